@@ -3,7 +3,7 @@
 # and small. See docs/ARCHITECTURE.md, "Building".
 
 option(VELMORA_PCH "Precompile the toolkit and standard headers once and share them across targets" ON)
-option(VELMORA_UNITY "Compile generated table code and tests in unity batches" ON)
+option(VELMORA_UNITY "Compile generated table code, QML cache code, areas and tests in unity batches" ON)
 set(VELMORA_LINKER "" CACHE STRING "Linker for -fuse-ld= (mold, lld, ...); empty picks mold, then lld, then the default")
 
 # The compiler cache. Paths are hashed relative to CCACHE_BASEDIR (tools/dev.sh sets it to the tree), so
@@ -77,29 +77,9 @@ function(velmora_use_pch target kind)
   endif()
 endfunction()
 
-# velmora_unity(<target> [BATCH <n>]): <target>'s written .cpp sources compile in batches of n (default 8), in
-# the order the target lists them. A batch never leaves its target, so touching one area's header rebuilds only
-# batches of the targets that use it. The batches are velmora_batch_sources()'s, not CMake's own unity build,
-# whose batch files include by absolute path and so miss the compiler cache in every other clone.
-function(velmora_unity target)
-  cmake_parse_arguments(U "" "BATCH" "" ${ARGN})
-  if(NOT VELMORA_UNITY)
-    return()
-  endif()
-  if(NOT U_BATCH)
-    set(U_BATCH 8)
-  endif()
-  get_target_property(sources ${target} SOURCES)
-  velmora_batchable(batched ${sources})
-  list(LENGTH batched count)
-  if(count GREATER 1)
-    velmora_batch_sources(${target} unity ${U_BATCH} ${batched})
-  endif()
-endfunction()
-
 # velmora_batchable(<out> <sources>...): the absolute paths of those <sources> that can join a batch: written
-# (not generated) .cpp files without a moc of their own (Q_OBJECT or Q_GADGET in the file, or an included
-# .moc), whose generated code is compiled for that one file.
+# (not generated) .cpp files without options of their own and without a moc of their own (Q_OBJECT or Q_GADGET
+# in the file, or an included .moc), whose generated code is compiled for that one file.
 function(velmora_batchable out)
   set(batched "")
   foreach(source ${ARGN})
@@ -109,6 +89,19 @@ function(velmora_batchable out)
     endif()
     get_source_file_property(generated ${source} GENERATED)
     if(generated)
+      continue()
+    endif()
+    # A file with options of its own (the catalogue's tables at -O0, a file built as another standard) would
+    # lose them in a batch.
+    set(own "")
+    foreach(property COMPILE_OPTIONS COMPILE_FLAGS COMPILE_DEFINITIONS INCLUDE_DIRECTORIES SKIP_PRECOMPILE_HEADERS
+                     SKIP_UNITY_BUILD_INCLUSION)
+      get_source_file_property(value ${source} ${property})
+      if(value)
+        set(own ${value})
+      endif()
+    endforeach()
+    if(own)
       continue()
     endif()
     file(STRINGS ${source} moc_lines REGEX "Q_OBJECT|Q_GADGET|\\.moc\"")
@@ -213,6 +206,34 @@ function(velmora_qml_cache_unity target)
   list(FILTER sources INCLUDE REGEX "/\\.rcc/qmlcache/.*_(qml|js|mjs)\\.cpp$")
   if(sources)
     velmora_batch_sources(${target} qmlcache ${VELMORA_QML_UNITY_BATCH} ${sources})
+  endif()
+endfunction()
+
+# velmora_area_unity(<area> [BATCH <n>] SOURCES <sources>...): an area's written sources compile in batches of
+# n (default VELMORA_AREA_UNITY_BATCH), in the order the area lists them. The batches are
+# velmora_batch_sources()'s, not CMake's own unity build, whose batch files include by absolute path and so miss
+# the compiler cache in every other clone. Alone, a source cost about 7 s of CPU, half of it
+# loading the shared precompiled header; a batch pays that once. A batch holds only files of its area, so
+# touching an area's header rebuilds batches of that area and of the areas that include it, no others. Files
+# with their own moc compile alone, and so do those the area lists under ALONE. A file-local name (anonymous
+# namespace, static function) that another file of the same batch also defines fails to compile: give it a
+# name of its own file's, or list the file under ALONE.
+set(VELMORA_AREA_UNITY_BATCH 8 CACHE STRING "Area source files per batch")
+function(velmora_area_unity target)
+  cmake_parse_arguments(U "" "BATCH" "SOURCES" ${ARGN})
+  if(NOT VELMORA_UNITY)
+    return()
+  endif()
+  if(NOT U_BATCH)
+    set(U_BATCH ${VELMORA_AREA_UNITY_BATCH})
+  endif()
+  velmora_batchable(batched ${U_SOURCES})
+  list(LENGTH batched count)
+  if(count GREATER 1)
+    velmora_batch_sources(${target} unity ${U_BATCH} ${batched})
+    # A type with a field of a file-local type (a coroutine frame, a lambda) is no longer in the main file once
+    # included into a batch, and GCC warns about its linkage; within one batch that is as it was.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 

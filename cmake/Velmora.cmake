@@ -1,8 +1,10 @@
 # Helpers shared by every area of the application and by the tests.
 
 # velmora_area(<name> SOURCES ... [QML_URI <uri> QML_FILES ... [RESOURCES ...] [QML_REGISTER <function>]]
-#              [DEPENDS <targets>...] [LIBS <libs>...])
+#              [DEPENDS <targets>...] [LIBS <libs>...] [ALONE <files>...] [BATCH <n>])
 # One area of the application: a static library (position-independent) linked into the application library.
+# Its written sources compile in batches of the area's own (velmora_area_unity; BATCH files each, by default
+# VELMORA_AREA_UNITY_BATCH); ALONE names files of SOURCES that compile on their own.
 # Include paths are relative to app/. Nothing may rely on a static initialiser to register itself (the linker
 # drops objects nobody references): an area with a QML module names its registration function, `void
 # <function>()` (QML_REGISTER; by default the toolkit's generated qml_register_types_<uri, dots as underscores>),
@@ -10,8 +12,13 @@
 # area's function, in folder order, before the root view's engine loads anything. A new area's module therefore
 # needs no edit of the root view.
 function(velmora_area name)
-  cmake_parse_arguments(A "" "QML_URI;QML_REGISTER" "SOURCES;QML_FILES;RESOURCES;DEPENDS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "QML_URI;QML_REGISTER;BATCH" "SOURCES;QML_FILES;RESOURCES;DEPENDS;LIBS;ALONE" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
+  set(batched ${A_SOURCES})
+  if(A_ALONE)
+    list(REMOVE_ITEM batched ${A_ALONE})
+  endif()
+  velmora_area_unity(${name} BATCH "${A_BATCH}" SOURCES ${batched})
   velmora_use_pch(${name} LIB)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/app ${PROJECT_BINARY_DIR}/app)
   # Qt Qml for every area: the shared precompiled header holds its registration macros.
@@ -29,7 +36,7 @@ function(velmora_area name)
       OUTPUT_TARGETS generated_targets)
     velmora_no_autogen(${generated_targets})
     # The QML cache code generated from the module's QML files compiles in unity batches of the area's own
-    # (velmora_qml_cache_unity); the area's hand-written sources stay one object each.
+    # (velmora_qml_cache_unity).
     velmora_qml_cache_unity(${name})
     target_link_libraries(${name} PUBLIC Qt6::Qml Qt6::Quick)
     if(A_QML_REGISTER)

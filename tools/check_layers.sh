@@ -14,7 +14,7 @@ LOWER = ["app/core", "app/shared"]
 UPPER = ["app/features", "app/app"]
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]((?:features|app)/[^">]+)[">]', re.M)
 AREA = re.compile(r"velmora_area\(\s*([A-Za-z0-9_]+)")
-DEPENDS = re.compile(r"\bDEPENDS\b([^)]*?)(?:\bLIBS\b|\bQML_|\bSOURCES\b|\)|$)", re.S)
+DEPENDS = re.compile(r"\bDEPENDS\b([^)]*?)(?:\bLIBS\b|\bQML_|\bSOURCES\b|\bALONE\b|\bBATCH\b|\)|$)", re.S)
 
 
 def files(roots, keep):

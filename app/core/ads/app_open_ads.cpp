@@ -7,8 +7,8 @@
 #include "core/state/app_scope.h"
 
 namespace {
-const QString kTag = QStringLiteral("AppOpenAdManager");
-QDateTime now()
+const QString kAppOpenTag = QStringLiteral("AppOpenAdManager");
+QDateTime clockNow()
 {
     return AppScope::instance().clock().now();
 }
@@ -36,8 +36,8 @@ void AppOpenAdManager::setAdsDisabled(bool value)
 
 void AppOpenAdManager::dropExpired()
 {
-    if (m_cachedAd && m_cachedAt && m_cachedAt->secsTo(now()) >= 4 * 3600) {
-        logLine(kTag, QStringLiteral("Cached ad expired, discarding"));
+    if (m_cachedAd && m_cachedAt && m_cachedAt->secsTo(clockNow()) >= 4 * 3600) {
+        logLine(kAppOpenTag, QStringLiteral("Cached ad expired, discarding"));
         release();
     }
 }
@@ -50,8 +50,8 @@ bool AppOpenAdManager::mayShow() const
 void AppOpenAdManager::applicationStateChanged(Qt::ApplicationState state)
 {
     if (state == Qt::ApplicationInactive || state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) {
-        m_pausedAt = now();
-    } else if (state == Qt::ApplicationActive && m_pausedAt && m_pausedAt->secsTo(now()) >= 30) {
+        m_pausedAt = clockNow();
+    } else if (state == Qt::ApplicationActive && m_pausedAt && m_pausedAt->secsTo(clockNow()) >= 30) {
         maybeShow();
     }
 }
@@ -65,11 +65,11 @@ void AppOpenAdManager::preload(std::function<void()> done)
     if (m_loading || m_cachedAd || !m_config)
         return finish();
     if (!AdsConsentService::instance().canRequestAds()) {
-        logLine(kTag, QStringLiteral("Consent withheld — load skipped"));
+        logLine(kAppOpenTag, QStringLiteral("Consent withheld — load skipped"));
         return finish();
     }
     if (!m_provider) {
-        logLine(kTag, QStringLiteral("Load error: no ad provider on this platform"));
+        logLine(kAppOpenTag, QStringLiteral("Load error: no ad provider on this platform"));
         return finish();
     }
     m_loading = true;
@@ -77,14 +77,14 @@ void AppOpenAdManager::preload(std::function<void()> done)
         AdProvider::Format::AppOpen, m_config->openAppUnitId(),
         [this, finish](AdProvider::AdId ad) {
             m_cachedAd = ad;
-            m_cachedAt = now();
+            m_cachedAt = clockNow();
             m_loading = false;
-            logLine(kTag, QStringLiteral("Ad loaded"));
+            logLine(kAppOpenTag, QStringLiteral("Ad loaded"));
             finish();
         },
         [this, finish](const QString &message) {
             m_loading = false;
-            logLine(kTag, QStringLiteral("Load failed: %1").arg(message));
+            logLine(kAppOpenTag, QStringLiteral("Load failed: %1").arg(message));
             finish();
         });
 }
@@ -106,7 +106,7 @@ void AppOpenAdManager::show(std::function<void()> settled)
         m_cachedAd.reset();
         m_cachedAt.reset();
         if (failure)
-            logLine(kTag, QStringLiteral("Show failed: %1").arg(*failure));
+            logLine(kAppOpenTag, QStringLiteral("Show failed: %1").arg(*failure));
         else
             AdsFrequencyGuard::instance().recordOpenApp();
         preload();

@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 namespace {
-const QString kTag = QStringLiteral("AppReviewService");
+const QString kReviewTag = QStringLiteral("AppReviewService");
 }
 
 AppReviewService::AppReviewService()
@@ -91,10 +91,10 @@ QCoro::Task<bool> AppReviewService::fetchAndCache(qint64 now)
         RequestOptions options;
         options.responseType = ResponseType::Plain;
         const HttpResponse response = co_await m_http->get(url, std::move(options));
-        logLine(kTag, QStringLiteral("Manifest URL: ") + url);
-        logLine(kTag, QStringLiteral("Response: ") + bodyForLog(response.text()));
+        logLine(kReviewTag, QStringLiteral("Manifest URL: ") + url);
+        logLine(kReviewTag, QStringLiteral("Response: ") + bodyForLog(response.text()));
         const bool flag = parse(response.data);
-        logLine(kTag, QStringLiteral("In review: ") + (flag ? QStringLiteral("true") : QStringLiteral("false")));
+        logLine(kReviewTag, QStringLiteral("In review: ") + (flag ? QStringLiteral("true") : QStringLiteral("false")));
         PreferenceStore &prefs = AppScope::instance().prefs();
         prefs.setBool(kStatusKey, flag);
         prefs.setInt(kTimestampKey, now);

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 namespace {
-const QString kTag = QStringLiteral("DioClient");
+const QString kDioTag = QStringLiteral("DioClient");
 }
 
 DioClient::DioClient() = default;
@@ -25,7 +25,7 @@ DioClient &DioClient::instance()
 void DioClient::init()
 {
     const QString base = AppConfig::apiBaseUrl();
-    logLine(kTag, QStringLiteral("base URL = ") + addressForLog(base));
+    logLine(kDioTag, QStringLiteral("base URL = ") + addressForLog(base));
     if (m_dio)
         throw std::logic_error("Field 'dio' has already been initialized.");
 
@@ -61,7 +61,7 @@ void DioClient::onPoolChanged()
 {
     const QString url = AppConfig::apiBaseUrl();
     if (m_dio && url != m_dio->baseUrl()) {
-        logLine(kTag, QStringLiteral("base URL → ") + addressForLog(url));
+        logLine(kDioTag, QStringLiteral("base URL → ") + addressForLog(url));
         m_dio->setBaseUrl(url);
     }
 }

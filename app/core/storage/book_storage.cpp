@@ -19,7 +19,7 @@ const QString kTag = QStringLiteral("BookStorage");
 const QString kBooksMarker = QStringLiteral("/books/");
 constexpr qint64 kCoverMissMemoMs = 10000;
 
-QString g_root;
+QString g_bookRoot;
 
 struct CoverLookup {
     qint64 at = 0;
@@ -91,25 +91,25 @@ QCoro::Task<> BookStorage::init()
 {
     auto lookup = AppPaths::documents();
     const QString base = co_await lookup;
-    g_root = base + QStringLiteral("/books");
-    logLine(kTag, QStringLiteral("base=") + g_root);
+    g_bookRoot = base + QStringLiteral("/books");
+    logLine(kTag, QStringLiteral("base=") + g_bookRoot);
 }
 
 bool BookStorage::hasRoot()
 {
-    return !g_root.isEmpty();
+    return !g_bookRoot.isEmpty();
 }
 
 QString BookStorage::root()
 {
-    if (g_root.isEmpty())
+    if (g_bookRoot.isEmpty())
         throw StorageError(StorageErrorKind::RootUnset, QStringLiteral("the book storage root is not set"));
-    return g_root;
+    return g_bookRoot;
 }
 
 void BookStorage::setRootForTests(const QString &root)
 {
-    g_root = root;
+    g_bookRoot = root;
     g_coverPaths.clear();
 }
 

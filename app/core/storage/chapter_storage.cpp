@@ -19,7 +19,7 @@
 
 namespace {
 
-QString g_root;
+QString g_chapterRoot;
 
 const QRegularExpression &aiFileName()
 {
@@ -51,25 +51,25 @@ QCoro::Task<> ChapterStorage::init()
 {
     auto lookup = AppPaths::documents();
     const QString base = co_await lookup;
-    g_root = base + QStringLiteral("/chapters");
-    logLine(QStringLiteral("ChapterStorage"), QStringLiteral("base=") + g_root);
+    g_chapterRoot = base + QStringLiteral("/chapters");
+    logLine(QStringLiteral("ChapterStorage"), QStringLiteral("base=") + g_chapterRoot);
 }
 
 bool ChapterStorage::hasRoot()
 {
-    return !g_root.isEmpty();
+    return !g_chapterRoot.isEmpty();
 }
 
 QString ChapterStorage::root()
 {
-    if (g_root.isEmpty())
+    if (g_chapterRoot.isEmpty())
         throw StorageError(StorageErrorKind::RootUnset, QStringLiteral("the chapter storage root is not set"));
-    return g_root;
+    return g_chapterRoot;
 }
 
 void ChapterStorage::setRootForTests(const QString &root)
 {
-    g_root = root;
+    g_chapterRoot = root;
 }
 
 QString ChapterStorage::aiDirName(const QString &novelKey)
@@ -467,7 +467,7 @@ QCoro::Task<QStringList> ChapterStorage::evictIfNeeded(BeforeEvict beforeEvict)
 {
     if (!hasRoot())
         co_return QStringList();
-    auto pass = evictInBackground(g_root, std::move(beforeEvict));
+    auto pass = evictInBackground(g_chapterRoot, std::move(beforeEvict));
     const EvictionResult result = co_await pass;
     logRaw(result.report);
     co_return result.evictedDirs;

@@ -12,7 +12,7 @@
 
 namespace {
 
-QString g_root;
+QString g_portraitRoot;
 
 } // namespace
 
@@ -20,8 +20,8 @@ QCoro::Task<> CharacterPortraitStorage::init()
 {
     auto lookup = AppPaths::documents();
     const QString base = co_await lookup;
-    g_root = base + QStringLiteral("/character_portraits");
-    auto create = StorageIo::run([root = g_root] {
+    g_portraitRoot = base + QStringLiteral("/character_portraits");
+    auto create = StorageIo::run([root = g_portraitRoot] {
         AppPaths::makeDirectory(root);
     });
     co_await create;
@@ -29,19 +29,19 @@ QCoro::Task<> CharacterPortraitStorage::init()
 
 bool CharacterPortraitStorage::hasRoot()
 {
-    return !g_root.isEmpty();
+    return !g_portraitRoot.isEmpty();
 }
 
 QString CharacterPortraitStorage::root()
 {
-    if (g_root.isEmpty())
+    if (g_portraitRoot.isEmpty())
         throw StorageError(StorageErrorKind::RootUnset, QStringLiteral("the portrait storage root is not set"));
-    return g_root;
+    return g_portraitRoot;
 }
 
 void CharacterPortraitStorage::setRootForTests(const QString &root)
 {
-    g_root = root;
+    g_portraitRoot = root;
 }
 
 QString CharacterPortraitStorage::buildFilename(const QString &novelKey, const QString &characterId,
@@ -84,7 +84,7 @@ QCoro::Task<int> CharacterPortraitStorage::sweep(QSet<QString> referenced)
     if (!hasRoot())
         co_return 0;
     const QDateTime cutoff = AppScope::instance().clock().nowUtc().addSecs(-kGraceSeconds);
-    auto job = StorageIo::run([base = g_root, referenced = std::move(referenced), cutoff] {
+    auto job = StorageIo::run([base = g_portraitRoot, referenced = std::move(referenced), cutoff] {
         int deleted = 0;
         try {
             if (!QFileInfo(base).isDir())

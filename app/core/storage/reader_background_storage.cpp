@@ -10,7 +10,7 @@
 
 namespace {
 
-QString g_root;
+QString g_backgroundRoot;
 
 } // namespace
 
@@ -18,29 +18,29 @@ QCoro::Task<> ReaderBackgroundStorage::init()
 {
     auto lookup = AppPaths::documents();
     const QString base = co_await lookup;
-    g_root = base + QStringLiteral("/reader_bg");
-    auto create = StorageIo::run([root = g_root] {
+    g_backgroundRoot = base + QStringLiteral("/reader_bg");
+    auto create = StorageIo::run([root = g_backgroundRoot] {
         AppPaths::makeDirectory(root);
     });
     co_await create;
-    logLine(QStringLiteral("ReaderBackgroundStorage"), QStringLiteral("base=") + g_root);
+    logLine(QStringLiteral("ReaderBackgroundStorage"), QStringLiteral("base=") + g_backgroundRoot);
 }
 
 bool ReaderBackgroundStorage::hasRoot()
 {
-    return !g_root.isEmpty();
+    return !g_backgroundRoot.isEmpty();
 }
 
 QString ReaderBackgroundStorage::root()
 {
-    if (g_root.isEmpty())
+    if (g_backgroundRoot.isEmpty())
         throw StorageError(StorageErrorKind::RootUnset, QStringLiteral("the background storage root is not set"));
-    return g_root;
+    return g_backgroundRoot;
 }
 
 void ReaderBackgroundStorage::setRootForTests(const QString &root)
 {
-    g_root = root;
+    g_backgroundRoot = root;
 }
 
 QString ReaderBackgroundStorage::pathFor(const QString &fileName)

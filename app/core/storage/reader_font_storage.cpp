@@ -12,8 +12,8 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("ReaderFontStorage");
-QString g_root;
+const QString kFontTag = QStringLiteral("ReaderFontStorage");
+QString g_fontRoot;
 
 QString familyPath(const QString &base, const QString &id)
 {
@@ -63,8 +63,8 @@ QCoro::Task<> ReaderFontStorage::init()
 {
     auto lookup = AppPaths::documents();
     const QString base = co_await lookup;
-    g_root = base + QStringLiteral("/reader_fonts");
-    auto create = StorageIo::run([root = g_root] {
+    g_fontRoot = base + QStringLiteral("/reader_fonts");
+    auto create = StorageIo::run([root = g_fontRoot] {
         AppPaths::makeDirectory(root);
     });
     co_await create;
@@ -72,19 +72,19 @@ QCoro::Task<> ReaderFontStorage::init()
 
 bool ReaderFontStorage::hasRoot()
 {
-    return !g_root.isEmpty();
+    return !g_fontRoot.isEmpty();
 }
 
 QString ReaderFontStorage::root()
 {
-    if (g_root.isEmpty())
+    if (g_fontRoot.isEmpty())
         throw StorageError(StorageErrorKind::RootUnset, QStringLiteral("the font storage root is not set"));
-    return g_root;
+    return g_fontRoot;
 }
 
 void ReaderFontStorage::setRootForTests(const QString &root)
 {
-    g_root = root;
+    g_fontRoot = root;
 }
 
 QString ReaderFontStorage::dirFor(const QString &id)
@@ -154,7 +154,7 @@ QCoro::Task<QList<CustomFont>> ReaderFontStorage::list()
         for (const QFileInfo &dir : dirs) {
             const QString metaPath = dir.filePath() + QStringLiteral("/meta.json");
             if (!QFileInfo::exists(metaPath)) {
-                logLine(kTag, QStringLiteral("sweeping unfinished ") + dir.filePath());
+                logLine(kFontTag, QStringLiteral("sweeping unfinished ") + dir.filePath());
                 AppPaths::removeTree(dir.filePath());
                 continue;
             }
@@ -162,7 +162,7 @@ QCoro::Task<QList<CustomFont>> ReaderFontStorage::list()
                 if (std::optional<CustomFont> font = readFamily(base, metaPath))
                     fonts << *font;
             } catch (const std::exception &error) {
-                logLine(kTag, QStringLiteral("unreadable ") + metaPath + QStringLiteral(": ")
+                logLine(kFontTag, QStringLiteral("unreadable ") + metaPath + QStringLiteral(": ")
                                   + QString::fromUtf8(error.what()));
             }
         }

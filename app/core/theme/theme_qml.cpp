@@ -11,7 +11,7 @@
 void qml_register_types_Velmora_Theme();
 
 namespace {
-QVariantMap styleMap(const AppTextStyle &style)
+QVariantMap textStyleMap(const AppTextStyle &style)
 {
     return QVariantMap{{QStringLiteral("font"), style.font},
                        {QStringLiteral("color"), style.color},
@@ -81,7 +81,7 @@ QVariantMap AppThemeQml::styles() const
     QVariantMap out;
     const AppTheme &theme = ActiveTheme::instance().theme();
     for (auto it = theme.textStyles.cbegin(); it != theme.textStyles.cend(); ++it)
-        out.insert(it.key(), styleMap(it.value()));
+        out.insert(it.key(), textStyleMap(it.value()));
     return out;
 }
 

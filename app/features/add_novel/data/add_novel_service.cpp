@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("AddNovelService");
+const QString kServiceTag = QStringLiteral("AddNovelService");
 
 QString boolText(bool value)
 {
@@ -70,7 +70,7 @@ HttpClient &AddNovelService::api()
 QCoro::Task<> AddNovelService::addNovel(NovelPreview preview, bool isAuthed, QList<ChapterHeading> chapters, bool isByoHtml)
 {
     const QString key = preview.novelKey();
-    logLine(kTag, QStringLiteral("addNovel() → novelKey=%1 isAuthed=%2 chapters=%3 isByoHtml=%4")
+    logLine(kServiceTag, QStringLiteral("addNovel() → novelKey=%1 isAuthed=%2 chapters=%3 isByoHtml=%4")
                       .arg(key, boolText(isAuthed)).arg(chapters.size()).arg(boolText(isByoHtml)));
     bool inserted = false;
     try {
@@ -93,7 +93,7 @@ QCoro::Task<> AddNovelService::addNovel(NovelPreview preview, bool isAuthed, QLi
         auto job = [insertNovel, key, chapters, table = db.chapters()](SqlConnection &conn) {
             if (novelExists(conn, key))
                 return false;
-            logLine(kTag, QStringLiteral("inserting novel + %1 chapter titles into local DB...").arg(chapters.size()));
+            logLine(kServiceTag, QStringLiteral("inserting novel + %1 chapter titles into local DB...").arg(chapters.size()));
             conn.execute(insertNovel);
             upsertHeadings(conn, table, key, chapters, localNow());
             return true;
@@ -101,35 +101,35 @@ QCoro::Task<> AddNovelService::addNovel(NovelPreview preview, bool isAuthed, QLi
         auto write = db.runInTransaction(std::move(job));
         inserted = co_await write;
     } catch (const std::exception &e) {
-        logLine(kTag, QStringLiteral("error: %1").arg(QString::fromUtf8(e.what())));
+        logLine(kServiceTag, QStringLiteral("error: %1").arg(QString::fromUtf8(e.what())));
         throw;
     }
     if (!inserted) {
-        logLine(kTag, QStringLiteral("already in library, skipping insert"));
+        logLine(kServiceTag, QStringLiteral("already in library, skipping insert"));
         co_return;
     }
-    logLine(kTag, QStringLiteral("DB transaction OK"));
+    logLine(kServiceTag, QStringLiteral("DB transaction OK"));
 
     if (!isAuthed) {
-        logLine(kTag, QStringLiteral("guest mode — skipping server sync"));
+        logLine(kServiceTag, QStringLiteral("guest mode — skipping server sync"));
         co_return;
     }
     const QString path = QStringLiteral("/library/") + QString::fromLatin1(QUrl::toPercentEncoding(key));
-    logLine(kTag, QStringLiteral("firing POST /library/%1 (fire-and-forget)").arg(key));
+    logLine(kServiceTag, QStringLiteral("firing POST /library/%1 (fire-and-forget)").arg(key));
     [](HttpClient &client, QString path, QString key) -> QCoro::Task<> {
         try {
             auto call = client.post(path);
             co_await call;
-            logLine(kTag, QStringLiteral("POST /library/%1 succeeded").arg(key));
+            logLine(kServiceTag, QStringLiteral("POST /library/%1 succeeded").arg(key));
         } catch (const std::exception &e) {
-            logLine(kTag, QStringLiteral("POST /library/%1 failed: %2").arg(key, QString::fromUtf8(e.what())));
+            logLine(kServiceTag, QStringLiteral("POST /library/%1 failed: %2").arg(key, QString::fromUtf8(e.what())));
         }
     }(api(), path, key);
 }
 
 QCoro::Task<> AddNovelService::saveChapters(QList<ChapterHeading> chapters, int count, QString novelKey)
 {
-    logLine(kTag, QStringLiteral("saveChapters() → novelKey=%1 count=%2 chapters=%3").arg(novelKey).arg(count).arg(chapters.size()));
+    logLine(kServiceTag, QStringLiteral("saveChapters() → novelKey=%1 count=%2 chapters=%3").arg(novelKey).arg(count).arg(chapters.size()));
     AppDatabase &db = DatabaseService::instance().db();
     auto job = [chapters, count, novelKey, table = db.chapters()](SqlConnection &conn) -> std::optional<int> {
         if (!novelExists(conn, novelKey))
@@ -144,10 +144,10 @@ QCoro::Task<> AddNovelService::saveChapters(QList<ChapterHeading> chapters, int 
     auto write = db.runInTransaction(std::move(job));
     const std::optional<int> dropped = co_await write;
     if (!dropped) {
-        logLine(kTag, QStringLiteral("saveChapters() — novel not in library yet, skipping"));
+        logLine(kServiceTag, QStringLiteral("saveChapters() — novel not in library yet, skipping"));
         co_return;
     }
     if (*dropped > 0)
-        logLine(kTag, QStringLiteral("saveChapters() — dropped %1 ghost rows at idx >= %2 for novelKey=%3").arg(*dropped).arg(count).arg(novelKey));
-    logLine(kTag, QStringLiteral("saveChapters() — DB updated OK"));
+        logLine(kServiceTag, QStringLiteral("saveChapters() — dropped %1 ghost rows at idx >= %2 for novelKey=%3").arg(*dropped).arg(count).arg(novelKey));
+    logLine(kServiceTag, QStringLiteral("saveChapters() — DB updated OK"));
 }

@@ -19,14 +19,14 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("ResolveNotifier");
+const QString kNotifierTag = QStringLiteral("ResolveNotifier");
 
 QString what(const std::exception &e)
 {
     return QString::fromUtf8(e.what());
 }
 
-QString boolText(bool value)
+QString flagText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
@@ -42,10 +42,10 @@ bool isWebAddress(const QString &address)
 void requireWebAddress(const QString &address, const QString &role)
 {
     if (!isWebAddress(address)) {
-        logLine(kTag, QStringLiteral("refused %1 address (not http/https): %2").arg(role, addressForLog(address).left(200)));
+        logLine(kNotifierTag, QStringLiteral("refused %1 address (not http/https): %2").arg(role, addressForLog(address).left(200)));
         throw std::runtime_error("refused address: " + role.toStdString());
     }
-    logLine(kTag, QStringLiteral("%1 host=%2").arg(role, QUrl(address).host()));
+    logLine(kNotifierTag, QStringLiteral("%1 host=%2").arg(role, QUrl(address).host()));
 }
 
 } // namespace
@@ -181,7 +181,7 @@ void ResolveNotifier::track(QCoro::Task<> task)
         try {
             co_await running;
         } catch (const std::exception &e) {
-            logLine(kTag, QStringLiteral("background step failed: ") + what(e));
+            logLine(kNotifierTag, QStringLiteral("background step failed: ") + what(e));
         }
         --*counter;
     }(std::move(task), m_running);
@@ -221,7 +221,7 @@ QCoro::Task<> ResolveNotifier::resolve(QString url, ProvideHtml provideHtml)
 
 QCoro::Task<> ResolveNotifier::resolveVia(quint64 generation, QString url, ProvideHtml provideHtml)
 {
-    logLine(kTag, QStringLiteral("resolve() → url=\"%1\"").arg(addressForLog(url)));
+    logLine(kNotifierTag, QStringLiteral("resolve() → url=\"%1\"").arg(addressForLog(url)));
     setStateFor(generation, ResolveLoading{});
     std::optional<NeedsClientHtmlException> needsHtml;
     try {
@@ -233,13 +233,13 @@ QCoro::Task<> ResolveNotifier::resolveVia(quint64 generation, QString url, Provi
         if (const auto *exception = e.errorAs<NeedsClientHtmlException>()) {
             needsHtml = *exception;
         } else {
-            logLine(kTag, QStringLiteral("resolve HTTP error: %1").arg(what(e)));
+            logLine(kNotifierTag, QStringLiteral("resolve HTTP error: %1").arg(what(e)));
             const QString kind = failureKind(e);
             setStateFor(generation, ResolveError{kind.isEmpty() ? QStringLiteral("Could not resolve URL") : kind});
             co_return;
         }
     } catch (const std::exception &e) {
-        logLine(kTag, QStringLiteral("resolve error: ") + what(e));
+        logLine(kNotifierTag, QStringLiteral("resolve error: ") + what(e));
         setStateFor(generation, ResolveError{QStringLiteral("Could not resolve URL")});
         co_return;
     }
@@ -263,10 +263,10 @@ QCoro::Task<> ResolveNotifier::resolveViaByoHtml(quint64 generation, NeedsClient
         if (isHostileCoverUrl(preview.coverUrl()))
             track(uploadHostileCover(preview.novelKey(), preview.coverUrl(), exception.sourceUrl));
     } catch (const HtmlFetchCancelledException &) {
-        logLine(kTag, QStringLiteral("BYO-HTML cancelled by user"));
+        logLine(kNotifierTag, QStringLiteral("BYO-HTML cancelled by user"));
         setStateFor(generation, ResolveError{QStringLiteral("Verification cancelled")});
     } catch (const std::exception &e) {
-        logLine(kTag, QStringLiteral("BYO-HTML error: ") + what(e));
+        logLine(kNotifierTag, QStringLiteral("BYO-HTML error: ") + what(e));
         const QString kind = failureKind(e);
         setStateFor(generation, ResolveError{kind.isEmpty() ? QStringLiteral("Could not extract novel from page") : kind});
     }
@@ -276,7 +276,7 @@ QCoro::Task<> ResolveNotifier::resolveWithHtml(QString html, ProvideHtml provide
                                                std::optional<QString> prefetchedChapterListHtml, QString url)
 {
     const quint64 generation = ++m_generation;
-    logLine(kTag, QStringLiteral("resolveWithHtml() → url=\"%1\" htmlBytes=%2 nuChapterListBytes=%3")
+    logLine(kNotifierTag, QStringLiteral("resolveWithHtml() → url=\"%1\" htmlBytes=%2 nuChapterListBytes=%3")
                       .arg(addressForLog(url))
                       .arg(html.size())
                       .arg(prefetchedChapterListHtml ? prefetchedChapterListHtml->size() : 0));
@@ -288,7 +288,7 @@ QCoro::Task<> ResolveNotifier::resolveWithHtml(QString html, ProvideHtml provide
         onResolveSuccess(generation, preview, false, prefetchedChapterListHtml, url);
         parsed = true;
     } catch (const std::exception &e) {
-        logLine(kTag, QStringLiteral("resolveWithHtml parse-meta failed, falling back to /novels/resolve: ") + what(e));
+        logLine(kNotifierTag, QStringLiteral("resolveWithHtml parse-meta failed, falling back to /novels/resolve: ") + what(e));
     }
     if (parsed)
         co_return;
@@ -304,27 +304,27 @@ void ResolveNotifier::onResolveSuccess(quint64 generation, const NovelPreview &p
         return; // a newer resolve owns the sheet now
     const bool isNu = isNovelUpdatesNovelKey(preview.novelKey());
     const qsizetype prefetched = prefetchedChapterListHtml ? prefetchedChapterListHtml->size() : 0;
-    logLine(kTag, QStringLiteral("resolve success → novelKey=%1 chapterCount=%2 isByoHtml=%3 isNu=%4 prefetchedNuChapterListBytes=%5")
+    logLine(kNotifierTag, QStringLiteral("resolve success → novelKey=%1 chapterCount=%2 isByoHtml=%3 isNu=%4 prefetchedNuChapterListBytes=%5")
                       .arg(preview.novelKey())
                       .arg(preview.chapterCount())
-                      .arg(boolText(isByoHtml), boolText(isNu))
+                      .arg(flagText(isByoHtml), flagText(isNu))
                       .arg(prefetched));
     setState(ResolveSuccess{preview, true, {}, isByoHtml});
     if (prefetched > 0 && isNu) {
         const QString page = sourceUrlOverride.value_or(QString());
-        logLine(kTag, QStringLiteral("→ NU seed path (sourceUrl=%1 ajaxBytes=%2)").arg(page).arg(prefetched));
+        logLine(kNotifierTag, QStringLiteral("→ NU seed path (sourceUrl=%1 ajaxBytes=%2)").arg(page).arg(prefetched));
         track(seedNovelUpdatesChapters(*prefetchedChapterListHtml, preview.novelKey(), page));
         return;
     }
     if (isNu)
-        logLine(kTag, QStringLiteral("NU novel but no prefetched chapter-list HTML — falling through to _fetchChapters "
+        logLine(kNotifierTag, QStringLiteral("NU novel but no prefetched chapter-list HTML — falling through to _fetchChapters "
                                      "(will 422 and rely on detail screen's warming pass)"));
     track(fetchChaptersInBackground(preview.novelKey()));
 }
 
 QCoro::Task<> ResolveNotifier::addToLibrary(NovelPreview preview)
 {
-    logLine(kTag, QStringLiteral("addToLibrary() → novelKey=") + preview.novelKey());
+    logLine(kNotifierTag, QStringLiteral("addToLibrary() → novelKey=") + preview.novelKey());
     const bool isAuthed = AccountStateSource::instance().current().signedIn();
     QList<ChapterHeading> chapters;
     bool isByoHtml = false;
@@ -332,15 +332,15 @@ QCoro::Task<> ResolveNotifier::addToLibrary(NovelPreview preview)
         chapters = success->chapters;
         isByoHtml = success->isByoHtml;
     }
-    logLine(kTag, QStringLiteral("isAuthed=%1 chapters=%2 isByoHtml=%3").arg(boolText(isAuthed)).arg(chapters.size()).arg(boolText(isByoHtml)));
+    logLine(kNotifierTag, QStringLiteral("isAuthed=%1 chapters=%2 isByoHtml=%3").arg(flagText(isAuthed)).arg(chapters.size()).arg(flagText(isByoHtml)));
     try {
         auto add = AddNovelService::instance().addNovel(preview, isAuthed, chapters, isByoHtml);
         co_await add;
     } catch (const std::exception &e) {
-        logLine(kTag, QStringLiteral("addToLibrary error: ") + what(e));
+        logLine(kNotifierTag, QStringLiteral("addToLibrary error: ") + what(e));
         throw;
     }
-    logLine(kTag, QStringLiteral("addToLibrary success"));
+    logLine(kNotifierTag, QStringLiteral("addToLibrary success"));
     ++m_generation;
     setState(ResolveIdle{});
 }
@@ -349,7 +349,7 @@ QCoro::Task<> ResolveNotifier::addToLibrary(NovelPreview preview)
 
 QCoro::Task<> ResolveNotifier::fetchChaptersInBackground(QString novelKey)
 {
-    logLine(kTag, QStringLiteral("_fetchChapters() → novelKey=") + novelKey);
+    logLine(kNotifierTag, QStringLiteral("_fetchChapters() → novelKey=") + novelKey);
     // Started and not awaited: the notifier may go while it waits. Its request then ends cancelled, and nothing
     // of the notifier is touched once it is going (the cancellation may come back inside its destructor).
     const OwnerGuard owner(this);
@@ -368,18 +368,18 @@ QCoro::Task<> ResolveNotifier::fetchChaptersInBackground(QString novelKey)
         ResolvedChapterCounts::instance().set(novelKey, result.count);
         auto save = AddNovelService::instance().saveChapters(result.chapters, result.count, novelKey);
         co_await save;
-        logLine(kTag, QStringLiteral("chapters loaded → count=%1").arg(result.count));
+        logLine(kNotifierTag, QStringLiteral("chapters loaded → count=%1").arg(result.count));
     } catch (const HttpRequestError &e) {
         if (const auto *exception = e.errorAs<NeedsClientHtmlException>()) {
             needsHtml = *exception;
         } else if (!gone()) {
-            logLine(kTag, QStringLiteral("_fetchChapters error: ") + what(e));
+            logLine(kNotifierTag, QStringLiteral("_fetchChapters error: ") + what(e));
             if (const ResolveSuccess *success = successFor(novelKey))
                 setState(ResolveSuccess{success->preview, false, success->chapters, success->isByoHtml});
         }
     } catch (const std::exception &e) {
         if (!gone()) {
-            logLine(kTag, QStringLiteral("_fetchChapters error: ") + what(e));
+            logLine(kNotifierTag, QStringLiteral("_fetchChapters error: ") + what(e));
             if (const ResolveSuccess *success = successFor(novelKey))
                 setState(ResolveSuccess{success->preview, false, success->chapters, success->isByoHtml});
         }
@@ -389,14 +389,14 @@ QCoro::Task<> ResolveNotifier::fetchChaptersInBackground(QString novelKey)
     if (needsHtml) {
         bool seeded = false;
         if (needsHtml->hasListApi()) {
-            logLine(kTag, QStringLiteral("_fetchChapters 422 has list_api → seeding chapter list now for ") + novelKey);
+            logLine(kNotifierTag, QStringLiteral("_fetchChapters 422 has list_api → seeding chapter list now for ") + novelKey);
             auto seed = seedChaptersViaListApi(novelKey, *needsHtml);
             seeded = co_await seed;
             if (gone())
                 co_return;
         }
         if (!seeded) {
-            logLine(kTag, QStringLiteral("_fetchChapters 422 needs_client_html → lazy chain mode for ") + novelKey);
+            logLine(kNotifierTag, QStringLiteral("_fetchChapters 422 needs_client_html → lazy chain mode for ") + novelKey);
             if (const ResolveSuccess *success = successFor(novelKey))
                 setState(ResolveSuccess{success->preview, false, success->chapters, true});
         }
@@ -411,7 +411,7 @@ QCoro::Task<bool> ResolveNotifier::seedChaptersViaListApi(QString novelKey, Need
         co_return false;
     const OwnerGuard owner(this);
     try {
-        logLine(kTag, QStringLiteral("list_api seed ▶ novelKey=%1 url=%2 listApiUrl=%3").arg(novelKey, page, *exception.listApiUrl));
+        logLine(kNotifierTag, QStringLiteral("list_api seed ▶ novelKey=%1 url=%2 listApiUrl=%3").arg(novelKey, page, *exception.listApiUrl));
         requireWebAddress(page, QStringLiteral("list page"));
         requireWebAddress(*exception.listApiUrl, QStringLiteral("list api"));
         auto fetch = HtmlFetcher::instance().fetchListApiHidden(page, *exception.listApiUrl,
@@ -424,16 +424,16 @@ QCoro::Task<bool> ResolveNotifier::seedChaptersViaListApi(QString novelKey, Need
         const ParseChapterListResponse response = co_await parse;
         if (!owner)
             co_return false;
-        logLine(kTag, QStringLiteral("list_api seed ◀ received=%1 assembled=%2 inlineChapters=%3")
+        logLine(kNotifierTag, QStringLiteral("list_api seed ◀ received=%1 assembled=%2 inlineChapters=%3")
                           .arg(response.received)
                           .arg(response.assembled)
                           .arg(response.chapters ? response.chapters->size() : 0));
         auto apply = applyParsedChapterList(novelKey, response, true);
         const bool stored = co_await apply;
-        logLine(kTag, QStringLiteral("list_api seed ") + (stored ? QStringLiteral("✓") : QStringLiteral("→ 0 chapters")));
+        logLine(kNotifierTag, QStringLiteral("list_api seed ") + (stored ? QStringLiteral("✓") : QStringLiteral("→ 0 chapters")));
         co_return stored;
     } catch (const std::exception &e) {
-        logLine(kTag, QStringLiteral("list_api seed failed: %1 — lazy chain mode").arg(what(e)));
+        logLine(kNotifierTag, QStringLiteral("list_api seed failed: %1 — lazy chain mode").arg(what(e)));
         co_return false;
     }
 }
@@ -452,7 +452,7 @@ QCoro::Task<bool> ResolveNotifier::applyParsedChapterList(QString novelKey, Pars
     listing.invalidate(novelKey);
     if (!entries.isEmpty()) {
         listing.seed(novelKey, ChapterListingResponse{novelKey, count, entries});
-        logLine(kTag, QStringLiteral("listing cache replaced (%1 entries)").arg(entries.size()));
+        logLine(kNotifierTag, QStringLiteral("listing cache replaced (%1 entries)").arg(entries.size()));
     }
     if (headings.isEmpty())
         co_return false;
@@ -463,7 +463,7 @@ QCoro::Task<bool> ResolveNotifier::applyParsedChapterList(QString novelKey, Pars
 
 QCoro::Task<> ResolveNotifier::seedNovelUpdatesChapters(QString html, QString novelKey, QString pageUrl)
 {
-    logLine(kTag, QStringLiteral("NU seed ▶ novelKey=%1 ajaxBytes=%2").arg(novelKey).arg(html.size()));
+    logLine(kNotifierTag, QStringLiteral("NU seed ▶ novelKey=%1 ajaxBytes=%2").arg(novelKey).arg(html.size()));
     const OwnerGuard owner(this);
     ChaptersLoadingNovels &loading = ChaptersLoadingNovels::instance();
     loading.markLoading(novelKey);
@@ -473,17 +473,17 @@ QCoro::Task<> ResolveNotifier::seedNovelUpdatesChapters(QString html, QString no
         const ParseChapterListResponse response = co_await parse;
         if (!owner)
             co_return;
-        logLine(kTag, QStringLiteral("NU seed ◀ received=%1 assembled=%2 inlineChapters=%3")
+        logLine(kNotifierTag, QStringLiteral("NU seed ◀ received=%1 assembled=%2 inlineChapters=%3")
                           .arg(response.received)
                           .arg(response.assembled)
                           .arg(response.chapters ? response.chapters->size() : 0));
         auto apply = applyParsedChapterList(novelKey, response);
         if (!co_await apply) {
-            logLine(kTag, QStringLiteral("NU seed returned 0 inline chapters — falling back to _fetchChapters"));
+            logLine(kNotifierTag, QStringLiteral("NU seed returned 0 inline chapters — falling back to _fetchChapters"));
             fallBack = true;
         }
     } catch (const std::exception &e) {
-        logLine(kTag, QStringLiteral("NU seed failed: %1 — falling back to _fetchChapters").arg(what(e)));
+        logLine(kNotifierTag, QStringLiteral("NU seed failed: %1 — falling back to _fetchChapters").arg(what(e)));
         fallBack = true;
     }
     if (!owner)
@@ -517,7 +517,7 @@ bool ResolveNotifier::isHostileCoverUrl(const QString &coverUrl)
 
 QCoro::Task<> ResolveNotifier::uploadHostileCover(QString novelKey, QString coverUrl, QString pageUrl)
 {
-    logLine(kTag, QStringLiteral("hostile cover upload → key=%1 origin=%2 cover=%3").arg(novelKey, pageUrl, coverUrl));
+    logLine(kNotifierTag, QStringLiteral("hostile cover upload → key=%1 origin=%2 cover=%3").arg(novelKey, pageUrl, coverUrl));
     const OwnerGuard owner(this);
     CoverUploadingNovels &uploading = CoverUploadingNovels::instance();
     uploading.markLoading(novelKey);
@@ -542,14 +542,14 @@ QCoro::Task<> ResolveNotifier::uploadHostileCover(QString novelKey, QString cove
                     QStringLiteral("UPDATE novels SET cdn_cover_url = ? WHERE novel_key = ?"), {*address, novelKey});
                 co_await patch;
             } catch (const std::exception &e) {
-                logLine(kTag, QStringLiteral("cover URL DB patch failed: ") + what(e));
+                logLine(kNotifierTag, QStringLiteral("cover URL DB patch failed: ") + what(e));
             }
-            logLine(kTag, QStringLiteral("cover upload ✓ → ") + *address);
+            logLine(kNotifierTag, QStringLiteral("cover upload ✓ → ") + *address);
         } else {
-            logLine(kTag, QStringLiteral("cover upload returned no URL — bail"));
+            logLine(kNotifierTag, QStringLiteral("cover upload returned no URL — bail"));
         }
     } catch (const std::exception &e) {
-        logLine(kTag, QStringLiteral("cover upload failed: ") + what(e));
+        logLine(kNotifierTag, QStringLiteral("cover upload failed: ") + what(e));
     }
     if (!owner)
         co_return;
@@ -566,7 +566,7 @@ QCoro::Task<> ResolveNotifier::fetchCoverFromClientIfMissing(QString coverUrl, Q
     }
     if (CoverUploadingNovels::instance().contains(novelKey))
         co_return;
-    logLine(kTag, QStringLiteral("cover still missing after grace → client fetch key=%1 cover=%2").arg(novelKey, coverUrl));
+    logLine(kNotifierTag, QStringLiteral("cover still missing after grace → client fetch key=%1 cover=%2").arg(novelKey, coverUrl));
     auto upload = uploadHostileCover(novelKey, coverUrl, pageUrl);
     co_await upload;
 }

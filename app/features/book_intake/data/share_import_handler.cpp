@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("ShareImport");
+const QString kShareTag = QStringLiteral("ShareImport");
 
 QString withQuery(const QString &path, const QList<QPair<QString, QString>> &params)
 {
@@ -55,7 +55,7 @@ void ShareImportHandler::handle(const SharedContent &content)
     prune(m_recent, now);
     const QString key = content.dedupKey();
     if (m_recent.contains(key)) {
-        logLine(kTag, QStringLiteral("duplicate dropped"));
+        logLine(kShareTag, QStringLiteral("duplicate dropped"));
         return;
     }
     m_recent.insert(key, now);
@@ -75,7 +75,7 @@ void ShareImportHandler::releasePending()
 void ShareImportHandler::run(const SharedContent &content)
 {
     const ShareAction action = classifyShare(content);
-    logLine(kTag, content.toString() + QStringLiteral(" → ") + shareActionKindName(action));
+    logLine(kShareTag, content.toString() + QStringLiteral(" → ") + shareActionKindName(action));
     if (!std::holds_alternative<ShareOwnLink>(action))
         m_env.closePopups();
 
@@ -119,7 +119,7 @@ QCoro::Task<> ShareImportHandler::waitForNavigator(std::function<void()> action)
             co_return;
         }
         if (attempt >= kNavigatorTries) {
-            logLine(kTag, QStringLiteral("no navigator, share dropped"));
+            logLine(kShareTag, QStringLiteral("no navigator, share dropped"));
             co_return;
         }
         auto wait = m_clock.delay(std::chrono::milliseconds(kNavigatorRetryMs));
@@ -138,7 +138,7 @@ QCoro::Task<> ShareImportHandler::gutenberg(int ebookId)
         auto lookup = m_env.gutenbergDetails(ebookId);
         details = co_await lookup;
     } catch (const std::exception &error) {
-        logLine(kTag, QStringLiteral("gutenberg %1 details failed: %2").arg(ebookId).arg(QString::fromUtf8(error.what())));
+        logLine(kShareTag, QStringLiteral("gutenberg %1 details failed: %2").arg(ebookId).arg(QString::fromUtf8(error.what())));
     }
     if (!*alive)
         co_return;

@@ -30,7 +30,7 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("BookRepository");
+const QString kRepositoryTag = QStringLiteral("BookRepository");
 
 QString errorText(std::exception_ptr error) { return describeException(error); }
 
@@ -90,7 +90,7 @@ std::optional<BookRepository::KnownSection> readSectionRow(SqlConnection &conn, 
 
 // A section row with the text of its stored file, when one was found (healed: at its canonical place rather
 // than the row's path).
-struct StoredSection
+struct StoredSectionRead
 {
     std::optional<BookRepository::KnownSection> row;
     std::optional<QString> text;
@@ -104,7 +104,7 @@ QCoro::Task<> executeDetached(AppDatabase *db, SqlStatement statement)
         auto running = db->execute(statement.sql, statement.args);
         co_await running;
     } catch (...) {
-        logLine(kTag, QStringLiteral("section mark failed: ") + describeException(std::current_exception()));
+        logLine(kRepositoryTag, QStringLiteral("section mark failed: ") + describeException(std::current_exception()));
     }
 }
 
@@ -254,7 +254,7 @@ void BookRepository::notifyShelfChanged()
 
 QCoro::Task<BookDetail> BookRepository::get(QString bookKey)
 {
-    logLine(kTag, QStringLiteral("get(") + bookKey + u')');
+    logLine(kRepositoryTag, QStringLiteral("get(") + bookKey + u')');
     auto checking = isLocal(bookKey);
     if (co_await checking) {
         auto reading = bookRow(bookKey);
@@ -304,7 +304,7 @@ QCoro::Task<BookDetail> BookRepository::get(QString bookKey)
         return true;
     });
     if (!co_await writing)
-        logLine(kTag, QStringLiteral("get(") + bookKey + QStringLiteral(") kept the local book ") + book.bookKey);
+        logLine(kRepositoryTag, QStringLiteral("get(") + bookKey + QStringLiteral(") kept the local book ") + book.bookKey);
     co_return detail;
 }
 
@@ -335,7 +335,7 @@ QCoro::Task<SectionResult> BookRepository::sectionText(QString bookKey, int idx)
 {
     QElapsedTimer watch;
     watch.start();
-    logLine(kTag, QStringLiteral("sectionText() bookKey=") + bookKey + QStringLiteral(" idx=") + QString::number(idx));
+    logLine(kRepositoryTag, QStringLiteral("sectionText() bookKey=") + bookKey + QStringLiteral(" idx=") + QString::number(idx));
 
     // A row read lately and not changed since names the stored file: only the file is read (in place when it is
     // already in memory), with no database round trip. Anything but a text there goes the full way below, which reads the
@@ -350,7 +350,7 @@ QCoro::Task<SectionResult> BookRepository::sectionText(QString bookKey, int idx)
         } catch (const StorageError &) {
         }
         if (text && !text->isEmpty()) {
-            logLine(kTag, QStringLiteral("✓ file cache hit — ") + QString::number(text->size())
+            logLine(kRepositoryTag, QStringLiteral("✓ file cache hit — ") + QString::number(text->size())
                               + QStringLiteral(" chars total=") + QString::number(watch.elapsed()) + QStringLiteral("ms"));
             co_return SectionResult{*text, title, true};
         }
@@ -361,7 +361,7 @@ QCoro::Task<SectionResult> BookRepository::sectionText(QString bookKey, int idx)
     // leading out of it is refused).
     const QString canonical = BookStorage::relPathFor(bookKey, idx);
     auto job = [bookKey, idx, canonical, base = BookStorage::root()](SqlConnection &conn) {
-        StoredSection found;
+        StoredSectionRead found;
         found.row = readSectionRow(conn, bookKey, idx);
         if (!found.row)
             return found;
@@ -378,7 +378,7 @@ QCoro::Task<SectionResult> BookRepository::sectionText(QString bookKey, int idx)
         return found;
     };
     auto reading = m_db.run(std::move(job));
-    const StoredSection stored = co_await reading;
+    const StoredSectionRead stored = co_await reading;
     const std::optional<KnownSection> &row = stored.row;
     if (row)
         rememberSection(bookKey, idx, *row);
@@ -399,11 +399,11 @@ QCoro::Task<SectionResult> BookRepository::sectionText(QString bookKey, int idx)
 
     if (row && stored.text && !stored.text->isEmpty()) {
         if (stored.healed) {
-            logLine(kTag, QStringLiteral("↻ healed stale section path bookKey=") + bookKey + QStringLiteral(" idx=")
+            logLine(kRepositoryTag, QStringLiteral("↻ healed stale section path bookKey=") + bookKey + QStringLiteral(" idx=")
                               + QString::number(idx));
             markStored(canonical);
         } else {
-            logLine(kTag, QStringLiteral("✓ file cache hit — ") + QString::number(stored.text->size())
+            logLine(kRepositoryTag, QStringLiteral("✓ file cache hit — ") + QString::number(stored.text->size())
                               + QStringLiteral(" chars total=") + QString::number(watch.elapsed()) + QStringLiteral("ms"));
             if (!row->isDownloaded)
                 markStored(std::nullopt);
@@ -455,7 +455,7 @@ QCoro::Task<SectionResult> BookRepository::sectionText(QString bookKey, int idx)
     forgetSection(bookKey, idx);
     auto storing = m_db.execute(upsert.sql, upsert.args);
     co_await storing;
-    logLine(kTag, QStringLiteral("✓ fetched — total=") + QString::number(watch.elapsed()) + QStringLiteral("ms chars=")
+    logLine(kRepositoryTag, QStringLiteral("✓ fetched — total=") + QString::number(watch.elapsed()) + QStringLiteral("ms chars=")
                       + QString::number(text.size()));
     co_return SectionResult{text, title, false};
 }
@@ -463,7 +463,7 @@ QCoro::Task<SectionResult> BookRepository::sectionText(QString bookKey, int idx)
 QCoro::Task<> BookRepository::downloadAllSections(QString bookKey)
 {
     if (m_downloading.contains(bookKey)) {
-        logLine(kTag, QStringLiteral("downloadAllSections(") + bookKey + QStringLiteral(") already in flight"));
+        logLine(kRepositoryTag, QStringLiteral("downloadAllSections(") + bookKey + QStringLiteral(") already in flight"));
         co_return;
     }
     auto reading = bookRow(bookKey);
@@ -486,12 +486,12 @@ QCoro::Task<> BookRepository::downloadAllSections(QString bookKey)
         if (!stored.contains(i))
             queue->push_back(i);
     if (queue->empty()) {
-        logLine(kTag, QStringLiteral("downloadAllSections(") + bookKey + QStringLiteral(") — already complete"));
+        logLine(kRepositoryTag, QStringLiteral("downloadAllSections(") + bookKey + QStringLiteral(") — already complete"));
         co_return;
     }
 
     m_downloading.insert(bookKey);
-    logLine(kTag, QStringLiteral("downloadAllSections(") + bookKey + QStringLiteral(") — ")
+    logLine(kRepositoryTag, QStringLiteral("downloadAllSections(") + bookKey + QStringLiteral(") — ")
                       + QString::number(queue->size()) + u'/' + QString::number(count)
                       + QStringLiteral(" sections, concurrency=4"));
     QElapsedTimer watch;
@@ -505,7 +505,7 @@ QCoro::Task<> BookRepository::downloadAllSections(QString bookKey)
                 auto fetching = self->sectionText(key, idx);
                 co_await fetching;
             } catch (...) {
-                logLine(kTag, QStringLiteral("auto-download ") + key + QStringLiteral(" idx=") + QString::number(idx)
+                logLine(kRepositoryTag, QStringLiteral("auto-download ") + key + QStringLiteral(" idx=") + QString::number(idx)
                                   + QStringLiteral(" failed: ") + errorText(std::current_exception()));
             }
         }
@@ -522,7 +522,7 @@ QCoro::Task<> BookRepository::downloadAllSections(QString bookKey)
         m_downloading.remove(bookKey);
         throw;
     }
-    logLine(kTag, QStringLiteral("downloadAllSections(") + bookKey + QStringLiteral(") done in ")
+    logLine(kRepositoryTag, QStringLiteral("downloadAllSections(") + bookKey + QStringLiteral(") done in ")
                       + QString::number(watch.elapsed()) + QStringLiteral("ms"));
     m_downloading.remove(bookKey);
 }
@@ -536,7 +536,7 @@ void BookRepository::startDownloadAllSections(const QString &bookKey)
             auto downloading = self->downloadAllSections(key);
             co_await downloading;
         } catch (...) {
-            logLine(kTag, QStringLiteral("downloadAllSections(") + key + QStringLiteral(") failed: ")
+            logLine(kRepositoryTag, QStringLiteral("downloadAllSections(") + key + QStringLiteral(") failed: ")
                               + errorText(std::current_exception()));
         }
     };
@@ -565,7 +565,7 @@ QCoro::Task<> BookRepository::readAhead(QString bookKey, int idx)
         auto fetching = sectionText(bookKey, idx);
         co_await fetching;
     } catch (...) {
-        logLine(kTag, QStringLiteral("prefetch idx=") + QString::number(idx) + QStringLiteral(" failed: ")
+        logLine(kRepositoryTag, QStringLiteral("prefetch idx=") + QString::number(idx) + QStringLiteral(" failed: ")
                           + errorText(std::current_exception()));
     }
 }
@@ -580,7 +580,7 @@ void BookRepository::prefetch(const QString &bookKey, int idx)
 
 QCoro::Task<> BookRepository::deleteBook(QString bookKey)
 {
-    logLine(kTag, QStringLiteral("delete(") + bookKey + u')');
+    logLine(kRepositoryTag, QStringLiteral("delete(") + bookKey + u')');
     auto checking = isLocal(bookKey);
     if (!co_await checking) {
         try {
@@ -648,7 +648,7 @@ QCoro::Task<> BookRepository::setCustomCover(QString bookKey, std::optional<QStr
             auto removing = BookStorage::remove(*before->customCoverPath);
             co_await removing;
         } catch (...) {
-            logLine(kTag, QStringLiteral("stale cover cleanup failed: ") + errorText(std::current_exception()));
+            logLine(kRepositoryTag, QStringLiteral("stale cover cleanup failed: ") + errorText(std::current_exception()));
         }
     }
 }

@@ -91,7 +91,7 @@ bool hasText(const QString &marked)
     return !trimmed(stripNavMarkers(marked)).isEmpty();
 }
 
-std::optional<QString> rasterExt(const QString &path)
+std::optional<QString> imageExtension(const QString &path)
 {
     const QString lower = path.toLower();
     if (lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg")))
@@ -479,7 +479,7 @@ void DocxReader::walkParagraph(const pugi::xml_node &p)
         auto path = embed ? m_internal.constFind(QString::fromUtf8(embed.value())) : m_internal.constEnd();
         if (path == m_internal.constEnd())
             return true;
-        const std::optional<QString> ext = rasterExt(*path);
+        const std::optional<QString> ext = imageExtension(*path);
         if (!ext)
             return true;
         std::optional<QByteArray> bytes = readEntry(*path);

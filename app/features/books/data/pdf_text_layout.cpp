@@ -12,7 +12,7 @@ namespace {
 
 using navmark::trimmed;
 
-bool isTrailingBlank(QChar c)
+bool isTrailingSpace(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\f' || c == u'\v';
 }
@@ -33,7 +33,7 @@ QList<SplitLine> splitPageText(const QString &text)
     const qsizetype n = text.size();
     auto push = [&](qsizetype end) {
         qsizetype e = end;
-        while (e > start && isTrailingBlank(text.at(e - 1)))
+        while (e > start && isTrailingSpace(text.at(e - 1)))
             --e;
         QString line = text.mid(start, e - start);
         line.replace(QChar(0xA0), u' ');

@@ -10,7 +10,7 @@ namespace {
 
 using navmark::trimmed;
 
-QRegularExpression compiled(const QString &pattern, QRegularExpression::PatternOptions options = {})
+QRegularExpression compiledPattern(const QString &pattern, QRegularExpression::PatternOptions options = {})
 {
     QRegularExpression re(pattern, options);
     re.optimize();
@@ -22,15 +22,15 @@ const QList<QRegularExpression> &headingPatterns()
     static const QList<QRegularExpression> patterns = [] {
         const auto ci = QRegularExpression::CaseInsensitiveOption;
         return QList<QRegularExpression>{
-            compiled(QStringLiteral("^(chapter|chương|chuong|capítulo|capitulo|chapitre|kapitel|глава|bab|บทที่)"
+            compiledPattern(QStringLiteral("^(chapter|chương|chuong|capítulo|capitulo|chapitre|kapitel|глава|bab|บทที่)"
                                     "\\s*[\\divxlc]{1,6}\\b.{0,80}$"),
                      ci),
-            compiled(QStringLiteral("^第\\s*[0-9０-９一二三四五六七八九十百千零〇两]{1,6}\\s*[章回话話节節部卷幕].{0,60}$")),
-            compiled(QStringLiteral("^제?\\s*\\d{1,4}\\s*[장화편부].{0,60}$")),
-            compiled(QStringLiteral("^(prologue|epilogue|interlude|afterword|lời mở đầu|lời kết|prólogo|epílogo)"
+            compiledPattern(QStringLiteral("^第\\s*[0-9０-９一二三四五六七八九十百千零〇两]{1,6}\\s*[章回话話节節部卷幕].{0,60}$")),
+            compiledPattern(QStringLiteral("^제?\\s*\\d{1,4}\\s*[장화편부].{0,60}$")),
+            compiledPattern(QStringLiteral("^(prologue|epilogue|interlude|afterword|lời mở đầu|lời kết|prólogo|epílogo)"
                                     "\\b.{0,60}$"),
                      ci),
-            compiled(QStringLiteral("^(part|phần|quyển|hồi|partie|parte|teil|часть|bagian)\\s*[\\divxlc]{1,6}\\b"
+            compiledPattern(QStringLiteral("^(part|phần|quyển|hồi|partie|parte|teil|часть|bagian)\\s*[\\divxlc]{1,6}\\b"
                                     ".{0,60}$"),
                      ci),
         };
@@ -43,7 +43,7 @@ const QString kMarkerAlternatives = QStringLiteral(
 
 const QRegularExpression &startMarker()
 {
-    static const QRegularExpression re = compiled(
+    static const QRegularExpression re = compiledPattern(
         QStringLiteral("^[ \\t]*(?:%1)*[ \\t]*\\*{3}[ \\t]*START OF (?:THE|THIS) PROJECT GUTENBERG E-?BOOK[^\\n]*$")
             .arg(kMarkerAlternatives),
         QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
@@ -52,7 +52,7 @@ const QRegularExpression &startMarker()
 
 const QRegularExpression &endMarker()
 {
-    static const QRegularExpression re = compiled(
+    static const QRegularExpression re = compiledPattern(
         QStringLiteral("^[ \\t]*(?:%1)*[ \\t]*\\*{3}[ \\t]*END OF (?:THE|THIS) PROJECT GUTENBERG E-?BOOK[^\\n]*$")
             .arg(kMarkerAlternatives),
         QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
@@ -61,7 +61,7 @@ const QRegularExpression &endMarker()
 
 const QRegularExpression &signOff()
 {
-    static const QRegularExpression re = compiled(
+    static const QRegularExpression re = compiledPattern(
         QStringLiteral("^\\s*(?:%1)*\\s*End of (?:the )?Project Gutenberg'?s?\\b").arg(kMarkerAlternatives),
         QRegularExpression::CaseInsensitiveOption);
     return re;
@@ -85,7 +85,7 @@ QString trimmedLeft(const QString &s)
 
 QString dropSignOff(const QString &text)
 {
-    static const QRegularExpression blank = compiled(QStringLiteral("\\n\\s*\\n"));
+    static const QRegularExpression blank = compiledPattern(QStringLiteral("\\n\\s*\\n"));
     QStringList parts = trimmedRight(text).split(blank);
     while (!parts.isEmpty() && (trimmed(parts.last()).isEmpty() || signOff().match(parts.last()).hasMatch()))
         parts.removeLast();

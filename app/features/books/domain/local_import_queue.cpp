@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("LocalImportQueue");
+const QString kQueueTag = QStringLiteral("LocalImportQueue");
 
 } // namespace
 
@@ -209,7 +209,7 @@ QCoro::Task<> LocalImportQueue::run(QString id)
         } else {
             LocalImportTask probe;
             probe.error = error;
-            logLine(kTag, QStringLiteral("import ") + id + QStringLiteral(" failed: ") + probe.errorText());
+            logLine(kQueueTag, QStringLiteral("import ") + id + QStringLiteral(" failed: ") + probe.errorText());
             settle(id, LocalImportStatus::failed, std::nullopt, error);
         }
     }
@@ -386,7 +386,7 @@ QCoro::Task<Book> LocalImportQueue::runUrlImport(QString url, QString origin, st
         pending = fallback(url);
     if (!pending)
         std::rethrow_exception(failure);
-    logLine(kTag, QStringLiteral("fetch failed (") + failureText + QStringLiteral(") — retry via WebView"));
+    logLine(kQueueTag, QStringLiteral("fetch failed (") + failureText + QStringLiteral(") — retry via WebView"));
     if (onProgress)
         onProgress(0);
     QByteArray bytes = co_await std::move(*pending);

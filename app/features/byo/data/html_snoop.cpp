@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("HtmlSnoop");
+const QString kSnoopTag = QStringLiteral("HtmlSnoop");
 const QByteArray kUserAgent = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
                               "Chrome/120.0 Safari/537.36";
 
@@ -56,7 +56,7 @@ QCoro::Task<std::optional<QString>> HtmlSnoop::tryFetch(QString url)
     const QUrl address(normalizeSourceUrl(url));
     const QString scheme = address.scheme().toLower();
     if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || address.host().isEmpty()) {
-        logLine(kTag, QStringLiteral("refused (not http/https): ") + addressForLog(url).left(200));
+        logLine(kSnoopTag, QStringLiteral("refused (not http/https): ") + addressForLog(url).left(200));
         co_return std::nullopt;
     }
     QNetworkRequest request(address);
@@ -73,7 +73,7 @@ QCoro::Task<std::optional<QString>> HtmlSnoop::tryFetch(QString url)
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
-        logLine(kTag, QStringLiteral("%1 → status %2 %3").arg(address.host()).arg(status).arg(reply->errorString()));
+        logLine(kSnoopTag, QStringLiteral("%1 → status %2 %3").arg(address.host()).arg(status).arg(reply->errorString()));
         co_return std::nullopt;
     }
     if (!textualType(reply->header(QNetworkRequest::ContentTypeHeader).toString()))

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("Recipe");
+const QString kRecipesTag = QStringLiteral("Recipe");
 
 bool isWebAddress(const QString &address)
 {
@@ -159,7 +159,7 @@ QCoro::Task<> RecipeRepository::refreshManifest(bool force)
         m_fetchedAt = clock.monotonicMs();
         m_fetchedAtUtcMs = clock.nowUtc().toMSecsSinceEpoch();
         const RecipeManifest &manifest = *m_manifest;
-        logLine(kTag, QStringLiteral("manifest: %1 hosts, schemaMax=%2, defaults %3")
+        logLine(kRecipesTag, QStringLiteral("manifest: %1 hosts, schemaMax=%2, defaults %3")
                           .arg(manifest.hosts.size())
                           .arg(manifest.schemaMax)
                           .arg(manifest.defaultsMatch() ? QStringLiteral("match") : QStringLiteral("differ")));
@@ -186,7 +186,7 @@ QCoro::Task<std::optional<ClientRecipe>> RecipeRepository::recipeFor(QString hos
     const RecipeManifest manifest = *m_manifest;
     const std::optional<RecipeManifestHost> entry = manifest.hostEntry(host);
     if (!entry || entry->url.isEmpty()) {
-        logLine(kTag, QStringLiteral("no recipe for ") + host);
+        logLine(kRecipesTag, QStringLiteral("no recipe for ") + host);
         co_return std::nullopt;
     }
     if (manifest.schemaMax < kRecipeSchema)
@@ -204,7 +204,7 @@ QCoro::Task<std::optional<ClientRecipe>> RecipeRepository::recipeFor(QString hos
     const HttpResponse response = co_await call;
     const QString digest = QString::fromLatin1(QCryptographicHash::hash(response.body, QCryptographicHash::Sha256).toHex());
     if (entry->sha256.isEmpty() || digest != entry->sha256) {
-        logLine(kTag, QStringLiteral("%1 v%2 refused: checksum %3 differs from the manifest").arg(host).arg(entry->version).arg(digest));
+        logLine(kRecipesTag, QStringLiteral("%1 v%2 refused: checksum %3 differs from the manifest").arg(host).arg(entry->version).arg(digest));
         throw RecipeFailure(QStringLiteral("checksum_mismatch"), host);
     }
     const QJsonDocument document = QJsonDocument::fromJson(response.body);

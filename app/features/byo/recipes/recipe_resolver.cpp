@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("Recipe");
+const QString kResolverTag = QStringLiteral("Recipe");
 
 } // namespace
 
@@ -55,7 +55,7 @@ std::optional<QJsonObject> RecipeRunOutcome::failurePayload() const
 QCoro::Task<std::optional<ClientRecipe>> RecipeChapterResolver::recipeFor(RecipeHint hint, int idx, QString novelKey)
 {
     if (fellBack(novelKey, idx)) {
-        logLine(kTag, QStringLiteral("%1#%2 fell back earlier — server path").arg(novelKey).arg(idx));
+        logLine(kResolverTag, QStringLiteral("%1#%2 fell back earlier — server path").arg(novelKey).arg(idx));
         co_return std::nullopt;
     }
     try {
@@ -65,7 +65,7 @@ QCoro::Task<std::optional<ClientRecipe>> RecipeChapterResolver::recipeFor(Recipe
     } catch (const RecipeFailure &) {
         throw;
     } catch (const std::exception &e) {
-        logLine(kTag, QStringLiteral("recipeFor(%1) failed: %2").arg(hint.toString(), QString::fromUtf8(e.what())));
+        logLine(kResolverTag, QStringLiteral("recipeFor(%1) failed: %2").arg(hint.toString(), QString::fromUtf8(e.what())));
     }
     co_return std::nullopt;
 }
@@ -151,9 +151,9 @@ void RecipeChapterResolver::record(const ClientRecipe &recipe, const QString &ur
                                    bool report)
 {
     if (outcome.failureReason)
-        logLine(kTag, QStringLiteral("%1 v%2 failed: %3 (%4ms)").arg(recipe.host).arg(recipe.version).arg(*outcome.failureReason).arg(ms));
+        logLine(kResolverTag, QStringLiteral("%1 v%2 failed: %3 (%4ms)").arg(recipe.host).arg(recipe.version).arg(*outcome.failureReason).arg(ms));
     else
-        logLine(kTag, QStringLiteral("%1 v%2 ok: %3 chars (%4ms)").arg(recipe.host).arg(recipe.version).arg(outcome.text->size()).arg(ms));
+        logLine(kResolverTag, QStringLiteral("%1 v%2 ok: %3 chars (%4ms)").arg(recipe.host).arg(recipe.version).arg(outcome.text->size()).arg(ms));
     if (report && outcome.failureReason)
         AnalyticsService::instance().logEvent(QStringLiteral("recipe_fallback"), {{QStringLiteral("host"), recipe.host},
                                                                                   {QStringLiteral("version"), recipe.version},

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kPoll(100);
+constexpr std::chrono::milliseconds kCapturePoll(100);
 
 // The one NovelUpdates capture at a time: later callers wait in arrival order.
 struct CaptureLock {
@@ -127,7 +127,7 @@ QCoro::Task<QJsonObject> PageRequest::run(WebViewController &page, QString scrip
             co_return QJsonDocument::fromJson(text.toUtf8()).object();
         if (timer.elapsed() > timeout.count())
             throw HtmlFetchTimeoutException(timeoutText);
-        auto pause = QCoro::sleepFor(kPoll);
+        auto pause = QCoro::sleepFor(kCapturePoll);
         co_await pause;
     }
 }

@@ -10,7 +10,7 @@
 #include <QQuickWindow>
 
 namespace {
-const QString kTag = QStringLiteral("HtmlFetcher");
+const QString kVisibleTag = QStringLiteral("HtmlFetcher");
 }
 
 VisiblePageFetch::VisiblePageFetch(QUrl url, Limits limits, ChallengeTest challenge, QObject *parent)
@@ -25,7 +25,7 @@ VisiblePageFetch::VisiblePageFetch(QUrl url, Limits limits, ChallengeTest challe
     m_limit.setSingleShot(true);
     m_limit.setInterval(m_limits.limit);
     connect(&m_limit, &QTimer::timeout, this, [this] {
-        logLine(kTag, QStringLiteral("visible dialog reached its %1 s limit — offering Retry or Cancel").arg(limitSeconds()));
+        logLine(kVisibleTag, QStringLiteral("visible dialog reached its %1 s limit — offering Retry or Cancel").arg(limitSeconds()));
         setPhase(QStringLiteral("timedOut"));
     });
 
@@ -80,7 +80,7 @@ void VisiblePageFetch::setPhase(const QString &phase)
 
 void VisiblePageFetch::start()
 {
-    logLine(kTag, QStringLiteral("visible dialog load host=") + m_url.host());
+    logLine(kVisibleTag, QStringLiteral("visible dialog load host=") + m_url.host());
     m_limit.start();
     auto load = m_controller->loadRequest(WebViewLoadRequest{m_url, QStringLiteral("get"), {}});
     Q_UNUSED(load);
@@ -90,7 +90,7 @@ void VisiblePageFetch::retry()
 {
     if (m_done)
         return;
-    logLine(kTag, QStringLiteral("visible dialog retry host=") + m_url.host());
+    logLine(kVisibleTag, QStringLiteral("visible dialog retry host=") + m_url.host());
     m_loadError.clear();
     setPhase(m_sawChallenge ? QStringLiteral("passed") : QStringLiteral("verifying"));
     start();
@@ -108,7 +108,7 @@ void VisiblePageFetch::capture()
             result = co_await read;
         } catch (const std::exception &e) {
             if (self)
-                logLine(kTag, QStringLiteral("visible dialog capture failed: ") + QString::fromUtf8(e.what()));
+                logLine(kVisibleTag, QStringLiteral("visible dialog capture failed: ") + QString::fromUtf8(e.what()));
             co_return;
         }
         if (!self || self->m_done || generation != self->m_captureGeneration)
@@ -118,7 +118,7 @@ void VisiblePageFetch::capture()
         if (!kind.isEmpty()) {
             // The user has the check in front of them; the next document that finishes is read again.
             self->m_sawChallenge = true;
-            logLine(kTag, QStringLiteral("visible dialog shows a site check (kind=%1)").arg(kind));
+            logLine(kVisibleTag, QStringLiteral("visible dialog shows a site check (kind=%1)").arg(kind));
             if (self->m_phase != QLatin1String("timedOut"))
                 self->setPhase(QStringLiteral("verifying"));
             if (self->m_ready)
@@ -150,7 +150,7 @@ void VisiblePageFetch::finish(std::optional<QString> html, const QString &failur
     m_recheck.stop();
     m_html = std::move(html);
     m_failure = failure;
-    logLine(kTag, m_html ? QStringLiteral("visible dialog captured %1 chars from host=%2").arg(m_html->size()).arg(m_url.host())
+    logLine(kVisibleTag, m_html ? QStringLiteral("visible dialog captured %1 chars from host=%2").arg(m_html->size()).arg(m_url.host())
                          : QStringLiteral("visible dialog ended: ") + failure);
     emit done();
 }
@@ -206,7 +206,7 @@ std::unique_ptr<QObject> openPopup(QObject *window, const QString &file, const Q
     initial.insert(QStringLiteral("parent"), QVariant::fromValue(root));
     QObject *popup = component.createWithInitialProperties(initial);
     if (!popup) {
-        logLine(kTag, file + QStringLiteral(" could not be made: ") + component.errorString());
+        logLine(kVisibleTag, file + QStringLiteral(" could not be made: ") + component.errorString());
         return nullptr;
     }
     QQmlEngine::setObjectOwnership(popup, QQmlEngine::CppOwnership);

@@ -17,11 +17,11 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("AutoDownloadManager");
+const QString kAutoTag = QStringLiteral("AutoDownloadManager");
 
-void log(const QString &message)
+void logAuto(const QString &message)
 {
-    logLine(kTag, message);
+    logLine(kAutoTag, message);
 }
 
 std::optional<qint64> intOf(const SqlValue &value)
@@ -31,7 +31,7 @@ std::optional<qint64> intOf(const SqlValue &value)
     return std::nullopt;
 }
 
-QString textOf(const SqlValue &value)
+QString textValue(const SqlValue &value)
 {
     if (const auto *text = std::get_if<QString>(&value))
         return *text;
@@ -193,7 +193,7 @@ QCoro::Task<bool> LiveAutoDownloadManager::onReaderChapter(QString novelKey, int
                 co_await remove;
             }
         } catch (const std::exception &e) {
-            log(QStringLiteral("reader pass failed novelKey=%1: %2").arg(key, QString::fromUtf8(e.what())));
+            logAuto(QStringLiteral("reader pass failed novelKey=%1: %2").arg(key, QString::fromUtf8(e.what())));
         }
     }(self, novelKey, idx, settings);
     co_return settings.ahead > 0;
@@ -269,17 +269,17 @@ QCoro::Task<int> LiveAutoDownloadManager::deleteBehind(QString novelKey, int idx
         const int chapter = int(intOf(row.value(u"i")).value_or(-1));
         if (spared.contains(chapter))
             continue;
-        const QString path = textOf(row.value(u"p"));
+        const QString path = textValue(row.value(u"p"));
         auto clear = clearStoredBody(db(), intOf(row.value(u"id")).value_or(-1), path, row.value(u"c"));
         const std::optional<QString> outcome = co_await clear;
         if (!outcome)
             continue;
         ++deleted;
         if (!outcome->isEmpty())
-            log(QStringLiteral("delete failed for %1: %2").arg(ChapterStorage::relativeOf(path), *outcome));
+            logAuto(QStringLiteral("delete failed for %1: %2").arg(ChapterStorage::relativeOf(path), *outcome));
     }
     if (deleted > 0)
-        log(QStringLiteral("deleted behind novelKey=%1 idx=%2 count=%3").arg(novelKey).arg(idx).arg(deleted));
+        logAuto(QStringLiteral("deleted behind novelKey=%1 idx=%2 count=%3").arg(novelKey).arg(idx).arg(deleted));
     co_return deleted;
 }
 
@@ -317,7 +317,7 @@ QCoro::Task<> LiveAutoDownloadManager::onNewChapters(QList<AutoDownloadGrowth> g
         if (statuses.contains(QStringLiteral("failed"))) {
             auto network = ConnectivityGuard::hasNetwork();
             if (!co_await network) {
-                log(QStringLiteral("network gone, new chapters stop at novelKey=%1").arg(growth.novelKey));
+                logAuto(QStringLiteral("network gone, new chapters stop at novelKey=%1").arg(growth.novelKey));
                 co_return;
             }
         }
@@ -333,7 +333,7 @@ QCoro::Task<> LiveAutoDownloadManager::onAppResume()
     const QList<SqlRow> rows = co_await read;
     if (rows.isEmpty())
         co_return;
-    const QString key = textOf(rows.first().value(u"k"));
+    const QString key = textValue(rows.first().value(u"k"));
     const int idx = int(intOf(rows.first().value(u"i")).value_or(0));
     auto check = onReaderChapter(key, idx);
     co_await check;

@@ -23,12 +23,12 @@
 
 namespace {
 
-void log(const QString &message)
+void logExport(const QString &message)
 {
     logLine(QStringLiteral("EpubExport"), message);
 }
 
-QString textOf(const SqlValue &value)
+QString textOrEmpty(const SqlValue &value)
 {
     if (const auto *text = std::get_if<QString>(&value))
         return *text;
@@ -67,7 +67,7 @@ QCoro::Task<std::optional<QByteArray>> exportCover(Source source)
             if (std::optional<QByteArray> bytes = readLocalCover(path))
                 co_return bytes;
         } catch (const std::exception &) {
-            log(QStringLiteral("custom cover name is not a file of the cover store — skipped"));
+            logExport(QStringLiteral("custom cover name is not a file of the cover store — skipped"));
         }
     }
     for (const QString &address : {source.cdnCoverUrl, source.coverUrl}) {
@@ -85,7 +85,7 @@ QCoro::Task<std::optional<QByteArray>> exportCover(Source source)
             if (sniffImageMediaType(result.bytes))
                 co_return result.bytes;
         } catch (const std::exception &e) {
-            log(QStringLiteral("cover download failed: ") + QString::fromUtf8(e.what()));
+            logExport(QStringLiteral("cover download failed: ") + QString::fromUtf8(e.what()));
         }
     }
     co_return std::nullopt;
@@ -100,7 +100,7 @@ QString bookLanguage(const Source &source)
             if (std::optional<QString> lang = WelcomeNovelSeeder::instance().languageOfTitle(source.sourceTitle))
                 return *lang;
         } catch (const std::exception &e) {
-            log(QStringLiteral("the guide's language is unknown: ") + QString::fromUtf8(e.what()));
+            logExport(QStringLiteral("the guide's language is unknown: ") + QString::fromUtf8(e.what()));
         }
     }
     return QStringLiteral("en");
@@ -186,12 +186,12 @@ QCoro::Task<> EpubExportNotifier::exportNovel(QString novelKey, std::optional<in
                 {novelKey});
             found.book.novelKey = novelKey;
             if (!novel.isEmpty()) {
-                found.book.title = textOf(novel.first().value(u"t"));
-                found.book.author = textOf(novel.first().value(u"a"));
-                found.customCover = textOf(novel.first().value(u"c"));
-                found.cdnCoverUrl = textOf(novel.first().value(u"d"));
-                found.coverUrl = textOf(novel.first().value(u"u"));
-                found.sourceTitle = textOf(novel.first().value(u"o"));
+                found.book.title = textOrEmpty(novel.first().value(u"t"));
+                found.book.author = textOrEmpty(novel.first().value(u"a"));
+                found.customCover = textOrEmpty(novel.first().value(u"c"));
+                found.cdnCoverUrl = textOrEmpty(novel.first().value(u"d"));
+                found.coverUrl = textOrEmpty(novel.first().value(u"u"));
+                found.sourceTitle = textOrEmpty(novel.first().value(u"o"));
             }
             const QList<SqlRow> rows = conn.select(
                 QStringLiteral("SELECT idx AS i, COALESCE(custom_title, title) AS t, content_path AS p FROM chapters "
@@ -200,17 +200,17 @@ QCoro::Task<> EpubExportNotifier::exportNovel(QString novelKey, std::optional<in
             for (const SqlRow &row : rows) {
                 EpubChapter chapter;
                 chapter.idx = int(std::get<qint64>(row.value(u"i")));
-                chapter.title = textOf(row.value(u"t"));
+                chapter.title = textOrEmpty(row.value(u"t"));
                 if (chapter.title.trimmed().isEmpty())
                     chapter.title = QStringLiteral("Chapter %1").arg(chapter.idx + 1);
                 found.book.chapters << chapter;
-                found.paths << textOf(row.value(u"p"));
+                found.paths << textOrEmpty(row.value(u"p"));
             }
             return found;
         });
         source = co_await read;
     } catch (const std::exception &e) {
-        log(QStringLiteral("reading the novel failed: ") + QString::fromUtf8(e.what()));
+        logExport(QStringLiteral("reading the novel failed: ") + QString::fromUtf8(e.what()));
         if (self)
             setPhase(QStringLiteral("failed"), QStringLiteral("epubExportErrorIo"));
         co_return;
@@ -297,7 +297,7 @@ QCoro::Task<> EpubExportNotifier::exportNovel(QString novelKey, std::optional<in
         co_return;
     }
     if (!failure.isEmpty()) {
-        log(QStringLiteral("writing failed: ") + failure);
+        logExport(QStringLiteral("writing failed: ") + failure);
         setPhase(QStringLiteral("failed"), failure);
         co_return;
     }
@@ -307,7 +307,7 @@ QCoro::Task<> EpubExportNotifier::exportNovel(QString novelKey, std::optional<in
         auto deliver = platform.deliverExportedFile(temp, QStringLiteral("application/epub+zip"), epubFileNameFor(book.title));
         delivered = co_await deliver;
     } catch (const std::exception &e) {
-        log(QStringLiteral("delivery failed: ") + QString::fromUtf8(e.what()));
+        logExport(QStringLiteral("delivery failed: ") + QString::fromUtf8(e.what()));
     }
     QFile::remove(temp);
     if (!self)
@@ -317,6 +317,6 @@ QCoro::Task<> EpubExportNotifier::exportNovel(QString novelKey, std::optional<in
         co_return;
     }
     m_saved = m_total;
-    log(QStringLiteral("exported novelKey=%1 chapters=%2 skipped=%3").arg(novelKey).arg(m_saved).arg(m_skipped));
+    logExport(QStringLiteral("exported novelKey=%1 chapters=%2 skipped=%3").arg(novelKey).arg(m_saved).arg(m_skipped));
     setPhase(QStringLiteral("done"));
 }

@@ -27,14 +27,14 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("ChapterService");
+const QString kServiceTag = QStringLiteral("ChapterService");
 
-void log(const QString &message)
+void logService(const QString &message)
 {
-    logLine(kTag, message);
+    logLine(kServiceTag, message);
 }
 
-QString boolText(bool value)
+QString flagText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
@@ -69,7 +69,7 @@ QCoro::Task<std::optional<QString>> readStored(QString contentPath)
         std::optional<QString> text = co_await read;
         co_return text;
     } catch (const StorageError &e) {
-        logLine(kTag, QStringLiteral("refused stored path: ") + QString::fromUtf8(e.what()));
+        logLine(kServiceTag, QStringLiteral("refused stored path: ") + QString::fromUtf8(e.what()));
         co_return std::nullopt;
     }
 }
@@ -220,9 +220,9 @@ QCoro::Task<bool> ChapterService::commitWrites(std::shared_ptr<ChapterWriteBatch
     });
     const bool written = co_await write;
     if (written)
-        log(QStringLiteral("stored %1 chapter rows in one transaction").arg(rows.size()));
+        logService(QStringLiteral("stored %1 chapter rows in one transaction").arg(rows.size()));
     else
-        log(QStringLiteral("novel %1 is no longer in the library — %2 chapter rows dropped").arg(requiredNovel).arg(rows.size()));
+        logService(QStringLiteral("novel %1 is no longer in the library — %2 chapter rows dropped").arg(requiredNovel).arg(rows.size()));
     co_return written;
 }
 
@@ -236,7 +236,7 @@ QCoro::Task<ChapterResult> ChapterService::loadContent(QString novelKey, int idx
         variant = co_await lookup;
     }
     const ContentVariant wanted = *variant;
-    log(QStringLiteral("▶ getContent() novelKey=%1 idx=%2 variant=%3").arg(novelKey, QString::number(idx), contentVariantToken(wanted)));
+    logService(QStringLiteral("▶ getContent() novelKey=%1 idx=%2 variant=%3").arg(novelKey, QString::number(idx), contentVariantToken(wanted)));
 
     auto rowTask = db().run(chapterRowJob(db().chapters(), novelKey, idx));
     // While the worker looks the row up, the body at its usual place is read here when it is already in memory:
@@ -245,11 +245,11 @@ QCoro::Task<ChapterResult> ChapterService::loadContent(QString novelKey, int idx
     if (!refetch && ChapterStorage::hasRoot())
         usualBody = ChapterStorage::readIfCached(ChapterStorage::relPathFor(novelKey, idx));
     const std::optional<ChapterLocal> row = co_await rowTask;
-    log(QStringLiteral("DB lookup: %1ms").arg(total.elapsed()));
+    logService(QStringLiteral("DB lookup: %1ms").arg(total.elapsed()));
 
     const ContentVariant stored = row ? contentVariantFromStored(row->variant.value_or(QString())) : ContentVariant::web;
     if (row && stored != wanted) {
-        log(QStringLiteral("variant mismatch — cached=%1 want=%2 → re-fetch")
+        logService(QStringLiteral("variant mismatch — cached=%1 want=%2 → re-fetch")
                 .arg(contentVariantToken(stored), contentVariantToken(wanted)));
     }
     if (row && !row->contentPath.isEmpty() && stored == wanted && !refetch) {
@@ -262,7 +262,7 @@ QCoro::Task<ChapterResult> ChapterService::loadContent(QString novelKey, int idx
             text = co_await reading;
         }
         if (text && !text->isEmpty()) {
-            log(QStringLiteral("✓ file cache hit — %1 chars total=%2ms").arg(text->size()).arg(total.elapsed()));
+            logService(QStringLiteral("✓ file cache hit — %1 chars total=%2ms").arg(text->size()).arg(total.elapsed()));
             if (!row->isDownloaded) {
                 ChaptersCompanion change;
                 change.isDownloaded = true;
@@ -273,13 +273,13 @@ QCoro::Task<ChapterResult> ChapterService::loadContent(QString novelKey, int idx
                         auto write = database.run([st](SqlConnection &conn) { return conn.execute(st); });
                         co_await write;
                     } catch (const std::exception &e) {
-                        logLine(kTag, QStringLiteral("is_downloaded repair failed: ") + QString::fromUtf8(e.what()));
+                        logLine(kServiceTag, QStringLiteral("is_downloaded repair failed: ") + QString::fromUtf8(e.what()));
                     }
                 }(db(), statement);
             }
             co_return ChapterResult{*text, true, displayTitleOf(*row)};
         }
-        log(QStringLiteral("file missing at %1 — re-fetching").arg(row->contentPath));
+        logService(QStringLiteral("file missing at %1 — re-fetching").arg(row->contentPath));
     }
 
     if (isLocalNovel(novelKey)) {
@@ -294,7 +294,7 @@ QCoro::Task<ChapterResult> ChapterService::loadContent(QString novelKey, int idx
         co_return ChapterResult{chapter->content, true, chapter->title};
     }
 
-    log(QStringLiteral("cache miss — fetching"));
+    logService(QStringLiteral("cache miss — fetching"));
     QString body;
     std::optional<QString> incomingTitle;
     {
@@ -305,10 +305,10 @@ QCoro::Task<ChapterResult> ChapterService::loadContent(QString novelKey, int idx
             auto fetch = fetchText(chapterCdnUrl(novelKey, idx + 1, wanted), &status);
             const QString text = co_await fetch;
             body = status == 200 ? text : QString();
-            log(QStringLiteral("direct CDN: %1ms status=%2 bytes=%3").arg(step.elapsed()).arg(status).arg(text.size()));
+            logService(QStringLiteral("direct CDN: %1ms status=%2 bytes=%3").arg(step.elapsed()).arg(status).arg(text.size()));
         } catch (const HttpRequestError &e) {
             const QString status = e.response() ? QString::number(e.statusCode()) : QStringLiteral("null");
-            log(QStringLiteral("direct CDN miss: status=%1 — falling back to API").arg(status));
+            logService(QStringLiteral("direct CDN miss: status=%1 — falling back to API").arg(status));
             body.clear();
         }
     }
@@ -329,12 +329,12 @@ QCoro::Task<ChapterResult> ChapterService::loadContent(QString novelKey, int idx
         const QJsonValue url = answer.value(QStringLiteral("url"));
         const bool hasContent = content.isString();
         const bool hasUrl = url.isString();
-        log(QStringLiteral("API: %1ms cached=%2 hasContent=%3 hasUrl=%4")
+        logService(QStringLiteral("API: %1ms cached=%2 hasContent=%3 hasUrl=%4")
                 .arg(step.elapsed())
-                .arg(boolText(cached), boolText(hasContent), boolText(hasUrl)));
+                .arg(flagText(cached), flagText(hasContent), flagText(hasUrl)));
         if (cached || !hasContent) {
             if (!hasUrl) {
-                log(QStringLiteral("WARNING: no content and no url in response"));
+                logService(QStringLiteral("WARNING: no content and no url in response"));
             } else {
                 QElapsedTimer fetchStep;
                 fetchStep.start();
@@ -342,16 +342,16 @@ QCoro::Task<ChapterResult> ChapterService::loadContent(QString novelKey, int idx
                     int status = 0;
                     auto fetch = fetchText(url.toString(), &status);
                     body = co_await fetch;
-                    log(QStringLiteral("CDN fetch: %1ms status=%2 bytes=%3").arg(fetchStep.elapsed()).arg(status).arg(body.size()));
+                    logService(QStringLiteral("CDN fetch: %1ms status=%2 bytes=%3").arg(fetchStep.elapsed()).arg(status).arg(body.size()));
                 } catch (const HttpRequestError &e) {
                     const QString status = e.response() ? QString::number(e.statusCode()) : QStringLiteral("null");
-                    log(QStringLiteral("CDN fetch failed: status=%1 message=%2").arg(status, e.message()));
+                    logService(QStringLiteral("CDN fetch failed: status=%1 message=%2").arg(status, e.message()));
                     throw;
                 }
             }
         } else {
             body = content.toString();
-            log(QStringLiteral("inline content: %1 chars").arg(body.size()));
+            logService(QStringLiteral("inline content: %1 chars").arg(body.size()));
         }
         const QJsonValue title = answer.value(QStringLiteral("title"));
         if (title.isString())
@@ -364,7 +364,7 @@ QCoro::Task<ChapterResult> ChapterService::loadContent(QString novelKey, int idx
     if (body.isEmpty() && row && !row->contentPath.isEmpty()) {
         // A replace (or a fetch of another variant) that brought no body leaves the stored one where it is: the
         // row keeps pointing at it.
-        log(QStringLiteral("no body fetched — the stored one stays at %1").arg(row->contentPath));
+        logService(QStringLiteral("no body fetched — the stored one stays at %1").arg(row->contentPath));
         co_return ChapterResult{body, false, title};
     }
     const QDateTime now = localNow();
@@ -379,7 +379,7 @@ QCoro::Task<ChapterResult> ChapterService::loadContent(QString novelKey, int idx
             auto write = ChapterStorage::write(novelKey, idx, body);
             path = co_await write;
         }
-        log(QStringLiteral("file write: %1ms path=%2").arg(step.elapsed()).arg(path));
+        logService(QStringLiteral("file write: %1ms path=%2").arg(step.elapsed()).arg(path));
     }
 
     ChaptersCompanion insert = ChaptersCompanion::insert(novelKey, idx, merged, now);
@@ -401,7 +401,7 @@ QCoro::Task<ChapterResult> ChapterService::loadContent(QString novelKey, int idx
         co_await write;
     }
 
-    log(QStringLiteral("✓ done — total=%1ms content=%2 chars").arg(total.elapsed()).arg(body.size()));
+    logService(QStringLiteral("✓ done — total=%1ms content=%2 chars").arg(total.elapsed()).arg(body.size()));
     co_return ChapterResult{body, false, title};
 }
 
@@ -431,7 +431,7 @@ QCoro::Task<> ChapterService::setNovelVariant(QString novelKey, ContentVariant v
         return conn.execute(QStringLiteral("UPDATE novels SET content_variant = ? WHERE novel_key = ?"), {token, novelKey});
     });
     co_await write;
-    log(QStringLiteral("variant novelKey=%1 → %2").arg(novelKey, token));
+    logService(QStringLiteral("variant novelKey=%1 → %2").arg(novelKey, token));
 }
 
 QCoro::Task<ChapterResult> ChapterService::persistFromParseBody(ParsedChapterBody body)
@@ -492,10 +492,10 @@ QCoro::Task<ChapterResult> ChapterService::persistFromParseBody(ParsedChapterBod
 
     QString line = QStringLiteral("✓ persistFromParseBody novelKey=%1 idx=%2 contentLen=%3 nextUrl=%4 prevUrl=%5")
                        .arg(body.novelKey, QString::number(body.idx), QString::number(body.content.size()),
-                            boolText(nextUrl && !nextUrl->isEmpty()), boolText(prevUrl && !prevUrl->isEmpty()));
+                            flagText(nextUrl && !nextUrl->isEmpty()), flagText(prevUrl && !prevUrl->isEmpty()));
     if (body.contentSource)
         line += QStringLiteral(" source=") + *body.contentSource;
-    log(line);
+    logService(line);
     const QString title = row && row->customTitle && !row->customTitle->trimmed().isEmpty() ? row->customTitle->trimmed()
                                                                                              : merged;
     co_return ChapterResult{body.content, false, title};
@@ -518,7 +518,7 @@ QCoro::Task<bool> ChapterService::hasLocalContent(QString novelKey, int idx)
         const std::optional<QString> text = co_await read;
         co_return text && !text->isEmpty();
     } catch (const std::exception &e) {
-        log(QStringLiteral("hasLocalContent failed: ") + QString::fromUtf8(e.what()));
+        logService(QStringLiteral("hasLocalContent failed: ") + QString::fromUtf8(e.what()));
         co_return false;
     }
 }
@@ -534,7 +534,7 @@ QCoro::Task<std::optional<QString>> ChapterService::dropLocalBody(QString novelK
             auto remove = ChapterStorage::remove(row->contentPath);
             co_await remove;
         } catch (const std::exception &e) {
-            log(QStringLiteral("dropLocalBody delete failed: ") + QString::fromUtf8(e.what()));
+            logService(QStringLiteral("dropLocalBody delete failed: ") + QString::fromUtf8(e.what()));
         }
     }
     ChaptersCompanion change;
@@ -544,7 +544,7 @@ QCoro::Task<std::optional<QString>> ChapterService::dropLocalBody(QString novelK
     const SqlStatement statement = db().chapters().update(change, SqlFilter::equals(db().chapters().id(), SqlValue(row->id)));
     auto write = db().run([statement](SqlConnection &conn) { return conn.execute(statement); });
     co_await write;
-    log(QStringLiteral("dropLocalBody novelKey=%1 idx=%2 source=%3")
+    logService(QStringLiteral("dropLocalBody novelKey=%1 idx=%2 source=%3")
             .arg(novelKey, QString::number(idx), row->contentSource.value_or(QStringLiteral("(server)"))));
     co_return row->contentSource;
 }
@@ -610,7 +610,7 @@ QCoro::Task<QList<ChapterInfo>> ChapterService::getChapterList(QString novelKey)
                 co_return cached;
         }
     } catch (const std::exception &e) {
-        log(QStringLiteral("meta.json parse error: ") + QString::fromUtf8(e.what()));
+        logService(QStringLiteral("meta.json parse error: ") + QString::fromUtf8(e.what()));
     }
     if (isLocalNovel(novelKey)) {
         auto rows = rowBuiltChapterList(novelKey);
@@ -624,7 +624,7 @@ QCoro::Task<QList<ChapterInfo>> ChapterService::getChapterList(QString novelKey)
     });
     const bool hostile = co_await hostileTask;
     if (hostile) {
-        log(QStringLiteral("hostile source %1 — chapter list built from the database").arg(novelKey));
+        logService(QStringLiteral("hostile source %1 — chapter list built from the database").arg(novelKey));
         auto rows = rowBuiltChapterList(novelKey);
         QList<ChapterInfo> list = co_await rows;
         co_return list;
@@ -654,14 +654,14 @@ QCoro::Task<QList<ChapterInfo>> ChapterService::getChapterList(QString novelKey)
         };
         auto writeMeta = ChapterStorage::writeMeta(novelKey, meta);
         co_await writeMeta;
-        log(QStringLiteral("chapter list cached: %1 chapters").arg(list.size()));
+        logService(QStringLiteral("chapter list cached: %1 chapters").arg(list.size()));
     } catch (const HttpRequestError &e) {
         if (!e.errorAs<NeedsClientHtmlException>())
             throw;
         needsClient = true;
     }
     if (needsClient) {
-        log(QStringLiteral("chapter list of %1 answered 422 — falling back to the database").arg(novelKey));
+        logService(QStringLiteral("chapter list of %1 answered 422 — falling back to the database").arg(novelKey));
         auto rows = rowBuiltChapterList(novelKey);
         list = co_await rows;
     }

@@ -36,11 +36,11 @@ constexpr int kDecodeLimitMb = 256;
 constexpr qint64 kMaxPickedBytes = 64 * 1024 * 1024;
 constexpr int kPreviewWidth = 280;
 
-QString l10n(const char *key) { return AppLocalizationsQml::text(QString::fromLatin1(key), {}); }
+QString l10nText(const char *key) { return AppLocalizationsQml::text(QString::fromLatin1(key), {}); }
 
 QString clean(const QString &text) { return text.trimmed(); }
 
-QString dataRoot()
+QString documentsRoot()
 {
     try {
         return AppPaths::documentsPath();
@@ -245,7 +245,7 @@ bool BookCustomizeController::showResetAuthor() const
 QString BookCustomizeController::coverPath() const
 {
     const auto sources = BookViewRules::coverSources(m_rowCoverUrl, m_isLocal ? std::optional<QString>(m_key) : std::nullopt,
-                                                     m_resetCover ? std::nullopt : m_customCoverPath, dataRoot());
+                                                     m_resetCover ? std::nullopt : m_customCoverPath, documentsRoot());
     return !sources.isEmpty() && sources.first().kind == BookViewRules::CoverSource::File ? sources.first().location
                                                                                            : QString();
 }
@@ -253,7 +253,7 @@ QString BookCustomizeController::coverPath() const
 QString BookCustomizeController::coverUrl() const
 {
     const auto sources = BookViewRules::coverSources(m_rowCoverUrl, m_isLocal ? std::optional<QString>(m_key) : std::nullopt,
-                                                     m_resetCover ? std::nullopt : m_customCoverPath, dataRoot());
+                                                     m_resetCover ? std::nullopt : m_customCoverPath, documentsRoot());
     return !sources.isEmpty() && sources.first().kind == BookViewRules::CoverSource::Network ? sources.first().location
                                                                                               : QString();
 }
@@ -358,7 +358,7 @@ void BookCustomizeController::pickFromGallery()
 {
     if (m_saving)
         return;
-    auto picking = FileDialogs::pickFiles(l10n("novelCustomizeChooseCover"),
+    auto picking = FileDialogs::pickFiles(l10nText("novelCustomizeChooseCover"),
                                          {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
                                           QStringLiteral("webp"), QStringLiteral("gif")},
                                          false);
@@ -368,7 +368,7 @@ void BookCustomizeController::pickFromGallery()
             paths = co_await picking;
         } catch (...) {
             if (self)
-                emit self->notice(l10n("novelCustomizeCoverPickFailed"));
+                emit self->notice(l10nText("novelCustomizeCoverPickFailed"));
             co_return;
         }
         if (self && !paths.isEmpty())
@@ -391,7 +391,7 @@ void BookCustomizeController::pickFile(const QUrl &file)
             logLine(QStringLiteral("BookCustomize"), QStringLiteral("picked image refused: ")
                                                          + describeException(std::current_exception()));
             if (self)
-                emit self->notice(l10n("novelCustomizeCoverPickFailed"));
+                emit self->notice(l10nText("novelCustomizeCoverPickFailed"));
             co_return;
         }
         if (!self)
@@ -431,10 +431,10 @@ void BookCustomizeController::fetchFromUrl()
         self->m_fetching = false;
         if (failed) {
             switch (*failed) {
-            case CoverUrlErrorKind::badUrl: self->m_addressError = l10n("novelCustomizeCoverUrlInvalid"); break;
-            case CoverUrlErrorKind::notAnImage: self->m_addressError = l10n("novelCustomizeCoverUrlNotImage"); break;
-            case CoverUrlErrorKind::tooLarge: self->m_addressError = l10n("novelCustomizeCoverUrlTooLarge"); break;
-            case CoverUrlErrorKind::unreachable: self->m_addressError = l10n("novelCustomizeCoverUrlUnreachable"); break;
+            case CoverUrlErrorKind::badUrl: self->m_addressError = l10nText("novelCustomizeCoverUrlInvalid"); break;
+            case CoverUrlErrorKind::notAnImage: self->m_addressError = l10nText("novelCustomizeCoverUrlNotImage"); break;
+            case CoverUrlErrorKind::tooLarge: self->m_addressError = l10nText("novelCustomizeCoverUrlTooLarge"); break;
+            case CoverUrlErrorKind::unreachable: self->m_addressError = l10nText("novelCustomizeCoverUrlUnreachable"); break;
             }
             emit self->changed();
             co_return;
@@ -498,7 +498,7 @@ void BookCustomizeController::save()
             if (self) {
                 self->m_saving = false;
                 emit self->changed();
-                emit self->notice(l10n("novelCustomizeSaveFailed"));
+                emit self->notice(l10nText("novelCustomizeSaveFailed"));
             }
             co_return;
         }

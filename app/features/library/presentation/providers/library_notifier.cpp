@@ -12,9 +12,9 @@
 #include <QTimer>
 
 namespace {
-const QString kTag = QStringLiteral("LibraryNotifier");
+const QString kNotifierTag = QStringLiteral("LibraryNotifier");
 
-QString setText(const QSet<QString> &set)
+QString sortedSetText(const QSet<QString> &set)
 {
     QStringList items(set.begin(), set.end());
     items.sort();
@@ -107,8 +107,8 @@ QCoro::Task<> LibraryNotifier::build(int generation)
     const std::optional<QString> category = m_options.selectedCategory();
     const QSet<QString> sources = m_options.sourceFilter();
     const bool group = m_options.groupSeries();
-    logLine(kTag, QStringLiteral("build() sort=%1 category=%2 sources=%3 group=%4 signal=%5")
-                      .arg(sort, category.value_or(QStringLiteral("null")), setText(sources),
+    logLine(kNotifierTag, QStringLiteral("build() sort=%1 category=%2 sources=%3 group=%4 signal=%5")
+                      .arg(sort, category.value_or(QStringLiteral("null")), sortedSetText(sources),
                            group ? QStringLiteral("true") : QStringLiteral("false"),
                            m_novelsSignal < 0 ? QStringLiteral("loading") : QString::number(m_novelsSignal)));
     ++m_builds;
@@ -126,7 +126,7 @@ QCoro::Task<> LibraryNotifier::build(int generation)
     }
     if (!*alive || generation != m_generation)
         co_return; // a later build supersedes this one
-    logLine(kTag, QStringLiteral("build() done → %1 novels").arg(rows.size()));
+    logLine(kNotifierTag, QStringLiteral("build() done → %1 novels").arg(rows.size()));
     const QSet<QString> hiddenStatuses = m_options.statusFilter();
     const QSet<QString> &pending = m_pending.state();
     if (!hiddenStatuses.isEmpty() || !pending.isEmpty()) {
@@ -145,7 +145,7 @@ QCoro::Task<> LibraryNotifier::build(int generation)
 
 QCoro::Task<QList<NovelGrowth>> LibraryNotifier::checkNewChapters(bool force)
 {
-    logLine(kTag, QStringLiteral("checkNewChapters(force=%1)").arg(force ? QStringLiteral("true") : QStringLiteral("false")));
+    logLine(kNotifierTag, QStringLiteral("checkNewChapters(force=%1)").arg(force ? QStringLiteral("true") : QStringLiteral("false")));
     if (!m_newChapters)
         co_return {};
     auto check = m_newChapters->checkAll(force);
@@ -154,7 +154,7 @@ QCoro::Task<QList<NovelGrowth>> LibraryNotifier::checkNewChapters(bool force)
 
 QCoro::Task<> LibraryNotifier::markAllRead(QString novelKey)
 {
-    logLine(kTag, QStringLiteral("markAllRead() novelKey=") + novelKey);
+    logLine(kNotifierTag, QStringLiteral("markAllRead() novelKey=") + novelKey);
     auto work = m_service.markAllRead(novelKey);
     co_await work;
 }

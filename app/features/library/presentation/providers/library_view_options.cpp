@@ -15,7 +15,7 @@ struct SavedShelf {
     bool defaultResolves = false;
 };
 
-QString textOf(const SqlValue &value)
+QString textOrEmpty(const SqlValue &value)
 {
     return std::holds_alternative<QString>(value) ? std::get<QString>(value) : QString();
 }
@@ -41,10 +41,10 @@ QCoro::Task<> LibraryViewOptions::restore()
                 "WHERE id = 1"));
             if (rows.isEmpty())
                 return s;
-            s.sort = textOf(rows.first().value(u"s"));
+            s.sort = textOrEmpty(rows.first().value(u"s"));
             const SqlValue g = rows.first().value(u"g");
             s.groupSeries = std::holds_alternative<qint64>(g) && std::get<qint64>(g) != 0;
-            s.defaultCategory = textOf(rows.first().value(u"c"));
+            s.defaultCategory = textOrEmpty(rows.first().value(u"c"));
             if (!s.defaultCategory.isEmpty()) {
                 const SqlValue hit = conn.selectValue(QStringLiteral(
                     "SELECT 1 FROM library_categories WHERE uuid = ? AND deleted_at IS NULL AND is_hidden = 0"),

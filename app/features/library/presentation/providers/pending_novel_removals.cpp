@@ -11,7 +11,7 @@
 #include <QGuiApplication>
 
 namespace {
-const QString kTag = QStringLiteral("PendingNovelRemovals");
+const QString kRemovalsTag = QStringLiteral("PendingNovelRemovals");
 }
 
 PendingNovelRemovals::PendingNovelRemovals(LibraryService &service, std::function<std::optional<bool>()> accountIsGuest,
@@ -65,7 +65,7 @@ int PendingNovelRemovals::schedule(const QStringList &keys)
     for (const QString &key : unique)
         m_state.insert(key);
     emit stateChanged();
-    logLine(kTag, QStringLiteral("scheduled #%1 %2 novel(s)").arg(batch).arg(unique.size()));
+    logLine(kRemovalsTag, QStringLiteral("scheduled #%1 %2 novel(s)").arg(batch).arg(unique.size()));
     QCoro::Task<> window = runWindow(batch);
     Q_UNUSED(window);
     return batch;
@@ -90,7 +90,7 @@ bool PendingNovelRemovals::undo(int batch)
     const QStringList keys = *it;
     m_batches.erase(it);
     dropKeys(keys);
-    logLine(kTag, QStringLiteral("undone #%1").arg(batch));
+    logLine(kRemovalsTag, QStringLiteral("undone #%1").arg(batch));
     return true;
 }
 
@@ -124,7 +124,7 @@ QCoro::Task<> PendingNovelRemovals::commit(int batch)
         auto removal = m_service.removeNovels(keys, isAuthed);
         co_await removal;
     } catch (...) {
-        logLine(kTag, QStringLiteral("commit #%1 failed: %2").arg(batch).arg(describeException(std::current_exception())));
+        logLine(kRemovalsTag, QStringLiteral("commit #%1 failed: %2").arg(batch).arg(describeException(std::current_exception())));
     }
     if (*alive)
         dropKeys(keys);

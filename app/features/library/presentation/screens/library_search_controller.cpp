@@ -20,7 +20,7 @@ QString segment(const QString &key)
     return QString::fromLatin1(QUrl::toPercentEncoding(key));
 }
 
-const QString kBookPrefix = QStringLiteral("book:");
+const QString kBookKeyPrefix = QStringLiteral("book:");
 
 QString chapterLabel(int oneBased)
 {
@@ -92,8 +92,8 @@ QString readerLocation(const QString &readerKey, int chapterIndex, std::optional
 {
     QString location;
     QString query;
-    if (readerKey.startsWith(kBookPrefix)) {
-        location = QStringLiteral("/book/") + segment(readerKey.mid(kBookPrefix.size()));
+    if (readerKey.startsWith(kBookKeyPrefix)) {
+        location = QStringLiteral("/book/") + segment(readerKey.mid(kBookKeyPrefix.size()));
         query = QStringLiteral("idx=%1").arg(chapterIndex);
     } else {
         // One pass: an encoded key holds "%2F" and the like, which a second arg() would take for a marker.

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("chapterActions");
+const QString kActionsTag = QStringLiteral("chapterActions");
 
 std::optional<int> optionalInt(const QVariant &value)
 {
@@ -75,7 +75,7 @@ void ChapterActions::run(const QString &id, const QVariantMap &context)
             co_await task;
         } catch (const std::exception &e) {
             // A failed mark write is not shown; the list keeps its former marks.
-            logLine(kTag, QStringLiteral("%1 failed: %2").arg(action, QString::fromUtf8(e.what())));
+            logLine(kActionsTag, QStringLiteral("%1 failed: %2").arg(action, QString::fromUtf8(e.what())));
         }
     }(QPointer<ChapterActions>(this), id, context);
 }
@@ -133,7 +133,7 @@ QCoro::Task<> ChapterActions::runAsync(QString id, QVariantMap context)
         if (hooks.openReport)
             hooks.openReport(report);
         else
-            logLine(kTag, QStringLiteral("no feedback sheet installed; report of %1 not sent").arg(report.summary));
+            logLine(kActionsTag, QStringLiteral("no feedback sheet installed; report of %1 not sent").arg(report.summary));
     }
 }
 
@@ -169,7 +169,7 @@ void ChapterRenameRequest::load()
             auto task = self->loadAsync();
             co_await task;
         } catch (const std::exception &e) {
-            logLine(kTag, QStringLiteral("rename: reading the chapter failed: ") + QString::fromUtf8(e.what()));
+            logLine(kActionsTag, QStringLiteral("rename: reading the chapter failed: ") + QString::fromUtf8(e.what()));
         }
     }(QPointer<ChapterRenameRequest>(this));
 }
@@ -201,7 +201,7 @@ void ChapterRenameRequest::finish(const QVariant &result)
             auto task = self->finishAsync(value);
             co_await task;
         } catch (const std::exception &e) {
-            logLine(kTag, QStringLiteral("rename failed: ") + QString::fromUtf8(e.what()));
+            logLine(kActionsTag, QStringLiteral("rename failed: ") + QString::fromUtf8(e.what()));
         }
         if (self)
             emit self->done();

@@ -20,7 +20,7 @@
 using namespace NovelCustomizeRules;
 
 namespace {
-const QString kTag = QStringLiteral("NovelCustomize");
+const QString kCustomizeTag = QStringLiteral("NovelCustomize");
 
 QString dataUrlOf(const QByteArray &bytes, const QString &extension)
 {
@@ -60,7 +60,7 @@ QCoro::Task<> NovelCustomizeModel::load(QString key)
         auto reading = DatabaseService::instance().db().novelByKey(key);
         row = co_await reading;
     } catch (const std::exception &e) {
-        logLine(kTag, QStringLiteral("could not read the novel: ") + QString::fromUtf8(e.what()));
+        logLine(kCustomizeTag, QStringLiteral("could not read the novel: ") + QString::fromUtf8(e.what()));
     }
     if (!owner || m_key != key || !row)
         co_return;
@@ -235,7 +235,7 @@ QCoro::Task<> NovelCustomizeModel::pickCoverNow()
         auto picking = CoverImagePicker::instance().pickImage();
         path = co_await picking;
     } catch (const std::exception &e) {
-        logLine(kTag, QStringLiteral("picker failed: ") + QString::fromUtf8(e.what()));
+        logLine(kCustomizeTag, QStringLiteral("picker failed: ") + QString::fromUtf8(e.what()));
         if (owner)
             emit snack(AppLocalizations::of().text(L10n::novelCustomizeCoverPickFailed));
         co_return;
@@ -255,7 +255,7 @@ QCoro::Task<> NovelCustomizeModel::useCoverFile(QString path)
         auto loading = CoverImageFile::loadAsJpeg(path);
         jpeg = co_await loading;
     } catch (const std::exception &e) {
-        logLine(kTag, QStringLiteral("picked file refused: ") + QString::fromUtf8(e.what()));
+        logLine(kCustomizeTag, QStringLiteral("picked file refused: ") + QString::fromUtf8(e.what()));
         failed = true;
     }
     if (!owner)
@@ -285,7 +285,7 @@ QCoro::Task<> NovelCustomizeModel::fetchCoverFromUrl()
         result = co_await fetching;
     } catch (const CoverUrlException &e) {
         errorKind = e.kind();
-        logLine(kTag, QStringLiteral("link refused: ") + e.toString());
+        logLine(kCustomizeTag, QStringLiteral("link refused: ") + e.toString());
     } catch (const std::exception &e) {
         otherError = QString::fromUtf8(e.what());
     }
@@ -300,7 +300,7 @@ QCoro::Task<> NovelCustomizeModel::fetchCoverFromUrl()
         setLinkError(linkErrorText(*errorKind));
     } else {
         // Not one of the fetcher's own failures: shown as an unreachable link, the closest text there is.
-        logLine(kTag, QStringLiteral("link download failed: ") + otherError);
+        logLine(kCustomizeTag, QStringLiteral("link download failed: ") + otherError);
         setLinkError(linkErrorText(CoverUrlErrorKind::unreachable));
     }
     emit coverWorkFinished();
@@ -351,7 +351,7 @@ QCoro::Task<> NovelCustomizeModel::save()
                                                                     o.synopsis, o.tags, o.author);
         co_await storing;
     } catch (const std::exception &e) {
-        logLine(kTag, QStringLiteral("save failed: ") + QString::fromUtf8(e.what()));
+        logLine(kCustomizeTag, QStringLiteral("save failed: ") + QString::fromUtf8(e.what()));
         failed = true;
     }
     if (!owner)

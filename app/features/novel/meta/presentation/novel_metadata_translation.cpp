@@ -11,7 +11,7 @@
 #include <QTimer>
 
 namespace {
-const QString kTag = QStringLiteral("NovelMetadataTranslation");
+const QString kTranslationTag = QStringLiteral("NovelMetadataTranslation");
 
 QString whatOf(const std::exception &e)
 {
@@ -99,7 +99,7 @@ QCoro::Task<> NovelMetadataTranslation::recomputeLoop()
         if (!owner)
             co_return;
         if (failure)
-            logLine(kTag, QStringLiteral("recompute failed: ") + *failure);
+            logLine(kTranslationTag, QStringLiteral("recompute failed: ") + *failure);
     } while (m_recomputeAgain);
     m_recomputing = false;
     emit recomputed();
@@ -174,7 +174,7 @@ QCoro::Task<> NovelMetadataTranslation::refreshFromCache()
         }
     } catch (const std::exception &e) {
         if (owner)
-            logLine(kTag, QStringLiteral("cache read failed: ") + whatOf(e));
+            logLine(kTranslationTag, QStringLiteral("cache read failed: ") + whatOf(e));
         co_return;
     }
     if (!owner || lang != m_targetLang || !m_optedIn)
@@ -229,7 +229,7 @@ QCoro::Task<> NovelMetadataTranslation::ensureNovelText(QString title, QString s
         }
     } catch (const AiException &e) {
         if (owner)
-            logLine(kTag, QStringLiteral("novel text: ") + whatOf(e));
+            logLine(kTranslationTag, QStringLiteral("novel text: ") + whatOf(e));
     } catch (...) {
         other = std::current_exception();
     }
@@ -291,7 +291,7 @@ QCoro::Task<> NovelMetadataTranslation::ensureChapterTitles(QHash<int, QString> 
         }
     } catch (const AiException &e) {
         if (owner)
-            logLine(kTag, QStringLiteral("chapter titles: ") + whatOf(e));
+            logLine(kTranslationTag, QStringLiteral("chapter titles: ") + whatOf(e));
     } catch (...) {
         other = std::current_exception();
     }

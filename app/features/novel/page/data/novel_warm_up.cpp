@@ -8,7 +8,7 @@
 #include "features/novel/page/domain/novel_page_rules.h"
 
 namespace {
-const QString kTag = QStringLiteral("NovelDetail");
+const QString kWarmUpTag = QStringLiteral("NovelDetail");
 }
 
 QCoro::Task<> warmUpNovelPage(NovelLocal row, ChapterListingService &listing, NovelUpdateChecker &checker,
@@ -19,12 +19,12 @@ QCoro::Task<> warmUpNovelPage(NovelLocal row, ChapterListingService &listing, No
     try {
         auto fetch = listing.fetch(row.novelKey);
         const ChapterListingResponse answer = co_await fetch;
-        logLine(kTag, QStringLiteral("listing served by the service: %1 chapters").arg(answer.chapterCount));
+        logLine(kWarmUpTag, QStringLiteral("listing served by the service: %1 chapters").arg(answer.chapterCount));
         co_return;
     } catch (const HttpRequestError &error) {
         if (const auto *needs = error.errorAs<NeedsClientHtmlException>()) {
             hint = *needs;
-            logLine(kTag, QStringLiteral("listing needs client html; list api %1 %2, discover %3 %4")
+            logLine(kWarmUpTag, QStringLiteral("listing needs client html; list api %1 %2, discover %3 %4")
                               .arg(needs->listApiMethod.value_or(QStringLiteral("-")),
                                    needs->listApiUrl.value_or(QStringLiteral("-")),
                                    needs->discoverUrl.value_or(QStringLiteral("-")),
@@ -43,7 +43,7 @@ QCoro::Task<> warmUpNovelPage(NovelLocal row, ChapterListingService &listing, No
         Q_UNUSED(mark);
     }
     if (!shownRow.isByoHtml && !novelUpdates && !hint) {
-        logLine(kTag, QStringLiteral("not a client-fetched novel; nothing to warm"));
+        logLine(kWarmUpTag, QStringLiteral("not a client-fetched novel; nothing to warm"));
         co_return;
     }
     auto shown = page.shown;
@@ -56,6 +56,6 @@ QCoro::Task<> warmUpNovelPage(NovelLocal row, ChapterListingService &listing, No
         auto capture = checker.captureAndSeedByoChapters(hint, shownRow, onSeeded);
         co_await capture;
     } catch (...) {
-        logLine(kTag, QStringLiteral("BYO warming skipped: ") + describeException(std::current_exception()));
+        logLine(kWarmUpTag, QStringLiteral("BYO warming skipped: ") + describeException(std::current_exception()));
     }
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-void log(const QString &message)
+void logFetch(const QString &message)
 {
     logLine(QStringLiteral("ReaderNotifier"), message);
 }
@@ -61,7 +61,7 @@ QCoro::Task<QString> ByoPageFetchers::fetchHtml(HtmlFetcher &fetcher, QString ur
         line = QStringLiteral("BYO hidden fetch timed out with cold cookies — escalating to visible dialog for ") + url;
     }
     if (kind) {
-        log(QStringLiteral("BYO hidden fetch hit CF (kind=%1) — retrying renderable for %2").arg(*kind, url));
+        logFetch(QStringLiteral("BYO hidden fetch hit CF (kind=%1) — retrying renderable for %2").arg(*kind, url));
         try {
             auto renderable = fetcher.fetchHidden(url, true);
             QString html = co_await renderable;
@@ -70,7 +70,7 @@ QCoro::Task<QString> ByoPageFetchers::fetchHtml(HtmlFetcher &fetcher, QString ur
             line = QStringLiteral("BYO renderable fetch still CF (kind=%1) — escalating to visible dialog for %2").arg(e.kind, url);
         }
     }
-    log(*line);
+    logFetch(*line);
     escalating();
     auto visible = fetcher.fetchVisible(url);
     QString html = co_await visible;
@@ -84,7 +84,7 @@ QCoro::Task<WaitedPage> ByoPageFetchers::fetchHtmlWaitFor(HtmlFetcher &fetcher, 
         WaitedPage page = co_await waited;
         co_return page;
     } catch (const CloudflareChallengeException &e) {
-        log(QStringLiteral("wait_for renderable CF (kind=%1) — falling to visible").arg(e.kind));
+        logFetch(QStringLiteral("wait_for renderable CF (kind=%1) — falling to visible").arg(e.kind));
     }
     auto plain = fetchHtml(fetcher, url);
     const QString html = co_await plain;
@@ -109,7 +109,7 @@ QCoro::Task<QString> ByoPageFetchers::fetchListApi(HtmlFetcher &fetcher, NeedsCl
         if (!line)
             throw;
     }
-    log(*line);
+    logFetch(*line);
     escalating();
     auto visible = fetcher.fetchVisibleListApi(page, api, method, headers, body);
     QString text = co_await visible;
@@ -129,7 +129,7 @@ QCoro::Task<QString> ByoPageFetchers::fetchNovelUpdatesChapterList(HtmlFetcher &
         if (!line)
             throw;
     }
-    log(*line);
+    logFetch(*line);
     escalating();
     auto visible = fetcher.fetchVisibleNovelUpdatesChapterList(url);
     QString html = co_await visible;
@@ -149,7 +149,7 @@ QCoro::Task<FetchedPage> ByoPageFetchers::fetchExtnuChapter(HtmlFetcher &fetcher
         if (!line)
             throw;
     }
-    log(*line);
+    logFetch(*line);
     escalating();
     auto visible = fetcher.fetchVisibleExtnuChapter(url);
     FetchedPage page = co_await visible;
@@ -168,7 +168,7 @@ QCoro::Task<QString> ByoPageFetchers::fetchWtrLabWithGates(HtmlFetcher &fetcher,
             throw;
         first = std::current_exception();
     }
-    log(QStringLiteral("idx=%1 needs a wtr-lab account — prompting sign-in").arg(idx));
+    logFetch(QStringLiteral("idx=%1 needs a wtr-lab account — prompting sign-in").arg(idx));
     auto prompt = fetcher.promptAndOpenWtrLabLogin();
     const bool signedIn = co_await prompt;
     if (!signedIn)

@@ -14,15 +14,15 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("CustomFonts");
+const QString kFontsTag = QStringLiteral("CustomFonts");
 
-void startLogged(QCoro::Task<> task, QString what)
+void startFontTask(QCoro::Task<> task, QString what)
 {
     [](QCoro::Task<> running, QString label) -> QCoro::Task<> {
         try {
             co_await running;
         } catch (const std::exception &e) {
-            logLine(kTag, label + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
+            logLine(kFontsTag, label + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
         }
     }(std::move(task), std::move(what));
 }
@@ -279,7 +279,7 @@ void CustomFontsNotifier::importPaths(const QStringList &paths)
             auto importing = self->importFiles(std::move(files));
             result = co_await importing;
         } catch (const std::exception &e) {
-            logLine(kTag, QStringLiteral("import failed: ") + QString::fromUtf8(e.what()));
+            logLine(kFontsTag, QStringLiteral("import failed: ") + QString::fromUtf8(e.what()));
         }
         if (!self)
             co_return;
@@ -302,7 +302,7 @@ void CustomFontsNotifier::useFont(const QString &fontId)
                 auto using_ = self->use(std::move(font));
                 co_await using_;
             }(this, font);
-            startLogged(std::move(task), QStringLiteral("use"));
+            startFontTask(std::move(task), QStringLiteral("use"));
             return;
         }
     }
@@ -310,16 +310,16 @@ void CustomFontsNotifier::useFont(const QString &fontId)
 
 void CustomFontsNotifier::deleteFont(const QString &fontId)
 {
-    startLogged(remove(fontId), QStringLiteral("delete"));
+    startFontTask(remove(fontId), QStringLiteral("delete"));
 }
 
 void CustomFontsNotifier::renameFont(const QString &fontId, const QString &name)
 {
-    startLogged(rename(fontId, name), QStringLiteral("rename"));
+    startFontTask(rename(fontId, name), QStringLiteral("rename"));
 }
 
 void CustomFontsNotifier::clearBroken(const QString &fontId)
 {
-    startLogged(registry().clearBroken(fontId), QStringLiteral("clear broken"));
+    startFontTask(registry().clearBroken(fontId), QStringLiteral("clear broken"));
     emit fontsChanged();
 }

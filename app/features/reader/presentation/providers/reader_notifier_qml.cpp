@@ -6,7 +6,7 @@
 
 namespace {
 
-void startLogged(QCoro::Task<> task, QString what)
+void startQmlTask(QCoro::Task<> task, QString what)
 {
     [](QCoro::Task<> running, QString label) -> QCoro::Task<> {
         try {
@@ -51,50 +51,50 @@ QVariantList ReaderNotifier::highlightsList() const
 
 void ReaderNotifier::openChapter(int idx)
 {
-    startLogged(goToChapter(idx), QStringLiteral("open chapter"));
+    startQmlTask(goToChapter(idx), QStringLiteral("open chapter"));
 }
 
 void ReaderNotifier::openChapterAt(int idx, double scrollPercent)
 {
-    startLogged(goToChapter(idx, scrollPercent, std::nullopt, true), QStringLiteral("open chapter"));
+    startQmlTask(goToChapter(idx, scrollPercent, std::nullopt, true), QStringLiteral("open chapter"));
 }
 
 void ReaderNotifier::openHighlight(int idx, int offset)
 {
-    startLogged(jumpToHighlight(idx, offset, true), QStringLiteral("open highlight"));
+    startQmlTask(jumpToHighlight(idx, offset, true), QStringLiteral("open highlight"));
 }
 
 void ReaderNotifier::flush()
 {
-    startLogged(flushProgress(), QStringLiteral("flush"));
+    startQmlTask(flushProgress(), QStringLiteral("flush"));
 }
 
 void ReaderNotifier::prefetchAfter(int idx)
 {
-    startLogged(prefetchFrom(idx), QStringLiteral("prefetch"));
+    startQmlTask(prefetchFrom(idx), QStringLiteral("prefetch"));
 }
 
 void ReaderNotifier::highlight(int idx, int start, int end, const QString &color)
 {
-    startLogged(addHighlight(idx, start, end, color), QStringLiteral("add highlight"));
+    startQmlTask(addHighlight(idx, start, end, color), QStringLiteral("add highlight"));
 }
 
 void ReaderNotifier::recolorHighlight(qint64 id, const QString &color)
 {
-    startLogged(updateHighlight(id, color, std::nullopt), QStringLiteral("update highlight"));
+    startQmlTask(updateHighlight(id, color, std::nullopt), QStringLiteral("update highlight"));
 }
 
 void ReaderNotifier::annotateHighlight(qint64 id, const QString &note)
 {
-    startLogged(updateHighlight(id, std::nullopt, note), QStringLiteral("update highlight"));
+    startQmlTask(updateHighlight(id, std::nullopt, note), QStringLiteral("update highlight"));
 }
 
 void ReaderNotifier::deleteHighlight(qint64 id)
 {
-    startLogged(removeHighlight(id), QStringLiteral("remove highlight"));
+    startQmlTask(removeHighlight(id), QStringLiteral("remove highlight"));
 }
 
 void ReaderNotifier::reloadChapter(int idx)
 {
-    startLogged(reloadChapterFromServer(idx), QStringLiteral("reload chapter"));
+    startQmlTask(reloadChapterFromServer(idx), QStringLiteral("reload chapter"));
 }

@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("ReaderPrefs");
+const QString kPrefsTag = QStringLiteral("ReaderPrefs");
 
 QString describe(const std::exception &e)
 {
@@ -103,7 +103,7 @@ void ReaderPrefsNotifier::startLogged(QCoro::Task<> task, QString what)
         try {
             co_await running;
         } catch (const std::exception &e) {
-            logLine(kTag, label + QStringLiteral(" failed: ") + describe(e));
+            logLine(kPrefsTag, label + QStringLiteral(" failed: ") + describe(e));
         }
     }(std::move(task), std::move(what));
 }
@@ -163,7 +163,7 @@ QCoro::Task<> ReaderPrefsNotifier::load(bool repair)
             row = co_await select;
         } catch (const std::exception &e) {
             if (self) {
-                logLine(kTag, QStringLiteral("load failed: ") + describe(e));
+                logLine(kPrefsTag, QStringLiteral("load failed: ") + describe(e));
                 if (!m_loaded) {
                     m_loaded = true;
                     emit prefsChanged();
@@ -198,7 +198,7 @@ QCoro::Task<> ReaderPrefsNotifier::repairTargetLang()
             co_await reload;
         }
     } catch (const std::exception &e) {
-        logLine(kTag, QStringLiteral("target-language repair skipped: ") + describe(e));
+        logLine(kPrefsTag, QStringLiteral("target-language repair skipped: ") + describe(e));
     }
 }
 
@@ -222,7 +222,7 @@ QCoro::Task<> ReaderPrefsNotifier::updatePrefs(Transform transform)
         co_await write;
     } catch (const std::exception &e) {
         if (self)
-            logLine(kTag, QStringLiteral("write failed: ") + describe(e));
+            logLine(kPrefsTag, QStringLiteral("write failed: ") + describe(e));
         throw;
     }
     if (!self)
@@ -236,7 +236,7 @@ void ReaderPrefsNotifier::update(const QVariantMap &changes)
     QStringList rejected;
     (void)m_state.withVariantChanges(changes, &rejected);
     if (!rejected.isEmpty())
-        logLine(kTag, QStringLiteral("update: not a plain field: ") + rejected.join(QStringLiteral(", ")));
+        logLine(kPrefsTag, QStringLiteral("update: not a plain field: ") + rejected.join(QStringLiteral(", ")));
     startLogged(updatePrefs([changes](const ReaderPrefs &p) { return p.withVariantChanges(changes); }),
                 QStringLiteral("update"));
 }
@@ -521,7 +521,7 @@ QCoro::Task<> ReaderPrefsNotifier::pushTtsFilterRules()
         auto push = SettingSyncService::instance().push(setting);
         co_await push;
     } catch (const std::exception &e) {
-        logLine(kTag, QStringLiteral("tts filter rules push failed: ") + describe(e));
+        logLine(kPrefsTag, QStringLiteral("tts filter rules push failed: ") + describe(e));
     }
     if (!self)
         co_return;
@@ -539,7 +539,7 @@ QCoro::Task<> ReaderPrefsNotifier::syncTtsFilterRules()
         auto sync = SettingSyncService::instance().sync(setting);
         co_await sync;
     } catch (const std::exception &e) {
-        logLine(kTag, QStringLiteral("tts filter rules sync failed: ") + describe(e));
+        logLine(kPrefsTag, QStringLiteral("tts filter rules sync failed: ") + describe(e));
     }
     if (!self)
         co_return;
