@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("CrossDeviceSync");
+const QString kCrossDeviceSyncTag = QStringLiteral("CrossDeviceSync");
 
 using SyncWire::intColumn;
 using SyncWire::textColumn;
@@ -391,9 +391,9 @@ QCoro::Task<std::optional<QJsonObject>> CrossDeviceSync::runOnce(bool combine, s
         co_await stats;
     } catch (const HttpRequestError &error) {
         if (!refusedAsGuest(error))
-            logLine(kTag, QStringLiteral("stats failed: ") + error.toString());
+            logLine(kCrossDeviceSyncTag, QStringLiteral("stats failed: ") + error.toString());
     } catch (...) {
-        logLine(kTag, QStringLiteral("stats failed: ") + describeException(std::current_exception()));
+        logLine(kCrossDeviceSyncTag, QStringLiteral("stats failed: ") + describeException(std::current_exception()));
     }
     if (firstRun)
         prefs().setBool(keys.restored, true);
@@ -538,7 +538,7 @@ QCoro::Task<> CrossDeviceSync::runIfStale()
         auto running = run();
         co_await running;
     } catch (...) {
-        logLine(kTag, QStringLiteral("resume run failed: ") + describeException(std::current_exception()));
+        logLine(kCrossDeviceSyncTag, QStringLiteral("resume run failed: ") + describeException(std::current_exception()));
     }
 }
 
@@ -551,9 +551,9 @@ QCoro::Task<> CrossDeviceSync::flushBeforeSignOut()
         }(this);
         auto limited = TimeLimit::within(std::move(running), kSignOutFlush);
         if (!co_await limited)
-            logLine(kTag, QStringLiteral("flush before sign-out failed: timed out"));
+            logLine(kCrossDeviceSyncTag, QStringLiteral("flush before sign-out failed: timed out"));
     } catch (...) {
-        logLine(kTag, QStringLiteral("flush before sign-out failed: ") + describeException(std::current_exception()));
+        logLine(kCrossDeviceSyncTag, QStringLiteral("flush before sign-out failed: ") + describeException(std::current_exception()));
     }
 }
 
@@ -567,6 +567,6 @@ QCoro::Task<> CrossDeviceSync::forgetAccount(std::optional<QString> userId, bool
                 prefs().remove(key);
         }
     } catch (...) {
-        logLine(kTag, QStringLiteral("forgetAccount failed: ") + describeException(std::current_exception()));
+        logLine(kCrossDeviceSyncTag, QStringLiteral("forgetAccount failed: ") + describeException(std::current_exception()));
     }
 }

@@ -15,7 +15,7 @@ namespace {
 
 using namespace SyncWire;
 
-const QString kTag = QStringLiteral("CustomizationSync");
+const QString kCustomizationSyncTag = QStringLiteral("CustomizationSync");
 const QString kPending = QStringLiteral(" IS NOT NULL AND (%2 IS NULL OR %2 < %1)");
 
 // `stampColumn` set and not yet acknowledged by `syncedColumn`.
@@ -99,7 +99,7 @@ void mergeSameNameCategory(SqlConnection &conn, const QString &pulledUuid, const
         if (textColumn(candidate.value(u"name")).trimmed().toLower() != key)
             continue;
         const QString localUuid = textColumn(candidate.value(u"uuid"));
-        logLine(kTag, QStringLiteral("merging local \"%1\" %2 → %3").arg(pulledName, localUuid, pulledUuid));
+        logLine(kCustomizationSyncTag, QStringLiteral("merging local \"%1\" %2 → %3").arg(pulledName, localUuid, pulledUuid));
         mergeMemberships(conn, QStringLiteral("novel_categories"), QStringLiteral("novel_key"), localUuid, pulledUuid, nowUtc);
         mergeMemberships(conn, QStringLiteral("book_categories"), QStringLiteral("book_key"), localUuid, pulledUuid, nowUtc);
         conn.execute(QStringLiteral("UPDATE reader_prefs SET library_default_category = ? WHERE library_default_category = ?"),
@@ -317,7 +317,7 @@ void apply(SqlConnection &conn, const QJsonObject &response, const QDateTime &no
     const QJsonArray overrides = section(response, QStringLiteral("overrides"));
     if (categories.isEmpty() && items.isEmpty() && overrides.isEmpty())
         return;
-    logLine(kTag, QStringLiteral("apply categories=%1 items=%2 overrides=%3").arg(categories.size()).arg(items.size()).arg(overrides.size()));
+    logLine(kCustomizationSyncTag, QStringLiteral("apply categories=%1 items=%2 overrides=%3").arg(categories.size()).arg(items.size()).arg(overrides.size()));
     for (const QJsonValue &entry : categories) {
         if (entry.isObject())
             applyCategory(conn, entry.toObject(), nowUtc);

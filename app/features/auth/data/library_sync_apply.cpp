@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("LibrarySync");
+const QString kLibrarySyncApplyTag = QStringLiteral("LibrarySync");
 const QString kBookPrefix = QStringLiteral("book:");
 
 using namespace SyncWire;
@@ -48,7 +48,7 @@ public:
 
     void tombstone(const QString &key)
     {
-        logLine(kTag, QStringLiteral("tombstone — dropping local ") + key);
+        logLine(kLibrarySyncApplyTag, QStringLiteral("tombstone — dropping local ") + key);
         m_conn.execute(QStringLiteral("DELETE FROM novels WHERE novel_key = ?"), {key});
     }
 
@@ -109,7 +109,7 @@ public:
         const QString status = customStatus.isEmpty() ? textColumn(row.value(u"status")) : customStatus;
         const qint64 added = *raised - localCount;
         if (status == QLatin1String("completed")) {
-            logLine(kTag, QStringLiteral("%1: +%2 chapters on a finished novel — catching up silently")
+            logLine(kLibrarySyncApplyTag, QStringLiteral("%1: +%2 chapters on a finished novel — catching up silently")
                               .arg(key, QString::number(added)));
             m_outcome.catchUps << key;
             return;
@@ -123,21 +123,21 @@ public:
         if (key.isEmpty())
             return;
         if (m_context.heldKeys.contains(key)) {
-            logLine(kTag, QStringLiteral("progress for %1 — reader open, left to it").arg(key));
+            logLine(kLibrarySyncApplyTag, QStringLiteral("progress for %1 — reader open, left to it").arg(key));
             return;
         }
         const std::optional<QDateTime> clientStamp = stamp(entry.value(QLatin1String("client_updated_at")));
         const std::optional<QDateTime> serverTime = stamp(entry.value(QLatin1String("updated_at")));
         const std::optional<QDateTime> serverStamp = clientStamp ? clientStamp : serverTime;
         if (!serverStamp) {
-            logLine(kTag, QStringLiteral("progress for %1 missing timestamps (keys=%2) — skip")
+            logLine(kLibrarySyncApplyTag, QStringLiteral("progress for %1 missing timestamps (keys=%2) — skip")
                               .arg(key, entry.keys().join(QLatin1Char(','))));
             return;
         }
         const qint64 chapter = integer(first(entry, {"chapter_index", "chapter_idx", "chapterIdx"})).value_or(0);
         const double scroll = real(first(entry, {"scroll_percent", "scrollPercent"})).value_or(0.0);
         const qint64 serverSecs = serverStamp->toSecsSinceEpoch();
-        logLine(kTag, QStringLiteral("progress for %1 — server ch=%2 scroll=%3 clientTs=%4 serverTs=%5")
+        logLine(kLibrarySyncApplyTag, QStringLiteral("progress for %1 — server ch=%2 scroll=%3 clientTs=%4 serverTs=%5")
                           .arg(key, QString::number(chapter), QString::number(scroll, 'f', 3), SyncWire::text(*serverStamp),
                                serverTime ? SyncWire::text(*serverTime) : QStringLiteral("null")));
         const QList<SqlRow> rows = m_conn.select(
@@ -153,7 +153,7 @@ public:
             const double localScroll = realColumn(row.value(u"scroll_percent"));
             const bool differs = localChapter != chapter || std::abs(localScroll - scroll) > 0.0001;
             if (unsynced && differs) {
-                logLine(kTag, QStringLiteral("progress for %1 — local has an un-synced write (ch=%2 scroll=%3) differing "
+                logLine(kLibrarySyncApplyTag, QStringLiteral("progress for %1 — local has an un-synced write (ch=%2 scroll=%3) differing "
                                              "from server (ch=%4); keeping local for pushBatch")
                                   .arg(key, QString::number(localChapter), QString::number(localScroll, 'f', 3),
                                        QString::number(chapter)));
@@ -161,11 +161,11 @@ public:
             }
         }
         if (localStamp && *localStamp > serverSecs) {
-            logLine(kTag, QStringLiteral("progress for %1 — local newer (local=%2 server=%3) — keeping local")
+            logLine(kLibrarySyncApplyTag, QStringLiteral("progress for %1 — local newer (local=%2 server=%3) — keeping local")
                               .arg(key, stampText(localStamp), SyncWire::text(*serverStamp)));
             return;
         }
-        logLine(kTag, QStringLiteral("progress for %1 — applying server (existed=%2 localTs=%3 serverTs=%4)")
+        logLine(kLibrarySyncApplyTag, QStringLiteral("progress for %1 — applying server (existed=%2 localTs=%3 serverTs=%4)")
                           .arg(key, rows.isEmpty() ? QStringLiteral("false") : QStringLiteral("true"), stampText(localStamp),
                                SyncWire::text(*serverStamp)));
         m_conn.execute(

@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("ProgressFlusher");
+const QString kProgressFlusherTag = QStringLiteral("ProgressFlusher");
 
 Clock &appClock()
 {
@@ -56,7 +56,7 @@ ProgressFlusher::~ProgressFlusher() = default;
 
 void ProgressFlusher::onEnterChapter(int idx)
 {
-    logLine(kTag, QStringLiteral("onEnterChapter novel=%1 ch=%2").arg(m_key, QString::number(idx)));
+    logLine(kProgressFlusherTag, QStringLiteral("onEnterChapter novel=%1 ch=%2").arg(m_key, QString::number(idx)));
     ++m_dwellGeneration;
     ++m_chapterSerial;
     m_activated = false;
@@ -77,7 +77,7 @@ QCoro::Task<> ProgressFlusher::runDwell(quint64 generation)
     if (!self || generation != m_dwellGeneration || m_shutDown)
         co_return;
     m_activated = true;
-    logLine(kTag, QStringLiteral("dwell elapsed → activated"));
+    logLine(kProgressFlusherTag, QStringLiteral("dwell elapsed → activated"));
     trySend();
 }
 
@@ -89,7 +89,7 @@ void ProgressFlusher::onScroll(int idx, double fraction)
     m_furthest = std::max(m_furthest, fraction);
     if (!m_activated && m_furthest >= 0.05) {
         m_activated = true;
-        logLine(kTag, QStringLiteral("scroll-gate cleared at %1% → activated").arg(fraction * 100, 0, 'f', 1));
+        logLine(kProgressFlusherTag, QStringLiteral("scroll-gate cleared at %1% → activated").arg(fraction * 100, 0, 'f', 1));
     }
     trySend();
 }
@@ -132,7 +132,7 @@ QCoro::Task<> ProgressFlusher::flushNow()
         co_return;
     if (m_sentIdx && *m_sentIdx == *m_pendingIdx && std::abs(m_pendingPct - m_sentPct) <= 0.0005)
         co_return;
-    logLine(kTag, QStringLiteral("flushNow novel=%1 ch=%2 scroll=%3")
+    logLine(kProgressFlusherTag, QStringLiteral("flushNow novel=%1 ch=%2 scroll=%3")
                       .arg(m_key, QString::number(*m_pendingIdx), QString::number(m_pendingPct, 'f', 3)));
     auto task = persist(true);
     co_await task;
@@ -140,7 +140,7 @@ QCoro::Task<> ProgressFlusher::flushNow()
 
 QCoro::Task<> ProgressFlusher::shutdown()
 {
-    logLine(kTag, QStringLiteral("shutdown novel=%1 activated=%2 pendingCh=%3")
+    logLine(kProgressFlusherTag, QStringLiteral("shutdown novel=%1 activated=%2 pendingCh=%3")
                       .arg(m_key, m_activated ? QStringLiteral("true") : QStringLiteral("false"),
                            m_pendingIdx ? QString::number(*m_pendingIdx) : QStringLiteral("null")));
     const bool differs = m_pendingIdx
@@ -177,7 +177,7 @@ QCoro::Task<> ProgressFlusher::persist(bool force)
         });
         co_await write;
     } catch (const std::exception &e) {
-        logLine(kTag, QStringLiteral("local write failed: ") + QString::fromUtf8(e.what()) + QStringLiteral("\n"));
+        logLine(kProgressFlusherTag, QStringLiteral("local write failed: ") + QString::fromUtf8(e.what()) + QStringLiteral("\n"));
         if (self && !force && !m_shutDown)
             runThrottle(++m_throttleGeneration);
         co_return;
@@ -200,7 +200,7 @@ QCoro::Task<> ProgressFlusher::persist(bool force)
                 auto post = ProgressSyncService::instance().postProgress(i, time, novel, fraction);
                 co_await post;
             } catch (const std::exception &e) {
-                logLine(kTag, QStringLiteral("server push failed (will retry on next sync): ") + QString::fromUtf8(e.what()));
+                logLine(kProgressFlusherTag, QStringLiteral("server push failed (will retry on next sync): ") + QString::fromUtf8(e.what()));
             }
         }(idx, utc, key, pct);
     }

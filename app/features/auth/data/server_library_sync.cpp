@@ -21,9 +21,9 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("LibrarySync");
+const QString kServerLibrarySyncTag = QStringLiteral("LibrarySync");
 const QString kSyncPath = QStringLiteral("/library/sync");
-const QString kBookPrefix = QStringLiteral("book:");
+const QString kSyncBookPrefix = QStringLiteral("book:");
 
 QString secsText(const SqlValue &value)
 {
@@ -81,7 +81,7 @@ QCoro::Task<> ServerLibrarySync::pullFull()
 {
     auto before = localNovelCount();
     const int countBefore = co_await before;
-    logLine(kTag, QStringLiteral("GET /library/sync — local novels before=%1").arg(countBefore));
+    logLine(kServerLibrarySyncTag, QStringLiteral("GET /library/sync — local novels before=%1").arg(countBefore));
     RequestOptions options;
     if (m_bookSyncEnabled())
         options.headers.set(QStringLiteral("X-Sync-Books"), QStringLiteral("1"));
@@ -91,24 +91,24 @@ QCoro::Task<> ServerLibrarySync::pullFull()
         auto getting = m_http().get(kSyncPath, options);
         response = co_await getting;
     } catch (const HttpRequestError &error) {
-        logLine(kTag, QStringLiteral("pull failed status=%1 msg=%2").arg(SyncWire::statusOf(error), error.message()));
+        logLine(kServerLibrarySyncTag, QStringLiteral("pull failed status=%1 msg=%2").arg(SyncWire::statusOf(error), error.message()));
         throw;
     }
     if (!response.data.isObject()) {
-        logLine(kTag, QStringLiteral("unexpected /library/sync body shape — abort"));
+        logLine(kServerLibrarySyncTag, QStringLiteral("unexpected /library/sync body shape — abort"));
         co_return;
     }
     auto applying = applySyncResponse(response.data.toObject(), true);
     co_await applying;
     auto after = localNovelCount();
     const int countAfter = co_await after;
-    logLine(kTag, QStringLiteral("pull done — local novels after=%1 (delta=%2)").arg(countAfter).arg(countAfter - countBefore));
+    logLine(kServerLibrarySyncTag, QStringLiteral("pull done — local novels after=%1 (delta=%2)").arg(countAfter).arg(countAfter - countBefore));
 }
 
 QCoro::Task<> ServerLibrarySync::applySyncResponse(QJsonObject response, bool full)
 {
     Q_UNUSED(full); // Only the book shelf tells a full pull from a push answer.
-    logLine(kTag, syncResponseSummary(response));
+    logLine(kServerLibrarySyncTag, syncResponseSummary(response));
     SyncApplyContext context;
     context.heldKeys = ReaderPlaceHolds::heldKeys();
     context.bookSyncEnabled = m_bookSyncEnabled();
@@ -124,7 +124,7 @@ QCoro::Task<> ServerLibrarySync::applySyncResponse(QJsonObject response, bool fu
     }
     if (outcome.growths.isEmpty())
         co_return;
-    logLine(kTag, QStringLiteral("%1 novel(s) grew chapters during pull — recording notifications").arg(outcome.growths.size()));
+    logLine(kServerLibrarySyncTag, QStringLiteral("%1 novel(s) grew chapters during pull — recording notifications").arg(outcome.growths.size()));
     NotificationCenter notices(db);
     try {
         for (const NewChapterGrowth &growth : outcome.growths) {
@@ -132,7 +132,7 @@ QCoro::Task<> ServerLibrarySync::applySyncResponse(QJsonObject response, bool fu
             co_await recording;
         }
     } catch (...) {
-        logLine(kTag, QStringLiteral("new-chapter notification emit failed: ") + describeException(std::current_exception()));
+        logLine(kServerLibrarySyncTag, QStringLiteral("new-chapter notification emit failed: ") + describeException(std::current_exception()));
     }
 }
 
@@ -143,7 +143,7 @@ QCoro::Task<std::optional<QJsonValue>> ServerLibrarySync::postWindow(QJsonObject
         const HttpResponse response = co_await posting;
         co_return response.data;
     } catch (const HttpRequestError &error) {
-        logLine(kTag, failureLine.arg(SyncWire::statusOf(error), error.message()));
+        logLine(kServerLibrarySyncTag, failureLine.arg(SyncWire::statusOf(error), error.message()));
     }
     co_return std::nullopt;
 }
@@ -182,10 +182,10 @@ QCoro::Task<> ServerLibrarySync::pushBatch()
     const QJsonArray &removals = pending.first;
     const QJsonArray &positions = pending.second;
     if (removals.isEmpty() && positions.isEmpty()) {
-        logLine(kTag, QStringLiteral("pushBatch: nothing library/progress pending"));
+        logLine(kServerLibrarySyncTag, QStringLiteral("pushBatch: nothing library/progress pending"));
     } else {
         for (const Window &window : windows(int(removals.size()), int(positions.size()))) {
-            logLine(kTag, QStringLiteral("POST /library/sync removals=%1 progress=%2 (window %3/%4,%5/%6)")
+            logLine(kServerLibrarySyncTag, QStringLiteral("POST /library/sync removals=%1 progress=%2 (window %3/%4,%5/%6)")
                               .arg(window.firstCount).arg(window.secondCount).arg(window.firstStart).arg(removals.size())
                               .arg(window.secondStart).arg(positions.size()));
             QJsonObject body;
@@ -226,7 +226,7 @@ void ServerLibrarySync::pushAnnotations()
             auto pushing = sync->sendAnnotations();
             co_await pushing;
         } catch (...) {
-            logLine(kTag, QStringLiteral("pushAnnotations failed: ") + describeException(std::current_exception()));
+            logLine(kServerLibrarySyncTag, QStringLiteral("pushAnnotations failed: ") + describeException(std::current_exception()));
         }
     };
     auto task = sending(this);
@@ -241,9 +241,9 @@ QCoro::Task<> ServerLibrarySync::sendAnnotations()
         for (const SqlRow &row : conn.select(QStringLiteral("SELECT book_key, text_rev FROM user_books WHERE source = 'local'")))
             localBooks.insert(SyncWire::textColumn(row.value(u"book_key")), SyncWire::textColumn(row.value(u"text_rev")));
         const auto syncable = [&](const QString &key) {
-            if (!key.startsWith(kBookPrefix))
+            if (!key.startsWith(kSyncBookPrefix))
                 return isSyncableNovelKey(key);
-            return books && localBooks.contains(key.mid(kBookPrefix.size()));
+            return books && localBooks.contains(key.mid(kSyncBookPrefix.size()));
         };
         QJsonArray highlights;
         for (const SqlRow &row : conn.select(QStringLiteral("SELECT * FROM highlights WHERE uuid <> '' AND ") + kPendingRule)) {
@@ -251,9 +251,9 @@ QCoro::Task<> ServerLibrarySync::sendAnnotations()
             if (!syncable(key))
                 continue;
             QJsonObject out;
-            if (key.startsWith(kBookPrefix)) {
+            if (key.startsWith(kSyncBookPrefix)) {
                 const QString own = SyncWire::textColumn(row.value(u"text_rev"));
-                out.insert(QStringLiteral("text_rev"), own.isEmpty() ? localBooks.value(key.mid(kBookPrefix.size())) : own);
+                out.insert(QStringLiteral("text_rev"), own.isEmpty() ? localBooks.value(key.mid(kSyncBookPrefix.size())) : own);
             }
             out.insert(QStringLiteral("uuid"), SyncWire::textColumn(row.value(u"uuid")));
             out.insert(QStringLiteral("novel_key"), key);
@@ -289,7 +289,7 @@ QCoro::Task<> ServerLibrarySync::sendAnnotations()
     const QJsonArray &bookmarks = pending.second;
     if (highlights.isEmpty() && bookmarks.isEmpty())
         co_return;
-    logLine(kTag, QStringLiteral("pushAnnotations: highlights=%1 bookmarks=%2").arg(highlights.size()).arg(bookmarks.size()));
+    logLine(kServerLibrarySyncTag, QStringLiteral("pushAnnotations: highlights=%1 bookmarks=%2").arg(highlights.size()).arg(bookmarks.size()));
     for (const Window &window : windows(int(highlights.size()), int(bookmarks.size()))) {
         QJsonObject body;
         if (window.firstCount > 0)
@@ -328,7 +328,7 @@ QCoro::Task<bool> ServerLibrarySync::sendCustomizations()
     const CustomizationSync::Pending pending = co_await reading;
     if (pending.isEmpty())
         co_return true;
-    logLine(kTag, QStringLiteral("pushCustomizations: categories=%1 items=%2 overrides=%3 orders=%4 translated=0")
+    logLine(kServerLibrarySyncTag, QStringLiteral("pushCustomizations: categories=%1 items=%2 overrides=%3 orders=%4 translated=0")
                       .arg(pending.categories.size()).arg(pending.items.size()).arg(pending.overrides.size()).arg(pending.orders.size()));
     // Categories, then memberships, then overrides, in windows of consecutive rows grouped by section.
     QList<std::pair<QString, QJsonValue>> rows;

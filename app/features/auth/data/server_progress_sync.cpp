@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("ProgressSync");
+const QString kServerProgressSyncTag = QStringLiteral("ProgressSync");
 
 QString progressPath(const QString &novelKey)
 {
@@ -68,7 +68,7 @@ QCoro::Task<bool> ServerProgressSync::postProgress(int chapterIdx, QDateTime cli
     if (!isSyncableNovelKey(novelKey))
         co_return true;
     const QString sent = SyncWire::text(clientTime);
-    logLine(kTag, QStringLiteral("POST /library/%1/progress ch=%2 scroll=%3 clientTs=%4")
+    logLine(kServerProgressSyncTag, QStringLiteral("POST /library/%1/progress ch=%2 scroll=%3 clientTs=%4")
                       .arg(novelKey, QString::number(chapterIdx), QString::number(fraction, 'f', 3), sent));
     const QJsonObject body{{"chapter_index", chapterIdx}, {"scroll_percent", fraction}, {"client_updated_at", sent}};
     HttpResponse response;
@@ -76,12 +76,12 @@ QCoro::Task<bool> ServerProgressSync::postProgress(int chapterIdx, QDateTime cli
         auto posting = m_http().post(progressPath(novelKey), body);
         response = co_await posting;
     } catch (const HttpRequestError &error) {
-        logLine(kTag, QStringLiteral("POST failed status=%1 msg=%2").arg(SyncWire::statusOf(error), error.message()));
+        logLine(kServerProgressSyncTag, QStringLiteral("POST failed status=%1 msg=%2").arg(SyncWire::statusOf(error), error.message()));
         throw;
     }
     if (!response.data.isObject()) {
         // Nothing confirms the position: it stays pending for the library push.
-        logLine(kTag, QStringLiteral("empty response body — treating as accepted"));
+        logLine(kServerProgressSyncTag, QStringLiteral("empty response body — treating as accepted"));
         co_return true;
     }
     const QJsonObject answer = response.data.toObject();
@@ -90,12 +90,12 @@ QCoro::Task<bool> ServerProgressSync::postProgress(int chapterIdx, QDateTime cli
     if (echoed && *echoed == clientTime.toUTC()) {
         auto marking = markSynced(novelKey, serverTime);
         co_await marking;
-        logLine(kTag, QStringLiteral("✓ accepted (syncedAt=%1)").arg(serverTime ? SyncWire::text(*serverTime) : QStringLiteral("null")));
+        logLine(kServerProgressSyncTag, QStringLiteral("✓ accepted (syncedAt=%1)").arg(serverTime ? SyncWire::text(*serverTime) : QStringLiteral("null")));
         co_return true;
     }
     const int chapter = int(SyncWire::integer(SyncWire::first(answer, {"chapterIdx", "chapter_idx"})).value_or(chapterIdx));
     const double scroll = std::clamp(SyncWire::real(SyncWire::first(answer, {"scrollPercent", "scroll_percent"})).value_or(fraction), 0.0, 1.0);
-    logLine(kTag, QStringLiteral("↺ server newer ch=%1 scroll=%2 serverClientTs=%3")
+    logLine(kServerProgressSyncTag, QStringLiteral("↺ server newer ch=%1 scroll=%2 serverClientTs=%3")
                       .arg(QString::number(chapter), QString::number(scroll, 'f', 3),
                            echoed ? SyncWire::text(*echoed) : QStringLiteral("null")));
     auto overwriting = overwriteLocal(chapter, echoed.value_or(clientTime), novelKey, serverTime, scroll);
@@ -190,7 +190,7 @@ QCoro::Task<std::optional<RemoteReadingPosition>> ServerProgressSync::pullIfNewe
     const RemoteReadingPosition position{chapter, scroll, clientTime};
     if (local && local->chapter == chapter && std::abs(local->scroll - scroll) < 0.02)
         co_return std::nullopt;
-    logLine(kTag, QStringLiteral("↓ %1 newer on server ch=%2 scroll=%3 clientTs=%4")
+    logLine(kServerProgressSyncTag, QStringLiteral("↓ %1 newer on server ch=%2 scroll=%3 clientTs=%4")
                       .arg(novelKey, QString::number(chapter), QString::number(scroll, 'f', 3), SyncWire::text(clientTime)));
     co_return position;
 }

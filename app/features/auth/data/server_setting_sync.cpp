@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("SettingSync");
+const QString kServerSettingSyncTag = QStringLiteral("SettingSync");
 
 QString pathFor(const SyncedSetting &setting)
 {
@@ -48,11 +48,11 @@ QCoro::Task<> ServerSettingSync::pull(const SyncedSetting &setting)
         auto getting = m_http().get(pathFor(setting));
         response = co_await getting;
     } catch (const HttpRequestError &error) {
-        logLine(kTag, QStringLiteral("%1 pull failed status=%2 msg=%3").arg(key, SyncWire::statusOf(error), error.message()));
+        logLine(kServerSettingSyncTag, QStringLiteral("%1 pull failed status=%2 msg=%3").arg(key, SyncWire::statusOf(error), error.message()));
         throw;
     }
     if (!response.data.isObject()) {
-        logLine(kTag, key + QStringLiteral(" unexpected GET body — abort"));
+        logLine(kServerSettingSyncTag, key + QStringLiteral(" unexpected GET body — abort"));
         co_return;
     }
     auto applying = applyRemote(setting, response.data.toObject());
@@ -64,7 +64,7 @@ QCoro::Task<> ServerSettingSync::applyRemote(const SyncedSetting &setting, QJson
     const QString key = setting.key();
     const std::optional<QDateTime> clientTime = SyncWire::date(record.value(QLatin1String("client_updated_at")));
     if (!clientTime) {
-        logLine(kTag, key + QStringLiteral(" server has no value — skip"));
+        logLine(kServerSettingSyncTag, key + QStringLiteral(" server has no value — skip"));
         co_return;
     }
     const QDateTime serverTime =
@@ -74,13 +74,13 @@ QCoro::Task<> ServerSettingSync::applyRemote(const SyncedSetting &setting, QJson
     QString mode = QStringLiteral("applying");
     if (local.clientUpdatedAt && *local.clientUpdatedAt > *clientTime) {
         if (!setting.merges()) {
-            logLine(kTag, QStringLiteral("%1 local newer (local=%2 server=%3) — keeping local")
+            logLine(kServerSettingSyncTag, QStringLiteral("%1 local newer (local=%2 server=%3) — keeping local")
                               .arg(key, stampForLog(local.clientUpdatedAt), SyncWire::text(*clientTime)));
             co_return;
         }
         mode = QStringLiteral("merging");
     }
-    logLine(kTag, QStringLiteral("%1 %2 server clientTs=%3 serverTs=%4")
+    logLine(kServerSettingSyncTag, QStringLiteral("%1 %2 server clientTs=%3 serverTs=%4")
                       .arg(key, mode, SyncWire::text(*clientTime), SyncWire::text(serverTime)));
     auto applying = setting.applyRemote(*clientTime, serverTime, record.value(QLatin1String("value")));
     co_await applying;
@@ -95,17 +95,17 @@ QCoro::Task<> ServerSettingSync::push(const SyncedSetting &setting)
         co_return;
     // An emptied setting never clears the server's copy: a wiped device must not wipe the others.
     if (isEmptyValue(local.value)) {
-        logLine(kTag, key + QStringLiteral(" local value empty — skip push (server anti-wipe; a full clear does not sync cross-device)"));
+        logLine(kServerSettingSyncTag, key + QStringLiteral(" local value empty — skip push (server anti-wipe; a full clear does not sync cross-device)"));
         co_return;
     }
     const QJsonObject body{{"value", local.value}, {"client_updated_at", SyncWire::text(*local.clientUpdatedAt)}};
-    logLine(kTag, QStringLiteral("POST /settings/%1 clientTs=%2").arg(key, SyncWire::text(*local.clientUpdatedAt)));
+    logLine(kServerSettingSyncTag, QStringLiteral("POST /settings/%1 clientTs=%2").arg(key, SyncWire::text(*local.clientUpdatedAt)));
     HttpResponse response;
     try {
         auto posting = m_http().post(pathFor(setting), body);
         response = co_await posting;
     } catch (const HttpRequestError &error) {
-        logLine(kTag, QStringLiteral("%1 push failed status=%2 msg=%3 — staying pending for next sync")
+        logLine(kServerSettingSyncTag, QStringLiteral("%1 push failed status=%2 msg=%3 — staying pending for next sync")
                           .arg(key, SyncWire::statusOf(error), error.message()));
         co_return;
     }
