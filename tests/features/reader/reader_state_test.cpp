@@ -271,6 +271,31 @@ TEST_F(ReaderStateTest, BookPositionsOncePerSecond)
     EXPECT_DOUBLE_EQ(std::get<double>(stored().first().values().at(0)), 0.3);
 }
 
+// A reader closed while its first chapter build waits on the database: the answers still arrive, and the build
+// ends there without touching the reader (the sanitizer build sees any touch; here no later step of it logs).
+TEST_F(ReaderStateTest, AReaderClosedWhileItsBuildWaitsIsLeftAlone)
+{
+    BookStorage::setRootForTests(m_data.filePath("books"));
+    exec("INSERT INTO user_books (book_key, title, author, format, section_count, created_at) VALUES ('b', 'Book', 'A', 'txt', 1, 0)");
+    const QString section = runTask(BookStorage::write("b", 0, "section zero"));
+    exec("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded, cached_at) "
+         "VALUES ('b', 0, 'Zero', ?, 1, 0)", {section});
+    struct Case {
+        const char *family;
+        const char *laterStep;
+    };
+    for (const Case c : {Case{"book:b", "book auto-resume"}, Case{"n", "open chapter idx=3"}}) {
+        LogCapture log;
+        auto reader = std::make_unique<ReaderNotifier>(c.family, 3);
+        reader.reset();
+        select("SELECT 1"); // queued behind the build's reads: their answers have been delivered
+        drain(200);
+        EXPECT_FALSE(log.contains(c.laterStep)) << c.family;
+        EXPECT_EQ(open(c.family, 0)->status(), ReaderNotifier::Status::data) << c.family;
+    }
+    BookStorage::setRootForTests(QString());
+}
+
 TEST_F(ReaderStateTest, StoredBodiesOpenWithTheirRowsAndPathsOutsideTheStoreAreNoText)
 {
     // A novel chapter from the store, with the page address the row keeps.
