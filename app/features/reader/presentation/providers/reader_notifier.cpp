@@ -495,12 +495,23 @@ QCoro::Task<ReaderChapterState> ReaderNotifier::buildState(int idx, bool restore
                                     {key, qint64(idx)});
         };
         auto urlTask = db().run(readUrl);
-        const ChapterResult result = co_await contentTask;
+        // The reads are awaited even when the text failed, so nothing of the build is left running once it has
+        // ended (an answer left to a closing database would never come).
+        std::optional<ChapterResult> loaded;
+        std::exception_ptr contentFailure;
+        try {
+            loaded = co_await contentTask;
+        } catch (...) {
+            contentFailure = std::current_exception();
+        }
         const NovelInfo novel = co_await novelTask;
         QList<HighlightLocal> highlights = co_await highlightsTask;
         const QList<SqlRow> progress = co_await progressTask;
         SqlValue url = co_await urlTask;
+        if (contentFailure)
+            std::rethrow_exception(contentFailure);
         requireOpen(self);
+        const ChapterResult &result = *loaded;
         if (!result.fromCache) {
             auto again = db().run(readUrl);
             url = co_await again;
