@@ -65,7 +65,13 @@ protected:
         for (int i = 0; i < 40; ++i)
             m_cdn.put(QStringLiteral("/chapters/n/%1.txt").arg(i + 1, 5, 10, QLatin1Char('0')), QStringLiteral("text of %1").arg(i).toUtf8());
     }
-    ~ReaderStateTest() override { TtsProgressOwner::clearCallback(); }
+    ~ReaderStateTest() override
+    {
+        TtsProgressOwner::clearCallback();
+        // As the application does at exit: every job still queued is answered, so the work of readers closed
+        // by the test (a build, a prefetch) ends before the scope goes.
+        runTask(DatabaseService::instance().closeForExit());
+    }
 
     AppDatabase &db() { return DatabaseService::instance().db(); }
     void exec(const QString &sql, const QList<SqlValue> &args = {}) { runTask(db().execute(sql, args)); }

@@ -328,7 +328,9 @@ ReaderNotifier::~ReaderNotifier()
     if (m_bookSaveTimer)
         m_bookSaveTimer->stop();
     if (m_isBook) {
-        if (m_pendingIdx && m_pendingPct && !TtsProgressOwner::owns(m_familyKey))
+        // A database already closed (a reader that goes with the window at exit) would only refuse the write,
+        // with an answer that no later turn of the event loop delivers.
+        if (m_pendingIdx && m_pendingPct && !TtsProgressOwner::owns(m_familyKey) && !db().isClosed())
             startLogged(writeProgressRow(db(), true, m_key, *m_pendingIdx, *m_pendingPct),
                         QStringLiteral("progress hand-over failed: "));
     } else if (m_flusher) {
