@@ -275,6 +275,16 @@ TEST_F(ReaderStateTest, BookPositionsOncePerSecond)
     m_clock->advance(std::chrono::seconds(1));
     drain();
     EXPECT_DOUBLE_EQ(std::get<double>(stored().first().values().at(0)), 0.3);
+
+    // Closed inside a window: the hand-over writes what was pending, and the window's wait ends with the reader.
+    {
+        ReaderNotifier closing("book:b", 0);
+        runTask(closing.settled());
+        closing.saveProgress(0, 0.5);
+        closing.saveProgress(0, 0.6);
+    }
+    drain();
+    EXPECT_DOUBLE_EQ(std::get<double>(stored().first().values().at(0)), 0.6);
 }
 
 // A reader closed while its first chapter build waits on the database: the answers still arrive, and the build

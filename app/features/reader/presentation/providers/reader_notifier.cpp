@@ -1244,7 +1244,8 @@ void ReaderNotifier::saveProgress(int idx, double fraction)
             self->m_bookSaveTimer->setSingleShot(true);
         }
         self->m_bookSaveTimer->start(1000000); // marks the window open; the application clock closes it
-        auto wait = AppScope::instance().clock().delay(std::chrono::seconds(1));
+        // Ends with the reader too (the pending position is then written by its hand-over).
+        auto wait = AppScope::instance().clock().delay(std::chrono::seconds(1), self);
         co_await wait;
         if (!owner)
             co_return;
