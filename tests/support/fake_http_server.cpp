@@ -94,6 +94,12 @@ FakeHttpServer::~FakeHttpServer()
     qDeleteAll(m_fillers);
 }
 
+void FakeHttpServer::dropConnections()
+{
+    for (QTcpSocket *socket : m_buffers.keys())
+        socket->abort();
+}
+
 QString FakeHttpServer::origin() const
 {
     return QStringLiteral("http://127.0.0.1:%1/").arg(m_port);

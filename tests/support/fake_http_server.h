@@ -79,6 +79,10 @@ public:
     // hangs until its connect time-out. Connections already open keep working.
     void stallConnects();
 
+    // Closes every open connection, those of hung answers too, as a server going away does. A client notices
+    // on a later turn of its event loop.
+    void dropConnections();
+
     QList<FakeHttpRequest> requests() const { return m_requests; }
     int requestCount() const { return m_requests.size(); }
     void clearRequests() { m_requests.clear(); }

@@ -7,6 +7,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
+#include "core/state/owner_guard.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,7 +25,10 @@ AppReviewService::AppReviewService()
     m_http = std::make_unique<HttpClient>(std::move(options));
 }
 
-AppReviewService::~AppReviewService() = default;
+AppReviewService::~AppReviewService()
+{
+    m_stop->cancel(QStringLiteral("the review lookup's service is gone"));
+}
 
 AppReviewService &AppReviewService::instance()
 {
@@ -42,8 +46,15 @@ QCoro::Task<bool> AppReviewService::init()
         m_started = true;
         resolve();
     }
-    if (!m_done)
-        co_await nextSignal(this, &AppReviewService::resolved);
+    if (!m_done) {
+        // The lookup always ends within its request's two 8 s time-outs; a service that goes meanwhile ends the
+        // wait too (false), so no caller is left waiting.
+        const OwnerGuard self(this);
+        auto done = signalWithin(this, &AppReviewService::resolved, std::chrono::seconds(20));
+        co_await done;
+        if (!self)
+            co_return false;
+    }
     co_return m_inReview;
 }
 
@@ -54,6 +65,7 @@ bool AppReviewService::storedStatus() const
 
 QCoro::Task<> AppReviewService::resolve()
 {
+    const std::shared_ptr<CancelToken> stop = m_stop;
     bool flag = false;
     try {
         PreferenceStore &prefs = AppScope::instance().prefs();
@@ -66,6 +78,8 @@ QCoro::Task<> AppReviewService::resolve()
     } catch (...) {
         flag = false;
     }
+    if (stop->isCancelled())
+        co_return;
     m_inReview = flag;
     m_done = true;
     emit resolved(flag);
@@ -85,12 +99,15 @@ bool AppReviewService::parse(const QJsonValue &body)
 
 QCoro::Task<bool> AppReviewService::fetchAndCache(qint64 now)
 {
+    const std::shared_ptr<CancelToken> stop = m_stop;
     std::optional<bool> fetched;
     try {
         const QString url = manifestUrl();
         RequestOptions options;
         options.responseType = ResponseType::Plain;
-        const HttpResponse response = co_await m_http->get(url, std::move(options));
+        options.cancelToken = stop;
+        auto get = m_http->get(url, std::move(options));
+        const HttpResponse response = co_await get;
         logLine(kReviewTag, QStringLiteral("Manifest URL: ") + url);
         logLine(kReviewTag, QStringLiteral("Response: ") + bodyForLog(response.text()));
         const bool flag = parse(response.data);
@@ -101,5 +118,7 @@ QCoro::Task<bool> AppReviewService::fetchAndCache(qint64 now)
         fetched = flag;
     } catch (...) {
     }
+    if (stop->isCancelled())
+        co_return false;
     co_return fetched ? *fetched : storedStatus();
 }

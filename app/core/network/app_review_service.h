@@ -40,6 +40,8 @@ private:
     bool storedStatus() const;
 
     std::unique_ptr<HttpClient> m_http;
+    // Cancelled when the service goes: the lookup's request ends, and the lookup touches nothing more of it.
+    std::shared_ptr<CancelToken> m_stop = std::make_shared<CancelToken>();
     bool m_inReview = false;
     bool m_started = false;
     bool m_done = false;

@@ -139,7 +139,7 @@ void AppShortcutsHost::keyPressEvent(QKeyEvent *event)
 bool AppShortcutsHost::childMouseEventFilter(QQuickItem *, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const auto *mouse = static_cast<const QSinglePointEvent *>(event); // a touch press is no QMouseEvent
         pointerDown(mouse->scenePosition(), mouse->buttons());
     } else if (event->type() == QEvent::TouchBegin) {
         const auto *touch = static_cast<QTouchEvent *>(event);

@@ -134,6 +134,26 @@ TEST_F(ReviewTest, FailuresFallBackToTheStoredFlagAndFetchAgainNextLaunch)
     EXPECT_GT(cdn.requestCount(), before);
 }
 
+// A launch that ends while its lookup waits on the network: the request is cancelled, a caller still waiting
+// gets false, and nothing is stored for the next launch to trust.
+TEST_F(ReviewTest, ALaunchThatEndsMidLookupEndsItsCallers)
+{
+    manifest = FakeHttpReply::hangForever();
+    std::optional<QCoro::Task<bool>> waiting;
+    {
+        ScopedAppScope launch;
+        launch.scope().set<Clock>(std::make_unique<FakeClock>(clock->nowUtc()));
+        waiting.emplace(AppReviewService::instance().init());
+        for (int i = 0; i < 200 && cdn.requestCount() == 0; ++i)
+            spinEventLoop(5);
+        ASSERT_EQ(cdn.requestCount(), 1);
+    }
+    const TaskOutcome<bool> outcome = awaitTask(std::move(*waiting), 2000);
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_FALSE(*outcome.value);
+    EXPECT_FALSE(prefs().containsKey(AppReviewService::kTimestampKey));
+}
+
 TEST_F(Services, HostedSessionRenewsItselfAMinuteBeforeItExpires)
 {
     FakeHttpServer backend;

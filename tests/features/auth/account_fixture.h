@@ -62,6 +62,13 @@ protected:
         AnalyticsService::instance().setBackendFactory([this] { return std::make_unique<RecordingAnalytics>(&analytics); });
         AnalyticsService::instance().init();
     }
+    // A request a test gave up on (a hung answer past its time limit) goes on until its own receive time-out;
+    // the hosted server lets it go here, so it ends while its client is still there.
+    ~AccountTest() override
+    {
+        hosted.dropConnections();
+        spinEventLoop(50);
+    }
 
     void startHosted()
     {

@@ -335,6 +335,7 @@ TEST_F(Notifier, PostSignInStepsRunOnAfterAFailureAndAHang)
     EXPECT_EQ(progressSeen.last(), 1.0);
     sync.dismiss();
     EXPECT_FALSE(sync.state());
+    clock->advance(1h); // the step given up on ends, as a real one does when its own wait is over
 
     // No steps: progress 1, then finished.
     ASSERT_TRUE(awaitTask(sync.run("", {})).ok());

@@ -65,7 +65,13 @@ protected:
         for (int i = 0; i < 40; ++i)
             m_cdn.put(QStringLiteral("/chapters/n/%1.txt").arg(i + 1, 5, 10, QLatin1Char('0')), QStringLiteral("text of %1").arg(i).toUtf8());
     }
-    ~ReaderStateTest() override { TtsProgressOwner::clearCallback(); }
+    ~ReaderStateTest() override
+    {
+        TtsProgressOwner::clearCallback();
+        // As the application does at exit: every job still queued is answered, so the work of readers closed
+        // by the test (a build, a prefetch) ends before the scope goes.
+        runTask(DatabaseService::instance().closeForExit());
+    }
 
     AppDatabase &db() { return DatabaseService::instance().db(); }
     void exec(const QString &sql, const QList<SqlValue> &args = {}) { runTask(db().execute(sql, args)); }
@@ -269,6 +275,41 @@ TEST_F(ReaderStateTest, BookPositionsOncePerSecond)
     m_clock->advance(std::chrono::seconds(1));
     drain();
     EXPECT_DOUBLE_EQ(std::get<double>(stored().first().values().at(0)), 0.3);
+
+    // Closed inside a window: the hand-over writes what was pending, and the window's wait ends with the reader.
+    {
+        ReaderNotifier closing("book:b", 0);
+        runTask(closing.settled());
+        closing.saveProgress(0, 0.5);
+        closing.saveProgress(0, 0.6);
+    }
+    drain();
+    EXPECT_DOUBLE_EQ(std::get<double>(stored().first().values().at(0)), 0.6);
+}
+
+// A reader closed while its first chapter build waits on the database: the answers still arrive, and the build
+// ends there without touching the reader (the sanitizer build sees any touch; here no later step of it logs).
+TEST_F(ReaderStateTest, AReaderClosedWhileItsBuildWaitsIsLeftAlone)
+{
+    BookStorage::setRootForTests(m_data.filePath("books"));
+    exec("INSERT INTO user_books (book_key, title, author, format, section_count, created_at) VALUES ('b', 'Book', 'A', 'txt', 1, 0)");
+    const QString section = runTask(BookStorage::write("b", 0, "section zero"));
+    exec("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded, cached_at) "
+         "VALUES ('b', 0, 'Zero', ?, 1, 0)", {section});
+    struct Case {
+        const char *family;
+        const char *laterStep;
+    };
+    for (const Case c : {Case{"book:b", "book auto-resume"}, Case{"n", "open chapter idx=3"}}) {
+        LogCapture log;
+        auto reader = std::make_unique<ReaderNotifier>(c.family, 3);
+        reader.reset();
+        select("SELECT 1"); // queued behind the build's reads: their answers have been delivered
+        drain(200);
+        EXPECT_FALSE(log.contains(c.laterStep)) << c.family;
+        EXPECT_EQ(open(c.family, 0)->status(), ReaderNotifier::Status::data) << c.family;
+    }
+    BookStorage::setRootForTests(QString());
 }
 
 TEST_F(ReaderStateTest, StoredBodiesOpenWithTheirRowsAndPathsOutsideTheStoreAreNoText)

@@ -678,7 +678,8 @@ TEST(ContinuousReaderColumn, FingersLandingTogetherHoldTheListUntilBothLift)
     c.frames();
     QSignalSpy started(&c.view, &ContinuousReaderColumn::twoFingerStarted);
     QSignalSpy ended(&c.view, &ContinuousReaderColumn::twoFingerEnded);
-    QPointingDevice *touch = QTest::createTouchDevice();
+    // One touch device for the whole program, as Qt Test suggests, instead of one left behind per test.
+    static QPointingDevice *const touch = QTest::createTouchDevice();
 
     // 250 ms apart: two separate touches.
     QTest::touchEvent(&window, touch).press(0, QPoint(200, 300));

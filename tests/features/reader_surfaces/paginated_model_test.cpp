@@ -377,7 +377,8 @@ TEST(PaginatedReaderView, ASecondFingerStartsATwoFingerGestureThatHoldsItsParagr
     ASSERT_NE(lowStart, *r.m->pageAnchor());
     const QPoint mid = low->mapToScene(QPointF(low->width() / 2, low->height() / 2)).toPoint();
 
-    QPointingDevice *touch = QTest::createTouchDevice();
+    // One touch device for the whole program, as Qt Test suggests, instead of one left behind per test.
+    static QPointingDevice *const touch = QTest::createTouchDevice();
     QTest::touchEvent(r.window, touch).press(0, mid - QPoint(0, 30));
     QTest::touchEvent(r.window, touch).stationary(0).press(1, mid + QPoint(0, 30));
     ASSERT_EQ(started.size(), 1);

@@ -88,7 +88,8 @@ QCoro::Task<> watchForStall(QPointer<QNetworkReply> reply, std::shared_ptr<Downl
             reply->abort();
             co_return;
         }
-        auto wait = clock.delay(std::chrono::milliseconds(kStallTimeout.count() - idle));
+        // Ends with the reply too, so the watch does not outlive the download that it guards.
+        auto wait = clock.delay(std::chrono::milliseconds(kStallTimeout.count() - idle), reply.data());
         co_await wait;
     }
 }

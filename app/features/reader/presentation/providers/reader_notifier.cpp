@@ -145,6 +145,20 @@ struct PhaseReset {
     ~PhaseReset() { ReaderFetchSignals::instance().setPhase(std::nullopt); }
 };
 
+// A chapter build runs on by itself (runBuild is started, not awaited), so its reader may be destroyed while
+// the build waits; the answer it waits for still arrives. Each step of the build takes a guard before its first
+// wait and asks it after every wait, before anything of the reader is used: a reader gone meanwhile throws this,
+// which unwinds the whole build to runBuild without touching the reader. It is no std::exception, so no handler
+// of the build's own failures (which log and go on with the reader) takes it.
+struct ReaderClosed {
+};
+
+void requireOpen(const OwnerGuard<ReaderNotifier> &reader)
+{
+    if (!reader)
+        throw ReaderClosed{};
+}
+
 // A manifest the reader may take hints from: built on our defaults, of a schema we read, naming some host.
 bool manifestUsable(const std::optional<RecipeManifest> &manifest)
 {
@@ -308,7 +322,9 @@ ReaderNotifier::~ReaderNotifier()
     if (m_bookSaveTimer)
         m_bookSaveTimer->stop();
     if (m_isBook) {
-        if (m_pendingIdx && m_pendingPct && !TtsProgressOwner::owns(m_familyKey))
+        // A database already closed (a reader that goes with the window at exit) would only refuse the write,
+        // with an answer that no later turn of the event loop delivers.
+        if (m_pendingIdx && m_pendingPct && !TtsProgressOwner::owns(m_familyKey) && !db().isClosed())
             startLogged(writeProgressRow(db(), true, m_key, *m_pendingIdx, *m_pendingPct),
                         QStringLiteral("progress hand-over failed: "));
     } else if (m_flusher) {
@@ -435,6 +451,7 @@ QCoro::Task<QList<HighlightLocal>> ReaderNotifier::liveHighlights(int idx)
 QCoro::Task<ReaderChapterState> ReaderNotifier::buildState(int idx, bool restoreScroll, std::optional<double> overrideScroll,
                                                            std::optional<int> pendingHighlight, bool explicitNav)
 {
+    const OwnerGuard self(this);
     QElapsedTimer timer;
     timer.start();
     log(QStringLiteral("▶ _buildState() idx=%1 restoreScroll=%2 override=%3 isBook=false")
@@ -474,14 +491,27 @@ QCoro::Task<ReaderChapterState> ReaderNotifier::buildState(int idx, bool restore
                                     {key, qint64(idx)});
         };
         auto urlTask = db().run(readUrl);
-        const ChapterResult result = co_await contentTask;
+        // The reads are awaited even when the text failed, so nothing of the build is left running once it has
+        // ended (an answer left to a closing database would never come).
+        std::optional<ChapterResult> loaded;
+        std::exception_ptr contentFailure;
+        try {
+            loaded = co_await contentTask;
+        } catch (...) {
+            contentFailure = std::current_exception();
+        }
         const NovelInfo novel = co_await novelTask;
         QList<HighlightLocal> highlights = co_await highlightsTask;
         const QList<SqlRow> progress = co_await progressTask;
         SqlValue url = co_await urlTask;
+        if (contentFailure)
+            std::rethrow_exception(contentFailure);
+        requireOpen(self);
+        const ChapterResult &result = *loaded;
         if (!result.fromCache) {
             auto again = db().run(readUrl);
             url = co_await again;
+            requireOpen(self);
         }
         const QString *urlText = std::get_if<QString>(&url);
         log(QStringLiteral("open chapter idx=%1 url=%2").arg(QString::number(idx), urlText ? *urlText : QStringLiteral("(none)")));
@@ -519,7 +549,7 @@ QCoro::Task<ReaderChapterState> ReaderNotifier::buildState(int idx, bool restore
                 .arg(state.chapterTitle, QString::number(state.content.size()), QString::number(timer.elapsed())));
         co_return state;
     } catch (const ChapterParseException &e) {
-        if (!(e.reason == ChapterParseFailure::serverError && !e.cached))
+        if (self && !(e.reason == ChapterParseFailure::serverError && !e.cached))
             ChapterParseFailureCache::instance().record(m_key, idx, e);
         log(QStringLiteral("_buildState() error after %1ms: %2\n").arg(QString::number(timer.elapsed()), e.toString()));
         throw;
@@ -531,6 +561,7 @@ QCoro::Task<ReaderChapterState> ReaderNotifier::buildState(int idx, bool restore
 
 QCoro::Task<ChapterResult> ReaderNotifier::resolveChapterContent(int idx)
 {
+    const OwnerGuard self(this);
     if (const auto pinned = ChapterParseFailureCache::instance().get(m_key, idx)) {
         log(QStringLiteral("short-circuit cached parse failure idx=%1 reason=%2 (pinned, no rebuild)")
                 .arg(QString::number(idx), toString(pinned->reason)));
@@ -538,11 +569,13 @@ QCoro::Task<ChapterResult> ReaderNotifier::resolveChapterContent(int idx)
     }
     auto variantTask = variantForRead(idx);
     const ContentVariant variant = co_await variantTask;
+    requireOpen(self);
     if (!m_isBook && !isLocalNovel(m_key) && RecipeChapterResolver::instance().recipeFirst()) {
         auto first = tryRecipeFirst(idx, variant);
         std::optional<ChapterResult> viaRecipe = co_await first;
         if (viaRecipe)
             co_return *viaRecipe;
+        requireOpen(self);
     }
     std::optional<NeedsClientHtmlException> needsClient;
     try {
@@ -555,6 +588,7 @@ QCoro::Task<ChapterResult> ReaderNotifier::resolveChapterContent(int idx)
             throw;
         needsClient = *exception;
     }
+    requireOpen(self);
     const NeedsClientHtmlException &e = *needsClient;
     log(QStringLiteral("resolve idx=%1 → 422 needs_client_html: hasReaderApi=%2 readerApiUrl=%3 hasListApi=%4 listApiUrl=%5 "
                        "listApiMethod=%6 discoverUrl=%7 discoverPageNum=%8 hintUrl=%9")
@@ -570,6 +604,7 @@ QCoro::Task<ChapterResult> ReaderNotifier::resolveChapterContent(int idx)
 
 QCoro::Task<std::optional<ChapterResult>> ReaderNotifier::tryRecipeFirst(int idx, ContentVariant variant)
 {
+    const OwnerGuard self(this);
     const QString prefix = QStringLiteral("recipe-first idx=%1 ").arg(idx);
     const QString key = m_key;
     ChapterService &chapters = service();
@@ -588,6 +623,7 @@ QCoro::Task<std::optional<ChapterResult>> ReaderNotifier::tryRecipeFirst(int idx
         }
         if (!manifestUsable(repository.manifest()))
             co_return std::nullopt;
+        requireOpen(self);
         auto read = db().run([key, idx](SqlConnection &conn) {
             return conn.selectValue(QStringLiteral("SELECT source_chapter_url FROM chapters WHERE novel_key = ? AND idx = ?"),
                                     {key, qint64(idx)});
@@ -641,7 +677,6 @@ QCoro::Task<std::optional<ChapterResult>> ReaderNotifier::tryRecipeFirst(int idx
     try {
         auto fetch = fetchPageForRecipeInBackground(*hint, url);
         const WaitedPage page = co_await fetch;
-        const OwnerGuard self(this);
         auto cut = resolver.runOffThread(*recipe, page.html, url, page.found);
         const RecipeRunOutcome outcome = co_await cut;
         if (!self || m_key != key) {
@@ -713,6 +748,7 @@ void ReaderNotifier::backfillNovelByoFields(QString sourceUrl)
 QCoro::Task<ChapterResult> ReaderNotifier::resolveViaByoHtml(NeedsClientHtmlException exception, int idx,
                                                              ContentVariant variant)
 {
+    const OwnerGuard self(this);
     backfillNovelByoFields(exception.sourceUrl);
     ReaderFetchSignals &signals_ = ReaderFetchSignals::instance();
     std::optional<ChapterResult> answer;
@@ -736,9 +772,11 @@ QCoro::Task<ChapterResult> ReaderNotifier::resolveViaByoHtml(NeedsClientHtmlExce
                     auto fetch = ByoPageFetchers::fetchHtml(fetcher, discoverUrl);
                     html = co_await fetch;
                 }
+                requireOpen(self);
                 auto parse = ByoHtmlService::instance().parseChapterListResponse(html, m_key, *exception.discoverPageNum,
                                                                                  exception.sourceUrl);
                 const ParseChapterListResponse listing = co_await parse;
+                requireOpen(self);
                 seedListingCache(m_key, listing, variant);
                 try {
                     auto again = service().getContent(m_key, idx, variant);
@@ -751,6 +789,7 @@ QCoro::Task<ChapterResult> ReaderNotifier::resolveViaByoHtml(NeedsClientHtmlExce
                 }
             }
             if (!answer) {
+                requireOpen(self);
                 auto extract = extractClientPage(fetcher, exception, idx, variant);
                 answer = co_await extract;
             }
@@ -767,6 +806,7 @@ QCoro::Task<ChapterResult> ReaderNotifier::resolveViaByoHtml(NeedsClientHtmlExce
         }
     }
     if (fallBack) {
+        requireOpen(self);
         auto fallback = fallBackToDefaultVariant(idx, variant);
         ChapterResult result = co_await fallback;
         co_return result;
@@ -777,6 +817,7 @@ QCoro::Task<ChapterResult> ReaderNotifier::resolveViaByoHtml(NeedsClientHtmlExce
 QCoro::Task<ChapterResult> ReaderNotifier::extractClientPage(HtmlFetcher &fetcher, NeedsClientHtmlException exception, int idx,
                                                              ContentVariant variant)
 {
+    const OwnerGuard self(this);
     ReaderFetchSignals &signals_ = ReaderFetchSignals::instance();
     QString url = exception.hintUrl;
     const bool warm = fetcher.hasWarmCookiesFor(url);
@@ -804,6 +845,7 @@ QCoro::Task<ChapterResult> ReaderNotifier::extractClientPage(HtmlFetcher &fetche
             if (!localHint)
                 recipeFailure = QJsonObject{{QStringLiteral("version"), hint->version}, {QStringLiteral("reason"), failure.reason}};
         }
+        requireOpen(self);
     }
 
     QString sourceUrl = exception.sourceUrl;
@@ -840,14 +882,15 @@ QCoro::Task<ChapterResult> ReaderNotifier::extractClientPage(HtmlFetcher &fetche
             html = co_await fetch;
         }
     }
+    requireOpen(self);
 
     if (recipe) {
         signals_.setPhase(QStringLiteral("extracting"));
         const QString wantedKey = m_key;
-        const OwnerGuard self(this);
         auto cut = resolver.runOffThread(*recipe, *html, url, waitedOk);
         const RecipeRunOutcome outcome = co_await cut;
-        if (!self || m_key != wantedKey)
+        requireOpen(self);
+        if (m_key != wantedKey)
             throw std::runtime_error("the reader left the novel while its chapter was being cut");
         if (outcome.text) {
             auto persist = service().persistFromParseBody(
@@ -866,6 +909,7 @@ QCoro::Task<ChapterResult> ReaderNotifier::extractClientPage(HtmlFetcher &fetche
     auto attempts = runParseAttempts(
         [=]() { return ByoHtmlService::instance().parseBody(idx + 1, url, page, key, sourceUrl, recipeFailure); }, url, idx);
     const ParseBodyResponse response = co_await attempts;
+    requireOpen(self);
     const QString title = response.title && !response.title->isEmpty() ? *response.title : QStringLiteral("Chapter %1").arg(idx + 1);
     const ContentVariant parsed = contentVariantFromStored(response.variant.value_or(QString()));
     if (parsed != variant) {
@@ -880,10 +924,12 @@ QCoro::Task<ChapterResult> ReaderNotifier::extractClientPage(HtmlFetcher &fetche
 
 QCoro::Task<ContentVariant> ReaderNotifier::variantForRead(int idx)
 {
+    const OwnerGuard self(this);
     auto variantTask = service().variantFor(m_key);
     const ContentVariant variant = co_await variantTask;
     if (variant == ContentVariant::web)
         co_return variant;
+    requireOpen(self);
     auto read = db().run([key = m_key, idx](SqlConnection &conn) {
         return conn.selectValue(QStringLiteral("SELECT variant_fallback_from FROM chapters WHERE novel_key = ? AND idx = ?"),
                                 {key, qint64(idx)});
@@ -899,6 +945,7 @@ QCoro::Task<ContentVariant> ReaderNotifier::variantForRead(int idx)
 
 QCoro::Task<ChapterResult> ReaderNotifier::fallBackToDefaultVariant(int idx, ContentVariant variant)
 {
+    const OwnerGuard self(this);
     const QString token = contentVariantToken(variant);
     const qint64 now = utcNow().toSecsSinceEpoch();
     auto write = db().run([key = m_key, idx, token, now](SqlConnection &conn) {
@@ -908,6 +955,7 @@ QCoro::Task<ChapterResult> ReaderNotifier::fallBackToDefaultVariant(int idx, Con
                             {key, qint64(idx), QStringLiteral("Chapter %1").arg(idx + 1), now, token});
     });
     co_await write;
+    requireOpen(self);
     log(QStringLiteral("idx=%1 fallback %2 → default").arg(QString::number(idx), token));
     ReaderFetchSignals::instance().setVariantFallbackNotice(idx);
     ChapterParseFailureCache::instance().clear(m_key, idx);
@@ -918,6 +966,7 @@ QCoro::Task<ChapterResult> ReaderNotifier::fallBackToDefaultVariant(int idx, Con
 
 QCoro::Task<std::optional<QPair<QString, QString>>> ReaderNotifier::readCachedBody(int idx)
 {
+    const OwnerGuard self(this);
     auto read = db().run([table = db().chapters(), key = m_key, idx](SqlConnection &conn) {
         const auto rows = conn.selectRows(table, QStringLiteral("SELECT * FROM chapters WHERE novel_key = ? AND idx = ?"),
                                           {key, qint64(idx)});
@@ -926,6 +975,7 @@ QCoro::Task<std::optional<QPair<QString, QString>>> ReaderNotifier::readCachedBo
     const std::optional<ChapterLocal> row = co_await read;
     if (!row || row->contentPath.isEmpty())
         co_return std::nullopt;
+    requireOpen(self);
     auto variantTask = service().variantFor(m_key);
     const ContentVariant wanted = co_await variantTask;
     if (contentVariantFromStored(row->variant.value_or(QString())) != wanted) {
@@ -948,12 +998,14 @@ QCoro::Task<std::optional<QPair<QString, QString>>> ReaderNotifier::readCachedBo
 QCoro::Task<ReaderChapterState> ReaderNotifier::buildBookState(int idx, bool restoreScroll, std::optional<double> overrideScroll,
                                                                std::optional<int> pendingHighlight, bool explicitNav)
 {
+    const OwnerGuard self(this);
     QList<SqlRow> progress;
     if (restoreScroll) {
         auto read = db().run([key = m_key](SqlConnection &conn) {
             return conn.select(QStringLiteral("SELECT section_idx, scroll_pct, updated_at FROM book_progresses WHERE book_key = ?"), {key});
         });
         progress = co_await read;
+        requireOpen(self);
     }
     const int requested = idx;
     double position = 0;
@@ -986,6 +1038,7 @@ QCoro::Task<ReaderChapterState> ReaderNotifier::buildBookState(int idx, bool res
         } catch (const std::exception &e) {
             log(QStringLiteral("re-anchoring marks failed: ") + QString::fromUtf8(e.what()));
         }
+        requireOpen(self);
     }
     auto sectionTask = db().run(storedBookSectionJob(m_key, idx));
     auto bookTask = db().run([key = m_key](SqlConnection &conn) {
@@ -996,6 +1049,7 @@ QCoro::Task<ReaderChapterState> ReaderNotifier::buildBookState(int idx, bool res
     const QList<SqlRow> &section = stored.row;
     const QList<SqlRow> book = co_await bookTask;
     QList<HighlightLocal> highlights = co_await highlightsTask;
+    requireOpen(self);
     const std::optional<QString> &text = stored.text;
     if (!text)
         throw std::runtime_error(QStringLiteral("Local book section file is missing — bookKey=%1 idx=%2").arg(m_key, QString::number(idx)).toStdString());
@@ -1184,7 +1238,8 @@ void ReaderNotifier::saveProgress(int idx, double fraction)
             self->m_bookSaveTimer->setSingleShot(true);
         }
         self->m_bookSaveTimer->start(1000000); // marks the window open; the application clock closes it
-        auto wait = AppScope::instance().clock().delay(std::chrono::seconds(1));
+        // Ends with the reader too (the pending position is then written by its hand-over).
+        auto wait = AppScope::instance().clock().delay(std::chrono::seconds(1), self);
         co_await wait;
         if (!owner)
             co_return;

@@ -1349,7 +1349,9 @@ bool ContinuousReaderColumn::childMouseEventFilter(QQuickItem *item, QEvent *eve
 {
     // Watch presses and releases on the paragraphs without taking them: a paragraph keeps its selection.
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
-        auto *me = static_cast<QMouseEvent *>(event);
+        // A press made from a touch arrives as Qt's own single-point event of the mouse type, not as a
+        // QMouseEvent: read it through their common base.
+        auto *me = static_cast<QSinglePointEvent *>(event);
         if (me->button() != Qt::LeftButton)
             return false; // a secondary click on a paragraph (its selection's toolbar) is no reader tap
         const QPointF local = mapFromItem(item, me->position());

@@ -18,7 +18,7 @@ bool ReaderInputArea::childMouseEventFilter(QQuickItem *item, QEvent *event)
 {
     Q_UNUSED(item);
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
+        auto *mouse = static_cast<QSinglePointEvent *>(event); // a touch press is no QMouseEvent
         if (mouse->button() != Qt::LeftButton)
             return false; // a secondary click on a paragraph is no reader tap
         const QPointF local = mapFromScene(mouse->scenePosition());

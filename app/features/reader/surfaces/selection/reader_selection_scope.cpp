@@ -251,7 +251,7 @@ bool ReaderSelectionScope::childMouseEventFilter(QQuickItem *item, QEvent *event
     Q_UNUSED(item);
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
-        auto *me = static_cast<QMouseEvent *>(event);
+        auto *me = static_cast<QSinglePointEvent *>(event); // a touch press is no QMouseEvent
         if (me->button() != Qt::LeftButton)
             break;
         const SelectionHoldTracker::Down down = m_hold.pointerDown(0, me->scenePosition(), qint64(me->timestamp()));
@@ -262,7 +262,7 @@ bool ReaderSelectionScope::childMouseEventFilter(QQuickItem *item, QEvent *event
         break;
     }
     case QEvent::MouseMove: {
-        auto *me = static_cast<QMouseEvent *>(event);
+        auto *me = static_cast<QSinglePointEvent *>(event); // a touch press is no QMouseEvent
         const auto t = m_hold.pointerMove(0, me->scenePosition(), !hasSelection());
         if (t == SelectionHoldTracker::Timer::restart)
             m_holdTimer.start();
