@@ -411,3 +411,28 @@ TEST(AiKeyTest, StoredTrimmedPerProviderAndFailedReadsAreAbsent)
     AiKeyStorage failing(broken);
     EXPECT_EQ(runTask(failing.read("gemini")), std::nullopt);
 }
+
+TEST(AiServicesTest, ReadinessAndOwnKeysAnswerDifferentQuestions)
+{
+    SecureStore store(SecureStore::Backend::Memory);
+    QString provider = "gemini";
+    AiServices services(store, [&] { return provider; });
+    runTask(services.keyStorage().save("groq", "q-key"));
+    services.settingsChanged();
+    runTask(services.keys().ensureLoaded());
+    EXPECT_FALSE(services.ready());
+    EXPECT_TRUE(runTask(services.ownKeyStored()));
+    EXPECT_NE(dynamic_cast<GeminiService *>(&services.service()), nullptr);
+    provider = "groq";
+    EXPECT_NE(dynamic_cast<OpenAiCompatibleService *>(&services.service()), nullptr);
+    provider = "gemini";
+
+    runTask(services.keyStorage().clear("groq"));
+    provider = "ondrel";
+    services.settingsChanged();
+    EXPECT_TRUE(services.ready());
+    EXPECT_FALSE(runTask(services.ownKeyStored()));
+    EXPECT_EQ(&services.service(), &services.hosted());
+    EXPECT_EQ(runTask(services.service().listModels(buildAiConfig(std::nullopt, prefsWith("ondrel", "")))),
+              QStringList{"ondrel"});
+}

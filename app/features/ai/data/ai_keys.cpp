@@ -108,8 +108,9 @@ QCoro::Task<> AiKeyNotifier::clear()
     emit keyChanged();
 }
 
-AiServices::AiServices(SecureStore &store, ReaderPrefsNotifier *prefs, HostedAiService::DeviceIdSource deviceId)
-    : m_prefs(prefs), m_storage(std::make_unique<AiKeyStorage>(store)),
+AiServices::AiServices(SecureStore &store, std::function<QString()> currentProvider,
+                       HostedAiService::DeviceIdSource deviceId)
+    : m_currentProvider(std::move(currentProvider)), m_storage(std::make_unique<AiKeyStorage>(store)),
       m_gemini(std::make_unique<GeminiService>()), m_openAi(std::make_unique<OpenAiCompatibleService>()),
       m_busyBackoff{2s, 5s, 10s}
 {
@@ -117,8 +118,12 @@ AiServices::AiServices(SecureStore &store, ReaderPrefsNotifier *prefs, HostedAiS
     m_hosted = std::make_unique<HostedAiService>([]() -> HttpClient & { return DioClient::instance().dio(); },
                                                  std::move(deviceId));
     connect(m_keys.get(), &AiKeyNotifier::keyChanged, this, &AiServices::readyChanged);
-    if (m_prefs)
-        connect(m_prefs, &ReaderPrefsNotifier::prefsChanged, this, [this] { m_keys->rebuild(); });
+}
+
+void AiServices::settingsChanged()
+{
+    m_keys->rebuild();
+    emit readyChanged();
 }
 
 AiServices::~AiServices() = default;
@@ -137,12 +142,17 @@ std::unique_ptr<AiServices> AiServices::create(AppScope &scope)
         prefs = nullptr; // no database: the default settings stay
     }
     // Until devices are identified across installs, hosted requests go without the device header.
-    return std::make_unique<AiServices>(scope.secureStore(), prefs);
+    auto made = std::make_unique<AiServices>(scope.secureStore(), [prefs] {
+        return prefs ? prefs->state().aiProvider : ReaderPrefs().aiProvider;
+    });
+    if (prefs)
+        connect(prefs, &ReaderPrefsNotifier::prefsChanged, made.get(), &AiServices::settingsChanged);
+    return made;
 }
 
 AiProviderPreset AiServices::preset() const
 {
-    return aiProviderById(m_prefs ? m_prefs->state().aiProvider : ReaderPrefs().aiProvider);
+    return aiProviderById(m_currentProvider());
 }
 
 AiService &AiServices::service()

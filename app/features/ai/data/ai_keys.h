@@ -67,7 +67,9 @@ class AiServices : public QObject
 {
     Q_OBJECT
 public:
-    AiServices(SecureStore &store, ReaderPrefsNotifier *prefs, HostedAiService::DeviceIdSource deviceId = {});
+    // `currentProvider`: the settings' provider id; settingsChanged() when it (or any setting) changed.
+    AiServices(SecureStore &store, std::function<QString()> currentProvider,
+               HostedAiService::DeviceIdSource deviceId = {});
     ~AiServices() override;
     static AiServices &instance();
     static std::unique_ptr<AiServices> create(AppScope &scope);
@@ -86,11 +88,14 @@ public:
     QList<std::chrono::milliseconds> chunkBusyBackoff() const { return m_busyBackoff; }
     void setChunkBusyBackoff(QList<std::chrono::milliseconds> pauses) { m_busyBackoff = std::move(pauses); }
 
+    // The settings record changed: the key is read again.
+    void settingsChanged();
+
 signals:
     void readyChanged();
 
 private:
-    ReaderPrefsNotifier *m_prefs;
+    std::function<QString()> m_currentProvider;
     std::unique_ptr<AiKeyStorage> m_storage;
     std::unique_ptr<AiKeyNotifier> m_keys;
     std::unique_ptr<GeminiService> m_gemini;
