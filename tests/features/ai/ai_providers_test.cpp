@@ -5,6 +5,7 @@
 #include "features/ai/data/keyed_ai_clients.h"
 #include "features/ai/domain/ai_config.h"
 #include "features/ai/domain/ai_error.h"
+#include "features/ai/domain/chunk_plan.h"
 #include "features/reader/domain/reader_prefs.h"
 #include "l10n/app_localizations.h"
 #include "support/fake_ai_providers.h"
@@ -276,6 +277,24 @@ TEST_F(AiClientTest, ChatCompletionsRepliesAndModels)
     EXPECT_EQ(aiFailure([&] { runTask(chat.listModels(keyless)); }).kind(), AiErrorKind::noKey);
 }
 
+TEST_F(AiClientTest, KeyedRequestsStayOnTheirOriginAndAnswersAreBounded)
+{
+    OpenAiCompatibleService chat;
+    FakeAiProvider elsewhere;
+    elsewhere.answer("/v1/chat/completions", {FakeAiProvider::chatText("leaked")});
+    FakeHttpReply moved = FakeHttpReply::empty(302);
+    moved.headers = {{"Location", (elsewhere.base() + "/v1/chat/completions").toUtf8()}};
+    fake.answer("/chat/completions", {moved});
+    EXPECT_EQ(aiFailure([&] { runTask(chat.generate(config("m"), "p")); }).kind(), AiErrorKind::unknown);
+    EXPECT_EQ(elsewhere.server.requestCount(), 0);
+
+    const QByteArray huge = "{\"choices\":[{\"message\":{\"content\":\"" + QByteArray(9 * 1024 * 1024, 'x') + "\"}}]}";
+    fake.answer("/chat/completions", {FakeHttpReply::text(huge, 200, "application/json")});
+    const AiException tooLarge = aiFailure([&] { runTask(chat.generate(config("m"), "p")); });
+    EXPECT_EQ(tooLarge.kind(), AiErrorKind::unknown);
+    EXPECT_FALSE(tooLarge.detail().startsWith("200"));
+}
+
 TEST(AiKeyTravelTest, KeysGoOnlyOverHttpsOrLoopback)
 {
     struct Case {
@@ -435,4 +454,52 @@ TEST(AiServicesTest, ReadinessAndOwnKeysAnswerDifferentQuestions)
     EXPECT_EQ(&services.service(), &services.hosted());
     EXPECT_EQ(runTask(services.service().listModels(buildAiConfig(std::nullopt, prefsWith("ondrel", "")))),
               QStringList{"ondrel"});
+}
+
+namespace {
+
+QList<int> paragraphCounts(const QStringList &chunks)
+{
+    QList<int> counts;
+    for (const QString &c : chunks)
+        counts << int(c.split("\n\n").size());
+    return counts;
+}
+
+} // namespace
+
+TEST(ChunkPlanTest, PackingLimitsAndSplits)
+{
+    const auto para = [](int n, QChar c = u'a') { return QString(n, c); };
+    // A chunk may reach the limit exactly; the next unit opens a second one.
+    EXPECT_EQ(paragraphCounts(chunkParagraphs(para(3000) + "\n" + para(2998, u'b') + "\n  \n" + para(1, u'c'))),
+              (QList<int>{2, 1}));
+    EXPECT_EQ(chunkParagraphs(para(9000)), QStringList{para(9000)}); // never cut inside a paragraph
+    EXPECT_TRUE(chunkParagraphs(" \n\n ").isEmpty());
+
+    EXPECT_EQ(aiChunkLimitFor(QString(667, QChar(0x4E00)) + para(1333)), 4000);
+    EXPECT_EQ(aiChunkLimitFor(QString(666, QChar(0x4E00)) + para(1334)), 6000);
+    EXPECT_EQ(aiChunkLimitFor(QString(2000, 'a') + QString(2000, QChar(0xAC00))), 6000); // only the first 2000 count
+    EXPECT_EQ(aiChunkLimitFor(""), 6000);
+
+    QStringList ten;
+    for (int i = 0; i < 10; ++i)
+        ten << para(600, QChar(u'a' + i));
+    const ReaderChunks plan = chunkForReader(ten.join("\n"));
+    EXPECT_EQ(paragraphCounts(plan.chunks), (QList<int>{1, 3, 3, 3}));
+    EXPECT_EQ(plan.order, (QList<int>{0, 1, 2, 3}));
+    EXPECT_TRUE(chunkForReader("").chunks.isEmpty());
+
+    EXPECT_EQ(splitChunk("one"), QStringList{"one"});
+    EXPECT_EQ(splitChunk("aaaa\n \nb\n\nc"), (QStringList{"aaaa", "b\n\nc"}));
+    EXPECT_EQ(splitChunk("a\n\nb\n\ncccc"), (QStringList{"a\n\nb", "cccc"})); // k stops at pieces - 1
+    EXPECT_EQ(joinChunks({" x ", "", "  ", "y"}), "x\n\ny");
+
+    const QString first = aiChunkJobKey("salt", "text", false, false, " ");
+    EXPECT_TRUE(first.startsWith("chunk-"));
+    EXPECT_EQ(first, aiChunkJobKey("salt", "text", false, false, ""));
+    EXPECT_NE(first, aiChunkJobKey("salt", "text", false, true, ""));
+    EXPECT_NE(first, aiChunkJobKey("salt", "text", true, false, ""));
+    EXPECT_NE(first, aiChunkJobKey("salt2", "text", false, false, ""));
+    EXPECT_NE(first, aiChunkJobKey("salt", "text", false, false, "formal"));
 }

@@ -6,6 +6,7 @@
 #include "core/state/app_scope.h"
 #include "features/ai/data/keyed_ai_clients.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/settings/seams/settings_neighbours.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -13,9 +14,7 @@ using namespace std::chrono_literals;
 
 QString AiKeyStorage::entryFor(const QString &presetId)
 {
-    if (presetId == QLatin1String("gemini"))
-        return QStringLiteral("gemini_api_key");
-    return QStringLiteral("ai_api_key_") + presetId;
+    return AiKeyStore::entryFor(presetId); // the settings page's store writes the same entries
 }
 
 QCoro::Task<std::optional<QString>> AiKeyStorage::read(QString presetId)
@@ -147,6 +146,8 @@ std::unique_ptr<AiServices> AiServices::create(AppScope &scope)
     });
     if (prefs)
         connect(prefs, &ReaderPrefsNotifier::prefsChanged, made.get(), &AiServices::settingsChanged);
+    // The AI settings page writes keys through its own store (the same entries): read the key again after.
+    connect(&scope.get<AiKeyStore>(), &AiKeyStore::changed, made.get(), &AiServices::settingsChanged);
     return made;
 }
 

@@ -103,6 +103,9 @@ AiException mapAiStatus(int status, const QJsonValue &body)
 
 AiException mapAiDioError(const HttpRequestError &error)
 {
+    // An answer refused for its size arrives with its status but without its body: it is no provider's verdict.
+    if (error.errorAs<BodyTooLargeError>())
+        return AiException(AiErrorKind::unknown, error.message());
     if (const auto &response = error.response())
         return mapAiStatus(response->statusCode, response->data);
     switch (error.kind()) {
