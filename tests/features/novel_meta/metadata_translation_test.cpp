@@ -37,7 +37,10 @@ public:
     {
         if (!k)
             throw AiException(AiException::Kind::noKey, "no key");
-        return AiConfig{"p", "m", *k};
+        AiConfig config;
+        config.model = "m";
+        config.apiKey = *k;
+        return config;
     }
     QCoro::Task<NovelTextTranslation> cachedNovelText(QString lang, QString, QString, QString) override
     {

@@ -463,7 +463,7 @@ TEST(FaqPage, TwentyOneItemsInTheirOrder)
 
 TEST(AiSettings, PresetsModelsAndBaseAddresses)
 {
-    EXPECT_EQ(aiOwnKeyPresets().size(), 6);
+    EXPECT_EQ(keyedAiPresets().size(), 6);
     EXPECT_EQ(aiProviderById(QStringLiteral("nope")).label, QStringLiteral("Google Gemini"));
     EXPECT_TRUE(aiProviderById(QStringLiteral("nope")).models.isEmpty()) << "the model is then typed";
     const AiProviderPreset openai = aiProviderById(QStringLiteral("openai"));

@@ -13,42 +13,6 @@
 #include <QGuiApplication>
 #include <QUrl>
 
-const QList<AiProviderPreset> &aiOwnKeyPresets()
-{
-    static const QList<AiProviderPreset> presets = {
-        {QStringLiteral("gemini"), QStringLiteral("Google Gemini"), QStringLiteral("gemini-2.5-flash"),
-         {QStringLiteral("gemini-3.6-flash"), QStringLiteral("gemini-3.5-flash"), QStringLiteral("gemini-3.5-flash-lite"),
-          QStringLiteral("gemini-3.1-flash-lite"), QStringLiteral("gemini-3.1-pro-preview"), QStringLiteral("gemini-2.5-flash"),
-          QStringLiteral("gemini-2.5-flash-lite"), QStringLiteral("gemini-2.5-pro")},
-         QStringLiteral("https://aistudio.google.com/app/apikey"), false},
-        {QStringLiteral("openai"), QStringLiteral("OpenAI"), QStringLiteral("gpt-4o-mini"),
-         {QStringLiteral("gpt-4o-mini"), QStringLiteral("gpt-4o")}, QStringLiteral("https://platform.openai.com/api-keys"), false},
-        {QStringLiteral("deepseek"), QStringLiteral("DeepSeek"), QStringLiteral("deepseek-chat"),
-         {QStringLiteral("deepseek-chat"), QStringLiteral("deepseek-reasoner")}, QStringLiteral("https://platform.deepseek.com/api_keys"),
-         false},
-        {QStringLiteral("openrouter"), QStringLiteral("OpenRouter"), QStringLiteral("google/gemini-2.5-flash"),
-         {QStringLiteral("google/gemini-2.5-flash"), QStringLiteral("google/gemini-2.5-flash-lite"),
-          QStringLiteral("deepseek/deepseek-chat"), QStringLiteral("openai/gpt-4o-mini")},
-         QStringLiteral("https://openrouter.ai/keys"), false},
-        {QStringLiteral("groq"), QStringLiteral("Groq"), QStringLiteral("llama-3.3-70b-versatile"),
-         {QStringLiteral("llama-3.3-70b-versatile"), QStringLiteral("llama-3.1-8b-instant")},
-         QStringLiteral("https://console.groq.com/keys"), false},
-        {QStringLiteral("custom"), QStringLiteral("Custom (OpenAI-compatible)"), QString(), {}, QString(), true},
-    };
-    return presets;
-}
-
-AiProviderPreset aiProviderById(const QString &id)
-{
-    for (const AiProviderPreset &preset : aiOwnKeyPresets()) {
-        if (preset.id == id)
-            return preset;
-    }
-    AiProviderPreset fallback = aiOwnKeyPresets().first();
-    fallback.models.clear();
-    return fallback;
-}
-
 QStringList aiModelOptions(const AiProviderPreset &preset, const QString &currentModel)
 {
     const QString current = currentModel.trimmed();
@@ -92,7 +56,7 @@ QString AiSettings::providerId() const
 QVariantList AiSettings::providers()
 {
     QVariantList out;
-    for (const AiProviderPreset &preset : aiOwnKeyPresets())
+    for (const AiProviderPreset &preset : keyedAiPresets())
         out << QVariantMap{{QStringLiteral("id"), preset.id}, {QStringLiteral("label"), preset.label}};
     return out;
 }
@@ -110,7 +74,7 @@ bool AiSettings::hasModelList() const
 QString AiSettings::keyPageLabel() const
 {
     const AiProviderPreset preset = aiProviderById(prefs().aiProvider);
-    return preset.keyPage.isEmpty() ? QString() : L10n::aiGetKeyFor(preset.label);
+    return preset.keyPageUrl.isEmpty() ? QString() : L10n::aiGetKeyFor(preset.label);
 }
 
 QString AiSettings::model() const
@@ -162,7 +126,8 @@ void AiSettings::reloadKey()
 void AiSettings::selectProvider(const QString &id)
 {
     const AiProviderPreset preset = aiProviderById(id);
-    if (preset.id != id || prefs().aiProvider == id)
+    // The hosted provider is switched to through its consent, not from this page.
+    if (preset.id != id || preset.kind == AiProviderKind::hosted || prefs().aiProvider == id)
         return;
     ReaderPrefs::Changes changes;
     changes.aiProvider = preset.id;
@@ -282,8 +247,8 @@ void AiSettings::removeKey()
 void AiSettings::openKeyPage()
 {
     const AiProviderPreset preset = aiProviderById(prefs().aiProvider);
-    if (!preset.keyPage.isEmpty())
-        QDesktopServices::openUrl(QUrl(preset.keyPage));
+    if (!preset.keyPageUrl.isEmpty())
+        QDesktopServices::openUrl(QUrl(preset.keyPageUrl));
 }
 
 QString AiSettings::clipboardText()

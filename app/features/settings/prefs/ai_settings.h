@@ -6,21 +6,9 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include "features/ai/domain/ai_config.h"
 #include <optional>
 
-// One AI provider the user brings a key for.
-struct AiProviderPreset {
-    QString id;
-    QString label;
-    QString defaultModel;
-    QStringList models;
-    QString keyPage;
-    bool customBaseUrl = false;
-};
-// The six own-key presets in their order: gemini, openai, deepseek, openrouter, groq, custom.
-const QList<AiProviderPreset> &aiOwnKeyPresets();
-// The preset of that id; any other id gives Gemini with no model list (the model is then typed).
-AiProviderPreset aiProviderById(const QString &id);
 // The drop-down's models: the trimmed current name first when it is not one of the preset's, then the preset's.
 QStringList aiModelOptions(const AiProviderPreset &preset, const QString &currentModel);
 // A custom server's base address: http or https with a host. Empty is refused too.

@@ -6,6 +6,7 @@
 #include "core/database/tables/generated/novel_ai_prefs_table.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
+#include "features/ai/data/ai_keys.h"
 #include "features/library/domain/translated_titles.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 
@@ -45,6 +46,9 @@ std::unique_ptr<MetadataAi> MetadataAi::create(AppScope &)
     } catch (const std::exception &) {
         prefs = nullptr; // no database: the default language stays
     }
+    // The chosen provider's key, read again whenever the settings change.
+    AiKeyNotifier &keys = AiServices::instance().keys();
+    QObject::connect(&keys, &AiKeyNotifier::keyChanged, self, &MetadataAi::keyChanged);
     if (prefs) {
         auto last = std::make_shared<QString>(prefs->state().translateTargetLang);
         QObject::connect(prefs, &ReaderPrefsNotifier::prefsChanged, self, [self, prefs, last] {
@@ -101,17 +105,8 @@ QString MetadataAi::targetLanguage() const
 
 QCoro::Task<std::optional<QString>> MetadataAi::aiKey()
 {
-    co_return std::nullopt;
-}
-
-bool MetadataAi::isHostedProvider(const QString &) const
-{
-    return false;
-}
-
-bool MetadataAi::aiCanRun(bool hostedProvider, const std::optional<QString> &key)
-{
-    return hostedProvider || (key && !key->isEmpty());
+    auto loading = AiServices::instance().keys().ensureLoaded();
+    co_return co_await loading;
 }
 
 AiConfig MetadataAi::buildConfig(const std::optional<QString> &key) const
@@ -119,11 +114,7 @@ AiConfig MetadataAi::buildConfig(const std::optional<QString> &key) const
     ReaderPrefs prefs;
     if (ReaderPrefsNotifier *notifier = AppScope::instance().find<ReaderPrefsNotifier>())
         prefs = notifier->state();
-    if (prefs.aiModel.trimmed().isEmpty())
-        throw AiException(AiException::Kind::noModel, "no AI model chosen");
-    if (!aiCanRun(isHostedProvider(prefs.aiProvider), key))
-        throw AiException(AiException::Kind::noKey, "no AI key for the provider");
-    return AiConfig{prefs.aiProvider, prefs.aiModel.trimmed(), key.value_or(QString())};
+    return buildAiConfig(key, prefs);
 }
 
 QCoro::Task<NovelTextTranslation> MetadataAi::cachedNovelText(QString lang, QString novelKey, QString synopsis,

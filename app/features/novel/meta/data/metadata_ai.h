@@ -10,6 +10,9 @@
 #include <optional>
 #include <stdexcept>
 
+#include "features/ai/domain/ai_config.h"
+#include "features/ai/domain/ai_error.h"
+
 class AppScope;
 
 // A novel's AI settings as far as its metadata is concerned.
@@ -17,25 +20,6 @@ struct NovelAiSettings {
     bool autoTranslate = false;
     std::optional<bool> translateMetadata; // unset: the metadata switch follows autoTranslate
     bool metadataSwitchOn() const { return translateMetadata.value_or(autoTranslate); }
-};
-
-// What an AI request is made with.
-struct AiConfig {
-    QString provider;
-    QString model;
-    QString key;
-};
-
-// The AI configuration cannot be built (a key or a model is missing). The only AI failure callers catch.
-class AiException : public std::runtime_error
-{
-public:
-    enum class Kind { noKey, noModel };
-    AiException(Kind kind, const std::string &what) : std::runtime_error(what), m_kind(kind) {}
-    Kind kind() const { return m_kind; }
-
-private:
-    Kind m_kind;
 };
 
 struct NovelTextTranslation {
@@ -89,10 +73,6 @@ public:
     int revision(const QString &novelKey) const { return m_revisions.value(novelKey); }
     void bump(const QString &novelKey);
 
-    // Whether AI can run: the maker's hosted provider needs no key, the others a non-empty one.
-    static bool aiCanRun(bool hostedProvider, const std::optional<QString> &key);
-    // Whether the provider preset is the maker's hosted one; the AI area knows its presets (none until then).
-    virtual bool isHostedProvider(const QString &provider) const;
 
 signals:
     void settingsChanged(const QString &novelKey);
