@@ -40,6 +40,14 @@ TEST_F(SheetOps, SelectionToolbarKeepsOneActionVisible)
     EXPECT_FALSE(prefs().hiddenSelectionActions.contains(A::copy));
     EXPECT_TRUE(runTask(notifier().setSelectionToolbarActionHidden(A::copy, true)));
     EXPECT_EQ(prefs().hiddenSelectionActions.last(), A::copy);
+
+    // Two taps in a row, the second before the first is written: both count.
+    change([&](const ReaderPrefs &p) { return p.copyWith({.hiddenSelectionActions = QList<A>()}); });
+    auto first = notifier().setSelectionToolbarActionHidden(A::copy, true);
+    auto second = notifier().setSelectionToolbarActionHidden(A::speak, true);
+    EXPECT_TRUE(runTask(std::move(first)));
+    EXPECT_TRUE(runTask(std::move(second)));
+    EXPECT_EQ(prefs().hiddenSelectionActions, QList<A>({A::copy, A::speak}));
 }
 
 // The editor moves through the placement rule: in front of a toolbar chip, to the end of the toolbar, under the

@@ -9,24 +9,34 @@
 
 #include <QFileInfo>
 
+#include <memory>
+
 QCoro::Task<bool> ReaderPrefsNotifier::setSelectionToolbarActionHidden(SelectionQuickAction action, bool hidden)
 {
     const QList<SelectionQuickAction> &eligible = selectionToolbarActions();
     if (!eligible.contains(action))
         co_return false;
-    QList<SelectionQuickAction> next = m_state.hiddenSelectionActions;
-    if (next.contains(action) == hidden)
-        co_return true;
-    if (hidden)
-        next << action;
-    else
-        next.removeAll(action);
-    // At least one toolbar action always stays visible.
-    if (hidden && next.size() >= eligible.size())
-        co_return false;
-    auto task = updatePrefs([next](const ReaderPrefs &p) { return p.copyWith({.hiddenSelectionActions = next}); });
+    // Changed inside the write, against the record the earlier changes left, so two quick taps never undo each
+    // other; a refused change leaves the record as it is.
+    auto refused = std::make_shared<bool>(false);
+    auto change = [=](const ReaderPrefs &p) {
+        QList<SelectionQuickAction> next = p.hiddenSelectionActions;
+        if (next.contains(action) == hidden)
+            return p;
+        if (hidden)
+            next << action;
+        else
+            next.removeAll(action);
+        // At least one toolbar action always stays visible.
+        if (hidden && next.size() >= eligible.size()) {
+            *refused = true;
+            return p;
+        }
+        return p.copyWith({.hiddenSelectionActions = next});
+    };
+    auto task = updatePrefs(std::move(change));
     co_await task;
-    co_return true;
+    co_return !*refused;
 }
 
 QCoro::Task<> ReaderPrefsNotifier::selectCustomThemeById(QString id, std::optional<bool> forDark)
