@@ -243,15 +243,7 @@ endfunction()
 # a .cpp) compile alone. A batch holds only files of its program, which links every area they include.
 set(VELMORA_TEST_UNITY_BATCH 8 CACHE STRING "Test files per batch")
 function(velmora_test_unity target)
-  if(NOT VELMORA_UNITY)
-    return()
-  endif()
-  velmora_batchable(batched ${ARGN})
-  list(LENGTH batched count)
-  if(count GREATER 1)
-    velmora_batch_sources(${target} unity ${VELMORA_TEST_UNITY_BATCH} ${batched})
-    # A fixture in an anonymous namespace, included into a batch, is no longer in the main file, and GCC warns
-    # that its test classes' base has internal linkage; within one batch that is as it was.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-  endif()
+  # The same batching as an area's own sources, at the tests' batch size (the linkage warning it turns off is
+  # a fixture's base in an anonymous namespace here).
+  velmora_area_unity(${target} BATCH ${VELMORA_TEST_UNITY_BATCH} SOURCES ${ARGN})
 endfunction()

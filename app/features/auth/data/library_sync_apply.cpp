@@ -266,6 +266,18 @@ private:
         written.clientStamp = serverSecs;
         if (synced)
             written.synced = synced;
+        // A known mark is updated by its id; a new one is inserted under the pulled uuid.
+        auto upsert = [&](const QString &update, const QString &insert, const QList<SqlValue> &values) {
+            if (exists) {
+                QList<SqlValue> args = values;
+                args << sqlInt(found->id);
+                m_conn.execute(update, args);
+            } else {
+                QList<SqlValue> args{*uuid};
+                args << values;
+                written.id = m_conn.insert(insert, args);
+            }
+        };
         if (isHighlight) {
             SqlValue textRev = sqlNull();
             if (isBook) {
@@ -279,42 +291,26 @@ private:
                                          string(entry.value(QLatin1String("color"))), string(entry.value(QLatin1String("note"))),
                                          string(entry.value(QLatin1String("snippet"))), sqlInt(created), sqlInt(serverSecs),
                                          synced ? sqlInt(*synced) : sqlNull(), textRev};
-            if (exists) {
-                QList<SqlValue> args = values;
-                args << sqlInt(found->id);
-                m_conn.execute(QStringLiteral("UPDATE highlights SET novel_key = ?, chapter_idx = ?, start_offset = ?, "
-                                              "end_offset = ?, color = ?, note = ?, snippet = ?, created_at = ?, "
-                                              "client_updated_at = ?, synced_at = COALESCE(?, synced_at), text_rev = ? "
-                                              "WHERE id = ?"),
-                               args);
-            } else {
-                QList<SqlValue> args{*uuid};
-                args << values;
-                written.id = m_conn.insert(QStringLiteral("INSERT INTO highlights (uuid, novel_key, chapter_idx, start_offset, "
-                                                          "end_offset, color, note, snippet, created_at, client_updated_at, "
-                                                          "synced_at, text_rev) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                                           args);
-            }
+            upsert(QStringLiteral("UPDATE highlights SET novel_key = ?, chapter_idx = ?, start_offset = ?, "
+                                  "end_offset = ?, color = ?, note = ?, snippet = ?, created_at = ?, "
+                                  "client_updated_at = ?, synced_at = COALESCE(?, synced_at), text_rev = ? "
+                                  "WHERE id = ?"),
+                   QStringLiteral("INSERT INTO highlights (uuid, novel_key, chapter_idx, start_offset, "
+                                  "end_offset, color, note, snippet, created_at, client_updated_at, "
+                                  "synced_at, text_rev) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   values);
         } else {
             const QList<SqlValue> values{key, sqlInt(chapter),
                                          sqlReal(real(entry.value(QLatin1String("scroll_percent"))).value_or(0.0)),
                                          string(entry.value(QLatin1String("label"))), sqlInt(created), sqlInt(serverSecs),
                                          synced ? sqlInt(*synced) : sqlNull()};
-            if (exists) {
-                QList<SqlValue> args = values;
-                args << sqlInt(found->id);
-                m_conn.execute(QStringLiteral("UPDATE bookmarks SET novel_key = ?, chapter_idx = ?, scroll_percent = ?, "
-                                              "label = ?, created_at = ?, client_updated_at = ?, "
-                                              "synced_at = COALESCE(?, synced_at) WHERE id = ?"),
-                               args);
-            } else {
-                QList<SqlValue> args{*uuid};
-                args << values;
-                written.id = m_conn.insert(QStringLiteral("INSERT INTO bookmarks (uuid, novel_key, chapter_idx, scroll_percent, "
-                                                          "label, created_at, client_updated_at, synced_at) "
-                                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                                           args);
-            }
+            upsert(QStringLiteral("UPDATE bookmarks SET novel_key = ?, chapter_idx = ?, scroll_percent = ?, "
+                                  "label = ?, created_at = ?, client_updated_at = ?, "
+                                  "synced_at = COALESCE(?, synced_at) WHERE id = ?"),
+                   QStringLiteral("INSERT INTO bookmarks (uuid, novel_key, chapter_idx, scroll_percent, "
+                                  "label, created_at, client_updated_at, synced_at) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                   values);
         }
         marks.byUuid.insert(*uuid, written);
     }
