@@ -302,6 +302,34 @@ TEST_F(Notifier, SigningInCatchesUpOnceAndAResumeSyncsWhatTheReaderLeaves)
     EXPECT_EQ(ran, (QStringList{"library-pull", "library-push", "settings"}));
 }
 
+TEST_F(Notifier, ASignedInLaunchPullsTheLibraryOnce)
+{
+    startHosted();
+    hosted.addUser("reader@example.com", "secret1", "user-1");
+    EXPECT_EQ(runTask(restored().signIn("reader@example.com", "secret1")), std::nullopt);
+    // The next launch: no account known yet, a lifecycle and a notifier of its own.
+    scoped.scope().set<LibrarySyncService>(std::make_unique<RecordingLibrarySync>(ran));
+    followUps = {};
+    followUps.pullFull = [] { return LibrarySyncService::instance().pullFull(); };
+    followUps.pushBatch = [] { return LibrarySyncService::instance().pushBatch(); };
+    AccountStateSource::instance().setState(AppAuthState{});
+    ran.clear();
+    AccountLifecycle lifecycle;
+    lifecycle.addSettingSync([this]() -> QCoro::Task<> {
+        ran << "settings";
+        co_return;
+    });
+    AuthNotifier &relaunched = install();
+    lifecycle.attach(relaunched);
+    runTask(relaunched.build());
+    ASSERT_FALSE(relaunched.isGuest());
+    spinUntil([&] { return ran.contains("settings") && ran.contains("library-push"); });
+    spinEventLoop(20);
+    EXPECT_EQ(ran.count("library-pull"), 1);
+    EXPECT_EQ(ran.count("library-push"), 1);
+    EXPECT_EQ(ran.count("settings"), 1);
+}
+
 TEST_F(Notifier, AnAccountSignedInByAPasswordUpdateIsCaughtUpByTheLifecycle)
 {
     scoped.scope().set<LibrarySyncService>(std::make_unique<RecordingLibrarySync>(ran));
