@@ -128,6 +128,24 @@ TEST_F(CoverSyncTest, APushSendsTwentyCoversAndNeverAFileOutsideItsFolder)
     EXPECT_TRUE(coverRequests().isEmpty());
 }
 
+TEST_F(CoverSyncTest, ABookCoverGoesUpFromItsBookFolderOnly)
+{
+    ASSERT_TRUE(writeFile(dataDir.filePath("secret.txt"), "private"));
+    ASSERT_TRUE(writeFile(dataDir.filePath("books/b1/custom_cover_5.jpg"), kJpeg));
+    for (const auto &[key, path] : {std::pair{"b1", "b1/custom_cover_5.jpg"}, std::pair{"b2", "../secret.txt"},
+                                    std::pair{"b3", "/etc/hostname"}})
+        exec("INSERT INTO user_books (book_key, title, format, created_at, custom_cover_path, custom_cover_updated_at) "
+             "VALUES (?, 'Book', 'epub', 0, ?, ?)", {QString(key), QString(path), secs(-10)});
+    api.on("PUT", "/covers", [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"url", "https://cdn.example/b"}}); });
+    runTask(covers().push());
+    const QList<FakeHttpRequest> sent = coverRequests();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(field(sent.first().body, "item_kind"), "book");
+    EXPECT_EQ(field(sent.first().body, "item_key"), "b1");
+    EXPECT_TRUE(sent.first().body.contains("filename=\"custom_cover_5.jpg\"\r\nContent-Type: image/jpeg"));
+    EXPECT_EQ(value("SELECT group_concat(book_key, ',') FROM user_books WHERE custom_cover_synced_at IS NULL"), "b2,b3");
+}
+
 TEST_F(CoverSyncTest, ARejectedCoverIsKeptAConflictTakesTheNewerCoverAndAFailureStops)
 {
     coveredNovel("a-big", "big.jpg", -30);
