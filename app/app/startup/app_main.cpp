@@ -31,6 +31,8 @@
 #include "core/network/app_review_service.h"
 #include "core/network/dio_client.h"
 #include "core/network/supabase_service.h"
+#include "features/auth/data/progress_flusher.h"
+#include "features/books/seams/book_reader_links.h"
 #include "features/auth/presentation/account_lifecycle.h"
 #include "features/auth/presentation/account_wiring.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
@@ -238,6 +240,11 @@ QCoro::Task<> AppMain::run()
     m_resumeStack = co_await resume;
     if (m_shuttingDown)
         co_return;
+    // A library pull that lands before the reopened reader exists leaves that reader's place to it.
+    if (!m_resumeStack.isEmpty()) {
+        if (const std::optional<QString> family = ReaderSessionStore::read(prefs))
+            ReaderPlaceHolds::holdForLaunch(*family);
+    }
     trace.mark(QStringLiteral("resume"));
 
     startUi();
@@ -350,6 +357,18 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
     });
     LifecycleConductor::instance().onResume([] {
         AccountLifecycle::instance().resumed(ReaderScreenHooks::instance().readerActive());
+    });
+    // Leaving the window sends the book shelf's and book places' pending changes now (the book sync decides
+    // what is pending and whether it may send).
+    LifecycleConductor::instance().onPause([] {
+        []() -> QCoro::Task<> {
+            try {
+                auto flushing = BookSyncScheduler::instance().flush();
+                co_await flushing;
+            } catch (...) {
+                logLine(QStringLiteral("AppMain"), QStringLiteral("book sync flush failed: ") + describeException(std::current_exception()));
+            }
+        }();
     });
     // The download engine follows the window away and back; coming back also re-runs the automatic downloads
     // of the novel read last.

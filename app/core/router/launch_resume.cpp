@@ -224,8 +224,8 @@ QCoro::Task<QStringList> resolveResumeStack(PreferenceStore &store, bool skip)
         auto lookup = StartupResume::resolveStack(db, *key);
         QStringList stack = co_await lookup;
         logRaw(QStringLiteral("[main] resume stack → ") + bracketList(stack));
-        // The server's progress for this reader is held back for a while by the account sync, which is not
-        // part of this build yet.
+        // The start-up holds this reader's place against pulled server progress for a while (the account
+        // area's hold lives above this layer).
         co_return stack;
     } catch (...) {
         logRaw(QStringLiteral("[main] resume lookup failed: ") + describeException(std::current_exception()));

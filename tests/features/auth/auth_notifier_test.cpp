@@ -274,8 +274,10 @@ TEST_F(Notifier, SigningInCatchesUpOnceAndAResumeSyncsWhatTheReaderLeaves)
         ran << "settings";
         co_return;
     });
-    // Only what the lifecycle itself runs, not the sign-in's own follow-ups.
+    // The sign-in's own follow-ups pull and push through the same library exchange.
     followUps = {};
+    followUps.pullFull = [] { return LibrarySyncService::instance().pullFull(); };
+    followUps.pushBatch = [] { return LibrarySyncService::instance().pushBatch(); };
     AuthNotifier &guest = restored();
     lifecycle.attach(guest);
     // A guest's resume exchanges nothing.
@@ -285,8 +287,12 @@ TEST_F(Notifier, SigningInCatchesUpOnceAndAResumeSyncsWhatTheReaderLeaves)
     startHosted();
     hosted.addUser("reader@example.com", "secret1", "user-1");
     EXPECT_EQ(runTask(guest.signIn("reader@example.com", "secret1")), std::nullopt);
-    spinUntil([&] { return ran.contains("settings"); });
-    EXPECT_EQ(ran, (QStringList{"library-pull", "library-push", "settings"}));
+    spinUntil([&] { return ran.contains("settings") && ran.contains("library-push"); });
+    spinEventLoop(20);
+    // One pull and one push: the catch-up leaves the library to the sign-in and adds the settings.
+    EXPECT_EQ(ran.count("library-pull"), 1);
+    EXPECT_EQ(ran.count("library-push"), 1);
+    EXPECT_EQ(ran.count("settings"), 1);
 
     ran.clear();
     runTask(lifecycle.resumeSync(true));
@@ -294,6 +300,51 @@ TEST_F(Notifier, SigningInCatchesUpOnceAndAResumeSyncsWhatTheReaderLeaves)
     ran.clear();
     runTask(lifecycle.resumeSync(false));
     EXPECT_EQ(ran, (QStringList{"library-pull", "library-push", "settings"}));
+}
+
+TEST_F(Notifier, ASignedInLaunchPullsTheLibraryOnce)
+{
+    startHosted();
+    hosted.addUser("reader@example.com", "secret1", "user-1");
+    EXPECT_EQ(runTask(restored().signIn("reader@example.com", "secret1")), std::nullopt);
+    // The next launch: no account known yet, a lifecycle and a notifier of its own.
+    scoped.scope().set<LibrarySyncService>(std::make_unique<RecordingLibrarySync>(ran));
+    followUps = {};
+    followUps.pullFull = [] { return LibrarySyncService::instance().pullFull(); };
+    followUps.pushBatch = [] { return LibrarySyncService::instance().pushBatch(); };
+    AccountStateSource::instance().setState(AppAuthState{});
+    ran.clear();
+    AccountLifecycle lifecycle;
+    lifecycle.addSettingSync([this]() -> QCoro::Task<> {
+        ran << "settings";
+        co_return;
+    });
+    AuthNotifier &relaunched = install();
+    lifecycle.attach(relaunched);
+    runTask(relaunched.build());
+    ASSERT_FALSE(relaunched.isGuest());
+    spinUntil([&] { return ran.contains("settings") && ran.contains("library-push"); });
+    spinEventLoop(20);
+    EXPECT_EQ(ran.count("library-pull"), 1);
+    EXPECT_EQ(ran.count("library-push"), 1);
+    EXPECT_EQ(ran.count("settings"), 1);
+}
+
+TEST_F(Notifier, AnAccountSignedInByAPasswordUpdateIsCaughtUpByTheLifecycle)
+{
+    scoped.scope().set<LibrarySyncService>(std::make_unique<RecordingLibrarySync>(ran));
+    AccountLifecycle lifecycle;
+    followUps = {};
+    startHosted();
+    AuthNotifier &notifier = restored();
+    lifecycle.attach(notifier);
+    runTask(hostedAuth()->resetPasswordForEmail("reader@example.com", "quillnest://auth/reset-password"));
+    runTask(hostedAuth()->sessionFromLink(QUrl("quillnest://auth/reset-password?code=link-code")));
+    spinEventLoop(20);
+    // Nothing else pulls for this account, so the catch-up does.
+    runTask(notifier.updatePassword("brand-new-1"));
+    spinUntil([&] { return ran.contains("library-push"); });
+    EXPECT_EQ(ran, (QStringList{"library-pull", "library-push"}));
 }
 
 TEST_F(Notifier, PostSignInStepsRunOnAfterAFailureAndAHang)

@@ -3,6 +3,7 @@
 
 #include "sync_fixture.h"
 #include "features/auth/data/cross_device_sync.h"
+#include "core/config/preference_store.h"
 #include "features/auth/domain/account_state.h"
 
 #include <QSignalSpy>
@@ -54,6 +55,23 @@ TEST_F(CrossDevice, AGuestOrSignedOutStateSendsNothing)
     AccountStateSource::instance().setState(guest);
     EXPECT_EQ(runTask(sync.run()), std::nullopt);
     EXPECT_EQ(api.totalRequests(), 0);
+}
+
+TEST_F(CrossDevice, KnownDevicesAreKeptPerAccountAndTheDescriptorNamesNoLabel)
+{
+    sync.setKnownDevices({"a"});
+    EXPECT_TRUE(sync.knownDevices().isEmpty());
+    AppAuthState guest;
+    guest.loaded = true;
+    guest.userId = "guest-1";
+    AccountStateSource::instance().setState(guest);
+    sync.setKnownDevices({"b", "a"});
+    EXPECT_EQ(sync.knownDevices(), (QSet<QString>{"a", "b"}));
+    EXPECT_EQ(AppScope::instance().prefs().getStringList("xdev_known_devices_guest-1"), (QStringList{"b", "a"}));
+    signIn("user-2");
+    EXPECT_TRUE(sync.knownDevices().isEmpty());
+    EXPECT_EQ(CrossDeviceId::info(deviceId), (QJsonObject{{"id", deviceId}, {"platform", "android"}}));
+    EXPECT_EQ(CrossDeviceId::info(deviceId, QString("Desk"))["label"].toString(), "Desk");
 }
 
 TEST_F(CrossDevice, TheFirstRunRestoresAndPushesTheWholeHistoryInPagesOf2000)

@@ -121,6 +121,37 @@ TEST_F(SyncTest, ThePositionOfANovelOpenInTheReaderIsLeftToTheReader)
     EXPECT_TRUE(log.contains("progress for open — reader open, left to it"));
 }
 
+TEST_F(SyncTest, TheLaunchHoldKeepsAReopenedNovelsPlaceForAMinuteOrUntilItsReaderHoldsIt)
+{
+    const auto pullPlace = [this](const QString &key, int chapter) {
+        runTask(sync->applySyncResponse(QJsonObject{{"progress", QJsonArray{entry(
+            {{"novel_key", key}, {"chapter_index", chapter}, {"client_updated_at", wire(0)}})}}}));
+        return value("SELECT chapter_idx FROM reading_progress WHERE novel_key = ?", {key});
+    };
+    setPlace("reopened", 1, 0.2, secs(-60), secs(-60));
+    setPlace("other", 1, 0.2, secs(-60), secs(-60));
+    ReaderPlaceHolds::holdForLaunch("first");
+    ReaderPlaceHolds::holdForLaunch("reopened");
+    EXPECT_FALSE(ReaderPlaceHolds::isHeld("first"));
+    EXPECT_EQ(pullPlace("reopened", 4), "1");
+    EXPECT_EQ(pullPlace("other", 4), "4");
+    // The reader taking the key ends the launch hold: once it goes, pulls apply again.
+    ReaderPlaceHolds::hold("reopened");
+    ReaderPlaceHolds::release("reopened");
+    EXPECT_FALSE(ReaderPlaceHolds::isHeld("reopened"));
+    EXPECT_EQ(pullPlace("reopened", 5), "5");
+
+    ReaderPlaceHolds::holdForLaunch("other");
+    clock->advance(std::chrono::seconds(59));
+    spinEventLoop(5);
+    EXPECT_TRUE(ReaderPlaceHolds::isHeld("other"));
+    clock->advance(std::chrono::seconds(1));
+    spinEventLoop(5);
+    EXPECT_FALSE(ReaderPlaceHolds::isHeld("other"));
+    ReaderPlaceHolds::holdForLaunch("");
+    EXPECT_FALSE(ReaderPlaceHolds::isHeld(""));
+}
+
 TEST_F(SyncTest, PulledMarksLoseToNewerLocalChangesAndTombstonesDeleteOnlyWhatExists)
 {
     exec("INSERT INTO highlights (uuid, novel_key, chapter_idx, start_offset, end_offset, color, created_at, client_updated_at) "

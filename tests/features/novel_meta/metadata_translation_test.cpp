@@ -206,10 +206,19 @@ TEST_F(TranslationTest, SettingsAndCacheOverTheDatabase)
 {
     MetadataAi real;
     EXPECT_FALSE(runTask(real.settings("k")).metadataSwitchOn());
+    // Each change of the switch is stamped for the account's other devices, later than the one before.
+    const auto stamp = [&] {
+        const QList<SqlRow> rows = runTask(db().select(
+            "SELECT client_updated_at FROM ai_meta_sync WHERE unit_kind = 'novel_ai_meta' AND item_key = 'k'"));
+        return rows.isEmpty() ? -1 : sqlValueText(rows.first().values().first()).toLongLong();
+    };
     runTask(real.setTranslateMetadata("k", true));
     EXPECT_EQ(runTask(real.settings("k")).translateMetadata, std::optional<bool>(true));
+    const qint64 first = stamp();
+    EXPECT_GT(first, 0);
     runTask(real.setTranslateMetadata("k", std::nullopt));
     EXPECT_FALSE(runTask(real.settings("k")).translateMetadata.has_value());
+    EXPECT_GT(stamp(), first);
 
     const auto put = [&](int idx, const QString &kind, const QString &text, const QString &hash) {
         runTask(db().execute("INSERT INTO ai_chapter_artifacts (novel_key, chapter_idx, kind, lang, model, content_text, "

@@ -90,9 +90,19 @@ QCoro::Task<QString> CrossDeviceId::get()
     co_return made;
 }
 
-QJsonObject CrossDeviceId::info(const QString &deviceId)
+std::optional<QString> CrossDeviceId::label()
 {
-    return QJsonObject{{"id", deviceId}, {"platform", "android"}};
+    return std::nullopt;
+}
+
+QJsonObject CrossDeviceId::info(const QString &deviceId, const std::optional<QString> &deviceLabel)
+{
+    QJsonObject out{{"id", deviceId}};
+    if (deviceLabel)
+        out.insert(QStringLiteral("label"), *deviceLabel);
+    // Every device of the account describes itself with the one platform the service knows.
+    out.insert(QStringLiteral("platform"), QStringLiteral("android"));
+    return out;
 }
 
 // ---- the store ---------------------------------------------------------------------------------------------
@@ -330,6 +340,23 @@ CrossDeviceSync::CrossDeviceSync(std::function<HttpClient &()> http, std::functi
 }
 
 CrossDeviceSync::~CrossDeviceSync() = default;
+
+QSet<QString> CrossDeviceSync::knownDevices() const
+{
+    const QString userId = AccountStateSource::instance().current().userId;
+    if (userId.isEmpty())
+        return {};
+    const QStringList stored = prefs().getStringList(Keys(userId).knownDevices).value_or(QStringList());
+    return QSet<QString>(stored.cbegin(), stored.cend());
+}
+
+void CrossDeviceSync::setKnownDevices(const QStringList &deviceIds)
+{
+    const QString userId = AccountStateSource::instance().current().userId;
+    if (userId.isEmpty())
+        return;
+    prefs().setStringList(Keys(userId).knownDevices, deviceIds);
+}
 
 void CrossDeviceSync::raiseRevision()
 {

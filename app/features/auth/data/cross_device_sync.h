@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <coroutine>
 #include <exception>
@@ -23,8 +24,11 @@ class CrossDeviceId
 {
 public:
     static QCoro::Task<QString> get();
-    // {"id": …, "platform": "android"}: the one descriptor every device of the account sends.
-    static QJsonObject info(const QString &deviceId);
+    // A human name for this device; this build names none, so descriptors carry no label.
+    static std::optional<QString> label();
+    // {"id": …, "label": … (only when named), "platform": "android"}: the one descriptor every device of the
+    // account sends.
+    static QJsonObject info(const QString &deviceId, const std::optional<QString> &deviceLabel = label());
 };
 
 // The database side of the exchange. Rows of this device carry the empty device id; a pulled row with this
@@ -73,6 +77,11 @@ public:
     // Drops the account's rows (all of them after a deletion, only the pushed ones after a sign-out) and its
     // keys; never fails.
     QCoro::Task<> forgetAccount(std::optional<QString> userId, bool deleted);
+
+    // The devices the reader has already confirmed in the statistics' device list, kept per account (guest
+    // accounts included); empty without a user id. Setting them without a user id does nothing.
+    QSet<QString> knownDevices() const;
+    void setKnownDevices(const QStringList &deviceIds);
 
     // Raised each time a run changed rows from other devices or what is combined.
     int revision() const { return m_revision; }

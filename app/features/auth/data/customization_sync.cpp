@@ -4,6 +4,7 @@
 #include "core/database/tables/string_list_converter.h"
 #include "core/logging/log.h"
 #include "features/auth/data/sync_wire.h"
+#include "features/auth/data/translated_metadata_sync.h"
 #include "features/library/domain/reading_status.h"
 #include "features/library/domain/sync_stamp.h"
 
@@ -327,7 +328,8 @@ void apply(SqlConnection &conn, const QJsonObject &response, const QDateTime &no
             applyItem(conn, entry.toObject());
     }
     for (const QJsonValue &entry : overrides) {
-        if (entry.isObject())
+        // Translated metadata travels among the overrides; what it takes is not an override.
+        if (entry.isObject() && !TranslatedMetadataSync::apply(conn, entry.toObject(), nowUtc))
             applyOverride(conn, entry.toObject(), catchUps);
     }
 }

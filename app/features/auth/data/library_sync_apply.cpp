@@ -6,6 +6,7 @@
 #include "core/state/novel_key.h"
 #include "features/auth/data/customization_sync.h"
 #include "features/auth/data/sync_wire.h"
+#include "features/books/seams/book_reader_links.h"
 
 #include <QHash>
 #include <cmath>
@@ -357,6 +358,8 @@ SyncApplyOutcome applyLibrarySections(SqlConnection &conn, const QJsonObject &re
             apply.bookmark(value.toObject());
     }
     SyncApplyOutcome outcome = apply.take();
+    if (context.books)
+        context.books->apply(conn, response, context.full, context.bookSyncEnabled);
     CustomizationSync::apply(conn, response, context.nowUtc, outcome.catchUps);
     return outcome;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class BookSync;
 class SqlConnection;
 
 // A library novel whose chapter count grew during an apply.
@@ -26,6 +27,9 @@ struct SyncApplyContext {
     // Book marks take part only while book sync runs.
     bool bookSyncEnabled = false;
     QDateTime nowUtc;
+    // The book shelf's share of the apply (its places only while book sync runs); none applies no book entry.
+    BookSync *books = nullptr;
+    bool full = false;
 };
 
 // What the caller does once the apply committed.
@@ -36,7 +40,7 @@ struct SyncApplyOutcome {
     QStringList catchUps;
 };
 
-// Applies the library, progress, highlight, bookmark and customisation sections of a sync answer, in that order, on the
+// Applies the library, progress, highlight, bookmark, book and customisation sections of a sync answer, in that order, on the
 // database worker inside the caller's transaction. A section of the wrong type throws SyncFormatError before
 // anything is written; any failure is meant to roll the whole transaction back. Local rows the answer does
 // not mention stay; only tombstones remove rows.

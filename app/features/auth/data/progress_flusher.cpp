@@ -7,6 +7,7 @@
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
 
+#include <QCoreApplication>
 #include <chrono>
 #include <cmath>
 
@@ -23,6 +24,26 @@ QHash<QString, int> &holds()
 {
     static QHash<QString, int> map;
     return map;
+}
+
+// The reader the launch reopens, held until its reader takes the key or the time runs out. The generation
+// tells a running expiry that a later hold (or a clear) replaced the one it was started for.
+struct LaunchHold {
+    std::optional<QString> key;
+    quint64 generation = 0;
+};
+
+LaunchHold &launchHold()
+{
+    static LaunchHold hold;
+    return hold;
+}
+
+void clearLaunchHold()
+{
+    LaunchHold &hold = launchHold();
+    hold.key.reset();
+    ++hold.generation;
 }
 
 } // namespace
@@ -222,6 +243,24 @@ void ReaderPlaceHolds::hold(const QString &familyKey)
     if (familyKey.isEmpty())
         return;
     ++holds()[familyKey];
+    if (launchHold().key == familyKey)
+        clearLaunchHold();
+}
+
+void ReaderPlaceHolds::holdForLaunch(const QString &familyKey)
+{
+    if (familyKey.isEmpty())
+        return;
+    clearLaunchHold();
+    LaunchHold &hold = launchHold();
+    hold.key = familyKey;
+    // Ends with the application when it quits inside the minute.
+    [](quint64 generation) -> QCoro::Task<> {
+        auto waiting = appClock().delay(ReaderPlaceHolds::kLaunchHold, QCoreApplication::instance());
+        co_await waiting;
+        if (launchHold().generation == generation)
+            clearLaunchHold();
+    }(hold.generation);
 }
 
 void ReaderPlaceHolds::release(const QString &familyKey)
@@ -235,7 +274,7 @@ void ReaderPlaceHolds::release(const QString &familyKey)
 
 bool ReaderPlaceHolds::isHeld(const QString &familyKey)
 {
-    return holds().contains(familyKey);
+    return holds().contains(familyKey) || (!familyKey.isEmpty() && launchHold().key == familyKey);
 }
 
 QSet<QString> ReaderPlaceHolds::heldKeys()
@@ -243,5 +282,7 @@ QSet<QString> ReaderPlaceHolds::heldKeys()
     QSet<QString> keys;
     for (auto it = holds().cbegin(); it != holds().cend(); ++it)
         keys.insert(it.key());
+    if (launchHold().key)
+        keys.insert(*launchHold().key);
     return keys;
 }

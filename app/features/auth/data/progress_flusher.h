@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -87,8 +88,13 @@ private:
 class ReaderPlaceHolds
 {
 public:
+    static constexpr std::chrono::seconds kLaunchHold{60};
+
     static void hold(const QString &familyKey);
     static void release(const QString &familyKey);
+    // The reader the launch reopens is held for a minute before it exists, so that a pull finishing first
+    // leaves its place alone; a reader taking the key, or a later launch hold, ends it sooner.
+    static void holdForLaunch(const QString &familyKey);
     static bool isHeld(const QString &familyKey);
     // Every held key, for work that runs away from the UI thread.
     static QSet<QString> heldKeys();

@@ -10,10 +10,13 @@
 #include "core/state/app_scope.h"
 #include "core/state/novel_key.h"
 #include "core/network/shared_run.h"
+#include "features/auth/data/cover_sync.h"
 #include "features/auth/data/customization_sync.h"
 #include "features/auth/data/library_sync_apply.h"
 #include "features/auth/data/progress_flusher.h"
 #include "features/auth/data/sync_wire.h"
+#include "features/auth/data/translated_metadata_sync.h"
+#include "features/books/seams/book_reader_links.h"
 #include "features/library/data/library_service.h"
 
 #include <QJsonArray>
@@ -47,9 +50,9 @@ ServerLibrarySync::ServerLibrarySync(std::function<HttpClient &()> http, std::fu
                                      std::function<bool()> bookSyncEnabled)
     : m_http(std::move(http)), m_db(std::move(db)), m_bookSyncEnabled(std::move(bookSyncEnabled))
 {
-    // Until the book shelf syncs, no book row, place or mark is sent or applied.
+    // Book rows, places and marks take part while the book sync allows it (never, until that area says so).
     if (!m_bookSyncEnabled)
-        m_bookSyncEnabled = [] { return false; };
+        m_bookSyncEnabled = [] { return BookSyncScheduler::instance().syncAllowed(); };
 }
 
 QList<ServerLibrarySync::Window> ServerLibrarySync::windows(int firstTotal, int secondTotal, int rowsPerWindow)
@@ -107,12 +110,13 @@ QCoro::Task<> ServerLibrarySync::pullFull()
 
 QCoro::Task<> ServerLibrarySync::applySyncResponse(QJsonObject response, bool full)
 {
-    Q_UNUSED(full); // Only the book shelf tells a full pull from a push answer.
     logLine(kServerLibrarySyncTag, syncResponseSummary(response));
     SyncApplyContext context;
     context.heldKeys = ReaderPlaceHolds::heldKeys();
     context.bookSyncEnabled = m_bookSyncEnabled();
     context.nowUtc = AppScope::instance().clock().nowUtc();
+    context.books = &BookSync::instance();
+    context.full = full;
     AppDatabase &db = m_db();
     auto applying = db.runInTransaction([response, context](SqlConnection &conn) {
         return applyLibrarySections(conn, response, context);
@@ -121,6 +125,17 @@ QCoro::Task<> ServerLibrarySync::applySyncResponse(QJsonObject response, bool fu
     for (const QString &key : outcome.catchUps) {
         auto catchingUp = catchUpToLastChapter(db, key);
         co_await catchingUp;
+    }
+    CoverSync covers(m_http, m_db);
+    auto applyingCovers = covers.applyRemote(response.value(QLatin1String("covers")).toArray());
+    co_await applyingCovers;
+    auto fetchingBookCovers = BookSync::instance().fetchRemoteCovers();
+    co_await fetchingBookCovers;
+    try {
+        auto reanchoring = BookMarkAnchors::instance().reanchor(QString());
+        co_await reanchoring;
+    } catch (...) {
+        logLine(kServerLibrarySyncTag, QStringLiteral("re-anchoring book marks failed: ") + describeException(std::current_exception()));
     }
     if (outcome.growths.isEmpty())
         co_return;
@@ -217,6 +232,20 @@ QCoro::Task<> ServerLibrarySync::pushBatch()
     co_await annotations;
     auto customizations = pushCustomizations();
     co_await customizations;
+    auto books = pushBooks();
+    co_await books;
+}
+
+QCoro::Task<> ServerLibrarySync::pushBooks()
+{
+    // The shelf always; the book places only while book sync runs. Never fails the push.
+    try {
+        BookSync &books = BookSync::instance();
+        auto pushing = m_bookSyncEnabled() ? books.push() : books.pushShelf();
+        co_await pushing;
+    } catch (...) {
+        logLine(kServerLibrarySyncTag, QStringLiteral("book push failed: ") + describeException(std::current_exception()));
+    }
 }
 
 void ServerLibrarySync::pushAnnotations()
@@ -315,7 +344,15 @@ QCoro::Task<> ServerLibrarySync::pushCustomizations()
 {
     // Application-wide: every instance's callers share the one running push.
     static SharedRun<bool> running;
-    auto joining = running.run([this] { return sendCustomizations(); });
+    auto joining = running.run([this]() -> QCoro::Task<bool> {
+        auto sending = sendCustomizations();
+        co_await sending;
+        // The covers go even when a window above stopped on a failed request.
+        CoverSync covers(m_http, m_db);
+        auto pushingCovers = covers.push();
+        co_await pushingCovers;
+        co_return true;
+    });
     co_await joining;
 }
 
@@ -323,13 +360,16 @@ QCoro::Task<bool> ServerLibrarySync::sendCustomizations()
 {
     auto reading = m_db().run([](SqlConnection &conn) {
         CustomizationSync::dropUnsyncedTombstones(conn);
-        return CustomizationSync::pending(conn);
+        return std::pair(CustomizationSync::pending(conn), TranslatedMetadataSync::pending(conn));
     });
-    const CustomizationSync::Pending pending = co_await reading;
-    if (pending.isEmpty())
+    const std::pair<CustomizationSync::Pending, QJsonArray> read = co_await reading;
+    const CustomizationSync::Pending &pending = read.first;
+    const QJsonArray &translated = read.second;
+    if (pending.isEmpty() && translated.isEmpty())
         co_return true;
-    logLine(kServerLibrarySyncTag, QStringLiteral("pushCustomizations: categories=%1 items=%2 overrides=%3 orders=%4 translated=0")
-                      .arg(pending.categories.size()).arg(pending.items.size()).arg(pending.overrides.size()).arg(pending.orders.size()));
+    logLine(kServerLibrarySyncTag, QStringLiteral("pushCustomizations: categories=%1 items=%2 overrides=%3 orders=%4 translated=%5")
+                      .arg(pending.categories.size()).arg(pending.items.size()).arg(pending.overrides.size()).arg(pending.orders.size())
+                      .arg(translated.size()));
     // Categories, then memberships, then overrides, in windows of consecutive rows grouped by section.
     QList<std::pair<QString, QJsonValue>> rows;
     for (const QJsonValue &row : pending.categories)
@@ -363,6 +403,19 @@ QCoro::Task<bool> ServerLibrarySync::sendCustomizations()
         auto applying = applyAnswer(*answer);
         co_await applying;
     }
+    // Translated metadata alone, in smaller windows: each accepted window is marked before its answer applies.
+    for (const Window &window : windows(int(translated.size()), 0, TranslatedMetadataSync::kWindowItems)) {
+        const QJsonArray rows = slice(translated, window.firstStart, window.firstCount);
+        auto posting = postWindow(QJsonObject{{"override_upserts", rows}},
+                                  QStringLiteral("pushCustomizations translated batch failed status=%1 msg=%2"));
+        const std::optional<QJsonValue> answer = co_await posting;
+        if (!answer)
+            co_return false;
+        auto marking = m_db().runInTransaction([rows](SqlConnection &conn) { TranslatedMetadataSync::markPushed(conn, rows); });
+        co_await marking;
+        auto applying = applyAnswer(*answer);
+        co_await applying;
+    }
     co_return true;
 }
 
@@ -370,4 +423,6 @@ QCoro::Task<> ServerLibrarySync::resetSyncState()
 {
     auto clearing = m_db().execute(QStringLiteral("DELETE FROM pending_library_removals"));
     co_await clearing;
+    auto resettingBooks = BookSync::instance().resetForAccountChange();
+    co_await resettingBooks;
 }

@@ -11,8 +11,9 @@ class AppDatabase;
 class HttpClient;
 
 // The account's library exchange with the sync service (GET and POST /library/sync). A pull applies the
-// answer's sections in one transaction; a push sends pending removals and positions, then annotations, in
-// windows of 400 rows and applies every answer the same way. A request that fails stops the push where it
+// answer's sections in one transaction, then its covers; a push sends pending removals and positions, then
+// annotations, customisations (translated metadata and covers last) and the book shelf, in windows of 400 rows
+// and applies every answer the same way. A request that fails stops the push where it
 // is: what went before stays accepted, everything after stays pending for the next push.
 class ServerLibrarySync : public LibrarySyncService
 {
@@ -32,8 +33,8 @@ public:
     void pushAnnotations() override;
     QCoro::Task<> sendAnnotations();
     QCoro::Task<> resetSyncState() override;
-    // Categories, memberships, overrides, then the shelf order. One push runs at a time in the whole
-    // application: a call while one runs waits for that one.
+    // Categories, memberships, overrides, the shelf order and translated metadata, then the covers. One push
+    // runs at a time in the whole application: a call while one runs waits for that one.
     QCoro::Task<> pushCustomizations() override;
 
     // Applies one answer of the service (a pull's, or a push window's).
@@ -54,6 +55,7 @@ private:
     QCoro::Task<std::optional<QJsonValue>> postWindow(QJsonObject body, QString failureLine);
     QCoro::Task<> applyAnswer(QJsonValue answer);
     QCoro::Task<bool> sendCustomizations();
+    QCoro::Task<> pushBooks();
 
     std::function<HttpClient &()> m_http;
     std::function<AppDatabase &()> m_db;

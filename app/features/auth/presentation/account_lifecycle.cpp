@@ -34,6 +34,7 @@ void AccountLifecycle::attach(AuthNotifier &notifier)
     if (m_attached)
         return;
     m_attached = true;
+    m_notifier = &notifier;
     connect(&AccountStateSource::instance(), &AccountStateSource::changed, this, &AccountLifecycle::onStateChanged);
     connect(&notifier, &AuthNotifier::passwordRecovery, this, [this] {
         later([this] { navigate(QStringLiteral("/auth/reset-password")); });
@@ -68,7 +69,8 @@ void AccountLifecycle::onStateChanged(const AppAuthState &previous, const AppAut
 {
     if (previous.signedIn() || !next.signedIn())
         return;
-    auto catchingUp = catchUpSync();
+    // The restore and the sign-ins pull and push the library themselves; a second pull would only repeat it.
+    auto catchingUp = catchUpSync(!(m_notifier && m_notifier->librarySyncFollows()));
     Q_UNUSED(catchingUp);
 }
 
@@ -80,14 +82,16 @@ QCoro::Task<> AccountLifecycle::runSettingSyncs()
     }
 }
 
-QCoro::Task<> AccountLifecycle::catchUpSync()
+QCoro::Task<> AccountLifecycle::catchUpSync(bool library)
 {
     const QPointer<AccountLifecycle> self(this);
     try {
-        auto pulling = LibrarySyncService::instance().pullFull();
-        co_await pulling;
-        auto pushing = LibrarySyncService::instance().pushBatch();
-        co_await pushing;
+        if (library) {
+            auto pulling = LibrarySyncService::instance().pullFull();
+            co_await pulling;
+            auto pushing = LibrarySyncService::instance().pushBatch();
+            co_await pushing;
+        }
         if (!self)
             co_return;
         auto settings = runSettingSyncs();

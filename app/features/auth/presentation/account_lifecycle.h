@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -43,8 +44,9 @@ public:
     // Replaces the current location (the router by default).
     std::function<void(const QString &)> navigate;
 
-    // The running or last catch-up and resume syncs (tests wait for them).
-    QCoro::Task<> catchUpSync();
+    // The running or last catch-up and resume syncs (tests wait for them). The catch-up leaves the library out
+    // when the operation that signed the account in pulls and pushes it already.
+    QCoro::Task<> catchUpSync(bool library = true);
     QCoro::Task<> resumeSync(bool readerOpen);
 
 signals:
@@ -60,4 +62,5 @@ private:
     std::vector<Step> m_settingSyncs;
     std::vector<Step> m_resumeSteps;
     bool m_attached = false;
+    QPointer<AuthNotifier> m_notifier;
 };

@@ -127,12 +127,14 @@ void AuthNotifier::setLoading()
     emit changed();
 }
 
-void AuthNotifier::setData(const AppAuthState &state)
+void AuthNotifier::setData(const AppAuthState &state, LibrarySync library)
 {
     m_status = Status::data;
     m_error = nullptr;
     m_value = state;
+    m_librarySyncFollows = library == LibrarySync::follows;
     AccountStateSource::instance().setState(state);
+    m_librarySyncFollows = false;
     emit stateChanged();
     emit changed();
 }
@@ -205,7 +207,7 @@ QCoro::Task<> AuthNotifier::build()
     AnalyticsService &analytics = AnalyticsService::instance();
     analytics.setUserId(state.userId.isEmpty() ? std::nullopt : std::optional<QString>(state.userId));
     analytics.setUserProperty(QStringLiteral("auth_state"), state.isGuest ? QStringLiteral("guest") : QStringLiteral("authed"));
-    setData(state);
+    setData(state, state.isGuest ? LibrarySync::elsewhere : LibrarySync::follows);
     if (state.isGuest) {
         auto adopt = std::make_shared<GuestAdoptService>(
             m_http(), TokenStorage(AppSecureStorage::scoped()), DeviceCredentialStore(AppSecureStorage::scoped()),
@@ -295,7 +297,7 @@ QCoro::Task<> AuthNotifier::handleExternalSignIn(SupabaseSession session)
         logRaw(QStringLiteral("[AuthNotifier] _handleExternalSignIn failed: ") + describeException(failure));
         co_return;
     }
-    setData(state);
+    setData(state, LibrarySync::follows);
     recordSignIn(state, QStringLiteral("login"), QStringLiteral("magiclink"));
     startPostSignInSync(state.email);
 }
@@ -411,7 +413,7 @@ QCoro::Task<std::optional<AuthError>> AuthNotifier::explicitSignIn(Explicit kind
         co_return toAuthError(failure);
     }
     // Readers see the account at once, while the follow-ups run.
-    setData(state);
+    setData(state, LibrarySync::follows);
     if (kind == Explicit::signIn)
         recordSignIn(state, QStringLiteral("login"), QStringLiteral("password"));
     else
@@ -487,7 +489,7 @@ QCoro::Task<std::optional<AuthError>> AuthNotifier::signInWithEmailCode(QString 
     m_explicitSignIn = false;
     if (failure)
         co_return toAuthError(failure);
-    setData(state);
+    setData(state, LibrarySync::follows);
     recordSignIn(state, QStringLiteral("login"), QStringLiteral("email_code"));
     startPostSignInSync(state.email);
     co_return std::nullopt;

@@ -86,6 +86,11 @@ public:
     std::optional<QString> magicLinkSignInSuccess() const { return m_magicLinkSuccess; }
     void clearMagicLinkSignInSuccess();
 
+    // True while a state is published whose operation runs the library pull and push itself (the restore of a
+    // signed-in account, the sign-ins): listeners that would start their own library sync for the change leave
+    // it to that operation.
+    bool librarySyncFollows() const { return m_librarySyncFollows; }
+
     // The error's text for a failure (AuthFailure by its code, anything else "Error: " and its text).
     static AuthError toAuthError(std::exception_ptr error);
 
@@ -97,7 +102,8 @@ signals:
 
 private:
     void setLoading();
-    void setData(const AppAuthState &state);
+    enum class LibrarySync { elsewhere, follows };
+    void setData(const AppAuthState &state, LibrarySync library = LibrarySync::elsewhere);
     void setError(std::exception_ptr error);
     void subscribeHosted();
     void onHostedEvent(const QString &event);
@@ -124,6 +130,7 @@ private:
     std::optional<AppAuthState> m_value;
     std::exception_ptr m_error;
     bool m_explicitSignIn = false;
+    bool m_librarySyncFollows = false;
     quint64 m_generation = 0;
     QMetaObject::Connection m_hostedConnection;
     std::optional<QString> m_magicLinkSuccess;

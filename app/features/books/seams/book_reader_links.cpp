@@ -12,6 +12,16 @@ std::unique_ptr<BookMarkAnchors> BookMarkAnchors::create(AppScope &)
     return std::make_unique<BookMarkAnchors>();
 }
 
+BookSync &BookSync::instance()
+{
+    return AppScope::instance().get<BookSync>();
+}
+
+std::unique_ptr<BookSync> BookSync::create(AppScope &)
+{
+    return std::make_unique<BookSync>();
+}
+
 BookSyncScheduler &BookSyncScheduler::instance()
 {
     return AppScope::instance().get<BookSyncScheduler>();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QJsonObject>
 #include <QString>
 #include <memory>
 
 class AppScope;
+class SqlConnection;
 
 // Moves a book's highlights and bookmarks onto its text after the text changed; the book sync area fills this.
 class BookMarkAnchors
@@ -13,6 +15,7 @@ public:
     virtual ~BookMarkAnchors() = default;
     static BookMarkAnchors &instance();
     static std::unique_ptr<BookMarkAnchors> create(AppScope &);
+    // An empty key re-places the marks of every book whose text changed since they were made.
     virtual QCoro::Task<> reanchor(QString /*bookKey*/) { co_return; }
 };
 
@@ -25,6 +28,31 @@ public:
     static BookSyncScheduler &instance();
     static std::unique_ptr<BookSyncScheduler> create(AppScope &);
     virtual QCoro::Task<> flush() { co_return; }
+    // Whether the book shelf, its places and book marks may take part in the library sync now. No until the
+    // book sync area installs its test (an account signed in).
+    virtual bool syncAllowed() const { return false; }
+};
+
+// The book shelf's share of the account's library sync; the book sync area fills this. Until then no book
+// entry or book place is applied or sent.
+class BookSync
+{
+public:
+    virtual ~BookSync() = default;
+    static BookSync &instance();
+    static std::unique_ptr<BookSync> create(AppScope &);
+    // Applies an answer's "books" and (with `includePlaces`) "book_progress" sections on the database worker,
+    // inside the library apply's transaction: a failure rolls the whole apply back. `full` tells a full pull
+    // from a push answer.
+    virtual void apply(SqlConnection & /*conn*/, const QJsonObject & /*response*/, bool /*full*/, bool /*includePlaces*/) {}
+    // Downloads the books' remote covers that an apply left waiting; failures are logged, never thrown.
+    virtual QCoro::Task<> fetchRemoteCovers() { co_return; }
+    // The shelf, then (only when that went through) the book places; false when the shelf did not go through.
+    virtual QCoro::Task<bool> push() { co_return true; }
+    // The shelf alone.
+    virtual QCoro::Task<bool> pushShelf() { co_return true; }
+    // Forgets the previous account's book sync state (sign-out, deletion).
+    virtual QCoro::Task<> resetForAccountChange() { co_return; }
 };
 
 // Fetches the sections around the one being read ahead of time, for server books whose sections arrive one by

@@ -7,6 +7,7 @@
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "features/ai/data/ai_keys.h"
+#include "features/auth/domain/metadata_switch_stamp.h"
 #include "features/library/domain/translated_titles.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 
@@ -88,9 +89,12 @@ QCoro::Task<> MetadataAi::setTranslateMetadata(QString novelKey, std::optional<b
     NovelAiPrefsCompanion change;
     change.translateMetadata = row.translateMetadata;
     change.updatedAt = row.updatedAt;
-    auto writing = DatabaseService::instance().db().run([row, change](SqlConnection &conn) {
+    const QDateTime now = AppScope::instance().clock().nowUtc();
+    auto writing = DatabaseService::instance().db().runInTransaction([row, change, novelKey, now](SqlConnection &conn) {
         const NovelAiPrefsTable table;
         conn.execute(table.upsert(row, {QStringLiteral("novel_key")}, change));
+        // The account's other devices learn of the switch with the next push.
+        TranslatedMetadataSync::markSwitchChanged(conn, novelKey, now);
     });
     co_await writing;
     emit settingsChanged(novelKey);
