@@ -3,6 +3,7 @@
 #include "comic_spreads.h"
 #include "features/books/data/comic/comic_manifest.h"
 #include "features/books/data/comic/comic_repository.h"
+#include "features/reader/surfaces/curl/page_curl.h"
 #include "features/reader/surfaces/input/page_input.h"
 
 #include <QElapsedTimer>
@@ -42,7 +43,16 @@ class ComicReaderController : public QObject
     Q_PROPERTY(bool zoomed READ zoomed NOTIFY changed)
     Q_PROPERTY(QString chapterTitle READ chapterTitle NOTIFY changed)
     Q_PROPERTY(QVariantList chapters READ chapters NOTIFY changed)
-    Q_PROPERTY(bool instant READ instant WRITE setInstant NOTIFY changed)
+    // Steps jump and the curl is not used on e-ink or with animations turned off.
+    Q_PROPERTY(bool instant READ instant NOTIFY changed)
+    Q_PROPERTY(bool eink READ eink WRITE setEink NOTIFY changed)
+    Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY changed)
+    Q_PROPERTY(bool screenReader READ screenReader WRITE setScreenReader NOTIFY changed)
+    // The paged modes turn with the page curl (the "curl" turn style, animations on, no screen reader).
+    Q_PROPERTY(bool curlStyle READ curlStyle NOTIFY changed)
+    Q_PROPERTY(PageCurl *curl READ curl CONSTANT)
+    // Raised whenever the sheets or their places change, so that views laid out by layoutFor/sheetRect follow.
+    Q_PROPERTY(int layoutRevision READ layoutRevision NOTIFY changed)
 public:
     using Saver = std::function<void(const QString &bookKey, int page, int count)>;
     static constexpr int kSaveDelayMs = 1500;
@@ -54,7 +64,9 @@ public:
     void setRepository(ComicRepository *repository) { m_repo = repository; }
     void setSaver(Saver saver) { m_saver = std::move(saver); }
     void setBindings(std::shared_ptr<const ShortcutBindings> bindings) { m_bindings = std::move(bindings); }
-    void setSpreadMode(const QString &mode) { m_spreadModeOverride = mode; }
+    // Tests: the reader settings' spread mode and turn style in place of the application's.
+    void setSpreadMode(const QString &mode);
+    void setPageTurnStyle(const QString &style);
     // Takes a session directly (the views get theirs through open()).
     void takeSession(const QString &bookKey, std::optional<ComicSession> session);
 
@@ -80,16 +92,28 @@ public:
     bool zoomed() const { return m_zoomed; }
     QString chapterTitle() const;
     QVariantList chapters() const;
-    bool instant() const { return m_instant; }
-    void setInstant(bool instant);
+    bool instant() const { return m_eink || m_reduceMotion; }
+    bool eink() const { return m_eink; }
+    void setEink(bool on);
+    bool reduceMotion() const { return m_reduceMotion; }
+    void setReduceMotion(bool on);
+    bool screenReader() const { return m_screenReader; }
+    void setScreenReader(bool on);
+    bool curlStyle() const;
+    PageCurl *curl() const { return m_curl; }
+    int layoutRevision() const { return m_layoutRevision; }
     const QList<ComicSheet> &sheets() const { return m_sheets; }
 
     // The paged surface's size: sets the sheets (spreads on a wide surface).
     Q_INVOKABLE void setSurfaceSize(double width, double height);
     // {first, second (−1 for none)} of a sheet.
     Q_INVOKABLE QVariantMap sheetAt(int index) const;
-    // Where the pages of a sheet go on an area of w × h: [{page, leaf, x, y, w, h}].
-    Q_INVOKABLE QVariantList layoutFor(int sheetIndex, double width, double height) const;
+    // Where the pages of a sheet go on an area of w × h: [{page, leaf, x, y, w, h}]; `mirror` puts the first
+    // page of a pair on the right and the cover on the left (right-to-left reading).
+    Q_INVOKABLE QVariantList layoutFor(int sheetIndex, double width, double height, bool mirror = false) const;
+    // The sheet's rectangle on the paged surface, in left-to-right coordinates: the open book with spreads, else
+    // the first page fitted inside the surface.
+    Q_INVOKABLE QRectF sheetRect(int sheetIndex) const;
     Q_INVOKABLE double aspectOf(int page) const { return m_manifest.aspectOf(page); }
     // The page's file as a URL ("" when the manifest's path leads outside the book).
     Q_INVOKABLE QString pageSource(int page) const;
@@ -118,6 +142,16 @@ public:
     Q_INVOKABLE void setAppState(const QString &state);
     Q_INVOKABLE void leave();
 
+    // The curl stage's horizontal drags, in the stage's coordinates (mirrored for right-to-left reading, so a
+    // forward turn always drags leftwards). `velocityX` in logical pixels per second, 0 when unknown.
+    Q_INVOKABLE void curlDragStart(double x, double y);
+    Q_INVOKABLE void curlDragUpdate(double x, double y);
+    Q_INVOKABLE void curlDragEnd(double velocityX);
+    Q_INVOKABLE void curlDragCancel();
+    // The sheet a turn in this direction would turn: the current one forward, the previous one back; −1 when
+    // there is none (the first sheet going back, the last going forward).
+    Q_INVOKABLE int turningSheet(bool forward) const;
+
     static int decodeWidthFor(double width, double devicePixelRatio, double aspect);
     static double comicZoomScale() { return 2.5; }
 
@@ -132,7 +166,20 @@ signals:
     void leaveRequested();
 
 private:
+    struct Leaf
+    {
+        QSizeF size;
+        double left = 0;
+    };
+    // Lays the sheets out for the surface: rebuilt when the spread decision changes (or there are none yet).
+    void relayout(bool force = false);
     void rebuildSheets();
+    Leaf leafOf(const QSizeF &sheetSize) const;
+    void curlStep(bool forward);
+    void onCurlSettled(int sheet);
+    void resetDrag();
+    void prefsChanged();
+    QString pageTurnStyle() const;
     void scheduleSave();
     void setActive(bool active);
     void flushReadingTime();
@@ -143,6 +190,7 @@ private:
     Saver m_saver;
     std::shared_ptr<const ShortcutBindings> m_bindings;
     std::optional<QString> m_spreadModeOverride;
+    std::optional<QString> m_turnStyleOverride;
     QString m_bookKey;
     std::optional<ComicSession> m_session;
     bool m_pagesMissing = false;
@@ -158,7 +206,17 @@ private:
     bool m_zoomed = false;
     bool m_jumping = false;
     bool m_dirty = false;
-    bool m_instant = false;
+    bool m_eink = false;
+    bool m_reduceMotion = false;
+    bool m_screenReader = false;
+    bool m_lastCurlStyle = false;
+    int m_layoutRevision = 0;
+    PageCurl *m_curl = nullptr;
+    std::optional<QPointF> m_dragStart;
+    std::optional<bool> m_dragForward;
+    bool m_dragRefused = false;
+    double m_dragGain = 1;
+    QRectF m_dragRect;
     bool m_active = false;
     bool m_closed = false;
     QTimer m_saveTimer;

@@ -10,6 +10,7 @@ Item {
     property var controller
     property int page: -1
     property bool hiRes: false
+    property bool flip: false
     readonly property bool tooLarge: page >= 0 && controller.pageTooLarge(page)
     // A page the manifest names outside the book counts as missing.
     readonly property string file: page >= 0 && !tooLarge ? controller.pageSource(page) : ""
@@ -27,6 +28,7 @@ Item {
         smooth: true
         mipmap: true
         source: pageItem.file
+        transform: Scale { origin.x: image.width / 2; xScale: pageItem.flip ? -1 : 1 }
         sourceSize.width: pageItem.page >= 0 && pageItem.width > 0
                           ? pageItem.controller.decodeWidth(pageItem.page, pageItem.width, Screen.devicePixelRatio, pageItem.hiRes)
                           : 0

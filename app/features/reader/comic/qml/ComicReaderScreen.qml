@@ -7,13 +7,17 @@ import Velmora.Theme
 import Velmora.Components
 import Velmora.Reader.Comic
 
-// The full-screen comic reader: a sliding pager of sheets (single pages or spreads) or a vertical strip, with
-// the top and bottom bars, the chapters list and the missing-pages view. Every rule lives in the controller.
+// The full-screen comic reader: a sliding pager of sheets (single pages or spreads), the page-curl stage or a
+// vertical strip, with the top and bottom bars, the chapters list and the missing-pages view. Every rule lives
+// in the controller.
 FocusScope {
     id: screen
     objectName: "comicReaderScreen"
     property var args
-    property ComicReaderController controller: ComicReaderController {}
+    property ComicReaderController controller: ComicReaderController {
+        eink: AppColors.eink
+        reduceMotion: UiSwitches.animationsDisabled
+    }
     readonly property bool paged: controller.ready && !controller.vertical
     focus: true
 
@@ -49,7 +53,7 @@ FocusScope {
         id: pager
         objectName: "comicPager"
         anchors.fill: parent
-        visible: screen.paged
+        visible: screen.paged && !screen.controller.curlStyle
         orientation: ListView.Horizontal
         layoutDirection: screen.controller.rtl ? Qt.RightToLeft : Qt.LeftToRight
         snapMode: ListView.SnapOneItem
@@ -58,10 +62,10 @@ FocusScope {
         boundsBehavior: Flickable.StopAtBounds
         interactive: !screen.controller.zoomed
         cacheBuffer: width * 2
-        model: screen.paged ? screen.controller.sheetCount : 0
+        model: pager.visible ? screen.controller.sheetCount : 0
         // Only a swipe reports a sheet; every other change comes from the controller (pagerTo).
-        onCurrentIndexChanged: if (screen.paged && currentIndex >= 0 && (moving || dragging)) screen.controller.onSheet(currentIndex)
-        onMovementEnded: if (screen.paged && currentIndex >= 0) screen.controller.onSheet(currentIndex)
+        onCurrentIndexChanged: if (visible && currentIndex >= 0 && (moving || dragging)) screen.controller.onSheet(currentIndex)
+        onMovementEnded: if (visible && currentIndex >= 0) screen.controller.onSheet(currentIndex)
         // New sheets (a resize between single pages and spreads, a mode change): back to the current one.
         onCountChanged: Qt.callLater(() => {
             if (pager.count > 0) {
@@ -81,7 +85,7 @@ FocusScope {
             onZoomChanged: (z) => screen.controller.setZoomed(z)
             Connections {
                 target: screen.controller
-                function onPageChanged() { if (zoomable.index !== pager.currentIndex) zoomable.reset() }
+                function onChanged() { if (!screen.controller.zoomed && zoomable.zoomedIn) zoomable.reset() }
             }
             ComicSheetView {
                 width: pager.width
@@ -89,6 +93,7 @@ FocusScope {
                 controller: screen.controller
                 sheetIndex: zoomable.index
                 hiRes: zoomable.hiRes
+                mirror: screen.controller.rtl
             }
         }
         WheelHandler {
@@ -101,6 +106,16 @@ FocusScope {
         }
     }
 
+    // ---- the page curl ----
+    ComicCurlStage {
+        id: curlStage
+        anchors.fill: parent
+        visible: screen.paged && screen.controller.curlStyle
+        controller: screen.controller
+        // (The pager, hidden here, still reports the surface's size: both fill the screen.)
+        onTapped: (x, y) => screen.controller.tap(x, y, width, height)
+    }
+
     // ---- the vertical strip ----
     ListView {
         id: strip
@@ -110,7 +125,7 @@ FocusScope {
         model: visible ? screen.controller.count : 0
         cacheBuffer: height * 2
         boundsBehavior: Flickable.StopAtBounds
-        readonly property real pageWidth: Math.min(width, 900)
+        readonly property real pageWidth: Math.min(width, 760)
         delegate: ComicPageImage {
             required property int index
             x: (strip.width - width) / 2
@@ -140,7 +155,7 @@ FocusScope {
     Connections {
         target: screen.controller
         function onPagerTo(sheet, animate) {
-            if (!screen.paged)
+            if (!pager.visible)
                 return
             if (!animate)
                 pager.positionViewAtIndex(sheet, ListView.Beginning)
@@ -265,7 +280,7 @@ FocusScope {
             objectName: "comicPageCounter"
             anchors.left: parent.left
             anchors.leftMargin: 16
-            anchors.verticalCenter: slider.verticalCenter
+            anchors.verticalCenter: sliderBox.verticalCenter
             Accessible.ignored: true
             color: "white"
             font.family: AppTheme.sansFamily
@@ -274,9 +289,9 @@ FocusScope {
                   + (bottomBar.scrub < 0 && screen.controller.shownSecond >= 0 ? "\u2013" + (screen.controller.shownSecond + 1) : "")
                   + " / " + screen.controller.count
         }
-        Slider {
-            id: slider
-            objectName: "comicPageSlider"
+        // The slider's box: mirroring the slider itself for right-to-left reading would mirror its anchors too.
+        Item {
+            id: sliderBox
             anchors.left: counter.right
             anchors.leftMargin: 12
             anchors.right: parent.right
@@ -284,6 +299,11 @@ FocusScope {
             anchors.top: parent.top
             anchors.topMargin: 4
             height: 48
+        }
+        Slider {
+            id: slider
+            objectName: "comicPageSlider"
+            anchors.fill: sliderBox
             visible: screen.controller.count > 1
             from: 0
             to: Math.max(1, screen.controller.count - 1)

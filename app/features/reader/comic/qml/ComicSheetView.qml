@@ -6,8 +6,12 @@ Item {
     property var controller
     property int sheetIndex: -1
     property bool hiRes: false
-    readonly property var leaves: sheetIndex >= 0 && width > 0 && height > 0
-                                  ? controller.layoutFor(sheetIndex, width, height) : []
+    // Right-to-left reading: `mirror` places the first page of a pair on the right (the pager); `flip` mirrors
+    // each picture back on a stage that is itself mirrored (the curl).
+    property bool mirror: false
+    property bool flip: false
+    readonly property var leaves: sheetIndex >= 0 && width > 0 && height > 0 && controller.layoutRevision >= 0
+                                  ? controller.layoutFor(sheetIndex, width, height, mirror) : []
     readonly property bool pair: leaves.length === 2
 
     Repeater {
@@ -17,6 +21,7 @@ Item {
             controller: sheetView.controller
             page: modelData.page
             hiRes: sheetView.hiRes
+            flip: sheetView.flip
             x: modelData.x
             y: modelData.y
             width: modelData.w
@@ -26,7 +31,7 @@ Item {
     Rectangle {
         objectName: "comicSpineShadow"
         visible: sheetView.pair
-        readonly property real spine: sheetView.pair ? sheetView.leaves[1].x : 0
+        readonly property real spine: sheetView.pair ? Math.max(sheetView.leaves[0].x, sheetView.leaves[1].x) : 0
         x: spine - 16
         y: sheetView.pair ? Math.min(sheetView.leaves[0].y, sheetView.leaves[1].y) : 0
         width: 32
