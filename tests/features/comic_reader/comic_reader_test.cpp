@@ -126,6 +126,15 @@ TEST(ComicReader, TapsByZoneModeAndZoom)
     EXPECT_DOUBLE_EQ(scrolls[0][0].toDouble(), -0.85);
     EXPECT_DOUBLE_EQ(scrolls[1][0].toDouble(), 0.85);
     EXPECT_FALSE(strip.c.chromeShown());
+    // The page follows the scroll: a page is current once its top passes a quarter of the viewport below the top
+    // edge (pages 900 high on a strip 600 wide, a viewport of 800).
+    EXPECT_DOUBLE_EQ(strip.c.stripOffsetOf(3, 600), 2700);
+    strip.c.onStripScroll(699, 800, 600);
+    EXPECT_EQ(strip.c.page(), 0);
+    strip.c.onStripScroll(700, 800, 600);
+    EXPECT_EQ(strip.c.page(), 1);
+    strip.c.onStripScroll(1e9, 800, 600);
+    EXPECT_EQ(strip.c.page(), 9);
     // Zoomed, a tap anywhere toggles the bars only and the wheel turns nothing.
     Reader zoomed(sessionOf(10, {}, ComicReadingMode::leftToRight, 5));
     zoomed.c.setZoomed(true);

@@ -8,6 +8,7 @@
 #include "shared/components/ui_switches.h"
 #include "support/books/book_fixtures.h"
 #include "support/books/comic_fixtures.h"
+#include "support/find_named.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
@@ -23,20 +24,6 @@
 void qml_register_types_Velmora_Reader_Comic();
 
 namespace {
-
-QObject *findNamed(QObject *root, const char *name)
-{
-    if (root->objectName() == QLatin1String(name))
-        return root;
-    if (auto *item = qobject_cast<QQuickItem *>(root))
-        for (QQuickItem *child : item->childItems())
-            if (QObject *found = findNamed(child, name))
-                return found;
-    for (QObject *child : root->children())
-        if (QObject *found = findNamed(child, name))
-            return found;
-    return nullptr;
-}
 
 // The reader's views over a stored comic of generated pages, under the offscreen platform (xvfb-run for real
 // pictures); pictures go to $VELMORA_COMIC_SHOTS (else "comic_shots" beside the test program).

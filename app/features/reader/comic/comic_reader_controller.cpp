@@ -107,8 +107,16 @@ void ComicReaderController::takeSession(const QString &bookKey, std::optional<Co
         aspects.append(m_manifest.aspectOf(i));
     m_trimAspect = comicTrimAspect(aspects);
     m_sheets.clear();
+    m_pageSources = QList<std::optional<QString>>(m_manifest.pages.size());
     relayout(true);
     emit changed();
+    emit chaptersChanged();
+}
+
+void ComicReaderController::bumpLayout()
+{
+    ++m_layoutRevision;
+    emit layoutChanged();
 }
 
 void ComicReaderController::close()
@@ -239,7 +247,7 @@ void ComicReaderController::setSurfaceSize(double width, double height)
     m_surface = size;
     relayout();
     // Even when the sheets stay, their rectangles follow the new size.
-    ++m_layoutRevision;
+    bumpLayout();
     emit changed();
 }
 
@@ -252,7 +260,7 @@ void ComicReaderController::relayout(bool force)
     m_curl->abort();
     resetDrag();
     rebuildSheets();
-    ++m_layoutRevision;
+    bumpLayout();
     if (!vertical() && m_session)
         emit pagerTo(m_sheetIndex, false);
 }
@@ -351,8 +359,88 @@ QVariantList ComicReaderController::layoutFor(int sheetIndex, double width, doub
 
 QString ComicReaderController::pageSource(int page) const
 {
-    const std::optional<QString> path = m_manifest.pagePath(m_bookKey, page);
-    return path ? QUrl::fromLocalFile(*path).toString() : QString();
+    if (page < 0 || page >= m_pageSources.size())
+        return QString();
+    // The path check touches the disk (links are resolved): once per page, not on every view made for it.
+    std::optional<QString> &source = m_pageSources[page];
+    if (!source) {
+        const std::optional<QString> path = m_manifest.pagePath(m_bookKey, page);
+        source = path ? QUrl::fromLocalFile(*path).toString() : QString();
+    }
+    return *source;
+}
+
+const QList<double> &ComicReaderController::stripOffsets(double stripWidth) const
+{
+    if (stripWidth != m_stripOffsetsWidth) {
+        m_stripOffsetsWidth = stripWidth;
+        m_stripOffsets.clear();
+        double top = 0;
+        for (int i = 0; i < count(); ++i) {
+            m_stripOffsets.append(top);
+            top += m_manifest.aspectOf(i) * stripWidth;
+        }
+        m_stripOffsets.append(top);
+    }
+    return m_stripOffsets;
+}
+
+double ComicReaderController::stripOffsetOf(int page, double stripWidth) const
+{
+    const QList<double> &offsets = stripOffsets(stripWidth);
+    return offsets[std::clamp(page, 0, int(offsets.size()) - 1)];
+}
+
+int ComicReaderController::stripPageAt(double scrollY, double viewportHeight, double stripWidth) const
+{
+    if (count() == 0)
+        return 0;
+    const QList<double> &offsets = stripOffsets(stripWidth);
+    const double line = scrollY + 0.25 * viewportHeight;
+    const auto it = std::upper_bound(offsets.begin(), offsets.end() - 1, line);
+    return std::clamp(int(it - offsets.begin()) - 1, 0, count() - 1);
+}
+
+void ComicReaderController::followStrip(QObject *list)
+{
+    disconnect(m_stripConnection);
+    m_strip = list;
+    if (!list)
+        return;
+    const QMetaObject *mo = list->metaObject();
+    const auto prop = [mo](const char *name) { return mo->property(mo->indexOfProperty(name)); };
+    m_stripY = prop("contentY");
+    m_stripOriginY = prop("originY");
+    m_stripHeight = prop("height");
+    m_stripWidth = prop("pageWidth");
+    m_stripJumping = prop("jumpPending");
+    const int signal = mo->indexOfSignal("contentYChanged()");
+    if (signal < 0 || !m_stripY.isValid() || !m_stripWidth.isValid())
+        return;
+    m_stripConnection = connect(list, mo->method(signal), this,
+                                metaObject()->method(metaObject()->indexOfSlot("stripScrolled()")));
+}
+
+void ComicReaderController::stripScrolled()
+{
+    QObject *list = m_strip.data();
+    if (!list || (m_stripJumping.isValid() && m_stripJumping.read(list).toBool()))
+        return;
+    const double origin = m_stripOriginY.isValid() ? m_stripOriginY.read(list).toDouble() : 0;
+    onStripScroll(m_stripY.read(list).toDouble() - origin, m_stripHeight.read(list).toDouble(),
+                  m_stripWidth.read(list).toDouble());
+}
+
+void ComicReaderController::onStripScroll(double scrollY, double viewportHeight, double stripWidth)
+{
+    if (!vertical() || count() == 0 || stripWidth <= 0)
+        return;
+    const int page = stripPageAt(scrollY, viewportHeight, stripWidth);
+    if (page == m_page)
+        return;
+    m_jumping = true;
+    onPage(page);
+    m_jumping = false;
 }
 
 bool ComicReaderController::pageTooLarge(int page) const
@@ -396,7 +484,10 @@ void ComicReaderController::onPage(int page)
 {
     if (page == m_page || count() == 0)
         return;
+    const std::optional<ComicChapterMark> chapterBefore = m_manifest.chapterAt(m_page);
     m_page = std::clamp(page, 0, count() - 1);
+    if (m_manifest.chapterAt(m_page) != chapterBefore)
+        emit chaptersChanged();
     m_zoomed = false;
     m_dirty = true;
     scheduleSave();
@@ -494,7 +585,7 @@ void ComicReaderController::setMode(const QString &id)
     m_zoomed = false;
     m_manifest = m_manifest.copyWith(next);
     rebuildSheets();
-    ++m_layoutRevision;
+    bumpLayout();
     emit changed();
     if (!vertical())
         emit pagerTo(m_sheetIndex, false);

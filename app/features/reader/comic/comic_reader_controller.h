@@ -7,7 +7,9 @@
 #include "features/reader/surfaces/input/page_input.h"
 
 #include <QElapsedTimer>
+#include <QMetaProperty>
 #include <QObject>
+#include <QPointer>
 #include <QSizeF>
 #include <QTimer>
 #include <QVariantList>
@@ -42,7 +44,7 @@ class ComicReaderController : public QObject
     Q_PROPERTY(bool chromeShown READ chromeShown NOTIFY changed)
     Q_PROPERTY(bool zoomed READ zoomed NOTIFY changed)
     Q_PROPERTY(QString chapterTitle READ chapterTitle NOTIFY changed)
-    Q_PROPERTY(QVariantList chapters READ chapters NOTIFY changed)
+    Q_PROPERTY(QVariantList chapters READ chapters NOTIFY chaptersChanged)
     // Steps jump and the curl is not used on e-ink or with animations turned off.
     Q_PROPERTY(bool instant READ instant NOTIFY changed)
     Q_PROPERTY(bool eink READ eink WRITE setEink NOTIFY changed)
@@ -52,7 +54,7 @@ class ComicReaderController : public QObject
     Q_PROPERTY(bool curlStyle READ curlStyle NOTIFY changed)
     Q_PROPERTY(PageCurl *curl READ curl CONSTANT)
     // Raised whenever the sheets or their places change, so that views laid out by layoutFor/sheetRect follow.
-    Q_PROPERTY(int layoutRevision READ layoutRevision NOTIFY changed)
+    Q_PROPERTY(int layoutRevision READ layoutRevision NOTIFY layoutChanged)
 public:
     using Saver = std::function<void(const QString &bookKey, int page, int count)>;
     static constexpr int kSaveDelayMs = 1500;
@@ -122,6 +124,14 @@ public:
     // The width a page is decoded at when shown `width` logical pixels wide (× 2.5 when hiRes).
     Q_INVOKABLE int decodeWidth(int page, double width, double devicePixelRatio, bool hiRes = false) const;
     Q_INVOKABLE QString pageLabel(int page) const;
+    // The strip of pages `stripWidth` wide: the top of a page, and the scroll position's page (the last page whose
+    // top is not below a quarter of the viewport under the top edge), reported as the current page.
+    Q_INVOKABLE double stripOffsetOf(int page, double stripWidth) const;
+    Q_INVOKABLE int stripPageAt(double scrollY, double viewportHeight, double stripWidth) const;
+    Q_INVOKABLE void onStripScroll(double scrollY, double viewportHeight, double stripWidth);
+    // The strip's list view (its contentY, originY, height, and its own pageWidth and jumpPending): every scroll
+    // is followed here, with no script run per frame.
+    Q_INVOKABLE void followStrip(QObject *list);
 
     // Surfaces report the sheet (paged) or the page (strip) that became current.
     Q_INVOKABLE void onSheet(int index);
@@ -157,6 +167,9 @@ public:
 
 signals:
     void changed();
+    // Only when the sheets or their rectangles change, so that sheet views are not laid out again on every turn.
+    void layoutChanged();
+    void chaptersChanged();
     // The pager should show this sheet (at once or animated).
     void pagerTo(int sheet, bool animate);
     // The strip should scroll by this many viewports (at once or animated), or show this page's top.
@@ -164,6 +177,9 @@ signals:
     void stripToPage(int page);
     void chaptersRequested();
     void leaveRequested();
+
+private slots:
+    void stripScrolled();
 
 private:
     struct Leaf
@@ -174,6 +190,8 @@ private:
     // Lays the sheets out for the surface: rebuilt when the spread decision changes (or there are none yet).
     void relayout(bool force = false);
     void rebuildSheets();
+    void bumpLayout();
+    const QList<double> &stripOffsets(double stripWidth) const;
     Leaf leafOf(const QSizeF &sheetSize) const;
     void curlStep(bool forward);
     void onCurlSettled(int sheet);
@@ -217,6 +235,12 @@ private:
     bool m_dragRefused = false;
     double m_dragGain = 1;
     QRectF m_dragRect;
+    mutable QList<double> m_stripOffsets;  // the top of each page and the end, for m_stripOffsetsWidth
+    mutable double m_stripOffsetsWidth = -1;
+    mutable QList<std::optional<QString>> m_pageSources;  // checked once per page
+    QPointer<QObject> m_strip;
+    QMetaProperty m_stripY, m_stripOriginY, m_stripHeight, m_stripWidth, m_stripJumping;
+    QMetaObject::Connection m_stripConnection;
     bool m_active = false;
     bool m_closed = false;
     QTimer m_saveTimer;

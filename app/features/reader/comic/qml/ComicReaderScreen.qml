@@ -107,13 +107,16 @@ FocusScope {
     }
 
     // ---- the page curl ----
-    ComicCurlStage {
+    // Made only while the curl is the turn style, so that sliding and the strip never lay out its sheets.
+    Loader {
         id: curlStage
         anchors.fill: parent
-        visible: screen.paged && screen.controller.curlStyle
-        controller: screen.controller
-        // (The pager, hidden here, still reports the surface's size: both fill the screen.)
-        onTapped: (x, y) => screen.controller.tap(x, y, width, height)
+        active: screen.paged && screen.controller.curlStyle
+        sourceComponent: ComicCurlStage {
+            controller: screen.controller
+            // (The pager, hidden here, still reports the surface's size: both fill the screen.)
+            onTapped: (x, y) => screen.controller.tap(x, y, width, height)
+        }
     }
 
     // ---- the vertical strip ----
@@ -134,18 +137,18 @@ FocusScope {
             controller: screen.controller
             page: index
         }
-        onContentYChanged: {
-            if (!visible || moving === false && !flicking && !scrollAnim.running)
-                return
-            const at = indexAt(width / 2, contentY + 1)
-            if (at >= 0)
-                screen.controller.onPage(at)
+        // The page follows every scroll, except while a jump to a page is on its way.
+        property bool jumpPending: false
+        function showPage(page) {
+            jumpPending = true
+            Qt.callLater(() => {
+                strip.positionViewAtIndex(page, ListView.Beginning)
+                strip.jumpPending = false
+            })
         }
-        onMovementEnded: {
-            const at = indexAt(width / 2, contentY + 1)
-            if (at >= 0)
-                screen.controller.onPage(at)
-        }
+        Component.onCompleted: screen.controller.followStrip(strip)
+        // A new strip width moves every page: the current one is brought back to the top.
+        onPageWidthChanged: if (visible && count > 0) showPage(screen.controller.page)
         NumberAnimation on contentY { id: scrollAnim; running: false; duration: 260; easing.type: Easing.OutCubic }
         TapHandler {
             onTapped: (point) => screen.controller.tap(point.position.x, point.position.y, strip.width, strip.height)
@@ -170,13 +173,8 @@ FocusScope {
             } else {
                 strip.contentY = target
             }
-            Qt.callLater(() => {
-                const at = strip.indexAt(strip.width / 2, target + 1)
-                if (at >= 0)
-                    screen.controller.onPage(at)
-            })
         }
-        function onStripToPage(page) { Qt.callLater(() => strip.positionViewAtIndex(page, ListView.Beginning)) }
+        function onStripToPage(page) { strip.showPage(page) }
         function onChaptersRequested() { chaptersPopup.open() }
     }
 
@@ -189,7 +187,8 @@ FocusScope {
         anchors.top: parent.top
         height: 52
         color: "#D9000000"
-        visible: screen.controller.ready
+        // Faded out, the bar leaves the scene (and takes no input, and is hidden from accessibility).
+        visible: screen.controller.ready && opacity > 0
         opacity: screen.controller.chromeShown ? 1 : 0
         enabled: screen.controller.chromeShown
         Behavior on opacity { enabled: !screen.controller.instant; NumberAnimation { duration: 180 } }
@@ -269,7 +268,8 @@ FocusScope {
         anchors.bottom: parent.bottom
         height: 60
         color: "#D9000000"
-        visible: screen.controller.ready
+        // Faded out, the bar leaves the scene (and takes no input, and is hidden from accessibility).
+        visible: screen.controller.ready && opacity > 0
         opacity: screen.controller.chromeShown ? 1 : 0
         enabled: screen.controller.chromeShown
         Behavior on opacity { enabled: !screen.controller.instant; NumberAnimation { duration: 180 } }

@@ -14,18 +14,21 @@ Item {
                                   ? controller.layoutFor(sheetIndex, width, height, mirror) : []
     readonly property bool pair: leaves.length === 2
 
+    // By count, so that another sheet of as many pages keeps its page views (and their pictures until the new
+    // ones are in) instead of making new ones.
     Repeater {
-        model: sheetView.leaves
+        model: sheetView.leaves.length
         delegate: ComicPageImage {
-            required property var modelData
+            required property int index
+            readonly property var leaf: sheetView.leaves[index] || ({ page: -1, x: 0, y: 0, w: 0, h: 0 })
             controller: sheetView.controller
-            page: modelData.page
+            page: leaf.page
             hiRes: sheetView.hiRes
             flip: sheetView.flip
-            x: modelData.x
-            y: modelData.y
-            width: modelData.w
-            height: modelData.h
+            x: leaf.x
+            y: leaf.y
+            width: leaf.w
+            height: leaf.h
         }
     }
     Rectangle {
