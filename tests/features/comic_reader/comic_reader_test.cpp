@@ -369,3 +369,20 @@ TEST(ComicReader, SpreadModeAndTurnStyleApplyAtOnce)
     EXPECT_EQ(pair[0].toMap().value("page").toInt(), 1);
     EXPECT_DOUBLE_EQ(pair[0].toMap().value("x").toDouble(), 700);
 }
+
+TEST(ComicReader, TurnsLeaveTheLayoutAndTheChapterListAlone)
+{
+    // Views laid out from the sheets follow layoutChanged, the chapters sheet chaptersChanged: a plain turn must
+    // set off neither, or every turn lays out every sheet view again.
+    Reader r(sessionOf(20, {{"One", 0}, {"Two", 3}}), 1400, 900);
+    QSignalSpy layout(&r.c, &ComicReaderController::layoutChanged);
+    QSignalSpy chapters(&r.c, &ComicReaderController::chaptersChanged);
+    r.c.step(1);  // [1, 2], still in "One"
+    EXPECT_EQ(layout.count(), 0);
+    EXPECT_EQ(chapters.count(), 0);
+    r.c.step(1);  // [3, 4]: "Two" begins
+    EXPECT_EQ(chapters.count(), 1);
+    r.c.setSurfaceSize(1500, 900);  // the same spreads, rescaled
+    EXPECT_EQ(layout.count(), 1);
+    EXPECT_EQ(r.c.sheetIndex(), 2);
+}
