@@ -20,6 +20,7 @@ PACKAGES=(
   libgumbo-dev libxml2-dev
   pandoc
   poppler-utils mupdf-tools # baselines of the book benchmarks (pdftotext, mutool)
+  unzip libarchive-tools # baselines of the comic benchmark (unzip, bsdtar)
 )
 
 missing=()

@@ -24,6 +24,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
+#include "bench_frames.h"
 #include "bench_run.h"
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -43,120 +44,6 @@ QString chapterText(int n)
                  .arg(n)
                  .arg(i);
     return p.join(QLatin1Char('\n'));
-}
-
-struct FrameStats {
-    double workP50 = 0;
-    double workP95 = 0;
-    double intervalP50 = 0;
-    double intervalP95 = 0;
-    int frames = 0;
-};
-
-double percentile(QList<double> values, double p)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(values.size() * p)));
-}
-
-// Times each frame of the basic render loop from the window's update request to the end of its sync, less the
-// wait for the frame to begin (a free buffer), ignoring the first half second.
-class FrameWork : public QObject
-{
-public:
-    explicit FrameWork(QQuickWindow *window) : m_window(window)
-    {
-        m_clock.start();
-        window->installEventFilter(this);
-        connect(window, &QQuickWindow::beforeFrameBegin, this, [this] { m_beginAsked = m_clock.nsecsElapsed(); },
-                Qt::DirectConnection);
-        connect(window, &QQuickWindow::beforeSynchronizing, this, [this] { m_syncStart = m_clock.nsecsElapsed(); },
-                Qt::DirectConnection);
-        connect(window, &QQuickWindow::afterSynchronizing, this, [this] { frameDone(); }, Qt::DirectConnection);
-        connect(window, &QQuickWindow::frameSwapped, this, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            if (m_lastSwap >= 0 && m_clock.elapsed() > 500)
-                m_intervals.append((now - m_lastSwap) / 1e6);
-            m_lastSwap = now;
-        });
-    }
-
-    FrameStats stats() const
-    {
-        FrameStats s;
-        s.frames = int(m_work.size());
-        s.workP50 = percentile(m_work, 0.5);
-        s.workP95 = percentile(m_work, 0.95);
-        s.intervalP50 = percentile(m_intervals, 0.5);
-        s.intervalP95 = percentile(m_intervals, 0.95);
-        return s;
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_window && event->type() == QEvent::UpdateRequest && m_frameStart < 0) {
-            m_frameStart = m_clock.nsecsElapsed();
-            m_beginAsked = -1;
-            m_syncStart = -1;
-        }
-        return false;
-    }
-
-private:
-    void frameDone()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        if (m_frameStart >= 0 && m_clock.elapsed() > 500) {
-            const qint64 waited = m_beginAsked >= 0 && m_syncStart >= m_beginAsked ? m_syncStart - m_beginAsked : 0;
-            m_work.append((now - m_frameStart - waited) / 1e6);
-        }
-        m_frameStart = -1;
-    }
-
-    QQuickWindow *m_window;
-    QElapsedTimer m_clock;
-    qint64 m_frameStart = -1;
-    qint64 m_beginAsked = -1;
-    qint64 m_syncStart = -1;
-    qint64 m_lastSwap = -1;
-    QList<double> m_work;
-    QList<double> m_intervals;
-};
-
-// Runs the window's frames for kRunMs with `perFrame` called after each frame's animations.
-FrameStats measure(QQuickWindow *window, const std::function<void(qint64)> &perFrame)
-{
-    FrameWork work(window);
-    QElapsedTimer clock;
-    clock.start();
-    QObject::connect(window, &QQuickWindow::afterAnimating, &work, [&] {
-        if (perFrame)
-            perFrame(clock.elapsed());
-        window->update();
-    });
-    window->update();
-    QEventLoop loop;
-    QTimer::singleShot(kRunMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return work.stats();
-}
-
-// Fails the run when too few frames were seen to say anything.
-bool report(benchmark::State &state, const FrameStats &s)
-{
-    state.counters["work_p50_ms"] = s.workP50;
-    state.counters["work_p95_ms"] = s.workP95;
-    state.counters["frames"] = s.frames;
-    state.counters["interval_p50_ms"] = s.intervalP50;
-    state.counters["interval_p95_ms"] = s.intervalP95;
-    if (s.frames < 100) {
-        state.SkipWithError("fewer than 100 frames were rendered: no window or no render loop");
-        return false;
-    }
-    return true;
 }
 
 // The continuous reader alone in an 800 × 820 window, with the sepia theme at 19 pt.
@@ -208,10 +95,10 @@ void BM_ContinuousAutoScroll(benchmark::State &state)
         QTimer::singleShot(300, &settle, &QEventLoop::quit);
         settle.exec();
         column->setAutoScrolling(true);
-        const FrameStats s = measure(window, {});
+        const FrameStats s = measureFrames(window, kRunMs, {});
         column->setAutoScrolling(false);
         state.counters["chapters"] = column->blockCount();
-        if (!report(state, s))
+        if (!reportFrames(state, s))
             break;
     }
 }
@@ -248,7 +135,7 @@ void BM_ListViewOfTextScroll(benchmark::State &state)
         settle.exec();
         double carry = 0;
         qint64 lastMs = -1;
-        const FrameStats s = measure(window, [&](qint64 ms) {
+        const FrameStats s = measureFrames(window, kRunMs, [&](qint64 ms) {
             if (lastMs >= 0) {
                 const double move = kSpeed * (ms - lastMs) / 1000.0 + carry;
                 const int whole = int(move);
@@ -257,7 +144,7 @@ void BM_ListViewOfTextScroll(benchmark::State &state)
             }
             lastMs = ms;
         });
-        if (!report(state, s))
+        if (!reportFrames(state, s))
             break;
     }
 }

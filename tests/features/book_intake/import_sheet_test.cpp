@@ -2,11 +2,13 @@
 #include "features/book_intake/presentation/import_sheet_controller.h"
 #include "features/books/import/import_fixture.h"
 #include "l10n/localizations.h"
+#include "support/books/comic_fixtures.h"
 #include "support/fake_http_server.h"
 
 #include <QCoro/QCoroTimer>
 
 #include <QTest>
+#include <QTimer>
 
 #include <QSignalSpy>
 
@@ -87,6 +89,55 @@ TEST_F(ImportSheetFlow, ABatchWithFailuresEndsInTheBannerAndCancelledFilesDoNotC
     EXPECT_FALSE(m_sheet.busy());
     EXPECT_EQ(m_sheet.bannerMessage(), QString());
     EXPECT_EQ(messages.size(), 0);
+}
+
+// A password-protected comic: the sheet asks, follows the unlocked task, asks again with the hint after a wrong
+// password, and lands on the book once the right one opens it; a cancelled dialog reports the failure.
+TEST_F(ImportSheetFlow, ALockedComicIsAskedForUntilItOpensOrTheDialogIsCancelled)
+{
+    const auto locked = [](const QByteArray &password) {
+        QList<ComicEntry> entries{pageEntry("1.png", comicPage(60, 90)), pageEntry("2.png", comicPage(60, 90))};
+        for (ComicEntry &e : entries)
+            e.encrypted = true;
+        return buildCbz(entries, password);
+    };
+    QList<std::pair<QString, bool>> asked;
+    double progressAtAsk = -1;
+    int restarts = 0;
+    QStringList answers{QStringLiteral("nope"), QStringLiteral("open sesame")};
+    QObject::connect(&m_sheet, &ImportSheetController::passwordRequested, [&](const QString &name, bool wrong) {
+        asked.append({name, wrong});
+        progressAtAsk = m_sheet.progress().toDouble();
+        // The dialog answers on a later turn, as a person would.
+        QTimer::singleShot(0, &m_sheet, [&] {
+            m_sheet.answerPassword(answers.isEmpty() ? QVariant() : QVariant(answers.takeFirst()));
+        });
+    });
+    // The unlocked task is followed from its start: the progress drops back to 0 after each answer.
+    QObject::connect(&m_sheet, &ImportSheetController::changed, [&] {
+        if (progressAtAsk > 0 && m_sheet.progress().toDouble() == 0.0) {
+            ++restarts;
+            progressAtAsk = -1;
+        }
+    });
+    QSignalSpy navigate(&m_sheet, &ImportSheetController::navigateRequested);
+    QSignalSpy messages(&m_sheet, &ImportSheetController::messageRequested);
+    m_sheet.importPaths({picked(QStringLiteral("Locked_Tales.cbz"), locked("open sesame"))});
+    waitUntilIdle();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0], std::make_pair(QStringLiteral("Locked_Tales.cbz"), false));
+    EXPECT_EQ(asked[1], std::make_pair(QStringLiteral("Locked_Tales.cbz"), true));
+    EXPECT_EQ(restarts, 2);
+    EXPECT_EQ(navigate.size() + messages.size(), 1);  // landed on the new book
+    EXPECT_EQ(m_sheet.bannerMessage(), QString());
+    ASSERT_EQ(m_queue.tasks().size(), 1);
+    EXPECT_EQ(m_queue.tasks().first().status, LocalImportStatus::done);
+
+    asked.clear();
+    m_sheet.importPaths({picked(QStringLiteral("Other.cbz"), locked("pw2"))});
+    waitUntilIdle();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(m_sheet.bannerMessage(), QStringLiteral("This comic is password-protected."));
 }
 
 TEST_F(ImportSheetFlow, ADuplicateOffersOpenAndALinkIsTrimmedBeforeQueuing)

@@ -202,6 +202,17 @@ Rectangle {
             variant: page.view === "sources" ? 0 : 1
         }
     }
+    ComicPasswordDialog {
+        id: password
+        objectName: "shownPasswordDialog"
+        anchors.centerIn: parent
+    }
+    onViewChanged: {
+        if (view.startsWith("password"))
+            password.ask("Harbour Lights #3 — The Night Market, a Very Long Name.cbz", view === "password-wrong")
+        else
+            password.close()
+    }
 }
 )");
     ASSERT_TRUE(root);
@@ -222,9 +233,20 @@ Rectangle {
         for (int width : {420, 800, 1400}) {
             window->resize(width, 820);
             item->setSize(QSizeF(width, 820));
-            for (const char *view : {"cards", "dropzone", "folders", "folders-empty", "sources", "audio-sources", "sheet-menu", "sheet-link", "sheet-banner"}) {
+            for (const char *view : {"cards", "dropzone", "folders", "folders-empty", "sources", "audio-sources", "sheet-menu",
+                                     "sheet-link", "sheet-banner", "password", "password-wrong"}) {
                 root->setProperty("view", QString::fromLatin1(view));
-                QTest::qWait(120);
+                QTest::qWait(QByteArray(view).startsWith("password") ? 400 : 120);
+                if (QByteArray(view).startsWith("password")) {
+                    // Unlock stays off for an empty field; the hint shows only after a wrong password.
+                    QObject *dialog = root->findChild<QObject *>(QStringLiteral("shownPasswordDialog"));
+                    ASSERT_TRUE(dialog);
+                    QObject *unlock = dialog->findChild<QObject *>(QStringLiteral("comicPasswordUnlock"));
+                    QObject *wrong = dialog->findChild<QObject *>(QStringLiteral("comicPasswordWrong"));
+                    ASSERT_TRUE(unlock && wrong);
+                    EXPECT_FALSE(unlock->property("enabled").toBool());
+                    EXPECT_EQ(wrong->property("visible").toBool(), QByteArray(view) == "password-wrong");
+                }
                 window->grabWindow().save(
                     outDir + QStringLiteral("/%1-%2-%3.png").arg(QLatin1String(view)).arg(width).arg(QLatin1String(theme.name)));
             }

@@ -153,6 +153,7 @@ TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
             EXPECT_EQ(controller.sortSheetButtonLabel({QStringLiteral("epub")}, {}), QStringLiteral("Show 3 novels"));
             EXPECT_EQ(controller.sortSheetButtonLabel({}, {QStringLiteral("finished")}), QStringLiteral("Done"));
             EXPECT_EQ(controller.featured().value(QStringLiteral("key")).toString(), QStringLiteral("local-1"));
+            EXPECT_EQ(controller.featured().value(QStringLiteral("sectionLine")).toString(), QStringLiteral("SEC 10 / 24"));
             EXPECT_FALSE(controller.showEmpty());
         } else {
             EXPECT_TRUE(controller.showEmpty());
@@ -385,6 +386,16 @@ TEST_F(BooksTabViewTest, AComicPageListsItsChapterMarks)
     EXPECT_TRUE(second.value(QStringLiteral("current")).toBool());
     EXPECT_EQ(controller.readerRoute(10), QStringLiteral("/book/local-c?idx=10"));
     EXPECT_TRUE(controller.layoutFor(900, 1400, 900).value(QStringLiteral("twoPanes")).toBool());
+
+    // On the tab, the comic in progress counts pages, not sections.
+    HttpClient client;
+    BookRepository repository(db, client);
+    BooksTabController::resetSessionForTests();
+    scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));
+    BooksTabController tab;
+    tab.setState(&BooksShelfState::instance());
+    ASSERT_TRUE(waitFor([&] { return !tab.loading() && tab.hasFeatured(); }));
+    EXPECT_EQ(tab.featured().value(QStringLiteral("sectionLine")).toString(), QStringLiteral("PAGE 13 / 30"));
     BookStorage::setRootForTests(QString());
 }
 

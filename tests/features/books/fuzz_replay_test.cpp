@@ -117,6 +117,12 @@ QList<std::pair<QString, QByteArray>> fixtureSeeds()
     seeds.append({QStringLiteral("comic_info"),
                   QByteArray("<ComicInfo><Title> T </Title><Writer/><Penciller>P</Penciller><Manga>YesAndRightToLeft</Manga>"
                              "<Pages><Page Image=\"2\" Type=\"FrontCover\"/></Pages></ComicInfo>")});
+    seeds.append({QStringLiteral("comic_manifest"),
+                  QByteArray(R"({"version":1,"pages":["k/pages/0.png","k/pages/1.jpg","../x.png"],)"
+                             R"("sizes":[[800,1200],null,[0,5],[800.0,1200],[1,2,3]],)"
+                             R"("chapters":[{"title":"One","start":0},{"title":"Two","start":2},{"start":"x"}],)"
+                             R"("mode":"rtl","summary":"S"})")});
+    seeds.append({QStringLiteral("comic_manifest"), QByteArray(R"({"pages":["a"],"sizes":{}})")});
     return seeds;
 }
 

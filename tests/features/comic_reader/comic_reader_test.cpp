@@ -23,13 +23,16 @@ ComicSession sessionOf(int pages, QList<ComicChapterMark> chapters = {}, ComicRe
     return s;
 }
 
-// A reader over a session, saving into a list and reading the default key bindings.
+// A reader over a session, saving into a list and reading the default key bindings; it slides unless told to
+// curl.
 struct Reader
 {
-    explicit Reader(ComicSession session, double width = 600, double height = 900)
+    explicit Reader(ComicSession session, double width = 600, double height = 900,
+                    const QString &turnStyle = QStringLiteral("slide"))
     {
         c.setBindings(std::make_shared<ShortcutBindings>());
         c.setSpreadMode(QStringLiteral("auto"));
+        c.setPageTurnStyle(turnStyle);
         c.setSaver([this](const QString &, int page, int) { saves.append(page); });
         c.takeSession(QStringLiteral("local-k"), std::move(session));
         c.setSurfaceSize(width, height);
@@ -123,6 +126,15 @@ TEST(ComicReader, TapsByZoneModeAndZoom)
     EXPECT_DOUBLE_EQ(scrolls[0][0].toDouble(), -0.85);
     EXPECT_DOUBLE_EQ(scrolls[1][0].toDouble(), 0.85);
     EXPECT_FALSE(strip.c.chromeShown());
+    // The page follows the scroll: a page is current once its top passes a quarter of the viewport below the top
+    // edge (pages 900 high on a strip 600 wide, a viewport of 800).
+    EXPECT_DOUBLE_EQ(strip.c.stripOffsetOf(3, 600), 2700);
+    strip.c.onStripScroll(699, 800, 600);
+    EXPECT_EQ(strip.c.page(), 0);
+    strip.c.onStripScroll(700, 800, 600);
+    EXPECT_EQ(strip.c.page(), 1);
+    strip.c.onStripScroll(1e9, 800, 600);
+    EXPECT_EQ(strip.c.page(), 9);
     // Zoomed, a tap anywhere toggles the bars only and the wheel turns nothing.
     Reader zoomed(sessionOf(10, {}, ComicReadingMode::leftToRight, 5));
     zoomed.c.setZoomed(true);
@@ -218,4 +230,159 @@ TEST(ComicReader, MissingPagesAndTheRouteChoice)
         EXPECT_TRUE(choice.decided());
         EXPECT_EQ(choice.comic(), k.comic) << k.format.value_or("none").toStdString();
     }
+}
+
+TEST(ComicReader, CurlTurnsByStepsAndStopsAtTheEnds)
+{
+    Reader r(sessionOf(3), 600, 900, QStringLiteral("curl"));
+    ASSERT_TRUE(r.c.curlStyle());
+    PageCurlController &curl = r.c.curl()->controller();
+    r.c.step(1);
+    ASSERT_TRUE(curl.active());
+    EXPECT_EQ(curl.turn(), (CurlTurn{true, 0}));
+    EXPECT_EQ(r.c.page(), 0);  // the page changes when the turn settles
+    curl.finishNow();
+    EXPECT_FALSE(curl.active());
+    EXPECT_EQ(r.c.page(), 1);
+    // Back turns the previous sheet; a second step completes the first at once.
+    r.c.step(-1);
+    EXPECT_EQ(curl.turn(), (CurlTurn{false, 0}));
+    r.c.step(1);
+    EXPECT_EQ(r.c.page(), 0);
+    EXPECT_EQ(curl.turn(), (CurlTurn{true, 0}));
+    curl.finishNow();
+    r.c.jumpTo(2);
+    r.c.step(1);  // the last sheet: nothing to turn
+    EXPECT_FALSE(curl.active());
+    r.c.jumpTo(0);
+    r.c.step(-1);
+    EXPECT_FALSE(curl.active());
+    // A jump or a mode switch drops a turn in flight without reporting it.
+    r.c.step(1);
+    r.c.jumpTo(2);
+    EXPECT_FALSE(curl.active());
+    EXPECT_EQ(r.c.page(), 2);
+
+    // E-ink and reduced motion jump instead.
+    for (const bool eink : {true, false}) {
+        Reader still(sessionOf(3), 600, 900, QStringLiteral("curl"));
+        eink ? still.c.setEink(true) : still.c.setReduceMotion(true);
+        EXPECT_TRUE(still.c.instant());
+        EXPECT_FALSE(still.c.curlStyle());
+        QSignalSpy pager(&still.c, &ComicReaderController::pagerTo);
+        still.c.step(1);
+        EXPECT_EQ(still.c.page(), 1);
+        ASSERT_EQ(pager.count(), 1);
+        EXPECT_FALSE(pager[0][1].toBool());  // not animated
+        EXPECT_FALSE(still.c.curl()->controller().active());
+    }
+}
+
+TEST(ComicReader, CurlDragsCompletePastTheThresholdOrByAFlick)
+{
+    // Single pages of 600 × 900 fill the 600 × 900 surface; a spread's book is 1200 × 900 at x 100 on 1400 × 900,
+    // its leaf the right page. Grabbed near the right edge, the finger moves `travel` leftwards and is let go.
+    struct Case
+    {
+        double width, grabX, travel, velocity;
+        bool completes;
+    };
+    const Case cases[] = {
+        {600, 590, 200, 0, false},    // progress 0.17, under 0.2
+        {600, 590, 300, 0, true},     // 0.25
+        {600, 590, 400, 500, false},  // a fast flick to the right lays it back flat
+        {600, 590, 60, -500, true},   // a fast flick to the left turns it
+        {1400, 1200, 350, 0, false},  // a spread: 0.32, under 0.35
+        {1400, 1200, 450, 0, true},   // 0.41
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.width);
+        SCOPED_TRACE(k.travel);
+        Reader r(sessionOf(6), k.width, 900, QStringLiteral("curl"));
+        const int start = k.width > 800 ? 1 : 0;
+        r.c.jumpTo(start);
+        const int sheet = r.c.sheetIndex();
+        PageCurlController &curl = r.c.curl()->controller();
+        r.c.curlDragStart(k.grabX, 450);
+        r.c.curlDragUpdate(k.grabX - k.travel / 2, 450);
+        ASSERT_TRUE(curl.active());
+        EXPECT_DOUBLE_EQ(curl.leafLeft(), k.width > 800 ? 600 : 0);
+        r.c.curlDragUpdate(k.grabX - k.travel, 450);
+        r.c.curlDragEnd(k.velocity);
+        curl.finishNow();
+        EXPECT_EQ(r.c.sheetIndex(), k.completes ? sheet + 1 : sheet);
+    }
+
+    // On the last sheet a drag that starts leftwards turns nothing, even when it then goes right.
+    Reader last(sessionOf(3), 600, 900, QStringLiteral("curl"));
+    last.c.jumpTo(2);
+    last.c.curlDragStart(300, 450);
+    last.c.curlDragUpdate(290, 450);
+    last.c.curlDragUpdate(500, 450);
+    EXPECT_FALSE(last.c.curl()->controller().active());
+    last.c.curlDragEnd(0);
+    // A new drag rightwards turns the previous sheet back; cancelled, it goes back to where it started.
+    last.c.curlDragStart(300, 450);
+    last.c.curlDragUpdate(400, 450);
+    EXPECT_EQ(last.c.curl()->controller().turn(), (CurlTurn{false, 1}));
+    last.c.curlDragCancel();
+    last.c.curl()->controller().finishNow();
+    EXPECT_EQ(last.c.page(), 2);
+}
+
+TEST(ComicReader, SpreadModeAndTurnStyleApplyAtOnce)
+{
+    Reader r(sessionOf(6), 1400, 900, QStringLiteral("curl"));
+    r.c.jumpTo(3);
+    ASSERT_TRUE(r.c.spreads());
+    EXPECT_EQ(r.c.sheetIndex(), 2);  // [3, 4]
+    r.c.step(1);
+    ASSERT_TRUE(r.c.curl()->controller().active());
+    const int revision = r.c.layoutRevision();
+    QSignalSpy pager(&r.c, &ComicReaderController::pagerTo);
+    r.c.setSpreadMode(QStringLiteral("one"));  // no resize
+    EXPECT_FALSE(r.c.spreads());
+    EXPECT_EQ(r.c.sheetCount(), 6);
+    EXPECT_EQ(r.c.sheetIndex(), 3);  // the sheet of the current page
+    EXPECT_GT(r.c.layoutRevision(), revision);
+    EXPECT_FALSE(r.c.curl()->controller().active());
+    ASSERT_EQ(pager.count(), 1);
+    EXPECT_EQ(pager[0][0].toInt(), 3);
+    // Leaving the curl style drops a turn in flight; the next step slides.
+    r.c.step(1);
+    ASSERT_TRUE(r.c.curl()->controller().active());
+    r.c.setPageTurnStyle(QStringLiteral("slide"));
+    EXPECT_FALSE(r.c.curlStyle());
+    EXPECT_FALSE(r.c.curl()->controller().active());
+    r.c.step(1);
+    EXPECT_EQ(r.c.page(), 4);
+    // The sheet rectangles: a page fitted inside the surface, or the open book about the middle.
+    EXPECT_EQ(r.c.sheetRect(0), QRectF(400, 0, 600, 900));
+    r.c.setSpreadMode(QStringLiteral("two"));
+    EXPECT_EQ(r.c.sheetRect(1), QRectF(100, 0, 1200, 900));
+    // Right to left: the cover lies left of the spine and the first page of a pair right of it.
+    const QVariantList cover = r.c.layoutFor(0, 1400, 900, true);
+    ASSERT_EQ(cover.size(), 1);
+    EXPECT_DOUBLE_EQ(cover[0].toMap().value("x").toDouble() + cover[0].toMap().value("w").toDouble(), 700);
+    const QVariantList pair = r.c.layoutFor(1, 1400, 900, true);
+    ASSERT_EQ(pair.size(), 2);
+    EXPECT_EQ(pair[0].toMap().value("page").toInt(), 1);
+    EXPECT_DOUBLE_EQ(pair[0].toMap().value("x").toDouble(), 700);
+}
+
+TEST(ComicReader, TurnsLeaveTheLayoutAndTheChapterListAlone)
+{
+    // Views laid out from the sheets follow layoutChanged, the chapters sheet chaptersChanged: a plain turn must
+    // set off neither, or every turn lays out every sheet view again.
+    Reader r(sessionOf(20, {{"One", 0}, {"Two", 3}}), 1400, 900);
+    QSignalSpy layout(&r.c, &ComicReaderController::layoutChanged);
+    QSignalSpy chapters(&r.c, &ComicReaderController::chaptersChanged);
+    r.c.step(1);  // [1, 2], still in "One"
+    EXPECT_EQ(layout.count(), 0);
+    EXPECT_EQ(chapters.count(), 0);
+    r.c.step(1);  // [3, 4]: "Two" begins
+    EXPECT_EQ(chapters.count(), 1);
+    r.c.setSurfaceSize(1500, 900);  // the same spreads, rescaled
+    EXPECT_EQ(layout.count(), 1);
+    EXPECT_EQ(r.c.sheetIndex(), 2);
 }

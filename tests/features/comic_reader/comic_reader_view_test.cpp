@@ -8,6 +8,7 @@
 #include "shared/components/ui_switches.h"
 #include "support/books/book_fixtures.h"
 #include "support/books/comic_fixtures.h"
+#include "support/find_named.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
@@ -23,20 +24,6 @@
 void qml_register_types_Velmora_Reader_Comic();
 
 namespace {
-
-QObject *findNamed(QObject *root, const char *name)
-{
-    if (root->objectName() == QLatin1String(name))
-        return root;
-    if (auto *item = qobject_cast<QQuickItem *>(root))
-        for (QQuickItem *child : item->childItems())
-            if (QObject *found = findNamed(child, name))
-                return found;
-    for (QObject *child : root->children())
-        if (QObject *found = findNamed(child, name))
-            return found;
-    return nullptr;
-}
 
 // The reader's views over a stored comic of generated pages, under the offscreen platform (xvfb-run for real
 // pictures); pictures go to $VELMORA_COMIC_SHOTS (else "comic_shots" beside the test program).
@@ -89,7 +76,7 @@ protected:
         auto *item = qobject_cast<QQuickItem *>(object.get());
         item->setParentItem(m_window.contentItem());
         controller(object.get())->takeSession(QStringLiteral("local-k"), std::move(session));
-        controller(object.get())->setInstant(true);
+        controller(object.get())->setReduceMotion(true);
         controller(object.get())->setBindings(std::make_shared<ShortcutBindings>());
         controller(object.get())->setSaver([](const QString &, int, int) {});
         m_window.show();
@@ -178,5 +165,44 @@ TEST_F(ComicReaderView, ZoomedAndMissingPages)
         const std::unique_ptr<QObject> missing = show(width, std::nullopt);
         EXPECT_TRUE(findNamed(missing.get(), "comicPagesMissing")->property("visible").toBool());
         shoot(QStringLiteral("missing"), width);
+    }
+}
+
+TEST_F(ComicReaderView, CurlHalfTurned)
+{
+    for (const int width : {420, 800, 1400}) {
+        SCOPED_TRACE(width);
+        const std::unique_ptr<QObject> screen = show(width, m_session);
+        ComicReaderController *c = controller(screen.get());
+        c->setReduceMotion(false);
+        c->setPageTurnStyle(QStringLiteral("curl"));
+        QTest::qWait(200);
+        ASSERT_TRUE(c->curlStyle());
+        EXPECT_TRUE(findNamed(screen.get(), "comicCurlStage")->property("visible").toBool());
+        EXPECT_FALSE(findNamed(screen.get(), "comicPager")->property("visible").toBool());
+        c->jumpTo(1);
+        QTest::qWait(300);
+        // A forward turn held about half way, with the next sheet showing where the leaf lifted off.
+        const QRectF rect = c->sheetRect(c->sheetIndex());
+        c->curlDragStart(rect.right() - 10, rect.bottom() - 80);
+        c->curlDragUpdate(rect.right() - 20, rect.bottom() - 60);
+        c->curlDragUpdate(rect.right() - rect.width() * (c->spreads() ? 0.5 : 0.8), rect.bottom() - 40);
+        QTest::qWait(300);
+        EXPECT_TRUE(findNamed(screen.get(), "comicCurlBeneath")->property("visible").toBool());
+        shoot(QStringLiteral("curl"), width);
+        c->curlDragEnd(-1000);
+        QTest::qWait(700);
+        EXPECT_FALSE(c->curl()->controller().active());
+        EXPECT_EQ(c->sheetIndex(), 2);
+        // Right to left: the stage is mirrored, the turn lifts the left-hand leaf on screen.
+        c->setMode(QStringLiteral("rtl"));
+        QTest::qWait(300);
+        c->curlDragStart(rect.right() - 10, rect.bottom() - 80);
+        c->curlDragUpdate(rect.right() - 20, rect.bottom() - 60);
+        c->curlDragUpdate(rect.right() - rect.width() * (c->spreads() ? 0.5 : 0.8), rect.bottom() - 40);
+        QTest::qWait(300);
+        shoot(QStringLiteral("curlRtl"), width);
+        c->curlDragCancel();
+        QTest::qWait(700);
     }
 }

@@ -1,12 +1,14 @@
 #include "features/book_intake/presentation/import_sheet_controller.h"
 
 #include "core/logging/log.h"
+#include "core/platform/signal_wait.h"
 #include "core/desktop/file_dialogs.h"
 #include "features/book_intake/domain/import_error_copy.h"
 #include "features/book_intake/domain/import_sheet_rules.h"
 #include "features/book_intake/presentation/book_intake_hub.h"
 #include "features/book_links/data/book_link_download.h"
 #include "features/books/data/book_format_sniffer.h"
+#include "features/books/data/comic/local_comic_parser.h"
 #include "features/books/data/open_after_import.h"
 #include "core/database/app_database.h"
 #include "core/database/database_service.h"
@@ -169,8 +171,7 @@ QCoro::Task<> ImportSheetController::batchTask(QStringList paths)
         const std::optional<LocalImportTask> held = q.byId(ids.at(i));
         m_progress = held ? held->progress : 0.0;
         emit changed();
-        QPointer<LocalImportQueue> guard(&q);
-        auto waiting = q.waitFor(ids.at(i));
+        auto waiting = settle(ids.at(i));
         const LocalImportTask task = co_await waiting;
         if (!*alive)
             co_return;
@@ -245,7 +246,7 @@ QCoro::Task<> ImportSheetController::urlTask(QString link)
     const QString id = q.enqueueUrl(link, epubDisplayNameForUrl(link));
     m_trackedTaskId = id;
     emit changed();
-    auto waiting = q.waitFor(id);
+    auto waiting = settle(id);
     const LocalImportTask task = co_await waiting;
     if (!*alive)
         co_return;
@@ -258,6 +259,52 @@ QCoro::Task<> ImportSheetController::urlTask(QString link)
     } else {
         showError(task.error ? task.error : std::make_exception_ptr(UnsupportedFormatError()), true);
     }
+}
+
+QCoro::Task<LocalImportTask> ImportSheetController::settle(QString id)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    LocalImportQueue &q = queue();
+    auto waiting = q.waitFor(id);
+    LocalImportTask task = co_await waiting;
+    for (;;) {
+        if (!*alive || task.status != LocalImportStatus::failed)
+            co_return task;
+        const ComicEncryptedError *encrypted = task.errorAs<ComicEncryptedError>();
+        if (!encrypted || !encrypted->locked)
+            co_return task;
+        m_passwordAnswer.reset();
+        m_askingPassword = true;
+        emit passwordRequested(task.displayName, encrypted->wrongPassword);
+        // Bounded, so that a sheet closed while the dialog is up ends this wait too.
+        while (m_askingPassword) {
+            auto answer = signalWithin(this, &ImportSheetController::passwordAnswered, std::chrono::hours(1));
+            co_await answer;
+            if (!*alive)
+                co_return task;
+        }
+        const std::optional<QString> password = std::exchange(m_passwordAnswer, std::nullopt);
+        if (!password)
+            co_return task;
+        const std::optional<QString> next = q.unlock(task.id, *password);
+        if (!next)
+            co_return task;
+        // The unlocked import replaces the failed one: follow it from the start.
+        m_trackedTaskId = *next;
+        m_progress = 0;
+        emit changed();
+        auto again = q.waitFor(*next);
+        task = co_await again;
+    }
+}
+
+void ImportSheetController::answerPassword(const QVariant &password)
+{
+    if (!m_askingPassword)
+        return;
+    m_askingPassword = false;
+    m_passwordAnswer = password.isNull() || !password.isValid() ? std::nullopt : std::optional<QString>(password.toString());
+    emit passwordAnswered();
 }
 
 void ImportSheetController::showError(std::exception_ptr error, bool urlFlow)

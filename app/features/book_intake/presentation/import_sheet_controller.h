@@ -47,6 +47,8 @@ public:
     Q_INVOKABLE void runBannerAction();
     // A menu row that closes the sheet and opens another screen.
     Q_INVOKABLE void closeAndOpen(const QString &location);
+    // The password dialog's answer to `passwordRequested`: the text as typed, or null when it was cancelled.
+    Q_INVOKABLE void answerPassword(const QVariant &password);
 
     // The flows, for tests: the picked paths instead of the file dialog.
     void importPaths(const QStringList &paths);
@@ -60,12 +62,18 @@ signals:
     // Opens a location of the router (the view hands it on).
     void navigateRequested(const QString &location);
     void messageRequested(const QString &message, const QString &actionLabel, const QString &location);
+    // The followed import is a password-protected comic: the view asks for the password (answerPassword).
+    void passwordRequested(const QString &name, bool wrongPassword);
+    void passwordAnswered();
 
 private:
     LocalImportQueue &queue();
     QCoro::Task<> pickTask();
     QCoro::Task<> batchTask(QStringList paths);
     QCoro::Task<> urlTask(QString link);
+    // Waits for the task; while it fails on a locked comic, asks for the password and follows the unlocked task
+    // that replaces it, until the user cancels (then the last failure is the answer).
+    QCoro::Task<LocalImportTask> settle(QString id);
     void showError(std::exception_ptr error, bool urlFlow);
     QCoro::Task<> land(Book book);
     void clearBusy();
@@ -82,6 +90,8 @@ private:
     int m_batchIndex = 0;
     std::optional<QString> m_batchName;
     std::optional<QString> m_trackedTaskId;
+    bool m_askingPassword = false;
+    std::optional<QString> m_passwordAnswer;
     QString m_urlText;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

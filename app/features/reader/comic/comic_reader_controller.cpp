@@ -40,11 +40,16 @@ void startLogged(QCoro::Task<> task, QString what)
 
 }  // namespace
 
-ComicReaderController::ComicReaderController(QObject *parent) : QObject(parent)
+ComicReaderController::ComicReaderController(QObject *parent) : QObject(parent), m_curl(new PageCurl(this))
 {
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(kSaveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, &ComicReaderController::flushSave);
+    connect(m_curl, &PageCurl::settled, this, &ComicReaderController::onCurlSettled);
+    // The spread mode and the turn style apply as soon as they change, not at the next resize.
+    if (auto *prefs = AppScope::instance().find<ReaderPrefsNotifier>())
+        connect(prefs, &ReaderPrefsNotifier::prefsChanged, this, &ComicReaderController::prefsChanged);
+    m_lastCurlStyle = curlStyle();
 }
 
 ComicReaderController::~ComicReaderController()
@@ -101,8 +106,17 @@ void ComicReaderController::takeSession(const QString &bookKey, std::optional<Co
     for (int i = 0; i < m_manifest.pages.size(); ++i)
         aspects.append(m_manifest.aspectOf(i));
     m_trimAspect = comicTrimAspect(aspects);
-    rebuildSheets();
+    m_sheets.clear();
+    m_pageSources = QList<std::optional<QString>>(m_manifest.pages.size());
+    relayout(true);
     emit changed();
+    emit chaptersChanged();
+}
+
+void ComicReaderController::bumpLayout()
+{
+    ++m_layoutRevision;
+    emit layoutChanged();
 }
 
 void ComicReaderController::close()
@@ -110,6 +124,7 @@ void ComicReaderController::close()
     if (m_closed)
         return;
     m_closed = true;
+    m_curl->abort();
     flushSave();
     if (m_bookKey.isEmpty() || !m_active)
         return;
@@ -151,11 +166,67 @@ void ComicReaderController::setAppState(const QString &state)
         flushSave();
 }
 
-void ComicReaderController::setInstant(bool instant)
+void ComicReaderController::setEink(bool on)
 {
-    if (m_instant == instant)
+    if (m_eink == on)
         return;
-    m_instant = instant;
+    m_eink = on;
+    prefsChanged();
+}
+
+void ComicReaderController::setReduceMotion(bool on)
+{
+    if (m_reduceMotion == on)
+        return;
+    m_reduceMotion = on;
+    prefsChanged();
+}
+
+void ComicReaderController::setScreenReader(bool on)
+{
+    if (m_screenReader == on)
+        return;
+    m_screenReader = on;
+    prefsChanged();
+}
+
+void ComicReaderController::setSpreadMode(const QString &mode)
+{
+    m_spreadModeOverride = mode;
+    prefsChanged();
+}
+
+void ComicReaderController::setPageTurnStyle(const QString &style)
+{
+    m_turnStyleOverride = style;
+    prefsChanged();
+}
+
+QString ComicReaderController::pageTurnStyle() const
+{
+    if (m_turnStyleOverride)
+        return *m_turnStyleOverride;
+    if (auto *prefs = AppScope::instance().find<ReaderPrefsNotifier>())
+        return prefs->state().pageTurnStyle;
+    return ReaderPrefs{}.pageTurnStyle;
+}
+
+bool ComicReaderController::curlStyle() const
+{
+    return pageTurnStyle() == QLatin1String("curl") && !instant() && !m_screenReader;
+}
+
+void ComicReaderController::prefsChanged()
+{
+    // A turn in flight belongs to the surface being left: it goes with it.
+    const bool curlNow = curlStyle();
+    if (curlNow != m_lastCurlStyle) {
+        m_curl->abort();
+        resetDrag();
+        m_lastCurlStyle = curlNow;
+    }
+    if (m_session)
+        relayout();
     emit changed();
 }
 
@@ -174,8 +245,24 @@ void ComicReaderController::setSurfaceSize(double width, double height)
     if (size == m_surface || width <= 0 || height <= 0)
         return;
     m_surface = size;
-    rebuildSheets();
+    relayout();
+    // Even when the sheets stay, their rectangles follow the new size.
+    bumpLayout();
     emit changed();
+}
+
+void ComicReaderController::relayout(bool force)
+{
+    const bool wanted = !m_surface.isEmpty() && readerSpreadColumns(m_surface, spreadMode()) > 1;
+    if (!force && wanted == m_spreads && !m_sheets.isEmpty())
+        return;
+    m_spreads = wanted;
+    m_curl->abort();
+    resetDrag();
+    rebuildSheets();
+    bumpLayout();
+    if (!vertical() && m_session)
+        emit pagerTo(m_sheetIndex, false);
 }
 
 void ComicReaderController::rebuildSheets()
@@ -183,7 +270,6 @@ void ComicReaderController::rebuildSheets()
     QList<double> aspects;
     for (int i = 0; i < m_manifest.pages.size(); ++i)
         aspects.append(m_manifest.aspectOf(i));
-    m_spreads = !m_surface.isEmpty() && readerSpreadColumns(m_surface, spreadMode()) > 1;
     m_sheets = comicSheets(aspects, m_spreads);
     m_sheetIndex = comicSheetOf(m_sheets, m_page);
 }
@@ -227,7 +313,24 @@ QVariantMap ComicReaderController::sheetAt(int index) const
             {QStringLiteral("second"), m_sheets[index].second.value_or(-1)}};
 }
 
-QVariantList ComicReaderController::layoutFor(int sheetIndex, double width, double height) const
+QRectF ComicReaderController::sheetRect(int sheetIndex) const
+{
+    if (sheetIndex < 0 || sheetIndex >= m_sheets.size() || m_surface.isEmpty())
+        return {};
+    // A device fold would give the spine; a desktop window has none, so the book opens about the middle.
+    if (m_spreads)
+        return comicBookRect(m_surface, std::nullopt, m_trimAspect);
+    return comicFitRect(QRectF(QPointF(0, 0), m_surface), m_manifest.aspectOf(m_sheets[sheetIndex].first));
+}
+
+ComicReaderController::Leaf ComicReaderController::leafOf(const QSizeF &sheetSize) const
+{
+    if (m_spreads)
+        return {QSizeF(sheetSize.width() / 2, sheetSize.height()), sheetSize.width() / 2};
+    return {sheetSize, 0};
+}
+
+QVariantList ComicReaderController::layoutFor(int sheetIndex, double width, double height, bool mirror) const
 {
     QVariantList out;
     if (sheetIndex < 0 || sheetIndex >= m_sheets.size())
@@ -243,7 +346,9 @@ QVariantList ComicReaderController::layoutFor(int sheetIndex, double width, doub
     } else {
         leaves = {{ComicLeaf::both, sheet.first, QRectF(0, 0, width, height)}};
     }
-    for (const ComicPlacedLeaf &leaf : leaves) {
+    for (ComicPlacedLeaf &leaf : leaves) {
+        if (mirror)
+            leaf.rect.moveLeft(width - leaf.rect.right());
         const char *name = leaf.leaf == ComicLeaf::verso ? "verso" : leaf.leaf == ComicLeaf::recto ? "recto" : "both";
         out.append(QVariantMap{{QStringLiteral("page"), leaf.page}, {QStringLiteral("leaf"), QString::fromLatin1(name)},
                                {QStringLiteral("x"), leaf.rect.x()}, {QStringLiteral("y"), leaf.rect.y()},
@@ -254,8 +359,88 @@ QVariantList ComicReaderController::layoutFor(int sheetIndex, double width, doub
 
 QString ComicReaderController::pageSource(int page) const
 {
-    const std::optional<QString> path = m_manifest.pagePath(m_bookKey, page);
-    return path ? QUrl::fromLocalFile(*path).toString() : QString();
+    if (page < 0 || page >= m_pageSources.size())
+        return QString();
+    // The path check touches the disk (links are resolved): once per page, not on every view made for it.
+    std::optional<QString> &source = m_pageSources[page];
+    if (!source) {
+        const std::optional<QString> path = m_manifest.pagePath(m_bookKey, page);
+        source = path ? QUrl::fromLocalFile(*path).toString() : QString();
+    }
+    return *source;
+}
+
+const QList<double> &ComicReaderController::stripOffsets(double stripWidth) const
+{
+    if (stripWidth != m_stripOffsetsWidth) {
+        m_stripOffsetsWidth = stripWidth;
+        m_stripOffsets.clear();
+        double top = 0;
+        for (int i = 0; i < count(); ++i) {
+            m_stripOffsets.append(top);
+            top += m_manifest.aspectOf(i) * stripWidth;
+        }
+        m_stripOffsets.append(top);
+    }
+    return m_stripOffsets;
+}
+
+double ComicReaderController::stripOffsetOf(int page, double stripWidth) const
+{
+    const QList<double> &offsets = stripOffsets(stripWidth);
+    return offsets[std::clamp(page, 0, int(offsets.size()) - 1)];
+}
+
+int ComicReaderController::stripPageAt(double scrollY, double viewportHeight, double stripWidth) const
+{
+    if (count() == 0)
+        return 0;
+    const QList<double> &offsets = stripOffsets(stripWidth);
+    const double line = scrollY + 0.25 * viewportHeight;
+    const auto it = std::upper_bound(offsets.begin(), offsets.end() - 1, line);
+    return std::clamp(int(it - offsets.begin()) - 1, 0, count() - 1);
+}
+
+void ComicReaderController::followStrip(QObject *list)
+{
+    disconnect(m_stripConnection);
+    m_strip = list;
+    if (!list)
+        return;
+    const QMetaObject *mo = list->metaObject();
+    const auto prop = [mo](const char *name) { return mo->property(mo->indexOfProperty(name)); };
+    m_stripY = prop("contentY");
+    m_stripOriginY = prop("originY");
+    m_stripHeight = prop("height");
+    m_stripWidth = prop("pageWidth");
+    m_stripJumping = prop("jumpPending");
+    const int signal = mo->indexOfSignal("contentYChanged()");
+    if (signal < 0 || !m_stripY.isValid() || !m_stripWidth.isValid())
+        return;
+    m_stripConnection = connect(list, mo->method(signal), this,
+                                metaObject()->method(metaObject()->indexOfSlot("stripScrolled()")));
+}
+
+void ComicReaderController::stripScrolled()
+{
+    QObject *list = m_strip.data();
+    if (!list || (m_stripJumping.isValid() && m_stripJumping.read(list).toBool()))
+        return;
+    const double origin = m_stripOriginY.isValid() ? m_stripOriginY.read(list).toDouble() : 0;
+    onStripScroll(m_stripY.read(list).toDouble() - origin, m_stripHeight.read(list).toDouble(),
+                  m_stripWidth.read(list).toDouble());
+}
+
+void ComicReaderController::onStripScroll(double scrollY, double viewportHeight, double stripWidth)
+{
+    if (!vertical() || count() == 0 || stripWidth <= 0)
+        return;
+    const int page = stripPageAt(scrollY, viewportHeight, stripWidth);
+    if (page == m_page)
+        return;
+    m_jumping = true;
+    onPage(page);
+    m_jumping = false;
 }
 
 bool ComicReaderController::pageTooLarge(int page) const
@@ -299,7 +484,10 @@ void ComicReaderController::onPage(int page)
 {
     if (page == m_page || count() == 0)
         return;
+    const std::optional<ComicChapterMark> chapterBefore = m_manifest.chapterAt(m_page);
     m_page = std::clamp(page, 0, count() - 1);
+    if (m_manifest.chapterAt(m_page) != chapterBefore)
+        emit chaptersChanged();
     m_zoomed = false;
     m_dirty = true;
     scheduleSave();
@@ -332,6 +520,8 @@ void ComicReaderController::jumpTo(int page)
         emit stripToPage(page);
         onPage(page);
     } else {
+        m_curl->abort();
+        resetDrag();
         const int sheet = comicSheetOf(m_sheets, page);
         emit pagerTo(sheet, false);
         onSheet(sheet);
@@ -346,13 +536,17 @@ void ComicReaderController::step(int delta)
     if (vertical()) {
         const int target = std::clamp(m_page + delta, 0, count() - 1);
         if (target != m_page)
-            emit stripBy(delta * 0.85, !m_instant);
+            emit stripBy(delta * 0.85, !instant());
+        return;
+    }
+    if (curlStyle()) {
+        curlStep(delta > 0);
         return;
     }
     const int target = std::clamp(m_sheetIndex + delta, 0, int(m_sheets.size()) - 1);
     if (target == m_sheetIndex)
         return;
-    emit pagerTo(target, !m_instant);
+    emit pagerTo(target, !instant());
     onSheet(target);
 }
 
@@ -385,10 +579,13 @@ void ComicReaderController::setMode(const QString &id)
     const ComicReadingMode next = comicReadingModeFromId(id);
     if (next == m_mode || !m_session)
         return;
+    m_curl->abort();
+    resetDrag();
     m_mode = next;
     m_zoomed = false;
     m_manifest = m_manifest.copyWith(next);
     rebuildSheets();
+    bumpLayout();
     emit changed();
     if (!vertical())
         emit pagerTo(m_sheetIndex, false);
@@ -485,4 +682,92 @@ void ComicReaderController::leave()
     emit leaveRequested();
     if (auto *nav = AppScope::instance().find<NavigationRequests>())
         nav->back();
+}
+
+int ComicReaderController::turningSheet(bool forward) const
+{
+    const int sheet = forward ? m_sheetIndex : m_sheetIndex - 1;
+    if (vertical() || sheet < 0 || sheet + 1 >= m_sheets.size())
+        return -1;
+    return sheet;
+}
+
+void ComicReaderController::curlStep(bool forward)
+{
+    m_curl->finishNow();
+    const int sheet = turningSheet(forward);
+    if (sheet < 0)
+        return;
+    const Leaf leaf = leafOf(sheetRect(sheet).size());
+    m_curl->controller().animate(forward, sheet, leaf.size, leaf.left, 0.85 * leaf.size.height());
+}
+
+void ComicReaderController::onCurlSettled(int sheet)
+{
+    if (!m_closed)
+        onSheet(sheet);
+}
+
+void ComicReaderController::resetDrag()
+{
+    m_dragStart.reset();
+    m_dragForward.reset();
+    m_dragRefused = false;
+}
+
+void ComicReaderController::curlDragStart(double x, double y)
+{
+    if (m_zoomed || vertical())
+        return;
+    m_curl->finishNow();
+    m_dragStart = QPointF(x, y);
+    m_dragForward.reset();
+    m_dragRefused = false;
+}
+
+void ComicReaderController::curlDragUpdate(double x, double y)
+{
+    if (m_dragRefused || !m_dragStart)
+        return;
+    const double diff = x - m_dragStart->x();
+    PageCurlController &curl = m_curl->controller();
+    if (!m_dragForward) {
+        if (diff == 0)
+            return;
+        const bool forward = diff < 0;
+        const int sheet = turningSheet(forward);
+        // Nothing to turn this way: the whole drag is ignored, even if it turns round later.
+        if (sheet < 0) {
+            m_dragRefused = true;
+            return;
+        }
+        m_dragForward = forward;
+        m_dragRect = sheetRect(sheet);
+        const Leaf leaf = leafOf(m_dragRect.size());
+        const double grab = forward ? m_dragStart->x() - m_dragRect.left() : m_dragRect.right() - m_dragStart->x();
+        m_dragGain = curlDragGain(m_spreads, forward, leaf.size.width(), grab);
+        curl.begin(forward, sheet, leaf.size, leaf.left, m_dragStart->y() - m_dragRect.top());
+    }
+    const double w = curl.leafSize().width();
+    const double cornerX = std::clamp((*m_dragForward ? w : -w) + diff * m_dragGain, -w, w);
+    curl.dragTo(QPointF(cornerX, y - m_dragRect.top()));
+}
+
+void ComicReaderController::curlDragEnd(double velocityX)
+{
+    const std::optional<bool> forward = m_dragForward;
+    resetDrag();
+    PageCurlController &curl = m_curl->controller();
+    if (!forward || !curl.active())
+        return;
+    curl.release(curlDragCompletes(*forward, curl.leafLeft() > 0, velocityX, curl.progress()));
+}
+
+void ComicReaderController::curlDragCancel()
+{
+    const std::optional<bool> forward = m_dragForward;
+    resetDrag();
+    // Back to where it started: a forward turn flat, a backward one turned over.
+    if (forward && m_curl->controller().active())
+        m_curl->controller().release(!*forward);
 }

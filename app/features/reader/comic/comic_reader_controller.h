@@ -3,10 +3,13 @@
 #include "comic_spreads.h"
 #include "features/books/data/comic/comic_manifest.h"
 #include "features/books/data/comic/comic_repository.h"
+#include "features/reader/surfaces/curl/page_curl.h"
 #include "features/reader/surfaces/input/page_input.h"
 
 #include <QElapsedTimer>
+#include <QMetaProperty>
 #include <QObject>
+#include <QPointer>
 #include <QSizeF>
 #include <QTimer>
 #include <QVariantList>
@@ -41,8 +44,17 @@ class ComicReaderController : public QObject
     Q_PROPERTY(bool chromeShown READ chromeShown NOTIFY changed)
     Q_PROPERTY(bool zoomed READ zoomed NOTIFY changed)
     Q_PROPERTY(QString chapterTitle READ chapterTitle NOTIFY changed)
-    Q_PROPERTY(QVariantList chapters READ chapters NOTIFY changed)
-    Q_PROPERTY(bool instant READ instant WRITE setInstant NOTIFY changed)
+    Q_PROPERTY(QVariantList chapters READ chapters NOTIFY chaptersChanged)
+    // Steps jump and the curl is not used on e-ink or with animations turned off.
+    Q_PROPERTY(bool instant READ instant NOTIFY changed)
+    Q_PROPERTY(bool eink READ eink WRITE setEink NOTIFY changed)
+    Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY changed)
+    Q_PROPERTY(bool screenReader READ screenReader WRITE setScreenReader NOTIFY changed)
+    // The paged modes turn with the page curl (the "curl" turn style, animations on, no screen reader).
+    Q_PROPERTY(bool curlStyle READ curlStyle NOTIFY changed)
+    Q_PROPERTY(PageCurl *curl READ curl CONSTANT)
+    // Raised whenever the sheets or their places change, so that views laid out by layoutFor/sheetRect follow.
+    Q_PROPERTY(int layoutRevision READ layoutRevision NOTIFY layoutChanged)
 public:
     using Saver = std::function<void(const QString &bookKey, int page, int count)>;
     static constexpr int kSaveDelayMs = 1500;
@@ -54,7 +66,9 @@ public:
     void setRepository(ComicRepository *repository) { m_repo = repository; }
     void setSaver(Saver saver) { m_saver = std::move(saver); }
     void setBindings(std::shared_ptr<const ShortcutBindings> bindings) { m_bindings = std::move(bindings); }
-    void setSpreadMode(const QString &mode) { m_spreadModeOverride = mode; }
+    // Tests: the reader settings' spread mode and turn style in place of the application's.
+    void setSpreadMode(const QString &mode);
+    void setPageTurnStyle(const QString &style);
     // Takes a session directly (the views get theirs through open()).
     void takeSession(const QString &bookKey, std::optional<ComicSession> session);
 
@@ -80,16 +94,28 @@ public:
     bool zoomed() const { return m_zoomed; }
     QString chapterTitle() const;
     QVariantList chapters() const;
-    bool instant() const { return m_instant; }
-    void setInstant(bool instant);
+    bool instant() const { return m_eink || m_reduceMotion; }
+    bool eink() const { return m_eink; }
+    void setEink(bool on);
+    bool reduceMotion() const { return m_reduceMotion; }
+    void setReduceMotion(bool on);
+    bool screenReader() const { return m_screenReader; }
+    void setScreenReader(bool on);
+    bool curlStyle() const;
+    PageCurl *curl() const { return m_curl; }
+    int layoutRevision() const { return m_layoutRevision; }
     const QList<ComicSheet> &sheets() const { return m_sheets; }
 
     // The paged surface's size: sets the sheets (spreads on a wide surface).
     Q_INVOKABLE void setSurfaceSize(double width, double height);
     // {first, second (−1 for none)} of a sheet.
     Q_INVOKABLE QVariantMap sheetAt(int index) const;
-    // Where the pages of a sheet go on an area of w × h: [{page, leaf, x, y, w, h}].
-    Q_INVOKABLE QVariantList layoutFor(int sheetIndex, double width, double height) const;
+    // Where the pages of a sheet go on an area of w × h: [{page, leaf, x, y, w, h}]; `mirror` puts the first
+    // page of a pair on the right and the cover on the left (right-to-left reading).
+    Q_INVOKABLE QVariantList layoutFor(int sheetIndex, double width, double height, bool mirror = false) const;
+    // The sheet's rectangle on the paged surface, in left-to-right coordinates: the open book with spreads, else
+    // the first page fitted inside the surface.
+    Q_INVOKABLE QRectF sheetRect(int sheetIndex) const;
     Q_INVOKABLE double aspectOf(int page) const { return m_manifest.aspectOf(page); }
     // The page's file as a URL ("" when the manifest's path leads outside the book).
     Q_INVOKABLE QString pageSource(int page) const;
@@ -98,6 +124,14 @@ public:
     // The width a page is decoded at when shown `width` logical pixels wide (× 2.5 when hiRes).
     Q_INVOKABLE int decodeWidth(int page, double width, double devicePixelRatio, bool hiRes = false) const;
     Q_INVOKABLE QString pageLabel(int page) const;
+    // The strip of pages `stripWidth` wide: the top of a page, and the scroll position's page (the last page whose
+    // top is not below a quarter of the viewport under the top edge), reported as the current page.
+    Q_INVOKABLE double stripOffsetOf(int page, double stripWidth) const;
+    Q_INVOKABLE int stripPageAt(double scrollY, double viewportHeight, double stripWidth) const;
+    Q_INVOKABLE void onStripScroll(double scrollY, double viewportHeight, double stripWidth);
+    // The strip's list view (its contentY, originY, height, and its own pageWidth and jumpPending): every scroll
+    // is followed here, with no script run per frame.
+    Q_INVOKABLE void followStrip(QObject *list);
 
     // Surfaces report the sheet (paged) or the page (strip) that became current.
     Q_INVOKABLE void onSheet(int index);
@@ -118,11 +152,24 @@ public:
     Q_INVOKABLE void setAppState(const QString &state);
     Q_INVOKABLE void leave();
 
+    // The curl stage's horizontal drags, in the stage's coordinates (mirrored for right-to-left reading, so a
+    // forward turn always drags leftwards). `velocityX` in logical pixels per second, 0 when unknown.
+    Q_INVOKABLE void curlDragStart(double x, double y);
+    Q_INVOKABLE void curlDragUpdate(double x, double y);
+    Q_INVOKABLE void curlDragEnd(double velocityX);
+    Q_INVOKABLE void curlDragCancel();
+    // The sheet a turn in this direction would turn: the current one forward, the previous one back; −1 when
+    // there is none (the first sheet going back, the last going forward).
+    Q_INVOKABLE int turningSheet(bool forward) const;
+
     static int decodeWidthFor(double width, double devicePixelRatio, double aspect);
     static double comicZoomScale() { return 2.5; }
 
 signals:
     void changed();
+    // Only when the sheets or their rectangles change, so that sheet views are not laid out again on every turn.
+    void layoutChanged();
+    void chaptersChanged();
     // The pager should show this sheet (at once or animated).
     void pagerTo(int sheet, bool animate);
     // The strip should scroll by this many viewports (at once or animated), or show this page's top.
@@ -131,8 +178,26 @@ signals:
     void chaptersRequested();
     void leaveRequested();
 
+private slots:
+    void stripScrolled();
+
 private:
+    struct Leaf
+    {
+        QSizeF size;
+        double left = 0;
+    };
+    // Lays the sheets out for the surface: rebuilt when the spread decision changes (or there are none yet).
+    void relayout(bool force = false);
     void rebuildSheets();
+    void bumpLayout();
+    const QList<double> &stripOffsets(double stripWidth) const;
+    Leaf leafOf(const QSizeF &sheetSize) const;
+    void curlStep(bool forward);
+    void onCurlSettled(int sheet);
+    void resetDrag();
+    void prefsChanged();
+    QString pageTurnStyle() const;
     void scheduleSave();
     void setActive(bool active);
     void flushReadingTime();
@@ -143,6 +208,7 @@ private:
     Saver m_saver;
     std::shared_ptr<const ShortcutBindings> m_bindings;
     std::optional<QString> m_spreadModeOverride;
+    std::optional<QString> m_turnStyleOverride;
     QString m_bookKey;
     std::optional<ComicSession> m_session;
     bool m_pagesMissing = false;
@@ -158,7 +224,23 @@ private:
     bool m_zoomed = false;
     bool m_jumping = false;
     bool m_dirty = false;
-    bool m_instant = false;
+    bool m_eink = false;
+    bool m_reduceMotion = false;
+    bool m_screenReader = false;
+    bool m_lastCurlStyle = false;
+    int m_layoutRevision = 0;
+    PageCurl *m_curl = nullptr;
+    std::optional<QPointF> m_dragStart;
+    std::optional<bool> m_dragForward;
+    bool m_dragRefused = false;
+    double m_dragGain = 1;
+    QRectF m_dragRect;
+    mutable QList<double> m_stripOffsets;  // the top of each page and the end, for m_stripOffsetsWidth
+    mutable double m_stripOffsetsWidth = -1;
+    mutable QList<std::optional<QString>> m_pageSources;  // checked once per page
+    QPointer<QObject> m_strip;
+    QMetaProperty m_stripY, m_stripOriginY, m_stripHeight, m_stripWidth, m_stripJumping;
+    QMetaObject::Connection m_stripConnection;
     bool m_active = false;
     bool m_closed = false;
     QTimer m_saveTimer;

@@ -2,6 +2,7 @@
 
 #include "features/books/data/book_format_sniffer.h"
 #include "features/books/data/comic/comic_info.h"
+#include "features/books/data/comic/comic_manifest.h"
 #include "features/books/data/comic/local_comic_parser.h"
 #include "features/books/data/docx_parser.h"
 #include "features/books/data/epub_parser.h"
@@ -14,8 +15,10 @@
 #include "features/books/data/txt_parser.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -152,6 +155,32 @@ void comicInfo(const QByteArray &bytes)
         info->displayTitle();
 }
 
+// comic.json as a restore or a hand edit may leave it: a wrong kind of value is the typed refusal; whatever is
+// read back is written and read again unchanged, and its look-ups stay in range.
+void comicManifest(const QByteArray &bytes)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    if (!doc.isObject())
+        return;
+    std::optional<ComicManifest> manifest;
+    try {
+        manifest = ComicManifest::fromJson(doc.object());
+    } catch (const ComicManifestError &) {
+        return;
+    }
+    if (!manifest)
+        return;
+    for (int page = -1; page <= manifest->pages.size(); ++page) {
+        const double aspect = manifest->aspectOf(page);
+        if (!(aspect > 0) || !std::isfinite(aspect))
+            std::abort();
+        if (const std::optional<ComicChapterMark> chapter = manifest->chapterAt(page); chapter && chapter->start > page)
+            std::abort();
+    }
+    if (ComicManifest::fromJson(manifest->toJson()) != manifest)
+        std::abort();
+}
+
 }  // namespace
 
 const QList<BookFuzzTarget> &bookFuzzTargets()
@@ -161,7 +190,7 @@ const QList<BookFuzzTarget> &bookFuzzTargets()
         {"mobi", mobi},                   {"docx", docx},               {"txt", txt},
         {"pdf_layout", pdfLayout},        {"pdf", pdf},
         {"comic_zip", comicArchive},      {"comic_tar", comicArchive},  {"comic_rar", comicArchive},
-        {"comic_info", comicInfo},
+        {"comic_info", comicInfo},        {"comic_manifest", comicManifest},
     };
     return targets;
 }

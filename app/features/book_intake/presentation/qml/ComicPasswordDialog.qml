@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
@@ -32,10 +33,32 @@ Dialog {
     }
 
     modal: true
-    width: Math.min(420, parent ? parent.width - 48 : 420)
+    width: Math.min(420, parent ? parent.width - 32 : 420)
     title: AppLocalizations.of.tr("booksComicPasswordTitle")
     standardButtons: Dialog.NoButton
     onOpened: field.forceActiveFocus()
+    // In the app's own colours, whatever the window's style theme, and without the style's elevation effect
+    // (which the software renderer does not draw, leaving the body see-through).
+    Material.theme: AppTheme.materialTheme
+    Material.accent: AppColors.accent
+    background: Rectangle {
+        color: AppColors.surfaceRaised
+        radius: 16
+        border.width: 1
+        border.color: AppColors.border
+    }
+    header: Label {
+        objectName: "comicPasswordTitle"
+        text: dialog.title
+        leftPadding: 24
+        rightPadding: 24
+        topPadding: 22
+        elide: Label.ElideRight
+        color: AppColors.text
+        font.family: AppTheme.sansFamily
+        font.pixelSize: 18
+        font.weight: Font.DemiBold
+    }
 
     contentItem: Column {
         spacing: 12
@@ -62,6 +85,7 @@ Dialog {
                     passwordCharacter: "•"
                     inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                     placeholderText: AppLocalizations.of.tr("settingsAccountPasswordLabel")
+                    placeholderTextColor: AppColors.textMuted
                     color: AppColors.text
                     font.family: AppTheme.sansFamily
                     font.pixelSize: 15
@@ -89,6 +113,7 @@ Dialog {
         }
     }
     footer: DialogButtonBox {
+        background: Item {}
         Button {
             flat: true
             text: AppLocalizations.of.tr("commonCancel")

@@ -298,4 +298,16 @@ Rectangle {
                 : AppLocalizations.of.tr("booksEpubSupportedHint")
         }
     }
+
+    // A followed import that is a password-protected comic asks here; a wrong password asks again.
+    ComicPasswordDialog {
+        id: passwordDialog
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        onAnswered: (password) => sheet.controller.answerPassword(password === undefined ? null : password)
+    }
+    Connections {
+        target: sheet.controller
+        function onPasswordRequested(name, wrong) { passwordDialog.ask(name, wrong) }
+    }
 }

@@ -627,9 +627,8 @@ Item {
                                     elide: Text.ElideRight
                                 }
                                 Text {
-                                    text: AppLocalizations.of.tr("booksFeaturedSectionProgress",
-                                                                 (root.controller.featured.currentSection || 0) + 1,
-                                                                 root.controller.featured.sections || 0)
+                                    objectName: "booksFeaturedSectionLine"
+                                    text: root.controller.featured.sectionLine || ""
                                     font.family: AppTheme.monoFamily
                                     font.pointSize: 9
                                     color: AppColors.textMuted

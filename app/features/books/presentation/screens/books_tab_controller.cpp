@@ -16,6 +16,8 @@
 #include "features/library/presentation/screens/category_sheets.h"
 #include "features/library/presentation/screens/shelf_arrange.h"
 #include "l10n/app_localizations_qml.h"
+#include "l10n/gen/keys/books.h"
+#include "l10n/gen/keys/comic.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -176,6 +178,13 @@ QVariantMap BooksTabController::bookMap(const BookLibraryItem &item) const
             {QStringLiteral("started"), item.started},
             {QStringLiteral("sections"), book.sectionCount},
             {QStringLiteral("currentSection"), item.currentSection},
+            // A comic's sections are its pages.
+            {QStringLiteral("sectionLine"),
+             isComicFormat(book.format)
+                 ? AppLocalizations::of().text(L10n::comicFeaturedPageProgress, qint64(item.currentSection + 1),
+                                               qint64(book.sectionCount))
+                 : AppLocalizations::of().text(L10n::booksFeaturedSectionProgress, qint64(item.currentSection + 1),
+                                               qint64(book.sectionCount))},
             {QStringLiteral("lastRead"),
              book.lastReadAt ? BookViewRules::relativeTime(*book.lastReadAt, QDateTime::currentDateTime()) : QString()},
             {QStringLiteral("coverPath"), coverPath},

@@ -7,13 +7,17 @@ import Velmora.Theme
 import Velmora.Components
 import Velmora.Reader.Comic
 
-// The full-screen comic reader: a sliding pager of sheets (single pages or spreads) or a vertical strip, with
-// the top and bottom bars, the chapters list and the missing-pages view. Every rule lives in the controller.
+// The full-screen comic reader: a sliding pager of sheets (single pages or spreads), the page-curl stage or a
+// vertical strip, with the top and bottom bars, the chapters list and the missing-pages view. Every rule lives
+// in the controller.
 FocusScope {
     id: screen
     objectName: "comicReaderScreen"
     property var args
-    property ComicReaderController controller: ComicReaderController {}
+    property ComicReaderController controller: ComicReaderController {
+        eink: AppColors.eink
+        reduceMotion: UiSwitches.animationsDisabled
+    }
     readonly property bool paged: controller.ready && !controller.vertical
     focus: true
 
@@ -49,7 +53,7 @@ FocusScope {
         id: pager
         objectName: "comicPager"
         anchors.fill: parent
-        visible: screen.paged
+        visible: screen.paged && !screen.controller.curlStyle
         orientation: ListView.Horizontal
         layoutDirection: screen.controller.rtl ? Qt.RightToLeft : Qt.LeftToRight
         snapMode: ListView.SnapOneItem
@@ -58,10 +62,10 @@ FocusScope {
         boundsBehavior: Flickable.StopAtBounds
         interactive: !screen.controller.zoomed
         cacheBuffer: width * 2
-        model: screen.paged ? screen.controller.sheetCount : 0
+        model: pager.visible ? screen.controller.sheetCount : 0
         // Only a swipe reports a sheet; every other change comes from the controller (pagerTo).
-        onCurrentIndexChanged: if (screen.paged && currentIndex >= 0 && (moving || dragging)) screen.controller.onSheet(currentIndex)
-        onMovementEnded: if (screen.paged && currentIndex >= 0) screen.controller.onSheet(currentIndex)
+        onCurrentIndexChanged: if (visible && currentIndex >= 0 && (moving || dragging)) screen.controller.onSheet(currentIndex)
+        onMovementEnded: if (visible && currentIndex >= 0) screen.controller.onSheet(currentIndex)
         // New sheets (a resize between single pages and spreads, a mode change): back to the current one.
         onCountChanged: Qt.callLater(() => {
             if (pager.count > 0) {
@@ -81,7 +85,7 @@ FocusScope {
             onZoomChanged: (z) => screen.controller.setZoomed(z)
             Connections {
                 target: screen.controller
-                function onPageChanged() { if (zoomable.index !== pager.currentIndex) zoomable.reset() }
+                function onChanged() { if (!screen.controller.zoomed && zoomable.zoomedIn) zoomable.reset() }
             }
             ComicSheetView {
                 width: pager.width
@@ -89,6 +93,7 @@ FocusScope {
                 controller: screen.controller
                 sheetIndex: zoomable.index
                 hiRes: zoomable.hiRes
+                mirror: screen.controller.rtl
             }
         }
         WheelHandler {
@@ -101,6 +106,19 @@ FocusScope {
         }
     }
 
+    // ---- the page curl ----
+    // Made only while the curl is the turn style, so that sliding and the strip never lay out its sheets.
+    Loader {
+        id: curlStage
+        anchors.fill: parent
+        active: screen.paged && screen.controller.curlStyle
+        sourceComponent: ComicCurlStage {
+            controller: screen.controller
+            // (The pager, hidden here, still reports the surface's size: both fill the screen.)
+            onTapped: (x, y) => screen.controller.tap(x, y, width, height)
+        }
+    }
+
     // ---- the vertical strip ----
     ListView {
         id: strip
@@ -110,7 +128,7 @@ FocusScope {
         model: visible ? screen.controller.count : 0
         cacheBuffer: height * 2
         boundsBehavior: Flickable.StopAtBounds
-        readonly property real pageWidth: Math.min(width, 900)
+        readonly property real pageWidth: Math.min(width, 760)
         delegate: ComicPageImage {
             required property int index
             x: (strip.width - width) / 2
@@ -119,18 +137,18 @@ FocusScope {
             controller: screen.controller
             page: index
         }
-        onContentYChanged: {
-            if (!visible || moving === false && !flicking && !scrollAnim.running)
-                return
-            const at = indexAt(width / 2, contentY + 1)
-            if (at >= 0)
-                screen.controller.onPage(at)
+        // The page follows every scroll, except while a jump to a page is on its way.
+        property bool jumpPending: false
+        function showPage(page) {
+            jumpPending = true
+            Qt.callLater(() => {
+                strip.positionViewAtIndex(page, ListView.Beginning)
+                strip.jumpPending = false
+            })
         }
-        onMovementEnded: {
-            const at = indexAt(width / 2, contentY + 1)
-            if (at >= 0)
-                screen.controller.onPage(at)
-        }
+        Component.onCompleted: screen.controller.followStrip(strip)
+        // A new strip width moves every page: the current one is brought back to the top.
+        onPageWidthChanged: if (visible && count > 0) showPage(screen.controller.page)
         NumberAnimation on contentY { id: scrollAnim; running: false; duration: 260; easing.type: Easing.OutCubic }
         TapHandler {
             onTapped: (point) => screen.controller.tap(point.position.x, point.position.y, strip.width, strip.height)
@@ -140,7 +158,7 @@ FocusScope {
     Connections {
         target: screen.controller
         function onPagerTo(sheet, animate) {
-            if (!screen.paged)
+            if (!pager.visible)
                 return
             if (!animate)
                 pager.positionViewAtIndex(sheet, ListView.Beginning)
@@ -155,13 +173,8 @@ FocusScope {
             } else {
                 strip.contentY = target
             }
-            Qt.callLater(() => {
-                const at = strip.indexAt(strip.width / 2, target + 1)
-                if (at >= 0)
-                    screen.controller.onPage(at)
-            })
         }
-        function onStripToPage(page) { Qt.callLater(() => strip.positionViewAtIndex(page, ListView.Beginning)) }
+        function onStripToPage(page) { strip.showPage(page) }
         function onChaptersRequested() { chaptersPopup.open() }
     }
 
@@ -174,7 +187,8 @@ FocusScope {
         anchors.top: parent.top
         height: 52
         color: "#D9000000"
-        visible: screen.controller.ready
+        // Faded out, the bar leaves the scene (and takes no input, and is hidden from accessibility).
+        visible: screen.controller.ready && opacity > 0
         opacity: screen.controller.chromeShown ? 1 : 0
         enabled: screen.controller.chromeShown
         Behavior on opacity { enabled: !screen.controller.instant; NumberAnimation { duration: 180 } }
@@ -254,7 +268,8 @@ FocusScope {
         anchors.bottom: parent.bottom
         height: 60
         color: "#D9000000"
-        visible: screen.controller.ready
+        // Faded out, the bar leaves the scene (and takes no input, and is hidden from accessibility).
+        visible: screen.controller.ready && opacity > 0
         opacity: screen.controller.chromeShown ? 1 : 0
         enabled: screen.controller.chromeShown
         Behavior on opacity { enabled: !screen.controller.instant; NumberAnimation { duration: 180 } }
@@ -265,7 +280,7 @@ FocusScope {
             objectName: "comicPageCounter"
             anchors.left: parent.left
             anchors.leftMargin: 16
-            anchors.verticalCenter: slider.verticalCenter
+            anchors.verticalCenter: sliderBox.verticalCenter
             Accessible.ignored: true
             color: "white"
             font.family: AppTheme.sansFamily
@@ -274,9 +289,9 @@ FocusScope {
                   + (bottomBar.scrub < 0 && screen.controller.shownSecond >= 0 ? "\u2013" + (screen.controller.shownSecond + 1) : "")
                   + " / " + screen.controller.count
         }
-        Slider {
-            id: slider
-            objectName: "comicPageSlider"
+        // The slider's box: mirroring the slider itself for right-to-left reading would mirror its anchors too.
+        Item {
+            id: sliderBox
             anchors.left: counter.right
             anchors.leftMargin: 12
             anchors.right: parent.right
@@ -284,6 +299,11 @@ FocusScope {
             anchors.top: parent.top
             anchors.topMargin: 4
             height: 48
+        }
+        Slider {
+            id: slider
+            objectName: "comicPageSlider"
+            anchors.fill: sliderBox
             visible: screen.controller.count > 1
             from: 0
             to: Math.max(1, screen.controller.count - 1)

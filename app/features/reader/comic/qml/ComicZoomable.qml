@@ -16,7 +16,8 @@ Flickable {
     contentHeight: height * scale
     interactive: zoomedIn
     boundsBehavior: Flickable.StopAtBounds
-    clip: true
+    // Only a zoomed sheet can reach past its box.
+    clip: zoomedIn
     onZoomedInChanged: zoomChanged(zoomedIn)
 
     // px, py in the view: the content point under them stays there.

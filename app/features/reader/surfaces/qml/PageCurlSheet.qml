@@ -12,7 +12,8 @@ Item {
     default property alias content: holder.data
     readonly property bool turning: curl !== null && curl.active && curl.turnSheet === sheetIndex
     readonly property bool beneath: curl !== null && curl.active && curl.leafLeft > 0 && curl.turnSheet === sheetIndex - 1
-    readonly property bool useShader: CurlSupport.shaderAvailable(root)
+    // Asked again once the sheet is in a window (a sheet made before it is placed has none yet).
+    readonly property bool useShader: Window.window !== null && CurlSupport.shaderAvailable(root)
     property var backSheet: null
 
     Item { id: holder; anchors.fill: parent }
