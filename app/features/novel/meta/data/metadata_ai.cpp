@@ -7,6 +7,8 @@
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "features/ai/data/ai_keys.h"
+#include "features/ai/data/novel_ai_settings_store.h"
+#include "features/ai/domain/chapter_text_artifacts.h"
 #include "features/library/domain/translated_titles.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 
@@ -14,19 +16,6 @@ namespace {
 
 const QString kTitleKind = QStringLiteral("novel_title");
 const QString kSynopsisKind = QStringLiteral("novel_synopsis");
-
-// The text of a cached row when it still translates the given source.
-std::optional<QString> matching(const QList<SqlRow> &rows, const QString &source)
-{
-    if (rows.isEmpty())
-        return std::nullopt;
-    const QString text = sqlValueText(rows.first().values().at(0));
-    const SqlValue hashValue = rows.first().values().at(1);
-    const QString hash = isSqlNull(hashValue) ? QString() : sqlValueText(hashValue);
-    if (text.isEmpty() || (!hash.isEmpty() && hash != aiSourceHash(source.trimmed())))
-        return std::nullopt;
-    return text;
-}
 
 } // namespace
 
@@ -63,18 +52,9 @@ std::unique_ptr<MetadataAi> MetadataAi::create(AppScope &)
 
 QCoro::Task<NovelAiSettings> MetadataAi::settings(QString novelKey)
 {
-    auto reading = DatabaseService::instance().db().select(
-        QStringLiteral("SELECT auto_translate, translate_metadata FROM novel_ai_prefs WHERE novel_key = ?"),
-        {sqlText(novelKey)});
-    const QList<SqlRow> rows = co_await reading;
-    NovelAiSettings s;
-    if (!rows.isEmpty()) {
-        const auto &v = rows.first().values();
-        s.autoTranslate = !isSqlNull(v.at(0)) && sqlValueText(v.at(0)).toLongLong() != 0;
-        if (!isSqlNull(v.at(1)))
-            s.translateMetadata = sqlValueText(v.at(1)).toLongLong() != 0;
-    }
-    co_return s;
+    auto reading = DatabaseService::instance().db().run(
+        [novelKey](SqlConnection &conn) { return readNovelAiSettings(conn, novelKey); });
+    co_return co_await reading;
 }
 
 QCoro::Task<> MetadataAi::setTranslateMetadata(QString novelKey, std::optional<bool> on)
@@ -120,19 +100,15 @@ AiConfig MetadataAi::buildConfig(const std::optional<QString> &key) const
 QCoro::Task<NovelTextTranslation> MetadataAi::cachedNovelText(QString lang, QString novelKey, QString synopsis,
                                                               QString title)
 {
-    AppDatabase &db = DatabaseService::instance().db();
-    const QString sql = QStringLiteral("SELECT content_text, source_hash FROM ai_chapter_artifacts "
-                                       "WHERE novel_key = ? AND chapter_idx = -1 AND kind = ? AND lang = ?");
+    AiCacheService &cache = AiCacheService::instance();
     NovelTextTranslation out;
     if (!title.trimmed().isEmpty()) {
-        auto reading = db.select(sql, {sqlText(novelKey), sqlText(kTitleKind), sqlText(lang)});
-        const QList<SqlRow> rows = co_await reading;
-        out.title = matching(rows, title);
+        auto reading = cache.getNovelText(novelKey, kTitleKind, lang, aiSourceHash(title.trimmed()));
+        out.title = co_await reading;
     }
     if (!synopsis.trimmed().isEmpty()) {
-        auto reading = db.select(sql, {sqlText(novelKey), sqlText(kSynopsisKind), sqlText(lang)});
-        const QList<SqlRow> rows = co_await reading;
-        out.synopsis = matching(rows, synopsis);
+        auto reading = cache.getNovelText(novelKey, kSynopsisKind, lang, aiSourceHash(synopsis.trimmed()));
+        out.synopsis = co_await reading;
     }
     co_return out;
 }
@@ -140,37 +116,10 @@ QCoro::Task<NovelTextTranslation> MetadataAi::cachedNovelText(QString lang, QStr
 QCoro::Task<QHash<int, QString>> MetadataAi::cachedChapterTitles(QList<int> indices, QString lang, QString novelKey,
                                                                  QHash<int, QString> sourceHashByIdx)
 {
-    QHash<int, QString> out;
-    if (indices.isEmpty())
-        co_return out;
-    AppDatabase &db = DatabaseService::instance().db();
-    // In chunks, so a long chapter list never exceeds the statement's parameter limit.
-    for (qsizetype start = 0; start < indices.size(); start += 500) {
-        const QList<int> chunk = indices.mid(start, 500);
-        QStringList marks;
-        QList<SqlValue> args{sqlText(novelKey), sqlText(lang)};
-        for (int idx : chunk) {
-            marks << QStringLiteral("?");
-            args << sqlInt(idx);
-        }
-        auto reading = db.select(QStringLiteral("SELECT chapter_idx, content_text, source_hash FROM ai_chapter_artifacts "
-                                                "WHERE novel_key = ? AND kind = 'chapter_title' AND lang = ? "
-                                                "AND chapter_idx IN (%1)")
-                                     .arg(marks.join(u',')),
-                                 args);
-        const QList<SqlRow> rows = co_await reading;
-        for (const SqlRow &row : rows) {
-            const auto &v = row.values();
-            const int idx = int(sqlValueText(v.at(0)).toLongLong());
-            const QString text = isSqlNull(v.at(1)) ? QString() : sqlValueText(v.at(1));
-            const QString stored = isSqlNull(v.at(2)) ? QString() : sqlValueText(v.at(2));
-            const QString wanted = sourceHashByIdx.value(idx);
-            if (text.isEmpty() || (!wanted.isEmpty() && !stored.isEmpty() && stored != wanted))
-                continue;
-            out.insert(idx, text);
-        }
-    }
-    co_return out;
+    // An empty expected fingerprint checks nothing.
+    sourceHashByIdx.removeIf([](const auto &entry) { return entry.value().isEmpty(); });
+    auto reading = AiCacheService::instance().getChapterTitles(novelKey, indices, lang, sourceHashByIdx);
+    co_return co_await reading;
 }
 
 QCoro::Task<NovelTextTranslation> MetadataAi::translateNovelText(AiConfig, CancelledTest, QString lang,

@@ -12,15 +12,9 @@
 
 #include "features/ai/domain/ai_config.h"
 #include "features/ai/domain/ai_error.h"
+#include "features/ai/domain/novel_ai_settings.h"
 
 class AppScope;
-
-// A novel's AI settings as far as its metadata is concerned.
-struct NovelAiSettings {
-    bool autoTranslate = false;
-    std::optional<bool> translateMetadata; // unset: the metadata switch follows autoTranslate
-    bool metadataSwitchOn() const { return translateMetadata.value_or(autoTranslate); }
-};
 
 struct NovelTextTranslation {
     std::optional<QString> title;
