@@ -54,87 +54,109 @@ NovelAiSettings NovelAiSettingsNotifier::value() const
     return m_watch->value();
 }
 
-QCoro::Task<> NovelAiSettingsNotifier::persist(NovelAiSettings next)
+QCoro::Task<bool> NovelAiSettingsNotifier::persist(Edit edit)
 {
-    NovelAiPrefsCompanion row = NovelAiPrefsCompanion::insert(m_novelKey, AppScope::instance().clock().now());
-    row.autoTranslate = Value<bool>(next.autoTranslate);
-    row.autoTranslateAhead = Value<qint64>(next.autoTranslateAhead);
-    row.translationLayout = Value<QString>(translationLayoutName(next.layout));
-    row.translationFirst = Value<bool>(next.translationFirst);
-    row.translateMetadata = Value<bool>(next.translateMetadata);
-    row.glossaryEnabled = Value<bool>(next.glossary);
-    row.textMode = Value<QString>(aiTextModeName(next.textMode));
-    row.aiInstructions = Value<QString>(next.instructions);
-    auto writing = m_db.runInTransaction([row](SqlConnection &conn) {
+    // The change is made to the row as it stands inside the write, so quick changes in a row never undo each
+    // other (the watched value may not have caught up with the previous one yet).
+    const QDateTime now = AppScope::instance().clock().now();
+    auto writing = m_db.runInTransaction([key = m_novelKey, edit = std::move(edit), now](SqlConnection &conn) {
+        NovelAiSettings next = readNovelAiSettings(conn, key);
+        const std::optional<bool> marksSwitch = edit(next);
+        if (!marksSwitch)
+            return false; // nothing to change
+        NovelAiPrefsCompanion row = NovelAiPrefsCompanion::insert(key, now);
+        row.autoTranslate = Value<bool>(next.autoTranslate);
+        row.autoTranslateAhead = Value<qint64>(next.autoTranslateAhead);
+        row.translationLayout = Value<QString>(translationLayoutName(next.layout));
+        row.translationFirst = Value<bool>(next.translationFirst);
+        row.translateMetadata = Value<bool>(next.translateMetadata);
+        row.glossaryEnabled = Value<bool>(next.glossary);
+        row.textMode = Value<QString>(aiTextModeName(next.textMode));
+        row.aiInstructions = Value<QString>(next.instructions);
         const NovelAiPrefsTable table;
         conn.execute(table.upsert(row, {QStringLiteral("novel_key")}));
+        return *marksSwitch;
     });
-    co_await writing;
+    const bool switchMoved = co_await writing;
+    if (switchMoved && onMetadataSwitchChanged)
+        onMetadataSwitchChanged(m_novelKey);
+    co_return switchMoved;
 }
+
+namespace {
+
+// A write of one field that never marks the metadata switch.
+template <class F>
+NovelAiSettingsNotifier::Edit plainEdit(F change)
+{
+    return [change](NovelAiSettings &s) -> std::optional<bool> {
+        change(s);
+        return false;
+    };
+}
+
+} // namespace
 
 QCoro::Task<> NovelAiSettingsNotifier::setAutoTranslate(bool on)
 {
-    NovelAiSettings next = value();
-    const bool switchMoves = !next.translateMetadata && next.autoTranslate != on;
-    next.autoTranslate = on;
-    auto writing = persist(next);
+    // Marked when the switch follows autoTranslate and so changes with it.
+    auto edit = [on](NovelAiSettings &s) -> std::optional<bool> {
+        const bool moves = !s.translateMetadata.has_value() && s.autoTranslate != on;
+        s.autoTranslate = on;
+        return moves;
+    };
+    auto writing = persist(edit);
     co_await writing;
-    if (switchMoves && onMetadataSwitchChanged)
-        onMetadataSwitchChanged(m_novelKey);
 }
 
 QCoro::Task<> NovelAiSettingsNotifier::setAutoTranslateAhead(int chapters)
 {
-    NovelAiSettings next = value();
-    next.autoTranslateAhead = std::clamp(chapters, 0, 3);
-    return persist(next);
+    auto writing = persist(plainEdit([chapters](NovelAiSettings &s) { s.autoTranslateAhead = std::clamp(chapters, 0, 3); }));
+    co_await writing;
 }
 
 QCoro::Task<> NovelAiSettingsNotifier::setLayout(TranslationLayout layout)
 {
-    NovelAiSettings next = value();
-    next.layout = layout;
-    return persist(next);
+    auto writing = persist(plainEdit([layout](NovelAiSettings &s) { s.layout = layout; }));
+    co_await writing;
 }
 
 QCoro::Task<> NovelAiSettingsNotifier::setTranslationFirst(bool on)
 {
-    NovelAiSettings next = value();
-    next.translationFirst = on;
-    return persist(next);
+    auto writing = persist(plainEdit([on](NovelAiSettings &s) { s.translationFirst = on; }));
+    co_await writing;
 }
 
 QCoro::Task<> NovelAiSettingsNotifier::setTranslateMetadata(bool on)
 {
-    NovelAiSettings next = value();
-    if (next.translateMetadata == on)
-        co_return;
-    next.translateMetadata = on;
-    auto writing = persist(next);
+    // The same value writes nothing and marks nothing.
+    auto edit = [on](NovelAiSettings &s) -> std::optional<bool> {
+        if (s.translateMetadata == on)
+            return std::nullopt;
+        s.translateMetadata = on;
+        return true;
+    };
+    auto writing = persist(edit);
     co_await writing;
-    if (onMetadataSwitchChanged)
-        onMetadataSwitchChanged(m_novelKey);
 }
 
 QCoro::Task<> NovelAiSettingsNotifier::setGlossary(bool on)
 {
-    NovelAiSettings next = value();
-    next.glossary = on;
-    return persist(next);
+    auto writing = persist(plainEdit([on](NovelAiSettings &s) { s.glossary = on; }));
+    co_await writing;
 }
 
 QCoro::Task<> NovelAiSettingsNotifier::setTextMode(AiTextMode mode)
 {
-    NovelAiSettings next = value();
-    next.textMode = mode;
-    return persist(next);
+    auto writing = persist(plainEdit([mode](NovelAiSettings &s) { s.textMode = mode; }));
+    co_await writing;
 }
 
 QCoro::Task<> NovelAiSettingsNotifier::setInstructions(QString text)
 {
-    NovelAiSettings next = value();
-    next.instructions = text.trimmed().left(kInstructionsMaxLength);
-    return persist(next);
+    const QString kept = text.trimmed().left(kInstructionsMaxLength);
+    auto writing = persist(plainEdit([kept](NovelAiSettings &s) { s.instructions = kept; }));
+    co_await writing;
 }
 
 NovelAiSettingsFamily::NovelAiSettingsFamily()

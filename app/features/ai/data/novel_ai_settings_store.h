@@ -25,6 +25,10 @@ class NovelAiSettingsNotifier : public QObject
 {
     Q_OBJECT
 public:
+    // Changes the stored settings in place; answers none to write nothing, else whether the write marks the
+    // metadata switch as changed.
+    using Edit = std::function<std::optional<bool>(NovelAiSettings &)>;
+
     NovelAiSettingsNotifier(AppDatabase &db, QString novelKey);
     ~NovelAiSettingsNotifier() override;
 
@@ -49,7 +53,8 @@ signals:
     void changed();
 
 private:
-    QCoro::Task<> persist(NovelAiSettings next);
+    // Writes the edited row; true when it marked the metadata switch.
+    QCoro::Task<bool> persist(Edit edit);
 
     AppDatabase &m_db;
     QString m_novelKey;
