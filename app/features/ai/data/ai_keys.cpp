@@ -158,7 +158,12 @@ AiProviderPreset AiServices::preset() const
 
 AiService &AiServices::service()
 {
-    switch (preset().kind) {
+    return serviceFor(preset().kind);
+}
+
+AiService &AiServices::serviceFor(AiProviderKind kind)
+{
+    switch (kind) {
     case AiProviderKind::hosted: return *m_hosted;
     case AiProviderKind::openAiCompatible: return *m_openAi;
     case AiProviderKind::gemini: break;

@@ -77,6 +77,7 @@ public:
     AiProviderPreset preset() const;
     // The client of the chosen preset's kind.
     AiService &service();
+    AiService &serviceFor(AiProviderKind kind);
     HostedAiService &hosted();
     AiKeyStorage &keyStorage() { return *m_storage; }
     AiKeyNotifier &keys() { return *m_keys; }

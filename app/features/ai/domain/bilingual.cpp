@@ -2,29 +2,85 @@
 
 #include "shared/utils/source_url.h"
 
-#include <QRegularExpression>
 #include <QSet>
 #include <cmath>
 #include <limits>
 
 namespace {
 
-const QRegularExpression &nonWordRuns()
+bool isWordChar(char32_t c)
 {
-    static const QRegularExpression re(QStringLiteral("[^\\p{L}\\p{M}\\p{N}]+"),
-                                       QRegularExpression::UseUnicodePropertiesOption);
-    return re;
+    if (c < 0x80)
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    return QChar::isLetterOrNumber(c) || QChar::isMark(c);
 }
 
+// Calls `each` with every code point of the text.
+template <class F>
+void forEachCodePoint(QStringView text, F each)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            each(QChar::surrogateToUcs4(c, text[i + 1]));
+            ++i;
+        } else {
+            each(char32_t(c.unicode()));
+        }
+    }
+}
+
+void appendLower(QString &out, char32_t c)
+{
+    if (c < 0x80) {
+        out += QChar(char16_t(c >= u'A' && c <= u'Z' ? c + 32 : c));
+        return;
+    }
+    const char32_t lower = QChar::toLower(c);
+    if (QChar::requiresSurrogates(lower)) {
+        out += QChar(QChar::highSurrogate(lower));
+        out += QChar(QChar::lowSurrogate(lower));
+    } else {
+        out += QChar(char16_t(lower));
+    }
+}
+
+// The text cut at blank lines, each piece lower-cased with everything but letters, marks and digits removed;
+// empty pieces dropped. Plain loops: the guard runs on whole chapters.
 QStringList normalisedParagraphs(const QString &text)
 {
-    static const QRegularExpression blankLine(QStringLiteral("\\n\\s*\\n"));
     QStringList out;
-    for (const QString &piece : text.split(blankLine)) {
-        const QString norm = piece.toLower().remove(nonWordRuns());
-        if (!norm.isEmpty())
-            out << norm;
+    QString piece;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        if (line.trimmed().isEmpty()) {
+            if (!piece.isEmpty())
+                out << std::exchange(piece, QString());
+            continue;
+        }
+        forEachCodePoint(line, [&piece](char32_t c) {
+            if (isWordChar(c))
+                appendLower(piece, c);
+        });
     }
+    if (!piece.isEmpty())
+        out << piece;
+    return out;
+}
+
+// The lower-cased runs of letters, marks and digits.
+QStringList wordsOf(const QString &text)
+{
+    QStringList out;
+    QString word;
+    forEachCodePoint(text, [&](char32_t c) {
+        if (isWordChar(c)) {
+            appendLower(word, c);
+        } else if (!word.isEmpty()) {
+            out << std::exchange(word, QString());
+        }
+    });
+    if (!word.isEmpty())
+        out << word;
     return out;
 }
 
@@ -39,9 +95,7 @@ qsizetype totalLength(const QStringList &pieces)
 int letterCount(const QString &text)
 {
     int n = 0;
-    for (const char32_t c : text.toUcs4())
-        if (QChar::isLetterOrNumber(c) || QChar::isMark(c))
-            ++n;
+    forEachCodePoint(text, [&n](char32_t c) { n += isWordChar(c) ? 1 : 0; });
     return n;
 }
 
@@ -96,11 +150,11 @@ bool looksUntranslated(const QString &source, const QString &reply)
             same += p.size();
     if (double(same) / double(r) >= 0.8)
         return true;
-    const QStringList srcWords = source.toLower().split(nonWordRuns(), Qt::SkipEmptyParts);
+    const QStringList srcWords = wordsOf(source);
     const QSet<QString> words(srcWords.cbegin(), srcWords.cend());
     qsizetype total = 0;
     qsizetype shared = 0;
-    for (const QString &w : reply.toLower().split(nonWordRuns(), Qt::SkipEmptyParts)) {
+    for (const QString &w : wordsOf(reply)) {
         total += w.size();
         if (words.contains(w))
             shared += w.size();

@@ -1044,11 +1044,6 @@ QCoro::Task<> AiTranslation::ensureTitles(QList<int> chapters, QString lang)
 
 AiTranslationFamily::AiTranslationFamily(Factory factory) : m_live(std::move(factory)) {}
 
-AiTranslationFamily &AiTranslationFamily::instance()
-{
-    return static_cast<AiTranslationFamily &>(AiTranslations::instance());
-}
-
 void AiTranslationFamily::install()
 {
     AppScope::instance().set<AiTranslations>(std::make_unique<AiTranslationFamily>([](const QString &novelKey) {

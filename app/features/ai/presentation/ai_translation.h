@@ -189,7 +189,6 @@ class AiTranslationFamily : public AiTranslations
 public:
     using Factory = std::function<std::unique_ptr<AiTranslation>(const QString &novelKey)>;
     explicit AiTranslationFamily(Factory factory);
-    static AiTranslationFamily &instance();
     // Makes the family the scope's AiTranslations (the controllers read the scope's providers).
     static void install();
     std::shared_ptr<AiTranslation> acquire(const QString &novelKey) { return m_live.acquire(novelKey); }
