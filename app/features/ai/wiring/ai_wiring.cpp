@@ -8,12 +8,23 @@
 #include "features/ai/domain/ai_error.h"
 #include "features/ai/domain/bilingual.h"
 #include "features/ai/presentation/ai_translation.h"
+#include "features/auth/data/cross_device_sync.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/displayed_text.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "l10n/localizations.h"
 
+#include <QGuiApplication>
+
 namespace {
+
+// This installation's id, the one the account's cross-device exchange sends too.
+QCoro::Task<std::optional<QString>> deviceId()
+{
+    auto identifying = CrossDeviceId::get();
+    const QString id = co_await identifying;
+    co_return id;
+}
 
 const QString kProbePrompt = QStringLiteral("Reply with the single word: ok");
 
@@ -120,6 +131,7 @@ QCoro::Task<QString> ProviderKeyStore::test(QString providerId, QString key, QSt
 void installAiTranslation()
 {
     AppScope &scope = AppScope::instance();
+    AiServices::setDeviceIdSource(deviceId);
     // Before anything makes the AI providers: they follow this store's changes.
     scope.set<AiKeyStore>(std::make_unique<ProviderKeyStore>());
     AiTranslationFamily::install();
@@ -133,6 +145,14 @@ void installAiTranslation()
         if (auto view = open->viewFor(familyKey))
             view->controller().onChapterShown(idx, count, content, std::move(load));
     };
+    // A hidden or suspended application is in the background (losing the focus on a desktop is not): a request
+    // cut off there is repeated on the return.
+    if (qGuiApp)
+        QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &hooks, [open](Qt::ApplicationState state) {
+            const bool foreground = state == Qt::ApplicationActive || state == Qt::ApplicationInactive;
+            for (const auto &view : std::as_const(open->views))
+                view->controller().setAppForeground(foreground);
+        });
     // The controllers of a closed reader go with it.
     QObject::connect(&hooks, &ReaderScreenHooks::readerActiveChanged, &hooks, [open, &hooks] {
         if (!hooks.readerActive())
