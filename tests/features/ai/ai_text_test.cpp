@@ -7,6 +7,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
 #include "features/ai/data/ai_service.h"
+#include "features/ai/data/title_translator.h"
 #include "features/ai/domain/ai_error.h"
 #include "features/ai/domain/ai_prompts.h"
 #include "features/ai/domain/bilingual.h"
@@ -14,6 +15,7 @@
 #include "features/ai/domain/chunk_plan.h"
 #include "features/ai/domain/chunk_translate.h"
 #include "features/ai/domain/target_language.h"
+#include "features/library/domain/translated_titles.h"
 #include "support/await_task.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
@@ -472,4 +474,86 @@ TEST(AiCacheServiceTest, InlineArtefactsAndTheirFingerprints)
     EXPECT_EQ(runTask(cache.deleteChapterTextArtifacts("n", 5)), 0);
     EXPECT_TRUE(aiSourceHashMatches("a", ""));
     EXPECT_FALSE(aiSourceHashMatches("a", "b"));
+}
+
+namespace {
+
+// Answers a titles prompt with "n. T<source>" for each numbered line, leaving out the numbers in `skip`.
+QString numberedReply(const QString &prompt, const QSet<int> &skip = {})
+{
+    QStringList out;
+    const QStringList lines = prompt.mid(prompt.indexOf("TITLES:\n") + 8).split(u'\n');
+    for (const QString &line : lines) {
+        const int n = line.section(". ", 0, 0).toInt();
+        if (!skip.contains(n))
+            out << QString::number(n) + ". T" + line.section(". ", 1);
+    }
+    return out.join(u'\n');
+}
+
+} // namespace
+
+TEST(TitleTranslatorTest, BatchesOfFortyCachedWithTheirSourceFingerprints)
+{
+    CacheFixture f;
+    ScriptedAi ai;
+    LogCapture log;
+    int batches = 0;
+    QList<int> batchSizes;
+    ai.reply = [&](const QString &, const QString &prompt) {
+        ++batches;
+        batchSizes << int(prompt.mid(prompt.indexOf("TITLES:\n")).count(u'\n'));
+        return numberedReply(prompt, batches == 1 ? QSet<int>{39, 40} : QSet<int>{});
+    };
+    QHash<int, QString> titles;
+    for (int i = 0; i < 95; ++i)
+        titles.insert(i, QStringLiteral("Chapter %1").arg(i));
+    titles.insert(95, "   "); // blank: never sent
+    const auto result = runTask(TitleTranslator::ensureTitles(AiConfig(), {}, "fr", "n", &ai, titles));
+    EXPECT_EQ(batchSizes, (QList<int>{40, 40, 15}));
+    EXPECT_EQ(result.size(), 93); // the two the first reply left out stay untranslated
+    EXPECT_EQ(result.value(0), "TChapter 0");
+    EXPECT_FALSE(result.contains(38));
+    EXPECT_TRUE(log.contains("[TitleTranslator] 38/40 titles came back parseable — the rest stay in the source language"));
+    EXPECT_EQ(ai.configs.first().task, AiTask::chapterTitles);
+    EXPECT_EQ(f.count("kind = 'chapter_title'"), 93);
+
+    // Only the missing and the changed are asked for again; a cancellation after the first batch keeps it.
+    ai.prompts.clear();
+    titles[0] = QStringLiteral("Chapter zero, renamed");
+    const auto again = runTask(TitleTranslator::ensureTitles(AiConfig(), {}, "fr", "n", &ai, titles));
+    ASSERT_EQ(ai.prompts.size(), 1);
+    EXPECT_EQ(ai.prompts[0].mid(ai.prompts[0].indexOf("TITLES:\n")),
+              "TITLES:\n1. Chapter zero, renamed\n2. Chapter 38\n3. Chapter 39");
+    EXPECT_EQ(again.value(0), "TChapter zero, renamed");
+    QHash<int, QString> fresh;
+    for (int i = 0; i < 95; ++i)
+        fresh.insert(i, QStringLiteral("Kapitel %1").arg(i));
+    ai.prompts.clear();
+    const AiCancelled afterFirstBatch = [&ai] { return !ai.prompts.isEmpty(); };
+    const auto cancelled = runTask(TitleTranslator::ensureTitles(AiConfig(), afterFirstBatch, "de", "n", &ai, fresh));
+    EXPECT_EQ(ai.prompts.size(), 1);
+    EXPECT_EQ(cancelled.size(), 40);
+    ai.reply = [](const QString &, const QString &) -> QString { throw AiException(AiErrorKind::network); };
+    EXPECT_TRUE(runTask(TitleTranslator::ensureTitles(AiConfig(), {}, "es", "n", &ai, fresh)).isEmpty());
+    EXPECT_TRUE(log.contains("[TitleTranslator] batch failed: "));
+}
+
+TEST(TitleTranslatorTest, NovelTextAsksOnlyForWhatIsMissing)
+{
+    CacheFixture f;
+    ScriptedAi ai;
+    ai.reply = [](const QString &, const QString &) { return QStringLiteral("=== SYNOPSIS ===\nUn résumé."); };
+    runTask(AiCacheService::instance().putNovelText("n", "novel_title", "fr", "m", aiSourceHash("The Sword"), "L'Épée"));
+    const TranslatedNovelText text = runTask(
+        NovelMetadataTranslator::ensureNovelText(AiConfig(), {}, "fr", "n", &ai, " A synopsis. ", " The Sword "));
+    EXPECT_EQ(text.title, QString("L'Épée"));
+    EXPECT_EQ(text.synopsis, QString("Un résumé."));
+    ASSERT_EQ(ai.prompts.size(), 1);
+    EXPECT_FALSE(ai.prompts[0].contains("=== TITLE ===\n"));
+    EXPECT_TRUE(ai.prompts[0].endsWith("=== SYNOPSIS ===\nA synopsis."));
+    EXPECT_EQ(ai.configs[0].task, AiTask::novelMetadata);
+    // Both cached now: no request.
+    runTask(NovelMetadataTranslator::ensureNovelText(AiConfig(), {}, "fr", "n", &ai, "A synopsis.", "The Sword"));
+    EXPECT_EQ(ai.prompts.size(), 1);
 }

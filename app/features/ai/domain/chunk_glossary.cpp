@@ -115,6 +115,11 @@ QCoro::Task<std::shared_ptr<ChunkGlossary>> ChunkGlossarySource::open(QString, Q
     co_return std::shared_ptr<ChunkGlossary>();
 }
 
+QCoro::Task<QList<GlossaryTerm>> ChunkGlossarySource::lookupTerms(QString, QString, QString)
+{
+    co_return QList<GlossaryTerm>();
+}
+
 QString glossaryPromptSection(const QList<GlossaryTerm> &terms)
 {
     if (terms.isEmpty())

@@ -41,6 +41,9 @@ public:
     // The glossary of a novel and language for one chapter, none when it is off (always, until the glossary
     // area fills this).
     virtual QCoro::Task<std::shared_ptr<ChunkGlossary>> open(QString novelKey, QString lang, int chapterIdx);
+    // The novel's terms in the language that occur in the text (titles and metadata prompts); none while the
+    // glossary is off, and always none until the glossary area fills this.
+    virtual QCoro::Task<QList<GlossaryTerm>> lookupTerms(QString novelKey, QString lang, QString text);
 };
 
 inline constexpr const char *kTermsMarker = "<<<TERMS>>>";

@@ -8,6 +8,7 @@
 #include "features/ai/data/ai_keys.h"
 #include "features/ai/data/ai_service.h"
 #include "features/ai/data/novel_ai_settings_store.h"
+#include "features/ai/data/title_translator.h"
 #include "features/ai/domain/ai_error.h"
 #include "features/ai/domain/ai_prompts.h"
 #include "features/ai/domain/bilingual.h"
@@ -15,6 +16,7 @@
 #include "features/ai/domain/chunk_translate.h"
 #include "features/ai/domain/target_language.h"
 #include "features/ai/domain/translation_digest.h"
+#include "features/reader/data/downloaded_chapter_source.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 
 #include <QDateTime>
@@ -1032,12 +1034,48 @@ QCoro::Task<> AiTranslation::runAhead(int idx, QStringList chunks, QString lang)
 
 QCoro::Task<> AiTranslation::ensureTitles(QList<int> chapters, QString lang)
 {
-    // Titles the model translated are read from the cache here; asking for missing ones belongs to the title
-    // translator.
+    const OwnerGuard self(this);
     if (chapters.isEmpty() || lang == QLatin1String("polish") || isBasicBodyLang(lang))
         co_return;
     auto loading = loadCachedTitles(chapters, lang);
     co_await loading;
+    if (!self)
+        co_return;
+    QList<int> missing;
+    for (int c : chapters)
+        if (!m_state.titleByChapter.contains(c) && !m_titleAttempted.contains({c, lang}))
+            missing << c;
+    if (missing.isEmpty())
+        co_return;
+    DownloadedChapterSource stored;
+    auto reading = stored.chapterTitles(m_novelKey, missing);
+    const QMap<int, QString> sources = co_await reading;
+    if (sources.isEmpty() || !self)
+        co_return;
+    QHash<int, QString> titles;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        m_titleAttempted.insert({it.key(), lang});
+        titles.insert(it.key(), it.value());
+    }
+    try {
+        auto loadingKey = m_deps.loadKey();
+        const std::optional<QString> key = co_await loadingKey;
+        if (!self)
+            co_return;
+        const AiConfig config = buildAiConfig(key, m_deps.prefs());
+        const QPointer<AiTranslation> owner(this);
+        AiCancelled cancelled = [owner, lang] { return !owner || owner->currentLang() != lang; };
+        auto translating = TitleTranslator::ensureTitles(config, cancelled, lang, m_novelKey, &m_deps.service(), titles);
+        const QHash<int, QString> found = co_await translating;
+        if (found.isEmpty() || !self || currentLang() != lang)
+            co_return;
+        AiTranslationState next = m_state;
+        next.titleByChapter.insert(found);
+        publish(std::move(next));
+    } catch (const std::exception &e) {
+        if (self)
+            logLine(kTag, QStringLiteral("title batch failed: ") + describe(std::current_exception()));
+    }
 }
 
 // ---- family ------------------------------------------------------------------------------------------------

@@ -8,16 +8,10 @@
 #include "core/state/app_scope.h"
 #include "features/ai/data/ai_keys.h"
 #include "features/ai/data/novel_ai_settings_store.h"
+#include "features/ai/data/title_translator.h"
 #include "features/ai/domain/chapter_text_artifacts.h"
 #include "features/library/domain/translated_titles.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
-
-namespace {
-
-const QString kTitleKind = QStringLiteral("novel_title");
-const QString kSynopsisKind = QStringLiteral("novel_synopsis");
-
-} // namespace
 
 MetadataAi &MetadataAi::instance()
 {
@@ -100,17 +94,9 @@ AiConfig MetadataAi::buildConfig(const std::optional<QString> &key) const
 QCoro::Task<NovelTextTranslation> MetadataAi::cachedNovelText(QString lang, QString novelKey, QString synopsis,
                                                               QString title)
 {
-    AiCacheService &cache = AiCacheService::instance();
-    NovelTextTranslation out;
-    if (!title.trimmed().isEmpty()) {
-        auto reading = cache.getNovelText(novelKey, kTitleKind, lang, aiSourceHash(title.trimmed()));
-        out.title = co_await reading;
-    }
-    if (!synopsis.trimmed().isEmpty()) {
-        auto reading = cache.getNovelText(novelKey, kSynopsisKind, lang, aiSourceHash(synopsis.trimmed()));
-        out.synopsis = co_await reading;
-    }
-    co_return out;
+    auto reading = NovelMetadataTranslator::cached(lang, novelKey, synopsis, title);
+    const TranslatedNovelText found = co_await reading;
+    co_return NovelTextTranslation{found.title, found.synopsis};
 }
 
 QCoro::Task<QHash<int, QString>> MetadataAi::cachedChapterTitles(QList<int> indices, QString lang, QString novelKey,
@@ -122,21 +108,22 @@ QCoro::Task<QHash<int, QString>> MetadataAi::cachedChapterTitles(QList<int> indi
     co_return co_await reading;
 }
 
-QCoro::Task<NovelTextTranslation> MetadataAi::translateNovelText(AiConfig, CancelledTest, QString lang,
+QCoro::Task<NovelTextTranslation> MetadataAi::translateNovelText(AiConfig config, CancelledTest cancelled, QString lang,
                                                                  QString novelKey, QString synopsis, QString title)
 {
-    auto cached = cachedNovelText(lang, novelKey, synopsis, title);
-    co_return co_await cached;
+    AiService &service = AiServices::instance().serviceFor(config.preset.kind);
+    auto asking = NovelMetadataTranslator::ensureNovelText(config, cancelled, lang, novelKey, &service, synopsis, title);
+    const TranslatedNovelText found = co_await asking;
+    co_return NovelTextTranslation{found.title, found.synopsis};
 }
 
-QCoro::Task<QHash<int, QString>> MetadataAi::translateChapterTitles(AiConfig, CancelledTest, QString lang,
-                                                                    QString novelKey, QHash<int, QString> titles)
+QCoro::Task<QHash<int, QString>> MetadataAi::translateChapterTitles(AiConfig config, CancelledTest cancelled,
+                                                                    QString lang, QString novelKey,
+                                                                    QHash<int, QString> titles)
 {
-    QHash<int, QString> hashes;
-    for (auto it = titles.cbegin(); it != titles.cend(); ++it)
-        hashes.insert(it.key(), aiSourceHash(it.value()));
-    auto cached = cachedChapterTitles(titles.keys(), lang, novelKey, hashes);
-    co_return co_await cached;
+    AiService &service = AiServices::instance().serviceFor(config.preset.kind);
+    auto asking = TitleTranslator::ensureTitles(config, cancelled, lang, novelKey, &service, titles);
+    co_return co_await asking;
 }
 
 void MetadataAi::bump(const QString &novelKey)
