@@ -2,6 +2,8 @@
 #include "core/network/http_types.h"
 #include "core/state/app_scope.h"
 #include "features/ai/data/basic_translators.h"
+#include "features/ai/domain/basic_chapter_run.h"
+#include "features/ai/presentation/translation_notifier.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/fake_http_server.h"
@@ -196,4 +198,82 @@ TEST(BasicTranslatorsTest, TheWebRequestSpeaksTheEndpointsFormat)
     const auto unknown = awaitTask(google.translate({"x"}, std::nullopt, "xx")).errorAs<BasicTranslateException>();
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->error(), BasicTranslateError::unsupported);
+}
+
+TEST(BasicChapterRunTest, BatchesAroundTheAnchorsAndTheShownText)
+{
+    const QString image = QChar(0xFFFC) + QStringLiteral("b/images/1.png");
+    BasicChapterRun pictures(image + "\n...\n—", "fr~google");
+    EXPECT_TRUE(pictures.isEmpty());
+    EXPECT_TRUE(pictures.complete());
+    EXPECT_EQ(pictures.view(), image + "\n\n...\n\n—");
+    EXPECT_TRUE(pictures.nextBatch(false).isEmpty());
+
+    const auto paragraphs = [](int count, int length) {
+        QStringList out;
+        for (int i = 0; i < count; ++i)
+            out << QString::number(i).rightJustified(3, u'p') + QString(length - 3, u'x');
+        return out.join(u'\n');
+    };
+    BasicChapterRun run(paragraphs(50, 300), "fr~google");
+    EXPECT_EQ(run.nextBatch(false), QList<int>{0}); // the small first batch: 300 + 300 > 500
+    run.readerAnchor = 40;
+    EXPECT_EQ(run.nextBatch(false), QList<int>{40});
+    run.fill({40}, {" Quarante \n   lignes "});
+    EXPECT_EQ(run.out()[40], QString("Quarante lignes"));
+    // Later batches: up to 16 paragraphs within 1800 characters, 40..49 first, then from the start.
+    EXPECT_EQ(run.nextBatch(false), (QList<int>{41, 42, 43, 44, 45, 46}));
+    run.fill({41, 42, 43, 44, 45, 46, 47, 48, 49}, QStringList(9, "t"));
+    EXPECT_EQ(run.nextBatch(false).first(), 0);
+    // Near the anchors: the narrator's window first, then the reader's adds what is new.
+    BasicChapterRun near(paragraphs(50, 10), "fr~google");
+    near.narrationAnchor = 10;
+    near.readerAnchor = 12;
+    EXPECT_EQ(near.nextBatch(true), (QList<int>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}));
+    BasicChapterRun wide(paragraphs(50, 400), "fr~google");
+    wide.readerAnchor = 45;
+    EXPECT_EQ(wide.nextBatch(true), (QList<int>{45, 46, 47, 48})); // 4 × 400 within 1800
+    BasicChapterRun one(paragraphs(3, 3000), "fr~google");
+    one.fill({0}, {"a"});
+    EXPECT_EQ(one.nextBatch(false), QList<int>{1});
+    // fill with fewer texts fills the first slots; an empty reply keeps the source.
+    one.fill({1, 2}, {"  "});
+    EXPECT_EQ(one.out()[1], one.paragraphs()[1]);
+    EXPECT_FALSE(one.out()[2]);
+    EXPECT_TRUE(one.anyTranslated());
+    EXPECT_TRUE(run.translatedAhead(48, 4)); // only 48 and 49 exist
+    EXPECT_FALSE(run.translatedAhead(38, 4));
+    EXPECT_TRUE(run.view().split("\n\n")[40] == "Quarante lignes");
+}
+
+TEST(TranslationNotifierTest, QuickTranslationStates)
+{
+    ScopedAppScope scope;
+    FakeHttpServer server;
+    QList<FakeHttpRequest> seen;
+    int status = 200;
+    server.route("GET", "/translate_a/single", [&](const FakeHttpRequest &r) {
+        seen << r;
+        return FakeHttpReply::text(R"([[["Bonjour",null]],null,"EN"])", status, "application/json");
+    });
+    TranslationNotifier notifier(server.origin().chopped(1));
+    runTask(notifier.translate("   ", "auto", "fr"));
+    EXPECT_EQ(notifier.status(), TranslationNotifier::Status::data);
+    EXPECT_FALSE(notifier.result());
+    EXPECT_TRUE(seen.isEmpty());
+    runTask(notifier.translate(" Hello ", "auto", "fr"));
+    ASSERT_TRUE(notifier.result());
+    EXPECT_EQ(notifier.result()->sourceText, "Hello");
+    EXPECT_EQ(notifier.result()->translatedText, "Bonjour");
+    EXPECT_EQ(notifier.result()->detectedLang, "en");
+    runTask(notifier.translate("Hello", "de", "fr"));
+    EXPECT_EQ(notifier.result()->detectedLang, "de");
+    EXPECT_EQ(seen.last().query.queryItemValue("sl"), "de");
+    status = 429;
+    runTask(notifier.translate("Hello", "auto", "fr"));
+    EXPECT_EQ(notifier.status(), TranslationNotifier::Status::error);
+    notifier.clear();
+    EXPECT_EQ(notifier.status(), TranslationNotifier::Status::data);
+    runTask(notifier.translate("Hello", "auto", "xx"));
+    EXPECT_EQ(notifier.status(), TranslationNotifier::Status::error);
 }

@@ -90,33 +90,34 @@ int encodedLength(const QString &text)
     return int(QUrl::toPercentEncoding(text).size());
 }
 
-GoogleBasicTranslator::GoogleBasicTranslator(Send send, QString origin)
-    : m_send(std::move(send)),
-      m_origin(origin.isEmpty() ? QStringLiteral("https://") + QStringLiteral(VELMORA_GOOGLE_TRANSLATE_HOST) : origin)
+BasicTranslateException googleRequestFailure(const HttpRequestError &e)
 {
-    if (!m_send) {
-        BaseOptions options;
-        options.connectTimeout = kTimeout;
-        options.receiveTimeout = kTimeout;
-        options.maxBodyBytes = kMaxAnswerBytes;
-        m_http = std::make_unique<HttpClient>(options);
-    }
+    // Never the error's own text: it names the address, which carries the text.
+    const bool network = e.kind() == HttpErrorKind::ConnectionTimeout || e.kind() == HttpErrorKind::ReceiveTimeout
+        || e.kind() == HttpErrorKind::SendTimeout || e.kind() == HttpErrorKind::ConnectionError;
+    return BasicTranslateException(network ? BasicTranslateError::network : googleErrorKind(toString(e.kind())),
+                                   toString(e.kind()));
 }
 
-GoogleBasicTranslator::~GoogleBasicTranslator() = default;
+QString googleTranslateOrigin()
+{
+    return QStringLiteral("https://") + QStringLiteral(VELMORA_GOOGLE_TRANSLATE_HOST);
+}
 
-QCoro::Task<QString> GoogleBasicTranslator::webRequest(QString text, QString target, std::chrono::milliseconds timeout)
+QCoro::Task<GoogleWebReply> googleWebTranslate(HttpClient &http, QString origin, QString text, QString source,
+                                               QString target, std::chrono::milliseconds timeout)
 {
     const auto supported = [](const QString &code) {
         return code == QLatin1String("auto")
             || std::any_of(translationLanguages().cbegin(), translationLanguages().cend(),
                            [&code](const TranslationLanguage &l) { return l.code == code; });
     };
-    if (!supported(target))
-        throw BasicTranslateException(BasicTranslateError::unsupported, target + QStringLiteral(" is not a supported language."));
+    for (const QString &code : {source, target})
+        if (!supported(code))
+            throw BasicTranslateException(BasicTranslateError::unsupported, code + QStringLiteral(" is not a supported language."));
     // The wire order of the parameters; the text goes last.
     const QStringList params = {
-        QStringLiteral("client"), QStringLiteral("t"),     QStringLiteral("sl"),   QStringLiteral("auto"),
+        QStringLiteral("client"), QStringLiteral("t"),     QStringLiteral("sl"),   source,
         QStringLiteral("tl"),     target,                  QStringLiteral("hl"),   target,
         QStringLiteral("dt"),     QStringLiteral("t"),     QStringLiteral("ie"),   QStringLiteral("UTF-8"),
         QStringLiteral("oe"),     QStringLiteral("UTF-8"), QStringLiteral("otf"),  QStringLiteral("1"),
@@ -129,35 +130,57 @@ QCoro::Task<QString> GoogleBasicTranslator::webRequest(QString text, QString tar
         items << QUrl::toPercentEncoding(params[i]) + '=' + QUrl::toPercentEncoding(params[i + 1]);
     RequestOptions request;
     request.method = QStringLiteral("GET");
-    request.path = m_origin + QStringLiteral("/translate_a/single?") + QString::fromLatin1(items.join('&'));
+    request.path = origin + QStringLiteral("/translate_a/single?") + QString::fromLatin1(items.join('&'));
     request.receiveTimeout = timeout;
     request.connectTimeout = timeout;
     request.responseType = ResponseType::Plain;
+    request.maxBodyBytes = GoogleBasicTranslator::kMaxAnswerBytes;
     HttpResponse answer;
     try {
-        auto sending = m_http->fetch(request);
+        auto sending = http.fetch(request);
         answer = co_await sending;
     } catch (const HttpRequestError &e) {
         // The error's own text names the address, which carries the text: never passed on.
         if (e.kind() == HttpErrorKind::BadResponse && e.response())
             throw BasicTranslateException(googleErrorKind(QStringLiteral("Error %1").arg(e.statusCode())),
                                           QStringLiteral("Error %1: ").arg(e.statusCode()) + e.response()->text().left(200));
-        throw; // mapped by its kind in request()
+        throw; // mapped by its kind by the caller
     }
-    const QString body = answer.text();
     const QJsonDocument doc = QJsonDocument::fromJson(answer.body);
     if (!doc.isArray()) {
-        const QString message = body.trimmed().startsWith(u'<') ? QStringLiteral("<html> answer") : QStringLiteral("Error: Can't parse json data");
+        const QString message = answer.text().trimmed().startsWith(u'<') ? QStringLiteral("<html> answer")
+                                                                        : QStringLiteral("Error: Can't parse json data");
         throw BasicTranslateException(googleErrorKind(message), message);
     }
-    QString out;
+    GoogleWebReply reply;
     for (const QJsonValue &entry : doc.array().at(0).toArray()) {
         const QString part = entry.toArray().at(0).toString();
         if (!part.isEmpty())
-            out += part;
+            reply.text += part;
     }
-    co_return out;
+    reply.detected = source;
+    if (source == QLatin1String("auto")) {
+        const QString found = doc.array().at(2).toString();
+        if (!found.isEmpty() && found != target)
+            reply.detected = found;
+    }
+    co_return reply;
 }
+
+GoogleBasicTranslator::GoogleBasicTranslator(Send send, QString origin)
+    : m_send(std::move(send)),
+      m_origin(origin.isEmpty() ? googleTranslateOrigin() : origin)
+{
+    if (!m_send) {
+        BaseOptions options;
+        options.connectTimeout = kTimeout;
+        options.receiveTimeout = kTimeout;
+        options.maxBodyBytes = kMaxAnswerBytes;
+        m_http = std::make_unique<HttpClient>(options);
+    }
+}
+
+GoogleBasicTranslator::~GoogleBasicTranslator() = default;
 
 QCoro::Task<QString> GoogleBasicTranslator::request(QString text, QString target)
 {
@@ -170,8 +193,14 @@ QCoro::Task<QString> GoogleBasicTranslator::request(QString text, QString target
         }
     }
     try {
-        auto sending = m_send ? m_send(text, target, kTimeout) : webRequest(text, target, kTimeout);
-        const QString reply = co_await sending;
+        QString reply;
+        if (m_send) {
+            auto sending = m_send(text, target, kTimeout);
+            reply = co_await sending;
+        } else {
+            auto sending = googleWebTranslate(*m_http, m_origin, text, QStringLiteral("auto"), target, kTimeout);
+            reply = (co_await sending).text;
+        }
         m_lastFinishMs = clock.monotonicMs();
         co_return reply;
     } catch (const BasicTranslateException &) {
@@ -179,11 +208,7 @@ QCoro::Task<QString> GoogleBasicTranslator::request(QString text, QString target
         throw;
     } catch (const HttpRequestError &e) {
         m_lastFinishMs = clock.monotonicMs();
-        // Never the error's own text: it names the address, which carries the text.
-        const bool network = e.kind() == HttpErrorKind::ConnectionTimeout || e.kind() == HttpErrorKind::ReceiveTimeout
-            || e.kind() == HttpErrorKind::SendTimeout || e.kind() == HttpErrorKind::ConnectionError;
-        throw BasicTranslateException(network ? BasicTranslateError::network : googleErrorKind(toString(e.kind())),
-                                      toString(e.kind()));
+        throw googleRequestFailure(e);
     } catch (const std::exception &e) {
         m_lastFinishMs = clock.monotonicMs();
         const QString message = QString::fromUtf8(e.what());

@@ -44,6 +44,18 @@ QString googleTranslateToken(const QString &text);
 // Length of the text as a URL query component (percent-encoded UTF-8).
 int encodedLength(const QString &text);
 
+// One request to the web endpoint ("/translate_a/single"): the translation and the detected source ("auto"
+// asks the endpoint; the asked source otherwise). Codes outside the language table fail before any request.
+struct GoogleWebReply {
+    QString text;
+    QString detected;
+};
+QString googleTranslateOrigin();
+// A transport failure of that request as the engines report it: time-outs and lost connections are network.
+BasicTranslateException googleRequestFailure(const HttpRequestError &e);
+QCoro::Task<GoogleWebReply> googleWebTranslate(HttpClient &http, QString origin, QString text, QString source,
+                                               QString target, std::chrono::milliseconds timeout);
+
 // The web engine: paragraphs packed into requests of at most 5000 encoded characters, at least 350 ms apart,
 // each with a 20 s time-out. The text travels in the query string, so no log line shows a request address.
 class GoogleBasicTranslator final : public BasicTranslator
@@ -72,7 +84,6 @@ private:
     QCoro::Task<QString> request(QString text, QString target);
     QCoro::Task<QStringList> translatePack(QStringList pack, QString target);
     QCoro::Task<QString> translateOne(QString text, QString target);
-    QCoro::Task<QString> webRequest(QString text, QString target, std::chrono::milliseconds timeout);
 
     Send m_send;
     QString m_origin;
