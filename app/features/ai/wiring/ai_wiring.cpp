@@ -9,6 +9,7 @@
 #include "features/ai/domain/bilingual.h"
 #include "features/ai/presentation/ai_translation.h"
 #include "features/auth/data/cross_device_sync.h"
+#include "features/novel/meta/data/metadata_ai.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/displayed_text.h"
 #include "features/reader/screen/reader_screen_seams.h"
@@ -78,6 +79,13 @@ struct OpenViews {
         // Every change of what the reader shows redraws the open screens.
         QObject::connect(controller.get(), &AiTranslation::stateChanged, &ReaderScreenHooks::instance(),
                          &ReaderScreenHooks::textViewsChanged);
+        // New artefacts of this novel stored elsewhere (the novel page's titles): read again.
+        QObject::connect(&MetadataAi::instance(), &MetadataAi::revisionChanged, controller.get(),
+                         [weak = std::weak_ptr<AiTranslation>(controller)](const QString &changed) {
+                             const auto live = weak.lock();
+                             if (live && changed == live->novelKey())
+                                 live->refreshFromCache();
+                         });
         views.insert(familyKey, view);
         return view;
     }
