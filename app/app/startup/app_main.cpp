@@ -34,6 +34,7 @@
 #include "features/auth/data/progress_flusher.h"
 #include "features/books/seams/book_reader_links.h"
 #include "features/auth/presentation/account_lifecycle.h"
+#include "features/ai/wiring/ai_wiring.h"
 #include "features/auth/presentation/account_wiring.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/reader_screen_seams.h"
@@ -108,6 +109,8 @@ void AppMain::start()
     DailyReadingReminder::install();
     // Finished chapters are counted per day and towards the rating prompt (which never shows on this build).
     RateAppCounter::install();
+    // The AI keys, the chapter translations of open readers and the reader's translated view.
+    installAiTranslation();
     m_running.emplace(run());
 }
 

@@ -441,7 +441,7 @@ TEST(StorageScan, TranslationLanguageLabelsAndFlags)
     const Case cases[] = {
         {"auto", "Auto-detect", "🌐"},
         {"de", "German", "🇩🇪"},
-        {"zh-TW", "Chinese (Traditional)", "🇹🇼"},
+        {"zh-tw", "Chinese (Traditional)", "🇹🇼"},
         {"ja~google", "Japanese · Google Translate", "🌐"},
         {"fr~device", "French · On-device", "🌐"},
         {"es~other", "Spanish · other", "🌐"},

@@ -127,6 +127,17 @@ void AiServices::settingsChanged()
 
 AiServices::~AiServices() = default;
 
+HostedAiService::DeviceIdSource &AiServices::deviceIdSource()
+{
+    static HostedAiService::DeviceIdSource source;
+    return source;
+}
+
+void AiServices::setDeviceIdSource(HostedAiService::DeviceIdSource source)
+{
+    deviceIdSource() = std::move(source);
+}
+
 AiServices &AiServices::instance()
 {
     return AppScope::instance().get<AiServices>();
@@ -140,10 +151,11 @@ std::unique_ptr<AiServices> AiServices::create(AppScope &scope)
     } catch (const std::exception &) {
         prefs = nullptr; // no database: the default settings stay
     }
-    // Until devices are identified across installs, hosted requests go without the device header.
-    auto made = std::make_unique<AiServices>(scope.secureStore(), [prefs] {
-        return prefs ? prefs->state().aiProvider : ReaderPrefs().aiProvider;
-    });
+    // Without a device id source (tests, or before the start-up installs one) hosted requests go without the
+    // device header.
+    auto made = std::make_unique<AiServices>(
+        scope.secureStore(), [prefs] { return prefs ? prefs->state().aiProvider : ReaderPrefs().aiProvider; },
+        deviceIdSource());
     if (prefs)
         connect(prefs, &ReaderPrefsNotifier::prefsChanged, made.get(), &AiServices::settingsChanged);
     // The AI settings page writes keys through its own store (the same entries): read the key again after.
@@ -158,7 +170,12 @@ AiProviderPreset AiServices::preset() const
 
 AiService &AiServices::service()
 {
-    switch (preset().kind) {
+    return serviceFor(preset().kind);
+}
+
+AiService &AiServices::serviceFor(AiProviderKind kind)
+{
+    switch (kind) {
     case AiProviderKind::hosted: return *m_hosted;
     case AiProviderKind::openAiCompatible: return *m_openAi;
     case AiProviderKind::gemini: break;

@@ -73,10 +73,13 @@ public:
     ~AiServices() override;
     static AiServices &instance();
     static std::unique_ptr<AiServices> create(AppScope &scope);
+    // Where the scope's services made from now on learn this device's id for the hosted requests' device header.
+    static void setDeviceIdSource(HostedAiService::DeviceIdSource source);
 
     AiProviderPreset preset() const;
     // The client of the chosen preset's kind.
     AiService &service();
+    AiService &serviceFor(AiProviderKind kind);
     HostedAiService &hosted();
     AiKeyStorage &keyStorage() { return *m_storage; }
     AiKeyNotifier &keys() { return *m_keys; }
@@ -95,6 +98,8 @@ signals:
     void readyChanged();
 
 private:
+    static HostedAiService::DeviceIdSource &deviceIdSource();
+
     std::function<QString()> m_currentProvider;
     std::unique_ptr<AiKeyStorage> m_storage;
     std::unique_ptr<AiKeyNotifier> m_keys;

@@ -44,6 +44,19 @@ using namespace ReaderScreenRules;
 
 namespace {
 
+// The stored text of a chapter of an open session, none when it is not stored or the screen is gone.
+QCoro::Task<std::optional<QString>> peekStoredChapterText(std::weak_ptr<ReaderScreenSession> weak, int chapter)
+{
+    const std::shared_ptr<ReaderScreenSession> session = weak.lock();
+    if (!session)
+        co_return std::nullopt;
+    auto peeking = session->peekChapter(chapter);
+    const std::optional<CachedChapter> stored = co_await peeking;
+    if (!stored)
+        co_return std::nullopt;
+    co_return stored->content;
+}
+
 constexpr double kSwipeEdgeGuard = 36;
 constexpr double kSwipeStart = 8;
 constexpr double kSwipeDominance = 1.4;
@@ -666,9 +679,15 @@ void ReaderScreenController::onSessionChanged()
         afterFrame([this] { checkRemoteProgress(); });
     }
 
-    // The reload offer, for a chapter shown anew or with a changed text.
-    if (s && (idx != m_prevIdx || !m_prevContent || *m_prevContent != s->content))
+    // The reload offer, for a chapter shown anew or with a changed text; the translation area hears of it too.
+    if (s && (idx != m_prevIdx || !m_prevContent || *m_prevContent != s->content)) {
         offerFlatReload(*s);
+        if (const auto &shown = ReaderScreenHooks::instance().chapterShown)
+            shown(familyKey(), s->chapterIdx, s->chapterCount, s->content,
+                  [session = std::weak_ptr<ReaderScreenSession>(m_session)](int chapter) {
+                      return peekStoredChapterText(session, chapter);
+                  });
+    }
     if (s)
         afterFrame([this] { syncChapterNavigators(); });
 

@@ -230,6 +230,13 @@ public:
     // call `textViewsChanged()` when either changes, so open screens show the new text.
     std::function<std::shared_ptr<ReaderTranslationView>(const QString &familyKey)> translationViewFor;
     std::function<ReaderTextRules(const QString &familyKey)> textRulesFor;
+    // A chapter shown anew or with a changed text: its index, the novel's chapter count (0 when unknown), the
+    // text as loaded and a loader of other stored chapters (none when a chapter is not stored). The translation
+    // area translates on it.
+    using StoredChapterLoader = std::function<QCoro::Task<std::optional<QString>>(int chapterIdx)>;
+    std::function<void(const QString &familyKey, int chapterIdx, int chapterCount, const QString &content,
+                       StoredChapterLoader loadChapter)>
+        chapterShown;
     // The body of a chapter's note (the notes area fills it; without it the stored note is read), none when the
     // chapter has none. The notes area calls `chapterNotesChanged(familyKey)` after any change.
     std::function<QCoro::Task<std::optional<QString>>(const QString &familyKey, int chapterIdx)> chapterNoteFor;

@@ -7,29 +7,12 @@
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "features/ai/data/ai_keys.h"
+#include "features/ai/data/novel_ai_settings_store.h"
+#include "features/ai/data/title_translator.h"
+#include "features/ai/domain/chapter_text_artifacts.h"
 #include "features/auth/domain/metadata_switch_stamp.h"
 #include "features/library/domain/translated_titles.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
-
-namespace {
-
-const QString kTitleKind = QStringLiteral("novel_title");
-const QString kSynopsisKind = QStringLiteral("novel_synopsis");
-
-// The text of a cached row when it still translates the given source.
-std::optional<QString> matching(const QList<SqlRow> &rows, const QString &source)
-{
-    if (rows.isEmpty())
-        return std::nullopt;
-    const QString text = sqlValueText(rows.first().values().at(0));
-    const SqlValue hashValue = rows.first().values().at(1);
-    const QString hash = isSqlNull(hashValue) ? QString() : sqlValueText(hashValue);
-    if (text.isEmpty() || (!hash.isEmpty() && hash != aiSourceHash(source.trimmed())))
-        return std::nullopt;
-    return text;
-}
-
-} // namespace
 
 MetadataAi &MetadataAi::instance()
 {
@@ -64,18 +47,9 @@ std::unique_ptr<MetadataAi> MetadataAi::create(AppScope &)
 
 QCoro::Task<NovelAiSettings> MetadataAi::settings(QString novelKey)
 {
-    auto reading = DatabaseService::instance().db().select(
-        QStringLiteral("SELECT auto_translate, translate_metadata FROM novel_ai_prefs WHERE novel_key = ?"),
-        {sqlText(novelKey)});
-    const QList<SqlRow> rows = co_await reading;
-    NovelAiSettings s;
-    if (!rows.isEmpty()) {
-        const auto &v = rows.first().values();
-        s.autoTranslate = !isSqlNull(v.at(0)) && sqlValueText(v.at(0)).toLongLong() != 0;
-        if (!isSqlNull(v.at(1)))
-            s.translateMetadata = sqlValueText(v.at(1)).toLongLong() != 0;
-    }
-    co_return s;
+    auto reading = DatabaseService::instance().db().run(
+        [novelKey](SqlConnection &conn) { return readNovelAiSettings(conn, novelKey); });
+    co_return co_await reading;
 }
 
 QCoro::Task<> MetadataAi::setTranslateMetadata(QString novelKey, std::optional<bool> on)
@@ -124,74 +98,36 @@ AiConfig MetadataAi::buildConfig(const std::optional<QString> &key) const
 QCoro::Task<NovelTextTranslation> MetadataAi::cachedNovelText(QString lang, QString novelKey, QString synopsis,
                                                               QString title)
 {
-    AppDatabase &db = DatabaseService::instance().db();
-    const QString sql = QStringLiteral("SELECT content_text, source_hash FROM ai_chapter_artifacts "
-                                       "WHERE novel_key = ? AND chapter_idx = -1 AND kind = ? AND lang = ?");
-    NovelTextTranslation out;
-    if (!title.trimmed().isEmpty()) {
-        auto reading = db.select(sql, {sqlText(novelKey), sqlText(kTitleKind), sqlText(lang)});
-        const QList<SqlRow> rows = co_await reading;
-        out.title = matching(rows, title);
-    }
-    if (!synopsis.trimmed().isEmpty()) {
-        auto reading = db.select(sql, {sqlText(novelKey), sqlText(kSynopsisKind), sqlText(lang)});
-        const QList<SqlRow> rows = co_await reading;
-        out.synopsis = matching(rows, synopsis);
-    }
-    co_return out;
+    auto reading = NovelMetadataTranslator::cached(lang, novelKey, synopsis, title);
+    const TranslatedNovelText found = co_await reading;
+    co_return NovelTextTranslation{found.title, found.synopsis};
 }
 
 QCoro::Task<QHash<int, QString>> MetadataAi::cachedChapterTitles(QList<int> indices, QString lang, QString novelKey,
                                                                  QHash<int, QString> sourceHashByIdx)
 {
-    QHash<int, QString> out;
-    if (indices.isEmpty())
-        co_return out;
-    AppDatabase &db = DatabaseService::instance().db();
-    // In chunks, so a long chapter list never exceeds the statement's parameter limit.
-    for (qsizetype start = 0; start < indices.size(); start += 500) {
-        const QList<int> chunk = indices.mid(start, 500);
-        QStringList marks;
-        QList<SqlValue> args{sqlText(novelKey), sqlText(lang)};
-        for (int idx : chunk) {
-            marks << QStringLiteral("?");
-            args << sqlInt(idx);
-        }
-        auto reading = db.select(QStringLiteral("SELECT chapter_idx, content_text, source_hash FROM ai_chapter_artifacts "
-                                                "WHERE novel_key = ? AND kind = 'chapter_title' AND lang = ? "
-                                                "AND chapter_idx IN (%1)")
-                                     .arg(marks.join(u',')),
-                                 args);
-        const QList<SqlRow> rows = co_await reading;
-        for (const SqlRow &row : rows) {
-            const auto &v = row.values();
-            const int idx = int(sqlValueText(v.at(0)).toLongLong());
-            const QString text = isSqlNull(v.at(1)) ? QString() : sqlValueText(v.at(1));
-            const QString stored = isSqlNull(v.at(2)) ? QString() : sqlValueText(v.at(2));
-            const QString wanted = sourceHashByIdx.value(idx);
-            if (text.isEmpty() || (!wanted.isEmpty() && !stored.isEmpty() && stored != wanted))
-                continue;
-            out.insert(idx, text);
-        }
-    }
-    co_return out;
+    // An empty expected fingerprint checks nothing.
+    sourceHashByIdx.removeIf([](const auto &entry) { return entry.value().isEmpty(); });
+    auto reading = AiCacheService::instance().getChapterTitles(novelKey, indices, lang, sourceHashByIdx);
+    co_return co_await reading;
 }
 
-QCoro::Task<NovelTextTranslation> MetadataAi::translateNovelText(AiConfig, CancelledTest, QString lang,
+QCoro::Task<NovelTextTranslation> MetadataAi::translateNovelText(AiConfig config, CancelledTest cancelled, QString lang,
                                                                  QString novelKey, QString synopsis, QString title)
 {
-    auto cached = cachedNovelText(lang, novelKey, synopsis, title);
-    co_return co_await cached;
+    AiService &service = AiServices::instance().serviceFor(config.preset.kind);
+    auto asking = NovelMetadataTranslator::ensureNovelText(config, cancelled, lang, novelKey, &service, synopsis, title);
+    const TranslatedNovelText found = co_await asking;
+    co_return NovelTextTranslation{found.title, found.synopsis};
 }
 
-QCoro::Task<QHash<int, QString>> MetadataAi::translateChapterTitles(AiConfig, CancelledTest, QString lang,
-                                                                    QString novelKey, QHash<int, QString> titles)
+QCoro::Task<QHash<int, QString>> MetadataAi::translateChapterTitles(AiConfig config, CancelledTest cancelled,
+                                                                    QString lang, QString novelKey,
+                                                                    QHash<int, QString> titles)
 {
-    QHash<int, QString> hashes;
-    for (auto it = titles.cbegin(); it != titles.cend(); ++it)
-        hashes.insert(it.key(), aiSourceHash(it.value()));
-    auto cached = cachedChapterTitles(titles.keys(), lang, novelKey, hashes);
-    co_return co_await cached;
+    AiService &service = AiServices::instance().serviceFor(config.preset.kind);
+    auto asking = TitleTranslator::ensureTitles(config, cancelled, lang, novelKey, &service, titles);
+    co_return co_await asking;
 }
 
 void MetadataAi::bump(const QString &novelKey)

@@ -12,15 +12,9 @@
 
 #include "features/ai/domain/ai_config.h"
 #include "features/ai/domain/ai_error.h"
+#include "features/ai/domain/novel_ai_settings.h"
 
 class AppScope;
-
-// A novel's AI settings as far as its metadata is concerned.
-struct NovelAiSettings {
-    bool autoTranslate = false;
-    std::optional<bool> translateMetadata; // unset: the metadata switch follows autoTranslate
-    bool metadataSwitchOn() const { return translateMetadata.value_or(autoTranslate); }
-};
 
 struct NovelTextTranslation {
     std::optional<QString> title;
@@ -30,9 +24,8 @@ struct NovelTextTranslation {
 using CancelledTest = std::function<bool()>;
 
 // What the metadata translation needs of the AI area: the novel's settings, the translation language, the AI
-// key and configuration, the AI cache of translated titles and synopses, and the requests that fill it. The
-// settings, the language and the cache are the application's own; until the AI area installs its requests the
-// "translations" are only what the cache already holds. A scope service, replaceable in tests.
+// key and configuration, the AI cache of translated titles and synopses, and the requests that fill it (the AI
+// area's title and metadata translators). A scope service, replaceable in tests.
 class MetadataAi : public QObject
 {
     Q_OBJECT

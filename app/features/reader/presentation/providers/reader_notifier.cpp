@@ -1468,7 +1468,7 @@ QCoro::Task<> ReaderNotifier::reloadChapterFromServer(int idx)
     }
     if (!self)
         co_return;
-    AiTranslation::instance().forgetChapter(m_familyKey, idx);
+    AiTranslations::instance().forgetChapter(m_familyKey, idx);
     if (open)
         invalidate();
 }

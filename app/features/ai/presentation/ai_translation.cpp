@@ -1,0 +1,1104 @@
+#include "features/ai/presentation/ai_translation.h"
+
+#include "core/logging/log.h"
+#include "core/platform/clock.h"
+#include "core/platform/signal_wait.h"
+#include "core/state/app_scope.h"
+#include "core/state/owner_guard.h"
+#include "features/ai/data/ai_keys.h"
+#include "features/ai/data/ai_service.h"
+#include "features/ai/data/novel_ai_settings_store.h"
+#include "features/ai/data/title_translator.h"
+#include "features/ai/domain/ai_error.h"
+#include "features/ai/domain/ai_prompts.h"
+#include "features/ai/domain/bilingual.h"
+#include "features/ai/domain/chunk_glossary.h"
+#include "features/ai/domain/chunk_translate.h"
+#include "features/ai/domain/target_language.h"
+#include "features/ai/domain/translation_digest.h"
+#include "features/reader/data/downloaded_chapter_source.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+namespace {
+
+const QString kTag = QStringLiteral("AiTranslation");
+
+QString claimKey(const QString &novelKey, int idx, const QString &lang)
+{
+    return novelKey + QLatin1Char('|') + QString::number(idx) + QLatin1Char('|') + lang;
+}
+
+QStringList paragraphsOf(const QString &chunk)
+{
+    return splitBodyParagraphs(chunk);
+}
+
+QString describe(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AiException &e) {
+        return e.toString();
+    } catch (...) {
+        return describeException(error);
+    }
+}
+
+} // namespace
+
+// ---- state -------------------------------------------------------------------------------------------------
+
+std::optional<QString> AiTranslationState::contentFor(int idx) const
+{
+    if (!viewTranslated)
+        return std::nullopt;
+    if (const auto it = byChapter.constFind(idx); it != byChapter.cend())
+        return *it;
+    if (const auto it = progressive.constFind(idx); it != progressive.cend())
+        return *it;
+    return std::nullopt;
+}
+
+std::optional<QString> AiTranslationState::titleFor(int idx) const
+{
+    if (!viewTranslated)
+        return std::nullopt;
+    if (const auto it = titleByChapter.constFind(idx); it != titleByChapter.cend())
+        return *it;
+    return std::nullopt;
+}
+
+bool AiTranslationState::awaitingText(int idx) const
+{
+    return job.running && job.chapterIdx == idx && !progressive.contains(idx);
+}
+
+bool AiTranslationState::isProgressive(int idx) const
+{
+    return !byChapter.contains(idx) && progressive.contains(idx);
+}
+
+// ---- in-flight claims --------------------------------------------------------------------------------------
+
+TranslationInFlight &TranslationInFlight::instance()
+{
+    return AppScope::instance().get<TranslationInFlight>();
+}
+
+std::unique_ptr<TranslationInFlight> TranslationInFlight::create(AppScope &)
+{
+    return std::make_unique<TranslationInFlight>();
+}
+
+bool TranslationInFlight::tryClaim(const QString &novelKey, int idx, const QString &lang)
+{
+    const QString key = claimKey(novelKey, idx, lang);
+    if (m_claims.contains(key))
+        return false;
+    m_claims.insert(key);
+    return true;
+}
+
+void TranslationInFlight::release(const QString &novelKey, int idx, const QString &lang)
+{
+    m_claims.remove(claimKey(novelKey, idx, lang));
+}
+
+bool TranslationInFlight::isClaimed(const QString &novelKey, int idx, const QString &lang) const
+{
+    return m_claims.contains(claimKey(novelKey, idx, lang));
+}
+
+// ---- the job of one chapter --------------------------------------------------------------------------------
+
+struct AiTranslation::Job {
+    int chapter = 0;
+    QString lang;
+    ReaderChunks plan;
+    QList<QStringList> sourceParagraphs;
+    QList<int> offsets;
+    QList<std::optional<QString>> results;
+    QList<int> shown; // 0 source, n first n translated, -1 the whole translated chunk
+    QSet<int> running;
+    QSet<int> previouslyRevealed;
+    QList<QList<ChapterDigest>> digests;
+    bool wantDigests = false;
+    bool published = false;
+    bool ticking = false;
+    ChunkRequestContext context;
+    QList<std::chrono::milliseconds> backoff;
+
+    int finished() const
+    {
+        int n = 0;
+        for (const auto &r : results)
+            n += r ? 1 : 0;
+        return n;
+    }
+    QList<int> pending() const
+    {
+        QList<int> out;
+        for (int i : plan.order)
+            if (!results[i])
+                out << i;
+        return out;
+    }
+    // The translated paragraphs; an empty list without a result, none when they do not match one to one.
+    std::optional<QStringList> ready(int i) const
+    {
+        if (!results[i])
+            return QStringList();
+        const QStringList paras = paragraphsOf(*results[i]);
+        if (paras.size() != sourceParagraphs[i].size())
+            return std::nullopt;
+        return paras;
+    }
+    QString chunkView(int i) const
+    {
+        if (shown[i] == 0)
+            return plan.chunks[i];
+        if (shown[i] < 0)
+            return *results[i];
+        QStringList out = paragraphsOf(*results[i]).mid(0, shown[i]);
+        out << sourceParagraphs[i].mid(shown[i]);
+        return out.join(QStringLiteral("\n\n"));
+    }
+    QSet<int> inFlightOrdinals() const
+    {
+        QSet<int> out;
+        for (int i = 0; i < plan.chunks.size(); ++i) {
+            const int count = int(sourceParagraphs[i].size());
+            if (shown[i] < 0 || shown[i] == count || !(running.contains(i) || results[i]))
+                continue;
+            for (int p = shown[i]; p < count; ++p)
+                out.insert(offsets[i] + p);
+        }
+        return out;
+    }
+};
+
+// ---- controller --------------------------------------------------------------------------------------------
+
+AiTranslation::AiTranslation(QString novelKey, Deps deps) : m_novelKey(std::move(novelKey)), m_deps(std::move(deps)) {}
+
+AiTranslation::~AiTranslation() = default;
+
+AiTranslation::Deps AiTranslation::scopeDeps(std::shared_ptr<NovelAiSettingsNotifier> settings)
+{
+    Deps d;
+    d.prefs = [] {
+        if (ReaderPrefsNotifier *prefs = AppScope::instance().find<ReaderPrefsNotifier>())
+            return prefs->state();
+        return ReaderPrefs();
+    };
+    d.settings = [settings] { return settings ? settings->value() : NovelAiSettings(); };
+    d.loadKey = [] { return AiServices::instance().keys().ensureLoaded(); };
+    d.service = []() -> AiService & { return AiServices::instance().service(); };
+    d.backoff = [] { return AiServices::instance().chunkBusyBackoff(); };
+    return d;
+}
+
+QString AiTranslation::currentLang() const
+{
+    return aiBodyLang(m_deps.prefs().translateTargetLang, m_deps.settings());
+}
+
+void AiTranslation::publish(AiTranslationState next)
+{
+    m_state = std::move(next);
+    emit stateChanged();
+}
+
+AiTranslationState AiTranslation::resetFor(const QString &lang) const
+{
+    AiTranslationState s;
+    s.lang = lang;
+    return s;
+}
+
+void AiTranslation::publishFinished(int idx, const QString &lang, const QString &text)
+{
+    AiTranslationState next = m_state;
+    next.lang = lang;
+    next.byChapter.insert(idx, text);
+    next.viewTranslated = true;
+    next.job = AiTranslationJob();
+    publish(std::move(next));
+}
+
+void AiTranslation::clearPartial()
+{
+    m_partialChapter.reset();
+    m_partialLang.clear();
+    m_partialChunks.clear();
+}
+
+QCoro::Task<> AiTranslation::loadCachedTitles(QList<int> chapters, QString lang)
+{
+    const OwnerGuard self(this);
+    QList<int> missing;
+    for (int c : chapters)
+        if (!m_state.titleByChapter.contains(c))
+            missing << c;
+    if (missing.isEmpty())
+        co_return;
+    auto reading = AiCacheService::instance().getChapterTitles(m_novelKey, missing, lang);
+    const QHash<int, QString> found = co_await reading;
+    if (found.isEmpty() || !self)
+        co_return;
+    AiTranslationState next = m_state;
+    next.titleByChapter.insert(found);
+    publish(std::move(next));
+}
+
+QCoro::Task<> AiTranslation::showCachedTranslation(int idx, QString lang)
+{
+    const OwnerGuard self(this);
+    auto titles = loadCachedTitles({idx}, lang);
+    co_await titles;
+    if (!self || m_state.byChapter.contains(idx))
+        co_return;
+    auto reading = AiCacheService::instance().getTranslation(m_novelKey, idx, lang);
+    const std::optional<QString> text = co_await reading;
+    if (!text || !self)
+        co_return;
+    AiTranslationState next = m_state;
+    next.lang = lang;
+    next.byChapter.insert(idx, *text);
+    if (!m_preferOriginal)
+        next.viewTranslated = true;
+    publish(std::move(next));
+}
+
+QCoro::Task<> AiTranslation::onChapterShown(int idx, int chapterCount, QString content, LoadChapter loadChapter)
+{
+    const OwnerGuard self(this);
+    m_currentChapter = idx;
+    const QString lang = currentLang();
+    if (!m_state.lang.isEmpty() && m_state.lang != lang)
+        publish(resetFor(lang));
+    auto cached = showCachedTranslation(idx, lang);
+    co_await cached;
+    if (!self)
+        co_return;
+    auto pass = autoTranslateFrom(idx, chapterCount, content, loadChapter);
+    co_await pass;
+}
+
+QCoro::Task<> AiTranslation::refreshFromCache()
+{
+    const OwnerGuard self(this);
+    if (m_refreshing)
+        co_return;
+    m_refreshing = true;
+    struct Clear {
+        QPointer<AiTranslation> owner;
+        ~Clear()
+        {
+            if (owner)
+                owner->m_refreshing = false;
+        }
+    } clear{this};
+    const QString lang = currentLang();
+    if (!m_state.lang.isEmpty() && m_state.lang != lang)
+        co_return;
+    QSet<int> chapters;
+    for (auto it = m_state.byChapter.cbegin(); it != m_state.byChapter.cend(); ++it)
+        chapters.insert(it.key());
+    for (auto it = m_state.titleByChapter.cbegin(); it != m_state.titleByChapter.cend(); ++it)
+        chapters.insert(it.key());
+    if (m_currentChapter)
+        chapters.insert(*m_currentChapter);
+    if (chapters.isEmpty())
+        co_return;
+    auto titles = loadCachedTitles(chapters.values(), lang);
+    co_await titles;
+    if (!self)
+        co_return;
+    if (m_currentChapter && !m_state.byChapter.contains(*m_currentChapter)) {
+        auto shown = showCachedTranslation(*m_currentChapter, lang);
+        co_await shown;
+    }
+}
+
+void AiTranslation::setViewTranslated(bool on)
+{
+    m_preferOriginal = !on;
+    if (on)
+        m_autoFailed.clear();
+    AiTranslationState next = m_state;
+    next.viewTranslated = on;
+    publish(std::move(next));
+}
+
+QCoro::Task<> AiTranslation::targetChanged()
+{
+    if (m_state.job.running)
+        co_return;
+    const QString lang = currentLang();
+    if (m_state.lang.isEmpty() || m_state.lang == lang)
+        co_return;
+    publish(resetFor(lang));
+    clearPartial();
+    if (m_currentChapter) {
+        auto shown = showCachedTranslation(*m_currentChapter, lang);
+        co_await shown;
+    }
+}
+
+void AiTranslation::setAppForeground(bool foreground)
+{
+    m_inBackground = !foreground;
+    if (foreground) {
+        emit foregroundReturned();
+    } else if (m_state.job.running) {
+        m_carryOnInBackground = true;
+    }
+}
+
+void AiTranslation::forgetChapter(int idx)
+{
+    for (auto it = m_jobSalts.begin(); it != m_jobSalts.end();)
+        it = it.key().first == idx ? m_jobSalts.erase(it) : std::next(it);
+    if (m_partialChapter == idx)
+        clearPartial();
+    if (!m_state.byChapter.contains(idx))
+        return;
+    AiTranslationState next = m_state;
+    next.byChapter.remove(idx);
+    publish(std::move(next));
+}
+
+void AiTranslation::forgetTranslations(const QString &lang)
+{
+    if (m_state.lang != lang)
+        return;
+    clearPartial();
+    AiTranslationState next = m_state;
+    next.byChapter.clear();
+    next.progressive.clear();
+    publish(std::move(next));
+}
+
+QCoro::Task<> AiTranslation::deleteChapterTranslation(int idx)
+{
+    const OwnerGuard self(this);
+    if (m_state.job.running)
+        co_return;
+    const QString lang = currentLang();
+    m_deleted.insert({idx, lang});
+    m_jobSalts.remove({idx, lang});
+    if (m_partialChapter == idx)
+        clearPartial();
+    auto deleting = AiCacheService::instance().deleteTranslation(m_novelKey, idx, lang);
+    co_await deleting;
+    if (!self)
+        co_return;
+    AiTranslationState next = m_state;
+    next.byChapter.remove(idx);
+    next.progressive.remove(idx);
+    publish(std::move(next));
+}
+
+QCoro::Task<bool> AiTranslation::hasCached(int idx)
+{
+    if (m_state.byChapter.contains(idx))
+        co_return true;
+    auto reading = AiCacheService::instance().getTranslation(m_novelKey, idx, currentLang());
+    const std::optional<QString> text = co_await reading;
+    co_return text.has_value();
+}
+
+QCoro::Task<std::optional<QString>> AiTranslation::translationForTts(int idx)
+{
+    if (!m_state.viewTranslated)
+        co_return std::nullopt;
+    if (const auto it = m_state.byChapter.constFind(idx); it != m_state.byChapter.cend())
+        co_return *it;
+    auto reading = AiCacheService::instance().getTranslation(m_novelKey, idx, currentLang());
+    co_return co_await reading;
+}
+
+QCoro::Task<std::optional<QString>> AiTranslation::translatedTitleForTts(int idx)
+{
+    if (!m_state.viewTranslated)
+        co_return std::nullopt;
+    if (const auto it = m_state.titleByChapter.constFind(idx); it != m_state.titleByChapter.cend())
+        co_return *it;
+    auto reading = AiCacheService::instance().getChapterTitles(m_novelKey, {idx}, currentLang());
+    const QHash<int, QString> titles = co_await reading;
+    if (!titles.contains(idx))
+        co_return std::nullopt;
+    co_return titles.value(idx);
+}
+
+std::optional<AiTranslation::NarratorText> AiTranslation::narratorText(int idx, int) const
+{
+    if (!m_state.viewTranslated)
+        return std::nullopt;
+    const QString lang = currentLang();
+    const auto it = m_state.byChapter.constFind(idx);
+    if (it == m_state.byChapter.cend() || m_state.lang != lang)
+        return std::nullopt;
+    return NarratorText{*it, lang == QLatin1String("polish") ? std::nullopt : std::optional<QString>(baseLangOf(lang))};
+}
+
+// ---- translateChapter --------------------------------------------------------------------------------------
+
+QCoro::Task<> AiTranslation::translateChapter(int idx, QString content, bool force, bool)
+{
+    const OwnerGuard self(this);
+    if (m_state.job.running)
+        co_return;
+    m_preferOriginal = false;
+    const QString lang = currentLang();
+    if (!m_state.lang.isEmpty() && m_state.lang != lang)
+        publish(resetFor(lang));
+    m_deleted.remove({idx, lang});
+    if (!force) {
+        std::optional<QString> copy;
+        if (const auto it = m_state.byChapter.constFind(idx); it != m_state.byChapter.cend()) {
+            copy = *it;
+        } else {
+            auto reading = AiCacheService::instance().getTranslation(m_novelKey, idx, lang);
+            copy = co_await reading;
+            if (!self)
+                co_return;
+        }
+        if (copy && lang != QLatin1String("polish") && !isBasicBodyLang(lang) && looksUntranslated(content, *copy)) {
+            logLine(kTag, m_novelKey + QStringLiteral(" ch") + QString::number(idx) + QStringLiteral(" → ") + lang
+                              + QStringLiteral(": cached copy is untranslated, translating again"));
+        } else if (copy) {
+            auto titles = loadCachedTitles({idx}, lang);
+            co_await titles;
+            if (self)
+                publishFinished(idx, lang, *copy);
+            co_return;
+        }
+    }
+    auto path = runAiPath(idx, content, force, lang);
+    co_await path;
+}
+
+QCoro::Task<std::optional<QString>> AiTranslation::joinOtherProducer(int idx, QString lang)
+{
+    const OwnerGuard self(this);
+    AiTranslationState next = m_state;
+    next.job = AiTranslationJob{true, 0, 0, nullptr, idx};
+    publish(std::move(next));
+    Clock &clock = AppScope::instance().clock();
+    const qint64 deadline = clock.monotonicMs() + kJoinLimit.count();
+    for (;;) {
+        if (!TranslationInFlight::instance().isClaimed(m_novelKey, idx, lang)) {
+            auto reading = AiCacheService::instance().getTranslation(m_novelKey, idx, lang);
+            co_return co_await reading;
+        }
+        if (clock.monotonicMs() > deadline)
+            co_return std::nullopt;
+        auto waiting = clock.delay(kJoinPoll, this);
+        co_await waiting;
+        if (!self || currentLang() != lang)
+            co_return std::nullopt;
+    }
+}
+
+QCoro::Task<> AiTranslation::carryOnAfterBackground(std::function<QCoro::Task<>()> action)
+{
+    const OwnerGuard self(this);
+    for (int attempts = 0;; ++attempts) {
+        std::exception_ptr failure;
+        AiErrorKind kind = AiErrorKind::unknown;
+        try {
+            auto running = action();
+            co_await running;
+            co_return;
+        } catch (const AiException &e) {
+            const bool cutOff = e.kind() == AiErrorKind::network || e.kind() == AiErrorKind::unknown;
+            if (!cutOff || !self || !m_carryOnInBackground || attempts >= 2)
+                throw;
+            failure = std::current_exception();
+            kind = e.kind();
+        }
+        logLine(kTag, m_novelKey + QStringLiteral(": request cut off in the background (") + aiErrorKindName(kind)
+                          + QStringLiteral(") — carrying on when the app is back"));
+        while (self && m_inBackground) {
+            auto back = signalWithin(this, &AiTranslation::foregroundReturned, std::chrono::hours(1));
+            co_await back;
+        }
+        if (!self)
+            std::rethrow_exception(failure);
+        m_carryOnInBackground = false;
+    }
+}
+
+QCoro::Task<> AiTranslation::runAiPath(int idx, QString content, bool force, QString lang)
+{
+    const OwnerGuard self(this);
+    if (!force && TranslationInFlight::instance().isClaimed(m_novelKey, idx, lang)) {
+        auto joining = joinOtherProducer(idx, lang);
+        const std::optional<QString> text = co_await joining;
+        if (!self)
+            co_return;
+        if (text) {
+            publishFinished(idx, lang, *text);
+            co_return;
+        }
+        AiTranslationState next = m_state;
+        next.job = AiTranslationJob();
+        publish(std::move(next));
+    }
+    auto job = std::make_shared<Job>();
+    job->chapter = idx;
+    job->lang = lang;
+    job->plan = chunkForReader(content);
+    if (job->plan.chunks.isEmpty())
+        co_return;
+    const ReaderPrefs prefs = m_deps.prefs();
+    const QString model = prefs.aiModel;
+    const Pair pair{idx, lang};
+    if (force || !m_jobSalts.contains(pair))
+        m_jobSalts.insert(pair, m_novelKey + QLatin1Char('|') + QString::number(idx) + QLatin1Char('|') + lang
+                                    + QLatin1Char('|') + model + QLatin1Char('|')
+                                    + QString::number(AppScope::instance().clock().nowUtc().toMSecsSinceEpoch() * 1000));
+    const QString salt = m_jobSalts.value(pair);
+    const qsizetype count = job->plan.chunks.size();
+    int offset = 0;
+    for (const QString &chunk : job->plan.chunks) {
+        job->sourceParagraphs << paragraphsOf(chunk);
+        job->offsets << offset;
+        offset += int(job->sourceParagraphs.last().size());
+        const bool kept = !force && m_partialChapter == idx && m_partialLang == lang && m_partialChunks.contains(chunk);
+        job->results << (kept ? std::optional<QString>(m_partialChunks.value(chunk)) : std::nullopt);
+    }
+    job->shown = QList<int>(count, 0);
+    job->digests = QList<QList<ChapterDigest>>(count);
+    clearPartial();
+    {
+        AiTranslationState next = m_state;
+        next.lang = lang;
+        next.job = AiTranslationJob{true, job->finished(), int(count), nullptr, idx};
+        next.progressive.remove(idx);
+        publish(std::move(next));
+    }
+    m_foregroundChapter = idx;
+    // A forced job, or one whose wait gave up, runs even while another producer holds the claim, and then
+    // releases nothing. The claim goes on every way out, a controller gone meanwhile included.
+    struct ClaimHold {
+        QString novelKey;
+        int idx;
+        QString lang;
+        bool held;
+        ~ClaimHold()
+        {
+            if (TranslationInFlight *claims = held ? AppScope::instance().find<TranslationInFlight>() : nullptr)
+                claims->release(novelKey, idx, lang);
+        }
+    };
+    const ClaimHold hold{m_novelKey, idx, lang, TranslationInFlight::instance().tryClaim(m_novelKey, idx, lang)};
+    std::exception_ptr failure;
+    bool stored = false;
+    try {
+        auto loadingKey = m_deps.loadKey();
+        const std::optional<QString> key = co_await loadingKey;
+        if (!self)
+            co_return;
+        job->context.config = buildAiConfig(key, prefs);
+        job->context.service = &m_deps.service();
+        job->context.lang = lang;
+        job->context.jobSalt = salt;
+        auto opening = ChunkGlossarySource::instance().open(m_novelKey, lang, idx);
+        job->context.glossary = co_await opening;
+        auto instructions = aiInstructionsFor(m_novelKey);
+        job->context.instructions = co_await instructions;
+        auto wanting = TranslationDigests::instance().wanted(m_novelKey, lang, prefs.translateTargetLang);
+        job->wantDigests = co_await wanting;
+        if (!self)
+            co_return;
+        job->backoff = m_deps.backoff();
+        m_carryOnInBackground = m_inBackground;
+
+        const bool hosted = job->context.config.preset.kind == AiProviderKind::hosted;
+        std::function<QCoro::Task<>()> pool = [this, job, hosted]() -> QCoro::Task<> {
+            return runChunkPool(
+                job->pending(), hosted ? 3 : 2,
+                [job, owner = QPointer<AiTranslation>(this)] { return !owner || owner->currentLang() != job->lang; },
+                [this, job](int chunk) { return runOne(job, chunk); });
+        };
+        if (job->context.glossary && job->pending().size() > 1 && job->pending().first() == job->plan.order.first()) {
+            bool knowsNone = false;
+            try {
+                auto terms = job->context.glossary->termsFor(content);
+                knowsNone = (co_await terms).isEmpty();
+            } catch (const std::exception &) {
+                knowsNone = false;
+            }
+            if (knowsNone && self) {
+                const int first = job->plan.order.first();
+                auto alone = carryOnAfterBackground([this, job, first]() { return runOne(job, first); });
+                co_await alone;
+            }
+        }
+        if (!self)
+            co_return;
+        try {
+            auto running = carryOnAfterBackground(pool);
+            co_await running;
+        } catch (...) {
+            if (self) {
+                m_partialChapter = idx;
+                m_partialLang = lang;
+                for (qsizetype i = 0; i < count; ++i)
+                    if (job->results[i])
+                        m_partialChunks.insert(job->plan.chunks[i], *job->results[i]);
+            }
+            throw;
+        }
+        if (!self || currentLang() != lang) {
+            // Abandoned: nothing of this job is cached or shown.
+        } else {
+            reveal(job);
+            auto waiting = revealed(job);
+            co_await waiting;
+            if (self && currentLang() == lang) {
+                QStringList texts;
+                for (const auto &r : job->results)
+                    texts << r.value_or(QString());
+                const QString text = joinChunks(texts);
+                auto storing = AiCacheService::instance().putTranslation(m_novelKey, idx, lang, model, text);
+                co_await storing;
+                if (self) {
+                    if (job->wantDigests)
+                        TranslationDigests::instance().save(m_novelKey, idx, lang, model, job->digests);
+                    clearPartial();
+                    m_jobSalts.remove(pair);
+                    clearInFlight(idx);
+                    m_autoFailed.remove(pair);
+                    AiTranslationState next = m_state;
+                    next.byChapter.insert(idx, text);
+                    if (!job->published)
+                        next.viewTranslated = true;
+                    next.job = AiTranslationJob();
+                    next.progressive.remove(idx);
+                    if (force)
+                        next.titleByChapter.remove(idx);
+                    publish(std::move(next));
+                    stored = true;
+                }
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (stored && force && self) {
+        try {
+            auto dropping = AiCacheService::instance().deleteChapterTitle(m_novelKey, idx, lang);
+            co_await dropping;
+            m_titleAttempted.remove(pair);
+            auto titles = ensureTitles({idx}, lang);
+            co_await titles;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    } else if (stored && self) {
+        try {
+            auto titles = ensureTitles({idx}, lang);
+            co_await titles;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure && self) {
+        logLine(kTag, m_novelKey + QStringLiteral(" ch") + QString::number(idx) + QStringLiteral(" → ") + lang
+                          + QStringLiteral(" failed: ") + describe(failure));
+        job->ticking = false;
+        clearInFlight(idx);
+        AiTranslationState next = m_state;
+        next.job = AiTranslationJob{false, 0, 0, failure, std::nullopt};
+        next.progressive.remove(idx);
+        publish(std::move(next));
+    }
+    if (self)
+        m_foregroundChapter.reset();
+}
+
+QCoro::Task<> AiTranslation::runOne(std::shared_ptr<Job> job, int chunk)
+{
+    const OwnerGuard self(this);
+    job->digests[chunk].clear();
+    job->running.insert(chunk);
+    setMotion(job->chapter, job->inFlightOrdinals(), {});
+    ChunkRequestContext context = job->context;
+    if (job->wantDigests)
+        context.digestSink = [job, chunk](const ChapterDigest &d) { job->digests[chunk] << d; };
+    QString result;
+    try {
+        auto translating = translateChunkPatiently(job->backoff, job->plan.chunks[chunk], context);
+        result = co_await translating;
+    } catch (...) {
+        job->running.remove(chunk);
+        throw;
+    }
+    job->results[chunk] = result;
+    job->running.remove(chunk);
+    if (self)
+        reveal(job);
+}
+
+bool AiTranslation::step(Job &job)
+{
+    const int first = job.plan.order.first();
+    for (int i = first; i < job.plan.chunks.size(); ++i) {
+        const int count = int(job.sourceParagraphs[i].size());
+        if (job.shown[i] == -1 || job.shown[i] == count)
+            continue;
+        const std::optional<QStringList> ready = job.ready(i);
+        if (!ready) {
+            job.shown[i] = -1;
+            return true;
+        }
+        if (i - first < 2) {
+            if (ready->size() > job.shown[i]) {
+                job.shown[i] += 1;
+                return true;
+            }
+            return false;
+        }
+        if (!job.results[i])
+            return false;
+        job.shown[i] = count;
+        return true;
+    }
+    return false;
+}
+
+void AiTranslation::publishJob(Job &job)
+{
+    if (currentLang() != job.lang)
+        return;
+    AiTranslationState next = m_state;
+    next.job = AiTranslationJob{true, job.finished(), int(job.plan.chunks.size()), nullptr, job.chapter};
+    const bool anyShown = std::any_of(job.shown.cbegin(), job.shown.cend(), [](int s) { return s != 0; });
+    if (anyShown) {
+        QStringList views;
+        for (int i = 0; i < job.plan.chunks.size(); ++i)
+            views << job.chunkView(i);
+        next.progressive.insert(job.chapter, joinChunks(views));
+        if (!job.published)
+            next.viewTranslated = true;
+        job.published = true;
+    } else {
+        job.published = false;
+        next.progressive.remove(job.chapter);
+    }
+    publish(std::move(next));
+    QSet<int> revealedNow;
+    for (int i = 0; i < job.plan.chunks.size(); ++i) {
+        const int upTo = job.shown[i] < 0 ? int(job.sourceParagraphs[i].size()) : job.shown[i];
+        for (int p = 0; p < upTo; ++p)
+            revealedNow.insert(job.offsets[i] + p);
+    }
+    const QSet<int> arrived = QSet<int>(revealedNow).subtract(job.previouslyRevealed);
+    job.previouslyRevealed = revealedNow;
+    setMotion(job.chapter, job.inFlightOrdinals(), arrived);
+}
+
+void AiTranslation::reveal(const std::shared_ptr<Job> &job)
+{
+    if (job->ticking)
+        return;
+    if (!step(*job))
+        return;
+    publishJob(*job);
+    job->ticking = true;
+    revealTicker(job);
+}
+
+QCoro::Task<> AiTranslation::revealTicker(std::shared_ptr<Job> job)
+{
+    const OwnerGuard self(this);
+    while (job->ticking) {
+        auto tick = AppScope::instance().clock().delay(kRevealTick, this);
+        co_await tick;
+        if (!self || !job->ticking)
+            co_return;
+        if (currentLang() != job->lang || !step(*job)) {
+            job->ticking = false;
+            co_return;
+        }
+        publishJob(*job);
+    }
+}
+
+QCoro::Task<> AiTranslation::revealed(std::shared_ptr<Job> job)
+{
+    const OwnerGuard self(this);
+    while (self && job->ticking) {
+        auto tick = AppScope::instance().clock().delay(kRevealTick, this);
+        co_await tick;
+    }
+}
+
+void AiTranslation::setMotion(int chapter, QSet<int> inFlight, QSet<int> arrived)
+{
+    const qint64 now = AppScope::instance().clock().nowUtc().toMSecsSinceEpoch();
+    QHash<int, qint64> revealedAt;
+    if (m_motion && m_motion->chapterIdx == chapter)
+        for (auto it = m_motion->revealed.cbegin(); it != m_motion->revealed.cend(); ++it)
+            if (it.value() >= now - kRevealedMarkMs)
+                revealedAt.insert(it.key(), it.value());
+    for (int ordinal : arrived)
+        revealedAt.insert(ordinal, now);
+    if (inFlight.isEmpty() && revealedAt.isEmpty() && !m_motion)
+        return;
+    m_motion = TranslationMotionMark{chapter, std::move(inFlight), std::move(revealedAt)};
+    emit motionChanged();
+}
+
+void AiTranslation::clearInFlight(int chapter)
+{
+    if (m_motion && m_motion->chapterIdx == chapter && !m_motion->inFlight.isEmpty())
+        setMotion(chapter, {}, {});
+}
+
+// ---- automatic pass and translate-ahead --------------------------------------------------------------------
+
+QCoro::Task<> AiTranslation::autoTranslateFrom(int idx, int chapterCount, QString content, LoadChapter loadChapter)
+{
+    const OwnerGuard self(this);
+    const NovelAiSettings settings = m_deps.settings();
+    if (!settings.autoTranslate || m_preferOriginal || m_autoPassChapter == idx || m_autoFailed.contains({idx, currentLang()}))
+        co_return;
+    m_autoPassChapter = idx;
+    std::exception_ptr failure;
+    try {
+        auto pass = autoPass(idx, chapterCount, content, loadChapter);
+        co_await pass;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && m_autoPassChapter == idx)
+        m_autoPassChapter.reset();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> AiTranslation::autoPass(int idx, int chapterCount, QString content, LoadChapter loadChapter)
+{
+    const OwnerGuard self(this);
+    auto loadingKey = m_deps.loadKey();
+    const std::optional<QString> key = co_await loadingKey;
+    if (!self || !aiCanRun(m_deps.prefs(), key))
+        co_return;
+    const QString lang = currentLang();
+    const int ahead = m_deps.settings().autoTranslateAhead;
+    QList<int> titled;
+    for (int c = idx; c <= idx + ahead; ++c)
+        if (chapterCount <= 0 || c < chapterCount)
+            titled << c;
+    auto titles = ensureTitles(titled, lang);
+    co_await titles;
+    if (!self)
+        co_return;
+    const Pair pair{idx, lang};
+    if (!m_state.byChapter.contains(idx) && !m_deleted.contains(pair)) {
+        if (const std::shared_ptr<bool> running = m_aheadJobs.value(idx)) {
+            // The reader turned to a chapter being translated ahead: wait for it rather than ask again.
+            while (self && *running) {
+                auto waiting = AppScope::instance().clock().delay(kRevealTick, this);
+                co_await waiting;
+            }
+            if (!self)
+                co_return;
+            auto shown = showCachedTranslation(idx, lang);
+            co_await shown;
+            if (!self)
+                co_return;
+            if (!m_state.byChapter.contains(idx)) {
+                m_autoFailed.insert(pair);
+                co_return;
+            }
+        } else if (!content.trimmed().isEmpty()) {
+            auto translating = translateChapter(idx, content);
+            co_await translating;
+            if (!self)
+                co_return;
+            if (m_state.job.error) {
+                m_autoFailed.insert(pair);
+                co_return;
+            }
+        }
+    }
+    for (int j = 1; j <= ahead; ++j) {
+        if ((chapterCount > 0 && idx + j >= chapterCount) || !self)
+            break;
+        bool goOn = false;
+        try {
+            auto next = translateAhead(idx + j, loadChapter);
+            goOn = co_await next;
+        } catch (const std::exception &e) {
+            if (self) {
+                logLine(kTag, QStringLiteral("auto ") + m_novelKey + QStringLiteral(" ch") + QString::number(idx + j)
+                                  + QStringLiteral(" → ") + lang + QStringLiteral(" failed: ")
+                                  + describe(std::current_exception()));
+                m_autoFailed.insert(pair);
+            }
+            co_return;
+        }
+        if (!goOn)
+            break;
+    }
+}
+
+QCoro::Task<bool> AiTranslation::translateAhead(int idx, LoadChapter loadChapter)
+{
+    const OwnerGuard self(this);
+    if (m_aheadJobs.contains(idx) || m_state.byChapter.contains(idx) || m_foregroundChapter == idx)
+        co_return true;
+    const QString lang = currentLang();
+    if (m_deleted.contains({idx, lang}))
+        co_return true;
+    auto reading = AiCacheService::instance().getTranslation(m_novelKey, idx, lang);
+    const std::optional<QString> cached = co_await reading;
+    if (cached)
+        co_return true;
+    if (!self || !loadChapter)
+        co_return false;
+    auto loading = loadChapter(idx);
+    const std::optional<QString> text = co_await loading;
+    if (!self || !text || text->trimmed().isEmpty())
+        co_return false;
+    const QStringList chunks = chunkParagraphs(*text);
+    if (chunks.isEmpty())
+        co_return false;
+    if (!TranslationInFlight::instance().tryClaim(m_novelKey, idx, lang))
+        co_return true;
+    auto running = std::make_shared<bool>(true);
+    m_aheadJobs.insert(idx, running);
+    std::exception_ptr failure;
+    try {
+        auto quiet = runAhead(idx, chunks, lang);
+        co_await quiet;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    *running = false;
+    if (self)
+        m_aheadJobs.remove(idx);
+    TranslationInFlight::instance().release(m_novelKey, idx, lang);
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return true;
+}
+
+QCoro::Task<> AiTranslation::runAhead(int idx, QStringList chunks, QString lang)
+{
+    const OwnerGuard self(this);
+    const ReaderPrefs prefs = m_deps.prefs();
+    auto loadingKey = m_deps.loadKey();
+    const std::optional<QString> key = co_await loadingKey;
+    if (!self)
+        co_return;
+    ChunkRequestContext context;
+    context.config = buildAiConfig(key, prefs);
+    context.service = &m_deps.service();
+    context.lang = lang;
+    auto opening = ChunkGlossarySource::instance().open(m_novelKey, lang, idx);
+    context.glossary = co_await opening;
+    auto instructions = aiInstructionsFor(m_novelKey);
+    context.instructions = co_await instructions;
+    auto wanting = TranslationDigests::instance().wanted(m_novelKey, lang, prefs.translateTargetLang);
+    const bool wantDigests = co_await wanting;
+    if (!self)
+        co_return;
+    auto digests = std::make_shared<QList<QList<ChapterDigest>>>(chunks.size());
+    QStringList results;
+    for (qsizetype i = 0; i < chunks.size(); ++i) {
+        ChunkRequestContext c = context;
+        if (wantDigests)
+            c.digestSink = [digests, i](const ChapterDigest &d) { (*digests)[i] << d; };
+        auto translating = translateChunkWithSplitRetry(chunks[i], c);
+        results << co_await translating;
+        if (!self || currentLang() != lang)
+            co_return;
+    }
+    auto storing = AiCacheService::instance().putTranslation(m_novelKey, idx, lang, prefs.aiModel, joinChunks(results));
+    co_await storing;
+    if (wantDigests) {
+        auto saving = TranslationDigests::instance().save(m_novelKey, idx, lang, prefs.aiModel, *digests);
+        co_await saving;
+    }
+}
+
+QCoro::Task<> AiTranslation::ensureTitles(QList<int> chapters, QString lang)
+{
+    const OwnerGuard self(this);
+    if (chapters.isEmpty() || lang == QLatin1String("polish") || isBasicBodyLang(lang))
+        co_return;
+    auto loading = loadCachedTitles(chapters, lang);
+    co_await loading;
+    if (!self)
+        co_return;
+    QList<int> missing;
+    for (int c : chapters)
+        if (!m_state.titleByChapter.contains(c) && !m_titleAttempted.contains({c, lang}))
+            missing << c;
+    if (missing.isEmpty())
+        co_return;
+    DownloadedChapterSource stored;
+    auto reading = stored.chapterTitles(m_novelKey, missing);
+    const QMap<int, QString> sources = co_await reading;
+    if (sources.isEmpty() || !self)
+        co_return;
+    QHash<int, QString> titles;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        m_titleAttempted.insert({it.key(), lang});
+        titles.insert(it.key(), it.value());
+    }
+    try {
+        auto loadingKey = m_deps.loadKey();
+        const std::optional<QString> key = co_await loadingKey;
+        if (!self)
+            co_return;
+        const AiConfig config = buildAiConfig(key, m_deps.prefs());
+        const QPointer<AiTranslation> owner(this);
+        AiCancelled cancelled = [owner, lang] { return !owner || owner->currentLang() != lang; };
+        auto translating = TitleTranslator::ensureTitles(config, cancelled, lang, m_novelKey, &m_deps.service(), titles);
+        const QHash<int, QString> found = co_await translating;
+        if (found.isEmpty() || !self || currentLang() != lang)
+            co_return;
+        AiTranslationState next = m_state;
+        next.titleByChapter.insert(found);
+        publish(std::move(next));
+    } catch (const std::exception &e) {
+        if (self)
+            logLine(kTag, QStringLiteral("title batch failed: ") + describe(std::current_exception()));
+    }
+}
+
+// ---- family ------------------------------------------------------------------------------------------------
+
+AiTranslationFamily::AiTranslationFamily(Factory factory) : m_live(std::move(factory)) {}
+
+void AiTranslationFamily::install()
+{
+    AppScope::instance().set<AiTranslations>(std::make_unique<AiTranslationFamily>([](const QString &novelKey) {
+        auto settings = NovelAiSettingsFamily::instance().acquire(novelKey);
+        auto made = std::make_unique<AiTranslation>(novelKey, AiTranslation::scopeDeps(settings));
+        return made;
+    }));
+}
+
+void AiTranslationFamily::forgetChapter(const QString &familyKey, int idx)
+{
+    if (auto live = m_live.peek(familyKey))
+        live->forgetChapter(idx);
+}
+
+void AiTranslationFamily::forgetTranslations(const QString &familyKey, const QString &language)
+{
+    if (auto live = m_live.peek(familyKey))
+        live->forgetTranslations(language);
+}

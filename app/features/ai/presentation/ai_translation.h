@@ -1,0 +1,201 @@
+#pragma once
+
+#include "core/state/keyed_registry.h"
+#include "features/ai/domain/chapter_text_artifacts.h"
+#include "features/ai/domain/chunk_plan.h"
+#include "features/ai/domain/novel_ai_settings.h"
+#include "features/reader/domain/reader_prefs.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AiService;
+class NovelAiSettingsNotifier;
+
+// The running or last failed translation job of a novel's controller.
+struct AiTranslationJob {
+    bool running = false;
+    int done = 0;  // finished chunks
+    int total = 0; // all chunks
+    std::exception_ptr error;
+    std::optional<int> chapterIdx;
+    bool operator==(const AiTranslationJob &o) const
+    {
+        return running == o.running && done == o.done && total == o.total && error == o.error
+            && chapterIdx == o.chapterIdx;
+    }
+};
+
+// What the reader shows of a novel's translations: finished ones, the text of a chapter still arriving
+// (translated parts and source parts not yet translated), the translated titles, all for one language key.
+struct AiTranslationState {
+    bool viewTranslated = false;
+    QString lang;
+    QHash<int, QString> byChapter;
+    QHash<int, QString> titleByChapter;
+    AiTranslationJob job;
+    QHash<int, QString> progressive;
+
+    std::optional<QString> contentFor(int idx) const;
+    std::optional<QString> titleFor(int idx) const;
+    // A job runs for the chapter and nothing of it can be shown yet.
+    bool awaitingText(int idx) const;
+    bool isProgressive(int idx) const;
+};
+
+// The paragraphs the reader animates: those being translated, and those revealed lately (ordinal → the
+// reveal's time in ms since the epoch; entries older than 1.1 s are dropped at the next mark).
+struct TranslationMotionMark {
+    int chapterIdx = -1;
+    QSet<int> inFlight;
+    QHash<int, qint64> revealed;
+};
+
+// The chapters being translated anywhere in the process (reader jobs, translate-ahead, bulk), by novel,
+// chapter and language key, so none is translated twice at once. A scope service.
+class TranslationInFlight
+{
+public:
+    static TranslationInFlight &instance();
+    static std::unique_ptr<TranslationInFlight> create(AppScope &);
+    bool tryClaim(const QString &novelKey, int idx, const QString &lang);
+    void release(const QString &novelKey, int idx, const QString &lang);
+    bool isClaimed(const QString &novelKey, int idx, const QString &lang) const;
+
+private:
+    QSet<QString> m_claims;
+};
+
+// One novel's chapter translation: cached translations shown at once, the chapter on screen translated in
+// small first chunks shown paragraph by paragraph as they arrive, the next chapters translated quietly ahead,
+// every finished text cached. Jobs never raise to their caller: a failure is the state's job.error. Lives while
+// the reader holds it; work still running when it goes ends without publishing and releases its claims.
+class AiTranslation : public QObject
+{
+    Q_OBJECT
+public:
+    using LoadChapter = std::function<QCoro::Task<std::optional<QString>>(int)>;
+    // What the controller reads of the rest of the application.
+    struct Deps {
+        std::function<ReaderPrefs()> prefs;
+        std::function<NovelAiSettings()> settings;
+        std::function<QCoro::Task<std::optional<QString>>()> loadKey;
+        std::function<AiService &()> service;
+        std::function<QList<std::chrono::milliseconds>()> backoff;
+    };
+    static constexpr std::chrono::milliseconds kRevealTick{120};
+    static constexpr qint64 kRevealedMarkMs = 1100;
+    static constexpr std::chrono::milliseconds kJoinPoll{2000};
+    static constexpr std::chrono::milliseconds kJoinLimit{180000};
+
+    AiTranslation(QString novelKey, Deps deps);
+    ~AiTranslation() override;
+    // The scope's providers, the reader preferences and the novel's settings notifier.
+    static Deps scopeDeps(std::shared_ptr<NovelAiSettingsNotifier> settings);
+
+    const QString &novelKey() const { return m_novelKey; }
+    const AiTranslationState &state() const { return m_state; }
+    const std::optional<TranslationMotionMark> &motion() const { return m_motion; }
+    // The language key of the preferences and settings now ("polish", "<code>~<engine>" or the target code).
+    QString currentLang() const;
+
+    QCoro::Task<> onChapterShown(int idx, int chapterCount, QString content, LoadChapter loadChapter);
+    QCoro::Task<> translateChapter(int idx, QString content, bool force = false, bool interactive = false);
+    void setViewTranslated(bool on);
+    QCoro::Task<> targetChanged();
+    void setAppForeground(bool foreground);
+    void forgetChapter(int idx);
+    void forgetTranslations(const QString &lang);
+    QCoro::Task<> deleteChapterTranslation(int idx);
+    QCoro::Task<bool> hasCached(int idx);
+    // New artefacts of this novel were stored elsewhere: titles and the shown chapter are read again.
+    QCoro::Task<> refreshFromCache();
+
+    // Speech reads the translation in place of the stored text while the translated view is on.
+    QCoro::Task<std::optional<QString>> translationForTts(int idx);
+    QCoro::Task<std::optional<QString>> translatedTitleForTts(int idx);
+    struct NarratorText {
+        QString text;
+        std::optional<QString> language; // none while polishing (the text stays in its own language)
+    };
+    std::optional<NarratorText> narratorText(int idx, int paragraph) const;
+
+signals:
+    void stateChanged();
+    void motionChanged();
+    void foregroundReturned();
+
+private:
+    struct Job;
+    using Pair = std::pair<int, QString>;
+
+    void publish(AiTranslationState next);
+    AiTranslationState resetFor(const QString &lang) const;
+    void publishFinished(int idx, const QString &lang, const QString &text);
+    void clearPartial();
+    QCoro::Task<> loadCachedTitles(QList<int> chapters, QString lang);
+    QCoro::Task<> showCachedTranslation(int idx, QString lang);
+    QCoro::Task<> runAiPath(int idx, QString content, bool force, QString lang);
+    QCoro::Task<std::optional<QString>> joinOtherProducer(int idx, QString lang);
+    QCoro::Task<> carryOnAfterBackground(std::function<QCoro::Task<>()> action);
+    QCoro::Task<> runOne(std::shared_ptr<Job> job, int chunk);
+    QCoro::Task<> revealTicker(std::shared_ptr<Job> job);
+    QCoro::Task<> revealed(std::shared_ptr<Job> job);
+    void reveal(const std::shared_ptr<Job> &job);
+    bool step(Job &job);
+    void publishJob(Job &job);
+    void setMotion(int chapter, QSet<int> inFlight, QSet<int> arrived);
+    void clearInFlight(int chapter);
+    QCoro::Task<> autoTranslateFrom(int idx, int chapterCount, QString content, LoadChapter loadChapter);
+    QCoro::Task<> autoPass(int idx, int chapterCount, QString content, LoadChapter loadChapter);
+    QCoro::Task<bool> translateAhead(int idx, LoadChapter loadChapter);
+    QCoro::Task<> runAhead(int idx, QStringList chunks, QString lang);
+    QCoro::Task<> ensureTitles(QList<int> chapters, QString lang);
+
+    QString m_novelKey;
+    Deps m_deps;
+    AiTranslationState m_state;
+    std::optional<TranslationMotionMark> m_motion;
+
+    std::optional<int> m_partialChapter;
+    QString m_partialLang;
+    QHash<QString, QString> m_partialChunks;
+    QHash<Pair, QString> m_jobSalts;
+    bool m_inBackground = false;
+    bool m_carryOnInBackground = false;
+    QHash<int, std::shared_ptr<bool>> m_aheadJobs; // chapter → its job's "still running" flag
+    std::optional<int> m_foregroundChapter;
+    bool m_preferOriginal = false;
+    std::optional<int> m_autoPassChapter;
+    QSet<Pair> m_autoFailed;
+    QSet<Pair> m_titleAttempted;
+    QSet<Pair> m_deleted;
+    std::optional<int> m_currentChapter;
+    bool m_refreshing = false;
+};
+
+// The controllers of the open readers, one per novel key while held; a reloaded chapter or deleted language
+// reaches the live one. Installed as the scope's AiTranslations.
+class AiTranslationFamily : public AiTranslations
+{
+public:
+    using Factory = std::function<std::unique_ptr<AiTranslation>(const QString &novelKey)>;
+    explicit AiTranslationFamily(Factory factory);
+    // Makes the family the scope's AiTranslations (the controllers read the scope's providers).
+    static void install();
+    std::shared_ptr<AiTranslation> acquire(const QString &novelKey) { return m_live.acquire(novelKey); }
+    std::shared_ptr<AiTranslation> peek(const QString &novelKey) const { return m_live.peek(novelKey); }
+    void forgetChapter(const QString &familyKey, int idx) override;
+    void forgetTranslations(const QString &familyKey, const QString &language) override;
+
+private:
+    KeyedRegistry<QString, AiTranslation> m_live;
+};

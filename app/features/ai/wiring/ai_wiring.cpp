@@ -1,0 +1,169 @@
+#include "features/ai/wiring/ai_wiring.h"
+
+#include "core/logging/log.h"
+#include "core/state/app_scope.h"
+#include "features/ai/data/ai_keys.h"
+#include "features/ai/data/ai_service.h"
+#include "features/ai/data/novel_ai_settings_store.h"
+#include "features/ai/domain/ai_error.h"
+#include "features/ai/domain/bilingual.h"
+#include "features/ai/presentation/ai_translation.h"
+#include "features/auth/data/cross_device_sync.h"
+#include "features/novel/meta/data/metadata_ai.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/screen/displayed_text.h"
+#include "features/reader/screen/reader_screen_seams.h"
+#include "l10n/localizations.h"
+
+#include <QGuiApplication>
+
+namespace {
+
+// This installation's id, the one the account's cross-device exchange sends too.
+QCoro::Task<std::optional<QString>> deviceId()
+{
+    auto identifying = CrossDeviceId::get();
+    const QString id = co_await identifying;
+    co_return id;
+}
+
+const QString kProbePrompt = QStringLiteral("Reply with the single word: ok");
+
+// The reader's view of one novel's translations while its reader is open.
+class ControllerView final : public ReaderTranslationView
+{
+public:
+    ControllerView(std::shared_ptr<AiTranslation> controller, std::shared_ptr<NovelAiSettingsNotifier> settings)
+        : m_controller(std::move(controller)), m_settings(std::move(settings))
+    {
+    }
+    AiTranslation &controller() const { return *m_controller; }
+    std::optional<QString> contentFor(int idx) const override { return m_controller->state().contentFor(idx); }
+    std::optional<QString> titleFor(int idx) const override { return m_controller->state().titleFor(idx); }
+    std::optional<QString> storedTitleFor(int idx) const override
+    {
+        const auto &titles = m_controller->state().titleByChapter;
+        if (!m_settings->value().metadataSwitchOn() || !titles.contains(idx))
+            return std::nullopt;
+        return titles.value(idx);
+    }
+    bool bilingualLayout() const override { return m_settings->value().layout == TranslationLayout::bilingual; }
+    bool translationFirst() const override { return m_settings->value().translationFirst; }
+    std::optional<QString> interleave(const QString &source, const QString &translation, bool first) const override
+    {
+        return interleaveBilingual(source, translation, first);
+    }
+    QList<int> bilingualReaderToSource(const QString &interleaved, bool first) const override
+    {
+        return ::bilingualReaderToSource(interleaved, first);
+    }
+
+private:
+    std::shared_ptr<AiTranslation> m_controller;
+    std::shared_ptr<NovelAiSettingsNotifier> m_settings;
+};
+
+// The views of the open readers, kept while a reader screen is open.
+struct OpenViews {
+    QHash<QString, std::shared_ptr<ControllerView>> views;
+
+    std::shared_ptr<ControllerView> viewFor(const QString &familyKey)
+    {
+        if (auto existing = views.value(familyKey))
+            return existing;
+        auto family = dynamic_cast<AiTranslationFamily *>(AppScope::instance().find<AiTranslations>());
+        if (!family)
+            return nullptr;
+        auto controller = family->acquire(familyKey);
+        auto view = std::make_shared<ControllerView>(controller, NovelAiSettingsFamily::instance().acquire(familyKey));
+        // Every change of what the reader shows redraws the open screens.
+        QObject::connect(controller.get(), &AiTranslation::stateChanged, &ReaderScreenHooks::instance(),
+                         &ReaderScreenHooks::textViewsChanged);
+        // New artefacts of this novel stored elsewhere (the novel page's titles): read again.
+        QObject::connect(&MetadataAi::instance(), &MetadataAi::revisionChanged, controller.get(),
+                         [weak = std::weak_ptr<AiTranslation>(controller)](const QString &changed) {
+                             const auto live = weak.lock();
+                             if (live && changed == live->novelKey())
+                                 live->refreshFromCache();
+                         });
+        views.insert(familyKey, view);
+        return view;
+    }
+};
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> ProviderKeyStore::load(QString providerId)
+{
+    auto reading = AiServices::instance().keyStorage().read(providerId);
+    co_return co_await reading;
+}
+
+QCoro::Task<> ProviderKeyStore::save(QString providerId, QString key)
+{
+    auto writing = AiServices::instance().keyStorage().save(providerId, key.trimmed());
+    co_await writing;
+    emit changed();
+}
+
+QCoro::Task<> ProviderKeyStore::clear(QString providerId)
+{
+    auto removing = AiServices::instance().keyStorage().clear(providerId);
+    co_await removing;
+    emit changed();
+}
+
+QCoro::Task<QString> ProviderKeyStore::test(QString providerId, QString key, QString baseUrl, QString model)
+{
+    try {
+        ReaderPrefs prefs;
+        if (ReaderPrefsNotifier *notifier = AppScope::instance().find<ReaderPrefsNotifier>())
+            prefs = notifier->state();
+        prefs.aiProvider = providerId;
+        prefs.aiModel = model;
+        prefs.aiBaseUrl = baseUrl;
+        const std::optional<QString> stored = key.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(key.trimmed());
+        const AiConfig config = buildAiConfig(stored, prefs);
+        AiService &service = AiServices::instance().serviceFor(config.preset.kind);
+        auto listing = service.listModels(config);
+        co_await listing;
+        auto probing = service.generate(config.withTask(AiTask::probe), kProbePrompt);
+        co_await probing;
+        co_return QString();
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("AiPrefs"), QStringLiteral("provider test failed: ") + QString::fromUtf8(e.what()));
+        co_return aiErrorMessage(CurrentLocalizations::instance().catalogue(), e, true);
+    }
+}
+
+void installAiTranslation()
+{
+    AppScope &scope = AppScope::instance();
+    AiServices::setDeviceIdSource(deviceId);
+    // Before anything makes the AI providers: they follow this store's changes.
+    scope.set<AiKeyStore>(std::make_unique<ProviderKeyStore>());
+    AiTranslationFamily::install();
+    auto open = std::make_shared<OpenViews>();
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    hooks.translationViewFor = [open](const QString &familyKey) -> std::shared_ptr<ReaderTranslationView> {
+        return open->viewFor(familyKey);
+    };
+    hooks.chapterShown = [open](const QString &familyKey, int idx, int count, const QString &content,
+                                ReaderScreenHooks::StoredChapterLoader load) {
+        if (auto view = open->viewFor(familyKey))
+            view->controller().onChapterShown(idx, count, content, std::move(load));
+    };
+    // A hidden or suspended application is in the background (losing the focus on a desktop is not): a request
+    // cut off there is repeated on the return.
+    if (qGuiApp)
+        QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &hooks, [open](Qt::ApplicationState state) {
+            const bool foreground = state == Qt::ApplicationActive || state == Qt::ApplicationInactive;
+            for (const auto &view : std::as_const(open->views))
+                view->controller().setAppForeground(foreground);
+        });
+    // The controllers of a closed reader go with it.
+    QObject::connect(&hooks, &ReaderScreenHooks::readerActiveChanged, &hooks, [open, &hooks] {
+        if (!hooks.readerActive())
+            open->views.clear();
+    });
+}
