@@ -9,6 +9,8 @@
 #include "core/perf/perf_tier.h"
 #include "app/startup/app_main.h"
 
+#include "features/tts/presentation/speech_service.h"
+
 #include "features/discover/data/discover_sources.h"
 #include "app/startup/app_update_wiring.h"
 
@@ -265,6 +267,8 @@ void AppMain::startUi()
     // The banner follows the effective update decision; the launch prompts get the update prompts.
     wireAppUpdate(AppUpdateProviders::instance(), LibraryBanners::instance(), LaunchPrompts::instance(),
                   DesktopUpdateCenter::instance());
+    // Speech fills the reader's speech seam, the mini players and the close sequence's audio release.
+    SpeechService::instance().wire();
     m_rootView = std::make_unique<RootView>(m_window, m_resumeStack);
     const bool resumed = !m_resumeStack.isEmpty();
     auto connection = std::make_shared<QMetaObject::Connection>();

@@ -1,0 +1,244 @@
+#include "features/tts/presentation/speech_service.h"
+
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/database_service.h"
+#include "core/database/tables/generated/reader_prefs_table.h"
+#include "core/desktop/desktop_window.h"
+#include "core/logging/log.h"
+#include "core/state/app_scope.h"
+#include "features/reader/domain/tts_progress_owner.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/screen/reader_screen_seams.h"
+#include "features/tts/data/qt_system_synthesiser.h"
+#include "features/tts/domain/device_tts_engine.h"
+#include "shared/components/now_playing.h"
+
+#include <QGuiApplication>
+
+namespace {
+
+SpeechStatus snapshotStatus(TtsStatus status)
+{
+    switch (status) {
+    case TtsStatus::preparing:
+        return SpeechStatus::preparing;
+    case TtsStatus::playing:
+        return SpeechStatus::playing;
+    case TtsStatus::paused:
+        return SpeechStatus::paused;
+    case TtsStatus::idle:
+        break;
+    }
+    return SpeechStatus::idle;
+}
+
+ReaderSpeechState::Status readerStatus(TtsStatus status)
+{
+    switch (status) {
+    case TtsStatus::preparing:
+        return ReaderSpeechState::Status::preparing;
+    case TtsStatus::playing:
+        return ReaderSpeechState::Status::playing;
+    case TtsStatus::paused:
+        return ReaderSpeechState::Status::paused;
+    case TtsStatus::idle:
+        break;
+    }
+    return ReaderSpeechState::Status::idle;
+}
+
+bool applicationInForeground()
+{
+    auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    return !gui || gui->applicationState() == Qt::ApplicationActive;
+}
+
+} // namespace
+
+// The mini players' pause, resume and stop.
+class SpeechService::Controls final : public SpeechControls
+{
+public:
+    explicit Controls(TtsNotifier &notifier) : m_notifier(notifier) {}
+    void pause() override { m_notifier.pause(); }
+    void resume() override { m_notifier.resume(); }
+    void stop() override { m_notifier.stop(); }
+
+private:
+    TtsNotifier &m_notifier;
+};
+
+SpeechService &SpeechService::instance()
+{
+    return AppScope::instance().get<SpeechService>();
+}
+
+std::unique_ptr<SpeechService> SpeechService::create(AppScope &)
+{
+    return std::make_unique<SpeechService>(std::make_unique<TtsNotifier>(applicationDeps(DatabaseService::instance().db())));
+}
+
+SpeechService::SpeechService(std::unique_ptr<TtsNotifier> notifier) : m_notifier(std::move(notifier))
+{
+}
+
+SpeechService::~SpeechService()
+{
+    if (m_wired) {
+        TtsProgressOwner::clearCallback();
+        if (auto *hub = &NowPlayingHub::instance(); hub->speechControls() == m_controls.get())
+            hub->setSpeechControls(nullptr);
+    }
+}
+
+TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
+{
+    TtsNotifierDeps deps;
+    deps.clock = &AppScope::instance().clock();
+    AppDatabase *database = &db;
+    auto readRow = [database]() -> QCoro::Task<std::optional<ReaderPrefsLocal>> {
+        auto select = database->run([table = database->readerPrefs()](SqlConnection &conn) -> std::optional<ReaderPrefsLocal> {
+            const QList<ReaderPrefsLocal> rows = conn.selectRows(table, QStringLiteral("SELECT * FROM reader_prefs WHERE id = 1"));
+            return rows.isEmpty() ? std::nullopt : std::optional<ReaderPrefsLocal>(rows.first());
+        });
+        co_return co_await select;
+    };
+    deps.readSettings = [readRow]() -> QCoro::Task<std::optional<TtsSettingsRow>> {
+        auto read = readRow();
+        const std::optional<ReaderPrefsLocal> row = co_await read;
+        if (!row)
+            co_return std::nullopt;
+        co_return TtsSettingsRow{row->ttsSpeed, row->ttsPitch, row->ttsVoice, row->ttsLanguage, row->ttsAutoLanguage};
+    };
+    deps.writeSettings = [database](TtsSettingsWrite write) -> QCoro::Task<> {
+        ReaderPrefsCompanion change;
+        if (write.speed)
+            change.ttsSpeed = *write.speed;
+        if (write.pitch)
+            change.ttsPitch = *write.pitch;
+        if (write.voice)
+            change.ttsVoice = *write.voice;
+        if (write.language)
+            change.ttsLanguage = *write.language;
+        if (write.autoLanguage)
+            change.ttsAutoLanguage = *write.autoLanguage;
+        const SqlStatement statement = database->readerPrefs().update(change, SqlFilter());
+        auto job = [statement](SqlConnection &conn) { return conn.execute(statement); };
+        auto run = database->run(std::move(job));
+        co_await run;
+    };
+    auto readPrefsView = [readRow]() -> QCoro::Task<std::optional<TtsPrefsView>> {
+        auto read = readRow();
+        const std::optional<ReaderPrefsLocal> row = co_await read;
+        if (!row)
+            co_return std::nullopt;
+        co_return TtsPrefsView{ttsPreferredEngineParse(row->ttsPreferredEngine), row->ttsOfflineActiveModelId};
+    };
+    Clock *clock = deps.clock;
+    auto makeDevice = [clock]() -> std::unique_ptr<TtsService> {
+        QString why;
+        std::unique_ptr<QtSystemSynthesiser> synth = QtSystemSynthesiser::create(&why);
+        if (!synth) {
+            logLine(QStringLiteral("TtsEngineFactory"), QStringLiteral("system speech unavailable: ") + why);
+            return nullptr;
+        }
+        logLine(QStringLiteral("TtsEngineFactory"), QStringLiteral("system speech through ") + synth->backend());
+        auto engine = std::make_unique<DeviceTtsEngine>(std::move(synth), *clock, applicationInForeground);
+        if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+            DeviceTtsEngine *raw = engine.get();
+            QObject::connect(gui, &QGuiApplication::applicationStateChanged, raw, [raw] { raw->lifecycleChanged(); });
+        }
+        return engine;
+    };
+    deps.factory = std::make_shared<TtsEngineFactory>(readPrefsView, makeDevice);
+    deps.readerPrefs = [] { return ReaderPrefsNotifier::instance().state(); };
+    deps.textRulesFor = [](const QString &novelKey) -> std::function<QString(const QString &)> {
+        const auto &rulesFor = ReaderScreenHooks::instance().textRulesFor;
+        if (!rulesFor || novelKey.isEmpty())
+            return {};
+        return rulesFor(novelKey).apply;
+    };
+    return deps;
+}
+
+void SpeechService::wire()
+{
+    if (m_wired)
+        return;
+    m_wired = true;
+    TtsNotifier &notifier = *m_notifier;
+    ReaderSpeech &speech = ReaderSpeech::instance();
+
+    speech.startHandler = [&notifier](const ReaderSpeech::StartRequest &request) {
+        TtsNotifier::StartArgs args{request.chapterIdx, request.content, request.title, request.coverUri,
+                                    request.familyKey, request.workTitle, request.paragraphIdx};
+        notifier.startChapter(std::move(args));
+    };
+    speech.stopHandler = [&notifier] { notifier.stop(); };
+    speech.dismissHeavyVoiceHandler = [&notifier] { notifier.dismissHeavyVoiceNotice(); };
+    // The reader's navigators and loader are read when used: the open reader replaces them as it moves.
+    notifier.chapterLoader = [](int chapterIdx) -> QCoro::Task<std::optional<TtsChapterText>> {
+        const auto &loader = ReaderSpeech::instance().chapterText;
+        if (!loader)
+            co_return std::nullopt;
+        auto load = loader(chapterIdx);
+        const std::optional<ReaderSpeech::ChapterText> text = co_await load;
+        if (!text)
+            co_return std::nullopt;
+        co_return TtsChapterText{text->content, text->title};
+    };
+
+    TtsProgressOwner::setCallback([&notifier]() -> QString {
+        return notifier.state().playingOrPreparing() ? notifier.state().novelKey : QString();
+    });
+    m_controls = std::make_unique<Controls>(notifier);
+    NowPlayingHub::instance().setSpeechControls(m_controls.get());
+    DesktopWindow::instance().setReleasePlayers([&notifier]() -> QCoro::Task<> {
+        auto stopping = notifier.stop();
+        co_await stopping;
+    });
+
+    connect(&notifier, &TtsNotifier::stateChanged, this, [this] { publish(); });
+    connect(&notifier, &TtsNotifier::wordPositionChanged, this, [this] { publish(); });
+    publish();
+}
+
+void SpeechService::publish()
+{
+    const TtsState &s = m_notifier->state();
+    ReaderSpeech &speech = ReaderSpeech::instance();
+    // The reader installs its navigators on the seam; the controller's flags follow them.
+    auto navigator = [](std::function<void()> go) -> TtsNotifier::Navigator {
+        if (!go)
+            return {};
+        return [go]() -> QCoro::Task<> {
+            go();
+            co_return;
+        };
+    };
+    if (bool(speech.nextChapter) != s.hasNextChapter || bool(speech.previousChapter) != s.hasPrevChapter)
+        m_notifier->setChapterNavigators(navigator(speech.nextChapter), navigator(speech.previousChapter));
+
+    ReaderSpeechState next;
+    next.status = readerStatus(s.status);
+    next.novelKey = s.novelKey;
+    next.chapterIdx = s.chapterIdx;
+    next.paragraphIdx = s.paragraphIdx;
+    next.languageNotice = s.languageNotice.value_or(QString());
+    next.heavyVoiceNotice = s.heavyVoiceNotice.value_or(QString());
+    if (const auto &word = m_notifier->wordPosition(); word && word->chapterIdx == s.chapterIdx) {
+        next.spokenWords = word->words;
+        next.spokenWordIndex = word->wordIndex;
+    }
+    speech.setState(next);
+
+    SpeechSnapshot snapshot;
+    snapshot.status = snapshotStatus(s.status);
+    snapshot.novelKey = s.novelKey;
+    snapshot.chapterIdx = std::max(s.chapterIdx, 0);
+    snapshot.chapterTitle = s.chapterTitle;
+    snapshot.novelTitle = s.novelTitle;
+    snapshot.coverUrl = s.coverUrl;
+    NowPlayingHub::instance().setSpeech(snapshot);
+}
