@@ -1,6 +1,8 @@
 #include "features/tts/data/qt_system_synthesiser.h"
 #include "features/tts/domain/device_tts_engine.h"
 #include "features/tts/tts_test_support.h"
+#include "core/logging/log.h"
+#include "support/await_task.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +227,29 @@ TEST(QtSynthesiserScale, RateAndPitchMapOntoQtsRange)
     EXPECT_NEAR(QtSystemSynthesiser::qtPitch(2.0), 1.0, 1e-9);
     EXPECT_NEAR(QtSystemSynthesiser::qtPitch(0.5), -1.0, 1e-9);
     EXPECT_NEAR(QtSystemSynthesiser::qtPitch(5.0), 1.0, 1e-9);
+}
+
+} // namespace
+
+namespace {
+
+// The desktop's own flite voice through Qt, where the plugin and an audio output exist (speech-dispatcher is
+// left out: it would start a daemon that outlives the test).
+TEST(SystemSynthesiser, TheDesktopsFliteVoiceSpeaksAShortSentenceWhereInstalled)
+{
+    QString why;
+    std::unique_ptr<QtSystemSynthesiser> synth = QtSystemSynthesiser::create(&why, {QStringLiteral("flite")});
+    if (!synth)
+        GTEST_SKIP() << "no flite voice: " << why.toStdString();
+    LogCapture log;
+    SystemClock clock;
+    DeviceTtsEngine engine(std::move(synth), clock);
+    const TaskOutcome<bool> outcome = awaitTask(engine.speakAndWait(QStringLiteral("Hello.")), 20000);
+    ASSERT_FALSE(outcome.timedOut) << "the utterance never ended";
+    ASSERT_TRUE(outcome.ok());
+    if (!*outcome.value && log.contains(QStringLiteral("[DeviceTtsEngine] error:")))
+        GTEST_SKIP() << "flite is installed but cannot play here: " << log.lines().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(*outcome.value);
 }
 
 } // namespace

@@ -2,15 +2,16 @@
 
 #include <QLocale>
 #include <QTextToSpeech>
+#include <QTimer>
 #include <QVoice>
 #include <algorithm>
 #include <cmath>
 
-std::unique_ptr<QtSystemSynthesiser> QtSystemSynthesiser::create(QString *why)
+std::unique_ptr<QtSystemSynthesiser> QtSystemSynthesiser::create(QString *why, const QStringList &backends)
 {
     const QStringList engines = QTextToSpeech::availableEngines();
     QStringList tried;
-    for (const QString &name : {QStringLiteral("speechd"), QStringLiteral("flite")}) {
+    for (const QString &name : backends) {
         if (!engines.contains(name))
             continue;
         auto *tts = new QTextToSpeech(name);
@@ -22,7 +23,7 @@ std::unique_ptr<QtSystemSynthesiser> QtSystemSynthesiser::create(QString *why)
         return std::unique_ptr<QtSystemSynthesiser>(new QtSystemSynthesiser(tts, name));
     }
     if (why) {
-        *why = tried.isEmpty() ? QStringLiteral("no speech-dispatcher or flite plugin (found: %1)")
+        *why = tried.isEmpty() ? QStringLiteral("no plugin of %1 (found: %2)").arg(backends.join(QStringLiteral(", ")))
                                      .arg(engines.isEmpty() ? QStringLiteral("none") : engines.join(QStringLiteral(", ")))
                                : tried.join(QStringLiteral("; "));
     }
@@ -67,6 +68,13 @@ void QtSystemSynthesiser::onState(int state)
 
 void QtSystemSynthesiser::speak(const QString &text)
 {
+    if (m_tts->state() == QTextToSpeech::Error) {
+        // A backend that failed once (no audio device, a lost daemon) stays failed and would never answer.
+        QTimer::singleShot(0, this, [this] {
+            emit failed(m_tts->errorString().isEmpty() ? QStringLiteral("speech backend error") : m_tts->errorString());
+        });
+        return;
+    }
     m_tts->say(text);
 }
 

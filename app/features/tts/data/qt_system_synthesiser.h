@@ -3,6 +3,7 @@
 #include "features/tts/domain/system_synthesiser.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QTextToSpeech;
@@ -14,8 +15,9 @@ class QtSystemSynthesiser final : public SystemSynthesiser
 {
     Q_OBJECT
 public:
-    // The first backend that comes up ready; none, with the reason in `why`, when neither does.
-    static std::unique_ptr<QtSystemSynthesiser> create(QString *why = nullptr);
+    // The first of `backends` that comes up ready; none, with the reason in `why`, when none does.
+    static std::unique_ptr<QtSystemSynthesiser> create(QString *why = nullptr,
+                                                       const QStringList &backends = {QStringLiteral("speechd"), QStringLiteral("flite")});
     ~QtSystemSynthesiser() override;
 
     QString backend() const { return m_backend; }

@@ -8,13 +8,16 @@
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
 #include "features/reader/domain/tts_progress_owner.h"
+#include "features/reader/presentation/providers/reader_notifier.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/reader_screen_seams.h"
+#include "features/settings/seams/settings_neighbours.h"
 #include "features/tts/data/qt_system_synthesiser.h"
 #include "features/tts/domain/device_tts_engine.h"
 #include "shared/components/now_playing.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 
 namespace {
 
@@ -48,6 +51,16 @@ ReaderSpeechState::Status readerStatus(TtsStatus status)
     return ReaderSpeechState::Status::idle;
 }
 
+// Row 1 of the reader preferences, none when there is none yet.
+QCoro::Task<std::optional<ReaderPrefsLocal>> readPrefsRow(AppDatabase *db)
+{
+    auto select = db->run([table = db->readerPrefs()](SqlConnection &conn) -> std::optional<ReaderPrefsLocal> {
+        const QList<ReaderPrefsLocal> rows = conn.selectRows(table, QStringLiteral("SELECT * FROM reader_prefs WHERE id = 1"));
+        return rows.isEmpty() ? std::nullopt : std::optional<ReaderPrefsLocal>(rows.first());
+    });
+    co_return co_await select;
+}
+
 bool applicationInForeground()
 {
     auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
@@ -67,6 +80,68 @@ public:
 
 private:
     TtsNotifier &m_notifier;
+};
+
+// The speech preferences page's view of the engines: the stored engine choice and the system voice in use.
+// No offline voice can be installed on this build, so the list of installed voices stays empty.
+class AppSpeechSettingsSource final : public SpeechSettingsSource
+{
+public:
+    AppSpeechSettingsSource(TtsNotifier &notifier, AppDatabase &db) : m_notifier(notifier), m_db(db)
+    {
+        connect(&notifier, &TtsNotifier::stateChanged, this, [this](const TtsState &previous, const TtsState &next) {
+            if (previous.voiceName != next.voiceName)
+                emit changed();
+        });
+        load();
+    }
+    QString preferredEngine() const override { return ttsPreferredEngineName(m_view.preferredEngine); }
+    QString activeModelId() const override { return m_view.activeModelId; }
+    QString systemVoiceName() const override { return m_notifier.state().voiceName; }
+    void setSpeed(double speed) override { m_notifier.setSpeed(speed); }
+    void choosePreferredEngine(const QString &engine) override { store(ttsPreferredEngineParse(engine)); }
+
+private:
+    QCoro::Task<> load()
+    {
+        const QPointer<AppSpeechSettingsSource> self(this);
+        try {
+            auto select = readPrefsRow(&m_db);
+            const std::optional<ReaderPrefsLocal> row = co_await select;
+            if (!self || !row)
+                co_return;
+            m_view = TtsPrefsView{ttsPreferredEngineParse(row->ttsPreferredEngine), row->ttsOfflineActiveModelId};
+            emit changed();
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("TtsNotifier"), QStringLiteral("engine choice not read: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    // Writes the choice, then rebinds the engine so the next utterance uses it.
+    QCoro::Task<> store(TtsPreferredEngine engine)
+    {
+        const QPointer<AppSpeechSettingsSource> self(this);
+        m_view.preferredEngine = engine;
+        emit changed();
+        try {
+            ReaderPrefsCompanion change;
+            change.ttsPreferredEngine = ttsPreferredEngineName(engine);
+            const SqlStatement statement = m_db.readerPrefs().update(change, SqlFilter());
+            auto job = [statement](SqlConnection &conn) { return conn.execute(statement); };
+            auto write = m_db.run(std::move(job));
+            co_await write;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("TtsNotifier"), QStringLiteral("engine choice not stored: ") + QString::fromUtf8(e.what()));
+            co_return;
+        }
+        if (!self)
+            co_return;
+        auto reload = m_notifier.reloadEngine();
+        co_await reload;
+    }
+
+    TtsNotifier &m_notifier;
+    AppDatabase &m_db;
+    TtsPrefsView m_view;
 };
 
 SpeechService &SpeechService::instance()
@@ -97,13 +172,7 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
     TtsNotifierDeps deps;
     deps.clock = &AppScope::instance().clock();
     AppDatabase *database = &db;
-    auto readRow = [database]() -> QCoro::Task<std::optional<ReaderPrefsLocal>> {
-        auto select = database->run([table = database->readerPrefs()](SqlConnection &conn) -> std::optional<ReaderPrefsLocal> {
-            const QList<ReaderPrefsLocal> rows = conn.selectRows(table, QStringLiteral("SELECT * FROM reader_prefs WHERE id = 1"));
-            return rows.isEmpty() ? std::nullopt : std::optional<ReaderPrefsLocal>(rows.first());
-        });
-        co_return co_await select;
-    };
+    auto readRow = [database] { return readPrefsRow(database); };
     deps.readSettings = [readRow]() -> QCoro::Task<std::optional<TtsSettingsRow>> {
         auto read = readRow();
         const std::optional<ReaderPrefsLocal> row = co_await read;
@@ -152,6 +221,18 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
         return engine;
     };
     deps.factory = std::make_shared<TtsEngineFactory>(readPrefsView, makeDevice);
+    // While speech owns a novel's place the reader holds back its own writes, so speech writes it.
+    deps.saveProgress = [database](const QString &key, int chapterIdx, int paragraphIdx, int paragraphCount) {
+        const double fraction = paragraphCount > 0 ? std::clamp(double(paragraphIdx) / paragraphCount, 0.0, 1.0) : 0.0;
+        [](AppDatabase *db, QString familyKey, int chapter, double place) -> QCoro::Task<> {
+            try {
+                auto write = writeReadingPlace(*db, familyKey, chapter, place);
+                co_await write;
+            } catch (const std::exception &e) {
+                logLine(QStringLiteral("TtsNotifier"), QStringLiteral("progress write failed: ") + QString::fromUtf8(e.what()));
+            }
+        }(database, key, chapterIdx, fraction);
+    };
     deps.readerPrefs = [] { return ReaderPrefsNotifier::instance().state(); };
     deps.textRulesFor = [](const QString &novelKey) -> std::function<QString(const QString &)> {
         const auto &rulesFor = ReaderScreenHooks::instance().textRulesFor;
@@ -188,6 +269,9 @@ void SpeechService::wire()
             co_return std::nullopt;
         co_return TtsChapterText{text->content, text->title};
     };
+
+    AppScope::instance().set<SpeechSettingsSource>(
+        std::make_unique<AppSpeechSettingsSource>(notifier, DatabaseService::instance().db()));
 
     TtsProgressOwner::setCallback([&notifier]() -> QString {
         return notifier.state().playingOrPreparing() ? notifier.state().novelKey : QString();

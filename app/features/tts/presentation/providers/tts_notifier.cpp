@@ -3,6 +3,7 @@
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
 #include "core/state/owner_guard.h"
+#include "features/tts/domain/language_detection.h"
 #include "features/tts/domain/speech_text.h"
 #include "features/tts/domain/tts_language.h"
 #include "features/tts/domain/word_timing.h"
@@ -875,7 +876,7 @@ QCoro::Task<> TtsNotifier::applyEngineSettings()
     }
 }
 
-QCoro::Task<QString> TtsNotifier::resolveLanguage(QString)
+QCoro::Task<QString> TtsNotifier::resolveLanguage(QString text)
 {
     std::optional<TtsSettingsRow> row;
     if (m_deps.readSettings) {
@@ -883,7 +884,10 @@ QCoro::Task<QString> TtsNotifier::resolveLanguage(QString)
         row = co_await read;
     }
     const QString stored = row ? row->language : QString();
-    // No detection of the text's own language in this build: the stored language speaks it.
+    if (!row || row->autoLanguage) {
+        if (const std::optional<DetectedLanguage> detected = detectTextLanguage(text))
+            co_return ttsExpandTag(detected->code);
+    }
     co_return stored.isEmpty() ? QStringLiteral("en-US") : stored;
 }
 
