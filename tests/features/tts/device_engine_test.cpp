@@ -202,6 +202,31 @@ TEST_F(EngineFixture, SettingsAreClampedAndOverridesSendOnlyWhatDiffers)
     EXPECT_TRUE(synth->calls.contains(QStringLiteral("rate:1.5"))); // 4.0 × 1.2 × 0.5, clamped
 }
 
+TEST_F(EngineFixture, AnUtteranceTheSynthesiserNeverReportsOnFailsWithAReason)
+{
+    LogCapture log;
+    std::optional<bool> silent;
+    speak(QStringLiteral("Nobody hears this."), silent);
+    clock.advance(std::chrono::milliseconds(9000));
+    settleEvents();
+    EXPECT_FALSE(silent.has_value());
+    clock.advance(std::chrono::milliseconds(1000));
+    settleEvents();
+    EXPECT_EQ(silent, false);
+    EXPECT_TRUE(log.contains(QStringLiteral("[DeviceTtsEngine] error: the system voice did not start speaking within 10 s")));
+
+    // One that started is given its expected length and more before it fails.
+    std::optional<bool> started;
+    speak(QStringLiteral("Short."), started);
+    emit synth->started();
+    clock.advance(std::chrono::milliseconds(10000));
+    settleEvents();
+    EXPECT_FALSE(started.has_value());
+    clock.advance(std::chrono::milliseconds(3000));
+    settleEvents();
+    EXPECT_EQ(started, false);
+}
+
 TEST_F(EngineFixture, VoiceListHasFourTextKeysAndDropsNamelessEntries)
 {
     synth->voiceList = {QVariantMap{{"name", "Anna"}, {"locale", "de-DE"}, {"extra", 1}}, QVariantMap{{"locale", "fr-FR"}}};

@@ -1,11 +1,42 @@
 #include "features/tts/data/qt_system_synthesiser.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QTextToSpeech>
 #include <QTimer>
 #include <QVoice>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace {
+
+// Opening speech-dispatcher blocks until the daemon answers, and a daemon that lost its audio output may never
+// answer. It is opened once in a throw-away thread first; only when that comes back within the time limit is it
+// opened on the UI thread. A daemon that did not answer is not asked again in this run.
+bool speechDispatcherAnswers()
+{
+    static std::optional<bool> answered;
+    if (answered)
+        return *answered;
+    auto state = std::make_shared<std::atomic<int>>(0); // 0 waiting, 1 ready, 2 failed
+    std::thread([state] {
+        QTextToSpeech probe(QStringLiteral("speechd"));
+        state->store(probe.state() == QTextToSpeech::Error ? 2 : 1);
+    }).detach();
+    QElapsedTimer waited;
+    waited.start();
+    while (state->load() == 0 && waited.elapsed() < 2000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    answered = state->load() == 1;
+    return *answered;
+}
+
+} // namespace
 
 std::unique_ptr<QtSystemSynthesiser> QtSystemSynthesiser::create(QString *why, const QStringList &backends)
 {
@@ -14,6 +45,10 @@ std::unique_ptr<QtSystemSynthesiser> QtSystemSynthesiser::create(QString *why, c
     for (const QString &name : backends) {
         if (!engines.contains(name))
             continue;
+        if (name == QLatin1String("speechd") && !speechDispatcherAnswers()) {
+            tried.append(QStringLiteral("speechd: speech-dispatcher does not answer"));
+            continue;
+        }
         auto *tts = new QTextToSpeech(name);
         if (tts->state() == QTextToSpeech::Error) {
             tried.append(name + QStringLiteral(": ") + (tts->errorString().isEmpty() ? QStringLiteral("error") : tts->errorString()));

@@ -12,6 +12,8 @@ const QString kDeviceTag = QStringLiteral("DeviceTtsEngine");
 constexpr int kEstimateTickMs = 80;
 constexpr int kEstimateGraceMs = 700;
 constexpr qint64 kFlushEchoMs = 800;
+constexpr int kWatchTickMs = 1000;
+constexpr qint64 kStartLimitMs = 10000;
 } // namespace
 
 const QList<WordToken> &DeviceTtsEngine::Pending::tokens()
@@ -88,6 +90,7 @@ QCoro::Task<> DeviceTtsEngine::runSpeak(PendingPtr utterance, bool flushFirst, T
     applyVoice(utterance->voice);
     syncNativeProgress();
     m_synth->speak(utterance->text);
+    watchUtterance(utterance);
     if (m_stopping) {
         flushNative();
         result.complete(false);
@@ -110,6 +113,29 @@ QCoro::Task<> DeviceTtsEngine::stop()
             co_return;
     }
     m_stopping = false;
+}
+
+QCoro::Task<> DeviceTtsEngine::watchUtterance(PendingPtr utterance)
+{
+    // A synthesiser without a working audio output may take an utterance and never report on it again; the
+    // utterance then fails instead of holding speech up for good.
+    const OwnerGuard self(this);
+    qint64 waitedMs = 0;
+    while (true) {
+        auto tick = m_clock.delay(std::chrono::milliseconds(kWatchTickMs), this);
+        co_await tick;
+        if (!self || utterance->done.isCompleted())
+            co_return;
+        waitedMs += kWatchTickMs;
+        const QList<WordToken> &words = utterance->tokens();
+        const double expectedSeconds = speechWeight(utterance->text, words) / (m_learnedPace.value_or(defaultPaceFor(words)) * m_speed);
+        const qint64 limitMs = utterance->started ? kStartLimitMs + qint64(4000 * expectedSeconds) : kStartLimitMs;
+        if (waitedMs < limitMs)
+            continue;
+        onError(utterance->started ? QStringLiteral("the system voice did not finish speaking")
+                                   : QStringLiteral("the system voice did not start speaking within 10 s"));
+        co_return;
+    }
 }
 
 void DeviceTtsEngine::noteFlush(int count)

@@ -61,6 +61,7 @@ private:
 
     void ensureInit();
     QCoro::Task<> runSpeak(PendingPtr utterance, bool flushFirst, TtsCompleter<bool> result);
+    QCoro::Task<> watchUtterance(PendingPtr utterance);
     void noteFlush(int count);
     void failAllPending();
     void flushNative();

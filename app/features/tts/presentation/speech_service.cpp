@@ -162,7 +162,15 @@ SpeechService::~SpeechService()
 {
     if (m_wired) {
         TtsProgressOwner::clearCallback();
-        if (auto *hub = &NowPlayingHub::instance(); hub->speechControls() == m_controls.get())
+        if (auto *window = AppScope::instance().find<DesktopWindow>())
+            window->setReleasePlayers({});
+        if (auto *speech = AppScope::instance().find<ReaderSpeech>()) {
+            speech->startHandler = {};
+            speech->stopHandler = {};
+            speech->dismissHeavyVoiceHandler = {};
+        }
+        // Shut-down resets the scope newest first: the hub may be gone already.
+        if (auto *hub = AppScope::instance().find<NowPlayingHub>(); hub && hub->speechControls() == m_controls.get())
             hub->setSpeechControls(nullptr);
     }
 }
@@ -278,7 +286,10 @@ void SpeechService::wire()
     });
     m_controls = std::make_unique<Controls>(notifier);
     NowPlayingHub::instance().setSpeechControls(m_controls.get());
+    // Closing the window keeps the listening place (a pause writes it), then ends speech.
     DesktopWindow::instance().setReleasePlayers([&notifier]() -> QCoro::Task<> {
+        auto pausing = notifier.pause();
+        co_await pausing;
         auto stopping = notifier.stop();
         co_await stopping;
     });

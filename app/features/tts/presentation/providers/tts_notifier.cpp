@@ -78,8 +78,6 @@ TtsNotifier::~TtsNotifier()
 {
     cancelSleepTimers();
     ++m_progressGeneration;
-    if (m_state.playingOrPreparing() || m_state.status == TtsStatus::paused)
-        persistProgress(false);
     if (m_service)
         m_service->dispose();
 }
