@@ -106,9 +106,11 @@ private:
     {
         const QPointer<AppSpeechSettingsSource> self(this);
         try {
+            const int choicesBefore = m_choices;
             auto select = readPrefsRow(&m_db);
             const std::optional<ReaderPrefsLocal> row = co_await select;
-            if (!self || !row)
+            // A choice made while the row was read is newer than what it says.
+            if (!self || !row || m_choices != choicesBefore)
                 co_return;
             m_view = TtsPrefsView{ttsPreferredEngineParse(row->ttsPreferredEngine), row->ttsOfflineActiveModelId};
             emit changed();
@@ -120,6 +122,7 @@ private:
     QCoro::Task<> store(TtsPreferredEngine engine)
     {
         const QPointer<AppSpeechSettingsSource> self(this);
+        ++m_choices;
         m_view.preferredEngine = engine;
         emit changed();
         try {
@@ -142,6 +145,7 @@ private:
     TtsNotifier &m_notifier;
     AppDatabase &m_db;
     TtsPrefsView m_view;
+    int m_choices = 0;
 };
 
 SpeechService &SpeechService::instance()

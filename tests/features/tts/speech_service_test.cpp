@@ -1,0 +1,139 @@
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/database_service.h"
+#include "core/database/sql_connection.h"
+#include "core/database/tables/generated/reader_prefs_table.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "features/reader/domain/tts_progress_owner.h"
+#include "features/reader/screen/reader_screen_seams.h"
+#include "features/settings/seams/settings_neighbours.h"
+#include "features/tts/presentation/speech_service.h"
+#include "features/tts/tts_test_support.h"
+#include "shared/components/now_playing.h"
+#include "support/run_task.h"
+#include "support/temp_data_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// An engine whose utterances end only when the test says so.
+class HeldEngine final : public TtsService
+{
+public:
+    QStringList spoken;
+    std::optional<TtsCompleter<bool>> pending;
+    Kind kind() const override { return Kind::device; }
+    QCoro::Task<bool> speakAndWait(QString text, std::optional<TtsVoiceOverride>) override
+    {
+        spoken << text;
+        TtsCompleter<bool> done;
+        pending = done;
+        auto wait = done.wait();
+        co_return co_await wait;
+    }
+    QCoro::Task<> stop() override
+    {
+        if (pending)
+            pending->complete(false);
+        co_return;
+    }
+    QCoro::Task<> setLanguage(QString) override { co_return; }
+    QCoro::Task<> setVoice(QString) override { co_return; }
+    QCoro::Task<> setSpeed(double) override { co_return; }
+    QCoro::Task<> setPitch(double) override { co_return; }
+    QCoro::Task<QList<QVariantMap>> getVoices() override { co_return QList<QVariantMap>(); }
+    QCoro::Task<> dispose() override
+    {
+        if (pending)
+            pending->complete(false);
+        co_return;
+    }
+};
+
+struct SpeechServiceTest : ::testing::Test {
+    TempDataDir data;
+    ScopedAppScope scope;
+    FakeClock *clock = nullptr;
+    HeldEngine *engine = nullptr;
+    std::unique_ptr<SpeechService> service;
+
+    void SetUp() override
+    {
+        auto fake = std::make_unique<FakeClock>();
+        clock = fake.get();
+        scope.scope().set<Clock>(std::move(fake));
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        TtsNotifierDeps deps = SpeechService::applicationDeps(DatabaseService::instance().db());
+        deps.factory = std::make_shared<TtsEngineFactory>(nullptr, [this]() -> std::unique_ptr<TtsService> {
+            auto made = std::make_unique<HeldEngine>();
+            engine = made.get();
+            return made;
+        });
+        service = std::make_unique<SpeechService>(std::make_unique<TtsNotifier>(std::move(deps)));
+        service->wire();
+        settleEvents();
+    }
+    void TearDown() override { service.reset(); }
+    ReaderSpeech &speech() { return ReaderSpeech::instance(); }
+};
+
+TEST_F(SpeechServiceTest, TheReaderSeamTheMiniPlayersAndProgressOwnershipFollowTheController)
+{
+    ReaderSpeech::StartRequest request;
+    request.familyKey = QStringLiteral("local:welcome");
+    request.chapterIdx = 2;
+    request.content = QStringLiteral("The first paragraph is here.\nThe second one follows it.");
+    request.title = QStringLiteral("Chapter 3");
+    request.workTitle = QStringLiteral("Ondrel's Night Library");
+    speech().startChapter(request);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return engine && !engine->spoken.isEmpty(); }));
+    EXPECT_EQ(speech().state().status, ReaderSpeechState::Status::playing);
+    EXPECT_EQ(speech().state().novelKey, QStringLiteral("local:welcome"));
+    EXPECT_EQ(speech().state().chapterIdx, 2);
+    EXPECT_TRUE(TtsProgressOwner::owns(QStringLiteral("local:welcome")));
+    EXPECT_FALSE(TtsProgressOwner::owns(QStringLiteral("other")));
+    const SpeechSnapshot snapshot = NowPlayingHub::instance().speech();
+    EXPECT_EQ(snapshot.status, SpeechStatus::playing);
+    EXPECT_EQ(snapshot.novelTitle, QStringLiteral("Ondrel's Night Library"));
+
+    // The mini player's pause reaches the controller, and the reader sees it.
+    ASSERT_NE(NowPlayingHub::instance().speechControls(), nullptr);
+    NowPlayingHub::instance().speechControls()->pause();
+    settleEvents();
+    EXPECT_EQ(speech().state().status, ReaderSpeechState::Status::paused);
+    EXPECT_FALSE(TtsProgressOwner::owns(QStringLiteral("local:welcome")));
+
+    // The pause wrote the listening place of the chapter.
+    const SqlValue place = runTask(DatabaseService::instance().db().run([](SqlConnection &conn) {
+        return conn.selectValue(QStringLiteral("SELECT chapter_idx FROM reading_progress WHERE novel_key = 'local:welcome'"));
+    }));
+    ASSERT_NE(std::get_if<qint64>(&place), nullptr) << "a row was written";
+    EXPECT_EQ(*std::get_if<qint64>(&place), 2);
+
+    speech().stop();
+    settleEvents();
+    EXPECT_TRUE(speech().state().idle());
+    EXPECT_EQ(NowPlayingHub::instance().speech().status, SpeechStatus::idle);
+}
+
+TEST_F(SpeechServiceTest, TheSpeechPreferencesPageStoresTheEngineChoice)
+{
+    SpeechSettingsSource &source = SpeechSettingsSource::instance();
+    settleEvents();
+    EXPECT_EQ(source.preferredEngine(), QStringLiteral("device"));
+    EXPECT_TRUE(source.installedModels().isEmpty());
+    source.choosePreferredEngine(QStringLiteral("offline"));
+    ASSERT_TRUE(pumpUntil(*clock, [&] {
+        const SqlValue stored = runTask(DatabaseService::instance().db().run([](SqlConnection &conn) {
+            return conn.selectValue(QStringLiteral("SELECT tts_preferred_engine FROM reader_prefs WHERE id = 1"));
+        }));
+        const QString *text = std::get_if<QString>(&stored);
+        return text && *text == QLatin1String("offline");
+    }));
+    EXPECT_EQ(source.preferredEngine(), QStringLiteral("offline"));
+}
+
+} // namespace
