@@ -20,6 +20,8 @@ PACKAGES=(
   libgumbo-dev libxml2-dev
   pandoc
   poppler-utils mupdf-tools # baselines of the book benchmarks (pdftotext, mutool)
+  # The desktop's own voices for listening: Qt's speech module and its two backends
+  qt6-speech-dev qt6-speech-flite-plugin qt6-speech-speechd-plugin speech-dispatcher speech-dispatcher-espeak-ng
 )
 
 missing=()

@@ -18,45 +18,11 @@
 
 namespace {
 
-// An engine whose utterances end only when the test says so.
-class HeldEngine final : public TtsService
-{
-public:
-    QStringList spoken;
-    std::optional<TtsCompleter<bool>> pending;
-    Kind kind() const override { return Kind::device; }
-    QCoro::Task<bool> speakAndWait(QString text, std::optional<TtsVoiceOverride>) override
-    {
-        spoken << text;
-        TtsCompleter<bool> done;
-        pending = done;
-        auto wait = done.wait();
-        co_return co_await wait;
-    }
-    QCoro::Task<> stop() override
-    {
-        if (pending)
-            pending->complete(false);
-        co_return;
-    }
-    QCoro::Task<> setLanguage(QString) override { co_return; }
-    QCoro::Task<> setVoice(QString) override { co_return; }
-    QCoro::Task<> setSpeed(double) override { co_return; }
-    QCoro::Task<> setPitch(double) override { co_return; }
-    QCoro::Task<QList<QVariantMap>> getVoices() override { co_return QList<QVariantMap>(); }
-    QCoro::Task<> dispose() override
-    {
-        if (pending)
-            pending->complete(false);
-        co_return;
-    }
-};
-
 struct SpeechServiceTest : ::testing::Test {
     TempDataDir data;
     ScopedAppScope scope;
     FakeClock *clock = nullptr;
-    HeldEngine *engine = nullptr;
+    FakeEngine *engine = nullptr;
     std::unique_ptr<SpeechService> service;
 
     void SetUp() override
@@ -68,7 +34,8 @@ struct SpeechServiceTest : ::testing::Test {
         runTask(DatabaseService::instance().init());
         TtsNotifierDeps deps = SpeechService::applicationDeps(DatabaseService::instance().db());
         deps.factory = std::make_shared<TtsEngineFactory>(nullptr, [this]() -> std::unique_ptr<TtsService> {
-            auto made = std::make_unique<HeldEngine>();
+            auto made = std::make_unique<FakeEngine>();
+            made->autoFinish = false;
             engine = made.get();
             return made;
         });
