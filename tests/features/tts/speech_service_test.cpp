@@ -8,12 +8,14 @@
 #include "features/reader/domain/tts_progress_owner.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "features/settings/seams/settings_neighbours.h"
+#include "features/tts/data/installed_model_registry.h"
 #include "features/tts/presentation/speech_service.h"
 #include "features/tts/tts_test_support.h"
 #include "shared/components/now_playing.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -101,6 +103,85 @@ TEST_F(SpeechServiceTest, TheSpeechPreferencesPageStoresTheEngineChoice)
         return text && *text == QLatin1String("offline");
     }));
     EXPECT_EQ(source.preferredEngine(), QStringLiteral("offline"));
+}
+
+} // namespace
+
+namespace {
+
+struct RegistryTest : ::testing::Test {
+    TempDataDir data;
+    ScopedAppScope scope;
+    std::unique_ptr<InstalledModelRegistry> registry;
+    void SetUp() override
+    {
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        registry = std::make_unique<InstalledModelRegistry>(DatabaseService::instance().db());
+    }
+    InstalledModel voice(const QString &id, const QString &checksum, int installedDay)
+    {
+        InstalledModel m;
+        m.id = id;
+        m.name = id;
+        m.language = QStringLiteral("en-US");
+        m.checksumSha256 = checksum;
+        m.localPath = ttsModelsDirPath() + QLatin1Char('/') + sharedArchiveDirName(checksum);
+        m.installedAt = QDateTime(QDate(2026, 1, installedDay), QTime(9, 0));
+        return m;
+    }
+    static QStringList ids(const QList<InstalledModel> &models)
+    {
+        QStringList out;
+        for (const InstalledModel &m : models)
+            out << m.id;
+        return out;
+    }
+};
+
+TEST_F(RegistryTest, VoicesAreListedLastUsedFirstAndShareTheirArchiveDirectory)
+{
+    const QString shared = QStringLiteral("ABCDEF0123456789ffff");
+    runTask(registry->registerModel(voice("old", shared, 1)));
+    runTask(registry->registerModel(voice("new", shared, 3)));
+    runTask(registry->registerModel(voice("mid", "99999999999999", 2)));
+    EXPECT_EQ(ids(runTask(registry->listInstalled())), (QStringList{"new", "mid", "old"}));
+    runTask(registry->touchLastUsed(QStringLiteral("old")));
+    EXPECT_EQ(ids(runTask(registry->listInstalled())), (QStringList{"old", "new", "mid"}));
+
+    const std::optional<InstalledModel> got = runTask(registry->get(QStringLiteral("new")));
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->localPath, ttsModelsDirPath() + QStringLiteral("/archive-abcdef012345"));
+    EXPECT_EQ(got->languages(), QStringList{"en"});
+
+    // The archive's directory stays while another voice of it remains, and goes with the last one.
+    QDir().mkpath(got->localPath);
+    runTask(registry->unregister(QStringLiteral("new")));
+    EXPECT_TRUE(QDir(got->localPath).exists());
+    runTask(registry->unregister(QStringLiteral("old")));
+    EXPECT_FALSE(QDir(got->localPath).exists());
+    EXPECT_EQ(ids(runTask(registry->listInstalled())), QStringList{"mid"});
+}
+
+TEST_F(RegistryTest, AChecksumThatPointsOutsideTheModelsDirectoryDeletesNothing)
+{
+    // A row from a restored backup whose checksum would name a directory above the models directory.
+    const QString outside = QDir(ttsModelsDirPath()).filePath(QStringLiteral("../keep"));
+    QDir().mkpath(outside);
+    runTask(registry->registerModel(voice("odd", QStringLiteral("../keep"), 1)));
+    runTask(registry->unregister(QStringLiteral("odd")));
+    EXPECT_TRUE(QDir(outside).exists());
+    EXPECT_TRUE(runTask(registry->listInstalled()).isEmpty());
+}
+
+TEST_F(RegistryTest, DisplayNamesComeFromTheCatalogueOnlyWhereTheyDiffer)
+{
+    runTask(registry->registerModel(voice("amy", "aaaaaaaaaaaaaaaa", 1)));
+    runTask(registry->registerModel(voice("ben", "bbbbbbbbbbbbbbbb", 1)));
+    QList<InstalledModelRegistry::DisplayRecord> records = {{"en-US", "amy", "amy"}, {"en-GB", "ben", "Ben"}, {"fr-FR", "zoe", "Zoé"}};
+    EXPECT_EQ(runTask(registry->syncDisplayMetadata(records)), 1);
+    EXPECT_EQ(runTask(registry->get(QStringLiteral("ben")))->name, QStringLiteral("Ben"));
+    EXPECT_EQ(runTask(registry->syncDisplayMetadata({})), 0);
 }
 
 } // namespace

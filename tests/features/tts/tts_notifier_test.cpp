@@ -1,6 +1,7 @@
 #include "features/tts/presentation/providers/tts_notifier.h"
 #include "features/tts/tts_test_support.h"
 #include "core/logging/log.h"
+#include "support/run_task.h"
 
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -26,7 +27,8 @@ struct NotifierFixture : ::testing::Test {
         readerPrefs.ttsFilterRules = {};
         TtsNotifierDeps deps;
         deps.clock = &clock;
-        deps.readSettings = [this]() -> QCoro::Task<std::optional<TtsSettingsRow>> { co_return row; };
+        // The coroutine promise moves from what it is handed: answer copies, never the member itself.
+        deps.readSettings = [this]() -> QCoro::Task<std::optional<TtsSettingsRow>> { co_return std::optional<TtsSettingsRow>(row); };
         deps.writeSettings = [this](TtsSettingsWrite write) -> QCoro::Task<> {
             writes << write;
             if (row) {
@@ -329,39 +331,90 @@ TEST_F(NotifierFixture, ReloadEngineRebindsAndGoesOnPlaying)
     EXPECT_TRUE(first.isNull()) << "the old engine was disposed and released";
 }
 
-TEST(EngineFactory, PreferencesChooseTheEngineAndExplainFallbacks)
+InstalledModel installed(const QString &id, const QStringList &languages, const QString &dir)
 {
+    InstalledModel m;
+    m.id = id;
+    m.name = id;
+    m.language = languages.value(0);
+    m.storedLanguages = languages;
+    m.localPath = dir;
+    return m;
+}
+
+TEST(EngineFactory, PreferencesAndInstalledVoicesChooseTheEngineAndExplainFallbacks)
+{
+    // Registry order: the multilingual voice was used more recently than the Japanese-only one.
+    QStringList thirtyOne = supertonicLanguageCodes();
+    QList<InstalledModel> registry = {installed("amy-en", {"en"}, "/m/amy"), installed("multi", thirtyOne, "/m/multi"),
+                                      installed("kana-ja", {"ja"}, "/m/kana"), installed("gone", {"en"}, "/m/gone")};
     struct Case {
         std::optional<TtsPrefsView> prefs;
+        std::optional<QString> language;
         bool hasSystem;
         TtsService::Kind kind;
+        QString offlineId; // the offline voice chosen, "" for none
         std::optional<QString> reason;
     };
+    const TtsPrefsView offlineAmy{TtsPreferredEngine::offline, "amy-en"};
     const QList<Case> cases = {
-        {std::nullopt, true, TtsService::Kind::device, std::nullopt},
-        {TtsPrefsView{ttsPreferredEngineParse("cloud"), ""}, true, TtsService::Kind::device, std::nullopt},
-        {TtsPrefsView{TtsPreferredEngine::offline, ""}, true, TtsService::Kind::device, QString("no_active_model")},
-        {TtsPrefsView{TtsPreferredEngine::offline, "piper-en"}, true, TtsService::Kind::device, QString("no_active_model")},
-        {TtsPrefsView{TtsPreferredEngine::device, ""}, false, TtsService::Kind::noVoice, QString("no_system_tts")},
+        {std::nullopt, "en-US", true, TtsService::Kind::device, "", std::nullopt},
+        {TtsPrefsView{ttsPreferredEngineParse("cloud"), ""}, "en-US", true, TtsService::Kind::device, "", std::nullopt},
+        {TtsPrefsView{TtsPreferredEngine::offline, ""}, "en-US", true, TtsService::Kind::device, "", QString("no_active_model")},
+        {TtsPrefsView{TtsPreferredEngine::offline, "nope"}, "en-US", true, TtsService::Kind::device, "", QString("no_active_model")},
+        {offlineAmy, "en-GB", true, TtsService::Kind::offline, "amy-en", std::nullopt},
+        {offlineAmy, std::nullopt, true, TtsService::Kind::offline, "amy-en", std::nullopt},
+        {offlineAmy, "ja-JP", true, TtsService::Kind::offline, "kana-ja", QString("language_switched")},
+        {offlineAmy, "sw-KE", true, TtsService::Kind::device, "", QString("language_mismatch")},
+        {TtsPrefsView{TtsPreferredEngine::offline, "gone"}, "en-US", true, TtsService::Kind::device, "", QString("model_corrupted")},
+        {TtsPrefsView{TtsPreferredEngine::device, ""}, "ja-JP", false, TtsService::Kind::offline, "kana-ja", QString("no_system_tts")},
     };
     for (const Case &c : cases) {
-        TtsEngineFactory factory([c]() -> QCoro::Task<std::optional<TtsPrefsView>> { co_return c.prefs; },
+        QStringList removed;
+        TtsInstalledVoices voices;
+        voices.get = [&registry](QString id) -> QCoro::Task<std::optional<InstalledModel>> {
+            for (const InstalledModel &m : registry)
+                if (m.id == id)
+                    co_return InstalledModel(m);
+            co_return std::nullopt;
+        };
+        voices.list = [&registry]() -> QCoro::Task<QList<InstalledModel>> { co_return QList<InstalledModel>(registry); };
+        voices.unregister = [&removed](QString id) -> QCoro::Task<> {
+            removed << id;
+            co_return;
+        };
+        voices.dirExists = [](const QString &dir) { return dir != QLatin1String("/m/gone"); };
+        TtsEngineFactory factory([c]() -> QCoro::Task<std::optional<TtsPrefsView>> { co_return std::optional<TtsPrefsView>(c.prefs); },
                                  [c]() -> std::unique_ptr<TtsService> {
                                      if (!c.hasSystem)
                                          return nullptr;
                                      return std::make_unique<FakeEngine>();
-                                 });
+                                 },
+                                 voices);
         std::optional<TtsResolution> resolution;
-        auto run = [](TtsEngineFactory *f, std::optional<TtsResolution> *out) -> QCoro::Task<> {
-            auto task = f->resolveWith(QStringLiteral("en-US"));
+        auto run = [](TtsEngineFactory *f, std::optional<QString> language, std::optional<TtsResolution> *out) -> QCoro::Task<> {
+            auto task = f->resolveWith(language);
             *out = co_await task;
         };
-        run(&factory, &resolution);
+        run(&factory, c.language, &resolution);
         settleEvents();
-        ASSERT_TRUE(resolution.has_value());
-        EXPECT_EQ(resolution->service->kind(), c.kind);
-        EXPECT_EQ(resolution->reason, c.reason);
+        const std::string label = c.language.value_or("none").toStdString() + " " + c.reason.value_or("-").toStdString();
+        ASSERT_TRUE(resolution.has_value()) << label;
+        EXPECT_EQ(resolution->service->kind(), c.kind) << label;
+        EXPECT_EQ(resolution->reason, c.reason) << label;
+        if (auto *offline = dynamic_cast<UnavailableOfflineEngine *>(resolution->service.get()))
+            EXPECT_EQ(offline->model().id, c.offlineId) << label;
+        EXPECT_EQ(removed, c.reason == QLatin1String("model_corrupted") ? QStringList{"gone"} : QStringList()) << label;
     }
+}
+
+TEST(EngineFactory, AnInstalledVoiceThisBuildCannotRunSaysSoAndSpeaksNothing)
+{
+    LogCapture log;
+    UnavailableOfflineEngine engine(installed("amy-en", {"en"}, "/m/amy"));
+    EXPECT_THROW(runTask(engine.speakAndWait(QStringLiteral("Hello."))), TtsNoVoiceException);
+    EXPECT_THROW(runTask(engine.speakAndWait(QStringLiteral("Again."))), TtsNoVoiceException);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("not available on this build")).size(), 1);
 }
 
 } // namespace

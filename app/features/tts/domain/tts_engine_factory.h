@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/tts/data/models/installed_model.h"
 #include "features/tts/domain/tts_service.h"
 
 #include <QString>
@@ -21,26 +22,58 @@ struct TtsPrefsView {
 
 struct TtsResolution {
     std::unique_ptr<TtsService> service;
-    std::optional<QString> reason; // "no_active_model", "no_system_tts", ...
+    std::optional<QString> reason; // "language_switched", "language_mismatch", "model_corrupted", ...
 };
 
-// Which engine speaks a language. This build carries no offline synthesis runtime, so no offline voice is ever
-// installed: an offline preference falls back to the system voice with "no_active_model", and a desktop
-// without a synthesiser gets the silent engine with "no_system_tts".
+// The stand-in for a voice that must stand in for another: a voice with the language as its only one wins
+// over a multilingual one, whatever their order.
+std::optional<InstalledModel> pickSubstituteVoice(const QList<InstalledModel> &models, const QString &language);
+
+// What the factory reads of the installed voices (the registry in the application, fakes in tests).
+struct TtsInstalledVoices {
+    std::function<QCoro::Task<std::optional<InstalledModel>>(QString id)> get;
+    std::function<QCoro::Task<QList<InstalledModel>>()> list; // registry order
+    std::function<QCoro::Task<>(QString id)> unregister;
+    std::function<bool(const QString &dir)> dirExists;
+};
+
+// Which engine speaks a language, from the stored choice, the active offline voice and the installed ones.
 class TtsEngineFactory
 {
 public:
     // `readPrefs` answers the stored choice (none without a preferences row); `makeDevice` the system engine,
-    // or none when the desktop has no synthesiser.
+    // or none when the desktop has no synthesiser; `makeOffline` the engine of an installed voice.
     TtsEngineFactory(std::function<QCoro::Task<std::optional<TtsPrefsView>>()> readPrefs,
-                     std::function<std::unique_ptr<TtsService>()> makeDevice);
+                     std::function<std::unique_ptr<TtsService>()> makeDevice, TtsInstalledVoices voices = {},
+                     std::function<std::unique_ptr<TtsService>(const InstalledModel &)> makeOffline = {});
     virtual ~TtsEngineFactory() = default;
 
     virtual QCoro::Task<TtsResolution> resolveWith(std::optional<QString> language);
 
 private:
-    TtsResolution systemBranch(std::optional<QString> reason);
+    QCoro::Task<std::optional<InstalledModel>> speakingInstalled(QString language);
+    QCoro::Task<TtsResolution> systemBranch(std::optional<QString> reason, QString language);
+    TtsResolution offlineBranch(const InstalledModel &model, std::optional<QString> reason);
 
     std::function<QCoro::Task<std::optional<TtsPrefsView>>()> m_readPrefs;
     std::function<std::unique_ptr<TtsService>()> m_makeDevice;
+    TtsInstalledVoices m_voices;
+    std::function<std::unique_ptr<TtsService>(const InstalledModel &)> m_makeOffline;
+};
+
+// The engine of an installed offline voice on a build without the offline synthesis runtime: every attempt to
+// speak says so once in the log and fails like a silent engine.
+class UnavailableOfflineEngine final : public InertTtsService
+{
+    Q_OBJECT
+public:
+    explicit UnavailableOfflineEngine(InstalledModel model) : m_model(std::move(model)) {}
+    Kind kind() const override { return Kind::offline; }
+    QCoro::Task<bool> speakAndWait(QString text, std::optional<TtsVoiceOverride> voice = std::nullopt) override;
+    QCoro::Task<QList<QVariantMap>> getVoices() override;
+    const InstalledModel &model() const { return m_model; }
+
+private:
+    InstalledModel m_model;
+    bool m_said = false;
 };

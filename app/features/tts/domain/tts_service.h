@@ -78,14 +78,12 @@ protected:
     bool m_wordEventsEnabled = false;
 };
 
-// The engine of a system with no speech synthesiser and no usable offline voice.
-class NoVoiceTtsService final : public TtsService
+// An engine that cannot speak: settings, stop and dispose change nothing and it offers no voices.
+class InertTtsService : public TtsService
 {
     Q_OBJECT
 public:
     using TtsService::TtsService;
-    Kind kind() const override { return Kind::noVoice; }
-    QCoro::Task<bool> speakAndWait(QString text, std::optional<TtsVoiceOverride> voice = std::nullopt) override;
     QCoro::Task<> stop() override { co_return; }
     QCoro::Task<> setLanguage(QString) override { co_return; }
     QCoro::Task<> setVoice(QString) override { co_return; }
@@ -93,4 +91,14 @@ public:
     QCoro::Task<> setPitch(double) override { co_return; }
     QCoro::Task<QList<QVariantMap>> getVoices() override { co_return QList<QVariantMap>(); }
     QCoro::Task<> dispose() override { co_return; }
+};
+
+// The engine of a system with no speech synthesiser and no usable offline voice.
+class NoVoiceTtsService final : public InertTtsService
+{
+    Q_OBJECT
+public:
+    using InertTtsService::InertTtsService;
+    Kind kind() const override { return Kind::noVoice; }
+    QCoro::Task<bool> speakAndWait(QString text, std::optional<TtsVoiceOverride> voice = std::nullopt) override;
 };

@@ -12,10 +12,12 @@
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "features/settings/seams/settings_neighbours.h"
+#include "features/tts/data/installed_model_registry.h"
 #include "features/tts/data/qt_system_synthesiser.h"
 #include "features/tts/domain/device_tts_engine.h"
 #include "shared/components/now_playing.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -232,7 +234,13 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
         }
         return engine;
     };
-    deps.factory = std::make_shared<TtsEngineFactory>(readPrefsView, makeDevice);
+    auto registry = std::make_shared<InstalledModelRegistry>(db);
+    TtsInstalledVoices voices;
+    voices.get = [registry](QString id) { return registry->get(id); };
+    voices.list = [registry] { return registry->listInstalled(); };
+    voices.unregister = [registry](QString id) { return registry->unregister(id); };
+    voices.dirExists = [](const QString &dir) { return QDir(dir).exists(); };
+    deps.factory = std::make_shared<TtsEngineFactory>(readPrefsView, makeDevice, voices);
     // While speech owns a novel's place the reader holds back its own writes, so speech writes it.
     deps.saveProgress = [database](const QString &key, int chapterIdx, int paragraphIdx, int paragraphCount) {
         const double fraction = paragraphCount > 0 ? std::clamp(double(paragraphIdx) / paragraphCount, 0.0, 1.0) : 0.0;

@@ -209,20 +209,30 @@ QJsonObject CatalogModel::toJson() const
     return json;
 }
 
-QStringList CatalogModel::languages() const
+QStringList ttsVoiceLanguages(const std::optional<QStringList> &listed, TtsModelEngine engine, const QString &language)
 {
-    if (explicitLanguages && !explicitLanguages->isEmpty())
-        return *explicitLanguages;
+    if (listed && !listed->isEmpty())
+        return *listed;
     if (engine == TtsModelEngine::supertonic)
         return supertonicLanguageCodes();
     const QString primary = ttsPrimarySubtag(language);
     return primary.isEmpty() ? QStringList() : QStringList{primary};
 }
 
-bool CatalogModel::speaks(const QString &tag) const
+bool ttsVoiceSpeaks(const QStringList &languages, const QString &tag)
 {
     const QString primary = ttsPrimarySubtag(tag);
-    return !primary.isEmpty() && languages().contains(primary);
+    return !primary.isEmpty() && languages.contains(primary);
+}
+
+QStringList CatalogModel::languages() const
+{
+    return ttsVoiceLanguages(explicitLanguages, engine, language);
+}
+
+bool CatalogModel::speaks(const QString &tag) const
+{
+    return ttsVoiceSpeaks(languages(), tag);
 }
 
 TtsCatalog TtsCatalog::fromJson(const QJsonObject &json)

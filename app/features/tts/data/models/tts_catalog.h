@@ -28,6 +28,10 @@ std::optional<TtsModelQuality> ttsModelQualityTryParse(const QString &text);
 QString ttsModelQualityName(TtsModelQuality quality);
 // The 31 languages of a Supertonic voice that lists none, in their fixed order.
 const QStringList &supertonicLanguageCodes();
+// A voice's languages: its own list when it has a non-empty one, else Supertonic's 31, else its tag's language.
+QStringList ttsVoiceLanguages(const std::optional<QStringList> &listed, TtsModelEngine engine, const QString &language);
+// The tag's language is one of `languages` (an empty tag never is).
+bool ttsVoiceSpeaks(const QStringList &languages, const QString &tag);
 
 // An extra espeak-ng dictionary a voice needs.
 struct EspeakDict {
