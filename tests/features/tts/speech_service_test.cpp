@@ -9,6 +9,7 @@
 #include "features/reader/screen/reader_screen_seams.h"
 #include "features/settings/seams/settings_neighbours.h"
 #include "features/tts/data/installed_model_registry.h"
+#include "features/tts/data/tts_startup_reconciler.h"
 #include "features/tts/presentation/speech_service.h"
 #include "features/tts/tts_test_support.h"
 #include "shared/components/now_playing.h"
@@ -16,6 +17,7 @@
 #include "support/temp_data_dir.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -182,6 +184,87 @@ TEST_F(RegistryTest, DisplayNamesComeFromTheCatalogueOnlyWhereTheyDiffer)
     EXPECT_EQ(runTask(registry->syncDisplayMetadata(records)), 1);
     EXPECT_EQ(runTask(registry->get(QStringLiteral("ben")))->name, QStringLiteral("Ben"));
     EXPECT_EQ(runTask(registry->syncDisplayMetadata({})), 0);
+}
+
+} // namespace
+
+namespace {
+
+struct ReconcilerTest : RegistryTest {
+    FakeClock clock;
+    TtsReconcileReport run()
+    {
+        TtsStartupReconciler reconciler(DatabaseService::instance().db(), *registry, clock);
+        return runTask(reconciler.run());
+    }
+    // A voice with these files in its archive directory.
+    void install(const QString &id, TtsModelEngine engine, const QString &checksum, const QStringList &files, const QString &dir = {})
+    {
+        InstalledModel m = voice(id, checksum, 1);
+        m.engine = engine;
+        const QString target = dir.isEmpty() ? m.localPath : dir;
+        QDir().mkpath(target);
+        for (const QString &file : files) {
+            QFile f(target + QLatin1Char('/') + file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        runTask(registry->registerModel(m));
+    }
+    void oldFile(const QString &name, int daysAgo)
+    {
+        QDir().mkpath(TtsStartupReconciler::downloadsDirPath());
+        QFile f(TtsStartupReconciler::downloadsDirPath() + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.flush(); // a later flush would stamp the file again
+        ASSERT_TRUE(f.setFileTime(clock.nowUtc().addDays(-daysAgo), QFileDevice::FileModificationTime));
+    }
+};
+
+TEST_F(ReconcilerTest, IncompleteVoicesGoEarlierLayoutsMoveAndWeekOldDownloadsAreSwept)
+{
+    install("piper-ok", TtsModelEngine::piper, "1111111111111111", {"TOKENS.TXT", "voice.onnx"});
+    install("kokoro-bad", TtsModelEngine::kokoro, "2222222222222222", {"tokens.txt", "model.onnx"});
+    install("matcha-bad", TtsModelEngine::matcha, "3333333333333333", {"tokens.txt", "model.onnx", "hifigan.bin"});
+    install("st-bad", TtsModelEngine::supertonic, "4444444444444444",
+            {"a.onnx", "b.onnx", "c.onnx", "d.onnx", "tts.json", "unicode_indexer.bin"});
+    install("legacy", TtsModelEngine::piper, "5555555555555555", {"tokens.txt", "en.onnx"}, ttsModelsDirPath() + "/legacy");
+    oldFile("amy.tar.bz2", 10);
+    oldFile(".amy.part", 10);
+    oldFile("kept.zip", 10);
+    oldFile("fresh.tar.bz2", 1);
+
+    const TtsReconcileReport report = run();
+    QStringList corrupt = report.corrupt;
+    corrupt.sort();
+    EXPECT_EQ(corrupt, (QStringList{"kokoro-bad", "matcha-bad", "st-bad"}));
+    EXPECT_EQ(report.migrated, QStringList{"legacy"});
+    QStringList swept = report.sweptOrphans;
+    swept.sort();
+    EXPECT_EQ(swept, (QStringList{".amy.part", "amy.tar.bz2"}));
+    EXPECT_TRUE(QDir(ttsModelsDirPath() + "/archive-555555555555").exists());
+    EXPECT_FALSE(QDir(ttsModelsDirPath() + "/legacy").exists());
+    QStringList left = ids(runTask(registry->listInstalled()));
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"legacy", "piper-ok"}));
+    EXPECT_EQ(report.toString(), QStringLiteral("TtsReconcileReport(corrupt=3, migrated=1, sweptOrphans=2, clearedActive=-, errors=0)"));
+}
+
+TEST_F(ReconcilerTest, AnActiveVoiceThatIsNotInstalledIsCleared)
+{
+    EXPECT_EQ(run().toString(), QStringLiteral("TtsReconcileReport(corrupt=0, migrated=0, sweptOrphans=0, clearedActive=-, errors=0)"));
+    runTask(DatabaseService::instance().db().run([](SqlConnection &conn) {
+        conn.execute(QStringLiteral("UPDATE reader_prefs SET tts_offline_active_model_id = 'gone' WHERE id = 1"));
+    }));
+    const TtsReconcileReport report = run();
+    EXPECT_EQ(report.clearedActive, QStringLiteral("gone"));
+    const SqlValue now = runTask(DatabaseService::instance().db().run([](SqlConnection &conn) {
+        return conn.selectValue(QStringLiteral("SELECT tts_offline_active_model_id FROM reader_prefs WHERE id = 1"));
+    }));
+    ASSERT_NE(std::get_if<QString>(&now), nullptr);
+    EXPECT_TRUE(std::get_if<QString>(&now)->isEmpty());
+    EXPECT_FALSE(run().clearedActive.has_value()) << "an empty active id is left alone";
 }
 
 } // namespace
