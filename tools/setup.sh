@@ -21,6 +21,8 @@ PACKAGES=(
   pandoc
   poppler-utils mupdf-tools # baselines of the book benchmarks (pdftotext, mutool)
   unzip libarchive-tools # baselines of the comic benchmark (unzip, bsdtar)
+  # The desktop's own voices for listening: Qt's speech module and its two backends
+  qt6-speech-dev qt6-speech-flite-plugin qt6-speech-speechd-plugin speech-dispatcher speech-dispatcher-espeak-ng
 )
 
 missing=()

@@ -9,6 +9,10 @@
 #include "core/perf/perf_tier.h"
 #include "app/startup/app_main.h"
 
+#include "features/tts/data/installed_model_registry.h"
+#include "features/tts/data/tts_startup_reconciler.h"
+#include "features/tts/presentation/speech_service.h"
+
 #include "features/discover/data/discover_sources.h"
 #include "app/startup/app_update_wiring.h"
 
@@ -275,6 +279,8 @@ void AppMain::startUi()
     // The banner follows the effective update decision; the launch prompts get the update prompts.
     wireAppUpdate(AppUpdateProviders::instance(), LibraryBanners::instance(), LaunchPrompts::instance(),
                   DesktopUpdateCenter::instance());
+    // Speech fills the reader's speech seam, the mini players and the close sequence's audio release.
+    SpeechService::instance().wire();
     m_rootView = std::make_unique<RootView>(m_window, m_resumeStack);
     const bool resumed = !m_resumeStack.isEmpty();
     auto connection = std::make_shared<QMetaObject::Connection>();
@@ -310,6 +316,14 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
     m_background.push_back(guard(QStringLiteral("sweepImportLeftovers"), []() -> QCoro::Task<> {
         auto sweep = sweepImportLeftovers(DatabaseService::instance().db());
         co_await sweep;
+    }));
+    // Installed voices whose files went missing, an active voice that is gone, week-old interrupted downloads.
+    m_background.push_back(guard(QStringLiteral("TtsStartupReconciler"), []() -> QCoro::Task<> {
+        AppDatabase &db = DatabaseService::instance().db();
+        InstalledModelRegistry registry(db);
+        TtsStartupReconciler reconciler(db, registry, AppScope::instance().clock());
+        auto run = reconciler.run();
+        co_await run;
     }));
     // Analytics stays inert here (no backend); the tier probe decides and starts watching frame times; ads are
     // switched off for every user, so the managers only ever answer at their guards.

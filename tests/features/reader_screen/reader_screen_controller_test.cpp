@@ -882,6 +882,29 @@ TEST_F(ReaderScreenControllerTest, SpeechInABilingualViewPointsAtTheFirstReaderP
     c->end();
 }
 
+TEST_F(ReaderScreenControllerTest, TheSpokenWordBecomesChapterOffsetsOfTheShownWord)
+{
+    m_session->content = QStringLiteral("First line here.\n\nShe didn\u2019t stop, not once.");
+    auto c = open();
+    m_session->showChapter(2);
+    ReaderSpeechState s{ReaderSpeechState::Status::playing, QStringLiteral("n1"), 2, 1};
+    // The voice's words of the second paragraph; "stop" is word 2.
+    s.spokenWords = {"she", "didn't", "stop", "not", "once"};
+    s.spokenWordIndex = 2;
+    m_speech.setState(s);
+    const int stop = int(m_session->content.indexOf(QStringLiteral("stop")));
+    EXPECT_EQ(c->speechPosition()->paragraphIdx(), 1);
+    EXPECT_EQ(c->speechPosition()->wordStart(), stop);
+    EXPECT_EQ(c->speechPosition()->wordEnd(), stop + 4);
+    // Words that do not match what is shown give no word, only the paragraph.
+    s.spokenWords = {"q", "r", "s", "t", "u", "v"};
+    s.spokenWordIndex = 1;
+    m_speech.setState(s);
+    EXPECT_EQ(c->speechPosition()->paragraphIdx(), 1);
+    EXPECT_EQ(c->speechPosition()->wordStart(), -1);
+    c->end();
+}
+
 TEST_F(ReaderScreenControllerTest, SpeechGetsTheMediaHeaderOfABook)
 {
     QList<ReaderSpeech::StartRequest> started;

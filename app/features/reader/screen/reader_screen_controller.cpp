@@ -24,6 +24,8 @@
 #include "features/reader/surfaces/selection/reader_selection_scope.h"
 #include "features/reader/surfaces/settings/surface_settings.h"
 #include "features/reader/domain/tts_progress_owner.h"
+#include "features/reader/layout/paragraph_slice.h"
+#include "features/tts/domain/word_timing.h"
 #include "shared/utils/text_utils.h"
 #include "l10n/gen/keys/ai.h"
 #include "l10n/gen/keys/library.h"
@@ -1617,7 +1619,39 @@ void ReaderScreenController::syncSpeechPosition()
     // Speech counts source paragraphs; a bilingual view shows two reader paragraphs for each.
     const ParagraphIndexMap map = m_displayed ? m_displayed->paragraphMap : ParagraphIndexMap();
     const int paragraph = ours ? DisplayedTextPipeline::readerParagraphIdx(s.paragraphIdx, map) : -1;
-    m_speechPosition->set(ours, ours ? s.chapterIdx : -1, paragraph);
+    int wordStart = -1;
+    int wordEnd = -1;
+    if (ours && m_displayed && s.spokenWordIndex >= 0 && !s.spokenWords.isEmpty()) {
+        if (const std::optional<std::pair<int, int>> word = spokenWordRange(paragraph, s.spokenWords, s.spokenWordIndex)) {
+            wordStart = word->first;
+            wordEnd = word->second;
+        }
+    }
+    m_speechPosition->set(ours, ours ? s.chapterIdx : -1, paragraph, wordStart, wordEnd);
+}
+
+std::optional<std::pair<int, int>> ReaderScreenController::spokenWordRange(int paragraph, const QStringList &spoken, int index)
+{
+    // The voice's words are matched with the shown paragraph's once per paragraph and word list.
+    const QString &content = m_displayed->displayedContent;
+    if (!m_spokenWords || m_spokenWords->paragraph != paragraph || m_spokenWords->spoken != spoken
+        || m_spokenWords->content != content) {
+        SpokenWordMatch match{paragraph, spoken, content, 0, {}, std::nullopt};
+        const QList<ParagraphSlice> slices = sliceParagraphs(content);
+        if (paragraph >= 0 && paragraph < slices.size()) {
+            match.sliceStart = slices[paragraph].start;
+            match.shown = tokenizeWords(slices[paragraph].text);
+            match.map = alignWords(spoken, wordTexts(match.shown));
+        }
+        m_spokenWords = std::move(match);
+    }
+    const SpokenWordMatch &match = *m_spokenWords;
+    if (!match.map || index >= match.map->size())
+        return std::nullopt;
+    const int shown = match.map->at(index);
+    if (shown < 0 || shown >= match.shown.size())
+        return std::nullopt;
+    return std::pair{match.sliceStart + match.shown[shown].start, match.sliceStart + match.shown[shown].end};
 }
 
 void ReaderScreenController::attachContinuousColumn(QObject *column)

@@ -8,6 +8,7 @@
 #include "features/reader/screen/reader_screen_seams.h"
 #include "features/reader/surfaces/curl/chapter_curl.h"
 #include "features/reader/surfaces/speech/speech_position.h"
+#include "features/tts/domain/word_timing.h"
 
 #include <QColor>
 #include <QPointF>
@@ -405,6 +406,8 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void connectPrefs();
     void syncSpeechPosition();
+    // The chapter offsets of the shown word the voice speaks, none when the words cannot be matched.
+    std::optional<std::pair<int, int>> spokenWordRange(int paragraph, const QStringList &spoken, int index);
     void refreshDisplayed();
     void offerFlatReload(const ReaderChapterState &state);
     void syncChapterNavigators();
@@ -492,6 +495,15 @@ private:
     std::optional<QString> m_prevContent;
     DisplayedTextPipeline m_pipeline;
     std::optional<DisplayedTextPipeline::Result> m_displayed;
+    struct SpokenWordMatch {
+        int paragraph = -1;
+        QStringList spoken;
+        QString content;
+        int sliceStart = 0;
+        QList<WordToken> shown;
+        std::optional<QList<int>> map;
+    };
+    std::optional<SpokenWordMatch> m_spokenWords;
     ReaderTextRules m_rules;
     QPointer<QObject> m_column;
 

@@ -31,6 +31,10 @@ struct ReaderSpeechState {
     // this device (its name); "" when there is none.
     QString languageNotice;
     QString heavyVoiceNotice;
+    // The word being spoken, when the voice reports words: the engine's lower-cased words of the spoken
+    // utterance and the index of the current one (the screen matches them with the words it shows).
+    QStringList spokenWords;
+    int spokenWordIndex = -1;
     bool idle() const { return status == Status::idle; }
     bool playingOrPreparing() const { return status == Status::playing || status == Status::preparing; }
     bool operator==(const ReaderSpeechState &) const = default;

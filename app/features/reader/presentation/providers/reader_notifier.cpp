@@ -275,6 +275,13 @@ std::function<StoredBookSection(SqlConnection &)> storedBookSectionJob(const QSt
 
 } // namespace
 
+QCoro::Task<> writeReadingPlace(AppDatabase &db, QString familyKey, int chapterIdx, double fraction)
+{
+    const bool isBook = familyKey.startsWith(QLatin1String("book:"));
+    auto write = writeProgressRow(db, isBook, isBook ? familyKey.mid(5) : familyKey, chapterIdx, fraction);
+    co_await write;
+}
+
 // ---- Registry ----
 
 ReaderNotifiers &ReaderNotifiers::instance()

@@ -58,6 +58,12 @@ struct CachedChapter {
 //
 // Overlapping chapter requests: the latest one wins; an earlier build that finishes later is dropped.
 // Position writes go to the one database worker in call order.
+class AppDatabase;
+
+// Writes the reading place of a family key (a novel key, or "book:" and a book key) as the reader does, for
+// whoever owns the place while the reader holds back (speech).
+QCoro::Task<> writeReadingPlace(AppDatabase &db, QString familyKey, int chapterIdx, double fraction);
+
 class ReaderNotifier : public QObject
 {
     Q_OBJECT

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QCoro/QCoroTask>
+#include <optional>
+#include <stdexcept>
+
+// A per-utterance choice of voice (multi-voice speaking, voice previews). Two overrides are the same when their
+// keys are: the factors count to two decimals.
+struct TtsVoiceOverride {
+    std::optional<int> speakerIndex;
+    std::optional<QString> deviceVoice; // "name|locale"
+    double pitch = 1.0;
+    double rate = 1.0;
+
+    // "3||1.10|0.90": speaker, system voice, pitch, rate; an absent part is empty.
+    QString key() const;
+    QString toString() const { return QStringLiteral("TtsVoiceOverride(") + key() + QLatin1Char(')'); }
+    bool operator==(const TtsVoiceOverride &other) const { return key() == other.key(); }
+};
+inline size_t qHash(const TtsVoiceOverride &voice, size_t seed = 0) { return qHash(voice.key(), seed); }
+
+// The text itself without an override; otherwise U+0000, the override's key, U+0000 and the text, so one text
+// in two voices gives two keys.
+QString ttsUtteranceKey(const QString &text, const std::optional<TtsVoiceOverride> &voice);
+
+// One word-progress report: the utterance as handed to speakAndWait, the lower-cased words the engine follows
+// for it, and the index of the word being spoken.
+struct TtsWordEvent {
+    QString text;
+    QStringList words;
+    int index = 0;
+    bool operator==(const TtsWordEvent &) const = default;
+};
+
+// What the silent engine answers to every attempt to speak.
+class TtsNoVoiceException : public std::runtime_error
+{
+public:
+    TtsNoVoiceException() : std::runtime_error("TtsNoVoiceException: no speech engine on this system") {}
+};
+
+// The speech engine contract: the controller speaks through exactly one of these at a time.
+class TtsService : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Kind { device, offline, noVoice };
+    using QObject::QObject;
+    ~TtsService() override = default;
+
+    virtual Kind kind() const = 0;
+    // True when the utterance was spoken to its end, false when it was stopped or failed.
+    virtual QCoro::Task<bool> speakAndWait(QString text, std::optional<TtsVoiceOverride> voice = std::nullopt) = 0;
+    // Prepares a coming utterance without disturbing the one in progress; nothing by default.
+    virtual QCoro::Task<> prefetch(QString text, std::optional<TtsVoiceOverride> voice = std::nullopt);
+    // Ends speaking at once; a pending speakAndWait answers false.
+    virtual QCoro::Task<> stop() = 0;
+    virtual QCoro::Task<> setLanguage(QString tag) = 0;
+    virtual QCoro::Task<> setVoice(QString name) = 0;
+    virtual QCoro::Task<> setSpeed(double speed) = 0;
+    virtual QCoro::Task<> setPitch(double pitch) = 0;
+    // Maps with "name", "locale", "gender" and "quality" (each "" when unknown).
+    virtual QCoro::Task<QList<QVariantMap>> getVoices() = 0;
+    virtual QCoro::Task<> dispose() = 0;
+
+    bool wordEventsEnabled() const { return m_wordEventsEnabled; }
+    virtual void setWordEventsEnabled(bool on) { m_wordEventsEnabled = on; }
+
+signals:
+    void wordEvent(const TtsWordEvent &event);
+
+protected:
+    bool m_wordEventsEnabled = false;
+};
+
+// An engine that cannot speak: settings, stop and dispose change nothing and it offers no voices.
+class InertTtsService : public TtsService
+{
+    Q_OBJECT
+public:
+    using TtsService::TtsService;
+    QCoro::Task<> stop() override { co_return; }
+    QCoro::Task<> setLanguage(QString) override { co_return; }
+    QCoro::Task<> setVoice(QString) override { co_return; }
+    QCoro::Task<> setSpeed(double) override { co_return; }
+    QCoro::Task<> setPitch(double) override { co_return; }
+    QCoro::Task<QList<QVariantMap>> getVoices() override { co_return QList<QVariantMap>(); }
+    QCoro::Task<> dispose() override { co_return; }
+};
+
+// The engine of a system with no speech synthesiser and no usable offline voice.
+class NoVoiceTtsService final : public InertTtsService
+{
+    Q_OBJECT
+public:
+    using InertTtsService::InertTtsService;
+    Kind kind() const override { return Kind::noVoice; }
+    QCoro::Task<bool> speakAndWait(QString text, std::optional<TtsVoiceOverride> voice = std::nullopt) override;
+};

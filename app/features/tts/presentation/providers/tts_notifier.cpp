@@ -1,0 +1,1140 @@
+#include "features/tts/presentation/providers/tts_notifier.h"
+
+#include "core/logging/log.h"
+#include "core/platform/clock.h"
+#include "core/state/owner_guard.h"
+#include "features/tts/domain/language_detection.h"
+#include "features/tts/domain/speech_text.h"
+#include "features/tts/domain/tts_language.h"
+#include "features/tts/domain/word_timing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const QString kNotifierTag = QStringLiteral("TtsNotifier");
+const QString kTtsTag = QStringLiteral("TTS");
+const QString kAdvanceTag = QStringLiteral("AutoAdvance");
+constexpr auto kTitleGap = std::chrono::milliseconds(500);
+constexpr auto kAdvanceGap = std::chrono::milliseconds(1200);
+constexpr auto kSkipWindowMs = 350;
+constexpr auto kProgressEvery = std::chrono::milliseconds(2000);
+constexpr auto kReaderLoaderLimit = std::chrono::milliseconds(8000);
+
+QString describe(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+// Waits for a task at most `limit`; none on the time-out (the task runs on and its answer is dropped).
+template <class T>
+QCoro::Task<std::optional<T>> within(Clock &clock, QCoro::Task<T> task, std::chrono::milliseconds limit)
+{
+    struct Race {
+        TtsCompleter<std::optional<T>> done;
+        std::exception_ptr error;
+    };
+    auto race = std::make_shared<Race>();
+    auto runner = [](std::shared_ptr<Race> r, QCoro::Task<T> t) -> QCoro::Task<> {
+        try {
+            T value = co_await std::move(t);
+            r->done.complete(std::optional<T>(std::move(value)));
+        } catch (...) {
+            if (!r->done.isCompleted())
+                r->error = std::current_exception();
+            r->done.complete(std::nullopt);
+        }
+    };
+    auto timer = [](std::shared_ptr<Race> r, Clock &c, std::chrono::milliseconds d) -> QCoro::Task<> {
+        auto wait = c.delay(d);
+        co_await wait;
+        r->done.complete(std::nullopt);
+    };
+    runner(race, std::move(task));
+    timer(race, clock, limit);
+    auto wait = race->done.wait();
+    std::optional<T> result = co_await wait;
+    if (race->error)
+        std::rethrow_exception(race->error);
+    co_return result;
+}
+// One turn of the event loop, whatever the clock says.
+QCoro::Task<> nextTurn()
+{
+    TtsCompleter<bool> turn;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [turn]() mutable { turn.complete(true); }, Qt::QueuedConnection);
+    auto wait = turn.wait();
+    co_await wait;
+}
+} // namespace
+
+TtsNotifier::TtsNotifier(TtsNotifierDeps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps))
+{
+    // The stored settings reach the state shortly after the build.
+    QMetaObject::invokeMethod(this, [this] { loadSettings(); }, Qt::QueuedConnection);
+}
+
+TtsNotifier::~TtsNotifier()
+{
+    cancelSleepTimers();
+    ++m_progressGeneration;
+    if (m_service)
+        m_service->dispose();
+}
+
+QCoro::Task<> TtsNotifier::whenSettingsLoaded()
+{
+    auto wait = m_settingsRead.wait();
+    co_await wait;
+}
+
+void TtsNotifier::setState(TtsState next)
+{
+    if (next == m_state)
+        return;
+    const TtsState previous = std::exchange(m_state, std::move(next));
+    emit stateChanged(previous, m_state);
+}
+
+ReaderPrefs TtsNotifier::prefs() const
+{
+    return m_deps.readerPrefs ? m_deps.readerPrefs() : ReaderPrefs{};
+}
+
+QString TtsNotifier::applySpeechRules(const QString &text) const
+{
+    const auto rules = m_deps.textRulesFor ? m_deps.textRulesFor(m_state.novelKey) : std::function<QString(const QString &)>();
+    return ::applySpeechRules(text, rules, prefs().ttsFilterRules);
+}
+
+QList<TtsNotifier::Utterance> TtsNotifier::utterancesFor(int i) const
+{
+    if (i < 0 || i >= m_state.paragraphs.size() || i < m_titleEchoLength)
+        return {};
+    const QString &line = m_state.paragraphs[i];
+    if (isSpeechImageLine(line))
+        return {};
+    const QString text = applySpeechRules(line);
+    if (text.trimmed().isEmpty())
+        return {};
+    return {Utterance{text}};
+}
+
+std::chrono::milliseconds TtsNotifier::paced(std::chrono::milliseconds d) const
+{
+    const double speed = m_state.speed > 0 ? m_state.speed : 1.0;
+    return std::chrono::milliseconds(std::llround(double(d.count()) / speed));
+}
+
+// ---- stopping, pausing, resuming ----
+
+QCoro::Task<> TtsNotifier::stopInternal(bool keepSleepTimer)
+{
+    const OwnerGuard self(this);
+    if (!keepSleepTimer)
+        cancelSleepTimers();
+    m_abortedParagraph = -1;
+    clearWord();
+    m_titleEchoLength = 0;
+    TtsState next;
+    next.speed = m_state.speed;
+    next.pitch = m_state.pitch;
+    next.voiceName = m_state.voiceName;
+    next.language = m_state.language;
+    next.autoLanguage = m_state.autoLanguage;
+    next.novelTitle = m_state.novelTitle;
+    next.coverUrl = m_state.coverUrl;
+    if (keepSleepTimer) {
+        next.sleepTimerEnd = m_state.sleepTimerEnd;
+        next.sleepTimerRemaining = m_state.sleepTimerRemaining;
+        next.sleepChaptersLeft = m_state.sleepChaptersLeft;
+    }
+    setState(std::move(next));
+    if (m_service) {
+        auto stopping = m_service->stop();
+        co_await stopping;
+    }
+}
+
+QCoro::Task<> TtsNotifier::stop()
+{
+    auto task = stopInternal(false);
+    co_await task;
+}
+
+QCoro::Task<> TtsNotifier::pause()
+{
+    if (!m_state.playingOrPreparing())
+        co_return;
+    TtsState next = m_state;
+    next.status = TtsStatus::paused;
+    setState(std::move(next));
+    clearWord();
+    persistProgress(false);
+    if (m_service) {
+        auto stopping = m_service->stop();
+        co_await stopping;
+    }
+}
+
+QCoro::Task<> TtsNotifier::resume()
+{
+    const OwnerGuard self(this);
+    if (m_state.status == TtsStatus::paused) {
+        auto exit = waitForPlayLoopExit();
+        co_await exit;
+        if (!self || m_state.status != TtsStatus::paused)
+            co_return;
+        if (!m_service) {
+            auto bind = ensureService(m_state.language);
+            co_await bind;
+            if (!self)
+                co_return;
+            auto apply = applyEngineSettings();
+            co_await apply;
+            if (!self || m_state.status != TtsStatus::paused)
+                co_return;
+        }
+        TtsState next = m_state;
+        next.status = TtsStatus::playing;
+        setState(std::move(next));
+        runPlayLoop();
+        co_return;
+    }
+    if (m_state.status == TtsStatus::playing && !m_loopRunning) {
+        auto exit = waitForPlayLoopExit();
+        co_await exit;
+        if (!self)
+            co_return;
+        if (m_state.status == TtsStatus::playing && !m_loopRunning) {
+            logLine(kNotifierTag, QStringLiteral("resume: restarting a dead play loop"));
+            runPlayLoop();
+        }
+        co_return;
+    }
+    if (m_state.status == TtsStatus::idle && m_state.pendingAutoAdvanceFrom >= 0) {
+        auto advance = resumePendingAutoAdvance();
+        co_await advance;
+    }
+}
+
+void TtsNotifier::setChapterNavigators(Navigator onNext, Navigator onPrev)
+{
+    m_onNext = std::move(onNext);
+    m_onPrev = std::move(onPrev);
+    const bool hasPrev = bool(m_onPrev), hasNext = bool(m_onNext);
+    if (hasPrev == m_state.hasPrevChapter && hasNext == m_state.hasNextChapter)
+        return;
+    TtsState next = m_state;
+    next.hasPrevChapter = hasPrev;
+    next.hasNextChapter = hasNext;
+    setState(std::move(next));
+}
+
+void TtsNotifier::setWordFollower(bool on)
+{
+    if (on == m_wordFollower)
+        return;
+    m_wordFollower = on;
+    applyWordEventsWanted();
+}
+
+void TtsNotifier::setPageFollower(bool on)
+{
+    if (on == m_pageFollower)
+        return;
+    m_pageFollower = on;
+    applyWordEventsWanted();
+}
+
+bool TtsNotifier::wordEventsWanted() const
+{
+    return m_wordFollower || m_pageFollower || prefs().ttsWordHighlight;
+}
+
+void TtsNotifier::applyWordEventsWanted()
+{
+    if (m_service && m_service->kind() != TtsService::Kind::noVoice)
+        m_service->setWordEventsEnabled(wordEventsWanted());
+}
+
+// ---- starting a chapter and the play loop ----
+
+QCoro::Task<> TtsNotifier::startChapter(StartArgs args)
+{
+    const OwnerGuard self(this);
+    const int previousChapter = m_state.chapterIdx;
+    auto reset = stopInternal(true);
+    co_await reset;
+    if (!self)
+        co_return;
+    const QStringList paragraphs = splitSpeechParagraphs(args.text);
+    if (paragraphs.isEmpty())
+        co_return;
+    m_titleEchoLength = chapterTitleEchoLength(args.chapterTitle, paragraphs);
+    int start = args.startParagraphIdx;
+    if (m_rollUnderParagraph) {
+        if (args.chapterIdx == m_rollUnderTarget && previousChapter == m_rollUnderFrom)
+            start = *m_rollUnderParagraph == -1 ? int(paragraphs.size()) - 1 : *m_rollUnderParagraph;
+        m_rollUnderParagraph.reset();
+        m_rollUnderTarget = -1;
+        m_rollUnderFrom = -1;
+    }
+    const QString novelTitle = args.novelTitle.isEmpty() ? m_state.novelTitle : args.novelTitle;
+    const QString coverUrl = args.coverUrl.isEmpty() ? m_state.coverUrl : args.coverUrl;
+    auto resolving = resolveLanguage(args.text);
+    const QString language = co_await resolving;
+    if (!self)
+        co_return;
+
+    TtsState next;
+    next.status = TtsStatus::preparing;
+    next.chapterIdx = args.chapterIdx;
+    next.novelKey = args.novelKey;
+    next.chapterTitle = args.chapterTitle;
+    next.novelTitle = novelTitle;
+    next.coverUrl = coverUrl;
+    next.paragraphs = paragraphs;
+    next.paragraphIdx = std::clamp(start, 0, int(paragraphs.size()) - 1);
+    next.speed = m_state.speed;
+    next.pitch = m_state.pitch;
+    next.voiceName = m_state.voiceName;
+    next.autoLanguage = m_state.autoLanguage;
+    next.sleepTimerEnd = m_state.sleepTimerEnd;
+    next.sleepTimerRemaining = m_state.sleepTimerRemaining;
+    next.sleepChaptersLeft = m_state.sleepChaptersLeft;
+    next.language = language;
+    setState(std::move(next));
+
+    auto bind = ensureService(language);
+    co_await bind;
+    if (!self)
+        co_return;
+    auto apply = applyEngineSettings();
+    co_await apply;
+    if (!self)
+        co_return;
+
+    QString title = args.chapterTitle;
+    if (start != 0 || !prefs().ttsReadChapterTitle)
+        title.clear();
+    const QString spokenTitle = applySpeechRules(title).trimmed();
+    try {
+        if (m_service) {
+            if (!spokenTitle.isEmpty()) {
+                auto first = m_service->prefetch(spokenTitle);
+                co_await first;
+            } else {
+                const QList<Utterance> utterances = utterancesFor(std::max(m_state.paragraphIdx, m_titleEchoLength));
+                if (!utterances.isEmpty()) {
+                    auto first = m_service->prefetch(utterances.first().text, utterances.first().voice);
+                    co_await first;
+                }
+            }
+        }
+    } catch (const std::exception &e) {
+        if (self)
+            logLine(kNotifierTag, QStringLiteral("prefetch failed: ") + describe(e));
+    }
+    if (!self || m_state.status != TtsStatus::preparing)
+        co_return;
+    TtsState playing = m_state;
+    playing.status = TtsStatus::playing;
+    setState(std::move(playing));
+    m_abortedParagraph = -1;
+    m_pendingTitle = title;
+    persistProgress(false);
+    runPlayLoop();
+}
+
+void TtsNotifier::runPlayLoop()
+{
+    if (m_loopRunning)
+        return;
+    m_loopRunning = true;
+    m_loopDone = TtsCompleter<bool>();
+    playLoop();
+}
+
+QCoro::Task<> TtsNotifier::waitForPlayLoopExit()
+{
+    if (!m_loopDone)
+        co_return;
+    auto done = m_loopDone->wait();
+    co_await done;
+}
+
+QCoro::Task<> TtsNotifier::playLoop()
+{
+    const OwnerGuard self(this);
+    TtsCompleter<bool> done = *m_loopDone;
+    auto finish = [&] {
+        if (self) {
+            m_speakingParagraph = -1;
+            m_speakingText.clear();
+            clearWord();
+            m_loopRunning = false;
+        }
+        done.complete(true);
+    };
+    try {
+        const QString title = std::exchange(m_pendingTitle, QString());
+        const QString spokenTitle = applySpeechRules(title).trimmed();
+        if (!spokenTitle.isEmpty() && m_state.status == TtsStatus::playing && m_service) {
+            m_speakingParagraph = -1;
+            m_speakingText.clear();
+            const QList<Utterance> first = utterancesFor(std::max(m_state.paragraphIdx, m_titleEchoLength));
+            auto speaking = m_service->speakAndWait(spokenTitle);
+            for (const Utterance &u : first)
+                m_service->prefetch(u.text, u.voice);
+            const bool spoken = co_await speaking;
+            if (!self || m_state.status != TtsStatus::playing) {
+                finish();
+                co_return;
+            }
+            if (spoken) {
+                auto gap = m_deps.clock->delay(paced(kTitleGap), this);
+                co_await gap;
+                if (!self || m_state.status != TtsStatus::playing) {
+                    finish();
+                    co_return;
+                }
+            } else {
+                logLine(kTtsTag, QStringLiteral("title utterance aborted \u2014 going to the body"));
+            }
+        }
+        while (true) {
+            if (m_state.status != TtsStatus::playing || !m_service)
+                break;
+            const int i = m_state.paragraphIdx;
+            const int count = int(m_state.paragraphs.size());
+            if (i >= count) {
+                auto end = chapterEnd();
+                co_await end;
+                break;
+            }
+            const QString line = m_state.paragraphs[i];
+            const QString text = applySpeechRules(line);
+            logLine(kTtsTag, QStringLiteral("para %1/%2: %3\u2026").arg(i).arg(count).arg(text.left(40)));
+            if (isSpeechImageLine(line) || text.trimmed().isEmpty() || i < m_titleEchoLength) {
+                if (m_state.paragraphIdx == i) {
+                    TtsState next = m_state;
+                    next.paragraphIdx = i + 1;
+                    setState(std::move(next));
+                }
+                continue;
+            }
+            m_speakingParagraph = i;
+            m_speakingText = text;
+            applyWordEventsWanted();
+            TtsService *service = m_service.get();
+            auto speaking = service->speakAndWait(text);
+            for (int k = i + 1; k <= i + 3; ++k)
+                for (const Utterance &u : utterancesFor(k))
+                    service->prefetch(u.text, u.voice);
+            const bool spoken = co_await speaking;
+            if (!self) {
+                done.complete(true);
+                co_return;
+            }
+            clearWord();
+            if (m_state.status != TtsStatus::playing)
+                break;
+            if (spoken) {
+                m_abortedParagraph = -1;
+                auto yield = nextTurn();
+                co_await yield;
+                if (!self) {
+                    done.complete(true);
+                    co_return;
+                }
+                if (m_state.status != TtsStatus::playing)
+                    break;
+                if (m_state.paragraphIdx == i) {
+                    m_lastAdvancedFrom = i;
+                    m_lastAdvanceAtMs = m_deps.clock->monotonicMs();
+                    TtsState next = m_state;
+                    next.paragraphIdx = i + 1;
+                    setState(std::move(next));
+                    persistProgress(true);
+                }
+                continue;
+            }
+            if (i == m_abortedParagraph) {
+                logLine(kTtsTag, QStringLiteral("utterance aborted at %1 twice \u2014 pausing").arg(i));
+                TtsState next = m_state;
+                next.status = TtsStatus::paused;
+                setState(std::move(next));
+                break;
+            }
+            m_abortedParagraph = i;
+            logLine(kTtsTag, QStringLiteral("utterance aborted at %1 \u2014 retrying once").arg(i));
+        }
+    } catch (const TtsNoVoiceException &e) {
+        if (self) {
+            logLine(kTtsTag, QStringLiteral("play loop error: ") + describe(e));
+            TtsState next = m_state;
+            next.status = TtsStatus::idle;
+            setState(std::move(next));
+            ++m_noVoicePrompts;
+            emit noVoicePrompt();
+        }
+    } catch (const std::exception &e) {
+        if (self) {
+            logLine(kTtsTag, QStringLiteral("play loop error: ") + describe(e));
+            TtsState next = m_state;
+            next.status = TtsStatus::idle;
+            setState(std::move(next));
+        }
+    }
+    finish();
+}
+
+QCoro::Task<> TtsNotifier::chapterEnd()
+{
+    if (m_state.sleepChaptersLeft == 1) {
+        fireSleepStop();
+        co_return;
+    }
+    TtsState next = m_state;
+    next.status = TtsStatus::idle;
+    next.pendingAutoAdvanceFrom = m_state.chapterIdx;
+    if (next.sleepChaptersLeft >= 2)
+        --next.sleepChaptersLeft;
+    setState(std::move(next));
+    persistProgress(false);
+    maybeAutoAdvanceChapter(m_state.chapterIdx);
+}
+
+// ---- moving within the chapter ----
+
+QCoro::Task<> TtsNotifier::jumpToParagraph(int paragraphIdx)
+{
+    auto seek = seekToParagraph(paragraphIdx, m_state.status == TtsStatus::playing);
+    co_await seek;
+}
+
+QCoro::Task<> TtsNotifier::skipParagraphs(int delta)
+{
+    const OwnerGuard self(this);
+    const bool wasPlaying = m_state.status == TtsStatus::playing;
+    int base = m_state.paragraphIdx;
+    if (wasPlaying) {
+        if (m_lastAdvancedFrom >= 0 && m_deps.clock->monotonicMs() - m_lastAdvanceAtMs < kSkipWindowMs)
+            base = m_lastAdvancedFrom;
+        else if (m_speakingParagraph >= 0)
+            base = m_speakingParagraph;
+    }
+    const int target = base + delta;
+    if (target < 0 && m_state.chapterIdx > 0) {
+        auto roll = rollUnderToPrevChapter();
+        const bool rolled = co_await roll;
+        if (!self || rolled)
+            co_return;
+    }
+    auto seek = seekToParagraph(target, wasPlaying);
+    co_await seek;
+}
+
+QCoro::Task<> TtsNotifier::seekToParagraph(int paragraphIdx, bool resume)
+{
+    const OwnerGuard self(this);
+    if (m_state.paragraphs.isEmpty())
+        co_return;
+    if (resume) {
+        TtsState paused = m_state;
+        paused.status = TtsStatus::paused;
+        setState(std::move(paused));
+        if (m_service) {
+            auto stopping = m_service->stop();
+            co_await stopping;
+            if (!self)
+                co_return;
+        }
+        auto exit = waitForPlayLoopExit();
+        co_await exit;
+        if (!self)
+            co_return;
+    }
+    TtsState next = m_state;
+    next.paragraphIdx = std::clamp(paragraphIdx, 0, int(m_state.paragraphs.size()) - 1);
+    setState(std::move(next));
+    persistProgress(false);
+    m_lastAdvancedFrom = -1;
+    if (resume) {
+        TtsState playing = m_state;
+        playing.status = TtsStatus::playing;
+        setState(std::move(playing));
+        runPlayLoop();
+    }
+}
+
+// ---- chapters: navigation, roll-under, the automatic move ----
+
+QCoro::Task<> TtsNotifier::nextChapter()
+{
+    if (m_onNext) {
+        auto go = m_onNext();
+        co_await go;
+        co_return;
+    }
+    auto skip = skipParagraphs(1);
+    co_await skip;
+}
+
+QCoro::Task<> TtsNotifier::prevChapter()
+{
+    if (m_onPrev) {
+        auto go = m_onPrev();
+        co_await go;
+        co_return;
+    }
+    auto skip = skipParagraphs(-1);
+    co_await skip;
+}
+
+QCoro::Task<std::optional<TtsChapterText>> TtsNotifier::fetchChapter(int chapterIdx)
+{
+    if (m_state.novelKey.isEmpty() || chapterIdx < 0)
+        co_return std::nullopt;
+    try {
+        if (chapterLoader) {
+            auto load = chapterLoader(chapterIdx);
+            co_return co_await load;
+        }
+        if (m_deps.directFetch) {
+            auto fetch = m_deps.directFetch(m_state.novelKey, chapterIdx);
+            co_return co_await fetch;
+        }
+    } catch (const std::exception &) {
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> TtsNotifier::rollUnderToPrevChapter()
+{
+    const OwnerGuard self(this);
+    const int prev = m_state.chapterIdx - 1;
+    if (prev < 0)
+        co_return false;
+    if (m_onPrev) {
+        m_rollUnderTarget = prev;
+        m_rollUnderFrom = m_state.chapterIdx;
+        m_rollUnderParagraph = -1;
+        auto go = m_onPrev();
+        co_await go;
+        co_return true;
+    }
+    auto fetch = fetchChapter(prev);
+    const std::optional<TtsChapterText> chapter = co_await fetch;
+    if (!self || !chapter)
+        co_return false;
+    const QStringList paragraphs = splitSpeechParagraphs(chapter->content);
+    if (paragraphs.isEmpty())
+        co_return false;
+    StartArgs args{prev, chapter->content, chapter->title, m_state.coverUrl, m_state.novelKey, m_state.novelTitle,
+                   int(paragraphs.size()) - 1};
+    auto start = startChapter(std::move(args));
+    co_await start;
+    co_return true;
+}
+
+QCoro::Task<> TtsNotifier::resumePendingAutoAdvance()
+{
+    if (m_state.status != TtsStatus::idle || m_state.pendingAutoAdvanceFrom < 0)
+        co_return;
+    logLine(kNotifierTag, QStringLiteral("resumePendingAutoAdvance from=%1").arg(m_state.pendingAutoAdvanceFrom));
+    auto advance = maybeAutoAdvanceChapter(m_state.pendingAutoAdvanceFrom);
+    co_await advance;
+}
+
+QCoro::Task<> TtsNotifier::maybeAutoAdvanceChapter(int from)
+{
+    const OwnerGuard self(this);
+    if (m_autoAdvancing)
+        co_return;
+    const QString key = m_state.novelKey;
+    if (!prefs().ttsAutoAdvance || key.isEmpty() || m_state.status != TtsStatus::idle || m_state.chapterIdx != from)
+        co_return;
+    m_autoAdvancing = true;
+    auto cleanUp = [&] {
+        if (!self)
+            return;
+        m_autoAdvancing = false;
+        if (m_state.status == TtsStatus::preparing) {
+            TtsState idle = m_state;
+            idle.status = TtsStatus::idle;
+            setState(std::move(idle));
+        }
+    };
+    const int next = from + 1;
+    TtsState preparing = m_state;
+    preparing.status = TtsStatus::preparing;
+    setState(std::move(preparing));
+    std::optional<TtsChapterText> chapter;
+    try {
+        auto resolving = resolveAutoAdvanceChapter(key, next);
+        chapter = co_await resolving;
+    } catch (...) {
+        cleanUp();
+        throw;
+    }
+    if (!self)
+        co_return;
+    if (!chapter || m_state.novelKey != key || (m_state.chapterIdx == next && m_state.status != TtsStatus::idle)) {
+        cleanUp();
+        co_return;
+    }
+    auto gap = m_deps.clock->delay(paced(kAdvanceGap), this);
+    co_await gap;
+    if (!self)
+        co_return;
+    if (m_state.novelKey != key || m_state.status != TtsStatus::preparing) {
+        cleanUp();
+        co_return;
+    }
+    StartArgs args{next, chapter->content, chapter->title, m_state.coverUrl, key, m_state.novelTitle, 0};
+    auto start = startChapter(std::move(args));
+    co_await start;
+    if (self)
+        m_autoAdvancing = false;
+}
+
+QCoro::Task<std::optional<TtsChapterText>> TtsNotifier::resolveAutoAdvanceChapter(QString key, int next)
+{
+    const OwnerGuard self(this);
+    Clock &clock = *m_deps.clock;
+    if (chapterLoader) {
+        try {
+            auto load = chapterLoader(next);
+            auto raced = within(clock, std::move(load), kReaderLoaderLimit);
+            const std::optional<std::optional<TtsChapterText>> answer = co_await raced;
+            if (!self)
+                co_return std::nullopt;
+            if (answer && *answer)
+                co_return **answer;
+            logLine(kAdvanceTag, answer ? QStringLiteral("reader loader declined \u2014 trying a direct fetch")
+                                        : QStringLiteral("reader loader timed out \u2014 trying a direct fetch"));
+        } catch (const std::exception &e) {
+            if (!self)
+                co_return std::nullopt;
+            logLine(kAdvanceTag, QStringLiteral("reader loader failed: ") + describe(e));
+        }
+    }
+    if (!m_deps.directFetch)
+        co_return std::nullopt;
+    const std::chrono::milliseconds waits[] = {std::chrono::milliseconds(0), std::chrono::milliseconds(2000),
+                                               std::chrono::milliseconds(4000)};
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        if (attempt > 1) {
+            auto pause = clock.delay(waits[attempt - 1], this);
+            co_await pause;
+            if (!self || m_state.status != TtsStatus::preparing || m_state.novelKey != key)
+                co_return std::nullopt;
+        }
+        try {
+            auto fetch = m_deps.directFetch(key, next);
+            auto raced = within(clock, std::move(fetch), std::chrono::milliseconds(15000));
+            const std::optional<std::optional<TtsChapterText>> answer = co_await raced;
+            if (!self)
+                co_return std::nullopt;
+            if (answer)
+                co_return *answer;
+            logLine(kAdvanceTag, QStringLiteral("fetch attempt %1/3 failed: timed out").arg(attempt));
+        } catch (const std::exception &e) {
+            if (!self)
+                co_return std::nullopt;
+            logLine(kAdvanceTag, QStringLiteral("fetch attempt %1/3 failed: ").arg(attempt) + describe(e));
+        }
+    }
+    co_return std::nullopt;
+}
+
+// ---- sleep ----
+
+QCoro::Task<> TtsNotifier::setSleepTimer(std::optional<std::chrono::milliseconds> duration)
+{
+    cancelSleepTimers();
+    TtsState next = m_state;
+    next.sleepChaptersLeft = 0;
+    if (!duration) {
+        next.sleepTimerEnd.reset();
+        next.sleepTimerRemaining.reset();
+        setState(std::move(next));
+        co_return;
+    }
+    const QDateTime end = m_deps.clock->now().addMSecs(duration->count());
+    next.sleepTimerEnd = end;
+    next.sleepTimerRemaining = *duration;
+    setState(std::move(next));
+    armSleepTimers(end);
+}
+
+QCoro::Task<> TtsNotifier::setSleepAfterChapters(int count)
+{
+    cancelSleepTimers();
+    TtsState next = m_state;
+    next.sleepTimerEnd.reset();
+    next.sleepTimerRemaining.reset();
+    next.sleepChaptersLeft = std::max(count, 0);
+    setState(std::move(next));
+    co_return;
+}
+
+void TtsNotifier::armSleepTimers(QDateTime end)
+{
+    runSleepTicker(m_sleepGeneration, end);
+}
+
+QCoro::Task<> TtsNotifier::runSleepTicker(int generation, QDateTime end)
+{
+    const OwnerGuard self(this);
+    while (true) {
+        const qint64 left = m_deps.clock->now().msecsTo(end);
+        if (left <= 0)
+            break;
+        auto tick = m_deps.clock->delay(std::chrono::milliseconds(std::min<qint64>(left, 1000)), this);
+        co_await tick;
+        if (!self || generation != m_sleepGeneration)
+            co_return;
+        TtsState next = m_state;
+        next.sleepTimerRemaining = std::chrono::milliseconds(std::max<qint64>(m_deps.clock->now().msecsTo(end), 0));
+        setState(std::move(next));
+    }
+    if (generation == m_sleepGeneration)
+        fireSleepStop();
+}
+
+QCoro::Task<> TtsNotifier::fireSleepStop()
+{
+    const OwnerGuard self(this);
+    auto stopping = stop();
+    co_await stopping;
+    if (!self || !sleepTimerHook)
+        co_return;
+    try {
+        auto hook = sleepTimerHook();
+        co_await hook;
+    } catch (const std::exception &e) {
+        if (self)
+            logLine(kNotifierTag, QStringLiteral("sleep-timer hook failed: ") + describe(e));
+    }
+}
+
+// ---- engine binding and settings ----
+
+QCoro::Task<> TtsNotifier::ensureService(std::optional<QString> forLanguage)
+{
+    const OwnerGuard self(this);
+    const QString wanted = forLanguage.value_or(QString());
+    if (m_service && (wanted.isEmpty() || ttsSameLanguage(m_boundLanguage, wanted)))
+        co_return;
+    if (!m_deps.factory)
+        co_return;
+    auto resolving = m_deps.factory->resolveWith(wanted.isEmpty() ? std::nullopt : std::optional<QString>(wanted));
+    TtsResolution resolution = co_await resolving;
+    if (!self)
+        co_return;
+    std::unique_ptr<TtsService> old = std::exchange(m_service, std::move(resolution.service));
+    watchWordEvents();
+    m_boundLanguage = wanted;
+    TtsState next = m_state;
+    if (resolution.reason == QLatin1String("language_mismatch"))
+        next.languageNotice = ttsPrimarySubtag(wanted);
+    else
+        next.languageNotice.reset();
+    setState(std::move(next));
+    if (old) {
+        TtsService *gone = old.release();
+        auto disposing = gone->dispose();
+        co_await disposing;
+        gone->deleteLater();
+    }
+}
+
+QCoro::Task<> TtsNotifier::applyEngineSettings()
+{
+    if (!m_service)
+        co_return;
+    TtsService *service = m_service.get();
+    const TtsState s = m_state;
+    auto language = service->setLanguage(s.language);
+    co_await language;
+    auto speed = service->setSpeed(s.speed);
+    co_await speed;
+    auto pitch = service->setPitch(s.pitch);
+    co_await pitch;
+    if (!s.voiceName.isEmpty()) {
+        const QStringList parts = s.voiceName.split(QLatin1Char('|'));
+        const bool matches = parts.size() < 2 || parts[1].trimmed().isEmpty() || ttsSameLanguage(parts[1], s.language);
+        if (matches) {
+            auto voice = service->setVoice(s.voiceName);
+            co_await voice;
+        }
+    }
+}
+
+QCoro::Task<QString> TtsNotifier::resolveLanguage(QString text)
+{
+    std::optional<TtsSettingsRow> row;
+    if (m_deps.readSettings) {
+        auto read = m_deps.readSettings();
+        row = co_await read;
+    }
+    const QString stored = row ? row->language : QString();
+    if (!row || row->autoLanguage) {
+        if (const std::optional<DetectedLanguage> detected = detectTextLanguage(text))
+            co_return ttsExpandTag(detected->code);
+    }
+    co_return stored.isEmpty() ? QStringLiteral("en-US") : stored;
+}
+
+QCoro::Task<> TtsNotifier::loadSettings()
+{
+    const OwnerGuard self(this);
+    try {
+        if (m_deps.readSettings) {
+            auto read = m_deps.readSettings();
+            const std::optional<TtsSettingsRow> row = co_await read;
+            if (self && row) {
+                TtsState next = m_state;
+                next.speed = row->speed;
+                next.pitch = row->pitch;
+                next.voiceName = row->voice;
+                next.language = row->language;
+                next.autoLanguage = row->autoLanguage;
+                setState(std::move(next));
+            }
+        }
+    } catch (const std::exception &e) {
+        if (self)
+            logLine(kNotifierTag, QStringLiteral("speech settings load failed: ") + describe(e));
+    }
+    if (self)
+        m_settingsRead.complete(true);
+}
+
+QCoro::Task<> TtsNotifier::writeSettings(TtsSettingsWrite write)
+{
+    if (!m_deps.writeSettings)
+        co_return;
+    auto task = m_deps.writeSettings(std::move(write));
+    co_await task;
+}
+
+QCoro::Task<> TtsNotifier::changeSetting(TtsState next, std::function<QCoro::Task<>(TtsService &)> engineCall,
+                                         TtsSettingsWrite write)
+{
+    const OwnerGuard self(this);
+    setState(std::move(next));
+    if (m_service && engineCall) {
+        auto engine = engineCall(*m_service);
+        co_await engine;
+        if (!self)
+            co_return;
+    }
+    auto store = writeSettings(std::move(write));
+    co_await store;
+}
+
+QCoro::Task<> TtsNotifier::setSpeed(double speed)
+{
+    const double clamped = std::clamp(speed, 0.5, 3.0);
+    TtsState next = m_state;
+    next.speed = clamped;
+    TtsSettingsWrite write;
+    write.speed = clamped;
+    auto change = changeSetting(std::move(next), [clamped](TtsService &engine) { return engine.setSpeed(clamped); }, write);
+    co_await change;
+}
+
+QCoro::Task<> TtsNotifier::setPitch(double pitch)
+{
+    const double clamped = std::clamp(pitch, 0.5, 2.0);
+    TtsState next = m_state;
+    next.pitch = clamped;
+    TtsSettingsWrite write;
+    write.pitch = clamped;
+    auto change = changeSetting(std::move(next), [clamped](TtsService &engine) { return engine.setPitch(clamped); }, write);
+    co_await change;
+}
+
+QCoro::Task<> TtsNotifier::setLanguage(QString tag)
+{
+    TtsState next = m_state;
+    next.language = tag;
+    next.voiceName.clear();
+    next.autoLanguage = false;
+    TtsSettingsWrite write;
+    write.language = tag;
+    write.autoLanguage = false;
+    auto change = changeSetting(std::move(next), [tag](TtsService &engine) { return engine.setLanguage(tag); }, write);
+    co_await change;
+}
+
+QCoro::Task<> TtsNotifier::setAutoLanguage(bool on)
+{
+    TtsState next = m_state;
+    next.autoLanguage = on;
+    TtsSettingsWrite write;
+    write.autoLanguage = on;
+    auto change = changeSetting(std::move(next), {}, write);
+    co_await change;
+}
+
+QCoro::Task<> TtsNotifier::setDeviceVoice(QString name, QString locale)
+{
+    QString voiceName;
+    QString language;
+    if (!name.isEmpty()) {
+        voiceName = name + QLatin1Char('|') + locale;
+        language = locale.trimmed().replace(QLatin1Char('_'), QLatin1Char('-'));
+    }
+    TtsState next = m_state;
+    next.voiceName = voiceName;
+    if (!language.isEmpty())
+        next.language = language;
+    setState(std::move(next));
+    if (m_service) {
+        if (!language.isEmpty()) {
+            auto lang = m_service->setLanguage(language);
+            co_await lang;
+        }
+        if (m_service) {
+            auto voice = m_service->setVoice(voiceName);
+            co_await voice;
+        }
+    }
+    TtsSettingsWrite write;
+    write.voice = voiceName;
+    if (!language.isEmpty())
+        write.language = language;
+    auto store = writeSettings(write);
+    co_await store;
+}
+
+QCoro::Task<> TtsNotifier::reloadEngine()
+{
+    const OwnerGuard self(this);
+    const bool wasPlaying = m_state.status == TtsStatus::playing;
+    if (wasPlaying) {
+        TtsState next = m_state;
+        next.status = TtsStatus::preparing;
+        setState(std::move(next));
+    }
+    std::unique_ptr<TtsService> old = std::exchange(m_service, nullptr);
+    watchWordEvents();
+    m_boundLanguage.clear();
+    if (old) {
+        TtsService *gone = old.release();
+        auto disposing = gone->dispose();
+        co_await disposing;
+        gone->deleteLater();
+        if (!self)
+            co_return;
+    }
+    auto exit = waitForPlayLoopExit();
+    co_await exit;
+    if (!self || !wasPlaying || m_state.status != TtsStatus::preparing)
+        co_return;
+    try {
+        auto bind = ensureService(m_state.language);
+        co_await bind;
+        if (!self)
+            co_return;
+        auto apply = applyEngineSettings();
+        co_await apply;
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        logLine(kNotifierTag, QStringLiteral("reloadEngine rebuild failed: ") + describe(e));
+        TtsState paused = m_state;
+        paused.status = TtsStatus::paused;
+        setState(std::move(paused));
+        co_return;
+    }
+    if (!self || m_state.status != TtsStatus::preparing)
+        co_return;
+    m_abortedParagraph = -1;
+    TtsState playing = m_state;
+    playing.status = TtsStatus::playing;
+    setState(std::move(playing));
+    runPlayLoop();
+}
+
+QCoro::Task<QList<QVariantMap>> TtsNotifier::getVoices()
+{
+    const OwnerGuard self(this);
+    auto bind = ensureService(std::nullopt);
+    co_await bind;
+    if (!self || !m_service)
+        co_return QList<QVariantMap>();
+    auto voices = m_service->getVoices();
+    co_return co_await voices;
+}
+
+void TtsNotifier::dismissHeavyVoiceNotice()
+{
+    TtsState next = m_state;
+    next.heavyVoiceNotice.reset();
+    setState(std::move(next));
+}
+
+// ---- the spoken word ----
+
+void TtsNotifier::watchWordEvents()
+{
+    clearWord();
+    if (!m_service || m_service->kind() == TtsService::Kind::noVoice)
+        return;
+    m_service->setWordEventsEnabled(wordEventsWanted());
+    connect(m_service.get(), &TtsService::wordEvent, this, &TtsNotifier::onWordEvent, Qt::UniqueConnection);
+}
+
+void TtsNotifier::onWordEvent(const TtsWordEvent &event)
+{
+    if (sender() != m_service.get() || m_speakingParagraph < 0 || event.text != m_speakingText
+        || m_state.status != TtsStatus::playing)
+        return;
+    m_word = TtsWordPosition{m_state.novelKey, m_state.chapterIdx, m_speakingParagraph, event.words, event.index};
+    emit wordPositionChanged();
+}
+
+void TtsNotifier::clearWord()
+{
+    if (!m_word)
+        return;
+    m_word.reset();
+    emit wordPositionChanged();
+}
+
+// ---- listening progress ----
+
+void TtsNotifier::persistProgress(bool throttled)
+{
+    if (!m_deps.saveProgress || m_state.novelKey.isEmpty() || m_state.paragraphs.isEmpty())
+        return;
+    if (throttled && m_progressTimerRunning)
+        return; // the running timer writes the latest place when it ends
+    m_deps.saveProgress(m_state.novelKey, m_state.chapterIdx, m_state.paragraphIdx, int(m_state.paragraphs.size()));
+    if (throttled) {
+        m_progressTimerRunning = true;
+        trailingProgress(++m_progressGeneration);
+    }
+}
+
+QCoro::Task<> TtsNotifier::trailingProgress(int generation)
+{
+    const OwnerGuard self(this);
+    const QString key = m_state.novelKey;
+    const int chapter = m_state.chapterIdx;
+    const int paragraph = m_state.paragraphIdx;
+    auto wait = m_deps.clock->delay(kProgressEvery, this);
+    co_await wait;
+    if (!self || generation != m_progressGeneration)
+        co_return;
+    m_progressTimerRunning = false;
+    if (m_state.novelKey == key && (m_state.chapterIdx != chapter || m_state.paragraphIdx != paragraph)
+        && !m_state.paragraphs.isEmpty())
+        m_deps.saveProgress(key, m_state.chapterIdx, m_state.paragraphIdx, int(m_state.paragraphs.size()));
+}

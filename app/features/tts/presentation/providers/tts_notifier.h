@@ -1,0 +1,189 @@
+#pragma once
+
+#include "features/reader/domain/reader_prefs.h"
+#include "features/tts/domain/tts_engine_factory.h"
+#include "features/tts/domain/tts_completer.h"
+#include "features/tts/domain/tts_service.h"
+#include "features/tts/domain/tts_state.h"
+
+#include <QObject>
+#include <QSet>
+#include <QCoro/QCoroTask>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Clock;
+
+// The speech settings of the preferences row (row 1) the controller owns.
+struct TtsSettingsRow {
+    double speed = 1.0;
+    double pitch = 1.0;
+    QString voice;
+    QString language = QStringLiteral("en-US");
+    bool autoLanguage = true;
+};
+// The columns one settings change writes; absent ones are left alone.
+struct TtsSettingsWrite {
+    std::optional<double> speed;
+    std::optional<double> pitch;
+    std::optional<QString> voice;
+    std::optional<QString> language;
+    std::optional<bool> autoLanguage;
+};
+
+struct TtsChapterText {
+    QString content;
+    QString title;
+};
+
+// What the controller needs from the rest of the application; tests give fakes.
+struct TtsNotifierDeps {
+    Clock *clock = nullptr;
+    std::shared_ptr<TtsEngineFactory> factory;
+    std::function<QCoro::Task<std::optional<TtsSettingsRow>>()> readSettings;
+    std::function<QCoro::Task<>(TtsSettingsWrite)> writeSettings;
+    // The reader preferences as they stand (auto-advance, chapter titles, word highlight, filter rules).
+    std::function<ReaderPrefs()> readerPrefs;
+    // A novel's text rules (glossary and term rules); none leaves text as it is.
+    std::function<std::function<QString(const QString &)>(const QString &novelKey)> textRulesFor;
+    // A chapter fetched without the reader (the chapter or book store); none when it cannot be had.
+    std::function<QCoro::Task<std::optional<TtsChapterText>>(QString novelKey, int chapterIdx)> directFetch;
+    // The listening position: the paragraph reached of a chapter (throttled to one write per 2 seconds).
+    std::function<void(const QString &novelKey, int chapterIdx, int paragraphIdx, int paragraphCount)> saveProgress;
+};
+
+// The one speech controller: speaks a chapter paragraph by paragraph through the bound engine, keeps its
+// place, moves on to the next chapter, stops on a sleep timer and reports the spoken word.
+class TtsNotifier : public QObject
+{
+    Q_OBJECT
+public:
+    struct StartArgs {
+        int chapterIdx = 0;
+        QString text;
+        QString chapterTitle;
+        QString coverUrl;
+        QString novelKey;
+        QString novelTitle;
+        int startParagraphIdx = 0;
+    };
+    using Navigator = std::function<QCoro::Task<>()>;
+
+    explicit TtsNotifier(TtsNotifierDeps deps, QObject *parent = nullptr);
+    ~TtsNotifier() override;
+
+    const TtsState &state() const { return m_state; }
+    const std::optional<TtsWordPosition> &wordPosition() const { return m_word; }
+    TtsService *service() const { return m_service.get(); }
+    int noVoicePromptCount() const { return m_noVoicePrompts; }
+    // Settles once the stored settings were read into the state (the build schedules the read).
+    QCoro::Task<> whenSettingsLoaded();
+
+    QCoro::Task<> startChapter(StartArgs args);
+    QCoro::Task<> stop();
+    QCoro::Task<> pause();
+    QCoro::Task<> resume();
+    QCoro::Task<> jumpToParagraph(int paragraphIdx);
+    QCoro::Task<> skipParagraphs(int delta);
+    QCoro::Task<> nextChapter();
+    QCoro::Task<> prevChapter();
+    QCoro::Task<> resumePendingAutoAdvance();
+    void setChapterNavigators(Navigator onNext, Navigator onPrev);
+    void setWordFollower(bool on);
+    void setPageFollower(bool on);
+
+    QCoro::Task<> setSleepTimer(std::optional<std::chrono::milliseconds> duration);
+    QCoro::Task<> setSleepAfterChapters(int count);
+
+    QCoro::Task<> setSpeed(double speed);
+    QCoro::Task<> setPitch(double pitch);
+    QCoro::Task<> setLanguage(QString tag);
+    QCoro::Task<> setAutoLanguage(bool on);
+    QCoro::Task<> setDeviceVoice(QString name, QString locale);
+    QCoro::Task<> reloadEngine();
+    QCoro::Task<QList<QVariantMap>> getVoices();
+    void dismissHeavyVoiceNotice();
+
+    // The reader's chapter loader (stored text, else the chapter opened on screen); installed by the reader.
+    std::function<QCoro::Task<std::optional<TtsChapterText>>(int chapterIdx)> chapterLoader;
+    // Awaited after a sleep stop (the ambience turns its sounds off).
+    std::function<QCoro::Task<>()> sleepTimerHook;
+
+signals:
+    void stateChanged(const TtsState &previous, const TtsState &next);
+    void wordPositionChanged();
+    // Speaking failed for want of any speech engine: the application offers help.
+    void noVoicePrompt();
+
+private:
+    struct Utterance {
+        QString text;
+        std::optional<TtsVoiceOverride> voice;
+        QString speaker = QStringLiteral("narrator");
+        int qid = -1;
+    };
+
+    void setState(TtsState next);
+    ReaderPrefs prefs() const;
+    QString applySpeechRules(const QString &text) const;
+    QList<Utterance> utterancesFor(int paragraphIdx) const;
+    QCoro::Task<> stopInternal(bool keepSleepTimer);
+    QCoro::Task<> ensureService(std::optional<QString> forLanguage);
+    QCoro::Task<> applyEngineSettings();
+    QCoro::Task<QString> resolveLanguage(QString text);
+    QCoro::Task<> loadSettings();
+    void runPlayLoop();
+    QCoro::Task<> playLoop();
+    QCoro::Task<> chapterEnd();
+    QCoro::Task<> waitForPlayLoopExit();
+    QCoro::Task<> seekToParagraph(int paragraphIdx, bool resume);
+    QCoro::Task<bool> rollUnderToPrevChapter();
+    QCoro::Task<std::optional<TtsChapterText>> fetchChapter(int chapterIdx);
+    QCoro::Task<> maybeAutoAdvanceChapter(int from);
+    QCoro::Task<std::optional<TtsChapterText>> resolveAutoAdvanceChapter(QString key, int next);
+    QCoro::Task<> fireSleepStop();
+    void armSleepTimers(QDateTime end);
+    QCoro::Task<> runSleepTicker(int generation, QDateTime end);
+    void cancelSleepTimers() { ++m_sleepGeneration; }
+    std::chrono::milliseconds paced(std::chrono::milliseconds d) const;
+    bool wordEventsWanted() const;
+    void applyWordEventsWanted();
+    void watchWordEvents();
+    void onWordEvent(const TtsWordEvent &event);
+    void clearWord();
+    void persistProgress(bool throttled);
+    QCoro::Task<> trailingProgress(int generation);
+    QCoro::Task<> writeSettings(TtsSettingsWrite write);
+    // A settings change: the state first, then the bound engine, then the stored columns.
+    QCoro::Task<> changeSetting(TtsState next, std::function<QCoro::Task<>(TtsService &)> engineCall, TtsSettingsWrite write);
+
+    TtsNotifierDeps m_deps;
+    TtsState m_state;
+    std::unique_ptr<TtsService> m_service;
+    QString m_boundLanguage;
+    bool m_loopRunning = false;
+    std::optional<TtsCompleter<bool>> m_loopDone; // the last play loop ended
+    TtsCompleter<bool> m_settingsRead;
+    int m_speakingParagraph = -1;
+    QString m_speakingText;
+    std::optional<TtsWordPosition> m_word;
+    qint64 m_lastAdvanceAtMs = 0;
+    int m_lastAdvancedFrom = -1;
+    Navigator m_onNext;
+    Navigator m_onPrev;
+    std::optional<int> m_rollUnderParagraph;
+    int m_rollUnderTarget = -1;
+    int m_rollUnderFrom = -1;
+    bool m_autoAdvancing = false;
+    int m_abortedParagraph = -1;
+    QString m_pendingTitle;
+    int m_titleEchoLength = 0;
+    bool m_wordFollower = false;
+    bool m_pageFollower = false;
+    int m_sleepGeneration = 0;
+    int m_progressGeneration = 0;
+    bool m_progressTimerRunning = false;
+    int m_noVoicePrompts = 0;
+};

@@ -1,0 +1,351 @@
+#include "features/tts/presentation/speech_service.h"
+
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/database_service.h"
+#include "core/database/tables/generated/reader_prefs_table.h"
+#include "core/desktop/desktop_window.h"
+#include "core/logging/log.h"
+#include "core/state/app_scope.h"
+#include "features/reader/domain/tts_progress_owner.h"
+#include "features/reader/presentation/providers/reader_notifier.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/screen/reader_screen_seams.h"
+#include "features/settings/seams/settings_neighbours.h"
+#include "features/tts/data/installed_model_registry.h"
+#include "features/tts/data/qt_system_synthesiser.h"
+#include "features/tts/domain/device_tts_engine.h"
+#include "shared/components/now_playing.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPointer>
+
+namespace {
+
+SpeechStatus snapshotStatus(TtsStatus status)
+{
+    switch (status) {
+    case TtsStatus::preparing:
+        return SpeechStatus::preparing;
+    case TtsStatus::playing:
+        return SpeechStatus::playing;
+    case TtsStatus::paused:
+        return SpeechStatus::paused;
+    case TtsStatus::idle:
+        break;
+    }
+    return SpeechStatus::idle;
+}
+
+ReaderSpeechState::Status readerStatus(TtsStatus status)
+{
+    switch (status) {
+    case TtsStatus::preparing:
+        return ReaderSpeechState::Status::preparing;
+    case TtsStatus::playing:
+        return ReaderSpeechState::Status::playing;
+    case TtsStatus::paused:
+        return ReaderSpeechState::Status::paused;
+    case TtsStatus::idle:
+        break;
+    }
+    return ReaderSpeechState::Status::idle;
+}
+
+// Row 1 of the reader preferences, none when there is none yet.
+QCoro::Task<std::optional<ReaderPrefsLocal>> readPrefsRow(AppDatabase *db)
+{
+    auto select = db->run([table = db->readerPrefs()](SqlConnection &conn) -> std::optional<ReaderPrefsLocal> {
+        const QList<ReaderPrefsLocal> rows = conn.selectRows(table, QStringLiteral("SELECT * FROM reader_prefs WHERE id = 1"));
+        return rows.isEmpty() ? std::nullopt : std::optional<ReaderPrefsLocal>(rows.first());
+    });
+    co_return co_await select;
+}
+
+bool applicationInForeground()
+{
+    auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    return !gui || gui->applicationState() == Qt::ApplicationActive;
+}
+
+} // namespace
+
+// The mini players' pause, resume and stop.
+class SpeechService::Controls final : public SpeechControls
+{
+public:
+    explicit Controls(TtsNotifier &notifier) : m_notifier(notifier) {}
+    void pause() override { m_notifier.pause(); }
+    void resume() override { m_notifier.resume(); }
+    void stop() override { m_notifier.stop(); }
+
+private:
+    TtsNotifier &m_notifier;
+};
+
+// The speech preferences page's view of the engines: the stored engine choice and the system voice in use.
+// No offline voice can be installed on this build, so the list of installed voices stays empty.
+class AppSpeechSettingsSource final : public SpeechSettingsSource
+{
+public:
+    AppSpeechSettingsSource(TtsNotifier &notifier, AppDatabase &db) : m_notifier(notifier), m_db(db)
+    {
+        connect(&notifier, &TtsNotifier::stateChanged, this, [this](const TtsState &previous, const TtsState &next) {
+            if (previous.voiceName != next.voiceName)
+                emit changed();
+        });
+        load();
+    }
+    QString preferredEngine() const override { return ttsPreferredEngineName(m_view.preferredEngine); }
+    QString activeModelId() const override { return m_view.activeModelId; }
+    QString systemVoiceName() const override { return m_notifier.state().voiceName; }
+    void setSpeed(double speed) override { m_notifier.setSpeed(speed); }
+    void choosePreferredEngine(const QString &engine) override { store(ttsPreferredEngineParse(engine)); }
+
+private:
+    QCoro::Task<> load()
+    {
+        const QPointer<AppSpeechSettingsSource> self(this);
+        try {
+            const int choicesBefore = m_choices;
+            auto select = readPrefsRow(&m_db);
+            const std::optional<ReaderPrefsLocal> row = co_await select;
+            // A choice made while the row was read is newer than what it says.
+            if (!self || !row || m_choices != choicesBefore)
+                co_return;
+            m_view = TtsPrefsView{ttsPreferredEngineParse(row->ttsPreferredEngine), row->ttsOfflineActiveModelId};
+            emit changed();
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("TtsNotifier"), QStringLiteral("engine choice not read: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    // Writes the choice, then rebinds the engine so the next utterance uses it.
+    QCoro::Task<> store(TtsPreferredEngine engine)
+    {
+        const QPointer<AppSpeechSettingsSource> self(this);
+        ++m_choices;
+        m_view.preferredEngine = engine;
+        emit changed();
+        try {
+            ReaderPrefsCompanion change;
+            change.ttsPreferredEngine = ttsPreferredEngineName(engine);
+            const SqlStatement statement = m_db.readerPrefs().update(change, SqlFilter());
+            auto job = [statement](SqlConnection &conn) { return conn.execute(statement); };
+            auto write = m_db.run(std::move(job));
+            co_await write;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("TtsNotifier"), QStringLiteral("engine choice not stored: ") + QString::fromUtf8(e.what()));
+            co_return;
+        }
+        if (!self)
+            co_return;
+        auto reload = m_notifier.reloadEngine();
+        co_await reload;
+    }
+
+    TtsNotifier &m_notifier;
+    AppDatabase &m_db;
+    TtsPrefsView m_view;
+    int m_choices = 0;
+};
+
+SpeechService &SpeechService::instance()
+{
+    return AppScope::instance().get<SpeechService>();
+}
+
+std::unique_ptr<SpeechService> SpeechService::create(AppScope &)
+{
+    return std::make_unique<SpeechService>(std::make_unique<TtsNotifier>(applicationDeps(DatabaseService::instance().db())));
+}
+
+SpeechService::SpeechService(std::unique_ptr<TtsNotifier> notifier) : m_notifier(std::move(notifier))
+{
+}
+
+SpeechService::~SpeechService()
+{
+    if (m_wired) {
+        TtsProgressOwner::clearCallback();
+        if (auto *window = AppScope::instance().find<DesktopWindow>())
+            window->setReleasePlayers({});
+        if (auto *speech = AppScope::instance().find<ReaderSpeech>()) {
+            speech->startHandler = {};
+            speech->stopHandler = {};
+            speech->dismissHeavyVoiceHandler = {};
+        }
+        // Shut-down resets the scope newest first: the hub may be gone already.
+        if (auto *hub = AppScope::instance().find<NowPlayingHub>(); hub && hub->speechControls() == m_controls.get())
+            hub->setSpeechControls(nullptr);
+    }
+}
+
+TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
+{
+    TtsNotifierDeps deps;
+    deps.clock = &AppScope::instance().clock();
+    AppDatabase *database = &db;
+    auto readRow = [database] { return readPrefsRow(database); };
+    deps.readSettings = [readRow]() -> QCoro::Task<std::optional<TtsSettingsRow>> {
+        auto read = readRow();
+        const std::optional<ReaderPrefsLocal> row = co_await read;
+        if (!row)
+            co_return std::nullopt;
+        co_return TtsSettingsRow{row->ttsSpeed, row->ttsPitch, row->ttsVoice, row->ttsLanguage, row->ttsAutoLanguage};
+    };
+    deps.writeSettings = [database](TtsSettingsWrite write) -> QCoro::Task<> {
+        ReaderPrefsCompanion change;
+        if (write.speed)
+            change.ttsSpeed = *write.speed;
+        if (write.pitch)
+            change.ttsPitch = *write.pitch;
+        if (write.voice)
+            change.ttsVoice = *write.voice;
+        if (write.language)
+            change.ttsLanguage = *write.language;
+        if (write.autoLanguage)
+            change.ttsAutoLanguage = *write.autoLanguage;
+        const SqlStatement statement = database->readerPrefs().update(change, SqlFilter());
+        auto job = [statement](SqlConnection &conn) { return conn.execute(statement); };
+        auto run = database->run(std::move(job));
+        co_await run;
+    };
+    auto readPrefsView = [readRow]() -> QCoro::Task<std::optional<TtsPrefsView>> {
+        auto read = readRow();
+        const std::optional<ReaderPrefsLocal> row = co_await read;
+        if (!row)
+            co_return std::nullopt;
+        co_return TtsPrefsView{ttsPreferredEngineParse(row->ttsPreferredEngine), row->ttsOfflineActiveModelId};
+    };
+    Clock *clock = deps.clock;
+    auto makeDevice = [clock]() -> std::unique_ptr<TtsService> {
+        QString why;
+        std::unique_ptr<QtSystemSynthesiser> synth = QtSystemSynthesiser::create(&why);
+        if (!synth) {
+            logLine(QStringLiteral("TtsEngineFactory"), QStringLiteral("system speech unavailable: ") + why);
+            return nullptr;
+        }
+        logLine(QStringLiteral("TtsEngineFactory"), QStringLiteral("system speech through ") + synth->backend());
+        auto engine = std::make_unique<DeviceTtsEngine>(std::move(synth), *clock, applicationInForeground);
+        if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+            DeviceTtsEngine *raw = engine.get();
+            QObject::connect(gui, &QGuiApplication::applicationStateChanged, raw, [raw] { raw->lifecycleChanged(); });
+        }
+        return engine;
+    };
+    auto registry = std::make_shared<InstalledModelRegistry>(db);
+    TtsInstalledVoices voices;
+    voices.get = [registry](QString id) { return registry->get(id); };
+    voices.list = [registry] { return registry->listInstalled(); };
+    voices.unregister = [registry](QString id) { return registry->unregister(id); };
+    voices.dirExists = [](const QString &dir) { return QDir(dir).exists(); };
+    deps.factory = std::make_shared<TtsEngineFactory>(readPrefsView, makeDevice, voices);
+    // While speech owns a novel's place the reader holds back its own writes, so speech writes it.
+    deps.saveProgress = [database](const QString &key, int chapterIdx, int paragraphIdx, int paragraphCount) {
+        const double fraction = paragraphCount > 0 ? std::clamp(double(paragraphIdx) / paragraphCount, 0.0, 1.0) : 0.0;
+        [](AppDatabase *db, QString familyKey, int chapter, double place) -> QCoro::Task<> {
+            try {
+                auto write = writeReadingPlace(*db, familyKey, chapter, place);
+                co_await write;
+            } catch (const std::exception &e) {
+                logLine(QStringLiteral("TtsNotifier"), QStringLiteral("progress write failed: ") + QString::fromUtf8(e.what()));
+            }
+        }(database, key, chapterIdx, fraction);
+    };
+    deps.readerPrefs = [] { return ReaderPrefsNotifier::instance().state(); };
+    deps.textRulesFor = [](const QString &novelKey) -> std::function<QString(const QString &)> {
+        const auto &rulesFor = ReaderScreenHooks::instance().textRulesFor;
+        if (!rulesFor || novelKey.isEmpty())
+            return {};
+        return rulesFor(novelKey).apply;
+    };
+    return deps;
+}
+
+void SpeechService::wire()
+{
+    if (m_wired)
+        return;
+    m_wired = true;
+    TtsNotifier &notifier = *m_notifier;
+    ReaderSpeech &speech = ReaderSpeech::instance();
+
+    speech.startHandler = [&notifier](const ReaderSpeech::StartRequest &request) {
+        TtsNotifier::StartArgs args{request.chapterIdx, request.content, request.title, request.coverUri,
+                                    request.familyKey, request.workTitle, request.paragraphIdx};
+        notifier.startChapter(std::move(args));
+    };
+    speech.stopHandler = [&notifier] { notifier.stop(); };
+    speech.dismissHeavyVoiceHandler = [&notifier] { notifier.dismissHeavyVoiceNotice(); };
+    // The reader's navigators and loader are read when used: the open reader replaces them as it moves.
+    notifier.chapterLoader = [](int chapterIdx) -> QCoro::Task<std::optional<TtsChapterText>> {
+        const auto &loader = ReaderSpeech::instance().chapterText;
+        if (!loader)
+            co_return std::nullopt;
+        auto load = loader(chapterIdx);
+        const std::optional<ReaderSpeech::ChapterText> text = co_await load;
+        if (!text)
+            co_return std::nullopt;
+        co_return TtsChapterText{text->content, text->title};
+    };
+
+    AppScope::instance().set<SpeechSettingsSource>(
+        std::make_unique<AppSpeechSettingsSource>(notifier, DatabaseService::instance().db()));
+
+    TtsProgressOwner::setCallback([&notifier]() -> QString {
+        return notifier.state().playingOrPreparing() ? notifier.state().novelKey : QString();
+    });
+    m_controls = std::make_unique<Controls>(notifier);
+    NowPlayingHub::instance().setSpeechControls(m_controls.get());
+    // Closing the window keeps the listening place (a pause writes it), then ends speech.
+    DesktopWindow::instance().setReleasePlayers([&notifier]() -> QCoro::Task<> {
+        auto pausing = notifier.pause();
+        co_await pausing;
+        auto stopping = notifier.stop();
+        co_await stopping;
+    });
+
+    connect(&notifier, &TtsNotifier::stateChanged, this, [this] { publish(); });
+    connect(&notifier, &TtsNotifier::wordPositionChanged, this, [this] { publish(); });
+    publish();
+}
+
+void SpeechService::publish()
+{
+    const TtsState &s = m_notifier->state();
+    ReaderSpeech &speech = ReaderSpeech::instance();
+    // The reader installs its navigators on the seam; the controller's flags follow them.
+    auto navigator = [](std::function<void()> go) -> TtsNotifier::Navigator {
+        if (!go)
+            return {};
+        return [go]() -> QCoro::Task<> {
+            go();
+            co_return;
+        };
+    };
+    if (bool(speech.nextChapter) != s.hasNextChapter || bool(speech.previousChapter) != s.hasPrevChapter)
+        m_notifier->setChapterNavigators(navigator(speech.nextChapter), navigator(speech.previousChapter));
+
+    ReaderSpeechState next;
+    next.status = readerStatus(s.status);
+    next.novelKey = s.novelKey;
+    next.chapterIdx = s.chapterIdx;
+    next.paragraphIdx = s.paragraphIdx;
+    next.languageNotice = s.languageNotice.value_or(QString());
+    next.heavyVoiceNotice = s.heavyVoiceNotice.value_or(QString());
+    if (const auto &word = m_notifier->wordPosition(); word && word->chapterIdx == s.chapterIdx) {
+        next.spokenWords = word->words;
+        next.spokenWordIndex = word->wordIndex;
+    }
+    speech.setState(next);
+
+    SpeechSnapshot snapshot;
+    snapshot.status = snapshotStatus(s.status);
+    snapshot.novelKey = s.novelKey;
+    snapshot.chapterIdx = std::max(s.chapterIdx, 0);
+    snapshot.chapterTitle = s.chapterTitle;
+    snapshot.novelTitle = s.novelTitle;
+    snapshot.coverUrl = s.coverUrl;
+    NowPlayingHub::instance().setSpeech(snapshot);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "features/tts/presentation/providers/tts_notifier.h"
+
+#include <memory>
+
+class AppScope;
+class AppDatabase;
+
+// The application's speech: the one controller for the whole run, bound to the reader screen's speech seam,
+// the now-playing hub, the reader's progress ownership and the window's close sequence.
+class SpeechService : public QObject
+{
+    Q_OBJECT
+public:
+    static SpeechService &instance();
+    static std::unique_ptr<SpeechService> create(AppScope &);
+    explicit SpeechService(std::unique_ptr<TtsNotifier> notifier);
+    ~SpeechService() override;
+
+    TtsNotifier &notifier() const { return *m_notifier; }
+    // Connects the controller to the reader, the mini players and the close sequence (once, at start-up).
+    void wire();
+
+    // The deps of the application's controller over its database and preferences.
+    static TtsNotifierDeps applicationDeps(AppDatabase &db);
+
+private:
+    class Controls;
+    void publish();
+    std::unique_ptr<TtsNotifier> m_notifier;
+    std::unique_ptr<Controls> m_controls;
+    bool m_wired = false;
+};

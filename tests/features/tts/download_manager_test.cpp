@@ -1,0 +1,230 @@
+#include "core/database/app_database.h"
+#include "core/database/database_service.h"
+#include "core/network/http_client.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "features/tts/data/installed_model_registry.h"
+#include "features/tts/data/tts_model_download_manager.h"
+#include "features/tts/data/tts_startup_reconciler.h"
+#include "support/await_task.h"
+#include "support/fake_http_server.h"
+#include "support/run_task.h"
+#include "support/temp_data_dir.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Entry {
+    QString name;
+    QByteArray data;
+    enum Kind { file, dir, symlink } kind = file;
+};
+
+// A gzip-compressed tar of the entries.
+QByteArray tarGz(const QList<Entry> &entries)
+{
+    QByteArray bytes(4 * 1024 * 1024, '\0');
+    size_t used = 0;
+    archive *a = archive_write_new();
+    archive_write_add_filter_gzip(a);
+    archive_write_set_format_pax_restricted(a);
+    archive_write_open_memory(a, bytes.data(), size_t(bytes.size()), &used);
+    for (const Entry &e : entries) {
+        archive_entry *entry = archive_entry_new();
+        archive_entry_set_pathname_utf8(entry, e.name.toUtf8().constData());
+        archive_entry_set_perm(entry, 0644);
+        if (e.kind == Entry::dir) {
+            archive_entry_set_filetype(entry, AE_IFDIR);
+        } else if (e.kind == Entry::symlink) {
+            archive_entry_set_filetype(entry, AE_IFLNK);
+            archive_entry_set_symlink_utf8(entry, e.data.constData());
+        } else {
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_size(entry, e.data.size());
+        }
+        archive_write_header(a, entry);
+        if (e.kind == Entry::file)
+            archive_write_data(a, e.data.constData(), size_t(e.data.size()));
+        archive_entry_free(entry);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+    bytes.resize(qsizetype(used));
+    return bytes;
+}
+
+QString sha256(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+struct DownloadTest : ::testing::Test {
+    TempDataDir data;
+    ScopedAppScope scope;
+    FakeHttpServer cdn;
+    HttpClient client;
+    std::unique_ptr<InstalledModelRegistry> registry;
+    std::unique_ptr<TtsModelDownloadManager> manager;
+    QHash<QString, QList<DownloadProgress>> events;
+    QStringList finished; // ids in the order they ended
+    int requests = 0;
+
+    void SetUp() override
+    {
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        registry = std::make_unique<InstalledModelRegistry>(DatabaseService::instance().db());
+        manager = std::make_unique<TtsModelDownloadManager>(*registry, client);
+        QObject::connect(manager.get(), &TtsModelDownloadManager::progress, [this](const QString &id, const DownloadProgress &e) {
+            events[id] << e;
+            if (e.phase == DownloadPhase::installed || e.phase == DownloadPhase::failed || e.phase == DownloadPhase::cancelled)
+                finished << id;
+        });
+    }
+    void TearDown() override
+    {
+        manager.reset();
+    }
+    // Serves `bytes` at /voices/<file> and answers the catalogue voice for it.
+    CatalogModel serve(const QString &id, const QString &file, const QByteArray &bytes, QString checksum = {})
+    {
+        cdn.route("GET", "/voices/" + file, [this, bytes](const FakeHttpRequest &) {
+            ++requests;
+            return FakeHttpReply::text(bytes, 200, "application/octet-stream");
+        });
+        CatalogModel m;
+        m.id = id;
+        m.name = id;
+        m.language = QStringLiteral("en-US");
+        m.sizeMb = 1;
+        m.url = cdn.origin() + "voices/" + file;
+        m.checksumSha256 = checksum.isEmpty() ? sha256(bytes) : checksum;
+        return m;
+    }
+    bool waitFor(const std::function<bool()> &done, int ms = 10000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms)
+            spinEventLoop(10);
+        return done();
+    }
+    QList<DownloadPhase> phases(const QString &id) const
+    {
+        QList<DownloadPhase> out;
+        for (const DownloadProgress &e : events.value(id))
+            if (out.isEmpty() || out.last() != e.phase)
+                out << e.phase;
+        return out;
+    }
+};
+
+TEST_F(DownloadTest, AVoiceIsDownloadedCheckedUnpackedSafelyAndRegistered)
+{
+    const QByteArray archive = tarGz({{"amy/", {}, Entry::dir},
+                                      {"amy/tokens.txt", "a b c"},
+                                      {"amy/model.onnx", QByteArray(2048, 'm')},
+                                      {"amy/../../escape.txt", "out"},
+                                      {"amy/pack/../../x", "out"},
+                                      {"amy/link", "/etc/passwd", Entry::symlink},
+                                      {"amy/._model.onnx", "mac"},
+                                      {"top.txt", "not installed"}});
+    // The catalogue's checksum in capitals still matches.
+    CatalogModel amy = serve("amy", "amy.tar.gz", archive, sha256(archive).toUpper());
+    runTask(manager->enqueue(amy));
+    ASSERT_TRUE(waitFor([&] { return finished.contains("amy"); }));
+    EXPECT_EQ(phases("amy"), (QList<DownloadPhase>{DownloadPhase::queued, DownloadPhase::downloading, DownloadPhase::verifying,
+                                                   DownloadPhase::extracting, DownloadPhase::installed}));
+    const QString dir = ttsModelsDirPath() + "/" + sharedArchiveDirName(amy.checksumSha256);
+    QStringList files = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{"model.onnx", "tokens.txt"}));
+    EXPECT_FALSE(QFile::exists(ttsModelsDirPath() + "/escape.txt"));
+    EXPECT_FALSE(QFile::exists(ttsModelsDirPath() + "/x"));
+    EXPECT_TRUE(QDir(TtsStartupReconciler::downloadsDirPath()).entryList(QDir::Files).isEmpty()) << "the archive is deleted";
+    const std::optional<InstalledModel> row = runTask(registry->get("amy"));
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->sizeBytes, 2048 + 5);
+
+    // Another speaker of the same archive is registered without a download.
+    CatalogModel ben = amy;
+    ben.id = "ben";
+    runTask(manager->enqueue(ben));
+    ASSERT_TRUE(waitFor([&] { return finished.contains("ben"); }));
+    EXPECT_EQ(phases("ben"), (QList<DownloadPhase>{DownloadPhase::queued, DownloadPhase::installed}));
+    EXPECT_EQ(requests, 1);
+    // An installed voice asked again is only reported.
+    runTask(manager->enqueue(amy));
+    EXPECT_EQ(events.value("amy").last().phase, DownloadPhase::installed);
+    EXPECT_EQ(requests, 1);
+}
+
+TEST_F(DownloadTest, FailuresEndTheRunAndLeaveNothingBehind)
+{
+    const QByteArray good = tarGz({{"v/tokens.txt", "t"}, {"v/m.onnx", "m"}});
+    struct Case {
+        CatalogModel model;
+        QString error;
+    };
+    QList<Case> cases = {
+        {serve("bad-sum", "a.tar.gz", good, QString(64, QLatin1Char('0'))), "Checksum mismatch"},
+        {serve("xz", "b.tar.xz", good), "Extraction failed"},
+        {serve("empty", "c.tar.gz", tarGz({{"v/", {}, Entry::dir}, {"top-only.txt", "x"}})), "Extraction failed"},
+        // 1 MiB of zeros packs into a few KiB: more than ten times the archive is refused.
+        {serve("bomb", "d.tar.gz", tarGz({{"v/zeros.bin", QByteArray(1 << 20, '\0')}})), "Extraction failed"},
+    };
+    for (const Case &c : cases) {
+        runTask(manager->enqueue(c.model));
+        ASSERT_TRUE(waitFor([&] { return finished.contains(c.model.id); })) << c.model.id.toStdString();
+        const DownloadProgress last = events.value(c.model.id).last();
+        EXPECT_EQ(last.phase, DownloadPhase::failed) << c.model.id.toStdString();
+        EXPECT_EQ(last.error.value_or(QString()), c.error) << c.model.id.toStdString();
+        EXPECT_FALSE(runTask(registry->get(c.model.id)).has_value());
+    }
+    EXPECT_TRUE(QDir(TtsStartupReconciler::downloadsDirPath()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(ttsModelsDirPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "no staging or half-unpacked directory stays";
+}
+
+TEST_F(DownloadTest, InstallsRunOneAtATimeInTheOrderAsked)
+{
+    const QList<QString> ids = {"a", "b", "c"};
+    QList<CatalogModel> models;
+    for (const QString &id : ids)
+        models << serve(id, id + ".tar.gz", tarGz({{id + "/tokens.txt", id.toUtf8()}, {id + "/m.onnx", "m"}}));
+    for (const CatalogModel &m : models)
+        runTask(manager->enqueue(m));
+    EXPECT_EQ(manager->activeId(), QStringLiteral("a"));
+    runTask(manager->enqueue(models[1])); // already waiting: nothing more
+    ASSERT_TRUE(waitFor([&] { return finished.size() == 3; }));
+    EXPECT_EQ(finished, (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(events.value("b").first().phase, DownloadPhase::queued);
+    EXPECT_EQ(runTask(registry->listInstalled()).size(), 3);
+}
+
+TEST(DownloadRules, ArchiveNamesAndLimits)
+{
+    CatalogModel m;
+    m.id = "amy";
+    m.url = "https://cdn.example/voices/amy%20low.tar.bz2";
+    EXPECT_EQ(TtsModelDownloadManager::archiveFileName(m), QStringLiteral("amy low.tar.bz2"));
+    for (const char *url : {"https://cdn.example/voices/%2E%2E", "https://cdn.example/voices/", "https://cdn.example/a%5Cb"}) {
+        m.url = QString::fromLatin1(url);
+        EXPECT_EQ(TtsModelDownloadManager::archiveFileName(m), QStringLiteral("amy.tar.bz2")) << url;
+    }
+    m.sizeMb = 10;
+    EXPECT_EQ(TtsModelDownloadManager::downloadCap(m), 64LL * 1048576);
+    m.sizeMb = 100;
+    EXPECT_EQ(TtsModelDownloadManager::downloadCap(m), 200LL * 1048576);
+    EXPECT_DOUBLE_EQ((DownloadProgress{DownloadPhase::downloading, 50, 0, {}}).progressFraction(), 0.0);
+    EXPECT_DOUBLE_EQ((DownloadProgress{DownloadPhase::downloading, 150, 100, {}}).progressFraction(), 1.0);
+}
+
+} // namespace

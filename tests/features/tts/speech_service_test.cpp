@@ -1,0 +1,270 @@
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/database_service.h"
+#include "core/database/sql_connection.h"
+#include "core/database/tables/generated/reader_prefs_table.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "features/reader/domain/tts_progress_owner.h"
+#include "features/reader/screen/reader_screen_seams.h"
+#include "features/settings/seams/settings_neighbours.h"
+#include "features/tts/data/installed_model_registry.h"
+#include "features/tts/data/tts_startup_reconciler.h"
+#include "features/tts/presentation/speech_service.h"
+#include "features/tts/tts_test_support.h"
+#include "shared/components/now_playing.h"
+#include "support/run_task.h"
+#include "support/temp_data_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SpeechServiceTest : ::testing::Test {
+    TempDataDir data;
+    ScopedAppScope scope;
+    FakeClock *clock = nullptr;
+    FakeEngine *engine = nullptr;
+    std::unique_ptr<SpeechService> service;
+
+    void SetUp() override
+    {
+        auto fake = std::make_unique<FakeClock>();
+        clock = fake.get();
+        scope.scope().set<Clock>(std::move(fake));
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        TtsNotifierDeps deps = SpeechService::applicationDeps(DatabaseService::instance().db());
+        deps.factory = std::make_shared<TtsEngineFactory>(nullptr, [this]() -> std::unique_ptr<TtsService> {
+            auto made = std::make_unique<FakeEngine>();
+            made->autoFinish = false;
+            engine = made.get();
+            return made;
+        });
+        service = std::make_unique<SpeechService>(std::make_unique<TtsNotifier>(std::move(deps)));
+        service->wire();
+        settleEvents();
+    }
+    void TearDown() override { service.reset(); }
+    ReaderSpeech &speech() { return ReaderSpeech::instance(); }
+};
+
+TEST_F(SpeechServiceTest, TheReaderSeamTheMiniPlayersAndProgressOwnershipFollowTheController)
+{
+    ReaderSpeech::StartRequest request;
+    request.familyKey = QStringLiteral("local:welcome");
+    request.chapterIdx = 2;
+    request.content = QStringLiteral("The first paragraph is here.\nThe second one follows it.");
+    request.title = QStringLiteral("Chapter 3");
+    request.workTitle = QStringLiteral("Ondrel's Night Library");
+    speech().startChapter(request);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return engine && !engine->spoken.isEmpty(); }));
+    EXPECT_EQ(speech().state().status, ReaderSpeechState::Status::playing);
+    EXPECT_EQ(speech().state().novelKey, QStringLiteral("local:welcome"));
+    EXPECT_EQ(speech().state().chapterIdx, 2);
+    EXPECT_TRUE(TtsProgressOwner::owns(QStringLiteral("local:welcome")));
+    EXPECT_FALSE(TtsProgressOwner::owns(QStringLiteral("other")));
+    const SpeechSnapshot snapshot = NowPlayingHub::instance().speech();
+    EXPECT_EQ(snapshot.status, SpeechStatus::playing);
+    EXPECT_EQ(snapshot.novelTitle, QStringLiteral("Ondrel's Night Library"));
+
+    // The mini player's pause reaches the controller, and the reader sees it.
+    ASSERT_NE(NowPlayingHub::instance().speechControls(), nullptr);
+    NowPlayingHub::instance().speechControls()->pause();
+    settleEvents();
+    EXPECT_EQ(speech().state().status, ReaderSpeechState::Status::paused);
+    EXPECT_FALSE(TtsProgressOwner::owns(QStringLiteral("local:welcome")));
+
+    // The pause wrote the listening place of the chapter.
+    const SqlValue place = runTask(DatabaseService::instance().db().run([](SqlConnection &conn) {
+        return conn.selectValue(QStringLiteral("SELECT chapter_idx FROM reading_progress WHERE novel_key = 'local:welcome'"));
+    }));
+    ASSERT_NE(std::get_if<qint64>(&place), nullptr) << "a row was written";
+    EXPECT_EQ(*std::get_if<qint64>(&place), 2);
+
+    speech().stop();
+    settleEvents();
+    EXPECT_TRUE(speech().state().idle());
+    EXPECT_EQ(NowPlayingHub::instance().speech().status, SpeechStatus::idle);
+}
+
+TEST_F(SpeechServiceTest, TheSpeechPreferencesPageStoresTheEngineChoice)
+{
+    SpeechSettingsSource &source = SpeechSettingsSource::instance();
+    settleEvents();
+    EXPECT_EQ(source.preferredEngine(), QStringLiteral("device"));
+    EXPECT_TRUE(source.installedModels().isEmpty());
+    source.choosePreferredEngine(QStringLiteral("offline"));
+    ASSERT_TRUE(pumpUntil(*clock, [&] {
+        const SqlValue stored = runTask(DatabaseService::instance().db().run([](SqlConnection &conn) {
+            return conn.selectValue(QStringLiteral("SELECT tts_preferred_engine FROM reader_prefs WHERE id = 1"));
+        }));
+        const QString *text = std::get_if<QString>(&stored);
+        return text && *text == QLatin1String("offline");
+    }));
+    EXPECT_EQ(source.preferredEngine(), QStringLiteral("offline"));
+}
+
+} // namespace
+
+namespace {
+
+struct RegistryTest : ::testing::Test {
+    TempDataDir data;
+    ScopedAppScope scope;
+    std::unique_ptr<InstalledModelRegistry> registry;
+    void SetUp() override
+    {
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        registry = std::make_unique<InstalledModelRegistry>(DatabaseService::instance().db());
+    }
+    InstalledModel voice(const QString &id, const QString &checksum, int installedDay)
+    {
+        InstalledModel m;
+        m.id = id;
+        m.name = id;
+        m.language = QStringLiteral("en-US");
+        m.checksumSha256 = checksum;
+        m.localPath = ttsModelsDirPath() + QLatin1Char('/') + sharedArchiveDirName(checksum);
+        m.installedAt = QDateTime(QDate(2026, 1, installedDay), QTime(9, 0));
+        return m;
+    }
+    static QStringList ids(const QList<InstalledModel> &models)
+    {
+        QStringList out;
+        for (const InstalledModel &m : models)
+            out << m.id;
+        return out;
+    }
+};
+
+TEST_F(RegistryTest, VoicesAreListedLastUsedFirstAndShareTheirArchiveDirectory)
+{
+    const QString shared = QStringLiteral("ABCDEF0123456789ffff");
+    runTask(registry->registerModel(voice("old", shared, 1)));
+    runTask(registry->registerModel(voice("new", shared, 3)));
+    runTask(registry->registerModel(voice("mid", "99999999999999", 2)));
+    EXPECT_EQ(ids(runTask(registry->listInstalled())), (QStringList{"new", "mid", "old"}));
+    runTask(registry->touchLastUsed(QStringLiteral("old")));
+    EXPECT_EQ(ids(runTask(registry->listInstalled())), (QStringList{"old", "new", "mid"}));
+
+    const std::optional<InstalledModel> got = runTask(registry->get(QStringLiteral("new")));
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->localPath, ttsModelsDirPath() + QStringLiteral("/archive-abcdef012345"));
+    EXPECT_EQ(got->languages(), QStringList{"en"});
+
+    // The archive's directory stays while another voice of it remains, and goes with the last one.
+    QDir().mkpath(got->localPath);
+    runTask(registry->unregister(QStringLiteral("new")));
+    EXPECT_TRUE(QDir(got->localPath).exists());
+    runTask(registry->unregister(QStringLiteral("old")));
+    EXPECT_FALSE(QDir(got->localPath).exists());
+    EXPECT_EQ(ids(runTask(registry->listInstalled())), QStringList{"mid"});
+}
+
+TEST_F(RegistryTest, AChecksumThatPointsOutsideTheModelsDirectoryDeletesNothing)
+{
+    // A row from a restored backup whose checksum would name a directory above the models directory.
+    const QString outside = QDir(ttsModelsDirPath()).filePath(QStringLiteral("../keep"));
+    QDir().mkpath(outside);
+    runTask(registry->registerModel(voice("odd", QStringLiteral("../keep"), 1)));
+    runTask(registry->unregister(QStringLiteral("odd")));
+    EXPECT_TRUE(QDir(outside).exists());
+    EXPECT_TRUE(runTask(registry->listInstalled()).isEmpty());
+}
+
+TEST_F(RegistryTest, DisplayNamesComeFromTheCatalogueOnlyWhereTheyDiffer)
+{
+    runTask(registry->registerModel(voice("amy", "aaaaaaaaaaaaaaaa", 1)));
+    runTask(registry->registerModel(voice("ben", "bbbbbbbbbbbbbbbb", 1)));
+    QList<InstalledModelRegistry::DisplayRecord> records = {{"en-US", "amy", "amy"}, {"en-GB", "ben", "Ben"}, {"fr-FR", "zoe", "Zoé"}};
+    EXPECT_EQ(runTask(registry->syncDisplayMetadata(records)), 1);
+    EXPECT_EQ(runTask(registry->get(QStringLiteral("ben")))->name, QStringLiteral("Ben"));
+    EXPECT_EQ(runTask(registry->syncDisplayMetadata({})), 0);
+}
+
+} // namespace
+
+namespace {
+
+struct ReconcilerTest : RegistryTest {
+    FakeClock clock;
+    TtsReconcileReport run()
+    {
+        TtsStartupReconciler reconciler(DatabaseService::instance().db(), *registry, clock);
+        return runTask(reconciler.run());
+    }
+    // A voice with these files in its archive directory.
+    void install(const QString &id, TtsModelEngine engine, const QString &checksum, const QStringList &files, const QString &dir = {})
+    {
+        InstalledModel m = voice(id, checksum, 1);
+        m.engine = engine;
+        const QString target = dir.isEmpty() ? m.localPath : dir;
+        QDir().mkpath(target);
+        for (const QString &file : files) {
+            QFile f(target + QLatin1Char('/') + file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        runTask(registry->registerModel(m));
+    }
+    void oldFile(const QString &name, int daysAgo)
+    {
+        QDir().mkpath(TtsStartupReconciler::downloadsDirPath());
+        QFile f(TtsStartupReconciler::downloadsDirPath() + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.flush(); // a later flush would stamp the file again
+        ASSERT_TRUE(f.setFileTime(clock.nowUtc().addDays(-daysAgo), QFileDevice::FileModificationTime));
+    }
+};
+
+TEST_F(ReconcilerTest, IncompleteVoicesGoEarlierLayoutsMoveAndWeekOldDownloadsAreSwept)
+{
+    install("piper-ok", TtsModelEngine::piper, "1111111111111111", {"TOKENS.TXT", "voice.onnx"});
+    install("kokoro-bad", TtsModelEngine::kokoro, "2222222222222222", {"tokens.txt", "model.onnx"});
+    install("matcha-bad", TtsModelEngine::matcha, "3333333333333333", {"tokens.txt", "model.onnx", "hifigan.bin"});
+    install("st-bad", TtsModelEngine::supertonic, "4444444444444444",
+            {"a.onnx", "b.onnx", "c.onnx", "d.onnx", "tts.json", "unicode_indexer.bin"});
+    install("legacy", TtsModelEngine::piper, "5555555555555555", {"tokens.txt", "en.onnx"}, ttsModelsDirPath() + "/legacy");
+    oldFile("amy.tar.bz2", 10);
+    oldFile(".amy.part", 10);
+    oldFile("kept.zip", 10);
+    oldFile("fresh.tar.bz2", 1);
+
+    const TtsReconcileReport report = run();
+    QStringList corrupt = report.corrupt;
+    corrupt.sort();
+    EXPECT_EQ(corrupt, (QStringList{"kokoro-bad", "matcha-bad", "st-bad"}));
+    EXPECT_EQ(report.migrated, QStringList{"legacy"});
+    QStringList swept = report.sweptOrphans;
+    swept.sort();
+    EXPECT_EQ(swept, (QStringList{".amy.part", "amy.tar.bz2"}));
+    EXPECT_TRUE(QDir(ttsModelsDirPath() + "/archive-555555555555").exists());
+    EXPECT_FALSE(QDir(ttsModelsDirPath() + "/legacy").exists());
+    QStringList left = ids(runTask(registry->listInstalled()));
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"legacy", "piper-ok"}));
+    EXPECT_EQ(report.toString(), QStringLiteral("TtsReconcileReport(corrupt=3, migrated=1, sweptOrphans=2, clearedActive=-, errors=0)"));
+}
+
+TEST_F(ReconcilerTest, AnActiveVoiceThatIsNotInstalledIsCleared)
+{
+    EXPECT_EQ(run().toString(), QStringLiteral("TtsReconcileReport(corrupt=0, migrated=0, sweptOrphans=0, clearedActive=-, errors=0)"));
+    runTask(DatabaseService::instance().db().run([](SqlConnection &conn) {
+        conn.execute(QStringLiteral("UPDATE reader_prefs SET tts_offline_active_model_id = 'gone' WHERE id = 1"));
+    }));
+    const TtsReconcileReport report = run();
+    EXPECT_EQ(report.clearedActive, QStringLiteral("gone"));
+    const SqlValue now = runTask(DatabaseService::instance().db().run([](SqlConnection &conn) {
+        return conn.selectValue(QStringLiteral("SELECT tts_offline_active_model_id FROM reader_prefs WHERE id = 1"));
+    }));
+    ASSERT_NE(std::get_if<QString>(&now), nullptr);
+    EXPECT_TRUE(std::get_if<QString>(&now)->isEmpty());
+    EXPECT_FALSE(run().clearedActive.has_value()) << "an empty active id is left alone";
+}
+
+} // namespace

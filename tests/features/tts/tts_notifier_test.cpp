@@ -1,0 +1,420 @@
+#include "features/tts/presentation/providers/tts_notifier.h"
+#include "features/tts/tts_test_support.h"
+#include "core/logging/log.h"
+#include "support/run_task.h"
+
+#include <QPointer>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct NotifierFixture : ::testing::Test {
+    FakeClock clock;
+    ReaderPrefs readerPrefs;
+    std::optional<TtsSettingsRow> row = TtsSettingsRow{};
+    QList<TtsSettingsWrite> writes;
+    QList<std::tuple<QString, int, int>> progress;
+    QList<FakeEngine *> engines; // every engine the factory made, newest last
+    bool noSystemVoice = false;
+    bool autoFinish = true; // engines made from now on speak each utterance at once
+    std::unique_ptr<TtsNotifier> notifier;
+    LogCapture log;
+
+    void SetUp() override
+    {
+        readerPrefs.ttsReadChapterTitle = false;
+        readerPrefs.ttsAutoAdvance = true;
+        readerPrefs.ttsFilterRules = {};
+        TtsNotifierDeps deps;
+        deps.clock = &clock;
+        // The coroutine promise moves from what it is handed: answer copies, never the member itself.
+        deps.readSettings = [this]() -> QCoro::Task<std::optional<TtsSettingsRow>> { co_return std::optional<TtsSettingsRow>(row); };
+        deps.writeSettings = [this](TtsSettingsWrite write) -> QCoro::Task<> {
+            writes << write;
+            if (row) {
+                if (write.speed)
+                    row->speed = *write.speed;
+                if (write.language)
+                    row->language = *write.language;
+            }
+            co_return;
+        };
+        deps.readerPrefs = [this] { return readerPrefs; };
+        deps.saveProgress = [this](const QString &key, int chapter, int paragraph, int) {
+            progress << std::tuple{key, chapter, paragraph};
+        };
+        deps.factory = std::make_shared<TtsEngineFactory>(
+            []() -> QCoro::Task<std::optional<TtsPrefsView>> { co_return std::nullopt; },
+            [this]() -> std::unique_ptr<TtsService> {
+                if (noSystemVoice)
+                    return nullptr;
+                auto engine = std::make_unique<FakeEngine>();
+                engine->autoFinish = autoFinish;
+                engines << engine.get();
+                return engine;
+            });
+        notifier = std::make_unique<TtsNotifier>(std::move(deps));
+        settleEvents();
+    }
+    FakeEngine &engine() { return *engines.last(); }
+    void start(const QString &text, int chapter = 0, int paragraph = 0, const QString &title = QString())
+    {
+        TtsNotifier::StartArgs args{chapter, text, title, QString(), QStringLiteral("novel-1"), QStringLiteral("Novel"), paragraph};
+        notifier->startChapter(std::move(args));
+        settleEvents();
+    }
+    bool waitFor(const std::function<bool()> &done, int ms = 5000) { return pumpUntil(clock, done, ms); }
+};
+
+TEST_F(NotifierFixture, AChapterIsSpokenParagraphByParagraphThenLeftPendingForTheNextOne)
+{
+    readerPrefs.ttsAutoAdvance = false;
+    start(QStringLiteral("Chapter 3\nFirst paragraph.\n\n<img src=\"https://example.org/a.png\">\nSecond paragraph."), 3, 0,
+          QStringLiteral("Chapter 3"));
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::idle; }));
+    EXPECT_EQ(engine().spoken, (QStringList{"First paragraph.", "Second paragraph."}))
+        << "the echoed heading and the picture are passed over";
+    const TtsState &s = notifier->state();
+    EXPECT_EQ(s.pendingAutoAdvanceFrom, 3);
+    EXPECT_EQ(s.paragraphIdx, 4);
+    EXPECT_DOUBLE_EQ(s.progress(), 1.0);
+    EXPECT_EQ(s.novelKey, QStringLiteral("novel-1"));
+    EXPECT_FALSE(progress.isEmpty());
+    EXPECT_EQ(std::get<2>(progress.last()), 4);
+}
+
+TEST_F(NotifierFixture, TheTitleIsSpokenOnlyFromTheFirstParagraphAndPacedBySpeed)
+{
+    readerPrefs.ttsReadChapterTitle = true;
+    readerPrefs.ttsAutoAdvance = false;
+    row->speed = 2.0;
+    notifier = nullptr;
+    SetUp();
+    readerPrefs.ttsReadChapterTitle = true;
+    readerPrefs.ttsAutoAdvance = false;
+    start(QStringLiteral("Body one.\nBody two."), 0, 0, QStringLiteral("The Storm"));
+    settleEvents();
+    ASSERT_EQ(engine().spoken, QStringList{"The Storm"});
+    clock.advance(std::chrono::milliseconds(249));
+    settleEvents();
+    EXPECT_EQ(engine().spoken.size(), 1) << "500 ms ÷ speed 2 after the title";
+    clock.advance(std::chrono::milliseconds(1));
+    settleEvents();
+    EXPECT_EQ(engine().spoken.value(1), QStringLiteral("Body one."));
+
+    engines.clear();
+    notifier = nullptr;
+    SetUp();
+    readerPrefs.ttsReadChapterTitle = true;
+    start(QStringLiteral("Body one.\nBody two."), 0, 1, QStringLiteral("The Storm"));
+    settleEvents();
+    EXPECT_EQ(engine().spoken.value(0), QStringLiteral("Body two.")) << "a later start never speaks the title";
+}
+
+TEST_F(NotifierFixture, StartParagraphIsClampedAndEmptyTextStaysIdle)
+{
+    readerPrefs.ttsAutoAdvance = false;
+    start(QStringLiteral("One.\nTwo.\nThree."), 0, 9);
+    EXPECT_EQ(engines.isEmpty() ? QString() : engine().spoken.value(0), QStringLiteral("Three."));
+    start(QStringLiteral("  \n\n"), 1);
+    EXPECT_EQ(notifier->state().status, TtsStatus::idle);
+    EXPECT_EQ(notifier->state().chapterIdx, -1);
+}
+
+TEST_F(NotifierFixture, ACutShortUtteranceIsRetriedOnceThenPlaybackPauses)
+{
+    autoFinish = false;
+    start(QStringLiteral("One.\nTwo."));
+    engine().spoken.clear();
+    engine().finish(true); // "One." ends: the loop moves to "Two."
+    settleEvents();
+    ASSERT_EQ(engine().spoken, QStringList{"Two."});
+    engine().finish(false);
+    settleEvents();
+    EXPECT_EQ(engine().spoken, (QStringList{"Two.", "Two."}));
+    EXPECT_EQ(notifier->state().status, TtsStatus::playing);
+    engine().finish(false);
+    settleEvents();
+    EXPECT_EQ(notifier->state().status, TtsStatus::paused);
+    EXPECT_TRUE(log.contains(QStringLiteral("[TTS] utterance aborted at 1 twice \u2014 pausing")));
+}
+
+TEST_F(NotifierFixture, PauseResumeAndStopKeepWhatTheyShould)
+{
+    autoFinish = false;
+    start(QStringLiteral("One.\nTwo.\nThree."));
+    notifier->pause();
+    settleEvents();
+    EXPECT_EQ(notifier->state().status, TtsStatus::paused);
+    const QStringList before = engine().spoken;
+    notifier->pause(); // nothing while paused
+    settleEvents();
+    EXPECT_EQ(notifier->state().status, TtsStatus::paused);
+
+    notifier->resume();
+    settleEvents();
+    EXPECT_EQ(notifier->state().status, TtsStatus::playing);
+    EXPECT_EQ(engine().spoken.size(), before.size() + 1) << "the interrupted paragraph is spoken again";
+
+    notifier->setSpeed(1.5);
+    notifier->setSleepAfterChapters(2);
+    settleEvents();
+    notifier->stop();
+    settleEvents();
+    const TtsState &s = notifier->state();
+    EXPECT_EQ(s.status, TtsStatus::idle);
+    EXPECT_DOUBLE_EQ(s.speed, 1.5);
+    EXPECT_EQ(s.novelTitle, QStringLiteral("Novel"));
+    EXPECT_EQ(s.sleepChaptersLeft, 0);
+    EXPECT_EQ(s.chapterIdx, -1);
+    EXPECT_TRUE(s.paragraphs.isEmpty());
+}
+
+TEST_F(NotifierFixture, SkipsCountFromTheParagraphJustFinishedWithin350Ms)
+{
+    autoFinish = false;
+    start(QStringLiteral("P0.\nP1.\nP2.\nP3.\nP4."));
+    engine().spoken.clear();
+    engine().finish(true); // P0 done, the loop is on P1
+    settleEvents();
+    clock.advance(std::chrono::milliseconds(100));
+    notifier->skipParagraphs(1);
+    settleEvents();
+    EXPECT_EQ(notifier->state().paragraphIdx, 1) << "a quick press after the move counts from P0";
+    clock.advance(std::chrono::milliseconds(1000));
+    notifier->skipParagraphs(2);
+    settleEvents();
+    EXPECT_EQ(notifier->state().paragraphIdx, 3);
+    notifier->skipParagraphs(-10);
+    settleEvents();
+    EXPECT_EQ(notifier->state().paragraphIdx, 0) << "back on chapter 0 stops at its first paragraph";
+    EXPECT_EQ(notifier->state().status, TtsStatus::playing);
+}
+
+TEST_F(NotifierFixture, TheAutomaticMoveStartsTheNextChapterFromTheReadersLoader)
+{
+    QList<int> asked;
+    notifier->chapterLoader = [&asked](int idx) -> QCoro::Task<std::optional<TtsChapterText>> {
+        asked << idx;
+        if (idx != 6)
+            co_return std::nullopt;
+        co_return TtsChapterText{QStringLiteral("Next one."), QStringLiteral("Six")};
+    };
+    start(QStringLiteral("Last words."), 5);
+    ASSERT_TRUE(waitFor([&] { return notifier->state().chapterIdx == 6; }));
+    EXPECT_GE(clock.monotonicMs(), 1200) << "the move waits 1.2 s at speed 1";
+    EXPECT_EQ(notifier->state().chapterTitle, QStringLiteral("Six"));
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::idle && asked.size() == 2; }));
+    EXPECT_EQ(engines.last()->spoken, (QStringList{"Last words.", "Next one."}));
+    EXPECT_EQ(asked, (QList<int>{6, 7}));
+    EXPECT_EQ(notifier->state().pendingAutoAdvanceFrom, 6) << "chapter 7 could not be had: the move stays pending";
+}
+
+TEST_F(NotifierFixture, AnUnavailableNextChapterStaysPendingAndResumeRetriesIt)
+{
+    bool available = false;
+    notifier->chapterLoader = [&available](int) -> QCoro::Task<std::optional<TtsChapterText>> {
+        if (!available)
+            co_return std::nullopt;
+        co_return TtsChapterText{QStringLiteral("Found."), QString()};
+    };
+    start(QStringLiteral("Only."), 0);
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::idle && log.contains(QStringLiteral("declined")); }));
+    EXPECT_EQ(notifier->state().pendingAutoAdvanceFrom, 0);
+    available = true;
+    notifier->resume();
+    ASSERT_TRUE(waitFor([&] { return notifier->state().chapterIdx == 1; }));
+}
+
+TEST_F(NotifierFixture, SleepTimersStopPlayback)
+{
+    autoFinish = false;
+    bool hookRan = false;
+    notifier->sleepTimerHook = [&hookRan]() -> QCoro::Task<> {
+        hookRan = true;
+        co_return;
+    };
+    start(QStringLiteral("One.\nTwo."));
+    notifier->setSleepTimer(std::chrono::milliseconds(3000));
+    settleEvents();
+    EXPECT_TRUE(notifier->state().hasSleepTimer());
+    clock.advance(std::chrono::milliseconds(1000));
+    settleEvents();
+    EXPECT_EQ(notifier->state().sleepTimerRemaining, std::chrono::milliseconds(2000));
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::idle; }, 2500));
+    EXPECT_TRUE(hookRan);
+    EXPECT_FALSE(notifier->state().hasSleepTimer());
+
+    // A chapter count stops at that chapter's end instead of moving on.
+    engines.last()->autoFinish = true;
+    engines.last()->finish(true);
+    notifier->chapterLoader = [](int) -> QCoro::Task<std::optional<TtsChapterText>> {
+        co_return TtsChapterText{QStringLiteral("More."), QString()};
+    };
+    start(QStringLiteral("A.\nB."), 2);
+    notifier->setSleepAfterChapters(1);
+    settleEvents();
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::idle; }));
+    pumpUntil(clock, [] { return false; }, 2000, 100);
+    EXPECT_EQ(notifier->state().chapterIdx, -1) << "stopped, not advanced";
+}
+
+TEST_F(NotifierFixture, SettingsAreClampedStoredAndSentToTheEngine)
+{
+    start(QStringLiteral("One."));
+    notifier->setSpeed(5);
+    notifier->setPitch(2.5);
+    notifier->setDeviceVoice(QStringLiteral("Anna"), QStringLiteral("en_GB"));
+    settleEvents();
+    EXPECT_DOUBLE_EQ(notifier->state().speed, 3.0);
+    EXPECT_DOUBLE_EQ(notifier->state().pitch, 2.0);
+    EXPECT_EQ(notifier->state().voiceName, QStringLiteral("Anna|en_GB"));
+    EXPECT_EQ(notifier->state().language, QStringLiteral("en-GB"));
+    ASSERT_EQ(writes.size(), 3);
+    EXPECT_EQ(writes[0].speed, 3.0);
+    EXPECT_EQ(writes[1].pitch, 2.0);
+    EXPECT_EQ(writes[2].voice, QStringLiteral("Anna|en_GB"));
+    EXPECT_EQ(writes[2].language, QStringLiteral("en-GB"));
+    EXPECT_TRUE(engine().settings.contains(QStringLiteral("speed:3")));
+
+    notifier->setDeviceVoice(QString(), QStringLiteral("fr-FR"));
+    settleEvents();
+    EXPECT_EQ(notifier->state().voiceName, QString());
+    EXPECT_EQ(notifier->state().language, QStringLiteral("en-GB")) << "an empty voice keeps the language";
+    EXPECT_EQ(engine().settings.last(), QStringLiteral("voice:"));
+}
+
+TEST_F(NotifierFixture, WithoutAnySynthesiserSpeakingRaisesTheNoVoicePromptOnce)
+{
+    noSystemVoice = true;
+    int prompts = 0;
+    QObject::connect(notifier.get(), &TtsNotifier::noVoicePrompt, [&prompts] { ++prompts; });
+    start(QStringLiteral("Hello there."));
+    ASSERT_TRUE(waitFor([&] { return notifier->noVoicePromptCount() == 1; }));
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(notifier->state().status, TtsStatus::idle);
+    EXPECT_EQ(notifier->state().chapterIdx, 0) << "the chapter stays in the state";
+    EXPECT_EQ(notifier->service()->kind(), TtsService::Kind::noVoice);
+}
+
+TEST_F(NotifierFixture, WordEventsOfTheSpokenParagraphArePublished)
+{
+    autoFinish = false;
+    readerPrefs.ttsWordHighlight = true;
+    start(QStringLiteral("Alpha beta.\nGamma delta."));
+    engine().spoken.clear();
+    engine().finish(true);
+    settleEvents();
+    ASSERT_EQ(engine().spoken, QStringList{"Gamma delta."});
+    EXPECT_TRUE(engine().wordEventsEnabled());
+    engine().word(QStringLiteral("Alpha beta."), 0); // a late event of the paragraph before
+    EXPECT_FALSE(notifier->wordPosition().has_value());
+    engine().word(QStringLiteral("Gamma delta."), 1);
+    ASSERT_TRUE(notifier->wordPosition().has_value());
+    EXPECT_EQ(notifier->wordPosition()->paragraphIdx, 1);
+    EXPECT_EQ(notifier->wordPosition()->wordIndex, 1);
+    notifier->pause();
+    settleEvents();
+    EXPECT_FALSE(notifier->wordPosition().has_value());
+}
+
+TEST_F(NotifierFixture, ReloadEngineRebindsAndGoesOnPlaying)
+{
+    autoFinish = false;
+    start(QStringLiteral("One.\nTwo."));
+    QPointer<FakeEngine> first = &engine();
+    notifier->reloadEngine();
+    ASSERT_TRUE(waitFor([&] { return engines.size() == 2 && notifier->state().status == TtsStatus::playing; }));
+    EXPECT_EQ(engines.last()->spoken, QStringList{"One."}) << "the new engine goes on with the paragraph";
+    settleEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull()) << "the old engine was disposed and released";
+}
+
+InstalledModel installed(const QString &id, const QStringList &languages, const QString &dir)
+{
+    InstalledModel m;
+    m.id = id;
+    m.name = id;
+    m.language = languages.value(0);
+    m.storedLanguages = languages;
+    m.localPath = dir;
+    return m;
+}
+
+TEST(EngineFactory, PreferencesAndInstalledVoicesChooseTheEngineAndExplainFallbacks)
+{
+    // Registry order: the multilingual voice was used more recently than the Japanese-only one.
+    QStringList thirtyOne = supertonicLanguageCodes();
+    QList<InstalledModel> registry = {installed("amy-en", {"en"}, "/m/amy"), installed("multi", thirtyOne, "/m/multi"),
+                                      installed("kana-ja", {"ja"}, "/m/kana"), installed("gone", {"en"}, "/m/gone")};
+    struct Case {
+        std::optional<TtsPrefsView> prefs;
+        std::optional<QString> language;
+        bool hasSystem;
+        TtsService::Kind kind;
+        QString offlineId; // the offline voice chosen, "" for none
+        std::optional<QString> reason;
+    };
+    const TtsPrefsView offlineAmy{TtsPreferredEngine::offline, "amy-en"};
+    const QList<Case> cases = {
+        {std::nullopt, "en-US", true, TtsService::Kind::device, "", std::nullopt},
+        {TtsPrefsView{ttsPreferredEngineParse("cloud"), ""}, "en-US", true, TtsService::Kind::device, "", std::nullopt},
+        {TtsPrefsView{TtsPreferredEngine::offline, ""}, "en-US", true, TtsService::Kind::device, "", QString("no_active_model")},
+        {TtsPrefsView{TtsPreferredEngine::offline, "nope"}, "en-US", true, TtsService::Kind::device, "", QString("no_active_model")},
+        {offlineAmy, "en-GB", true, TtsService::Kind::offline, "amy-en", std::nullopt},
+        {offlineAmy, std::nullopt, true, TtsService::Kind::offline, "amy-en", std::nullopt},
+        {offlineAmy, "ja-JP", true, TtsService::Kind::offline, "kana-ja", QString("language_switched")},
+        {offlineAmy, "sw-KE", true, TtsService::Kind::device, "", QString("language_mismatch")},
+        {TtsPrefsView{TtsPreferredEngine::offline, "gone"}, "en-US", true, TtsService::Kind::device, "", QString("model_corrupted")},
+        {TtsPrefsView{TtsPreferredEngine::device, ""}, "ja-JP", false, TtsService::Kind::offline, "kana-ja", QString("no_system_tts")},
+    };
+    for (const Case &c : cases) {
+        QStringList removed;
+        TtsInstalledVoices voices;
+        voices.get = [&registry](QString id) -> QCoro::Task<std::optional<InstalledModel>> {
+            for (const InstalledModel &m : registry)
+                if (m.id == id)
+                    co_return InstalledModel(m);
+            co_return std::nullopt;
+        };
+        voices.list = [&registry]() -> QCoro::Task<QList<InstalledModel>> { co_return QList<InstalledModel>(registry); };
+        voices.unregister = [&removed](QString id) -> QCoro::Task<> {
+            removed << id;
+            co_return;
+        };
+        voices.dirExists = [](const QString &dir) { return dir != QLatin1String("/m/gone"); };
+        TtsEngineFactory factory([c]() -> QCoro::Task<std::optional<TtsPrefsView>> { co_return std::optional<TtsPrefsView>(c.prefs); },
+                                 [c]() -> std::unique_ptr<TtsService> {
+                                     if (!c.hasSystem)
+                                         return nullptr;
+                                     return std::make_unique<FakeEngine>();
+                                 },
+                                 voices);
+        std::optional<TtsResolution> resolution;
+        auto run = [](TtsEngineFactory *f, std::optional<QString> language, std::optional<TtsResolution> *out) -> QCoro::Task<> {
+            auto task = f->resolveWith(language);
+            *out = co_await task;
+        };
+        run(&factory, c.language, &resolution);
+        settleEvents();
+        const std::string label = c.language.value_or("none").toStdString() + " " + c.reason.value_or("-").toStdString();
+        ASSERT_TRUE(resolution.has_value()) << label;
+        EXPECT_EQ(resolution->service->kind(), c.kind) << label;
+        EXPECT_EQ(resolution->reason, c.reason) << label;
+        if (auto *offline = dynamic_cast<UnavailableOfflineEngine *>(resolution->service.get()))
+            EXPECT_EQ(offline->model().id, c.offlineId) << label;
+        EXPECT_EQ(removed, c.reason == QLatin1String("model_corrupted") ? QStringList{"gone"} : QStringList()) << label;
+    }
+}
+
+TEST(EngineFactory, AnInstalledVoiceThisBuildCannotRunSaysSoAndSpeaksNothing)
+{
+    LogCapture log;
+    UnavailableOfflineEngine engine(installed("amy-en", {"en"}, "/m/amy"));
+    EXPECT_THROW(runTask(engine.speakAndWait(QStringLiteral("Hello."))), TtsNoVoiceException);
+    EXPECT_THROW(runTask(engine.speakAndWait(QStringLiteral("Again."))), TtsNoVoiceException);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("not available on this build")).size(), 1);
+}
+
+} // namespace

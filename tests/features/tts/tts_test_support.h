@@ -1,0 +1,102 @@
+#pragma once
+
+#include "features/tts/domain/tts_completer.h"
+#include "features/tts/domain/tts_service.h"
+#include "support/fake_clock.h"
+
+#include <QCoreApplication>
+#include <chrono>
+#include <functional>
+
+// Runs queued work and moves the fake clock in steps until `done` holds or `ms` have passed on it.
+inline bool pumpUntil(FakeClock &clock, const std::function<bool()> &done, int ms = 5000, int stepMs = 10)
+{
+    for (int waited = 0;; waited += stepMs) {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        if (done())
+            return true;
+        if (waited >= ms)
+            return false;
+        clock.advance(std::chrono::milliseconds(stepMs));
+    }
+}
+
+// Runs queued work without moving the clock.
+inline void settleEvents()
+{
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+}
+
+// An engine that speaks each utterance when the test says so (or at once in `autoFinish` mode).
+class FakeEngine final : public TtsService
+{
+public:
+    QStringList spoken;
+    QStringList prefetched;
+    QStringList settings;
+    int stops = 0;
+    bool autoFinish = true;
+    bool disposed = false;
+    std::optional<TtsCompleter<bool>> pending;
+
+    Kind kind() const override { return Kind::device; }
+    QCoro::Task<bool> speakAndWait(QString text, std::optional<TtsVoiceOverride>) override
+    {
+        spoken << text;
+        TtsCompleter<bool> done;
+        pending = done;
+        if (autoFinish)
+            done.complete(true);
+        auto wait = done.wait();
+        co_return co_await wait;
+    }
+    QCoro::Task<> prefetch(QString text, std::optional<TtsVoiceOverride>) override
+    {
+        prefetched << text;
+        co_return;
+    }
+    QCoro::Task<> stop() override
+    {
+        ++stops;
+        if (pending)
+            pending->complete(false);
+        co_return;
+    }
+    QCoro::Task<> setLanguage(QString tag) override
+    {
+        settings << QStringLiteral("language:") + tag;
+        co_return;
+    }
+    QCoro::Task<> setVoice(QString name) override
+    {
+        settings << QStringLiteral("voice:") + name;
+        co_return;
+    }
+    QCoro::Task<> setSpeed(double speed) override
+    {
+        settings << QStringLiteral("speed:") + QString::number(speed);
+        co_return;
+    }
+    QCoro::Task<> setPitch(double pitch) override
+    {
+        settings << QStringLiteral("pitch:") + QString::number(pitch);
+        co_return;
+    }
+    QCoro::Task<QList<QVariantMap>> getVoices() override { co_return QList<QVariantMap>(); }
+    QCoro::Task<> dispose() override
+    {
+        disposed = true;
+        if (pending)
+            pending->complete(false);
+        co_return;
+    }
+    void finish(bool spokenToEnd)
+    {
+        if (pending)
+            pending->complete(spokenToEnd);
+    }
+    void word(const QString &text, int index) { emit wordEvent(TtsWordEvent{text, {"a", "b"}, index}); }
+};
+
