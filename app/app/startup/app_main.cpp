@@ -394,6 +394,9 @@ void AppMain::shutdown()
 {
     logRaw(QStringLiteral("[main] shutting down"));
     m_shuttingDown = true;
+    // A launch prompt still in its opening seconds ends without opening anything over the closing window.
+    if (LaunchPrompts *prompts = AppScope::instance().find<LaunchPrompts>())
+        prompts->stop();
     m_rootView.reset();
     // Stored files still being written are finished first (bounded).
     StorageIo::waitForIdle(std::chrono::milliseconds(2000));
