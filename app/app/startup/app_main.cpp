@@ -268,7 +268,12 @@ void AppMain::startUi()
     m_rootView = std::make_unique<RootView>(m_window, m_resumeStack);
     const bool resumed = !m_resumeStack.isEmpty();
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(m_window, &QQuickWindow::frameSwapped, this, [this, connection, resumed] {
+    auto reported = std::make_shared<bool>(false);
+    *connection = connect(m_window, &QQuickWindow::frameSwapped, this, [this, connection, reported, resumed] {
+        // Each frame the render thread swaps before this first call runs queues a call of its own, and
+        // disconnecting does not take those back: only the first one starts the deferred work.
+        if (std::exchange(*reported, true))
+            return;
         disconnect(*connection);
         StartupTrace::instance().reportFirstFrame(resumed);
         emit firstFrameReported(resumed);
