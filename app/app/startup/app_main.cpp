@@ -187,7 +187,10 @@ QCoro::Task<> AppMain::run()
 
     // The window keeps the bounds the user left it with and closes through the close sequence.
     DesktopWindow &desktopWindow = DesktopWindow::instance();
-    desktopWindow.setCloseDatabase([]() -> QCoro::Task<> {
+    desktopWindow.setCloseDatabase([this]() -> QCoro::Task<> {
+        // A close that comes while the start-up still runs (SIGTERM, the caption button) ends it here: the
+        // root view and the work after the first frame are not started against a closing database.
+        m_shuttingDown = true;
         auto close = DatabaseService::instance().closeForExit();
         co_await close;
     });
@@ -272,7 +275,7 @@ void AppMain::startUi()
     *connection = connect(m_window, &QQuickWindow::frameSwapped, this, [this, connection, reported, resumed] {
         // Each frame the render thread swaps before this first call runs queues a call of its own, and
         // disconnecting does not take those back: only the first one starts the deferred work.
-        if (std::exchange(*reported, true))
+        if (std::exchange(*reported, true) || m_shuttingDown)
             return;
         disconnect(*connection);
         StartupTrace::instance().reportFirstFrame(resumed);
