@@ -10,9 +10,9 @@ LaunchPrompts &LaunchPrompts::instance()
 }
 
 LaunchPrompts::LaunchPrompts()
-    : m_optionalUpdate([]() -> QCoro::Task<bool> {
+    : m_optionalUpdate([this]() -> QCoro::Task<bool> {
           // The update decision of this platform is never an optional update: after the wait, no prompt.
-          auto wait = AppScope::instance().clock().delay(optionalUpdateDelay);
+          auto wait = AppScope::instance().clock().delay(optionalUpdateDelay, waitsEndWith());
           co_await wait;
           co_return false;
       }),
@@ -23,20 +23,41 @@ LaunchPrompts::LaunchPrompts()
 {
 }
 
+LaunchPrompts::~LaunchPrompts()
+{
+    // The waits still pending end here, while the chain can still see it was stopped.
+    stop();
+}
+
+void LaunchPrompts::stop()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    // Each wait tied to it completes inside this reset; its prompt then finds it gone and ends.
+    m_waits.reset();
+}
+
 QCoro::Task<> LaunchPrompts::run()
 {
+    if (m_stopped)
+        co_return;
     auto optional = m_optionalUpdate();
     bool shown = co_await optional;
+    if (m_stopped)
+        co_return;
     if (!shown) {
         auto desktop = m_desktopUpdate();
         shown = co_await desktop;
+        if (m_stopped)
+            co_return;
     }
     if (!shown) {
         auto whatsNew = maybePromptWhatsNew();
         co_await whatsNew;
     }
     for (const Slot &slot : m_slots) {
-        if (!mounted())
+        if (m_stopped || !mounted())
             co_return;
         auto opening = slot();
         co_await opening;
@@ -58,11 +79,11 @@ QCoro::Task<> LaunchPrompts::maybePromptWhatsNew()
         // Without the list or the version there is nothing to compare: no prompt, nothing stored.
         co_return;
     }
-    if (releases.isEmpty() || !mounted())
+    if (m_stopped || releases.isEmpty() || !mounted())
         co_return;
     auto unseenTask = WhatsNewService::instance().unseenReleases(releases, version.version);
     const QList<WhatsNewRelease> unseen = co_await unseenTask;
-    if (unseen.isEmpty() || !mounted())
+    if (m_stopped || unseen.isEmpty() || !mounted())
         co_return;
     auto sheet = WhatsNewSheet::instance().show(unseen, releases);
     co_await sheet;

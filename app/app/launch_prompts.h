@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The prompts offered once per launch after the first frame: the optional update, the desktop update and
@@ -20,6 +21,7 @@ public:
 
     static LaunchPrompts &instance();
     LaunchPrompts();
+    ~LaunchPrompts() override;
 
     // Each returns whether it showed its prompt.
     void setOptionalUpdatePrompt(Prompt prompt) { m_optionalUpdate = std::move(prompt); }
@@ -37,6 +39,13 @@ public:
 
     // The whole chain; run once per launch.
     QCoro::Task<> run();
+    // Ends the chain as the application shuts down: a prompt still in its opening wait ends there without
+    // deciding or showing anything, and nothing after it starts (nor does a later run). Going away stops too.
+    void stop();
+    bool stopped() const { return m_stopped; }
+    // What the prompts' waits end with: it goes with stop(). A prompt that waits on it asks after the wait
+    // whether it is still there before going on.
+    const QObject *waitsEndWith() const { return m_waits.get(); }
     // Shows the unseen release notes and marks the installed version seen once the sheet closed.
     QCoro::Task<> maybePromptWhatsNew();
     // The optional update's own first step: it waits before it decides, so no prompt covers the first seconds.
@@ -51,4 +60,6 @@ private:
     std::function<QCoro::Task<QList<WhatsNewRelease>>()> m_releases;
     std::function<QCoro::Task<AppVersionInfo>()> m_version;
     std::function<bool()> m_mounted;
+    std::unique_ptr<QObject> m_waits = std::make_unique<QObject>();
+    bool m_stopped = false;
 };

@@ -6,6 +6,7 @@
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
+#include "support/database_closer.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
@@ -71,6 +72,7 @@ TEST(Lifecycle, PauseCarriesOutTheRemovalsInTheirUndoWindow)
     scope.scope().set<Clock>(std::make_unique<FakeClock>()); // the undo window never ends by itself here
     AppPaths::resetForTests();
     runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
     LifecycleConductor &conductor = LifecycleConductor::instance();
     PendingNovelRemovals &removals = PendingNovelRemovals::instance();
     removals.schedule({QStringLiteral("k")});

@@ -18,6 +18,7 @@
 #include "core/theme/theme_mode.h"
 #include "l10n/localizations.h"
 #include "shared/components/now_playing.h"
+#include "support/database_closer.h"
 #include "support/message_collector.h"
 #include "support/quick_items.h"
 #include "support/shown_root.h"
@@ -389,6 +390,7 @@ TEST(ShellView, LibrarySearchOpensOverTheShell)
     TempDataDir dataDir;
     ScopedAppScope scope;
     runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
     runTask(DatabaseService::instance().db().execute(
         "INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES "
         "('a', 'Dragon Harbor', 'Mira Sol', 0, 0), ('b', 'Harbour of Élan', '', 0, 0)"));
@@ -439,6 +441,7 @@ TEST(ShellView, FramedPagesKeepTheSidebarBesideThem)
     ScopedAppScope scope;
     AppPaths::resetForTests();
     runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
     OnboardingStatus::instance().setRow(true);
     AppRouter::instance().go(QStringLiteral("/"));
 

@@ -196,7 +196,10 @@ QCoro::Task<> AppMain::run()
 
     // The window keeps the bounds the user left it with and closes through the close sequence.
     DesktopWindow &desktopWindow = DesktopWindow::instance();
-    desktopWindow.setCloseDatabase([]() -> QCoro::Task<> {
+    desktopWindow.setCloseDatabase([this]() -> QCoro::Task<> {
+        // A close that comes while the start-up still runs (SIGTERM, the caption button) ends it here: the
+        // root view and the work after the first frame are not started against a closing database.
+        m_shuttingDown = true;
         auto close = DatabaseService::instance().closeForExit();
         co_await close;
     });
@@ -284,7 +287,12 @@ void AppMain::startUi()
     m_rootView = std::make_unique<RootView>(m_window, m_resumeStack);
     const bool resumed = !m_resumeStack.isEmpty();
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(m_window, &QQuickWindow::frameSwapped, this, [this, connection, resumed] {
+    auto reported = std::make_shared<bool>(false);
+    *connection = connect(m_window, &QQuickWindow::frameSwapped, this, [this, connection, reported, resumed] {
+        // Each frame the render thread swaps before this first call runs queues a call of its own, and
+        // disconnecting does not take those back: only the first one starts the deferred work.
+        if (std::exchange(*reported, true) || m_shuttingDown)
+            return;
         disconnect(*connection);
         StartupTrace::instance().reportFirstFrame(resumed);
         emit firstFrameReported(resumed);
@@ -430,6 +438,9 @@ void AppMain::shutdown()
 {
     logRaw(QStringLiteral("[main] shutting down"));
     m_shuttingDown = true;
+    // A launch prompt still in its opening seconds ends without opening anything over the closing window.
+    if (LaunchPrompts *prompts = AppScope::instance().find<LaunchPrompts>())
+        prompts->stop();
     m_rootView.reset();
     // Stored files still being written are finished first (bounded).
     StorageIo::waitForIdle(std::chrono::milliseconds(2000));

@@ -27,10 +27,10 @@ std::optional<OptionalUpdateOffer> bannerOfferOf(const AppUpdateDecision &decisi
 
 namespace {
 
-QCoro::Task<bool> optionalPrompt()
+QCoro::Task<bool> optionalPrompt(const QObject *until)
 {
     try {
-        auto prompt = optionalUpdateAtLaunch(AppScope::instance().clock(), LaunchPrompts::optionalUpdateDelay);
+        auto prompt = optionalUpdateAtLaunch(AppScope::instance().clock(), LaunchPrompts::optionalUpdateDelay, until);
         const bool shown = co_await prompt;
         co_return shown;
     } catch (...) {
@@ -81,7 +81,8 @@ void wireAppUpdate(AppUpdateProviders &providers, LibraryBanners &banners, Launc
     QObject::connect(&providers, &AppUpdateProviders::effectiveChanged, &banners,
                      [&providers, &banners] { banners.setUpdateOffer(bannerOfferOf(providers.effective())); });
 
-    prompts.setOptionalUpdatePrompt(optionalPrompt);
+    // Its opening wait ends when the prompts stop (the application shutting down).
+    prompts.setOptionalUpdatePrompt([&prompts] { return optionalPrompt(prompts.waitsEndWith()); });
     prompts.setDesktopUpdatePrompt(desktopPrompt);
     desktop.setInstalledBuild(installedBuild);
 }

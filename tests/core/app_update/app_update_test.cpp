@@ -330,6 +330,40 @@ TEST_F(AppUpdateTest, OptionalSheetOpensSixSecondsInWhenTheRemindersAllow)
     EXPECT_EQ(closeRequested.count(), 2);
 }
 
+// The application shuts down inside the prompt's opening wait: the wait ends with the stop, no sheet opens then
+// or when the six seconds would have passed, and nothing after the prompt starts.
+TEST_F(AppUpdateTest, StoppingThePromptsInTheOpeningWaitOpensNothing)
+{
+    OptionalUpdateSheet &sheet = OptionalUpdateSheet::instance();
+    sheet.setPresenterReady(true);
+    OptionalUpdate popup = config("1.4.0").optionalUpdate("1.4.0");
+    popup.style = OptionalUpdateStyle::popup;
+    AppUpdateProviders::instance().setDebugOverride(AppUpdateDecision(popup));
+    LibraryBanners banners;
+    LaunchPrompts prompts;
+    DesktopUpdateCenter desktop(DesktopInstallKind::none);
+    wireAppUpdate(AppUpdateProviders::instance(), banners, prompts, desktop);
+    prompts.setMounted([] { return true; });
+    bool slotRan = false;
+    prompts.addLaunchSlot([&slotRan]() -> QCoro::Task<> {
+        slotRan = true;
+        co_return;
+    });
+
+    auto run = prompts.run();
+    clock->advance(5s);
+    EXPECT_FALSE(run.isReady());
+    prompts.stop();
+    EXPECT_TRUE(run.isReady()) << "the wait ended with the stop";
+    clock->advance(2s);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sheet.isOpen());
+    EXPECT_FALSE(slotRan);
+    EXPECT_FALSE(prefs().getInt("app_update_last_remind_at").has_value());
+    auto later = prompts.run();
+    EXPECT_TRUE(later.isReady()) << "a stopped chain does not start again";
+}
+
 TEST_F(AppUpdateTest, BannerFollowsTheEffectiveDecision)
 {
     LibraryBanners banners;

@@ -22,6 +22,7 @@
 #include "features/books/presentation/screens/books_tab_controller.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
+#include "support/database_closer.h"
 #include "support/qml_fixture.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
@@ -126,6 +127,7 @@ TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
     AppDatabase db(dataDir.filePath(QStringLiteral("shelf.sqlite")));
     HttpClient client;
     BookRepository repository(db, client);
+    DatabaseCloser closer(db);
     BooksTabController::resetSessionForTests();
     const QString outDir = shotDirectory();
 
@@ -215,6 +217,7 @@ TEST_F(BooksTabViewTest, RendersTheStatusShelf)
     AppDatabase db(dataDir.filePath(QStringLiteral("status.sqlite")));
     HttpClient client;
     BookRepository repository(db, client);
+    DatabaseCloser closer(db);
     seed(db);
     runTask(db.execute(QStringLiteral("UPDATE user_books SET reading_status = 'finished' WHERE book_key IN ('local-2', 'local-6')")));
     scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));
@@ -278,6 +281,7 @@ TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
     HttpClient client;
     BookRepository repository(db, client);
     scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));  // the page's menu
+    DatabaseCloser closer(db);
     BookDetailController controller;
     controller.setDatabase(&db);
     controller.setBookKey(QStringLiteral("local-1"));
@@ -367,6 +371,7 @@ TEST_F(BooksTabViewTest, AComicPageListsItsChapterMarks)
     QDir(dataDir.path()).mkpath(QStringLiteral("books"));
     BookStorage::setRootForTests(dataDir.filePath(QStringLiteral("books")));
     AppDatabase db(dataDir.filePath(QStringLiteral("comic.sqlite")));
+    DatabaseCloser closer(db);
     runTask(db.execute(QStringLiteral("INSERT INTO user_books (book_key, title, format, section_count, source, created_at, "
                                       "last_read_at) VALUES ('local-c', 'Harbour', 'cbz', 30, 'local', 0, 0)")));
     runTask(db.execute(QStringLiteral("INSERT INTO book_progresses (book_key, section_idx, scroll_pct, updated_at) "
@@ -409,6 +414,7 @@ TEST_F(BooksTabViewTest, OffersImportsAndShowsThemRunning)
     scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));
     LocalBookImporter importer(db);
     scope.scope().set<LocalImportQueue>(std::make_unique<LocalImportQueue>(importer));
+    DatabaseCloser closer(db);
     LocalImportQueue &queue = LocalImportQueue::instance();
     const QString outDir = shotDirectory();
 

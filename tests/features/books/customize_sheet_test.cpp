@@ -14,6 +14,7 @@
 #include "features/books/presentation/screens/books_qml.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
+#include "support/database_closer.h"
 #include "support/qml_fixture.h"
 #include "support/run_task.h"
 
@@ -78,6 +79,7 @@ protected:
     }
     void TearDown() override
     {
+        closeDatabase(*db);
         repository.reset();
         db.reset();
         BookStorage::setRootForTests(QString());

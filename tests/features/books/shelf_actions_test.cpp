@@ -20,6 +20,7 @@
 #include "features/library/presentation/screens/shelf_arrange.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
+#include "support/database_closer.h"
 #include "support/qml_fixture.h"
 #include "support/run_task.h"
 
@@ -86,6 +87,7 @@ protected:
     }
     void TearDown() override
     {
+        closeDatabase(*db);
         library.reset();
         repository.reset();
         db.reset();

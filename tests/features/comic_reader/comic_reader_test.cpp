@@ -38,8 +38,9 @@ struct Reader
         c.setSurfaceSize(width, height);
     }
     bool key(int k, Qt::KeyboardModifiers m = Qt::NoModifier, bool repeat = false) { return c.handleKey(k, int(m), repeat); }
-    ComicReaderController c;
+    // Declared first: the controller saves a pending page as it goes, into this list.
     QList<int> saves;
+    ComicReaderController c;
 };
 
 }  // namespace

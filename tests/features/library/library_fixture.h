@@ -15,6 +15,7 @@
 #include "core/storage/cover_storage.h"
 #include "features/library/data/library_service.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
+#include "support/database_closer.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
@@ -44,6 +45,8 @@ protected:
     }
     ~LibraryFixture() override
     {
+        // Closed while the service is still there: the work it left waiting is answered first.
+        closeDatabase(*m_db);
         m_service.reset();
         m_db.reset();
     }

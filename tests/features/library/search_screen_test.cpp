@@ -194,4 +194,9 @@ TEST_F(SearchScreenTest, TermRulesThatNeverArriveCountAsNoneAfterThreeSeconds)
     second.submit("hero");
     waitDone(second);
     EXPECT_EQ(second.textProgress()->groups.size(), 1);
+
+    // The hung lookup answering long after its deadline changes nothing (and its wait ends with the test).
+    never->advance(std::chrono::hours(1));
+    settle();
+    EXPECT_EQ(controller.textProgress()->groups.size(), 1);
 }

@@ -12,6 +12,7 @@
 #include "features/library/presentation/providers/library_banners.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/library/presentation/screens/library_add_panel.h"
+#include "support/database_closer.h"
 #include "support/message_collector.h"
 #include "support/quick_items.h"
 #include "support/shown_root.h"
@@ -78,6 +79,7 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
     ScopedAppScope scope;
     const QString outDir = shotDirectory();
     runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
     OnboardingStatus::instance().setRow(true);
     AppRouter::instance().go(QStringLiteral("/"));
 

@@ -12,6 +12,7 @@
 #include "l10n/localizations.h"
 #include "shared/components/app_notices.h"
 #include "shared/components/ui_switches.h"
+#include "support/database_closer.h"
 #include "support/qml_fixture.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
@@ -63,6 +64,12 @@ protected:
         // Its chapter has no stored text and its offsets lie past any text.
         exec(hl, {qint64(4), QStringLiteral("veyl"), qint64(0), qint64(900), qint64(950), QStringLiteral("blue"),
                   QString(), qint64(200), QStringLiteral("kept words"), QStringLiteral("u4")});
+    }
+    void TearDown() override
+    {
+        // The views go first, then the database closes, as at the application's exit.
+        QmlFixture::TearDown();
+        closeAppDatabase();
     }
     void exec(const QString &sql, const QList<SqlValue> &args = {})
     {

@@ -8,6 +8,7 @@
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/cover_storage.h"
+#include "support/database_closer.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
@@ -27,7 +28,11 @@ protected:
         QDir(m_data.path()).mkpath(QStringLiteral("novel_covers"));
         NovelCoverStorage::setRootForTests(m_data.filePath(QStringLiteral("novel_covers")));
     }
-    ~MetaFixture() override { NovelCoverStorage::setRootForTests(QString()); }
+    ~MetaFixture() override
+    {
+        closeAppDatabase();
+        NovelCoverStorage::setRootForTests(QString());
+    }
 
     AppDatabase &db() { return DatabaseService::instance().db(); }
 

@@ -122,7 +122,9 @@ TEST(FirstRunViews, ThePillFollowsTheOverrideAndTheQuestBannerInvitesTheFirstNov
     ASSERT_TRUE(library);
     QObject *panel = library->findChild<QObject *>(QStringLiteral("libraryAddPanel"));
     ASSERT_TRUE(panel);
-    ASSERT_TRUE(banner());
+    // Back at 420 px the narrow layout shows the banner again once it has been laid out, which a slow build
+    // (the sanitizers) does not always finish within the fixed wait above.
+    ASSERT_TRUE(waitUntil([&] { return banner() != nullptr; }));
     const QPointF centre = banner()->mapToScene(QPointF(banner()->width() / 2, banner()->height() / 2));
     QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
     EXPECT_TRUE(waitUntil([&] { return panel->property("opened").toBool(); }));

@@ -10,6 +10,7 @@
 #include "core/storage/chapter_storage.h"
 #include "core/theme/theme_mode.h"
 #include "features/onboarding/domain/welcome_novel.h"
+#include "support/database_closer.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
 
@@ -25,6 +26,8 @@ bool waitUntil(F condition, int ms = 5000)
 struct OnboardingFreshStart {
     TempDataDir dataDir;
     ScopedAppScope scope;
+    // Declared after the scope: closes the database before the scope goes, once the test's views are gone.
+    DatabaseCloser closer;
     OnboardingFreshStart()
     {
         AppPaths::resetForTests();

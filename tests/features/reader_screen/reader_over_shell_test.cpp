@@ -22,6 +22,7 @@
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
 #include "features/reader/surfaces/selection/reader_selection_scope.h"
+#include "support/database_closer.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/shown_root.h"
@@ -83,6 +84,8 @@ bool openReader(RootView &view, ShownReader &shown)
 struct FreshStart {
     TempDataDir dataDir;
     ScopedAppScope scope;
+    // Declared after the scope: closes the database before the scope goes, once the test's views are gone.
+    DatabaseCloser closer;
     FreshStart()
     {
         AppPaths::resetForTests();

@@ -466,6 +466,8 @@ TEST(PaginatedReaderView, AForwardCurlOnTheLastSheetTurnsOntoTheNextChaptersTitl
     r.m->setCurrentSheet(r.m->sheetCount() - 1);
     QTest::keyClick(r.window, Qt::Key_Right);
     EXPECT_FALSE(curl->active());
+    // The leave is asked for once the page's picture is taken, on the next frame.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return next.size() == 2; }, 3000));
 }
 
 TEST(PaginatedReaderModel, TheNextTitleIsLookedUpPerChapterAndLateAnswersAreDropped)

@@ -23,6 +23,7 @@
 #include <QFile>
 #include "features/settings/seams/settings_neighbours.h"
 #include "features/settings/hub/settings_hub.h"
+#include "support/database_closer.h"
 #include "support/message_collector.h"
 #include "features/settings/account_states.h"
 #include "support/quick_items.h"
@@ -133,6 +134,7 @@ TEST(SettingsViews, EveryRegisteredScreenLoads)
     ScopedAppScope scope;
     scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
     runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
     OnboardingStatus::instance().setRow(true);
     ShownRoot root(800);
     ASSERT_TRUE(showRootView(root.window, *root.view, 200));
@@ -153,6 +155,7 @@ TEST(SettingsViews, HubRowsFollowTheirSources)
     Neighbours *hubNeighbours = neighbours.get();
     scope.scope().set<SettingsNeighbours>(std::move(neighbours));
     runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
     OnboardingStatus::instance().setRow(true);
     AppRouter::instance().go(QStringLiteral("/"));
     ShownRoot root(800);
@@ -252,6 +255,7 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
     MessageCollector messages;
     const QString out = shotDirectory("VELMORA_SETTINGS_SHOTS", QStringLiteral("settings-shots"));
     runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
     OnboardingStatus::instance().setRow(true);
     AppRouter::instance().go(QStringLiteral("/"));
     ShownRoot root(1400);
@@ -365,6 +369,7 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
     MessageCollector messages;
     const QString out = shotDirectory("VELMORA_SETTINGS_SHOTS", QStringLiteral("settings-shots"));
     runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
     OnboardingStatus::instance().setRow(true);
     // A novel with downloaded chapters and AI translations in two languages, a local PDF, a server book with
     // cached sections, downloaded ambience sounds and an importer leftover.

@@ -312,6 +312,8 @@ TEST(DeveloperTools, RatingShortcutsWhatsNewAndTheSimulatedUpdate)
     EXPECT_EQ(WhatsNewSheet::instance().isOpen(), !releases.isEmpty());
     EXPECT_EQ(WhatsNewSheet::instance().releases().size(), releases.size());
     WhatsNewSheet::instance().finish();
+    // The close reaches the waiting sheet on the next turn of the event loop, before the scope goes.
+    QTest::qWait(20);
 
     // The simulated update is the update area's developer override (which the banner and the sheet follow):
     // an optional update of 99.0.0 in both styles, then cleared back to the start-up decision.

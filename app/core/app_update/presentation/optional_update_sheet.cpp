@@ -8,6 +8,7 @@
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
 
+#include <QPointer>
 
 OptionalUpdateSheet &OptionalUpdateSheet::instance()
 {
@@ -117,10 +118,14 @@ void OptionalUpdateSheet::finish()
     emit closed();
 }
 
-QCoro::Task<bool> optionalUpdateAtLaunch(Clock &clock, std::chrono::milliseconds wait)
+QCoro::Task<bool> optionalUpdateAtLaunch(Clock &clock, std::chrono::milliseconds wait, const QObject *until)
 {
-    auto delay = clock.delay(wait);
+    const QPointer<const QObject> owner(until);
+    auto delay = clock.delay(wait, until);
     co_await delay;
+    // Ended by its owner (the application shutting down): nothing is decided, nothing opens.
+    if (until && !owner)
+        co_return false;
     const AppUpdateDecision decision = AppUpdateProviders::instance().effective();
     const OptionalUpdate *update = std::get_if<OptionalUpdate>(&decision);
     if (!update || update->style == OptionalUpdateStyle::banner)

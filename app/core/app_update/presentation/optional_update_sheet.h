@@ -75,5 +75,5 @@ private:
 
 // The launch prompt: after the wait that keeps the first seconds free, an effective optional update whose
 // style is popup or both opens the sheet when the reminder bookkeeping allows it for its interval and version.
-// Returns whether the sheet was shown.
-QCoro::Task<bool> optionalUpdateAtLaunch(Clock &clock, std::chrono::milliseconds wait);
+// Returns whether the sheet was shown. When `until` goes first, the wait ends there and nothing is shown.
+QCoro::Task<bool> optionalUpdateAtLaunch(Clock &clock, std::chrono::milliseconds wait, const QObject *until = nullptr);
