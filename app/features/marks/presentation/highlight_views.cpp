@@ -292,16 +292,24 @@ void HighlightEdits::prepareShare(const QVariantMap &item)
     }(this, item);
 }
 
-QCoro::Task<std::optional<QVariantMap>> highlightShareDataFor(QVariantMap item)
+QCoro::Task<std::optional<QVariantMap>> highlightShareDataFor(QVariantMap item, std::optional<QString> shown)
 {
-    std::optional<QString> passage;
-    try {
-        auto read = passageOf(item);
-        passage = co_await std::move(read);
-    } catch (const std::exception &) {
-        // An unreadable chapter file leaves the snippet.
+    QString quote;
+    if (shown && !shown->trimmed().isEmpty()) {
+        quote = shown->trimmed();
+    } else if (shown && !item.value(QStringLiteral("snippet")).toString().trimmed().isEmpty()) {
+        // From the reader, off the shown chapter: the stored snippet comes before the stored chapter text.
+        quote = item.value(QStringLiteral("snippet")).toString().trimmed();
+    } else {
+        std::optional<QString> passage;
+        try {
+            auto read = passageOf(item);
+            passage = co_await std::move(read);
+        } catch (const std::exception &) {
+            // An unreadable chapter file leaves the snippet.
+        }
+        quote = HighlightEdits::shareQuote(passage, item.value(QStringLiteral("snippet")).toString());
     }
-    const QString quote = HighlightEdits::shareQuote(passage, item.value(QStringLiteral("snippet")).toString());
     if (quote.isEmpty())
         co_return std::nullopt;
     const QString note = item.value(QStringLiteral("note")).toString();

@@ -384,7 +384,9 @@ std::optional<QVariantMap> ReaderSelectionScope::overlappingHighlight(const Read
     const std::optional<int> i = firstOverlappingHighlight(ranges, sel.startOffset, sel.endOffset);
     if (!i)
         return std::nullopt;
-    return rows[*i].toMap();
+    QVariantMap row = rows[*i].toMap();
+    row.insert(QStringLiteral("chapterIdx"), sel.chapterIdx);
+    return row;
 }
 
 void ReaderSelectionScope::computeBounds()
