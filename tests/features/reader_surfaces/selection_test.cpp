@@ -328,6 +328,14 @@ TEST(ReaderSelectionScope, MouseDragShiftClickAndToolbar)
     EXPECT_TRUE(f.scope->menuVisible());
     EXPECT_TRUE(f.scope->menu().value("showColorLine").toBool());
     EXPECT_GT(f.scope->selectionBounds().height(), 0);
+    // Nothing but copy is offered here, yet the "more" line still ends with the way to the toolbar's editor.
+    const QVariantList more = f.scope->menu().value("more").toList();
+    ASSERT_EQ(more.size(), 1);
+    EXPECT_EQ(more[0].toMap().value("key").toString(), QStringLiteral("customise"));
+    QSignalSpy customise(f.scope, &ReaderSelectionScope::customiseRequested);
+    f.scope->runPill(QStringLiteral("customise"));
+    EXPECT_EQ(customise.count(), 1);
+    f.scope->showMenu();
 
     // Shift+click on the third paragraph extends from the same anchor.
     const QPoint third = f.paras[2]->mapToScene({40, 10}).toPoint();
