@@ -371,6 +371,13 @@ TEST(HighlightCardFit, APassageTakesTheLargestSizeThatFitsElseIsShortenedInItsMi
     EXPECT_TRUE(text.contains(QStringLiteral(" [\u2026] ")));
     EXPECT_LE(longFit.value(QStringLiteral("maxLines")).toInt() * 12 * 1.45, 200);
 
+    // Over paragraphs every line counts, the blank one between them too: a fitted passage is never cut off at
+    // its end by a line limit that left them out.
+    const QVariantMap paragraphs =
+        model.fitPassage(QStringLiteral("One.\n\nTwo.\n\nThree."), QStringLiteral("Sans"), 308, 400);
+    EXPECT_EQ(paragraphs.value(QStringLiteral("maxLines")).toInt(), 5);
+    EXPECT_EQ(paragraphs.value(QStringLiteral("size")).toDouble(), 21);
+
     // Without a finite box the whole passage shows at 21.
     EXPECT_EQ(model.fitPassage(QStringLiteral("x"), QStringLiteral("Sans"), qInf(), 10).value(QStringLiteral("size")).toDouble(), 21);
 }

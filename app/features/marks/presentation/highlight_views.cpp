@@ -380,7 +380,11 @@ QVariantMap HighlightShareModel::fitPassage(const QString &text, const QString &
     const auto measure = [&](const QString &t, qreal size) {
         QFont font(family);
         font.setPointSizeF(pointSizeOf(size));
-        QTextLayout layout(t, font);
+        // Laid out as the card's text shows it: a passage over several paragraphs breaks its lines where they
+        // end (a bare line feed is no break to a text layout), and the blank line between them counts.
+        QString shown = t;
+        shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(shown, font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
