@@ -336,7 +336,7 @@ TEST_F(MarksViews, TheDetailSheetOpensAtSixTenthsAndIsDraggedBetweenThirtyAndNin
         QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(0, dy), 10);
         QTest::qWait(50);
     };
-    drag(-700); // far up: held at 92 %
+    drag(-360); // to the top: held at 92 %
     EXPECT_NEAR(sheetHeight(), 0.92 * 900, 1);
     drag(300);
     EXPECT_NEAR(sheetHeight(), 0.92 * 900 - 300, 4);
