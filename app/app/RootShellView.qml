@@ -76,6 +76,17 @@ Rectangle {
         }
     }
 
+    // The branch content, made once and placed where the layout keeps it: a window resized across the layouts'
+    // boundary keeps its pages, their places and the sheets opened from them. Below every layout's own chrome.
+    Loader {
+        x: shell.layout === "desktop" ? sidebar.width : 0
+        width: shell.width - x
+        height: shell.layout === "desktop" ? shell.height
+              : shell.layout === "classic" ? classicSlot.height
+              : shell.contentFills ? shell.height : shell.height - shell.geometry.reservedInset
+        sourceComponent: branchContent
+    }
+
     // Desktop: the sidebar beside the content pane.
     Row {
         visible: shell.layout === "desktop"
@@ -85,12 +96,6 @@ Rectangle {
             height: parent.height
             collapsed: RootShell.sidebarCollapsed(shell.width)
         }
-        Loader {
-            width: parent.width - sidebar.width
-            height: parent.height
-            active: shell.layout === "desktop"
-            sourceComponent: branchContent
-        }
     }
 
     // Classic: the content, the mini player and the tab bar (none on the in-app browser).
@@ -98,11 +103,10 @@ Rectangle {
         visible: shell.layout === "classic"
         anchors.fill: parent
         spacing: 0
-        Loader {
+        Item {
+            id: classicSlot
             Layout.fillWidth: true
             Layout.fillHeight: true
-            active: shell.layout === "classic"
-            sourceComponent: branchContent
         }
         NowPlayingMiniPlayer {
             Layout.fillWidth: true
@@ -119,14 +123,6 @@ Rectangle {
     Item {
         visible: shell.layout === "docked"
         anchors.fill: parent
-        Loader {
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.top: parent.top
-            height: shell.contentFills ? parent.height : parent.height - shell.geometry.reservedInset
-            active: shell.layout === "docked"
-            sourceComponent: branchContent
-        }
         Rectangle {
             // The band that fades the content out under the dock.
             visible: !shell.einkMode && shell.contentFills

@@ -29,6 +29,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -382,6 +383,36 @@ TEST(ShellView, SheetsFromBranchPagesReportToTheOpenSheetCount)
     QTest::qWait(100);
     EXPECT_EQ(BranchSheetCount::instance().value(), 0) << "a popup destroyed while open no longer counts";
     delete fromRoot;
+}
+
+// Resizing the window across the boundary between the desktop layout and the dock keeps the branch's pages,
+// and so the sheet a page has open (and whatever was typed in it).
+TEST(ShellView, ResizingAcrossTheLayoutsKeepsThePagesAndTheirSheets)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    QQuickWindow window;
+    window.resize(800, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 300));
+    QPointer<QQuickItem> branch = findItemByName(view.rootItem(), QStringLiteral("branchNavigator"));
+    ASSERT_TRUE(branch);
+    QPointer<QObject> sheet = makePopup(view.engine(), branch);
+    QMetaObject::invokeMethod(sheet, "open");
+    QTest::qWait(300);
+    for (int width : {420, 1400, 599, 600}) {
+        SCOPED_TRACE(width);
+        window.resize(width, 820);
+        QTest::qWait(200);
+        ASSERT_TRUE(branch);
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(sheet->property("visible").toBool());
+        EXPECT_TRUE(branch->isVisible());
+        EXPECT_GT(branch->width(), 0);
+    }
+    delete sheet;
 }
 
 // The search route opens its own page over the shell, which stays drawn below it.

@@ -8,6 +8,9 @@ import Velmora.Theme
 // A sheet presented as a centred rounded dialog over a dimmed window (this is how every sheet shows on the
 // desktop). Width at most 560 (or the caller's finite maximum), never within 24 of the window's sides; height
 // at most 60 % of the window (88 % when scroll-controlled). Content taller than that scrolls inside it.
+// With `dragSizes` ({ initial, min, max }: shares of the window's height) it is a sheet standing on the bottom
+// edge instead, as high as its share, with a handle that drags it between `min` and `max`; a drag well below
+// `min` dismisses it (when dismissible). Its content is given the sheet's height and scrolls on its own.
 Popup {
     id: popup
     // The application's control theme, also where the popup is shown in a window without the root item.
@@ -22,6 +25,9 @@ Popup {
     property bool isDismissible: true
     property bool isScrollControlled: false
     property real constraintMaxWidth: -1
+    property var dragSizes: null
+    property real heightShare: dragSizes ? dragSizes.initial : 0
+    readonly property bool draggable: dragSizes !== null && dragSizes !== undefined
     property var result: null
     signal finished(var result)
 
@@ -39,10 +45,15 @@ Popup {
     dim: true
     focus: true
     padding: 0
+    // A draggable sheet's popup spans the window's height and leaves the part above the sheet empty (the dimmed
+    // window shows through): a drag that runs ahead of the growing sheet stays inside the popup.
+    readonly property real sheetTop: draggable && parent ? parent.height * (1 - heightShare) : 0
     closePolicy: isDismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
-    anchors.centerIn: parent
+    anchors.centerIn: draggable ? undefined : parent
+    x: parent ? (parent.width - width) / 2 : 0
+    y: 0
     width: maxWidth
-    height: Math.min(maxHeight, scroller.contentHeight)
+    height: draggable ? (parent ? parent.height : 0) : Math.min(maxHeight, scroller.contentHeight)
     onClosed: finished(result)
 
     Overlay.modal: Rectangle { color: popup.barrierColor }
@@ -52,6 +63,7 @@ Popup {
 
     background: Item {
         RectangularGlow {
+            visible: !popup.draggable
             y: 16
             width: parent.width
             height: parent.height
@@ -60,7 +72,10 @@ Popup {
             color: Qt.rgba(0, 0, 0, 115 / 255)
         }
         Rectangle {
-            anchors.fill: parent
+            // Standing on the bottom edge only the top corners are round.
+            y: popup.sheetTop
+            width: parent.width
+            height: parent.height - y + (popup.draggable ? 16 : 0)
             radius: 16
             color: popup.fillColor
         }
@@ -68,18 +83,75 @@ Popup {
 
     contentItem: AdaptiveSheetScope {
         property var sheetPopup: popup
-        clip: true
+        clip: !popup.draggable
+        // A draggable sheet's presses outside its content: above the sheet a press beside it (dismissing it), on
+        // the handle's band the start of a drag. The area stays still while the sheet changes height under the
+        // pointer, so a drag that runs ahead of the sheet keeps its pointer.
+        MouseArea {
+            id: sheetDrag
+            visible: popup.draggable
+            width: parent.width
+            height: popup.sheetTop + handleBox.height
+            preventStealing: true
+            cursorShape: containsMouse && mouseY >= popup.sheetTop ? Qt.SizeVerCursor : Qt.ArrowCursor
+            hoverEnabled: popup.draggable
+            property bool dragging: false
+            property real pressY: 0
+            property real startShare: 0
+            property real wanted: 0
+            onPressed: mouse => {
+                dragging = false
+                if (mouse.y < popup.sheetTop) {
+                    if (popup.isDismissible)
+                        popup.done(null)
+                    return
+                }
+                dragging = true
+                pressY = mouse.y
+                startShare = popup.heightShare
+                wanted = startShare
+            }
+            onPositionChanged: mouse => {
+                if (!dragging)
+                    return
+                wanted = startShare - (mouse.y - pressY) / Math.max(1, popup.height)
+                popup.heightShare = Math.max(popup.dragSizes.min, Math.min(popup.dragSizes.max, wanted))
+            }
+            onReleased: {
+                if (dragging && popup.isDismissible && (wanted - popup.dragSizes.min) * popup.height < -64)
+                    popup.done(null)
+                dragging = false
+            }
+            onCanceled: dragging = false
+        }
         Flickable {
             id: scroller
             anchors.fill: parent
+            anchors.topMargin: popup.sheetTop + handleBox.height
             contentWidth: width
-            contentHeight: loader.item ? loader.item.implicitHeight : 0
+            contentHeight: popup.draggable ? height : (loader.item ? loader.item.implicitHeight : 0)
             boundsBehavior: Flickable.StopAtBounds
             interactive: contentHeight > height
             Loader {
                 id: loader
                 width: scroller.width
+                height: popup.draggable ? scroller.height : implicitHeight
                 sourceComponent: popup.sheetContent
+            }
+        }
+        // The handle of a draggable sheet (drawn here, dragged by the mouse area above).
+        Item {
+            id: handleBox
+            objectName: "sheetDragHandle"
+            visible: popup.draggable
+            y: popup.sheetTop
+            width: parent.width
+            height: popup.draggable ? 20 : 0
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 8
+                width: 36; height: 4; radius: 2
+                color: AppColors.border
             }
         }
     }

@@ -21,8 +21,9 @@ QtObject {
         return popup
     }
 
-    // options: backgroundColor, barrierColor, constraints ({ maxWidth }), isDismissible, isScrollControlled;
-    // the sheet-only options (clipBehavior, elevation, enableDrag, shape, showDragHandle, useSafeArea) are
+    // options: backgroundColor, barrierColor, constraints ({ maxWidth }), isDismissible, isScrollControlled,
+    // dragSizes ({ initial, min, max }: a sheet on the bottom edge dragged between those shares of the height;
+    // its content fills the sheet and scrolls on its own); the sheet-only options (clipBehavior, elevation, enableDrag, shape, showDragHandle, useSafeArea) are
     // accepted and change nothing.
     function showAdaptiveSheet(context, content, options) {
         const o = options || {}
@@ -39,6 +40,8 @@ QtObject {
             props.isDismissible = o.isDismissible
         if (o.isScrollControlled !== undefined)
             props.isScrollControlled = o.isScrollControlled
+        if (o.dragSizes)
+            props.dragSizes = o.dragSizes
         return openPopup(adaptiveSheet, context, props)
     }
 

@@ -13,6 +13,7 @@
 #include "shared/components/app_notices.h"
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
+#include "support/fake_http_server.h"
 #include "support/qml_fixture.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
@@ -242,6 +243,122 @@ TEST_F(MarksViews, TheShareButtonRendersTheCardOnceAtThreeTimesItsSize)
     HighlightShareModel::setDeliver({});
 }
 
+TEST_F(MarksViews, TheReadersShareQuotesTheShownWordsElseTheSnippetElseTheStoredText)
+{
+    const auto item = [](qint64 id, int chapter, int start, int end, const QString &snippet) {
+        return QVariantMap{{"id", id}, {"novelKey", "veyl"}, {"chapterIdx", chapter}, {"startOffset", start},
+                           {"endOffset", end}, {"snippet", snippet}, {"color", "rose"}, {"note", ""}};
+    };
+    struct Case {
+        QVariantMap item;
+        std::optional<QString> shown;
+        QString quote;
+    };
+    const QList<Case> cases = {
+        // On screen the words shown win over a snippet that says otherwise.
+        {item(1, 0, 0, 20, QStringLiteral("The lamp had burned.")), QStringLiteral("  The lamp burned low. "),
+         QStringLiteral("The lamp burned low.")},
+        // Off screen (nothing shown): the snippet, trimmed, before the stored chapter text.
+        {item(3, 2, kStart, kEnd, QStringLiteral(" stored snippet ")), QString(), QStringLiteral("stored snippet")},
+        {item(3, 2, kStart, kEnd, QString()), QString(), kChapter.mid(kStart, kEnd - kStart)},
+        // Outside the reader: the stored chapter text first.
+        {item(3, 2, kStart, kEnd, QStringLiteral("stored snippet")), std::nullopt, kChapter.mid(kStart, kEnd - kStart)},
+    };
+    for (const Case &c : cases) {
+        const std::optional<QVariantMap> data = runTask(highlightShareDataFor(c.item, c.shown));
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->value(QStringLiteral("quote")).toString(), c.quote);
+    }
+    EXPECT_FALSE(runTask(highlightShareDataFor(item(4, 0, 900, 950, QString()), QString())));
+}
+
+TEST_F(MarksViews, ShareWaitsForACoverStillOnItsWayButNotForever)
+{
+    // A red cover from a slow server is in the picture (its thumbnail at 26 + 20, 26 + 28 of the card, three
+    // times over); one that never comes is left out once the wait is over.
+    QImage red(60, 80, QImage::Format_RGB32);
+    red.fill(QColor(220, 30, 30));
+    QByteArray redPng;
+    QBuffer out(&redPng);
+    out.open(QIODevice::WriteOnly);
+    red.save(&out, "PNG");
+    FakeHttpServer server;
+    server.route("GET", QStringLiteral("/slow.png"), [&](const FakeHttpRequest &) {
+        FakeHttpReply reply = FakeHttpReply::text(redPng, 200, "image/png");
+        reply.delayMs = 700;
+        return reply;
+    });
+    server.route("GET", QStringLiteral("/never.png"), [](const FakeHttpRequest &) { return FakeHttpReply::hangForever(); });
+    struct Case {
+        const char *path;
+        bool coverDrawn;
+    };
+    for (const Case c : {Case{"slow.png", true}, Case{"never.png", false}}) {
+        SCOPED_TRACE(c.path);
+        QImage delivered;
+        HighlightShareModel::setDeliver([&](QString path) -> QCoro::Task<std::optional<QString>> {
+            delivered = QImage(path);
+            co_return std::optional<QString>(path);
+        });
+        const QString cover = server.origin() + QString::fromLatin1(c.path);
+        QQuickWindow *window = show(QByteArray("Component.onCompleted: { const s = MarksSheets.showHighlightShare(contentItem, "
+                                               "{ quote: 'The keeper stood at the rail.', title: 'T', author: '', "
+                                               "chapterIdx: 2, color: '#D4A574', note: '', cover: '")
+                                    + cover.toUtf8() + "' }); s.coverWait = 1500 }");
+        ASSERT_TRUE(window);
+        QQuickItem *button = waitFor(window, QStringLiteral("shareImageButton"));
+        ASSERT_TRUE(button);
+        click(button);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.isNull(); }, 8000));
+        const QColor thumb = delivered.pixelColor(46 * 3, 54 * 3);
+        if (c.coverDrawn) {
+            EXPECT_GT(thumb.red(), 150);
+            EXPECT_LT(thumb.green(), 80);
+        } else {
+            EXPECT_LT(thumb.red(), 120);
+        }
+        window->hide();
+    }
+    HighlightShareModel::setDeliver({});
+}
+
+TEST_F(MarksViews, TheDetailSheetOpensAtSixTenthsAndIsDraggedBetweenThirtyAndNinetyTwoPercent)
+{
+    QQuickWindow *window = show("Component.onCompleted: MarksSheets.showHighlightDetail(contentItem, { id: 3, "
+                                "novelKey: 'veyl', chapterIdx: 2, startOffset: 43, endOffset: 72, color: 'rose', "
+                                "note: '', chapterTitle: 'Ash' })");
+    ASSERT_TRUE(window);
+    QQuickItem *sheet = waitFor(window, QStringLiteral("highlightDetailSheet"));
+    QQuickItem *handle = waitFor(window, QStringLiteral("sheetDragHandle"));
+    ASSERT_TRUE(sheet && handle);
+    const auto sheetHeight = [&] { return handle->height() + sheet->height(); };
+    EXPECT_NEAR(sheetHeight(), 0.6 * 900, 1);
+    // Its foot stands on the window's bottom edge.
+    EXPECT_NEAR(sheet->mapToScene(QPointF(0, sheet->height())).y(), 900, 1);
+    const auto drag = [&](int dy) {
+        const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 20; ++i)
+            QTest::mouseMove(window, from + QPoint(0, dy * i / 20), 5);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(0, dy), 10);
+        QTest::qWait(50);
+    };
+    drag(-360); // to the top: held at 92 %
+    EXPECT_NEAR(sheetHeight(), 0.92 * 900, 1);
+    drag(300);
+    EXPECT_NEAR(sheetHeight(), 0.92 * 900 - 300, 4);
+    drag(300); // down to the least: held at 30 %, still open
+    EXPECT_NEAR(sheetHeight(), 0.3 * 900, 1);
+    EXPECT_TRUE(waitFor(window, QStringLiteral("detailBody"), 200));
+    // The passage and note scroll inside it while the actions stay in view.
+    QQuickItem *open = waitFor(window, QStringLiteral("detailOpen"));
+    ASSERT_TRUE(open);
+    EXPECT_LE(open->mapToScene(QPointF(0, open->height())).y(), 900);
+    // Dragged well below the least it goes.
+    drag(150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !waitFor(window, QStringLiteral("highlightDetailSheet"), 50); }, 3000));
+}
+
 TEST(HighlightCardFit, APassageTakesTheLargestSizeThatFitsElseIsShortenedInItsMiddle)
 {
     HighlightShareModel model;
@@ -260,6 +377,13 @@ TEST(HighlightCardFit, APassageTakesTheLargestSizeThatFitsElseIsShortenedInItsMi
     EXPECT_TRUE(text.endsWith(QStringLiteral(" word399"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral(" [\u2026] ")));
     EXPECT_LE(longFit.value(QStringLiteral("maxLines")).toInt() * 12 * 1.45, 200);
+
+    // Over paragraphs every line counts, the blank one between them too: a fitted passage is never cut off at
+    // its end by a line limit that left them out.
+    const QVariantMap paragraphs =
+        model.fitPassage(QStringLiteral("One.\n\nTwo.\n\nThree."), QStringLiteral("Sans"), 308, 400);
+    EXPECT_EQ(paragraphs.value(QStringLiteral("maxLines")).toInt(), 5);
+    EXPECT_EQ(paragraphs.value(QStringLiteral("size")).toDouble(), 21);
 
     // Without a finite box the whole passage shows at 21.
     EXPECT_EQ(model.fitPassage(QStringLiteral("x"), QStringLiteral("Sans"), qInf(), 10).value(QStringLiteral("size")).toDouble(), 21);

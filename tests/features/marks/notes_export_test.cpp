@@ -4,6 +4,7 @@
 #include "core/desktop/exported_file_delivery.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
+#include "features/marks/data/notes_pdf_renderer.h"
 #include "features/marks/domain/notes_export.h"
 #include "features/marks/presentation/marks_export.h"
 #include "support/run_task.h"
@@ -14,6 +15,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
+#include <QPdfDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -188,8 +191,43 @@ TEST(NotesExport, SavedFileReadsAsMarkdown)
     EXPECT_FALSE(quotedText.contains(QStringLiteral("not available")));
     EXPECT_EQ(reads, 1);
 
-    // No PDF renderer on this desktop: the export fails with the channel's error and saves nothing.
-    EXPECT_THROW(runTask(exportNotes(db, QStringLiteral("book:moon"), std::nullopt, NotesExportFormat::pdf, std::nullopt)),
-                 std::exception);
+    // The PDF: on the paper of the locale's country (Letter for the United States), the same walk as the
+    // Markdown, every text as plain text.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const std::optional<QString> pdf =
+        runTask(exportNotes(db, QStringLiteral("book:moon"), std::nullopt, NotesExportFormat::pdf, std::nullopt));
+    QLocale::setDefault(before);
+    ASSERT_TRUE(pdf.has_value());
+    EXPECT_EQ(QFileInfo(*pdf).fileName(), QStringLiteral("Moon Part 2 notes.pdf"));
+    QPdfDocument document;
+    ASSERT_EQ(document.load(*pdf), QPdfDocument::Error::None);
+    ASSERT_GE(document.pageCount(), 1);
+    EXPECT_EQ(document.pagePointSize(0).toSize(), QSize(612, 792));
+    EXPECT_EQ(document.metaData(QPdfDocument::MetaDataField::Title).toString(), QStringLiteral("Moon: Part 2"));
+    QString all;
+    for (int i = 0; i < document.pageCount(); ++i)
+        all += document.getAllText(i).text() + QLatin1Char('\n');
+    for (const char *expected : {"Moon: Part 2", "Chapter 5 · Ebb", "Ebb and flow", "salt > iron", "mine",
+                                 "Highlighted text not available"})
+        EXPECT_TRUE(all.contains(QString::fromUtf8(expected))) << expected << "\n" << all.toStdString();
     ExportedFiles::setSaveDialog({});
+}
+
+TEST(NotesPdf, ALongDocumentFlowsOverPagesAndAnUnwritablePathFails)
+{
+    QList<NotesBlock> blocks{{NotesBlockKind::title, QStringLiteral("Long")}};
+    for (int i = 0; i < 300; ++i)
+        blocks << NotesBlock{NotesBlockKind::quote, QStringLiteral("Passage %1 of the long book").arg(i)};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.pdf"));
+    renderNotesPdf(blocks, path, QStringLiteral("Long"), notesPaperSize(QStringLiteral("GB")));
+    QPdfDocument document;
+    ASSERT_EQ(document.load(path), QPdfDocument::Error::None);
+    EXPECT_GT(document.pageCount(), 3);
+    EXPECT_EQ(document.pagePointSize(0).toSize(), QSize(595, 842));
+    EXPECT_TRUE(document.getAllText(document.pageCount() - 1).text().contains(QStringLiteral("Passage 299")));
+    EXPECT_THROW(renderNotesPdf(blocks, dir.filePath(QStringLiteral("missing/long.pdf")), QString(),
+                                notesPaperSize(std::nullopt)),
+                 std::exception);
 }

@@ -21,6 +21,7 @@
 #include "features/reader/screen/reader_screen_seams.h"
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
+#include "features/reader/surfaces/paragraph/reader_selection_registry.h"
 #include "features/reader/surfaces/selection/reader_selection_scope.h"
 #include "support/database_closer.h"
 #include "support/quick_items.h"
@@ -30,6 +31,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <functional>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -252,10 +254,52 @@ QList<HighlightLocal> liveHighlights()
     return runTask(read);
 }
 
+
+// "Pronounce" on the selection (one paragraph) opens the speech filter rule editor on the selected words;
+// saving it adds the rule to the reader's rules. The selection stays.
+void pronounceSelection(QQuickWindow &window, ReaderSelectionScope *selection)
+{
+    const std::optional<ReaderSelection> selected = selection->registry()->resolve();
+    ASSERT_TRUE(selected);
+    const QString words = selected->text.trimmed();
+    const auto offered = [&] {
+        const QVariantMap menu = selection->menu();
+        for (const QVariant &pill : menu.value(QStringLiteral("main")).toList() + menu.value(QStringLiteral("more")).toList())
+            if (pill.toMap().value(QStringLiteral("key")) == QStringLiteral("ttsRule"))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(offered()) << "one paragraph offers Pronounce";
+    const int before = int(ReaderPrefsNotifier::instance().state().ttsFilterRules.size());
+    selection->runPill(QStringLiteral("ttsRule"));
+    QQuickItem *editor = nullptr;
+    const std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
+        if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("TtsFilterRuleSheet")))
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = find(child))
+                return found;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return (editor = find(window.contentItem())) != nullptr; }, 3000))
+        << "no rule editor";
+    QObject *model = editor->property("model").value<QObject *>();
+    ASSERT_TRUE(model);
+    EXPECT_FALSE(words.isEmpty());
+    EXPECT_EQ(model->property("pattern").toString(), words);
+    model->setProperty("replacement", QStringLiteral("Ondrell"));
+    QMetaObject::invokeMethod(editor, "submit");
+    EXPECT_TRUE(waitUntil([&] {
+        return int(ReaderPrefsNotifier::instance().state().ttsFilterRules.size()) == before + 1;
+    }, 3000)) << "the saved rule was not added";
+    const TtsFilterRule &added = ReaderPrefsNotifier::instance().state().ttsFilterRules.first();
+    EXPECT_EQ(added.replacement, QStringLiteral("Ondrell"));
+}
+
 } // namespace
 
 // The surfaces are attached while the reader screen is built, before it makes its reader state: a highlight
-// picked on a selection still reaches the database and is drawn.
+// picked on a selection still reaches the database and is drawn. The same selection is pronounced first.
 TEST(ReaderOverShell, APickedColourHighlightsTheSelectionInTheColumn)
 {
     ColumnReader reader;
@@ -269,6 +313,7 @@ TEST(ReaderOverShell, APickedColourHighlightsTheSelectionInTheColumn)
     ReaderParagraphItem *paragraph = dragAcrossALine(window, column);
     ASSERT_TRUE(paragraph) << "no paragraph on screen";
     ASSERT_TRUE(waitUntil([&] { return selection->menuVisible(); }, 3000)) << "no toolbar for the selection";
+    pronounceSelection(window, selection);
     selection->pickColor(QStringLiteral("green")); // what the toolbar's green dot does
 
     QList<HighlightLocal> rows;

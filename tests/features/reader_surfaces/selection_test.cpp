@@ -1,5 +1,7 @@
 #include "features/reader/domain/last_text_memo.h"
+#include "features/reader/surfaces/paginated/paginated_reader_model.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
+#include "features/reader/surfaces/paragraph/reader_selection_actions.h"
 #include "features/reader/surfaces/paragraph/reader_selection_registry.h"
 #include "features/reader/surfaces/selection/highlight_color_mixer.h"
 #include "features/reader/surfaces/selection/reader_selection_scope.h"
@@ -326,6 +328,14 @@ TEST(ReaderSelectionScope, MouseDragShiftClickAndToolbar)
     EXPECT_TRUE(f.scope->menuVisible());
     EXPECT_TRUE(f.scope->menu().value("showColorLine").toBool());
     EXPECT_GT(f.scope->selectionBounds().height(), 0);
+    // Nothing but copy is offered here, yet the "more" line still ends with the way to the toolbar's editor.
+    const QVariantList more = f.scope->menu().value("more").toList();
+    ASSERT_EQ(more.size(), 1);
+    EXPECT_EQ(more[0].toMap().value("key").toString(), QStringLiteral("customise"));
+    QSignalSpy customise(f.scope, &ReaderSelectionScope::customiseRequested);
+    f.scope->runPill(QStringLiteral("customise"));
+    EXPECT_EQ(customise.count(), 1);
+    f.scope->showMenu();
 
     // Shift+click on the third paragraph extends from the same anchor.
     const QPoint third = f.paras[2]->mapToScene({40, 10}).toPoint();
@@ -409,6 +419,32 @@ TEST(ReaderSelectionScope, HoldActionUnsetAsksThenRunsAndStays)
     EXPECT_FALSE(f.scope->canRunQuickAction());
     EXPECT_FALSE(f.scope->runQuickAction(true));
     EXPECT_EQ(f.added.size(), 1);
+}
+
+TEST(ReaderSelectionScope, SharingAStoredHighlightQuotesTheWordsOnScreen)
+{
+    // The page shows the chapter as the text rules made it; the stored snippet of highlight 42 may say
+    // otherwise (another device, other rules): the share takes the shown words of its range and the title.
+    ScopeFixture f;
+    PaginatedReaderModel page;
+    page.setChapterIdx(3);
+    page.setContent(QStringLiteral("The tide came in slowly over the flats.\nGulls argued on the pier."));
+    page.setProperty("chapterTitle", QStringLiteral("Low Water"));
+    QList<QVariantMap> shared;
+    ReaderSelectionHost host;
+    host.shareHighlight = [&](const QVariantMap &row) { shared << row; };
+    f.scope->setActions(paginatedSelectionActions(&page, std::move(host)));
+    StoredHighlights source;
+    f.scope->setProperty("highlightSource", QVariant::fromValue<QObject *>(&source));
+    f.scope->selectRange(3, 0, 7, 3, 0, 10);
+    f.scope->showMenu();
+    ASSERT_TRUE(f.scope->menu().value("managed").toBool());
+    f.scope->shareHighlight();
+    ASSERT_EQ(shared.size(), 1);
+    EXPECT_EQ(shared[0].value("id").toLongLong(), 42);
+    EXPECT_EQ(shared[0].value("chapterIdx").toInt(), 3);
+    EXPECT_EQ(shared[0].value("shownQuote").toString(), QStringLiteral("de cam"));
+    EXPECT_EQ(shared[0].value("chapterTitle").toString(), QStringLiteral("Low Water"));
 }
 
 #include "selection_test.moc"

@@ -292,16 +292,24 @@ void HighlightEdits::prepareShare(const QVariantMap &item)
     }(this, item);
 }
 
-QCoro::Task<std::optional<QVariantMap>> highlightShareDataFor(QVariantMap item)
+QCoro::Task<std::optional<QVariantMap>> highlightShareDataFor(QVariantMap item, std::optional<QString> shown)
 {
-    std::optional<QString> passage;
-    try {
-        auto read = passageOf(item);
-        passage = co_await std::move(read);
-    } catch (const std::exception &) {
-        // An unreadable chapter file leaves the snippet.
+    QString quote;
+    if (shown && !shown->trimmed().isEmpty()) {
+        quote = shown->trimmed();
+    } else if (shown && !item.value(QStringLiteral("snippet")).toString().trimmed().isEmpty()) {
+        // From the reader, off the shown chapter: the stored snippet comes before the stored chapter text.
+        quote = item.value(QStringLiteral("snippet")).toString().trimmed();
+    } else {
+        std::optional<QString> passage;
+        try {
+            auto read = passageOf(item);
+            passage = co_await std::move(read);
+        } catch (const std::exception &) {
+            // An unreadable chapter file leaves the snippet.
+        }
+        quote = HighlightEdits::shareQuote(passage, item.value(QStringLiteral("snippet")).toString());
     }
-    const QString quote = HighlightEdits::shareQuote(passage, item.value(QStringLiteral("snippet")).toString());
     if (quote.isEmpty())
         co_return std::nullopt;
     const QString note = item.value(QStringLiteral("note")).toString();
@@ -372,7 +380,11 @@ QVariantMap HighlightShareModel::fitPassage(const QString &text, const QString &
     const auto measure = [&](const QString &t, qreal size) {
         QFont font(family);
         font.setPointSizeF(pointSizeOf(size));
-        QTextLayout layout(t, font);
+        // Laid out as the card's text shows it: a passage over several paragraphs breaks its lines where they
+        // end (a bare line feed is no break to a text layout), and the blank line between them counts.
+        QString shown = t;
+        shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(shown, font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);

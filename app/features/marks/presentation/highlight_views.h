@@ -147,8 +147,10 @@ QCoro::Task<HighlightShareData> buildHighlightShareData(AppDatabase &db, int cha
                                                         QString quote, std::optional<QString> note, QString ownerKey);
 QVariantMap highlightShareMap(const HighlightShareData &data);
 // The card of a highlight map (as the marks lists give it): the passage of its stored chapter text, else its
-// snippet; none when both are blank.
-QCoro::Task<std::optional<QVariantMap>> highlightShareDataFor(QVariantMap item);
+// snippet; none when both are blank. From the reader `shown` is given (empty when the highlight's chapter is not
+// on screen): the words the reader shows for it, else the snippet, else the stored chapter text.
+QCoro::Task<std::optional<QVariantMap>> highlightShareDataFor(QVariantMap item,
+                                                              std::optional<QString> shown = std::nullopt);
 
 // The share screen's work: fitting the passage into the card and sending the card out as a PNG three times its
 // size. This desktop has no share sheet: the image goes to the exported-file delivery (a save dialog or

@@ -4,6 +4,7 @@
 #include "core/database/app_database_jobs.h"
 #include "core/desktop/exported_file_delivery.h"
 #include "features/marks/data/marks_store.h"
+#include "features/marks/data/notes_pdf_renderer.h"
 #include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/marks.h"
 
@@ -69,14 +70,17 @@ QCoro::Task<std::optional<QString>> exportNotes(AppDatabase &db, QString ownerKe
         }
     }
 
-    if (format == NotesExportFormat::pdf)
-        throw std::runtime_error("No implementation found for method render on channel velmora/notes_pdf");
-
     QTemporaryDir work; // created with owner-only access, so no other user can plant a link under the name
     if (!work.isValid())
         throw std::runtime_error("cannot create a temporary folder: " + work.errorString().toStdString());
     const QString path =
         work.path() + QLatin1Char('/') + notesExportFileName(docTitle, chapterIdx, notesExportExtension(format));
+    if (format == NotesExportFormat::pdf) {
+        renderNotesPdf(buildNotesBlocks(passages, r.highlights, labels, r.notes, docTitle), path, docTitle,
+                       notesPaperSizeForLocale());
+        auto deliver = ExportedFiles::deliverExportedFile(QStringLiteral("application/pdf"), path);
+        co_return co_await std::move(deliver);
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());

@@ -15,8 +15,8 @@ using ChapterTextReader = std::function<QCoro::Task<std::optional<QString>>(QStr
 // A highlight without a snippet is quoted from its chapter's stored text read through `chapterText` (when
 // given), one chapter at a time.
 // The working file is written in a private temporary folder (owner-only access, removed afterwards). Gives the
-// path the file was saved to, none when the user cancelled; throws on any failure. There is no PDF renderer on
-// this desktop: the PDF format fails with the channel's error.
+// path the file was saved to, none when the user cancelled; throws on any failure. The PDF is drawn here
+// (renderNotesPdf) on the paper of the locale's country.
 QCoro::Task<std::optional<QString>> exportNotes(AppDatabase &db, QString ownerKey, std::optional<int> chapterIdx,
                                                 NotesExportFormat format, std::optional<QString> title,
                                                 ChapterTextReader chapterText = {});

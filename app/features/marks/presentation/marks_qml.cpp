@@ -875,16 +875,21 @@ void openFromReader(const char *function, const QVariantMap &context)
 
 namespace {
 
-// The reader's share of a stored highlight: its card from the stored chapter text or its snippet.
-QCoro::Task<> shareFromReader(qint64 id)
+// The reader's share of a stored highlight: its card quotes the words the reader shows for it when its chapter
+// is on screen (with that chapter's title), else its snippet, else its stored chapter text.
+QCoro::Task<> shareFromReader(QVariantMap row)
 {
     try {
+        const qint64 id = row.value(QStringLiteral("id")).toLongLong();
         auto read = DatabaseService::instance().db().run(
             [id](SqlConnection &c) { return MarksQueries::highlightById(c, id); });
         const std::optional<MarkHighlightItem> highlight = co_await std::move(read);
         if (!highlight)
             co_return;
-        auto build = highlightShareDataFor(MarksMaps::item(*highlight));
+        QVariantMap item = MarksMaps::item(*highlight);
+        const bool onScreen = row.contains(QStringLiteral("shownQuote"));
+        item.insert(QStringLiteral("chapterTitle"), onScreen ? row.value(QStringLiteral("chapterTitle")) : QVariant());
+        auto build = highlightShareDataFor(item, row.value(QStringLiteral("shownQuote")).toString());
         const std::optional<QVariantMap> data = co_await std::move(build);
         if (!data) {
             AppNotices::instance().hideCurrent();
@@ -905,7 +910,7 @@ void installMarksIntoReader()
     hooks.setActionHandler(QStringLiteral("bookmark"), [](const QVariantMap &c) { openFromReader("bookmarks", c); });
     hooks.setActionHandler(QStringLiteral("chapterNote"), [](const QVariantMap &c) { openFromReader("chapterNote", c); });
     hooks.setActionHandler(QStringLiteral("selectionShare"),
-                           [](const QVariantMap &row) { shareFromReader(row.value(QStringLiteral("id")).toLongLong()); });
+                           [](const QVariantMap &row) { shareFromReader(row); });
     hooks.chapterNoteFor = [](const QString &key, int idx) -> QCoro::Task<std::optional<QString>> {
         auto read = DatabaseService::instance().db().run(
             [key, idx](SqlConnection &c) { return MarksQueries::chapterNoteOf(c, key, idx); });

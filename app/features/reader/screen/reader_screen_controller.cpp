@@ -1762,7 +1762,11 @@ void ReaderScreenController::attachSelectionScope(QObject *scopeObject, QObject 
     host.translate = textEntry("selectionTranslate");
     host.speak = textEntry("selectionSpeak");
     host.search = textEntry("selectionSearch");
-    host.editSpeechRule = textEntry("selectionSpeechRule");
+    // The pronunciation rules have their editor among the reader's sheets: the surface chooser opens it.
+    host.editSpeechRule = [self](const QString &text) {
+        if (self)
+            emit self->speechRuleRequested(text.trimmed());
+    };
     host.editTermRule = textEntry("selectionTermRule");
     if (hooks.hasAction(QStringLiteral("selectionLookUp")))
         host.lookUp = [](const QString &text, const QString &sentence) {

@@ -219,11 +219,11 @@ public:
     // its reports of progress, the active chapter and appended chapters.
     Q_INVOKABLE void attachContinuousColumn(QObject *column);
     // Gives a surface's selection scope its actions: highlight edits through the reader state (refused under a
-    // translation), read-from-here through speech, palette changes through the reader settings, and the
-    // selection entries later areas install as screen actions ("selectionTranslate", "selectionSpeak",
-    // "selectionLookUp", "selectionSearch", "selectionSpeedRead", "selectionSpeechRule", "selectionTermRule",
-    // "selectionShare"; each gets a context map with "text" or the entry's arguments). An entry without a
-    // handler is not offered. `surface` is the continuous column or the paginated model.
+    // translation), read-from-here through speech, palette changes through the reader settings, "Pronounce"
+    // through speechRuleRequested, and the selection entries later areas install as screen actions
+    // ("selectionTranslate", "selectionSpeak", "selectionLookUp", "selectionSearch", "selectionSpeedRead",
+    // "selectionTermRule", "selectionShare"; each gets a context map with "text" or the entry's arguments). An
+    // entry without a handler is not offered. `surface` is the continuous column or the paginated model.
     Q_INVOKABLE void attachSelectionScope(QObject *scope, QObject *surface);
     Q_INVOKABLE void continuousProgress(int chapterIdx, double fraction);
     Q_INVOKABLE void continuousActiveChapter(int chapterIdx, const QString &title, const QString &rawContent,
@@ -374,6 +374,8 @@ signals:
     void snackRequested(const QString &text);
     void readingSecondsFlushed(int seconds);
     void selectionHaptic();
+    // The selection's "Pronounce": the speech filter rule editor for a new rule on this (trimmed) text.
+    void speechRuleRequested(const QString &pattern);
     // Asks the user before an outside or application link runs; `host` names where it leads.
     void bookLinkConfirmRequested(const QString &address, const QString &host);
     // A chapter that lost its paragraph breaks: an 8 s snack offering to load it again.

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmora.Components
 import Velmora.L10n
@@ -126,9 +127,11 @@ Item {
             visible: sheet.exists || sheet.onGoToChapter !== null
             Item { Layout.fillWidth: true; visible: !sheet.exists }
             ToolButton {
+                objectName: "chapterNoteDelete"
                 visible: sheet.exists
                 text: AppLocalizations.of.tr("commonDelete")
-                palette.buttonText: sheet.danger
+                // The style colours a button's label from its foreground, not from the palette.
+                Material.foreground: sheet.danger
                 onClicked: deleteDialog.open()
             }
             Item { Layout.fillWidth: true; visible: sheet.exists }
@@ -152,10 +155,11 @@ Item {
         title: sheet.tr("readerChapterNoteDiscardTitle")
         Label { text: sheet.tr("readerChapterNoteDiscardBody"); wrapMode: Text.Wrap; width: 280 }
         footer: DialogButtonBox {
-            Button { text: sheet.tr("readerChapterNoteKeepEditing"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: sheet.tr("readerChapterNoteKeepEditing"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button {
                 text: sheet.tr("readerChapterNoteDiscard")
-                palette.buttonText: sheet.danger
+                flat: true
+                Material.foreground: sheet.danger
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
         }
@@ -173,10 +177,12 @@ Item {
         title: sheet.tr("readerChapterNoteDeleteTitle")
         Label { text: sheet.tr("readerChapterNoteDeleteBody"); wrapMode: Text.Wrap; width: 280 }
         footer: DialogButtonBox {
-            Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: AppLocalizations.of.tr("commonCancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button {
+                objectName: "chapterNoteConfirmDelete"
                 text: AppLocalizations.of.tr("commonDelete")
-                palette.buttonText: sheet.danger
+                flat: true
+                Material.foreground: sheet.danger
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
         }

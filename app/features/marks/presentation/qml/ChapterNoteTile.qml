@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmora.Components
 import Velmora.L10n
@@ -68,10 +69,11 @@ ItemDelegate {
         title: AppLocalizations.of.tr("readerChapterNoteDeleteTitle")
         Label { text: AppLocalizations.of.tr("readerChapterNoteDeleteBody"); wrapMode: Text.Wrap; width: 280 }
         footer: DialogButtonBox {
-            Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: AppLocalizations.of.tr("commonCancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button {
                 text: AppLocalizations.of.tr("commonDelete")
-                palette.buttonText: "#C97B6B"
+                flat: true
+                Material.foreground: "#C97B6B"
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
         }

@@ -16,7 +16,7 @@ Item {
     property string savedNote
     readonly property color danger: "#C97B6B"
     readonly property color colour: MarksNav.highlightColor(item.color || "", AppColors.accent)
-    implicitHeight: column.implicitHeight + 12
+    implicitHeight: column.implicitHeight
 
     function tr(key, a) { return a === undefined ? AppLocalizations.of.tr(key) : AppLocalizations.of.tr(key, a) }
 
@@ -51,17 +51,12 @@ Item {
         onNothingToShare: { AppNotices.hideCurrent(); AppNotices.showText(sheet.tr("readerNothingToShare")) }
     }
 
+    // The sheet gives this view its height (it is dragged between 30 % and 92 % of the window and draws the
+    // handle): the header and the action row stay, the passage and the note scroll between them.
     ColumnLayout {
         id: column
-        width: sheet.width
+        anchors.fill: parent
         spacing: 0
-        Rectangle {
-            Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 8
-            Layout.bottomMargin: 8
-            width: 36; height: 4; radius: 2
-            color: AppColors.border
-        }
         RowLayout {
             Layout.fillWidth: true
             Layout.leftMargin: 20
@@ -103,9 +98,21 @@ Item {
         }
         Rectangle { Layout.fillWidth: true; height: 1; color: AppColors.hairline }
 
-        ColumnLayout {
+        Flickable {
+            id: body
+            objectName: "detailBody"
             Layout.fillWidth: true
-            Layout.margins: 20
+            Layout.fillHeight: true
+            clip: true
+            contentWidth: width
+            contentHeight: bodyColumn.implicitHeight + 40
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: body.contentHeight > body.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+        ColumnLayout {
+            id: bodyColumn
+            x: 20
+            y: 20
+            width: body.width - 40
             spacing: 10
             BusyIndicator {
                 visible: passage.loading
@@ -186,6 +193,7 @@ Item {
                 ink: MarksNav.accentInk(AppColors.accentText, AppColors.dark)
                 onClicked: edits.updateNote(sheet.item.id, field.text)
             }
+        }
         }
 
         Rectangle { Layout.fillWidth: true; height: 1; color: AppColors.hairline }

@@ -13,6 +13,10 @@ Item {
     property var cardData: ({})
     readonly property color colour: cardData.color !== undefined ? cardData.color : "#D4A574"
     readonly property bool hasCover: (cardData.cover || "") !== "" && coverImage.status === Image.Ready
+    // The cover has arrived and is drawn, or will not come (none, or it failed): the card is complete.
+    readonly property bool coverSettled: (cardData.cover || "") === "" || coverImage.status === Image.Error
+                                         || coverImage.status === Image.Null
+                                         || (coverImage.status === Image.Ready && backdrop.ready && thumb.ready)
     width: 360
     height: 450
 
@@ -59,6 +63,7 @@ Item {
         }
         // With a cover: the cover filling the card, enlarged and softened.
         RoundedImage {
+            id: backdrop
             anchors.fill: parent
             visible: card.hasCover
             source: card.cardData.cover || ""
@@ -103,6 +108,7 @@ Item {
                     clip: true
                     AppIcon { anchors.centerIn: parent; visible: !card.hasCover; name: "menu_book"; size: 20; color: card.white(0.54) }
                     RoundedImage {
+                        id: thumb
                         anchors.fill: parent
                         visible: card.hasCover
                         source: card.cardData.cover || ""

@@ -14,7 +14,41 @@ Popup {
     property var cardData: ({})
     signal finished(var result)
     readonly property Item card: card
-    readonly property bool busy: share.busy
+    readonly property bool busy: share.busy || waitingForCover
+    // A press while the cover is still on its way waits for it (at most `coverWait` ms), so the picture is not
+    // sent without it; a cover that does not come in time is left out.
+    property bool waitingForCover: false
+    property int coverWait: 6000
+    function sendCard() {
+        if (share.busy || waitingForCover)
+            return
+        if (card.coverSettled) {
+            share.share(card)
+            return
+        }
+        waitingForCover = true
+        coverTimer.restart()
+    }
+    function coverDone() {
+        if (!waitingForCover || frameDelay.running)
+            return
+        coverTimer.stop()
+        // One frame more, so the freshly drawn cover is in the picture.
+        frameDelay.restart()
+    }
+    Connections {
+        target: card
+        function onCoverSettledChanged() { if (card.coverSettled) screen.coverDone() }
+    }
+    Timer { id: coverTimer; interval: screen.coverWait; onTriggered: screen.coverDone() }
+    Timer {
+        id: frameDelay
+        interval: 16
+        onTriggered: {
+            screen.waitingForCover = false
+            share.share(card)
+        }
+    }
     function done(value) { close() }
 
     parent: Overlay.overlay
@@ -80,16 +114,16 @@ Popup {
             Layout.fillWidth: true
             Layout.margins: 16
             Layout.preferredHeight: 52
-            enabled: !share.busy
-            onClicked: share.share(card)
+            enabled: !screen.busy
+            onClicked: screen.sendCard()
             background: Rectangle { radius: 14; color: "#D4A574"; opacity: shareButton.enabled ? 1 : 0.7 }
             contentItem: RowLayout {
                 spacing: 10
                 Item { Layout.fillWidth: true }
-                BusyIndicator { visible: share.busy; running: visible; Layout.preferredWidth: 20; Layout.preferredHeight: 20 }
-                AppIcon { visible: !share.busy; name: "share"; size: 20; color: "#1A1510" }
+                BusyIndicator { visible: screen.busy; running: visible; Layout.preferredWidth: 20; Layout.preferredHeight: 20 }
+                AppIcon { visible: !screen.busy; name: "share"; size: 20; color: "#1A1510" }
                 Text {
-                    text: AppLocalizations.of.tr(share.busy ? "settingsStatsSharePreparing" : "settingsStatsShareShareImage")
+                    text: AppLocalizations.of.tr(screen.busy ? "settingsStatsSharePreparing" : "settingsStatsShareShareImage")
                     color: "#1A1510"
                     font: AppTheme.font(AppTheme.sansFamily, 15, 600)
                 }

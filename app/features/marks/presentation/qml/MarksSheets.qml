@@ -66,7 +66,9 @@ QtObject {
     function showHighlightDetail(context, item, onOpen) {
         pending = { item: item, onOpen: onOpen || null }
         highlightDetail = made("HighlightDetailSheet", highlightDetail)
-        return Sheets.showAdaptiveSheet(context, highlightDetail, { isScrollControlled: true })
+        return Sheets.showAdaptiveSheet(context, highlightDetail, {
+            isScrollControlled: true, dragSizes: { initial: 0.6, min: 0.3, max: 0.92 }
+        })
     }
 
     // The note of one highlight alone.

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmora.Components
 import Velmora.L10n
@@ -121,10 +122,11 @@ Rectangle {
                             flat: true
                             readonly property bool chosen: screen.model.chapter >= 0
                             text: chosen ? screen.tr("libraryChapterNumber", screen.model.chapter + 1) : screen.tr("readerFilterAllChapters")
-                            palette.buttonText: chosen ? MarksNav.accentInk(AppColors.accentText, AppColors.dark) : AppColors.text
+                            Material.foreground: chosen ? MarksNav.accentInk(AppColors.accentText, AppColors.dark) : AppColors.text
                             onClicked: chapterMenu.open()
                             Menu {
                                 id: chapterMenu
+                                Material.foreground: AppColors.text
                                 MenuItem {
                                     text: screen.tr("readerFilterAllChapters")
                                     checkable: true

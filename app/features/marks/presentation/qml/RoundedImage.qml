@@ -10,10 +10,20 @@ Canvas {
     property real blur: 0
     // The picture's own size, for the scaling.
     Image { id: probe; visible: false; source: canvas.source }
-    readonly property bool ready: probe.status === Image.Ready && isImageLoaded(source)
+    // The canvas loads its own copy of the picture; `ready` once both have it (a call to isImageLoaded inside
+    // the binding would never be read again when the canvas's copy arrives).
+    property bool loaded: false
+    readonly property bool ready: probe.status === Image.Ready && loaded
     renderTarget: Canvas.Image
-    onSourceChanged: if (source.toString() !== "") loadImage(source)
-    onImageLoaded: requestPaint()
+    onSourceChanged: {
+        loaded = false
+        if (source.toString() !== "")
+            loadImage(source)
+    }
+    onImageLoaded: {
+        loaded = isImageLoaded(source)
+        requestPaint()
+    }
     onReadyChanged: requestPaint()
     onWidthChanged: requestPaint()
     onHeightChanged: requestPaint()

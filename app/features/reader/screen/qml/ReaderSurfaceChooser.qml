@@ -125,6 +125,30 @@ Item {
         function onCustomiseRequested() { SelectionToolbarSheets.show(chooser) }
     }
 
+    // "Pronounce" on a selection: a new speech filter rule for the selected words, added to the reader's rules
+    // when the editor is saved (a rule with the same pattern is replaced in place).
+    // The rules' model is made for the one edit and goes with its sheet.
+    property string ruleEditorPattern
+    Component {
+        id: speechRuleEditor
+        TtsFilterRuleSheet { initialPattern: chooser.ruleEditorPattern }
+    }
+    Component {
+        id: speechRulesModel
+        TtsFilterRulesModel {}
+    }
+    Connections {
+        target: chooser.controller
+        function onSpeechRuleRequested(pattern) {
+            chooser.ruleEditorPattern = pattern
+            const popup = Sheets.showAdaptiveSheet(chooser, speechRuleEditor, {
+                backgroundColor: SelectionToolbarSheets.palette.colors.bg, isScrollControlled: true
+            })
+            const rules = speechRulesModel.createObject(popup)
+            popup.finished.connect(rule => { if (rule) rules.applyEditorResult(rule, -1) })
+        }
+    }
+
     Loader {
         id: loader
         anchors.fill: parent

@@ -4,6 +4,7 @@
 #include "features/reader/surfaces/paginated/paginated_reader_model.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -61,6 +62,22 @@ QCoro::Task<> reloadBlocks(QPointer<ContinuousReaderColumn> column, std::shared_
     }
 }
 
+// A highlight is shared with the words the reader shows for it: its range cut from the chapter text as
+// displayed (after the text rules), when that chapter is on screen, with the chapter's title.
+void shareShown(const std::shared_ptr<ReaderSelectionHost> &host, QVariantMap row, int chapterIdx,
+                const QString *content, const QString &chapterTitle)
+{
+    if (content && !content->isEmpty()) {
+        const int length = int(content->size());
+        const int start = std::clamp(row.value(QStringLiteral("start")).toInt(), 0, length);
+        const int end = std::clamp(row.value(QStringLiteral("end")).toInt(), start, length);
+        row.insert(QStringLiteral("shownQuote"), content->mid(start, end - start));
+        row.insert(QStringLiteral("chapterTitle"), chapterTitle);
+    }
+    row.insert(QStringLiteral("chapterIdx"), chapterIdx);
+    host->shareHighlight(row);
+}
+
 } // namespace
 
 ReaderSelectionActions continuousSelectionActions(ContinuousReaderColumn *column, ReaderSelectionHost hostIn)
@@ -81,6 +98,17 @@ ReaderSelectionActions continuousSelectionActions(ContinuousReaderColumn *column
         if (view)
             view->readFromSlice(c, slice.start);
     };
+    if (host->shareHighlight)
+        a.shareHighlight = [host, view](const QVariantMap &row) {
+            const int c = row.value(QStringLiteral("chapterIdx")).toInt();
+            if (view)
+                for (const ContinuousBlock &b : view->blocks())
+                    if (b.chapterIdx == c) {
+                        shareShown(host, row, c, &b.content, b.chapterTitle);
+                        return;
+                    }
+            shareShown(host, row, c, nullptr, QString());
+        };
     if (host->readFromParagraph)
         QObject::connect(column, &ContinuousReaderColumn::readFromParagraph, column,
                          [host](int c, int p) { host->readFromParagraph(c, p); });
@@ -100,6 +128,17 @@ ReaderSelectionActions paginatedSelectionActions(PaginatedReaderModel *model, Re
         host->updateHighlight(id, color, note);
     };
     a.removeHighlight = [host](qint64 id) { host->removeHighlight(id); };
+    if (host->shareHighlight)
+        a.shareHighlight = [host, view](const QVariantMap &row) {
+            // A page shows one chapter: the highlights it holds are that chapter's.
+            if (!view) {
+                shareShown(host, row, row.value(QStringLiteral("chapterIdx")).toInt(), nullptr, QString());
+                return;
+            }
+            const QString content = view->property("content").toString();
+            shareShown(host, row, view->property("chapterIdx").toInt(), &content,
+                       view->property("chapterTitle").toString());
+        };
     a.readFromHere = [view, host](int, const ParagraphSlice &slice) {
         if (!view)
             return;

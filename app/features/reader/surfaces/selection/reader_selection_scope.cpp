@@ -49,6 +49,15 @@ QVariantList pillList(const QList<SelectionQuickAction> &actions)
     return out;
 }
 
+// Ends the "more" line, so that line (and the toggle that opens it) is never empty: the way to the toolbar's
+// editor from the reader.
+QVariantMap customisePill()
+{
+    return {{QStringLiteral("key"), QStringLiteral("customise")},
+            {QStringLiteral("label"), QStringLiteral("readerSelectionCustomise")},
+            {QStringLiteral("icon"), QStringLiteral("tune")}};
+}
+
 QList<SelectionQuickAction> actionList(const QVariant &v)
 {
     QList<SelectionQuickAction> out;
@@ -384,7 +393,9 @@ std::optional<QVariantMap> ReaderSelectionScope::overlappingHighlight(const Read
     const std::optional<int> i = firstOverlappingHighlight(ranges, sel.startOffset, sel.endOffset);
     if (!i)
         return std::nullopt;
-    return rows[*i].toMap();
+    QVariantMap row = rows[*i].toMap();
+    row.insert(QStringLiteral("chapterIdx"), sel.chapterIdx);
+    return row;
 }
 
 void ReaderSelectionScope::computeBounds()
@@ -424,7 +435,7 @@ void ReaderSelectionScope::rebuildMenu()
          !m_managed && !sel->spansChapters && !hidden.contains(SelectionQuickAction::highlight)},
         {QStringLiteral("palette"), palette},
         {QStringLiteral("main"), pillList(lines.main)},
-        {QStringLiteral("more"), pillList(lines.more)},
+        {QStringLiteral("more"), pillList(lines.more) << customisePill()},
     };
     m_menuVisible = m_menuVisible && !m_bounds.isEmpty();
     emit menuChanged();

@@ -39,7 +39,7 @@ QString defaultHighlightKey(const QList<QRgb> &customColors, const QStringList &
 QList<SelectionQuickAction> shownSelectionPills(const ReaderSelection &selection, const SelectionOffers &offers);
 
 // The two lines of the selection toolbar: the user's list first, the rest (and "Customise", always appended by
-// the view) behind the toggle. A toolbar never goes without an action: copy stands alone when both are empty.
+// the scope's menu) behind the toggle. A toolbar never goes without an action: copy stands alone when both are empty.
 struct SelectionToolbarLines {
     QList<SelectionQuickAction> main;
     QList<SelectionQuickAction> more;
