@@ -158,7 +158,9 @@ TEST_F(CustomizationTest, QuickEditsWhileSignedInMakeOnePushThreeSecondsAfterThe
     EXPECT_EQ(pushes, 0);
     clock->advance(100ms);
     spinUntil([&] { return pushes > 0; });
-    spinEventLoop(50);
+    // The scheduled run goes on to the covers after its answer; a push asked for now joins it (or, once it has
+    // ended, finds nothing left to send), so the next edit below is never folded into that run.
+    runTask(sync->pushCustomizations());
     EXPECT_EQ(pushes, 1);
     EXPECT_EQ(value("SELECT name || '|' || (synced_at - client_updated_at) FROM library_categories"), "Name 9|0");
 

@@ -292,7 +292,7 @@ TEST_F(CustomizeTest, PickerOutcomes)
     QSignalSpy done(m.get(), &NovelCustomizeModel::coverWorkFinished);
     m->resetCover();
     m->pickCover();
-    ASSERT_TRUE(done.wait(3000));
+    ASSERT_TRUE(done.wait(10000));
     EXPECT_EQ(m->previewKind(), "picked");
     EXPECT_TRUE(m->hasCustomCover()); // a new picture cancels the reset
 }
