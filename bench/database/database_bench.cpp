@@ -228,10 +228,13 @@ void BM_WatchedQueryReemission(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_UpsertChapterList_Generated)->Arg(0)->Arg(1)->ArgName("existing")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UpsertChapterList_RawSqlite)->Arg(0)->Arg(1)->ArgName("existing")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadChapterList_Generated)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadChapterList_RawSqlite)->Unit(benchmark::kMillisecond);
+// Wall time decides the iteration counts: the generated side's work runs on the database worker, so the calling
+// thread's CPU time would run it for many times longer than its baseline and over a different stretch of the
+// machine's load.
+BENCHMARK(BM_UpsertChapterList_Generated)->Arg(0)->Arg(1)->ArgName("existing")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UpsertChapterList_RawSqlite)->Arg(0)->Arg(1)->ArgName("existing")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadChapterList_Generated)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadChapterList_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WatchedQueryReemission)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
