@@ -5,6 +5,7 @@
 #include <QVarLengthArray>
 #include <QLocale>
 #include <sqlite3.h>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -124,7 +125,19 @@ std::optional<bool> booleanOf(const SqlValue &v)
 
 QDateTime dateTimeFromSeconds(qint64 seconds)
 {
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime);
+    // The local time of an instant asks the C library's time-zone code (and looks at the zone file) each time,
+    // and the rows of one list often carry one stored time (a chapter list written in one batch): the last one
+    // read on this thread is kept for a second, which bounds what a change of the system's zone could leave.
+    struct LastRead {
+        qint64 seconds = 0;
+        QDateTime local;
+        std::chrono::steady_clock::time_point at;
+    };
+    thread_local LastRead last;
+    const auto now = std::chrono::steady_clock::now();
+    if (!last.local.isValid() || seconds != last.seconds || now - last.at > std::chrono::seconds(1))
+        last = LastRead{seconds, QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime), now};
+    return last.local;
 }
 
 bool sameKey(const QStringList &a, const QStringList &b)
@@ -268,16 +281,18 @@ SqlValue FieldCodec::toSql(const QDateTime &v)
 {
     if (!v.isValid())
         return SqlValue{};
-    // Converting a local time asks the C library's time-zone code each time (about 2,000 instructions), and a
-    // batch of rows carries one time in every row, often twice (inserted and on conflict). So the last local
-    // time converted on this thread is kept with its result, known by its wall-clock date and time and its
-    // daylight-saving side (which tells the two readings of an hour the clocks go back apart); reading those
-    // three does not convert.
+    // Converting a local time asks the C library's time-zone code each time (about 2,000 instructions and a
+    // look at the zone file), and a batch of rows carries one time in every row, often twice (inserted and on
+    // conflict). So the last local time converted on this thread is kept with its result for a second, known by
+    // its wall-clock date and time and its daylight-saving side (which tells the two readings of an hour the
+    // clocks go back apart); reading those three does not convert. The second bounds what a change of the
+    // system's zone could leave behind.
     struct LastLocal {
         qint64 day = 0;
         int msecsOfDay = -1;
         bool daylight = false;
         qint64 msecs = 0;
+        std::chrono::steady_clock::time_point at;
     };
     thread_local LastLocal last;
     qint64 msecs = 0;
@@ -285,8 +300,10 @@ SqlValue FieldCodec::toSql(const QDateTime &v)
         const qint64 day = v.date().toJulianDay();
         const int msecsOfDay = v.time().msecsSinceStartOfDay();
         const bool daylight = v.isDaylightTime();
-        if (day != last.day || msecsOfDay != last.msecsOfDay || daylight != last.daylight)
-            last = LastLocal{day, msecsOfDay, daylight, v.toMSecsSinceEpoch()};
+        const auto now = std::chrono::steady_clock::now();
+        if (day != last.day || msecsOfDay != last.msecsOfDay || daylight != last.daylight
+            || now - last.at > std::chrono::seconds(1))
+            last = LastLocal{day, msecsOfDay, daylight, v.toMSecsSinceEpoch(), now};
         msecs = last.msecs;
     } else {
         msecs = v.toMSecsSinceEpoch();

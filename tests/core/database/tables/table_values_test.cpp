@@ -74,6 +74,14 @@ TEST(StoredValues, LocalTimesInTheRepeatedHourKeepTheirOwnInstants)
     };
     for (qsizetype i = 0; i < writes.size(); ++i)
         EXPECT_EQ(std::get<qint64>(FieldCodec::toSql(writes[i].first)), writes[i].second) << "write " << i;
+    // Read back in turn, each stored second gives its own reading of the hour.
+    const TableSpec &spec = PendingLibraryRemovalsTable::tableSpec();
+    for (const qint64 stored : {summer, summer, winter, summer, winter, winter}) {
+        const QDateTime read = FieldCodec::readDateTime(SqlValue{stored}, spec, 1);
+        EXPECT_EQ(read.toSecsSinceEpoch(), stored);
+        EXPECT_EQ(read.isDaylightTime(), stored == summer);
+        EXPECT_EQ(read.time(), QTime(2, 30));
+    }
     if (hadZone)
         qputenv("TZ", zone);
     else
