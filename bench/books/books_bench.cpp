@@ -8,9 +8,11 @@
 //   apt-get install pandoc mupdf-tools poppler-utils
 //
 // The whole import of the same two files (copy, key, parse, layout, section and picture files, navigation,
-// meta, fingerprint, rows in one transaction), against its floor: the same parse alone, the same section
-// texts written with plain file writes and the same rows inserted in one raw sqlite3 transaction. The import
-// also reports the longest stretch in which the UI thread's event loop did not turn (ui_busy_max_ms).
+// meta, fingerprint, synced files, rows in one transaction), against its floor: the same durable result the
+// plain way (the book copied in and hashed, the same parse, the section texts and pictures with plain writes
+// synced at the end, the same rows in one raw sqlite3 transaction), and beside the floor without the copy, the
+// hash and the syncs (reported only). The import also reports the longest stretch in which the UI thread's
+// event loop did not turn (ui_busy_max_ms).
 
 #include "core/database/app_database.h"
 #include "core/storage/book_storage.h"
