@@ -8,9 +8,11 @@
 //   apt-get install pandoc mupdf-tools poppler-utils
 //
 // The whole import of the same two files (copy, key, parse, layout, section and picture files, navigation,
-// meta, fingerprint, rows in one transaction), against its floor: the same parse alone, the same section
-// texts written with plain file writes and the same rows inserted in one raw sqlite3 transaction. The import
-// also reports the longest stretch in which the UI thread's event loop did not turn (ui_busy_max_ms).
+// meta, fingerprint, synced files, rows in one transaction), against its floor: the same durable result the
+// plain way (the book copied in and hashed, the same parse, the section texts and pictures with plain writes
+// synced at the end, the same rows in one raw sqlite3 transaction), and beside the floor without the copy, the
+// hash and the syncs (reported only). The import also reports the longest stretch in which the UI thread's
+// event loop did not turn (ui_busy_max_ms).
 
 #include "core/database/app_database.h"
 #include "core/storage/book_storage.h"
@@ -20,10 +22,14 @@
 #include "support/await_task.h"
 #include "support/books/book_fixtures.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -233,10 +239,76 @@ void rawSql(sqlite3 *db, const char *sql)
     }
 }
 
-// The parse, the section texts with plain writes, the same rows in one raw transaction.
-int importFloor(const QString &path, bool pdf, const QString &dir)
+// The floor's file writes. Durable: each file's device write is started as it is written and every file and
+// the folder are synced at the end, the plain way to a result a crash cannot lose (the import syncs the same
+// files, several at once). Not durable: plain writes left to the page cache.
+class FloorFiles
 {
-    const LocalImportResult r = pdf ? parsePdfFile(path, "fallback") : parseEpubFile(path);
+public:
+    explicit FloorFiles(bool durable) : m_durable(durable) {}
+    void write(const QString &path, const QByteArray &bytes)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            throw std::runtime_error("cannot write " + path.toStdString());
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        if (m_durable)
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        ::close(fd);
+        if (done != bytes.size())
+            throw std::runtime_error("cannot write " + path.toStdString());
+        if (m_durable)
+            m_written.push_back(name);
+    }
+    void finish(const QString &dir)
+    {
+        if (!m_durable)
+            return;
+        m_written.push_back(QFile::encodeName(dir));
+        for (const QByteArray &name : m_written) {
+            const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+            const bool synced = fd >= 0 && ::fsync(fd) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            if (!synced)
+                throw std::runtime_error("cannot sync " + name.toStdString());
+        }
+    }
+
+private:
+    bool m_durable;
+    std::vector<QByteArray> m_written;
+};
+
+// The least an import does for the same result: durable, the book's bytes copied in and fingerprinted, the
+// parse, the section texts and pictures with plain writes, the files and the folder synced, the same rows in
+// one raw transaction. Not durable (reported beside it): the parse of the picked file, the writes left to the
+// page cache and no fingerprint, as the floor was before; the import's copy, fingerprint and syncs all counted
+// against it then.
+int importFloor(const QString &path, bool pdf, const QString &dir, bool durable)
+{
+    FloorFiles files(durable);
+    QString parsed = path;
+    qint64 bookSize = 0;
+    QByteArray sha;
+    if (durable) {
+        QFile source(path);
+        if (!source.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + path.toStdString());
+        const QByteArray bookBytes = source.readAll();
+        parsed = dir + (pdf ? QStringLiteral("/book.pdf") : QStringLiteral("/book.epub"));
+        files.write(parsed, bookBytes);
+        bookSize = bookBytes.size();
+        sha = QCryptographicHash::hash(bookBytes, QCryptographicHash::Sha256).toHex();
+    }
+    const LocalImportResult r = pdf ? parsePdfFile(parsed, "fallback") : parseEpubFile(parsed);
     QStringList titles;
     for (int i = 0; i < r.sections.size(); ++i) {
         const LocalImportSection &section = r.sections[i];
@@ -244,19 +316,17 @@ int importFloor(const QString &path, bool pdf, const QString &dir)
         int picture = 0;
         for (const LocalImportBlock &block : section.blocks) {
             if (block.image) {
-                QFile image(dir + QStringLiteral("/%1_%2.%3").arg(i).arg(picture++).arg(block.image->ext));
-                image.open(QIODevice::WriteOnly);
-                image.write(block.image->bytes);
-                lines.append(QChar(0xFFFC) + image.fileName());
+                const QString image = dir + QStringLiteral("/%1_%2.%3").arg(i).arg(picture++).arg(block.image->ext);
+                files.write(image, block.image->bytes);
+                lines.append(QChar(0xFFFC) + image);
             } else if (block.text && !block.text->trimmed().isEmpty()) {
                 lines.append(*block.text);
             }
         }
-        QFile out(dir + QStringLiteral("/%1.txt").arg(i));
-        out.open(QIODevice::WriteOnly);
-        out.write(lines.join(u'\n').toUtf8());
+        files.write(dir + QStringLiteral("/%1.txt").arg(i), lines.join(u'\n').toUtf8());
         titles.append(section.title);
     }
+    files.finish(dir);
     sqlite3 *db = nullptr;
     sqlite3_open(qPrintable(dir + "/raw.sqlite"), &db);
     rawSql(db, "PRAGMA journal_mode=WAL");
@@ -269,12 +339,14 @@ int importFloor(const QString &path, bool pdf, const QString &dir)
     rawSql(db, "BEGIN");
     sqlite3_stmt *book = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO user_books VALUES ('local-k', ?, ?, 'epub', ?, NULL, 'local', 'file', 0, "
-                           "0, '', '')", -1, &book, nullptr);
+                           "?, ?, '')", -1, &book, nullptr);
     const QByteArray title = r.title.toUtf8();
     const QByteArray author = r.author.value_or(QString()).toUtf8();
     sqlite3_bind_text(book, 1, title.constData(), int(title.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(book, 2, author.constData(), int(author.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(book, 3, int(r.sections.size()));
+    sqlite3_bind_int64(book, 4, bookSize);
+    sqlite3_bind_text(book, 5, sha.constData(), int(sha.size()), SQLITE_TRANSIENT);
     sqlite3_step(book);
     sqlite3_finalize(book);
     sqlite3_stmt *section = nullptr;
@@ -313,14 +385,14 @@ void importBench(benchmark::State &state, const QString &path)
     state.counters["ui_busy_max_ms"] = busyMs;
 }
 
-void floorBench(benchmark::State &state, const QString &path, bool pdf)
+void floorBench(benchmark::State &state, const QString &path, bool pdf, bool durable = true)
 {
     int sections = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto data = std::make_unique<QTemporaryDir>();
         state.ResumeTiming();
-        sections = importFloor(path, pdf, data->path());
+        sections = importFloor(path, pdf, data->path(), durable);
         state.PauseTiming();
         data.reset();
         state.ResumeTiming();
@@ -330,6 +402,7 @@ void floorBench(benchmark::State &state, const QString &path, bool pdf)
 
 void BM_Import_Epub_Whole(benchmark::State &state) { importBench(state, epubPath()); }
 void BM_Import_Epub_Floor(benchmark::State &state) { floorBench(state, epubPath(), false); }
+void BM_Import_Epub_FloorNotDurable(benchmark::State &state) { floorBench(state, epubPath(), false, false); }
 void BM_Import_Pdf_Whole(benchmark::State &state) { importBench(state, pdfPath()); }
 void BM_Import_Pdf_Floor(benchmark::State &state) { floorBench(state, pdfPath(), true); }
 
@@ -342,6 +415,7 @@ BENCHMARK(BM_Pdf_ReaderTextPath)->Unit(benchmark::kMillisecond)->UseRealTime()->
 BENCHMARK(BM_Pdf_Pdftotext)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Import_Epub_Whole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Import_Epub_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Import_Epub_FloorNotDurable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Import_Pdf_Whole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Import_Pdf_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -355,5 +429,6 @@ int main(int argc, char **argv)
                           {"BM_Epub_Reader", "BM_Epub_Mutool", 1.0},
                           {"BM_Pdf_ReaderTextPath", "BM_Pdf_Pdftotext", 1.2},
                           {"BM_Import_Epub_Whole", "BM_Import_Epub_Floor", 1.3},
+                          {"BM_Import_Epub_Whole", "BM_Import_Epub_FloorNotDurable", 0},
                           {"BM_Import_Pdf_Whole", "BM_Import_Pdf_Floor", 1.3}});
 }

@@ -90,6 +90,30 @@ void BM_UpsertChapterList_Generated(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kChapters);
 }
 
+// The chapter list written through the sqlite3 API in one transaction.
+void rawUpsertList(sqlite3 *db, const QList<ChaptersCompanion> &list)
+{
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray sql = kRawUpsert.toUtf8();
+    sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
+    for (const ChaptersCompanion &chapter : list) {
+        const QByteArray key = chapter.novelKey.value().toUtf8();
+        const QByteArray title = chapter.title.value().toUtf8();
+        const qint64 cachedAt = chapter.cachedAt.value().toSecsSinceEpoch();
+        sqlite3_bind_text(stmt, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(stmt, 2, chapter.idx.value());
+        sqlite3_bind_text(stmt, 3, title.constData(), int(title.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(stmt, 4, cachedAt);
+        sqlite3_bind_text(stmt, 5, title.constData(), int(title.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(stmt, 6, cachedAt);
+        sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
 void BM_UpsertChapterList_RawSqlite(benchmark::State &state)
 {
     sqlite3 *db = rawDb();
@@ -99,25 +123,7 @@ void BM_UpsertChapterList_RawSqlite(benchmark::State &state)
         if (state.range(0) == 0)
             sqlite3_exec(db, "DELETE FROM chapters", nullptr, nullptr, nullptr);
         state.ResumeTiming();
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt *stmt = nullptr;
-        const QByteArray sql = kRawUpsert.toUtf8();
-        sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
-        for (const ChaptersCompanion &chapter : list) {
-            const QByteArray key = chapter.novelKey.value().toUtf8();
-            const QByteArray title = chapter.title.value().toUtf8();
-            const qint64 cachedAt = chapter.cachedAt.value().toSecsSinceEpoch();
-            sqlite3_bind_text(stmt, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int64(stmt, 2, chapter.idx.value());
-            sqlite3_bind_text(stmt, 3, title.constData(), int(title.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int64(stmt, 4, cachedAt);
-            sqlite3_bind_text(stmt, 5, title.constData(), int(title.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int64(stmt, 6, cachedAt);
-            sqlite3_step(stmt);
-            sqlite3_reset(stmt);
-        }
-        sqlite3_finalize(stmt);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        rawUpsertList(db, list);
     }
     state.SetItemsProcessed(state.iterations() * kChapters);
 }
@@ -156,7 +162,11 @@ std::optional<QString> optionalText(sqlite3_stmt *stmt, int column)
 
 void BM_ReadChapterList_RawSqlite(benchmark::State &state)
 {
+    // The list is written here as the generated side writes its own: with interleaved repetitions this may run
+    // before any upsert has filled the table.
     sqlite3 *db = rawDb();
+    sqlite3_exec(db, "DELETE FROM chapters", nullptr, nullptr, nullptr);
+    rawUpsertList(db, chapterList());
     for (auto _ : state) {
         sqlite3_stmt *stmt = nullptr;
         sqlite3_prepare_v2(db, kSelect.toUtf8().constData(), -1, &stmt, nullptr);
@@ -218,10 +228,13 @@ void BM_WatchedQueryReemission(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_UpsertChapterList_Generated)->Arg(0)->Arg(1)->ArgName("existing")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UpsertChapterList_RawSqlite)->Arg(0)->Arg(1)->ArgName("existing")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadChapterList_Generated)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadChapterList_RawSqlite)->Unit(benchmark::kMillisecond);
+// Wall time decides the iteration counts: the generated side's work runs on the database worker, so the calling
+// thread's CPU time would run it for many times longer than its baseline and over a different stretch of the
+// machine's load.
+BENCHMARK(BM_UpsertChapterList_Generated)->Arg(0)->Arg(1)->ArgName("existing")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UpsertChapterList_RawSqlite)->Arg(0)->Arg(1)->ArgName("existing")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadChapterList_Generated)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadChapterList_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WatchedQueryReemission)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)

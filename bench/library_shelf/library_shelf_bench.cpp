@@ -241,14 +241,17 @@ void BM_MoveRenumberAll_RawSql(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_CategoryCounts)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CategoryCounts_RawSql)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HiddenNovelKeys)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HiddenNovelKeys_RawSql)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HiddenNovelKeys_RawSqlKeys)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CategorizedNovelKeys)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CategorizedNovelKeys_RawSql)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CategorizedNovelKeys_RawSqlKeys)->Unit(benchmark::kMillisecond);
+// Wall time decides the iteration counts: a service's work runs on the database worker, so the calling thread's
+// CPU time would run it for many times longer than its baseline and over a different stretch of the machine's
+// load.
+BENCHMARK(BM_CategoryCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CategoryCounts_RawSql)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HiddenNovelKeys)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HiddenNovelKeys_RawSql)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HiddenNovelKeys_RawSqlKeys)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CategorizedNovelKeys)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CategorizedNovelKeys_RawSql)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CategorizedNovelKeys_RawSqlKeys)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MovePlannedAndWritten)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_MoveRenumberAll_RawSql)->Unit(benchmark::kMillisecond)->Iterations(50);
 
@@ -259,10 +262,12 @@ int main(int argc, char **argv)
     ScopedAppScope scope;
     return runBenchmarks(argc, argv,
                          {{"BM_CategoryCounts", "BM_CategoryCounts_RawSql", 1.3},
-                          {"BM_HiddenNovelKeys", "BM_HiddenNovelKeys_RawSql", 1.3},
-                          {"BM_CategorizedNovelKeys", "BM_CategorizedNovelKeys_RawSql", 1.3},
-                          {"BM_HiddenNovelKeys", "BM_HiddenNovelKeys_RawSqlKeys", 0},
-                          {"BM_CategorizedNovelKeys", "BM_CategorizedNovelKeys_RawSqlKeys", 0},
+                          // The services answer the set of keys, so their baselines read the same keys into
+                          // the same set; the query that only steps its rows is shown beside them.
+                          {"BM_HiddenNovelKeys", "BM_HiddenNovelKeys_RawSqlKeys", 1.3},
+                          {"BM_CategorizedNovelKeys", "BM_CategorizedNovelKeys_RawSqlKeys", 1.3},
+                          {"BM_HiddenNovelKeys", "BM_HiddenNovelKeys_RawSql", 0},
+                          {"BM_CategorizedNovelKeys", "BM_CategorizedNovelKeys_RawSql", 0},
                           {"BM_MovePlannedAndWritten", "BM_MoveRenumberAll_RawSql", 0},
                           {"BM_MovePlannedAndWritten", "BM_MoveRenumberAll_RawSql", 0, "rows"}});
 }

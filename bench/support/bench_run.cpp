@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -253,6 +254,15 @@ bool dropFromPageCache(const char *path)
 
 bool waitForReady(benchmark::State &state, const std::function<bool()> &ready, int timeoutMs, const char *what)
 {
+    // The wait sleeps until the next event, as the running UI loop does. Polling without waiting would keep the
+    // UI thread busy, and on a shared core it took that core from the worker threads the measured work waits
+    // for. One repeating timer, made once, wakes the wait so that the time-out is seen.
+    static QTimer *const tick = [] {
+        auto *timer = new QTimer;
+        timer->start(100);
+        return timer;
+    }();
+    Q_UNUSED(tick);
     QElapsedTimer clock;
     clock.start();
     while (!ready()) {
@@ -260,7 +270,7 @@ bool waitForReady(benchmark::State &state, const std::function<bool()> &ready, i
             state.SkipWithError(what);
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -379,6 +379,7 @@ TEST(StorageScan, WhatCountsAndWhatNot)
     writeFile(in.chaptersRoot + QStringLiteral("/src_a/0.txt"), 100);
     writeFile(in.chaptersRoot + QStringLiteral("/src_a/1.txt"), 50);
     writeFile(in.chaptersRoot + QStringLiteral("/src_a/meta.json"), 999);
+    writeFile(in.chaptersRoot + QStringLiteral("/src_a/1.ai.fr.txt"), 7); // beside the chapters, counted apart
     writeFile(in.chaptersRoot + QStringLiteral("/src_b/3.ai.de.txt"), 40);
     writeFile(in.chaptersRoot + QStringLiteral("/src_b/4.ai.de.txt"), 2);
     in.novels = {{QStringLiteral("src:a"), QStringLiteral("A"), {}, {}}, {QStringLiteral("src:b"), QStringLiteral("B"), {}, {}},
@@ -406,8 +407,9 @@ TEST(StorageScan, WhatCountsAndWhatNot)
     for (const StorageItem &item : items)
         byTitle[item.title] = item;
     EXPECT_EQ(byTitle.keys(), (QStringList{"A", "Audio", "B", "Stored", "Temporary files"}));
-    EXPECT_EQ(byTitle["A"].bytes, 150);
+    EXPECT_EQ(byTitle["A"].bytes, 157);
     EXPECT_EQ(byTitle["A"].count, 2);
+    EXPECT_EQ(byTitle["A"].aiByLang, (QMap<QString, StorageAiTotals>{{QStringLiteral("fr"), {7, 1}}}));
     EXPECT_EQ(byTitle["B"].count, 0);
     EXPECT_EQ(byTitle["B"].bytes, 42);
     EXPECT_EQ(byTitle["B"].aiBytes(), 42);
@@ -426,7 +428,7 @@ TEST(StorageScan, WhatCountsAndWhatNot)
     EXPECT_EQ(storageSegmentWeight(1, 1'000'000), 1);
     EXPECT_EQ(storageSegmentWeight(0, 0), 1);
     EXPECT_EQ(storageFreedMessage(0), QStringLiteral("Cache cleared"));
-    EXPECT_EQ(storageClearAllAmount(items), 150 + 320 + 42 + 7) << "the local book stays";
+    EXPECT_EQ(storageClearAllAmount(items), 157 + 320 + 42 + 7) << "the local book stays";
 }
 
 // Clearing changes the rows before the files, keeps what exists only here, and scans again.

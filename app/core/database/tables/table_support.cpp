@@ -5,6 +5,7 @@
 #include <QVarLengthArray>
 #include <QLocale>
 #include <sqlite3.h>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -124,7 +125,19 @@ std::optional<bool> booleanOf(const SqlValue &v)
 
 QDateTime dateTimeFromSeconds(qint64 seconds)
 {
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime);
+    // The local time of an instant asks the C library's time-zone code (and looks at the zone file) each time,
+    // and the rows of one list often carry one stored time (a chapter list written in one batch): the last one
+    // read on this thread is kept for a second, which bounds what a change of the system's zone could leave.
+    struct LastRead {
+        qint64 seconds = 0;
+        QDateTime local;
+        std::chrono::steady_clock::time_point at;
+    };
+    thread_local LastRead last;
+    const auto now = std::chrono::steady_clock::now();
+    if (!last.local.isValid() || seconds != last.seconds || now - last.at > std::chrono::seconds(1))
+        last = LastRead{seconds, QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime), now};
+    return last.local;
 }
 
 bool sameKey(const QStringList &a, const QStringList &b)
@@ -268,8 +281,35 @@ SqlValue FieldCodec::toSql(const QDateTime &v)
 {
     if (!v.isValid())
         return SqlValue{};
+    // Converting a local time asks the C library's time-zone code each time (about 2,000 instructions and a
+    // look at the zone file), and a batch of rows carries one time in every row, often twice (inserted and on
+    // conflict). So the last local time converted on this thread is kept with its result for a second, known by
+    // its wall-clock date and time and its daylight-saving side (which tells the two readings of an hour the
+    // clocks go back apart); reading those three does not convert. The second bounds what a change of the
+    // system's zone could leave behind.
+    struct LastLocal {
+        qint64 day = 0;
+        int msecsOfDay = -1;
+        bool daylight = false;
+        qint64 msecs = 0;
+        std::chrono::steady_clock::time_point at;
+    };
+    thread_local LastLocal last;
+    qint64 msecs = 0;
+    if (v.timeSpec() == Qt::LocalTime) {
+        const qint64 day = v.date().toJulianDay();
+        const int msecsOfDay = v.time().msecsSinceStartOfDay();
+        const bool daylight = v.isDaylightTime();
+        const auto now = std::chrono::steady_clock::now();
+        if (day != last.day || msecsOfDay != last.msecsOfDay || daylight != last.daylight
+            || now - last.at > std::chrono::seconds(1))
+            last = LastLocal{day, msecsOfDay, daylight, v.toMSecsSinceEpoch(), now};
+        msecs = last.msecs;
+    } else {
+        msecs = v.toMSecsSinceEpoch();
+    }
     // Integer division truncates toward zero: 1.5 s before the epoch is stored as -1.
-    return SqlValue{qint64(v.toMSecsSinceEpoch() / 1000)};
+    return SqlValue{qint64(msecs / 1000)};
 }
 
 qint64 FieldCodec::readInteger(const SqlValue &v, const TableSpec &spec, int column)
@@ -479,45 +519,54 @@ void GeneratedTable::requireValid(const ColumnValues &values, bool forInsert, Ob
 
 namespace {
 
+// A statement's shape: its kind, its table and the columns it names, a few bytes built on the stack for every
+// statement (a heap-grown key cost more than the lookup it serves).
+class ShapeKey
+{
+public:
+    ShapeKey(char kind, const TableSpec *spec)
+    {
+        m_bytes.append(kind);
+        m_bytes.append(reinterpret_cast<const char *>(&spec), sizeof(spec));
+    }
+    void append(char c) { m_bytes.append(c); }
+    void appendColumns(const ColumnValues &values)
+    {
+        for (const ColumnValue &value : values) {
+            m_bytes.append(char(value.index & 0xff));
+            m_bytes.append(char(value.index >> 8));
+        }
+        m_bytes.append('|');
+    }
+    // A view of the bytes for a lookup (no copy); valid while this key lives.
+    QByteArray view() const { return QByteArray::fromRawData(m_bytes.constData(), m_bytes.size()); }
+    QByteArray copy() const { return QByteArray(m_bytes.constData(), m_bytes.size()); }
+
+private:
+    QVarLengthArray<char, 128> m_bytes;
+};
+
 // Statement texts by shape, per thread (no locking). A table has few shapes, so the bound is generous.
 template <typename Build>
-QString cachedSql(const QByteArray &key, Build build)
+QString cachedSql(const ShapeKey &key, Build build)
 {
     thread_local QHash<QByteArray, QString> cache;
-    const auto it = cache.constFind(key);
+    const auto it = cache.constFind(key.view());
     if (it != cache.constEnd())
         return *it;
     if (cache.size() >= 2048)
         cache.clear();
     QString sql = build();
-    cache.insert(key, sql);
+    cache.insert(key.copy(), sql);
     return sql;
-}
-
-void appendShape(QByteArray &key, const ColumnValues &values)
-{
-    for (const ColumnValue &value : values) {
-        key.append(char(value.index & 0xff));
-        key.append(char(value.index >> 8));
-    }
-    key.append('|');
-}
-
-QByteArray shapeKey(char kind, const TableSpec *spec)
-{
-    QByteArray key;
-    key.reserve(64);
-    key.append(kind);
-    key.append(reinterpret_cast<const char *>(&spec), sizeof(spec));
-    return key;
 }
 
 } // namespace
 
 QString GeneratedTable::insertSql(const ColumnValues &values, InsertMode mode) const
 {
-    QByteArray key = shapeKey(mode == InsertMode::OrIgnore ? 'I' : 'i', m_spec);
-    appendShape(key, values);
+    ShapeKey key(mode == InsertMode::OrIgnore ? 'I' : 'i', m_spec);
+    key.appendColumns(values);
     return cachedSql(key, [&] {
         QString sql = mode == InsertMode::OrIgnore ? QStringLiteral("INSERT OR IGNORE INTO ") : QStringLiteral("INSERT INTO ");
         sql += quoted(m_spec->tableName);
@@ -574,14 +623,14 @@ SqlStatement GeneratedTable::buildUpsert(const ColumnValues &insert, ObjectText 
     for (const ColumnValue &value : update)
         statement.args.append(value.value);
 
-    QByteArray shape = shapeKey('u', m_spec);
-    appendShape(shape, insert);
+    ShapeKey shape('u', m_spec);
+    shape.appendColumns(insert);
     for (const QString &name : key) {
         shape.append(char(m_spec->indexOf(name)));
         shape.append(',');
     }
     shape.append('|');
-    appendShape(shape, update);
+    shape.appendColumns(update);
     statement.sql = cachedSql(shape, [&] {
         QString sql = insertSql(insert, InsertMode::Plain);
         sql += QStringLiteral(" ON CONFLICT (");

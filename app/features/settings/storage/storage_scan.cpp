@@ -144,19 +144,32 @@ QList<StorageItem> scanStorage(const StorageScanInput &input)
         if (row.key.isEmpty())
             continue;
         Totals chapters;
-        const QString dir = input.chaptersRoot + QLatin1Char('/') + AppPaths::dirName(row.key);
-        if (isRealDir(dir)) {
+        const QString folder = AppPaths::dirName(row.key);
+        const QString dir = input.chaptersRoot + QLatin1Char('/') + folder;
+        // The AI side files live in the chapters' folder whenever the two names agree (every key whose only
+        // reserved character is ":"): one listing then counts both, instead of reading the folder again.
+        const bool realDir = isRealDir(dir);
+        const bool aiBeside = realDir && ChapterStorage::aiDirName(row.key) == folder;
+        QMap<QString, StorageAiTotals> ai;
+        if (realDir) {
             const QFileInfoList entries =
                 QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::NoSort);
             for (const QFileInfo &entry : entries) {
                 const QString name = entry.fileName();
-                if (!name.endsWith(QLatin1String(".txt")) || aiSideFile().match(name).hasMatch())
+                if (!name.endsWith(QLatin1String(".txt")))
                     continue;
-                chapters.add(entry.size());
+                const QRegularExpressionMatch side = aiSideFile().match(name);
+                if (!side.hasMatch()) {
+                    chapters.add(entry.size());
+                } else if (aiBeside && entry.size() >= 0) {
+                    StorageAiTotals &kind = ai[side.captured(2)];
+                    kind.bytes += entry.size();
+                    kind.chapters += 1;
+                }
             }
         }
         StorageItem item;
-        item.aiByLang = aiTotals(input.chaptersRoot, row.key);
+        item.aiByLang = aiBeside ? ai : aiTotals(input.chaptersRoot, row.key);
         item.bytes = chapters.bytes + item.aiBytes();
         if (item.bytes < 1)
             continue;

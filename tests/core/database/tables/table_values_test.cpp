@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <ctime>
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,6 +51,42 @@ TEST(StoredValues, DateTimesKeepWholeSecondsAndReadBackAsLocalTime)
     EXPECT_EQ(noon.clientUpdatedAt, local("2026-06-01T12:00:00.000"));
     EXPECT_EQ(noon.clientUpdatedAt.date(), QDate(2026, 6, 1));
     EXPECT_EQ(noon.clientUpdatedAt.time(), QTime(12, 0, 0));
+}
+
+// Local times written one after another, in a zone whose clocks go back: the two readings of 02:30 on the
+// night of the change are an hour apart and must stay so, however the writes follow each other.
+TEST(StoredValues, LocalTimesInTheRepeatedHourKeepTheirOwnInstants)
+{
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const qint64 summer = 1792888200; // 2026-10-25 00:30 UTC, 02:30 summer time
+    const qint64 winter = summer + 3600; // 01:30 UTC, 02:30 again in winter time
+    const QDateTime first = QDateTime::fromSecsSinceEpoch(summer, Qt::LocalTime);
+    const QDateTime second = QDateTime::fromSecsSinceEpoch(winter, Qt::LocalTime);
+    ASSERT_EQ(first.time(), second.time());
+    ASSERT_NE(first.isDaylightTime(), second.isDaylightTime());
+    const QList<std::pair<QDateTime, qint64>> writes = {
+        {first, summer}, {first, summer}, {second, winter}, {second, winter}, {first, summer},
+        {first.addMSecs(400), summer}, {QDateTime::fromSecsSinceEpoch(winter, Qt::UTC), winter},
+        {second, winter}, {first.addSecs(-86400), summer - 86400},
+    };
+    for (qsizetype i = 0; i < writes.size(); ++i)
+        EXPECT_EQ(std::get<qint64>(FieldCodec::toSql(writes[i].first)), writes[i].second) << "write " << i;
+    // Read back in turn, each stored second gives its own reading of the hour.
+    const TableSpec &spec = PendingLibraryRemovalsTable::tableSpec();
+    for (const qint64 stored : {summer, summer, winter, summer, winter, winter}) {
+        const QDateTime read = FieldCodec::readDateTime(SqlValue{stored}, spec, 1);
+        EXPECT_EQ(read.toSecsSinceEpoch(), stored);
+        EXPECT_EQ(read.isDaylightTime(), stored == summer);
+        EXPECT_EQ(read.time(), QTime(2, 30));
+    }
+    if (hadZone)
+        qputenv("TZ", zone);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST(StoredValues, StringListConverterReadsOnlyArraysOfStrings)

@@ -126,8 +126,10 @@ Item {
 
     }
     // The toolbar stands at the selection where it was shown; scrolling puts it away (the selection stays).
+    // Only while it shows: a handler run on every scrolled frame cost each frame about a third more work.
     Connections {
         target: col
+        enabled: selection.menuVisible
         function onContentYChanged() { selection.hideMenu() }
     }
     SelectionOverlay {
