@@ -1,6 +1,7 @@
 // Whole settings and single reading positions exchanged with the sync service.
 
 #include "sync_fixture.h"
+#include "features/auth/data/progress_flusher.h"
 #include "features/auth/data/progress_push_throttle.h"
 #include "features/auth/data/server_progress_sync.h"
 #include "features/auth/data/server_setting_sync.h"
@@ -206,6 +207,22 @@ TEST_F(ProgressSync, AServerWithoutAPositionGetsThePendingLocalOne)
     api.replace("GET", path, [](const FakeHttpRequest &) { return FakeHttpReply::empty(503); });
     EXPECT_FALSE(awaitTask(progress.pullIfNewer(key)).ok());
     EXPECT_EQ(place(), "4|0.3|-5");
+}
+
+TEST_F(ProgressSync, AReadersPlaceWaitingWhenItsDatabaseGoesIsDroppedNotWritten)
+{
+    ProgressFlusher flusher(key, *database, false);
+    flusher.onEnterChapter(2);
+    flusher.onScroll(2, 0.5);
+    spinUntil([&] { return value("SELECT chapter_idx FROM reading_progress WHERE novel_key = ?", {key}) == "2"; });
+
+    // A fresh start replaces the database while the reader stays: its next chapter's dwell and the throttle of
+    // the first write end afterwards.
+    flusher.onEnterChapter(3);
+    database.reset();
+    clock->advance(std::chrono::seconds(31));
+    spinEventLoop(50);
+    EXPECT_TRUE(log.contains("[ProgressFlusher] local write skipped: the database is gone"));
 }
 
 TEST(ProgressPushThrottleTest, TheFirstGoesAtOnceTheSameChapterWaitsAMinuteAndTheLatestWaitingOneGoes)

@@ -69,7 +69,7 @@ QCoro::Task<std::optional<RemoteReadingPosition>> ProgressSyncService::pullIfNew
 }
 
 ProgressFlusher::ProgressFlusher(QString novelKey, AppDatabase &db, bool mayPush, QObject *parent)
-    : QObject(parent), m_key(std::move(novelKey)), m_db(db), m_mayPush(mayPush)
+    : QObject(parent), m_key(std::move(novelKey)), m_db(&db), m_mayPush(mayPush)
 {
 }
 
@@ -186,8 +186,12 @@ QCoro::Task<> ProgressFlusher::persist(bool force)
     m_lastPersistMs = appClock().monotonicMs();
     const QString key = m_key;
     const QDateTime local = utc.toLocalTime();
+    if (!m_db) {
+        logLine(kProgressFlusherTag, QStringLiteral("local write skipped: the database is gone"));
+        co_return;
+    }
     try {
-        auto write = m_db.runInTransaction([key, idx, pct, local, utc](SqlConnection &conn) {
+        auto write = m_db->runInTransaction([key, idx, pct, local, utc](SqlConnection &conn) {
             conn.execute(QStringLiteral("INSERT INTO reading_progress (novel_key, chapter_idx, scroll_percent, updated_at, "
                                         "client_updated_at) VALUES (?, ?, ?, ?, ?) ON CONFLICT(novel_key) DO UPDATE SET "
                                         "chapter_idx = excluded.chapter_idx, scroll_percent = excluded.scroll_percent, "

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <chrono>
 #include <memory>
@@ -68,7 +69,9 @@ private:
     QCoro::Task<> persist(bool force);
 
     QString m_key;
-    AppDatabase &m_db;
+    // The database can go before the reader that owns this (a fresh start replaces it): a timer that fires
+    // after that writes nothing instead of reaching a destroyed database.
+    QPointer<AppDatabase> m_db;
     bool m_mayPush = false;
     bool m_activated = false;
     bool m_scrolled = false;
