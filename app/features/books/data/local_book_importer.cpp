@@ -10,6 +10,8 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/book_storage.h"
 #include "core/storage/storage_io.h"
+#include "features/books/data/audio/audio_info.h"
+#include "features/books/data/audio/audiobook_probe.h"
 #include "features/books/data/book_file_io.h"
 #include "features/books/data/book_fingerprint.h"
 #include "features/books/data/book_format_sniffer.h"
@@ -62,6 +64,33 @@ struct KeyInFlight
     }
 };
 std::atomic<ImportShelfSync *> g_shelfSync{nullptr};
+
+// Names the worker thread after the one job it runs, and gives the pooled thread its name back afterwards.
+class WorkerNamed
+{
+public:
+    explicit WorkerNamed(const QString &name) : m_thread(QThread::currentThread()), m_previous(m_thread->objectName())
+    {
+        m_thread->setObjectName(name);
+    }
+    ~WorkerNamed() { m_thread->setObjectName(m_previous); }
+    WorkerNamed(const WorkerNamed &) = delete;
+    WorkerNamed &operator=(const WorkerNamed &) = delete;
+
+private:
+    QThread *m_thread;
+    QString m_previous;
+};
+
+// Files written without a sync of their own (with the directories that name them), made durable in one wait.
+QCoro::Task<> makeDurable(QStringList paths)
+{
+    auto syncing = runBookWorker([paths]() {
+        AppPaths::syncFiles(paths);
+        return true;
+    });
+    co_await syncing;
+}
 
 void checkCancelled(const ImportIsCancelled &isCancelled)
 {
@@ -665,7 +694,9 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
     auto sniffed = awaitBookWorker(sniffing);
     const SniffResult sniff = co_await sniffed;
     if (sniff.kind == SniffResult::Book && bookFormatIsAudio(sniff.format)) {
-        throw UnsupportedFormatError(QStringLiteral("audiobook import is not built yet"));
+        auto audio = importAudiobook(tempPath, key, bookFormatName(sniff.format), isCancelled, onProgress, origin,
+                                     displayName, sourceUrl, createdKey);
+        co_return co_await audio;
     }
     if (sniff.kind == SniffResult::Book && bookFormatIsComic(sniff.format)) {
         auto comic = importComic(tempPath, key, bookFormatName(sniff.format), isCancelled, onProgress, origin, password,
@@ -870,15 +901,7 @@ QCoro::Task<Book> LocalBookImporter::importComic(QString tempPath, QString key, 
     try {
         const BookParseLimits limits = m_limits;
         auto parsing = runBookWorker([tempPath, fallback, password, pagesDir, key, limits]() {
-            QThread *thread = QThread::currentThread();
-            const QString previousName = thread->objectName();
-            thread->setObjectName(QStringLiteral("comic-parse-") + key);
-            struct Restore
-            {
-                QThread *t;
-                QString name;
-                ~Restore() { t->setObjectName(name); }
-            } restore{thread, previousName};
+            const WorkerNamed named(QStringLiteral("comic-parse-") + key);
             return parseComicAtPath(tempPath, fallback, password, pagesDir, limits);
         });
         comic = co_await parsing;
@@ -932,10 +955,7 @@ QCoro::Task<Book> LocalBookImporter::importComic(QString tempPath, QString key, 
     QStringList written{coverPath, pagesDir, bookDir, booksRoot};
     for (const ComicPageFile &p : comic.pages)
         written.append(pagesDir + u'/' + p.file);
-    auto durable = runBookWorker([written]() {
-        AppPaths::syncFiles(written);
-        return true;
-    });
+    auto durable = makeDurable(written);
     co_await durable;
 
     report(onProgress, 0.9);
@@ -943,6 +963,89 @@ QCoro::Task<Book> LocalBookImporter::importComic(QString tempPath, QString key, 
     NewBookRow newRow{key, comic.title, comic.author, format, n, coverPath, QDateTime::currentDateTime(), origin,
                       sourceUrl, QString()};
     auto committing = commitBook(std::move(newRow), std::move(fingerprinting), {}, onProgress, createdKey);
+    co_return co_await committing;
+}
+
+QCoro::Task<AudiobookInfo> LocalBookImporter::probeAudioInWorker(QString path, QString key, AudioContainer container,
+                                                                 bool cover)
+{
+    auto probing = runBookWorker([path, key, container, cover]() {
+        const WorkerNamed named(QStringLiteral("audio-probe-") + key);
+        return probeAudiobook(path, container, cover);
+    });
+    co_return co_await probing;
+}
+
+QCoro::Task<Book> LocalBookImporter::importAudiobook(QString tempPath, QString key, QString format,
+                                                     ImportIsCancelled isCancelled, ImportOnProgress onProgress,
+                                                     QString origin, std::optional<QString> displayName,
+                                                     std::optional<QString> sourceUrl,
+                                                     std::optional<QString> &createdKey)
+{
+    const AudioContainer container = format == QLatin1String("mp3") ? AudioContainer::mp3 : AudioContainer::mp4;
+    AudiobookInfo info;
+    try {
+        auto probing = probeAudioInWorker(tempPath, key, container, true);
+        info = co_await probing;
+    } catch (const AudiobookProbeException &e) {
+        throw AudiobookUnreadableError(e.message);
+    }
+    report(onProgress, 0.3);
+    checkCancelled(isCancelled);
+    createdKey = key;
+
+    QList<AudiobookChapter> sections = info.chapters;
+    for (int i = 0; i < sections.size(); ++i)
+        if (sections[i].title.isEmpty())
+            sections[i].title = untitledSectionLabel(i);
+
+    std::optional<QString> coverPath;
+    QStringList written;
+    if (info.cover) {
+        const QString ext = info.cover->mimeType.endsWith(QLatin1String("png")) ? QStringLiteral("png")
+                                                                                 : QStringLiteral("jpg");
+        auto writing = BookStorage::writeCover(key, info.cover->bytes, ext, AppPaths::WriteSync::Batch);
+        coverPath = co_await writing;
+        written.append(*coverPath);
+    }
+    auto writingInfo = BookStorage::writeAudioInfo(key, singleFileAudioInfoJson(format, info.totalMs, sections));
+    co_await writingInfo;
+    auto writingMeta = BookStorage::writeMeta(key, audiobookMetaJson(key, format, sections));
+    co_await writingMeta;
+    report(onProgress, 0.6);
+    checkCancelled(isCancelled);
+
+    auto moving = BookStorage::moveAudioIn(key, format, tempPath);
+    const QString audioPath = co_await moving;
+    const QString bookDir = BookStorage::dirFor(AppPaths::dirName(key));
+    written << audioPath << BookStorage::audioInfoPathFor(key) << bookDir << BookStorage::root();
+    auto durable = makeDurable(written);
+    co_await durable;
+    report(onProgress, 0.9);
+    checkCancelled(isCancelled);
+
+    const QString title = info.title.value_or(titleFromSourceName(displayName));
+    auto committing = commitAudiobook(info.author, key, sections, coverPath, format, origin, sourceUrl, title,
+                                      audioPath, onProgress, createdKey);
+    co_return co_await committing;
+}
+
+QCoro::Task<Book> LocalBookImporter::commitAudiobook(std::optional<QString> author, QString key,
+                                                     QList<AudiobookChapter> sections,
+                                                     std::optional<QString> coverPath, QString format, QString origin,
+                                                     std::optional<QString> sourceUrl, QString title,
+                                                     QString audioPath, ImportOnProgress onProgress,
+                                                     std::optional<QString> &createdKey)
+{
+    auto fingerprinting = startBookWorker([audioPath]() { return fileFingerprintSync(audioPath); });
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<SqlStatement> sectionStatements;
+    for (int i = 0; i < sections.size(); ++i)
+        sectionStatements.append(m_db.bookSections().insert(
+            BookSectionsCompanion::insert(key, i, sections[i].title, now).withIsDownloaded(Value<bool>(true))));
+    NewBookRow row{key, title, author, format, int(sections.size()), coverPath, now, origin, sourceUrl, QString()};
+    auto committing = commitBook(std::move(row), std::move(fingerprinting), std::move(sectionStatements), onProgress,
+                                 createdKey);
     co_return co_await committing;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/books/data/audio/audio_container_sniffer.h"
+#include "features/books/data/audio/audiobook_probe_types.h"
 #include "features/books/data/book_format_sniffer.h"
 #include "features/books/data/book_parse_limits.h"
 #include "features/books/data/comic/local_comic_parser.h"
@@ -50,6 +52,18 @@ public:
     {
     }
     std::optional<QString> reason;
+};
+
+// An audio file or a part that cannot be used as an audiobook (the probe's message, "no parts", "part 2 is not
+// audio").
+class AudiobookUnreadableError : public BookParseError
+{
+public:
+    explicit AudiobookUnreadableError(QString reason)
+        : BookParseError(QStringLiteral("AudiobookUnreadableError(") + reason + u')'), reason(std::move(reason))
+    {
+    }
+    QString reason;
 };
 
 // A picked, dropped or shared file as the importer takes it. `stream` is read from the start; a file without
@@ -188,6 +202,10 @@ public:
 
     AppDatabase &database() const { return m_db; }
 
+    // Probes an audio file on a worker thread named "audio-probe-" + the key; the probe's errors unchanged.
+    static QCoro::Task<AudiobookInfo> probeAudioInWorker(QString path, QString key, AudioContainer container,
+                                                         bool cover = true);
+
 private:
     struct Parsed;
     // `sniffed`: the file's sniff when the caller has it already.
@@ -220,6 +238,15 @@ private:
                                   ImportOnProgress onProgress, QString origin, std::optional<QString> password,
                                   std::optional<QString> displayName, std::optional<QString> sourceUrl,
                                   std::optional<QString> &createdKey);
+
+    QCoro::Task<Book> importAudiobook(QString tempPath, QString key, QString format, ImportIsCancelled isCancelled,
+                                      ImportOnProgress onProgress, QString origin, std::optional<QString> displayName,
+                                      std::optional<QString> sourceUrl, std::optional<QString> &createdKey);
+    // The rows of a new audiobook (one section per chapter) in one transaction; `audioPath` is fingerprinted.
+    QCoro::Task<Book> commitAudiobook(std::optional<QString> author, QString key, QList<AudiobookChapter> sections,
+                                      std::optional<QString> coverPath, QString format, QString origin,
+                                      std::optional<QString> sourceUrl, QString title, QString audioPath,
+                                      ImportOnProgress onProgress, std::optional<QString> &createdKey);
 
     AppDatabase &m_db;
     const BookParseLimits m_limits;
