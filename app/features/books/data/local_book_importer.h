@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,6 +65,15 @@ public:
     {
     }
     QString reason;
+};
+
+// One remote part of a multi-part audiobook as its source lists it.
+struct AudioPartSource
+{
+    QString url;
+    QString title;
+    std::optional<qint64> sizeBytes;
+    std::optional<qint64> durationMs;
 };
 
 // A picked, dropped or shared file as the importer takes it. `stream` is read from the start; a file without
@@ -202,6 +212,21 @@ public:
 
     AppDatabase &database() const { return m_db; }
 
+    // Downloads every part of a remote recording, checks each is audio and stores them as one audiobook with one
+    // chapter per part (format "mp3", origin "catalog"). Staged parts survive a network or server failure, so a
+    // retried task fetches only the rest. When a streaming book with the key exists and lacks part files, the
+    // parts go into it and it is returned; a complete one is a DuplicateBookError.
+    virtual QCoro::Task<Book> importAudioParts(std::optional<QString> author, CancelToken *token, QString coverUrl,
+                                               ImportIsCancelled isCancelled, ImportOnProgress onProgress,
+                                               QList<AudioPartSource> parts, QString sourceUrl, QString title);
+    // "local-" + the first 32 hex digits of the SHA-256 of the source address: streamed and downloaded copies of
+    // one recording are one book.
+    static QString audioPartsBookKey(const QString &sourceUrl);
+    // The wait before the one retry of a part whose server failed or could not be reached.
+    static std::chrono::milliseconds audioPartRetryDelay;
+    // True when audio.json has parts and every part's file is present in the book's directory.
+    static QCoro::Task<bool> audioComplete(QString bookKey);
+
     // Probes an audio file on a worker thread named "audio-probe-" + the key; the probe's errors unchanged.
     static QCoro::Task<AudiobookInfo> probeAudioInWorker(QString path, QString key, AudioContainer container,
                                                          bool cover = true);
@@ -231,7 +256,8 @@ private:
         std::optional<QString> sourceUrl;
         QString textRev;
     };
-    QCoro::Task<Book> commitBook(NewBookRow row, QFuture<BookWorkerOutcome<FileFingerprint>> fingerprinting,
+    QCoro::Task<Book> commitBook(NewBookRow row,
+                                 std::optional<QFuture<BookWorkerOutcome<FileFingerprint>>> fingerprinting,
                                  QList<SqlStatement> sectionStatements, ImportOnProgress onProgress,
                                  std::optional<QString> &createdKey);
     QCoro::Task<Book> importComic(QString tempPath, QString key, QString format, ImportIsCancelled isCancelled,
@@ -245,8 +271,13 @@ private:
     // The rows of a new audiobook (one section per chapter) in one transaction; `audioPath` is fingerprinted.
     QCoro::Task<Book> commitAudiobook(std::optional<QString> author, QString key, QList<AudiobookChapter> sections,
                                       std::optional<QString> coverPath, QString format, QString origin,
-                                      std::optional<QString> sourceUrl, QString title, QString audioPath,
-                                      ImportOnProgress onProgress, std::optional<QString> &createdKey);
+                                      std::optional<QString> sourceUrl, QString title,
+                                      std::optional<QString> audioPath, ImportOnProgress onProgress,
+                                      std::optional<QString> &createdKey);
+    QCoro::Task<Book> importAudioPartsCore(std::optional<QString> author, CancelToken *token, QString coverUrl,
+                                           ImportIsCancelled isCancelled, ImportOnProgress onProgress,
+                                           QList<AudioPartSource> parts, QString sourceUrl, QString title,
+                                           QString key, QString staging, bool existed);
 
     AppDatabase &m_db;
     const BookParseLimits m_limits;

@@ -1,7 +1,11 @@
 #include "features/books/data/audio/audio_info.h"
 #include "import_fixture.h"
 #include "support/books/audio_fixtures.h"
+#include "support/fake_http_server.h"
+#include "core/network/http_types.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -10,7 +14,15 @@ namespace {
 class AudiobookImport : public ImportFixture
 {
 protected:
-    QStringList bookDirs() const { return rootEntries().filter(QStringLiteral("local-")); }
+    // Book directories (the staging directories of part downloads start with a dot).
+    QStringList bookDirs() const
+    {
+        QStringList out;
+        for (const QString &name : rootEntries())
+            if (name.startsWith(QLatin1String("local-")))
+                out << name;
+        return out;
+    }
     static QStringList titles(const QJsonArray &list)
     {
         QStringList out;
@@ -160,4 +172,165 @@ TEST(AudioInfoFile, FormsAndUnsafeNames)
     list[0] = p;
     numberUrl.insert("parts", list);
     EXPECT_FALSE(parseAudioInfo(numberUrl));
+}
+
+namespace {
+
+// A recording served by the loopback stand-in: part i at "/p<i>.mp3", counting the requests of each path.
+class AudioPartsImport : public AudiobookImport
+{
+protected:
+    AudioPartsImport() { LocalBookImporter::audioPartRetryDelay = std::chrono::milliseconds(20); }
+    ~AudioPartsImport() override { LocalBookImporter::audioPartRetryDelay = std::chrono::milliseconds(2000); }
+
+    // Parts of the given numbers of frames, each declared with its size.
+    QList<AudioPartSource> serve(const QList<int> &frames, const QStringList &titles = {})
+    {
+        QList<AudioPartSource> parts;
+        for (int i = 0; i < frames.size(); ++i) {
+            const QString path = QStringLiteral("/p%1.mp3").arg(i + 1);
+            const QByteArray bytes = mpegFrames(frames[i]);
+            m_server.route("GET", path, [this, path, bytes](const FakeHttpRequest &) {
+                ++m_requests[path];
+                if (m_answer)
+                    if (std::optional<FakeHttpReply> reply = m_answer(path, m_requests[path]))
+                        return *reply;
+                return FakeHttpReply::text(bytes, 200, "audio/mpeg");
+            });
+            parts.append({m_server.origin() + path.mid(1), titles.value(i), qint64(bytes.size()), std::nullopt});
+        }
+        return parts;
+    }
+    Book importParts(const QList<AudioPartSource> &parts, ImportOnProgress onProgress = {},
+                     const QString &coverUrl = QString())
+    {
+        return runTask(importer().importAudioParts(QStringLiteral("Reader Voice"), nullptr, coverUrl, {}, onProgress,
+                                                   parts, kSource, QStringLiteral("A Recording")));
+    }
+    QString stagingDir() const { return booksRoot() + QStringLiteral("/.") + LocalBookImporter::audioPartsBookKey(kSource); }
+
+    const QString kSource = QStringLiteral("https://catalogue.example/details/recording");
+    FakeHttpServer m_server;
+    QHash<QString, int> m_requests;
+    // Overrides the answer for a path and its request count.
+    std::function<std::optional<FakeHttpReply>(const QString &, int)> m_answer;
+};
+
+}  // namespace
+
+TEST_F(AudioPartsImport, PartsBecomeOneBookWithAChapterEach)
+{
+    const QList<AudioPartSource> parts = serve({100, 200, 300}, {" Intro ", "", "End"});
+    QImage picture(40, 40, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray cover;
+    QBuffer buffer(&cover);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    m_server.route("GET", "/cover", [cover](const FakeHttpRequest &) { return FakeHttpReply::text(cover, 200, "image/png"); });
+    QList<double> progress;
+    const Book book = importParts(parts, [&](double p) { progress << p; }, m_server.origin() + "cover");
+    EXPECT_EQ(book.bookKey, LocalBookImporter::audioPartsBookKey(kSource));
+    EXPECT_TRUE(book.bookKey.startsWith("local-") && book.bookKey.size() == 38);
+    EXPECT_EQ(book.title, QStringLiteral("A Recording"));
+    EXPECT_EQ(book.format, QStringLiteral("mp3"));
+    EXPECT_EQ(book.sectionCount, 3);
+    ASSERT_TRUE(book.coverUrl);
+    EXPECT_TRUE(book.coverUrl->endsWith("/cover.png"));
+    // Sizes 1:2:3, so the first part done is 0.9 × 1/6.
+    EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [](double p) { return std::abs(p - 0.15) < 1e-9; }));
+    EXPECT_TRUE(progress.contains(0.95));
+    EXPECT_EQ(progress.last(), 1.0);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+
+    const QJsonObject info = jsonFile(book.bookKey + "/audio.json");
+    const QJsonArray list = info.value("parts").toArray();
+    ASSERT_EQ(list.size(), 3);
+    const qint64 first = std::llround(mpegFramesMs(100)), second = std::llround(mpegFramesMs(200));
+    EXPECT_EQ(list[1].toObject(), (QJsonObject{{"file", "parts/002.mp3"}, {"url", parts[1].url},
+                                              {"start_ms", first}, {"duration_ms", second}}));
+    const qint64 total = info.value("duration_ms").toInteger();
+    EXPECT_EQ(total, first + second + std::llround(mpegFramesMs(300)));
+    EXPECT_EQ(titles(info.value("chapters").toArray()), (QStringList{"Intro", "Part 2", "End"}));
+    EXPECT_EQ(info.value("chapters").toArray().at(2).toObject().value("end_ms").toInteger(), total);
+    EXPECT_EQ(jsonFile(book.bookKey + "/meta.json").value("format").toString(), QStringLiteral("mp3"));
+    for (const char *file : {"parts/001.mp3", "parts/002.mp3", "parts/003.mp3"})
+        EXPECT_TRUE(QFileInfo::exists(booksRoot() + u'/' + book.bookKey + u'/' + file)) << file;
+    EXPECT_FALSE(QFileInfo::exists(stagingDir()));
+    const QList<UserBookLocal> rows = bookRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].origin, QStringLiteral("catalog"));
+    EXPECT_EQ(rows[0].sourceUrl, kSource);
+    EXPECT_EQ(rows[0].author, QStringLiteral("Reader Voice"));
+    EXPECT_TRUE(runTask(LocalBookImporter::audioComplete(book.bookKey)));
+    // All parts present: the same recording again is a duplicate, fetched from nowhere.
+    m_requests.clear();
+    EXPECT_THROW(importParts(parts), DuplicateBookError);
+    EXPECT_TRUE(m_requests.isEmpty());
+}
+
+TEST_F(AudioPartsImport, RetryAfterAFailureResumesAtTheFailedPart)
+{
+    const QList<AudioPartSource> parts = serve({20, 20, 20, 20, 20});
+    bool broken = true;
+    m_answer = [&](const QString &path, int) -> std::optional<FakeHttpReply> {
+        if (broken && path == QLatin1String("/p3.mp3"))
+            return FakeHttpReply::text("down", 500);
+        return std::nullopt;
+    };
+    EXPECT_THROW(importParts(parts), HttpRequestError);
+    EXPECT_EQ(m_requests.value("/p3.mp3"), 2);  // one retry, then the failure
+    EXPECT_TRUE(QFileInfo::exists(stagingDir()));
+    EXPECT_EQ(bookDirs(), QStringList());
+    EXPECT_TRUE(bookRows().isEmpty());
+
+    broken = false;
+    m_requests.clear();
+    const Book book = importParts(parts);
+    EXPECT_EQ(m_requests.keys().size(), 3);
+    for (const char *path : {"/p3.mp3", "/p4.mp3", "/p5.mp3"})
+        EXPECT_EQ(m_requests.value(path), 1) << path;
+    EXPECT_EQ(book.sectionCount, 5);
+    EXPECT_FALSE(QFileInfo::exists(stagingDir()));
+}
+
+TEST_F(AudioPartsImport, ServerAnswersAndPartsThatAreNotAudio)
+{
+    const QList<AudioPartSource> parts = serve({20, 20});
+    // A page in place of audio fails the import and drops what was staged.
+    m_answer = [](const QString &path, int) -> std::optional<FakeHttpReply> {
+        if (path == QLatin1String("/p2.mp3"))
+            return FakeHttpReply::text("<!DOCTYPE html><html><body>Not here</body></html>", 200, "text/html");
+        return std::nullopt;
+    };
+    EXPECT_EQ(failureOf([&] { importParts(parts); }), QStringLiteral("part 2 is not audio"));
+    EXPECT_FALSE(QFileInfo::exists(stagingDir()));
+    EXPECT_EQ(bookDirs(), QStringList());
+
+    // 503 once: retried; 404: failed at once, no retry.
+    m_requests.clear();
+    m_answer = [](const QString &path, int count) -> std::optional<FakeHttpReply> {
+        if (path == QLatin1String("/p1.mp3") && count == 1)
+            return FakeHttpReply::text("busy", 503);
+        return std::nullopt;
+    };
+    EXPECT_EQ(importParts(parts).sectionCount, 2);
+    EXPECT_EQ(m_requests.value("/p1.mp3"), 2);
+    runTask(BookStorage::deleteAll(LocalBookImporter::audioPartsBookKey(kSource)));
+    runTask(db().execute(QStringLiteral("DELETE FROM user_books"), {}));
+
+    m_requests.clear();
+    m_answer = [](const QString &path, int) -> std::optional<FakeHttpReply> {
+        if (path == QLatin1String("/p2.mp3"))
+            return FakeHttpReply::text("gone", 404);
+        return std::nullopt;
+    };
+    try {
+        importParts(parts);
+        ADD_FAILURE() << "imported";
+    } catch (const HttpRequestError &e) {
+        EXPECT_EQ(e.statusCode(), 404);
+    }
+    EXPECT_EQ(m_requests.value("/p2.mp3"), 1);
+    EXPECT_EQ(failureOf([&] { importParts({}); }), QStringLiteral("no parts"));
 }
