@@ -1198,6 +1198,22 @@ QCoro::Task<std::optional<FetchedCover>> fetchAudioCover(QNetworkAccessManager &
     co_return out;
 }
 
+// A new parts-form book's files: its cover (when it has one; the stored path is returned), audio.json, meta.json.
+QCoro::Task<std::optional<QString>> storePartsBookFiles(QString key, std::optional<FetchedCover> cover,
+                                                        QList<AudioInfoPart> layout, QList<AudiobookChapter> sections)
+{
+    std::optional<QString> coverPath;
+    if (cover) {
+        auto writing = BookStorage::writeCover(key, cover->bytes, cover->ext);
+        coverPath = co_await writing;
+    }
+    auto writingInfo = BookStorage::writeAudioInfo(key, partsAudioInfoJson(layout, sections));
+    co_await writingInfo;
+    auto writingMeta = BookStorage::writeMeta(key, audiobookMetaJson(key, QStringLiteral("mp3"), sections));
+    co_await writingMeta;
+    co_return coverPath;
+}
+
 template <class E>
 bool failedWith(const std::exception_ptr &failure)
 {
@@ -1348,14 +1364,8 @@ QCoro::Task<Book> LocalBookImporter::importAudioPartsCore(std::optional<QString>
             cover = FetchedCover{infos[0].cover->bytes, infos[0].cover->mimeType.endsWith(QLatin1String("png"))
                                                             ? QStringLiteral("png")
                                                             : QStringLiteral("jpg")};
-        if (cover) {
-            auto writing = BookStorage::writeCover(key, cover->bytes, cover->ext);
-            coverPath = co_await writing;
-        }
-        auto writingInfo = BookStorage::writeAudioInfo(key, partsAudioInfoJson(layout, sections));
-        co_await writingInfo;
-        auto writingMeta = BookStorage::writeMeta(key, audiobookMetaJson(key, QStringLiteral("mp3"), sections));
-        co_await writingMeta;
+        auto storing = storePartsBookFiles(key, cover, layout, sections);
+        coverPath = co_await storing;
     }
     for (int i = 0; i < n; ++i) {
         auto moving = BookStorage::moveAudioPartIn(key, layout[i].file, staged(i));
@@ -1378,6 +1388,221 @@ QCoro::Task<Book> LocalBookImporter::importAudioPartsCore(std::optional<QString>
                                       QStringLiteral("catalog"), sourceUrl, bookTitle, std::nullopt, onProgress,
                                       createdKey);
     co_return co_await committing;
+}
+
+QCoro::Task<bool> LocalBookImporter::bookExists(QString key)
+{
+    auto lookup = m_db.select(QStringLiteral("SELECT book_key FROM user_books WHERE book_key = ?"), {SqlValue{key}});
+    const QList<SqlRow> rows = co_await lookup;
+    co_return !rows.isEmpty();
+}
+
+QCoro::Task<> LocalBookImporter::fillPartUrls(QString key, QList<AudioPartSource> parts)
+{
+    auto reading = BookStorage::readAudioInfo(key);
+    std::optional<QJsonObject> json = co_await reading;
+    if (!json)
+        co_return;
+    QJsonArray list = json->value(QStringLiteral("parts")).toArray();
+    if (!json->value(QStringLiteral("parts")).isArray() || list.size() != parts.size())
+        co_return;
+    bool filled = false;
+    for (int i = 0; i < list.size(); ++i) {
+        QJsonObject part = list[i].toObject();
+        if (part.value(QStringLiteral("url")).isString())
+            continue;
+        part.insert(QStringLiteral("url"), parts[i].url);
+        list[i] = part;
+        filled = true;
+    }
+    if (!filled)
+        co_return;
+    json->insert(QStringLiteral("parts"), list);
+    auto writing = BookStorage::writeAudioInfo(key, *json);
+    co_await writing;
+}
+
+QCoro::Task<std::optional<Book>> LocalBookImporter::addStreamingAudiobook(std::optional<QString> author,
+                                                                          QString coverUrl,
+                                                                          QList<AudioPartSource> parts,
+                                                                          QString sourceUrl, QString title)
+{
+    if (parts.isEmpty())
+        throw AudiobookUnreadableError(QStringLiteral("no parts"));
+    const QString key = audioPartsBookKey(sourceUrl);
+    auto lookup = m_db.select(QStringLiteral("SELECT * FROM user_books WHERE book_key = ?"), {SqlValue{key}});
+    const QList<SqlRow> rows = co_await lookup;
+    if (!rows.isEmpty()) {
+        auto filling = fillPartUrls(key, parts);
+        co_await filling;
+        co_return bookOfRow(m_db.userBooks().readRow(rows.first()));
+    }
+    for (const AudioPartSource &p : parts)
+        if (!p.duration || p.duration->count() < 1000)
+            co_return std::nullopt;
+
+    QList<AudioInfoPart> layout;
+    QList<AudiobookChapter> sections;
+    qint64 start = 0;
+    for (int i = 0; i < parts.size(); ++i) {
+        const qint64 length = parts[i].duration->count() / 1000;
+        layout.append({audioPartFileName(i, QStringLiteral("mp3")), parts[i].url, start, length});
+        const QString partTitle = parts[i].title.trimmed();
+        sections.append({partTitle.isEmpty() ? untitledSectionLabel(i) : partTitle, start, start + length});
+        start += length;
+    }
+    std::optional<Book> book;
+    std::exception_ptr failure;
+    try {
+        std::optional<QString> coverPath;
+        std::optional<FetchedCover> cover;
+        if (!coverUrl.isEmpty()) {
+            PartsClient client = newPartsClient();
+            const QString staging = BookStorage::stagingDirFor(key);
+            if (!QDir().mkpath(staging))
+                throw BookFileError(("cannot create " + staging).toStdString());
+            auto fetching = fetchAudioCover(*client, coverUrl, staging + QStringLiteral("/cover.part"));
+            cover = co_await fetching;
+            auto removing = removeLogged(staging, QStringLiteral("staging"));
+            co_await removing;
+        }
+        auto storing = storePartsBookFiles(key, cover, layout, sections);
+        coverPath = co_await storing;
+        std::optional<QString> createdKey = key;
+        const QString bookTitle = title.trimmed().isEmpty() ? QStringLiteral("Untitled") : title.trimmed();
+        auto committing = commitAudiobook(author, key, sections, coverPath, QStringLiteral("mp3"),
+                                          QStringLiteral("catalog"), sourceUrl, bookTitle, std::nullopt, {},
+                                          createdKey);
+        book = co_await committing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return book;
+    auto removal = removeOrphan(key);
+    co_await removal;
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<AudioMissingParts> LocalBookImporter::missingAudioParts(QString bookKey)
+{
+    auto reading = BookStorage::readAudioInfo(bookKey);
+    const std::optional<QJsonObject> json = co_await reading;
+    AudioMissingParts out;
+    if (!json || !json->value(QStringLiteral("parts")).isArray())
+        co_return out;
+    const QJsonArray list = json->value(QStringLiteral("parts")).toArray();
+    out.total = int(list.size());
+    for (int i = 0; i < list.size(); ++i) {
+        const QJsonObject part = list[i].toObject();
+        const QJsonValue file = part.value(QStringLiteral("file"));
+        if (!part.value(QStringLiteral("url")).isString() || !file.isString())
+            continue;
+        // A name leading out of the book's directory is never fetched.
+        if (isBookRelativePath(file.toString())
+            && !QFileInfo::exists(BookStorage::audioFilePath(bookKey, file.toString())))
+            out.missing.append(i);
+    }
+    co_return out;
+}
+
+QCoro::Task<> LocalBookImporter::correctPartLength(QString key, int index, qint64 probedMs)
+{
+    auto reading = BookStorage::readAudioInfo(key);
+    std::optional<QJsonObject> json = co_await reading;
+    if (!json || !json->value(QStringLiteral("parts")).isArray() || probedMs <= 0)
+        co_return;
+    QJsonArray parts = json->value(QStringLiteral("parts")).toArray();
+    if (index < 0 || index >= parts.size())
+        co_return;
+    QJsonObject part = parts[index].toObject();
+    if (std::llabs(part.value(QStringLiteral("duration_ms")).toInteger() - probedMs) <= 2000)
+        co_return;
+    part.insert(QStringLiteral("duration_ms"), probedMs);
+    parts[index] = part;
+    qint64 start = 0;
+    for (int i = 0; i < parts.size(); ++i) {
+        QJsonObject p = parts[i].toObject();
+        p.insert(QStringLiteral("start_ms"), start);
+        start += p.value(QStringLiteral("duration_ms")).toInteger();
+        parts[i] = p;
+    }
+    json->insert(QStringLiteral("parts"), parts);
+    json->insert(QStringLiteral("duration_ms"), start);
+    if (json->value(QStringLiteral("chapters")).isArray()) {
+        QJsonArray chapters = json->value(QStringLiteral("chapters")).toArray();
+        if (chapters.size() == parts.size()) {
+            for (int i = 0; i < chapters.size(); ++i) {
+                QJsonObject c = chapters[i].toObject();
+                const QJsonObject p = parts[i].toObject();
+                const qint64 s = p.value(QStringLiteral("start_ms")).toInteger();
+                c.insert(QStringLiteral("start_ms"), s);
+                c.insert(QStringLiteral("end_ms"), s + p.value(QStringLiteral("duration_ms")).toInteger());
+                chapters[i] = c;
+            }
+            json->insert(QStringLiteral("chapters"), chapters);
+        }
+    }
+    auto writing = BookStorage::writeAudioInfo(key, *json);
+    co_await writing;
+}
+
+QCoro::Task<> LocalBookImporter::fetchAudioPart(QString bookKey, int index, CancelToken *token,
+                                                std::function<void(qint64, qint64)> onBytes)
+{
+    auto reading = BookStorage::readAudioInfo(bookKey);
+    const std::optional<QJsonObject> json = co_await reading;
+    if (!json || !json->value(QStringLiteral("parts")).isArray())
+        co_return;
+    const QJsonArray parts = json->value(QStringLiteral("parts")).toArray();
+    if (index < 0 || index >= parts.size())
+        co_return;
+    const QJsonObject part = parts[index].toObject();
+    const QJsonValue url = part.value(QStringLiteral("url"));
+    const QJsonValue file = part.value(QStringLiteral("file"));
+    if (!url.isString() || !file.isString() || !isBookRelativePath(file.toString()))
+        co_return;
+    if (QFileInfo::exists(BookStorage::audioFilePath(bookKey, file.toString())))
+        co_return;
+    const QString staging = BookStorage::stagingDirFor(bookKey);
+    const QString staged = staging + QStringLiteral("/stream_") + QString::number(index) + QStringLiteral(".part");
+    const QString label = QStringLiteral("part ") + QString::number(index + 1);
+    std::exception_ptr failure;
+    try {
+        if (!QDir().mkpath(staging))
+            throw BookFileError(("cannot create " + staging).toStdString());
+        PartsClient client = newPartsClient();
+        auto download = downloadAudioPart(*client, url.toString(), staged, token, label, onBytes, {});
+        co_await download;
+        if (sniffAudioContainer(fileHead(staged)) != AudioContainer::mp3)
+            throw AudiobookUnreadableError(label + QStringLiteral(" is not MP3"));
+        AudiobookInfo info;
+        try {
+            auto probing = probeAudioInWorker(staged, bookKey, AudioContainer::mp3, false);
+            info = co_await probing;
+        } catch (const AudiobookProbeException &e) {
+            throw AudiobookUnreadableError(e.message);
+        }
+        auto before = bookExists(bookKey);
+        if (co_await before) {
+            auto moving = BookStorage::moveAudioPartIn(bookKey, file.toString(), staged);
+            co_await moving;
+            auto after = bookExists(bookKey);
+            if (co_await after) {
+                auto correcting = correctPartLength(bookKey, index, info.totalMs);
+                co_await correcting;
+            } else {
+                // Deleted while the part was moved in: the move made the directory again.
+                auto removal = removeOrphan(bookKey);
+                co_await removal;
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    QFile::remove(staged);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<Book> LocalBookImporter::importLocked(LockedComicFile locked, QString password,

@@ -73,7 +73,14 @@ struct AudioPartSource
     QString url;
     QString title;
     std::optional<qint64> sizeBytes;
-    std::optional<qint64> durationMs;
+    std::optional<std::chrono::microseconds> duration;
+};
+
+// Which parts of a parts-form audiobook have an address but no file yet (indexes from 0), of how many.
+struct AudioMissingParts
+{
+    QList<int> missing;
+    int total = 0;
 };
 
 // A picked, dropped or shared file as the importer takes it. `stream` is read from the start; a file without
@@ -224,6 +231,18 @@ public:
     static QString audioPartsBookKey(const QString &sourceUrl);
     // The wait before the one retry of a part whose server failed or could not be reached.
     static std::chrono::milliseconds audioPartRetryDelay;
+    // A book that streams its parts while the fetcher downloads them: created at once with every part pointing at
+    // its address (parts "parts/NNN.mp3", one chapter each). None when a part's length is unknown. A recording
+    // already in the library is returned as it is, with part addresses it lacked filled in.
+    virtual QCoro::Task<std::optional<Book>> addStreamingAudiobook(std::optional<QString> author, QString coverUrl,
+                                                                   QList<AudioPartSource> parts, QString sourceUrl,
+                                                                   QString title);
+    static QCoro::Task<AudioMissingParts> missingAudioParts(QString bookKey);
+    // Downloads, checks (MP3 only) and stores one part, then corrects its listed length from the probe. Does
+    // nothing when the part is present or audio.json does not describe it; nothing is kept when the book was
+    // deleted meanwhile. Fails with the download's error or AudiobookUnreadableError; no staging file survives.
+    virtual QCoro::Task<> fetchAudioPart(QString bookKey, int index, CancelToken *token,
+                                         std::function<void(qint64, qint64)> onBytes);
     // True when audio.json has parts and every part's file is present in the book's directory.
     static QCoro::Task<bool> audioComplete(QString bookKey);
 
@@ -274,6 +293,9 @@ private:
                                       std::optional<QString> sourceUrl, QString title,
                                       std::optional<QString> audioPath, ImportOnProgress onProgress,
                                       std::optional<QString> &createdKey);
+    QCoro::Task<bool> bookExists(QString key);
+    static QCoro::Task<> correctPartLength(QString key, int index, qint64 probedMs);
+    static QCoro::Task<> fillPartUrls(QString key, QList<AudioPartSource> parts);
     QCoro::Task<Book> importAudioPartsCore(std::optional<QString> author, CancelToken *token, QString coverUrl,
                                            ImportIsCancelled isCancelled, ImportOnProgress onProgress,
                                            QList<AudioPartSource> parts, QString sourceUrl, QString title,

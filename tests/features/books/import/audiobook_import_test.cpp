@@ -334,3 +334,142 @@ TEST_F(AudioPartsImport, ServerAnswersAndPartsThatAreNotAudio)
     EXPECT_EQ(m_requests.value("/p2.mp3"), 1);
     EXPECT_EQ(failureOf([&] { importParts({}); }), QStringLiteral("no parts"));
 }
+
+namespace {
+
+std::optional<std::chrono::microseconds> us(qint64 v) { return std::chrono::microseconds(v); }
+
+QJsonObject withPart(QJsonObject info, int index, const QString &key, const QJsonValue &value)
+{
+    QJsonArray parts = info.value("parts").toArray();
+    QJsonObject p = parts[index].toObject();
+    if (value.isUndefined())
+        p.remove(key);
+    else
+        p.insert(key, value);
+    parts[index] = p;
+    info.insert("parts", parts);
+    return info;
+}
+
+}  // namespace
+
+TEST_F(AudioPartsImport, StreamingBookLayoutMissingPartsAndAddingAgain)
+{
+    QList<AudioPartSource> parts;
+    for (int i = 0; i < 12; ++i)
+        parts.append({QStringLiteral("https://files.example/%1.mp3").arg(i + 1), QString(), std::nullopt,
+                      us(i == 0 ? 59999900 : 60000000)});
+    QList<AudioPartSource> unknown = parts;
+    unknown[5].duration.reset();
+    EXPECT_FALSE(runTask(importer().addStreamingAudiobook({}, {}, unknown, kSource, "Streamed")));
+    EXPECT_TRUE(rootEntries().isEmpty());
+
+    const std::optional<Book> book = runTask(importer().addStreamingAudiobook({}, {}, parts, kSource, "Streamed"));
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->sectionCount, 12);
+    EXPECT_FALSE(book->coverUrl);
+    const QString key = book->bookKey;
+    const QJsonObject info = jsonFile(key + "/audio.json");
+    const QJsonArray list = info.value("parts").toArray();
+    EXPECT_EQ(list[0].toObject().value("duration_ms").toInteger(), 59999);
+    EXPECT_EQ(list[1].toObject().value("start_ms").toInteger(), 59999);
+    EXPECT_EQ(list[11].toObject().value("file").toString(), QStringLiteral("parts/012.mp3"));
+    EXPECT_EQ(info.value("duration_ms").toInteger(), 59999 + 11 * 60000);
+    EXPECT_EQ(bookRows().at(0).origin, QStringLiteral("catalog"));
+    const AudioMissingParts missing = runTask(LocalBookImporter::missingAudioParts(key));
+    EXPECT_EQ(missing.total, 12);
+    EXPECT_EQ(missing.missing.size(), 12);
+    EXPECT_EQ(missing.missing.last(), 11);
+    EXPECT_FALSE(runTask(LocalBookImporter::audioComplete(key)));
+
+    // Added again: the same book; a part that lost its address gets it back, the others keep theirs.
+    runTask(BookStorage::writeAudioInfo(key, withPart(withPart(info, 2, "url", QJsonValue::Undefined), 3, "url",
+                                                       "https://mirror.example/4.mp3")));
+    EXPECT_EQ(runTask(LocalBookImporter::missingAudioParts(key)).missing.size(), 11);
+    const std::optional<Book> again = runTask(importer().addStreamingAudiobook({}, {}, parts, kSource, "Streamed"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->bookKey, key);
+    const QJsonArray healed = jsonFile(key + "/audio.json").value("parts").toArray();
+    EXPECT_EQ(healed[2].toObject().value("url").toString(), parts[2].url);
+    EXPECT_EQ(healed[3].toObject().value("url").toString(), QStringLiteral("https://mirror.example/4.mp3"));
+    EXPECT_EQ(bookRows().size(), 1);
+
+    // A single-file book has no parts to fetch.
+    const Book single = importPicked("one.mp3", mpegFrames(50));
+    const AudioMissingParts none = runTask(LocalBookImporter::missingAudioParts(single.bookKey));
+    EXPECT_EQ(none.total, 0);
+    EXPECT_TRUE(none.missing.isEmpty());
+}
+
+TEST_F(AudioPartsImport, FetchedPartsCorrectTheListedLengths)
+{
+    const QList<AudioPartSource> served = serve({200, 200, 200});
+    const qint64 real = std::llround(mpegFramesMs(200));
+    // Listed 3,500 ms short for part 1, 1,500 ms short for part 2, exact for part 3.
+    QList<AudioPartSource> parts = served;
+    parts[0].duration = us((real - 3500) * 1000);
+    parts[1].duration = us((real - 1500) * 1000);
+    parts[2].duration = us(real * 1000);
+    const QString key = runTask(importer().addStreamingAudiobook({}, {}, parts, kSource, "S"))->bookKey;
+
+    QList<qint64> received;
+    runTask(importer().fetchAudioPart(key, 0, nullptr, [&](qint64 r, qint64) { received << r; }));
+    EXPECT_FALSE(received.isEmpty());
+    QJsonObject info = jsonFile(key + "/audio.json");
+    QJsonArray list = info.value("parts").toArray();
+    EXPECT_EQ(list[0].toObject().value("duration_ms").toInteger(), real);
+    EXPECT_EQ(list[1].toObject().value("start_ms").toInteger(), real);
+    EXPECT_EQ(list[2].toObject().value("start_ms").toInteger(), 2 * real - 1500);
+    EXPECT_EQ(info.value("duration_ms").toInteger(), 3 * real - 1500);
+    EXPECT_EQ(info.value("chapters").toArray().at(1).toObject().value("start_ms").toInteger(), real);
+    EXPECT_EQ(runTask(LocalBookImporter::missingAudioParts(key)).missing, (QList<int>{1, 2}));
+
+    // Within 2 s of the listing: nothing changes. A present part is not fetched again.
+    runTask(importer().fetchAudioPart(key, 1, nullptr, {}));
+    EXPECT_EQ(jsonFile(key + "/audio.json").value("duration_ms").toInteger(), 3 * real - 1500);
+    m_requests.clear();
+    runTask(importer().fetchAudioPart(key, 0, nullptr, {}));
+    runTask(importer().fetchAudioPart(key, 7, nullptr, {}));
+    EXPECT_TRUE(m_requests.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(stagingDir() + "/stream_0.part"));
+}
+
+TEST_F(AudioPartsImport, FetchRefusesOtherAudioAndForgetsDeletedBooks)
+{
+    QList<AudioPartSource> parts = serve({50, 50});
+    for (AudioPartSource &p : parts)
+        p.duration = us(1000000);
+    const QString key = runTask(importer().addStreamingAudiobook({}, {}, parts, kSource, "S"))->bookKey;
+    const QByteArray m4a = remuxToMp4(mpegFrames(50), AudioTags(), "mp4");
+    m_answer = [m4a](const QString &path, int) -> std::optional<FakeHttpReply> {
+        if (path == QLatin1String("/p1.mp3"))
+            return FakeHttpReply::text(m4a, 200, "audio/mp4");
+        return std::nullopt;
+    };
+    EXPECT_EQ(failureOf([&] { runTask(importer().fetchAudioPart(key, 0, nullptr, {})); }),
+              QStringLiteral("part 1 is not MP3"));
+    EXPECT_FALSE(QFileInfo::exists(stagingDir() + "/stream_0.part"));
+    EXPECT_FALSE(QFileInfo::exists(booksRoot() + u'/' + key + "/parts/001.mp3"));
+
+    // The book is gone by the time its part arrives: nothing is stored, no directory comes back.
+    runTask(db().execute(QStringLiteral("DELETE FROM user_books"), {}));
+    runTask(importer().fetchAudioPart(key, 1, nullptr, {}));
+    EXPECT_FALSE(QFileInfo::exists(booksRoot() + u'/' + key + "/parts/002.mp3"));
+}
+
+TEST_F(AudioPartsImport, FullDownloadFillsAnIncompleteStreamingBook)
+{
+    QList<AudioPartSource> parts = serve({40, 40});
+    for (AudioPartSource &p : parts)
+        p.duration = us(1000000);
+    const QString key = runTask(importer().addStreamingAudiobook({}, {}, parts, kSource, "Streamed"))->bookKey;
+    const QJsonObject before = jsonFile(key + "/audio.json");
+    const Book book = importParts(parts);
+    EXPECT_EQ(book.bookKey, key);
+    EXPECT_EQ(book.title, QStringLiteral("Streamed"));  // the existing row, not the download's title
+    EXPECT_TRUE(runTask(LocalBookImporter::audioComplete(key)));
+    EXPECT_EQ(jsonFile(key + "/audio.json"), before);
+    EXPECT_EQ(bookRows().size(), 1);
+    EXPECT_THROW(importParts(parts), DuplicateBookError);
+}
