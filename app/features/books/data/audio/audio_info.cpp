@@ -1,6 +1,5 @@
 #include "features/books/data/audio/audio_info.h"
 
-#include "core/storage/book_storage.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -47,7 +46,9 @@ bool isBookRelativePath(const QString &path)
 
 QJsonObject singleFileAudioInfoJson(const QString &format, qint64 durationMs, const QList<AudiobookChapter> &chapters)
 {
-    return {{QStringLiteral("file"), BookStorage::audioFileName(format)},
+    // The name the book store gives a single audio file of this format.
+    const QString file = format == QLatin1String("mp3") ? QStringLiteral("audio.mp3") : QStringLiteral("audio.m4a");
+    return {{QStringLiteral("file"), file},
             {QStringLiteral("duration_ms"), durationMs},
             {QStringLiteral("chapters"), chaptersJson(chapters)}};
 }
