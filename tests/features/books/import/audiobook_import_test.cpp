@@ -1,4 +1,5 @@
 #include "features/books/data/audio/audio_info.h"
+#include "features/books/domain/local_import_queue.h"
 #include "import_fixture.h"
 #include "support/books/audio_fixtures.h"
 #include "support/fake_http_server.h"
@@ -472,4 +473,30 @@ TEST_F(AudioPartsImport, FullDownloadFillsAnIncompleteStreamingBook)
     EXPECT_EQ(jsonFile(key + "/audio.json"), before);
     EXPECT_EQ(bookRows().size(), 1);
     EXPECT_THROW(importParts(parts), DuplicateBookError);
+}
+
+TEST_F(AudioPartsImport, QueuedAsAUrlTaskAndRetriedWhereItStopped)
+{
+    const QList<AudioPartSource> parts = serve({20, 20, 20});
+    bool broken = true;
+    m_answer = [&](const QString &path, int) -> std::optional<FakeHttpReply> {
+        if (broken && path == QLatin1String("/p2.mp3"))
+            return FakeHttpReply::text("down", 502);
+        return std::nullopt;
+    };
+    LocalImportQueue queue(importer());
+    const QString id = queue.enqueueAudioParts("A Recording", std::nullopt, QString(), parts, kSource, "A Recording");
+    const LocalImportTask failed = runTask(queue.waitFor(id));
+    EXPECT_EQ(failed.status, LocalImportStatus::failed);
+    EXPECT_EQ(failed.kind, LocalImportKind::url);
+    EXPECT_EQ(failed.url, kSource);
+    broken = false;
+    m_requests.clear();
+    const std::optional<QString> again = queue.retry(id);
+    ASSERT_TRUE(again);
+    const LocalImportTask done = runTask(queue.waitFor(*again));
+    EXPECT_EQ(done.status, LocalImportStatus::done);
+    ASSERT_TRUE(done.book);
+    EXPECT_EQ(done.book->sectionCount, 3);
+    EXPECT_FALSE(m_requests.contains("/p1.mp3"));  // kept from the first run
 }
