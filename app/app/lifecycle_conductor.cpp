@@ -8,6 +8,8 @@
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
 #include "features/book_intake/presentation/book_intake_hub.h"
+#include "features/books/data/local_book_importer.h"
+#include "features/books/presentation/screens/audiobook_routes.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
 #include "features/onboarding/domain/welcome_novel.h"
 #include "l10n/localizations.h"
@@ -119,6 +121,7 @@ void LifecycleConductor::attach(QWindow *window)
         quick->update();
     });
     AppRouter::instance().setForeignLinkHandler([](const QString &link) { DeepLinkService::instance().handleUri(link); });
+    installAudiobookRedirect([]() -> AppDatabase & { return LocalBookImporter::instance().database(); });
     links.start();
 
     // The welcome novel follows the interface language: now, when the system's languages change and when the

@@ -123,6 +123,17 @@ QList<std::pair<QString, QByteArray>> fixtureSeeds()
                              R"("chapters":[{"title":"One","start":0},{"title":"Two","start":2},{"start":"x"}],)"
                              R"("mode":"rtl","summary":"S"})")});
     seeds.append({QStringLiteral("comic_manifest"), QByteArray(R"({"pages":["a"],"sizes":{}})")});
+    seeds.append({QStringLiteral("audio_sniff"), QByteArray("\0\0\0\x20" "ftypM4B \0\0\0\0", 16)});
+    seeds.append({QStringLiteral("audio_sniff"), QByteArray("\xFF\xFB\x90\x00", 4)});
+    const QByteArray chpl("\0\0\0\x1E" "chpl" "\x01\0\0\0" "\0\0\0\0" "\x01" "\0\0\0\0\0\x98\x96\x80" "\x03" "One", 30);
+    seeds.append({QStringLiteral("mp4_boxes"), QByteArray("\0\0\0\x26" "udta", 8) + chpl});
+    seeds.append({QStringLiteral("mp4_boxes"), QByteArray("\0\0\0\x10" "ftypM4B \0\0\0\0" "\0\0\0\x01" "free"
+                                                          "\0\0\0\0\0\0\0\x10" "\0\0\0\0" "moov", 40)});
+    seeds.append({QStringLiteral("audio_json"),
+                  QByteArray(R"({"parts":[{"file":"parts/001.mp3","url":"https://h/1.mp3","start_ms":0,"duration_ms":1000}],)"
+                             R"("duration_ms":1000,"chapters":[{"title":"Part 1","start_ms":0,"end_ms":1000}]})")});
+    seeds.append({QStringLiteral("audio_json"),
+                  QByteArray(R"({"file":"../audio.mp3","duration_ms":5,"chapters":[]})")});
     return seeds;
 }
 

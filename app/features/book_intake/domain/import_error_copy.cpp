@@ -42,7 +42,7 @@ ImportErrorCopy importErrorCopy(const AppLocalizations &catalogue, std::exceptio
     } catch (const std::exception &e) {
         if (isAnyOf<EpubDrmError, MobiDrmError>(e))
             return fixed(catalogue.text(L10n::booksDrmError));
-        if (isAnyOf<EpubMalformedError, MobiMalformedError, DocxMalformedError>(e))
+        if (isAnyOf<EpubMalformedError, MobiMalformedError, DocxMalformedError, AudiobookUnreadableError>(e))
             return byFlow(catalogue.text(L10n::booksEpubMalformedUrlError), catalogue.text(L10n::booksEpubMalformedFileError));
         if (is<PdfMalformedError>(e))
             return byFlow(catalogue.text(L10n::booksEpubMalformedUrlError), catalogue.text(L10n::booksPdfMalformedFileError));
@@ -92,7 +92,7 @@ QString folderImportErrorCode(std::exception_ptr error)
             return QStringLiteral("pdf_encrypted");
         if (is<PdfMalformedError>(e))
             return QStringLiteral("pdf_malformed");
-        if (isAnyOf<EpubMalformedError, DocxMalformedError, MobiMalformedError>(e))
+        if (isAnyOf<EpubMalformedError, DocxMalformedError, MobiMalformedError, AudiobookUnreadableError>(e))
             return QStringLiteral("malformed");
         if (is<LegacyOfficeFormatError>(e))
             return QStringLiteral("legacy_office");

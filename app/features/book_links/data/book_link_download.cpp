@@ -149,8 +149,8 @@ public:
     {
     }
 
-    QCoro::Task<QUrl> run(QUrl url, QString referrer, QString destPath, QPointer<CancelToken> cancelToken,
-                          std::function<void(double)> onProgress)
+    QCoro::Task<WebFileDownload> run(QUrl url, QString referrer, QString destPath, QPointer<CancelToken> cancelToken,
+                                     std::function<void(qint64, qint64)> onBytes)
     {
         RequestOptions described;
         described.method = QStringLiteral("GET");
@@ -160,7 +160,8 @@ public:
             request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
             request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
             request.setRawHeader("User-Agent", kBookDownloadUserAgent.toUtf8());
-            request.setRawHeader("Referer", referrer.toUtf8());
+            if (!referrer.isEmpty())
+                request.setRawHeader("Referer", referrer.toUtf8());
             std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(m_network.get(request),
                                                                             [](QNetworkReply *r) { r->deleteLater(); });
             QFile file(destPath);
@@ -219,9 +220,9 @@ public:
                 }
                 file.write(reply->readAll());
             });
-            connect(reply.get(), &QNetworkReply::downloadProgress, &scope, [onProgress](qint64 received, qint64 total) {
-                if (onProgress && total > 0)
-                    onProgress(double(received) / double(total) * 0.1);
+            connect(reply.get(), &QNetworkReply::downloadProgress, &scope, [onBytes, &status](qint64 received, qint64 total) {
+                if (onBytes && status() >= 200 && status() < 300)
+                    onBytes(received, total);
             });
 
             co_await reply.get();
@@ -269,7 +270,7 @@ public:
             file.write(rest);
             if (!file.flush())
                 throw fail(HttpErrorKind::Other, QStringLiteral("Cannot write ") + destPath);
-            co_return url;
+            co_return WebFileDownload{url, QString::fromLatin1(reply->rawHeader("Content-Type"))};
         }
     }
 
@@ -297,8 +298,11 @@ QCoro::Task<void> downloadBookLink(QString link, QString destPath, CancelToken *
         QString referrer = origin.isEmpty() ? link : origin + u'/';
         for (int hop = 0; hop < kMaxInterstitialHops; ++hop) {
             LinkTransfer transfer(*network, settings);
-            auto fetch = transfer.run(current, referrer, destPath, cancelToken, onProgress);
-            const QUrl finalUrl = co_await fetch;
+            auto fetch = transfer.run(current, referrer, destPath, cancelToken, [onProgress](qint64 received, qint64 total) {
+                if (onProgress && total > 0)
+                    onProgress(double(received) / double(total) * 0.1);
+            });
+            const QUrl finalUrl = (co_await fetch).finalUrl;
             if (isBookDownload(destPath))
                 co_return;
             const std::optional<QString> target = extractInterstitialTargetFromFile(destPath, finalUrl);
@@ -316,4 +320,16 @@ QCoro::Task<void> downloadBookLink(QString link, QString destPath, CancelToken *
         QFile::remove(destPath);
         throw;
     }
+}
+
+QCoro::Task<WebFileDownload> downloadWebFile(QNetworkAccessManager &network, QString link, QString destPath,
+                                             CancelToken *cancelToken, std::function<void(qint64, qint64)> onBytes,
+                                             BookLinkDownloadSettings settings)
+{
+    const QUrl url(link);
+    if (!isWebLink(url))
+        throw LinkGivesNoBookError(kLinkNotWebReason);
+    LinkTransfer transfer(network, settings);
+    auto fetch = transfer.run(url, QString(), destPath, cancelToken, std::move(onBytes));
+    co_return co_await fetch;
 }

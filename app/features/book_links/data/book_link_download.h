@@ -13,6 +13,7 @@
 
 class CancelToken;
 class PreferenceStore;
+class QNetworkAccessManager;
 
 // The settings of one link download. Each download has a client of its own (not the shared API client).
 struct BookLinkDownloadSettings {
@@ -61,6 +62,19 @@ inline constexpr qint64 kHtmlProbeBytes = 4096;
 // book raises LinkGivesNoBookError.
 QCoro::Task<void> downloadBookLink(QString link, QString destPath, CancelToken *cancelToken,
                                    std::function<void(double)> onProgress, BookLinkDownloadSettings settings);
+
+// One GET of an http(s) address into `destPath` by the link download's rules (redirects only to http(s), at most
+// five; the byte cap against the declared length and while streaming; the time-outs; the user agent), without
+// looking at what arrived. `onBytes` gets (received, expected or -1) of a successful answer. Failures as
+// downloadBookLink's; `destPath` may hold a partial body after one. Yields the final address and the content type.
+struct WebFileDownload
+{
+    QUrl finalUrl;
+    QString contentType;
+};
+QCoro::Task<WebFileDownload> downloadWebFile(QNetworkAccessManager &network, QString link, QString destPath,
+                                             CancelToken *cancelToken, std::function<void(qint64, qint64)> onBytes,
+                                             BookLinkDownloadSettings settings);
 
 // Whether a downloaded file is a book: any sniffed book format but plain text; plain text unless its first
 // 4,096 bytes look like HTML.

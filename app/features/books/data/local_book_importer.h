@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/books/data/audio/audio_container_sniffer.h"
+#include "features/books/data/audio/audiobook_probe_types.h"
 #include "features/books/data/book_format_sniffer.h"
 #include "features/books/data/book_parse_limits.h"
 #include "features/books/data/comic/local_comic_parser.h"
@@ -15,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,6 +53,34 @@ public:
     {
     }
     std::optional<QString> reason;
+};
+
+// An audio file or a part that cannot be used as an audiobook (the probe's message, "no parts", "part 2 is not
+// audio").
+class AudiobookUnreadableError : public BookParseError
+{
+public:
+    explicit AudiobookUnreadableError(QString reason)
+        : BookParseError(QStringLiteral("AudiobookUnreadableError(") + reason + u')'), reason(std::move(reason))
+    {
+    }
+    QString reason;
+};
+
+// One remote part of a multi-part audiobook as its source lists it.
+struct AudioPartSource
+{
+    QString url;
+    QString title;
+    std::optional<qint64> sizeBytes;
+    std::optional<std::chrono::microseconds> duration;
+};
+
+// Which parts of a parts-form audiobook have an address but no file yet (indexes from 0), of how many.
+struct AudioMissingParts
+{
+    QList<int> missing;
+    int total = 0;
 };
 
 // A picked, dropped or shared file as the importer takes it. `stream` is read from the start; a file without
@@ -188,6 +219,37 @@ public:
 
     AppDatabase &database() const { return m_db; }
 
+    // Downloads every part of a remote recording, checks each is audio and stores them as one audiobook with one
+    // chapter per part (format "mp3", origin "catalog"). Staged parts survive a network or server failure, so a
+    // retried task fetches only the rest. When a streaming book with the key exists and lacks part files, the
+    // parts go into it and it is returned; a complete one is a DuplicateBookError.
+    virtual QCoro::Task<Book> importAudioParts(std::optional<QString> author, CancelToken *token, QString coverUrl,
+                                               ImportIsCancelled isCancelled, ImportOnProgress onProgress,
+                                               QList<AudioPartSource> parts, QString sourceUrl, QString title);
+    // "local-" + the first 32 hex digits of the SHA-256 of the source address: streamed and downloaded copies of
+    // one recording are one book.
+    static QString audioPartsBookKey(const QString &sourceUrl);
+    // The wait before the one retry of a part whose server failed or could not be reached.
+    static std::chrono::milliseconds audioPartRetryDelay;
+    // A book that streams its parts while the fetcher downloads them: created at once with every part pointing at
+    // its address (parts "parts/NNN.mp3", one chapter each). None when a part's length is unknown. A recording
+    // already in the library is returned as it is, with part addresses it lacked filled in.
+    virtual QCoro::Task<std::optional<Book>> addStreamingAudiobook(std::optional<QString> author, QString coverUrl,
+                                                                   QList<AudioPartSource> parts, QString sourceUrl,
+                                                                   QString title);
+    static QCoro::Task<AudioMissingParts> missingAudioParts(QString bookKey);
+    // Downloads, checks (MP3 only) and stores one part, then corrects its listed length from the probe. Does
+    // nothing when the part is present or audio.json does not describe it; nothing is kept when the book was
+    // deleted meanwhile. Fails with the download's error or AudiobookUnreadableError; no staging file survives.
+    virtual QCoro::Task<> fetchAudioPart(QString bookKey, int index, CancelToken *token,
+                                         std::function<void(qint64, qint64)> onBytes);
+    // True when audio.json has parts and every part's file is present in the book's directory.
+    static QCoro::Task<bool> audioComplete(QString bookKey);
+
+    // Probes an audio file on a worker thread named "audio-probe-" + the key; the probe's errors unchanged.
+    static QCoro::Task<AudiobookInfo> probeAudioInWorker(QString path, QString key, AudioContainer container,
+                                                         bool cover = true);
+
 private:
     struct Parsed;
     // `sniffed`: the file's sniff when the caller has it already.
@@ -213,13 +275,31 @@ private:
         std::optional<QString> sourceUrl;
         QString textRev;
     };
-    QCoro::Task<Book> commitBook(NewBookRow row, QFuture<BookWorkerOutcome<FileFingerprint>> fingerprinting,
+    QCoro::Task<Book> commitBook(NewBookRow row,
+                                 std::optional<QFuture<BookWorkerOutcome<FileFingerprint>>> fingerprinting,
                                  QList<SqlStatement> sectionStatements, ImportOnProgress onProgress,
                                  std::optional<QString> &createdKey);
     QCoro::Task<Book> importComic(QString tempPath, QString key, QString format, ImportIsCancelled isCancelled,
                                   ImportOnProgress onProgress, QString origin, std::optional<QString> password,
                                   std::optional<QString> displayName, std::optional<QString> sourceUrl,
                                   std::optional<QString> &createdKey);
+
+    QCoro::Task<Book> importAudiobook(QString tempPath, QString key, QString format, ImportIsCancelled isCancelled,
+                                      ImportOnProgress onProgress, QString origin, std::optional<QString> displayName,
+                                      std::optional<QString> sourceUrl, std::optional<QString> &createdKey);
+    // The rows of a new audiobook (one section per chapter) in one transaction; `audioPath` is fingerprinted.
+    QCoro::Task<Book> commitAudiobook(std::optional<QString> author, QString key, QList<AudiobookChapter> sections,
+                                      std::optional<QString> coverPath, QString format, QString origin,
+                                      std::optional<QString> sourceUrl, QString title,
+                                      std::optional<QString> audioPath, ImportOnProgress onProgress,
+                                      std::optional<QString> &createdKey);
+    QCoro::Task<bool> bookExists(QString key);
+    static QCoro::Task<> correctPartLength(QString key, int index, qint64 probedMs);
+    static QCoro::Task<> fillPartUrls(QString key, QList<AudioPartSource> parts);
+    QCoro::Task<Book> importAudioPartsCore(std::optional<QString> author, CancelToken *token, QString coverUrl,
+                                           ImportIsCancelled isCancelled, ImportOnProgress onProgress,
+                                           QList<AudioPartSource> parts, QString sourceUrl, QString title,
+                                           QString key, QString staging, bool existed);
 
     AppDatabase &m_db;
     const BookParseLimits m_limits;

@@ -115,6 +115,21 @@ QString LocalImportQueue::enqueueFetched(QString displayName, ImportFill fill, Q
     return enqueue(displayName, LocalImportKind::file, std::move(work), std::nullopt);
 }
 
+QString LocalImportQueue::enqueueAudioParts(QString displayName, std::optional<QString> author, QString coverUrl,
+                                           QList<AudioPartSource> parts, QString sourceUrl, QString title)
+{
+    LocalBookImporter *importer = &m_importer;
+    Work work = [importer, author, coverUrl, parts, sourceUrl, title](ImportOnProgress onProgress,
+                                                                       ImportIsCancelled isCancelled,
+                                                                       CancelToken *token) -> QCoro::Task<Book> {
+        auto task = importer->importAudioParts(author, token, coverUrl, isCancelled, onProgress, parts, sourceUrl,
+                                               title);
+        Book book = co_await task;
+        co_return book;
+    };
+    return enqueue(displayName, LocalImportKind::url, std::move(work), sourceUrl);
+}
+
 QString LocalImportQueue::enqueueWork(QString displayName, LocalImportKind kind, Work work, std::optional<QString> url)
 {
     return enqueue(std::move(displayName), kind, std::move(work), std::move(url));

@@ -84,6 +84,9 @@ public:
                        std::optional<QString> sourceUrl = std::nullopt, WebViewFallback webViewFallback = {});
     QString enqueueFetched(QString displayName, ImportFill fill, QString origin,
                            std::optional<QString> sourceUrl = std::nullopt);
+    // A URL task that downloads every part of a remote recording into one audiobook (a resumable retry).
+    QString enqueueAudioParts(QString displayName, std::optional<QString> author, QString coverUrl,
+                              QList<AudioPartSource> parts, QString sourceUrl, QString title);
     // Any work under a name (the audiobook and other routes queue theirs here).
     QString enqueueWork(QString displayName, LocalImportKind kind, Work work,
                         std::optional<QString> url = std::nullopt);

@@ -1,5 +1,8 @@
 #include "book_fuzz_targets.h"
 
+#include "features/books/data/audio/audio_container_sniffer.h"
+#include "features/books/data/audio/audio_info.h"
+#include "features/books/data/audio/mp4_chapters.h"
 #include "features/books/data/book_format_sniffer.h"
 #include "features/books/data/comic/comic_info.h"
 #include "features/books/data/comic/comic_manifest.h"
@@ -30,6 +33,16 @@ BookParseLimits fuzzLimits()
     l.maxZipEntryBytes = 8 << 20;
     l.maxZipTotalBytes = 32 << 20;
     return l;
+}
+
+// The bytes as a file in `dir`; none when it cannot be written.
+std::optional<QString> writeInto(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return std::nullopt;
+    return path;
 }
 
 template <class Fn>
@@ -136,11 +149,10 @@ void pdf(const QByteArray &bytes)
 void comicArchive(const QByteArray &bytes)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("comic"));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+    const std::optional<QString> written = writeInto(dir, QStringLiteral("comic"), bytes);
+    if (!written)
         return;
-    f.close();
+    const QString &path = *written;
     BookParseLimits limits;
     limits.maxComicTotalBytes = 32 << 20;
     limits.minFreeDiskBytes = 0;
@@ -181,6 +193,28 @@ void comicManifest(const QByteArray &bytes)
         std::abort();
 }
 
+void audioSniff(const QByteArray &bytes) { sniffAudioContainer(bytes); }
+
+// The box walk over a movie box's body, the Nero atom reader, and the file-level search for the movie box.
+void mp4Boxes(const QByteArray &bytes)
+{
+    mp4ChapterSourcesOfMovie(bytes);
+    parseChpl(bytes);
+    QTemporaryDir dir;
+    if (const std::optional<QString> path = writeInto(dir, QStringLiteral("b.m4b"), bytes))
+        readMp4ChapterSources(*path);
+}
+
+// A readable audio.json writes back to what it read.
+void audioJson(const QByteArray &bytes)
+{
+    if (const std::optional<AudioInfo> info = parseAudioInfo(QJsonDocument::fromJson(bytes).object())) {
+        const std::optional<AudioInfo> again = parseAudioInfo(audioInfoJson(*info));
+        if (!again || again->parts != info->parts || again->chapters != info->chapters)
+            throw std::logic_error("audio.json does not survive a round trip");
+    }
+}
+
 }  // namespace
 
 const QList<BookFuzzTarget> &bookFuzzTargets()
@@ -191,6 +225,7 @@ const QList<BookFuzzTarget> &bookFuzzTargets()
         {"pdf_layout", pdfLayout},        {"pdf", pdf},
         {"comic_zip", comicArchive},      {"comic_tar", comicArchive},  {"comic_rar", comicArchive},
         {"comic_info", comicInfo},        {"comic_manifest", comicManifest},
+        {"audio_sniff", audioSniff},      {"mp4_boxes", mp4Boxes},      {"audio_json", audioJson},
     };
     return targets;
 }

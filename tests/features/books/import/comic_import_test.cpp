@@ -13,13 +13,6 @@ namespace {
 class ComicImport : public ImportFixture
 {
 protected:
-    QJsonObject jsonFile(const QString &relative) const
-    {
-        QFile f(booksRoot() + u'/' + relative);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(f.readAll()).object();
-    }
     // The kept copies and temporary files left in the book root.
     QStringList tempFiles() const { return rootEntries().filter(LocalBookImporter::tempFilePrefix()); }
 

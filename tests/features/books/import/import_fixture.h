@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 // A temporary data directory with its database and book root, the application's importer over them, and
@@ -65,6 +67,14 @@ protected:
                                                          "ORDER BY section_idx"),
                                    {SqlValue{key}});
         }));
+    }
+    // A JSON file below the book root; empty when missing or unreadable.
+    QJsonObject jsonFile(const QString &relative) const
+    {
+        QFile f(booksRoot() + u'/' + relative);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
     }
     // Everything left in the book root (names only, hidden ones included).
     QStringList rootEntries() const

@@ -312,7 +312,7 @@ TEST_F(ImportFixture, FailuresLeaveNothingBehind)
         {"noise.bin", QByteArray(3000, '\x01'), "UnsupportedFormatError(unrecognised container)"},
         {"c.cbz", buildZip({{"001.png", "not a picture"}, {"002.png", "nor this"}}), "ComicEmptyError"},
         {"a.m4b", QByteArray(4, '\0') + "ftypM4B " + QByteArray(3000, '\0'),
-         "UnsupportedFormatError(audiobook import is not built yet)"},
+         "AudiobookUnreadableError(unreadable: Invalid data found when processing input)"},
         {"old.doc", QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(3000, '\0'), "LegacyOfficeFormatError"},
     };
     for (const Case &c : cases) {

@@ -1,0 +1,281 @@
+#include "features/audiobooks/player/audiobook_player.h"
+
+#include <QCoro/QCoroSignal>
+#include <QMetaObject>
+#include <QUrl>
+
+#include <clocale>
+#include <stdexcept>
+
+#include <mpv/client.h>
+
+namespace {
+
+enum Observed : quint64 { kTimePos = 1, kPause, kIdle, kCacheWait };
+
+bool isWebAddress(const QString &s)
+{
+    const QUrl url(s);
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+           && !url.host().isEmpty();
+}
+
+}  // namespace
+
+EngineAudiobookPlayer::EngineAudiobookPlayer(QObject *parent) : AudiobookPlayer(parent)
+{
+    // The engine parses numbers in the C locale and refuses to start under any other.
+    std::setlocale(LC_NUMERIC, "C");
+    m_mpv = mpv_create();
+    if (!m_mpv)
+        throw std::runtime_error("the media engine could not be created");
+    const QByteArray outputs = qEnvironmentVariableIsSet("VELMORA_AUDIO_OUTPUT")
+                                   ? qgetenv("VELMORA_AUDIO_OUTPUT")
+                                   : QByteArray("pulse,alsa,null");
+    const std::pair<const char *, const char *> options[] = {
+        {"config", "no"},        {"load-scripts", "no"},  {"ytdl", "no"},
+        {"load-unsafe-playlists", "no"}, {"video", "no"},  {"audio-display", "no"},
+        {"input-default-bindings", "no"}, {"input-vo-keyboard", "no"}, {"terminal", "no"},
+        {"idle", "yes"},         {"keep-open", "no"},     {"pause", "yes"},
+        {"ao", outputs.constData()},
+    };
+    for (const auto &[name, value] : options)
+        mpv_set_option_string(m_mpv, name, value);
+    if (mpv_initialize(m_mpv) < 0) {
+        mpv_terminate_destroy(m_mpv);
+        m_mpv = nullptr;
+        throw std::runtime_error("the media engine could not be started");
+    }
+    mpv_observe_property(m_mpv, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv, kPause, "pause", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, kIdle, "idle-active", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, kCacheWait, "paused-for-cache", MPV_FORMAT_FLAG);
+    // Called on the engine's threads: the events are read on the UI thread. A wake-up posted just before the
+    // player goes is dropped with it.
+    mpv_set_wakeup_callback(
+        m_mpv,
+        [](void *self) {
+            QMetaObject::invokeMethod(static_cast<EngineAudiobookPlayer *>(self), &EngineAudiobookPlayer::drainEvents,
+                                      Qt::QueuedConnection);
+        },
+        this);
+}
+
+EngineAudiobookPlayer::~EngineAudiobookPlayer() { dispose(); }
+
+void EngineAudiobookPlayer::dispose()
+{
+    if (!m_mpv)
+        return;
+    mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
+    mpv_terminate_destroy(m_mpv);
+    m_mpv = nullptr;
+}
+
+void EngineAudiobookPlayer::command(std::initializer_list<const char *> args)
+{
+    if (!m_mpv)
+        return;
+    QList<const char *> list(args.begin(), args.end());
+    list.append(nullptr);
+    mpv_command_async(m_mpv, 0, list.data());
+}
+
+QCoro::Task<> EngineAudiobookPlayer::open(QList<AudiobookPart> parts, qint64 startMs)
+{
+    if (!m_mpv)
+        throw std::runtime_error("the player was released");
+    if (parts.isEmpty())
+        throw std::runtime_error("no parts to play");
+    QList<QByteArray> sources;
+    for (const AudiobookPart &p : parts) {
+        if (p.url) {
+            if (!isWebAddress(*p.url))
+                throw std::runtime_error("a part's address is not http(s)");
+            sources.append(p.url->toUtf8());
+        } else {
+            if (!p.path.startsWith(u'/'))
+                throw std::runtime_error("a part's file is not an absolute path");
+            sources.append(p.path.toUtf8());
+        }
+    }
+    m_parts = parts;
+    m_sources = sources;
+    const AudiobookPartOffset at = partAt(m_parts, startMs);
+    goTo(at.index, at.offsetMs);
+    // A local start is loaded before returning; a remote one is fetched when playback starts.
+    if (m_parts[at.index].url)
+        co_return;
+    const auto [loaded, error] = co_await qCoro(this, &EngineAudiobookPlayer::sourceSettled);
+    if (!loaded)
+        throw std::runtime_error(error.toStdString());
+}
+
+void EngineAudiobookPlayer::goTo(int index, qint64 offsetMs)
+{
+    m_index = index;
+    m_timeSeconds = offsetMs / 1000.0;
+    m_pendingOffsetMs = offsetMs;
+    const QByteArray start = QByteArray::number(offsetMs / 1000.0, 'f', 3);
+    mpv_set_property_string(m_mpv, "start", start.constData());
+    // The playlist is laid out again from the wanted source (replacing whatever played) to the last one: the
+    // engine moves on to the next source by itself, and going back to an earlier source lays it out again.
+    const auto load = [this](int i, const char *mode) {
+        const char *args[] = {"loadfile", m_sources[i].constData(), mode, nullptr};
+        if (const int rc = mpv_command(m_mpv, args); rc < 0)
+            throw std::runtime_error(mpv_error_string(rc));
+        int64_t count = 0;
+        mpv_get_property(m_mpv, "playlist-count", MPV_FORMAT_INT64, &count);
+        int64_t id = -1;
+        const QByteArray name = "playlist/" + QByteArray::number(count - 1) + "/id";
+        mpv_get_property(m_mpv, name.constData(), MPV_FORMAT_INT64, &id);
+        m_entryIds[i] = id;
+    };
+    m_entryIds = QList<qint64>(m_sources.size(), -1);
+    load(index, "replace");
+    for (int i = index + 1; i < m_sources.size(); ++i)
+        load(i, "append");
+    m_loading = true;
+    setBuffering(true);
+}
+
+void EngineAudiobookPlayer::play()
+{
+    if (!m_mpv)
+        return;
+    int no = 0;
+    mpv_set_property_async(m_mpv, 0, "pause", MPV_FORMAT_FLAG, &no);
+}
+
+void EngineAudiobookPlayer::pause()
+{
+    if (!m_mpv)
+        return;
+    int yes = 1;
+    mpv_set_property_async(m_mpv, 0, "pause", MPV_FORMAT_FLAG, &yes);
+}
+
+void EngineAudiobookPlayer::seek(qint64 positionMs)
+{
+    if (!m_mpv || m_parts.isEmpty())
+        return;
+    const AudiobookPartOffset at = partAt(m_parts, positionMs);
+    if (at.index != m_index) {
+        goTo(at.index, at.offsetMs);
+        return;
+    }
+    m_timeSeconds = at.offsetMs / 1000.0;
+    const QByteArray seconds = QByteArray::number(at.offsetMs / 1000.0, 'f', 3);
+    command({"seek", seconds.constData(), "absolute+exact"});
+}
+
+void EngineAudiobookPlayer::setSpeed(double speed)
+{
+    if (m_mpv)
+        mpv_set_property_async(m_mpv, 0, "speed", MPV_FORMAT_DOUBLE, &speed);
+}
+
+double EngineAudiobookPlayer::speed() const
+{
+    double value = 0;
+    if (m_mpv)
+        mpv_get_property(m_mpv, "speed", MPV_FORMAT_DOUBLE, &value);
+    return value;
+}
+
+qint64 EngineAudiobookPlayer::position() const
+{
+    const qint64 inside = qint64(m_timeSeconds * 1000.0 + 0.5);
+    if (m_parts.size() < 2)
+        return inside;
+    return m_parts[std::clamp(m_index, 0, int(m_parts.size()) - 1)].startMs + inside;
+}
+
+void EngineAudiobookPlayer::setBuffering(bool buffering)
+{
+    if (buffering == m_buffering)
+        return;
+    m_buffering = buffering;
+    emit bufferingChanged(buffering);
+}
+
+void EngineAudiobookPlayer::setPlaying(bool playing)
+{
+    if (playing == m_playing)
+        return;
+    m_playing = playing;
+    emit playingChanged(playing);
+}
+
+void EngineAudiobookPlayer::drainEvents()
+{
+    while (m_mpv) {
+        mpv_event *event = mpv_wait_event(m_mpv, 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            break;
+        switch (event->event_id) {
+        case MPV_EVENT_START_FILE: {
+            // Events are read late: the entry says which source this is, not the playlist's position now.
+            const auto *start = static_cast<mpv_event_start_file *>(event->data);
+            const qsizetype i = m_entryIds.indexOf(start->playlist_entry_id);
+            // While a source is asked for, any other that the engine starts on the way is not reported.
+            m_passing = m_pendingOffsetMs >= 0 && i != m_index;
+            if (i >= 0 && !m_passing)
+                m_index = int(i);
+            m_loading = true;
+            setBuffering(true);
+            break;
+        }
+        case MPV_EVENT_FILE_LOADED:
+            if (m_passing)
+                break;
+            // Only the source asked for starts inside; the next ones start at their beginning.
+            mpv_set_property_string(m_mpv, "start", "none");
+            m_pendingOffsetMs = -1;
+            m_loading = false;
+            setBuffering(m_cacheWait);
+            emit sourceSettled(true, QString());
+            break;
+        case MPV_EVENT_END_FILE: {
+            const auto *end = static_cast<mpv_event_end_file *>(event->data);
+            if (m_passing)
+                break;
+            if (end->reason == MPV_END_FILE_REASON_ERROR) {
+                const QString message = QString::fromUtf8(mpv_error_string(end->error));
+                if (m_loading) {
+                    m_loading = false;
+                    setBuffering(false);
+                    emit sourceSettled(false, message);
+                }
+                emit playbackError(message);
+            } else if (end->reason == MPV_END_FILE_REASON_EOF && m_index == int(m_parts.size()) - 1) {
+                m_timeSeconds = m_parts.isEmpty() ? 0 : m_parts.last().durationMs / 1000.0;
+                emit completed();
+            }
+            break;
+        }
+        case MPV_EVENT_PROPERTY_CHANGE: {
+            const auto *prop = static_cast<mpv_event_property *>(event->data);
+            if (prop->format == MPV_FORMAT_NONE || !prop->data)
+                break;
+            if (event->reply_userdata == kTimePos) {
+                if (m_passing || m_pendingOffsetMs >= 0)
+                    break;
+                m_timeSeconds = *static_cast<double *>(prop->data);
+                emit positionChanged(position());
+            } else if (event->reply_userdata == kPause) {
+                m_paused = *static_cast<int *>(prop->data) != 0;
+            } else if (event->reply_userdata == kIdle) {
+                m_idle = *static_cast<int *>(prop->data) != 0;
+            } else if (event->reply_userdata == kCacheWait) {
+                m_cacheWait = *static_cast<int *>(prop->data) != 0;
+                setBuffering(m_loading || m_cacheWait);
+            }
+            setPlaying(!m_paused && !m_idle);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}

@@ -1,0 +1,118 @@
+#include "features/audiobooks/player/audiobook_player.h"
+#include "support/books/audio_fixtures.h"
+#include "support/fake_http_server.h"
+#include "support/run_task.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// Frames of silence for about `seconds`.
+int framesFor(double seconds) { return int(std::ceil(seconds * 44100 / 1152)); }
+
+class EnginePlayer : public ::testing::Test
+{
+protected:
+    EnginePlayer() { qputenv("VELMORA_AUDIO_OUTPUT", "null"); }
+
+    AudiobookPart localPart(const QString &name, double seconds, qint64 startMs)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        const int frames = framesFor(seconds);
+        f.write(mpegFrames(frames));
+        return {path, startMs, std::llround(mpegFramesMs(frames)), std::nullopt};
+    }
+    // Runs the event loop until `done` holds or ten seconds pass.
+    static bool waitFor(const std::function<bool()> &done)
+    {
+        QDeadlineTimer deadline(10000);
+        while (!done() && !deadline.hasExpired())
+            QTest::qWait(10);
+        return done();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+}  // namespace
+
+TEST_F(EnginePlayer, OnePartOpensAtItsOffsetAndPlaysToTheEnd)
+{
+    EngineAudiobookPlayer player;
+    const AudiobookPart part = localPart("a.mp3", 2.0, 0);
+    QSignalSpy playing(&player, &AudiobookPlayer::playingChanged);
+    QSignalSpy buffering(&player, &AudiobookPlayer::bufferingChanged);
+    QSignalSpy completed(&player, &AudiobookPlayer::completed);
+    QSignalSpy errors(&player, &AudiobookPlayer::playbackError);
+    runTask(player.open({part}, 1200));
+    EXPECT_NEAR(double(player.position()), 1200, 60);
+    EXPECT_TRUE(playing.isEmpty());  // opened, not started
+    player.setSpeed(2.0);
+    player.play();
+    ASSERT_TRUE(waitFor([&] { return completed.size() == 1; }));
+    EXPECT_EQ(playing.value(0).value(0).toBool(), true);
+    EXPECT_EQ(buffering.value(0).value(0).toBool(), true);
+    EXPECT_EQ(buffering.value(1).value(0).toBool(), false);
+    EXPECT_NEAR(player.speed(), 2.0, 1e-9);
+    EXPECT_TRUE(errors.isEmpty());
+    QTest::qWait(100);
+    EXPECT_EQ(completed.size(), 1);
+}
+
+TEST_F(EnginePlayer, PartsAreOneTimeline)
+{
+    EngineAudiobookPlayer player;
+    const AudiobookPart first = localPart("1.mp3", 2.0, 0);
+    const AudiobookPart second = localPart("2.mp3", 2.0, first.durationMs);
+    QSignalSpy positions(&player, &AudiobookPlayer::positionChanged);
+    // Inside the second part: book time is its start plus the place in it.
+    runTask(player.open({first, second}, first.durationMs + 500));
+    ASSERT_TRUE(waitFor([&] { return !positions.isEmpty(); }));
+    EXPECT_NEAR(double(player.position()), first.durationMs + 500, 60);
+    EXPECT_NEAR(double(positions.last().value(0).toLongLong()), first.durationMs + 500, 60);
+    // Back into the first part, then within it.
+    player.seek(700);
+    ASSERT_TRUE(waitFor([&] { return std::abs(player.position() - 700) < 60; }));
+    player.seek(1500);
+    ASSERT_TRUE(waitFor([&] { return std::abs(player.position() - 1500) < 60; }));
+    // Played across the boundary, the next part's time continues the book's.
+    player.seek(first.durationMs - 300);
+    player.setSpeed(2.0);
+    player.play();
+    ASSERT_TRUE(waitFor([&] { return player.position() > first.durationMs + 200; }));
+    EXPECT_LT(player.position(), first.durationMs + 1500);
+    player.pause();
+    // Past the book's end: the end of the last part.
+    QSignalSpy completed(&player, &AudiobookPlayer::completed);
+    player.seek(60000);
+    player.play();
+    ASSERT_TRUE(waitFor([&] { return completed.size() == 1; }));
+}
+
+TEST_F(EnginePlayer, RemoteStartsDoNotWaitAndFailuresAreReported)
+{
+    FakeHttpServer server;
+    server.route("GET", "/gone.mp3", [](const FakeHttpRequest &) { return FakeHttpReply::text("gone", 404); });
+    EngineAudiobookPlayer player;
+    QSignalSpy errors(&player, &AudiobookPlayer::playbackError);
+    const AudiobookPart remote{m_dir.filePath("missing.mp3"), 0, 5000, server.origin() + "gone.mp3"};
+    runTask(player.open({remote}, 1000));  // returns without the network
+    player.play();
+    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }));
+
+    // Only http(s) addresses and absolute files are handed to the engine.
+    EngineAudiobookPlayer other;
+    EXPECT_THROW(runTask(other.open({{"/x.mp3", 0, 10, QStringLiteral("file:///etc/passwd")}}, 0)),
+                 std::runtime_error);
+    EXPECT_THROW(runTask(other.open({{"relative.mp3", 0, 10, std::nullopt}}, 0)), std::runtime_error);
+    EXPECT_THROW(runTask(other.open({{m_dir.filePath("none.mp3"), 0, 10, std::nullopt}}, 0)), std::runtime_error);
+}
