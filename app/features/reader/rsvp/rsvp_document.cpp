@@ -119,7 +119,7 @@ struct Piece {
 // Cuts a word at CJK pairs, CJK punctuation, script changes and inner dashes. Offsets are the paragraph's.
 void splitWord(QStringView word, int wordStart, QList<Piece> &out)
 {
-    const QList<RsvpGrapheme> chars = rsvpGraphemes(word);
+    const RsvpGraphemes chars = rsvpGraphemes(word);
     int bufStart = 0;
     int bufEnd = 0;
     bool bufHasLetter = false;
@@ -144,11 +144,16 @@ void splitWord(QStringView word, int wordStart, QList<Piece> &out)
         bufHasLetter = bufHasLetter || isRsvpLetter(ch);
         if (cjk)
             ++cjkRun;
-        const bool nextLetter = isRsvpLetter(next);
-        const bool nextPunct = inSet(next, kCjkPunct);
-        const bool cut = (inSet(ch, kCuttingDashes) && ch.size() == 1 && nextLetter && bufHasLetter) ||
-                         (cjkRun >= 2 && !nextPunct) || (cjkRun >= 1 && inSet(ch, kCjkPunct)) ||
-                         (cjkRun >= 1 && !next.isEmpty() && !isRsvpCjk(next) && !nextPunct && nextLetter);
+        // Plain ASCII outside a CJK run can never end a piece; most characters take this way.
+        const bool ascii = ch.size() == 1 && ch[0].unicode() < 0x80;
+        bool cut = false;
+        if (cjkRun >= 1) {
+            const bool nextPunct = inSet(next, kCjkPunct);
+            cut = (cjkRun >= 2 && !nextPunct) || inSet(ch, kCjkPunct) ||
+                  (!next.isEmpty() && !isRsvpCjk(next) && !nextPunct && isRsvpLetter(next));
+        }
+        if (!cut && !ascii)
+            cut = ch.size() == 1 && inSet(ch, kCuttingDashes) && bufHasLetter && isRsvpLetter(next);
         if (cut) {
             flush();
             cjkRun = 0;
@@ -162,7 +167,7 @@ void splitWord(QStringView word, int wordStart, QList<Piece> &out)
 void cutLong(QStringView paragraph, const Piece &piece, QList<Piece> &out)
 {
     const QStringView raw = paragraph.mid(piece.start, piece.end - piece.start);
-    const QList<RsvpGrapheme> chars = rsvpGraphemes(raw);
+    const RsvpGraphemes chars = rsvpGraphemes(raw);
     int letters = 0;
     bool cjk = false;
     for (const RsvpGrapheme &g : chars) {
@@ -310,6 +315,7 @@ RsvpDocument RsvpDocument::build(const QString &text, int chunk)
         std::any_of(slices.begin(), slices.end(), [](const ParagraphSlice &s) { return s.isTranslationLine; });
     QList<RsvpParagraph> paragraphs;
     QList<RsvpToken> tokens;
+    tokens.reserve(text.size() / 6);
     double totalWeight = 0.0;
     int totalWords = 0;
     for (const ParagraphSlice &slice : slices) {

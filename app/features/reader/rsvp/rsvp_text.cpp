@@ -48,13 +48,14 @@ bool cjkCodePoint(char32_t cp)
 }
 
 struct LetterRun {
-    QList<RsvpPivot> letters;
+    QVarLengthArray<RsvpPivot, 32> letters;
     int cjk = 0;
 };
 
 LetterRun lettersOf(QStringView text)
 {
     LetterRun run;
+    run.letters.reserve(text.size());
     for (const RsvpGrapheme &g : rsvpGraphemes(text)) {
         const QStringView ch = text.mid(g.start, g.length);
         if (!isRsvpLetter(ch))
@@ -81,9 +82,9 @@ int pivotIndexForLetterCount(qsizetype n)
 
 } // namespace
 
-QList<RsvpGrapheme> rsvpGraphemes(QStringView text)
+RsvpGraphemes rsvpGraphemes(QStringView text)
 {
-    QList<RsvpGrapheme> out;
+    RsvpGraphemes out;
     if (text.isEmpty())
         return out;
     // Plain ASCII letters never combine with their neighbours except CR LF; skip the boundary finder for them.
@@ -100,6 +101,7 @@ QList<RsvpGrapheme> rsvpGraphemes(QStringView text)
             out.append({i, 1});
         return out;
     }
+    out.reserve(text.size());
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), int(text.size()));
     int from = 0;
     for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
@@ -113,11 +115,17 @@ QList<RsvpGrapheme> rsvpGraphemes(QStringView text)
 
 bool isRsvpLetter(QStringView character)
 {
+    if (character.size() == 1 && character[0].unicode() < 0x80) {
+        const char16_t c = character[0].unicode();
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    }
     return anyCodePoint(character, letterCodePoint);
 }
 
 bool isRsvpCjk(QStringView character)
 {
+    if (character.size() == 1 && character[0].unicode() < 0x80)
+        return false;
     return isRsvpLetter(character) && anyCodePoint(character, cjkCodePoint);
 }
 
@@ -148,7 +156,7 @@ RsvpPivot rsvpPivotRange(QStringView text, bool rtl)
     const LetterRun run = lettersOf(text);
     const auto n = run.letters.size();
     if (n == 0) {
-        const QList<RsvpGrapheme> chars = rsvpGraphemes(text);
+        const RsvpGraphemes chars = rsvpGraphemes(text);
         return {0, chars.first().length};
     }
     const int i = 2 * run.cjk < n ? pivotIndexForLetterCount(n) : int((n - 1) / 2);

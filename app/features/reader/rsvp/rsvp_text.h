@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QVarLengthArray>
 #include <QString>
 #include <QStringView>
 
@@ -20,7 +21,9 @@ struct RsvpGrapheme {
     int start = 0;
     int length = 0;
 };
-QList<RsvpGrapheme> rsvpGraphemes(QStringView text);
+// Words are short: their characters stay off the heap.
+using RsvpGraphemes = QVarLengthArray<RsvpGrapheme, 32>;
+RsvpGraphemes rsvpGraphemes(QStringView text);
 
 bool isRsvpLetter(QStringView character);
 bool isRsvpCjk(QStringView character);
