@@ -64,18 +64,29 @@ double breakFactor(RsvpBreak kind)
     return 1.0;
 }
 
-double weightOf(QStringView text, RsvpBreak kind)
-{
+struct LetterCount {
     int letters = 0;
     int cjk = 0;
-    for (const RsvpGrapheme &g : rsvpGraphemes(text)) {
+};
+
+LetterCount countLetters(QStringView text, const RsvpGraphemes &chars)
+{
+    LetterCount count;
+    for (const RsvpGrapheme &g : chars) {
         const QStringView ch = text.mid(g.start, g.length);
         if (isRsvpLetter(ch)) {
-            ++letters;
+            ++count.letters;
             if (isRsvpCjk(ch))
-                ++cjk;
+                ++count.cjk;
         }
     }
+    return count;
+}
+
+double weightOf(QStringView text, RsvpBreak kind, LetterCount count)
+{
+    const int letters = count.letters;
+    const int cjk = count.cjk;
     double w;
     if (cjk >= 1)
         w = std::clamp(cjk / 2.0, 0.6, 2.0);
@@ -93,6 +104,11 @@ double weightOf(QStringView text, RsvpBreak kind)
     if (!text.isEmpty() && kOpenQuotes.find(text[0].unicode()) != kOpenQuotes.npos)
         w *= 1.15;
     return w;
+}
+
+double weightOf(QStringView text, RsvpBreak kind)
+{
+    return weightOf(text, kind, countLetters(text, rsvpGraphemes(text)));
 }
 
 bool isHyphenated(const RsvpToken &t)
@@ -114,6 +130,7 @@ struct Piece {
     int start = 0;
     int end = 0;
     QString shown;
+    std::optional<LetterCount> count; // known for a piece kept whole
 };
 
 // Cuts a word at CJK pairs, CJK punctuation, script changes and inner dashes. Offsets are the paragraph's.
@@ -125,7 +142,7 @@ void splitWord(QStringView word, int wordStart, QList<Piece> &out)
     bool bufHasLetter = false;
     int cjkRun = 0;
     const auto flush = [&] {
-        out.append({wordStart + bufStart, wordStart + bufEnd, {}});
+        out.append({wordStart + bufStart, wordStart + bufEnd, {}, std::nullopt});
         bufStart = bufEnd;
         bufHasLetter = false;
     };
@@ -168,17 +185,9 @@ void cutLong(QStringView paragraph, const Piece &piece, QList<Piece> &out)
 {
     const QStringView raw = paragraph.mid(piece.start, piece.end - piece.start);
     const RsvpGraphemes chars = rsvpGraphemes(raw);
-    int letters = 0;
-    bool cjk = false;
-    for (const RsvpGrapheme &g : chars) {
-        const QStringView ch = raw.mid(g.start, g.length);
-        if (isRsvpLetter(ch)) {
-            ++letters;
-            cjk = cjk || isRsvpCjk(ch);
-        }
-    }
-    if (letters <= 13 || keepsWhole(raw) || cjk) {
-        out.append({piece.start, piece.end, raw.toString()});
+    const LetterCount count = countLetters(raw, chars);
+    if (count.letters <= 13 || keepsWhole(raw) || count.cjk > 0) {
+        out.append({piece.start, piece.end, raw.toString(), count});
         return;
     }
     const int n = int(chars.size());
@@ -191,7 +200,7 @@ void cutLong(QStringView paragraph, const Piece &piece, QList<Piece> &out)
         QString shown = raw.mid(from, to - from).toString();
         if (last < n)
             shown += u'-';
-        out.append({piece.start + from, piece.start + to, shown});
+        out.append({piece.start + from, piece.start + to, shown, std::nullopt});
     }
 }
 
@@ -220,7 +229,9 @@ void tokenizeParagraph(const ParagraphSlice &slice, int paragraph, bool rtl, QLi
                 const RsvpBreak kind = breakOf(raw);
                 const RsvpPivot pivot = rsvpPivotRange(raw, rtl);
                 tokens.append({paragraph, slice.start + cut.start, slice.start + cut.end, cut.shown, pivot.start,
-                               pivot.end, kind, weightOf(cut.shown, kind), 1, false});
+                               pivot.end, kind,
+                               cut.count ? weightOf(cut.shown, kind, *cut.count) : weightOf(cut.shown, kind), 1,
+                               false});
             }
         }
     }
