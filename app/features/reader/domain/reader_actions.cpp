@@ -1,5 +1,13 @@
 #include "features/reader/domain/reader_actions.h"
 
+#include "features/reader/domain/reader_theme.h"
+#include "l10n/app_localizations.h"
+#include "l10n/gen/keys/reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -212,4 +220,120 @@ QString encodeVisibleReaderActions(const QList<ReaderAction> &actions)
     for (ReaderAction action : actions)
         array.append(readerActionKey(action));
     return compact(array);
+}
+
+QList<ReaderAction> readerActionsWithDisplay(const QList<ReaderAction> &actions)
+{
+    QList<ReaderAction> out = actions;
+    if (!out.contains(ReaderAction::display))
+        out << ReaderAction::display;
+    return out;
+}
+
+QList<ReaderAction> renderedReaderActions(const QList<ReaderAction> &stored, const QList<ReaderAction> &available)
+{
+    QList<ReaderAction> out;
+    for (ReaderAction action : stored)
+        if (available.contains(action))
+            out << action;
+    return readerActionsWithDisplay(out);
+}
+
+QList<ReaderAction> removeReaderAction(const QList<ReaderAction> &actions, ReaderAction action)
+{
+    QList<ReaderAction> out = readerActionsWithDisplay(actions);
+    if (action != ReaderAction::display)
+        out.removeAll(action);
+    return out;
+}
+
+QList<ReaderAction> replaceReaderAction(const QList<ReaderAction> &actions, ReaderAction from, ReaderAction to)
+{
+    QList<ReaderAction> out = readerActionsWithDisplay(actions);
+    if (from == ReaderAction::display || to == ReaderAction::display || out.contains(to))
+        return out;
+    std::replace(out.begin(), out.end(), from, to);
+    return out;
+}
+
+QList<ReaderAction> applyRenderedOrder(const QList<ReaderAction> &stored, const QList<ReaderAction> &renderedOrder)
+{
+    QList<ReaderAction> out = readerActionsWithDisplay(stored);
+    qsizetype next = 0;
+    for (ReaderAction &slot : out) {
+        if (renderedOrder.contains(slot) && next < renderedOrder.size())
+            slot = renderedOrder.at(next++);
+    }
+    return out;
+}
+
+QList<ReaderAction> moveRenderedAction(const QList<ReaderAction> &stored, const QList<ReaderAction> &rendered,
+                                       ReaderAction action, int targetIndex)
+{
+    QList<ReaderAction> order = rendered;
+    order.removeOne(action);
+    order.insert(std::clamp<qsizetype>(targetIndex, 0, order.size()), action);
+    return applyRenderedOrder(stored, order);
+}
+
+QList<ReaderAction> readerActionSwapCandidates(const QList<ReaderAction> &actions,
+                                               const QList<ReaderAction> &available)
+{
+    const QList<ReaderAction> shown = readerActionsWithDisplay(actions);
+    QList<ReaderAction> out;
+    for (int i = 0; i < readerActionKeys().size(); ++i) {
+        const auto action = ReaderAction(i);
+        if (action != ReaderAction::display && available.contains(action) && !shown.contains(action))
+            out << action;
+    }
+    return out;
+}
+
+int slotAt(const QList<double> &centres, double x)
+{
+    int best = 0;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < centres.size(); ++i) {
+        const double distance = std::abs(centres.at(i) - x);
+        if (distance < bestDistance) { // false for NaN, so a distance that is no number never wins
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+QString readerActionLabel(ReaderAction action, const AppLocalizations &catalogue)
+{
+    switch (action) {
+    case ReaderAction::bookmark: return catalogue.text(L10n::readerActionBookmark);
+    case ReaderAction::comments: return catalogue.text(L10n::readerActionComments);
+    case ReaderAction::ai: return catalogue.text(L10n::readerActionAi);
+    case ReaderAction::download: return catalogue.text(L10n::readerActionDownload);
+    case ReaderAction::tts: return catalogue.text(L10n::readerActionListen);
+    case ReaderAction::toc: return catalogue.text(L10n::readerActionChapters);
+    case ReaderAction::terms: return catalogue.text(L10n::readerActionTerms);
+    case ReaderAction::ambience: return catalogue.text(L10n::readerActionAmbience);
+    case ReaderAction::search: return catalogue.text(L10n::readerActionSearch);
+    case ReaderAction::story: return catalogue.text(L10n::readerActionStory);
+    case ReaderAction::rsvp: return catalogue.text(L10n::readerActionSpeedRead);
+    case ReaderAction::display: return catalogue.text(L10n::readerActionDisplay);
+    }
+    return {};
+}
+
+bool chapterPanelOpensFromLeft(const QList<ReaderAction> &rendered, bool rightToLeft)
+{
+    const qsizetype i = rendered.indexOf(ReaderAction::toc);
+    if (i < 0)
+        return false;
+    const bool left = (double(i) + 0.5) / double(rendered.size()) < 0.5;
+    return rightToLeft ? !left : left;
+}
+
+double readerBarContentWidth(const QString &margin, bool spread, double viewportWidth)
+{
+    if (viewportWidth < 600 || spread)
+        return viewportWidth;
+    return std::max(552.0, ReaderTheme::textColumnWidthFor(margin, viewportWidth));
 }

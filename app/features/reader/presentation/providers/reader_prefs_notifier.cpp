@@ -255,8 +255,7 @@ void ReaderPrefsNotifier::switchDayNight()
 
 QCoro::Task<> ReaderPrefsNotifier::setReaderActions(QList<ReaderAction> actions)
 {
-    if (!actions.contains(ReaderAction::display))
-        actions << ReaderAction::display;
+    actions = readerActionsWithDisplay(actions);
     auto task = updatePrefs([actions](const ReaderPrefs &p) { return p.copyWith({.visibleReaderActions = actions}); });
     co_await task;
 }

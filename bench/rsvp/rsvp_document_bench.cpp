@@ -1,0 +1,65 @@
+#include "bench_run.h"
+#include "features/reader/rsvp/rsvp_document.h"
+
+#include <QCoreApplication>
+#include <QTextBoundaryFinder>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A chapter of 100,000 words in paragraphs of about a hundred, with the curly quotes, dashes and ellipses of
+// an ordinary web novel.
+const QString &chapter()
+{
+    static const QString text = [] {
+        const QStringList words{QStringLiteral("The"), QStringLiteral("cultivator"), QStringLiteral("stepped"),
+                                QStringLiteral("forward,"), QStringLiteral("\u201CWait\u2026\u201D"),
+                                QStringLiteral("she"), QStringLiteral("said."), QStringLiteral("Thunder\u2014again"),
+                                QStringLiteral("rolled"), QStringLiteral("over"), QStringLiteral("the"),
+                                QStringLiteral("incomprehensibly"), QStringLiteral("vast"), QStringLiteral("sky;"),
+                                QStringLiteral("1,024"), QStringLiteral("stars"), QStringLiteral("faded.")};
+        QString out;
+        for (int i = 0; i < 100000; ++i) {
+            out += words.at(i % words.size());
+            out += (i % 97 == 96) ? u'\n' : u' ';
+        }
+        return out;
+    }();
+    return text;
+}
+
+void BM_RsvpDocumentBuild(benchmark::State &state)
+{
+    const QString &text = chapter();
+    for (auto _ : state) {
+        RsvpDocument doc = RsvpDocument::build(text, 1);
+        benchmark::DoNotOptimize(doc.size());
+    }
+}
+BENCHMARK(BM_RsvpDocumentBuild)->Unit(benchmark::kMillisecond);
+
+// The floor: one word pass and one grapheme pass of the boundary finder over the whole chapter.
+void BM_BoundaryFinderPass(benchmark::State &state)
+{
+    const QString &text = chapter();
+    for (auto _ : state) {
+        int words = 0;
+        int graphemes = 0;
+        QTextBoundaryFinder word(QTextBoundaryFinder::Word, text);
+        while (word.toNextBoundary() >= 0)
+            ++words;
+        QTextBoundaryFinder grapheme(QTextBoundaryFinder::Grapheme, text);
+        while (grapheme.toNextBoundary() >= 0)
+            ++graphemes;
+        benchmark::DoNotOptimize(words + graphemes);
+    }
+}
+BENCHMARK(BM_BoundaryFinderPass)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    return runBenchmarks(argc, argv, {{"BM_RsvpDocumentBuild", "BM_BoundaryFinderPass", 3.0}});
+}
