@@ -256,11 +256,12 @@ TEST_F(ComicParse, EncryptedZip)
         EXPECT_TRUE(expectThrows<ComicEncryptedError>([&] { parse(zip, QStringLiteral("wrong")); }).wrongPassword);
         EXPECT_EQ(parse(zip, QStringLiteral("secret")).pages.size(), 2);
     }
-    // Wrong passwords that the traditional check byte lets through are caught by the CRC-32: try many.
+    // Wrong passwords that the traditional check byte lets through (one in 256) decrypt noise: caught by the
+    // CRC-32, or by the stream running past the entry's size. Try enough that both show.
     QList<ComicEntry> one{pageEntry("1.png", kPng)};
     one[0].encrypted = true;
     const QByteArray zip = buildCbz(one, "secret");
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         try {
             parse(zip, QStringLiteral("guess%1").arg(i));
             ADD_FAILURE() << "opened with guess" << i;

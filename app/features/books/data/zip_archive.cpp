@@ -142,7 +142,7 @@ std::optional<QByteArray> ZipArchive::read(const Entry &entry)
     char extra;
     if (!failed && zip_fread(f, &extra, 1) > 0) {
         zip_fclose(f);
-        throw ZipError(ZipError::Limit, QStringLiteral("entry %1 larger than declared").arg(entry.name));
+        throw ZipError(ZipError::Overrun, QStringLiteral("entry %1 larger than declared").arg(entry.name));
     }
     zip_fclose(f);
     if (failed)

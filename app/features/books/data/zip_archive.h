@@ -17,7 +17,9 @@ struct zip_source;
 class ZipError : public std::runtime_error
 {
 public:
-    enum Kind { Decode, Limit };
+    // Overrun: an entry's stream ran on past the size its directory declares (damage, a crafted archive, or an
+    // encrypted entry opened with a wrong password that its one check byte let through).
+    enum Kind { Decode, Limit, Overrun };
     ZipError(Kind kind, const QString &message)
         : std::runtime_error(message.toStdString()), kind(kind), message(message)
     {

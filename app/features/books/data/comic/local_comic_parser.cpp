@@ -222,6 +222,10 @@ LocalComicResult parseZip(const QString &path, const QString &fallbackTitle, con
         try {
             bytes = zip->read(*e);
         } catch (const ZipError &error) {
+            // A wrong password passes the traditional scheme's one check byte once in 256 tries; what it decrypts
+            // is noise that may inflate past the entry's size before any CRC can be compared.
+            if (e->encrypted && error.kind == ZipError::Overrun)
+                throw ComicEncryptedError(true);
             throw ComicMalformedError(error.message);
         }
         if (!bytes) {
