@@ -38,6 +38,19 @@ foreach(linker ${velmora_linkers})
   if(VELMORA_HAS_LINKER_${linker_id})
     add_link_options(-fuse-ld=${linker})
     message(STATUS "Linking with ${linker}")
+    # With split debug information the compiler also writes a name index of every object's debug information
+    # (.debug_gnu_pubnames and .debug_gnu_pubtypes; GCC forces them with -gsplit-dwarf), and a program linked
+    # from many objects carried about 100 MB of them, half its size. Given --gdb-index, mold and lld turn them
+    # into one deduplicated index section and drop the rest; line tables and the .dwo references stay, and the
+    # debugger opens such a program in seconds instead of reading every .dwo file first.
+    if(VELMORA_SPLIT_DWARF)
+      set(CMAKE_REQUIRED_FLAGS -fuse-ld=${linker})
+      check_linker_flag(CXX "-Wl,--gdb-index" VELMORA_HAS_GDB_INDEX_${linker_id})
+      unset(CMAKE_REQUIRED_FLAGS)
+      if(VELMORA_HAS_GDB_INDEX_${linker_id})
+        add_link_options($<$<CONFIG:Debug,RelWithDebInfo>:-Wl,--gdb-index>)
+      endif()
+    endif()
     break()
   endif()
 endforeach()
@@ -64,6 +77,25 @@ if(VELMORA_PCH)
   target_link_libraries(velmora_pch_lib PRIVATE Qt6::Core Qt6::Qml QCoro6::Core)
   target_precompile_headers(velmora_pch_lib PRIVATE ${VELMORA_PCH_HEADERS})
 endif()
+
+# The QML compiler declares each generated function's local variables in hash order, which changes from run to
+# run: the same QML file gave different C++ in every build folder, and its batch missed the compiler cache in
+# each fresh clone. QML modules run it through cmake/stable_qmlcachegen.sh.in, which puts those declarations in
+# one fixed order and changes nothing else.
+if(TARGET Qt6::qmlsc)
+  get_target_property(VELMORA_QMLCACHEGEN Qt6::qmlsc LOCATION)
+else()
+  get_target_property(VELMORA_QMLCACHEGEN Qt6::qmlcachegen LOCATION)
+endif()
+set(VELMORA_STABLE_QMLCACHEGEN ${PROJECT_BINARY_DIR}/tools/stable_qmlcachegen.sh)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/stable_qmlcachegen.sh.in ${VELMORA_STABLE_QMLCACHEGEN} @ONLY
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# velmora_stable_qmlcachegen(<target>): <target>'s QML module compiles its QML files through that wrapper. Call it
+# before qt_add_qml_module(), which reads the property.
+function(velmora_stable_qmlcachegen target)
+  set_target_properties(${target} PROPERTIES QT_QMLCACHEGEN_EXECUTABLE ${VELMORA_STABLE_QMLCACHEGEN})
+endfunction()
 
 # velmora_use_pch(<target> LIB|TEST): <target> reuses the shared precompiled header of its kind.
 function(velmora_use_pch target kind)
