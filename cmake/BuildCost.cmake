@@ -38,6 +38,19 @@ foreach(linker ${velmora_linkers})
   if(VELMORA_HAS_LINKER_${linker_id})
     add_link_options(-fuse-ld=${linker})
     message(STATUS "Linking with ${linker}")
+    # With split debug information the compiler also writes a name index of every object's debug information
+    # (.debug_gnu_pubnames and .debug_gnu_pubtypes; GCC forces them with -gsplit-dwarf), and a program linked
+    # from many objects carried about 100 MB of them, half its size. Given --gdb-index, mold and lld turn them
+    # into one deduplicated index section and drop the rest; line tables and the .dwo references stay, and the
+    # debugger opens such a program in seconds instead of reading every .dwo file first.
+    if(VELMORA_SPLIT_DWARF)
+      set(CMAKE_REQUIRED_FLAGS -fuse-ld=${linker})
+      check_linker_flag(CXX "-Wl,--gdb-index" VELMORA_HAS_GDB_INDEX_${linker_id})
+      unset(CMAKE_REQUIRED_FLAGS)
+      if(VELMORA_HAS_GDB_INDEX_${linker_id})
+        add_link_options($<$<CONFIG:Debug,RelWithDebInfo>:-Wl,--gdb-index>)
+      endif()
+    endif()
     break()
   endif()
 endforeach()
@@ -64,6 +77,25 @@ if(VELMORA_PCH)
   target_link_libraries(velmora_pch_lib PRIVATE Qt6::Core Qt6::Qml QCoro6::Core)
   target_precompile_headers(velmora_pch_lib PRIVATE ${VELMORA_PCH_HEADERS})
 endif()
+
+# The QML compiler declares each generated function's local variables in hash order, which changes from run to
+# run: the same QML file gave different C++ in every build folder, and its batch missed the compiler cache in
+# each fresh clone. QML modules run it through cmake/stable_qmlcachegen.sh.in, which puts those declarations in
+# one fixed order and changes nothing else.
+if(TARGET Qt6::qmlsc)
+  get_target_property(VELMORA_QMLCACHEGEN Qt6::qmlsc LOCATION)
+else()
+  get_target_property(VELMORA_QMLCACHEGEN Qt6::qmlcachegen LOCATION)
+endif()
+set(VELMORA_STABLE_QMLCACHEGEN ${PROJECT_BINARY_DIR}/tools/stable_qmlcachegen.sh)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/stable_qmlcachegen.sh.in ${VELMORA_STABLE_QMLCACHEGEN} @ONLY
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# velmora_stable_qmlcachegen(<target>): <target>'s QML module compiles its QML files through that wrapper. Call it
+# before qt_add_qml_module(), which reads the property.
+function(velmora_stable_qmlcachegen target)
+  set_target_properties(${target} PROPERTIES QT_QMLCACHEGEN_EXECUTABLE ${VELMORA_STABLE_QMLCACHEGEN})
+endfunction()
 
 # velmora_use_pch(<target> LIB|TEST): <target> reuses the shared precompiled header of its kind.
 function(velmora_use_pch target kind)
@@ -246,4 +278,90 @@ function(velmora_test_unity target)
   # The same batching as an area's own sources, at the tests' batch size (the linkage warning it turns off is
   # a fixture's base in an anonymous namespace here).
   velmora_area_unity(${target} BATCH ${VELMORA_TEST_UNITY_BATCH} SOURCES ${ARGN})
+endfunction()
+
+# velmora_drop_idle_automoc(): AUTOMOC off for every target of the project in which moc would find nothing to
+# do: no source of the target, no header it lists and no header beside one of its sources with the same name
+# holds a macro moc reads or includes moc output (the files AUTOMOC itself looks at). Test programs whose files
+# all sit in batches, the precompiled headers' targets and areas without a QObject class had a moc run and an
+# empty file compiled with the precompiled header each (about a second of CPU apiece, a hundred such targets).
+# QML modules keep it: their type registration reads what moc writes. Called once, after every target is
+# declared.
+function(velmora_drop_idle_automoc)
+  set(directories ${PROJECT_SOURCE_DIR})
+  set(dropped 0)
+  while(directories)
+    list(POP_FRONT directories directory)
+    get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+    list(APPEND directories ${subdirectories})
+    get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      velmora_moc_idle(${target} idle)
+      if(idle)
+        set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+        math(EXPR dropped "${dropped} + 1")
+      endif()
+    endforeach()
+  endwhile()
+  message(STATUS "Targets without anything to moc: ${dropped}")
+endfunction()
+
+# velmora_moc_idle(<target> <out>): <out> is true when AUTOMOC is on for <target> and would find nothing to do.
+# Anything it cannot read at configure time (a generated source, a generator expression) counts as work.
+function(velmora_moc_idle target out)
+  set(${out} FALSE PARENT_SCOPE)
+  get_target_property(type ${target} TYPE)
+  if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+    return()
+  endif()
+  get_target_property(automoc ${target} AUTOMOC)
+  get_target_property(uri ${target} QT_QML_MODULE_URI)
+  if(NOT automoc OR uri)
+    return()
+  endif()
+  get_target_property(macros ${target} AUTOMOC_MACRO_NAMES)
+  if(NOT macros)
+    set(macros "")
+  endif()
+  list(APPEND macros Q_OBJECT Q_GADGET Q_GADGET_EXPORT Q_NAMESPACE Q_NAMESPACE_EXPORT Q_PLUGIN_METADATA QML_ELEMENT)
+  list(JOIN macros "|" pattern)
+  string(APPEND pattern "|moc_|\\.moc")
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  if(NOT sources)
+    set(sources "")
+  endif()
+  foreach(source ${sources})
+    if(source MATCHES "\\$<")
+      return()
+    endif()
+    get_filename_component(source ${source} ABSOLUTE BASE_DIR ${source_dir})
+    get_source_file_property(skipped ${source} DIRECTORY ${source_dir} SKIP_AUTOMOC)
+    get_source_file_property(skipped_all ${source} DIRECTORY ${source_dir} SKIP_AUTOGEN)
+    if(skipped OR skipped_all)
+      continue()
+    endif()
+    get_source_file_property(generated ${source} DIRECTORY ${source_dir} GENERATED)
+    if(generated OR NOT EXISTS ${source})
+      return()
+    endif()
+    set(files ${source})
+    if(source MATCHES "\\.(c|cc|cpp|cxx|c\\+\\+|C|mm)$")
+      get_filename_component(stem ${source} NAME_WLE)
+      get_filename_component(folder ${source} DIRECTORY)
+      foreach(header ${stem}.h ${stem}.hh ${stem}.h++ ${stem}.hm ${stem}.hpp ${stem}.hxx ${stem}.in ${stem}.txx
+                     ${stem}_p.h)
+        list(APPEND files ${folder}/${header})
+      endforeach()
+    endif()
+    foreach(file ${files})
+      if(EXISTS ${file} AND NOT IS_DIRECTORY ${file})
+        file(STRINGS ${file} hits REGEX "${pattern}" LIMIT_COUNT 1)
+        if(hits)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} TRUE PARENT_SCOPE)
 endfunction()

@@ -25,6 +25,7 @@ function(velmora_area name)
   target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Qml QCoro6::Core ${A_DEPENDS} ${A_LIBS})
   if(A_QML_URI)
     string(REPLACE "." "/" uri_path ${A_QML_URI})
+    velmora_stable_qmlcachegen(${name})
     qt_add_qml_module(${name}
       URI ${A_QML_URI}
       VERSION 1.0
