@@ -292,7 +292,9 @@ TEST_F(CustomizeTest, PickerOutcomes)
     QSignalSpy done(m.get(), &NovelCustomizeModel::coverWorkFinished);
     m->resetCover();
     m->pickCover();
-    ASSERT_TRUE(done.wait(10000));
+    // The worker may finish the tiny picture before the coroutine suspends, and then the
+    // signal has fired already by the time the wait begins.
+    ASSERT_TRUE(done.count() > 0 || done.wait(10000));
     EXPECT_EQ(m->previewKind(), "picked");
     EXPECT_TRUE(m->hasCustomCover()); // a new picture cancels the reset
 }
