@@ -3,7 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
-#include "core/database/tables/sql_value.h"
+#include "core/database/tables/sql_reads.h"
 #include "core/database/tables/table_support.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
@@ -86,31 +86,6 @@ QString hostLabel(const QString &sourceUrl)
     if (host.startsWith(QLatin1String("www.")))
         host.remove(0, 4);
     return host;
-}
-
-double realOf(const SqlValue &value)
-{
-    if (const auto *d = std::get_if<double>(&value))
-        return *d;
-    if (const auto *i = std::get_if<qint64>(&value))
-        return double(*i);
-    return 0;
-}
-
-qint64 intOf(const SqlValue &value)
-{
-    if (const auto *i = std::get_if<qint64>(&value))
-        return *i;
-    if (const auto *d = std::get_if<double>(&value))
-        return qint64(*d);
-    return 0;
-}
-
-QString textOf(const SqlValue &value)
-{
-    if (const auto *s = std::get_if<QString>(&value))
-        return *s;
-    return QString();
 }
 
 } // namespace
@@ -209,20 +184,20 @@ QCoro::Task<QList<TransferSource>> BookmarkTransferService::sources(QString targ
         for (const SqlRow &row : conn.select(QStringLiteral("SELECT novel_key, COUNT(*) FROM bookmarks WHERE deleted_at IS NULL "
                                                             "AND novel_key != ? GROUP BY novel_key"),
                                              {targetKey}))
-            counts.insert(textOf(row.values().at(0)), int(intOf(row.values().at(1))));
+            counts.insert(sqlTextOf(row.values().at(0)), int(sqlIntOf(row.values().at(1))));
         if (counts.isEmpty())
             return out;
-        const QStringList targetKeys = titleKeys(textOf(target.first().values().at(0)), textOf(target.first().values().at(1)));
+        const QStringList targetKeys = titleKeys(sqlTextOf(target.first().values().at(0)), sqlTextOf(target.first().values().at(1)));
         for (const SqlRow &row : conn.select(QStringLiteral("SELECT novel_key, title, IFNULL(custom_title, ''), source_url FROM novels"))) {
-            const QString key = textOf(row.values().at(0));
+            const QString key = sqlTextOf(row.values().at(0));
             if (!counts.contains(key) || key.startsWith(QLatin1String("book:")) || isLocalNovel(key))
                 continue;
             if (!names.contains(key)) {
-                const QStringList own = titleKeys(textOf(row.values().at(1)), textOf(row.values().at(2)));
+                const QStringList own = titleKeys(sqlTextOf(row.values().at(1)), sqlTextOf(row.values().at(2)));
                 if (std::none_of(own.begin(), own.end(), [&](const QString &k) { return targetKeys.contains(k); }))
                     continue;
             }
-            const QString label = names.contains(key) ? names.value(key) : hostLabel(textOf(row.values().at(3)));
+            const QString label = names.contains(key) ? names.value(key) : hostLabel(sqlTextOf(row.values().at(3)));
             out.append(TransferSource{key, label, counts.value(key)});
         }
         std::stable_sort(out.begin(), out.end(),
@@ -243,9 +218,9 @@ QCoro::Task<std::optional<TransferPlan>> BookmarkTransferService::plan(QString s
         QList<TransferChapter> chapters;
         chapters.reserve(chapterRows.size());
         for (const SqlRow &row : chapterRows) {
-            const int idx = int(intOf(row.values().at(0)));
-            const QString title = textOf(row.values().at(1));
-            const QString custom = textOf(row.values().at(2)).trimmed();
+            const int idx = int(sqlIntOf(row.values().at(0)));
+            const QString title = sqlTextOf(row.values().at(1));
+            const QString custom = sqlTextOf(row.values().at(2)).trimmed();
             chapters.append(TransferChapter{idx, title});
             plan.targetTitles.insert(idx, custom.isEmpty() ? title : custom);
         }
@@ -254,8 +229,8 @@ QCoro::Task<std::optional<TransferPlan>> BookmarkTransferService::plan(QString s
         for (const SqlRow &row : conn.select(QStringLiteral("SELECT id, chapter_idx, scroll_percent, label FROM bookmarks "
                                                             "WHERE novel_key = ? AND deleted_at IS NULL"),
                                              {sourceKey})) {
-            TransferBookmark bookmark{intOf(row.values().at(0)), int(intOf(row.values().at(1))), realOf(row.values().at(2)),
-                                      textOf(row.values().at(3)), QString()};
+            TransferBookmark bookmark{sqlIntOf(row.values().at(0)), int(sqlIntOf(row.values().at(1))), sqlRealOf(row.values().at(2)),
+                                      sqlTextOf(row.values().at(3)), QString()};
             indexes.insert(bookmark.chapterIdx);
             bookmarks.append(bookmark);
         }
@@ -269,7 +244,7 @@ QCoro::Task<std::optional<TransferPlan>> BookmarkTransferService::plan(QString s
             for (const SqlRow &row : conn.select(QStringLiteral("SELECT idx, title FROM chapters WHERE novel_key = ? AND idx IN (")
                                                      + marks.join(u',') + u')',
                                                  args))
-                titles.insert(int(intOf(row.values().at(0))), textOf(row.values().at(1)));
+                titles.insert(int(sqlIntOf(row.values().at(0))), sqlTextOf(row.values().at(1)));
             for (TransferBookmark &bookmark : bookmarks)
                 bookmark.chapterTitle = titles.value(bookmark.chapterIdx);
         }
@@ -287,7 +262,7 @@ QCoro::Task<int> BookmarkTransferService::copy(QList<TransferRow> rows, QMap<int
         for (const SqlRow &row : conn.select(QStringLiteral("SELECT chapter_idx, scroll_percent FROM bookmarks "
                                                             "WHERE novel_key = ? AND deleted_at IS NULL"),
                                              {targetKey}))
-            known.append({int(intOf(row.values().at(0))), realOf(row.values().at(1))});
+            known.append({int(sqlIntOf(row.values().at(0))), sqlRealOf(row.values().at(1))});
         int written = 0;
         for (const TransferRow &row : rows) {
             const double percent = row.bookmark.scrollPercent;

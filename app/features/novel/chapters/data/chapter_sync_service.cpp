@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
+#include "core/database/tables/sql_reads.h"
 #include "core/logging/log.h"
 #include "core/network/dio_client.h"
 #include "core/network/http_client.h"
@@ -21,15 +22,6 @@ namespace {
 const QString kTag = QStringLiteral("chapterSync");
 const QString kTargetedTag = QStringLiteral("ChapterSyncService");
 constexpr qsizetype kTargetedGroup = 3;
-
-qint64 intOf(const SqlValue &value)
-{
-    if (const auto *i = std::get_if<qint64>(&value))
-        return *i;
-    if (const auto *d = std::get_if<double>(&value))
-        return qint64(*d);
-    return 0;
-}
 
 struct SyncStart {
     bool hasNovel = false;
@@ -87,8 +79,8 @@ QCoro::Task<> ChapterSyncService::sync(QString novelKey)
         if (novel.isEmpty())
             return start;
         start.hasNovel = true;
-        start.chapterCount = intOf(novel.first().values().at(0));
-        start.rows = intOf(conn.selectValue(QStringLiteral("SELECT COUNT(*) FROM chapters WHERE novel_key = ?"), {novelKey}));
+        start.chapterCount = sqlIntOf(novel.first().values().at(0));
+        start.rows = sqlIntOf(conn.selectValue(QStringLiteral("SELECT COUNT(*) FROM chapters WHERE novel_key = ?"), {novelKey}));
         return start;
     });
     const SyncStart start = co_await reading;
@@ -149,7 +141,7 @@ QCoro::Task<> ChapterSyncService::syncNovels(QStringList novelKeys)
             const QList<SqlRow> novel = conn.select(
                 QStringLiteral("SELECT chapter_count FROM novels WHERE novel_key = ? LIMIT 1"), {key});
             if (!novel.isEmpty())
-                rows.append({key, intOf(novel.first().values().at(0))});
+                rows.append({key, sqlIntOf(novel.first().values().at(0))});
         }
         return rows;
     });
