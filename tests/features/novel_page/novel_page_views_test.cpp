@@ -34,6 +34,17 @@ void qml_register_types_Velmora_Desktop();
 void qml_register_types_Velmora_Novel_Page();
 
 namespace {
+NovelAlternate alternateOf(int chapterCount, const QString &sourceStatus)
+{
+    NovelAlternate a;
+    a.chapterCount = chapterCount;
+    if (!sourceStatus.isEmpty())
+        a.sourceStatus = sourceStatus;
+    return a;
+}
+} // namespace
+
+namespace {
 
 QByteArray windowQml(const QByteArray &key)
 {
@@ -68,7 +79,7 @@ public:
     QCoro::Task<NovelCommentCount> commentCount(QString) override { co_return NovelCommentCount{12, true}; }
     QCoro::Task<QList<NovelAlternate>> alternates(QString) override
     {
-        co_return QList<NovelAlternate>{{300, QStringLiteral("ok")}, {90, QStringLiteral("broken")}};
+        co_return QList<NovelAlternate>{alternateOf(300, QStringLiteral("ok")), alternateOf(90, QStringLiteral("broken"))};
     }
 };
 
