@@ -1,5 +1,6 @@
 // The novel page's rules and state: layout, labels, chips, synopsis, variants, menu, the badge, the web-view
 // hold, a reused state, the warm-up paths, the variant switch and removal.
+#include "alternate_of.h"
 #include "../novel_chapters/chapters_fixture.h"
 
 #include "core/config/preference_store.h"
@@ -21,17 +22,6 @@
 #include <algorithm>
 #include <QSignalSpy>
 #include <QTest>
-
-namespace {
-NovelAlternate alternateOf(int chapterCount, const QString &sourceStatus)
-{
-    NovelAlternate a;
-    a.chapterCount = chapterCount;
-    if (!sourceStatus.isEmpty())
-        a.sourceStatus = sourceStatus;
-    return a;
-}
-} // namespace
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The novel page rendered at 420, 1000 × 800 and 1400 px in both palettes: one and two panes, the library pane,
 // the chapter groups, the actions menu and the removal dialog. Fails on any QML warning. Pictures go to
 // $VELMORA_NOVEL_PAGE_SHOTS (else "novel_page_shots" beside the test program).
+#include "alternate_of.h"
 #include "../novel_chapters/chapters_fixture.h"
 
 #include "core/config/preference_store.h"
@@ -32,17 +33,6 @@
 
 void qml_register_types_Velmora_Desktop();
 void qml_register_types_Velmora_Novel_Page();
-
-namespace {
-NovelAlternate alternateOf(int chapterCount, const QString &sourceStatus)
-{
-    NovelAlternate a;
-    a.chapterCount = chapterCount;
-    if (!sourceStatus.isEmpty())
-        a.sourceStatus = sourceStatus;
-    return a;
-}
-} // namespace
 
 namespace {
 
