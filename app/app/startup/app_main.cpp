@@ -1,3 +1,4 @@
+#include "features/library_updates/alternate_quick_links.h"
 #include "features/library_updates/library_sweep.h"
 #include "features/library_updates/new_chapter_service.h"
 #include "features/library_updates/novels_by_staleness.h"
@@ -108,8 +109,9 @@ void AppMain::start()
 {
     // Automatic downloads go through the download engine from the first request on.
     LiveAutoDownloadManager::install();
-    // The library's sweep for new chapters asks the service.
+    // The library's sweep for new chapters asks the service; the novel page lists the work's other sources.
     LiveNewChapterService::install();
+    AlternateQuickLinkSources::install();
     // A server book's next sections are fetched while the reader is on the one before.
     BookRepository::installReaderPrefetch();
     // A chapter read to its end becomes a read mark on the novel page.
