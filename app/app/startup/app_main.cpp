@@ -1,4 +1,5 @@
 #include "features/library_updates/alternate_quick_links.h"
+#include "features/library_updates/bookmark_transfer_sources.h"
 #include "features/library_updates/library_sweep.h"
 #include "features/library_updates/new_chapter_service.h"
 #include "features/library_updates/novels_by_staleness.h"
@@ -112,6 +113,8 @@ void AppMain::start()
     // The library's sweep for new chapters asks the service; the novel page lists the work's other sources.
     LiveNewChapterService::install();
     AlternateQuickLinkSources::install();
+    // The bookmarks sheet offers bookmarks of the work's other sources.
+    BookmarkTransferSources::install();
     // A server book's next sections are fetched while the reader is on the one before.
     BookRepository::installReaderPrefetch();
     // A chapter read to its end becomes a read mark on the novel page.

@@ -34,7 +34,7 @@ void qml_register_types_Velmora_LibraryUpdates();
 
 namespace {
 
-const QByteArray kWindow = R"(
+const QByteArray kAlternatesWindow = R"(
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
@@ -118,7 +118,7 @@ TEST_F(AlternateSourcesViewTest, RowsRefreshAndSwitchAtEveryWidthInBothPalettes)
             QQmlEngine engine;
             engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
             QQmlComponent component(&engine);
-            component.setData(kWindow, QUrl(QStringLiteral("qrc:/test/AlternatesWindow.qml")));
+            component.setData(kAlternatesWindow, QUrl(QStringLiteral("qrc:/test/AlternatesWindow.qml")));
             std::unique_ptr<QObject> root(component.create());
             ASSERT_TRUE(root) << component.errorString().toStdString();
             auto *window = qobject_cast<QQuickWindow *>(root.get());
