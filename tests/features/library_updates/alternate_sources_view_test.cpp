@@ -1,6 +1,8 @@
 // The alternate sources sheet over a page at three widths in both palettes: stale, broken and in-library rows,
 // the refresh, the question before adding a source and the switch; fails on any QML warning. Pictures go to
 // $VELMORA_ALTERNATE_SHOTS (else "alternate_shots" beside the test program).
+#include "updates_fixture.h"
+
 #include "core/database/app_database.h"
 #include "core/database/database_service.h"
 #include "core/database/tables/sql_value.h"
@@ -58,15 +60,11 @@ QJsonObject alternate(const QString &key, const QString &host, int count, QJsonO
     return a;
 }
 
-class AlternateSourcesViewTest : public ::testing::Test
+class AlternateSourcesViewTest : public UpdatesFixture
 {
 protected:
-    AlternateSourcesViewTest() : m_api(1)
+    AlternateSourcesViewTest()
     {
-        m_scope.scope().set<Clock>(std::make_unique<FakeClock>());
-        AppPaths::resetForTests();
-        runTask(DatabaseService::instance().init());
-        startSharedClientAgainst(m_api, {}, std::chrono::milliseconds(1500));
         registerDesignSystemQml();
         qml_register_types_Velmora_LibraryUpdates();
         UiSwitches::instance().setAnimationsDisabled(true);
@@ -97,9 +95,6 @@ protected:
         return found;
     }
 
-    TempDataDir m_data;
-    ScopedAppScope m_scope;
-    FakeApiServer m_api;
     QString m_dir = shotDirectory("VELMORA_ALTERNATE_SHOTS", "alternate_shots");
 };
 

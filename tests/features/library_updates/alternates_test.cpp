@@ -1,3 +1,5 @@
+#include "updates_fixture.h"
+
 #include "core/database/app_database.h"
 #include "core/database/database_service.h"
 #include "core/database/tables/sql_value.h"
@@ -18,24 +20,9 @@
 
 namespace {
 
-class AlternatesTest : public ::testing::Test
+class AlternatesTest : public UpdatesFixture
 {
 protected:
-    AlternatesTest() : m_api(1)
-    {
-        m_scope.scope().set<Clock>(std::make_unique<FakeClock>());
-        AppPaths::resetForTests();
-        runTask(DatabaseService::instance().init());
-        startSharedClientAgainst(m_api, {}, std::chrono::milliseconds(1500));
-    }
-    FakeClock &clock() { return static_cast<FakeClock &>(AppScope::instance().clock()); }
-    AppDatabase &db() { return DatabaseService::instance().db(); }
-    void exec(const QString &sql, const QList<SqlValue> &args = {}) { runTask(db().execute(sql, args)); }
-    QString one(const QString &sql)
-    {
-        const QList<SqlRow> r = runTask(db().select(sql));
-        return r.isEmpty() ? QStringLiteral("<none>") : sqlValueText(r.first().values().at(0));
-    }
     int asked(const QString &path) const
     {
         int n = 0;
@@ -53,9 +40,6 @@ protected:
              {key, qint64(chapters)});
     }
 
-    TempDataDir m_data;
-    ScopedAppScope m_scope;
-    FakeApiServer m_api;
     AlternatesService m_service;
 };
 

@@ -1,3 +1,5 @@
+#include "updates_fixture.h"
+
 #include "core/database/app_database.h"
 #include "core/database/database_service.h"
 #include "core/database/tables/sql_value.h"
@@ -82,18 +84,9 @@ TEST(BookmarkTransferRules, LabelsFollowTheTargetOnlyWhenTheyWereTheDefault)
     EXPECT_EQ(transferredLabel(at(2, "", 0.5, QStringLiteral("My favourite scene")), "T"), QStringLiteral("My favourite scene"));
 }
 
-class BookmarkTransferTest : public ::testing::Test
+class BookmarkTransferTest : public UpdatesFixture
 {
 protected:
-    BookmarkTransferTest()
-    {
-        m_scope.scope().set<Clock>(std::make_unique<FakeClock>());
-        AppPaths::resetForTests();
-        runTask(DatabaseService::instance().init());
-    }
-    AppDatabase &db() { return DatabaseService::instance().db(); }
-    void exec(const QString &sql, const QList<SqlValue> &args = {}) { runTask(db().execute(sql, args)); }
-    QString one(const QString &sql) { return sqlValueText(runTask(db().select(sql)).first().values().at(0)); }
     void addNovel(const QString &key, const QString &title, const QString &url = {})
     {
         exec("INSERT INTO novels (novel_key, title, author, source_url, added_at, last_read_at) VALUES (?, ?, 'A', ?, 0, 0)",
@@ -109,8 +102,6 @@ protected:
              {key, qint64(idx), percent, deleted ? SqlValue(qint64(5)) : sqlNull()});
     }
 
-    TempDataDir m_data;
-    ScopedAppScope m_scope;
     BookmarkTransferService m_service;
 };
 

@@ -1,6 +1,8 @@
 // The copy-bookmarks page at three widths in both palettes: sources as chips, guessed rows, moves, the copy,
 // and the page before the target's chapters exist; the sheet's sources through the marks seam. Fails on any
 // QML warning. Pictures go to $VELMORA_ALTERNATE_SHOTS (else "alternate_shots" beside the test program).
+#include "updates_fixture.h"
+
 #include "core/database/app_database.h"
 #include "core/database/database_service.h"
 #include "core/database/tables/sql_value.h"
@@ -47,15 +49,11 @@ ApplicationWindow {
 }
 )";
 
-class BookmarkTransferViewTest : public ::testing::Test
+class BookmarkTransferViewTest : public UpdatesFixture
 {
 protected:
-    BookmarkTransferViewTest() : m_api(1)
+    BookmarkTransferViewTest()
     {
-        m_scope.scope().set<Clock>(std::make_unique<FakeClock>());
-        AppPaths::resetForTests();
-        runTask(DatabaseService::instance().init());
-        startSharedClientAgainst(m_api, {}, std::chrono::milliseconds(1500));
         registerDesignSystemQml();
         qml_register_types_Velmora_LibraryUpdates();
         UiSwitches::instance().setAnimationsDisabled(true);
@@ -72,7 +70,6 @@ protected:
         addBookmark("src", 29, 0.9);
         addBookmark("mirror", 2, 0.1);
     }
-    void exec(const QString &sql, const QList<SqlValue> &args = {}) { runTask(DatabaseService::instance().db().execute(sql, args)); }
     void addNovel(const QString &key, const QString &title)
     {
         exec("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES (?, ?, 'A', 0, 0)", {key, title});
@@ -83,9 +80,6 @@ protected:
              {key, qint64(idx), percent});
     }
 
-    TempDataDir m_data;
-    ScopedAppScope m_scope;
-    FakeApiServer m_api;
     QString m_dir = shotDirectory("VELMORA_ALTERNATE_SHOTS", "alternate_shots");
 };
 

@@ -1,3 +1,5 @@
+#include "updates_fixture.h"
+
 #include "core/config/preference_store.h"
 #include "core/database/app_database.h"
 #include "core/database/database_service.h"
@@ -29,15 +31,11 @@ namespace {
 // the novel out of the results.
 using Answer = std::function<QJsonObject(const QString &key, qint64 known)>;
 
-class SweepTest : public ::testing::Test
+class SweepTest : public UpdatesFixture
 {
 protected:
-    SweepTest() : m_api(1)
+    SweepTest()
     {
-        m_scope.scope().set<Clock>(std::make_unique<FakeClock>());
-        AppPaths::resetForTests();
-        runTask(DatabaseService::instance().init());
-        startSharedClientAgainst(m_api, {}, std::chrono::milliseconds(1500));
         m_api.on("POST", QStringLiteral("/novels/check-updates"), [this](const FakeHttpRequest &request) {
             ++m_batches;
             const QJsonArray novels = request.json().toObject().value("novels").toArray();
@@ -55,14 +53,6 @@ protected:
         });
     }
 
-    AppDatabase &db() { return DatabaseService::instance().db(); }
-    FakeClock &clock() { return static_cast<FakeClock &>(AppScope::instance().clock()); }
-    void exec(const QString &sql, const QList<SqlValue> &args = {}) { runTask(db().execute(sql, args)); }
-    QString one(const QString &sql, const QList<SqlValue> &args = {})
-    {
-        const QList<SqlRow> r = runTask(db().select(sql, args));
-        return r.isEmpty() ? QStringLiteral("<none>") : sqlValueText(r.first().values().at(0));
-    }
     void addNovel(const QString &key, int chapters, int badge = 0, const QString &extraSet = {})
     {
         exec(QStringLiteral("INSERT INTO novels (novel_key, title, author, cover_url, source_url, chapter_count, "
@@ -78,9 +68,6 @@ protected:
         return runTask(service.checkAll(force));
     }
 
-    TempDataDir m_data;
-    ScopedAppScope m_scope;
-    FakeApiServer m_api;
     Answer m_answer = [](const QString &key, qint64 known) {
         return QJsonObject{{"novel_key", key}, {"chapter_count", known}};
     };
