@@ -4,7 +4,7 @@
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
-#include "core/database/tables/generated/novels_table.h"
+#include "core/database/tables/sql_reads.h"
 #include "core/database/tables/sql_value.h"
 #include "core/database/tables/table_support.h"
 #include "core/logging/log.h"
@@ -25,10 +25,22 @@ const QString kSweepTag = QStringLiteral("NewChapterService");
 const QString kCheckPath = QStringLiteral("/novels/check-updates");
 const QString kLastCheckKey = QStringLiteral("last_chapter_check_ms");
 
+// The columns of a novels row the sweep reads, as read at its start (a whole row costs far more to read for
+// thousands of novels).
+struct SweepRow {
+    QString novelKey;
+    QString title;
+    std::optional<QString> customTitle;
+    qint64 chapterCount = 0;
+    qint64 newChapterCount = 0;
+    QString coverUrl;
+    std::optional<QString> cdnCoverUrl;
+};
+
 // One applied result that brought new chapters: the row as read at the sweep's start, the new chapters and
 // the new total.
 struct NovelUpdate {
-    NovelLocal row;
+    SweepRow row;
     qint64 added = 0;
     qint64 total = 0;
 };
@@ -76,7 +88,7 @@ std::optional<qint64> optionalCount(const QJsonObject &result)
     return qint64(number);
 }
 
-QString displayTitle(const NovelLocal &row)
+QString displayTitle(const SweepRow &row)
 {
     const QString custom = row.customTitle.value_or(QString()).trimmed();
     return custom.isEmpty() ? row.title : custom;
@@ -84,7 +96,7 @@ QString displayTitle(const NovelLocal &row)
 
 // One result against the row read at the sweep's start: the write when anything changes, and the update when
 // the total grew.
-std::optional<NovelUpdate> applyResult(SqlConnection &conn, const NovelLocal &row, const QJsonObject &result)
+std::optional<NovelUpdate> applyResult(SqlConnection &conn, const SweepRow &row, const QJsonObject &result)
 {
     const qint64 reported = optionalCount(result).value_or(row.chapterCount);
     const qint64 added = reported > row.chapterCount ? reported - row.chapterCount : 0;
@@ -123,7 +135,7 @@ std::optional<NovelUpdate> applyResult(SqlConnection &conn, const NovelLocal &ro
 
 // One batch's results in one transaction; the check stamp goes on every novel the service answered for, in
 // one statement.
-BatchOutcome applyBatch(SqlConnection &conn, const QHash<QString, NovelLocal> &rows, const QJsonArray &results,
+BatchOutcome applyBatch(SqlConnection &conn, const QHash<QString, SweepRow> &rows, const QJsonArray &results,
                         const QDateTime &now)
 {
     BatchOutcome outcome;
@@ -210,17 +222,26 @@ QCoro::Task<QList<NovelGrowth>> LiveNewChapterService::checkAll(bool force)
 
     AppDatabase &database = db();
     auto reading = database.run([](SqlConnection &conn) {
-        return conn.selectRows(NovelsTable(), QStringLiteral("SELECT * FROM novels WHERE ") + sweepFilter()
-                                                  + QStringLiteral(" ORDER BY last_read_at DESC"));
+        QList<SweepRow> out;
+        for (const SqlRow &row : conn.select(QStringLiteral("SELECT novel_key, title, custom_title, chapter_count, "
+                                                            "new_chapter_count, cover_url, cdn_cover_url FROM novels WHERE ")
+                                             + sweepFilter() + QStringLiteral(" ORDER BY last_read_at DESC"))) {
+            const QList<SqlValue> &v = row.values();
+            out.append(SweepRow{sqlTextOf(v.at(0)), sqlTextOf(v.at(1)),
+                                isSqlNull(v.at(2)) ? std::nullopt : std::optional<QString>(sqlTextOf(v.at(2))),
+                                sqlIntOf(v.at(3)), sqlIntOf(v.at(4)), sqlTextOf(v.at(5)),
+                                isSqlNull(v.at(6)) ? std::nullopt : std::optional<QString>(sqlTextOf(v.at(6)))});
+        }
+        return out;
     });
-    const QList<NovelLocal> eligible = co_await reading;
+    const QList<SweepRow> eligible = co_await reading;
     if (eligible.isEmpty()) {
         logLine(kSweepTag, QStringLiteral("checkAll — no eligible novels"));
         co_return {};
     }
-    QHash<QString, NovelLocal> rows;
+    QHash<QString, SweepRow> rows;
     rows.reserve(eligible.size());
-    for (const NovelLocal &row : eligible)
+    for (const SweepRow &row : eligible)
         rows.insert(row.novelKey, row);
     const int count = int(eligible.size());
     const int batches = (count + kBatchSize - 1) / kBatchSize;
@@ -259,11 +280,11 @@ QCoro::Task<QList<NovelGrowth>> LiveNewChapterService::checkAll(bool force)
                            .arg(notFound));
 
     // Each batch is committed already: a notice that fails is logged by the inbox and undoes nothing.
-    NotificationCenter notices(database);
-    for (const NovelUpdate &update : updates) {
-        auto recording = notices.recordNewChapter(update.added, update.row.novelKey, displayTitle(update.row), update.total);
-        co_await recording;
-    }
+    QList<NotificationCenter::NewChapters> notices;
+    for (const NovelUpdate &update : updates)
+        notices.append({update.added, update.row.novelKey, displayTitle(update.row), update.total});
+    auto recording = NotificationCenter(database).recordNewChapters(notices);
+    co_await recording;
     co_return growths;
 }
 
