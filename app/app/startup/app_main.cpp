@@ -1,3 +1,8 @@
+#include "features/library_updates/alternate_quick_links.h"
+#include "features/library_updates/bookmark_transfer_sources.h"
+#include "features/library_updates/library_sweep.h"
+#include "features/library_updates/new_chapter_service.h"
+#include "features/library_updates/novels_by_staleness.h"
 #include "features/discover/data/discover_sources.h"
 #include "features/notifications/presentation/notification_feed.h"
 #include "core/ads/ads_config.h"
@@ -105,6 +110,11 @@ void AppMain::start()
 {
     // Automatic downloads go through the download engine from the first request on.
     LiveAutoDownloadManager::install();
+    // The library's sweep for new chapters asks the service; the novel page lists the work's other sources.
+    LiveNewChapterService::install();
+    AlternateQuickLinkSources::install();
+    // The bookmarks sheet offers bookmarks of the work's other sources.
+    BookmarkTransferSources::install();
     // A server book's next sections are fetched while the reader is on the one before.
     BookRepository::installReaderPrefetch();
     // A chapter read to its end becomes a read mark on the novel page.
@@ -370,8 +380,18 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
         NotificationFeed::instance().pollWatchers();
         if (const std::optional<NotificationPayload> pending = NotificationService::instance().takePendingPayload())
             QTimer::singleShot(0, [payload = *pending] { NotificationRouter::handleTap(AppRouter::instance(), payload); });
-        if (!FullscreenAdGate::instance().isActiveOrRecentlyDismissed())
+        if (!FullscreenAdGate::instance().isActiveOrRecentlyDismissed()) {
             AdsManager::instance().refillIfEmpty();
+            // Not awaited; the throttle keeps these to one per 30 minutes.
+            []() -> QCoro::Task<> {
+                try {
+                    auto sweep = LibrarySweepCoordinator::instance().run(false);
+                    co_await sweep;
+                } catch (...) {
+                    logLine(QStringLiteral("LibrarySweep"), QStringLiteral("resume sweep failed: ") + describeException(std::current_exception()));
+                }
+            }();
+        }
         PerfTierNotifier::instance().onResume();
     });
     // A signed-in account's library and settings sync again on every return; the reader's open novel keeps
@@ -426,6 +446,21 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
             co_await backfill;
         } catch (const std::exception &e) {
             logLine(QStringLiteral("App"), QStringLiteral("custom-source backfill failed: ") + QString::fromUtf8(e.what()));
+        }
+    }(QPointer<AppMain>(this)));
+    // The shelf's update-status badge counts the manual novels overdue for a check, following the table.
+    NovelsByStaleness::instance();
+    // The library's new chapters, 5 s after the first frame, forced (the resume sweeps are throttled).
+    m_background.push_back([](QPointer<AppMain> self) -> QCoro::Task<> {
+        auto wait = AppScope::instance().clock().delay(std::chrono::seconds(5), self.data());
+        co_await wait;
+        if (!self || !self->m_rootView || self->m_shuttingDown)
+            co_return;
+        try {
+            auto sweep = LibrarySweepCoordinator::instance().run(true);
+            co_await sweep;
+        } catch (...) {
+            logLine(QStringLiteral("LibrarySweep"), QStringLiteral("start-up sweep failed: ") + describeException(std::current_exception()));
         }
     }(QPointer<AppMain>(this)));
     // The launch prompts (at most one of the update prompts and what's new), then the launch slots.

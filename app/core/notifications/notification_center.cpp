@@ -80,24 +80,88 @@ QCoro::Task<> NotificationCenter::record(Notice notice)
 QCoro::Task<> NotificationCenter::recordNewChapter(qint64 count, QString novelKey, QString novelTitle,
                                                    qint64 chapterTotal)
 {
-    auto lookup = m_db.novelByKey(novelKey);
-    const std::optional<NovelLocal> novel = co_await lookup;
-    if (novel && NovelDisplay::isFinished(*novel)) {
-        logLine(QStringLiteral("NotificationCenter"),
-                QStringLiteral("%1 is finished for this user — suppressing new-chapter notification").arg(novelKey));
+    auto recording = recordNewChapters({NewChapters{count, std::move(novelKey), std::move(novelTitle), chapterTotal}});
+    co_await recording;
+}
+
+QCoro::Task<> NotificationCenter::recordNewChapters(QList<NewChapters> novels)
+{
+    if (novels.isEmpty())
         co_return;
+    QList<Notice> notices;
+    QList<std::optional<SqlStatement>> inserts;
+    const QDateTime now = AppScope::instance().clock().now();
+    for (const NewChapters &novel : novels) {
+        notices.append(Notice{NotificationLocalType::NewChapter,
+                              novel.novelTitle,
+                              NotificationCopy::newChapterBody(novel.count),
+                              NotificationPayload::novel(novel.novelKey, true),
+                              QStringLiteral("novel:%1:total:%2").arg(novel.novelKey).arg(novel.chapterTotal),
+                              Switch::NewChapter,
+                              true,
+                              NotificationChannel::NewChapter,
+                              NotificationIds::newChapterFor(novel.novelKey)});
+        const Notice &n = notices.last();
+        try {
+            // Validation happens here, before anything reaches the worker.
+            inserts.append(m_db.notifications().insertOrIgnore(
+                NotificationsCompanion::insert(notificationTypeWire(n.type), n.title, n.body, now)
+                    .withPayloadJson(n.payload.encode())
+                    .withDedupeKey(n.dedupeKey)));
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("NotificationCenter"), QStringLiteral("insert failed: %1").arg(QString::fromUtf8(e.what())));
+            inserts.append(std::nullopt);
+        }
     }
-    Notice n{NotificationLocalType::NewChapter,
-             novelTitle,
-             NotificationCopy::newChapterBody(count),
-             NotificationPayload::novel(novelKey, true),
-             QStringLiteral("novel:%1:total:%2").arg(novelKey).arg(chapterTotal),
-             Switch::NewChapter,
-             true,
-             NotificationChannel::NewChapter,
-             NotificationIds::newChapterFor(novelKey)};
-    auto task = record(std::move(n));
-    co_await task;
+    // Per notice: -1 finished (nothing written), 0 already there or failed, else the new row's id.
+    struct Outcome {
+        QList<qint64> ids;
+        QStringList failures;
+        std::optional<NotificationPrefsLocal> prefs;
+    };
+    QStringList keys;
+    for (const NewChapters &novel : novels)
+        keys.append(novel.novelKey);
+    auto job = [keys, inserts, prefsTable = m_db.notificationPrefs()](SqlConnection &conn) {
+        Outcome out;
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const QList<NovelLocal> rows =
+                conn.selectRows(NovelsTable(), QStringLiteral("SELECT * FROM novels WHERE novel_key = ? LIMIT 1"), {keys.at(i)});
+            if (!rows.isEmpty() && NovelDisplay::isFinished(rows.first())) {
+                out.ids.append(-1);
+                continue;
+            }
+            if (!inserts.at(i)) {
+                out.ids.append(0);
+                continue;
+            }
+            try {
+                out.ids.append(conn.insert(*inserts.at(i)));
+            } catch (const std::exception &e) {
+                out.failures.append(QString::fromUtf8(e.what()));
+                out.ids.append(0);
+            }
+        }
+        const auto prefs = conn.selectRows(prefsTable, QStringLiteral("SELECT * FROM \"notification_prefs\" WHERE \"id\" = 1"));
+        if (!prefs.isEmpty())
+            out.prefs = prefs.first();
+        return out;
+    };
+    auto running = m_db.run(std::move(job));
+    const Outcome outcome = co_await running;
+    for (const QString &failure : outcome.failures)
+        logLine(QStringLiteral("NotificationCenter"), QStringLiteral("insert failed: %1").arg(failure));
+    const bool allowed = !outcome.prefs || outcome.prefs->newChapterEnabled;
+    for (qsizetype i = 0; i < notices.size(); ++i) {
+        if (outcome.ids.at(i) < 0) {
+            logLine(QStringLiteral("NotificationCenter"),
+                    QStringLiteral("%1 is finished for this user — suppressing new-chapter notification").arg(keys.at(i)));
+            continue;
+        }
+        const Notice &n = notices.at(i);
+        if (outcome.ids.at(i) > 0 && allowed)
+            NotificationService::instance().show(n.title, n.body, n.channel, n.id, n.payload);
+    }
 }
 
 QCoro::Task<> NotificationCenter::recordCircleActivity(QString body, QString dedupeKey, QString title)

@@ -3,6 +3,7 @@
 #include "core/notifications/notification_payload.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -17,6 +18,15 @@ public:
     explicit NotificationCenter(AppDatabase &db) : m_db(db) {}
 
     QCoro::Task<> recordNewChapter(qint64 count, QString novelKey, QString novelTitle, qint64 chapterTotal);
+    // One novel's new chapters: how many, the title shown and the novel's new total.
+    struct NewChapters {
+        qint64 count = 0;
+        QString novelKey;
+        QString novelTitle;
+        qint64 chapterTotal = 0;
+    };
+    // recordNewChapter for each, in order, with the database asked once for all of them (a sweep records many).
+    QCoro::Task<> recordNewChapters(QList<NewChapters> novels);
     QCoro::Task<> recordCircleActivity(QString body, QString dedupeKey, QString title);
     QCoro::Task<> recordCommentReply(QString commentId, qint64 count, QString replyId, QString novelKey,
                                      std::optional<QString> novelTitle);

@@ -1,5 +1,6 @@
 // The novel page's rules and state: layout, labels, chips, synopsis, variants, menu, the badge, the web-view
 // hold, a reused state, the warm-up paths, the variant switch and removal.
+#include "alternate_of.h"
 #include "../novel_chapters/chapters_fixture.h"
 
 #include "core/config/preference_store.h"
@@ -399,11 +400,11 @@ TEST(NovelPageRules, QuickLinkBadges)
     EXPECT_EQ(NovelPage::commentBadgeText(0, true), QString());
     EXPECT_EQ(NovelPage::commentBadgeText(7, false), QStringLiteral("7"));
     EXPECT_EQ(NovelPage::commentBadgeText(20, true), QStringLiteral("20+"));
-    const QList<NovelAlternate> alternates{{30, QStringLiteral("broken")}, {22, QStringLiteral("ok")}, {0, {}}};
+    const QList<NovelAlternate> alternates{alternateOf(30, QStringLiteral("broken")), alternateOf(22, QStringLiteral("ok")), alternateOf(0, {})};
     EXPECT_EQ(NovelPage::bestAlternateChapterCount(alternates), 22); // a broken source never counts
     EXPECT_TRUE(NovelPage::alternatesBadgeHighlighted(alternates, 21));
     EXPECT_FALSE(NovelPage::alternatesBadgeHighlighted(alternates, 22));
-    EXPECT_FALSE(NovelPage::alternatesBadgeHighlighted({{40, QStringLiteral("broken")}}, 20));
+    EXPECT_FALSE(NovelPage::alternatesBadgeHighlighted({alternateOf(40, QStringLiteral("broken"))}, 20));
 }
 
 namespace {
@@ -423,7 +424,7 @@ public:
     {
         if (key == QLatin1String("fails"))
             throw std::runtime_error("offline");
-        co_return QList<NovelAlternate>{{30, QStringLiteral("ok")}, {10, QStringLiteral("broken")}};
+        co_return QList<NovelAlternate>{alternateOf(30, QStringLiteral("ok")), alternateOf(10, QStringLiteral("broken"))};
     }
     void showAlternateSourcesSheet(QObject *, int, int lastIndex, const QString &fromHost, const QString &,
                                    const QString &) override

@@ -1,6 +1,7 @@
 // The novel page rendered at 420, 1000 × 800 and 1400 px in both palettes: one and two panes, the library pane,
 // the chapter groups, the actions menu and the removal dialog. Fails on any QML warning. Pictures go to
 // $VELMORA_NOVEL_PAGE_SHOTS (else "novel_page_shots" beside the test program).
+#include "alternate_of.h"
 #include "../novel_chapters/chapters_fixture.h"
 
 #include "core/config/preference_store.h"
@@ -68,7 +69,7 @@ public:
     QCoro::Task<NovelCommentCount> commentCount(QString) override { co_return NovelCommentCount{12, true}; }
     QCoro::Task<QList<NovelAlternate>> alternates(QString) override
     {
-        co_return QList<NovelAlternate>{{300, QStringLiteral("ok")}, {90, QStringLiteral("broken")}};
+        co_return QList<NovelAlternate>{alternateOf(300, QStringLiteral("ok")), alternateOf(90, QStringLiteral("broken"))};
     }
 };
 

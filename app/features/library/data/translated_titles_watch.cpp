@@ -2,12 +2,9 @@
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
+#include "core/database/tables/sql_reads.h"
 
 namespace {
-QString textOf(const SqlValue &v)
-{
-    return std::holds_alternative<QString>(v) ? std::get<QString>(v) : QString();
-}
 std::optional<bool> boolOf(const SqlValue &v)
 {
     if (const auto *i = std::get_if<qint64>(&v))
@@ -28,10 +25,10 @@ QList<TranslatedTitleRow> sqlTranslatedTitleRows(SqlConnection &conn, const QStr
     statement.bindAll({sqlText(lang)});
     while (statement.step()) {
         TranslatedTitleRow row;
-        row.novelKey = textOf(statement.column(0));
-        row.translation = textOf(statement.column(1));
-        row.sourceHash = textOf(statement.column(2));
-        row.sourceTitle = textOf(statement.column(3));
+        row.novelKey = sqlTextOf(statement.column(0));
+        row.translation = sqlTextOf(statement.column(1));
+        row.sourceHash = sqlTextOf(statement.column(2));
+        row.sourceTitle = sqlTextOf(statement.column(3));
         const SqlValue custom = statement.column(4);
         if (std::holds_alternative<QString>(custom))
             row.customTitle = std::get<QString>(custom);
@@ -52,7 +49,7 @@ TranslatedNovelTitles::~TranslatedNovelTitles() = default;
 void TranslatedNovelTitles::readLanguage()
 {
     auto watch = m_db.watch<QString>({QStringLiteral("reader_prefs")}, [](SqlConnection &conn) {
-        return textOf(conn.selectValue(QStringLiteral("SELECT translate_target_lang FROM reader_prefs WHERE id = 1")));
+        return sqlTextOf(conn.selectValue(QStringLiteral("SELECT translate_target_lang FROM reader_prefs WHERE id = 1")));
     });
     auto *raw = watch.get();
     connect(raw, &QueryWatcherBase::updated, this, [this, raw] {

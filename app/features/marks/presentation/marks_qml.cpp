@@ -483,6 +483,10 @@ struct BookmarkSheetModel::Lists
 BookmarkSheetModel::BookmarkSheetModel(QObject *parent) : QObject(parent), m_lists(std::make_unique<Lists>())
 {
     connect(this, &BookmarkSheetModel::listsChanged, this, &BookmarkSheetModel::shownChanged);
+    connect(&BookmarkTransferSeam::instance(), &BookmarkTransferSeam::sourcesChanged, this, [this](const QString &key) {
+        if (key == m_key)
+            emit listsChanged();
+    });
 }
 
 BookmarkSheetModel::~BookmarkSheetModel() = default;
@@ -636,7 +640,7 @@ QVariantList BookmarkSheetModel::transferSources() const
 void BookmarkSheetModel::openTransfer()
 {
     if (const auto &open = BookmarkTransferSeam::instance().open)
-        open(m_key, transferSources());
+        open(this, m_key, transferSources());
 }
 
 void BookmarkSheetModel::addBookmark(int chapterIdx, const QString &chapterTitle, double fraction)

@@ -248,12 +248,17 @@ private:
 };
 
 // Where the bookmark sheet offers "From another source": none until the bookmark transfer area fills it.
-class BookmarkTransferSeam
+// `sources` answers what is known now; the filling area emits sourcesChanged once an answer arrives.
+class BookmarkTransferSeam : public QObject
 {
+    Q_OBJECT
 public:
     static BookmarkTransferSeam &instance();
     std::function<QVariantList(const QString &ownerKey)> sources;
-    std::function<void(const QString &ownerKey, const QVariantList &sources)> open;
+    std::function<void(QObject *context, const QString &ownerKey, const QVariantList &sources)> open;
+
+signals:
+    void sourcesChanged(const QString &ownerKey);
 };
 
 // The marks' ways out: the notebook page, the reader at a place, and the colour of a highlight.

@@ -8,11 +8,19 @@
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/logging/log.h"
+#include "core/state/app_scope.h"
 
 #include <QTimer>
 
 namespace {
 const QString kNotifierTag = QStringLiteral("LibraryNotifier");
+
+// The shelf lists alive, for a reload of all of them (UI thread only).
+QList<LibraryNotifier *> &liveNotifiers()
+{
+    static QList<LibraryNotifier *> notifiers;
+    return notifiers;
+}
 
 QString sortedSetText(const QSet<QString> &set)
 {
@@ -26,6 +34,7 @@ LibraryNotifier::LibraryNotifier(LibraryService &service, LibraryViewOptions &op
                                  NewChapterService *newChapters, QObject *parent)
     : QObject(parent), m_service(service), m_options(options), m_pending(pending), m_newChapters(newChapters)
 {
+    liveNotifiers().append(this);
     for (auto signal : {&LibraryViewOptions::sortChanged, &LibraryViewOptions::selectedCategoryChanged,
                         &LibraryViewOptions::sourceFilterChanged, &LibraryViewOptions::groupSeriesChanged,
                         &LibraryViewOptions::statusFilterChanged})
@@ -49,6 +58,7 @@ LibraryNotifier::LibraryNotifier(LibraryService &service, LibraryViewOptions &op
 LibraryNotifier::~LibraryNotifier()
 {
     *m_alive = false;
+    liveNotifiers().removeAll(this);
 }
 
 const QList<NovelWithProgress> &LibraryNotifier::rows() const
@@ -145,11 +155,54 @@ QCoro::Task<> LibraryNotifier::build(int generation)
 
 QCoro::Task<QList<NovelGrowth>> LibraryNotifier::checkNewChapters(bool force)
 {
-    logLine(kNotifierTag, QStringLiteral("checkNewChapters(force=%1)").arg(force ? QStringLiteral("true") : QStringLiteral("false")));
-    if (!m_newChapters)
-        co_return {};
-    auto check = m_newChapters->checkAll(force);
+    auto check = checkNewChaptersWith(m_newChapters ? *m_newChapters : NewChapterService::instance(), force);
     co_return co_await check;
+}
+
+QCoro::Task<QList<NovelGrowth>> LibraryNotifier::checkNewChaptersWith(NewChapterService &service, bool force)
+{
+    logLine(kNotifierTag, QStringLiteral("checkNewChapters(force=%1)").arg(force ? QStringLiteral("true") : QStringLiteral("false")));
+    auto check = service.checkAll(force);
+    co_return co_await check;
+}
+
+void LibraryNotifier::invalidateAll()
+{
+    for (LibraryNotifier *notifier : QList<LibraryNotifier *>(liveNotifiers()))
+        notifier->invalidate();
+}
+
+QString NovelGrowth::toString() const
+{
+    return QStringLiteral("NovelGrowth(%1 %2→%3)").arg(novelKey).arg(previousCount).arg(currentCount);
+}
+
+NewChapterService::Factory &NewChapterService::factory()
+{
+    static Factory made;
+    return made;
+}
+
+void NewChapterService::installFactory(Factory make)
+{
+    factory() = std::move(make);
+}
+
+NewChapterService &NewChapterService::instance()
+{
+    return AppScope::instance().get<NewChapterService>();
+}
+
+std::unique_ptr<NewChapterService> NewChapterService::create(AppScope &scope)
+{
+    if (factory())
+        return factory()(scope);
+    return std::make_unique<NewChapterService>();
+}
+
+QCoro::Task<QList<NovelGrowth>> NewChapterService::checkAll(bool)
+{
+    co_return {};
 }
 
 QCoro::Task<> LibraryNotifier::markAllRead(QString novelKey)

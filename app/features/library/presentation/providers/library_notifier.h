@@ -5,29 +5,44 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QSet>
+#include <functional>
 #include <memory>
 #include <optional>
 
+class AppScope;
 class LibraryService;
 class LibraryViewOptions;
 class PendingNovelRemovals;
 template <class T>
 class DistinctWatch;
 
-// A novel whose chapter count grew in an update check.
+// A novel whose chapter total grew in a sweep; the current total is always above the previous one.
 struct NovelGrowth
 {
     QString novelKey;
-    int before = 0;
-    int after = 0;
+    int previousCount = 0;
+    int currentCount = 0;
+    bool operator==(const NovelGrowth &) const = default;
+    // "NovelGrowth(key previous→current)", for logs.
+    QString toString() const;
 };
 
-// What the library asks of the update checks (their area fills it).
+// The library's sweep for new chapters. The update-checks area installs the working service with
+// installFactory(); without one a sweep finds nothing and asks no one.
 class NewChapterService
 {
 public:
+    using Factory = std::function<std::unique_ptr<NewChapterService>(AppScope &)>;
     virtual ~NewChapterService() = default;
-    virtual QCoro::Task<QList<NovelGrowth>> checkAll(bool force) = 0;
+    static NewChapterService &instance();
+    static std::unique_ptr<NewChapterService> create(AppScope &);
+    static void installFactory(Factory factory);
+
+    // The growths in the order they were applied; empty when throttled or when nothing is eligible.
+    virtual QCoro::Task<QList<NovelGrowth>> checkAll(bool force);
+
+private:
+    static Factory &factory();
 };
 
 // The novels shelf list: rebuilt when a view option, the pending removals, the downloaded set (while
@@ -54,7 +69,12 @@ public:
 
     // Forces a new build.
     Q_INVOKABLE void invalidate();
+    // Every shelf list alive rebuilds (after a sweep: new totals, badges and covers).
+    static void invalidateAll();
+    // The sweep through this notifier's service (the installed one when it was given none); logged, failures
+    // pass through.
     QCoro::Task<QList<NovelGrowth>> checkNewChapters(bool force);
+    static QCoro::Task<QList<NovelGrowth>> checkNewChaptersWith(NewChapterService &service, bool force);
     QCoro::Task<> markAllRead(QString novelKey);
 
 signals:

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Velmora.L10n
 import Velmora.Theme
+import Velmora.Components
 import Velmora.Marks
 
 // "Delete highlight?": `answered(true)` only when Delete was chosen; any other way out answers false.

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.L10n
 import Velmora.Theme
+import Velmora.Components
 import Velmora.Marks
 
 // Asks for a bookmark's new name: at most 100 characters, save only while not blank; gives the trimmed name.

@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
+#include "core/database/tables/sql_reads.h"
 #include "core/logging/log.h"
 #include "core/network/dio_client.h"
 #include "core/network/http_client.h"
@@ -14,19 +15,13 @@
 #include "features/reader/data/chapter_service.h"
 
 #include <QPointer>
+#include <vector>
 
 namespace {
 
 const QString kTag = QStringLiteral("chapterSync");
-
-qint64 intOf(const SqlValue &value)
-{
-    if (const auto *i = std::get_if<qint64>(&value))
-        return *i;
-    if (const auto *d = std::get_if<double>(&value))
-        return qint64(*d);
-    return 0;
-}
+const QString kTargetedTag = QStringLiteral("ChapterSyncService");
+constexpr qsizetype kTargetedGroup = 3;
 
 struct SyncStart {
     bool hasNovel = false;
@@ -84,8 +79,8 @@ QCoro::Task<> ChapterSyncService::sync(QString novelKey)
         if (novel.isEmpty())
             return start;
         start.hasNovel = true;
-        start.chapterCount = intOf(novel.first().values().at(0));
-        start.rows = intOf(conn.selectValue(QStringLiteral("SELECT COUNT(*) FROM chapters WHERE novel_key = ?"), {novelKey}));
+        start.chapterCount = sqlIntOf(novel.first().values().at(0));
+        start.rows = sqlIntOf(conn.selectValue(QStringLiteral("SELECT COUNT(*) FROM chapters WHERE novel_key = ?"), {novelKey}));
         return start;
     });
     const SyncStart start = co_await reading;
@@ -129,6 +124,71 @@ QCoro::Task<> ChapterSyncService::sync(QString novelKey)
         writeChapterList(conn, novelKey, count, chapters, cachedAt);
     });
     co_await write;
+}
+
+QCoro::Task<> ChapterSyncService::syncNovels(QStringList novelKeys)
+{
+    if (novelKeys.isEmpty())
+        co_return;
+    const QPointer<ChapterSyncService> self(this);
+    auto reading = db().run([novelKeys](SqlConnection &conn) {
+        QList<std::pair<QString, qint64>> rows;
+        QSet<QString> seen;
+        for (const QString &key : novelKeys) {
+            if (seen.contains(key))
+                continue;
+            seen.insert(key);
+            const QList<SqlRow> novel = conn.select(
+                QStringLiteral("SELECT chapter_count FROM novels WHERE novel_key = ? LIMIT 1"), {key});
+            if (!novel.isEmpty())
+                rows.append({key, sqlIntOf(novel.first().values().at(0))});
+        }
+        return rows;
+    });
+    const QList<std::pair<QString, qint64>> rows = co_await reading;
+    if (!self || rows.isEmpty())
+        co_return;
+    logLine(kTargetedTag, QStringLiteral("targeted sync for %1 novel(s)").arg(rows.size()));
+    // Three requests at most in flight: each group's syncs start together and the next group waits for all.
+    for (qsizetype start = 0; start < rows.size(); start += kTargetedGroup) {
+        std::vector<QCoro::Task<>> group;
+        for (qsizetype i = start; i < std::min(rows.size(), start + kTargetedGroup); ++i)
+            group.push_back(syncOne(rows.at(i).first, rows.at(i).second));
+        for (QCoro::Task<> &task : group)
+            co_await task;
+        if (!self)
+            co_return;
+    }
+    logLine(kTargetedTag, QStringLiteral("targeted sync complete"));
+}
+
+QCoro::Task<> ChapterSyncService::syncOne(QString novelKey, qint64 storedCount)
+{
+    const QPointer<ChapterSyncService> self(this);
+    try {
+        auto call = api().get(QStringLiteral("/novels/") + novelKeyPathSegment(novelKey) + QStringLiteral("/chapters"));
+        const HttpResponse response = co_await call;
+        ChapterListAnswer answer = readChapterListAnswer(response.data);
+        if (!self || answer.chapterCount == 0)
+            co_return;
+        const qint64 total = answer.chapterCount;
+        if (total < storedCount)
+            logLine(kTargetedTag, QStringLiteral("%1: list has %2 chapters, row says %3 — keeping the higher total (list lags the crawl)")
+                                      .arg(novelKey).arg(total).arg(storedCount));
+        const qint64 cachedAt = AppScope::instance().clock().now().toMSecsSinceEpoch() / 1000;
+        const qsizetype entries = answer.chapters.size();
+        auto write = db().runInTransaction([novelKey, total, chapters = std::move(answer.chapters), cachedAt](SqlConnection &conn) {
+            writeChapterList(conn, novelKey, total, chapters, cachedAt);
+        });
+        co_await write;
+        logLine(kTargetedTag, QStringLiteral("✓ novelKey=%1 count=%2 chapters=%3").arg(novelKey).arg(total).arg(entries));
+    } catch (const HttpRequestError &e) {
+        logLine(kTargetedTag, QStringLiteral("✗ novelKey=%1 status=%2 msg=%3")
+                                  .arg(novelKey, e.response() ? QString::number(e.response()->statusCode) : QStringLiteral("null"),
+                                       e.message()));
+    } catch (...) {
+        logLine(kTargetedTag, QStringLiteral("✗ novelKey=%1 err=%2").arg(novelKey, describeException(std::current_exception())));
+    }
 }
 
 void ChapterSyncService::start(const QString &novelKey)

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "features/novel/chapters/domain/chapter_list_rules.h"
@@ -33,6 +34,10 @@ public:
     // One sync. A failed request (no answer, an error status, "needs_client_html", an unreadable answer) is
     // logged as "[chapterSync] fetch failed: <status>" and ends it normally; a database failure is thrown.
     QCoro::Task<> sync(QString novelKey);
+    // After the library sweep: the chapter lists of the novels that grew, three at a time, whatever the rows
+    // already hold. Each novel's failure is logged under "[ChapterSyncService]" and ends only that novel; the
+    // total never goes down, no row is deleted and no body is touched.
+    QCoro::Task<> syncNovels(QStringList novelKeys);
     // Starts a sync unless one for the key is running; a failure is logged.
     Q_INVOKABLE void start(const QString &novelKey);
     bool isRunning(const QString &novelKey) const { return m_running.contains(novelKey); }
@@ -41,6 +46,7 @@ signals:
     void finished(const QString &novelKey);
 
 private:
+    QCoro::Task<> syncOne(QString novelKey, qint64 storedCount);
     HttpClient &api();
     AppDatabase &db();
     ChaptersLoadingNovels &loading();

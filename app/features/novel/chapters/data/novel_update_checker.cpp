@@ -27,7 +27,8 @@ bool isStaleManual(const NovelLocal &novel, std::optional<QDateTime> now, qint64
     if (!novel.lastCheckedAt || !novel.lastCheckedAt->isValid())
         return true;
     const QDateTime at = now ? *now : AppScope::instance().clock().nowUtc();
-    return novel.lastCheckedAt->secsTo(at) > thresholdSecs;
+    // Milliseconds, so that a novel checked exactly the threshold ago is not stale yet and a moment later is.
+    return novel.lastCheckedAt->msecsTo(at) > thresholdSecs * 1000;
 }
 
 NovelUpdateChecker &NovelUpdateChecker::instance()

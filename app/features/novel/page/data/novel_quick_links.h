@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <optional>
 
 #include <memory>
 
@@ -18,10 +21,40 @@ struct NovelCommentCount {
     bool operator==(const NovelCommentCount &) const = default;
 };
 
+// One other source of the same work, as the service lists it.
 struct NovelAlternate {
+    QString novelKey;
+    QString host;
+    QString sourceUrl;
+    QString title;
     int chapterCount = 0;
-    QString sourceStatus;
-    bool isBroken() const { return sourceStatus == QLatin1String("broken"); }
+    bool stale = false;
+    std::optional<QString> displayName;
+    std::optional<QString> faviconUrl;
+    std::optional<QString> primaryColor;
+    std::optional<QString> language;
+    std::optional<QString> sourceStatus;
+    std::optional<QString> coverUrl;
+    std::optional<QString> cdnCoverUrl;
+    QString status = QStringLiteral("ongoing");
+    std::optional<QDateTime> lastChecked; // local time
+
+    // Texts trimmed (a blank optional text is none, a blank status "ongoing"), "chapter_count" cut to an
+    // integer, "stale" only for the literal true, "last_checked" read as ISO 8601. A value of the wrong JSON
+    // type throws JsonTypeError.
+    static NovelAlternate fromJson(const QJsonObject &json);
+    // The name shown for the source everywhere.
+    QString label() const { return displayName.value_or(host); }
+    bool isBroken() const { return sourceStatus == QStringLiteral("broken"); }
+    bool operator==(const NovelAlternate &) const = default;
+    QString toString() const;
+};
+
+// The service's answer for one novel: the work's id and the other sources, in the service's order.
+struct NovelAlternates {
+    std::optional<QString> workId;
+    QList<NovelAlternate> alternates;
+    bool operator==(const NovelAlternates &) const = default;
 };
 
 class NovelQuickLinkSources

@@ -1,0 +1,122 @@
+#include "features/library_updates/bookmark_transfer_sources.h"
+
+#include "core/logging/log.h"
+#include "core/state/novel_key.h"
+#include "features/library_updates/alternates_service.h"
+#include "features/library_updates/bookmark_transfer.h"
+#include "features/marks/presentation/marks_qml.h"
+
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
+
+namespace {
+
+// Carries the alternates' answer to a waiter that gives up after a while.
+class NamesArrival : public QObject
+{
+    Q_OBJECT
+signals:
+    void arrived();
+};
+
+} // namespace
+
+BookmarkTransferSources &BookmarkTransferSources::instance()
+{
+    static BookmarkTransferSources sources;
+    return sources;
+}
+
+void BookmarkTransferSources::install()
+{
+    BookmarkTransferSeam &seam = BookmarkTransferSeam::instance();
+    seam.sources = [](const QString &key) { return instance().sources(key); };
+    seam.open = &BookmarkTransferSources::openPage;
+}
+
+QVariantList BookmarkTransferSources::sources(const QString &targetKey)
+{
+    if (!isSyncableNovelKey(targetKey))
+        return {};
+    load(targetKey);
+    return m_known.value(targetKey);
+}
+
+void BookmarkTransferSources::load(const QString &targetKey)
+{
+    if (m_loading.contains(targetKey))
+        return;
+    m_loading.insert(targetKey);
+    [](QPointer<BookmarkTransferSources> self, QString key) -> QCoro::Task<> {
+        // The alternates name the sources; without them in 3 s the titles alone decide.
+        auto names = std::make_shared<QHash<QString, QString>>();
+        auto arrival = std::make_shared<NamesArrival>();
+        auto done = std::make_shared<bool>(false);
+        [](QString key, std::shared_ptr<QHash<QString, QString>> names, std::shared_ptr<NamesArrival> arrival,
+           std::shared_ptr<bool> done) -> QCoro::Task<> {
+            try {
+                auto fetching = AlternatesService::instance().fetch(key);
+                const NovelAlternates answer = co_await fetching;
+                for (const NovelAlternate &alternate : answer.alternates)
+                    names->insert(alternate.novelKey, alternate.label());
+            } catch (...) {
+                names->clear();
+            }
+            *done = true;
+            emit arrival->arrived();
+        }(key, names, arrival, done);
+        if (!*done)
+            co_await qCoro(arrival.get(), &NamesArrival::arrived, std::chrono::milliseconds(3000));
+        QVariantList list;
+        try {
+            BookmarkTransferService service;
+            auto finding = service.sources(key, *done ? *names : QHash<QString, QString>());
+            for (const TransferSource &source : co_await finding)
+                list.append(QVariantMap{{QStringLiteral("novelKey"), source.novelKey},
+                                        {QStringLiteral("label"), source.label},
+                                        {QStringLiteral("bookmarkCount"), source.bookmarkCount}});
+        } catch (...) {
+            logLine(QStringLiteral("BookmarkTransfer"), QStringLiteral("sources failed — ") + describeException(std::current_exception()));
+        }
+        if (!self)
+            co_return;
+        self->m_loading.remove(key);
+        if (self->m_known.value(key) == list && self->m_known.contains(key))
+            co_return;
+        self->m_known.insert(key, list);
+        emit BookmarkTransferSeam::instance().sourcesChanged(key);
+    }(QPointer<BookmarkTransferSources>(this), targetKey);
+}
+
+void BookmarkTransferSources::openPage(QObject *context, const QString &targetKey, const QVariantList &sources)
+{
+    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
+    QQuickItem *host = nullptr;
+    for (QObject *o = context; o && !host; o = o->parent())
+        host = qobject_cast<QQuickItem *>(o);
+    if (!engine || !host || sources.isEmpty())
+        return;
+    const char *openerKey = "velmoraBookmarkTransferOpener";
+    QObject *opener = host->property(openerKey).value<QObject *>();
+    if (!opener) {
+        QQmlComponent component(engine);
+        component.setData(QByteArrayLiteral("import QtQml\nimport Velmora.LibraryUpdates\nQtObject {\n"
+                                            "  function open(host, key, sources) { BookmarkTransferPages.open(host, key, sources) }\n}\n"),
+                          QUrl(QStringLiteral("qrc:/velmora/library_updates/BookmarkTransferOpener.qml")));
+        opener = component.create(engine->rootContext());
+        if (!opener) {
+            logLine(QStringLiteral("BookmarkTransfer"), QStringLiteral("page opener: ") + component.errorString());
+            return;
+        }
+        opener->setParent(host);
+        host->setProperty(openerKey, QVariant::fromValue(opener));
+    }
+    QMetaObject::invokeMethod(opener, "open", Q_ARG(QVariant, QVariant::fromValue<QObject *>(host)),
+                              Q_ARG(QVariant, targetKey), Q_ARG(QVariant, sources));
+}
+
+#include "bookmark_transfer_sources.moc"

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QVariantList>
+
+// Fills the bookmarks sheet's "From another source": the sources of the open novel (alternates named by the
+// service, waited for at most 3 s, else title matches alone), answered from what is known and refreshed each
+// time the sheet asks; and the page that copies their bookmarks.
+class BookmarkTransferSources : public QObject
+{
+    Q_OBJECT
+public:
+    static BookmarkTransferSources &instance();
+    static void install();
+
+    QVariantList sources(const QString &targetKey);
+    static void openPage(QObject *context, const QString &targetKey, const QVariantList &sources);
+
+private:
+    void load(const QString &targetKey);
+
+    QHash<QString, QVariantList> m_known;
+    QSet<QString> m_loading;
+};

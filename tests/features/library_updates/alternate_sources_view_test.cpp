@@ -1,0 +1,182 @@
+// The alternate sources sheet over a page at three widths in both palettes: stale, broken and in-library rows,
+// the refresh, the question before adding a source and the switch; fails on any QML warning. Pictures go to
+// $VELMORA_ALTERNATE_SHOTS (else "alternate_shots" beside the test program).
+#include "updates_fixture.h"
+
+#include "core/database/app_database.h"
+#include "core/database/database_service.h"
+#include "core/database/tables/sql_value.h"
+#include "core/platform/clock.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "core/theme/theme_mode.h"
+#include "features/library_updates/alternate_sources_model.h"
+#include "features/library_updates/alternates_service.h"
+#include "shared/components/notification_count.h"
+#include "support/design_system_qml.h"
+#include "support/fake_api_server.h"
+#include "support/fake_clock.h"
+#include "support/find_named.h"
+#include "support/message_collector.h"
+#include "support/run_task.h"
+#include "support/shared_client_setup.h"
+#include "support/shot_directory.h"
+#include "support/temp_data_dir.h"
+
+#include <QJsonArray>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+void qml_register_types_Velmora_LibraryUpdates();
+
+namespace {
+
+const QByteArray kAlternatesWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.LibraryUpdates
+ApplicationWindow {
+    id: window
+    color: AppColors.background
+    Rectangle { id: page; objectName: "page"; anchors.fill: parent; color: AppColors.surface }
+    function open() {
+        return AlternateSourcesSheets.show(page, { novelKey: "n", title: "The Iron Tower", fromHost: "here.example",
+                                                   chapterCount: 100, lastIndex: 41 })
+    }
+}
+)";
+
+QJsonObject alternate(const QString &key, const QString &host, int count, QJsonObject extra = {})
+{
+    QJsonObject a{{"novel_key", key}, {"host", host}, {"chapter_count", count}, {"title", "The Iron Tower"}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        a.insert(it.key(), it.value());
+    return a;
+}
+
+class AlternateSourcesViewTest : public UpdatesFixture
+{
+protected:
+    AlternateSourcesViewTest()
+    {
+        registerDesignSystemQml();
+        qml_register_types_Velmora_LibraryUpdates();
+        UiSwitches::instance().setAnimationsDisabled(true);
+        m_api.on("GET", "/novels/n/alternates", [](const FakeHttpRequest &) {
+            return FakeHttpReply::json(QJsonObject{
+                {"work_id", "w"},
+                {"alternates",
+                 QJsonArray{alternate("more", "more.example", 120, {{"stale", true}, {"language", "en"},
+                                                                   {"last_checked", "2026-01-13T12:00:00Z"}}),
+                            alternate("broken", "broken.example", 140, {{"source_status", "broken"}}),
+                            alternate("kept", "kept.example", 90, {{"display_name", "Kept Site"}, {"title", "  the iron tower "}}),
+                            alternate("other", "other.example", 100, {{"title", "Tower of Iron"}})}}});
+        });
+        m_api.on("POST", "/novels/check-updates", [](const FakeHttpRequest &) {
+            return FakeHttpReply::json(QJsonObject{{"results", QJsonArray{QJsonObject{{"novel_key", "more"}, {"chapter_count", 125}}}}});
+        });
+        runTask(DatabaseService::instance().db().execute(
+            "INSERT INTO novels (novel_key, title, author, chapter_count, added_at, last_read_at) VALUES ('kept', 'T', 'A', 90, 0, 0)"));
+    }
+
+    AlternateSourcesModel *modelIn(QQuickWindow *window)
+    {
+        AlternateSourcesModel *found = nullptr;
+        QTest::qWaitFor([&] {
+            found = qobject_cast<AlternateSourcesModel *>(findNamed(window->contentItem(), "alternatesModel"));
+            return found && found->hasAnswer();
+        }, 3000);
+        return found;
+    }
+
+    QString m_dir = shotDirectory("VELMORA_ALTERNATE_SHOTS", "alternate_shots");
+};
+
+TEST_F(AlternateSourcesViewTest, RowsRefreshAndSwitchAtEveryWidthInBothPalettes)
+{
+    MessageCollector messages;
+    struct Size {
+        int w, h;
+    };
+    for (const auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+        AppThemeModeNotifier::instance().setMode(mode);
+        const QString palette = mode == AppThemeModeNotifier::Dark ? "dark" : "light";
+        for (const Size size : {Size{420, 820}, Size{800, 800}, Size{1400, 900}}) {
+            SCOPED_TRACE((palette + QString::number(size.w)).toStdString());
+            AlternatesService::instance().clearCache();
+            QQmlEngine engine;
+            engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+            QQmlComponent component(&engine);
+            component.setData(kAlternatesWindow, QUrl(QStringLiteral("qrc:/test/AlternatesWindow.qml")));
+            std::unique_ptr<QObject> root(component.create());
+            ASSERT_TRUE(root) << component.errorString().toStdString();
+            auto *window = qobject_cast<QQuickWindow *>(root.get());
+            window->resize(size.w, size.h);
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            QVariant popup;
+            QMetaObject::invokeMethod(window, "open", Q_RETURN_ARG(QVariant, popup));
+            AlternateSourcesModel *model = modelIn(window);
+            ASSERT_TRUE(model);
+            QTest::qWait(200);
+            const QString base = m_dir + QStringLiteral("/%1-%2").arg(palette).arg(size.w);
+            window->grabWindow().save(base + "-sheet.png");
+
+            const QVariantList rows = model->rows();
+            ASSERT_EQ(rows.size(), 4);
+            const QVariantMap more = rows.at(0).toMap(), broken = rows.at(1).toMap(), kept = rows.at(2).toMap(),
+                              other = rows.at(3).toMap();
+            EXPECT_EQ(more.value("countText"), "~120 chapters");
+            EXPECT_EQ(more.value("surplusText"), "+20 more");
+            EXPECT_TRUE(more.value("metaText").toString().startsWith("EN  ·  Updated"));
+            EXPECT_EQ(broken.value("surplusText"), "");
+            EXPECT_FALSE(broken.value("tappable").toBool());
+            EXPECT_TRUE(kept.value("inLibrary").toBool());
+            EXPECT_EQ(kept.value("label"), "Kept Site");
+            EXPECT_EQ(kept.value("differingTitle"), "");
+            EXPECT_EQ(other.value("differingTitle"), "Tower of Iron");
+            EXPECT_TRUE(model->canRefresh());
+
+            model->refresh();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !model->refreshing(); }, 3000));
+            EXPECT_EQ(model->rows().at(0).toMap().value("countText"), "125 chapters");
+            EXPECT_EQ(model->rows().at(0).toMap().value("metaText"), "EN");
+            EXPECT_FALSE(model->canRefresh());
+
+            // A source not in the library asks first; Cancel changes nothing.
+            QObject *row = findNamed(window->contentItem(), "alternate_other");
+            ASSERT_TRUE(row);
+            QMetaObject::invokeMethod(row, "clicked");
+            QTest::qWait(250);
+            window->grabWindow().save(base + "-confirm.png");
+            QObject *dialog = findNamed(window->contentItem(), "switchConfirm");
+            if (!dialog)
+                dialog = findNamed(window, "switchConfirm");
+            ASSERT_TRUE(dialog);
+            EXPECT_TRUE(dialog->property("visible").toBool());
+            QMetaObject::invokeMethod(dialog, "reject");
+            QTest::qWait(100);
+            EXPECT_EQ(model->switchingKey(), "");
+            EXPECT_EQ(sqlValueText(runTask(DatabaseService::instance().db().select(
+                          "SELECT COUNT(*) FROM novels WHERE novel_key = 'other'")).first().values().at(0)),
+                      "0");
+
+            // A source in the library switches at once and seeds its place.
+            QSignalSpy switched(model, &AlternateSourcesModel::switched);
+            model->switchTo("kept");
+            ASSERT_TRUE(switched.count() > 0 || switched.wait(3000));
+            EXPECT_EQ(switched.first().first().toString(), "kept");
+            runTask(DatabaseService::instance().db().execute("DELETE FROM reading_progress"));
+            window->close();
+        }
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+} // namespace
