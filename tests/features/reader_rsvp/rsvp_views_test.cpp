@@ -332,9 +332,16 @@ TEST_F(RsvpGhostPageTest, TheCurrentLineStaysAtItsHeight)
 {
     ASSERT_EQ(page->anchor(), 0);
     EXPECT_DOUBLE_EQ(page->offset(), 300);
-    // The next word on the same line moves nothing.
+    // The next word on the same line moves nothing: only the word's own layer is painted again.
+    window.show();
+    QTest::qWait(50);
+    const int pagePaints = page->pagePaints();
+    const int wordPaints = page->wordPaints();
     controller->seek(1);
+    QTest::qWait(50);
     EXPECT_DOUBLE_EQ(page->offset(), 300);
+    EXPECT_EQ(page->pagePaints(), pagePaints);
+    EXPECT_GT(page->wordPaints(), wordPaints);
     // The next paragraph: the page moves up by the paragraph's height and the spacing.
     const double first = page->paragraphY(1) - page->paragraphY(0);
     controller->seek(doc().firstTokenOf(1));

@@ -28,8 +28,26 @@ RsvpGhostPageItem::RsvpGhostPageItem(QQuickItem *parent) : QQuickPaintedItem(par
     m_slide.setDuration(350);
     m_slide.setStartValue(0.0);
     m_slide.setEndValue(1.0);
-    connect(&m_slide, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    connect(this, &RsvpGhostPageItem::colorsChanged, this, [this] { update(); });
+    setOpaquePainting(true);
+    connect(this, &RsvpGhostPageItem::chromeChanged, this, [this] {
+        setFillColor(m_background);
+        update();
+    });
+    m_word = new RsvpGhostWordItem(this);
+    m_word->setZ(1);
+    m_word->painter = [this](QPainter *p, QPointF origin) { paintWord(p, origin); };
+    connect(&m_slide, &QVariantAnimation::valueChanged, this, [this] {
+        update();
+        placeWord(false);
+    });
+    connect(this, &RsvpGhostPageItem::colorsChanged, this, [this] {
+        update();
+        placeWord(true);
+    });
+    connect(this, &QQuickItem::visibleChanged, this, [this] {
+        if (isVisible())
+            followLater();
+    });
 }
 
 RsvpGhostPageItem::~RsvpGhostPageItem()
@@ -195,6 +213,7 @@ void RsvpGhostPageItem::follow()
     const std::optional<RsvpToken> token = m_controller->token();
     if (!token)
         return;
+    bool moved = false;
     const void *doc = m_controller->document().tokens().constData();
     if (doc != m_doc) {
         m_doc = doc;
@@ -207,15 +226,18 @@ void RsvpGhostPageItem::follow()
         m_anchor = p;
         m_from = m_to = m_lineY - tokenTop(*token);
         m_slide.setCurrentTime(m_slide.duration());
+        moved = true;
     } else {
         if (p != *m_anchor) {
             const double d = relY(p, *m_anchor);
             m_from += d;
             m_to += d;
             m_anchor = p;
+            moved = true; // the current paragraph is drawn in its own colour when paused
         }
         const double target = m_lineY - tokenTop(*token);
         if (std::abs(target - m_to) >= 0.5) {
+            moved = true;
             if (m_animate) {
                 m_from = offset();
                 m_to = target;
@@ -228,7 +250,61 @@ void RsvpGhostPageItem::follow()
             }
         }
     }
-    update();
+    if (moved)
+        update();
+    placeWord(true);
+}
+
+void RsvpGhostPageItem::placeWord(bool repaint)
+{
+    const std::optional<RsvpToken> token =
+        m_anchor && m_controller && !m_controller->disposed() ? m_controller->token() : std::nullopt;
+    const bool text = token && !m_controller->document().paragraphs().at(token->paragraph).isImage;
+    QRectF box;
+    if (text) {
+        const Laid &accent = laid(token->paragraph, m_accentColor);
+        const double y = relY(token->paragraph, *m_anchor) + offset();
+        for (const QRectF &r : tokenRects(*token, *accent.layout))
+            box = box.united(r.translated(m_paddingLeft, y).adjusted(-4, -4, 4, 4));
+    }
+    if (box.isEmpty()) {
+        m_word->setVisible(false);
+        return;
+    }
+    m_word->setVisible(true);
+    m_word->setPosition(box.topLeft());
+    m_word->setSize(box.size());
+    if (repaint)
+        m_word->update();
+}
+
+void RsvpGhostPageItem::paintWord(QPainter *painter, QPointF origin)
+{
+    if (!m_anchor || !m_controller || m_controller->disposed())
+        return;
+    const std::optional<RsvpToken> token = m_controller->token();
+    if (!token || m_controller->document().paragraphs().at(token->paragraph).isImage)
+        return;
+    ++m_wordPaints;
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->translate(-origin);
+    const Laid &accent = laid(token->paragraph, m_accentColor);
+    const double y = relY(token->paragraph, *m_anchor) + offset();
+    QPainterPath clip;
+    for (const QRectF &r : tokenRects(*token, *accent.layout)) {
+        const QRectF box = r.translated(m_paddingLeft, y);
+        if (m_highlight) {
+            QColor fill = m_accentColor;
+            fill.setAlphaF(0.22);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(fill);
+            painter->drawRoundedRect(box.adjusted(-3, -3, 3, 3), 6, 6);
+        }
+        clip.addRect(box.adjusted(-1, -1, 1, 1));
+    }
+    // The accent layout of the whole paragraph, clipped to the word, covers the word's letters on the page.
+    painter->setClipPath(clip);
+    accent.layout->draw(painter, QPointF(m_paddingLeft, y));
 }
 
 std::pair<int, int> RsvpGhostPageItem::window() const
@@ -244,13 +320,53 @@ double RsvpGhostPageItem::paragraphY(int paragraph)
     return relY(paragraph, *m_anchor) + offset();
 }
 
+void RsvpGhostPageItem::paintChrome(QPainter *painter)
+{
+    auto clear = [this](double alpha) {
+        QColor c = m_background;
+        c.setAlphaF(alpha);
+        return c;
+    };
+    const double w = width();
+    if (m_topFade > 0) {
+        QLinearGradient g(0, 0, 0, m_topFade);
+        g.setColorAt(0, clear(1));
+        g.setColorAt(0.55, clear(1));
+        g.setColorAt(1, clear(0));
+        painter->fillRect(QRectF(0, 0, w, m_topFade), g);
+    }
+    if (m_bottomFade > 0) {
+        const double top = height() - m_bottomFade;
+        QLinearGradient g(0, top, 0, height());
+        g.setColorAt(0, clear(0));
+        g.setColorAt(0.45, clear(1));
+        g.setColorAt(1, clear(1));
+        painter->fillRect(QRectF(0, top, w, m_bottomFade), g);
+    }
+    if (m_backdropOpacity > 0 && m_backdropHeight > 0) {
+        const double edge = std::clamp(m_backdropEdge / m_backdropHeight, 0.0, 0.5);
+        QLinearGradient g(0, m_backdropTop, 0, m_backdropTop + m_backdropHeight);
+        g.setColorAt(0, clear(0));
+        g.setColorAt(edge, clear(m_backdropOpacity));
+        g.setColorAt(1 - edge, clear(m_backdropOpacity));
+        g.setColorAt(1, clear(0));
+        painter->fillRect(QRectF(0, m_backdropTop, w, m_backdropHeight), g);
+    }
+}
+
 void RsvpGhostPageItem::paint(QPainter *painter)
 {
+    struct Chrome {
+        RsvpGhostPageItem *page;
+        QPainter *painter;
+        ~Chrome() { page->paintChrome(painter); }
+    } chrome{this, painter};
     if (!m_anchor || !m_controller || m_controller->disposed())
         return;
     const std::optional<RsvpToken> token = m_controller->token();
     if (!token)
         return;
+    ++m_pagePaints;
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setClipRect(boundingRect());
     const auto [first, last] = window();
@@ -273,28 +389,6 @@ void RsvpGhostPageItem::paint(QPainter *painter)
             continue;
         }
         l.layout->draw(painter, QPointF(m_paddingLeft, y));
-        if (i != current)
-            continue;
-        const Laid &accent = laid(i, m_accentColor);
-        const QList<QRectF> rects = tokenRects(*token, *accent.layout);
-        if (rects.isEmpty())
-            continue;
-        QPainterPath clip;
-        for (const QRectF &r : rects) {
-            const QRectF box = r.translated(m_paddingLeft, y);
-            if (m_highlight) {
-                QColor fill = m_accentColor;
-                fill.setAlphaF(0.22);
-                painter->setPen(Qt::NoPen);
-                painter->setBrush(fill);
-                painter->drawRoundedRect(box.adjusted(-3, -3, 3, 3), 6, 6);
-            }
-            clip.addRect(box.adjusted(-1, -1, 1, 1));
-        }
-        painter->save();
-        painter->setClipPath(clip, Qt::IntersectClip);
-        accent.layout->draw(painter, QPointF(m_paddingLeft, y));
-        painter->restore();
     }
 }
 

@@ -12,10 +12,25 @@
 #include <QVariantAnimation>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class RsvpController;
+
+// The current flash of the ghost page on its own small layer (its box and its letters in the accent colour), so
+// that a new flash on the same line repaints only the word, not the page.
+class RsvpGhostWordItem : public QQuickPaintedItem
+{
+public:
+    explicit RsvpGhostWordItem(QQuickItem *parent) : QQuickPaintedItem(parent) {}
+    std::function<void(QPainter *, QPointF origin)> painter;
+    void paint(QPainter *p) override
+    {
+        if (painter)
+            painter(p, position());
+    }
+};
 
 // The chapter behind the lens while reading flash by flash: its paragraphs laid out as on the reader page and
 // scrolled so that the line of the current flash stays at `lineY`, the flash in the accent colour. Faint while
@@ -39,6 +54,16 @@ class RsvpGhostPageItem : public QQuickPaintedItem
     Q_PROPERTY(QColor dimColor MEMBER m_dimColor NOTIFY colorsChanged)
     Q_PROPERTY(bool highlight MEMBER m_highlight NOTIFY colorsChanged)
     Q_PROPERTY(bool animate MEMBER m_animate NOTIFY animateChanged)
+    // The page is opaque: its own background, the fades at the top and bottom edges and the band's backdrop (a
+    // gradient that keeps the lines off the band, `backdropOpacity` of it) are painted with it, so the window
+    // blends no full-size layer over it at each flash.
+    Q_PROPERTY(QColor background MEMBER m_background NOTIFY chromeChanged)
+    Q_PROPERTY(double topFade MEMBER m_topFade NOTIFY chromeChanged)
+    Q_PROPERTY(double bottomFade MEMBER m_bottomFade NOTIFY chromeChanged)
+    Q_PROPERTY(double backdropTop MEMBER m_backdropTop NOTIFY chromeChanged)
+    Q_PROPERTY(double backdropHeight MEMBER m_backdropHeight NOTIFY chromeChanged)
+    Q_PROPERTY(double backdropEdge MEMBER m_backdropEdge NOTIFY chromeChanged)
+    Q_PROPERTY(double backdropOpacity MEMBER m_backdropOpacity NOTIFY chromeChanged)
 public:
     explicit RsvpGhostPageItem(QQuickItem *parent = nullptr);
     ~RsvpGhostPageItem() override;
@@ -69,6 +94,9 @@ public:
     // The y of a paragraph's top in this item (its position on the current offset).
     double paragraphY(int paragraph);
     int cachedLayouts() const { return int(m_cache.size()); }
+    // Paints of the page and of its current word so far (a flash on the same line repaints only the word).
+    int pagePaints() const { return m_pagePaints; }
+    int wordPaints() const { return m_wordPaints; }
     double textWidth() const;
 
     void paint(QPainter *painter) override;
@@ -79,6 +107,7 @@ signals:
     void lineYChanged();
     void colorsChanged();
     void animateChanged();
+    void chromeChanged();
 
 protected:
     void geometryChange(const QRectF &next, const QRectF &previous) override;
@@ -97,6 +126,10 @@ private:
     void reset();
     std::pair<int, int> window() const;
     QList<QRectF> tokenRects(const RsvpToken &token, const ParagraphLayout &layout) const;
+    // Moves the word layer onto the current flash; `repaint` when the flash or its look changed.
+    void placeWord(bool repaint);
+    void paintWord(QPainter *painter, QPointF origin);
+    void paintChrome(QPainter *painter);
 
     RsvpFollowedController m_controller;
     ParagraphTextStyle m_style;
@@ -110,6 +143,13 @@ private:
     QColor m_dimColor = QColor(0, 0, 0, 51);
     bool m_highlight = false;
     bool m_animate = true;
+    QColor m_background = Qt::white;
+    double m_topFade = 0;
+    double m_bottomFade = 0;
+    double m_backdropTop = 0;
+    double m_backdropHeight = 0;
+    double m_backdropEdge = 0;
+    double m_backdropOpacity = 0;
 
     QVariantAnimation m_slide;
     QEasingCurve m_curve;
@@ -120,4 +160,7 @@ private:
     const void *m_doc = nullptr;
     QHash<QPair<int, quint32>, Laid> m_cache;
     bool m_followQueued = false;
+    RsvpGhostWordItem *m_word = nullptr;
+    int m_pagePaints = 0;
+    int m_wordPaints = 0;
 };

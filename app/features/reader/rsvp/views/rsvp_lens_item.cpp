@@ -160,7 +160,8 @@ RsvpFlashStyle RsvpLensItem::flashStyle() const
 QImage RsvpLensItem::render(qreal dpr) const
 {
     const QSize pixels(std::max(1, int(std::ceil(width() * dpr))), std::max(1, int(std::ceil(height() * dpr))));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    // Opaque when the band's colour is: the window then draws it without blending.
+    QImage image(pixels, m_background.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(m_background);
     QPainter painter(&image);

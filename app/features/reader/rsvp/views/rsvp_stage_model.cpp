@@ -73,6 +73,9 @@ void RsvpStageModel::changed()
         return;
     const bool nowPlaying = m_controller->playing();
     const bool nowFinished = m_controller->finished();
+    const bool wasPlaying = m_wasPlaying;
+    const bool wasFinished = m_wasFinished;
+    const bool wasResting = m_restEyes;
     if (m_wasPlaying && !nowPlaying && !nowFinished && m_controller->playedSinceNudge() >= kRestEyesAfter) {
         m_restEyes = true;
         m_controller->resetNudge();
@@ -87,7 +90,9 @@ void RsvpStageModel::changed()
         m_held = false;
     }
     m_wasFinished = nowFinished;
-    emit stateChanged();
+    // A new flash alone changes nothing the stage's layers depend on: nothing of them is evaluated again.
+    if (nowPlaying != wasPlaying || nowFinished != wasFinished || m_restEyes != wasResting)
+        emit stateChanged();
 }
 
 void RsvpStageModel::startCountdown()

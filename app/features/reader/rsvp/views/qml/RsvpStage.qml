@@ -83,6 +83,15 @@ FocusScope {
             highlight: !stage.model.playing && !stage.showIntro
             dimColor: stage.eink ? stage.look.divider : Qt.rgba(stage.look.text.r, stage.look.text.g, stage.look.text.b, 0.2)
             animate: stage.animate
+            // The fades and the band's backdrop are painted with the page.
+            background: stage.look.bg || "white"
+            topFade: 150
+            bottomFade: 170
+            backdropTop: stage.geometry.lensTop - stage.geometry.bodyLine
+            backdropHeight: stage.geometry.lensHeight + 2 * stage.geometry.bodyLine
+            backdropEdge: stage.geometry.bodyLine
+            backdropOpacity: stage.model.lensVisible ? 1 : 0
+            Behavior on backdropOpacity { NumberAnimation { duration: stage.fade } }
             Accessible.ignored: true
         }
         MouseArea {
@@ -134,28 +143,6 @@ FocusScope {
                     stage.model.dragEnd()
                 axis = ""
             }
-        }
-    }
-
-    RsvpFade { visible: stage.showPage; atTop: true; height: 150; fadeColor: stage.look.bg || "white" }
-    RsvpFade { visible: stage.showPage; atTop: false; height: 170; y: stage.height - 170; fadeColor: stage.look.bg || "white" }
-
-    // The band's backdrop keeps the page's lines off the flash.
-    Rectangle {
-        id: backdrop
-        visible: stage.showPage
-        y: stage.geometry.lensTop - stage.geometry.bodyLine
-        width: parent.width
-        height: stage.geometry.lensHeight + 2 * stage.geometry.bodyLine
-        readonly property color bg: stage.look.bg || "white"
-        readonly property real inner: stage.geometry.bodyLine / height
-        opacity: stage.model.lensVisible ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: stage.fade } }
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: Qt.rgba(backdrop.bg.r, backdrop.bg.g, backdrop.bg.b, 0) }
-            GradientStop { position: backdrop.inner; color: backdrop.bg }
-            GradientStop { position: 1 - backdrop.inner; color: backdrop.bg }
-            GradientStop { position: 1.0; color: Qt.rgba(backdrop.bg.r, backdrop.bg.g, backdrop.bg.b, 0) }
         }
     }
 
