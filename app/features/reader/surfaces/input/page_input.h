@@ -26,8 +26,9 @@ private:
 enum class PageTapZone { back, middle, forward };
 // Zones of a paginated page by the tap's x against the view's width; "off" makes every tap a middle tap.
 PageTapZone pageTapZone(double x, double viewWidth, const QString &tapZoneMode);
-// A press is a tap when it lasted at most 250 ms and moved at most 18 px in either axis.
-bool isReaderTap(qint64 heldMs, double dx, double dy);
+// A press is a tap when it lasted at most 250 ms and moved at most the slop (18 px unless the platform's is
+// larger: readerTouchSlop) in either axis.
+bool isReaderTap(qint64 heldMs, double dx, double dy, double slop = 18);
 // A horizontal swipe over 0.16 of the view's width that is clearly horizontal.
 bool isEdgeSwipe(double dx, double dy, double viewWidth);
 // Two pointers whose presses lie within 200 ms (inclusive) make a two-finger gesture.
