@@ -1,5 +1,7 @@
 #include "features/reader/surfaces/input/tap_gates.h"
 
+#include "features/reader/domain/two_finger_tracker.h"
+
 #include <QGuiApplication>
 #include <QLineF>
 #include <QStyleHints>
@@ -53,7 +55,7 @@ TwoFingerTracker::DownResult TwoFingerTracker::down(int id, QPointF at, qint64 u
     }
     const Pointer *partner = nullptr;
     for (const Pointer &p : std::as_const(m_pointers))
-        if (qAbs(us - p.downAt) <= 200'000)
+        if (landedTogether(p.downAt, us))
             partner = &p;
     const std::optional<Pointer> found = partner ? std::optional<Pointer>(*partner) : std::nullopt;
     m_pointers.append({id, at, us});
