@@ -1,7 +1,9 @@
 #include "bench_run.h"
 #include "features/reader/rsvp/rsvp_document.h"
 
-#include <QCoreApplication>
+#include "core/state/app_scope.h"
+
+#include <QGuiApplication>
 #include <QTextBoundaryFinder>
 #include <benchmark/benchmark.h>
 
@@ -58,8 +60,27 @@ BENCHMARK(BM_BoundaryFinderPass)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
+void registerReaderRsvpQml();
+void registerThemeQml();
+void registerComponentsQml();
+void registerL10nQml();
+
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    return runBenchmarks(argc, argv, {{"BM_RsvpDocumentBuild", "BM_BoundaryFinderPass", 3.0}});
+    // Every frame on the GUI thread, so the swap that shows a flash is seen where the flash changed.
+    qputenv("QSG_RENDER_LOOP", "basic");
+    QGuiApplication app(argc, argv);
+    ScopedAppScope scope;
+    registerThemeQml();
+    registerComponentsQml();
+    registerL10nQml();
+    registerReaderRsvpQml();
+    // Lateness and drift in milliseconds against fixed limits: within one frame, under 20 ms of drift; the naive
+    // timer and the bare window are reported beside them.
+    return runBenchmarks(argc, argv,
+                         {{"BM_RsvpDocumentBuild", "BM_BoundaryFinderPass", 3.0},
+                          {"BM_StagePacing", "", 16.7, "late_p95_ms"},
+                          {"BM_StagePacing", "", 20.0, "drift_ms"},
+                          {"BM_BareTextPacing", "", 0, "late_p95_ms"},
+                          {"BM_NaiveTimerPacing", "", 0, "drift_ms"}});
 }

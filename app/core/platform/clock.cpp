@@ -27,6 +27,9 @@ struct TimerOrGone {
         if (until)
             *gone = QObject::connect(until, &QObject::destroyed, timer, end);
         timer->setSingleShot(true);
+        // Short waits keep to the millisecond (a coarse timer may be 5 % off, which a flash of speed reading or
+        // a frame-timed step would show); long ones may be batched with others.
+        timer->setTimerType(duration < std::chrono::seconds(2) ? Qt::PreciseTimer : Qt::CoarseTimer);
         timer->start(duration);
     }
     void await_resume() const noexcept {}

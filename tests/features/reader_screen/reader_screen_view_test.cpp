@@ -20,6 +20,7 @@
 #include "features/reader/surfaces/paginated/paginated_reader_model.h"
 #include "features/reader/surfaces/reader_surfaces_qml.h"
 #include "features/reader_screen/fake_reader_session.h"
+#include "features/reader_screen/reader_screen_view_support.h"
 #include "features/reader_surfaces/reader_fonts.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
@@ -36,20 +37,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-void qml_register_types_Velmora_Desktop();
-
 namespace {
-
-QStringList g_warnings;
-QtMessageHandler g_previous = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtWarningMsg || type == QtCriticalMsg)
-        g_warnings << message;
-    if (g_previous)
-        g_previous(type, context, message);
-}
 
 QString sampleChapter()
 {
@@ -77,29 +65,6 @@ QCoro::Task<QList<ChapterInfo>> sampleList(QString)
 struct LowBattery final : ReaderBatteryBackend {
     void read() override { emit levelRead(12); }
 };
-
-struct NullWakeLock final : ReaderWakeLock {
-    void acquire(const void *) override {}
-    void release(const void *) override {}
-};
-
-void registerScreenQml()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    loadReaderTestFonts();
-    registerL10nQml();
-    registerThemeQml();
-    registerComponentsQml();
-    registerReaderSurfacesQml();
-    registerReaderSheetsQml();
-    registerDownloadsQml();
-    registerLibraryQml();
-    registerReaderScreenQml();
-    qml_register_types_Velmora_Desktop(); // the settings panel's file dialogs
-}
 
 // The database and the reader settings the settings sheet writes through.
 void openPrefs(ScopedAppScope &scope)

@@ -26,6 +26,11 @@ TEST(PageInput, TapZonesTapsAndSwipesUseTheViewWidth)
     EXPECT_TRUE(isReaderTap(250, 18, -18));
     EXPECT_FALSE(isReaderTap(251, 0, 0));
     EXPECT_FALSE(isReaderTap(10, 18.5, 0));
+    // A platform slop under 18 px is raised to 18; a larger one (or none) stands.
+    EXPECT_DOUBLE_EQ(readerTouchSlop(8.0), 18);
+    EXPECT_DOUBLE_EQ(readerTouchSlop(20.0), 20);
+    EXPECT_DOUBLE_EQ(readerTouchSlop(std::nullopt), 18);
+    EXPECT_TRUE(isReaderTap(10, 19.5, 0, readerTouchSlop(20.0)));
     EXPECT_TRUE(isEdgeSwipe(-161, 10, 1000));
     EXPECT_FALSE(isEdgeSwipe(-160, 0, 1000));
     EXPECT_FALSE(isEdgeSwipe(200, 150, 1000));
@@ -35,16 +40,47 @@ TEST(PageInput, TapZonesTapsAndSwipesUseTheViewWidth)
 
 TEST(PageInput, GatesCountTapsInTime)
 {
+    // Microsecond stamps: the boundaries below lie a microsecond apart.
+    struct Taps {
+        int needed;
+        QList<qint64> atUs;
+        QList<bool> expected;
+    };
+    for (const Taps &c : {Taps{1, {0, 0}, {true, true}}, Taps{0, {0}, {true}},
+                          Taps{2, {0, 350'000}, {false, true}}, Taps{2, {0, 350'001}, {false, false}},
+                          Taps{2, {0, 350'001, 700'000}, {false, false, true}},
+                          Taps{3, {0, 300'000, 600'000, 650'000}, {false, false, true, false}}}) {
+        ToolbarTapGate toolbar;
+        for (int i = 0; i < c.atUs.size(); ++i)
+            EXPECT_EQ(toolbar.registerTap(c.needed, c.atUs.at(i)), c.expected.at(i)) << c.needed << " tap " << i;
+    }
     ToolbarTapGate toolbar;
-    EXPECT_TRUE(toolbar.registerTap(1, 0));
     EXPECT_FALSE(toolbar.registerTap(2, 0));
-    EXPECT_FALSE(toolbar.registerTap(2, 400)); // more than 350 ms: counting starts again
-    EXPECT_TRUE(toolbar.registerTap(2, 700));
+    toolbar.reset();
+    EXPECT_FALSE(toolbar.registerTap(2, 100'000)) << "after a reset the tap is a first tap";
+    // A required count of 1 leaves the gate empty.
+    EXPECT_TRUE(toolbar.registerTap(1, 150'000));
+    EXPECT_FALSE(toolbar.registerTap(2, 200'000));
+
+    struct Double {
+        qint64 secondUs;
+        QPointF second;
+        bool expected;
+    };
+    for (const Double &c : {Double{299'999, {34, 10}, true}, Double{300'000, {34, 10}, false},
+                            Double{100'000, {34.01, 10}, false}, Double{100'000, {10, 10}, true}}) {
+        DoubleTapGate dbl;
+        EXPECT_FALSE(dbl.registerTap({10, 10}, 0));
+        EXPECT_EQ(dbl.registerTap(c.second, c.secondUs), c.expected) << c.secondUs << " " << c.second.x();
+    }
+    // Three quick taps at one spot: false, true, false.
     DoubleTapGate dbl;
     EXPECT_FALSE(dbl.registerTap({10, 10}, 0));
-    EXPECT_TRUE(dbl.registerTap({30, 20}, 299));
-    EXPECT_FALSE(dbl.registerTap({30, 20}, 400)); // the pair was consumed
-    EXPECT_FALSE(dbl.registerTap({30, 60}, 450)); // too far
+    EXPECT_TRUE(dbl.registerTap({10, 10}, 100'000));
+    EXPECT_FALSE(dbl.registerTap({10, 10}, 200'000));
+    // A far second tap becomes the remembered one.
+    EXPECT_FALSE(dbl.registerTap({100, 10}, 250'000));
+    EXPECT_TRUE(dbl.registerTap({100, 12}, 260'000));
 }
 
 TEST(TwoFingerTracker, PairsFingersWithin200MsAndEndsWithTheLastOne)
@@ -52,16 +88,16 @@ TEST(TwoFingerTracker, PairsFingersWithin200MsAndEndsWithTheLastOne)
     using D = TwoFingerTracker::Down;
     using U = TwoFingerTracker::Up;
     struct Case {
-        qint64 secondAfterMs;
+        qint64 secondAfterUs;
         D expected;
     };
     // Either side of the first finger, 200 ms included.
-    for (const Case &c : {Case{150, D::secondFinger}, Case{200, D::secondFinger}, Case{-200, D::secondFinger},
-                          Case{201, D::single}, Case{250, D::single}}) {
+    for (const Case &c : {Case{150'000, D::secondFinger}, Case{200'000, D::secondFinger}, Case{-200'000, D::secondFinger},
+                          Case{200'001, D::single}, Case{201'000, D::single}, Case{250'000, D::single}}) {
         TwoFingerTracker t;
-        ASSERT_EQ(t.down(1, {10, 10}, 1000).kind, D::single);
-        const auto r = t.down(2, {50, 90}, 1000 + c.secondAfterMs);
-        EXPECT_EQ(r.kind, c.expected) << c.secondAfterMs;
+        ASSERT_EQ(t.down(1, {10, 10}, 1'000'000).kind, D::single);
+        const auto r = t.down(2, {50, 90}, 1'000'000 + c.secondAfterUs);
+        EXPECT_EQ(r.kind, c.expected) << c.secondAfterUs;
         if (r.kind == D::secondFinger)
             EXPECT_EQ(r.partnerAt, QPointF(10, 10));
         EXPECT_EQ(t.active(), c.expected == D::secondFinger);
@@ -69,15 +105,15 @@ TEST(TwoFingerTracker, PairsFingersWithin200MsAndEndsWithTheLastOne)
 
     TwoFingerTracker t;
     t.down(1, {0, 0}, 0);
-    t.down(2, {0, 0}, 100);
-    EXPECT_EQ(t.down(2, {5, 5}, 110).kind, D::known) << "the same touch seen twice counts once";
-    EXPECT_EQ(t.down(3, {0, 0}, 5000).kind, D::joined) << "later fingers join a running gesture";
+    t.down(2, {0, 0}, 100'000);
+    EXPECT_EQ(t.down(2, {5, 5}, 110'000).kind, D::known) << "the same touch seen twice counts once";
+    EXPECT_EQ(t.down(3, {0, 0}, 5'000'000).kind, D::joined) << "later fingers join a running gesture";
     EXPECT_EQ(t.release(1), U::stillInGesture);
     EXPECT_EQ(t.release(3), U::stillInGesture);
     EXPECT_EQ(t.release(9), U::notInGesture);
     EXPECT_EQ(t.release(2), U::lastLifted);
     EXPECT_FALSE(t.active());
-    EXPECT_EQ(t.down(4, {0, 0}, 5100).kind, D::single) << "lifted fingers pair with nothing";
+    EXPECT_EQ(t.down(4, {0, 0}, 5'100'000).kind, D::single) << "lifted fingers pair with nothing";
     EXPECT_EQ(t.release(4), U::notInGesture);
 }
 

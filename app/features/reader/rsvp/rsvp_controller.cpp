@@ -68,6 +68,19 @@ std::optional<RsvpToken> RsvpController::token() const
     return m_document.tokens().at(m_index);
 }
 
+QString RsvpController::flashText() const
+{
+    return m_document.isEmpty() ? QString() : m_document.tokens().at(m_index).text;
+}
+
+bool RsvpController::flashRtl() const
+{
+    if (m_document.isEmpty())
+        return false;
+    const int p = m_document.tokens().at(m_index).paragraph;
+    return p >= 0 && p < m_document.paragraphs().size() && m_document.paragraphs().at(p).rtl;
+}
+
 int RsvpController::paragraph() const
 {
     return m_document.isEmpty() ? 0 : m_document.tokens().at(m_index).paragraph;

@@ -26,6 +26,17 @@ int rsvpMinutesLeft(const RsvpDocument &document, int index, int rate);
 class RsvpController : public QObject
 {
     Q_OBJECT
+    // What the stage's views read; every one follows changed().
+    Q_PROPERTY(bool playing READ playing NOTIFY changed)
+    Q_PROPERTY(bool finished READ finished NOTIFY changed)
+    Q_PROPERTY(int wpm READ wpm WRITE setWpm NOTIFY changed)
+    Q_PROPERTY(int index READ index NOTIFY changed)
+    Q_PROPERTY(int minutesLeft READ minutesLeft NOTIFY changed)
+    Q_PROPERTY(int wordsShown READ wordsShown NOTIFY changed)
+    Q_PROPERTY(double playedMs READ playedMs NOTIFY changed)
+    Q_PROPERTY(double playedSinceNudgeMs READ playedSinceNudgeMs NOTIFY changed)
+    Q_PROPERTY(QString flashText READ flashText NOTIFY changed)
+    Q_PROPERTY(bool flashRtl READ flashRtl NOTIFY changed)
 public:
     RsvpController(Clock &clock, RsvpDocument document, int startIndex, int rate, QObject *parent = nullptr);
     ~RsvpController() override;
@@ -43,22 +54,27 @@ public:
     std::chrono::microseconds played() const;
     std::chrono::microseconds playedSinceNudge() const;
     int minutesLeft() const { return rsvpMinutesLeft(m_document, m_index, m_wpm); }
+    double playedMs() const { return played().count() / 1000.0; }
+    double playedSinceNudgeMs() const { return playedSinceNudge().count() / 1000.0; }
+    // The current flash's text ("" without one) and whether its paragraph runs right to left.
+    QString flashText() const;
+    bool flashRtl() const;
     // A timer is armed for the current token.
     bool timerArmed() const { return m_timer.isActive(); }
 
-    void play();
-    void pause();
-    void resume();
-    void toggle();
-    void seek(int index);
-    void forwardSentence();
-    void backSentence();
+    Q_INVOKABLE void play();
+    Q_INVOKABLE void pause();
+    Q_INVOKABLE void resume();
+    Q_INVOKABLE void toggle();
+    Q_INVOKABLE void seek(int index);
+    Q_INVOKABLE void forwardSentence();
+    Q_INVOKABLE void backSentence();
     void setWpm(int rate);
     // A new chapter: from its first token, stopped; the time since the last resetNudge() runs on.
     void load(RsvpDocument document);
     // The same chapter cut again: the same relative place within the current paragraph.
     void replaceDocument(RsvpDocument document);
-    void resetNudge();
+    Q_INVOKABLE void resetNudge();
     void dispose();
 
 signals:

@@ -1774,9 +1774,10 @@ void ReaderScreenController::attachSelectionScope(QObject *scopeObject, QObject 
                                                     {{QStringLiteral("text"), text}, {QStringLiteral("sentence"), sentence}});
         };
     if (hooks.hasAction(QStringLiteral("selectionSpeedRead")))
-        host.speedRead = [](int c, int offset) {
+        host.speedRead = [self](int c, int offset) {
             ReaderScreenHooks::instance().runAction(QStringLiteral("selectionSpeedRead"),
-                                                    {{QStringLiteral("chapterIdx"), c}, {QStringLiteral("offset"), offset}});
+                                                    {{QStringLiteral("chapterIdx"), c}, {QStringLiteral("offset"), offset},
+                                                     {QStringLiteral("controller"), QVariant::fromValue<QObject *>(self.data())}});
         };
     if (hooks.hasAction(QStringLiteral("selectionShare")))
         host.shareHighlight = [](const QVariantMap &row) {
@@ -2088,29 +2089,55 @@ QVariantList ReaderScreenController::sleepTimerChoices() const
 
 // ---- bar actions ----
 
-QStringList ReaderScreenController::availableReaderActions() const
+QList<ReaderAction> ReaderScreenController::offeredReaderActions() const
 {
-    QStringList out;
+    QList<ReaderAction> out;
     for (const ReaderAction a : {ReaderAction::bookmark, ReaderAction::comments, ReaderAction::ai, ReaderAction::download,
                                  ReaderAction::tts, ReaderAction::toc, ReaderAction::terms, ReaderAction::ambience,
                                  ReaderAction::search, ReaderAction::story, ReaderAction::rsvp, ReaderAction::display}) {
         if (isBook() && (a == ReaderAction::comments || a == ReaderAction::download))
             continue;
-        out << readerActionKey(a);
+        out << a;
     }
     return out;
 }
 
+namespace {
+
+QStringList readerActionKeys(const QList<ReaderAction> &actions)
+{
+    QStringList out;
+    for (const ReaderAction a : actions)
+        out << readerActionKey(a);
+    return out;
+}
+
+} // namespace
+
+QStringList ReaderScreenController::availableReaderActions() const
+{
+    return readerActionKeys(offeredReaderActions());
+}
+
 QStringList ReaderScreenController::visibleReaderActions() const
 {
-    const QStringList available = availableReaderActions();
-    QStringList out;
-    for (const ReaderAction a : m_prefs.visibleReaderActions) {
-        const QString key = readerActionKey(a);
-        if (available.contains(key))
-            out << key;
-    }
-    return out;
+    return readerActionKeys(renderedReaderActions(m_prefs.visibleReaderActions, offeredReaderActions()));
+}
+
+QCoro::Task<QString> ReaderScreenController::chapterTitleFor(int chapterIdx)
+{
+    if (!m_session)
+        co_return QString();
+    std::shared_ptr<ReaderScreenSession> session = m_session;
+    co_return co_await session->chapterTitleFor(chapterIdx);
+}
+
+void ReaderScreenController::showPlace(int chapterIdx, int offset)
+{
+    const ReaderChapterState *s = currentState();
+    if (!s || s->chapterIdx != chapterIdx || showingTranslation() || offset < 0)
+        return;
+    m_session->jumpToHighlight(chapterIdx, offset, false);
 }
 
 bool ReaderScreenController::readerActionEnabled(const QString &action) const

@@ -287,6 +287,11 @@ public:
     Q_INVOKABLE bool runAction(const QString &action);
     QStringList availableReaderActions() const;
     QStringList visibleReaderActions() const;
+    // The stored title of a chapter of this work, "" when unknown.
+    QCoro::Task<QString> chapterTitleFor(int chapterIdx);
+    // Brings a place of the shown chapter on screen without a return chip (leaving speed reading); nothing
+    // for another chapter or while a translation is shown (its offsets are not the loaded text's).
+    void showPlace(int chapterIdx, int offset);
     // Whether a bar action has a handler for the shown chapter (the bars show the others disabled).
     Q_INVOKABLE bool readerActionEnabled(const QString &action) const;
     // Runs a bar action for the shown chapter; false when it has no handler.
@@ -386,6 +391,7 @@ signals:
     void languageNoticeShown(const QString &text, const QString &actionText, const QString &languageCode);
 
 private:
+    QList<ReaderAction> offeredReaderActions() const;
     ReaderScreenSession *session() const { return m_session.get(); }
     const ReaderChapterState *currentState() const;
     Clock &clock() const;

@@ -1283,7 +1283,7 @@ void ContinuousReaderColumn::navCommand(const QString &command)
 
 void ContinuousReaderColumn::handleTap(QPointF local)
 {
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = m_clock.nsecsElapsed() / 1000; // the gates compare microseconds
     const bool isDouble = m_doubleTapGate.registerTap(local, now);
     // Tap to jump: with speech running, a tap on another paragraph restarts speech there.
     if (!isDouble && m_tapToJump && m_speech && m_speech->active()) {
@@ -1337,7 +1337,7 @@ void ContinuousReaderColumn::releaseAt(QPointF local)
     const QPointF from = *m_tapDownAt;
     m_tapDownAt.reset();
     const bool onLink = m_pressSerial == ReaderPointerSerial::lastLinkPointer();
-    if (!onLink && isReaderTap(m_tapWatch.elapsed(), local.x() - from.x(), local.y() - from.y())) {
+    if (!onLink && isReaderTap(m_tapWatch.elapsed(), local.x() - from.x(), local.y() - from.y(), readerTouchSlop())) {
         handleTap(local);
     } else {
         m_toolbarTapGate.reset();
@@ -1376,7 +1376,7 @@ void ContinuousReaderColumn::mouseMoveEvent(QMouseEvent *event)
     if (!m_dragFrom || m_pinching)
         return;
     const double dy = event->position().y() - m_dragFrom->y();
-    if (!m_userScrolling && std::abs(dy) < kReaderTouchSlop)
+    if (!m_userScrolling && std::abs(dy) < readerTouchSlop())
         return;
     m_userScrolling = true;
     double target = m_dragStartOffset - dy;

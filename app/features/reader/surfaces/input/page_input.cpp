@@ -37,9 +37,9 @@ PageTapZone pageTapZone(double x, double viewWidth, const QString &tapZoneMode)
     return PageTapZone::middle;
 }
 
-bool isReaderTap(qint64 heldMs, double dx, double dy)
+bool isReaderTap(qint64 heldMs, double dx, double dy, double slop)
 {
-    return heldMs <= 250 && std::abs(dx) <= 18 && std::abs(dy) <= 18;
+    return heldMs <= 250 && std::abs(dx) <= slop && std::abs(dy) <= slop;
 }
 
 bool isEdgeSwipe(double dx, double dy, double viewWidth)

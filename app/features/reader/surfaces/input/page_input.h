@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/reader/domain/two_finger_tracker.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -26,14 +28,15 @@ private:
 enum class PageTapZone { back, middle, forward };
 // Zones of a paginated page by the tap's x against the view's width; "off" makes every tap a middle tap.
 PageTapZone pageTapZone(double x, double viewWidth, const QString &tapZoneMode);
-// A press is a tap when it lasted at most 250 ms and moved at most 18 px in either axis.
-bool isReaderTap(qint64 heldMs, double dx, double dy);
+// A press is a tap when it lasted at most 250 ms and moved at most the slop (18 px unless the platform's is
+// larger: readerTouchSlop) in either axis.
+bool isReaderTap(qint64 heldMs, double dx, double dy, double slop = 18);
 // A horizontal swipe over 0.16 of the view's width that is clearly horizontal.
 bool isEdgeSwipe(double dx, double dy, double viewWidth);
-// Two pointers whose presses lie within 200 ms (inclusive) make a two-finger gesture.
+// Two pointers whose presses lie within 200 ms (inclusive) make a two-finger gesture (stamps in milliseconds).
 inline bool isSecondFinger(qint64 firstDownMs, qint64 secondDownMs)
 {
-    return qAbs(secondDownMs - firstDownMs) <= 200;
+    return landedTogether(firstDownMs * 1000, secondDownMs * 1000);
 }
 
 // Sheets: sheet 0 holds the title page alone; sheet s ≥ 1 holds pages (s − 1) × columns + 1 onwards.

@@ -78,12 +78,12 @@ void ReaderInputArea::released(QPointF local)
         m_toolbarGate.reset();
         return;
     }
-    if (m_serial == ReaderPointerSerial::lastLinkPointer() || !isReaderTap(m_watch.elapsed(), dx, dy)) {
+    if (m_serial == ReaderPointerSerial::lastLinkPointer() || !isReaderTap(m_watch.elapsed(), dx, dy, readerTouchSlop())) {
         m_toolbarGate.reset();
         m_doubleGate.reset();
         return;
     }
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = m_clock.nsecsElapsed() / 1000; // the gates compare microseconds
     const bool doubleTap = m_doubleGate.registerTap(local, now);
     const PageTapZone zone = pageTapZone(local.x(), width(), m_tapZoneMode);
     if (zone == PageTapZone::middle) {

@@ -1,19 +1,31 @@
 #include "features/reader/surfaces/input/tap_gates.h"
 
+#include "features/reader/domain/two_finger_tracker.h"
+
+#include <QGuiApplication>
 #include <QLineF>
+#include <QStyleHints>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTouchEvent>
 
-bool ToolbarTapGate::registerTap(int requiredCount, qint64 nowMs)
+double readerTouchSlop()
 {
-    if (requiredCount <= 1)
+    const QStyleHints *hints = QGuiApplication::styleHints();
+    return readerTouchSlop(hints ? std::optional<double>(hints->startDragDistance()) : std::nullopt);
+}
+
+bool ToolbarTapGate::registerTap(int requiredCount, qint64 nowUs)
+{
+    if (requiredCount <= 1) {
+        reset();
         return true;
-    if (!m_last || nowMs - *m_last > 350)
+    }
+    if (!m_last || nowUs - *m_last > 350'000)
         m_count = 1;
     else
         ++m_count;
-    m_last = nowMs;
+    m_last = nowUs;
     if (m_count >= requiredCount) {
         reset();
         return true;
@@ -21,32 +33,32 @@ bool ToolbarTapGate::registerTap(int requiredCount, qint64 nowMs)
     return false;
 }
 
-bool DoubleTapGate::registerTap(QPointF position, qint64 nowMs)
+bool DoubleTapGate::registerTap(QPointF position, qint64 nowUs)
 {
-    if (m_last && nowMs - m_last->ms < 300 && QLineF(m_last->at, position).length() <= 24) {
+    if (m_last && nowUs - m_last->us < 300'000 && QLineF(m_last->at, position).length() <= 24) {
         m_last.reset();
         return true;
     }
-    m_last = Tap{position, nowMs};
+    m_last = Tap{position, nowUs};
     return false;
 }
 
-TwoFingerTracker::DownResult TwoFingerTracker::down(int id, QPointF at, qint64 ms)
+TwoFingerTracker::DownResult TwoFingerTracker::down(int id, QPointF at, qint64 us)
 {
     for (const Pointer &p : std::as_const(m_pointers))
         if (p.id == id)
             return {Down::known, {}};
     if (!m_multi.isEmpty()) {
-        m_pointers.append({id, at, ms});
+        m_pointers.append({id, at, us});
         m_multi.insert(id);
         return {Down::joined, {}};
     }
     const Pointer *partner = nullptr;
     for (const Pointer &p : std::as_const(m_pointers))
-        if (qAbs(ms - p.downAt) <= 200)
+        if (landedTogether(p.downAt, us))
             partner = &p;
     const std::optional<Pointer> found = partner ? std::optional<Pointer>(*partner) : std::nullopt;
-    m_pointers.append({id, at, ms});
+    m_pointers.append({id, at, us});
     if (!found)
         return {Down::single, {}};
     m_multi.insert(found->id);
@@ -72,12 +84,13 @@ TwoFingerTracker::TouchOutcome TwoFingerTracker::feed(const QTouchEvent &event,
                                                       const std::function<bool(QPointF)> &takes)
 {
     TouchOutcome out;
-    const qint64 ms = qint64(event.timestamp());
+    // Qt stamps touches in milliseconds; the tracker compares microseconds.
+    const qint64 us = qint64(event.timestamp()) * 1000;
     for (const QEventPoint &p : event.points()) {
         if (p.state() == QEventPoint::Pressed) {
             if (takes && !takes(p.scenePosition()))
                 continue;
-            const DownResult r = down(p.id(), p.scenePosition(), ms);
+            const DownResult r = down(p.id(), p.scenePosition(), us);
             if (r.kind == Down::secondFinger)
                 out.secondFingerAt = (r.partnerAt + p.scenePosition()) / 2;
         } else if (p.state() == QEventPoint::Released) {

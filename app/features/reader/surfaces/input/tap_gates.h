@@ -12,10 +12,11 @@ class QTouchEvent;
 
 // Multi-tap gate of the reader bars: a required count of 1 or less answers at once; otherwise taps count up
 // while at most 350 ms lie between them, and the gate answers true (and forgets) when the count is reached.
+// Times are monotonic microseconds.
 class ToolbarTapGate
 {
 public:
-    bool registerTap(int requiredCount, qint64 nowMs);
+    bool registerTap(int requiredCount, qint64 nowUs);
     void reset() { m_count = 0; m_last.reset(); }
 
 private:
@@ -23,28 +24,37 @@ private:
     std::optional<qint64> m_last;
 };
 
-// A second tap less than 300 ms after and within 24 px of the remembered one is a double tap.
+// A second tap less than 300 ms after and within 24 px of the remembered one is a double tap (times in
+// monotonic microseconds).
 class DoubleTapGate
 {
 public:
-    bool registerTap(QPointF position, qint64 nowMs);
+    bool registerTap(QPointF position, qint64 nowUs);
     void reset() { m_last.reset(); }
 
 private:
     struct Tap {
         QPointF at;
-        qint64 ms;
+        qint64 us;
     };
     std::optional<Tap> m_last;
 };
 
 // The reading surfaces raise the platform's touch slop to at least this many logical pixels.
 inline constexpr double kReaderTouchSlop = 18;
+// The slop over a reading surface: the platform's when it is at least 18 px, else 18 (also when it has none).
+inline double readerTouchSlop(std::optional<double> platformSlop)
+{
+    return platformSlop && *platformSlop >= kReaderTouchSlop ? *platformSlop : kReaderTouchSlop;
+}
+// The same for this platform's drag distance.
+double readerTouchSlop();
 
 // The pointers down on a reading surface and the two-finger gesture they make. A pointer that goes down within
 // 200 ms (either way, inclusive) of one already down pairs with it (the latest such one); while a gesture lasts
 // every further pointer joins it, and it ends when the last of its pointers lifts. Calls for a pointer already
 // down, or a release of one never seen, change nothing (a touch may reach a surface twice: filtered and direct).
+// Landing times are microseconds.
 class TwoFingerTracker
 {
 public:
@@ -53,7 +63,7 @@ public:
         Down kind = Down::single;
         QPointF partnerAt; // for secondFinger: where the partner went down
     };
-    DownResult down(int id, QPointF at, qint64 ms);
+    DownResult down(int id, QPointF at, qint64 us);
     enum class Up { notInGesture, stillInGesture, lastLifted };
     Up release(int id);
     bool active() const { return !m_multi.isEmpty(); }

@@ -1,0 +1,60 @@
+import QtQuick
+import Velmora.L10n
+import Velmora.Theme
+import Velmora.Reader.Rsvp
+
+// At a chapter's end: back to the reader, and reading on when there is a chapter to read on into.
+Rectangle {
+    id: pill
+    property var look: ({})
+    property bool canReadOn: false
+    signal close()
+    signal readOn()
+    readonly property bool eink: look.eink === true
+    readonly property color emphasis: eink ? look.text : look.accent
+    readonly property color onEmphasis: eink ? look.bg : (RsvpRules.isDark(look.accent) ? "white" : "#1A1410")
+    implicitWidth: row.implicitWidth + 16
+    implicitHeight: 60
+    radius: height / 2
+    color: eink ? look.bg : look.surface
+    border.width: 1
+    border.color: eink ? look.text : look.divider
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 4
+        Item {
+            objectName: "rsvpBackToReader"
+            width: backText.implicitWidth + 32; height: 44
+            Accessible.role: Accessible.Button
+            Accessible.name: backText.text
+            Text {
+                id: backText
+                anchors.centerIn: parent
+                text: AppLocalizations.of.tr("rsvpBackToReader")
+                color: pill.look.text
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 14
+            }
+            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: pill.close() }
+        }
+        Rectangle {
+            objectName: "rsvpReadOnNow"
+            visible: pill.canReadOn
+            width: readText.implicitWidth + 36; height: 44; radius: 22
+            color: pill.emphasis
+            Accessible.role: Accessible.Button
+            Accessible.name: readText.text
+            Text {
+                id: readText
+                anchors.centerIn: parent
+                text: AppLocalizations.of.tr("rsvpReadOnNow")
+                color: pill.onEmphasis
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 14
+                font.weight: Font.Medium
+            }
+            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: pill.readOn() }
+        }
+    }
+}

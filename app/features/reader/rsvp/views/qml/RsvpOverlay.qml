@@ -1,0 +1,59 @@
+import QtQuick
+import Velmora.Components
+import Velmora.Theme
+import Velmora.Reader.Rsvp
+
+// Speed reading over the reader screen: the stage bound to the run, and the settings sheet it opens. It goes
+// when the run ends.
+Item {
+    id: overlay
+    objectName: "rsvpOverlay"
+    required property QtObject session
+    anchors.fill: parent
+    z: 1000
+    readonly property var look: session ? session.look : ({})
+
+    // Nothing of the reader below takes pointers or the wheel while the stage is up.
+    MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; onWheel: wheel => wheel.accepted = true }
+
+    Loader {
+        id: stageSlot
+        anchors.fill: parent
+        active: overlay.session && overlay.session.controller !== null
+        focus: true
+        sourceComponent: RsvpStage {
+            focus: true
+            controller: overlay.session.controller
+            look: overlay.look
+            insets: overlay.session.insetsAt(overlay.width)
+            showIntro: overlay.session.showIntro
+            chapterNumber: overlay.session.chapterNumber
+            chapterTitle: overlay.session.chapterTitle
+            hasNextChapter: overlay.session.hasNextChapter
+            nextTitle: overlay.session.nextTitle
+            nextState: overlay.session.nextState
+            onStart: overlay.session.start()
+            onClose: overlay.session.close()
+            onReadOn: overlay.session.readOn()
+            onWpmChosen: rate => overlay.session.storeWpm(rate)
+            onSettings: overlay.openSettings()
+        }
+    }
+
+    Component {
+        id: settingsSheet
+        RsvpSettingsSheet {
+            controller: overlay.session ? overlay.session.controller : null
+            readerColors: overlay.look.themeColors || ({})
+            eink: overlay.look.eink === true
+        }
+    }
+    function openSettings() {
+        if (!session)
+            return null
+        session.pauseForSettings()
+        const popup = Sheets.showStripAwareSheet(overlay, settingsSheet, { backgroundColor: AppColors.surface, isScrollControlled: true })
+        popup.finished.connect(() => Qt.callLater(() => { if (stageSlot.item) stageSlot.item.forceActiveFocus() }))
+        return popup
+    }
+}

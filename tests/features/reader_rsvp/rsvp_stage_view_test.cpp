@@ -1,0 +1,313 @@
+// The stage over the real reader screen: opened through the reader's speed-reading action, in each state, width
+// and palette, failing on any QML warning. Pictures go to $VELMORA_RSVP_SHOTS when it is set (run under
+// xvfb-run to see them as a user would).
+#include "core/database/database_service.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "core/theme/theme_qml.h"
+#include "features/downloads/presentation/downloads_presentation.h"
+#include "features/library/presentation/library_qml.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/presentation/reader_data_qml.h"
+#include "features/reader/presentation/sheets/reader_sheets_qml.h"
+#include "features/reader/rsvp/rsvp_controller.h"
+#include "features/reader/rsvp/views/reader_rsvp_session.h"
+#include "features/reader/rsvp/views/rsvp_lens_item.h"
+#include "features/reader/rsvp/views/rsvp_views_qml.h"
+#include "features/reader/screen/reader_screen_controller.h"
+#include "features/reader/screen/reader_screen_qml.h"
+#include "features/reader/surfaces/reader_surfaces_qml.h"
+#include "features/reader_screen/fake_reader_session.h"
+#include "features/reader_screen/reader_screen_view_support.h"
+#include "features/reader_surfaces/reader_fonts.h"
+#include "l10n/localizations.h"
+#include "shared/components/ui_switches.h"
+#include "support/fake_clock.h"
+#include "support/find_named.h"
+#include "support/run_task.h"
+#include "support/temp_data_dir.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString chapterText()
+{
+    QStringList p;
+    p << QStringLiteral("The lanterns of Veyl were lit one by one as the river fog came in, and Mara counted them "
+                        "the way her mother had taught her, under her breath, so that the night would not notice.");
+    p << QStringLiteral("\u201CYou are late,\u201D said the ferryman, without turning. \u201CThe tide does not wait "
+                        "for apprentices.\u201D");
+    for (int i = 0; i < 12; ++i)
+        p << QStringLiteral("Far below, the water moved like a slow thought, carrying leaves and the reflections of "
+                            "windows where other people were still awake, still arguing, still writing letters "
+                            "they would never send.");
+    return p.join(QLatin1Char('\n'));
+}
+
+void registerQml()
+{
+    registerScreenQml();
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    registerReaderDataQml();
+    registerReaderRsvpQml();
+}
+
+class RsvpStageView : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto fake = std::make_unique<FakeClock>();
+        clock = fake.get();
+        scope.scope().set<Clock>(std::move(fake));
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        auto notifier = std::make_unique<ReaderPrefsNotifier>();
+        runTask(notifier->whenLoaded());
+        scope.scope().set<ReaderPrefsNotifier>(std::move(notifier));
+        registerQml();
+        installRsvpIntoReader();
+        CurrentLocalizations::instance().setChosenLanguage(QString());
+        CurrentLocalizations::instance().setSystemLocale(L10nLocale{QStringLiteral("en"), {}, {}});
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        component.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderScreen.qml")));
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        shots = qEnvironmentVariable("VELMORA_RSVP_SHOTS");
+        if (!shots.isEmpty())
+            QDir().mkpath(shots);
+        g_previous = qInstallMessageHandler(collectWarnings);
+    }
+    void TearDown() override
+    {
+        root.reset();
+        qInstallMessageHandler(g_previous);
+        EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+        g_warnings.clear();
+    }
+    // The reader screen on chapter 3 of `count`, in a theme, at a width.
+    void openReader(const QString &theme, int width, int count = 8)
+    {
+        root.reset();
+        window.resize(width, 820);
+        session = std::make_shared<FakeReaderSession>();
+        session->content = chapterText();
+        session->titles = {{3, QStringLiteral("The Lock Keeper")}};
+        controller = new ReaderScreenController;
+        controller->setSession(session);
+        controller->setSpeech(&speech);
+        controller->setWakeLock(&lock);
+        ReaderPrefs prefs;
+        prefs.theme = theme;
+        prefs.scrollMode = QStringLiteral("paginated");
+        controller->setPrefs(prefs);
+        auto store = ReaderPrefsNotifier::instance().updatePrefs([theme](const ReaderPrefs &p) {
+            ReaderPrefs next = p;
+            next.theme = theme;
+            return next;
+        });
+        runTask(store);
+        root.reset(component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(controller)}}));
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        controller->setParent(root.get());
+        auto *item = qobject_cast<QQuickItem *>(root.get());
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(width, 820));
+        item->setProperty("args", QVariantMap{{"novelKey", "n1"}, {"index", 2}});
+        window.show();
+        session->showChapter(2, false, count, QStringLiteral("The Ferryman of Veyl"));
+        QTest::qWait(50);
+    }
+    QQuickItem *overlay() const { return root->findChild<QQuickItem *>(QStringLiteral("rsvpOverlay")); }
+    ReaderRsvpSession *run() const
+    {
+        QQuickItem *o = overlay();
+        return o ? qobject_cast<ReaderRsvpSession *>(o->property("session").value<QObject *>()) : nullptr;
+    }
+    void shot(const QString &name)
+    {
+        QTest::qWait(300);
+        if (!shots.isEmpty())
+            window.grabWindow().save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    TempDataDir data;
+    ScopedAppScope scope;
+    FakeClock *clock = nullptr;
+    QQmlEngine engine;
+    QQmlComponent component{&engine};
+    ReaderSpeech speech;
+    NullWakeLock lock;
+    QQuickWindow window;
+    std::shared_ptr<FakeReaderSession> session;
+    ReaderScreenController *controller = nullptr;
+    std::unique_ptr<QObject> root;
+    QString shots;
+};
+
+} // namespace
+
+TEST_F(RsvpStageView, EveryStateAtEachWidthAndPalette)
+{
+    for (const QString &theme : {QStringLiteral("sepia"), QStringLiteral("dark")}) {
+        for (int width : {420, 800, 1400}) {
+            const QString suffix = QStringLiteral("-%1-%2").arg(width).arg(theme);
+            AppScope::instance().prefs().remove(QStringLiteral("rsvp_intro_seen_v1"));
+            openReader(theme, width);
+            ASSERT_TRUE(controller->readerActionEnabled(QStringLiteral("rsvp")));
+            ASSERT_TRUE(controller->runReaderAction(QStringLiteral("rsvp")));
+            ASSERT_TRUE(run());
+            ASSERT_TRUE(run()->controller());
+            // A fresh data folder: the intro first.
+            EXPECT_TRUE(run()->showIntro());
+            shot(QStringLiteral("intro") + suffix);
+            QTest::keyClick(&window, Qt::Key_Space);
+            EXPECT_FALSE(run()->showIntro());
+            RsvpController *player = run()->controller();
+            ASSERT_TRUE(player->playing());
+            clock->advance(1500ms);
+            shot(QStringLiteral("playing") + suffix);
+            QTest::keyClick(&window, Qt::Key_Space);
+            EXPECT_FALSE(player->playing());
+            shot(QStringLiteral("paused") + suffix);
+
+            QMetaObject::invokeMethod(overlay(), "openSettings");
+            shot(QStringLiteral("settings") + suffix);
+            QTest::keyClick(&window, Qt::Key_Escape);
+            QTest::qWait(300);
+
+            player->seek(player->document().size() - 1);
+            player->play();
+            clock->advance(2s);
+            ASSERT_TRUE(player->finished());
+            clock->advance(1s);
+            shot(QStringLiteral("countdown") + suffix);
+            QTest::keyClick(&window, Qt::Key_Escape);
+            QTest::qWait(50);
+            EXPECT_FALSE(overlay());
+        }
+    }
+}
+
+TEST_F(RsvpStageView, AFlashRepaintsOnlyTheBandAndEscapeReturnsToTheWord)
+{
+    AppScope::instance().prefs().setBool(QStringLiteral("rsvp_intro_seen_v1"), true);
+    openReader(QStringLiteral("sepia"), 800);
+    ASSERT_TRUE(controller->runReaderAction(QStringLiteral("rsvp")));
+    ASSERT_TRUE(run());
+    EXPECT_FALSE(run()->showIntro());
+    clock->advance(500ms);
+    RsvpController *player = run()->controller();
+    ASSERT_TRUE(player->playing());
+    auto *lens = root->findChild<RsvpLensItem *>(QStringLiteral("rsvpLens"));
+    ASSERT_TRUE(lens);
+    QTest::qWait(100);
+    const int before = lens->paintCount();
+    for (int i = 0; i < 5; ++i) {
+        const int from = player->index();
+        while (player->index() == from)
+            clock->advance(10ms);
+        QTest::qWait(40);
+    }
+    EXPECT_GE(lens->paintCount() - before, 4);
+    EXPECT_LE(lens->paintCount() - before, 6);
+
+    // The speed-reading action is not opened twice.
+    EXPECT_FALSE(controller->runReaderAction(QStringLiteral("rsvp")) && root->findChildren<QQuickItem *>(QStringLiteral("rsvpOverlay")).size() > 1);
+    const int at = player->token()->start;
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::qWait(50);
+    EXPECT_FALSE(overlay());
+    ASSERT_FALSE(session->highlightJumps.isEmpty());
+    EXPECT_EQ(std::get<1>(session->highlightJumps.last()), at);
+}
+
+TEST_F(RsvpStageView, TheLastChapterEndsWithoutReadingOn)
+{
+    AppScope::instance().prefs().setBool(QStringLiteral("rsvp_intro_seen_v1"), true);
+    openReader(QStringLiteral("dark"), 1400, 3);
+    ASSERT_TRUE(controller->runReaderAction(QStringLiteral("rsvp")));
+    RsvpController *player = run()->controller();
+    player->seek(player->document().size() - 1);
+    player->play();
+    clock->advance(2s);
+    ASSERT_TRUE(player->finished());
+    QTest::qWait(100);
+    auto *readOn = root->findChild<QQuickItem *>(QStringLiteral("rsvpReadOnNow"));
+    ASSERT_TRUE(readOn);
+    EXPECT_FALSE(readOn->isVisible());
+    auto *last = root->findChild<QQuickItem *>(QStringLiteral("rsvpLastChapter"));
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(last->isVisible());
+    shot(QStringLiteral("last-1400-dark"));
+}
+
+// The settings sheet opened from the bar (no player): the stored rate, presets, the size's automatic button,
+// the accents and the e-ink variant, each written to the reader settings.
+TEST_F(RsvpStageView, SettingsSheetWritesEveryChoice)
+{
+    auto store = [](std::function<void(ReaderPrefs &)> change) {
+        auto task = ReaderPrefsNotifier::instance().updatePrefs([change](const ReaderPrefs &p) {
+            ReaderPrefs next = p;
+            change(next);
+            return next;
+        });
+        runTask(task);
+    };
+    const ReaderPrefs &prefs = ReaderPrefsNotifier::instance().state();
+    store([](ReaderPrefs &p) {
+        p.rsvpWpm = 350;
+        p.rsvpFontSize = 40;
+        p.rsvpAccent = QStringLiteral("theme");
+    });
+    window.resize(420, 900);
+    QQmlComponent sheetComponent(&engine);
+    sheetComponent.setData("import QtQuick\nimport Velmora.Reader.Rsvp\nRsvpSettingsSheet { width: 420 }",
+                           QUrl(QStringLiteral("qrc:/test/Sheet.qml")));
+    std::unique_ptr<QObject> sheet(sheetComponent.create());
+    ASSERT_TRUE(sheet) << sheetComponent.errorString().toStdString();
+    qobject_cast<QQuickItem *>(sheet.get())->setParentItem(window.contentItem());
+    window.show();
+    auto child = [&](const char *name) {
+        auto *found = qobject_cast<QQuickItem *>(findNamed(sheet.get(), name));
+        EXPECT_TRUE(found) << name;
+        return found ? found : qobject_cast<QQuickItem *>(sheet.get());
+    };
+    auto textOf = [&](const char *name) { return child(name)->property("text").toString(); };
+    auto wait = [](std::function<bool()> done) { return QTest::qWaitFor(done, 3000); };
+
+    EXPECT_EQ(textOf("rsvpRateValue"), QStringLiteral("350 wpm"));
+    EXPECT_EQ(textOf("rsvpSizeValue"), QStringLiteral("40"));
+    // A stored id that names no accent marks the theme's swatch.
+    EXPECT_TRUE(child("rsvp-accent-theme")->property("selected").toBool());
+
+    QMetaObject::invokeMethod(child("rsvpPreset500"), "chosen");
+    EXPECT_TRUE(wait([&] { return prefs.rsvpWpm == 500; }));
+    EXPECT_EQ(textOf("rsvpRateValue"), QStringLiteral("500 wpm"));
+    QMetaObject::invokeMethod(child("rsvpChunk2"), "chosen");
+    EXPECT_TRUE(wait([&] { return prefs.rsvpChunk == 2; }));
+    ASSERT_TRUE(child("rsvpSizeAuto")->isVisible());
+    QMetaObject::invokeMethod(child("rsvpSizeAuto"), "clicked");
+    EXPECT_TRUE(wait([&] { return prefs.rsvpFontSize == 0.0; }));
+    EXPECT_EQ(textOf("rsvpSizeValue"), QStringLiteral("Auto"));
+    EXPECT_FALSE(child("rsvpSizeAuto")->isVisible());
+    QMetaObject::invokeMethod(child("rsvp-accent-blue"), "picked");
+    EXPECT_TRUE(wait([&] { return prefs.rsvpAccent == QLatin1String("blue"); }));
+    EXPECT_TRUE(child("rsvp-accent-blue")->property("selected").toBool());
+
+    sheet->setProperty("eink", true);
+    EXPECT_FALSE(child("rsvpAccentRow")->isVisible());
+    EXPECT_TRUE(child("rsvpPivotSwitch")->isVisible());
+    shot(QStringLiteral("settings-eink-420"));
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// What the view tests over the reader screen share: the warning collector, a wake lock that holds nothing and
+// the QML modules the screen is built from.
+#include "core/theme/theme_qml.h"
+#include "features/downloads/presentation/downloads_presentation.h"
+#include "features/library/presentation/library_qml.h"
+#include "features/reader/presentation/sheets/reader_sheets_qml.h"
+#include "features/reader/screen/reader_keep_awake.h"
+#include "features/reader/screen/reader_screen_qml.h"
+#include "features/reader/surfaces/reader_surfaces_qml.h"
+#include "features/reader_surfaces/reader_fonts.h"
+#include "l10n/localizations.h"
+#include "shared/components/ui_switches.h"
+
+#include <QStringList>
+#include <QtGlobal>
+
+void qml_register_types_Velmora_Desktop();
+
+// Every warning and critical message while installed (with qInstallMessageHandler(collectWarnings)).
+inline QStringList g_warnings;
+inline QtMessageHandler g_previous = nullptr;
+
+inline void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg)
+        g_warnings << message;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+struct NullWakeLock final : ReaderWakeLock {
+    void acquire(const void *) override {}
+    void release(const void *) override {}
+};
+
+inline void registerScreenQml()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    loadReaderTestFonts();
+    registerL10nQml();
+    registerThemeQml();
+    registerComponentsQml();
+    registerReaderSurfacesQml();
+    registerReaderSheetsQml();
+    registerDownloadsQml();
+    registerLibraryQml();
+    registerReaderScreenQml();
+    qml_register_types_Velmora_Desktop(); // the settings panel's file dialogs
+}
