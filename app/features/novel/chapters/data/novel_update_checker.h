@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -30,6 +31,18 @@ struct CheckUpdateFailed { QString error; };
 using CheckUpdateOutcome =
     std::variant<CheckUpdateNewChapters, CheckUpdateNoChange, CheckUpdateNeedsInteraction, CheckUpdateFailed>;
 
+// What a check is doing, for a view that says so.
+enum class CheckUpdatePhase { loadingPage, solvingChallenge, readingPage, fetchingChapters, saving };
+
+// How a check may go: whether the visible browser may open (a person at the screen), the screen it belongs to
+// (the check stops when that goes before a visible step), and who hears of its phases.
+struct CheckUpdateOptions {
+    bool allowVisibleWebView = true;
+    QPointer<QObject> context;
+    bool hasContext = false;
+    std::function<void(CheckUpdatePhase)> onPhase;
+};
+
 // Checks one novel's source for new chapters. The update-checks area fills it (AppScope::set); until then
 // a check answers "no change" without asking anyone. `check` never throws; it calls `onChaptersSeeded` once
 // new chapter rows have been saved.
@@ -40,10 +53,12 @@ public:
     static NovelUpdateChecker &instance();
     static std::unique_ptr<NovelUpdateChecker> create(AppScope &);
 
-    virtual QCoro::Task<CheckUpdateOutcome> check(NovelLocal novel, std::function<void()> onChaptersSeeded)
+    virtual QCoro::Task<CheckUpdateOutcome> check(NovelLocal novel, std::function<void()> onChaptersSeeded,
+                                                  CheckUpdateOptions options = {})
     {
         Q_UNUSED(novel);
         Q_UNUSED(onChaptersSeeded);
+        Q_UNUSED(options);
         co_return CheckUpdateNoChange{};
     }
 
