@@ -290,6 +290,9 @@ void AppMain::startUi()
         QStringLiteral("KeyboardShortcutsScreen"),
         QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Settings/Shortcuts/KeyboardShortcutsScreen.qml")));
     ScreenRegistry::instance().registerScreen(
+        QStringLiteral("LibraryUpdateStatusScreen"),
+        QUrl(QStringLiteral("qrc:/qt/qml/Velmora/LibraryUpdates/LibraryUpdateStatusScreen.qml")));
+    ScreenRegistry::instance().registerScreen(
         QStringLiteral("ForceUpdateScreen"),
         QUrl(QStringLiteral("qrc:/qt/qml/Velmora/AppUpdate/presentation/ForceUpdateScreen.qml")));
     // The banner follows the effective update decision; the launch prompts get the update prompts.

@@ -184,6 +184,9 @@ QCoro::Task<CheckUpdateOutcome> LiveNovelUpdateChecker::check(NovelLocal novel, 
     } catch (const NeedsVisibleWebView &e) {
         logLine(kCheckerTag, key + QStringLiteral(": needs a human — ") + QString::fromUtf8(e.what()));
         co_return CheckUpdateNeedsInteraction{e.reason};
+    } catch (const HtmlFetchCancelledException &e) {
+        logLine(kCheckerTag, key + QStringLiteral(": failed — ") + QString::fromUtf8(e.what()));
+        co_return CheckUpdateFailed{QString::fromUtf8(e.what()), true};
     } catch (...) {
         const QString error = describeException(std::current_exception());
         logLine(kCheckerTag, key + QStringLiteral(": failed — ") + error);

@@ -27,7 +27,11 @@ bool isStaleManual(const NovelLocal &novel, std::optional<QDateTime> now = std::
 struct CheckUpdateNewChapters { int count = 0; };
 struct CheckUpdateNoChange {};
 struct CheckUpdateNeedsInteraction { QString reason; };
-struct CheckUpdateFailed { QString error; };
+struct CheckUpdateFailed {
+    QString error;
+    // The person closed the browser window (or none could open): the fetcher's cancellation.
+    bool cancelled = false;
+};
 using CheckUpdateOutcome =
     std::variant<CheckUpdateNewChapters, CheckUpdateNoChange, CheckUpdateNeedsInteraction, CheckUpdateFailed>;
 
