@@ -1,6 +1,7 @@
 #include "features/library_updates/alternate_quick_links.h"
 #include "features/library_updates/bookmark_transfer_sources.h"
 #include "features/library_updates/library_sweep.h"
+#include "features/library_updates/live_update_checker.h"
 #include "features/library_updates/new_chapter_service.h"
 #include "features/library_updates/novels_by_staleness.h"
 #include "features/discover/data/discover_sources.h"
@@ -113,6 +114,8 @@ void AppMain::start()
     // The library's sweep for new chapters asks the service; the novel page lists the work's other sources.
     LiveNewChapterService::install();
     AlternateQuickLinkSources::install();
+    // Novels read through client-side fetching are checked by loading their own pages.
+    LiveNovelUpdateChecker::install();
     // The bookmarks sheet offers bookmarks of the work's other sources.
     BookmarkTransferSources::install();
     // A server book's next sections are fetched while the reader is on the one before.
@@ -286,6 +289,9 @@ void AppMain::startUi()
     ScreenRegistry::instance().registerScreen(
         QStringLiteral("KeyboardShortcutsScreen"),
         QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Settings/Shortcuts/KeyboardShortcutsScreen.qml")));
+    ScreenRegistry::instance().registerScreen(
+        QStringLiteral("LibraryUpdateStatusScreen"),
+        QUrl(QStringLiteral("qrc:/qt/qml/Velmora/LibraryUpdates/LibraryUpdateStatusScreen.qml")));
     ScreenRegistry::instance().registerScreen(
         QStringLiteral("ForceUpdateScreen"),
         QUrl(QStringLiteral("qrc:/qt/qml/Velmora/AppUpdate/presentation/ForceUpdateScreen.qml")));

@@ -36,6 +36,11 @@ bool NovelsByStaleness::loaded() const
     return m_watch->hasValue() && m_watch->error().isEmpty();
 }
 
+QString NovelsByStaleness::error() const
+{
+    return m_watch->error();
+}
+
 QList<NovelLocal> NovelsByStaleness::novels() const
 {
     return m_watch->value();

@@ -24,6 +24,8 @@ public:
     ~NovelsByStaleness() override;
 
     bool loaded() const;
+    // The message of a failed read; empty otherwise.
+    QString error() const;
     QList<NovelLocal> novels() const;
     int staleManualCount() const { return m_staleCount; }
 

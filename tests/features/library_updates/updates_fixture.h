@@ -2,6 +2,7 @@
 
 #include "core/config/preference_store.h"
 #include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
 #include "core/database/tables/sql_value.h"
 #include "core/platform/clock.h"

@@ -271,7 +271,7 @@ class FakeChecker : public NovelUpdateChecker
 public:
     CheckUpdateOutcome outcome = CheckUpdateNoChange{};
     int checks = 0;
-    QCoro::Task<CheckUpdateOutcome> check(NovelLocal, std::function<void()> onChaptersSeeded) override
+    QCoro::Task<CheckUpdateOutcome> check(NovelLocal, std::function<void()> onChaptersSeeded, CheckUpdateOptions) override
     {
         ++checks;
         auto pause = QCoro::sleepFor(std::chrono::milliseconds(20));

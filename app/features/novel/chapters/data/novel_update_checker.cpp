@@ -47,8 +47,9 @@ QCoro::Task<> NovelUpdateChecker::backfillIsByoHtml(QString novelKey)
         auto write = DatabaseService::instance().db().execute(
             QStringLiteral("UPDATE novels SET is_byo_html = 1 WHERE novel_key = ? AND is_byo_html = 0"), {sqlText(novelKey)});
         co_await write;
+        logLine(QStringLiteral("NovelUpdateChecker"), QStringLiteral("backfilled isByoHtml=true for ") + novelKey);
     } catch (...) {
         logLine(QStringLiteral("NovelUpdateChecker"),
-                QStringLiteral("could not mark the novel as client-fetched — ") + describeException(std::current_exception()));
+                QStringLiteral("backfill isByoHtml failed: ") + describeException(std::current_exception()));
     }
 }

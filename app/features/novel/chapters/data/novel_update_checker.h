@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -26,9 +27,25 @@ bool isStaleManual(const NovelLocal &novel, std::optional<QDateTime> now = std::
 struct CheckUpdateNewChapters { int count = 0; };
 struct CheckUpdateNoChange {};
 struct CheckUpdateNeedsInteraction { QString reason; };
-struct CheckUpdateFailed { QString error; };
+struct CheckUpdateFailed {
+    QString error;
+    // The person closed the browser window (or none could open): the fetcher's cancellation.
+    bool cancelled = false;
+};
 using CheckUpdateOutcome =
     std::variant<CheckUpdateNewChapters, CheckUpdateNoChange, CheckUpdateNeedsInteraction, CheckUpdateFailed>;
+
+// What a check is doing, for a view that says so.
+enum class CheckUpdatePhase { loadingPage, solvingChallenge, readingPage, fetchingChapters, saving };
+
+// How a check may go: whether the visible browser may open (a person at the screen), the screen it belongs to
+// (the check stops when that goes before a visible step), and who hears of its phases.
+struct CheckUpdateOptions {
+    bool allowVisibleWebView = true;
+    QPointer<QObject> context;
+    bool hasContext = false;
+    std::function<void(CheckUpdatePhase)> onPhase;
+};
 
 // Checks one novel's source for new chapters. The update-checks area fills it (AppScope::set); until then
 // a check answers "no change" without asking anyone. `check` never throws; it calls `onChaptersSeeded` once
@@ -40,10 +57,12 @@ public:
     static NovelUpdateChecker &instance();
     static std::unique_ptr<NovelUpdateChecker> create(AppScope &);
 
-    virtual QCoro::Task<CheckUpdateOutcome> check(NovelLocal novel, std::function<void()> onChaptersSeeded)
+    virtual QCoro::Task<CheckUpdateOutcome> check(NovelLocal novel, std::function<void()> onChaptersSeeded,
+                                                  CheckUpdateOptions options = {})
     {
         Q_UNUSED(novel);
         Q_UNUSED(onChaptersSeeded);
+        Q_UNUSED(options);
         co_return CheckUpdateNoChange{};
     }
 

@@ -1,0 +1,298 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.LibraryUpdates
+
+// "/settings/update-status": how each novel learns of new chapters, and the check of the novels read through
+// client-side fetching (the overdue ones chosen at first), with its progress and the last run's summary.
+FloatingSubpageScaffold {
+    id: page
+    property var args
+    path: "/settings/update-status"
+    title: AppLocalizations.of.tr("libraryUpdateStatusTitle")
+    scrollUnder: false
+
+    LibraryUpdateStatusModel { id: status; objectName: "updateStatusModel" }
+
+    Item {
+        anchors.fill: parent
+
+        BusyIndicator {
+            anchors.centerIn: parent
+            visible: status.loading
+            running: visible
+        }
+        Text {
+            anchors.centerIn: parent
+            visible: status.error !== ""
+            text: status.error
+            color: AppColors.textSecondary
+        }
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+            visible: !status.loading && status.error === ""
+
+            // The run, or the last run's summary.
+            Rectangle {
+                objectName: "runPanel"
+                visible: status.showsPanel
+                Layout.fillWidth: true
+                Layout.preferredHeight: visible ? panel.implicitHeight + 24 : 0
+                color: AppColors.surface
+                ColumnLayout {
+                    id: panel
+                    x: 20
+                    y: 12
+                    width: parent.width - 40
+                    spacing: 6
+                    RowLayout {
+                        visible: status.running
+                        Layout.fillWidth: true
+                        Text {
+                            Layout.fillWidth: true
+                            text: status.currentTitle
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                            color: AppColors.text
+                            elide: Text.ElideRight
+                        }
+                        Text {
+                            text: status.progressText
+                            font.pixelSize: 12
+                            color: AppColors.textSecondary
+                        }
+                    }
+                    Text {
+                        visible: status.running
+                        Layout.fillWidth: true
+                        text: AppLocalizations.of.tr(status.phaseKey)
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
+                        font.pixelSize: 13
+                        font.weight: status.phaseKey === "libraryUpdateStatusPhaseChallenge" ? Font.DemiBold : Font.Normal
+                        color: status.phaseKey === "libraryUpdateStatusPhaseChallenge" ? AppColors.accent : AppColors.textSecondary
+                    }
+                    ProgressBar {
+                        visible: status.running
+                        Layout.fillWidth: true
+                        indeterminate: status.progressValue < 0
+                        value: Math.max(0, status.progressValue)
+                    }
+                    Text {
+                        visible: status.running && text !== ""
+                        Layout.fillWidth: true
+                        text: status.tallyText
+                        wrapMode: Text.WordWrap
+                        font.pixelSize: 12
+                        color: AppColors.textSecondary
+                    }
+                    Text {
+                        objectName: "runSummary"
+                        visible: !status.running
+                        Layout.fillWidth: true
+                        text: status.summaryText
+                        wrapMode: Text.WordWrap
+                        font.pixelSize: 13
+                        color: AppColors.text
+                    }
+                    Button {
+                        objectName: "checkThoseNow"
+                        visible: !status.running && status.needsAttentionCount > 0
+                        flat: true
+                        text: AppLocalizations.of.tr("libraryUpdateStatusHandleNeedsYou")
+                        onClicked: status.runNeedsAttention()
+                    }
+                }
+            }
+
+            ListView {
+                id: list
+                objectName: "updateStatusList"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                model: status.manualRows
+                header: Item {
+                    width: list.width
+                    height: 48
+                    Text {
+                        anchors.left: parent.left
+                        anchors.leftMargin: 20
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: AppLocalizations.of.tr("libraryUpdateStatusSectionManual").toUpperCase()
+                        font.family: AppTheme.monoFamily
+                        font.pixelSize: 11
+                        font.letterSpacing: 1.2
+                        color: AppColors.textMuted
+                    }
+                    Button {
+                        objectName: "selectionAction"
+                        visible: status.manualRows.length > 0
+                        flat: true
+                        anchors.right: parent.right
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: AppLocalizations.of.tr(status.allSelected ? "libraryUpdateStatusClearSelection"
+                                                                        : "libraryUpdateStatusSelectAll")
+                        onClicked: status.toggleAll()
+                    }
+                }
+                delegate: Item {
+                    id: manualRow
+                    required property var modelData
+                    objectName: "manual_" + modelData.key
+                    width: ListView.view.width
+                    height: 58
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 8
+                        anchors.rightMargin: 20
+                        spacing: 8
+                        CheckBox {
+                            enabled: !status.running
+                            checked: manualRow.modelData.selected
+                            onToggled: status.toggle(manualRow.modelData.key, checked)
+                        }
+                        Column {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            Text {
+                                width: parent.width
+                                text: manualRow.modelData.title
+                                font.pixelSize: 14
+                                color: AppColors.text
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                            }
+                            Row {
+                                spacing: 0
+                                Text {
+                                    visible: manualRow.modelData.host !== ""
+                                    text: manualRow.modelData.host + " · "
+                                    font.pixelSize: 12
+                                    color: AppColors.textSecondary
+                                }
+                                Text {
+                                    text: manualRow.modelData.lastCheck
+                                    font.pixelSize: 12
+                                    font.weight: manualRow.modelData.stale ? Font.DemiBold : Font.Normal
+                                    color: manualRow.modelData.stale ? AppColors.accent : AppColors.textSecondary
+                                }
+                            }
+                        }
+                        Item {
+                            Layout.preferredWidth: 22
+                            Layout.preferredHeight: 22
+                            BusyIndicator {
+                                anchors.fill: parent
+                                visible: manualRow.modelData.status === "running"
+                                running: visible
+                            }
+                            AppIcon {
+                                anchors.centerIn: parent
+                                readonly property string st: manualRow.modelData.status
+                                visible: st !== "" && st !== "running"
+                                size: 20
+                                name: st === "updated" ? "fiber_new" : st === "noChange" ? "check"
+                                      : st === "needsAttention" ? "touch_app" : "error_outline"
+                                color: st === "updated" ? AppColors.accent : st === "failed" ? "#C97B6B" : AppColors.textSecondary
+                            }
+                        }
+                    }
+                }
+                footer: Column {
+                    width: list.width
+                    Text {
+                        visible: status.manualRows.length === 0
+                        x: 20
+                        width: parent.width - 40
+                        topPadding: 4
+                        bottomPadding: 8
+                        wrapMode: Text.WordWrap
+                        text: AppLocalizations.of.tr("libraryUpdateStatusNoManual")
+                        font.pixelSize: 13
+                        color: AppColors.textSecondary
+                    }
+                    Item { width: 1; height: 16 }
+                    Text {
+                        x: 20
+                        height: 40
+                        verticalAlignment: Text.AlignVCenter
+                        text: AppLocalizations.of.tr("libraryUpdateStatusSectionAuto").toUpperCase()
+                        font.family: AppTheme.monoFamily
+                        font.pixelSize: 11
+                        font.letterSpacing: 1.2
+                        color: AppColors.textMuted
+                    }
+                    Repeater {
+                        model: status.autoRows
+                        delegate: Item {
+                            required property var modelData
+                            width: list.width
+                            height: 52
+                            RowLayout {
+                                anchors.fill: parent
+                                anchors.leftMargin: 20
+                                anchors.rightMargin: 20
+                                spacing: 14
+                                AppIcon {
+                                    name: modelData.completed ? "check_circle" : "autorenew"
+                                    size: 20
+                                    color: AppColors.textSecondary
+                                }
+                                Column {
+                                    Layout.fillWidth: true
+                                    spacing: 2
+                                    Text {
+                                        width: parent.width
+                                        text: modelData.title
+                                        font.pixelSize: 14
+                                        color: AppColors.text
+                                        elide: Text.ElideRight
+                                        maximumLineCount: 1
+                                    }
+                                    Text {
+                                        text: (modelData.host !== "" ? modelData.host + " · " : "") + modelData.detail
+                                        font.pixelSize: 12
+                                        color: AppColors.textSecondary
+                                    }
+                                }
+                            }
+                        }
+                    }
+                    Item { width: 1; height: 16 }
+                }
+            }
+
+            // The start bar.
+            Column {
+                Layout.fillWidth: true
+                topPadding: 10
+                bottomPadding: 14
+                spacing: 4
+                AccentButton {
+                    objectName: "startChecks"
+                    x: 16
+                    width: parent.width - 32
+                    height: 44
+                    enabled: status.running || status.selectedCount > 0
+                    text: status.running ? AppLocalizations.of.tr("commonCancel")
+                                         : AppLocalizations.of.tr("libraryUpdateStatusCheckSelected", status.selectedCount)
+                    onClicked: status.running ? status.cancel() : status.start()
+                }
+                Text {
+                    visible: !status.running && status.selectedCount > 0
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: AppLocalizations.of.tr("libraryUpdateStatusEstimate", status.estimateMinutes)
+                    font.pixelSize: 12
+                    color: AppColors.textSecondary
+                }
+            }
+        }
+    }
+}

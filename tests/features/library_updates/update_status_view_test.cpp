@@ -1,0 +1,131 @@
+// The update status page at three widths in both palettes: the manual novels (the overdue ones chosen), the
+// automatic and completed ones, a run's summary; fails on any QML warning. Pictures go to
+// $VELMORA_ALTERNATE_SHOTS (else "alternate_shots" beside the test program).
+#include "updates_fixture.h"
+
+#include "app/qml_modules.h"
+#include "core/theme/theme_mode.h"
+#include "features/library_updates/bulk_update_checker.h"
+#include "features/library_updates/library_update_status_model.h"
+#include "features/library_updates/novels_by_staleness.h"
+#include "shared/components/notification_count.h"
+#include "support/find_named.h"
+#include "support/message_collector.h"
+#include "support/shot_directory.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+const QByteArray kStatusWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.LibraryUpdates
+ApplicationWindow {
+    color: AppColors.background
+    LibraryUpdateStatusScreen { anchors.fill: parent }
+}
+)";
+
+class OutcomeChecker : public NovelUpdateChecker
+{
+public:
+    QCoro::Task<CheckUpdateOutcome> check(NovelLocal novel, std::function<void()>, CheckUpdateOptions) override
+    {
+        if (novel.novelKey == "m3")
+            co_return CheckUpdateFailed{"network down"};
+        co_return CheckUpdateNewChapters{1};
+    }
+};
+
+class UpdateStatusViewTest : public UpdatesFixture
+{
+protected:
+    UpdateStatusViewTest()
+    {
+        // Every module: from 1280 wide a settings page shows the desktop settings pane beside it.
+        registerQmlModules();
+        UiSwitches::instance().setAnimationsDisabled(true);
+        m_scope.scope().set<NovelUpdateChecker>(std::make_unique<OutcomeChecker>());
+        const qint64 now = clock().now().toMSecsSinceEpoch() / 1000;
+        auto add = [&](const char *key, const char *title, const char *extra) {
+            exec(QStringLiteral("INSERT INTO novels (novel_key, title, author, source_url, added_at, last_read_at) "
+                                "VALUES (?, ?, 'A', 'https://www.site.example/n', 0, 0)"),
+                 {QString::fromLatin1(key), QString::fromLatin1(title)});
+            exec(QStringLiteral("UPDATE novels SET ") + QString::fromLatin1(extra) + QStringLiteral(" WHERE novel_key = ?"),
+                 {QString::fromLatin1(key)});
+        };
+        add("m1", "The Lantern Keeper of Veyl", "is_byo_html = 1");
+        add("m2", "Ashes Over the Salt Road", "is_byo_html = 1, last_checked_at = " + QByteArray::number(now - 3600));
+        add("m3", "A Very Long Title That Goes On and On Past the Edge of a Narrow Window", "is_byo_html = 1, last_checked_at = "
+                                                                                          + QByteArray::number(now - 9 * 86400));
+        add("a1", "Service Novel", "last_checked_at = " + QByteArray::number(now - 600));
+        add("c1", "Finished Novel", "status = 'completed'");
+        add("local:1", "My Draft", "is_byo_html = 0");
+    }
+    QString m_dir = shotDirectory("VELMORA_ALTERNATE_SHOTS", "alternate_shots");
+};
+
+TEST_F(UpdateStatusViewTest, RowsSelectionAndARunAtEveryWidthInBothPalettes)
+{
+    MessageCollector messages;
+    struct Size {
+        int w, h;
+    };
+    bool ran = false;
+    for (const auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+        AppThemeModeNotifier::instance().setMode(mode);
+        const QString palette = mode == AppThemeModeNotifier::Dark ? "dark" : "light";
+        for (const Size size : {Size{420, 820}, Size{800, 800}, Size{1400, 900}}) {
+            SCOPED_TRACE((palette + QString::number(size.w)).toStdString());
+            QQmlEngine engine;
+            engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+            QQmlComponent component(&engine);
+            component.setData(kStatusWindow, QUrl(QStringLiteral("qrc:/test/StatusWindow.qml")));
+            std::unique_ptr<QObject> root(component.create());
+            ASSERT_TRUE(root) << component.errorString().toStdString();
+            auto *window = qobject_cast<QQuickWindow *>(root.get());
+            window->resize(size.w, size.h);
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            auto *model = qobject_cast<LibraryUpdateStatusModel *>(findNamed(window->contentItem(), "updateStatusModel"));
+            ASSERT_TRUE(model);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading(); }, 3000));
+            const QVariantList manual = model->manualRows();
+            ASSERT_EQ(manual.size(), 3);
+            EXPECT_EQ(manual.at(0).toMap().value("key"), "m1"); // never checked first
+            EXPECT_EQ(model->autoRows().size(), 2);              // the local novel is in neither list
+            if (!ran) {
+                EXPECT_EQ(model->selectedCount(), 2); // the overdue ones
+                EXPECT_EQ(manual.at(0).toMap().value("host"), "site.example");
+                EXPECT_EQ(manual.at(1).toMap().value("key"), "m3"); // then the longest unchecked
+                EXPECT_TRUE(manual.at(1).toMap().value("stale").toBool());
+                EXPECT_FALSE(manual.at(2).toMap().value("stale").toBool());
+                model->toggleAll();
+                EXPECT_EQ(model->selectedCount(), 3);
+                EXPECT_TRUE(model->allSelected());
+            }
+            QTest::qWait(150);
+            const QString base = m_dir + QStringLiteral("/%1-%2").arg(palette).arg(size.w);
+            window->grabWindow().save(base + "-status.png");
+            if (!ran) {
+                model->start();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running() && model->showsPanel(); }, 3000));
+                EXPECT_EQ(model->summaryText(), "2 with new chapters · 0 unchanged · 1 failed");
+                EXPECT_EQ(model->needsAttentionCount(), 0);
+                QTest::qWait(150);
+                window->grabWindow().save(base + "-status-done.png");
+                ran = true;
+            }
+            window->close();
+        }
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+} // namespace
