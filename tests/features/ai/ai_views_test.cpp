@@ -81,6 +81,7 @@ protected:
             p.aiBaseUrl = base;
             p.aiModel = QStringLiteral("m");
         });
+        AiServices::instance().settingsChanged(); // the key is read again, as after the settings page stores one
         ASSERT_TRUE(QTest::qWaitFor([] { return AiServices::instance().ready(); }, 3000));
     }
     QQuickWindow *show(int width = 800)
@@ -358,4 +359,109 @@ TEST_F(AiViews, TheTranslationSheetSwapsThroughTheDetectedLanguageAndWritesBoth)
     EXPECT_EQ(seen[1].query.queryItemValue("tl"), "de");
     ASSERT_TRUE(QTest::qWaitFor([] { return ReaderPrefsNotifier::instance().state().translateTargetLang == "de"; }, 3000));
     EXPECT_EQ(ReaderPrefsNotifier::instance().state().translateSourceLang, "en");
+}
+
+// Screenshots of the sheets in their states, at three widths, in the sepia and dark reader themes (only with
+// VELMORA_AI_SHOTS_DIR set; run under xvfb-run).
+TEST_F(AiViews, Screenshots)
+{
+    if (!qEnvironmentVariableIsSet("VELMORA_AI_SHOTS_DIR"))
+        GTEST_SKIP() << "VELMORA_AI_SHOTS_DIR not set";
+    const QString dir = shotDirectory("VELMORA_AI_SHOTS_DIR", QStringLiteral("ai-shots"));
+    FakeAiProvider fake;
+    FakeHttpReply slow = FakeAiProvider::chatText("Les lanternes de Veyl.\n\nMara les comptait.");
+    slow.delayMs = 1500;
+    fake.answer("/chat/completions", {slow});
+    FakeHttpServer web;
+    web.route("GET", "/translate_a/single", [](const FakeHttpRequest &) {
+        return FakeHttpReply::text(R"([[["The lanterns of Veyl were lit one by one.",null]],null,"DE"])", 200,
+                                   "application/json");
+    });
+    TranslationSheetModel::setSharedOrigin(web.origin().chopped(1));
+    const auto reader = controller();
+    auto settings = NovelAiSettingsFamily::instance().acquire(kNovel);
+    const auto grab = [&](QQuickWindow *window, const QString &name, const QString &theme) {
+        QTest::qWait(250);
+        window->grabWindow().save(QStringLiteral("%1/ai-%2-%3-%4.png").arg(dir, name).arg(window->width()).arg(theme));
+    };
+    const auto closeAll = [&](QQuickWindow *window) {
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::qWait(150);
+    };
+    for (const char *theme : {"sepia", "dark"}) {
+        setPrefs([theme](ReaderPrefs &p) { p.theme = QString::fromLatin1(theme); });
+        for (int width : {420, 800, 1400}) {
+            runTask(AiCacheService::instance().deleteTranslation(kNovel, 0, "fr"));
+            reader->forgetChapter(0);
+            runTask(AiServices::instance().keyStorage().clear(QStringLiteral("custom")));
+            AiServices::instance().settingsChanged();
+            ASSERT_TRUE(QTest::qWaitFor([] { return !AiServices::instance().ready(); }, 3000));
+            runTask(settings->setTextMode(AiTextMode::translate));
+            QQuickWindow *window = show(width);
+            ASSERT_TRUE(window);
+            window->setHeight(900);
+            call(window, "openAi", kChapter);
+            ASSERT_TRUE(waitFor(window, "noKeyCard"));
+            grab(window, "not-ready", theme);
+            closeAll(window);
+
+            makeReady(fake);
+            call(window, "openAi", kChapter);
+            click(waitFor(window, "translateButton"));
+            ASSERT_TRUE(closed(window));
+            call(window, "openAi", kChapter);
+            ASSERT_TRUE(waitFor(window, "runProgress"));
+            grab(window, "running", theme);
+            closeAll(window);
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return !reader->state().job.running && !TranslationInFlight::instance().isClaimed(kNovel, 0, "fr");
+            }, 8000));
+            runTask(settings->setAutoTranslate(true));
+            runTask(settings->setLayout(TranslationLayout::bilingual));
+            call(window, "openAi", kChapter);
+            ASSERT_TRUE(waitFor(window, "translatedControls"));
+            grab(window, "translated", theme);
+            closeAll(window);
+            runTask(settings->setAutoTranslate(false));
+            runTask(settings->setLayout(TranslationLayout::replace));
+
+            runTask(settings->setTextMode(AiTextMode::polish));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return settings->value().textMode == AiTextMode::polish; }, 3000));
+            runTask(reader->targetChanged());
+            call(window, "openAi", kChapter);
+            ASSERT_TRUE(waitFor(window, "translateButton"));
+            grab(window, "polishing", theme);
+            closeAll(window);
+            runTask(settings->setTextMode(AiTextMode::translate));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return settings->value().textMode == AiTextMode::translate; }, 3000));
+            runTask(reader->targetChanged());
+
+            fake.answer("/chat/completions", {FakeAiProvider::providerError(401, "bad key")});
+            runTask(AiCacheService::instance().deleteTranslation(kNovel, 0, "fr"));
+            reader->forgetChapter(0);
+            call(window, "openAi", kChapter);
+            click(waitFor(window, "translateButton"));
+            ASSERT_TRUE(closed(window));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !reader->state().job.running; }, 5000));
+            call(window, "openAi", kChapter);
+            ASSERT_TRUE(waitFor(window, "errorLine"));
+            grab(window, "failed", theme);
+            closeAll(window);
+            fake.answer("/chat/completions", {slow});
+
+            call(window, "openPicker", false, "fr");
+            ASSERT_TRUE(waitFor(window, "languageList"));
+            grab(window, "picker", theme);
+            closeAll(window);
+            call(window, "openInstructions");
+            ASSERT_TRUE(waitFor(window, "instructionsField"));
+            grab(window, "instructions", theme);
+            closeAll(window);
+            call(window, "openTranslation", "Die Laternen von Veyl wurden eine nach der anderen angezündet.");
+            ASSERT_TRUE(waitFor(window, "translatedText", 5000));
+            grab(window, "translation", theme);
+            closeAll(window);
+            window->close();
+        }
+    }
 }

@@ -14,6 +14,10 @@ Item {
     objectName: "instructionsSheet"
     ReaderSettingsSheetModel { id: palette }
     readonly property var c: palette.colors
+    // The controls take the reader sheet's colours, whatever the application's theme.
+    Material.foreground: c.text
+    Material.accent: c.accent
+    Material.background: c.surface
     function tr(key, ...args) { return AppLocalizations.of.tr(key, ...args) }
 
     AiInstructionsModel {
@@ -76,12 +80,23 @@ Item {
                 enabled: model.loaded
                 wrapMode: TextArea.Wrap
                 textFormat: TextEdit.PlainText
-                placeholderText: root.tr("aiInstructionsHint")
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 15
                 color: root.c.text
-                placeholderTextColor: root.c.textTertiary
                 Material.accent: root.c.accent
+                Text {
+                    // The hint wraps to four lines where the field's own placeholder would be cut to one.
+                    visible: field.length === 0
+                    x: field.leftPadding
+                    y: field.topPadding
+                    width: field.width - field.leftPadding - field.rightPadding
+                    text: root.tr("aiInstructionsHint")
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 4
+                    elide: Text.ElideRight
+                    font: field.font
+                    color: root.c.textTertiary
+                }
                 // Typing stops at the limit; a longer paste is cut to it.
                 onTextChanged: {
                     if (length > model.maxLength) {

@@ -15,6 +15,10 @@ Item {
     objectName: "aiSheet"
     ReaderSettingsSheetModel { id: palette }
     readonly property var c: palette.colors
+    // The controls take the reader sheet's colours, whatever the application's theme.
+    Material.foreground: c.text
+    Material.accent: c.accent
+    Material.background: c.surface
     property var openStorySoFar: null
 
     AiSheetModel {
@@ -675,7 +679,7 @@ Item {
                     anchors.right: menuButton.left
                     anchors.rightMargin: 4
                     anchors.verticalCenter: parent.verticalCenter
-                    width: visible ? Math.min(pillRow.implicitWidth + 20, cardBody.width * 0.6) : 0
+                    width: visible ? pillRow.implicitWidth + 20 : 0
                     height: 32
                     radius: 16
                     color: "transparent"
@@ -688,7 +692,7 @@ Item {
                         anchors.centerIn: parent
                         spacing: 2
                         Text {
-                            width: Math.min(implicitWidth, pillBox.width - 40)
+                            width: Math.min(implicitWidth, cardBody.width * 0.6 - 44)
                             anchors.verticalCenter: parent.verticalCenter
                             text: m.targetFlag + "  " + m.targetLabel
                             elide: Text.ElideRight

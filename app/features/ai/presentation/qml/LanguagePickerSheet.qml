@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
@@ -13,6 +14,10 @@ Item {
     objectName: "languagePicker"
     ReaderSettingsSheetModel { id: palette }
     readonly property var c: palette.colors
+    // The controls take the reader sheet's colours, whatever the application's theme.
+    Material.foreground: c.text
+    Material.accent: c.accent
+    Material.background: c.surface
     property bool includeAutoDetect: false
     property string currentCode: ""
     property string query: ""

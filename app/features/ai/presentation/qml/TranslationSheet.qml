@@ -15,6 +15,10 @@ Item {
     objectName: "translationSheet"
     ReaderSettingsSheetModel { id: palette }
     readonly property var c: palette.colors
+    // The controls take the reader sheet's colours, whatever the application's theme.
+    Material.foreground: c.text
+    Material.accent: c.accent
+    Material.background: c.surface
     function tr(key, ...args) { return AppLocalizations.of.tr(key, ...args) }
 
     TranslationSheetModel { id: t }
