@@ -5,6 +5,9 @@
 #include "core/database/database_service.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/sql_connection.h"
 #include "core/theme/theme_qml.h"
 #include "features/ai/data/ai_keys.h"
 #include "features/ai/data/novel_ai_settings_store.h"
@@ -84,6 +87,18 @@ protected:
         AiServices::instance().settingsChanged(); // the key is read again, as after the settings page stores one
         ASSERT_TRUE(QTest::qWaitFor([] { return AiServices::instance().ready(); }, 3000));
     }
+    // Downloaded chapters of the novel at those indexes.
+    void storeChapters(const QList<int> &indexes)
+    {
+        for (int idx : indexes) {
+            const QString path = runTask(ChapterStorage::write(kNovel, idx, QStringLiteral("Chapter text %1.").arg(idx)));
+            runTask(DatabaseService::instance().db().run([idx, path](SqlConnection &c) {
+                c.execute(QStringLiteral("INSERT INTO chapters (novel_key, idx, title, cached_at, content_path, is_downloaded) "
+                                         "VALUES (?, ?, '', 0, ?, 1)"),
+                          {kNovel, qint64(idx), path});
+            }));
+        }
+    }
     QQuickWindow *show(int width = 800)
     {
         auto *window = qobject_cast<QQuickWindow *>(loadObject(
@@ -104,6 +119,10 @@ protected:
             "    p.finished.connect(r => w.result = r)\n  }\n"
             "  function openInstructions() { AiSheets.showInstructionsSheet(contentItem, '" + kNovel.toUtf8() + "') }\n"
             "  function openTranslation(text) { AiSheets.showTranslationSheet(contentItem, text) }\n"
+            "  function openRange(current) {\n"
+            "    result = 'open'\n"
+            "    const p = AiSheets.showBulkRangeSheet(contentItem, current, '" + kNovel.toUtf8() + "')\n"
+            "    p.finished.connect(r => w.result = r)\n  }\n"
             "  property QtObject reader: QtObject { property int chapterIdx: 0 }\n"
             "}"));
         EXPECT_TRUE(window);
@@ -182,6 +201,61 @@ TEST(LanguagePickerFilter, MatchesNamesThenCodesInTableOrderWithTheQueryAsTyped)
     EXPECT_FALSE(codes(filterTranslationLanguages(targets, " en")).contains("en")) << "a blank is matched as typed";
     EXPECT_EQ(codes(filterTranslationLanguages(sources, "auto")), QStringList{"auto"});
     EXPECT_TRUE(filterTranslationLanguages(targets, "auto").isEmpty());
+}
+
+TEST(BulkRange, QuickRangesFollowTheDownloadsAndTheChapterOnScreen)
+{
+    const auto ranges = [](QList<int> downloaded, int current) {
+        QVariantList list;
+        for (int d : downloaded)
+            list << d;
+        QStringList out;
+        for (const QVariant &r : BulkRangeRules::quickRanges(list, current)) {
+            const QVariantMap m = r.toMap();
+            out << QStringLiteral("%1 %2-%3").arg(m["key"].toString()).arg(m["from"].toInt()).arg(m["to"].toInt());
+        }
+        return out;
+    };
+    EXPECT_EQ(ranges({4, 5, 9}, 7), (QStringList{"all 4-9", "fromHere 7-9", "next 7-9"}));
+    EXPECT_EQ(ranges({4, 5, 9}, 12), QStringList{"all 4-9"});
+    QList<int> many;
+    for (int i = 4; i <= 50; ++i)
+        many << i;
+    EXPECT_EQ(ranges(many, 2), (QStringList{"all 4-50", "fromHere 4-50", "next 4-31"}));
+    EXPECT_TRUE(ranges({}, 0).isEmpty());
+    for (const auto &[field, idx] : QList<std::pair<QString, int>>{{"5", 4}, {" 12 ", 11}, {"0", -1}, {"", -1}, {"x", -1}})
+        EXPECT_EQ(BulkRangeRules::parse(field), idx) << field.toStdString();
+}
+
+TEST_F(AiViews, TheRangeSheetPreviewsWhatIsLeftAndAnswersTheRangeTheAllChaptersTileStarts)
+{
+    storeChapters({4, 5, 9});
+    runTask(AiCacheService::instance().putTranslation(kNovel, 5, "fr", "m", "déjà"));
+    QQuickWindow *window = show();
+    ASSERT_TRUE(window);
+    call(window, "openRange", 7);
+    QQuickItem *from = waitFor(window, "fromField");
+    ASSERT_TRUE(from);
+    QQuickItem *to = findItemByName(rootOf(window), "toField");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return from->property("text") == QVariant("5") && to->property("text") == QVariant("10"); }, 3000))
+        << "filled with the downloaded range";
+    EXPECT_TRUE(shown(window, "range-fromHere"));
+    QQuickItem *start = findItemByName(rootOf(window), "startBulk");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, 3000));
+    EXPECT_EQ(start->property("text").toString(), "Translate 2 chapters");
+    EXPECT_TRUE(shown(window, "skipping"));
+    to->setProperty("text", "3");
+    EXPECT_FALSE(start->isEnabled()) << "an inverted range";
+    to->setProperty("text", "");
+    EXPECT_FALSE(start->isEnabled());
+    click(findItemByName(rootOf(window), "range-fromHere"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return from->property("text") == QVariant("8") && start->isEnabled(); }, 3000));
+    EXPECT_EQ(start->property("text").toString(), "Translate 1 chapter");
+    click(start);
+    ASSERT_TRUE(closed(window));
+    const QVariantMap range = result(window).toMap();
+    EXPECT_EQ(range.value("fromIdx").toInt(), 7);
+    EXPECT_EQ(range.value("toIdx").toInt(), 9);
 }
 
 TEST_F(AiViews, WithoutAReadyProviderOnlyTheKeyCardIsOffered)
@@ -378,6 +452,7 @@ TEST_F(AiViews, Screenshots)
                                    "application/json");
     });
     TranslationSheetModel::setSharedOrigin(web.origin().chopped(1));
+    storeChapters({0, 1, 2, 3, 4});
     const auto reader = controller();
     auto settings = NovelAiSettingsFamily::instance().acquire(kNovel);
     const auto grab = [&](QQuickWindow *window, const QString &name, const QString &theme) {
@@ -452,6 +527,10 @@ TEST_F(AiViews, Screenshots)
             call(window, "openPicker", false, "fr");
             ASSERT_TRUE(waitFor(window, "languageList"));
             grab(window, "picker", theme);
+            closeAll(window);
+            call(window, "openRange", 2);
+            ASSERT_TRUE(waitFor(window, "startBulk"));
+            grab(window, "bulk-range", theme);
             closeAll(window);
             call(window, "openInstructions");
             ASSERT_TRUE(waitFor(window, "instructionsField"));

@@ -273,6 +273,11 @@ bool AiSheetModel::hasInstructions() const
 
 QColor AiSheetModel::onAccent(const QColor &fill) const
 {
+    return textOnAccent(fill);
+}
+
+QColor textOnAccent(const QColor &fill)
+{
     // A fill reads as light when (luminance + 0.05)² passes 0.15.
     const QColor c = fill.toRgb();
     const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };

@@ -10,6 +10,9 @@
 #include <memory>
 
 class AiTranslation;
+
+// The text colour on an accent fill: white on a dark fill, else a dark brown.
+QColor textOnAccent(const QColor &fill);
 class NovelAiSettingsNotifier;
 
 // What the AI sheet of one chapter shows and does: it holds the novel's translation controller and settings

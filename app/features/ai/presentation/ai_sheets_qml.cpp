@@ -4,7 +4,13 @@
 #include "core/state/app_scope.h"
 #include "features/ai/data/novel_ai_settings_store.h"
 #include "features/ai/domain/ai_error.h"
+#include "features/ai/presentation/ai_sheet_model.h"
+#include "features/ai/presentation/bulk_translate.h"
 #include "features/ai/presentation/translation_notifier.h"
+#include "features/downloads/presentation/downloads_presentation.h"
+#include "features/reader/data/downloaded_chapter_source.h"
+#include "core/database/database_service.h"
+#include "core/database/app_database.h"
 #include "features/novel/page/presentation/novel_page_doors.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/reader_screen_seams.h"
@@ -77,6 +83,11 @@ void AiInstructionsModel::takeLoaded()
     m_loaded = true;
     m_initial = m_settings->value().instructions;
     emit changed();
+}
+
+QColor AiInstructionsModel::onAccent(const QColor &fill) const
+{
+    return textOnAccent(fill);
 }
 
 void AiInstructionsModel::save(const QString &text)
@@ -253,6 +264,217 @@ void TranslationSheetModel::swap()
     run();
 }
 
+// ---- bulk translation ----
+
+BulkTranslateModel::BulkTranslateModel(QObject *parent) : QObject(parent)
+{
+    connect(&BulkTranslate::instance(), &BulkTranslate::progressChanged, this, [this] {
+        const auto p = BulkTranslate::instance().progressOf(m_novelKey);
+        const int sum = p ? p->done + p->failed : -1;
+        if (sum != m_lastSum) {
+            m_lastSum = sum;
+            recount();
+        }
+        emit changed();
+    });
+    connect(&ReaderPrefsNotifier::instance(), &ReaderPrefsNotifier::prefsChanged, this, &BulkTranslateModel::recount);
+}
+
+void BulkTranslateModel::setNovelKey(const QString &key)
+{
+    if (key == m_novelKey)
+        return;
+    m_novelKey = key;
+    const auto p = BulkTranslate::instance().progressOf(key);
+    m_lastSum = p ? p->done + p->failed : -1;
+    emit changed();
+    recount();
+}
+
+void BulkTranslateModel::recount()
+{
+    if (m_novelKey.isEmpty())
+        return;
+    const quint64 serial = ++m_countSerial;
+    [](QPointer<BulkTranslateModel> self, QString key, quint64 serial) -> QCoro::Task<> {
+        try {
+            auto langing = BulkTranslate::instance().bulkBodyLang(key);
+            const QString lang = co_await langing;
+            auto pending = pendingTranslationIndexes(key, lang);
+            const QList<int> left = co_await pending;
+            DownloadedChapterSource source;
+            auto listing = source.downloadedIndexes(key);
+            const QList<int> downloaded = co_await listing;
+            if (!self || serial != self->m_countSerial)
+                co_return;
+            self->m_pending = int(left.size());
+            self->m_downloaded.clear();
+            for (int idx : downloaded)
+                self->m_downloaded << idx;
+            self->m_downloadedLoaded = true;
+            emit self->changed();
+        } catch (const std::exception &e) {
+            logLine(kSheetsTag, QStringLiteral("pending count failed: ") + QString::fromUtf8(e.what()));
+        }
+    }(QPointer<BulkTranslateModel>(this), m_novelKey, serial);
+}
+
+QString BulkTranslateModel::status() const
+{
+    const auto p = BulkTranslate::instance().progressOf(m_novelKey);
+    return p ? bulkTranslateStatusName(p->status) : QString();
+}
+
+int BulkTranslateModel::done() const
+{
+    const auto p = BulkTranslate::instance().progressOf(m_novelKey);
+    return p ? p->done : 0;
+}
+
+int BulkTranslateModel::failed() const
+{
+    const auto p = BulkTranslate::instance().progressOf(m_novelKey);
+    return p ? p->failed : 0;
+}
+
+int BulkTranslateModel::total() const
+{
+    const auto p = BulkTranslate::instance().progressOf(m_novelKey);
+    return p ? p->total : 0;
+}
+
+double BulkTranslateModel::fraction() const
+{
+    const auto p = BulkTranslate::instance().progressOf(m_novelKey);
+    return p && p->fraction() ? *p->fraction() : -1;
+}
+
+QString BulkTranslateModel::errorText() const
+{
+    const auto p = BulkTranslate::instance().progressOf(m_novelKey);
+    if (!p || !p->error)
+        return QString();
+    return aiErrorMessage(CurrentLocalizations::instance().catalogue(), *p->error, false);
+}
+
+void BulkTranslateModel::start(int fromIdx, int toIdx)
+{
+    [](QString key, int from, int to) -> QCoro::Task<> {
+        try {
+            auto starting = BulkTranslate::instance().start(key, from, to);
+            co_await starting;
+        } catch (const std::exception &e) {
+            logLine(kSheetsTag, QStringLiteral("bulk start failed: ") + QString::fromUtf8(e.what()));
+        }
+    }(m_novelKey, fromIdx, toIdx);
+}
+
+void BulkTranslateModel::cancel()
+{
+    BulkTranslate::instance().cancel(m_novelKey);
+}
+
+void BulkTranslateModel::preview(int serial, int fromIdx, int toIdx)
+{
+    [](QPointer<BulkTranslateModel> self, QString key, int serial, int from, int to) -> QCoro::Task<> {
+        try {
+            auto previewing = BulkTranslate::instance().previewPending(key, from, to);
+            const QList<int> pending = co_await previewing;
+            if (self)
+                emit self->previewReady(serial, int(pending.size()));
+        } catch (const std::exception &e) {
+            logLine(kSheetsTag, QStringLiteral("bulk preview failed: ") + QString::fromUtf8(e.what()));
+        }
+    }(QPointer<BulkTranslateModel>(this), m_novelKey, serial, fromIdx, toIdx);
+}
+
+QColor BulkTranslateModel::onAccent(const QColor &fill) const
+{
+    return textOnAccent(fill);
+}
+
+int BulkRangeRules::parse(const QString &field)
+{
+    bool ok = false;
+    const int n = field.trimmed().toInt(&ok);
+    return ok && n > 0 ? n - 1 : -1;
+}
+
+QVariantList BulkRangeRules::quickRanges(const QVariantList &downloaded, int current)
+{
+    if (downloaded.isEmpty())
+        return {};
+    const int min = downloaded.first().toInt();
+    const int max = downloaded.last().toInt();
+    const auto range = [](const char *key, int from, int to) {
+        return QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)}, {QStringLiteral("from"), from},
+                           {QStringLiteral("to"), to}};
+    };
+    QVariantList out{range("all", min, max)};
+    if (max >= current) {
+        const int here = std::clamp(current, min, max);
+        out << range("fromHere", here, max) << range("next", here, std::clamp(current + 29, min, max));
+    }
+    return out;
+}
+
+int BulkRangeRules::downloadedIn(const QVariantList &downloaded, int fromIdx, int toIdx)
+{
+    int n = 0;
+    for (const QVariant &v : downloaded)
+        n += v.toInt() >= fromIdx && v.toInt() <= toIdx ? 1 : 0;
+    return n;
+}
+
+namespace {
+
+// The downloads screen's "Translating" rows: the queued and running bulk translations with their novels'
+// titles (read once per novel; the key until then).
+void installDownloadsTranslating()
+{
+    auto titles = std::make_shared<QHash<QString, QString>>();
+    DownloadsTranslatingSource &source = DownloadsTranslatingSource::instance();
+    source.rows = [titles]() {
+        QVariantList out;
+        for (const BulkTranslateProgress &p : BulkTranslate::instance().progress()) {
+            if (p.status != BulkTranslateStatus::queued && p.status != BulkTranslateStatus::running)
+                continue;
+            out << QVariantMap{{QStringLiteral("novelKey"), p.novelKey},
+                               {QStringLiteral("jobId"), QStringLiteral("translate:") + p.novelKey},
+                               {QStringLiteral("title"), titles->value(p.novelKey, p.novelKey)},
+                               {QStringLiteral("status"), bulkTranslateStatusName(p.status)},
+                               {QStringLiteral("done"), p.done},
+                               {QStringLiteral("failed"), p.failed},
+                               {QStringLiteral("total"), p.total},
+                               {QStringLiteral("inLibrary"), true}};
+        }
+        return out;
+    };
+    source.stop = [](const QString &key) { BulkTranslate::instance().cancel(key); };
+    QObject::connect(&BulkTranslate::instance(), &BulkTranslate::progressChanged, &source, [titles] {
+        for (const BulkTranslateProgress &p : BulkTranslate::instance().progress()) {
+            if (titles->contains(p.novelKey))
+                continue;
+            titles->insert(p.novelKey, p.novelKey);
+            [](std::shared_ptr<QHash<QString, QString>> titles, QString key) -> QCoro::Task<> {
+                try {
+                    auto reading = DatabaseService::instance().db().select(
+                        QStringLiteral("SELECT title FROM novels WHERE novel_key = ?"), {key});
+                    const QList<SqlRow> rows = co_await reading;
+                    if (!rows.isEmpty() && !isSqlNull(rows.first().values().at(0)))
+                        titles->insert(key, sqlValueText(rows.first().values().at(0)));
+                    emit DownloadsTranslatingSource::instance().changed();
+                } catch (const std::exception &e) {
+                    logLine(kSheetsTag, QStringLiteral("novel title: ") + QString::fromUtf8(e.what()));
+                }
+            }(titles, p.novelKey);
+        }
+        emit DownloadsTranslatingSource::instance().changed();
+    });
+}
+
+} // namespace
+
 // ---- where the sheets plug into the reader and the novel page ----
 
 namespace {
@@ -276,5 +498,6 @@ void registerAiQml()
     ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
     hooks.setActionHandler(QStringLiteral("ai"), [](const QVariantMap &c) { openFromReader("ai", c); });
     hooks.setActionHandler(QStringLiteral("selectionTranslate"), [](const QVariantMap &c) { openFromReader("translate", c); });
+    installDownloadsTranslating();
     NovelPageDoors::setDoor(QStringLiteral("aiSettings"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Ai/AiSettingsDoor.qml")));
 }

@@ -2,6 +2,7 @@
 
 #include "features/ai/domain/target_language.h"
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -50,6 +51,7 @@ public:
     int maxLength() const;
     // Whether the trimmed text differs from the trimmed instructions it started from.
     Q_INVOKABLE bool isChanged(const QString &text) const { return text.trimmed() != m_initial.trimmed(); }
+    Q_INVOKABLE QColor onAccent(const QColor &fill) const;
     // Stores the text (trimmed, at most 800 characters); `saved()` once written, nothing on a failure.
     Q_INVOKABLE void save(const QString &text);
 
@@ -113,6 +115,75 @@ private:
     QString m_source;
     QString m_target;
     std::shared_ptr<TranslationNotifier> m_notifier;
+};
+
+// One novel's bulk translation for the AI sheet and its range sheet: the run's progress (status "" while there
+// is none), the downloaded chapters still lacking a translation, the downloaded chapters and a range's preview.
+class BulkTranslateModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString novelKey READ novelKey WRITE setNovelKey NOTIFY changed)
+    Q_PROPERTY(QString status READ status NOTIFY changed)
+    Q_PROPERTY(int done READ done NOTIFY changed)
+    Q_PROPERTY(int failed READ failed NOTIFY changed)
+    Q_PROPERTY(int total READ total NOTIFY changed)
+    // -1 while the run has no total.
+    Q_PROPERTY(double fraction READ fraction NOTIFY changed)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    // -1 until counted.
+    Q_PROPERTY(int pendingCount READ pendingCount NOTIFY changed)
+    Q_PROPERTY(QVariantList downloaded READ downloaded NOTIFY changed)
+    Q_PROPERTY(bool downloadedLoaded READ downloadedLoaded NOTIFY changed)
+public:
+    explicit BulkTranslateModel(QObject *parent = nullptr);
+    QString novelKey() const { return m_novelKey; }
+    void setNovelKey(const QString &key);
+    QString status() const;
+    int done() const;
+    int failed() const;
+    int total() const;
+    double fraction() const;
+    QString errorText() const;
+    int pendingCount() const { return m_pending; }
+    QVariantList downloaded() const { return m_downloaded; }
+    bool downloadedLoaded() const { return m_downloadedLoaded; }
+
+    Q_INVOKABLE void start(int fromIdx, int toIdx);
+    Q_INVOKABLE void cancel();
+    // `previewReady(serial, pendingCount)` answers; the caller keeps the serial of its latest ask.
+    Q_INVOKABLE void preview(int serial, int fromIdx, int toIdx);
+    // The text on an accent fill (as on the AI sheet).
+    Q_INVOKABLE QColor onAccent(const QColor &fill) const;
+
+signals:
+    void changed();
+    void previewReady(int serial, int pending);
+
+private:
+    void recount();
+    QString m_novelKey;
+    int m_pending = -1;
+    int m_lastSum = -1;
+    QVariantList m_downloaded;
+    bool m_downloadedLoaded = false;
+    quint64 m_countSerial = 0;
+};
+
+// The rules of the bulk range sheet: quick ranges and the numbers typed.
+class BulkRangeRules : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    explicit BulkRangeRules(QObject *parent = nullptr) : QObject(parent) {}
+    // A field's one-based number as a zero-based index, -1 for empty, 0 or not a number.
+    Q_INVOKABLE static int parse(const QString &field);
+    // [{key, from, to}] for "all", "fromHere" and "next" (zero-based, inclusive) over ascending downloads.
+    Q_INVOKABLE static QVariantList quickRanges(const QVariantList &downloaded, int current);
+    // How many of the downloaded indexes lie in the range.
+    Q_INVOKABLE static int downloadedIn(const QVariantList &downloaded, int fromIdx, int toIdx);
 };
 
 void registerAiQml();

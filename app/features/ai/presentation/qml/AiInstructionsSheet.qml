@@ -141,10 +141,10 @@ Item {
                     text: root.tr("commonCancel")
                     onClicked: Sheets.close(root, null)
                 }
-                Button {
+                AccentButton {
                     objectName: "saveButton"
-                    highlighted: true
-                    Material.accent: root.c.accent
+                    colors: root.c
+                    ink: model.onAccent(root.c.accent)
                     enabled: model.loaded && model.isChanged(field.text)
                     text: root.tr("commonSave")
                     onClicked: model.save(field.text)

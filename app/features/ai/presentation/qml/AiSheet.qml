@@ -209,6 +209,104 @@ Item {
                     visible: m.errorText !== "" && !m.untranslatedError
                     text: m.errorText
                 }
+                // Bulk translation of the downloaded chapters (the chapter summary's tile is not offered here).
+                BulkTranslateModel {
+                    id: bulk
+                    novelKey: m.novelKey
+                }
+                readonly property bool bulkRunning: bulk.status === "queued" || bulk.status === "running"
+                Rectangle {
+                    objectName: "bulkRunningTile"
+                    visible: parent.bulkRunning
+                    width: parent.width
+                    height: runningColumn.implicitHeight + 24
+                    radius: 14
+                    color: root.c.surface
+                    border.color: root.c.border
+                    Column {
+                        id: runningColumn
+                        x: 14
+                        y: 12
+                        width: parent.width - 28
+                        spacing: 8
+                        Item {
+                            width: parent.width
+                            height: 32
+                            Text {
+                                anchors.left: parent.left
+                                anchors.right: stopButton.left
+                                anchors.verticalCenter: parent.verticalCenter
+                                elide: Text.ElideRight
+                                text: bulk.status === "queued" ? root.tr("aiBulkTranslateQueued")
+                                      : root.tr("aiBulkTranslateProgress", bulk.done + bulk.failed, bulk.total)
+                                font.family: AppTheme.sansFamily
+                                font.pixelSize: 14
+                                font.weight: Font.Medium
+                                color: root.c.text
+                            }
+                            Button {
+                                id: stopButton
+                                objectName: "bulkStop"
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                flat: true
+                                text: root.tr("aiBulkTranslateStop")
+                                Material.foreground: root.c.danger
+                                onClicked: bulk.cancel()
+                            }
+                        }
+                        ProgressBar {
+                            width: parent.width
+                            value: Math.max(0, bulk.fraction)
+                            indeterminate: bulk.status === "queued" || bulk.fraction < 0
+                            Material.accent: root.c.accent
+                        }
+                        Text {
+                            width: parent.width
+                            wrapMode: Text.Wrap
+                            text: root.tr("aiBulkTranslateFootnote")
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 12
+                            color: root.c.textSecondary
+                        }
+                    }
+                }
+                MiniTile {
+                    objectName: "bulkAllChapters"
+                    visible: !parent.bulkRunning
+                    width: parent.width
+                    icon: "local_library"
+                    title: root.tr("aiSheetAllChapters")
+                    subtitle: bulk.pendingCount < 0 ? "" : bulk.pendingCount === 0 ? root.tr("aiSheetBulkDone")
+                              : root.tr("aiSheetBulkLeft", bulk.pendingCount)
+                    active: bulk.pendingCount > 0
+                    Accessible.description: root.tr(m.polish ? "aiBulkPolish" : "aiBulkTranslate")
+                    onTapped: {
+                        const popup = AiSheets.showBulkRangeSheet(root, m.chapterIdx, m.novelKey)
+                        popup.finished.connect(range => { if (range) bulk.start(range.fromIdx, range.toIdx) })
+                    }
+                }
+                Text {
+                    objectName: "bulkResult"
+                    visible: !parent.bulkRunning && bulk.status !== ""
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    color: bulk.status === "failed" ? root.c.danger : root.c.textSecondary
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: 13
+                    text: {
+                        const parts = []
+                        if (bulk.status === "cancelled")
+                            parts.push(root.tr("aiBulkTranslateStopped"))
+                        parts.push(root.tr("aiBulkTranslateDone", bulk.done))
+                        if (bulk.failed > 0)
+                            parts.push(root.tr("aiBulkTranslateSkipped", bulk.failed))
+                        if (bulk.status === "failed")
+                            parts.push(bulk.errorText)
+                        return parts.join(" · ")
+                    }
+                }
                 MiniTile {
                     visible: m.storyOffered
                     width: parent.width
@@ -556,7 +654,10 @@ Item {
         property string icon
         property string title
         property string subtitle
+        property bool active: true
         signal tapped()
+        Accessible.role: Accessible.Button
+        Accessible.name: title
         height: 64
         radius: 14
         color: root.c.surface
@@ -565,11 +666,12 @@ Item {
             x: 14
             anchors.verticalCenter: parent.verticalCenter
             spacing: 12
-            AppIcon { name: tile.icon; size: 22; color: root.c.accent; anchors.verticalCenter: parent.verticalCenter }
-            RowText { width: tile.width - 64; title: tile.title; subtitle: tile.subtitle }
+            AppIcon { name: tile.icon; size: 22; color: tile.active ? root.c.accent : root.c.textTertiary; anchors.verticalCenter: parent.verticalCenter }
+            RowText { width: tile.width - 64; title: tile.title; subtitle: tile.subtitle; opacity: tile.active ? 1 : 0.6 }
         }
         MouseArea {
             anchors.fill: parent
+            enabled: tile.active
             onClicked: tile.tapped()
         }
     }

@@ -21,6 +21,7 @@ QtObject {
     property Component translationSheet: null
     property Component instructionsSheet: null
     property Component deviceLanguagesSheet: null
+    property Component bulkRangeSheet: null
     function sheet(name, existing) {
         if (existing)
             return existing
@@ -81,6 +82,14 @@ QtObject {
     function showInstructionsSheet(context, novelKey) {
         pending = { novelKey: novelKey }
         return Sheets.showAdaptiveSheet(context, (instructionsSheet = sheet("AiInstructionsSheet", instructionsSheet)), {
+            isScrollControlled: true, backgroundColor: palette.colors.bg
+        })
+    }
+
+    // The bulk range sheet; `finished(range)` carries { fromIdx, toIdx } (zero-based, inclusive) or null.
+    function showBulkRangeSheet(context, chapterIdx, novelKey) {
+        pending = { chapterIdx: chapterIdx, novelKey: novelKey }
+        return Sheets.showAdaptiveSheet(context, (bulkRangeSheet = sheet("BulkRangeSheet", bulkRangeSheet)), {
             isScrollControlled: true, backgroundColor: palette.colors.bg
         })
     }
