@@ -1,6 +1,6 @@
 // A test view of the downloads screen and its sheets, written as a screenshot.
 // Usage: downloads_view <width> <height> <light|dark>
-//        <empty|running|finished|failed|download|download-coins|auto|epub|epub-accepted|coin-notice|mobile-data|coins-short|offline>
+//        <empty|running|translating|finished|failed|download|download-coins|auto|epub|epub-accepted|coin-notice|mobile-data|coins-short|offline>
 //        <out.png>
 #include "core/database/database_service.h"
 #include "core/state/app_scope.h"
@@ -80,10 +80,18 @@ int main(int argc, char **argv)
     AppThemeModeNotifier::instance().setMode(dark ? AppThemeModeNotifier::Dark : AppThemeModeNotifier::Light);
     UiSwitches::instance().setAnimationsDisabled(true);
 
+    // Bulk translations under "Translating": one running, one queued.
+    if (view == "translating")
+        DownloadsTranslatingSource::instance().rows = [] {
+            return QVariantList{QVariantMap{{"novelKey", "t1"}, {"jobId", "translate:t1"}, {"title", "The Lantern Keeper of Veyl"},
+                                            {"status", "running"}, {"done", 7}, {"failed", 1}, {"total", 20}, {"inLibrary", true}},
+                                QVariantMap{{"novelKey", "t2"}, {"jobId", "translate:t2"}, {"title", "Salt & Iron"},
+                                            {"status", "queued"}, {"done", 0}, {"failed", 0}, {"total", 12}, {"inLibrary", true}}};
+        };
     DownloadsScreenModel screenModel;
     if (view == "empty") {
         screenModel.setRows({});
-    } else if (view == "running") {
+    } else if (view == "running" || view == "translating") {
         screenModel.setRows({job("a", "The Lantern Keeper of Veyl", 0, 999, 412, "running", 540, 68.0),
                              job("b", "Salt & Iron", 1000, 1999, 0, "queued"),
                              job("c", "River of Quiet Names", 0, 49, 50, "done")});

@@ -5,6 +5,7 @@
 #include "features/downloads/presentation/downloads_presentation.h"
 #include "support/temp_data_dir.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 TEST(DownloadsPresentation, OpensAsTabOnlyFromSlotOneOrTwo)
@@ -105,6 +106,29 @@ TEST(DownloadsPresentation, CoinsLimitARangeOnlyWhileDownloadsCostThem)
     EXPECT_EQ(DownloadSheetRules::coinLimit(25), QString());
     EXPECT_EQ(DownloadSheetRules::coinLimit(26), QStringLiteral("coinsInsufficientTitle"));
     EXPECT_EQ(DownloadSheetRules::coinLimit(101), QStringLiteral("downloadsMaxChaptersPerBatch"));
+}
+
+TEST(DownloadsPresentation, TheTranslatingSectionShowsTheSourcesRowsAndStopsThroughIt)
+{
+    ScopedAppScope scope;
+    DownloadsTranslatingSource &source = DownloadsTranslatingSource::instance();
+    QStringList stopped;
+    QVariantList rows;
+    source.rows = [&rows] { return rows; };
+    source.stop = [&stopped](const QString &key) { stopped << key; };
+    DownloadsScreenModel model;
+    model.setRows({});
+    EXPECT_TRUE(model.isEmpty());
+    rows << QVariantMap{{"novelKey", "n"}, {"status", "running"}, {"done", 2}, {"failed", 0}, {"total", 5}};
+    QSignalSpy changed(&model, &DownloadsScreenModel::changed);
+    emit source.changed();
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(model.translating().size(), 1);
+    EXPECT_FALSE(model.isEmpty()) << "a bulk translation alone fills the screen";
+    model.stopTranslation("n");
+    EXPECT_EQ(stopped, QStringList{"n"});
+    source.rows = {};
+    source.stop = {};
 }
 
 // The three sheets' contents load by file beside the opener, so opening a sheet finds its content.

@@ -200,6 +200,40 @@ TEST(ContinuousReaderColumn, AppendsStoredChaptersNearTheEndThenOffersThePull)
     EXPECT_EQ(open.size(), 1) << "the pull fires once";
 }
 
+TEST(ContinuousReaderColumn, AChapterShownByItselfDropsTheAppendedOnesUntilItIsShownInItsOwnTextAgain)
+{
+    Column c;
+    QList<int> asked;
+    c.view.setChapterLoader([&](int n) {
+        asked << n;
+        return ready(ContinuousChapterBody{QStringLiteral("Ch %1").arg(n), chapter(8, "source")});
+    });
+    // A short chapter: the next stored one is appended at once, before its translation arrives.
+    c.view.open(1, QStringLiteral("One"), chapter(8), 5, 0);
+    c.frames();
+    ASSERT_EQ(c.view.blockCount(), 2);
+    const int askedBefore = int(asked.size());
+
+    // The translation of chapter 1 arrives: it stands alone, nothing follows in its source text.
+    c.view.chapterStateChanged(1, QStringLiteral("One"), chapter(8, "translated"), 5, 0, true, {}, true);
+    c.frames();
+    EXPECT_EQ(c.view.blockCount(), 1);
+    EXPECT_EQ(c.view.activeChapterIdx(), 1);
+    for (int i = 0; i < 10; ++i)
+        c.view.scrollTo(c.view.contentY() + 800);
+    c.frames();
+    EXPECT_EQ(c.view.blockCount(), 1);
+    EXPECT_EQ(int(asked.size()), askedBefore) << "no stored chapter is read while one is shown by itself";
+    EXPECT_TRUE(c.view.canPullForNext()) << "the next chapter comes by the pull";
+
+    // Back to the source text: appending resumes.
+    c.view.chapterStateChanged(1, QStringLiteral("One"), chapter(8), 5, 0, true, {}, false);
+    c.frames();
+    c.view.scrollTo(c.view.contentY() + 1);
+    c.frames();
+    EXPECT_EQ(c.view.blockCount(), 2);
+}
+
 TEST(ContinuousReaderColumn, AFailingStoreReadIsRetriedOnTheNextScroll)
 {
     Column c;

@@ -8,6 +8,7 @@
 #include "features/ai/domain/ai_error.h"
 #include "features/ai/domain/bilingual.h"
 #include "features/ai/presentation/ai_translation.h"
+#include "features/ai/presentation/bulk_translate.h"
 #include "features/auth/data/cross_device_sync.h"
 #include "features/novel/meta/data/metadata_ai.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
@@ -143,6 +144,8 @@ void installAiTranslation()
     // Before anything makes the AI providers: they follow this store's changes.
     scope.set<AiKeyStore>(std::make_unique<ProviderKeyStore>());
     AiTranslationFamily::install();
+    // Chapters and titles a bulk run stored: the novel page and an open reader read them again.
+    BulkTranslate::instance().onArtifactsChanged = [](const QString &novelKey) { MetadataAi::instance().bump(novelKey); };
     auto open = std::make_shared<OpenViews>();
     ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
     hooks.translationViewFor = [open](const QString &familyKey) -> std::shared_ptr<ReaderTranslationView> {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.L10n
@@ -133,7 +134,7 @@ Rectangle {
             Repeater {
                 model: [
                     { key: "downloadsSectionDownloading", rows: screen.model.downloading, kind: "active" },
-                    { key: "downloadsTranslatingSection", rows: [], kind: "translating" },
+                    { key: "downloadsTranslatingSection", rows: screen.model.translating, kind: "translating" },
                     { key: "downloadsSectionCompleted", rows: screen.model.completed, kind: "done" },
                     { key: "downloadsSectionFailedCancelled", rows: screen.model.failed, kind: "failed" }
                 ]
@@ -198,10 +199,19 @@ Rectangle {
                                         onClicked: screen.model.retry(rowItem.job.jobId)
                                     }
                                     ToolButton {
+                                        visible: section.modelData.kind !== "translating"
                                         text: "\ue5cd"
                                         font.family: "Material Icons"
                                         onClicked: section.modelData.kind === "active" ? screen.model.cancel(rowItem.job.jobId)
                                                                                        : screen.model.remove(rowItem.job.jobId)
+                                    }
+                                    Button {
+                                        objectName: "stopTranslation"
+                                        visible: section.modelData.kind === "translating"
+                                        flat: true
+                                        text: AppLocalizations.of.tr("aiBulkTranslateStop")
+                                        Material.foreground: AppColors.error
+                                        onClicked: screen.model.stopTranslation(rowItem.job.novelKey)
                                     }
                                 }
                                 Text {
@@ -212,6 +222,9 @@ Rectangle {
                                     elide: Text.ElideRight
                                     text: {
                                         const job = rowItem.job
+                                        if (section.modelData.kind === "translating")
+                                            return job.status === "queued" ? AppLocalizations.of.tr("aiBulkTranslateQueued")
+                                                : AppLocalizations.of.tr("aiBulkTranslateProgress", job.done + job.failed, job.total)
                                         if (section.modelData.kind === "active")
                                             return AppLocalizations.of.tr("downloadsChapterRangeProgress", job.chStart + 1, job.chEnd + 1, job.progress, job.total)
                                         if (section.modelData.kind === "done")
@@ -229,6 +242,14 @@ Rectangle {
                                     from: 0
                                     to: Math.max(1, rowItem.job.total)
                                     value: rowItem.job.progress
+                                }
+                                ProgressBar {
+                                    visible: section.modelData.kind === "translating"
+                                    Layout.fillWidth: true
+                                    from: 0
+                                    to: Math.max(1, rowItem.job.total)
+                                    value: rowItem.job.done + rowItem.job.failed
+                                    indeterminate: rowItem.job.status === "queued" || rowItem.job.total === 0
                                 }
                                 Text {
                                     visible: section.modelData.kind === "active"

@@ -49,9 +49,29 @@ void openDownloads(AppRouter &router, const NavTabsConfig &tabs)
         router.push(QStringLiteral("/downloads"));
 }
 
+DownloadsTranslatingSource &DownloadsTranslatingSource::instance()
+{
+    static DownloadsTranslatingSource source;
+    return source;
+}
+
 DownloadsScreenModel::DownloadsScreenModel(ClientBatchOrchestrator *engine, AppDatabase *db, QObject *parent)
     : QObject(parent), m_engine(engine), m_db(db)
 {
+    connect(&DownloadsTranslatingSource::instance(), &DownloadsTranslatingSource::changed, this,
+            &DownloadsScreenModel::changed);
+}
+
+QVariantList DownloadsScreenModel::translating() const
+{
+    const DownloadsTranslatingSource &source = DownloadsTranslatingSource::instance();
+    return source.rows ? source.rows() : QVariantList();
+}
+
+void DownloadsScreenModel::stopTranslation(const QString &novelKey)
+{
+    if (DownloadsTranslatingSource::instance().stop)
+        DownloadsTranslatingSource::instance().stop(novelKey);
 }
 
 ClientBatchOrchestrator &DownloadsScreenModel::engine()

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <functional>
 #include <QPointer>
 #include <QVariantList>
 #include <QVariantMap>
@@ -20,6 +21,20 @@ void openDownloads(AppRouter &router, const NavTabsConfig &tabs);
 // The same decision as a value, for tests and QML: true for switching.
 bool downloadsOpensAsTab(const NavTabsConfig &tabs);
 
+// The bulk translations the downloads screen lists under "Translating"; the translation area fills it. Each
+// row: novelKey, title, status ("queued" or "running"), done, failed, total.
+class DownloadsTranslatingSource : public QObject
+{
+    Q_OBJECT
+public:
+    static DownloadsTranslatingSource &instance();
+    std::function<QVariantList()> rows;
+    std::function<void(const QString &novelKey)> stop;
+
+signals:
+    void changed();
+};
+
 // The downloads screen's rows, from `download_jobs` and the library, in the sections the screen shows.
 class DownloadsScreenModel : public QObject
 {
@@ -27,6 +42,7 @@ class DownloadsScreenModel : public QObject
     Q_PROPERTY(QVariantList downloading READ downloading NOTIFY changed)
     Q_PROPERTY(QVariantList completed READ completed NOTIFY changed)
     Q_PROPERTY(QVariantList failed READ failed NOTIFY changed)
+    Q_PROPERTY(QVariantList translating READ translating NOTIFY changed)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
 public:
@@ -37,7 +53,11 @@ public:
     QVariantList downloading() const { return m_downloading; }
     QVariantList completed() const { return m_completed; }
     QVariantList failed() const { return m_failed; }
-    bool isEmpty() const { return m_downloading.isEmpty() && m_completed.isEmpty() && m_failed.isEmpty(); }
+    QVariantList translating() const;
+    bool isEmpty() const
+    {
+        return m_downloading.isEmpty() && m_completed.isEmpty() && m_failed.isEmpty() && translating().isEmpty();
+    }
     bool loaded() const { return m_loaded; }
 
     Q_INVOKABLE void refresh();
@@ -45,6 +65,8 @@ public:
     Q_INVOKABLE void retry(const QString &jobId);
     Q_INVOKABLE void remove(const QString &jobId);
     Q_INVOKABLE void clearFinished();
+    // Stops a novel's bulk translation.
+    Q_INVOKABLE void stopTranslation(const QString &novelKey);
     // Rows as given (previews and tests): each map with jobId, novelKey, title, chStart, chEnd, progress,
     // total, status, etaSeconds, rate, inLibrary.
     void setRows(const QVariantList &rows);

@@ -20,6 +20,7 @@
 #include "l10n/gen/keys/reader.h"
 #include "shared/components/app_notices.h"
 #include "shared/components/link_segments.h"
+#include "shared/components/qml_opener.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -823,56 +824,16 @@ BookmarkTransferSeam &BookmarkTransferSeam::instance()
 
 namespace {
 
-// The reader's host item and engine: the screen's controller when the action names one, else the window.
-std::pair<QQuickItem *, QQmlEngine *> sheetHost(const QVariantMap &context)
-{
-    QObject *controller = context.value(QStringLiteral("controller")).value<QObject *>();
-    if (controller) {
-        QQmlEngine *engine = qmlEngine(controller);
-        for (QObject *o = controller; o; o = o->parent())
-            if (auto *item = qobject_cast<QQuickItem *>(o))
-                return {item, engine};
-    }
-    // The application's window is made in C++: its engine is the one of the view loaded into it.
-    for (QWindow *w : QGuiApplication::topLevelWindows()) {
-        auto *quick = qobject_cast<QQuickWindow *>(w);
-        if (!quick || !quick->isVisible())
-            continue;
-        if (QQmlEngine *engine = qmlEngine(quick))
-            return {quick->contentItem(), engine};
-        for (QQuickItem *child : quick->contentItem()->childItems())
-            if (QQmlEngine *engine = qmlEngine(child))
-                return {child, engine};
-    }
-    return {nullptr, nullptr};
-}
-
 void openFromReader(const char *function, const QVariantMap &context)
 {
-    auto [host, engine] = sheetHost(context);
-    if (!host || !engine)
-        return;
-    const char *openerKey = "velmoraMarksOpener";
-    QObject *opener = host->property(openerKey).value<QObject *>();
-    if (!opener) {
-        QQmlComponent component(engine);
-        component.setData(QByteArrayLiteral("import QtQml\nimport Velmora.Marks\nQtObject {\n"
-                                            "  function bookmarks(host, c) { MarksSheets.showReaderBookmarkSheet(host, c) }\n"
-                                            "  function outside(host, c) { MarksSheets.openBookmarksOutsideReader(host, c.familyKey) }\n"
-                                            "  function chapterNote(host, c) { MarksSheets.showChapterNoteSheet(host, c.chapterIdx,"
-                                            " c.chapterTitle, c.familyKey, null) }\n"
-                                            "  function share(host, c) { MarksSheets.showHighlightShare(host, c.data) }\n}\n"),
-                          QUrl(QStringLiteral("qrc:/velmora/marks/ReaderMarksOpener.qml")));
-        opener = component.create(engine->rootContext());
-        if (!opener) {
-            logLine(QStringLiteral("Marks"), QStringLiteral("reader opener: ") + component.errorString());
-            return;
-        }
-        opener->setParent(host);
-        host->setProperty(openerKey, QVariant::fromValue(opener));
-    }
-    QMetaObject::invokeMethod(opener, function, Q_ARG(QVariant, QVariant::fromValue<QObject *>(host)),
-                              Q_ARG(QVariant, context));
+    callQmlOpener(context, "velmoraMarksOpener",
+                  QByteArrayLiteral("import QtQml\nimport Velmora.Marks\nQtObject {\n"
+                                    "  function bookmarks(host, c) { MarksSheets.showReaderBookmarkSheet(host, c) }\n"
+                                    "  function outside(host, c) { MarksSheets.openBookmarksOutsideReader(host, c.familyKey) }\n"
+                                    "  function chapterNote(host, c) { MarksSheets.showChapterNoteSheet(host, c.chapterIdx,"
+                                    " c.chapterTitle, c.familyKey, null) }\n"
+                                    "  function share(host, c) { MarksSheets.showHighlightShare(host, c.data) }\n}\n"),
+                  function, QStringLiteral("Marks"));
 }
 
 } // namespace

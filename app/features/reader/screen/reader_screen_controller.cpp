@@ -1387,6 +1387,7 @@ bool ReaderScreenController::runAction(const QString &action)
     QVariantMap context{{QStringLiteral("familyKey"), familyKey()},
                         {QStringLiteral("chapterIdx"), s ? s->chapterIdx : -1},
                         {QStringLiteral("chapterTitle"), s ? s->chapterTitle : QString()},
+                        {QStringLiteral("content"), s ? s->content : QString()}, // the chapter's text as loaded
                         {QStringLiteral("chapterCount"), s ? s->chapterCount : 0},
                         {QStringLiteral("progress"), m_chapterProgress},
                         {QStringLiteral("controller"), QVariant::fromValue<QObject *>(this)}};

@@ -40,13 +40,14 @@ Item {
     }
 
     // The continuous reader follows the reader state: a chapter it holds becomes active where it is, any other
-    // opens afresh at its saved place.
+    // opens afresh at its saved place. A translated chapter is shown by itself.
     function syncContinuous() {
         if (!chooser.continuous || !loader.item || !chooser.ready || !controller.hasChapter)
             return
         loader.item.column.chapterStateChanged(controller.chapterIdx, controller.chapterTitle, controller.viewedContent,
                                                controller.chapterCount, controller.savedScrollPercent,
-                                               controller.fromCache, controller.highlights)
+                                               controller.fromCache, controller.highlights,
+                                               controller.showingTranslation)
     }
     // A place the reader state asks to show (an opened highlight, a contents entry, a link): the continuous
     // reader lands on it in the pass that lays the chapter out, the pages show the sheet holding it. Either

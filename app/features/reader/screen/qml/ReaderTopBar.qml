@@ -2,8 +2,8 @@ import QtQuick
 import Velmora.L10n
 import Velmora.Reader.Screen
 
-// The plain top bar until the reader controls arrive: back, the chapter's title, the chapter list and the
-// display settings.
+// The plain top bar until the reader controls arrive: back, the chapter's title, the AI sheet (once the
+// translation area offers it), the chapter list and the display settings.
 Rectangle {
     id: bar
     property ReaderScreenController controller
@@ -19,13 +19,21 @@ Rectangle {
         spacing: 4
         BarButton { glyph: "\u2190"; tip: AppLocalizations.of.tr("readerBack"); onTapped: bar.controller.back() }
         Text {
-            width: parent.width - 3 * 44 - 12
+            width: parent.width - (aiButton.visible ? 4 : 3) * 44 - 16
             anchors.verticalCenter: parent.verticalCenter
             text: bar.controller.hasChapter ? bar.controller.chapterTitle : ""
             color: bar.colors.text
             font.pixelSize: 15
             font.weight: Font.Medium
             elide: Text.ElideRight
+        }
+        BarButton {
+            id: aiButton
+            objectName: "readerAiButton"
+            glyph: "\u2726"
+            tip: AppLocalizations.of.tr("readerActionAi")
+            visible: bar.controller.hasChapter && bar.controller.readerActionEnabled("ai")
+            onTapped: bar.controller.runReaderAction("ai")
         }
         BarButton {
             glyph: "\u2630"

@@ -70,17 +70,56 @@ void ContinuousReaderColumn::open(int chapterIdx, const QString &title, const QS
 
 void ContinuousReaderColumn::chapterStateChanged(int chapterIdx, const QString &title, const QString &content,
                                                  int chapterCount, double savedScrollPercent, bool fromCache,
-                                                 const QVariantList &highlights)
+                                                 const QVariantList &highlights, bool alone)
 {
     m_chapterCount = chapterCount;
-    const auto loaded = std::find_if(m_blocks.begin(), m_blocks.end(),
-                                     [&](const ContinuousBlock &b) { return b.chapterIdx == chapterIdx; });
+    const bool wasAlone = std::exchange(m_alone, alone);
+    auto loaded = std::find_if(m_blocks.begin(), m_blocks.end(),
+                               [&](const ContinuousBlock &b) { return b.chapterIdx == chapterIdx; });
     if (loaded == m_blocks.end()) {
         open(chapterIdx, title, content, chapterCount, savedScrollPercent, fromCache, highlights);
+        m_nextUnavailable = alone; // by itself the next chapter comes only by the pull
         return;
+    }
+    if (alone != wasAlone) {
+        m_nextUnavailable = alone;
+        emit pullChanged();
     }
     // The screen followed this column to a chapter it already shows: nothing moves.
     m_activeChapterIdx = chapterIdx;
+    const bool dropOthers = alone && m_blocks.size() > 1;
+    if (dropOthers) {
+        // Chapters appended before the chapter came to be shown by itself would go on in their own text below
+        // it: they leave, and the text at the top line stays there when it is this chapter's.
+        std::optional<ContinuousAnchor> top = anchorAt(1);
+        if (top && top->key.chapterIdx != chapterIdx)
+            top.reset();
+        const ContinuousBlock kept = *loaded;
+        m_blocks = {kept};
+        loaded = m_blocks.begin();
+        ++m_generation; // an append under way lands on a column that changed
+        m_appending = false;
+        m_boundaryChapterIdx = chapterIdx;
+        if (loaded->rawContent != content) {
+            const QList<ParagraphSlice> oldSlices = loaded->slices;
+            *loaded = buildBlock(chapterIdx, loaded->chapterTitle, content, loaded->fromCache, highlights);
+            if (top) {
+                const ContinuousKey k = top->key;
+                const bool keepsPoint = k.paragraphIdx < oldSlices.size() && k.paragraphIdx < loaded->slices.size()
+                                        && oldSlices[k.paragraphIdx].text == loaded->slices[k.paragraphIdx].text;
+                if (!keepsPoint)
+                    *top = startOf(*top);
+            }
+        }
+        rebuildEntries(top ? std::optional<ContinuousKey>(top->key) : std::nullopt);
+        if (top)
+            keepAnchor(*top);
+        else
+            m_offset = 0;
+        emit blocksChanged();
+        emit pullChanged();
+        return;
+    }
     if (loaded->rawContent != content) {
         // The open chapter's text was replaced while reading: the text at the top line stays there.
         std::optional<ContinuousAnchor> top = anchorAt(1);
@@ -885,6 +924,11 @@ QCoro::Task<bool> ContinuousReaderColumn::appendChapter(int n)
     }
     if (generation != m_generation || m_blocks.isEmpty() || m_blocks.last().chapterIdx != lastBefore)
         co_return false;
+    if (m_alone) {
+        m_nextUnavailable = true;
+        emit pullChanged();
+        co_return false;
+    }
     m_blocks.append(buildBlock(n, body->title, body->content, body->fromCache, body->highlights));
     appendEntriesFor(int(m_blocks.size()) - 1);
     emit blocksChanged();

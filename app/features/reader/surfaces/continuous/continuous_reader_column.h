@@ -164,9 +164,11 @@ public:
                           double savedScrollPercent, bool fromCache = true,
                           const QVariantList &highlights = {});
     // The screen followed this column's active chapter (seamless) or switched to an unloaded one (fresh start).
+    // `alone`: the screen shows this chapter by itself (a translation): the other loaded chapters leave the
+    // column and none is appended until a later call without it.
     Q_INVOKABLE void chapterStateChanged(int chapterIdx, const QString &title, const QString &content,
                                          int chapterCount, double savedScrollPercent, bool fromCache = true,
-                                         const QVariantList &highlights = {});
+                                         const QVariantList &highlights = {}, bool alone = false);
     // Jumps inside a loaded chapter to a percent of its paragraphs (0 of the first block: the very top).
     Q_INVOKABLE void jumpWithinChapter(int chapterIdx, double percent);
     // Navigation commands: "back", "forward", "stepBack", "stepForward".
@@ -454,6 +456,7 @@ private:
     int m_boundaryChapterIdx = -1;
     bool m_appending = false;
     bool m_nextUnavailable = false;
+    bool m_alone = false; // one chapter shown by itself: nothing appended
     double m_pullProgress = 0;
     bool m_pullArmed = false;
     bool m_pullFired = false;

@@ -1,0 +1,546 @@
+// The AI sheet, the language picker, the instructions and translation sheets loaded and driven as a user would,
+// against loopback stand-ins for the provider and the free web translator. With VELMORA_AI_SHOTS_DIR set, the
+// last test writes screenshots of every sheet at three widths in the sepia and dark reader themes.
+#include "core/config/secure_store.h"
+#include "core/database/database_service.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/chapter_storage.h"
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/sql_connection.h"
+#include "core/theme/theme_qml.h"
+#include "features/ai/data/ai_keys.h"
+#include "features/ai/data/novel_ai_settings_store.h"
+#include "features/ai/domain/ai_error.h"
+#include "features/ai/domain/chapter_text_artifacts.h"
+#include "features/ai/presentation/ai_sheet_model.h"
+#include "features/ai/presentation/ai_sheets_qml.h"
+#include "features/ai/presentation/ai_translation.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/presentation/sheets/reader_sheets_qml.h"
+#include "l10n/localizations.h"
+#include "shared/components/ui_switches.h"
+#include "support/database_closer.h"
+#include "support/fake_ai_providers.h"
+#include "support/qml_fixture.h"
+#include "support/quick_items.h"
+#include "support/run_task.h"
+#include "support/shot_directory.h"
+
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+const QString kNovel = QStringLiteral("src:veyl");
+const QString kChapter = QStringLiteral("The lanterns of Veyl were lit one by one.\n\nMara counted them under her breath.");
+
+class AiViews : public QmlFixture
+{
+protected:
+    void registerModules() override
+    {
+        registerThemeQml();
+        registerL10nQml();
+        registerComponentsQml();
+        registerReaderSheetsQml();
+        registerAiQml();
+    }
+    void SetUp() override
+    {
+        QmlFixture::SetUp();
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        ChapterStorage::setRootForTests(dataDir.filePath(QStringLiteral("chapters")));
+        scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
+        runTask(ReaderPrefsNotifier::instance().whenLoaded());
+        setPrefs([](ReaderPrefs &p) { p.translateTargetLang = QStringLiteral("fr"); });
+        AiTranslationFamily::install();
+        UiSwitches::instance().setAnimationsDisabled(true);
+    }
+    void TearDown() override
+    {
+        // The views go first, then the database closes, as at the application's exit.
+        QmlFixture::TearDown();
+        closeAppDatabase();
+        ChapterStorage::setRootForTests(QString());
+        TranslationSheetModel::setSharedOrigin(QString());
+    }
+    static void setPrefs(const std::function<void(ReaderPrefs &)> &edit)
+    {
+        runTask(ReaderPrefsNotifier::instance().updatePrefs([edit](const ReaderPrefs &p) {
+            ReaderPrefs next = p;
+            edit(next);
+            return next;
+        }));
+    }
+    // The custom provider at the loopback stand-in, with a key: AI is ready.
+    void makeReady(FakeAiProvider &fake)
+    {
+        runTask(AiServices::instance().keyStorage().save(QStringLiteral("custom"), QStringLiteral("sk-1")));
+        const QString base = fake.base();
+        setPrefs([base](ReaderPrefs &p) {
+            p.aiProvider = QStringLiteral("custom");
+            p.aiBaseUrl = base;
+            p.aiModel = QStringLiteral("m");
+        });
+        AiServices::instance().settingsChanged(); // the key is read again, as after the settings page stores one
+        ASSERT_TRUE(QTest::qWaitFor([] { return AiServices::instance().ready(); }, 3000));
+    }
+    // Downloaded chapters of the novel at those indexes.
+    void storeChapters(const QList<int> &indexes)
+    {
+        for (int idx : indexes) {
+            const QString path = runTask(ChapterStorage::write(kNovel, idx, QStringLiteral("Chapter text %1.").arg(idx)));
+            runTask(DatabaseService::instance().db().run([idx, path](SqlConnection &c) {
+                c.execute(QStringLiteral("INSERT INTO chapters (novel_key, idx, title, cached_at, content_path, is_downloaded) "
+                                         "VALUES (?, ?, '', 0, ?, 1)"),
+                          {kNovel, qint64(idx), path});
+            }));
+        }
+    }
+    QQuickWindow *show(int width = 800)
+    {
+        auto *window = qobject_cast<QQuickWindow *>(loadObject(
+            "import QtQuick\nimport Velmora.Ai\n"
+            "Window { id: w; width: " + QByteArray::number(width) + "; height: 900; visible: true; color: 'white'\n"
+            "  property var result: 'open'\n"
+            "  function openAi(content) {\n"
+            "    result = 'open'\n"
+            "    const p = AiSheets.showAiSheet(contentItem, 0, 'One', content, '" + kNovel.toUtf8() + "', null)\n"
+            "    p.finished.connect(r => w.result = r)\n  }\n"
+            "  function openFromReader(controller) {\n"
+            "    AiSheets.showAiSheetFromReader(contentItem, { chapterIdx: 0, chapterTitle: 'One', content: '"
+            + QByteArray(kChapter.toUtf8()).replace("\n", "\\n") + "', familyKey: '" + kNovel.toUtf8()
+            + "', controller: controller })\n  }\n"
+            "  function openPicker(auto, code) {\n"
+            "    result = 'open'\n"
+            "    const p = AiSheets.showLanguagePicker(contentItem, auto, code)\n"
+            "    p.finished.connect(r => w.result = r)\n  }\n"
+            "  function openInstructions() { AiSheets.showInstructionsSheet(contentItem, '" + kNovel.toUtf8() + "') }\n"
+            "  function openTranslation(text) { AiSheets.showTranslationSheet(contentItem, text) }\n"
+            "  function openRange(current) {\n"
+            "    result = 'open'\n"
+            "    const p = AiSheets.showBulkRangeSheet(contentItem, current, '" + kNovel.toUtf8() + "')\n"
+            "    p.finished.connect(r => w.result = r)\n  }\n"
+            "  property QtObject reader: QtObject { property int chapterIdx: 0 }\n"
+            "}"));
+        EXPECT_TRUE(window);
+        if (window)
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return window;
+    }
+    static QQuickItem *rootOf(QQuickWindow *window)
+    {
+        QQuickItem *root = window->contentItem();
+        while (root->parentItem())
+            root = root->parentItem();
+        return root;
+    }
+    // The item of that name once it is shown (popups included), or null.
+    static QQuickItem *waitFor(QQuickWindow *window, const QString &name, int ms = 3000)
+    {
+        QQuickItem *found = nullptr;
+        const bool came = QTest::qWaitFor([&] {
+            found = findItemByName(rootOf(window), name);
+            return found && shownOnScreen(found);
+        }, ms);
+        return came ? found : nullptr;
+    }
+    static bool shown(QQuickWindow *window, const QString &name)
+    {
+        QQuickItem *item = findItemByName(rootOf(window), name);
+        return item && shownOnScreen(item);
+    }
+    static void click(QQuickItem *item)
+    {
+        ASSERT_TRUE(item);
+        QTest::qWait(80); // the sheet has settled where it opened
+        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(item->window(), Qt::LeftButton, {}, at.toPoint());
+    }
+    static void call(QQuickWindow *window, const char *function, const QVariant &a = {}, const QVariant &b = {})
+    {
+        if (!b.isNull())
+            QMetaObject::invokeMethod(window, function, Q_ARG(QVariant, a), Q_ARG(QVariant, b));
+        else if (!a.isNull())
+            QMetaObject::invokeMethod(window, function, Q_ARG(QVariant, a));
+        else
+            QMetaObject::invokeMethod(window, function);
+    }
+    static QVariant result(QQuickWindow *window) { return window->property("result"); }
+    static bool closed(QQuickWindow *window)
+    {
+        return QTest::qWaitFor([window] { return result(window) != QVariant(QStringLiteral("open")); }, 3000);
+    }
+    static std::shared_ptr<AiTranslation> controller()
+    {
+        return dynamic_cast<AiTranslationFamily &>(AppScope::instance().get<AiTranslations>()).acquire(kNovel);
+    }
+};
+
+} // namespace
+
+TEST(LanguagePickerFilter, MatchesNamesThenCodesInTableOrderWithTheQueryAsTyped)
+{
+    const auto codes = [](const QList<TranslationLanguage> &rows) {
+        QStringList out;
+        for (const auto &r : rows)
+            out << r.code;
+        return out;
+    };
+    const auto &targets = translationLanguages();
+    const auto &sources = translationSourceLanguages();
+    EXPECT_EQ(filterTranslationLanguages(targets, "").size(), 133);
+    EXPECT_EQ(sources.first().code, "auto");
+    EXPECT_EQ(targets.first().code, "af");
+    const QStringList en = codes(filterTranslationLanguages(targets, "EN"));
+    EXPECT_TRUE(en.contains("hy") && en.contains("bn") && en.contains("en")) << en.join(',').toStdString();
+    EXPECT_LT(en.indexOf("hy"), en.indexOf("bn")) << "table order";
+    EXPECT_EQ(codes(filterTranslationLanguages(targets, "zh")), (QStringList{"zh-cn", "zh-tw"}));
+    EXPECT_FALSE(codes(filterTranslationLanguages(targets, " en")).contains("en")) << "a blank is matched as typed";
+    EXPECT_EQ(codes(filterTranslationLanguages(sources, "auto")), QStringList{"auto"});
+    EXPECT_TRUE(filterTranslationLanguages(targets, "auto").isEmpty());
+}
+
+TEST(BulkRange, QuickRangesFollowTheDownloadsAndTheChapterOnScreen)
+{
+    const auto ranges = [](QList<int> downloaded, int current) {
+        QVariantList list;
+        for (int d : downloaded)
+            list << d;
+        QStringList out;
+        for (const QVariant &r : BulkRangeRules::quickRanges(list, current)) {
+            const QVariantMap m = r.toMap();
+            out << QStringLiteral("%1 %2-%3").arg(m["key"].toString()).arg(m["from"].toInt()).arg(m["to"].toInt());
+        }
+        return out;
+    };
+    EXPECT_EQ(ranges({4, 5, 9}, 7), (QStringList{"all 4-9", "fromHere 7-9", "next 7-9"}));
+    EXPECT_EQ(ranges({4, 5, 9}, 12), QStringList{"all 4-9"});
+    QList<int> many;
+    for (int i = 4; i <= 50; ++i)
+        many << i;
+    EXPECT_EQ(ranges(many, 2), (QStringList{"all 4-50", "fromHere 4-50", "next 4-31"}));
+    EXPECT_TRUE(ranges({}, 0).isEmpty());
+    for (const auto &[field, idx] : QList<std::pair<QString, int>>{{"5", 4}, {" 12 ", 11}, {"0", -1}, {"", -1}, {"x", -1}})
+        EXPECT_EQ(BulkRangeRules::parse(field), idx) << field.toStdString();
+}
+
+TEST_F(AiViews, TheRangeSheetPreviewsWhatIsLeftAndAnswersTheRangeTheAllChaptersTileStarts)
+{
+    storeChapters({4, 5, 9});
+    runTask(AiCacheService::instance().putTranslation(kNovel, 5, "fr", "m", "déjà"));
+    QQuickWindow *window = show();
+    ASSERT_TRUE(window);
+    call(window, "openRange", 7);
+    QQuickItem *from = waitFor(window, "fromField");
+    ASSERT_TRUE(from);
+    QQuickItem *to = findItemByName(rootOf(window), "toField");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return from->property("text") == QVariant("5") && to->property("text") == QVariant("10"); }, 3000))
+        << "filled with the downloaded range";
+    EXPECT_TRUE(shown(window, "range-fromHere"));
+    QQuickItem *start = findItemByName(rootOf(window), "startBulk");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, 3000));
+    EXPECT_EQ(start->property("text").toString(), "Translate 2 chapters");
+    EXPECT_TRUE(shown(window, "skipping"));
+    to->setProperty("text", "3");
+    EXPECT_FALSE(start->isEnabled()) << "an inverted range";
+    to->setProperty("text", "");
+    EXPECT_FALSE(start->isEnabled());
+    click(findItemByName(rootOf(window), "range-fromHere"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return from->property("text") == QVariant("8") && start->isEnabled(); }, 3000));
+    EXPECT_EQ(start->property("text").toString(), "Translate 1 chapter");
+    click(start);
+    ASSERT_TRUE(closed(window));
+    const QVariantMap range = result(window).toMap();
+    EXPECT_EQ(range.value("fromIdx").toInt(), 7);
+    EXPECT_EQ(range.value("toIdx").toInt(), 9);
+}
+
+TEST_F(AiViews, WithoutAReadyProviderOnlyTheKeyCardIsOffered)
+{
+    QQuickWindow *window = show();
+    ASSERT_TRUE(window);
+    call(window, "openAi", kChapter);
+    ASSERT_TRUE(waitFor(window, "noKeyCard"));
+    EXPECT_FALSE(shown(window, "modeSwitch"));
+    EXPECT_FALSE(shown(window, "translateButton"));
+    EXPECT_FALSE(shown(window, "engineSwitch")) << "no free engine is offered on this device";
+}
+
+TEST_F(AiViews, TranslatingClosesTheSheetOnceTheJobRunsAndTheTranslationThenOffersItsViews)
+{
+    FakeAiProvider fake;
+    FakeHttpReply slow = FakeAiProvider::chatText("Les lanternes de Veyl.\n\nMara les comptait.");
+    slow.delayMs = 300;
+    fake.answer("/chat/completions", {slow});
+    makeReady(fake);
+    const auto reader = controller(); // held as an open reader holds it
+    QQuickWindow *window = show();
+    ASSERT_TRUE(window);
+    call(window, "openAi", kChapter);
+    QQuickItem *button = waitFor(window, "translateButton");
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(shown(window, "modeSwitch"));
+    EXPECT_TRUE(shown(window, "languagePill"));
+    click(button);
+    ASSERT_TRUE(closed(window));
+    EXPECT_EQ(result(window), QVariant(true)) << "closed as soon as the job was published";
+    EXPECT_TRUE(controller()->state().job.running);
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        return !controller()->state().job.running && !TranslationInFlight::instance().isClaimed(kNovel, 0, "fr");
+    }, 5000));
+    EXPECT_EQ(controller()->state().byChapter.value(0), "Les lanternes de Veyl.\n\nMara les comptait.");
+    EXPECT_EQ(fake.server.requestCount(), 1);
+
+    // Opened again: the chapter has its translation; "Original" switches the view and closes the sheet.
+    call(window, "openAi", kChapter);
+    ASSERT_TRUE(waitFor(window, "translatedControls"));
+    EXPECT_TRUE(shown(window, "chapterMenu"));
+    EXPECT_FALSE(shown(window, "translateButton"));
+    click(findItemByName(rootOf(window), "viewOriginal"));
+    ASSERT_TRUE(closed(window));
+    EXPECT_TRUE(result(window).isNull());
+    EXPECT_FALSE(controller()->state().viewTranslated);
+}
+
+TEST_F(AiViews, ASavedTranslationIsShownWithoutARequestAndTheSheetClosesWithoutAJob)
+{
+    FakeAiProvider fake;
+    makeReady(fake);
+    runTask(AiCacheService::instance().putTranslation(kNovel, 0, "fr", "m", "Les lanternes.\n\nMara."));
+    const auto reader = controller();
+    QQuickWindow *window = show();
+    ASSERT_TRUE(window);
+    call(window, "openAi", kChapter);
+    QQuickItem *button = waitFor(window, "translateButton");
+    ASSERT_TRUE(button);
+    auto *model = findItemByName(rootOf(window), "aiSheet")->findChild<AiSheetModel *>();
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(QTest::qWaitFor([model] { return model->cached(); }, 3000)) << "the button carries the saved badge";
+    click(button);
+    ASSERT_TRUE(closed(window));
+    EXPECT_TRUE(result(window).isNull());
+    EXPECT_EQ(controller()->state().byChapter.value(0), "Les lanternes.\n\nMara.");
+    EXPECT_TRUE(controller()->state().viewTranslated);
+    EXPECT_EQ(fake.server.requestCount(), 0);
+}
+
+TEST_F(AiViews, AFailedRunReopensTheSheetOnTheSameChapterWithItsMessage)
+{
+    FakeAiProvider fake;
+    fake.answer("/chat/completions", {FakeAiProvider::providerError(401, "bad key")});
+    makeReady(fake);
+    QQuickWindow *window = show();
+    ASSERT_TRUE(window);
+    QObject *reader = window->property("reader").value<QObject *>();
+    call(window, "openFromReader", QVariant::fromValue(reader));
+    QQuickItem *button = waitFor(window, "translateButton");
+    ASSERT_TRUE(button);
+    click(button);
+    // The sheet closes for the job, the run fails, and the reader opens it again showing why.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem *line = findItemByName(rootOf(window), "errorLine");
+        return line && shownOnScreen(line) && !line->property("text").toString().isEmpty();
+    }, 5000));
+    const QString expected = aiErrorMessage(CurrentLocalizations::instance().catalogue(),
+                                            AiException(AiErrorKind::invalidKey), true);
+    EXPECT_EQ(findItemByName(rootOf(window), "errorLine")->property("text").toString(), expected);
+    EXPECT_TRUE(shown(window, "translateButton")) << "a retry is offered";
+}
+
+TEST_F(AiViews, ThePickerNarrowsMarksTheCurrentCodeAndAnswersTheTappedOne)
+{
+    QQuickWindow *window = show();
+    ASSERT_TRUE(window);
+    call(window, "openPicker", false, "de");
+    QQuickItem *list = waitFor(window, "languageList");
+    ASSERT_TRUE(list);
+    QQuickItem *search = findItemByName(rootOf(window), "languageSearch");
+    search->setProperty("text", "zh");
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->property("count").toInt() == 2; }, 2000));
+    QQuickItem *clear = findItemByName(rootOf(window), "clearSearch");
+    ASSERT_TRUE(clear && shownOnScreen(clear));
+    click(clear);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->property("count").toInt() == 133; }, 2000));
+    EXPECT_FALSE(shownOnScreen(clear));
+    search->setProperty("text", "german");
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->property("count").toInt() == 1; }, 2000));
+    QQuickItem *row = waitFor(window, "lang-de");
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->property("selected").toBool());
+    click(row);
+    ASSERT_TRUE(closed(window));
+    EXPECT_EQ(result(window), QVariant("de")) << "the selected row answers its code too";
+
+    call(window, "openPicker", false, "de");
+    click(waitFor(window, "closeButton"));
+    ASSERT_TRUE(closed(window));
+    EXPECT_TRUE(result(window).isNull());
+}
+
+TEST_F(AiViews, InstructionsSaveOnlyARealChangeAndClearingStoresNone)
+{
+    auto settings = NovelAiSettingsFamily::instance().acquire(kNovel);
+    runTask(settings->setInstructions("Keep a formal tone."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings->value().instructions == "Keep a formal tone."; }, 3000));
+    QQuickWindow *window = show();
+    ASSERT_TRUE(window);
+    call(window, "openInstructions");
+    QQuickItem *field = waitFor(window, "instructionsField");
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(QTest::qWaitFor([field] { return field->property("text") == QVariant("Keep a formal tone."); }, 3000));
+    QQuickItem *save = findItemByName(rootOf(window), "saveButton");
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(shown(window, "clearButton"));
+    field->setProperty("text", "\n  Keep a formal tone.  \n");
+    EXPECT_FALSE(save->isEnabled()) << "blanks around it are no change";
+    field->setProperty("text", QString(900, u'x'));
+    EXPECT_EQ(field->property("length").toInt(), 800) << "the field stops at the limit";
+    click(findItemByName(rootOf(window), "clearButton"));
+    EXPECT_TRUE(save->isEnabled());
+    click(save);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings->value().instructions.isEmpty(); }, 3000));
+    EXPECT_FALSE(settings->value().hasInstructions());
+    EXPECT_TRUE(QTest::qWaitFor([window] { return !shown(window, "instructionsSheet"); }, 3000));
+}
+
+TEST_F(AiViews, TheTranslationSheetSwapsThroughTheDetectedLanguageAndWritesBoth)
+{
+    FakeHttpServer server;
+    QList<FakeHttpRequest> seen;
+    server.route("GET", "/translate_a/single", [&](const FakeHttpRequest &r) {
+        seen << r;
+        return FakeHttpReply::text(R"([[["Hello there",null]],null,"DE"])", 200, "application/json");
+    });
+    TranslationSheetModel::setSharedOrigin(server.origin().chopped(1));
+    setPrefs([](ReaderPrefs &p) {
+        p.translateSourceLang = QStringLiteral("auto");
+        p.translateTargetLang = QStringLiteral("en");
+    });
+    QQuickWindow *window = show();
+    ASSERT_TRUE(window);
+    call(window, "openTranslation", "Guten Tag");
+    QQuickItem *translated = waitFor(window, "translatedText", 5000);
+    ASSERT_TRUE(translated);
+    EXPECT_EQ(translated->property("text").toString(), "Hello there");
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].query.queryItemValue("sl"), "auto");
+    click(findItemByName(rootOf(window), "swapButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 2; }, 3000));
+    EXPECT_EQ(seen[1].query.queryItemValue("sl"), "en");
+    EXPECT_EQ(seen[1].query.queryItemValue("tl"), "de");
+    ASSERT_TRUE(QTest::qWaitFor([] { return ReaderPrefsNotifier::instance().state().translateTargetLang == "de"; }, 3000));
+    EXPECT_EQ(ReaderPrefsNotifier::instance().state().translateSourceLang, "en");
+}
+
+// Screenshots of the sheets in their states, at three widths, in the sepia and dark reader themes (only with
+// VELMORA_AI_SHOTS_DIR set; run under xvfb-run).
+TEST_F(AiViews, Screenshots)
+{
+    if (!qEnvironmentVariableIsSet("VELMORA_AI_SHOTS_DIR"))
+        GTEST_SKIP() << "VELMORA_AI_SHOTS_DIR not set";
+    const QString dir = shotDirectory("VELMORA_AI_SHOTS_DIR", QStringLiteral("ai-shots"));
+    FakeAiProvider fake;
+    FakeHttpReply slow = FakeAiProvider::chatText("Les lanternes de Veyl.\n\nMara les comptait.");
+    slow.delayMs = 1500;
+    fake.answer("/chat/completions", {slow});
+    FakeHttpServer web;
+    web.route("GET", "/translate_a/single", [](const FakeHttpRequest &) {
+        return FakeHttpReply::text(R"([[["The lanterns of Veyl were lit one by one.",null]],null,"DE"])", 200,
+                                   "application/json");
+    });
+    TranslationSheetModel::setSharedOrigin(web.origin().chopped(1));
+    storeChapters({0, 1, 2, 3, 4});
+    const auto reader = controller();
+    auto settings = NovelAiSettingsFamily::instance().acquire(kNovel);
+    const auto grab = [&](QQuickWindow *window, const QString &name, const QString &theme) {
+        QTest::qWait(250);
+        window->grabWindow().save(QStringLiteral("%1/ai-%2-%3-%4.png").arg(dir, name).arg(window->width()).arg(theme));
+    };
+    const auto closeAll = [&](QQuickWindow *window) {
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::qWait(150);
+    };
+    for (const char *theme : {"sepia", "dark"}) {
+        setPrefs([theme](ReaderPrefs &p) { p.theme = QString::fromLatin1(theme); });
+        for (int width : {420, 800, 1400}) {
+            runTask(AiCacheService::instance().deleteTranslation(kNovel, 0, "fr"));
+            reader->forgetChapter(0);
+            runTask(AiServices::instance().keyStorage().clear(QStringLiteral("custom")));
+            AiServices::instance().settingsChanged();
+            ASSERT_TRUE(QTest::qWaitFor([] { return !AiServices::instance().ready(); }, 3000));
+            runTask(settings->setTextMode(AiTextMode::translate));
+            QQuickWindow *window = show(width);
+            ASSERT_TRUE(window);
+            window->setHeight(900);
+            call(window, "openAi", kChapter);
+            ASSERT_TRUE(waitFor(window, "noKeyCard"));
+            grab(window, "not-ready", theme);
+            closeAll(window);
+
+            makeReady(fake);
+            call(window, "openAi", kChapter);
+            click(waitFor(window, "translateButton"));
+            ASSERT_TRUE(closed(window));
+            call(window, "openAi", kChapter);
+            ASSERT_TRUE(waitFor(window, "runProgress"));
+            grab(window, "running", theme);
+            closeAll(window);
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return !reader->state().job.running && !TranslationInFlight::instance().isClaimed(kNovel, 0, "fr");
+            }, 8000));
+            runTask(settings->setAutoTranslate(true));
+            runTask(settings->setLayout(TranslationLayout::bilingual));
+            call(window, "openAi", kChapter);
+            ASSERT_TRUE(waitFor(window, "translatedControls"));
+            grab(window, "translated", theme);
+            closeAll(window);
+            runTask(settings->setAutoTranslate(false));
+            runTask(settings->setLayout(TranslationLayout::replace));
+
+            runTask(settings->setTextMode(AiTextMode::polish));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return settings->value().textMode == AiTextMode::polish; }, 3000));
+            runTask(reader->targetChanged());
+            call(window, "openAi", kChapter);
+            ASSERT_TRUE(waitFor(window, "translateButton"));
+            grab(window, "polishing", theme);
+            closeAll(window);
+            runTask(settings->setTextMode(AiTextMode::translate));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return settings->value().textMode == AiTextMode::translate; }, 3000));
+            runTask(reader->targetChanged());
+
+            fake.answer("/chat/completions", {FakeAiProvider::providerError(401, "bad key")});
+            runTask(AiCacheService::instance().deleteTranslation(kNovel, 0, "fr"));
+            reader->forgetChapter(0);
+            call(window, "openAi", kChapter);
+            click(waitFor(window, "translateButton"));
+            ASSERT_TRUE(closed(window));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !reader->state().job.running; }, 5000));
+            call(window, "openAi", kChapter);
+            ASSERT_TRUE(waitFor(window, "errorLine"));
+            grab(window, "failed", theme);
+            closeAll(window);
+            fake.answer("/chat/completions", {slow});
+
+            call(window, "openPicker", false, "fr");
+            ASSERT_TRUE(waitFor(window, "languageList"));
+            grab(window, "picker", theme);
+            closeAll(window);
+            call(window, "openRange", 2);
+            ASSERT_TRUE(waitFor(window, "startBulk"));
+            grab(window, "bulk-range", theme);
+            closeAll(window);
+            call(window, "openInstructions");
+            ASSERT_TRUE(waitFor(window, "instructionsField"));
+            grab(window, "instructions", theme);
+            closeAll(window);
+            call(window, "openTranslation", "Die Laternen von Veyl wurden eine nach der anderen angezündet.");
+            ASSERT_TRUE(waitFor(window, "translatedText", 5000));
+            grab(window, "translation", theme);
+            closeAll(window);
+            window->close();
+        }
+    }
+}

@@ -1,0 +1,242 @@
+#include "core/database/database_service.h"
+#include "core/platform/clock.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/chapter_storage.h"
+#include "features/ai/data/ai_service.h"
+#include "features/ai/domain/ai_error.h"
+#include "features/ai/domain/chapter_text_artifacts.h"
+#include "features/ai/presentation/ai_translation.h"
+#include "features/ai/presentation/bulk_translate.h"
+#include "support/fake_clock.h"
+#include "support/run_task.h"
+#include "support/temp_data_dir.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Answers each chunk after 100 ms on the fake clock ("FR " and the first words); a chapter's chunk may fail.
+class SlowAi : public AiService
+{
+public:
+    explicit SlowAi(FakeClock &clock) : m_clock(clock) {}
+    std::function<void(const QString &chunk)> failFor = [](const QString &) {};
+    int calls = 0;
+    int inFlight = 0;
+    int mostInFlight = 0;
+
+    QCoro::Task<QString> generate(AiConfig, QString prompt, double) override
+    {
+        const QString chunk = prompt.mid(prompt.lastIndexOf(QStringLiteral("TEXT:\n")) + 6);
+        ++calls;
+        mostInFlight = std::max(mostInFlight, ++inFlight);
+        auto waiting = m_clock.delay(100ms);
+        co_await waiting;
+        --inFlight;
+        failFor(chunk);
+        co_return QStringLiteral("FR ") + chunk.left(12);
+    }
+    QCoro::Task<QStringList> listModels(AiConfig) override { co_return QStringList(); }
+
+private:
+    FakeClock &m_clock;
+};
+
+struct BulkFixture {
+    TempDataDir data;
+    ScopedAppScope scope;
+    FakeClock *clock = nullptr;
+    std::unique_ptr<SlowAi> ai;
+    std::optional<AiException> configFailure;
+    std::unique_ptr<BulkTranslate> bulk;
+
+    BulkFixture()
+    {
+        auto owned = std::make_unique<FakeClock>();
+        clock = owned.get();
+        scope.scope().set<Clock>(std::move(owned));
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        ChapterStorage::setRootForTests(data.filePath(QStringLiteral("chapters")));
+        ai = std::make_unique<SlowAi>(*clock);
+        BulkTranslate::Deps d;
+        d.targetLang = [] { return QStringLiteral("fr"); };
+        d.textMode = [](QString) -> QCoro::Task<AiTextMode> { co_return AiTextMode::translate; };
+        d.config = [this]() -> QCoro::Task<AiConfig> {
+            if (configFailure)
+                throw *configFailure;
+            AiConfig c;
+            c.apiKey = QStringLiteral("key");
+            c.model = QStringLiteral("m");
+            co_return c;
+        };
+        d.service = [this]() -> AiService & { return *ai; };
+        d.backoff = {10s, 45s, 120s};
+        d.glossaryEnabled = [](QString) -> QCoro::Task<bool> { co_return false; };
+        bulk = std::make_unique<BulkTranslate>(d);
+    }
+    ~BulkFixture()
+    {
+        bulk.reset();
+        ChapterStorage::setRootForTests(QString());
+    }
+    // Stored chapters of a novel: each text, "" for a blank one.
+    void store(const QString &novel, const QList<QString> &texts, int first = 0)
+    {
+        for (int i = 0; i < texts.size(); ++i) {
+            const int idx = first + i;
+            const QString path = runTask(ChapterStorage::write(novel, idx, texts[i].isEmpty() ? QStringLiteral(" ") : texts[i]));
+            runTask(DatabaseService::instance().db().run([novel, idx, path](SqlConnection &c) {
+                c.execute(QStringLiteral("INSERT INTO chapters (novel_key, idx, title, cached_at, content_path, is_downloaded) "
+                                         "VALUES (?, ?, '', 0, ?, 1)"),
+                          {novel, qint64(idx), path});
+            }));
+        }
+    }
+    static QList<QString> chapters(int n)
+    {
+        QList<QString> out;
+        for (int i = 0; i < n; ++i)
+            out << QStringLiteral("Chapter %1 begins here.\nAnd it goes on.").arg(i);
+        return out;
+    }
+    void settle()
+    {
+        for (int i = 0; i < 30; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+    }
+    // Runs the fake clock until the novel's run has ended.
+    BulkTranslateProgress finish(const QString &novel, std::chrono::milliseconds step = 100ms, int limit = 3000)
+    {
+        for (int i = 0; i < limit; ++i) {
+            settle();
+            const auto p = bulk->progressOf(novel);
+            if (p && p->status != BulkTranslateStatus::queued && p->status != BulkTranslateStatus::running)
+                return *p;
+            clock->advance(step);
+        }
+        ADD_FAILURE() << "the run did not end";
+        return bulk->progressOf(novel).value_or(BulkTranslateProgress());
+    }
+};
+
+} // namespace
+
+TEST(BulkTranslateTest, TranslatesThePendingChaptersOfTheRangeAndCachesThem)
+{
+    BulkFixture f;
+    f.store("n", BulkFixture::chapters(10));
+    runTask(AiCacheService::instance().putTranslation("n", 3, "fr", "m", "déjà"));
+    EXPECT_EQ(runTask(f.bulk->previewPending("n", 2, 8)), (QList<int>{2, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(runTask(f.bulk->start("n", 0, 9)), 9);
+    EXPECT_EQ(runTask(f.bulk->start("n", 0, 9)), 9) << "a queued or running novel is not queued twice";
+    const BulkTranslateProgress end = f.finish("n");
+    EXPECT_EQ(end.status, BulkTranslateStatus::done);
+    EXPECT_EQ(end.total, 9);
+    EXPECT_EQ(end.done, 9);
+    EXPECT_EQ(end.failed, 0);
+    EXPECT_FALSE(end.currentChapter);
+    EXPECT_EQ(f.ai->calls, 9);
+    EXPECT_GE(f.ai->mostInFlight, 2);
+    EXPECT_LE(f.ai->mostInFlight, BulkTranslate::kMaxWorkers);
+    EXPECT_EQ(runTask(AiCacheService::instance().getTranslation("n", 7, "fr")), QString("FR Chapter 7 be"));
+    EXPECT_EQ(runTask(AiCacheService::instance().getTranslation("n", 3, "fr")), QString("déjà"));
+    // Nothing left: the finished entry goes and 0 is answered.
+    EXPECT_EQ(runTask(f.bulk->start("n", 0, 9)), 0);
+    EXPECT_FALSE(f.bulk->progressOf("n"));
+}
+
+TEST(BulkTranslateTest, FailuresEndTheRunAsTheyShould)
+{
+    struct Case {
+        const char *name;
+        std::function<void(BulkFixture &)> arrange;
+        int expectedFailed;
+        AiErrorKind expectedKind;
+    };
+    const QList<Case> cases{
+        {"no configuration",
+         [](BulkFixture &f) {
+             f.store("n", BulkFixture::chapters(6));
+             f.configFailure = AiException(AiErrorKind::noKey);
+         },
+         0, AiErrorKind::noKey},
+        {"five blank chapters in a row", [](BulkFixture &f) { f.store("n", {"", "", "", "", "", "", ""}); }, 5,
+         AiErrorKind::unknown},
+        {"a rejected key",
+         [](BulkFixture &f) {
+             f.store("n", BulkFixture::chapters(6));
+             f.ai->failFor = [](const QString &) { throw AiException(AiErrorKind::invalidKey); };
+         },
+         0, AiErrorKind::invalidKey},
+    };
+    for (const Case &c : cases) {
+        BulkFixture f;
+        c.arrange(f);
+        ASSERT_GT(runTask(f.bulk->start("n", 0, 20)), 0) << c.name;
+        const BulkTranslateProgress end = f.finish("n");
+        EXPECT_EQ(end.status, BulkTranslateStatus::failed) << c.name;
+        ASSERT_TRUE(end.error) << c.name;
+        EXPECT_EQ(end.error->kind(), c.expectedKind) << c.name;
+        // The other worker's chapter under way when the run stops still counts.
+        EXPECT_GE(end.failed, c.expectedFailed) << c.name;
+        EXPECT_LE(end.failed, c.expectedFailed + (c.expectedFailed ? BulkTranslate::kStartWorkers - 1 : 0)) << c.name;
+        EXPECT_EQ(end.done, 0) << c.name;
+        EXPECT_TRUE(runTask(AiCacheService::instance().translatedChapterIndexes("n", "fr")).isEmpty()) << c.name;
+        EXPECT_FALSE(TranslationInFlight::instance().isClaimed("n", 0, "fr")) << c.name << ": claims are released";
+    }
+}
+
+TEST(BulkTranslateTest, ARefusedChunkSkipsItsChapterAndAPushBackIsWaitedOut)
+{
+    BulkFixture f;
+    f.store("n", BulkFixture::chapters(4));
+    int busy = 0;
+    f.ai->failFor = [&busy](const QString &chunk) {
+        if (chunk.startsWith("Chapter 1 "))
+            throw AiException(AiErrorKind::safetyBlocked);
+        if (chunk.startsWith("Chapter 2 ") && busy++ < 1)
+            throw AiException(AiErrorKind::rateLimited);
+    };
+    ASSERT_EQ(runTask(f.bulk->start("n", 0, 3)), 4);
+    const BulkTranslateProgress end = f.finish("n", 1s);
+    EXPECT_EQ(end.status, BulkTranslateStatus::done);
+    EXPECT_EQ(end.done, 3);
+    EXPECT_EQ(end.failed, 1);
+    ASSERT_TRUE(end.fraction());
+    EXPECT_DOUBLE_EQ(*end.fraction(), 1.0);
+    EXPECT_EQ(runTask(AiCacheService::instance().translatedChapterIndexes("n", "fr")), (QSet<int>{0, 2, 3}));
+}
+
+TEST(BulkTranslateTest, NovelsRunOneAfterAnotherAndAQueuedOneIsCancelledAtOnce)
+{
+    BulkFixture f;
+    f.store("a", BulkFixture::chapters(3));
+    f.store("b", BulkFixture::chapters(3));
+    ASSERT_EQ(runTask(f.bulk->start("a", 0, 2)), 3);
+    ASSERT_EQ(runTask(f.bulk->start("b", 0, 2)), 3);
+    EXPECT_EQ(f.bulk->progressOf("b")->status, BulkTranslateStatus::queued);
+    f.bulk->cancel("b");
+    EXPECT_EQ(f.bulk->progressOf("b")->status, BulkTranslateStatus::cancelled);
+    EXPECT_EQ(f.finish("a").status, BulkTranslateStatus::done);
+    f.settle();
+    EXPECT_EQ(f.bulk->progressOf("b")->status, BulkTranslateStatus::cancelled);
+    EXPECT_TRUE(runTask(AiCacheService::instance().translatedChapterIndexes("b", "fr")).isEmpty());
+    f.bulk->cancel("a"); // a finished run: nothing
+    EXPECT_EQ(f.bulk->progressOf("a")->status, BulkTranslateStatus::done);
+
+    BulkTranslateProgress p;
+    p.total = 10;
+    p.done = 6;
+    p.failed = 1;
+    EXPECT_DOUBLE_EQ(*p.fraction(), 0.7);
+    p.total = 0;
+    EXPECT_FALSE(p.fraction());
+}
