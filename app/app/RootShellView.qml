@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.Components
 import Velmora.App
+import Velmora.Audiobooks
 
 // The ten-branch tab shell: the desktop sidebar beside the content from 600 wide; below that the classic tab
 // bar or the floating dock, by the navigation style. Every branch keeps its own navigator; a branch is built
@@ -43,6 +44,12 @@ Rectangle {
     NowReadingPill {
         id: pillModel
         visible: false
+    }
+
+    // The audiobook area's bar for the now-playing slot.
+    Component {
+        id: audiobookBar
+        AudiobookMiniPlayer {}
     }
 
     // The branch content with the home gestures.
@@ -110,6 +117,7 @@ Rectangle {
         }
         NowPlayingMiniPlayer {
             Layout.fillWidth: true
+            audiobookBar: audiobookBar
         }
         AppTabBar {
             Layout.fillWidth: true
@@ -139,6 +147,7 @@ Rectangle {
             }
         }
         NowPlayingMiniPlayer {
+            audiobookBar: audiobookBar
             visible: shell.pillKind === NowPlayingModel.None
             opacity: shell.sheetOpen ? 0 : 1
             x: 12

@@ -1,3 +1,4 @@
+#include "features/audiobooks/presentation/audiobook_service.h"
 #include "features/discover/data/discover_sources.h"
 #include "features/notifications/presentation/notification_feed.h"
 #include "core/ads/ads_config.h"
@@ -284,6 +285,8 @@ void AppMain::startUi()
                   DesktopUpdateCenter::instance());
     // Speech fills the reader's speech seam, the mini players and the close sequence's audio release.
     SpeechService::instance().wire();
+    // The audiobook controller fills the now-playing slot's audiobook bar and closes the book on close.
+    AudiobookService::instance().wire();
     m_rootView = std::make_unique<RootView>(m_window, m_resumeStack);
     const bool resumed = !m_resumeStack.isEmpty();
     auto connection = std::make_shared<QMetaObject::Connection>();

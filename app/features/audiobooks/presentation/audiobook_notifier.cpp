@@ -568,14 +568,18 @@ QCoro::Task<> AudiobookNotifier::onPositionTask(qint64 positionMs)
         co_await pausing;
         co_return;
     }
-    m_lastPosition = positionMs;
+    // The engine lands a seek on the frame before the place asked for: a report just short of a sought chapter's
+    // start still counts as that chapter.
+    const qint64 sought = m_lastPosition;
+    const bool justShort = m_seeking && positionMs < sought && sought - positionMs <= kSeekSlackMs;
+    m_lastPosition = justShort ? sought : positionMs;
     followPart(positionMs);
     a = active();
     if (!a)
         co_return;
-    const int chapter = chapterIndexAt(a->track.chapters, positionMs);
+    const int chapter = chapterIndexAt(a->track.chapters, m_lastPosition);
     if (chapter == a->chapterIdx) {
-        m_seeking = false;
+        m_seeking = justShort;
         if (a->playing && m_lastSavedAt.msecsTo(at) >= kSaveEveryMs) {
             auto saving = save();
             co_await saving;
