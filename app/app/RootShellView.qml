@@ -88,13 +88,22 @@ Rectangle {
     Loader {
         x: shell.layout === "desktop" ? sidebar.width : 0
         width: shell.width - x
-        height: shell.layout === "desktop" ? shell.height
+        height: shell.layout === "desktop" ? shell.height - desktopNowPlaying.height
               : shell.layout === "classic" ? classicSlot.height
               : shell.contentFills ? shell.height : shell.height - shell.geometry.reservedInset
         sourceComponent: branchContent
     }
 
-    // Desktop: the sidebar beside the content pane.
+    // Desktop: the sidebar beside the content pane, the mini player under the pane.
+    NowPlayingMiniPlayer {
+        id: desktopNowPlaying
+        visible: shell.layout === "desktop"
+        x: sidebar.width
+        width: shell.width - x
+        height: visible ? implicitHeight : 0
+        y: shell.height - height
+        audiobookBar: audiobookBar
+    }
     Row {
         visible: shell.layout === "desktop"
         anchors.fill: parent
