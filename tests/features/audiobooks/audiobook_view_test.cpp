@@ -275,6 +275,34 @@ TEST_F(AudiobookView, FailureViewsStreamingLineAndMiniPlayer)
     ConnectivityGuard::mediumProbe() = &ConnectivityGuard::platformMedium;
     AudiobookService::instance().fetcher().stop(streamed);
 
+    // A part that cannot be reached: each failure shows the notice once, and playing again reloads first.
+    QString closedOrigin;
+    {
+        FakeHttpServer gone;
+        closedOrigin = gone.origin();
+    }
+    QList<AudioPartSource> unreachable{{closedOrigin + QStringLiteral("p.mp3"), QStringLiteral("Away"), std::nullopt,
+                                        std::chrono::microseconds(5000000)}};
+    const QString away = runTask(LocalBookImporter::instance().addStreamingAudiobook(
+                                     {}, {}, unreachable, QStringLiteral("https://catalogue.example/away"),
+                                     QStringLiteral("Out of Reach")))
+                             ->bookKey;
+    AudiobookService::instance().fetcher().stop(away);
+    screen = showScreen(away, 800, 900);
+    AudiobookPlayerModel *awayModel = modelOf(screen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return awayModel->status() == AudiobookPlayerModel::Active; }, 5000));
+    int notices = 0;
+    QObject::connect(awayModel, &AudiobookPlayerModel::streamFailed, [&notices] { ++notices; });
+    for (int failures = 1; failures <= 2; ++failures) {
+        awayModel->togglePlay();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return awayModel->streamFailures() == failures; }, 10000)) << failures;
+        QTest::qWait(100);
+        EXPECT_EQ(notices, failures);
+        EXPECT_FALSE(awayModel->playing());
+    }
+    AudiobookService::instance().fetcher().stop(streamed);
+    runTask(AudiobookService::instance().notifier().open(streamed));
+
     // The mini player follows the loaded book; its close button saves and unloads it.
     m_items.clear();
     m_window.resize(420, 200);
