@@ -568,18 +568,14 @@ QCoro::Task<> AudiobookNotifier::onPositionTask(qint64 positionMs)
         co_await pausing;
         co_return;
     }
-    // The engine lands a seek on the frame before the place asked for: a report just short of a sought chapter's
-    // start still counts as that chapter.
-    const qint64 sought = m_lastPosition;
-    const bool justShort = m_seeking && positionMs < sought && sought - positionMs <= kSeekSlackMs;
-    m_lastPosition = justShort ? sought : positionMs;
+    m_lastPosition = positionMs;
     followPart(positionMs);
     a = active();
     if (!a)
         co_return;
-    const int chapter = chapterIndexAt(a->track.chapters, m_lastPosition);
+    const int chapter = chapterIndexAt(a->track.chapters, positionMs);
     if (chapter == a->chapterIdx) {
-        m_seeking = justShort;
+        m_seeking = false;
         if (a->playing && m_lastSavedAt.msecsTo(at) >= kSaveEveryMs) {
             auto saving = save();
             co_await saving;

@@ -94,7 +94,6 @@ public:
     static constexpr qint64 kSaveEveryMs = 10000;
     static constexpr qint64 kRestartWithinMs = 500;
     static constexpr qint64 kPreviousChapterWithinMs = 2000;
-    static constexpr qint64 kSeekSlackMs = 100;
 
     explicit AudiobookNotifier(AudiobookEnv env, QObject *parent = nullptr);
     ~AudiobookNotifier() override;
