@@ -1,6 +1,7 @@
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
+#include "core/desktop/file_dialogs.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/book_storage.h"
@@ -246,6 +247,24 @@ TEST_F(AudiobookView, FailureViewsStreamingLineAndMiniPlayer)
         }
     }
 
+    // Choosing the same file again puts the audio back in place and opens the book; a cancelled dialog changes
+    // nothing.
+    QQuickItem *screen = showScreen(missing, 800, 900);
+    AudiobookPlayerModel *repair = modelOf(screen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return repair->status() == AudiobookPlayerModel::Failed; }, 5000));
+    FileDialogs::setRunnerForTests([](FileDialogRequest) -> QCoro::Task<QList<QUrl>> { co_return QList<QUrl>{}; });
+    repair->importAgain();
+    QTest::qWait(200);
+    EXPECT_EQ(repair->status(), AudiobookPlayerModel::Failed);
+    EXPECT_FALSE(repair->busy());
+    const QUrl again = QUrl::fromLocalFile(m_data.filePath(QStringLiteral("Second.mp3")));
+    FileDialogs::setRunnerForTests([again](FileDialogRequest) -> QCoro::Task<QList<QUrl>> { co_return QList<QUrl>{again}; });
+    repair->importAgain();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return repair->status() == AudiobookPlayerModel::Active; }, 10000));
+    EXPECT_FALSE(repair->busy());
+    EXPECT_TRUE(QFile::exists(BookStorage::audioPathFor(missing, QStringLiteral("mp3"))));
+    FileDialogs::setRunnerForTests({});
+
     // A streaming book off Wi-Fi with downloads limited to Wi-Fi: its status line, nothing downloaded.
     FakeHttpServer server;
     int requests = 0;
@@ -266,7 +285,7 @@ TEST_F(AudiobookView, FailureViewsStreamingLineAndMiniPlayer)
                                          QStringLiteral("A Streamed Recording")))
                                  ->bookKey;
     setReaderTheme(QStringLiteral("sepia"));
-    QQuickItem *screen = showScreen(streamed, 800, 900);
+    screen = showScreen(streamed, 800, 900);
     ASSERT_TRUE(QTest::qWaitFor([&] { return modelOf(screen)->status() == AudiobookPlayerModel::Active; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return modelOf(screen)->fetchLabel().size() > 0; }, 5000));
     EXPECT_EQ(modelOf(screen)->fetchLabel(), QStringLiteral("0 of 3 sections downloaded · the rest on Wi-Fi"));
