@@ -328,10 +328,10 @@ TEST_F(AudiobookView, FailureViewsStreamingLineAndMiniPlayer)
     QQuickItem *mini = load("import QtQuick\nimport Velmora.Audiobooks\nAudiobookMiniPlayer { width: 420 }");
     QTest::qWait(200);
     EXPECT_TRUE(mini->isVisible());
-    EXPECT_EQ(findNamed(mini, "audiobookMiniTitle")->property("text").toString(), QStringLiteral("A Streamed Recording"));
+    EXPECT_EQ(findNamed(mini, "miniPlayerTitle")->property("text").toString(), QStringLiteral("A Streamed Recording"));
     EXPECT_TRUE(NowPlayingHub::instance().audiobookActive());
     shoot(QStringLiteral("mini-player"), 420, QStringLiteral("sepia"));
-    auto *close = qobject_cast<QQuickItem *>(findNamed(mini, "audiobookMiniClose"));
+    auto *close = qobject_cast<QQuickItem *>(findNamed(mini, "miniPlayerClose"));
     QTest::mouseClick(&m_window, Qt::LeftButton, {}, close->mapToScene(QPointF(20, 20)).toPoint());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !mini->isVisible(); }, 3000));
     EXPECT_FALSE(NowPlayingHub::instance().audiobookActive());
