@@ -4,7 +4,6 @@
 
 #include <QFile>
 
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <optional>
@@ -117,30 +116,36 @@ std::optional<double> walkedMp3Seconds(const QString &path)
     if (!file.open(QIODevice::ReadOnly) || file.size() < 4)
         return std::nullopt;
     const qint64 size = file.size();
-    // Mapped with its pages at once: one fault per page would cost more than the walk.
-    void *mapped = mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.handle(), 0);
-    if (mapped == MAP_FAILED)
-        return std::nullopt;
-    const struct Unmap
-    {
-        void *at;
-        size_t length;
-        ~Unmap() { munmap(at, length); }
-    } unmap{mapped, size_t(size)};
-    const auto *data = static_cast<const uchar *>(mapped);
+    // Read in large pieces, each starting where the walk stands: only the headers are looked at.
+    constexpr qint64 kPiece = 4 << 20;
+    QByteArray piece;
+    qint64 pieceStart = 0;
+    const auto at = [&](qint64 offset) -> const uchar * {
+        if (offset < pieceStart || offset + 10 > pieceStart + piece.size()) {
+            if (!file.seek(offset))
+                return nullptr;
+            piece = file.read(kPiece);
+            pieceStart = offset;
+            if (piece.size() < std::min<qint64>(10, size - offset))
+                return nullptr;
+        }
+        return reinterpret_cast<const uchar *>(piece.constData()) + (offset - pieceStart);
+    };
     static const int kbps1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
     static const int kbps2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
     static const int rates[] = {44100, 48000, 32000};
     qint64 pos = 0;
     // An ID3v2 tag first (its size is four 7-bit bytes).
-    if (size >= 10 && data[0] == 'I' && data[1] == 'D' && data[2] == '3')
-        pos = 10 + ((qint64(data[6] & 0x7F) << 21) | (qint64(data[7] & 0x7F) << 14) | (qint64(data[8] & 0x7F) << 7)
-                    | qint64(data[9] & 0x7F)) + ((data[5] & 0x10) ? 10 : 0);
+    if (const uchar *d = at(0); d && size >= 10 && d[0] == 'I' && d[1] == 'D' && d[2] == '3')
+        pos = 10 + ((qint64(d[6] & 0x7F) << 21) | (qint64(d[7] & 0x7F) << 14) | (qint64(d[8] & 0x7F) << 7)
+                    | qint64(d[9] & 0x7F)) + ((d[5] & 0x10) ? 10 : 0);
     qint64 samples = 0;
     int rate = 0;
     qint64 lostSince = -1;
     while (pos + 4 <= size) {
-        const uchar *h = data + pos;
+        const uchar *h = at(pos);
+        if (!h)
+            return std::nullopt;
         const int version = (h[1] >> 3) & 3;  // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
         const int bitrate = h[2] >> 4;
         const int rateIndex = (h[2] >> 2) & 3;
