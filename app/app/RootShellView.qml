@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.Components
 import Velmora.App
+import Velmora.Audiobooks
 
 // The ten-branch tab shell: the desktop sidebar beside the content from 600 wide; below that the classic tab
 // bar or the floating dock, by the navigation style. Every branch keeps its own navigator; a branch is built
@@ -45,6 +46,12 @@ Rectangle {
         visible: false
     }
 
+    // The audiobook area's bar for the now-playing slot.
+    Component {
+        id: audiobookBar
+        AudiobookMiniPlayer {}
+    }
+
     // The branch content with the home gestures.
     Component {
         id: branchContent
@@ -81,13 +88,22 @@ Rectangle {
     Loader {
         x: shell.layout === "desktop" ? sidebar.width : 0
         width: shell.width - x
-        height: shell.layout === "desktop" ? shell.height
+        height: shell.layout === "desktop" ? shell.height - desktopNowPlaying.height
               : shell.layout === "classic" ? classicSlot.height
               : shell.contentFills ? shell.height : shell.height - shell.geometry.reservedInset
         sourceComponent: branchContent
     }
 
-    // Desktop: the sidebar beside the content pane.
+    // Desktop: the sidebar beside the content pane, the mini player under the pane.
+    NowPlayingMiniPlayer {
+        id: desktopNowPlaying
+        visible: shell.layout === "desktop"
+        x: sidebar.width
+        width: shell.width - x
+        height: visible ? implicitHeight : 0
+        y: shell.height - height
+        audiobookBar: audiobookBar
+    }
     Row {
         visible: shell.layout === "desktop"
         anchors.fill: parent
@@ -110,6 +126,7 @@ Rectangle {
         }
         NowPlayingMiniPlayer {
             Layout.fillWidth: true
+            audiobookBar: audiobookBar
         }
         AppTabBar {
             Layout.fillWidth: true
@@ -139,6 +156,7 @@ Rectangle {
             }
         }
         NowPlayingMiniPlayer {
+            audiobookBar: audiobookBar
             visible: shell.pillKind === NowPlayingModel.None
             opacity: shell.sheetOpen ? 0 : 1
             x: 12

@@ -1,4 +1,6 @@
 #include "app/root_shell.h"
+
+#include "features/audiobooks/presentation/audiobook_service.h"
 #include "features/library/presentation/screens/library_add_panel.h"
 
 #include "core/platform/clock.h"
@@ -354,6 +356,8 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
     for (const auto &[name, url] : marksScreens())
         registry->registerScreen(name, url);
     for (const auto &[name, url] : discoverListScreens())
+        registry->registerScreen(name, url);
+    for (const auto &[name, url] : audiobookScreens())
         registry->registerScreen(name, url);
     // The source picker and the browser read the Discover sources (catalogue, favourites, custom sources).
     installDiscoverSources();

@@ -1,3 +1,4 @@
+#include "features/audiobooks/presentation/audiobook_service.h"
 #include "features/library_updates/alternate_quick_links.h"
 #include "features/library_updates/bookmark_transfer_sources.h"
 #include "features/library_updates/library_sweep.h"
@@ -300,6 +301,8 @@ void AppMain::startUi()
                   DesktopUpdateCenter::instance());
     // Speech fills the reader's speech seam, the mini players and the close sequence's audio release.
     SpeechService::instance().wire();
+    // The audiobook controller fills the now-playing slot's audiobook bar and closes the book on close.
+    AudiobookService::instance().wire();
     m_rootView = std::make_unique<RootView>(m_window, m_resumeStack);
     const bool resumed = !m_resumeStack.isEmpty();
     auto connection = std::make_shared<QMetaObject::Connection>();

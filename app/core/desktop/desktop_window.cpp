@@ -20,6 +20,7 @@
 #include <coroutine>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -113,9 +114,12 @@ DesktopWindow *DesktopWindow::create(QQmlEngine *, QJSEngine *)
     return qmlSingleton<DesktopWindow>();
 }
 
-void DesktopWindow::setReleasePlayers(std::function<QCoro::Task<>()> release)
+void DesktopWindow::setReleasePlayers(const QString &player, std::function<QCoro::Task<>()> release)
 {
-    m_releasePlayers = std::move(release);
+    if (release)
+        m_releasePlayers.insert(player, std::move(release));
+    else
+        m_releasePlayers.remove(player);
 }
 
 void DesktopWindow::setCloseDatabase(std::function<QCoro::Task<>()> close)
@@ -310,10 +314,32 @@ bool DesktopWindow::eventFilter(QObject *watched, QEvent *event)
 
 QCoro::Task<> DesktopWindow::releasePlayersBounded()
 {
-    if (!m_releasePlayers)
+    if (m_releasePlayers.isEmpty())
         co_return;
+    const QList<std::function<QCoro::Task<>()>> releases = m_releasePlayers.values();
+    // Every player starts releasing at once, so one that hangs holds no other back.
+    auto releaseAll = [releases]() -> QCoro::Task<> {
+        std::vector<QCoro::Task<>> running;
+        QStringList failures;
+        for (const auto &release : releases) {
+            try {
+                running.push_back(release());
+            } catch (...) {
+                failures.append(describeException(std::current_exception()));
+            }
+        }
+        for (QCoro::Task<> &task : running) {
+            try {
+                co_await task;
+            } catch (...) {
+                failures.append(describeException(std::current_exception()));
+            }
+        }
+        if (!failures.isEmpty())
+            throw std::runtime_error(failures.join(QStringLiteral("; ")).toStdString());
+    };
     auto race = std::make_shared<Race>();
-    keep(runRelease(m_releasePlayers, race));
+    keep(runRelease(releaseAll, race));
     if (!race->done)
         keep(runTimeout(&AppScope::instance().clock(), kReleasePlayersBoundMs, race));
     RaceAwaiter settled{race};

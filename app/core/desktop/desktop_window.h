@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -53,9 +54,10 @@ public:
     // `initialized` false.
     QCoro::Task<> init(QWindow *window);
 
-    // The close sequence's steps that other areas provide: releasing every audio player (bounded to 2 s
-    // here) and closing the database. Unset steps are skipped.
-    void setReleasePlayers(std::function<QCoro::Task<>()> release);
+    // The close sequence's steps that other areas provide: releasing every audio player (each area's under its
+    // own name, all at once, together bounded to 2 s here; an empty function takes one back) and closing the
+    // database. Unset steps are skipped.
+    void setReleasePlayers(const QString &player, std::function<QCoro::Task<>()> release);
     void setCloseDatabase(std::function<QCoro::Task<>()> close);
 
     bool fullScreen() const { return m_fullScreen; }
@@ -133,7 +135,7 @@ private:
     QString m_title = QStringLiteral("Velmora");
     bool m_closing = false;
     bool m_allowClose = false;
-    std::function<QCoro::Task<>()> m_releasePlayers;
+    QMap<QString, std::function<QCoro::Task<>()>> m_releasePlayers;
     std::function<QCoro::Task<>()> m_closeDatabase;
     std::vector<QCoro::Task<>> m_tasks;
 };

@@ -198,11 +198,19 @@ TEST_F(DesktopWindowTest, CloseReleasesPlayersAtMostTwoSecondsThenClosesTheDatab
     QStringList order;
     // A stuck audio back end: its release finishes only when the test ends.
     QObject stuck;
-    desktop.setReleasePlayers([&order, &stuck]() -> QCoro::Task<> {
+    desktop.setReleasePlayers(QStringLiteral("speech"), [&order, &stuck]() -> QCoro::Task<> {
         order << QStringLiteral("release");
         auto never = AppScope::instance().clock().delay(std::chrono::hours(1), &stuck);
         co_await never;
     });
+    // Another player is released beside it, not after it; one taken back is not.
+    bool otherReleased = false;
+    desktop.setReleasePlayers(QStringLiteral("audiobook"), [&otherReleased]() -> QCoro::Task<> {
+        otherReleased = true;
+        co_return;
+    });
+    desktop.setReleasePlayers(QStringLiteral("gone"), []() -> QCoro::Task<> { throw std::runtime_error("taken back"); });
+    desktop.setReleasePlayers(QStringLiteral("gone"), {});
     desktop.setCloseDatabase([&order]() -> QCoro::Task<> {
         order << QStringLiteral("database");
         co_return;
@@ -215,17 +223,19 @@ TEST_F(DesktopWindowTest, CloseReleasesPlayersAtMostTwoSecondsThenClosesTheDatab
     desktop.close(); // a second request while the sequence runs changes nothing
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(order, QStringList{"release"});
+    EXPECT_TRUE(otherReleased);
     clock->advance(std::chrono::milliseconds(1999));
     EXPECT_EQ(order, QStringList{"release"});
     clock->advance(std::chrono::milliseconds(1));
     EXPECT_EQ(order, (QStringList{"release", "database", "window"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 2000));
-    EXPECT_TRUE(log.contains(QStringLiteral("[DesktopWindow] releasing players on close: ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("[DesktopWindow] releasing players on close: the players did not stop")));
+    EXPECT_FALSE(log.contains(QStringLiteral("taken back")));
 }
 
 TEST_F(DesktopWindowTest, ACloseWhoseStepsFinishAtOnceStillClosesTheWindow)
 {
-    DesktopWindow::instance().setReleasePlayers([]() -> QCoro::Task<> { co_return; });
+    DesktopWindow::instance().setReleasePlayers(QStringLiteral("speech"), []() -> QCoro::Task<> { co_return; });
     runTask(DesktopWindow::instance().init(&window));
     window.show();
     window.close();

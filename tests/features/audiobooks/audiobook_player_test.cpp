@@ -98,6 +98,28 @@ TEST_F(EnginePlayer, PartsAreOneTimeline)
     ASSERT_TRUE(waitFor([&] { return completed.size() == 1; }));
 }
 
+TEST_F(EnginePlayer, APausedSeekReportsThePlaceAskedFor)
+{
+    // Chapter starts rarely fall on a frame's start: the position reported after the seek (and after a change
+    // of speed) must not fall back into the chapter before.
+    EngineAudiobookPlayer player;
+    const AudiobookPart part = localPart("a.mp3", 4.0, 0);
+    QSignalSpy positions(&player, &AudiobookPlayer::positionChanged);
+    runTask(player.open({part}, 0));
+    for (const qint64 target : {1013, 2089, 3111}) {
+        positions.clear();
+        player.seek(target);
+        ASSERT_TRUE(waitFor([&] { return !positions.isEmpty(); }));
+        QTest::qWait(150);
+        player.setSpeed(1.5);
+        QTest::qWait(150);
+        for (const QList<QVariant> &p : positions)
+            EXPECT_GE(p.value(0).toLongLong(), target) << target;
+        EXPECT_GE(player.position(), target);
+        player.setSpeed(1.0);
+    }
+}
+
 TEST_F(EnginePlayer, RemoteStartsDoNotWaitAndFailuresAreReported)
 {
     FakeHttpServer server;

@@ -147,6 +147,26 @@ TEST_F(AudioFiles, Mp3LengthTagsChaptersAndCover)
     EXPECT_FALSE(probeAudiobook(path, AudioContainer::mp3, false).cover);
 }
 
+TEST_F(AudioFiles, Mp3LengthWalkedOverJunkAndTags)
+{
+    // Junk between frames is skipped; an ID3v1 tag ends the stream; a long file is walked piece by piece; a
+    // free-format frame (bit-rate index 0) makes the length come from the packets instead, which still counts
+    // every frame.
+    QByteArray freeFormat = mpegFrames(1);
+    freeFormat[2] = char(0x00);
+    const std::pair<QByteArray, int> cases[] = {
+        {mpegFrames(120, true) + QByteArray(700, 'j') + mpegFrames(80, true), 200},
+        {mpegFrames(150) + "TAG" + QByteArray(125, ' '), 150},
+        {mpegFrames(21000, true), 21000},  // over 4 MiB: frames cross the pieces the walk reads
+    };
+    for (const auto &[bytes, frames] : cases) {
+        const QString path = write("walk.mp3", bytes);
+        EXPECT_EQ(probeAudiobook(path, AudioContainer::mp3, false).totalMs, std::llround(mpegFramesMs(frames)));
+    }
+    const QString path = write("free.mp3", mpegFrames(100) + freeFormat + mpegFrames(100));
+    EXPECT_NEAR(double(probeAudiobook(path, AudioContainer::mp3, false).totalMs), mpegFramesMs(200), 60);
+}
+
 TEST_F(AudioFiles, Mp4ChapterSourceAndTitle)
 {
     AudioTags tags;

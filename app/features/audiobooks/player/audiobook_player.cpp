@@ -13,6 +13,10 @@ namespace {
 
 enum Observed : quint64 { kTimePos = 1, kPause, kIdle, kCacheWait };
 
+// About six frames of MPEG audio: how far before a paused place the engine reports it after a seek or a change
+// of speed (it restarts decoding a few frames early).
+constexpr double kSeekSlackSeconds = 0.15;
+
 bool isWebAddress(const QString &s)
 {
     const QUrl url(s);
@@ -115,6 +119,7 @@ void EngineAudiobookPlayer::goTo(int index, qint64 offsetMs)
 {
     m_index = index;
     m_timeSeconds = offsetMs / 1000.0;
+    m_soughtSeconds = m_timeSeconds;
     m_pendingOffsetMs = offsetMs;
     const QByteArray start = QByteArray::number(offsetMs / 1000.0, 'f', 3);
     mpv_set_property_string(m_mpv, "start", start.constData());
@@ -165,6 +170,7 @@ void EngineAudiobookPlayer::seek(qint64 positionMs)
         return;
     }
     m_timeSeconds = at.offsetMs / 1000.0;
+    m_soughtSeconds = m_timeSeconds;
     const QByteArray seconds = QByteArray::number(at.offsetMs / 1000.0, 'f', 3);
     command({"seek", seconds.constData(), "absolute+exact"});
 }
@@ -220,8 +226,11 @@ void EngineAudiobookPlayer::drainEvents()
             const qsizetype i = m_entryIds.indexOf(start->playlist_entry_id);
             // While a source is asked for, any other that the engine starts on the way is not reported.
             m_passing = m_pendingOffsetMs >= 0 && i != m_index;
-            if (i >= 0 && !m_passing)
+            if (i >= 0 && !m_passing) {
+                if (int(i) != m_index)
+                    m_soughtSeconds = -1;  // moved on to the next source by itself
                 m_index = int(i);
+            }
             m_loading = true;
             setBuffering(true);
             break;
@@ -261,7 +270,15 @@ void EngineAudiobookPlayer::drainEvents()
             if (event->reply_userdata == kTimePos) {
                 if (m_passing || m_pendingOffsetMs >= 0)
                     break;
-                m_timeSeconds = *static_cast<double *>(prop->data);
+                const double reported = *static_cast<double *>(prop->data);
+                // Until playback passes it, a report a little before the place asked for is that place.
+                if (m_soughtSeconds >= 0 && reported < m_soughtSeconds && m_soughtSeconds - reported <= kSeekSlackSeconds) {
+                    m_timeSeconds = m_soughtSeconds;
+                } else {
+                    m_timeSeconds = reported;
+                    if (reported > m_soughtSeconds + kSeekSlackSeconds)
+                        m_soughtSeconds = -1;
+                }
                 emit positionChanged(position());
             } else if (event->reply_userdata == kPause) {
                 m_paused = *static_cast<int *>(prop->data) != 0;

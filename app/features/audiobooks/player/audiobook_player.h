@@ -77,6 +77,7 @@ private:
     QList<qint64> m_entryIds;     // the engine's playlist entry of each part
     int m_index = 0;           // the source being played
     double m_timeSeconds = 0;  // inside it
+    double m_soughtSeconds = -1;  // the place last asked for inside the source, until playback passes it
     qint64 m_pendingOffsetMs = -1;
     bool m_paused = true;
     bool m_loading = false;

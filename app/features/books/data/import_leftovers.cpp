@@ -22,6 +22,16 @@ bool isImportedBookDirName(const QString &name)
     return pattern.match(name).hasMatch();
 }
 
+// ".local-<hex>" or ".local-<hex>-stream": the key it stages for, or none.
+std::optional<QString> stagingKey(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\.(local-[0-9a-f]{32})(-stream)?$"));
+    const QRegularExpressionMatch match = pattern.match(name);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
+}
+
 } // namespace
 
 QDateTime importLeftoversCutoff() { return g_processStart; }
@@ -58,6 +68,10 @@ QCoro::Task<ImportLeftovers> sweepImportLeftovers(AppDatabase &db, QString books
                     const QString path = entry.filePath();
                     if (LocalBookImporter::unlessImporting(name, [&path] { AppPaths::removeTree(path); }))
                         ++removed.directories;
+                } else if (const std::optional<QString> key = stagingKey(name); key && entry.isDir() && !entry.isSymLink()) {
+                    const QString path = entry.filePath();
+                    if (LocalBookImporter::unlessImporting(*key, [&path] { AppPaths::removeTree(path); }))
+                        ++removed.stagingDirs;
                 }
             } catch (const std::exception &e) {
                 logLine(QStringLiteral("LocalBookImporter"),
@@ -67,11 +81,12 @@ QCoro::Task<ImportLeftovers> sweepImportLeftovers(AppDatabase &db, QString books
         return removed;
     });
     const ImportLeftovers removed = co_await sweeping;
-    if (removed.tempFiles > 0 || removed.directories > 0)
+    if (removed.tempFiles > 0 || removed.directories > 0 || removed.stagingDirs > 0)
         logLine(QStringLiteral("LocalBookImporter"),
-                QStringLiteral("import leftovers removed: %1 temporary files, %2 book directories")
+                QStringLiteral("import leftovers removed: %1 temporary files, %2 book directories, %3 staging folders")
                     .arg(removed.tempFiles)
-                    .arg(removed.directories));
+                    .arg(removed.directories)
+                    .arg(removed.stagingDirs));
     co_return removed;
 }
 

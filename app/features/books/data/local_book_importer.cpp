@@ -1547,6 +1547,11 @@ QCoro::Task<> LocalBookImporter::correctPartLength(QString key, int index, qint6
     co_await writing;
 }
 
+QString LocalBookImporter::streamStagingDirFor(const QString &bookKey)
+{
+    return BookStorage::stagingDirFor(bookKey) + QStringLiteral("-stream");
+}
+
 QCoro::Task<> LocalBookImporter::fetchAudioPart(QString bookKey, int index, CancelToken *token,
                                                 std::function<void(qint64, qint64)> onBytes)
 {
@@ -1564,7 +1569,8 @@ QCoro::Task<> LocalBookImporter::fetchAudioPart(QString bookKey, int index, Canc
         co_return;
     if (QFileInfo::exists(BookStorage::audioFilePath(bookKey, file.toString())))
         co_return;
-    const QString staging = BookStorage::stagingDirFor(bookKey);
+    // Not the full download's staging folder: that one goes when a download of the same book ends.
+    const QString staging = streamStagingDirFor(bookKey);
     const QString staged = staging + QStringLiteral("/stream_") + QString::number(index) + QStringLiteral(".part");
     const QString label = QStringLiteral("part ") + QString::number(index + 1);
     std::exception_ptr failure;

@@ -243,6 +243,8 @@ public:
     // deleted meanwhile. Fails with the download's error or AudiobookUnreadableError; no staging file survives.
     virtual QCoro::Task<> fetchAudioPart(QString bookKey, int index, CancelToken *token,
                                          std::function<void(qint64, qint64)> onBytes);
+    // Where a fetched part is staged: a folder of its own beside the book's staging folder.
+    static QString streamStagingDirFor(const QString &bookKey);
     // True when audio.json has parts and every part's file is present in the book's directory.
     static QCoro::Task<bool> audioComplete(QString bookKey);
 

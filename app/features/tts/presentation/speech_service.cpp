@@ -169,7 +169,7 @@ SpeechService::~SpeechService()
     if (m_wired) {
         TtsProgressOwner::clearCallback();
         if (auto *window = AppScope::instance().find<DesktopWindow>())
-            window->setReleasePlayers({});
+            window->setReleasePlayers(QStringLiteral("speech"), {});
         if (auto *speech = AppScope::instance().find<ReaderSpeech>()) {
             speech->startHandler = {};
             speech->stopHandler = {};
@@ -299,7 +299,7 @@ void SpeechService::wire()
     m_controls = std::make_unique<Controls>(notifier);
     NowPlayingHub::instance().setSpeechControls(m_controls.get());
     // Closing the window keeps the listening place (a pause writes it), then ends speech.
-    DesktopWindow::instance().setReleasePlayers([&notifier]() -> QCoro::Task<> {
+    DesktopWindow::instance().setReleasePlayers(QStringLiteral("speech"), [&notifier]() -> QCoro::Task<> {
         auto pausing = notifier.pause();
         co_await pausing;
         auto stopping = notifier.stop();

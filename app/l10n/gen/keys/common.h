@@ -10,21 +10,23 @@ namespace L10n {
 
 inline constexpr L10nKey<> commonAdd{994};
 inline constexpr L10nKey<> commonCancel{995};
-inline constexpr L10nKey<> commonCopied{996};
-inline constexpr L10nKey<> commonCopiedTitle{997};
-inline constexpr L10nKey<> commonDelete{998};
-inline constexpr L10nKey<> commonDismiss{999};
-inline constexpr L10nKey<> commonDone{1000};
-inline constexpr L10nKey<> commonEdit{1001};
-inline constexpr L10nKey<> commonError{1002};
-inline constexpr L10nKey<const QString &> commonErrorWithDetail{1003}; // (detail)
-inline constexpr L10nKey<> commonOk{1004};
-inline constexpr L10nKey<> commonRefresh{1005};
-inline constexpr L10nKey<> commonRemove{1006};
-inline constexpr L10nKey<> commonRetry{1007};
-inline constexpr L10nKey<> commonSave{1008};
-inline constexpr L10nKey<> commonSelect{1009};
-inline constexpr L10nKey<> commonView{1010};
-inline constexpr L10nKey<> commonZoom{1011};
+inline constexpr L10nKey<> commonClose{996};
+inline constexpr L10nKey<> commonCopied{997};
+inline constexpr L10nKey<> commonCopiedTitle{998};
+inline constexpr L10nKey<> commonDelete{999};
+inline constexpr L10nKey<> commonDismiss{1000};
+inline constexpr L10nKey<> commonDone{1001};
+inline constexpr L10nKey<> commonEdit{1002};
+inline constexpr L10nKey<> commonError{1003};
+inline constexpr L10nKey<const QString &> commonErrorWithDetail{1004}; // (detail)
+inline constexpr L10nKey<> commonOff{1005};
+inline constexpr L10nKey<> commonOk{1006};
+inline constexpr L10nKey<> commonRefresh{1007};
+inline constexpr L10nKey<> commonRemove{1008};
+inline constexpr L10nKey<> commonRetry{1009};
+inline constexpr L10nKey<> commonSave{1010};
+inline constexpr L10nKey<> commonSelect{1011};
+inline constexpr L10nKey<> commonView{1012};
+inline constexpr L10nKey<> commonZoom{1013};
 
 } // namespace L10n

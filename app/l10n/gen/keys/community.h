@@ -10,77 +10,77 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> communityAddCommentTitle{1012};
-inline constexpr L10nKey<> communityBeFirstToComment{1013};
-inline constexpr L10nKey<const QString &> communityBlockAction{1014}; // (name)
-inline constexpr L10nKey<> communityBlockBody{1015};
-inline constexpr L10nKey<const QString &> communityBlockTitle{1016}; // (name)
-inline constexpr L10nKey<qint64> communityBlockedReadersCount{1017}; // (count)
-inline constexpr L10nKey<> communityBlockedReadersEmpty{1018};
-inline constexpr L10nKey<> communityBlockedReadersTitle{1019};
-inline constexpr L10nKey<const QString &> communityBlockedToast{1020}; // (name)
-inline constexpr L10nKey<qint64> communityChapterHeader{1021}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterLabelUppercase{1022}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterNumber{1023}; // (chapter)
-inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{1024}; // (chapter, total)
-inline constexpr L10nKey<qint64> communityChapterShort{1025}; // (chapter)
-inline constexpr L10nKey<> communityCommentAction{1026};
-inline constexpr L10nKey<qint64> communityCommentsCountLabel{1027}; // (count)
-inline constexpr L10nKey<> communityDeleteCommentBodyMine{1028};
-inline constexpr L10nKey<> communityDeleteCommentBodyOther{1029};
-inline constexpr L10nKey<> communityDeleteCommentTitleMine{1030};
-inline constexpr L10nKey<> communityDeleteCommentTitleOther{1031};
-inline constexpr L10nKey<> communityDiscussionsTitle{1032};
-inline constexpr L10nKey<> communityEmptyStateBody{1033};
-inline constexpr L10nKey<> communityEmptyStateTitle{1034};
-inline constexpr L10nKey<> communityEndOfDispatches{1035};
-inline constexpr L10nKey<qint64> communityEntriesCount{1036}; // (count)
-inline constexpr L10nKey<> communityErrorCommentGone{1037};
-inline constexpr L10nKey<> communityErrorCommentTooLong{1038};
-inline constexpr L10nKey<> communityErrorDeleteComment{1039};
-inline constexpr L10nKey<> communityErrorGeneric{1040};
-inline constexpr L10nKey<> communityErrorLoadAvatars{1041};
-inline constexpr L10nKey<> communityErrorLoadComments{1042};
-inline constexpr L10nKey<> communityErrorNotAllowed{1043};
-inline constexpr L10nKey<> communityErrorReplyTooLong{1044};
-inline constexpr L10nKey<> communityErrorStateTitle{1045};
-inline constexpr L10nKey<> communityErrorTooManyComments{1046};
-inline constexpr L10nKey<> communityFeedTitle{1047};
-inline constexpr L10nKey<> communityHideReplies{1048};
-inline constexpr L10nKey<> communityHintShareThought{1049};
-inline constexpr L10nKey<> communityInLibraryTooltip{1050};
-inline constexpr L10nKey<> communityLatestEntriesLabel{1051};
-inline constexpr L10nKey<> communityLoadingLabel{1052};
-inline constexpr L10nKey<> communityMoreReplies{1053};
-inline constexpr L10nKey<> communityNoChaptersAvailable{1054};
-inline constexpr L10nKey<> communityNoCommentsYet{1055};
-inline constexpr L10nKey<> communityNoTextPlaceholder{1056};
-inline constexpr L10nKey<> communityOpenAction{1057};
-inline constexpr L10nKey<> communityPickAvatarTitle{1058};
-inline constexpr L10nKey<> communityPickChapterTitle{1059};
-inline constexpr L10nKey<> communityPostAction{1060};
-inline constexpr L10nKey<> communityPullToCheckAgain{1061};
-inline constexpr L10nKey<> communityPullToRefreshHint{1062};
-inline constexpr L10nKey<qint64> communityReplyCount{1063}; // (count)
-inline constexpr L10nKey<> communityReplyHint{1064};
-inline constexpr L10nKey<const QString &> communityReplyToSemantics{1065}; // (name)
-inline constexpr L10nKey<const QVariant &> communityReplyingTo{1066}; // (name)
-inline constexpr L10nKey<> communityReportAction{1067};
-inline constexpr L10nKey<> communityReportFailed{1068};
-inline constexpr L10nKey<> communityReportNoteHint{1069};
-inline constexpr L10nKey<> communityReportReasonChild{1070};
-inline constexpr L10nKey<> communityReportReasonHarassment{1071};
-inline constexpr L10nKey<> communityReportReasonOther{1072};
-inline constexpr L10nKey<> communityReportReasonSexual{1073};
-inline constexpr L10nKey<> communityReportReasonSpam{1074};
-inline constexpr L10nKey<> communityReportReasonSpoiler{1075};
-inline constexpr L10nKey<> communityReportSend{1076};
-inline constexpr L10nKey<> communityReportSent{1077};
-inline constexpr L10nKey<> communityReportTitle{1078};
-inline constexpr L10nKey<> communityRetryAction{1079};
-inline constexpr L10nKey<> communitySaveToLibraryTooltip{1080};
-inline constexpr L10nKey<qint64> communityStarRatingTooltip{1081}; // (count)
-inline constexpr L10nKey<> communityUnblockAction{1082};
-inline constexpr L10nKey<> communityViewAllAction{1083};
+inline constexpr L10nKey<> communityAddCommentTitle{1014};
+inline constexpr L10nKey<> communityBeFirstToComment{1015};
+inline constexpr L10nKey<const QString &> communityBlockAction{1016}; // (name)
+inline constexpr L10nKey<> communityBlockBody{1017};
+inline constexpr L10nKey<const QString &> communityBlockTitle{1018}; // (name)
+inline constexpr L10nKey<qint64> communityBlockedReadersCount{1019}; // (count)
+inline constexpr L10nKey<> communityBlockedReadersEmpty{1020};
+inline constexpr L10nKey<> communityBlockedReadersTitle{1021};
+inline constexpr L10nKey<const QString &> communityBlockedToast{1022}; // (name)
+inline constexpr L10nKey<qint64> communityChapterHeader{1023}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterLabelUppercase{1024}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterNumber{1025}; // (chapter)
+inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{1026}; // (chapter, total)
+inline constexpr L10nKey<qint64> communityChapterShort{1027}; // (chapter)
+inline constexpr L10nKey<> communityCommentAction{1028};
+inline constexpr L10nKey<qint64> communityCommentsCountLabel{1029}; // (count)
+inline constexpr L10nKey<> communityDeleteCommentBodyMine{1030};
+inline constexpr L10nKey<> communityDeleteCommentBodyOther{1031};
+inline constexpr L10nKey<> communityDeleteCommentTitleMine{1032};
+inline constexpr L10nKey<> communityDeleteCommentTitleOther{1033};
+inline constexpr L10nKey<> communityDiscussionsTitle{1034};
+inline constexpr L10nKey<> communityEmptyStateBody{1035};
+inline constexpr L10nKey<> communityEmptyStateTitle{1036};
+inline constexpr L10nKey<> communityEndOfDispatches{1037};
+inline constexpr L10nKey<qint64> communityEntriesCount{1038}; // (count)
+inline constexpr L10nKey<> communityErrorCommentGone{1039};
+inline constexpr L10nKey<> communityErrorCommentTooLong{1040};
+inline constexpr L10nKey<> communityErrorDeleteComment{1041};
+inline constexpr L10nKey<> communityErrorGeneric{1042};
+inline constexpr L10nKey<> communityErrorLoadAvatars{1043};
+inline constexpr L10nKey<> communityErrorLoadComments{1044};
+inline constexpr L10nKey<> communityErrorNotAllowed{1045};
+inline constexpr L10nKey<> communityErrorReplyTooLong{1046};
+inline constexpr L10nKey<> communityErrorStateTitle{1047};
+inline constexpr L10nKey<> communityErrorTooManyComments{1048};
+inline constexpr L10nKey<> communityFeedTitle{1049};
+inline constexpr L10nKey<> communityHideReplies{1050};
+inline constexpr L10nKey<> communityHintShareThought{1051};
+inline constexpr L10nKey<> communityInLibraryTooltip{1052};
+inline constexpr L10nKey<> communityLatestEntriesLabel{1053};
+inline constexpr L10nKey<> communityLoadingLabel{1054};
+inline constexpr L10nKey<> communityMoreReplies{1055};
+inline constexpr L10nKey<> communityNoChaptersAvailable{1056};
+inline constexpr L10nKey<> communityNoCommentsYet{1057};
+inline constexpr L10nKey<> communityNoTextPlaceholder{1058};
+inline constexpr L10nKey<> communityOpenAction{1059};
+inline constexpr L10nKey<> communityPickAvatarTitle{1060};
+inline constexpr L10nKey<> communityPickChapterTitle{1061};
+inline constexpr L10nKey<> communityPostAction{1062};
+inline constexpr L10nKey<> communityPullToCheckAgain{1063};
+inline constexpr L10nKey<> communityPullToRefreshHint{1064};
+inline constexpr L10nKey<qint64> communityReplyCount{1065}; // (count)
+inline constexpr L10nKey<> communityReplyHint{1066};
+inline constexpr L10nKey<const QString &> communityReplyToSemantics{1067}; // (name)
+inline constexpr L10nKey<const QVariant &> communityReplyingTo{1068}; // (name)
+inline constexpr L10nKey<> communityReportAction{1069};
+inline constexpr L10nKey<> communityReportFailed{1070};
+inline constexpr L10nKey<> communityReportNoteHint{1071};
+inline constexpr L10nKey<> communityReportReasonChild{1072};
+inline constexpr L10nKey<> communityReportReasonHarassment{1073};
+inline constexpr L10nKey<> communityReportReasonOther{1074};
+inline constexpr L10nKey<> communityReportReasonSexual{1075};
+inline constexpr L10nKey<> communityReportReasonSpam{1076};
+inline constexpr L10nKey<> communityReportReasonSpoiler{1077};
+inline constexpr L10nKey<> communityReportSend{1078};
+inline constexpr L10nKey<> communityReportSent{1079};
+inline constexpr L10nKey<> communityReportTitle{1080};
+inline constexpr L10nKey<> communityRetryAction{1081};
+inline constexpr L10nKey<> communitySaveToLibraryTooltip{1082};
+inline constexpr L10nKey<qint64> communityStarRatingTooltip{1083}; // (count)
+inline constexpr L10nKey<> communityUnblockAction{1084};
+inline constexpr L10nKey<> communityViewAllAction{1085};
 
 } // namespace L10n

@@ -10,94 +10,94 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> discoverAddAllSources{1204};
-inline constexpr L10nKey<> discoverAddAndFavorite{1205};
-inline constexpr L10nKey<> discoverAddAnyway{1206};
-inline constexpr L10nKey<> discoverAddCustomSource{1207};
-inline constexpr L10nKey<> discoverAddCustomSourceSheetSubtitle{1208};
-inline constexpr L10nKey<> discoverAddCustomSourceSubtitle{1209};
-inline constexpr L10nKey<> discoverAddCustomSourceTitle{1210};
-inline constexpr L10nKey<> discoverAddFavoriteSource{1211};
-inline constexpr L10nKey<> discoverAddFavoriteSourceSubtitle{1212};
-inline constexpr L10nKey<> discoverAddFavoriteSourcesTitle{1213};
-inline constexpr L10nKey<> discoverAddSource{1214};
-inline constexpr L10nKey<> discoverAddSourceButton{1215};
-inline constexpr L10nKey<> discoverAddSourceToWiden{1216};
-inline constexpr L10nKey<> discoverAddToLibrary{1217};
-inline constexpr L10nKey<> discoverAddingSources{1218};
-inline constexpr L10nKey<> discoverAllSourcesAdded{1219};
-inline constexpr L10nKey<> discoverBadgeCustom{1220};
-inline constexpr L10nKey<> discoverBadgeNoSearch{1221};
-inline constexpr L10nKey<> discoverBadgeTop{1222};
-inline constexpr L10nKey<> discoverBrowserAddFabHint{1223};
-inline constexpr L10nKey<> discoverBrowserPickNovelHint{1224};
-inline constexpr L10nKey<> discoverChapterPageDialogBody{1225};
-inline constexpr L10nKey<> discoverChapterPageDialogTitle{1226};
-inline constexpr L10nKey<> discoverChapterPageHint{1227};
-inline constexpr L10nKey<> discoverCouldNotLoadSources{1228};
-inline constexpr L10nKey<> discoverDisplayNameHint{1229};
-inline constexpr L10nKey<> discoverDisplayNameLabel{1230};
-inline constexpr L10nKey<> discoverDownloadImportEpub{1231};
-inline constexpr L10nKey<qint64> discoverDownloadImportEpubCount{1232}; // (count)
-inline constexpr L10nKey<> discoverEnterUrlHint{1233};
-inline constexpr L10nKey<> discoverEpubDuplicate{1234};
-inline constexpr L10nKey<> discoverEpubImportFailed{1235};
-inline constexpr L10nKey<const QString &> discoverEpubQueued{1236}; // (title)
-inline constexpr L10nKey<qint64> discoverEpubsQueued{1237}; // (count)
-inline constexpr L10nKey<> discoverGoBack{1238};
-inline constexpr L10nKey<> discoverHeaderTitle{1239};
-inline constexpr L10nKey<> discoverHideAction{1240};
-inline constexpr L10nKey<> discoverHideSource{1241};
-inline constexpr L10nKey<> discoverHideSourceSubtitle{1242};
-inline constexpr L10nKey<qint64> discoverImportCount{1243}; // (count)
-inline constexpr L10nKey<const QString &> discoverImportEpubBody{1244}; // (title)
-inline constexpr L10nKey<> discoverImportEpubTitle{1245};
-inline constexpr L10nKey<> discoverImportEpubsBody{1246};
-inline constexpr L10nKey<qint64> discoverImportEpubsTitle{1247}; // (count)
-inline constexpr L10nKey<> discoverImportInBackground{1248};
-inline constexpr L10nKey<> discoverImportingEpubTitle{1249};
-inline constexpr L10nKey<> discoverKeepTyping{1250};
-inline constexpr L10nKey<> discoverNoResults{1251};
-inline constexpr L10nKey<const QString &> discoverNoResultsFor{1252}; // (query)
-inline constexpr L10nKey<const QString &> discoverNoSourcesMatch{1253}; // (query)
-inline constexpr L10nKey<> discoverOpenBrowserSubtitle{1254};
-inline constexpr L10nKey<> discoverOpenBrowserTitle{1255};
-inline constexpr L10nKey<> discoverOpenInBrowserTooltip{1256};
-inline constexpr L10nKey<> discoverPaste{1257};
-inline constexpr L10nKey<const QString &> discoverRemoveSourceBody{1258}; // (name)
-inline constexpr L10nKey<> discoverRemoveSourceTitle{1259};
-inline constexpr L10nKey<> discoverRequestSourceContextSummary{1260};
-inline constexpr L10nKey<> discoverRequestSourcePrefill{1261};
-inline constexpr L10nKey<> discoverRequestSourceSubtitle{1262};
-inline constexpr L10nKey<> discoverRequestSourceTitle{1263};
-inline constexpr L10nKey<> discoverSearchNovels{1264};
-inline constexpr L10nKey<> discoverSearchNovelsHint{1265};
-inline constexpr L10nKey<const QVariant &> discoverSearchSourceHint{1266}; // (source)
-inline constexpr L10nKey<> discoverSearchSourcesHint{1267};
-inline constexpr L10nKey<qint64> discoverSearchedSources{1268}; // (count)
-inline constexpr L10nKey<> discoverSearchingAcross{1269};
-inline constexpr L10nKey<qint64, qint64> discoverSearchingProgress{1270}; // (done, total)
-inline constexpr L10nKey<> discoverSectionCustom{1271};
-inline constexpr L10nKey<> discoverSectionFavorites{1272};
-inline constexpr L10nKey<> discoverSectionHidden{1273};
-inline constexpr L10nKey<> discoverSectionTopPicks{1274};
-inline constexpr L10nKey<> discoverSelectEpubsTitle{1275};
-inline constexpr L10nKey<> discoverSelectSources{1276};
-inline constexpr L10nKey<> discoverSelectSourcesSubtitle{1277};
-inline constexpr L10nKey<qint64> discoverSelectedCount{1278}; // (count)
-inline constexpr L10nKey<> discoverSourceBrowserTooltip{1279};
-inline constexpr L10nKey<qint64> discoverSourceCount{1280}; // (count)
-inline constexpr L10nKey<> discoverSourceSaveFailed{1281};
-inline constexpr L10nKey<> discoverSourceUrlHint{1282};
-inline constexpr L10nKey<> discoverSourceUrlLabel{1283};
-inline constexpr L10nKey<qint64> discoverSourcesAdded{1284}; // (count)
-inline constexpr L10nKey<> discoverSourcesLoadFailed{1285};
-inline constexpr L10nKey<> discoverSourcesToSearchSubtitle{1286};
-inline constexpr L10nKey<> discoverSourcesToSearchTitle{1287};
-inline constexpr L10nKey<qint64> discoverSourcesUnavailable{1288}; // (count)
-inline constexpr L10nKey<> discoverUnhideSource{1289};
-inline constexpr L10nKey<> discoverUrlInvalid{1290};
-inline constexpr L10nKey<> discoverUrlRequired{1291};
-inline constexpr L10nKey<qint64> discoverWillSearchSources{1292}; // (count)
+inline constexpr L10nKey<> discoverAddAllSources{1206};
+inline constexpr L10nKey<> discoverAddAndFavorite{1207};
+inline constexpr L10nKey<> discoverAddAnyway{1208};
+inline constexpr L10nKey<> discoverAddCustomSource{1209};
+inline constexpr L10nKey<> discoverAddCustomSourceSheetSubtitle{1210};
+inline constexpr L10nKey<> discoverAddCustomSourceSubtitle{1211};
+inline constexpr L10nKey<> discoverAddCustomSourceTitle{1212};
+inline constexpr L10nKey<> discoverAddFavoriteSource{1213};
+inline constexpr L10nKey<> discoverAddFavoriteSourceSubtitle{1214};
+inline constexpr L10nKey<> discoverAddFavoriteSourcesTitle{1215};
+inline constexpr L10nKey<> discoverAddSource{1216};
+inline constexpr L10nKey<> discoverAddSourceButton{1217};
+inline constexpr L10nKey<> discoverAddSourceToWiden{1218};
+inline constexpr L10nKey<> discoverAddToLibrary{1219};
+inline constexpr L10nKey<> discoverAddingSources{1220};
+inline constexpr L10nKey<> discoverAllSourcesAdded{1221};
+inline constexpr L10nKey<> discoverBadgeCustom{1222};
+inline constexpr L10nKey<> discoverBadgeNoSearch{1223};
+inline constexpr L10nKey<> discoverBadgeTop{1224};
+inline constexpr L10nKey<> discoverBrowserAddFabHint{1225};
+inline constexpr L10nKey<> discoverBrowserPickNovelHint{1226};
+inline constexpr L10nKey<> discoverChapterPageDialogBody{1227};
+inline constexpr L10nKey<> discoverChapterPageDialogTitle{1228};
+inline constexpr L10nKey<> discoverChapterPageHint{1229};
+inline constexpr L10nKey<> discoverCouldNotLoadSources{1230};
+inline constexpr L10nKey<> discoverDisplayNameHint{1231};
+inline constexpr L10nKey<> discoverDisplayNameLabel{1232};
+inline constexpr L10nKey<> discoverDownloadImportEpub{1233};
+inline constexpr L10nKey<qint64> discoverDownloadImportEpubCount{1234}; // (count)
+inline constexpr L10nKey<> discoverEnterUrlHint{1235};
+inline constexpr L10nKey<> discoverEpubDuplicate{1236};
+inline constexpr L10nKey<> discoverEpubImportFailed{1237};
+inline constexpr L10nKey<const QString &> discoverEpubQueued{1238}; // (title)
+inline constexpr L10nKey<qint64> discoverEpubsQueued{1239}; // (count)
+inline constexpr L10nKey<> discoverGoBack{1240};
+inline constexpr L10nKey<> discoverHeaderTitle{1241};
+inline constexpr L10nKey<> discoverHideAction{1242};
+inline constexpr L10nKey<> discoverHideSource{1243};
+inline constexpr L10nKey<> discoverHideSourceSubtitle{1244};
+inline constexpr L10nKey<qint64> discoverImportCount{1245}; // (count)
+inline constexpr L10nKey<const QString &> discoverImportEpubBody{1246}; // (title)
+inline constexpr L10nKey<> discoverImportEpubTitle{1247};
+inline constexpr L10nKey<> discoverImportEpubsBody{1248};
+inline constexpr L10nKey<qint64> discoverImportEpubsTitle{1249}; // (count)
+inline constexpr L10nKey<> discoverImportInBackground{1250};
+inline constexpr L10nKey<> discoverImportingEpubTitle{1251};
+inline constexpr L10nKey<> discoverKeepTyping{1252};
+inline constexpr L10nKey<> discoverNoResults{1253};
+inline constexpr L10nKey<const QString &> discoverNoResultsFor{1254}; // (query)
+inline constexpr L10nKey<const QString &> discoverNoSourcesMatch{1255}; // (query)
+inline constexpr L10nKey<> discoverOpenBrowserSubtitle{1256};
+inline constexpr L10nKey<> discoverOpenBrowserTitle{1257};
+inline constexpr L10nKey<> discoverOpenInBrowserTooltip{1258};
+inline constexpr L10nKey<> discoverPaste{1259};
+inline constexpr L10nKey<const QString &> discoverRemoveSourceBody{1260}; // (name)
+inline constexpr L10nKey<> discoverRemoveSourceTitle{1261};
+inline constexpr L10nKey<> discoverRequestSourceContextSummary{1262};
+inline constexpr L10nKey<> discoverRequestSourcePrefill{1263};
+inline constexpr L10nKey<> discoverRequestSourceSubtitle{1264};
+inline constexpr L10nKey<> discoverRequestSourceTitle{1265};
+inline constexpr L10nKey<> discoverSearchNovels{1266};
+inline constexpr L10nKey<> discoverSearchNovelsHint{1267};
+inline constexpr L10nKey<const QVariant &> discoverSearchSourceHint{1268}; // (source)
+inline constexpr L10nKey<> discoverSearchSourcesHint{1269};
+inline constexpr L10nKey<qint64> discoverSearchedSources{1270}; // (count)
+inline constexpr L10nKey<> discoverSearchingAcross{1271};
+inline constexpr L10nKey<qint64, qint64> discoverSearchingProgress{1272}; // (done, total)
+inline constexpr L10nKey<> discoverSectionCustom{1273};
+inline constexpr L10nKey<> discoverSectionFavorites{1274};
+inline constexpr L10nKey<> discoverSectionHidden{1275};
+inline constexpr L10nKey<> discoverSectionTopPicks{1276};
+inline constexpr L10nKey<> discoverSelectEpubsTitle{1277};
+inline constexpr L10nKey<> discoverSelectSources{1278};
+inline constexpr L10nKey<> discoverSelectSourcesSubtitle{1279};
+inline constexpr L10nKey<qint64> discoverSelectedCount{1280}; // (count)
+inline constexpr L10nKey<> discoverSourceBrowserTooltip{1281};
+inline constexpr L10nKey<qint64> discoverSourceCount{1282}; // (count)
+inline constexpr L10nKey<> discoverSourceSaveFailed{1283};
+inline constexpr L10nKey<> discoverSourceUrlHint{1284};
+inline constexpr L10nKey<> discoverSourceUrlLabel{1285};
+inline constexpr L10nKey<qint64> discoverSourcesAdded{1286}; // (count)
+inline constexpr L10nKey<> discoverSourcesLoadFailed{1287};
+inline constexpr L10nKey<> discoverSourcesToSearchSubtitle{1288};
+inline constexpr L10nKey<> discoverSourcesToSearchTitle{1289};
+inline constexpr L10nKey<qint64> discoverSourcesUnavailable{1290}; // (count)
+inline constexpr L10nKey<> discoverUnhideSource{1291};
+inline constexpr L10nKey<> discoverUrlInvalid{1292};
+inline constexpr L10nKey<> discoverUrlRequired{1293};
+inline constexpr L10nKey<qint64> discoverWillSearchSources{1294}; // (count)
 
 } // namespace L10n

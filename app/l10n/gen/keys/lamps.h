@@ -10,66 +10,66 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> lampsAddBook{1509};
-inline constexpr L10nKey<> lampsAskBody{1510};
-inline constexpr L10nKey<> lampsAskChange{1511};
-inline constexpr L10nKey<> lampsBookNone{1512};
-inline constexpr L10nKey<> lampsBookPickerTitle{1513};
-inline constexpr L10nKey<> lampsBrightest{1514};
-inline constexpr L10nKey<> lampsCardReady{1515};
-inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1516}; // (count, countText)
-inline constexpr L10nKey<qint64, const QString &> lampsCount{1517}; // (count, countText)
-inline constexpr L10nKey<> lampsCountryAutoSub{1518};
-inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1519}; // (country)
-inline constexpr L10nKey<> lampsCountrySearch{1520};
-inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1521}; // (countText, rank)
-inline constexpr L10nKey<> lampsErrorLight{1522};
-inline constexpr L10nKey<> lampsErrorLimit{1523};
-inline constexpr L10nKey<> lampsErrorLoad{1524};
-inline constexpr L10nKey<> lampsEyebrow{1525};
-inline constexpr L10nKey<> lampsFoldNote{1526};
-inline constexpr L10nKey<> lampsGlobeHintDesktop{1527};
-inline constexpr L10nKey<qint64> lampsGlowsFor{1528}; // (hours)
-inline constexpr L10nKey<> lampsHoldToLight{1529};
-inline constexpr L10nKey<> lampsKeepHolding{1530};
-inline constexpr L10nKey<> lampsLeaveDone{1531};
-inline constexpr L10nKey<> lampsLeaveSub{1532};
-inline constexpr L10nKey<> lampsLeaveTitle{1533};
-inline constexpr L10nKey<const QString &> lampsLitAt{1534}; // (time)
-inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1535}; // (count, countText, country)
-inline constexpr L10nKey<> lampsLitTitle{1536};
-inline constexpr L10nKey<const QString &> lampsMapSemantics{1537}; // (countText)
-inline constexpr L10nKey<qint64> lampsNightstandReaders{1538}; // (count)
-inline constexpr L10nKey<> lampsNightstandTitle{1539};
-inline constexpr L10nKey<qint64> lampsNotYet{1540}; // (minutes)
-inline constexpr L10nKey<> lampsPrivacy{1541};
-inline constexpr L10nKey<qint64> lampsReadToday{1542}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1543}; // (count, countText)
-inline constexpr L10nKey<const QString &> lampsReadersSemantics{1544}; // (countText)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1545}; // (count, countText)
-inline constexpr L10nKey<> lampsReadersTail{1546};
-inline constexpr L10nKey<> lampsRegionList{1547};
-inline constexpr L10nKey<> lampsRegionNone{1548};
-inline constexpr L10nKey<> lampsRegionNoneSub{1549};
-inline constexpr L10nKey<> lampsRegionPrivacy{1550};
-inline constexpr L10nKey<> lampsRegionSearch{1551};
-inline constexpr L10nKey<> lampsRegionSuggested{1552};
-inline constexpr L10nKey<> lampsRowCta{1553};
-inline constexpr L10nKey<> lampsRowLight{1554};
-inline constexpr L10nKey<qint64> lampsRowRead{1555}; // (minutes)
-inline constexpr L10nKey<> lampsSaveError{1556};
-inline constexpr L10nKey<> lampsSeeProvinces{1557};
-inline constexpr L10nKey<> lampsSemanticsLight{1558};
-inline constexpr L10nKey<> lampsSettingsBook{1559};
-inline constexpr L10nKey<> lampsSettingsCountry{1560};
-inline constexpr L10nKey<> lampsSettingsRegion{1561};
-inline constexpr L10nKey<> lampsSettingsTitle{1562};
-inline constexpr L10nKey<> lampsSettingsTooltip{1563};
-inline constexpr L10nKey<> lampsShareBookSwitch{1564};
-inline constexpr L10nKey<> lampsShareFooter{1565};
-inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1566}; // (count, countText)
-inline constexpr L10nKey<> lampsShareText{1567};
-inline constexpr L10nKey<> lampsTitle{1568};
-inline constexpr L10nKey<qint64> lampsUnplaced{1569}; // (count)
+inline constexpr L10nKey<> lampsAddBook{1511};
+inline constexpr L10nKey<> lampsAskBody{1512};
+inline constexpr L10nKey<> lampsAskChange{1513};
+inline constexpr L10nKey<> lampsBookNone{1514};
+inline constexpr L10nKey<> lampsBookPickerTitle{1515};
+inline constexpr L10nKey<> lampsBrightest{1516};
+inline constexpr L10nKey<> lampsCardReady{1517};
+inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1518}; // (count, countText)
+inline constexpr L10nKey<qint64, const QString &> lampsCount{1519}; // (count, countText)
+inline constexpr L10nKey<> lampsCountryAutoSub{1520};
+inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1521}; // (country)
+inline constexpr L10nKey<> lampsCountrySearch{1522};
+inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1523}; // (countText, rank)
+inline constexpr L10nKey<> lampsErrorLight{1524};
+inline constexpr L10nKey<> lampsErrorLimit{1525};
+inline constexpr L10nKey<> lampsErrorLoad{1526};
+inline constexpr L10nKey<> lampsEyebrow{1527};
+inline constexpr L10nKey<> lampsFoldNote{1528};
+inline constexpr L10nKey<> lampsGlobeHintDesktop{1529};
+inline constexpr L10nKey<qint64> lampsGlowsFor{1530}; // (hours)
+inline constexpr L10nKey<> lampsHoldToLight{1531};
+inline constexpr L10nKey<> lampsKeepHolding{1532};
+inline constexpr L10nKey<> lampsLeaveDone{1533};
+inline constexpr L10nKey<> lampsLeaveSub{1534};
+inline constexpr L10nKey<> lampsLeaveTitle{1535};
+inline constexpr L10nKey<const QString &> lampsLitAt{1536}; // (time)
+inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1537}; // (count, countText, country)
+inline constexpr L10nKey<> lampsLitTitle{1538};
+inline constexpr L10nKey<const QString &> lampsMapSemantics{1539}; // (countText)
+inline constexpr L10nKey<qint64> lampsNightstandReaders{1540}; // (count)
+inline constexpr L10nKey<> lampsNightstandTitle{1541};
+inline constexpr L10nKey<qint64> lampsNotYet{1542}; // (minutes)
+inline constexpr L10nKey<> lampsPrivacy{1543};
+inline constexpr L10nKey<qint64> lampsReadToday{1544}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1545}; // (count, countText)
+inline constexpr L10nKey<const QString &> lampsReadersSemantics{1546}; // (countText)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1547}; // (count, countText)
+inline constexpr L10nKey<> lampsReadersTail{1548};
+inline constexpr L10nKey<> lampsRegionList{1549};
+inline constexpr L10nKey<> lampsRegionNone{1550};
+inline constexpr L10nKey<> lampsRegionNoneSub{1551};
+inline constexpr L10nKey<> lampsRegionPrivacy{1552};
+inline constexpr L10nKey<> lampsRegionSearch{1553};
+inline constexpr L10nKey<> lampsRegionSuggested{1554};
+inline constexpr L10nKey<> lampsRowCta{1555};
+inline constexpr L10nKey<> lampsRowLight{1556};
+inline constexpr L10nKey<qint64> lampsRowRead{1557}; // (minutes)
+inline constexpr L10nKey<> lampsSaveError{1558};
+inline constexpr L10nKey<> lampsSeeProvinces{1559};
+inline constexpr L10nKey<> lampsSemanticsLight{1560};
+inline constexpr L10nKey<> lampsSettingsBook{1561};
+inline constexpr L10nKey<> lampsSettingsCountry{1562};
+inline constexpr L10nKey<> lampsSettingsRegion{1563};
+inline constexpr L10nKey<> lampsSettingsTitle{1564};
+inline constexpr L10nKey<> lampsSettingsTooltip{1565};
+inline constexpr L10nKey<> lampsShareBookSwitch{1566};
+inline constexpr L10nKey<> lampsShareFooter{1567};
+inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1568}; // (count, countText)
+inline constexpr L10nKey<> lampsShareText{1569};
+inline constexpr L10nKey<> lampsTitle{1570};
+inline constexpr L10nKey<qint64> lampsUnplaced{1571}; // (count)
 
 } // namespace L10n

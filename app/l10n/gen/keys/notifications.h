@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notificationsBucketEarlier{1951};
-inline constexpr L10nKey<> notificationsBucketToday{1952};
-inline constexpr L10nKey<> notificationsBucketYesterday{1953};
-inline constexpr L10nKey<> notificationsClearRead{1954};
-inline constexpr L10nKey<> notificationsEmptyBody{1955};
-inline constexpr L10nKey<> notificationsEmptyTitle{1956};
-inline constexpr L10nKey<> notificationsLoadError{1957};
+inline constexpr L10nKey<> notificationsBucketEarlier{1953};
+inline constexpr L10nKey<> notificationsBucketToday{1954};
+inline constexpr L10nKey<> notificationsBucketYesterday{1955};
+inline constexpr L10nKey<> notificationsClearRead{1956};
+inline constexpr L10nKey<> notificationsEmptyBody{1957};
+inline constexpr L10nKey<> notificationsEmptyTitle{1958};
+inline constexpr L10nKey<> notificationsLoadError{1959};
 
 } // namespace L10n

@@ -10,557 +10,557 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> settingsAccentCoral{2780};
-inline constexpr L10nKey<> settingsAccentCustom{2781};
-inline constexpr L10nKey<> settingsAccentCustomTitle{2782};
-inline constexpr L10nKey<> settingsAccentGold{2783};
-inline constexpr L10nKey<> settingsAccentLavender{2784};
-inline constexpr L10nKey<> settingsAccentOcean{2785};
-inline constexpr L10nKey<> settingsAccentRose{2786};
-inline constexpr L10nKey<> settingsAccentSage{2787};
-inline constexpr L10nKey<> settingsAccentTeal{2788};
-inline constexpr L10nKey<> settingsAccentTitle{2789};
-inline constexpr L10nKey<> settingsAccountAnonymous{2790};
-inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2791};
-inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2792};
-inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2793};
-inline constexpr L10nKey<> settingsAccountCreateAccount{2794};
-inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2795};
-inline constexpr L10nKey<> settingsAccountCreatingTitle{2796};
-inline constexpr L10nKey<> settingsAccountDangerZone{2797};
-inline constexpr L10nKey<> settingsAccountDeleteAccount{2798};
-inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2799};
-inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2800}; // (message)
-inline constexpr L10nKey<> settingsAccountDeleteForever{2801};
-inline constexpr L10nKey<> settingsAccountDeleteHeadline{2802};
-inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2803}; // (email)
-inline constexpr L10nKey<> settingsAccountDeleteWarning{2804};
-inline constexpr L10nKey<> settingsAccountDeleted{2805};
-inline constexpr L10nKey<> settingsAccountDeleting{2806};
-inline constexpr L10nKey<> settingsAccountDisplayName{2807};
-inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2808}; // (email)
-inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2809};
-inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2810};
-inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2811};
-inline constexpr L10nKey<> settingsAccountEmailCodeResend{2812};
-inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2813}; // (seconds)
-inline constexpr L10nKey<> settingsAccountEmailCodeResent{2814};
-inline constexpr L10nKey<> settingsAccountEmailHint{2815};
-inline constexpr L10nKey<> settingsAccountEmailInvalid{2816};
-inline constexpr L10nKey<> settingsAccountEmailLabel{2817};
-inline constexpr L10nKey<> settingsAccountErasingSubtitle{2818};
-inline constexpr L10nKey<> settingsAccountErasingTitle{2819};
-inline constexpr L10nKey<> settingsAccountForgotBody{2820};
-inline constexpr L10nKey<> settingsAccountForgotHeadline{2821};
-inline constexpr L10nKey<> settingsAccountForgotPassword{2822};
-inline constexpr L10nKey<> settingsAccountGuestPitch{2823};
-inline constexpr L10nKey<> settingsAccountIrreversibleAction{2824};
-inline constexpr L10nKey<> settingsAccountLossCoins{2825};
-inline constexpr L10nKey<> settingsAccountLossHighlights{2826};
-inline constexpr L10nKey<> settingsAccountLossIrreversible{2827};
-inline constexpr L10nKey<> settingsAccountLossLibrary{2828};
-inline constexpr L10nKey<> settingsAccountMagicLinkBody{2829};
-inline constexpr L10nKey<> settingsAccountMagicLinkButton{2830};
-inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2831};
-inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2832};
-inline constexpr L10nKey<> settingsAccountMemberSince{2833};
-inline constexpr L10nKey<> settingsAccountMetaBackup{2834};
-inline constexpr L10nKey<> settingsAccountMetaSync{2835};
-inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2836};
-inline constexpr L10nKey<> settingsAccountNicknameHint{2837};
-inline constexpr L10nKey<> settingsAccountNicknameRules{2838};
-inline constexpr L10nKey<> settingsAccountNicknameTaken{2839};
-inline constexpr L10nKey<> settingsAccountOrWithEmail{2840};
-inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2841};
-inline constexpr L10nKey<> settingsAccountPasswordLabel{2842};
-inline constexpr L10nKey<> settingsAccountPasswordTooShort{2843};
-inline constexpr L10nKey<> settingsAccountPrivacyLink{2844};
-inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2845};
-inline constexpr L10nKey<> settingsAccountProfileLoading{2846};
-inline constexpr L10nKey<> settingsAccountReaderCard{2847};
-inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2848}; // (email)
-inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2849};
-inline constexpr L10nKey<> settingsAccountRevert{2850};
-inline constexpr L10nKey<> settingsAccountSaveChanges{2851};
-inline constexpr L10nKey<> settingsAccountSaveFailed{2852};
-inline constexpr L10nKey<> settingsAccountSaveRetryError{2853};
-inline constexpr L10nKey<> settingsAccountSaving{2854};
-inline constexpr L10nKey<> settingsAccountSendMagicLink{2855};
-inline constexpr L10nKey<> settingsAccountSendResetLink{2856};
-inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2857};
-inline constexpr L10nKey<> settingsAccountSendingResetTitle{2858};
-inline constexpr L10nKey<> settingsAccountServerUnreachable{2859};
-inline constexpr L10nKey<> settingsAccountSignIn{2860};
-inline constexpr L10nKey<> settingsAccountSignInWithApple{2861};
-inline constexpr L10nKey<> settingsAccountSignOut{2862};
-inline constexpr L10nKey<> settingsAccountSignOutDescription{2863};
-inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2864};
-inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2865};
-inline constexpr L10nKey<> settingsAccountSignedInSynced{2866};
-inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2867};
-inline constexpr L10nKey<> settingsAccountSigningInTitle{2868};
-inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2869};
-inline constexpr L10nKey<> settingsAccountSigningOutTitle{2870};
-inline constexpr L10nKey<> settingsAccountSyncEnabled{2871};
-inline constexpr L10nKey<> settingsAccountTapToChange{2872};
-inline constexpr L10nKey<> settingsAccountTermsLink{2873};
-inline constexpr L10nKey<> settingsAccountTermsPrefix{2874};
-inline constexpr L10nKey<> settingsAccountTitle{2875};
-inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2876};
-inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2877}; // (word)
-inline constexpr L10nKey<> settingsAccountUnsavedChanges{2878};
-inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2879}; // (coins)
-inline constexpr L10nKey<> settingsAccountWelcomeTitle{2880};
-inline constexpr L10nKey<> settingsAccountYouWillLose{2881};
-inline constexpr L10nKey<> settingsAccountYourAccountFallback{2882};
-inline constexpr L10nKey<> settingsAdPrivacySubtitle{2883};
-inline constexpr L10nKey<> settingsAdPrivacyTitle{2884};
-inline constexpr L10nKey<> settingsAmoledSubtitle{2885};
-inline constexpr L10nKey<> settingsAmoledTitle{2886};
-inline constexpr L10nKey<> settingsAppThemeTitle{2887};
-inline constexpr L10nKey<> settingsAutoAheadSubtitle{2888};
-inline constexpr L10nKey<> settingsAutoAheadTitle{2889};
-inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2890};
-inline constexpr L10nKey<> settingsAutoDeleteTitle{2891};
-inline constexpr L10nKey<> settingsAutoNewSubtitle{2892};
-inline constexpr L10nKey<> settingsAutoNewTitle{2893};
-inline constexpr L10nKey<qint64> settingsCoinsAvailable{2894}; // (count)
-inline constexpr L10nKey<> settingsCoinsRewardsTitle{2895};
-inline constexpr L10nKey<> settingsCommunitySubtitle{2896};
-inline constexpr L10nKey<> settingsCommunityTitle{2897};
-inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2898};
-inline constexpr L10nKey<> settingsDownloadPrefsTitle{2899};
-inline constexpr L10nKey<> settingsEffectsAuto{2900};
-inline constexpr L10nKey<> settingsEffectsAutoHint{2901};
-inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2902};
-inline constexpr L10nKey<> settingsEffectsFull{2903};
-inline constexpr L10nKey<> settingsEffectsReduced{2904};
-inline constexpr L10nKey<> settingsEffectsReducedHint{2905};
-inline constexpr L10nKey<> settingsEffectsTitle{2906};
-inline constexpr L10nKey<> settingsEinkSubtitle{2907};
-inline constexpr L10nKey<> settingsEinkTitle{2908};
-inline constexpr L10nKey<> settingsFaqAccountAnswer{2909};
-inline constexpr L10nKey<> settingsFaqAccountQuestion{2910};
-inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2911};
-inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2912};
-inline constexpr L10nKey<> settingsFaqAdsAnswer{2913};
-inline constexpr L10nKey<> settingsFaqAdsQuestion{2914};
-inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2915};
-inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2916};
-inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2917};
-inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2918};
-inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2919};
-inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2920};
-inline constexpr L10nKey<> settingsFaqCoinsAnswer{2921};
-inline constexpr L10nKey<> settingsFaqCoinsQuestion{2922};
-inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2923};
-inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2924};
-inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2925};
-inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2926};
-inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2927};
-inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2928};
-inline constexpr L10nKey<> settingsFaqEinkAnswer{2929};
-inline constexpr L10nKey<> settingsFaqEinkQuestion{2930};
-inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2931};
-inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2932};
-inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2933};
-inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2934};
-inline constexpr L10nKey<> settingsFaqLanguageAnswer{2935};
-inline constexpr L10nKey<> settingsFaqLanguageQuestion{2936};
-inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2937};
-inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2938};
-inline constexpr L10nKey<> settingsFaqRanksAnswer{2939};
-inline constexpr L10nKey<> settingsFaqRanksQuestion{2940};
-inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{2941};
-inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{2942};
-inline constexpr L10nKey<> settingsFaqStorageAnswer{2943};
-inline constexpr L10nKey<> settingsFaqStorageQuestion{2944};
-inline constexpr L10nKey<> settingsFaqSubtitle{2945};
-inline constexpr L10nKey<> settingsFaqSyncAnswer{2946};
-inline constexpr L10nKey<> settingsFaqSyncQuestion{2947};
-inline constexpr L10nKey<> settingsFaqTermRulesAnswer{2948};
-inline constexpr L10nKey<> settingsFaqTermRulesQuestion{2949};
-inline constexpr L10nKey<> settingsFaqTitle{2950};
-inline constexpr L10nKey<> settingsFaqTtsAnswer{2951};
-inline constexpr L10nKey<> settingsFaqTtsQuestion{2952};
-inline constexpr L10nKey<> settingsFeedbackSubtitle{2953};
-inline constexpr L10nKey<> settingsFeedbackTitle{2954};
-inline constexpr L10nKey<> settingsFlashcardAgain{2955};
-inline constexpr L10nKey<> settingsFlashcardAllReviewed{2956};
-inline constexpr L10nKey<> settingsFlashcardEasy{2957};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{2958}; // (sentence)
-inline constexpr L10nKey<> settingsFlashcardGood{2959};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{2960}; // (word)
-inline constexpr L10nKey<> settingsFlashcardModeClassic{2961};
-inline constexpr L10nKey<> settingsFlashcardModeSwipe{2962};
-inline constexpr L10nKey<> settingsFlashcardNothingDue{2963};
-inline constexpr L10nKey<> settingsFlashcardSessionComplete{2964};
-inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{2965}; // (reviewed, percent)
-inline constexpr L10nKey<> settingsFlashcardShowAnswer{2966};
-inline constexpr L10nKey<> settingsFlashcardShowContext{2967};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{2968};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{2969};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{2970};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{2971};
-inline constexpr L10nKey<> settingsFlashcardTapToReveal{2972};
-inline constexpr L10nKey<> settingsFlashcardTitle{2973};
-inline constexpr L10nKey<> settingsFlashcardUndo{2974};
-inline constexpr L10nKey<> settingsGesturesSection{2975};
-inline constexpr L10nKey<> settingsLanguageSystemDefault{2976};
-inline constexpr L10nKey<> settingsLanguageTitle{2977};
-inline constexpr L10nKey<> settingsNavStyleClassic{2978};
-inline constexpr L10nKey<> settingsNavStyleClassicDesc{2979};
-inline constexpr L10nKey<> settingsNavStyleFloating{2980};
-inline constexpr L10nKey<> settingsNavStyleFloatingDesc{2981};
-inline constexpr L10nKey<> settingsNavStyleSection{2982};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{2983};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{2984};
-inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{2985};
-inline constexpr L10nKey<> settingsNotificationsCoinsTitle{2986};
-inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{2987};
-inline constexpr L10nKey<> settingsNotificationsCommunityTitle{2988};
-inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{2989};
-inline constexpr L10nKey<> settingsNotificationsDownloadTitle{2990};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{2991};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{2992};
-inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{2993};
-inline constexpr L10nKey<> settingsNotificationsReminderTime{2994};
-inline constexpr L10nKey<> settingsNotificationsReminderTitle{2995};
-inline constexpr L10nKey<> settingsNotificationsSectionChannels{2996};
-inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{2997};
-inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{2998};
-inline constexpr L10nKey<> settingsNotificationsTitle{2999};
-inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3000};
-inline constexpr L10nKey<> settingsOpenAfterImportTitle{3001};
-inline constexpr L10nKey<> settingsPullSearchDesc{3002};
-inline constexpr L10nKey<> settingsPullSearchTitle{3003};
-inline constexpr L10nKey<> settingsRateAppSubtitle{3004};
-inline constexpr L10nKey<> settingsRateAppTitle{3005};
-inline constexpr L10nKey<> settingsRateEnjoyingTitle{3006};
-inline constexpr L10nKey<> settingsRateFeedback{3007};
-inline constexpr L10nKey<> settingsRateLoveIt{3008};
-inline constexpr L10nKey<> settingsReaderAlignJustify{3009};
-inline constexpr L10nKey<> settingsReaderAlignLeft{3010};
-inline constexpr L10nKey<> settingsReaderLineCompact{3011};
-inline constexpr L10nKey<> settingsReaderLineRelaxed{3012};
-inline constexpr L10nKey<> settingsReaderMarginNarrow{3013};
-inline constexpr L10nKey<> settingsReaderMarginWide{3014};
-inline constexpr L10nKey<> settingsReaderModePages{3015};
-inline constexpr L10nKey<> settingsReaderModeScroll{3016};
-inline constexpr L10nKey<> settingsReaderNormal{3017};
-inline constexpr L10nKey<> settingsReaderPrefsTitle{3018};
-inline constexpr L10nKey<> settingsReaderPreviewLine1{3019};
-inline constexpr L10nKey<> settingsReaderPreviewLine2{3020};
-inline constexpr L10nKey<> settingsReaderSectionAlign{3021};
-inline constexpr L10nKey<> settingsReaderSectionFont{3022};
-inline constexpr L10nKey<> settingsReaderSectionLineHeight{3023};
-inline constexpr L10nKey<> settingsReaderSectionMargin{3024};
-inline constexpr L10nKey<> settingsReaderSectionMode{3025};
-inline constexpr L10nKey<> settingsReaderSectionSize{3026};
-inline constexpr L10nKey<> settingsReaderSectionSpacing{3027};
-inline constexpr L10nKey<> settingsReaderSectionTheme{3028};
-inline constexpr L10nKey<> settingsReaderSpacingLoose{3029};
-inline constexpr L10nKey<> settingsReaderThemeAmoled{3030};
-inline constexpr L10nKey<> settingsReaderThemeEink{3031};
-inline constexpr L10nKey<> settingsReaderThemeSage{3032};
-inline constexpr L10nKey<> settingsReaderThemeSepia{3033};
-inline constexpr L10nKey<> settingsReaderThemeVoid{3034};
-inline constexpr L10nKey<> settingsReaderTitle{3035};
-inline constexpr L10nKey<> settingsReadingAsGuest{3036};
-inline constexpr L10nKey<> settingsReplayTutorialConfirm{3037};
-inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3038};
-inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3039};
-inline constexpr L10nKey<> settingsRequestFeature{3040};
-inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3041};
-inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3042};
-inline constexpr L10nKey<> settingsResumeLastReadTitle{3043};
-inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3044};
-inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3045};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3046}; // (sentence)
-inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3047};
-inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3048};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3049}; // (word)
-inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3050};
-inline constexpr L10nKey<> settingsSavedWordsSearchHint{3051};
-inline constexpr L10nKey<> settingsSectionApp{3052};
-inline constexpr L10nKey<> settingsSectionAppearance{3053};
-inline constexpr L10nKey<> settingsSectionData{3054};
-inline constexpr L10nKey<> settingsSectionPrivacy{3055};
-inline constexpr L10nKey<> settingsSectionSupport{3056};
-inline constexpr L10nKey<> settingsSectionYourReading{3057};
-inline constexpr L10nKey<> settingsSendFeedback{3058};
-inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3059};
-inline constexpr L10nKey<> settingsShareAppSubtitle{3060};
-inline constexpr L10nKey<> settingsShareAppTitle{3061};
-inline constexpr L10nKey<> settingsShortcutsAdd{3062};
-inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3063}; // (keys, action)
-inline constexpr L10nKey<> settingsShortcutsCustomised{3064};
-inline constexpr L10nKey<> settingsShortcutsFilter{3065};
-inline constexpr L10nKey<> settingsShortcutsGroupApp{3066};
-inline constexpr L10nKey<> settingsShortcutsGroupListening{3067};
-inline constexpr L10nKey<> settingsShortcutsGroupReading{3068};
-inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3069}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsNone{3070};
-inline constexpr L10nKey<> settingsShortcutsRecording{3071};
-inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3072}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReplace{3073};
-inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3074}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReset{3075};
-inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3076};
-inline constexpr L10nKey<> settingsShortcutsSubtitle{3077};
-inline constexpr L10nKey<> settingsShortcutsTitle{3078};
-inline constexpr L10nKey<> settingsShowTutorialSubtitle{3079};
-inline constexpr L10nKey<> settingsShowTutorialTitle{3080};
-inline constexpr L10nKey<> settingsSignInRegister{3081};
-inline constexpr L10nKey<> settingsSignedInSubtitle{3082};
-inline constexpr L10nKey<qint64> settingsStatsActiveDays{3083}; // (count)
-inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3084}; // (active, total)
-inline constexpr L10nKey<> settingsStatsActivity{3085};
-inline constexpr L10nKey<> settingsStatsAll{3086};
-inline constexpr L10nKey<> settingsStatsAllNovels{3087};
-inline constexpr L10nKey<> settingsStatsAllTime{3088};
-inline constexpr L10nKey<const QString &> settingsStatsBestDay{3089}; // (day)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3090}; // (chapters, time)
-inline constexpr L10nKey<> settingsStatsBooksInPeriod{3091};
-inline constexpr L10nKey<> settingsStatsBooksReadLabel{3092};
-inline constexpr L10nKey<> settingsStatsBusiestDay{3093};
-inline constexpr L10nKey<> settingsStatsCaughtUp{3094};
-inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3095}; // (chapter, total)
-inline constexpr L10nKey<qint64> settingsStatsChapterReached{3096}; // (chapter)
-inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3097}; // (count)
-inline constexpr L10nKey<> settingsStatsCurrentStreak{3098};
-inline constexpr L10nKey<> settingsStatsCustom{3099};
-inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3100}; // (change)
-inline constexpr L10nKey<> settingsStatsEveryDay{3101};
-inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3102}; // (count)
-inline constexpr L10nKey<> settingsStatsGenres{3103};
-inline constexpr L10nKey<> settingsStatsGoal{3104};
-inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3105};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3106}; // (minutes, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3107}; // (minutes)
-inline constexpr L10nKey<> settingsStatsGoalNone{3108};
-inline constexpr L10nKey<> settingsStatsGoalSet{3109};
-inline constexpr L10nKey<> settingsStatsGoalSheetBody{3110};
-inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3111};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3112}; // (chapters, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3113}; // (count)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3114}; // (days, month)
-inline constexpr L10nKey<> settingsStatsHighlightsLabel{3115};
-inline constexpr L10nKey<> settingsStatsHoursByMonth{3116};
-inline constexpr L10nKey<> settingsStatsHoursThisDevice{3117};
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3118}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3119}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3120}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3121}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3122}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3123}; // (title)
-inline constexpr L10nKey<> settingsStatsInsightDip1{3124};
-inline constexpr L10nKey<> settingsStatsInsightDip2{3125};
-inline constexpr L10nKey<> settingsStatsInsightFallback1{3126};
-inline constexpr L10nKey<> settingsStatsInsightFallback2{3127};
-inline constexpr L10nKey<> settingsStatsInsightFallback3{3128};
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3129}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3130}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3131}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3132}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3133}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3134}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3135}; // (genre)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3136}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3137}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3138}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3139}; // (count)
-inline constexpr L10nKey<> settingsStatsInsightQuiet1{3140};
-inline constexpr L10nKey<> settingsStatsInsightQuiet2{3141};
-inline constexpr L10nKey<> settingsStatsInsightQuiet3{3142};
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3143}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3144}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3145}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3146}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3147}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3148}; // (words)
-inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3149}; // (count)
-inline constexpr L10nKey<> settingsStatsLast12Months{3150};
-inline constexpr L10nKey<> settingsStatsLast30Days{3151};
-inline constexpr L10nKey<> settingsStatsLast7Days{3152};
-inline constexpr L10nKey<> settingsStatsLedeAllListened{3153};
-inline constexpr L10nKey<> settingsStatsLedeEmpty{3154};
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3155}; // (amount, days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3156}; // (amount)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3157}; // (amount, days)
-inline constexpr L10nKey<qint64> settingsStatsLedeSame{3158}; // (days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3159}; // (amount)
-inline constexpr L10nKey<> settingsStatsLess{3160};
-inline constexpr L10nKey<> settingsStatsListenLabel{3161};
-inline constexpr L10nKey<const QString &> settingsStatsListenPart{3162}; // (duration)
-inline constexpr L10nKey<> settingsStatsLongestStreak{3163};
-inline constexpr L10nKey<> settingsStatsMetricMinutes{3164};
-inline constexpr L10nKey<> settingsStatsMetricWords{3165};
-inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3166}; // (minutes)
-inline constexpr L10nKey<> settingsStatsMonth{3167};
-inline constexpr L10nKey<> settingsStatsMore{3168};
-inline constexpr L10nKey<> settingsStatsPace{3169};
-inline constexpr L10nKey<qint64> settingsStatsPaceValue{3170}; // (wpm)
-inline constexpr L10nKey<> settingsStatsPeakHours{3171};
-inline constexpr L10nKey<> settingsStatsReadLabel{3172};
-inline constexpr L10nKey<const QString &> settingsStatsReadPart{3173}; // (duration)
-inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3174}; // (days)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3175}; // (time, books)
-inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3176}; // (year)
-inline constexpr L10nKey<> settingsStatsRecapEmpty{3177};
-inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3178}; // (top, others)
-inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3179}; // (genre)
-inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3180};
-inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3181};
-inline constexpr L10nKey<> settingsStatsRecapNext{3182};
-inline constexpr L10nKey<> settingsStatsRecapPrevious{3183};
-inline constexpr L10nKey<> settingsStatsRecapShare{3184};
-inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3185}; // (days, start, end)
-inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3186};
-inline constexpr L10nKey<> settingsStatsRecapTapHint{3187};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3188};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3189};
-inline constexpr L10nKey<> settingsStatsRecapTogether{3190};
-inline constexpr L10nKey<> settingsStatsRecapTopBook{3191};
-inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3192};
-inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3193}; // (percent, hours)
-inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3194};
-inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3195};
-inline constexpr L10nKey<> settingsStatsRecapWhenNight{3196};
-inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3197};
-inline constexpr L10nKey<> settingsStatsRhythm{3198};
-inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3199}; // (hours)
-inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3200};
-inline constexpr L10nKey<> settingsStatsShareFinished{3201};
-inline constexpr L10nKey<> settingsStatsShareHours{3202};
-inline constexpr L10nKey<> settingsStatsShareHoursRead{3203};
-inline constexpr L10nKey<> settingsStatsShareInProgress{3204};
-inline constexpr L10nKey<> settingsStatsShareMin{3205};
-inline constexpr L10nKey<> settingsStatsShareMostRead{3206};
-inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3207};
-inline constexpr L10nKey<> settingsStatsSharePreparing{3208};
-inline constexpr L10nKey<> settingsStatsShareReadingRecap{3209};
-inline constexpr L10nKey<> settingsStatsShareRecapChip{3210};
-inline constexpr L10nKey<> settingsStatsShareShareImage{3211};
-inline constexpr L10nKey<> settingsStatsShareStreakLabel{3212};
-inline constexpr L10nKey<> settingsStatsShareTitle{3213};
-inline constexpr L10nKey<> settingsStatsShareWords{3214};
-inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3215}; // (timeframe)
-inline constexpr L10nKey<qint64> settingsStatsStreakDays{3216}; // (count)
-inline constexpr L10nKey<> settingsStatsTimeLabel{3217};
-inline constexpr L10nKey<> settingsStatsTitle{3218};
-inline constexpr L10nKey<> settingsStatsWeek{3219};
-inline constexpr L10nKey<> settingsStatsWordsReadLabel{3220};
-inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3221};
-inline constexpr L10nKey<> settingsStatsYear{3222};
-inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3223}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3224}; // (language)
-inline constexpr L10nKey<const QString &> settingsStorageAiSize{3225}; // (size)
-inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3226};
-inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3227};
-inline constexpr L10nKey<qint64> settingsStorageBookCount{3228}; // (count)
-inline constexpr L10nKey<> settingsStorageCacheBadge{3229};
-inline constexpr L10nKey<> settingsStorageCacheCleared{3230};
-inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3231}; // (summary)
-inline constexpr L10nKey<> settingsStorageClear{3232};
-inline constexpr L10nKey<> settingsStorageClearAll{3233};
-inline constexpr L10nKey<> settingsStorageClearAllBody{3234};
-inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3235};
-inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3236};
-inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3237}; // (size)
-inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3238}; // (size)
-inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3239};
-inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3240}; // (name)
-inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3241}; // (count, size)
-inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3242}; // (size)
-inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3243};
-inline constexpr L10nKey<> settingsStorageEmptySubtitle{3244};
-inline constexpr L10nKey<> settingsStorageEmptyTitle{3245};
-inline constexpr L10nKey<qint64> settingsStorageFileCount{3246}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageFreed{3247}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageImageCount{3248}; // (count)
-inline constexpr L10nKey<> settingsStorageNothingCached{3249};
-inline constexpr L10nKey<qint64> settingsStorageNovelCount{3250}; // (count)
-inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3251};
-inline constexpr L10nKey<> settingsStoragePullToRetry{3252};
-inline constexpr L10nKey<> settingsStorageReadError{3253};
-inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3254}; // (name)
-inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3255}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageSectionCount{3256}; // (count)
-inline constexpr L10nKey<> settingsStorageSegmentImages{3257};
-inline constexpr L10nKey<> settingsStorageSegmentTemp{3258};
-inline constexpr L10nKey<> settingsStorageTitle{3259};
-inline constexpr L10nKey<> settingsSwipeTabsDesc{3260};
-inline constexpr L10nKey<> settingsSwipeTabsTitle{3261};
-inline constexpr L10nKey<> settingsTabBarChangeAction{3262};
-inline constexpr L10nKey<> settingsTabBarCustomize{3263};
-inline constexpr L10nKey<> settingsTabBarIntro{3264};
-inline constexpr L10nKey<> settingsTabBarLongPressTip{3265};
-inline constexpr L10nKey<> settingsTabBarSecondSlot{3266};
-inline constexpr L10nKey<> settingsTabBarSwaps{3267};
-inline constexpr L10nKey<> settingsTabBarThirdSlot{3268};
-inline constexpr L10nKey<> settingsTabBarTitle{3269};
-inline constexpr L10nKey<> settingsThemeDark{3270};
-inline constexpr L10nKey<> settingsThemeLight{3271};
-inline constexpr L10nKey<> settingsTitle{3272};
-inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3273}; // (voice)
-inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3274};
-inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3275};
-inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3276};
-inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3277};
-inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3278};
-inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3279};
-inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3280};
-inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3281};
-inline constexpr L10nKey<> settingsTtsFilterAddRule{3282};
-inline constexpr L10nKey<> settingsTtsFilterEmpty{3283};
-inline constexpr L10nKey<> settingsTtsFilterExplainer{3284};
-inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3285}; // (query)
-inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3286}; // (total)
-inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3287}; // (shown, total)
-inline constexpr L10nKey<> settingsTtsFilterTitle{3288};
-inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3289};
-inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3290};
-inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3291};
-inline constexpr L10nKey<> settingsTtsFooter{3292};
-inline constexpr L10nKey<> settingsTtsManageVoices{3293};
-inline constexpr L10nKey<> settingsTtsNoActiveVoice{3294};
-inline constexpr L10nKey<> settingsTtsNoReplacementRules{3295};
-inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3296};
-inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3297};
-inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3298};
-inline constexpr L10nKey<> settingsTtsPrefsTitle{3299};
-inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3300};
-inline constexpr L10nKey<> settingsTtsReadTitleTitle{3301};
-inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3302}; // (active, total)
-inline constexpr L10nKey<> settingsTtsSectionEngine{3303};
-inline constexpr L10nKey<> settingsTtsSectionPlayback{3304};
-inline constexpr L10nKey<> settingsTtsSectionPronunciation{3305};
-inline constexpr L10nKey<> settingsTtsSectionSpeed{3306};
-inline constexpr L10nKey<> settingsTtsTapManageToDownload{3307};
-inline constexpr L10nKey<> settingsTtsTapManageToPick{3308};
-inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3309};
-inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3310};
-inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3311};
-inline constexpr L10nKey<> settingsTtsTitle{3312};
-inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3313};
-inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3314};
-inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3315}; // (version)
-inline constexpr L10nKey<> settingsVocabMasteredNote{3316};
-inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3317};
-inline constexpr L10nKey<> settingsVocabMasteryLearning{3318};
-inline constexpr L10nKey<> settingsVocabMasteryMastered{3319};
-inline constexpr L10nKey<> settingsVocabMasteryNew{3320};
-inline constexpr L10nKey<const QString &> settingsVocabNextReview{3321}; // (date)
-inline constexpr L10nKey<> settingsVocabResetProgress{3322};
-inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3323}; // (reviews, percent)
-inline constexpr L10nKey<> settingsVocabTextSize{3324};
-inline constexpr L10nKey<> settingsVocabTextSizePreview{3325};
-inline constexpr L10nKey<> settingsVocabularySubtitle{3326};
-inline constexpr L10nKey<> settingsVocabularyTitle{3327};
-inline constexpr L10nKey<> settingsWhatsNewSubtitle{3328};
-inline constexpr L10nKey<> settingsWhatsNewTitle{3329};
-inline constexpr L10nKey<> settingsWifiOnlySubtitle{3330};
-inline constexpr L10nKey<> settingsWifiOnlyTitle{3331};
+inline constexpr L10nKey<> settingsAccentCoral{2782};
+inline constexpr L10nKey<> settingsAccentCustom{2783};
+inline constexpr L10nKey<> settingsAccentCustomTitle{2784};
+inline constexpr L10nKey<> settingsAccentGold{2785};
+inline constexpr L10nKey<> settingsAccentLavender{2786};
+inline constexpr L10nKey<> settingsAccentOcean{2787};
+inline constexpr L10nKey<> settingsAccentRose{2788};
+inline constexpr L10nKey<> settingsAccentSage{2789};
+inline constexpr L10nKey<> settingsAccentTeal{2790};
+inline constexpr L10nKey<> settingsAccentTitle{2791};
+inline constexpr L10nKey<> settingsAccountAnonymous{2792};
+inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2793};
+inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2794};
+inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2795};
+inline constexpr L10nKey<> settingsAccountCreateAccount{2796};
+inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2797};
+inline constexpr L10nKey<> settingsAccountCreatingTitle{2798};
+inline constexpr L10nKey<> settingsAccountDangerZone{2799};
+inline constexpr L10nKey<> settingsAccountDeleteAccount{2800};
+inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2801};
+inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2802}; // (message)
+inline constexpr L10nKey<> settingsAccountDeleteForever{2803};
+inline constexpr L10nKey<> settingsAccountDeleteHeadline{2804};
+inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2805}; // (email)
+inline constexpr L10nKey<> settingsAccountDeleteWarning{2806};
+inline constexpr L10nKey<> settingsAccountDeleted{2807};
+inline constexpr L10nKey<> settingsAccountDeleting{2808};
+inline constexpr L10nKey<> settingsAccountDisplayName{2809};
+inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2810}; // (email)
+inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2811};
+inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2812};
+inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2813};
+inline constexpr L10nKey<> settingsAccountEmailCodeResend{2814};
+inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2815}; // (seconds)
+inline constexpr L10nKey<> settingsAccountEmailCodeResent{2816};
+inline constexpr L10nKey<> settingsAccountEmailHint{2817};
+inline constexpr L10nKey<> settingsAccountEmailInvalid{2818};
+inline constexpr L10nKey<> settingsAccountEmailLabel{2819};
+inline constexpr L10nKey<> settingsAccountErasingSubtitle{2820};
+inline constexpr L10nKey<> settingsAccountErasingTitle{2821};
+inline constexpr L10nKey<> settingsAccountForgotBody{2822};
+inline constexpr L10nKey<> settingsAccountForgotHeadline{2823};
+inline constexpr L10nKey<> settingsAccountForgotPassword{2824};
+inline constexpr L10nKey<> settingsAccountGuestPitch{2825};
+inline constexpr L10nKey<> settingsAccountIrreversibleAction{2826};
+inline constexpr L10nKey<> settingsAccountLossCoins{2827};
+inline constexpr L10nKey<> settingsAccountLossHighlights{2828};
+inline constexpr L10nKey<> settingsAccountLossIrreversible{2829};
+inline constexpr L10nKey<> settingsAccountLossLibrary{2830};
+inline constexpr L10nKey<> settingsAccountMagicLinkBody{2831};
+inline constexpr L10nKey<> settingsAccountMagicLinkButton{2832};
+inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2833};
+inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2834};
+inline constexpr L10nKey<> settingsAccountMemberSince{2835};
+inline constexpr L10nKey<> settingsAccountMetaBackup{2836};
+inline constexpr L10nKey<> settingsAccountMetaSync{2837};
+inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2838};
+inline constexpr L10nKey<> settingsAccountNicknameHint{2839};
+inline constexpr L10nKey<> settingsAccountNicknameRules{2840};
+inline constexpr L10nKey<> settingsAccountNicknameTaken{2841};
+inline constexpr L10nKey<> settingsAccountOrWithEmail{2842};
+inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2843};
+inline constexpr L10nKey<> settingsAccountPasswordLabel{2844};
+inline constexpr L10nKey<> settingsAccountPasswordTooShort{2845};
+inline constexpr L10nKey<> settingsAccountPrivacyLink{2846};
+inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2847};
+inline constexpr L10nKey<> settingsAccountProfileLoading{2848};
+inline constexpr L10nKey<> settingsAccountReaderCard{2849};
+inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2850}; // (email)
+inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2851};
+inline constexpr L10nKey<> settingsAccountRevert{2852};
+inline constexpr L10nKey<> settingsAccountSaveChanges{2853};
+inline constexpr L10nKey<> settingsAccountSaveFailed{2854};
+inline constexpr L10nKey<> settingsAccountSaveRetryError{2855};
+inline constexpr L10nKey<> settingsAccountSaving{2856};
+inline constexpr L10nKey<> settingsAccountSendMagicLink{2857};
+inline constexpr L10nKey<> settingsAccountSendResetLink{2858};
+inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2859};
+inline constexpr L10nKey<> settingsAccountSendingResetTitle{2860};
+inline constexpr L10nKey<> settingsAccountServerUnreachable{2861};
+inline constexpr L10nKey<> settingsAccountSignIn{2862};
+inline constexpr L10nKey<> settingsAccountSignInWithApple{2863};
+inline constexpr L10nKey<> settingsAccountSignOut{2864};
+inline constexpr L10nKey<> settingsAccountSignOutDescription{2865};
+inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2866};
+inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2867};
+inline constexpr L10nKey<> settingsAccountSignedInSynced{2868};
+inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2869};
+inline constexpr L10nKey<> settingsAccountSigningInTitle{2870};
+inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2871};
+inline constexpr L10nKey<> settingsAccountSigningOutTitle{2872};
+inline constexpr L10nKey<> settingsAccountSyncEnabled{2873};
+inline constexpr L10nKey<> settingsAccountTapToChange{2874};
+inline constexpr L10nKey<> settingsAccountTermsLink{2875};
+inline constexpr L10nKey<> settingsAccountTermsPrefix{2876};
+inline constexpr L10nKey<> settingsAccountTitle{2877};
+inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2878};
+inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2879}; // (word)
+inline constexpr L10nKey<> settingsAccountUnsavedChanges{2880};
+inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2881}; // (coins)
+inline constexpr L10nKey<> settingsAccountWelcomeTitle{2882};
+inline constexpr L10nKey<> settingsAccountYouWillLose{2883};
+inline constexpr L10nKey<> settingsAccountYourAccountFallback{2884};
+inline constexpr L10nKey<> settingsAdPrivacySubtitle{2885};
+inline constexpr L10nKey<> settingsAdPrivacyTitle{2886};
+inline constexpr L10nKey<> settingsAmoledSubtitle{2887};
+inline constexpr L10nKey<> settingsAmoledTitle{2888};
+inline constexpr L10nKey<> settingsAppThemeTitle{2889};
+inline constexpr L10nKey<> settingsAutoAheadSubtitle{2890};
+inline constexpr L10nKey<> settingsAutoAheadTitle{2891};
+inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2892};
+inline constexpr L10nKey<> settingsAutoDeleteTitle{2893};
+inline constexpr L10nKey<> settingsAutoNewSubtitle{2894};
+inline constexpr L10nKey<> settingsAutoNewTitle{2895};
+inline constexpr L10nKey<qint64> settingsCoinsAvailable{2896}; // (count)
+inline constexpr L10nKey<> settingsCoinsRewardsTitle{2897};
+inline constexpr L10nKey<> settingsCommunitySubtitle{2898};
+inline constexpr L10nKey<> settingsCommunityTitle{2899};
+inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2900};
+inline constexpr L10nKey<> settingsDownloadPrefsTitle{2901};
+inline constexpr L10nKey<> settingsEffectsAuto{2902};
+inline constexpr L10nKey<> settingsEffectsAutoHint{2903};
+inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2904};
+inline constexpr L10nKey<> settingsEffectsFull{2905};
+inline constexpr L10nKey<> settingsEffectsReduced{2906};
+inline constexpr L10nKey<> settingsEffectsReducedHint{2907};
+inline constexpr L10nKey<> settingsEffectsTitle{2908};
+inline constexpr L10nKey<> settingsEinkSubtitle{2909};
+inline constexpr L10nKey<> settingsEinkTitle{2910};
+inline constexpr L10nKey<> settingsFaqAccountAnswer{2911};
+inline constexpr L10nKey<> settingsFaqAccountQuestion{2912};
+inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2913};
+inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2914};
+inline constexpr L10nKey<> settingsFaqAdsAnswer{2915};
+inline constexpr L10nKey<> settingsFaqAdsQuestion{2916};
+inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2917};
+inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2918};
+inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2919};
+inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2920};
+inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2921};
+inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2922};
+inline constexpr L10nKey<> settingsFaqCoinsAnswer{2923};
+inline constexpr L10nKey<> settingsFaqCoinsQuestion{2924};
+inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2925};
+inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2926};
+inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2927};
+inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2928};
+inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2929};
+inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2930};
+inline constexpr L10nKey<> settingsFaqEinkAnswer{2931};
+inline constexpr L10nKey<> settingsFaqEinkQuestion{2932};
+inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2933};
+inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2934};
+inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2935};
+inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2936};
+inline constexpr L10nKey<> settingsFaqLanguageAnswer{2937};
+inline constexpr L10nKey<> settingsFaqLanguageQuestion{2938};
+inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2939};
+inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2940};
+inline constexpr L10nKey<> settingsFaqRanksAnswer{2941};
+inline constexpr L10nKey<> settingsFaqRanksQuestion{2942};
+inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{2943};
+inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{2944};
+inline constexpr L10nKey<> settingsFaqStorageAnswer{2945};
+inline constexpr L10nKey<> settingsFaqStorageQuestion{2946};
+inline constexpr L10nKey<> settingsFaqSubtitle{2947};
+inline constexpr L10nKey<> settingsFaqSyncAnswer{2948};
+inline constexpr L10nKey<> settingsFaqSyncQuestion{2949};
+inline constexpr L10nKey<> settingsFaqTermRulesAnswer{2950};
+inline constexpr L10nKey<> settingsFaqTermRulesQuestion{2951};
+inline constexpr L10nKey<> settingsFaqTitle{2952};
+inline constexpr L10nKey<> settingsFaqTtsAnswer{2953};
+inline constexpr L10nKey<> settingsFaqTtsQuestion{2954};
+inline constexpr L10nKey<> settingsFeedbackSubtitle{2955};
+inline constexpr L10nKey<> settingsFeedbackTitle{2956};
+inline constexpr L10nKey<> settingsFlashcardAgain{2957};
+inline constexpr L10nKey<> settingsFlashcardAllReviewed{2958};
+inline constexpr L10nKey<> settingsFlashcardEasy{2959};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{2960}; // (sentence)
+inline constexpr L10nKey<> settingsFlashcardGood{2961};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{2962}; // (word)
+inline constexpr L10nKey<> settingsFlashcardModeClassic{2963};
+inline constexpr L10nKey<> settingsFlashcardModeSwipe{2964};
+inline constexpr L10nKey<> settingsFlashcardNothingDue{2965};
+inline constexpr L10nKey<> settingsFlashcardSessionComplete{2966};
+inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{2967}; // (reviewed, percent)
+inline constexpr L10nKey<> settingsFlashcardShowAnswer{2968};
+inline constexpr L10nKey<> settingsFlashcardShowContext{2969};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{2970};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{2971};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{2972};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{2973};
+inline constexpr L10nKey<> settingsFlashcardTapToReveal{2974};
+inline constexpr L10nKey<> settingsFlashcardTitle{2975};
+inline constexpr L10nKey<> settingsFlashcardUndo{2976};
+inline constexpr L10nKey<> settingsGesturesSection{2977};
+inline constexpr L10nKey<> settingsLanguageSystemDefault{2978};
+inline constexpr L10nKey<> settingsLanguageTitle{2979};
+inline constexpr L10nKey<> settingsNavStyleClassic{2980};
+inline constexpr L10nKey<> settingsNavStyleClassicDesc{2981};
+inline constexpr L10nKey<> settingsNavStyleFloating{2982};
+inline constexpr L10nKey<> settingsNavStyleFloatingDesc{2983};
+inline constexpr L10nKey<> settingsNavStyleSection{2984};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{2985};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{2986};
+inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{2987};
+inline constexpr L10nKey<> settingsNotificationsCoinsTitle{2988};
+inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{2989};
+inline constexpr L10nKey<> settingsNotificationsCommunityTitle{2990};
+inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{2991};
+inline constexpr L10nKey<> settingsNotificationsDownloadTitle{2992};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{2993};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{2994};
+inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{2995};
+inline constexpr L10nKey<> settingsNotificationsReminderTime{2996};
+inline constexpr L10nKey<> settingsNotificationsReminderTitle{2997};
+inline constexpr L10nKey<> settingsNotificationsSectionChannels{2998};
+inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{2999};
+inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3000};
+inline constexpr L10nKey<> settingsNotificationsTitle{3001};
+inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3002};
+inline constexpr L10nKey<> settingsOpenAfterImportTitle{3003};
+inline constexpr L10nKey<> settingsPullSearchDesc{3004};
+inline constexpr L10nKey<> settingsPullSearchTitle{3005};
+inline constexpr L10nKey<> settingsRateAppSubtitle{3006};
+inline constexpr L10nKey<> settingsRateAppTitle{3007};
+inline constexpr L10nKey<> settingsRateEnjoyingTitle{3008};
+inline constexpr L10nKey<> settingsRateFeedback{3009};
+inline constexpr L10nKey<> settingsRateLoveIt{3010};
+inline constexpr L10nKey<> settingsReaderAlignJustify{3011};
+inline constexpr L10nKey<> settingsReaderAlignLeft{3012};
+inline constexpr L10nKey<> settingsReaderLineCompact{3013};
+inline constexpr L10nKey<> settingsReaderLineRelaxed{3014};
+inline constexpr L10nKey<> settingsReaderMarginNarrow{3015};
+inline constexpr L10nKey<> settingsReaderMarginWide{3016};
+inline constexpr L10nKey<> settingsReaderModePages{3017};
+inline constexpr L10nKey<> settingsReaderModeScroll{3018};
+inline constexpr L10nKey<> settingsReaderNormal{3019};
+inline constexpr L10nKey<> settingsReaderPrefsTitle{3020};
+inline constexpr L10nKey<> settingsReaderPreviewLine1{3021};
+inline constexpr L10nKey<> settingsReaderPreviewLine2{3022};
+inline constexpr L10nKey<> settingsReaderSectionAlign{3023};
+inline constexpr L10nKey<> settingsReaderSectionFont{3024};
+inline constexpr L10nKey<> settingsReaderSectionLineHeight{3025};
+inline constexpr L10nKey<> settingsReaderSectionMargin{3026};
+inline constexpr L10nKey<> settingsReaderSectionMode{3027};
+inline constexpr L10nKey<> settingsReaderSectionSize{3028};
+inline constexpr L10nKey<> settingsReaderSectionSpacing{3029};
+inline constexpr L10nKey<> settingsReaderSectionTheme{3030};
+inline constexpr L10nKey<> settingsReaderSpacingLoose{3031};
+inline constexpr L10nKey<> settingsReaderThemeAmoled{3032};
+inline constexpr L10nKey<> settingsReaderThemeEink{3033};
+inline constexpr L10nKey<> settingsReaderThemeSage{3034};
+inline constexpr L10nKey<> settingsReaderThemeSepia{3035};
+inline constexpr L10nKey<> settingsReaderThemeVoid{3036};
+inline constexpr L10nKey<> settingsReaderTitle{3037};
+inline constexpr L10nKey<> settingsReadingAsGuest{3038};
+inline constexpr L10nKey<> settingsReplayTutorialConfirm{3039};
+inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3040};
+inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3041};
+inline constexpr L10nKey<> settingsRequestFeature{3042};
+inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3043};
+inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3044};
+inline constexpr L10nKey<> settingsResumeLastReadTitle{3045};
+inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3046};
+inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3047};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3048}; // (sentence)
+inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3049};
+inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3050};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3051}; // (word)
+inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3052};
+inline constexpr L10nKey<> settingsSavedWordsSearchHint{3053};
+inline constexpr L10nKey<> settingsSectionApp{3054};
+inline constexpr L10nKey<> settingsSectionAppearance{3055};
+inline constexpr L10nKey<> settingsSectionData{3056};
+inline constexpr L10nKey<> settingsSectionPrivacy{3057};
+inline constexpr L10nKey<> settingsSectionSupport{3058};
+inline constexpr L10nKey<> settingsSectionYourReading{3059};
+inline constexpr L10nKey<> settingsSendFeedback{3060};
+inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3061};
+inline constexpr L10nKey<> settingsShareAppSubtitle{3062};
+inline constexpr L10nKey<> settingsShareAppTitle{3063};
+inline constexpr L10nKey<> settingsShortcutsAdd{3064};
+inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3065}; // (keys, action)
+inline constexpr L10nKey<> settingsShortcutsCustomised{3066};
+inline constexpr L10nKey<> settingsShortcutsFilter{3067};
+inline constexpr L10nKey<> settingsShortcutsGroupApp{3068};
+inline constexpr L10nKey<> settingsShortcutsGroupListening{3069};
+inline constexpr L10nKey<> settingsShortcutsGroupReading{3070};
+inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3071}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsNone{3072};
+inline constexpr L10nKey<> settingsShortcutsRecording{3073};
+inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3074}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReplace{3075};
+inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3076}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReset{3077};
+inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3078};
+inline constexpr L10nKey<> settingsShortcutsSubtitle{3079};
+inline constexpr L10nKey<> settingsShortcutsTitle{3080};
+inline constexpr L10nKey<> settingsShowTutorialSubtitle{3081};
+inline constexpr L10nKey<> settingsShowTutorialTitle{3082};
+inline constexpr L10nKey<> settingsSignInRegister{3083};
+inline constexpr L10nKey<> settingsSignedInSubtitle{3084};
+inline constexpr L10nKey<qint64> settingsStatsActiveDays{3085}; // (count)
+inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3086}; // (active, total)
+inline constexpr L10nKey<> settingsStatsActivity{3087};
+inline constexpr L10nKey<> settingsStatsAll{3088};
+inline constexpr L10nKey<> settingsStatsAllNovels{3089};
+inline constexpr L10nKey<> settingsStatsAllTime{3090};
+inline constexpr L10nKey<const QString &> settingsStatsBestDay{3091}; // (day)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3092}; // (chapters, time)
+inline constexpr L10nKey<> settingsStatsBooksInPeriod{3093};
+inline constexpr L10nKey<> settingsStatsBooksReadLabel{3094};
+inline constexpr L10nKey<> settingsStatsBusiestDay{3095};
+inline constexpr L10nKey<> settingsStatsCaughtUp{3096};
+inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3097}; // (chapter, total)
+inline constexpr L10nKey<qint64> settingsStatsChapterReached{3098}; // (chapter)
+inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3099}; // (count)
+inline constexpr L10nKey<> settingsStatsCurrentStreak{3100};
+inline constexpr L10nKey<> settingsStatsCustom{3101};
+inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3102}; // (change)
+inline constexpr L10nKey<> settingsStatsEveryDay{3103};
+inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3104}; // (count)
+inline constexpr L10nKey<> settingsStatsGenres{3105};
+inline constexpr L10nKey<> settingsStatsGoal{3106};
+inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3107};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3108}; // (minutes, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3109}; // (minutes)
+inline constexpr L10nKey<> settingsStatsGoalNone{3110};
+inline constexpr L10nKey<> settingsStatsGoalSet{3111};
+inline constexpr L10nKey<> settingsStatsGoalSheetBody{3112};
+inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3113};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3114}; // (chapters, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3115}; // (count)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3116}; // (days, month)
+inline constexpr L10nKey<> settingsStatsHighlightsLabel{3117};
+inline constexpr L10nKey<> settingsStatsHoursByMonth{3118};
+inline constexpr L10nKey<> settingsStatsHoursThisDevice{3119};
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3120}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3121}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3122}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3123}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3124}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3125}; // (title)
+inline constexpr L10nKey<> settingsStatsInsightDip1{3126};
+inline constexpr L10nKey<> settingsStatsInsightDip2{3127};
+inline constexpr L10nKey<> settingsStatsInsightFallback1{3128};
+inline constexpr L10nKey<> settingsStatsInsightFallback2{3129};
+inline constexpr L10nKey<> settingsStatsInsightFallback3{3130};
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3131}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3132}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3133}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3134}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3135}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3136}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3137}; // (genre)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3138}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3139}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3140}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3141}; // (count)
+inline constexpr L10nKey<> settingsStatsInsightQuiet1{3142};
+inline constexpr L10nKey<> settingsStatsInsightQuiet2{3143};
+inline constexpr L10nKey<> settingsStatsInsightQuiet3{3144};
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3145}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3146}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3147}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3148}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3149}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3150}; // (words)
+inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3151}; // (count)
+inline constexpr L10nKey<> settingsStatsLast12Months{3152};
+inline constexpr L10nKey<> settingsStatsLast30Days{3153};
+inline constexpr L10nKey<> settingsStatsLast7Days{3154};
+inline constexpr L10nKey<> settingsStatsLedeAllListened{3155};
+inline constexpr L10nKey<> settingsStatsLedeEmpty{3156};
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3157}; // (amount, days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3158}; // (amount)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3159}; // (amount, days)
+inline constexpr L10nKey<qint64> settingsStatsLedeSame{3160}; // (days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3161}; // (amount)
+inline constexpr L10nKey<> settingsStatsLess{3162};
+inline constexpr L10nKey<> settingsStatsListenLabel{3163};
+inline constexpr L10nKey<const QString &> settingsStatsListenPart{3164}; // (duration)
+inline constexpr L10nKey<> settingsStatsLongestStreak{3165};
+inline constexpr L10nKey<> settingsStatsMetricMinutes{3166};
+inline constexpr L10nKey<> settingsStatsMetricWords{3167};
+inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3168}; // (minutes)
+inline constexpr L10nKey<> settingsStatsMonth{3169};
+inline constexpr L10nKey<> settingsStatsMore{3170};
+inline constexpr L10nKey<> settingsStatsPace{3171};
+inline constexpr L10nKey<qint64> settingsStatsPaceValue{3172}; // (wpm)
+inline constexpr L10nKey<> settingsStatsPeakHours{3173};
+inline constexpr L10nKey<> settingsStatsReadLabel{3174};
+inline constexpr L10nKey<const QString &> settingsStatsReadPart{3175}; // (duration)
+inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3176}; // (days)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3177}; // (time, books)
+inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3178}; // (year)
+inline constexpr L10nKey<> settingsStatsRecapEmpty{3179};
+inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3180}; // (top, others)
+inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3181}; // (genre)
+inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3182};
+inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3183};
+inline constexpr L10nKey<> settingsStatsRecapNext{3184};
+inline constexpr L10nKey<> settingsStatsRecapPrevious{3185};
+inline constexpr L10nKey<> settingsStatsRecapShare{3186};
+inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3187}; // (days, start, end)
+inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3188};
+inline constexpr L10nKey<> settingsStatsRecapTapHint{3189};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3190};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3191};
+inline constexpr L10nKey<> settingsStatsRecapTogether{3192};
+inline constexpr L10nKey<> settingsStatsRecapTopBook{3193};
+inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3194};
+inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3195}; // (percent, hours)
+inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3196};
+inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3197};
+inline constexpr L10nKey<> settingsStatsRecapWhenNight{3198};
+inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3199};
+inline constexpr L10nKey<> settingsStatsRhythm{3200};
+inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3201}; // (hours)
+inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3202};
+inline constexpr L10nKey<> settingsStatsShareFinished{3203};
+inline constexpr L10nKey<> settingsStatsShareHours{3204};
+inline constexpr L10nKey<> settingsStatsShareHoursRead{3205};
+inline constexpr L10nKey<> settingsStatsShareInProgress{3206};
+inline constexpr L10nKey<> settingsStatsShareMin{3207};
+inline constexpr L10nKey<> settingsStatsShareMostRead{3208};
+inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3209};
+inline constexpr L10nKey<> settingsStatsSharePreparing{3210};
+inline constexpr L10nKey<> settingsStatsShareReadingRecap{3211};
+inline constexpr L10nKey<> settingsStatsShareRecapChip{3212};
+inline constexpr L10nKey<> settingsStatsShareShareImage{3213};
+inline constexpr L10nKey<> settingsStatsShareStreakLabel{3214};
+inline constexpr L10nKey<> settingsStatsShareTitle{3215};
+inline constexpr L10nKey<> settingsStatsShareWords{3216};
+inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3217}; // (timeframe)
+inline constexpr L10nKey<qint64> settingsStatsStreakDays{3218}; // (count)
+inline constexpr L10nKey<> settingsStatsTimeLabel{3219};
+inline constexpr L10nKey<> settingsStatsTitle{3220};
+inline constexpr L10nKey<> settingsStatsWeek{3221};
+inline constexpr L10nKey<> settingsStatsWordsReadLabel{3222};
+inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3223};
+inline constexpr L10nKey<> settingsStatsYear{3224};
+inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3225}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3226}; // (language)
+inline constexpr L10nKey<const QString &> settingsStorageAiSize{3227}; // (size)
+inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3228};
+inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3229};
+inline constexpr L10nKey<qint64> settingsStorageBookCount{3230}; // (count)
+inline constexpr L10nKey<> settingsStorageCacheBadge{3231};
+inline constexpr L10nKey<> settingsStorageCacheCleared{3232};
+inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3233}; // (summary)
+inline constexpr L10nKey<> settingsStorageClear{3234};
+inline constexpr L10nKey<> settingsStorageClearAll{3235};
+inline constexpr L10nKey<> settingsStorageClearAllBody{3236};
+inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3237};
+inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3238};
+inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3239}; // (size)
+inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3240}; // (size)
+inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3241};
+inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3242}; // (name)
+inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3243}; // (count, size)
+inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3244}; // (size)
+inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3245};
+inline constexpr L10nKey<> settingsStorageEmptySubtitle{3246};
+inline constexpr L10nKey<> settingsStorageEmptyTitle{3247};
+inline constexpr L10nKey<qint64> settingsStorageFileCount{3248}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageFreed{3249}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageImageCount{3250}; // (count)
+inline constexpr L10nKey<> settingsStorageNothingCached{3251};
+inline constexpr L10nKey<qint64> settingsStorageNovelCount{3252}; // (count)
+inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3253};
+inline constexpr L10nKey<> settingsStoragePullToRetry{3254};
+inline constexpr L10nKey<> settingsStorageReadError{3255};
+inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3256}; // (name)
+inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3257}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageSectionCount{3258}; // (count)
+inline constexpr L10nKey<> settingsStorageSegmentImages{3259};
+inline constexpr L10nKey<> settingsStorageSegmentTemp{3260};
+inline constexpr L10nKey<> settingsStorageTitle{3261};
+inline constexpr L10nKey<> settingsSwipeTabsDesc{3262};
+inline constexpr L10nKey<> settingsSwipeTabsTitle{3263};
+inline constexpr L10nKey<> settingsTabBarChangeAction{3264};
+inline constexpr L10nKey<> settingsTabBarCustomize{3265};
+inline constexpr L10nKey<> settingsTabBarIntro{3266};
+inline constexpr L10nKey<> settingsTabBarLongPressTip{3267};
+inline constexpr L10nKey<> settingsTabBarSecondSlot{3268};
+inline constexpr L10nKey<> settingsTabBarSwaps{3269};
+inline constexpr L10nKey<> settingsTabBarThirdSlot{3270};
+inline constexpr L10nKey<> settingsTabBarTitle{3271};
+inline constexpr L10nKey<> settingsThemeDark{3272};
+inline constexpr L10nKey<> settingsThemeLight{3273};
+inline constexpr L10nKey<> settingsTitle{3274};
+inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3275}; // (voice)
+inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3276};
+inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3277};
+inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3278};
+inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3279};
+inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3280};
+inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3281};
+inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3282};
+inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3283};
+inline constexpr L10nKey<> settingsTtsFilterAddRule{3284};
+inline constexpr L10nKey<> settingsTtsFilterEmpty{3285};
+inline constexpr L10nKey<> settingsTtsFilterExplainer{3286};
+inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3287}; // (query)
+inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3288}; // (total)
+inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3289}; // (shown, total)
+inline constexpr L10nKey<> settingsTtsFilterTitle{3290};
+inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3291};
+inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3292};
+inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3293};
+inline constexpr L10nKey<> settingsTtsFooter{3294};
+inline constexpr L10nKey<> settingsTtsManageVoices{3295};
+inline constexpr L10nKey<> settingsTtsNoActiveVoice{3296};
+inline constexpr L10nKey<> settingsTtsNoReplacementRules{3297};
+inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3298};
+inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3299};
+inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3300};
+inline constexpr L10nKey<> settingsTtsPrefsTitle{3301};
+inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3302};
+inline constexpr L10nKey<> settingsTtsReadTitleTitle{3303};
+inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3304}; // (active, total)
+inline constexpr L10nKey<> settingsTtsSectionEngine{3305};
+inline constexpr L10nKey<> settingsTtsSectionPlayback{3306};
+inline constexpr L10nKey<> settingsTtsSectionPronunciation{3307};
+inline constexpr L10nKey<> settingsTtsSectionSpeed{3308};
+inline constexpr L10nKey<> settingsTtsTapManageToDownload{3309};
+inline constexpr L10nKey<> settingsTtsTapManageToPick{3310};
+inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3311};
+inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3312};
+inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3313};
+inline constexpr L10nKey<> settingsTtsTitle{3314};
+inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3315};
+inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3316};
+inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3317}; // (version)
+inline constexpr L10nKey<> settingsVocabMasteredNote{3318};
+inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3319};
+inline constexpr L10nKey<> settingsVocabMasteryLearning{3320};
+inline constexpr L10nKey<> settingsVocabMasteryMastered{3321};
+inline constexpr L10nKey<> settingsVocabMasteryNew{3322};
+inline constexpr L10nKey<const QString &> settingsVocabNextReview{3323}; // (date)
+inline constexpr L10nKey<> settingsVocabResetProgress{3324};
+inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3325}; // (reviews, percent)
+inline constexpr L10nKey<> settingsVocabTextSize{3326};
+inline constexpr L10nKey<> settingsVocabTextSizePreview{3327};
+inline constexpr L10nKey<> settingsVocabularySubtitle{3328};
+inline constexpr L10nKey<> settingsVocabularyTitle{3329};
+inline constexpr L10nKey<> settingsWhatsNewSubtitle{3330};
+inline constexpr L10nKey<> settingsWhatsNewTitle{3331};
+inline constexpr L10nKey<> settingsWifiOnlySubtitle{3332};
+inline constexpr L10nKey<> settingsWifiOnlyTitle{3333};
 
 } // namespace L10n

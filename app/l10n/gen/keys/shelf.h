@@ -10,17 +10,17 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3333}; // (title)
-inline constexpr L10nKey<> shelfPickAnother{3334};
-inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3335}; // (chapter, total)
-inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3336}; // (count)
-inline constexpr L10nKey<> shelfPickContinueReading{3337};
-inline constexpr L10nKey<> shelfPickEyebrow{3338};
-inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3339}; // (shelf)
-inline constexpr L10nKey<> shelfPickNotStarted{3340};
-inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3341}; // (title)
-inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3342}; // (part, total)
-inline constexpr L10nKey<> shelfPickStartReading{3343};
-inline constexpr L10nKey<> shelfPickTitle{3344};
+inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3335}; // (title)
+inline constexpr L10nKey<> shelfPickAnother{3336};
+inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3337}; // (chapter, total)
+inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3338}; // (count)
+inline constexpr L10nKey<> shelfPickContinueReading{3339};
+inline constexpr L10nKey<> shelfPickEyebrow{3340};
+inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3341}; // (shelf)
+inline constexpr L10nKey<> shelfPickNotStarted{3342};
+inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3343}; // (title)
+inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3344}; // (part, total)
+inline constexpr L10nKey<> shelfPickStartReading{3345};
+inline constexpr L10nKey<> shelfPickTitle{3346};
 
 } // namespace L10n

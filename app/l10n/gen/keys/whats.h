@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> whatsNewGotIt{3799};
-inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3800}; // (version)
-inline constexpr L10nKey<> whatsNewSeeEarlier{3801};
+inline constexpr L10nKey<> whatsNewGotIt{3801};
+inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3802}; // (version)
+inline constexpr L10nKey<> whatsNewSeeEarlier{3803};
 
 } // namespace L10n

@@ -209,6 +209,7 @@ protected:
                                                    parts, kSource, QStringLiteral("A Recording")));
     }
     QString stagingDir() const { return booksRoot() + QStringLiteral("/.") + LocalBookImporter::audioPartsBookKey(kSource); }
+    QString streamStagingDir() const { return stagingDir() + QStringLiteral("-stream"); }
 
     const QString kSource = QStringLiteral("https://catalogue.example/details/recording");
     FakeHttpServer m_server;
@@ -433,7 +434,7 @@ TEST_F(AudioPartsImport, FetchedPartsCorrectTheListedLengths)
     runTask(importer().fetchAudioPart(key, 0, nullptr, {}));
     runTask(importer().fetchAudioPart(key, 7, nullptr, {}));
     EXPECT_TRUE(m_requests.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(stagingDir() + "/stream_0.part"));
+    EXPECT_FALSE(QFileInfo::exists(streamStagingDir() + "/stream_0.part"));
 }
 
 TEST_F(AudioPartsImport, FetchRefusesOtherAudioAndForgetsDeletedBooks)
@@ -450,7 +451,7 @@ TEST_F(AudioPartsImport, FetchRefusesOtherAudioAndForgetsDeletedBooks)
     };
     EXPECT_EQ(failureOf([&] { runTask(importer().fetchAudioPart(key, 0, nullptr, {})); }),
               QStringLiteral("part 1 is not MP3"));
-    EXPECT_FALSE(QFileInfo::exists(stagingDir() + "/stream_0.part"));
+    EXPECT_FALSE(QFileInfo::exists(streamStagingDir() + "/stream_0.part"));
     EXPECT_FALSE(QFileInfo::exists(booksRoot() + u'/' + key + "/parts/001.mp3"));
 
     // The book is gone by the time its part arrives: nothing is stored, no directory comes back.
@@ -473,6 +474,29 @@ TEST_F(AudioPartsImport, FullDownloadFillsAnIncompleteStreamingBook)
     EXPECT_EQ(jsonFile(key + "/audio.json"), before);
     EXPECT_EQ(bookRows().size(), 1);
     EXPECT_THROW(importParts(parts), DuplicateBookError);
+}
+
+TEST_F(AudioPartsImport, AFullDownloadEndingLeavesAPartFetchedBehindPlaybackAlone)
+{
+    QList<AudioPartSource> parts = serve({40, 40});
+    for (AudioPartSource &p : parts)
+        p.duration = us(1000000);
+    const QString key = runTask(importer().addStreamingAudiobook({}, {}, parts, kSource, "Streamed"))->bookKey;
+    // The fetched part answers late; the full download of the book starts and ends meanwhile.
+    m_answer = [bytes = mpegFrames(40)](const QString &path, int count) -> std::optional<FakeHttpReply> {
+        if (path != QLatin1String("/p2.mp3") || count != 1)
+            return std::nullopt;
+        FakeHttpReply reply = FakeHttpReply::text(bytes, 200, "audio/mpeg");
+        reply.delayMs = 600;
+        return reply;
+    };
+    auto fetching = importer().fetchAudioPart(key, 1, nullptr, {});
+    QTest::qWait(100);
+    importParts(parts);
+    EXPECT_FALSE(QFileInfo::exists(stagingDir()));
+    EXPECT_NO_THROW(runTask(fetching));
+    EXPECT_TRUE(runTask(LocalBookImporter::audioComplete(key)));
+    EXPECT_FALSE(QFileInfo::exists(streamStagingDir() + "/stream_1.part"));
 }
 
 TEST_F(AudioPartsImport, QueuedAsAUrlTaskAndRetriedWhereItStopped)

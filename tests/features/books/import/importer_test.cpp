@@ -379,6 +379,12 @@ TEST_F(ImportFixture, TheLeftoverSweepRemovesOnlyStaleUnownedEntries)
     writeFile(booksRoot() + "/" + orphan + "/sections/0.txt", "x");
     writeFile(booksRoot() + "/" + temp, "partial");
     writeFile(booksRoot() + "/local-other/0.txt", "not an imported book's name");
+    // Staging folders of audiobook downloads: a full download's and one of parts fetched behind playback.
+    QDir(booksRoot()).mkpath("." + orphan);
+    QDir(booksRoot()).mkpath("." + kept.bookKey + "-stream");
+    writeFile(booksRoot() + "/." + orphan + "/0001", "part");
+    writeFile(booksRoot() + "/." + kept.bookKey + "-stream/stream_0.part", "part");
+    QDir(booksRoot()).mkpath(".local-not-a-key");
 
     // Entries newer than the cut-off belong to an import of this run.
     const QDateTime past = QDateTime::currentDateTimeUtc().addSecs(-3600);
@@ -390,11 +396,12 @@ TEST_F(ImportFixture, TheLeftoverSweepRemovesOnlyStaleUnownedEntries)
         runTask(sweepImportLeftovers(db(), booksRoot(), QDateTime::currentDateTimeUtc().addSecs(5)));
     EXPECT_EQ(removed.tempFiles, 1);
     EXPECT_EQ(removed.directories, 1);
-    EXPECT_EQ(log.lines(),
-              QStringList{"[LocalBookImporter] import leftovers removed: 1 temporary files, 1 book directories"});
+    EXPECT_EQ(removed.stagingDirs, 2);
+    EXPECT_EQ(log.lines(), QStringList{"[LocalBookImporter] import leftovers removed: 1 temporary files, 1 book "
+                                       "directories, 2 staging folders"});
     QStringList left = rootEntries();
     left.sort();
-    EXPECT_EQ(left, (QStringList{kept.bookKey, "local-other"}));
+    EXPECT_EQ(left, (QStringList{".local-not-a-key", kept.bookKey, "local-other"}));
 }
 
 namespace {

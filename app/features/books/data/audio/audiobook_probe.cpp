@@ -4,7 +4,9 @@
 
 #include <QFile>
 
+
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 extern "C" {
@@ -104,6 +106,79 @@ double scannedSeconds(AVFormatContext *ctx, int streamIndex)
     return double(sum) * av_q2d(st->time_base);
 }
 
+// The length of an MPEG audio stream of layer III from its frame headers alone, walking the file from frame to
+// frame (the demuxer's packet parser costs far more per frame). None where the walk cannot be trusted: a
+// free-format frame, headers that change sample rate, or a stretch of more than 64 KiB without a frame; the
+// caller then reads the packets.
+std::optional<double> walkedMp3Seconds(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 4)
+        return std::nullopt;
+    const qint64 size = file.size();
+    // Read in large pieces, each starting where the walk stands: only the headers are looked at.
+    constexpr qint64 kPiece = 4 << 20;
+    QByteArray piece;
+    qint64 pieceStart = 0;
+    const auto at = [&](qint64 offset) -> const uchar * {
+        if (offset < pieceStart || offset + 10 > pieceStart + piece.size()) {
+            if (!file.seek(offset))
+                return nullptr;
+            piece = file.read(kPiece);
+            pieceStart = offset;
+            if (piece.size() < std::min<qint64>(10, size - offset))
+                return nullptr;
+        }
+        return reinterpret_cast<const uchar *>(piece.constData()) + (offset - pieceStart);
+    };
+    static const int kbps1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    static const int kbps2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+    static const int rates[] = {44100, 48000, 32000};
+    qint64 pos = 0;
+    // An ID3v2 tag first (its size is four 7-bit bytes).
+    if (const uchar *d = at(0); d && size >= 10 && d[0] == 'I' && d[1] == 'D' && d[2] == '3')
+        pos = 10 + ((qint64(d[6] & 0x7F) << 21) | (qint64(d[7] & 0x7F) << 14) | (qint64(d[8] & 0x7F) << 7)
+                    | qint64(d[9] & 0x7F)) + ((d[5] & 0x10) ? 10 : 0);
+    qint64 samples = 0;
+    int rate = 0;
+    qint64 lostSince = -1;
+    while (pos + 4 <= size) {
+        const uchar *h = at(pos);
+        if (!h)
+            return std::nullopt;
+        const int version = (h[1] >> 3) & 3;  // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+        const int bitrate = h[2] >> 4;
+        const int rateIndex = (h[2] >> 2) & 3;
+        const bool header = h[0] == 0xFF && (h[1] & 0xE0) == 0xE0 && version != 1 && ((h[1] >> 1) & 3) == 1
+                            && bitrate != 15 && rateIndex != 3;
+        if (!header) {
+            if (h[0] == 'T' && h[1] == 'A' && h[2] == 'G')
+                break;  // the ID3v1 tag at the end
+            if (lostSince < 0)
+                lostSince = pos;
+            else if (pos - lostSince > 65536)
+                return std::nullopt;
+            ++pos;
+            continue;
+        }
+        if (bitrate == 0)
+            return std::nullopt;
+        const int hz = rates[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+        if (rate != 0 && hz != rate)
+            return std::nullopt;
+        rate = hz;
+        lostSince = -1;
+        const bool mpeg1 = version == 3;
+        const int kbps = mpeg1 ? kbps1[bitrate] : kbps2[bitrate];
+        const qint64 length = qint64(mpeg1 ? 144 : 72) * kbps * 1000 / hz + ((h[2] >> 1) & 1);
+        samples += mpeg1 ? 1152 : 576;
+        pos += length;
+    }
+    if (rate == 0)
+        return std::nullopt;
+    return double(samples) / rate;
+}
+
 }  // namespace
 
 QList<AudiobookChapter> normalizeChapters(QList<AudiobookChapter> chapters, qint64 totalMs)
@@ -160,8 +235,10 @@ AudiobookInfo probeAudiobook(const QString &path, AudioContainer container, bool
                                                                    : QString::fromLatin1(avcodec_get_name(codec))));
 
     double seconds = input.ctx->duration == AV_NOPTS_VALUE ? 0.0 : double(input.ctx->duration) / AV_TIME_BASE;
-    if (input.ctx->duration == AV_NOPTS_VALUE || input.ctx->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
-        seconds = scannedSeconds(input.ctx, audio);
+    if (input.ctx->duration == AV_NOPTS_VALUE || input.ctx->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+        const std::optional<double> walked = mp3 ? walkedMp3Seconds(path) : std::nullopt;
+        seconds = walked ? *walked : scannedSeconds(input.ctx, audio);
+    }
     if (!std::isfinite(seconds) || seconds <= 0)
         throw AudiobookProbeException(QStringLiteral("no playable length"));
     const qint64 totalMs = std::llround(seconds * 1000.0);

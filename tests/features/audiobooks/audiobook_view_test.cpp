@@ -1,0 +1,338 @@
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/database_service.h"
+#include "core/desktop/file_dialogs.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/book_storage.h"
+#include "core/theme/theme_mode.h"
+#include "core/theme/theme_qml.h"
+#include "features/audiobooks/presentation/audiobook_player_model.h"
+#include "features/audiobooks/presentation/audiobook_service.h"
+#include "features/books/data/local_book_importer.h"
+#include "features/reader/data/connectivity_guard.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "l10n/localizations.h"
+#include "shared/components/now_playing.h"
+#include "shared/components/ui_switches.h"
+#include "support/books/audio_fixtures.h"
+#include "support/database_closer.h"
+#include "support/fake_http_server.h"
+#include "support/find_named.h"
+#include "support/run_task.h"
+#include "support/shot_directory.h"
+#include "support/temp_data_dir.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+void qml_register_types_Velmora_Audiobooks();
+
+namespace {
+
+QByteArray pngCover()
+{
+    QImage image(300, 300, QImage::Format_RGB32);
+    image.fill(QColor(70, 110, 150));
+    for (int y = 80; y < 220; ++y)
+        for (int x = 80; x < 220; ++x)
+            image.setPixelColor(x, y, QColor(230, 190, 90));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The player's views over the application's audiobook service (the real engine with the null output) and a
+// book imported from a generated MP3. Pictures go to $VELMORA_AUDIOBOOK_SHOTS (else "audiobook_shots" beside
+// the test program), sepia and dark.
+class AudiobookView : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        qputenv("VELMORA_AUDIO_OUTPUT", "null");
+        registerThemeQml();
+        registerComponentsQml();
+        registerL10nQml();
+        qml_register_types_Velmora_Audiobooks();
+    }
+    void SetUp() override
+    {
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        runTask(BookStorage::init());
+        auto prefs = std::make_unique<ReaderPrefsNotifier>();
+        runTask(prefs->whenLoaded());
+        m_scope.scope().set<ReaderPrefsNotifier>(std::move(prefs));
+        AudiobookService::instance().wire();
+        m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QObject::connect(&m_engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
+            for (const QQmlError &e : list)
+                m_warnings << e.toString();
+        });
+    }
+    void TearDown() override
+    {
+        m_items.clear();
+        runTask(AudiobookService::instance().notifier().close());
+        AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+        EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join("\n").toStdString();
+    }
+
+    // An MP3 of `chapters` chapters of about 2 s each, with a cover.
+    QString importBook(int chapters, const QString &name = QStringLiteral("The_Lighthouse_Keeper.mp3"))
+    {
+        AudioTags tags;
+        tags.title = name == QLatin1String("The_Lighthouse_Keeper.mp3") ? QStringLiteral("The Lighthouse Keeper") : name;
+        tags.artist = QStringLiteral("Mara Ellison");
+        tags.picture = pngCover();
+        const int frames = 80;
+        const quint32 ms = quint32(mpegFramesMs(frames));
+        for (int i = 0; i < chapters; ++i)
+            tags.chapters.append({QStringLiteral("Chapter %1: The Tide").arg(i + 1), i * ms, (i + 1) * ms});
+        const QString path = m_data.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(id3Tag(tags) + mpegFrames(frames * chapters));
+        f.close();
+        return runTask(LocalBookImporter::instance().import(ImportFile::fromPath(path), {}, {})).bookKey;
+    }
+    void setReaderTheme(const QString &theme)
+    {
+        runTask(ReaderPrefsNotifier::instance().updatePrefs(
+            [theme](const ReaderPrefs &p) { return p.copyWith({.theme = theme}); }));
+        AppThemeModeNotifier::instance().setMode(theme == QLatin1String("dark") ? AppThemeModeNotifier::Dark
+                                                                                : AppThemeModeNotifier::Light);
+    }
+    QQuickItem *load(const QByteArray &qml, const QVariantMap &props = {})
+    {
+        QQmlComponent component(&m_engine);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/test/View.qml")));
+        if (!component.isReady())
+            throw std::runtime_error(component.errorString().toStdString());
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(props));
+        auto *item = qobject_cast<QQuickItem *>(object.get());
+        item->setParentItem(m_window.contentItem());
+        m_items.push_back(std::move(object));
+        return item;
+    }
+    QQuickItem *showScreen(const QString &key, int width, int height, QVariant chapter = {})
+    {
+        m_items.clear();
+        m_window.resize(width, height);
+        m_window.contentItem()->setSize(QSizeF(width, height));
+        QQuickItem *screen = load("import QtQuick\nimport Velmora.Audiobooks\nAudiobookPlayerScreen { anchors.fill: parent }");
+        screen->setProperty("args", QVariantMap{{"bookKey", key}, {"chapter", chapter}, {"autoplay", false}});
+        m_window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        QTest::qWait(400);
+        return screen;
+    }
+    static AudiobookPlayerModel *modelOf(QQuickItem *screen)
+    {
+        return qobject_cast<AudiobookPlayerModel *>(screen->property("model").value<QObject *>());
+    }
+    void shoot(const QString &name, int width, const QString &theme)
+    {
+        QTest::qWait(200);
+        m_window.grabWindow().save(QStringLiteral("%1/audiobook-%2-%3-%4.png")
+                                       .arg(shotDirectory("VELMORA_AUDIOBOOK_SHOTS", QStringLiteral("audiobook_shots")),
+                                            name)
+                                       .arg(width)
+                                       .arg(theme));
+    }
+
+    TempDataDir m_data;
+    ScopedAppScope m_scope;
+    DatabaseCloser m_closer;
+    QQmlEngine m_engine;
+    QQuickWindow m_window;
+    std::vector<std::unique_ptr<QObject>> m_items;
+    QStringList m_warnings;
+};
+
+}  // namespace
+
+TEST_F(AudiobookView, PlayerAtEveryWidthWithItsPopups)
+{
+    const QString key = importBook(6);
+    for (const QString theme : {QStringLiteral("sepia"), QStringLiteral("dark")}) {
+        setReaderTheme(theme);
+        for (const int width : {420, 800, 1400}) {
+            SCOPED_TRACE(width);
+            QQuickItem *screen = showScreen(key, width, 900, 2);
+            AudiobookPlayerModel *model = modelOf(screen);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return model->status() == AudiobookPlayerModel::Active; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return model->chapterIdx() == 2; }, 5000));
+            auto *heading = findNamed(screen, "audiobookHeading");
+            ASSERT_TRUE(heading);
+            EXPECT_EQ(heading->property("text").toString(), QStringLiteral("Chapter 3: The Tide"));
+            auto *panel = findNamed(screen, "audiobookPanel");
+            EXPECT_EQ(panel != nullptr, width >= 800);
+            if (panel)
+                EXPECT_EQ(panel->property("width").toDouble(), width >= 1400 ? 440 : 352);
+            EXPECT_TRUE(findNamed(screen, "audiobookNextChapter")->property("enabled").toBool());
+            shoot(QStringLiteral("player"), width, theme);
+
+            model->setSpeed(1.52);  // to the nearest 0.05
+            model->setSleepChapters(2);
+            QTest::qWait(100);
+            EXPECT_DOUBLE_EQ(model->speed(), 1.5);
+            EXPECT_EQ(model->sleepLabel(), QStringLiteral("2 chapters"));
+            auto *speed = qobject_cast<QQuickItem *>(findNamed(screen, "audiobookSpeedAction"));
+            QTest::mouseClick(&m_window, Qt::LeftButton, {}, speed->mapToScene(QPointF(speed->width() / 2, 20)).toPoint());
+            QTest::qWait(300);
+            shoot(QStringLiteral("speed-popup"), width, theme);
+            QTest::keyClick(&m_window, Qt::Key_Escape);
+            QTest::qWait(200);
+            auto *sleep = qobject_cast<QQuickItem *>(findNamed(screen, "audiobookSleepAction"));
+            QTest::mouseClick(&m_window, Qt::LeftButton, {}, sleep->mapToScene(QPointF(sleep->width() / 2, 20)).toPoint());
+            QTest::qWait(300);
+            shoot(QStringLiteral("timer-popup"), width, theme);
+            QTest::keyClick(&m_window, Qt::Key_Escape);
+            QTest::qWait(200);
+            model->cancelSleep();
+            model->setSpeed(1.0);
+        }
+    }
+}
+
+TEST_F(AudiobookView, OneChapterOnANarrowWindowAndTheLastChapter)
+{
+    const QString key = importBook(1);
+    setReaderTheme(QStringLiteral("sepia"));
+    QQuickItem *screen = showScreen(key, 420, 900);
+    AudiobookPlayerModel *model = modelOf(screen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->status() == AudiobookPlayerModel::Active; }, 5000));
+    EXPECT_FALSE(findNamed(screen, "audiobookChapterList")->property("visible").toBool());
+    EXPECT_EQ(findNamed(screen, "audiobookCover")->property("width").toDouble(), 340);
+    EXPECT_FALSE(findNamed(screen, "audiobookNextChapter")->property("enabled").toBool());
+    shoot(QStringLiteral("one-chapter"), 420, QStringLiteral("sepia"));
+    // Keys: Right seeks 30 s on (to the end of this short book), Escape leaves.
+    QTest::keyClick(&m_window, Qt::Key_Right);
+    QTest::qWait(100);
+    EXPECT_EQ(AudiobookService::instance().notifier().position(), AudiobookService::instance().notifier().active()->track.durationMs);
+}
+
+TEST_F(AudiobookView, FailureViewsStreamingLineAndMiniPlayer)
+{
+    // Unreadable: a row whose audio.json is gone. Missing: the audio file is gone.
+    const QString broken = importBook(2);
+    QFile::remove(BookStorage::audioInfoPathFor(broken));
+    const QString missing = importBook(2, QStringLiteral("Second.mp3"));
+    QFile::remove(BookStorage::audioPathFor(missing, QStringLiteral("mp3")));
+    for (const QString theme : {QStringLiteral("sepia"), QStringLiteral("dark")}) {
+        setReaderTheme(theme);
+        for (const int width : {420, 1400}) {
+            QQuickItem *screen = showScreen(broken, width, 900);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return modelOf(screen)->status() == AudiobookPlayerModel::Failed; }, 5000));
+            EXPECT_FALSE(findNamed(screen, "audiobookImportAgain")->property("visible").toBool());
+            shoot(QStringLiteral("unreadable"), width, theme);
+            screen = showScreen(missing, width, 900);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return modelOf(screen)->status() == AudiobookPlayerModel::Failed; }, 5000));
+            EXPECT_TRUE(findNamed(screen, "audiobookImportAgain")->property("visible").toBool());
+            EXPECT_EQ(findNamed(screen, "audiobookFailureTitle")->property("text").toString(),
+                      QStringLiteral("The audio isn't on this device"));
+            shoot(QStringLiteral("missing-file"), width, theme);
+        }
+    }
+
+    // Choosing the same file again puts the audio back in place and opens the book; a cancelled dialog changes
+    // nothing.
+    QQuickItem *screen = showScreen(missing, 800, 900);
+    AudiobookPlayerModel *repair = modelOf(screen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return repair->status() == AudiobookPlayerModel::Failed; }, 5000));
+    FileDialogs::setRunnerForTests([](FileDialogRequest) -> QCoro::Task<QList<QUrl>> { co_return QList<QUrl>{}; });
+    repair->importAgain();
+    QTest::qWait(200);
+    EXPECT_EQ(repair->status(), AudiobookPlayerModel::Failed);
+    EXPECT_FALSE(repair->busy());
+    const QUrl again = QUrl::fromLocalFile(m_data.filePath(QStringLiteral("Second.mp3")));
+    FileDialogs::setRunnerForTests([again](FileDialogRequest) -> QCoro::Task<QList<QUrl>> { co_return QList<QUrl>{again}; });
+    repair->importAgain();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return repair->status() == AudiobookPlayerModel::Active; }, 10000));
+    EXPECT_FALSE(repair->busy());
+    EXPECT_TRUE(QFile::exists(BookStorage::audioPathFor(missing, QStringLiteral("mp3"))));
+    FileDialogs::setRunnerForTests({});
+
+    // A streaming book off Wi-Fi with downloads limited to Wi-Fi: its status line, nothing downloaded.
+    FakeHttpServer server;
+    int requests = 0;
+    server.setFallback([&requests](const FakeHttpRequest &request) {
+        // The player streams the part it starts in; only downloads count.
+        const QByteArray agent = request.header("User-Agent");
+        if (!agent.contains("Lavf") && !agent.contains("mpv"))
+            ++requests;
+        return FakeHttpReply::text(mpegFrames(40), 200, "audio/mpeg");
+    });
+    QList<AudioPartSource> parts;
+    for (int i = 0; i < 3; ++i)
+        parts.append({server.origin() + QStringLiteral("p%1.mp3").arg(i), QStringLiteral("Part %1").arg(i + 1), std::nullopt,
+                      std::chrono::microseconds(1000000)});
+    ConnectivityGuard::mediumProbe() = [] { return ConnectivityGuard::Medium::cellular; };
+    const QString streamed = runTask(LocalBookImporter::instance().addStreamingAudiobook(
+                                         QStringLiteral("Reader Voice"), {}, parts, QStringLiteral("https://catalogue.example/x"),
+                                         QStringLiteral("A Streamed Recording")))
+                                 ->bookKey;
+    setReaderTheme(QStringLiteral("sepia"));
+    screen = showScreen(streamed, 800, 900);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modelOf(screen)->status() == AudiobookPlayerModel::Active; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modelOf(screen)->fetchLabel().size() > 0; }, 5000));
+    EXPECT_EQ(modelOf(screen)->fetchLabel(), QStringLiteral("0 of 3 sections downloaded · the rest on Wi-Fi"));
+    EXPECT_EQ(requests, 0) << "downloaded off Wi-Fi";
+    shoot(QStringLiteral("streaming"), 800, QStringLiteral("sepia"));
+    ConnectivityGuard::mediumProbe() = &ConnectivityGuard::platformMedium;
+    AudiobookService::instance().fetcher().stop(streamed);
+
+    // A part that cannot be reached: each failure shows the notice once, and playing again reloads first.
+    QString closedOrigin;
+    {
+        FakeHttpServer gone;
+        closedOrigin = gone.origin();
+    }
+    QList<AudioPartSource> unreachable{{closedOrigin + QStringLiteral("p.mp3"), QStringLiteral("Away"), std::nullopt,
+                                        std::chrono::microseconds(5000000)}};
+    const QString away = runTask(LocalBookImporter::instance().addStreamingAudiobook(
+                                     {}, {}, unreachable, QStringLiteral("https://catalogue.example/away"),
+                                     QStringLiteral("Out of Reach")))
+                             ->bookKey;
+    AudiobookService::instance().fetcher().stop(away);
+    screen = showScreen(away, 800, 900);
+    AudiobookPlayerModel *awayModel = modelOf(screen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return awayModel->status() == AudiobookPlayerModel::Active; }, 5000));
+    int notices = 0;
+    QObject::connect(awayModel, &AudiobookPlayerModel::streamFailed, [&notices] { ++notices; });
+    for (int failures = 1; failures <= 2; ++failures) {
+        awayModel->togglePlay();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return awayModel->streamFailures() == failures; }, 10000)) << failures;
+        QTest::qWait(100);
+        EXPECT_EQ(notices, failures);
+        EXPECT_FALSE(awayModel->playing());
+    }
+    AudiobookService::instance().fetcher().stop(streamed);
+    runTask(AudiobookService::instance().notifier().open(streamed));
+
+    // The mini player follows the loaded book; its close button saves and unloads it.
+    m_items.clear();
+    m_window.resize(420, 200);
+    QQuickItem *mini = load("import QtQuick\nimport Velmora.Audiobooks\nAudiobookMiniPlayer { width: 420 }");
+    QTest::qWait(200);
+    EXPECT_TRUE(mini->isVisible());
+    EXPECT_EQ(findNamed(mini, "miniPlayerTitle")->property("text").toString(), QStringLiteral("A Streamed Recording"));
+    EXPECT_TRUE(NowPlayingHub::instance().audiobookActive());
+    shoot(QStringLiteral("mini-player"), 420, QStringLiteral("sepia"));
+    auto *close = qobject_cast<QQuickItem *>(findNamed(mini, "miniPlayerClose"));
+    QTest::mouseClick(&m_window, Qt::LeftButton, {}, close->mapToScene(QPointF(20, 20)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !mini->isVisible(); }, 3000));
+    EXPECT_FALSE(NowPlayingHub::instance().audiobookActive());
+}
