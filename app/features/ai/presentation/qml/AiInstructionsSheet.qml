@@ -141,7 +141,7 @@ Item {
                     text: root.tr("commonCancel")
                     onClicked: Sheets.close(root, null)
                 }
-                AccentButton {
+                SheetAccentButton {
                     objectName: "saveButton"
                     colors: root.c
                     ink: model.onAccent(root.c.accent)

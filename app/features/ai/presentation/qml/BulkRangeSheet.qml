@@ -240,7 +240,7 @@ Item {
                     color: root.c.textSecondary
                 }
             }
-            AccentButton {
+            SheetAccentButton {
                 objectName: "startBulk"
                 width: parent.width
                 colors: root.c
