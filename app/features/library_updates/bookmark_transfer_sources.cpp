@@ -6,10 +6,9 @@
 #include "features/library_updates/bookmark_transfer.h"
 #include "features/marks/presentation/marks_qml.h"
 
+#include "shared/components/qml_opener.h"
+
 #include <QPointer>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
 
@@ -94,29 +93,15 @@ void BookmarkTransferSources::load(const QString &targetKey)
 
 void BookmarkTransferSources::openPage(QObject *context, const QString &targetKey, const QVariantList &sources)
 {
-    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
-    QQuickItem *host = nullptr;
-    for (QObject *o = context; o && !host; o = o->parent())
-        host = qobject_cast<QQuickItem *>(o);
-    if (!engine || !host || sources.isEmpty())
+    if (sources.isEmpty())
         return;
-    const char *openerKey = "velmoraBookmarkTransferOpener";
-    QObject *opener = host->property(openerKey).value<QObject *>();
-    if (!opener) {
-        QQmlComponent component(engine);
-        component.setData(QByteArrayLiteral("import QtQml\nimport Velmora.LibraryUpdates\nQtObject {\n"
-                                            "  function open(host, key, sources) { BookmarkTransferPages.open(host, key, sources) }\n}\n"),
-                          QUrl(QStringLiteral("qrc:/velmora/library_updates/BookmarkTransferOpener.qml")));
-        opener = component.create(engine->rootContext());
-        if (!opener) {
-            logLine(QStringLiteral("BookmarkTransfer"), QStringLiteral("page opener: ") + component.errorString());
-            return;
-        }
-        opener->setParent(host);
-        host->setProperty(openerKey, QVariant::fromValue(opener));
-    }
-    QMetaObject::invokeMethod(opener, "open", Q_ARG(QVariant, QVariant::fromValue<QObject *>(host)),
-                              Q_ARG(QVariant, targetKey), Q_ARG(QVariant, sources));
+    const QVariantMap args{{QStringLiteral("controller"), QVariant::fromValue(context)},
+                           {QStringLiteral("targetKey"), targetKey},
+                           {QStringLiteral("sources"), sources}};
+    callQmlOpener(args, "velmoraBookmarkTransferOpener",
+                  QByteArrayLiteral("import QtQml\nimport Velmora.LibraryUpdates\nQtObject {\n"
+                                    "  function open(host, a) { BookmarkTransferPages.open(host, a.targetKey, a.sources) }\n}\n"),
+                  "open", QStringLiteral("BookmarkTransfer"));
 }
 
 #include "bookmark_transfer_sources.moc"
