@@ -23,10 +23,16 @@ void LibrarySearchRoute::connectToRouter(LibrarySearchController *controller, Ap
                      });
 }
 
+TermRulesLookup &LibrarySearchRoute::termRules()
+{
+    static TermRulesLookup lookup;
+    return lookup;
+}
+
 LibrarySearchController *LibrarySearchRoute::makeController(AppDatabase &db, AppRouter &router,
                                                             const QString &initialQuery, QObject *owner)
 {
-    auto *controller = new LibrarySearchController(db, {}, owner);
+    auto *controller = new LibrarySearchController(db, termRules(), owner);
     connectToRouter(controller, router);
     // Runs on its own; open() stops at its next step once the page (and so the controller) is gone.
     QCoro::Task<> opening = controller->open(initialQuery);

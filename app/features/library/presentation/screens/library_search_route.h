@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/library/data/library_search_service.h"
+
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -32,6 +34,9 @@ public:
     Q_INVOKABLE LibrarySearchController *open(const QVariant &initialQuery, QObject *owner);
     // Pushes the search unless it already is the current location.
     Q_INVOKABLE static void openLibrarySearch();
+
+    // The term rules the text search applies to each novel's chapters; none until the glossary area sets it.
+    static TermRulesLookup &termRules();
 
     // Wires a controller's navigation to a router (the page uses the app's router).
     static void connectToRouter(LibrarySearchController *controller, AppRouter &router);
