@@ -1,5 +1,7 @@
 #include "features/marks/presentation/marks_qml.h"
 
+#include "shared/components/sheet_host.h"
+
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
@@ -819,33 +821,9 @@ BookmarkTransferSeam &BookmarkTransferSeam::instance()
 
 namespace {
 
-// The reader's host item and engine: the screen's controller when the action names one, else the window.
-std::pair<QQuickItem *, QQmlEngine *> sheetHost(const QVariantMap &context)
-{
-    QObject *controller = context.value(QStringLiteral("controller")).value<QObject *>();
-    if (controller) {
-        QQmlEngine *engine = qmlEngine(controller);
-        for (QObject *o = controller; o; o = o->parent())
-            if (auto *item = qobject_cast<QQuickItem *>(o))
-                return {item, engine};
-    }
-    // The application's window is made in C++: its engine is the one of the view loaded into it.
-    for (QWindow *w : QGuiApplication::topLevelWindows()) {
-        auto *quick = qobject_cast<QQuickWindow *>(w);
-        if (!quick || !quick->isVisible())
-            continue;
-        if (QQmlEngine *engine = qmlEngine(quick))
-            return {quick->contentItem(), engine};
-        for (QQuickItem *child : quick->contentItem()->childItems())
-            if (QQmlEngine *engine = qmlEngine(child))
-                return {child, engine};
-    }
-    return {nullptr, nullptr};
-}
-
 void openFromReader(const char *function, const QVariantMap &context)
 {
-    auto [host, engine] = sheetHost(context);
+    auto [host, engine] = sheetHostFor(context);
     if (!host || !engine)
         return;
     const char *openerKey = "velmoraMarksOpener";
