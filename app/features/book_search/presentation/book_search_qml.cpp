@@ -6,11 +6,13 @@
 #include "features/library/presentation/screens/library_search_controller.h"
 #include "features/library/presentation/screens/library_search_route.h"
 #include "features/novel/page/presentation/novel_page_doors.h"
+#include "features/reader/presentation/sheets/reader_settings_sheet_model.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "shared/components/sheet_host.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QHash>
 #include <QQuickItem>
 #include <QUrl>
 
@@ -18,11 +20,20 @@ void qml_register_types_Velmora_BookSearch();
 
 namespace {
 
-// The library search's last adopted result, kept until the reader it opens holds the novel's search.
-std::shared_ptr<BookSearchSession> &adoptedSession()
+// The searches of novels whose reader is open (or is about to open from the library search's pick): they keep
+// their query, hits and mode while the reader stays, so the search reopened there shows them.
+QHash<QString, std::shared_ptr<BookSearchSession>> &heldSessions()
 {
-    static std::shared_ptr<BookSearchSession> session;
-    return session;
+    static QHash<QString, std::shared_ptr<BookSearchSession>> sessions;
+    return sessions;
+}
+
+std::shared_ptr<BookSearchSession> holdSession(const QString &key)
+{
+    std::shared_ptr<BookSearchSession> &held = heldSessions()[key];
+    if (!held)
+        held = BookSearchSessions::instance().acquire(key);
+    return held;
 }
 
 void openReaderAt(const QString &novelKey, const QVariantMap &hit)
@@ -39,13 +50,15 @@ void openOverReader(const QVariantMap &context, const QString &initialQuery)
     const QString key = context.value(QStringLiteral("familyKey")).toString();
     if (key.isEmpty())
         return;
+    holdSession(key);
     // Over the window: the sheet is as tall as the window allows wherever the reader's controller sits.
     auto [host, engine] = sheetHostFor({});
     if (!host || !engine)
         return;
     QPointer<QObject> controller = context.value(QStringLiteral("controller")).value<QObject *>();
     openBookSearchSheet(host, engine, key, context.value(QStringLiteral("chapterCount")).toInt(), initialQuery,
-                        context.value(QStringLiteral("showingTranslation")).toBool(), [controller](const QVariantMap &hit) {
+                        context.value(QStringLiteral("showingTranslation")).toBool(), readerSheetColorsNow(),
+                        [controller](const QVariantMap &hit) {
                             if (!controller || hit.isEmpty())
                                 return;
                             QMetaObject::invokeMethod(controller, "jumpInBook",
@@ -65,7 +78,7 @@ void BookSearchPickReceiver::picked(const QVariant &result)
 }
 
 void openBookSearchSheet(QQuickItem *host, QQmlEngine *engine, const QString &novelKey, int chapterCount,
-                         const QString &initialQuery, bool showingTranslation,
+                         const QString &initialQuery, bool showingTranslation, const QVariantMap &colors,
                          std::function<void(const QVariantMap &)> onPick)
 {
     const char *openerKey = "velmoraBookSearchOpener";
@@ -74,9 +87,9 @@ void openBookSearchSheet(QQuickItem *host, QQmlEngine *engine, const QString &no
         QQmlComponent component(engine);
         component.setData(QByteArrayLiteral(
                               "import QtQml\nimport Velmora.BookSearch\nQtObject {\n"
-                              "  function open(host, key, count, query, translated, receiver) {\n"
+                              "  function open(host, key, count, query, translated, colors, receiver) {\n"
                               "    const popup = BookSearchSheets.showBookSearch(host, key, count,"
-                              " { initialQuery: query, showingTranslation: translated })\n"
+                              " { initialQuery: query, showingTranslation: translated, colors: colors })\n"
                               "    popup.finished.connect(r => receiver.picked(r === undefined ? null : r))\n"
                               "  }\n}\n"),
                           QUrl(QStringLiteral("qrc:/velmora/book_search/BookSearchOpener.qml")));
@@ -92,6 +105,7 @@ void openBookSearchSheet(QQuickItem *host, QQmlEngine *engine, const QString &no
     QMetaObject::invokeMethod(opener, "open", Q_ARG(QVariant, QVariant::fromValue<QObject *>(host)),
                               Q_ARG(QVariant, novelKey), Q_ARG(QVariant, chapterCount), Q_ARG(QVariant, initialQuery),
                               Q_ARG(QVariant, showingTranslation),
+                              Q_ARG(QVariant, colors.isEmpty() ? QVariant() : QVariant(colors)),
                               Q_ARG(QVariant, QVariant::fromValue<QObject *>(receiver)));
 }
 
@@ -105,22 +119,20 @@ void installBookSearch()
     NovelPageDoors::setDoor(QStringLiteral("bookSearch"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/BookSearch/BookSearchDoor.qml")));
     LibrarySearchRoute::hitsAdopted() = [](const QString &key, const QList<SearchHit> &hits, bool capped, int fileCount,
                                            const QString &query, int selected) {
-        std::shared_ptr<BookSearchSession> session = BookSearchSessions::instance().acquire(key);
+        const std::shared_ptr<BookSearchSession> session = holdSession(key);
         session->adopt(capped, fileCount, hits, query);
         session->select(selected);
-        adoptedSession() = std::move(session);
     };
     LibrarySearchRoute::bookSearchRequested() = [](const QString &key, int chapterCount, const QString &query) {
         auto [host, engine] = sheetHostFor({});
         if (!host || !engine)
             return;
-        openBookSearchSheet(host, engine, key, chapterCount, query, false,
+        openBookSearchSheet(host, engine, key, chapterCount, query, false, {},
                             [key](const QVariantMap &hit) { openReaderAt(key, hit); });
     };
-    // The reader holds its novel's search from now on; the kept one can go.
     QObject::connect(&hooks, &ReaderScreenHooks::readerActiveChanged, &hooks, [&hooks] {
         if (!hooks.readerActive())
-            adoptedSession().reset();
+            heldSessions().clear();
     });
 }
 

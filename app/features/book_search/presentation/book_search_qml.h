@@ -36,9 +36,10 @@ public:
     Q_INVOKABLE static void openReaderAt(const QString &novelKey, const QVariant &hit);
 };
 
-// Opens the in-book search of a novel over `host`; `onPick` gets the picked hit.
+// Opens the in-book search of a novel over `host` in the given sheet colours (the app's when empty); `onPick`
+// gets the picked hit.
 void openBookSearchSheet(QQuickItem *host, QQmlEngine *engine, const QString &novelKey, int chapterCount,
-                         const QString &initialQuery, bool showingTranslation,
+                         const QString &initialQuery, bool showingTranslation, const QVariantMap &colors,
                          std::function<void(const QVariantMap &)> onPick);
 
 // The in-book search from everywhere that offers it: the reader's search action and its selection toolbar

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.L10n
@@ -14,8 +15,15 @@ Item {
     property int chapterCount
     property string initialQuery
     property bool showingTranslation
+    // The sheet colours: the reader's over the reader, else the app's.
+    property var readerColors: null
+    readonly property var c: readerColors || ({ bg: AppColors.surface, surface: AppColors.surfaceRaised, text: AppColors.text,
+                                                textSecondary: AppColors.textSecondary, textTertiary: AppColors.textMuted,
+                                                divider: AppColors.hairline, border: AppColors.border, accent: AppColors.accent })
     readonly property var modeKeys: ["searchMatchAnyCase", "searchMatchWholeWord", "searchMatchExact"]
     function close(value) { Sheets.close(content, value) }
+    Material.foreground: c.text
+    Material.accent: c.accent
 
     width: parent ? parent.width : 560
     implicitHeight: Math.min(Window.height > 0 ? Window.height * 0.86 : 640, 720)
@@ -31,6 +39,7 @@ Item {
         content.chapterCount = args.chapterCount || 0
         content.initialQuery = args.initialQuery || ""
         content.showingTranslation = !!args.showingTranslation
+        content.readerColors = args.colors || null
         searchModel.novelKey = content.novelKey
         searchModel.start(content.initialQuery)
         field.text = searchModel.text
@@ -43,7 +52,7 @@ Item {
         padding: 20
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
-        color: AppColors.textMuted
+        color: content.c.textTertiary
         font.family: AppTheme.sansFamily
         font.pixelSize: 14
     }
@@ -60,17 +69,17 @@ Item {
                 Layout.fillWidth: true
                 implicitHeight: 40
                 radius: 10
-                color: AppColors.surfaceRaised
-                border.color: field.activeFocus ? AppColors.accent : AppColors.border
-                AppIcon { id: icon; name: "search"; size: 18; x: 10; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
+                color: content.c.surface
+                border.color: field.activeFocus ? content.c.accent : content.c.border
+                AppIcon { id: icon; name: "search"; size: 18; x: 10; color: content.c.textTertiary; anchors.verticalCenter: parent.verticalCenter }
                 TextField {
                     id: field
                     objectName: "bookSearchField"
                     anchors { left: icon.right; right: clear.left; verticalCenter: parent.verticalCenter; leftMargin: 4 }
                     background: null
-                    color: AppColors.text
+                    color: content.c.text
                     placeholderText: AppLocalizations.of.tr("searchInBookHint")
-                    placeholderTextColor: AppColors.textMuted
+                    placeholderTextColor: content.c.textTertiary
                     inputMethodHints: Qt.ImhNoPredictiveText
                     onTextEdited: searchModel.setText(text)
                     onAccepted: searchModel.submit()
@@ -101,12 +110,12 @@ Item {
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: 2
-            color: AppColors.hairline
+            color: content.c.divider
             Rectangle {
                 visible: searchModel.running && searchModel.total > 0
                 width: parent.width * searchModel.progress
                 height: parent.height
-                color: AppColors.accent
+                color: content.c.accent
             }
         }
 
@@ -133,7 +142,7 @@ Item {
                         Layout.fillWidth: true
                         Layout.margins: 12
                         text: AppLocalizations.of.tr("searchInBookRecent")
-                        color: AppColors.textMuted
+                        color: content.c.textTertiary
                         font.bold: true
                         font.pixelSize: 12
                         Accessible.role: Accessible.Heading
@@ -153,8 +162,8 @@ Item {
                 implicitHeight: 48
                 contentItem: RowLayout {
                     spacing: 12
-                    AppIcon { name: "history"; size: 18; color: AppColors.textMuted }
-                    Label { Layout.fillWidth: true; text: recentRow.modelData; elide: Text.ElideRight; color: AppColors.text }
+                    AppIcon { name: "history"; size: 18; color: content.c.textTertiary }
+                    Label { Layout.fillWidth: true; text: recentRow.modelData; elide: Text.ElideRight; color: content.c.text }
                 }
                 onClicked: {
                     searchModel.useRecent(recentRow.modelData)
@@ -200,7 +209,7 @@ Item {
                         Layout.preferredWidth: 56
                         Layout.alignment: Qt.AlignTop
                         text: AppLocalizations.of.tr("communityChapterShort", hitRow.modelData.chapter)
-                        color: AppColors.textMuted
+                        color: content.c.textTertiary
                         font.pixelSize: 12
                         elide: Text.ElideRight
                     }
@@ -210,14 +219,14 @@ Item {
                         wrapMode: Text.Wrap
                         maximumLineCount: 3
                         elide: Text.ElideRight
-                        color: AppColors.text
+                        color: content.c.text
                         font.family: AppTheme.sansFamily
                         font.pixelSize: 14
-                        text: hits.esc(hitRow.modelData.before) + "<font color=\"" + AppColors.accent + "\"><b>"
+                        text: hits.esc(hitRow.modelData.before) + "<font color=\"" + content.c.accent + "\"><b>"
                               + hits.esc(hitRow.modelData.match) + "</b></font>" + hits.esc(hitRow.modelData.after)
                     }
                 }
-                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: AppColors.hairline }
+                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: content.c.divider }
             }
             footer: Note {
                 width: hits.width
@@ -227,14 +236,14 @@ Item {
             }
         }
 
-        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: AppColors.hairline }
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: content.c.divider }
         Label {
             visible: searchModel.notDownloaded > 0
             Layout.fillWidth: true
             Layout.leftMargin: 16; Layout.rightMargin: 16; Layout.topMargin: 8
             wrapMode: Text.Wrap
             text: AppLocalizations.of.tr("searchInBookNotDownloaded", searchModel.notDownloaded)
-            color: AppColors.textSecondary
+            color: content.c.textSecondary
             font.pixelSize: 13
         }
         RowLayout {
@@ -245,7 +254,7 @@ Item {
                 text: !searchModel.statusShown ? ""
                       : searchModel.running ? AppLocalizations.of.tr("searchInBookScanning", searchModel.scanned, searchModel.total)
                                       : AppLocalizations.of.tr("searchInBookMatchCount", searchModel.hitCount)
-                color: AppColors.textSecondary
+                color: content.c.textSecondary
                 font.pixelSize: 13
                 Accessible.role: Accessible.StaticText
             }
@@ -255,7 +264,7 @@ Item {
                 font.capitalization: Font.MixedCase
                 implicitHeight: 44
                 text: AppLocalizations.of.tr("searchInBookMatching", AppLocalizations.of.tr(content.modeKeys[searchModel.mode])) + "  ▾"
-                palette.buttonText: AppColors.accent
+                Material.foreground: content.c.accent
                 onClicked: modeMenu.open()
                 Menu {
                     id: modeMenu
