@@ -40,6 +40,7 @@
 #include "features/auth/presentation/account_lifecycle.h"
 #include "features/ai/wiring/ai_wiring.h"
 #include "features/book_search/presentation/book_search_qml.h"
+#include "features/glossary/presentation/glossary_qml.h"
 #include "features/glossary/wiring/glossary_wiring.h"
 #include "features/auth/presentation/account_wiring.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
@@ -119,6 +120,7 @@ void AppMain::start()
     installAiTranslation();
     // Term rules in the reader, speech and the library search, and their sync.
     installGlossary();
+    installTermRuleSheets();
     // The in-book search from the reader, the novel page and the library search.
     installBookSearch();
     m_running.emplace(run());
