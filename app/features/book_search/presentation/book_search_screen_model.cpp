@@ -1,8 +1,8 @@
 #include "features/book_search/presentation/book_search_screen_model.h"
 
-#include "core/logging/log.h"
 #include "core/config/preference_store.h"
 #include "core/state/app_scope.h"
+#include "core/state/started_task.h"
 #include "features/library/presentation/screens/library_search_controller.h"
 
 namespace {
@@ -10,16 +10,7 @@ namespace {
 // A search started from the screen and not awaited: a failure to list the chapters is logged.
 void startSearch(BookSearchSession &session, const QString &text, SearchMatchMode mode)
 {
-    auto watched = [](QCoro::Task<> running) -> QCoro::Task<> {
-        try {
-            co_await running;
-        } catch (const std::exception &e) {
-            logLine(QStringLiteral("BookSearch"), QStringLiteral("failed: ") + QString::fromUtf8(e.what()));
-        }
-    };
-    auto running = session.run(text, mode);
-    auto task = watched(std::move(running));
-    Q_UNUSED(task);
+    startLoggedTask(session.run(text, mode), QStringLiteral("BookSearch"), QStringLiteral("failed: "));
 }
 
 } // namespace

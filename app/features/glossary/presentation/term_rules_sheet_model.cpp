@@ -1,22 +1,14 @@
 #include "features/glossary/presentation/term_rules_sheet_model.h"
 
-#include "core/logging/log.h"
+#include "core/state/started_task.h"
 #include "features/glossary/data/term_rules_store.h"
 
 namespace {
 
-// An edit started from the sheet and not awaited: a failed write is logged (the list shows what is stored).
+// An edit started from the sheet and not awaited: the list shows what is stored.
 void startEdit(QCoro::Task<> edit)
 {
-    auto watched = [](QCoro::Task<> running) -> QCoro::Task<> {
-        try {
-            co_await running;
-        } catch (const std::exception &e) {
-            logLine(QStringLiteral("TermRules"), QStringLiteral("edit failed: ") + QString::fromUtf8(e.what()));
-        }
-    };
-    auto task = watched(std::move(edit));
-    Q_UNUSED(task);
+    startLoggedTask(std::move(edit), QStringLiteral("TermRules"), QStringLiteral("edit failed: "));
 }
 
 } // namespace
