@@ -185,10 +185,7 @@ QString applyTermRulesTo(const QString &text, const QList<TermRule> &rules)
     }
     if (active.isEmpty())
         return text;
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &line : lines) {
-        if (line.isEmpty())
-            continue;
+    return rewriteTextLines(text, [&active](const QString &line) {
         QString result = line;
         for (const TermRule *rule : active) {
             if (rule->replacement.isEmpty())
@@ -196,7 +193,18 @@ QString applyTermRulesTo(const QString &text, const QList<TermRule> &rules)
             else
                 result.replace(rule->pattern, rule->replacement, Qt::CaseSensitive);
         }
-        // A line with text is never emptied; a line that was blank takes what the rules made of it.
+        return result;
+    });
+}
+
+QString rewriteTextLines(const QString &text, const std::function<QString(const QString &)> &change)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        if (line.isEmpty())
+            continue;
+        QString result = change(line);
+        // A line with text is never emptied; a line that was blank takes what the change made of it.
         if (!isBlank(result) || isBlank(line))
             line = std::move(result);
     }

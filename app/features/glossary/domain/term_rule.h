@@ -3,6 +3,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // A reader's find-and-replace rule for one novel: every occurrence of the literal pattern is replaced wherever
@@ -41,6 +42,10 @@ QString sanitizeRuleDescription(const QJsonValue &value);
 // The text with the enabled rules applied line by line, in list order; an empty replacement removes the
 // pattern and tidies the spacing around it. A line with text is never emptied.
 QString applyTermRulesTo(const QString &text, const QList<TermRule> &rules);
+
+// The text with every non-empty line rewritten by `change`, split and joined at line feeds; a line that had
+// text and would be left blank stays as it was (a blank line takes its rewritten form).
+QString rewriteTextLines(const QString &text, const std::function<QString(const QString &)> &change);
 
 // The rule a reader means when editing from a selection: its pattern, else the replacement of an enabled
 // rule, else the one enabled rule whose replacement (2+ units) occurs in the selection; -1 for none.

@@ -1,32 +1,94 @@
 #include "features/glossary/wiring/glossary_wiring.h"
 
+#include "core/database/app_database_jobs.h"
+#include "core/database/database_service.h"
 #include "core/state/app_scope.h"
+#include "features/ai/data/novel_ai_settings_store.h"
 #include "features/auth/presentation/account_lifecycle.h"
+#include "features/glossary/data/glossary_repository.h"
 #include "features/glossary/data/term_rules_store.h"
 #include "features/glossary/data/term_rules_sync.h"
+#include "features/glossary/domain/glossary_terms.h"
 #include "features/glossary/seams/reader_text_rules.h"
 #include "features/library/presentation/screens/library_search_route.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/reader_screen_seams.h"
 
 #include <QHash>
+#include <unordered_map>
 
 namespace {
 
 constexpr std::chrono::seconds kRulesWait{3};
 
-// The rules of a list: none when no rule would change anything, else a revision from the whole list.
-ReaderTextRules textRulesOf(const QList<TermRule> &rules)
+// One open novel's text rules: its term rules and, while its glossary is on, the fixes of the terms of its
+// current glossary language (the reader's target language as the novel's text mode processes it). Any change
+// of these redraws the open screens.
+class NovelTextRules : public QObject
 {
-    const bool anyActive = std::any_of(rules.begin(), rules.end(),
-                                       [](const TermRule &r) { return r.enabled && !r.pattern.isEmpty(); });
-    if (!anyActive)
-        return {};
-    return ReaderTextRules{int(qHashRange(rules.begin(), rules.end(), 1)),
-                           [rules](const QString &text) { return applyTermRulesTo(text, rules); }};
-}
+public:
+    explicit NovelTextRules(const QString &familyKey)
+        : m_key(familyKey), m_terms(TermRulesFamily::instance().acquire(familyKey)),
+          m_settings(NovelAiSettingsFamily::instance().acquire(familyKey))
+    {
+        connect(m_terms.get(), &TermRules::changed, this, &NovelTextRules::rebuild);
+        connect(m_settings.get(), &NovelAiSettingsNotifier::changed, this, &NovelTextRules::followLanguage);
+        if (ReaderPrefsNotifier *prefs = AppScope::instance().find<ReaderPrefsNotifier>())
+            connect(prefs, &ReaderPrefsNotifier::prefsChanged, this, &NovelTextRules::followLanguage);
+        followLanguage();
+    }
 
-// The rules of the novels whose readers are open: each list loads on first use and redraws the open screens
-// whenever it changes. They are let go when the reader closes.
+    ReaderTextRules rules() const { return m_rules; }
+
+private:
+    void followLanguage()
+    {
+        const ReaderPrefsNotifier *prefs = AppScope::instance().find<ReaderPrefsNotifier>();
+        const NovelAiSettings settings = m_settings->value();
+        const bool on = glossaryRemoteEnabled() && settings.glossary;
+        const QString lang = on && prefs ? aiBodyLang(prefs->state().translateTargetLang, settings) : QString();
+        if (lang != m_lang || !m_glossary != lang.isEmpty()) {
+            m_lang = lang;
+            m_glossary.reset();
+            if (!lang.isEmpty()) {
+                GlossaryRepository repository(DatabaseService::instance().db());
+                m_glossary = repository.watch(m_key, lang, this);
+                connect(m_glossary.get(), &QueryWatcherBase::updated, this, &NovelTextRules::rebuild);
+            }
+        }
+        rebuild();
+    }
+
+    void rebuild()
+    {
+        const QList<TermRule> rules = m_terms->rules();
+        const QList<GlossaryFix> fixes = m_glossary ? glossaryFixRules(m_glossary->value()) : QList<GlossaryFix>();
+        const bool anyRule = std::any_of(rules.begin(), rules.end(),
+                                         [](const TermRule &r) { return r.enabled && !r.pattern.isEmpty(); });
+        ReaderTextRules next;
+        if (anyRule || !fixes.isEmpty()) {
+            size_t seed = qHashRange(rules.begin(), rules.end(), 1);
+            for (const GlossaryFix &fix : fixes)
+                seed = qHashMulti(seed, fix.from(), fix.to());
+            next.revision = int(seed);
+            next.apply = [fixes, rules](const QString &text) { return applyTermRulesTo(applyGlossaryFixes(text, fixes), rules); };
+        }
+        if (next.revision == m_rules.revision && next.isEmpty() == m_rules.isEmpty())
+            return;
+        m_rules = std::move(next);
+        emit ReaderScreenHooks::instance().textViewsChanged();
+    }
+
+    QString m_key;
+    std::shared_ptr<TermRules> m_terms;
+    std::shared_ptr<NovelAiSettingsNotifier> m_settings;
+    QString m_lang;
+    std::unique_ptr<QueryWatcher<QList<GlossaryTerm>>> m_glossary;
+    ReaderTextRules m_rules;
+};
+
+// The rules of the novels whose readers are open: each loads on first use and is let go when the reader
+// closes.
 class OpenReaderRules final : public ReaderTextRulesSource
 {
 public:
@@ -34,18 +96,15 @@ public:
     {
         if (familyKey.isEmpty())
             return {};
-        std::shared_ptr<TermRules> &held = m_held[familyKey];
-        if (!held) {
-            held = TermRulesFamily::instance().acquire(familyKey);
-            QObject::connect(held.get(), &TermRules::changed, &ReaderScreenHooks::instance(),
-                             &ReaderScreenHooks::textViewsChanged);
-        }
-        return textRulesOf(held->rules());
+        std::unique_ptr<NovelTextRules> &held = m_held[familyKey];
+        if (!held)
+            held = std::make_unique<NovelTextRules>(familyKey);
+        return held->rules();
     }
     void release() { m_held.clear(); }
 
 private:
-    QHash<QString, std::shared_ptr<TermRules>> m_held;
+    std::unordered_map<QString, std::unique_ptr<NovelTextRules>> m_held;
 };
 
 } // namespace
@@ -53,6 +112,8 @@ private:
 void installGlossary()
 {
     AppScope &scope = AppScope::instance();
+    // Chapter translation reads and grows the novels' glossaries from now on.
+    scope.set<ChunkGlossarySource>(std::make_unique<GlossaryChunkSource>());
     auto source = std::make_unique<OpenReaderRules>();
     OpenReaderRules *rules = source.get();
     scope.set<ReaderTextRulesSource>(std::move(source));
