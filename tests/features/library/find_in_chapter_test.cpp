@@ -58,6 +58,11 @@ TEST(FindInChapter, FoldsCaseAccentsAndVariantsAndMapsHitsBack)
 
 TEST(FindInChapter, QueriesNeedTwoLettersUnlessTheScriptHasNoSpaces)
 {
+    // The fold without offsets grows past its source where folds are longer (a chapter of ß folds to twice its
+    // length) and agrees with the fold with offsets.
+    const QString sharp = QString(3000, QChar(0x00DF)) + QString::fromUtf16(u"Ab\U0001F600É");
+    EXPECT_EQ(foldTextOnly(sharp), foldForSearch(sharp).text);
+    EXPECT_EQ(foldTextOnly(sharp).size(), 6000 + 5);
     EXPECT_FALSE(isSearchableQuery("a"));
     EXPECT_FALSE(isSearchableQuery(" \r\n\n "));
     EXPECT_TRUE(isSearchableQuery("ab"));

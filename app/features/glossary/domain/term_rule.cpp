@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -183,7 +184,8 @@ QString applyTermRulesTo(const QString &text, const QList<TermRule> &rules)
         if (rule.enabled && !rule.pattern.isEmpty())
             active.append(&rule);
     }
-    if (active.isEmpty())
+    // A text that holds no pattern comes back as it is, without splitting it into lines.
+    if (active.isEmpty() || std::none_of(active.begin(), active.end(), [&text](const TermRule *r) { return text.contains(r->pattern); }))
         return text;
     return rewriteTextLines(text, [&active](const QString &line) {
         QString result = line;

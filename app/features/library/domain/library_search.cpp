@@ -240,6 +240,9 @@ QList<SearchHit> findInChapter(const QString &text, const PreparedQuery &query, 
     if (query.isEmpty() || text.isEmpty() || limit <= 0)
         return hits;
     const bool folds = query.mode != SearchMatchMode::exact;
+    // Most chapters of a search hold no match: the fold without offsets answers that at a fraction of the cost.
+    if (folds && !foldTextOnly(text).contains(query.needle))
+        return hits;
     const FoldedText folded = folds ? foldForSearch(text) : FoldedText{};
     const QString &haystack = folds ? folded.text : text;
     const qsizetype n = query.needle.size();

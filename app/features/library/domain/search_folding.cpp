@@ -217,8 +217,45 @@ FoldedText foldForSearch(QStringView text)
 
 QString foldTextOnly(QStringView text)
 {
-    QString out;
-    out.reserve(text.size());
-    foldEach(text, [&](char16_t unit, int, int) { out.append(QChar(unit)); });
+    // Written through a pointer, with ASCII handled in place: appending unit by unit costs several times the
+    // fold itself on a whole chapter. Only a non-ASCII fold can be longer than its source (ß → ss), so only
+    // there is the room checked.
+    const BmpFoldTable &table = bmpTable();
+    const qsizetype n = text.size();
+    QString out(n + 16, Qt::Uninitialized);
+    char16_t *data = reinterpret_cast<char16_t *>(out.data());
+    qsizetype used = 0;
+    qsizetype i = 0;
+    // Room for `more` units now and one for each source unit after this one.
+    const auto room = [&](qsizetype more) {
+        const qsizetype needed = used + more + (n - i - 1);
+        if (needed <= out.size())
+            return;
+        out.resize(std::max(out.size() * 2, needed + 16));
+        data = reinterpret_cast<char16_t *>(out.data());
+    };
+    while (i < n) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80) {
+            data[used++] = unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
+            ++i;
+            continue;
+        }
+        if (QChar::isHighSurrogate(unit) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            const char32_t lower = QChar::toLower(QChar::surrogateToUcs4(unit, text[i + 1].unicode()));
+            room(2);
+            data[used++] = QChar::highSurrogate(lower);
+            data[used++] = QChar::lowSurrogate(lower);
+            i += 2;
+            continue;
+        }
+        const quint32 from = table.start[unit];
+        const quint32 to = table.start[unit + 1];
+        room(qsizetype(to - from));
+        for (quint32 k = from; k < to; ++k)
+            data[used++] = table.pool[k];
+        ++i;
+    }
+    out.truncate(used);
     return out;
 }
