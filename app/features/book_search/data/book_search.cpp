@@ -225,6 +225,14 @@ BookSearchSessions::BookSearchSessions()
 {
 }
 
+std::shared_ptr<BookSearchSession> BookSearchSessions::hold(const QString &novelKey)
+{
+    std::shared_ptr<BookSearchSession> &held = m_held[novelKey];
+    if (!held)
+        held = acquire(novelKey);
+    return held;
+}
+
 BookSearchSessions &BookSearchSessions::instance()
 {
     return AppScope::instance().get<BookSearchSessions>();

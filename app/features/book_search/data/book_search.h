@@ -4,6 +4,7 @@
 #include "features/library/domain/library_search.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -121,7 +122,11 @@ public:
     static std::unique_ptr<BookSearchSessions> create(AppScope &);
     std::shared_ptr<BookSearchSession> acquire(const QString &novelKey) { return m_live.acquire(novelKey); }
     std::shared_ptr<BookSearchSession> peek(const QString &novelKey) const { return m_live.peek(novelKey); }
+    // Keeps a novel's search alive (while its reader is open, or about to open) until releaseHeld().
+    std::shared_ptr<BookSearchSession> hold(const QString &novelKey);
+    void releaseHeld() { m_held.clear(); }
 
 private:
     KeyedRegistry<QString, BookSearchSession> m_live;
+    QHash<QString, std::shared_ptr<BookSearchSession>> m_held;
 };

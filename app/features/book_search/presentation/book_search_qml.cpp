@@ -12,7 +12,6 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QHash>
 #include <QQuickItem>
 #include <QUrl>
 
@@ -20,20 +19,11 @@ void qml_register_types_Velmora_BookSearch();
 
 namespace {
 
-// The searches of novels whose reader is open (or is about to open from the library search's pick): they keep
-// their query, hits and mode while the reader stays, so the search reopened there shows them.
-QHash<QString, std::shared_ptr<BookSearchSession>> &heldSessions()
-{
-    static QHash<QString, std::shared_ptr<BookSearchSession>> sessions;
-    return sessions;
-}
-
+// The searches of novels whose reader is open (or is about to open from the library search's pick) keep their
+// query, hits and mode while the reader stays, so the search reopened there shows them.
 std::shared_ptr<BookSearchSession> holdSession(const QString &key)
 {
-    std::shared_ptr<BookSearchSession> &held = heldSessions()[key];
-    if (!held)
-        held = BookSearchSessions::instance().acquire(key);
-    return held;
+    return BookSearchSessions::instance().hold(key);
 }
 
 void openReaderAt(const QString &novelKey, const QVariantMap &hit)
@@ -132,7 +122,7 @@ void installBookSearch()
     };
     QObject::connect(&hooks, &ReaderScreenHooks::readerActiveChanged, &hooks, [&hooks] {
         if (!hooks.readerActive())
-            heldSessions().clear();
+            BookSearchSessions::instance().releaseHeld();
     });
 }
 
