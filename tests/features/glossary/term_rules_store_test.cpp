@@ -33,7 +33,15 @@ public:
         auto reading = setting.read();
         last = co_await reading;
     }
+    QCoro::Task<> sync(const SyncedSetting &setting) override
+    {
+        ++syncs;
+        keys << setting.key();
+        co_return;
+    }
     int pushes = 0;
+    int syncs = 0;
+    QStringList keys;
     SettingSyncSnapshot last;
 };
 
@@ -241,4 +249,19 @@ TEST(TermRulesStore, AWatchedListFollowsWritesMadeElsewhere)
     EXPECT_EQ(patterns(rules.rules()), QStringList{"Q"});
     EXPECT_GE(changes, 2);
     EXPECT_EQ(patterns(runTask(rules.loadedRules(10ms))), QStringList{"Q"});
+}
+
+TEST(TermRulesSyncSetting, ASwitchBetweenSignedInUsersSyncsTheRules)
+{
+    StoreFixture f;
+    TermRulesSync &sync = TermRulesSync::instance();
+    Q_UNUSED(sync);
+    AccountStateSource::instance().setState(account(QStringLiteral("u2")));
+    StoreFixture::waitUntil([&] { return f.sync->syncs > 0; });
+    EXPECT_EQ(f.sync->syncs, 1);
+    EXPECT_EQ(f.sync->keys, QStringList{"term-rules"});
+    AccountStateSource::instance().setState(account(QStringLiteral("u2"))); // the same user: nothing
+    AccountStateSource::instance().setState(account(QString()));             // signed out: nothing
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.sync->syncs, 1);
 }
