@@ -46,6 +46,9 @@
 #include "features/books/seams/book_reader_links.h"
 #include "features/auth/presentation/account_lifecycle.h"
 #include "features/ai/wiring/ai_wiring.h"
+#include "features/book_search/presentation/book_search_qml.h"
+#include "features/glossary/presentation/glossary_qml.h"
+#include "features/glossary/wiring/glossary_wiring.h"
 #include "features/auth/presentation/account_wiring.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/reader_screen_seams.h"
@@ -129,6 +132,11 @@ void AppMain::start()
     RateAppCounter::install();
     // The AI keys, the chapter translations of open readers and the reader's translated view.
     installAiTranslation();
+    // Term rules in the reader, speech and the library search, and their sync.
+    installGlossary();
+    installTermRuleSheets();
+    // The in-book search from the reader, the novel page and the library search.
+    installBookSearch();
     m_running.emplace(run());
 }
 

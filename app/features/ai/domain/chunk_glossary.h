@@ -3,7 +3,9 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <optional>
 
 class AppScope;
 
@@ -13,10 +15,23 @@ class AppScope;
 enum class GlossaryKind { character, place, org, skill, rank, item, other };
 QString glossaryKindName(GlossaryKind kind);
 
+enum class GlossaryOrigin { ai, user };
+
+// A term of a novel's glossary: how its source is rendered in translations, and what the glossary keeps about
+// it (the prompt uses source, target and kind).
 struct GlossaryTerm {
     QString source;
     QString target;
     GlossaryKind kind = GlossaryKind::other;
+    QString note;
+    GlossaryOrigin origin = GlossaryOrigin::ai;
+    bool locked = false;  // saved by the reader: kept when the terms of an excerpt must be cut
+    bool ignored = false; // never sent, never fixes text, never brought back by the model
+    bool unseen = false;  // proposed by the model, not yet seen in the glossary sheet
+    bool fixPrevious = true;
+    QStringList previous; // earlier renderings, oldest first
+    std::optional<int> firstChapterIdx;
+    int hits = 0;
     bool operator==(const GlossaryTerm &) const = default;
 };
 // A term the model proposed for the glossary.

@@ -2,12 +2,12 @@
 
 #include "core/state/app_scope.h"
 
-ReaderTextRules &ReaderTextRules::instance()
+ReaderTextRulesSource &ReaderTextRulesSource::instance()
 {
-    return AppScope::instance().get<ReaderTextRules>();
+    return AppScope::instance().get<ReaderTextRulesSource>();
 }
 
-std::unique_ptr<ReaderTextRules> ReaderTextRules::create(AppScope &)
+std::unique_ptr<ReaderTextRulesSource> ReaderTextRulesSource::create(AppScope &)
 {
-    return std::make_unique<ReaderTextRules>();
+    return std::make_unique<ReaderTextRulesSource>();
 }

@@ -1,17 +1,30 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class AppScope;
 
-// The text the reader shows, with the novel's glossary fixes and term rules applied. The glossary area fills
-// this; until then the text is shown as stored.
-class ReaderTextRules
+// A novel's text rules as the reader, speech and highlights apply them (glossary fixes, then term rules) to
+// a copy of the stored text. Equal revisions mean equal rules, so callers keep the applied text per revision.
+// Empty rules leave every text as it is.
+struct ReaderTextRules {
+    int revision = 0;
+    std::function<QString(const QString &)> apply;
+
+    bool isEmpty() const { return !apply; }
+    QString applyTo(const QString &text) const { return apply ? apply(text) : text; }
+};
+
+// Where the rules of a novel come from; the glossary area installs the real one (it loads a novel's rules
+// while its reader is open and says so through the reader screen's hooks). Until then every novel has none.
+class ReaderTextRulesSource
 {
 public:
-    virtual ~ReaderTextRules() = default;
-    static ReaderTextRules &instance();
-    static std::unique_ptr<ReaderTextRules> create(AppScope &);
-    virtual QString apply(const QString &/*familyKey*/, const QString &text) { return text; }
+    virtual ~ReaderTextRulesSource() = default;
+    static ReaderTextRulesSource &instance();
+    static std::unique_ptr<ReaderTextRulesSource> create(AppScope &);
+    // The rules as loaded now (none while they load).
+    virtual ReaderTextRules rulesFor(const QString & /*familyKey*/) { return {}; }
 };

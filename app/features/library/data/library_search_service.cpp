@@ -248,7 +248,7 @@ QCoro::Task<> LibraryTextSearch::run()
                 const QList<ChapterFile> batch = item.files.mid(from, kBatch);
                 const int limit = kHitsPerItem - int(hits.size());
                 QFuture<QList<SearchHit>> work = QtConcurrent::run([batch, query = m_query, rules, limit] {
-                    return searchFiles(batch, query, rules, limit);
+                    return searchFiles(batch, query, SearchMatchMode::anyCase, rules, limit);
                 });
                 const QList<SearchHit> found = co_await work;
                 if (!*alive || m_cancelled)

@@ -133,54 +133,157 @@ std::pair<QList<ChapterTitleMatch>, int> ChapterTitleIndex::match(const QString 
     return {held, total};
 }
 
-QString applyTermRules(const QString &text, const QList<TermRule> &rules)
+namespace {
+
+constexpr int kSnippetBefore = 48;
+constexpr int kSnippetAfter = 72;
+
+bool isSentenceEnd(QChar c)
 {
-    QList<TermRule> active;
-    for (const TermRule &rule : rules) {
-        if (rule.enabled && !rule.pattern.isEmpty())
-            active.append(rule);
-    }
-    if (active.isEmpty())
-        return text;
-    QStringList lines = text.split(u'\n');
-    for (QString &line : lines) {
-        for (const TermRule &rule : active)
-            line.replace(rule.pattern, rule.replacement);
-    }
-    return lines.join(u'\n');
+    static const QString kEnds = QString::fromUtf16(u".!?\u3002\uFF01\uFF1F\u2026");
+    return kEnds.contains(c);
 }
 
-QList<SearchHit> searchFiles(const QList<ChapterFile> &files, const QString &query, const QList<TermRule> &rules,
-                             int limit)
+char32_t codePointBefore(const QString &text, qsizetype at)
 {
-    constexpr int kBefore = 40;
-    constexpr int kAfter = 80;
+    const QChar low = text[at - 1];
+    if (low.isLowSurrogate() && at >= 2 && text[at - 2].isHighSurrogate())
+        return QChar::surrogateToUcs4(text[at - 2], low);
+    return low.unicode();
+}
+
+char32_t codePointAt(const QString &text, qsizetype at)
+{
+    const QChar high = text[at];
+    if (high.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(high, text[at + 1]);
+    return high.unicode();
+}
+
+bool atWordEdges(const QString &text, int start, int end, const PreparedQuery &query)
+{
+    if (query.checkStart && start > 0 && isSearchWordChar(codePointBefore(text, start)))
+        return false;
+    if (query.checkEnd && end < text.size() && isSearchWordChar(codePointAt(text, end)))
+        return false;
+    return true;
+}
+
+bool isImageLine(QStringView line)
+{
+    if (line.startsWith(QChar(0xFFFC)))
+        return true;
+    qsizetype from = 0;
+    while (from < line.size() && line[from].isSpace())
+        ++from;
+    const QStringView rest = line.mid(from);
+    return rest.size() > 4 && rest.left(4).compare(QLatin1String("<img"), Qt::CaseInsensitive) == 0;
+}
+
+SearchHit withSnippet(const QString &text, int chapterIdx, int start, int end, int lineStart, int lineEnd)
+{
+    static const QString kEllipsis = QStringLiteral("…");
+    const QStringView all(text);
+    const int w = std::max(lineStart, start - kSnippetBefore);
+    const QStringView left = all.mid(w, start - w);
+    int from = lineStart;
+    QString lead;
+    qsizetype lastEnd = -1;
+    for (qsizetype i = left.size() - 1; i >= 0 && lastEnd < 0; --i) {
+        if (isSentenceEnd(left[i]))
+            lastEnd = i;
+    }
+    if (lastEnd >= 0) {
+        from = w + int(lastEnd) + 1;
+    } else if (w > lineStart) {
+        const qsizetype space = left.indexOf(QLatin1Char(' '));
+        from = space >= 0 ? w + int(space) + 1 : w;
+        lead = kEllipsis;
+    }
+    int to = lineEnd;
+    QString trail;
+    if (lineEnd - end > kSnippetAfter) {
+        const QStringView right = all.mid(end, kSnippetAfter);
+        qsizetype firstEnd = -1;
+        for (qsizetype i = 0; i < right.size() && firstEnd < 0; ++i) {
+            if (isSentenceEnd(right[i]))
+                firstEnd = i;
+        }
+        if (firstEnd >= 0) {
+            to = end + int(firstEnd) + 1;
+        } else {
+            const qsizetype space = right.lastIndexOf(QLatin1Char(' '));
+            to = space > 0 ? end + int(space) : end + kSnippetAfter;
+            trail = kEllipsis;
+        }
+    }
+    const QStringView cut = all.mid(from, to - from);
+    qsizetype front = 0;
+    while (front < cut.size() && cut[front].isSpace())
+        ++front;
+    const QString trimmed = cut.trimmed().toString();
+    SearchHit hit;
+    hit.chapterIndex = chapterIdx;
+    hit.start = start;
+    hit.end = end;
+    hit.snippet = lead + trimmed + trail;
+    hit.snippetStart = int(lead.size()) + (start - from) - int(front);
+    hit.snippetEnd = hit.snippetStart + (end - start);
+    return hit;
+}
+
+} // namespace
+
+QList<SearchHit> findInChapter(const QString &text, const PreparedQuery &query, int chapterIdx, int limit)
+{
     QList<SearchHit> hits;
-    const QString needle = foldedQuery(query);
-    if (needle.isEmpty() || limit <= 0)
+    if (query.isEmpty() || text.isEmpty() || limit <= 0)
         return hits;
+    const bool folds = query.mode != SearchMatchMode::exact;
+    // Most chapters of a search hold no match: the fold without offsets answers that at a fraction of the cost.
+    if (folds && !foldTextOnly(text).contains(query.needle))
+        return hits;
+    const FoldedText folded = folds ? foldForSearch(text) : FoldedText{};
+    const QString &haystack = folds ? folded.text : text;
+    const qsizetype n = query.needle.size();
+    qsizetype c = 0;
+    while (hits.size() < limit) {
+        const qsizetype at = haystack.indexOf(query.needle, c);
+        if (at < 0)
+            break;
+        const int start = folds ? folded.starts[at] : int(at);
+        const int end = folds ? folded.ends[at + n - 1] : int(at + n);
+        c = at + 1;
+        if (query.mode == SearchMatchMode::wholeWord && !atWordEdges(text, start, end, query))
+            continue;
+        const int lineStart = start > 0 ? int(text.lastIndexOf(QLatin1Char('\n'), start - 1)) + 1 : 0;
+        qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), end);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        if (isImageLine(QStringView(text).mid(lineStart, lineEnd - lineStart)))
+            continue;
+        hits.append(withSnippet(text, chapterIdx, start, end, lineStart, int(lineEnd)));
+        c = at + n;
+    }
+    return hits;
+}
+
+QList<SearchHit> searchFiles(const QList<ChapterFile> &files, const QString &query, SearchMatchMode mode,
+                             const QList<TermRule> &rules, int limit)
+{
+    QList<SearchHit> hits;
+    const PreparedQuery prepared(query, mode);
     for (const ChapterFile &file : files) {
         if (hits.size() >= limit)
             break;
         QFile f(file.path);
         if (!f.open(QIODevice::ReadOnly))
             continue;
-        const QString text = applyTermRules(QString::fromUtf8(f.readAll()), rules);
-        const FoldedText folded = foldForSearch(text);
-        qsizetype from = 0;
-        while (hits.size() < limit) {
-            const qsizetype at = folded.text.indexOf(needle, from);
-            if (at < 0)
-                break;
-            const TextRange range = mapBack(folded, at, needle.size());
-            const int snippetFrom = std::max(0, range.start - kBefore);
-            const int snippetTo = std::min(int(text.size()), range.end + kAfter);
-            QString snippet = text.mid(snippetFrom, snippetTo - snippetFrom);
-            snippet.replace(u'\n', u' ');
-            hits.append(SearchHit{file.index, range.start, range.end, snippet, range.start - snippetFrom,
-                                  range.end - snippetFrom});
-            from = at + needle.size();
-        }
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString stored = decoder.decode(f.readAll());
+        if (decoder.hasError())
+            continue;
+        hits += findInChapter(applyTermRulesTo(stored, rules), prepared, file.index, limit - int(hits.size()));
     }
     return hits;
 }

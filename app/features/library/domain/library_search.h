@@ -2,6 +2,7 @@
 
 #include "core/database/tables/generated/novels_table.h"
 #include "core/database/tables/generated/user_books_table.h"
+#include "features/glossary/domain/term_rule.h"
 #include "features/library/domain/search_folding.h"
 
 #include <QByteArray>
@@ -101,15 +102,6 @@ private:
 
 // ---- Text search over stored chapter files ----
 
-struct TermRule
-{
-    QString pattern;
-    QString replacement;
-    bool enabled = true;
-};
-// The rules applied to a text line by line, as the reader shows it (each enabled rule replaces its pattern).
-QString applyTermRules(const QString &text, const QList<TermRule> &rules);
-
 struct SearchHit
 {
     int chapterIndex = 0;
@@ -127,10 +119,15 @@ struct ChapterFile
     QString path;
 };
 
-// Reads each file (unreadable ones are skipped), applies the rules and collects the folded, case-insensitive
-// hits in file order until `limit` hits were found. Safe in a background worker.
-QList<SearchHit> searchFiles(const QList<ChapterFile> &files, const QString &query, const QList<TermRule> &rules,
-                             int limit);
+// The hits of a prepared query in one chapter's text, in text order, at most `limit`, never overlapping; none
+// on image lines. Each carries a snippet cut at a sentence end or a space (with "…" where it was cut).
+QList<SearchHit> findInChapter(const QString &text, const PreparedQuery &query, int chapterIdx, int limit);
+
+// Reads each file as UTF-8 (unreadable or undecodable ones are skipped), applies the term rules and collects the
+// hits in file order until `limit` hits were found; offsets point into the text after the rules. Safe in a
+// background worker.
+QList<SearchHit> searchFiles(const QList<ChapterFile> &files, const QString &query, SearchMatchMode mode,
+                             const QList<TermRule> &rules, int limit);
 
 struct LibraryTextGroup
 {

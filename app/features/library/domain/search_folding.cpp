@@ -1,6 +1,7 @@
 #include "features/library/domain/search_folding.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -39,9 +40,10 @@ QString foldCodePoint(char32_t cp)
     }
     if (cp >= 0xFF01 && cp <= 0xFF5E)
         return foldCodePoint(cp - 0xFEE0);
-    const char32_t lower = QChar::toLower(cp);
-    const QString lowered = QString::fromUcs4(&lower, 1);
-    if (!(lower <= 0x058F || (lower >= 0x1E00 && lower <= 0x1FFF)))
+    // Full case mapping (one character may lower-case to several); only Latin, Greek, Cyrillic and Armenian
+    // lose their accents.
+    const QString lowered = QString::fromUcs4(&cp, 1).toLower();
+    if (!(cp < 0x0590 || (cp >= 0x1E00 && cp <= 0x1FFF)))
         return lowered;
     const QString decomposed = lowered.normalized(QString::NormalizationForm_D);
     QString out;
@@ -124,20 +126,79 @@ QString normalizeSearchQuery(const QString &text)
     return out.trimmed();
 }
 
+namespace {
+
+bool isNoSpaceScript(char32_t cp)
+{
+    return (cp >= 0x0E00 && cp <= 0x0EFF) || (cp >= 0x1000 && cp <= 0x109F) || (cp >= 0x1780 && cp <= 0x17FF)
+        || (cp >= 0x3040 && cp <= 0x30FF) || (cp >= 0x3400 && cp <= 0x4DBF) || (cp >= 0x4E00 && cp <= 0x9FFF)
+        || (cp >= 0xF900 && cp <= 0xFAFF);
+}
+
+} // namespace
+
+bool queryLacksWordBreaks(const QString &text)
+{
+    const QList<uint> points = text.toUcs4();
+    return std::any_of(points.begin(), points.end(), [](uint cp) { return isNoSpaceScript(cp); });
+}
+
 bool isSearchableQuery(const QString &text)
 {
     const QString normalized = normalizeSearchQuery(text);
     if (normalized.isEmpty())
         return false;
-    int codePoints = 0;
-    for (char32_t cp : normalized.toUcs4()) {
-        ++codePoints;
-        if ((cp >= 0x0E00 && cp <= 0x0EFF) || (cp >= 0x1000 && cp <= 0x109F) || (cp >= 0x1780 && cp <= 0x17FF)
-            || (cp >= 0x3040 && cp <= 0x30FF) || (cp >= 0x3400 && cp <= 0x4DBF) || (cp >= 0x4E00 && cp <= 0x9FFF)
-            || (cp >= 0xF900 && cp <= 0xFAFF))
-            return true;
+    if (queryLacksWordBreaks(normalized))
+        return true;
+    return normalized.toUcs4().size() >= 2;
+}
+
+bool isSearchWordChar(char32_t cp)
+{
+    if (cp == U'_')
+        return true;
+    switch (QChar::category(cp)) {
+    case QChar::Mark_NonSpacing: case QChar::Mark_SpacingCombining: case QChar::Mark_Enclosing:
+    case QChar::Number_DecimalDigit: case QChar::Number_Letter: case QChar::Number_Other:
+    case QChar::Letter_Uppercase: case QChar::Letter_Lowercase: case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier: case QChar::Letter_Other:
+        return true;
+    default:
+        return false;
     }
-    return codePoints >= 2;
+}
+
+QString searchMatchModeKey(SearchMatchMode mode)
+{
+    switch (mode) {
+    case SearchMatchMode::wholeWord:
+        return QStringLiteral("word");
+    case SearchMatchMode::exact:
+        return QStringLiteral("exact");
+    case SearchMatchMode::anyCase:
+        break;
+    }
+    return QStringLiteral("any");
+}
+
+SearchMatchMode searchMatchModeFromKey(const QString &key)
+{
+    for (SearchMatchMode mode : {SearchMatchMode::anyCase, SearchMatchMode::wholeWord, SearchMatchMode::exact}) {
+        if (searchMatchModeKey(mode) == key)
+            return mode;
+    }
+    return SearchMatchMode::anyCase;
+}
+
+PreparedQuery::PreparedQuery(const QString &raw, SearchMatchMode requested)
+    : query(normalizeSearchQuery(raw)), mode(requested)
+{
+    if (mode == SearchMatchMode::wholeWord && queryLacksWordBreaks(query))
+        mode = SearchMatchMode::anyCase;
+    needle = mode == SearchMatchMode::exact ? query : foldTextOnly(query);
+    const QList<uint> points = query.toUcs4();
+    checkStart = !points.isEmpty() && isSearchWordChar(points.first());
+    checkEnd = !points.isEmpty() && isSearchWordChar(points.last());
 }
 
 FoldedText foldForSearch(QStringView text)
@@ -156,8 +217,45 @@ FoldedText foldForSearch(QStringView text)
 
 QString foldTextOnly(QStringView text)
 {
-    QString out;
-    out.reserve(text.size());
-    foldEach(text, [&](char16_t unit, int, int) { out.append(QChar(unit)); });
+    // Written through a pointer, with ASCII handled in place: appending unit by unit costs several times the
+    // fold itself on a whole chapter. Only a non-ASCII fold can be longer than its source (ß → ss), so only
+    // there is the room checked.
+    const BmpFoldTable &table = bmpTable();
+    const qsizetype n = text.size();
+    QString out(n + 16, Qt::Uninitialized);
+    char16_t *data = reinterpret_cast<char16_t *>(out.data());
+    qsizetype used = 0;
+    qsizetype i = 0;
+    // Room for `more` units now and one for each source unit after this one.
+    const auto room = [&](qsizetype more) {
+        const qsizetype needed = used + more + (n - i - 1);
+        if (needed <= out.size())
+            return;
+        out.resize(std::max(out.size() * 2, needed + 16));
+        data = reinterpret_cast<char16_t *>(out.data());
+    };
+    while (i < n) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80) {
+            data[used++] = unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
+            ++i;
+            continue;
+        }
+        if (QChar::isHighSurrogate(unit) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            const char32_t lower = QChar::toLower(QChar::surrogateToUcs4(unit, text[i + 1].unicode()));
+            room(2);
+            data[used++] = QChar::highSurrogate(lower);
+            data[used++] = QChar::lowSurrogate(lower);
+            i += 2;
+            continue;
+        }
+        const quint32 from = table.start[unit];
+        const quint32 to = table.start[unit + 1];
+        room(qsizetype(to - from));
+        for (quint32 k = from; k < to; ++k)
+            data[used++] = table.pool[k];
+        ++i;
+    }
+    out.truncate(used);
     return out;
 }

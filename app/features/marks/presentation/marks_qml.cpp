@@ -1,5 +1,6 @@
 #include "features/marks/presentation/marks_qml.h"
 
+
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"

@@ -1,5 +1,7 @@
 #include "features/reader/domain/reader_prefs.h"
 
+#include "features/glossary/domain/term_rule.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,18 +34,6 @@ std::optional<qint64> integerOf(const QJsonValue &value)
     if (!std::isfinite(d) || d != std::floor(d))
         return std::nullopt;
     return value.toInteger(qint64(d));
-}
-
-QString cleanDescription(const QJsonValue &value)
-{
-    if (!value.isString())
-        return QString();
-    QString text = value.toString();
-    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    text = text.trimmed();
-    if (text.size() > 120)
-        text = text.left(120).trimmed();
-    return text;
 }
 
 std::optional<CustomReaderTheme> themeFromJson(const QJsonValue &value)
@@ -239,28 +229,18 @@ CustomThemeCollection CustomThemeCollection::decode(const QString &text)
     return collection;
 }
 
+// Speech filter rules share the term rules' stored form and reading rules.
 QString ttsFilterRuleJson(const TtsFilterRule &rule)
 {
-    QString text = QStringLiteral("{\"pattern\":%1,\"replacement\":%2,\"enabled\":%3")
-                       .arg(quoted(rule.pattern), quoted(rule.replacement),
-                            rule.enabled ? QStringLiteral("true") : QStringLiteral("false"));
-    if (!rule.description.isEmpty())
-        text += QStringLiteral(",\"description\":") + quoted(rule.description);
-    return text + QLatin1Char('}');
+    return TermRule{rule.pattern, rule.replacement, rule.enabled, rule.description}.toJsonText();
 }
 
 std::optional<TtsFilterRule> ttsFilterRuleFromJson(const QJsonValue &value)
 {
-    if (!value.isObject())
+    const std::optional<TermRule> rule = TermRule::fromJson(value);
+    if (!rule)
         return std::nullopt;
-    const QJsonObject object = value.toObject();
-    const QJsonValue pattern = object.value(QStringLiteral("pattern"));
-    const QJsonValue replacement = object.value(QStringLiteral("replacement"));
-    if (!pattern.isString() || !replacement.isString() || pattern.toString().isEmpty())
-        return std::nullopt;
-    const QJsonValue enabled = object.value(QStringLiteral("enabled"));
-    return TtsFilterRule{pattern.toString(), replacement.toString(), enabled.isBool() ? enabled.toBool() : true,
-                         cleanDescription(object.value(QStringLiteral("description")))};
+    return TtsFilterRule{rule->pattern, rule->replacement, rule->enabled, rule->description};
 }
 
 QString ReaderPrefs::encodeTtsFilterRules(const TtsFilterRuleList &rules)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/glossary/seams/reader_text_rules.h"
 #include "features/reader/domain/last_text_memo.h"
 #include "features/reader/layout/paragraph_index_map.h"
 #include "features/reader/presentation/providers/reader_notifier.h"
@@ -34,14 +35,6 @@ public:
     {
         return {};
     }
-};
-
-// A novel's text rules (glossary fixes and term rules); the term-rules area installs them
-// (ReaderScreenHooks::textRulesFor). Empty rules leave every text as it is.
-struct ReaderTextRules {
-    int revision = 0;
-    std::function<QString(const QString &)> apply;
-    bool isEmpty() const { return !apply; }
 };
 
 // The text a reading surface shows for a loaded chapter: the translation view first, then the text rules.

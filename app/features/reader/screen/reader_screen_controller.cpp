@@ -1390,6 +1390,7 @@ bool ReaderScreenController::runAction(const QString &action)
                         {QStringLiteral("content"), s ? s->content : QString()}, // the chapter's text as loaded
                         {QStringLiteral("chapterCount"), s ? s->chapterCount : 0},
                         {QStringLiteral("progress"), m_chapterProgress},
+                        {QStringLiteral("showingTranslation"), showingTranslation()},
                         {QStringLiteral("controller"), QVariant::fromValue<QObject *>(this)}};
     return ReaderScreenHooks::instance().runAction(action, context);
 }
@@ -1752,12 +1753,21 @@ void ReaderScreenController::attachSelectionScope(QObject *scopeObject, QObject 
         ReaderPrefsNotifier::instance().update({{QStringLiteral("selectionLongPressAction"), key}});
     };
     ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
-    const auto textEntry = [&hooks](const char *name) -> std::function<void(const QString &)> {
+    // The selected text with the screen's novel, so the action can open over this reader.
+    const auto textEntry = [&hooks, self](const char *name) -> std::function<void(const QString &)> {
         const QString action = QString::fromLatin1(name);
         if (!hooks.hasAction(action))
             return {};
-        return [action](const QString &text) {
-            ReaderScreenHooks::instance().runAction(action, {{QStringLiteral("text"), text}});
+        return [action, self](const QString &text) {
+            QVariantMap context{{QStringLiteral("text"), text}};
+            if (self) {
+                const ReaderChapterState *s = self->currentState();
+                context.insert(QStringLiteral("familyKey"), self->familyKey());
+                context.insert(QStringLiteral("chapterCount"), s ? s->chapterCount : 0);
+                context.insert(QStringLiteral("showingTranslation"), self->showingTranslation());
+                context.insert(QStringLiteral("controller"), QVariant::fromValue<QObject *>(self.data()));
+            }
+            ReaderScreenHooks::instance().runAction(action, context);
         };
     };
     host.translate = textEntry("selectionTranslate");

@@ -53,38 +53,55 @@ QVariantMap coverOf(const LibrarySearchEntry &entry)
 
 // ---- Recent searches ----
 
-QStringList LibrarySearchRecent::load()
+QStringList RecentQueries::load(const QString &key)
 {
     try {
-        return AppScope::instance().prefs().getStringList(kKey).value_or(QStringList());
+        return AppScope::instance().prefs().getStringList(key).value_or(QStringList());
     } catch (...) {
         return {};
     }
 }
 
-QStringList LibrarySearchRecent::add(const QString &query)
+QStringList RecentQueries::add(const QString &key, const QString &query)
 {
     try {
         const QString normalized = normalizeSearchQuery(query);
+        if (normalized.isEmpty())
+            return load(key);
         QStringList list{normalized};
-        for (const QString &stored : load()) {
+        for (const QString &stored : load(key)) {
             if (stored != normalized)
                 list.append(stored);
         }
-        list = list.mid(0, 5);
-        AppScope::instance().prefs().setStringList(kKey, list);
+        list = list.mid(0, kKept);
+        AppScope::instance().prefs().setStringList(key, list);
         return list;
     } catch (...) {
         return {};
     }
 }
 
-void LibrarySearchRecent::clear()
+void RecentQueries::clear(const QString &key)
 {
     try {
-        AppScope::instance().prefs().remove(kKey);
+        AppScope::instance().prefs().remove(key);
     } catch (...) {
     }
+}
+
+QStringList LibrarySearchRecent::load()
+{
+    return RecentQueries::load(kKey);
+}
+
+QStringList LibrarySearchRecent::add(const QString &query)
+{
+    return RecentQueries::add(kKey, query);
+}
+
+void LibrarySearchRecent::clear()
+{
+    RecentQueries::clear(kKey);
 }
 
 QString readerLocation(const QString &readerKey, int chapterIndex, std::optional<int> highlightOffset,

@@ -12,6 +12,17 @@
 
 class AppDatabase;
 
+// The last five queries of a search, newest first, in a string-list preference. Store failures read as none and
+// write nothing.
+namespace RecentQueries {
+inline constexpr int kKept = 5;
+QStringList load(const QString &key);
+// The normalised query first, then the stored ones that differ from it, at most five; saved and returned (an
+// empty query changes nothing).
+QStringList add(const QString &key, const QString &query);
+void clear(const QString &key);
+} // namespace RecentQueries
+
 // The last five library searches, newest first, in the preference "library_search_recent".
 namespace LibrarySearchRecent {
 inline const QString kKey = QStringLiteral("library_search_recent");

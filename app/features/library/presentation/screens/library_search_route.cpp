@@ -23,11 +23,39 @@ void LibrarySearchRoute::connectToRouter(LibrarySearchController *controller, Ap
                      });
 }
 
+TermRulesLookup &LibrarySearchRoute::termRules()
+{
+    static TermRulesLookup lookup;
+    return lookup;
+}
+
+std::function<void(const QString &, const QList<SearchHit> &, bool, int, const QString &, int)> &LibrarySearchRoute::hitsAdopted()
+{
+    static std::function<void(const QString &, const QList<SearchHit> &, bool, int, const QString &, int)> adopt;
+    return adopt;
+}
+
+std::function<void(const QString &, int, const QString &)> &LibrarySearchRoute::bookSearchRequested()
+{
+    static std::function<void(const QString &, int, const QString &)> open;
+    return open;
+}
+
 LibrarySearchController *LibrarySearchRoute::makeController(AppDatabase &db, AppRouter &router,
                                                             const QString &initialQuery, QObject *owner)
 {
-    auto *controller = new LibrarySearchController(db, {}, owner);
+    auto *controller = new LibrarySearchController(db, termRules(), owner);
     connectToRouter(controller, router);
+    QObject::connect(controller, &LibrarySearchController::hitsAdopted, controller,
+                     [](const QString &key, const QList<SearchHit> &hits, bool capped, int files, const QString &query, int selected) {
+                         if (hitsAdopted())
+                             hitsAdopted()(key, hits, capped, files, query, selected);
+                     });
+    QObject::connect(controller, &LibrarySearchController::bookSearchRequested, controller,
+                     [](const QString &key, int chapterCount, const QString &query) {
+                         if (bookSearchRequested())
+                             bookSearchRequested()(key, chapterCount, query);
+                     });
     // Runs on its own; open() stops at its next step once the page (and so the controller) is gone.
     QCoro::Task<> opening = controller->open(initialQuery);
     return controller;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/library/data/library_search_service.h"
+
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -32,6 +34,14 @@ public:
     Q_INVOKABLE LibrarySearchController *open(const QVariant &initialQuery, QObject *owner);
     // Pushes the search unless it already is the current location.
     Q_INVOKABLE static void openLibrarySearch();
+
+    // The term rules the text search applies to each novel's chapters; none until the glossary area sets it.
+    static TermRulesLookup &termRules();
+    // What the in-book search does with a novel's hits picked here, and with "all matches"; nothing until the
+    // in-book search sets them.
+    static std::function<void(const QString &readerKey, const QList<SearchHit> &hits, bool capped, int fileCount,
+                              const QString &query, int selected)> &hitsAdopted();
+    static std::function<void(const QString &readerKey, int chapterCount, const QString &query)> &bookSearchRequested();
 
     // Wires a controller's navigation to a router (the page uses the app's router).
     static void connectToRouter(LibrarySearchController *controller, AppRouter &router);

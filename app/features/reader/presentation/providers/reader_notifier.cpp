@@ -1337,7 +1337,7 @@ QCoro::Task<> ReaderNotifier::addHighlight(int idx, int start, int end, QString 
 {
     QString snippet;
     if (m_state && m_state->chapterIdx == idx) {
-        const QString text = ReaderTextRules::instance().apply(m_familyKey, m_state->content);
+        const QString text = ReaderTextRulesSource::instance().rulesFor(m_familyKey).applyTo(m_state->content);
         const int s = std::clamp(start, 0, int(text.size()));
         const int e = std::clamp(end, s, int(text.size()));
         snippet = text.mid(s, e - s).left(240);

@@ -56,14 +56,6 @@ ReaderPrefs withSpacing(const ReaderPrefs &p, SpacingField field, const QString 
     return p;
 }
 
-QVariantMap colorsMap(const ReaderSheetColors &c)
-{
-    return {{"bg", c.bg},           {"surface", c.surface}, {"text", c.text},
-            {"textSecondary", c.textSecondary}, {"textTertiary", c.textTertiary},
-            {"divider", c.divider}, {"border", c.border},   {"accent", c.accent},
-            {"danger", c.danger},   {"handle", c.handle}};
-}
-
 QVariantMap spacingRow(const ReaderPrefs &p, SpacingField field)
 {
     const QString stored = storedSpacing(p, field);
@@ -80,6 +72,19 @@ QVariantMap spacingRow(const ReaderPrefs &p, SpacingField field)
 }
 
 } // namespace
+
+QVariantMap sheetColorsMap(const ReaderSheetColors &c)
+{
+    return {{"bg", c.bg},           {"surface", c.surface}, {"text", c.text},
+            {"textSecondary", c.textSecondary}, {"textTertiary", c.textTertiary},
+            {"divider", c.divider}, {"border", c.border},   {"accent", c.accent},
+            {"danger", c.danger},   {"handle", c.handle}};
+}
+
+QVariantMap readerSheetColorsNow()
+{
+    return sheetColorsMap(ReaderTheme::sheetColorsForPrefs(ReaderPrefsNotifier::instance().state()));
+}
 
 ReaderSettingsSheetModel::ReaderSettingsSheetModel(QObject *parent)
     : QObject(parent), m_currentTab(SheetRules::rememberedTab())
@@ -154,7 +159,7 @@ QVariantMap ReaderSettingsSheetModel::prefs() const
 
 QVariantMap ReaderSettingsSheetModel::colors() const
 {
-    return colorsMap(ReaderTheme::sheetColorsForPrefs(state()));
+    return sheetColorsMap(ReaderTheme::sheetColorsForPrefs(state()));
 }
 
 bool ReaderSettingsSheetModel::eink() const

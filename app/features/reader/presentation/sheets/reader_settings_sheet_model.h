@@ -12,6 +12,13 @@
 
 class ReaderPrefsNotifier;
 struct ReaderPrefs;
+struct ReaderSheetColors;
+
+// A sheet colour set for QML ("bg", "surface", "text", "textSecondary", "textTertiary", "divider", "border",
+// "accent", "danger", "handle").
+QVariantMap sheetColorsMap(const ReaderSheetColors &c);
+// The colours of sheets over the reader as the reader's settings stand now.
+QVariantMap readerSheetColorsNow();
 
 // The view model of the reader settings sheet (Text, Look and Reading tabs). It reads the live reader
 // preferences, derives everything the rows show (marks, read-outs, which rows exist) and writes each change at

@@ -1,0 +1,137 @@
+#include "features/book_search/presentation/book_search_qml.h"
+
+#include "core/logging/log.h"
+#include "core/router/app_router.h"
+#include "features/book_search/data/book_search.h"
+#include "features/library/presentation/screens/library_search_controller.h"
+#include "features/library/presentation/screens/library_search_route.h"
+#include "features/novel/page/presentation/novel_page_doors.h"
+#include "features/reader/presentation/sheets/reader_settings_sheet_model.h"
+#include "features/reader/screen/reader_screen_seams.h"
+#include "shared/components/qml_opener.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QUrl>
+
+void qml_register_types_Velmora_BookSearch();
+
+namespace {
+
+// The searches of novels whose reader is open (or is about to open from the library search's pick) keep their
+// query, hits and mode while the reader stays, so the search reopened there shows them.
+std::shared_ptr<BookSearchSession> holdSession(const QString &key)
+{
+    return BookSearchSessions::instance().hold(key);
+}
+
+void openReaderAt(const QString &novelKey, const QVariantMap &hit)
+{
+    if (hit.isEmpty())
+        return;
+    AppRouter::instance().push(readerLocation(novelKey, hit.value(QStringLiteral("chapterIdx")).toInt(),
+                                              hit.value(QStringLiteral("start")).toInt()));
+}
+
+// Opened from the reader: a pick jumps to the hit (with the way back), and the hit bar follows the search.
+void openOverReader(const QVariantMap &context, const QString &initialQuery)
+{
+    const QString key = context.value(QStringLiteral("familyKey")).toString();
+    if (key.isEmpty())
+        return;
+    holdSession(key);
+    // Over the window: the sheet is as tall as the window allows wherever the reader's controller sits.
+    auto [host, engine] = qmlSheetHost({});
+    if (!host || !engine)
+        return;
+    QPointer<QObject> controller = context.value(QStringLiteral("controller")).value<QObject *>();
+    openBookSearchSheet(host, engine, key, context.value(QStringLiteral("chapterCount")).toInt(), initialQuery,
+                        context.value(QStringLiteral("showingTranslation")).toBool(), readerSheetColorsNow(),
+                        [controller](const QVariantMap &hit) {
+                            if (!controller || hit.isEmpty())
+                                return;
+                            QMetaObject::invokeMethod(controller, "jumpInBook",
+                                                      Q_ARG(int, hit.value(QStringLiteral("chapterIdx")).toInt()),
+                                                      Q_ARG(int, hit.value(QStringLiteral("start")).toInt()));
+                        });
+}
+
+} // namespace
+
+void BookSearchPickReceiver::picked(const QVariant &result)
+{
+    const QVariantMap hit = result.toMap();
+    if (m_onPick)
+        m_onPick(hit);
+    deleteLater();
+}
+
+void openBookSearchSheet(QQuickItem *host, QQmlEngine *engine, const QString &novelKey, int chapterCount,
+                         const QString &initialQuery, bool showingTranslation, const QVariantMap &colors,
+                         std::function<void(const QVariantMap &)> onPick)
+{
+    const char *openerKey = "velmoraBookSearchOpener";
+    QObject *opener = host->property(openerKey).value<QObject *>();
+    if (!opener) {
+        QQmlComponent component(engine);
+        component.setData(QByteArrayLiteral(
+                              "import QtQml\nimport Velmora.BookSearch\nQtObject {\n"
+                              "  function open(host, key, count, query, translated, colors, receiver) {\n"
+                              "    const popup = BookSearchSheets.showBookSearch(host, key, count,"
+                              " { initialQuery: query, showingTranslation: translated, colors: colors })\n"
+                              "    popup.finished.connect(r => receiver.picked(r === undefined ? null : r))\n"
+                              "  }\n}\n"),
+                          QUrl(QStringLiteral("qrc:/velmora/book_search/BookSearchOpener.qml")));
+        opener = component.create(engine->rootContext());
+        if (!opener) {
+            logLine(QStringLiteral("BookSearch"), QStringLiteral("opener: ") + component.errorString());
+            return;
+        }
+        opener->setParent(host);
+        host->setProperty(openerKey, QVariant::fromValue(opener));
+    }
+    auto *receiver = new BookSearchPickReceiver(std::move(onPick), host);
+    QMetaObject::invokeMethod(opener, "open", Q_ARG(QVariant, QVariant::fromValue<QObject *>(host)),
+                              Q_ARG(QVariant, novelKey), Q_ARG(QVariant, chapterCount), Q_ARG(QVariant, initialQuery),
+                              Q_ARG(QVariant, showingTranslation),
+                              Q_ARG(QVariant, colors.isEmpty() ? QVariant() : QVariant(colors)),
+                              Q_ARG(QVariant, QVariant::fromValue<QObject *>(receiver)));
+}
+
+void installBookSearch()
+{
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    hooks.setActionHandler(QStringLiteral("search"), [](const QVariantMap &context) { openOverReader(context, QString()); });
+    hooks.setActionHandler(QStringLiteral("selectionSearch"), [](const QVariantMap &context) {
+        openOverReader(context, context.value(QStringLiteral("text")).toString().simplified());
+    });
+    NovelPageDoors::setDoor(QStringLiteral("bookSearch"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/BookSearch/BookSearchDoor.qml")));
+    LibrarySearchRoute::hitsAdopted() = [](const QString &key, const QList<SearchHit> &hits, bool capped, int fileCount,
+                                           const QString &query, int selected) {
+        const std::shared_ptr<BookSearchSession> session = holdSession(key);
+        session->adopt(capped, fileCount, hits, query);
+        session->select(selected);
+    };
+    LibrarySearchRoute::bookSearchRequested() = [](const QString &key, int chapterCount, const QString &query) {
+        auto [host, engine] = qmlSheetHost({});
+        if (!host || !engine)
+            return;
+        openBookSearchSheet(host, engine, key, chapterCount, query, false, {},
+                            [key](const QVariantMap &hit) { openReaderAt(key, hit); });
+    };
+    QObject::connect(&hooks, &ReaderScreenHooks::readerActiveChanged, &hooks, [&hooks] {
+        if (!hooks.readerActive())
+            BookSearchSessions::instance().releaseHeld();
+    });
+}
+
+void BookSearchRoutes::openReaderAt(const QString &novelKey, const QVariant &hit)
+{
+    ::openReaderAt(novelKey, hit.toMap());
+}
+
+void registerBookSearchQml()
+{
+    qml_register_types_Velmora_BookSearch();
+}

@@ -1,0 +1,287 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.BookSearch
+
+// The in-book search: the field with Cancel, the progress strip, the recent queries or the hits with their
+// chapter and marked snippet, and a footer with what was not searched, the status and the match mode.
+Item {
+    id: content
+    property string novelKey
+    property int chapterCount
+    property string initialQuery
+    property bool showingTranslation
+    // The sheet colours: the reader's over the reader, else the app's.
+    property var readerColors: null
+    readonly property var c: readerColors || ({ bg: AppColors.surface, surface: AppColors.surfaceRaised, text: AppColors.text,
+                                                textSecondary: AppColors.textSecondary, textTertiary: AppColors.textMuted,
+                                                divider: AppColors.hairline, border: AppColors.border, accent: AppColors.accent })
+    readonly property var modeKeys: ["searchMatchAnyCase", "searchMatchWholeWord", "searchMatchExact"]
+    function close(value) { Sheets.close(content, value) }
+    Material.foreground: c.text
+    Material.accent: c.accent
+
+    width: parent ? parent.width : 560
+    implicitHeight: Math.min(Window.height > 0 ? Window.height * 0.86 : 640, 720)
+
+    BookSearchScreenModel {
+        id: searchModel
+        chapterCount: content.chapterCount
+        onTextChanged: if (field.text !== searchModel.text) field.text = searchModel.text
+    }
+    Component.onCompleted: {
+        const args = BookSearchSheets.pending
+        content.novelKey = args.novelKey || ""
+        content.chapterCount = args.chapterCount || 0
+        content.initialQuery = args.initialQuery || ""
+        content.showingTranslation = !!args.showingTranslation
+        content.readerColors = args.colors || null
+        searchModel.novelKey = content.novelKey
+        searchModel.start(content.initialQuery)
+        field.text = searchModel.text
+        if (field.text.length === 0)
+            Qt.callLater(() => field.forceActiveFocus())
+    }
+
+    component Note: Label {
+        Layout.fillWidth: true
+        padding: 20
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        color: content.c.textTertiary
+        font.family: AppTheme.sansFamily
+        font.pixelSize: 14
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 12
+            spacing: 8
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: 40
+                radius: 10
+                color: content.c.surface
+                border.color: field.activeFocus ? content.c.accent : content.c.border
+                AppIcon { id: icon; name: "search"; size: 18; x: 10; color: content.c.textTertiary; anchors.verticalCenter: parent.verticalCenter }
+                TextField {
+                    id: field
+                    objectName: "bookSearchField"
+                    anchors { left: icon.right; right: clear.left; verticalCenter: parent.verticalCenter; leftMargin: 4 }
+                    background: null
+                    color: content.c.text
+                    placeholderText: AppLocalizations.of.tr("searchInBookHint")
+                    placeholderTextColor: content.c.textTertiary
+                    inputMethodHints: Qt.ImhNoPredictiveText
+                    onTextEdited: searchModel.setText(text)
+                    onAccepted: searchModel.submit()
+                }
+                ToolButton {
+                    id: clear
+                    visible: field.text.length > 0
+                    width: visible ? 36 : 0
+                    anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                    icon.name: "edit-clear"
+                    Accessible.name: AppLocalizations.of.tr("libraryFilterClear")
+                    onClicked: {
+                        field.text = ""
+                        searchModel.setText("")
+                        searchModel.submit()
+                        field.forceActiveFocus()
+                    }
+                }
+            }
+            Button {
+                flat: true
+                font.capitalization: Font.MixedCase
+                text: AppLocalizations.of.tr("commonCancel")
+                onClicked: content.close(null)
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 2
+            color: content.c.divider
+            Rectangle {
+                visible: searchModel.running && searchModel.total > 0
+                width: parent.width * searchModel.progress
+                height: parent.height
+                color: content.c.accent
+            }
+        }
+
+        // Idle: the recent queries and, over a translation, where the search looks.
+        ListView {
+            id: recentList
+            visible: searchModel.body === "idle"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: searchModel.recent
+            onMovementStarted: field.focus = false
+            header: ColumnLayout {
+                width: recentList.width
+                spacing: 0
+                Note {
+                    visible: content.showingTranslation
+                    text: AppLocalizations.of.tr("searchInBookOriginalNote")
+                }
+                RowLayout {
+                    visible: searchModel.recent.length > 0
+                    Layout.fillWidth: true
+                    Label {
+                        Layout.fillWidth: true
+                        Layout.margins: 12
+                        text: AppLocalizations.of.tr("searchInBookRecent")
+                        color: content.c.textTertiary
+                        font.bold: true
+                        font.pixelSize: 12
+                        Accessible.role: Accessible.Heading
+                    }
+                    Button {
+                        flat: true
+                        font.capitalization: Font.MixedCase
+                        text: AppLocalizations.of.tr("libraryFilterClear")
+                        onClicked: searchModel.clearRecent()
+                    }
+                }
+            }
+            delegate: ItemDelegate {
+                id: recentRow
+                required property string modelData
+                width: recentList.width
+                implicitHeight: 48
+                contentItem: RowLayout {
+                    spacing: 12
+                    AppIcon { name: "history"; size: 18; color: content.c.textTertiary }
+                    Label { Layout.fillWidth: true; text: recentRow.modelData; elide: Text.ElideRight; color: content.c.text }
+                }
+                onClicked: {
+                    searchModel.useRecent(recentRow.modelData)
+                    field.focus = false
+                }
+            }
+        }
+
+        Note {
+            visible: searchModel.body === "nothingDownloaded"
+            Layout.fillHeight: true
+            verticalAlignment: Text.AlignTop
+            text: AppLocalizations.of.tr("searchInBookNothingDownloaded")
+        }
+        Note {
+            visible: searchModel.body === "noMatches"
+            Layout.fillHeight: true
+            verticalAlignment: Text.AlignTop
+            text: AppLocalizations.of.tr("searchInBookNoMatches", searchModel.query)
+        }
+        Item { visible: searchModel.body === "searching"; Layout.fillHeight: true; Layout.fillWidth: true }
+
+        ListView {
+            id: hits
+            objectName: "bookSearchHits"
+            visible: searchModel.body === "hits"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: searchModel.rows
+            onMovementStarted: field.focus = false
+            function esc(s) { return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
+            delegate: ItemDelegate {
+                id: hitRow
+                required property var modelData
+                required property int index
+                width: hits.width
+                Accessible.name: AppLocalizations.of.tr("searchInBookResultLabel", modelData.chapter, modelData.snippet)
+                onClicked: content.close(searchModel.pick(index))
+                contentItem: RowLayout {
+                    spacing: 12
+                    Label {
+                        Layout.preferredWidth: 56
+                        Layout.alignment: Qt.AlignTop
+                        text: AppLocalizations.of.tr("communityChapterShort", hitRow.modelData.chapter)
+                        color: content.c.textTertiary
+                        font.pixelSize: 12
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        textFormat: Text.StyledText
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 3
+                        elide: Text.ElideRight
+                        color: content.c.text
+                        font.family: AppTheme.sansFamily
+                        font.pixelSize: 14
+                        text: hits.esc(hitRow.modelData.before) + "<font color=\"" + content.c.accent + "\"><b>"
+                              + hits.esc(hitRow.modelData.match) + "</b></font>" + hits.esc(hitRow.modelData.after)
+                    }
+                }
+                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: content.c.divider }
+            }
+            footer: Note {
+                width: hits.width
+                visible: searchModel.capped
+                height: visible ? implicitHeight : 0
+                text: AppLocalizations.of.tr("searchInBookCapped", searchModel.hitCount)
+            }
+        }
+
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: content.c.divider }
+        Label {
+            visible: searchModel.notDownloaded > 0
+            Layout.fillWidth: true
+            Layout.leftMargin: 16; Layout.rightMargin: 16; Layout.topMargin: 8
+            wrapMode: Text.Wrap
+            text: AppLocalizations.of.tr("searchInBookNotDownloaded", searchModel.notDownloaded)
+            color: content.c.textSecondary
+            font.pixelSize: 13
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16; Layout.rightMargin: 8; Layout.bottomMargin: 6
+            Label {
+                Layout.fillWidth: true
+                text: !searchModel.statusShown ? ""
+                      : searchModel.running ? AppLocalizations.of.tr("searchInBookScanning", searchModel.scanned, searchModel.total)
+                                      : AppLocalizations.of.tr("searchInBookMatchCount", searchModel.hitCount)
+                color: content.c.textSecondary
+                font.pixelSize: 13
+                Accessible.role: Accessible.StaticText
+            }
+            Button {
+                id: modeButton
+                flat: true
+                font.capitalization: Font.MixedCase
+                implicitHeight: 44
+                text: AppLocalizations.of.tr("searchInBookMatching", AppLocalizations.of.tr(content.modeKeys[searchModel.mode])) + "  ▾"
+                Material.foreground: content.c.accent
+                onClicked: modeMenu.open()
+                Menu {
+                    id: modeMenu
+                    y: -height
+                    Repeater {
+                        model: 3
+                        MenuItem {
+                            required property int index
+                            text: AppLocalizations.of.tr(content.modeKeys[index])
+                            checkable: true
+                            checked: searchModel.mode === index
+                            enabled: index !== 1 || searchModel.wholeWordAllowed
+                            onTriggered: searchModel.setMode(index)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,227 @@
+#include "features/glossary/domain/glossary_terms.h"
+
+#include "features/glossary/domain/term_rule.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <QStringList>
+#include <algorithm>
+
+namespace {
+
+constexpr int kTermsPerExcerpt = 80;
+
+bool isSpacedUnit(char16_t u)
+{
+    return u <= 0x024F || (u >= 0x0300 && u <= 0x036F) || (u >= 0x0370 && u <= 0x03FF) || (u >= 0x0400 && u <= 0x052F)
+        || (u >= 0x1E00 && u <= 0x1EFF) || (u >= 0x2000 && u <= 0x206F);
+}
+
+bool isWordUnit(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark();
+}
+
+bool sameTerm(const QString &a, const QString &b)
+{
+    return a.trimmed().toLower() == b.trimmed().toLower();
+}
+
+} // namespace
+
+GlossaryKind glossaryKindFromName(const QString &name)
+{
+    static const QHash<QString, GlossaryKind> kinds = {
+        {"character", GlossaryKind::character}, {"person", GlossaryKind::character}, {"name", GlossaryKind::character},
+        {"people", GlossaryKind::character},    {"place", GlossaryKind::place},      {"location", GlossaryKind::place},
+        {"city", GlossaryKind::place},          {"realm", GlossaryKind::place},      {"org", GlossaryKind::org},
+        {"organization", GlossaryKind::org},    {"organisation", GlossaryKind::org}, {"sect", GlossaryKind::org},
+        {"clan", GlossaryKind::org},            {"faction", GlossaryKind::org},      {"skill", GlossaryKind::skill},
+        {"technique", GlossaryKind::skill},     {"ability", GlossaryKind::skill},    {"spell", GlossaryKind::skill},
+        {"move", GlossaryKind::skill},          {"rank", GlossaryKind::rank},        {"cultivation", GlossaryKind::rank},
+        {"level", GlossaryKind::rank},          {"title", GlossaryKind::rank},       {"item", GlossaryKind::item},
+        {"artifact", GlossaryKind::item},       {"object", GlossaryKind::item},      {"weapon", GlossaryKind::item},
+        {"treasure", GlossaryKind::item},       {"other", GlossaryKind::other},
+    };
+    return kinds.value(name.trimmed().toLower(), GlossaryKind::other);
+}
+
+bool glossaryNeedsWordBoundary(const QString &text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return isSpacedUnit(c.unicode()); });
+}
+
+bool glossaryTextContains(const QString &text, const QString &term)
+{
+    if (term.isEmpty())
+        return false;
+    if (!glossaryNeedsWordBoundary(term))
+        return text.contains(term);
+    const bool checkStart = isWordUnit(term.front());
+    const bool checkEnd = isWordUnit(term.back());
+    for (qsizetype at = text.indexOf(term); at >= 0; at = text.indexOf(term, at + 1)) {
+        const qsizetype end = at + term.size();
+        const bool touchesBefore = checkStart && at > 0 && isWordUnit(text[at - 1]);
+        const bool touchesAfter = checkEnd && end < text.size() && isWordUnit(text[end]);
+        if (!touchesBefore && !touchesAfter)
+            return true;
+    }
+    return false;
+}
+
+QList<GlossaryTerm> glossaryTermsIn(const QString &text, const QList<GlossaryTerm> &terms)
+{
+    QList<GlossaryTerm> found;
+    if (text.isEmpty())
+        return found;
+    for (const GlossaryTerm &t : terms) {
+        if (!t.ignored && !t.source.isEmpty() && !t.target.isEmpty() && glossaryTextContains(text, t.source))
+            found.append(t);
+    }
+    if (found.size() > kTermsPerExcerpt) {
+        std::stable_sort(found.begin(), found.end(), [](const GlossaryTerm &a, const GlossaryTerm &b) {
+            if (a.locked != b.locked)
+                return a.locked;
+            return a.hits > b.hits;
+        });
+        found = found.mid(0, kTermsPerExcerpt);
+    }
+    std::sort(found.begin(), found.end(), [](const GlossaryTerm &a, const GlossaryTerm &b) {
+        if (a.source.size() != b.source.size())
+            return a.source.size() > b.source.size();
+        return a.source < b.source;
+    });
+    return found;
+}
+
+std::optional<GlossaryTerm> mergeGlossaryCandidate(const std::optional<GlossaryTerm> &stored,
+                                                   const GlossaryCandidate &candidate, std::optional<int> chapterIdx)
+{
+    if (!stored) {
+        GlossaryTerm t;
+        t.source = candidate.source;
+        t.target = candidate.target;
+        t.kind = candidate.kind;
+        t.origin = GlossaryOrigin::ai;
+        t.unseen = true;
+        t.fixPrevious = true;
+        t.firstChapterIdx = chapterIdx;
+        t.hits = 1;
+        return t;
+    }
+    if (stored->ignored)
+        return std::nullopt;
+    GlossaryTerm t = *stored;
+    if (candidate.target != stored->target && !sameTerm(candidate.target, candidate.source)
+        && !t.previous.contains(candidate.target))
+        t.previous.append(candidate.target);
+    t.hits = stored->hits + 1;
+    return t;
+}
+
+GlossaryTerm applyGlossaryEdit(const std::optional<GlossaryTerm> &stored, const GlossaryTerm &edited)
+{
+    QStringList previous = stored ? stored->previous : QStringList();
+    if (stored && !stored->target.isEmpty() && stored->target != edited.target && !previous.contains(stored->target))
+        previous.append(stored->target);
+    previous.removeAll(edited.target);
+    GlossaryTerm t;
+    t.source = edited.source;
+    t.target = edited.target;
+    t.kind = edited.kind;
+    t.note = edited.note;
+    t.fixPrevious = edited.fixPrevious;
+    t.origin = stored ? stored->origin : GlossaryOrigin::user;
+    t.locked = true;
+    t.ignored = false;
+    t.unseen = false;
+    t.previous = previous;
+    t.firstChapterIdx = stored ? stored->firstChapterIdx : std::nullopt;
+    t.hits = stored ? stored->hits : 0;
+    return t;
+}
+
+QStringList decodeGlossaryPrevious(const QString &json)
+{
+    QStringList out;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return out;
+    for (const QJsonValue &v : doc.array()) {
+        if (v.isString() && !v.toString().isEmpty())
+            out.append(v.toString());
+    }
+    return out;
+}
+
+QString encodeGlossaryPrevious(const QStringList &previous)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(previous)).toJson(QJsonDocument::Compact));
+}
+
+GlossaryFix::GlossaryFix(QString from, QString to)
+    : m_from(std::move(from)), m_to(std::move(to)), m_wordBoundary(glossaryNeedsWordBoundary(m_from))
+{
+    if (m_wordBoundary)
+        m_pattern = std::make_shared<QRegularExpression>(
+            QStringLiteral("(?<![\\p{L}\\p{N}\\p{M}])") + QRegularExpression::escape(m_from)
+                + QStringLiteral("(?![\\p{L}\\p{N}\\p{M}])"),
+            QRegularExpression::UseUnicodePropertiesOption);
+}
+
+QString GlossaryFix::applyTo(const QString &line) const
+{
+    QString out = line;
+    if (m_pattern)
+        out.replace(*m_pattern, m_to);
+    else
+        out.replace(m_from, m_to, Qt::CaseSensitive);
+    return out;
+}
+
+QList<GlossaryFix> glossaryFixRules(const QList<GlossaryTerm> &terms)
+{
+    QSet<QString> sources;
+    for (const GlossaryTerm &t : terms)
+        sources.insert(t.source.trimmed().toLower());
+    QStringList order;
+    QHash<QString, QString> mapped;
+    for (const GlossaryTerm &t : terms) {
+        if (t.ignored || !t.fixPrevious || t.kind == GlossaryKind::other || t.target.isEmpty())
+            continue;
+        for (const QString &raw : t.previous) {
+            const QString prev = raw.trimmed();
+            const int minimum = glossaryNeedsWordBoundary(prev) ? 3 : 2;
+            if (prev.isEmpty() || prev == t.target || sources.contains(prev.toLower()) || prev.size() < minimum
+                || mapped.contains(prev))
+                continue;
+            mapped.insert(prev, t.target);
+            order.append(prev);
+        }
+    }
+    std::sort(order.begin(), order.end(), [](const QString &a, const QString &b) {
+        if (a.size() != b.size())
+            return a.size() > b.size();
+        return a < b;
+    });
+    QList<GlossaryFix> fixes;
+    fixes.reserve(order.size());
+    for (const QString &from : std::as_const(order))
+        fixes.append(GlossaryFix(from, mapped.value(from)));
+    return fixes;
+}
+
+QString applyGlossaryFixes(const QString &text, const QList<GlossaryFix> &fixes)
+{
+    if (fixes.isEmpty() || text.isEmpty())
+        return text;
+    return rewriteTextLines(text, [&fixes](const QString &line) {
+        QString out = line;
+        for (const GlossaryFix &fix : fixes)
+            out = fix.applyTo(out);
+        return out;
+    });
+}

@@ -1,0 +1,59 @@
+#include "features/glossary/presentation/glossary_qml.h"
+
+#include "core/logging/log.h"
+#include "features/novel/page/presentation/novel_page_doors.h"
+#include "features/reader/screen/reader_screen_seams.h"
+#include "shared/components/qml_opener.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QUrl>
+
+void qml_register_types_Velmora_Glossary();
+
+namespace {
+
+void openFromReader(const char *function, const QVariantMap &context)
+{
+    const QString key = context.value(QStringLiteral("familyKey")).toString();
+    if (key.isEmpty())
+        return;
+    auto [host, engine] = qmlSheetHost({});
+    if (!host || !engine)
+        return;
+    const char *openerKey = "velmoraTermRulesOpener";
+    QObject *opener = host->property(openerKey).value<QObject *>();
+    if (!opener) {
+        QQmlComponent component(engine);
+        component.setData(QByteArrayLiteral(
+                              "import QtQml\nimport Velmora.Glossary\nQtObject {\n"
+                              "  function list(host, key, text) { TermRuleSheets.showTermRulesListSheet(host, key, \"\") }\n"
+                              "  function selection(host, key, text) { TermRuleSheets.editForSelection(host, key, text) }\n}\n"),
+                          QUrl(QStringLiteral("qrc:/velmora/glossary/TermRulesOpener.qml")));
+        opener = component.create(engine->rootContext());
+        if (!opener) {
+            logLine(QStringLiteral("TermRules"), QStringLiteral("opener: ") + component.errorString());
+            return;
+        }
+        opener->setParent(host);
+        host->setProperty(openerKey, QVariant::fromValue(opener));
+    }
+    QMetaObject::invokeMethod(opener, function, Q_ARG(QVariant, QVariant::fromValue<QObject *>(host)), Q_ARG(QVariant, key),
+                              Q_ARG(QVariant, context.value(QStringLiteral("text")).toString()));
+}
+
+} // namespace
+
+void installTermRuleSheets()
+{
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    hooks.setActionHandler(QStringLiteral("termRules"), [](const QVariantMap &c) { openFromReader("list", c); });
+    hooks.setActionHandler(QStringLiteral("selectionTermRule"), [](const QVariantMap &c) { openFromReader("selection", c); });
+    NovelPageDoors::setDoor(QStringLiteral("termRules"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Glossary/TermRulesDoor.qml")));
+}
+
+void registerGlossaryQml()
+{
+    qml_register_types_Velmora_Glossary();
+}

@@ -1,0 +1,49 @@
+pragma Singleton
+import QtQuick
+import Velmora.Theme
+import Velmora.Components
+import Velmora.Glossary
+
+// Opening the term-rule sheets of a novel: the list, and the editor (from the list, or for a selection in the
+// reader, where a found rule can also be removed).
+QtObject {
+    id: sheets
+    readonly property Component model: Component { TermRulesSheetModel {} }
+    // The arguments of the sheet being made; its content takes them when it is complete.
+    property var pending: ({})
+
+    function open(context, file, args) {
+        sheets.pending = args
+        // Made for each sheet, beside this file (this toolkit's createComponent takes no module and type name).
+        const content = Qt.createComponent(file)
+        const popup = Sheets.showAdaptiveSheet(context, content, { isScrollControlled: true,
+                                                                     backgroundColor: AppColors.surface })
+        popup.finished.connect(() => content.destroy())
+        return popup
+    }
+    function showTermRulesListSheet(context, novelKey, title) {
+        return open(context, "TermRulesListSheetContent.qml", { novelKey: novelKey, title: title || "" })
+    }
+    // initial: a row ({ index, pattern, replacement, description, enabled }) or null; the popup's result is the
+    // edited rule, or { deleted: true }, or null.
+    function showTermRuleSheet(context, initial, initialPattern, canDelete) {
+        return open(context, "TermRuleEditorContent.qml", { initial: initial || null,
+                                                           initialPattern: (initialPattern || "").trim(),
+                                                           canDelete: !!canDelete })
+    }
+    // The reader's selection: the rule it means, or a new one with the selection as its pattern; stored here.
+    function editForSelection(context, novelKey, selection) {
+        const m = sheets.model.createObject(context, { novelKey: novelKey })
+        const found = m.ruleForSelection(selection)
+        const hasRule = found.index !== undefined
+        const popup = showTermRuleSheet(context, hasRule ? found : null, hasRule ? "" : selection, hasRule)
+        popup.finished.connect(result => {
+            if (result && result.deleted)
+                m.removeMatching(found.index, found.pattern)
+            else if (result)
+                m.save(hasRule ? found.index : -1, result.pattern, result.replacement, result.description, result.enabled)
+            m.destroy(1000)
+        })
+        return popup
+    }
+}

@@ -1,0 +1,192 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Glossary
+
+// One novel's term rules in the order they apply: search (from five rules), switch, edit, delete and drag to
+// reorder; new rules are added at the end and shown highlighted for a moment.
+ColumnLayout {
+    id: content
+    property string novelKey
+    property string title
+    function close(value) { Sheets.close(content, value) }
+    width: parent ? parent.width : 560
+    spacing: 8
+
+    TermRulesSheetModel {
+        id: rules
+        onAdded: Qt.callLater(() => list.positionViewAtEnd())
+    }
+    Component.onCompleted: {
+        const args = TermRuleSheets.pending
+        content.novelKey = args.novelKey || ""
+        content.title = args.title || ""
+        rules.novelKey = content.novelKey
+    }
+
+    function edit(row) {
+        const popup = TermRuleSheets.showTermRuleSheet(content, row, "", false)
+        popup.finished.connect(result => {
+            if (result && !result.deleted)
+                rules.save(row ? row.index : -1, result.pattern, result.replacement, result.description, result.enabled)
+        })
+    }
+
+    Item { implicitHeight: 8 }
+    Text {
+        Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
+        text: AppLocalizations.of.tr("readerTermReplacer")
+        color: AppColors.text
+        font.family: AppTheme.serifFamily
+        font.pixelSize: 22
+    }
+    Text {
+        Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
+        text: AppLocalizations.of.tr("readerTermRulesExplainer")
+        color: AppColors.textSecondary
+        font.family: AppTheme.sansFamily
+        font.pixelSize: 13
+        wrapMode: Text.WordWrap
+    }
+    TextField {
+        visible: rules.searchShown
+        Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
+        placeholderText: AppLocalizations.of.tr("readerTermSearchRules")
+        color: AppColors.text
+        placeholderTextColor: AppColors.textMuted
+        onTextChanged: rules.query = text
+    }
+    Label {
+        visible: rules.ruleCount === 0 || (rules.searching && rules.rows.length === 0)
+        Layout.fillWidth: true
+        Layout.margins: 20
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        color: AppColors.textMuted
+        text: rules.ruleCount === 0 ? AppLocalizations.of.tr("readerTermNoRules")
+                                    : AppLocalizations.of.tr("readerTermNoMatch", rules.query)
+    }
+    ListView {
+        id: list
+        objectName: "termRulesList"
+        visible: rules.rows.length > 0
+        Layout.fillWidth: true
+        Layout.preferredHeight: Math.min(contentHeight, (Window.height > 0 ? Window.height : 800) * 0.45)
+        clip: true
+        model: rules.rows
+        delegate: Rectangle {
+            id: row
+            required property var modelData
+            required property int index
+            width: list.width
+            height: 60
+            color: modelData.highlighted ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.14) : "transparent"
+            Behavior on color { ColorAnimation { duration: 350; easing.type: Easing.OutCubic } }
+            readonly property color faint: Qt.rgba(AppColors.textMuted.r, AppColors.textMuted.g, AppColors.textMuted.b, 0.7)
+            MouseArea { anchors.fill: parent; onClicked: content.edit(row.modelData) }
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 8; anchors.rightMargin: 8
+                spacing: 6
+                // Dragged by its handle only, and not while searching.
+                Label {
+                    visible: !rules.searching
+                    text: "⠿"
+                    color: AppColors.textMuted
+                    font.pixelSize: 18
+                    MouseArea {
+                        anchors.fill: parent
+                        anchors.margins: -8
+                        cursorShape: Qt.OpenHandCursor
+                        property real startY: 0
+                        onPressed: mouse => startY = mapToItem(list.contentItem, mouse.x, mouse.y).y
+                        onReleased: mouse => {
+                            const y = mapToItem(list.contentItem, mouse.x, mouse.y).y
+                            const target = Math.max(0, Math.min(list.count, Math.round(y / row.height)))
+                            if (Math.abs(y - startY) > row.height / 2)
+                                rules.drop(row.modelData.index, target)
+                        }
+                    }
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Text {
+                        Layout.fillWidth: true
+                        elide: Text.ElideRight
+                        font.family: AppTheme.monoFamily
+                        font.pixelSize: 13
+                        textFormat: Text.PlainText
+                        color: row.modelData.enabled ? AppColors.text : row.faint
+                        text: "\"" + row.modelData.pattern + "\"  →  " + (row.modelData.replacement.length > 0
+                              ? "\"" + row.modelData.replacement + "\"" : AppLocalizations.of.tr("readerTermReplacementRemoved"))
+                    }
+                    Text {
+                        visible: row.modelData.description.length > 0
+                        Layout.fillWidth: true
+                        maximumLineCount: 2
+                        wrapMode: Text.Wrap
+                        elide: Text.ElideRight
+                        textFormat: Text.PlainText
+                        font.pixelSize: 12
+                        color: row.modelData.enabled ? AppColors.textSecondary : row.faint
+                        text: row.modelData.description
+                    }
+                }
+                Switch {
+                    checked: row.modelData.enabled
+                    onToggled: rules.toggle(row.modelData.index, checked)
+                }
+                ToolButton {
+                    icon.name: "window-close"
+                    text: "✕"
+                    display: AbstractButton.TextOnly
+                    ToolTip.visible: hovered
+                    ToolTip.text: AppLocalizations.of.tr("readerTermRemoveRule")
+                    onClicked: confirm.ask(row.modelData)
+                }
+            }
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: AppColors.hairline }
+        }
+    }
+    Button {
+        Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
+        flat: true
+        font.capitalization: Font.MixedCase
+        text: "+  " + AppLocalizations.of.tr("readerTermAddRule")
+        onClicked: content.edit(null)
+    }
+    Item { implicitHeight: 12 }
+
+    Dialog {
+        id: confirm
+        property var row: null
+        function ask(r) { confirm.row = r; confirm.open() }
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: AppLocalizations.of.tr("readerTermRemoveRuleTitle")
+        Label {
+            text: confirm.row ? AppLocalizations.of.tr("readerTermRemoveRuleBody", confirm.row.pattern) : ""
+            wrapMode: Text.Wrap
+            color: AppColors.text
+        }
+        footer: DialogButtonBox {
+            Button {
+                flat: true
+                font.capitalization: Font.MixedCase
+                text: AppLocalizations.of.tr("commonCancel")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                font.capitalization: Font.MixedCase
+                text: AppLocalizations.of.tr("commonRemove")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: if (confirm.row) rules.remove(confirm.row.index)
+    }
+}
