@@ -1,5 +1,9 @@
 #include "features/tts/presentation/speech_service.h"
 
+#include "features/audiobooks/player/audiobook_player.h"
+#include "features/tts/data/offline/espeak_data_resolver.h"
+#include "features/tts/data/offline/offline_tts_engine.h"
+
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
@@ -240,7 +244,29 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
     voices.list = [registry] { return registry->listInstalled(); };
     voices.unregister = [registry](QString id) { return registry->unregister(id); };
     voices.dirExists = [](const QString &dir) { return QDir(dir).exists(); };
-    deps.factory = std::make_shared<TtsEngineFactory>(readPrefsView, makeDevice, voices);
+    // Offline voices run in the synthesis worker when this build has the runtime; otherwise the engine says
+    // it is not available.
+    auto espeak = std::make_shared<EspeakDataResolver>(EspeakDataResolver::forApplication());
+    auto makeOffline = [registry, espeak](const InstalledModel &model) -> std::unique_ptr<TtsService> {
+        if (!offlineRuntimeAvailable())
+            return std::make_unique<UnavailableOfflineEngine>(model);
+        OfflineEngineDeps engineDeps;
+        engineDeps.resolveEspeakData = [espeak] { return espeak->resolve(); };
+        engineDeps.touchLastUsed = [registry](const QString &id) {
+            [](std::shared_ptr<InstalledModelRegistry> r, QString modelId) -> QCoro::Task<> {
+                try {
+                    auto touching = r->touchLastUsed(modelId);
+                    co_await touching;
+                } catch (const std::exception &e) {
+                    logLine(QStringLiteral("OfflineTtsEngine"), QStringLiteral("last use not stamped: ") + QString::fromUtf8(e.what()));
+                }
+            }(registry, id);
+        };
+        engineDeps.makePlayer = [] { return std::make_unique<EngineAudiobookPlayer>(); };
+        engineDeps.appInForeground = applicationInForeground;
+        return std::make_unique<OfflineTtsEngine>(model, std::move(engineDeps));
+    };
+    deps.factory = std::make_shared<TtsEngineFactory>(readPrefsView, makeDevice, voices, makeOffline);
     // While speech owns a novel's place the reader holds back its own writes, so speech writes it.
     deps.saveProgress = [database](const QString &key, int chapterIdx, int paragraphIdx, int paragraphCount) {
         const double fraction = paragraphCount > 0 ? std::clamp(double(paragraphIdx) / paragraphCount, 0.0, 1.0) : 0.0;
