@@ -273,7 +273,11 @@ TEST_F(OfflineEngine, AStopParksTheRestAndTheSameUtteranceResumesThere)
     ASSERT_TRUE(speak(three));
     ASSERT_EQ(player->opened.size(), 4);
     EXPECT_EQ(player->opened.at(2), interrupted);
-    EXPECT_EQ(requestTexts(), (QStringList{s1, s2, s3})); // nothing synthesised twice
+    // The interrupted chunk's clip is reused; the next one, if the stop cut its preparation short, is prepared
+    // again rather than skipped.
+    EXPECT_EQ(requestTexts().count(s1), 1);
+    EXPECT_EQ(requestTexts().count(s2), 1);
+    EXPECT_GE(requestTexts().count(s3), 1);
     EXPECT_TRUE(clipsOnDisk().isEmpty());
 }
 

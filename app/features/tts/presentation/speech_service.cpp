@@ -3,6 +3,7 @@
 #include "features/audiobooks/player/audiobook_player.h"
 #include "features/tts/data/offline/espeak_data_resolver.h"
 #include "features/tts/data/offline/offline_tts_engine.h"
+#include "features/tts/data/voice_perf_store.h"
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
@@ -159,9 +160,17 @@ SpeechService &SpeechService::instance()
     return AppScope::instance().get<SpeechService>();
 }
 
-std::unique_ptr<SpeechService> SpeechService::create(AppScope &)
+std::unique_ptr<SpeechService> SpeechService::create(AppScope &scope)
 {
-    return std::make_unique<SpeechService>(std::make_unique<TtsNotifier>(applicationDeps(DatabaseService::instance().db())));
+    auto quality = std::make_unique<SupertonicQualityNotifier>(scope.prefs());
+    quality->load();
+    SupertonicQualityNotifier *setting = quality.get();
+    TtsNotifierDeps deps = applicationDeps(DatabaseService::instance().db());
+    deps.supertonicQuality = [setting] { return setting->quality(); };
+    auto service = std::make_unique<SpeechService>(std::make_unique<TtsNotifier>(std::move(deps)));
+    connect(setting, &SupertonicQualityNotifier::qualityChanged, service->m_notifier.get(), &TtsNotifier::setSupertonicQuality);
+    service->m_quality = std::move(quality);
+    return service;
 }
 
 SpeechService::SpeechService(std::unique_ptr<TtsNotifier> notifier) : m_notifier(std::move(notifier))
@@ -189,6 +198,12 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
 {
     TtsNotifierDeps deps;
     deps.clock = &AppScope::instance().clock();
+    deps.recordVoiceCost = [](TtsModelEngine engine, const QString &modelId, double cost, bool saverQuality) {
+        VoicePerfStore store(AppScope::instance().prefs());
+        store.recordCost(engine, modelId, cost);
+        if (saverQuality)
+            store.recordSupertonicSaverCost(cost);
+    };
     AppDatabase *database = &db;
     auto readRow = [database] { return readPrefsRow(database); };
     deps.readSettings = [readRow]() -> QCoro::Task<std::optional<TtsSettingsRow>> {

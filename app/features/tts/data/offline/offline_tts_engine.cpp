@@ -27,8 +27,6 @@ QString errorText(const std::exception &e) { return QString::fromUtf8(e.what());
 
 } // namespace
 
-int supertonicSteps(SupertonicQuality quality) { return quality == SupertonicQuality::high ? 10 : 5; }
-
 const QStringList &kokoroVoiceOrder(const QString &modelId)
 {
     static const QStringList v019{"af", "af_bella", "af_nicole", "af_sarah", "af_sky", "am_adam",
@@ -168,9 +166,18 @@ QCoro::Task<bool> OfflineTtsEngine::runSpeak(QString text, std::optional<TtsVoic
         ChunkFuture current = futures.takeFirst();
         scheduleNext();
         auto waiting = current.wait();
-        const std::optional<PreparedChunk> prepared = co_await waiting;
+        ChunkOutcome got = co_await waiting;
         if (!owner)
             co_return false;
+        // A chunk a stop cut short (a resumed utterance's next one) is prepared again, not skipped.
+        if (got.aborted && !m_stopping) {
+            current = prepareChunk(jobs.get(), sid, handle, chunks.at(i), pitch, ratePerPitch, true);
+            auto again = current.wait();
+            got = co_await again;
+            if (!owner)
+                co_return false;
+        }
+        const std::optional<PreparedChunk> prepared = got.chunk;
         // Leaving here keeps this chunk's place in the parked entry, prepared or not.
         auto leave = [&] {
             futures.prepend(current);
@@ -315,7 +322,7 @@ void OfflineTtsEngine::parkForResume(const QString &key, std::shared_ptr<const c
     }
     if (current) {
         ChunkFuture ready;
-        ready.complete(current);
+        ready.complete(ChunkOutcome{current, false});
         futures.prepend(ready);
     }
     Prefetched entry{std::move(owner), std::move(remaining), futures, int(futures.size())};
@@ -333,9 +340,9 @@ QCoro::Task<> OfflineTtsEngine::drainQueue(QList<ChunkFuture> futures)
 {
     for (const ChunkFuture &f : futures) {
         auto waiting = f.wait();
-        const std::optional<PreparedChunk> chunk = co_await waiting;
-        if (chunk)
-            QFile::remove(chunk->path);
+        const ChunkOutcome outcome = co_await waiting;
+        if (outcome.chunk)
+            QFile::remove(outcome.chunk->path);
     }
 }
 
@@ -414,20 +421,26 @@ QCoro::Task<> OfflineTtsEngine::prepareInto(const void *owner, int sid, std::sha
                                             ChunkFuture done)
 {
     const OwnerGuard guard(this);
-    std::optional<PreparedChunk> out;
+    ChunkOutcome out;
     try {
-        if (!(abortOnStop && m_stopping)) {
+        if (abortOnStop && m_stopping) {
+            out.aborted = true;
+        } else {
             const double speed = isSupertonic() ? 1.0 : m_speed * ratePerPitch;
             auto adding = m_synthQueue.add(owner, SynthJob{handle, text, sid, speed, m_lang});
             const std::optional<SynthResult> result = co_await adding;
-            if (guard && result && !(abortOnStop && m_stopping)) {
+            if (guard && abortOnStop && m_stopping) {
+                out.aborted = true;
+            } else if (guard && result) {
                 const std::vector<float> samples =
                     resampleForPitch(std::span<const float>(result->samples(), std::size_t(result->sampleCount())), pitch);
                 const PreparedChunk chunk = writeClip(result->sampleRate, samples);
-                if (abortOnStop && m_stopping)
+                if (abortOnStop && m_stopping) {
                     QFile::remove(chunk.path);
-                else
-                    out = chunk;
+                    out.aborted = true;
+                } else {
+                    out.chunk = chunk;
+                }
             }
         }
     } catch (const std::exception &e) {

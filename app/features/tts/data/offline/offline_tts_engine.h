@@ -17,11 +17,6 @@
 
 class AudiobookPlayer;
 
-// The synthesis quality of Supertonic voices: the step count every request carries. High costs about twice
-// the saver setting.
-enum class SupertonicQuality { saver, high };
-int supertonicSteps(SupertonicQuality quality);
-
 // The Kokoro voice names in speaker order for a model id.
 const QStringList &kokoroVoiceOrder(const QString &modelId);
 
@@ -64,7 +59,9 @@ public:
     QCoro::Task<> dispose() override;
 
     const InstalledModel &model() const { return m_model; }
-    void setSupertonicQuality(SupertonicQuality quality);
+    const InstalledModel *offlineModel() const override { return &m_model; }
+    void setSupertonicQuality(SupertonicQuality quality) override;
+    SupertonicQuality supertonicQuality() const override { return m_quality; }
     std::optional<double> measuredCost() const { return m_measuredCost; }
     double speed() const { return m_speed; }
     std::optional<int> speakerCount() const;
@@ -73,16 +70,18 @@ public:
     // For checks: the worker's process, 0 without one.
     qint64 workerProcessId() const { return m_worker ? m_worker->processId() : 0; }
 
-signals:
-    void measuredCostChanged(double cost);
-
 private:
     struct PreparedChunk {
         QString path;
         double speechStartSec = 0;
         double speechSec = 0;
     };
-    using ChunkFuture = TtsCompleter<std::optional<PreparedChunk>>;
+    // A chunk's preparation: its clip, or none when it failed or a stop cut it short (`aborted`).
+    struct ChunkOutcome {
+        std::optional<PreparedChunk> chunk;
+        bool aborted = false;
+    };
+    using ChunkFuture = TtsCompleter<ChunkOutcome>;
     struct Prefetched {
         std::shared_ptr<const char> owner; // its jobs in the synthesis queue
         QStringList chunks;
