@@ -98,19 +98,24 @@ def build_model(heavy):
     ]
     last = "blocks"
     if heavy > 0:
-        # A square matrix built at run time (the file stays small), multiplied in `heavy` rounds; the product is
+        # A square matrix of 1/256 built at run time (the file stays small; its square is itself, so the values
+        # neither grow nor fall into slow denormals), multiplied in `heavy` rounds; the product is
         # scaled to zero and added back, so the samples are the light model's.
         nodes += [
             const("msize", [2], INT64, struct.pack("<2q", 256, 256)),
             node("ConstantOfShape", ["msize"], ["m"],
-                 [attr_tensor("value", tensor("mval", [1], FLOAT, struct.pack("<f", 0.001)))]),
+                 [attr_tensor("value", tensor("mval", [1], FLOAT, struct.pack("<f", 1.0 / 256)))]),
+            # Tied to the input, so the session cannot fold the rounds away when it loads.
+            const("zero", [], FLOAT, struct.pack("<f", 0.0)),
+            node("ReduceSum", ["xf"], ["xsum"], [attr_int("keepdims", 0)]),
+            node("Mul", ["xsum", "zero"], ["xzero"]),
+            node("Add", ["m", "xzero"], ["m_in"]),
         ]
-        cur = "m"
+        cur = "m_in"
         for i in range(heavy):
             nodes.append(node("MatMul", [cur, "m"], ["mm%d" % i]))
             cur = "mm%d" % i
         nodes += [
-            const("zero", [], FLOAT, struct.pack("<f", 0.0)),
             node("ReduceSum", [cur], ["msum"], [attr_int("keepdims", 0)]),
             node("Mul", ["msum", "zero"], ["mzero"]),
             node("Add", ["blocks", "mzero"], ["blocks2"]),
