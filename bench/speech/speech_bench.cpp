@@ -3,11 +3,16 @@
 #include "features/tts/data/offline/espeak_data_resolver.h"
 #include "features/tts/data/offline/offline_tts_engine.h"
 #include "features/tts/data/offline/synth_worker_config.h"
+#include "features/tts/data/tts_model_download_manager.h"
 #include "features/tts/domain/offline_text.h"
 #include "features/tts/worker/native_speech_runtime.h"
 #include "support/await_task.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QtEndian>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -137,8 +142,19 @@ void BM_WorkerSynth(benchmark::State &state)
 }
 BENCHMARK(BM_WorkerSynth)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A player that only reports: what these rounds need of it is in the subclasses.
+class BenchPlayer : public AudiobookPlayer
+{
+public:
+    void pause() override {}
+    void seek(qint64) override {}
+    void setSpeed(double) override {}
+    void dispose() override {}
+    qint64 position() const override { return 0; }
+};
+
 // Tells the round when a clip opens; a clip played to the end completes at once.
-class FirstClipPlayer final : public AudiobookPlayer
+class FirstClipPlayer final : public BenchPlayer
 {
 public:
     explicit FirstClipPlayer(std::function<void()> *onOpen) : m_onOpen(onOpen) {}
@@ -149,25 +165,26 @@ public:
         co_return;
     }
     void play() override { QTimer::singleShot(0, this, [this] { emit completed(); }); }
-    void pause() override {}
-    void seek(qint64) override {}
-    void setSpeed(double) override {}
-    void dispose() override {}
-    qint64 position() const override { return 0; }
 
 private:
     std::function<void()> *m_onOpen;
 };
 
-std::unique_ptr<OfflineTtsEngine> makeEngine(std::function<void()> *onOpen, QTemporaryDir &clips)
+std::unique_ptr<OfflineTtsEngine> makeEngine(std::function<std::unique_ptr<AudiobookPlayer>()> makePlayer,
+                                             QTemporaryDir &clips)
 {
     OfflineEngineDeps deps;
     const QString espeak = voice().espeak;
     deps.resolveEspeakData = [espeak]() -> QCoro::Task<QString> { co_return espeak; };
-    deps.makePlayer = [onOpen] { return std::make_unique<FirstClipPlayer>(onOpen); };
+    deps.makePlayer = std::move(makePlayer);
     deps.workerProgram = kWorker;
     deps.clipDir = clips.path();
     return std::make_unique<OfflineTtsEngine>(voice().model, deps);
+}
+
+std::unique_ptr<OfflineTtsEngine> makeEngine(std::function<void()> *onOpen, QTemporaryDir &clips)
+{
+    return makeEngine([onOpen] { return std::make_unique<FirstClipPlayer>(onOpen); }, clips);
 }
 
 // From asking to speak a chapter's opening to its first clip reaching the player, which stops speech there.
@@ -231,6 +248,142 @@ void BM_FirstAudioCold(benchmark::State &state)
 }
 BENCHMARK(BM_FirstAudioCold)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// Plays each clip at four times its speed (still slower than the heavy voice synthesises) and notes how long
+// the engine takes from one clip's end to the next clip's start.
+class TimedPlayer final : public BenchPlayer
+{
+public:
+    QList<double> gapsMs;
+    QCoro::Task<> open(QList<AudiobookPart> parts, qint64) override
+    {
+        if (m_ended.isValid())
+            gapsMs << m_ended.nsecsElapsed() / 1e6;
+        m_lengthMs = std::max<qint64>(1, parts.first().durationMs / 4);
+        co_return;
+    }
+    void play() override
+    {
+        QTimer::singleShot(int(m_lengthMs), this, [this] {
+            m_ended.start();
+            emit completed();
+        });
+    }
+
+private:
+    QElapsedTimer m_ended;
+    qint64 m_lengthMs = 1;
+};
+
+void BM_ClipGap(benchmark::State &state)
+{
+    if (!ready(state))
+        return;
+    QTemporaryDir clips;
+    TimedPlayer *player = nullptr;
+    std::unique_ptr<OfflineTtsEngine> made = makeEngine(
+        [&player]() -> std::unique_ptr<AudiobookPlayer> {
+            auto p = std::make_unique<TimedPlayer>();
+            player = p.get();
+            return p;
+        },
+        clips);
+    OfflineTtsEngine &engine = *made;
+    int round = 0;
+    for (auto _ : state) {
+        const TaskOutcome<bool> spoken = awaitTask(engine.speakAndWait(kChapter + QStringLiteral(" Round %1.").arg(round++)));
+        if (!spoken.ok() || !*spoken.value) {
+            state.SkipWithError("the chapter was not spoken");
+            break;
+        }
+    }
+    if (player && !player->gapsMs.isEmpty()) {
+        QList<double> gaps = player->gapsMs;
+        std::sort(gaps.begin(), gaps.end());
+        state.counters["gap_median_ms"] = gaps.at(gaps.size() / 2);
+        state.counters["gap_max_ms"] = gaps.last();
+    }
+    awaitTask(engine.dispose());
+}
+BENCHMARK(BM_ClipGap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A voice archive of about 60 MB (a model of random bytes, which bzip2 cannot shrink, and its token table).
+const QString &voiceArchive()
+{
+    static QTemporaryDir dir;
+    static const QString archive = [] {
+        const QString src = dir.filePath(QStringLiteral("src/voice"));
+        QDir().mkpath(src);
+        QFile model(src + QStringLiteral("/model.onnx"));
+        model.open(QIODevice::WriteOnly);
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        quint32 x = 2463534242u;
+        for (int mb = 0; mb < 60; ++mb) {
+            for (qsizetype i = 0; i < block.size(); i += 4) {
+                x ^= x << 13;
+                x ^= x >> 17;
+                x ^= x << 5;
+                qToLittleEndian<quint32>(x, block.data() + i);
+            }
+            model.write(block);
+        }
+        model.close();
+        QFile tokens(src + QStringLiteral("/tokens.txt"));
+        tokens.open(QIODevice::WriteOnly);
+        tokens.write("_ 0\n^ 1\n$ 2\n");
+        tokens.close();
+        const QString out = dir.filePath(QStringLiteral("voice.tar.bz2"));
+        QProcess tar;
+        tar.start(QStringLiteral("tar"), {QStringLiteral("-cjf"), out, QStringLiteral("-C"), dir.filePath(QStringLiteral("src")),
+                                          QStringLiteral("voice")});
+        tar.waitForFinished(300000);
+        return tar.exitCode() == 0 ? out : QString();
+    }();
+    return archive;
+}
+
+void BM_ExtractVoiceArchive(benchmark::State &state)
+{
+    if (voiceArchive().isEmpty()) {
+        state.SkipWithError("the archive could not be made");
+        return;
+    }
+    QTemporaryDir dir;
+    const qint64 cap = QFileInfo(voiceArchive()).size() * 10;
+    for (auto _ : state) {
+        const QString target = dir.filePath(QStringLiteral("out"));
+        if (!extractVoiceArchive(voiceArchive(), target, dir.filePath(QStringLiteral(".staging")), cap)) {
+            state.SkipWithError("extraction failed");
+            break;
+        }
+        state.PauseTiming();
+        QDir(target).removeRecursively();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ExtractVoiceArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: the system's tar with bzip2 on the same archive.
+void BM_TarXjf(benchmark::State &state)
+{
+    if (voiceArchive().isEmpty()) {
+        state.SkipWithError("the archive could not be made");
+        return;
+    }
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        QProcess tar;
+        tar.start(QStringLiteral("tar"), {QStringLiteral("-xjf"), voiceArchive(), QStringLiteral("-C"), dir.path()});
+        if (!tar.waitForFinished(300000) || tar.exitCode() != 0) {
+            state.SkipWithError("tar failed");
+            break;
+        }
+        state.PauseTiming();
+        QDir(dir.filePath(QStringLiteral("voice"))).removeRecursively();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TarXjf)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -240,5 +393,7 @@ int main(int argc, char **argv)
         {"BM_WorkerSynth", "BM_DirectSynth", 1.1},
         {"BM_FirstAudioWarm", "BM_DirectSynth", 1.2},
         {"BM_FirstAudioCold", "", 0},
+        {"BM_ClipGap", "", 0, "gap_median_ms"},
+        {"BM_ExtractVoiceArchive", "BM_TarXjf", 1.3},
     });
 }

@@ -419,6 +419,22 @@ TEST(OfflineEngineRuntime, SpeaksTheGeneratedVoiceThroughTheMediaEngine)
     EXPECT_FALSE(words.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("support/espeak-ng-data/.ready"))));
     awaitTask(engine.dispose());
+
+    // A broken voice (a token table the runtime cannot read ends its process): a log line, false, and the
+    // application goes on.
+    QProcess bad;
+    bad.start(QStringLiteral("python3"), {QStringLiteral(VELMORA_TOOLS_DIR "/make_test_voice.py"), dir.filePath("broken"),
+                                          QStringLiteral("--bad-tokens")});
+    ASSERT_TRUE(bad.waitForFinished(30000) && bad.exitCode() == 0);
+    m.localPath = dir.filePath(QStringLiteral("broken"));
+    OfflineTtsEngine broken(m, deps);
+    LogCapture log;
+    const TaskOutcome<bool> failed = awaitTask(broken.speakAndWait(QStringLiteral("Hello.")));
+    ASSERT_TRUE(failed.ok());
+    EXPECT_FALSE(*failed.value);
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "[OfflineTtsEngine] speak error: Synth isolate init failed: the worker ended before it answered (status 255)")));
+    awaitTask(broken.dispose());
 }
 
 TEST(EspeakData, CopiedOncePerShippedSetAndDictionariesKept)
