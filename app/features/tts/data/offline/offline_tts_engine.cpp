@@ -7,6 +7,7 @@
 #include "features/tts/data/offline/synth_worker_config.h"
 #include "features/tts/domain/offline_text.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -552,8 +553,9 @@ void OfflineTtsEngine::releaseWorker()
     if (!worker)
         return;
     worker->dispose();
-    // Kept for the 50 ms the worker gets to end by itself.
-    QTimer::singleShot(100, worker.get(), [worker] {});
+    // Kept for the 50 ms the worker gets to end by itself (held by the application, so a run that ends first
+    // still releases it).
+    QTimer::singleShot(100, QCoreApplication::instance(), [worker] {});
 }
 
 // --- settings and voices ------------------------------------------------------------------------------------
