@@ -1,3 +1,4 @@
+#include "features/tts/presentation/media_session.h"
 #include "features/tts/presentation/providers/tts_notifier.h"
 #include "features/tts/tts_test_support.h"
 #include "core/logging/log.h"
@@ -98,6 +99,22 @@ TEST_F(NotifierFixture, AnOfflineVoicesCostIsKeptAndAHeavyOneReportedOnceARun)
     emit engine().measuredCostChanged(0.9);
     EXPECT_FALSE(notifier->state().heavyVoiceNotice);
     EXPECT_EQ(costs.size(), 3);
+}
+
+TEST_F(NotifierFixture, SpeechHoldsTheAudioSessionFromStartToStop)
+{
+    TtsAudioSession::instance().resetForTests();
+    autoFinish = false;
+    start(QStringLiteral("One.\nTwo."));
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::playing; }));
+    EXPECT_TRUE(TtsAudioSession::instance().claims().count(AudioClaim::tts));
+    notifier->pause();
+    settleEvents();
+    EXPECT_TRUE(TtsAudioSession::instance().claims().count(AudioClaim::tts)) << "a pause keeps it";
+    notifier->stop();
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::idle; }));
+    EXPECT_FALSE(TtsAudioSession::instance().claims().count(AudioClaim::tts));
+    TtsAudioSession::instance().resetForTests();
 }
 
 TEST_F(NotifierFixture, AChapterIsSpokenParagraphByParagraphThenLeftPendingForTheNextOne)

@@ -1,6 +1,7 @@
 #include "features/tts/presentation/providers/tts_notifier.h"
 
 #include "core/logging/log.h"
+#include "features/tts/presentation/media_session.h"
 #include "features/tts/data/models/installed_model.h"
 #include "core/platform/clock.h"
 #include "core/state/owner_guard.h"
@@ -94,7 +95,29 @@ void TtsNotifier::setState(TtsState next)
     if (next == m_state)
         return;
     const TtsState previous = std::exchange(m_state, std::move(next));
+    if (previous.status != m_state.status)
+        publishStatus(previous.status);
     emit stateChanged(previous, m_state);
+}
+
+void TtsNotifier::publishStatus(TtsStatus previous)
+{
+    const TtsStatus now = m_state.status;
+    const bool active = now == TtsStatus::preparing || now == TtsStatus::playing;
+    const bool wasActive = previous == TtsStatus::preparing || previous == TtsStatus::playing;
+    // The audio session is wanted from a start or a resume until speech stops; a pause keeps it.
+    if (active && !wasActive)
+        TtsAudioSession::instance().activate();
+    else if (now == TtsStatus::idle)
+        TtsAudioSession::instance().deactivate();
+    if (TtsAudioHandler *handler = TtsAudioHandlerHost::handler()) {
+        switch (now) {
+        case TtsStatus::preparing: handler->notifyPreparing(); break;
+        case TtsStatus::playing: handler->notifyPlaying(); break;
+        case TtsStatus::paused: handler->notifyPaused(); break;
+        case TtsStatus::idle: handler->notifyIdle(); break;
+        }
+    }
 }
 
 ReaderPrefs TtsNotifier::prefs() const

@@ -126,6 +126,8 @@ signals:
 
 private:
     void watchVoiceCost();
+    // The status reaches the audio session and, where the platform has one, the media session.
+    void publishStatus(TtsStatus previous);
     void onVoiceCost(double cost);
 
     struct Utterance {
