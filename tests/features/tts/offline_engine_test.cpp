@@ -437,6 +437,17 @@ TEST(OfflineEngineRuntime, SpeaksTheGeneratedVoiceThroughTheMediaEngine)
     awaitTask(broken.dispose());
 }
 
+TEST(OfflineClips, TheClipFolderIsTheUsersAloneAndFreshEachRun)
+{
+    const QFileInfo dir(offlineClipDir());
+    ASSERT_TRUE(dir.isDir());
+    EXPECT_EQ(dir.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                   QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+    EXPECT_NE(dir.fileName(), QStringLiteral("tts_offline_synth"));
+    EXPECT_EQ(offlineClipDir(), dir.filePath());
+}
+
 TEST(EspeakData, CopiedOncePerShippedSetAndDictionariesKept)
 {
     QTemporaryDir dir;
