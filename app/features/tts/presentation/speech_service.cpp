@@ -4,6 +4,7 @@
 #include "features/tts/data/offline/espeak_data_resolver.h"
 #include "features/tts/data/offline/offline_tts_engine.h"
 #include "features/tts/data/voice_perf_store.h"
+#include "features/tts/domain/voice_filters.h"
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
@@ -187,6 +188,7 @@ SpeechService::~SpeechService()
             speech->startHandler = {};
             speech->stopHandler = {};
             speech->dismissHeavyVoiceHandler = {};
+            speech->languageDisplayName = {};
         }
         // Shut-down resets the scope newest first: the hub may be gone already.
         if (auto *hub = AppScope::instance().find<NowPlayingHub>(); hub && hub->speechControls() == m_controls.get())
@@ -319,6 +321,8 @@ void SpeechService::wire()
     };
     speech.stopHandler = [&notifier] { notifier.stop(); };
     speech.dismissHeavyVoiceHandler = [&notifier] { notifier.dismissHeavyVoiceNotice(); };
+    // The language notice names a language as the voice lists do: in that language's own words.
+    speech.languageDisplayName = [](const QString &code) { return ttsLanguageDisplayName(code); };
     // The reader's navigators and loader are read when used: the open reader replaces them as it moves.
     notifier.chapterLoader = [](int chapterIdx) -> QCoro::Task<std::optional<TtsChapterText>> {
         const auto &loader = ReaderSpeech::instance().chapterText;

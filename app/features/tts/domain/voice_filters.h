@@ -1,0 +1,40 @@
+#pragma once
+
+#include "features/tts/data/models/tts_catalog.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+// The language's own name for itself ("de" gives Deutsch); a code outside the table comes back upper-cased.
+QString ttsLanguageDisplayName(const QString &code);
+// The flag of a region (or of the language's usual country when none is given); empty when there is none.
+QString ttsFlagEmoji(const QString &language, const QString &region);
+
+// What the voice screens show of the catalogue: families (the tabs), the gender filter, headed sections and
+// the one voice recommended for a language.
+enum class VoiceFamily { natural, light, multilingual };
+VoiceFamily voiceFamilyOf(const CatalogModel &model);
+
+enum class VoiceGenderFilter { all, female, male };
+bool voiceGenderMatches(VoiceGenderFilter filter, const CatalogModel &model);
+
+enum class VoiceSectionKind { topPicks, locale, bestQuality, singles, varietyPack, gender };
+
+struct VoiceSection {
+    VoiceSectionKind kind = VoiceSectionKind::topPicks;
+    QList<CatalogModel> models;
+    std::optional<QString> locale;
+    std::optional<QString> gender;
+    std::optional<qint64> packSizeMb;
+    bool operator==(const VoiceSection &) const = default;
+};
+
+// The family's voices among `voices` (already filtered), grouped and ordered for its tab.
+QList<VoiceSection> voiceSectionsFor(VoiceFamily family, const QList<CatalogModel> &voices);
+std::optional<CatalogModel> recommendedVoiceFor(const QString &languageTag, const QList<CatalogModel> &voices);
+// The catalogue's languages: the interface language first when spoken, then by display name.
+QStringList catalogLanguages(const QList<CatalogModel> &catalog, const QString &interfaceLanguage);
+int voiceCountFor(const QList<CatalogModel> &catalog, const QString &code);
+// "🇺🇸 ENGLISH · US" for en-US; the name alone without a flag.
+QString voiceLocaleLabel(const QString &locale);
