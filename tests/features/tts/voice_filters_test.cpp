@@ -133,4 +133,25 @@ TEST(VoiceFilters, LanguagesNamesAndFlags)
     EXPECT_EQ(voiceLocaleLabel("ja"), QStringLiteral("🇯🇵 日本語"));
 }
 
+TEST(VoiceFilters, CharacterVoicesCountCastableSpeakersPerArchive)
+{
+    auto speaker = [](const char *id, TtsModelEngine engine, const char *language, const char *sum, bool withId = true) {
+        CatalogModel m = voice(id, engine, language);
+        if (withId)
+            m.voiceId = "1";
+        m.checksumSha256 = QString::fromLatin1(sum);
+        return m;
+    };
+    const QList<CatalogModel> models = {speaker("a", TtsModelEngine::piper, "en-US", "A"),
+                                        speaker("b", TtsModelEngine::piper, "en-GB", "A"),
+                                        speaker("c", TtsModelEngine::piper, "de-DE", "A"),
+                                        speaker("m", TtsModelEngine::matcha, "en-US", "M"),
+                                        speaker("v", TtsModelEngine::vits, "en-US", "V"),
+                                        speaker("s", TtsModelEngine::piper, "en-US", "S", false),
+                                        speaker("e", TtsModelEngine::kokoro, "en-US", "")};
+    EXPECT_EQ(characterVoiceCounts(models, std::nullopt), (QHash<QString, int>{{"A", 3}}));
+    EXPECT_EQ(characterVoiceCounts(models, QStringLiteral("en")), (QHash<QString, int>{{"A", 2}}));
+    EXPECT_TRUE(characterVoiceCounts(models, QString()).isEmpty());
+}
+
 } // namespace

@@ -235,3 +235,20 @@ QString voiceLocaleLabel(const QString &locale)
         name += QStringLiteral(" · ") + region;
     return flag.isEmpty() ? name : flag + QLatin1Char(' ') + name;
 }
+
+bool isCastableVoice(const CatalogModel &m)
+{
+    return m.engine != TtsModelEngine::matcha && m.engine != TtsModelEngine::vits && m.voiceId &&
+           !m.checksumSha256.isEmpty();
+}
+
+QHash<QString, int> characterVoiceCounts(const QList<CatalogModel> &models, const std::optional<QString> &language)
+{
+    QHash<QString, int> counts;
+    for (const CatalogModel &m : models) {
+        if (!isCastableVoice(m) || (language && !m.speaks(*language)))
+            continue;
+        ++counts[m.checksumSha256];
+    }
+    return counts;
+}

@@ -2,6 +2,7 @@
 
 #include "features/tts/data/models/tts_catalog.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -36,5 +37,9 @@ std::optional<CatalogModel> recommendedVoiceFor(const QString &languageTag, cons
 // The catalogue's languages: the interface language first when spoken, then by display name.
 QStringList catalogLanguages(const QList<CatalogModel> &catalog, const QString &interfaceLanguage);
 int voiceCountFor(const QList<CatalogModel> &catalog, const QString &code);
+// A voice a character can be given: not Matcha or VITS, with a speaker id and an archive checksum.
+bool isCastableVoice(const CatalogModel &model);
+// Per archive checksum, how many castable voices speak the language (all castable voices without one).
+QHash<QString, int> characterVoiceCounts(const QList<CatalogModel> &models, const std::optional<QString> &language);
 // "🇺🇸 ENGLISH · US" for en-US; the name alone without a flag.
 QString voiceLocaleLabel(const QString &locale);
