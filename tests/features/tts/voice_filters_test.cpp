@@ -154,4 +154,35 @@ TEST(VoiceFilters, CharacterVoicesCountCastableSpeakersPerArchive)
     EXPECT_TRUE(characterVoiceCounts(models, QString()).isEmpty());
 }
 
+TEST(VoiceFilters, SizesAndTheFirstTab)
+{
+    const struct {
+        qint64 bytes;
+        const char *text;
+    } sizes[] = {{0, "0 MB"},
+                 {-5, "0 MB"},
+                 {1, "0.0 MB"},
+                 {qint64(9.5 * 1048576), "9.5 MB"},
+                 {10 * 1048576, "10 MB"},
+                 {qint64(99.6 * 1048576), "100 MB"},
+                 {qint64(100.4 * 1048576), "100 MB"},
+                 {qint64(133.6 * 1048576), "134 MB"}};
+    for (const auto &c : sizes)
+        EXPECT_EQ(formatVoiceMb(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
+
+    InstalledModel a, b;
+    a.checksumSha256 = b.checksumSha256 = QStringLiteral("same");
+    a.sizeBytes = b.sizeBytes = 300LL * 1048576;
+    EXPECT_EQ(formatVoiceMb(uniqueInstalledBytes({a, b})), QStringLiteral("300 MB"));
+
+    const QList<CatalogModel> catalog = {voice("kokoro-a", TtsModelEngine::kokoro, "en-US"),
+                                         voice("piper-en_US-amy-medium", TtsModelEngine::piper, "en-US"),
+                                         voice("st", TtsModelEngine::supertonic, "en")};
+    EXPECT_EQ(initialVoiceTab(QStringLiteral("recommend-amy"), std::nullopt, std::nullopt, catalog, catalog), 1);
+    EXPECT_EQ(initialVoiceTab(QStringLiteral("missing"), QStringLiteral("kokoro-a"), std::nullopt, catalog, catalog), 0);
+    EXPECT_EQ(initialVoiceTab(std::nullopt, std::nullopt, std::nullopt, catalog, catalog), 0);
+    EXPECT_EQ(initialVoiceTab(std::nullopt, std::nullopt, std::nullopt, catalog, {catalog[2]}), 2);
+    EXPECT_EQ(initialVoiceTab(std::nullopt, std::nullopt, QStringLiteral("ja"), catalog, {}), 0);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMap>
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 QString ttsLanguageDisplayName(const QString &raw)
@@ -251,4 +252,52 @@ QHash<QString, int> characterVoiceCounts(const QList<CatalogModel> &models, cons
         ++counts[m.checksumSha256];
     }
     return counts;
+}
+
+QString formatVoiceMb(qint64 bytes)
+{
+    if (bytes <= 0)
+        return QStringLiteral("0 MB");
+    const double x = double(bytes) / 1048576.0;
+    if (x >= 100)
+        return QString::number(std::llround(x)) + QStringLiteral(" MB");
+    return QString::number(x, 'f', x < 10 ? 1 : 0) + QStringLiteral(" MB");
+}
+
+qint64 uniqueInstalledBytes(const QList<InstalledModel> &installed)
+{
+    QHash<QString, qint64> byArchive;
+    for (const InstalledModel &m : installed)
+        byArchive.insert(m.checksumSha256, m.sizeBytes);
+    qint64 total = 0;
+    for (qint64 size : std::as_const(byArchive))
+        total += size;
+    return total;
+}
+
+int initialVoiceTab(const std::optional<QString> &focusId, const std::optional<QString> &activeId,
+                    const std::optional<QString> &language, const QList<CatalogModel> &catalog,
+                    const QList<CatalogModel> &languageFiltered)
+{
+    auto byId = [&](const std::optional<QString> &id) -> std::optional<CatalogModel> {
+        if (!id || id->isEmpty())
+            return std::nullopt;
+        const QString wanted = *id == QLatin1String("recommend-amy") ? QStringLiteral("piper-en_US-amy-medium") : *id;
+        for (const CatalogModel &m : catalog)
+            if (m.id == wanted)
+                return m;
+        return std::nullopt;
+    };
+    std::optional<CatalogModel> candidate = byId(focusId);
+    if (!candidate)
+        candidate = byId(activeId);
+    if (!candidate && language)
+        candidate = recommendedVoiceFor(*language, languageFiltered);
+    if (candidate)
+        return int(voiceFamilyOf(*candidate));
+    for (VoiceFamily family : {VoiceFamily::natural, VoiceFamily::light, VoiceFamily::multilingual})
+        for (const CatalogModel &m : languageFiltered)
+            if (voiceFamilyOf(m) == family)
+                return int(family);
+    return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/tts/data/models/installed_model.h"
 #include "features/tts/data/models/tts_catalog.h"
 
 #include <QHash>
@@ -41,5 +42,15 @@ int voiceCountFor(const QList<CatalogModel> &catalog, const QString &code);
 bool isCastableVoice(const CatalogModel &model);
 // Per archive checksum, how many castable voices speak the language (all castable voices without one).
 QHash<QString, int> characterVoiceCounts(const QList<CatalogModel> &models, const std::optional<QString> &language);
+// "0 MB", "4.5 MB", "57 MB", "134 MB": one decimal below 10 MB, none from there.
+QString formatVoiceMb(qint64 bytes);
+// Disk taken by installed voices, counting an archive shared by several voices once.
+qint64 uniqueInstalledBytes(const QList<InstalledModel> &installed);
+// The tab (0 natural, 1 light, 2 multilingual) the voice screen opens on: the focused voice's ("recommend-amy"
+// names piper-en_US-amy-medium), else the active voice's, else the recommended voice's for the language, else
+// the first family some filtered voice belongs to.
+int initialVoiceTab(const std::optional<QString> &focusId, const std::optional<QString> &activeId,
+                    const std::optional<QString> &language, const QList<CatalogModel> &catalog,
+                    const QList<CatalogModel> &languageFiltered);
 // "🇺🇸 ENGLISH · US" for en-US; the name alone without a flag.
 QString voiceLocaleLabel(const QString &locale);
