@@ -211,6 +211,22 @@ TEST_F(DownloadTest, InstallsRunOneAtATimeInTheOrderAsked)
     EXPECT_EQ(runTask(registry->listInstalled()).size(), 3);
 }
 
+TEST_F(DownloadTest, AVoiceAskedForAsTheRunEndsWaitsBehindTheQueue)
+{
+    QList<CatalogModel> models;
+    for (const QString &id : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+        models << serve(id, id + ".tar.gz", tarGz({{id + "/tokens.txt", id.toUtf8()}, {id + "/m.onnx", "m"}}));
+    // c is asked for the moment a is installed, before the queue's b has been looked up again.
+    QObject::connect(manager.get(), &TtsModelDownloadManager::progress, [&](const QString &id, const DownloadProgress &e) {
+        if (id == "a" && e.phase == DownloadPhase::installed)
+            manager->enqueue(models[2]);
+    });
+    runTask(manager->enqueue(models[0]));
+    runTask(manager->enqueue(models[1]));
+    ASSERT_TRUE(waitFor([&] { return finished.size() == 3; }));
+    EXPECT_EQ(finished, (QStringList{"a", "b", "c"}));
+}
+
 TEST_F(DownloadTest, AVoicesDictionaryComesFirstAndIsChecked)
 {
     // Shipped phoneme data of one file, so the resolver has a folder to add dictionaries to.

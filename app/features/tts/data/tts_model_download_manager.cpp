@@ -204,21 +204,21 @@ void TtsModelDownloadManager::dispose()
     m_disposed = true;
 }
 
-QCoro::Task<> TtsModelDownloadManager::enqueue(CatalogModel model)
+QCoro::Task<bool> TtsModelDownloadManager::settledWithoutDownload(CatalogModel model)
 {
     const OwnerGuard self(this);
     auto lookup = m_registry.get(model.id);
     const std::optional<InstalledModel> installed = co_await lookup;
     if (!self)
-        co_return;
+        co_return true;
     if (installed) {
         emitPhase(model.id, DownloadPhase::installed);
-        co_return;
+        co_return true;
     }
     auto listing = m_registry.listInstalled();
     const QList<InstalledModel> all = co_await listing;
     if (!self)
-        co_return;
+        co_return true;
     for (const InstalledModel &other : all) {
         if (other.checksumSha256 != model.checksumSha256 || !QDir(other.localPath).exists())
             continue;
@@ -230,8 +230,18 @@ QCoro::Task<> TtsModelDownloadManager::enqueue(CatalogModel model)
         co_await write;
         if (self)
             emitPhase(model.id, DownloadPhase::installed);
-        co_return;
+        co_return true;
     }
+    co_return false;
+}
+
+QCoro::Task<> TtsModelDownloadManager::enqueue(CatalogModel model)
+{
+    const OwnerGuard self(this);
+    auto settling = settledWithoutDownload(model);
+    const bool settled = co_await settling;
+    if (!self || settled)
+        co_return;
     if (m_active == model.id)
         co_return;
     if (!m_active) {
@@ -254,8 +264,26 @@ void TtsModelDownloadManager::clearActive(const QString &id)
     if (!m_active && !m_queue.empty()) {
         CatalogModel next = m_queue.front();
         m_queue.pop_front();
-        enqueue(std::move(next));
+        // The slot is the next voice's while it is looked up again, so a request arriving meanwhile waits
+        // behind it instead of overtaking it.
+        m_active = next.id;
+        startNext(std::move(next));
     }
+}
+
+QCoro::Task<> TtsModelDownloadManager::startNext(CatalogModel model)
+{
+    const OwnerGuard self(this);
+    auto settling = settledWithoutDownload(model);
+    const bool settled = co_await settling;
+    if (!self)
+        co_return;
+    if (settled) {
+        clearActive(model.id);
+        co_return;
+    }
+    emitPhase(model.id, DownloadPhase::queued);
+    runPipeline(model);
 }
 
 QCoro::Task<> TtsModelDownloadManager::runPipeline(CatalogModel model)

@@ -66,6 +66,9 @@ signals:
 private:
     void emitPhase(const QString &id, DownloadPhase phase, qint64 received = 0, qint64 total = 0, std::optional<QString> error = {});
     QCoro::Task<> runPipeline(CatalogModel model);
+    // Installed already, or another speaker of an archive on disk (registered now): no download needed.
+    QCoro::Task<bool> settledWithoutDownload(CatalogModel model);
+    QCoro::Task<> startNext(CatalogModel model);
     QCoro::Task<std::optional<QString>> download(const CatalogModel &model);
     // True when the voice's dictionary is present or was installed; false after reporting the failure.
     QCoro::Task<bool> ensureEspeakDict(const CatalogModel &model);
