@@ -201,6 +201,14 @@ TEST_F(DownloadTest, InstallsRunOneAtATimeInTheOrderAsked)
     QList<CatalogModel> models;
     for (const QString &id : ids)
         models << serve(id, id + ".tar.gz", tarGz({{id + "/tokens.txt", id.toUtf8()}, {id + "/m.onnx", "m"}}));
+    // a's archive takes a while, so it is still the one running when the others have been asked for.
+    const QByteArray first = tarGz({{"a/tokens.txt", "a"}, {"a/m.onnx", "m"}});
+    cdn.route("GET", "/voices/a.tar.gz", [&](const FakeHttpRequest &) {
+        ++requests;
+        FakeHttpReply reply = FakeHttpReply::text(first, 200, "application/octet-stream");
+        reply.delayMs = 500;
+        return reply;
+    });
     for (const CatalogModel &m : models)
         runTask(manager->enqueue(m));
     EXPECT_EQ(manager->activeId(), QStringLiteral("a"));

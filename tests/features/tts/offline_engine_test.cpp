@@ -433,7 +433,7 @@ TEST(OfflineEngineRuntime, SpeaksTheGeneratedVoiceThroughTheMediaEngine)
     ASSERT_TRUE(failed.ok());
     EXPECT_FALSE(*failed.value);
     EXPECT_TRUE(log.contains(QStringLiteral(
-        "[OfflineTtsEngine] speak error: Synth isolate init failed: the worker ended before it answered (status 255)")));
+        "[OfflineTtsEngine] speak error: Synth isolate init failed: the worker ended before it answered")));
     awaitTask(broken.dispose());
 }
 

@@ -111,9 +111,10 @@ TEST(SynthWorker, LoadFailuresEndInTheInitMessage)
          QStringLiteral("Synth isolate init failed: Bad state: Matcha config requires a vocoder path"), true},
         {"missing model files", piperConfig(dir.filePath(QStringLiteral("absent"))), kWorker,
          QStringLiteral("Synth isolate init failed: the offline speech runtime could not load"), true},
-        // The runtime ends the process on a malformed token table; the application only sees the worker go.
+        // The runtime ends the process on a malformed token table (status 255; a sanitizer build may report
+        // another); the application only sees the worker go.
         {"malformed tokens", piperConfig(badTokens), kWorker,
-         QStringLiteral("Synth isolate init failed: the worker ended before it answered (status 255)"), true},
+         QStringLiteral("Synth isolate init failed: the worker ended before it answered (status"), true},
     };
     for (const Case &c : cases) {
         if (c.needsRuntime && !runtimePresent())
