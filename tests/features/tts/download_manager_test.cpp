@@ -4,6 +4,7 @@
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "features/tts/data/installed_model_registry.h"
+#include "features/tts/data/offline/espeak_data_resolver.h"
 #include "features/tts/data/tts_model_download_manager.h"
 #include "features/tts/data/tts_startup_reconciler.h"
 #include "support/await_task.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
@@ -199,6 +201,14 @@ TEST_F(DownloadTest, InstallsRunOneAtATimeInTheOrderAsked)
     QList<CatalogModel> models;
     for (const QString &id : ids)
         models << serve(id, id + ".tar.gz", tarGz({{id + "/tokens.txt", id.toUtf8()}, {id + "/m.onnx", "m"}}));
+    // a's archive takes a while, so it is still the one running when the others have been asked for.
+    const QByteArray first = tarGz({{"a/tokens.txt", "a"}, {"a/m.onnx", "m"}});
+    cdn.route("GET", "/voices/a.tar.gz", [&](const FakeHttpRequest &) {
+        ++requests;
+        FakeHttpReply reply = FakeHttpReply::text(first, 200, "application/octet-stream");
+        reply.delayMs = 500;
+        return reply;
+    });
     for (const CatalogModel &m : models)
         runTask(manager->enqueue(m));
     EXPECT_EQ(manager->activeId(), QStringLiteral("a"));
@@ -207,6 +217,71 @@ TEST_F(DownloadTest, InstallsRunOneAtATimeInTheOrderAsked)
     EXPECT_EQ(finished, (QStringList{"a", "b", "c"}));
     EXPECT_EQ(events.value("b").first().phase, DownloadPhase::queued);
     EXPECT_EQ(runTask(registry->listInstalled()).size(), 3);
+}
+
+TEST_F(DownloadTest, AVoiceAskedForAsTheRunEndsWaitsBehindTheQueue)
+{
+    QList<CatalogModel> models;
+    for (const QString &id : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+        models << serve(id, id + ".tar.gz", tarGz({{id + "/tokens.txt", id.toUtf8()}, {id + "/m.onnx", "m"}}));
+    // c is asked for the moment a is installed, before the queue's b has been looked up again.
+    QObject::connect(manager.get(), &TtsModelDownloadManager::progress, [&](const QString &id, const DownloadProgress &e) {
+        if (id == "a" && e.phase == DownloadPhase::installed)
+            manager->enqueue(models[2]);
+    });
+    runTask(manager->enqueue(models[0]));
+    runTask(manager->enqueue(models[1]));
+    ASSERT_TRUE(waitFor([&] { return finished.size() == 3; }));
+    EXPECT_EQ(finished, (QStringList{"a", "b", "c"}));
+}
+
+TEST_F(DownloadTest, AVoicesDictionaryComesFirstAndIsChecked)
+{
+    // Shipped phoneme data of one file, so the resolver has a folder to add dictionaries to.
+    QTemporaryDir bundle;
+    QDir().mkpath(bundle.filePath("assets/tts/espeak-ng-data"));
+    QFile shipped(bundle.filePath("assets/tts/espeak-ng-data/phontab"));
+    ASSERT_TRUE(shipped.open(QIODevice::WriteOnly));
+    shipped.write("p");
+    shipped.close();
+    QFile manifest(bundle.filePath("assets/tts/asset_manifest.txt"));
+    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+    manifest.write("assets/tts/espeak-ng-data/phontab\n");
+    manifest.close();
+    EspeakDataResolver espeak(bundle.path(), AppPaths::documentsPath());
+    manager->setEspeakResolver(&espeak);
+
+    int dictRequests = 0;
+    const QByteArray dictBytes("yue dictionary");
+    cdn.route("GET", "/dicts/yue", [&](const FakeHttpRequest &) {
+        ++dictRequests;
+        return FakeHttpReply::text(dictBytes, 200, "application/octet-stream");
+    });
+    const QByteArray archive = tarGz({{"v/tokens.txt", "t"}, {"v/m.onnx", "m"}});
+    CatalogModel wrong = serve("wrong", "w.tar.gz", archive);
+    wrong.espeakDict = EspeakDict{"yue", cdn.origin() + "dicts/yue", QString(64, QLatin1Char('a')), 1};
+    runTask(manager->enqueue(wrong));
+    ASSERT_TRUE(waitFor([&] { return finished.contains("wrong"); }));
+    EXPECT_EQ(events.value("wrong").last().error.value_or(QString()),
+              QStringLiteral("Language data download failed: Bad state: dict checksum mismatch"));
+    EXPECT_EQ(requests, 0) << "no archive fetched";
+
+    CatalogModel right = serve("right", "r.tar.gz", archive);
+    right.espeakDict = EspeakDict{"yue", cdn.origin() + "dicts/yue", sha256(dictBytes).toUpper(), 1};
+    runTask(manager->enqueue(right));
+    ASSERT_TRUE(waitFor([&] { return finished.contains("right"); }));
+    EXPECT_EQ(events.value("right").last().phase, DownloadPhase::installed);
+    QFile installed(AppPaths::documentsPath() + "/espeak-ng-data/yue_dict");
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(installed.readAll(), dictBytes);
+
+    // Present now: the next voice needing it skips the step.
+    CatalogModel again = serve("again", "g.tar.gz", tarGz({{"v/tokens.txt", "u"}, {"v/m.onnx", "n"}}));
+    again.espeakDict = right.espeakDict;
+    runTask(manager->enqueue(again));
+    ASSERT_TRUE(waitFor([&] { return finished.contains("again"); }));
+    EXPECT_EQ(dictRequests, 2);
+    manager->setEspeakResolver(nullptr);
 }
 
 TEST(DownloadRules, ArchiveNamesAndLimits)

@@ -53,6 +53,7 @@ struct SpeechServiceTest : ::testing::Test {
 
 TEST_F(SpeechServiceTest, TheReaderSeamTheMiniPlayersAndProgressOwnershipFollowTheController)
 {
+    EXPECT_EQ(speech().displayNameOf(QStringLiteral("de")), QStringLiteral("Deutsch")) << "the language notice's name";
     ReaderSpeech::StartRequest request;
     request.familyKey = QStringLiteral("local:welcome");
     request.chapterIdx = 2;

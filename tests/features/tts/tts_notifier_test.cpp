@@ -1,3 +1,4 @@
+#include "features/tts/presentation/media_session.h"
 #include "features/tts/presentation/providers/tts_notifier.h"
 #include "features/tts/tts_test_support.h"
 #include "core/logging/log.h"
@@ -17,6 +18,9 @@ struct NotifierFixture : ::testing::Test {
     QList<FakeEngine *> engines; // every engine the factory made, newest last
     bool noSystemVoice = false;
     bool autoFinish = true; // engines made from now on speak each utterance at once
+    std::optional<InstalledModel> offlineVoice; // engines made from now on are this voice's
+    SupertonicQuality quality = SupertonicQuality::saver;
+    QList<std::tuple<QString, double, bool>> costs;
     std::unique_ptr<TtsNotifier> notifier;
     LogCapture log;
 
@@ -43,6 +47,10 @@ struct NotifierFixture : ::testing::Test {
         deps.saveProgress = [this](const QString &key, int chapter, int paragraph, int) {
             progress << std::tuple{key, chapter, paragraph};
         };
+        deps.recordVoiceCost = [this](TtsModelEngine, const QString &id, double cost, bool saver) {
+            costs << std::tuple{id, cost, saver};
+        };
+        deps.supertonicQuality = [this] { return quality; };
         deps.factory = std::make_shared<TtsEngineFactory>(
             []() -> QCoro::Task<std::optional<TtsPrefsView>> { co_return std::nullopt; },
             [this]() -> std::unique_ptr<TtsService> {
@@ -50,6 +58,7 @@ struct NotifierFixture : ::testing::Test {
                     return nullptr;
                 auto engine = std::make_unique<FakeEngine>();
                 engine->autoFinish = autoFinish;
+                engine->model = offlineVoice;
                 engines << engine.get();
                 return engine;
             });
@@ -65,6 +74,48 @@ struct NotifierFixture : ::testing::Test {
     }
     bool waitFor(const std::function<bool()> &done, int ms = 5000) { return pumpUntil(clock, done, ms); }
 };
+
+TEST_F(NotifierFixture, AnOfflineVoicesCostIsKeptAndAHeavyOneReportedOnceARun)
+{
+    offlineVoice = InstalledModel{};
+    offlineVoice->id = QStringLiteral("st-1");
+    offlineVoice->engine = TtsModelEngine::supertonic;
+    offlineVoice->name = QStringLiteral("Nova");
+    quality = SupertonicQuality::high;
+    readerPrefs.ttsAutoAdvance = false;
+    start(QStringLiteral("Body one."));
+    ASSERT_FALSE(engines.isEmpty());
+    EXPECT_EQ(engine().quality, SupertonicQuality::high) << "the bound engine gets the setting";
+
+    emit engine().measuredCostChanged(0.3);
+    EXPECT_FALSE(notifier->state().heavyVoiceNotice);
+    notifier->setSupertonicQuality(SupertonicQuality::saver);
+    EXPECT_EQ(engine().quality, SupertonicQuality::saver);
+    emit engine().measuredCostChanged(0.7);
+    EXPECT_EQ(notifier->state().heavyVoiceNotice, QStringLiteral("Nova"));
+    EXPECT_EQ(costs, (QList<std::tuple<QString, double, bool>>{{"st-1", 0.3, false}, {"st-1", 0.7, true}}));
+
+    notifier->dismissHeavyVoiceNotice();
+    emit engine().measuredCostChanged(0.9);
+    EXPECT_FALSE(notifier->state().heavyVoiceNotice);
+    EXPECT_EQ(costs.size(), 3);
+}
+
+TEST_F(NotifierFixture, SpeechHoldsTheAudioSessionFromStartToStop)
+{
+    TtsAudioSession::instance().resetForTests();
+    autoFinish = false;
+    start(QStringLiteral("One.\nTwo."));
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::playing; }));
+    EXPECT_TRUE(TtsAudioSession::instance().claims().count(AudioClaim::tts));
+    notifier->pause();
+    settleEvents();
+    EXPECT_TRUE(TtsAudioSession::instance().claims().count(AudioClaim::tts)) << "a pause keeps it";
+    notifier->stop();
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::idle; }));
+    EXPECT_FALSE(TtsAudioSession::instance().claims().count(AudioClaim::tts));
+    TtsAudioSession::instance().resetForTests();
+}
 
 TEST_F(NotifierFixture, AChapterIsSpokenParagraphByParagraphThenLeftPendingForTheNextOne)
 {

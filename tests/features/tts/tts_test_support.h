@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/tts/data/models/installed_model.h"
 #include "features/tts/domain/tts_completer.h"
 #include "features/tts/domain/tts_service.h"
 #include "support/fake_clock.h"
@@ -39,6 +40,8 @@ public:
     int stops = 0;
     bool autoFinish = true;
     bool disposed = false;
+    std::optional<InstalledModel> model; // an offline voice's engine when set
+    SupertonicQuality quality = SupertonicQuality::saver;
     std::optional<TtsCompleter<bool>> pending;
 
     Kind kind() const override { return Kind::device; }
@@ -98,5 +101,8 @@ public:
             pending->complete(spokenToEnd);
     }
     void word(const QString &text, int index) { emit wordEvent(TtsWordEvent{text, {"a", "b"}, index}); }
+    const InstalledModel *offlineModel() const override { return model ? &*model : nullptr; }
+    void setSupertonicQuality(SupertonicQuality q) override { quality = q; }
+    SupertonicQuality supertonicQuality() const override { return quality; }
 };
 

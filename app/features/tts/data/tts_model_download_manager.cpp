@@ -5,6 +5,7 @@
 #include "core/state/owner_guard.h"
 #include "core/storage/app_paths.h"
 #include "features/tts/data/installed_model_registry.h"
+#include "features/tts/data/offline/espeak_data_resolver.h"
 #include "features/tts/data/tts_startup_reconciler.h"
 #include "features/tts/domain/tts_completer.h"
 
@@ -203,21 +204,21 @@ void TtsModelDownloadManager::dispose()
     m_disposed = true;
 }
 
-QCoro::Task<> TtsModelDownloadManager::enqueue(CatalogModel model)
+QCoro::Task<bool> TtsModelDownloadManager::settledWithoutDownload(CatalogModel model)
 {
     const OwnerGuard self(this);
     auto lookup = m_registry.get(model.id);
     const std::optional<InstalledModel> installed = co_await lookup;
     if (!self)
-        co_return;
+        co_return true;
     if (installed) {
         emitPhase(model.id, DownloadPhase::installed);
-        co_return;
+        co_return true;
     }
     auto listing = m_registry.listInstalled();
     const QList<InstalledModel> all = co_await listing;
     if (!self)
-        co_return;
+        co_return true;
     for (const InstalledModel &other : all) {
         if (other.checksumSha256 != model.checksumSha256 || !QDir(other.localPath).exists())
             continue;
@@ -229,8 +230,18 @@ QCoro::Task<> TtsModelDownloadManager::enqueue(CatalogModel model)
         co_await write;
         if (self)
             emitPhase(model.id, DownloadPhase::installed);
-        co_return;
+        co_return true;
     }
+    co_return false;
+}
+
+QCoro::Task<> TtsModelDownloadManager::enqueue(CatalogModel model)
+{
+    const OwnerGuard self(this);
+    auto settling = settledWithoutDownload(model);
+    const bool settled = co_await settling;
+    if (!self || settled)
+        co_return;
     if (m_active == model.id)
         co_return;
     if (!m_active) {
@@ -253,8 +264,26 @@ void TtsModelDownloadManager::clearActive(const QString &id)
     if (!m_active && !m_queue.empty()) {
         CatalogModel next = m_queue.front();
         m_queue.pop_front();
-        enqueue(std::move(next));
+        // The slot is the next voice's while it is looked up again, so a request arriving meanwhile waits
+        // behind it instead of overtaking it.
+        m_active = next.id;
+        startNext(std::move(next));
     }
+}
+
+QCoro::Task<> TtsModelDownloadManager::startNext(CatalogModel model)
+{
+    const OwnerGuard self(this);
+    auto settling = settledWithoutDownload(model);
+    const bool settled = co_await settling;
+    if (!self)
+        co_return;
+    if (settled) {
+        clearActive(model.id);
+        co_return;
+    }
+    emitPhase(model.id, DownloadPhase::queued);
+    runPipeline(model);
 }
 
 QCoro::Task<> TtsModelDownloadManager::runPipeline(CatalogModel model)
@@ -266,6 +295,14 @@ QCoro::Task<> TtsModelDownloadManager::runPipeline(CatalogModel model)
         const QStorageInfo storage(QDir(AppPaths::documentsPath()).exists() ? AppPaths::documentsPath() : QDir::tempPath());
         if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < neededBytes(model)) {
             emitPhase(id, DownloadPhase::failed, 0, 0, QStringLiteral("Insufficient disk space"));
+            clearActive(id);
+            co_return;
+        }
+        auto dictionary = ensureEspeakDict(model);
+        const bool haveDict = co_await dictionary;
+        if (!self)
+            co_return;
+        if (!haveDict) {
             clearActive(id);
             co_return;
         }
@@ -331,6 +368,59 @@ QCoro::Task<> TtsModelDownloadManager::runPipeline(CatalogModel model)
         emitPhase(id, DownloadPhase::failed, 0, 0, QString::fromUtf8(e.what()));
     }
     clearActive(id);
+}
+
+QCoro::Task<bool> TtsModelDownloadManager::ensureEspeakDict(const CatalogModel &model)
+{
+    const OwnerGuard self(this);
+    if (!model.espeakDict || !m_espeak)
+        co_return true;
+    const EspeakDict dict = *model.espeakDict;
+    auto checking = m_espeak->hasDict(dict.lang);
+    if (co_await checking)
+        co_return true;
+    if (!self)
+        co_return false;
+    emitPhase(model.id, DownloadPhase::downloading, 0, dict.sizeKb * 1024);
+    auto token = std::make_shared<CancelToken>();
+    m_cancel = token;
+    RequestOptions options;
+    options.setFlag(RequestFlag::noAuth);
+    options.responseType = ResponseType::Bytes;
+    options.cancelToken = token;
+    options.maxBodyBytes = kMaxDictBytes;
+    try {
+        auto fetching = m_client.get(dict.url, options);
+        const HttpResponse response = co_await fetching;
+        if (!self)
+            co_return false;
+        if (response.body.isEmpty())
+            throw std::runtime_error("Bad state: empty dict body");
+        if (!dict.checksumSha256.isEmpty() &&
+            QString::fromLatin1(QCryptographicHash::hash(response.body, QCryptographicHash::Sha256).toHex()) !=
+                dict.checksumSha256.toLower())
+            throw std::runtime_error("Bad state: dict checksum mismatch");
+        auto installing = m_espeak->installDict(dict.lang, response.body);
+        const bool written = co_await installing;
+        if (!self)
+            co_return false;
+        if (!written)
+            throw std::runtime_error("Bad state: could not write dict");
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return false;
+        if (m_cancel == token)
+            m_cancel.reset();
+        if (token->isCancelled())
+            emitPhase(model.id, DownloadPhase::cancelled);
+        else
+            emitPhase(model.id, DownloadPhase::failed, 0, 0,
+                      QStringLiteral("Language data download failed: ") + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+    if (m_cancel == token)
+        m_cancel.reset();
+    co_return true;
 }
 
 QCoro::Task<std::optional<QString>> TtsModelDownloadManager::download(const CatalogModel &model)

@@ -10,6 +10,7 @@
 #include <optional>
 
 class CancelToken;
+class EspeakDataResolver;
 class HttpClient;
 class InstalledModelRegistry;
 
@@ -48,6 +49,10 @@ public:
     // Cancels the transfer in progress and forgets the waiting voices.
     void dispose();
     std::optional<QString> activeId() const { return m_active; }
+    // Where voices' per-language phoneme dictionaries go; without one the dictionary step is skipped.
+    void setEspeakResolver(EspeakDataResolver *resolver) { m_espeak = resolver; }
+    // The largest dictionary accepted.
+    static constexpr qint64 kMaxDictBytes = 64 * 1024 * 1024;
 
     // Free space an install needs: twice the archive.
     static qint64 neededBytes(const CatalogModel &model) { return model.sizeMb * 1048576 * 2; }
@@ -61,7 +66,12 @@ signals:
 private:
     void emitPhase(const QString &id, DownloadPhase phase, qint64 received = 0, qint64 total = 0, std::optional<QString> error = {});
     QCoro::Task<> runPipeline(CatalogModel model);
+    // Installed already, or another speaker of an archive on disk (registered now): no download needed.
+    QCoro::Task<bool> settledWithoutDownload(CatalogModel model);
+    QCoro::Task<> startNext(CatalogModel model);
     QCoro::Task<std::optional<QString>> download(const CatalogModel &model);
+    // True when the voice's dictionary is present or was installed; false after reporting the failure.
+    QCoro::Task<bool> ensureEspeakDict(const CatalogModel &model);
     void clearActive(const QString &id);
 
     InstalledModelRegistry &m_registry;
@@ -70,4 +80,5 @@ private:
     std::deque<CatalogModel> m_queue;
     std::shared_ptr<CancelToken> m_cancel;
     bool m_disposed = false;
+    EspeakDataResolver *m_espeak = nullptr;
 };

@@ -37,7 +37,9 @@ public:
             Awaiter awaiter{state};
             co_await awaiter;
         }
-        co_return *state->value;
+        // A copy: the coroutine's return moves from an lvalue it is given, and the value serves every waiter.
+        T copy = *state->value;
+        co_return copy;
     }
 
 private:

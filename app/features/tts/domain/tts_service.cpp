@@ -30,3 +30,19 @@ QCoro::Task<bool> NoVoiceTtsService::speakAndWait(QString, std::optional<TtsVoic
     throw TtsNoVoiceException();
     co_return false;
 }
+
+int supertonicSteps(SupertonicQuality quality) { return quality == SupertonicQuality::high ? 10 : 5; }
+
+QString supertonicQualityName(SupertonicQuality quality)
+{
+    return quality == SupertonicQuality::high ? QStringLiteral("high") : QStringLiteral("saver");
+}
+
+std::optional<SupertonicQuality> supertonicQualityParse(const QString &name)
+{
+    if (name == QLatin1String("saver"))
+        return SupertonicQuality::saver;
+    if (name == QLatin1String("high"))
+        return SupertonicQuality::high;
+    return std::nullopt;
+}

@@ -44,6 +44,16 @@ public:
     TtsNoVoiceException() : std::runtime_error("TtsNoVoiceException: no speech engine on this system") {}
 };
 
+// The synthesis quality of Supertonic voices: the step count every request carries. High costs about twice
+// the saver setting. Stored by name under "tts.supertonic_quality".
+enum class SupertonicQuality { saver, high };
+int supertonicSteps(SupertonicQuality quality);
+QString supertonicQualityName(SupertonicQuality quality);
+// The quality whose name is exactly the text, or none.
+std::optional<SupertonicQuality> supertonicQualityParse(const QString &name);
+
+struct InstalledModel;
+
 // The speech engine contract: the controller speaks through exactly one of these at a time.
 class TtsService : public QObject
 {
@@ -71,8 +81,16 @@ public:
     bool wordEventsEnabled() const { return m_wordEventsEnabled; }
     virtual void setWordEventsEnabled(bool on) { m_wordEventsEnabled = on; }
 
+    // An engine of one installed offline voice names it; it publishes its synthesis cost through
+    // `measuredCostChanged` and takes the Supertonic quality. Others name none and ignore the quality.
+    virtual const InstalledModel *offlineModel() const { return nullptr; }
+    virtual void setSupertonicQuality(SupertonicQuality) {}
+    virtual SupertonicQuality supertonicQuality() const { return SupertonicQuality::saver; }
+
 signals:
     void wordEvent(const TtsWordEvent &event);
+    // Seconds of synthesis per second of audio, smoothed.
+    void measuredCostChanged(double cost);
 
 protected:
     bool m_wordEventsEnabled = false;

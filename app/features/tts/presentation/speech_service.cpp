@@ -1,5 +1,11 @@
 #include "features/tts/presentation/speech_service.h"
 
+#include "features/audiobooks/player/audiobook_player.h"
+#include "features/tts/data/offline/espeak_data_resolver.h"
+#include "features/tts/data/offline/offline_tts_engine.h"
+#include "features/tts/data/voice_perf_store.h"
+#include "features/tts/domain/voice_filters.h"
+
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
@@ -155,9 +161,17 @@ SpeechService &SpeechService::instance()
     return AppScope::instance().get<SpeechService>();
 }
 
-std::unique_ptr<SpeechService> SpeechService::create(AppScope &)
+std::unique_ptr<SpeechService> SpeechService::create(AppScope &scope)
 {
-    return std::make_unique<SpeechService>(std::make_unique<TtsNotifier>(applicationDeps(DatabaseService::instance().db())));
+    auto quality = std::make_unique<SupertonicQualityNotifier>(scope.prefs());
+    quality->load();
+    SupertonicQualityNotifier *setting = quality.get();
+    TtsNotifierDeps deps = applicationDeps(DatabaseService::instance().db());
+    deps.supertonicQuality = [setting] { return setting->quality(); };
+    auto service = std::make_unique<SpeechService>(std::make_unique<TtsNotifier>(std::move(deps)));
+    connect(setting, &SupertonicQualityNotifier::qualityChanged, service->m_notifier.get(), &TtsNotifier::setSupertonicQuality);
+    service->m_quality = std::move(quality);
+    return service;
 }
 
 SpeechService::SpeechService(std::unique_ptr<TtsNotifier> notifier) : m_notifier(std::move(notifier))
@@ -174,6 +188,7 @@ SpeechService::~SpeechService()
             speech->startHandler = {};
             speech->stopHandler = {};
             speech->dismissHeavyVoiceHandler = {};
+            speech->languageDisplayName = {};
         }
         // Shut-down resets the scope newest first: the hub may be gone already.
         if (auto *hub = AppScope::instance().find<NowPlayingHub>(); hub && hub->speechControls() == m_controls.get())
@@ -185,6 +200,12 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
 {
     TtsNotifierDeps deps;
     deps.clock = &AppScope::instance().clock();
+    deps.recordVoiceCost = [](TtsModelEngine engine, const QString &modelId, double cost, bool saverQuality) {
+        VoicePerfStore store(AppScope::instance().prefs());
+        store.recordCost(engine, modelId, cost);
+        if (saverQuality)
+            store.recordSupertonicSaverCost(cost);
+    };
     AppDatabase *database = &db;
     auto readRow = [database] { return readPrefsRow(database); };
     deps.readSettings = [readRow]() -> QCoro::Task<std::optional<TtsSettingsRow>> {
@@ -240,7 +261,29 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
     voices.list = [registry] { return registry->listInstalled(); };
     voices.unregister = [registry](QString id) { return registry->unregister(id); };
     voices.dirExists = [](const QString &dir) { return QDir(dir).exists(); };
-    deps.factory = std::make_shared<TtsEngineFactory>(readPrefsView, makeDevice, voices);
+    // Offline voices run in the synthesis worker when this build has the runtime; otherwise the engine says
+    // it is not available.
+    auto espeak = std::make_shared<EspeakDataResolver>(EspeakDataResolver::forApplication());
+    auto makeOffline = [registry, espeak](const InstalledModel &model) -> std::unique_ptr<TtsService> {
+        if (!offlineRuntimeAvailable())
+            return std::make_unique<UnavailableOfflineEngine>(model);
+        OfflineEngineDeps engineDeps;
+        engineDeps.resolveEspeakData = [espeak] { return espeak->resolve(); };
+        engineDeps.touchLastUsed = [registry](const QString &id) {
+            [](std::shared_ptr<InstalledModelRegistry> r, QString modelId) -> QCoro::Task<> {
+                try {
+                    auto touching = r->touchLastUsed(modelId);
+                    co_await touching;
+                } catch (const std::exception &e) {
+                    logLine(QStringLiteral("OfflineTtsEngine"), QStringLiteral("last use not stamped: ") + QString::fromUtf8(e.what()));
+                }
+            }(registry, id);
+        };
+        engineDeps.makePlayer = [] { return std::make_unique<EngineAudiobookPlayer>(); };
+        engineDeps.appInForeground = applicationInForeground;
+        return std::make_unique<OfflineTtsEngine>(model, std::move(engineDeps));
+    };
+    deps.factory = std::make_shared<TtsEngineFactory>(readPrefsView, makeDevice, voices, makeOffline);
     // While speech owns a novel's place the reader holds back its own writes, so speech writes it.
     deps.saveProgress = [database](const QString &key, int chapterIdx, int paragraphIdx, int paragraphCount) {
         const double fraction = paragraphCount > 0 ? std::clamp(double(paragraphIdx) / paragraphCount, 0.0, 1.0) : 0.0;
@@ -278,6 +321,8 @@ void SpeechService::wire()
     };
     speech.stopHandler = [&notifier] { notifier.stop(); };
     speech.dismissHeavyVoiceHandler = [&notifier] { notifier.dismissHeavyVoiceNotice(); };
+    // The language notice names a language as the voice lists do: in that language's own words.
+    speech.languageDisplayName = [](const QString &code) { return ttsLanguageDisplayName(code); };
     // The reader's navigators and loader are read when used: the open reader replaces them as it moves.
     notifier.chapterLoader = [](int chapterIdx) -> QCoro::Task<std::optional<TtsChapterText>> {
         const auto &loader = ReaderSpeech::instance().chapterText;

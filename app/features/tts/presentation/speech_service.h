@@ -6,6 +6,7 @@
 
 class AppScope;
 class AppDatabase;
+class SupertonicQualityNotifier;
 
 // The application's speech: the one controller for the whole run, bound to the reader screen's speech seam,
 // the now-playing hub, the reader's progress ownership and the window's close sequence.
@@ -19,6 +20,8 @@ public:
     ~SpeechService() override;
 
     TtsNotifier &notifier() const { return *m_notifier; }
+    // The Supertonic quality setting (none in a service made without one).
+    SupertonicQualityNotifier *supertonicQuality() const { return m_quality.get(); }
     // Connects the controller to the reader, the mini players and the close sequence (once, at start-up).
     void wire();
 
@@ -28,6 +31,8 @@ public:
 private:
     class Controls;
     void publish();
+    // Before the controller, whose deps read it.
+    std::unique_ptr<SupertonicQualityNotifier> m_quality;
     std::unique_ptr<TtsNotifier> m_notifier;
     std::unique_ptr<Controls> m_controls;
     bool m_wired = false;

@@ -1,6 +1,8 @@
 #include "features/tts/presentation/providers/tts_notifier.h"
 
 #include "core/logging/log.h"
+#include "features/tts/presentation/media_session.h"
+#include "features/tts/data/models/installed_model.h"
 #include "core/platform/clock.h"
 #include "core/state/owner_guard.h"
 #include "features/tts/domain/language_detection.h"
@@ -93,7 +95,29 @@ void TtsNotifier::setState(TtsState next)
     if (next == m_state)
         return;
     const TtsState previous = std::exchange(m_state, std::move(next));
+    if (previous.status != m_state.status)
+        publishStatus(previous.status);
     emit stateChanged(previous, m_state);
+}
+
+void TtsNotifier::publishStatus(TtsStatus previous)
+{
+    const TtsStatus now = m_state.status;
+    const bool active = now == TtsStatus::preparing || now == TtsStatus::playing;
+    const bool wasActive = previous == TtsStatus::preparing || previous == TtsStatus::playing;
+    // The audio session is wanted from a start or a resume until speech stops; a pause keeps it.
+    if (active && !wasActive)
+        TtsAudioSession::instance().activate();
+    else if (now == TtsStatus::idle)
+        TtsAudioSession::instance().deactivate();
+    if (TtsAudioHandler *handler = TtsAudioHandlerHost::handler()) {
+        switch (now) {
+        case TtsStatus::preparing: handler->notifyPreparing(); break;
+        case TtsStatus::playing: handler->notifyPlaying(); break;
+        case TtsStatus::paused: handler->notifyPaused(); break;
+        case TtsStatus::idle: handler->notifyIdle(); break;
+        }
+    }
 }
 
 ReaderPrefs TtsNotifier::prefs() const
@@ -837,6 +861,7 @@ QCoro::Task<> TtsNotifier::ensureService(std::optional<QString> forLanguage)
         co_return;
     std::unique_ptr<TtsService> old = std::exchange(m_service, std::move(resolution.service));
     watchWordEvents();
+    watchVoiceCost();
     m_boundLanguage = wanted;
     TtsState next = m_state;
     if (resolution.reason == QLatin1String("language_mismatch"))
@@ -1024,6 +1049,7 @@ QCoro::Task<> TtsNotifier::reloadEngine()
     }
     std::unique_ptr<TtsService> old = std::exchange(m_service, nullptr);
     watchWordEvents();
+    watchVoiceCost();
     m_boundLanguage.clear();
     if (old) {
         TtsService *gone = old.release();
@@ -1081,6 +1107,44 @@ void TtsNotifier::dismissHeavyVoiceNotice()
 }
 
 // ---- the spoken word ----
+
+void TtsNotifier::watchVoiceCost()
+{
+    disconnect(m_costLink);
+    if (!m_service || !m_service->offlineModel())
+        return;
+    m_costLink = connect(m_service.get(), &TtsService::measuredCostChanged, this, &TtsNotifier::onVoiceCost);
+    m_service->setSupertonicQuality(m_deps.supertonicQuality ? m_deps.supertonicQuality() : SupertonicQuality::saver);
+}
+
+void TtsNotifier::setSupertonicQuality(SupertonicQuality quality)
+{
+    if (m_service)
+        m_service->setSupertonicQuality(quality);
+}
+
+void TtsNotifier::onVoiceCost(double cost)
+{
+    if (!m_service || sender() != m_service.get() || !m_service->offlineModel())
+        return;
+    const InstalledModel model = *m_service->offlineModel();
+    if (m_deps.recordVoiceCost) {
+        try {
+            m_deps.recordVoiceCost(model.engine, model.id, cost,
+                                   model.engine == TtsModelEngine::supertonic &&
+                                       m_service->supertonicQuality() == SupertonicQuality::saver);
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("TtsNotifier"), QStringLiteral("voice cost not stored: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    // A voice is reported once a run, even after the notice was closed.
+    if (cost < 0.5 || m_heavyWarned.contains(model.id))
+        return;
+    m_heavyWarned.insert(model.id);
+    TtsState next = m_state;
+    next.heavyVoiceNotice = model.name;
+    setState(std::move(next));
+}
 
 void TtsNotifier::watchWordEvents()
 {

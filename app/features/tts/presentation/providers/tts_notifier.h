@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/reader/domain/reader_prefs.h"
+#include "features/tts/data/models/tts_catalog.h"
 #include "features/tts/domain/tts_engine_factory.h"
 #include "features/tts/domain/tts_completer.h"
 #include "features/tts/domain/tts_service.h"
@@ -52,6 +53,10 @@ struct TtsNotifierDeps {
     std::function<QCoro::Task<std::optional<TtsChapterText>>(QString novelKey, int chapterIdx)> directFetch;
     // The listening position: the paragraph reached of a chapter (throttled to one write per 2 seconds).
     std::function<void(const QString &novelKey, int chapterIdx, int paragraphIdx, int paragraphCount)> saveProgress;
+    // Where an offline voice's measured cost goes (`saverQuality`: a Supertonic voice at the saver quality).
+    std::function<void(TtsModelEngine engine, const QString &modelId, double cost, bool saverQuality)> recordVoiceCost;
+    // The Supertonic quality in force (saver when none).
+    std::function<SupertonicQuality()> supertonicQuality;
 };
 
 // The one speech controller: speaks a chapter paragraph by paragraph through the bound engine, keeps its
@@ -105,6 +110,8 @@ public:
     QCoro::Task<> reloadEngine();
     QCoro::Task<QList<QVariantMap>> getVoices();
     void dismissHeavyVoiceNotice();
+    // The Supertonic quality changed: the bound engine synthesises with it from now on.
+    void setSupertonicQuality(SupertonicQuality quality);
 
     // The reader's chapter loader (stored text, else the chapter opened on screen); installed by the reader.
     std::function<QCoro::Task<std::optional<TtsChapterText>>(int chapterIdx)> chapterLoader;
@@ -118,6 +125,11 @@ signals:
     void noVoicePrompt();
 
 private:
+    void watchVoiceCost();
+    // The status reaches the audio session and, where the platform has one, the media session.
+    void publishStatus(TtsStatus previous);
+    void onVoiceCost(double cost);
+
     struct Utterance {
         QString text;
         std::optional<TtsVoiceOverride> voice;
@@ -186,4 +198,7 @@ private:
     int m_progressGeneration = 0;
     bool m_progressTimerRunning = false;
     int m_noVoicePrompts = 0;
+    // Offline voices already reported as heavy in this run, and the engine whose cost is watched.
+    QSet<QString> m_heavyWarned;
+    QMetaObject::Connection m_costLink;
 };
