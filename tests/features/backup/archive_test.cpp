@@ -246,4 +246,12 @@ TEST(BackupArchive, DamagedJsonEntries)
     EXPECT_EQ(sum.kind(), BackupErrorKind::checksumMismatch);
     EXPECT_EQ(sum.detail(), QStringLiteral("data/chapters.ndjson"));
     EXPECT_FALSE(reader->readJsonObject("data/reader_prefs.json").has_value());
+
+    // Entries that carry permission bits but no file type are files; a directory entry is not.
+    ArchiveBuilder modes;
+    modes.addWithMode("backgrounds/a.jpg", "a", 0600);
+    modes.addWithMode("backgrounds/sub", "", 040755);
+    modes.addManifest();
+    const QString modesPath = modes.write(dir.filePath("modes.ondrelbak"));
+    EXPECT_EQ(BackupReader::open(modesPath)->entriesUnder("backgrounds/"), QStringList{"backgrounds/a.jpg"});
 }

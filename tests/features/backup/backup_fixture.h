@@ -54,8 +54,7 @@ struct BackupInstall
 
     BackupInstall() : db(std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("quill_nest.sqlite"))))
     {
-        for (const char *sub : {"chapters", "books", "novel_covers", "character_portraits", "reader_bg", "reader_fonts"})
-            QDir().mkpath(dir.filePath(QString::fromLatin1(sub)));
+        // Like a fresh installation, the stores' directories do not exist until something is written there.
         activate();
         exec(QStringLiteral("SELECT 1"));
     }
@@ -223,7 +222,9 @@ class ArchiveBuilder
 {
 public:
     void add(const QString &name, const QByteArray &bytes) { m_entries.append({name, bytes, false}); }
-    void addLink(const QString &name, const QByteArray &target) { m_entries.append({name, target, true}); }
+    void addLink(const QString &name, const QByteArray &target) { m_entries.append({name, target, true, 0120777u}); }
+    // An entry whose Unix attributes carry only these mode bits.
+    void addWithMode(const QString &name, const QByteArray &bytes, quint32 mode) { m_entries.append({name, bytes, false, mode}); }
     // A valid manifest over the JSON entries added so far (digests of their bytes).
     void addManifest(QJsonObject extra = {})
     {
@@ -247,8 +248,8 @@ public:
             std::memcpy(copy, e.bytes.constData(), size_t(e.bytes.size()));
             zip_source_t *src = zip_source_buffer(z, copy, zip_uint64_t(e.bytes.size()), 1);
             const zip_int64_t index = zip_file_add(z, e.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-            if (e.link)
-                zip_file_set_external_attributes(z, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, (0120777u) << 16);
+            if (e.mode)
+                zip_file_set_external_attributes(z, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, e.mode << 16);
         }
         zip_close(z);
         return path;
@@ -260,6 +261,7 @@ private:
         QString name;
         QByteArray bytes;
         bool link;
+        quint32 mode = 0;
     };
     QList<Entry> m_entries;
 };

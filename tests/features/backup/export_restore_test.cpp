@@ -212,7 +212,8 @@ TEST(BackupRestoreSafety, HostilePathsWriteNothing)
 {
     BackupInstall b;
     QTemporaryDir outside;
-    QFile::link(outside.path(), b.path("books/book_evil"));
+    QDir().mkpath(b.path("books"));
+    ASSERT_TRUE(QFile::link(outside.path(), b.path("books/book_evil")));
     ArchiveBuilder h;
     h.add("data/chapters.ndjson", "{\"novelKey\":\"../../x\",\"idx\":0,\"title\":\"t\",\"cachedAt\":1}\n");
     h.add("chapters/../../x/0.txt", "climbs");

@@ -44,8 +44,9 @@ bool isRegularFileEntry(::zip *z, zip_uint64_t index, const char *name)
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(z, index, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
+        // Permission bits alone (as many writers put them) say nothing about the type.
         const mode_t mode = mode_t(attributes >> 16);
-        if (mode != 0 && !S_ISREG(mode))
+        if ((mode & S_IFMT) != 0 && !S_ISREG(mode))
             return false;
     }
     return true;

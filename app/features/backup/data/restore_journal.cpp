@@ -151,6 +151,9 @@ bool RestoreJournal::moveAside(const QString &path)
 
 bool RestoreJournal::writeEntry(BackupReader &reader, const QString &entryName, const QString &root, const QString &target)
 {
+    // A store's own directory is made on first use; a fresh installation may not have it yet.
+    if (!QDir().mkpath(root))
+        throw mapFileSystemFailure(lastSystemFailure(), entryName);
     const QString rel = QDir(root).relativeFilePath(target);
     QStringList parts = rel.split(QLatin1Char('/'));
     parts.removeLast();
