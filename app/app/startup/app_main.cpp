@@ -72,6 +72,7 @@
 #include "features/reader/data/custom_font_registry.h"
 #include "features/auth/data/cross_device_sync.h"
 #include "features/auth/domain/library_sync.h"
+#include "features/backup/data/backup_reminder.h"
 #include "features/backup/data/backup_restore_service.h"
 #include "features/backup/data/backup_writer.h"
 #include "features/backup/presentation/backup_notifiers.h"
@@ -361,6 +362,9 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
         auto sweep = CharacterPortraitStorage::sweep(std::move(files));
         co_await sweep;
     }));
+    // The monthly backup reminder, once per start.
+    m_background.push_back(BackupReminderService::checkOnLaunch(DatabaseService::instance().db(), AppScope::instance().prefs(),
+                                                                QDateTime::currentDateTime()));
     // Archives and working folders of backup jobs a killed run left behind.
     m_background.push_back(guard(QStringLiteral("sweepAbandonedBackups"), []() -> QCoro::Task<> {
         BackupJobDirs::sweepAbandoned();

@@ -1,6 +1,10 @@
 #include "backup_fixture.h"
 
+#include "features/backup/data/backup_reminder.h"
 #include "features/backup/data/backup_writer.h"
+#include "core/config/preference_store.h"
+#include "core/notifications/notification_service.h"
+#include "core/state/app_scope.h"
 #include "features/backup/domain/backup_tables.h"
 #include "core/database/tables/generated/chapters_table.h"
 
@@ -254,4 +258,60 @@ TEST(BackupArchive, DamagedJsonEntries)
     modes.addManifest();
     const QString modesPath = modes.write(dir.filePath("modes.ondrelbak"));
     EXPECT_EQ(BackupReader::open(modesPath)->entriesUnder("backgrounds/"), QStringList{"backgrounds/a.jpg"});
+}
+
+// The monthly nudge: due after 30 days of no backup, never twice within 30 days, only with 5 novels downloaded.
+TEST(BackupReminder, WhenItIsShown)
+{
+    const QDateTime now(QDate(2025, 5, 1), QTime(12, 0));
+    const auto daysAgo = [&](int d) { return std::optional<QDateTime>(now.addDays(-d)); };
+    struct Case
+    {
+        const char *name;
+        bool enabled;
+        std::optional<QDateTime> backup, nudge;
+        bool shown;
+    };
+    const QList<Case> cases = {
+        {"due", true, daysAgo(31), daysAgo(31), true},
+        {"switched off", false, daysAgo(31), daysAgo(31), false},
+        {"nudged recently", true, daysAgo(40), daysAgo(10), false},
+        {"switched on 29 days ago", true, std::nullopt, daysAgo(29), false},
+        {"switched on 30 days ago", true, std::nullopt, daysAgo(30), true},
+        {"no time at all", true, std::nullopt, std::nullopt, false},
+        {"backup 30 days ago, never nudged", true, daysAgo(30), std::nullopt, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(BackupReminderService::shouldNudge(c.enabled, c.backup, c.nudge, now), c.shown) << c.name;
+
+    struct Recording : NotificationFacility
+    {
+        QList<Notice> shown;
+        void show(const Notice &notice) override { shown << notice; }
+        void cancel(int) override {}
+    };
+    for (const int novels : {4, 6}) {
+        SCOPED_TRACE(novels);
+        ScopedAppScope scope;
+        auto facility = std::make_unique<Recording>();
+        Recording *recording = facility.get();
+        NotificationService::instance().setFacility(std::move(facility));
+        BackupInstall lib;
+        for (int i = 0; i < novels; ++i)
+            lib.exec("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) VALUES (?, 0, 't', 'p', 1, 1), (?, 1, 't', 'p', 1, 1)",
+                     {sqlText(QStringLiteral("n%1").arg(i)), sqlText(QStringLiteral("n%1").arg(i))});
+        PreferenceStore prefs(lib.path("prefs.ini"));
+        prefs.setBool("backup_reminder_enabled", true);
+        prefs.setString("backup_last_at", now.addDays(-31).toString(Qt::ISODateWithMs));
+        prefs.setString("backup_reminder_last_nudge_at", now.addDays(-31).toString(Qt::ISODateWithMs));
+        runTask(BackupReminderService::checkOnLaunch(*lib.db, prefs, now));
+        ASSERT_EQ(recording->shown.size(), novels >= 5 ? 1 : 0);
+        if (novels >= 5) {
+            EXPECT_EQ(recording->shown[0].id, 800000003);
+            EXPECT_EQ(recording->shown[0].channel, NotificationChannel::ReadingReminder);
+            EXPECT_EQ(prefs.getString("backup_reminder_last_nudge_at"), now.toString(Qt::ISODateWithMs));
+        } else {
+            EXPECT_EQ(prefs.getString("backup_reminder_last_nudge_at"), now.addDays(-31).toString(Qt::ISODateWithMs));
+        }
+    }
 }

@@ -223,6 +223,8 @@ class ArchiveBuilder
 public:
     void add(const QString &name, const QByteArray &bytes) { m_entries.append({name, bytes, false}); }
     void addLink(const QString &name, const QByteArray &target) { m_entries.append({name, target, true, 0120777u}); }
+    // An entry kept uncompressed (so a test can damage its bytes in the file).
+    void addStored(const QString &name, const QByteArray &bytes) { m_entries.append({name, bytes, false, 0, true}); }
     // An entry whose Unix attributes carry only these mode bits.
     void addWithMode(const QString &name, const QByteArray &bytes, quint32 mode) { m_entries.append({name, bytes, false, mode}); }
     // A valid manifest over the JSON entries added so far (digests of their bytes).
@@ -248,6 +250,8 @@ public:
             std::memcpy(copy, e.bytes.constData(), size_t(e.bytes.size()));
             zip_source_t *src = zip_source_buffer(z, copy, zip_uint64_t(e.bytes.size()), 1);
             const zip_int64_t index = zip_file_add(z, e.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+            if (e.stored)
+                zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_STORE, 0);
             if (e.mode)
                 zip_file_set_external_attributes(z, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, e.mode << 16);
         }
@@ -262,6 +266,7 @@ private:
         QByteArray bytes;
         bool link;
         quint32 mode = 0;
+        bool stored = false;
     };
     QList<Entry> m_entries;
 };

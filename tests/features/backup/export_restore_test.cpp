@@ -260,6 +260,26 @@ TEST(BackupRestoreSafety, FailuresChangeNothing)
         damaged.add("data/character_notes.ndjson", "{\"familyKey\":\"royal:abc\",\"nameKey\":\"z\",\"name\":\"Z\",\"createdAt\":1,\"updatedAt\":1}\n");
     }
     const QString bad = damaged.write(a.path("bad.ondrelbak"));
+    // And one whose second chapter text is damaged: the failure comes in the middle of the file phase.
+    ArchiveBuilder broken;
+    {
+        std::unique_ptr<BackupReader> r = BackupReader::open(good);
+        for (const QString &name : r->entriesUnder(QString())) {
+            if (name == "chapters/royal:abc/1.txt")
+                broken.addStored(name, QByteArray(5000, 'q'));
+            else
+                broken.add(name, entryBytes(good, name));
+        }
+    }
+    const QString brokenPath = broken.write(a.path("broken.ondrelbak"));
+    {
+        QFile f(brokenPath);
+        f.open(QIODevice::ReadWrite);
+        QByteArray bytes = f.readAll();
+        bytes[bytes.indexOf(QByteArray(5000, 'q')) + 100] = 'z';
+        f.seek(0);
+        f.write(bytes);
+    }
 
     for (const BackupRestoreMode mode : {BackupRestoreMode::merge, BackupRestoreMode::replace}) {
         SCOPED_TRACE(mode == BackupRestoreMode::merge ? "merge" : "replace");
@@ -278,15 +298,19 @@ TEST(BackupRestoreSafety, FailuresChangeNothing)
         EXPECT_EQ(b.tablesText(), tables);
         EXPECT_EQ(b.files(), files);
 
-        // Cancelled while chapter texts are written.
+        const BackupException inFiles = backupError([&] { b.restoreFrom(brokenPath, mode); });
+        EXPECT_EQ(inFiles.kind(), BackupErrorKind::notAnArchive) << qPrintable(inFiles.toString());
+        EXPECT_EQ(b.tablesText(), tables);
+        EXPECT_EQ(b.files(), files);
+
+        // Cancelled as it starts.
         b.activate();
         std::shared_ptr<BackupReader> reader(BackupReader::open(good));
         BackupRestoreRequest request;
         request.options = {mode, true};
         request.dataDir = b.dir.path();
-        int reports = 0;
         request.onProgress = [&](const BackupProgress &p) {
-            if (p.stage == BackupStage::copyingFiles && ++reports == 1)
+            if (p.stage == BackupStage::preparing)
                 request.token.cancel();
         };
         const BackupException cancelled = backupError([&] { runTask(BackupRestoreService::restore(*b.db, reader, request)); });

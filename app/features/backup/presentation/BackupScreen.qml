@@ -176,6 +176,38 @@ FloatingSubpageScaffold {
                     onClicked: BackupRestore.pickFile()
                 }
             }
+
+            RowLayout {
+                objectName: "reminderSwitch"
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 4
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Text {
+                        Layout.fillWidth: true
+                        text: AppLocalizations.of.tr("backupReminderToggle")
+                        color: AppColors.text
+                        font.family: AppTheme.sansFamily
+                        font.pixelSize: 14
+                        wrapMode: Text.Wrap
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: AppLocalizations.of.tr("backupReminderToggleDescription")
+                        color: AppColors.textSecondary
+                        font.family: AppTheme.sansFamily
+                        font.pixelSize: 12
+                        wrapMode: Text.Wrap
+                    }
+                }
+                Switch {
+                    checked: BackupExport.reminderEnabled
+                    Material.accent: AppColors.accent
+                    onToggled: BackupExport.reminderEnabled = checked
+                }
+            }
         }
     }
 }

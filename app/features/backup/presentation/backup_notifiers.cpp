@@ -13,6 +13,7 @@
 #include "core/state/qml_singleton.h"
 #include "features/backup/data/backup_export_service.h"
 #include "features/backup/data/backup_reader.h"
+#include "features/backup/data/backup_reminder.h"
 #include "features/backup/data/backup_restore_service.h"
 #include "features/backup/domain/backup_error.h"
 
@@ -189,6 +190,17 @@ bool BackupExportNotifier::includeAudiobooks() const
 void BackupExportNotifier::setIncludeAudiobooks(bool on)
 {
     AppScope::instance().prefs().setBool(kAudiobooksKey, on);
+    emit changed();
+}
+
+bool BackupExportNotifier::reminderEnabled() const
+{
+    return BackupReminderService::isEnabled(AppScope::instance().prefs());
+}
+
+void BackupExportNotifier::setReminderEnabled(bool on)
+{
+    BackupReminderService::setEnabled(AppScope::instance().prefs(), on, QDateTime::currentDateTime());
     emit changed();
 }
 

@@ -84,6 +84,7 @@ class BackupExportNotifier : public BackupJobProgress
     Q_PROPERTY(QString lastBackupAt READ lastBackupAt NOTIFY changed)
     Q_PROPERTY(bool hasAudiobooks READ hasAudiobooks NOTIFY changed)
     Q_PROPERTY(bool includeAudiobooks READ includeAudiobooks WRITE setIncludeAudiobooks NOTIFY changed)
+    Q_PROPERTY(bool reminderEnabled READ reminderEnabled WRITE setReminderEnabled NOTIFY changed)
 public:
     static BackupExportNotifier &instance();
     static std::unique_ptr<BackupExportNotifier> create(AppScope &);
@@ -98,6 +99,9 @@ public:
     bool hasAudiobooks() const { return m_hasAudiobooks; }
     bool includeAudiobooks() const;
     void setIncludeAudiobooks(bool on);
+    // The monthly reminder's switch.
+    bool reminderEnabled() const;
+    void setReminderEnabled(bool on);
     bool isRunning() const { return m_state == u"running"; }
 
     // Starts a full backup (or a partial one with the selection); nothing while one runs.
