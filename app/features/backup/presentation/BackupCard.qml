@@ -21,11 +21,22 @@ Rectangle {
         x: 16; y: 16
         width: card.width - 32
         spacing: 6
-        RowLayout {
-            spacing: 10
-            AppIcon { name: card.icon; size: 20; color: AppColors.accent }
+        Item {
+            Layout.fillWidth: true
+            implicitHeight: Math.max(24, titleText.implicitHeight)
+            AppIcon {
+                id: cardIcon
+                anchors.verticalCenter: parent.verticalCenter
+                name: card.icon
+                size: 20
+                color: AppColors.accent
+            }
             Text {
-                Layout.fillWidth: true
+                id: titleText
+                anchors.left: cardIcon.right
+                anchors.leftMargin: 10
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 text: card.title
                 color: AppColors.text
                 font.family: AppTheme.sansFamily

@@ -14,6 +14,8 @@ RowLayout {
     spacing: 10
     AppIcon {
         Layout.alignment: Qt.AlignTop
+        Layout.preferredWidth: 20
+        Layout.preferredHeight: 20
         name: line.error ? "error_outline" : "check_circle"
         size: 20
         color: line.error ? line.warning : AppColors.accent

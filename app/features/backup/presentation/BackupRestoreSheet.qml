@@ -119,7 +119,7 @@ ColumnLayout {
         visible: content.replace
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
         spacing: 8
-        AppIcon { name: "warning"; size: 18; color: content.warning }
+        AppIcon { Layout.preferredWidth: 18; Layout.preferredHeight: 18; name: "warning"; size: 18; color: content.warning }
         Text {
             Layout.fillWidth: true
             text: AppLocalizations.of.tr("backupReplaceWarning")
