@@ -36,6 +36,7 @@
 #include "core/shortcuts/app_shortcuts_host.h"
 #include "core/shortcuts/shortcut_bindings_notifier.h"
 #include "core/desktop/linux_desktop_entry.h"
+#include <QDir>
 #include "core/logging/log.h"
 #include "core/network/api_address.h"
 #include "core/network/api_server_pool.h"
@@ -79,6 +80,14 @@
 #include "features/downloads/data/auto_download_manager.h"
 #include "features/downloads/data/client_batch_orchestrator.h"
 #include "features/reader/data/custom_font_registry.h"
+#include "features/auth/data/cross_device_sync.h"
+#include "features/auth/domain/library_sync.h"
+#include "features/backup/data/backup_reminder.h"
+#include "features/backup/data/backup_restore_service.h"
+#include "features/backup/data/backup_writer.h"
+#include "features/backup/presentation/backup_notifiers.h"
+#include "features/settings/storage/storage_notifier.h"
+#include "core/platform/app_data_dir.h"
 #include "features/reader/presentation/reader_data_qml.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
@@ -246,6 +255,13 @@ QCoro::Task<> AppMain::run()
     co_await std::move(supabase);
     if (m_shuttingDown)
         co_return;
+    // A restore the last run did not finish is finished or undone before anything reads the library.
+    auto restoreRecovery = guard(QStringLiteral("BackupRestoreService.recoverInterrupted"), []() -> QCoro::Task<> {
+        auto recover = BackupRestoreService::recoverInterrupted(DatabaseService::instance().db(), appDataDirectory());
+        co_await recover;
+    });
+    co_await std::move(restoreRecovery);
+    installBackupHooks();
     trace.mark(QStringLiteral("data"));
     // The account layer: the session ladder behind the shared client, the account state and sign-in links.
     installAccounts();
@@ -295,6 +311,8 @@ void AppMain::startUi()
     router.followOnboarding();
     router.go(QStringLiteral("/"));
     LifecycleConductor::instance().attach(m_window);
+    for (const auto &[name, url] : backupScreens())
+        ScreenRegistry::instance().registerScreen(name, url);
     ScreenRegistry::instance().registerScreen(
         QStringLiteral("KeyboardShortcutsScreen"),
         QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Settings/Shortcuts/KeyboardShortcutsScreen.qml")));
@@ -329,6 +347,30 @@ void AppMain::startUi()
     m_window->update();
 }
 
+void AppMain::installBackupHooks()
+{
+    BackupHooks &hooks = BackupHooks::instance();
+    hooks.crossDeviceId = []() -> QCoro::Task<std::optional<QString>> {
+        auto id = CrossDeviceId::get();
+        co_return co_await id;
+    };
+    // A restore replaced files and rows: the storage figures, the reader's font and the account follow.
+    hooks.afterRestore = [] {
+        StorageNotifier::instance().invalidate();
+        CustomFontRegistry::instance().afterBackupRestore();
+        auto push = []() -> QCoro::Task<> {
+            try {
+                auto batch = LibrarySyncService::instance().pushBatch();
+                co_await batch;
+                LibrarySyncService::instance().pushAnnotations();
+            } catch (const std::exception &error) {
+                logLine(QStringLiteral("BackupRestore"), QStringLiteral("deferred library push: ") + QString::fromUtf8(error.what()));
+            }
+        }();
+        Q_UNUSED(push);
+    };
+}
+
 QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
 {
     Q_UNUSED(resumedIntoReader);
@@ -346,6 +388,15 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
         QSet<QString> files = co_await referenced;
         auto sweep = CharacterPortraitStorage::sweep(std::move(files));
         co_await sweep;
+    }));
+    // The monthly backup reminder, once per start.
+    m_background.push_back(BackupReminderService::checkOnLaunch(DatabaseService::instance().db(), AppScope::instance().prefs(),
+                                                                QDateTime::currentDateTime()));
+    // Archives and working folders of backup jobs a killed run left behind.
+    m_background.push_back(guard(QStringLiteral("sweepAbandonedBackups"), []() -> QCoro::Task<> {
+        BackupJobDirs::sweepAbandoned();
+        BackupWriter::sweepPartials(QDir::tempPath());
+        co_return;
     }));
     // What a killed import left in the book root: temporary copies and book directories without rows.
     m_background.push_back(guard(QStringLiteral("sweepImportLeftovers"), []() -> QCoro::Task<> {

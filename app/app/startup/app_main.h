@@ -44,6 +44,8 @@ signals:
 
 private:
     QCoro::Task<> deferredInit(bool resumedIntoReader);
+    // What the backup jobs need from the accounts, the reader and the settings.
+    static void installBackupHooks();
     void startUi();
     void shutdown();
 

@@ -1,0 +1,213 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Backup
+
+// "/settings/backup": a backup file of the library (export card) and bringing one back (restore card). The
+// cards follow the export and restore states, which outlive the page.
+FloatingSubpageScaffold {
+    id: screen
+    objectName: "backupScreen"
+    property var args: ({})
+    title: AppLocalizations.of.tr("backupTitle")
+    path: "/settings/backup"
+    readonly property bool busy: BackupExport.state === "running" || BackupRestore.state === "running"
+
+    Component.onCompleted: BackupExport.checkAudiobooks()
+    Connections {
+        target: BackupRestore
+        function onPreviewReady() { BackupSheets.showRestoreSheet(screen) }
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 32 + screen.contentPadding
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            x: 16; y: 16
+            width: flick.width - 32
+            spacing: 16
+
+            BackupCard {
+                objectName: "exportCard"
+                Layout.fillWidth: true
+                icon: "backup"
+                title: AppLocalizations.of.tr("backupCreateTitle")
+                subtitle: AppLocalizations.of.tr("backupCreateDescription")
+
+                BackupProgressBlock {
+                    visible: BackupExport.state === "running"
+                    job: BackupExport
+                }
+                BackupButton {
+                    objectName: "exportCancel"
+                    visible: BackupExport.state === "running"
+                    primary: false
+                    text: AppLocalizations.of.tr("backupCancel")
+                    onClicked: BackupExport.cancel()
+                }
+                BackupNoticeLine {
+                    visible: BackupExport.state === "succeeded"
+                    title: AppLocalizations.of.tr("backupReadyTitle")
+                    detail: AppLocalizations.of.tr("backupReadySize", BackupExport.sizeText)
+                }
+                SavedFileLine {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 30
+                    visible: BackupExport.state === "succeeded"
+                    path: BackupExport.savedPath
+                }
+                BackupNoticeLine {
+                    objectName: "exportError"
+                    visible: BackupExport.state === "failed"
+                    error: true
+                    title: BackupExport.errorKey.length > 0 ? AppLocalizations.of.tr(BackupExport.errorKey) : ""
+                }
+                Text {
+                    objectName: "lastBackupLine"
+                    visible: BackupExport.state === "idle" || BackupExport.state === "failed"
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    text: BackupExport.lastBackupAt.length > 0 ? AppLocalizations.of.tr("backupLastAt", BackupExport.lastBackupAt)
+                                                               : AppLocalizations.of.tr("backupNever")
+                    color: AppColors.textSecondary
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: 13
+                }
+                BackupButton {
+                    objectName: "exportStart"
+                    visible: BackupExport.state !== "running"
+                    // Under a finished export's result the button stays enabled.
+                    enabled: BackupExport.state === "succeeded" || !screen.busy
+                    text: AppLocalizations.of.tr("backupCreateCta")
+                    onClicked: BackupExport.exportAll()
+                }
+                RowLayout {
+                    objectName: "audiobookSwitch"
+                    visible: BackupExport.hasAudiobooks && (BackupExport.state === "idle" || BackupExport.state === "failed")
+                    Layout.fillWidth: true
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Text {
+                            Layout.fillWidth: true
+                            text: AppLocalizations.of.tr("backupIncludeAudiobooks")
+                            color: AppColors.text
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 14
+                            wrapMode: Text.Wrap
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: AppLocalizations.of.tr("backupIncludeAudiobooksDescription")
+                            color: AppColors.textSecondary
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 12
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                    Switch {
+                        checked: BackupExport.includeAudiobooks
+                        Material.accent: AppColors.accent
+                        onToggled: BackupExport.includeAudiobooks = checked
+                    }
+                }
+            }
+
+            BackupCard {
+                objectName: "restoreCard"
+                Layout.fillWidth: true
+                icon: "restore"
+                title: AppLocalizations.of.tr("backupRestoreTitle")
+                subtitle: AppLocalizations.of.tr("backupRestoreDescription")
+
+                BackupProgressBlock {
+                    visible: BackupRestore.state === "running"
+                    job: BackupRestore
+                }
+                ColumnLayout {
+                    objectName: "restoreSummary"
+                    visible: BackupRestore.state === "done"
+                    Layout.fillWidth: true
+                    spacing: 4
+                    BackupNoticeLine {
+                        title: AppLocalizations.of.tr("backupRestoreDoneTitle")
+                        detail: AppLocalizations.of.tr("backupRestoreDoneSummary", BackupRestore.novelsAdded, BackupRestore.chaptersRestored)
+                    }
+                    Repeater {
+                        model: [
+                            BackupRestore.booksRestored > 0 ? AppLocalizations.of.tr("backupBooksRestored", BackupRestore.booksRestored) : "",
+                            BackupRestore.voicesToReinstall > 0 ? AppLocalizations.of.tr("backupTtsReinstall", BackupRestore.voicesToReinstall) : "",
+                            BackupRestore.skippedFiles > 0 ? AppLocalizations.of.tr("backupSkippedFiles", BackupRestore.skippedFiles) : ""
+                        ]
+                        delegate: Text {
+                            required property string modelData
+                            visible: modelData.length > 0
+                            Layout.leftMargin: 30
+                            Layout.fillWidth: true
+                            wrapMode: Text.Wrap
+                            text: modelData
+                            color: AppColors.textSecondary
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 13
+                        }
+                    }
+                }
+                BackupNoticeLine {
+                    objectName: "restoreError"
+                    visible: BackupRestore.state === "failed"
+                    error: true
+                    title: BackupRestore.errorKey.length > 0 ? AppLocalizations.of.tr(BackupRestore.errorKey) : ""
+                }
+                BackupButton {
+                    objectName: "restorePick"
+                    visible: BackupRestore.state !== "running"
+                    primary: BackupRestore.state !== "done"
+                    enabled: BackupRestore.state === "done" || !screen.busy
+                    text: AppLocalizations.of.tr("backupRestoreCta")
+                    onClicked: BackupRestore.pickFile()
+                }
+            }
+
+            RowLayout {
+                objectName: "reminderSwitch"
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 4
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Text {
+                        Layout.fillWidth: true
+                        text: AppLocalizations.of.tr("backupReminderToggle")
+                        color: AppColors.text
+                        font.family: AppTheme.sansFamily
+                        font.pixelSize: 14
+                        wrapMode: Text.Wrap
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: AppLocalizations.of.tr("backupReminderToggleDescription")
+                        color: AppColors.textSecondary
+                        font.family: AppTheme.sansFamily
+                        font.pixelSize: 12
+                        wrapMode: Text.Wrap
+                    }
+                }
+                Switch {
+                    checked: BackupExport.reminderEnabled
+                    Material.accent: AppColors.accent
+                    onToggled: BackupExport.reminderEnabled = checked
+                }
+            }
+        }
+    }
+}

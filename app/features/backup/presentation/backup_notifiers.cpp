@@ -1,0 +1,465 @@
+#include "features/backup/presentation/backup_notifiers.h"
+
+#include "core/config/preference_store.h"
+#include "core/database/app_database.h"
+#include "core/database/database_service.h"
+#include "core/desktop/exported_file_delivery.h"
+#include "core/desktop/file_dialogs.h"
+#include "core/desktop/screen_services.h"
+#include "core/logging/log.h"
+#include "core/platform/app_data_dir.h"
+#include "core/startup/startup_steps.h"
+#include "core/state/app_scope.h"
+#include "core/state/qml_singleton.h"
+#include "features/backup/data/backup_export_service.h"
+#include "features/backup/data/backup_reader.h"
+#include "features/backup/data/backup_reminder.h"
+#include "features/backup/data/backup_restore_service.h"
+#include "features/backup/domain/backup_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QUuid>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kLastAtKey = QStringLiteral("backup_last_at");
+const QString kAudiobooksKey = QStringLiteral("backup_include_audiobooks");
+
+void logExport(const QString &message)
+{
+    logLine(QStringLiteral("BackupExport"), message);
+}
+
+void logRestore(const QString &message)
+{
+    logLine(QStringLiteral("BackupRestore"), message);
+}
+
+QCoro::Task<std::optional<QString>> ownDeviceId()
+{
+    BackupHooks &hooks = BackupHooks::instance();
+    if (!hooks.crossDeviceId)
+        co_return std::nullopt;
+    try {
+        auto id = hooks.crossDeviceId();
+        co_return co_await id;
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("Backup"), QStringLiteral("no cross-device id: ") + QString::fromUtf8(error.what()));
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<> holdWakeLock(const void *holder, bool on)
+{
+    try {
+        auto task = on ? ScreenWakeLock::instance().acquire(holder) : ScreenWakeLock::instance().release(holder);
+        co_await task;
+    } catch (const std::exception &error) {
+        if (on)
+            logLine(QStringLiteral("Backup"), QStringLiteral("wakelock unavailable: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
+
+BackupHooks &BackupHooks::instance()
+{
+    return AppScope::instance().get<BackupHooks>();
+}
+
+std::unique_ptr<BackupHooks> BackupHooks::create(AppScope &)
+{
+    return std::make_unique<BackupHooks>();
+}
+
+QString BackupJobDirs::root()
+{
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (cache.isEmpty())
+        cache = appDataDirectory() + QStringLiteral("/cache");
+    return cache + QStringLiteral("/backup-jobs");
+}
+
+QString BackupJobDirs::makeJobDir()
+{
+    const QString base = root();
+    QDir().mkpath(base);
+    ::chmod(QFile::encodeName(base).constData(), 0700);
+    const QString dir = base + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::Id128);
+    if (::mkdir(QFile::encodeName(dir).constData(), 0700) != 0)
+        throw BackupException(BackupErrorKind::io, QStringLiteral("creating ") + dir);
+    return dir;
+}
+
+void BackupJobDirs::sweepAbandoned()
+{
+    // Only at start-up, when no job of this run exists yet.
+    const QDir base(root());
+    if (!base.exists())
+        return;
+    for (const QFileInfo &info : base.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (info.isDir() && !info.isSymLink())
+            QDir(info.filePath()).removeRecursively();
+        else
+            QFile::remove(info.filePath());
+    }
+}
+
+QString backupErrorTextKey(BackupErrorKind kind)
+{
+    switch (kind) {
+    case BackupErrorKind::notAnArchive:
+    case BackupErrorKind::missingManifest: return QStringLiteral("backupErrorNotBackup");
+    case BackupErrorKind::malformedManifest:
+    case BackupErrorKind::checksumMismatch: return QStringLiteral("backupErrorCorrupt");
+    case BackupErrorKind::formatTooNew: return QStringLiteral("backupErrorTooNew");
+    case BackupErrorKind::diskFull: return QStringLiteral("backupErrorDiskFull");
+    case BackupErrorKind::io:
+    case BackupErrorKind::cancelled: break;
+    }
+    return QStringLiteral("backupErrorGeneric");
+}
+
+QString formatBackupBytes(qint64 bytes)
+{
+    static const char *const units[] = {"B", "KB", "MB", "GB"};
+    double value = double(bytes);
+    int unit = 0;
+    while (value >= 1024 && unit < 3) {
+        value /= 1024;
+        ++unit;
+    }
+    const int decimals = unit > 0 && value < 100 ? 1 : 0;
+    return QString::number(value, 'f', decimals) + QLatin1Char(' ') + QLatin1String(units[unit]);
+}
+
+QString backupStageKey(const BackupProgress &progress, bool restoring)
+{
+    switch (progress.stage) {
+    case BackupStage::preparing: return QStringLiteral("backupStagePreparing");
+    case BackupStage::writingData: return QStringLiteral("backupStageWritingData");
+    case BackupStage::copyingFiles:
+        return restoring ? QStringLiteral("backupStageRestoring") : QStringLiteral("backupStageCopyingFiles");
+    case BackupStage::finalizing:
+    case BackupStage::done: break;
+    }
+    return QStringLiteral("backupStageFinalizing");
+}
+
+// ---- Export ----
+
+BackupExportNotifier &BackupExportNotifier::instance()
+{
+    return AppScope::instance().get<BackupExportNotifier>();
+}
+
+std::unique_ptr<BackupExportNotifier> BackupExportNotifier::create(AppScope &)
+{
+    return std::unique_ptr<BackupExportNotifier>(new BackupExportNotifier());
+}
+
+BackupExportNotifier *BackupExportNotifier::create(QQmlEngine *, QJSEngine *)
+{
+    return qmlSingleton<BackupExportNotifier>();
+}
+
+QString BackupExportNotifier::lastBackupAt() const
+{
+    const std::optional<QString> stored = AppScope::instance().prefs().getString(kLastAtKey);
+    if (!stored)
+        return {};
+    const QDateTime at = QDateTime::fromString(*stored, Qt::ISODateWithMs);
+    if (!at.isValid())
+        return {};
+    const QLocale locale;
+    return locale.toString(at.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(at.time(), QLocale::ShortFormat);
+}
+
+bool BackupExportNotifier::includeAudiobooks() const
+{
+    return AppScope::instance().prefs().getBool(kAudiobooksKey).value_or(false);
+}
+
+void BackupExportNotifier::setIncludeAudiobooks(bool on)
+{
+    AppScope::instance().prefs().setBool(kAudiobooksKey, on);
+    emit changed();
+}
+
+bool BackupExportNotifier::reminderEnabled() const
+{
+    return BackupReminderService::isEnabled(AppScope::instance().prefs());
+}
+
+void BackupExportNotifier::setReminderEnabled(bool on)
+{
+    BackupReminderService::setEnabled(AppScope::instance().prefs(), on, QDateTime::currentDateTime());
+    emit changed();
+}
+
+void BackupExportNotifier::setRunning(const BackupProgress &progress)
+{
+    m_state = QStringLiteral("running");
+    m_progress = progress;
+    emit changed();
+}
+
+void BackupExportNotifier::exportAll()
+{
+    if (isRunning())
+        return;
+    auto task = exportAndShare(std::nullopt);
+    Q_UNUSED(task);
+}
+
+void BackupExportNotifier::cancel()
+{
+    if (m_token)
+        m_token->cancel();
+}
+
+void BackupExportNotifier::revealSaved()
+{
+    if (!m_savedPath.isEmpty())
+        ExportedFiles::revealFileInFolder(m_savedPath);
+}
+
+void BackupExportNotifier::checkAudiobooks()
+{
+    auto task = runCheckAudiobooks();
+    Q_UNUSED(task);
+}
+
+QCoro::Task<> BackupExportNotifier::runCheckAudiobooks()
+{
+    try {
+        auto rows = DatabaseService::instance().db().select(
+            QStringLiteral("SELECT 1 FROM user_books WHERE format IN ('m4b', 'mp3') LIMIT 1"));
+        const QList<SqlRow> found = co_await rows;
+        m_hasAudiobooks = !found.isEmpty();
+        emit changed();
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("Backup"), QStringLiteral("audiobook check failed: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<> BackupExportNotifier::exportAndShare(std::optional<BackupSelection> selection)
+{
+    if (isRunning())
+        co_return;
+    const BackupCancelToken token;
+    m_token = token;
+    m_errorKey.clear();
+    setRunning(BackupProgress::at(BackupStage::preparing));
+    auto acquire = holdWakeLock(this, true);
+    co_await acquire;
+    QString jobDir;
+    try {
+        jobDir = BackupJobDirs::makeJobDir();
+        BackupExportRequest request;
+        request.target = jobDir + QLatin1Char('/') + backupFileName(QDateTime::currentDateTime());
+        request.stagingDir = jobDir + QStringLiteral("/staging");
+        auto version = packageVersion();
+        request.appVersion = (co_await version).value_or(QString());
+        auto id = ownDeviceId();
+        request.crossDeviceId = co_await id;
+        request.selection = selection;
+        request.includeAudiobookFiles = includeAudiobooks();
+        request.token = token;
+        request.onProgress = [this, token](const BackupProgress &progress) {
+            if (!token.isCancelled())
+                setRunning(progress);
+        };
+        auto run = BackupExportService::exportArchive(DatabaseService::instance().db(), request);
+        const QString path = co_await run;
+        const qint64 bytes = QFileInfo(path).size();
+        const bool full = !selection || (!selection->novelKeys && !selection->bookKeys);
+        const QString mime = QStringLiteral("application/octet-stream");
+        auto deliver = ExportedFiles::deliverExportedFile(mime, path);
+        const std::optional<QString> saved = co_await deliver;
+        if (saved && full)
+            AppScope::instance().prefs().setString(kLastAtKey, QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+        if (saved) {
+            m_state = QStringLiteral("succeeded");
+            m_bytes = bytes;
+            m_savedPath = *saved;
+        } else {
+            m_state = QStringLiteral("idle");
+        }
+    } catch (const BackupException &error) {
+        if (error.kind() != BackupErrorKind::cancelled)
+            logExport(QStringLiteral("failed: ") + error.toString());
+        m_state = error.kind() == BackupErrorKind::cancelled ? QStringLiteral("idle") : QStringLiteral("failed");
+        m_errorKey = backupErrorTextKey(error.kind());
+    } catch (const std::exception &error) {
+        logExport(QStringLiteral("failed: ") + QString::fromUtf8(error.what()));
+        m_state = QStringLiteral("failed");
+        m_errorKey = backupErrorTextKey(BackupErrorKind::io);
+    }
+    // The archive lives only in its job's private directory: a dismissed save dialog leaves nothing behind.
+    if (!jobDir.isEmpty())
+        QDir(jobDir).removeRecursively();
+    m_token.reset();
+    auto release = holdWakeLock(this, false);
+    co_await release;
+    emit changed();
+}
+
+// ---- Restore ----
+
+BackupRestoreNotifier &BackupRestoreNotifier::instance()
+{
+    return AppScope::instance().get<BackupRestoreNotifier>();
+}
+
+std::unique_ptr<BackupRestoreNotifier> BackupRestoreNotifier::create(AppScope &)
+{
+    return std::unique_ptr<BackupRestoreNotifier>(new BackupRestoreNotifier());
+}
+
+BackupRestoreNotifier *BackupRestoreNotifier::create(QQmlEngine *, QJSEngine *)
+{
+    return qmlSingleton<BackupRestoreNotifier>();
+}
+
+BackupRestoreNotifier::~BackupRestoreNotifier()
+{
+    closeReader();
+}
+
+QString BackupRestoreNotifier::sourceDevice() const
+{
+    return m_preview.manifest.deviceLabel.isEmpty() ? QStringLiteral("—") : m_preview.manifest.deviceLabel;
+}
+
+QString BackupRestoreNotifier::sourceDate() const
+{
+    return m_preview.manifest.createdAt.isValid() ? QLocale().toString(m_preview.manifest.createdAt.date(), QLocale::ShortFormat)
+                                                  : QString();
+}
+
+void BackupRestoreNotifier::setState(const QString &state)
+{
+    m_state = state;
+    emit changed();
+}
+
+void BackupRestoreNotifier::closeReader()
+{
+    if (m_reader) {
+        m_reader->close();
+        m_reader.reset();
+    }
+    if (const std::optional<QString> temporary = std::exchange(m_temporaryPath, std::nullopt)) {
+        if (QFileInfo::exists(*temporary) && !QFile::remove(*temporary))
+            logRestore(QStringLiteral("temp cleanup failed: ") + *temporary);
+    }
+}
+
+void BackupRestoreNotifier::pickFile()
+{
+    if (isRunning())
+        return;
+    auto task = runPick();
+    Q_UNUSED(task);
+}
+
+QCoro::Task<> BackupRestoreNotifier::runPick()
+{
+    closeReader();
+    const QString title = QStringLiteral("Velmora");
+    const QStringList any;
+    auto pick = FileDialogs::pickFiles(title, any, false);
+    const QStringList paths = co_await pick;
+    if (paths.isEmpty())
+        co_return;
+    const QString path = paths.first();
+    auto open = openPath(path);
+    co_await open;
+}
+
+QCoro::Task<> BackupRestoreNotifier::openPath(QString path, bool isTemporary)
+{
+    if (isRunning())
+        co_return;
+    closeReader();
+    m_errorKey.clear();
+    try {
+        std::shared_ptr<BackupReader> reader(BackupReader::open(path));
+        auto preview = BackupRestoreService::preview(DatabaseService::instance().db(), reader);
+        m_preview = co_await preview;
+        m_reader = reader;
+        if (isTemporary)
+            m_temporaryPath = path;
+        setState(QStringLiteral("ready"));
+        emit previewReady();
+    } catch (const BackupException &error) {
+        logRestore(QStringLiteral("preview failed: ") + error.toString());
+        if (isTemporary)
+            QFile::remove(path);
+        m_errorKey = backupErrorTextKey(error.kind());
+        setState(QStringLiteral("failed"));
+    } catch (const std::exception &error) {
+        logRestore(QStringLiteral("preview failed: ") + QString::fromUtf8(error.what()));
+        if (isTemporary)
+            QFile::remove(path);
+        m_errorKey = backupErrorTextKey(BackupErrorKind::notAnArchive);
+        setState(QStringLiteral("failed"));
+    }
+}
+
+void BackupRestoreNotifier::confirm(bool replace, bool restorePrefs)
+{
+    auto task = confirmWith(BackupRestoreOptions{replace ? BackupRestoreMode::replace : BackupRestoreMode::merge, restorePrefs});
+    Q_UNUSED(task);
+}
+
+QCoro::Task<> BackupRestoreNotifier::confirmWith(BackupRestoreOptions options)
+{
+    if (m_state != u"ready" || !m_reader)
+        co_return;
+    const std::shared_ptr<BackupReader> reader = m_reader;
+    m_progress = BackupProgress::at(BackupStage::preparing);
+    setState(QStringLiteral("running"));
+    auto acquire = holdWakeLock(this, true);
+    co_await acquire;
+    try {
+        BackupRestoreRequest request;
+        request.options = options;
+        auto id = ownDeviceId();
+        request.ownCrossDeviceId = co_await id;
+        request.dataDir = appDataDirectory();
+        request.onProgress = [this](const BackupProgress &progress) {
+            m_progress = progress;
+            emit changed();
+        };
+        auto run = BackupRestoreService::restore(DatabaseService::instance().db(), reader, request);
+        m_summary = co_await run;
+        if (BackupHooks::instance().afterRestore)
+            BackupHooks::instance().afterRestore();
+        setState(QStringLiteral("done"));
+    } catch (const BackupException &error) {
+        logRestore(QStringLiteral("failed: ") + error.toString());
+        m_errorKey = backupErrorTextKey(error.kind());
+        setState(error.kind() == BackupErrorKind::cancelled ? QStringLiteral("idle") : QStringLiteral("failed"));
+    } catch (const std::exception &error) {
+        logRestore(QStringLiteral("failed: ") + QString::fromUtf8(error.what()));
+        m_errorKey = backupErrorTextKey(BackupErrorKind::io);
+        setState(QStringLiteral("failed"));
+    }
+    closeReader();
+    auto release = holdWakeLock(this, false);
+    co_await release;
+}
+
+QList<QPair<QString, QUrl>> backupScreens()
+{
+    return {{QStringLiteral("BackupScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Backup/BackupScreen.qml"))}};
+}

@@ -1,0 +1,317 @@
+#include "backup_fixture.h"
+
+#include "features/backup/data/backup_reminder.h"
+#include "features/backup/data/backup_writer.h"
+#include "core/config/preference_store.h"
+#include "core/notifications/notification_service.h"
+#include "core/state/app_scope.h"
+#include "features/backup/domain/backup_tables.h"
+#include "core/database/tables/generated/chapters_table.h"
+
+#include <QJsonArray>
+
+// Archives that are no archive, or not ours, are refused at open with the file closed again.
+TEST(BackupArchive, RefusalsAtOpen)
+{
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &)> make;
+        BackupErrorKind kind;
+        QString detail; // empty: any
+    };
+    const auto raw = [](QByteArray bytes) {
+        return [bytes](const QString &p) {
+            QFile f(p);
+            f.open(QIODevice::WriteOnly);
+            f.write(bytes);
+        };
+    };
+    const auto archive = [](std::function<void(ArchiveBuilder &)> fill) {
+        return [fill](const QString &p) {
+            ArchiveBuilder b;
+            fill(b);
+            b.write(p);
+        };
+    };
+    const QList<Case> cases = {
+        {"one byte", raw("P"), BackupErrorKind::notAnArchive, "missing PK signature"},
+        {"empty", raw(""), BackupErrorKind::notAnArchive, "missing PK signature"},
+        {"garbage after PK", raw("PK\x03\x04 this is not a zip at all"), BackupErrorKind::notAnArchive, {}},
+        {"no manifest", archive([](ArchiveBuilder &b) { b.add("data/novels.ndjson", ""); }), BackupErrorKind::missingManifest, {}},
+        {"manifest is a list", archive([](ArchiveBuilder &b) { b.add("manifest.json", "[]"); }), BackupErrorKind::malformedManifest, {}},
+        {"empty manifest", archive([](ArchiveBuilder &b) { b.add("manifest.json", ""); }), BackupErrorKind::malformedManifest,
+         "manifest entry is empty"},
+        {"version 2", archive([](ArchiveBuilder &b) { b.addManifest({{"formatVersion", 2}}); }), BackupErrorKind::formatTooNew,
+         "file is v2, this build reads up to v1"},
+        {"version as text", archive([](ArchiveBuilder &b) { b.addManifest({{"formatVersion", "1"}}); }),
+         BackupErrorKind::malformedManifest, "formatVersion missing or not an int"},
+        {"version 1.0", archive([](ArchiveBuilder &b) {
+             b.add("manifest.json", "{\"formatVersion\":1.0,\"createdAt\":\"2025-03-01T08:15:30Z\"}");
+         }),
+         BackupErrorKind::malformedManifest, "formatVersion missing or not an int"},
+        {"bad createdAt", archive([](ArchiveBuilder &b) { b.addManifest({{"createdAt", "yesterday"}}); }),
+         BackupErrorKind::malformedManifest, "createdAt missing or unparseable"},
+        {"appVersion a number", archive([](ArchiveBuilder &b) { b.addManifest({{"appVersion", 5}}); }),
+         BackupErrorKind::notAnArchive, {}},
+        {"entry declaring 20 GiB", [](const QString &p) {
+             // A stored entry whose declared size is patched past the cap in both headers.
+             ArchiveBuilder b;
+             b.add("books/big.bin", QByteArray(64, 'a'));
+             b.addManifest();
+             b.write(p);
+             QFile f(p);
+             f.open(QIODevice::ReadWrite);
+             QByteArray bytes = f.readAll();
+             const QByteArray central("PK\x01\x02", 4);
+             const qsizetype at = bytes.indexOf(central);
+             const quint32 huge = 0xfffffff0u;
+             bytes.replace(at + 24, 4, QByteArray(reinterpret_cast<const char *>(&huge), 4));
+             f.seek(0);
+             f.write(bytes);
+         },
+         BackupErrorKind::notAnArchive, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + ".ondrelbak");
+        c.make(path);
+        const BackupException e = backupError([&] { BackupReader::open(path); });
+        EXPECT_EQ(e.kind(), c.kind) << qPrintable(e.toString());
+        if (!c.detail.isEmpty())
+            EXPECT_EQ(e.detail().value_or(QString()), c.detail);
+        EXPECT_FALSE(fileHeldOpen(path));
+    }
+    EXPECT_EQ(backupError([&] { BackupReader::open(dir.filePath("missing")); }).detail(), QStringLiteral("file does not exist"));
+
+    // Caps: too many entries, and an entry that inflates far beyond its compressed size.
+    ArchiveBuilder many;
+    for (int i = 0; i < 20; ++i)
+        many.add(QStringLiteral("backgrounds/%1").arg(i), "x");
+    many.addManifest();
+    const QString manyPath = many.write(dir.filePath("many.ondrelbak"));
+    BackupReadLimits limits;
+    limits.maxEntries = 10;
+    EXPECT_EQ(backupError([&] { BackupReader::open(manyPath, limits); }).kind(), BackupErrorKind::notAnArchive);
+    ArchiveBuilder bomb;
+    bomb.add("books/zeros.bin", QByteArray(8 << 20, '\0'));
+    bomb.addManifest();
+    const QString bombPath = bomb.write(dir.filePath("bomb.ondrelbak"));
+    limits = {};
+    limits.maxRatio = 100;
+    EXPECT_EQ(backupError([&] { BackupReader::open(bombPath, limits); }).kind(), BackupErrorKind::notAnArchive);
+}
+
+TEST(BackupArchive, ManifestReadingRules)
+{
+    const auto read = [](const QByteArray &json) {
+        return BackupManifest::fromJson(QJsonDocument::fromJson(json).object(), json);
+    };
+    EXPECT_EQ(read(R"({"formatVersion":0,"createdAt":"2025-03-01T08:15:30Z"})").formatVersion, 0);
+    const BackupManifest m = read(R"({"formatVersion":1,"createdAt":"2025-03-01T08:15:30","dbSchemaVersion":400,)"
+                                  R"("counts":{"novels":"3","chapters":7},"skippedBooks":[1,{"bookKey":"b1"}]})");
+    EXPECT_EQ(m.dbSchemaVersion, 400); // a newer schema at format 1 is read
+    EXPECT_EQ(m.counts.novels, 0);
+    EXPECT_EQ(m.counts.chapters, 7);
+    ASSERT_EQ(m.skippedBooks.size(), 1);
+    EXPECT_EQ(m.skippedBooks[0], (SkippedBook{"b1", "", 0}));
+    EXPECT_TRUE(m.checksums.isEmpty());
+    EXPECT_TRUE(m.includesAllNovels);
+    EXPECT_TRUE(read(R"({"formatVersion":1,"createdAt":"2025-03-01T08:15:30.250417Z"})").createdAt.isValid());
+
+    // What the writer makes reads back as written, keys in order.
+    BackupManifest w;
+    w.appVersion = "2.1+7";
+    w.createdAt = QDateTime(QDate(2025, 3, 1), QTime(8, 15, 30, 250), Qt::UTC);
+    w.skippedBooks = {{"b", "Big", 60}};
+    w.counts.books = 2;
+    w.checksums = {{"data/novels.ndjson", QString(64, 'a')}};
+    const QByteArray text = w.toJsonText();
+    EXPECT_TRUE(text.startsWith(R"({"formatVersion":1,"appVersion":"2.1+7","dbSchemaVersion":139,"createdAt":"2025-03-01T08:15:30.250Z","deviceLabel":"",)"))
+        << text.constData();
+    EXPECT_FALSE(text.contains("crossDeviceId"));
+    EXPECT_TRUE(text.contains(R"("counts":{"novels":0,"chapters":0,"downloadedChapters":0,)"));
+    const BackupManifest back = read(text);
+    EXPECT_EQ(back.skippedBooks, w.skippedBooks);
+    EXPECT_EQ(back.checksums, w.checksums);
+    EXPECT_EQ(back.createdAt, w.createdAt);
+
+    EXPECT_EQ(BackupException(BackupErrorKind::diskFull, QStringLiteral("d")).toString(), QStringLiteral("BackupException(diskFull: d)"));
+    EXPECT_EQ(BackupException(BackupErrorKind::diskFull).toString(), QStringLiteral("BackupException(diskFull)"));
+    EXPECT_EQ(backupFileName(QDateTime(QDate(812, 3, 9), QTime(23, 0))), QStringLiteral("Velmora-backup-0812-03-09.ondrelbak"));
+}
+
+TEST(BackupArchive, SmallRules)
+{
+    EXPECT_EQ(stableUuid(QStringLiteral("abc")), QStringLiteral("ba7816bf-8f01-cfea-4141-40de5dae2223"));
+    EXPECT_DOUBLE_EQ((BackupProgress{BackupStage::copyingFiles, 50, 100, {}}).fraction(), 0.55);
+    EXPECT_DOUBLE_EQ(BackupProgress::at(BackupStage::writingData).fraction(), 0.02);
+    EXPECT_DOUBLE_EQ(BackupProgress::at(BackupStage::done).fraction(), 1.0);
+    const BookCopyPlan plan = planBookCopies({{"a", "A", {"f"}, 60}, {"b", "B", {}, 50}, {"c", "C", {"g", "h"}, 30}}, 100);
+    ASSERT_EQ(plan.books.size(), 2);
+    EXPECT_EQ(plan.books[0].bookKey, QStringLiteral("a"));
+    EXPECT_EQ(plan.books[1].bookKey, QStringLiteral("c"));
+    EXPECT_EQ(plan.skipped, (QList<SkippedBook>{{"b", "B", 50}}));
+    EXPECT_EQ(plan.fileCount(), 3);
+    for (const char *bad : {"", "/abs", "a/../b", "..", "a//b", "a\\b", "./a", "a/"})
+        EXPECT_FALSE(isSafeRelativePath(QString::fromLatin1(bad))) << bad;
+    EXPECT_TRUE(isSafeRelativePath(QStringLiteral("royal_abc/0.txt")));
+    EXPECT_TRUE((BackupSelection{QSet<QString>{}, QSet<QString>{}}).selectsNothing());
+    EXPECT_FALSE((BackupSelection{QSet<QString>{}, std::nullopt}).selectsNothing());
+
+    // Decoding: defaults for missing plain values, a dirty flag forced on statistics, integer times.
+    const BackupTableSpec &days = backupTableSpec(QStringLiteral("cultivation_days"));
+    const QJsonObject day = days.prepare(QJsonObject{{"dayKey", 20250301}, {"dirty", false}});
+    EXPECT_TRUE(day.value("dirty").toBool());
+    EXPECT_EQ(day.value("deviceId").toString(), QString());
+    const ChapterLocal chapter = ChapterLocal::fromJson(QJsonObject{{"novelKey", "k"}, {"idx", 0}, {"cachedAt", 1000}});
+    EXPECT_EQ(chapter.cachedAt, QDateTime::fromMSecsSinceEpoch(1000, Qt::UTC));
+    EXPECT_ANY_THROW(ChapterLocal::fromJson(QJsonObject{{"novelKey", "k"}, {"idx", 0}}));
+}
+
+// The writer streams entries and keeps the ZIP readable past the 65,535 entries a plain directory can count.
+TEST(BackupArchive, WriterEntriesDigestsAndManyEntries)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("out.ondrelbak");
+    QFile leftover(target + ".partial");
+    leftover.open(QIODevice::WriteOnly);
+    leftover.write("debris");
+    leftover.close();
+    std::unique_ptr<BackupWriter> writer = BackupWriter::create(target, dir.filePath("job/staging"));
+    writer->beginNdjson("data/empty.ndjson");
+    writer->endNdjson();
+    writer->beginNdjson("data/rows.ndjson");
+    writer->appendNdjson("{\"a\":1}\n");
+    writer->appendNdjson("{\"a\":2}\n");
+    writer->endNdjson();
+    writer->beginNdjson("data/abandoned.ndjson");
+    writer->appendNdjson("{\"a\":3}\n");
+    writer->abortNdjson();
+    QFile source(dir.filePath("file.bin"));
+    source.open(QIODevice::WriteOnly);
+    source.write(QByteArray(1 << 20, 'z'));
+    source.close();
+    EXPECT_TRUE(writer->addFileAt("books/file.bin", source.fileName()));
+    EXPECT_FALSE(writer->addFileAt("books/missing.bin", dir.filePath("missing")));
+    for (int i = 0; i < 70000; ++i)
+        writer->addJsonObject(QStringLiteral("data/o%1.json").arg(i), "{}");
+    writer->finish([](const BackupChecksums &sums, qint64 total) {
+        BackupManifest m;
+        m.createdAt = QDateTime::currentDateTime();
+        m.checksums = sums;
+        m.totalBytes = total;
+        return m;
+    });
+    EXPECT_FALSE(QFileInfo::exists(target + ".partial"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("job/staging")));
+
+    std::unique_ptr<BackupReader> reader = BackupReader::open(target);
+    EXPECT_EQ(reader->manifest().checksumOf("data/empty.ndjson"),
+              QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+    EXPECT_EQ(reader->manifest().totalBytes, 16 + (1 << 20) + 2 * 70000);
+    EXPECT_FALSE(reader->hasEntry("data/abandoned.ndjson"));
+    EXPECT_TRUE(reader->hasEntry("data/o69999.json"));
+    QList<int> values;
+    reader->readNdjson("data/rows.ndjson", [&](const QJsonObject &o) { values << o.value("a").toInt(); });
+    EXPECT_EQ(values, (QList<int>{1, 2}));
+    EXPECT_EQ(reader->entriesUnder("books/"), QStringList{"books/file.bin"});
+    EXPECT_TRUE(reader->extractTo("books/file.bin", dir.filePath("x/copy.bin")));
+    EXPECT_EQ(QFileInfo(dir.filePath("x/copy.bin")).size(), 1 << 20);
+    EXPECT_FALSE(reader->extractTo("books/none", dir.filePath("y/none")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("y")));
+
+    // Debris of interrupted writes goes; finished archives and directories stay.
+    QFile(dir.filePath("a.ondrelbak.partial")).open(QIODevice::WriteOnly);
+    QDir().mkpath(dir.filePath("d.ondrelbak.partial"));
+    BackupWriter::sweepPartials(dir.path());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("a.ondrelbak.partial")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("d.ondrelbak.partial")));
+    EXPECT_TRUE(QFileInfo::exists(target));
+}
+
+TEST(BackupArchive, DamagedJsonEntries)
+{
+    QTemporaryDir dir;
+    ArchiveBuilder b;
+    b.add("data/novels.ndjson", "{\"a\":1}\r\n\n[1]\n");
+    b.add("data/chapters.ndjson", "{\"a\":1}\n");
+    b.addManifest();
+    b.add("data/chapters.ndjson", "{\"a\":2}\n"); // altered after its digest was taken
+    const QString path = b.write(dir.filePath("d.ondrelbak"));
+    std::unique_ptr<BackupReader> reader = BackupReader::open(path);
+    int rows = 0;
+    const BackupException line = backupError([&] { reader->readNdjson("data/novels.ndjson", [&](const QJsonObject &) { ++rows; }); });
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(line.kind(), BackupErrorKind::malformedManifest);
+    EXPECT_TRUE(line.detail()->startsWith("data/novels.ndjson line 3: ")) << qPrintable(*line.detail());
+    const BackupException sum = backupError([&] { reader->readNdjson("data/chapters.ndjson", [](const QJsonObject &) {}); });
+    EXPECT_EQ(sum.kind(), BackupErrorKind::checksumMismatch);
+    EXPECT_EQ(sum.detail(), QStringLiteral("data/chapters.ndjson"));
+    EXPECT_FALSE(reader->readJsonObject("data/reader_prefs.json").has_value());
+
+    // Entries that carry permission bits but no file type are files; a directory entry is not.
+    ArchiveBuilder modes;
+    modes.addWithMode("backgrounds/a.jpg", "a", 0600);
+    modes.addWithMode("backgrounds/sub", "", 040755);
+    modes.addManifest();
+    const QString modesPath = modes.write(dir.filePath("modes.ondrelbak"));
+    EXPECT_EQ(BackupReader::open(modesPath)->entriesUnder("backgrounds/"), QStringList{"backgrounds/a.jpg"});
+}
+
+// The monthly nudge: due after 30 days of no backup, never twice within 30 days, only with 5 novels downloaded.
+TEST(BackupReminder, WhenItIsShown)
+{
+    const QDateTime now(QDate(2025, 5, 1), QTime(12, 0));
+    const auto daysAgo = [&](int d) { return std::optional<QDateTime>(now.addDays(-d)); };
+    struct Case
+    {
+        const char *name;
+        bool enabled;
+        std::optional<QDateTime> backup, nudge;
+        bool shown;
+    };
+    const QList<Case> cases = {
+        {"due", true, daysAgo(31), daysAgo(31), true},
+        {"switched off", false, daysAgo(31), daysAgo(31), false},
+        {"nudged recently", true, daysAgo(40), daysAgo(10), false},
+        {"switched on 29 days ago", true, std::nullopt, daysAgo(29), false},
+        {"switched on 30 days ago", true, std::nullopt, daysAgo(30), true},
+        {"no time at all", true, std::nullopt, std::nullopt, false},
+        {"backup 30 days ago, never nudged", true, daysAgo(30), std::nullopt, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(BackupReminderService::shouldNudge(c.enabled, c.backup, c.nudge, now), c.shown) << c.name;
+
+    struct Recording : NotificationFacility
+    {
+        QList<Notice> shown;
+        void show(const Notice &notice) override { shown << notice; }
+        void cancel(int) override {}
+    };
+    for (const int novels : {4, 6}) {
+        SCOPED_TRACE(novels);
+        ScopedAppScope scope;
+        auto facility = std::make_unique<Recording>();
+        Recording *recording = facility.get();
+        NotificationService::instance().setFacility(std::move(facility));
+        BackupInstall lib;
+        for (int i = 0; i < novels; ++i)
+            lib.exec("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) VALUES (?, 0, 't', 'p', 1, 1), (?, 1, 't', 'p', 1, 1)",
+                     {sqlText(QStringLiteral("n%1").arg(i)), sqlText(QStringLiteral("n%1").arg(i))});
+        PreferenceStore prefs(lib.path("prefs.ini"));
+        prefs.setBool("backup_reminder_enabled", true);
+        prefs.setString("backup_last_at", now.addDays(-31).toString(Qt::ISODateWithMs));
+        prefs.setString("backup_reminder_last_nudge_at", now.addDays(-31).toString(Qt::ISODateWithMs));
+        runTask(BackupReminderService::checkOnLaunch(*lib.db, prefs, now));
+        ASSERT_EQ(recording->shown.size(), novels >= 5 ? 1 : 0);
+        if (novels >= 5) {
+            EXPECT_EQ(recording->shown[0].id, 800000003);
+            EXPECT_EQ(recording->shown[0].channel, NotificationChannel::ReadingReminder);
+            EXPECT_EQ(prefs.getString("backup_reminder_last_nudge_at"), now.toString(Qt::ISODateWithMs));
+        } else {
+            EXPECT_EQ(prefs.getString("backup_reminder_last_nudge_at"), now.addDays(-31).toString(Qt::ISODateWithMs));
+        }
+    }
+}

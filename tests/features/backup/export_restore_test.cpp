@@ -1,0 +1,373 @@
+#include "backup_fixture.h"
+
+#include "features/backup/data/restore_journal.h"
+#include "features/backup/domain/backup_tables.h"
+
+#include <QJsonArray>
+
+namespace {
+
+// The table entries of an archive with what a restore changes by design taken out: row ids, sync stamps,
+// dirty flags, and the celebration of restored badges.
+QMap<QString, QStringList> normalisedTables(const QString &archive)
+{
+    QMap<QString, QStringList> out;
+    std::unique_ptr<BackupReader> reader = BackupReader::open(archive);
+    for (const BackupTableSpec &spec : backupTables()) {
+        QStringList rows;
+        reader->readNdjson(spec.entryName, [&](QJsonObject row) {
+            for (const char *key : {"id", "syncedAt", "dirty", "celebrated"})
+                row.remove(QLatin1String(key));
+            // A row without a uuid comes back under its stable identity.
+            if (row.value("uuid") == QString())
+                row.insert("uuid", "<derived>");
+            else if (row.value("uuid").toString().size() == 36)
+                row.insert("uuid", "<derived>");
+            rows << QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact));
+        });
+        rows.sort();
+        out.insert(spec.tableName, rows);
+    }
+    return out;
+}
+
+QStringList linesOf(const QString &archive, const QString &entry)
+{
+    return QString::fromUtf8(entryBytes(archive, entry)).split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// A library exported and restored into an empty installation comes back row for row and byte for byte, and
+// a second merge changes nothing.
+TEST(BackupRoundTrip, EverythingComesBack)
+{
+    BackupInstall a;
+    fillLibrary(a);
+    const QString archive = a.exportTo(a.path("out.ondrelbak"));
+    EXPECT_FALSE(QFileInfo::exists(a.path("job/staging")));
+    EXPECT_FALSE(QFileInfo::exists(archive + ".partial"));
+    const QStringList counters = linesOf(archive, "data/achievement_counters.ndjson");
+    EXPECT_EQ(counters.size(), 1) << qPrintable(counters.join('|')); // "retro_done", "retro_intro" and "retrox" stay home
+    const QMap<QString, QByteArray> sourceFiles = a.files();
+
+    BackupInstall b;
+    const BackupRestoreSummary summary = b.restoreFrom(archive, BackupRestoreMode::merge);
+    EXPECT_EQ(summary.novelsAdded, 2);
+    EXPECT_EQ(summary.chapterFiles, 3);
+    EXPECT_EQ(summary.booksRestored, 1);
+    EXPECT_EQ(summary.ttsModelNames, QStringList{"Amy"});
+    EXPECT_EQ(summary.skippedFiles, 0);
+    EXPECT_FALSE(QFileInfo::exists(RestoreJournal::journalPath(b.dir.path())));
+
+    QMap<QString, QByteArray> restoredFiles = b.files();
+    QMap<QString, QByteArray> expected;
+    for (auto it = sourceFiles.begin(); it != sourceFiles.end(); ++it)
+        expected.insert(it.key(), it.value());
+    EXPECT_EQ(restoredFiles, expected);
+
+    const QString again = b.exportTo(b.path("again.ondrelbak"), std::nullopt, QStringLiteral("device-b"));
+    QMap<QString, QStringList> before = normalisedTables(archive);
+    QMap<QString, QStringList> after = normalisedTables(again);
+    // By design: no "local:" novel, chapter or place comes over; the other device's local rows arrive under its id.
+    for (const char *table : {"novels", "chapters", "reading_progress"})
+        before[table].erase(std::remove_if(before[table].begin(), before[table].end(),
+                                           [](const QString &row) { return row.contains("local:welcome"); }),
+                            before[table].end());
+    for (QString &row : before["daily_stats"])
+        row.replace("\"deviceId\":\"\"", "\"deviceId\":\"device-a\"");
+    for (QString &row : before["cultivation_days"])
+        row.replace("\"deviceId\":\"\"", "\"deviceId\":\"device-a\"");
+    before["daily_stats"].sort();
+    before["installed_tts_models"].clear(); // voice models are never restored, only named in the summary
+    for (auto it = before.begin(); it != before.end(); ++it)
+        EXPECT_EQ(after.value(it.key()), it.value()) << qPrintable(it.key());
+    EXPECT_EQ(b.value("SELECT tts_offline_active_model_id FROM reader_prefs"), SqlValue(QString()));
+    EXPECT_EQ(b.value("SELECT font_size FROM reader_prefs"), SqlValue(21.0));
+    EXPECT_EQ(b.value("SELECT COUNT(*) FROM reading_progress WHERE synced_at IS NOT NULL"), SqlValue(qint64(0)));
+
+    const QString tables = b.tablesText();
+    const BackupRestoreSummary second = b.restoreFrom(archive, BackupRestoreMode::merge);
+    EXPECT_EQ(second.novelsAdded, 0);
+    EXPECT_EQ(second.chapterFiles, 0);
+    EXPECT_EQ(b.tablesText(), tables);
+    EXPECT_EQ(b.files(), restoredFiles);
+}
+
+TEST(BackupExport, SelectionAndCancel)
+{
+    BackupInstall a;
+    fillLibrary(a);
+    const BackupException empty = backupError([&] { a.exportTo(a.path("x.ondrelbak"), BackupSelection{QSet<QString>{}, QSet<QString>{}}); });
+    EXPECT_EQ(empty.kind(), BackupErrorKind::io);
+    EXPECT_EQ(empty.detail(), QStringLiteral("selection was empty on both sides; pass null to back up everything"));
+
+    // No novels, all books: rows without a novel key and whole tables stay, chapter texts do not.
+    const QString books = a.exportTo(a.path("books.ondrelbak"), BackupSelection{QSet<QString>{}, std::nullopt});
+    EXPECT_EQ(linesOf(books, "data/novels.ndjson").size(), 0);
+    EXPECT_EQ(linesOf(books, "data/saved_words.ndjson").size(), 1);
+    EXPECT_EQ(linesOf(books, "data/daily_stats.ndjson").size(), 1);
+    EXPECT_EQ(linesOf(books, "data/library_categories.ndjson").size(), 2);
+    EXPECT_EQ(linesOf(books, "data/user_books.ndjson").size(), 1);
+    EXPECT_EQ(entryBytes(books, "chapters/royal:abc/0.txt"), QByteArray("<absent>"));
+    EXPECT_EQ(entryBytes(books, "books/book_x1/sections/0.txt"), QByteArray("section text"));
+    const QJsonObject manifest = QJsonDocument::fromJson(entryBytes(books, "manifest.json")).object();
+    EXPECT_FALSE(manifest.value("includesAllNovels").toBool());
+    EXPECT_TRUE(manifest.value("includesAllBooks").toBool());
+    EXPECT_EQ(manifest.value("crossDeviceId").toString(), QStringLiteral("device-a"));
+    // The key with a colon names its entries as stored.
+    const QString all = a.exportTo(a.path("all.ondrelbak"));
+    EXPECT_EQ(entryBytes(all, "chapters/royal:abc/0.txt"), QByteArray("first chapter 🐉\n"));
+    EXPECT_TRUE(linesOf(all, "data/novels.ndjson").first().contains("\"novel_key\":\"royal:abc\""));
+
+    // A cancel while files are copied leaves neither the partial archive nor the private directory.
+    a.activate();
+    BackupExportRequest request;
+    request.target = a.path("c.ondrelbak");
+    request.stagingDir = a.path("job/staging");
+    request.onProgress = [&](const BackupProgress &p) {
+        if (p.stage == BackupStage::copyingFiles)
+            request.token.cancel();
+    };
+    const BackupException cancelled = backupError([&] { runTask(BackupExportService::exportArchive(*a.db, request)); });
+    EXPECT_EQ(cancelled.kind(), BackupErrorKind::cancelled);
+    EXPECT_FALSE(QFileInfo::exists(request.target));
+    EXPECT_FALSE(QFileInfo::exists(request.target + ".partial"));
+    EXPECT_FALSE(QFileInfo::exists(request.stagingDir));
+}
+
+// The merge rules where both sides hold a row.
+TEST(BackupRestoreMerge, RowsOnBothSides)
+{
+    BackupInstall a;
+    fillLibrary(a);
+    const qint64 ten = 1740823200; // 10:00
+    a.exec("UPDATE reading_progress SET chapter_idx = 4, scroll_percent = 0.9, updated_at = ? WHERE novel_key = 'royal:abc'", {sqlInt(ten + 60)});
+    a.exec("UPDATE daily_stats SET chapters_read = 2, seconds_read = 900, words_read = 1500, listen_seconds = 120 WHERE device_id = ''");
+    a.exec("UPDATE cultivation_days SET xp = 150, qualified_words = 10");
+    a.exec("UPDATE achievement_counters SET value = 9 WHERE \"key\" = 'streak'");
+    a.exec("INSERT INTO saved_words (word, lang, novel_key, created_at, uuid, review_count, box, definition, client_updated_at) "
+           "VALUES ('kin', 'en', '', 1, 'w3', 5, 2, 'new meaning', ?)", {sqlInt(ten)});
+    const QString archive = a.exportTo(a.path("a.ondrelbak"), std::nullopt, QStringLiteral("device-a"));
+
+    BackupInstall b;
+    b.exec("INSERT INTO novels (novel_key, title, author, added_at, last_read_at, synopsis) VALUES ('royal:abc', 'Mine', 'Me', 1, 1, '')");
+    b.exec("INSERT INTO reading_progress (novel_key, chapter_idx, scroll_percent, updated_at) VALUES ('royal:abc', 5, 0.3, ?)", {sqlInt(ten)});
+    b.exec("INSERT INTO library_categories (uuid, name, color, position, created_at) VALUES ('x0', 'A', '', 0, 1), ('x1', 'B', '', 1, 1), ('x4', 'C', '', 4, 1)");
+    b.exec("INSERT INTO daily_stats (device_id, day_key, novel_key, chapters_read, seconds_read, words_read, listen_seconds, dirty) "
+           "VALUES ('', 20250301, 'royal:abc', 3, 600, 2000, 0, 0)");
+    b.exec("INSERT INTO daily_hour_stats (day_key, hour, seconds) VALUES (20250301, 21, 400)");
+    b.exec("INSERT INTO achievement_counters (\"key\", value) VALUES ('retro_done', 0)");
+    b.exec("INSERT INTO saved_words (word, lang, novel_key, created_at, uuid, review_count, box, definition, client_updated_at) "
+           "VALUES ('kin', 'en', '', 1, 'w3', 7, 4, 'old', ?)", {sqlInt(ten - 60)});
+    b.restoreFrom(archive, BackupRestoreMode::merge, false, QStringLiteral("device-a"));
+
+    // The later place wins though its chapter is earlier; the local title stays; an empty synopsis is filled.
+    const QList<SqlRow> place = b.select("SELECT chapter_idx, scroll_percent, synced_at FROM reading_progress WHERE novel_key = 'royal:abc'");
+    EXPECT_EQ(place[0].value(u"chapter_idx"), SqlValue(qint64(4)));
+    EXPECT_EQ(place[0].value(u"scroll_percent"), SqlValue(0.9));
+    EXPECT_TRUE(isSqlNull(place[0].value(u"synced_at")));
+    EXPECT_EQ(b.value("SELECT title FROM novels WHERE novel_key = 'royal:abc'"), SqlValue(QString("Mine")));
+    EXPECT_EQ(b.value("SELECT group_concat(position || ':' || uuid, ',') FROM (SELECT * FROM library_categories ORDER BY position)"),
+              SqlValue(QString("0:x0,1:x1,4:x4,5:c1,6:c2")));
+    // The backup came from this installation's own id: its local statistics come home and merge by maximum.
+    const QList<SqlRow> stats = b.select("SELECT chapters_read, seconds_read, words_read, listen_seconds, dirty FROM daily_stats "
+                                         "WHERE device_id = '' AND novel_key = 'royal:abc'");
+    ASSERT_EQ(stats.size(), 1);
+    EXPECT_EQ(stats[0].value(u"chapters_read"), SqlValue(qint64(3)));
+    EXPECT_EQ(stats[0].value(u"seconds_read"), SqlValue(qint64(900)));
+    EXPECT_EQ(stats[0].value(u"words_read"), SqlValue(qint64(2000)));
+    EXPECT_EQ(stats[0].value(u"listen_seconds"), SqlValue(qint64(120)));
+    EXPECT_EQ(stats[0].value(u"dirty"), SqlValue(qint64(1)));
+    EXPECT_EQ(b.value("SELECT seconds FROM daily_hour_stats"), SqlValue(qint64(400)));
+    EXPECT_EQ(b.value("SELECT value FROM achievement_counters WHERE \"key\" = 'retro_done'"), SqlValue(qint64(0)));
+    EXPECT_EQ(b.value("SELECT value FROM achievement_counters WHERE \"key\" = 'streak'"), SqlValue(qint64(9)));
+    EXPECT_EQ(b.value("SELECT celebrated FROM achievement_unlocks"), SqlValue(qint64(1)));
+    // A newer definition but fewer reviews: the definition comes, the review state stays.
+    const QList<SqlRow> word = b.select("SELECT definition, review_count, box FROM saved_words WHERE word = 'kin'");
+    EXPECT_EQ(word[0].value(u"definition"), SqlValue(QString("new meaning")));
+    EXPECT_EQ(word[0].value(u"review_count"), SqlValue(qint64(7)));
+    EXPECT_EQ(word[0].value(u"box"), SqlValue(qint64(4)));
+    // A backed-up saved word without uuid gets the stable one.
+    EXPECT_EQ(b.value("SELECT uuid FROM saved_words WHERE word = 'drake'"), SqlValue(stableUuid(QStringLiteral("drake") + QChar(0) + "en")));
+    // Reader preferences were not asked for.
+    EXPECT_EQ(b.value("SELECT tts_offline_active_model_id FROM reader_prefs"), SqlValue(QString()));
+}
+
+TEST(BackupRestoreMerge, ReaderSettingsKeepTheLocalAiHost)
+{
+    BackupInstall a;
+    fillLibrary(a);
+    const QString archive = a.exportTo(a.path("a.ondrelbak"));
+    BackupInstall b;
+    b.exec("UPDATE reader_prefs SET ai_provider = 'custom', ai_base_url = 'https://mine.example/v1', ai_model = 'm'");
+    b.restoreFrom(archive, BackupRestoreMode::merge, true);
+    EXPECT_EQ(b.value("SELECT ai_base_url FROM reader_prefs"), SqlValue(QString("https://mine.example/v1")));
+    EXPECT_EQ(b.value("SELECT ai_provider FROM reader_prefs"), SqlValue(QString("custom")));
+    EXPECT_EQ(b.value("SELECT font_size FROM reader_prefs"), SqlValue(21.0));
+}
+
+// Entries that would write outside their directory, or through a link, are passed over.
+TEST(BackupRestoreSafety, HostilePathsWriteNothing)
+{
+    BackupInstall b;
+    QTemporaryDir outside;
+    QDir().mkpath(b.path("books"));
+    ASSERT_TRUE(QFile::link(outside.path(), b.path("books/book_evil")));
+    ArchiveBuilder h;
+    h.add("data/chapters.ndjson", "{\"novelKey\":\"../../x\",\"idx\":0,\"title\":\"t\",\"cachedAt\":1}\n");
+    h.add("chapters/../../x/0.txt", "climbs");
+    h.add("books/../escape.txt", "climbs");
+    h.add("books//etc/passwd", "absolute");
+    h.add("covers/a\\b.jpg", "backslash");
+    h.add("books/book_evil/sections/0.txt", "through a link");
+    h.addLink("backgrounds/link.jpg", "/etc/passwd");
+    h.add("fonts/./f.ttf", "dot");
+    h.addManifest();
+    const QString archive = h.write(b.path("h.ondrelbak"));
+    const QMap<QString, QByteArray> before = b.files();
+    b.restoreFrom(archive, BackupRestoreMode::merge);
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(b.path("escape.txt")));
+    QMap<QString, QByteArray> after = b.files();
+    // Only the chapter whose key was made into one safe directory name lands, inside the chapter store.
+    for (auto it = after.begin(); it != after.end();) {
+        if (it.key().startsWith("chapters/.._.._x/"))
+            it = after.erase(it);
+        else
+            ++it;
+    }
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(QFileInfo(b.path("reader_bg/link.jpg")).exists());
+}
+
+// A failure at any point of a restore leaves the library as it was: the database and every file, in both modes.
+TEST(BackupRestoreSafety, FailuresChangeNothing)
+{
+    BackupInstall a;
+    fillLibrary(a);
+    const QString good = a.exportTo(a.path("good.ondrelbak"));
+    // The same archive with its last table damaged (its digest no longer matches): the failure comes inside the
+    // transaction, after every file was written.
+    ArchiveBuilder damaged;
+    {
+        std::unique_ptr<BackupReader> r = BackupReader::open(good);
+        for (const QString &name : r->entriesUnder(QString())) {
+            if (name != "manifest.json")
+                damaged.add(name, entryBytes(good, name));
+        }
+        damaged.add("manifest.json", entryBytes(good, "manifest.json"));
+        damaged.add("data/character_notes.ndjson", "{\"familyKey\":\"royal:abc\",\"nameKey\":\"z\",\"name\":\"Z\",\"createdAt\":1,\"updatedAt\":1}\n");
+    }
+    const QString bad = damaged.write(a.path("bad.ondrelbak"));
+    // And one whose second chapter text is damaged: the failure comes in the middle of the file phase.
+    ArchiveBuilder broken;
+    {
+        std::unique_ptr<BackupReader> r = BackupReader::open(good);
+        for (const QString &name : r->entriesUnder(QString())) {
+            if (name == "chapters/royal:abc/1.txt")
+                broken.addStored(name, QByteArray(5000, 'q'));
+            else
+                broken.add(name, entryBytes(good, name));
+        }
+    }
+    const QString brokenPath = broken.write(a.path("broken.ondrelbak"));
+    {
+        QFile f(brokenPath);
+        f.open(QIODevice::ReadWrite);
+        QByteArray bytes = f.readAll();
+        bytes[bytes.indexOf(QByteArray(5000, 'q')) + 100] = 'z';
+        f.seek(0);
+        f.write(bytes);
+    }
+
+    for (const BackupRestoreMode mode : {BackupRestoreMode::merge, BackupRestoreMode::replace}) {
+        SCOPED_TRACE(mode == BackupRestoreMode::merge ? "merge" : "replace");
+        BackupInstall b;
+        b.exec("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES ('mine:1', 'Mine', 'Me', 1, 1)");
+        b.exec("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) VALUES ('mine:1', 0, 'c', 'mine_1/0.txt', 1, 1), "
+               "('royal:abc', 1, 'listed', '', 0, 1)");
+        b.writeFile("chapters/mine_1/0.txt", "my own text");
+        b.writeFile("chapters/mine_1/0.ai.summary.txt", "side");
+        b.writeFile("chapters/royal_abc/1.txt", "an old stray file");
+        const QString tables = b.tablesText();
+        const QMap<QString, QByteArray> files = b.files();
+
+        const BackupException inTransaction = backupError([&] { b.restoreFrom(bad, mode); });
+        EXPECT_EQ(inTransaction.kind(), BackupErrorKind::checksumMismatch);
+        EXPECT_EQ(b.tablesText(), tables);
+        EXPECT_EQ(b.files(), files);
+
+        const BackupException inFiles = backupError([&] { b.restoreFrom(brokenPath, mode); });
+        EXPECT_EQ(inFiles.kind(), BackupErrorKind::notAnArchive) << qPrintable(inFiles.toString());
+        EXPECT_EQ(b.tablesText(), tables);
+        EXPECT_EQ(b.files(), files);
+
+        // Cancelled as it starts.
+        b.activate();
+        std::shared_ptr<BackupReader> reader(BackupReader::open(good));
+        BackupRestoreRequest request;
+        request.options = {mode, true};
+        request.dataDir = b.dir.path();
+        request.onProgress = [&](const BackupProgress &p) {
+            if (p.stage == BackupStage::preparing)
+                request.token.cancel();
+        };
+        const BackupException cancelled = backupError([&] { runTask(BackupRestoreService::restore(*b.db, reader, request)); });
+        EXPECT_EQ(cancelled.kind(), BackupErrorKind::cancelled);
+        EXPECT_EQ(b.tablesText(), tables);
+        EXPECT_EQ(b.files(), files);
+        EXPECT_FALSE(QFileInfo::exists(RestoreJournal::journalPath(b.dir.path())));
+        EXPECT_TRUE(QDir(b.dir.path()).entryList({".restore-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
+
+        // And the good archive goes in whole; replace clears what the archive does not hold.
+        b.restoreFrom(good, mode);
+        const qint64 mine = std::get<qint64>(b.value("SELECT COUNT(*) FROM novels WHERE novel_key = 'mine:1'"));
+        EXPECT_EQ(mine, mode == BackupRestoreMode::merge ? 1 : 0);
+        EXPECT_EQ(QFileInfo::exists(b.path("chapters/mine_1/0.txt")), mode == BackupRestoreMode::merge);
+        EXPECT_EQ(QFileInfo(b.path("chapters/royal_abc/1.txt")).size(), 70000);
+    }
+}
+
+// What a killed restore left is finished or undone at the next start, by whether its commit happened.
+TEST(BackupRestoreSafety, AKilledRunIsSettledAtTheNextStart)
+{
+    BackupInstall a;
+    fillLibrary(a);
+    const QString archive = a.exportTo(a.path("a.ondrelbak"));
+    for (const bool committed : {false, true}) {
+        SCOPED_TRACE(committed ? "committed" : "not committed");
+        BackupInstall b;
+        b.writeFile("chapters/royal_abc/0.txt", "old text");
+        const QMap<QString, QByteArray> before = b.files();
+        std::unique_ptr<BackupReader> reader = BackupReader::open(archive);
+        QString runId;
+        {
+            // What a run does up to its kill: the journal stays, nothing is undone.
+            RestoreJournal journal = RestoreJournal::begin(b.dir.path());
+            runId = journal.runId();
+            const QString target = b.path("chapters/royal_abc/0.txt");
+            journal.moveAside(target);
+            ASSERT_TRUE(journal.writeEntry(*reader, "chapters/royal:abc/0.txt", b.path("chapters"), target));
+            ASSERT_TRUE(journal.writeEntry(*reader, "books/book_x1/cover.jpg", b.path("books"), b.path("books/book_x1/cover.jpg")));
+        }
+        if (committed) {
+            b.exec("CREATE TABLE backup_restore_runs (run_id TEXT NOT NULL PRIMARY KEY)");
+            b.exec("INSERT INTO backup_restore_runs VALUES (?)", {sqlText(runId)});
+        }
+        runTask(BackupRestoreService::recoverInterrupted(*b.db, b.dir.path()));
+        EXPECT_FALSE(QFileInfo::exists(RestoreJournal::journalPath(b.dir.path())));
+        EXPECT_TRUE(QDir(b.dir.path()).entryList({".restore-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
+        if (committed) {
+            EXPECT_EQ(entryBytes(archive, "chapters/royal:abc/0.txt"), QByteArray("first chapter 🐉\n"));
+            QFile f(b.path("chapters/royal_abc/0.txt"));
+            f.open(QIODevice::ReadOnly);
+            EXPECT_EQ(f.readAll(), QByteArray("first chapter 🐉\n"));
+            EXPECT_TRUE(QFileInfo::exists(b.path("books/book_x1/cover.jpg")));
+            EXPECT_EQ(b.value("SELECT COUNT(*) FROM backup_restore_runs"), SqlValue(qint64(0)));
+        } else {
+            EXPECT_EQ(b.files(), before);
+            EXPECT_FALSE(QFileInfo::exists(b.path("books/book_x1")));
+        }
+    }
+}
