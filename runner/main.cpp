@@ -9,6 +9,8 @@
 #include "method_codec.h"
 #include "single_instance.h"
 
+#include "core/platform/graphics_driver_pin.h"
+
 #include <QApplication>
 #include <QQuickWindow>
 #include <QSocketNotifier>
@@ -106,5 +108,7 @@ int main(int argc, char **argv)
         return 1;
     }
     window.show();
-    return app.exec();
+    const int status = app.exec();
+    pinGraphicsDriverForLeakCheck();
+    return status;
 }
