@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -68,6 +69,9 @@ int main(int argc, char **argv)
     // a QApplication, and the web engine wants shared OpenGL contexts set before it.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(qtArgc, qtArgv);
+    // On every way out of main (a hand-over, a missing library, the end of the event loop), while the
+    // application object still lives.
+    const auto pinDriver = qScopeGuard([] { pinGraphicsDriverForLeakCheck(); });
     for (const QString &problem : problems)
         hostLog(problem);
 
@@ -108,7 +112,5 @@ int main(int argc, char **argv)
         return 1;
     }
     window.show();
-    const int status = app.exec();
-    pinGraphicsDriverForLeakCheck();
-    return status;
+    return app.exec();
 }

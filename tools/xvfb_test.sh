@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one test program on the xcb platform against a virtual X server of its own (Xvfb, drawn by Mesa's software
 # OpenGL), and stops the server when the program ends: tools/xvfb_test.sh <program> [arguments...]
-# The sanitizer build runs its programs that draw QML this way (cmake/Velmora.cmake says why). A server per
+# The sanitizer build runs its programs whose views show pictures this way (cmake/Velmora.cmake says why). A server per
 # program keeps programs that ctest runs side by side from taking each other's window focus, and -displayfd lets
 # the server pick a free display itself, so parallel starts never race for one.
 set -euo pipefail

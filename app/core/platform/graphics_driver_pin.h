@@ -4,9 +4,9 @@
 // (dri/<name>_dri.so, loaded on the xcb platform) keeps process-wide state that only the driver's own data
 // points to, and it is unloaded when the last display connection closes, before the check. Its state then
 // reads as leaked, from a stack in an unmapped module that no suppression can name. Pinning the loaded
-// driver keeps its data mapped to the end, so the check finds the state still held, as it is. Called at the
-// end of main, while the application object (and with it the display connection) still lives; in any other
-// build it does nothing.
+// driver keeps its data mapped to the end, so the check finds the state still held, as it is. Called on the
+// way out of main, while the application object (and with it the display connection) still lives; in any
+// other build it does nothing.
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <cstring>
