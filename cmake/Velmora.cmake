@@ -90,7 +90,8 @@ endfunction()
 # velmora_test(<name> SOURCES ... [AREAS <area targets>...] [LIBS ...] [QT_TEST] [LABELS ...] [ALONE <files>...])
 # One test executable for an area (group many cases in it; links stay few). GoogleTest unless QT_TEST. Its files
 # compile in batches (velmora_test_unity); ALONE names files of SOURCES that compile on their own, because their
-# file-local helpers share a name with another file's.
+# file-local helpers share a name with another file's. The label `images` marks a program whose Qt Quick views
+# show pictures (the sanitizer build runs those on another platform, see below).
 function(velmora_test name)
   cmake_parse_arguments(T "QT_TEST" "" "SOURCES;AREAS;LIBS;LABELS;ALONE" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -110,9 +111,21 @@ function(velmora_test name)
     endif()
     velmora_test_unity(${name} ${batched})
   endif()
-  add_test(NAME ${name} COMMAND ${name})
+  # Programs run on the offscreen platform, except in the sanitizer build those labelled `images` (their views
+  # show pictures): there Qt 6.4's software scene graph on offscreen keeps every texture it makes for an Image
+  # until exit, which the leak check reports against every test that shows one, and no suppression could tell
+  # those from a leak of our own images. On the xcb platform the scene graph draws with OpenGL (Mesa's software
+  # rasteriser) and frees them, so those programs run there, each against an Xvfb of its own
+  # (tools/xvfb_test.sh). The others stay on offscreen, as in the normal run.
+  if(VELMORA_SANITIZE AND "images" IN_LIST T_LABELS)
+    add_test(NAME ${name} COMMAND bash ${PROJECT_SOURCE_DIR}/tools/xvfb_test.sh $<TARGET_FILE:${name}>)
+    set(platform xcb)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set(platform offscreen)
+  endif()
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Material;VELMORA_TEST=1"
+    ENVIRONMENT "QT_QPA_PLATFORM=${platform};QT_QUICK_CONTROLS_STYLE=Material;VELMORA_TEST=1"
     TIMEOUT 600
     LABELS "${T_LABELS}")
 endfunction()

@@ -9,8 +9,11 @@
 #include "method_codec.h"
 #include "single_instance.h"
 
+#include "core/platform/graphics_driver_pin.h"
+
 #include <QApplication>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -66,6 +69,9 @@ int main(int argc, char **argv)
     // a QApplication, and the web engine wants shared OpenGL contexts set before it.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(qtArgc, qtArgv);
+    // On every way out of main (a hand-over, a missing library, the end of the event loop), while the
+    // application object still lives.
+    const auto pinDriver = qScopeGuard([] { pinGraphicsDriverForLeakCheck(); });
     for (const QString &problem : problems)
         hostLog(problem);
 

@@ -23,7 +23,9 @@ configure() {
 }
 
 # The sanitizer build checks for leaks, stops at undefined behaviour as at any other fault, and forgives only
-# the toolkit's own faults listed, each with its reason, in tools/sanitizer_suppressions.txt.
+# the toolkit's own faults listed, each with its reason, in tools/sanitizer_suppressions.txt. Its programs whose
+# views show pictures (label `images`) run on the xcb platform, each against an Xvfb of its own
+# (tools/xvfb_test.sh; cmake/Velmora.cmake says why); no session bus is needed.
 sanitizer_env() {
   [ "${VELMORA_SANITIZE:-0}" = "1" ] || return 0
   local list="$ROOT/tools/sanitizer_suppressions.txt" dir extra

@@ -1,4 +1,5 @@
-// Starts the real program offscreen against temporary folders and checks what a user would notice.
+// Starts the real program against temporary folders, on the test's own platform (offscreen unless the run names
+// another), and checks what a user would notice.
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,7 +22,7 @@ protected:
     QProcessEnvironment environment(const QString &dataDir) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")));
         env.insert("VELMORA_DATA_DIR", dataDir);
         env.insert("HOME", m_root.filePath("home"));
         env.insert("XDG_DATA_HOME", m_root.filePath("home/share"));

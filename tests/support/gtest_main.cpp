@@ -1,3 +1,5 @@
+#include "core/platform/graphics_driver_pin.h"
+
 #include <gtest/gtest.h>
 
 // Qt Test's keyboard and mouse helpers take the application object for a QApplication whenever the program
@@ -24,5 +26,6 @@ int main(int argc, char **argv)
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    pinGraphicsDriverForLeakCheck();
     return result;
 }

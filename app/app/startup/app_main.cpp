@@ -93,6 +93,7 @@
 #include "core/state/app_scope.h"
 
 #include <QPointer>
+#include <QThreadPool>
 #include "features/byo/webview/web_html_fetcher.h"
 #include "core/theme/accent_notifier.h"
 #include "core/theme/active_theme.h"
@@ -547,6 +548,10 @@ void AppMain::shutdown()
     m_rootView.reset();
     // Stored files still being written are finished first (bounded).
     StorageIo::waitForIdle(std::chrono::milliseconds(2000));
+    // So is work handed to the thread pool (a search index folding chapter titles, bounded): its answer comes
+    // back through the event loop, which the database's close below still turns, so the coroutine waiting for
+    // it ends instead of staying suspended past the last turn.
+    QThreadPool::globalInstance()->waitForDone(2000);
     // Bounded and never failing: the database is closed before the process goes.
     QCoro::waitFor(DatabaseService::instance().closeForExit());
     AppScope::instance().reset();

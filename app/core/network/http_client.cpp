@@ -249,7 +249,18 @@ HttpClient::HttpClient(BaseOptions options, QObject *parent) : QObject(parent), 
     m_network.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
 }
 
-HttpClient::~HttpClient() = default;
+HttpClient::~HttpClient()
+{
+    // The network manager deletes the replies still out without finishing them, which would leave each
+    // waiting request suspended for good (at exit, every request the application's scope still had out). They
+    // are aborted first, so each request ends as cancelled.
+    m_closing = true;
+    const QList<QNetworkReply *> replies = m_network.findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
+    for (const QPointer<QNetworkReply> reply : replies) {
+        if (reply && !reply->isFinished())
+            reply->abort();
+    }
+}
 
 void HttpClient::addInterceptor(std::shared_ptr<Interceptor> interceptor)
 {
@@ -289,7 +300,7 @@ QCoro::Task<HttpResponse> HttpClient::fetch(RequestOptions request)
         for (const auto &interceptor : requestChain) {
             if (interceptor->hasRequestStage())
                 request = co_await interceptor->onRequest(std::move(request));
-            if (!self)
+            if (!self || self->m_closing)
                 throw closedClient(request);
         }
     } catch (const HttpRequestError &) {
@@ -304,7 +315,8 @@ QCoro::Task<HttpResponse> HttpClient::fetch(RequestOptions request)
         failure = error;
     }
 
-    if (!self)
+    // A closing client's interceptors start nothing more (a retry, a renewal).
+    if (!self || self->m_closing)
         throw std::move(*failure);
     // The chain keeps the interceptors alive while one of them is waiting.
     const QList<std::shared_ptr<Interceptor>> chain = m_interceptors;
@@ -325,6 +337,9 @@ QCoro::Task<HttpResponse> HttpClient::fetch(RequestOptions request)
 
 QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
 {
+    if (m_closing)
+        throw closedClient(request);
+    const QPointer<HttpClient> self(this);
     if (request.cancelToken && request.cancelToken->isCancelled())
         throw HttpRequestError(HttpErrorKind::Cancelled, request, std::nullopt, QStringLiteral("The request was cancelled."));
 
@@ -402,7 +417,7 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [cb = request.onReceiveProgress](qint64 r, qint64 t) { cb(r, t); });
 
     co_await reply;
-    if (!alive)
+    if (!alive || !self || self->m_closing)
         throw closedClient(request);
 
     const auto statusOf = [&](HttpResponse &response) {

@@ -80,4 +80,6 @@ private:
     BaseOptions m_options;
     QList<std::shared_ptr<Interceptor>> m_interceptors;
     QNetworkAccessManager m_network;
+    // Set while the client goes: the requests it aborts end as cancelled, and none starts.
+    bool m_closing = false;
 };

@@ -5,6 +5,7 @@
 #include "core/database/database_service.h"
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
+#include "core/platform/within_limit.h"
 #include "core/router/resume_last_read_notifier.h"
 #include "core/router/route_table.h"
 #include "core/state/app_scope.h"
@@ -76,56 +77,6 @@ QCoro::Task<bool> anyHiddenCategory(AppDatabase &db, const QString &membershipTa
     co_return !rows.isEmpty();
 }
 
-// The first of a lookup and a deadline; the lookup may go on by itself after the deadline.
-struct BudgetState {
-    bool done = false;
-    bool timedOut = false;
-    QStringList value;
-    std::exception_ptr error;
-    std::coroutine_handle<> waiter;
-    // Destroyed when the race is settled, which ends the deadline's wait: a deadline never stays behind a
-    // lookup that won.
-    std::unique_ptr<QObject> deadline = std::make_unique<QObject>();
-    void finish()
-    {
-        if (done)
-            return;
-        done = true;
-        deadline.reset();
-        if (auto h = std::exchange(waiter, {}))
-            h.resume();
-    }
-};
-
-struct BudgetAwaiter {
-    std::shared_ptr<BudgetState> state;
-    bool await_ready() const { return state->done; }
-    void await_suspend(std::coroutine_handle<> h) { state->waiter = h; }
-    void await_resume() const {}
-};
-
-QCoro::Task<> runLookup(std::shared_ptr<BudgetState> state, QCoro::Task<QStringList> lookup)
-{
-    try {
-        QStringList value = co_await lookup;
-        if (!state->done)
-            state->value = std::move(value);
-    } catch (...) {
-        if (!state->done)
-            state->error = std::current_exception();
-    }
-    state->finish();
-}
-
-QCoro::Task<> runDeadline(std::shared_ptr<BudgetState> state, std::chrono::milliseconds budget)
-{
-    auto wait = AppScope::instance().clock().delay(budget, state->deadline.get());
-    co_await wait;
-    if (!state->done)
-        state->timedOut = true;
-    state->finish();
-}
-
 } // namespace
 
 namespace StartupResume {
@@ -184,23 +135,19 @@ QCoro::Task<QStringList> resolveStack(AppDatabase &db, QString familyKey)
 
 QCoro::Task<QStringList> withinBudget(QCoro::Task<QStringList> lookup)
 {
-    auto state = std::make_shared<BudgetState>();
-    runLookup(state, std::move(lookup));
-    if (!state->done)
-        runDeadline(state, kBudget);
-    // A named awaiter: built in braces inside the co_await, GCC 12 destroys it twice, and its second release
-    // of the state freed it under the deadline still waiting on it.
-    BudgetAwaiter settled{state};
-    co_await settled;
-    if (state->timedOut) {
+    std::optional<QStringList> stack;
+    try {
+        auto raced = withinLimit(&AppScope::instance().clock(), kBudget, std::move(lookup));
+        stack = co_await raced;
+    } catch (...) {
+        logRaw(QStringLiteral("[StartupResume] resolve failed: ") + describeException(std::current_exception()));
+        co_return {};
+    }
+    if (!stack) {
         logRaw(QStringLiteral("[StartupResume] lookup exceeded budget — skipping"));
         co_return {};
     }
-    if (state->error) {
-        logRaw(QStringLiteral("[StartupResume] resolve failed: ") + describeException(state->error));
-        co_return {};
-    }
-    co_return state->value;
+    co_return *stack;
 }
 
 } // namespace StartupResume

@@ -1,4 +1,5 @@
 #include "core/platform/clock.h"
+#include "core/platform/within_limit.h"
 #include "core/state/app_scope.h"
 #include "core/state/keyed_registry.h"
 #include "core/state/owner_guard.h"
@@ -7,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 struct Counter {
@@ -184,4 +186,51 @@ TEST(Clock, AWaitForAnObjectEndsWhenTheObjectIsDestroyed)
         EXPECT_EQ(ended, 2) << "never woken twice";
     }
     EXPECT_EQ(fake.pendingDelays(), 0);
+}
+
+// A task raced against a limit: its answer or its error when it ends first, none when the limit passes first.
+// Whichever wins, nothing is left waiting on the clock, so no coroutine of the race outlives it.
+TEST(WithinLimit, TheFirstOfTaskAndLimitWinsAndNoWaitOutlivesTheRace)
+{
+    FakeClock clock;
+    bool answer = false;
+    auto answersWhenTold = [&]() -> QCoro::Task<int> {
+        auto tick = clock.delay(std::chrono::milliseconds(10));
+        co_await tick;
+        if (!answer)
+            throw std::runtime_error("no answer");
+        co_return 7;
+    };
+    std::optional<std::optional<int>> outcome;
+    bool failed = false;
+    auto race = [&](std::chrono::milliseconds limit) -> QCoro::Task<> {
+        outcome.reset();
+        failed = false;
+        try {
+            auto raced = withinLimit(&clock, limit, answersWhenTold());
+            outcome = co_await raced;
+        } catch (const std::runtime_error &) {
+            failed = true;
+        }
+    };
+
+    answer = true;
+    auto first = race(std::chrono::hours(1));
+    clock.advance(std::chrono::milliseconds(10));
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(*outcome, std::optional<int>(7));
+    EXPECT_EQ(clock.pendingDelays(), 0) << "the limit's wait ended with the answer";
+
+    answer = false;
+    auto second = race(std::chrono::hours(1));
+    clock.advance(std::chrono::milliseconds(10));
+    EXPECT_TRUE(failed) << "the task's error is rethrown";
+    EXPECT_EQ(clock.pendingDelays(), 0);
+
+    auto third = race(std::chrono::milliseconds(5));
+    clock.advance(std::chrono::milliseconds(5));
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(*outcome, std::nullopt) << "the limit passed first";
+    clock.advance(std::chrono::milliseconds(5));
+    EXPECT_EQ(clock.pendingDelays(), 0) << "the task ran on to its end";
 }

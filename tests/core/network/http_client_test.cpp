@@ -212,24 +212,48 @@ TEST_F(HttpClientTest, CancellationBeforeAndDuringARequest)
     EXPECT_EQ(server.requestCount(), before);
 }
 
-TEST_F(HttpClientTest, ARequestCancelledJustBeforeItsClientGoesEndsCancelled)
+// A request out when its client goes (the application's scope ends at exit) ends as cancelled, whether it was
+// cancelled just before (it goes on only after the client, and with it the reply, is gone) or not at all (the
+// network manager deletes its replies without finishing them, which would leave the request suspended for
+// good). An interceptor's error stage starts nothing on the closing client.
+TEST_F(HttpClientTest, ARequestOutWhenItsClientGoesEndsCancelled)
 {
+    struct RetryOnError : Interceptor {
+        HttpClient *client = nullptr;
+        int errors = 0;
+        QCoro::Task<ErrorAction> onError(HttpRequestError) override
+        {
+            ++errors;
+            auto again = client->get("hang");
+            HttpResponse response = co_await again;
+            co_return ErrorAction::resolve(std::move(response));
+        }
+    };
     server.route("GET", "/hang", [](const FakeHttpRequest &) { return FakeHttpReply::hangForever(); });
-    auto owned = std::make_unique<HttpClient>(options());
-    auto token = std::make_shared<CancelToken>();
-    RequestOptions patient;
-    patient.cancelToken = token;
-    patient.receiveTimeout = 30000ms;
-    auto task = owned->get("hang", patient);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() == 1; }, 3000));
-    // The request goes on only after the client (and with it the reply) is gone.
-    token->cancel();
-    owned.reset();
-    auto outcome = awaitTask(std::move(task), 3000);
-    ASSERT_FALSE(outcome.timedOut);
-    const auto error = outcome.errorAs<HttpRequestError>();
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), HttpErrorKind::Cancelled);
+    for (const bool cancelledFirst : {true, false}) {
+        SCOPED_TRACE(cancelledFirst ? "cancelled just before" : "still out");
+        const int before = server.requestCount();
+        auto owned = std::make_unique<HttpClient>(options());
+        auto retry = std::make_shared<RetryOnError>();
+        retry->client = owned.get();
+        owned->addInterceptor(retry);
+        auto token = std::make_shared<CancelToken>();
+        RequestOptions patient;
+        patient.cancelToken = token;
+        patient.receiveTimeout = 30000ms;
+        auto task = owned->get("hang", patient);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() == before + 1; }, 3000));
+        if (cancelledFirst)
+            token->cancel();
+        owned.reset();
+        auto outcome = awaitTask(std::move(task), 3000);
+        ASSERT_FALSE(outcome.timedOut);
+        const auto error = outcome.errorAs<HttpRequestError>();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), HttpErrorKind::Cancelled);
+        EXPECT_EQ(retry->errors, 0);
+        EXPECT_EQ(server.requestCount(), before + 1);
+    }
 }
 
 TEST_F(HttpClientTest, DownloadWritesTheWholeFileOrNothing)

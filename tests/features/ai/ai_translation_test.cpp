@@ -9,6 +9,7 @@
 #include "features/ai/domain/ai_error.h"
 #include "features/ai/domain/chapter_text_artifacts.h"
 #include "features/ai/presentation/ai_translation.h"
+#include "support/database_closer.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
@@ -351,6 +352,7 @@ TEST(NovelAiSettingsTest, RowsReadAsStoredAndSettersWriteTheWholeRow)
     ScopedAppScope scope;
     AppPaths::resetForTests();
     runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
     AppDatabase &db = DatabaseService::instance().db();
     NovelAiSettingsNotifier notifier(db, "src:n");
     for (int i = 0; i < 50 && !notifier.loaded(); ++i) {

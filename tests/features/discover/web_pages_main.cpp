@@ -1,3 +1,5 @@
+#include "core/platform/graphics_driver_pin.h"
+
 #include <QApplication>
 #include <QQuickStyle>
 #include <gtest/gtest.h>
@@ -19,5 +21,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
         QQuickStyle::setStyle(QStringLiteral("Material"));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    pinGraphicsDriverForLeakCheck();
+    return result;
 }

@@ -204,8 +204,8 @@ TEST_F(ChapterListViewTest, ScrollToFirstNewOnlyWhenOldestFirst)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         auto *list = window->findChild<QQuickItem *>("chapterList");
         ASSERT_TRUE(QTest::qWaitFor([&] { return list->property("scrolledToFirstNew").toBool(); }, 3000));
-        QTest::qWait(600);
-        EXPECT_EQ(list->property("atYEnd").toBool(), !descending);
+        // The scroll settles as the rows below are laid out (slower where the scene graph draws with OpenGL).
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("atYEnd").toBool() == !descending; }, 3000));
         EXPECT_EQ(list->property("atYBeginning").toBool(), descending);
         window->close();
     }

@@ -85,7 +85,8 @@ TEST_F(SourceBrowseTest, ConcurrentCallsSendOneRequestAndAnEmptySourceStops)
     entry.reset();
     auto fresh = BrowseNotifier::forSource(m_repo, "empty.example");
     EXPECT_EQ(fresh->state().nextPage, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_repo.browseCalls.size() == 2; }, 2000));
+    // Its page is awaited to the end: the scripted repository's answer must not outlive the test's repository.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_repo.browseCalls.size() == 2 && !fresh->state().loading; }, 2000));
 }
 
 TEST_F(SourceBrowseTest, SearchTrimsRanksFailsAndDropsLateAnswers)

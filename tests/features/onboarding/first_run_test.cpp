@@ -19,6 +19,7 @@
 #include "features/wallet/presentation/providers/wallet_notifier.h"
 #include "l10n/gen/keys/onboarding.h"
 #include "l10n/localizations.h"
+#include "support/database_closer.h"
 #include "support/fake_remote_config.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
@@ -61,7 +62,8 @@ protected:
     static FtueController &ftue() { return FtueController::instance(); }
 
     TempDataDir m_data;
-    ScopedAppScope m_scope;
+    ScopedAppScope m_scope;    // The database the constructor opens, closed before the scope goes: the onboarding watcher's last read ends.
+    DatabaseCloser m_closer;
 };
 
 QString sortedSix()

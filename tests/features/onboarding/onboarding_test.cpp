@@ -15,6 +15,7 @@
 #include "features/onboarding/domain/welcome_novel.h"
 #include "features/onboarding/presentation/onboarding_flow.h"
 #include "features/onboarding/presentation/onboarding_notifier.h"
+#include "support/database_closer.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
@@ -113,7 +114,8 @@ protected:
 
     TempDataDir m_data;
     QTemporaryDir m_assets;
-    ScopedAppScope m_scope;
+    ScopedAppScope m_scope;    // The database the constructor opens, closed before the scope goes: the onboarding watcher's last read ends.
+    DatabaseCloser m_closer;
 };
 
 } // namespace

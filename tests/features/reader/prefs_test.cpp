@@ -13,10 +13,12 @@
 #include "features/reader/domain/reader_prefs.h"
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/presentation/providers/serial_turns.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
@@ -36,6 +38,42 @@ QStringList patterns(const QList<TtsFilterRule> &rules)
 }
 
 } // namespace
+
+// Turns go one at a time, the next on a later turn of the event loop. Turns that go while one is held and one
+// is waited for (their owner destroyed mid-load) are not touched by the holder's ticket afterwards, and the
+// waiter still resumes, so it can see its owner gone instead of staying suspended.
+TEST(SerialTurns, OneAtATimeAndTurnsThatGoLeaveNobodyWaiting)
+{
+    auto turns = std::make_unique<SerialTurns>();
+    QStringList order;
+    std::optional<SerialTurns::Ticket> held;
+    auto holder = [&]() -> QCoro::Task<> {
+        auto turn = turns->take();
+        held.emplace(co_await turn);
+        order << "held";
+    };
+    auto waiter = [&](QString name) -> QCoro::Task<> {
+        auto turn = turns->take();
+        SerialTurns::Ticket ticket = co_await turn;
+        order << name;
+    };
+    auto first = holder();
+    auto second = waiter("second");
+    EXPECT_EQ(order, QStringList{"held"});
+    EXPECT_EQ(turns->waiting(), 1);
+    held.reset();
+    EXPECT_EQ(order, QStringList{"held"}) << "never inside the previous holder";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order, (QStringList{"held", "second"}));
+    EXPECT_FALSE(turns->busy());
+
+    auto third = holder();
+    auto fourth = waiter("fourth");
+    turns.reset();
+    held.reset(); // releases nothing: the turns are gone
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order, (QStringList{"held", "second", "held", "fourth"}));
+}
 
 TEST(ReaderPrefsRecord, DefaultsAndCopyWith)
 {

@@ -5,6 +5,7 @@
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "support/database_closer.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
@@ -41,6 +42,8 @@ protected:
 
     TempDataDir m_data;
     ScopedAppScope m_scope;
+    // Closes the database once the notifier is gone: the reads of the scope's own notifiers end.
+    DatabaseCloser m_closer;
     FakeClock *m_clock = nullptr;
     std::unique_ptr<ReaderPrefsNotifier> m_notifier;
 };

@@ -7,6 +7,7 @@
 #include "features/reader/presentation/sheets/settings_sheet_rules.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
+#include "support/database_closer.h"
 #include "support/qml_fixture.h"
 #include "support/run_task.h"
 #include "support/design_system_qml.h"
@@ -34,6 +35,12 @@ protected:
         auto notifier = std::make_unique<ReaderPrefsNotifier>();
         runTask(notifier->whenLoaded());
         scope.scope().set<ReaderPrefsNotifier>(std::move(notifier));
+    }
+    // The views go first, then the database closes, so the font and preference reads they started end.
+    void TearDown() override
+    {
+        QmlFixture::TearDown();
+        closeAppDatabase();
     }
     QQuickItem *sheetIn(QObject *window) { return window->property("sheet").value<QQuickItem *>(); }
     static void spin()

@@ -13,6 +13,7 @@
 #include "features/tts/presentation/speech_service.h"
 #include "features/tts/tts_test_support.h"
 #include "shared/components/now_playing.h"
+#include "support/database_closer.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
 
@@ -25,6 +26,8 @@ namespace {
 struct SpeechServiceTest : ::testing::Test {
     TempDataDir data;
     ScopedAppScope scope;
+    // Declared before the service: the database closes once the service is gone, so what it started finishes.
+    std::optional<DatabaseCloser> closer;
     FakeClock *clock = nullptr;
     FakeEngine *engine = nullptr;
     std::unique_ptr<SpeechService> service;
@@ -36,6 +39,7 @@ struct SpeechServiceTest : ::testing::Test {
         scope.scope().set<Clock>(std::move(fake));
         AppPaths::resetForTests();
         runTask(DatabaseService::instance().init());
+        closer.emplace();
         TtsNotifierDeps deps = SpeechService::applicationDeps(DatabaseService::instance().db());
         deps.factory = std::make_shared<TtsEngineFactory>(nullptr, [this]() -> std::unique_ptr<TtsService> {
             auto made = std::make_unique<FakeEngine>();

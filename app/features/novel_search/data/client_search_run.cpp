@@ -4,7 +4,7 @@
 #include "core/network/http_client.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
-#include "features/novel_search/data/within_limit.h"
+#include "core/platform/within_limit.h"
 
 #include <QJsonArray>
 #include <exception>

@@ -4,7 +4,7 @@
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
-#include "features/novel_search/data/within_limit.h"
+#include "core/platform/within_limit.h"
 #include "features/novel_search/domain/search_ranking.h"
 
 #include <QPointer>

@@ -4,6 +4,7 @@
 #include "features/tts/presentation/media_session.h"
 #include "features/tts/data/models/installed_model.h"
 #include "core/platform/clock.h"
+#include "core/platform/within_limit.h"
 #include "core/state/owner_guard.h"
 #include "features/tts/domain/language_detection.h"
 #include "features/tts/domain/speech_text.h"
@@ -28,38 +29,6 @@ QString describe(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
-// Waits for a task at most `limit`; none on the time-out (the task runs on and its answer is dropped).
-template <class T>
-QCoro::Task<std::optional<T>> within(Clock &clock, QCoro::Task<T> task, std::chrono::milliseconds limit)
-{
-    struct Race {
-        TtsCompleter<std::optional<T>> done;
-        std::exception_ptr error;
-    };
-    auto race = std::make_shared<Race>();
-    auto runner = [](std::shared_ptr<Race> r, QCoro::Task<T> t) -> QCoro::Task<> {
-        try {
-            T value = co_await std::move(t);
-            r->done.complete(std::optional<T>(std::move(value)));
-        } catch (...) {
-            if (!r->done.isCompleted())
-                r->error = std::current_exception();
-            r->done.complete(std::nullopt);
-        }
-    };
-    auto timer = [](std::shared_ptr<Race> r, Clock &c, std::chrono::milliseconds d) -> QCoro::Task<> {
-        auto wait = c.delay(d);
-        co_await wait;
-        r->done.complete(std::nullopt);
-    };
-    runner(race, std::move(task));
-    timer(race, clock, limit);
-    auto wait = race->done.wait();
-    std::optional<T> result = co_await wait;
-    if (race->error)
-        std::rethrow_exception(race->error);
-    co_return result;
-}
 // One turn of the event loop, whatever the clock says.
 QCoro::Task<> nextTurn()
 {
@@ -731,7 +700,7 @@ QCoro::Task<std::optional<TtsChapterText>> TtsNotifier::resolveAutoAdvanceChapte
     if (chapterLoader) {
         try {
             auto load = chapterLoader(next);
-            auto raced = within(clock, std::move(load), kReaderLoaderLimit);
+            auto raced = withinLimit(&clock, kReaderLoaderLimit, std::move(load));
             const std::optional<std::optional<TtsChapterText>> answer = co_await raced;
             if (!self)
                 co_return std::nullopt;
@@ -758,7 +727,7 @@ QCoro::Task<std::optional<TtsChapterText>> TtsNotifier::resolveAutoAdvanceChapte
         }
         try {
             auto fetch = m_deps.directFetch(key, next);
-            auto raced = within(clock, std::move(fetch), std::chrono::milliseconds(15000));
+            auto raced = withinLimit(&clock, std::chrono::milliseconds(15000), std::move(fetch));
             const std::optional<std::optional<TtsChapterText>> answer = co_await raced;
             if (!self)
                 co_return std::nullopt;
