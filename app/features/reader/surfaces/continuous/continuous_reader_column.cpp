@@ -725,20 +725,21 @@ void ContinuousReaderColumn::layoutNow()
 
 // ---- reports ----
 
-void ContinuousReaderColumn::setOffset(double offset)
+void ContinuousReaderColumn::setOffset(double offset, bool laidOutNow)
 {
     if (offset == m_offset)
         return;
     m_offset = offset;
     emit scrolled();
-    scheduleLayout();
+    if (!laidOutNow)
+        scheduleLayout();
 }
 
 void ContinuousReaderColumn::scrollTo(double offset)
 {
     m_animation->stop();
     extend();
-    setOffset(clampOffset(offset));
+    setOffset(clampOffset(offset), true);
     layoutNow();
 }
 
@@ -1492,7 +1493,8 @@ void ContinuousReaderColumn::autoScrollTick(qint64 elapsedMs)
     extend();
     const double target = clampOffset(m_offset + whole);
     if (target != m_offset) {
-        setOffset(target);
+        // Laid out here, before this frame is synchronised: a polish for the same place would only repeat it.
+        setOffset(target, true);
         layoutNow();
         maybeAppendNext();
     } else {

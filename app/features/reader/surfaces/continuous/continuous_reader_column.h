@@ -388,7 +388,8 @@ private:
     void releaseAt(QPointF local);
     void touched(const TwoFingerTracker::TouchOutcome &out);
     void setPull(double progress, bool armed);
-    void setOffset(double offset);
+    // `laidOutNow`: the caller lays the column out right after, so no polish is asked for the change.
+    void setOffset(double offset, bool laidOutNow = false);
     void onSpeechChanged();
     void followSpoken(bool seek);
     QCoro::Task<> ensureChapterAppended(int chapterIdx, bool seek);
