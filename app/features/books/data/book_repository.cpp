@@ -16,6 +16,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/book_storage.h"
 #include "core/storage/chapter_storage.h"
+#include "core/storage/storage_io.h"
 #include "features/books/data/local_book_importer.h"
 #include "features/library/domain/sync_stamp.h"
 
@@ -48,12 +49,15 @@ QCoro::Task<std::optional<QString>> readStored(QString path)
 {
     if (path.isEmpty())
         co_return std::nullopt;
+    QString resolved;
     try {
-        BookStorage::resolve(path);
+        resolved = BookStorage::resolve(path);
     } catch (const StorageError &) {
         co_return std::nullopt;
     }
-    auto reading = BookStorage::read(path);
+    // Read below the root as BookStorage::read does, with the path resolved once (every read again of a section
+    // comes here).
+    auto reading = StorageIo::readTextBelow(BookStorage::root(), resolved);
     co_return co_await reading;
 }
 
