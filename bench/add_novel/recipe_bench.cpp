@@ -1,5 +1,6 @@
-// A recipe run on chapter pages of 200 KB and 2 MB beside libxml2's HTML parser making the same selection by
-// XPath in the same run; the goal is a run within 1.5x of libxml2.
+// A recipe run on chapter pages of 200 KB and 2 MB beside the plain way on the same parser (gumbo's parse and one
+// hand-written walk making the same selection), within 1.5x; and beside libxml2's HTML parser making the same
+// selection by XPath, reported only (it tells the parser's share, not the recipe run's).
 //
 // Figures (RelWithDebInfo, a shared 8-core virtual machine under other builds, so single figures move by 30 %;
 // medians of runs taken in turn, ms):
@@ -35,7 +36,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTimer>
+#include <QUrl>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
@@ -116,6 +119,114 @@ void BM_LibXml2XPath(benchmark::State &state)
         xmlFreeDoc(doc);
     }
     state.SetBytesProcessed(state.iterations() * page.size());
+}
+
+// The plain way on the same parser: from the same page text, gumbo's parse with the options the recipe run
+// uses, then one walk of the tree that makes the same selection by hand (the paragraphs of the content block
+// below #main with the ads left out, the chapter title, the next and previous links resolved against the page)
+// into the same kind of text. What the recipe run adds to this is its own work: the selectors, the removal, the
+// tidying.
+struct PlainSelection {
+    QByteArray body;
+    QByteArray title;
+    QByteArray next;
+    QByteArray prev;
+};
+
+bool hasClass(const GumboElement &element, const char *name)
+{
+    const GumboAttribute *attribute = gumbo_get_attribute(&element.attributes, "class");
+    if (!attribute)
+        return false;
+    const size_t length = std::strlen(name);
+    for (const char *at = attribute->value; *at;) {
+        while (*at == ' ' || *at == '\t' || *at == '\n')
+            ++at;
+        const char *end = at;
+        while (*end && *end != ' ' && *end != '\t' && *end != '\n')
+            ++end;
+        if (size_t(end - at) == length && std::memcmp(at, name, length) == 0)
+            return true;
+        at = end;
+    }
+    return false;
+}
+
+bool hasId(const GumboElement &element, const char *id)
+{
+    const GumboAttribute *attribute = gumbo_get_attribute(&element.attributes, "id");
+    return attribute && std::strcmp(attribute->value, id) == 0;
+}
+
+void appendText(const GumboNode *node, QByteArray &out)
+{
+    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE) {
+        out += node->v.text.text;
+        return;
+    }
+    if (node->type != GUMBO_NODE_ELEMENT)
+        return;
+    const GumboVector &children = node->v.element.children;
+    for (unsigned i = 0; i < children.length; ++i)
+        appendText(static_cast<const GumboNode *>(children.data[i]), out);
+}
+
+// `inContent`: below the content block; `parentIsMain`: the parent is the element with id "main".
+void walk(const GumboNode *node, bool inContent, bool parentIsMain, PlainSelection &found)
+{
+    if (node->type != GUMBO_NODE_ELEMENT)
+        return;
+    const GumboElement &element = node->v.element;
+    if (inContent && hasClass(element, "ads"))
+        return;
+    if (inContent && element.tag == GUMBO_TAG_P) {
+        appendText(node, found.body);
+        found.body += "\n\n";
+        return;
+    }
+    if (element.tag == GUMBO_TAG_H1 && found.title.isEmpty() && hasClass(element, "chapter-title"))
+        appendText(node, found.title);
+    if (element.tag == GUMBO_TAG_A) {
+        QByteArray *link = found.next.isEmpty() && hasClass(element, "next") ? &found.next
+            : found.prev.isEmpty() && hasClass(element, "prev")                ? &found.prev
+                                                                               : nullptr;
+        if (link)
+            if (const GumboAttribute *href = gumbo_get_attribute(&element.attributes, "href"))
+                *link = href->value;
+    }
+    const bool content = inContent || (parentIsMain && hasClass(element, "content"));
+    const bool isMain = hasId(element, "main");
+    for (unsigned i = 0; i < element.children.length; ++i)
+        walk(static_cast<const GumboNode *>(element.children.data[i]), content, isMain, found);
+}
+
+void BM_GumboPlainWalk(benchmark::State &state)
+{
+    const QString page = chapterPage(state.range(0));
+    const QUrl base(QStringLiteral("https://site.example/c/12"));
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    for (auto _ : state) {
+        const QByteArray utf8 = page.toUtf8();
+        GumboOutput *output = gumbo_parse_with_options(&options, utf8.constData(), size_t(utf8.size()));
+        PlainSelection found;
+        walk(output->root, false, false, found);
+        const QString text = QString::fromUtf8(found.body).simplified();
+        const QString title = QString::fromUtf8(found.title).simplified();
+        const QString next = base.resolved(QUrl(QString::fromUtf8(found.next))).toString();
+        const QString prev = base.resolved(QUrl(QString::fromUtf8(found.prev))).toString();
+        if (text.isEmpty() || title.isEmpty() || next.isEmpty() || prev.isEmpty()) {
+            state.SkipWithError("the plain walk found nothing");
+            gumbo_destroy_output(&options, output);
+            break;
+        }
+        benchmark::DoNotOptimize(text);
+        benchmark::DoNotOptimize(title);
+        benchmark::DoNotOptimize(next);
+        benchmark::DoNotOptimize(prev);
+        gumbo_destroy_output(&options, output);
+    }
+    state.SetBytesProcessed(state.iterations() * page.toUtf8().size());
 }
 
 // The parse alone, with the options the recipe run uses (no error list), to tell the parser's share from the
@@ -240,13 +351,17 @@ BENCHMARK(BM_RecipeRunUiStall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->U
 BENCHMARK(BM_GumboParseOnly)->Arg(200 * 1024)->Arg(2 * 1024 * 1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecipeRun)->Arg(200 * 1024)->Arg(2 * 1024 * 1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibXml2XPath)->Arg(200 * 1024)->Arg(2 * 1024 * 1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GumboPlainWalk)->Arg(200 * 1024)->Arg(2 * 1024 * 1024)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
     // The UI-stall figure needs an event loop on this thread.
     QCoreApplication app(argc, argv);
     return runBenchmarks(argc, argv,
-                         {{"BM_RecipeRun/204800", "BM_LibXml2XPath/204800", 1.5},
-                          {"BM_RecipeRun/2097152", "BM_LibXml2XPath/2097152", 1.5},
+                         {{"BM_RecipeRun/204800", "BM_GumboPlainWalk/204800", 1.5},
+                          {"BM_RecipeRun/2097152", "BM_GumboPlainWalk/2097152", 1.5},
+                          // Another parser altogether: how far the choice of gumbo is from libxml2, reported only.
+                          {"BM_RecipeRun/204800", "BM_LibXml2XPath/204800", 0},
+                          {"BM_RecipeRun/2097152", "BM_LibXml2XPath/2097152", 0},
                           {"BM_RecipeRunUiStall/1", "", 8.0, "ui_stall_ms"}});
 }

@@ -243,24 +243,70 @@ void BM_SectionText_FirstRead_RawRowAndRead(benchmark::State &state)
     sqlite3_close(raw);
 }
 
+// The sections the cold reads take: sections of one stored book, each with its row and its file, written and
+// synced once before anything is timed and read once each, so that outside this process (the host's disk
+// cache under a virtual machine, the device's own) they stand as any file that was read before. Both sides read
+// the very same files in the same order, each dropped from the page cache just before it is read: every
+// repetition of either side starts from the same cold state. A file written afresh for each repetition (as these
+// benchmarks once did) was read back from wherever the write had just left it, a state neither side controls.
+constexpr int kColdSections = 200;
+
+struct ColdSections {
+    QString key;
+    QList<QString> paths; // full paths, in section order
+};
+
+const ColdSections &coldSections()
+{
+    static const ColdSections made = [] {
+        ColdSections sections;
+        sections.key = QStringLiteral("local-%1").arg(11, 32, 10, QLatin1Char('0'));
+        const QString text = sectionText();
+        QList<QString> stored;
+        for (int idx = 0; idx < kColdSections; ++idx)
+            stored.append(runTask(BookStorage::write(sections.key, idx, text)));
+        runTask(shelf().runInTransaction([key = sections.key, stored](SqlConnection &conn) {
+            for (int idx = 0; idx < stored.size(); ++idx)
+                conn.execute(QStringLiteral("INSERT OR REPLACE INTO book_sections (book_key, section_idx, title, "
+                                            "content_path, is_downloaded, cached_at) VALUES (?, ?, 'One', ?, 1, 0)"),
+                             {sqlText(key), sqlInt(idx), sqlText(stored[idx])});
+        }));
+        for (const QString &path : stored) {
+            sections.paths.append(BookStorage::resolve(path));
+            // Synced and read back from the device once, so that no write of this run is still on its way there
+            // (a file that will not drop fails the timed runs, which drop each one again).
+            dropFromPageCache(QFile::encodeName(sections.paths.last()).constData());
+            plainRead(sections.paths.last());
+        }
+        return sections;
+    }();
+    return made;
+}
+
 // A section read again whose file is no longer in the page cache: the kept row, the file from the disk.
 void BM_SectionText_ColdFile(benchmark::State &state)
 {
+    const ColdSections &sections = coldSections();
     static BookRepository repository(shelf(), client());
-    const auto [key, path] = storedSection(5);
-    runTask(repository.sectionText(key, 0));
+    // Every row is kept before the clock starts: each timed read is a read again.
+    for (int idx = 0; idx < kColdSections; ++idx)
+        runTask(repository.sectionText(sections.key, idx));
+    int idx = 0;
     for (auto _ : state) {
-        if (!dropCold(state, path))
+        if (!dropCold(state, sections.paths[idx % kColdSections]))
             break;
-        benchmark::DoNotOptimize(settle(repository.sectionText(key, 0)).text.size());
+        benchmark::DoNotOptimize(settle(repository.sectionText(sections.key, idx % kColdSections)).text.size());
+        ++idx;
     }
 }
 
-// Baseline: the plain read of a file dropped from the page cache the same way.
+// Baseline: the plain read of the same files, each dropped from the page cache the same way.
 void BM_SectionText_ColdFile_PlainRead(benchmark::State &state)
 {
-    const QString path = storedSection(6).second;
+    const ColdSections &sections = coldSections();
+    int idx = 0;
     for (auto _ : state) {
+        const QString &path = sections.paths[idx++ % kColdSections];
         if (!dropCold(state, path))
             break;
         benchmark::DoNotOptimize(plainRead(path).size());
@@ -283,8 +329,8 @@ BENCHMARK(BM_SectionText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SectionText_PlainRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SectionText_FirstRead)->Unit(benchmark::kMicrosecond)->Iterations(kFirstReadSections);
 BENCHMARK(BM_SectionText_FirstRead_RawRowAndRead)->Unit(benchmark::kMicrosecond)->Iterations(kFirstReadSections);
-BENCHMARK(BM_SectionText_ColdFile)->Unit(benchmark::kMicrosecond)->Iterations(200);
-BENCHMARK(BM_SectionText_ColdFile_PlainRead)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_SectionText_ColdFile)->Unit(benchmark::kMicrosecond)->Iterations(kColdSections);
+BENCHMARK(BM_SectionText_ColdFile_PlainRead)->Unit(benchmark::kMicrosecond)->Iterations(kColdSections);
 BENCHMARK(BM_SectionText_RoundTrip)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)

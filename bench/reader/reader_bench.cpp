@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include "bench_run.h"
+#include "bench_settle.h"
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #ifdef VELMORA_BENCH_FREETYPE
@@ -74,11 +75,11 @@ void BM_OpenStoredChapter_Service(benchmark::State &state)
     HttpClient api;
     ChapterService service(api, &db);
     for (auto _ : state) {
-        const ChapterResult result = runTask(service.getContent(kNovel, kIdx, ContentVariant::web));
+        const ChapterResult result = settle(service.getContent(kNovel, kIdx, ContentVariant::web));
         benchmark::DoNotOptimize(result.content.size());
     }
 }
-BENCHMARK(BM_OpenStoredChapter_Service)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenStoredChapter_Service)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_OpenStoredChapter_RawSqliteAndQFile(benchmark::State &state)
 {
@@ -102,7 +103,7 @@ void BM_OpenStoredChapter_RawSqliteAndQFile(benchmark::State &state)
     sqlite3_finalize(stmt);
     sqlite3_close(raw);
 }
-BENCHMARK(BM_OpenStoredChapter_RawSqliteAndQFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenStoredChapter_RawSqliteAndQFile)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_UpdatePrefs_Notifier(benchmark::State &state)
 {
@@ -112,10 +113,10 @@ void BM_UpdatePrefs_Notifier(benchmark::State &state)
     double size = 18;
     for (auto _ : state) {
         size = size > 30 ? 18 : size + 0.5;
-        runTask(notifier.updatePrefs([size](const ReaderPrefs &p) { return p.copyWith({.fontSize = size}); }));
+        settle(notifier.updatePrefs([size](const ReaderPrefs &p) { return p.copyWith({.fontSize = size}); }));
     }
 }
-BENCHMARK(BM_UpdatePrefs_Notifier)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdatePrefs_Notifier)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_UpdatePrefs_RawUpsert(benchmark::State &state)
 {
@@ -135,7 +136,7 @@ void BM_UpdatePrefs_RawUpsert(benchmark::State &state)
     sqlite3_finalize(stmt);
     sqlite3_close(raw);
 }
-BENCHMARK(BM_UpdatePrefs_RawUpsert)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdatePrefs_RawUpsert)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The three font files: a collection, CFF outlines, a weight axis.
 const char *const kFontFiles[] = {

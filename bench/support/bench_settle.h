@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <exception>
 #include <optional>
+#include <type_traits>
 
 // Waits for a task the way the UI thread's running event loop does: events are handled as they arrive, with no
 // nested event loop and no guard timer made, started and killed for each call. runTask makes both, a cost no
@@ -23,12 +24,20 @@ T settle(QCoro::Task<T> &&task, int timeoutMs = 30000)
         return timer;
     }();
     Q_UNUSED(tick);
-    std::optional<T> value;
+    // A task without a value keeps an empty marker in its place.
+    struct Nothing {
+    };
+    std::optional<std::conditional_t<std::is_void_v<T>, Nothing, T>> value;
     std::exception_ptr error;
     bool done = false;
     auto runner = [&]() -> QCoro::Task<> {
         try {
-            value.emplace(co_await std::move(task));
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                value.emplace();
+            } else {
+                value.emplace(co_await std::move(task));
+            }
         } catch (...) {
             error = std::current_exception();
         }
@@ -50,5 +59,6 @@ T settle(QCoro::Task<T> &&task, int timeoutMs = 30000)
     }
     if (error)
         std::rethrow_exception(error);
-    return std::move(*value);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*value);
 }

@@ -3,6 +3,7 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QStringBuilder>
 #include <atomic>
 #include <cstdio>
 #include <vector>
@@ -64,7 +65,8 @@ QString describeException(std::exception_ptr error)
 
 void logLine(const QString &tag, const QString &message)
 {
-    logRaw(QLatin1Char('[') + tag + QLatin1String("] ") + message);
+    // One allocation for the whole line.
+    logRaw(QLatin1Char('[') % tag % QLatin1String("] ") % message);
 }
 
 LogCapture::LogCapture(bool silent) : d(new Impl)

@@ -269,11 +269,20 @@ std::optional<QJsonObject> AppPaths::readJsonObject(const QString &path, const Q
     return std::nullopt;
 }
 
+namespace {
+
+// isStrictlyInside for paths already cleaned.
+bool cleanStrictlyInside(const QString &cleanRoot, const QString &cleanPath)
+{
+    return cleanPath.size() > cleanRoot.size() + 1 && cleanPath.startsWith(cleanRoot)
+        && cleanPath.at(cleanRoot.size()) == QLatin1Char('/');
+}
+
+} // namespace
+
 bool AppPaths::isStrictlyInside(const QString &root, const QString &path)
 {
-    const QString cleanRoot = QDir::cleanPath(root);
-    const QString cleanPath = QDir::cleanPath(path);
-    return cleanPath.size() > cleanRoot.size() + 1 && cleanPath.startsWith(cleanRoot + QLatin1Char('/'));
+    return cleanStrictlyInside(QDir::cleanPath(root), QDir::cleanPath(path));
 }
 
 QString AppPaths::confine(const QString &root, const QString &path)
@@ -284,7 +293,7 @@ QString AppPaths::confine(const QString &root, const QString &path)
         return StorageError(StorageErrorKind::OutsideRoot,
                             QStringLiteral("\"%1\" leads outside %2").arg(path, cleanRoot));
     };
-    if (cleanRoot.isEmpty() || !isStrictlyInside(cleanRoot, cleanPath))
+    if (cleanRoot.isEmpty() || !cleanStrictlyInside(cleanRoot, cleanPath))
         throw outside();
     const QString realRoot = QFileInfo(cleanRoot).canonicalFilePath();
     if (realRoot.isEmpty())
@@ -406,7 +415,7 @@ std::optional<QString> AppPaths::readTextBelowNow(const QString &root, const QSt
 #ifdef VELMORA_HAVE_CACHED_READ
     const QString cleanRoot = QDir::cleanPath(root);
     const QString cleanPath = QDir::cleanPath(path);
-    if (cleanRoot.isEmpty() || !isStrictlyInside(cleanRoot, cleanPath))
+    if (cleanRoot.isEmpty() || !cleanStrictlyInside(cleanRoot, cleanPath))
         return std::nullopt;
     // A path lexically inside the root with no link anywhere on it lies inside the root: one open. A link on it
     // (the root itself may be one, e.g. data moved to another disk) takes a second open below the root, where the
@@ -440,7 +449,7 @@ std::optional<QString> AppPaths::readTextBelow(const QString &root, const QStrin
 #ifdef VELMORA_HAVE_OPENAT2
     const QString cleanRoot = QDir::cleanPath(root);
     const QString cleanPath = QDir::cleanPath(path);
-    if (!cleanRoot.isEmpty() && isStrictlyInside(cleanRoot, cleanPath)) {
+    if (!cleanRoot.isEmpty() && cleanStrictlyInside(cleanRoot, cleanPath)) {
         const int fd = openBelow(cleanRoot, cleanPath);
         if (fd >= 0) {
             bool regular = false;

@@ -609,8 +609,10 @@ TEST(ReaderScreenView, JumpsLandOnTheirPlaceInBothModes)
                 const QList<ParagraphSlice> slices = sliceParagraphs(text);
                 for (int i = 0; i < slices.size(); ++i)
                     if (far >= slices[i].start && far < slices[i].end)
-                        if (QQuickItem *p = column->paragraphItem({w.session->state()->chapterIdx, i}))
-                            onScreen = p->y() >= 0 && p->y() < column->height();
+                        if (QQuickItem *p = column->paragraphItem({w.session->state()->chapterIdx, i})) {
+                            const double top = p->mapToItem(column, QPointF(0, 0)).y();
+                            onScreen = top >= 0 && top < column->height();
+                        }
                 EXPECT_TRUE(onScreen);
             } else {
                 PaginatedReaderModel *m = w.model();

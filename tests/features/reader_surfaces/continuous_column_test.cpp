@@ -44,21 +44,28 @@ struct Column {
     }
 };
 
+// An entry's item's top in the column's own coordinates (where the viewport starts at 0).
+double columnY(const ContinuousReaderColumn &v, const QQuickItem *item)
+{
+    return item->mapToItem(&v, QPointF(0, 0)).y();
+}
+
 // Every built paragraph lies inside the cache extent (plus the release slack) and follows the one before it.
 void expectLazyAndOrdered(const ContinuousReaderColumn &v)
 {
     QList<const QQuickItem *> built;
-    for (const QQuickItem *child : v.childItems())
+    for (const QQuickItem *child : v.contentItem()->childItems())
         if (qobject_cast<const ReaderParagraphItem *>(child))
             built << child;
     ASSERT_FALSE(built.isEmpty());
     std::sort(built.begin(), built.end(), [](auto *a, auto *b) { return a->y() < b->y(); });
     double lastBottom = -1e9;
     for (const QQuickItem *p : built) {
-        EXPECT_GE(p->y() + p->height(), -ContinuousReaderColumn::kCacheExtent - 200);
-        EXPECT_LE(p->y(), v.height() + ContinuousReaderColumn::kCacheExtent + 200);
-        EXPECT_GE(p->y(), lastBottom - 0.01) << "paragraphs overlap";
-        lastBottom = p->y() + p->height();
+        const double top = columnY(v, p);
+        EXPECT_GE(top + p->height(), -ContinuousReaderColumn::kCacheExtent - 200);
+        EXPECT_LE(top, v.height() + ContinuousReaderColumn::kCacheExtent + 200);
+        EXPECT_GE(top, lastBottom - 0.01) << "paragraphs overlap";
+        lastBottom = top + p->height();
     }
 }
 
@@ -264,7 +271,7 @@ TEST(ContinuousReaderColumn, ASizeChangeKeepsThePinchedPointAndOtherwiseTheTopLi
     c.view.layoutNow();
     const QQuickItem *topItem = c.view.paragraphItem(top->key);
     ASSERT_NE(topItem, nullptr);
-    EXPECT_NEAR(topItem->y() + top->fraction * topItem->height(), 1, 0.5);
+    EXPECT_NEAR(columnY(c.view, topItem) + top->fraction * topItem->height(), 1, 0.5);
 
     for (double size : {24.0, 30.0, 17.0}) {
         c.view.beginPinch(300);
@@ -274,7 +281,7 @@ TEST(ContinuousReaderColumn, ASizeChangeKeepsThePinchedPointAndOtherwiseTheTopLi
         c.view.layoutNow(); // the correction belongs to the pass that lays out the new size
         const QQuickItem *p = c.view.paragraphItem(a->key);
         ASSERT_NE(p, nullptr);
-        EXPECT_NEAR(p->y() + a->fraction * p->height(), 300, 0.5) << "font size " << size;
+        EXPECT_NEAR(columnY(c.view, p) + a->fraction * p->height(), 300, 0.5) << "font size " << size;
         c.view.endPinch();
     }
     // The gesture ends by saving the last size: nothing moves.
@@ -379,7 +386,7 @@ bool settle(Column &c, const std::function<bool()> &done)
 double topOnScreen(const ContinuousReaderColumn &v, ContinuousKey key)
 {
     const QQuickItem *p = v.paragraphItem(key);
-    return p ? p->y() : std::numeric_limits<double>::quiet_NaN();
+    return p ? columnY(v, p) : std::numeric_limits<double>::quiet_NaN();
 }
 } // namespace
 
@@ -516,7 +523,7 @@ TEST(ContinuousReaderColumn, AOneParagraphChapterIsPaintedInBoundedPiecesCounted
     c.view.open(0, QStringLiteral("One"), text, 1, 0);
     c.frames();
     ASSERT_GT(c.view.builtParagraphCount(), 1);
-    for (const QQuickItem *child : c.view.childItems())
+    for (const QQuickItem *child : c.view.contentItem()->childItems())
         if (qobject_cast<const ReaderParagraphItem *>(child))
             EXPECT_LT(child->height(), 2 * c.view.height()) << "no item grows past a bounded height";
 
@@ -530,7 +537,7 @@ TEST(ContinuousReaderColumn, AOneParagraphChapterIsPaintedInBoundedPiecesCounted
 
     // A highlight lands on the piece holding its chapter offsets; speech marks every piece of the paragraph.
     int mark = -1;
-    for (QQuickItem *child : c.view.childItems())
+    for (QQuickItem *child : c.view.contentItem()->childItems())
         if (auto *p = qobject_cast<ReaderParagraphItem *>(child); p && p->property("sliceStart").toInt() > 0)
             mark = p->property("sliceStart").toInt() + 30;
     ASSERT_GT(mark, 0);
@@ -540,7 +547,7 @@ TEST(ContinuousReaderColumn, AOneParagraphChapterIsPaintedInBoundedPiecesCounted
     c.view.setSpeech(&speech);
     speech.set(true, 0, 0);
     c.frames();
-    for (QQuickItem *child : c.view.childItems())
+    for (QQuickItem *child : c.view.contentItem()->childItems())
         if (auto *p = qobject_cast<ReaderParagraphItem *>(child)) {
             EXPECT_TRUE(p->property("spoken").toBool());
             for (const ParagraphRun &run : p->currentSpec().runs)

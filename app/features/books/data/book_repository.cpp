@@ -16,6 +16,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/book_storage.h"
 #include "core/storage/chapter_storage.h"
+#include "core/storage/storage_io.h"
 #include "features/books/data/local_book_importer.h"
 #include "features/library/domain/sync_stamp.h"
 
@@ -24,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
+#include <QStringBuilder>
 #include <QUrl>
 
 #include <deque>
@@ -47,12 +49,15 @@ QCoro::Task<std::optional<QString>> readStored(QString path)
 {
     if (path.isEmpty())
         co_return std::nullopt;
+    QString resolved;
     try {
-        BookStorage::resolve(path);
+        resolved = BookStorage::resolve(path);
     } catch (const StorageError &) {
         co_return std::nullopt;
     }
-    auto reading = BookStorage::read(path);
+    // Read below the root as BookStorage::read does, with the path resolved once (every read again of a section
+    // comes here).
+    auto reading = StorageIo::readTextBelow(BookStorage::root(), resolved);
     co_return co_await reading;
 }
 
@@ -88,13 +93,13 @@ std::optional<BookRepository::KnownSection> readSectionRow(SqlConnection &conn, 
     return BookRepository::KnownSection{text(0), text(1), flag && *flag != 0};
 }
 
-// A section row with the text of its stored file, when one was found (healed: at its canonical place rather
-// than the row's path).
+// A section row with the text of its stored file, when one was found (healedPath: found at its canonical place,
+// named here, rather than at the row's path).
 struct StoredSectionRead
 {
     std::optional<BookRepository::KnownSection> row;
     std::optional<QString> text;
-    bool healed = false;
+    std::optional<QString> healedPath;
 };
 
 // Runs a statement without the caller waiting; a failure is only logged.
@@ -335,7 +340,7 @@ QCoro::Task<SectionResult> BookRepository::sectionText(QString bookKey, int idx)
 {
     QElapsedTimer watch;
     watch.start();
-    logLine(kRepositoryTag, QStringLiteral("sectionText() bookKey=") + bookKey + QStringLiteral(" idx=") + QString::number(idx));
+    logLine(kRepositoryTag, QStringLiteral("sectionText() bookKey=") % bookKey % QStringLiteral(" idx=") % QString::number(idx));
 
     // A row read lately and not changed since names the stored file: only the file is read (in place when it is
     // already in memory), with no database round trip. Anything but a text there goes the full way below, which reads the
@@ -350,17 +355,19 @@ QCoro::Task<SectionResult> BookRepository::sectionText(QString bookKey, int idx)
         } catch (const StorageError &) {
         }
         if (text && !text->isEmpty()) {
-            logLine(kRepositoryTag, QStringLiteral("✓ file cache hit — ") + QString::number(text->size())
-                              + QStringLiteral(" chars total=") + QString::number(watch.elapsed()) + QStringLiteral("ms"));
+            logLine(kRepositoryTag, QStringLiteral("✓ file cache hit — ") % QString::number(text->size())
+                              % QStringLiteral(" chars total=") % QString::number(watch.elapsed()) % QStringLiteral("ms"));
             co_return SectionResult{*text, title, true};
         }
     }
 
     // The row and its stored file are read in one job on the database worker: one round trip instead of two,
     // with the same path rules as every stored read (a path leading outside the book root is no file; a link
-    // leading out of it is refused).
-    const QString canonical = BookStorage::relPathFor(bookKey, idx);
-    auto job = [bookKey, idx, canonical, base = BookStorage::root()](SqlConnection &conn) {
+    // leading out of it is refused). The canonical place is made only when the row's path fails; a key that has
+    // none (the empty key) is refused here, before any job, as it always was.
+    if (bookKey.isEmpty())
+        (void)BookStorage::relPathFor(bookKey, idx);
+    auto job = [bookKey, idx, base = BookStorage::root()](SqlConnection &conn) {
         StoredSectionRead found;
         found.row = readSectionRow(conn, bookKey, idx);
         if (!found.row)
@@ -371,9 +378,11 @@ QCoro::Task<SectionResult> BookRepository::sectionText(QString bookKey, int idx)
                 return found;
         }
         // A stale path (an empty one too): the file at its canonical place heals the row.
+        QString canonical = BookStorage::relPathFor(bookKey, idx);
         if (found.row->contentPath != canonical) {
             found.text = readStoredUnder(base, canonical);
-            found.healed = found.text && !found.text->isEmpty();
+            if (found.text && !found.text->isEmpty())
+                found.healedPath = std::move(canonical);
         }
         return found;
     };
@@ -398,13 +407,13 @@ QCoro::Task<SectionResult> BookRepository::sectionText(QString bookKey, int idx)
     };
 
     if (row && stored.text && !stored.text->isEmpty()) {
-        if (stored.healed) {
+        if (stored.healedPath) {
             logLine(kRepositoryTag, QStringLiteral("↻ healed stale section path bookKey=") + bookKey + QStringLiteral(" idx=")
                               + QString::number(idx));
-            markStored(canonical);
+            markStored(*stored.healedPath);
         } else {
-            logLine(kRepositoryTag, QStringLiteral("✓ file cache hit — ") + QString::number(stored.text->size())
-                              + QStringLiteral(" chars total=") + QString::number(watch.elapsed()) + QStringLiteral("ms"));
+            logLine(kRepositoryTag, QStringLiteral("✓ file cache hit — ") % QString::number(stored.text->size())
+                              % QStringLiteral(" chars total=") % QString::number(watch.elapsed()) % QStringLiteral("ms"));
             if (!row->isDownloaded)
                 markStored(std::nullopt);
         }

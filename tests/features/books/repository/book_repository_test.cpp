@@ -170,6 +170,8 @@ TEST_F(BookRepositoryTest, StoredHealedAndMissingSections)
     } catch (const BookStateError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Local book section file is missing — bookKey=local-a idx=2"));
     }
+    // A key with no folder is refused before any read: never looked up, never asked of the service.
+    EXPECT_THROW(runTask(repo().sectionText(QString(), 0)), StorageError);
     EXPECT_EQ(m_api.requestCount(), 0);
 }
 

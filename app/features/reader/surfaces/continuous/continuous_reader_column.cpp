@@ -29,6 +29,7 @@ ContinuousReaderColumn::ContinuousReaderColumn(QQuickItem *parent)
 {
     setFlag(ItemHasContents, false);
     setClip(true);
+    m_content = new QQuickItem(this);
     setAcceptedMouseButtons(Qt::LeftButton);
     setFiltersChildMouseEvents(true);
     m_fingers = new TwoFingerWatch(this, [this](const TwoFingerTracker::TouchOutcome &out) { touched(out); });
@@ -434,7 +435,7 @@ QQuickItem *ContinuousReaderColumn::createDelegate(QQmlComponent *component, con
         return nullptr;
     }
     ctx->setParent(item);
-    item->setParentItem(this);
+    item->setParentItem(m_content);
     component->completeCreate();
     return item;
 }
@@ -480,7 +481,7 @@ void ContinuousReaderColumn::measure(int i)
         const ParagraphSlice &slice = m_blocks[e.block].slices[e.para];
         if (slice.isImage()) {
             if (!e.item) {
-                auto *image = new ChapterImageItem(this);
+                auto *image = new ChapterImageItem(m_content);
                 image->setProperty("allowTallImages", true);
                 image->setPath(slice.imageRef.value_or(QString()));
                 image->setUrl(slice.imageUrl.value_or(QString()));
@@ -503,7 +504,7 @@ void ContinuousReaderColumn::measure(int i)
             break;
         }
         if (!e.item) {
-            auto *p = new ReaderParagraphItem(this);
+            auto *p = new ReaderParagraphItem(m_content);
             p->setProperty("registry", QVariant::fromValue(m_registry.data()));
             connect(p, &ReaderParagraphItem::linkActivated, this, &ContinuousReaderColumn::linkActivated);
             e.item = p;
@@ -718,8 +719,9 @@ void ContinuousReaderColumn::positionItems()
             continue;
         }
         if (e.item)
-            e.item->setY(e.top - m_offset + (qobject_cast<ChapterImageItem *>(e.item) ? 8 : 0));
+            e.item->setY(e.top + (qobject_cast<ChapterImageItem *>(e.item) ? 8 : 0));
     }
+    m_content->setY(-m_offset);
 }
 
 void ContinuousReaderColumn::scheduleLayout()
@@ -762,20 +764,21 @@ void ContinuousReaderColumn::layoutNow()
 
 // ---- reports ----
 
-void ContinuousReaderColumn::setOffset(double offset)
+void ContinuousReaderColumn::setOffset(double offset, bool laidOutNow)
 {
     if (offset == m_offset)
         return;
     m_offset = offset;
     emit scrolled();
-    scheduleLayout();
+    if (!laidOutNow)
+        scheduleLayout();
 }
 
 void ContinuousReaderColumn::scrollTo(double offset)
 {
     m_animation->stop();
     extend();
-    setOffset(clampOffset(offset));
+    setOffset(clampOffset(offset), true);
     layoutNow();
 }
 
@@ -1237,6 +1240,7 @@ void ContinuousReaderColumn::geometryChange(const QRectF &newGeometry, const QRe
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() == oldGeometry.size())
         return;
+    m_content->setSize(newGeometry.size());
     if (m_margin)
         setSidePadding(surfaceSidePadding(*m_margin, newGeometry.width()));
     if (newGeometry.width() != oldGeometry.width() && m_lo >= 0)
@@ -1253,7 +1257,7 @@ std::optional<ContinuousAnchor> ContinuousReaderColumn::anchorAt(double y) const
     for (const Entry &e : m_entries) {
         if (e.kind != EntryKind::paragraph || !e.item)
             continue;
-        const double top = e.item->y();
+        const double top = e.item->y() + m_content->y();
         const double h = e.item->height();
         const double distance = y < top ? top - y : (y > top + h ? y - (top + h) : 0);
         if (distance < best) {
@@ -1533,7 +1537,8 @@ void ContinuousReaderColumn::autoScrollTick(qint64 elapsedMs)
     extend();
     const double target = clampOffset(m_offset + whole);
     if (target != m_offset) {
-        setOffset(target);
+        // Laid out here, before this frame is synchronised: a polish for the same place would only repeat it.
+        setOffset(target, true);
         layoutNow();
         maybeAppendNext();
     } else {
@@ -1731,7 +1736,7 @@ std::optional<ContinuousKey> ContinuousReaderColumn::paragraphAt(QPointF local) 
     for (const Entry &e : m_entries) {
         if (e.kind != EntryKind::paragraph || !e.item || e.item->width() <= 0 || e.item->height() <= 0)
             continue;
-        const QRectF box(e.item->x(), e.item->y(), e.item->width(), e.item->height());
+        const QRectF box(e.item->x(), e.item->y() + m_content->y(), e.item->width(), e.item->height());
         if (local.x() >= box.left() && local.x() < box.right() && local.y() >= box.top() && local.y() < box.bottom())
             return keyOf(e);
     }

@@ -283,6 +283,8 @@ public:
     int builtParagraphCount() const;
     // The built item of a paragraph, or null.
     QQuickItem *paragraphItem(ContinuousKey key) const;
+    // The item that holds every entry's item, moved as the column scrolls.
+    QQuickItem *contentItem() const { return m_content; }
     // The scroll offset at which a built paragraph's top edge sits at the viewport's top edge.
     std::optional<double> revealOffset(ContinuousKey key) const;
     // The paragraph at the top of the viewport (the built one with the greatest reveal offset ≤ offset + 1).
@@ -388,7 +390,8 @@ private:
     void releaseAt(QPointF local);
     void touched(const TwoFingerTracker::TouchOutcome &out);
     void setPull(double progress, bool armed);
-    void setOffset(double offset);
+    // `laidOutNow`: the caller lays the column out right after, so no polish is asked for the change.
+    void setOffset(double offset, bool laidOutNow = false);
     void onSpeechChanged();
     void followSpoken(bool seek);
     QCoro::Task<> ensureChapterAppended(int chapterIdx, bool seek);
@@ -446,6 +449,9 @@ private:
     int m_lo = -1; // measured range [m_lo, m_hi]
     int m_hi = -1;
     double m_offset = 0;
+    // Holds every entry's item at its place in the column's content; scrolling moves this one item only (at
+    // -m_offset), so a scrolled frame changes one transform instead of one per item.
+    QQuickItem *m_content = nullptr;
     bool m_heightsDirty = false;
     int m_chapterCount = 0;
     double m_openPercent = 0;
