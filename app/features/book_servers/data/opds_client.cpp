@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <zip.h>
 
@@ -270,6 +271,11 @@ QCoro::Task<> OpdsClient::download(OpdsEntry entry, QString targetPath, std::fun
             token->cancel(QStringLiteral("cancelled"));
         return yes;
     };
+    // A server that stops sending gives no progress events, so the check also runs on its own.
+    QTimer poll;
+    poll.setInterval(250);
+    QObject::connect(&poll, &QTimer::timeout, &poll, cancelled);
+    poll.start();
     const auto best = entry.bestAcquisition();
     if (!best) {
         if (!entry.pageStream)
