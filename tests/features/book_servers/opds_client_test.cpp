@@ -160,6 +160,20 @@ TEST(OpdsClientAuth, CredentialsStayWithTheirServer)
     EXPECT_TRUE(awaitTask(remoteClient->feed(remote)).errorAs<InsecureRemoteServer>());
     EXPECT_TRUE(awaitTask(remoteClient->probe(remote)).errorAs<InsecureRemoteServer>());
     EXPECT_FALSE(remoteClient->headersFor(remote).contains(QStringLiteral("Authorization")));
+
+    // A single-label or ".local" name passes the text rule, but must also resolve to local addresses only.
+    for (const char *named : {"http://nas:8080/opds", "http://books.local/opds"}) {
+        const QUrl address(QString::fromUtf8(named));
+        auto client = clientFor(address);
+        QStringList asked;
+        client->setResolver([&asked](QString host) -> QCoro::Task<QList<QHostAddress>> {
+            asked << host;
+            co_return QList<QHostAddress>{QHostAddress(QStringLiteral("192.168.1.2")), QHostAddress(QStringLiteral("8.8.8.8"))};
+        });
+        EXPECT_TRUE(awaitTask(client->feed(address)).errorAs<InsecureRemoteServer>()) << named;
+        EXPECT_TRUE(awaitTask(client->patchJson(address, {})).errorAs<InsecureRemoteServer>()) << named;
+        EXPECT_EQ(asked.size(), 1) << named;  // answered once per client
+    }
 }
 
 TEST(OpdsClientRequests, PatchAndSearchDescription)

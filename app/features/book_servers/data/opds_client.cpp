@@ -6,8 +6,11 @@
 #include "features/books/data/comic/local_comic_parser.h"
 
 #include <QCryptographicHash>
+#include "core/platform/signal_wait.h"
+
 #include <QDir>
 #include <QFile>
+#include <QHostInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -84,6 +87,56 @@ bool OpdsClient::sendsCredentialsTo(const QUrl &address) const
 void OpdsClient::checkCredentialTarget(const QUrl &address) const
 {
     if (m_credentials && ServerAddress::isInsecureRemote(address))
+        throw InsecureRemoteServer();
+}
+
+namespace {
+
+// Signals the end of one name lookup.
+class HostLookup : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QHostAddress> addresses;
+signals:
+    void done();
+};
+
+QCoro::Task<QList<QHostAddress>> lookUp(QString host)
+{
+    auto lookup = std::make_shared<HostLookup>();
+    auto done = nextSignal(lookup.get(), &HostLookup::done);
+    QHostInfo::lookupHost(host, lookup.get(), [lookup](const QHostInfo &info) {
+        lookup->addresses = info.addresses();
+        emit lookup->done();
+    });
+    co_await std::move(done);
+    co_return lookup->addresses;
+}
+
+}  // namespace
+
+QCoro::Task<> OpdsClient::checkResolvedTarget(QUrl address)
+{
+    checkCredentialTarget(address);
+    if (!sendsCredentialsTo(address) || address.scheme().toLower() != QLatin1String("http"))
+        co_return;
+    const QString host = address.host().toLower();
+    if (host == QLatin1String("localhost") || !QHostAddress(host).isNull())
+        co_return;
+    if (!m_localNames.contains(host)) {
+        auto task = m_resolve ? m_resolve(host) : lookUp(host);
+        const QList<QHostAddress> addresses = co_await std::move(task);
+        bool local = !addresses.isEmpty();
+        for (const QHostAddress &ip : addresses) {
+            QUrl literal;
+            literal.setScheme(QStringLiteral("http"));
+            literal.setHost(ip.toString());
+            local = local && ServerAddress::isLocal(literal);
+        }
+        m_localNames.insert(host, local);
+    }
+    if (!m_localNames.value(host))
         throw InsecureRemoteServer();
 }
 
@@ -192,7 +245,8 @@ QCoro::Task<HttpResponse> OpdsClient::authorised(QUrl address, QString method, S
 QCoro::Task<HttpResponse> OpdsClient::get(QUrl address, ResponseType type, std::shared_ptr<CancelToken> cancel,
                                           std::optional<qint64> maxBytes)
 {
-    checkCredentialTarget(address);
+    auto checked = checkResolvedTarget(address);
+    co_await std::move(checked);
     Sender sender = [this, address, type, cancel, maxBytes](HttpHeaders headers) {
         RequestOptions request;
         request.method = QStringLiteral("GET");
@@ -244,7 +298,8 @@ QCoro::Task<std::optional<QUrl>> OpdsClient::searchUrl(OpdsFeed feed, QString te
 
 QCoro::Task<bool> OpdsClient::patchJson(QUrl address, QJsonObject body)
 {
-    checkCredentialTarget(address);
+    auto checked = checkResolvedTarget(address);
+    co_await std::move(checked);
     Sender sender = [this, address, body](HttpHeaders headers) {
         RequestOptions request;
         request.method = QStringLiteral("PATCH");
@@ -286,7 +341,8 @@ QCoro::Task<> OpdsClient::download(OpdsEntry entry, QString targetPath, std::fun
         co_await std::move(task);
         co_return;
     }
-    checkCredentialTarget(best->url);
+    auto checked = checkResolvedTarget(best->url);
+    co_await std::move(checked);
     const qint64 cap = BookLinkDownloadSettings::current().maxBytes;
     const QUrl address = best->url;
     Sender sender = [=, this](HttpHeaders headers) {
@@ -464,3 +520,5 @@ QCoro::Task<ProbeResult> OpdsClient::probe(QUrl address)
         throw *authFailure;
     throw NoLibraryFound(answered);
 }
+
+#include "opds_client.moc"

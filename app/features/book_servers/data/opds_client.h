@@ -6,6 +6,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
+#include <QHash>
+#include <QHostAddress>
 #include <QMap>
 #include <QObject>
 #include <functional>
@@ -72,6 +74,10 @@ public:
                            std::function<void(double)> onProgress);
     QCoro::Task<ProbeResult> probe(QUrl address);
 
+    // Name lookups for the check below (tests answer them themselves).
+    using Resolver = std::function<QCoro::Task<QList<QHostAddress>>(QString host)>;
+    void setResolver(Resolver resolver) { m_resolve = std::move(resolver); }
+
     // Exposed for tests.
     static QMap<QString, QString> parseChallenge(const QString &text);
     QString digestHeader(const QUrl &address, const QString &method);
@@ -89,6 +95,8 @@ private:
     HttpHeaders authHeaders(const QUrl &address, const QString &method);
     bool sendsCredentialsTo(const QUrl &address) const;
     void checkCredentialTarget(const QUrl &address) const;
+    // A login goes over plain http to a host given by name only when every address of that name is local.
+    QCoro::Task<> checkResolvedTarget(QUrl address);
     void check(const HttpResponse &response) const;
     QCoro::Task<> packPages(OpdsEntry entry, OpdsPageStream stream, QString targetPath,
                             std::function<void(double)> onProgress, std::function<bool()> cancelled,
@@ -100,4 +108,6 @@ private:
     std::optional<QMap<QString, QString>> m_challenge;
     int m_nonceCount = 0;
     bool m_schemeNamed = false;
+    Resolver m_resolve;
+    QHash<QString, bool> m_localNames;
 };
