@@ -5,6 +5,7 @@
 #include "features/book_servers/data/library_servers.h"
 #include "features/book_servers/data/opds_client.h"
 #include "features/book_servers/data/server_downloads.h"
+#include "features/book_servers/data/server_progress_sync.h"
 #include "features/books/domain/local_import_queue.h"
 #include "support/await_task.h"
 #include "support/fake_http_server.h"
@@ -140,6 +141,55 @@ TEST_F(ServerDownloadsTest, SavingAServerGivesAFreshClient)
     ASSERT_TRUE(awaitTask(m_servers.save(renamed)).ok());
     EXPECT_NE(*awaitTask(m_servers.client(QStringLiteral("s1"))).value, *first.value);
     EXPECT_FALSE((*awaitTask(m_servers.client(QStringLiteral("unknown"))).value)->hasCredentials());
+}
+
+class ProgressSyncTest : public ServerDownloadsTest
+{
+protected:
+    ProgressSyncTest()
+    {
+        m_http.route("PATCH", QStringLiteral("/api/v1/books/0A1b/read-progress"), [this](const FakeHttpRequest &r) {
+            m_patches << r.json().toObject();
+            return FakeHttpReply::empty(204);
+        });
+        const LibraryServer komga{QStringLiteral("k"), QStringLiteral("Komga"), QUrl(m_http.origin() + QStringLiteral("opds/v1.2/catalog")),
+                                  QStringLiteral("komga"), std::nullopt};
+        // The first server on the comic's origin decides, so the calibre server of the base fixture goes.
+        EXPECT_TRUE(awaitTask(m_servers.remove(QStringLiteral("s1"))).ok());
+        EXPECT_TRUE(awaitTask(m_servers.save(komga)).ok());
+        write(QStringLiteral("INSERT INTO user_books (book_key, title, format, section_count, origin, source_url, created_at) "
+                             "VALUES ('c1', 'Comic', 'cbz', 20, 'server', ?, 0), ('e1', 'Book', 'epub', 20, 'server', ?, 0)"),
+              {sqlText(m_http.origin() + QStringLiteral("opds/v1.2/books/0A1b/file")),
+               sqlText(m_http.origin() + QStringLiteral("opds/v1.2/books/0A1b/file"))});
+    }
+    void write(const QString &sql, const QList<SqlValue> &args = {})
+    {
+        runTask(db().run([sql, args](SqlConnection &conn) { conn.execute(sql, args); }));
+    }
+    void turnTo(int section)
+    {
+        write(QStringLiteral("INSERT INTO book_progresses (book_key, section_idx, updated_at) VALUES ('c1', ?, 0), ('e1', ?, 0) "
+                             "ON CONFLICT(book_key) DO UPDATE SET section_idx = excluded.section_idx"),
+              {sqlInt(section), sqlInt(section)});
+    }
+    QList<QJsonObject> m_patches;
+};
+
+TEST_F(ProgressSyncTest, TurnsInOneWindowSendOnePatchWithTheLastPage)
+{
+    ServerProgressSync sync(db(), m_servers, std::chrono::milliseconds(1000));
+    for (int section : {3, 10, 19}) {
+        turnTo(section);
+        spinEventLoop(40);
+    }
+    spinEventLoop(2000);
+    ASSERT_EQ(m_patches.size(), 1);  // the book is not a comic and sends nothing
+    EXPECT_EQ(m_patches[0].value(QStringLiteral("page")).toInt(), 20);
+    EXPECT_TRUE(m_patches[0].value(QStringLiteral("completed")).toBool());
+    // Accepted: the same place again sends nothing.
+    write(QStringLiteral("UPDATE user_books SET title = 'Renamed' WHERE book_key = 'c1'"));
+    spinEventLoop(1500);
+    EXPECT_EQ(m_patches.size(), 1);
 }
 
 }  // namespace
