@@ -1,6 +1,7 @@
 #include "features/book_servers/data/library_servers.h"
 
 #include "core/network/http_types.h"
+#include "core/state/app_scope.h"
 #include "features/book_servers/data/opds_client.h"
 
 #include <QRegularExpression>
@@ -11,6 +12,14 @@ LibraryServers::LibraryServers(LibraryServerStore &store, QObject *parent) : QOb
 }
 
 LibraryServers::~LibraryServers() = default;
+
+std::unique_ptr<LibraryServers> LibraryServers::create(AppScope &scope)
+{
+    auto store = std::make_unique<LibraryServerStore>(scope.prefs(), scope.secureStore());
+    auto servers = std::make_unique<LibraryServers>(*store);
+    servers->m_ownedStore = std::move(store);
+    return servers;
+}
 
 void LibraryServers::reload()
 {

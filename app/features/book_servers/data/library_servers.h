@@ -7,6 +7,7 @@
 #include <QObject>
 #include <memory>
 
+class AppScope;
 class OpdsClient;
 
 // The linked servers as the screens and services see them, and one client per server. A client keeps its
@@ -18,6 +19,8 @@ class LibraryServers : public QObject
 public:
     explicit LibraryServers(LibraryServerStore &store, QObject *parent = nullptr);
     ~LibraryServers() override;
+    // The application's list, over the application's preference and secure stores.
+    static std::unique_ptr<LibraryServers> create(AppScope &scope);
 
     QList<LibraryServer> servers() const { return m_servers; }
     std::optional<LibraryServer> server(const QString &id) const;
@@ -33,6 +36,7 @@ signals:
 private:
     void reload();
 
+    std::unique_ptr<LibraryServerStore> m_ownedStore;
     LibraryServerStore &m_store;
     QList<LibraryServer> m_servers;
     QHash<QString, std::shared_ptr<OpdsClient>> m_clients;

@@ -2,7 +2,9 @@
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
+#include "core/database/database_service.h"
 #include "core/database/query_watcher.h"
+#include "core/state/app_scope.h"
 #include "features/book_servers/data/library_servers.h"
 #include "features/book_servers/data/opds_client.h"
 
@@ -56,6 +58,11 @@ ServerProgressSync::ServerProgressSync(AppDatabase &db, LibraryServers &servers,
     m_watch = db.watch<QList<ServerComicPlace>>({QStringLiteral("book_progresses"), QStringLiteral("user_books")},
                                                 readPlaces);
     connect(m_watch.get(), &QueryWatcherBase::updated, this, &ServerProgressSync::onPlaces);
+}
+
+std::unique_ptr<ServerProgressSync> ServerProgressSync::create(AppScope &scope)
+{
+    return std::make_unique<ServerProgressSync>(DatabaseService::instance().db(), scope.get<LibraryServers>());
 }
 
 ServerProgressSync::~ServerProgressSync()

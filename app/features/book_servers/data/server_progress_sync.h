@@ -7,6 +7,7 @@
 #include <memory>
 
 class AppDatabase;
+class AppScope;
 class LibraryServers;
 class QTimer;
 template <class T>
@@ -30,6 +31,8 @@ public:
     ServerProgressSync(AppDatabase &db, LibraryServers &servers, std::chrono::milliseconds debounce = std::chrono::seconds(10),
                        QObject *parent = nullptr);
     ~ServerProgressSync() override;
+    // Over the application's database and server list; runs for as long as the application scope.
+    static std::unique_ptr<ServerProgressSync> create(AppScope &scope);
 
 private:
     void onPlaces();
