@@ -44,6 +44,7 @@
 #include "core/network/dio_client.h"
 #include "core/network/supabase_service.h"
 #include "features/auth/data/progress_flusher.h"
+#include "features/book_servers/data/server_progress_sync.h"
 #include "features/books/seams/book_reader_links.h"
 #include "features/auth/presentation/account_lifecycle.h"
 #include "features/ai/wiring/ai_wiring.h"
@@ -519,6 +520,8 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
     }(QPointer<AppMain>(this)));
     // The shelf's update-status badge counts the manual novels overdue for a check, following the table.
     NovelsByStaleness::instance();
+    // Comics read from a Komga server tell it their page for as long as the application runs.
+    AppScope::instance().get<ServerProgressSync>();
     // The library's new chapters, 5 s after the first frame, forced (the resume sweeps are throttled).
     m_background.push_back([](QPointer<AppMain> self) -> QCoro::Task<> {
         auto wait = AppScope::instance().clock().delay(std::chrono::seconds(5), self.data());
