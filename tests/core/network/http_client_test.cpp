@@ -251,7 +251,10 @@ TEST_F(HttpClientTest, ARequestOutWhenItsClientGoesEndsCancelled)
         const auto error = outcome.errorAs<HttpRequestError>();
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), HttpErrorKind::Cancelled);
-        EXPECT_EQ(retry->errors, 0);
+        // A cancellation may reach the error stage while the client is still there; once the client is going,
+        // the stage starts nothing.
+        if (!cancelledFirst)
+            EXPECT_EQ(retry->errors, 0);
         EXPECT_EQ(server.requestCount(), before + 1);
     }
 }

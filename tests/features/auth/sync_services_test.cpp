@@ -3,7 +3,7 @@
 #include "sync_fixture.h"
 #include "features/auth/data/progress_flusher.h"
 #include "features/auth/data/progress_push_throttle.h"
-#include "features/auth/data/server_progress_sync.h"
+#include "features/auth/data/account_progress_sync.h"
 #include "features/auth/data/server_setting_sync.h"
 
 namespace {
@@ -130,7 +130,7 @@ TEST_F(SettingSync, AFailedPullStopsTheSyncBeforeAnyPush)
 class ProgressSync : public SyncTest
 {
 protected:
-    ServerProgressSync progress{[this]() -> HttpClient & { return dio(); }, [this]() -> AppDatabase & { return *database; }};
+    AccountProgressSync progress{[this]() -> HttpClient & { return dio(); }, [this]() -> AppDatabase & { return *database; }};
     // The key travels encoded in the path.
     const QString key = QStringLiteral("src:a b/c");
     const QString path = QStringLiteral("/library/src%3Aa%20b%2Fc/progress");

@@ -423,7 +423,7 @@ TEST(InlineAdPlanner, PlansAndCarries)
     translated[0].isTranslationLine = translated[1].isTranslationLine = true;
     EXPECT_TRUE(planInlineAdsAfterParagraphs(translated, 0, 5000).afterParagraphs.isEmpty());
 
-    ReaderAdBudget budget{0, 4000};
+    ReaderAdCarry budget{0, 4000};
     EXPECT_TRUE(rsvpChapterOwesAd(budget, 2000, 5000));
     EXPECT_EQ(budget.rsvpCarry, 1000);
     EXPECT_FALSE(rsvpChapterOwesAd(budget, 2000, 0));

@@ -7,7 +7,7 @@
 #include "core/state/app_scope.h"
 #include "features/auth/data/cross_device_sync.h"
 #include "features/auth/data/server_library_sync.h"
-#include "features/auth/data/server_progress_sync.h"
+#include "features/auth/data/account_progress_sync.h"
 #include "features/auth/data/server_setting_sync.h"
 #include "features/auth/data/session_manager.h"
 #include "features/auth/presentation/account_lifecycle.h"
@@ -23,7 +23,7 @@ void installAccounts()
     const auto database = []() -> AppDatabase & { return DatabaseService::instance().db(); };
     scope.set<LibrarySyncService>(std::make_unique<ServerLibrarySync>(api, database));
     scope.set<SettingSyncService>(std::make_unique<ServerSettingSync>(api));
-    scope.set<ProgressSyncService>(std::make_unique<ServerProgressSync>(api, database));
+    scope.set<ProgressSyncService>(std::make_unique<AccountProgressSync>(api, database));
     scope.set<CustomizationPushScheduler>(
         std::make_unique<CustomizationPushScheduler>(database(), []() -> LibrarySyncService & { return LibrarySyncService::instance(); }));
     const AuthService::HostedAccess hosted = []() -> SupabaseAuth * {

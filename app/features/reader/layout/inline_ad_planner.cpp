@@ -43,7 +43,7 @@ ParagraphAdPlan planInlineAdsAfterParagraphs(const QList<ParagraphSlice> &slices
     return plan;
 }
 
-bool rsvpChapterOwesAd(ReaderAdBudget &budget, int characters, int interval)
+bool rsvpChapterOwesAd(ReaderAdCarry &budget, int characters, int interval)
 {
     if (interval < 1)
         return false;

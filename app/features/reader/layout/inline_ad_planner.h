@@ -6,7 +6,7 @@
 
 // The ad spacing state of one reading, shared by both reading surfaces and speed reading. Ads are disabled for
 // every user in this build, so the surfaces plan with an interval of 0; the planner still keeps its rule.
-struct ReaderAdBudget {
+struct ReaderAdCarry {
     int inlineCarry = 0; // characters read since the last inline ad or ad page
     int rsvpCarry = 0;   // the same for speed reading
 };
@@ -39,4 +39,4 @@ struct ParagraphAdPlan {
 ParagraphAdPlan planInlineAdsAfterParagraphs(const QList<ParagraphSlice> &slices, int carryIn, int interval);
 
 // Whether a speed-read chapter of `characters` text characters ends with an ad due; stores the new carry.
-bool rsvpChapterOwesAd(ReaderAdBudget &budget, int characters, int interval);
+bool rsvpChapterOwesAd(ReaderAdCarry &budget, int characters, int interval);

@@ -1,4 +1,4 @@
-#include "features/auth/data/server_progress_sync.h"
+#include "features/auth/data/account_progress_sync.h"
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
@@ -58,12 +58,12 @@ void writePlace(SqlConnection &conn, const QString &key, int chapter, double scr
 
 } // namespace
 
-ServerProgressSync::ServerProgressSync(std::function<HttpClient &()> http, std::function<AppDatabase &()> db)
+AccountProgressSync::AccountProgressSync(std::function<HttpClient &()> http, std::function<AppDatabase &()> db)
     : m_http(std::move(http)), m_db(std::move(db))
 {
 }
 
-QCoro::Task<bool> ServerProgressSync::postProgress(int chapterIdx, QDateTime clientTime, QString novelKey, double fraction)
+QCoro::Task<bool> AccountProgressSync::postProgress(int chapterIdx, QDateTime clientTime, QString novelKey, double fraction)
 {
     if (!isSyncableNovelKey(novelKey))
         co_return true;
@@ -103,7 +103,7 @@ QCoro::Task<bool> ServerProgressSync::postProgress(int chapterIdx, QDateTime cli
     co_return false;
 }
 
-QCoro::Task<> ServerProgressSync::markSynced(QString novelKey, std::optional<QDateTime> serverTime)
+QCoro::Task<> AccountProgressSync::markSynced(QString novelKey, std::optional<QDateTime> serverTime)
 {
     if (!serverTime)
         co_return;
@@ -112,7 +112,7 @@ QCoro::Task<> ServerProgressSync::markSynced(QString novelKey, std::optional<QDa
     co_await marking;
 }
 
-QCoro::Task<> ServerProgressSync::overwriteLocal(int chapterIdx, QDateTime clientTime, QString novelKey,
+QCoro::Task<> AccountProgressSync::overwriteLocal(int chapterIdx, QDateTime clientTime, QString novelKey,
                                                  std::optional<QDateTime> serverTime, double fraction)
 {
     const QDateTime now = AppScope::instance().clock().nowUtc();
@@ -123,7 +123,7 @@ QCoro::Task<> ServerProgressSync::overwriteLocal(int chapterIdx, QDateTime clien
     co_await writing;
 }
 
-QCoro::Task<std::optional<RemoteReadingPosition>> ServerProgressSync::pullIfNewer(QString novelKey)
+QCoro::Task<std::optional<RemoteReadingPosition>> AccountProgressSync::pullIfNewer(QString novelKey)
 {
     if (!isSyncableNovelKey(novelKey))
         co_return std::nullopt;

@@ -10,10 +10,10 @@ class HttpClient;
 // One web novel's reading position exchanged with the service at /library/<key>/progress. A position the
 // service confirms (it echoes the sent change time) is marked synced; one it answers with another position
 // replaces the local row; a newer server position is applied only when no later local write landed meanwhile.
-class ServerProgressSync : public ProgressSyncService
+class AccountProgressSync : public ProgressSyncService
 {
 public:
-    ServerProgressSync(std::function<HttpClient &()> http, std::function<AppDatabase &()> db);
+    AccountProgressSync(std::function<HttpClient &()> http, std::function<AppDatabase &()> db);
 
     QCoro::Task<bool> postProgress(int chapterIdx, QDateTime clientTime, QString novelKey, double fraction) override;
     QCoro::Task<std::optional<RemoteReadingPosition>> pullIfNewer(QString novelKey) override;
