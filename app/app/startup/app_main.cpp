@@ -1,4 +1,6 @@
 #include "features/audiobooks/presentation/audiobook_service.h"
+#include "features/library/presentation/screens/library_shelf_controller.h"
+#include "features/auth/domain/account_state.h"
 #include "features/library_updates/alternate_quick_links.h"
 #include "features/library_updates/bookmark_transfer_sources.h"
 #include "features/library_updates/library_sweep.h"
@@ -129,6 +131,18 @@ void AppMain::start()
     // The library's sweep for new chapters asks the service; the novel page lists the work's other sources.
     LiveNewChapterService::install();
     AlternateQuickLinkSources::install();
+    // The pull on the novels shelf: a forced sweep, then (for a signed-in account) the library's full pull and the
+    // push of what is pending; the shelf reloads after both.
+    LibraryShelfController::setShelfRefresh([]() -> QCoro::Task<> {
+        auto sweep = LibrarySweepCoordinator::instance().run(true);
+        co_await sweep;
+        if (AccountStateSource::instance().current().signedIn()) {
+            auto pulling = LibrarySyncService::instance().pullFull();
+            co_await pulling;
+            auto pushing = LibrarySyncService::instance().pushBatch();
+            co_await pushing;
+        }
+    });
     // Novels read through client-side fetching are checked by loading their own pages.
     LiveNovelUpdateChecker::install();
     // The bookmarks sheet offers bookmarks of the work's other sources.

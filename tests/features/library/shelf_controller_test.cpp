@@ -4,6 +4,7 @@
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "library_fixture.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -274,4 +275,29 @@ TEST_F(ShelfController, theChosenViewSurvivesALaterReadingSettingsSave)
     QTest::qWait(50);
     EXPECT_EQ(storedView(), QStringLiteral("list"));
     EXPECT_EQ(c->viewMode(), QStringLiteral("list"));
+}
+
+TEST_F(ShelfController, APullRunsTheInstalledRefreshAndReportsItsEnd)
+{
+    auto c = open();
+    QSignalSpy refreshed(c.get(), &LibraryShelfController::shelfRefreshed);
+    int runs = 0;
+    bool fail = false;
+    LibraryShelfController::setShelfRefresh([&]() -> QCoro::Task<> {
+        ++runs;
+        if (fail)
+            throw std::runtime_error("offline");
+        co_return;
+    });
+    c->refreshShelf();
+    ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(3000));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(refreshed.takeFirst().first().toString(), "");
+    fail = true;
+    c->refreshShelf();
+    ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(3000));
+    EXPECT_EQ(refreshed.takeFirst().first().toString(), "offline");
+    LibraryShelfController::setShelfRefresh({});
+    c->refreshShelf(); // nothing installed: the shelf only reloads
+    ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(3000));
 }

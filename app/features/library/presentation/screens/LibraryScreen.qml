@@ -308,6 +308,18 @@ Item {
     }
 
     // ---- the shelf ----
+    // A pull at the top of the shelf asks for new chapters and brings the account's library in step.
+    PullActions {
+        id: shelfPull
+        anchors.fill: shelfLoader
+        flickable: shelfLoader.item
+        refreshEnabled: screen.c !== null && screen.c.state === "content"
+        onRefresh: screen.c.refreshShelf()
+    }
+    Connections {
+        target: screen.c
+        function onShelfRefreshed(error) { shelfPull.controller.finishRefresh(error) }
+    }
     Loader {
         id: shelfLoader
         anchors.fill: parent

@@ -81,6 +81,39 @@ int featuredPercent(const NovelWithProgress &novel)
     return int(std::lround(novel.readPercent() * 100));
 }
 
+namespace {
+std::function<QCoro::Task<>()> &shelfRefresh()
+{
+    static std::function<QCoro::Task<>()> refresh;
+    return refresh;
+}
+} // namespace
+
+void LibraryShelfController::setShelfRefresh(std::function<QCoro::Task<>()> refresh)
+{
+    shelfRefresh() = std::move(refresh);
+}
+
+void LibraryShelfController::refreshShelf()
+{
+    [](QPointer<LibraryShelfController> self) -> QCoro::Task<> {
+        QString error;
+        try {
+            if (shelfRefresh()) {
+                auto refreshing = shelfRefresh()();
+                co_await refreshing;
+            }
+        } catch (...) {
+            error = describeException(std::current_exception());
+            logLine(QStringLiteral("LibraryShelf"), QStringLiteral("refresh failed: ") + error);
+        }
+        if (!self)
+            co_return;
+        self->m_notifier->invalidate();
+        emit self->shelfRefreshed(error);
+    }(QPointer<LibraryShelfController>(this));
+}
+
 LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &service, QObject *parent)
     : QObject(parent),
       m_db(db),

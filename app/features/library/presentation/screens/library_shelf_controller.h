@@ -2,6 +2,7 @@
 
 #include "features/library/domain/shelf_entries.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QSet>
 #include <functional>
@@ -178,9 +179,16 @@ public:
     Q_INVOKABLE void setStatusWithUndo(const QStringList &keys, const QString &status);
     Q_INVOKABLE void setSelectedStatus(const QString &status);
     Q_INVOKABLE void markAllRead(const QString &key);
+    // The pull on the shelf: new chapters asked for, the account's library brought in step, the shelf reloaded;
+    // ends in shelfRefreshed.
+    Q_INVOKABLE void refreshShelf();
+    // What the pull runs; the update checks install it. Without it the shelf only reloads.
+    static void setShelfRefresh(std::function<QCoro::Task<>()> refresh);
 
 signals:
     void changed();
+    // The pull's work ended; `error` is empty after a success.
+    void shelfRefreshed(const QString &error);
     void navigate(const QString &location);
     void goRequested(const QString &location);
     void popRequested();
