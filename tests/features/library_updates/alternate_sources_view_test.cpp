@@ -173,6 +173,26 @@ TEST_F(AlternateSourcesViewTest, RowsRefreshAndSwitchAtEveryWidthInBothPalettes)
             ASSERT_TRUE(switched.count() > 0 || switched.wait(3000));
             EXPECT_EQ(switched.first().first().toString(), "kept");
             runTask(DatabaseService::instance().db().execute("DELETE FROM reading_progress"));
+            if (palette == "dark" && size.w == 1400) {
+                // A source being added: its row shows the switch under way and the others ignore taps.
+                FakeHttpReply preview = FakeHttpReply::json(QJsonObject{{"novel_key", "other"}, {"title", "Tower of Iron"},
+                                                                        {"author", "A"}, {"chapter_count", 100}});
+                preview.delayMs = 1500;
+                m_api.on("GET", "/novels/other", [preview](const FakeHttpRequest &) { return preview; });
+                // The switch above closed the sheet (and its model): open it again.
+                QTest::qWait(100);
+                QMetaObject::invokeMethod(window, "open", Q_RETURN_ARG(QVariant, popup));
+                AlternateSourcesModel *again = modelIn(window);
+                ASSERT_TRUE(again);
+                QSignalSpy added(again, &AlternateSourcesModel::switched);
+                again->switchTo("other");
+                ASSERT_TRUE(QTest::qWaitFor([&] { return again->switchingKey() == "other"; }, 2000));
+                EXPECT_FALSE(again->rows().at(0).toMap().value("tappable").toBool());
+                EXPECT_TRUE(again->rows().at(3).toMap().value("switching").toBool());
+                QTest::qWait(150);
+                window->grabWindow().save(base + "-switching.png");
+                ASSERT_TRUE(added.count() > 0 || added.wait(5000));
+            }
             window->close();
         }
     }

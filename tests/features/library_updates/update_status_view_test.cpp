@@ -8,7 +8,7 @@
 #include "features/library_updates/bulk_update_checker.h"
 #include "features/library_updates/library_update_status_model.h"
 #include "features/library_updates/novels_by_staleness.h"
-#include "shared/components/notification_count.h"
+#include "shared/components/ui_switches.h"
 #include "support/find_named.h"
 #include "support/message_collector.h"
 #include "support/shot_directory.h"
@@ -18,6 +18,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -32,11 +33,25 @@ ApplicationWindow {
 }
 )";
 
+// Holds the first novel's check in its reading phase until released, so the run can be pictured mid-way.
+class Gate : public QObject
+{
+    Q_OBJECT
+signals:
+    void opened();
+};
+
 class OutcomeChecker : public NovelUpdateChecker
 {
 public:
-    QCoro::Task<CheckUpdateOutcome> check(NovelLocal novel, std::function<void()>, CheckUpdateOptions) override
+    Gate gate;
+    bool held = true;
+    QCoro::Task<CheckUpdateOutcome> check(NovelLocal novel, std::function<void()>, CheckUpdateOptions options) override
     {
+        if (options.onPhase)
+            options.onPhase(CheckUpdatePhase::readingPage);
+        if (std::exchange(held, false))
+            co_await qCoro(&gate, &Gate::opened);
         if (novel.novelKey == "m3")
             co_return CheckUpdateFailed{"network down"};
         co_return CheckUpdateNewChapters{1};
@@ -51,7 +66,9 @@ protected:
         // Every module: from 1280 wide a settings page shows the desktop settings pane beside it.
         registerQmlModules();
         UiSwitches::instance().setAnimationsDisabled(true);
-        m_scope.scope().set<NovelUpdateChecker>(std::make_unique<OutcomeChecker>());
+        auto checker = std::make_unique<OutcomeChecker>();
+        m_checker = checker.get();
+        m_scope.scope().set<NovelUpdateChecker>(std::move(checker));
         const qint64 now = clock().now().toMSecsSinceEpoch() / 1000;
         auto add = [&](const char *key, const char *title, const char *extra) {
             exec(QStringLiteral("INSERT INTO novels (novel_key, title, author, source_url, added_at, last_read_at) "
@@ -69,6 +86,7 @@ protected:
         add("local:1", "My Draft", "is_byo_html = 0");
     }
     QString m_dir = shotDirectory("VELMORA_ALTERNATE_SHOTS", "alternate_shots");
+    OutcomeChecker *m_checker = nullptr;
 };
 
 TEST_F(UpdateStatusViewTest, RowsSelectionAndARunAtEveryWidthInBothPalettes)
@@ -115,6 +133,11 @@ TEST_F(UpdateStatusViewTest, RowsSelectionAndARunAtEveryWidthInBothPalettes)
             window->grabWindow().save(base + "-status.png");
             if (!ran) {
                 model->start();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return model->running() && model->phaseKey() == "libraryUpdateStatusPhaseReading"; }, 3000));
+                EXPECT_EQ(model->progressText(), "1 of 3");
+                QTest::qWait(150);
+                window->grabWindow().save(base + "-status-running.png");
+                emit m_checker->gate.opened();
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running() && model->showsPanel(); }, 3000));
                 EXPECT_EQ(model->summaryText(), "2 with new chapters · 0 unchanged · 1 failed");
                 EXPECT_EQ(model->needsAttentionCount(), 0);
@@ -129,3 +152,5 @@ TEST_F(UpdateStatusViewTest, RowsSelectionAndARunAtEveryWidthInBothPalettes)
 }
 
 } // namespace
+
+#include "update_status_view_test.moc"

@@ -8,11 +8,12 @@ import Velmora.Components
 QtObject {
     id: sheets
     property var pending: null
-    // By file: the sheet imports this module, and so this singleton.
-    readonly property Component content: Qt.createComponent("AlternateSourcesSheet.qml")
 
     function show(context, args) {
         pending = args
+        // By file (the sheet imports this module, and so this singleton), and a fresh component for every sheet:
+        // one kept here opened an empty sheet from the second time on.
+        const content = Qt.createComponent("AlternateSourcesSheet.qml")
         return Sheets.showAdaptiveSheet(context, content, {
             isScrollControlled: true,
             backgroundColor: AppColors.background,
