@@ -177,7 +177,7 @@ TEST_F(AlternateSourcesViewTest, RowsRefreshAndSwitchAtEveryWidthInBothPalettes)
                 // A source being added: its row shows the switch under way and the others ignore taps.
                 FakeHttpReply preview = FakeHttpReply::json(QJsonObject{{"novel_key", "other"}, {"title", "Tower of Iron"},
                                                                         {"author", "A"}, {"chapter_count", 100}});
-                preview.delayMs = 1500;
+                preview.delayMs = 600; // within the shared client's 1.5 s receive limit
                 m_api.on("GET", "/novels/other", [preview](const FakeHttpRequest &) { return preview; });
                 // The switch above closed the sheet (and its model): open it again.
                 QTest::qWait(100);
