@@ -66,9 +66,16 @@ QCoro::Task<> AlternateSourcesModel::readInLibrary()
     const QPointer<AlternateSourcesModel> self(this);
     auto reading = DatabaseService::instance().db().run([keys](SqlConnection &conn) {
         QSet<QString> present;
+        if (keys.isEmpty())
+            return present;
+        QList<SqlValue> args;
         for (const QString &key : keys)
-            if (!conn.select(QStringLiteral("SELECT 1 FROM novels WHERE novel_key = ? LIMIT 1"), {key}).isEmpty())
-                present.insert(key);
+            args.append(key);
+        const QStringList marks(keys.size(), QStringLiteral("?"));
+        for (const SqlRow &row : conn.select(QStringLiteral("SELECT novel_key FROM novels WHERE novel_key IN (")
+                                                 + marks.join(u',') + u')',
+                                             args))
+            present.insert(sqlTextOf(row.values().at(0)));
         return present;
     });
     QSet<QString> present = co_await reading;
