@@ -117,6 +117,12 @@ TEST_F(EnginePlayer, APausedSeekReportsThePlaceAskedFor)
             EXPECT_GE(p.value(0).toLongLong(), target) << target;
         EXPECT_GE(player.position(), target);
         player.setSpeed(1.0);
+        // The engine's reports arrive from its own thread: let this place's last ones land before the next seek,
+        // so none of them is taken for a report of the next place.
+        for (qsizetype seen = -1; seen != positions.size();) {
+            seen = positions.size();
+            QTest::qWait(150);
+        }
     }
 }
 
