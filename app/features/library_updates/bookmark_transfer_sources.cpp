@@ -1,6 +1,8 @@
 #include "features/library_updates/bookmark_transfer_sources.h"
 
 #include "core/logging/log.h"
+#include "core/platform/clock.h"
+#include "core/state/app_scope.h"
 #include "core/state/novel_key.h"
 #include "features/library_updates/alternates_service.h"
 #include "features/library_updates/bookmark_transfer.h"
@@ -47,7 +49,10 @@ QVariantList BookmarkTransferSources::sources(const QString &targetKey)
 
 void BookmarkTransferSources::load(const QString &targetKey)
 {
-    if (m_loading.contains(targetKey))
+    // The sheet reads the list at each change of its own lists: ask again only once the answer is a minute old.
+    const auto known = m_knownAtMs.constFind(targetKey);
+    if (m_loading.contains(targetKey)
+        || (known != m_knownAtMs.constEnd() && AppScope::instance().clock().monotonicMs() - *known < 60000))
         return;
     m_loading.insert(targetKey);
     [](QPointer<BookmarkTransferSources> self, QString key) -> QCoro::Task<> {
@@ -84,6 +89,7 @@ void BookmarkTransferSources::load(const QString &targetKey)
         if (!self)
             co_return;
         self->m_loading.remove(key);
+        self->m_knownAtMs.insert(key, AppScope::instance().clock().monotonicMs());
         if (self->m_known.value(key) == list && self->m_known.contains(key))
             co_return;
         self->m_known.insert(key, list);

@@ -8,7 +8,7 @@
 
 // Fills the bookmarks sheet's "From another source": the sources of the open novel (alternates named by the
 // service, waited for at most 3 s, else title matches alone), answered from what is known and refreshed each
-// time the sheet asks; and the page that copies their bookmarks.
+// sheet asks once the answer is a minute old; and the page that copies their bookmarks.
 class BookmarkTransferSources : public QObject
 {
     Q_OBJECT
@@ -23,5 +23,7 @@ private:
     void load(const QString &targetKey);
 
     QHash<QString, QVariantList> m_known;
+    QHash<QString, qint64> m_knownAtMs; // monotonic
+
     QSet<QString> m_loading;
 };
