@@ -224,6 +224,33 @@ TEST_F(AudiobookView, OneChapterOnANarrowWindowAndTheLastChapter)
     EXPECT_EQ(AudiobookService::instance().notifier().position(), AudiobookService::instance().notifier().active()->track.durationMs);
 }
 
+TEST_F(AudiobookView, ChapterRowsAreWalkedOneStopAtATime)
+{
+    // A screen reader or Tab moving onto a row below the view scrolls the list to it; Return jumps there.
+    const QString key = importBook(30);
+    QQuickItem *screen = showScreen(key, 1400, 900);
+    AudiobookPlayerModel *model = modelOf(screen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->status() == AudiobookPlayerModel::Active; }, 5000));
+    auto *list = qobject_cast<QQuickItem *>(findNamed(screen, "audiobookChapterList"));
+    ASSERT_TRUE(list && list->property("visible").toBool());
+    const double listHeight = list->height();
+    int below = -1;
+    for (int i = 0; i < 30 && below < 0; ++i)
+        if ((i + 1) * 52 > listHeight)
+            below = i;
+    ASSERT_GE(below, 0);
+    auto *row = qobject_cast<QQuickItem *>(findNamed(screen, QStringLiteral("audiobookChapterRow_%1").arg(below).toLatin1().constData()));
+    ASSERT_TRUE(row);
+    EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), 0);
+    row->forceActiveFocus(Qt::TabFocusReason);
+    QTest::qWait(50);
+    const double contentY = list->property("contentY").toDouble();
+    EXPECT_GT(contentY, 0);
+    EXPECT_LE(row->y() + row->height(), contentY + listHeight + 0.5);
+    QTest::keyClick(&m_window, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->chapterIdx() == below; }, 3000));
+}
+
 TEST_F(AudiobookView, FailureViewsStreamingLineAndMiniPlayer)
 {
     // Unreadable: a row whose audio.json is gone. Missing: the audio file is gone.

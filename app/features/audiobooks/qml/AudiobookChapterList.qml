@@ -5,7 +5,9 @@ import Velmora.Components
 import Velmora.Audiobooks
 
 // Every chapter of the book, 52 high, the current one tinted with an equaliser; a tap jumps to a chapter. The
-// list keeps its place while the current row is in view and otherwise shows it as the third row.
+// list keeps its place while the current row is in view and otherwise shows it as the third row. Each row is a
+// stop of its own for screen readers and the keyboard (Tab walks the rows and scrolls the list to the focused
+// one; Return or Space jumps there).
 ListView {
     id: list
     objectName: "audiobookChapterList"
@@ -27,13 +29,20 @@ ListView {
         list.contentY = Math.max(0, Math.min(list.player.chapterScroll(list.current), list.contentHeight - list.height))
     })
 
-    delegate: Item {
+    // Rows just past the view exist, so walking onto them has something to focus.
+    cacheBuffer: 52 * 4
+
+    delegate: ScreenReaderAutoScroll {
         id: row
+        objectName: "audiobookChapterRow_" + index
         required property int index
         required property var modelData
         readonly property bool isCurrent: index === list.current
         width: list.width
         height: 52
+        label: modelData.title
+        Keys.onReturnPressed: if (!row.isCurrent) list.player.jumpToChapter(row.index)
+        Keys.onSpacePressed: if (!row.isCurrent) list.player.jumpToChapter(row.index)
         Rectangle {
             anchors.fill: parent
             anchors.leftMargin: 12
@@ -91,9 +100,22 @@ ListView {
             cursorShape: Qt.PointingHandCursor
             onClicked: list.player.jumpToChapter(row.index)
         }
-        Accessible.role: Accessible.Button
-        Accessible.name: row.modelData.title
-        Accessible.selected: row.isCurrent
-        Accessible.onPressAction: if (!row.isCurrent) list.player.jumpToChapter(row.index)
+        Item {
+            anchors.fill: parent
+            Accessible.role: Accessible.Button
+            Accessible.name: row.modelData.title
+            Accessible.selected: row.isCurrent
+            Accessible.onPressAction: if (!row.isCurrent) list.player.jumpToChapter(row.index)
+        }
+        Rectangle {
+            anchors.fill: parent
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+            radius: 12
+            visible: row.activeFocus
+            color: "transparent"
+            border.width: 2
+            border.color: list.colors.accent
+        }
     }
 }
