@@ -1,12 +1,9 @@
 #pragma once
 
+#include "core/network/shared_outcome.h"
+
 #include <QCoro/QCoroTask>
-#include <coroutine>
-#include <exception>
 #include <memory>
-#include <optional>
-#include <utility>
-#include <vector>
 
 // One run of an asynchronous operation, shared by everybody who asks while it is under way: the first caller
 // starts it, later callers wait for that same run and receive its result (or its exception). After it has
@@ -16,24 +13,8 @@
 template <class T>
 class SharedRun
 {
-    struct State {
-        bool done = false;
-        std::optional<T> value;
-        std::exception_ptr error;
-        std::vector<std::coroutine_handle<>> waiters;
-    };
-
-    struct Waiter {
-        std::shared_ptr<State> state;
-        bool await_ready() const noexcept { return state->done; }
-        void await_suspend(std::coroutine_handle<> waiting) { state->waiters.push_back(waiting); }
-        T await_resume() const
-        {
-            if (state->error)
-                std::rethrow_exception(state->error);
-            return *state->value;
-        }
-    };
+    using State = SharedOutcome<T>;
+    using Waiter = typename State::Waiter;
 
     using Slot = std::shared_ptr<State>;
 
@@ -64,10 +45,7 @@ public:
         }
         if (const std::shared_ptr<Slot> owner = slot.lock(); owner && *owner == state)
             owner->reset();
-        state->done = true;
-        const std::vector<std::coroutine_handle<>> waiters = std::exchange(state->waiters, {});
-        for (const std::coroutine_handle<> waiting : waiters)
-            waiting.resume();
+        state->finish();
         if (state->error)
             std::rethrow_exception(state->error);
         // A copy: QCoro moves from a non-const lvalue given to co_return, and the state is shared.
