@@ -35,8 +35,7 @@ public:
             m_entries->insert(key, Entry{state, now});
             drive(std::weak_ptr<Entries>(m_entries), key, state, start());
         }
-        // A named awaiter and answer: this compiler mishandles a temporary awaiter inside `co_return co_await`
-        // (the answer was read from a freed state now and then).
+        // A named awaiter: GCC 12 can destroy the temporaries of a co_await expression twice.
         Waiter waiter{state};
         T answer = co_await waiter;
         co_return answer;

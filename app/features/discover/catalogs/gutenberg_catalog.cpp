@@ -242,9 +242,9 @@ QCoro::Task<CatalogPage> GutenbergCatalog::search(QString language, QString quer
 {
     const QString expression = searchExpression(language, query);
     const bool filtered = !language.isEmpty();
-    co_return co_await m_searches.get(expression + QLatin1Char('\n') + QString::number(start), [&] {
-        return fetchSearch(expression, query, filtered, start);
-    });
+    const auto fetch = [&] { return fetchSearch(expression, query, filtered, start); };
+    QCoro::Task<CatalogPage> answer = m_searches.get(expression + QLatin1Char('\n') + QString::number(start), fetch);
+    co_return co_await answer;
 }
 
 QCoro::Task<CatalogPage> GutenbergCatalog::fetchSearch(QString expression, QString query, bool languageFiltered, int start)
@@ -263,7 +263,9 @@ QCoro::Task<CatalogPage> GutenbergCatalog::fetchSearch(QString expression, QStri
 
 QCoro::Task<CatalogBookDetails> GutenbergCatalog::details(int id)
 {
-    co_return co_await m_details.get(QString::number(id), [&] { return fetchDetails(id); });
+    const auto fetch = [&] { return fetchDetails(id); };
+    QCoro::Task<CatalogBookDetails> answer = m_details.get(QString::number(id), fetch);
+    co_return co_await answer;
 }
 
 QCoro::Task<CatalogBookDetails> GutenbergCatalog::fetchDetails(int id)
