@@ -15,6 +15,8 @@ const QString ServiceEndpoints::kDefaultSupabaseAnonKey = QStringLiteral(
 const QString ServiceEndpoints::kDefaultChapterCdn = QStringLiteral("https://chapters.velmora-cdn.app");
 const QString ServiceEndpoints::kDefaultReviewManifest = QStringLiteral("https://manifest.velmora-cdn.app");
 const QString ServiceEndpoints::kDefaultGutenbergOrigin = QStringLiteral("https://www.gutenberg.org");
+const QString ServiceEndpoints::kDefaultArchiveOrigin = QStringLiteral("https://archive.org");
+const QString ServiceEndpoints::kDefaultPepperCarrotOrigin = QStringLiteral("https://www.peppercarrot.com");
 
 namespace {
 
@@ -51,10 +53,30 @@ QString ServiceEndpoints::reviewManifestOrigin()
     return origin(kReviewManifestKey, kDefaultReviewManifest);
 }
 
+namespace {
+
+// An https origin only (scheme, host and port) from the setting, else the default.
+QString httpsOrigin(const QString &key, const QString &fallback)
+{
+    const QUrl url(AppScope::instance().prefs().getString(key).value_or(QString()).trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().toLower() != QLatin1String("https") || url.host().isEmpty())
+        return fallback;
+    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+}
+
+}  // namespace
+
 QString ServiceEndpoints::gutenbergOrigin()
 {
-    const QUrl url(AppScope::instance().prefs().getString(kGutenbergOriginKey).value_or(QString()).trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().toLower() != QLatin1String("https") || url.host().isEmpty())
-        return kDefaultGutenbergOrigin;
-    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+    return httpsOrigin(kGutenbergOriginKey, kDefaultGutenbergOrigin);
+}
+
+QString ServiceEndpoints::archiveOrigin()
+{
+    return httpsOrigin(kArchiveOriginKey, kDefaultArchiveOrigin);
+}
+
+QString ServiceEndpoints::pepperCarrotOrigin()
+{
+    return httpsOrigin(kPepperCarrotOriginKey, kDefaultPepperCarrotOrigin);
 }

@@ -13,12 +13,16 @@ public:
     static inline const QString kChapterCdnKey = QStringLiteral("endpoint_chapter_cdn");
     static inline const QString kReviewManifestKey = QStringLiteral("endpoint_review_manifest");
     static inline const QString kGutenbergOriginKey = QStringLiteral("endpoint_gutenberg_origin");
+    static inline const QString kArchiveOriginKey = QStringLiteral("endpoint_archive_origin");
+    static inline const QString kPepperCarrotOriginKey = QStringLiteral("endpoint_peppercarrot_origin");
 
     static const QString kDefaultSupabaseUrl;
     static const QString kDefaultSupabaseAnonKey;
     static const QString kDefaultChapterCdn;
     static const QString kDefaultReviewManifest;
     static const QString kDefaultGutenbergOrigin;
+    static const QString kDefaultArchiveOrigin;
+    static const QString kDefaultPepperCarrotOrigin;
 
     // Origins without a trailing slash.
     static QString supabaseUrl();
@@ -28,4 +32,7 @@ public:
     // The public-domain catalogue's site: an https origin only (scheme, host and port); its pages, feeds and
     // book addresses are all built from it, so the library can match them as texts.
     static QString gutenbergOrigin();
+    // The same rule for the recorded-audiobook archive and the webcomic's site.
+    static QString archiveOrigin();
+    static QString pepperCarrotOrigin();
 };

@@ -211,13 +211,7 @@ GutenbergCatalog::GutenbergCatalog(QString origin, const Clock &clock)
 {
     while (m_origin.endsWith(QLatin1Char('/')))
         m_origin.chop(1);
-    BaseOptions options;
-    options.baseUrl = m_origin;
-    options.connectTimeout = std::chrono::seconds(15);
-    options.receiveTimeout = std::chrono::seconds(30);
-    options.headers.set(QStringLiteral("User-Agent"), QStringLiteral("Velmora (OPDS reader)"));
-    options.maxBodyBytes = kMaxFeedBytes;
-    m_http = std::make_unique<HttpClient>(options);
+    m_http = std::make_unique<HttpClient>(catalogClientOptions(m_origin, QStringLiteral("Velmora (OPDS reader)"), kMaxFeedBytes));
 }
 
 GutenbergCatalog::~GutenbergCatalog() = default;

@@ -1,22 +1,15 @@
 #pragma once
 
 #include "catalog_answers.h"
+#include "catalog_client.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 class HttpClient;
-
-// An answer of an outside catalogue that is not in the format it promised.
-class CatalogFormatError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // One book of the public-domain catalogue as a search hit. Books are the same when their ebook numbers are.
 struct CatalogBook {

@@ -1,0 +1,12 @@
+#include "catalog_client.h"
+
+BaseOptions catalogClientOptions(const QString &origin, const QString &userAgent, qint64 maxBodyBytes)
+{
+    BaseOptions options;
+    options.baseUrl = origin;
+    options.connectTimeout = std::chrono::seconds(15);
+    options.receiveTimeout = std::chrono::seconds(30);
+    options.headers.set(QStringLiteral("User-Agent"), userAgent);
+    options.maxBodyBytes = maxBodyBytes;
+    return options;
+}
