@@ -20,6 +20,7 @@
 #include "features/settings/hub/settings_hub.h"
 #include "features/books/presentation/screens/books_qml.h"
 #include "features/books/presentation/screens/books_tab_controller.h"
+#include "features/discover/catalogs/views/gutenberg_views.h"
 #include "features/discover/data/picker_catalogue.h"
 #include "features/discover/presentation/source_browser_model.h"
 #include "features/discover/screens/discover_list_model.h"
@@ -358,6 +359,8 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
     for (const auto &[name, url] : discoverListScreens())
         registry->registerScreen(name, url);
     for (const auto &[name, url] : audiobookScreens())
+        registry->registerScreen(name, url);
+    for (const auto &[name, url] : freeCatalogScreens())
         registry->registerScreen(name, url);
     // The source picker and the browser read the Discover sources (catalogue, favourites, custom sources).
     installDiscoverSources();

@@ -7,7 +7,7 @@
 #include "features/library_updates/live_update_checker.h"
 #include "features/library_updates/new_chapter_service.h"
 #include "features/library_updates/novels_by_staleness.h"
-#include "features/discover/data/discover_sources.h"
+#include "features/discover/catalogs/views/gutenberg_views.h"
 #include "features/notifications/presentation/notification_feed.h"
 #include "core/ads/ads_config.h"
 #include "core/ads/ads_manager.h"
@@ -341,6 +341,8 @@ void AppMain::startUi()
     // The banner follows the effective update decision; the launch prompts get the update prompts.
     wireAppUpdate(AppUpdateProviders::instance(), LibraryBanners::instance(), LaunchPrompts::instance(),
                   DesktopUpdateCenter::instance());
+    // A shared public-domain book link opens the free catalogue's book sheet.
+    wireFreeCatalogs();
     // Speech fills the reader's speech seam, the mini players and the close sequence's audio release.
     SpeechService::instance().wire();
     // The audiobook controller fills the now-playing slot's audiobook bar and closes the book on close.

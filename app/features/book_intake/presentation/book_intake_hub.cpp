@@ -18,6 +18,7 @@
 #include "features/books/data/book_repository.h"
 #include "features/books/domain/local_import_queue.h"
 #include "features/books/presentation/books_shelf_state.h"
+#include "features/discover/catalogs/gutenberg_catalog.h"
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/discover.h"
 #include "l10n/gen/keys/share.h"
@@ -231,10 +232,13 @@ void BookIntakeHub::openGutenbergBook(int ebookId, const QString &title, const s
     emit catalogBookRequested(ebookId, title, author.value_or(QString()));
 }
 
-QCoro::Task<std::optional<std::pair<QString, std::optional<QString>>>> BookIntakeHub::gutenbergDetails(int)
+QCoro::Task<std::optional<std::pair<QString, std::optional<QString>>>> BookIntakeHub::gutenbergDetails(int ebookId)
 {
-    // The free catalogue's client arrives with its own area; until then the title is the default one.
-    co_return std::nullopt;
+    QCoro::Task<CatalogBookDetails> fetch = GutenbergCatalog::instance().details(ebookId);
+    const CatalogBookDetails details = co_await fetch;
+    if (!details.title)
+        co_return std::nullopt;
+    co_return std::pair<QString, std::optional<QString>>(*details.title, details.author);
 }
 
 void BookIntakeHub::followOwnLink(const QUrl &uri) { DeepLinkService::instance().handleUri(uri.toString()); }

@@ -218,8 +218,12 @@ GutenbergCatalog::~GutenbergCatalog() = default;
 
 GutenbergCatalog &GutenbergCatalog::instance()
 {
-    static GutenbergCatalog catalog(ServiceEndpoints::gutenbergOrigin(), AppScope::instance().clock());
-    return catalog;
+    return AppScope::instance().get<GutenbergCatalog>();
+}
+
+std::unique_ptr<GutenbergCatalog> GutenbergCatalog::create(AppScope &scope)
+{
+    return std::make_unique<GutenbergCatalog>(ServiceEndpoints::gutenbergOrigin(), scope.clock());
 }
 
 QString GutenbergCatalog::searchExpression(const QString &language, const QString &query)

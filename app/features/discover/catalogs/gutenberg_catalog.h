@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class AppScope;
 class HttpClient;
 
 // One book of the public-domain catalogue as a search hit. Books are the same when their ebook numbers are.
@@ -65,6 +66,7 @@ public:
 
     // The one catalogue of the application, on the configured origin and the application's clock.
     static GutenbergCatalog &instance();
+    static std::unique_ptr<GutenbergCatalog> create(AppScope &scope);
 
     const QString &origin() const { return m_origin; }
 

@@ -285,8 +285,12 @@ LibrivoxCatalog::~LibrivoxCatalog() = default;
 
 LibrivoxCatalog &LibrivoxCatalog::instance()
 {
-    static LibrivoxCatalog catalog(ServiceEndpoints::archiveOrigin(), AppScope::instance().clock());
-    return catalog;
+    return AppScope::instance().get<LibrivoxCatalog>();
+}
+
+std::unique_ptr<LibrivoxCatalog> LibrivoxCatalog::create(AppScope &scope)
+{
+    return std::make_unique<LibrivoxCatalog>(ServiceEndpoints::archiveOrigin(), scope.clock());
 }
 
 QCoro::Task<AudiobookCatalogPage> LibrivoxCatalog::search(QString language, QString query, int page)

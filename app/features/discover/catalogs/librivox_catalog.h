@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class AppScope;
 class HttpClient;
 
 using CatalogDuration = std::chrono::milliseconds;
@@ -80,6 +81,7 @@ public:
     ~LibrivoxCatalog();
 
     static LibrivoxCatalog &instance();
+    static std::unique_ptr<LibrivoxCatalog> create(AppScope &scope);
 
     const QString &origin() const { return m_origin; }
 

@@ -230,8 +230,12 @@ PepperCarrotCatalog::~PepperCarrotCatalog() = default;
 
 PepperCarrotCatalog &PepperCarrotCatalog::instance()
 {
-    static PepperCarrotCatalog catalog(ServiceEndpoints::pepperCarrotOrigin(), AppScope::instance().clock());
-    return catalog;
+    return AppScope::instance().get<PepperCarrotCatalog>();
+}
+
+std::unique_ptr<PepperCarrotCatalog> PepperCarrotCatalog::create(AppScope &scope)
+{
+    return std::make_unique<PepperCarrotCatalog>(ServiceEndpoints::pepperCarrotOrigin(), scope.clock());
 }
 
 QCoro::Task<PepperCarrotIndex> PepperCarrotCatalog::index()

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class AppScope;
 class HttpClient;
 
 struct PepperCarrotEpisode {
@@ -73,6 +74,7 @@ public:
     ~PepperCarrotCatalog();
 
     static PepperCarrotCatalog &instance();
+    static std::unique_ptr<PepperCarrotCatalog> create(AppScope &scope);
 
     const QString &origin() const { return m_origin; }
 

@@ -1,0 +1,312 @@
+#include "gutenberg_views.h"
+
+#include "catalog_downloads.h"
+#include "catalog_library.h"
+#include "core/logging/log.h"
+#include "core/router/app_locale.h"
+#include "features/book_intake/presentation/book_intake_hub.h"
+#include "features/discover/catalogs/gutenberg_catalog.h"
+#include "features/tts/domain/voice_filters.h"
+#include "l10n/gen/keys/books.h"
+#include "l10n/gen/keys/catalog.h"
+#include "shared/components/app_notices.h"
+#include "shared/components/qml_opener.h"
+
+#include <QLocale>
+#include <QSet>
+#include <QUrl>
+
+namespace {
+
+QCoro::Task<> addAndTell(CatalogBook book)
+{
+    try {
+        QCoro::Task<ImportDownloadRuns::Result> added = CatalogDownloads::instance().add(book);
+        const ImportDownloadRuns::Result key = co_await added;
+        if (key)
+            AppNotices::instance().showText(L10n::booksImportedTitle(book.title));
+    } catch (...) {
+        AppNotices::instance().showText(catalogDownloadErrorText(std::current_exception()));
+    }
+}
+
+}  // namespace
+
+const QStringList &gutenbergOfferedLanguages()
+{
+    static const QStringList offered{"en", "fr", "de", "es", "it", "pt", "nl", "fi", "sv", "zh"};
+    return offered;
+}
+
+QString defaultCatalogLanguage(const std::optional<QString> &chosenLocale, const QString &systemLocale,
+                               const QStringList &offered)
+{
+    QStringList candidates;
+    if (chosenLocale && !chosenLocale->isEmpty())
+        candidates << canonicalLanguageCode(*chosenLocale);
+    candidates << canonicalLanguageCode(systemLocale);
+    for (const QString &code : candidates)
+        if (offered.contains(code))
+            return code;
+    return QStringLiteral("en");
+}
+
+QVariantMap catalogBookMap(const CatalogBook &book, const QString &origin)
+{
+    return {{QStringLiteral("id"), book.id},
+            {QStringLiteral("title"), book.title},
+            {QStringLiteral("author"), book.author.value_or(QString())},
+            {QStringLiteral("pageUrl"), book.pageUrl(origin)},
+            {QStringLiteral("thumbnailUrl"), book.thumbnailUrl(origin)},
+            {QStringLiteral("coverUrl"), book.coverUrl(origin)}};
+}
+
+QList<CatalogBook> appendNewBooks(QList<CatalogBook> books, const QList<CatalogBook> &page)
+{
+    QSet<int> seen;
+    for (const CatalogBook &book : books)
+        seen.insert(book.id);
+    for (const CatalogBook &book : page)
+        if (!seen.contains(book.id)) {
+            seen.insert(book.id);
+            books.append(book);
+        }
+    return books;
+}
+
+GutenbergCatalogHub::GutenbergCatalogHub(QObject *parent) : QObject(parent)
+{
+    connect(&CatalogLibrary::instance(), &SourceAddressLibrary::changed, this, &GutenbergCatalogHub::libraryChanged);
+    connect(&CatalogDownloads::instance(), &ImportDownloadRuns::progressChanged, this, &GutenbergCatalogHub::progressChanged);
+}
+
+GutenbergCatalogHub *GutenbergCatalogHub::create(QQmlEngine *, QJSEngine *)
+{
+    return new GutenbergCatalogHub();
+}
+
+QVariantMap GutenbergCatalogHub::library() const
+{
+    return CatalogLibrary::instance().bySourceMap();
+}
+
+QVariantMap GutenbergCatalogHub::progress() const
+{
+    return CatalogDownloads::instance().progressMap();
+}
+
+QString GutenbergCatalogHub::defaultLanguage() const
+{
+    return defaultCatalogLanguage(AppLocaleNotifier::instance().override(), QLocale::system().name());
+}
+
+QString GutenbergCatalogHub::languageName(const QString &code) const
+{
+    return ttsLanguageDisplayName(code);
+}
+
+QString GutenbergCatalogHub::bookKeyOf(int id) const
+{
+    return CatalogLibrary::instance().bookKeyFor(CatalogBook{id, {}, {}}.pageUrl(GutenbergCatalog::instance().origin()));
+}
+
+double GutenbergCatalogHub::progressOf(int id) const
+{
+    return CatalogDownloads::instance().progressOf(QString::number(id));
+}
+
+void GutenbergCatalogHub::add(int id, const QString &title, const QString &author)
+{
+    addAndTell(CatalogBook{id, title, author.isEmpty() ? std::nullopt : std::optional<QString>(author)});
+}
+
+void GutenbergCatalogHub::cancel(int id)
+{
+    CatalogDownloads::instance().cancel(QString::number(id));
+}
+
+GutenbergSearchModel::GutenbergSearchModel(QObject *parent) : QObject(parent)
+{
+    // The first search starts once QML has set both halves of the key.
+    QMetaObject::invokeMethod(this, [this] {
+        if (!m_started)
+            start();
+    }, Qt::QueuedConnection);
+}
+
+GutenbergSearchModel::~GutenbergSearchModel()
+{
+    ++*m_generation;
+}
+
+void GutenbergSearchModel::setLanguage(const QString &language)
+{
+    if (language == m_language)
+        return;
+    m_language = language;
+    emit keyChanged();
+    if (m_started)
+        start();
+}
+
+void GutenbergSearchModel::setQuery(const QString &query)
+{
+    const QString trimmed = query.trimmed();
+    if (trimmed == m_query)
+        return;
+    m_query = trimmed;
+    emit keyChanged();
+    if (m_started)
+        start();
+}
+
+QVariantList GutenbergSearchModel::books() const
+{
+    const QString origin = GutenbergCatalog::instance().origin();
+    QVariantList out;
+    for (const CatalogBook &book : m_books)
+        out << catalogBookMap(book, origin);
+    return out;
+}
+
+void GutenbergSearchModel::retry()
+{
+    start();
+}
+
+void GutenbergSearchModel::start()
+{
+    m_started = true;
+    const int generation = ++*m_generation;
+    m_status = QStringLiteral("loading");
+    m_books.clear();
+    m_nextStart.reset();
+    m_loadingMore = false;
+    m_loadMoreFailed = false;
+    emit changed();
+    [](GutenbergSearchModel *self, std::shared_ptr<int> current, int generation, QString language,
+       QString query) -> QCoro::Task<> {
+        try {
+            QCoro::Task<CatalogPage> search = GutenbergCatalog::instance().search(language, query);
+            const CatalogPage page = co_await search;
+            if (*current != generation)
+                co_return;
+            self->m_books = appendNewBooks({}, page.books);
+            self->m_nextStart = page.nextStart;
+            self->m_status = QStringLiteral("ready");
+        } catch (...) {
+            if (*current != generation)
+                co_return;
+            logLine(QStringLiteral("CatalogSearch"), QStringLiteral("search failed: ") + describeException(std::current_exception()));
+            self->m_status = QStringLiteral("failed");
+        }
+        emit self->changed();
+    }(this, m_generation, generation, m_language, m_query);
+}
+
+void GutenbergSearchModel::loadMore()
+{
+    if (m_status != QLatin1String("ready") || !m_nextStart || m_loadingMore)
+        return;
+    m_loadingMore = true;
+    m_loadMoreFailed = false;
+    emit changed();
+    [](GutenbergSearchModel *self, std::shared_ptr<int> current, int generation, QString language, QString query,
+       int start) -> QCoro::Task<> {
+        try {
+            QCoro::Task<CatalogPage> search = GutenbergCatalog::instance().search(language, query, start);
+            const CatalogPage page = co_await search;
+            if (*current != generation)
+                co_return;
+            self->m_books = appendNewBooks(self->m_books, page.books);
+            self->m_nextStart = page.nextStart;
+        } catch (...) {
+            logLine(QStringLiteral("CatalogSearch"), QStringLiteral("next page failed: ") + describeException(std::current_exception()));
+            if (*current != generation)
+                co_return;
+            self->m_loadMoreFailed = true;
+        }
+        self->m_loadingMore = false;
+        emit self->changed();
+    }(this, m_generation, *m_generation, m_language, m_query, *m_nextStart);
+}
+
+CatalogBookSheetModel::CatalogBookSheetModel(QObject *parent) : QObject(parent) {}
+
+CatalogBookSheetModel::~CatalogBookSheetModel()
+{
+    ++*m_generation;
+}
+
+QString CatalogBookSheetModel::coverUrl() const
+{
+    return CatalogBook{m_id, {}, {}}.coverUrl(GutenbergCatalog::instance().origin());
+}
+
+QString CatalogBookSheetModel::pageUrl() const
+{
+    return CatalogBook{m_id, {}, {}}.pageUrl(GutenbergCatalog::instance().origin());
+}
+
+void CatalogBookSheetModel::setBookId(int id)
+{
+    if (id == m_id)
+        return;
+    m_id = id;
+    const int generation = ++*m_generation;
+    m_status = QStringLiteral("loading");
+    m_metaLine.clear();
+    m_summary.clear();
+    m_subjects.clear();
+    m_hasEpub = true;
+    emit bookChanged();
+    emit changed();
+    [](CatalogBookSheetModel *self, std::shared_ptr<int> current, int generation, int id) -> QCoro::Task<> {
+        try {
+            QCoro::Task<CatalogBookDetails> fetch = GutenbergCatalog::instance().details(id);
+            const CatalogBookDetails d = co_await fetch;
+            if (*current != generation)
+                co_return;
+            QStringList meta;
+            for (const QString &code : d.languages)
+                meta << ttsLanguageDisplayName(code);
+            if (d.downloads)
+                meta << L10n::catalogDownloads(*d.downloads);
+            if (d.epubBytes)
+                meta << L10n::catalogSizeMb(QString::number(double(*d.epubBytes) / 1048576.0, 'f', 1));
+            self->m_metaLine = meta.join(QStringLiteral(" · "));
+            self->m_summary = d.summary.value_or(QString());
+            self->m_subjects = d.subjects.mid(0, 4).join(QStringLiteral(" · "));
+            self->m_hasEpub = d.hasEpub;
+            self->m_status = QStringLiteral("ready");
+        } catch (...) {
+            if (*current != generation)
+                co_return;
+            self->m_status = QStringLiteral("failed");
+        }
+        emit self->changed();
+    }(this, m_generation, generation, id);
+}
+
+void showCatalogBookSheet(const CatalogBook &book)
+{
+    QVariantMap context{{QStringLiteral("bookId"), book.id}, {QStringLiteral("title"), book.title},
+                        {QStringLiteral("author"), book.author.value_or(QString())}};
+    callQmlOpener(context, "_catalogBookSheetOpener",
+                  "import QtQuick\nimport Velmora.Catalogs\nCatalogBookSheetOpener {}", "open",
+                  QStringLiteral("CatalogBookSheet"));
+}
+
+QList<std::pair<QString, QUrl>> freeCatalogScreens()
+{
+    return {{QStringLiteral("GutenbergCatalogScreen"),
+             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Catalogs/GutenbergCatalogScreen.qml"))}};
+}
+
+void wireFreeCatalogs()
+{
+    QObject::connect(&BookIntakeHub::instance(), &BookIntakeHub::catalogBookRequested, &BookIntakeHub::instance(),
+                     [](int id, const QString &title, const QString &author) {
+                         showCatalogBookSheet(CatalogBook{id, title, author.isEmpty() ? std::nullopt : std::optional<QString>(author)});
+                     });
+}

@@ -1,0 +1,42 @@
+import QtQuick
+import Velmora.Theme
+import Velmora.Components
+
+// A book's cover from the catalogue, 1.5 times as high as wide, cut to rounded corners; the title's first
+// character stands in until the picture arrives (and for good when it cannot be loaded).
+Item {
+    id: cover
+    property var book: ({})
+    property bool large: false
+    implicitWidth: large ? 96 : 48
+    implicitHeight: implicitWidth * 1.5
+    width: implicitWidth
+    height: implicitHeight
+    Accessible.ignored: true
+    Rectangle {
+        anchors.fill: parent
+        radius: cover.large ? 10 : 6
+        color: AppColors.surface
+        visible: !image.ready
+        Text {
+            anchors.centerIn: parent
+            // The first character as a reader sees it (a combined emoji or accented letter stays whole).
+            text: {
+                const t = cover.book && cover.book.title ? String(cover.book.title) : ""
+                if (t.length === 0)
+                    return ""
+                const first = Array.from(t.normalize("NFC"))[0]
+                return first.toUpperCase()
+            }
+            font: AppTheme.font(AppTheme.serifFamily, Math.max(1, cover.width * 0.45), 500)
+            color: AppColors.textSecondary
+        }
+    }
+    RoundedImage {
+        id: image
+        anchors.fill: parent
+        radius: cover.large ? 10 : 6
+        source: cover.book ? (cover.large ? cover.book.coverUrl : cover.book.thumbnailUrl) || "" : ""
+        visible: ready
+    }
+}

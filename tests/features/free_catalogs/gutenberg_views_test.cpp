@@ -1,0 +1,367 @@
+#include "core/database/database_service.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/book_storage.h"
+#include "core/theme/theme_mode.h"
+#include "features/books/domain/local_import_queue.h"
+#include "features/discover/catalogs/gutenberg_catalog.h"
+#include "features/discover/catalogs/views/catalog_downloads.h"
+#include "features/discover/catalogs/views/catalog_library.h"
+#include "features/discover/catalogs/views/gutenberg_views.h"
+#include "support/books/book_fixtures.h"
+#include "support/database_closer.h"
+#include "support/design_system_qml.h"
+#include "support/fake_clock.h"
+#include "support/fake_http_server.h"
+#include "support/find_named.h"
+#include "support/run_task.h"
+#include "support/shot_directory.h"
+#include "support/temp_data_dir.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QCoro/QCoroTimer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+void qml_register_types_Velmora_Catalogs();
+
+namespace {
+
+QByteArray searchFeed(int from, int count, std::optional<int> next)
+{
+    QByteArray body = "<?xml version=\"1.0\"?><feed xmlns=\"http://www.w3.org/2005/Atom\">";
+    if (next)
+        body += "<link rel=\"next\" href=\"/ebooks/search.opds/?start_index=" + QByteArray::number(*next) + "\"/>";
+    const char *titles[] = {"Pride and Prejudice", "Moby Dick; Or, The Whale", "Frankenstein", "Émile", "Dracula"};
+    for (int i = from; i < from + count; ++i)
+        body += "<entry><id>https://x/ebooks/" + QByteArray::number(i) + ".opds</id><title>" + titles[i % 5]
+                + (i >= 5 ? " " + QByteArray::number(i) : QByteArray()) + "</title><content>Author " + QByteArray::number(i)
+                + "</content></entry>";
+    return body + "</feed>";
+}
+
+QByteArray jpegOf(QColor color)
+{
+    QImage image(80, 120, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes;
+}
+
+// The book sheet of one book anywhere in the window (sheets stand in the overlay).
+QQuickItem *sheetOf(QQuickItem *root, int bookId)
+{
+    if (root->objectName() == QLatin1String("catalogBookSheet") && root->property("bookId").toInt() == bookId)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = sheetOf(child, bookId))
+            return found;
+    return nullptr;
+}
+
+// The catalogue screen and book sheet over a loopback site: search pages, book feeds, covers and EPUBs.
+// Pictures go to $VELMORA_CATALOG_SHOTS (else "catalog_shots" beside the test program).
+class GutenbergViews : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        registerDesignSystemQml();
+        qml_register_types_Velmora_Catalogs();
+    }
+    void SetUp() override
+    {
+        server.setFallback([this](const FakeHttpRequest &r) { return answer(r); });
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        runTask(BookStorage::init());
+        m_scope.scope().set<GutenbergCatalog>(std::make_unique<GutenbergCatalog>(server.origin(), clock));
+        m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QObject::connect(&m_engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
+            for (const QQmlError &e : list)
+                m_warnings << e.toString();
+        });
+    }
+    void TearDown() override
+    {
+        m_items.clear();
+        AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+        EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join("\n").toStdString();
+    }
+
+    FakeHttpReply answer(const FakeHttpRequest &r)
+    {
+        if (r.path == QLatin1String("/ebooks/search.opds/")) {
+            if (failSearch)
+                return FakeHttpReply::empty(503);
+            const int start = r.query.queryItemValue(QStringLiteral("start_index")).toInt();
+            if (r.query.queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded).startsWith(QLatin1String("zzz")))
+                return FakeHttpReply::text(searchFeed(0, 0, {}), 200, "application/atom+xml");
+            // The second page repeats one book of the first.
+            return start > 1 ? FakeHttpReply::text(searchFeed(start - 1, 25, {}), 200, "application/atom+xml")
+                             : FakeHttpReply::text(searchFeed(1, 25, 26), 200, "application/atom+xml");
+        }
+        if (r.path.endsWith(QLatin1String(".opds")) && r.path.startsWith(QLatin1String("/ebooks/"))) {
+            const QByteArray id = r.path.mid(8).chopped(5).toUtf8();
+            const QByteArray epub = id == "3" ? QByteArray()
+                                              : "<link type=\"application/epub+zip\" length=\"483000\" href=\"/ebooks/" + id
+                                                    + ".epub3.images\"/>";
+            return FakeHttpReply::text(
+                "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>Book " + id
+                    + "</title><author><name>Lane, Mira</name></author>" + epub
+                    + "<content><p>Summary: A keeper keeps a light through one long winter.</p><p>Downloads: 4321 "
+                      "downloads</p></content><language>en</language><category "
+                      "scheme=\"http://purl.org/dc/terms/LCSH\" term=\"Lighthouses -- Fiction\"/></entry></feed>",
+                200, "application/atom+xml");
+        }
+        if (r.path.endsWith(QLatin1String(".epub3.images"))) {
+            EpubFixture book;
+            book.title = QStringLiteral("Harbour Lights");
+            book.docs = {{"c1", "c1.xhtml", "<h1>One</h1><p>The lamp.</p>"}};
+            FakeHttpReply reply = FakeHttpReply::text(book.build(), 200, "application/epub+zip");
+            reply.delayMs = epubDelayMs;
+            return reply;
+        }
+        if (r.path.endsWith(QLatin1String(".jpg")))
+            return FakeHttpReply::text(jpegOf(r.path.contains(QLatin1String("/2/")) ? QColor(140, 60, 50) : QColor(60, 90, 130)),
+                                       200, "image/jpeg");
+        return FakeHttpReply::empty(404);
+    }
+
+    QQuickItem *showScreen(int width, int height = 900)
+    {
+        m_items.clear();
+        m_window.resize(width, height);
+        m_window.contentItem()->setSize(QSizeF(width, height));
+        QQmlComponent component(&m_engine);
+        component.setData("import QtQuick\nimport Velmora.Catalogs\nGutenbergCatalogScreen { anchors.fill: parent }",
+                          QUrl(QStringLiteral("qrc:/test/View.qml")));
+        if (!component.isReady())
+            throw std::runtime_error(component.errorString().toStdString());
+        std::unique_ptr<QObject> object(component.create());
+        auto *item = qobject_cast<QQuickItem *>(object.get());
+        item->setParentItem(m_window.contentItem());
+        m_items.push_back(std::move(object));
+        m_window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        return item;
+    }
+    static QObject *searchOf(QQuickItem *screen) { return findNamed(screen, "gutenbergSearch"); }
+    void shoot(const QString &name, int width)
+    {
+        QTest::qWait(250);
+        m_window.grabWindow().save(
+            QStringLiteral("%1/catalog-%2-%3-%4.png")
+                .arg(shotDirectory("VELMORA_CATALOG_SHOTS", QStringLiteral("catalog_shots")), name)
+                .arg(width)
+                .arg(AppThemeModeNotifier::instance().mode() == AppThemeModeNotifier::Dark ? "dark" : "light"));
+    }
+
+    FakeHttpServer server;
+    FakeClock clock;
+    bool failSearch = false;
+    int epubDelayMs = 0;
+    TempDataDir m_data;
+    ScopedAppScope m_scope;
+    DatabaseCloser m_closer;
+    QQmlEngine m_engine;
+    QQuickWindow m_window;
+    std::vector<std::unique_ptr<QObject>> m_items;
+    QStringList m_warnings;
+};
+
+TEST(GutenbergViewRules, DefaultLanguageAndAppendedPages)
+{
+    EXPECT_EQ(defaultCatalogLanguage(std::nullopt, QStringLiteral("sv_SE")), QStringLiteral("sv"));
+    EXPECT_EQ(defaultCatalogLanguage(QStringLiteral("ja"), QStringLiteral("sv_SE")), QStringLiteral("sv"));
+    EXPECT_EQ(defaultCatalogLanguage(QStringLiteral("de"), QStringLiteral("sv_SE")), QStringLiteral("de"));
+    EXPECT_EQ(defaultCatalogLanguage(QStringLiteral("ja"), QStringLiteral("ko_KR")), QStringLiteral("en"));
+    const QList<CatalogBook> first{{1, "A", {}}, {2, "B", {}}};
+    const QList<CatalogBook> merged = appendNewBooks(first, {{2, "B", {}}, {3, "C", {}}, {3, "C", {}}});
+    ASSERT_EQ(merged.size(), 3);
+    EXPECT_EQ(merged[2].id, 3);
+    EXPECT_EQ(appendNewBooks(first, {{1, "A", {}}}).size(), 2);
+}
+
+TEST_F(GutenbergViews, SearchPagesFailuresAndTheirPictures)
+{
+    // Nothing but a submitted query or a chosen language sends a search: the popular list, asked once (the
+    // later screens of the same search are answered from memory).
+    for (const bool dark : {false, true}) {
+        AppThemeModeNotifier::instance().setMode(dark ? AppThemeModeNotifier::Dark : AppThemeModeNotifier::Light);
+        for (const int width : {420, 800, 1400}) {
+            server.clearRequests();
+            QQuickItem *screen = showScreen(width);
+            QObject *search = searchOf(screen);
+            ASSERT_TRUE(search);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("status").toString() == "ready"; }, 5000));
+            EXPECT_EQ(search->property("books").toList().size(), 25);
+            EXPECT_EQ(search->property("language").toString(), QStringLiteral("en"));  // the test locale is C/English
+            int searches = 0;
+            for (const FakeHttpRequest &r : server.requests())
+                if (r.path == QLatin1String("/ebooks/search.opds/")) {
+                    ++searches;
+                    EXPECT_EQ(r.query.queryItemValue(QStringLiteral("sort_order")), QStringLiteral("downloads"));
+                }
+            EXPECT_EQ(searches, !dark && width == 420 ? 1 : 0);
+            shoot(QStringLiteral("results"), width);
+        }
+    }
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+
+    // Paging from the list's end: the second page is asked once; its new books join the list.
+    QQuickItem *screen = showScreen(800);
+    QObject *search = searchOf(screen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("status").toString() == "ready"; }, 5000));
+    auto *list = qobject_cast<QQuickItem *>(findNamed(screen, "catalogList"));
+    QTest::qWait(200);
+    list->setProperty("contentY", list->property("contentHeight").toDouble() - list->height());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("books").toList().size() == 49; }, 5000));
+    EXPECT_FALSE(search->property("hasMore").toBool());
+
+    // A failed first page offers a retry; no results say so without one.
+    failSearch = true;
+    search->setProperty("language", QStringLiteral("fr"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("status").toString() == "failed"; }, 5000));
+    auto *message = qobject_cast<QQuickItem *>(findNamed(screen, "catalogFirstPageMessage"));
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_TRUE(findNamed(message, "catalogRetry")->property("visible").toBool());
+    shoot(QStringLiteral("failed"), 800);
+    failSearch = false;
+    QMetaObject::invokeMethod(search, "retry");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("status").toString() == "ready"; }, 5000));
+    search->setProperty("query", QStringLiteral("  zzz  "));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return search->property("status").toString() == "ready" && search->property("books").toList().isEmpty();
+    }, 5000));
+    EXPECT_EQ(findNamed(screen, "catalogSectionLabel")->property("text").toString(), QStringLiteral("RESULTS"));
+    EXPECT_FALSE(findNamed(message, "catalogRetry")->property("visible").toBool());
+    shoot(QStringLiteral("no-results"), 800);
+}
+
+TEST_F(GutenbergViews, AddingABookShowsItsProgressThenOpensFromTheSheet)
+{
+    epubDelayMs = 600;
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Dark);
+    QQuickItem *screen = showScreen(1400);
+    QObject *search = searchOf(screen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("status").toString() == "ready"; }, 5000));
+    QTest::qWait(200);
+    auto *row = qobject_cast<QQuickItem *>(findNamed(screen, "catalogBookRow_1"));
+    ASSERT_TRUE(row);
+    auto *control = qobject_cast<QQuickItem *>(findNamed(row, "catalogDownloadControl"));
+    const QPoint tap = control->mapToScene(QPointF(22, 22)).toPoint();
+    QTest::mouseClick(&m_window, Qt::LeftButton, {}, tap);
+    QTest::mouseClick(&m_window, Qt::LeftButton, {}, tap);  // the second tap cancels; it never starts a second task
+    CatalogDownloads &downloads = CatalogDownloads::instance();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !downloads.isRunning(QStringLiteral("1")); }, 5000));
+    EXPECT_FALSE(control->property("inLibrary").toBool());
+
+    // Two adds of one book make one task and get the same book.
+    auto one = downloads.add(CatalogBook{1, QStringLiteral("Pride and Prejudice"), {}});
+    auto two = downloads.add(CatalogBook{1, QStringLiteral("Pride and Prejudice"), {}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control->property("progress").toDouble() >= 0; }, 3000));
+    shoot(QStringLiteral("downloading"), 1400);
+    const std::optional<QString> key = runTask(std::move(one));
+    ASSERT_TRUE(key);
+    EXPECT_EQ(runTask(std::move(two)), key);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control->property("inLibrary").toBool(); }, 5000));
+    EXPECT_EQ(CatalogLibrary::instance().bookKeyFor(GutenbergCatalog::instance().origin() + QStringLiteral("/ebooks/1")), *key);
+
+    // The sheet of a book on the shelf offers only Open; one without an EPUB a disabled add and the notice.
+    QMetaObject::invokeMethod(row, "openRequested");
+    QQuickItem *sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = sheetOf(m_window.contentItem(), 1)) != nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findNamed(sheet, "catalogSheetMeta")->property("text").toString().contains("4321"); }, 3000));
+    EXPECT_TRUE(findNamed(sheet, "catalogSheetOpen")->property("visible").toBool());
+    EXPECT_FALSE(findNamed(sheet, "catalogSheetAdd")->property("visible").toBool());
+    shoot(QStringLiteral("sheet-in-library"), 1400);
+    QTest::keyClick(&m_window, Qt::Key_Escape);
+    QTest::qWait(300);
+
+    auto *noEpub = qobject_cast<QQuickItem *>(findNamed(screen, "catalogBookRow_3"));
+    QMetaObject::invokeMethod(noEpub, "openRequested");
+    QQuickItem *second = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        second = sheetOf(m_window.contentItem(), 3);
+        return second && !findNamed(second, "catalogSheetAdd")->property("actionable").toBool();
+    }, 3000));
+    EXPECT_TRUE(findNamed(second, "catalogSheetNoEpub")->property("visible").toBool());
+    shoot(QStringLiteral("sheet-no-epub"), 1400);
+}
+
+// Runs whose work the test drives: progress in small steps, a cancel before any task exists.
+class DrivenRuns : public ImportDownloadRuns
+{
+public:
+    using ImportDownloadRuns::ImportDownloadRuns;
+    QCoro::Task<Result> start(QString key, std::function<QCoro::Task<Result>()> work) { return run(key, std::move(work)); }
+    QCoro::Task<Result> enqueue(QString key, LocalImportQueue::Work work)
+    {
+        return enqueueAndFollow(key, [this, key, work] { return queue().enqueueWork(key, LocalImportKind::url, work); });
+    }
+};
+
+QCoro::Task<Book> waitThenFail(ImportOnProgress onProgress, ImportOnProgress *report, const bool *release)
+{
+    *report = onProgress;
+    while (!*release) {
+        QCoro::Task<> pause = QCoro::sleepFor(std::chrono::milliseconds(10));
+        co_await pause;
+    }
+    throw std::runtime_error("stopped");
+}
+
+QCoro::Task<ImportDownloadRuns::Result> enqueueLater(DrivenRuns *runs, const bool *go, LocalImportQueue::Work work)
+{
+    while (!*go) {
+        QCoro::Task<> pause = QCoro::sleepFor(std::chrono::milliseconds(10));
+        co_await pause;
+    }
+    QCoro::Task<ImportDownloadRuns::Result> followed = runs->enqueue(QStringLiteral("x"), work);
+    co_return co_await followed;
+}
+
+TEST_F(GutenbergViews, DownloadRunsPublishWholePercentsAndCancelBeforeTheirTask)
+{
+    DrivenRuns runs(LocalImportQueue::instance());
+    ImportOnProgress report;
+    bool release = false;
+    const LocalImportQueue::Work slow = [&](ImportOnProgress onProgress, ImportIsCancelled, CancelToken *) {
+        return waitThenFail(onProgress, &report, &release);
+    };
+    auto task = runs.start(QStringLiteral("k"), [&] { return runs.enqueue(QStringLiteral("k"), slow); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(report); }, 3000));
+    EXPECT_EQ(runs.progressOf(QStringLiteral("k")), 0);
+    report(0.008);
+    QTest::qWait(20);
+    EXPECT_EQ(runs.progressOf(QStringLiteral("k")), 0);
+    report(0.02);
+    QTest::qWait(20);
+    EXPECT_DOUBLE_EQ(runs.progressOf(QStringLiteral("k")), 0.02);
+    release = true;
+    EXPECT_THROW(runTask(std::move(task)), std::runtime_error);
+    EXPECT_EQ(runs.progressOf(QStringLiteral("k")), -1);
+
+    // A cancel while a run is still before its task: nothing is enqueued and the run gives none. A cancel with
+    // no run under way leaves nothing that could stop a later run.
+    runs.cancel(QStringLiteral("x"));
+    const qsizetype tasksBefore = LocalImportQueue::instance().tasks().size();
+    bool go = false;
+    auto early = runs.start(QStringLiteral("x"), [&] { return enqueueLater(&runs, &go, slow); });
+    runs.cancel(QStringLiteral("x"));
+    go = true;
+    EXPECT_EQ(runTask(std::move(early)), std::nullopt);
+    EXPECT_EQ(LocalImportQueue::instance().tasks().size(), tasksBefore);
+    EXPECT_EQ(runs.progressOf(QStringLiteral("x")), -1);
+}
+
+}  // namespace
