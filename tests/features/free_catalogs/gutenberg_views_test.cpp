@@ -184,11 +184,14 @@ TEST(GutenbergViewRules, DefaultLanguageAndAppendedPages)
     EXPECT_EQ(defaultCatalogLanguage(QStringLiteral("ja"), QStringLiteral("sv_SE")), QStringLiteral("sv"));
     EXPECT_EQ(defaultCatalogLanguage(QStringLiteral("de"), QStringLiteral("sv_SE")), QStringLiteral("de"));
     EXPECT_EQ(defaultCatalogLanguage(QStringLiteral("ja"), QStringLiteral("ko_KR")), QStringLiteral("en"));
-    const QList<CatalogBook> first{{1, "A", {}}, {2, "B", {}}};
-    const QList<CatalogBook> merged = appendNewBooks(first, {{2, "B", {}}, {3, "C", {}}, {3, "C", {}}});
-    ASSERT_EQ(merged.size(), 3);
-    EXPECT_EQ(merged[2].id, 3);
-    EXPECT_EQ(appendNewBooks(first, {{1, "A", {}}}).size(), 2);
+    const CatalogSearchPage first{{"a", "b"}, {"1", "2"}, 2};
+    const CatalogSearchPage merged = appendNewItems(first, {{"b", "c", "c"}, {"2", "3", "3"}, std::nullopt});
+    EXPECT_EQ(merged.ids, (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(merged.items, (QVariantList{"a", "b", "c"}));
+    EXPECT_FALSE(merged.next);
+    const CatalogSearchPage known = appendNewItems(first, {{"a"}, {"1"}, 51});
+    EXPECT_EQ(known.ids.size(), 2);  // a page of known books leaves the list but takes its next page
+    EXPECT_EQ(known.next, 51);
 }
 
 TEST_F(GutenbergViews, SearchPagesFailuresAndTheirPictures)
@@ -203,7 +206,7 @@ TEST_F(GutenbergViews, SearchPagesFailuresAndTheirPictures)
             QObject *search = searchOf(screen);
             ASSERT_TRUE(search);
             ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("status").toString() == "ready"; }, 5000));
-            EXPECT_EQ(search->property("books").toList().size(), 25);
+            EXPECT_EQ(search->property("items").toList().size(), 25);
             EXPECT_EQ(search->property("language").toString(), QStringLiteral("en"));  // the test locale is C/English
             int searches = 0;
             for (const FakeHttpRequest &r : server.requests())
@@ -224,7 +227,7 @@ TEST_F(GutenbergViews, SearchPagesFailuresAndTheirPictures)
     auto *list = qobject_cast<QQuickItem *>(findNamed(screen, "catalogList"));
     QTest::qWait(200);
     list->setProperty("contentY", list->property("contentHeight").toDouble() - list->height());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("books").toList().size() == 49; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("items").toList().size() == 49; }, 5000));
     EXPECT_FALSE(search->property("hasMore").toBool());
 
     // A failed first page offers a retry; no results say so without one.
@@ -240,7 +243,7 @@ TEST_F(GutenbergViews, SearchPagesFailuresAndTheirPictures)
     ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("status").toString() == "ready"; }, 5000));
     search->setProperty("query", QStringLiteral("  zzz  "));
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return search->property("status").toString() == "ready" && search->property("books").toList().isEmpty();
+        return search->property("status").toString() == "ready" && search->property("items").toList().isEmpty();
     }, 5000));
     EXPECT_EQ(findNamed(screen, "catalogSectionLabel")->property("text").toString(), QStringLiteral("RESULTS"));
     EXPECT_FALSE(findNamed(message, "catalogRetry")->property("visible").toBool());
@@ -270,11 +273,11 @@ TEST_F(GutenbergViews, AddingABookShowsItsProgressThenOpensFromTheSheet)
     auto two = downloads.add(CatalogBook{1, QStringLiteral("Pride and Prejudice"), {}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return control->property("progress").toDouble() >= 0; }, 3000));
     shoot(QStringLiteral("downloading"), 1400);
-    const std::optional<QString> key = runTask(std::move(one));
+    const ImportDownloadRuns::Result key = runTask(std::move(one));
     ASSERT_TRUE(key);
     EXPECT_EQ(runTask(std::move(two)), key);
     ASSERT_TRUE(QTest::qWaitFor([&] { return control->property("inLibrary").toBool(); }, 5000));
-    EXPECT_EQ(CatalogLibrary::instance().bookKeyFor(GutenbergCatalog::instance().origin() + QStringLiteral("/ebooks/1")), *key);
+    EXPECT_EQ(CatalogLibrary::instance().bookKeyFor(GutenbergCatalog::instance().origin() + QStringLiteral("/ebooks/1")), key->bookKey);
 
     // The sheet of a book on the shelf offers only Open; one without an EPUB a disabled add and the notice.
     QMetaObject::invokeMethod(row, "openRequested");

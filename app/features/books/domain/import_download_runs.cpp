@@ -94,7 +94,7 @@ QCoro::Task<ImportDownloadRuns::Result> ImportDownloadRuns::enqueueAndFollow(QSt
     const LocalImportTask task = co_await settled;
     switch (task.status) {
     case LocalImportStatus::done:
-        co_return task.book ? std::optional<QString>(task.book->bookKey) : std::nullopt;
+        co_return task.book ? Result(ImportedBook{task.book->bookKey, false}) : std::nullopt;
     case LocalImportStatus::failed:
         if (task.error)
             std::rethrow_exception(task.error);

@@ -14,6 +14,13 @@
 
 class LocalImportQueue;
 
+// The book a download brought in: its library key, and whether it streams (its parts still download behind).
+struct ImportedBook {
+    QString bookKey;
+    bool streams = false;
+    bool operator==(const ImportedBook &) const = default;
+};
+
 // Downloads handed to the import queue by key (a catalogue item, a server entry): each item (by its key) downloads at most once at
 // a time, a second add joins the running one and gets the same result, and the progress of every running item is
 // published in steps of at least one percentage point. Cancel stops an item's download where it stands (before
@@ -23,7 +30,7 @@ class ImportDownloadRuns : public QObject
     Q_OBJECT
     Q_PROPERTY(QVariantMap progress READ progressMap NOTIFY progressChanged)
 public:
-    using Result = std::optional<QString>;  // the imported book's key; none when cancelled
+    using Result = std::optional<ImportedBook>;  // none when cancelled or declined
 
     explicit ImportDownloadRuns(LocalImportQueue &queue, QObject *parent = nullptr);
     ~ImportDownloadRuns() override;

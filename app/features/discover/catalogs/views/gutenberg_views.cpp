@@ -13,7 +13,6 @@
 #include "shared/components/qml_opener.h"
 
 #include <QLocale>
-#include <QSet>
 #include <QUrl>
 
 namespace {
@@ -21,9 +20,9 @@ namespace {
 QCoro::Task<> addAndTell(CatalogBook book)
 {
     try {
-        QCoro::Task<ImportDownloadRuns::Result> added = CatalogDownloads::instance().add(book);
-        const ImportDownloadRuns::Result key = co_await added;
-        if (key)
+        QCoro::Task<ImportDownloadRuns::Result> adding = CatalogDownloads::instance().add(book);
+        const ImportDownloadRuns::Result added = co_await adding;
+        if (added)
             AppNotices::instance().showText(L10n::booksImportedTitle(book.title));
     } catch (...) {
         AppNotices::instance().showText(catalogDownloadErrorText(std::current_exception()));
@@ -59,19 +58,6 @@ QVariantMap catalogBookMap(const CatalogBook &book, const QString &origin)
             {QStringLiteral("pageUrl"), book.pageUrl(origin)},
             {QStringLiteral("thumbnailUrl"), book.thumbnailUrl(origin)},
             {QStringLiteral("coverUrl"), book.coverUrl(origin)}};
-}
-
-QList<CatalogBook> appendNewBooks(QList<CatalogBook> books, const QList<CatalogBook> &page)
-{
-    QSet<int> seen;
-    for (const CatalogBook &book : books)
-        seen.insert(book.id);
-    for (const CatalogBook &book : page)
-        if (!seen.contains(book.id)) {
-            seen.insert(book.id);
-            books.append(book);
-        }
-    return books;
 }
 
 GutenbergCatalogHub::GutenbergCatalogHub(QObject *parent) : QObject(parent)
@@ -125,110 +111,20 @@ void GutenbergCatalogHub::cancel(int id)
     CatalogDownloads::instance().cancel(QString::number(id));
 }
 
-GutenbergSearchModel::GutenbergSearchModel(QObject *parent) : QObject(parent)
-{
-    // The first search starts once QML has set both halves of the key.
-    QMetaObject::invokeMethod(this, [this] {
-        if (!m_started)
-            start();
-    }, Qt::QueuedConnection);
-}
+GutenbergSearchModel::GutenbergSearchModel(QObject *parent) : CatalogSearchModel(QStringLiteral("CatalogSearch"), parent) {}
 
-GutenbergSearchModel::~GutenbergSearchModel()
+QCoro::Task<CatalogSearchPage> GutenbergSearchModel::fetchPage(QString language, QString query, int start)
 {
-    ++*m_generation;
-}
-
-void GutenbergSearchModel::setLanguage(const QString &language)
-{
-    if (language == m_language)
-        return;
-    m_language = language;
-    emit keyChanged();
-    if (m_started)
-        start();
-}
-
-void GutenbergSearchModel::setQuery(const QString &query)
-{
-    const QString trimmed = query.trimmed();
-    if (trimmed == m_query)
-        return;
-    m_query = trimmed;
-    emit keyChanged();
-    if (m_started)
-        start();
-}
-
-QVariantList GutenbergSearchModel::books() const
-{
-    const QString origin = GutenbergCatalog::instance().origin();
-    QVariantList out;
-    for (const CatalogBook &book : m_books)
-        out << catalogBookMap(book, origin);
-    return out;
-}
-
-void GutenbergSearchModel::retry()
-{
-    start();
-}
-
-void GutenbergSearchModel::start()
-{
-    m_started = true;
-    const int generation = ++*m_generation;
-    m_status = QStringLiteral("loading");
-    m_books.clear();
-    m_nextStart.reset();
-    m_loadingMore = false;
-    m_loadMoreFailed = false;
-    emit changed();
-    [](GutenbergSearchModel *self, std::shared_ptr<int> current, int generation, QString language,
-       QString query) -> QCoro::Task<> {
-        try {
-            QCoro::Task<CatalogPage> search = GutenbergCatalog::instance().search(language, query);
-            const CatalogPage page = co_await search;
-            if (*current != generation)
-                co_return;
-            self->m_books = appendNewBooks({}, page.books);
-            self->m_nextStart = page.nextStart;
-            self->m_status = QStringLiteral("ready");
-        } catch (...) {
-            if (*current != generation)
-                co_return;
-            logLine(QStringLiteral("CatalogSearch"), QStringLiteral("search failed: ") + describeException(std::current_exception()));
-            self->m_status = QStringLiteral("failed");
-        }
-        emit self->changed();
-    }(this, m_generation, generation, m_language, m_query);
-}
-
-void GutenbergSearchModel::loadMore()
-{
-    if (m_status != QLatin1String("ready") || !m_nextStart || m_loadingMore)
-        return;
-    m_loadingMore = true;
-    m_loadMoreFailed = false;
-    emit changed();
-    [](GutenbergSearchModel *self, std::shared_ptr<int> current, int generation, QString language, QString query,
-       int start) -> QCoro::Task<> {
-        try {
-            QCoro::Task<CatalogPage> search = GutenbergCatalog::instance().search(language, query, start);
-            const CatalogPage page = co_await search;
-            if (*current != generation)
-                co_return;
-            self->m_books = appendNewBooks(self->m_books, page.books);
-            self->m_nextStart = page.nextStart;
-        } catch (...) {
-            logLine(QStringLiteral("CatalogSearch"), QStringLiteral("next page failed: ") + describeException(std::current_exception()));
-            if (*current != generation)
-                co_return;
-            self->m_loadMoreFailed = true;
-        }
-        self->m_loadingMore = false;
-        emit self->changed();
-    }(this, m_generation, *m_generation, m_language, m_query, *m_nextStart);
+    GutenbergCatalog &catalog = GutenbergCatalog::instance();
+    QCoro::Task<CatalogPage> search = catalog.search(language, query, start);
+    const CatalogPage page = co_await search;
+    CatalogSearchPage out;
+    for (const CatalogBook &book : page.books) {
+        out.items << catalogBookMap(book, catalog.origin());
+        out.ids << QString::number(book.id);
+    }
+    out.next = page.nextStart;
+    co_return out;
 }
 
 CatalogBookSheetModel::CatalogBookSheetModel(QObject *parent) : QObject(parent) {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalog_search_model.h"
+
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
@@ -10,7 +12,6 @@
 #include <optional>
 
 struct CatalogBook;
-struct CatalogPage;
 
 // The offered languages of the public-domain catalogue, in order; the first of the chosen interface locale and
 // the system locale that is offered, else "en".
@@ -19,8 +20,6 @@ QString defaultCatalogLanguage(const std::optional<QString> &chosenLocale, const
                                const QStringList &offered = gutenbergOfferedLanguages());
 // A book as the views see it: id, title, author ("" for none), page, thumbnail and cover addresses.
 QVariantMap catalogBookMap(const CatalogBook &book, const QString &origin);
-// `books` followed by those of `page` not yet among them (by ebook number), each once.
-QList<CatalogBook> appendNewBooks(QList<CatalogBook> books, const QList<CatalogBook> &page);
 
 // What the catalogue's screens share: languages, which books are on the shelf, the running downloads, and the
 // add and cancel actions (add tells its outcome in a snack bar).
@@ -55,54 +54,16 @@ signals:
     void progressChanged();
 };
 
-// One search of the catalogue (a language, "" for all, and the submitted query): its first page, further pages on
-// request, and its failures. A new language or query starts a fresh search; answers of an old one are dropped.
-class GutenbergSearchModel : public QObject
+// One search of the public-domain catalogue; its items are catalogBookMap()s.
+class GutenbergSearchModel : public CatalogSearchModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY keyChanged)
-    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY keyChanged)
-    Q_PROPERTY(QString status READ status NOTIFY changed)  // "loading", "failed", "ready"
-    Q_PROPERTY(QVariantList books READ books NOTIFY changed)
-    Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
-    Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY changed)
-    Q_PROPERTY(bool loadMoreFailed READ loadMoreFailed NOTIFY changed)
 public:
     explicit GutenbergSearchModel(QObject *parent = nullptr);
-    ~GutenbergSearchModel() override;
 
-    QString language() const { return m_language; }
-    void setLanguage(const QString &language);
-    QString query() const { return m_query; }
-    void setQuery(const QString &query);
-    QString status() const { return m_status; }
-    QVariantList books() const;
-    bool hasMore() const { return m_nextStart.has_value(); }
-    bool loadingMore() const { return m_loadingMore; }
-    bool loadMoreFailed() const { return m_loadMoreFailed; }
-
-    // Starts the search again from its first page.
-    Q_INVOKABLE void retry();
-    // Fetches the next page when there is one and none is on its way.
-    Q_INVOKABLE void loadMore();
-
-signals:
-    void keyChanged();
-    void changed();
-
-private:
-    void start();
-
-    QString m_language;
-    QString m_query;
-    QString m_status = QStringLiteral("loading");
-    QList<CatalogBook> m_books;
-    std::optional<int> m_nextStart;
-    bool m_loadingMore = false;
-    bool m_loadMoreFailed = false;
-    bool m_started = false;
-    std::shared_ptr<int> m_generation = std::make_shared<int>(0);
+protected:
+    QCoro::Task<CatalogSearchPage> fetchPage(QString language, QString query, int start) override;
 };
 
 // One book's sheet: its details (meta line, summary, subjects, whether it has an EPUB) while the sheet shows.

@@ -32,7 +32,7 @@ FloatingSubpageScaffold {
         anchors.fill: parent
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        model: search.status === "ready" ? search.books : []
+        model: search.status === "ready" ? search.items : []
         onContentYChanged: {
             const left = Math.max(0, contentHeight - height - contentY)
             if (left < 600 && search.status === "ready" && !search.loadMoreFailed)
@@ -80,7 +80,7 @@ FloatingSubpageScaffold {
                 objectName: "catalogFirstPageMessage"
                 x: 16
                 width: parent.width - 32
-                visible: search.status === "failed" || (search.status === "ready" && search.books.length === 0)
+                visible: search.status === "failed" || (search.status === "ready" && search.items.length === 0)
                 text: search.status === "failed" ? screen.tr("catalogLoadFailed") : screen.tr("catalogNoResults")
                 retryable: search.status === "failed"
                 onRetryRequested: search.retry()
