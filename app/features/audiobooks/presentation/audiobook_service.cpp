@@ -14,6 +14,14 @@ AudiobookService &AudiobookService::instance()
     return AppScope::instance().get<AudiobookService>();
 }
 
+bool audiobookOffWifi()
+{
+    // A desktop on a cable is as good as one on Wi-Fi: only a metered connection waits.
+    ReaderPrefsNotifier *prefs = AppScope::instance().find<ReaderPrefsNotifier>();
+    const bool wifiOnly = prefs ? prefs->state().downloadWifiOnly : true;
+    return wifiOnly && !ConnectivityGuard::isOnUnmeteredNetwork();
+}
+
 std::unique_ptr<AudiobookService> AudiobookService::create(AppScope &scope)
 {
     AudiobookFetcherDeps fetch;
@@ -21,12 +29,7 @@ std::unique_ptr<AudiobookService> AudiobookService::create(AppScope &scope)
     fetch.fetch = [](QString key, int index, CancelToken *token, std::function<void(qint64, qint64)> onBytes) {
         return LocalBookImporter::instance().fetchAudioPart(std::move(key), index, token, std::move(onBytes));
     };
-    // A desktop on a cable is as good as one on Wi-Fi: only a metered connection waits.
-    fetch.offWifi = [] {
-        ReaderPrefsNotifier *prefs = AppScope::instance().find<ReaderPrefsNotifier>();
-        const bool wifiOnly = prefs ? prefs->state().downloadWifiOnly : true;
-        return wifiOnly && !ConnectivityGuard::isOnUnmeteredNetwork();
-    };
+    fetch.offWifi = audiobookOffWifi;
     fetch.clock = &scope.clock();
 
     AudiobookEnv env;

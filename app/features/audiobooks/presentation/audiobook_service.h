@@ -14,6 +14,9 @@ class AppScope;
 
 // The application's audiobooks: the one controller and the part downloads for the whole run, bound to the
 // now-playing slot and the window's close sequence (which closes the book, saved).
+// True when downloads are limited to Wi-Fi and the machine is on a metered connection.
+bool audiobookOffWifi();
+
 class AudiobookService : public QObject
 {
     Q_OBJECT

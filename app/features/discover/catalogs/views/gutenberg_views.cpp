@@ -196,7 +196,9 @@ void showCatalogBookSheet(const CatalogBook &book)
 QList<std::pair<QString, QUrl>> freeCatalogScreens()
 {
     return {{QStringLiteral("GutenbergCatalogScreen"),
-             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Catalogs/GutenbergCatalogScreen.qml"))}};
+             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Catalogs/GutenbergCatalogScreen.qml"))},
+            {QStringLiteral("AudiobookCatalogScreen"),
+             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Catalogs/AudiobookCatalogScreen.qml"))}};
 }
 
 void wireFreeCatalogs()
