@@ -1,47 +1,18 @@
-#include "core/database/database_service.h"
-#include "core/state/app_scope.h"
-#include "core/storage/app_paths.h"
-#include "core/storage/book_storage.h"
-#include "core/theme/theme_mode.h"
+#include "catalog_view_fixture.h"
 #include "features/audiobooks/presentation/audiobook_service.h"
 #include "features/discover/catalogs/librivox_catalog.h"
 #include "features/discover/catalogs/views/audiobook_catalog_views.h"
 #include "features/discover/catalogs/views/catalog_library.h"
-#include "support/database_closer.h"
-#include "support/design_system_qml.h"
-#include "support/fake_clock.h"
-#include "support/fake_http_server.h"
 #include "support/find_named.h"
-#include "support/run_task.h"
-#include "support/shot_directory.h"
-#include "support/temp_data_dir.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QTest>
-#include <gtest/gtest.h>
-
-void qml_register_types_Velmora_Catalogs();
 
 using namespace std::chrono_literals;
 
 namespace {
-
-QQuickItem *namedIn(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = namedIn(child, name))
-            return found;
-    return nullptr;
-}
 
 TEST(AudiobookCatalogTexts, SizesTimesClocksAndLanguages)
 {
@@ -59,36 +30,16 @@ TEST(AudiobookCatalogTexts, SizesTimesClocksAndLanguages)
 }
 
 // The audiobook catalogue's screen and sheet over a loopback archive.
-class AudiobookCatalogViews : public ::testing::Test
+class AudiobookCatalogViews : public CatalogViewFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        qputenv("VELMORA_AUDIO_OUTPUT", "null");
-        registerDesignSystemQml();
-        qml_register_types_Velmora_Catalogs();
-    }
     void SetUp() override
     {
-        server.setFallback([this](const FakeHttpRequest &r) { return answer(r); });
-        AppPaths::resetForTests();
-        runTask(DatabaseService::instance().init());
-        runTask(BookStorage::init());
+        CatalogViewFixture::SetUp();
         m_scope.scope().set<LibrivoxCatalog>(std::make_unique<LibrivoxCatalog>(server.origin(), clock));
-        m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QObject::connect(&m_engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
-            for (const QQmlError &e : list)
-                m_warnings << e.toString();
-        });
-    }
-    void TearDown() override
-    {
-        m_items.clear();
-        AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
-        EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join("\n").toStdString();
     }
 
-    FakeHttpReply answer(const FakeHttpRequest &r)
+    FakeHttpReply answer(const FakeHttpRequest &r) override
     {
         if (r.path == QLatin1String("/advancedsearch.php")) {
             QJsonArray docs;
@@ -120,44 +71,6 @@ protected:
             return FakeHttpReply::json(QJsonObject{{"files", QJsonArray{}}, {"metadata", QJsonObject{}}});
         return FakeHttpReply::empty(404);
     }
-
-    QQuickItem *showScreen(int width, int height = 900)
-    {
-        m_items.clear();
-        m_window.resize(width, height);
-        m_window.contentItem()->setSize(QSizeF(width, height));
-        QQmlComponent component(&m_engine);
-        component.setData("import QtQuick\nimport Velmora.Catalogs\nAudiobookCatalogScreen { anchors.fill: parent }",
-                          QUrl(QStringLiteral("qrc:/test/View.qml")));
-        if (!component.isReady())
-            throw std::runtime_error(component.errorString().toStdString());
-        std::unique_ptr<QObject> object(component.create());
-        auto *item = qobject_cast<QQuickItem *>(object.get());
-        item->setParentItem(m_window.contentItem());
-        m_items.push_back(std::move(object));
-        m_window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window));
-        return item;
-    }
-    void shoot(const QString &name, int width)
-    {
-        QTest::qWait(250);
-        m_window.grabWindow().save(
-            QStringLiteral("%1/audiobook-catalog-%2-%3-%4.png")
-                .arg(shotDirectory("VELMORA_CATALOG_SHOTS", QStringLiteral("catalog_shots")), name)
-                .arg(width)
-                .arg(AppThemeModeNotifier::instance().mode() == AppThemeModeNotifier::Dark ? "dark" : "light"));
-    }
-
-    FakeHttpServer server;
-    FakeClock clock;
-    TempDataDir m_data;
-    ScopedAppScope m_scope;
-    DatabaseCloser m_closer;
-    QQmlEngine m_engine;
-    QQuickWindow m_window;
-    std::vector<std::unique_ptr<QObject>> m_items;
-    QStringList m_warnings;
 };
 
 TEST_F(AudiobookCatalogViews, ResultsSheetAndAStreamingAdd)
@@ -167,10 +80,10 @@ TEST_F(AudiobookCatalogViews, ResultsSheetAndAStreamingAdd)
     for (const bool dark : {false, true}) {
         AppThemeModeNotifier::instance().setMode(dark ? AppThemeModeNotifier::Dark : AppThemeModeNotifier::Light);
         for (const int width : {420, 1400}) {
-            screen = showScreen(width);
+            screen = showScreen("AudiobookCatalogScreen", width);
             search = findNamed(screen, "audiobookSearch");
             ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("status").toString() == "ready"; }, 5000));
-            shoot(QStringLiteral("results"), width);
+            shoot(QStringLiteral("audiobook-catalog-results"), width);
         }
     }
     const QVariantList items = search->property("items").toList();
@@ -188,7 +101,7 @@ TEST_F(AudiobookCatalogViews, ResultsSheetAndAStreamingAdd)
     EXPECT_EQ(namedIn(sheet, QStringLiteral("audiobookSheetMeta"))->property("text").toString(),
               QStringLiteral("Deutsch · 1h 6m · 2 sections · 4.8 MB"));
     EXPECT_TRUE(namedIn(sheet, QStringLiteral("audiobookSheetSections"))->isVisible());
-    shoot(QStringLiteral("sheet"), 1400);
+    shoot(QStringLiteral("audiobook-catalog-sheet"), 1400);
 
     AudiobookCatalogItem keeper{QStringLiteral("keeper"), QStringLiteral("The Lighthouse Keeper"), QStringLiteral("Mara Ellison"), {}};
     auto first = AudiobookCatalogDownloads::instance().add(keeper);
@@ -213,7 +126,7 @@ TEST_F(AudiobookCatalogViews, ResultsSheetAndAStreamingAdd)
     }, 3000));
     EXPECT_FALSE(namedIn(silent, QStringLiteral("audiobookSheetPrimary"))->property("actionable").toBool());
     EXPECT_FALSE(namedIn(silent, QStringLiteral("audiobookSheetSecondary"))->property("actionable").toBool());
-    shoot(QStringLiteral("sheet-no-audio"), 1400);
+    shoot(QStringLiteral("audiobook-catalog-sheet-no-audio"), 1400);
     EXPECT_THROW(runTask(AudiobookCatalogDownloads::instance().add(
                      AudiobookCatalogItem{QStringLiteral("silent"), QStringLiteral("A Silent Recording"), {}, {}})),
                  AudiobookCatalogNoAudioError);

@@ -1,34 +1,15 @@
-#include "core/database/database_service.h"
-#include "core/state/app_scope.h"
-#include "core/storage/app_paths.h"
-#include "core/storage/book_storage.h"
-#include "core/theme/theme_mode.h"
+#include "catalog_view_fixture.h"
 #include "features/books/domain/local_import_queue.h"
 #include "features/discover/catalogs/gutenberg_catalog.h"
 #include "features/discover/catalogs/views/catalog_downloads.h"
 #include "features/discover/catalogs/views/catalog_library.h"
 #include "features/discover/catalogs/views/gutenberg_views.h"
 #include "support/books/book_fixtures.h"
-#include "support/database_closer.h"
-#include "support/design_system_qml.h"
-#include "support/fake_clock.h"
-#include "support/fake_http_server.h"
 #include "support/find_named.h"
-#include "support/run_task.h"
-#include "support/shot_directory.h"
-#include "support/temp_data_dir.h"
 
 #include <QBuffer>
-#include <QImage>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QCoro/QCoroTimer>
-#include <QTest>
-#include <gtest/gtest.h>
-
-void qml_register_types_Velmora_Catalogs();
+#include <QImage>
 
 namespace {
 
@@ -68,36 +49,16 @@ QQuickItem *sheetOf(QQuickItem *root, int bookId)
 }
 
 // The catalogue screen and book sheet over a loopback site: search pages, book feeds, covers and EPUBs.
-// Pictures go to $VELMORA_CATALOG_SHOTS (else "catalog_shots" beside the test program).
-class GutenbergViews : public ::testing::Test
+class GutenbergViews : public CatalogViewFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        registerDesignSystemQml();
-        qml_register_types_Velmora_Catalogs();
-    }
     void SetUp() override
     {
-        server.setFallback([this](const FakeHttpRequest &r) { return answer(r); });
-        AppPaths::resetForTests();
-        runTask(DatabaseService::instance().init());
-        runTask(BookStorage::init());
+        CatalogViewFixture::SetUp();
         m_scope.scope().set<GutenbergCatalog>(std::make_unique<GutenbergCatalog>(server.origin(), clock));
-        m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QObject::connect(&m_engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
-            for (const QQmlError &e : list)
-                m_warnings << e.toString();
-        });
-    }
-    void TearDown() override
-    {
-        m_items.clear();
-        AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
-        EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join("\n").toStdString();
     }
 
-    FakeHttpReply answer(const FakeHttpRequest &r)
+    FakeHttpReply answer(const FakeHttpRequest &r) override
     {
         if (r.path == QLatin1String("/ebooks/search.opds/")) {
             if (failSearch)
@@ -136,46 +97,9 @@ protected:
         return FakeHttpReply::empty(404);
     }
 
-    QQuickItem *showScreen(int width, int height = 900)
-    {
-        m_items.clear();
-        m_window.resize(width, height);
-        m_window.contentItem()->setSize(QSizeF(width, height));
-        QQmlComponent component(&m_engine);
-        component.setData("import QtQuick\nimport Velmora.Catalogs\nGutenbergCatalogScreen { anchors.fill: parent }",
-                          QUrl(QStringLiteral("qrc:/test/View.qml")));
-        if (!component.isReady())
-            throw std::runtime_error(component.errorString().toStdString());
-        std::unique_ptr<QObject> object(component.create());
-        auto *item = qobject_cast<QQuickItem *>(object.get());
-        item->setParentItem(m_window.contentItem());
-        m_items.push_back(std::move(object));
-        m_window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window));
-        return item;
-    }
     static QObject *searchOf(QQuickItem *screen) { return findNamed(screen, "gutenbergSearch"); }
-    void shoot(const QString &name, int width)
-    {
-        QTest::qWait(250);
-        m_window.grabWindow().save(
-            QStringLiteral("%1/catalog-%2-%3-%4.png")
-                .arg(shotDirectory("VELMORA_CATALOG_SHOTS", QStringLiteral("catalog_shots")), name)
-                .arg(width)
-                .arg(AppThemeModeNotifier::instance().mode() == AppThemeModeNotifier::Dark ? "dark" : "light"));
-    }
-
-    FakeHttpServer server;
-    FakeClock clock;
     bool failSearch = false;
     int epubDelayMs = 0;
-    TempDataDir m_data;
-    ScopedAppScope m_scope;
-    DatabaseCloser m_closer;
-    QQmlEngine m_engine;
-    QQuickWindow m_window;
-    std::vector<std::unique_ptr<QObject>> m_items;
-    QStringList m_warnings;
 };
 
 TEST(GutenbergViewRules, DefaultLanguageAndAppendedPages)
@@ -202,7 +126,7 @@ TEST_F(GutenbergViews, SearchPagesFailuresAndTheirPictures)
         AppThemeModeNotifier::instance().setMode(dark ? AppThemeModeNotifier::Dark : AppThemeModeNotifier::Light);
         for (const int width : {420, 800, 1400}) {
             server.clearRequests();
-            QQuickItem *screen = showScreen(width);
+            QQuickItem *screen = showScreen("GutenbergCatalogScreen", width);
             QObject *search = searchOf(screen);
             ASSERT_TRUE(search);
             ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("status").toString() == "ready"; }, 5000));
@@ -215,13 +139,13 @@ TEST_F(GutenbergViews, SearchPagesFailuresAndTheirPictures)
                     EXPECT_EQ(r.query.queryItemValue(QStringLiteral("sort_order")), QStringLiteral("downloads"));
                 }
             EXPECT_EQ(searches, !dark && width == 420 ? 1 : 0);
-            shoot(QStringLiteral("results"), width);
+            shoot(QStringLiteral("catalog-results"), width);
         }
     }
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
 
     // Paging from the list's end: the second page is asked once; its new books join the list.
-    QQuickItem *screen = showScreen(800);
+    QQuickItem *screen = showScreen("GutenbergCatalogScreen", 800);
     QObject *search = searchOf(screen);
     ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("status").toString() == "ready"; }, 5000));
     auto *list = qobject_cast<QQuickItem *>(findNamed(screen, "catalogList"));
@@ -237,7 +161,7 @@ TEST_F(GutenbergViews, SearchPagesFailuresAndTheirPictures)
     auto *message = qobject_cast<QQuickItem *>(findNamed(screen, "catalogFirstPageMessage"));
     EXPECT_TRUE(message->isVisible());
     EXPECT_TRUE(findNamed(message, "catalogRetry")->property("visible").toBool());
-    shoot(QStringLiteral("failed"), 800);
+    shoot(QStringLiteral("catalog-failed"), 800);
     failSearch = false;
     QMetaObject::invokeMethod(search, "retry");
     ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("status").toString() == "ready"; }, 5000));
@@ -247,14 +171,14 @@ TEST_F(GutenbergViews, SearchPagesFailuresAndTheirPictures)
     }, 5000));
     EXPECT_EQ(findNamed(screen, "catalogSectionLabel")->property("text").toString(), QStringLiteral("RESULTS"));
     EXPECT_FALSE(findNamed(message, "catalogRetry")->property("visible").toBool());
-    shoot(QStringLiteral("no-results"), 800);
+    shoot(QStringLiteral("catalog-no-results"), 800);
 }
 
 TEST_F(GutenbergViews, AddingABookShowsItsProgressThenOpensFromTheSheet)
 {
     epubDelayMs = 600;
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Dark);
-    QQuickItem *screen = showScreen(1400);
+    QQuickItem *screen = showScreen("GutenbergCatalogScreen", 1400);
     QObject *search = searchOf(screen);
     ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("status").toString() == "ready"; }, 5000));
     QTest::qWait(200);
@@ -272,7 +196,7 @@ TEST_F(GutenbergViews, AddingABookShowsItsProgressThenOpensFromTheSheet)
     auto one = downloads.add(CatalogBook{1, QStringLiteral("Pride and Prejudice"), {}});
     auto two = downloads.add(CatalogBook{1, QStringLiteral("Pride and Prejudice"), {}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return control->property("progress").toDouble() >= 0; }, 3000));
-    shoot(QStringLiteral("downloading"), 1400);
+    shoot(QStringLiteral("catalog-downloading"), 1400);
     const ImportDownloadRuns::Result key = runTask(std::move(one));
     ASSERT_TRUE(key);
     EXPECT_EQ(runTask(std::move(two)), key);
@@ -286,7 +210,7 @@ TEST_F(GutenbergViews, AddingABookShowsItsProgressThenOpensFromTheSheet)
     ASSERT_TRUE(QTest::qWaitFor([&] { return findNamed(sheet, "catalogSheetMeta")->property("text").toString().contains("4321"); }, 3000));
     EXPECT_TRUE(findNamed(sheet, "catalogSheetOpen")->property("visible").toBool());
     EXPECT_FALSE(findNamed(sheet, "catalogSheetAdd")->property("visible").toBool());
-    shoot(QStringLiteral("sheet-in-library"), 1400);
+    shoot(QStringLiteral("catalog-sheet-in-library"), 1400);
     QTest::keyClick(&m_window, Qt::Key_Escape);
     QTest::qWait(300);
 
@@ -298,7 +222,7 @@ TEST_F(GutenbergViews, AddingABookShowsItsProgressThenOpensFromTheSheet)
         return second && !findNamed(second, "catalogSheetAdd")->property("actionable").toBool();
     }, 3000));
     EXPECT_TRUE(findNamed(second, "catalogSheetNoEpub")->property("visible").toBool());
-    shoot(QStringLiteral("sheet-no-epub"), 1400);
+    shoot(QStringLiteral("catalog-sheet-no-epub"), 1400);
 }
 
 // Runs whose work the test drives: progress in small steps, a cancel before any task exists.
