@@ -104,8 +104,19 @@ QCoro::Task<ImportDownloadRuns::Result> ImportDownloadRuns::enqueueAndFollow(QSt
     }
 }
 
+void ImportDownloadRuns::setProgress(const QString &key, double value)
+{
+    if (!m_progress.contains(key) || m_progress.value(key) == value)
+        return;
+    QHash<QString, double> next = m_progress;
+    next.insert(key, value);
+    publish(next);
+}
+
 void ImportDownloadRuns::onQueueChanged()
 {
+    if (!m_followsQueue)
+        return;
     QHash<QString, double> next = m_progress;
     bool changed = false;
     for (auto it = m_taskIds.cbegin(); it != m_taskIds.cend(); ++it) {

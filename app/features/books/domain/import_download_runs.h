@@ -56,6 +56,12 @@ protected:
     // The same for a link with its display name, origin and source address.
     QCoro::Task<Result> enqueueLink(QString key, QString url, QString displayName, QString origin, QString sourceUrl);
     LocalImportQueue &queue() const { return m_queue; }
+    // The task of `key` once enqueued, else empty.
+    QString taskIdOf(const QString &key) const { return m_taskIds.value(key); }
+    // Sets the progress of a running `key` (nothing once it ended).
+    void setProgress(const QString &key, double value);
+    // Off: the runs report their own progress, and the queue's task progress is not followed.
+    void setFollowsQueueProgress(bool on) { m_followsQueue = on; }
 
 private:
     using Outcome = SharedOutcome<Result>;
@@ -69,5 +75,6 @@ private:
     QHash<QString, std::shared_ptr<Outcome>> m_running;
     QHash<QString, QString> m_taskIds;
     QSet<QString> m_cancelled;
+    bool m_followsQueue = true;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

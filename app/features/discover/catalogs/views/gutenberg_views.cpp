@@ -198,7 +198,9 @@ QList<std::pair<QString, QUrl>> freeCatalogScreens()
     return {{QStringLiteral("GutenbergCatalogScreen"),
              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Catalogs/GutenbergCatalogScreen.qml"))},
             {QStringLiteral("AudiobookCatalogScreen"),
-             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Catalogs/AudiobookCatalogScreen.qml"))}};
+             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Catalogs/AudiobookCatalogScreen.qml"))},
+            {QStringLiteral("PepperCarrotScreen"),
+             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Catalogs/PepperCarrotScreen.qml"))}};
 }
 
 void wireFreeCatalogs()
