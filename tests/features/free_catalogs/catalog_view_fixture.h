@@ -47,6 +47,8 @@ protected:
     }
     void TearDown() override
     {
+        // Answers from here on may come while the derived fixture is gone.
+        server.setFallback([](const FakeHttpRequest &) { return FakeHttpReply::empty(404); });
         m_items.clear();
         AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
         EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join("\n").toStdString();

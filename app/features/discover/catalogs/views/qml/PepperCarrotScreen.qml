@@ -66,7 +66,7 @@ FloatingSubpageScaffold {
                 spacing: 8
                 clip: true
                 model: comics.languages
-                DesktopWheelScroll {}
+                DesktopWheelScroll { flickable: rail }
                 delegate: Rectangle {
                     id: chip
                     required property var modelData
