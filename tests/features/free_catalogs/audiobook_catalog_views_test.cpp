@@ -1,4 +1,5 @@
 #include "catalog_view_fixture.h"
+#include "features/audiobooks/presentation/audiobook_player_model.h"
 #include "features/audiobooks/presentation/audiobook_service.h"
 #include "features/discover/catalogs/librivox_catalog.h"
 #include "features/discover/catalogs/views/audiobook_catalog_views.h"
@@ -114,6 +115,11 @@ TEST_F(AudiobookCatalogViews, ResultsSheetAndAStreamingAdd)
         return CatalogLibrary::instance().bookKeyFor(LibrivoxCatalog::instance().origin() + QStringLiteral("/details/keeper")) == added->bookKey;
     }, 5000));
     AudiobookService::instance().fetcher().stop(added->bookKey);
+    // The player's failure view offers to download a catalogue book's audio again.
+    wireAudiobookRedownload();
+    AudiobookPlayerModel player;
+    player.setBookKey(added->bookKey);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.canDownloadAgain(); }, 3000));
     QTest::keyClick(&m_window, Qt::Key_Escape);
     QTest::qWait(300);
 

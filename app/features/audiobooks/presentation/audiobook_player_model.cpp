@@ -1,5 +1,9 @@
 #include "features/audiobooks/presentation/audiobook_player_model.h"
 
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/database_service.h"
+#include "core/database/tables/sql_reads.h"
 #include "core/desktop/file_dialogs.h"
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
@@ -72,13 +76,83 @@ AudiobookPlayerModel::AudiobookPlayerModel(AudiobookNotifier &notifier, Audioboo
     stateChanged();
 }
 
+namespace {
+
+AudiobookPlayerModel::CatalogRedownload &catalogRedownload()
+{
+    static AudiobookPlayerModel::CatalogRedownload redownload;
+    return redownload;
+}
+
+} // namespace
+
+void AudiobookPlayerModel::setCatalogRedownload(CatalogRedownload redownload)
+{
+    catalogRedownload() = std::move(redownload);
+}
+
 void AudiobookPlayerModel::setBookKey(const QString &key)
 {
     if (key == m_bookKey)
         return;
     m_bookKey = key;
+    m_catalogSource.reset();
     emit bookKeyChanged();
     stateChanged();
+    findCatalogSource();
+}
+
+// Once per book: a book that came from the free catalogue offers to download its audio again.
+void AudiobookPlayerModel::findCatalogSource()
+{
+    if (!catalogRedownload().sourceOf || m_bookKey.isEmpty() || !DatabaseService::instance().isOpen())
+        return;
+    [](AudiobookPlayerModel *self, QString key) -> QCoro::Task<> {
+        const OwnerGuard guard(self);
+        try {
+            auto reading = DatabaseService::instance().db().select(
+                QStringLiteral("SELECT origin, source_url, title, author FROM user_books WHERE book_key = ?"), {SqlValue(key)});
+            const QList<SqlRow> rows = co_await reading;
+            if (!guard || rows.isEmpty() || self->m_bookKey != key)
+                co_return;
+            const QList<SqlValue> &v = rows.first().values();
+            self->m_catalogSource =
+                catalogRedownload().sourceOf(sqlTextOf(v.at(0)), sqlTextOf(v.at(1)), sqlTextOf(v.at(2)), sqlTextOf(v.at(3)));
+            if (self->m_catalogSource)
+                emit self->changed();
+        } catch (const std::exception &e) {
+            logModel(QStringLiteral("catalogue source not read: ") + QString::fromUtf8(e.what()));
+        }
+    }(this, m_bookKey);
+}
+
+void AudiobookPlayerModel::downloadAgain()
+{
+    if (m_busy || !m_catalogSource || !catalogRedownload().download)
+        return;
+    m_busy = true;
+    emit changed();
+    [](AudiobookPlayerModel *self, QString key, QVariantMap source) -> QCoro::Task<> {
+        const OwnerGuard guard(self);
+        try {
+            auto downloading = catalogRedownload().download(source);
+            const std::optional<QString> book = co_await downloading;
+            if (guard && book) {
+                auto closing = self->m_notifier.close(true);
+                co_await closing;
+                if (guard) {
+                    auto opening = self->m_notifier.open(key);
+                    co_await opening;
+                }
+            }
+        } catch (const std::exception &e) {
+            logModel(QStringLiteral("download again failed: ") + QString::fromUtf8(e.what()));
+        }
+        if (guard) {
+            self->m_busy = false;
+            emit self->changed();
+        }
+    }(this, m_bookKey, *m_catalogSource);
 }
 
 bool AudiobookPlayerModel::mine() const

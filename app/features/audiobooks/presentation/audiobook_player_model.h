@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QRectF>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <optional>
 
 class AudiobookNotifier;
 class AudiobookPartFetcher;
@@ -23,6 +26,8 @@ class AudiobookPlayerModel : public QObject
     Q_PROPERTY(bool missingFile READ missingFile NOTIFY changed)
     // A repair of the failure view runs.
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    // The missing audio can be downloaded again from the free catalogue it came from.
+    Q_PROPERTY(bool canDownloadAgain READ canDownloadAgain NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString author READ author NOTIFY changed)
     Q_PROPERTY(QString coverUrl READ coverUrl NOTIFY changed)
@@ -65,6 +70,18 @@ public:
     Status status() const;
     bool missingFile() const;
     bool busy() const { return m_busy; }
+    bool canDownloadAgain() const { return m_catalogSource.has_value(); }
+
+    // How a book of the free catalogue is fetched again; installed by that area (nothing offers it otherwise).
+    // `sourceOf` turns a stored book (origin, source address, title, author) into the catalogue's item;
+    // `download` fetches it and gives the book's key, or none (it tells the user the outcome itself).
+    struct CatalogRedownload {
+        std::function<std::optional<QVariantMap>(const QString &origin, const QString &sourceUrl, const QString &title,
+                                                 const QString &author)>
+            sourceOf;
+        std::function<QCoro::Task<std::optional<QString>>(QVariantMap source)> download;
+    };
+    static void setCatalogRedownload(CatalogRedownload redownload);
     QString title() const;
     QString author() const;
     QString coverUrl() const;
@@ -111,6 +128,7 @@ public:
     Q_INVOKABLE void openPlayer();
     // The failure view's repair: pick the audio file again, import it, open the book again.
     Q_INVOKABLE void importAgain();
+    Q_INVOKABLE void downloadAgain();
     // A key of the reader's shortcuts (`key` and `modifiers` of a Qt key event): true when it was handled.
     Q_INVOKABLE bool handleKey(int key, int modifiers, bool isAutoRepeat);
 
@@ -148,4 +166,6 @@ private:
     qint64 m_positionMs = 0;
     int m_lastFailures = 0;
     bool m_busy = false;
+    std::optional<QVariantMap> m_catalogSource;
+    void findCatalogSource();
 };

@@ -50,7 +50,7 @@ Item {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: AppLocalizations.of.tr("audiobookMissingFileBody")
+                text: AppLocalizations.of.tr(root.player.canDownloadAgain ? "audiobookMissingDownloadBody" : "audiobookMissingFileBody")
                 font: AppTheme.font(AppTheme.sansFamily, 15)
                 lineHeight: 1.4
                 color: root.colors.textSecondary
@@ -79,13 +79,13 @@ Item {
                         spacing: 8
                         AppIcon {
                             anchors.verticalCenter: parent.verticalCenter
-                            name: "folder_open"
+                            name: root.player.canDownloadAgain ? "download" : "folder_open"
                             size: 18
                             color: root.colors.bg
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: AppLocalizations.of.tr("audiobookImportAgain")
+                            text: AppLocalizations.of.tr(root.player.canDownloadAgain ? "audiobookDownloadAgain" : "audiobookImportAgain")
                             font: AppTheme.font(AppTheme.sansFamily, 15, 600)
                             color: root.colors.bg
                         }
@@ -93,11 +93,11 @@ Item {
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: root.player.importAgain()
+                        onClicked: root.player.canDownloadAgain ? root.player.downloadAgain() : root.player.importAgain()
                     }
                     Accessible.role: Accessible.Button
-                    Accessible.name: AppLocalizations.of.tr("audiobookImportAgain")
-                    Accessible.onPressAction: root.player.importAgain()
+                    Accessible.name: AppLocalizations.of.tr(root.player.canDownloadAgain ? "audiobookDownloadAgain" : "audiobookImportAgain")
+                    Accessible.onPressAction: root.player.canDownloadAgain ? root.player.downloadAgain() : root.player.importAgain()
                 }
             }
         }

@@ -5,7 +5,9 @@
 #include "core/router/app_locale.h"
 #include "core/router/app_router.h"
 #include "core/state/app_scope.h"
+#include "core/state/qml_singleton.h"
 #include "features/audiobooks/presentation/audiobook_part_fetcher.h"
+#include "features/audiobooks/presentation/audiobook_player_model.h"
 #include "features/audiobooks/presentation/audiobook_service.h"
 #include "features/book_intake/domain/import_error_copy.h"
 #include "features/books/data/local_book_importer.h"
@@ -171,9 +173,14 @@ AudiobookCatalogHub::AudiobookCatalogHub(QObject *parent) : QObject(parent)
     connect(&AudiobookService::instance().fetcher(), &AudiobookPartFetcher::stateChanged, this, bump);
 }
 
+AudiobookCatalogHub &AudiobookCatalogHub::instance()
+{
+    return AppScope::instance().get<AudiobookCatalogHub>();
+}
+
 AudiobookCatalogHub *AudiobookCatalogHub::create(QQmlEngine *, QJSEngine *)
 {
-    return new AudiobookCatalogHub();
+    return qmlSingleton<AudiobookCatalogHub>();
 }
 
 QStringList AudiobookCatalogHub::offeredLanguages() const
@@ -227,26 +234,31 @@ void AudiobookCatalogHub::listen(const QString &bookKey)
     AppRouter::instance().push(audiobookLocation(bookKey, std::nullopt, true));
 }
 
-void AudiobookCatalogHub::add(const QVariantMap &map, bool listening)
+QCoro::Task<std::optional<QString>> AudiobookCatalogHub::addAndTell(AudiobookCatalogItem item, bool listening)
 {
-    [](AudiobookCatalogHub *self, AudiobookCatalogItem item, bool listening) -> QCoro::Task<> {
-        try {
-            const auto confirm = [self](std::optional<qint64> bytes) { return self->ask(bytes); };
-            QCoro::Task<ImportDownloadRuns::Result> adding = AudiobookCatalogDownloads::instance().add(item, confirm);
-            const ImportDownloadRuns::Result added = co_await adding;
-            if (!added)
-                co_return;
-            if (listening) {
-                emit self->listenStarted(item.identifier);
-                self->listen(added->bookKey);
-                co_return;
-            }
+    try {
+        const auto confirm = [this](std::optional<qint64> bytes) { return ask(bytes); };
+        QCoro::Task<ImportDownloadRuns::Result> adding = AudiobookCatalogDownloads::instance().add(item, confirm);
+        const ImportDownloadRuns::Result added = co_await adding;
+        if (!added)
+            co_return std::nullopt;
+        if (listening) {
+            emit listenStarted(item.identifier);
+            listen(added->bookKey);
+        } else {
             AppNotices::instance().showText(added->streams ? L10n::audiobookCatalogAddedStreaming(item.title)
                                                            : L10n::booksImportedTitle(item.title));
-        } catch (...) {
-            AppNotices::instance().showText(audiobookCatalogErrorText(std::current_exception()));
         }
-    }(this, itemOf(map), listening);
+        co_return added->bookKey;
+    } catch (...) {
+        AppNotices::instance().showText(audiobookCatalogErrorText(std::current_exception()));
+    }
+    co_return std::nullopt;
+}
+
+void AudiobookCatalogHub::add(const QVariantMap &map, bool listening)
+{
+    addAndTell(itemOf(map), listening);
 }
 
 void AudiobookCatalogHub::cancel(const QVariantMap &map)
@@ -276,6 +288,24 @@ void AudiobookCatalogHub::answerWholeDownload(int id, bool yes)
 {
     if (const auto answer = m_questions.take(id))
         answer(yes);
+}
+
+void wireAudiobookRedownload()
+{
+    AudiobookPlayerModel::setCatalogRedownload(
+        {[](const QString &origin, const QString &sourceUrl, const QString &title, const QString &author) -> std::optional<QVariantMap> {
+             if (origin != QLatin1String("catalog"))
+                 return std::nullopt;
+             const std::optional<AudiobookCatalogItem> item = AudiobookCatalogItem::fromPageUrl(
+                 sourceUrl, LibrivoxCatalog::instance().origin(), title,
+                 author.isEmpty() ? std::nullopt : std::optional<QString>(author));
+             if (!item)
+                 return std::nullopt;
+             return QVariantMap{{QStringLiteral("identifier"), item->identifier},
+                                {QStringLiteral("title"), item->title},
+                                {QStringLiteral("author"), author}};
+         },
+         [](QVariantMap source) { return AudiobookCatalogHub::instance().addAndTell(itemOf(source), false); }});
 }
 
 AudiobookSearchModel::AudiobookSearchModel(QObject *parent) : CatalogSearchModel(QStringLiteral("AudiobookCatalogSearch"), parent) {}

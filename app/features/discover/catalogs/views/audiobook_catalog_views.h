@@ -2,6 +2,7 @@
 
 #include "catalog_search_model.h"
 #include "features/books/domain/import_download_runs.h"
+#include "features/discover/catalogs/librivox_catalog.h"
 
 #include <QHash>
 #include <QObject>
@@ -17,7 +18,6 @@
 #include <stdexcept>
 
 class AppScope;
-struct AudiobookCatalogItem;
 
 // A recording without MP3 files.
 class AudiobookCatalogNoAudioError : public std::runtime_error
@@ -70,7 +70,12 @@ class AudiobookCatalogHub : public QObject
     Q_PROPERTY(int progressRevision READ progressRevision NOTIFY progressChanged)
 public:
     explicit AudiobookCatalogHub(QObject *parent = nullptr);
+    static AudiobookCatalogHub &instance();
     static AudiobookCatalogHub *create(QQmlEngine *, QJSEngine *);
+
+    // Adds the item and tells the outcome in a snack bar (with `listening`, opens the player instead); the
+    // book's key, or none when it was cancelled, declined or failed.
+    QCoro::Task<std::optional<QString>> addAndTell(AudiobookCatalogItem item, bool listening);
 
     QStringList offeredLanguages() const;
     QVariantMap library() const;
@@ -107,6 +112,9 @@ private:
     int m_nextQuestion = 0;
     QHash<int, std::function<void(bool)>> m_questions;
 };
+
+// The audiobook player's "Download again" for a book that came from this catalogue.
+void wireAudiobookRedownload();
 
 // One search of the recorded-audiobook catalogue; its items are maps of identifier, title, author, pageUrl,
 // thumbnailUrl and subtitle (author and running time).

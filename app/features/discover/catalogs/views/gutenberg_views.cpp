@@ -1,5 +1,6 @@
 #include "gutenberg_views.h"
 
+#include "audiobook_catalog_views.h"
 #include "catalog_downloads.h"
 #include "catalog_library.h"
 #include "core/logging/log.h"
@@ -205,6 +206,7 @@ QList<std::pair<QString, QUrl>> freeCatalogScreens()
 
 void wireFreeCatalogs()
 {
+    wireAudiobookRedownload();
     QObject::connect(&BookIntakeHub::instance(), &BookIntakeHub::catalogBookRequested, &BookIntakeHub::instance(),
                      [](int id, const QString &title, const QString &author) {
                          showCatalogBookSheet(CatalogBook{id, title, author.isEmpty() ? std::nullopt : std::optional<QString>(author)});
