@@ -39,7 +39,7 @@ QByteArray atomFeed(const QString &title, const QStringList &entries, const QStr
     if (!next.isEmpty())
         out += "<link rel=\"next\" href=\"" + next.toUtf8() + "\" type=\"application/atom+xml\"/>";
     if (!search.isEmpty())
-        out += "<link rel=\"search\" href=\"" + search.toUtf8() + "\" type=\"application/atom+xml\"/>";
+        out += "<link rel=\"search\" href=\"" + search.toUtf8() + "\" type=\"application/opensearchdescription+xml\"/>";
     for (const QString &e : entries)
         out += e.toUtf8();
     return out + "</feed>";

@@ -65,7 +65,8 @@ void LibraryServersModel::rename(const QString &id, const QString &name)
     renamed.name = trimmed;
     [](LibraryServers *servers, LibraryServer renamed) -> QCoro::Task<> {
         try {
-            co_await servers->save(std::move(renamed));
+            auto task = servers->save(std::move(renamed));
+            co_await std::move(task);
         } catch (...) {
             // The list keeps its last value.
         }
@@ -76,7 +77,8 @@ void LibraryServersModel::remove(const QString &id)
 {
     [](LibraryServers *servers, QString id) -> QCoro::Task<> {
         try {
-            co_await servers->remove(std::move(id));
+            auto task = servers->remove(std::move(id));
+            co_await std::move(task);
         } catch (...) {
         }
     }(&m_servers, id);
@@ -214,7 +216,8 @@ void AddServerModel::save()
     const std::optional<QString> password = server.username ? std::optional<QString>(m_password) : std::nullopt;
     [](QPointer<AddServerModel> self, LibraryServer server, std::optional<QString> password, bool adding) -> QCoro::Task<> {
         try {
-            co_await AppScope::instance().get<LibraryServers>().save(server, password);
+            auto task = AppScope::instance().get<LibraryServers>().save(server, password);
+            co_await std::move(task);
         } catch (...) {
             co_return;  // the screen stays on what was found
         }

@@ -127,6 +127,7 @@ FloatingSubpageScaffold {
                 icon.source: ""
                 text: "+  " + AppLocalizations.of.tr("libraryServerAdd")
                 font: AppTheme.font(AppTheme.sansFamily, 14, 500)
+                Component.onCompleted: font.capitalization = Font.MixedCase
                 background: Rectangle {
                     implicitHeight: 42
                     radius: 12

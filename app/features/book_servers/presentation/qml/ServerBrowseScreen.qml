@@ -28,7 +28,7 @@ FloatingSubpageScaffold {
 
     function openSheet(index) {
         sheetIndex = index
-        Sheets.showAdaptiveSheet(page, sheetComponent, { isScrollControlled: true, backgroundColor: AppColors.surface })
+        Sheets.showAdaptiveSheet(page, sheetComponent, { isScrollControlled: true })
     }
     property int sheetIndex: -1
     Component {
