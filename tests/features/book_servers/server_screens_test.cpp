@@ -7,10 +7,12 @@
 #include "core/config/preference_store.h"
 #include "core/config/secure_store.h"
 #include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
 #include "features/book_servers/data/library_servers.h"
 #include "features/book_servers/data/server_downloads.h"
 #include "features/book_servers/data/server_library.h"
 #include "features/book_servers/presentation/book_server_models.h"
+#include "features/book_servers/presentation/wifi_transfer_model.h"
 #include "features/books/domain/local_import_queue.h"
 #include "shared/components/ui_switches.h"
 #include "support/await_task.h"
@@ -26,6 +28,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 
 void qml_register_types_Velmora_BookServers();
@@ -487,6 +490,101 @@ TEST_F(ServerScreenShots, BrowseFoldersGridAndEntrySheet)
         EXPECT_TRUE(findNamed(top, "entrySheet"));
         shoot(s, "browse-sheet", width);
     }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(ServerScreenShots, TheTransferFromABrowser)
+{
+    MessageCollector messages;
+    EpubFixture other;
+    other.title = QStringLiteral("Second Book");
+    other.docs = {{QStringLiteral("c1"), QStringLiteral("c1.xhtml"), QStringLiteral("<p>More.</p>")}};
+    const QByteArray second = other.build();
+    const auto put = [](const QUrl &address, const QByteArray &name, const QByteArray &body) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(address.port()));
+        EXPECT_TRUE(socket.waitForConnected(3000));
+        socket.write("PUT " + address.path().toUtf8() + "/upload?id=" + name + "&name=" + name + " HTTP/1.1\r\nContent-Length: "
+                     + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return socket.bytesAvailable() > 0; }, 5000));
+    };
+    for (const int width : kWidths) {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        Shown s = show(engine, "WifiTransferScreen", {}, width);
+        auto *model = qobject_cast<WifiTransferModel *>(findNamed(s.page, "transferModel"));
+        ASSERT_TRUE(model);
+        std::optional<QHostAddress> host;
+        model->setAddressChooser([&host] { return host; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase() == "noWifi"; }, 3000));
+        shoot(s, "wifi-nowifi", width);
+        host = QHostAddress("10.255.255.254");  // not this machine's: the bind fails
+        model->start();
+        EXPECT_EQ(model->phase(), "failed");
+        host = QHostAddress::LocalHost;
+        model->start();
+        ASSERT_EQ(model->phase(), "running");
+        EXPECT_EQ(model->hostPort() + model->pinPath(), model->fullAddress().mid(7));
+        QTest::qWait(50);
+        shoot(s, "wifi-running", width);
+
+        const QUrl address(model->fullAddress());
+        put(address, "first.epub", m_epub);
+        put(address, "again.epub", m_epub);
+        put(address, "notes.xyz", "plain words, no book");
+        put(address, "second.epub", second);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->counts().contains("3 ON YOUR SHELF") && model->counts().contains("1 SKIPPED"); },
+                                    20000))
+            << model->counts().toStdString();
+        // One still arriving: 600,000 of 2,000,000 bytes.
+        QTcpSocket slow;
+        slow.connectToHost(QHostAddress::LocalHost, quint16(address.port()));
+        ASSERT_TRUE(slow.waitForConnected(3000));
+        slow.write("PUT " + address.path().toUtf8() + "/upload?id=slow&name=Big%20Atlas.pdf HTTP/1.1\r\nContent-Length: 2000000\r\n\r\n"
+                   + QByteArray(600000, 'p'));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const QString text = model->uploads().value(0).toMap().value("statusText").toString();
+            return text.startsWith("RECEIVING · ") && text != "RECEIVING · 0%";
+        }, 5000));
+        const QVariantList rows = model->uploads();
+        ASSERT_EQ(rows.size(), 5);
+        EXPECT_EQ(rows[1].toMap().value("status"), "done");
+        EXPECT_NE(rows[2].toMap().value("status"), "done");
+        EXPECT_EQ(rows[2].toMap().value("tone"), "bad");
+        EXPECT_EQ(rows[3].toMap().value("status"), "duplicate");
+        EXPECT_EQ(rows[3].toMap().value("bookKey"), rows[4].toMap().value("bookKey"));
+        EXPECT_EQ(model->counts(), "3 ON YOUR SHELF · 1 ON THE WAY · 1 SKIPPED");
+        QSignalSpy pushed(model, &WifiTransferModel::pushRequested);
+        model->activate(3);  // the duplicate opens the book already there
+        ASSERT_EQ(pushed.count(), 1);
+        EXPECT_EQ(pushed.first().first().toString(), "/books/" + rows[4].toMap().value("bookKey").toString());
+        QTest::qWait(50);
+        shoot(s, "wifi-uploads", width);
+
+        // Minimised: the server stops, the list stays; starting again moves the address.
+        s.window->showMinimized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase() == "stopped"; }, 3000));
+        s.window->showNormal();
+        slow.abort();
+        QTest::qWait(100);
+        EXPECT_EQ(model->uploads().size(), 5);
+        EXPECT_TRUE(named(s.page, "uploadList")->isVisible());
+        shoot(s, "wifi-stopped", width);
+        const QString before = model->fullAddress();
+        model->start();
+        EXPECT_EQ(model->phase(), "running");
+        EXPECT_NE(model->fullAddress(), before);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bookRows().size() == 2; }, 5000));
+        for (const UserBookLocal &row : bookRows())
+            EXPECT_EQ(row.origin, QStringLiteral("wifi"));
+        // The next width starts from an empty shelf.
+        for (const UserBookLocal &row : bookRows())
+            for (const char *table : {"book_sections", "user_books"})
+                ASSERT_TRUE(awaitTask(db().execute(QStringLiteral("DELETE FROM %1 WHERE book_key = ?").arg(QLatin1String(table)),
+                                                   {row.bookKey}))
+                                .ok());
+    }
+    EXPECT_TRUE(QDir(QDir(AppPaths::documentsPath()).filePath("wifi_transfer")).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 

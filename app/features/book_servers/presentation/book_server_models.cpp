@@ -31,7 +31,8 @@ QString qmlUrl(const char *name)
 QList<QPair<QString, QUrl>> bookServerScreens()
 {
     QList<QPair<QString, QUrl>> out;
-    for (const char *name : {"LibraryServersScreen", "AddServerScreen", "CalibreGuideScreen", "ServerBrowseScreen"})
+    for (const char *name :
+         {"LibraryServersScreen", "AddServerScreen", "CalibreGuideScreen", "ServerBrowseScreen", "WifiTransferScreen"})
         out.append({QString::fromLatin1(name), QUrl(qmlUrl(name))});
     return out;
 }

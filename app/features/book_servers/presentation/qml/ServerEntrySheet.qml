@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.L10n
@@ -99,6 +100,7 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 2
             value: sheet.running ? sheet.entry.fraction : 0
+            Material.accent: AppColors.accent
         }
         RemotePrimaryButton {
             objectName: "entryAction"
