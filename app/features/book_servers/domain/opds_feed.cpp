@@ -122,6 +122,15 @@ std::optional<QString> streamCount(const pugi::xml_node &link)
     return std::nullopt;
 }
 
+// An element's text; one text child (the usual case) is read without gathering.
+QString elementText(const pugi::xml_node &c)
+{
+    const pugi::xml_node only = c.first_child();
+    if (only && !only.next_sibling() && (only.type() == pugi::node_pcdata || only.type() == pugi::node_cdata))
+        return QString::fromUtf8(only.value());
+    return xmlu::innerText(c);
+}
+
 const char *localName(const pugi::xml_node &n)
 {
     const char *name = n.name();
@@ -144,7 +153,7 @@ OpdsEntry parseAtomEntry(const pugi::xml_node &node, const QUrl &base)
     const auto firstText = [](std::optional<QString> &slot, const pugi::xml_node &c) {
         if (slot)
             return;
-        QString text = xmlu::innerText(c).trimmed();
+        QString text = elementText(c).trimmed();
         if (!text.isEmpty())
             slot = std::move(text);
     };
@@ -253,6 +262,10 @@ OpdsFeed parseOpds1(const QString &text, const QUrl &base)
         }
     });
     feed.title = childText(root, "title").value_or(QString());
+    qsizetype children = 0;
+    for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling())
+        ++children;
+    feed.entries.reserve(children);
     forChildren(root, "entry", [&](const pugi::xml_node &e) { feed.entries.append(parseAtomEntry(e, base)); });
     return feed;
 }
