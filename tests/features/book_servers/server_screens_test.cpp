@@ -12,6 +12,7 @@
 #include "features/book_servers/data/server_downloads.h"
 #include "features/book_servers/data/server_library.h"
 #include "features/book_servers/presentation/book_server_models.h"
+#include "features/book_servers/presentation/remote_qr_code.h"
 #include "features/book_servers/presentation/wifi_transfer_model.h"
 #include "features/books/domain/local_import_queue.h"
 #include "shared/components/ui_switches.h"
@@ -23,6 +24,8 @@
 #include "support/shot_directory.h"
 #include "support/theme_shots.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -161,6 +164,18 @@ TEST(AddServerNames, TitleThenKindThenAddress)
         found.kind = QString::fromUtf8(c.kind);
         EXPECT_EQ(AddServerModel::defaultName(found, QUrl(QString::fromUtf8(c.typed))), QString::fromUtf8(c.expected)) << c.typed;
     }
+}
+
+TEST(RemoteQr, SmallestVersionAtLevelM)
+{
+    // A 32-character address: version 3, 29 modules a side.
+    const QString address = QStringLiteral("http://192.168.178.42:54321/abcd");
+    ASSERT_EQ(address.size(), 32);
+    EXPECT_EQ(encodeQr(address).width, 29);
+    EXPECT_EQ(encodeQr(QStringLiteral("x")).width, 21);
+    const QrSymbol s = encodeQr(address);
+    EXPECT_EQ(s.dark.size(), 29 * 29);
+    EXPECT_TRUE(s.dark.at(0)); // the finder pattern's corner
 }
 
 TEST_F(ServerScreensTest, AddressesThatAreRefusedBeforeAnyRequest)
@@ -527,6 +542,18 @@ TEST_F(ServerScreenShots, TheTransferFromABrowser)
         EXPECT_EQ(model->hostPort() + model->pinPath(), model->fullAddress().mid(7));
         QTest::qWait(50);
         shoot(s, "wifi-running", width);
+        // The QR code holds the address with its scheme; the copied text has none.
+        QMetaObject::invokeMethod(named(s.page, "qrButton"), "clicked");
+        auto *qr = qobject_cast<RemoteQrCode *>(named(s.page, "qrCode"));
+        ASSERT_TRUE(qr);
+        EXPECT_TRUE(qr->isVisible());
+        EXPECT_EQ(qr->data(), model->fullAddress());
+        EXPECT_TRUE(qr->data().startsWith("http://127.0.0.1:"));
+        model->copyAddress();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), model->fullAddress().mid(7));
+        QTest::qWait(50);
+        shoot(s, "wifi-running-qr", width);
+        QMetaObject::invokeMethod(named(s.page, "qrButton"), "clicked");
 
         const QUrl address(model->fullAddress());
         put(address, "first.epub", m_epub);

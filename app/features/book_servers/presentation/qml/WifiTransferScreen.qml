@@ -32,6 +32,7 @@ FloatingSubpageScaffold {
     }
 
     readonly property string phase: transfer.phase
+    property bool showQr: false
     readonly property bool hadUploads: transfer.uploads.length > 0
 
     component Mono: Text {
@@ -149,11 +150,34 @@ FloatingSubpageScaffold {
                         font: AppTheme.font(AppTheme.monoFamily, 22)
                         color: AppColors.accentText
                     }
-                    OutlineButton {
-                        objectName: "copyButton"
+                    RemoteQrCode {
+                        objectName: "qrCode"
+                        visible: page.showQr
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.preferredWidth: 220
+                        Layout.preferredHeight: 220
+                        data: transfer.fullAddress
+                        Accessible.role: Accessible.Graphic
+                        Accessible.name: transfer.fullAddress
+                    }
+                    RowLayout {
                         Layout.fillWidth: true
-                        label: AppLocalizations.of.tr("readerSelectionCopy")
-                        onClicked: transfer.copyAddress()
+                        spacing: 10
+                        OutlineButton {
+                            objectName: "copyButton"
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
+                            label: AppLocalizations.of.tr("readerSelectionCopy")
+                            onClicked: transfer.copyAddress()
+                        }
+                        OutlineButton {
+                            objectName: "qrButton"
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
+                            label: page.showQr ? AppLocalizations.of.tr("wifiTransferHideQr")
+                                               : AppLocalizations.of.tr("wifiTransferShowQr")
+                            onClicked: page.showQr = !page.showQr
+                        }
                     }
                 }
             }
