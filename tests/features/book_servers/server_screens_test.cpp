@@ -246,6 +246,36 @@ TEST_F(ServerScreensTest, LoginAskedOnA401ThenWrongThenSavedAndOpened)
     EXPECT_EQ(servers().servers().size(), 1);
 }
 
+TEST_F(ServerScreensTest, RenameKeepsTheLoginAndMovesLastRemoveDropsThePassword)
+{
+    const LibraryServer a{"a", "First", QUrl("http://nas:8080/opds"), "calibre", "ann"};
+    const LibraryServer b{"b", "Second", QUrl("https://books.example.com/opds"), "opds", std::nullopt};
+    ASSERT_TRUE(awaitTask(servers().save(a, QStringLiteral("pw"))).ok());
+    ASSERT_TRUE(awaitTask(servers().save(b)).ok());
+    LibraryServersModel model;
+    ASSERT_EQ(model.servers().size(), 2);
+    EXPECT_EQ(model.servers()[0].toMap().value("label"), "nas:8080");
+    EXPECT_EQ(model.servers()[0].toMap().value("kind"), "CALIBRE");
+    EXPECT_EQ(model.servers()[1].toMap().value("label"), "books.example.com");
+    QSignalSpy changed(&model, &LibraryServersModel::changed);
+    model.rename("a", "   ");
+    QTest::qWait(50);
+    EXPECT_EQ(changed.count(), 0);
+    model.rename("a", "  Home  ");
+    ASSERT_TRUE(changed.count() > 0 || changed.wait(3000));
+    const QVariantList after = model.servers();
+    EXPECT_EQ(after[1].toMap().value("id"), "a");
+    EXPECT_EQ(after[1].toMap().value("name"), "Home");
+    const std::optional<LibraryServer> renamed = servers().server("a");
+    EXPECT_EQ(renamed->username, QStringLiteral("ann"));
+    EXPECT_EQ(renamed->feedUrl, a.feedUrl);
+    const QString key = LibraryServerStore::passwordKey("a");
+    EXPECT_EQ(*awaitTask(AppScope::instance().secureStore().read(key)).value, std::optional<QString>("pw"));
+    model.remove("a");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.servers().size() == 1; }, 3000));
+    EXPECT_EQ(*awaitTask(AppScope::instance().secureStore().read(key)).value, std::nullopt);
+}
+
 TEST_F(ServerScreensTest, PagesLoadUntilANextLinkBackToItself)
 {
     m_feeds.insert("/root", atomFeed("Root", {folder("f1", "Fiction", origin() + "p1")}));

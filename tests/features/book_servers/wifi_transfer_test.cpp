@@ -281,4 +281,24 @@ TEST_F(WifiTransferTest, HeadsAreBoundedAndIdleConnectionsClose)
     EXPECT_TRUE(QTest::qWaitFor([&] { return idle.state() == QAbstractSocket::UnconnectedState; }, 3000));
 }
 
+TEST(WifiTransferLifetime, DestroyedMidUploadLeavesNoFile)
+{
+    QTemporaryDir dir;
+    auto server = std::make_unique<WifiTransferServer>(
+        [](QString, QString) -> QCoro::Task<WifiImportResult> { co_return WifiImportResult{}; }, WifiTransferPageStrings{},
+        dir.filePath("in"));
+    const QUrl address = server->start(QHostAddress::LocalHost);
+    int notices = 0;
+    QObject::connect(server.get(), &WifiTransferServer::uploadsChanged, [&] { ++notices; });
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(address.port()));
+    ASSERT_TRUE(socket.waitForConnected(3000));
+    socket.write("PUT " + address.path().toUtf8() + "/upload?id=x HTTP/1.1\r\nContent-Length: 100000\r\n\r\nabc");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->uploads().size() == 1; }, 3000));
+    const int before = notices;
+    server.reset();
+    EXPECT_EQ(notices, before);
+    EXPECT_TRUE(QDir(dir.filePath("in")).entryList(QDir::Files).isEmpty());
+}
+
 }  // namespace

@@ -430,6 +430,8 @@ WifiTransferServer::WifiTransferServer(OnFile onFile, WifiTransferPageStrings st
 WifiTransferServer::~WifiTransferServer()
 {
     *m_alive = false;
+    // The connections' last record changes must not reach listeners of an object on its way out.
+    blockSignals(true);
     stop();
 }
 

@@ -58,7 +58,12 @@ WifiTransferModel::WifiTransferModel(QObject *parent)
 {
 }
 
-WifiTransferModel::~WifiTransferModel() = default;
+WifiTransferModel::~WifiTransferModel()
+{
+    if (m_server)
+        disconnect(m_server.get(), nullptr, this, nullptr);
+    m_server.reset();
+}
 
 QString WifiTransferModel::hostPort() const
 {
