@@ -11,6 +11,7 @@ PACKAGES=(
   qtkeychain-qt6-dev qt6-httpserver-dev libsqlite3-dev libgl-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libzip-dev libarchive-dev libpugixml-dev qt6-pdf-dev libqpdf-dev
+  libqrencode-dev # the browser transfer's QR code
   xvfb xauth libgl1-mesa-dri qt6-translations-l10n
   fonts-inter fonts-jetbrains-mono fonts-ebgaramond fonts-quicksand fonts-vollkorn fonts-inter-variable
   libfreetype-dev fonts-wqy-microhei fonts-thai-tlwg fonts-noto-color-emoji

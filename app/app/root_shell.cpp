@@ -1,6 +1,7 @@
 #include "app/root_shell.h"
 
 #include "features/audiobooks/presentation/audiobook_service.h"
+#include "features/book_servers/presentation/book_server_models.h"
 #include "features/library/presentation/screens/library_add_panel.h"
 
 #include "core/platform/clock.h"
@@ -361,6 +362,8 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
     for (const auto &[name, url] : audiobookScreens())
         registry->registerScreen(name, url);
     for (const auto &[name, url] : freeCatalogScreens())
+        registry->registerScreen(name, url);
+    for (const auto &[name, url] : bookServerScreens())
         registry->registerScreen(name, url);
     // The source picker and the browser read the Discover sources (catalogue, favourites, custom sources).
     installDiscoverSources();

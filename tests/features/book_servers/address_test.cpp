@@ -1,3 +1,4 @@
+#include "features/book_servers/domain/lan_address.h"
 #include "features/book_servers/domain/server_address.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,35 @@ TEST(ServerAddressRules, CandidatesAndLabels)
     EXPECT_EQ(ServerAddress::probeCandidates(url("http://nas/x?k=1"))[1], url("http://nas/opds?k=1"));
     EXPECT_EQ(ServerAddress::shortLabel(url("https://books.example:443/opds")), QStringLiteral("books.example"));
     EXPECT_EQ(ServerAddress::shortLabel(url("http://10.0.0.4:25600")), QStringLiteral("10.0.0.4:25600"));
+}
+
+TEST(LanAddressChoice, RankedInterfacesAndPrivateV4Only)
+{
+    const auto iface = [](const char *name, std::initializer_list<const char *> addresses) {
+        LanInterface i{QString::fromUtf8(name), {}};
+        for (const char *a : addresses)
+            i.addresses.append(QHostAddress(QString::fromUtf8(a)));
+        return i;
+    };
+    struct Case {
+        QList<LanInterface> interfaces;
+        const char *expected;  // "" for none
+    };
+    const QList<Case> cases{
+        {{iface("en1", {"192.168.1.5"}), iface("wlan0", {"10.0.0.2"})}, "10.0.0.2"},
+        {{iface("rmnet_data0", {"10.20.30.40"}), iface("tun0", {"10.8.0.1"})}, ""},
+        {{iface("eth0", {"172.15.0.1", "172.32.0.1"})}, ""},
+        {{iface("eth0", {"172.31.255.254"}), iface("eth1", {"172.16.0.1"})}, "172.31.255.254"},
+        {{iface("wlan0", {"100.64.0.1", "8.8.8.8", "fd12::1", "169.254.1.1", "127.0.0.1"}), iface("Ethernet", {"192.168.0.9"})},
+         "192.168.0.9"},
+        {{iface("Wi-Fi", {"10.1.1.1"}), iface("Ethernet", {"10.2.2.2"})}, "10.1.1.1"},
+        {{iface("ap0", {"192.168.43.1"}), iface("wlan1", {"192.168.1.7"})}, "192.168.1.7"},
+        {{}, ""},
+    };
+    for (const Case &c : cases) {
+        const std::optional<QHostAddress> picked = pickLanAddress(c.interfaces);
+        EXPECT_EQ(picked ? picked->toString() : QString(), QString::fromUtf8(c.expected)) << c.expected;
+    }
 }
 
 }  // namespace

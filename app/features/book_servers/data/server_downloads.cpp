@@ -1,6 +1,7 @@
 #include "features/book_servers/data/server_downloads.h"
 
 #include "core/platform/signal_wait.h"
+#include "core/state/app_scope.h"
 #include "features/book_servers/data/library_servers.h"
 #include "features/book_servers/data/opds_client.h"
 #include "features/books/domain/local_import_queue.h"
@@ -20,6 +21,11 @@ ServerDownloads::ServerDownloads(LibraryServers &servers, LocalImportQueue &queu
 }
 
 ServerDownloads::~ServerDownloads() { *m_alive = false; }
+
+std::unique_ptr<ServerDownloads> ServerDownloads::create(AppScope &scope)
+{
+    return std::make_unique<ServerDownloads>(scope.get<LibraryServers>(), scope.get<LocalImportQueue>());
+}
 
 QCoro::Task<std::optional<QString>> ServerDownloads::add(QString serverId, OpdsEntry entry)
 {

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <memory>
 
+class AppScope;
 class LibraryServers;
 class LocalImportQueue;
 
@@ -40,6 +41,8 @@ class ServerDownloads : public QObject
 public:
     ServerDownloads(LibraryServers &servers, LocalImportQueue &queue, QObject *parent = nullptr);
     ~ServerDownloads() override;
+    // Over the application's server list and import queue.
+    static std::unique_ptr<ServerDownloads> create(AppScope &scope);
 
     // The imported book's key; none when the entry offers nothing, the task was cancelled or made no book.
     // Fails with the import's error.

@@ -8,12 +8,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <cstring>
 
 namespace {
 
-const QString kOpdsRel = QStringLiteral("http://opds-spec.org/");
 const QString kAcquisitionRel = QStringLiteral("http://opds-spec.org/acquisition");
-const QString kStreamRel = QStringLiteral("http://vaemendis.net/opds-pse/stream");
 const char *const kStreamNs = "http://vaemendis.net/opds-pse/ns";
 
 bool isWebUrl(const QUrl &url)
@@ -55,6 +54,9 @@ std::optional<QString> resolveTemplate(const QUrl &base, QString link)
 
 QString stripTags(QString text)
 {
+    // Most summaries are plain text: nothing below would change them but the trim.
+    if (!text.contains(u'<') && !text.contains(u'&') && !text.contains(u'\t') && !text.contains(QLatin1String("  ")))
+        return text.trimmed();
     static const QRegularExpression breaks(QStringLiteral("<br\\s*/?>|</p>"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
     static const QRegularExpression spaces(QStringLiteral("[ \\t]+"));
@@ -120,60 +122,106 @@ std::optional<QString> streamCount(const pugi::xml_node &link)
     return std::nullopt;
 }
 
+// An element's text; one text child (the usual case) is read without gathering.
+QString elementText(const pugi::xml_node &c)
+{
+    const pugi::xml_node only = c.first_child();
+    if (only && !only.next_sibling() && (only.type() == pugi::node_pcdata || only.type() == pugi::node_cdata))
+        return QString::fromUtf8(only.value());
+    return xmlu::innerText(c);
+}
+
+const char *localName(const pugi::xml_node &n)
+{
+    const char *name = n.name();
+    const char *colon = std::strrchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+bool startsWith(const char *text, const char *prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+// One pass over the entry's children: the first non-blank title, id, summary and content, every author's name,
+// and the links by their relation (compared as bytes; only the links kept are turned into text).
 OpdsEntry parseAtomEntry(const pugi::xml_node &node, const QUrl &base)
 {
     OpdsEntry entry;
-    entry.title = childText(node, "title").value_or(QString());
-    entry.id = childText(node, "id").value_or(entry.title);
+    std::optional<QString> id, summary, content;
     QStringList names;
-    forChildren(node, "author", [&](const pugi::xml_node &a) {
-        if (auto name = childText(a, "name"))
-            names << *name;
-    });
+    // Picture links are resolved once all are known, and only as far as needed: the first thumbnail that
+    // resolves, else the first image that does.
+    QStringList images, thumbnails;
+    const auto firstText = [](std::optional<QString> &slot, const pugi::xml_node &c) {
+        if (slot)
+            return;
+        QString text = elementText(c).trimmed();
+        if (!text.isEmpty())
+            slot = std::move(text);
+    };
+    std::optional<QString> title;
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element)
+            continue;
+        const char *local = localName(c);
+        if (std::strcmp(local, "title") == 0) {
+            firstText(title, c);
+        } else if (std::strcmp(local, "id") == 0) {
+            firstText(id, c);
+        } else if (std::strcmp(local, "summary") == 0) {
+            firstText(summary, c);
+        } else if (std::strcmp(local, "content") == 0) {
+            firstText(content, c);
+        } else if (std::strcmp(local, "author") == 0) {
+            if (auto name = childText(c, "name"))
+                names << *name;
+        } else if (std::strcmp(local, "link") == 0) {
+            const pugi::xml_attribute hrefAttr = c.attribute("href");
+            if (!hrefAttr)
+                continue;
+            const char *rel = c.attribute("rel").value();
+            const auto href = [&] { return QString::fromUtf8(hrefAttr.value()).trimmed(); };
+            if (std::strcmp(rel, "http://opds-spec.org/image") == 0 || std::strcmp(rel, "http://opds-spec.org/cover") == 0
+                || std::strcmp(rel, "x-stanza-cover-image") == 0) {
+                images << href();
+            } else if (std::strcmp(rel, "http://opds-spec.org/image/thumbnail") == 0
+                       || std::strcmp(rel, "http://opds-spec.org/thumbnail") == 0
+                       || std::strcmp(rel, "x-stanza-cover-image-thumbnail") == 0) {
+                thumbnails << href();
+            } else if (std::strcmp(rel, "http://vaemendis.net/opds-pse/stream") == 0) {
+                bool ok = false;
+                const int count = streamCount(c).value_or(QString()).trimmed().toInt(&ok);
+                if (!ok || count < 1)
+                    continue;
+                if (auto tmpl = resolveTemplate(base, href()))
+                    entry.pageStream = OpdsPageStream{*tmpl, count};
+            } else if (startsWith(rel, "http://opds-spec.org/acquisition")) {
+                if (isRefusedAcquisition(QString::fromUtf8(rel), false))
+                    continue;
+                if (auto url = resolveLink(base, href()))
+                    entry.acquisitions.append({*url, xmlu::attr(c, "type")});
+            } else if (!entry.navigation) {
+                const char *type = c.attribute("type").value();
+                if ((std::strstr(type, "atom+xml") || std::strstr(type, "opds+json"))
+                    && (!*rel || std::strcmp(rel, "subsection") == 0 || std::strcmp(rel, "alternate") == 0
+                        || startsWith(rel, "http://opds-spec.org/sort") || startsWith(rel, "http://opds-spec.org/group")))
+                    entry.navigation = resolveLink(base, href());
+            }
+        }
+    }
+    entry.title = title.value_or(QString());
+    entry.id = id.value_or(entry.title);
     if (!names.isEmpty())
         entry.author = names.join(QStringLiteral(", "));
-    auto summary = childText(node, "summary");
     if (!summary)
-        summary = childText(node, "content");
+        summary = std::move(content);
     if (summary)
         entry.summary = stripTags(*summary);
-
-    std::optional<QUrl> image, thumbnail;
-    forChildren(node, "link", [&](const pugi::xml_node &link) {
-        if (!xmlu::hasAttr(link, "href"))
-            return;
-        const QString rel = xmlu::attr(link, "rel");
-        const QString type = xmlu::attr(link, "type");
-        const QString href = xmlu::attr(link, "href").trimmed();
-        if (rel == kOpdsRel + QLatin1String("image") || rel == kOpdsRel + QLatin1String("cover")
-            || rel == QLatin1String("x-stanza-cover-image")) {
-            if (!image)
-                image = resolveLink(base, href);
-        } else if (rel == kOpdsRel + QLatin1String("image/thumbnail") || rel == kOpdsRel + QLatin1String("thumbnail")
-                   || rel == QLatin1String("x-stanza-cover-image-thumbnail")) {
-            if (!thumbnail)
-                thumbnail = resolveLink(base, href);
-        } else if (rel == kStreamRel) {
-            bool ok = false;
-            const int count = streamCount(link).value_or(QString()).trimmed().toInt(&ok);
-            if (!ok || count < 1)
-                return;
-            if (auto tmpl = resolveTemplate(base, href))
-                entry.pageStream = OpdsPageStream{*tmpl, count};
-        } else if (rel.startsWith(kAcquisitionRel)) {
-            if (isRefusedAcquisition(rel, false))
-                return;
-            if (auto url = resolveLink(base, href))
-                entry.acquisitions.append({*url, type});
-        } else if ((type.contains(QLatin1String("atom+xml")) || type.contains(QLatin1String("opds+json")))
-                   && (rel.isEmpty() || rel == QLatin1String("subsection") || rel == QLatin1String("alternate")
-                       || rel.startsWith(kOpdsRel + QLatin1String("sort"))
-                       || rel.startsWith(kOpdsRel + QLatin1String("group")))) {
-            if (!entry.navigation)
-                entry.navigation = resolveLink(base, href);
-        }
-    });
-    entry.thumbnail = thumbnail ? thumbnail : image;
+    for (const QStringList *hrefs : {&thumbnails, &images}) {
+        for (const QString &href : *hrefs)
+            if ((entry.thumbnail = resolveLink(base, href)))
+                break;
+        if (entry.thumbnail)
+            break;
+    }
     return entry;
 }
 
@@ -214,6 +262,10 @@ OpdsFeed parseOpds1(const QString &text, const QUrl &base)
         }
     });
     feed.title = childText(root, "title").value_or(QString());
+    qsizetype children = 0;
+    for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling())
+        ++children;
+    feed.entries.reserve(children);
     forChildren(root, "entry", [&](const pugi::xml_node &e) { feed.entries.append(parseAtomEntry(e, base)); });
     return feed;
 }

@@ -1,0 +1,304 @@
+// The browser transfer's server on 127.0.0.1: the PIN in front of every route, the state document, uploads
+// streamed to disk with their records, the size limit announced and streamed, the wrong-PIN shut-out, and the
+// page's escaping.
+#include "features/book_servers/data/wifi_transfer_server.h"
+#include "features/book_servers/domain/wifi_transfer_page.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RawReply {
+    int status = 0;
+    QByteArray head;
+    QByteArray body;
+    bool answered = false;
+    QByteArray header(const QByteArray &name) const
+    {
+        for (const QByteArray &line : head.split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower())
+                return line.mid(colon + 1).trimmed();
+        }
+        return {};
+    }
+};
+
+// Reads one answer from an open socket (the body by its Content-Length).
+RawReply readReply(QTcpSocket &socket, int timeoutMs = 5000)
+{
+    RawReply r;
+    QByteArray data;
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        const qsizetype end = data.indexOf("\r\n\r\n");
+        if (end >= 0) {
+            r.head = data.left(end);
+            const qint64 length = r.header("Content-Length").toLongLong();
+            if (data.size() - end - 4 >= length) {
+                r.body = data.mid(end + 4, length);
+                r.status = r.head.split(' ').value(1).toInt();
+                r.answered = true;
+                return r;
+            }
+        }
+        if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
+            break;
+        if (socket.bytesAvailable() == 0)
+            socket.waitForReadyRead(50);
+        data += socket.readAll();
+        QCoreApplication::processEvents();
+    }
+    return r;
+}
+
+class WifiTransferTest : public ::testing::Test
+{
+protected:
+    WifiTransferTest()
+        : m_server(
+              [this](QString path, QString name) -> QCoro::Task<WifiImportResult> {
+                  QFile f(path);
+                  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+                  m_received.insert(name, f.readAll());
+                  f.close();
+                  QFile::remove(path);
+                  co_return WifiImportResult{QStringLiteral("book-") + name, nullptr, WifiUploadStatus::done};
+              },
+              strings(), m_dir.filePath(QStringLiteral("wifi_transfer")))
+    {
+        m_address = m_server.start(QHostAddress::LocalHost);
+    }
+
+    static WifiTransferPageStrings strings()
+    {
+        WifiTransferPageStrings s;
+        s.lang = "en";
+        s.eyebrow = "Velmora · Wi-Fi transfer";
+        s.title = "Drop <books> & 'more'";
+        s.sending = "Sending";
+        return s;
+    }
+
+    // Runs the event loop while the socket talks (the server lives on this thread).
+    RawReply ask(const QByteArray &request, QTcpSocket *reuse = nullptr)
+    {
+        QTcpSocket own;
+        QTcpSocket &socket = reuse ? *reuse : own;
+        if (!reuse) {
+            socket.connectToHost(QHostAddress::LocalHost, quint16(m_address.port()));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 3000));
+        }
+        socket.write(request);
+        return readReply(socket);
+    }
+    RawReply get(const QString &path) { return ask("GET " + path.toUtf8() + " HTTP/1.1\r\nHost: x\r\n\r\n"); }
+    QString pin() const { return m_server.pin(); }
+
+    QTemporaryDir m_dir;
+    QHash<QString, QByteArray> m_received;
+    WifiTransferServer m_server;
+    QUrl m_address;
+};
+
+TEST(WifiTransferNames, SafeNamesAndProgressSteps)
+{
+    struct Case {
+        QString in, out;
+    };
+    for (const Case &c : {Case{"a/b\\c.epub", "c.epub"}, Case{"  x.pdf  ", "x.pdf"}, Case{"   ", "file"},
+                          Case{QString("\x01\x02\x1f"), "file"}, Case{QString("bo\tok.txt"), "book.txt"},
+                          Case{QString(201, u'n'), QString(200, u'n')}, Case{QString(200, u'n'), QString(200, u'n')}})
+        EXPECT_EQ(wifiSafeName(c.in), c.out) << c.in.toStdString();
+
+    // 1,000,000 bytes in 64 KiB chunks: one report after the ninth chunk, the rest at the end.
+    UploadProgress progress;
+    QList<qint64> reports;
+    for (qint64 left = 1000000; left > 0; left -= 65536)
+        if (progress.add(std::min<qint64>(left, 65536)))
+            reports << progress.count();
+    EXPECT_EQ(reports, QList<qint64>{589824});
+    EXPECT_EQ(progress.count(), 1000000);
+}
+
+TEST(WifiTransferPage, TextsAreEscapedAndTheStatusMapIsScriptSafe)
+{
+    WifiTransferPageStrings s;
+    s.lang = "en\"><script>";
+    s.title = "Tom & Jerry's <b>books</b>";
+    s.lost = "</script><b>gone";
+    const QString page = buildWifiTransferPage(s);
+    EXPECT_TRUE(page.contains("Tom &amp; Jerry&#39;s &lt;b&gt;books&lt;&#47;b&gt;"));
+    EXPECT_FALSE(page.contains("<b>books"));
+    EXPECT_TRUE(page.contains("lang=\"en&quot;&gt;&lt;script&gt;\""));
+    EXPECT_FALSE(page.contains("</script><b>gone"));
+    EXPECT_EQ(page.count("</script>"), 1);
+    EXPECT_EQ(htmlEscape("a/b"), "a&#47;b");
+}
+
+TEST_F(WifiTransferTest, OnlyThePinPathsAnswer)
+{
+    EXPECT_EQ(m_address.host(), "127.0.0.1");
+    EXPECT_EQ(m_address.path(), "/" + pin());
+    EXPECT_EQ(pin().size(), 6);
+    for (const QChar c : pin())
+        EXPECT_TRUE(QStringLiteral("abcdefghjkmnpqrstuvwxyz23456789").contains(c));
+
+    for (const QString &path : {QString("/"), "/" + pin() + "x", "/" + pin().toUpper(), "/" + pin() + "/nothing"}) {
+        const RawReply r = get(path);
+        EXPECT_EQ(r.status, 404) << path.toStdString();
+        EXPECT_EQ(r.body, "Not found");
+        EXPECT_EQ(r.header("X-Frame-Options"), "DENY");
+    }
+    EXPECT_EQ(ask("POST /" + pin().toUtf8() + "/upload HTTP/1.1\r\nContent-Length: 0\r\n\r\n").status, 404);
+
+    const RawReply page = get("//" + pin() + "/");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(page.header("Content-Security-Policy"),
+              "default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'; connect-src 'self'; img-src data:");
+    EXPECT_EQ(page.header("Cache-Control"), "no-store");
+    EXPECT_EQ(page.header("Referrer-Policy"), "no-referrer");
+    EXPECT_EQ(page.header("X-Content-Type-Options"), "nosniff");
+    EXPECT_TRUE(page.body.contains("Drop &lt;books&gt; &amp; &#39;more&#39;"));
+
+    const RawReply state = get("/" + pin() + "/state/x");
+    EXPECT_EQ(state.status, 200);
+    EXPECT_EQ(state.header("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(state.body, "[]");
+}
+
+TEST_F(WifiTransferTest, AnUploadIsStreamedRecordedAndHandedOn)
+{
+    QByteArray bytes(1000000, 'x');
+    for (int i = 0; i < bytes.size(); i += 997)
+        bytes[i] = char('a' + i % 26);
+    QList<qint64> received;
+    QObject::connect(&m_server, &WifiTransferServer::uploadsChanged, [&] {
+        if (!m_server.uploads().isEmpty())
+            received << m_server.uploads().first().received;
+    });
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(m_address.port()));
+    ASSERT_TRUE(socket.waitForConnected(3000));
+    const RawReply r = ask("PUT /" + pin().toUtf8() + "/upload?id=u1&name=a%2Fb%5Cc.epub HTTP/1.1\r\nContent-Length: "
+                               + QByteArray::number(bytes.size()) + "\r\n\r\n" + bytes,
+                           &socket);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "{\"ok\":true}");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.uploads().value(0).status == WifiUploadStatus::done; }, 5000));
+    const WifiUpload u = m_server.uploads().first();
+    EXPECT_EQ(u.id, "u1");
+    EXPECT_EQ(u.name, "c.epub");
+    EXPECT_EQ(u.total, 1000000);
+    EXPECT_EQ(u.received, 1000000);
+    EXPECT_EQ(u.bookKey, QStringLiteral("book-c.epub"));
+    EXPECT_EQ(m_received.value("c.epub"), bytes);
+    EXPECT_EQ(received.last(), 1000000);
+    // The same connection stays open for the next request.
+    const RawReply state = ask("GET /" + pin().toUtf8() + "/state HTTP/1.1\r\n\r\n", &socket);
+    EXPECT_EQ(state.body, "[{\"id\":\"u1\",\"status\":\"done\"}]");
+    EXPECT_TRUE(QDir(m_dir.filePath("wifi_transfer")).entryList(QDir::Files).isEmpty());
+
+    // Without a length (chunked), without an id or a name.
+    const RawReply chunked = ask("PUT /" + pin().toUtf8() + "/upload HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                 "5\r\nhello\r\n6;x=1\r\n world\r\n0\r\n\r\n");
+    EXPECT_EQ(chunked.status, 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.uploads().size() == 2 && m_server.uploads()[1].status == WifiUploadStatus::done; }, 5000));
+    EXPECT_EQ(m_server.uploads()[1].total, 0);
+    EXPECT_EQ(m_server.uploads()[1].name, "file");
+    bool numeric = false;
+    m_server.uploads()[1].id.toUInt(&numeric);
+    EXPECT_TRUE(numeric);
+    EXPECT_EQ(m_received.value("file"), "hello world");
+}
+
+TEST_F(WifiTransferTest, SizeLimitsAnnouncedAndStreamed)
+{
+    // Exactly 4 GiB is taken (a record while it streams); one byte more is refused before the body.
+    QTcpSocket big;
+    big.connectToHost(QHostAddress::LocalHost, quint16(m_address.port()));
+    ASSERT_TRUE(big.waitForConnected(3000));
+    big.write("PUT /" + pin().toUtf8() + "/upload?id=big&name=big.cbz HTTP/1.1\r\nContent-Length: 4294967296\r\n\r\nabc");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.uploads().size() == 1; }, 3000));
+    EXPECT_EQ(m_server.uploads()[0].total, 4294967296LL);
+    big.abort();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.uploads()[0].status == WifiUploadStatus::failed; }, 3000));
+
+    const RawReply refused = ask("PUT /" + pin().toUtf8() + "/upload?id=no HTTP/1.1\r\nContent-Length: 4294967297\r\n\r\n");
+    EXPECT_EQ(refused.status, 413);
+    EXPECT_EQ(refused.body, "Too large");
+    EXPECT_EQ(m_server.uploads().size(), 1);
+
+    // A streamed body past a (test-sized) limit: 413 "Failed", a failed record, no file left.
+    m_server.setLimits(10, 30000);
+    const RawReply streamed = ask("PUT /" + pin().toUtf8() + "/upload?id=s HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                  "10\r\n0123456789abcdef\r\n0\r\n\r\n");
+    EXPECT_EQ(streamed.status, 413);
+    EXPECT_EQ(streamed.body, "Failed");
+    ASSERT_EQ(m_server.uploads().size(), 2);
+    EXPECT_EQ(m_server.uploads()[1].status, WifiUploadStatus::failed);
+    EXPECT_TRUE(QDir(m_dir.filePath("wifi_transfer")).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(WifiTransferTest, WrongPinsShutAPeerOutAndARestartMovesTheAddress)
+{
+    for (int i = 0; i < WifiTransferServer::kWrongPinLimit; ++i)
+        ASSERT_EQ(get("/wrong" + QString::number(i)).status, 404);
+    EXPECT_FALSE(get("/nope").answered);
+    EXPECT_FALSE(get("/" + pin()).answered); // even the right PIN from that peer
+
+    const QUrl old = m_address;
+    m_address = m_server.start(QHostAddress::LocalHost);
+    EXPECT_NE(m_address, old);
+    EXPECT_EQ(get("/" + pin() + "/state").status, 200);
+    QTcpSocket stale;
+    stale.connectToHost(QHostAddress::LocalHost, quint16(old.port()));
+    EXPECT_FALSE(stale.waitForConnected(500) && readReply(stale, 500).answered);
+    m_server.stop();
+    EXPECT_TRUE(m_server.address().isEmpty());
+    EXPECT_THROW(m_server.start(QHostAddress(QHostAddress::AnyIPv4)), std::runtime_error);
+}
+
+TEST_F(WifiTransferTest, HeadsAreBoundedAndIdleConnectionsClose)
+{
+    const RawReply huge = ask("GET /" + pin().toUtf8() + " HTTP/1.1\r\nX: " + QByteArray(20000, 'a') + "\r\n\r\n");
+    EXPECT_EQ(huge.status, 431);
+    m_server.setLimits(WifiTransferServer::kMaxBytes, 200);
+    m_address = m_server.start(QHostAddress::LocalHost);
+    QTcpSocket idle;
+    idle.connectToHost(QHostAddress::LocalHost, quint16(m_address.port()));
+    ASSERT_TRUE(idle.waitForConnected(3000));
+    idle.write("GET /" + pin().toUtf8());  // a head that never ends
+    EXPECT_TRUE(QTest::qWaitFor([&] { return idle.state() == QAbstractSocket::UnconnectedState; }, 3000));
+}
+
+TEST(WifiTransferLifetime, DestroyedMidUploadLeavesNoFile)
+{
+    QTemporaryDir dir;
+    auto server = std::make_unique<WifiTransferServer>(
+        [](QString, QString) -> QCoro::Task<WifiImportResult> { co_return WifiImportResult{}; }, WifiTransferPageStrings{},
+        dir.filePath("in"));
+    const QUrl address = server->start(QHostAddress::LocalHost);
+    int notices = 0;
+    QObject::connect(server.get(), &WifiTransferServer::uploadsChanged, [&] { ++notices; });
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(address.port()));
+    ASSERT_TRUE(socket.waitForConnected(3000));
+    socket.write("PUT " + address.path().toUtf8() + "/upload?id=x HTTP/1.1\r\nContent-Length: 100000\r\n\r\nabc");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->uploads().size() == 1; }, 3000));
+    const int before = notices;
+    server.reset();
+    EXPECT_EQ(notices, before);
+    EXPECT_TRUE(QDir(dir.filePath("in")).entryList(QDir::Files).isEmpty());
+}
+
+}  // namespace
