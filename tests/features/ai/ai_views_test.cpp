@@ -21,6 +21,7 @@
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
+#include "support/fake_clock.h"
 #include "support/fake_ai_providers.h"
 #include "support/qml_fixture.h"
 #include "support/quick_items.h"
@@ -266,7 +267,7 @@ TEST_F(AiViews, WithoutAReadyProviderOnlyTheKeyCardIsOffered)
     ASSERT_TRUE(waitFor(window, "noKeyCard"));
     EXPECT_FALSE(shown(window, "modeSwitch"));
     EXPECT_FALSE(shown(window, "translateButton"));
-    EXPECT_FALSE(shown(window, "engineSwitch")) << "no free engine is offered on this device";
+    EXPECT_TRUE(shown(window, "engineSwitch")) << "the free web engine needs no key";
 }
 
 TEST_F(AiViews, TranslatingClosesTheSheetOnceTheJobRunsAndTheTranslationThenOffersItsViews)
@@ -433,6 +434,62 @@ TEST_F(AiViews, TheTranslationSheetSwapsThroughTheDetectedLanguageAndWritesBoth)
     EXPECT_EQ(seen[1].query.queryItemValue("tl"), "de");
     ASSERT_TRUE(QTest::qWaitFor([] { return ReaderPrefsNotifier::instance().state().translateTargetLang == "de"; }, 3000));
     EXPECT_EQ(ReaderPrefsNotifier::instance().state().translateSourceLang, "en");
+}
+
+// The quick translation card translates its text once shown, and a selection still changing once it rests.
+TEST_F(AiViews, TheQuickCardTranslatesOnceTheSelectionRests)
+{
+    auto owned = std::make_unique<FakeClock>();
+    FakeClock *clock = owned.get();
+    scope.scope().set<Clock>(std::move(owned));
+    FakeHttpServer server;
+    QStringList asked;
+    bool failing = false;
+    server.route("GET", "/translate_a/single", [&](const FakeHttpRequest &r) {
+        asked << r.query.queryItemValue("q", QUrl::FullyDecoded);
+        if (failing)
+            return FakeHttpReply::text("busy", 503, "text/plain");
+        return FakeHttpReply::text(R"([[["Bonjour <b>la</b> mer",null]],null,"en"])", 200, "application/json");
+    });
+    TranslationSheetModel::setSharedOrigin(server.origin().chopped(1));
+    auto *window = qobject_cast<QQuickWindow *>(loadObject(
+        "import QtQuick\nimport Velmora.Ai\n"
+        "Window { width: 400; height: 300; visible: true\n"
+        "  QuickTranslationCard { objectName: 'card'; text: 'Hello sea'; maxWidth: 376 } }"));
+    ASSERT_TRUE(window);
+    QQuickItem *card = findItemByName(rootOf(window), "card");
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownOnScreen(card); }, 5000)) << card->property("showsSomething").toBool() << asked.size();
+    QQuickItem *text = waitFor(window, "quickTranslationText", 5000);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(asked, QStringList{"Hello sea"});
+    EXPECT_EQ(text->property("text").toString(), "Bonjour <b>la</b> mer");
+    EXPECT_EQ(text->property("textFormat").toInt(), int(Qt::PlainText));
+    EXPECT_LE(card->width(), 376);
+
+    const auto settle = [] { QTest::qWait(30); };
+    for (const char *step : {"Hello", "Hello s", "Hello sun"}) {
+        card->setProperty("text", QString::fromLatin1(step));
+        settle();
+        clock->advance(std::chrono::milliseconds(100));
+    }
+    clock->advance(std::chrono::milliseconds(240));
+    settle();
+    EXPECT_EQ(asked.size(), 1) << "still changing";
+    clock->advance(std::chrono::milliseconds(10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 2; }, 3000));
+    EXPECT_EQ(asked.last(), "Hello sun");
+    card->setProperty("text", QStringLiteral("Hello sun"));
+    clock->advance(QuickTranslationModel::kSettle);
+    settle();
+    EXPECT_EQ(asked.size(), 2) << "the same text again";
+
+    // A failure shows in the card inside the failure message.
+    failing = true;
+    card->setProperty("text", QStringLiteral("Hello moon"));
+    settle();
+    clock->advance(QuickTranslationModel::kSettle);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->property("text").toString().startsWith("Translation failed: "); }, 3000));
 }
 
 // Screenshots of the sheets in their states, at three widths, in the sepia and dark reader themes (only with
