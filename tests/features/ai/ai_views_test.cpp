@@ -10,15 +10,18 @@
 #include "core/database/sql_connection.h"
 #include "core/theme/theme_qml.h"
 #include "features/ai/data/ai_keys.h"
+#include "features/ai/data/basic_translators.h"
 #include "features/ai/data/novel_ai_settings_store.h"
 #include "features/ai/domain/ai_error.h"
 #include "features/ai/domain/chapter_text_artifacts.h"
 #include "features/ai/presentation/ai_sheet_model.h"
 #include "features/ai/presentation/ai_sheets_qml.h"
 #include "features/ai/presentation/ai_translation.h"
+#include "features/ai/presentation/ai_wait.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "l10n/localizations.h"
+#include "l10n/app_localizations.h"
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
 #include "support/fake_clock.h"
@@ -120,6 +123,12 @@ protected:
             "    p.finished.connect(r => w.result = r)\n  }\n"
             "  function openInstructions() { AiSheets.showInstructionsSheet(contentItem, '" + kNovel.toUtf8() + "') }\n"
             "  function openTranslation(text) { AiSheets.showTranslationSheet(contentItem, text) }\n"
+            "  property var quick: null\n"
+            "  function openQuick(text, paper, ink, accent) {\n"
+            "    quick = Qt.createComponent('qrc:/qt/qml/Velmora/Ai/QuickTranslationCard.qml').createObject(contentItem,\n"
+            "      { text: text, paperColor: paper, textColor: ink, accentColor: accent, maxWidth: Math.min(width - 24, 560),\n"
+            "        x: 12, y: 120 })\n  }\n"
+            "  function closeQuick() { if (quick) quick.destroy(); quick = null }\n"
             "  function openRange(current) {\n"
             "    result = 'open'\n"
             "    const p = AiSheets.showBulkRangeSheet(contentItem, current, '" + kNovel.toUtf8() + "')\n"
@@ -436,6 +445,74 @@ TEST_F(AiViews, TheTranslationSheetSwapsThroughTheDetectedLanguageAndWritesBoth)
     EXPECT_EQ(ReaderPrefsNotifier::instance().state().translateSourceLang, "en");
 }
 
+TEST(AiWaitTipsList, ThirtyTipsWithTheirLabelsAndTheMoreMenuMark)
+{
+    const auto english = lookupAppLocalizations(L10nLocale{QStringLiteral("en"), {}, {}});
+    const QStringList plain = aiWaitTips(*english, {});
+    ASSERT_EQ(plain.size(), 30);
+    EXPECT_EQ(plain[0], "Names the AI meets go into the Glossary, so later chapters translate them the same way. "
+                        "Change one, and every chapter follows.");
+    EXPECT_TRUE(plain[4].contains("“Dictionary”"));
+    // With the default toolbar, dictionary is reached through More; search is on the bar.
+    const QSet<SelectionQuickAction> more = selectionActionsUnderMore({}, defaultMainSelectionActions());
+    EXPECT_TRUE(more.contains(SelectionQuickAction::dictionary));
+    EXPECT_FALSE(more.contains(SelectionQuickAction::search));
+    EXPECT_FALSE(more.contains(SelectionQuickAction::highlight));
+    const QStringList marked = aiWaitTips(*english, more);
+    EXPECT_TRUE(marked[4].contains("“⋯ › Dictionary”"));
+    EXPECT_FALSE(marked[16].contains("⋯"));
+    EXPECT_FALSE(selectionActionsUnderMore({SelectionQuickAction::dictionary}, {}).contains(SelectionQuickAction::dictionary));
+}
+
+// The waiting view follows the chapter's wait: deep while nothing of the translation shows, tips below, and
+// nothing at all in e-ink mode.
+TEST_F(AiViews, TheWaitingViewDimsThePageWhileTheTranslationIsAwaited)
+{
+    FakeAiProvider fake;
+    FakeHttpReply slow = FakeAiProvider::chatText("Les lanternes de Veyl.\n\nMara les comptait.");
+    slow.delayMs = 2500;
+    fake.answer("/chat/completions", {slow});
+    makeReady(fake);
+    auto *window = qobject_cast<QQuickWindow *>(loadObject(
+        "import QtQuick\nimport Velmora.Ai\n"
+        "Window { width: 800; height: 900; visible: true; color: '#F4ECD8'\n"
+        "  Item { id: area; anchors.fill: parent\n"
+        "    Text { id: page; x: 40; y: 40; width: 720; wrapMode: Text.Wrap; font.pixelSize: 20\n"
+        "           text: 'The lanterns of Veyl were lit one by one. '.repeat(40) }\n"
+        "    AiInkWait { id: wait; objectName: 'wait'; surface: page\n"
+        "      controller: QtObject { property string familyKey: '" + kNovel.toUtf8() + "'; property int chapterIdx: 0\n"
+        "                             property bool hasChapter: true } } } }"));
+    ASSERT_TRUE(window);
+    QQuickItem *wait = findItemByName(rootOf(window), "wait");
+    ASSERT_TRUE(wait);
+    EXPECT_FALSE(wait->isVisible());
+    const auto reader = controller();
+    auto job = reader->translateChapter(0, kChapter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wait->property("depth").toDouble() >= 1; }, 3000));
+    EXPECT_TRUE(wait->isVisible());
+    EXPECT_LT(wait->property("pageOpacity").toDouble(), 0.5);
+    QQuickItem *tip = findItemByName(rootOf(window), "aiWaitTipText");
+    ASSERT_TRUE(tip);
+    EXPECT_FALSE(tip->property("text").toString().isEmpty());
+    if (qEnvironmentVariableIsSet("VELMORA_AI_SHOTS_DIR")) {
+        const QString dir = shotDirectory("VELMORA_AI_SHOTS_DIR", QStringLiteral("ai-shots"));
+        wait->setProperty("mode", QStringLiteral("full"));
+        QTest::qWait(700);
+        window->grabWindow().save(dir + QStringLiteral("/ai-wait-full-800-sepia.png"));
+        wait->setProperty("mode", QStringLiteral("still"));
+        QTest::qWait(200);
+        window->grabWindow().save(dir + QStringLiteral("/ai-wait-still-800-sepia.png"));
+        wait->setProperty("mode", QStringLiteral("full"));
+    }
+    wait->setProperty("mode", QStringLiteral("off"));
+    EXPECT_FALSE(wait->isVisible()) << "e-ink: the page as it is";
+    wait->setProperty("mode", QStringLiteral("full"));
+    // The first text arrives: the page rises back and the view goes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return job.isReady(); }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wait->isVisible(); }, 3000));
+    EXPECT_FALSE(wait->property("clearing").toBool());
+}
+
 // The quick translation card translates its text once shown, and a selection still changing once it rests.
 TEST_F(AiViews, TheQuickCardTranslatesOnceTheSelectionRests)
 {
@@ -509,6 +586,8 @@ TEST_F(AiViews, Screenshots)
                                    "application/json");
     });
     TranslationSheetModel::setSharedOrigin(web.origin().chopped(1));
+    // The free web engine of the controllers speaks to the stand-in too.
+    scope.scope().set(std::make_unique<GoogleBasicTranslator>(GoogleBasicTranslator::Send{}, web.origin().chopped(1)));
     storeChapters({0, 1, 2, 3, 4});
     const auto reader = controller();
     auto settings = NovelAiSettingsFamily::instance().acquire(kNovel);
@@ -597,6 +676,26 @@ TEST_F(AiViews, Screenshots)
             ASSERT_TRUE(waitFor(window, "translatedText", 5000));
             grab(window, "translation", theme);
             closeAll(window);
+
+            // The free web engine chosen: its block, and the quick translation card.
+            runTask(settings->setTextMode(AiTextMode::google));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return settings->value().textMode == AiTextMode::google; }, 3000));
+            runTask(reader->targetChanged());
+            call(window, "openAi", kChapter);
+            ASSERT_TRUE(waitFor(window, "engineSwitch"));
+            grab(window, "google", theme);
+            closeAll(window);
+            runTask(settings->setTextMode(AiTextMode::translate));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return settings->value().textMode == AiTextMode::translate; }, 3000));
+            runTask(reader->targetChanged());
+            const bool dark = QLatin1String(theme) == QLatin1String("dark");
+            QMetaObject::invokeMethod(window, "openQuick", Q_ARG(QVariant, QStringLiteral("Die Laternen von Veyl")),
+                                      Q_ARG(QVariant, dark ? QStringLiteral("#1A1A1C") : QStringLiteral("#F4ECD8")),
+                                      Q_ARG(QVariant, dark ? QStringLiteral("#E6E1D6") : QStringLiteral("#3B2F25")),
+                                      Q_ARG(QVariant, QStringLiteral("#9C6B3B")));
+            ASSERT_TRUE(waitFor(window, "quickTranslationText", 5000));
+            grab(window, "quick", theme);
+            call(window, "closeQuick");
             window->close();
         }
     }

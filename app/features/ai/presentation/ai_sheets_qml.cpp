@@ -523,7 +523,15 @@ void openFromReader(const char *function, const QVariantMap &context)
     callQmlOpener(context, "velmoraAiOpener",
                   QByteArrayLiteral("import QtQml\nimport Velmora.Ai\nQtObject {\n"
                                     "  function ai(host, c) { AiSheets.showAiSheetFromReader(host, c) }\n"
-                                    "  function translate(host, c) { AiSheets.showTranslationSheet(host, c.text) }\n}\n"),
+                                    "  function translate(host, c) { AiSheets.showTranslationSheet(host, c.text) }\n"
+                                    "  function wait(host, c) {\n"
+                                    "    const view = Qt.createComponent('qrc:/qt/qml/Velmora/Ai/AiInkWait.qml')\n"
+                                    "      .createObject(c.area, { surface: c.surface, controller: c.controller })\n"
+                                    "    if (view) {\n"
+                                    "      view.paperColor = Qt.binding(() => c.screen.colors.bg)\n"
+                                    "      view.inkColor = Qt.binding(() => c.screen.colors.text)\n"
+                                    "      view.accentColor = Qt.binding(() => c.screen.colors.accent)\n"
+                                    "    }\n  }\n}\n"),
                   function, kSheetsTag);
 }
 
@@ -537,6 +545,8 @@ void registerAiQml()
     ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
     hooks.setActionHandler(QStringLiteral("ai"), [](const QVariantMap &c) { openFromReader("ai", c); });
     hooks.setActionHandler(QStringLiteral("selectionTranslate"), [](const QVariantMap &c) { openFromReader("translate", c); });
+    // The reader screen asks once for its waiting view over the chapter surface.
+    hooks.setActionHandler(QStringLiteral("translationWait"), [](const QVariantMap &c) { openFromReader("wait", c); });
     installDownloadsTranslating();
     ReaderSelectionScope::setQuickCard(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Ai/QuickTranslationCard.qml")));
     NovelPageDoors::setDoor(QStringLiteral("aiSettings"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Ai/AiSettingsDoor.qml")));

@@ -324,7 +324,7 @@ QCoro::Task<> AiTranslation::onChapterShown(int idx, int chapterCount, QString c
     if (!self)
         co_return;
     if (const auto run = m_basicRuns.value(idx); run && run->lang() == currentLang())
-        basicPump();
+        kickBasicPump();
 }
 
 QCoro::Task<> AiTranslation::refreshFromCache()
@@ -372,7 +372,7 @@ void AiTranslation::setViewTranslated(bool on)
     next.viewTranslated = on;
     publish(std::move(next));
     if (on)
-        basicPump();
+        kickBasicPump();
 }
 
 QCoro::Task<> AiTranslation::targetChanged()
@@ -507,7 +507,7 @@ std::optional<AiTranslation::NarratorText> AiTranslation::narratorText(int idx, 
             wait = std::make_shared<ParagraphWait>();
             m_narratorWaiters.append({idx, paragraph, wait});
         }
-        basicPump();
+        kickBasicPump();
     }
     if (!wait && !run->anyTranslated())
         return std::nullopt;
@@ -1201,7 +1201,7 @@ void AiTranslation::readerAt(int chapter, int paragraph)
         return;
     run->readerAnchor = paragraph;
     if (m_currentChapter == chapter)
-        basicPump();
+        kickBasicPump();
 }
 
 QCoro::Task<> AiTranslation::translateBasic(int idx, QString content, bool force, bool interactive, QString lang)
@@ -1245,6 +1245,13 @@ QCoro::Task<> AiTranslation::translateBasic(int idx, QString content, bool force
         next.job = AiTranslationJob();
         publish(std::move(next));
     }
+}
+
+void AiTranslation::kickBasicPump()
+{
+    // A running pump reads the anchors and the view again before every batch.
+    if (!m_pumpRunning)
+        basicPump();
 }
 
 QCoro::Task<> AiTranslation::basicPump()

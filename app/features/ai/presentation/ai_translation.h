@@ -196,6 +196,7 @@ private:
     bool dropBasicRun(int idx);
     QCoro::Task<> translateBasic(int idx, QString content, bool force, bool interactive, QString lang);
     QCoro::Task<> basicPump();
+    void kickBasicPump();
     QCoro::Task<> runBasicPump();
     void basicFailed(int chapter, const std::shared_ptr<BasicChapterRun> &run, BasicEngine engine,
                      std::exception_ptr failure);
