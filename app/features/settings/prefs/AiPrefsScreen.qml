@@ -374,12 +374,14 @@ FloatingSubpageScaffold {
         width: Math.min(screen.width - 48, 420)
         modal: true
         dim: true
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.5) }
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         Material.background: AppColors.surface
         Material.accent: AppColors.accent
         title: AppLocalizations.of.tr("ondrelAiConsentTitle")
         onClosed: answer(false)
         contentItem: Text {
+            width: consentDialog.availableWidth
             wrapMode: Text.Wrap
             text: AppLocalizations.of.tr("ondrelAiConsentBody")
             font.family: AppTheme.sansFamily
