@@ -470,14 +470,14 @@ TEST_F(AiViews, TheWaitingViewDimsThePageWhileTheTranslationIsAwaited)
 {
     FakeAiProvider fake;
     FakeHttpReply slow = FakeAiProvider::chatText("Les lanternes de Veyl.\n\nMara les comptait.");
-    slow.delayMs = 2500;
+    slow.delayMs = qEnvironmentVariableIsSet("VELMORA_AI_SHOTS_DIR") ? 12000 : 1500;
     fake.answer("/chat/completions", {slow});
     makeReady(fake);
     auto *window = qobject_cast<QQuickWindow *>(loadObject(
         "import QtQuick\nimport Velmora.Ai\n"
         "Window { width: 800; height: 900; visible: true; color: '#F4ECD8'\n"
         "  Item { id: area; anchors.fill: parent\n"
-        "    Text { id: page; x: 40; y: 40; width: 720; wrapMode: Text.Wrap; font.pixelSize: 20\n"
+        "    Text { id: page; objectName: 'page'; x: 40; y: 40; width: parent.width - 80; wrapMode: Text.Wrap; font.pixelSize: 20\n"
         "           text: 'The lanterns of Veyl were lit one by one. '.repeat(40) }\n"
         "    AiInkWait { id: wait; objectName: 'wait'; surface: page\n"
         "      controller: QtObject { property string familyKey: '" + kNovel.toUtf8() + "'; property int chapterIdx: 0\n"
@@ -496,19 +496,30 @@ TEST_F(AiViews, TheWaitingViewDimsThePageWhileTheTranslationIsAwaited)
     EXPECT_FALSE(tip->property("text").toString().isEmpty());
     if (qEnvironmentVariableIsSet("VELMORA_AI_SHOTS_DIR")) {
         const QString dir = shotDirectory("VELMORA_AI_SHOTS_DIR", QStringLiteral("ai-shots"));
-        wait->setProperty("mode", QStringLiteral("full"));
-        QTest::qWait(700);
-        window->grabWindow().save(dir + QStringLiteral("/ai-wait-full-800-sepia.png"));
-        wait->setProperty("mode", QStringLiteral("still"));
-        QTest::qWait(200);
-        window->grabWindow().save(dir + QStringLiteral("/ai-wait-still-800-sepia.png"));
+        struct Look {
+            const char *name, *paper, *ink;
+        } looks[] = {{"sepia", "#F4ECD8", "#3B2F25"}, {"dark", "#121214", "#E6E1D6"}};
+        for (const Look &look : looks) {
+            window->setColor(QColor(QLatin1String(look.paper)));
+            wait->setProperty("paperColor", QColor(QLatin1String(look.paper)));
+            wait->setProperty("inkColor", QColor(QLatin1String(look.ink)));
+            findItemByName(rootOf(window), "page")->setProperty("color", QColor(QLatin1String(look.ink)));
+            for (int width : {420, 800, 1400}) {
+                window->setWidth(width);
+                for (const char *mode : {"full", "still"}) {
+                    wait->setProperty("mode", QString::fromLatin1(mode));
+                    QTest::qWait(500);
+                    window->grabWindow().save(QStringLiteral("%1/ai-wait-%2-%3-%4.png").arg(dir, mode).arg(width).arg(look.name));
+                }
+            }
+        }
         wait->setProperty("mode", QStringLiteral("full"));
     }
     wait->setProperty("mode", QStringLiteral("off"));
     EXPECT_FALSE(wait->isVisible()) << "e-ink: the page as it is";
     wait->setProperty("mode", QStringLiteral("full"));
     // The first text arrives: the page rises back and the view goes.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return job.isReady(); }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return job.isReady(); }, 20000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !wait->isVisible(); }, 3000));
     EXPECT_FALSE(wait->property("clearing").toBool());
 }
