@@ -6,7 +6,9 @@
 #include "core/storage/chapter_storage.h"
 #include "features/ai/data/ai_service.h"
 #include "features/ai/data/novel_ai_settings_store.h"
+#include "features/ai/data/basic_translators.h"
 #include "features/ai/domain/ai_error.h"
+#include "features/ai/domain/basic_chapter_run.h"
 #include "features/ai/domain/chapter_text_artifacts.h"
 #include "features/ai/presentation/ai_translation.h"
 #include "support/database_closer.h"
@@ -55,6 +57,43 @@ private:
     FakeClock &m_clock;
 };
 
+// A free engine whose answer to a batch arrives 100 ms later on the fake clock, each text as "FR<call> <text>";
+// `fail` may throw for a call.
+class TimedEngine : public BasicTranslator
+{
+public:
+    explicit TimedEngine(FakeClock &clock) : m_clock(clock) {}
+    QList<QStringList> calls;
+    std::function<void(int call)> fail = [](int) {};
+
+    QCoro::Task<BasicBatch> translate(QStringList texts, std::optional<QString>, QString target, bool) override
+    {
+        calls << texts;
+        const int call = int(calls.size());
+        auto waiting = m_clock.delay(100ms);
+        co_await waiting;
+        fail(call);
+        BasicBatch out;
+        for (const QString &t : texts)
+            out.texts << QStringLiteral("%1%2 %3").arg(target.toUpper()).arg(call).arg(t);
+        co_return out;
+    }
+
+private:
+    FakeClock &m_clock;
+};
+
+// `count` paragraphs "Pnn" padded to `width` characters.
+QString numberedParagraphs(int count, int width)
+{
+    QStringList paras;
+    for (int i = 0; i < count; ++i) {
+        const QString head = QStringLiteral("P%1 ").arg(i, 2, 10, QLatin1Char('0'));
+        paras << head + QString(width - int(head.size()), u'x');
+    }
+    return paras.join(QStringLiteral("\n\n"));
+}
+
 // Ten paragraphs of 600 units: the reader plan cuts them 1, 3, 3, 3.
 QString chapterText()
 {
@@ -69,6 +108,8 @@ struct ControllerFixture {
     ScopedAppScope scope;
     FakeClock *clock = nullptr;
     std::unique_ptr<TimedAi> ai;
+    std::unique_ptr<TimedEngine> engine;
+    std::unique_ptr<GoogleTranslateBudget> budget;
     ReaderPrefs prefs;
     NovelAiSettings settings;
     std::unique_ptr<AiTranslation> controller;
@@ -82,6 +123,8 @@ struct ControllerFixture {
         runTask(DatabaseService::instance().init());
         ChapterStorage::setRootForTests(data.filePath(QStringLiteral("chapters")));
         ai = std::make_unique<TimedAi>(*clock);
+        engine = std::make_unique<TimedEngine>(*clock);
+        budget = std::make_unique<GoogleTranslateBudget>(AppScope::instance().prefs(), *clock);
         prefs.translateTargetLang = QStringLiteral("fr");
         prefs.aiProvider = QStringLiteral("gemini");
         prefs.aiModel = QStringLiteral("m");
@@ -100,6 +143,8 @@ struct ControllerFixture {
         d.loadKey = []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("key"); };
         d.service = [this]() -> AiService & { return *ai; };
         d.backoff = [] { return QList<std::chrono::milliseconds>{}; };
+        d.basicTranslator = [this](BasicEngine) -> BasicTranslator * { return engine.get(); };
+        d.googleBudget = [this] { return budget.get(); };
         return d;
     }
     // Lets database replies and queued resumptions run.
@@ -346,6 +391,178 @@ TEST(AiTranslationTest, TranslateAheadStoresTheNextChaptersQuietly)
     EXPECT_TRUE(f.ai->chunks.isEmpty());
 }
 
+TEST(AiTranslationTest, AFreeEngineTranslatesAroundTheReaderAndStoresTheFinishedChapter)
+{
+    ControllerFixture f;
+    f.settings.textMode = AiTextMode::google;
+    const QString text = numberedParagraphs(60, 10);
+    f.controller->readerAt(0, 40);
+    auto job = f.controller->translateChapter(0, text, false, true);
+    f.advance(0ms);
+    EXPECT_EQ(f.state().lang, "fr~google");
+    EXPECT_TRUE(f.state().awaitingText(0));
+    EXPECT_EQ(f.state().job.total, 1);
+    f.finish(job);
+    // Only the window at the reader's place (40 to the end) was asked for, in two batches of at most 16.
+    ASSERT_EQ(f.engine->calls.size(), 2);
+    EXPECT_TRUE(f.engine->calls[0].first().startsWith("P40"));
+    EXPECT_EQ(f.engine->calls[0].size(), 16);
+    EXPECT_TRUE(f.engine->calls[1].last().startsWith("P59"));
+    EXPECT_FALSE(f.state().job.running);
+    EXPECT_TRUE(f.state().viewTranslated);
+    ASSERT_TRUE(f.state().isProgressive(0));
+    QStringList shown = f.state().progressive.value(0).split("\n\n");
+    EXPECT_TRUE(shown[39].startsWith("P39"));
+    EXPECT_TRUE(shown[40].startsWith("FR1 P40"));
+    ASSERT_TRUE(f.controller->motion());
+    EXPECT_TRUE(f.controller->motion()->revealed.contains(59));
+    EXPECT_TRUE(f.controller->motion()->inFlight.isEmpty());
+    EXPECT_FALSE(f.cached(0).has_value());
+
+    // Moving the reader to the top restarts the pass there; the last gap finishes the chapter.
+    f.controller->readerAt(0, 0);
+    f.advance(1000ms);
+    EXPECT_TRUE(f.engine->calls[2].first().startsWith("P00"));
+    EXPECT_TRUE(f.state().isProgressive(0));
+    f.controller->readerAt(0, 30);
+    f.advance(1000ms);
+    EXPECT_FALSE(f.state().progressive.contains(0));
+    const QStringList done = f.state().contentFor(0)->split("\n\n");
+    ASSERT_EQ(done.size(), 60);
+    EXPECT_TRUE(std::all_of(done.cbegin(), done.cend(), [](const QString &p) { return p.startsWith("FR"); }));
+    EXPECT_EQ(runTask(AiCacheService::instance().getTranslation("src:n", 0, "fr~google")), f.state().byChapter.value(0));
+    EXPECT_EQ(f.controller->basicRun(0), nullptr);
+}
+
+TEST(AiTranslationTest, AFreeEngineSkipsAChapterWithNothingToTranslate)
+{
+    ControllerFixture f;
+    f.settings.textMode = AiTextMode::google;
+    auto job = f.controller->translateChapter(0, QString(QChar(0xFFFC)) + "cover.png\n\n...\n\n* * *");
+    f.finish(job);
+    EXPECT_TRUE(f.engine->calls.isEmpty());
+    EXPECT_FALSE(f.state().job.running);
+    EXPECT_TRUE(f.state().progressive.isEmpty());
+}
+
+TEST(AiTranslationTest, ARateLimitedFreeEngineCoolsDownAndTheGateRefusesMeanwhile)
+{
+    ControllerFixture f;
+    f.settings.textMode = AiTextMode::google;
+    f.engine->fail = [](int) { throw BasicTranslateException(BasicTranslateError::rateLimited, "Error 429: slow down"); };
+    auto job = f.controller->translateChapter(0, numberedParagraphs(3, 10));
+    f.finish(job);
+    ASSERT_TRUE(f.state().job.error);
+    EXPECT_FALSE(f.state().job.running);
+    ASSERT_TRUE(f.controller->basicRun(0));
+    EXPECT_TRUE(f.controller->basicRun(0)->failed);
+    const std::optional<QDateTime> until = f.budget->cooldownUntil();
+    ASSERT_TRUE(until);
+
+    // While it lasts, a run fails at the gate without a request, and the pause is not made longer.
+    f.advance(10000ms);
+    auto again = f.controller->translateChapter(0, numberedParagraphs(3, 10));
+    f.finish(again);
+    EXPECT_EQ(f.engine->calls.size(), 1);
+    try {
+        std::rethrow_exception(f.state().job.error);
+    } catch (const BasicTranslateException &e) {
+        EXPECT_EQ(e.error(), BasicTranslateError::rateLimited);
+        EXPECT_EQ(e.detail(), "cooling down");
+    } catch (...) {
+        ADD_FAILURE() << "not a free-engine failure";
+    }
+    EXPECT_EQ(f.budget->cooldownUntil(), until);
+
+    // Runs of seven chapters, none finished: the six started last are kept.
+    for (int c = 1; c <= 7; ++c) {
+        auto other = f.controller->translateChapter(c, numberedParagraphs(2, 10));
+        f.finish(other);
+    }
+    EXPECT_EQ(f.controller->basicRun(1), nullptr);
+    for (int c = 2; c <= 7; ++c)
+        EXPECT_NE(f.controller->basicRun(c), nullptr) << c;
+
+    // Once the pause is over the engine is asked again.
+    f.advance(std::chrono::milliseconds(GoogleTranslateBudget::kCooldown));
+    f.engine->fail = [](int) {};
+    auto after = f.controller->translateChapter(0, numberedParagraphs(3, 10));
+    f.finish(after);
+    EXPECT_FALSE(f.state().job.error);
+    EXPECT_TRUE(f.state().byChapter.contains(0));
+}
+
+TEST(AiTranslationTest, TheSourceViewPausesTheFreeEngineAndAReplacedRunDropsItsReply)
+{
+    ControllerFixture f;
+    f.settings.textMode = AiTextMode::google;
+    const QString text = numberedParagraphs(50, 40);
+    auto job = f.controller->translateChapter(0, text);
+    f.advance(100ms); // batch 1 shown, batch 2 asked for
+    ASSERT_EQ(f.engine->calls.size(), 2);
+    f.controller->setViewTranslated(false);
+    f.finish(job);
+    EXPECT_EQ(f.engine->calls.size(), 2); // batch 2 filled, nothing after it
+    f.controller->readerAt(0, 30);
+    f.advance(500ms);
+    EXPECT_EQ(f.engine->calls.size(), 2);
+    f.controller->setViewTranslated(true);
+    f.advance(0ms);
+    ASSERT_EQ(f.engine->calls.size(), 3);
+    EXPECT_TRUE(f.engine->calls[2].first().startsWith("P30"));
+
+    // Forced while a batch is out: that reply is not written into the new run.
+    auto forced = f.controller->translateChapter(0, text, true);
+    f.advance(0ms);
+    EXPECT_FALSE(f.controller->basicRun(0)->anyTranslated());
+    f.finish(forced);
+    const BasicChapterRun *run = f.controller->basicRun(0);
+    ASSERT_TRUE(run);
+    // The new run starts again at the reader's place, 30; call 3 (30 to 45) was dropped.
+    ASSERT_TRUE(run->out()[30]);
+    EXPECT_TRUE(run->out()[30]->startsWith("FR4 "));
+    EXPECT_FALSE(run->out()[0]);
+}
+
+TEST(AiTranslationTest, SpeechWaitsForTheParagraphAFreeEngineTranslates)
+{
+    ControllerFixture f;
+    f.settings.textMode = AiTextMode::device;
+    auto job = f.controller->translateChapter(0, numberedParagraphs(40, 10));
+    f.advance(100ms); // the small first batch: paragraphs 0 to 3
+    ASSERT_EQ(f.engine->calls.size(), 2);
+    EXPECT_EQ(f.engine->calls[0].size(), 4);
+    std::optional<AiTranslation::NarratorText> spoken = f.controller->narratorText(0, 12);
+    ASSERT_TRUE(spoken);
+    EXPECT_EQ(spoken->language, QString("fr"));
+    ASSERT_TRUE(spoken->wait);
+    EXPECT_FALSE(spoken->wait->done());
+    EXPECT_TRUE(spoken->text.startsWith("FR1 P00"));
+    f.advance(100ms); // paragraphs 4 to 19
+    EXPECT_TRUE(spoken->wait->done());
+    const std::optional<AiTranslation::NarratorText> now = f.controller->narratorText(0, 12);
+    ASSERT_TRUE(now);
+    EXPECT_TRUE(now->text.split("\n\n")[12].startsWith("FR2 "));
+    // The source view on: speech reads the stored text.
+    f.controller->setViewTranslated(false);
+    EXPECT_FALSE(f.controller->narratorText(0, 12));
+    f.controller->setViewTranslated(true);
+    f.finish(job);
+    EXPECT_EQ(f.cached(0), std::nullopt); // stored under its engine's key
+    EXPECT_TRUE(runTask(AiCacheService::instance().getTranslation("src:n", 0, "fr~device")).has_value());
+    // Nothing waits on a controller that is gone.
+    auto turned = f.controller->onChapterShown(1, 10, numberedParagraphs(40, 10), {});
+    f.finish(turned);
+    auto next = f.controller->translateChapter(1, numberedParagraphs(40, 10));
+    f.advance(100ms);
+    const std::optional<AiTranslation::NarratorText> late = f.controller->narratorText(1, 30);
+    ASSERT_TRUE(late && late->wait);
+    const std::shared_ptr<AiTranslation::ParagraphWait> wait = late->wait;
+    f.controller.reset();
+    EXPECT_TRUE(wait->done());
+    f.advance(1000ms);
+}
+
 TEST(NovelAiSettingsTest, RowsReadAsStoredAndSettersWriteTheWholeRow)
 {
     TempDataDir data;
@@ -384,7 +601,8 @@ TEST(NovelAiSettingsTest, RowsReadAsStoredAndSettersWriteTheWholeRow)
     const Case cases[] = {
         {"bilingual", "polish", TranslationLayout::bilingual, AiTextMode::polish},
         {"zigzag", "device", TranslationLayout::replace, AiTextMode::translate},
-        {"replace", "google", TranslationLayout::replace, AiTextMode::translate}, // no free engine here
+        {"replace", "google", TranslationLayout::replace, AiTextMode::google},
+        {"replace", "device", TranslationLayout::replace, AiTextMode::translate}, // no on-device engine here
         {"replace", "nope", TranslationLayout::replace, AiTextMode::translate},
     };
     for (const Case &c : cases) {

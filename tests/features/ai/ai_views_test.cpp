@@ -10,17 +10,21 @@
 #include "core/database/sql_connection.h"
 #include "core/theme/theme_qml.h"
 #include "features/ai/data/ai_keys.h"
+#include "features/ai/data/basic_translators.h"
 #include "features/ai/data/novel_ai_settings_store.h"
 #include "features/ai/domain/ai_error.h"
 #include "features/ai/domain/chapter_text_artifacts.h"
 #include "features/ai/presentation/ai_sheet_model.h"
 #include "features/ai/presentation/ai_sheets_qml.h"
 #include "features/ai/presentation/ai_translation.h"
+#include "features/ai/presentation/ai_wait.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "l10n/localizations.h"
+#include "l10n/app_localizations.h"
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
+#include "support/fake_clock.h"
 #include "support/fake_ai_providers.h"
 #include "support/qml_fixture.h"
 #include "support/quick_items.h"
@@ -119,6 +123,12 @@ protected:
             "    p.finished.connect(r => w.result = r)\n  }\n"
             "  function openInstructions() { AiSheets.showInstructionsSheet(contentItem, '" + kNovel.toUtf8() + "') }\n"
             "  function openTranslation(text) { AiSheets.showTranslationSheet(contentItem, text) }\n"
+            "  property var quick: null\n"
+            "  function openQuick(text, paper, ink, accent) {\n"
+            "    quick = Qt.createComponent('qrc:/qt/qml/Velmora/Ai/QuickTranslationCard.qml').createObject(contentItem,\n"
+            "      { text: text, paperColor: paper, textColor: ink, accentColor: accent, maxWidth: Math.min(width - 24, 560),\n"
+            "        x: 12, y: 120 })\n  }\n"
+            "  function closeQuick() { if (quick) quick.destroy(); quick = null }\n"
             "  function openRange(current) {\n"
             "    result = 'open'\n"
             "    const p = AiSheets.showBulkRangeSheet(contentItem, current, '" + kNovel.toUtf8() + "')\n"
@@ -266,7 +276,7 @@ TEST_F(AiViews, WithoutAReadyProviderOnlyTheKeyCardIsOffered)
     ASSERT_TRUE(waitFor(window, "noKeyCard"));
     EXPECT_FALSE(shown(window, "modeSwitch"));
     EXPECT_FALSE(shown(window, "translateButton"));
-    EXPECT_FALSE(shown(window, "engineSwitch")) << "no free engine is offered on this device";
+    EXPECT_TRUE(shown(window, "engineSwitch")) << "the free web engine needs no key";
 }
 
 TEST_F(AiViews, TranslatingClosesTheSheetOnceTheJobRunsAndTheTranslationThenOffersItsViews)
@@ -435,6 +445,141 @@ TEST_F(AiViews, TheTranslationSheetSwapsThroughTheDetectedLanguageAndWritesBoth)
     EXPECT_EQ(ReaderPrefsNotifier::instance().state().translateSourceLang, "en");
 }
 
+TEST(AiWaitTipsList, ThirtyTipsWithTheirLabelsAndTheMoreMenuMark)
+{
+    const auto english = lookupAppLocalizations(L10nLocale{QStringLiteral("en"), {}, {}});
+    const QStringList plain = aiWaitTips(*english, {});
+    ASSERT_EQ(plain.size(), 30);
+    EXPECT_EQ(plain[0], "Names the AI meets go into the Glossary, so later chapters translate them the same way. "
+                        "Change one, and every chapter follows.");
+    EXPECT_TRUE(plain[4].contains("“Dictionary”"));
+    // With the default toolbar, dictionary is reached through More; search is on the bar.
+    const QSet<SelectionQuickAction> more = selectionActionsUnderMore({}, defaultMainSelectionActions());
+    EXPECT_TRUE(more.contains(SelectionQuickAction::dictionary));
+    EXPECT_FALSE(more.contains(SelectionQuickAction::search));
+    EXPECT_FALSE(more.contains(SelectionQuickAction::highlight));
+    const QStringList marked = aiWaitTips(*english, more);
+    EXPECT_TRUE(marked[4].contains("“⋯ › Dictionary”"));
+    EXPECT_FALSE(marked[16].contains("⋯"));
+    EXPECT_FALSE(selectionActionsUnderMore({SelectionQuickAction::dictionary}, {}).contains(SelectionQuickAction::dictionary));
+}
+
+// The waiting view follows the chapter's wait: deep while nothing of the translation shows, tips below, and
+// nothing at all in e-ink mode.
+TEST_F(AiViews, TheWaitingViewDimsThePageWhileTheTranslationIsAwaited)
+{
+    FakeAiProvider fake;
+    FakeHttpReply slow = FakeAiProvider::chatText("Les lanternes de Veyl.\n\nMara les comptait.");
+    slow.delayMs = qEnvironmentVariableIsSet("VELMORA_AI_SHOTS_DIR") ? 12000 : 1500;
+    fake.answer("/chat/completions", {slow});
+    makeReady(fake);
+    auto *window = qobject_cast<QQuickWindow *>(loadObject(
+        "import QtQuick\nimport Velmora.Ai\n"
+        "Window { width: 800; height: 900; visible: true; color: '#F4ECD8'\n"
+        "  Item { id: area; anchors.fill: parent\n"
+        "    Text { id: page; objectName: 'page'; x: 40; y: 40; width: parent.width - 80; wrapMode: Text.Wrap; font.pixelSize: 20\n"
+        "           text: 'The lanterns of Veyl were lit one by one. '.repeat(40) }\n"
+        "    AiInkWait { id: wait; objectName: 'wait'; surface: page\n"
+        "      controller: QtObject { property string familyKey: '" + kNovel.toUtf8() + "'; property int chapterIdx: 0\n"
+        "                             property bool hasChapter: true } } } }"));
+    ASSERT_TRUE(window);
+    QQuickItem *wait = findItemByName(rootOf(window), "wait");
+    ASSERT_TRUE(wait);
+    EXPECT_FALSE(wait->isVisible());
+    const auto reader = controller();
+    auto job = reader->translateChapter(0, kChapter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wait->property("depth").toDouble() >= 1; }, 3000));
+    EXPECT_TRUE(wait->isVisible());
+    EXPECT_LT(wait->property("pageOpacity").toDouble(), 0.5);
+    QQuickItem *tip = findItemByName(rootOf(window), "aiWaitTipText");
+    ASSERT_TRUE(tip);
+    EXPECT_FALSE(tip->property("text").toString().isEmpty());
+    if (qEnvironmentVariableIsSet("VELMORA_AI_SHOTS_DIR")) {
+        const QString dir = shotDirectory("VELMORA_AI_SHOTS_DIR", QStringLiteral("ai-shots"));
+        struct Look {
+            const char *name, *paper, *ink;
+        } looks[] = {{"sepia", "#F4ECD8", "#3B2F25"}, {"dark", "#121214", "#E6E1D6"}};
+        for (const Look &look : looks) {
+            window->setColor(QColor(QLatin1String(look.paper)));
+            wait->setProperty("paperColor", QColor(QLatin1String(look.paper)));
+            wait->setProperty("inkColor", QColor(QLatin1String(look.ink)));
+            findItemByName(rootOf(window), "page")->setProperty("color", QColor(QLatin1String(look.ink)));
+            for (int width : {420, 800, 1400}) {
+                window->setWidth(width);
+                for (const char *mode : {"full", "still"}) {
+                    wait->setProperty("mode", QString::fromLatin1(mode));
+                    QTest::qWait(500);
+                    window->grabWindow().save(QStringLiteral("%1/ai-wait-%2-%3-%4.png").arg(dir, mode).arg(width).arg(look.name));
+                }
+            }
+        }
+        wait->setProperty("mode", QStringLiteral("full"));
+    }
+    wait->setProperty("mode", QStringLiteral("off"));
+    EXPECT_FALSE(wait->isVisible()) << "e-ink: the page as it is";
+    wait->setProperty("mode", QStringLiteral("full"));
+    // The first text arrives: the page rises back and the view goes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return job.isReady(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wait->isVisible(); }, 3000));
+    EXPECT_FALSE(wait->property("clearing").toBool());
+}
+
+// The quick translation card translates its text once shown, and a selection still changing once it rests.
+TEST_F(AiViews, TheQuickCardTranslatesOnceTheSelectionRests)
+{
+    auto owned = std::make_unique<FakeClock>();
+    FakeClock *clock = owned.get();
+    scope.scope().set<Clock>(std::move(owned));
+    FakeHttpServer server;
+    QStringList asked;
+    bool failing = false;
+    server.route("GET", "/translate_a/single", [&](const FakeHttpRequest &r) {
+        asked << r.query.queryItemValue("q", QUrl::FullyDecoded);
+        if (failing)
+            return FakeHttpReply::text("busy", 503, "text/plain");
+        return FakeHttpReply::text(R"([[["Bonjour <b>la</b> mer",null]],null,"en"])", 200, "application/json");
+    });
+    TranslationSheetModel::setSharedOrigin(server.origin().chopped(1));
+    auto *window = qobject_cast<QQuickWindow *>(loadObject(
+        "import QtQuick\nimport Velmora.Ai\n"
+        "Window { width: 400; height: 300; visible: true\n"
+        "  QuickTranslationCard { objectName: 'card'; text: 'Hello sea'; maxWidth: 376 } }"));
+    ASSERT_TRUE(window);
+    QQuickItem *card = findItemByName(rootOf(window), "card");
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownOnScreen(card); }, 5000)) << card->property("showsSomething").toBool() << asked.size();
+    QQuickItem *text = waitFor(window, "quickTranslationText", 5000);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(asked, QStringList{"Hello sea"});
+    EXPECT_EQ(text->property("text").toString(), "Bonjour <b>la</b> mer");
+    EXPECT_EQ(text->property("textFormat").toInt(), int(Qt::PlainText));
+    EXPECT_LE(card->width(), 376);
+
+    const auto settle = [] { QTest::qWait(30); };
+    for (const char *step : {"Hello", "Hello s", "Hello sun"}) {
+        card->setProperty("text", QString::fromLatin1(step));
+        settle();
+        clock->advance(std::chrono::milliseconds(100));
+    }
+    clock->advance(std::chrono::milliseconds(240));
+    settle();
+    EXPECT_EQ(asked.size(), 1) << "still changing";
+    clock->advance(std::chrono::milliseconds(10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 2; }, 3000));
+    EXPECT_EQ(asked.last(), "Hello sun");
+    card->setProperty("text", QStringLiteral("Hello sun"));
+    clock->advance(QuickTranslationModel::kSettle);
+    settle();
+    EXPECT_EQ(asked.size(), 2) << "the same text again";
+
+    // A failure shows in the card inside the failure message.
+    failing = true;
+    card->setProperty("text", QStringLiteral("Hello moon"));
+    settle();
+    clock->advance(QuickTranslationModel::kSettle);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->property("text").toString().startsWith("Translation failed: "); }, 3000));
+}
+
 // Screenshots of the sheets in their states, at three widths, in the sepia and dark reader themes (only with
 // VELMORA_AI_SHOTS_DIR set; run under xvfb-run).
 TEST_F(AiViews, Screenshots)
@@ -452,6 +597,8 @@ TEST_F(AiViews, Screenshots)
                                    "application/json");
     });
     TranslationSheetModel::setSharedOrigin(web.origin().chopped(1));
+    // The free web engine of the controllers speaks to the stand-in too.
+    scope.scope().set(std::make_unique<GoogleBasicTranslator>(GoogleBasicTranslator::Send{}, web.origin().chopped(1)));
     storeChapters({0, 1, 2, 3, 4});
     const auto reader = controller();
     auto settings = NovelAiSettingsFamily::instance().acquire(kNovel);
@@ -540,6 +687,26 @@ TEST_F(AiViews, Screenshots)
             ASSERT_TRUE(waitFor(window, "translatedText", 5000));
             grab(window, "translation", theme);
             closeAll(window);
+
+            // The free web engine chosen: its block, and the quick translation card.
+            runTask(settings->setTextMode(AiTextMode::google));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return settings->value().textMode == AiTextMode::google; }, 3000));
+            runTask(reader->targetChanged());
+            call(window, "openAi", kChapter);
+            ASSERT_TRUE(waitFor(window, "engineSwitch"));
+            grab(window, "google", theme);
+            closeAll(window);
+            runTask(settings->setTextMode(AiTextMode::translate));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return settings->value().textMode == AiTextMode::translate; }, 3000));
+            runTask(reader->targetChanged());
+            const bool dark = QLatin1String(theme) == QLatin1String("dark");
+            QMetaObject::invokeMethod(window, "openQuick", Q_ARG(QVariant, QStringLiteral("Die Laternen von Veyl")),
+                                      Q_ARG(QVariant, dark ? QStringLiteral("#1A1A1C") : QStringLiteral("#F4ECD8")),
+                                      Q_ARG(QVariant, dark ? QStringLiteral("#E6E1D6") : QStringLiteral("#3B2F25")),
+                                      Q_ARG(QVariant, QStringLiteral("#9C6B3B")));
+            ASSERT_TRUE(waitFor(window, "quickTranslationText", 5000));
+            grab(window, "quick", theme);
+            call(window, "closeQuick");
             window->close();
         }
     }

@@ -4,11 +4,13 @@
 #include "features/reader/surfaces/paragraph/reader_selection_actions.h"
 #include "features/reader/surfaces/reader_surfaces_qml.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
+#include "features/reader/surfaces/selection/reader_selection_scope.h"
 #include "l10n/localizations.h"
 #include "reader_fonts.h"
 #include "support/temp_data_dir.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -968,4 +970,75 @@ TEST(ChapterImages, TheZoomBadgeOpensTheViewerAndIsNoReaderTap)
     QTest::qWait(50);
     EXPECT_EQ(bars.size(), 1) << "the next tap elsewhere is";
     BookStorage::setRootForTests(QString());
+}
+
+// The quick translation popup over a page: its card above the selection within the width the window leaves, a
+// held press outside keeps it, a quick tap outside closes it.
+TEST(SelectionOverlay, TheQuickTranslationCardSitsAtTheSelectionAndAQuickTapOutsideClosesIt)
+{
+    TempDataDir data;
+    QFile card(data.filePath(QStringLiteral("Card.qml")));
+    ASSERT_TRUE(card.open(QIODevice::WriteOnly));
+    card.write("import QtQuick\nRectangle { objectName: 'card'; property string text; property color paperColor\n"
+               "  property color textColor; property color accentColor; property real maxWidth; signal opened()\n"
+               "  width: maxWidth; height: 60; color: 'gold' }\n");
+    card.close();
+    ReaderSelectionScope::setQuickCard(QUrl::fromLocalFile(card.fileName()));
+    loadReaderTestFonts();
+    registerReaderSurfacesQml();
+    registerL10nQml();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Velmora.Reader.Surfaces
+        Window {
+            width: 400; height: 600; visible: true
+            property alias scope: scope
+            ReaderSelectionRegistry { id: reg }
+            ReaderSelectionScope {
+                id: scope
+                anchors.fill: parent
+                registry: reg
+                ReaderParagraphItem {
+                    x: 20; y: 300; width: 360; height: 60
+                    chapterIdx: 3; sliceStart: 0; registry: reg
+                    text: "The tide came in slowly over the flats."
+                }
+            }
+            SelectionOverlay { anchors.fill: parent; scope: scope }
+        })", QUrl(QStringLiteral("qrc:/test/Quick.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_NE(root, nullptr) << qPrintable(component.errorString());
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto *scope = root->property("scope").value<ReaderSelectionScope *>();
+    ReaderSelectionActions actions;
+    actions.translate = [](const QString &) {};
+    scope->setActions(actions);
+    const auto open = [&] {
+        scope->selectRange(3, 0, 4, 3, 0, 8);
+        scope->runPill(QStringLiteral("quickTranslate"));
+    };
+    open();
+    QQuickItem *shown = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        shown = root->findChild<QQuickItem *>(QStringLiteral("card"));
+        return shown && shown->isVisible();
+    }, 2000));
+    EXPECT_EQ(shown->width(), 376);
+    EXPECT_EQ(shown->property("text").toString(), "tide");
+    const QRectF at = shown->mapRectToScene(shown->boundingRect());
+    EXPECT_NEAR(at.bottom(), scope->selectionBounds().top() - 10, 1) << "10 px above the selection";
+
+    const QPoint outside(200, 100);
+    QTest::mousePress(window, Qt::LeftButton, {}, outside);
+    QTest::qWait(320);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, outside);
+    EXPECT_EQ(scope->quickText(), "tide") << "a held press keeps the popup";
+    QTest::mouseClick(window, Qt::LeftButton, {}, outside);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scope->quickText().isEmpty(); }, 1000));
+    EXPECT_FALSE(scope->registry()->isEmpty()) << "closed by the popup's layer, the selection kept";
+    ReaderSelectionScope::setQuickCard(QUrl());
 }

@@ -448,3 +448,66 @@ TEST(ReaderSelectionScope, SharingAStoredHighlightQuotesTheWordsOnScreen)
 }
 
 #include "selection_test.moc"
+
+TEST(ReaderSelectionScope, TheQuickTranslationPopupFollowsTheSelectionAndClosesOnAQuickOutsideTap)
+{
+    ScopeFixture f;
+    QStringList sheets;
+    ReaderSelectionActions a = f.scope->actions();
+    a.translate = [&sheets](const QString &text) { sheets << text; };
+    f.scope->setActions(a);
+    // Without the translation area's card the quick action opens the sheet.
+    ReaderSelectionScope::setQuickCard(QUrl());
+    f.scope->selectRange(3, 0, 4, 3, 0, 8);
+    f.scope->runPill(QStringLiteral("quickTranslate"));
+    EXPECT_EQ(sheets, QStringList{"tide"});
+    EXPECT_TRUE(f.scope->quickText().isEmpty());
+
+    ReaderSelectionScope::setQuickCard(QUrl(QStringLiteral("qrc:/card.qml")));
+    QSignalSpy changed(f.scope, &ReaderSelectionScope::quickChanged);
+    f.scope->showMenu();
+    f.scope->runPill(QStringLiteral("quickTranslate"));
+    EXPECT_EQ(f.scope->quickText(), "tide");
+    EXPECT_FALSE(f.scope->menuVisible());
+    EXPECT_GT(f.scope->selectionBounds().height(), 0);
+    // A changed selection is the popup's new text; the same one changes nothing.
+    f.scope->selectRange(3, 0, 4, 3, 0, 9);
+    EXPECT_EQ(f.scope->quickText(), "tide ");
+    f.scope->selectRange(3, 0, 4, 3, 0, 9);
+    EXPECT_EQ(changed.count(), 2);
+
+    // Held or moved away, a press outside leaves the popup; a short tap closes it and is no tap of the page's.
+    const QPointF at(100, 300);
+    f.scope->quickPointerDown(at);
+    QTest::qWait(300);
+    f.scope->quickPointerUp(at);
+    f.scope->quickPointerDown(at);
+    f.scope->quickPointerUp(at + QPointF(19, 0));
+    EXPECT_EQ(f.scope->quickText(), "tide ");
+    const quint64 press = ReaderPointerSerial::nextPress();
+    f.scope->quickPointerDown(at);
+    f.scope->quickPointerUp(at + QPointF(10, 12));
+    EXPECT_TRUE(f.scope->quickText().isEmpty());
+    EXPECT_EQ(ReaderPointerSerial::lastLinkPointer(), press);
+    f.scope->quickPointerUp(at); // a release without its press: nothing
+    f.scope->dismissQuick();      // twice: nothing either
+    EXPECT_EQ(changed.count(), 3);
+
+    // A tap on the card opens the sheet with its text; the selection gone closes the popup.
+    f.scope->runPill(QStringLiteral("quickTranslate"));
+    f.scope->openQuickInSheet();
+    EXPECT_EQ(sheets.last(), "tide ");
+    EXPECT_TRUE(f.scope->quickText().isEmpty());
+    f.scope->runPill(QStringLiteral("quickTranslate"));
+    f.scope->clearSelection();
+    EXPECT_TRUE(f.scope->quickText().isEmpty());
+    ReaderSelectionScope::setQuickCard(QUrl());
+
+    struct Case {
+        qint64 us;
+        QPointF release;
+        bool tap;
+    } cases[] = {{250000, {18, 0}, true}, {250001, {0, 0}, false}, {0, {12.8, 12.8}, false}, {100, {0, 0}, true}};
+    for (const Case &c : cases)
+        EXPECT_EQ(isQuickTranslationOutsideTap(c.us, {0, 0}, c.release), c.tap) << c.us << " " << c.release.x();
+}

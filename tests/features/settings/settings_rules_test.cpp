@@ -17,6 +17,8 @@
 #include "features/settings/prefs/rate_app.h"
 #include "features/settings/prefs/speech_settings.h"
 #include "features/settings/prefs/faq_page.h"
+#include "core/storage/app_paths.h"
+#include "features/ai/presentation/hosted_ai_entry.h"
 #include "features/settings/prefs/ai_settings.h"
 #include "features/settings/seams/settings_neighbours.h"
 #include "l10n/localizations.h"
@@ -448,6 +450,61 @@ TEST(ReaderRecordPages, FilterReorderAndAiProviderKeyAndServer)
     ai.removeKey();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ai.keyStored(); }, 3000));
     EXPECT_FALSE(runTask(AiKeyStore::instance().load(QStringLiteral("custom"))));
+}
+
+// The hosted service is reached only through the reader's consent, asked once; declining changes nothing.
+TEST(ReaderRecordPages, TheHostedProviderNeedsConsentFirst)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    AppPaths::resetForTests(); // another test of this program may have resolved the folders before
+    runTask(DatabaseService::instance().init());
+    ReaderPrefsNotifier &prefs = ReaderPrefsNotifier::instance();
+    runTask(prefs.reloadFromDb());
+    scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
+    runTask(prefs.updatePrefs([](const ReaderPrefs &p) {
+        return p.copyWith({.aiModel = QStringLiteral("gpt-4o"), .aiProvider = QStringLiteral("openai")});
+    }));
+    const auto consentStored = [] { return AppScope::instance().prefs().getBool(QStringLiteral("ondrel_ai_consent_v1")); };
+    AiSettings ai;
+    int asked = 0;
+    QObject::connect(&ai, &AiSettings::consentRequested, [&asked] { ++asked; });
+
+    ai.selectProvider(QStringLiteral("ondrel")); // never from the provider list
+    ai.useHosted();
+    ASSERT_EQ(asked, 1);
+    ai.answerConsent(false);
+    QTest::qWait(200);
+    EXPECT_EQ(prefs.state().aiProvider, QStringLiteral("openai"));
+    EXPECT_FALSE(ai.hosted());
+    EXPECT_FALSE(consentStored()) << "a refusal is not kept";
+
+    ai.useHosted();
+    ASSERT_EQ(asked, 2);
+    ai.answerConsent(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ai.hosted(); }, 3000));
+    EXPECT_EQ(prefs.state().aiModel, QStringLiteral("ondrel"));
+    EXPECT_EQ(prefs.state().aiBaseUrl, QString());
+    EXPECT_EQ(consentStored(), true);
+
+    // Back to an own key: the default provider and model, whatever was chosen before; the consent stays.
+    ai.useOwnKey();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ai.hosted(); }, 3000));
+    EXPECT_EQ(prefs.state().aiProvider, QStringLiteral("gemini"));
+    EXPECT_EQ(prefs.state().aiModel, QStringLiteral("gemini-2.5-flash"));
+    ai.useHosted();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ai.hosted(); }, 3000));
+    EXPECT_EQ(asked, 2) << "asked once";
+
+    // A page that goes while it asks: nothing changes.
+    runTask(HostedAiEntry::switchFromOndrelAi());
+    AppScope::instance().prefs().remove(QStringLiteral("ondrel_ai_consent_v1"));
+    {
+        AiSettings leaving;
+        leaving.useHosted();
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(prefs.state().aiProvider, QStringLiteral("gemini"));
 }
 
 TEST(FaqPage, TwentyOneItemsInTheirOrder)

@@ -3,6 +3,7 @@
 #include "core/config/preference_store.h"
 #include "core/network/http_client.h"
 #include "core/platform/clock.h"
+#include "core/remote_config/remote_config_manager.h"
 #include "core/state/app_scope.h"
 #include "features/ai/domain/target_language.h"
 
@@ -46,6 +47,20 @@ bool isBlankOrEmpty(const QString &s)
 QString basicEngineId(BasicEngine engine)
 {
     return engine == BasicEngine::device ? QStringLiteral("device") : QStringLiteral("google");
+}
+
+bool basicEngineRemoteEnabled(BasicEngine engine)
+{
+    return RemoteConfigManager::instance().getBool(engine == BasicEngine::google ? QStringLiteral("ai_basic_google_enabled")
+                                                                                 : QStringLiteral("ai_basic_device_enabled"));
+}
+
+QList<BasicEngine> basicEnginesOffered()
+{
+    QList<BasicEngine> out;
+    if (basicEngineRemoteEnabled(BasicEngine::google))
+        out << BasicEngine::google;
+    return out;
 }
 
 BasicTranslateError googleErrorKind(const QString &message)

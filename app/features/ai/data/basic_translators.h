@@ -20,6 +20,10 @@ class PreferenceStore;
 enum class BasicEngine { google, device };
 // "google", "device": the suffix of the engines' language keys and the model name of their cached text.
 QString basicEngineId(BasicEngine engine);
+// The remote switch of an engine ("ai_basic_google_enabled", "ai_basic_device_enabled"; on by default).
+bool basicEngineRemoteEnabled(BasicEngine engine);
+// The free engines the AI sheet offers: the web engine while its switch is on; the on-device one never here.
+QList<BasicEngine> basicEnginesOffered();
 
 // One translate call's answer: one text per input text, in order, and the detected source when reported.
 struct BasicBatch {

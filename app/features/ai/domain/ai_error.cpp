@@ -43,7 +43,22 @@ QString AiException::toString() const
 BasicTranslateException::BasicTranslateException(BasicTranslateError error, QString detail)
     : m_error(error), m_detail(std::move(detail))
 {
-    m_what = ("BasicTranslateException(" + QString::number(int(error)) + "): " + m_detail).toStdString();
+    m_what = ("BasicTranslateException(" + basicTranslateErrorName(error) + ": " + m_detail + ")").toStdString();
+}
+
+QString basicTranslateErrorName(BasicTranslateError error)
+{
+    switch (error) {
+    case BasicTranslateError::rateLimited: return QStringLiteral("rateLimited");
+    case BasicTranslateError::network: return QStringLiteral("network");
+    case BasicTranslateError::unsupported: return QStringLiteral("unsupported");
+    case BasicTranslateError::sameLanguage: return QStringLiteral("sameLanguage");
+    case BasicTranslateError::needsDownload: return QStringLiteral("needsDownload");
+    case BasicTranslateError::needsWifi: return QStringLiteral("needsWifi");
+    case BasicTranslateError::unavailable: return QStringLiteral("unavailable");
+    case BasicTranslateError::failed: break;
+    }
+    return QStringLiteral("failed");
 }
 
 namespace {

@@ -48,6 +48,8 @@ private:
 
 // The free translator's failures (its engines raise them; the AI messages show them).
 enum class BasicTranslateError { rateLimited, network, unsupported, sameLanguage, needsDownload, needsWifi, unavailable, failed };
+// "rateLimited", "network", ...: the kind as the log lines and the analytics name it.
+QString basicTranslateErrorName(BasicTranslateError error);
 
 class BasicTranslateException : public std::exception
 {
@@ -55,6 +57,7 @@ public:
     explicit BasicTranslateException(BasicTranslateError error, QString detail = QString());
     BasicTranslateError error() const { return m_error; }
     const QString &detail() const { return m_detail; }
+    // "BasicTranslateException(<kind>: <detail>)".
     const char *what() const noexcept override { return m_what.c_str(); }
 
 private:

@@ -33,7 +33,7 @@ AiTextMode aiTextModeFromName(const QString &name)
 
 AiTextMode effectiveTextMode(AiTextMode stored)
 {
-    return isBasicTextMode(stored) ? AiTextMode::translate : stored;
+    return stored == AiTextMode::device ? AiTextMode::translate : stored;
 }
 
 QString aiBodyLang(const QString &targetCode, const NovelAiSettings &settings)

@@ -15,8 +15,8 @@ QString aiTextModeName(AiTextMode mode);
 // Unknown names give translate.
 AiTextMode aiTextModeFromName(const QString &name);
 inline bool isBasicTextMode(AiTextMode mode) { return mode == AiTextMode::google || mode == AiTextMode::device; }
-// The mode a stored one stands for on this device: the free engines are not installed here (the device engine
-// never is), so both read as translate.
+// The mode a stored one stands for on this device: there is no on-device engine here, so that one reads as
+// translate; the web engine stays.
 AiTextMode effectiveTextMode(AiTextMode stored);
 
 inline constexpr int kInstructionsMaxLength = 800;

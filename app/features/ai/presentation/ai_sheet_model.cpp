@@ -5,6 +5,7 @@
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
 #include "features/ai/data/ai_keys.h"
+#include "features/ai/data/basic_translators.h"
 #include "features/ai/data/novel_ai_settings_store.h"
 #include "features/ai/domain/ai_error.h"
 #include "features/ai/domain/target_language.h"
@@ -159,7 +160,9 @@ QVariantList AiSheetModel::engines() const
 {
     // The free engines this device offers; a chosen one the list lacks stays in the switch.
     QVariantList out;
-    if (!engine().isEmpty())
+    for (BasicEngine offered : basicEnginesOffered())
+        out << basicEngineId(offered);
+    if (!engine().isEmpty() && !out.contains(engine()))
         out << engine();
     return out;
 }

@@ -1,7 +1,9 @@
 #include "features/ai/presentation/ai_sheets_qml.h"
 
 #include "core/logging/log.h"
+#include "core/platform/clock.h"
 #include "core/state/app_scope.h"
+#include "core/state/owner_guard.h"
 #include "features/ai/data/novel_ai_settings_store.h"
 #include "features/ai/domain/ai_error.h"
 #include "features/ai/presentation/ai_sheet_model.h"
@@ -14,6 +16,8 @@
 #include "features/novel/page/presentation/novel_page_doors.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/reader_screen_seams.h"
+#include "features/reader/surfaces/selection/reader_selection_scope.h"
+#include "l10n/gen/keys/reader.h"
 #include "l10n/localizations.h"
 #include "shared/components/qml_opener.h"
 
@@ -211,6 +215,41 @@ QString TranslationSheetModel::errorText() const
 bool TranslationSheetModel::canSwap() const
 {
     return m_source != QLatin1String("auto") || m_notifier->result().has_value();
+}
+
+QuickTranslationModel::QuickTranslationModel(QObject *parent) : TranslationSheetModel(parent) {}
+
+void QuickTranslationModel::begin()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    run();
+}
+
+void QuickTranslationModel::setQuickText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    emit inputsChanged();
+    if (!m_started)
+        return;
+    // A selection still changing is translated once it rests.
+    const quint64 generation = ++m_generation;
+    [](QuickTranslationModel *self, quint64 generation) -> QCoro::Task<> {
+        const OwnerGuard owner(self);
+        auto settling = AppScope::instance().clock().delay(kSettle, self);
+        co_await settling;
+        if (owner && generation == self->m_generation)
+            self->run();
+    }(this, generation);
+}
+
+QString QuickTranslationModel::failureText() const
+{
+    const QString message = errorText();
+    return message.isEmpty() ? QString() : L10n::readerTranslateFailed(message);
 }
 
 void TranslationSheetModel::run()
@@ -484,7 +523,15 @@ void openFromReader(const char *function, const QVariantMap &context)
     callQmlOpener(context, "velmoraAiOpener",
                   QByteArrayLiteral("import QtQml\nimport Velmora.Ai\nQtObject {\n"
                                     "  function ai(host, c) { AiSheets.showAiSheetFromReader(host, c) }\n"
-                                    "  function translate(host, c) { AiSheets.showTranslationSheet(host, c.text) }\n}\n"),
+                                    "  function translate(host, c) { AiSheets.showTranslationSheet(host, c.text) }\n"
+                                    "  function wait(host, c) {\n"
+                                    "    const view = Qt.createComponent('qrc:/qt/qml/Velmora/Ai/AiInkWait.qml')\n"
+                                    "      .createObject(c.area, { surface: c.surface, controller: c.controller })\n"
+                                    "    if (view) {\n"
+                                    "      view.paperColor = Qt.binding(() => c.screen.colors.bg)\n"
+                                    "      view.inkColor = Qt.binding(() => c.screen.colors.text)\n"
+                                    "      view.accentColor = Qt.binding(() => c.screen.colors.accent)\n"
+                                    "    }\n  }\n}\n"),
                   function, kSheetsTag);
 }
 
@@ -498,6 +545,9 @@ void registerAiQml()
     ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
     hooks.setActionHandler(QStringLiteral("ai"), [](const QVariantMap &c) { openFromReader("ai", c); });
     hooks.setActionHandler(QStringLiteral("selectionTranslate"), [](const QVariantMap &c) { openFromReader("translate", c); });
+    // The reader screen asks once for its waiting view over the chapter surface.
+    hooks.setActionHandler(QStringLiteral("translationWait"), [](const QVariantMap &c) { openFromReader("wait", c); });
     installDownloadsTranslating();
+    ReaderSelectionScope::setQuickCard(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Ai/QuickTranslationCard.qml")));
     NovelPageDoors::setDoor(QStringLiteral("aiSettings"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Ai/AiSettingsDoor.qml")));
 }

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <chrono>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -108,13 +109,41 @@ signals:
     void languagesChanged();
     void stateChanged();
 
-private:
+protected:
     void run();
+
+private:
     void pick(bool source, const QString &code);
+
+protected:
     QString m_text;
+
+private:
     QString m_source;
     QString m_target;
     std::shared_ptr<TranslationNotifier> m_notifier;
+};
+
+// The quick translation popup's card over the same notifier: `start()` translates its text once the card is
+// shown; a changed text is translated once it has been still for 350 ms (the same text again does nothing).
+// Its error reads "Translation failed: " and the failure's message.
+class QuickTranslationModel : public TranslationSheetModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString quickText READ quickText WRITE setQuickText NOTIFY inputsChanged)
+    Q_PROPERTY(QString failureText READ failureText NOTIFY stateChanged)
+public:
+    static constexpr std::chrono::milliseconds kSettle{350};
+    explicit QuickTranslationModel(QObject *parent = nullptr);
+    QString quickText() const { return m_text; }
+    void setQuickText(const QString &text);
+    QString failureText() const;
+    Q_INVOKABLE void begin();
+
+private:
+    bool m_started = false;
+    quint64 m_generation = 0;
 };
 
 // One novel's bulk translation for the AI sheet and its range sheet: the run's progress (status "" while there

@@ -1,5 +1,6 @@
 #include "features/ai/presentation/ai_translation.h"
 
+#include "core/analytics/analytics_service.h"
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
 #include "core/platform/signal_wait.h"
@@ -11,16 +12,19 @@
 #include "features/ai/data/title_translator.h"
 #include "features/ai/domain/ai_error.h"
 #include "features/ai/domain/ai_prompts.h"
+#include "features/ai/domain/basic_chapter_run.h"
 #include "features/ai/domain/bilingual.h"
 #include "features/ai/domain/chunk_glossary.h"
 #include "features/ai/domain/chunk_translate.h"
 #include "features/ai/domain/target_language.h"
 #include "features/ai/domain/translation_digest.h"
+#include "features/library/domain/translated_titles.h"
 #include "features/reader/data/downloaded_chapter_source.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 
 #include <QDateTime>
 #include <QPointer>
+#include <typeinfo>
 
 namespace {
 
@@ -184,7 +188,19 @@ struct AiTranslation::Job {
 
 AiTranslation::AiTranslation(QString novelKey, Deps deps) : m_novelKey(std::move(novelKey)), m_deps(std::move(deps)) {}
 
-AiTranslation::~AiTranslation() = default;
+AiTranslation::~AiTranslation()
+{
+    // No speech waits on a controller that is gone.
+    wakeNarrator();
+}
+
+void TranslationParagraphWait::complete()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    emit completed();
+}
 
 AiTranslation::Deps AiTranslation::scopeDeps(std::shared_ptr<NovelAiSettingsNotifier> settings)
 {
@@ -198,6 +214,23 @@ AiTranslation::Deps AiTranslation::scopeDeps(std::shared_ptr<NovelAiSettingsNoti
     d.loadKey = [] { return AiServices::instance().keys().ensureLoaded(); };
     d.service = []() -> AiService & { return AiServices::instance().service(); };
     d.backoff = [] { return AiServices::instance().chunkBusyBackoff(); };
+    // The web engine and its pause live as long as the process: its spacing is shared by every reader.
+    d.basicTranslator = [](BasicEngine engine) -> BasicTranslator * {
+        if (engine != BasicEngine::google)
+            return nullptr; // no on-device engine on this platform
+        AppScope &scope = AppScope::instance();
+        if (GoogleBasicTranslator *google = scope.find<GoogleBasicTranslator>())
+            return google;
+        scope.set(std::make_unique<GoogleBasicTranslator>());
+        return scope.find<GoogleBasicTranslator>();
+    };
+    d.googleBudget = []() -> GoogleTranslateBudget * {
+        AppScope &scope = AppScope::instance();
+        if (GoogleTranslateBudget *budget = scope.find<GoogleTranslateBudget>())
+            return budget;
+        scope.set(std::make_unique<GoogleTranslateBudget>(scope.prefs(), scope.clock()));
+        return scope.find<GoogleTranslateBudget>();
+    };
     return d;
 }
 
@@ -278,14 +311,20 @@ QCoro::Task<> AiTranslation::onChapterShown(int idx, int chapterCount, QString c
     const OwnerGuard self(this);
     m_currentChapter = idx;
     const QString lang = currentLang();
-    if (!m_state.lang.isEmpty() && m_state.lang != lang)
+    if (!m_state.lang.isEmpty() && m_state.lang != lang) {
         publish(resetFor(lang));
+        dropBasicRuns();
+    }
     auto cached = showCachedTranslation(idx, lang);
     co_await cached;
     if (!self)
         co_return;
     auto pass = autoTranslateFrom(idx, chapterCount, content, loadChapter);
     co_await pass;
+    if (!self)
+        co_return;
+    if (const auto run = m_basicRuns.value(idx); run && run->lang() == currentLang())
+        kickBasicPump();
 }
 
 QCoro::Task<> AiTranslation::refreshFromCache()
@@ -332,6 +371,8 @@ void AiTranslation::setViewTranslated(bool on)
     AiTranslationState next = m_state;
     next.viewTranslated = on;
     publish(std::move(next));
+    if (on)
+        kickBasicPump();
 }
 
 QCoro::Task<> AiTranslation::targetChanged()
@@ -342,6 +383,7 @@ QCoro::Task<> AiTranslation::targetChanged()
     if (m_state.lang.isEmpty() || m_state.lang == lang)
         co_return;
     publish(resetFor(lang));
+    dropBasicRuns();
     clearPartial();
     if (m_currentChapter) {
         auto shown = showCachedTranslation(*m_currentChapter, lang);
@@ -365,10 +407,13 @@ void AiTranslation::forgetChapter(int idx)
         it = it.key().first == idx ? m_jobSalts.erase(it) : std::next(it);
     if (m_partialChapter == idx)
         clearPartial();
-    if (!m_state.byChapter.contains(idx))
+    const bool hadRun = dropBasicRun(idx);
+    if (!m_state.byChapter.contains(idx) && !hadRun)
         return;
     AiTranslationState next = m_state;
     next.byChapter.remove(idx);
+    if (hadRun)
+        next.progressive.remove(idx);
     publish(std::move(next));
 }
 
@@ -377,6 +422,7 @@ void AiTranslation::forgetTranslations(const QString &lang)
     if (m_state.lang != lang)
         return;
     clearPartial();
+    dropBasicRuns();
     AiTranslationState next = m_state;
     next.byChapter.clear();
     next.progressive.clear();
@@ -393,6 +439,7 @@ QCoro::Task<> AiTranslation::deleteChapterTranslation(int idx)
     m_jobSalts.remove({idx, lang});
     if (m_partialChapter == idx)
         clearPartial();
+    dropBasicRun(idx);
     auto deleting = AiCacheService::instance().deleteTranslation(m_novelKey, idx, lang);
     co_await deleting;
     if (!self)
@@ -435,20 +482,46 @@ QCoro::Task<std::optional<QString>> AiTranslation::translatedTitleForTts(int idx
     co_return titles.value(idx);
 }
 
-std::optional<AiTranslation::NarratorText> AiTranslation::narratorText(int idx, int) const
+std::optional<AiTranslation::NarratorText> AiTranslation::narratorText(int idx, int paragraph)
 {
     if (!m_state.viewTranslated)
         return std::nullopt;
     const QString lang = currentLang();
-    const auto it = m_state.byChapter.constFind(idx);
-    if (it == m_state.byChapter.cend() || m_state.lang != lang)
+    const std::optional<QString> language =
+        lang == QLatin1String("polish") ? std::nullopt : std::optional<QString>(baseLangOf(lang));
+    if (const auto it = m_state.byChapter.constFind(idx); it != m_state.byChapter.cend()) {
+        if (m_state.lang != lang)
+            return std::nullopt;
+        return NarratorText{*it, language, nullptr};
+    }
+    const std::shared_ptr<BasicChapterRun> run = m_basicRuns.value(idx);
+    const std::optional<BasicEngine> engine = basicEngine();
+    if (!run || !engine || run->lang() != lang || run->isEmpty())
         return std::nullopt;
-    return NarratorText{*it, lang == QLatin1String("polish") ? std::nullopt : std::optional<QString>(baseLangOf(lang))};
+    run->narrationAnchor = paragraph;
+    const bool needed = !run->failed && m_currentChapter == idx
+        && (*engine == BasicEngine::google ? !run->translatedAhead(paragraph, 4) : !run->complete());
+    std::shared_ptr<ParagraphWait> wait;
+    if (needed) {
+        if (paragraph >= 0 && paragraph < run->paragraphs().size() && !run->out()[paragraph]) {
+            wait = std::make_shared<ParagraphWait>();
+            m_narratorWaiters.append({idx, paragraph, wait});
+        }
+        kickBasicPump();
+    }
+    if (!wait && !run->anyTranslated())
+        return std::nullopt;
+    return NarratorText{run->view(), language, wait};
+}
+
+const BasicChapterRun *AiTranslation::basicRun(int idx) const
+{
+    return m_basicRuns.value(idx).get();
 }
 
 // ---- translateChapter --------------------------------------------------------------------------------------
 
-QCoro::Task<> AiTranslation::translateChapter(int idx, QString content, bool force, bool)
+QCoro::Task<> AiTranslation::translateChapter(int idx, QString content, bool force, bool interactive)
 {
     const OwnerGuard self(this);
     if (m_state.job.running)
@@ -478,6 +551,11 @@ QCoro::Task<> AiTranslation::translateChapter(int idx, QString content, bool for
                 publishFinished(idx, lang, *copy);
             co_return;
         }
+    }
+    if (basicEngine()) {
+        auto basic = translateBasic(idx, content, force, interactive, lang);
+        co_await basic;
+        co_return;
     }
     auto path = runAiPath(idx, content, force, lang);
     co_await path;
@@ -888,6 +966,18 @@ QCoro::Task<> AiTranslation::autoTranslateFrom(int idx, int chapterCount, QStrin
 QCoro::Task<> AiTranslation::autoPass(int idx, int chapterCount, QString content, LoadChapter loadChapter)
 {
     const OwnerGuard self(this);
+    if (basicEngine()) {
+        // A free engine needs no key and translates only the chapter shown.
+        const QString lang = currentLang();
+        const Pair pair{idx, lang};
+        if (m_state.byChapter.contains(idx) || m_deleted.contains(pair) || content.trimmed().isEmpty())
+            co_return;
+        auto translating = translateChapter(idx, content);
+        co_await translating;
+        if (self && m_state.job.error)
+            m_autoFailed.insert(pair);
+        co_return;
+    }
     auto loadingKey = m_deps.loadKey();
     const std::optional<QString> key = co_await loadingKey;
     if (!self || !aiCanRun(m_deps.prefs(), key))
@@ -1076,6 +1166,320 @@ QCoro::Task<> AiTranslation::ensureTitles(QList<int> chapters, QString lang)
         if (self)
             logLine(kTag, QStringLiteral("title batch failed: ") + describe(std::current_exception()));
     }
+}
+
+// ---- free-engine pass ---------------------------------------------------------------------------------------
+
+std::optional<BasicEngine> AiTranslation::basicEngine() const
+{
+    switch (m_deps.settings().textMode) {
+    case AiTextMode::google: return BasicEngine::google;
+    case AiTextMode::device: return BasicEngine::device;
+    case AiTextMode::translate:
+    case AiTextMode::polish: break;
+    }
+    return std::nullopt;
+}
+
+void AiTranslation::dropBasicRuns()
+{
+    m_basicRuns.clear();
+    m_basicRunOrder.clear();
+}
+
+bool AiTranslation::dropBasicRun(int idx)
+{
+    m_basicRunOrder.removeAll(idx);
+    return m_basicRuns.remove(idx) > 0;
+}
+
+void AiTranslation::readerAt(int chapter, int paragraph)
+{
+    m_readerPlace = {chapter, paragraph};
+    const std::shared_ptr<BasicChapterRun> run = m_basicRuns.value(chapter);
+    if (!run || run->readerAnchor == paragraph)
+        return;
+    run->readerAnchor = paragraph;
+    if (m_currentChapter == chapter)
+        kickBasicPump();
+}
+
+QCoro::Task<> AiTranslation::translateBasic(int idx, QString content, bool force, bool interactive, QString lang)
+{
+    const OwnerGuard self(this);
+    std::shared_ptr<BasicChapterRun> run = m_basicRuns.value(idx);
+    if (force || !run || run->lang() != lang || run->source() != content) {
+        run = std::make_shared<BasicChapterRun>(content, lang);
+        dropBasicRun(idx);
+        m_basicRuns.insert(idx, run);
+        m_basicRunOrder.append(idx);
+        while (m_basicRunOrder.size() > kMaxBasicRuns)
+            m_basicRuns.remove(m_basicRunOrder.takeFirst());
+    }
+    if (run->isEmpty())
+        co_return;
+    run->failed = false;
+    run->interactive = interactive;
+    run->readerAnchor = m_readerPlace.first == idx ? m_readerPlace.second : 0;
+    if (!m_currentChapter)
+        m_currentChapter = idx;
+    {
+        AiTranslationState next = m_state;
+        next.lang = lang;
+        if (!run->anyTranslated()) {
+            next.job = AiTranslationJob{true, 0, 1, nullptr, idx};
+            next.progressive.remove(idx);
+        } else {
+            next.job = AiTranslationJob();
+            next.progressive.insert(idx, run->view());
+            next.viewTranslated = true;
+        }
+        if (force)
+            next.byChapter.remove(idx);
+        publish(std::move(next));
+    }
+    auto pumping = basicPump();
+    co_await pumping;
+    if (self && m_state.job.running && m_state.job.chapterIdx == idx) {
+        AiTranslationState next = m_state;
+        next.job = AiTranslationJob();
+        publish(std::move(next));
+    }
+}
+
+void AiTranslation::kickBasicPump()
+{
+    // A running pump reads the anchors and the view again before every batch.
+    if (!m_pumpRunning)
+        basicPump();
+}
+
+QCoro::Task<> AiTranslation::basicPump()
+{
+    const OwnerGuard self(this);
+    if (m_pumpRunning) {
+        // One pump at a time: later callers wait for the running one.
+        while (self && m_pumpRunning) {
+            auto ended = signalWithin(this, &AiTranslation::basicPumpEnded, std::chrono::hours(1));
+            co_await ended;
+        }
+        co_return;
+    }
+    m_pumpRunning = true;
+    try {
+        auto running = runBasicPump();
+        co_await running;
+    } catch (const std::exception &e) {
+        if (self)
+            logLine(kTag, QStringLiteral("free-engine pass ended: ") + QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return;
+    m_pumpRunning = false;
+    wakeNarrator();
+    emit basicPumpEnded();
+}
+
+QCoro::Task<> AiTranslation::runBasicPump()
+{
+    const OwnerGuard self(this);
+    Clock &clock = AppScope::instance().clock();
+    for (;;) {
+        if (!m_currentChapter)
+            co_return;
+        const int chapter = *m_currentChapter;
+        const std::shared_ptr<BasicChapterRun> run = m_basicRuns.value(chapter);
+        const std::optional<BasicEngine> engine = basicEngine();
+        if (!run || !engine || run->failed || run->lang() != currentLang())
+            co_return;
+        // The reader looks at the source text: the pass resumes when the translation is shown again.
+        if (run->shown && !m_state.viewTranslated)
+            co_return;
+        const QList<int> batch = run->nextBatch(*engine == BasicEngine::google);
+        if (batch.isEmpty()) {
+            if (run->complete()) {
+                auto finishing = finishBasic(chapter, run, *engine);
+                co_await finishing;
+            }
+            co_return;
+        }
+        const bool interactive = run->interactive;
+        run->interactive = false;
+        const qint64 started = clock.monotonicMs();
+        BasicBatch reply;
+        try {
+            BasicTranslator *translator = m_deps.basicTranslator ? m_deps.basicTranslator(*engine) : nullptr;
+            if (!translator)
+                throw BasicTranslateException(BasicTranslateError::unavailable, QStringLiteral("engine not available"));
+            if (*engine == BasicEngine::google) {
+                GoogleTranslateBudget *budget = m_deps.googleBudget ? m_deps.googleBudget() : nullptr;
+                if (budget && budget->cooldownUntil())
+                    throw BasicTranslateException(BasicTranslateError::rateLimited, QStringLiteral("cooling down"));
+                if (!run->counted) {
+                    run->counted = true;
+                    AnalyticsService::instance().logEvent(QStringLiteral("basic_translate_chapter"),
+                                                          {{QStringLiteral("engine"), basicEngineId(*engine)}});
+                }
+            }
+            setMotion(chapter, QSet<int>(batch.cbegin(), batch.cend()), {});
+            QStringList texts;
+            for (int i : batch)
+                texts << run->paragraphs()[i];
+            auto translating = translator->translate(texts, run->detectedSource, baseLangOf(run->lang()), interactive);
+            reply = co_await translating;
+        } catch (...) {
+            if (self)
+                basicFailed(chapter, run, *engine, std::current_exception());
+            co_return;
+        }
+        if (!self)
+            co_return;
+        if (m_basicRuns.value(chapter) != run) {
+            // Replaced meanwhile (forced, another text or language): this reply belongs to no run.
+            clearInFlight(chapter);
+            continue;
+        }
+        if (!run->detectedSource)
+            run->detectedSource = reply.source;
+        run->fill(batch, reply.texts);
+        setMotion(chapter, {}, QSet<int>(batch.cbegin(), batch.cend()));
+        wakeNarrator(chapter, run.get());
+        logLine(kTag, basicEngineId(*engine) + QStringLiteral(" ch") + QString::number(chapter) + QStringLiteral(": ")
+                          + QString::number(batch.size()) + QStringLiteral(" paragraphs in ")
+                          + QString::number(clock.monotonicMs() - started) + QStringLiteral(" ms"));
+        showBasic(chapter, run);
+        if (run->shown)
+            basicTitle(chapter, run, *engine);
+    }
+}
+
+void AiTranslation::basicFailed(int chapter, const std::shared_ptr<BasicChapterRun> &run, BasicEngine engine,
+                                std::exception_ptr failure)
+{
+    logLine(kTag, m_novelKey + QStringLiteral(" ch") + QString::number(chapter) + QStringLiteral(" → ") + run->lang()
+                      + QStringLiteral(" failed: ") + describe(failure));
+    if (m_basicRuns.value(chapter) != run)
+        return;
+    QString kind = QStringLiteral("unknown");
+    try {
+        std::rethrow_exception(failure);
+    } catch (const BasicTranslateException &e) {
+        kind = basicTranslateErrorName(e.error());
+        // The gate's own refusal does not lengthen the pause.
+        if (engine == BasicEngine::google && e.error() == BasicTranslateError::rateLimited
+            && e.detail() != QLatin1String("cooling down"))
+            if (GoogleTranslateBudget *budget = m_deps.googleBudget ? m_deps.googleBudget() : nullptr)
+                budget->startCooldown();
+    } catch (...) {
+    }
+    AnalyticsService::instance().logEvent(QStringLiteral("basic_translate_error"),
+                                          {{QStringLiteral("engine"), basicEngineId(engine)}, {QStringLiteral("kind"), kind}});
+    clearInFlight(chapter);
+    run->failed = true;
+    AiTranslationState next = m_state;
+    next.job = AiTranslationJob{false, 0, 0, failure, std::nullopt};
+    publish(std::move(next));
+}
+
+void AiTranslation::showBasic(int chapter, const std::shared_ptr<BasicChapterRun> &run)
+{
+    if (run->lang() != currentLang())
+        return;
+    const bool first = !run->shown;
+    run->shown = true;
+    AiTranslationState next = m_state;
+    next.lang = run->lang();
+    next.progressive.insert(chapter, run->view());
+    if (first)
+        next.viewTranslated = true;
+    if (next.job.running && next.job.chapterIdx == chapter)
+        next.job = AiTranslationJob();
+    publish(std::move(next));
+    m_autoFailed.remove({chapter, run->lang()});
+}
+
+QCoro::Task<> AiTranslation::finishBasic(int chapter, std::shared_ptr<BasicChapterRun> run, BasicEngine engine)
+{
+    const OwnerGuard self(this);
+    const QString text = run->view();
+    auto storing = AiCacheService::instance().putTranslation(m_novelKey, chapter, run->lang(), basicEngineId(engine), text);
+    co_await storing;
+    if (!self || m_basicRuns.value(chapter) != run)
+        co_return;
+    dropBasicRun(chapter);
+    if (run->lang() != currentLang())
+        co_return;
+    AiTranslationState next = m_state;
+    next.lang = run->lang();
+    next.byChapter.insert(chapter, text);
+    next.progressive.remove(chapter);
+    if (!run->shown)
+        next.viewTranslated = true;
+    if (next.job.running && next.job.chapterIdx == chapter)
+        next.job = AiTranslationJob();
+    publish(std::move(next));
+}
+
+QCoro::Task<> AiTranslation::basicTitle(int chapter, std::shared_ptr<BasicChapterRun> run, BasicEngine engine)
+{
+    const OwnerGuard self(this);
+    const QString lang = run->lang();
+    const Pair pair{chapter, lang};
+    if (m_state.titleByChapter.contains(chapter) || m_titleAttempted.contains(pair))
+        co_return;
+    GoogleTranslateBudget *budget = m_deps.googleBudget ? m_deps.googleBudget() : nullptr;
+    if (engine == BasicEngine::google && budget && budget->cooldownUntil())
+        co_return;
+    m_titleAttempted.insert(pair);
+    try {
+        auto cached = loadCachedTitles({chapter}, lang);
+        co_await cached;
+        if (!self || m_state.titleByChapter.contains(chapter))
+            co_return;
+        DownloadedChapterSource stored;
+        auto reading = stored.chapterTitles(m_novelKey, {chapter});
+        const QMap<int, QString> sources = co_await reading;
+        const QString source = sources.value(chapter);
+        if (!self || source.isEmpty() || !basicTranslatable(source))
+            co_return;
+        BasicTranslator *translator = m_deps.basicTranslator ? m_deps.basicTranslator(engine) : nullptr;
+        if (!translator)
+            co_return;
+        auto translating = translator->translate({source}, run->detectedSource, baseLangOf(lang));
+        const BasicBatch reply = co_await translating;
+        const QString title = reply.texts.value(0).trimmed();
+        if (!self || title.isEmpty())
+            co_return;
+        auto storing = AiCacheService::instance().putChapterTitle(m_novelKey, chapter, lang, basicEngineId(engine),
+                                                                  aiSourceHash(source), title);
+        co_await storing;
+        if (!self || currentLang() != lang)
+            co_return;
+        AiTranslationState next = m_state;
+        next.titleByChapter.insert(chapter, title);
+        publish(std::move(next));
+    } catch (...) {
+        if (self)
+            logLine(kTag, QStringLiteral("basic title ch") + QString::number(chapter) + QStringLiteral(" failed: ")
+                              + describe(std::current_exception()));
+    }
+}
+
+void AiTranslation::wakeNarrator(std::optional<int> chapter, const BasicChapterRun *run)
+{
+    QList<std::shared_ptr<ParagraphWait>> woken;
+    for (auto it = m_narratorWaiters.begin(); it != m_narratorWaiters.end();) {
+        const bool wake = !chapter
+            || (it->chapter == *chapter && run && it->paragraph < run->out().size() && run->out()[it->paragraph]);
+        if (wake) {
+            woken << it->wait;
+            it = m_narratorWaiters.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto &wait : woken)
+        wait->complete();
 }
 
 // ---- family ------------------------------------------------------------------------------------------------

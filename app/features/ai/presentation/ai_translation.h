@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/keyed_registry.h"
+#include "features/ai/data/basic_translators.h"
 #include "features/ai/domain/chapter_text_artifacts.h"
 #include "features/ai/domain/chunk_plan.h"
 #include "features/ai/domain/novel_ai_settings.h"
@@ -18,6 +19,7 @@
 #include <optional>
 
 class AiService;
+class BasicChapterRun;
 class NovelAiSettingsNotifier;
 
 // The running or last failed translation job of a novel's controller.
@@ -74,6 +76,21 @@ private:
     QSet<QString> m_claims;
 };
 
+// Speech waiting for a paragraph a free engine has not translated yet. Ends once: when the paragraph is
+// translated, when the free-engine pass stops, or when its controller goes.
+class TranslationParagraphWait : public QObject
+{
+    Q_OBJECT
+public:
+    bool done() const { return m_done; }
+    void complete();
+signals:
+    void completed();
+
+private:
+    bool m_done = false;
+};
+
 // One novel's chapter translation: cached translations shown at once, the chapter on screen translated in
 // small first chunks shown paragraph by paragraph as they arrive, the next chapters translated quietly ahead,
 // every finished text cached. Jobs never raise to their caller: a failure is the state's job.error. Lives while
@@ -90,7 +107,12 @@ public:
         std::function<QCoro::Task<std::optional<QString>>()> loadKey;
         std::function<AiService &()> service;
         std::function<QList<std::chrono::milliseconds>()> backoff;
+        // The free engine's translator (none when the engine is not available here) and the web engine's pause.
+        std::function<BasicTranslator *(BasicEngine)> basicTranslator;
+        std::function<GoogleTranslateBudget *()> googleBudget;
     };
+    // Free-engine runs kept at once (the oldest goes first).
+    static constexpr int kMaxBasicRuns = 6;
     static constexpr std::chrono::milliseconds kRevealTick{120};
     static constexpr qint64 kRevealedMarkMs = 1100;
     static constexpr std::chrono::milliseconds kJoinPoll{2000};
@@ -110,6 +132,8 @@ public:
     QCoro::Task<> onChapterShown(int idx, int chapterCount, QString content, LoadChapter loadChapter);
     QCoro::Task<> translateChapter(int idx, QString content, bool force = false, bool interactive = false);
     void setViewTranslated(bool on);
+    // The reader's place: a free engine translates around it.
+    void readerAt(int chapter, int paragraph);
     QCoro::Task<> targetChanged();
     void setAppForeground(bool foreground);
     void forgetChapter(int idx);
@@ -122,16 +146,22 @@ public:
     // Speech reads the translation in place of the stored text while the translated view is on.
     QCoro::Task<std::optional<QString>> translationForTts(int idx);
     QCoro::Task<std::optional<QString>> translatedTitleForTts(int idx);
+    using ParagraphWait = TranslationParagraphWait;
     struct NarratorText {
         QString text;
         std::optional<QString> language; // none while polishing (the text stays in its own language)
+        // While a free engine has not yet translated the paragraph asked for: speech waits, then asks again.
+        std::shared_ptr<ParagraphWait> wait;
     };
-    std::optional<NarratorText> narratorText(int idx, int paragraph) const;
+    std::optional<NarratorText> narratorText(int idx, int paragraph);
+    // The free-engine run of a chapter, while one exists.
+    const BasicChapterRun *basicRun(int idx) const;
 
 signals:
     void stateChanged();
     void motionChanged();
     void foregroundReturned();
+    void basicPumpEnded();
 
 private:
     struct Job;
@@ -160,6 +190,21 @@ private:
     QCoro::Task<> runAhead(int idx, QStringList chunks, QString lang);
     QCoro::Task<> ensureTitles(QList<int> chapters, QString lang);
 
+    // The free-engine pass: one run per chapter, translated batch by batch around the reader's place.
+    std::optional<BasicEngine> basicEngine() const;
+    void dropBasicRuns();
+    bool dropBasicRun(int idx);
+    QCoro::Task<> translateBasic(int idx, QString content, bool force, bool interactive, QString lang);
+    QCoro::Task<> basicPump();
+    void kickBasicPump();
+    QCoro::Task<> runBasicPump();
+    void basicFailed(int chapter, const std::shared_ptr<BasicChapterRun> &run, BasicEngine engine,
+                     std::exception_ptr failure);
+    void showBasic(int chapter, const std::shared_ptr<BasicChapterRun> &run);
+    QCoro::Task<> finishBasic(int chapter, std::shared_ptr<BasicChapterRun> run, BasicEngine engine);
+    QCoro::Task<> basicTitle(int chapter, std::shared_ptr<BasicChapterRun> run, BasicEngine engine);
+    void wakeNarrator(std::optional<int> chapter = std::nullopt, const BasicChapterRun *run = nullptr);
+
     QString m_novelKey;
     Deps m_deps;
     AiTranslationState m_state;
@@ -180,6 +225,16 @@ private:
     QSet<Pair> m_deleted;
     std::optional<int> m_currentChapter;
     bool m_refreshing = false;
+    QHash<int, std::shared_ptr<BasicChapterRun>> m_basicRuns;
+    QList<int> m_basicRunOrder; // oldest first
+    bool m_pumpRunning = false;
+    std::pair<int, int> m_readerPlace{-1, 0};
+    struct NarratorWaiter {
+        int chapter;
+        int paragraph;
+        std::shared_ptr<ParagraphWait> wait;
+    };
+    QList<NarratorWaiter> m_narratorWaiters;
 };
 
 // The controllers of the open readers, one per novel key while held; a reloaded chapter or deleted language

@@ -156,6 +156,10 @@ void installAiTranslation()
         if (auto view = open->viewFor(familyKey))
             view->controller().onChapterShown(idx, count, content, std::move(load));
     };
+    hooks.readingPlace = [open](const QString &familyKey, int idx, int paragraph) {
+        if (auto view = open->views.value(familyKey))
+            view->controller().readerAt(idx, paragraph);
+    };
     // A hidden or suspended application is in the background (losing the focus on a desktop is not): a request
     // cut off there is repeated on the return.
     if (qGuiApp)

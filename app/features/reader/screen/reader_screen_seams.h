@@ -241,6 +241,9 @@ public:
     std::function<void(const QString &familyKey, int chapterIdx, int chapterCount, const QString &content,
                        StoredChapterLoader loadChapter)>
         chapterShown;
+    // The reading place changed: the chapter and its source paragraph at the top of the view. The translation
+    // area's free engines translate around it.
+    std::function<void(const QString &familyKey, int chapterIdx, int paragraphIdx)> readingPlace;
     // The body of a chapter's note (the notes area fills it; without it the stored note is read), none when the
     // chapter has none. The notes area calls `chapterNotesChanged(familyKey)` after any change.
     std::function<QCoro::Task<std::optional<QString>>(const QString &familyKey, int chapterIdx)> chapterNoteFor;

@@ -22,6 +22,7 @@ FloatingSubpageScaffold {
                 keyField.text = key
         }
         onPrefsChanged: screen.syncFields()
+        onConsentRequested: consentDialog.ask()
     }
     property string syncedProvider: ""
     property bool keyHidden: true
@@ -71,177 +72,337 @@ FloatingSubpageScaffold {
             id: column
             width: flick.width
 
-            Label { label: AppLocalizations.of.tr("aiProviderLabel") }
-            ComboBox {
-                id: providerBox
-                objectName: "providerBox"
+            // The hosted service: no key to set up; chapter text goes there only after the reader agreed.
+            Item { width: 1; height: 16 }
+            Rectangle {
+                objectName: "hostedCard"
                 x: 20
                 width: parent.width - 40
-                model: ai.providers
-                textRole: "label"
-                valueRole: "id"
-                // Not indexOfValue(): it answers -1 until the box has built its items, and is not asked again.
-                currentIndex: ai.providers.findIndex((p) => p.id === ai.providerId)
-                Material.accent: AppColors.accent
-                onActivated: ai.selectProvider(currentValue)
-            }
-
-            Label { visible: ai.customBaseUrl; label: AppLocalizations.of.tr("aiBaseUrlLabel") }
-            Field {
-                id: baseField
-                objectName: "baseUrlField"
-                visible: ai.customBaseUrl
-                placeholderText: AppLocalizations.of.tr("aiBaseUrlHint")
-                inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-            }
-
-            Label { label: AppLocalizations.of.tr("aiApiKeyLabel") }
-            Field {
-                id: keyField
-                objectName: "keyField"
-                placeholderText: AppLocalizations.of.tr("aiApiKeyHint")
-                echoMode: screen.keyHidden ? TextInput.Password : TextInput.Normal
-                passwordCharacter: "•"
-                rightPadding: 84
-                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData | Qt.ImhHiddenText
-                Row {
-                    anchors.right: parent.right
-                    anchors.rightMargin: 6
-                    anchors.verticalCenter: parent.verticalCenter
-                    HeaderIconButton {
-                        objectName: "keyVisibility"
-                        icon: screen.keyHidden ? "visibility_off" : "visibility"
-                        tooltip: ""
-                        onTapped: screen.keyHidden = !screen.keyHidden
+                height: hostedColumn.height + 28
+                radius: 12
+                color: AppColors.surfaceRaised
+                border.width: ai.hosted ? 1 : 0.5
+                border.color: ai.hosted ? AppColors.accent : AppColors.hairline
+                Column {
+                    id: hostedColumn
+                    x: 16
+                    y: 14
+                    width: parent.width - 32
+                    spacing: 6
+                    Row {
+                        spacing: 8
+                        AppIcon { name: "auto_awesome"; size: 18; color: AppColors.accent }
+                        Text {
+                            text: ai.hostedLabel
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 15
+                            font.weight: Font.DemiBold
+                            color: AppColors.text
+                        }
                     }
-                    HeaderIconButton {
-                        icon: "content_paste"
-                        tooltip: AppLocalizations.of.tr("discoverPaste")
-                        onTapped: {
-                            const text = ai.clipboardText()
-                            if (text.length > 0)
-                                keyField.text = text
+                    Text {
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        text: AppLocalizations.of.tr("ondrelAiSubtitle")
+                        font.family: AppTheme.sansFamily
+                        font.pixelSize: 13
+                        color: AppColors.textSecondary
+                    }
+                    Item { width: 1; height: 4 }
+                    Button {
+                        objectName: "useHosted"
+                        visible: !ai.hosted
+                        highlighted: true
+                        text: AppLocalizations.of.tr("ondrelAiUse")
+                        Material.accent: AppColors.accent
+                        onClicked: ai.useHosted()
+                    }
+                    Row {
+                        objectName: "hostedInUse"
+                        visible: ai.hosted
+                        spacing: 6
+                        AppIcon { name: "check_circle"; size: 18; color: AppColors.accent }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: AppLocalizations.of.tr("ondrelAiInUse")
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 13
+                            font.weight: Font.DemiBold
+                            color: AppColors.accentText
                         }
                     }
                 }
             }
 
-            Item {
+            // With the hosted service chosen: the way back to an own key, and where the text goes.
+            Column {
+                visible: ai.hosted
                 width: parent.width
-                height: modelLabel.height
-                Label { id: modelLabel; width: implicitWidth; label: AppLocalizations.of.tr("aiModelLabel") }
+                topPadding: 12
+                Item {
+                    objectName: "useOwnKey"
+                    width: parent.width
+                    height: 44
+                    Row {
+                        x: 20
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 8
+                        AppIcon { name: "key"; size: 18; color: AppColors.accentText }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: AppLocalizations.of.tr("ondrelAiUseOwnKey")
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                            color: AppColors.accentText
+                        }
+                    }
+                    TapHandler { onTapped: ai.useOwnKey() }
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+                }
                 Text {
-                    visible: ai.hasModelList
-                    anchors.right: parent.right
-                    anchors.rightMargin: 20
-                    anchors.bottom: parent.bottom
-                    anchors.bottomMargin: 8
-                    text: screen.manualModel ? AppLocalizations.of.tr("aiModelChooseFromList") : AppLocalizations.of.tr("aiModelEnterManually")
+                    x: 20
+                    width: parent.width - 40
+                    topPadding: 4
+                    wrapMode: Text.Wrap
+                    text: AppLocalizations.of.tr("ondrelAiPrivacyNote")
                     font.family: AppTheme.sansFamily
                     font.pixelSize: 12
-                    color: AppColors.accentText
-                    TapHandler { onTapped: screen.manualModel = !screen.manualModel }
-                }
-            }
-            Field {
-                id: modelField
-                objectName: "modelField"
-                visible: screen.manualModel
-                placeholderText: AppLocalizations.of.tr("aiModelHint")
-                onAccepted: ai.chooseModel(text)
-            }
-            ComboBox {
-                objectName: "modelBox"
-                visible: !screen.manualModel
-                x: 20
-                width: parent.width - 40
-                model: ai.modelOptions
-                currentIndex: ai.modelOptions.indexOf(ai.model.trim())
-                displayText: currentIndex < 0 ? AppLocalizations.of.tr("aiModelHint") : currentText
-                font.family: AppTheme.monoFamily
-                Material.accent: AppColors.accent
-                onActivated: {
-                    modelField.text = currentText
-                    ai.chooseModel(currentText)
+                    color: AppColors.textMuted
                 }
             }
 
-            Item { width: 1; height: 16 }
-            Row {
-                x: 20
-                spacing: 10
-                Button {
-                    objectName: "saveKey"
-                    highlighted: true
-                    text: AppLocalizations.of.tr("commonSave")
-                    Material.accent: AppColors.accent
-                    onClicked: ai.save(keyField.text, modelField.text, baseField.text)
-                }
-                Button {
-                    objectName: "testKey"
-                    visible: ai.canTest
-                    enabled: !ai.testing
-                    flat: true
-                    text: AppLocalizations.of.tr("aiApiKeyValidate")
-                    onClicked: ai.test(keyField.text, modelField.text, baseField.text)
-                }
-                Button {
-                    objectName: "removeKey"
-                    visible: ai.keyStored
-                    flat: true
-                    text: AppLocalizations.of.tr("aiApiKeyRemove")
-                    onClicked: ai.removeKey()
-                }
-            }
-            Row {
-                objectName: "aiStatus"
-                visible: ai.status.length > 0
-                x: 20
-                width: parent.width - 40
-                spacing: 8
-                topPadding: 8
-                AppIcon {
-                    name: ai.statusFailed ? "error_outline" : "check_circle"
-                    size: 18
-                    color: ai.statusFailed ? "#C97B6B" : AppColors.accent
-                }
-                Text {
-                    width: parent.width - 26
-                    wrapMode: Text.Wrap
-                    text: ai.status
-                    font.family: AppTheme.sansFamily
-                    font.pixelSize: 13
-                    color: ai.statusFailed ? "#C97B6B" : AppColors.textSecondary
-                }
-            }
-            Item {
-                visible: ai.keyPageLabel.length > 0
+            Column {
+                id: ownKeyForm
+                visible: !ai.hosted
                 width: parent.width
-                height: visible ? 44 : 0
+
+                Label { label: AppLocalizations.of.tr("aiProviderLabel") }
+                ComboBox {
+                    id: providerBox
+                    objectName: "providerBox"
+                    x: 20
+                    width: parent.width - 40
+                    model: ai.providers
+                    textRole: "label"
+                    valueRole: "id"
+                    // Not indexOfValue(): it answers -1 until the box has built its items, and is not asked again.
+                    currentIndex: ai.providers.findIndex((p) => p.id === ai.providerId)
+                    Material.accent: AppColors.accent
+                    onActivated: ai.selectProvider(currentValue)
+                }
+
+                Label { visible: ai.customBaseUrl; label: AppLocalizations.of.tr("aiBaseUrlLabel") }
+                Field {
+                    id: baseField
+                    objectName: "baseUrlField"
+                    visible: ai.customBaseUrl
+                    placeholderText: AppLocalizations.of.tr("aiBaseUrlHint")
+                    inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                }
+
+                Label { label: AppLocalizations.of.tr("aiApiKeyLabel") }
+                Field {
+                    id: keyField
+                    objectName: "keyField"
+                    placeholderText: AppLocalizations.of.tr("aiApiKeyHint")
+                    echoMode: screen.keyHidden ? TextInput.Password : TextInput.Normal
+                    passwordCharacter: "•"
+                    rightPadding: 84
+                    inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData | Qt.ImhHiddenText
+                    Row {
+                        anchors.right: parent.right
+                        anchors.rightMargin: 6
+                        anchors.verticalCenter: parent.verticalCenter
+                        HeaderIconButton {
+                            objectName: "keyVisibility"
+                            icon: screen.keyHidden ? "visibility_off" : "visibility"
+                            tooltip: ""
+                            onTapped: screen.keyHidden = !screen.keyHidden
+                        }
+                        HeaderIconButton {
+                            icon: "content_paste"
+                            tooltip: AppLocalizations.of.tr("discoverPaste")
+                            onTapped: {
+                                const text = ai.clipboardText()
+                                if (text.length > 0)
+                                    keyField.text = text
+                            }
+                        }
+                    }
+                }
+
+                Item {
+                    width: parent.width
+                    height: modelLabel.height
+                    Label { id: modelLabel; width: implicitWidth; label: AppLocalizations.of.tr("aiModelLabel") }
+                    Text {
+                        visible: ai.hasModelList
+                        anchors.right: parent.right
+                        anchors.rightMargin: 20
+                        anchors.bottom: parent.bottom
+                        anchors.bottomMargin: 8
+                        text: screen.manualModel ? AppLocalizations.of.tr("aiModelChooseFromList") : AppLocalizations.of.tr("aiModelEnterManually")
+                        font.family: AppTheme.sansFamily
+                        font.pixelSize: 12
+                        color: AppColors.accentText
+                        TapHandler { onTapped: screen.manualModel = !screen.manualModel }
+                    }
+                }
+                Field {
+                    id: modelField
+                    objectName: "modelField"
+                    visible: screen.manualModel
+                    placeholderText: AppLocalizations.of.tr("aiModelHint")
+                    onAccepted: ai.chooseModel(text)
+                }
+                ComboBox {
+                    objectName: "modelBox"
+                    visible: !screen.manualModel
+                    x: 20
+                    width: parent.width - 40
+                    model: ai.modelOptions
+                    currentIndex: ai.modelOptions.indexOf(ai.model.trim())
+                    displayText: currentIndex < 0 ? AppLocalizations.of.tr("aiModelHint") : currentText
+                    font.family: AppTheme.monoFamily
+                    Material.accent: AppColors.accent
+                    onActivated: {
+                        modelField.text = currentText
+                        ai.chooseModel(currentText)
+                    }
+                }
+
+                Item { width: 1; height: 16 }
                 Row {
                     x: 20
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 6
+                    spacing: 10
+                    Button {
+                        objectName: "saveKey"
+                        highlighted: true
+                        text: AppLocalizations.of.tr("commonSave")
+                        Material.accent: AppColors.accent
+                        onClicked: ai.save(keyField.text, modelField.text, baseField.text)
+                    }
+                    Button {
+                        objectName: "testKey"
+                        visible: ai.canTest
+                        enabled: !ai.testing
+                        flat: true
+                        text: AppLocalizations.of.tr("aiApiKeyValidate")
+                        onClicked: ai.test(keyField.text, modelField.text, baseField.text)
+                    }
+                    Button {
+                        objectName: "removeKey"
+                        visible: ai.keyStored
+                        flat: true
+                        text: AppLocalizations.of.tr("aiApiKeyRemove")
+                        onClicked: ai.removeKey()
+                    }
+                }
+                Row {
+                    objectName: "aiStatus"
+                    visible: ai.status.length > 0
+                    x: 20
+                    width: parent.width - 40
+                    spacing: 8
+                    topPadding: 8
+                    AppIcon {
+                        name: ai.statusFailed ? "error_outline" : "check_circle"
+                        size: 18
+                        color: ai.statusFailed ? "#C97B6B" : AppColors.accent
+                    }
                     Text {
-                        text: ai.keyPageLabel
+                        width: parent.width - 26
+                        wrapMode: Text.Wrap
+                        text: ai.status
                         font.family: AppTheme.sansFamily
                         font.pixelSize: 13
-                        color: AppColors.accentText
+                        color: ai.statusFailed ? "#C97B6B" : AppColors.textSecondary
                     }
-                    AppIcon { name: "open_in_new"; size: 16; color: AppColors.accentText }
                 }
-                TapHandler { onTapped: ai.openKeyPage() }
-                HoverHandler { cursorShape: Qt.PointingHandCursor }
+                Item {
+                    visible: ai.keyPageLabel.length > 0
+                    width: parent.width
+                    height: visible ? 44 : 0
+                    Row {
+                        x: 20
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 6
+                        Text {
+                            text: ai.keyPageLabel
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 13
+                            color: AppColors.accentText
+                        }
+                        AppIcon { name: "open_in_new"; size: 16; color: AppColors.accentText }
+                    }
+                    TapHandler { onTapped: ai.openKeyPage() }
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+                }
+                Text {
+                    x: 20
+                    width: parent.width - 40
+                    topPadding: 8
+                    wrapMode: Text.Wrap
+                    text: AppLocalizations.of.tr("aiPrivacyNote")
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: 12
+                    color: AppColors.textMuted
+                }
             }
-            Text {
-                x: 20
-                width: parent.width - 40
-                topPadding: 8
-                wrapMode: Text.Wrap
-                text: AppLocalizations.of.tr("aiPrivacyNote")
-                font.family: AppTheme.sansFamily
-                font.pixelSize: 12
-                color: AppColors.textMuted
+        }
+    }
+
+    // Asked once before the first switch to the hosted service; only Agree counts as consent.
+    Dialog {
+        id: consentDialog
+        objectName: "consentDialog"
+        property bool answered: false
+        function ask() {
+            answered = false
+            open()
+        }
+        function answer(agreed) {
+            if (answered)
+                return
+            answered = true
+            ai.answerConsent(agreed)
+            close()
+        }
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(screen.width - 48, 420)
+        modal: true
+        dim: true
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.5) }
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        Material.background: AppColors.surface
+        Material.accent: AppColors.accent
+        title: AppLocalizations.of.tr("ondrelAiConsentTitle")
+        onClosed: answer(false)
+        contentItem: Text {
+            width: consentDialog.availableWidth
+            wrapMode: Text.Wrap
+            text: AppLocalizations.of.tr("ondrelAiConsentBody")
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 14
+            color: AppColors.textSecondary
+        }
+        footer: Row {
+            layoutDirection: Qt.RightToLeft
+            padding: 12
+            spacing: 8
+            Button {
+                objectName: "consentAgree"
+                highlighted: true
+                text: AppLocalizations.of.tr("ondrelAiConsentAgree")
+                onClicked: consentDialog.answer(true)
+            }
+            Button {
+                objectName: "consentDecline"
+                flat: true
+                text: AppLocalizations.of.tr("ondrelAiConsentDecline")
+                onClicked: consentDialog.answer(false)
             }
         }
     }

@@ -1,7 +1,9 @@
 #include "features/settings/prefs/ai_settings.h"
 
 #include "core/logging/log.h"
+#include "core/platform/signal_wait.h"
 #include "core/state/owner_guard.h"
+#include "features/ai/presentation/hosted_ai_entry.h"
 #include "features/reader/domain/reader_prefs.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/settings/seams/settings_neighbours.h"
@@ -147,6 +149,63 @@ void AiSettings::selectProvider(const QString &id)
         self->setStatus({}, false);
         self->reloadKey();
     }(this, changes);
+}
+
+bool AiSettings::hosted() const
+{
+    return aiProviderById(prefs().aiProvider).kind == AiProviderKind::hosted;
+}
+
+void AiSettings::useHosted()
+{
+    if (m_asking || hosted())
+        return;
+    m_asking = true;
+    [](AiSettings *self) -> QCoro::Task<> {
+        const OwnerGuard owner(self);
+        // The page asks through its dialog; a page closed meanwhile counts as declined.
+        HostedAiEntry::AskConsent ask = [self]() -> QCoro::Task<bool> {
+            const OwnerGuard asker(self);
+            self->m_agreed = false;
+            emit self->consentRequested();
+            auto answering = signalWithin(self, &AiSettings::consentAnswered, std::chrono::hours(1));
+            const bool answered = co_await answering;
+            co_return answered && asker && self->m_agreed;
+        };
+        bool switched = false;
+        try {
+            auto switching = HostedAiEntry::switchToOndrelAi(ask);
+            switched = co_await switching;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("AiPrefs"), QStringLiteral("hosted provider not stored: ") + QString::fromUtf8(e.what()));
+        }
+        if (!owner)
+            co_return;
+        self->m_asking = false;
+        if (switched)
+            self->setStatus({}, false);
+    }(this);
+}
+
+void AiSettings::answerConsent(bool agreed)
+{
+    m_agreed = agreed;
+    emit consentAnswered(agreed);
+}
+
+void AiSettings::useOwnKey()
+{
+    [](AiSettings *self) -> QCoro::Task<> {
+        const OwnerGuard owner(self);
+        try {
+            auto switching = HostedAiEntry::switchFromOndrelAi();
+            co_await switching;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("AiPrefs"), QStringLiteral("provider not stored: ") + QString::fromUtf8(e.what()));
+        }
+        if (owner)
+            self->reloadKey();
+    }(this);
 }
 
 void AiSettings::chooseModel(const QString &model)

@@ -21,6 +21,8 @@ class AiSettings : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString providerId READ providerId NOTIFY prefsChanged)
+    Q_PROPERTY(bool hosted READ hosted NOTIFY prefsChanged)
+    Q_PROPERTY(QString hostedLabel READ hostedLabel CONSTANT)
     Q_PROPERTY(QVariantList providers READ providers CONSTANT)
     Q_PROPERTY(bool customBaseUrl READ customBaseUrl NOTIFY prefsChanged)
     Q_PROPERTY(bool hasModelList READ hasModelList NOTIFY prefsChanged)
@@ -37,6 +39,8 @@ public:
     explicit AiSettings(QObject *parent = nullptr);
 
     QString providerId() const;
+    bool hosted() const;
+    static QString hostedLabel() { return hostedAiPreset().label; }
     static QVariantList providers();
     bool customBaseUrl() const;
     bool hasModelList() const;
@@ -54,6 +58,11 @@ public:
     // then the provider's stored key is loaded (keyLoaded).
     Q_INVOKABLE void selectProvider(const QString &id);
     Q_INVOKABLE void chooseModel(const QString &model);
+    // The hosted service: asked for consent first (consentRequested, answered by answerConsent) unless given
+    // earlier; without it nothing changes.
+    Q_INVOKABLE void useHosted();
+    Q_INVOKABLE void answerConsent(bool agreed);
+    Q_INVOKABLE void useOwnKey();
     // Stores the key through the key store and the trimmed model and base address. A custom base address that
     // is not http(s) with a host is refused and nothing is stored.
     Q_INVOKABLE void save(const QString &key, const QString &model, const QString &baseUrl);
@@ -70,11 +79,15 @@ signals:
     void statusChanged();
     // The stored key of the current provider, for the key field (empty for none).
     void keyLoaded(const QString &key);
+    void consentRequested();
+    void consentAnswered(bool agreed);
 
 private:
     QCoro::Task<bool> saveNow(QString key, QString model, QString baseUrl);
     void setStatus(const QString &text, bool failed);
     bool m_keyStored = false;
+    bool m_asking = false;
+    bool m_agreed = false;
     bool m_testing = false;
     QString m_status;
     bool m_failed = false;

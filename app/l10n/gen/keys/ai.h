@@ -66,99 +66,100 @@ inline constexpr L10nKey<> aiInstructionsSubtitle{229};
 inline constexpr L10nKey<> aiInstructionsTitle{230};
 inline constexpr L10nKey<> aiLayoutBilingual{231};
 inline constexpr L10nKey<> aiLayoutPolishedFirst{232};
-inline constexpr L10nKey<> aiLayoutTranslationFirst{233};
-inline constexpr L10nKey<> aiModePolish{234};
-inline constexpr L10nKey<> aiModeTranslate{235};
-inline constexpr L10nKey<> aiModelChooseFromList{236};
-inline constexpr L10nKey<> aiModelEnterManually{237};
-inline constexpr L10nKey<> aiModelHint{238};
-inline constexpr L10nKey<> aiModelLabel{239};
-inline constexpr L10nKey<> aiNoKeyCta{240};
-inline constexpr L10nKey<> aiNoKeyCtaSubtitle{241};
-inline constexpr L10nKey<> aiPolishChapter{242};
-inline constexpr L10nKey<> aiPolishLayout{243};
-inline constexpr L10nKey<> aiPolishModeSubtitle{244};
-inline constexpr L10nKey<const QString &> aiPolishSuggestion{245}; // (language)
-inline constexpr L10nKey<> aiPolishSuggestionAction{246};
-inline constexpr L10nKey<> aiPolishedLabel{247};
-inline constexpr L10nKey<qint64, qint64> aiPolishingChip{248}; // (done, total)
-inline constexpr L10nKey<qint64, qint64> aiPolishingPart{249}; // (part, parts)
-inline constexpr L10nKey<> aiPrivacyNote{250};
-inline constexpr L10nKey<> aiProviderLabel{251};
-inline constexpr L10nKey<> aiRegenerate{252};
-inline constexpr L10nKey<> aiRepolishChapter{253};
-inline constexpr L10nKey<> aiRetranslateChapter{254};
-inline constexpr L10nKey<> aiSettingsSubtitle{255};
-inline constexpr L10nKey<> aiSettingsTitle{256};
-inline constexpr L10nKey<> aiSheetAllChapters{257};
-inline constexpr L10nKey<> aiSheetAutoPolish{258};
-inline constexpr L10nKey<> aiSheetAutoSubtitle{259};
-inline constexpr L10nKey<> aiSheetAutoTranslate{260};
-inline constexpr L10nKey<> aiSheetBulkDone{261};
-inline constexpr L10nKey<qint64> aiSheetBulkLeft{262}; // (count)
-inline constexpr L10nKey<> aiSheetChapterInto{263};
-inline constexpr L10nKey<> aiSheetFootOndrel{264};
-inline constexpr L10nKey<> aiSheetFootOwnKey{265};
-inline constexpr L10nKey<> aiSheetForThisNovel{266};
-inline constexpr L10nKey<> aiSheetGlossarySubtitle{267};
-inline constexpr L10nKey<> aiSheetInstructions{268};
-inline constexpr L10nKey<> aiSheetInstructionsSubtitle{269};
-inline constexpr L10nKey<> aiSheetMetadataSubtitle{270};
-inline constexpr L10nKey<> aiSheetMore{271};
-inline constexpr L10nKey<> aiSheetPolishedHeading{272};
-inline constexpr L10nKey<> aiSheetShowOriginal{273};
-inline constexpr L10nKey<> aiSheetShowPolished{274};
-inline constexpr L10nKey<> aiSheetShowTranslation{275};
-inline constexpr L10nKey<> aiSheetSummarize{276};
-inline constexpr L10nKey<> aiSheetThisChapter{277};
-inline constexpr L10nKey<> aiSheetTitle{278};
-inline constexpr L10nKey<> aiSheetTranslatedInto{279};
-inline constexpr L10nKey<> aiSummarizeChapter{280};
-inline constexpr L10nKey<> aiSummaryTitle{281};
-inline constexpr L10nKey<> aiTargetLanguage{282};
-inline constexpr L10nKey<> aiTranslateChapter{283};
-inline constexpr L10nKey<> aiTranslateMetadata{284};
-inline constexpr L10nKey<const QString &> aiTranslatedChip{285}; // (language)
-inline constexpr L10nKey<const QString &> aiTranslatedChipBilingual{286}; // (language)
-inline constexpr L10nKey<const QString &, qint64, qint64> aiTranslatingChip{287}; // (language, done, total)
-inline constexpr L10nKey<qint64, qint64> aiTranslatingPart{288}; // (part, parts)
-inline constexpr L10nKey<> aiViewOriginal{289};
-inline constexpr L10nKey<const QString &> aiWaitTipAmbience{290}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipAppIcon{291}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipAutoTranslate{292}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipBackup{293}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipBilingual{294}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipBulkTranslate{295}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipChapterNote{296}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipCharacterVoices{297}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipCinematic{298}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipCurl{299}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipDictionary{300}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipEink{301}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipFolder{302}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipFonts{303}; // (label)
-inline constexpr L10nKey<> aiWaitTipFootnotes{304};
-inline constexpr L10nKey<const QString &> aiWaitTipGlossary{305}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipGutenberg{306}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipHighlight{307}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipImport{308}; // (label)
-inline constexpr L10nKey<> aiWaitTipLabel{309};
-inline constexpr L10nKey<> aiWaitTipLibrarySearch{310};
-inline constexpr L10nKey<> aiWaitTipListen{311};
-inline constexpr L10nKey<const QString &> aiWaitTipMetadata{312}; // (label)
-inline constexpr L10nKey<> aiWaitTipOffline{313};
-inline constexpr L10nKey<> aiWaitTipPinch{314};
-inline constexpr L10nKey<const QString &> aiWaitTipPolish{315}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipRecap{316}; // (label)
-inline constexpr L10nKey<> aiWaitTipReplacements{317};
-inline constexpr L10nKey<const QString &> aiWaitTipSearch{318}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipSelectionSearch{319}; // (label)
-inline constexpr L10nKey<> aiWaitTipSleepTimer{320};
-inline constexpr L10nKey<const QString &> aiWaitTipSpeedRead{321}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipSummarize{322}; // (label)
-inline constexpr L10nKey<> aiWaitTipSwipeTabs{323};
-inline constexpr L10nKey<> aiWaitTipTapParagraph{324};
-inline constexpr L10nKey<const QString &> aiWaitTipTwoFingers{325}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipViewOriginal{326}; // (label)
+inline constexpr L10nKey<> aiLayoutReplace{233};
+inline constexpr L10nKey<> aiLayoutTranslationFirst{234};
+inline constexpr L10nKey<> aiModePolish{235};
+inline constexpr L10nKey<> aiModeTranslate{236};
+inline constexpr L10nKey<> aiModelChooseFromList{237};
+inline constexpr L10nKey<> aiModelEnterManually{238};
+inline constexpr L10nKey<> aiModelHint{239};
+inline constexpr L10nKey<> aiModelLabel{240};
+inline constexpr L10nKey<> aiNoKeyCta{241};
+inline constexpr L10nKey<> aiNoKeyCtaSubtitle{242};
+inline constexpr L10nKey<> aiPolishChapter{243};
+inline constexpr L10nKey<> aiPolishLayout{244};
+inline constexpr L10nKey<> aiPolishModeSubtitle{245};
+inline constexpr L10nKey<const QString &> aiPolishSuggestion{246}; // (language)
+inline constexpr L10nKey<> aiPolishSuggestionAction{247};
+inline constexpr L10nKey<> aiPolishedLabel{248};
+inline constexpr L10nKey<qint64, qint64> aiPolishingChip{249}; // (done, total)
+inline constexpr L10nKey<qint64, qint64> aiPolishingPart{250}; // (part, parts)
+inline constexpr L10nKey<> aiPrivacyNote{251};
+inline constexpr L10nKey<> aiProviderLabel{252};
+inline constexpr L10nKey<> aiRegenerate{253};
+inline constexpr L10nKey<> aiRepolishChapter{254};
+inline constexpr L10nKey<> aiRetranslateChapter{255};
+inline constexpr L10nKey<> aiSettingsSubtitle{256};
+inline constexpr L10nKey<> aiSettingsTitle{257};
+inline constexpr L10nKey<> aiSheetAllChapters{258};
+inline constexpr L10nKey<> aiSheetAutoPolish{259};
+inline constexpr L10nKey<> aiSheetAutoSubtitle{260};
+inline constexpr L10nKey<> aiSheetAutoTranslate{261};
+inline constexpr L10nKey<> aiSheetBulkDone{262};
+inline constexpr L10nKey<qint64> aiSheetBulkLeft{263}; // (count)
+inline constexpr L10nKey<> aiSheetChapterInto{264};
+inline constexpr L10nKey<> aiSheetFootOndrel{265};
+inline constexpr L10nKey<> aiSheetFootOwnKey{266};
+inline constexpr L10nKey<> aiSheetForThisNovel{267};
+inline constexpr L10nKey<> aiSheetGlossarySubtitle{268};
+inline constexpr L10nKey<> aiSheetInstructions{269};
+inline constexpr L10nKey<> aiSheetInstructionsSubtitle{270};
+inline constexpr L10nKey<> aiSheetMetadataSubtitle{271};
+inline constexpr L10nKey<> aiSheetMore{272};
+inline constexpr L10nKey<> aiSheetPolishedHeading{273};
+inline constexpr L10nKey<> aiSheetShowOriginal{274};
+inline constexpr L10nKey<> aiSheetShowPolished{275};
+inline constexpr L10nKey<> aiSheetShowTranslation{276};
+inline constexpr L10nKey<> aiSheetSummarize{277};
+inline constexpr L10nKey<> aiSheetThisChapter{278};
+inline constexpr L10nKey<> aiSheetTitle{279};
+inline constexpr L10nKey<> aiSheetTranslatedInto{280};
+inline constexpr L10nKey<> aiSummarizeChapter{281};
+inline constexpr L10nKey<> aiSummaryTitle{282};
+inline constexpr L10nKey<> aiTargetLanguage{283};
+inline constexpr L10nKey<> aiTranslateChapter{284};
+inline constexpr L10nKey<> aiTranslateMetadata{285};
+inline constexpr L10nKey<const QString &> aiTranslatedChip{286}; // (language)
+inline constexpr L10nKey<const QString &> aiTranslatedChipBilingual{287}; // (language)
+inline constexpr L10nKey<const QString &, qint64, qint64> aiTranslatingChip{288}; // (language, done, total)
+inline constexpr L10nKey<qint64, qint64> aiTranslatingPart{289}; // (part, parts)
+inline constexpr L10nKey<> aiViewOriginal{290};
+inline constexpr L10nKey<const QString &> aiWaitTipAmbience{291}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipAppIcon{292}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipAutoTranslate{293}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipBackup{294}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipBilingual{295}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipBulkTranslate{296}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipChapterNote{297}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipCharacterVoices{298}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipCinematic{299}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipCurl{300}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipDictionary{301}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipEink{302}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipFolder{303}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipFonts{304}; // (label)
+inline constexpr L10nKey<> aiWaitTipFootnotes{305};
+inline constexpr L10nKey<const QString &> aiWaitTipGlossary{306}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipGutenberg{307}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipHighlight{308}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipImport{309}; // (label)
+inline constexpr L10nKey<> aiWaitTipLabel{310};
+inline constexpr L10nKey<> aiWaitTipLibrarySearch{311};
+inline constexpr L10nKey<> aiWaitTipListen{312};
+inline constexpr L10nKey<const QString &> aiWaitTipMetadata{313}; // (label)
+inline constexpr L10nKey<> aiWaitTipOffline{314};
+inline constexpr L10nKey<> aiWaitTipPinch{315};
+inline constexpr L10nKey<const QString &> aiWaitTipPolish{316}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipRecap{317}; // (label)
+inline constexpr L10nKey<> aiWaitTipReplacements{318};
+inline constexpr L10nKey<const QString &> aiWaitTipSearch{319}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipSelectionSearch{320}; // (label)
+inline constexpr L10nKey<> aiWaitTipSleepTimer{321};
+inline constexpr L10nKey<const QString &> aiWaitTipSpeedRead{322}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipSummarize{323}; // (label)
+inline constexpr L10nKey<> aiWaitTipSwipeTabs{324};
+inline constexpr L10nKey<> aiWaitTipTapParagraph{325};
+inline constexpr L10nKey<const QString &> aiWaitTipTwoFingers{326}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipViewOriginal{327}; // (label)
 
 } // namespace L10n

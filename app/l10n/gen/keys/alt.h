@@ -10,19 +10,19 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> altSourcesBrokenBadge{327};
-inline constexpr L10nKey<qint64> altSourcesChaptersApprox{328}; // (count)
-inline constexpr L10nKey<> altSourcesLoadError{329};
-inline constexpr L10nKey<qint64> altSourcesMoreChapters{330}; // (count)
-inline constexpr L10nKey<> altSourcesRefresh{331};
-inline constexpr L10nKey<> altSourcesSectionLabel{332};
-inline constexpr L10nKey<> altSourcesSheetSubtitle{333};
-inline constexpr L10nKey<> altSourcesStaleNote{334};
-inline constexpr L10nKey<const QString &> altSourcesUpdated{335}; // (when)
-inline constexpr L10nKey<> altSwitchConfirmAction{336};
-inline constexpr L10nKey<> altSwitchConfirmBody{337};
-inline constexpr L10nKey<> altSwitchConfirmOffset{338};
-inline constexpr L10nKey<const QVariant &> altSwitchConfirmTitle{339}; // (source)
-inline constexpr L10nKey<> altSwitchFailed{340};
+inline constexpr L10nKey<> altSourcesBrokenBadge{328};
+inline constexpr L10nKey<qint64> altSourcesChaptersApprox{329}; // (count)
+inline constexpr L10nKey<> altSourcesLoadError{330};
+inline constexpr L10nKey<qint64> altSourcesMoreChapters{331}; // (count)
+inline constexpr L10nKey<> altSourcesRefresh{332};
+inline constexpr L10nKey<> altSourcesSectionLabel{333};
+inline constexpr L10nKey<> altSourcesSheetSubtitle{334};
+inline constexpr L10nKey<> altSourcesStaleNote{335};
+inline constexpr L10nKey<const QString &> altSourcesUpdated{336}; // (when)
+inline constexpr L10nKey<> altSwitchConfirmAction{337};
+inline constexpr L10nKey<> altSwitchConfirmBody{338};
+inline constexpr L10nKey<> altSwitchConfirmOffset{339};
+inline constexpr L10nKey<const QVariant &> altSwitchConfirmTitle{340}; // (source)
+inline constexpr L10nKey<> altSwitchFailed{341};
 
 } // namespace L10n

@@ -8,29 +8,29 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> ambienceAmbientSection{341};
-inline constexpr L10nKey<> ambienceAutoStart{342};
-inline constexpr L10nKey<> ambienceAutoStartSubtitle{343};
-inline constexpr L10nKey<> ambienceDeleteDownloads{344};
-inline constexpr L10nKey<> ambienceDuckUnderTts{345};
-inline constexpr L10nKey<> ambienceDuckUnderTtsSubtitle{346};
-inline constexpr L10nKey<> ambienceLicenseSection{347};
-inline constexpr L10nKey<> ambienceLicenseSubtitle{348};
-inline constexpr L10nKey<> ambienceLoadFailed{349};
-inline constexpr L10nKey<> ambienceMusicSection{350};
-inline constexpr L10nKey<> ambienceNothingPlaying{351};
-inline constexpr L10nKey<> ambienceOffline{352};
-inline constexpr L10nKey<qint64> ambienceResetTo{353}; // (percent)
-inline constexpr L10nKey<> ambienceShuffle{354};
-inline constexpr L10nKey<> ambienceShuffleSubtitle{355};
-inline constexpr L10nKey<> ambienceStorageSubtitle{356};
-inline constexpr L10nKey<> ambienceTitle{357};
-inline constexpr L10nKey<> ambienceTrackBreeze{358};
-inline constexpr L10nKey<> ambienceTrackCave{359};
-inline constexpr L10nKey<> ambienceTrackFireplace{360};
-inline constexpr L10nKey<> ambienceTrackForest{361};
-inline constexpr L10nKey<> ambienceTrackRain{362};
-inline constexpr L10nKey<> ambienceTrackWind{363};
-inline constexpr L10nKey<> ambienceWifiOnly{364};
+inline constexpr L10nKey<> ambienceAmbientSection{342};
+inline constexpr L10nKey<> ambienceAutoStart{343};
+inline constexpr L10nKey<> ambienceAutoStartSubtitle{344};
+inline constexpr L10nKey<> ambienceDeleteDownloads{345};
+inline constexpr L10nKey<> ambienceDuckUnderTts{346};
+inline constexpr L10nKey<> ambienceDuckUnderTtsSubtitle{347};
+inline constexpr L10nKey<> ambienceLicenseSection{348};
+inline constexpr L10nKey<> ambienceLicenseSubtitle{349};
+inline constexpr L10nKey<> ambienceLoadFailed{350};
+inline constexpr L10nKey<> ambienceMusicSection{351};
+inline constexpr L10nKey<> ambienceNothingPlaying{352};
+inline constexpr L10nKey<> ambienceOffline{353};
+inline constexpr L10nKey<qint64> ambienceResetTo{354}; // (percent)
+inline constexpr L10nKey<> ambienceShuffle{355};
+inline constexpr L10nKey<> ambienceShuffleSubtitle{356};
+inline constexpr L10nKey<> ambienceStorageSubtitle{357};
+inline constexpr L10nKey<> ambienceTitle{358};
+inline constexpr L10nKey<> ambienceTrackBreeze{359};
+inline constexpr L10nKey<> ambienceTrackCave{360};
+inline constexpr L10nKey<> ambienceTrackFireplace{361};
+inline constexpr L10nKey<> ambienceTrackForest{362};
+inline constexpr L10nKey<> ambienceTrackRain{363};
+inline constexpr L10nKey<> ambienceTrackWind{364};
+inline constexpr L10nKey<> ambienceWifiOnly{365};
 
 } // namespace L10n

@@ -10,35 +10,35 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> audiobookBack30{381};
-inline constexpr L10nKey<const QVariant &> audiobookCatalogAddedStreaming{382}; // (title)
-inline constexpr L10nKey<> audiobookCatalogDownloadFailed{383};
-inline constexpr L10nKey<> audiobookCatalogEntrySubtitle{384};
-inline constexpr L10nKey<> audiobookCatalogLoadFailed{385};
-inline constexpr L10nKey<const QString &> audiobookCatalogMobileData{386}; // (size)
-inline constexpr L10nKey<> audiobookCatalogMoreSites{387};
-inline constexpr L10nKey<> audiobookCatalogNoAudio{388};
-inline constexpr L10nKey<> audiobookCatalogNoResults{389};
-inline constexpr L10nKey<qint64> audiobookCatalogSections{390}; // (count)
-inline constexpr L10nKey<> audiobookCatalogSourceNote{391};
-inline constexpr L10nKey<> audiobookCatalogTitle{392};
-inline constexpr L10nKey<qint64> audiobookChapters{393}; // (count)
-inline constexpr L10nKey<> audiobookDownloadAgain{394};
-inline constexpr L10nKey<> audiobookForward30{395};
-inline constexpr L10nKey<> audiobookImportAgain{396};
-inline constexpr L10nKey<> audiobookListenContinue{397};
-inline constexpr L10nKey<> audiobookListenStart{398};
-inline constexpr L10nKey<> audiobookMissingDownloadBody{399};
-inline constexpr L10nKey<> audiobookMissingFileBody{400};
-inline constexpr L10nKey<> audiobookMissingFileTitle{401};
-inline constexpr L10nKey<qint64, qint64> audiobookPartsDownloading{402}; // (done, total)
-inline constexpr L10nKey<qint64, qint64> audiobookPartsWaitingNetwork{403}; // (done, total)
-inline constexpr L10nKey<qint64, qint64> audiobookPartsWaitingWifi{404}; // (done, total)
-inline constexpr L10nKey<qint64, qint64, qint64> audiobookProgress{405}; // (percent, chapter, total)
-inline constexpr L10nKey<> audiobookSourcesInstruction{406};
-inline constexpr L10nKey<> audiobookSourcesTitle{407};
-inline constexpr L10nKey<> audiobookStopDownload{408};
-inline constexpr L10nKey<> audiobookStreamFailed{409};
-inline constexpr L10nKey<> audiobookUnreadable{410};
+inline constexpr L10nKey<> audiobookBack30{382};
+inline constexpr L10nKey<const QVariant &> audiobookCatalogAddedStreaming{383}; // (title)
+inline constexpr L10nKey<> audiobookCatalogDownloadFailed{384};
+inline constexpr L10nKey<> audiobookCatalogEntrySubtitle{385};
+inline constexpr L10nKey<> audiobookCatalogLoadFailed{386};
+inline constexpr L10nKey<const QString &> audiobookCatalogMobileData{387}; // (size)
+inline constexpr L10nKey<> audiobookCatalogMoreSites{388};
+inline constexpr L10nKey<> audiobookCatalogNoAudio{389};
+inline constexpr L10nKey<> audiobookCatalogNoResults{390};
+inline constexpr L10nKey<qint64> audiobookCatalogSections{391}; // (count)
+inline constexpr L10nKey<> audiobookCatalogSourceNote{392};
+inline constexpr L10nKey<> audiobookCatalogTitle{393};
+inline constexpr L10nKey<qint64> audiobookChapters{394}; // (count)
+inline constexpr L10nKey<> audiobookDownloadAgain{395};
+inline constexpr L10nKey<> audiobookForward30{396};
+inline constexpr L10nKey<> audiobookImportAgain{397};
+inline constexpr L10nKey<> audiobookListenContinue{398};
+inline constexpr L10nKey<> audiobookListenStart{399};
+inline constexpr L10nKey<> audiobookMissingDownloadBody{400};
+inline constexpr L10nKey<> audiobookMissingFileBody{401};
+inline constexpr L10nKey<> audiobookMissingFileTitle{402};
+inline constexpr L10nKey<qint64, qint64> audiobookPartsDownloading{403}; // (done, total)
+inline constexpr L10nKey<qint64, qint64> audiobookPartsWaitingNetwork{404}; // (done, total)
+inline constexpr L10nKey<qint64, qint64> audiobookPartsWaitingWifi{405}; // (done, total)
+inline constexpr L10nKey<qint64, qint64, qint64> audiobookProgress{406}; // (percent, chapter, total)
+inline constexpr L10nKey<> audiobookSourcesInstruction{407};
+inline constexpr L10nKey<> audiobookSourcesTitle{408};
+inline constexpr L10nKey<> audiobookStopDownload{409};
+inline constexpr L10nKey<> audiobookStreamFailed{410};
+inline constexpr L10nKey<> audiobookUnreadable{411};
 
 } // namespace L10n

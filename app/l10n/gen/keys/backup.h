@@ -10,72 +10,72 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> backupBackUpSelected{469};
-inline constexpr L10nKey<qint64, const QString &> backupBookSectionCount{470}; // (count, size)
-inline constexpr L10nKey<qint64> backupBooksRestored{471}; // (count)
-inline constexpr L10nKey<> backupBooksTabNote{472};
-inline constexpr L10nKey<> backupBusyWarning{473};
-inline constexpr L10nKey<> backupCancel{474};
-inline constexpr L10nKey<qint64, const QString &> backupChapterCount{475}; // (count, size)
-inline constexpr L10nKey<> backupChooseItems{476};
-inline constexpr L10nKey<> backupChooseItemsTitle{477};
-inline constexpr L10nKey<> backupChooseNovelsSubtitle{478};
-inline constexpr L10nKey<> backupCreateCta{479};
-inline constexpr L10nKey<> backupCreateDescription{480};
-inline constexpr L10nKey<> backupCreateTitle{481};
-inline constexpr L10nKey<> backupEmptyBooks{482};
-inline constexpr L10nKey<> backupEmptyLibrary{483};
-inline constexpr L10nKey<> backupErrorCorrupt{484};
-inline constexpr L10nKey<> backupErrorDiskFull{485};
-inline constexpr L10nKey<> backupErrorGeneric{486};
-inline constexpr L10nKey<> backupErrorNotBackup{487};
-inline constexpr L10nKey<> backupErrorTooNew{488};
-inline constexpr L10nKey<> backupIncludeAudiobooks{489};
-inline constexpr L10nKey<> backupIncludeAudiobooksDescription{490};
-inline constexpr L10nKey<const QString &> backupLastAt{491}; // (date)
-inline constexpr L10nKey<> backupModeMerge{492};
-inline constexpr L10nKey<> backupModeMergeDescription{493};
-inline constexpr L10nKey<> backupModeReplace{494};
-inline constexpr L10nKey<> backupModeReplaceDescription{495};
-inline constexpr L10nKey<> backupNever{496};
-inline constexpr L10nKey<> backupNoBookContent{497};
-inline constexpr L10nKey<> backupNoChaptersDownloaded{498};
-inline constexpr L10nKey<> backupPartialNotice{499};
-inline constexpr L10nKey<qint64> backupPreviewBooksExisting{500}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewBooksNew{501}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewChapters{502}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewNovelsExisting{503}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewNovelsNew{504}; // (count)
-inline constexpr L10nKey<const QVariant &, const QString &> backupPreviewSource{505}; // (device, date)
-inline constexpr L10nKey<> backupPreviewTitle{506};
-inline constexpr L10nKey<const QString &> backupReadySize{507}; // (size)
-inline constexpr L10nKey<> backupReadyTitle{508};
-inline constexpr L10nKey<> backupReminderBody{509};
-inline constexpr L10nKey<> backupReminderTitle{510};
-inline constexpr L10nKey<> backupReminderToggle{511};
-inline constexpr L10nKey<> backupReminderToggleDescription{512};
-inline constexpr L10nKey<> backupReplaceWarning{513};
-inline constexpr L10nKey<> backupRestoreConfirm{514};
-inline constexpr L10nKey<> backupRestoreCta{515};
-inline constexpr L10nKey<> backupRestoreDescription{516};
-inline constexpr L10nKey<qint64, qint64> backupRestoreDoneSummary{517}; // (novels, chapters)
-inline constexpr L10nKey<> backupRestoreDoneTitle{518};
-inline constexpr L10nKey<> backupRestorePrefsDescription{519};
-inline constexpr L10nKey<> backupRestorePrefsLabel{520};
-inline constexpr L10nKey<> backupRestoreTitle{521};
-inline constexpr L10nKey<> backupSelectAll{522};
-inline constexpr L10nKey<> backupSelectNone{523};
-inline constexpr L10nKey<qint64, const QString &> backupSelectionSummary{524}; // (count, size)
-inline constexpr L10nKey<> backupShareAgain{525};
-inline constexpr L10nKey<qint64> backupSkippedFiles{526}; // (count)
-inline constexpr L10nKey<> backupStageCopyingFiles{527};
-inline constexpr L10nKey<> backupStageFinalizing{528};
-inline constexpr L10nKey<> backupStagePreparing{529};
-inline constexpr L10nKey<> backupStageRestoring{530};
-inline constexpr L10nKey<> backupStageWritingData{531};
-inline constexpr L10nKey<> backupTabBooks{532};
-inline constexpr L10nKey<> backupTabNovels{533};
-inline constexpr L10nKey<> backupTitle{534};
-inline constexpr L10nKey<qint64> backupTtsReinstall{535}; // (count)
+inline constexpr L10nKey<> backupBackUpSelected{470};
+inline constexpr L10nKey<qint64, const QString &> backupBookSectionCount{471}; // (count, size)
+inline constexpr L10nKey<qint64> backupBooksRestored{472}; // (count)
+inline constexpr L10nKey<> backupBooksTabNote{473};
+inline constexpr L10nKey<> backupBusyWarning{474};
+inline constexpr L10nKey<> backupCancel{475};
+inline constexpr L10nKey<qint64, const QString &> backupChapterCount{476}; // (count, size)
+inline constexpr L10nKey<> backupChooseItems{477};
+inline constexpr L10nKey<> backupChooseItemsTitle{478};
+inline constexpr L10nKey<> backupChooseNovelsSubtitle{479};
+inline constexpr L10nKey<> backupCreateCta{480};
+inline constexpr L10nKey<> backupCreateDescription{481};
+inline constexpr L10nKey<> backupCreateTitle{482};
+inline constexpr L10nKey<> backupEmptyBooks{483};
+inline constexpr L10nKey<> backupEmptyLibrary{484};
+inline constexpr L10nKey<> backupErrorCorrupt{485};
+inline constexpr L10nKey<> backupErrorDiskFull{486};
+inline constexpr L10nKey<> backupErrorGeneric{487};
+inline constexpr L10nKey<> backupErrorNotBackup{488};
+inline constexpr L10nKey<> backupErrorTooNew{489};
+inline constexpr L10nKey<> backupIncludeAudiobooks{490};
+inline constexpr L10nKey<> backupIncludeAudiobooksDescription{491};
+inline constexpr L10nKey<const QString &> backupLastAt{492}; // (date)
+inline constexpr L10nKey<> backupModeMerge{493};
+inline constexpr L10nKey<> backupModeMergeDescription{494};
+inline constexpr L10nKey<> backupModeReplace{495};
+inline constexpr L10nKey<> backupModeReplaceDescription{496};
+inline constexpr L10nKey<> backupNever{497};
+inline constexpr L10nKey<> backupNoBookContent{498};
+inline constexpr L10nKey<> backupNoChaptersDownloaded{499};
+inline constexpr L10nKey<> backupPartialNotice{500};
+inline constexpr L10nKey<qint64> backupPreviewBooksExisting{501}; // (count)
+inline constexpr L10nKey<qint64> backupPreviewBooksNew{502}; // (count)
+inline constexpr L10nKey<qint64> backupPreviewChapters{503}; // (count)
+inline constexpr L10nKey<qint64> backupPreviewNovelsExisting{504}; // (count)
+inline constexpr L10nKey<qint64> backupPreviewNovelsNew{505}; // (count)
+inline constexpr L10nKey<const QVariant &, const QString &> backupPreviewSource{506}; // (device, date)
+inline constexpr L10nKey<> backupPreviewTitle{507};
+inline constexpr L10nKey<const QString &> backupReadySize{508}; // (size)
+inline constexpr L10nKey<> backupReadyTitle{509};
+inline constexpr L10nKey<> backupReminderBody{510};
+inline constexpr L10nKey<> backupReminderTitle{511};
+inline constexpr L10nKey<> backupReminderToggle{512};
+inline constexpr L10nKey<> backupReminderToggleDescription{513};
+inline constexpr L10nKey<> backupReplaceWarning{514};
+inline constexpr L10nKey<> backupRestoreConfirm{515};
+inline constexpr L10nKey<> backupRestoreCta{516};
+inline constexpr L10nKey<> backupRestoreDescription{517};
+inline constexpr L10nKey<qint64, qint64> backupRestoreDoneSummary{518}; // (novels, chapters)
+inline constexpr L10nKey<> backupRestoreDoneTitle{519};
+inline constexpr L10nKey<> backupRestorePrefsDescription{520};
+inline constexpr L10nKey<> backupRestorePrefsLabel{521};
+inline constexpr L10nKey<> backupRestoreTitle{522};
+inline constexpr L10nKey<> backupSelectAll{523};
+inline constexpr L10nKey<> backupSelectNone{524};
+inline constexpr L10nKey<qint64, const QString &> backupSelectionSummary{525}; // (count, size)
+inline constexpr L10nKey<> backupShareAgain{526};
+inline constexpr L10nKey<qint64> backupSkippedFiles{527}; // (count)
+inline constexpr L10nKey<> backupStageCopyingFiles{528};
+inline constexpr L10nKey<> backupStageFinalizing{529};
+inline constexpr L10nKey<> backupStagePreparing{530};
+inline constexpr L10nKey<> backupStageRestoring{531};
+inline constexpr L10nKey<> backupStageWritingData{532};
+inline constexpr L10nKey<> backupTabBooks{533};
+inline constexpr L10nKey<> backupTabNovels{534};
+inline constexpr L10nKey<> backupTitle{535};
+inline constexpr L10nKey<qint64> backupTtsReinstall{536}; // (count)
 
 } // namespace L10n

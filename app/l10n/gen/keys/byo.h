@@ -8,46 +8,46 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> byoHtmlBotProtectionHint{713};
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{714}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{715}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{716}; // (error)
-inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{717};
-inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{718}; // (error)
-inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{719};
-inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{720};
-inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{721}; // (seconds)
-inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{722};
-inline constexpr L10nKey<> byoHtmlVerifyingSource{723};
-inline constexpr L10nKey<> byoHtmlWtrLabHint{724};
-inline constexpr L10nKey<> byoRecipeDebugCachedBadge{725};
-inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{726};
-inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{727}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugChoiceOff{728};
-inline constexpr L10nKey<> byoRecipeDebugChoiceOn{729};
-inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{730};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{731};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{732};
-inline constexpr L10nKey<> byoRecipeDebugFromOverride{733};
-inline constexpr L10nKey<> byoRecipeDebugFromRemote{734};
-inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{735}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{736};
-inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{737}; // (reason, ms)
-inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{738};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{739}; // (chars, ms)
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{740}; // (error)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{741};
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{742}; // (time)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetching{743};
-inline constexpr L10nKey<> byoRecipeDebugManifestHeader{744};
-inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{745};
-inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{746}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugNoHosts{747};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{748};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{749};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{750};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{751}; // (max, supported)
-inline constexpr L10nKey<> byoRecipeDebugTitle{752};
-inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{753}; // (version, detail)
+inline constexpr L10nKey<> byoHtmlBotProtectionHint{714};
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{715}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{716}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{717}; // (error)
+inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{718};
+inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{719}; // (error)
+inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{720};
+inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{721};
+inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{722}; // (seconds)
+inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{723};
+inline constexpr L10nKey<> byoHtmlVerifyingSource{724};
+inline constexpr L10nKey<> byoHtmlWtrLabHint{725};
+inline constexpr L10nKey<> byoRecipeDebugCachedBadge{726};
+inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{727};
+inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{728}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugChoiceOff{729};
+inline constexpr L10nKey<> byoRecipeDebugChoiceOn{730};
+inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{731};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{732};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{733};
+inline constexpr L10nKey<> byoRecipeDebugFromOverride{734};
+inline constexpr L10nKey<> byoRecipeDebugFromRemote{735};
+inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{736}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{737};
+inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{738}; // (reason, ms)
+inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{739};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{740}; // (chars, ms)
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{741}; // (error)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{742};
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{743}; // (time)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetching{744};
+inline constexpr L10nKey<> byoRecipeDebugManifestHeader{745};
+inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{746};
+inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{747}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugNoHosts{748};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{749};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{750};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{751};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{752}; // (max, supported)
+inline constexpr L10nKey<> byoRecipeDebugTitle{753};
+inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{754}; // (version, detail)
 
 } // namespace L10n

@@ -10,23 +10,23 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> catalogAdd{762};
-inline constexpr L10nKey<> catalogAllLanguages{763};
-inline constexpr L10nKey<const QVariant &> catalogCancelDownload{764}; // (title)
-inline constexpr L10nKey<const QVariant &> catalogDownload{765}; // (title)
-inline constexpr L10nKey<> catalogDownloadFailed{766};
-inline constexpr L10nKey<> catalogDownloading{767};
-inline constexpr L10nKey<qint64> catalogDownloads{768}; // (count)
-inline constexpr L10nKey<> catalogEntrySubtitle{769};
-inline constexpr L10nKey<> catalogInLibrary{770};
-inline constexpr L10nKey<> catalogLoadFailed{771};
-inline constexpr L10nKey<> catalogNoEpub{772};
-inline constexpr L10nKey<> catalogNoResults{773};
-inline constexpr L10nKey<> catalogPopular{774};
-inline constexpr L10nKey<> catalogResults{775};
-inline constexpr L10nKey<> catalogSearchHint{776};
-inline constexpr L10nKey<const QVariant &> catalogSizeMb{777}; // (megabytes)
-inline constexpr L10nKey<> catalogSourceNote{778};
-inline constexpr L10nKey<> catalogTitle{779};
+inline constexpr L10nKey<> catalogAdd{763};
+inline constexpr L10nKey<> catalogAllLanguages{764};
+inline constexpr L10nKey<const QVariant &> catalogCancelDownload{765}; // (title)
+inline constexpr L10nKey<const QVariant &> catalogDownload{766}; // (title)
+inline constexpr L10nKey<> catalogDownloadFailed{767};
+inline constexpr L10nKey<> catalogDownloading{768};
+inline constexpr L10nKey<qint64> catalogDownloads{769}; // (count)
+inline constexpr L10nKey<> catalogEntrySubtitle{770};
+inline constexpr L10nKey<> catalogInLibrary{771};
+inline constexpr L10nKey<> catalogLoadFailed{772};
+inline constexpr L10nKey<> catalogNoEpub{773};
+inline constexpr L10nKey<> catalogNoResults{774};
+inline constexpr L10nKey<> catalogPopular{775};
+inline constexpr L10nKey<> catalogResults{776};
+inline constexpr L10nKey<> catalogSearchHint{777};
+inline constexpr L10nKey<const QVariant &> catalogSizeMb{778}; // (megabytes)
+inline constexpr L10nKey<> catalogSourceNote{779};
+inline constexpr L10nKey<> catalogTitle{780};
 
 } // namespace L10n

@@ -10,112 +10,112 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> circlesAbout{790};
-inline constexpr L10nKey<> circlesAllLit{791};
-inline constexpr L10nKey<> circlesAsk{792};
-inline constexpr L10nKey<> circlesAskNote{793};
-inline constexpr L10nKey<> circlesBadgeOpen{794};
-inline constexpr L10nKey<> circlesBadgeRequest{795};
-inline constexpr L10nKey<> circlesBanMember{796};
-inline constexpr L10nKey<> circlesBanned{797};
-inline constexpr L10nKey<const QString &> circlesBlock{798}; // (name)
-inline constexpr L10nKey<> circlesCancelRequest{799};
-inline constexpr L10nKey<> circlesChange{800};
-inline constexpr L10nKey<qint64> circlesCountries{801}; // (count)
-inline constexpr L10nKey<> circlesCreate{802};
-inline constexpr L10nKey<> circlesCreateNote{803};
-inline constexpr L10nKey<> circlesCreatePrivate{804};
-inline constexpr L10nKey<> circlesDecline{805};
-inline constexpr L10nKey<> circlesDeclined{806};
-inline constexpr L10nKey<> circlesDiscoverEmpty{807};
-inline constexpr L10nKey<> circlesEdit{808};
-inline constexpr L10nKey<qint64, qint64> circlesEntryMine{809}; // (count, lit)
-inline constexpr L10nKey<> circlesEntrySub{810};
-inline constexpr L10nKey<> circlesEntryTitle{811};
-inline constexpr L10nKey<> circlesErrorBadWord{812};
-inline constexpr L10nKey<> circlesErrorFull{813};
-inline constexpr L10nKey<> circlesErrorGeneric{814};
-inline constexpr L10nKey<> circlesErrorLoad{815};
-inline constexpr L10nKey<qint64> circlesErrorTooMany{816}; // (max)
-inline constexpr L10nKey<qint64> circlesFilterAll{817}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLines{818}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLit{819}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterNotYet{820}; // (count)
-inline constexpr L10nKey<> circlesFindOrStart{821};
-inline constexpr L10nKey<qint64, qint64> circlesInCount{822}; // (count, max)
-inline constexpr L10nKey<> circlesInvite{823};
-inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{824}; // (circle, link)
-inline constexpr L10nKey<> circlesInvitedBy{825};
-inline constexpr L10nKey<> circlesJoin{826};
-inline constexpr L10nKey<qint64> circlesLampsLit{827}; // (count)
-inline constexpr L10nKey<> circlesLeave{828};
-inline constexpr L10nKey<> circlesLeaveBody{829};
-inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{830}; // (circle)
-inline constexpr L10nKey<> circlesLineHide{831};
-inline constexpr L10nKey<> circlesLineHint{832};
-inline constexpr L10nKey<> circlesLineLeave{833};
-inline constexpr L10nKey<> circlesLineMenuReport{834};
-inline constexpr L10nKey<> circlesLinePosted{835};
-inline constexpr L10nKey<> circlesLineShowIn{836};
-inline constexpr L10nKey<> circlesLineSkip{837};
-inline constexpr L10nKey<> circlesLineSub{838};
-inline constexpr L10nKey<> circlesLineTitle{839};
-inline constexpr L10nKey<> circlesLinkNew{840};
-inline constexpr L10nKey<qint64, qint64> circlesLitOf{841}; // (lit, members)
-inline constexpr L10nKey<> circlesMakeMember{842};
-inline constexpr L10nKey<> circlesMakeMod{843};
-inline constexpr L10nKey<qint64> circlesMembers{844}; // (count)
-inline constexpr L10nKey<> circlesMenuNewLink{845};
-inline constexpr L10nKey<> circlesModHeader{846};
-inline constexpr L10nKey<> circlesModeOpen{847};
-inline constexpr L10nKey<> circlesModeOpenSub{848};
-inline constexpr L10nKey<> circlesModePrivate{849};
-inline constexpr L10nKey<> circlesModePrivateSub{850};
-inline constexpr L10nKey<> circlesModeRequest{851};
-inline constexpr L10nKey<> circlesModeRequestSub{852};
-inline constexpr L10nKey<> circlesMyLanguage{853};
-inline constexpr L10nKey<> circlesName{854};
-inline constexpr L10nKey<> circlesNotLit{855};
-inline constexpr L10nKey<> circlesOpen{856};
-inline constexpr L10nKey<> circlesPassSpark{857};
-inline constexpr L10nKey<> circlesPrivacyJoin{858};
-inline constexpr L10nKey<qint64> circlesReactNotifyTitle{859}; // (count)
-inline constexpr L10nKey<> circlesRemoveLine{860};
-inline constexpr L10nKey<> circlesRemoveMember{861};
-inline constexpr L10nKey<> circlesReportCircle{862};
-inline constexpr L10nKey<qint64> circlesRequestMeta{863}; // (count)
-inline constexpr L10nKey<> circlesRequested{864};
-inline constexpr L10nKey<> circlesRequestsEmpty{865};
-inline constexpr L10nKey<> circlesRequestsNote{866};
-inline constexpr L10nKey<qint64> circlesRequestsRow{867}; // (count)
-inline constexpr L10nKey<> circlesRequestsTitle{868};
-inline constexpr L10nKey<> circlesReview{869};
-inline constexpr L10nKey<> circlesRoleMod{870};
-inline constexpr L10nKey<> circlesRoleOwner{871};
-inline constexpr L10nKey<> circlesSearch{872};
-inline constexpr L10nKey<> circlesShowBook{873};
-inline constexpr L10nKey<> circlesSignIn{874};
-inline constexpr L10nKey<> circlesSignInButton{875};
-inline constexpr L10nKey<const QString &> circlesSparkDone{876}; // (nickname)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{877}; // (circle)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{878}; // (name)
-inline constexpr L10nKey<> circlesSparkSent{879};
-inline constexpr L10nKey<qint64> circlesSparksLeft{880}; // (count)
-inline constexpr L10nKey<> circlesSparksSwitch{881};
-inline constexpr L10nKey<> circlesSparksSwitchSub{882};
-inline constexpr L10nKey<const QVariant &> circlesStartedBy{883}; // (name)
-inline constexpr L10nKey<> circlesTabFind{884};
-inline constexpr L10nKey<> circlesTabStart{885};
-inline constexpr L10nKey<> circlesTonight{886};
-inline constexpr L10nKey<> circlesUpTo{887};
-inline constexpr L10nKey<qint64> circlesUpToN{888}; // (count)
-inline constexpr L10nKey<> circlesWelcome{889};
-inline constexpr L10nKey<> circlesWelcomed{890};
-inline constexpr L10nKey<> circlesWhoJoins{891};
-inline constexpr L10nKey<> circlesWordGoodNight{892};
-inline constexpr L10nKey<> circlesWordKeepGoing{893};
-inline constexpr L10nKey<> circlesWordSameBook{894};
-inline constexpr L10nKey<> circlesWordWarm{895};
-inline constexpr L10nKey<> circlesYours{896};
+inline constexpr L10nKey<> circlesAbout{791};
+inline constexpr L10nKey<> circlesAllLit{792};
+inline constexpr L10nKey<> circlesAsk{793};
+inline constexpr L10nKey<> circlesAskNote{794};
+inline constexpr L10nKey<> circlesBadgeOpen{795};
+inline constexpr L10nKey<> circlesBadgeRequest{796};
+inline constexpr L10nKey<> circlesBanMember{797};
+inline constexpr L10nKey<> circlesBanned{798};
+inline constexpr L10nKey<const QString &> circlesBlock{799}; // (name)
+inline constexpr L10nKey<> circlesCancelRequest{800};
+inline constexpr L10nKey<> circlesChange{801};
+inline constexpr L10nKey<qint64> circlesCountries{802}; // (count)
+inline constexpr L10nKey<> circlesCreate{803};
+inline constexpr L10nKey<> circlesCreateNote{804};
+inline constexpr L10nKey<> circlesCreatePrivate{805};
+inline constexpr L10nKey<> circlesDecline{806};
+inline constexpr L10nKey<> circlesDeclined{807};
+inline constexpr L10nKey<> circlesDiscoverEmpty{808};
+inline constexpr L10nKey<> circlesEdit{809};
+inline constexpr L10nKey<qint64, qint64> circlesEntryMine{810}; // (count, lit)
+inline constexpr L10nKey<> circlesEntrySub{811};
+inline constexpr L10nKey<> circlesEntryTitle{812};
+inline constexpr L10nKey<> circlesErrorBadWord{813};
+inline constexpr L10nKey<> circlesErrorFull{814};
+inline constexpr L10nKey<> circlesErrorGeneric{815};
+inline constexpr L10nKey<> circlesErrorLoad{816};
+inline constexpr L10nKey<qint64> circlesErrorTooMany{817}; // (max)
+inline constexpr L10nKey<qint64> circlesFilterAll{818}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLines{819}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLit{820}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterNotYet{821}; // (count)
+inline constexpr L10nKey<> circlesFindOrStart{822};
+inline constexpr L10nKey<qint64, qint64> circlesInCount{823}; // (count, max)
+inline constexpr L10nKey<> circlesInvite{824};
+inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{825}; // (circle, link)
+inline constexpr L10nKey<> circlesInvitedBy{826};
+inline constexpr L10nKey<> circlesJoin{827};
+inline constexpr L10nKey<qint64> circlesLampsLit{828}; // (count)
+inline constexpr L10nKey<> circlesLeave{829};
+inline constexpr L10nKey<> circlesLeaveBody{830};
+inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{831}; // (circle)
+inline constexpr L10nKey<> circlesLineHide{832};
+inline constexpr L10nKey<> circlesLineHint{833};
+inline constexpr L10nKey<> circlesLineLeave{834};
+inline constexpr L10nKey<> circlesLineMenuReport{835};
+inline constexpr L10nKey<> circlesLinePosted{836};
+inline constexpr L10nKey<> circlesLineShowIn{837};
+inline constexpr L10nKey<> circlesLineSkip{838};
+inline constexpr L10nKey<> circlesLineSub{839};
+inline constexpr L10nKey<> circlesLineTitle{840};
+inline constexpr L10nKey<> circlesLinkNew{841};
+inline constexpr L10nKey<qint64, qint64> circlesLitOf{842}; // (lit, members)
+inline constexpr L10nKey<> circlesMakeMember{843};
+inline constexpr L10nKey<> circlesMakeMod{844};
+inline constexpr L10nKey<qint64> circlesMembers{845}; // (count)
+inline constexpr L10nKey<> circlesMenuNewLink{846};
+inline constexpr L10nKey<> circlesModHeader{847};
+inline constexpr L10nKey<> circlesModeOpen{848};
+inline constexpr L10nKey<> circlesModeOpenSub{849};
+inline constexpr L10nKey<> circlesModePrivate{850};
+inline constexpr L10nKey<> circlesModePrivateSub{851};
+inline constexpr L10nKey<> circlesModeRequest{852};
+inline constexpr L10nKey<> circlesModeRequestSub{853};
+inline constexpr L10nKey<> circlesMyLanguage{854};
+inline constexpr L10nKey<> circlesName{855};
+inline constexpr L10nKey<> circlesNotLit{856};
+inline constexpr L10nKey<> circlesOpen{857};
+inline constexpr L10nKey<> circlesPassSpark{858};
+inline constexpr L10nKey<> circlesPrivacyJoin{859};
+inline constexpr L10nKey<qint64> circlesReactNotifyTitle{860}; // (count)
+inline constexpr L10nKey<> circlesRemoveLine{861};
+inline constexpr L10nKey<> circlesRemoveMember{862};
+inline constexpr L10nKey<> circlesReportCircle{863};
+inline constexpr L10nKey<qint64> circlesRequestMeta{864}; // (count)
+inline constexpr L10nKey<> circlesRequested{865};
+inline constexpr L10nKey<> circlesRequestsEmpty{866};
+inline constexpr L10nKey<> circlesRequestsNote{867};
+inline constexpr L10nKey<qint64> circlesRequestsRow{868}; // (count)
+inline constexpr L10nKey<> circlesRequestsTitle{869};
+inline constexpr L10nKey<> circlesReview{870};
+inline constexpr L10nKey<> circlesRoleMod{871};
+inline constexpr L10nKey<> circlesRoleOwner{872};
+inline constexpr L10nKey<> circlesSearch{873};
+inline constexpr L10nKey<> circlesShowBook{874};
+inline constexpr L10nKey<> circlesSignIn{875};
+inline constexpr L10nKey<> circlesSignInButton{876};
+inline constexpr L10nKey<const QString &> circlesSparkDone{877}; // (nickname)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{878}; // (circle)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{879}; // (name)
+inline constexpr L10nKey<> circlesSparkSent{880};
+inline constexpr L10nKey<qint64> circlesSparksLeft{881}; // (count)
+inline constexpr L10nKey<> circlesSparksSwitch{882};
+inline constexpr L10nKey<> circlesSparksSwitchSub{883};
+inline constexpr L10nKey<const QVariant &> circlesStartedBy{884}; // (name)
+inline constexpr L10nKey<> circlesTabFind{885};
+inline constexpr L10nKey<> circlesTabStart{886};
+inline constexpr L10nKey<> circlesTonight{887};
+inline constexpr L10nKey<> circlesUpTo{888};
+inline constexpr L10nKey<qint64> circlesUpToN{889}; // (count)
+inline constexpr L10nKey<> circlesWelcome{890};
+inline constexpr L10nKey<> circlesWelcomed{891};
+inline constexpr L10nKey<> circlesWhoJoins{892};
+inline constexpr L10nKey<> circlesWordGoodNight{893};
+inline constexpr L10nKey<> circlesWordKeepGoing{894};
+inline constexpr L10nKey<> circlesWordSameBook{895};
+inline constexpr L10nKey<> circlesWordWarm{896};
+inline constexpr L10nKey<> circlesYours{897};
 
 } // namespace L10n

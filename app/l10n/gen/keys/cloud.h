@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> cloudBackupDelete{897};
-inline constexpr L10nKey<> cloudBackupDeleteConfirm{898};
-inline constexpr L10nKey<> cloudBackupErrorNetwork{899};
-inline constexpr L10nKey<> cloudBackupErrorNotFound{900};
-inline constexpr L10nKey<> cloudBackupErrorRateLimited{901};
-inline constexpr L10nKey<> cloudBackupErrorTooLarge{902};
-inline constexpr L10nKey<> cloudBackupMilestone{903};
-inline constexpr L10nKey<> cloudBackupRestoreCta{904};
-inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{905}; // (device, size)
-inline constexpr L10nKey<qint64> cloudBackupsKept{906}; // (count)
-inline constexpr L10nKey<> cloudBackupsTitle{907};
+inline constexpr L10nKey<> cloudBackupDelete{898};
+inline constexpr L10nKey<> cloudBackupDeleteConfirm{899};
+inline constexpr L10nKey<> cloudBackupErrorNetwork{900};
+inline constexpr L10nKey<> cloudBackupErrorNotFound{901};
+inline constexpr L10nKey<> cloudBackupErrorRateLimited{902};
+inline constexpr L10nKey<> cloudBackupErrorTooLarge{903};
+inline constexpr L10nKey<> cloudBackupMilestone{904};
+inline constexpr L10nKey<> cloudBackupRestoreCta{905};
+inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{906}; // (device, size)
+inline constexpr L10nKey<qint64> cloudBackupsKept{907}; // (count)
+inline constexpr L10nKey<> cloudBackupsTitle{908};
 
 } // namespace L10n

@@ -8,74 +8,74 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> coinsAdError{908}; // (error)
-inline constexpr L10nKey<> coinsAdFreeBannerCta{909};
-inline constexpr L10nKey<> coinsAdFreeTileExtend{910};
-inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{911}; // (coins)
-inline constexpr L10nKey<> coinsAdNotReady{912};
-inline constexpr L10nKey<> coinsBadgeCoins{913};
-inline constexpr L10nKey<> coinsCheckInDismiss{914};
-inline constexpr L10nKey<qint64> coinsCheckInNext{915}; // (amount)
-inline constexpr L10nKey<qint64> coinsCheckInStreak{916}; // (days)
-inline constexpr L10nKey<> coinsCheckInTitle{917};
-inline constexpr L10nKey<> coinsCheckInWeekDone{918};
-inline constexpr L10nKey<const QString &> coinsClaimFailed{919}; // (error)
-inline constexpr L10nKey<qint64> coinsClaimRegular{920}; // (coins)
-inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{921}; // (amount)
-inline constexpr L10nKey<> coinsCurrentBalance{922};
-inline constexpr L10nKey<> coinsDailyAutoSubtitle{923};
-inline constexpr L10nKey<qint64> coinsDailyClaimedToday{924}; // (amount)
-inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{925}; // (amount, time)
-inline constexpr L10nKey<> coinsDailyStreakTitle{926};
-inline constexpr L10nKey<> coinsDailyTitle{927};
-inline constexpr L10nKey<> coinsEarn{928};
-inline constexpr L10nKey<> coinsEarnMoreCoins{929};
-inline constexpr L10nKey<> coinsEarnSheetDisclaimer{930};
-inline constexpr L10nKey<> coinsEarnSheetSubtitle{931};
-inline constexpr L10nKey<> coinsEarnSheetTitle{932};
-inline constexpr L10nKey<qint64> coinsEarned{933}; // (coins)
-inline constexpr L10nKey<qint64> coinsGuestBalance{934}; // (count)
-inline constexpr L10nKey<> coinsGuestMaybeLater{935};
-inline constexpr L10nKey<> coinsGuestSignIn{936};
-inline constexpr L10nKey<> coinsGuestWarning{937};
-inline constexpr L10nKey<> coinsHistory{938};
-inline constexpr L10nKey<> coinsHistoryEmpty{939};
-inline constexpr L10nKey<> coinsHistoryEmptyHint{940};
-inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{941}; // (count, suffix)
-inline constexpr L10nKey<> coinsInsufficientTitle{942};
-inline constexpr L10nKey<> coinsLoadingAd{943};
-inline constexpr L10nKey<> coinsReadAllClaimed{944};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{945}; // (minutes, target, reward)
-inline constexpr L10nKey<> coinsReadToEarn{946};
-inline constexpr L10nKey<> coinsRewardClaimed{947};
-inline constexpr L10nKey<> coinsStatsHave{948};
-inline constexpr L10nKey<> coinsStatsNeeded{949};
-inline constexpr L10nKey<> coinsStatsRequired{950};
-inline constexpr L10nKey<qint64> coinsStreakDays{951}; // (count)
-inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{952}; // (day, amount)
-inline constexpr L10nKey<> coinsTransAd{953};
-inline constexpr L10nKey<> coinsTransAdCapped{954};
-inline constexpr L10nKey<> coinsTransAdFree{955};
-inline constexpr L10nKey<> coinsTransDaily{956};
-inline constexpr L10nKey<> coinsTransDownload{957};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{958}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransFirstLogin{959};
-inline constexpr L10nKey<> coinsTransProgressReward{960};
-inline constexpr L10nKey<> coinsTransReading{961};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{962}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransRefundGeneric{963};
-inline constexpr L10nKey<> coinsTransTts{964};
-inline constexpr L10nKey<> coinsTransUnlock{965};
-inline constexpr L10nKey<qint64> coinsTransUnlocked{966}; // (chapter)
-inline constexpr L10nKey<> coinsTransWalletOpen{967};
-inline constexpr L10nKey<> coinsViewWallet{968};
-inline constexpr L10nKey<qint64> coinsWatchAdCta{969}; // (amount)
-inline constexpr L10nKey<> coinsWatchAdLimitReached{970};
-inline constexpr L10nKey<qint64> coinsWatchAdRemaining{971}; // (count)
-inline constexpr L10nKey<> coinsWatchAdTitle{972};
-inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{973}; // (signUp, signIn)
-inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{974}; // (amount)
-inline constexpr L10nKey<> coinsWelcomeBonusTitle{975};
-inline constexpr L10nKey<> coinsWelcomeTitle{976};
+inline constexpr L10nKey<const QString &> coinsAdError{909}; // (error)
+inline constexpr L10nKey<> coinsAdFreeBannerCta{910};
+inline constexpr L10nKey<> coinsAdFreeTileExtend{911};
+inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{912}; // (coins)
+inline constexpr L10nKey<> coinsAdNotReady{913};
+inline constexpr L10nKey<> coinsBadgeCoins{914};
+inline constexpr L10nKey<> coinsCheckInDismiss{915};
+inline constexpr L10nKey<qint64> coinsCheckInNext{916}; // (amount)
+inline constexpr L10nKey<qint64> coinsCheckInStreak{917}; // (days)
+inline constexpr L10nKey<> coinsCheckInTitle{918};
+inline constexpr L10nKey<> coinsCheckInWeekDone{919};
+inline constexpr L10nKey<const QString &> coinsClaimFailed{920}; // (error)
+inline constexpr L10nKey<qint64> coinsClaimRegular{921}; // (coins)
+inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{922}; // (amount)
+inline constexpr L10nKey<> coinsCurrentBalance{923};
+inline constexpr L10nKey<> coinsDailyAutoSubtitle{924};
+inline constexpr L10nKey<qint64> coinsDailyClaimedToday{925}; // (amount)
+inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{926}; // (amount, time)
+inline constexpr L10nKey<> coinsDailyStreakTitle{927};
+inline constexpr L10nKey<> coinsDailyTitle{928};
+inline constexpr L10nKey<> coinsEarn{929};
+inline constexpr L10nKey<> coinsEarnMoreCoins{930};
+inline constexpr L10nKey<> coinsEarnSheetDisclaimer{931};
+inline constexpr L10nKey<> coinsEarnSheetSubtitle{932};
+inline constexpr L10nKey<> coinsEarnSheetTitle{933};
+inline constexpr L10nKey<qint64> coinsEarned{934}; // (coins)
+inline constexpr L10nKey<qint64> coinsGuestBalance{935}; // (count)
+inline constexpr L10nKey<> coinsGuestMaybeLater{936};
+inline constexpr L10nKey<> coinsGuestSignIn{937};
+inline constexpr L10nKey<> coinsGuestWarning{938};
+inline constexpr L10nKey<> coinsHistory{939};
+inline constexpr L10nKey<> coinsHistoryEmpty{940};
+inline constexpr L10nKey<> coinsHistoryEmptyHint{941};
+inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{942}; // (count, suffix)
+inline constexpr L10nKey<> coinsInsufficientTitle{943};
+inline constexpr L10nKey<> coinsLoadingAd{944};
+inline constexpr L10nKey<> coinsReadAllClaimed{945};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{946}; // (minutes, target, reward)
+inline constexpr L10nKey<> coinsReadToEarn{947};
+inline constexpr L10nKey<> coinsRewardClaimed{948};
+inline constexpr L10nKey<> coinsStatsHave{949};
+inline constexpr L10nKey<> coinsStatsNeeded{950};
+inline constexpr L10nKey<> coinsStatsRequired{951};
+inline constexpr L10nKey<qint64> coinsStreakDays{952}; // (count)
+inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{953}; // (day, amount)
+inline constexpr L10nKey<> coinsTransAd{954};
+inline constexpr L10nKey<> coinsTransAdCapped{955};
+inline constexpr L10nKey<> coinsTransAdFree{956};
+inline constexpr L10nKey<> coinsTransDaily{957};
+inline constexpr L10nKey<> coinsTransDownload{958};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{959}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransFirstLogin{960};
+inline constexpr L10nKey<> coinsTransProgressReward{961};
+inline constexpr L10nKey<> coinsTransReading{962};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{963}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransRefundGeneric{964};
+inline constexpr L10nKey<> coinsTransTts{965};
+inline constexpr L10nKey<> coinsTransUnlock{966};
+inline constexpr L10nKey<qint64> coinsTransUnlocked{967}; // (chapter)
+inline constexpr L10nKey<> coinsTransWalletOpen{968};
+inline constexpr L10nKey<> coinsViewWallet{969};
+inline constexpr L10nKey<qint64> coinsWatchAdCta{970}; // (amount)
+inline constexpr L10nKey<> coinsWatchAdLimitReached{971};
+inline constexpr L10nKey<qint64> coinsWatchAdRemaining{972}; // (count)
+inline constexpr L10nKey<> coinsWatchAdTitle{973};
+inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{974}; // (signUp, signIn)
+inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{975}; // (amount)
+inline constexpr L10nKey<> coinsWelcomeBonusTitle{976};
+inline constexpr L10nKey<> coinsWelcomeTitle{977};
 
 } // namespace L10n

@@ -8,22 +8,22 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> comicCatalogEntrySubtitle{977};
-inline constexpr L10nKey<> comicCatalogMoreSites{978};
-inline constexpr L10nKey<> comicCatalogPcCredit{979};
-inline constexpr L10nKey<qint64> comicCatalogPcEpisode{980}; // (number)
-inline constexpr L10nKey<> comicCatalogPcLoadFailed{981};
-inline constexpr L10nKey<> comicCatalogTitle{982};
-inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{983}; // (page, total)
-inline constexpr L10nKey<> comicModeLtr{984};
-inline constexpr L10nKey<> comicModeRtl{985};
-inline constexpr L10nKey<> comicModeVertical{986};
-inline constexpr L10nKey<qint64> comicPageCount{987}; // (count)
-inline constexpr L10nKey<qint64, qint64> comicPageSemantics{988}; // (page, total)
-inline constexpr L10nKey<> comicPagesMissing{989};
-inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{990}; // (percent, page, total)
-inline constexpr L10nKey<> comicReadingDirection{991};
-inline constexpr L10nKey<> comicSourcesInstruction{992};
-inline constexpr L10nKey<> comicSourcesTitle{993};
+inline constexpr L10nKey<> comicCatalogEntrySubtitle{978};
+inline constexpr L10nKey<> comicCatalogMoreSites{979};
+inline constexpr L10nKey<> comicCatalogPcCredit{980};
+inline constexpr L10nKey<qint64> comicCatalogPcEpisode{981}; // (number)
+inline constexpr L10nKey<> comicCatalogPcLoadFailed{982};
+inline constexpr L10nKey<> comicCatalogTitle{983};
+inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{984}; // (page, total)
+inline constexpr L10nKey<> comicModeLtr{985};
+inline constexpr L10nKey<> comicModeRtl{986};
+inline constexpr L10nKey<> comicModeVertical{987};
+inline constexpr L10nKey<qint64> comicPageCount{988}; // (count)
+inline constexpr L10nKey<qint64, qint64> comicPageSemantics{989}; // (page, total)
+inline constexpr L10nKey<> comicPagesMissing{990};
+inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{991}; // (percent, page, total)
+inline constexpr L10nKey<> comicReadingDirection{992};
+inline constexpr L10nKey<> comicSourcesInstruction{993};
+inline constexpr L10nKey<> comicSourcesTitle{994};
 
 } // namespace L10n

@@ -8,25 +8,25 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> commonAdd{994};
-inline constexpr L10nKey<> commonCancel{995};
-inline constexpr L10nKey<> commonClose{996};
-inline constexpr L10nKey<> commonCopied{997};
-inline constexpr L10nKey<> commonCopiedTitle{998};
-inline constexpr L10nKey<> commonDelete{999};
-inline constexpr L10nKey<> commonDismiss{1000};
-inline constexpr L10nKey<> commonDone{1001};
-inline constexpr L10nKey<> commonEdit{1002};
-inline constexpr L10nKey<> commonError{1003};
-inline constexpr L10nKey<const QString &> commonErrorWithDetail{1004}; // (detail)
-inline constexpr L10nKey<> commonOff{1005};
-inline constexpr L10nKey<> commonOk{1006};
-inline constexpr L10nKey<> commonRefresh{1007};
-inline constexpr L10nKey<> commonRemove{1008};
-inline constexpr L10nKey<> commonRetry{1009};
-inline constexpr L10nKey<> commonSave{1010};
-inline constexpr L10nKey<> commonSelect{1011};
-inline constexpr L10nKey<> commonView{1012};
-inline constexpr L10nKey<> commonZoom{1013};
+inline constexpr L10nKey<> commonAdd{995};
+inline constexpr L10nKey<> commonCancel{996};
+inline constexpr L10nKey<> commonClose{997};
+inline constexpr L10nKey<> commonCopied{998};
+inline constexpr L10nKey<> commonCopiedTitle{999};
+inline constexpr L10nKey<> commonDelete{1000};
+inline constexpr L10nKey<> commonDismiss{1001};
+inline constexpr L10nKey<> commonDone{1002};
+inline constexpr L10nKey<> commonEdit{1003};
+inline constexpr L10nKey<> commonError{1004};
+inline constexpr L10nKey<const QString &> commonErrorWithDetail{1005}; // (detail)
+inline constexpr L10nKey<> commonOff{1006};
+inline constexpr L10nKey<> commonOk{1007};
+inline constexpr L10nKey<> commonRefresh{1008};
+inline constexpr L10nKey<> commonRemove{1009};
+inline constexpr L10nKey<> commonRetry{1010};
+inline constexpr L10nKey<> commonSave{1011};
+inline constexpr L10nKey<> commonSelect{1012};
+inline constexpr L10nKey<> commonView{1013};
+inline constexpr L10nKey<> commonZoom{1014};
 
 } // namespace L10n

@@ -8,27 +8,27 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> crossDeviceCardAction{1142};
-inline constexpr L10nKey<> crossDeviceCardBody{1143};
-inline constexpr L10nKey<> crossDeviceCardNewTitle{1144};
-inline constexpr L10nKey<qint64> crossDeviceCardTitle{1145}; // (count)
-inline constexpr L10nKey<> crossDeviceCombine{1146};
-inline constexpr L10nKey<> crossDeviceCombineFailed{1147};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceCombinedDone{1148}; // (count, standing)
-inline constexpr L10nKey<> crossDeviceCombinedLabel{1149};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceDeviceStats{1150}; // (chapters, hours)
-inline constexpr L10nKey<qint64> crossDeviceDuplicates{1151}; // (count)
-inline constexpr L10nKey<> crossDeviceFooterLocal{1152};
-inline constexpr L10nKey<> crossDeviceFooterSignIn{1153};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceFooterSynced{1154}; // (count, time)
-inline constexpr L10nKey<const QString &> crossDeviceLastActive{1155}; // (time)
-inline constexpr L10nKey<> crossDeviceLoadFailed{1156};
-inline constexpr L10nKey<> crossDeviceMenuDevices{1157};
-inline constexpr L10nKey<> crossDeviceMenuThisDeviceOnly{1158};
-inline constexpr L10nKey<> crossDeviceRankAfter{1159};
-inline constexpr L10nKey<> crossDeviceSheetBody{1160};
-inline constexpr L10nKey<> crossDeviceSheetTitle{1161};
-inline constexpr L10nKey<> crossDeviceThisDevice{1162};
-inline constexpr L10nKey<> crossDeviceUnnamed{1163};
+inline constexpr L10nKey<> crossDeviceCardAction{1143};
+inline constexpr L10nKey<> crossDeviceCardBody{1144};
+inline constexpr L10nKey<> crossDeviceCardNewTitle{1145};
+inline constexpr L10nKey<qint64> crossDeviceCardTitle{1146}; // (count)
+inline constexpr L10nKey<> crossDeviceCombine{1147};
+inline constexpr L10nKey<> crossDeviceCombineFailed{1148};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceCombinedDone{1149}; // (count, standing)
+inline constexpr L10nKey<> crossDeviceCombinedLabel{1150};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceDeviceStats{1151}; // (chapters, hours)
+inline constexpr L10nKey<qint64> crossDeviceDuplicates{1152}; // (count)
+inline constexpr L10nKey<> crossDeviceFooterLocal{1153};
+inline constexpr L10nKey<> crossDeviceFooterSignIn{1154};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceFooterSynced{1155}; // (count, time)
+inline constexpr L10nKey<const QString &> crossDeviceLastActive{1156}; // (time)
+inline constexpr L10nKey<> crossDeviceLoadFailed{1157};
+inline constexpr L10nKey<> crossDeviceMenuDevices{1158};
+inline constexpr L10nKey<> crossDeviceMenuThisDeviceOnly{1159};
+inline constexpr L10nKey<> crossDeviceRankAfter{1160};
+inline constexpr L10nKey<> crossDeviceSheetBody{1161};
+inline constexpr L10nKey<> crossDeviceSheetTitle{1162};
+inline constexpr L10nKey<> crossDeviceThisDevice{1163};
+inline constexpr L10nKey<> crossDeviceUnnamed{1164};
 
 } // namespace L10n

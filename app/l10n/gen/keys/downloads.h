@@ -8,84 +8,84 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64, qint64> downloadsAheadMissing{1295}; // (count, chapter)
-inline constexpr L10nKey<> downloadsAllAlreadyDownloaded{1296};
-inline constexpr L10nKey<qint64, qint64> downloadsAlreadyDownloadedSummary{1297}; // (already, toFetch)
-inline constexpr L10nKey<> downloadsAutoRowSubtitle{1298};
-inline constexpr L10nKey<> downloadsBackgroundSnack{1299};
-inline constexpr L10nKey<qint64> downloadsBatchCountBadge{1300}; // (count)
-inline constexpr L10nKey<> downloadsCancelAll{1301};
-inline constexpr L10nKey<qint64> downloadsCancelledBatches{1302}; // (count)
-inline constexpr L10nKey<const QString &> downloadsCancelledWithRange{1303}; // (range)
-inline constexpr L10nKey<qint64> downloadsChapterDownloadFailed{1304}; // (chapter)
-inline constexpr L10nKey<qint64> downloadsChapterFieldHelper{1305}; // (max)
-inline constexpr L10nKey<qint64, qint64, qint64, qint64> downloadsChapterRangeProgress{1306}; // (from, to, done, total)
-inline constexpr L10nKey<qint64> downloadsChaptersSelected{1307}; // (count)
-inline constexpr L10nKey<> downloadsClearFinished{1308};
-inline constexpr L10nKey<> downloadsClearFinishedBody{1309};
-inline constexpr L10nKey<qint64, qint64> downloadsCoinBalanceChanged{1310}; // (cost, balance)
-inline constexpr L10nKey<qint64, qint64> downloadsCoinCost{1311}; // (cost, balance)
-inline constexpr L10nKey<qint64> downloadsCoinNoticeBody{1312}; // (cost)
-inline constexpr L10nKey<> downloadsCoinNoticeConfirm{1313};
-inline constexpr L10nKey<> downloadsCoinNoticeTitle{1314};
-inline constexpr L10nKey<const QString &, qint64> downloadsCompletedChaptersCount{1315}; // (range, count)
-inline constexpr L10nKey<const QString &, qint64, qint64, qint64> downloadsCompletedIncomplete{1316}; // (range, done, total, missing)
-inline constexpr L10nKey<> downloadsConfirmDownloadTitle{1317};
-inline constexpr L10nKey<> downloadsDailyLimitReached{1318};
-inline constexpr L10nKey<qint64> downloadsDeleteConfirmBody{1319}; // (chapter)
-inline constexpr L10nKey<> downloadsDeleteConfirmTitle{1320};
-inline constexpr L10nKey<> downloadsDeleteTooltip{1321};
-inline constexpr L10nKey<> downloadsDownloadChapterTooltip{1322};
-inline constexpr L10nKey<const QString &> downloadsDownloadFailedDetail{1323}; // (error)
-inline constexpr L10nKey<qint64> downloadsDownloadNChapters{1324}; // (count)
-inline constexpr L10nKey<> downloadsEmptyBody{1325};
-inline constexpr L10nKey<> downloadsEmptyTitle{1326};
-inline constexpr L10nKey<const QString &> downloadsEtaAboutLeft{1327}; // (eta)
-inline constexpr L10nKey<const QString &, const QString &> downloadsEtaAboutLeftWithRate{1328}; // (eta, rate)
-inline constexpr L10nKey<> downloadsEtaEstimating{1329};
-inline constexpr L10nKey<> downloadsEtaExtracting{1330};
-inline constexpr L10nKey<> downloadsEtaQueued{1331};
-inline constexpr L10nKey<qint64, qint64> downloadsFailedMissing{1332}; // (missing, total)
-inline constexpr L10nKey<> downloadsFromChapterLabel{1333};
-inline constexpr L10nKey<qint64> downloadsFromChapterRangeError{1334}; // (max)
-inline constexpr L10nKey<> downloadsGetMissing{1335};
-inline constexpr L10nKey<> downloadsHeaderEyebrow{1336};
-inline constexpr L10nKey<qint64> downloadsMaxChaptersPerBatch{1337}; // (limit)
-inline constexpr L10nKey<> downloadsMobileDataBody{1338};
-inline constexpr L10nKey<> downloadsMobileDataChapterBody{1339};
-inline constexpr L10nKey<> downloadsNoInternet{1340};
-inline constexpr L10nKey<> downloadsNotOnWifiTitle{1341};
-inline constexpr L10nKey<qint64> downloadsQuickAll{1342}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickFirst{1343}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickFromReading{1344}; // (chapter)
-inline constexpr L10nKey<qint64> downloadsQuickLast{1345}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickNext{1346}; // (count)
-inline constexpr L10nKey<qint64, qint64> downloadsRangeLabel{1347}; // (from, to)
-inline constexpr L10nKey<qint64, qint64, qint64> downloadsRangeLabelWithRanges{1348}; // (from, to, ranges)
-inline constexpr L10nKey<> downloadsRemovedFromLibrary{1349};
-inline constexpr L10nKey<qint64> downloadsReplaceDownloaded{1350}; // (count)
-inline constexpr L10nKey<> downloadsReplaceDownloadedHint{1351};
-inline constexpr L10nKey<> downloadsRetryAll{1352};
-inline constexpr L10nKey<> downloadsSectionAhead{1353};
-inline constexpr L10nKey<> downloadsSectionCompleted{1354};
-inline constexpr L10nKey<> downloadsSectionDownloading{1355};
-inline constexpr L10nKey<> downloadsSectionFailedCancelled{1356};
-inline constexpr L10nKey<> downloadsSheetTitle{1357};
-inline constexpr L10nKey<> downloadsShowAll{1358};
-inline constexpr L10nKey<qint64> downloadsSlicesCount{1359}; // (count)
-inline constexpr L10nKey<qint64, qint64> downloadsSpendConfirm{1360}; // (coins, chapters)
-inline constexpr L10nKey<> downloadsStarting{1361};
-inline constexpr L10nKey<> downloadsStatChapters{1362};
-inline constexpr L10nKey<> downloadsStatNovels{1363};
-inline constexpr L10nKey<> downloadsStatusDownloading{1364};
-inline constexpr L10nKey<> downloadsStatusExtracting{1365};
-inline constexpr L10nKey<> downloadsStatusQueued{1366};
-inline constexpr L10nKey<> downloadsTitleLibrary{1367};
-inline constexpr L10nKey<> downloadsTitleOffline{1368};
-inline constexpr L10nKey<> downloadsToChapterLabel{1369};
-inline constexpr L10nKey<qint64> downloadsToChapterRangeError{1370}; // (max)
-inline constexpr L10nKey<> downloadsToMustBeAfterFrom{1371};
-inline constexpr L10nKey<> downloadsTranslatingSection{1372};
-inline constexpr L10nKey<> downloadsUseMobileDataTitle{1373};
+inline constexpr L10nKey<qint64, qint64> downloadsAheadMissing{1296}; // (count, chapter)
+inline constexpr L10nKey<> downloadsAllAlreadyDownloaded{1297};
+inline constexpr L10nKey<qint64, qint64> downloadsAlreadyDownloadedSummary{1298}; // (already, toFetch)
+inline constexpr L10nKey<> downloadsAutoRowSubtitle{1299};
+inline constexpr L10nKey<> downloadsBackgroundSnack{1300};
+inline constexpr L10nKey<qint64> downloadsBatchCountBadge{1301}; // (count)
+inline constexpr L10nKey<> downloadsCancelAll{1302};
+inline constexpr L10nKey<qint64> downloadsCancelledBatches{1303}; // (count)
+inline constexpr L10nKey<const QString &> downloadsCancelledWithRange{1304}; // (range)
+inline constexpr L10nKey<qint64> downloadsChapterDownloadFailed{1305}; // (chapter)
+inline constexpr L10nKey<qint64> downloadsChapterFieldHelper{1306}; // (max)
+inline constexpr L10nKey<qint64, qint64, qint64, qint64> downloadsChapterRangeProgress{1307}; // (from, to, done, total)
+inline constexpr L10nKey<qint64> downloadsChaptersSelected{1308}; // (count)
+inline constexpr L10nKey<> downloadsClearFinished{1309};
+inline constexpr L10nKey<> downloadsClearFinishedBody{1310};
+inline constexpr L10nKey<qint64, qint64> downloadsCoinBalanceChanged{1311}; // (cost, balance)
+inline constexpr L10nKey<qint64, qint64> downloadsCoinCost{1312}; // (cost, balance)
+inline constexpr L10nKey<qint64> downloadsCoinNoticeBody{1313}; // (cost)
+inline constexpr L10nKey<> downloadsCoinNoticeConfirm{1314};
+inline constexpr L10nKey<> downloadsCoinNoticeTitle{1315};
+inline constexpr L10nKey<const QString &, qint64> downloadsCompletedChaptersCount{1316}; // (range, count)
+inline constexpr L10nKey<const QString &, qint64, qint64, qint64> downloadsCompletedIncomplete{1317}; // (range, done, total, missing)
+inline constexpr L10nKey<> downloadsConfirmDownloadTitle{1318};
+inline constexpr L10nKey<> downloadsDailyLimitReached{1319};
+inline constexpr L10nKey<qint64> downloadsDeleteConfirmBody{1320}; // (chapter)
+inline constexpr L10nKey<> downloadsDeleteConfirmTitle{1321};
+inline constexpr L10nKey<> downloadsDeleteTooltip{1322};
+inline constexpr L10nKey<> downloadsDownloadChapterTooltip{1323};
+inline constexpr L10nKey<const QString &> downloadsDownloadFailedDetail{1324}; // (error)
+inline constexpr L10nKey<qint64> downloadsDownloadNChapters{1325}; // (count)
+inline constexpr L10nKey<> downloadsEmptyBody{1326};
+inline constexpr L10nKey<> downloadsEmptyTitle{1327};
+inline constexpr L10nKey<const QString &> downloadsEtaAboutLeft{1328}; // (eta)
+inline constexpr L10nKey<const QString &, const QString &> downloadsEtaAboutLeftWithRate{1329}; // (eta, rate)
+inline constexpr L10nKey<> downloadsEtaEstimating{1330};
+inline constexpr L10nKey<> downloadsEtaExtracting{1331};
+inline constexpr L10nKey<> downloadsEtaQueued{1332};
+inline constexpr L10nKey<qint64, qint64> downloadsFailedMissing{1333}; // (missing, total)
+inline constexpr L10nKey<> downloadsFromChapterLabel{1334};
+inline constexpr L10nKey<qint64> downloadsFromChapterRangeError{1335}; // (max)
+inline constexpr L10nKey<> downloadsGetMissing{1336};
+inline constexpr L10nKey<> downloadsHeaderEyebrow{1337};
+inline constexpr L10nKey<qint64> downloadsMaxChaptersPerBatch{1338}; // (limit)
+inline constexpr L10nKey<> downloadsMobileDataBody{1339};
+inline constexpr L10nKey<> downloadsMobileDataChapterBody{1340};
+inline constexpr L10nKey<> downloadsNoInternet{1341};
+inline constexpr L10nKey<> downloadsNotOnWifiTitle{1342};
+inline constexpr L10nKey<qint64> downloadsQuickAll{1343}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickFirst{1344}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickFromReading{1345}; // (chapter)
+inline constexpr L10nKey<qint64> downloadsQuickLast{1346}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickNext{1347}; // (count)
+inline constexpr L10nKey<qint64, qint64> downloadsRangeLabel{1348}; // (from, to)
+inline constexpr L10nKey<qint64, qint64, qint64> downloadsRangeLabelWithRanges{1349}; // (from, to, ranges)
+inline constexpr L10nKey<> downloadsRemovedFromLibrary{1350};
+inline constexpr L10nKey<qint64> downloadsReplaceDownloaded{1351}; // (count)
+inline constexpr L10nKey<> downloadsReplaceDownloadedHint{1352};
+inline constexpr L10nKey<> downloadsRetryAll{1353};
+inline constexpr L10nKey<> downloadsSectionAhead{1354};
+inline constexpr L10nKey<> downloadsSectionCompleted{1355};
+inline constexpr L10nKey<> downloadsSectionDownloading{1356};
+inline constexpr L10nKey<> downloadsSectionFailedCancelled{1357};
+inline constexpr L10nKey<> downloadsSheetTitle{1358};
+inline constexpr L10nKey<> downloadsShowAll{1359};
+inline constexpr L10nKey<qint64> downloadsSlicesCount{1360}; // (count)
+inline constexpr L10nKey<qint64, qint64> downloadsSpendConfirm{1361}; // (coins, chapters)
+inline constexpr L10nKey<> downloadsStarting{1362};
+inline constexpr L10nKey<> downloadsStatChapters{1363};
+inline constexpr L10nKey<> downloadsStatNovels{1364};
+inline constexpr L10nKey<> downloadsStatusDownloading{1365};
+inline constexpr L10nKey<> downloadsStatusExtracting{1366};
+inline constexpr L10nKey<> downloadsStatusQueued{1367};
+inline constexpr L10nKey<> downloadsTitleLibrary{1368};
+inline constexpr L10nKey<> downloadsTitleOffline{1369};
+inline constexpr L10nKey<> downloadsToChapterLabel{1370};
+inline constexpr L10nKey<qint64> downloadsToChapterRangeError{1371}; // (max)
+inline constexpr L10nKey<> downloadsToMustBeAfterFrom{1372};
+inline constexpr L10nKey<> downloadsTranslatingSection{1373};
+inline constexpr L10nKey<> downloadsUseMobileDataTitle{1374};
 
 } // namespace L10n

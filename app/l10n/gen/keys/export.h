@@ -8,7 +8,7 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> exportSavedTo{1397}; // (location)
-inline constexpr L10nKey<> exportShowInFolder{1398};
+inline constexpr L10nKey<const QString &> exportSavedTo{1398}; // (location)
+inline constexpr L10nKey<> exportShowInFolder{1399};
 
 } // namespace L10n

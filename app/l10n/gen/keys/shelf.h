@@ -10,17 +10,17 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3335}; // (title)
-inline constexpr L10nKey<> shelfPickAnother{3336};
-inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3337}; // (chapter, total)
-inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3338}; // (count)
-inline constexpr L10nKey<> shelfPickContinueReading{3339};
-inline constexpr L10nKey<> shelfPickEyebrow{3340};
-inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3341}; // (shelf)
-inline constexpr L10nKey<> shelfPickNotStarted{3342};
-inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3343}; // (title)
-inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3344}; // (part, total)
-inline constexpr L10nKey<> shelfPickStartReading{3345};
-inline constexpr L10nKey<> shelfPickTitle{3346};
+inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3336}; // (title)
+inline constexpr L10nKey<> shelfPickAnother{3337};
+inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3338}; // (chapter, total)
+inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3339}; // (count)
+inline constexpr L10nKey<> shelfPickContinueReading{3340};
+inline constexpr L10nKey<> shelfPickEyebrow{3341};
+inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3342}; // (shelf)
+inline constexpr L10nKey<> shelfPickNotStarted{3343};
+inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3344}; // (title)
+inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3345}; // (part, total)
+inline constexpr L10nKey<> shelfPickStartReading{3346};
+inline constexpr L10nKey<> shelfPickTitle{3347};
 
 } // namespace L10n

@@ -10,60 +10,60 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> storyAskClear{3469};
-inline constexpr L10nKey<qint64> storyAskEmpty{3470}; // (chapter)
-inline constexpr L10nKey<> storyAskHint{3471};
-inline constexpr L10nKey<> storyAskLastChapter{3472};
-inline constexpr L10nKey<> storyAskRetry{3473};
-inline constexpr L10nKey<> storyAskSend{3474};
-inline constexpr L10nKey<> storyAskThinking{3475};
-inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3476}; // (name)
-inline constexpr L10nKey<const QString &> storyAskWhoIs{3477}; // (name)
-inline constexpr L10nKey<> storyBatchNote{3478};
-inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3479}; // (first, last)
-inline constexpr L10nKey<qint64> storyCatchUpChapters{3480}; // (count)
-inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3481}; // (first, last)
-inline constexpr L10nKey<qint64, qint64> storyChapterRange{3482}; // (first, last)
-inline constexpr L10nKey<> storyCodexAll{3483};
-inline constexpr L10nKey<qint64> storyCodexAsOf{3484}; // (chapter)
-inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3485}; // (name)
-inline constexpr L10nKey<> storyCodexEmpty{3486};
-inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3487}; // (label)
-inline constexpr L10nKey<> storyCodexEveryScene{3488};
-inline constexpr L10nKey<> storyCodexFactions{3489};
-inline constexpr L10nKey<> storyCodexFirstMet{3490};
-inline constexpr L10nKey<> storyCodexOftenWith{3491};
-inline constexpr L10nKey<> storyCodexOther{3492};
-inline constexpr L10nKey<> storyCodexPeople{3493};
-inline constexpr L10nKey<> storyCodexPlaces{3494};
-inline constexpr L10nKey<qint64, qint64> storyCodexRange{3495}; // (from, to)
-inline constexpr L10nKey<> storyCodexSortFrequent{3496};
-inline constexpr L10nKey<> storyCodexSortRecent{3497};
-inline constexpr L10nKey<> storyCodexTechniques{3498};
-inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3499}; // (chapter)
-inline constexpr L10nKey<> storyCodexWriteProfile{3500};
-inline constexpr L10nKey<> storyCodexWriting{3501};
-inline constexpr L10nKey<> storyEmpty{3502};
-inline constexpr L10nKey<qint64> storyGoToChapter{3503}; // (chapter)
-inline constexpr L10nKey<qint64> storyHereLabel{3504}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeCatchUp{3505};
-inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3506}; // (done, total)
-inline constexpr L10nKey<> storyLastTimeHighlighted{3507};
-inline constexpr L10nKey<> storyLastTimeListen{3508};
-inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3509}; // (length)
-inline constexpr L10nKey<> storyLastTimeNotNow{3510};
-inline constexpr L10nKey<qint64> storyLastTimeStopped{3511}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeWelcome{3512};
-inline constexpr L10nKey<const QString &> storyLastTimeWith{3513}; // (names)
-inline constexpr L10nKey<> storyNotReadYet{3514};
-inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3515}; // (from, to)
-inline constexpr L10nKey<> storySkimHint{3516};
-inline constexpr L10nKey<> storySkimLabel{3517};
-inline constexpr L10nKey<> storySoFarTitle{3518};
-inline constexpr L10nKey<qint64> storySoFarUpTo{3519}; // (chapter)
-inline constexpr L10nKey<> storyStop{3520};
-inline constexpr L10nKey<> storyTabAsk{3521};
-inline constexpr L10nKey<> storyTabPeople{3522};
-inline constexpr L10nKey<> storyTabRecap{3523};
+inline constexpr L10nKey<> storyAskClear{3470};
+inline constexpr L10nKey<qint64> storyAskEmpty{3471}; // (chapter)
+inline constexpr L10nKey<> storyAskHint{3472};
+inline constexpr L10nKey<> storyAskLastChapter{3473};
+inline constexpr L10nKey<> storyAskRetry{3474};
+inline constexpr L10nKey<> storyAskSend{3475};
+inline constexpr L10nKey<> storyAskThinking{3476};
+inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3477}; // (name)
+inline constexpr L10nKey<const QString &> storyAskWhoIs{3478}; // (name)
+inline constexpr L10nKey<> storyBatchNote{3479};
+inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3480}; // (first, last)
+inline constexpr L10nKey<qint64> storyCatchUpChapters{3481}; // (count)
+inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3482}; // (first, last)
+inline constexpr L10nKey<qint64, qint64> storyChapterRange{3483}; // (first, last)
+inline constexpr L10nKey<> storyCodexAll{3484};
+inline constexpr L10nKey<qint64> storyCodexAsOf{3485}; // (chapter)
+inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3486}; // (name)
+inline constexpr L10nKey<> storyCodexEmpty{3487};
+inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3488}; // (label)
+inline constexpr L10nKey<> storyCodexEveryScene{3489};
+inline constexpr L10nKey<> storyCodexFactions{3490};
+inline constexpr L10nKey<> storyCodexFirstMet{3491};
+inline constexpr L10nKey<> storyCodexOftenWith{3492};
+inline constexpr L10nKey<> storyCodexOther{3493};
+inline constexpr L10nKey<> storyCodexPeople{3494};
+inline constexpr L10nKey<> storyCodexPlaces{3495};
+inline constexpr L10nKey<qint64, qint64> storyCodexRange{3496}; // (from, to)
+inline constexpr L10nKey<> storyCodexSortFrequent{3497};
+inline constexpr L10nKey<> storyCodexSortRecent{3498};
+inline constexpr L10nKey<> storyCodexTechniques{3499};
+inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3500}; // (chapter)
+inline constexpr L10nKey<> storyCodexWriteProfile{3501};
+inline constexpr L10nKey<> storyCodexWriting{3502};
+inline constexpr L10nKey<> storyEmpty{3503};
+inline constexpr L10nKey<qint64> storyGoToChapter{3504}; // (chapter)
+inline constexpr L10nKey<qint64> storyHereLabel{3505}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeCatchUp{3506};
+inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3507}; // (done, total)
+inline constexpr L10nKey<> storyLastTimeHighlighted{3508};
+inline constexpr L10nKey<> storyLastTimeListen{3509};
+inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3510}; // (length)
+inline constexpr L10nKey<> storyLastTimeNotNow{3511};
+inline constexpr L10nKey<qint64> storyLastTimeStopped{3512}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeWelcome{3513};
+inline constexpr L10nKey<const QString &> storyLastTimeWith{3514}; // (names)
+inline constexpr L10nKey<> storyNotReadYet{3515};
+inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3516}; // (from, to)
+inline constexpr L10nKey<> storySkimHint{3517};
+inline constexpr L10nKey<> storySkimLabel{3518};
+inline constexpr L10nKey<> storySoFarTitle{3519};
+inline constexpr L10nKey<qint64> storySoFarUpTo{3520}; // (chapter)
+inline constexpr L10nKey<> storyStop{3521};
+inline constexpr L10nKey<> storyTabAsk{3522};
+inline constexpr L10nKey<> storyTabPeople{3523};
+inline constexpr L10nKey<> storyTabRecap{3524};
 
 } // namespace L10n

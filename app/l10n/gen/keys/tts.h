@@ -10,227 +10,227 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3538}; // (names)
-inline constexpr L10nKey<> ttsCastAppliesNext{3539};
-inline constexpr L10nKey<> ttsCastBrowseVoices{3540};
-inline constexpr L10nKey<> ttsCastChosenByYou{3541};
-inline constexpr L10nKey<> ttsCastEmptyAi{3542};
-inline constexpr L10nKey<> ttsCastEmptyBody{3543};
-inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3544};
-inline constexpr L10nKey<> ttsCastEmptyTitle{3545};
-inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3546};
-inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3547}; // (voice)
-inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3548};
-inline constexpr L10nKey<> ttsCastEveryoneNote{3549};
-inline constexpr L10nKey<> ttsCastEveryoneOff{3550};
-inline constexpr L10nKey<> ttsCastEveryonePreview{3551};
-inline constexpr L10nKey<> ttsCastEveryoneStop{3552};
-inline constexpr L10nKey<> ttsCastEveryoneTitle{3553};
-inline constexpr L10nKey<> ttsCastEveryoneUse{3554};
-inline constexpr L10nKey<> ttsCastGender{3555};
-inline constexpr L10nKey<> ttsCastGenderFemale{3556};
-inline constexpr L10nKey<> ttsCastGenderMale{3557};
-inline constexpr L10nKey<> ttsCastGenderUnknown{3558};
-inline constexpr L10nKey<> ttsCastHide{3559};
-inline constexpr L10nKey<> ttsCastHideSubtitle{3560};
-inline constexpr L10nKey<> ttsCastIntro{3561};
-inline constexpr L10nKey<qint64> ttsCastLines{3562}; // (count)
-inline constexpr L10nKey<> ttsCastMerge{3563};
-inline constexpr L10nKey<> ttsCastMergeSubtitle{3564};
-inline constexpr L10nKey<> ttsCastNarratorVoice{3565};
-inline constexpr L10nKey<> ttsCastOpen{3566};
-inline constexpr L10nKey<> ttsCastPackGet{3567};
-inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3568}; // (pack)
-inline constexpr L10nKey<> ttsCastPackUse{3569};
-inline constexpr L10nKey<qint64> ttsCastPackVoices{3570}; // (voices)
-inline constexpr L10nKey<> ttsCastPickVoice{3571};
-inline constexpr L10nKey<> ttsCastPicture{3572};
-inline constexpr L10nKey<> ttsCastPictureChange{3573};
-inline constexpr L10nKey<> ttsCastPictureHint{3574};
-inline constexpr L10nKey<> ttsCastPictureRemove{3575};
-inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3576}; // (name)
-inline constexpr L10nKey<> ttsCastPitch{3577};
-inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3578}; // (name)
-inline constexpr L10nKey<> ttsCastRename{3579};
-inline constexpr L10nKey<> ttsCastResetTuning{3580};
-inline constexpr L10nKey<> ttsCastResetVoice{3581};
-inline constexpr L10nKey<> ttsCastSingleVoiceBody{3582};
-inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3583};
-inline constexpr L10nKey<> ttsCastSpeed{3584};
-inline constexpr L10nKey<> ttsCastStopPreview{3585};
-inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3586};
-inline constexpr L10nKey<> ttsCastUnnamedTitle{3587};
-inline constexpr L10nKey<> ttsCinematicSubtitle{3588};
-inline constexpr L10nKey<> ttsCinematicTitle{3589};
-inline constexpr L10nKey<> ttsControlNextParagraph{3590};
-inline constexpr L10nKey<> ttsControlPause{3591};
-inline constexpr L10nKey<> ttsControlPreviousParagraph{3592};
-inline constexpr L10nKey<> ttsControlResume{3593};
-inline constexpr L10nKey<> ttsControlSettings{3594};
-inline constexpr L10nKey<> ttsControlStop{3595};
-inline constexpr L10nKey<const QString &> ttsControlsRemaining{3596}; // (time)
-inline constexpr L10nKey<> ttsControlsSheetTitle{3597};
-inline constexpr L10nKey<> ttsControlsVoiceEngine{3598};
-inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3599};
-inline constexpr L10nKey<> ttsDownloadCancelled{3600};
-inline constexpr L10nKey<qint64> ttsDownloadDownloading{3601}; // (percent)
-inline constexpr L10nKey<> ttsDownloadExtracting{3602};
-inline constexpr L10nKey<const QString &> ttsDownloadFailed{3603}; // (reason)
-inline constexpr L10nKey<> ttsDownloadFailureUnknown{3604};
-inline constexpr L10nKey<> ttsDownloadInstalled{3605};
-inline constexpr L10nKey<> ttsDownloadQueued{3606};
-inline constexpr L10nKey<> ttsDownloadVerifying{3607};
-inline constexpr L10nKey<> ttsFirstUseBody{3608};
-inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3609}; // (voice, language, size)
-inline constexpr L10nKey<> ttsFirstUseChooseAnother{3610};
-inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3611}; // (text)
-inline constexpr L10nKey<> ttsFirstUseNotNow{3612};
-inline constexpr L10nKey<> ttsFirstUseTitle{3613};
-inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3614}; // (voice)
-inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3615}; // (language)
-inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3616};
-inline constexpr L10nKey<> ttsLoadingPreparing{3617};
-inline constexpr L10nKey<> ttsLoadingTip1{3618};
-inline constexpr L10nKey<> ttsLoadingTip10{3619};
-inline constexpr L10nKey<> ttsLoadingTip11{3620};
-inline constexpr L10nKey<> ttsLoadingTip12{3621};
-inline constexpr L10nKey<> ttsLoadingTip13{3622};
-inline constexpr L10nKey<> ttsLoadingTip14{3623};
-inline constexpr L10nKey<> ttsLoadingTip15{3624};
-inline constexpr L10nKey<> ttsLoadingTip16{3625};
-inline constexpr L10nKey<> ttsLoadingTip17{3626};
-inline constexpr L10nKey<> ttsLoadingTip18{3627};
-inline constexpr L10nKey<> ttsLoadingTip19{3628};
-inline constexpr L10nKey<> ttsLoadingTip2{3629};
-inline constexpr L10nKey<> ttsLoadingTip20{3630};
-inline constexpr L10nKey<> ttsLoadingTip21{3631};
-inline constexpr L10nKey<> ttsLoadingTip22{3632};
-inline constexpr L10nKey<> ttsLoadingTip23{3633};
-inline constexpr L10nKey<> ttsLoadingTip24{3634};
-inline constexpr L10nKey<> ttsLoadingTip3{3635};
-inline constexpr L10nKey<> ttsLoadingTip4{3636};
-inline constexpr L10nKey<> ttsLoadingTip5{3637};
-inline constexpr L10nKey<> ttsLoadingTip6{3638};
-inline constexpr L10nKey<> ttsLoadingTip7{3639};
-inline constexpr L10nKey<> ttsLoadingTip8{3640};
-inline constexpr L10nKey<> ttsLoadingTip9{3641};
-inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3642};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3643};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3644};
-inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3645};
-inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3646};
-inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3647};
-inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3648};
-inline constexpr L10nKey<> ttsMultiVoiceTitle{3649};
-inline constexpr L10nKey<> ttsNoSystemVoiceAction{3650};
-inline constexpr L10nKey<> ttsNoSystemVoiceBody{3651};
-inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3652};
-inline constexpr L10nKey<> ttsPlayerChapterFallback{3653};
-inline constexpr L10nKey<> ttsPlayerLock{3654};
-inline constexpr L10nKey<> ttsPlayerNowListening{3655};
-inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3656}; // (time)
-inline constexpr L10nKey<> ttsPlayerTimer{3657};
-inline constexpr L10nKey<> ttsPlayerUnlockHint{3658};
-inline constexpr L10nKey<> ttsSettingsAutoLanguage{3659};
-inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3660}; // (language)
-inline constexpr L10nKey<> ttsSettingsBrowseVoices{3661};
-inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3662};
-inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3663};
-inline constexpr L10nKey<> ttsSettingsEnginePremium{3664};
-inline constexpr L10nKey<> ttsSettingsEngineSystem{3665};
-inline constexpr L10nKey<> ttsSettingsManageRules{3666};
-inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3667};
-inline constexpr L10nKey<> ttsSettingsNoRulesYet{3668};
-inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3669};
-inline constexpr L10nKey<> ttsSettingsSheetTitle{3670};
-inline constexpr L10nKey<> ttsSettingsVoice{3671};
-inline constexpr L10nKey<> ttsSleepCancel{3672};
-inline constexpr L10nKey<> ttsSleepCancelTimer{3673};
-inline constexpr L10nKey<qint64> ttsSleepChapters{3674}; // (count)
-inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3675}; // (count)
-inline constexpr L10nKey<> ttsSleepEndOfChapter{3676};
-inline constexpr L10nKey<const QString &> ttsSleepIn{3677}; // (time)
-inline constexpr L10nKey<> ttsSleepTimer{3678};
-inline constexpr L10nKey<> ttsSpeakerNarrator{3679};
-inline constexpr L10nKey<> ttsSpeakerUnknown{3680};
-inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3681};
-inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3682};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3683};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3684};
-inline constexpr L10nKey<> ttsSystemVoicesChange{3685};
-inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3686};
-inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3687}; // (query)
-inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3688};
-inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3689};
-inline constexpr L10nKey<> ttsVoiceFilterNoResults{3690};
-inline constexpr L10nKey<> ttsVoiceGendersIntro{3691};
-inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3692};
-inline constexpr L10nKey<> ttsVoiceGendersTitle{3693};
-inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3694}; // (count)
-inline constexpr L10nKey<> ttsVoicesActive{3695};
-inline constexpr L10nKey<> ttsVoicesAddShared{3696};
-inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3697};
-inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3698}; // (count)
-inline constexpr L10nKey<> ttsVoicesComingSoon{3699};
-inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3700};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3701};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3702};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3703};
-inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3704};
-inline constexpr L10nKey<> ttsVoicesDownload{3705};
-inline constexpr L10nKey<> ttsVoicesErrorGeneric{3706};
-inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3707};
-inline constexpr L10nKey<> ttsVoicesErrorOffline{3708};
-inline constexpr L10nKey<> ttsVoicesErrorSignIn{3709};
-inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3710};
-inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3711};
-inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3712};
-inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3713}; // (count)
-inline constexpr L10nKey<> ttsVoicesFilterTitle{3714};
-inline constexpr L10nKey<> ttsVoicesGenderFemale{3715};
-inline constexpr L10nKey<> ttsVoicesGenderMale{3716};
-inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3717}; // (voice, requiredMemory, reportedMemory)
-inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3718};
-inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3719};
-inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3720}; // (voice, speedFactor)
-inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3721};
-inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3722}; // (size)
-inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3723}; // (count)
-inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3724}; // (error)
-inline constexpr L10nKey<> ttsVoicesMetricInstalled{3725};
-inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3726};
-inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3727}; // (size)
-inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3728};
-inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3729}; // (language)
-inline constexpr L10nKey<> ttsVoicesNoneInTab{3730};
-inline constexpr L10nKey<> ttsVoicesNonePublished{3731};
-inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3732};
-inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3733};
-inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3734};
-inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3735}; // (count, size)
-inline constexpr L10nKey<> ttsVoicesPreview{3736};
-inline constexpr L10nKey<> ttsVoicesPreviewFailed{3737};
-inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3738};
-inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3739}; // (voice)
-inline constexpr L10nKey<> ttsVoicesRemoveTitle{3740};
-inline constexpr L10nKey<> ttsVoicesRemoveVoice{3741};
-inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3742};
-inline constexpr L10nKey<> ttsVoicesSectionSingles{3743};
-inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3744};
-inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3745};
-inline constexpr L10nKey<> ttsVoicesSetActive{3746};
-inline constexpr L10nKey<> ttsVoicesSubtitle{3747};
-inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3748};
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3749}; // (language)
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3750}; // (language)
-inline constexpr L10nKey<> ttsVoicesTabDownloaded{3751};
-inline constexpr L10nKey<> ttsVoicesTabLight{3752};
-inline constexpr L10nKey<> ttsVoicesTabMultilingual{3753};
-inline constexpr L10nKey<> ttsVoicesTabNatural{3754};
-inline constexpr L10nKey<> ttsVoicesTitle{3755};
-inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3756};
-inline constexpr L10nKey<> ttsWhoSaidApplies{3757};
-inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3758};
-inline constexpr L10nKey<> ttsWhoSaidThis{3759};
+inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3539}; // (names)
+inline constexpr L10nKey<> ttsCastAppliesNext{3540};
+inline constexpr L10nKey<> ttsCastBrowseVoices{3541};
+inline constexpr L10nKey<> ttsCastChosenByYou{3542};
+inline constexpr L10nKey<> ttsCastEmptyAi{3543};
+inline constexpr L10nKey<> ttsCastEmptyBody{3544};
+inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3545};
+inline constexpr L10nKey<> ttsCastEmptyTitle{3546};
+inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3547};
+inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3548}; // (voice)
+inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3549};
+inline constexpr L10nKey<> ttsCastEveryoneNote{3550};
+inline constexpr L10nKey<> ttsCastEveryoneOff{3551};
+inline constexpr L10nKey<> ttsCastEveryonePreview{3552};
+inline constexpr L10nKey<> ttsCastEveryoneStop{3553};
+inline constexpr L10nKey<> ttsCastEveryoneTitle{3554};
+inline constexpr L10nKey<> ttsCastEveryoneUse{3555};
+inline constexpr L10nKey<> ttsCastGender{3556};
+inline constexpr L10nKey<> ttsCastGenderFemale{3557};
+inline constexpr L10nKey<> ttsCastGenderMale{3558};
+inline constexpr L10nKey<> ttsCastGenderUnknown{3559};
+inline constexpr L10nKey<> ttsCastHide{3560};
+inline constexpr L10nKey<> ttsCastHideSubtitle{3561};
+inline constexpr L10nKey<> ttsCastIntro{3562};
+inline constexpr L10nKey<qint64> ttsCastLines{3563}; // (count)
+inline constexpr L10nKey<> ttsCastMerge{3564};
+inline constexpr L10nKey<> ttsCastMergeSubtitle{3565};
+inline constexpr L10nKey<> ttsCastNarratorVoice{3566};
+inline constexpr L10nKey<> ttsCastOpen{3567};
+inline constexpr L10nKey<> ttsCastPackGet{3568};
+inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3569}; // (pack)
+inline constexpr L10nKey<> ttsCastPackUse{3570};
+inline constexpr L10nKey<qint64> ttsCastPackVoices{3571}; // (voices)
+inline constexpr L10nKey<> ttsCastPickVoice{3572};
+inline constexpr L10nKey<> ttsCastPicture{3573};
+inline constexpr L10nKey<> ttsCastPictureChange{3574};
+inline constexpr L10nKey<> ttsCastPictureHint{3575};
+inline constexpr L10nKey<> ttsCastPictureRemove{3576};
+inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3577}; // (name)
+inline constexpr L10nKey<> ttsCastPitch{3578};
+inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3579}; // (name)
+inline constexpr L10nKey<> ttsCastRename{3580};
+inline constexpr L10nKey<> ttsCastResetTuning{3581};
+inline constexpr L10nKey<> ttsCastResetVoice{3582};
+inline constexpr L10nKey<> ttsCastSingleVoiceBody{3583};
+inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3584};
+inline constexpr L10nKey<> ttsCastSpeed{3585};
+inline constexpr L10nKey<> ttsCastStopPreview{3586};
+inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3587};
+inline constexpr L10nKey<> ttsCastUnnamedTitle{3588};
+inline constexpr L10nKey<> ttsCinematicSubtitle{3589};
+inline constexpr L10nKey<> ttsCinematicTitle{3590};
+inline constexpr L10nKey<> ttsControlNextParagraph{3591};
+inline constexpr L10nKey<> ttsControlPause{3592};
+inline constexpr L10nKey<> ttsControlPreviousParagraph{3593};
+inline constexpr L10nKey<> ttsControlResume{3594};
+inline constexpr L10nKey<> ttsControlSettings{3595};
+inline constexpr L10nKey<> ttsControlStop{3596};
+inline constexpr L10nKey<const QString &> ttsControlsRemaining{3597}; // (time)
+inline constexpr L10nKey<> ttsControlsSheetTitle{3598};
+inline constexpr L10nKey<> ttsControlsVoiceEngine{3599};
+inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3600};
+inline constexpr L10nKey<> ttsDownloadCancelled{3601};
+inline constexpr L10nKey<qint64> ttsDownloadDownloading{3602}; // (percent)
+inline constexpr L10nKey<> ttsDownloadExtracting{3603};
+inline constexpr L10nKey<const QString &> ttsDownloadFailed{3604}; // (reason)
+inline constexpr L10nKey<> ttsDownloadFailureUnknown{3605};
+inline constexpr L10nKey<> ttsDownloadInstalled{3606};
+inline constexpr L10nKey<> ttsDownloadQueued{3607};
+inline constexpr L10nKey<> ttsDownloadVerifying{3608};
+inline constexpr L10nKey<> ttsFirstUseBody{3609};
+inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3610}; // (voice, language, size)
+inline constexpr L10nKey<> ttsFirstUseChooseAnother{3611};
+inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3612}; // (text)
+inline constexpr L10nKey<> ttsFirstUseNotNow{3613};
+inline constexpr L10nKey<> ttsFirstUseTitle{3614};
+inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3615}; // (voice)
+inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3616}; // (language)
+inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3617};
+inline constexpr L10nKey<> ttsLoadingPreparing{3618};
+inline constexpr L10nKey<> ttsLoadingTip1{3619};
+inline constexpr L10nKey<> ttsLoadingTip10{3620};
+inline constexpr L10nKey<> ttsLoadingTip11{3621};
+inline constexpr L10nKey<> ttsLoadingTip12{3622};
+inline constexpr L10nKey<> ttsLoadingTip13{3623};
+inline constexpr L10nKey<> ttsLoadingTip14{3624};
+inline constexpr L10nKey<> ttsLoadingTip15{3625};
+inline constexpr L10nKey<> ttsLoadingTip16{3626};
+inline constexpr L10nKey<> ttsLoadingTip17{3627};
+inline constexpr L10nKey<> ttsLoadingTip18{3628};
+inline constexpr L10nKey<> ttsLoadingTip19{3629};
+inline constexpr L10nKey<> ttsLoadingTip2{3630};
+inline constexpr L10nKey<> ttsLoadingTip20{3631};
+inline constexpr L10nKey<> ttsLoadingTip21{3632};
+inline constexpr L10nKey<> ttsLoadingTip22{3633};
+inline constexpr L10nKey<> ttsLoadingTip23{3634};
+inline constexpr L10nKey<> ttsLoadingTip24{3635};
+inline constexpr L10nKey<> ttsLoadingTip3{3636};
+inline constexpr L10nKey<> ttsLoadingTip4{3637};
+inline constexpr L10nKey<> ttsLoadingTip5{3638};
+inline constexpr L10nKey<> ttsLoadingTip6{3639};
+inline constexpr L10nKey<> ttsLoadingTip7{3640};
+inline constexpr L10nKey<> ttsLoadingTip8{3641};
+inline constexpr L10nKey<> ttsLoadingTip9{3642};
+inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3643};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3644};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3645};
+inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3646};
+inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3647};
+inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3648};
+inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3649};
+inline constexpr L10nKey<> ttsMultiVoiceTitle{3650};
+inline constexpr L10nKey<> ttsNoSystemVoiceAction{3651};
+inline constexpr L10nKey<> ttsNoSystemVoiceBody{3652};
+inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3653};
+inline constexpr L10nKey<> ttsPlayerChapterFallback{3654};
+inline constexpr L10nKey<> ttsPlayerLock{3655};
+inline constexpr L10nKey<> ttsPlayerNowListening{3656};
+inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3657}; // (time)
+inline constexpr L10nKey<> ttsPlayerTimer{3658};
+inline constexpr L10nKey<> ttsPlayerUnlockHint{3659};
+inline constexpr L10nKey<> ttsSettingsAutoLanguage{3660};
+inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3661}; // (language)
+inline constexpr L10nKey<> ttsSettingsBrowseVoices{3662};
+inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3663};
+inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3664};
+inline constexpr L10nKey<> ttsSettingsEnginePremium{3665};
+inline constexpr L10nKey<> ttsSettingsEngineSystem{3666};
+inline constexpr L10nKey<> ttsSettingsManageRules{3667};
+inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3668};
+inline constexpr L10nKey<> ttsSettingsNoRulesYet{3669};
+inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3670};
+inline constexpr L10nKey<> ttsSettingsSheetTitle{3671};
+inline constexpr L10nKey<> ttsSettingsVoice{3672};
+inline constexpr L10nKey<> ttsSleepCancel{3673};
+inline constexpr L10nKey<> ttsSleepCancelTimer{3674};
+inline constexpr L10nKey<qint64> ttsSleepChapters{3675}; // (count)
+inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3676}; // (count)
+inline constexpr L10nKey<> ttsSleepEndOfChapter{3677};
+inline constexpr L10nKey<const QString &> ttsSleepIn{3678}; // (time)
+inline constexpr L10nKey<> ttsSleepTimer{3679};
+inline constexpr L10nKey<> ttsSpeakerNarrator{3680};
+inline constexpr L10nKey<> ttsSpeakerUnknown{3681};
+inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3682};
+inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3683};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3684};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3685};
+inline constexpr L10nKey<> ttsSystemVoicesChange{3686};
+inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3687};
+inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3688}; // (query)
+inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3689};
+inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3690};
+inline constexpr L10nKey<> ttsVoiceFilterNoResults{3691};
+inline constexpr L10nKey<> ttsVoiceGendersIntro{3692};
+inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3693};
+inline constexpr L10nKey<> ttsVoiceGendersTitle{3694};
+inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3695}; // (count)
+inline constexpr L10nKey<> ttsVoicesActive{3696};
+inline constexpr L10nKey<> ttsVoicesAddShared{3697};
+inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3698};
+inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3699}; // (count)
+inline constexpr L10nKey<> ttsVoicesComingSoon{3700};
+inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3701};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3702};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3703};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3704};
+inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3705};
+inline constexpr L10nKey<> ttsVoicesDownload{3706};
+inline constexpr L10nKey<> ttsVoicesErrorGeneric{3707};
+inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3708};
+inline constexpr L10nKey<> ttsVoicesErrorOffline{3709};
+inline constexpr L10nKey<> ttsVoicesErrorSignIn{3710};
+inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3711};
+inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3712};
+inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3713};
+inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3714}; // (count)
+inline constexpr L10nKey<> ttsVoicesFilterTitle{3715};
+inline constexpr L10nKey<> ttsVoicesGenderFemale{3716};
+inline constexpr L10nKey<> ttsVoicesGenderMale{3717};
+inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3718}; // (voice, requiredMemory, reportedMemory)
+inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3719};
+inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3720};
+inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3721}; // (voice, speedFactor)
+inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3722};
+inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3723}; // (size)
+inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3724}; // (count)
+inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3725}; // (error)
+inline constexpr L10nKey<> ttsVoicesMetricInstalled{3726};
+inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3727};
+inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3728}; // (size)
+inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3729};
+inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3730}; // (language)
+inline constexpr L10nKey<> ttsVoicesNoneInTab{3731};
+inline constexpr L10nKey<> ttsVoicesNonePublished{3732};
+inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3733};
+inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3734};
+inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3735};
+inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3736}; // (count, size)
+inline constexpr L10nKey<> ttsVoicesPreview{3737};
+inline constexpr L10nKey<> ttsVoicesPreviewFailed{3738};
+inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3739};
+inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3740}; // (voice)
+inline constexpr L10nKey<> ttsVoicesRemoveTitle{3741};
+inline constexpr L10nKey<> ttsVoicesRemoveVoice{3742};
+inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3743};
+inline constexpr L10nKey<> ttsVoicesSectionSingles{3744};
+inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3745};
+inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3746};
+inline constexpr L10nKey<> ttsVoicesSetActive{3747};
+inline constexpr L10nKey<> ttsVoicesSubtitle{3748};
+inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3749};
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3750}; // (language)
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3751}; // (language)
+inline constexpr L10nKey<> ttsVoicesTabDownloaded{3752};
+inline constexpr L10nKey<> ttsVoicesTabLight{3753};
+inline constexpr L10nKey<> ttsVoicesTabMultilingual{3754};
+inline constexpr L10nKey<> ttsVoicesTabNatural{3755};
+inline constexpr L10nKey<> ttsVoicesTitle{3756};
+inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3757};
+inline constexpr L10nKey<> ttsWhoSaidApplies{3758};
+inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3759};
+inline constexpr L10nKey<> ttsWhoSaidThis{3760};
 
 } // namespace L10n

@@ -157,15 +157,18 @@ Item {
                 visible: m.engines.length > 0
                 width: parent.width
                 spacing: 4
+                // The segments shown share the track by their weights (AI 3, Google 4, on device 5).
+                readonly property var segments: [""].concat(m.engines)
+                readonly property real totalWeight: segments.reduce((sum, e) => sum + (e === "" ? 3 : e === "google" ? 4 : 5), 0)
                 Repeater {
-                    model: [""].concat(m.engines)
+                    model: parent.segments
                     delegate: Rectangle {
                         required property var modelData
                         readonly property bool selected: m.engine === modelData
                         readonly property var info: modelData === "" ? { icon: "auto_awesome", key: "aiEngineAi", weight: 3 }
                                                     : modelData === "google" ? { icon: "translate", key: "aiEngineGoogleShort", weight: 4 }
                                                     : { icon: "smartphone", key: "aiEngineDevice", weight: 5 }
-                        width: (parent.width - 8) * info.weight / 12
+                        width: (parent.width - 4 * (parent.segments.length - 1)) * info.weight / parent.totalWeight
                         height: 36
                         radius: 10
                         color: selected ? Qt.rgba(root.c.accent.r, root.c.accent.g, root.c.accent.b, 0.16) : root.c.surface
@@ -913,7 +916,7 @@ Item {
                         color: root.c.textSecondary
                     }
                     Chip {
-                        label: root.tr(root.aiEngine && m.polish ? "aiSheetShowPolished" : "aiSheetShowTranslation")
+                        label: root.tr("aiLayoutReplace")
                         selected: !m.bilingual
                         onTapped: m.setLayout(false)
                     }

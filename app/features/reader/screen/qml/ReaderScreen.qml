@@ -188,6 +188,9 @@ FocusScope {
                 sourceComponent: ChapterErrorView { controller: screen.controller }
             }
         }
+        // The translation area's waiting view over the chapter surface, when it is installed.
+        Component.onCompleted: ReaderScreenHooks.runAction("translationWait",
+                                                           { area: area, surface: surface, screen: screen, controller: screen.controller })
 
         // Chapter swipes over the continuous reader (the paginated reader turns chapters by its own swipes).
         DragHandler {

@@ -38,6 +38,50 @@ Item {
         function onCopied() { copiedNotice.show() }
     }
 
+    // ---- the quick translation popup ----
+    // The layer takes part in every press and release without keeping them (the page below gets both); a quick
+    // tap outside the card closes the popup and is no tap of the page's.
+    Item {
+        id: quickLayer
+        objectName: "quickTranslationLayer"
+        anchors.fill: parent
+        readonly property bool open: overlay.scope !== null && overlay.scope.quickText.length > 0
+        visible: open
+        property point lastPos
+        PointHandler {
+            enabled: quickLayer.open
+            acceptedButtons: Qt.LeftButton
+            onActiveChanged: {
+                if (active) {
+                    quickLayer.lastPos = point.position
+                    overlay.scope.quickPointerDown(point.position)
+                } else {
+                    overlay.scope.quickPointerUp(quickLayer.lastPos)
+                }
+            }
+            onPointChanged: if (active) quickLayer.lastPos = point.position
+        }
+        Loader {
+            id: quickCard
+            active: quickLayer.open && overlay.scope.quickCard.toString().length > 0
+            source: active ? overlay.scope.quickCard : ""
+            readonly property rect bounds: overlay.scope ? overlay.scope.selectionBounds : Qt.rect(0, 0, 0, 0)
+            readonly property real maxWidth: Math.min(overlay.width - 24, 560)
+            // Above the selection when the whole card fits there, else below it; centred and kept inside.
+            x: item ? Math.max(12, Math.min(overlay.width - item.width - 12, bounds.x + bounds.width / 2 - item.width / 2)) : 0
+            y: item ? (bounds.y - 10 - item.height >= 0 ? bounds.y - 10 - item.height
+                                                         : Math.min(overlay.height - item.height, bounds.y + bounds.height + 10)) : 0
+            onLoaded: {
+                item.text = Qt.binding(() => overlay.scope ? overlay.scope.quickText : "")
+                item.paperColor = Qt.binding(() => overlay.paperColor)
+                item.textColor = Qt.binding(() => overlay.textColor)
+                item.accentColor = Qt.binding(() => overlay.accentColor)
+                item.maxWidth = Qt.binding(() => quickCard.maxWidth)
+                item.opened.connect(() => overlay.scope.openQuickInSheet())
+            }
+        }
+    }
+
     // ---- the toolbar card ----
     Rectangle {
         id: card

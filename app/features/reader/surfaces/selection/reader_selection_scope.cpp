@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineF>
 #include <QMouseEvent>
 #include <QQuickWindow>
 #include <limits>
@@ -331,9 +332,70 @@ void ReaderSelectionScope::onRegistryChanged()
         if (!m_dragging)
             m_anchor.reset();
         hideMenu();
+        dismissQuick();
     } else if (m_menuVisible) {
         rebuildMenu();
     }
+    // The popup follows the selection: its new text, at its new place.
+    if (!m_quickText.isEmpty()) {
+        const std::optional<ReaderSelection> sel = m_registry ? m_registry->resolve() : std::nullopt;
+        if (!sel) {
+            dismissQuick();
+            return;
+        }
+        computeBounds();
+        emit menuChanged();
+        if (sel->text != m_quickText) {
+            m_quickText = sel->text;
+            emit quickChanged();
+        }
+    }
+}
+
+QUrl &ReaderSelectionScope::quickCardSlot()
+{
+    static QUrl card;
+    return card;
+}
+
+void ReaderSelectionScope::dismissQuick()
+{
+    m_quickPress.reset();
+    if (m_quickText.isEmpty())
+        return;
+    m_quickText.clear();
+    emit quickChanged();
+}
+
+void ReaderSelectionScope::openQuickInSheet()
+{
+    const QString text = m_quickText;
+    dismissQuick();
+    if (!text.isEmpty() && m_actions.translate)
+        m_actions.translate(text);
+}
+
+void ReaderSelectionScope::quickPointerDown(QPointF pos)
+{
+    m_quickPress = pos;
+    m_quickWatch.start();
+}
+
+void ReaderSelectionScope::quickPointerUp(QPointF pos)
+{
+    const std::optional<QPointF> press = std::exchange(m_quickPress, std::nullopt);
+    if (!press || m_quickText.isEmpty())
+        return;
+    if (!isQuickTranslationOutsideTap(m_quickWatch.nsecsElapsed() / 1000, *press, pos))
+        return;
+    // The reader's own press handling numbered this press; its release is then not a tap of the page's.
+    ReaderPointerSerial::setLastLinkPointer(ReaderPointerSerial::current());
+    dismissQuick();
+}
+
+bool isQuickTranslationOutsideTap(qint64 elapsedUs, QPointF press, QPointF release)
+{
+    return elapsedUs <= 250000 && QLineF(press, release).length() <= 18.0;
 }
 
 void ReaderSelectionScope::showMenu()
@@ -472,10 +534,23 @@ bool ReaderSelectionScope::runAction(SelectionQuickAction action, const ReaderSe
         copySelection();
         consumes = true;
         break;
-    case SelectionQuickAction::translate:
     case SelectionQuickAction::quickTranslate:
+        // The popup at the selection, when the translation area installed its card and the selection can be
+        // measured; else the sheet.
+        computeBounds();
+        if (!quickCard().isEmpty() && !m_bounds.isEmpty() && !trimmed.isEmpty()) {
+            hideMenu();
+            m_quickText = sel.text;
+            emit menuChanged();
+            emit quickChanged();
+            return false;
+        }
+        if (m_actions.translate)
+            m_actions.translate(sel.text);
+        break;
+    case SelectionQuickAction::translate:
     case SelectionQuickAction::systemTranslate:
-        // Neither the quick popup nor a system translator exists on this desktop: both open the sheet.
+        // No system translator exists on this desktop: it opens the sheet too.
         if (m_actions.translate)
             m_actions.translate(sel.text);
         break;

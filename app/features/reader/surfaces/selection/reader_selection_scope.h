@@ -6,7 +6,9 @@
 
 #include <QPointer>
 #include <QQuickItem>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -35,6 +37,10 @@ class ReaderSelectionScope : public QQuickItem
     // [{key, color, custom}], main and more [{key, label, icon}].
     Q_PROPERTY(QVariantMap menu READ menu NOTIFY menuChanged)
     Q_PROPERTY(bool canShare READ canShare NOTIFY menuChanged)
+    // The quick translation popup at the selection: the text it translates (empty while closed) and the view of
+    // its card (installed by the translation area; without it the quick action opens the translation sheet).
+    Q_PROPERTY(QString quickText READ quickText NOTIFY quickChanged)
+    Q_PROPERTY(QUrl quickCard READ quickCard CONSTANT)
 public:
     explicit ReaderSelectionScope(QQuickItem *parent = nullptr);
     ~ReaderSelectionScope() override;
@@ -48,6 +54,18 @@ public:
     QRectF selectionBounds() const { return m_bounds; }
     QVariantMap menu() const { return m_menu; }
     bool canShare() const { return bool(m_actions.shareHighlight); }
+    QString quickText() const { return m_quickText; }
+    static QUrl quickCard() { return quickCardSlot(); }
+    static void setQuickCard(const QUrl &card) { quickCardSlot() = card; }
+
+    // Closes the popup (at most once per opening).
+    Q_INVOKABLE void dismissQuick();
+    // A tap on the popup's card: the popup closes and the translation sheet opens with its text.
+    Q_INVOKABLE void openQuickInSheet();
+    // The popup's outside press and release (its layer lets both through to the page): a release within 250 ms
+    // and 18 px of its press closes the popup, and the reader below does not take it as its own tap.
+    Q_INVOKABLE void quickPointerDown(QPointF pos);
+    Q_INVOKABLE void quickPointerUp(QPointF pos);
 
     void setActions(ReaderSelectionActions actions);
     const ReaderSelectionActions &actions() const { return m_actions; }
@@ -104,6 +122,7 @@ signals:
     void holdPickerRequested();
     void customiseRequested();
     void copied();
+    void quickChanged();
 
 protected:
     bool childMouseEventFilter(QQuickItem *item, QEvent *event) override;
@@ -139,4 +158,11 @@ private:
     bool m_noteForManaged = false;
     SelectionHoldTracker m_hold;
     QTimer m_holdTimer;
+    QString m_quickText;
+    std::optional<QPointF> m_quickPress;
+    QElapsedTimer m_quickWatch;
+    static QUrl &quickCardSlot();
 };
+
+// Whether a press and release outside the quick translation card count as a tap that closes it.
+bool isQuickTranslationOutsideTap(qint64 elapsedUs, QPointF press, QPointF release);
