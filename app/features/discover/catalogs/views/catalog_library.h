@@ -1,38 +1,8 @@
 #pragma once
 
-#include <QHash>
-#include <QObject>
-#include <QString>
-#include <QVariantMap>
-#include <memory>
+#include "features/books/data/source_address_library.h"
 
-template <class T>
-class QueryWatcher;
-class AppDatabase;
 class AppScope;
-
-// Which books of one origin are on the shelf: each imported book's source address mapped to its book key,
-// read again whenever the books table changes. Empty until the first read arrives.
-class SourceAddressLibrary : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(QVariantMap bySource READ bySourceMap NOTIFY changed)
-public:
-    SourceAddressLibrary(AppDatabase &db, QString origin, QObject *parent = nullptr);
-    ~SourceAddressLibrary() override;
-
-
-    QHash<QString, QString> bySource() const;
-    QVariantMap bySourceMap() const;
-    // The key of the book imported from `sourceUrl`, or empty.
-    Q_INVOKABLE QString bookKeyFor(const QString &sourceUrl) const { return bySource().value(sourceUrl); }
-
-signals:
-    void changed();
-
-private:
-    std::unique_ptr<QueryWatcher<QHash<QString, QString>>> m_watch;
-};
 
 // The books of the free catalogues (origin "catalog"), for the catalogue screens' in-library marks.
 class CatalogLibrary : public SourceAddressLibrary
