@@ -39,6 +39,7 @@ FloatingSubpageScaffold {
 
     Flickable {
         id: flick
+        objectName: "backupFlick"
         anchors.fill: parent
         contentHeight: column.implicitHeight + 32 + screen.contentPadding
         clip: true
@@ -200,6 +201,7 @@ FloatingSubpageScaffold {
             }
 
             AutoBackupSection {
+                objectName: "autoBackupSection"
                 Layout.fillWidth: true
                 busy: screen.busy
             }

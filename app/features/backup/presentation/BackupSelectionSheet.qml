@@ -109,7 +109,7 @@ ColumnLayout {
             required property string title
             required property int files
             required property string sizeText
-            required property bool checked
+            required property bool ticked
             objectName: "selectionRow"
             width: rows.width
             height: content.rowHeight
@@ -118,7 +118,7 @@ ColumnLayout {
             contentItem: RowLayout {
                 spacing: 4
                 CheckBox {
-                    checked: row.checked
+                    checked: row.ticked
                     Material.accent: AppColors.accent
                     onToggled: content.list.toggle(row.index)
                 }

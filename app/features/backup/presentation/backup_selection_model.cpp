@@ -22,7 +22,7 @@ QVariant BackupOptionList::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> BackupOptionList::roleNames() const
 {
-    return {{KeyRole, "key"}, {TitleRole, "title"}, {FilesRole, "files"}, {SizeRole, "sizeText"}, {CheckedRole, "checked"}};
+    return {{KeyRole, "key"}, {TitleRole, "title"}, {FilesRole, "files"}, {SizeRole, "sizeText"}, {CheckedRole, "ticked"}};
 }
 
 void BackupOptionList::setOptions(QList<Option> options)

@@ -85,6 +85,8 @@ public:
     // The scheduler of one trigger, over the shared client.
     QCoro::Task<std::unique_ptr<AutoBackupScheduler>> buildScheduler();
     CloudBackupClient &client();
+    // Another client in place of the shared one (tools and tests on a loopback service).
+    void setClient(std::unique_ptr<CloudBackupClient> client) { m_client = std::move(client); }
 
 signals:
     void changed();
