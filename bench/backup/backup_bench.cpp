@@ -1,8 +1,9 @@
 // A generated library (by default 2,000 novels with 50 chapter files each, 200 books, every backed-up table
 // filled; VELMORA_BACKUP_BENCH_SCALE divides it) exported into one archive, beside `zip -6 -r` of the same files
 // plus `sqlite3 -json` of the same tables; and the archive restored into an empty data directory, beside `unzip`
-// of the zip plus raw sqlite3 inserts of those JSON rows. The peak resident memory that each run adds to the
-// process is reported as a counter.
+// of the zip plus raw sqlite3 inserts of those JSON rows. Each run's counter is what it added to the process's
+// peak resident memory; since that peak only grows, compare it across scales with one benchmark per process
+// (--benchmark_filter).
 
 #include "features/backup/backup_fixture.h"
 
@@ -289,7 +290,5 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     return runBenchmarks(argc, argv,
                          {{"BM_Export", "BM_Export_ZipAndSqliteJson", 1.3},
-                          {"BM_Restore", "BM_Restore_UnzipAndRawInserts", 1.5},
-                          {"BM_Export", "", 0, "peak_rss_growth_kb"},
-                          {"BM_Restore", "", 0, "peak_rss_growth_kb"}});
+                          {"BM_Restore", "BM_Restore_UnzipAndRawInserts", 1.5}});
 }

@@ -16,6 +16,8 @@
 #include "shared/components/ui_switches.h"
 #include "shared/navigation/navigation_requests.h"
 #include "support/fake_backup_service.h"
+#include "support/await_task.h"
+#include "support/fake_clock.h"
 #include "support/find_named.h"
 #include "support/message_collector.h"
 #include "support/run_task.h"
@@ -211,6 +213,36 @@ TEST_F(BackupScreenViewTest, CardsSectionAndSheetAtEveryWidthInBothPalettes)
         }
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(BackupScreenViewTest, TheForegroundAsksTheSchedulerAtMostHourly)
+{
+    auto fake = std::make_unique<FakeClock>();
+    FakeClock *clock = fake.get();
+    m_scope.scope().set<Clock>(std::move(fake));
+    CloudBackupJobNotifier &cloud = CloudBackupJobNotifier::instance();
+    signIn(true);
+    cloud.setWifiOnly(false);
+    cloud.setEnabled(true);
+    const auto uploads = [&] { return m_service.initBodies.size(); };
+    const auto check = [&] { return awaitTask(cloud.maybeRunAutoBackup()).ok(); };
+    ASSERT_TRUE(check());
+    EXPECT_EQ(uploads(), 1);
+    // Within the hour nothing is asked, even though a failed run would be due again after 6 hours.
+    clock->advance(std::chrono::minutes(59));
+    ASSERT_TRUE(check());
+    EXPECT_EQ(uploads(), 1);
+    // An hour on, the scheduler is asked again and finds the weekly backup not due.
+    clock->advance(std::chrono::minutes(1));
+    ASSERT_TRUE(check());
+    EXPECT_EQ(uploads(), 1);
+    EXPECT_TRUE(AutoBackupSettingsStore::lastSuccessAt(AppScope::instance().prefs()));
+    // Signed out: nothing at all.
+    signIn(false);
+    clock->advance(std::chrono::hours(2));
+    AppScope::instance().prefs().remove("auto_backup_last_success_at");
+    ASSERT_TRUE(check());
+    EXPECT_EQ(uploads(), 1);
 }
 
 TEST(BackupLeaveGuard, AHeldPageRefusesToBeLeft)
