@@ -203,24 +203,7 @@ void BackupReader::readNdjson(const QString &entryName, const std::function<void
             throw damaged(QStringLiteral("entry %1 is larger than %2 bytes").arg(entryName).arg(m_limits.maxJsonEntryBytes));
         if (!m_verified.contains(entryName)) {
             QCryptographicHash hash(QCryptographicHash::Sha256);
-            std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(m_zip, entry.index, 0));
-            if (!file)
-                throw damaged(entryName + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(m_zip)));
-            QByteArray chunk(256 * 1024, Qt::Uninitialized);
-            qint64 done = 0;
-            while (true) {
-                const zip_int64_t n = zip_fread(file.get(), chunk.data(), zip_uint64_t(chunk.size()));
-                if (n < 0)
-                    throw damaged(entryName + QStringLiteral(": ") + QString::fromUtf8(zip_file_strerror(file.get())));
-                if (n == 0)
-                    break;
-                done += n;
-                if (done > entry.size)
-                    throw damaged(entryName + QStringLiteral(": the entry's data does not match its declared size"));
-                hash.addData(QByteArrayView(chunk.constData(), n));
-            }
-            if (done != entry.size)
-                throw damaged(entryName + QStringLiteral(": the entry's data does not match its declared size"));
+            streamEntry(entryName, entry, [&](const char *data, qint64 size) { hash.addData(QByteArrayView(data, size)); });
             m_verified.insert(entryName);
             const QString digest = m_digests.value(entryName);
             if (!digest.isEmpty() && QString::fromLatin1(hash.result().toHex()) != digest)
@@ -312,13 +295,10 @@ std::optional<QJsonObject> BackupReader::readJsonObject(const QString &entryName
     return doc.object();
 }
 
-void BackupReader::copyEntryTo(const QString &entryName, int fd)
+void BackupReader::streamEntry(const QString &entryName, const FileEntry &entry,
+                               const std::function<void(const char *, qint64)> &take)
 {
-    QMutexLocker lock(&m_mutex);
-    const auto it = m_files.constFind(entryName);
-    if (!m_zip || it == m_files.constEnd())
-        throw damaged(entryName + QStringLiteral(": no such entry"));
-    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(m_zip, it->index, 0));
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(m_zip, entry.index, 0));
     if (!file)
         throw damaged(entryName + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(m_zip)));
     QByteArray chunk(256 * 1024, Qt::Uninitialized);
@@ -331,10 +311,21 @@ void BackupReader::copyEntryTo(const QString &entryName, int fd)
             break;
         done += n;
         // The declared size was checked against the limits at open; data beyond it is damage.
-        if (done > it->size)
+        if (done > entry.size)
             throw damaged(entryName + QStringLiteral(": the entry's data runs past its declared size"));
-        const char *p = chunk.constData();
-        qint64 left = n;
+        take(chunk.constData(), n);
+    }
+    if (done != entry.size)
+        throw damaged(entryName + QStringLiteral(": the entry's data does not match its declared size"));
+}
+
+void BackupReader::copyEntryTo(const QString &entryName, int fd)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_files.constFind(entryName);
+    if (!m_zip || it == m_files.constEnd())
+        throw damaged(entryName + QStringLiteral(": no such entry"));
+    streamEntry(entryName, *it, [fd](const char *p, qint64 left) {
         while (left > 0) {
             const ssize_t w = ::write(fd, p, size_t(left));
             if (w < 0) {
@@ -345,9 +336,7 @@ void BackupReader::copyEntryTo(const QString &entryName, int fd)
             p += w;
             left -= w;
         }
-    }
-    if (done != it->size)
-        throw damaged(entryName + QStringLiteral(": the entry's data does not match its declared size"));
+    });
 }
 
 bool BackupReader::extractTo(const QString &entryName, const QString &file)
