@@ -150,10 +150,18 @@ struct Library
     }
 };
 
+// Made on first use, gone before the application object (its folder of generated files with it).
+std::unique_ptr<Library> &libraryHolder()
+{
+    static std::unique_ptr<Library> made;
+    return made;
+}
+
 Library &library()
 {
-    static Library *made = new Library();
-    return *made;
+    if (!libraryHolder())
+        libraryHolder() = std::make_unique<Library>();
+    return *libraryHolder();
 }
 
 // An empty installation: its database made (and migrated) before the clock runs.
@@ -288,7 +296,9 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    return runBenchmarks(argc, argv,
-                         {{"BM_Export", "BM_Export_ZipAndSqliteJson", 1.3},
-                          {"BM_Restore", "BM_Restore_UnzipAndRawInserts", 1.5}});
+    const int status = runBenchmarks(argc, argv,
+                                     {{"BM_Export", "BM_Export_ZipAndSqliteJson", 1.3},
+                                      {"BM_Restore", "BM_Restore_UnzipAndRawInserts", 1.5}});
+    libraryHolder().reset();
+    return status;
 }
