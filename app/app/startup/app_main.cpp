@@ -89,6 +89,8 @@
 #include "features/backup/data/backup_restore_service.h"
 #include "features/backup/data/backup_writer.h"
 #include "features/backup/presentation/backup_notifiers.h"
+#include "features/backup/presentation/cloud_backup_notifier.h"
+#include "features/reader/data/connectivity_guard.h"
 #include "features/settings/storage/storage_notifier.h"
 #include "core/platform/app_data_dir.h"
 #include "features/reader/presentation/reader_data_qml.h"
@@ -372,6 +374,7 @@ void AppMain::installBackupHooks()
         auto id = CrossDeviceId::get();
         co_return co_await id;
     };
+    hooks.isOnWifi = [] { return ConnectivityGuard::isOnWifi(); };
     // A restore replaced files and rows: the storage figures, the reader's font and the account follow.
     hooks.afterRestore = [] {
         StorageNotifier::instance().invalidate();
@@ -487,7 +490,14 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
         co_await syncing;
     });
     LifecycleConductor::instance().onResume([] {
-        AccountLifecycle::instance().resumed(ReaderScreenHooks::instance().readerActive());
+        const bool reading = ReaderScreenHooks::instance().readerActive();
+        AccountLifecycle::instance().resumed(reading);
+        // A signed-in library outside the reader asks the scheduler, at most once an hour, whether a cloud
+        // backup is due (the scheduler decides from the user's settings); not awaited, never throws.
+        if (!reading && AccountStateSource::instance().current().signedIn()) {
+            auto check = CloudBackupJobNotifier::instance().maybeRunAutoBackup();
+            Q_UNUSED(check);
+        }
     });
     // Leaving the window sends the book shelf's and book places' pending changes now (the book sync decides
     // what is pending and whether it may send).

@@ -220,6 +220,8 @@ void AppRouter::apply(const Resolution &resolution, const QVariant &extra, Mode 
 
 void AppRouter::pop()
 {
+    if (canPop() && m_popGuard && !m_popGuard(path()))
+        return;
     if (m_root.size() > 1) {
         m_root.removeLast();
         emit popped(kRootStack);

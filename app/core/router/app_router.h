@@ -59,6 +59,8 @@ public:
     // The book route's own redirect (an audiobook opens its player); none means no redirect.
     using BookRedirect = std::function<QCoro::Task<std::optional<QString>>(QString bookKey, QString location)>;
     void setBookRedirect(BookRedirect redirect) { m_bookRedirect = std::move(redirect); }
+    // Asked with the top page's path before every pop; false keeps the page (a job it runs must not be left).
+    void setPopGuard(std::function<bool(const QString &path)> guard) { m_popGuard = std::move(guard); }
     // Follows the onboarding status: every change re-runs the redirect for the current location.
     void followOnboarding();
     // Re-runs the global redirect for the current location.
@@ -108,4 +110,5 @@ private:
     AppUpdateDecision m_decision = NoUpdate{};
     std::function<void(const QString &)> m_foreign;
     BookRedirect m_bookRedirect;
+    std::function<bool(const QString &)> m_popGuard;
 };

@@ -37,6 +37,12 @@ NavigationQml::NavigationQml(QObject *parent)
 {
     connect(&NavigationRequests::instance(), &NavigationRequests::currentLocationChanged, this,
             &NavigationQml::currentLocationChanged);
+    connect(&NavigationRequests::instance(), &NavigationRequests::leaveRefused, this, &NavigationQml::leaveRefused);
+}
+
+void NavigationQml::holdPage(const QString &path, bool held)
+{
+    NavigationRequests::instance().holdPage(path, held);
 }
 
 QString NavigationQml::currentLocation() const

@@ -55,10 +55,13 @@ public:
     Q_INVOKABLE bool openInAppBrowser(const QString &link);
     // Reveals a saved file in the file manager (through the navigation requests, which the desktop layer serves).
     Q_INVOKABLE void revealFile(const QString &path);
+    // While held, going back from the page at `path` is refused and leaveRefused(path) tells the page.
+    Q_INVOKABLE void holdPage(const QString &path, bool held);
     // Whether a page at `path` is framed by the desktop settings navigation (settings path, window >= 1280).
     Q_INVOKABLE static bool desktopSettingsNavApplies(const QString &path, double windowWidth);
 
 signals:
     void currentLocationChanged();
     void revealRequested(const QString &path);
+    void leaveRefused(const QString &path);
 };

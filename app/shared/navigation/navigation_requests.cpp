@@ -25,6 +25,22 @@ void NavigationRequests::back()
     emit backRequested();
 }
 
+void NavigationRequests::holdPage(const QString &path, bool held)
+{
+    if (held)
+        m_held.insert(path);
+    else
+        m_held.remove(path);
+}
+
+bool NavigationRequests::allowLeaving(const QString &path)
+{
+    if (!m_held.contains(path))
+        return true;
+    emit leaveRefused(path);
+    return false;
+}
+
 void NavigationRequests::revealFile(const QString &path)
 {
     if (!path.isEmpty())

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -21,6 +22,12 @@ public:
                                    double launchRadius = 6);
     // Goes back one page when the current stack can.
     Q_INVOKABLE void back();
+    // A page that must not be left while a job of its own runs holds its path; going back from it is refused
+    // (leaveRefused) until it lets go. Nothing else is stopped by the attempt.
+    void holdPage(const QString &path, bool held);
+    bool isHeld(const QString &path) const { return m_held.contains(path); }
+    // The router's answer before a pop: false (and leaveRefused) while the page is held.
+    bool allowLeaving(const QString &path);
     // Shows a saved file in the file manager.
     Q_INVOKABLE void revealFile(const QString &path);
 
@@ -35,9 +42,11 @@ signals:
     void backRequested();
     void revealRequested(const QString &path);
     void currentLocationChanged(const QString &location);
+    void leaveRefused(const QString &path);
 
 private:
     QString m_location;
+    QSet<QString> m_held;
 };
 
 // The in-app browser's location for a link: trimmed, "https://" put before "www."; only an http or https

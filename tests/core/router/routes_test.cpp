@@ -215,3 +215,24 @@ TEST(BranchSheets, CountsSheetsAndDialogsOnly)
     b.didPop(BranchRouteKind::modalSheet);
     EXPECT_EQ(BranchSheetCount::instance().value(), 0) << "never below 0";
 }
+
+TEST_F(RouterFixture, AGuardedPageIsNotPopped)
+{
+    onboarding.setRow(true);
+    router.go("/settings/backup");
+    QStringList asked;
+    bool allow = false;
+    router.setPopGuard([&](const QString &path) {
+        asked << path;
+        return allow;
+    });
+    router.pop();
+    EXPECT_EQ(router.location(), "/settings/backup");
+    EXPECT_EQ(asked, QStringList{"/settings/backup"});
+    allow = true;
+    router.pop();
+    EXPECT_EQ(router.location(), "/settings");
+    // Nothing to pop: the guard is not asked.
+    router.pop();
+    EXPECT_EQ(asked.size(), 2);
+}

@@ -190,46 +190,92 @@ void BackupReader::verify(const QString &name, const QByteArray &bytes)
 
 void BackupReader::readNdjson(const QString &entryName, const std::function<void(const QJsonObject &)> &row)
 {
-    QByteArray bytes;
+    // The entry streams twice: once only hashed, so no line is trusted before the digest matched, then line by
+    // line. Neither pass holds the entry whole, so a big table costs no more memory than a small one.
+    FileEntry entry;
     {
         QMutexLocker lock(&m_mutex);
         const auto it = m_files.constFind(entryName);
         if (!m_zip || it == m_files.constEnd() || it->size == 0)
             return;
-        bytes = readWhole(entryName, *it);
-        verify(entryName, bytes);
-    }
-    auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(bytes);
-    if (decoder.hasError())
-        throw BackupException(BackupErrorKind::malformedManifest, entryName + QStringLiteral(": not UTF-8 text"));
-    bytes.clear();
-    qsizetype start = 0;
-    int line = 0;
-    while (start <= text.size()) {
-        qsizetype end = start;
-        while (end < text.size() && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r'))
-            ++end;
-        ++line;
-        const QStringView view = QStringView(text).mid(start, end - start);
-        if (!view.trimmed().isEmpty()) {
-            QJsonParseError error{};
-            const QJsonDocument doc = QJsonDocument::fromJson(view.toUtf8(), &error);
-            if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-                const QString why = error.error != QJsonParseError::NoError ? error.errorString()
-                                                                             : QStringLiteral("not a JSON object");
-                throw BackupException(BackupErrorKind::malformedManifest,
-                                      QStringLiteral("%1 line %2: %3").arg(entryName).arg(line).arg(why));
-            }
-            row(doc.object());
+        entry = *it;
+        if (entry.size > m_limits.maxJsonEntryBytes)
+            throw damaged(QStringLiteral("entry %1 is larger than %2 bytes").arg(entryName).arg(m_limits.maxJsonEntryBytes));
+        if (!m_verified.contains(entryName)) {
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            streamEntry(entryName, entry, [&](const char *data, qint64 size) { hash.addData(QByteArrayView(data, size)); });
+            m_verified.insert(entryName);
+            const QString digest = m_digests.value(entryName);
+            if (!digest.isEmpty() && QString::fromLatin1(hash.result().toHex()) != digest)
+                throw BackupException(BackupErrorKind::checksumMismatch, entryName);
         }
-        if (end >= text.size())
-            break;
-        // CR LF is one line end.
-        start = (text[end] == QLatin1Char('\r') && end + 1 < text.size() && text[end + 1] == QLatin1Char('\n')) ? end + 2 : end + 1;
-        if (start == text.size())
-            break;
     }
+
+    std::unique_ptr<zip_file_t, ZipFileCloser> file;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_zip)
+            return;
+        file.reset(zip_fopen_index(m_zip, entry.index, 0));
+        if (!file)
+            throw damaged(entryName + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(m_zip)));
+    }
+    int line = 0;
+    const auto parse = [&](QByteArrayView text) {
+        ++line;
+        if (QByteArrayView(text).trimmed().isEmpty())
+            return;
+        if (!text.isValidUtf8())
+            throw BackupException(BackupErrorKind::malformedManifest, entryName + QStringLiteral(": not UTF-8 text"));
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(text.toByteArray(), &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+            const QString why = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object");
+            throw BackupException(BackupErrorKind::malformedManifest, QStringLiteral("%1 line %2: %3").arg(entryName).arg(line).arg(why));
+        }
+        row(doc.object());
+    };
+    QByteArray pending;
+    QByteArray chunk(256 * 1024, Qt::Uninitialized);
+    qint64 done = 0;
+    bool afterCr = false; // CR LF is one line end, also across chunks
+    while (true) {
+        zip_int64_t n = 0;
+        {
+            QMutexLocker lock(&m_mutex);
+            n = zip_fread(file.get(), chunk.data(), zip_uint64_t(chunk.size()));
+        }
+        if (n < 0)
+            throw damaged(entryName + QStringLiteral(": ") + QString::fromUtf8(zip_file_strerror(file.get())));
+        if (n == 0)
+            break;
+        done += n;
+        if (done > entry.size)
+            throw damaged(entryName + QStringLiteral(": the entry's data does not match its declared size"));
+        pending.append(chunk.constData(), n);
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < pending.size(); ++i) {
+            const char c = pending[i];
+            if (c != '\n' && c != '\r') {
+                afterCr = false;
+                continue;
+            }
+            if (c == '\n' && afterCr && i == start) {
+                afterCr = false;
+                start = i + 1;
+                continue;
+            }
+            parse(QByteArrayView(pending).sliced(start, i - start));
+            afterCr = c == '\r';
+            start = i + 1;
+        }
+        pending.remove(0, start);
+    }
+    if (done != entry.size)
+        throw damaged(entryName + QStringLiteral(": the entry's data does not match its declared size"));
+    // The last line needs no line end; an entry that ends with one has no further line.
+    if (!pending.isEmpty())
+        parse(pending);
 }
 
 std::optional<QJsonObject> BackupReader::readJsonObject(const QString &entryName)
@@ -249,13 +295,10 @@ std::optional<QJsonObject> BackupReader::readJsonObject(const QString &entryName
     return doc.object();
 }
 
-void BackupReader::copyEntryTo(const QString &entryName, int fd)
+void BackupReader::streamEntry(const QString &entryName, const FileEntry &entry,
+                               const std::function<void(const char *, qint64)> &take)
 {
-    QMutexLocker lock(&m_mutex);
-    const auto it = m_files.constFind(entryName);
-    if (!m_zip || it == m_files.constEnd())
-        throw damaged(entryName + QStringLiteral(": no such entry"));
-    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(m_zip, it->index, 0));
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(m_zip, entry.index, 0));
     if (!file)
         throw damaged(entryName + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(m_zip)));
     QByteArray chunk(256 * 1024, Qt::Uninitialized);
@@ -268,10 +311,21 @@ void BackupReader::copyEntryTo(const QString &entryName, int fd)
             break;
         done += n;
         // The declared size was checked against the limits at open; data beyond it is damage.
-        if (done > it->size)
+        if (done > entry.size)
             throw damaged(entryName + QStringLiteral(": the entry's data runs past its declared size"));
-        const char *p = chunk.constData();
-        qint64 left = n;
+        take(chunk.constData(), n);
+    }
+    if (done != entry.size)
+        throw damaged(entryName + QStringLiteral(": the entry's data does not match its declared size"));
+}
+
+void BackupReader::copyEntryTo(const QString &entryName, int fd)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_files.constFind(entryName);
+    if (!m_zip || it == m_files.constEnd())
+        throw damaged(entryName + QStringLiteral(": no such entry"));
+    streamEntry(entryName, *it, [fd](const char *p, qint64 left) {
         while (left > 0) {
             const ssize_t w = ::write(fd, p, size_t(left));
             if (w < 0) {
@@ -282,9 +336,7 @@ void BackupReader::copyEntryTo(const QString &entryName, int fd)
             p += w;
             left -= w;
         }
-    }
-    if (done != it->size)
-        throw damaged(entryName + QStringLiteral(": the entry's data does not match its declared size"));
+    });
 }
 
 bool BackupReader::extractTo(const QString &entryName, const QString &file)

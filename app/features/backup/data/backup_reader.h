@@ -69,6 +69,9 @@ private:
     BackupReader() = default;
     QByteArray readWhole(const QString &name, const FileEntry &entry);
     void verify(const QString &name, const QByteArray &bytes);
+    // Hands the entry's bytes over chunk by chunk, checking them against the declared size; the caller holds
+    // the lock.
+    void streamEntry(const QString &entryName, const FileEntry &entry, const std::function<void(const char *, qint64)> &take);
 
     QString m_path;
     BackupReadLimits m_limits;

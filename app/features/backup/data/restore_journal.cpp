@@ -6,6 +6,7 @@
 #include "features/backup/data/zip_stream_writer.h"
 
 #include <QDir>
+#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -201,9 +202,13 @@ void RestoreJournal::sync(const QStringList &roots)
 {
     if (m_fd >= 0)
         ::fsync(m_fd);
+    // One flush per file system: the stores usually share one, and each flush waits for all of its dirty data.
+    QSet<dev_t> flushed;
     for (const QString &root : roots) {
-        if (root.isEmpty() || !QFileInfo::exists(root))
+        struct stat st {};
+        if (root.isEmpty() || ::stat(encoded(root).constData(), &st) != 0 || flushed.contains(st.st_dev))
             continue;
+        flushed.insert(st.st_dev);
         try {
             AppPaths::syncFileSystem(root);
         } catch (const std::exception &error) {

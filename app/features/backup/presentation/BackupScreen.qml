@@ -17,7 +17,21 @@ FloatingSubpageScaffold {
     path: "/settings/backup"
     readonly property bool busy: BackupExport.state === "running" || BackupRestore.state === "running"
 
-    Component.onCompleted: BackupExport.checkAudiobooks()
+    // While a job runs the page is not left: going back shows why and stops nothing.
+    onBusyChanged: Navigation.holdPage(path, busy)
+    Component.onCompleted: {
+        BackupExport.checkAudiobooks()
+        CloudBackup.refreshList()
+        Navigation.holdPage(path, busy)
+    }
+    Component.onDestruction: Navigation.holdPage(path, false)
+    Connections {
+        target: Navigation
+        function onLeaveRefused(refused) {
+            if (refused === screen.path)
+                AppNotices.showText(AppLocalizations.of.tr("backupBusyWarning"))
+        }
+    }
     Connections {
         target: BackupRestore
         function onPreviewReady() { BackupSheets.showRestoreSheet(screen) }
@@ -25,6 +39,7 @@ FloatingSubpageScaffold {
 
     Flickable {
         id: flick
+        objectName: "backupFlick"
         anchors.fill: parent
         contentHeight: column.implicitHeight + 32 + screen.contentPadding
         clip: true
@@ -89,6 +104,14 @@ FloatingSubpageScaffold {
                     enabled: BackupExport.state === "succeeded" || !screen.busy
                     text: AppLocalizations.of.tr("backupCreateCta")
                     onClicked: BackupExport.exportAll()
+                }
+                BackupButton {
+                    objectName: "exportChoose"
+                    visible: BackupExport.state === "idle" || BackupExport.state === "failed"
+                    primary: false
+                    enabled: !screen.busy
+                    text: AppLocalizations.of.tr("backupChooseItems")
+                    onClicked: BackupSheets.showSelectionSheet(screen)
                 }
                 RowLayout {
                     objectName: "audiobookSwitch"
@@ -175,6 +198,12 @@ FloatingSubpageScaffold {
                     text: AppLocalizations.of.tr("backupRestoreCta")
                     onClicked: BackupRestore.pickFile()
                 }
+            }
+
+            AutoBackupSection {
+                objectName: "autoBackupSection"
+                Layout.fillWidth: true
+                busy: screen.busy
             }
 
             RowLayout {

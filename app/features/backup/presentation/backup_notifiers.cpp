@@ -42,7 +42,9 @@ void logRestore(const QString &message)
     logLine(QStringLiteral("BackupRestore"), message);
 }
 
-QCoro::Task<std::optional<QString>> ownDeviceId()
+} // namespace
+
+QCoro::Task<std::optional<QString>> backupDeviceId()
 {
     BackupHooks &hooks = BackupHooks::instance();
     if (!hooks.crossDeviceId)
@@ -55,6 +57,14 @@ QCoro::Task<std::optional<QString>> ownDeviceId()
         co_return std::nullopt;
     }
 }
+
+QString formatBackupTime(const QDateTime &at)
+{
+    const QLocale locale;
+    return locale.toString(at.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(at.time(), QLocale::ShortFormat);
+}
+
+namespace {
 
 QCoro::Task<> holdWakeLock(const void *holder, bool on)
 {
@@ -178,8 +188,7 @@ QString BackupExportNotifier::lastBackupAt() const
     const QDateTime at = QDateTime::fromString(*stored, Qt::ISODateWithMs);
     if (!at.isValid())
         return {};
-    const QLocale locale;
-    return locale.toString(at.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(at.time(), QLocale::ShortFormat);
+    return formatBackupTime(at);
 }
 
 bool BackupExportNotifier::includeAudiobooks() const
@@ -268,7 +277,7 @@ QCoro::Task<> BackupExportNotifier::exportAndShare(std::optional<BackupSelection
         request.stagingDir = jobDir + QStringLiteral("/staging");
         auto version = packageVersion();
         request.appVersion = (co_await version).value_or(QString());
-        auto id = ownDeviceId();
+        auto id = backupDeviceId();
         request.crossDeviceId = co_await id;
         request.selection = selection;
         request.includeAudiobookFiles = includeAudiobooks();
@@ -433,7 +442,7 @@ QCoro::Task<> BackupRestoreNotifier::confirmWith(BackupRestoreOptions options)
     try {
         BackupRestoreRequest request;
         request.options = options;
-        auto id = ownDeviceId();
+        auto id = backupDeviceId();
         request.ownCrossDeviceId = co_await id;
         request.dataDir = appDataDirectory();
         request.onProgress = [this](const BackupProgress &progress) {

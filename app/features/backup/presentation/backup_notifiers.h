@@ -24,6 +24,8 @@ struct BackupHooks
 {
     std::function<QCoro::Task<std::optional<QString>>()> crossDeviceId;
     std::function<void()> afterRestore;
+    // Whether the connection is Wi-Fi (wired counts as not); none: never.
+    std::function<bool()> isOnWifi;
 
     static BackupHooks &instance();
     static std::unique_ptr<BackupHooks> create(AppScope &);
@@ -36,6 +38,11 @@ QString makeJobDir();
 // What a killed job left there; never fails.
 void sweepAbandoned();
 } // namespace BackupJobDirs
+
+// This installation's cross-device id through the hooks; none when unknown (logged).
+QCoro::Task<std::optional<QString>> backupDeviceId();
+// A backup time as the cards show it: the locale's short date and time.
+QString formatBackupTime(const QDateTime &at);
 
 // The catalogue key that names a failure on the screens.
 QString backupErrorTextKey(BackupErrorKind kind);

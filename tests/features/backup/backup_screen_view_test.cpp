@@ -1,0 +1,263 @@
+// The backup screen at three widths in both palettes: the export card with its choice link, the automatic
+// backup section signed out and signed in (settings, cloud copies with the milestone, an upload under way, a
+// refused upload), and the selection sheet; fails on any QML warning. Pictures go to $VELMORA_BACKUP_SHOTS
+// (else "backup_shots" beside the test program).
+#include "app/qml_modules.h"
+#include "core/config/preference_store.h"
+#include "core/database/database_service.h"
+#include "core/network/http_client.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/book_storage.h"
+#include "core/storage/chapter_storage.h"
+#include "core/theme/theme_mode.h"
+#include "features/auth/domain/account_state.h"
+#include "features/backup/presentation/cloud_backup_notifier.h"
+#include "shared/components/ui_switches.h"
+#include "shared/navigation/navigation_requests.h"
+#include "support/fake_backup_service.h"
+#include "support/await_task.h"
+#include "support/fake_clock.h"
+#include "support/find_named.h"
+#include "support/message_collector.h"
+#include "support/run_task.h"
+#include "support/shot_directory.h"
+#include "support/temp_data_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Backup
+ApplicationWindow {
+    color: AppColors.background
+    BackupScreen { anchors.fill: parent }
+}
+)";
+
+class BackupScreenViewTest : public ::testing::Test
+{
+protected:
+    BackupScreenViewTest()
+    {
+        registerQmlModules();
+        UiSwitches::instance().setAnimationsDisabled(true);
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        ChapterStorage::setRootForTests(m_data.filePath("chapters"));
+        BookStorage::setRootForTests(m_data.filePath("books"));
+        exec("INSERT INTO novels (novel_key, title, author, added_at, last_read_at, custom_title) VALUES "
+             "('a:1', 'The Lantern Keeper of Veyl', '', 1, 1, NULL), ('a:2', 'Ashes Over the Salt Road', '', 1, 1, NULL), "
+             "('a:3', 'A Very Long Title That Goes On and On Past the Edge of a Narrow Window', '', 1, 1, NULL)");
+        exec("INSERT INTO user_books (book_key, title, format, created_at) VALUES ('book:1', 'Owned Volume', 'epub', 1)");
+        write("chapters/a_1/0.txt", 120000);
+        write("chapters/a_1/1.txt", 90000);
+        write("chapters/a_2/0.txt", 4000);
+        write("books/book_1/sections/0.txt", 30000);
+
+        BaseOptions options;
+        options.baseUrl = m_service.apiBase();
+        m_api = std::make_unique<HttpClient>(options);
+        CloudBackupJobNotifier::instance().setClient(std::make_unique<CloudBackupClient>(*m_api, AppScope::instance().prefs()));
+        m_service.keepCount = 3;
+        for (int i = 0; i < 5; ++i)
+            m_service.addBackup(QStringLiteral("c%1").arg(i), QByteArray(3 * 1048576 + i * 700000, 'z'),
+                                QStringLiteral("2026-01-%1T09:30:00Z").arg(14 - i, 2, 10, QLatin1Char('0')));
+    }
+    ~BackupScreenViewTest() override { AccountStateSource::instance().setState(AppAuthState{}); }
+
+    void exec(const char *sql) { runTask(DatabaseService::instance().db().execute(QString::fromUtf8(sql))); }
+    void write(const QString &rel, int size)
+    {
+        const QString path = m_data.filePath(rel);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(size, 'x'));
+    }
+    void signIn(bool on)
+    {
+        AppAuthState state;
+        state.loaded = true;
+        state.isGuest = !on;
+        state.userId = on ? QStringLiteral("u1") : QString();
+        AccountStateSource::instance().setState(state);
+    }
+
+    TempDataDir m_data;
+    ScopedAppScope m_scope;
+    FakeBackupService m_service;
+    std::unique_ptr<HttpClient> m_api;
+    QString m_dir = shotDirectory("VELMORA_BACKUP_SHOTS", "backup_shots");
+};
+
+void scrollTo(QQuickWindow *window, const char *name)
+{
+    auto *flick = findNamed(window->contentItem(), "backupFlick");
+    auto *target = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), name));
+    if (!flick || !target)
+        return;
+    const qreal max = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->property("height").toReal());
+    flick->setProperty("contentY", std::min(max, target->mapToItem(qobject_cast<QQuickItem *>(flick->property("contentItem").value<QObject *>()), QPointF()).y() - 8));
+}
+
+TEST_F(BackupScreenViewTest, CardsSectionAndSheetAtEveryWidthInBothPalettes)
+{
+    MessageCollector messages;
+    struct Size {
+        int w, h;
+    };
+    CloudBackupJobNotifier &cloud = CloudBackupJobNotifier::instance();
+    for (const auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+        AppThemeModeNotifier::instance().setMode(mode);
+        const QString palette = mode == AppThemeModeNotifier::Dark ? "dark" : "light";
+        for (const Size size : {Size{420, 820}, Size{800, 800}, Size{1400, 900}}) {
+            SCOPED_TRACE((palette + QString::number(size.w)).toStdString());
+            const QString base = m_dir + QStringLiteral("/%1-%2").arg(palette).arg(size.w);
+            signIn(false);
+            cloud.setEnabled(false);
+            QQmlEngine engine;
+            engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+            QQmlComponent component(&engine);
+            component.setData(kWindow, QUrl(QStringLiteral("qrc:/test/BackupWindow.qml")));
+            std::unique_ptr<QObject> root(component.create());
+            ASSERT_TRUE(root) << component.errorString().toStdString();
+            auto *window = qobject_cast<QQuickWindow *>(root.get());
+            window->resize(size.w, size.h);
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            QTest::qWait(150);
+            window->grabWindow().save(base + "-cards.png");
+
+            // Signed out: only the switch; the options, status and list are not there.
+            auto *options = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "autoBackupOptions"));
+            auto *status = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "autoBackupStatus"));
+            ASSERT_TRUE(options && status);
+            EXPECT_FALSE(options->isVisible());
+            EXPECT_FALSE(status->isVisible());
+            scrollTo(window, "autoBackupSection");
+            QTest::qWait(150);
+            window->grabWindow().save(base + "-auto-signed-out.png");
+
+            // Signed in and on: every row, the copies with the fourth as the milestone.
+            signIn(true);
+            cloud.setEnabled(true);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud.listLoading() && cloud.backups().size() == 5; }, 5000));
+            EXPECT_TRUE(cloud.backups().at(3).toMap().value("milestone").toBool());
+            EXPECT_TRUE(options->isVisible());
+            EXPECT_TRUE(status->isVisible());
+            QTest::qWait(150);
+            scrollTo(window, "autoBackupSection");
+            QTest::qWait(100);
+            window->grabWindow().save(base + "-auto-signed-in.png");
+
+            // An upload under way (its archive's PUT answered late), then one refused for the day.
+            FakeHttpReply late = FakeHttpReply::empty(200);
+            late.delayMs = 2500;
+            m_service.storageFaults = {late};
+            cloud.startBackUpNow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cloud.jobState() == "uploading"; }, 5000));
+            auto *now = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "autoBackupNow"));
+            ASSERT_TRUE(now);
+            EXPECT_FALSE(now->isEnabled());
+            QTest::qWait(150);
+            scrollTo(window, "autoBackupStatus");
+            QTest::qWait(100);
+            window->grabWindow().save(base + "-auto-uploading.png");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud.isBusy(); }, 20000));
+            m_service.storageFaults.clear();
+            m_service.api().setFilter([](const FakeHttpRequest &request) -> std::optional<FakeHttpReply> {
+                if (request.path == u"/backups/upload-init")
+                    return FakeHttpReply::json(QJsonObject{{"error", "limit"}}, 429);
+                return std::nullopt;
+            });
+            cloud.startBackUpNow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cloud.jobState() == "failed"; }, 10000));
+            EXPECT_EQ(cloud.errorKey(), "cloudBackupErrorRateLimited");
+            m_service.api().setFilter({});
+            QTest::qWait(150);
+            scrollTo(window, "autoBackupStatus");
+            QTest::qWait(100);
+            window->grabWindow().save(base + "-auto-failed.png");
+
+            // The selection sheet, measured: largest first, everything ticked.
+            scrollTo(window, "exportCard");
+            auto *choose = findNamed(window->contentItem(), "exportChoose");
+            ASSERT_TRUE(choose);
+            QMetaObject::invokeMethod(choose, "clicked");
+            QObject *sheet = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                sheet = findNamed(window->contentItem(), "backupSelectionSheet");
+                auto *summary = sheet ? findNamed(sheet, "selectionSummary") : nullptr;
+                return summary && summary->property("visible").toBool();
+            }, 5000));
+            EXPECT_EQ(findNamed(sheet, "selectionSummary")->property("text").toString(), QString::fromUtf8("4 selected · 238 KB"));
+            QTest::qWait(200);
+            window->grabWindow().save(base + "-selection.png");
+            QMetaObject::invokeMethod(findNamed(sheet, "selectionTabs"), "setCurrentIndex", Q_ARG(int, 1));
+            QTest::qWait(150);
+            window->grabWindow().save(base + "-selection-books.png");
+            window->close();
+        }
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(BackupScreenViewTest, TheForegroundAsksTheSchedulerAtMostHourly)
+{
+    auto fake = std::make_unique<FakeClock>();
+    FakeClock *clock = fake.get();
+    m_scope.scope().set<Clock>(std::move(fake));
+    CloudBackupJobNotifier &cloud = CloudBackupJobNotifier::instance();
+    signIn(true);
+    cloud.setWifiOnly(false);
+    cloud.setEnabled(true);
+    const auto uploads = [&] { return m_service.initBodies.size(); };
+    const auto check = [&] { return awaitTask(cloud.maybeRunAutoBackup()).ok(); };
+    ASSERT_TRUE(check());
+    EXPECT_EQ(uploads(), 1);
+    // Within the hour nothing is asked, even though a failed run would be due again after 6 hours.
+    clock->advance(std::chrono::minutes(59));
+    ASSERT_TRUE(check());
+    EXPECT_EQ(uploads(), 1);
+    // An hour on, the scheduler is asked again and finds the weekly backup not due.
+    clock->advance(std::chrono::minutes(1));
+    ASSERT_TRUE(check());
+    EXPECT_EQ(uploads(), 1);
+    EXPECT_TRUE(AutoBackupSettingsStore::lastSuccessAt(AppScope::instance().prefs()));
+    // Signed out: nothing at all.
+    signIn(false);
+    clock->advance(std::chrono::hours(2));
+    AppScope::instance().prefs().remove("auto_backup_last_success_at");
+    ASSERT_TRUE(check());
+    EXPECT_EQ(uploads(), 1);
+}
+
+TEST(BackupLeaveGuard, AHeldPageRefusesToBeLeft)
+{
+    ScopedAppScope scope;
+    NavigationRequests &requests = NavigationRequests::instance();
+    QSignalSpy refused(&requests, &NavigationRequests::leaveRefused);
+    EXPECT_TRUE(requests.allowLeaving("/settings/backup"));
+    requests.holdPage("/settings/backup", true);
+    EXPECT_FALSE(requests.allowLeaving("/settings/backup"));
+    EXPECT_TRUE(requests.allowLeaving("/settings"));
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused.first().first().toString(), "/settings/backup");
+    requests.holdPage("/settings/backup", false);
+    EXPECT_TRUE(requests.allowLeaving("/settings/backup"));
+}
+
+} // namespace
