@@ -1,12 +1,25 @@
 #include "features/reader/screen/reader_screen_qml.h"
 
 #include "features/reader/screen/reader_screen_controller.h"
+#include "shared/components/qml_opener.h"
 
 extern void qml_register_types_Velmora_Reader_Screen();
 
 void registerReaderScreenQml()
 {
     qml_register_types_Velmora_Reader_Screen();
+    installReaderScreenActions();
+}
+
+void installReaderScreenActions()
+{
+    // The reader settings' toolbar-buttons link: the actions sheet over the open reader.
+    ReaderScreenHooks::instance().setActionHandler(QStringLiteral("readerActions"), [](const QVariantMap &context) {
+        callQmlOpener(context, "velmoraReaderActionsOpener",
+                      QByteArrayLiteral("import QtQml\nQtObject {\n"
+                                        "  function open(host, c) { if (host.openReaderActionsSheet) host.openReaderActionsSheet() }\n}\n"),
+                      "open", QStringLiteral("ReaderScreen"));
+    });
 }
 
 QList<QPair<QString, QUrl>> readerScreens()

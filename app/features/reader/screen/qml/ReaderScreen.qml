@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Window
 import Velmora.L10n
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.Reader.Surfaces
 import Velmora.Reader.Screen
 
@@ -246,12 +247,19 @@ FocusScope {
         }
     }
 
+    // The width both bars centre their content in: the text column, or the whole width when narrow or spread.
+    readonly property real barContentWidth: ReaderBars.contentWidth(
+        controller.prefs.margin || "normal",
+        !continuous && ComponentRules.readerSpreadColumns(width, height, controller.prefs.spreadMode || "auto") > 1,
+        width)
+
     ReaderTopBar {
         id: topBar
         width: parent.width
         y: screen.controller.topBarY
         Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         controller: screen.controller
+        contentWidth: screen.barContentWidth
     }
 
     ReaderBottomBar {
@@ -260,9 +268,23 @@ FocusScope {
         y: screen.height - height - screen.controller.bottomBarY
         Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         controller: screen.controller
+        contentWidth: screen.barContentWidth
         visible: screen.controller.hasChapter
         onAutoScrollSpeedRequested: screen.openAutoScrollSpeed()
         onSleepTimerRequested: screen.openSleepTimer()
+        onSpeedReadSettingsRequested: screen.controller.runAction("rsvpSettings")
+        onEditAllRequested: screen.openReaderActionsSheet()
+    }
+
+    // The toolbar-buttons sheet, from the bar's menu and from the reader settings ("readerActions").
+    Component {
+        id: actionsSheet
+        ReaderActionsSheet { available: screen.controller.availableReaderActions }
+    }
+    function openReaderActionsSheet() {
+        return trackPanel(Sheets.showAdaptiveSheet(screen, actionsSheet, {
+            backgroundColor: "transparent", isScrollControlled: true
+        }))
     }
 
     // The auto-scroll sheets; a speed picked in the first is stored when it closes.
