@@ -24,6 +24,7 @@
 #include "features/reader_screen/reader_screen_view_support.h"
 #include "features/reader_surfaces/reader_fonts.h"
 #include "l10n/localizations.h"
+#include "shared/components/strip_anchor.h"
 #include "shared/components/ui_switches.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
@@ -816,4 +817,95 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
     }
     qInstallMessageHandler(g_previous);
     ChapterDrawerModel::listSource() = {};
+}
+
+// Inside the side strip the buttons stand in a column: the utilities fold into one more button when the strip
+// is too short, listen sits at the bottom, and a press records its button as the strip anchor.
+TEST(ReaderScreenView, TheSideStripCarriesTheButtons)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    CurrentLocalizations::instance().setSystemLocale(L10nLocale{QStringLiteral("en"), {}, {}});
+    for (const char *action : {"search", "ai", "download"})
+        ReaderScreenHooks::instance().setActionHandler(QString::fromLatin1(action), [](const QVariantMap &) {});
+    const QString outDir = qEnvironmentVariable("VELMORA_READER_SHOTS");
+    g_previous = qInstallMessageHandler(collectWarnings);
+    QQmlComponent host(&engine);
+    host.setData(R"(
+        import QtQuick
+        import VelmoraComponentsImpl
+        import Velmora.Reader.Screen
+        SideStripScope {
+            id: strip
+            property var controller
+            property var args
+            stripWidth: 64
+            ReaderScreen { anchors.fill: parent; controller: strip.controller; args: strip.args }
+        })",
+                 QUrl());
+    ASSERT_TRUE(host.isReady()) << host.errorString().toStdString();
+
+    for (const auto &[theme, height] : QList<std::pair<QString, int>>{{"sepia", 820}, {"dark", 420}}) {
+        runTask(ReaderPrefsNotifier::instance().updatePrefs([theme](const ReaderPrefs &p) {
+            return p.copyWith({.theme = theme, .visibleReaderActions = QList<ReaderAction>{
+                                   ReaderAction::tts, ReaderAction::bookmark, ReaderAction::toc, ReaderAction::display}});
+        }));
+        QQuickWindow window;
+        window.resize(420, height);
+        auto session = std::make_shared<FakeReaderSession>();
+        auto *controller = new ReaderScreenController;
+        controller->setSession(session);
+        controller->setSpeech(&speech);
+        controller->setWakeLock(&lock);
+        std::unique_ptr<QObject> root(host.createWithInitialProperties(
+            {{QStringLiteral("controller"), QVariant::fromValue<QObject *>(controller)}}));
+        ASSERT_TRUE(root);
+        controller->setParent(root.get());
+        auto *item = qobject_cast<QQuickItem *>(root.get());
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(420, height));
+        item->setProperty("args", QVariantMap{{"novelKey", "n1"}, {"index", 2}});
+        window.show();
+        session->showChapter(2, false, 250, QStringLiteral("The Ferryman of Veyl"));
+        const_cast<ReaderChapterState &>(*session->state()).content = sampleChapter();
+        emit session->changed();
+        QTest::qWait(500);
+
+        auto *strip = findItemByName(item, QStringLiteral("readerStripControls"));
+        ASSERT_NE(strip, nullptr);
+        // The top bar gives its buttons up to the strip.
+        EXPECT_EQ(findItemByName(item, QStringLiteral("readerBackButton"))->isVisible(), false);
+        // Three utilities and four actions need 464 px: 820 holds them, 420 folds them into one.
+        const bool folded = height < 464;
+        EXPECT_EQ(strip->property("folded").toBool(), folded) << height;
+        auto *more = findItemByName(strip, QStringLiteral("stripMore"));
+        EXPECT_EQ(more->isVisible(), folded);
+        EXPECT_EQ(findItemByName(strip, QStringLiteral("strip-search")) != nullptr, !folded);
+        // Listen is the bottom button whatever its place on the bar.
+        auto *tts = findItemByName(strip, QStringLiteral("strip-tts"));
+        auto *display = findItemByName(strip, QStringLiteral("strip-display"));
+        ASSERT_TRUE(tts && display);
+        EXPECT_GT(tts->mapToScene({0, 0}).y(), display->mapToScene({0, 0}).y());
+
+        // A press on a button records it; a press on the gap between the groups records nothing.
+        StripAnchor::instance().take();
+        QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(32, height / 2 - 40));
+        EXPECT_FALSE(StripAnchor::instance().take().has_value());
+        const QRectF box(tts->mapToScene({0, 0}), tts->size());
+        QTest::mouseClick(&window, Qt::LeftButton, {}, box.center().toPoint());
+        EXPECT_EQ(StripAnchor::instance().take(), std::optional<QRectF>(box));
+        if (!outDir.isEmpty())
+            window.grabWindow().save(outDir + QStringLiteral("/strip-420x%1-%2.png").arg(height).arg(theme));
+        if (folded) {
+            // The more button's panel lists the folded utilities.
+            QTest::mouseClick(&window, Qt::LeftButton, {}, more->mapToScene({23, 23}).toPoint());
+            QTest::qWait(1000);
+            EXPECT_NE(findItemByName(window.contentItem(), QStringLiteral("stripMoreRow-ai")), nullptr);
+            if (!outDir.isEmpty())
+                window.grabWindow().save(outDir + QStringLiteral("/strip-more-420x%1-%2.png").arg(height).arg(theme));
+        }
+        EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+        g_warnings.clear();
+    }
+    qInstallMessageHandler(g_previous);
 }

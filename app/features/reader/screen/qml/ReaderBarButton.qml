@@ -19,6 +19,8 @@ Item {
     property bool passive: false
     signal tapped()
     signal secondaryTapped()
+    // A finger or button went down on it (the strip records its anchor then).
+    signal pressedDown()
     width: boxSize
     height: boxSize
     opacity: enabled ? 1 : 0.4
@@ -43,6 +45,7 @@ Item {
         id: tap
         enabled: !button.passive
         acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onPressedChanged: if (pressed) button.pressedDown()
         onTapped: (point, pressed) => {
             if (pressed === Qt.RightButton)
                 button.secondaryTapped()

@@ -276,6 +276,17 @@ FocusScope {
         onEditAllRequested: screen.openReaderActionsSheet()
     }
 
+    // Inside the side strip the reader's buttons stand in a column across the strip's width.
+    readonly property SideStripScope sideStrip: ComponentRules.sideStrip(screen)
+    Loader {
+        active: screen.sideStrip !== null
+        x: 0
+        y: screen.sideStrip ? screen.sideStrip.stripTop : 0
+        width: screen.sideStrip ? screen.sideStrip.stripWidth : 0
+        height: Math.max(0, screen.height - y - 12)
+        sourceComponent: ReaderStripControls { controller: screen.controller }
+    }
+
     // The toolbar-buttons sheet, from the bar's menu and from the reader settings ("readerActions").
     Component {
         id: actionsSheet
