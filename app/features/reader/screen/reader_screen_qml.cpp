@@ -27,5 +27,7 @@ QList<QPair<QString, QUrl>> readerScreens()
     const QUrl screen(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderScreen.qml"));
     // A book's route chooses its reader by the book's format: the comic reader or this one.
     const QUrl bookRoute(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Comic/qml/BookReaderRoute.qml"));
-    return {{QStringLiteral("ReaderScreen"), screen}, {QStringLiteral("BookReaderRoute"), bookRoute}};
+    const QUrl gestures(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderGesturesScreen.qml"));
+    return {{QStringLiteral("ReaderScreen"), screen}, {QStringLiteral("BookReaderRoute"), bookRoute},
+            {QStringLiteral("ReaderGesturesScreen"), gestures}};
 }
