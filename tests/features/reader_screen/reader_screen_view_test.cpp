@@ -909,3 +909,80 @@ TEST(ReaderScreenView, TheSideStripCarriesTheButtons)
     }
     qInstallMessageHandler(g_previous);
 }
+
+// Real touches over the reader: two fingers spread take the pair from the page (no turn) and store the size
+// they ended at; while they pinch the pill shows the size. One finger still reaches the page.
+TEST(ReaderScreenView, TwoFingersPinchTheTextOverThePage)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    CurrentLocalizations::instance().setSystemLocale(L10nLocale{QStringLiteral("en"), {}, {}});
+    const QString outDir = qEnvironmentVariable("VELMORA_READER_SHOTS");
+    g_previous = qInstallMessageHandler(collectWarnings);
+    QPointingDevice *touch = QTest::createTouchDevice();
+    for (const char *mode : {"paginated", "continuous"}) {
+        QQuickWindow window;
+        window.resize(800, 820);
+        auto session = std::make_shared<FakeReaderSession>();
+        auto *controller = new ReaderScreenController;
+        controller->setSession(session);
+        controller->setSpeech(&speech);
+        controller->setWakeLock(&lock);
+        ReaderPrefs prefs;
+        prefs.scrollMode = QString::fromLatin1(mode);
+        prefs.pinchFontSize = true;
+        prefs.fontSize = 18;
+        prefs.pageTurnStyle = QStringLiteral("slide");
+        controller->setPrefs(prefs);
+        QList<double> written;
+        controller->fontSizeWriter = [&](double size) { written << size; };
+        std::unique_ptr<QObject> root = mountScreen(component, window, controller, 800);
+        ASSERT_TRUE(root);
+        session->showChapter(2, false, 250, QStringLiteral("The Ferryman of Veyl"));
+        const_cast<ReaderChapterState &>(*session->state()).content = sampleChapter();
+        emit session->changed();
+        QTest::qWait(600);
+        if (controller->barsVisible())
+            controller->toggleToolbars();
+        QTest::qWait(300);
+        const double progress = controller->chapterProgress();
+        // A first touch on a fresh window (the same without the layer) toggles nothing; later ones do.
+        QTest::touchEvent(&window, touch).press(0, QPoint(400, 400));
+        QTest::qWait(30);
+        QTest::touchEvent(&window, touch).release(0, QPoint(400, 400));
+        QTest::qWait(400);
+        if (controller->barsVisible())
+            controller->toggleToolbars();
+        QTest::qWait(300);
+
+        QTest::touchEvent(&window, touch).press(0, QPoint(300, 400)).press(1, QPoint(420, 400));
+        QTest::qWait(20);
+        for (int i = 1; i <= 10; ++i) {
+            QTest::touchEvent(&window, touch).move(0, QPoint(300 - i * 6, 400)).move(1, QPoint(420 + i * 6, 400));
+            QTest::qWait(16);
+        }
+        auto *pill = findItemByName(qobject_cast<QQuickItem *>(root.get()), QStringLiteral("reader-pinch-size-pill"));
+        ASSERT_NE(pill, nullptr);
+        EXPECT_TRUE(shownOnScreen(pill)) << mode;
+        if (!outDir.isEmpty())
+            window.grabWindow().save(outDir + QStringLiteral("/pinch-800-%1.png").arg(QLatin1String(mode)));
+        QTest::touchEvent(&window, touch).release(0, QPoint(240, 400)).release(1, QPoint(480, 400));
+        QTest::qWait(100);
+        // 120 px apart spread to 240: twice the size, within 15..60.
+        EXPECT_EQ(written, QList<double>{36}) << mode;
+        // The page did not turn under the fingers.
+        if (QLatin1String(mode) == QLatin1String("paginated"))
+            EXPECT_EQ(controller->chapterProgress(), progress);
+
+        // One finger taps the middle of the page: the bars come back.
+        QTest::qWait(400);
+        QTest::touchEvent(&window, touch).press(0, QPoint(400, 400));
+        QTest::qWait(30);
+        QTest::touchEvent(&window, touch).release(0, QPoint(400, 400));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return controller->barsVisible(); }, 1500)) << mode;
+        EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+        g_warnings.clear();
+    }
+    qInstallMessageHandler(g_previous);
+}

@@ -151,6 +151,25 @@ FocusScope {
         pageColor: screen.colors.bg
     }
 
+    // Two fingers over the reading area: a tap, a pinch of the text size, a swipe of brightness or chapter.
+    // It watches the window's touches from beneath the area and takes a pair of fingers once they pair.
+    ReaderTwoFingerGestures {
+        id: fingers
+        anchors.fill: parent
+        readonly property var settings: screen.controller.twoFingerSettings
+        pinchEnabled: settings.pinch === true
+        swipeAction: settings.swipeAction || "off"
+        tapEnabled: (settings.tapAction || "off") !== "off"
+                    && (settings.tapAction !== "rsvp" || screen.controller.readerActionEnabled("rsvp"))
+        fontSize: settings.fontSize || 18
+        eink: screen.controller.prefs.theme === "eink"
+        onPairStarted: screen.controller.twoFingerStarted()
+        onPairEnded: screen.controller.twoFingerEnded()
+        onTapped: screen.controller.twoFingerTap()
+        onFontSizeCommitted: size => screen.controller.pinchFontSize(size)
+        onChapterRequested: next => screen.controller.twoFingerSwipe(next)
+    }
+
     // The reading area.
     Item {
         id: area
@@ -174,6 +193,7 @@ FocusScope {
                 // A surface rebuilt by a change made in an open panel leaves the focus with the panel.
                 onLoaded: Qt.callLater(() => { if (!screen.hasOpenPanel()) screen.forceActiveFocus() })
                 onPanelOpened: popup => screen.trackPanel(popup)
+                previewFontSize: fingers.previewSize
             }
             // Made off the critical path: a stored chapter usually arrives before the skeleton is done, and then
             // it is never shown.
@@ -224,6 +244,13 @@ FocusScope {
         PointHandler {
             onActiveChanged: if (active) screen.controller.pointerActivity()
         }
+    }
+
+    ReaderTwoFingerHud {
+        anchors.fill: area
+        gestures: fingers
+        colors: screen.colors
+        eink: fingers.eink
     }
 
     // The swipe hint and the chips exist while they have something to show.
