@@ -3,6 +3,7 @@
 #include "features/reader/screen/bars/reader_action_row.h"
 #include "features/reader/screen/bars/reader_actions_sheet_model.h"
 #include "features/reader/screen/bars/reader_bar_rules.h"
+#include "features/reader/screen/reader_screen_seams.h"
 #include "features/reader_screen/reader_screen_view_support.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -312,4 +313,10 @@ TEST(ReaderActionsSheetModel, SwitchesReorderAndResetThroughTheSettings)
 
     sheet.reset();
     ASSERT_TRUE(waitFor(defaultReaderActions()));
+
+    // The two-finger tap's day / night action switches the theme.
+    installReaderScreenActions();
+    const QString day = prefs.state().theme;
+    EXPECT_TRUE(ReaderScreenHooks::instance().runAction(QStringLiteral("nightDay")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return prefs.state().theme != day; }, 3000));
 }

@@ -1,5 +1,6 @@
 #include "features/reader/screen/reader_screen_qml.h"
 
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/reader_screen_controller.h"
 #include "shared/components/qml_opener.h"
 
@@ -13,6 +14,11 @@ void registerReaderScreenQml()
 
 void installReaderScreenActions()
 {
+    // The two-finger tap's day / night switch.
+    ReaderScreenHooks::instance().setActionHandler(QStringLiteral("nightDay"), [](const QVariantMap &) {
+        auto toggle = ReaderPrefsNotifier::instance().toggleDayNight();
+        Q_UNUSED(toggle);
+    });
     // The reader settings' toolbar-buttons link: the actions sheet over the open reader.
     ReaderScreenHooks::instance().setActionHandler(QStringLiteral("readerActions"), [](const QVariantMap &context) {
         callQmlOpener(context, "velmoraReaderActionsOpener",
