@@ -372,6 +372,10 @@ void ReaderTwoFingerGestures::feed(QTouchEvent *event)
 
 void ReaderTwoFingerGestures::touchEvent(QTouchEvent *event)
 {
-    // The window's filter has seen these points already; taking them is all that is left.
-    event->accept();
+    // The window's filter has seen these points already; what is left is to keep a pair it took. A touch no
+    // view above wanted goes on past the layer, as if it were not there.
+    if (on() && (m_grabbed || m_tracker.paired()))
+        event->accept();
+    else
+        event->ignore();
 }
