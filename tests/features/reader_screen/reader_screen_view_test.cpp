@@ -801,6 +801,20 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
                           false);
             }
 
+            if (width == 800) {
+                // A vertical fold 300 px in: the top bar lays back and titles left of it, the buttons at the end;
+                // one 150 px from the edge leaves the normal layout.
+                auto *top = findItemByName(item, QStringLiteral("readerTopBar"));
+                top->setProperty("crease", QRectF(300, 0, 24, 820));
+                EXPECT_TRUE(top->property("split").toBool());
+                controller->showToolbars();
+                QTest::qWait(250);
+                shot("crease");
+                top->setProperty("crease", QRectF(150, 0, 24, 820));
+                EXPECT_FALSE(top->property("split").toBool());
+                top->setProperty("crease", QRectF());
+            }
+
             // The sheet from the reader settings' link.
             EXPECT_TRUE(controller->runAction(QStringLiteral("readerActions")));
             QTest::qWait(500);
