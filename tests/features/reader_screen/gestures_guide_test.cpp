@@ -67,6 +67,19 @@ TEST(GestureMotion, ZonesFollowTheSettings)
     EXPECT_EQ(gestureZones("topBottom", true, 1)[0].right, 0.3);
 }
 
+TEST(GestureMotion, TwoFingerActionLabels)
+{
+    ScopedAppScope scope;
+    CurrentLocalizations::instance().setSystemLocale(L10nLocale{QStringLiteral("en"), {}, {}});
+    for (const auto &[value, label] : QList<std::pair<QString, QString>>{
+             {"tts", "Listen"}, {"toolbar", "Toolbar"}, {"bookmark", "Bookmark"}, {"nightDay", "Day / night"},
+             {"rsvp", "Speed read"}, {"off", "Off"}, {"chapter", "Off"}})
+        EXPECT_EQ(twoFingerTapActionLabel(value), label) << value.toStdString();
+    for (const auto &[value, label] : QList<std::pair<QString, QString>>{
+             {"brightness", "Brightness"}, {"chapter", "Chapter"}, {"tts", "Off"}, {"", "Off"}})
+        EXPECT_EQ(twoFingerSwipeActionLabel(value), label) << value.toStdString();
+}
+
 TEST(ReaderGesturesView, TheGuideFollowsTheSettings)
 {
     TempDataDir data;

@@ -1,5 +1,7 @@
 #include "features/reader/screen/gestures/gesture_motion.h"
 
+#include "l10n/gen/keys/reader.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -111,6 +113,30 @@ QList<GestureZone> gestureZones(const QString &tapZoneMode, bool pages, int tool
                 {0.25, 0.2, 0.75, 0.72, menu, menuIcon},
                 {0, 0.72, 1, 1, QStringLiteral("readerGesturesZoneNextScreen"), {}}};
     return {{0.25, 0, 0.75, 0.72, menu, menuIcon}, {0, 0.72, 1, 1, QStringLiteral("readerGesturesZoneNextScreen"), {}}};
+}
+
+QString twoFingerTapActionLabel(const QString &action)
+{
+    if (action == QLatin1String("tts"))
+        return L10n::readerActionListen();
+    if (action == QLatin1String("toolbar"))
+        return L10n::readerTwoFingerToolbar();
+    if (action == QLatin1String("bookmark"))
+        return L10n::readerActionBookmark();
+    if (action == QLatin1String("nightDay"))
+        return L10n::readerTwoFingerNightDay();
+    if (action == QLatin1String("rsvp"))
+        return L10n::readerActionSpeedRead();
+    return L10n::readerTwoFingerOff();
+}
+
+QString twoFingerSwipeActionLabel(const QString &action)
+{
+    if (action == QLatin1String("brightness"))
+        return L10n::readerTwoFingerBrightness();
+    if (action == QLatin1String("chapter"))
+        return L10n::readerTwoFingerChapter();
+    return L10n::readerTwoFingerOff();
 }
 
 GestureDemoItem::GestureDemoItem(QQuickItem *parent) : QQuickPaintedItem(parent)

@@ -30,15 +30,9 @@ FloatingSubpageScaffold {
         return value === "off" || !value ? AppLocalizations.of.tr("readerGestureOffUntilPicked")
                                          : AppLocalizations.of.tr("readerGestureNowSet", labelOf(value))
     }
-    function tapLabel(v) {
-        const keys = { tts: "readerActionListen", toolbar: "readerTwoFingerToolbar", bookmark: "readerActionBookmark",
-                       nightDay: "readerTwoFingerNightDay", rsvp: "readerActionSpeedRead" }
-        return AppLocalizations.of.tr(keys[v] || "readerTwoFingerOff")
-    }
-    function swipeLabel(v) {
-        const keys = { brightness: "readerTwoFingerBrightness", chapter: "readerTwoFingerChapter" }
-        return AppLocalizations.of.tr(keys[v] || "readerTwoFingerOff")
-    }
+    // Read again when the language changes.
+    function tapLabel(v) { AppLocalizations.of; return GestureMotion.tapActionLabel(v) }
+    function swipeLabel(v) { AppLocalizations.of; return GestureMotion.swipeActionLabel(v) }
 
     ListView {
         id: list
