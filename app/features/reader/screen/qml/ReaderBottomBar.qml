@@ -22,7 +22,8 @@ Item {
                                       && controller.speechPosition.chapterIdx === controller.chapterIdx
     readonly property bool fullScreen: Window.window !== null && Window.window.visibility === Window.FullScreen
     readonly property color dim: Qt.rgba(colors.text.r, colors.text.g, colors.text.b, 0.38)
-    // A narrow window keeps the one row: the cluster's chips show their icons alone and the length label goes.
+    // A narrow window keeps the one row: the cluster's chips show their icons alone, the chapter buttons their
+    // chevrons, and the length label goes.
     readonly property bool compact: row.width < 700
     signal autoScrollSpeedRequested()
     signal sleepTimerRequested()
@@ -236,6 +237,8 @@ Item {
                 color: bar.tinted(0.45)
             }
             Text {
+                // Narrow, the chevron alone leaves the scrubber room.
+                visible: !bar.compact
                 anchors.verticalCenter: parent.verticalCenter
                 text: nav.label
                 color: bar.tinted(0.45)
