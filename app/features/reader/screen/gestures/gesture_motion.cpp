@@ -115,28 +115,51 @@ QList<GestureZone> gestureZones(const QString &tapZoneMode, bool pages, int tool
     return {{0.25, 0, 0.75, 0.72, menu, menuIcon}, {0, 0.72, 1, 1, QStringLiteral("readerGesturesZoneNextScreen"), {}}};
 }
 
+namespace {
+
+struct ActionLabel {
+    const char *value;
+    const char *keyName;
+    L10nKey<> key;
+};
+const ActionLabel kOff{"off", "readerTwoFingerOff", L10n::readerTwoFingerOff};
+const ActionLabel kTapLabels[]{{"tts", "readerActionListen", L10n::readerActionListen},
+                               {"toolbar", "readerTwoFingerToolbar", L10n::readerTwoFingerToolbar},
+                               {"bookmark", "readerActionBookmark", L10n::readerActionBookmark},
+                               {"nightDay", "readerTwoFingerNightDay", L10n::readerTwoFingerNightDay},
+                               {"rsvp", "readerActionSpeedRead", L10n::readerActionSpeedRead}};
+const ActionLabel kSwipeLabels[]{{"brightness", "readerTwoFingerBrightness", L10n::readerTwoFingerBrightness},
+                                 {"chapter", "readerTwoFingerChapter", L10n::readerTwoFingerChapter}};
+
+template <std::size_t N>
+const ActionLabel &labelOf(const ActionLabel (&table)[N], const QString &action)
+{
+    for (const ActionLabel &l : table)
+        if (action == QLatin1String(l.value))
+            return l;
+    return kOff;
+}
+
+} // namespace
+
 QString twoFingerTapActionLabel(const QString &action)
 {
-    if (action == QLatin1String("tts"))
-        return L10n::readerActionListen();
-    if (action == QLatin1String("toolbar"))
-        return L10n::readerTwoFingerToolbar();
-    if (action == QLatin1String("bookmark"))
-        return L10n::readerActionBookmark();
-    if (action == QLatin1String("nightDay"))
-        return L10n::readerTwoFingerNightDay();
-    if (action == QLatin1String("rsvp"))
-        return L10n::readerActionSpeedRead();
-    return L10n::readerTwoFingerOff();
+    return labelOf(kTapLabels, action).key();
 }
 
 QString twoFingerSwipeActionLabel(const QString &action)
 {
-    if (action == QLatin1String("brightness"))
-        return L10n::readerTwoFingerBrightness();
-    if (action == QLatin1String("chapter"))
-        return L10n::readerTwoFingerChapter();
-    return L10n::readerTwoFingerOff();
+    return labelOf(kSwipeLabels, action).key();
+}
+
+QString twoFingerTapActionLabelKey(const QString &action)
+{
+    return QString::fromLatin1(labelOf(kTapLabels, action).keyName);
+}
+
+QString twoFingerSwipeActionLabelKey(const QString &action)
+{
+    return QString::fromLatin1(labelOf(kSwipeLabels, action).keyName);
 }
 
 GestureDemoItem::GestureDemoItem(QQuickItem *parent) : QQuickPaintedItem(parent)

@@ -77,6 +77,9 @@ QList<GestureZone> gestureZones(const QString &tapZoneMode, bool pages, int tool
 // The labels of the two-finger settings' values, in the current catalogue ("Off" for any value not offered).
 QString twoFingerTapActionLabel(const QString &action);
 QString twoFingerSwipeActionLabel(const QString &action);
+// Their catalogue keys, for the views.
+QString twoFingerTapActionLabelKey(const QString &action);
+QString twoFingerSwipeActionLabelKey(const QString &action);
 
 // One demonstration painted for the frame at `t` (52 × 64 by default).
 class GestureDemoItem : public QQuickPaintedItem
@@ -127,8 +130,8 @@ public:
     Q_INVOKABLE double tapScale(double t) const { return GestureMotion::tapScale(t); }
     Q_INVOKABLE double rippleOpacity(double t) const { return GestureMotion::rippleOpacity(t); }
     Q_INVOKABLE double rippleScale(double t) const { return GestureMotion::rippleScale(t); }
-    Q_INVOKABLE QString tapActionLabel(const QString &action) const { return twoFingerTapActionLabel(action); }
-    Q_INVOKABLE QString swipeActionLabel(const QString &action) const { return twoFingerSwipeActionLabel(action); }
+    Q_INVOKABLE QString tapActionLabelKey(const QString &action) const { return twoFingerTapActionLabelKey(action); }
+    Q_INVOKABLE QString swipeActionLabelKey(const QString &action) const { return twoFingerSwipeActionLabelKey(action); }
     // Each zone: left, top, right, bottom, labelKey, icon.
     Q_INVOKABLE QVariantList zones(const QString &tapZoneMode, bool pages, int toolbarTapCount) const;
 };

@@ -30,9 +30,8 @@ FloatingSubpageScaffold {
         return value === "off" || !value ? AppLocalizations.of.tr("readerGestureOffUntilPicked")
                                          : AppLocalizations.of.tr("readerGestureNowSet", labelOf(value))
     }
-    // Read again when the language changes.
-    function tapLabel(v) { AppLocalizations.of; return GestureMotion.tapActionLabel(v) }
-    function swipeLabel(v) { AppLocalizations.of; return GestureMotion.swipeActionLabel(v) }
+    function tapLabel(v) { return AppLocalizations.of.tr(GestureMotion.tapActionLabelKey(v)) }
+    function swipeLabel(v) { return AppLocalizations.of.tr(GestureMotion.swipeActionLabelKey(v)) }
 
     ListView {
         id: list
