@@ -13,10 +13,10 @@ std::pair<QQuickItem *, QQmlEngine *> qmlSheetHost(const QVariantMap &context)
 {
     QObject *controller = context.value(QStringLiteral("controller")).value<QObject *>();
     if (controller) {
-        QQmlEngine *engine = qmlEngine(controller);
+        // A controller made in C++ has no engine of its own: the item that holds it does.
         for (QObject *o = controller; o; o = o->parent())
             if (auto *item = qobject_cast<QQuickItem *>(o))
-                return {item, engine};
+                return {item, qmlEngine(controller) ? qmlEngine(controller) : qmlEngine(item)};
     }
     // The application's window is made in C++: its engine is the one of the view loaded into it.
     for (QWindow *w : QGuiApplication::topLevelWindows()) {

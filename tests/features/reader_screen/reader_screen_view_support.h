@@ -2,7 +2,11 @@
 
 // What the view tests over the reader screen share: the warning collector, a wake lock that holds nothing and
 // the QML modules the screen is built from.
+#include "core/database/database_service.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
 #include "core/theme/theme_qml.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/downloads/presentation/downloads_presentation.h"
 #include "features/library/presentation/library_qml.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
@@ -12,6 +16,7 @@
 #include "features/reader_surfaces/reader_fonts.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
+#include "support/run_task.h"
 
 #include <QStringList>
 #include <QtGlobal>
@@ -28,6 +33,16 @@ inline void collectWarnings(QtMsgType type, const QMessageLogContext &context, c
         g_warnings << message;
     if (g_previous)
         g_previous(type, context, message);
+}
+
+// The database and the reader settings the views write through.
+inline void openPrefs(ScopedAppScope &scope)
+{
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    auto notifier = std::make_unique<ReaderPrefsNotifier>();
+    runTask(notifier->whenLoaded());
+    scope.scope().set<ReaderPrefsNotifier>(std::move(notifier));
 }
 
 struct NullWakeLock final : ReaderWakeLock {

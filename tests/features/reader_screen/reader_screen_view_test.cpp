@@ -8,6 +8,7 @@
 #include "core/state/app_scope.h"
 #include "core/theme/theme_qml.h"
 #include "features/reader/screen/chapter_drawer_model.h"
+#include "features/reader/screen/bars/reader_bar_rules.h"
 #include "features/reader/screen/chapter_end_note.h"
 #include "features/reader/screen/reader_battery.h"
 #include "features/reader/screen/reader_screen_controller.h"
@@ -23,11 +24,15 @@
 #include "features/reader_screen/reader_screen_view_support.h"
 #include "features/reader_surfaces/reader_fonts.h"
 #include "l10n/localizations.h"
+#include "shared/components/strip_anchor.h"
 #include "shared/components/ui_switches.h"
+#include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -66,16 +71,6 @@ struct LowBattery final : ReaderBatteryBackend {
     void read() override { emit levelRead(12); }
 };
 
-// The database and the reader settings the settings sheet writes through.
-void openPrefs(ScopedAppScope &scope)
-{
-    AppPaths::resetForTests();
-    runTask(DatabaseService::instance().init());
-    auto notifier = std::make_unique<ReaderPrefsNotifier>();
-    runTask(notifier->whenLoaded());
-    scope.scope().set<ReaderPrefsNotifier>(std::move(notifier));
-}
-
 QQuickItem *chooserOf(QObject *root)
 {
     return root->findChild<QQuickItem *>(QStringLiteral("surfaceChooser"));
@@ -99,6 +94,23 @@ struct ReaderScreenStage {
         component.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderScreen.qml")));
     }
 };
+
+// The screen over `controller`, shown in `window` at a width and 820 px high, on the route to chapter 3 of "n1".
+std::unique_ptr<QObject> mountScreen(QQmlComponent &component, QQuickWindow &window, ReaderScreenController *controller,
+                                     int width)
+{
+    std::unique_ptr<QObject> root(component.createWithInitialProperties(
+        {{QStringLiteral("controller"), QVariant::fromValue(controller)}}));
+    if (!root)
+        return root;
+    controller->setParent(root.get());
+    auto *item = qobject_cast<QQuickItem *>(root.get());
+    item->setParentItem(window.contentItem());
+    item->setSize(QSizeF(width, 820));
+    item->setProperty("args", QVariantMap{{"novelKey", "n1"}, {"index", 2}});
+    window.show();
+    return root;
+}
 
 } // namespace
 
@@ -160,15 +172,8 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                 auto storeTheme = ReaderPrefsNotifier::instance().updatePrefs(
                     [themeName](const ReaderPrefs &p) { return p.copyWith({.theme = themeName}); });
                 runTask(storeTheme);
-                std::unique_ptr<QObject> root(component.createWithInitialProperties(
-                    {{QStringLiteral("controller"), QVariant::fromValue(controller)}}));
+                std::unique_ptr<QObject> root = mountScreen(component, window, controller, width);
                 ASSERT_TRUE(root) << component.errorString().toStdString();
-                controller->setParent(root.get());
-                auto *item = qobject_cast<QQuickItem *>(root.get());
-                item->setParentItem(window.contentItem());
-                item->setSize(QSizeF(width, 820));
-                item->setProperty("args", QVariantMap{{"novelKey", "n1"}, {"index", 2}});
-                window.show();
 
                 const QString name = QStringLiteral("%1-%2-%3").arg(QLatin1String(state)).arg(width).arg(QLatin1String(theme));
                 if (QLatin1String(state) == QLatin1String("error")) {
@@ -694,4 +699,304 @@ TEST(ReaderScreenView, AnImportedBookOpensAtItsFirstSectionThroughTheRoute)
         root.reset();
         QTest::qWait(50);
     }
+}
+
+// The bars with the user's buttons, edited where they sit: a hold opens a button's menu, whose choices write
+// the stored list through the reader settings (the bar follows), a hold slid sideways moves the button, and
+// the toolbar-buttons sheet lists every action. Pictures of each at 420, 800 and 1400 px in both palettes.
+TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    installReaderScreenActions(); // into this scope's hooks
+    CurrentLocalizations::instance().setSystemLocale(L10nLocale{QStringLiteral("en"), {}, {}});
+    ChapterDrawerModel::listSource() = sampleList;
+    const QString outDir = qEnvironmentVariable("VELMORA_READER_SHOTS");
+    if (!outDir.isEmpty())
+        QDir().mkpath(outDir);
+    ReaderPrefsNotifier &prefs = ReaderPrefsNotifier::instance();
+    const auto stored = [&] { return prefs.state().visibleReaderActions; };
+    g_previous = qInstallMessageHandler(collectWarnings);
+
+    for (const char *theme : {"sepia", "dark"}) {
+        for (int width : {420, 800, 1400}) {
+            const QString themeName = QString::fromLatin1(theme);
+            runTask(prefs.updatePrefs([themeName](const ReaderPrefs &p) {
+                return p.copyWith({.theme = themeName, .scrollMode = QStringLiteral("continuous"),
+                                   .visibleReaderActions = defaultReaderActions()});
+            }));
+            QQuickWindow window;
+            window.resize(width, 820);
+            auto session = std::make_shared<FakeReaderSession>();
+            auto *controller = new ReaderScreenController;
+            controller->setSession(session);
+            controller->setSpeech(&speech);
+            controller->setWakeLock(&lock);
+            std::unique_ptr<QObject> root = mountScreen(component, window, controller, width);
+            ASSERT_TRUE(root) << component.errorString().toStdString();
+            auto *item = qobject_cast<QQuickItem *>(root.get());
+            session->showChapter(2, false, 250, QStringLiteral("The Ferryman of Veyl"));
+            const_cast<ReaderChapterState &>(*session->state()).content = sampleChapter();
+            emit session->changed();
+            QTest::qWait(500);
+            controller->setProgress(0.125);
+            QTest::qWait(50);
+            const QString suffix = QStringLiteral("-%1-%2.png").arg(width).arg(themeName);
+            const auto shot = [&](const char *name) {
+                if (!outDir.isEmpty())
+                    window.grabWindow().save(outDir + QLatin1Char('/') + QLatin1String(name) + suffix);
+            };
+
+            auto *bar = findItemByName(item, QStringLiteral("readerBottomBar"));
+            ASSERT_NE(bar, nullptr);
+            auto *position = findItemByName(bar, QStringLiteral("readerPositionText"));
+            ASSERT_NE(position, nullptr);
+            EXPECT_TRUE(position->property("text").toString().startsWith(QStringLiteral("13%")));
+            // Chapter 3 of 250: both chapter buttons, and the bars capped to the text column when wide.
+            EXPECT_EQ(findItemByName(bar, QStringLiteral("previousChapterButton"))->opacity(), 1);
+            if (width == 1400)
+                EXPECT_GT(findItemByName(bar, QStringLiteral("editableActionRow"))->mapToScene({0, 0}).x(), 100);
+            shot("bars");
+
+            // A hold on the listen button opens its menu while the finger is down.
+            auto *tts = findItemByName(bar, QStringLiteral("readerAction-tts"));
+            ASSERT_NE(tts, nullptr);
+            const QPoint ttsAt = tts->mapToScene(QPointF(tts->width() / 2, tts->height() / 2)).toPoint();
+            QTest::mousePress(&window, Qt::LeftButton, {}, ttsAt);
+            QTest::qWait(QGuiApplication::styleHints()->mousePressAndHoldInterval() + 450);
+            QQuickItem *menu = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                menu = findItemByName(window.contentItem(), QStringLiteral("menuMoveRight"));
+                return menu && shownOnScreen(menu);
+            }, 2000)) << suffix.toStdString();
+            QTest::mouseRelease(&window, Qt::LeftButton, {}, ttsAt);
+            EXPECT_TRUE(controller->barsVisible());
+            QTest::qWait(250);
+            shot("actionmenu");
+            // One slot right: toc and listen swap in the stored list, and the bar follows.
+            QTest::mouseClick(&window, Qt::LeftButton, {}, menu->mapToScene({menu->width() / 2, menu->height() / 2}).toPoint());
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return stored() == QList<ReaderAction>{ReaderAction::bookmark, ReaderAction::comments, ReaderAction::toc,
+                                                       ReaderAction::tts, ReaderAction::display};
+            }, 2000));
+            QTest::qWait(200);
+            EXPECT_EQ(controller->visibleReaderActions().indexOf("tts"), 3);
+
+            if (width == 800 && themeName == QLatin1String("sepia")) {
+                // Held and slid right past two buttons: bookmark lands third.
+                auto *bookmark = findItemByName(bar, QStringLiteral("readerAction-bookmark"));
+                QPoint at = bookmark->mapToScene(QPointF(bookmark->width() / 2, bookmark->height() / 2)).toPoint();
+                QTest::mousePress(&window, Qt::LeftButton, {}, at);
+                QTest::qWait(QGuiApplication::styleHints()->mousePressAndHoldInterval() + 100);
+                for (int i = 1; i <= 8; ++i)
+                    QTest::mouseMove(&window, at + QPoint(i * 9, 0), 16);
+                QTest::mouseRelease(&window, Qt::LeftButton, {}, at + QPoint(72, 0));
+                ASSERT_TRUE(QTest::qWaitFor([&] {
+                    return stored() == QList<ReaderAction>{ReaderAction::comments, ReaderAction::toc, ReaderAction::bookmark,
+                                                           ReaderAction::tts, ReaderAction::display};
+                }, 2000)) << readerActionKeysOf(stored()).join(",").toStdString();
+                EXPECT_EQ(findItemByName(window.contentItem(), QStringLiteral("menuMoveRight")) != nullptr
+                              && shownOnScreen(findItemByName(window.contentItem(), QStringLiteral("menuMoveRight"))),
+                          false);
+            }
+
+            if (width == 800) {
+                // A vertical fold 300 px in: the top bar lays back and titles left of it, the buttons at the end;
+                // one 150 px from the edge leaves the normal layout.
+                auto *top = findItemByName(item, QStringLiteral("readerTopBar"));
+                top->setProperty("crease", QRectF(300, 0, 24, 820));
+                EXPECT_TRUE(top->property("split").toBool());
+                controller->showToolbars();
+                QTest::qWait(250);
+                shot("crease");
+                top->setProperty("crease", QRectF(150, 0, 24, 820));
+                EXPECT_FALSE(top->property("split").toBool());
+                top->setProperty("crease", QRectF());
+            }
+
+            // The sheet from the reader settings' link.
+            EXPECT_TRUE(controller->runAction(QStringLiteral("readerActions")));
+            QTest::qWait(500);
+            auto *sheet = findItemByName(window.contentItem(), QStringLiteral("readerActionsSheet"));
+            ASSERT_NE(sheet, nullptr);
+            EXPECT_NE(findItemByName(sheet, QStringLiteral("actionRow-story")), nullptr);
+            shot("actionsheet");
+            QMetaObject::invokeMethod(root.get(), "closeAllPanels");
+            QTest::qWait(200);
+
+            EXPECT_TRUE(g_warnings.isEmpty()) << suffix.toStdString() << ": " << g_warnings.join("\n").toStdString();
+            g_warnings.clear();
+        }
+    }
+    qInstallMessageHandler(g_previous);
+    ChapterDrawerModel::listSource() = {};
+}
+
+// Inside the side strip the buttons stand in a column: the utilities fold into one more button when the strip
+// is too short, listen sits at the bottom, and a press records its button as the strip anchor.
+TEST(ReaderScreenView, TheSideStripCarriesTheButtons)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    CurrentLocalizations::instance().setSystemLocale(L10nLocale{QStringLiteral("en"), {}, {}});
+    for (const char *action : {"search", "ai", "download"})
+        ReaderScreenHooks::instance().setActionHandler(QString::fromLatin1(action), [](const QVariantMap &) {});
+    const QString outDir = qEnvironmentVariable("VELMORA_READER_SHOTS");
+    g_previous = qInstallMessageHandler(collectWarnings);
+    QQmlComponent host(&engine);
+    host.setData(R"(
+        import QtQuick
+        import VelmoraComponentsImpl
+        import Velmora.Reader.Screen
+        SideStripScope {
+            id: strip
+            property var controller
+            property var args
+            stripWidth: 64
+            ReaderScreen { anchors.fill: parent; controller: strip.controller; args: strip.args }
+        })",
+                 QUrl());
+    ASSERT_TRUE(host.isReady()) << host.errorString().toStdString();
+
+    for (const auto &[theme, height] : QList<std::pair<QString, int>>{{"sepia", 820}, {"dark", 420}}) {
+        runTask(ReaderPrefsNotifier::instance().updatePrefs([theme](const ReaderPrefs &p) {
+            return p.copyWith({.theme = theme, .visibleReaderActions = QList<ReaderAction>{
+                                   ReaderAction::tts, ReaderAction::bookmark, ReaderAction::toc, ReaderAction::display}});
+        }));
+        QQuickWindow window;
+        window.resize(420, height);
+        auto session = std::make_shared<FakeReaderSession>();
+        auto *controller = new ReaderScreenController;
+        controller->setSession(session);
+        controller->setSpeech(&speech);
+        controller->setWakeLock(&lock);
+        std::unique_ptr<QObject> root(host.createWithInitialProperties(
+            {{QStringLiteral("controller"), QVariant::fromValue<QObject *>(controller)}}));
+        ASSERT_TRUE(root);
+        controller->setParent(root.get());
+        auto *item = qobject_cast<QQuickItem *>(root.get());
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(420, height));
+        item->setProperty("args", QVariantMap{{"novelKey", "n1"}, {"index", 2}});
+        window.show();
+        session->showChapter(2, false, 250, QStringLiteral("The Ferryman of Veyl"));
+        const_cast<ReaderChapterState &>(*session->state()).content = sampleChapter();
+        emit session->changed();
+        QTest::qWait(500);
+
+        auto *strip = findItemByName(item, QStringLiteral("readerStripControls"));
+        ASSERT_NE(strip, nullptr);
+        // The top bar gives its buttons up to the strip.
+        EXPECT_EQ(findItemByName(item, QStringLiteral("readerBackButton"))->isVisible(), false);
+        // Three utilities and four actions need 464 px: 820 holds them, 420 folds them into one.
+        const bool folded = height < 464;
+        EXPECT_EQ(strip->property("folded").toBool(), folded) << height;
+        auto *more = findItemByName(strip, QStringLiteral("stripMore"));
+        EXPECT_EQ(more->isVisible(), folded);
+        EXPECT_EQ(findItemByName(strip, QStringLiteral("strip-search")) != nullptr, !folded);
+        // Listen is the bottom button whatever its place on the bar.
+        auto *tts = findItemByName(strip, QStringLiteral("strip-tts"));
+        auto *display = findItemByName(strip, QStringLiteral("strip-display"));
+        ASSERT_TRUE(tts && display);
+        EXPECT_GT(tts->mapToScene({0, 0}).y(), display->mapToScene({0, 0}).y());
+
+        // A press on a button records it; a press on the gap between the groups records nothing.
+        StripAnchor::instance().take();
+        QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(32, height / 2 - 40));
+        EXPECT_FALSE(StripAnchor::instance().take().has_value());
+        const QRectF box(tts->mapToScene({0, 0}), tts->size());
+        QTest::mouseClick(&window, Qt::LeftButton, {}, box.center().toPoint());
+        EXPECT_EQ(StripAnchor::instance().take(), std::optional<QRectF>(box));
+        if (!outDir.isEmpty())
+            window.grabWindow().save(outDir + QStringLiteral("/strip-420x%1-%2.png").arg(height).arg(theme));
+        if (folded) {
+            // The more button's panel lists the folded utilities.
+            QTest::mouseClick(&window, Qt::LeftButton, {}, more->mapToScene({23, 23}).toPoint());
+            QTest::qWait(1000);
+            EXPECT_NE(findItemByName(window.contentItem(), QStringLiteral("stripMoreRow-ai")), nullptr);
+            if (!outDir.isEmpty())
+                window.grabWindow().save(outDir + QStringLiteral("/strip-more-420x%1-%2.png").arg(height).arg(theme));
+        }
+        EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+        g_warnings.clear();
+    }
+    qInstallMessageHandler(g_previous);
+}
+
+// Real touches over the reader: two fingers spread take the pair from the page (no turn) and store the size
+// they ended at; while they pinch the pill shows the size. One finger still reaches the page.
+TEST(ReaderScreenView, TwoFingersPinchTheTextOverThePage)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    CurrentLocalizations::instance().setSystemLocale(L10nLocale{QStringLiteral("en"), {}, {}});
+    const QString outDir = qEnvironmentVariable("VELMORA_READER_SHOTS");
+    g_previous = qInstallMessageHandler(collectWarnings);
+    QPointingDevice *touch = QTest::createTouchDevice();
+    for (const char *mode : {"paginated", "continuous"}) {
+        QQuickWindow window;
+        window.resize(800, 820);
+        auto session = std::make_shared<FakeReaderSession>();
+        auto *controller = new ReaderScreenController;
+        controller->setSession(session);
+        controller->setSpeech(&speech);
+        controller->setWakeLock(&lock);
+        ReaderPrefs prefs;
+        prefs.scrollMode = QString::fromLatin1(mode);
+        prefs.pinchFontSize = true;
+        prefs.fontSize = 18;
+        prefs.pageTurnStyle = QStringLiteral("slide");
+        controller->setPrefs(prefs);
+        QList<double> written;
+        controller->fontSizeWriter = [&](double size) { written << size; };
+        std::unique_ptr<QObject> root = mountScreen(component, window, controller, 800);
+        ASSERT_TRUE(root);
+        session->showChapter(2, false, 250, QStringLiteral("The Ferryman of Veyl"));
+        const_cast<ReaderChapterState &>(*session->state()).content = sampleChapter();
+        emit session->changed();
+        QTest::qWait(600);
+        if (controller->barsVisible())
+            controller->toggleToolbars();
+        QTest::qWait(300);
+        const double progress = controller->chapterProgress();
+        // A first touch on a fresh window (the same without the layer) toggles nothing; later ones do.
+        QTest::touchEvent(&window, touch).press(0, QPoint(400, 400));
+        QTest::qWait(30);
+        QTest::touchEvent(&window, touch).release(0, QPoint(400, 400));
+        QTest::qWait(400);
+        if (controller->barsVisible())
+            controller->toggleToolbars();
+        QTest::qWait(300);
+
+        QTest::touchEvent(&window, touch).press(0, QPoint(300, 400)).press(1, QPoint(420, 400));
+        QTest::qWait(20);
+        for (int i = 1; i <= 10; ++i) {
+            QTest::touchEvent(&window, touch).move(0, QPoint(300 - i * 6, 400)).move(1, QPoint(420 + i * 6, 400));
+            QTest::qWait(16);
+        }
+        auto *pill = findItemByName(qobject_cast<QQuickItem *>(root.get()), QStringLiteral("reader-pinch-size-pill"));
+        ASSERT_NE(pill, nullptr);
+        EXPECT_TRUE(shownOnScreen(pill)) << mode;
+        if (!outDir.isEmpty())
+            window.grabWindow().save(outDir + QStringLiteral("/pinch-800-%1.png").arg(QLatin1String(mode)));
+        QTest::touchEvent(&window, touch).release(0, QPoint(240, 400)).release(1, QPoint(480, 400));
+        QTest::qWait(100);
+        // 120 px apart spread to 240: twice the size, within 15..60.
+        EXPECT_EQ(written, QList<double>{36}) << mode;
+        // The page did not turn under the fingers.
+        if (QLatin1String(mode) == QLatin1String("paginated"))
+            EXPECT_EQ(controller->chapterProgress(), progress);
+
+        // One finger taps the middle of the page: the bars come back.
+        QTest::qWait(400);
+        QTest::touchEvent(&window, touch).press(0, QPoint(400, 400));
+        QTest::qWait(30);
+        QTest::touchEvent(&window, touch).release(0, QPoint(400, 400));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return controller->barsVisible(); }, 1500)) << mode;
+        EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+        g_warnings.clear();
+    }
+    qInstallMessageHandler(g_previous);
 }

@@ -1,5 +1,7 @@
 #include "features/reader/screen/reader_screen_controller.h"
 
+#include "features/reader/screen/bars/reader_bar_rules.h"
+
 #include "core/logging/log.h"
 #include "core/deep_links/deep_link_service.h"
 #include "core/platform/signal_wait.h"
@@ -2119,26 +2121,14 @@ QList<ReaderAction> ReaderScreenController::offeredReaderActions() const
     return out;
 }
 
-namespace {
-
-QStringList readerActionKeys(const QList<ReaderAction> &actions)
-{
-    QStringList out;
-    for (const ReaderAction a : actions)
-        out << readerActionKey(a);
-    return out;
-}
-
-} // namespace
-
 QStringList ReaderScreenController::availableReaderActions() const
 {
-    return readerActionKeys(offeredReaderActions());
+    return readerActionKeysOf(offeredReaderActions());
 }
 
 QStringList ReaderScreenController::visibleReaderActions() const
 {
-    return readerActionKeys(renderedReaderActions(m_prefs.visibleReaderActions, offeredReaderActions()));
+    return readerActionKeysOf(renderedReaderActions(m_prefs.visibleReaderActions, offeredReaderActions()));
 }
 
 QCoro::Task<QString> ReaderScreenController::chapterTitleFor(int chapterIdx)

@@ -479,6 +479,16 @@ FloatingSubpageScaffold {
                 onTapped: Navigation.push("/settings/shortcuts")
             }
 
+            // The gestures guide.
+            Item { width: 1; height: 12 }
+            SettingsNavTile {
+                objectName: "gesturesRow"
+                icon: "gesture"
+                title: AppLocalizations.of.tr("readerGesturesEntry")
+                subtitle: AppLocalizations.of.tr("readerGesturesEntryHint")
+                onTapped: Navigation.push("/settings/reader-prefs/gestures")
+            }
+
             // 17-18. Swipe and pinch.
             Label { label: AppLocalizations.of.tr("readerSectionSwipeChapter") }
             Card { Pills { field: "swipeChapterNav" } Hint { text: AppLocalizations.of.tr("readerSwipeChapterHint") } }

@@ -7,6 +7,7 @@
 #include "features/reader/screen/reader_screen_controller.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "features/tts/domain/language_detection.h"
+#include "shared/components/qml_opener.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -87,6 +88,19 @@ void installRsvpIntoReader()
     hooks.setActionHandler(QStringLiteral("rsvp"), [](const QVariantMap &context) {
         openRsvpOverReader(qobject_cast<ReaderScreenController *>(context.value(QStringLiteral("controller")).value<QObject *>()),
                            std::nullopt);
+    });
+    // The bar's speed-read chip held or right-clicked: the settings sheet without a running player.
+    hooks.setActionHandler(QStringLiteral("rsvpSettings"), [](const QVariantMap &context) {
+        callQmlOpener(context, "velmoraRsvpSettingsOpener",
+                      QByteArrayLiteral("import QtQuick\nimport Velmora.Components\nimport Velmora.Theme\n"
+                                        "import Velmora.Reader.Rsvp\nQtObject {\n  id: opener\n"
+                                        "  property var colors: ({})\n"
+                                        "  property Component sheet: Component { RsvpSettingsSheet { readerColors: opener.colors } }\n"
+                                        "  function open(host, c) {\n"
+                                        "    opener.colors = c.controller ? c.controller.colors : ({})\n"
+                                        "    Sheets.showStripAwareSheet(host, sheet, { backgroundColor: AppColors.surface,"
+                                        " isScrollControlled: true })\n  }\n}\n"),
+                      "open", QStringLiteral("Rsvp"));
     });
     hooks.setActionHandler(QStringLiteral("selectionSpeedRead"), [](const QVariantMap &context) {
         auto *screen = qobject_cast<ReaderScreenController *>(context.value(QStringLiteral("controller")).value<QObject *>());

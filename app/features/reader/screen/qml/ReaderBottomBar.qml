@@ -1,128 +1,319 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import Velmora.Components
 import Velmora.L10n
 import Velmora.Reader.Screen
 
-// The plain bottom bar until the reader controls arrive: previous and next chapter around the scrubber, the
-// chapter's number and its percentage.
-Rectangle {
+// The bar along the bottom of the reader, one 48 px row: the user's action buttons (edited in place), the
+// chapter position between the previous and next chapter, the auto-scroll and speed-read cluster, and the clock
+// with the battery in full screen. It keeps no state: the controller gives every value and action.
+Item {
     id: bar
+    objectName: "readerBottomBar"
     property ReaderScreenController controller
+    // The width the row is centred and capped in.
+    property real contentWidth: width
     readonly property var colors: controller.colors
-    // Auto-scroll controls, in the continuous mode only.
-    readonly property bool autoScrollControls: controller.scrollMode !== "paginated"
+    readonly property bool scrollMode: controller.scrollMode !== "paginated"
+    readonly property bool speedReadAvailable: controller.hasChapter && controller.readerActionEnabled("rsvp")
+    readonly property string cluster: ReaderBars.metaCluster(speedReadAvailable, scrollMode, controller.autoScrolling)
+    readonly property bool listening: controller.speechPosition.active
+                                      && controller.speechPosition.chapterIdx === controller.chapterIdx
+    readonly property bool fullScreen: Window.window !== null && Window.window.visibility === Window.FullScreen
+    readonly property color dim: Qt.rgba(colors.text.r, colors.text.g, colors.text.b, 0.38)
+    // A narrow window keeps the one row: the cluster's chips show their icons alone, the chapter buttons their
+    // chevrons, and the length label goes.
+    readonly property bool compact: row.width < 700
     signal autoScrollSpeedRequested()
     signal sleepTimerRequested()
-    height: 92
-    color: colors.surface
-    Rectangle { anchors.top: parent.top; width: parent.width; height: 1; color: bar.colors.divider }
+    signal speedReadSettingsRequested()
+    signal editAllRequested()
+    height: 48
 
-    Column {
-        anchors.fill: parent
-        anchors.margins: 12
-        spacing: 6
-        Row {
-            width: parent.width
-            height: 24
-            Text {
-                width: parent.width / 2
-                text: AppLocalizations.of.tr("libraryChapterNumber", bar.controller.chapterIdx + 1)
-                      + (bar.controller.chapterCount > 0 ? " / " + bar.controller.chapterCount : "")
-                color: bar.colors.textSecondary
-                font.pixelSize: 12
-            }
-            Text {
-                width: parent.width / 2
-                horizontalAlignment: Text.AlignRight
-                text: (bar.controller.chapterMetricLabel.length > 0 ? bar.controller.chapterMetricLabel + "  \u00B7  " : "")
-                      + AppLocalizations.of.tr("readerPercent", bar.controller.wholePercent(bar.controller.chapterProgress))
-                color: bar.colors.textSecondary
-                font.pixelSize: 12
-                font.family: "JetBrains Mono"
-            }
+    function tinted(alpha) { return Qt.rgba(colors.text.r, colors.text.g, colors.text.b, alpha) }
+    // What one action's button shows and does.
+    function buttonFor(action) {
+        const tts = action === "tts"
+        return {
+            icon: ReaderBars.icon(action, tts && bar.listening),
+            label: tts && bar.listening ? AppLocalizations.of.tr("readerActionListening")
+                                        : AppLocalizations.of.tr(ReaderBars.labelKey(action)),
+            hint: tts ? AppLocalizations.of.tr(bar.listening ? "readerListenHintActive" : "readerListenHintInactive") : "",
+            color: tts && bar.listening ? bar.colors.accent : bar.tinted(action === "display" ? 0.75 : 0.6),
+            enabled: bar.controller.readerActionEnabled(action)
         }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: bar.colors.bg
+        Rectangle { width: parent.width; height: 1; color: bar.tinted(0.08) }
+    }
+
+    Row {
+        id: row
+        width: isFinite(bar.contentWidth) ? Math.min(bar.width, bar.contentWidth) : bar.width
+        height: parent.height
+        anchors.horizontalCenter: parent.horizontalCenter
+        leftPadding: 8
+        rightPadding: 8
+        spacing: 12
+
+        EditableActionRow {
+            id: actions
+            anchors.verticalCenter: parent.verticalCenter
+            controller: bar.controller
+            accent: bar.colors.accent
+            sheetColors: bar.colors
+            buttonFor: a => bar.buttonFor(a)
+            onActionTapped: a => bar.controller.runReaderAction(a)
+            onEditAllRequested: bar.editAllRequested()
+        }
+
+        // The position in the chapter between the chapter buttons; takes what the others leave.
         Row {
-            width: parent.width
-            spacing: 8
-            ChapterButton {
-                glyph: "\u2039"
-                tip: AppLocalizations.of.tr("readerPreviousChapter")
-                enabled: bar.controller.chapterIdx > 0
+            id: progressRow
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(0, row.width - row.leftPadding - row.rightPadding - actions.width - row.spacing
+                            - (meta.visible ? meta.width + row.spacing : 0)
+                            - (clock.visible ? clock.width + row.spacing : 0))
+            height: parent.height
+            spacing: 10
+            ChapterNavButton {
+                id: prevButton
+                objectName: "previousChapterButton"
+                next: false
+                label: AppLocalizations.of.tr("readerChapterShort", bar.controller.chapterIdx)
+                spoken: AppLocalizations.of.tr("readerPreviousChapter")
+                shown: bar.controller.chapterIdx >= 1
                 onTapped: bar.controller.goToAdjacentChapter(false)
             }
-            ChapterButton {
-                visible: bar.autoScrollControls
-                glyph: bar.controller.autoScrolling ? "\u2016" : "\u25B8"
-                tip: AppLocalizations.of.tr("readerAutoScroll")
-                onTapped: bar.controller.toggleAutoScroll()
-            }
             ReaderProgressScrubber {
-                width: parent.width - 2 * 44 - 16 - (bar.autoScrollControls ? 44 + speedButton.width + sleepButton.width + 24 : 0)
                 anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, progressRow.width - 3 * progressRow.spacing - prevButton.width - nextButton.width
+                                   - position.width)
                 value: bar.controller.chapterProgress
                 fillColor: bar.colors.accent
-                trackColor: Qt.rgba(bar.colors.text.r, bar.colors.text.g, bar.colors.text.b, 0.12)
+                trackColor: bar.tinted(0.12)
                 bubbleTextColor: bar.colors.bg
                 controller: bar.controller
                 onSeek: fraction => bar.controller.seekInChapter(fraction)
                 onScrubbing: dragging => bar.controller.setBarDragging(dragging)
             }
-            TextButton {
-                id: speedButton
-                visible: bar.autoScrollControls
-                label: AppLocalizations.of.tr("readerAutoScrollSpeedValue", Math.round(bar.controller.autoScrollSpeed))
-                tip: AppLocalizations.of.tr("readerAutoScrollSpeed")
-                onTapped: bar.autoScrollSpeedRequested()
+            Text {
+                id: position
+                objectName: "readerPositionText"
+                anchors.verticalCenter: parent.verticalCenter
+                leftPadding: 2
+                width: Math.min(implicitWidth, progressRow.width * 0.4)
+                text: AppLocalizations.of.tr("readerPercent", bar.controller.wholePercent(bar.controller.chapterProgress))
+                      + (bar.controller.chapterMetricLabel.length > 0 && !bar.compact
+                         ? "  \u00B7  " + bar.controller.chapterMetricLabel : "")
+                color: bar.dim
+                font.family: "JetBrains Mono"
+                font.pixelSize: 11
+                elide: Text.ElideRight
+                maximumLineCount: 1
             }
-            TextButton {
-                id: sleepButton
-                visible: bar.autoScrollControls
-                readonly property int secondsLeft: bar.controller.sleepSecondsLeft
-                label: secondsLeft > 0 ? Math.floor(secondsLeft / 60) + ":" + String(secondsLeft % 60).padStart(2, "0") : "\u263E"
-                tip: AppLocalizations.of.tr("readerSleepTimer")
-                onTapped: bar.sleepTimerRequested()
-            }
-            ChapterButton {
-                glyph: "\u203A"
-                tip: AppLocalizations.of.tr("readerNextChapter")
-                enabled: bar.controller.chapterIdx < bar.controller.chapterCount - 1
+            ChapterNavButton {
+                id: nextButton
+                objectName: "nextChapterButton"
+                next: true
+                label: AppLocalizations.of.tr("readerChapterShort", bar.controller.chapterIdx + 2)
+                spoken: AppLocalizations.of.tr("readerNextChapter")
+                shown: bar.controller.chapterIdx < bar.controller.chapterCount - 1
                 onTapped: bar.controller.goToAdjacentChapter(true)
             }
         }
-    }
 
-    component TextButton: Rectangle {
-        id: textButton
-        property string label
-        property string tip
-        signal tapped()
-        width: visible ? Math.max(44, buttonText.implicitWidth + 16) : 0
-        height: 44; radius: 22
-        anchors.verticalCenter: parent.verticalCenter
-        color: textTap.pressed ? Qt.rgba(bar.colors.text.r, bar.colors.text.g, bar.colors.text.b, 0.08) : "transparent"
-        Accessible.role: Accessible.Button
-        Accessible.name: tip
-        Text {
-            id: buttonText
-            anchors.centerIn: parent
-            text: textButton.label
-            color: bar.colors.textSecondary
-            font.pixelSize: 12
-            font.family: "JetBrains Mono"
+        Row {
+            id: meta
+            objectName: "readerMetaCluster"
+            visible: bar.cluster !== "none"
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            Row {
+                visible: bar.cluster === "autoScroll" || bar.cluster === "both"
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                Chip {
+                    objectName: "autoScrollToggle"
+                    icon: bar.controller.autoScrolling ? "motion_photos_on" : "motion_photos_off"
+                    text: AppLocalizations.of.tr("readerAutoScroll")
+                    spoken: AppLocalizations.of.tr("readerAutoScroll")
+                    hint: AppLocalizations.of.tr("readerAutoScrollHint")
+                    tint: bar.controller.autoScrolling ? bar.colors.accent : bar.tinted(0.3)
+                    checked: bar.controller.autoScrolling
+                    onTapped: bar.controller.toggleAutoScroll()
+                    onHeld: bar.autoScrollSpeedRequested()
+                }
+                Chip {
+                    objectName: "autoScrollSpeedChip"
+                    visible: bar.controller.autoScrolling
+                    outlined: true
+                    trailingIcon: "tune"
+                    mono: true
+                    text: Math.round(bar.controller.autoScrollSpeed)
+                          + (bar.compact ? "" : " " + AppLocalizations.of.tr("readerAutoScrollSpeedUnit"))
+                    spoken: AppLocalizations.of.tr("readerAutoScrollSpeed")
+                    tint: bar.colors.accent
+                    onTapped: bar.autoScrollSpeedRequested()
+                }
+                Chip {
+                    objectName: "sleepTimerChip"
+                    visible: bar.controller.autoScrolling
+                    readonly property int secondsLeft: bar.controller.sleepSecondsLeft
+                    outlined: true
+                    mono: true
+                    icon: secondsLeft > 0 ? "bedtime" : "bedtime_off"
+                    text: secondsLeft > 0 ? ReaderBars.sleepRemaining(secondsLeft) : ""
+                    spoken: AppLocalizations.of.tr("readerSleepTimer")
+                    hint: AppLocalizations.of.tr("readerSleepTimerHint")
+                    tint: secondsLeft > 0 ? bar.colors.accent : bar.tinted(0.3)
+                    onTapped: bar.sleepTimerRequested()
+                }
+            }
+            Rectangle {
+                visible: bar.cluster === "both"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 1
+                height: 18
+                color: bar.tinted(0.12)
+            }
+            Chip {
+                objectName: "speedReadChip"
+                visible: bar.cluster === "speedRead" || bar.cluster === "both"
+                icon: "speed"
+                text: AppLocalizations.of.tr("readerActionSpeedRead")
+                spoken: AppLocalizations.of.tr("readerActionSpeedRead")
+                hint: AppLocalizations.of.tr("readerSpeedReadHint")
+                tip: AppLocalizations.of.tr("readerActionSpeedRead")
+                tint: bar.tinted(0.3)
+                onTapped: bar.controller.runAction("rsvp")
+                onHeld: bar.speedReadSettingsRequested()
+                onSecondary: bar.speedReadSettingsRequested()
+            }
         }
-        TapHandler { id: textTap; onTapped: textButton.tapped() }
+
+        ReaderClockBattery {
+            id: clock
+            visible: bar.fullScreen
+            anchors.verticalCenter: parent.verticalCenter
+            colors: bar.colors
+            showPercent: bar.controller.prefs.showBatteryPercent === true
+            alwaysShowBattery: true
+            textOpacity: 0.45
+            fontSize: 11
+        }
     }
 
-    component ChapterButton: Rectangle {
-        id: button
-        property string glyph
-        property string tip
+    // A chapter button: a chevron and "CH n", dimmed. At either end it stays in place but shows nothing, so the
+    // scrubber does not move.
+    component ChapterNavButton: Item {
+        id: nav
+        property bool next
+        property string label
+        property string spoken
+        property bool shown
         signal tapped()
-        width: 44; height: 44; radius: 22
-        color: tap.pressed ? Qt.rgba(bar.colors.text.r, bar.colors.text.g, bar.colors.text.b, 0.08) : "transparent"
-        opacity: enabled ? 1 : 0.3
+        readonly property bool mirrored: Qt.application.layoutDirection === Qt.RightToLeft
+        anchors.verticalCenter: parent.verticalCenter
+        width: navRow.implicitWidth + 8
+        height: 32
+        opacity: shown ? 1 : 0
         Accessible.role: Accessible.Button
-        Accessible.name: tip
-        Text { anchors.centerIn: parent; text: button.glyph; color: bar.colors.text; font.pixelSize: 26 }
-        TapHandler { id: tap; enabled: button.enabled; onTapped: button.tapped() }
+        Accessible.name: spoken
+        Accessible.ignored: !shown
+        Row {
+            id: navRow
+            anchors.centerIn: parent
+            spacing: 2
+            layoutDirection: nav.next ? Qt.RightToLeft : Qt.LeftToRight
+            AppIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: (nav.next !== nav.mirrored) ? "chevron_right" : "chevron_left"
+                size: 16
+                color: bar.tinted(0.45)
+            }
+            Text {
+                // Narrow, the chevron alone leaves the scrubber room.
+                visible: !bar.compact
+                anchors.verticalCenter: parent.verticalCenter
+                text: nav.label
+                color: bar.tinted(0.45)
+                font.family: "JetBrains Mono"
+                font.pixelSize: 11
+            }
+        }
+        HoverHandler { enabled: nav.shown; cursorShape: Qt.PointingHandCursor }
+        TapHandler { enabled: nav.shown; onTapped: nav.tapped() }
+    }
+
+    // A small labelled control of the meta cluster.
+    component Chip: Rectangle {
+        id: chip
+        property string icon
+        property string trailingIcon
+        property string text
+        property string spoken
+        property string hint
+        property string tip
+        property bool outlined: false
+        property bool mono: false
+        property bool checked: false
+        signal tapped()
+        signal held()
+        signal secondary()
+        anchors.verticalCenter: parent.verticalCenter
+        height: outlined ? 26 : 32
+        width: chipRow.implicitWidth + (outlined ? 14 : 8)
+        radius: outlined ? 13 : 8
+        color: chipTap.pressed ? Qt.rgba(chip.tint.r, chip.tint.g, chip.tint.b, 0.08) : "transparent"
+        property color tint
+        border.width: outlined ? 1 : 0
+        border.color: Qt.rgba(chip.tint.r, chip.tint.g, chip.tint.b, 0.6)
+        Accessible.role: checked ? Accessible.CheckBox : Accessible.Button
+        Accessible.checkable: checked
+        Accessible.checked: checked
+        Accessible.name: spoken
+        Accessible.description: hint
+        Row {
+            id: chipRow
+            anchors.centerIn: parent
+            spacing: 4
+            AppIcon {
+                visible: chip.icon.length > 0
+                anchors.verticalCenter: parent.verticalCenter
+                name: chip.icon
+                size: 16
+                color: chip.tint
+            }
+            Text {
+                visible: text.length > 0 && !(bar.compact && chip.icon.length > 0)
+                anchors.verticalCenter: parent.verticalCenter
+                text: chip.text
+                color: chip.tint
+                font.family: chip.mono ? "JetBrains Mono" : "Inter"
+                font.pixelSize: 11
+            }
+            AppIcon {
+                visible: chip.trailingIcon.length > 0
+                anchors.verticalCenter: parent.verticalCenter
+                name: chip.trailingIcon
+                size: 14
+                color: chip.tint
+            }
+        }
+        HoverHandler { id: chipHover; cursorShape: Qt.PointingHandCursor }
+        TapHandler {
+            id: chipTap
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onTapped: (point, button) => button === Qt.RightButton ? chip.secondary() : chip.tapped()
+            onLongPressed: chip.held()
+        }
+        ToolTip.visible: chipHover.hovered && chip.tip.length > 0
+        ToolTip.delay: 600
+        ToolTip.text: chip.tip
     }
 }

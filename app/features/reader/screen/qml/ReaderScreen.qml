@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Window
 import Velmora.L10n
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.Reader.Surfaces
 import Velmora.Reader.Screen
 
@@ -150,6 +151,25 @@ FocusScope {
         pageColor: screen.colors.bg
     }
 
+    // Two fingers over the reading area: a tap, a pinch of the text size, a swipe of brightness or chapter.
+    // It watches the window's touches from beneath the area and takes a pair of fingers once they pair.
+    ReaderTwoFingerGestures {
+        id: fingers
+        anchors.fill: parent
+        readonly property var settings: screen.controller.twoFingerSettings
+        pinchEnabled: settings.pinch === true
+        swipeAction: settings.swipeAction || "off"
+        tapEnabled: (settings.tapAction || "off") !== "off"
+                    && (settings.tapAction !== "rsvp" || screen.controller.readerActionEnabled("rsvp"))
+        fontSize: settings.fontSize || 18
+        eink: screen.controller.prefs.theme === "eink"
+        onPairStarted: screen.controller.twoFingerStarted()
+        onPairEnded: screen.controller.twoFingerEnded()
+        onTapped: screen.controller.twoFingerTap()
+        onFontSizeCommitted: size => screen.controller.pinchFontSize(size)
+        onChapterRequested: next => screen.controller.twoFingerSwipe(next)
+    }
+
     // The reading area.
     Item {
         id: area
@@ -173,6 +193,7 @@ FocusScope {
                 // A surface rebuilt by a change made in an open panel leaves the focus with the panel.
                 onLoaded: Qt.callLater(() => { if (!screen.hasOpenPanel()) screen.forceActiveFocus() })
                 onPanelOpened: popup => screen.trackPanel(popup)
+                previewFontSize: fingers.previewSize
             }
             // Made off the critical path: a stored chapter usually arrives before the skeleton is done, and then
             // it is never shown.
@@ -228,6 +249,13 @@ FocusScope {
         }
     }
 
+    ReaderTwoFingerHud {
+        anchors.fill: area
+        gestures: fingers
+        colors: screen.colors
+        eink: fingers.eink
+    }
+
     // The swipe hint and the chips exist while they have something to show.
     Loader {
         anchors.fill: parent
@@ -249,12 +277,19 @@ FocusScope {
         }
     }
 
+    // The width both bars centre their content in: the text column, or the whole width when narrow or spread.
+    readonly property real barContentWidth: ReaderBars.contentWidth(
+        controller.prefs.margin || "normal",
+        !continuous && ComponentRules.readerSpreadColumns(width, height, controller.prefs.spreadMode || "auto") > 1,
+        width)
+
     ReaderTopBar {
         id: topBar
         width: parent.width
         y: screen.controller.topBarY
         Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         controller: screen.controller
+        contentWidth: screen.barContentWidth
     }
 
     ReaderBottomBar {
@@ -263,9 +298,34 @@ FocusScope {
         y: screen.height - height - screen.controller.bottomBarY
         Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         controller: screen.controller
+        contentWidth: screen.barContentWidth
         visible: screen.controller.hasChapter
         onAutoScrollSpeedRequested: screen.openAutoScrollSpeed()
         onSleepTimerRequested: screen.openSleepTimer()
+        onSpeedReadSettingsRequested: screen.controller.runAction("rsvpSettings")
+        onEditAllRequested: screen.openReaderActionsSheet()
+    }
+
+    // Inside the side strip the reader's buttons stand in a column across the strip's width.
+    readonly property SideStripScope sideStrip: ComponentRules.sideStrip(screen)
+    Loader {
+        active: screen.sideStrip !== null
+        x: 0
+        y: screen.sideStrip ? screen.sideStrip.stripTop : 0
+        width: screen.sideStrip ? screen.sideStrip.stripWidth : 0
+        height: Math.max(0, screen.height - y - 12)
+        sourceComponent: ReaderStripControls { controller: screen.controller }
+    }
+
+    // The toolbar-buttons sheet, from the bar's menu and from the reader settings ("readerActions").
+    Component {
+        id: actionsSheet
+        ReaderActionsSheet { available: screen.controller.availableReaderActions }
+    }
+    function openReaderActionsSheet() {
+        return trackPanel(Sheets.showAdaptiveSheet(screen, actionsSheet, {
+            backgroundColor: "transparent", isScrollControlled: true
+        }))
     }
 
     // The auto-scroll sheets; a speed picked in the first is stored when it closes.

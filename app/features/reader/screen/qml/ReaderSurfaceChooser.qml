@@ -12,6 +12,8 @@ import Velmora.Theme
 Item {
     id: chooser
     property ReaderScreenController controller
+    // A text size shown live in place of the stored one while two fingers pinch (0: none).
+    property real previewFontSize: 0
     readonly property bool continuous: controller ? controller.scrollMode !== "paginated" : false
     readonly property var prefs: controller ? controller.prefs : ({})
     readonly property bool ready: controller ? controller.status === "data" : false
@@ -91,6 +93,7 @@ Item {
         speech: chooser.controller ? chooser.controller.speechPosition : null
         highlights: chooser.controller ? chooser.controller.highlights : []
         viewSize: Qt.size(chooser.width, chooser.height)
+        previewFontSize: chooser.previewFontSize
         onOffsetShown: Qt.callLater(chooser.placeShown)
         onProgressReported: fraction => chooser.controller.setProgress(fraction)
         onNextChapterRequested: chooser.controller.goToAdjacentChapter(true)
@@ -238,6 +241,7 @@ Item {
             paperFill: !chooser.controller || chooser.controller.background.kind === "none"
             speech: chooser.controller ? chooser.controller.speechPosition : null
             Binding { target: reader.column; property: "autoScrolling"; value: chooser.controller.autoScrolling }
+            Binding { target: reader.column; property: "previewFontSize"; value: chooser.previewFontSize }
             Binding { target: reader.column; property: "rightToLeft"; value: chooser.controller.textRightToLeft }
             Binding { target: reader.column; property: "scrollSpeed"; value: chooser.controller.autoScrollSpeed }
             Connections {

@@ -1,67 +1,169 @@
 import QtQuick
+import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.L10n
 import Velmora.Reader.Screen
 
-// The plain top bar until the reader controls arrive: back, the chapter's title, the AI sheet (once the
-// translation area offers it), the chapter list and the display settings.
-Rectangle {
+// The strip across the top of the reader: back, where the reader is (the chapter caption and title) and the
+// utilities the user has not put on the bottom bar (search, AI, download). Around a vertical crease it lays
+// itself out on both sides of it. It keeps no state: the controller gives every value and action.
+Item {
     id: bar
+    objectName: "readerTopBar"
     property ReaderScreenController controller
+    // The width the row is centred and capped in.
+    property real contentWidth: width
+    // The bounds of a vertical fold or hinge across the screen, in this bar's coordinates (none on a desktop).
+    property rect crease: Qt.rect(0, 0, 0, 0)
+    // Inside the side strip the strip carries the buttons.
+    readonly property bool stripShown: ComponentRules.sideStrip(bar) !== null
     readonly property var colors: controller.colors
+    readonly property bool ready: controller.hasChapter
+    readonly property var onBar: controller.visibleReaderActions
+    readonly property bool hasSearch: ready && onBar.indexOf("search") < 0 && controller.readerActionEnabled("search")
+    readonly property bool hasAi: ready && onBar.indexOf("ai") < 0 && controller.readerActionEnabled("ai")
+    readonly property bool hasDownload: ready && onBar.indexOf("download") < 0 && controller.readerActionEnabled("download")
+    readonly property bool aiActive: ready && controller.showingTranslation
+    readonly property bool split: ReaderBars.topBarSplitsAt(crease, width)
+    readonly property color dim: Qt.rgba(colors.text.r, colors.text.g, colors.text.b, 0.38)
     height: 56
-    color: colors.surface
-    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: bar.colors.divider }
 
-    Row {
+    // The normal look: the reader's background with a hairline at the bottom.
+    Rectangle {
         anchors.fill: parent
-        anchors.leftMargin: 8
-        anchors.rightMargin: 8
-        spacing: 4
-        BarButton { glyph: "\u2190"; tip: AppLocalizations.of.tr("readerBack"); onTapped: bar.controller.back() }
-        Text {
-            width: parent.width - (aiButton.visible ? 4 : 3) * 44 - 16
-            anchors.verticalCenter: parent.verticalCenter
-            text: bar.controller.hasChapter ? bar.controller.chapterTitle : ""
-            color: bar.colors.text
-            font.pixelSize: 15
-            font.weight: Font.Medium
-            elide: Text.ElideRight
+        visible: !bar.split
+        color: bar.colors.bg
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: Qt.rgba(bar.colors.text.r, bar.colors.text.g, bar.colors.text.b, 0.08)
         }
-        BarButton {
-            id: aiButton
-            objectName: "readerAiButton"
-            glyph: "\u2726"
-            tip: AppLocalizations.of.tr("readerActionAi")
-            visible: bar.controller.hasChapter && bar.controller.readerActionEnabled("ai")
-            onTapped: bar.controller.runReaderAction("ai")
-        }
-        BarButton {
-            glyph: "\u2630"
-            tip: AppLocalizations.of.tr("readerActionChapters")
-            enabled: bar.controller.hasChapter
-            onTapped: bar.controller.openChapters()
-        }
-        BarButton {
-            glyph: "Aa"
-            tip: AppLocalizations.of.tr("readerActionDisplay")
-            enabled: bar.controller.hasChapter
-            onTapped: bar.controller.openDisplaySettings()
+    }
+    // Around a crease: the background fading out downwards, no border.
+    Rectangle {
+        anchors.fill: parent
+        visible: bar.split
+        gradient: Gradient {
+            GradientStop { position: 0; color: bar.colors.bg }
+            GradientStop { position: 0.7; color: Qt.rgba(bar.colors.bg.r, bar.colors.bg.g, bar.colors.bg.b, 0.93) }
+            GradientStop { position: 1; color: "transparent" }
         }
     }
 
-    component BarButton: Rectangle {
-        id: button
-        property string glyph
-        property string tip
-        signal tapped()
-        width: 44; height: 44; radius: 22
-        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-        color: tap.pressed || hover.hovered ? Qt.rgba(bar.colors.text.r, bar.colors.text.g, bar.colors.text.b, 0.08) : "transparent"
-        opacity: enabled ? 1 : 0.35
-        Accessible.role: Accessible.Button
-        Accessible.name: tip
-        Text { anchors.centerIn: parent; text: button.glyph; color: bar.colors.text; font.pixelSize: 18 }
-        HoverHandler { id: hover }
-        TapHandler { id: tap; enabled: button.enabled; onTapped: button.tapped() }
+    component Titles: Column {
+        property int align: Text.AlignHCenter
+        spacing: 1
+        Text {
+            width: parent.width
+            horizontalAlignment: parent.align
+            text: AppLocalizations.of.tr("readerChapterCaption", (bar.ready ? bar.controller.chapterIdx : 0) + 1)
+            color: bar.dim
+            font.family: "JetBrains Mono"
+            font.pixelSize: 10
+            font.letterSpacing: 1
+            elide: Text.ElideRight
+        }
+        Text {
+            width: parent.width
+            visible: text.length > 0
+            horizontalAlignment: parent.align
+            text: bar.ready ? bar.controller.chapterTitle : ""
+            color: bar.colors.text
+            font.family: "Newsreader"
+            font.pixelSize: 15
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+    }
+    component Gap: Item { width: 48; height: 1 }
+    component BackButton: ReaderBarButton {
+        objectName: "readerBackButton"
+        anchors.verticalCenter: parent.verticalCenter
+        icon: "arrow_back"
+        iconSize: 22
+        boxSize: 44
+        round: true
+        label: AppLocalizations.of.tr("readerBack")
+        color: bar.colors.text
+        onTapped: bar.controller.back()
+    }
+    component UtilityButtons: Row {
+        ReaderBarButton {
+            objectName: "readerSearchButton"
+            visible: bar.hasSearch
+            anchors.verticalCenter: parent.verticalCenter
+            icon: "search"; iconSize: 22; boxSize: 44; round: true
+            label: AppLocalizations.of.tr("searchInBookHint")
+            color: bar.colors.text
+            onTapped: bar.controller.runReaderAction("search")
+        }
+        ReaderBarButton {
+            objectName: "readerAiButton"
+            visible: bar.hasAi
+            anchors.verticalCenter: parent.verticalCenter
+            icon: "auto_awesome"; iconSize: 22; boxSize: 44; round: true
+            label: AppLocalizations.of.tr("readerAiButton")
+            color: bar.aiActive ? bar.colors.accent : bar.colors.text
+            onTapped: bar.controller.runReaderAction("ai")
+        }
+        ReaderBarButton {
+            objectName: "readerDownloadButton"
+            visible: bar.hasDownload
+            anchors.verticalCenter: parent.verticalCenter
+            icon: "cloud_download"; iconSize: 22; boxSize: 44; round: true
+            label: AppLocalizations.of.tr("readerDownloadButton")
+            color: bar.colors.text
+            onTapped: bar.controller.runReaderAction("download")
+        }
+    }
+
+    // Normal layout: back, gaps that balance the buttons at the end, the centred titles, the buttons.
+    Row {
+        id: normalRow
+        visible: !bar.split
+        readonly property bool buttons: !bar.stripShown
+        readonly property real leading: buttons ? 44 + (bar.hasAi && bar.hasDownload ? 48 : 0) + (bar.hasSearch ? 48 : 0) : 16
+        width: isFinite(bar.contentWidth) ? Math.min(bar.width, bar.contentWidth) : bar.width
+        height: parent.height
+        anchors.horizontalCenter: parent.horizontalCenter
+        Item { width: 16; height: 1; visible: !normalRow.buttons }
+        BackButton { visible: normalRow.buttons }
+        Gap { visible: normalRow.buttons && bar.hasAi && bar.hasDownload }
+        Gap { visible: normalRow.buttons && bar.hasSearch }
+        Titles {
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(0, normalRow.width - normalRow.leading - (normalRow.buttons ? endButtons.width : 16))
+        }
+        Row {
+            id: endButtons
+            visible: normalRow.buttons
+            height: parent.height
+            UtilityButtons { anchors.verticalCenter: parent.verticalCenter }
+            Gap { visible: !bar.hasDownload }
+        }
+        Item { width: 16; height: 1; visible: !normalRow.buttons }
+    }
+
+    // Crease layout: back and titles left of the crease, the buttons at the far end.
+    Item {
+        visible: bar.split
+        anchors.fill: parent
+        Row {
+            width: Math.max(0, bar.crease.x)
+            height: parent.height
+            BackButton {}
+            Titles {
+                anchors.verticalCenter: parent.verticalCenter
+                align: Text.AlignLeft
+                width: Math.max(0, parent.width - 44 - 16)
+            }
+        }
+        Row {
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            height: parent.height
+            UtilityButtons { anchors.verticalCenter: parent.verticalCenter }
+        }
     }
 }
