@@ -1779,10 +1779,17 @@ void ReaderScreenController::attachSelectionScope(QObject *scopeObject, QObject 
             emit self->speechRuleRequested(text.trimmed());
     };
     host.editTermRule = textEntry("selectionTermRule");
+    // The dictionary saves a looked-up word with the novel, chapter and sentence it was read in.
     if (hooks.hasAction(QStringLiteral("selectionLookUp")))
-        host.lookUp = [](const QString &text, const QString &sentence) {
-            ReaderScreenHooks::instance().runAction(QStringLiteral("selectionLookUp"),
-                                                    {{QStringLiteral("text"), text}, {QStringLiteral("sentence"), sentence}});
+        host.lookUp = [self](const QString &text, const QString &sentence) {
+            QVariantMap context{{QStringLiteral("text"), text}, {QStringLiteral("sentence"), sentence}};
+            if (self) {
+                const ReaderChapterState *s = self->currentState();
+                context.insert(QStringLiteral("familyKey"), self->familyKey());
+                context.insert(QStringLiteral("chapterIdx"), s ? s->chapterIdx : -1);
+                context.insert(QStringLiteral("controller"), QVariant::fromValue<QObject *>(self.data()));
+            }
+            ReaderScreenHooks::instance().runAction(QStringLiteral("selectionLookUp"), context);
         };
     if (hooks.hasAction(QStringLiteral("selectionSpeedRead")))
         host.speedRead = [self](int c, int offset) {
