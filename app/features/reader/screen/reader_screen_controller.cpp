@@ -27,6 +27,7 @@
 #include "features/reader/layout/paragraph_slice.h"
 #include "features/tts/domain/word_timing.h"
 #include "shared/utils/text_utils.h"
+#include "features/reader/surfaces/paragraph/search_match_marks.h"
 #include "l10n/gen/keys/ai.h"
 #include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/reader.h"
@@ -495,6 +496,7 @@ void ReaderScreenController::end()
     stopReadingTracking();
     m_returnChip.cancel();
     m_remoteChip.cancel();
+    clearSearchMark();
     if (m_session)
         disconnect(m_session.get(), nullptr, this, nullptr);
     if (m_speech) {
@@ -960,6 +962,24 @@ void ReaderScreenController::jumpInBook(int chapterIdx, int offset)
         return;
     pushReturnPlace({s->chapterIdx, m_chapterProgress, s->chapterTitle});
     m_session->jumpToHighlight(chapterIdx, offset, true);
+}
+
+void ReaderScreenController::showSearchHit(int chapterIdx, int start, int end, bool keepPlace)
+{
+    const ReaderChapterState *s = currentState();
+    if (!s || !m_session || !mounted())
+        return;
+    if (keepPlace)
+        pushReturnPlace({s->chapterIdx, m_chapterProgress, s->chapterTitle});
+    m_session->jumpToHighlight(chapterIdx, start, true);
+    SearchMatchMarks::instance().setMark(SearchMatchMark{chapterIdx, start, std::max(start, end)});
+    m_searchMark.start(clock(), std::chrono::milliseconds(kSearchMarkMs), [] { SearchMatchMarks::instance().clear(); });
+}
+
+void ReaderScreenController::clearSearchMark()
+{
+    m_searchMark.cancel();
+    SearchMatchMarks::instance().clear();
 }
 
 void ReaderScreenController::returnFromJump()

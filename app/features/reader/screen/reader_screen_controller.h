@@ -204,6 +204,10 @@ public:
     Q_INVOKABLE bool goToChapterNumber(const QString &text);
     Q_INVOKABLE void seekInChapter(double fraction);
     Q_INVOKABLE void jumpInBook(int chapterIdx, int offset);
+    // Shows a search hit: jumps to its start and marks the range for a moment. `keepPlace` leaves the way back
+    // (the first hit picked from the list); stepping through the hits does not.
+    Q_INVOKABLE void showSearchHit(int chapterIdx, int start, int end, bool keepPlace);
+    Q_INVOKABLE void clearSearchMark();
     // A place chosen in the bookmark sheet: a highlight's offset, else the chapter at a fraction (in place when
     // it is the open chapter), else the chapter's start.
     Q_INVOKABLE void jumpToMark(int chapterIdx, const QVariant &scrollPercent, const QVariant &highlightOffset);
@@ -456,6 +460,7 @@ private:
 
     QList<ReaderScreenRules::ReturnPlace> m_returnPlaces;
     ClockTimer m_returnChip;
+    ClockTimer m_searchMark;
     std::optional<RemoteReadingPosition> m_remotePlace;
     QString m_remotePlaceTitle;
     ClockTimer m_remoteChip;

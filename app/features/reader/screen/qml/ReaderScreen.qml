@@ -246,6 +246,19 @@ FocusScope {
         }
     }
 
+    // The in-book search's hit bar, when the search is installed; it shows itself while it has a hit.
+    Loader {
+        id: hitBarSlot
+        objectName: "searchHitBarSlot"
+        active: ReaderScreenHooks.searchHitBar.toString().length > 0
+        source: ReaderScreenHooks.searchHitBar
+        width: Math.min(480, screen.width - 32)
+        x: (screen.width - width) / 2
+        y: screen.height - height - 16 - (screen.controller.barsShown ? bottomBar.height : 0)
+        Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+        onLoaded: item.controller = screen.controller
+    }
+
     ReaderTopBar {
         id: topBar
         width: parent.width
