@@ -128,7 +128,7 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
     for (const char *theme : {"sepia", "dark"}) {
         for (int width : {420, 800, 1400}) {
             for (const char *state : {"reading", "scroll", "settings", "speed", "sleep", "drawer", "error", "skeleton",
-                                      "notices", "band", "highlight", "searchMark", "curl", "curlBack"}) {
+                                      "notices", "band", "highlight", "searchMark", "footnote", "curl", "curlBack"}) {
                 QQuickWindow window;
                 window.resize(width, 820);
                 auto session = std::make_shared<FakeReaderSession>();
@@ -222,6 +222,11 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                 }
                 if (QLatin1String(state) == QLatin1String("settings"))
                     controller->openDisplaySettings();
+                if (QLatin1String(state) == QLatin1String("footnote")) {
+                    // A footnote link of the shown chapter, peeked at.
+                    const int at = int(session->state()->content.indexOf(QStringLiteral("Far below")));
+                    controller->openBookLink(QString(), 0, 0, 2, at, true);
+                }
                 if (QLatin1String(state) == QLatin1String("speed"))
                     QMetaObject::invokeMethod(root.get(), "openAutoScrollSpeed");
                 if (QLatin1String(state) == QLatin1String("sleep")) {

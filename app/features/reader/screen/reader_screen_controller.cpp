@@ -1350,9 +1350,10 @@ void ReaderScreenController::openBookLink(const QString &address, int start, int
     if (!s || !mounted())
         return;
     if (address.isEmpty()) {
-        if (footnote && runAction(QStringLiteral("footnote")))
-            return;
-        jumpInBook(section, offset);
+        if (footnote)
+            peekFootnote(section, offset);
+        else
+            jumpInBook(section, offset);
         return;
     }
     const QString text = s->content.size() >= end && start >= 0 && start <= end ? s->content.mid(start, end - start)
@@ -1375,6 +1376,28 @@ void ReaderScreenController::openBookLink(const QString &address, int start, int
         emit bookLinkConfirmRequested(address, url.host());
         return;
     }
+}
+
+void ReaderScreenController::peekFootnote(int section, int offset)
+{
+    const ReaderChapterState *s = currentState();
+    if (s && s->chapterIdx == section) {
+        emit footnotePeekRequested(footnoteTextAt(s->content, offset), section, offset);
+        return;
+    }
+    // A note in another section is read from its stored text; one that cannot be read shows as missing.
+    [](QPointer<ReaderScreenController> self, std::weak_ptr<ReaderScreenSession> session, int section,
+       int offset) -> QCoro::Task<> {
+        std::optional<QString> text;
+        try {
+            auto peeking = peekStoredChapterText(session, section);
+            text = co_await peeking;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("ReaderScreen"), QStringLiteral("footnote section %1: %2").arg(section).arg(QString::fromUtf8(e.what())));
+        }
+        if (self && self->mounted())
+            emit self->footnotePeekRequested(text ? footnoteTextAt(*text, offset) : QString(), section, offset);
+    }(QPointer<ReaderScreenController>(this), m_session, section, offset);
 }
 
 void ReaderScreenController::confirmBookLink(const QString &address)

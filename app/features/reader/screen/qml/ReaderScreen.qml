@@ -128,6 +128,7 @@ FocusScope {
             snackTimer.restart()
         }
         function onBookLinkConfirmRequested(address, host) { linkConfirmSlot.ask(address, host) }
+        function onFootnotePeekRequested(text, section, offset) { screen.openFootnote(text, section, offset) }
         function onChapterChanged() {
             if (Window.window && screen.controller.windowTitle.length > 0)
                 Window.window.title = screen.controller.windowTitle
@@ -290,6 +291,25 @@ FocusScope {
     function openAutoScrollSpeed() {
         const popup = trackPanel(Sheets.showAdaptiveSheet(screen, speedSheet, { backgroundColor: screen.colors.surface }))
         popup.finished.connect(() => screen.controller.commitAutoScrollSpeed())
+        return popup
+    }
+    Component {
+        id: footnoteSheet
+        FootnotePeekSheet {
+            controller: screen.controller
+            // The note of the link tapped, taken once when the sheet is made.
+            Component.onCompleted: {
+                note = screen.pendingFootnote.text
+                section = screen.pendingFootnote.section
+                offset = screen.pendingFootnote.offset
+            }
+        }
+    }
+    // The peek sheet of a footnote link.
+    property var pendingFootnote: ({ text: "", section: 0, offset: 0 })
+    function openFootnote(text, section, offset) {
+        screen.pendingFootnote = { text: text, section: section, offset: offset }
+        const popup = trackPanel(Sheets.showAdaptiveSheet(screen, footnoteSheet, { backgroundColor: screen.colors.surface }))
         return popup
     }
     function openSleepTimer() {
