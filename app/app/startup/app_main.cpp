@@ -333,6 +333,8 @@ void AppMain::startUi()
     for (const auto &[name, url] : backupScreens())
         ScreenRegistry::instance().registerScreen(name, url);
     ScreenRegistry::instance().registerScreen(
+        QStringLiteral("RulePackLinkScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Glossary/RulePackLinkScreen.qml")));
+    ScreenRegistry::instance().registerScreen(
         QStringLiteral("KeyboardShortcutsScreen"),
         QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Settings/Shortcuts/KeyboardShortcutsScreen.qml")));
     ScreenRegistry::instance().registerScreen(

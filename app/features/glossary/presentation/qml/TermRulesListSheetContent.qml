@@ -36,12 +36,34 @@ ColumnLayout {
     }
 
     Item { implicitHeight: 8 }
-    Text {
-        Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
-        text: AppLocalizations.of.tr("readerTermReplacer")
-        color: AppColors.text
-        font.family: AppTheme.serifFamily
-        font.pixelSize: 22
+    RowLayout {
+        Layout.leftMargin: 20; Layout.rightMargin: 12; Layout.fillWidth: true
+        Text {
+            Layout.fillWidth: true
+            text: AppLocalizations.of.tr("readerTermReplacer")
+            color: AppColors.text
+            font.family: AppTheme.serifFamily
+            font.pixelSize: 22
+        }
+        // Rule packs: import into this novel's rules (the list sheet closes once one is applied).
+        ToolButton {
+            id: packMenuButton
+            objectName: "rulePackMenu"
+            contentItem: AppIcon { name: "more_horiz"; size: 22; color: AppColors.textSecondary }
+            onClicked: packMenu.open()
+            Menu {
+                id: packMenu
+                y: packMenuButton.height
+                MenuItem {
+                    objectName: "rulePackImportItem"
+                    text: AppLocalizations.of.tr("rulePackImportAction")
+                    onTriggered: {
+                        const popup = TermRuleSheets.showRulePackImport(content, "term", content.novelKey, null)
+                        popup.finished.connect(mode => { if (mode) content.close(null) })
+                    }
+                }
+            }
+        }
     }
     Text {
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
