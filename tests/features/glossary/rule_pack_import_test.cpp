@@ -5,6 +5,8 @@
 #include "core/storage/app_paths.h"
 #include "features/glossary/data/term_rules_store.h"
 #include "features/glossary/domain/rule_pack_link.h"
+#include "core/desktop/exported_file_delivery.h"
+#include "features/glossary/presentation/rule_pack_export_model.h"
 #include "features/glossary/presentation/rule_pack_import_model.h"
 #include "shared/components/app_notices.h"
 #include "support/database_closer.h"
@@ -187,4 +189,73 @@ TEST(RulePackImport, ALinkOpensThePreviewForItsNovelOnlyWhenTheNovelIsInTheLibra
         }
     }
     EXPECT_EQ(ruleTexts(rules->rules()), QStringList{"old=1"}); // a link never imports by itself
+}
+
+TEST(RulePackExport, BuildsThePackFromTheSelectionAndHandsItOn)
+{
+    ImportFixture f;
+    f.rulesOf("src:n", {{"a", "1"}, {"b", "2", false, "second"}, {"c", "3"}});
+    RulePackExportModel model;
+    model.setKind("term");
+    model.setNovelKey("src:n");
+    model.setNovelTitle("Veyl");
+    QSignalSpy loaded(&model, &RulePackExportModel::loaded);
+    model.load();
+    ASSERT_TRUE(f.waitUntil([&] { return loaded.count() == 1; }));
+    EXPECT_TRUE(loaded.first().at(0).toBool());
+    EXPECT_EQ(model.selectedCount(), 3);
+
+    model.toggleAll(); // all selected: none
+    EXPECT_EQ(model.selectedCount(), 0);
+    EXPECT_FALSE(model.copyText());
+    model.toggleAll();
+    model.setSelected(0, false);
+    model.setName("  Names  ");
+    const RulePack pack = model.buildPack();
+    EXPECT_EQ(pack.name, QStringLiteral("Names"));
+    EXPECT_EQ(ruleTexts(pack.rules), (QStringList{"b=2", "c=3"}));
+    EXPECT_EQ(pack.novel, (RulePackNovel{"src:n", "Veyl"}));
+    model.setName("   ");
+    EXPECT_FALSE(model.buildPack().toJson().contains("name"));
+
+    // The file goes through the save dialog from a private folder; what lands there reads back as the pack.
+    const QString target = QDir(f.data.path()).filePath("out.ondrelrules");
+    QString offeredName;
+    ExportedFiles::setSaveDialog([&](QString name, QString, QString) -> QCoro::Task<std::optional<QString>> {
+        offeredName = name;
+        co_return target;
+    });
+    QSignalSpy shared(&model, &RulePackExportModel::shared);
+    model.shareFile();
+    ASSERT_TRUE(f.waitUntil([&] { return shared.count() == 1; }));
+    ExportedFiles::setSaveDialog(nullptr);
+    EXPECT_TRUE(offeredName.endsWith(".ondrelrules"));
+    const std::optional<QString> text = RulePackFiles::readFile(target);
+    ASSERT_TRUE(text);
+    const auto parsed = RulePack::parse(*text);
+    ASSERT_TRUE(std::holds_alternative<RulePackParsed>(parsed));
+    EXPECT_EQ(ruleTexts(std::get<RulePackParsed>(parsed).pack.rules), (QStringList{"b=2", "c=3"}));
+
+    // Too many rules for a link: the sheet stays with the message, which a change of selection clears.
+    QList<TermRule> many;
+    for (int i = 0; i < 300; ++i)
+        many.append({QStringLiteral("pattern-%1-%2").arg(i).arg(QString(40, QChar('a' + i % 26))), QString::number(i * 7919)});
+    model.setRules(many);
+    EXPECT_FALSE(model.copyLink());
+    EXPECT_EQ(model.error(), QStringLiteral("Too many rules for a link. Share the file instead."));
+    model.setSelected(0, false);
+    EXPECT_TRUE(model.error().isEmpty());
+}
+
+TEST(RulePackExport, NothingToExportSaysSoAndOpensNothing)
+{
+    ImportFixture f;
+    f.rulesOf("src:empty", {});
+    RulePackExportModel model;
+    model.setNovelKey("src:empty");
+    QSignalSpy loaded(&model, &RulePackExportModel::loaded);
+    model.load();
+    ASSERT_TRUE(f.waitUntil([&] { return loaded.count() == 1; }));
+    EXPECT_FALSE(loaded.first().at(0).toBool());
+    EXPECT_NE(AppNotices::instance().current(), 0);
 }

@@ -60,6 +60,7 @@ protected:
             "  function openImport() {\n"
             "    const p = TermRuleSheets.showRulePackImport(contentItem, 'term', 'src:veyl', null)\n"
             "    p.finished.connect(r => w.result = r)\n  }\n"
+            "  function openExport() { TermRuleSheets.showRulePackExport(contentItem, 'term', 'src:veyl', 'Veyl') }\n"
             "  function openLink(payload) {\n"
             "    const c = Qt.createComponent('qrc:/qt/qml/Velmora/Glossary/RulePackLinkScreen.qml')\n"
             "    c.createObject(contentItem, { width: w.width, height: w.height, args: { payload: payload } })\n  }\n"
@@ -147,6 +148,12 @@ TEST_F(RulePackViews, Screenshots)
             QTest::keyClick(window, Qt::Key_Escape);
             QTest::qWait(150);
             window->close();
+
+            QQuickWindow *exporting = show(width);
+            QMetaObject::invokeMethod(exporting, "openExport");
+            ASSERT_TRUE(waitForShownItem(exporting, "rulePackExport"));
+            grab(exporting, "export", look);
+            exporting->close();
 
             QQuickWindow *linked = show(width);
             QMetaObject::invokeMethod(linked, "openLink", Q_ARG(QVariant, payload));

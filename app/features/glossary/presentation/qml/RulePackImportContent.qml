@@ -66,11 +66,10 @@ Item {
                 text: AppLocalizations.of.tr("commonCancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            AccentButton {
                 objectName: "rulePackConfirmReplace"
                 text: AppLocalizations.of.tr("rulePackReplaceAll")
-                highlighted: true
-                Material.accent: content.warning
+                fill: content.warning
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
         }
@@ -128,17 +127,16 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 10
-                Button {
+                RulePackOutlineButton {
                     Layout.fillWidth: true
                     enabled: content.model && !content.model.picking
                     font.capitalization: Font.MixedCase
                     text: AppLocalizations.of.tr("rulePackChooseFile")
                     onClicked: content.model.pickFile()
                 }
-                Button {
+                AccentButton {
                     objectName: "rulePackReview"
                     Layout.fillWidth: true
-                    highlighted: true
                     enabled: paste.text.trim().length > 0
                     font.capitalization: Font.MixedCase
                     text: AppLocalizations.of.tr("rulePackReview")
@@ -241,17 +239,16 @@ Item {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
                 spacing: 10
-                Button {
+                RulePackOutlineButton {
                     objectName: "rulePackReplaceAll"
                     Layout.fillWidth: true
                     font.capitalization: Font.MixedCase
                     text: AppLocalizations.of.tr("rulePackReplaceAll")
                     onClicked: confirmReplace.open()
                 }
-                Button {
+                AccentButton {
                     objectName: "rulePackMerge"
                     Layout.fillWidth: true
-                    highlighted: true
                     enabled: content.model && !content.model.nothingNew
                     font.capitalization: Font.MixedCase
                     text: AppLocalizations.of.tr("rulePackMerge")

@@ -42,6 +42,24 @@ QtObject {
             popup.finished.connect(() => m.destroy(1000))
         return popup
     }
+    readonly property Component exportModel: Component { RulePackExportModel {} }
+    // Exporting a novel's term rules (kind "term", the novel's title as the pack's name) or the speech
+    // pronunciation rules; nothing opens, after a notice, when there are no rules. Answers the model, whose
+    // `sheetClosed(outcome)` tells how the sheet closed (null when dismissed).
+    function showRulePackExport(context, kind, novelKey, novelTitle) {
+        const m = sheets.exportModel.createObject(context, { kind: kind, novelKey: novelKey || "",
+                                                             novelTitle: novelTitle || "", name: novelTitle || "" })
+        m.loaded.connect(any => {
+            if (!any) {
+                m.destroy(1000)
+                return
+            }
+            const popup = open(context, "RulePackExportContent.qml", { model: m })
+            popup.finished.connect(outcome => { m.sheetClosed(outcome); m.destroy(1000) })
+        })
+        m.load()
+        return m
+    }
     // The reader's selection: the rule it means, or a new one with the selection as its pattern; stored here.
     function editForSelection(context, novelKey, selection) {
         const m = sheets.model.createObject(context, { novelKey: novelKey })

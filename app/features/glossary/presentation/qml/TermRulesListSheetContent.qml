@@ -45,7 +45,7 @@ ColumnLayout {
             font.family: AppTheme.serifFamily
             font.pixelSize: 22
         }
-        // Rule packs: import into this novel's rules (the list sheet closes once one is applied).
+        // Rule packs: import into this novel's rules or export them (the list sheet closes after either).
         ToolButton {
             id: packMenuButton
             objectName: "rulePackMenu"
@@ -60,6 +60,16 @@ ColumnLayout {
                     onTriggered: {
                         const popup = TermRuleSheets.showRulePackImport(content, "term", content.novelKey, null)
                         popup.finished.connect(mode => { if (mode) content.close(null) })
+                    }
+                }
+                MenuItem {
+                    objectName: "rulePackExportItem"
+                    enabled: rules.ruleCount > 0
+                    text: AppLocalizations.of.tr("rulePackExportAction")
+                    onTriggered: {
+                        const m = TermRuleSheets.showRulePackExport(content, "term", content.novelKey, content.title)
+                        // After a finished export the list sheet makes way for the message beneath it.
+                        m.sheetClosed.connect(outcome => { if (outcome) content.close(null) })
                     }
                 }
             }
