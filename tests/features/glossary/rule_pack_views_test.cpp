@@ -60,6 +60,7 @@ protected:
             "  function openImport() {\n"
             "    const p = TermRuleSheets.showRulePackImport(contentItem, 'term', 'src:veyl', null)\n"
             "    p.finished.connect(r => w.result = r)\n  }\n"
+            "  function openList() { TermRuleSheets.showTermRulesListSheet(contentItem, 'src:veyl', 'Veyl') }\n"
             "  function openExport() { TermRuleSheets.showRulePackExport(contentItem, 'term', 'src:veyl', 'Veyl') }\n"
             "  function openLink(payload) {\n"
             "    const c = Qt.createComponent('qrc:/qt/qml/Velmora/Glossary/RulePackLinkScreen.qml')\n"
@@ -148,6 +149,13 @@ TEST_F(RulePackViews, Screenshots)
             QTest::keyClick(window, Qt::Key_Escape);
             QTest::qWait(150);
             window->close();
+
+            QQuickWindow *list = show(width);
+            QMetaObject::invokeMethod(list, "openList");
+            click(waitForShownItem(list, "rulePackMenu"));
+            ASSERT_TRUE(waitForShownItem(list, "rulePackExportItem"));
+            grab(list, "list-menu", look);
+            list->close();
 
             QQuickWindow *exporting = show(width);
             QMetaObject::invokeMethod(exporting, "openExport");

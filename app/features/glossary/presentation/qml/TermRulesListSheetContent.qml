@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.L10n
@@ -53,7 +54,16 @@ ColumnLayout {
             onClicked: packMenu.open()
             Menu {
                 id: packMenu
+                x: packMenuButton.width - width
                 y: packMenuButton.height
+                Material.foreground: AppColors.text
+                // Drawn here: the style's raised menu paints its fill through effects some windows do not render.
+                background: Rectangle {
+                    implicitWidth: 180
+                    radius: 10
+                    color: AppColors.surfaceRaised
+                    border.color: AppColors.border
+                }
                 MenuItem {
                     objectName: "rulePackImportItem"
                     text: AppLocalizations.of.tr("rulePackImportAction")
