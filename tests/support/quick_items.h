@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QString>
+#include <QtCore/qtestsupport_core.h>
 
 // The first item in `item`'s tree (itself included) with that object name, or null.
 inline QQuickItem *findItemByName(QQuickItem *item, const QString &name)
@@ -21,4 +23,24 @@ inline bool shownOnScreen(QQuickItem *item)
         if (!i->isVisible() || i->opacity() == 0)
             return false;
     return true;
+}
+
+// The top of the window's item tree, above the content item: popups and sheets are shown under it.
+inline QQuickItem *sceneRootOf(QQuickWindow *window)
+{
+    QQuickItem *root = window->contentItem();
+    while (root->parentItem())
+        root = root->parentItem();
+    return root;
+}
+
+// The item of that name once it is shown anywhere in the window (popups included), or null after `ms`.
+inline QQuickItem *waitForShownItem(QQuickWindow *window, const QString &name, int ms = 3000)
+{
+    QQuickItem *found = nullptr;
+    const bool came = QTest::qWaitFor([&] {
+        found = findItemByName(sceneRootOf(window), name);
+        return found && shownOnScreen(found);
+    }, ms);
+    return came ? found : nullptr;
 }

@@ -51,6 +51,7 @@
 #include "features/auth/presentation/account_lifecycle.h"
 #include "features/ai/wiring/ai_wiring.h"
 #include "features/book_search/presentation/book_search_qml.h"
+#include "features/dictionary/presentation/dictionary_qml.h"
 #include "features/glossary/presentation/glossary_qml.h"
 #include "features/glossary/wiring/glossary_wiring.h"
 #include "features/auth/presentation/account_wiring.h"
@@ -164,6 +165,8 @@ void AppMain::start()
     installTermRuleSheets();
     // The in-book search from the reader, the novel page and the library search.
     installBookSearch();
+    // The selection's word look-up.
+    installDictionarySheet();
     m_running.emplace(run());
 }
 
@@ -331,6 +334,8 @@ void AppMain::startUi()
     LifecycleConductor::instance().attach(m_window);
     for (const auto &[name, url] : backupScreens())
         ScreenRegistry::instance().registerScreen(name, url);
+    ScreenRegistry::instance().registerScreen(
+        QStringLiteral("RulePackLinkScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Glossary/RulePackLinkScreen.qml")));
     ScreenRegistry::instance().registerScreen(
         QStringLiteral("KeyboardShortcutsScreen"),
         QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Settings/Shortcuts/KeyboardShortcutsScreen.qml")));

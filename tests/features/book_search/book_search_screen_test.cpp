@@ -1,6 +1,8 @@
 #include "core/database/database_service.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
+#include "features/book_search/data/book_search.h"
+#include "features/book_search/presentation/book_search_hit_bar.h"
 #include "features/book_search/presentation/book_search_screen_model.h"
 #include "support/database_closer.h"
 #include "support/run_task.h"
@@ -78,3 +80,76 @@ TEST(BookSearchScreen, TypingRunsAfterThePauseAndOnlySubmitsAreRemembered)
     reopened.clearRecent();
     EXPECT_TRUE(BookSearchPrefs::recent().isEmpty());
 }
+
+namespace {
+
+// The reader screen's controller as the hit bar calls it: the novel, and the hits it was asked to show.
+class FakeReaderController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString familyKey MEMBER familyKey NOTIFY argsChanged)
+public:
+    QString familyKey;
+    QList<QList<int>> shown; // chapter, start, end, keepPlace
+    int cleared = 0;
+    QStringList actions;
+    Q_INVOKABLE void showSearchHit(int chapterIdx, int start, int end, bool keepPlace)
+    {
+        shown.append({chapterIdx, start, end, keepPlace ? 1 : 0});
+    }
+    Q_INVOKABLE void clearSearchMark() { ++cleared; }
+    Q_INVOKABLE bool runAction(const QString &action)
+    {
+        actions << action;
+        return true;
+    }
+
+signals:
+    void argsChanged();
+};
+
+} // namespace
+
+TEST(BookSearchHitBar, StepsThroughTheHitsWithWrapAroundAndClosesWithoutLosingThem)
+{
+    ScreenFixture f;
+    FakeReaderController reader;
+    BookSearchHitBarModel bar;
+    bar.setController(&reader);
+    EXPECT_FALSE(bar.shown());
+    reader.familyKey = QStringLiteral("src:n1");
+    emit reader.argsChanged(); // the screen has its novel
+
+    const std::shared_ptr<BookSearchSession> session = BookSearchSessions::instance().hold("src:n1");
+    const QList<SearchHit> hits = {{0, 5, 8, "a", 0, 1}, {2, 10, 14, "b", 0, 1}, {3, 1, 2, "c", 0, 1}};
+    session->adopt(false, 4, hits, "needle");
+    EXPECT_FALSE(bar.shown()); // nothing picked yet
+    session->select(0);
+    ASSERT_TRUE(bar.shown());
+    EXPECT_EQ(bar.query(), QStringLiteral("needle"));
+    EXPECT_EQ(bar.count(), 3);
+
+    bar.prev(); // from the first to the last
+    EXPECT_EQ(bar.index(), 2);
+    bar.next();
+    bar.next();
+    EXPECT_EQ(bar.index(), 1);
+    EXPECT_EQ(reader.shown, (QList<QList<int>>{{3, 1, 2, 0}, {0, 5, 8, 0}, {2, 10, 14, 0}}));
+
+    bar.showAll();
+    EXPECT_EQ(reader.actions, QStringList{"search"});
+    bar.close();
+    EXPECT_FALSE(bar.shown());
+    EXPECT_EQ(reader.cleared, 1);
+    EXPECT_EQ(session->hits().size(), 3); // the list stays for the search reopened
+    EXPECT_EQ(session->selected(), 1);
+
+    // One hit: nothing to step to.
+    session->adopt(false, 4, {hits[0]}, "rare");
+    session->select(0);
+    bar.next();
+    EXPECT_EQ(reader.shown.size(), 3);
+    BookSearchSessions::instance().releaseHeld();
+}
+
+#include "book_search_screen_test.moc"

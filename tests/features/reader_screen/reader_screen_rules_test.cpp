@@ -222,6 +222,39 @@ TEST(ReaderScreenRules, BookLinks)
     EXPECT_EQ(bookLinkLabel({}, false, 1, toc), "Chapter 2");
 }
 
+TEST(ReaderScreenRules, FootnoteTextAtTheLinksTarget)
+{
+    const QString img = QString(QChar(0xFFFC)) + QStringLiteral("img:cover.png");
+    const QString text = QStringLiteral("Body text.\n12\n\n\nThe ferryman never takes coins.\nMore.\n") + img
+                         + QStringLiteral("\nAfter the picture, a long enough line.\nNext.");
+    const int number = int(text.indexOf("12"));
+    const int note = int(text.indexOf("The ferryman"));
+    struct Case {
+        int offset;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {number, "12 The ferryman never takes coins."}, // the short number joined to the note, empty lines skipped
+        {note, "The ferryman never takes coins."},      // a long line alone
+        {int(text.indexOf(img)), "After the picture, a long enough line."},
+        {int(text.indexOf("Next.")), "Next."},
+        {-1, ""},
+        {int(text.size()), ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(footnoteTextAt(text, c.offset), c.expected) << c.offset;
+    EXPECT_EQ(footnoteTextAt(QString(QChar(0xFFFC)), 0), QString(QChar(0xFFFC))); // a bare image mark counts
+
+    QString longNote;
+    while (longNote.size() < 5000)
+        longNote += QStringLiteral("word ");
+    const QString cut = footnoteTextAt(longNote, 0);
+    EXPECT_LE(cut.size(), 1201);
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
+    EXPECT_FALSE(cut.chopped(1).endsWith(u' '));
+    EXPECT_EQ(footnoteTextAt(QString(3000, u'x'), 0).size(), 1201); // no space: cut at 1,200
+}
+
 TEST(ReaderScreenRules, LoadingFooter)
 {
     EXPECT_EQ(loadingStatusText("cf_challenge", 3), "Verifying browser with source\u2026");

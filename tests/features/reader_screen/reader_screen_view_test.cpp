@@ -12,6 +12,7 @@
 #include "features/reader/screen/chapter_end_note.h"
 #include "features/reader/screen/reader_battery.h"
 #include "features/reader/screen/reader_screen_controller.h"
+#include "features/reader/surfaces/paragraph/search_match_marks.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "features/downloads/presentation/downloads_presentation.h"
@@ -139,7 +140,7 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
     for (const char *theme : {"sepia", "dark"}) {
         for (int width : {420, 800, 1400}) {
             for (const char *state : {"reading", "scroll", "settings", "speed", "sleep", "drawer", "error", "skeleton",
-                                      "notices", "band", "highlight", "curl", "curlBack"}) {
+                                      "notices", "band", "highlight", "searchMark", "footnote", "curl", "curlBack"}) {
                 QQuickWindow window;
                 window.resize(width, 820);
                 auto session = std::make_shared<FakeReaderSession>();
@@ -151,7 +152,8 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                 prefs.theme = QString::fromLatin1(theme);
                 const bool scrolling = QLatin1String(state) == QLatin1String("scroll")
                                        || QLatin1String(state) == QLatin1String("speed")
-                                       || QLatin1String(state) == QLatin1String("sleep");
+                                       || QLatin1String(state) == QLatin1String("sleep")
+                                       || QLatin1String(state) == QLatin1String("searchMark");
                 prefs.scrollMode = scrolling ? QStringLiteral("continuous") : QStringLiteral("paginated");
                 prefs.chapterMetric = QStringLiteral("time");
                 const bool curling = QLatin1String(state).startsWith(QLatin1String("curl"));
@@ -187,7 +189,8 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                     session->showChapter(2, false, 250, QStringLiteral("The Ferryman of Veyl"));
                     auto &shown = const_cast<ReaderChapterState &>(*session->state());
                     shown.content = sampleChapter();
-                    shown.savedScrollPercent = 0.3;
+                    // A search hit jumped to, near the chapter's start: its range marked.
+                    shown.savedScrollPercent = QLatin1String(state) == QLatin1String("searchMark") ? 0.0 : 0.3;
                     if (QLatin1String(state) == QLatin1String("highlight")) {
                         // A highlight made in scroll mode, opened in pages mode: its sheet shows with it painted.
                         HighlightLocal h;
@@ -200,6 +203,10 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                     }
                     emit session->changed();
                     controller->setProgress(0.37);
+                    if (QLatin1String(state) == QLatin1String("searchMark")) {
+                        const int at = int(shown.content.indexOf(QStringLiteral("said the ferryman")));
+                        SearchMatchMarks::instance().setMark(SearchMatchMark{2, at + 5, at + 17});
+                    }
                 }
                 if (QLatin1String(state) == QLatin1String("drawer"))
                     controller->openChapters();
@@ -220,6 +227,11 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                 }
                 if (QLatin1String(state) == QLatin1String("settings"))
                     controller->openDisplaySettings();
+                if (QLatin1String(state) == QLatin1String("footnote")) {
+                    // A footnote link of the shown chapter, peeked at.
+                    const int at = int(session->state()->content.indexOf(QStringLiteral("Far below")));
+                    controller->openBookLink(QString(), 0, 0, 2, at, true);
+                }
                 if (QLatin1String(state) == QLatin1String("speed"))
                     QMetaObject::invokeMethod(root.get(), "openAutoScrollSpeed");
                 if (QLatin1String(state) == QLatin1String("sleep")) {
@@ -248,6 +260,7 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                 EXPECT_TRUE(g_warnings.isEmpty()) << name.toStdString() << ": " << g_warnings.join("\n").toStdString();
                 g_warnings.clear();
                 speech.setState({});
+                SearchMatchMarks::instance().clear();
             }
         }
     }

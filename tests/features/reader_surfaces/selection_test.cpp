@@ -1,3 +1,4 @@
+#include "features/dictionary/domain/dictionary_model.h"
 #include "features/reader/domain/last_text_memo.h"
 #include "features/reader/surfaces/paginated/paginated_reader_model.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"

@@ -40,20 +40,27 @@ void openOverReader(const QVariantMap &context, const QString &initialQuery)
     const QString key = context.value(QStringLiteral("familyKey")).toString();
     if (key.isEmpty())
         return;
-    holdSession(key);
+    const std::shared_ptr<BookSearchSession> session = holdSession(key);
     // Over the window: the sheet is as tall as the window allows wherever the reader's controller sits.
     auto [host, engine] = qmlSheetHost({});
     if (!host || !engine)
         return;
     QPointer<QObject> controller = context.value(QStringLiteral("controller")).value<QObject *>();
+    std::weak_ptr<BookSearchSession> weak = session;
     openBookSearchSheet(host, engine, key, context.value(QStringLiteral("chapterCount")).toInt(), initialQuery,
                         context.value(QStringLiteral("showingTranslation")).toBool(), readerSheetColorsNow(),
-                        [controller](const QVariantMap &hit) {
+                        [controller, weak](const QVariantMap &hit) {
                             if (!controller || hit.isEmpty())
                                 return;
-                            QMetaObject::invokeMethod(controller, "jumpInBook",
-                                                      Q_ARG(int, hit.value(QStringLiteral("chapterIdx")).toInt()),
-                                                      Q_ARG(int, hit.value(QStringLiteral("start")).toInt()));
+                            // The picked hit is marked; the hit bar then steps from it.
+                            const int chapterIdx = hit.value(QStringLiteral("chapterIdx")).toInt();
+                            const int start = hit.value(QStringLiteral("start")).toInt();
+                            int end = start;
+                            const int index = hit.value(QStringLiteral("index")).toInt();
+                            if (const auto s = weak.lock(); s && index >= 0 && index < s->hits().size())
+                                end = s->hits().at(index).end;
+                            QMetaObject::invokeMethod(controller, "showSearchHit", Q_ARG(int, chapterIdx),
+                                                      Q_ARG(int, start), Q_ARG(int, end), Q_ARG(bool, true));
                         });
 }
 
@@ -106,6 +113,7 @@ void installBookSearch()
     hooks.setActionHandler(QStringLiteral("selectionSearch"), [](const QVariantMap &context) {
         openOverReader(context, context.value(QStringLiteral("text")).toString().simplified());
     });
+    hooks.setSearchHitBar(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/BookSearch/BookSearchHitBar.qml")));
     NovelPageDoors::setDoor(QStringLiteral("bookSearch"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/BookSearch/BookSearchDoor.qml")));
     LibrarySearchRoute::hitsAdopted() = [](const QString &key, const QList<SearchHit> &hits, bool capped, int fileCount,
                                            const QString &query, int selected) {

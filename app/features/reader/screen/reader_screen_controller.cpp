@@ -29,6 +29,7 @@
 #include "features/reader/layout/paragraph_slice.h"
 #include "features/tts/domain/word_timing.h"
 #include "shared/utils/text_utils.h"
+#include "features/reader/surfaces/paragraph/search_match_marks.h"
 #include "l10n/gen/keys/ai.h"
 #include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/reader.h"
@@ -497,6 +498,7 @@ void ReaderScreenController::end()
     stopReadingTracking();
     m_returnChip.cancel();
     m_remoteChip.cancel();
+    clearSearchMark();
     if (m_session)
         disconnect(m_session.get(), nullptr, this, nullptr);
     if (m_speech) {
@@ -964,6 +966,24 @@ void ReaderScreenController::jumpInBook(int chapterIdx, int offset)
     m_session->jumpToHighlight(chapterIdx, offset, true);
 }
 
+void ReaderScreenController::showSearchHit(int chapterIdx, int start, int end, bool keepPlace)
+{
+    const ReaderChapterState *s = currentState();
+    if (!s || !m_session || !mounted())
+        return;
+    if (keepPlace)
+        pushReturnPlace({s->chapterIdx, m_chapterProgress, s->chapterTitle});
+    m_session->jumpToHighlight(chapterIdx, start, true);
+    SearchMatchMarks::instance().setMark(SearchMatchMark{chapterIdx, start, std::max(start, end)});
+    m_searchMark.start(clock(), std::chrono::milliseconds(kSearchMarkMs), [] { SearchMatchMarks::instance().clear(); });
+}
+
+void ReaderScreenController::clearSearchMark()
+{
+    m_searchMark.cancel();
+    SearchMatchMarks::instance().clear();
+}
+
 void ReaderScreenController::returnFromJump()
 {
     if (m_returnPlaces.isEmpty())
@@ -1338,9 +1358,10 @@ void ReaderScreenController::openBookLink(const QString &address, int start, int
     if (!s || !mounted())
         return;
     if (address.isEmpty()) {
-        if (footnote && runAction(QStringLiteral("footnote")))
-            return;
-        jumpInBook(section, offset);
+        if (footnote)
+            peekFootnote(section, offset);
+        else
+            jumpInBook(section, offset);
         return;
     }
     const QString text = s->content.size() >= end && start >= 0 && start <= end ? s->content.mid(start, end - start)
@@ -1363,6 +1384,28 @@ void ReaderScreenController::openBookLink(const QString &address, int start, int
         emit bookLinkConfirmRequested(address, url.host());
         return;
     }
+}
+
+void ReaderScreenController::peekFootnote(int section, int offset)
+{
+    const ReaderChapterState *s = currentState();
+    if (s && s->chapterIdx == section) {
+        emit footnotePeekRequested(footnoteTextAt(s->content, offset), section, offset);
+        return;
+    }
+    // A note in another section is read from its stored text; one that cannot be read shows as missing.
+    [](QPointer<ReaderScreenController> self, std::weak_ptr<ReaderScreenSession> session, int section,
+       int offset) -> QCoro::Task<> {
+        std::optional<QString> text;
+        try {
+            auto peeking = peekStoredChapterText(session, section);
+            text = co_await peeking;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("ReaderScreen"), QStringLiteral("footnote section %1: %2").arg(section).arg(QString::fromUtf8(e.what())));
+        }
+        if (self && self->mounted())
+            emit self->footnotePeekRequested(text ? footnoteTextAt(*text, offset) : QString(), section, offset);
+    }(QPointer<ReaderScreenController>(this), m_session, section, offset);
 }
 
 void ReaderScreenController::confirmBookLink(const QString &address)
@@ -1787,10 +1830,17 @@ void ReaderScreenController::attachSelectionScope(QObject *scopeObject, QObject 
             emit self->speechRuleRequested(text.trimmed());
     };
     host.editTermRule = textEntry("selectionTermRule");
+    // The dictionary saves a looked-up word with the novel, chapter and sentence it was read in.
     if (hooks.hasAction(QStringLiteral("selectionLookUp")))
-        host.lookUp = [](const QString &text, const QString &sentence) {
-            ReaderScreenHooks::instance().runAction(QStringLiteral("selectionLookUp"),
-                                                    {{QStringLiteral("text"), text}, {QStringLiteral("sentence"), sentence}});
+        host.lookUp = [self](const QString &text, const QString &sentence) {
+            QVariantMap context{{QStringLiteral("text"), text}, {QStringLiteral("sentence"), sentence}};
+            if (self) {
+                const ReaderChapterState *s = self->currentState();
+                context.insert(QStringLiteral("familyKey"), self->familyKey());
+                context.insert(QStringLiteral("chapterIdx"), s ? s->chapterIdx : -1);
+                context.insert(QStringLiteral("controller"), QVariant::fromValue<QObject *>(self.data()));
+            }
+            ReaderScreenHooks::instance().runAction(QStringLiteral("selectionLookUp"), context);
         };
     if (hooks.hasAction(QStringLiteral("selectionSpeedRead")))
         host.speedRead = [self](int c, int offset) {

@@ -204,6 +204,10 @@ public:
     Q_INVOKABLE bool goToChapterNumber(const QString &text);
     Q_INVOKABLE void seekInChapter(double fraction);
     Q_INVOKABLE void jumpInBook(int chapterIdx, int offset);
+    // Shows a search hit: jumps to its start and marks the range for a moment. `keepPlace` leaves the way back
+    // (the first hit picked from the list); stepping through the hits does not.
+    Q_INVOKABLE void showSearchHit(int chapterIdx, int start, int end, bool keepPlace);
+    Q_INVOKABLE void clearSearchMark();
     // A place chosen in the bookmark sheet: a highlight's offset, else the chapter at a fraction (in place when
     // it is the open chapter), else the chapter's start.
     Q_INVOKABLE void jumpToMark(int chapterIdx, const QVariant &scrollPercent, const QVariant &highlightOffset);
@@ -272,12 +276,14 @@ public:
     // Opens an outside address in the system browser: http and https only; true when it was handed over.
     Q_INVOKABLE bool openOriginal(const QString &url);
 
-    // A tapped link of a book: an internal one jumps (a footnote goes to the "footnote" action when one is
-    // installed); an outside one opens web addresses only, asks first when its text hides where it leads, hands
+    // A tapped link of a book: an internal one jumps (a footnote shows its note first, `footnotePeekRequested`);
+    // an outside one opens web addresses only, asks first when its text hides where it leads, hands
     // mailto to the platform and runs a link of the application's own scheme only after confirmation.
     Q_INVOKABLE void openBookLink(const QString &address, int start, int end, int section, int offset, bool footnote);
     // The user confirmed the link `bookLinkConfirmRequested` asked about.
     Q_INVOKABLE void confirmBookLink(const QString &address);
+    // Shows the note a footnote link leads to (read from its section), with the way to go there.
+    void peekFootnote(int section, int offset);
     // Opens an outside address (tests replace it).
     std::function<bool(const QUrl &)> urlOpener;
 
@@ -383,6 +389,8 @@ signals:
     void speechRuleRequested(const QString &pattern);
     // Asks the user before an outside or application link runs; `host` names where it leads.
     void bookLinkConfirmRequested(const QString &address, const QString &host);
+    // A footnote link's note to show in the peek sheet ("" when it could not be found), and where it is.
+    void footnotePeekRequested(const QString &text, int section, int offset);
     // A chapter that lost its paragraph breaks: an 8 s snack offering to load it again.
     void reloadOffered(int chapterIdx, const QString &text, const QString &actionText);
     // Speech notices: a banner about a heavy voice, and a snack that stays until dismissed about a language
@@ -456,6 +464,7 @@ private:
 
     QList<ReaderScreenRules::ReturnPlace> m_returnPlaces;
     ClockTimer m_returnChip;
+    ClockTimer m_searchMark;
     std::optional<RemoteReadingPosition> m_remotePlace;
     QString m_remotePlaceTitle;
     ClockTimer m_remoteChip;

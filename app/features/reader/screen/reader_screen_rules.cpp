@@ -332,4 +332,35 @@ QString compactWordCount(qint64 count)
     return QString::number(std::llround(double(count) / 1000)) + QLatin1Char('k');
 }
 
+
+QString footnoteTextAt(const QString &text, int offset)
+{
+    constexpr int kShortLine = 12;
+    constexpr int kMaxUnits = 1200;
+    if (offset < 0 || offset >= text.size())
+        return QString();
+    QStringList lines;
+    qsizetype at = offset;
+    while (lines.size() < 2 && at < text.size()) {
+        qsizetype end = text.indexOf(u'\n', at);
+        if (end < 0)
+            end = text.size();
+        const QString line = text.mid(at, end - at).trimmed();
+        at = end + 1;
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(QChar(0xFFFC)) && line.size() > 1)
+            continue; // an image line
+        lines.append(line);
+        if (line.size() > kShortLine)
+            break;
+    }
+    QString joined = lines.join(u' ');
+    if (joined.size() > kMaxUnits) {
+        const qsizetype space = joined.lastIndexOf(u' ', kMaxUnits);
+        joined = joined.left(space > 0 ? space : kMaxUnits) + QStringLiteral("\u2026");
+    }
+    return joined;
+}
+
 } // namespace ReaderScreenRules

@@ -94,6 +94,10 @@ BookLinkAction classifyBookLink(const QString &address, const QString &linkText)
 // The label a link is given: "Link: " and the address, the footnote label, or the place it leads to (the title of
 // the last contents entry at the start of that section, else the chapter number).
 QString bookLinkLabel(const QString &address, bool footnote, int section, const QList<BookTocEntry> &toc);
+// The text a footnote link shows: from `offset`, the first two non-empty lines (an image line skipped), the
+// second only when the first is a short one such as the note's number, joined by a space; cut at a space to at
+// most 1,200 units with "…". "" outside the text.
+QString footnoteTextAt(const QString &text, int offset);
 
 // The progress scrubber.
 double scrubberShareAt(double x, double width);

@@ -170,6 +170,14 @@ void ReaderScreenHooks::setSettingsSheet(const QUrl &url)
     emit settingsSheetChanged();
 }
 
+void ReaderScreenHooks::setSearchHitBar(const QUrl &url)
+{
+    if (url == m_searchHitBar)
+        return;
+    m_searchHitBar = url;
+    emit searchHitBarChanged();
+}
+
 void ReaderScreenHooks::setReaderActive(bool active)
 {
     if (active == m_readerActive)

@@ -205,12 +205,15 @@ private:
 // "rsvp", "report", ...) runs its installed handler; an action without one does nothing and reports false.
 // `settingsSheet` is the view the screen loads when the display settings are asked for (the settings sheets
 // set it); without one the request only emits `displaySettingsRequested` on the screen's controller.
+// `searchHitBar` is the view floating over the page that steps through the in-book search's hits (given the
+// screen's controller); none without the search.
 class ReaderScreenHooks : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QUrl settingsSheet READ settingsSheet WRITE setSettingsSheet NOTIFY settingsSheetChanged)
+    Q_PROPERTY(QUrl searchHitBar READ searchHitBar NOTIFY searchHitBarChanged)
     Q_PROPERTY(bool readerActive READ readerActive NOTIFY readerActiveChanged)
 public:
     using ActionHandler = std::function<void(const QVariantMap &context)>;
@@ -220,6 +223,8 @@ public:
 
     QUrl settingsSheet() const { return m_settingsSheet; }
     void setSettingsSheet(const QUrl &url);
+    QUrl searchHitBar() const { return m_searchHitBar; }
+    void setSearchHitBar(const QUrl &url);
     // True while a reader screen is open; other areas hold back prompts meanwhile.
     bool readerActive() const { return m_readerActive; }
     void setReaderActive(bool active);
@@ -254,10 +259,12 @@ signals:
     void textViewsChanged();
     void chapterNotesChanged(const QString &familyKey);
     void settingsSheetChanged();
+    void searchHitBarChanged();
     void readerActiveChanged();
 
 private:
     QUrl m_settingsSheet;
+    QUrl m_searchHitBar;
     bool m_readerActive = false;
     QHash<QString, ActionHandler> m_actions;
 };

@@ -31,6 +31,35 @@ QtObject {
                                                            initialPattern: (initialPattern || "").trim(),
                                                            canDelete: !!canDelete })
     }
+    readonly property Component importModel: Component { RulePackImportModel {} }
+    // Importing a rule pack into a novel's term rules (kind "term") or the speech pronunciation rules
+    // ("pronunciation"). `model`: a link's model whose pack is already read (the sheet opens on its preview);
+    // otherwise one is made here. The popup's result is the mode applied, or null.
+    function showRulePackImport(context, kind, novelKey, model) {
+        const m = model || sheets.importModel.createObject(context, { kind: kind, novelKey: novelKey || "" })
+        const popup = open(context, "RulePackImportContent.qml", { model: m })
+        if (!model)
+            popup.finished.connect(() => m.destroy(1000))
+        return popup
+    }
+    readonly property Component exportModel: Component { RulePackExportModel {} }
+    // Exporting a novel's term rules (kind "term", the novel's title as the pack's name) or the speech
+    // pronunciation rules; nothing opens, after a notice, when there are no rules. Answers the model, whose
+    // `sheetClosed(outcome)` tells how the sheet closed (null when dismissed).
+    function showRulePackExport(context, kind, novelKey, novelTitle) {
+        const m = sheets.exportModel.createObject(context, { kind: kind, novelKey: novelKey || "",
+                                                             novelTitle: novelTitle || "", name: novelTitle || "" })
+        m.loaded.connect(any => {
+            if (!any) {
+                m.destroy(1000)
+                return
+            }
+            const popup = open(context, "RulePackExportContent.qml", { model: m })
+            popup.finished.connect(outcome => { m.sheetClosed(outcome); m.destroy(1000) })
+        })
+        m.load()
+        return m
+    }
     // The reader's selection: the rule it means, or a new one with the selection as its pattern; stored here.
     function editForSelection(context, novelKey, selection) {
         const m = sheets.model.createObject(context, { novelKey: novelKey })

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.L10n
@@ -36,12 +37,53 @@ ColumnLayout {
     }
 
     Item { implicitHeight: 8 }
-    Text {
-        Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
-        text: AppLocalizations.of.tr("readerTermReplacer")
-        color: AppColors.text
-        font.family: AppTheme.serifFamily
-        font.pixelSize: 22
+    RowLayout {
+        Layout.leftMargin: 20; Layout.rightMargin: 12; Layout.fillWidth: true
+        Text {
+            Layout.fillWidth: true
+            text: AppLocalizations.of.tr("readerTermReplacer")
+            color: AppColors.text
+            font.family: AppTheme.serifFamily
+            font.pixelSize: 22
+        }
+        // Rule packs: import into this novel's rules or export them (the list sheet closes after either).
+        ToolButton {
+            id: packMenuButton
+            objectName: "rulePackMenu"
+            contentItem: AppIcon { name: "more_horiz"; size: 22; color: AppColors.textSecondary }
+            onClicked: packMenu.open()
+            Menu {
+                id: packMenu
+                x: packMenuButton.width - width
+                y: packMenuButton.height
+                Material.foreground: AppColors.text
+                // Drawn here: the style's raised menu paints its fill through effects some windows do not render.
+                background: Rectangle {
+                    implicitWidth: 180
+                    radius: 10
+                    color: AppColors.surfaceRaised
+                    border.color: AppColors.border
+                }
+                MenuItem {
+                    objectName: "rulePackImportItem"
+                    text: AppLocalizations.of.tr("rulePackImportAction")
+                    onTriggered: {
+                        const popup = TermRuleSheets.showRulePackImport(content, "term", content.novelKey, null)
+                        popup.finished.connect(mode => { if (mode) content.close(null) })
+                    }
+                }
+                MenuItem {
+                    objectName: "rulePackExportItem"
+                    enabled: rules.ruleCount > 0
+                    text: AppLocalizations.of.tr("rulePackExportAction")
+                    onTriggered: {
+                        const m = TermRuleSheets.showRulePackExport(content, "term", content.novelKey, content.title)
+                        // After a finished export the list sheet makes way for the message beneath it.
+                        m.sheetClosed.connect(outcome => { if (outcome) content.close(null) })
+                    }
+                }
+            }
+        }
     }
     Text {
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true

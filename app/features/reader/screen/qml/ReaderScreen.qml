@@ -129,6 +129,7 @@ FocusScope {
             snackTimer.restart()
         }
         function onBookLinkConfirmRequested(address, host) { linkConfirmSlot.ask(address, host) }
+        function onFootnotePeekRequested(text, section, offset) { screen.openFootnote(text, section, offset) }
         function onChapterChanged() {
             if (Window.window && screen.controller.windowTitle.length > 0)
                 Window.window.title = screen.controller.windowTitle
@@ -283,6 +284,19 @@ FocusScope {
         !continuous && ComponentRules.readerSpreadColumns(width, height, controller.prefs.spreadMode || "auto") > 1,
         width)
 
+    // The in-book search's hit bar, when the search is installed; it shows itself while it has a hit.
+    Loader {
+        id: hitBarSlot
+        objectName: "searchHitBarSlot"
+        active: ReaderScreenHooks.searchHitBar.toString().length > 0
+        source: ReaderScreenHooks.searchHitBar
+        width: Math.min(480, screen.width - 32)
+        x: (screen.width - width) / 2
+        y: screen.height - height - 16 - (screen.controller.barsShown ? bottomBar.height : 0)
+        Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+        onLoaded: item.controller = screen.controller
+    }
+
     ReaderTopBar {
         id: topBar
         width: parent.width
@@ -340,6 +354,25 @@ FocusScope {
     function openAutoScrollSpeed() {
         const popup = trackPanel(Sheets.showAdaptiveSheet(screen, speedSheet, { backgroundColor: screen.colors.surface }))
         popup.finished.connect(() => screen.controller.commitAutoScrollSpeed())
+        return popup
+    }
+    Component {
+        id: footnoteSheet
+        FootnotePeekSheet {
+            controller: screen.controller
+            // The note of the link tapped, taken once when the sheet is made.
+            Component.onCompleted: {
+                note = screen.pendingFootnote.text
+                section = screen.pendingFootnote.section
+                offset = screen.pendingFootnote.offset
+            }
+        }
+    }
+    // The peek sheet of a footnote link.
+    property var pendingFootnote: ({ text: "", section: 0, offset: 0 })
+    function openFootnote(text, section, offset) {
+        screen.pendingFootnote = { text: text, section: section, offset: offset }
+        const popup = trackPanel(Sheets.showAdaptiveSheet(screen, footnoteSheet, { backgroundColor: screen.colors.surface }))
         return popup
     }
     function openSleepTimer() {

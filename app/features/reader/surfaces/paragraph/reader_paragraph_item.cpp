@@ -1,4 +1,5 @@
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
+#include "features/reader/surfaces/paragraph/search_match_marks.h"
 
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/layout/pagination.h"
@@ -36,6 +37,17 @@ ReaderParagraphItem::ReaderParagraphItem(QQuickItem *parent) : QQuickPaintedItem
     setActiveFocusOnTab(false);
     connect(this, &ReaderParagraphItem::styleChanged, this, &ReaderParagraphItem::invalidate);
     connect(this, &ReaderParagraphItem::textChanged, this, &ReaderParagraphItem::invalidate);
+    connect(&SearchMatchMarks::instance(), &SearchMatchMarks::changed, this,
+            [this](const std::optional<SearchMatchMark> &previous, const std::optional<SearchMatchMark> &current) {
+                if (touches(previous) || touches(current))
+                    update();
+            });
+}
+
+bool ReaderParagraphItem::touches(const std::optional<SearchMatchMark> &mark) const
+{
+    return mark && mark->chapterIdx == m_chapterIdx && mark->end > m_sliceStart
+           && mark->start < m_sliceStart + m_text.size();
 }
 
 ReaderParagraphItem::~ReaderParagraphItem()
@@ -141,6 +153,21 @@ void ReaderParagraphItem::paint(QPainter *painter)
         painter->setBrush(mark);
         for (const QRectF &r : layout.rangeRects(m_wordStart - m_sliceStart, m_wordEnd - m_sliceStart))
             painter->drawRoundedRect(r.adjusted(-2, 2, 2, -2), 4, 4);
+    }
+    if (const std::optional<SearchMatchMark> &mark = SearchMatchMarks::instance().mark(); touches(mark)) {
+        QColor fill = m_accent;
+        fill.setAlphaF(0.45f);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        const int from = std::max(0, mark->start - m_sliceStart);
+        const int to = std::min(int(m_text.size()), mark->end - m_sliceStart);
+        QRectF shown;
+        for (const QRectF &r : layout.rangeRects(from, to)) {
+            painter->drawRoundedRect(r.adjusted(-2, 1, 2, -1), 3, 3);
+            shown = shown.united(r);
+        }
+        if (!shown.isEmpty() && SearchMatchMarks::instance().markShown)
+            SearchMatchMarks::instance().markShown(mapRectToScene(shown));
     }
     if (m_selStart >= 0 && m_selEnd > m_selStart) {
         QColor sel = m_accent;

@@ -2,6 +2,7 @@
 
 #include "features/reader/layout/paragraph_layout.h"
 #include "features/reader/surfaces/paragraph/reader_selection_registry.h"
+#include "features/reader/surfaces/paragraph/search_match_marks.h"
 
 #include <QPointer>
 #include <QQuickPaintedItem>
@@ -32,7 +33,7 @@ ReaderLinkKind classifyReaderLink(const QString &linkText, QString *normalized =
 
 // One paragraph of either reader, painted through ParagraphLayout so that what the page layout measured is
 // exactly what is drawn: quote runs, the drop cap, the first-line indent, highlights, links, the spoken word
-// and its paragraph box. Its own selection (press and drag) goes into a ReaderSelectionRegistry.
+// and its paragraph box, and the search mark. Its own selection (press and drag) goes into a ReaderSelectionRegistry.
 class ReaderParagraphItem : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -96,6 +97,8 @@ protected:
 
 private:
     void invalidate();
+    // Whether the search mark falls in this paragraph.
+    bool touches(const std::optional<SearchMatchMark> &mark) const;
     const ParagraphLayout &ensureLayout() const;
     int linkAt(int offset) const;
     void reportSelection();

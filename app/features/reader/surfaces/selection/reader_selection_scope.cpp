@@ -1,5 +1,6 @@
 #include "features/reader/surfaces/selection/reader_selection_scope.h"
 
+#include "features/dictionary/domain/dictionary_model.h"
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
 
@@ -556,7 +557,7 @@ bool ReaderSelectionScope::runAction(SelectionQuickAction action, const ReaderSe
         break;
     case SelectionQuickAction::dictionary:
         if (m_actions.lookUp)
-            m_actions.lookUp(sel.text, sel.first().slice.text); // the paragraph as its context
+            m_actions.lookUp(sel.text, contextSentenceAround(sel.first().slice.text, sel.first().start, sel.first().end));
         break;
     case SelectionQuickAction::characterNote:
     case SelectionQuickAction::ask:

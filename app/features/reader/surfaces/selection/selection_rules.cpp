@@ -1,20 +1,12 @@
 #include "features/reader/surfaces/selection/selection_rules.h"
 
+#include "features/dictionary/domain/dictionary_model.h"
 #include "features/library/domain/search_folding.h"
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/layout/paragraph_slice.h"
 
 #include <QLineF>
 #include <QRegularExpression>
-
-bool isDictionaryLookupCandidate(const QString &text)
-{
-    const QString t = trimReaderWhiteSpace(text);
-    if (t.isEmpty() || t.size() > 40)
-        return false;
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    return t.split(blanks, Qt::SkipEmptyParts).size() <= 4;
-}
 
 bool isSearchInBookCandidate(const ReaderSelection &selection)
 {

@@ -24,8 +24,6 @@ struct SelectionOffers {
     bool characterNote = false;
 };
 
-// A word or short phrase: 1 to 40 characters after trimming, at most four words.
-bool isDictionaryLookupCandidate(const QString &text);
 // One paragraph, at most 100 code units after trimming, and a searchable query.
 bool isSearchInBookCandidate(const ReaderSelection &selection);
 // Whether an action can run on the selection; nothing runs over a stored highlight (`overlapsHighlight`).

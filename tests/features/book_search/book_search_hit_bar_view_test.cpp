@@ -1,0 +1,139 @@
+// The hit bar as the reader screen loads it: stepping by its buttons, and with VELMORA_BOOK_SEARCH_SHOTS_DIR set,
+// screenshots at three widths in the sepia and dark reader themes (run under xvfb-run).
+#include "core/database/database_service.h"
+#include "core/storage/app_paths.h"
+#include "core/theme/theme_qml.h"
+#include "features/book_search/data/book_search.h"
+#include "features/book_search/presentation/book_search_qml.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/presentation/sheets/reader_sheets_qml.h"
+#include "l10n/localizations.h"
+#include "shared/components/ui_switches.h"
+#include "support/database_closer.h"
+#include "support/qml_fixture.h"
+#include "support/quick_items.h"
+#include "support/run_task.h"
+#include "support/shot_directory.h"
+
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+// What the bar asks of the reader: the novel, and the hits to show.
+class HitBarReader : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString familyKey MEMBER familyKey CONSTANT)
+public:
+    QString familyKey = QStringLiteral("src:veyl");
+    QList<int> starts;
+    Q_INVOKABLE void showSearchHit(int, int start, int, bool) { starts << start; }
+    Q_INVOKABLE void clearSearchMark() {}
+    Q_INVOKABLE bool runAction(const QString &) { return true; }
+};
+
+class HitBarView : public QmlFixture
+{
+protected:
+    void registerModules() override
+    {
+        registerThemeQml();
+        registerL10nQml();
+        registerComponentsQml();
+        registerReaderSheetsQml();
+        registerBookSearchQml();
+    }
+    void SetUp() override
+    {
+        QmlFixture::SetUp();
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        runTask(ReaderPrefsNotifier::instance().whenLoaded());
+        UiSwitches::instance().setAnimationsDisabled(true);
+        session = BookSearchSessions::instance().hold(reader.familyKey);
+    }
+    void TearDown() override
+    {
+        BookSearchSessions::instance().releaseHeld();
+        session.reset();
+        QmlFixture::TearDown();
+        closeAppDatabase();
+    }
+    QQuickWindow *show(int width)
+    {
+        auto *window = qobject_cast<QQuickWindow *>(loadObject(
+            "import QtQuick\nimport Velmora.BookSearch\n"
+            "Window { width: " + QByteArray::number(width) + "; height: 120; visible: true; color: '#8a8a8a'\n"
+            "  property alias bar: bar\n"
+            "  BookSearchHitBar { id: bar; width: Math.min(480, parent.width - 32); x: (parent.width - width) / 2; y: 32 }\n"
+            "}"));
+        EXPECT_TRUE(window);
+        if (window) {
+            window->property("bar").value<QObject *>()->setProperty("controller", QVariant::fromValue<QObject *>(&reader));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        }
+        return window;
+    }
+    static void click(QQuickItem *item)
+    {
+        ASSERT_TRUE(item);
+        QTest::mouseClick(item->window(), Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+    HitBarReader reader;
+    std::shared_ptr<BookSearchSession> session;
+};
+
+} // namespace
+
+TEST_F(HitBarView, ShowsThePickedHitAndStepsByItsButtons)
+{
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(waitForShownItem(window, "searchHitBar", 200)); // no hit picked
+    session->adopt(false, 12, {{0, 4, 9, "a", 0, 1}, {1, 40, 45, "b", 0, 1}}, "ferry");
+    session->select(0);
+    QQuickItem *position = waitForShownItem(window, "hitBarPosition");
+    ASSERT_TRUE(position);
+    EXPECT_EQ(position->property("text").toString(), QString::fromUtf8("“ferry” · 1 of 2"));
+    click(waitForShownItem(window, "hitBarNext"));
+    EXPECT_EQ(reader.starts, QList<int>{40});
+    EXPECT_EQ(position->property("text").toString(), QString::fromUtf8("“ferry” · 2 of 2"));
+    click(waitForShownItem(window, "hitBarClose"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownOnScreen(position); }, 2000));
+
+    // One hit: both chevrons off.
+    session->adopt(false, 12, {{0, 4, 9, "a", 0, 1}}, "rare");
+    session->select(0);
+    ASSERT_TRUE(waitForShownItem(window, "hitBarPosition"));
+    EXPECT_FALSE(waitForShownItem(window, "hitBarNext")->isEnabled());
+    EXPECT_FALSE(waitForShownItem(window, "hitBarPrev")->isEnabled());
+}
+
+TEST_F(HitBarView, Screenshots)
+{
+    if (!qEnvironmentVariableIsSet("VELMORA_BOOK_SEARCH_SHOTS_DIR"))
+        GTEST_SKIP() << "VELMORA_BOOK_SEARCH_SHOTS_DIR not set";
+    const QString dir = shotDirectory("VELMORA_BOOK_SEARCH_SHOTS_DIR", QStringLiteral("book-search-shots"));
+    QList<SearchHit> hits;
+    for (int i = 0; i < 12; ++i)
+        hits.append({i, 10 * i, 10 * i + 5, "x", 0, 1});
+    session->adopt(false, 12, hits, QStringLiteral("the ferryman of the northern crossing"));
+    session->select(3);
+    for (const char *theme : {"sepia", "dark"}) {
+        runTask(ReaderPrefsNotifier::instance().updatePrefs([theme](const ReaderPrefs &p) {
+            ReaderPrefs next = p;
+            next.theme = QString::fromLatin1(theme);
+            return next;
+        }));
+        for (int width : {420, 800, 1400}) {
+            QQuickWindow *window = show(width);
+            ASSERT_TRUE(waitForShownItem(window, "searchHitBar"));
+            QTest::qWait(200);
+            window->grabWindow().save(QStringLiteral("%1/hitbar-%2-%3.png").arg(dir).arg(width).arg(theme));
+            window->close();
+        }
+    }
+}
+
+#include "book_search_hit_bar_view_test.moc"

@@ -1,0 +1,173 @@
+// The rule-pack import sheet and the shared link's landing page, driven as a user would. With
+// VELMORA_GLOSSARY_SHOTS_DIR set, screenshots at three widths in the light and dark themes (under xvfb-run).
+#include "core/database/app_database_jobs.h"
+#include "core/database/database_service.h"
+#include "core/database/sql_connection.h"
+#include "core/storage/app_paths.h"
+#include "core/theme/theme_qml.h"
+#include "features/glossary/data/term_rules_store.h"
+#include "features/glossary/domain/rule_pack_link.h"
+#include "features/glossary/presentation/glossary_qml.h"
+#include "l10n/localizations.h"
+#include "shared/components/ui_switches.h"
+#include "support/database_closer.h"
+#include "support/design_system_qml.h"
+#include "support/qml_fixture.h"
+#include "support/quick_items.h"
+#include "support/run_task.h"
+#include "support/shot_directory.h"
+#include "core/theme/active_theme.h"
+#include "core/theme/theme_mode.h"
+
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+class RulePackViews : public QmlFixture
+{
+protected:
+    void registerModules() override
+    {
+        registerDesignSystemQml();
+        registerGlossaryQml();
+    }
+    void SetUp() override
+    {
+        QmlFixture::SetUp();
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        UiSwitches::instance().setAnimationsDisabled(true);
+        runTask(DatabaseService::instance().db().run([](SqlConnection &c) {
+            c.execute("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES ('src:veyl', 'Veyl', 'A', 0, 0)");
+        }));
+        rules = TermRulesFamily::instance().acquire("src:veyl");
+        QTest::qWaitFor([&] { return rules->loaded(); }, 3000);
+        runTask(rules->replaceRules({{"Mara", "Mira"}, {"Veyl", "Vale"}}));
+    }
+    void TearDown() override
+    {
+        rules.reset();
+        QmlFixture::TearDown();
+        closeAppDatabase();
+    }
+    QQuickWindow *show(int width)
+    {
+        auto *window = qobject_cast<QQuickWindow *>(loadObject(
+            "import QtQuick\nimport Velmora.Theme\nimport Velmora.Glossary\n"
+            "Window { id: w; width: " + QByteArray::number(width) + "; height: 760; visible: true; color: AppColors.background\n"
+            "  property var result: 'open'\n"
+            "  function openImport() {\n"
+            "    const p = TermRuleSheets.showRulePackImport(contentItem, 'term', 'src:veyl', null)\n"
+            "    p.finished.connect(r => w.result = r)\n  }\n"
+            "  function openList() { TermRuleSheets.showTermRulesListSheet(contentItem, 'src:veyl', 'Veyl') }\n"
+            "  function openExport() { TermRuleSheets.showRulePackExport(contentItem, 'term', 'src:veyl', 'Veyl') }\n"
+            "  function openLink(payload) {\n"
+            "    const c = Qt.createComponent('qrc:/qt/qml/Velmora/Glossary/RulePackLinkScreen.qml')\n"
+            "    c.createObject(contentItem, { width: w.width, height: w.height, args: { payload: payload } })\n  }\n"
+            "}"));
+        EXPECT_TRUE(window);
+        if (window) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        }
+        return window;
+    }
+    static void click(QQuickItem *item)
+    {
+        ASSERT_TRUE(item);
+        QTest::qWait(80);
+        QTest::mouseClick(item->window(), Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+    static QString packText()
+    {
+        RulePack p;
+        p.name = "Veyl names";
+        p.author = "mara";
+        p.novel = RulePackNovel{"src:other", "The Other Shore"};
+        p.rules = {{"Mara", "Mira"}, {"Veyl", "Vael", true, "as in the audiobook"}, {"Ilse", "Ilsa"}, {"lol", "", false}};
+        return p.encode();
+    }
+    std::shared_ptr<TermRules> rules;
+};
+
+} // namespace
+
+TEST_F(RulePackViews, PastedPackIsReviewedThenMerged)
+{
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "openImport");
+    QQuickItem *paste = waitForShownItem(window, "rulePackPaste");
+    ASSERT_TRUE(paste);
+    paste->setProperty("text", QStringLiteral("not a pack"));
+    click(waitForShownItem(window, "rulePackReview"));
+    QQuickItem *error = waitForShownItem(window, "rulePackError");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->property("text").toString(), QStringLiteral("No rule pack found in that text."));
+
+    paste->setProperty("text", packText());
+    click(waitForShownItem(window, "rulePackReview"));
+    ASSERT_TRUE(waitForShownItem(window, "rulePackPreview"));
+    click(waitForShownItem(window, "rulePackMerge"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->property("result").toString() == "merge"; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rules->rules().size() == 4; }, 3000));
+    EXPECT_EQ(rules->rules().at(1).replacement, QStringLiteral("Vael"));
+}
+
+TEST_F(RulePackViews, Screenshots)
+{
+    if (!qEnvironmentVariableIsSet("VELMORA_GLOSSARY_SHOTS_DIR"))
+        GTEST_SKIP() << "VELMORA_GLOSSARY_SHOTS_DIR not set";
+    const QString dir = shotDirectory("VELMORA_GLOSSARY_SHOTS_DIR", QStringLiteral("glossary-shots"));
+    const QString payload = RulePackLink::payloadOf(QUrl(*RulePackLink::encode([] {
+        RulePack p;
+        p.name = "Veyl names";
+        p.novel = RulePackNovel{"src:veyl", "Veyl"};
+        p.rules = {{"Mara", "Mira"}, {"Ilse", "Ilsa", true, "the ferryman's apprentice"}};
+        return p;
+    }()))).value();
+    // Each sheet is opened in the theme it is pictured in (a sheet takes its colours when it opens).
+    const auto grab = [&](QQuickWindow *window, const QString &name, const char *theme) {
+        QTest::qWait(250);
+        window->grabWindow().save(QStringLiteral("%1/rulepack-%2-%3-%4.png").arg(dir, name).arg(window->width()).arg(theme));
+    };
+    for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+        AppThemeModeNotifier::instance().setMode(mode);
+        const ActiveTheme &theme = ActiveTheme::instance();
+        QTest::qWaitFor([&theme] { return theme.shownColors() == theme.theme().colors; }, 5000);
+        const char *look = mode == AppThemeModeNotifier::Light ? "light" : "dark";
+        for (int width : {420, 800, 1400}) {
+            QQuickWindow *window = show(width);
+            ASSERT_TRUE(window);
+            QMetaObject::invokeMethod(window, "openImport");
+            ASSERT_TRUE(waitForShownItem(window, "rulePackPaste"));
+            grab(window, "import-input", look);
+            waitForShownItem(window, "rulePackPaste")->setProperty("text", packText());
+            click(waitForShownItem(window, "rulePackReview"));
+            ASSERT_TRUE(waitForShownItem(window, "rulePackPreview"));
+            grab(window, "import-preview", look);
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTest::qWait(150);
+            window->close();
+
+            QQuickWindow *list = show(width);
+            QMetaObject::invokeMethod(list, "openList");
+            click(waitForShownItem(list, "rulePackMenu"));
+            ASSERT_TRUE(waitForShownItem(list, "rulePackExportItem"));
+            grab(list, "list-menu", look);
+            list->close();
+
+            QQuickWindow *exporting = show(width);
+            QMetaObject::invokeMethod(exporting, "openExport");
+            ASSERT_TRUE(waitForShownItem(exporting, "rulePackExport"));
+            grab(exporting, "export", look);
+            exporting->close();
+
+            QQuickWindow *linked = show(width);
+            QMetaObject::invokeMethod(linked, "openLink", Q_ARG(QVariant, payload));
+            ASSERT_TRUE(waitForShownItem(linked, "rulePackPreview"));
+            grab(linked, "link", look);
+            linked->close();
+        }
+    }
+}
