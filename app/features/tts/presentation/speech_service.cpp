@@ -5,6 +5,8 @@
 #include "features/tts/data/offline/offline_tts_engine.h"
 #include "features/tts/data/voice_perf_store.h"
 #include "features/tts/domain/voice_filters.h"
+#include "features/tts/presentation/voice_library.h"
+#include "shared/components/qml_opener.h"
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
@@ -26,6 +28,23 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
+
+QCoro::Task<std::optional<ReaderPrefsLocal>> readSpeechPrefsRow(AppDatabase &db)
+{
+    auto select = db.run([table = db.readerPrefs()](SqlConnection &conn) -> std::optional<ReaderPrefsLocal> {
+        const QList<ReaderPrefsLocal> rows = conn.selectRows(table, QStringLiteral("SELECT * FROM reader_prefs WHERE id = 1"));
+        return rows.isEmpty() ? std::nullopt : std::optional<ReaderPrefsLocal>(rows.first());
+    });
+    co_return co_await select;
+}
+
+QCoro::Task<> writeSpeechPrefs(AppDatabase &db, ReaderPrefsCompanion change)
+{
+    const SqlStatement statement = db.readerPrefs().update(change, SqlFilter());
+    auto job = [statement](SqlConnection &conn) { return conn.execute(statement); };
+    auto write = db.run(std::move(job));
+    co_await write;
+}
 
 namespace {
 
@@ -59,14 +78,10 @@ ReaderSpeechState::Status readerStatus(TtsStatus status)
     return ReaderSpeechState::Status::idle;
 }
 
-// Row 1 of the reader preferences, none when there is none yet.
 QCoro::Task<std::optional<ReaderPrefsLocal>> readPrefsRow(AppDatabase *db)
 {
-    auto select = db->run([table = db->readerPrefs()](SqlConnection &conn) -> std::optional<ReaderPrefsLocal> {
-        const QList<ReaderPrefsLocal> rows = conn.selectRows(table, QStringLiteral("SELECT * FROM reader_prefs WHERE id = 1"));
-        return rows.isEmpty() ? std::nullopt : std::optional<ReaderPrefsLocal>(rows.first());
-    });
-    co_return co_await select;
+    auto read = readSpeechPrefsRow(*db);
+    co_return co_await read;
 }
 
 bool applicationInForeground()
@@ -90,24 +105,50 @@ private:
     TtsNotifier &m_notifier;
 };
 
-// The speech preferences page's view of the engines: the stored engine choice and the system voice in use.
-// No offline voice can be installed on this build, so the list of installed voices stays empty.
+// The speech preferences page's view of the engines: the stored engine choice, the system voice in use, the
+// installed offline voices with the active one, and the Supertonic quality.
 class AppSpeechSettingsSource final : public SpeechSettingsSource
 {
 public:
-    AppSpeechSettingsSource(TtsNotifier &notifier, AppDatabase &db) : m_notifier(notifier), m_db(db)
+    AppSpeechSettingsSource(TtsNotifier &notifier, AppDatabase &db, VoiceLibrary &voices, SupertonicQualityNotifier *quality)
+        : m_notifier(notifier), m_db(db), m_voices(voices), m_quality(quality)
     {
         connect(&notifier, &TtsNotifier::stateChanged, this, [this](const TtsState &previous, const TtsState &next) {
             if (previous.voiceName != next.voiceName)
                 emit changed();
         });
+        connect(&voices, &VoiceLibrary::installedChanged, this, &SpeechSettingsSource::changed);
+        connect(&voices, &VoiceLibrary::activeChanged, this, &SpeechSettingsSource::changed);
+        if (quality)
+            connect(quality, &SupertonicQualityNotifier::qualityChanged, this, &SpeechSettingsSource::changed);
         load();
     }
     QString preferredEngine() const override { return ttsPreferredEngineName(m_view.preferredEngine); }
-    QString activeModelId() const override { return m_view.activeModelId; }
+    QString activeModelId() const override { return m_voices.activeModelId(); }
+    QList<Model> installedModels() const override
+    {
+        QList<Model> models;
+        for (const InstalledModel &m : m_voices.installed())
+            models.append(Model{m.id, ttsModelEngineName(m.engine), m.name, m.sizeBytes});
+        return models;
+    }
     QString systemVoiceName() const override { return m_notifier.state().voiceName; }
+    bool highQuality() const override { return m_quality && m_quality->quality() == SupertonicQuality::high; }
+    void chooseHighQuality(bool on) override
+    {
+        if (m_quality)
+            m_quality->choose(on ? SupertonicQuality::high : SupertonicQuality::saver);
+    }
     void setSpeed(double speed) override { m_notifier.setSpeed(speed); }
     void choosePreferredEngine(const QString &engine) override { store(ttsPreferredEngineParse(engine)); }
+    // The sheet recommending a voice for the interface language, over the visible window.
+    void showFirstUseOfflinePrompt() override
+    {
+        callQmlOpener({}, "velmoraFirstUseVoiceOpener",
+                      QByteArrayLiteral("import QtQml\nimport Velmora.Tts\nQtObject {\n"
+                                        "  function open(host, a) { VoicePrompts.openFirstUse(host) }\n}\n"),
+                      "open", QStringLiteral("FirstUseOfflinePrompt"));
+    }
 
 private:
     QCoro::Task<> load()
@@ -136,9 +177,7 @@ private:
         try {
             ReaderPrefsCompanion change;
             change.ttsPreferredEngine = ttsPreferredEngineName(engine);
-            const SqlStatement statement = m_db.readerPrefs().update(change, SqlFilter());
-            auto job = [statement](SqlConnection &conn) { return conn.execute(statement); };
-            auto write = m_db.run(std::move(job));
+            auto write = writeSpeechPrefs(m_db, change);
             co_await write;
         } catch (const std::exception &e) {
             logLine(QStringLiteral("TtsNotifier"), QStringLiteral("engine choice not stored: ") + QString::fromUtf8(e.what()));
@@ -152,6 +191,8 @@ private:
 
     TtsNotifier &m_notifier;
     AppDatabase &m_db;
+    VoiceLibrary &m_voices;
+    SupertonicQualityNotifier *m_quality = nullptr;
     TtsPrefsView m_view;
     int m_choices = 0;
 };
@@ -227,9 +268,7 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
             change.ttsLanguage = *write.language;
         if (write.autoLanguage)
             change.ttsAutoLanguage = *write.autoLanguage;
-        const SqlStatement statement = database->readerPrefs().update(change, SqlFilter());
-        auto job = [statement](SqlConnection &conn) { return conn.execute(statement); };
-        auto run = database->run(std::move(job));
+        auto run = writeSpeechPrefs(*database, change);
         co_await run;
     };
     auto readPrefsView = [readRow]() -> QCoro::Task<std::optional<TtsPrefsView>> {
@@ -335,8 +374,8 @@ void SpeechService::wire()
         co_return TtsChapterText{text->content, text->title};
     };
 
-    AppScope::instance().set<SpeechSettingsSource>(
-        std::make_unique<AppSpeechSettingsSource>(notifier, DatabaseService::instance().db()));
+    AppScope::instance().set<SpeechSettingsSource>(std::make_unique<AppSpeechSettingsSource>(
+        notifier, DatabaseService::instance().db(), VoiceLibrary::instance(), m_quality.get()));
 
     TtsProgressOwner::setCallback([&notifier]() -> QString {
         return notifier.state().playingOrPreparing() ? notifier.state().novelKey : QString();
