@@ -243,8 +243,13 @@ Rectangle {
                         id: tabs
                         objectName: "voicesTabs"
                         width: parent.width
-                        currentIndex: voices.currentTab
-                        onCurrentIndexChanged: voices.currentTab = currentIndex
+                        // The model keeps the chosen tab (a reload makes this bar again); the bar follows it once
+                        // its buttons exist, and a tap on a button tells the model.
+                        onCountChanged: currentIndex = voices.currentTab
+                        Connections {
+                            target: voices
+                            function onCurrentTabChanged() { tabs.currentIndex = voices.currentTab }
+                        }
                         background: Rectangle {
                             color: AppColors.background
                             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
@@ -256,6 +261,7 @@ Rectangle {
                                 required property int index
                                 objectName: "voicesTabButton" + index
                                 width: implicitWidth
+                                onClicked: voices.currentTab = index
                                 contentItem: Row {
                                     spacing: 5
                                     Text {

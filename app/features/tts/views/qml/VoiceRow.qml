@@ -41,12 +41,14 @@ Rectangle {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 4
-                RowLayout {
+                // The name, cut to leave room for the device chip after it.
+                Item {
                     id: nameRow
                     Layout.fillWidth: true
-                    spacing: 8
+                    implicitHeight: nameText.implicitHeight
                     Text {
-                        Layout.preferredWidth: Math.min(implicitWidth, nameRow.width - (deviceChip.visible ? deviceChip.width + 8 : 0))
+                        id: nameText
+                        width: Math.min(implicitWidth, nameRow.width - (deviceChip.visible ? deviceChip.width + 8 : 0))
                         text: tile.row.name
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -62,8 +64,11 @@ Rectangle {
                         readonly property color tone: tile.row.deviceChip.tone === "red" ? AppColors.error
                                                     : tile.row.deviceChip.tone === "accent" ? AppColors.accentText
                                                     : AppColors.textMuted
-                        Layout.preferredWidth: chipText.implicitWidth + 12
-                        Layout.preferredHeight: 18
+                        anchors.left: nameText.right
+                        anchors.leftMargin: 8
+                        anchors.verticalCenter: nameText.verticalCenter
+                        width: chipText.implicitWidth + 12
+                        height: 18
                         radius: 9
                         color: "transparent"
                         border.width: 1
@@ -77,7 +82,6 @@ Rectangle {
                             color: parent.tone
                         }
                     }
-                    Item { Layout.fillWidth: true }
                 }
                 Row {
                     spacing: 6
