@@ -335,6 +335,49 @@ TEST_F(NotifierFixture, SettingsAreClampedStoredAndSentToTheEngine)
     EXPECT_EQ(engine().settings.last(), QStringLiteral("voice:"));
 }
 
+TEST_F(NotifierFixture, OneOffTextsPauseOrEndTheChapterAsTheirKindSays)
+{
+    autoFinish = false;
+    // A preview pauses the chapter and speaks the sample in the override's voice; the chapter stays paused.
+    start(QStringLiteral("One.\nTwo."));
+    ASSERT_EQ(notifier->state().status, TtsStatus::playing);
+    notifier->previewVoice(QStringLiteral("  Hello there.  "), TtsVoiceOverride{std::nullopt, QStringLiteral("Anna|en_US"), 1.1, 0.9});
+    settleEvents();
+    EXPECT_EQ(notifier->state().status, TtsStatus::paused);
+    EXPECT_EQ(engine().spoken.last(), QStringLiteral("Hello there."));
+    EXPECT_FALSE(engine().settings.contains(QStringLiteral("speed:0.9"))) << "a paused chapter's engine keeps its settings";
+    notifier->stopPreview();
+    settleEvents();
+    EXPECT_EQ(notifier->state().status, TtsStatus::paused);
+
+    // A selected passage ends the chapter, then speaks with the state's settings.
+    notifier->setSpeed(1.5);
+    settleEvents();
+    engine().settings.clear();
+    notifier->speakSnippet(QStringLiteral("A passage."));
+    settleEvents();
+    EXPECT_EQ(notifier->state().status, TtsStatus::idle);
+    EXPECT_EQ(notifier->state().chapterIdx, -1);
+    EXPECT_EQ(engine().spoken.last(), QStringLiteral("A passage."));
+    EXPECT_TRUE(engine().settings.contains(QStringLiteral("speed:1.5")));
+
+    // A word is said a little slower in the given language.
+    engine().settings.clear();
+    notifier->pronounce(QStringLiteral("ephemeral"), QStringLiteral("en-GB"));
+    settleEvents();
+    EXPECT_EQ(engine().spoken.last(), QStringLiteral("ephemeral"));
+    EXPECT_EQ(engine().settings.mid(0, 2), (QStringList{QStringLiteral("language:en-GB"), QStringLiteral("speed:0.9")}));
+
+    // Empty texts do nothing.
+    const qsizetype spoken = engine().spoken.size();
+    notifier->speakSnippet(QStringLiteral("   "));
+    notifier->previewVoice(QString(), TtsVoiceOverride{});
+    notifier->pronounce(QStringLiteral("\n"), QString());
+    notifier->speakAside(QString(), QStringLiteral("en"));
+    settleEvents();
+    EXPECT_EQ(engine().spoken.size(), spoken);
+}
+
 TEST_F(NotifierFixture, WithoutAnySynthesiserSpeakingRaisesTheNoVoicePromptOnce)
 {
     noSystemVoice = true;

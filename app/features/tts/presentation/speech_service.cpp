@@ -231,6 +231,8 @@ SpeechService::~SpeechService()
             speech->dismissHeavyVoiceHandler = {};
             speech->languageDisplayName = {};
         }
+        if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>())
+            hooks->setActionHandler(QStringLiteral("selectionSpeak"), {});
         // Shut-down resets the scope newest first: the hub may be gone already.
         if (auto *hub = AppScope::instance().find<NowPlayingHub>(); hub && hub->speechControls() == m_controls.get())
             hub->setSpeechControls(nullptr);
@@ -362,6 +364,11 @@ void SpeechService::wire()
     speech.dismissHeavyVoiceHandler = [&notifier] { notifier.dismissHeavyVoiceNotice(); };
     // The language notice names a language as the voice lists do: in that language's own words.
     speech.languageDisplayName = [](const QString &code) { return ttsLanguageDisplayName(code); };
+    // The selection's Speak (and a pronunciation rule's preview): the passage once, in place of the chapter.
+    ReaderScreenHooks::instance().setActionHandler(QStringLiteral("selectionSpeak"), [&notifier](const QVariantMap &context) {
+        auto speaking = notifier.speakSnippet(context.value(QStringLiteral("text")).toString());
+        Q_UNUSED(speaking);
+    });
     // The reader's navigators and loader are read when used: the open reader replaces them as it moves.
     notifier.chapterLoader = [](int chapterIdx) -> QCoro::Task<std::optional<TtsChapterText>> {
         const auto &loader = ReaderSpeech::instance().chapterText;

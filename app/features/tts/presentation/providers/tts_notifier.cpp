@@ -1068,6 +1068,138 @@ QCoro::Task<QList<QVariantMap>> TtsNotifier::getVoices()
     co_return co_await voices;
 }
 
+QCoro::Task<> TtsNotifier::applyOneOffSettings(QString language, double speed, QString voice)
+{
+    if (!m_service)
+        co_return;
+    TtsService *service = m_service.get();
+    auto setLanguage = service->setLanguage(language.isEmpty() ? QStringLiteral("en-US") : language);
+    co_await setLanguage;
+    auto setSpeed = service->setSpeed(speed);
+    co_await setSpeed;
+    auto setPitch = service->setPitch(m_state.pitch);
+    co_await setPitch;
+    if (!voice.isEmpty()) {
+        auto setVoice = service->setVoice(voice);
+        co_await setVoice;
+    }
+}
+
+QCoro::Task<> TtsNotifier::speakOneOff(QString text, std::optional<TtsVoiceOverride> voice)
+{
+    if (!m_service)
+        co_return;
+    try {
+        auto speaking = m_service->speakAndWait(std::move(text), std::move(voice));
+        co_await speaking;
+    } catch (const std::exception &e) {
+        logLine(kTtsTag, QStringLiteral("one-off speech failed: ") + describe(e));
+    }
+}
+
+QCoro::Task<bool> TtsNotifier::makeWayForOneOff(bool endChapter, std::optional<QString> forLanguage)
+{
+    const OwnerGuard self(this);
+    if (endChapter ? m_state.status != TtsStatus::idle : m_state.playingOrPreparing()) {
+        auto clearing = endChapter ? stopInternal(false) : pause();
+        co_await clearing;
+        if (!self)
+            co_return false;
+    }
+    auto bind = ensureService(forLanguage);
+    co_await bind;
+    if (!self || !m_service)
+        co_return false;
+    // Ending the chapter stopped the engine already; a paused one may still be finishing a sentence.
+    if (!endChapter) {
+        auto stopping = m_service->stop();
+        co_await stopping;
+    }
+    co_return bool(self);
+}
+
+QCoro::Task<> TtsNotifier::previewVoice(QString text, TtsVoiceOverride voice)
+{
+    const OwnerGuard self(this);
+    text = text.trimmed();
+    if (text.isEmpty())
+        co_return;
+    auto way = makeWayForOneOff(false, m_state.language.isEmpty() ? std::nullopt : std::optional<QString>(m_state.language));
+    if (!co_await way || !self)
+        co_return;
+    // A paused chapter's engine keeps its settings; with no chapter open the state's apply.
+    if (m_state.status == TtsStatus::idle) {
+        auto applying = applyOneOffSettings(m_state.language, m_state.speed, QString());
+        co_await applying;
+        if (!self)
+            co_return;
+    }
+    auto speaking = speakOneOff(text, std::move(voice));
+    co_await speaking;
+}
+
+QCoro::Task<> TtsNotifier::stopPreview()
+{
+    if (m_state.playingOrPreparing() || !m_service)
+        co_return;
+    auto stopping = m_service->stop();
+    co_await stopping;
+}
+
+QCoro::Task<> TtsNotifier::speakSnippet(QString text)
+{
+    const OwnerGuard self(this);
+    text = text.trimmed();
+    if (text.isEmpty())
+        co_return;
+    auto way = makeWayForOneOff(true, std::nullopt);
+    if (!co_await way || !self)
+        co_return;
+    auto applying = applyOneOffSettings(m_state.language, m_state.speed, m_state.voiceName);
+    co_await applying;
+    if (!self)
+        co_return;
+    // Started, not awaited: the caller goes on while the passage is spoken.
+    speakOneOff(text, std::nullopt);
+}
+
+QCoro::Task<> TtsNotifier::speakAside(QString text, QString language)
+{
+    const OwnerGuard self(this);
+    text = text.trimmed();
+    if (text.isEmpty())
+        co_return;
+    const QString tag = !m_state.language.isEmpty() && ttsSameLanguage(m_state.language, language) ? m_state.language
+                                                                                                    : ttsExpandTag(language);
+    auto way = makeWayForOneOff(false, tag);
+    if (!co_await way || !self)
+        co_return;
+    auto applying = applyOneOffSettings(tag, m_state.speed, tag == m_state.language ? m_state.voiceName : QString());
+    co_await applying;
+    if (!self)
+        co_return;
+    auto speaking = speakOneOff(text, std::nullopt);
+    co_await speaking;
+}
+
+QCoro::Task<> TtsNotifier::pronounce(QString text, QString language)
+{
+    const OwnerGuard self(this);
+    text = text.trimmed();
+    if (text.isEmpty())
+        co_return;
+    auto way = makeWayForOneOff(true, std::nullopt);
+    if (!co_await way || !self)
+        co_return;
+    // A word is said a little slower, in no particular voice; the next chapter start applies the state's speed.
+    auto applying = applyOneOffSettings(language, 0.9, QString());
+    co_await applying;
+    if (!self)
+        co_return;
+    auto speaking = speakOneOff(text, std::nullopt);
+    co_await speaking;
+}
+
 void TtsNotifier::dismissHeavyVoiceNotice()
 {
     TtsState next = m_state;

@@ -109,6 +109,16 @@ public:
     QCoro::Task<> setDeviceVoice(QString name, QString locale);
     QCoro::Task<> reloadEngine();
     QCoro::Task<QList<QVariantMap>> getVoices();
+    // One-off speaking outside the chapter. A preview pauses a chapter that is playing and speaks with the
+    // override; a snippet (a selected passage) and a pronounced word end the chapter first; an aside (a recap)
+    // pauses it. Each does nothing for a text that is empty once trimmed.
+    QCoro::Task<> previewVoice(QString text, TtsVoiceOverride voice);
+    // Stops a preview; a chapter being spoken is left alone.
+    QCoro::Task<> stopPreview();
+    // Completes once speaking has started.
+    QCoro::Task<> speakSnippet(QString text);
+    QCoro::Task<> speakAside(QString text, QString language);
+    QCoro::Task<> pronounce(QString text, QString language);
     void dismissHeavyVoiceNotice();
     // The Supertonic quality changed: the bound engine synthesises with it from now on.
     void setSupertonicQuality(SupertonicQuality quality);
@@ -144,6 +154,12 @@ private:
     QCoro::Task<> stopInternal(bool keepSleepTimer);
     QCoro::Task<> ensureService(std::optional<QString> forLanguage);
     QCoro::Task<> applyEngineSettings();
+    // Language, speed and pitch pushed into the bound engine for a one-off text, and the system voice when given.
+    QCoro::Task<> applyOneOffSettings(QString language, double speed, QString voice);
+    // A chapter playing is paused (or, for `endChapter`, ended) and an engine bound; false without one.
+    QCoro::Task<bool> makeWayForOneOff(bool endChapter, std::optional<QString> forLanguage);
+    // Speaks on the bound engine; a failure is logged, never thrown (a one-off text must not break the caller).
+    QCoro::Task<> speakOneOff(QString text, std::optional<TtsVoiceOverride> voice);
     QCoro::Task<QString> resolveLanguage(QString text);
     QCoro::Task<> loadSettings();
     void runPlayLoop();
