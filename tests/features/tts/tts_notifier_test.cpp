@@ -21,6 +21,10 @@ struct NotifierFixture : ::testing::Test {
     std::optional<InstalledModel> offlineVoice; // engines made from now on are this voice's
     SupertonicQuality quality = SupertonicQuality::saver;
     QList<std::tuple<QString, double, bool>> costs;
+    std::optional<int> chapterCount = 100; // the novel's row; none: no row
+    QList<int> fetchedAhead;
+    QList<int> handedOff;
+    int failAheadAt = -1;
     std::unique_ptr<TtsNotifier> notifier;
     LogCapture log;
 
@@ -51,6 +55,17 @@ struct NotifierFixture : ::testing::Test {
             costs << std::tuple{id, cost, saver};
         };
         deps.supertonicQuality = [this] { return quality; };
+        deps.chapterCount = [this](QString) -> QCoro::Task<std::optional<int>> { co_return std::optional<int>(chapterCount); };
+        deps.fetchAhead = [this](QString, int idx) -> QCoro::Task<> {
+            if (idx == failAheadAt)
+                throw std::runtime_error("offline");
+            fetchedAhead << idx;
+            co_return;
+        };
+        deps.handOffAutoDownload = [this](QString, int idx) -> QCoro::Task<> {
+            handedOff << idx;
+            co_return;
+        };
         deps.factory = std::make_shared<TtsEngineFactory>(
             []() -> QCoro::Task<std::optional<TtsPrefsView>> { co_return std::nullopt; },
             [this]() -> std::unique_ptr<TtsService> {
@@ -259,6 +274,54 @@ TEST_F(NotifierFixture, TheAutomaticMoveStartsTheNextChapterFromTheReadersLoader
     EXPECT_EQ(engines.last()->spoken, (QStringList{"Last words.", "Next one."}));
     EXPECT_EQ(asked, (QList<int>{6, 7}));
     EXPECT_EQ(notifier->state().pendingAutoAdvanceFrom, 6) << "chapter 7 could not be had: the move stays pending";
+}
+
+TEST_F(NotifierFixture, TheNextChaptersAreFetchedAheadOncePerStartAndNotPastTheLast)
+{
+    autoFinish = false;
+    start(QStringLiteral("Five."), 5);
+    start(QStringLiteral("Five again."), 5);
+    settleEvents();
+    EXPECT_EQ(fetchedAhead, (QList<int>{6, 7, 8})) << "the same start twice fetches once";
+    EXPECT_EQ(handedOff, (QList<int>{5, 5}));
+    start(QStringLiteral("Six."), 6);
+    start(QStringLiteral("Five once more."), 5);
+    settleEvents();
+    EXPECT_EQ(fetchedAhead, (QList<int>{6, 7, 8, 7, 8, 9, 6, 7, 8}));
+
+    // Not past the novel's last chapter, and a failure ends that prefetch.
+    fetchedAhead.clear();
+    chapterCount = 12;
+    failAheadAt = 11;
+    start(QStringLiteral("Nine."), 9);
+    settleEvents();
+    EXPECT_EQ(fetchedAhead, (QList<int>{10}));
+    EXPECT_TRUE(log.contains(QStringLiteral("chapter prefetch failed at 11: offline")));
+    // Books are not fetched ahead.
+    fetchedAhead.clear();
+    TtsNotifier::StartArgs book{0, QStringLiteral("Section."), QString(), QString(), QStringLiteral("book:b1"), QString(), 0};
+    notifier->startChapter(std::move(book));
+    settleEvents();
+    EXPECT_TRUE(fetchedAhead.isEmpty());
+}
+
+TEST_F(NotifierFixture, TheLastKnownChapterLeavesTheMovePending)
+{
+    chapterCount = 6;
+    int asked = 0;
+    notifier->chapterLoader = [&asked](int) -> QCoro::Task<std::optional<TtsChapterText>> {
+        ++asked;
+        co_return TtsChapterText{QStringLiteral("More."), QString()};
+    };
+    start(QStringLiteral("The end."), 5);
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::idle && notifier->state().pendingAutoAdvanceFrom == 5; }));
+    settleEvents();
+    EXPECT_EQ(asked, 0) << "no chapter 6 is asked for";
+    EXPECT_EQ(notifier->state().chapterIdx, 5);
+    // The count grew: a retry moves on.
+    chapterCount = 7;
+    notifier->resumePendingAutoAdvance();
+    ASSERT_TRUE(waitFor([&] { return notifier->state().chapterIdx == 6; }));
 }
 
 TEST_F(NotifierFixture, AnUnavailableNextChapterStaysPendingAndResumeRetriesIt)

@@ -1,6 +1,9 @@
 #include "features/tts/presentation/speech_service.h"
 
 #include "features/audiobooks/player/audiobook_player.h"
+#include "features/books/data/book_repository.h"
+#include "features/downloads/data/chapter_listing_service.h"
+#include "features/reader/data/chapter_service.h"
 #include "features/tts/data/offline/espeak_data_resolver.h"
 #include "features/tts/data/offline/offline_tts_engine.h"
 #include "features/tts/data/voice_perf_store.h"
@@ -338,6 +341,42 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
         }(database, key, chapterIdx, fraction);
     };
     deps.readerPrefs = [] { return ReaderPrefsNotifier::instance().state(); };
+    // Chapters without the reader: a novel's from the chapter store (fetched and stored when missing), a
+    // book's sections from the book store.
+    deps.directFetch = [](QString key, int idx) -> QCoro::Task<std::optional<TtsChapterText>> {
+        try {
+            if (key.startsWith(QLatin1String("book:"))) {
+                auto reading = BookRepository::instance().sectionText(key.mid(5), idx);
+                const SectionResult section = co_await reading;
+                co_return TtsChapterText{section.text, section.title};
+            }
+            auto reading = ChapterService::instance().getContent(key, idx);
+            const ChapterResult chapter = co_await reading;
+            co_return TtsChapterText{chapter.content, chapter.title};
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("TtsNotifier"), QStringLiteral("chapter %1 not fetched: ").arg(idx) + QString::fromUtf8(e.what()));
+            co_return std::nullopt;
+        }
+    };
+    deps.chapterCount = [database](QString key) -> QCoro::Task<std::optional<int>> {
+        const bool book = key.startsWith(QLatin1String("book:"));
+        auto select = database->select(book ? QStringLiteral("SELECT section_count FROM user_books WHERE book_key = ?")
+                                            : QStringLiteral("SELECT chapter_count FROM novels WHERE novel_key = ?"),
+                                       {book ? key.mid(5) : key});
+        const QList<SqlRow> rows = co_await select;
+        if (rows.isEmpty() || rows.first().values().isEmpty())
+            co_return std::nullopt;
+        const SqlValue &value = rows.first().values().first();
+        co_return std::holds_alternative<qint64>(value) ? std::optional<int>(int(std::get<qint64>(value))) : std::nullopt;
+    };
+    deps.fetchAhead = [](QString key, int idx) -> QCoro::Task<> {
+        auto fetching = ChapterService::instance().getContent(key, idx);
+        co_await fetching;
+    };
+    deps.handOffAutoDownload = [](QString key, int idx) -> QCoro::Task<> {
+        auto handing = AutoDownloadManager::instance().onReaderChapter(key, idx);
+        co_await handing;
+    };
     deps.textRulesFor = [](const QString &novelKey) -> std::function<QString(const QString &)> {
         const auto &rulesFor = ReaderScreenHooks::instance().textRulesFor;
         if (!rulesFor || novelKey.isEmpty())

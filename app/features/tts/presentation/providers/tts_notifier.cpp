@@ -11,6 +11,7 @@
 #include "features/tts/domain/tts_language.h"
 #include "features/tts/domain/word_timing.h"
 
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
@@ -337,7 +338,57 @@ QCoro::Task<> TtsNotifier::startChapter(StartArgs args)
     m_abortedParagraph = -1;
     m_pendingTitle = title;
     persistProgress(false);
+    prefetchUpcomingChapters(args.chapterIdx, args.novelKey);
+    handOffAutoDownload(args.chapterIdx, args.novelKey);
     runPlayLoop();
+}
+
+void TtsNotifier::prefetchUpcomingChapters(int chapterIdx, const QString &novelKey)
+{
+    if (novelKey.isEmpty() || !prefs().ttsAutoAdvance || novelKey.startsWith(QLatin1String("book:")) || !m_deps.fetchAhead
+        || !m_deps.chapterCount)
+        return;
+    const int first = chapterIdx + 1;
+    const QString marker = novelKey + u':' + QString::number(first);
+    if (marker == m_lastPrefetchKey)
+        return;
+    m_lastPrefetchKey = marker;
+    [](QPointer<TtsNotifier> self, QString key, int from) -> QCoro::Task<> {
+        try {
+            auto counting = self->m_deps.chapterCount(key);
+            const std::optional<int> count = co_await counting;
+            if (!self || !count)
+                co_return;
+            for (int c = from; c < from + 3 && c < *count; ++c) {
+                if (!self || self->m_state.novelKey != key || self->m_state.status == TtsStatus::idle)
+                    co_return;
+                try {
+                    auto fetching = self->m_deps.fetchAhead(key, c);
+                    co_await fetching;
+                } catch (const std::exception &e) {
+                    logLine(kNotifierTag, QStringLiteral("chapter prefetch failed at %1: ").arg(c) + describe(e));
+                    co_return;
+                }
+                logLine(kNotifierTag, QStringLiteral("prefetched chapter %1").arg(c));
+            }
+        } catch (const std::exception &e) {
+            logLine(kNotifierTag, QStringLiteral("chapter prefetch abandoned: ") + describe(e));
+        }
+    }(QPointer<TtsNotifier>(this), novelKey, first);
+}
+
+void TtsNotifier::handOffAutoDownload(int chapterIdx, const QString &novelKey)
+{
+    if (novelKey.isEmpty() || novelKey.startsWith(QLatin1String("book:")) || !m_deps.handOffAutoDownload)
+        return;
+    [](std::function<QCoro::Task<>(QString, int)> handOff, QString key, int idx) -> QCoro::Task<> {
+        try {
+            auto handing = handOff(key, idx);
+            co_await handing;
+        } catch (const std::exception &e) {
+            logLine(kNotifierTag, QStringLiteral("auto-download hand-off failed: ") + describe(e));
+        }
+    }(m_deps.handOffAutoDownload, novelKey, chapterIdx);
 }
 
 void TtsNotifier::runPlayLoop()
@@ -666,6 +717,17 @@ QCoro::Task<> TtsNotifier::maybeAutoAdvanceChapter(int from)
     setState(std::move(preparing));
     std::optional<TtsChapterText> chapter;
     try {
+        // Past the last known chapter the move stays pending: a later retry looks again (the count may grow).
+        if (m_deps.chapterCount) {
+            auto counting = m_deps.chapterCount(key);
+            const std::optional<int> count = co_await counting;
+            if (!self)
+                co_return;
+            if (next >= count.value_or(0) || m_state.novelKey != key || m_state.status != TtsStatus::preparing) {
+                cleanUp();
+                co_return;
+            }
+        }
         auto resolving = resolveAutoAdvanceChapter(key, next);
         chapter = co_await resolving;
     } catch (...) {

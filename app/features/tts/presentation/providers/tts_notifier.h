@@ -57,6 +57,13 @@ struct TtsNotifierDeps {
     std::function<void(TtsModelEngine engine, const QString &modelId, double cost, bool saverQuality)> recordVoiceCost;
     // The Supertonic quality in force (saver when none).
     std::function<SupertonicQuality()> supertonicQuality;
+    // How many chapters a novel has (sections for a "book:" key); none without its row. Without this hook the
+    // automatic move does not check the count.
+    std::function<QCoro::Task<std::optional<int>>(QString novelKey)> chapterCount;
+    // Fetches a novel's chapter and stores it for later (throws when it cannot be had).
+    std::function<QCoro::Task<>(QString novelKey, int chapterIdx)> fetchAhead;
+    // Tells the automatic downloads which chapter is being listened to.
+    std::function<QCoro::Task<>(QString novelKey, int chapterIdx)> handOffAutoDownload;
 };
 
 // The one speech controller: speaks a chapter paragraph by paragraph through the bound engine, keeps its
@@ -170,6 +177,9 @@ private:
     QCoro::Task<bool> rollUnderToPrevChapter();
     QCoro::Task<std::optional<TtsChapterText>> fetchChapter(int chapterIdx);
     QCoro::Task<> maybeAutoAdvanceChapter(int from);
+    // The next three chapters of a web novel fetched ahead while one plays (once per chapter start).
+    void prefetchUpcomingChapters(int chapterIdx, const QString &novelKey);
+    void handOffAutoDownload(int chapterIdx, const QString &novelKey);
     QCoro::Task<std::optional<TtsChapterText>> resolveAutoAdvanceChapter(QString key, int next);
     QCoro::Task<> fireSleepStop();
     void armSleepTimers(QDateTime end);
@@ -214,6 +224,7 @@ private:
     int m_progressGeneration = 0;
     bool m_progressTimerRunning = false;
     int m_noVoicePrompts = 0;
+    QString m_lastPrefetchKey;
     // Offline voices already reported as heavy in this run, and the engine whose cost is watched.
     QSet<QString> m_heavyWarned;
     QMetaObject::Connection m_costLink;
