@@ -1,6 +1,9 @@
 #include "features/tts/presentation/speech_service.h"
 
 #include "features/audiobooks/player/audiobook_player.h"
+#include "features/auth/data/progress_flusher.h"
+#include "features/auth/data/progress_push_throttle.h"
+#include "features/auth/domain/account_state.h"
 #include "features/books/data/book_repository.h"
 #include "features/downloads/data/chapter_listing_service.h"
 #include "features/reader/data/chapter_service.h"
@@ -18,6 +21,7 @@
 #include "core/desktop/desktop_window.h"
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
+#include "core/state/novel_key.h"
 #include "features/reader/domain/tts_progress_owner.h"
 #include "features/reader/presentation/providers/reader_notifier.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
@@ -328,17 +332,28 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
         return std::make_unique<OfflineTtsEngine>(model, std::move(engineDeps));
     };
     deps.factory = std::make_shared<TtsEngineFactory>(readPrefsView, makeDevice, voices, makeOffline);
+    // A signed-in account's web novels send the place to the server too, at most once a minute per chapter.
+    auto pushes = std::make_shared<ProgressPushThrottle>([](ProgressPush push) -> QCoro::Task<bool> {
+        auto posting = ProgressSyncService::instance().postProgress(push.chapterIdx, push.clientUpdatedAt, push.novelKey,
+                                                                   push.fraction);
+        co_return co_await posting;
+    });
+    deps.flushProgressPush = [pushes] { pushes->flush(); };
     // While speech owns a novel's place the reader holds back its own writes, so speech writes it.
-    deps.saveProgress = [database](const QString &key, int chapterIdx, int paragraphIdx, int paragraphCount) {
+    deps.saveProgress = [database, pushes](const QString &key, int chapterIdx, int paragraphIdx, int paragraphCount) {
         const double fraction = paragraphCount > 0 ? std::clamp(double(paragraphIdx) / paragraphCount, 0.0, 1.0) : 0.0;
-        [](AppDatabase *db, QString familyKey, int chapter, double place) -> QCoro::Task<> {
+        [](AppDatabase *db, std::shared_ptr<ProgressPushThrottle> throttle, QString familyKey, int chapter,
+           double place) -> QCoro::Task<> {
             try {
+                const QDateTime now = QDateTime::currentDateTimeUtc();
                 auto write = writeReadingPlace(*db, familyKey, chapter, place);
                 co_await write;
+                if (isSyncableNovelKey(familyKey) && AccountStateSource::instance().current().signedIn())
+                    throttle->offer(ProgressPush{familyKey, chapter, place, now});
             } catch (const std::exception &e) {
                 logLine(QStringLiteral("TtsNotifier"), QStringLiteral("progress write failed: ") + QString::fromUtf8(e.what()));
             }
-        }(database, key, chapterIdx, fraction);
+        }(database, pushes, key, chapterIdx, fraction);
     };
     deps.readerPrefs = [] { return ReaderPrefsNotifier::instance().state(); };
     // Chapters without the reader: a novel's from the chapter store (fetched and stored when missing), a

@@ -144,6 +144,8 @@ QCoro::Task<> TtsNotifier::stopInternal(bool keepSleepTimer)
         next.sleepChaptersLeft = m_state.sleepChaptersLeft;
     }
     setState(std::move(next));
+    if (m_deps.flushProgressPush)
+        m_deps.flushProgressPush();
     if (m_service) {
         auto stopping = m_service->stop();
         co_await stopping;
@@ -165,6 +167,8 @@ QCoro::Task<> TtsNotifier::pause()
     setState(std::move(next));
     clearWord();
     persistProgress(false);
+    if (m_deps.flushProgressPush)
+        m_deps.flushProgressPush();
     if (m_service) {
         auto stopping = m_service->stop();
         co_await stopping;

@@ -62,6 +62,8 @@ struct TtsNotifierDeps {
     std::function<QCoro::Task<std::optional<int>>(QString novelKey)> chapterCount;
     // Fetches a novel's chapter and stores it for later (throws when it cannot be had).
     std::function<QCoro::Task<>(QString novelKey, int chapterIdx)> fetchAhead;
+    // Sends the position held back for the server now (after a pause or a stop).
+    std::function<void()> flushProgressPush;
     // Tells the automatic downloads which chapter is being listened to.
     std::function<QCoro::Task<>(QString novelKey, int chapterIdx)> handOffAutoDownload;
 };
