@@ -25,6 +25,7 @@ struct NotifierFixture : ::testing::Test {
     QList<int> fetchedAhead;
     QList<int> handedOff;
     int failAheadAt = -1;
+    VoicePlanHub plans;
     std::unique_ptr<TtsNotifier> notifier;
     LogCapture log;
 
@@ -62,6 +63,7 @@ struct NotifierFixture : ::testing::Test {
             fetchedAhead << idx;
             co_return;
         };
+        deps.voicePlans = &plans;
         deps.handOffAutoDownload = [this](QString, int idx) -> QCoro::Task<> {
             handedOff << idx;
             co_return;
@@ -303,6 +305,83 @@ TEST_F(NotifierFixture, TheNextChaptersAreFetchedAheadOncePerStartAndNotPastTheL
     notifier->startChapter(std::move(book));
     settleEvents();
     EXPECT_TRUE(fetchedAhead.isEmpty());
+}
+
+// Gives one plan after a set delay on the test clock.
+class FixedPlanSource : public VoicePlanSource
+{
+public:
+    FixedPlanSource(Clock &clock, std::shared_ptr<const ChapterVoicePlan> plan, int delayMs)
+        : m_clock(clock), m_plan(std::move(plan)), m_delayMs(delayMs)
+    {
+    }
+    QCoro::Task<std::shared_ptr<const ChapterVoicePlan>> planFor(int, std::function<bool(const QString &)>, QString, QString,
+                                                                QStringList, TtsService *) override
+    {
+        if (m_delayMs > 0) {
+            auto wait = m_clock.delay(std::chrono::milliseconds(m_delayMs), nullptr);
+            co_await wait;
+        }
+        co_return m_plan;
+    }
+
+private:
+    Clock &m_clock;
+    std::shared_ptr<const ChapterVoicePlan> m_plan;
+    int m_delayMs;
+};
+
+TEST_F(NotifierFixture, AMultiVoiceParagraphIsSpokenUtteranceByUtteranceAndItsSpeakersPublished)
+{
+    const QString quoted = QStringLiteral("\"Run,\" she said.");
+    auto plan = std::make_shared<ChapterVoicePlan>();
+    const TtsVoiceOverride anna{3, std::nullopt, 1.1, 0.9};
+    plan->paragraphs = {{VoicedSegment{0, 6, SegmentKind::quote, 4, QStringLiteral("anna"), anna},
+                         VoicedSegment{6, 16, SegmentKind::narration, -1, QStringLiteral("narrator"), std::nullopt},
+                         VoicedSegment{16, 16, SegmentKind::narration, -1, QStringLiteral("narrator"), std::nullopt}},
+                        {VoicedSegment{0, 6, SegmentKind::narration, -1, QStringLiteral("narrator"), std::nullopt}}};
+    plan->names.insert(QStringLiteral("anna"), QStringLiteral("Anna"));
+    plans.setSource(std::make_unique<FixedPlanSource>(clock, plan, 0));
+    QList<std::optional<TtsSpeaker>> speakers;
+    QObject::connect(&plans, &VoicePlanHub::speakerChanged, [&] { speakers << plans.speaker(); });
+
+    autoFinish = false;
+    start(quoted + QStringLiteral("\nPlain."));
+    EXPECT_EQ(plans.currentPlan(), plan) << "the plan is published for the player screens";
+    ASSERT_EQ(engine().spoken, QStringList{QStringLiteral("\"Run,\"")});
+    ASSERT_TRUE(speakers.last().has_value());
+    EXPECT_EQ(speakers.last()->name, QStringLiteral("Anna"));
+    EXPECT_EQ(speakers.last()->qid, 4);
+    EXPECT_TRUE(speakers.last()->inDialogue);
+    engine().finish(true);
+    ASSERT_TRUE(waitFor([&] { return engine().spoken.size() == 2; }));
+    EXPECT_GE(clock.monotonicMs(), 120) << "a change of speaker takes a breath";
+    EXPECT_EQ(engine().spoken.last(), QStringLiteral("she said.")) << "the empty run is dropped";
+    EXPECT_TRUE(speakers.last()->isNarrator());
+
+    // A pause keeps the utterance: the resume speaks it again, not the whole paragraph.
+    notifier->pause();
+    settleEvents();
+    notifier->resume();
+    ASSERT_TRUE(waitFor([&] { return engine().spoken.size() == 3; }));
+    EXPECT_EQ(engine().spoken.last(), QStringLiteral("she said."));
+    engine().finish(true);
+    ASSERT_TRUE(waitFor([&] { return engine().spoken.size() == 4; }));
+    EXPECT_EQ(engine().spoken.last(), QStringLiteral("Plain.")) << "one narrator segment: spoken as written";
+    EXPECT_FALSE(speakers.last()->inDialogue);
+
+    notifier->stop();
+    settleEvents();
+    EXPECT_EQ(plans.currentPlan(), nullptr);
+    EXPECT_FALSE(plans.speaker().has_value());
+
+    // A plan slower than two seconds leaves the chapter in one voice.
+    plans.setSource(std::make_unique<FixedPlanSource>(clock, plan, 2500));
+    autoFinish = true;
+    TtsNotifier::StartArgs args{1, quoted, QString(), QString(), QStringLiteral("novel-1"), QStringLiteral("Novel"), 0};
+    notifier->startChapter(std::move(args));
+    ASSERT_TRUE(waitFor([&] { return engines.last()->spoken.contains(quoted); }));
+    EXPECT_EQ(plans.currentPlan(), nullptr);
 }
 
 TEST_F(NotifierFixture, TheLastKnownChapterLeavesTheMovePending)

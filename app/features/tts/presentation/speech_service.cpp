@@ -250,6 +250,7 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
 {
     TtsNotifierDeps deps;
     deps.clock = &AppScope::instance().clock();
+    deps.voicePlans = &VoicePlanHub::instance();
     deps.recordVoiceCost = [](TtsModelEngine engine, const QString &modelId, double cost, bool saverQuality) {
         VoicePerfStore store(AppScope::instance().prefs());
         store.recordCost(engine, modelId, cost);

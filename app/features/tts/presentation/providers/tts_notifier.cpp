@@ -108,10 +108,143 @@ QList<TtsNotifier::Utterance> TtsNotifier::utterancesFor(int i) const
     const QString &line = m_state.paragraphs[i];
     if (isSpeechImageLine(line))
         return {};
-    const QString text = applySpeechRules(line);
-    if (text.trimmed().isEmpty())
-        return {};
-    return {Utterance{text}};
+    const QList<VoicedSegment> *segments = m_voicePlan ? m_voicePlan->segmentsFor(i) : nullptr;
+    if (!segments) {
+        const QString text = applySpeechRules(line);
+        if (text.trimmed().isEmpty())
+            return {};
+        return {Utterance{text, std::nullopt}};
+    }
+    QList<Utterance> out;
+    for (const VoicedSegment &segment : *segments) {
+        const int from = std::clamp(segment.start, 0, int(line.size()));
+        const int to = std::clamp(segment.end, from, int(line.size()));
+        const QString text = applySpeechRules(line.mid(from, to - from)).trimmed();
+        if (!std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); }))
+            continue;
+        // Runs in one voice are spoken as one utterance.
+        if (!out.isEmpty() && out.last().voice == segment.voice) {
+            Utterance &last = out.last();
+            last.text += u' ' + text;
+            if (last.qid < 0)
+                last.qid = segment.qid;
+            continue;
+        }
+        out.append(Utterance{text, segment.voice, segment.speakerId, segment.qid});
+    }
+    return out;
+}
+
+QCoro::Task<> TtsNotifier::refreshVoicePlan()
+{
+    const OwnerGuard self(this);
+    const int generation = ++m_planGeneration;
+    VoicePlanSource *source = m_deps.voicePlans ? m_deps.voicePlans->source() : nullptr;
+    TtsService *engine = m_service.get();
+    if (!engine || m_state.paragraphs.isEmpty() || !source) {
+        m_voicePlan.reset();
+        publishVoicePlan();
+        co_return;
+    }
+    std::shared_ptr<const ChapterVoicePlan> plan;
+    try {
+        auto planning = source->planFor(m_state.chapterIdx, isSpeechImageLine, m_state.language, m_state.novelKey,
+                                        m_state.paragraphs, engine);
+        auto raced = withinLimit(m_deps.clock, std::chrono::milliseconds(2000), std::move(planning));
+        const std::optional<std::shared_ptr<const ChapterVoicePlan>> answer = co_await raced;
+        if (answer)
+            plan = *answer;
+    } catch (const std::exception &e) {
+        if (self)
+            logLine(kNotifierTag, QStringLiteral("voice plan failed: ") + describe(e));
+    }
+    // A plan for a chapter or engine that has since changed is dropped.
+    if (!self || generation != m_planGeneration || m_service.get() != engine)
+        co_return;
+    m_voicePlan = std::move(plan);
+    publishVoicePlan();
+}
+
+void TtsNotifier::publishVoicePlan()
+{
+    if (m_deps.voicePlans)
+        m_deps.voicePlans->setCurrentPlan(m_voicePlan);
+}
+
+void TtsNotifier::setSpeaker(const std::optional<QString> &speakerId, int qid, bool inDialogue)
+{
+    if (!m_deps.voicePlans)
+        return;
+    if (!speakerId || !m_voicePlan) {
+        m_deps.voicePlans->setSpeaker(std::nullopt);
+        return;
+    }
+    const auto portrait = m_voicePlan->portraits.constFind(*speakerId);
+    m_deps.voicePlans->setSpeaker(TtsSpeaker{*speakerId, m_voicePlan->names.value(*speakerId), qid,
+                                             portrait == m_voicePlan->portraits.cend() ? std::nullopt
+                                                                                        : std::optional<QString>(*portrait),
+                                             inDialogue});
+}
+
+QCoro::Task<bool> TtsNotifier::speakUtterances(int i, QList<Utterance> utterances)
+{
+    const OwnerGuard self(this);
+    int from = 0;
+    if (const std::optional<ResumePoint> point = std::exchange(m_resumePoint, std::nullopt);
+        point && point->chapterIdx == m_state.chapterIdx && point->paragraphIdx == i && point->utterance < utterances.size())
+        from = point->utterance;
+    QList<int> offsets;
+    m_paragraphWords.clear();
+    for (const Utterance &u : utterances) {
+        offsets << int(m_paragraphWords.size());
+        for (const WordToken &w : tokenizeWords(u.text))
+            m_paragraphWords << w.text;
+    }
+    const bool inDialogue = std::any_of(utterances.cbegin(), utterances.cend(),
+                                        [](const Utterance &u) { return u.speaker != QLatin1String("narrator"); });
+    auto clearWords = [&] {
+        m_paragraphWords.clear();
+        m_utteranceWordOffset = 0;
+    };
+    for (int k = from; k < utterances.size(); ++k) {
+        const Utterance &u = utterances[k];
+        m_speakingText = u.text;
+        m_utteranceWordOffset = offsets[k];
+        setSpeaker(u.speaker, u.qid, inDialogue);
+        TtsService *service = m_service.get();
+        auto speaking = service->speakAndWait(u.text, u.voice);
+        for (int j = k + 1; j < utterances.size(); ++j)
+            service->prefetch(utterances[j].text, utterances[j].voice);
+        for (int p = i + 1; p <= i + 2; ++p)
+            for (const Utterance &next : utterancesFor(p))
+                service->prefetch(next.text, next.voice);
+        const bool spoken = co_await speaking;
+        if (!self)
+            co_return false;
+        if (!spoken) {
+            if (m_state.status == TtsStatus::paused || m_state.status == TtsStatus::playing)
+                m_resumePoint = ResumePoint{m_state.chapterIdx, i, k};
+            clearWords();
+            co_return false;
+        }
+        if (m_state.status != TtsStatus::playing) {
+            clearWords();
+            co_return false;
+        }
+        // A change of speaker takes a breath; one speaker's runs follow each other at once.
+        if (k + 1 < utterances.size() && utterances[k + 1].speaker != u.speaker) {
+            auto breath = m_deps.clock->delay(paced(std::chrono::milliseconds(120)), this);
+            co_await breath;
+            if (!self)
+                co_return false;
+            if (m_state.status != TtsStatus::playing || !m_service) {
+                clearWords();
+                co_return false;
+            }
+        }
+    }
+    clearWords();
+    co_return true;
 }
 
 std::chrono::milliseconds TtsNotifier::paced(std::chrono::milliseconds d) const
@@ -144,6 +277,11 @@ QCoro::Task<> TtsNotifier::stopInternal(bool keepSleepTimer)
         next.sleepChaptersLeft = m_state.sleepChaptersLeft;
     }
     setState(std::move(next));
+    ++m_planGeneration;
+    m_voicePlan.reset();
+    m_resumePoint.reset();
+    setSpeaker(std::nullopt, -1, false);
+    publishVoicePlan();
     if (m_deps.flushProgressPush)
         m_deps.flushProgressPush();
     if (m_service) {
@@ -312,6 +450,11 @@ QCoro::Task<> TtsNotifier::startChapter(StartArgs args)
     co_await apply;
     if (!self)
         co_return;
+    m_resumePoint.reset();
+    auto planning = refreshVoicePlan();
+    co_await planning;
+    if (!self)
+        co_return;
 
     QString title = args.chapterTitle;
     if (start != 0 || !prefs().ttsReadChapterTitle)
@@ -464,7 +607,9 @@ QCoro::Task<> TtsNotifier::playLoop()
             const QString line = m_state.paragraphs[i];
             const QString text = applySpeechRules(line);
             logLine(kTtsTag, QStringLiteral("para %1/%2: %3\u2026").arg(i).arg(count).arg(text.left(40)));
-            if (isSpeechImageLine(line) || text.trimmed().isEmpty() || i < m_titleEchoLength) {
+            const bool multiVoice = m_voicePlan && m_voicePlan->segmentsFor(i);
+            const QList<Utterance> voiced = multiVoice ? utterancesFor(i) : QList<Utterance>();
+            if (isSpeechImageLine(line) || text.trimmed().isEmpty() || i < m_titleEchoLength || (multiVoice && voiced.isEmpty())) {
                 if (m_state.paragraphIdx == i) {
                     TtsState next = m_state;
                     next.paragraphIdx = i + 1;
@@ -475,12 +620,19 @@ QCoro::Task<> TtsNotifier::playLoop()
             m_speakingParagraph = i;
             m_speakingText = text;
             applyWordEventsWanted();
-            TtsService *service = m_service.get();
-            auto speaking = service->speakAndWait(text);
-            for (int k = i + 1; k <= i + 3; ++k)
-                for (const Utterance &u : utterancesFor(k))
-                    service->prefetch(u.text, u.voice);
-            const bool spoken = co_await speaking;
+            bool spoken = false;
+            if (multiVoice) {
+                auto speakingVoices = speakUtterances(i, voiced);
+                spoken = co_await speakingVoices;
+            } else {
+                setSpeaker(m_voicePlan ? std::optional<QString>(QStringLiteral("narrator")) : std::nullopt, -1, false);
+                TtsService *service = m_service.get();
+                auto speaking = service->speakAndWait(text);
+                for (int k = i + 1; k <= i + 3; ++k)
+                    for (const Utterance &u : utterancesFor(k))
+                        service->prefetch(u.text, u.voice);
+                spoken = co_await speaking;
+            }
             if (!self) {
                 done.complete(true);
                 co_return;
@@ -1327,7 +1479,12 @@ void TtsNotifier::onWordEvent(const TtsWordEvent &event)
     if (sender() != m_service.get() || m_speakingParagraph < 0 || event.text != m_speakingText
         || m_state.status != TtsStatus::playing)
         return;
-    m_word = TtsWordPosition{m_state.novelKey, m_state.chapterIdx, m_speakingParagraph, event.words, event.index};
+    // In a multi-voice paragraph the utterance's words are placed among the paragraph's.
+    if (!m_paragraphWords.isEmpty())
+        m_word = TtsWordPosition{m_state.novelKey, m_state.chapterIdx, m_speakingParagraph, m_paragraphWords,
+                                 m_utteranceWordOffset + event.index};
+    else
+        m_word = TtsWordPosition{m_state.novelKey, m_state.chapterIdx, m_speakingParagraph, event.words, event.index};
     emit wordPositionChanged();
 }
 

@@ -3,6 +3,7 @@
 #include "features/reader/domain/reader_prefs.h"
 #include "features/tts/data/models/tts_catalog.h"
 #include "features/tts/domain/tts_engine_factory.h"
+#include "features/tts/domain/voice_plan.h"
 #include "features/tts/domain/tts_completer.h"
 #include "features/tts/domain/tts_service.h"
 #include "features/tts/domain/tts_state.h"
@@ -62,6 +63,9 @@ struct TtsNotifierDeps {
     std::function<QCoro::Task<std::optional<int>>(QString novelKey)> chapterCount;
     // Fetches a novel's chapter and stores it for later (throws when it cannot be had).
     std::function<QCoro::Task<>(QString novelKey, int chapterIdx)> fetchAhead;
+    // Where the chapter's voice plan comes from and where it and the current speaker are published; none
+    // speaks every chapter in one voice.
+    VoicePlanHub *voicePlans = nullptr;
     // Sends the position held back for the server now (after a pause or a stop).
     std::function<void()> flushProgressPush;
     // Tells the automatic downloads which chapter is being listened to.
@@ -160,6 +164,12 @@ private:
     ReaderPrefs prefs() const;
     QString applySpeechRules(const QString &text) const;
     QList<Utterance> utterancesFor(int paragraphIdx) const;
+    // Asks the plan source for the chapter's voices (at most 2 s); kept only for the same chapter and engine.
+    QCoro::Task<> refreshVoicePlan();
+    void publishVoicePlan();
+    void setSpeaker(const std::optional<QString> &speakerId, int qid, bool inDialogue);
+    // A multi-voice paragraph, utterance by utterance: true when spoken to its end.
+    QCoro::Task<bool> speakUtterances(int paragraphIdx, QList<Utterance> utterances);
     QCoro::Task<> stopInternal(bool keepSleepTimer);
     QCoro::Task<> ensureService(std::optional<QString> forLanguage);
     QCoro::Task<> applyEngineSettings();
@@ -227,6 +237,17 @@ private:
     bool m_progressTimerRunning = false;
     int m_noVoicePrompts = 0;
     QString m_lastPrefetchKey;
+    std::shared_ptr<const ChapterVoicePlan> m_voicePlan;
+    int m_planGeneration = 0; // a chapter start or stop makes a plan still being worked out stale
+    struct ResumePoint {
+        int chapterIdx = -1;
+        int paragraphIdx = -1;
+        int utterance = 0;
+    };
+    std::optional<ResumePoint> m_resumePoint;
+    // The words of a multi-voice paragraph and where the utterance being spoken starts among them.
+    QStringList m_paragraphWords;
+    int m_utteranceWordOffset = 0;
     // Offline voices already reported as heavy in this run, and the engine whose cost is watched.
     QSet<QString> m_heavyWarned;
     QMetaObject::Connection m_costLink;
