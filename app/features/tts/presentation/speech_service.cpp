@@ -19,6 +19,7 @@
 #include "core/database/database_service.h"
 #include "core/database/tables/generated/reader_prefs_table.h"
 #include "core/desktop/desktop_window.h"
+#include "core/shortcuts/app_shortcuts_host.h"
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
 #include "core/state/novel_key.h"
@@ -452,6 +453,11 @@ void SpeechService::wire()
         co_await stopping;
     });
 
+    // Speaking failed for want of any voice: the application's prompt (the speech player's) offers help.
+    connect(&notifier, &TtsNotifier::noVoicePrompt, this, [] {
+        if (const auto &show = AppShortcutsHooks::instance().showTtsNoVoicePrompt)
+            show();
+    });
     connect(&notifier, &TtsNotifier::stateChanged, this, [this] { publish(); });
     connect(&notifier, &TtsNotifier::wordPositionChanged, this, [this] { publish(); });
     publish();
