@@ -510,7 +510,7 @@ TEST_F(VoicesPageTest, ThePageAtEveryWidthInBothPalettes)
             auto *tab1 = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "voicesTab1"));
             ASSERT_TRUE(tab1);
             tab1->setProperty("contentY", 520);
-            QTest::qWait(80);
+            QTest::qWait(400); // the tab bar's marker slides to the tab
             window->grabWindow().save(base + "-light-scrolled.png");
 
             QVariant popup;
