@@ -315,9 +315,11 @@ public:
         : m_clock(clock), m_plan(std::move(plan)), m_delayMs(delayMs)
     {
     }
+    int calls = 0;
     QCoro::Task<std::shared_ptr<const ChapterVoicePlan>> planFor(int, std::function<bool(const QString &)>, QString, QString,
                                                                 QStringList, TtsService *) override
     {
+        ++calls;
         if (m_delayMs > 0) {
             auto wait = m_clock.delay(std::chrono::milliseconds(m_delayMs), nullptr);
             co_await wait;
@@ -341,7 +343,9 @@ TEST_F(NotifierFixture, AMultiVoiceParagraphIsSpokenUtteranceByUtteranceAndItsSp
                          VoicedSegment{16, 16, SegmentKind::narration, -1, QStringLiteral("narrator"), std::nullopt}},
                         {VoicedSegment{0, 6, SegmentKind::narration, -1, QStringLiteral("narrator"), std::nullopt}}};
     plan->names.insert(QStringLiteral("anna"), QStringLiteral("Anna"));
-    plans.setSource(std::make_unique<FixedPlanSource>(clock, plan, 0));
+    auto owned = std::make_unique<FixedPlanSource>(clock, plan, 0);
+    FixedPlanSource *source = owned.get();
+    plans.setSource(std::move(owned));
     QList<std::optional<TtsSpeaker>> speakers;
     QObject::connect(&plans, &VoicePlanHub::speakerChanged, [&] { speakers << plans.speaker(); });
 
@@ -369,6 +373,10 @@ TEST_F(NotifierFixture, AMultiVoiceParagraphIsSpokenUtteranceByUtteranceAndItsSp
     ASSERT_TRUE(waitFor([&] { return engine().spoken.size() == 4; }));
     EXPECT_EQ(engine().spoken.last(), QStringLiteral("Plain.")) << "one narrator segment: spoken as written";
     EXPECT_FALSE(speakers.last()->inDialogue);
+    // A new engine gets a plan cast for it.
+    EXPECT_EQ(source->calls, 1);
+    notifier->reloadEngine();
+    ASSERT_TRUE(waitFor([&] { return source->calls == 2; }));
 
     notifier->stop();
     settleEvents();

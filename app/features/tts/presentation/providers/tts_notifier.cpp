@@ -330,6 +330,10 @@ QCoro::Task<> TtsNotifier::resume()
             co_await apply;
             if (!self || m_state.status != TtsStatus::paused)
                 co_return;
+            auto planning = refreshVoicePlan();
+            co_await planning;
+            if (!self || m_state.status != TtsStatus::paused)
+                co_return;
         }
         TtsState next = m_state;
         next.status = TtsStatus::playing;
@@ -1257,6 +1261,11 @@ QCoro::Task<> TtsNotifier::reloadEngine()
             co_return;
         auto apply = applyEngineSettings();
         co_await apply;
+        if (!self)
+            co_return;
+        // The plan's voices belong to the engine they were cast from.
+        auto planning = refreshVoicePlan();
+        co_await planning;
     } catch (const std::exception &e) {
         if (!self)
             co_return;
