@@ -148,6 +148,11 @@ public:
             m_quality->choose(on ? SupertonicQuality::high : SupertonicQuality::saver);
     }
     void setSpeed(double speed) override { m_notifier.setSpeed(speed); }
+    void speakSnippet(const QString &text) override
+    {
+        auto speaking = m_notifier.speakSnippet(text);
+        Q_UNUSED(speaking);
+    }
     void choosePreferredEngine(const QString &engine) override { store(ttsPreferredEngineParse(engine)); }
     // The sheet recommending a voice for the interface language, over the visible window.
     void showFirstUseOfflinePrompt() override
