@@ -7,6 +7,8 @@
 #include "core/network/service_endpoints.h"
 #include "core/state/app_scope.h"
 #include "features/audiobooks/player/audiobook_player.h"
+#include "features/audiobooks/presentation/audiobook_notifier.h"
+#include "features/audiobooks/presentation/audiobook_service.h"
 #include "features/tts/data/offline/espeak_data_resolver.h"
 #include "features/tts/data/tts_model_catalog_service.h"
 #include "features/tts/data/voice_perf_store.h"
@@ -61,6 +63,13 @@ std::unique_ptr<VoiceLibrary> VoiceLibrary::create(AppScope &scope)
         if (auto *speech = AppScope::instance().find<SpeechService>(); speech && speech->notifier().state().status == TtsStatus::playing) {
             auto pausing = speech->notifier().pause();
             Q_UNUSED(pausing);
+        }
+        if (auto *books = AppScope::instance().find<AudiobookService>()) {
+            const auto *active = std::get_if<AudiobookActive>(&books->notifier().state());
+            if (active && active->playing) {
+                auto pausing = books->notifier().pause();
+                Q_UNUSED(pausing);
+            }
         }
     };
     // The catalogue goes through the shared client (nothing is set on it for speech); archives through a

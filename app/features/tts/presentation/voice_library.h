@@ -44,8 +44,6 @@ public:
 
     static VoiceLibrary &instance();
     static std::unique_ptr<VoiceLibrary> create(AppScope &scope);
-    // Filled in by the areas that own the other players (the audiobook's), once at start-up.
-    void setPauseOtherAudio(std::function<void()> pause) { m_hooks.pauseOtherAudio = std::move(pause); }
     // The Supertonic quality switch the page shows (none in a library made without one).
     SupertonicQualityNotifier *supertonicQuality() const { return m_quality; }
     void setSupertonicQuality(SupertonicQualityNotifier *quality) { m_quality = quality; }
