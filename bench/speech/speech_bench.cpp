@@ -5,6 +5,9 @@
 #include "features/tts/data/offline/synth_worker_config.h"
 #include "features/tts/data/tts_model_download_manager.h"
 #include "features/tts/domain/offline_text.h"
+#include "core/platform/clock.h"
+#include "features/tts/data/qt_system_synthesiser.h"
+#include "features/tts/domain/device_tts_engine.h"
 #include "features/tts/worker/native_speech_runtime.h"
 #include "support/await_task.h"
 
@@ -19,6 +22,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <QTemporaryDir>
+#include <QTextToSpeech>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -384,6 +388,99 @@ void BM_TarXjf(benchmark::State &state)
 }
 BENCHMARK(BM_TarXjf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The system voice: from asking to speak until the synthesiser says it speaks, through the speech engine and
+// through a bare QTextToSpeech of the same backend. Skipped where no system voice can play (no audio device).
+constexpr const char *kSystemSentence = "The rain had stopped by the time she reached the station.";
+
+// Waits up to five seconds for the synthesiser to start speaking; false, with the reason, when it fails.
+bool waitForStart(SystemSynthesiser &native, QString *why)
+{
+    QEventLoop loop;
+    bool ok = false;
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    const auto started = QObject::connect(&native, &SystemSynthesiser::started, &loop, [&] {
+        ok = true;
+        loop.quit();
+    });
+    const auto failed = QObject::connect(&native, &SystemSynthesiser::failed, &loop, [&](const QString &message) {
+        *why = message;
+        loop.quit();
+    });
+    loop.exec();
+    QObject::disconnect(started);
+    QObject::disconnect(failed);
+    return ok;
+}
+
+void BM_SystemVoiceStart(benchmark::State &state)
+{
+    QString why;
+    std::unique_ptr<QtSystemSynthesiser> synth = QtSystemSynthesiser::create(&why);
+    if (!synth) {
+        state.SkipWithError(("no system voice: " + why).toStdString().c_str());
+        return;
+    }
+    SystemClock clock;
+    DeviceTtsEngine engine(std::move(synth), clock);
+    SystemSynthesiser &native = engine.synthesiser();
+    for (auto _ : state) {
+        auto speaking = engine.speakAndWait(QString::fromLatin1(kSystemSentence));
+        const bool started = waitForStart(native, &why);
+        state.PauseTiming();
+        // The utterance ends before its task goes out of scope.
+        awaitTask(engine.stop());
+        awaitTask(std::move(speaking));
+        if (!started) {
+            state.SkipWithError(("the system voice does not play here: " + why).toStdString().c_str());
+            break;
+        }
+        state.ResumeTiming();
+    }
+    awaitTask(engine.dispose());
+}
+BENCHMARK(BM_SystemVoiceStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_QtSayStart(benchmark::State &state)
+{
+    QString why;
+    std::unique_ptr<QtSystemSynthesiser> probe = QtSystemSynthesiser::create(&why);
+    if (!probe) {
+        state.SkipWithError(("no system voice: " + why).toStdString().c_str());
+        return;
+    }
+    const QString backend = probe->backend();
+    probe.reset();
+    QTextToSpeech tts(backend);
+    for (auto _ : state) {
+        QEventLoop loop;
+        bool speaking = false;
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        const auto link = QObject::connect(&tts, &QTextToSpeech::stateChanged, &loop, [&](QTextToSpeech::State s) {
+            if (s == QTextToSpeech::Speaking)
+                speaking = true;
+            if (s == QTextToSpeech::Speaking || s == QTextToSpeech::Error)
+                loop.quit();
+        });
+        tts.say(QString::fromLatin1(kSystemSentence));
+        if (tts.state() != QTextToSpeech::Speaking && tts.state() != QTextToSpeech::Error)
+            loop.exec();
+        else
+            speaking = tts.state() == QTextToSpeech::Speaking;
+        QObject::disconnect(link);
+        if (!speaking) {
+            state.SkipWithError(("the system voice does not play here: " + tts.errorString()).toStdString().c_str());
+            break;
+        }
+        state.PauseTiming();
+        tts.stop();
+        QEventLoop settle;
+        QTimer::singleShot(50, &settle, &QEventLoop::quit);
+        settle.exec();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_QtSayStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -395,5 +492,6 @@ int main(int argc, char **argv)
         {"BM_FirstAudioCold", "", 0},
         {"BM_ClipGap", "", 0, "gap_median_ms"},
         {"BM_ExtractVoiceArchive", "BM_TarXjf", 1.3},
+        {"BM_SystemVoiceStart", "BM_QtSayStart", 1.2},
     });
 }

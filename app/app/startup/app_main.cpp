@@ -343,6 +343,8 @@ void AppMain::startUi()
         QStringLiteral("LibraryUpdateStatusScreen"),
         QUrl(QStringLiteral("qrc:/qt/qml/Velmora/LibraryUpdates/LibraryUpdateStatusScreen.qml")));
     ScreenRegistry::instance().registerScreen(
+        QStringLiteral("DownloadVoicesScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Tts/DownloadVoicesScreen.qml")));
+    ScreenRegistry::instance().registerScreen(
         QStringLiteral("ForceUpdateScreen"),
         QUrl(QStringLiteral("qrc:/qt/qml/Velmora/AppUpdate/presentation/ForceUpdateScreen.qml")));
     // The banner follows the effective update decision; the launch prompts get the update prompts.

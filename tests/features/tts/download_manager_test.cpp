@@ -7,65 +7,21 @@
 #include "features/tts/data/offline/espeak_data_resolver.h"
 #include "features/tts/data/tts_model_download_manager.h"
 #include "features/tts/data/tts_startup_reconciler.h"
+#include "features/tts/voice_archive_support.h"
 #include "support/await_task.h"
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Entry {
-    QString name;
-    QByteArray data;
-    enum Kind { file, dir, symlink } kind = file;
-};
-
-// A gzip-compressed tar of the entries.
-QByteArray tarGz(const QList<Entry> &entries)
-{
-    QByteArray bytes(4 * 1024 * 1024, '\0');
-    size_t used = 0;
-    archive *a = archive_write_new();
-    archive_write_add_filter_gzip(a);
-    archive_write_set_format_pax_restricted(a);
-    archive_write_open_memory(a, bytes.data(), size_t(bytes.size()), &used);
-    for (const Entry &e : entries) {
-        archive_entry *entry = archive_entry_new();
-        archive_entry_set_pathname_utf8(entry, e.name.toUtf8().constData());
-        archive_entry_set_perm(entry, 0644);
-        if (e.kind == Entry::dir) {
-            archive_entry_set_filetype(entry, AE_IFDIR);
-        } else if (e.kind == Entry::symlink) {
-            archive_entry_set_filetype(entry, AE_IFLNK);
-            archive_entry_set_symlink_utf8(entry, e.data.constData());
-        } else {
-            archive_entry_set_filetype(entry, AE_IFREG);
-            archive_entry_set_size(entry, e.data.size());
-        }
-        archive_write_header(a, entry);
-        if (e.kind == Entry::file)
-            archive_write_data(a, e.data.constData(), size_t(e.data.size()));
-        archive_entry_free(entry);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-    bytes.resize(qsizetype(used));
-    return bytes;
-}
-
-QString sha256(const QByteArray &bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
+using Entry = ArchiveEntry;
 
 struct DownloadTest : ::testing::Test {
     TempDataDir data;

@@ -5,6 +5,8 @@
 #include "core/database/tables/generated/reader_prefs_table.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
+#include "features/auth/data/progress_flusher.h"
+#include "features/auth/domain/account_state.h"
 #include "features/reader/domain/tts_progress_owner.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "features/settings/seams/settings_neighbours.h"
@@ -14,6 +16,7 @@
 #include "features/tts/tts_test_support.h"
 #include "shared/components/now_playing.h"
 #include "support/database_closer.h"
+#include "support/await_task.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
 
@@ -93,6 +96,53 @@ TEST_F(SpeechServiceTest, TheReaderSeamTheMiniPlayersAndProgressOwnershipFollowT
     settleEvents();
     EXPECT_TRUE(speech().state().idle());
     EXPECT_EQ(NowPlayingHub::instance().speech().status, SpeechStatus::idle);
+}
+
+// Records the positions sent to the server.
+class RecordingProgressSync : public ProgressSyncService
+{
+public:
+    explicit RecordingProgressSync(QList<std::tuple<QString, int, double>> *sent) : m_sent(sent) {}
+    QCoro::Task<bool> postProgress(int chapterIdx, QDateTime, QString novelKey, double fraction) override
+    {
+        m_sent->append({novelKey, chapterIdx, fraction});
+        co_return true;
+    }
+
+private:
+    QList<std::tuple<QString, int, double>> *m_sent;
+};
+
+TEST_F(SpeechServiceTest, ASignedInAccountsWebNovelPlacesReachTheServerAtMostOnceAMinutePerChapter)
+{
+    QList<std::tuple<QString, int, double>> sent;
+    scope.scope().set<ProgressSyncService>(std::make_unique<RecordingProgressSync>(&sent));
+    TtsNotifierDeps deps = SpeechService::applicationDeps(DatabaseService::instance().db());
+    auto settle = [&](qsizetype count) {
+        for (int i = 0; i < 200 && sent.size() < count; ++i)
+            spinEventLoop(5);
+        spinEventLoop(20);
+    };
+    // A guest sends nothing.
+    deps.saveProgress(QStringLiteral("novel-1"), 2, 1, 4);
+    settle(1);
+    EXPECT_TRUE(sent.isEmpty());
+
+    AccountStateSource::instance().setState(AppAuthState{true, false});
+    deps.saveProgress(QStringLiteral("novel-1"), 2, 1, 4);
+    settle(1);
+    deps.saveProgress(QStringLiteral("novel-1"), 2, 2, 4);
+    deps.saveProgress(QStringLiteral("book:b1"), 0, 1, 2); // books go with the book sync
+    settle(2);
+    ASSERT_EQ(sent.size(), 1) << "the second place of the chapter waits";
+    EXPECT_EQ(sent.first(), std::make_tuple(QStringLiteral("novel-1"), 2, 0.25));
+    deps.flushProgressPush(); // a pause or a stop
+    settle(2);
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent.last(), std::make_tuple(QStringLiteral("novel-1"), 2, 0.5));
+    deps.saveProgress(QStringLiteral("novel-1"), 3, 0, 4); // another chapter goes at once
+    settle(3);
+    EXPECT_EQ(sent.size(), 3);
 }
 
 TEST_F(SpeechServiceTest, TheSpeechPreferencesPageStoresTheEngineChoice)

@@ -21,6 +21,11 @@ struct NotifierFixture : ::testing::Test {
     std::optional<InstalledModel> offlineVoice; // engines made from now on are this voice's
     SupertonicQuality quality = SupertonicQuality::saver;
     QList<std::tuple<QString, double, bool>> costs;
+    std::optional<int> chapterCount = 100; // the novel's row; none: no row
+    QList<int> fetchedAhead;
+    QList<int> handedOff;
+    int failAheadAt = -1;
+    VoicePlanHub plans;
     std::unique_ptr<TtsNotifier> notifier;
     LogCapture log;
 
@@ -51,6 +56,18 @@ struct NotifierFixture : ::testing::Test {
             costs << std::tuple{id, cost, saver};
         };
         deps.supertonicQuality = [this] { return quality; };
+        deps.chapterCount = [this](QString) -> QCoro::Task<std::optional<int>> { co_return std::optional<int>(chapterCount); };
+        deps.fetchAhead = [this](QString, int idx) -> QCoro::Task<> {
+            if (idx == failAheadAt)
+                throw std::runtime_error("offline");
+            fetchedAhead << idx;
+            co_return;
+        };
+        deps.voicePlans = &plans;
+        deps.handOffAutoDownload = [this](QString, int idx) -> QCoro::Task<> {
+            handedOff << idx;
+            co_return;
+        };
         deps.factory = std::make_shared<TtsEngineFactory>(
             []() -> QCoro::Task<std::optional<TtsPrefsView>> { co_return std::nullopt; },
             [this]() -> std::unique_ptr<TtsService> {
@@ -261,6 +278,139 @@ TEST_F(NotifierFixture, TheAutomaticMoveStartsTheNextChapterFromTheReadersLoader
     EXPECT_EQ(notifier->state().pendingAutoAdvanceFrom, 6) << "chapter 7 could not be had: the move stays pending";
 }
 
+TEST_F(NotifierFixture, TheNextChaptersAreFetchedAheadOncePerStartAndNotPastTheLast)
+{
+    autoFinish = false;
+    start(QStringLiteral("Five."), 5);
+    start(QStringLiteral("Five again."), 5);
+    settleEvents();
+    EXPECT_EQ(fetchedAhead, (QList<int>{6, 7, 8})) << "the same start twice fetches once";
+    EXPECT_EQ(handedOff, (QList<int>{5, 5}));
+    start(QStringLiteral("Six."), 6);
+    start(QStringLiteral("Five once more."), 5);
+    settleEvents();
+    EXPECT_EQ(fetchedAhead, (QList<int>{6, 7, 8, 7, 8, 9, 6, 7, 8}));
+
+    // Not past the novel's last chapter, and a failure ends that prefetch.
+    fetchedAhead.clear();
+    chapterCount = 12;
+    failAheadAt = 11;
+    start(QStringLiteral("Nine."), 9);
+    settleEvents();
+    EXPECT_EQ(fetchedAhead, (QList<int>{10}));
+    EXPECT_TRUE(log.contains(QStringLiteral("chapter prefetch failed at 11: offline")));
+    // Books are not fetched ahead.
+    fetchedAhead.clear();
+    TtsNotifier::StartArgs book{0, QStringLiteral("Section."), QString(), QString(), QStringLiteral("book:b1"), QString(), 0};
+    notifier->startChapter(std::move(book));
+    settleEvents();
+    EXPECT_TRUE(fetchedAhead.isEmpty());
+}
+
+// Gives one plan after a set delay on the test clock.
+class FixedPlanSource : public VoicePlanSource
+{
+public:
+    FixedPlanSource(Clock &clock, std::shared_ptr<const ChapterVoicePlan> plan, int delayMs)
+        : m_clock(clock), m_plan(std::move(plan)), m_delayMs(delayMs)
+    {
+    }
+    int calls = 0;
+    QCoro::Task<std::shared_ptr<const ChapterVoicePlan>> planFor(int, std::function<bool(const QString &)>, QString, QString,
+                                                                QStringList, TtsService *) override
+    {
+        ++calls;
+        if (m_delayMs > 0) {
+            auto wait = m_clock.delay(std::chrono::milliseconds(m_delayMs), nullptr);
+            co_await wait;
+        }
+        co_return m_plan;
+    }
+
+private:
+    Clock &m_clock;
+    std::shared_ptr<const ChapterVoicePlan> m_plan;
+    int m_delayMs;
+};
+
+TEST_F(NotifierFixture, AMultiVoiceParagraphIsSpokenUtteranceByUtteranceAndItsSpeakersPublished)
+{
+    const QString quoted = QStringLiteral("\"Run,\" she said.");
+    auto plan = std::make_shared<ChapterVoicePlan>();
+    const TtsVoiceOverride anna{3, std::nullopt, 1.1, 0.9};
+    plan->paragraphs = {{VoicedSegment{0, 6, SegmentKind::quote, 4, QStringLiteral("anna"), anna},
+                         VoicedSegment{6, 16, SegmentKind::narration, -1, QStringLiteral("narrator"), std::nullopt},
+                         VoicedSegment{16, 16, SegmentKind::narration, -1, QStringLiteral("narrator"), std::nullopt}},
+                        {VoicedSegment{0, 6, SegmentKind::narration, -1, QStringLiteral("narrator"), std::nullopt}}};
+    plan->names.insert(QStringLiteral("anna"), QStringLiteral("Anna"));
+    auto owned = std::make_unique<FixedPlanSource>(clock, plan, 0);
+    FixedPlanSource *source = owned.get();
+    plans.setSource(std::move(owned));
+    QList<std::optional<TtsSpeaker>> speakers;
+    QObject::connect(&plans, &VoicePlanHub::speakerChanged, [&] { speakers << plans.speaker(); });
+
+    autoFinish = false;
+    start(quoted + QStringLiteral("\nPlain."));
+    EXPECT_EQ(plans.currentPlan(), plan) << "the plan is published for the player screens";
+    ASSERT_EQ(engine().spoken, QStringList{QStringLiteral("\"Run,\"")});
+    ASSERT_TRUE(speakers.last().has_value());
+    EXPECT_EQ(speakers.last()->name, QStringLiteral("Anna"));
+    EXPECT_EQ(speakers.last()->qid, 4);
+    EXPECT_TRUE(speakers.last()->inDialogue);
+    engine().finish(true);
+    ASSERT_TRUE(waitFor([&] { return engine().spoken.size() == 2; }));
+    EXPECT_GE(clock.monotonicMs(), 120) << "a change of speaker takes a breath";
+    EXPECT_EQ(engine().spoken.last(), QStringLiteral("she said.")) << "the empty run is dropped";
+    EXPECT_TRUE(speakers.last()->isNarrator());
+
+    // A pause keeps the utterance: the resume speaks it again, not the whole paragraph.
+    notifier->pause();
+    settleEvents();
+    notifier->resume();
+    ASSERT_TRUE(waitFor([&] { return engine().spoken.size() == 3; }));
+    EXPECT_EQ(engine().spoken.last(), QStringLiteral("she said."));
+    engine().finish(true);
+    ASSERT_TRUE(waitFor([&] { return engine().spoken.size() == 4; }));
+    EXPECT_EQ(engine().spoken.last(), QStringLiteral("Plain.")) << "one narrator segment: spoken as written";
+    EXPECT_FALSE(speakers.last()->inDialogue);
+    // A new engine gets a plan cast for it.
+    EXPECT_EQ(source->calls, 1);
+    notifier->reloadEngine();
+    ASSERT_TRUE(waitFor([&] { return source->calls == 2; }));
+
+    notifier->stop();
+    settleEvents();
+    EXPECT_EQ(plans.currentPlan(), nullptr);
+    EXPECT_FALSE(plans.speaker().has_value());
+
+    // A plan slower than two seconds leaves the chapter in one voice.
+    plans.setSource(std::make_unique<FixedPlanSource>(clock, plan, 2500));
+    autoFinish = true;
+    TtsNotifier::StartArgs args{1, quoted, QString(), QString(), QStringLiteral("novel-1"), QStringLiteral("Novel"), 0};
+    notifier->startChapter(std::move(args));
+    ASSERT_TRUE(waitFor([&] { return engines.last()->spoken.contains(quoted); }));
+    EXPECT_EQ(plans.currentPlan(), nullptr);
+}
+
+TEST_F(NotifierFixture, TheLastKnownChapterLeavesTheMovePending)
+{
+    chapterCount = 6;
+    int asked = 0;
+    notifier->chapterLoader = [&asked](int) -> QCoro::Task<std::optional<TtsChapterText>> {
+        ++asked;
+        co_return TtsChapterText{QStringLiteral("More."), QString()};
+    };
+    start(QStringLiteral("The end."), 5);
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::idle && notifier->state().pendingAutoAdvanceFrom == 5; }));
+    settleEvents();
+    EXPECT_EQ(asked, 0) << "no chapter 6 is asked for";
+    EXPECT_EQ(notifier->state().chapterIdx, 5);
+    // The count grew: a retry moves on.
+    chapterCount = 7;
+    notifier->resumePendingAutoAdvance();
+    ASSERT_TRUE(waitFor([&] { return notifier->state().chapterIdx == 6; }));
+}
+
 TEST_F(NotifierFixture, AnUnavailableNextChapterStaysPendingAndResumeRetriesIt)
 {
     bool available = false;
@@ -333,6 +483,49 @@ TEST_F(NotifierFixture, SettingsAreClampedStoredAndSentToTheEngine)
     EXPECT_EQ(notifier->state().voiceName, QString());
     EXPECT_EQ(notifier->state().language, QStringLiteral("en-GB")) << "an empty voice keeps the language";
     EXPECT_EQ(engine().settings.last(), QStringLiteral("voice:"));
+}
+
+TEST_F(NotifierFixture, OneOffTextsPauseOrEndTheChapterAsTheirKindSays)
+{
+    autoFinish = false;
+    // A preview pauses the chapter and speaks the sample in the override's voice; the chapter stays paused.
+    start(QStringLiteral("One.\nTwo."));
+    ASSERT_EQ(notifier->state().status, TtsStatus::playing);
+    notifier->previewVoice(QStringLiteral("  Hello there.  "), TtsVoiceOverride{std::nullopt, QStringLiteral("Anna|en_US"), 1.1, 0.9});
+    settleEvents();
+    EXPECT_EQ(notifier->state().status, TtsStatus::paused);
+    EXPECT_EQ(engine().spoken.last(), QStringLiteral("Hello there."));
+    EXPECT_FALSE(engine().settings.contains(QStringLiteral("speed:0.9"))) << "a paused chapter's engine keeps its settings";
+    notifier->stopPreview();
+    settleEvents();
+    EXPECT_EQ(notifier->state().status, TtsStatus::paused);
+
+    // A selected passage ends the chapter, then speaks with the state's settings.
+    notifier->setSpeed(1.5);
+    settleEvents();
+    engine().settings.clear();
+    notifier->speakSnippet(QStringLiteral("A passage."));
+    settleEvents();
+    EXPECT_EQ(notifier->state().status, TtsStatus::idle);
+    EXPECT_EQ(notifier->state().chapterIdx, -1);
+    EXPECT_EQ(engine().spoken.last(), QStringLiteral("A passage."));
+    EXPECT_TRUE(engine().settings.contains(QStringLiteral("speed:1.5")));
+
+    // A word is said a little slower in the given language.
+    engine().settings.clear();
+    notifier->pronounce(QStringLiteral("ephemeral"), QStringLiteral("en-GB"));
+    settleEvents();
+    EXPECT_EQ(engine().spoken.last(), QStringLiteral("ephemeral"));
+    EXPECT_EQ(engine().settings.mid(0, 2), (QStringList{QStringLiteral("language:en-GB"), QStringLiteral("speed:0.9")}));
+
+    // Empty texts do nothing.
+    const qsizetype spoken = engine().spoken.size();
+    notifier->speakSnippet(QStringLiteral("   "));
+    notifier->previewVoice(QString(), TtsVoiceOverride{});
+    notifier->pronounce(QStringLiteral("\n"), QString());
+    notifier->speakAside(QString(), QStringLiteral("en"));
+    settleEvents();
+    EXPECT_EQ(engine().spoken.size(), spoken);
 }
 
 TEST_F(NotifierFixture, WithoutAnySynthesiserSpeakingRaisesTheNoVoicePromptOnce)

@@ -5,6 +5,7 @@ import Velmora.L10n
 import Velmora.Components
 import Velmora.Reader.Sheets
 import Velmora.Settings
+import Velmora.Settings.Prefs
 
 // "/settings/tts-filters": the speech filter rules in the order they apply: search, add, edit, switch, drag to
 // reorder (not while searching) and remove. The rows and the editor are the reader's own; the actions use each
@@ -33,9 +34,10 @@ FloatingSubpageScaffold {
         })
     }
     QtObject { id: editorHost; property var initial: ({}) }
+    SpeechSettings { id: speech }
     Component {
         id: editorComponent
-        TtsFilterRuleSheet { colors: screen.c; initial: editorHost.initial }
+        TtsFilterRuleSheet { colors: screen.c; initial: editorHost.initial; speak: (text) => speech.speakSample(text) }
     }
 
     Column {

@@ -139,6 +139,11 @@ void SpeechSettings::chooseEngine(const QString &engine)
         source.showFirstUseOfflinePrompt();
 }
 
+void SpeechSettings::speakSample(const QString &text)
+{
+    SpeechSettingsSource::instance().speakSnippet(text);
+}
+
 void SpeechSettings::chooseHighQuality(bool on)
 {
     SpeechSettingsSource::instance().chooseHighQuality(on);

@@ -53,6 +53,8 @@ public:
     Q_INVOKABLE void chooseHighQuality(bool on);
     // Stores the step exactly and applies it to a running engine.
     Q_INVOKABLE void chooseSpeed(int index);
+    // A pronunciation rule's preview: the text spoken once.
+    Q_INVOKABLE void speakSample(const QString &text);
 
 signals:
     void changed();

@@ -70,6 +70,8 @@ public:
     virtual void setSpeed(double /*speed*/) {}
     // The offer to download an offline voice, for a first choice of the offline engine without voices.
     virtual void showFirstUseOfflinePrompt() {}
+    // Speaks a short text once (a pronunciation rule's preview), in place of any chapter being spoken.
+    virtual void speakSnippet(const QString & /*text*/) {}
 
 signals:
     void changed();

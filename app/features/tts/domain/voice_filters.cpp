@@ -282,7 +282,7 @@ int initialVoiceTab(const std::optional<QString> &focusId, const std::optional<Q
     auto byId = [&](const std::optional<QString> &id) -> std::optional<CatalogModel> {
         if (!id || id->isEmpty())
             return std::nullopt;
-        const QString wanted = *id == QLatin1String("recommend-amy") ? QStringLiteral("piper-en_US-amy-medium") : *id;
+        const QString wanted = focusedVoiceId(*id);
         for (const CatalogModel &m : catalog)
             if (m.id == wanted)
                 return m;
@@ -300,4 +300,40 @@ int initialVoiceTab(const std::optional<QString> &focusId, const std::optional<Q
             if (voiceFamilyOf(m) == family)
                 return int(family);
     return 0;
+}
+
+QString focusedVoiceId(const QString &focusId)
+{
+    return focusId == QLatin1String("recommend-amy") ? QStringLiteral("piper-en_US-amy-medium") : focusId;
+}
+
+bool voiceRowHighlighted(const std::optional<QString> &highlightId, const QString &voiceId)
+{
+    return highlightId && !highlightId->isEmpty() && focusedVoiceId(*highlightId) == voiceId;
+}
+
+VoiceDeviceClass voiceDeviceClassFor(TtsModelEngine engine, std::optional<double> measuredCost)
+{
+    if (!measuredCost) {
+        switch (engine) {
+        case TtsModelEngine::kokoro:
+            return VoiceDeviceClass::flagship;
+        case TtsModelEngine::supertonic:
+        case TtsModelEngine::matcha:
+            return VoiceDeviceClass::midRange;
+        case TtsModelEngine::piper:
+        case TtsModelEngine::vits:
+            break;
+        }
+        return VoiceDeviceClass::any;
+    }
+    if (*measuredCost < 0.5)
+        return VoiceDeviceClass::measuredOk;
+    return *measuredCost < 0.8 ? VoiceDeviceClass::measuredHeavy : VoiceDeviceClass::measuredTooSlow;
+}
+
+bool voiceDeviceClassWarns(VoiceDeviceClass deviceClass)
+{
+    return deviceClass == VoiceDeviceClass::flagship || deviceClass == VoiceDeviceClass::measuredHeavy
+           || deviceClass == VoiceDeviceClass::measuredTooSlow;
 }

@@ -54,3 +54,14 @@ int initialVoiceTab(const std::optional<QString> &focusId, const std::optional<Q
                     const QList<CatalogModel> &languageFiltered);
 // "🇺🇸 ENGLISH · US" for en-US; the name alone without a flag.
 QString voiceLocaleLabel(const QString &locale);
+
+// How well a voice is expected to run here: by its engine until its cost is measured (seconds of synthesis
+// per second of speech), then by that cost (below 0.5 fine, below 0.8 heavy, else too slow).
+enum class VoiceDeviceClass { any, midRange, flagship, measuredOk, measuredHeavy, measuredTooSlow };
+VoiceDeviceClass voiceDeviceClassFor(TtsModelEngine engine, std::optional<double> measuredCost);
+// Whether the row warns about it (a chip next to the name).
+bool voiceDeviceClassWarns(VoiceDeviceClass deviceClass);
+// The catalogue id a focus names: "recommend-amy" stands for piper-en_US-amy-medium.
+QString focusedVoiceId(const QString &focusId);
+// The row's highlight: the focused voice ("recommend-amy" names piper-en_US-amy-medium).
+bool voiceRowHighlighted(const std::optional<QString> &highlightId, const QString &voiceId);

@@ -1,18 +1,28 @@
 #include "features/tts/presentation/speech_service.h"
 
 #include "features/audiobooks/player/audiobook_player.h"
+#include "features/auth/data/progress_flusher.h"
+#include "features/auth/data/progress_push_throttle.h"
+#include "features/auth/domain/account_state.h"
+#include "features/books/data/book_repository.h"
+#include "features/downloads/data/chapter_listing_service.h"
+#include "features/reader/data/chapter_service.h"
 #include "features/tts/data/offline/espeak_data_resolver.h"
 #include "features/tts/data/offline/offline_tts_engine.h"
 #include "features/tts/data/voice_perf_store.h"
 #include "features/tts/domain/voice_filters.h"
+#include "features/tts/presentation/voice_library.h"
+#include "shared/components/qml_opener.h"
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
 #include "core/database/tables/generated/reader_prefs_table.h"
 #include "core/desktop/desktop_window.h"
+#include "core/shortcuts/app_shortcuts_host.h"
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
+#include "core/state/novel_key.h"
 #include "features/reader/domain/tts_progress_owner.h"
 #include "features/reader/presentation/providers/reader_notifier.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
@@ -26,6 +36,23 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
+
+QCoro::Task<std::optional<ReaderPrefsLocal>> readSpeechPrefsRow(AppDatabase &db)
+{
+    auto select = db.run([table = db.readerPrefs()](SqlConnection &conn) -> std::optional<ReaderPrefsLocal> {
+        const QList<ReaderPrefsLocal> rows = conn.selectRows(table, QStringLiteral("SELECT * FROM reader_prefs WHERE id = 1"));
+        return rows.isEmpty() ? std::nullopt : std::optional<ReaderPrefsLocal>(rows.first());
+    });
+    co_return co_await select;
+}
+
+QCoro::Task<> writeSpeechPrefs(AppDatabase &db, ReaderPrefsCompanion change)
+{
+    const SqlStatement statement = db.readerPrefs().update(change, SqlFilter());
+    auto job = [statement](SqlConnection &conn) { return conn.execute(statement); };
+    auto write = db.run(std::move(job));
+    co_await write;
+}
 
 namespace {
 
@@ -59,14 +86,10 @@ ReaderSpeechState::Status readerStatus(TtsStatus status)
     return ReaderSpeechState::Status::idle;
 }
 
-// Row 1 of the reader preferences, none when there is none yet.
 QCoro::Task<std::optional<ReaderPrefsLocal>> readPrefsRow(AppDatabase *db)
 {
-    auto select = db->run([table = db->readerPrefs()](SqlConnection &conn) -> std::optional<ReaderPrefsLocal> {
-        const QList<ReaderPrefsLocal> rows = conn.selectRows(table, QStringLiteral("SELECT * FROM reader_prefs WHERE id = 1"));
-        return rows.isEmpty() ? std::nullopt : std::optional<ReaderPrefsLocal>(rows.first());
-    });
-    co_return co_await select;
+    auto read = readSpeechPrefsRow(*db);
+    co_return co_await read;
 }
 
 bool applicationInForeground()
@@ -90,24 +113,55 @@ private:
     TtsNotifier &m_notifier;
 };
 
-// The speech preferences page's view of the engines: the stored engine choice and the system voice in use.
-// No offline voice can be installed on this build, so the list of installed voices stays empty.
+// The speech preferences page's view of the engines: the stored engine choice, the system voice in use, the
+// installed offline voices with the active one, and the Supertonic quality.
 class AppSpeechSettingsSource final : public SpeechSettingsSource
 {
 public:
-    AppSpeechSettingsSource(TtsNotifier &notifier, AppDatabase &db) : m_notifier(notifier), m_db(db)
+    AppSpeechSettingsSource(TtsNotifier &notifier, AppDatabase &db, VoiceLibrary &voices, SupertonicQualityNotifier *quality)
+        : m_notifier(notifier), m_db(db), m_voices(voices), m_quality(quality)
     {
         connect(&notifier, &TtsNotifier::stateChanged, this, [this](const TtsState &previous, const TtsState &next) {
             if (previous.voiceName != next.voiceName)
                 emit changed();
         });
+        connect(&voices, &VoiceLibrary::installedChanged, this, &SpeechSettingsSource::changed);
+        connect(&voices, &VoiceLibrary::activeChanged, this, &SpeechSettingsSource::changed);
+        if (quality)
+            connect(quality, &SupertonicQualityNotifier::qualityChanged, this, &SpeechSettingsSource::changed);
         load();
     }
     QString preferredEngine() const override { return ttsPreferredEngineName(m_view.preferredEngine); }
-    QString activeModelId() const override { return m_view.activeModelId; }
+    QString activeModelId() const override { return m_voices.activeModelId(); }
+    QList<Model> installedModels() const override
+    {
+        QList<Model> models;
+        for (const InstalledModel &m : m_voices.installed())
+            models.append(Model{m.id, ttsModelEngineName(m.engine), m.name, m.sizeBytes});
+        return models;
+    }
     QString systemVoiceName() const override { return m_notifier.state().voiceName; }
+    bool highQuality() const override { return m_quality && m_quality->quality() == SupertonicQuality::high; }
+    void chooseHighQuality(bool on) override
+    {
+        if (m_quality)
+            m_quality->choose(on ? SupertonicQuality::high : SupertonicQuality::saver);
+    }
     void setSpeed(double speed) override { m_notifier.setSpeed(speed); }
+    void speakSnippet(const QString &text) override
+    {
+        auto speaking = m_notifier.speakSnippet(text);
+        Q_UNUSED(speaking);
+    }
     void choosePreferredEngine(const QString &engine) override { store(ttsPreferredEngineParse(engine)); }
+    // The sheet recommending a voice for the interface language, over the visible window.
+    void showFirstUseOfflinePrompt() override
+    {
+        callQmlOpener({}, "velmoraFirstUseVoiceOpener",
+                      QByteArrayLiteral("import QtQml\nimport Velmora.Tts\nQtObject {\n"
+                                        "  function open(host, a) { VoicePrompts.openFirstUse(host) }\n}\n"),
+                      "open", QStringLiteral("FirstUseOfflinePrompt"));
+    }
 
 private:
     QCoro::Task<> load()
@@ -136,9 +190,7 @@ private:
         try {
             ReaderPrefsCompanion change;
             change.ttsPreferredEngine = ttsPreferredEngineName(engine);
-            const SqlStatement statement = m_db.readerPrefs().update(change, SqlFilter());
-            auto job = [statement](SqlConnection &conn) { return conn.execute(statement); };
-            auto write = m_db.run(std::move(job));
+            auto write = writeSpeechPrefs(m_db, change);
             co_await write;
         } catch (const std::exception &e) {
             logLine(QStringLiteral("TtsNotifier"), QStringLiteral("engine choice not stored: ") + QString::fromUtf8(e.what()));
@@ -152,6 +204,8 @@ private:
 
     TtsNotifier &m_notifier;
     AppDatabase &m_db;
+    VoiceLibrary &m_voices;
+    SupertonicQualityNotifier *m_quality = nullptr;
     TtsPrefsView m_view;
     int m_choices = 0;
 };
@@ -190,6 +244,8 @@ SpeechService::~SpeechService()
             speech->dismissHeavyVoiceHandler = {};
             speech->languageDisplayName = {};
         }
+        if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>())
+            hooks->setActionHandler(QStringLiteral("selectionSpeak"), {});
         // Shut-down resets the scope newest first: the hub may be gone already.
         if (auto *hub = AppScope::instance().find<NowPlayingHub>(); hub && hub->speechControls() == m_controls.get())
             hub->setSpeechControls(nullptr);
@@ -200,6 +256,7 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
 {
     TtsNotifierDeps deps;
     deps.clock = &AppScope::instance().clock();
+    deps.voicePlans = &VoicePlanHub::instance();
     deps.recordVoiceCost = [](TtsModelEngine engine, const QString &modelId, double cost, bool saverQuality) {
         VoicePerfStore store(AppScope::instance().prefs());
         store.recordCost(engine, modelId, cost);
@@ -227,9 +284,7 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
             change.ttsLanguage = *write.language;
         if (write.autoLanguage)
             change.ttsAutoLanguage = *write.autoLanguage;
-        const SqlStatement statement = database->readerPrefs().update(change, SqlFilter());
-        auto job = [statement](SqlConnection &conn) { return conn.execute(statement); };
-        auto run = database->run(std::move(job));
+        auto run = writeSpeechPrefs(*database, change);
         co_await run;
     };
     auto readPrefsView = [readRow]() -> QCoro::Task<std::optional<TtsPrefsView>> {
@@ -284,19 +339,66 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
         return std::make_unique<OfflineTtsEngine>(model, std::move(engineDeps));
     };
     deps.factory = std::make_shared<TtsEngineFactory>(readPrefsView, makeDevice, voices, makeOffline);
+    // A signed-in account's web novels send the place to the server too, at most once a minute per chapter.
+    auto pushes = std::make_shared<ProgressPushThrottle>([](ProgressPush push) -> QCoro::Task<bool> {
+        auto posting = ProgressSyncService::instance().postProgress(push.chapterIdx, push.clientUpdatedAt, push.novelKey,
+                                                                   push.fraction);
+        co_return co_await posting;
+    });
+    deps.flushProgressPush = [pushes] { pushes->flush(); };
     // While speech owns a novel's place the reader holds back its own writes, so speech writes it.
-    deps.saveProgress = [database](const QString &key, int chapterIdx, int paragraphIdx, int paragraphCount) {
+    deps.saveProgress = [database, pushes](const QString &key, int chapterIdx, int paragraphIdx, int paragraphCount) {
         const double fraction = paragraphCount > 0 ? std::clamp(double(paragraphIdx) / paragraphCount, 0.0, 1.0) : 0.0;
-        [](AppDatabase *db, QString familyKey, int chapter, double place) -> QCoro::Task<> {
+        [](AppDatabase *db, std::shared_ptr<ProgressPushThrottle> throttle, QString familyKey, int chapter,
+           double place) -> QCoro::Task<> {
             try {
+                const QDateTime now = QDateTime::currentDateTimeUtc();
                 auto write = writeReadingPlace(*db, familyKey, chapter, place);
                 co_await write;
+                if (isSyncableNovelKey(familyKey) && AccountStateSource::instance().current().signedIn())
+                    throttle->offer(ProgressPush{familyKey, chapter, place, now});
             } catch (const std::exception &e) {
                 logLine(QStringLiteral("TtsNotifier"), QStringLiteral("progress write failed: ") + QString::fromUtf8(e.what()));
             }
-        }(database, key, chapterIdx, fraction);
+        }(database, pushes, key, chapterIdx, fraction);
     };
     deps.readerPrefs = [] { return ReaderPrefsNotifier::instance().state(); };
+    // Chapters without the reader: a novel's from the chapter store (fetched and stored when missing), a
+    // book's sections from the book store.
+    deps.directFetch = [](QString key, int idx) -> QCoro::Task<std::optional<TtsChapterText>> {
+        try {
+            if (key.startsWith(QLatin1String("book:"))) {
+                auto reading = BookRepository::instance().sectionText(key.mid(5), idx);
+                const SectionResult section = co_await reading;
+                co_return TtsChapterText{section.text, section.title};
+            }
+            auto reading = ChapterService::instance().getContent(key, idx);
+            const ChapterResult chapter = co_await reading;
+            co_return TtsChapterText{chapter.content, chapter.title};
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("TtsNotifier"), QStringLiteral("chapter %1 not fetched: ").arg(idx) + QString::fromUtf8(e.what()));
+            co_return std::nullopt;
+        }
+    };
+    deps.chapterCount = [database](QString key) -> QCoro::Task<std::optional<int>> {
+        const bool book = key.startsWith(QLatin1String("book:"));
+        auto select = database->select(book ? QStringLiteral("SELECT section_count FROM user_books WHERE book_key = ?")
+                                            : QStringLiteral("SELECT chapter_count FROM novels WHERE novel_key = ?"),
+                                       {book ? key.mid(5) : key});
+        const QList<SqlRow> rows = co_await select;
+        if (rows.isEmpty() || rows.first().values().isEmpty())
+            co_return std::nullopt;
+        const SqlValue &value = rows.first().values().first();
+        co_return std::holds_alternative<qint64>(value) ? std::optional<int>(int(std::get<qint64>(value))) : std::nullopt;
+    };
+    deps.fetchAhead = [](QString key, int idx) -> QCoro::Task<> {
+        auto fetching = ChapterService::instance().getContent(key, idx);
+        co_await fetching;
+    };
+    deps.handOffAutoDownload = [](QString key, int idx) -> QCoro::Task<> {
+        auto handing = AutoDownloadManager::instance().onReaderChapter(key, idx);
+        co_await handing;
+    };
     deps.textRulesFor = [](const QString &novelKey) -> std::function<QString(const QString &)> {
         const auto &rulesFor = ReaderScreenHooks::instance().textRulesFor;
         if (!rulesFor || novelKey.isEmpty())
@@ -323,6 +425,11 @@ void SpeechService::wire()
     speech.dismissHeavyVoiceHandler = [&notifier] { notifier.dismissHeavyVoiceNotice(); };
     // The language notice names a language as the voice lists do: in that language's own words.
     speech.languageDisplayName = [](const QString &code) { return ttsLanguageDisplayName(code); };
+    // The selection's Speak (and a pronunciation rule's preview): the passage once, in place of the chapter.
+    ReaderScreenHooks::instance().setActionHandler(QStringLiteral("selectionSpeak"), [&notifier](const QVariantMap &context) {
+        auto speaking = notifier.speakSnippet(context.value(QStringLiteral("text")).toString());
+        Q_UNUSED(speaking);
+    });
     // The reader's navigators and loader are read when used: the open reader replaces them as it moves.
     notifier.chapterLoader = [](int chapterIdx) -> QCoro::Task<std::optional<TtsChapterText>> {
         const auto &loader = ReaderSpeech::instance().chapterText;
@@ -335,8 +442,8 @@ void SpeechService::wire()
         co_return TtsChapterText{text->content, text->title};
     };
 
-    AppScope::instance().set<SpeechSettingsSource>(
-        std::make_unique<AppSpeechSettingsSource>(notifier, DatabaseService::instance().db()));
+    AppScope::instance().set<SpeechSettingsSource>(std::make_unique<AppSpeechSettingsSource>(
+        notifier, DatabaseService::instance().db(), VoiceLibrary::instance(), m_quality.get()));
 
     TtsProgressOwner::setCallback([&notifier]() -> QString {
         return notifier.state().playingOrPreparing() ? notifier.state().novelKey : QString();
@@ -351,6 +458,11 @@ void SpeechService::wire()
         co_await stopping;
     });
 
+    // Speaking failed for want of any voice: the application's prompt (the speech player's) offers help.
+    connect(&notifier, &TtsNotifier::noVoicePrompt, this, [] {
+        if (const auto &show = AppShortcutsHooks::instance().showTtsNoVoicePrompt)
+            show();
+    });
     connect(&notifier, &TtsNotifier::stateChanged, this, [this] { publish(); });
     connect(&notifier, &TtsNotifier::wordPositionChanged, this, [this] { publish(); });
     publish();

@@ -2,11 +2,18 @@
 
 #include "features/tts/presentation/providers/tts_notifier.h"
 
+#include "core/database/tables/generated/reader_prefs_table.h"
+
 #include <memory>
 
 class AppScope;
 class AppDatabase;
 class SupertonicQualityNotifier;
+
+// Row 1 of the reader preferences (speech's settings live there), none before it exists.
+QCoro::Task<std::optional<ReaderPrefsLocal>> readSpeechPrefsRow(AppDatabase &db);
+// Writes the fields the change sets onto that row.
+QCoro::Task<> writeSpeechPrefs(AppDatabase &db, ReaderPrefsCompanion change);
 
 // The application's speech: the one controller for the whole run, bound to the reader screen's speech seam,
 // the now-playing hub, the reader's progress ownership and the window's close sequence.

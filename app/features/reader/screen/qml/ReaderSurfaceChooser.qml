@@ -135,7 +135,10 @@ Item {
     property string ruleEditorPattern
     Component {
         id: speechRuleEditor
-        TtsFilterRuleSheet { initialPattern: chooser.ruleEditorPattern }
+        TtsFilterRuleSheet {
+            initialPattern: chooser.ruleEditorPattern
+            speak: (text) => ReaderScreenHooks.runAction("selectionSpeak", { text: text })
+        }
     }
     Component {
         id: speechRulesModel

@@ -11,6 +11,7 @@
 #include "features/tts/domain/tts_language.h"
 #include "features/tts/domain/word_timing.h"
 
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
@@ -107,10 +108,143 @@ QList<TtsNotifier::Utterance> TtsNotifier::utterancesFor(int i) const
     const QString &line = m_state.paragraphs[i];
     if (isSpeechImageLine(line))
         return {};
-    const QString text = applySpeechRules(line);
-    if (text.trimmed().isEmpty())
-        return {};
-    return {Utterance{text}};
+    const QList<VoicedSegment> *segments = m_voicePlan ? m_voicePlan->segmentsFor(i) : nullptr;
+    if (!segments) {
+        const QString text = applySpeechRules(line);
+        if (text.trimmed().isEmpty())
+            return {};
+        return {Utterance{text, std::nullopt}};
+    }
+    QList<Utterance> out;
+    for (const VoicedSegment &segment : *segments) {
+        const int from = std::clamp(segment.start, 0, int(line.size()));
+        const int to = std::clamp(segment.end, from, int(line.size()));
+        const QString text = applySpeechRules(line.mid(from, to - from)).trimmed();
+        if (!std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); }))
+            continue;
+        // Runs in one voice are spoken as one utterance.
+        if (!out.isEmpty() && out.last().voice == segment.voice) {
+            Utterance &last = out.last();
+            last.text += u' ' + text;
+            if (last.qid < 0)
+                last.qid = segment.qid;
+            continue;
+        }
+        out.append(Utterance{text, segment.voice, segment.speakerId, segment.qid});
+    }
+    return out;
+}
+
+QCoro::Task<> TtsNotifier::refreshVoicePlan()
+{
+    const OwnerGuard self(this);
+    const int generation = ++m_planGeneration;
+    VoicePlanSource *source = m_deps.voicePlans ? m_deps.voicePlans->source() : nullptr;
+    TtsService *engine = m_service.get();
+    if (!engine || m_state.paragraphs.isEmpty() || !source) {
+        m_voicePlan.reset();
+        publishVoicePlan();
+        co_return;
+    }
+    std::shared_ptr<const ChapterVoicePlan> plan;
+    try {
+        auto planning = source->planFor(m_state.chapterIdx, isSpeechImageLine, m_state.language, m_state.novelKey,
+                                        m_state.paragraphs, engine);
+        auto raced = withinLimit(m_deps.clock, std::chrono::milliseconds(2000), std::move(planning));
+        const std::optional<std::shared_ptr<const ChapterVoicePlan>> answer = co_await raced;
+        if (answer)
+            plan = *answer;
+    } catch (const std::exception &e) {
+        if (self)
+            logLine(kNotifierTag, QStringLiteral("voice plan failed: ") + describe(e));
+    }
+    // A plan for a chapter or engine that has since changed is dropped.
+    if (!self || generation != m_planGeneration || m_service.get() != engine)
+        co_return;
+    m_voicePlan = std::move(plan);
+    publishVoicePlan();
+}
+
+void TtsNotifier::publishVoicePlan()
+{
+    if (m_deps.voicePlans)
+        m_deps.voicePlans->setCurrentPlan(m_voicePlan);
+}
+
+void TtsNotifier::setSpeaker(const std::optional<QString> &speakerId, int qid, bool inDialogue)
+{
+    if (!m_deps.voicePlans)
+        return;
+    if (!speakerId || !m_voicePlan) {
+        m_deps.voicePlans->setSpeaker(std::nullopt);
+        return;
+    }
+    const auto portrait = m_voicePlan->portraits.constFind(*speakerId);
+    m_deps.voicePlans->setSpeaker(TtsSpeaker{*speakerId, m_voicePlan->names.value(*speakerId), qid,
+                                             portrait == m_voicePlan->portraits.cend() ? std::nullopt
+                                                                                        : std::optional<QString>(*portrait),
+                                             inDialogue});
+}
+
+QCoro::Task<bool> TtsNotifier::speakUtterances(int i, QList<Utterance> utterances)
+{
+    const OwnerGuard self(this);
+    int from = 0;
+    if (const std::optional<ResumePoint> point = std::exchange(m_resumePoint, std::nullopt);
+        point && point->chapterIdx == m_state.chapterIdx && point->paragraphIdx == i && point->utterance < utterances.size())
+        from = point->utterance;
+    QList<int> offsets;
+    m_paragraphWords.clear();
+    for (const Utterance &u : utterances) {
+        offsets << int(m_paragraphWords.size());
+        for (const WordToken &w : tokenizeWords(u.text))
+            m_paragraphWords << w.text;
+    }
+    const bool inDialogue = std::any_of(utterances.cbegin(), utterances.cend(),
+                                        [](const Utterance &u) { return u.speaker != QLatin1String("narrator"); });
+    auto clearWords = [&] {
+        m_paragraphWords.clear();
+        m_utteranceWordOffset = 0;
+    };
+    for (int k = from; k < utterances.size(); ++k) {
+        const Utterance &u = utterances[k];
+        m_speakingText = u.text;
+        m_utteranceWordOffset = offsets[k];
+        setSpeaker(u.speaker, u.qid, inDialogue);
+        TtsService *service = m_service.get();
+        auto speaking = service->speakAndWait(u.text, u.voice);
+        for (int j = k + 1; j < utterances.size(); ++j)
+            service->prefetch(utterances[j].text, utterances[j].voice);
+        for (int p = i + 1; p <= i + 2; ++p)
+            for (const Utterance &next : utterancesFor(p))
+                service->prefetch(next.text, next.voice);
+        const bool spoken = co_await speaking;
+        if (!self)
+            co_return false;
+        if (!spoken) {
+            if (m_state.status == TtsStatus::paused || m_state.status == TtsStatus::playing)
+                m_resumePoint = ResumePoint{m_state.chapterIdx, i, k};
+            clearWords();
+            co_return false;
+        }
+        if (m_state.status != TtsStatus::playing) {
+            clearWords();
+            co_return false;
+        }
+        // A change of speaker takes a breath; one speaker's runs follow each other at once.
+        if (k + 1 < utterances.size() && utterances[k + 1].speaker != u.speaker) {
+            auto breath = m_deps.clock->delay(paced(std::chrono::milliseconds(120)), this);
+            co_await breath;
+            if (!self)
+                co_return false;
+            if (m_state.status != TtsStatus::playing || !m_service) {
+                clearWords();
+                co_return false;
+            }
+        }
+    }
+    clearWords();
+    co_return true;
 }
 
 std::chrono::milliseconds TtsNotifier::paced(std::chrono::milliseconds d) const
@@ -143,6 +277,13 @@ QCoro::Task<> TtsNotifier::stopInternal(bool keepSleepTimer)
         next.sleepChaptersLeft = m_state.sleepChaptersLeft;
     }
     setState(std::move(next));
+    ++m_planGeneration;
+    m_voicePlan.reset();
+    m_resumePoint.reset();
+    setSpeaker(std::nullopt, -1, false);
+    publishVoicePlan();
+    if (m_deps.flushProgressPush)
+        m_deps.flushProgressPush();
     if (m_service) {
         auto stopping = m_service->stop();
         co_await stopping;
@@ -164,6 +305,8 @@ QCoro::Task<> TtsNotifier::pause()
     setState(std::move(next));
     clearWord();
     persistProgress(false);
+    if (m_deps.flushProgressPush)
+        m_deps.flushProgressPush();
     if (m_service) {
         auto stopping = m_service->stop();
         co_await stopping;
@@ -185,6 +328,10 @@ QCoro::Task<> TtsNotifier::resume()
                 co_return;
             auto apply = applyEngineSettings();
             co_await apply;
+            if (!self || m_state.status != TtsStatus::paused)
+                co_return;
+            auto planning = refreshVoicePlan();
+            co_await planning;
             if (!self || m_state.status != TtsStatus::paused)
                 co_return;
         }
@@ -307,6 +454,11 @@ QCoro::Task<> TtsNotifier::startChapter(StartArgs args)
     co_await apply;
     if (!self)
         co_return;
+    m_resumePoint.reset();
+    auto planning = refreshVoicePlan();
+    co_await planning;
+    if (!self)
+        co_return;
 
     QString title = args.chapterTitle;
     if (start != 0 || !prefs().ttsReadChapterTitle)
@@ -337,7 +489,57 @@ QCoro::Task<> TtsNotifier::startChapter(StartArgs args)
     m_abortedParagraph = -1;
     m_pendingTitle = title;
     persistProgress(false);
+    prefetchUpcomingChapters(args.chapterIdx, args.novelKey);
+    handOffAutoDownload(args.chapterIdx, args.novelKey);
     runPlayLoop();
+}
+
+void TtsNotifier::prefetchUpcomingChapters(int chapterIdx, const QString &novelKey)
+{
+    if (novelKey.isEmpty() || !prefs().ttsAutoAdvance || novelKey.startsWith(QLatin1String("book:")) || !m_deps.fetchAhead
+        || !m_deps.chapterCount)
+        return;
+    const int first = chapterIdx + 1;
+    const QString marker = novelKey + u':' + QString::number(first);
+    if (marker == m_lastPrefetchKey)
+        return;
+    m_lastPrefetchKey = marker;
+    [](QPointer<TtsNotifier> self, QString key, int from) -> QCoro::Task<> {
+        try {
+            auto counting = self->m_deps.chapterCount(key);
+            const std::optional<int> count = co_await counting;
+            if (!self || !count)
+                co_return;
+            for (int c = from; c < from + 3 && c < *count; ++c) {
+                if (!self || self->m_state.novelKey != key || self->m_state.status == TtsStatus::idle)
+                    co_return;
+                try {
+                    auto fetching = self->m_deps.fetchAhead(key, c);
+                    co_await fetching;
+                } catch (const std::exception &e) {
+                    logLine(kNotifierTag, QStringLiteral("chapter prefetch failed at %1: ").arg(c) + describe(e));
+                    co_return;
+                }
+                logLine(kNotifierTag, QStringLiteral("prefetched chapter %1").arg(c));
+            }
+        } catch (const std::exception &e) {
+            logLine(kNotifierTag, QStringLiteral("chapter prefetch abandoned: ") + describe(e));
+        }
+    }(QPointer<TtsNotifier>(this), novelKey, first);
+}
+
+void TtsNotifier::handOffAutoDownload(int chapterIdx, const QString &novelKey)
+{
+    if (novelKey.isEmpty() || novelKey.startsWith(QLatin1String("book:")) || !m_deps.handOffAutoDownload)
+        return;
+    [](std::function<QCoro::Task<>(QString, int)> handOff, QString key, int idx) -> QCoro::Task<> {
+        try {
+            auto handing = handOff(key, idx);
+            co_await handing;
+        } catch (const std::exception &e) {
+            logLine(kNotifierTag, QStringLiteral("auto-download hand-off failed: ") + describe(e));
+        }
+    }(m_deps.handOffAutoDownload, novelKey, chapterIdx);
 }
 
 void TtsNotifier::runPlayLoop()
@@ -409,7 +611,9 @@ QCoro::Task<> TtsNotifier::playLoop()
             const QString line = m_state.paragraphs[i];
             const QString text = applySpeechRules(line);
             logLine(kTtsTag, QStringLiteral("para %1/%2: %3\u2026").arg(i).arg(count).arg(text.left(40)));
-            if (isSpeechImageLine(line) || text.trimmed().isEmpty() || i < m_titleEchoLength) {
+            const bool multiVoice = m_voicePlan && m_voicePlan->segmentsFor(i);
+            const QList<Utterance> voiced = multiVoice ? utterancesFor(i) : QList<Utterance>();
+            if (isSpeechImageLine(line) || text.trimmed().isEmpty() || i < m_titleEchoLength || (multiVoice && voiced.isEmpty())) {
                 if (m_state.paragraphIdx == i) {
                     TtsState next = m_state;
                     next.paragraphIdx = i + 1;
@@ -420,12 +624,19 @@ QCoro::Task<> TtsNotifier::playLoop()
             m_speakingParagraph = i;
             m_speakingText = text;
             applyWordEventsWanted();
-            TtsService *service = m_service.get();
-            auto speaking = service->speakAndWait(text);
-            for (int k = i + 1; k <= i + 3; ++k)
-                for (const Utterance &u : utterancesFor(k))
-                    service->prefetch(u.text, u.voice);
-            const bool spoken = co_await speaking;
+            bool spoken = false;
+            if (multiVoice) {
+                auto speakingVoices = speakUtterances(i, voiced);
+                spoken = co_await speakingVoices;
+            } else {
+                setSpeaker(m_voicePlan ? std::optional<QString>(QStringLiteral("narrator")) : std::nullopt, -1, false);
+                TtsService *service = m_service.get();
+                auto speaking = service->speakAndWait(text);
+                for (int k = i + 1; k <= i + 3; ++k)
+                    for (const Utterance &u : utterancesFor(k))
+                        service->prefetch(u.text, u.voice);
+                spoken = co_await speaking;
+            }
             if (!self) {
                 done.complete(true);
                 co_return;
@@ -666,6 +877,17 @@ QCoro::Task<> TtsNotifier::maybeAutoAdvanceChapter(int from)
     setState(std::move(preparing));
     std::optional<TtsChapterText> chapter;
     try {
+        // Past the last known chapter the move stays pending: a later retry looks again (the count may grow).
+        if (m_deps.chapterCount) {
+            auto counting = m_deps.chapterCount(key);
+            const std::optional<int> count = co_await counting;
+            if (!self)
+                co_return;
+            if (next >= count.value_or(0) || m_state.novelKey != key || m_state.status != TtsStatus::preparing) {
+                cleanUp();
+                co_return;
+            }
+        }
         auto resolving = resolveAutoAdvanceChapter(key, next);
         chapter = co_await resolving;
     } catch (...) {
@@ -1039,6 +1261,11 @@ QCoro::Task<> TtsNotifier::reloadEngine()
             co_return;
         auto apply = applyEngineSettings();
         co_await apply;
+        if (!self)
+            co_return;
+        // The plan's voices belong to the engine they were cast from.
+        auto planning = refreshVoicePlan();
+        co_await planning;
     } catch (const std::exception &e) {
         if (!self)
             co_return;
@@ -1066,6 +1293,138 @@ QCoro::Task<QList<QVariantMap>> TtsNotifier::getVoices()
         co_return QList<QVariantMap>();
     auto voices = m_service->getVoices();
     co_return co_await voices;
+}
+
+QCoro::Task<> TtsNotifier::applyOneOffSettings(QString language, double speed, QString voice)
+{
+    if (!m_service)
+        co_return;
+    TtsService *service = m_service.get();
+    auto setLanguage = service->setLanguage(language.isEmpty() ? QStringLiteral("en-US") : language);
+    co_await setLanguage;
+    auto setSpeed = service->setSpeed(speed);
+    co_await setSpeed;
+    auto setPitch = service->setPitch(m_state.pitch);
+    co_await setPitch;
+    if (!voice.isEmpty()) {
+        auto setVoice = service->setVoice(voice);
+        co_await setVoice;
+    }
+}
+
+QCoro::Task<> TtsNotifier::speakOneOff(QString text, std::optional<TtsVoiceOverride> voice)
+{
+    if (!m_service)
+        co_return;
+    try {
+        auto speaking = m_service->speakAndWait(std::move(text), std::move(voice));
+        co_await speaking;
+    } catch (const std::exception &e) {
+        logLine(kTtsTag, QStringLiteral("one-off speech failed: ") + describe(e));
+    }
+}
+
+QCoro::Task<bool> TtsNotifier::makeWayForOneOff(bool endChapter, std::optional<QString> forLanguage)
+{
+    const OwnerGuard self(this);
+    if (endChapter ? m_state.status != TtsStatus::idle : m_state.playingOrPreparing()) {
+        auto clearing = endChapter ? stopInternal(false) : pause();
+        co_await clearing;
+        if (!self)
+            co_return false;
+    }
+    auto bind = ensureService(forLanguage);
+    co_await bind;
+    if (!self || !m_service)
+        co_return false;
+    // Ending the chapter stopped the engine already; a paused one may still be finishing a sentence.
+    if (!endChapter) {
+        auto stopping = m_service->stop();
+        co_await stopping;
+    }
+    co_return bool(self);
+}
+
+QCoro::Task<> TtsNotifier::previewVoice(QString text, TtsVoiceOverride voice)
+{
+    const OwnerGuard self(this);
+    text = text.trimmed();
+    if (text.isEmpty())
+        co_return;
+    auto way = makeWayForOneOff(false, m_state.language.isEmpty() ? std::nullopt : std::optional<QString>(m_state.language));
+    if (!co_await way || !self)
+        co_return;
+    // A paused chapter's engine keeps its settings; with no chapter open the state's apply.
+    if (m_state.status == TtsStatus::idle) {
+        auto applying = applyOneOffSettings(m_state.language, m_state.speed, QString());
+        co_await applying;
+        if (!self)
+            co_return;
+    }
+    auto speaking = speakOneOff(text, std::move(voice));
+    co_await speaking;
+}
+
+QCoro::Task<> TtsNotifier::stopPreview()
+{
+    if (m_state.playingOrPreparing() || !m_service)
+        co_return;
+    auto stopping = m_service->stop();
+    co_await stopping;
+}
+
+QCoro::Task<> TtsNotifier::speakSnippet(QString text)
+{
+    const OwnerGuard self(this);
+    text = text.trimmed();
+    if (text.isEmpty())
+        co_return;
+    auto way = makeWayForOneOff(true, std::nullopt);
+    if (!co_await way || !self)
+        co_return;
+    auto applying = applyOneOffSettings(m_state.language, m_state.speed, m_state.voiceName);
+    co_await applying;
+    if (!self)
+        co_return;
+    // Started, not awaited: the caller goes on while the passage is spoken.
+    speakOneOff(text, std::nullopt);
+}
+
+QCoro::Task<> TtsNotifier::speakAside(QString text, QString language)
+{
+    const OwnerGuard self(this);
+    text = text.trimmed();
+    if (text.isEmpty())
+        co_return;
+    const QString tag = !m_state.language.isEmpty() && ttsSameLanguage(m_state.language, language) ? m_state.language
+                                                                                                    : ttsExpandTag(language);
+    auto way = makeWayForOneOff(false, tag);
+    if (!co_await way || !self)
+        co_return;
+    auto applying = applyOneOffSettings(tag, m_state.speed, tag == m_state.language ? m_state.voiceName : QString());
+    co_await applying;
+    if (!self)
+        co_return;
+    auto speaking = speakOneOff(text, std::nullopt);
+    co_await speaking;
+}
+
+QCoro::Task<> TtsNotifier::pronounce(QString text, QString language)
+{
+    const OwnerGuard self(this);
+    text = text.trimmed();
+    if (text.isEmpty())
+        co_return;
+    auto way = makeWayForOneOff(true, std::nullopt);
+    if (!co_await way || !self)
+        co_return;
+    // A word is said a little slower, in no particular voice; the next chapter start applies the state's speed.
+    auto applying = applyOneOffSettings(language, 0.9, QString());
+    co_await applying;
+    if (!self)
+        co_return;
+    auto speaking = speakOneOff(text, std::nullopt);
+    co_await speaking;
 }
 
 void TtsNotifier::dismissHeavyVoiceNotice()
@@ -1129,7 +1488,12 @@ void TtsNotifier::onWordEvent(const TtsWordEvent &event)
     if (sender() != m_service.get() || m_speakingParagraph < 0 || event.text != m_speakingText
         || m_state.status != TtsStatus::playing)
         return;
-    m_word = TtsWordPosition{m_state.novelKey, m_state.chapterIdx, m_speakingParagraph, event.words, event.index};
+    // In a multi-voice paragraph the utterance's words are placed among the paragraph's.
+    if (!m_paragraphWords.isEmpty())
+        m_word = TtsWordPosition{m_state.novelKey, m_state.chapterIdx, m_speakingParagraph, m_paragraphWords,
+                                 m_utteranceWordOffset + event.index};
+    else
+        m_word = TtsWordPosition{m_state.novelKey, m_state.chapterIdx, m_speakingParagraph, event.words, event.index};
     emit wordPositionChanged();
 }
 

@@ -3,6 +3,7 @@
 #include "features/reader/domain/reader_prefs.h"
 #include "features/tts/data/models/tts_catalog.h"
 #include "features/tts/domain/tts_engine_factory.h"
+#include "features/tts/domain/voice_plan.h"
 #include "features/tts/domain/tts_completer.h"
 #include "features/tts/domain/tts_service.h"
 #include "features/tts/domain/tts_state.h"
@@ -57,6 +58,18 @@ struct TtsNotifierDeps {
     std::function<void(TtsModelEngine engine, const QString &modelId, double cost, bool saverQuality)> recordVoiceCost;
     // The Supertonic quality in force (saver when none).
     std::function<SupertonicQuality()> supertonicQuality;
+    // How many chapters a novel has (sections for a "book:" key); none without its row. Without this hook the
+    // automatic move does not check the count.
+    std::function<QCoro::Task<std::optional<int>>(QString novelKey)> chapterCount;
+    // Fetches a novel's chapter and stores it for later (throws when it cannot be had).
+    std::function<QCoro::Task<>(QString novelKey, int chapterIdx)> fetchAhead;
+    // Where the chapter's voice plan comes from and where it and the current speaker are published; none
+    // speaks every chapter in one voice.
+    VoicePlanHub *voicePlans = nullptr;
+    // Sends the position held back for the server now (after a pause or a stop).
+    std::function<void()> flushProgressPush;
+    // Tells the automatic downloads which chapter is being listened to.
+    std::function<QCoro::Task<>(QString novelKey, int chapterIdx)> handOffAutoDownload;
 };
 
 // The one speech controller: speaks a chapter paragraph by paragraph through the bound engine, keeps its
@@ -109,6 +122,16 @@ public:
     QCoro::Task<> setDeviceVoice(QString name, QString locale);
     QCoro::Task<> reloadEngine();
     QCoro::Task<QList<QVariantMap>> getVoices();
+    // One-off speaking outside the chapter. A preview pauses a chapter that is playing and speaks with the
+    // override; a snippet (a selected passage) and a pronounced word end the chapter first; an aside (a recap)
+    // pauses it. Each does nothing for a text that is empty once trimmed.
+    QCoro::Task<> previewVoice(QString text, TtsVoiceOverride voice);
+    // Stops a preview; a chapter being spoken is left alone.
+    QCoro::Task<> stopPreview();
+    // Completes once speaking has started.
+    QCoro::Task<> speakSnippet(QString text);
+    QCoro::Task<> speakAside(QString text, QString language);
+    QCoro::Task<> pronounce(QString text, QString language);
     void dismissHeavyVoiceNotice();
     // The Supertonic quality changed: the bound engine synthesises with it from now on.
     void setSupertonicQuality(SupertonicQuality quality);
@@ -141,9 +164,21 @@ private:
     ReaderPrefs prefs() const;
     QString applySpeechRules(const QString &text) const;
     QList<Utterance> utterancesFor(int paragraphIdx) const;
+    // Asks the plan source for the chapter's voices (at most 2 s); kept only for the same chapter and engine.
+    QCoro::Task<> refreshVoicePlan();
+    void publishVoicePlan();
+    void setSpeaker(const std::optional<QString> &speakerId, int qid, bool inDialogue);
+    // A multi-voice paragraph, utterance by utterance: true when spoken to its end.
+    QCoro::Task<bool> speakUtterances(int paragraphIdx, QList<Utterance> utterances);
     QCoro::Task<> stopInternal(bool keepSleepTimer);
     QCoro::Task<> ensureService(std::optional<QString> forLanguage);
     QCoro::Task<> applyEngineSettings();
+    // Language, speed and pitch pushed into the bound engine for a one-off text, and the system voice when given.
+    QCoro::Task<> applyOneOffSettings(QString language, double speed, QString voice);
+    // A chapter playing is paused (or, for `endChapter`, ended) and an engine bound; false without one.
+    QCoro::Task<bool> makeWayForOneOff(bool endChapter, std::optional<QString> forLanguage);
+    // Speaks on the bound engine; a failure is logged, never thrown (a one-off text must not break the caller).
+    QCoro::Task<> speakOneOff(QString text, std::optional<TtsVoiceOverride> voice);
     QCoro::Task<QString> resolveLanguage(QString text);
     QCoro::Task<> loadSettings();
     void runPlayLoop();
@@ -154,6 +189,9 @@ private:
     QCoro::Task<bool> rollUnderToPrevChapter();
     QCoro::Task<std::optional<TtsChapterText>> fetchChapter(int chapterIdx);
     QCoro::Task<> maybeAutoAdvanceChapter(int from);
+    // The next three chapters of a web novel fetched ahead while one plays (once per chapter start).
+    void prefetchUpcomingChapters(int chapterIdx, const QString &novelKey);
+    void handOffAutoDownload(int chapterIdx, const QString &novelKey);
     QCoro::Task<std::optional<TtsChapterText>> resolveAutoAdvanceChapter(QString key, int next);
     QCoro::Task<> fireSleepStop();
     void armSleepTimers(QDateTime end);
@@ -198,6 +236,18 @@ private:
     int m_progressGeneration = 0;
     bool m_progressTimerRunning = false;
     int m_noVoicePrompts = 0;
+    QString m_lastPrefetchKey;
+    std::shared_ptr<const ChapterVoicePlan> m_voicePlan;
+    int m_planGeneration = 0; // a chapter start or stop makes a plan still being worked out stale
+    struct ResumePoint {
+        int chapterIdx = -1;
+        int paragraphIdx = -1;
+        int utterance = 0;
+    };
+    std::optional<ResumePoint> m_resumePoint;
+    // The words of a multi-voice paragraph and where the utterance being spoken starts among them.
+    QStringList m_paragraphWords;
+    int m_utteranceWordOffset = 0;
     // Offline voices already reported as heavy in this run, and the engine whose cost is watched.
     QSet<QString> m_heavyWarned;
     QMetaObject::Connection m_costLink;

@@ -1,0 +1,31 @@
+pragma Singleton
+import QtQuick
+import Velmora.Theme
+import Velmora.Components
+
+// The voices area's sheets: the language picker of the voices page and the first-use voice offer.
+QtObject {
+    id: prompts
+    property var pendingVoices: null
+
+    // Opens the picker; a choice reaches the page's model ("*" for all languages), a dismissal changes nothing.
+    function pickLanguage(context, voices) {
+        pendingVoices = voices
+        const content = Qt.createComponent("LanguagePickerSheet.qml")
+        const popup = Sheets.showAdaptiveSheet(context, content, {
+            isScrollControlled: true,
+            backgroundColor: AppColors.background,
+            dragSizes: { initial: 0.6, min: 0.35, max: 0.9 }
+        })
+        popup.finished.connect(result => {
+            if (typeof result === "string" && result !== "")
+                voices.chooseLanguage(result)
+        })
+        return popup
+    }
+
+    function openFirstUse(context) {
+        const content = Qt.createComponent("FirstUseVoicePrompt.qml")
+        return Sheets.showAdaptiveSheet(context, content, { isScrollControlled: true })
+    }
+}
