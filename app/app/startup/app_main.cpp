@@ -53,6 +53,7 @@
 #include "features/book_search/presentation/book_search_qml.h"
 #include "features/glossary/presentation/glossary_qml.h"
 #include "features/glossary/wiring/glossary_wiring.h"
+#include "features/stats/wiring/stats_wiring.h"
 #include "features/auth/presentation/account_wiring.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/reader_screen_seams.h"
@@ -345,6 +346,8 @@ void AppMain::startUi()
     SpeechService::instance().wire();
     // The audiobook controller fills the now-playing slot's audiobook bar and closes the book on close.
     AudiobookService::instance().wire();
+    // Reading and listening time, finished chapters and the devices' rows reach the statistics.
+    installStats();
     m_rootView = std::make_unique<RootView>(m_window, m_resumeStack);
     const bool resumed = !m_resumeStack.isEmpty();
     auto connection = std::make_shared<QMetaObject::Connection>();

@@ -554,6 +554,8 @@ qint64 ReaderScreenController::stopwatchMs() const
 
 void ReaderScreenController::startReadingTracking()
 {
+    if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>())
+        hooks->reportReadingActivity(familyKey(), true);
     if (!m_stopwatchRunning) {
         m_stopwatchRunning = true;
         m_stopwatchStartMs = clock().monotonicMs();
@@ -564,6 +566,8 @@ void ReaderScreenController::startReadingTracking()
 
 void ReaderScreenController::stopReadingTracking()
 {
+    if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>())
+        hooks->reportReadingActivity(familyKey(), false);
     m_stopwatchRunning = false;
     m_flushTimer.cancel();
 }
