@@ -206,3 +206,29 @@ std::array<qint64, 24> loadStatsHoursOn(SqlConnection &conn, qint64 from, qint64
     }
     return out;
 }
+
+QList<StatsNovelOption> loadStatsNovelOptionsOn(SqlConnection &conn, const DailyTotals &totals)
+{
+    static const QString kBook = QStringLiteral("book:");
+    QHash<QString, qint64> chapters;
+    for (auto it = totals.begin(); it != totals.end(); ++it)
+        if (!it.key().novelKey.isEmpty())
+            chapters[it.key().novelKey] += it.value().chapters;
+    QList<std::pair<qint64, StatsNovelOption>> found;
+    for (const NovelLocal &n : conn.selectRows(NovelsTable(), QStringLiteral("SELECT * FROM \"novels\""))) {
+        const auto c = chapters.constFind(n.novelKey);
+        if (c != chapters.constEnd())
+            found.append({*c, StatsNovelOption{n.novelKey, n.title, n.coverUrl, n.cdnCoverUrl, std::nullopt}});
+    }
+    for (const UserBookLocal &b : conn.selectRows(UserBooksTable(), QStringLiteral("SELECT * FROM \"user_books\""))) {
+        const auto c = chapters.constFind(kBook + b.bookKey);
+        if (c != chapters.constEnd())
+            found.append({*c, StatsNovelOption{kBook + b.bookKey, b.title, b.coverUrl.value_or(QString()), std::nullopt,
+                                               b.customCoverPath}});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    QList<StatsNovelOption> out;
+    for (const auto &f : found)
+        out << f.second;
+    return out;
+}

@@ -35,5 +35,16 @@ std::optional<QString> bookCoverPathOf(const QString &bookKey, const std::option
 // The figures of one timeframe over a history already built.
 QCoro::Task<TimeframeStats> readingStats(AppDatabase &db, StatsHistory history, StatsTimeframe frame);
 
+// An entry of the title filter: a novel (its source title and covers) or an imported book (its stored title).
+struct StatsNovelOption {
+    QString key;
+    QString title;
+    QString coverUrl;
+    std::optional<QString> cdnCoverUrl;
+    std::optional<QString> coverPath;
+};
+// The titles with statistics in the whole history that still exist, most chapters first.
+QList<StatsNovelOption> loadStatsNovelOptionsOn(SqlConnection &conn, const DailyTotals &totals);
+
 // Seconds per hour of the day (this device's hourly rows) from `from` to `to`.
 std::array<qint64, 24> loadStatsHoursOn(SqlConnection &conn, qint64 from, qint64 to);
