@@ -2,11 +2,13 @@
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
+#include "core/database/sql_connection.h"
 #include "core/database/tables/generated/novels_table.h"
 #include "core/database/tables/generated/user_books_table.h"
 #include "core/storage/book_storage.h"
 
 #include <QFileInfo>
+#include <sqlite3.h>
 
 namespace {
 
@@ -87,11 +89,22 @@ DailyTotals loadDailyTotalsOn(SqlConnection &conn, const StatsView &view)
                                  "listen_seconds FROM daily_stats WHERE day_key >= 0 AND day_key <= 99999999");
     if (view.thisDeviceOnly)
         sql += QStringLiteral(" AND device_id = ''");
+    // Read straight from the statement: the whole table is read again after every change.
+    SqlConnection::StatementUse statement = conn.prepare(sql);
+    sqlite3_stmt *raw = statement->raw();
+    const auto text = [raw](int column) {
+        const auto *chars = reinterpret_cast<const char16_t *>(sqlite3_column_text16(raw, column));
+        return chars ? QString(reinterpret_cast<const QChar *>(chars), sqlite3_column_bytes16(raw, column) / 2) : QString();
+    };
     QList<StatRow> rows;
-    for (const SqlRow &row : conn.select(sql)) {
-        rows.append(StatRow{textOf(row.value(u"device_id")), intOf(row.value(u"day_key")), textOf(row.value(u"novel_key")),
-                            intOf(row.value(u"chapters_read")), intOf(row.value(u"seconds_read")),
-                            intOf(row.value(u"words_read")), intOf(row.value(u"listen_seconds"))});
+    QHash<QString, QString> keys; // one shared copy of each title key
+    while (statement->step()) {
+        QString novel = text(2);
+        auto known = keys.constFind(novel);
+        if (known == keys.constEnd())
+            known = keys.insert(novel, novel);
+        rows.append(StatRow{text(0), sqlite3_column_int64(raw, 1), *known, sqlite3_column_int64(raw, 3),
+                            sqlite3_column_int64(raw, 4), sqlite3_column_int64(raw, 5), sqlite3_column_int64(raw, 6)});
     }
     return combineDailyRows(rows, view.combined, view.excludedDevices);
 }

@@ -7,31 +7,39 @@
 
 DailyTotals combineDailyRows(const QList<StatRow> &rows, bool combined, const QSet<QString> &excludedDevices)
 {
-    using Counters = std::tuple<qint64, qint64, qint64, qint64>;
-    QMap<DayNovel, QList<Counters>> groups;
-    for (const StatRow &row : rows) {
-        if (!row.deviceId.isEmpty() && excludedDevices.contains(row.deviceId))
-            continue;
-        groups[DayNovel{row.dayKey, row.novelKey}].append({row.chapters, row.seconds, row.words, row.listenSeconds});
-    }
+    // Sorted by (day, title, counters), each group is one run, and equal counter sets lie side by side.
+    std::vector<const StatRow *> kept;
+    kept.reserve(size_t(rows.size()));
+    for (const StatRow &row : rows)
+        if (row.deviceId.isEmpty() || !excludedDevices.contains(row.deviceId))
+            kept.push_back(&row);
+    const auto counters = [](const StatRow *r) { return std::tie(r->chapters, r->seconds, r->words, r->listenSeconds); };
+    std::sort(kept.begin(), kept.end(), [&counters](const StatRow *a, const StatRow *b) {
+        if (a->dayKey != b->dayKey)
+            return a->dayKey < b->dayKey;
+        if (const int c = QString::compare(a->novelKey, b->novelKey); c != 0)
+            return c < 0;
+        return counters(a) < counters(b);
+    });
     DailyTotals out;
-    for (auto it = groups.begin(); it != groups.end(); ++it) {
-        QList<Counters> &group = it.value();
+    for (size_t i = 0; i < kept.size();) {
+        const StatRow *first = kept[i];
         StatTotals totals;
-        if (combined) {
-            std::sort(group.begin(), group.end());
-            group.erase(std::unique(group.begin(), group.end()), group.end());
-            for (const auto &[c, s, w, l] : group)
-                totals += StatTotals{c, s, w, l};
-        } else {
-            for (const auto &[c, s, w, l] : group) {
-                totals.chapters = std::max(totals.chapters, c);
-                totals.seconds = std::max(totals.seconds, s);
-                totals.words = std::max(totals.words, w);
-                totals.listenSeconds = std::max(totals.listenSeconds, l);
+        const StatRow *previous = nullptr;
+        for (; i < kept.size() && kept[i]->dayKey == first->dayKey && kept[i]->novelKey == first->novelKey; ++i) {
+            const StatRow *r = kept[i];
+            if (combined) {
+                if (!previous || counters(previous) != counters(r))
+                    totals += StatTotals{r->chapters, r->seconds, r->words, r->listenSeconds};
+            } else {
+                totals.chapters = std::max(totals.chapters, r->chapters);
+                totals.seconds = std::max(totals.seconds, r->seconds);
+                totals.words = std::max(totals.words, r->words);
+                totals.listenSeconds = std::max(totals.listenSeconds, r->listenSeconds);
             }
+            previous = r;
         }
-        out.insert(it.key(), totals);
+        out.insert(out.cend(), DayNovel{first->dayKey, first->novelKey}, totals);
     }
     return out;
 }
