@@ -333,6 +333,8 @@ void AppMain::startUi()
     ScreenRegistry::instance().registerScreen(
         QStringLiteral("KeyboardShortcutsScreen"),
         QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Settings/Shortcuts/KeyboardShortcutsScreen.qml")));
+    ScreenRegistry::instance().registerScreen(QStringLiteral("SavedWordsScreen"),
+                                              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Vocabulary/SavedWordsScreen.qml")));
     ScreenRegistry::instance().registerScreen(QStringLiteral("StatsScreen"),
                                               QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Stats/StatsScreen.qml")));
     ScreenRegistry::instance().registerScreen(

@@ -45,11 +45,6 @@ TEST(DictionaryText, NormalisesWordsAndLanguagesAndFindsTheSentence)
     EXPECT_EQ(dictionaryLangOf("EN_us"), QStringLiteral("en"));
     EXPECT_EQ(dictionaryLangOf("pt-BR"), QStringLiteral("pt"));
     EXPECT_EQ(dictionaryLangOf("iw"), QStringLiteral("he"));
-    EXPECT_FALSE(isDictionaryLookupCandidate(""));
-    EXPECT_TRUE(isDictionaryLookupCandidate(QString(40, u'a')));
-    EXPECT_FALSE(isDictionaryLookupCandidate(QString(41, u'a')));
-    EXPECT_TRUE(isDictionaryLookupCandidate("one two three four"));
-    EXPECT_FALSE(isDictionaryLookupCandidate("one two three four five"));
     EXPECT_EQ(contextSentenceAround("One. Two words here! Three.", 5, 8), QStringLiteral("Two words here!"));
     EXPECT_EQ(contextSentenceAround("abc", 2, 1), QString());
     const QString longSentence = QString(200, u'x') + QStringLiteral(" word ") + QString(200, u'y');

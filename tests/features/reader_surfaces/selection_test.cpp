@@ -135,6 +135,9 @@ TEST(SelectionRules, ApplicabilityFollowsParagraphsChaptersHighlightsAndOffers)
     EXPECT_TRUE(isDictionaryLookupCandidate(QStringLiteral("  harbour  ")));
     EXPECT_FALSE(isDictionaryLookupCandidate(QStringLiteral("one two three four five")));
     EXPECT_FALSE(isDictionaryLookupCandidate(QString(41, QLatin1Char('a'))));
+    EXPECT_TRUE(isDictionaryLookupCandidate(QString(40, QLatin1Char('a'))));
+    EXPECT_TRUE(isDictionaryLookupCandidate(QStringLiteral("one two three four")));
+    EXPECT_FALSE(isDictionaryLookupCandidate(QString()));
     EXPECT_FALSE(isSearchInBookCandidate(selectionOf({entry(0, 0, QString(101, QLatin1Char('a')), 0, 101)})));
 }
 

@@ -13,6 +13,7 @@
 #include "shared/components/ui_switches.h"
 #include "support/fake_clock.h"
 #include "support/find_named.h"
+#include "support/inline_window.h"
 #include "support/message_collector.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
@@ -98,28 +99,14 @@ protected:
             return next;
         }));
     }
-    struct Shown {
-        std::unique_ptr<QQmlEngine> engine;
-        std::unique_ptr<QObject> root;
-        QQuickWindow *window = nullptr;
+    struct Shown : InlineWindow {
         StatsScreenModel *model = nullptr;
     };
     Shown show(int width, int height)
     {
-        Shown s;
-        s.engine = std::make_unique<QQmlEngine>();
-        s.engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(s.engine.get());
-        component.setData(kWindow, QUrl(QStringLiteral("qrc:/test/StatsWindow.qml")));
-        s.root.reset(component.create());
-        EXPECT_TRUE(s.root) << component.errorString().toStdString();
-        if (!s.root)
-            return s;
-        s.window = qobject_cast<QQuickWindow *>(s.root.get());
-        s.window->resize(width, height);
-        s.window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(s.window));
-        s.model = qobject_cast<StatsScreenModel *>(findNamed(s.window->contentItem(), "statsModel"));
+        Shown s{InlineWindow::show(kWindow, width, height)};
+        if (s.window)
+            s.model = qobject_cast<StatsScreenModel *>(findNamed(s.window->contentItem(), "statsModel"));
         return s;
     }
     static bool settle(StatsScreenModel *model)

@@ -285,15 +285,6 @@ QString formOfLookupKey(const QString &word)
     return normalizeHeadword(withoutAccents(word));
 }
 
-bool isDictionaryLookupCandidate(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.size() > 40)
-        return false;
-    static const QRegularExpression spaces(QStringLiteral("\\s+"));
-    return t.split(spaces).size() <= 4;
-}
-
 QString dictionaryLangOf(const QString &code)
 {
     QString c = code.trimmed().toLower();

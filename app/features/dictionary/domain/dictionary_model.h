@@ -100,8 +100,6 @@ struct DictionaryResult {
 QString normalizeHeadword(const QString &word);
 // Without combining grave and acute accents, then normalised (words tapped or typed in the sheet).
 QString formOfLookupKey(const QString &word);
-// 1 to 40 characters once trimmed, and at most four words.
-bool isDictionaryLookupCandidate(const QString &text);
 // "pt-BR" → "pt"; the obsolete codes iw, in, ji and jw become he, id, yi and jv.
 QString dictionaryLangOf(const QString &code);
 // "cat and dog" → cat, dog.
