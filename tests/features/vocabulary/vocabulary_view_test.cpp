@@ -128,6 +128,12 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
 
         model->grade(1);
         model->setSwipeMode(true);
+        if (model->hintVisible()) { // the first visit in the swipe mode only
+            QTest::qWait(150);
+            saveThemeShots(*s.window, m_dir, "flashcards", "swipe-hint", size.w);
+            model->dismissHint();
+        }
+        EXPECT_FALSE(model->hintVisible());
         model->drag(size.w * 0.2, -10, size.w - 40, size.h - 200);
         QTest::qWait(150);
         EXPECT_EQ(model->dragGrade(), 1);

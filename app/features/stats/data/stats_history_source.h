@@ -42,6 +42,9 @@ public:
     void setThisDeviceOnly(bool value);
     // Loads again (the cross-device sync changed rows or settings).
     void reload();
+    // Run, not awaited, when a statistics page opens: the merge of the account's devices (the cross-device sync
+    // fills it; without it nothing is merged).
+    std::function<void()> mergeDevices;
 
 signals:
     void historyChanged();

@@ -80,6 +80,8 @@ StatsScreenModel::StatsScreenModel(QObject *parent) : QObject(parent)
     else if (stored == QLatin1String("words"))
         m_metric = StatsMetric::words;
     m_lease = source.lease();
+    if (source.mergeDevices)
+        source.mergeDevices();
     reload();
 }
 

@@ -49,6 +49,16 @@ std::optional<QString> playingAudiobook()
     return active->track.bookKey;
 }
 
+QCoro::Task<> mergeDevices()
+{
+    try {
+        auto run = CrossDeviceSync::instance().run();
+        co_await run;
+    } catch (...) {
+        logLine(QStringLiteral("StatsScreen"), QStringLiteral("cross-device sync failed: ") + describeException(std::current_exception()));
+    }
+}
+
 void followListening()
 {
     ReadingTimeRecorder::instance().setListening(listenedKeyOf(ReaderSpeech::instance().state(), playingAudiobook()));
@@ -76,5 +86,9 @@ void installStats()
     QObject::connect(&AudiobookService::instance().notifier(), &AudiobookNotifier::stateChanged, [] { followListening(); });
     QObject::connect(&CrossDeviceSync::instance(), &CrossDeviceSync::revisionChanged,
                      [] { StatsHistorySource::instance().reload(); });
+    StatsHistorySource::instance().mergeDevices = [] {
+        auto merging = mergeDevices();
+        Q_UNUSED(merging);
+    };
     followListening();
 }

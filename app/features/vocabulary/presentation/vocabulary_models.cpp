@@ -6,6 +6,7 @@
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "features/dictionary/domain/dictionary_model.h"
+#include "shared/components/app_notices.h"
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/settings.h"
 
@@ -164,6 +165,7 @@ void SavedWordsModel::resetProgress(qint64 id)
 FlashcardReviewModel::FlashcardReviewModel(QObject *parent) : QObject(parent)
 {
     m_swipe = AppScope::instance().prefs().getString(QString::fromLatin1(kModeKey)).value_or(QString()) == QLatin1String("swipe");
+    checkHint();
     auto loading = load();
     Q_UNUSED(loading);
 }
@@ -270,8 +272,14 @@ void FlashcardReviewModel::grade(int grade)
     const std::optional<SavedWordItem> graded = m_session.grade(g, AppScope::instance().clock().now());
     cardChanged();
     enqueue([id, g]() { return SavedWordActions::instance().grade(id, g); });
-    if (graded && graded->box >= 6)
-        emit mastered(AppLocalizations::of().text(L10n::settingsFlashcardMasteredToast, QVariant(graded->word)));
+    if (graded && graded->box >= 6) {
+        const QString text = AppLocalizations::of().text(L10n::settingsFlashcardMasteredToast, QVariant(graded->word));
+        if (AppNotices *notices = AppScope::instance().find<AppNotices>()) {
+            notices->hideCurrent();
+            notices->showText(text, 3000);
+        }
+        emit mastered(text);
+    }
 }
 
 void FlashcardReviewModel::undo()
@@ -280,6 +288,8 @@ void FlashcardReviewModel::undo()
     if (!restored)
         return;
     cardChanged();
+    if (AppNotices *notices = AppScope::instance().find<AppNotices>())
+        notices->hideCurrent();
     const SavedWordItem item = *restored;
     enqueue([item]() { return SavedWordActions::instance().restoreSrs(item); });
 }
@@ -290,6 +300,22 @@ void FlashcardReviewModel::setSwipeMode(bool swipe)
     m_revealed = false;
     m_contextShown = false;
     AppScope::instance().prefs().setString(QString::fromLatin1(kModeKey), swipe ? QStringLiteral("swipe") : QStringLiteral("classic"));
+    checkHint();
+    emit changed();
+}
+
+void FlashcardReviewModel::checkHint()
+{
+    if (!m_swipe || m_hintAsked)
+        return;
+    m_hintAsked = true;
+    m_hintVisible = !AppScope::instance().prefs().getBool(QString::fromLatin1(kHintSeenKey)).value_or(false);
+}
+
+void FlashcardReviewModel::dismissHint()
+{
+    m_hintVisible = false;
+    AppScope::instance().prefs().setBool(QString::fromLatin1(kHintSeenKey), true);
     emit changed();
 }
 

@@ -77,12 +77,14 @@ class FlashcardReviewModel : public QObject
     Q_PROPERTY(QString summaryText READ summaryText NOTIFY changed)
     Q_PROPERTY(bool hadCards READ hadCards NOTIFY changed)
     Q_PROPERTY(bool swipeMode READ swipeMode NOTIFY changed)
+    Q_PROPERTY(bool hintVisible READ hintVisible NOTIFY changed)
     Q_PROPERTY(double dragX READ dragX NOTIFY dragChanged)
     Q_PROPERTY(double dragY READ dragY NOTIFY dragChanged)
     Q_PROPERTY(int dragGrade READ dragGrade NOTIFY dragChanged)
     Q_PROPERTY(double dragProgress READ dragProgress NOTIFY dragChanged)
 public:
     static constexpr const char *kModeKey = "flashcard_mode";
+    static constexpr const char *kHintSeenKey = "flashcard_swipe_hint_seen";
 
     explicit FlashcardReviewModel(QObject *parent = nullptr);
     ~FlashcardReviewModel() override;
@@ -100,6 +102,9 @@ public:
     QString summaryTitle() const;
     QString summaryText() const;
     bool swipeMode() const { return m_swipe; }
+    // The swipe hint over the deck: shown the first time the swipe mode is seen on a visit, until dismissed once.
+    bool hintVisible() const { return m_hintVisible; }
+    Q_INVOKABLE void dismissHint();
 
     Q_INVOKABLE void reveal();
     Q_INVOKABLE void toggleReveal();
@@ -145,6 +150,9 @@ private:
     bool m_revealed = false;
     bool m_contextShown = false;
     bool m_swipe = false;
+    bool m_hintAsked = false;
+    bool m_hintVisible = false;
+    void checkHint();
     std::shared_ptr<WriteQueue> m_writes = std::make_shared<WriteQueue>();
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

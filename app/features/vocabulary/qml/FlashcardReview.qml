@@ -192,6 +192,48 @@ Popup {
                     }
                 }
 
+                // The swipe hint takes the deck's taps and drags until dismissed.
+                Rectangle {
+                    objectName: "swipeHint"
+                    visible: !!popup.review && popup.review.swipeMode && popup.review.hintVisible
+                    parent: deck
+                    anchors.fill: parent
+                    z: 10
+                    radius: 18
+                    color: Qt.rgba(AppColors.background.r, AppColors.background.g, AppColors.background.b, 0.92)
+                    MouseArea { anchors.fill: parent; onClicked: popup.review.dismissHint() }
+                    Column {
+                        anchors.centerIn: parent
+                        width: parent.width - 48
+                        spacing: 14
+                        Repeater {
+                            model: [
+                                { icon: "arrow_forward", color: popup.gradeColors[1], key: "settingsFlashcardSwipeHintRight" },
+                                { icon: "arrow_back", color: popup.gradeColors[0], key: "settingsFlashcardSwipeHintLeft" },
+                                { icon: "arrow_upward", color: popup.gradeColors[2], key: "settingsFlashcardSwipeHintUp" },
+                                { icon: "touch_app", color: AppColors.textSecondary, key: "settingsFlashcardSwipeHintTap" }
+                            ]
+                            delegate: Row {
+                                required property var modelData
+                                spacing: 12
+                                AppIcon { name: modelData.icon; size: 22; color: modelData.color }
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: AppLocalizations.of.tr(modelData.key)
+                                    font: AppTheme.font(AppTheme.sansFamily, 14, 400)
+                                    color: AppColors.text
+                                }
+                            }
+                        }
+                        Button {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: AppLocalizations.of.tr("commonOk")
+                            highlighted: true
+                            onClicked: popup.review.dismissHint()
+                        }
+                    }
+                }
+
                 // Classic: show the answer, then grade.
                 RowLayout {
                     visible: !!popup.review && !popup.review.swipeMode
