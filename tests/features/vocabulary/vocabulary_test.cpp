@@ -192,3 +192,26 @@ TEST_F(ReviewModel, TheListFiltersBySearchAndBandWithFixedCounts)
     const QVariantMap sing = model.words().last().toMap();
     EXPECT_FALSE(sing.value("expandable").toBool());
 }
+
+#include "core/config/preference_store.h"
+#include "features/vocabulary/presentation/vocab_text_scale.h"
+
+TEST(VocabularyText, TheStoredScaleIsClampedAndOneIsTheInterfacesOwnSize)
+{
+    struct Case {
+        std::optional<double> stored;
+        double factor;
+    };
+    for (const Case c : {Case{std::nullopt, 1.0}, Case{2.0, 1.6}, Case{0.5, 0.9}, Case{1.3, 1.3}}) {
+        TempDataDir data;
+        ScopedAppScope scope;
+        if (c.stored)
+            scope.scope().prefs().setDouble(VocabTextScale::kKey, *c.stored);
+        VocabTextScale &scale = VocabTextScale::instance();
+        EXPECT_DOUBLE_EQ(scale.factor(), c.factor);
+        scale.set(1.0);
+        EXPECT_DOUBLE_EQ(scale.factor(), 1.0);
+        EXPECT_EQ(scale.percent(), 100);
+        EXPECT_EQ(scope.scope().prefs().getDouble(VocabTextScale::kKey), 1.0);
+    }
+}

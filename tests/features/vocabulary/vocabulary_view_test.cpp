@@ -5,6 +5,7 @@
 #include "vocab_fixture.h"
 
 #include "app/qml_modules.h"
+#include "features/vocabulary/presentation/vocab_text_scale.h"
 #include "features/vocabulary/presentation/vocabulary_models.h"
 #include "shared/components/ui_switches.h"
 #include "support/find_named.h"
@@ -111,6 +112,19 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
         first->setProperty("expanded", true);
         QTest::qWait(100);
         saveThemeShots(*s.window, m_dir, "vocabulary", "words", size.w);
+
+        // The text size at 130 %: the list behind the sheet follows at once.
+        QObject *textSize = s.root->findChild<QObject *>("textSizeSheet");
+        ASSERT_TRUE(textSize);
+        VocabTextScale::instance().set(1.3);
+        QMetaObject::invokeMethod(textSize, "open");
+        QTest::qWait(200);
+        auto *shown = s.engine->singletonInstance<VocabTextScale *>(qmlTypeId("Velmora.Vocabulary", 1, 0, "VocabTextScale"));
+        EXPECT_EQ(shown, &VocabTextScale::instance());
+        saveThemeShots(*s.window, m_dir, "vocabulary", "text-size-130", size.w);
+        QMetaObject::invokeMethod(textSize, "close");
+        VocabTextScale::instance().set(1.0);
+        QTest::qWait(100);
 
         QObject *review = s.root->findChild<QObject *>("flashcardReview");
         ASSERT_TRUE(review);

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Vocabulary
 import Velmora.L10n
 
 // One card: the word on the front; the answer (phonetic, part of speech, definition) once revealed; the
@@ -27,7 +28,7 @@ Rectangle {
             wrapMode: Text.WordWrap
             text: face.card.word || ""
             textFormat: Text.PlainText
-            font: AppTheme.font(AppTheme.serifFamily, 32, 600)
+            font: AppTheme.font(AppTheme.serifFamily, 32 * VocabTextScale.factor, 600)
             color: AppColors.text
         }
         Text {
@@ -37,7 +38,7 @@ Rectangle {
             text: [face.card.phonetic || "", face.card.partOfSpeech || ""].filter(s => s !== "").join("  \u00b7  ")
             textFormat: Text.PlainText
             font.family: AppTheme.sansFamily
-            font.pixelSize: 14
+            font.pixelSize: 14 * VocabTextScale.factor
             font.italic: true
             color: AppColors.accentText
         }
@@ -50,7 +51,7 @@ Rectangle {
             text: face.card.definition || ""
             textFormat: Text.PlainText
             lineHeight: 1.4
-            font: AppTheme.font(AppTheme.serifFamily, 17, 400)
+            font: AppTheme.font(AppTheme.serifFamily, 17 * VocabTextScale.factor, 400)
             color: AppColors.text
         }
         Text {
@@ -58,7 +59,7 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             visible: !face.revealed
             text: AppLocalizations.of.tr("settingsFlashcardTapToReveal")
-            font: AppTheme.font(AppTheme.sansFamily, 12, 400)
+            font: AppTheme.font(AppTheme.sansFamily, 12 * VocabTextScale.factor, 400)
             color: AppColors.textMuted
         }
         Button {
@@ -82,7 +83,7 @@ Rectangle {
                 text: face.card.context || ""
                 textFormat: Text.PlainText
                 font.family: AppTheme.serifFamily
-                font.pixelSize: 15
+                font.pixelSize: 15 * VocabTextScale.factor
                 font.italic: true
                 color: AppColors.text
             }

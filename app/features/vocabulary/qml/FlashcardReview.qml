@@ -25,6 +25,7 @@ Popup {
     onOpened: review = reviewComponent.createObject(popup)
     onClosed: { if (review) review.destroy(); review = null }
     Component { id: reviewComponent; FlashcardReviewModel { objectName: "flashcardModel" } }
+    VocabTextSizeSheet { id: textSize }
 
     readonly property var labels: [AppLocalizations.of.tr("settingsFlashcardAgain"), AppLocalizations.of.tr("settingsFlashcardGood"),
                                    AppLocalizations.of.tr("settingsFlashcardEasy")]
@@ -42,6 +43,11 @@ Popup {
                 text: AppLocalizations.of.tr("settingsFlashcardTitle")
                 font: AppTheme.font(AppTheme.serifFamily, 20, 500)
                 color: AppColors.text
+            }
+            HeaderIconButton {
+                icon: "format_size"
+                tooltip: AppLocalizations.of.tr("settingsVocabTextSize")
+                onTapped: textSize.open()
             }
             HeaderIconButton {
                 objectName: "modeToggle"

@@ -17,6 +17,12 @@ FloatingSubpageScaffold {
     readonly property var bandColors: [Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.38), "#E8915A", "#E3C35A", "#6FBF73"]
 
     actions: [
+        HeaderIconButton {
+            objectName: "textSize"
+            icon: "format_size"
+            tooltip: AppLocalizations.of.tr("settingsVocabTextSize")
+            onTapped: textSize.open()
+        },
         Item {
             width: 44
             height: 44
@@ -44,6 +50,7 @@ FloatingSubpageScaffold {
 
     SavedWordsModel { id: words; objectName: "savedWordsModel" }
     FlashcardReview { id: review; objectName: "flashcardReview" }
+    VocabTextSizeSheet { id: textSize; objectName: "textSizeSheet" }
 
     Dialog {
         id: confirm
@@ -81,7 +88,7 @@ FloatingSubpageScaffold {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: AppLocalizations.of.tr("settingsSavedWordsEmptyTitle")
-                font: AppTheme.font(AppTheme.serifFamily, 20, 500)
+                font: AppTheme.font(AppTheme.serifFamily, 20 * VocabTextScale.factor, 500)
                 color: AppColors.text
             }
             Text {
@@ -90,7 +97,7 @@ FloatingSubpageScaffold {
                 wrapMode: Text.WordWrap
                 lineHeight: 1.6
                 text: AppLocalizations.of.tr("settingsSavedWordsEmptyBody")
-                font: AppTheme.font(AppTheme.sansFamily, 13, 400)
+                font: AppTheme.font(AppTheme.sansFamily, 13 * VocabTextScale.factor, 400)
                 color: AppColors.textMuted
             }
         }
@@ -145,7 +152,7 @@ FloatingSubpageScaffold {
                                 Text {
                                     id: chipText
                                     text: modelData.label + " " + modelData.count
-                                    font: AppTheme.font(AppTheme.sansFamily, 13, modelData.selected ? 700 : 500)
+                                    font: AppTheme.font(AppTheme.sansFamily, 13 * VocabTextScale.factor, modelData.selected ? 700 : 500)
                                     color: modelData.selected ? AppColors.accentText : AppColors.textSecondary
                                 }
                             }
@@ -189,8 +196,8 @@ FloatingSubpageScaffold {
                                 spacing: 6
                                 Row {
                                     spacing: 8
-                                    Text { text: card.modelData.word; textFormat: Text.PlainText; font: AppTheme.font(AppTheme.serifFamily, 19, 600); color: AppColors.text }
-                                    Text { anchors.baseline: parent.children[0].baseline; text: card.modelData.lang.toUpperCase(); font: AppTheme.font(AppTheme.monoFamily, 10, 500); color: AppColors.textMuted }
+                                    Text { text: card.modelData.word; textFormat: Text.PlainText; font: AppTheme.font(AppTheme.serifFamily, 19 * VocabTextScale.factor, 600); color: AppColors.text }
+                                    Text { anchors.baseline: parent.children[0].baseline; text: card.modelData.lang.toUpperCase(); font: AppTheme.font(AppTheme.monoFamily, 10 * VocabTextScale.factor, 500); color: AppColors.textMuted }
                                 }
                                 VocabMasteryPill { band: card.modelData.band; label: card.modelData.bandLabel; bandColor: page.bandColors[card.modelData.band] }
                                 Text {
@@ -199,7 +206,7 @@ FloatingSubpageScaffold {
                                     text: card.modelData.meta
                                     textFormat: Text.PlainText
                                     font.family: AppTheme.sansFamily
-                                    font.pixelSize: 13
+                                    font.pixelSize: 13 * VocabTextScale.factor
                                     font.italic: true
                                     color: AppColors.accentText
                                 }
@@ -212,7 +219,7 @@ FloatingSubpageScaffold {
                                     maximumLineCount: card.expanded ? 1000 : 4
                                     elide: Text.ElideRight
                                     lineHeight: 1.4
-                                    font: AppTheme.font(AppTheme.serifFamily, 15, 400)
+                                    font: AppTheme.font(AppTheme.serifFamily, 15 * VocabTextScale.factor, 400)
                                     color: AppColors.textSecondary
                                 }
                             }
@@ -265,7 +272,7 @@ FloatingSubpageScaffold {
                                     textFormat: Text.PlainText
                                     wrapMode: Text.WordWrap
                                     font.family: AppTheme.serifFamily
-                                    font.pixelSize: 15
+                                    font.pixelSize: 15 * VocabTextScale.factor
                                     font.italic: true
                                     color: AppColors.text
                                 }
@@ -278,7 +285,7 @@ FloatingSubpageScaffold {
                                     text: card.modelData.progress
                                     wrapMode: Text.WordWrap
                                     lineHeight: 1.5
-                                    font: AppTheme.font(AppTheme.sansFamily, 12.5, 400)
+                                    font: AppTheme.font(AppTheme.sansFamily, 12.5 * VocabTextScale.factor, 400)
                                     color: AppColors.textSecondary
                                 }
                                 Button {

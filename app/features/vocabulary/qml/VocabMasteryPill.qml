@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Vocabulary
 
 // A word's mastery band: a dot and the label on the band's colour at 14 %.
 Rectangle {
@@ -18,7 +19,7 @@ Rectangle {
         Rectangle { width: 7; height: 7; radius: 3.5; anchors.verticalCenter: parent.verticalCenter; color: pill.bandColor }
         Text {
             text: pill.label
-            font: AppTheme.font(AppTheme.sansFamily, 11.5, 600)
+            font: AppTheme.font(AppTheme.sansFamily, 11.5 * VocabTextScale.factor, 600)
             color: pill.band === 0 ? AppColors.textSecondary : pill.bandColor
         }
     }
