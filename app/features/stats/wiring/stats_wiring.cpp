@@ -59,9 +59,19 @@ QCoro::Task<> mergeDevices()
     }
 }
 
+// The recorder, made on first use; while the scope shuts down only one that is still there (nothing new is
+// made then).
+ReadingTimeRecorder *recorder()
+{
+    AppScope &scope = AppScope::instance();
+    return scope.isResetting() ? scope.find<ReadingTimeRecorder>() : &scope.get<ReadingTimeRecorder>();
+}
+
 void followListening()
 {
-    ReadingTimeRecorder::instance().setListening(listenedKeyOf(ReaderSpeech::instance().state(), playingAudiobook()));
+    ReaderSpeech *speech = AppScope::instance().find<ReaderSpeech>();
+    if (ReadingTimeRecorder *r = recorder(); r && speech)
+        r->setListening(listenedKeyOf(speech->state(), playingAudiobook()));
 }
 
 } // namespace
@@ -80,12 +90,16 @@ void installStats()
     AppScope &scope = AppScope::instance();
     scope.set<DailyChapterStats>(std::make_unique<LiveDailyChapterStats>());
     ReaderScreenHooks::instance().readingActivity = [](const QString &familyKey, bool active) {
-        ReadingTimeRecorder::instance().setReaderActive(familyKey, active);
+        if (ReadingTimeRecorder *r = recorder())
+            r->setReaderActive(familyKey, active);
     };
     QObject::connect(&ReaderSpeech::instance(), &ReaderSpeech::stateChanged, [] { followListening(); });
     QObject::connect(&AudiobookService::instance().notifier(), &AudiobookNotifier::stateChanged, [] { followListening(); });
     QObject::connect(&CrossDeviceSync::instance(), &CrossDeviceSync::revisionChanged,
-                     [] { StatsHistorySource::instance().reload(); });
+                     [] {
+                         if (auto *source = AppScope::instance().find<StatsHistorySource>())
+                             source->reload();
+                     });
     StatsHistorySource::instance().mergeDevices = [] {
         auto merging = mergeDevices();
         Q_UNUSED(merging);
