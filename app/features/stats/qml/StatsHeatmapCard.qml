@@ -37,14 +37,14 @@ Column {
                 accent: AppColors.accent
                 empty: AppColors.surfaceRaised
             }
-            RowLayout {
+            Row {
                 id: names
                 width: parent.width
                 Repeater {
                     model: card.info.months || []
                     delegate: Text {
                         required property string modelData
-                        Layout.fillWidth: true
+                        width: names.width / 6
                         text: modelData
                         font: AppTheme.font(AppTheme.monoFamily, 10, 400)
                         color: AppColors.textMuted

@@ -6,7 +6,7 @@ import Velmora.Components
 import VelmoraComponentsImpl
 
 // Words saved (opens the vocabulary) and highlights of the window.
-RowLayout {
+Row {
     id: mini
     property string savedWords: "0"
     property string highlights: "0"
@@ -18,9 +18,8 @@ RowLayout {
         ]
         delegate: StatsCard {
             required property var modelData
-            Layout.fillWidth: true
-            Layout.preferredWidth: 1
-            Layout.preferredHeight: 56
+            width: (mini.width - mini.spacing) / 2
+            height: 56
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 14

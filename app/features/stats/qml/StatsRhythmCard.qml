@@ -50,19 +50,19 @@ Column {
                 }
             }
             Rectangle { visible: card.hasPeak; width: parent.width; height: 1; color: AppColors.hairline }
-            RowLayout {
+            Row {
+                id: facts
                 width: parent.width
                 Repeater {
                     model: card.info.facts || []
                     delegate: Column {
                         required property var modelData
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 1
+                        width: facts.width / Math.max(1, (card.info.facts || []).length)
                         spacing: 2
                         Accessible.role: Accessible.StaticText
                         Accessible.name: modelData.caption + ": " + modelData.value
-                        Text { width: parent.width; text: modelData.value; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 14, 500); color: AppColors.text }
-                        Text { width: parent.width; text: modelData.caption; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 11, 400); color: AppColors.textSecondary }
+                        Text { width: parent.width - 8; text: modelData.value; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 14, 500); color: AppColors.text }
+                        Text { width: parent.width - 8; text: modelData.caption; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 11, 400); color: AppColors.textSecondary }
                     }
                 }
             }

@@ -241,7 +241,7 @@ Popup {
                 }
 
                 // Classic: show the answer, then grade.
-                RowLayout {
+                Row {
                     visible: !!popup.review && !popup.review.swipeMode
                     Layout.alignment: Qt.AlignHCenter
                     spacing: 10
@@ -262,7 +262,7 @@ Popup {
                 }
 
                 // Swipe: throw buttons and undo.
-                RowLayout {
+                Row {
                     visible: !!popup.review && popup.review.swipeMode
                     Layout.alignment: Qt.AlignHCenter
                     spacing: 24
