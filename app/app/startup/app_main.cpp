@@ -54,6 +54,7 @@
 #include "features/dictionary/presentation/dictionary_qml.h"
 #include "features/glossary/presentation/glossary_qml.h"
 #include "features/glossary/wiring/glossary_wiring.h"
+#include "features/stats/wiring/stats_wiring.h"
 #include "features/auth/presentation/account_wiring.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/reader_screen_seams.h"
@@ -339,6 +340,10 @@ void AppMain::startUi()
     ScreenRegistry::instance().registerScreen(
         QStringLiteral("KeyboardShortcutsScreen"),
         QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Settings/Shortcuts/KeyboardShortcutsScreen.qml")));
+    ScreenRegistry::instance().registerScreen(QStringLiteral("SavedWordsScreen"),
+                                              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Vocabulary/SavedWordsScreen.qml")));
+    ScreenRegistry::instance().registerScreen(QStringLiteral("StatsScreen"),
+                                              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Stats/StatsScreen.qml")));
     ScreenRegistry::instance().registerScreen(
         QStringLiteral("LibraryUpdateStatusScreen"),
         QUrl(QStringLiteral("qrc:/qt/qml/Velmora/LibraryUpdates/LibraryUpdateStatusScreen.qml")));
@@ -356,6 +361,8 @@ void AppMain::startUi()
     SpeechService::instance().wire();
     // The audiobook controller fills the now-playing slot's audiobook bar and closes the book on close.
     AudiobookService::instance().wire();
+    // Reading and listening time, finished chapters and the devices' rows reach the statistics.
+    installStats();
     m_rootView = std::make_unique<RootView>(m_window, m_resumeStack);
     const bool resumed = !m_resumeStack.isEmpty();
     auto connection = std::make_shared<QMetaObject::Connection>();

@@ -345,7 +345,13 @@ TEST_F(ReaderScreenControllerTest, ErrorViewNamesTheFailingChapterAndCountsFromI
 
 TEST_F(ReaderScreenControllerTest, ReadingTimeFlushesWholeSecondsAndStopsAway)
 {
+    // The statistics hear which novel is read: opened and resumed, paused and closed.
+    QList<std::pair<QString, bool>> activity;
+    ReaderScreenHooks::instance().readingActivity = [&activity](const QString &key, bool active) { activity.append({key, active}); };
     auto c = open();
+    ASSERT_EQ(activity.size(), 1);
+    EXPECT_FALSE(activity.first().first.isEmpty());
+    EXPECT_TRUE(activity.first().second);
     QSignalSpy flushed(c.get(), &ReaderScreenController::readingSecondsFlushed);
     m_clock->advance(400ms);
     c->flushReadingSeconds();
@@ -363,6 +369,15 @@ TEST_F(ReaderScreenControllerTest, ReadingTimeFlushesWholeSecondsAndStopsAway)
     EXPECT_EQ(flushed.count(), 2);
     c->setAppState("inactive"); // no position write without a pause
     EXPECT_EQ(m_session->flushes, 1);
+    c->setAppState("resumed");
+    c->end();
+    QList<bool> states;
+    for (const auto &[key, active] : activity) {
+        EXPECT_EQ(key, activity.first().first);
+        states << active;
+    }
+    EXPECT_EQ(states, (QList<bool>{true, false, false, true, false}));
+    ReaderScreenHooks::instance().readingActivity = {};
 }
 
 TEST_F(ReaderScreenControllerTest, RemotePositionChipIsThrottledAndTimesOut)

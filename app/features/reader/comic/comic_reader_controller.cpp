@@ -143,8 +143,10 @@ void ComicReaderController::setActive(bool active)
     m_active = active;
     if (active)
         m_readingSince.start();
-    if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>())
+    if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>()) {
         hooks->setReaderActive(active);
+        hooks->reportReadingActivity(familyKeyOf(m_bookKey), active);
+    }
 }
 
 void ComicReaderController::flushReadingTime()

@@ -558,6 +558,8 @@ qint64 ReaderScreenController::stopwatchMs() const
 
 void ReaderScreenController::startReadingTracking()
 {
+    if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>())
+        hooks->reportReadingActivity(familyKey(), true);
     if (!m_stopwatchRunning) {
         m_stopwatchRunning = true;
         m_stopwatchStartMs = clock().monotonicMs();
@@ -568,6 +570,8 @@ void ReaderScreenController::startReadingTracking()
 
 void ReaderScreenController::stopReadingTracking()
 {
+    if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>())
+        hooks->reportReadingActivity(familyKey(), false);
     m_stopwatchRunning = false;
     m_flushTimer.cancel();
 }

@@ -235,6 +235,14 @@ public:
 
     // Whole seconds of reading, each flush (the ads guard and the wallet take them once they exist).
     std::function<void(int seconds)> readingSecondsSink;
+    // Which novel's reader counts as reading now: called with true when a reader opens or comes back to the
+    // foreground, with false when it goes to the background in any way or closes. The reading statistics fill it.
+    std::function<void(const QString &familyKey, bool active)> readingActivity;
+    void reportReadingActivity(const QString &familyKey, bool active) const
+    {
+        if (readingActivity && !familyKey.isEmpty())
+            readingActivity(familyKey, active);
+    }
     // A novel's translation view and text rules; without them the loaded text is shown unchanged. Their owners
     // call `textViewsChanged()` when either changes, so open screens show the new text.
     std::function<std::shared_ptr<ReaderTranslationView>(const QString &familyKey)> translationViewFor;

@@ -1,0 +1,110 @@
+import QtQuick
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Stats
+
+// The activity bars of short windows with the metric switch; a tap on a bar shows its date and value.
+Column {
+    id: card
+    property var model
+    readonly property var a: model ? model.activity : ({})
+    spacing: 8
+
+    StatsSectionLabel {
+        width: parent.width
+        text: AppLocalizations.of.tr("settingsStatsActivity")
+        Row {
+            spacing: 0
+            Repeater {
+                model: card.a.metricLabels || []
+                delegate: Rectangle {
+                    required property string modelData
+                    required property int index
+                    readonly property bool current: card.model && card.model.metric === index
+                    width: segment.implicitWidth + 16
+                    height: 24
+                    radius: 6
+                    color: current ? AppColors.surfaceRaised : "transparent"
+                    Accessible.role: Accessible.Button
+                    Accessible.name: modelData
+                    Accessible.checked: current
+                    Text {
+                        id: segment
+                        anchors.centerIn: parent
+                        text: parent.modelData
+                        font: AppTheme.font(AppTheme.sansFamily, 11, parent.current ? 600 : 400)
+                        color: parent.current ? AppColors.text : AppColors.textSecondary
+                    }
+                    MouseArea { anchors.fill: parent; onClicked: card.model.setMetric(parent.index) }
+                }
+            }
+        }
+    }
+    StatsCard {
+        width: parent.width
+        height: inner.implicitHeight + 28
+        Accessible.role: Accessible.Chart
+        Accessible.name: card.a.spoken || ""
+        Column {
+            id: inner
+            x: 14
+            y: 14
+            width: parent.width - 28
+            spacing: 6
+            Text {
+                objectName: "selectionLine"
+                width: parent.width
+                height: 16
+                text: card.a.selection || ""
+                font: AppTheme.font(AppTheme.monoFamily, 12, 400)
+                color: AppColors.text
+            }
+            StatsActivityBars {
+                id: bars
+                objectName: "activityBars"
+                width: parent.width
+                height: 96
+                values: card.a.values || []
+                currentIndex: card.a.current !== undefined ? card.a.current : -1
+                selectedIndex: card.a.selected !== undefined ? card.a.selected : -1
+                accent: AppColors.accent
+                ink: AppColors.text
+                hairline: AppColors.hairline
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: (mouse) => {
+                        const i = card.model.barAt(mouse.x, width)
+                        if (i >= 0)
+                            card.model.toggleBar(i)
+                    }
+                }
+            }
+            Row {
+                width: parent.width
+                spacing: card.a.gap || 4
+                Accessible.ignored: true
+                Repeater {
+                    model: card.a.labels || []
+                    delegate: Text {
+                        required property string modelData
+                        required property int index
+                        width: (inner.width - (card.a.gap || 4) * ((card.a.labels || []).length - 1)) / Math.max(1, (card.a.labels || []).length)
+                        horizontalAlignment: Text.AlignHCenter
+                        clip: true
+                        text: modelData
+                        font: AppTheme.font(AppTheme.monoFamily, 10, index === card.a.current ? 600 : 400)
+                        color: index === card.a.current ? AppColors.accent : AppColors.textMuted
+                    }
+                }
+            }
+        }
+    }
+    Text {
+        width: parent.width
+        horizontalAlignment: Text.AlignHCenter
+        text: card.a.line || ""
+        font: AppTheme.font(AppTheme.sansFamily, 12, 400)
+        color: AppColors.textSecondary
+    }
+}

@@ -1,0 +1,128 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Stats
+
+// The scrolling body of the statistics page: header, lede, the four figures, the charts, the books and the
+// small counts; two columns from 960 wide.
+Flickable {
+    id: body
+    property var model
+    property var goalSheet
+    readonly property var b: model ? model.body : ({})
+    readonly property bool wide: model ? model.twoColumns(width) : false
+    readonly property real innerWidth: width - 40
+    contentWidth: width
+    contentHeight: layout.implicitHeight + 18 + 32
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar {}
+
+    Column {
+        id: layout
+        x: 20
+        y: 18
+        width: body.innerWidth
+        spacing: 20
+
+        // Header row: the window, the streak and the goal.
+        RowLayout {
+            width: parent.width
+            spacing: 10
+            Text {
+                text: b.label || ""
+                font.family: AppTheme.monoFamily
+                font.pixelSize: 12
+                font.weight: 600
+                font.letterSpacing: 1.2
+                color: AppColors.textSecondary
+            }
+            Row {
+                visible: (b.streak || "") !== ""
+                spacing: 4
+                AppIcon { name: "local_fire_department"; size: 16; color: AppColors.accent }
+                Text { text: b.streak || ""; font: AppTheme.font(AppTheme.sansFamily, 12, 500); color: AppColors.text }
+            }
+            Item { Layout.fillWidth: true }
+            StatsGoalChip { model: body.model; onOpenSheet: body.goalSheet.open() }
+        }
+
+        Text {
+            objectName: "lede"
+            width: parent.width
+            text: b.lede || ""
+            wrapMode: Text.WordWrap
+            font: AppTheme.font(AppTheme.serifFamily, body.wide ? 24 : 20, 400)
+            color: AppColors.text
+        }
+        Text {
+            objectName: "insight"
+            visible: text !== ""
+            width: parent.width
+            text: b.insight || ""
+            wrapMode: Text.WordWrap
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 14
+            font.weight: 400
+            font.italic: true
+            color: AppColors.textSecondary
+        }
+
+        Grid {
+            columns: body.wide ? 2 : 1
+            columnSpacing: 32
+            rowSpacing: 20
+            width: parent.width
+            readonly property real leftWidth: body.wide ? (width - 32) * 3 / 5 : width
+            readonly property real rightWidth: body.wide ? (width - 32) * 2 / 5 : width
+
+            Column {
+                width: parent.leftWidth
+                spacing: 20
+                StatsSummaryGrid { width: parent.width; cells: b.cells || [] }
+                StatsActivityCard {
+                    width: parent.width
+                    visible: !!b.hasDays && !b.long
+                    model: body.model
+                }
+                StatsHeatmapCard {
+                    width: parent.width
+                    visible: !!b.hasDays && !!b.long
+                    info: b.heatmap || ({})
+                    bestStreak: b.bestStreak || ""
+                    bestStreakCaption: b.bestStreakCaption || ""
+                    currentStreak: b.currentStreak || ""
+                }
+                StatsMonthsCard {
+                    width: parent.width
+                    visible: !!b.hasDays && !!b.long
+                    info: b.months || ({})
+                }
+                Column {
+                    width: parent.width
+                    visible: !body.wide
+                    spacing: 20
+                    StatsRhythmCard { width: parent.width; info: body.model ? body.model.rhythm : ({}) }
+                    StatsGenreBars { width: parent.width; genres: b.genres || [] }
+                }
+                StatsBookList {
+                    width: parent.width
+                    books: b.books || []
+                    onPicked: (key) => body.model.novelKey = key
+                }
+                StatsMiniStats { width: parent.width; visible: !body.wide; savedWords: b.savedWords || "0"; highlights: b.highlights || "0" }
+            }
+            Column {
+                visible: body.wide
+                width: parent.rightWidth
+                spacing: 20
+                StatsRhythmCard { width: parent.width; info: body.model ? body.model.rhythm : ({}) }
+                StatsGenreBars { width: parent.width; genres: b.genres || [] }
+                StatsMiniStats { width: parent.width; savedWords: b.savedWords || "0"; highlights: b.highlights || "0" }
+            }
+        }
+    }
+}

@@ -1,0 +1,145 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Stats
+
+// "/tab/stats" and "/settings/stats": reading statistics of a timeframe, for every title or one.
+FloatingSubpageScaffold {
+    id: page
+    property var args
+    path: canGoBack ? "/settings/stats" : "/tab/stats"
+    title: AppLocalizations.of.tr("settingsStatsTitle")
+    scrollUnder: false
+    desktopMaxWidth: 1160
+
+    StatsScreenModel { id: stats; objectName: "statsModel" }
+
+    StatsGoalSheet { id: goalSheet; objectName: "goalSheet"; model: stats }
+    StatsRangeSheet {
+        id: rangeSheet
+        objectName: "rangeSheet"
+        onPicked: (start, end) => stats.setCustomRange(start, end)
+    }
+    StatsNovelSheet {
+        id: novelSheet
+        model: stats
+        onPicked: (key) => stats.novelKey = key
+    }
+
+    Item {
+        anchors.fill: parent
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+
+            // The timeframe chips.
+            Flickable {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 52
+                contentWidth: chips.width + 40
+                flickableDirection: Flickable.HorizontalFlick
+                clip: true
+                Row {
+                    id: chips
+                    x: 20
+                    y: 10
+                    spacing: 8
+                    Repeater {
+                        model: ["settingsStatsWeek", "settingsStatsMonth", "settingsStatsYear", "settingsStatsAll", "settingsStatsCustom"]
+                        delegate: StatsChip {
+                            required property string modelData
+                            required property int index
+                            objectName: "timeframeChip" + index
+                            text: AppLocalizations.of.tr(modelData)
+                            selected: stats.timeframe === index
+                            onClicked: {
+                                if (index === 4)
+                                    rangeSheet.openWith(stats.customStart, stats.customEnd, stats.today)
+                                else
+                                    stats.timeframe = index
+                            }
+                        }
+                    }
+                }
+            }
+
+            // The title filter, only with titles that have statistics.
+            RowLayout {
+                visible: stats.novelOptions.length > 0
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                Layout.bottomMargin: 10
+                spacing: 6
+                Rectangle {
+                    objectName: "novelFilter"
+                    readonly property bool chosen: stats.chosenNovelTitle !== ""
+                    Layout.maximumWidth: 360
+                    Layout.preferredWidth: filterRow.implicitWidth + 24
+                    Layout.preferredHeight: 34
+                    radius: 17
+                    color: AppColors.surface
+                    border.width: 1
+                    border.color: chosen ? AppColors.accent : AppColors.hairline
+                    RowLayout {
+                        id: filterRow
+                        anchors.fill: parent
+                        anchors.leftMargin: 12
+                        anchors.rightMargin: 12
+                        spacing: 6
+                        AppIcon { name: "menu_book"; size: 16; color: parent.parent.chosen ? AppColors.accent : AppColors.textSecondary }
+                        Text {
+                            Layout.fillWidth: true
+                            text: parent.parent.chosen ? stats.chosenNovelTitle : AppLocalizations.of.tr("settingsStatsAllNovels")
+                            elide: Text.ElideRight
+                            font: AppTheme.font(AppTheme.sansFamily, 13, 500)
+                            color: AppColors.text
+                        }
+                        AppIcon { name: "arrow_drop_down"; size: 18; color: AppColors.textSecondary }
+                    }
+                    MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: novelSheet.open() }
+                }
+                HeaderIconButton {
+                    visible: stats.chosenNovelTitle !== ""
+                    icon: "close"
+                    onTapped: stats.novelKey = ""
+                }
+                Item { Layout.fillWidth: true }
+            }
+
+            Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: AppColors.hairline }
+
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    visible: stats.loading
+                    running: visible
+                    width: 28
+                    height: 28
+                }
+                Text {
+                    anchors.centerIn: parent
+                    width: parent.width - 40
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    visible: stats.error !== ""
+                    text: stats.error
+                    color: AppColors.textSecondary
+                }
+                StatsBody {
+                    anchors.fill: parent
+                    visible: !stats.loading && stats.error === ""
+                    model: stats
+                    goalSheet: goalSheet
+                }
+            }
+        }
+    }
+}

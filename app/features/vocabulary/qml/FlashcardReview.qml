@@ -1,0 +1,297 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Vocabulary
+
+// The flashcard review over the whole window: one visit's due words, graded with buttons (classic) or by
+// swiping the top card of a deck (right good, left again, up easy).
+Popup {
+    id: popup
+    parent: Overlay.overlay
+    x: 0
+    y: 0
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
+    padding: 0
+    modal: true
+    closePolicy: Popup.CloseOnEscape
+    readonly property var gradeColors: ["#E57373", "#D4A574", "#81C784"]
+    property FlashcardReviewModel review: null
+    background: Rectangle { color: AppColors.background }
+
+    onOpened: review = reviewComponent.createObject(popup)
+    onClosed: { if (review) review.destroy(); review = null }
+    Component { id: reviewComponent; FlashcardReviewModel { objectName: "flashcardModel" } }
+    VocabTextSizeSheet { id: textSize }
+
+    readonly property var labels: [AppLocalizations.of.tr("settingsFlashcardAgain"), AppLocalizations.of.tr("settingsFlashcardGood"),
+                                   AppLocalizations.of.tr("settingsFlashcardEasy")]
+
+    contentItem: ColumnLayout {
+        spacing: 0
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 56
+            Layout.leftMargin: 8
+            Layout.rightMargin: 8
+            HeaderIconButton { icon: "arrow_back"; onTapped: popup.close() }
+            Text {
+                Layout.fillWidth: true
+                text: AppLocalizations.of.tr("settingsFlashcardTitle")
+                font: AppTheme.font(AppTheme.serifFamily, 20, 500)
+                color: AppColors.text
+            }
+            HeaderIconButton {
+                icon: "format_size"
+                tooltip: AppLocalizations.of.tr("settingsVocabTextSize")
+                onTapped: textSize.open()
+            }
+            HeaderIconButton {
+                objectName: "modeToggle"
+                visible: !!popup.review
+                icon: popup.review && popup.review.swipeMode ? "style" : "swipe"
+                tooltip: AppLocalizations.of.tr(popup.review && popup.review.swipeMode ? "settingsFlashcardModeClassic" : "settingsFlashcardModeSwipe")
+                onTapped: popup.review.setSwipeMode(!popup.review.swipeMode)
+            }
+        }
+        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: AppColors.hairline }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            readonly property var r: popup.review
+
+            BusyIndicator { anchors.centerIn: parent; visible: !parent.r || !parent.r.loaded; running: visible }
+
+            // The summary.
+            Column {
+                objectName: "summary"
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 48, 420)
+                visible: !!parent.r && parent.r.finished
+                spacing: 12
+                AppIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: popup.review && popup.review.hadCards ? "celebration" : "inbox"
+                    size: 48
+                    color: popup.review && popup.review.hadCards ? AppColors.accent : AppColors.textMuted
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: popup.review ? popup.review.summaryTitle : ""
+                    font: AppTheme.font(AppTheme.serifFamily, 22, 500)
+                    color: AppColors.text
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: popup.review ? popup.review.summaryText : ""
+                    font: AppTheme.font(AppTheme.sansFamily, 14, 400)
+                    color: AppColors.textSecondary
+                }
+                Button {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: AppLocalizations.of.tr("commonDone")
+                    highlighted: true
+                    onClicked: popup.close()
+                }
+                Button {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: popup.review && popup.review.swipeMode && popup.review.canUndo
+                    flat: true
+                    icon.name: "edit-undo"
+                    text: AppLocalizations.of.tr("settingsFlashcardUndo")
+                    onClicked: popup.review.undo()
+                }
+            }
+
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 20
+                visible: !!parent.r && parent.r.loaded && !parent.r.finished
+                spacing: 14
+
+                // Progress header.
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 560
+                    Layout.alignment: Qt.AlignHCenter
+                    ProgressBar {
+                        Layout.fillWidth: true
+                        value: popup.review && popup.review.total > 0 ? Math.min(1, popup.review.reviewed / popup.review.total) : 0
+                    }
+                    Text {
+                        text: popup.review ? popup.review.reviewed + " / " + popup.review.total : ""
+                        font: AppTheme.font(AppTheme.monoFamily, 12, 400)
+                        color: AppColors.textSecondary
+                    }
+                }
+
+                // The deck: the next card under the current one, which follows the finger in the swipe mode.
+                Item {
+                    id: deck
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.maximumWidth: 560
+                    Layout.alignment: Qt.AlignHCenter
+                    FlashcardFace {
+                        anchors.fill: parent
+                        anchors.margins: 8
+                        visible: popup.review && popup.review.swipeMode && (popup.review.nextCard.word || "") !== ""
+                        card: popup.review ? popup.review.nextCard : ({})
+                        scale: 0.96
+                        opacity: 0.6
+                    }
+                    FlashcardFace {
+                        id: top
+                        objectName: "topCard"
+                        width: deck.width
+                        height: deck.height
+                        x: popup.review && popup.review.swipeMode ? popup.review.dragX : 0
+                        y: popup.review && popup.review.swipeMode ? Math.min(0, popup.review.dragY) : 0
+                        rotation: x / 30
+                        card: popup.review ? popup.review.card : ({})
+                        revealed: !!popup.review && popup.review.revealed
+                        contextShown: !!popup.review && popup.review.contextShown
+                        onShowContext: popup.review.showContext()
+                        // The stamp of the grade the drag leans to.
+                        Rectangle {
+                            visible: popup.review && popup.review.swipeMode && popup.review.dragGrade >= 0 && popup.review.dragProgress > 0.05
+                            anchors.top: parent.top
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            anchors.topMargin: 24
+                            width: stamp.implicitWidth + 24
+                            height: 36
+                            radius: 8
+                            color: "transparent"
+                            border.width: 2
+                            border.color: popup.review && popup.review.dragGrade >= 0 ? popup.gradeColors[popup.review.dragGrade] : "transparent"
+                            opacity: popup.review ? popup.review.dragProgress : 0
+                            Text {
+                                id: stamp
+                                anchors.centerIn: parent
+                                text: popup.review && popup.review.dragGrade >= 0 ? popup.labels[popup.review.dragGrade].toUpperCase() : ""
+                                font: AppTheme.font(AppTheme.sansFamily, 16, 700)
+                                color: parent.border.color
+                            }
+                        }
+                        DragHandler {
+                            id: dragger
+                            enabled: !!popup.review && popup.review.swipeMode
+                            target: null
+                            onTranslationChanged: popup.review.drag(translation.x, translation.y, deck.width, deck.height)
+                            onActiveChanged: if (!active) popup.review.release(centroid.velocity.x, centroid.velocity.y, deck.width, deck.height)
+                        }
+                        TapHandler {
+                            onTapped: {
+                                if (popup.review.swipeMode)
+                                    popup.review.toggleReveal()
+                                else
+                                    popup.review.reveal()
+                            }
+                        }
+                    }
+                }
+
+                // The swipe hint takes the deck's taps and drags until dismissed.
+                Rectangle {
+                    objectName: "swipeHint"
+                    visible: !!popup.review && popup.review.swipeMode && popup.review.hintVisible
+                    parent: deck
+                    anchors.fill: parent
+                    z: 10
+                    radius: 18
+                    color: Qt.rgba(AppColors.background.r, AppColors.background.g, AppColors.background.b, 0.92)
+                    MouseArea { anchors.fill: parent; onClicked: popup.review.dismissHint() }
+                    Column {
+                        anchors.centerIn: parent
+                        width: parent.width - 48
+                        spacing: 14
+                        Repeater {
+                            model: [
+                                { icon: "arrow_forward", color: popup.gradeColors[1], key: "settingsFlashcardSwipeHintRight" },
+                                { icon: "arrow_back", color: popup.gradeColors[0], key: "settingsFlashcardSwipeHintLeft" },
+                                { icon: "arrow_upward", color: popup.gradeColors[2], key: "settingsFlashcardSwipeHintUp" },
+                                { icon: "touch_app", color: AppColors.textSecondary, key: "settingsFlashcardSwipeHintTap" }
+                            ]
+                            delegate: Row {
+                                required property var modelData
+                                spacing: 12
+                                AppIcon { name: modelData.icon; size: 22; color: modelData.color }
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: AppLocalizations.of.tr(modelData.key)
+                                    font: AppTheme.font(AppTheme.sansFamily, 14, 400)
+                                    color: AppColors.text
+                                }
+                            }
+                        }
+                        Button {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: AppLocalizations.of.tr("commonOk")
+                            highlighted: true
+                            onClicked: popup.review.dismissHint()
+                        }
+                    }
+                }
+
+                // Classic: show the answer, then grade.
+                Row {
+                    visible: !!popup.review && !popup.review.swipeMode
+                    Layout.alignment: Qt.AlignHCenter
+                    spacing: 10
+                    Button {
+                        visible: !!popup.review && !popup.review.revealed
+                        text: AppLocalizations.of.tr("settingsFlashcardShowAnswer")
+                        highlighted: true
+                        onClicked: popup.review.reveal()
+                    }
+                    Repeater {
+                        model: popup.review && popup.review.revealed ? 3 : 0
+                        delegate: Button {
+                            required property int index
+                            text: popup.labels[index]
+                            onClicked: popup.review.grade(index)
+                        }
+                    }
+                }
+
+                // Swipe: throw buttons and undo.
+                Row {
+                    visible: !!popup.review && popup.review.swipeMode
+                    Layout.alignment: Qt.AlignHCenter
+                    spacing: 24
+                    Repeater {
+                        model: [{ grade: 0, icon: "close" }, { grade: -1, icon: "undo" }, { grade: 1, icon: "check" }, { grade: 2, icon: "star" }]
+                        delegate: Rectangle {
+                            required property var modelData
+                            readonly property bool isUndo: modelData.grade < 0
+                            readonly property color tint: isUndo ? AppColors.textSecondary : popup.gradeColors[modelData.grade]
+                            readonly property bool usable: !isUndo || (popup.review && popup.review.canUndo)
+                            width: isUndo ? 42 : 56
+                            height: width
+                            radius: width / 2
+                            color: Qt.rgba(tint.r, tint.g, tint.b, 0.12)
+                            border.width: 1.5
+                            border.color: Qt.rgba(tint.r, tint.g, tint.b, usable ? 0.6 : 0.2)
+                            opacity: usable ? 1 : 0.35
+                            Accessible.role: Accessible.Button
+                            Accessible.name: isUndo ? AppLocalizations.of.tr("settingsFlashcardUndo") : popup.labels[modelData.grade]
+                            AppIcon { anchors.centerIn: parent; name: parent.modelData.icon; size: parent.isUndo ? 18 : 24; color: parent.tint }
+                            MouseArea {
+                                anchors.fill: parent
+                                enabled: parent.usable
+                                onClicked: parent.isUndo ? popup.review.undo() : popup.review.grade(parent.modelData.grade)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,303 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Vocabulary
+
+// "/settings/vocabulary" and "/tab/vocabulary": the saved words, newest first, with a search, the mastery
+// bands and the flashcard practice.
+FloatingSubpageScaffold {
+    id: page
+    property var args
+    path: canGoBack ? "/settings/vocabulary" : "/tab/vocabulary"
+    title: AppLocalizations.of.tr("settingsVocabularyTitle")
+    scrollUnder: false
+    readonly property var bandColors: [Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.38), "#E8915A", "#E3C35A", "#6FBF73"]
+
+    actions: [
+        HeaderIconButton {
+            objectName: "textSize"
+            icon: "format_size"
+            tooltip: AppLocalizations.of.tr("settingsVocabTextSize")
+            onTapped: textSize.open()
+        },
+        Item {
+            width: 44
+            height: 44
+            HeaderIconButton {
+                objectName: "practice"
+                anchors.centerIn: parent
+                icon: "style"
+                color: AppColors.accent
+                tooltip: AppLocalizations.of.tr("settingsSavedWordsPracticeTooltip")
+                onTapped: review.open()
+            }
+            Rectangle {
+                visible: words.dueCount > 0
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.topMargin: 4
+                width: Math.max(16, badge.implicitWidth + 8)
+                height: 16
+                radius: 8
+                color: AppColors.accent
+                Text { id: badge; anchors.centerIn: parent; text: words.dueCount; font: AppTheme.font(AppTheme.sansFamily, 11, 700); color: "black" }
+            }
+        }
+    ]
+
+    SavedWordsModel { id: words; objectName: "savedWordsModel" }
+    FlashcardReview { id: review; objectName: "flashcardReview" }
+    VocabTextSizeSheet { id: textSize; objectName: "textSizeSheet" }
+
+    Dialog {
+        id: confirm
+        objectName: "removeDialog"
+        property var target: null
+        anchors.centerIn: Overlay.overlay
+        modal: true
+        title: AppLocalizations.of.tr("settingsSavedWordsRemoveDialogTitle")
+        Label { text: confirm.target ? confirm.target.removeBody : ""; textFormat: Text.PlainText; wrapMode: Text.WordWrap; width: 300 }
+        footer: DialogButtonBox {
+            Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: AppLocalizations.of.tr("commonRemove"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        }
+        onAccepted: if (target) words.remove(target.id)
+    }
+
+    Item {
+        anchors.fill: parent
+
+        BusyIndicator { anchors.centerIn: parent; visible: words.loading; running: visible }
+        Text {
+            anchors.centerIn: parent
+            visible: words.failed
+            text: AppLocalizations.of.tr("settingsSavedWordsLoadFailed")
+            color: AppColors.textSecondary
+        }
+        Column {
+            objectName: "emptyState"
+            anchors.centerIn: parent
+            width: parent.width - 80
+            visible: !words.loading && !words.failed && words.totalCount === 0
+            spacing: 10
+            AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "menu_book"; size: 48; color: AppColors.textMuted }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: AppLocalizations.of.tr("settingsSavedWordsEmptyTitle")
+                font: AppTheme.font(AppTheme.serifFamily, 20 * VocabTextScale.factor, 500)
+                color: AppColors.text
+            }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                lineHeight: 1.6
+                text: AppLocalizations.of.tr("settingsSavedWordsEmptyBody")
+                font: AppTheme.font(AppTheme.sansFamily, 13 * VocabTextScale.factor, 400)
+                color: AppColors.textMuted
+            }
+        }
+
+        ColumnLayout {
+            anchors.fill: parent
+            visible: !words.loading && !words.failed && words.totalCount > 0
+            spacing: 8
+
+            TextField {
+                objectName: "search"
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.topMargin: 12
+                placeholderText: AppLocalizations.of.tr("settingsSavedWordsSearchHint")
+                leftPadding: 36
+                onTextChanged: words.query = text
+                AppIcon { x: 10; anchors.verticalCenter: parent.verticalCenter; name: "search"; size: 18; color: AppColors.textSecondary }
+            }
+            Flickable {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 40
+                contentWidth: chipRow.width + 32
+                flickableDirection: Flickable.HorizontalFlick
+                clip: true
+                Row {
+                    id: chipRow
+                    x: 16
+                    y: 4
+                    spacing: 8
+                    Repeater {
+                        model: words.chips
+                        delegate: Rectangle {
+                            required property var modelData
+                            width: chipText.implicitWidth + (modelData.band >= 0 ? 36 : 24)
+                            height: 32
+                            radius: 16
+                            color: modelData.selected ? AppColors.accentDim : AppColors.surface
+                            border.width: modelData.selected ? 1 : 0.5
+                            border.color: modelData.selected ? AppColors.accent : AppColors.hairline
+                            Behavior on color { ColorAnimation { duration: 200 } }
+                            Row {
+                                anchors.centerIn: parent
+                                spacing: 6
+                                Rectangle {
+                                    visible: modelData.band >= 0
+                                    width: 8; height: 8; radius: 4
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    color: modelData.band >= 0 ? page.bandColors[modelData.band] : "transparent"
+                                }
+                                Text {
+                                    id: chipText
+                                    text: modelData.label + " " + modelData.count
+                                    font: AppTheme.font(AppTheme.sansFamily, 13 * VocabTextScale.factor, modelData.selected ? 700 : 500)
+                                    color: modelData.selected ? AppColors.accentText : AppColors.textSecondary
+                                }
+                            }
+                            MouseArea { anchors.fill: parent; onClicked: words.tapChip(modelData.band) }
+                        }
+                    }
+                }
+            }
+            ListView {
+                objectName: "wordList"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                spacing: 10
+                topMargin: 4
+                bottomMargin: 24
+                model: words.words
+                delegate: Rectangle {
+                    id: card
+                    required property var modelData
+                    property bool expanded: false
+                    x: 16
+                    width: ListView.view.width - 32
+                    height: body.implicitHeight + 28
+                    radius: 12
+                    color: AppColors.surface
+                    border.width: 0.5
+                    border.color: AppColors.hairline
+                    Column {
+                        id: body
+                        x: 14
+                        y: 14
+                        width: parent.width - 28
+                        spacing: 6
+                        Item {
+                            width: parent.width
+                            height: head.implicitHeight
+                            Column {
+                                id: head
+                                width: parent.width - 70
+                                spacing: 6
+                                Row {
+                                    spacing: 8
+                                    Text { text: card.modelData.word; textFormat: Text.PlainText; font: AppTheme.font(AppTheme.serifFamily, 19 * VocabTextScale.factor, 600); color: AppColors.text }
+                                    Text { anchors.baseline: parent.children[0].baseline; text: card.modelData.lang.toUpperCase(); font: AppTheme.font(AppTheme.monoFamily, 10 * VocabTextScale.factor, 500); color: AppColors.textMuted }
+                                }
+                                VocabMasteryPill { band: card.modelData.band; label: card.modelData.bandLabel; bandColor: page.bandColors[card.modelData.band] }
+                                Text {
+                                    visible: text !== ""
+                                    width: parent.width
+                                    text: card.modelData.meta
+                                    textFormat: Text.PlainText
+                                    font.family: AppTheme.sansFamily
+                                    font.pixelSize: 13 * VocabTextScale.factor
+                                    font.italic: true
+                                    color: AppColors.accentText
+                                }
+                                Text {
+                                    visible: text !== ""
+                                    width: parent.width
+                                    text: card.modelData.definition
+                                    textFormat: Text.PlainText
+                                    wrapMode: Text.WordWrap
+                                    maximumLineCount: card.expanded ? 1000 : 4
+                                    elide: Text.ElideRight
+                                    lineHeight: 1.4
+                                    font: AppTheme.font(AppTheme.serifFamily, 15 * VocabTextScale.factor, 400)
+                                    color: AppColors.textSecondary
+                                }
+                            }
+                            MouseArea { anchors.fill: head; enabled: card.modelData.expandable; onClicked: card.expanded = !card.expanded }
+                            Row {
+                                anchors.right: parent.right
+                                HeaderIconButton {
+                                    icon: "delete_outline"
+                                    onTapped: { confirm.target = card.modelData; confirm.open() }
+                                }
+                                HeaderIconButton {
+                                    visible: card.modelData.expandable
+                                    icon: card.expanded ? "expand_less" : "expand_more"
+                                    onTapped: card.expanded = !card.expanded
+                                }
+                            }
+                        }
+                        Column {
+                            visible: card.expanded
+                            width: parent.width
+                            spacing: 6
+                            Rectangle { width: parent.width; height: 1; color: AppColors.hairline }
+                            Repeater {
+                                model: card.expanded ? card.modelData.lines : []
+                                delegate: Text {
+                                    required property var modelData
+                                    width: body.width - (modelData.kind === "example" ? 14 : 0)
+                                    x: modelData.kind === "example" ? 14 : 0
+                                    text: (modelData.tags ? modelData.tags + "  " : "") + modelData.text
+                                    textFormat: Text.PlainText
+                                    wrapMode: Text.WordWrap
+                                    font.family: modelData.kind === "pos" ? AppTheme.sansFamily : AppTheme.serifFamily
+                                    font.pixelSize: modelData.kind === "pos" ? 12 : 15
+                                    font.italic: modelData.kind !== "sense"
+                                    font.bold: modelData.kind === "pos"
+                                    color: modelData.kind === "pos" ? AppColors.accent : modelData.kind === "example" ? AppColors.textSecondary : AppColors.text
+                                }
+                            }
+                            Rectangle {
+                                visible: card.modelData.context !== ""
+                                width: parent.width
+                                height: ctx.implicitHeight + 16
+                                radius: 8
+                                color: AppColors.surfaceRaised
+                                Text {
+                                    id: ctx
+                                    x: 8; y: 8
+                                    width: parent.width - 16
+                                    text: card.modelData.context
+                                    textFormat: Text.PlainText
+                                    wrapMode: Text.WordWrap
+                                    font.family: AppTheme.serifFamily
+                                    font.pixelSize: 15 * VocabTextScale.factor
+                                    font.italic: true
+                                    color: AppColors.text
+                                }
+                            }
+                            RowLayout {
+                                visible: card.modelData.showProgress
+                                width: parent.width
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: card.modelData.progress
+                                    wrapMode: Text.WordWrap
+                                    lineHeight: 1.5
+                                    font: AppTheme.font(AppTheme.sansFamily, 12.5 * VocabTextScale.factor, 400)
+                                    color: AppColors.textSecondary
+                                }
+                                Button {
+                                    flat: true
+                                    text: AppLocalizations.of.tr("settingsVocabResetProgress")
+                                    onClicked: words.resetProgress(card.modelData.id)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,217 @@
+// Mastery bands, the review session (grades, re-queued cards, the undo depth, the summary), the swipe gesture,
+// and the review model's serial writes over a real database.
+
+#include "vocab_fixture.h"
+
+#include "core/database/app_database_jobs.h"
+#include "core/logging/log.h"
+#include "features/vocabulary/domain/vocab_review.h"
+#include "features/vocabulary/presentation/vocabulary_models.h"
+
+#include <QTest>
+
+namespace {
+SavedWordItem word(qint64 id, int box = 0)
+{
+    SavedWordItem w;
+    w.id = id;
+    w.word = QString("w%1").arg(id);
+    w.box = box;
+    return w;
+}
+const QDateTime kNow(QDate(2026, 3, 7), QTime(10, 0));
+} // namespace
+
+TEST(Vocabulary, BandsAndAccuracy)
+{
+    struct Band {
+        int box;
+        VocabMastery mastery;
+    };
+    for (const Band b : {Band{-1, VocabMastery::fresh}, Band{0, VocabMastery::fresh}, Band{1, VocabMastery::learning},
+                         Band{2, VocabMastery::learning}, Band{3, VocabMastery::familiar}, Band{5, VocabMastery::familiar},
+                         Band{6, VocabMastery::mastered}, Band{9, VocabMastery::mastered}})
+        EXPECT_EQ(vocabMasteryOf(b.box), b.mastery) << b.box;
+    EXPECT_EQ(vocabAccuracy(1, 3), 33);
+    EXPECT_EQ(vocabAccuracy(1, 8), 13);
+    EXPECT_EQ(vocabAccuracy(0, 0), 0);
+}
+
+TEST(Vocabulary, GradesMoveWordsThroughTheBoxes)
+{
+    struct Case {
+        int box;
+        FlashcardGrade grade;
+        int newBox;
+        std::optional<qint64> dueInSecs;
+    };
+    for (const Case c : {Case{0, FlashcardGrade::easy, 2, 3 * 86400}, Case{0, FlashcardGrade::good, 1, 86400},
+                         Case{0, FlashcardGrade::again, 1, 600}, Case{4, FlashcardGrade::easy, 6, std::nullopt},
+                         Case{5, FlashcardGrade::good, 6, std::nullopt}}) {
+        const SavedWordItem graded = word(1, c.box).graded(c.grade, kNow);
+        EXPECT_EQ(graded.box, c.newBox) << c.box;
+        EXPECT_EQ(graded.dueAt ? std::optional<qint64>(kNow.secsTo(*graded.dueAt)) : std::nullopt, c.dueInSecs) << c.box;
+    }
+}
+
+TEST(Vocabulary, ASessionRequeuesAgainAndUndoesAtMostFive)
+{
+    FlashcardSession s;
+    s.load({word(1), word(2), word(3)});
+    s.grade(FlashcardGrade::good, kNow);
+    s.grade(FlashcardGrade::again, kNow);
+    EXPECT_EQ(s.queue().last().id, 2); // back after the others
+    s.grade(FlashcardGrade::good, kNow);
+    s.grade(FlashcardGrade::good, kNow);
+    EXPECT_TRUE(s.queue().isEmpty());
+    EXPECT_EQ(s.reviewed(), 4);
+    EXPECT_EQ(s.percent(), 75);
+
+    // Undo of the again grade (third back) takes the re-queued copy out: the word is once in the queue.
+    s.undo();
+    s.undo();
+    ASSERT_EQ(s.current()->id, 3);
+    s.undo();
+    EXPECT_EQ(s.current()->id, 2);
+    EXPECT_EQ(s.queue().size(), 2);
+    EXPECT_EQ(std::count_if(s.queue().begin(), s.queue().end(), [](const SavedWordItem &w) { return w.id == 2; }), 1);
+    EXPECT_EQ(s.reviewed(), 1);
+    EXPECT_EQ(s.known(), 1);
+
+    FlashcardSession six;
+    QList<SavedWordItem> words;
+    for (int i = 1; i <= 6; ++i)
+        words << word(i);
+    six.load(words);
+    for (int i = 0; i < 6; ++i)
+        six.grade(FlashcardGrade::good, kNow);
+    int undone = 0;
+    while (six.undo())
+        ++undone;
+    EXPECT_EQ(undone, 5);
+    EXPECT_EQ(six.current()->id, 2);
+}
+
+TEST(Vocabulary, TheSwipeDecidesByDistanceOrFling)
+{
+    struct Case {
+        double dx, dy, vx, vy;
+        std::optional<FlashcardGrade> grade;
+    };
+    const double w = 400, h = 600;
+    for (const Case c : {Case{0.35 * w, 0, 100, 0, FlashcardGrade::good}, Case{0.34 * w, 0, 100, 0, std::nullopt},
+                         Case{-20, 0, -800, 0, FlashcardGrade::again}, Case{0, -0.25 * h, 0, -10, FlashcardGrade::easy},
+                         Case{0, 300, 0, 900, std::nullopt}, Case{5, 400, 0, 0, std::nullopt}}) {
+        SwipeGesture g;
+        g.drag(c.dx, c.dy);
+        EXPECT_EQ(g.release(c.vx, c.vy, w, h), c.grade) << c.dx << "," << c.dy;
+        EXPECT_EQ(g.dx(), 0);
+    }
+}
+
+namespace {
+class ReviewModel : public VocabDbTest
+{
+};
+} // namespace
+
+TEST_F(ReviewModel, LoadsFortyDueWordsNeverReviewedFirstAndWritesGradesInOrder)
+{
+    const qint64 now = nowSecs();
+    for (int i = 0; i < 38; ++i)
+        addWord(QString("due%1").arg(i), 1, now - 3600 - i, i);
+    addWord("fresh1", 0, std::nullopt, 100);
+    addWord("fresh2", 0, std::nullopt, 101);
+    addWord("later", 2, now + 86400, 102);
+    addWord("retired", 6, std::nullopt, 103);
+    addWord("due-last", 1, now - 1, 104); // the 41st due word
+    FlashcardReviewModel model;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.loaded(); }, 3000));
+    EXPECT_EQ(model.total(), 40);
+    EXPECT_TRUE(model.card().value("word").toString().startsWith("fresh"));
+
+    LogCapture log;
+    const qint64 firstId = model.card().value("id").toLongLong();
+    model.grade(1); // good
+    model.grade(0); // again
+    model.undo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.pendingWrites() == 0; }, 3000));
+    const auto boxOf = [](qint64 id) {
+        auto task = DatabaseService::instance().db().run([id](SqlConnection &c) {
+            return c.selectValue("SELECT box FROM saved_words WHERE id = ?", {sqlInt(id)});
+        });
+        return std::get<qint64>(runTask(task));
+    };
+    EXPECT_EQ(boxOf(firstId), 1);
+    EXPECT_EQ(boxOf(model.card().value("id").toLongLong()), 0); // the again was undone in the database too
+    EXPECT_EQ(model.reviewed(), 1);
+    EXPECT_FALSE(log.contains("write failed"));
+}
+
+TEST_F(ReviewModel, NoDueWordsGoesStraightToTheSummary)
+{
+    addWord("later", 2, nowSecs() + 86400, 1);
+    FlashcardReviewModel model;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.loaded(); }, 3000));
+    EXPECT_TRUE(model.finished());
+    EXPECT_FALSE(model.hadCards());
+    EXPECT_EQ(model.summaryTitle(), "Nothing due right now");
+    EXPECT_FALSE(model.canUndo());
+}
+
+TEST_F(ReviewModel, TheListFiltersBySearchAndBandWithFixedCounts)
+{
+    addWord("sing", 0, std::nullopt, 1, "to make music");
+    addWord("river", 2, nowSecs() + 86400, 2, "flowing water, running"); // definition holds "ing"
+    addWord("stone", 3, nowSecs() + 86400, 3, "hard", "She held the stone.", 3, 1);
+    addWord("ember", 6, std::nullopt, 4, "glow", {}, 8, 8);
+    SavedWordsModel model;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.loading(); }, 3000));
+    ASSERT_EQ(model.words().size(), 4);
+    EXPECT_EQ(model.words().first().toMap().value("word"), "ember"); // newest first
+    model.setQuery("ing");
+    EXPECT_EQ(model.words().size(), 2);
+    model.setQuery("held"); // only in the context sentence
+    EXPECT_EQ(model.words().size(), 0);
+    EXPECT_EQ(model.chips().at(0).toMap().value("count"), 4);
+    model.setQuery("");
+    model.tapChip(1);
+    ASSERT_EQ(model.words().size(), 1);
+    model.tapChip(1);
+    EXPECT_EQ(model.words().size(), 4);
+    const auto stone = [&] {
+        for (const QVariant &v : model.words())
+            if (v.toMap().value("word") == "stone")
+                return v.toMap();
+        return QVariantMap();
+    }();
+    EXPECT_TRUE(stone.value("progress").toString().startsWith("Reviews: 3 · 33% remembered"));
+    const QVariantMap ember = model.words().first().toMap();
+    EXPECT_TRUE(ember.value("progress").toString().contains("Mastered. No longer shown in flashcards."));
+    EXPECT_FALSE(ember.value("progress").toString().contains("Next review"));
+    const QVariantMap sing = model.words().last().toMap();
+    EXPECT_FALSE(sing.value("expandable").toBool());
+}
+
+#include "core/config/preference_store.h"
+#include "features/vocabulary/presentation/vocab_text_scale.h"
+
+TEST(VocabularyText, TheStoredScaleIsClampedAndOneIsTheInterfacesOwnSize)
+{
+    struct Case {
+        std::optional<double> stored;
+        double factor;
+    };
+    for (const Case c : {Case{std::nullopt, 1.0}, Case{2.0, 1.6}, Case{0.5, 0.9}, Case{1.3, 1.3}}) {
+        TempDataDir data;
+        ScopedAppScope scope;
+        if (c.stored)
+            scope.scope().prefs().setDouble(VocabTextScale::kKey, *c.stored);
+        VocabTextScale &scale = VocabTextScale::instance();
+        EXPECT_DOUBLE_EQ(scale.factor(), c.factor);
+        scale.set(1.0);
+        EXPECT_DOUBLE_EQ(scale.factor(), 1.0);
+        EXPECT_EQ(scale.percent(), 100);
+        EXPECT_EQ(scope.scope().prefs().getDouble(VocabTextScale::kKey), 1.0);
+    }
+}

@@ -1,0 +1,168 @@
+// The vocabulary with its words and an expanded card, the empty vocabulary, and the flashcard review in the
+// classic mode (answer shown), the swipe mode mid-drag and its summary, at three widths in both palettes; fails on
+// any QML warning. Pictures go to $VELMORA_VOCABULARY_SHOTS (else "vocabulary_shots" beside the test program).
+
+#include "vocab_fixture.h"
+
+#include "app/qml_modules.h"
+#include "features/vocabulary/presentation/vocab_text_scale.h"
+#include "features/vocabulary/presentation/vocabulary_models.h"
+#include "shared/components/ui_switches.h"
+#include "support/find_named.h"
+#include "support/inline_window.h"
+#include "support/message_collector.h"
+#include "support/shot_directory.h"
+#include "support/theme_shots.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+const QByteArray kWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Vocabulary
+ApplicationWindow {
+    color: AppColors.background
+    SavedWordsScreen { anchors.fill: parent }
+}
+)";
+
+class VocabularyViewTest : public VocabDbTest
+{
+protected:
+    VocabularyViewTest()
+    {
+        registerQmlModules();
+        UiSwitches::instance().setAnimationsDisabled(true);
+    }
+    void addWords()
+    {
+        const qint64 now = nowSecs();
+        exec("INSERT INTO saved_words (word, lang, phonetic, part_of_speech, definition, entries_json, novel_key, context_sentence, "
+             "created_at, box, due_at, review_count, correct_count, uuid) VALUES ('lantern', 'en', '/\u02c8l\u00e6nt\u0259rn/', "
+             "'noun', 'A lamp with a transparent case protecting the flame.', "
+             "'[{\"partOfSpeech\":\"noun\",\"senses\":[{\"definition\":\"A lamp with a transparent case.\",\"examples\":[\"She lit the lantern.\"]}]}]', "
+             "'n1', 'The lantern flickered as she stepped into the hall.', ?, 2, ?, 3, 1, 'u1')",
+             {sqlInt(now - 100), sqlInt(now - 60)});
+        addWord("ember", 0, std::nullopt, now - 200, "A small piece of burning wood in a dying fire.", "Only embers were left.");
+        addWord("<b>bold</b>", 4, now + 86400 * 3, now - 300, "Shown as plain text, never as markup.");
+        addWord("tide", 6, std::nullopt, now - 400, "The rise and fall of the sea.", {}, 9, 8);
+        addWord("hollow", 1, now - 30, now - 500, "Having a hole or empty space inside.");
+    }
+    using Shown = InlineWindow;
+    Shown show(int width, int height)
+    {
+        Shown s = InlineWindow::show(kWindow, width, height);
+        if (!s.window)
+            return s;
+        auto *words = qobject_cast<SavedWordsModel *>(findNamed(s.window->contentItem(), "savedWordsModel"));
+        EXPECT_TRUE(words && QTest::qWaitFor([words] { return !words->loading(); }, 3000));
+        QTest::qWait(100);
+        return s;
+    }
+    QString m_dir = shotDirectory("VELMORA_VOCABULARY_SHOTS", "vocabulary_shots");
+};
+
+struct Size {
+    int w, h;
+};
+const Size kSizes[] = {{420, 860}, {800, 860}, {1400, 900}};
+
+} // namespace
+
+TEST_F(VocabularyViewTest, TheEmptyVocabulary)
+{
+    MessageCollector messages;
+    for (const Size size : kSizes) {
+        Shown s = show(size.w, size.h);
+        ASSERT_TRUE(s.window);
+        auto *empty = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "emptyState"));
+        ASSERT_TRUE(empty);
+        EXPECT_TRUE(empty->isVisible());
+        saveThemeShots(*s.window, m_dir, "vocabulary", "empty", size.w);
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
+{
+    MessageCollector messages;
+    for (const Size size : kSizes) {
+        // The grades of the round before are in the database: every width starts from the same words.
+        exec("DELETE FROM saved_words");
+        addWords();
+        Shown s = show(size.w, size.h);
+        ASSERT_TRUE(s.window);
+        auto *list = findNamed(s.window->contentItem(), "wordList");
+        ASSERT_TRUE(list);
+        // Expand the first card (the newest, with entries and a context sentence).
+        QQuickItem *first = nullptr;
+        QTest::qWaitFor([&] {
+            const auto items = qobject_cast<QQuickItem *>(list)->childItems().first()->childItems();
+            first = items.isEmpty() ? nullptr : items.first();
+            return first != nullptr;
+        }, 2000);
+        ASSERT_TRUE(first);
+        first->setProperty("expanded", true);
+        QTest::qWait(100);
+        saveThemeShots(*s.window, m_dir, "vocabulary", "words", size.w);
+
+        // The text size at 130 %: the list behind the sheet follows at once.
+        QObject *textSize = s.root->findChild<QObject *>("textSizeSheet");
+        ASSERT_TRUE(textSize);
+        VocabTextScale::instance().set(1.3);
+        QMetaObject::invokeMethod(textSize, "open");
+        QTest::qWait(200);
+        auto *shown = s.engine->singletonInstance<VocabTextScale *>(qmlTypeId("Velmora.Vocabulary", 1, 0, "VocabTextScale"));
+        EXPECT_EQ(shown, &VocabTextScale::instance());
+        saveThemeShots(*s.window, m_dir, "vocabulary", "text-size-130", size.w);
+        QMetaObject::invokeMethod(textSize, "close");
+        VocabTextScale::instance().set(1.0);
+        QTest::qWait(100);
+
+        QObject *review = s.root->findChild<QObject *>("flashcardReview");
+        ASSERT_TRUE(review);
+        QMetaObject::invokeMethod(review, "open");
+        FlashcardReviewModel *model = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            model = review->property("review").value<FlashcardReviewModel *>();
+            return model && model->loaded();
+        }, 3000));
+        EXPECT_EQ(model->total(), 3); // ember (never reviewed), lantern and hollow are due
+        model->setSwipeMode(false);
+        model->reveal();
+        QTest::qWait(150);
+        saveThemeShots(*s.window, m_dir, "flashcards", "classic-answer", size.w);
+
+        model->grade(1);
+        model->setSwipeMode(true);
+        if (model->hintVisible()) { // the first visit in the swipe mode only
+            QTest::qWait(150);
+            saveThemeShots(*s.window, m_dir, "flashcards", "swipe-hint", size.w);
+            model->dismissHint();
+        }
+        EXPECT_FALSE(model->hintVisible());
+        model->drag(size.w * 0.2, -10, size.w - 40, size.h - 200);
+        QTest::qWait(150);
+        EXPECT_EQ(model->dragGrade(), 1);
+        saveThemeShots(*s.window, m_dir, "flashcards", "swipe-mid-drag", size.w);
+        model->release(0, 0, size.w - 40, size.h - 200); // not far enough: snaps back
+        EXPECT_EQ(model->reviewed(), 1);
+        model->grade(0);
+        model->grade(1);
+        model->grade(2);
+        ASSERT_TRUE(model->finished());
+        QTest::qWait(150);
+        saveThemeShots(*s.window, m_dir, "flashcards", "summary", size.w);
+        EXPECT_EQ(model->summaryText().left(28), QString("Reviewed 4 \u00b7 75% remembered."));
+        QMetaObject::invokeMethod(review, "close");
+        QTest::qWait(300); // the grades given still reach the database after the review closes
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
