@@ -371,38 +371,31 @@ FloatingSubpageScaffold {
         }
         parent: Overlay.overlay
         anchors.centerIn: parent
-        width: Math.min(screen.width - 48, 420)
+        width: Math.min(420, (parent ? parent.width : 420) - 48)
         modal: true
-        dim: true
-        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.5) }
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        Material.background: AppColors.surface
+        Material.theme: AppTheme.materialTheme
         Material.accent: AppColors.accent
         title: AppLocalizations.of.tr("ondrelAiConsentTitle")
         onClosed: answer(false)
-        contentItem: Text {
-            width: consentDialog.availableWidth
+        contentItem: Label {
             wrapMode: Text.Wrap
             text: AppLocalizations.of.tr("ondrelAiConsentBody")
-            font.family: AppTheme.sansFamily
-            font.pixelSize: 14
             color: AppColors.textSecondary
         }
-        footer: Row {
-            layoutDirection: Qt.RightToLeft
-            padding: 12
-            spacing: 8
-            Button {
-                objectName: "consentAgree"
-                highlighted: true
-                text: AppLocalizations.of.tr("ondrelAiConsentAgree")
-                onClicked: consentDialog.answer(true)
-            }
+        footer: DialogButtonBox {
             Button {
                 objectName: "consentDecline"
                 flat: true
                 text: AppLocalizations.of.tr("ondrelAiConsentDecline")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
                 onClicked: consentDialog.answer(false)
+            }
+            Button {
+                objectName: "consentAgree"
+                highlighted: true
+                text: AppLocalizations.of.tr("ondrelAiConsentAgree")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: consentDialog.answer(true)
             }
         }
     }
