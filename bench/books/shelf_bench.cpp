@@ -27,6 +27,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
+
 namespace {
 
 constexpr int kBooks = 5000;
@@ -143,17 +145,6 @@ QPair<QString, QString> storedSection(int book)
                                            "content_path, is_downloaded, cached_at) VALUES (?, 0, 'One', ?, 1, 0)"),
                             {sqlText(key), sqlText(path)}));
     return {key, BookStorage::resolve(path)};
-}
-
-// Drops the file from the page cache with the clock stopped; false (and the run failed) when the system will not.
-bool dropCold(benchmark::State &state, const QString &path)
-{
-    state.PauseTiming();
-    const bool dropped = dropFromPageCache(QFile::encodeName(path).constData());
-    state.ResumeTiming();
-    if (!dropped)
-        state.SkipWithError("the file could not be dropped from the page cache");
-    return dropped;
 }
 
 QString plainRead(const QString &path)
@@ -283,8 +274,15 @@ const ColdSections &coldSections()
     return made;
 }
 
-// A section read again whose file is no longer in the page cache: the kept row, the file from the disk.
-void BM_SectionText_ColdFile(benchmark::State &state)
+// Cold reads of both sides, paired: each iteration drops one file from the page cache and reads it through the
+// repository (its row kept: a read again), drops it again and reads it plainly, the two in turn first from one
+// iteration to the next. "Cold" means that none of the file's pages is in this system's page cache (dropped and
+// checked, see dropFromPageCache); what lies below it (the host's cache under a virtual machine, the device's
+// own) is outside the process's reach, so both reads of a pair meet it in the same state and under the same
+// load moments apart. Each benchmark's time is its own side's reads alone (manual time), and "paired_ratio" is
+// the repository's reads over the plain reads of the same run: timed in separate runs, the two sides met a
+// shared disk at different moments, and their ratio swung by more than the target measures.
+void coldPair(benchmark::State &state, bool timeRepository)
 {
     const ColdSections &sections = coldSections();
     static BookRepository repository(shelf(), client());
@@ -292,25 +290,47 @@ void BM_SectionText_ColdFile(benchmark::State &state)
     for (int idx = 0; idx < kColdSections; ++idx)
         runTask(repository.sectionText(sections.key, idx));
     int idx = 0;
+    double repositoryTotal = 0;
+    double plainTotal = 0;
     for (auto _ : state) {
-        if (!dropCold(state, sections.paths[idx % kColdSections]))
-            break;
-        benchmark::DoNotOptimize(settle(repository.sectionText(sections.key, idx % kColdSections)).text.size());
+        const int section = idx % kColdSections;
+        const QString &path = sections.paths[section];
+        double repositorySeconds = 0;
+        double plainSeconds = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool repositoryTurn = (turn == 0) == (idx % 2 == 0);
+            if (!dropFromPageCache(QFile::encodeName(path).constData())) {
+                state.SkipWithError("the file could not be dropped from the page cache");
+                return;
+            }
+            const auto start = std::chrono::steady_clock::now();
+            if (repositoryTurn)
+                benchmark::DoNotOptimize(settle(repository.sectionText(sections.key, section)).text.size());
+            else
+                benchmark::DoNotOptimize(plainRead(path).size());
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            (repositoryTurn ? repositorySeconds : plainSeconds) = seconds;
+        }
+        state.SetIterationTime(timeRepository ? repositorySeconds : plainSeconds);
+        repositoryTotal += repositorySeconds;
+        plainTotal += plainSeconds;
         ++idx;
     }
+    // The two sides of the same pairs: the repository's reads over the plain reads of this very run.
+    if (plainTotal > 0)
+        state.counters["paired_ratio"] = repositoryTotal / plainTotal;
 }
 
-// Baseline: the plain read of the same files, each dropped from the page cache the same way.
+// A section read again whose file is no longer in the page cache: the kept row, the file from the disk.
+void BM_SectionText_ColdFile(benchmark::State &state)
+{
+    coldPair(state, true);
+}
+
+// Baseline: the plain read of the same files, each dropped from the page cache the same way, paired as above.
 void BM_SectionText_ColdFile_PlainRead(benchmark::State &state)
 {
-    const ColdSections &sections = coldSections();
-    int idx = 0;
-    for (auto _ : state) {
-        const QString &path = sections.paths[idx++ % kColdSections];
-        if (!dropCold(state, path))
-            break;
-        benchmark::DoNotOptimize(plainRead(path).size());
-    }
+    coldPair(state, false);
 }
 
 // One database-worker round trip with no work in it: what a first read of a section (its row and file in one
@@ -329,8 +349,8 @@ BENCHMARK(BM_SectionText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SectionText_PlainRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SectionText_FirstRead)->Unit(benchmark::kMicrosecond)->Iterations(kFirstReadSections);
 BENCHMARK(BM_SectionText_FirstRead_RawRowAndRead)->Unit(benchmark::kMicrosecond)->Iterations(kFirstReadSections);
-BENCHMARK(BM_SectionText_ColdFile)->Unit(benchmark::kMicrosecond)->Iterations(kColdSections);
-BENCHMARK(BM_SectionText_ColdFile_PlainRead)->Unit(benchmark::kMicrosecond)->Iterations(kColdSections);
+BENCHMARK(BM_SectionText_ColdFile)->Unit(benchmark::kMicrosecond)->Iterations(kColdSections)->UseManualTime();
+BENCHMARK(BM_SectionText_ColdFile_PlainRead)->Unit(benchmark::kMicrosecond)->Iterations(kColdSections)->UseManualTime();
 BENCHMARK(BM_SectionText_RoundTrip)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
@@ -343,5 +363,8 @@ int main(int argc, char **argv)
                           {"BM_ShelfList/1", "BM_ShelfList_OneSqlQuery/1", 1.5},
                           {"BM_SectionText", "BM_SectionText_PlainRead", 1.2},
                           {"BM_SectionText_FirstRead", "BM_SectionText_FirstRead_RawRowAndRead", 1.2},
-                          {"BM_SectionText_ColdFile", "BM_SectionText_ColdFile_PlainRead", 1.2}});
+                          // The cold read's verdict is the paired one: the two benchmarks' times come from runs
+                          // at different moments of a shared disk, and are reported beside it.
+                          {"BM_SectionText_ColdFile", "", 1.2, "paired_ratio"},
+                          {"BM_SectionText_ColdFile", "BM_SectionText_ColdFile_PlainRead", 0}});
 }

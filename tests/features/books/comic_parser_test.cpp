@@ -276,6 +276,24 @@ TEST_F(ComicParse, EncryptedZip)
     EXPECT_EQ(parse(buildCbz({pageEntry("1.png", kPng)}), QStringLiteral("pw")).pages.size(), 1);
 }
 
+TEST_F(ComicParse, TarSparsePageReadsItsHoleAsZeros)
+{
+    // A page stored sparse: the picture and a tail as data, a hole of zeros between them.
+    QByteArray page = comicPage(40, 60);
+    const qint64 picture = page.size();
+    page.append(QByteArray(200000, '\0'));
+    page.append(QByteArray(5000, 'x'));
+    ComicEntry entry = pageEntry("1.png", page);
+    entry.dataRegions = {{0, picture}, {page.size() - 5000, 5000}};
+    const QByteArray tar = buildCbt({entry});
+    ASSERT_LT(tar.size(), page.size());  // the hole is not in the archive
+    const LocalComicResult r = parse(tar);
+    ASSERT_EQ(r.pages.size(), 1);
+    QFile written(pagesDir() + u'/' + r.pages[0].file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), page);
+}
+
 TEST_F(ComicParse, TarReadsRegularFilesOnly)
 {
     const LocalComicResult r = parse(buildCbt({

@@ -371,7 +371,7 @@ TEST(ComicReader, SpreadModeAndTurnStyleApplyAtOnce)
     EXPECT_DOUBLE_EQ(pair[0].toMap().value("x").toDouble(), 700);
 }
 
-TEST(ComicReader, TurnsLeaveTheLayoutAndTheChapterListAlone)
+TEST(ComicReader, TurnsNotifyOnceAndLeaveTheLayoutAndTheChapterListAlone)
 {
     // Views laid out from the sheets follow layoutChanged, the chapters sheet chaptersChanged: a plain turn must
     // set off neither, or every turn lays out every sheet view again.
@@ -386,4 +386,9 @@ TEST(ComicReader, TurnsLeaveTheLayoutAndTheChapterListAlone)
     r.c.setSurfaceSize(1500, 900);  // the same spreads, rescaled
     EXPECT_EQ(layout.count(), 1);
     EXPECT_EQ(r.c.sheetIndex(), 2);
+    // One change notice a turn, given once the sheet and its page agree: what is bound to the place is read once.
+    QList<std::pair<int, int>> seen;
+    QObject::connect(&r.c, &ComicReaderController::changed, [&] { seen.append({r.c.sheetIndex(), r.c.page()}); });
+    r.c.step(1);  // [5, 6]
+    EXPECT_EQ(seen, (QList<std::pair<int, int>>{{3, 5}}));
 }

@@ -401,6 +401,9 @@ TEST(StorageScan, WhatCountsAndWhatNot)
     writeFile(outside.filePath(QStringLiteral("big.bin")), 5000);
     QDir().mkpath(in.tempDir);
     ASSERT_TRUE(QFile::link(outside.path(), in.tempDir + QStringLiteral("/tts_offline_synth")));
+    // Nor is a chapter-named link or folder in a novel's folder.
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("big.bin")), in.chaptersRoot + QStringLiteral("/src_a/2.txt")));
+    ASSERT_TRUE(QDir().mkpath(in.chaptersRoot + QStringLiteral("/src_a/3.txt")));
 
     const QList<StorageItem> items = scanStorage(in);
     QMap<QString, StorageItem> byTitle;

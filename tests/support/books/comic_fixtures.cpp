@@ -75,6 +75,8 @@ QByteArray buildCbt(const QList<ComicEntry> &entries)
         case ComicEntry::file:
             archive_entry_set_filetype(entry, AE_IFREG);
             archive_entry_set_size(entry, e.data.size());
+            for (const auto &[offset, length] : e.dataRegions)
+                archive_entry_sparse_add_entry(entry, offset, length);
             break;
         case ComicEntry::directory: archive_entry_set_filetype(entry, AE_IFDIR); break;
         case ComicEntry::symlink:

@@ -23,6 +23,8 @@ struct ComicEntry
     Type type = file;
     QString target;          // links
     bool encrypted = false;  // ZIP with a password, RAR (flag only)
+    // TAR only: a sparse file's data regions (offset, length); the rest of `data` is left out as holes.
+    QList<std::pair<qint64, qint64>> dataRegions = {};
 };
 
 // A ZIP: entries marked `encrypted` are written with the password (traditional PKWARE, or AES-256 with `aes`).

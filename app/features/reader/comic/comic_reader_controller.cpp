@@ -475,17 +475,24 @@ void ComicReaderController::onSheet(int index)
     if (m_sheets.isEmpty())
         return;
     index = std::clamp(index, 0, int(m_sheets.size()) - 1);
-    if (index != m_sheetIndex) {
-        m_sheetIndex = index;
+    const bool moved = index != m_sheetIndex;
+    m_sheetIndex = index;
+    // One notice for the new sheet and its page together: what is bound to either is read once a turn, and
+    // never sees the sheet moved on while the page has not.
+    if (movePage(m_sheets[index].first) || moved)
         emit changed();
-    }
-    onPage(m_sheets[index].first);
 }
 
 void ComicReaderController::onPage(int page)
 {
+    if (movePage(page))
+        emit changed();
+}
+
+bool ComicReaderController::movePage(int page)
+{
     if (page == m_page || count() == 0)
-        return;
+        return false;
     const std::optional<ComicChapterMark> chapterBefore = m_manifest.chapterAt(m_page);
     m_page = std::clamp(page, 0, count() - 1);
     if (m_manifest.chapterAt(m_page) != chapterBefore)
@@ -493,7 +500,7 @@ void ComicReaderController::onPage(int page)
     m_zoomed = false;
     m_dirty = true;
     scheduleSave();
-    emit changed();
+    return true;
 }
 
 void ComicReaderController::scheduleSave() { m_saveTimer.start(); }

@@ -182,6 +182,8 @@ private slots:
     void stripScrolled();
 
 private:
+    // Moves to the page without notifying; true when it moved.
+    bool movePage(int page);
     struct Leaf
     {
         QSizeF size;

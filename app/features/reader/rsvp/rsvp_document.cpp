@@ -46,6 +46,9 @@ bool keepsWhole(QStringView text)
 
 RsvpBreak breakOf(QStringView raw)
 {
+    // No mark or closer is a letter or digit, and most words end in one.
+    if (!raw.isEmpty() && isRsvpAsciiLetter(raw.back().unicode()))
+        return RsvpBreak::none;
     if (endsWithMark(raw, kSentenceMarks, kSentenceClosers))
         return RsvpBreak::sentence;
     if (endsWithMark(raw, kClauseMarks, kClauseClosers))
@@ -136,6 +139,11 @@ struct Piece {
 // Cuts a word at CJK pairs, CJK punctuation, script changes and inner dashes. Offsets are the paragraph's.
 void splitWord(QStringView word, int wordStart, QList<Piece> &out)
 {
+    // Plain ASCII has no CJK run and no cutting dash: the word stays whole.
+    if (isRsvpPlainAscii(word)) {
+        out.append({wordStart, wordStart + int(word.size()), {}, std::nullopt});
+        return;
+    }
     const RsvpGraphemes chars = rsvpGraphemes(word);
     int bufStart = 0;
     int bufEnd = 0;
@@ -184,12 +192,19 @@ void splitWord(QStringView word, int wordStart, QList<Piece> &out)
 void cutLong(QStringView paragraph, const Piece &piece, QList<Piece> &out)
 {
     const QStringView raw = paragraph.mid(piece.start, piece.end - piece.start);
-    const RsvpGraphemes chars = rsvpGraphemes(raw);
-    const LetterCount count = countLetters(raw, chars);
+    const bool ascii = isRsvpPlainAscii(raw);
+    RsvpGraphemes chars;
+    LetterCount count;
+    if (ascii)
+        count.letters = int(std::count_if(raw.begin(), raw.end(), [](QChar c) { return isRsvpAsciiLetter(c.unicode()); }));
+    else
+        count = countLetters(raw, chars = rsvpGraphemes(raw));
     if (count.letters <= 13 || keepsWhole(raw) || count.cjk > 0) {
         out.append({piece.start, piece.end, raw.toString(), count});
         return;
     }
+    if (ascii)
+        chars = rsvpGraphemes(raw);
     const int n = int(chars.size());
     const int parts = (n + 9) / 10;
     const int size = (n + parts - 1) / parts;

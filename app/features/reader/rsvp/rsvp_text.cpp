@@ -56,6 +56,12 @@ LetterRun lettersOf(QStringView text)
 {
     LetterRun run;
     run.letters.reserve(text.size());
+    if (isRsvpPlainAscii(text)) {
+        for (int i = 0; i < int(text.size()); ++i)
+            if (isRsvpAsciiLetter(text[i].unicode()))
+                run.letters.append({i, i + 1});
+        return run;
+    }
     for (const RsvpGrapheme &g : rsvpGraphemes(text)) {
         const QStringView ch = text.mid(g.start, g.length);
         if (!isRsvpLetter(ch))
@@ -88,14 +94,7 @@ RsvpGraphemes rsvpGraphemes(QStringView text)
     if (text.isEmpty())
         return out;
     // Plain ASCII letters never combine with their neighbours except CR LF; skip the boundary finder for them.
-    bool simple = true;
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80 || c.unicode() == u'\r') {
-            simple = false;
-            break;
-        }
-    }
-    if (simple) {
+    if (isRsvpPlainAscii(text)) {
         out.reserve(text.size());
         for (int i = 0; i < int(text.size()); ++i)
             out.append({i, 1});
@@ -115,10 +114,8 @@ RsvpGraphemes rsvpGraphemes(QStringView text)
 
 bool isRsvpLetter(QStringView character)
 {
-    if (character.size() == 1 && character[0].unicode() < 0x80) {
-        const char16_t c = character[0].unicode();
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
-    }
+    if (character.size() == 1 && character[0].unicode() < 0x80)
+        return isRsvpAsciiLetter(character[0].unicode());
     return anyCodePoint(character, letterCodePoint);
 }
 
@@ -138,10 +135,10 @@ bool isRsvpUnsegmented(QStringView character)
     });
 }
 
-bool isEcmaSpace(char16_t c)
+bool isEcmaSpaceOutsideAscii(char16_t c)
 {
     switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
+    case 0xA0: case 0x1680:
     case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
         return true;
     default:

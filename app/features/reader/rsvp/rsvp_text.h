@@ -25,6 +25,20 @@ struct RsvpGrapheme {
 using RsvpGraphemes = QVarLengthArray<RsvpGrapheme, 32>;
 RsvpGraphemes rsvpGraphemes(QStringView text);
 
+// Plain ASCII without CR: every code unit is a character of its own, no letter is CJK, and the letters are
+// the ASCII letters and digits. Most words of most chapters are such text, and take the short ways below.
+inline bool isRsvpPlainAscii(QStringView text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80 || c.unicode() == u'\r')
+            return false;
+    return true;
+}
+inline bool isRsvpAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
 bool isRsvpLetter(QStringView character);
 bool isRsvpCjk(QStringView character);
 // A character of Thai, Lao, Khmer or Myanmar script (the scripts written without spaces between words).
@@ -32,7 +46,13 @@ bool isRsvpUnsegmented(QStringView character);
 
 // ECMAScript white space and line terminators (what "\s" matches): tab, VT, FF, space, U+00A0, U+FEFF, every
 // space separator, LF, CR, U+2028 and U+2029.
-bool isEcmaSpace(char16_t c);
+bool isEcmaSpaceOutsideAscii(char16_t c);
+inline bool isEcmaSpace(char16_t c)
+{
+    if (c < 0x80)
+        return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+    return isEcmaSpaceOutsideAscii(c);
+}
 
 // Pivot of one word or word piece: the letter at the optimal recognition point, counted from the end in a
 // right-to-left text; 0..0 for an empty text, the first character when there is no letter.

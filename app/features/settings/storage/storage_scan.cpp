@@ -4,10 +4,17 @@
 #include "core/storage/chapter_storage.h"
 
 #include <QDir>
+#include <QFile>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -56,6 +63,59 @@ void walkFiles(const QString &dir, Visit visit)
             continue;
         visit(info);
     }
+}
+
+// Calls visit(name, size) for every entry directly in `dir` that is neither a folder nor a link (what a listing of
+// files, hidden and system ones included, without links gives), each sized relative to the open folder as du(1)
+// does: no path is resolved again for each file, and no file information object is made for it.
+template <class Visit>
+void forEachFileIn(const QString &dir, Visit visit)
+{
+    DIR *folder = ::opendir(QFile::encodeName(dir).constData());
+    if (!folder)
+        return;
+    const int fd = ::dirfd(folder);
+    while (const dirent *entry = ::readdir(folder)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        if (entry->d_type == DT_DIR || entry->d_type == DT_LNK)
+            continue;
+        struct stat info {};
+        if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode))
+            continue;
+        visit(name, qint64(info.st_size));
+    }
+    ::closedir(folder);
+}
+
+// "<n>.ai.<kind>.txt" (an AI side file beside the chapters): its kind, or nothing for any other name. Plain ASCII
+// names without a line break are read in place; others go through the pattern (its digits are any script's).
+std::optional<QString> aiSideKind(const char *name)
+{
+    const char *p = name;
+    bool ascii = true;
+    for (const char *c = name; *c; ++c)
+        ascii = ascii && static_cast<unsigned char>(*c) < 0x80 && *c != '\n';
+    if (!ascii) {
+        const QRegularExpressionMatch side = aiSideFile().match(QFile::decodeName(name));
+        return side.hasMatch() ? std::optional<QString>(side.captured(2)) : std::nullopt;
+    }
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    if (p == name || std::strncmp(p, ".ai.", 4) != 0)
+        return std::nullopt;
+    p += 4;
+    const size_t rest = std::strlen(p);
+    if (rest < 5 || std::strcmp(p + rest - 4, ".txt") != 0)
+        return std::nullopt;
+    return QString::fromLatin1(p, qsizetype(rest - 4));
+}
+
+bool endsWithTxt(const char *name)
+{
+    const size_t n = std::strlen(name);
+    return n >= 4 && std::strcmp(name + n - 4, ".txt") == 0;
 }
 
 bool isRealDir(const QString &path)
@@ -152,21 +212,18 @@ QList<StorageItem> scanStorage(const StorageScanInput &input)
         const bool aiBeside = realDir && ChapterStorage::aiDirName(row.key) == folder;
         QMap<QString, StorageAiTotals> ai;
         if (realDir) {
-            const QFileInfoList entries =
-                QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::NoSort);
-            for (const QFileInfo &entry : entries) {
-                const QString name = entry.fileName();
-                if (!name.endsWith(QLatin1String(".txt")))
-                    continue;
-                const QRegularExpressionMatch side = aiSideFile().match(name);
-                if (!side.hasMatch()) {
-                    chapters.add(entry.size());
-                } else if (aiBeside && entry.size() >= 0) {
-                    StorageAiTotals &kind = ai[side.captured(2)];
-                    kind.bytes += entry.size();
+            forEachFileIn(dir, [&](const char *name, qint64 size) {
+                if (!endsWithTxt(name))
+                    return;
+                const std::optional<QString> side = aiSideKind(name);
+                if (!side) {
+                    chapters.add(size);
+                } else if (aiBeside) {
+                    StorageAiTotals &kind = ai[*side];
+                    kind.bytes += size;
                     kind.chapters += 1;
                 }
-            }
+            });
         }
         StorageItem item;
         item.aiByLang = aiBeside ? ai : aiTotals(input.chaptersRoot, row.key);

@@ -7,7 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QStorageInfo>
+
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <zlib.h>
@@ -112,20 +113,28 @@ void writePageFile(const QString &path, const QByteArray &bytes)
 class PageBudget
 {
 public:
-    PageBudget(const BookParseLimits &limits, QString pagesDir) : m_limits(limits), m_dir(std::move(pagesDir)) {}
+    PageBudget(const BookParseLimits &limits, const QString &pagesDir)
+        : m_limits(limits), m_dir(QFile::encodeName(pagesDir))
+    {
+    }
     void take(qint64 bytes)
     {
         m_total += bytes;
         if (m_total > m_limits.maxComicTotalBytes)
             throw ComicMalformedError(QStringLiteral("archive expands past the total limit"));
-        const QStorageInfo disk(m_dir);
-        if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() - bytes < m_limits.minFreeDiskBytes)
+        // Asked of the folder itself before every page: one call, where a storage lookup would read the mount
+        // table and resolve the path again for each page.
+        struct statvfs disk {};
+        if (::statvfs(m_dir.constData(), &disk) != 0)
+            return;
+        const qint64 available = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+        if (available - bytes < m_limits.minFreeDiskBytes)
             throw ComicMalformedError(QStringLiteral("not enough free disk space"));
     }
 
 private:
     const BookParseLimits &m_limits;
-    QString m_dir;
+    QByteArray m_dir;
     qint64 m_total = 0;
 };
 

@@ -63,17 +63,25 @@ public:
             fail(unrar::kMissingPassword);
         QByteArray out;
         out.reserve(qsizetype(std::clamp<qint64>(entry.size, 0, std::min<qint64>(limit, 1 << 24))));
-        char buffer[64 * 1024];
+        // The reader's own blocks are taken as they come (a stored entry's point into its read buffer), with no
+        // copy through a buffer of ours; a gap between blocks (a sparse TAR entry) reads as zeros.
         for (;;) {
-            const la_ssize_t n = archive_read_data(m_a, buffer, sizeof buffer);
-            if (n == 0)
+            const void *block = nullptr;
+            size_t size = 0;
+            la_int64_t offset = 0;
+            const int r = archive_read_data_block(m_a, &block, &size, &offset);
+            if (r == ARCHIVE_EOF)
                 break;
-            if (n < 0)
+            if (r < ARCHIVE_OK)
                 fail(archive_read_has_encrypted_entries(m_a) > 0 ? unrar::kMissingPassword : unrar::kBadData);
-            if (out.size() + n > limit)
+            if (offset < out.size())
+                fail(unrar::kBadData);
+            if (offset + qint64(size) > limit)
                 throw UnrarException(unrar::kSmallBuffer, entry.name + QStringLiteral(" is larger than ")
                                                               + QString::number(limit) + QStringLiteral(" bytes"));
-            out.append(buffer, qsizetype(n));
+            if (offset > out.size())
+                out.append(qsizetype(offset - out.size()), '\0');
+            out.append(static_cast<const char *>(block), qsizetype(size));
         }
         return out;
     }
