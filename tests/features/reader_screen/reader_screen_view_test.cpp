@@ -801,7 +801,10 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
                 auto *bookmark = findItemByName(bar, QStringLiteral("readerAction-bookmark"));
                 QPoint at = bookmark->mapToScene(QPointF(bookmark->width() / 2, bookmark->height() / 2)).toPoint();
                 QTest::mousePress(&window, Qt::LeftButton, {}, at);
-                QTest::qWait(QGuiApplication::styleHints()->mousePressAndHoldInterval() + 100);
+                // The slide is a move once the hold is taken and before its menu opens: wait for the hold itself
+                // rather than a fixed time (on a loaded machine the hold comes late).
+                QObject *rowModel = findItemByName(bar, QStringLiteral("editableActionRow"))->property("model").value<QObject *>();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return rowModel->property("held").toString() == QLatin1String("bookmark"); }, 3000));
                 for (int i = 1; i <= 8; ++i)
                     QTest::mouseMove(&window, at + QPoint(i * 9, 0), 16);
                 QTest::mouseRelease(&window, Qt::LeftButton, {}, at + QPoint(72, 0));
