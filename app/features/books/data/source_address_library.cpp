@@ -17,7 +17,14 @@ SourceAddressLibrary::SourceAddressLibrary(AppDatabase &db, QString origin, QObj
             map.insert(sqlTextOf(row.values().at(0)), sqlTextOf(row.values().at(1)));
         return map;
     });
-    connect(m_watch.get(), &QueryWatcherBase::updated, this, &SourceAddressLibrary::changed);
+    // The views read the map once per row, so its QML form is made once per change.
+    connect(m_watch.get(), &QueryWatcherBase::updated, this, [this] {
+        m_map.clear();
+        const QHash<QString, QString> &map = m_watch->value();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            m_map.insert(it.key(), it.value());
+        emit changed();
+    });
 }
 
 SourceAddressLibrary::~SourceAddressLibrary() = default;
@@ -25,13 +32,4 @@ SourceAddressLibrary::~SourceAddressLibrary() = default;
 QHash<QString, QString> SourceAddressLibrary::bySource() const
 {
     return m_watch->hasValue() ? m_watch->value() : QHash<QString, QString>();
-}
-
-QVariantMap SourceAddressLibrary::bySourceMap() const
-{
-    QVariantMap out;
-    const QHash<QString, QString> map = bySource();
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        out.insert(it.key(), it.value());
-    return out;
 }

@@ -22,7 +22,7 @@ public:
 
 
     QHash<QString, QString> bySource() const;
-    QVariantMap bySourceMap() const;
+    QVariantMap bySourceMap() const { return m_map; }
     // The key of the book imported from `sourceUrl`, or empty.
     Q_INVOKABLE QString bookKeyFor(const QString &sourceUrl) const { return bySource().value(sourceUrl); }
 
@@ -31,4 +31,5 @@ signals:
 
 private:
     std::unique_ptr<QueryWatcher<QHash<QString, QString>>> m_watch;
+    QVariantMap m_map;
 };

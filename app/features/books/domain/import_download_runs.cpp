@@ -15,17 +15,13 @@ ImportDownloadRuns::~ImportDownloadRuns()
     *m_alive = false;
 }
 
-QVariantMap ImportDownloadRuns::progressMap() const
-{
-    QVariantMap out;
-    for (auto it = m_progress.cbegin(); it != m_progress.cend(); ++it)
-        out.insert(it.key(), it.value());
-    return out;
-}
-
 void ImportDownloadRuns::publish(QHash<QString, double> progress)
 {
     m_progress = std::move(progress);
+    // Every row reads the map; its QML form is made once per change.
+    m_progressMap.clear();
+    for (auto it = m_progress.cbegin(); it != m_progress.cend(); ++it)
+        m_progressMap.insert(it.key(), it.value());
     emit progressChanged();
 }
 

@@ -36,7 +36,7 @@ public:
     ~ImportDownloadRuns() override;
 
     QHash<QString, double> progress() const { return m_progress; }
-    QVariantMap progressMap() const;
+    QVariantMap progressMap() const { return m_progressMap; }
     bool isRunning(const QString &key) const { return m_running.contains(key); }
     // The running item's progress, or -1 when it has no download running.
     Q_INVOKABLE double progressOf(const QString &key) const { return m_progress.value(key, -1); }
@@ -72,6 +72,7 @@ private:
 
     LocalImportQueue &m_queue;
     QHash<QString, double> m_progress;
+    QVariantMap m_progressMap;
     QHash<QString, std::shared_ptr<Outcome>> m_running;
     QHash<QString, QString> m_taskIds;
     QSet<QString> m_cancelled;

@@ -173,6 +173,14 @@ AudiobookCatalogHub::AudiobookCatalogHub(QObject *parent) : QObject(parent)
     connect(&AudiobookService::instance().fetcher(), &AudiobookPartFetcher::stateChanged, this, bump);
 }
 
+AudiobookCatalogHub::~AudiobookCatalogHub()
+{
+    // A question nobody can answer any more is a no, so the add waiting for it ends.
+    const QHash<int, std::function<void(bool)>> pending = std::exchange(m_questions, {});
+    for (const auto &answer : pending)
+        answer(false);
+}
+
 AudiobookCatalogHub &AudiobookCatalogHub::instance()
 {
     return AppScope::instance().get<AudiobookCatalogHub>();

@@ -70,6 +70,7 @@ class AudiobookCatalogHub : public QObject
     Q_PROPERTY(int progressRevision READ progressRevision NOTIFY progressChanged)
 public:
     explicit AudiobookCatalogHub(QObject *parent = nullptr);
+    ~AudiobookCatalogHub() override;
     static AudiobookCatalogHub &instance();
     static AudiobookCatalogHub *create(QQmlEngine *, QJSEngine *);
 

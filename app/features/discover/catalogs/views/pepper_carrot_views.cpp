@@ -10,6 +10,7 @@
 #include "shared/components/app_notices.h"
 
 #include <QLocale>
+#include <QPointer>
 #include <QUrl>
 
 PepperCarrotDownloads::PepperCarrotDownloads(LocalImportQueue &queue, QObject *parent) : ImportDownloadRuns(queue, parent)
@@ -43,13 +44,16 @@ QCoro::Task<ImportDownloadRuns::Result> PepperCarrotDownloads::add(PepperCarrotE
 QCoro::Task<ImportDownloadRuns::Result> PepperCarrotDownloads::download(PepperCarrotEpisode episode,
                                                                        PepperCarrotLanguage language, QString pageUrl)
 {
-    const auto enqueue = [this, episode, language, pageUrl] {
-        const ImportFill fill = [this, episode, language, pageUrl](QString targetPath) -> QCoro::Task<> {
-            const auto cancelled = [this, pageUrl] {
-                const QString task = taskIdOf(pageUrl);
-                return isCancelled(pageUrl) || (!task.isEmpty() && queue().isCancelling(task));
+    const QPointer<PepperCarrotDownloads> self(this);
+    const auto enqueue = [this, self, episode, language, pageUrl] {
+        const ImportFill fill = [self, episode, language, pageUrl](QString targetPath) -> QCoro::Task<> {
+            // The fill runs later, in the queue's turn: it reaches this object only while it is there.
+            const auto cancelled = [self, pageUrl] {
+                if (!self)
+                    return true;
+                const QString task = self->taskIdOf(pageUrl);
+                return self->isCancelled(pageUrl) || (!task.isEmpty() && self->queue().isCancelling(task));
             };
-            const QPointer<PepperCarrotDownloads> self(this);
             const auto onProgress = [self, pageUrl](double fraction) {
                 if (self)
                     self->setProgress(pageUrl, fraction * 0.9);
