@@ -132,8 +132,11 @@ Popup {
                 width: parent.width
                 spacing: 8
                 Repeater {
-                    model: [["account_balance", "libraryAddClassics"], ["headphones", "libraryAddAudiobooks"], ["auto_awesome_mosaic", "libraryAddComics"]]
+                    model: [["account_balance", "libraryAddClassics", "/catalog"],
+                            ["headphones", "libraryAddAudiobooks", "/catalog/audiobooks"],
+                            ["auto_awesome_mosaic", "libraryAddComics", "/catalog/peppercarrot"]]
                     Rectangle {
+                        objectName: "libraryAddFree_" + modelData[1]
                         height: 36
                         radius: 18
                         width: chipRow.implicitWidth + 24
@@ -147,6 +150,16 @@ Popup {
                             AppIcon { name: modelData[0]; size: 16; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
                             Text { text: AppLocalizations.of.tr(modelData[1]); font.pixelSize: 13; color: AppColors.text; anchors.verticalCenter: parent.verticalCenter }
                         }
+                        // Each opens its free catalogue in place of the panel.
+                        TapHandler {
+                            onTapped: {
+                                const route = modelData[2]
+                                panel.close()
+                                Navigation.push(route)
+                            }
+                        }
+                        Accessible.role: Accessible.Button
+                        Accessible.name: AppLocalizations.of.tr(modelData[1])
                     }
                 }
             }
