@@ -97,7 +97,7 @@ TEST_F(AudiobookCatalogViews, ResultsSheetAndAStreamingAdd)
     ASSERT_TRUE(row);
     QMetaObject::invokeMethod(row, "openRequested");
     QQuickItem *sheet = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = namedIn(m_window.contentItem(), QStringLiteral("audiobookCatalogSheet"))) != nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = namedWith(m_window.contentItem(), QStringLiteral("audiobookCatalogSheet"), "identifier", QStringLiteral("keeper"))) != nullptr; }, 3000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return namedIn(sheet, QStringLiteral("audiobookSheetMeta"))->property("text").toString().contains("sections"); }, 3000));
     EXPECT_EQ(namedIn(sheet, QStringLiteral("audiobookSheetMeta"))->property("text").toString(),
               QStringLiteral("Deutsch · 1h 6m · 2 sections · 4.8 MB"));
@@ -127,7 +127,7 @@ TEST_F(AudiobookCatalogViews, ResultsSheetAndAStreamingAdd)
     QMetaObject::invokeMethod(namedIn(screen, QStringLiteral("audiobookCatalogRow_silent")), "openRequested");
     QQuickItem *silent = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        silent = namedIn(m_window.contentItem(), QStringLiteral("audiobookCatalogSheet"));
+        silent = namedWith(m_window.contentItem(), QStringLiteral("audiobookCatalogSheet"), "identifier", QStringLiteral("silent"));
         return silent && namedIn(silent, QStringLiteral("audiobookSheetNoAudio"))->isVisible();
     }, 3000));
     EXPECT_FALSE(namedIn(silent, QStringLiteral("audiobookSheetPrimary"))->property("actionable").toBool());

@@ -94,6 +94,18 @@ protected:
         return nullptr;
     }
 
+    // The item named `name` whose `property` is `value` (a sheet of one item; the one closed before may still be on
+    // its way out).
+    static QQuickItem *namedWith(QQuickItem *root, const QString &name, const char *property, const QVariant &value)
+    {
+        if (root->objectName() == name && root->property(property) == value)
+            return root;
+        for (QQuickItem *child : root->childItems())
+            if (QQuickItem *found = namedWith(child, name, property, value))
+                return found;
+        return nullptr;
+    }
+
     FakeHttpServer server;
     FakeClock clock;
     TempDataDir m_data;

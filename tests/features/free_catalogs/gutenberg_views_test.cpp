@@ -37,17 +37,6 @@ QByteArray jpegOf(QColor color)
     return bytes;
 }
 
-// The book sheet of one book anywhere in the window (sheets stand in the overlay).
-QQuickItem *sheetOf(QQuickItem *root, int bookId)
-{
-    if (root->objectName() == QLatin1String("catalogBookSheet") && root->property("bookId").toInt() == bookId)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = sheetOf(child, bookId))
-            return found;
-    return nullptr;
-}
-
 // The catalogue screen and book sheet over a loopback site: search pages, book feeds, covers and EPUBs.
 class GutenbergViews : public CatalogViewFixture
 {
@@ -206,7 +195,7 @@ TEST_F(GutenbergViews, AddingABookShowsItsProgressThenOpensFromTheSheet)
     // The sheet of a book on the shelf offers only Open; one without an EPUB a disabled add and the notice.
     QMetaObject::invokeMethod(row, "openRequested");
     QQuickItem *sheet = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = sheetOf(m_window.contentItem(), 1)) != nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = namedWith(m_window.contentItem(), QStringLiteral("catalogBookSheet"), "bookId", 1)) != nullptr; }, 3000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return findNamed(sheet, "catalogSheetMeta")->property("text").toString().contains("4321"); }, 3000));
     EXPECT_TRUE(findNamed(sheet, "catalogSheetOpen")->property("visible").toBool());
     EXPECT_FALSE(findNamed(sheet, "catalogSheetAdd")->property("visible").toBool());
@@ -218,7 +207,7 @@ TEST_F(GutenbergViews, AddingABookShowsItsProgressThenOpensFromTheSheet)
     QMetaObject::invokeMethod(noEpub, "openRequested");
     QQuickItem *second = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        second = sheetOf(m_window.contentItem(), 3);
+        second = namedWith(m_window.contentItem(), QStringLiteral("catalogBookSheet"), "bookId", 3);
         return second && !findNamed(second, "catalogSheetAdd")->property("actionable").toBool();
     }, 3000));
     EXPECT_TRUE(findNamed(second, "catalogSheetNoEpub")->property("visible").toBool());
