@@ -798,6 +798,15 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
 
             if (width == 800 && themeName == QLatin1String("sepia")) {
                 // Held and slid right past two buttons: bookmark lands third.
+                // The menu must be gone and the bars up: on a slow machine the bars' three-second hide can fall
+                // between the last step and this press, which then lands on the page.
+                ASSERT_TRUE(QTest::qWaitFor([&] {
+                    auto *open = findItemByName(window.contentItem(), QStringLiteral("menuMoveRight"));
+                    return !open || !shownOnScreen(open);
+                }, 3000));
+                controller->showToolbars();
+                ASSERT_TRUE(controller->barsVisible());
+                QTest::qWait(400); // the bars' slide back in, if they had gone
                 auto *bookmark = findItemByName(bar, QStringLiteral("readerAction-bookmark"));
                 QPoint at = bookmark->mapToScene(QPointF(bookmark->width() / 2, bookmark->height() / 2)).toPoint();
                 QTest::mousePress(&window, Qt::LeftButton, {}, at);
