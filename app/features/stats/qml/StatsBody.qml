@@ -12,6 +12,8 @@ Flickable {
     id: body
     property var model
     property var goalSheet
+    property var devices
+    signal reviewDevices()
     readonly property var b: model ? model.body : ({})
     readonly property bool wide: model ? model.twoColumns(width) : false
     readonly property real innerWidth: width - 40
@@ -27,6 +29,13 @@ Flickable {
         y: 18
         width: body.innerWidth
         spacing: 20
+
+        CrossDeviceCard {
+            visible: !body.wide && (info.mode || "") !== ""
+            width: parent.width
+            devices: body.devices
+            onReview: body.reviewDevices()
+        }
 
         // Header row: the window, the streak and the goal.
         RowLayout {
@@ -119,10 +128,18 @@ Flickable {
                 visible: body.wide
                 width: parent.rightWidth
                 spacing: 20
+                CrossDeviceCard {
+                    visible: (info.mode || "") !== ""
+                    width: parent.width
+                    devices: body.devices
+                    onReview: body.reviewDevices()
+                }
                 StatsRhythmCard { width: parent.width; info: body.model ? body.model.rhythm : ({}) }
                 StatsGenreBars { width: parent.width; genres: b.genres || [] }
                 StatsMiniStats { width: parent.width; savedWords: b.savedWords || "0"; highlights: b.highlights || "0" }
             }
         }
+
+        CrossDeviceStatusLine { devices: body.devices }
     }
 }
