@@ -132,13 +132,11 @@ QCoro::Task<TimeframeStats> StatsShareModel::figures(StatsTimeframe frame)
 {
     if (statsOf)
         co_return co_await statsOf(frame);
-    const std::optional<StatsHistory> &history = StatsHistorySource::instance().history();
-    if (!history)
-        throw std::runtime_error(StatsHistorySource::instance().error().isEmpty()
-                                     ? "the reading history is not loaded"
-                                     : StatsHistorySource::instance().error().toStdString());
-    auto task = readingStats(DatabaseService::instance().db(), *history, frame);
-    co_return co_await task;
+    auto task = readingStatsNow(frame);
+    std::optional<TimeframeStats> stats = co_await std::move(task);
+    if (!stats)
+        throw std::runtime_error("the reading history is not loaded yet");
+    co_return std::move(*stats);
 }
 
 QCoro::Task<> StatsShareModel::load(quint64 generation, StatsTimeframe frame)

@@ -53,6 +53,11 @@ Rectangle {
             flat: true
             text: AppLocalizations.of.tr("crossDeviceCardAction")
             onClicked: card.review()
+            contentItem: Text {
+                text: parent.text
+                font: AppTheme.font(AppTheme.sansFamily, 14, 600)
+                color: AppColors.accentText
+            }
         }
     }
 }

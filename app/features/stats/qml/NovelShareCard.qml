@@ -8,11 +8,11 @@ import Velmora.Theme
 StatsShareCardShell {
     id: card
     objectName: "novelShareCard"
-    property var data: ({})
+    property var cardData: ({})
     // Only changes the picture; never stored.
     property int rating: 5
     readonly property bool coverSettled: backgroundSettled && cover.settled
-    background: data.cover || ""
+    background: cardData.cover || ""
 
     RowLayout {
         Layout.fillWidth: true
@@ -21,7 +21,7 @@ StatsShareCardShell {
         Text {
             objectName: "novelShareHeader"
             Layout.fillWidth: true
-            text: card.data.header || ""
+            text: card.cardData.header || ""
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: "#AAA396"
@@ -43,7 +43,7 @@ StatsShareCardShell {
             decodeWidth: 220
             iconSize: 22
             bordered: true
-            source: card.data.cover || ""
+            source: card.cardData.cover || ""
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -51,7 +51,7 @@ StatsShareCardShell {
             spacing: 4
             Text {
                 Layout.fillWidth: true
-                text: card.data.title || ""
+                text: card.cardData.title || ""
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
@@ -61,7 +61,7 @@ StatsShareCardShell {
             }
             Text {
                 Layout.fillWidth: true
-                text: card.data.author || ""
+                text: card.cardData.author || ""
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: "#AAA396"
@@ -100,7 +100,7 @@ StatsShareCardShell {
         Layout.fillWidth: true
         spacing: 22
         Repeater {
-            model: card.data.stats || []
+            model: card.cardData.stats || []
             delegate: Column {
                 required property var modelData
                 spacing: 2
@@ -112,8 +112,8 @@ StatsShareCardShell {
         Column {
             objectName: "novelShareTime"
             spacing: 2
-            Text { anchors.right: parent.right; text: card.data.timeValue || "0"; color: "#EDEAE3"; font: AppTheme.font(AppTheme.serifFamily, 20, Font.Medium) }
-            Text { anchors.right: parent.right; text: card.data.timeLabel || ""; color: "#726C61"; font: AppTheme.font(AppTheme.sansFamily, 11) }
+            Text { anchors.right: parent.right; text: card.cardData.timeValue || "0"; color: "#EDEAE3"; font: AppTheme.font(AppTheme.serifFamily, 20, Font.Medium) }
+            Text { anchors.right: parent.right; text: card.cardData.timeLabel || ""; color: "#726C61"; font: AppTheme.font(AppTheme.sansFamily, 11) }
         }
     }
 }

@@ -14,6 +14,7 @@ Flickable {
     property var goalSheet
     property var devices
     signal reviewDevices()
+    signal openRecap(int year)
     readonly property var b: model ? model.body : ({})
     readonly property bool wide: model ? model.twoColumns(width) : false
     readonly property real innerWidth: width - 40
@@ -35,6 +36,12 @@ Flickable {
             width: parent.width
             devices: body.devices
             onReview: body.reviewDevices()
+        }
+        YearRecapCard {
+            objectName: "yearRecapCardNarrow"
+            visible: !body.wide && (info.title || "") !== ""
+            width: parent.width
+            onOpenRecap: year => body.openRecap(year)
         }
 
         // Header row: the window, the streak and the goal.
@@ -133,6 +140,11 @@ Flickable {
                     width: parent.width
                     devices: body.devices
                     onReview: body.reviewDevices()
+                }
+                YearRecapCard {
+                    visible: (info.title || "") !== ""
+                    width: parent.width
+                    onOpenRecap: year => body.openRecap(year)
                 }
                 StatsRhythmCard { width: parent.width; info: body.model ? body.model.rhythm : ({}) }
                 StatsGenreBars { width: parent.width; genres: b.genres || [] }

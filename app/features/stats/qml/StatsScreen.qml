@@ -63,6 +63,7 @@ FloatingSubpageScaffold {
         }
     ]
     StatsShareScreen { id: shareScreen }
+    YearRecapScreen { id: recapScreen }
 
     StatsGoalSheet { id: goalSheet; objectName: "goalSheet"; model: stats }
     StatsRangeSheet {
@@ -187,6 +188,7 @@ FloatingSubpageScaffold {
                     goalSheet: goalSheet
                     devices: devices
                     onReviewDevices: devicesSheet.open()
+                    onOpenRecap: year => recapScreen.openFor(year)
                 }
             }
         }

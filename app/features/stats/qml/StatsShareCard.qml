@@ -8,7 +8,7 @@ import Velmora.Theme
 StatsShareCardShell {
     id: card
     objectName: "statsShareCard"
-    property var data: ({})
+    property var cardData: ({})
     readonly property bool coverSettled: true
 
     RowLayout {
@@ -29,7 +29,7 @@ StatsShareCardShell {
         Text {
             objectName: "shareHeader"
             Layout.fillWidth: true
-            text: card.data.header || ""
+            text: card.cardData.header || ""
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: "#AAA396"
@@ -41,13 +41,13 @@ StatsShareCardShell {
     Text {
         objectName: "shareWords"
         Layout.topMargin: 10
-        text: card.data.words || "0"
+        text: card.cardData.words || "0"
         color: "#C9A24E"
         font: AppTheme.font(AppTheme.serifFamily, 54, Font.Medium)
     }
     Text {
         Layout.fillWidth: true
-        text: card.data.wordsLabel || ""
+        text: card.cardData.wordsLabel || ""
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         maximumLineCount: 2
@@ -72,7 +72,7 @@ StatsShareCardShell {
             rowSpacing: 0
             columnSpacing: 0
             Repeater {
-                model: card.data.figures || []
+                model: card.cardData.figures || []
                 delegate: Item {
                     required property var modelData
                     required property int index
@@ -102,9 +102,9 @@ StatsShareCardShell {
         }
     }
     Text {
-        visible: (card.data.shelf || []).length > 0
+        visible: (card.cardData.shelf || []).length > 0
         Layout.topMargin: 20
-        text: card.data.mostReadLabel || ""
+        text: card.cardData.mostReadLabel || ""
         color: "#726C61"
         font.family: AppTheme.monoFamily
         font.pixelSize: 10
@@ -112,11 +112,11 @@ StatsShareCardShell {
     }
     Row {
         objectName: "shareShelf"
-        visible: (card.data.shelf || []).length > 0
+        visible: (card.cardData.shelf || []).length > 0
         Layout.topMargin: 8
         spacing: 8
         Repeater {
-            model: card.data.shelf || []
+            model: card.cardData.shelf || []
             delegate: StatsShareCover {
                 required property var modelData
                 width: 46
@@ -129,10 +129,10 @@ StatsShareCardShell {
     }
     Text {
         objectName: "shareInsight"
-        visible: (card.data.insight || "") !== ""
+        visible: (card.cardData.insight || "") !== ""
         Layout.topMargin: 18
         Layout.fillWidth: true
-        text: card.data.insight || ""
+        text: card.cardData.insight || ""
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         maximumLineCount: 2
@@ -146,7 +146,7 @@ StatsShareCardShell {
     RowLayout {
         Layout.topMargin: 12
         Layout.fillWidth: true
-        Text { text: card.data.host || ""; color: "#726C61"; font: AppTheme.font(AppTheme.sansFamily, 11) }
+        Text { text: card.cardData.host || ""; color: "#726C61"; font: AppTheme.font(AppTheme.sansFamily, 11) }
         Item { Layout.fillWidth: true }
         Text { text: "Est. 2026"; color: "#726C61"; font: AppTheme.font(AppTheme.sansFamily, 11) }
     }

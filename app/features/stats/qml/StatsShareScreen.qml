@@ -218,7 +218,7 @@ Popup {
 
     Component {
         id: recapCard
-        StatsShareCard { data: share.recap }
+        StatsShareCard { cardData: share.recap }
     }
     Component {
         id: novelCard
@@ -234,7 +234,7 @@ Popup {
             width: 358
             height: card.visible ? card.height : 380
             BusyIndicator { anchors.centerIn: parent; visible: slot.state.state === "loading"; running: visible }
-            NovelShareCard { id: card; visible: slot.state.state === "ready"; data: slot.state }
+            NovelShareCard { id: card; visible: slot.state.state === "ready"; cardData: slot.state }
         }
     }
 }
