@@ -21,6 +21,7 @@
 #include "features/tts/data/installed_model_registry.h"
 #include "features/tts/data/tts_startup_reconciler.h"
 #include "features/tts/presentation/speech_service.h"
+#include "features/vocabulary/presentation/vocabulary_models.h"
 
 #include "features/discover/data/discover_sources.h"
 #include "app/startup/app_update_wiring.h"
@@ -363,6 +364,11 @@ void AppMain::startUi()
     AudiobookService::instance().wire();
     // Reading and listening time, finished chapters and the devices' rows reach the statistics.
     installStats();
+    // The flashcards say their word through speech.
+    FlashcardReviewModel::pronouncer() = [](const QString &word, const QString &language) {
+        auto speaking = SpeechService::instance().notifier().pronounce(word, language);
+        Q_UNUSED(speaking);
+    };
     m_rootView = std::make_unique<RootView>(m_window, m_resumeStack);
     const bool resumed = !m_resumeStack.isEmpty();
     auto connection = std::make_shared<QMetaObject::Connection>();

@@ -142,6 +142,17 @@ TEST_F(CrossDevice, PulledRowsKeepTheLargerValuesAndADirtyRowStaysDirtyWhileAhea
               "1:300,2:50");
 }
 
+TEST_F(CrossDevice, APulledAnswerWithAWrongTypeAppliesNone)
+{
+    signIn();
+    statsAnswer = {{"rows", QJsonArray{QJsonObject{{"device_id", "other-device"}, {"day_key", 20260105}, {"novel_key", "a"}, {"seconds", 30}},
+                                       QJsonObject{{"device_id", "other-device"}, {"day_key", 20260106}, {"novel_key", "b"}, {"seconds", "lots"}}}},
+                   {"cursor", "s1"}};
+    ASSERT_TRUE(runTask(sync.run()));
+    EXPECT_EQ(requestsTo("/stats/rows").size(), 1);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM daily_stats WHERE device_id = 'other-device'"), "0");
+}
+
 TEST_F(CrossDevice, PlainRunsShareOneAndARunThatCombinesWaitsForItsTurn)
 {
     signIn();

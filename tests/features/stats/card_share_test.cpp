@@ -37,7 +37,7 @@ TEST(StatsCardShare, ThePictureGoesToTheDeliveryAndTheCaptionToTheClipboard)
     EXPECT_EQ(ratio, 3);
     EXPECT_EQ(offered, "velmora_reading_recap.png");
     EXPECT_EQ(QImageReader(*saved).size(), QSize(360, 240));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "My reading recap on Velmora\nhttps://velmora.app");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "My reading recap on Velmora\nhttps://velmora.app/");
 
     // No card, or no picture: nothing is offered.
     offered.clear();

@@ -55,7 +55,8 @@ TEST(StatsText, DurationsCountsRangesAndChanges)
         const char *text;
     };
     for (const Count c : {Count{999, "999"}, Count{1049, "1.0k"}, Count{1050, "1.1k"}, Count{99950, "100.0k"},
-                          Count{250000, "250k"}, Count{999500, "1000k"}, Count{1000000, "1.0M"}, Count{3'200'000, "3.2M"}})
+                          Count{250000, "250k"}, Count{999500, "1000k"}, Count{1000000, "1.0M"}, Count{3'200'000, "3.2M"},
+                          Count{100500, "101k"}, Count{123456789, "123M"}, Count{-1500, "-1500"}})
         EXPECT_EQ(compactCount(c.value), c.text) << c.value;
     EXPECT_EQ(groupedCount(-1234), "-1,234");
     EXPECT_EQ(groupedCount(1234567), "1,234,567");

@@ -9,7 +9,12 @@
 #include "core/storage/app_paths.h"
 #include "core/theme/theme_mode.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "core/desktop/exported_file_delivery.h"
+#include "features/auth/domain/account_state.h"
+#include "features/stats/presentation/cross_device_model.h"
 #include "features/stats/presentation/stats_screen_model.h"
+#include "features/stats/presentation/stats_share_model.h"
+#include "features/stats/presentation/year_recap.h"
 #include "shared/components/ui_switches.h"
 #include "support/fake_clock.h"
 #include "support/find_named.h"
@@ -20,7 +25,9 @@
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
 
+#include <QImage>
 #include <QQmlComponent>
+#include <QTemporaryDir>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -218,5 +225,203 @@ TEST_F(StatsViewTest, TheGoalSheetStoresEachChoiceAndTheRangePickerSetsACustomWi
         EXPECT_EQ(s.model->windowLabel(), QString("Jan 1 \u2013 Mar 3"));
         saveThemeShots(*s.window, m_dir, "stats", "custom-62-days", size.w);
     }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+namespace {
+QQuickItem *item(QQuickWindow *window, const char *name)
+{
+    return qobject_cast<QQuickItem *>(findNamed(window->contentItem(), name));
+}
+void click(QQuickWindow *window, QQuickItem *target, QPointF at = {-1, -1})
+{
+    if (at.x() < 0)
+        at = QPointF(target->width() / 2, target->height() / 2);
+    QTest::mouseClick(window, Qt::LeftButton, {}, target->mapToScene(at).toPoint());
+}
+} // namespace
+
+TEST_F(StatsViewTest, TheShareScreenHasTheRecapThenOneCardPerTitleAndSendsTheShownOne)
+{
+    fillHistory();
+    QTemporaryDir downloads;
+    ExportedFiles::setDownloadsDirectory(downloads.path());
+    QStringList saved;
+    ExportedFiles::setSaveDialog([&saved](QString name, QString folder, QString) -> QCoro::Task<std::optional<QString>> {
+        saved << name;
+        co_return folder + QStringLiteral("/") + name;
+    });
+    MessageCollector messages;
+    for (const Size size : {kSizes[0], kSizes[2]}) {
+        Shown s = show(size.w, size.h);
+        ASSERT_TRUE(s.model);
+        ASSERT_TRUE(settle(s.model));
+        s.model->setTimeframe(3);
+        ASSERT_TRUE(settle(s.model));
+        QQuickItem *shareButton = item(s.window, "shareStats");
+        ASSERT_TRUE(shareButton);
+        QMetaObject::invokeMethod(shareButton, "tapped");
+        QObject *screen = findNamed(s.window->contentItem(), "statsShareScreen");
+        ASSERT_TRUE(screen);
+        auto *share = qvariant_cast<StatsShareModel *>(screen->property("model"));
+        ASSERT_TRUE(share);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !share->loading(); }, 4000));
+        EXPECT_EQ(share->pageCount(), 5); // the recap and four titles
+        EXPECT_EQ(share->rangeLabel(), "All time");
+        QTest::qWait(300);
+        saveThemeShots(*s.window, m_dir, "stats", "share-recap", size.w);
+
+        // The chip of the second title turns to its card, which loads its own figures.
+        QQuickItem *chip = item(s.window, "shareChip2");
+        ASSERT_TRUE(chip);
+        click(s.window, chip);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return share->currentPage() == 2; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return share->novelCard(2).value("state") == "ready"; }, 4000));
+        QTest::qWait(400);
+        auto *slot = qvariant_cast<QQuickItem *>(screen->property("currentCard"));
+        ASSERT_TRUE(slot);
+        QQuickItem *card = qobject_cast<QQuickItem *>(findNamed(slot, "novelShareCard"));
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->property("cardData").toMap().value("title"), share->books()[1].toMap().value("title"));
+        QQuickItem *star1 = qobject_cast<QQuickItem *>(findNamed(card, "star1"));
+        ASSERT_TRUE(star1);
+        click(s.window, star1);
+        EXPECT_EQ(card->property("rating").toInt(), 1);
+        click(s.window, star1);
+        EXPECT_EQ(card->property("rating").toInt(), 0); // the first star again: none
+        saveThemeShots(*s.window, m_dir, "stats", "share-title", size.w);
+
+        // The picture of the card shown, at three times its size.
+        const qsizetype before = saved.size();
+        click(s.window, item(s.window, "shareImageButton"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return saved.size() == before + 1; }, 8000));
+        EXPECT_EQ(saved.last(), "velmora_reading_recap.png");
+        const QImage picture(downloads.path() + "/velmora_reading_recap.png");
+        EXPECT_EQ(picture.width(), 358 * 3);
+        EXPECT_EQ(picture.pixelColor(1, 1).alpha(), 0); // outside the rounded corner
+        QMetaObject::invokeMethod(screen, "close");
+        QTest::qWait(100);
+    }
+    ExportedFiles::setSaveDialog({});
+    ExportedFiles::setDownloadsDirectory(std::nullopt);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST_F(StatsViewTest, TheYearRecapOpensFromItsCardAndTellsTheYearInSixPages)
+{
+    fillHistory();
+    // Most of last year's reading at night, between 23:00 and 01:00.
+    for (int hour : {23, 0, 1, 9})
+        exec("INSERT OR REPLACE INTO daily_hour_stats (day_key, hour, seconds) VALUES (?, ?, ?)",
+             {sqlInt(20250614), sqlInt(hour), sqlInt(hour == 9 ? 600 : hour == 1 ? 900 : 3600)});
+    // 10 January: the card offers last year.
+    m_scope.scope().set<Clock>(std::make_unique<FakeClock>(QDateTime(QDate(2026, 1, 10), QTime(18, 0), Qt::LocalTime).toUTC()));
+    MessageCollector messages;
+    for (const Size size : {kSizes[0], kSizes[2]}) {
+        Shown s = show(size.w, size.h);
+        ASSERT_TRUE(s.model);
+        ASSERT_TRUE(settle(s.model));
+        const char *cardName = size.w >= 960 ? "yearRecapCard" : "yearRecapCardNarrow";
+        QQuickItem *card = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            card = item(s.window, cardName);
+            return card && card->isVisible() && card->height() > 0;
+        }, 4000));
+        QTest::qWait(200);
+        saveThemeShots(*s.window, m_dir, "stats", "recap-card", size.w);
+        click(s.window, card);
+        QObject *screen = findNamed(s.window->contentItem(), "yearRecapScreen");
+        ASSERT_TRUE(screen);
+        auto *recap = qvariant_cast<YearRecapModel *>(screen->property("model"));
+        ASSERT_TRUE(recap);
+        EXPECT_EQ(recap->year(), 2025);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !recap->loading(); }, 4000));
+        ASSERT_TRUE(recap->hasPages());
+        QQuickItem *previous = item(s.window, "recapPrevious");
+        QQuickItem *next = item(s.window, "recapNext");
+        ASSERT_TRUE(previous && next);
+        click(s.window, previous);
+        EXPECT_EQ(screen->property("page").toInt(), 0);
+        const char *names[] = {"cover", "topbook", "genres", "when", "streak", "share"};
+        for (int page = 0; page < 6; ++page) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return screen->property("page").toInt() == page; }, 2000)) << page;
+            QTest::qWait(350);
+            saveThemeShots(*s.window, m_dir, "stats", QString("recap-%1").arg(names[page]), size.w);
+            if (page < 5)
+                click(s.window, next);
+        }
+        EXPECT_FALSE(next->isVisible() && previous->parentItem()->isVisible()); // no tap layer on the last page
+        QMetaObject::invokeMethod(screen, "close");
+        QTest::qWait(100);
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST_F(StatsViewTest, AMemberSeesTheDevicesCardSheetAndMenu)
+{
+    fillHistory();
+    AppAuthState member;
+    member.loaded = true;
+    member.isGuest = false;
+    member.userId = "u1";
+    AccountStateSource::instance().setState(member);
+    MessageCollector messages;
+    for (const Size size : {kSizes[0], kSizes[2]}) {
+        Shown s = show(size.w, size.h);
+        ASSERT_TRUE(s.model);
+        ASSERT_TRUE(settle(s.model));
+        auto *devices = qobject_cast<CrossDeviceModel *>(findNamed(s.window->contentItem(), "crossDevices"));
+        ASSERT_TRUE(devices);
+        StatsDevices listed;
+        const auto device = [](QString id, QString label, qint64 chapters, qint64 seconds, QString platform, int daysAgo) {
+            StatsDevice d;
+            d.deviceId = id;
+            d.label = label.isEmpty() ? std::nullopt : std::optional<QString>(label);
+            d.platform = platform;
+            d.chapters = chapters;
+            d.seconds = seconds;
+            d.lastPushAt = AppScope::instance().clock().now().addDays(-daysAgo);
+            return d;
+        };
+        listed.devices = {device("me", "Desk", 120, 45000, "android", 0), device("tab", "Tablet", 40, 9000, "android", 2),
+                          device("ph", "", 7, 3600, "ios", 20)};
+        QStringList combinedExcluded;
+        devices->thisDeviceId = []() -> QCoro::Task<QString> { co_return QStringLiteral("me"); };
+        devices->fetchDevices = [listed](std::optional<QStringList> ids) -> QCoro::Task<StatsDevices> {
+            StatsDevices answer = listed;
+            if (ids)
+                answer.preview = CombinePreview{167, 57600, ids->size() > 2 ? 2 : 0, 3, 4};
+            co_return answer;
+        };
+        devices->combine = [&combinedExcluded](bool, QStringList excluded) -> QCoro::Task<> {
+            combinedExcluded = excluded;
+            co_return;
+        };
+        devices->knownDevices = [] { return QSet<QString>(); };
+        devices->setKnownDevices = [](QStringList) {};
+        devices->refresh();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return devices->card().value("count").toInt() == 3; }, 2000));
+        EXPECT_TRUE(item(s.window, "devicesMenuButton")->isVisible());
+        QTest::qWait(200);
+        saveThemeShots(*s.window, m_dir, "stats", "devices-card", size.w);
+
+        QObject *sheet = findNamed(s.window->contentItem(), "crossDeviceSheet");
+        ASSERT_TRUE(sheet);
+        QMetaObject::invokeMethod(sheet, "open");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !devices->sheetLoading() && !devices->preview().isEmpty(); }, 2000));
+        QTest::qWait(250);
+        saveThemeShots(*s.window, m_dir, "stats", "devices-sheet", size.w);
+        devices->toggle("ph", false);
+        devices->confirm();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !combinedExcluded.isEmpty(); }, 2000));
+        EXPECT_EQ(combinedExcluded, QStringList{"ph"});
+        QTest::qWait(250);
+
+        // "This device only" from the menu.
+        devices->setThisDeviceOnly(true);
+        EXPECT_EQ(devices->statusLine(), "Stats from this device only");
+        devices->setThisDeviceOnly(false);
+    }
+    AccountStateSource::instance().setState(AppAuthState{});
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }

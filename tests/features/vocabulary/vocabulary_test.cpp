@@ -109,6 +109,14 @@ TEST(Vocabulary, TheSwipeDecidesByDistanceOrFling)
     }
 }
 
+TEST(VocabReview, AThrownCardLandsOffTheDeck)
+{
+    const QSizeF card(300, 400);
+    EXPECT_EQ(swipeThrowTarget(FlashcardGrade::good, {40, -10}, card), QPointF(450, 30));
+    EXPECT_EQ(swipeThrowTarget(FlashcardGrade::again, {-40, 0}, card), QPointF(-450, 40));
+    EXPECT_EQ(swipeThrowTarget(FlashcardGrade::easy, {12, -80}, card), QPointF(12, -560));
+}
+
 namespace {
 class ReviewModel : public VocabDbTest
 {

@@ -126,6 +126,8 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
         VocabTextScale::instance().set(1.0);
         QTest::qWait(100);
 
+        QStringList said;
+        FlashcardReviewModel::pronouncer() = [&said](const QString &word, const QString &language) { said << word + "/" + language; };
         QObject *review = s.root->findChild<QObject *>("flashcardReview");
         ASSERT_TRUE(review);
         QMetaObject::invokeMethod(review, "open");
@@ -154,7 +156,28 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
         saveThemeShots(*s.window, m_dir, "flashcards", "swipe-mid-drag", size.w);
         model->release(0, 0, size.w - 40, size.h - 200); // not far enough: snaps back
         EXPECT_EQ(model->reviewed(), 1);
-        model->grade(0);
+        // The speaker says the word in its language.
+        QObject *topCard = findNamed(s.window->contentItem(), "topCard");
+        ASSERT_TRUE(topCard);
+        auto *speaker = qobject_cast<QQuickItem *>(findNamed(topCard, "pronounceButton"));
+        ASSERT_TRUE(speaker && speaker->isVisible());
+        const QString word = model->card().value("word").toString();
+        QTest::mouseClick(s.window, Qt::LeftButton, {}, speaker->mapToScene({speaker->width() / 2, speaker->height() / 2}).toPoint());
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said.first().startsWith(word + "/"));
+        // A throw button throws the card, then grades it.
+        QObject *deck = findNamed(s.window->contentItem(), "flashcardDeck");
+        ASSERT_TRUE(deck);
+        UiSwitches::instance().setAnimationsDisabled(false);
+        QMetaObject::invokeMethod(deck, "flyOut", Q_ARG(QVariant, 0));
+        EXPECT_EQ(model->reviewed(), 1); // graded when the throw ends
+        EXPECT_TRUE(deck->property("busy").toBool());
+        QMetaObject::invokeMethod(deck, "flyOut", Q_ARG(QVariant, 2)); // ignored while the card is in the air
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->reviewed() == 2; }, 2000));
+        QTest::qWait(100);
+        EXPECT_EQ(model->reviewed(), 2);
+        EXPECT_FALSE(deck->property("busy").toBool());
+        UiSwitches::instance().setAnimationsDisabled(true);
         model->grade(1);
         model->grade(2);
         ASSERT_TRUE(model->finished());
@@ -162,6 +185,7 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
         saveThemeShots(*s.window, m_dir, "flashcards", "summary", size.w);
         EXPECT_EQ(model->summaryText().left(28), QString("Reviewed 4 \u00b7 75% remembered."));
         QMetaObject::invokeMethod(review, "close");
+        FlashcardReviewModel::pronouncer() = {};
         QTest::qWait(300); // the grades given still reach the database after the review closes
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();

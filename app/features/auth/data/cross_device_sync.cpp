@@ -1,5 +1,7 @@
 #include "features/auth/data/cross_device_sync.h"
 
+#include "features/stats/data/stats_repository.h"
+
 #include "core/config/preference_store.h"
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
@@ -416,9 +418,10 @@ QCoro::Task<std::optional<QJsonObject>> CrossDeviceSync::runOnce(bool combine, s
     try {
         auto stats = exchangeStats(userId, deviceId, firstRun, combines);
         co_await stats;
+    } catch (const ProgressGuestException &) {
+        // A guest account has no statistics on the service: nothing to say.
     } catch (const HttpRequestError &error) {
-        if (!refusedAsGuest(error))
-            logLine(kCrossDeviceSyncTag, QStringLiteral("stats failed: ") + error.toString());
+        logLine(kCrossDeviceSyncTag, QStringLiteral("stats failed: ") + error.toString());
     } catch (...) {
         logLine(kCrossDeviceSyncTag, QStringLiteral("stats failed: ") + describeException(std::current_exception()));
     }
@@ -526,7 +529,7 @@ QCoro::Task<> CrossDeviceSync::exchangeStats(QString userId, QString deviceId, b
         if (rows.isEmpty() && history)
             break;
         const QJsonObject body{{"device", CrossDeviceId::info(deviceId)}, {"rows", rows}, {"history_complete", complete}};
-        auto pushing = m_http().post(QStringLiteral("/stats/push"), body);
+        auto pushing = StatsRepository::guard(m_http().post(QStringLiteral("/stats/push"), body));
         co_await pushing;
         auto marking = db.run([rows, deviceId](SqlConnection &conn) { CrossDeviceStore::markStatsPushed(conn, rows, deviceId); });
         co_await marking;
@@ -538,20 +541,22 @@ QCoro::Task<> CrossDeviceSync::exchangeStats(QString userId, QString deviceId, b
     const AppAuthState account = AccountStateSource::instance().current();
     if (!firstRun && !(combines && account.signedIn()))
         co_return;
-    RequestOptions options;
-    options.query.insert(QStringLiteral("device_id"), deviceId);
-    if (firstRun)
-        options.query.insert(QStringLiteral("restore"), QStringLiteral("true"));
-    else if (const std::optional<QString> since = prefs().getString(keys.statsCursor))
-        options.query.insert(QStringLiteral("since"), *since);
-    auto pulling = m_http().get(QStringLiteral("/stats/rows"), options);
-    const HttpResponse response = co_await pulling;
-    const QJsonObject answer = response.data.toObject();
-    const QJsonArray pulled = answer.value(QLatin1String("rows")).toArray();
+    // The rows are read strictly first: an answer with a field of the wrong type applies nothing.
+    StatsRepository repository(m_http);
+    auto pulling = repository.pull(deviceId, firstRun, firstRun ? std::nullopt : prefs().getString(keys.statsCursor));
+    const StatsPull answer = co_await pulling;
+    QJsonArray pulled;
+    for (const RemoteStatRow &row : answer.rows) {
+        QJsonObject object{{"device_id", row.deviceId}, {"day_key", row.dayKey}, {"novel_key", row.novelKey},
+                           {"chapters", row.chapters}, {"seconds", row.seconds}, {"words", row.words}};
+        if (row.listenSeconds)
+            object.insert(QStringLiteral("listen_seconds"), *row.listenSeconds);
+        pulled.append(object);
+    }
     auto merging = db.run([pulled, deviceId](SqlConnection &conn) { return CrossDeviceStore::applyPulledStats(conn, pulled, deviceId); });
     const int applied = co_await merging;
-    if (answer.value(QLatin1String("cursor")).isString())
-        prefs().setString(keys.statsCursor, answer.value(QLatin1String("cursor")).toString());
+    if (answer.cursor)
+        prefs().setString(keys.statsCursor, *answer.cursor);
     if (applied > 0)
         raiseRevision();
 }

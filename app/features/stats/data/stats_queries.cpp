@@ -2,12 +2,15 @@
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
+#include "core/database/database_service.h"
+#include "features/stats/data/stats_history_source.h"
 #include "core/database/sql_connection.h"
 #include "core/database/tables/generated/novels_table.h"
 #include "core/database/tables/generated/user_books_table.h"
 #include "core/storage/book_storage.h"
 
 #include <QFileInfo>
+#include <stdexcept>
 #include <sqlite3.h>
 
 namespace {
@@ -244,4 +247,16 @@ QList<StatsNovelOption> loadStatsNovelOptionsOn(SqlConnection &conn, const Daily
     for (const auto &f : found)
         out << f.second;
     return out;
+}
+
+QCoro::Task<std::optional<TimeframeStats>> readingStatsNow(StatsTimeframe frame)
+{
+    const StatsHistorySource &source = StatsHistorySource::instance();
+    if (!source.history()) {
+        if (source.error().isEmpty())
+            co_return std::nullopt;
+        throw std::runtime_error(source.error().toStdString());
+    }
+    auto task = readingStats(DatabaseService::instance().db(), *source.history(), frame);
+    co_return co_await std::move(task);
 }

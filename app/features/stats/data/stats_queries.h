@@ -34,6 +34,9 @@ std::optional<QString> bookCoverPathOf(const QString &bookKey, const std::option
 
 // The figures of one timeframe over a history already built.
 QCoro::Task<TimeframeStats> readingStats(AppDatabase &db, StatsHistory history, StatsTimeframe frame);
+// The same over the application's history: none while it is still loading (its arrival is signalled), its
+// failure thrown.
+QCoro::Task<std::optional<TimeframeStats>> readingStatsNow(StatsTimeframe frame);
 
 // An entry of the title filter: a novel (its source title and covers) or an imported book (its stored title).
 struct StatsNovelOption {

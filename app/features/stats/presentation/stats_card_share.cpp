@@ -31,9 +31,17 @@ StatsCardShareService *StatsCardShareService::create(QQmlEngine *, QJSEngine *)
     return qmlSingleton(instance());
 }
 
+QString StatsCardShareService::productWebAddress()
+{
+    QString address = QStringLiteral(VELMORA_PRODUCT_WEB_ADDRESS);
+    if (!address.endsWith(QLatin1Char('/')))
+        address += QLatin1Char('/');
+    return address;
+}
+
 QString StatsCardShareService::caption()
 {
-    return QStringLiteral("My reading recap on Velmora\n") + QStringLiteral(VELMORA_PRODUCT_WEB_ADDRESS);
+    return QStringLiteral("My reading recap on Velmora\n") + productWebAddress();
 }
 
 QCoro::Task<std::optional<QString>> StatsCardShareService::shareCard(QPointer<QQuickItem> boundary)

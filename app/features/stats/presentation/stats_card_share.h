@@ -29,6 +29,8 @@ public:
 
     // "My reading recap on Velmora" and the product's web address (a build setting).
     static QString caption();
+    // The product's site, ending in "/"; the cards show its host name.
+    static QString productWebAddress();
 
     // Nothing happens without an item or when the picture gives no bytes; the saved file's path, or none when
     // the user cancelled. Failures of drawing, writing or delivering reach the caller.

@@ -243,8 +243,7 @@ std::optional<std::pair<int, double>> peakHours(const std::array<qint64, 24> &ho
 
 QString compactCount(qint64 value)
 {
-    if (value < 0)
-        return QLatin1Char('-') + compactCount(-value);
+    // Below 1,000, negative numbers included, the plain digits.
     if (value < 1000)
         return QString::number(value);
     const qint64 unit = value >= 1'000'000 ? 1'000'000 : 1000;

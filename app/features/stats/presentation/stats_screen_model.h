@@ -41,6 +41,9 @@ class StatsScreenModel : public QObject
     Q_PROPERTY(QDate customEnd READ customEnd NOTIFY choiceChanged)
     Q_PROPERTY(QString novelKey READ novelKey WRITE setNovelKey NOTIFY choiceChanged)
     Q_PROPERTY(QString windowLabel READ windowLabel NOTIFY choiceChanged)
+    // The window's day keys, for the share screen.
+    Q_PROPERTY(qint64 fromDay READ fromDay NOTIFY choiceChanged)
+    Q_PROPERTY(qint64 toDay READ toDay NOTIFY choiceChanged)
     Q_PROPERTY(QDate today READ today NOTIFY choiceChanged)
     Q_PROPERTY(QVariantList novelOptions READ novelOptions NOTIFY novelOptionsChanged)
     Q_PROPERTY(QString chosenNovelTitle READ chosenNovelTitle NOTIFY novelOptionsChanged)
@@ -69,6 +72,8 @@ public:
     // "" shows every title.
     void setNovelKey(const QString &key);
     QString windowLabel() const;
+    qint64 fromDay() const { return window().from; }
+    qint64 toDay() const { return window().to; }
     QDate today() const;
     QVariantList novelOptions() const { return m_novelOptions; }
     QString chosenNovelTitle() const;

@@ -12,6 +12,9 @@ Flickable {
     id: body
     property var model
     property var goalSheet
+    property var devices
+    signal reviewDevices()
+    signal openRecap(int year)
     readonly property var b: model ? model.body : ({})
     readonly property bool wide: model ? model.twoColumns(width) : false
     readonly property real innerWidth: width - 40
@@ -27,6 +30,19 @@ Flickable {
         y: 18
         width: body.innerWidth
         spacing: 20
+
+        CrossDeviceCard {
+            visible: !body.wide && (info.mode || "") !== ""
+            width: parent.width
+            devices: body.devices
+            onReview: body.reviewDevices()
+        }
+        YearRecapCard {
+            objectName: "yearRecapCardNarrow"
+            visible: !body.wide && (info.title || "") !== ""
+            width: parent.width
+            onOpenRecap: year => body.openRecap(year)
+        }
 
         // Header row: the window, the streak and the goal.
         RowLayout {
@@ -119,10 +135,23 @@ Flickable {
                 visible: body.wide
                 width: parent.rightWidth
                 spacing: 20
+                CrossDeviceCard {
+                    visible: (info.mode || "") !== ""
+                    width: parent.width
+                    devices: body.devices
+                    onReview: body.reviewDevices()
+                }
+                YearRecapCard {
+                    visible: (info.title || "") !== ""
+                    width: parent.width
+                    onOpenRecap: year => body.openRecap(year)
+                }
                 StatsRhythmCard { width: parent.width; info: body.model ? body.model.rhythm : ({}) }
                 StatsGenreBars { width: parent.width; genres: b.genres || [] }
                 StatsMiniStats { width: parent.width; savedWords: b.savedWords || "0"; highlights: b.highlights || "0" }
             }
         }
+
+        CrossDeviceStatusLine { devices: body.devices }
     }
 }

@@ -17,6 +17,54 @@ FloatingSubpageScaffold {
 
     StatsScreenModel { id: stats; objectName: "statsModel" }
 
+    CrossDeviceModel { id: devices; objectName: "crossDevices" }
+    Component.onCompleted: devices.refresh()
+    CrossDeviceSheet { id: devicesSheet; devices: devices }
+    Connections {
+        target: devices
+        function onMessage(text) { AppNotices.showText(text) }
+    }
+
+    actions: [
+        // The account's devices and the "this device only" scope, for members only.
+        HeaderIconButton {
+            id: devicesButton
+            objectName: "devicesMenuButton"
+            visible: devices.member
+            icon: "devices"
+            tooltip: AppLocalizations.of.tr("crossDeviceMenuDevices")
+            onTapped: devicesMenu.popup(devicesButton, 0, devicesButton.height)
+            Menu {
+                id: devicesMenu
+                objectName: "devicesMenu"
+                MenuItem {
+                    height: 48
+                    text: AppLocalizations.of.tr("crossDeviceMenuDevices")
+                    onTriggered: devicesSheet.open()
+                }
+                MenuItem {
+                    objectName: "thisDeviceOnlyItem"
+                    height: 48
+                    checkable: true
+                    checked: devices.thisDeviceOnly
+                    text: AppLocalizations.of.tr("crossDeviceMenuThisDeviceOnly")
+                    onTriggered: devices.thisDeviceOnly = !devices.thisDeviceOnly
+                }
+            }
+        },
+        HeaderIconButton {
+            objectName: "shareStats"
+            icon: "share"
+            tooltip: AppLocalizations.of.tr("commonShare")
+            enabled: !stats.loading && stats.error === ""
+            opacity: enabled ? 1 : 0.4
+            // The reader's public handle comes with the profile; until then the card names no one.
+            onTapped: shareScreen.openFor(stats.fromDay, stats.toDay, stats.windowLabel, "", stats.chosenNovelTitle !== "" ? stats.novelKey : "")
+        }
+    ]
+    StatsShareScreen { id: shareScreen }
+    YearRecapScreen { id: recapScreen }
+
     StatsGoalSheet { id: goalSheet; objectName: "goalSheet"; model: stats }
     StatsRangeSheet {
         id: rangeSheet
@@ -138,6 +186,9 @@ FloatingSubpageScaffold {
                     visible: !stats.loading && stats.error === ""
                     model: stats
                     goalSheet: goalSheet
+                    devices: devices
+                    onReviewDevices: devicesSheet.open()
+                    onOpenRecap: year => recapScreen.openFor(year)
                 }
             }
         }

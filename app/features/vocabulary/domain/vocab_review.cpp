@@ -77,6 +77,16 @@ FlashcardGrade gradeOfSwipe(SwipeDir dir)
     return FlashcardGrade::good;
 }
 
+QPointF swipeThrowTarget(FlashcardGrade grade, QPointF at, QSizeF card)
+{
+    switch (grade) {
+    case FlashcardGrade::again: return {-1.5 * card.width(), at.y() + 0.1 * card.height()};
+    case FlashcardGrade::good: return {1.5 * card.width(), at.y() + 0.1 * card.height()};
+    case FlashcardGrade::easy: return {at.x(), -1.4 * card.height()};
+    }
+    return at;
+}
+
 std::optional<FlashcardGrade> SwipeGesture::release(double vx, double vy, double width, double height)
 {
     const std::optional<SwipeDir> dir = resolveSwipe(m_dx, m_dy, height, vx, vy, width);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPointF>
+#include <QSizeF>
+
 #include "features/dictionary/data/saved_words.h"
 
 #include <QList>
@@ -69,3 +72,6 @@ private:
     double m_dy = 0;
 };
 FlashcardGrade gradeOfSwipe(SwipeDir dir);
+// Where a thrown card ends: half a width past either side and a little lower for again and good, above the
+// deck for easy.
+QPointF swipeThrowTarget(FlashcardGrade grade, QPointF at, QSizeF card);

@@ -219,6 +219,19 @@ QVariantMap FlashcardReviewModel::card() const
     return cardOf(m_session.current());
 }
 
+std::function<void(const QString &, const QString &)> &FlashcardReviewModel::pronouncer()
+{
+    static std::function<void(const QString &, const QString &)> speaker;
+    return speaker;
+}
+
+void FlashcardReviewModel::pronounce()
+{
+    const SavedWordItem *w = m_session.current();
+    if (w && pronouncer())
+        pronouncer()(w->word, w->lang);
+}
+
 QVariantMap FlashcardReviewModel::nextCard() const
 {
     return m_session.queue().size() > 1 ? cardOf(&m_session.queue()[1]) : QVariantMap();
@@ -332,15 +345,25 @@ int FlashcardReviewModel::dragGrade() const
     return dir ? int(gradeOfSwipe(*dir)) : -1;
 }
 
-int FlashcardReviewModel::release(double vx, double vy, double width, double height)
+int FlashcardReviewModel::decide(double vx, double vy, double width, double height)
 {
     const std::optional<FlashcardGrade> g = m_gesture.release(vx, vy, width, height);
     m_dragProgress = 0;
     emit dragChanged();
-    if (!g)
-        return -1;
-    grade(int(*g));
-    return int(*g);
+    return g ? int(*g) : -1;
+}
+
+int FlashcardReviewModel::release(double vx, double vy, double width, double height)
+{
+    const int g = decide(vx, vy, width, height);
+    if (g >= 0)
+        grade(g);
+    return g;
+}
+
+QPointF FlashcardReviewModel::throwTarget(int grade, double x, double y, double width, double height) const
+{
+    return swipeThrowTarget(FlashcardGrade(std::clamp(grade, 0, 2)), QPointF(x, y), QSizeF(width, height));
 }
 
 void FlashcardReviewModel::enqueue(std::function<QCoro::Task<>()> write)

@@ -68,6 +68,8 @@ class FlashcardReviewModel : public QObject
     Q_PROPERTY(bool finished READ finished NOTIFY changed)
     Q_PROPERTY(QVariantMap card READ card NOTIFY changed)
     Q_PROPERTY(QVariantMap nextCard READ nextCard NOTIFY changed)
+    // Speech is there to say the word; without it the card shows no speaker button.
+    Q_PROPERTY(bool canPronounce READ canPronounce CONSTANT)
     Q_PROPERTY(bool revealed READ revealed NOTIFY changed)
     Q_PROPERTY(bool contextShown READ contextShown NOTIFY changed)
     Q_PROPERTY(int reviewed READ reviewed NOTIFY changed)
@@ -118,10 +120,20 @@ public:
     // size: a grade, or the card snaps back.
     Q_INVOKABLE void drag(double dx, double dy, double width, double height);
     Q_INVOKABLE int release(double vx, double vy, double width, double height);
+    // The same decision without grading: the view throws the card first and grades when the throw ends.
+    Q_INVOKABLE int decide(double vx, double vy, double width, double height);
+    // Where a card thrown for a grade lands, from where it is: {x, y}.
+    Q_INVOKABLE QPointF throwTarget(int grade, double x, double y, double width, double height) const;
     double dragX() const { return m_gesture.dx(); }
     double dragY() const { return m_gesture.dy(); }
     int dragGrade() const;
     double dragProgress() const { return m_dragProgress; }
+
+    bool canPronounce() const { return bool(pronouncer()); }
+    // Says the current card's word in its language.
+    Q_INVOKABLE void pronounce();
+    // Speech installs how a word is said (the word, its language); none leaves the cards silent.
+    static std::function<void(const QString &word, const QString &language)> &pronouncer();
 
     // Tests: the words instead of the due ones of the database, and the writes not yet done.
     void loadWords(QList<SavedWordItem> words);

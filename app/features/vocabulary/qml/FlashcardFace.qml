@@ -12,6 +12,9 @@ Rectangle {
     property bool revealed: false
     property bool contextShown: false
     signal showContext()
+    // The speaker beside the word, when speech can say it.
+    property bool canPronounce: false
+    signal pronounce()
     radius: 18
     color: AppColors.surface
     border.width: 0.5
@@ -21,15 +24,37 @@ Rectangle {
         anchors.centerIn: parent
         width: parent.width - 48
         spacing: 12
-        Text {
-            objectName: "cardWord"
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
-            text: face.card.word || ""
-            textFormat: Text.PlainText
-            font: AppTheme.font(AppTheme.serifFamily, 32 * VocabTextScale.factor, 600)
-            color: AppColors.text
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 6
+            Text {
+                id: wordText
+                objectName: "cardWord"
+                width: Math.min(implicitWidth, face.width - 48 - (speaker.visible ? speaker.width + 6 : 0))
+                anchors.verticalCenter: parent.verticalCenter
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: face.card.word || ""
+                textFormat: Text.PlainText
+                font: AppTheme.font(AppTheme.serifFamily, 32 * VocabTextScale.factor, 600)
+                color: AppColors.text
+            }
+            ToolButton {
+                id: speaker
+                objectName: "pronounceButton"
+                visible: face.canPronounce && (face.card.word || "") !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                contentItem: Text {
+                    text: "volume_up"
+                    font.family: "Material Icons"
+                    font.pixelSize: 24
+                    color: AppColors.accent
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                Accessible.name: face.card.word || ""
+                onClicked: face.pronounce()
+            }
         }
         Text {
             width: parent.width

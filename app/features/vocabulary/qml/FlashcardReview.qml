@@ -135,10 +135,65 @@ Popup {
                 // The deck: the next card under the current one, which follows the finger in the swipe mode.
                 Item {
                     id: deck
+                    objectName: "flashcardDeck"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     Layout.maximumWidth: 560
                     Layout.alignment: Qt.AlignHCenter
+                    // A throw (and a snap back) moves the top card by itself; while a throw runs, drags and
+                    // further throws wait.
+                    property bool moving: false
+                    property bool busy: false
+                    property real offsetX: 0
+                    property real offsetY: 0
+                    property int pendingGrade: -1
+                    readonly property bool reduceMotion: UiSwitches.animationsDisabled || AppColors.eink
+                    function flyOut(grade) {
+                        if (busy || !popup.review || (popup.review.card.word || "") === "")
+                            return
+                        busy = true
+                        offsetX = top.x
+                        offsetY = top.y
+                        moving = true
+                        pendingGrade = grade
+                        const target = popup.review.throwTarget(grade, offsetX, offsetY, width, height)
+                        if (reduceMotion) {
+                            landed()
+                            return
+                        }
+                        throwX.to = target.x
+                        throwY.to = target.y
+                        throwing.start()
+                    }
+                    function landed() {
+                        const grade = pendingGrade
+                        pendingGrade = -1
+                        popup.review.grade(grade)
+                        moving = false
+                        offsetX = 0
+                        offsetY = 0
+                        busy = false
+                    }
+                    function snapBack(fromX, fromY) {
+                        if (reduceMotion)
+                            return
+                        offsetX = fromX
+                        offsetY = fromY
+                        moving = true
+                        snapping.start()
+                    }
+                    ParallelAnimation {
+                        id: throwing
+                        NumberAnimation { id: throwX; target: deck; property: "offsetX"; duration: 230; easing.type: Easing.InCubic }
+                        NumberAnimation { id: throwY; target: deck; property: "offsetY"; duration: 230; easing.type: Easing.InCubic }
+                        onFinished: deck.landed()
+                    }
+                    ParallelAnimation {
+                        id: snapping
+                        NumberAnimation { target: deck; property: "offsetX"; to: 0; duration: 320; easing.type: Easing.OutBack }
+                        NumberAnimation { target: deck; property: "offsetY"; to: 0; duration: 320; easing.type: Easing.OutBack }
+                        onFinished: deck.moving = false
+                    }
                     FlashcardFace {
                         anchors.fill: parent
                         anchors.margins: 8
@@ -152,10 +207,12 @@ Popup {
                         objectName: "topCard"
                         width: deck.width
                         height: deck.height
-                        x: popup.review && popup.review.swipeMode ? popup.review.dragX : 0
-                        y: popup.review && popup.review.swipeMode ? Math.min(0, popup.review.dragY) : 0
-                        rotation: x / 30
+                        x: deck.moving ? deck.offsetX : popup.review && popup.review.swipeMode ? popup.review.dragX : 0
+                        y: deck.moving ? deck.offsetY : popup.review && popup.review.swipeMode ? Math.min(0, popup.review.dragY) : 0
+                        rotation: deck.reduceMotion ? 0 : x / 30
                         card: popup.review ? popup.review.card : ({})
+                        canPronounce: !!popup.review && popup.review.canPronounce
+                        onPronounce: popup.review.pronounce()
                         revealed: !!popup.review && popup.review.revealed
                         contextShown: !!popup.review && popup.review.contextShown
                         onShowContext: popup.review.showContext()
@@ -182,10 +239,27 @@ Popup {
                         }
                         DragHandler {
                             id: dragger
-                            enabled: !!popup.review && popup.review.swipeMode
+                            enabled: !!popup.review && popup.review.swipeMode && !deck.busy
                             target: null
-                            onTranslationChanged: popup.review.drag(translation.x, translation.y, deck.width, deck.height)
-                            onActiveChanged: if (!active) popup.review.release(centroid.velocity.x, centroid.velocity.y, deck.width, deck.height)
+                            onTranslationChanged: if (active) popup.review.drag(translation.x, translation.y, deck.width, deck.height)
+                            onActiveChanged: {
+                                if (active) {
+                                    // A card snapping back is caught where it is.
+                                    snapping.stop()
+                                    deck.moving = false
+                                    return
+                                }
+                                const fromX = top.x, fromY = top.y
+                                const grade = popup.review.decide(centroid.velocity.x, centroid.velocity.y, deck.width, deck.height)
+                                if (grade >= 0) {
+                                    deck.offsetX = fromX
+                                    deck.offsetY = fromY
+                                    deck.moving = true
+                                    deck.flyOut(grade)
+                                } else {
+                                    deck.snapBack(fromX, fromY)
+                                }
+                            }
                         }
                         TapHandler {
                             onTapped: {
@@ -286,7 +360,7 @@ Popup {
                             MouseArea {
                                 anchors.fill: parent
                                 enabled: parent.usable
-                                onClicked: parent.isUndo ? popup.review.undo() : popup.review.grade(parent.modelData.grade)
+                                onClicked: parent.isUndo ? popup.review.undo() : deck.flyOut(parent.modelData.grade)
                             }
                         }
                     }

@@ -26,7 +26,8 @@ inline constexpr L10nKey<> commonRemove{1009};
 inline constexpr L10nKey<> commonRetry{1010};
 inline constexpr L10nKey<> commonSave{1011};
 inline constexpr L10nKey<> commonSelect{1012};
-inline constexpr L10nKey<> commonView{1013};
-inline constexpr L10nKey<> commonZoom{1014};
+inline constexpr L10nKey<> commonShare{1013};
+inline constexpr L10nKey<> commonView{1014};
+inline constexpr L10nKey<> commonZoom{1015};
 
 } // namespace L10n

@@ -8,129 +8,129 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> progressActiveDaysLabel{2045};
-inline constexpr L10nKey<> progressAllRanksCultivation{2046};
-inline constexpr L10nKey<> progressAllRanksJourney{2047};
-inline constexpr L10nKey<> progressBoardAllTime{2048};
-inline constexpr L10nKey<> progressBoardEmpty{2049};
-inline constexpr L10nKey<> progressBoardEmptyWeek{2050};
-inline constexpr L10nKey<qint64> progressBoardEndsDays{2051}; // (days)
-inline constexpr L10nKey<qint64> progressBoardEndsHours{2052}; // (hours)
-inline constexpr L10nKey<> progressBoardEndsSoon{2053};
-inline constexpr L10nKey<> progressBoardError{2054};
-inline constexpr L10nKey<const QString &> progressBoardGap{2055}; // (amount)
-inline constexpr L10nKey<> progressBoardGuest{2056};
-inline constexpr L10nKey<> progressBoardHiddenNote{2057};
-inline constexpr L10nKey<> progressBoardHideMe{2058};
-inline constexpr L10nKey<> progressBoardLastWeek{2059};
-inline constexpr L10nKey<> progressBoardLeading{2060};
-inline constexpr L10nKey<> progressBoardNoPoints{2061};
-inline constexpr L10nKey<qint64> progressBoardPlace{2062}; // (place)
-inline constexpr L10nKey<> progressBoardPrivacy{2063};
-inline constexpr L10nKey<qint64> progressBoardReaders{2064}; // (count)
-inline constexpr L10nKey<> progressBoardShowMe{2065};
-inline constexpr L10nKey<qint64> progressBoardTilePlace{2066}; // (place)
-inline constexpr L10nKey<> progressBoardTileSubtitle{2067};
-inline constexpr L10nKey<> progressBoardTitle{2068};
-inline constexpr L10nKey<> progressBoardWeek{2069};
-inline constexpr L10nKey<> progressCapReached{2070};
-inline constexpr L10nKey<> progressClaim{2071};
-inline constexpr L10nKey<> progressClaimFailed{2072};
-inline constexpr L10nKey<> progressClaimSignIn{2073};
-inline constexpr L10nKey<> progressClaimed{2074};
-inline constexpr L10nKey<> progressCompletedCultivation{2075};
-inline constexpr L10nKey<> progressCompletedJourney{2076};
-inline constexpr L10nKey<> progressFrameTile{2077};
-inline constexpr L10nKey<const QString &> progressGainCultivation{2078}; // (amount)
-inline constexpr L10nKey<const QString &> progressGainJourney{2079}; // (amount)
-inline constexpr L10nKey<> progressHideInCommunity{2080};
-inline constexpr L10nKey<> progressHideInCommunityBody{2081};
-inline constexpr L10nKey<> progressKeepReading{2082};
-inline constexpr L10nKey<qint64> progressLevelCultivation{2083}; // (level)
-inline constexpr L10nKey<qint64> progressLevelJourney{2084}; // (level)
-inline constexpr L10nKey<> progressMaxed{2085};
-inline constexpr L10nKey<> progressPath{2086};
-inline constexpr L10nKey<const QString &> progressPointsCultivation{2087}; // (amount)
-inline constexpr L10nKey<const QString &> progressPointsJourney{2088}; // (amount)
-inline constexpr L10nKey<> progressPointsLabelCultivation{2089};
-inline constexpr L10nKey<> progressPointsLabelJourney{2090};
-inline constexpr L10nKey<const QString &> progressRankCompletedCultivation{2091}; // (rank)
-inline constexpr L10nKey<const QString &> progressRankCompletedJourney{2092}; // (rank)
-inline constexpr L10nKey<> progressRankCultivation1{2093};
-inline constexpr L10nKey<> progressRankCultivation2{2094};
-inline constexpr L10nKey<> progressRankCultivation3{2095};
-inline constexpr L10nKey<> progressRankCultivation4{2096};
-inline constexpr L10nKey<> progressRankCultivation5{2097};
-inline constexpr L10nKey<> progressRankCultivation6{2098};
-inline constexpr L10nKey<> progressRankCultivation7{2099};
-inline constexpr L10nKey<> progressRankCultivation8{2100};
-inline constexpr L10nKey<> progressRankCultivation9{2101};
-inline constexpr L10nKey<> progressRankJourney1{2102};
-inline constexpr L10nKey<> progressRankJourney2{2103};
-inline constexpr L10nKey<> progressRankJourney3{2104};
-inline constexpr L10nKey<> progressRankJourney4{2105};
-inline constexpr L10nKey<> progressRankJourney5{2106};
-inline constexpr L10nKey<> progressRankJourney6{2107};
-inline constexpr L10nKey<> progressRankJourney7{2108};
-inline constexpr L10nKey<> progressRankJourney8{2109};
-inline constexpr L10nKey<> progressRankJourney9{2110};
-inline constexpr L10nKey<> progressRankUpCultivation{2111};
-inline constexpr L10nKey<> progressRankUpJourney{2112};
-inline constexpr L10nKey<> progressRanksTitleCultivation{2113};
-inline constexpr L10nKey<> progressRanksTitleJourney{2114};
-inline constexpr L10nKey<const QString &> progressReached{2115}; // (standing)
-inline constexpr L10nKey<> progressRevealBody{2116};
-inline constexpr L10nKey<> progressRevealTitle{2117};
-inline constexpr L10nKey<qint64> progressRewardCoins{2118}; // (coins)
-inline constexpr L10nKey<> progressRewardReady{2119};
-inline constexpr L10nKey<> progressRewards{2120};
-inline constexpr L10nKey<const QString &> progressRewardsSince{2121}; // (amount)
-inline constexpr L10nKey<> progressScreenTitleJourney{2122};
-inline constexpr L10nKey<> progressSettingsTile{2123};
-inline constexpr L10nKey<> progressShareCard{2124};
-inline constexpr L10nKey<> progressShareImage{2125};
-inline constexpr L10nKey<> progressShowGainInReader{2126};
-inline constexpr L10nKey<> progressShowGainInReaderBody{2127};
-inline constexpr L10nKey<const QString &, qint64> progressStandingCultivation{2128}; // (rank, level)
-inline constexpr L10nKey<const QString &, qint64> progressStandingJourney{2129}; // (rank, level)
-inline constexpr L10nKey<> progressStreakCultivation{2130};
-inline constexpr L10nKey<qint64> progressStreakDays{2131}; // (days)
-inline constexpr L10nKey<> progressStreakJourney{2132};
-inline constexpr L10nKey<const QString &, qint64> progressStreakNext{2133}; // (multiplier, days)
-inline constexpr L10nKey<> progressStreakStart{2134};
-inline constexpr L10nKey<> progressStreakTop{2135};
-inline constexpr L10nKey<> progressStyleBody{2136};
-inline constexpr L10nKey<> progressStyleCommunityNote{2137};
-inline constexpr L10nKey<> progressStyleCultivationBody{2138};
-inline constexpr L10nKey<> progressStyleCultivationName{2139};
-inline constexpr L10nKey<> progressStyleJourneyBody{2140};
-inline constexpr L10nKey<> progressStyleJourneyName{2141};
-inline constexpr L10nKey<> progressStyleOffBody{2142};
-inline constexpr L10nKey<> progressStyleTitle{2143};
-inline constexpr L10nKey<> progressTitleCultivation1{2144};
-inline constexpr L10nKey<> progressTitleCultivation2{2145};
-inline constexpr L10nKey<> progressTitleCultivation3{2146};
-inline constexpr L10nKey<> progressTitleCultivation4{2147};
-inline constexpr L10nKey<> progressTitleCultivation5{2148};
-inline constexpr L10nKey<> progressTitleCultivation6{2149};
-inline constexpr L10nKey<> progressTitleCultivation7{2150};
-inline constexpr L10nKey<> progressTitleCultivation8{2151};
-inline constexpr L10nKey<> progressTitleCultivation9{2152};
-inline constexpr L10nKey<> progressTitleJourney1{2153};
-inline constexpr L10nKey<> progressTitleJourney2{2154};
-inline constexpr L10nKey<> progressTitleJourney3{2155};
-inline constexpr L10nKey<> progressTitleJourney4{2156};
-inline constexpr L10nKey<> progressTitleJourney5{2157};
-inline constexpr L10nKey<> progressTitleJourney6{2158};
-inline constexpr L10nKey<> progressTitleJourney7{2159};
-inline constexpr L10nKey<> progressTitleJourney8{2160};
-inline constexpr L10nKey<> progressTitleJourney9{2161};
-inline constexpr L10nKey<> progressTitleTile{2162};
-inline constexpr L10nKey<const QString &, qint64> progressToNextCultivation{2163}; // (amount, level)
-inline constexpr L10nKey<const QString &, qint64> progressToNextJourney{2164}; // (amount, level)
-inline constexpr L10nKey<const QString &, const QString &> progressToNextRank{2165}; // (amount, rank)
-inline constexpr L10nKey<> progressTodayCaptionCultivation{2166};
-inline constexpr L10nKey<> progressTodayCaptionJourney{2167};
-inline constexpr L10nKey<> progressUnlockTitle{2168};
+inline constexpr L10nKey<> progressActiveDaysLabel{2046};
+inline constexpr L10nKey<> progressAllRanksCultivation{2047};
+inline constexpr L10nKey<> progressAllRanksJourney{2048};
+inline constexpr L10nKey<> progressBoardAllTime{2049};
+inline constexpr L10nKey<> progressBoardEmpty{2050};
+inline constexpr L10nKey<> progressBoardEmptyWeek{2051};
+inline constexpr L10nKey<qint64> progressBoardEndsDays{2052}; // (days)
+inline constexpr L10nKey<qint64> progressBoardEndsHours{2053}; // (hours)
+inline constexpr L10nKey<> progressBoardEndsSoon{2054};
+inline constexpr L10nKey<> progressBoardError{2055};
+inline constexpr L10nKey<const QString &> progressBoardGap{2056}; // (amount)
+inline constexpr L10nKey<> progressBoardGuest{2057};
+inline constexpr L10nKey<> progressBoardHiddenNote{2058};
+inline constexpr L10nKey<> progressBoardHideMe{2059};
+inline constexpr L10nKey<> progressBoardLastWeek{2060};
+inline constexpr L10nKey<> progressBoardLeading{2061};
+inline constexpr L10nKey<> progressBoardNoPoints{2062};
+inline constexpr L10nKey<qint64> progressBoardPlace{2063}; // (place)
+inline constexpr L10nKey<> progressBoardPrivacy{2064};
+inline constexpr L10nKey<qint64> progressBoardReaders{2065}; // (count)
+inline constexpr L10nKey<> progressBoardShowMe{2066};
+inline constexpr L10nKey<qint64> progressBoardTilePlace{2067}; // (place)
+inline constexpr L10nKey<> progressBoardTileSubtitle{2068};
+inline constexpr L10nKey<> progressBoardTitle{2069};
+inline constexpr L10nKey<> progressBoardWeek{2070};
+inline constexpr L10nKey<> progressCapReached{2071};
+inline constexpr L10nKey<> progressClaim{2072};
+inline constexpr L10nKey<> progressClaimFailed{2073};
+inline constexpr L10nKey<> progressClaimSignIn{2074};
+inline constexpr L10nKey<> progressClaimed{2075};
+inline constexpr L10nKey<> progressCompletedCultivation{2076};
+inline constexpr L10nKey<> progressCompletedJourney{2077};
+inline constexpr L10nKey<> progressFrameTile{2078};
+inline constexpr L10nKey<const QString &> progressGainCultivation{2079}; // (amount)
+inline constexpr L10nKey<const QString &> progressGainJourney{2080}; // (amount)
+inline constexpr L10nKey<> progressHideInCommunity{2081};
+inline constexpr L10nKey<> progressHideInCommunityBody{2082};
+inline constexpr L10nKey<> progressKeepReading{2083};
+inline constexpr L10nKey<qint64> progressLevelCultivation{2084}; // (level)
+inline constexpr L10nKey<qint64> progressLevelJourney{2085}; // (level)
+inline constexpr L10nKey<> progressMaxed{2086};
+inline constexpr L10nKey<> progressPath{2087};
+inline constexpr L10nKey<const QString &> progressPointsCultivation{2088}; // (amount)
+inline constexpr L10nKey<const QString &> progressPointsJourney{2089}; // (amount)
+inline constexpr L10nKey<> progressPointsLabelCultivation{2090};
+inline constexpr L10nKey<> progressPointsLabelJourney{2091};
+inline constexpr L10nKey<const QString &> progressRankCompletedCultivation{2092}; // (rank)
+inline constexpr L10nKey<const QString &> progressRankCompletedJourney{2093}; // (rank)
+inline constexpr L10nKey<> progressRankCultivation1{2094};
+inline constexpr L10nKey<> progressRankCultivation2{2095};
+inline constexpr L10nKey<> progressRankCultivation3{2096};
+inline constexpr L10nKey<> progressRankCultivation4{2097};
+inline constexpr L10nKey<> progressRankCultivation5{2098};
+inline constexpr L10nKey<> progressRankCultivation6{2099};
+inline constexpr L10nKey<> progressRankCultivation7{2100};
+inline constexpr L10nKey<> progressRankCultivation8{2101};
+inline constexpr L10nKey<> progressRankCultivation9{2102};
+inline constexpr L10nKey<> progressRankJourney1{2103};
+inline constexpr L10nKey<> progressRankJourney2{2104};
+inline constexpr L10nKey<> progressRankJourney3{2105};
+inline constexpr L10nKey<> progressRankJourney4{2106};
+inline constexpr L10nKey<> progressRankJourney5{2107};
+inline constexpr L10nKey<> progressRankJourney6{2108};
+inline constexpr L10nKey<> progressRankJourney7{2109};
+inline constexpr L10nKey<> progressRankJourney8{2110};
+inline constexpr L10nKey<> progressRankJourney9{2111};
+inline constexpr L10nKey<> progressRankUpCultivation{2112};
+inline constexpr L10nKey<> progressRankUpJourney{2113};
+inline constexpr L10nKey<> progressRanksTitleCultivation{2114};
+inline constexpr L10nKey<> progressRanksTitleJourney{2115};
+inline constexpr L10nKey<const QString &> progressReached{2116}; // (standing)
+inline constexpr L10nKey<> progressRevealBody{2117};
+inline constexpr L10nKey<> progressRevealTitle{2118};
+inline constexpr L10nKey<qint64> progressRewardCoins{2119}; // (coins)
+inline constexpr L10nKey<> progressRewardReady{2120};
+inline constexpr L10nKey<> progressRewards{2121};
+inline constexpr L10nKey<const QString &> progressRewardsSince{2122}; // (amount)
+inline constexpr L10nKey<> progressScreenTitleJourney{2123};
+inline constexpr L10nKey<> progressSettingsTile{2124};
+inline constexpr L10nKey<> progressShareCard{2125};
+inline constexpr L10nKey<> progressShareImage{2126};
+inline constexpr L10nKey<> progressShowGainInReader{2127};
+inline constexpr L10nKey<> progressShowGainInReaderBody{2128};
+inline constexpr L10nKey<const QString &, qint64> progressStandingCultivation{2129}; // (rank, level)
+inline constexpr L10nKey<const QString &, qint64> progressStandingJourney{2130}; // (rank, level)
+inline constexpr L10nKey<> progressStreakCultivation{2131};
+inline constexpr L10nKey<qint64> progressStreakDays{2132}; // (days)
+inline constexpr L10nKey<> progressStreakJourney{2133};
+inline constexpr L10nKey<const QString &, qint64> progressStreakNext{2134}; // (multiplier, days)
+inline constexpr L10nKey<> progressStreakStart{2135};
+inline constexpr L10nKey<> progressStreakTop{2136};
+inline constexpr L10nKey<> progressStyleBody{2137};
+inline constexpr L10nKey<> progressStyleCommunityNote{2138};
+inline constexpr L10nKey<> progressStyleCultivationBody{2139};
+inline constexpr L10nKey<> progressStyleCultivationName{2140};
+inline constexpr L10nKey<> progressStyleJourneyBody{2141};
+inline constexpr L10nKey<> progressStyleJourneyName{2142};
+inline constexpr L10nKey<> progressStyleOffBody{2143};
+inline constexpr L10nKey<> progressStyleTitle{2144};
+inline constexpr L10nKey<> progressTitleCultivation1{2145};
+inline constexpr L10nKey<> progressTitleCultivation2{2146};
+inline constexpr L10nKey<> progressTitleCultivation3{2147};
+inline constexpr L10nKey<> progressTitleCultivation4{2148};
+inline constexpr L10nKey<> progressTitleCultivation5{2149};
+inline constexpr L10nKey<> progressTitleCultivation6{2150};
+inline constexpr L10nKey<> progressTitleCultivation7{2151};
+inline constexpr L10nKey<> progressTitleCultivation8{2152};
+inline constexpr L10nKey<> progressTitleCultivation9{2153};
+inline constexpr L10nKey<> progressTitleJourney1{2154};
+inline constexpr L10nKey<> progressTitleJourney2{2155};
+inline constexpr L10nKey<> progressTitleJourney3{2156};
+inline constexpr L10nKey<> progressTitleJourney4{2157};
+inline constexpr L10nKey<> progressTitleJourney5{2158};
+inline constexpr L10nKey<> progressTitleJourney6{2159};
+inline constexpr L10nKey<> progressTitleJourney7{2160};
+inline constexpr L10nKey<> progressTitleJourney8{2161};
+inline constexpr L10nKey<> progressTitleJourney9{2162};
+inline constexpr L10nKey<> progressTitleTile{2163};
+inline constexpr L10nKey<const QString &, qint64> progressToNextCultivation{2164}; // (amount, level)
+inline constexpr L10nKey<const QString &, qint64> progressToNextJourney{2165}; // (amount, level)
+inline constexpr L10nKey<const QString &, const QString &> progressToNextRank{2166}; // (amount, rank)
+inline constexpr L10nKey<> progressTodayCaptionCultivation{2167};
+inline constexpr L10nKey<> progressTodayCaptionJourney{2168};
+inline constexpr L10nKey<> progressUnlockTitle{2169};
 
 } // namespace L10n

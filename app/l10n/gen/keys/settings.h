@@ -10,557 +10,557 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> settingsAccentCoral{2783};
-inline constexpr L10nKey<> settingsAccentCustom{2784};
-inline constexpr L10nKey<> settingsAccentCustomTitle{2785};
-inline constexpr L10nKey<> settingsAccentGold{2786};
-inline constexpr L10nKey<> settingsAccentLavender{2787};
-inline constexpr L10nKey<> settingsAccentOcean{2788};
-inline constexpr L10nKey<> settingsAccentRose{2789};
-inline constexpr L10nKey<> settingsAccentSage{2790};
-inline constexpr L10nKey<> settingsAccentTeal{2791};
-inline constexpr L10nKey<> settingsAccentTitle{2792};
-inline constexpr L10nKey<> settingsAccountAnonymous{2793};
-inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2794};
-inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2795};
-inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2796};
-inline constexpr L10nKey<> settingsAccountCreateAccount{2797};
-inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2798};
-inline constexpr L10nKey<> settingsAccountCreatingTitle{2799};
-inline constexpr L10nKey<> settingsAccountDangerZone{2800};
-inline constexpr L10nKey<> settingsAccountDeleteAccount{2801};
-inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2802};
-inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2803}; // (message)
-inline constexpr L10nKey<> settingsAccountDeleteForever{2804};
-inline constexpr L10nKey<> settingsAccountDeleteHeadline{2805};
-inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2806}; // (email)
-inline constexpr L10nKey<> settingsAccountDeleteWarning{2807};
-inline constexpr L10nKey<> settingsAccountDeleted{2808};
-inline constexpr L10nKey<> settingsAccountDeleting{2809};
-inline constexpr L10nKey<> settingsAccountDisplayName{2810};
-inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2811}; // (email)
-inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2812};
-inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2813};
-inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2814};
-inline constexpr L10nKey<> settingsAccountEmailCodeResend{2815};
-inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2816}; // (seconds)
-inline constexpr L10nKey<> settingsAccountEmailCodeResent{2817};
-inline constexpr L10nKey<> settingsAccountEmailHint{2818};
-inline constexpr L10nKey<> settingsAccountEmailInvalid{2819};
-inline constexpr L10nKey<> settingsAccountEmailLabel{2820};
-inline constexpr L10nKey<> settingsAccountErasingSubtitle{2821};
-inline constexpr L10nKey<> settingsAccountErasingTitle{2822};
-inline constexpr L10nKey<> settingsAccountForgotBody{2823};
-inline constexpr L10nKey<> settingsAccountForgotHeadline{2824};
-inline constexpr L10nKey<> settingsAccountForgotPassword{2825};
-inline constexpr L10nKey<> settingsAccountGuestPitch{2826};
-inline constexpr L10nKey<> settingsAccountIrreversibleAction{2827};
-inline constexpr L10nKey<> settingsAccountLossCoins{2828};
-inline constexpr L10nKey<> settingsAccountLossHighlights{2829};
-inline constexpr L10nKey<> settingsAccountLossIrreversible{2830};
-inline constexpr L10nKey<> settingsAccountLossLibrary{2831};
-inline constexpr L10nKey<> settingsAccountMagicLinkBody{2832};
-inline constexpr L10nKey<> settingsAccountMagicLinkButton{2833};
-inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2834};
-inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2835};
-inline constexpr L10nKey<> settingsAccountMemberSince{2836};
-inline constexpr L10nKey<> settingsAccountMetaBackup{2837};
-inline constexpr L10nKey<> settingsAccountMetaSync{2838};
-inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2839};
-inline constexpr L10nKey<> settingsAccountNicknameHint{2840};
-inline constexpr L10nKey<> settingsAccountNicknameRules{2841};
-inline constexpr L10nKey<> settingsAccountNicknameTaken{2842};
-inline constexpr L10nKey<> settingsAccountOrWithEmail{2843};
-inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2844};
-inline constexpr L10nKey<> settingsAccountPasswordLabel{2845};
-inline constexpr L10nKey<> settingsAccountPasswordTooShort{2846};
-inline constexpr L10nKey<> settingsAccountPrivacyLink{2847};
-inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2848};
-inline constexpr L10nKey<> settingsAccountProfileLoading{2849};
-inline constexpr L10nKey<> settingsAccountReaderCard{2850};
-inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2851}; // (email)
-inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2852};
-inline constexpr L10nKey<> settingsAccountRevert{2853};
-inline constexpr L10nKey<> settingsAccountSaveChanges{2854};
-inline constexpr L10nKey<> settingsAccountSaveFailed{2855};
-inline constexpr L10nKey<> settingsAccountSaveRetryError{2856};
-inline constexpr L10nKey<> settingsAccountSaving{2857};
-inline constexpr L10nKey<> settingsAccountSendMagicLink{2858};
-inline constexpr L10nKey<> settingsAccountSendResetLink{2859};
-inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2860};
-inline constexpr L10nKey<> settingsAccountSendingResetTitle{2861};
-inline constexpr L10nKey<> settingsAccountServerUnreachable{2862};
-inline constexpr L10nKey<> settingsAccountSignIn{2863};
-inline constexpr L10nKey<> settingsAccountSignInWithApple{2864};
-inline constexpr L10nKey<> settingsAccountSignOut{2865};
-inline constexpr L10nKey<> settingsAccountSignOutDescription{2866};
-inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2867};
-inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2868};
-inline constexpr L10nKey<> settingsAccountSignedInSynced{2869};
-inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2870};
-inline constexpr L10nKey<> settingsAccountSigningInTitle{2871};
-inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2872};
-inline constexpr L10nKey<> settingsAccountSigningOutTitle{2873};
-inline constexpr L10nKey<> settingsAccountSyncEnabled{2874};
-inline constexpr L10nKey<> settingsAccountTapToChange{2875};
-inline constexpr L10nKey<> settingsAccountTermsLink{2876};
-inline constexpr L10nKey<> settingsAccountTermsPrefix{2877};
-inline constexpr L10nKey<> settingsAccountTitle{2878};
-inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2879};
-inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2880}; // (word)
-inline constexpr L10nKey<> settingsAccountUnsavedChanges{2881};
-inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2882}; // (coins)
-inline constexpr L10nKey<> settingsAccountWelcomeTitle{2883};
-inline constexpr L10nKey<> settingsAccountYouWillLose{2884};
-inline constexpr L10nKey<> settingsAccountYourAccountFallback{2885};
-inline constexpr L10nKey<> settingsAdPrivacySubtitle{2886};
-inline constexpr L10nKey<> settingsAdPrivacyTitle{2887};
-inline constexpr L10nKey<> settingsAmoledSubtitle{2888};
-inline constexpr L10nKey<> settingsAmoledTitle{2889};
-inline constexpr L10nKey<> settingsAppThemeTitle{2890};
-inline constexpr L10nKey<> settingsAutoAheadSubtitle{2891};
-inline constexpr L10nKey<> settingsAutoAheadTitle{2892};
-inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2893};
-inline constexpr L10nKey<> settingsAutoDeleteTitle{2894};
-inline constexpr L10nKey<> settingsAutoNewSubtitle{2895};
-inline constexpr L10nKey<> settingsAutoNewTitle{2896};
-inline constexpr L10nKey<qint64> settingsCoinsAvailable{2897}; // (count)
-inline constexpr L10nKey<> settingsCoinsRewardsTitle{2898};
-inline constexpr L10nKey<> settingsCommunitySubtitle{2899};
-inline constexpr L10nKey<> settingsCommunityTitle{2900};
-inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2901};
-inline constexpr L10nKey<> settingsDownloadPrefsTitle{2902};
-inline constexpr L10nKey<> settingsEffectsAuto{2903};
-inline constexpr L10nKey<> settingsEffectsAutoHint{2904};
-inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2905};
-inline constexpr L10nKey<> settingsEffectsFull{2906};
-inline constexpr L10nKey<> settingsEffectsReduced{2907};
-inline constexpr L10nKey<> settingsEffectsReducedHint{2908};
-inline constexpr L10nKey<> settingsEffectsTitle{2909};
-inline constexpr L10nKey<> settingsEinkSubtitle{2910};
-inline constexpr L10nKey<> settingsEinkTitle{2911};
-inline constexpr L10nKey<> settingsFaqAccountAnswer{2912};
-inline constexpr L10nKey<> settingsFaqAccountQuestion{2913};
-inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2914};
-inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2915};
-inline constexpr L10nKey<> settingsFaqAdsAnswer{2916};
-inline constexpr L10nKey<> settingsFaqAdsQuestion{2917};
-inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2918};
-inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2919};
-inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2920};
-inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2921};
-inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2922};
-inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2923};
-inline constexpr L10nKey<> settingsFaqCoinsAnswer{2924};
-inline constexpr L10nKey<> settingsFaqCoinsQuestion{2925};
-inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2926};
-inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2927};
-inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2928};
-inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2929};
-inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2930};
-inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2931};
-inline constexpr L10nKey<> settingsFaqEinkAnswer{2932};
-inline constexpr L10nKey<> settingsFaqEinkQuestion{2933};
-inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2934};
-inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2935};
-inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2936};
-inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2937};
-inline constexpr L10nKey<> settingsFaqLanguageAnswer{2938};
-inline constexpr L10nKey<> settingsFaqLanguageQuestion{2939};
-inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2940};
-inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2941};
-inline constexpr L10nKey<> settingsFaqRanksAnswer{2942};
-inline constexpr L10nKey<> settingsFaqRanksQuestion{2943};
-inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{2944};
-inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{2945};
-inline constexpr L10nKey<> settingsFaqStorageAnswer{2946};
-inline constexpr L10nKey<> settingsFaqStorageQuestion{2947};
-inline constexpr L10nKey<> settingsFaqSubtitle{2948};
-inline constexpr L10nKey<> settingsFaqSyncAnswer{2949};
-inline constexpr L10nKey<> settingsFaqSyncQuestion{2950};
-inline constexpr L10nKey<> settingsFaqTermRulesAnswer{2951};
-inline constexpr L10nKey<> settingsFaqTermRulesQuestion{2952};
-inline constexpr L10nKey<> settingsFaqTitle{2953};
-inline constexpr L10nKey<> settingsFaqTtsAnswer{2954};
-inline constexpr L10nKey<> settingsFaqTtsQuestion{2955};
-inline constexpr L10nKey<> settingsFeedbackSubtitle{2956};
-inline constexpr L10nKey<> settingsFeedbackTitle{2957};
-inline constexpr L10nKey<> settingsFlashcardAgain{2958};
-inline constexpr L10nKey<> settingsFlashcardAllReviewed{2959};
-inline constexpr L10nKey<> settingsFlashcardEasy{2960};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{2961}; // (sentence)
-inline constexpr L10nKey<> settingsFlashcardGood{2962};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{2963}; // (word)
-inline constexpr L10nKey<> settingsFlashcardModeClassic{2964};
-inline constexpr L10nKey<> settingsFlashcardModeSwipe{2965};
-inline constexpr L10nKey<> settingsFlashcardNothingDue{2966};
-inline constexpr L10nKey<> settingsFlashcardSessionComplete{2967};
-inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{2968}; // (reviewed, percent)
-inline constexpr L10nKey<> settingsFlashcardShowAnswer{2969};
-inline constexpr L10nKey<> settingsFlashcardShowContext{2970};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{2971};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{2972};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{2973};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{2974};
-inline constexpr L10nKey<> settingsFlashcardTapToReveal{2975};
-inline constexpr L10nKey<> settingsFlashcardTitle{2976};
-inline constexpr L10nKey<> settingsFlashcardUndo{2977};
-inline constexpr L10nKey<> settingsGesturesSection{2978};
-inline constexpr L10nKey<> settingsLanguageSystemDefault{2979};
-inline constexpr L10nKey<> settingsLanguageTitle{2980};
-inline constexpr L10nKey<> settingsNavStyleClassic{2981};
-inline constexpr L10nKey<> settingsNavStyleClassicDesc{2982};
-inline constexpr L10nKey<> settingsNavStyleFloating{2983};
-inline constexpr L10nKey<> settingsNavStyleFloatingDesc{2984};
-inline constexpr L10nKey<> settingsNavStyleSection{2985};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{2986};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{2987};
-inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{2988};
-inline constexpr L10nKey<> settingsNotificationsCoinsTitle{2989};
-inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{2990};
-inline constexpr L10nKey<> settingsNotificationsCommunityTitle{2991};
-inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{2992};
-inline constexpr L10nKey<> settingsNotificationsDownloadTitle{2993};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{2994};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{2995};
-inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{2996};
-inline constexpr L10nKey<> settingsNotificationsReminderTime{2997};
-inline constexpr L10nKey<> settingsNotificationsReminderTitle{2998};
-inline constexpr L10nKey<> settingsNotificationsSectionChannels{2999};
-inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3000};
-inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3001};
-inline constexpr L10nKey<> settingsNotificationsTitle{3002};
-inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3003};
-inline constexpr L10nKey<> settingsOpenAfterImportTitle{3004};
-inline constexpr L10nKey<> settingsPullSearchDesc{3005};
-inline constexpr L10nKey<> settingsPullSearchTitle{3006};
-inline constexpr L10nKey<> settingsRateAppSubtitle{3007};
-inline constexpr L10nKey<> settingsRateAppTitle{3008};
-inline constexpr L10nKey<> settingsRateEnjoyingTitle{3009};
-inline constexpr L10nKey<> settingsRateFeedback{3010};
-inline constexpr L10nKey<> settingsRateLoveIt{3011};
-inline constexpr L10nKey<> settingsReaderAlignJustify{3012};
-inline constexpr L10nKey<> settingsReaderAlignLeft{3013};
-inline constexpr L10nKey<> settingsReaderLineCompact{3014};
-inline constexpr L10nKey<> settingsReaderLineRelaxed{3015};
-inline constexpr L10nKey<> settingsReaderMarginNarrow{3016};
-inline constexpr L10nKey<> settingsReaderMarginWide{3017};
-inline constexpr L10nKey<> settingsReaderModePages{3018};
-inline constexpr L10nKey<> settingsReaderModeScroll{3019};
-inline constexpr L10nKey<> settingsReaderNormal{3020};
-inline constexpr L10nKey<> settingsReaderPrefsTitle{3021};
-inline constexpr L10nKey<> settingsReaderPreviewLine1{3022};
-inline constexpr L10nKey<> settingsReaderPreviewLine2{3023};
-inline constexpr L10nKey<> settingsReaderSectionAlign{3024};
-inline constexpr L10nKey<> settingsReaderSectionFont{3025};
-inline constexpr L10nKey<> settingsReaderSectionLineHeight{3026};
-inline constexpr L10nKey<> settingsReaderSectionMargin{3027};
-inline constexpr L10nKey<> settingsReaderSectionMode{3028};
-inline constexpr L10nKey<> settingsReaderSectionSize{3029};
-inline constexpr L10nKey<> settingsReaderSectionSpacing{3030};
-inline constexpr L10nKey<> settingsReaderSectionTheme{3031};
-inline constexpr L10nKey<> settingsReaderSpacingLoose{3032};
-inline constexpr L10nKey<> settingsReaderThemeAmoled{3033};
-inline constexpr L10nKey<> settingsReaderThemeEink{3034};
-inline constexpr L10nKey<> settingsReaderThemeSage{3035};
-inline constexpr L10nKey<> settingsReaderThemeSepia{3036};
-inline constexpr L10nKey<> settingsReaderThemeVoid{3037};
-inline constexpr L10nKey<> settingsReaderTitle{3038};
-inline constexpr L10nKey<> settingsReadingAsGuest{3039};
-inline constexpr L10nKey<> settingsReplayTutorialConfirm{3040};
-inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3041};
-inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3042};
-inline constexpr L10nKey<> settingsRequestFeature{3043};
-inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3044};
-inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3045};
-inline constexpr L10nKey<> settingsResumeLastReadTitle{3046};
-inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3047};
-inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3048};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3049}; // (sentence)
-inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3050};
-inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3051};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3052}; // (word)
-inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3053};
-inline constexpr L10nKey<> settingsSavedWordsSearchHint{3054};
-inline constexpr L10nKey<> settingsSectionApp{3055};
-inline constexpr L10nKey<> settingsSectionAppearance{3056};
-inline constexpr L10nKey<> settingsSectionData{3057};
-inline constexpr L10nKey<> settingsSectionPrivacy{3058};
-inline constexpr L10nKey<> settingsSectionSupport{3059};
-inline constexpr L10nKey<> settingsSectionYourReading{3060};
-inline constexpr L10nKey<> settingsSendFeedback{3061};
-inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3062};
-inline constexpr L10nKey<> settingsShareAppSubtitle{3063};
-inline constexpr L10nKey<> settingsShareAppTitle{3064};
-inline constexpr L10nKey<> settingsShortcutsAdd{3065};
-inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3066}; // (keys, action)
-inline constexpr L10nKey<> settingsShortcutsCustomised{3067};
-inline constexpr L10nKey<> settingsShortcutsFilter{3068};
-inline constexpr L10nKey<> settingsShortcutsGroupApp{3069};
-inline constexpr L10nKey<> settingsShortcutsGroupListening{3070};
-inline constexpr L10nKey<> settingsShortcutsGroupReading{3071};
-inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3072}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsNone{3073};
-inline constexpr L10nKey<> settingsShortcutsRecording{3074};
-inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3075}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReplace{3076};
-inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3077}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReset{3078};
-inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3079};
-inline constexpr L10nKey<> settingsShortcutsSubtitle{3080};
-inline constexpr L10nKey<> settingsShortcutsTitle{3081};
-inline constexpr L10nKey<> settingsShowTutorialSubtitle{3082};
-inline constexpr L10nKey<> settingsShowTutorialTitle{3083};
-inline constexpr L10nKey<> settingsSignInRegister{3084};
-inline constexpr L10nKey<> settingsSignedInSubtitle{3085};
-inline constexpr L10nKey<qint64> settingsStatsActiveDays{3086}; // (count)
-inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3087}; // (active, total)
-inline constexpr L10nKey<> settingsStatsActivity{3088};
-inline constexpr L10nKey<> settingsStatsAll{3089};
-inline constexpr L10nKey<> settingsStatsAllNovels{3090};
-inline constexpr L10nKey<> settingsStatsAllTime{3091};
-inline constexpr L10nKey<const QString &> settingsStatsBestDay{3092}; // (day)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3093}; // (chapters, time)
-inline constexpr L10nKey<> settingsStatsBooksInPeriod{3094};
-inline constexpr L10nKey<> settingsStatsBooksReadLabel{3095};
-inline constexpr L10nKey<> settingsStatsBusiestDay{3096};
-inline constexpr L10nKey<> settingsStatsCaughtUp{3097};
-inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3098}; // (chapter, total)
-inline constexpr L10nKey<qint64> settingsStatsChapterReached{3099}; // (chapter)
-inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3100}; // (count)
-inline constexpr L10nKey<> settingsStatsCurrentStreak{3101};
-inline constexpr L10nKey<> settingsStatsCustom{3102};
-inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3103}; // (change)
-inline constexpr L10nKey<> settingsStatsEveryDay{3104};
-inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3105}; // (count)
-inline constexpr L10nKey<> settingsStatsGenres{3106};
-inline constexpr L10nKey<> settingsStatsGoal{3107};
-inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3108};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3109}; // (minutes, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3110}; // (minutes)
-inline constexpr L10nKey<> settingsStatsGoalNone{3111};
-inline constexpr L10nKey<> settingsStatsGoalSet{3112};
-inline constexpr L10nKey<> settingsStatsGoalSheetBody{3113};
-inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3114};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3115}; // (chapters, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3116}; // (count)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3117}; // (days, month)
-inline constexpr L10nKey<> settingsStatsHighlightsLabel{3118};
-inline constexpr L10nKey<> settingsStatsHoursByMonth{3119};
-inline constexpr L10nKey<> settingsStatsHoursThisDevice{3120};
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3121}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3122}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3123}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3124}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3125}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3126}; // (title)
-inline constexpr L10nKey<> settingsStatsInsightDip1{3127};
-inline constexpr L10nKey<> settingsStatsInsightDip2{3128};
-inline constexpr L10nKey<> settingsStatsInsightFallback1{3129};
-inline constexpr L10nKey<> settingsStatsInsightFallback2{3130};
-inline constexpr L10nKey<> settingsStatsInsightFallback3{3131};
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3132}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3133}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3134}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3135}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3136}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3137}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3138}; // (genre)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3139}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3140}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3141}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3142}; // (count)
-inline constexpr L10nKey<> settingsStatsInsightQuiet1{3143};
-inline constexpr L10nKey<> settingsStatsInsightQuiet2{3144};
-inline constexpr L10nKey<> settingsStatsInsightQuiet3{3145};
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3146}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3147}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3148}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3149}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3150}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3151}; // (words)
-inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3152}; // (count)
-inline constexpr L10nKey<> settingsStatsLast12Months{3153};
-inline constexpr L10nKey<> settingsStatsLast30Days{3154};
-inline constexpr L10nKey<> settingsStatsLast7Days{3155};
-inline constexpr L10nKey<> settingsStatsLedeAllListened{3156};
-inline constexpr L10nKey<> settingsStatsLedeEmpty{3157};
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3158}; // (amount, days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3159}; // (amount)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3160}; // (amount, days)
-inline constexpr L10nKey<qint64> settingsStatsLedeSame{3161}; // (days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3162}; // (amount)
-inline constexpr L10nKey<> settingsStatsLess{3163};
-inline constexpr L10nKey<> settingsStatsListenLabel{3164};
-inline constexpr L10nKey<const QString &> settingsStatsListenPart{3165}; // (duration)
-inline constexpr L10nKey<> settingsStatsLongestStreak{3166};
-inline constexpr L10nKey<> settingsStatsMetricMinutes{3167};
-inline constexpr L10nKey<> settingsStatsMetricWords{3168};
-inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3169}; // (minutes)
-inline constexpr L10nKey<> settingsStatsMonth{3170};
-inline constexpr L10nKey<> settingsStatsMore{3171};
-inline constexpr L10nKey<> settingsStatsPace{3172};
-inline constexpr L10nKey<qint64> settingsStatsPaceValue{3173}; // (wpm)
-inline constexpr L10nKey<> settingsStatsPeakHours{3174};
-inline constexpr L10nKey<> settingsStatsReadLabel{3175};
-inline constexpr L10nKey<const QString &> settingsStatsReadPart{3176}; // (duration)
-inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3177}; // (days)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3178}; // (time, books)
-inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3179}; // (year)
-inline constexpr L10nKey<> settingsStatsRecapEmpty{3180};
-inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3181}; // (top, others)
-inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3182}; // (genre)
-inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3183};
-inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3184};
-inline constexpr L10nKey<> settingsStatsRecapNext{3185};
-inline constexpr L10nKey<> settingsStatsRecapPrevious{3186};
-inline constexpr L10nKey<> settingsStatsRecapShare{3187};
-inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3188}; // (days, start, end)
-inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3189};
-inline constexpr L10nKey<> settingsStatsRecapTapHint{3190};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3191};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3192};
-inline constexpr L10nKey<> settingsStatsRecapTogether{3193};
-inline constexpr L10nKey<> settingsStatsRecapTopBook{3194};
-inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3195};
-inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3196}; // (percent, hours)
-inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3197};
-inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3198};
-inline constexpr L10nKey<> settingsStatsRecapWhenNight{3199};
-inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3200};
-inline constexpr L10nKey<> settingsStatsRhythm{3201};
-inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3202}; // (hours)
-inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3203};
-inline constexpr L10nKey<> settingsStatsShareFinished{3204};
-inline constexpr L10nKey<> settingsStatsShareHours{3205};
-inline constexpr L10nKey<> settingsStatsShareHoursRead{3206};
-inline constexpr L10nKey<> settingsStatsShareInProgress{3207};
-inline constexpr L10nKey<> settingsStatsShareMin{3208};
-inline constexpr L10nKey<> settingsStatsShareMostRead{3209};
-inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3210};
-inline constexpr L10nKey<> settingsStatsSharePreparing{3211};
-inline constexpr L10nKey<> settingsStatsShareReadingRecap{3212};
-inline constexpr L10nKey<> settingsStatsShareRecapChip{3213};
-inline constexpr L10nKey<> settingsStatsShareShareImage{3214};
-inline constexpr L10nKey<> settingsStatsShareStreakLabel{3215};
-inline constexpr L10nKey<> settingsStatsShareTitle{3216};
-inline constexpr L10nKey<> settingsStatsShareWords{3217};
-inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3218}; // (timeframe)
-inline constexpr L10nKey<qint64> settingsStatsStreakDays{3219}; // (count)
-inline constexpr L10nKey<> settingsStatsTimeLabel{3220};
-inline constexpr L10nKey<> settingsStatsTitle{3221};
-inline constexpr L10nKey<> settingsStatsWeek{3222};
-inline constexpr L10nKey<> settingsStatsWordsReadLabel{3223};
-inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3224};
-inline constexpr L10nKey<> settingsStatsYear{3225};
-inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3226}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3227}; // (language)
-inline constexpr L10nKey<const QString &> settingsStorageAiSize{3228}; // (size)
-inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3229};
-inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3230};
-inline constexpr L10nKey<qint64> settingsStorageBookCount{3231}; // (count)
-inline constexpr L10nKey<> settingsStorageCacheBadge{3232};
-inline constexpr L10nKey<> settingsStorageCacheCleared{3233};
-inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3234}; // (summary)
-inline constexpr L10nKey<> settingsStorageClear{3235};
-inline constexpr L10nKey<> settingsStorageClearAll{3236};
-inline constexpr L10nKey<> settingsStorageClearAllBody{3237};
-inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3238};
-inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3239};
-inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3240}; // (size)
-inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3241}; // (size)
-inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3242};
-inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3243}; // (name)
-inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3244}; // (count, size)
-inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3245}; // (size)
-inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3246};
-inline constexpr L10nKey<> settingsStorageEmptySubtitle{3247};
-inline constexpr L10nKey<> settingsStorageEmptyTitle{3248};
-inline constexpr L10nKey<qint64> settingsStorageFileCount{3249}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageFreed{3250}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageImageCount{3251}; // (count)
-inline constexpr L10nKey<> settingsStorageNothingCached{3252};
-inline constexpr L10nKey<qint64> settingsStorageNovelCount{3253}; // (count)
-inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3254};
-inline constexpr L10nKey<> settingsStoragePullToRetry{3255};
-inline constexpr L10nKey<> settingsStorageReadError{3256};
-inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3257}; // (name)
-inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3258}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageSectionCount{3259}; // (count)
-inline constexpr L10nKey<> settingsStorageSegmentImages{3260};
-inline constexpr L10nKey<> settingsStorageSegmentTemp{3261};
-inline constexpr L10nKey<> settingsStorageTitle{3262};
-inline constexpr L10nKey<> settingsSwipeTabsDesc{3263};
-inline constexpr L10nKey<> settingsSwipeTabsTitle{3264};
-inline constexpr L10nKey<> settingsTabBarChangeAction{3265};
-inline constexpr L10nKey<> settingsTabBarCustomize{3266};
-inline constexpr L10nKey<> settingsTabBarIntro{3267};
-inline constexpr L10nKey<> settingsTabBarLongPressTip{3268};
-inline constexpr L10nKey<> settingsTabBarSecondSlot{3269};
-inline constexpr L10nKey<> settingsTabBarSwaps{3270};
-inline constexpr L10nKey<> settingsTabBarThirdSlot{3271};
-inline constexpr L10nKey<> settingsTabBarTitle{3272};
-inline constexpr L10nKey<> settingsThemeDark{3273};
-inline constexpr L10nKey<> settingsThemeLight{3274};
-inline constexpr L10nKey<> settingsTitle{3275};
-inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3276}; // (voice)
-inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3277};
-inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3278};
-inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3279};
-inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3280};
-inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3281};
-inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3282};
-inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3283};
-inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3284};
-inline constexpr L10nKey<> settingsTtsFilterAddRule{3285};
-inline constexpr L10nKey<> settingsTtsFilterEmpty{3286};
-inline constexpr L10nKey<> settingsTtsFilterExplainer{3287};
-inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3288}; // (query)
-inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3289}; // (total)
-inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3290}; // (shown, total)
-inline constexpr L10nKey<> settingsTtsFilterTitle{3291};
-inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3292};
-inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3293};
-inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3294};
-inline constexpr L10nKey<> settingsTtsFooter{3295};
-inline constexpr L10nKey<> settingsTtsManageVoices{3296};
-inline constexpr L10nKey<> settingsTtsNoActiveVoice{3297};
-inline constexpr L10nKey<> settingsTtsNoReplacementRules{3298};
-inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3299};
-inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3300};
-inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3301};
-inline constexpr L10nKey<> settingsTtsPrefsTitle{3302};
-inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3303};
-inline constexpr L10nKey<> settingsTtsReadTitleTitle{3304};
-inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3305}; // (active, total)
-inline constexpr L10nKey<> settingsTtsSectionEngine{3306};
-inline constexpr L10nKey<> settingsTtsSectionPlayback{3307};
-inline constexpr L10nKey<> settingsTtsSectionPronunciation{3308};
-inline constexpr L10nKey<> settingsTtsSectionSpeed{3309};
-inline constexpr L10nKey<> settingsTtsTapManageToDownload{3310};
-inline constexpr L10nKey<> settingsTtsTapManageToPick{3311};
-inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3312};
-inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3313};
-inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3314};
-inline constexpr L10nKey<> settingsTtsTitle{3315};
-inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3316};
-inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3317};
-inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3318}; // (version)
-inline constexpr L10nKey<> settingsVocabMasteredNote{3319};
-inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3320};
-inline constexpr L10nKey<> settingsVocabMasteryLearning{3321};
-inline constexpr L10nKey<> settingsVocabMasteryMastered{3322};
-inline constexpr L10nKey<> settingsVocabMasteryNew{3323};
-inline constexpr L10nKey<const QString &> settingsVocabNextReview{3324}; // (date)
-inline constexpr L10nKey<> settingsVocabResetProgress{3325};
-inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3326}; // (reviews, percent)
-inline constexpr L10nKey<> settingsVocabTextSize{3327};
-inline constexpr L10nKey<> settingsVocabTextSizePreview{3328};
-inline constexpr L10nKey<> settingsVocabularySubtitle{3329};
-inline constexpr L10nKey<> settingsVocabularyTitle{3330};
-inline constexpr L10nKey<> settingsWhatsNewSubtitle{3331};
-inline constexpr L10nKey<> settingsWhatsNewTitle{3332};
-inline constexpr L10nKey<> settingsWifiOnlySubtitle{3333};
-inline constexpr L10nKey<> settingsWifiOnlyTitle{3334};
+inline constexpr L10nKey<> settingsAccentCoral{2784};
+inline constexpr L10nKey<> settingsAccentCustom{2785};
+inline constexpr L10nKey<> settingsAccentCustomTitle{2786};
+inline constexpr L10nKey<> settingsAccentGold{2787};
+inline constexpr L10nKey<> settingsAccentLavender{2788};
+inline constexpr L10nKey<> settingsAccentOcean{2789};
+inline constexpr L10nKey<> settingsAccentRose{2790};
+inline constexpr L10nKey<> settingsAccentSage{2791};
+inline constexpr L10nKey<> settingsAccentTeal{2792};
+inline constexpr L10nKey<> settingsAccentTitle{2793};
+inline constexpr L10nKey<> settingsAccountAnonymous{2794};
+inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2795};
+inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2796};
+inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2797};
+inline constexpr L10nKey<> settingsAccountCreateAccount{2798};
+inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2799};
+inline constexpr L10nKey<> settingsAccountCreatingTitle{2800};
+inline constexpr L10nKey<> settingsAccountDangerZone{2801};
+inline constexpr L10nKey<> settingsAccountDeleteAccount{2802};
+inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2803};
+inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2804}; // (message)
+inline constexpr L10nKey<> settingsAccountDeleteForever{2805};
+inline constexpr L10nKey<> settingsAccountDeleteHeadline{2806};
+inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2807}; // (email)
+inline constexpr L10nKey<> settingsAccountDeleteWarning{2808};
+inline constexpr L10nKey<> settingsAccountDeleted{2809};
+inline constexpr L10nKey<> settingsAccountDeleting{2810};
+inline constexpr L10nKey<> settingsAccountDisplayName{2811};
+inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2812}; // (email)
+inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2813};
+inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2814};
+inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2815};
+inline constexpr L10nKey<> settingsAccountEmailCodeResend{2816};
+inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2817}; // (seconds)
+inline constexpr L10nKey<> settingsAccountEmailCodeResent{2818};
+inline constexpr L10nKey<> settingsAccountEmailHint{2819};
+inline constexpr L10nKey<> settingsAccountEmailInvalid{2820};
+inline constexpr L10nKey<> settingsAccountEmailLabel{2821};
+inline constexpr L10nKey<> settingsAccountErasingSubtitle{2822};
+inline constexpr L10nKey<> settingsAccountErasingTitle{2823};
+inline constexpr L10nKey<> settingsAccountForgotBody{2824};
+inline constexpr L10nKey<> settingsAccountForgotHeadline{2825};
+inline constexpr L10nKey<> settingsAccountForgotPassword{2826};
+inline constexpr L10nKey<> settingsAccountGuestPitch{2827};
+inline constexpr L10nKey<> settingsAccountIrreversibleAction{2828};
+inline constexpr L10nKey<> settingsAccountLossCoins{2829};
+inline constexpr L10nKey<> settingsAccountLossHighlights{2830};
+inline constexpr L10nKey<> settingsAccountLossIrreversible{2831};
+inline constexpr L10nKey<> settingsAccountLossLibrary{2832};
+inline constexpr L10nKey<> settingsAccountMagicLinkBody{2833};
+inline constexpr L10nKey<> settingsAccountMagicLinkButton{2834};
+inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2835};
+inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2836};
+inline constexpr L10nKey<> settingsAccountMemberSince{2837};
+inline constexpr L10nKey<> settingsAccountMetaBackup{2838};
+inline constexpr L10nKey<> settingsAccountMetaSync{2839};
+inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2840};
+inline constexpr L10nKey<> settingsAccountNicknameHint{2841};
+inline constexpr L10nKey<> settingsAccountNicknameRules{2842};
+inline constexpr L10nKey<> settingsAccountNicknameTaken{2843};
+inline constexpr L10nKey<> settingsAccountOrWithEmail{2844};
+inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2845};
+inline constexpr L10nKey<> settingsAccountPasswordLabel{2846};
+inline constexpr L10nKey<> settingsAccountPasswordTooShort{2847};
+inline constexpr L10nKey<> settingsAccountPrivacyLink{2848};
+inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2849};
+inline constexpr L10nKey<> settingsAccountProfileLoading{2850};
+inline constexpr L10nKey<> settingsAccountReaderCard{2851};
+inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2852}; // (email)
+inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2853};
+inline constexpr L10nKey<> settingsAccountRevert{2854};
+inline constexpr L10nKey<> settingsAccountSaveChanges{2855};
+inline constexpr L10nKey<> settingsAccountSaveFailed{2856};
+inline constexpr L10nKey<> settingsAccountSaveRetryError{2857};
+inline constexpr L10nKey<> settingsAccountSaving{2858};
+inline constexpr L10nKey<> settingsAccountSendMagicLink{2859};
+inline constexpr L10nKey<> settingsAccountSendResetLink{2860};
+inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2861};
+inline constexpr L10nKey<> settingsAccountSendingResetTitle{2862};
+inline constexpr L10nKey<> settingsAccountServerUnreachable{2863};
+inline constexpr L10nKey<> settingsAccountSignIn{2864};
+inline constexpr L10nKey<> settingsAccountSignInWithApple{2865};
+inline constexpr L10nKey<> settingsAccountSignOut{2866};
+inline constexpr L10nKey<> settingsAccountSignOutDescription{2867};
+inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2868};
+inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2869};
+inline constexpr L10nKey<> settingsAccountSignedInSynced{2870};
+inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2871};
+inline constexpr L10nKey<> settingsAccountSigningInTitle{2872};
+inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2873};
+inline constexpr L10nKey<> settingsAccountSigningOutTitle{2874};
+inline constexpr L10nKey<> settingsAccountSyncEnabled{2875};
+inline constexpr L10nKey<> settingsAccountTapToChange{2876};
+inline constexpr L10nKey<> settingsAccountTermsLink{2877};
+inline constexpr L10nKey<> settingsAccountTermsPrefix{2878};
+inline constexpr L10nKey<> settingsAccountTitle{2879};
+inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2880};
+inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2881}; // (word)
+inline constexpr L10nKey<> settingsAccountUnsavedChanges{2882};
+inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2883}; // (coins)
+inline constexpr L10nKey<> settingsAccountWelcomeTitle{2884};
+inline constexpr L10nKey<> settingsAccountYouWillLose{2885};
+inline constexpr L10nKey<> settingsAccountYourAccountFallback{2886};
+inline constexpr L10nKey<> settingsAdPrivacySubtitle{2887};
+inline constexpr L10nKey<> settingsAdPrivacyTitle{2888};
+inline constexpr L10nKey<> settingsAmoledSubtitle{2889};
+inline constexpr L10nKey<> settingsAmoledTitle{2890};
+inline constexpr L10nKey<> settingsAppThemeTitle{2891};
+inline constexpr L10nKey<> settingsAutoAheadSubtitle{2892};
+inline constexpr L10nKey<> settingsAutoAheadTitle{2893};
+inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2894};
+inline constexpr L10nKey<> settingsAutoDeleteTitle{2895};
+inline constexpr L10nKey<> settingsAutoNewSubtitle{2896};
+inline constexpr L10nKey<> settingsAutoNewTitle{2897};
+inline constexpr L10nKey<qint64> settingsCoinsAvailable{2898}; // (count)
+inline constexpr L10nKey<> settingsCoinsRewardsTitle{2899};
+inline constexpr L10nKey<> settingsCommunitySubtitle{2900};
+inline constexpr L10nKey<> settingsCommunityTitle{2901};
+inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2902};
+inline constexpr L10nKey<> settingsDownloadPrefsTitle{2903};
+inline constexpr L10nKey<> settingsEffectsAuto{2904};
+inline constexpr L10nKey<> settingsEffectsAutoHint{2905};
+inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2906};
+inline constexpr L10nKey<> settingsEffectsFull{2907};
+inline constexpr L10nKey<> settingsEffectsReduced{2908};
+inline constexpr L10nKey<> settingsEffectsReducedHint{2909};
+inline constexpr L10nKey<> settingsEffectsTitle{2910};
+inline constexpr L10nKey<> settingsEinkSubtitle{2911};
+inline constexpr L10nKey<> settingsEinkTitle{2912};
+inline constexpr L10nKey<> settingsFaqAccountAnswer{2913};
+inline constexpr L10nKey<> settingsFaqAccountQuestion{2914};
+inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2915};
+inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2916};
+inline constexpr L10nKey<> settingsFaqAdsAnswer{2917};
+inline constexpr L10nKey<> settingsFaqAdsQuestion{2918};
+inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2919};
+inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2920};
+inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2921};
+inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2922};
+inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2923};
+inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2924};
+inline constexpr L10nKey<> settingsFaqCoinsAnswer{2925};
+inline constexpr L10nKey<> settingsFaqCoinsQuestion{2926};
+inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2927};
+inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2928};
+inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2929};
+inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2930};
+inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2931};
+inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2932};
+inline constexpr L10nKey<> settingsFaqEinkAnswer{2933};
+inline constexpr L10nKey<> settingsFaqEinkQuestion{2934};
+inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2935};
+inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2936};
+inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2937};
+inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2938};
+inline constexpr L10nKey<> settingsFaqLanguageAnswer{2939};
+inline constexpr L10nKey<> settingsFaqLanguageQuestion{2940};
+inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2941};
+inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2942};
+inline constexpr L10nKey<> settingsFaqRanksAnswer{2943};
+inline constexpr L10nKey<> settingsFaqRanksQuestion{2944};
+inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{2945};
+inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{2946};
+inline constexpr L10nKey<> settingsFaqStorageAnswer{2947};
+inline constexpr L10nKey<> settingsFaqStorageQuestion{2948};
+inline constexpr L10nKey<> settingsFaqSubtitle{2949};
+inline constexpr L10nKey<> settingsFaqSyncAnswer{2950};
+inline constexpr L10nKey<> settingsFaqSyncQuestion{2951};
+inline constexpr L10nKey<> settingsFaqTermRulesAnswer{2952};
+inline constexpr L10nKey<> settingsFaqTermRulesQuestion{2953};
+inline constexpr L10nKey<> settingsFaqTitle{2954};
+inline constexpr L10nKey<> settingsFaqTtsAnswer{2955};
+inline constexpr L10nKey<> settingsFaqTtsQuestion{2956};
+inline constexpr L10nKey<> settingsFeedbackSubtitle{2957};
+inline constexpr L10nKey<> settingsFeedbackTitle{2958};
+inline constexpr L10nKey<> settingsFlashcardAgain{2959};
+inline constexpr L10nKey<> settingsFlashcardAllReviewed{2960};
+inline constexpr L10nKey<> settingsFlashcardEasy{2961};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{2962}; // (sentence)
+inline constexpr L10nKey<> settingsFlashcardGood{2963};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{2964}; // (word)
+inline constexpr L10nKey<> settingsFlashcardModeClassic{2965};
+inline constexpr L10nKey<> settingsFlashcardModeSwipe{2966};
+inline constexpr L10nKey<> settingsFlashcardNothingDue{2967};
+inline constexpr L10nKey<> settingsFlashcardSessionComplete{2968};
+inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{2969}; // (reviewed, percent)
+inline constexpr L10nKey<> settingsFlashcardShowAnswer{2970};
+inline constexpr L10nKey<> settingsFlashcardShowContext{2971};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{2972};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{2973};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{2974};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{2975};
+inline constexpr L10nKey<> settingsFlashcardTapToReveal{2976};
+inline constexpr L10nKey<> settingsFlashcardTitle{2977};
+inline constexpr L10nKey<> settingsFlashcardUndo{2978};
+inline constexpr L10nKey<> settingsGesturesSection{2979};
+inline constexpr L10nKey<> settingsLanguageSystemDefault{2980};
+inline constexpr L10nKey<> settingsLanguageTitle{2981};
+inline constexpr L10nKey<> settingsNavStyleClassic{2982};
+inline constexpr L10nKey<> settingsNavStyleClassicDesc{2983};
+inline constexpr L10nKey<> settingsNavStyleFloating{2984};
+inline constexpr L10nKey<> settingsNavStyleFloatingDesc{2985};
+inline constexpr L10nKey<> settingsNavStyleSection{2986};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{2987};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{2988};
+inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{2989};
+inline constexpr L10nKey<> settingsNotificationsCoinsTitle{2990};
+inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{2991};
+inline constexpr L10nKey<> settingsNotificationsCommunityTitle{2992};
+inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{2993};
+inline constexpr L10nKey<> settingsNotificationsDownloadTitle{2994};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{2995};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{2996};
+inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{2997};
+inline constexpr L10nKey<> settingsNotificationsReminderTime{2998};
+inline constexpr L10nKey<> settingsNotificationsReminderTitle{2999};
+inline constexpr L10nKey<> settingsNotificationsSectionChannels{3000};
+inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3001};
+inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3002};
+inline constexpr L10nKey<> settingsNotificationsTitle{3003};
+inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3004};
+inline constexpr L10nKey<> settingsOpenAfterImportTitle{3005};
+inline constexpr L10nKey<> settingsPullSearchDesc{3006};
+inline constexpr L10nKey<> settingsPullSearchTitle{3007};
+inline constexpr L10nKey<> settingsRateAppSubtitle{3008};
+inline constexpr L10nKey<> settingsRateAppTitle{3009};
+inline constexpr L10nKey<> settingsRateEnjoyingTitle{3010};
+inline constexpr L10nKey<> settingsRateFeedback{3011};
+inline constexpr L10nKey<> settingsRateLoveIt{3012};
+inline constexpr L10nKey<> settingsReaderAlignJustify{3013};
+inline constexpr L10nKey<> settingsReaderAlignLeft{3014};
+inline constexpr L10nKey<> settingsReaderLineCompact{3015};
+inline constexpr L10nKey<> settingsReaderLineRelaxed{3016};
+inline constexpr L10nKey<> settingsReaderMarginNarrow{3017};
+inline constexpr L10nKey<> settingsReaderMarginWide{3018};
+inline constexpr L10nKey<> settingsReaderModePages{3019};
+inline constexpr L10nKey<> settingsReaderModeScroll{3020};
+inline constexpr L10nKey<> settingsReaderNormal{3021};
+inline constexpr L10nKey<> settingsReaderPrefsTitle{3022};
+inline constexpr L10nKey<> settingsReaderPreviewLine1{3023};
+inline constexpr L10nKey<> settingsReaderPreviewLine2{3024};
+inline constexpr L10nKey<> settingsReaderSectionAlign{3025};
+inline constexpr L10nKey<> settingsReaderSectionFont{3026};
+inline constexpr L10nKey<> settingsReaderSectionLineHeight{3027};
+inline constexpr L10nKey<> settingsReaderSectionMargin{3028};
+inline constexpr L10nKey<> settingsReaderSectionMode{3029};
+inline constexpr L10nKey<> settingsReaderSectionSize{3030};
+inline constexpr L10nKey<> settingsReaderSectionSpacing{3031};
+inline constexpr L10nKey<> settingsReaderSectionTheme{3032};
+inline constexpr L10nKey<> settingsReaderSpacingLoose{3033};
+inline constexpr L10nKey<> settingsReaderThemeAmoled{3034};
+inline constexpr L10nKey<> settingsReaderThemeEink{3035};
+inline constexpr L10nKey<> settingsReaderThemeSage{3036};
+inline constexpr L10nKey<> settingsReaderThemeSepia{3037};
+inline constexpr L10nKey<> settingsReaderThemeVoid{3038};
+inline constexpr L10nKey<> settingsReaderTitle{3039};
+inline constexpr L10nKey<> settingsReadingAsGuest{3040};
+inline constexpr L10nKey<> settingsReplayTutorialConfirm{3041};
+inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3042};
+inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3043};
+inline constexpr L10nKey<> settingsRequestFeature{3044};
+inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3045};
+inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3046};
+inline constexpr L10nKey<> settingsResumeLastReadTitle{3047};
+inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3048};
+inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3049};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3050}; // (sentence)
+inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3051};
+inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3052};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3053}; // (word)
+inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3054};
+inline constexpr L10nKey<> settingsSavedWordsSearchHint{3055};
+inline constexpr L10nKey<> settingsSectionApp{3056};
+inline constexpr L10nKey<> settingsSectionAppearance{3057};
+inline constexpr L10nKey<> settingsSectionData{3058};
+inline constexpr L10nKey<> settingsSectionPrivacy{3059};
+inline constexpr L10nKey<> settingsSectionSupport{3060};
+inline constexpr L10nKey<> settingsSectionYourReading{3061};
+inline constexpr L10nKey<> settingsSendFeedback{3062};
+inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3063};
+inline constexpr L10nKey<> settingsShareAppSubtitle{3064};
+inline constexpr L10nKey<> settingsShareAppTitle{3065};
+inline constexpr L10nKey<> settingsShortcutsAdd{3066};
+inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3067}; // (keys, action)
+inline constexpr L10nKey<> settingsShortcutsCustomised{3068};
+inline constexpr L10nKey<> settingsShortcutsFilter{3069};
+inline constexpr L10nKey<> settingsShortcutsGroupApp{3070};
+inline constexpr L10nKey<> settingsShortcutsGroupListening{3071};
+inline constexpr L10nKey<> settingsShortcutsGroupReading{3072};
+inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3073}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsNone{3074};
+inline constexpr L10nKey<> settingsShortcutsRecording{3075};
+inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3076}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReplace{3077};
+inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3078}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReset{3079};
+inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3080};
+inline constexpr L10nKey<> settingsShortcutsSubtitle{3081};
+inline constexpr L10nKey<> settingsShortcutsTitle{3082};
+inline constexpr L10nKey<> settingsShowTutorialSubtitle{3083};
+inline constexpr L10nKey<> settingsShowTutorialTitle{3084};
+inline constexpr L10nKey<> settingsSignInRegister{3085};
+inline constexpr L10nKey<> settingsSignedInSubtitle{3086};
+inline constexpr L10nKey<qint64> settingsStatsActiveDays{3087}; // (count)
+inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3088}; // (active, total)
+inline constexpr L10nKey<> settingsStatsActivity{3089};
+inline constexpr L10nKey<> settingsStatsAll{3090};
+inline constexpr L10nKey<> settingsStatsAllNovels{3091};
+inline constexpr L10nKey<> settingsStatsAllTime{3092};
+inline constexpr L10nKey<const QString &> settingsStatsBestDay{3093}; // (day)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3094}; // (chapters, time)
+inline constexpr L10nKey<> settingsStatsBooksInPeriod{3095};
+inline constexpr L10nKey<> settingsStatsBooksReadLabel{3096};
+inline constexpr L10nKey<> settingsStatsBusiestDay{3097};
+inline constexpr L10nKey<> settingsStatsCaughtUp{3098};
+inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3099}; // (chapter, total)
+inline constexpr L10nKey<qint64> settingsStatsChapterReached{3100}; // (chapter)
+inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3101}; // (count)
+inline constexpr L10nKey<> settingsStatsCurrentStreak{3102};
+inline constexpr L10nKey<> settingsStatsCustom{3103};
+inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3104}; // (change)
+inline constexpr L10nKey<> settingsStatsEveryDay{3105};
+inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3106}; // (count)
+inline constexpr L10nKey<> settingsStatsGenres{3107};
+inline constexpr L10nKey<> settingsStatsGoal{3108};
+inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3109};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3110}; // (minutes, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3111}; // (minutes)
+inline constexpr L10nKey<> settingsStatsGoalNone{3112};
+inline constexpr L10nKey<> settingsStatsGoalSet{3113};
+inline constexpr L10nKey<> settingsStatsGoalSheetBody{3114};
+inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3115};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3116}; // (chapters, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3117}; // (count)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3118}; // (days, month)
+inline constexpr L10nKey<> settingsStatsHighlightsLabel{3119};
+inline constexpr L10nKey<> settingsStatsHoursByMonth{3120};
+inline constexpr L10nKey<> settingsStatsHoursThisDevice{3121};
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3122}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3123}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3124}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3125}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3126}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3127}; // (title)
+inline constexpr L10nKey<> settingsStatsInsightDip1{3128};
+inline constexpr L10nKey<> settingsStatsInsightDip2{3129};
+inline constexpr L10nKey<> settingsStatsInsightFallback1{3130};
+inline constexpr L10nKey<> settingsStatsInsightFallback2{3131};
+inline constexpr L10nKey<> settingsStatsInsightFallback3{3132};
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3133}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3134}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3135}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3136}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3137}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3138}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3139}; // (genre)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3140}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3141}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3142}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3143}; // (count)
+inline constexpr L10nKey<> settingsStatsInsightQuiet1{3144};
+inline constexpr L10nKey<> settingsStatsInsightQuiet2{3145};
+inline constexpr L10nKey<> settingsStatsInsightQuiet3{3146};
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3147}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3148}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3149}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3150}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3151}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3152}; // (words)
+inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3153}; // (count)
+inline constexpr L10nKey<> settingsStatsLast12Months{3154};
+inline constexpr L10nKey<> settingsStatsLast30Days{3155};
+inline constexpr L10nKey<> settingsStatsLast7Days{3156};
+inline constexpr L10nKey<> settingsStatsLedeAllListened{3157};
+inline constexpr L10nKey<> settingsStatsLedeEmpty{3158};
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3159}; // (amount, days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3160}; // (amount)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3161}; // (amount, days)
+inline constexpr L10nKey<qint64> settingsStatsLedeSame{3162}; // (days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3163}; // (amount)
+inline constexpr L10nKey<> settingsStatsLess{3164};
+inline constexpr L10nKey<> settingsStatsListenLabel{3165};
+inline constexpr L10nKey<const QString &> settingsStatsListenPart{3166}; // (duration)
+inline constexpr L10nKey<> settingsStatsLongestStreak{3167};
+inline constexpr L10nKey<> settingsStatsMetricMinutes{3168};
+inline constexpr L10nKey<> settingsStatsMetricWords{3169};
+inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3170}; // (minutes)
+inline constexpr L10nKey<> settingsStatsMonth{3171};
+inline constexpr L10nKey<> settingsStatsMore{3172};
+inline constexpr L10nKey<> settingsStatsPace{3173};
+inline constexpr L10nKey<qint64> settingsStatsPaceValue{3174}; // (wpm)
+inline constexpr L10nKey<> settingsStatsPeakHours{3175};
+inline constexpr L10nKey<> settingsStatsReadLabel{3176};
+inline constexpr L10nKey<const QString &> settingsStatsReadPart{3177}; // (duration)
+inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3178}; // (days)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3179}; // (time, books)
+inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3180}; // (year)
+inline constexpr L10nKey<> settingsStatsRecapEmpty{3181};
+inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3182}; // (top, others)
+inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3183}; // (genre)
+inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3184};
+inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3185};
+inline constexpr L10nKey<> settingsStatsRecapNext{3186};
+inline constexpr L10nKey<> settingsStatsRecapPrevious{3187};
+inline constexpr L10nKey<> settingsStatsRecapShare{3188};
+inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3189}; // (days, start, end)
+inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3190};
+inline constexpr L10nKey<> settingsStatsRecapTapHint{3191};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3192};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3193};
+inline constexpr L10nKey<> settingsStatsRecapTogether{3194};
+inline constexpr L10nKey<> settingsStatsRecapTopBook{3195};
+inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3196};
+inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3197}; // (percent, hours)
+inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3198};
+inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3199};
+inline constexpr L10nKey<> settingsStatsRecapWhenNight{3200};
+inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3201};
+inline constexpr L10nKey<> settingsStatsRhythm{3202};
+inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3203}; // (hours)
+inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3204};
+inline constexpr L10nKey<> settingsStatsShareFinished{3205};
+inline constexpr L10nKey<> settingsStatsShareHours{3206};
+inline constexpr L10nKey<> settingsStatsShareHoursRead{3207};
+inline constexpr L10nKey<> settingsStatsShareInProgress{3208};
+inline constexpr L10nKey<> settingsStatsShareMin{3209};
+inline constexpr L10nKey<> settingsStatsShareMostRead{3210};
+inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3211};
+inline constexpr L10nKey<> settingsStatsSharePreparing{3212};
+inline constexpr L10nKey<> settingsStatsShareReadingRecap{3213};
+inline constexpr L10nKey<> settingsStatsShareRecapChip{3214};
+inline constexpr L10nKey<> settingsStatsShareShareImage{3215};
+inline constexpr L10nKey<> settingsStatsShareStreakLabel{3216};
+inline constexpr L10nKey<> settingsStatsShareTitle{3217};
+inline constexpr L10nKey<> settingsStatsShareWords{3218};
+inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3219}; // (timeframe)
+inline constexpr L10nKey<qint64> settingsStatsStreakDays{3220}; // (count)
+inline constexpr L10nKey<> settingsStatsTimeLabel{3221};
+inline constexpr L10nKey<> settingsStatsTitle{3222};
+inline constexpr L10nKey<> settingsStatsWeek{3223};
+inline constexpr L10nKey<> settingsStatsWordsReadLabel{3224};
+inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3225};
+inline constexpr L10nKey<> settingsStatsYear{3226};
+inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3227}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3228}; // (language)
+inline constexpr L10nKey<const QString &> settingsStorageAiSize{3229}; // (size)
+inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3230};
+inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3231};
+inline constexpr L10nKey<qint64> settingsStorageBookCount{3232}; // (count)
+inline constexpr L10nKey<> settingsStorageCacheBadge{3233};
+inline constexpr L10nKey<> settingsStorageCacheCleared{3234};
+inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3235}; // (summary)
+inline constexpr L10nKey<> settingsStorageClear{3236};
+inline constexpr L10nKey<> settingsStorageClearAll{3237};
+inline constexpr L10nKey<> settingsStorageClearAllBody{3238};
+inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3239};
+inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3240};
+inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3241}; // (size)
+inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3242}; // (size)
+inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3243};
+inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3244}; // (name)
+inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3245}; // (count, size)
+inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3246}; // (size)
+inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3247};
+inline constexpr L10nKey<> settingsStorageEmptySubtitle{3248};
+inline constexpr L10nKey<> settingsStorageEmptyTitle{3249};
+inline constexpr L10nKey<qint64> settingsStorageFileCount{3250}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageFreed{3251}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageImageCount{3252}; // (count)
+inline constexpr L10nKey<> settingsStorageNothingCached{3253};
+inline constexpr L10nKey<qint64> settingsStorageNovelCount{3254}; // (count)
+inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3255};
+inline constexpr L10nKey<> settingsStoragePullToRetry{3256};
+inline constexpr L10nKey<> settingsStorageReadError{3257};
+inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3258}; // (name)
+inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3259}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageSectionCount{3260}; // (count)
+inline constexpr L10nKey<> settingsStorageSegmentImages{3261};
+inline constexpr L10nKey<> settingsStorageSegmentTemp{3262};
+inline constexpr L10nKey<> settingsStorageTitle{3263};
+inline constexpr L10nKey<> settingsSwipeTabsDesc{3264};
+inline constexpr L10nKey<> settingsSwipeTabsTitle{3265};
+inline constexpr L10nKey<> settingsTabBarChangeAction{3266};
+inline constexpr L10nKey<> settingsTabBarCustomize{3267};
+inline constexpr L10nKey<> settingsTabBarIntro{3268};
+inline constexpr L10nKey<> settingsTabBarLongPressTip{3269};
+inline constexpr L10nKey<> settingsTabBarSecondSlot{3270};
+inline constexpr L10nKey<> settingsTabBarSwaps{3271};
+inline constexpr L10nKey<> settingsTabBarThirdSlot{3272};
+inline constexpr L10nKey<> settingsTabBarTitle{3273};
+inline constexpr L10nKey<> settingsThemeDark{3274};
+inline constexpr L10nKey<> settingsThemeLight{3275};
+inline constexpr L10nKey<> settingsTitle{3276};
+inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3277}; // (voice)
+inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3278};
+inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3279};
+inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3280};
+inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3281};
+inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3282};
+inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3283};
+inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3284};
+inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3285};
+inline constexpr L10nKey<> settingsTtsFilterAddRule{3286};
+inline constexpr L10nKey<> settingsTtsFilterEmpty{3287};
+inline constexpr L10nKey<> settingsTtsFilterExplainer{3288};
+inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3289}; // (query)
+inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3290}; // (total)
+inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3291}; // (shown, total)
+inline constexpr L10nKey<> settingsTtsFilterTitle{3292};
+inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3293};
+inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3294};
+inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3295};
+inline constexpr L10nKey<> settingsTtsFooter{3296};
+inline constexpr L10nKey<> settingsTtsManageVoices{3297};
+inline constexpr L10nKey<> settingsTtsNoActiveVoice{3298};
+inline constexpr L10nKey<> settingsTtsNoReplacementRules{3299};
+inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3300};
+inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3301};
+inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3302};
+inline constexpr L10nKey<> settingsTtsPrefsTitle{3303};
+inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3304};
+inline constexpr L10nKey<> settingsTtsReadTitleTitle{3305};
+inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3306}; // (active, total)
+inline constexpr L10nKey<> settingsTtsSectionEngine{3307};
+inline constexpr L10nKey<> settingsTtsSectionPlayback{3308};
+inline constexpr L10nKey<> settingsTtsSectionPronunciation{3309};
+inline constexpr L10nKey<> settingsTtsSectionSpeed{3310};
+inline constexpr L10nKey<> settingsTtsTapManageToDownload{3311};
+inline constexpr L10nKey<> settingsTtsTapManageToPick{3312};
+inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3313};
+inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3314};
+inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3315};
+inline constexpr L10nKey<> settingsTtsTitle{3316};
+inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3317};
+inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3318};
+inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3319}; // (version)
+inline constexpr L10nKey<> settingsVocabMasteredNote{3320};
+inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3321};
+inline constexpr L10nKey<> settingsVocabMasteryLearning{3322};
+inline constexpr L10nKey<> settingsVocabMasteryMastered{3323};
+inline constexpr L10nKey<> settingsVocabMasteryNew{3324};
+inline constexpr L10nKey<const QString &> settingsVocabNextReview{3325}; // (date)
+inline constexpr L10nKey<> settingsVocabResetProgress{3326};
+inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3327}; // (reviews, percent)
+inline constexpr L10nKey<> settingsVocabTextSize{3328};
+inline constexpr L10nKey<> settingsVocabTextSizePreview{3329};
+inline constexpr L10nKey<> settingsVocabularySubtitle{3330};
+inline constexpr L10nKey<> settingsVocabularyTitle{3331};
+inline constexpr L10nKey<> settingsWhatsNewSubtitle{3332};
+inline constexpr L10nKey<> settingsWhatsNewTitle{3333};
+inline constexpr L10nKey<> settingsWifiOnlySubtitle{3334};
+inline constexpr L10nKey<> settingsWifiOnlyTitle{3335};
 
 } // namespace L10n
