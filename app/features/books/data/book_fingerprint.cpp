@@ -45,27 +45,38 @@ QString bookTextRev(const QStringList &sections)
     return bookTextRev(list);
 }
 
+QList<std::optional<QString>> readSectionFilesStrict(const QStringList &paths)
+{
+    QList<std::optional<QString>> texts;
+    texts.reserve(paths.size());
+    for (const QString &path : paths) {
+        QFile file(path);
+        if (!file.exists()) {
+            texts.append(std::nullopt);
+            continue;
+        }
+        if (!file.open(QIODevice::ReadOnly))
+            throw FingerprintError(("cannot read " + path + ": " + file.errorString()).toStdString());
+        const QByteArray bytes = file.readAll();
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decoder.decode(bytes);
+        if (decoder.hasError())
+            throw FingerprintError(("not UTF-8: " + path).toStdString());
+        texts.append(std::move(text));
+    }
+    return texts;
+}
+
+QCoro::Task<QList<std::optional<QString>>> readSectionFiles(QStringList paths)
+{
+    auto task = runBookWorker([paths]() { return readSectionFilesStrict(paths); });
+    QList<std::optional<QString>> texts = co_await task;
+    co_return texts;
+}
+
 QCoro::Task<QString> bookTextRevOfFiles(QStringList paths)
 {
-    auto task = runBookWorker([paths]() {
-        QList<std::optional<QString>> texts;
-        for (const QString &path : paths) {
-            QFile file(path);
-            if (!file.exists()) {
-                texts.append(std::nullopt);
-                continue;
-            }
-            if (!file.open(QIODevice::ReadOnly))
-                throw FingerprintError(("cannot read " + path + ": " + file.errorString()).toStdString());
-            const QByteArray bytes = file.readAll();
-            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            QString text = decoder.decode(bytes);
-            if (decoder.hasError())
-                throw FingerprintError(("not UTF-8: " + path).toStdString());
-            texts.append(std::move(text));
-        }
-        return bookTextRev(texts);
-    });
+    auto task = runBookWorker([paths]() { return bookTextRev(readSectionFilesStrict(paths)); });
     QString rev = co_await task;
     co_return rev;
 }
