@@ -1,5 +1,7 @@
 #include "book_sync_fixture.h"
 
+#include "features/books/data/book_fingerprint.h"
+
 #include <QJsonArray>
 
 // Removals first, then entries, in windows of 400; a window that fails keeps itself and the later ones
@@ -265,6 +267,25 @@ TEST_F(BookSyncTest, FullPullAndAccountChange)
 }
 
 // ---- Fingerprints ----
+
+TEST_F(BookSyncTest, TheRevisionOfStoredFilesIsThatOfTheirDecodedTexts)
+{
+    const QList<QByteArray> files = {"abc", "caf\xC3\xA9", "\xEF\xBB\xBFwith a mark", "\xEF\xB7\x90 marker", ""};
+    QStringList paths;
+    QList<std::optional<QString>> texts;
+    for (int i = 0; i < files.size(); ++i) {
+        writeSection("k", i, files[i]);
+        paths << BookStorage::pathFor("k", i);
+        texts << runTask(readSectionFiles({paths.last()})).first();
+    }
+    paths << BookStorage::pathFor("k", 99);
+    texts << std::nullopt;
+    EXPECT_EQ(texts[2], QStringLiteral("with a mark"));
+    EXPECT_EQ(runTask(bookTextRevOfFiles(paths)), bookTextRev(texts));
+    writeSection("k", 0, "\xC0\xAF");
+    EXPECT_THROW(runTask(bookTextRevOfFiles(paths)), FingerprintError);
+    EXPECT_THROW(runTask(readSectionFiles(paths)), FingerprintError);
+}
 
 TEST_F(BookSyncTest, BackfillHashesLocalTextBooksAndGivesComicsAnEmptyRevisionOnce)
 {
