@@ -68,6 +68,8 @@ public:
     virtual QCoro::Task<bool> pushShelf() { co_return true; }
     // Forgets the previous account's book sync state (sign-out, deletion).
     virtual QCoro::Task<> resetForAccountChange() { co_return; }
+    // Takes a book that is only on the account's shelf off it, on every device (at the next shelf push).
+    virtual QCoro::Task<> forgetRemote(QString /*bookKey*/) { co_return; }
     // The server's place of a local book when it is newer than this device's and differs from it (it is then
     // stored); none otherwise. Failures other than "no place" reach the caller.
     virtual QCoro::Task<std::optional<RemoteReadingPosition>> pullProgressIfNewer(QString /*bookKey*/)

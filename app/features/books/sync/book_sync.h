@@ -49,8 +49,7 @@ public:
     QCoro::Task<QJsonArray> pendingRemovals();
     static QJsonObject entryJson(const UserBookLocal &row);
     QCoro::Task<> recordRemoval(QString bookKey);
-    // Takes a cloud-only book off the account's shelf (on every device, at the next push).
-    QCoro::Task<> forgetRemote(QString bookKey);
+    QCoro::Task<> forgetRemote(QString bookKey) override;
 
     // ---- Apply and pull ----
     // Merges "books" and (with includePlaces) "book_progress" of an answer; inside the caller's transaction.
