@@ -18,20 +18,19 @@ HttpClient *sharedClient()
     return holder.isInitialised() ? &holder.dio() : nullptr;
 }
 
-// The importer's shelf side: a new book takes over the cloud shelf's facts, and the shelf push follows.
-class SchedulerImportShelfSync final : public ImportShelfSync
-{
-public:
-    void adoptRemoteShelfFacts(SqlConnection &conn, const QString &bookKey) override
-    {
-        LiveBookSync::adoptRemoteShelfFacts(conn, bookKey);
-    }
-    void shelfChanged() override { BookSyncScheduler::instance().shelfChanged(); }
-};
-
-SchedulerImportShelfSync g_importShelfSync;
+BookSyncImportShelf g_importShelfSync;
 
 } // namespace
+
+void BookSyncImportShelf::adoptRemoteShelfFacts(SqlConnection &conn, const QString &bookKey)
+{
+    LiveBookSync::adoptRemoteShelfFacts(conn, bookKey);
+}
+
+void BookSyncImportShelf::shelfChanged()
+{
+    BookSyncScheduler::instance().shelfChanged();
+}
 
 void installBookSync(AppScope &scope)
 {

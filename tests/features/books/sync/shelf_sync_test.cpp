@@ -1,6 +1,7 @@
 #include "book_sync_fixture.h"
 
 #include "features/books/data/book_fingerprint.h"
+#include "features/books/sync/book_sync_wiring.h"
 
 #include <QJsonArray>
 
@@ -309,4 +310,40 @@ TEST_F(BookSyncTest, BackfillHashesLocalTextBooksAndGivesComicsAnEmptyRevisionOn
     EXPECT_ANY_THROW(runTask(sync->backfillTextRevs()));
     EXPECT_NE(value("SELECT quote(text_rev) FROM user_books WHERE book_key = 'b1'"), "NULL");
     EXPECT_EQ(value("SELECT quote(text_rev) FROM user_books WHERE book_key = 'b2'"), "NULL");
+}
+
+TEST_F(BookSyncTest, AnImportTakesOverTheCloudEntryOfItsKeyAndSchedulesTheShelf)
+{
+    BookSyncImportShelf shelf;
+    LocalBookImporter importer(*database);
+    const QString file = data.filePath("story.txt");
+    QFile source(file);
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    source.write("Chapter 1\n\nIt was a quiet night.\n");
+    source.close();
+    // The key the import will take is known only afterwards: a cloud entry for it is made from inside the
+    // import's transaction, as a cloud-only book of another device would be there already.
+    struct Seeding final : ImportShelfSync
+    {
+        BookSyncImportShelf *real;
+        qint64 readAt;
+        void adoptRemoteShelfFacts(SqlConnection &conn, const QString &key) override
+        {
+            conn.execute("INSERT INTO remote_books (book_key, title, added_at, client_updated_at, last_read_at) "
+                         "VALUES (?, 'Cloud', 0, 0, ?)", {key, readAt});
+            real->adoptRemoteShelfFacts(conn, key);
+        }
+        void shelfChanged() override { real->shelfChanged(); }
+    } seeding;
+    seeding.real = &shelf;
+    seeding.readAt = secs(3600);
+    ImportShelfSync::setInstance(&seeding);
+    const Book book = runTask(importer.import(ImportFile::fromPath(file), {}, {}));
+    ImportShelfSync::setInstance(nullptr);
+    EXPECT_EQ(value("SELECT last_read_at || '|' || entry_read_sent_at FROM user_books WHERE book_key = ?", {book.bookKey}),
+              QStringLiteral("%1|%1").arg(secs(3600)));
+    EXPECT_EQ(scheduler->calls, QStringList{"changed"});
+    // The next answer drops the cloud-only row of a book stored here.
+    apply(QJsonObject{{"books", QJsonArray()}});
+    EXPECT_EQ(count("remote_books"), 0);
 }
