@@ -80,6 +80,10 @@
 #include "core/storage/reader_font_storage.h"
 #include "core/storage/storage_io.h"
 #include "features/books/data/book_repository.h"
+#include "features/books/seams/book_cloud_kicks.h"
+#include "features/books/sync/book_sync.h"
+#include "features/books/sync/book_sync_scheduler.h"
+#include "features/books/sync/book_sync_wiring.h"
 #include "features/novel/chapters/data/chapter_reads_controller.h"
 #include "features/settings/prefs/rate_app.h"
 #include "features/settings/prefs/reading_reminder.h"
@@ -122,7 +126,11 @@ AppMain::AppMain(QStringList arguments, QQuickWindow *window, QObject *parent)
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppMain::shutdown);
 }
 
-AppMain::~AppMain() = default;
+AppMain::~AppMain()
+{
+    if (auto *scheduler = dynamic_cast<LiveBookSyncScheduler *>(AppScope::instance().find<BookSyncScheduler>()))
+        scheduler->removeShelfListener(m_bookShelfListener);
+}
 
 QCoro::Task<> AppMain::guard(QString label, std::function<QCoro::Task<>()> action)
 {
@@ -169,6 +177,8 @@ void AppMain::start()
     installBookSearch();
     // The selection's word look-up.
     installDictionarySheet();
+    // Imported books follow the account: the shelf, the reading places, moved highlights and covers.
+    installBookSync(AppScope::instance());
     m_running.emplace(run());
 }
 
@@ -412,6 +422,72 @@ void AppMain::installBackupHooks()
     };
 }
 
+void AppMain::wireBookSync()
+{
+    // The book pushes run for a signed-in account while the application runs; the shared client carries them.
+    const QPointer<AppMain> alive(this);
+    auto signedIn = [alive] { return alive && AccountStateSource::instance().current().signedIn(); };
+    auto *live = dynamic_cast<LiveBookSyncScheduler *>(&BookSyncScheduler::instance());
+    if (!live)
+        return;
+    LiveBookSyncScheduler &scheduler = *live;
+    scheduler.configure(signedIn, signedIn, []() -> HttpClient * {
+        return DioClient::instance().isInitialised() ? &DioClient::instance().dio() : nullptr;
+    });
+    // A shelf change schedules the cloud copies' upload; the book cloud decides whether copies are on.
+    m_bookShelfListener = scheduler.addShelfListener([signedIn] {
+        if (signedIn())
+            LifecycleBookCloud::instance().scheduleUpload();
+    });
+    // Text fingerprints of books imported before they existed, once, 20 s after set-up.
+    m_background.push_back([](QPointer<AppMain> self) -> QCoro::Task<> {
+        auto wait = AppScope::instance().clock().delay(std::chrono::seconds(20), self.data());
+        co_await wait;
+        if (!self)
+            co_return;
+        try {
+            LiveBookSync sync([]() -> AppDatabase & { return DatabaseService::instance().db(); }, [] { return nullptr; });
+            auto backfill = sync.backfillTextRevs();
+            const int count = co_await backfill;
+            if (count > 0)
+                logLine(QStringLiteral("BookSync"), QStringLiteral("text fingerprints backfilled: ") + QString::number(count));
+        } catch (...) {
+            logLine(QStringLiteral("BookSync"), QStringLiteral("fingerprint backfill failed: ") + describeException(std::current_exception()));
+        }
+    }(alive));
+    // The book cloud's runs: upload then download 45 s after start, upload on every return (unless a full-screen
+    // ad is up or just closed), both when an account signs in.
+    m_background.push_back([](QPointer<AppMain> self) -> QCoro::Task<> {
+        auto wait = AppScope::instance().clock().delay(std::chrono::seconds(45), self.data());
+        co_await wait;
+        if (!self)
+            co_return;
+        auto uploading = LifecycleBookCloud::instance().kickUpload(true);
+        co_await uploading;
+        if (!self)
+            co_return;
+        auto downloading = LifecycleBookCloud::instance().kickDownload(true);
+        co_await downloading;
+    }(alive));
+    LifecycleConductor::instance().onResume([] {
+        if (!FullscreenAdGate::instance().isActiveOrRecentlyDismissed()) {
+            auto uploading = LifecycleBookCloud::instance().kickUpload(true);
+            Q_UNUSED(uploading);
+        }
+    });
+    connect(&AccountStateSource::instance(), &AccountStateSource::changed, this,
+            [](const AppAuthState &previous, const AppAuthState &next) {
+                if (previous.signedIn() || !next.signedIn())
+                    return;
+                []() -> QCoro::Task<> {
+                    auto uploading = LifecycleBookCloud::instance().kickUpload(false);
+                    co_await uploading;
+                    auto downloading = LifecycleBookCloud::instance().kickDownload(false);
+                    co_await downloading;
+                }();
+            });
+}
+
 QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
 {
     Q_UNUSED(resumedIntoReader);
@@ -519,6 +595,7 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
             Q_UNUSED(check);
         }
     });
+    wireBookSync();
     // Leaving the window sends the book shelf's and book places' pending changes now (the book sync decides
     // what is pending and whether it may send).
     LifecycleConductor::instance().onPause([] {

@@ -44,6 +44,8 @@ signals:
 
 private:
     QCoro::Task<> deferredInit(bool resumedIntoReader);
+    // The book sync's pushes, its start-up backfill and the book cloud's kicks.
+    void wireBookSync();
     // What the backup jobs need from the accounts, the reader and the settings.
     static void installBackupHooks();
     void startUi();
@@ -58,4 +60,5 @@ private:
     QStringList m_resumeStack;
     std::optional<QCoro::Task<>> m_running;
     std::vector<QCoro::Task<>> m_background;
+    int m_bookShelfListener = 0;
 };

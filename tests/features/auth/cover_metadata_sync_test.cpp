@@ -387,7 +387,7 @@ class RecordingBookSync : public BookSync
 {
 public:
     explicit RecordingBookSync(QStringList &ran) : m_ran(ran) {}
-    void apply(SqlConnection &conn, const QJsonObject &response, bool full, bool includePlaces) override
+    void apply(SqlConnection &conn, const QJsonObject &response, bool full, bool includePlaces, const QSet<QString> &) override
     {
         // Called on the database worker: only the list of calls is touched, after the apply's own writes.
         m_ran << QString("apply:%1:%2").arg(full ? "full" : "push", includePlaces ? "places" : "shelf");

@@ -12,6 +12,8 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
 #include "features/auth/data/progress_flusher.h"
+#include "features/auth/domain/account_state.h"
+#include "features/books/seams/book_reader_links.h"
 #include "features/reader/data/chapter_service.h"
 #include "features/reader/domain/chapter_parse.h"
 #include "features/reader/domain/tts_progress_owner.h"
@@ -285,6 +287,38 @@ TEST_F(ReaderStateTest, BookPositionsOncePerSecond)
     }
     drain();
     EXPECT_DOUBLE_EQ(std::get<double>(stored().first().values().at(0)), 0.6);
+}
+
+// An imported book's newer place on another device is asked of the book sync, only for a signed-in account and
+// only while speech does not own the book's place.
+TEST_F(ReaderStateTest, ABooksRemotePlaceComesFromTheBookSync)
+{
+    exec("INSERT INTO user_books (book_key, title, author, format, section_count, created_at) VALUES ('b', 'Book', 'A', 'txt', 2, 0)");
+    struct Places : BookSync {
+        QStringList asked;
+        QCoro::Task<std::optional<RemoteReadingPosition>> pullProgressIfNewer(QString key) override
+        {
+            asked << key;
+            co_return RemoteReadingPosition{3, 0.25, {}};
+        }
+    };
+    auto places = std::make_unique<Places>();
+    Places *seen = places.get();
+    m_scope.scope().set<BookSync>(std::move(places));
+    ReaderNotifier reader("book:b", 0);
+    runTask(reader.settled());
+    EXPECT_FALSE(runTask(reader.checkRemoteProgress()).has_value());
+    AppAuthState account;
+    account.loaded = true;
+    account.isGuest = false;
+    AccountStateSource::instance().setState(account);
+    const std::optional<RemoteReadingPosition> position = runTask(reader.checkRemoteProgress());
+    ASSERT_TRUE(position.has_value());
+    EXPECT_EQ(position->index, 3);
+    EXPECT_EQ(seen->asked, QStringList{"b"});
+    TtsProgressOwner::setCallback([] { return QStringLiteral("book:b"); });
+    EXPECT_FALSE(runTask(reader.checkRemoteProgress()).has_value());
+    EXPECT_EQ(seen->asked.size(), 1);
 }
 
 // A reader closed while its first chapter build waits on the database: the answers still arrive, and the build

@@ -1,7 +1,7 @@
 #include "features/audiobooks/presentation/audiobook_notifier.h"
 
 #include "core/database/app_database.h"
-#include "core/database/book_progress_row.h"
+#include "features/books/seams/book_progress_writer.h"
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
 #include "core/state/owner_guard.h"
@@ -529,8 +529,9 @@ QCoro::Task<> AudiobookNotifier::save()
     const AudiobookProgress progress = progressAt(a->track.chapters, m_player->position());
     const QString key = a->track.bookKey;
     const OwnerGuard self(this);
-    auto writing = writeBookProgressRow(*m_env.db, key, progress.chapter, progress.fraction, at.toSecsSinceEpoch(),
-                                        BookProgressWrite::bookMustExist);
+    BookProgressWriter::Options options;
+    options.requireBook = true;
+    auto writing = BookProgressWriter::write(*m_env.db, key, at, progress.chapter, progress.fraction, options);
     co_await writing;
     if (self && m_env.afterSave)
         m_env.afterSave();

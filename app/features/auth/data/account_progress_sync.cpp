@@ -188,7 +188,7 @@ QCoro::Task<std::optional<RemoteReadingPosition>> AccountProgressSync::pullIfNew
     if (!co_await applying)
         co_return std::nullopt;
     const RemoteReadingPosition position{chapter, scroll, clientTime};
-    if (local && local->chapter == chapter && std::abs(local->scroll - scroll) < 0.02)
+    if (local && !position.differsFrom(local->chapter, local->scroll))
         co_return std::nullopt;
     logLine(kServerProgressSyncTag, QStringLiteral("↓ %1 newer on server ch=%2 scroll=%3 clientTs=%4")
                       .arg(novelKey, QString::number(chapter), QString::number(scroll, 'f', 3), SyncWire::text(clientTime)));

@@ -359,7 +359,7 @@ SyncApplyOutcome applyLibrarySections(SqlConnection &conn, const QJsonObject &re
     }
     SyncApplyOutcome outcome = apply.take();
     if (context.books)
-        context.books->apply(conn, response, context.full, context.bookSyncEnabled);
+        context.books->apply(conn, response, context.full, context.bookSyncEnabled, context.heldKeys);
     CustomizationSync::apply(conn, response, context.nowUtc, outcome.catchUps);
     return outcome;
 }

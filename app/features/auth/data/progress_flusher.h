@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -19,6 +20,13 @@ struct RemoteReadingPosition {
     int index = 0;
     double fraction = 0;
     QDateTime clientTime;
+
+    // Worth offering a jump: another chapter or section, or a scroll fraction 0.02 or more away (a fraction
+    // that is not a number differs in nothing).
+    bool differsFrom(int otherIndex, double otherFraction) const
+    {
+        return otherIndex != index || std::abs(otherFraction - fraction) >= 0.02;
+    }
 };
 
 // The server copy of reading positions. The accounts area installs the real exchange; until then nothing is

@@ -6,6 +6,7 @@
 #include "features/auth/domain/account_state.h"
 #include "features/auth/domain/library_sync.h"
 #include "features/auth/presentation/auth_notifier.h"
+#include "features/books/seams/book_cloud_kicks.h"
 #include "l10n/gen/keys/auth.h"
 
 #include <QPointer>
@@ -122,6 +123,9 @@ QCoro::Task<> AccountLifecycle::resumeLibrary()
     } catch (...) {
         logRaw(QStringLiteral("[LibSync resume] failed: ") + describeException(std::current_exception()));
     }
+    // Books that came onto the account's shelf meanwhile are fetched, whatever the exchange gave.
+    auto downloading = LifecycleBookCloud::instance().kickDownload(true);
+    co_await downloading;
 }
 
 QCoro::Task<> AccountLifecycle::resumeSync(bool readerOpen)

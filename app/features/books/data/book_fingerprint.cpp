@@ -45,26 +45,67 @@ QString bookTextRev(const QStringList &sections)
     return bookTextRev(list);
 }
 
+QList<std::optional<QString>> readSectionFilesStrict(const QStringList &paths)
+{
+    QList<std::optional<QString>> texts;
+    texts.reserve(paths.size());
+    for (const QString &path : paths) {
+        QFile file(path);
+        if (!file.exists()) {
+            texts.append(std::nullopt);
+            continue;
+        }
+        if (!file.open(QIODevice::ReadOnly))
+            throw FingerprintError(("cannot read " + path + ": " + file.errorString()).toStdString());
+        const QByteArray bytes = file.readAll();
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decoder.decode(bytes);
+        if (decoder.hasError())
+            throw FingerprintError(("not UTF-8: " + path).toStdString());
+        texts.append(std::move(text));
+    }
+    return texts;
+}
+
+QCoro::Task<QList<std::optional<QString>>> readSectionFiles(QStringList paths)
+{
+    auto task = runBookWorker([paths]() { return readSectionFilesStrict(paths); });
+    QList<std::optional<QString>> texts = co_await task;
+    co_return texts;
+}
+
+namespace {
+
+// The revision's part of one stored section. Valid UTF-8 is hashed as it is stored (decoding and encoding it
+// again gives the same bytes); only a leading byte-order mark, which decoding drops, takes the long way.
+QByteArray sectionFilePart(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return QByteArrayLiteral("-;");
+    if (!file.open(QIODevice::ReadOnly))
+        throw FingerprintError(("cannot read " + path + ": " + file.errorString()).toStdString());
+    const QByteArray bytes = file.readAll();
+    if (!QByteArrayView(bytes).isValidUtf8())
+        throw FingerprintError(("not UTF-8: " + path).toStdString());
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(bytes);
+        return bookTextRevPart(text.toUtf8());
+    }
+    return bookTextRevPart(bytes);
+}
+
+} // namespace
+
 QCoro::Task<QString> bookTextRevOfFiles(QStringList paths)
 {
     auto task = runBookWorker([paths]() {
-        QList<std::optional<QString>> texts;
-        for (const QString &path : paths) {
-            QFile file(path);
-            if (!file.exists()) {
-                texts.append(std::nullopt);
-                continue;
-            }
-            if (!file.open(QIODevice::ReadOnly))
-                throw FingerprintError(("cannot read " + path + ": " + file.errorString()).toStdString());
-            const QByteArray bytes = file.readAll();
-            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            QString text = decoder.decode(bytes);
-            if (decoder.hasError())
-                throw FingerprintError(("not UTF-8: " + path).toStdString());
-            texts.append(std::move(text));
-        }
-        return bookTextRev(texts);
+        QList<QByteArray> parts;
+        parts.reserve(paths.size());
+        for (const QString &path : paths)
+            parts.append(sectionFilePart(path));
+        return bookTextRevOfParts(parts);
     });
     QString rev = co_await task;
     co_return rev;

@@ -34,6 +34,9 @@ QString bookTextRevOfParts(const QList<QByteArray> &parts);
 // The revision of stored section files, read in a worker thread (strict UTF-8; a missing file counts as a
 // missing section). Throws FingerprintError for an unreadable or malformed file.
 QCoro::Task<QString> bookTextRevOfFiles(QStringList paths);
+// The texts of stored section files by the same rules (nullopt for a missing file), read in a worker thread.
+QCoro::Task<QList<std::optional<QString>>> readSectionFiles(QStringList paths);
+QList<std::optional<QString>> readSectionFilesStrict(const QStringList &paths);
 
 // Streams the file through SHA-256 in a worker thread. Throws FingerprintError when it cannot be read.
 QCoro::Task<FileFingerprint> fileFingerprint(QString path);

@@ -121,13 +121,22 @@ QDateTime BookSyncFacts::coverNeedsDelete() { return QDateTime::fromMSecsSinceEp
 
 std::optional<QString> BookSyncFacts::coverFileOf(const UserBookLocal &row)
 {
-    auto existing = [](const QString &stored) -> std::optional<QString> {
+    // Only a regular file inside the books root counts, reached through no link that leads out of it: a
+    // restored or synced row could otherwise name any file of the device, which the cover upload would send.
+    auto confined = [](const QString &path) -> std::optional<QString> {
+        try {
+            const QString inside = AppPaths::confine(BookStorage::root(), path);
+            if (QFileInfo(inside).isFile())
+                return inside;
+        } catch (const StorageError &) {
+        }
+        return std::nullopt;
+    };
+    auto existing = [&](const QString &stored) -> std::optional<QString> {
         if (stored.isEmpty())
             return std::nullopt;
         try {
-            const QString path = BookStorage::resolve(stored);
-            if (QFileInfo(path).isFile())
-                return path;
+            return confined(BookStorage::resolve(stored));
         } catch (const StorageError &) {
         }
         return std::nullopt;
@@ -136,8 +145,10 @@ std::optional<QString> BookSyncFacts::coverFileOf(const UserBookLocal &row)
         if (auto path = existing(*row.customCoverPath))
             return path;
     }
-    if (auto stored = BookStorage::coverPathFor(row.bookKey))
-        return stored;
+    if (auto stored = BookStorage::coverPathFor(row.bookKey)) {
+        if (auto path = confined(*stored))
+            return path;
+    }
     if (row.coverUrl && !row.coverUrl->startsWith(QLatin1String("http")))
         return existing(*row.coverUrl);
     return std::nullopt;

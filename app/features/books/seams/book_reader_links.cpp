@@ -1,4 +1,5 @@
 #include "features/books/seams/book_reader_links.h"
+#include "features/books/seams/book_cloud_kicks.h"
 
 #include "core/state/app_scope.h"
 
@@ -40,4 +41,14 @@ BookSectionPrefetch &BookSectionPrefetch::instance()
 std::unique_ptr<BookSectionPrefetch> BookSectionPrefetch::create(AppScope &)
 {
     return std::make_unique<BookSectionPrefetch>();
+}
+
+LifecycleBookCloud &LifecycleBookCloud::instance()
+{
+    return AppScope::instance().get<LifecycleBookCloud>();
+}
+
+std::unique_ptr<LifecycleBookCloud> LifecycleBookCloud::create(AppScope &)
+{
+    return std::make_unique<LifecycleBookCloud>();
 }

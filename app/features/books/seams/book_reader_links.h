@@ -2,8 +2,12 @@
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <memory>
+#include <optional>
+
+#include "features/auth/data/progress_flusher.h"
 
 class AppScope;
 class SqlConnection;
@@ -31,6 +35,14 @@ public:
     // Whether the book shelf, its places and book marks may take part in the library sync now. No until the
     // book sync area installs its test (an account signed in).
     virtual bool syncAllowed() const { return false; }
+    // The shelf changed (an import, a removal, a new title or cover): its listeners hear of it and a shelf
+    // push follows a few seconds after the last change.
+    virtual void shelfChanged() {}
+    // A shelf push a few seconds from now, without telling the listeners (a last-read time due on the shelf).
+    virtual void scheduleShelf() {}
+    // A book's place moved: pushed 10 s (a new section, `urgent`) or 60 s (scrolling) after the first
+    // unsent change.
+    virtual void progressChanged(bool /*urgent*/) {}
 };
 
 // The book shelf's share of the account's library sync; the book sync area fills this. Until then no book
@@ -44,7 +56,10 @@ public:
     // Applies an answer's "books" and (with `includePlaces`) "book_progress" sections on the database worker,
     // inside the library apply's transaction: a failure rolls the whole apply back. `full` tells a full pull
     // from a push answer.
-    virtual void apply(SqlConnection & /*conn*/, const QJsonObject & /*response*/, bool /*full*/, bool /*includePlaces*/) {}
+    // `heldKeys` are the family keys ("book:<key>") whose places stay as they are (an open reader, the launch
+    // resume).
+    virtual void apply(SqlConnection & /*conn*/, const QJsonObject & /*response*/, bool /*full*/, bool /*includePlaces*/,
+                       const QSet<QString> & /*heldKeys*/) {}
     // Downloads the books' remote covers that an apply left waiting; failures are logged, never thrown.
     virtual QCoro::Task<> fetchRemoteCovers() { co_return; }
     // The shelf, then (only when that went through) the book places; false when the shelf did not go through.
@@ -53,6 +68,14 @@ public:
     virtual QCoro::Task<bool> pushShelf() { co_return true; }
     // Forgets the previous account's book sync state (sign-out, deletion).
     virtual QCoro::Task<> resetForAccountChange() { co_return; }
+    // Takes a book that is only on the account's shelf off it, on every device (at the next shelf push).
+    virtual QCoro::Task<> forgetRemote(QString /*bookKey*/) { co_return; }
+    // The server's place of a local book when it is newer than this device's and differs from it (it is then
+    // stored); none otherwise. Failures other than "no place" reach the caller.
+    virtual QCoro::Task<std::optional<RemoteReadingPosition>> pullProgressIfNewer(QString /*bookKey*/)
+    {
+        co_return std::nullopt;
+    }
 };
 
 // Fetches the sections around the one being read ahead of time, for server books whose sections arrive one by

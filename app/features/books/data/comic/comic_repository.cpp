@@ -2,7 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
-#include "core/database/book_progress_row.h"
+#include "features/books/seams/book_progress_writer.h"
 #include "core/database/database_service.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
@@ -64,8 +64,7 @@ QCoro::Task<std::optional<ComicSession>> ComicRepository::open(QString bookKey, 
 QCoro::Task<> ComicRepository::savePage(QString bookKey, int page, int pageCount)
 {
     const double fraction = page >= pageCount - 1 ? 1.0 : 0.0;
-    const qint64 now = AppScope::instance().clock().nowUtc().toSecsSinceEpoch();
-    auto writing = writeBookProgressRow(m_db, bookKey, page, fraction, now);
+    auto writing = BookProgressWriter::write(m_db, bookKey, AppScope::instance().clock().nowUtc(), page, fraction);
     co_await writing;
     auto flushing = BookSyncScheduler::instance().flush();
     co_await flushing;

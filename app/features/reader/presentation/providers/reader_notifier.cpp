@@ -1,7 +1,7 @@
 #include "features/reader/presentation/providers/reader_notifier.h"
 
 #include "core/database/app_database.h"
-#include "core/database/book_progress_row.h"
+#include "features/books/seams/book_progress_writer.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
 #include "core/database/tables/generated/chapters_table.h"
@@ -114,7 +114,7 @@ QCoro::Task<> writeProgressRow(AppDatabase &db, bool isBook, QString key, int id
     const QDateTime utc = utcNow();
     const qint64 now = utc.toSecsSinceEpoch();
     if (isBook) {
-        auto write = writeBookProgressRow(db, key, idx, fraction, now);
+        auto write = BookProgressWriter::write(db, key, utc, idx, fraction);
         co_await write;
     } else {
         auto write = db.runInTransaction([key, idx, fraction, now](SqlConnection &conn) {
@@ -1287,12 +1287,16 @@ QCoro::Task<> ReaderNotifier::writeProgressToDb(int idx, double fraction)
 
 QCoro::Task<std::optional<RemoteReadingPosition>> ReaderNotifier::checkRemoteProgress()
 {
-    // Imported books keep their places on the device; speech that owns the place is not interrupted.
-    if (m_isBook || !AccountStateSource::instance().current().signedIn() || TtsProgressOwner::owns(m_familyKey))
+    // Speech that owns the place is not interrupted.
+    if (!AccountStateSource::instance().current().signedIn() || TtsProgressOwner::owns(m_familyKey))
         co_return std::nullopt;
     // A failed look-up is no newer place: the local one stays and the next check asks again.
     const QString key = m_key;
     try {
+        if (m_isBook) {
+            auto pulling = BookSync::instance().pullProgressIfNewer(key);
+            co_return co_await pulling;
+        }
         auto pulling = ProgressSyncService::instance().pullIfNewer(key);
         co_return co_await pulling;
     } catch (...) {
