@@ -1,0 +1,46 @@
+#pragma once
+
+#include "features/cultivation/domain/cultivation_config.h"
+#include "features/cultivation/domain/progress_combining.h"
+
+#include <QCoro/QCoroTask>
+#include <optional>
+
+class AppDatabase;
+class SqlConnection;
+
+// The result of crediting a chapter: how much the combined total grew and where it stood before and after.
+struct CreditOutcome {
+    qint64 gained = 0;
+    Standing before;
+    Standing after;
+    bool leveledUp() const { return after.ordinal() > before.ordinal(); }
+};
+
+// Which other devices' days are added up, from the state row.
+struct CombineContext {
+    QSet<QString> excluded;
+    std::optional<qint64> through;
+};
+
+// The experience tables: this device's and the synced devices' days, the chapters' credits and the state row.
+class CultivationStore
+{
+public:
+    explicit CultivationStore(AppDatabase &db) : m_db(db) {}
+
+    // One finished chapter: its new words (capped by the reading speed) added to today, today's experience
+    // recomputed from the day's words (never falling), all in one transaction; none when nothing was credited.
+    QCoro::Task<std::optional<CreditOutcome>> creditChapter(qint64 seconds, qint64 words, CultivationConfig config, int idx,
+                                                            QString novelKey, qint64 today);
+    QCoro::Task<qint64> totalXp(CultivationConfig config);
+
+    // The same on a connection already in a transaction (the job above runs this).
+    static std::optional<CreditOutcome> creditOn(SqlConnection &conn, qint64 seconds, qint64 words, const CultivationConfig &config,
+                                                 int idx, const QString &novelKey, qint64 today);
+    static QList<DeviceDay> daysOn(SqlConnection &conn);
+    static CombineContext combineContextOn(SqlConnection &conn);
+
+private:
+    AppDatabase &m_db;
+};
