@@ -56,7 +56,7 @@
 #include "features/glossary/presentation/glossary_qml.h"
 #include "features/glossary/wiring/glossary_wiring.h"
 #include "features/stats/wiring/stats_wiring.h"
-#include "features/cultivation/data/live_cultivation_tracker.h"
+#include "features/cultivation/live/live_cultivation_tracker.h"
 #include "features/auth/presentation/account_wiring.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/reader_screen_seams.h"

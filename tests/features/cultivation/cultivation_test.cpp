@@ -1,11 +1,15 @@
 // The ladder and its configuration, combining devices, crediting finished chapters and the tracker.
 
 #include "features/cultivation/data/cultivation_store.h"
-#include "features/cultivation/data/live_cultivation_tracker.h"
+#include "features/cultivation/live/live_cultivation_tracker.h"
 #include "features/cultivation/domain/cultivation_config.h"
 #include "features/cultivation/domain/progress_combining.h"
+#include "features/cultivation/domain/progress_view.h"
+#include "features/cultivation/data/progress_repository.h"
+#include "features/cultivation/live/progress_remote_notifier.h"
 #include "../stats/stats_fixture.h"
 
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -175,4 +179,110 @@ TEST_F(CultivationDbTest, TheTrackerBanksTimeOnceAndNeverCreditsAChapterForBothM
     const std::optional<CreditOutcome> more = runTask(again);
     ASSERT_TRUE(more);
     EXPECT_EQ(value("SELECT credited_words FROM cultivation_credits WHERE idx = 1"), 3500);
+}
+
+TEST(ProgressWire, TheServicesAnswerIsReadStrictlyAndEmptyRowsAreNotSent)
+{
+    ProgressSyncArgs args;
+    args.days = QJsonArray{QJsonObject{{"device_id", "me"}, {"day_key", 1}, {"xp", 0}}, QJsonObject{{"device_id", "me"}, {"day_key", 2}, {"xp", 5}}};
+    args.credits = QJsonArray{QJsonObject{{"novel_key", "n"}, {"idx", 1}, {"credited_words", 0}}};
+    QJsonObject body = ProgressRepository::syncBody(args);
+    EXPECT_EQ(body.value("days").toArray().size(), 1);
+    EXPECT_TRUE(body.value("credits").toArray().isEmpty());
+    EXPECT_FALSE(body.contains("excluded_devices"));
+    EXPECT_FALSE(body.contains("since"));
+    args.excludedDevices = QStringList{};
+    args.since = "c1";
+    body = ProgressRepository::syncBody(args);
+    EXPECT_TRUE(body.value("excluded_devices").isArray());
+    EXPECT_EQ(body.value("since").toString(), "c1");
+
+    const auto parse = [](const char *text) { return ProgressRepository::parseRemote(QJsonDocument::fromJson(text).object()); };
+    ProgressRemote remote = parse(R"({"excluded_devices": ["a", 3], "rewards": [{"rank": 2, "coins": 50, "eligible": true}, 7]})");
+    EXPECT_EQ(remote.verifiedRank, 1);
+    EXPECT_EQ(remote.excludedDevices, QStringList{"a"});
+    EXPECT_FALSE(remote.otherDays); // nothing to merge, not an empty list
+    ASSERT_EQ(remote.rewards.size(), 1);
+    EXPECT_TRUE(remote.rewards.first().eligible);
+    EXPECT_EQ(parse(R"({"other_days": []})").otherDays->size(), 0);
+    EXPECT_THROW(parse(R"({"verified_rank": "3"})"), StatsWireError);
+    EXPECT_THROW(parse(R"({"other_days": [{"xp": "lots"}]})"), StatsWireError);
+    const ProgressClaimResult claim = ProgressRepository::parseClaim(QJsonObject{});
+    EXPECT_EQ(claim.progress.verifiedRank, 1);
+    EXPECT_EQ(claim.coinsGranted, 0);
+}
+
+TEST(ProgressViewRules, StreakMultiplierAndRankUps)
+{
+    const CultivationConfig config;
+    QList<DeviceDay> days{{"", 20260304, 10, 1000, false}, {"", 20260305, 10, 1000, false}, {"", 20260306, 10, 1000, false}};
+    ProgressView view = buildProgressView(config, days, std::nullopt, 20260307, std::nullopt);
+    EXPECT_EQ(view.streakDays, 3);
+    EXPECT_EQ(view.multiplierPct, 120 - 10); // today would be the fourth day: the 3-day tier
+    EXPECT_EQ(view.style, ProgressStyle::journey);
+    EXPECT_TRUE(view.enabled);
+    EXPECT_TRUE(view.showGainInReader);
+    days.append({"", 20260307, 20, 2000, false});
+    view = buildProgressView(config, days, std::nullopt, 20260307, 100);
+    EXPECT_EQ(view.streakDays, 4);
+    EXPECT_EQ(view.todayXp, 20);
+    EXPECT_EQ(view.multiplierPct, 100); // today's stored multiplier
+    EXPECT_EQ(view.activeDays, 4);
+
+    CultivationConfig off;
+    off.enabled = false;
+    EXPECT_FALSE(buildProgressView(off, days, CultivationStateRow{}, 20260307, std::nullopt).enabled);
+
+    CultivationStateRow row;
+    row.revealed = true;
+    row.celebratedOrdinal = 18;
+    const QList<DeviceDay> rank3{{"", 20260307, 8000, 800000, false}}; // exactly rank 3 level 1 (capped days aside)
+    CultivationConfig uncapped;
+    uncapped.dailyXpCap = 1'000'000;
+    EXPECT_TRUE(buildProgressView(uncapped, rank3, row, 20260307, std::nullopt).rankUpPending());
+    row.celebratedOrdinal = 19;
+    EXPECT_FALSE(buildProgressView(uncapped, rank3, row, 20260307, std::nullopt).rankUpPending());
+    EXPECT_EQ(parseProgressStyle("cultivation"), ProgressStyle::cultivation);
+    EXPECT_EQ(parseProgressStyle("Cultivation"), ProgressStyle::journey);
+}
+
+TEST_F(CultivationDbTest, ProgressSettingsWriteOneColumnAndMakeTheRowFirst)
+{
+    CultivationStore store(*db);
+    EXPECT_FALSE(runTask(store.state()));
+    runTask(store.setEnabled(false));
+    ASSERT_TRUE(runTask(store.state()));
+    EXPECT_FALSE(runTask(store.state())->enabled);
+    runTask(store.setStyle(ProgressStyle::cultivation)); // choosing a style switches it back on
+    std::optional<CultivationStateRow> row = runTask(store.state());
+    EXPECT_TRUE(row->enabled);
+    EXPECT_EQ(row->style, ProgressStyle::cultivation);
+    runTask(store.markRevealed(10));
+    runTask(store.setTitle(3));
+    runTask(store.setTitle(std::nullopt));
+    row = runTask(store.state());
+    EXPECT_TRUE(row->revealed);
+    EXPECT_EQ(row->celebratedOrdinal, 10);
+    EXPECT_EQ(row->equippedTitle, std::nullopt);
+}
+
+TEST(ProgressRemote, ARefreshThatFailsKeepsTheLastAnswer)
+{
+    ProgressRemoteNotifier notifier([]() -> HttpClient & { throw std::runtime_error("no client in this test"); });
+    bool fail = false;
+    notifier.runSync = [&fail](bool, std::optional<QStringList>) -> QCoro::Task<std::optional<ProgressRemote>> {
+        if (fail)
+            throw std::runtime_error("offline");
+        ProgressRemote r;
+        r.verifiedRank = 4;
+        co_return r;
+    };
+    runTask(notifier.refresh());
+    ASSERT_TRUE(notifier.value());
+    EXPECT_EQ(notifier.value()->verifiedRank, 4);
+    fail = true;
+    runTask(notifier.refresh());
+    EXPECT_EQ(notifier.value()->verifiedRank, 4);
+    EXPECT_FALSE(notifier.failed());
+    EXPECT_THROW(runTask(notifier.combine({})), std::runtime_error);
 }

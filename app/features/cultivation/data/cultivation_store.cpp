@@ -124,3 +124,86 @@ QCoro::Task<qint64> CultivationStore::totalXp(CultivationConfig config)
     auto task = m_db.run(std::move(job));
     co_return co_await std::move(task);
 }
+
+std::optional<CultivationStateRow> CultivationStore::stateOn(SqlConnection &conn)
+{
+    const QList<SqlRow> rows = conn.select(QStringLiteral(
+        "SELECT enabled, style, celebrated_ordinal, revealed, equipped_title, equipped_frame, hide_in_community, "
+        "show_gain_in_reader, combined_through, excluded_devices FROM cultivation_state WHERE id = 1"));
+    if (rows.isEmpty())
+        return std::nullopt;
+    const SqlRow &r = rows.first();
+    const auto optionalInt = [&r](const char16_t *name) {
+        return isSqlNull(r.value(name)) ? std::nullopt : std::optional<int>(int(sqlIntOf(r.value(name))));
+    };
+    CultivationStateRow row;
+    row.enabled = sqlIntOf(r.value(u"enabled")) != 0;
+    row.style = parseProgressStyle(sqlTextOf(r.value(u"style")));
+    row.celebratedOrdinal = int(sqlIntOf(r.value(u"celebrated_ordinal")));
+    row.revealed = sqlIntOf(r.value(u"revealed")) != 0;
+    row.equippedTitle = optionalInt(u"equipped_title");
+    row.equippedFrame = optionalInt(u"equipped_frame");
+    row.hideInCommunity = sqlIntOf(r.value(u"hide_in_community")) != 0;
+    row.showGainInReader = sqlIntOf(r.value(u"show_gain_in_reader")) != 0;
+    if (!isSqlNull(r.value(u"combined_through")))
+        row.combinedThrough = sqlIntOf(r.value(u"combined_through"));
+    row.excludedDevices = sqlTextOf(r.value(u"excluded_devices"));
+    return row;
+}
+
+QCoro::Task<std::optional<CultivationStateRow>> CultivationStore::state()
+{
+    auto task = m_db.run([](SqlConnection &conn) { return stateOn(conn); });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<ProgressView> CultivationStore::progressView(CultivationConfig config, qint64 today)
+{
+    auto job = [config, today](SqlConnection &conn) {
+        const QList<SqlRow> mine = conn.select(
+            QStringLiteral("SELECT multiplier_pct FROM cultivation_days WHERE device_id = '' AND day_key = ?"), {sqlInt(today)});
+        const std::optional<int> pct = mine.isEmpty() ? std::nullopt : std::optional<int>(int(sqlIntOf(mine.first().value(u"multiplier_pct"))));
+        return buildProgressView(config, daysOn(conn), stateOn(conn), today, pct);
+    };
+    auto task = m_db.run(std::move(job));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<> CultivationStore::updateState(QList<std::pair<QString, SqlValue>> columns)
+{
+    auto job = [columns](SqlConnection &conn) {
+        conn.execute(QStringLiteral("INSERT OR IGNORE INTO cultivation_state (id) VALUES (1)"));
+        QStringList sets;
+        QList<SqlValue> args;
+        for (const auto &[name, value] : columns) {
+            sets << name + QStringLiteral(" = ?");
+            args << value;
+        }
+        conn.execute(QStringLiteral("UPDATE cultivation_state SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = 1"), args);
+    };
+    auto task = m_db.runInTransaction(std::move(job));
+    co_await std::move(task);
+}
+
+namespace {
+SqlValue optionalRank(std::optional<int> rank)
+{
+    return rank ? sqlInt(*rank) : sqlNull();
+}
+} // namespace
+
+QCoro::Task<> CultivationStore::setStyle(ProgressStyle style)
+{
+    // Choosing a style also switches progression back on.
+    return updateState({{QStringLiteral("style"), progressStyleName(style)}, {QStringLiteral("enabled"), sqlBool(true)}});
+}
+QCoro::Task<> CultivationStore::setEnabled(bool enabled) { return updateState({{QStringLiteral("enabled"), sqlBool(enabled)}}); }
+QCoro::Task<> CultivationStore::markRevealed(int ordinal)
+{
+    return updateState({{QStringLiteral("revealed"), sqlBool(true)}, {QStringLiteral("celebrated_ordinal"), sqlInt(ordinal)}});
+}
+QCoro::Task<> CultivationStore::markCelebrated(int ordinal) { return updateState({{QStringLiteral("celebrated_ordinal"), sqlInt(ordinal)}}); }
+QCoro::Task<> CultivationStore::setTitle(std::optional<int> rank) { return updateState({{QStringLiteral("equipped_title"), optionalRank(rank)}}); }
+QCoro::Task<> CultivationStore::setFrame(std::optional<int> rank) { return updateState({{QStringLiteral("equipped_frame"), optionalRank(rank)}}); }
+QCoro::Task<> CultivationStore::setHideInCommunity(bool hide) { return updateState({{QStringLiteral("hide_in_community"), sqlBool(hide)}}); }
+QCoro::Task<> CultivationStore::setShowGainInReader(bool show) { return updateState({{QStringLiteral("show_gain_in_reader"), sqlBool(show)}}); }

@@ -2,6 +2,9 @@
 
 #include "features/cultivation/domain/cultivation_config.h"
 #include "features/cultivation/domain/progress_combining.h"
+#include "features/cultivation/domain/progress_view.h"
+
+#include "core/database/tables/sql_value.h"
 
 #include <QCoro/QCoroTask>
 #include <optional>
@@ -34,13 +37,30 @@ public:
     QCoro::Task<std::optional<CreditOutcome>> creditChapter(qint64 seconds, qint64 words, CultivationConfig config, int idx,
                                                             QString novelKey, qint64 today);
     QCoro::Task<qint64> totalXp(CultivationConfig config);
+    // The state row (none before the first write) and the progress view over all days.
+    QCoro::Task<std::optional<CultivationStateRow>> state();
+    QCoro::Task<ProgressView> progressView(CultivationConfig config, qint64 today);
+
+    // The user's own progression settings, each one column of the state row (made first when missing).
+    QCoro::Task<> setStyle(ProgressStyle style);
+    QCoro::Task<> setEnabled(bool enabled);
+    QCoro::Task<> markRevealed(int ordinal);
+    QCoro::Task<> markCelebrated(int ordinal);
+    QCoro::Task<> setTitle(std::optional<int> rank);
+    QCoro::Task<> setFrame(std::optional<int> rank);
+    QCoro::Task<> setHideInCommunity(bool hide);
+    QCoro::Task<> setShowGainInReader(bool show);
 
     // The same on a connection already in a transaction (the job above runs this).
     static std::optional<CreditOutcome> creditOn(SqlConnection &conn, qint64 seconds, qint64 words, const CultivationConfig &config,
                                                  int idx, const QString &novelKey, qint64 today);
     static QList<DeviceDay> daysOn(SqlConnection &conn);
     static CombineContext combineContextOn(SqlConnection &conn);
+    static std::optional<CultivationStateRow> stateOn(SqlConnection &conn);
 
 private:
+    // Writes the given columns of row 1 in one transaction, inserting the row first when there is none.
+    QCoro::Task<> updateState(QList<std::pair<QString, SqlValue>> columns);
+
     AppDatabase &m_db;
 };

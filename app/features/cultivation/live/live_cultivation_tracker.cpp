@@ -1,4 +1,4 @@
-#include "features/cultivation/data/live_cultivation_tracker.h"
+#include "features/cultivation/live/live_cultivation_tracker.h"
 
 #include "core/database/app_database.h"
 #include "core/database/database_service.h"
