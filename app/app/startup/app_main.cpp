@@ -56,6 +56,7 @@
 #include "features/glossary/presentation/glossary_qml.h"
 #include "features/glossary/wiring/glossary_wiring.h"
 #include "features/stats/wiring/stats_wiring.h"
+#include "features/cultivation/live/live_cultivation_tracker.h"
 #include "features/auth/presentation/account_wiring.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/reader_screen_seams.h"
@@ -374,6 +375,8 @@ void AppMain::startUi()
     AudiobookService::instance().wire();
     // Reading and listening time, finished chapters and the devices' rows reach the statistics.
     installStats();
+    // Finished chapters are credited as experience while the reader is in front or speech plays.
+    installCultivation();
     // The flashcards say their word through speech.
     FlashcardReviewModel::pronouncer() = [](const QString &word, const QString &language) {
         auto speaking = SpeechService::instance().notifier().pronounce(word, language);

@@ -149,7 +149,7 @@ TEST_F(ReaderStateTest, NeighboursHearOfFinishedChaptersThroughTheirOwnSeams)
     };
     struct Cultivation : CultivationTracker {
         QStringList *out;
-        void commitChapter(int idx, const QString &, int) override { *out << QStringLiteral("commit %1").arg(idx); }
+        void commitChapter(int idx, const QString &, int, bool) override { *out << QStringLiteral("commit %1").arg(idx); }
         void take() override { *out << QStringLiteral("take"); }
     };
     auto marks = std::make_unique<Marks>();

@@ -1,5 +1,7 @@
 #include "features/auth/data/cross_device_sync.h"
 
+#include "features/cultivation/data/progress_repository.h"
+#include "features/cultivation/domain/progress_combining.h"
 #include "features/stats/data/stats_repository.h"
 
 #include "core/config/preference_store.h"
@@ -44,11 +46,6 @@ PreferenceStore &prefs()
 }
 
 // The service refuses the account as a guest.
-bool refusedAsGuest(const HttpRequestError &error)
-{
-    return error.statusCode() == 403;
-}
-
 qint64 num(const QJsonObject &object, const char *name)
 {
     return SyncWire::integer(object.value(QLatin1String(name))).value_or(0);
@@ -366,7 +363,7 @@ void CrossDeviceSync::raiseRevision()
     emit revisionChanged();
 }
 
-QCoro::Task<std::optional<QJsonObject>> CrossDeviceSync::run(bool combine, std::optional<QStringList> excludedDevices)
+QCoro::Task<std::optional<ProgressRemote>> CrossDeviceSync::run(bool combine, std::optional<QStringList> excludedDevices)
 {
     if (m_inFlight && !combine && !excludedDevices) {
         const std::shared_ptr<Run> joined = m_inFlight;
@@ -398,10 +395,10 @@ QCoro::Task<std::optional<QJsonObject>> CrossDeviceSync::run(bool combine, std::
         waiting.resume();
     if (mine->error)
         std::rethrow_exception(mine->error);
-    co_return std::optional<QJsonObject>(mine->value);
+    co_return std::optional<ProgressRemote>(mine->value);
 }
 
-QCoro::Task<std::optional<QJsonObject>> CrossDeviceSync::runOnce(bool combine, std::optional<QStringList> excludedDevices)
+QCoro::Task<std::optional<ProgressRemote>> CrossDeviceSync::runOnce(bool combine, std::optional<QStringList> excludedDevices)
 {
     const AppAuthState account = AccountStateSource::instance().current();
     if (!account.signedIn() || account.userId.isEmpty())
@@ -412,9 +409,8 @@ QCoro::Task<std::optional<QJsonObject>> CrossDeviceSync::runOnce(bool combine, s
     auto identifying = CrossDeviceId::get();
     const QString deviceId = co_await identifying;
     auto exchanging = exchangeProgression(userId, deviceId, firstRun, combine, excludedDevices);
-    const std::optional<QJsonObject> answer = co_await exchanging;
-    const bool combines = answer && !answer->value(QLatin1String("combined_through")).isNull()
-                          && !answer->value(QLatin1String("combined_through")).isUndefined();
+    const std::optional<ProgressRemote> answer = co_await exchanging;
+    const bool combines = answer && answer->combinedThrough.has_value();
     try {
         auto stats = exchangeStats(userId, deviceId, firstRun, combines);
         co_await stats;
@@ -431,8 +427,8 @@ QCoro::Task<std::optional<QJsonObject>> CrossDeviceSync::runOnce(bool combine, s
     co_return answer;
 }
 
-QCoro::Task<std::optional<QJsonObject>> CrossDeviceSync::exchangeProgression(QString userId, QString deviceId, bool firstRun,
-                                                                             bool combine, std::optional<QStringList> excludedDevices)
+QCoro::Task<std::optional<ProgressRemote>> CrossDeviceSync::exchangeProgression(QString userId, QString deviceId, bool firstRun,
+                                                                                bool combine, std::optional<QStringList> excludedDevices)
 {
     const Keys keys(userId);
     AppDatabase &db = m_db();
@@ -441,40 +437,33 @@ QCoro::Task<std::optional<QJsonObject>> CrossDeviceSync::exchangeProgression(QSt
     const bool hidden = !stateRows.isEmpty() && intColumn(stateRows.first().value(u"hide_in_community")).value_or(0) != 0;
     const qint64 title = stateRows.isEmpty() ? 0 : intColumn(stateRows.first().value(u"equipped_title")).value_or(0);
     std::optional<QString> cursor = firstRun ? std::nullopt : prefs().getString(keys.progressCursor);
-    std::optional<QJsonObject> last;
+    std::optional<ProgressRemote> last;
     int applied = 0;
     bool firstPage = true;
+    ProgressRepository repository(m_http);
     while (true) {
         auto selecting = db.run([deviceId](SqlConnection &conn) {
             return std::pair<QJsonArray, QJsonArray>(CrossDeviceStore::dirtyDays(conn, deviceId), CrossDeviceStore::dirtyCredits(conn));
         });
         const std::pair<QJsonArray, QJsonArray> page = co_await selecting;
-        QJsonArray days;
-        for (const QJsonValue &day : page.first) {
-            if (day.toObject().value(QLatin1String("xp")).toInteger() >= 1)
-                days.append(day);
-        }
-        QJsonArray credits;
-        for (const QJsonValue &credit : page.second) {
-            if (credit.toObject().value(QLatin1String("credited_words")).toInteger() >= 1)
-                credits.append(credit);
-        }
-        QJsonObject body{{"device", CrossDeviceId::info(deviceId)}, {"days", days}, {"credits", credits},
-                         {"hide_in_community", hidden}, {"equipped_title", title}, {"combine", firstPage && combine},
-                         {"restore", firstPage && firstRun}};
-        if (firstPage && excludedDevices)
-            body.insert(QStringLiteral("excluded_devices"), QJsonArray::fromStringList(*excludedDevices));
-        if (cursor)
-            body.insert(QStringLiteral("since"), *cursor);
-        HttpResponse response;
+        ProgressSyncArgs args;
+        args.device = CrossDeviceId::info(deviceId);
+        args.days = page.first;
+        args.credits = page.second;
+        args.hideInCommunity = hidden;
+        args.equippedTitle = title;
+        args.combine = firstPage && combine;
+        args.restore = firstPage && firstRun;
+        if (firstPage)
+            args.excludedDevices = excludedDevices;
+        args.since = cursor;
+        ProgressRemote answer;
         try {
-            auto posting = m_http().post(QStringLiteral("/progress/sync"), body);
-            response = co_await posting;
-        } catch (const HttpRequestError &error) {
+            auto syncing = repository.sync(std::move(args));
+            answer = co_await std::move(syncing);
+        } catch (const ProgressGuestException &) {
             // Refused as a guest: what earlier pages did stays, nothing else is stored.
-            if (refusedAsGuest(error))
-                co_return std::nullopt;
-            throw;
+            co_return std::nullopt;
         }
         // Rows left out for being empty count as pushed too.
         auto marking = db.run([page, deviceId](SqlConnection &conn) {
@@ -482,31 +471,30 @@ QCoro::Task<std::optional<QJsonObject>> CrossDeviceSync::exchangeProgression(QSt
             CrossDeviceStore::markCreditsPushed(conn, page.second);
         });
         co_await marking;
-        const QJsonObject answer = response.data.toObject();
-        const QJsonArray otherDays = answer.value(QLatin1String("other_days")).toArray();
-        const QJsonArray pulledCredits = answer.value(QLatin1String("credits")).toArray();
+        QJsonArray otherDays, pulledCredits;
+        for (const RemoteProgressDay &d : answer.otherDays.value_or(QList<RemoteProgressDay>()))
+            otherDays.append(QJsonObject{{"device_id", d.deviceId}, {"day_key", d.dayKey}, {"xp", d.xp},
+                                         {"qualified_words", d.qualifiedWords}, {"backfilled", d.backfilled}});
+        for (const RemoteCredit &c : answer.credits.value_or(QList<RemoteCredit>()))
+            pulledCredits.append(QJsonObject{{"novel_key", c.novelKey}, {"idx", c.idx}, {"credited_words", c.creditedWords}});
         auto merging = db.run([otherDays, pulledCredits, deviceId](SqlConnection &conn) {
             return CrossDeviceStore::applyPulledDays(conn, otherDays, deviceId) + CrossDeviceStore::applyPulledCredits(conn, pulledCredits);
         });
         applied += co_await merging;
-        if (answer.value(QLatin1String("cursor")).isString())
-            cursor = answer.value(QLatin1String("cursor")).toString();
+        if (answer.cursor)
+            cursor = answer.cursor;
         last = answer;
         firstPage = false;
         if (page.first.size() < CrossDeviceStore::kDaysPage && page.second.size() < CrossDeviceStore::kCreditsPage)
             break;
     }
-    QStringList excluded;
-    for (const QJsonValue &device : last->value(QLatin1String("excluded_devices")).toArray())
-        excluded << device.toString();
-    std::sort(excluded.begin(), excluded.end());
-    const QJsonValue combinedThrough = last->value(QLatin1String("combined_through"));
+    const QString excluded = encodeExcludedDevices(last->excludedDevices);
+    const std::optional<qint64> combinedThrough = last->combinedThrough;
     const qint64 now = AppScope::instance().clock().nowUtc().toSecsSinceEpoch();
     auto storing = db.runInTransaction([now, combinedThrough, excluded](SqlConnection &conn) {
         conn.execute(QStringLiteral("INSERT OR IGNORE INTO cultivation_state (id) VALUES (1)"));
         conn.execute(QStringLiteral("UPDATE cultivation_state SET last_synced_at = ?, combined_through = ?, excluded_devices = ? WHERE id = 1"),
-                     {sqlInt(now), combinedThrough.isDouble() ? sqlInt(combinedThrough.toInteger()) : sqlNull(),
-                      excluded.join(QLatin1Char(','))});
+                     {sqlInt(now), combinedThrough ? sqlInt(*combinedThrough) : sqlNull(), excluded});
     });
     co_await storing;
     if (cursor)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/cultivation/data/progress_repository.h"
+
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -69,7 +71,7 @@ public:
     ~CrossDeviceSync() override;
 
     // The progression answer, or none for a guest, without an account or when the service refuses the account.
-    QCoro::Task<std::optional<QJsonObject>> run(bool combine = false, std::optional<QStringList> excludedDevices = std::nullopt);
+    QCoro::Task<std::optional<ProgressRemote>> run(bool combine = false, std::optional<QStringList> excludedDevices = std::nullopt);
     // Runs when none completed in this process or the last one is at least 15 minutes old; never fails.
     QCoro::Task<> runIfStale();
     // A run given at most 8 s before signing out; never fails.
@@ -92,7 +94,7 @@ signals:
 private:
     struct Run {
         bool done = false;
-        std::optional<QJsonObject> value;
+        std::optional<ProgressRemote> value;
         std::exception_ptr error;
         std::vector<std::coroutine_handle<>> waiters;
     };
@@ -103,8 +105,8 @@ private:
         void await_resume() const noexcept {}
     };
 
-    QCoro::Task<std::optional<QJsonObject>> runOnce(bool combine, std::optional<QStringList> excludedDevices);
-    QCoro::Task<std::optional<QJsonObject>> exchangeProgression(QString userId, QString deviceId, bool firstRun, bool combine,
+    QCoro::Task<std::optional<ProgressRemote>> runOnce(bool combine, std::optional<QStringList> excludedDevices);
+    QCoro::Task<std::optional<ProgressRemote>> exchangeProgression(QString userId, QString deviceId, bool firstRun, bool combine,
                                                                  std::optional<QStringList> excludedDevices);
     QCoro::Task<> exchangeStats(QString userId, QString deviceId, bool firstRun, bool combines);
     void raiseRevision();

@@ -1,4 +1,5 @@
 #include "features/stats/data/stats_repository.h"
+#include "features/stats/data/strict_json.h"
 
 #include "core/network/http_client.h"
 #include "core/network/http_types.h"
@@ -6,8 +7,7 @@
 #include <QJsonArray>
 #include <cmath>
 
-namespace {
-// A present value must be a number (truncated); missing or null gives the default.
+namespace StrictJson {
 std::optional<qint64> number(const QJsonObject &object, const char *name)
 {
     const QJsonValue value = object.value(QLatin1String(name));
@@ -17,6 +17,7 @@ std::optional<qint64> number(const QJsonObject &object, const char *name)
         throw StatsWireError(std::string(name) + " is not a number");
     return qint64(std::trunc(value.toDouble()));
 }
+
 std::optional<QString> text(const QJsonObject &object, const char *name)
 {
     const QJsonValue value = object.value(QLatin1String(name));
@@ -26,15 +27,27 @@ std::optional<QString> text(const QJsonObject &object, const char *name)
         throw StatsWireError(std::string(name) + " is not a text");
     return value.toString();
 }
-QJsonArray list(const QJsonObject &object, const char *name)
+
+bool flag(const QJsonObject &object, const char *name)
 {
     const QJsonValue value = object.value(QLatin1String(name));
     if (value.isUndefined() || value.isNull())
-        return {};
+        return false;
+    if (!value.isBool())
+        throw StatsWireError(std::string(name) + " is not a bool");
+    return value.toBool();
+}
+
+std::optional<QJsonArray> list(const QJsonObject &object, const char *name)
+{
+    const QJsonValue value = object.value(QLatin1String(name));
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
     if (!value.isArray())
         throw StatsWireError(std::string(name) + " is not a list");
     return value.toArray();
 }
+
 QJsonObject object(const QJsonObject &parent, const char *name)
 {
     const QJsonValue value = parent.value(QLatin1String(name));
@@ -43,6 +56,26 @@ QJsonObject object(const QJsonObject &parent, const char *name)
     if (!value.isObject())
         throw StatsWireError(std::string(name) + " is not an object");
     return value.toObject();
+}
+
+QJsonObject bodyOf(const HttpResponse &response)
+{
+    if (response.data.isUndefined() || response.data.isNull())
+        return {};
+    if (!response.data.isObject())
+        throw StatsWireError("the answer is not an object");
+    return response.data.toObject();
+}
+} // namespace StrictJson
+
+namespace {
+using StrictJson::bodyOf;
+using StrictJson::number;
+using StrictJson::object;
+using StrictJson::text;
+QJsonArray list(const QJsonObject &o, const char *name)
+{
+    return StrictJson::list(o, name).value_or(QJsonArray());
 }
 } // namespace
 
@@ -106,17 +139,6 @@ QCoro::Task<HttpResponse> StatsRepository::guard(QCoro::Task<HttpResponse> reque
     }
 }
 
-namespace {
-QJsonObject bodyOf(const HttpResponse &response)
-{
-    // An answer without a body reads as an empty object; any other non-object fails in decoding.
-    if (response.data.isUndefined() || response.data.isNull())
-        return {};
-    if (!response.data.isObject())
-        throw StatsWireError("the answer is not an object");
-    return response.data.toObject();
-}
-} // namespace
 
 QCoro::Task<StatsPull> StatsRepository::pull(QString deviceId, bool restore, std::optional<QString> since)
 {

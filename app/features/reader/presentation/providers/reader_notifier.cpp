@@ -1210,6 +1210,9 @@ QCoro::Task<std::optional<CachedChapter>> ReaderNotifier::peekCachedChapter(int 
 
 void ReaderNotifier::noteChapterListened(int idx)
 {
+    // Heard to its end: credited as listened (a chapter already credited by reading is not credited again).
+    if (m_state && m_state->chapterIdx == idx)
+        CultivationTracker::instance().commitChapter(idx, m_familyKey, estimateWordCount(m_state->content), true);
     if (m_ratedChapters.contains(idx))
         return;
     m_ratedChapters.insert(idx);

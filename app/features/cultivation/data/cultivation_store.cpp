@@ -1,0 +1,209 @@
+#include "features/cultivation/data/cultivation_store.h"
+
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/sql_connection.h"
+#include "core/database/tables/sql_reads.h"
+#include "features/stats/domain/stats_history.h"
+
+QList<DeviceDay> CultivationStore::daysOn(SqlConnection &conn)
+{
+    QList<DeviceDay> out;
+    for (const SqlRow &row : conn.select(QStringLiteral(
+             "SELECT device_id, day_key, xp, qualified_words, backfilled FROM cultivation_days ORDER BY day_key"))) {
+        out.append(DeviceDay{sqlTextOf(row.value(u"device_id")), sqlIntOf(row.value(u"day_key")), sqlIntOf(row.value(u"xp")),
+                             sqlIntOf(row.value(u"qualified_words")), sqlIntOf(row.value(u"backfilled")) != 0});
+    }
+    return out;
+}
+
+CombineContext CultivationStore::combineContextOn(SqlConnection &conn)
+{
+    CombineContext context;
+    const QList<SqlRow> rows =
+        conn.select(QStringLiteral("SELECT combined_through, excluded_devices FROM cultivation_state WHERE id = 1"));
+    if (!rows.isEmpty()) {
+        context.excluded = parseExcludedDevices(sqlTextOf(rows.first().value(u"excluded_devices")));
+        if (!isSqlNull(rows.first().value(u"combined_through")))
+            context.through = sqlIntOf(rows.first().value(u"combined_through"));
+    }
+    return context;
+}
+
+namespace {
+qint64 sumXp(const std::vector<DayWorth> &worths)
+{
+    qint64 total = 0;
+    for (const DayWorth &w : worths)
+        total += w.xp;
+    return total;
+}
+} // namespace
+
+std::optional<CreditOutcome> CultivationStore::creditOn(SqlConnection &conn, qint64 seconds, qint64 words,
+                                                        const CultivationConfig &config, int idx, const QString &novelKey,
+                                                        qint64 today)
+{
+    const QList<SqlRow> credit = conn.select(
+        QStringLiteral("SELECT credited_words FROM cultivation_credits WHERE novel_key = ? AND idx = ?"), {novelKey, sqlInt(idx)});
+    const qint64 already = credit.isEmpty() ? 0 : sqlIntOf(credit.first().value(u"credited_words"));
+    qint64 newWords = 0;
+    if (words >= 1 && seconds >= 1) {
+        const qint64 remaining = words - already;
+        if (remaining > 0)
+            newWords = std::min(remaining, seconds * config.maxWpm / 60);
+    }
+    if (newWords < 1)
+        return std::nullopt;
+
+    QList<DeviceDay> days = daysOn(conn);
+    const CombineContext context = combineContextOn(conn);
+    const std::vector<DayWorth> before = progressDayWorths(days, config.dailyXpCap, context.through, context.excluded);
+    const qint64 totalBefore = sumXp(before);
+
+    const QList<SqlRow> todayRows = conn.select(
+        QStringLiteral("SELECT qualified_words, multiplier_pct, xp, backfilled FROM cultivation_days WHERE device_id = '' AND day_key = ?"),
+        {sqlInt(today)});
+    const std::optional<SqlRow> todayRow = todayRows.isEmpty() ? std::nullopt : std::optional<SqlRow>(todayRows.first());
+    QSet<qint64> active;
+    for (const DayWorth &w : before) {
+        if (w.xp > 0)
+            active.insert(w.dayKey);
+    }
+    // The day's first credit fixes its multiplier; a streak that grows during the day waits for tomorrow.
+    const qint64 pct = todayRow ? sqlIntOf(todayRow->value(u"multiplier_pct")) : config.multiplierPctFor(streakLengthFor(today, active));
+    const qint64 qualified = (todayRow ? sqlIntOf(todayRow->value(u"qualified_words")) : 0) + newWords;
+    const qint64 raw = qualified * pct / (config.wordsPerXp * 100);
+    qint64 dayXp = qualified >= 1 && config.wordsPerXp >= 1 ? std::min(raw, config.dailyXpCap) : 0;
+    const qint64 storedXp = todayRow ? sqlIntOf(todayRow->value(u"xp")) : 0;
+    if (todayRow && storedXp >= dayXp)
+        dayXp = storedXp;
+    const bool backfilled = todayRow && sqlIntOf(todayRow->value(u"backfilled")) != 0;
+
+    conn.execute(QStringLiteral("INSERT INTO cultivation_credits (novel_key, idx, credited_words, day_key, dirty) VALUES (?, ?, ?, ?, 1) "
+                                "ON CONFLICT (novel_key, idx) DO UPDATE SET credited_words = excluded.credited_words, "
+                                "day_key = excluded.day_key, dirty = 1"),
+                 {novelKey, sqlInt(idx), sqlInt(already + newWords), sqlInt(today)});
+    conn.execute(QStringLiteral("INSERT INTO cultivation_days (device_id, day_key, qualified_words, multiplier_pct, xp, backfilled, dirty) "
+                                "VALUES ('', ?, ?, ?, ?, ?, 1) ON CONFLICT (device_id, day_key) DO UPDATE SET "
+                                "qualified_words = excluded.qualified_words, multiplier_pct = excluded.multiplier_pct, "
+                                "xp = excluded.xp, backfilled = excluded.backfilled, dirty = 1"),
+                 {sqlInt(today), sqlInt(qualified), sqlInt(pct), sqlInt(dayXp), sqlBool(backfilled)});
+
+    const DeviceDay mine{QString(), today, dayXp, qualified, backfilled};
+    bool replaced = false;
+    for (DeviceDay &d : days) {
+        if (d.deviceId.isEmpty() && d.dayKey == today) {
+            d = mine;
+            replaced = true;
+        }
+    }
+    if (!replaced)
+        days.append(mine);
+    const qint64 totalAfter = sumXp(progressDayWorths(days, config.dailyXpCap, context.through, context.excluded));
+    return CreditOutcome{std::max<qint64>(totalAfter - totalBefore, 0), Standing::of(totalBefore, config),
+                         Standing::of(totalAfter, config)};
+}
+
+QCoro::Task<std::optional<CreditOutcome>> CultivationStore::creditChapter(qint64 seconds, qint64 words, CultivationConfig config,
+                                                                          int idx, QString novelKey, qint64 today)
+{
+    auto job = [seconds, words, config, idx, novelKey, today](SqlConnection &conn) {
+        return creditOn(conn, seconds, words, config, idx, novelKey, today);
+    };
+    auto task = m_db.runInTransaction(std::move(job));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<qint64> CultivationStore::totalXp(CultivationConfig config)
+{
+    auto job = [config](SqlConnection &conn) {
+        const CombineContext context = combineContextOn(conn);
+        return progressTotals(daysOn(conn), config.dailyXpCap, context.through, context.excluded).first;
+    };
+    auto task = m_db.run(std::move(job));
+    co_return co_await std::move(task);
+}
+
+std::optional<CultivationStateRow> CultivationStore::stateOn(SqlConnection &conn)
+{
+    const QList<SqlRow> rows = conn.select(QStringLiteral(
+        "SELECT enabled, style, celebrated_ordinal, revealed, equipped_title, equipped_frame, hide_in_community, "
+        "show_gain_in_reader, combined_through, excluded_devices FROM cultivation_state WHERE id = 1"));
+    if (rows.isEmpty())
+        return std::nullopt;
+    const SqlRow &r = rows.first();
+    const auto optionalInt = [&r](const char16_t *name) {
+        return isSqlNull(r.value(name)) ? std::nullopt : std::optional<int>(int(sqlIntOf(r.value(name))));
+    };
+    CultivationStateRow row;
+    row.enabled = sqlIntOf(r.value(u"enabled")) != 0;
+    row.style = parseProgressStyle(sqlTextOf(r.value(u"style")));
+    row.celebratedOrdinal = int(sqlIntOf(r.value(u"celebrated_ordinal")));
+    row.revealed = sqlIntOf(r.value(u"revealed")) != 0;
+    row.equippedTitle = optionalInt(u"equipped_title");
+    row.equippedFrame = optionalInt(u"equipped_frame");
+    row.hideInCommunity = sqlIntOf(r.value(u"hide_in_community")) != 0;
+    row.showGainInReader = sqlIntOf(r.value(u"show_gain_in_reader")) != 0;
+    if (!isSqlNull(r.value(u"combined_through")))
+        row.combinedThrough = sqlIntOf(r.value(u"combined_through"));
+    row.excludedDevices = sqlTextOf(r.value(u"excluded_devices"));
+    return row;
+}
+
+QCoro::Task<std::optional<CultivationStateRow>> CultivationStore::state()
+{
+    auto task = m_db.run([](SqlConnection &conn) { return stateOn(conn); });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<ProgressView> CultivationStore::progressView(CultivationConfig config, qint64 today)
+{
+    auto job = [config, today](SqlConnection &conn) {
+        const QList<SqlRow> mine = conn.select(
+            QStringLiteral("SELECT multiplier_pct FROM cultivation_days WHERE device_id = '' AND day_key = ?"), {sqlInt(today)});
+        const std::optional<int> pct = mine.isEmpty() ? std::nullopt : std::optional<int>(int(sqlIntOf(mine.first().value(u"multiplier_pct"))));
+        return buildProgressView(config, daysOn(conn), stateOn(conn), today, pct);
+    };
+    auto task = m_db.run(std::move(job));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<> CultivationStore::updateState(QList<std::pair<QString, SqlValue>> columns)
+{
+    auto job = [columns](SqlConnection &conn) {
+        conn.execute(QStringLiteral("INSERT OR IGNORE INTO cultivation_state (id) VALUES (1)"));
+        QStringList sets;
+        QList<SqlValue> args;
+        for (const auto &[name, value] : columns) {
+            sets << name + QStringLiteral(" = ?");
+            args << value;
+        }
+        conn.execute(QStringLiteral("UPDATE cultivation_state SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = 1"), args);
+    };
+    auto task = m_db.runInTransaction(std::move(job));
+    co_await std::move(task);
+}
+
+namespace {
+SqlValue optionalRank(std::optional<int> rank)
+{
+    return rank ? sqlInt(*rank) : sqlNull();
+}
+} // namespace
+
+QCoro::Task<> CultivationStore::setStyle(ProgressStyle style)
+{
+    // Choosing a style also switches progression back on.
+    return updateState({{QStringLiteral("style"), progressStyleName(style)}, {QStringLiteral("enabled"), sqlBool(true)}});
+}
+QCoro::Task<> CultivationStore::setEnabled(bool enabled) { return updateState({{QStringLiteral("enabled"), sqlBool(enabled)}}); }
+QCoro::Task<> CultivationStore::markRevealed(int ordinal)
+{
+    return updateState({{QStringLiteral("revealed"), sqlBool(true)}, {QStringLiteral("celebrated_ordinal"), sqlInt(ordinal)}});
+}
+QCoro::Task<> CultivationStore::markCelebrated(int ordinal) { return updateState({{QStringLiteral("celebrated_ordinal"), sqlInt(ordinal)}}); }
+QCoro::Task<> CultivationStore::setTitle(std::optional<int> rank) { return updateState({{QStringLiteral("equipped_title"), optionalRank(rank)}}); }
+QCoro::Task<> CultivationStore::setFrame(std::optional<int> rank) { return updateState({{QStringLiteral("equipped_frame"), optionalRank(rank)}}); }
+QCoro::Task<> CultivationStore::setHideInCommunity(bool hide) { return updateState({{QStringLiteral("hide_in_community"), sqlBool(hide)}}); }
+QCoro::Task<> CultivationStore::setShowGainInReader(bool show) { return updateState({{QStringLiteral("show_gain_in_reader"), sqlBool(show)}}); }
