@@ -26,6 +26,7 @@ struct Soundscape {
     int prefWrites = 0;
     std::map<int, FakeBedAudio *> audios;  // by creation order: the first bed made, the second
     std::optional<AmbienceDownloadError> downloadFails;
+    bool slowDownload = false;  // a download takes 10 s on the clock
     QStringList downloaded;
     std::unique_ptr<AmbienceController> controller;
 
@@ -52,6 +53,10 @@ struct Soundscape {
             if (downloadFails)
                 throw AmbienceDownloadException(*downloadFails);
             progress(0.5);
+            if (slowDownload) {
+                auto waiting = clock.delay(std::chrono::seconds(10));
+                co_await waiting;
+            }
             downloaded << t.id;
             co_return;
         };
@@ -241,6 +246,27 @@ TEST(AmbienceController, OperationsSaveTheBedAndFailuresShowTheirCode)
     s.audio(AmbienceBed::ambient)->failNext = true;
     s.run(s.controller->setEnabled(AmbienceBed::ambient, true));
     EXPECT_EQ(s.ambient().error, "load");
+}
+
+TEST(AmbienceController, StoppingWhileATrackDownloadsStopsBothBedsAndTheDownloadPlaysNothing)
+{
+    Soundscape s;
+    s.tracks.setCatalogue({catalogueTrack("lofi", "music")});
+    s.slowDownload = true;
+    s.build();
+    s.run(s.controller->setEnabled(AmbienceBed::ambient, true));
+    auto choosing = s.controller->selectTrack(AmbienceBed::music, "lofi");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.music().isLoading);
+    EXPECT_DOUBLE_EQ(*s.music().progress, 0.5);
+    s.run(s.controller->fadeOutAll());  // does not wait for the download
+    EXPECT_FALSE(s.prefs.ambientEnabled);
+    EXPECT_FALSE(s.prefs.musicEnabled);
+    s.settle(11000);
+    EXPECT_EQ(s.downloaded, QStringList({"lofi"}));
+    EXPECT_EQ(s.audio(AmbienceBed::music), nullptr);
+    EXPECT_FALSE(s.music().isLoading);
+    EXPECT_FALSE(s.music().isPlaying);
 }
 
 TEST(AmbienceController, ShuffleMovesMusicToAnotherTrackWhenOneEnds)

@@ -4,12 +4,14 @@
 // colours, light and dark.
 #include "core/config/preference_store.h"
 #include "core/database/database_service.h"
+#include "core/network/dio_client.h"
 #include "core/network/service_endpoints.h"
 #include "core/storage/app_paths.h"
 #include "core/theme/active_theme.h"
 #include "core/theme/theme_mode.h"
 #include "core/theme/theme_qml.h"
 #include "features/ambience/presentation/ambience_rules.h"
+#include "features/ambience/ui/ambience_model.h"
 #include "features/ambience/ui/ambience_service.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
@@ -60,6 +62,8 @@ protected:
         cdn.route("GET", "/ambience/lofi.m4a", [](const FakeHttpRequest &) { return FakeHttpReply::hangForever(); });
         cdn.route("GET", "/ambience/broken.m4a", [](const FakeHttpRequest &) { return FakeHttpReply::empty(404); });
         AppScope::instance().prefs().setString(ServiceEndpoints::kChapterCdnKey, cdn.origin());
+        if (!DioClient::instance().isInitialised())
+            DioClient::instance().init();
         AmbienceService &service = AmbienceService::instance();
         ASSERT_TRUE(QTest::qWaitFor([&] { return service.tracks().catalogue().has_value(); }, 5000));
     }
@@ -101,45 +105,47 @@ TEST_F(AmbienceViews, TheSheetOpensOnItsBedAndForwardsTheUsersActions)
     click(waitForShownItem(window, "track_broken"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller().state().music.error.has_value(); }, 5000));
     EXPECT_EQ(*controller().state().music.error, "network");
-    QQuickItem *error = waitForShownItem(window, "bedError");
+    QQuickItem *error = waitForShownItem(window, "bedError_music");
     ASSERT_TRUE(error);
     EXPECT_EQ(error->property("text").toString(), "Couldn't play that sound");
 
     // On the ambient tab the switch starts the first track; a volume off the default offers the reset.
     click(waitForShownItem(window, "tab_ambient"));
     QTest::qWait(100);
-    click(waitForShownItem(window, "bedSwitch"));
+    click(waitForShownItem(window, "bedSwitch_ambient"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller().state().ambient.isPlaying; }, 5000));
     EXPECT_EQ(controller().state().ambient.trackId, "rain");
     EXPECT_EQ(ReaderPrefsNotifier::instance().state().ambientTrack, "rain");
     runTask(controller().setVolume(AmbienceBed::ambient, 0.26));
-    QQuickItem *reset = waitForShownItem(window, "resetVolume");
+    QQuickItem *reset = waitForShownItem(window, "resetVolume_ambient");
     ASSERT_TRUE(reset);
     EXPECT_EQ(reset->property("text").toString(), "Reset to 25%");
     click(reset);
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(ReaderPrefsNotifier::instance().state().ambientVolume - 0.25) < 1e-9; }, 3000));
-    EXPECT_FALSE(findItemByName(sceneRootOf(window), "resetVolume")->isVisible());
+    EXPECT_FALSE(findItemByName(sceneRootOf(window), "resetVolume_ambient")->isVisible());
 }
 
 TEST_F(AmbienceViews, ThePillNamesWhatPlaysAndStopsEverything)
 {
-    QQuickWindow *window = show(800, "  AmbienceMiniIndicator { objectName: 'pillHost'; location: '/library'; anchors.right: parent.right; anchors.bottom: parent.bottom }");
+    QQuickWindow *window = show(800, "  AmbienceMiniIndicator { location: '/library'; anchors.right: parent.right; anchors.bottom: parent.bottom }");
     ASSERT_TRUE(window);
     QQuickItem *pill = findItemByName(sceneRootOf(window), "ambiencePill");
     ASSERT_TRUE(pill);
     EXPECT_FALSE(pill->isVisible());
     // Only the music bed on, its track downloading: the pill reads its credit title.
-    runTask(controller().selectTrack(AmbienceBed::music, QStringLiteral("lofi")));
+    auto choosing = controller().selectTrack(AmbienceBed::music, QStringLiteral("lofi"));  // the download hangs
+    ASSERT_TRUE(controller().state().music.enabled);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pill->isVisible(); }, 3000));
     EXPECT_EQ(findItemByName(pill, "ambiencePillText")->property("text").toString(), "Lo-fi Study");
-    EXPECT_TRUE(controller().state().music.isLoading);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().state().music.isLoading; }, 3000));
     // In a web novel's reader the pill gives way to the speech bar only while speech is active.
     EXPECT_TRUE(ambienceIndicatorShown(controller().state(), "/novel/n1/reader/3", TtsStatus::idle));
     EXPECT_FALSE(ambienceIndicatorShown(controller().state(), "/novel/n1/reader/3", TtsStatus::paused));
     EXPECT_TRUE(ambienceIndicatorShown(controller().state(), "/book/b1?c=2", TtsStatus::playing));
     click(findItemByName(pill, "ambiencePillStop"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pill->isVisible(); }, 3000));
-    EXPECT_FALSE(ReaderPrefsNotifier::instance().state().musicEnabled);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !ReaderPrefsNotifier::instance().state().musicEnabled; }, 3000));
+    EXPECT_FALSE(controller().state().music.enabled);
 }
 
 TEST_F(AmbienceViews, QuickRowsSwitchBedsAndTheLicenceListNamesEveryTrack)
@@ -169,7 +175,8 @@ TEST_F(AmbienceViews, Screenshots)
     const QString dir = shotDirectory("VELMORA_AMBIENCE_SHOTS", QStringLiteral("ambience-shots"));
     runTask(controller().selectTrack(AmbienceBed::ambient, QStringLiteral("forest")));
     runTask(controller().setVolume(AmbienceBed::ambient, 0.4));
-    runTask(controller().selectTrack(AmbienceBed::music, QStringLiteral("lofi")));  // stays downloading
+    runTask(controller().commitVolume(AmbienceBed::ambient));
+    auto downloading = controller().selectTrack(AmbienceBed::music, QStringLiteral("lofi"));  // stays downloading
     for (const char *look : {"light", "dark"}) {
         const bool dark = QByteArray(look) == "dark";
         runTask(ReaderPrefsNotifier::instance().updatePrefs([dark](const ReaderPrefs &p) {
@@ -182,7 +189,7 @@ TEST_F(AmbienceViews, Screenshots)
         for (int width : {420, 800, 1400}) {
             for (const bool reader : {true, false}) {
                 QQuickWindow *window = show(width, "  AmbienceMiniIndicator { location: '/library'; anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.bottomMargin: 8 }\n"
-                                                   "  AmbienceQuickRows { width: Math.min(parent.width, 480); x: 16; y: 16 }");
+                                                   "  AmbienceQuickRows { width: Math.min(parent.width - 32, 480); x: 16; y: 16 }");
                 ASSERT_TRUE(window);
                 const QString palette = reader ? "reader" : "app";
                 for (const char *bed : {"ambient", "music"}) {

@@ -114,15 +114,17 @@ QString sha256OfFile(const QString &path)
 
 QCoro::Task<> AmbienceDownloader::download(AmbienceTrack track, QString url, std::function<void(double)> onProgress)
 {
-    if (m_deps.hasNetwork) {
-        auto probing = m_deps.hasNetwork();
+    // A copy: the downloader may be gone by the time a wait ends (the application closing).
+    const Deps deps = m_deps;
+    if (deps.hasNetwork) {
+        auto probing = deps.hasNetwork();
         const bool online = co_await probing;
         if (!online)
             throw AmbienceDownloadException(AmbienceDownloadError::offline);
     }
-    if (m_deps.wifiOnly && m_deps.wifiOnly() && m_deps.onWifi && !m_deps.onWifi())
+    if (deps.wifiOnly && deps.wifiOnly() && deps.onWifi && !deps.onWifi())
         throw AmbienceDownloadException(AmbienceDownloadError::wifiOnly);
-    const QString support = m_deps.supportDir();
+    const QString support = deps.supportDir();
     ensureAmbienceBedDir(support, track.bed);
     const QString finalPath = ambienceTrackPath(support, track);
     const QString partPath = finalPath + QStringLiteral(".part");
@@ -139,7 +141,7 @@ QCoro::Task<> AmbienceDownloader::download(AmbienceTrack track, QString url, std
             onProgress(std::clamp(double(received) / double(total), 0.0, 1.0));
     };
     try {
-        auto fetching = m_deps.client->download(url, partPath, progress, options);
+        auto fetching = deps.client->download(url, partPath, progress, options);
         co_await fetching;
     } catch (const HttpRequestError &e) {
         removePartial(partPath);

@@ -211,6 +211,15 @@ QCoro::Task<> AmbienceController::applyBed(AmbienceBed bed)
             const QString source = co_await locating;
             if (!self || m_disposed)
                 co_return;
+            // The bed was switched off or moved to another track while its file came: the later request rules.
+            const std::optional<AmbienceTrack> now = wants(bed) ? effectiveTrack(bed) : std::nullopt;
+            if (!now || now->id != track.id) {
+                updateBed(bed, [](BedState &s) {
+                    s.isLoading = false;
+                    s.progress.reset();
+                });
+                co_return;
+            }
             if (m_deps.session)
                 m_deps.session->claim(AudioClaim::ambience);
             std::function<void()> onCompleted;
@@ -406,12 +415,22 @@ QCoro::Task<> AmbienceController::fadeOutAll()
     if (!m_state.ambient.enabled && !m_state.music.enabled)
         co_return;
     const OwnerGuard self(this);
-    auto ambient = persist(AmbienceBed::ambient, false, std::nullopt, std::nullopt);
-    co_await ambient;
+    // Both beds are switched off and saved in one write: saving one bed alone would bring the other's stored
+    // "on" back through the preference change, and its re-apply would wait on (or start) that bed's download.
+    for (AmbienceBed bed : kAmbienceBeds)
+        updateBed(bed, [](BedState &s) {
+            s.enabled = false;
+            s.error.reset();
+        });
+    const AmbienceState saved = m_state;
+    auto writing = m_deps.updatePrefs([saved](const ReaderPrefs &p) {
+        return withBedPrefs(withBedPrefs(p, AmbienceBed::ambient, saved.ambient), AmbienceBed::music, saved.music);
+    });
+    co_await writing;
     if (!self || m_disposed)
         co_return;
-    auto music = persist(AmbienceBed::music, false, std::nullopt, std::nullopt);
-    co_await music;
+    auto applying = apply();
+    co_await applying;
 }
 
 QCoro::Task<> AmbienceController::resumeIfAutoStart()

@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmora.Components
 import Velmora.L10n
+import Velmora.Ambience
 
 // One bed's page: a card with the chosen track and the switch, the volume with its reset, the last error; then
 // the bed's tracks.
@@ -12,8 +13,8 @@ Flickable {
     property var c
     property string bed
     property AmbienceModel model
-    readonly property var state: { model.revision; return model.bed(bed) }
-    readonly property var rows: { model.revision; return model.tracks(bed) }
+    readonly property var bedState: model.revision >= 0 ? model.bed(bed) : ({})
+    readonly property var rows: model.revision >= 0 ? model.tracks(bed) : []
     readonly property real defaultVolume: bed === "music" ? 0.15 : 0.25
     contentHeight: column.implicitHeight + 24
     clip: true
@@ -34,7 +35,7 @@ Flickable {
         spacing: 14
 
         Rectangle {
-            objectName: "bedCard"
+            objectName: "bedCard_" + tab.bed
             Layout.fillWidth: true
             implicitHeight: card.implicitHeight
             radius: 16
@@ -49,18 +50,18 @@ Flickable {
                     Layout.rightMargin: 8
                     Layout.preferredHeight: 56
                     Label {
-                        objectName: "bedTrackName"
+                        objectName: "bedTrackName_" + tab.bed
                         Layout.fillWidth: true
-                        text: tab.state.trackLabel
-                        color: tab.state.enabled ? tab.c.accent : tab.c.textSecondary
+                        text: tab.bedState.trackLabel
+                        color: tab.bedState.enabled ? tab.c.accent : tab.c.textSecondary
                         font.pixelSize: 16
                         font.weight: Font.Medium
                         elide: Text.ElideRight
                     }
                     Switch {
-                        objectName: "bedSwitch"
-                        checked: tab.state.enabled
-                        enabled: tab.state.hasTracks
+                        objectName: "bedSwitch_" + tab.bed
+                        checked: tab.bedState.enabled
+                        enabled: tab.bedState.hasTracks
                         Material.accent: tab.c.accent
                         Accessible.name: tab.bed === "music" ? AppLocalizations.of.tr("ambienceMusicSection")
                                                              : AppLocalizations.of.tr("ambienceAmbientSection")
@@ -77,11 +78,11 @@ Flickable {
                     AppIcon { name: "volume_mute"; size: 18; color: tab.c.textSecondary }
                     Slider {
                         id: slider
-                        objectName: "volumeSlider"
+                        objectName: "volumeSlider_" + tab.bed
                         Layout.fillWidth: true
                         from: 0
                         to: 1
-                        value: tab.state.volume
+                        value: tab.bedState.volume
                         Material.accent: tab.c.accent
                         onMoved: tab.model.setVolume(tab.bed, value)
                         onPressedChanged: if (!pressed) tab.model.commitVolume(tab.bed)
@@ -90,36 +91,37 @@ Flickable {
                     Label {
                         Layout.preferredWidth: 42
                         horizontalAlignment: Text.AlignRight
-                        text: tab.state.volumeText
+                        text: tab.bedState.volumeText
                         color: tab.c.textSecondary
                         font.pixelSize: 13
                     }
                 }
                 Label {
-                    objectName: "resetVolume"
-                    visible: tab.state.resetText !== ""
+                    objectName: "resetVolume_" + tab.bed
+                    visible: tab.bedState.resetText !== ""
                     Layout.leftMargin: 16
                     Layout.bottomMargin: 12
-                    text: tab.state.resetText
+                    text: tab.bedState.resetText
                     color: tab.c.accent
                     font.pixelSize: 13
                     TapHandler { onTapped: tab.model.resetVolume(tab.bed) }
                     Accessible.role: Accessible.Button
                     Accessible.name: text
                 }
-                Divider { visible: tab.state.errorText !== "" }
+                Divider { visible: tab.bedState.errorText !== "" }
                 RowLayout {
-                    visible: tab.state.errorText !== ""
+                    visible: tab.bedState.errorText !== ""
                     Layout.fillWidth: true
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
                     Layout.preferredHeight: 44
                     spacing: 10
-                    AppIcon { name: "error_outline"; size: 18; color: tab.c.danger }
+                    AppIcon { name: "error_outline"; size: 18; color: tab.c.danger; Layout.alignment: Qt.AlignVCenter }
                     Label {
-                        objectName: "bedError"
+                        objectName: "bedError_" + tab.bed
                         Layout.fillWidth: true
-                        text: tab.state.errorText
+                        Layout.alignment: Qt.AlignVCenter
+                        text: tab.bedState.errorText
                         color: tab.c.danger
                         font.pixelSize: 13
                         wrapMode: Text.WordWrap

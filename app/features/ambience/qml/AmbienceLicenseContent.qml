@@ -18,7 +18,7 @@ Item {
     Material.accent: c.accent
 
     AmbienceModel { id: ambience }
-    readonly property var rows: { ambience.revision; return ambience.licenses() }
+    readonly property var rows: ambience.revision >= 0 ? ambience.licenses() : []
 
     Rectangle {
         anchors.fill: parent

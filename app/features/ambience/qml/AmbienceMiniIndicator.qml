@@ -13,7 +13,7 @@ Item {
     // The route location; the root gives it.
     property string location
     AmbienceModel { id: ambience }
-    readonly property bool shown: { ambience.revision; return ambience.indicatorShown(location) }
+    readonly property bool shown: ambience.revision >= 0 && ambience.indicatorShown(location)
     visible: shown
     implicitWidth: shown ? body.width + 24 : 0
     implicitHeight: shown ? body.height + 12 : 0

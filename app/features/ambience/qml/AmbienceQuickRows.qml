@@ -13,22 +13,14 @@ Column {
     id: rows
     objectName: "ambienceQuickRows"
     AmbienceModel { id: ambience }
-    readonly property var beds: {
-        ambience.revision
-        const list = []
-        if (ambience.ambientShown)
-            list.push("ambient")
-        if (ambience.musicShown)
-            list.push("music")
-        return list
-    }
+    readonly property var beds: (ambience.ambientShown ? ["ambient"] : []).concat(ambience.musicShown ? ["music"] : [])
 
     Repeater {
         model: rows.beds
         ItemDelegate {
             id: row
             required property string modelData
-            readonly property var bed: { ambience.revision; return ambience.bed(modelData) }
+            readonly property var bed: ambience.revision >= 0 ? ambience.bed(modelData) : ({})
             objectName: "quickRow_" + modelData
             width: rows.width
             padding: 0

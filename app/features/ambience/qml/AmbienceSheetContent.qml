@@ -69,6 +69,8 @@ Item {
                     required property int index
                     objectName: "tab_" + modelData
                     height: 46
+                    topPadding: 4
+                    bottomPadding: 8
                     readonly property color tint: strip.currentIndex === index ? content.c.accent : content.c.textSecondary
                     contentItem: Column {
                         spacing: 2

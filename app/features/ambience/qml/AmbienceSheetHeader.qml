@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Velmora.Components
 import Velmora.L10n
 
-// A sheet's handle and title row: an optional information button, the title centred, and "Done".
+// A sheet's title row (under the sheet's own handle): an optional information button, the title centred, and
+// "Done".
 ColumnLayout {
     id: header
     property var c
@@ -15,16 +16,9 @@ ColumnLayout {
     signal done()
     spacing: 4
 
-    Rectangle {
-        Layout.alignment: Qt.AlignHCenter
-        Layout.topMargin: 8
-        width: 36
-        height: 4
-        radius: 2
-        color: header.c.handle
-    }
     RowLayout {
         Layout.fillWidth: true
+        Layout.topMargin: 4
         Layout.leftMargin: 8
         Layout.rightMargin: 8
         Item {

@@ -19,7 +19,10 @@ const AppLocalizations &catalogue() { return CurrentLocalizations::instance().ca
 
 AmbienceModel::AmbienceModel(QObject *parent) : QObject(parent)
 {
-    AmbienceService &service = AmbienceService::instance();
+    AmbienceService *installed = AmbienceService::installed();
+    if (!installed)
+        return;
+    AmbienceService &service = *installed;
     connect(&service.controller(), &AmbienceController::stateChanged, this, &AmbienceModel::bump);
     connect(&service.tracks(), &AmbienceTracks::changed, this, &AmbienceModel::bump);
     connect(&service, &AmbienceService::downloadedChanged, this, &AmbienceModel::bump);
@@ -37,29 +40,40 @@ void AmbienceModel::bump()
     emit changed();
 }
 
-bool AmbienceModel::musicShown() const { return !AmbienceService::instance().tracks().forBed(AmbienceBed::music).isEmpty(); }
+bool AmbienceModel::musicShown() const
+{
+    AmbienceService *service = AmbienceService::installed();
+    return service && !service->tracks().forBed(AmbienceBed::music).isEmpty();
+}
 
 bool AmbienceModel::ambientShown() const
 {
-    return !AmbienceService::instance().tracks().forBed(AmbienceBed::ambient).isEmpty();
+    AmbienceService *service = AmbienceService::installed();
+    return service && !service->tracks().forBed(AmbienceBed::ambient).isEmpty();
 }
 
 QString AmbienceModel::indicatorText() const
 {
+    if (!AmbienceService::installed())
+        return {};
     AmbienceService &service = AmbienceService::instance();
     return ambienceIndicatorText(service.controller().state(), service.tracks(), catalogue());
 }
 
-bool AmbienceModel::speechIdle() const { return SpeechService::instance().notifier().state().status == TtsStatus::idle; }
+bool AmbienceModel::speechIdle() const { return !AmbienceService::installed() || SpeechService::instance().notifier().state().status == TtsStatus::idle; }
 
 bool AmbienceModel::indicatorShown(const QString &location) const
 {
+    if (!AmbienceService::installed())
+        return false;
     return ambienceIndicatorShown(AmbienceService::instance().controller().state(), location,
                                   SpeechService::instance().notifier().state().status);
 }
 
 QVariantMap AmbienceModel::bed(const QString &name) const
 {
+    if (!AmbienceService::installed())
+        return {};
     AmbienceService &service = AmbienceService::instance();
     const AmbienceBed bed = bedOf(name);
     const BedState &s = service.controller().state().of(bed);
@@ -84,6 +98,8 @@ QVariantMap AmbienceModel::bed(const QString &name) const
 
 QVariantList AmbienceModel::tracks(const QString &name) const
 {
+    if (!AmbienceService::installed())
+        return {};
     AmbienceService &service = AmbienceService::instance();
     const AmbienceBed bed = bedOf(name);
     const BedState &s = service.controller().state().of(bed);
@@ -107,6 +123,8 @@ QVariantList AmbienceModel::tracks(const QString &name) const
 QVariantList AmbienceModel::licenses() const
 {
     QVariantList rows;
+    if (!AmbienceService::installed())
+        return rows;
     for (const AmbienceTrack &t : AmbienceService::instance().tracks().all())
         rows.append(QVariantMap{{"title", t.credit.title},
                                 {"line", t.credit.license + QStringLiteral(" \u2014 ") + t.credit.author},
@@ -114,23 +132,47 @@ QVariantList AmbienceModel::licenses() const
     return rows;
 }
 
-void AmbienceModel::setEnabled(const QString &bed, bool on) { AmbienceService::instance().controller().setEnabled(bedOf(bed), on); }
+AmbienceController *AmbienceModel::controller()
+{
+    AmbienceService *service = AmbienceService::installed();
+    return service ? &service->controller() : nullptr;
+}
+
+void AmbienceModel::setEnabled(const QString &bed, bool on)
+{
+    if (AmbienceController *c = controller())
+        c->setEnabled(bedOf(bed), on);
+}
 
 void AmbienceModel::selectTrack(const QString &bed, const QString &trackId)
 {
-    AmbienceService::instance().controller().selectTrack(bedOf(bed), trackId);
+    if (AmbienceController *c = controller())
+        c->selectTrack(bedOf(bed), trackId);
 }
 
 void AmbienceModel::setVolume(const QString &bed, double value)
 {
-    AmbienceService::instance().controller().setVolume(bedOf(bed), value);
+    if (AmbienceController *c = controller())
+        c->setVolume(bedOf(bed), value);
 }
 
-void AmbienceModel::commitVolume(const QString &bed) { AmbienceService::instance().controller().commitVolume(bedOf(bed)); }
+void AmbienceModel::commitVolume(const QString &bed)
+{
+    if (AmbienceController *c = controller())
+        c->commitVolume(bedOf(bed));
+}
 
-void AmbienceModel::resetVolume(const QString &bed) { AmbienceService::instance().controller().resetVolume(bedOf(bed)); }
+void AmbienceModel::resetVolume(const QString &bed)
+{
+    if (AmbienceController *c = controller())
+        c->resetVolume(bedOf(bed));
+}
 
-void AmbienceModel::stopAll() { AmbienceService::instance().controller().fadeOutAll(); }
+void AmbienceModel::stopAll()
+{
+    if (AmbienceController *c = controller())
+        c->fadeOutAll();
+}
 
 bool AmbienceModel::openSource(const QString &address)
 {

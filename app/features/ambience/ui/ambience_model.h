@@ -5,6 +5,8 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+class AmbienceController;
+
 // What the soundscape's views show (the ambience sheet, the licence list, the pill and the quick rows), and
 // the operations they forward to the controller. Beds are named "ambient" and "music".
 class AmbienceModel : public QObject
@@ -49,5 +51,6 @@ signals:
 
 private:
     void bump();
+    static AmbienceController *controller();
     int m_revision = 0;
 };

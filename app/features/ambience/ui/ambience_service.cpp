@@ -90,6 +90,8 @@ private:
 
 AmbienceService &AmbienceService::instance() { return AppScope::instance().get<AmbienceService>(); }
 
+AmbienceService *AmbienceService::installed() { return AppScope::instance().find<AmbienceService>(); }
+
 std::unique_ptr<AmbienceService> AmbienceService::create(AppScope &) { return std::make_unique<AmbienceService>(); }
 
 QString AmbienceService::catalogUrl() { return ServiceEndpoints::chapterCdnOrigin() + AmbienceCatalogService::kPath; }

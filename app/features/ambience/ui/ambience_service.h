@@ -19,6 +19,8 @@ class AmbienceService : public QObject
     Q_OBJECT
 public:
     static AmbienceService &instance();
+    // The service once it was made (by installAmbience at start-up), else none: views show nothing without it.
+    static AmbienceService *installed();
     static std::unique_ptr<AmbienceService> create(AppScope &);
     AmbienceService();
     ~AmbienceService() override;
