@@ -287,3 +287,39 @@ TEST(AmbienceController, ShuffleMovesMusicToAnotherTrackWhenOneEnds)
 }
 
 }  // namespace
+
+#include "features/ambience/presentation/ambience_rules.h"
+#include "l10n/localizations.h"
+
+namespace {
+
+TEST(AmbienceRules, ThePillNamesTheEnabledBedsTracksAndTheResetTextFollowsTheDefault)
+{
+    const AppLocalizations &l10n = CurrentLocalizations::instance().catalogue();
+    AmbienceTracks tracks;
+    tracks.setCatalogue({catalogueTrack("lofi", "music")});
+    AmbienceState state;
+    state.music.enabled = true;
+    state.music.trackId = "lofi";
+    EXPECT_EQ(ambienceIndicatorText(state, tracks, l10n), "lofi");  // its credit title (the id when none)
+    state.ambient.enabled = true;
+    state.ambient.trackId = "rain";
+    EXPECT_EQ(ambienceIndicatorText(state, tracks, l10n), QString::fromUtf8("Gentle rain \u00b7 lofi"));
+    state.ambient.trackId = "gone";
+    state.music.trackId = "";
+    EXPECT_EQ(ambienceIndicatorText(state, tracks, l10n), "Audio experience");
+    EXPECT_TRUE(ambienceIndicatorShown(state, "/settings", TtsStatus::playing));
+    state.ambient.enabled = state.music.enabled = false;
+    EXPECT_FALSE(ambienceIndicatorShown(state, "/settings", TtsStatus::idle));
+
+    EXPECT_EQ(ambienceResetText(AmbienceBed::ambient, 0.25, l10n), "");
+    EXPECT_EQ(ambienceResetText(AmbienceBed::ambient, 0.26, l10n), "Reset to 25%");
+    EXPECT_EQ(ambienceResetText(AmbienceBed::music, 0.1505, l10n), "");
+    EXPECT_EQ(ambienceResetText(AmbienceBed::music, 0.5, l10n), "Reset to 15%");
+    EXPECT_EQ(ambienceVolumeText(0.255), "26%");
+    EXPECT_EQ(ambienceErrorText(QStringLiteral("checksum"), l10n), "Couldn't play that sound");
+    EXPECT_EQ(ambienceErrorText(QStringLiteral("wifiOnly"), l10n), QString::fromUtf8("Waiting for Wi-Fi \u2014 downloads are set to Wi-Fi only"));
+    EXPECT_TRUE(ambienceErrorText(std::nullopt, l10n).isEmpty());
+}
+
+}  // namespace
