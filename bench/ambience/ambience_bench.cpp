@@ -170,8 +170,8 @@ void BM_QFile_ThunderBytes(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(BM_SetEnabled_FirstSound)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
-BENCHMARK(BM_Mpv_LoadAndStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_SetEnabled_FirstSound)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+BENCHMARK(BM_Mpv_LoadAndStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 BENCHMARK(BM_Sfx_ThunderFirst)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_QFile_ThunderBytes)->Unit(benchmark::kMillisecond)->Iterations(20);
 
