@@ -63,10 +63,12 @@ Column {
                     Layout.preferredHeight: 16
                     Layout.rightMargin: 8
                     padding: 0
+                    Material.accent: AppColors.accent
                 }
                 Switch {
                     objectName: "quickSwitch_" + row.modelData
                     checked: row.bed.enabled
+                    Material.accent: AppColors.accent
                     Accessible.name: title.text
                     onToggled: ambience.setEnabled(row.modelData, checked)
                 }

@@ -234,6 +234,8 @@ void installAmbience()
     });
     DesktopWindow::instance().setReleasePlayers(QStringLiteral("ambience"), [&service]() -> QCoro::Task<> {
         service.controller().dispose();
+        if (CinematicDirector *director = service.director())
+            director->dispose();
         co_return;
     });
 }
