@@ -5,6 +5,7 @@ import Velmora.Theme
 import Velmora.Components
 import Velmora.App
 import Velmora.Audiobooks
+import Velmora.Ambience
 
 // The ten-branch tab shell: the desktop sidebar beside the content from 600 wide; below that the classic tab
 // bar or the floating dock, by the navigation style. Every branch keeps its own navigator; a branch is built
@@ -187,5 +188,17 @@ Rectangle {
             collapsed: shell.dockCollapsed
             labelMaxWidth: shell.geometry.labelWidth
         }
+    }
+
+    // The soundscape's pill, in the bottom-right corner of the content in every layout (above its bottom chrome).
+    AmbienceMiniIndicator {
+        location: Router.path
+        z: 2
+        x: shell.width - width
+        y: (shell.layout === "desktop" ? shell.height - desktopNowPlaying.height
+            : shell.layout === "classic" ? classicSlot.height
+            : shell.height - shell.geometry.reservedInset) - height - 6
+        width: implicitWidth
+        height: implicitHeight
     }
 }

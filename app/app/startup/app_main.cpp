@@ -18,6 +18,8 @@
 #include "core/perf/perf_tier.h"
 #include "app/startup/app_main.h"
 
+#include "features/ambience/ui/ambience_service.h"
+
 #include "features/tts/data/installed_model_registry.h"
 #include "features/tts/data/tts_startup_reconciler.h"
 #include "features/tts/presentation/speech_service.h"
@@ -382,6 +384,10 @@ void AppMain::startUi()
         auto speaking = SpeechService::instance().notifier().pronounce(word, language);
         Q_UNUSED(speaking);
     };
+    // The soundscape follows speech and the reader; it rests while the window is away and speech is not playing.
+    installAmbience();
+    LifecycleConductor::instance().onPause([] { AmbienceService::instance().appPaused(); });
+    LifecycleConductor::instance().onResume([] { AmbienceService::instance().appResumed(); });
     m_rootView = std::make_unique<RootView>(m_window, m_resumeStack);
     const bool resumed = !m_resumeStack.isEmpty();
     auto connection = std::make_shared<QMetaObject::Connection>();

@@ -414,7 +414,11 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
                 cb(reply->readAll());
         });
     if (request.onReceiveProgress)
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [cb = request.onReceiveProgress](qint64 r, qint64 t) { cb(r, t); });
+        // The transport reports an answer without a length as (received, received) when it ends: the total is
+        // the announced one only, so that answer's total stays unknown.
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cb = request.onReceiveProgress](qint64 r, qint64 t) {
+            cb(r, reply->hasRawHeader("Content-Length") ? t : -1);
+        });
 
     co_await reply;
     if (!alive || !self || self->m_closing)

@@ -17,6 +17,7 @@ const QString ServiceEndpoints::kDefaultReviewManifest = QStringLiteral("https:/
 const QString ServiceEndpoints::kDefaultGutenbergOrigin = QStringLiteral("https://www.gutenberg.org");
 const QString ServiceEndpoints::kDefaultArchiveOrigin = QStringLiteral("https://archive.org");
 const QString ServiceEndpoints::kDefaultPepperCarrotOrigin = QStringLiteral("https://www.peppercarrot.com");
+const QString ServiceEndpoints::kDefaultCreditsPage = QStringLiteral("https://velmora.app/credits");
 
 namespace {
 
@@ -79,4 +80,9 @@ QString ServiceEndpoints::archiveOrigin()
 QString ServiceEndpoints::pepperCarrotOrigin()
 {
     return httpsOrigin(kPepperCarrotOriginKey, kDefaultPepperCarrotOrigin);
+}
+
+QString ServiceEndpoints::creditsPage()
+{
+    return origin(kCreditsPageKey, kDefaultCreditsPage);
 }

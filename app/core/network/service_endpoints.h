@@ -15,6 +15,7 @@ public:
     static inline const QString kGutenbergOriginKey = QStringLiteral("endpoint_gutenberg_origin");
     static inline const QString kArchiveOriginKey = QStringLiteral("endpoint_archive_origin");
     static inline const QString kPepperCarrotOriginKey = QStringLiteral("endpoint_peppercarrot_origin");
+    static inline const QString kCreditsPageKey = QStringLiteral("endpoint_credits_page");
 
     static const QString kDefaultSupabaseUrl;
     static const QString kDefaultSupabaseAnonKey;
@@ -23,6 +24,7 @@ public:
     static const QString kDefaultGutenbergOrigin;
     static const QString kDefaultArchiveOrigin;
     static const QString kDefaultPepperCarrotOrigin;
+    static const QString kDefaultCreditsPage;
 
     // Origins without a trailing slash.
     static QString supabaseUrl();
@@ -35,4 +37,6 @@ public:
     // The same rule for the recorded-audiobook archive and the webcomic's site.
     static QString archiveOrigin();
     static QString pepperCarrotOrigin();
+    // The maker's credits page (the generated sounds point at it): a full http(s) address.
+    static QString creditsPage();
 };

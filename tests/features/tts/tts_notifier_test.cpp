@@ -5,6 +5,7 @@
 #include "support/run_task.h"
 
 #include <QPointer>
+#include <QCoro/QCoroSignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -177,6 +178,44 @@ TEST_F(NotifierFixture, TheTitleIsSpokenOnlyFromTheFirstParagraphAndPacedBySpeed
     start(QStringLiteral("Body one.\nBody two."), 0, 1, QStringLiteral("The Storm"));
     settleEvents();
     EXPECT_EQ(engine().spoken.value(0), QStringLiteral("Body two.")) << "a later start never speaks the title";
+}
+
+TEST_F(NotifierFixture, SoundCuesAreOfferedAtTheChapterOpeningAndBetweenSpokenParagraphs)
+{
+    readerPrefs.ttsReadChapterTitle = true;
+    readerPrefs.ttsAutoAdvance = false;
+    QList<std::pair<TtsCueMoment, int>> cues;
+    notifier->cueHook = [&cues](TtsCueMoment moment, int paragraph) -> QCoro::Task<> {
+        cues.append({moment, paragraph});
+        co_return;
+    };
+    start(QStringLiteral("One.\nTwo.\nThree."), 0, 0, QStringLiteral("The Storm"));
+    pumpUntil(clock, [&] { return notifier->state().status == TtsStatus::idle; }, 5000, 100);
+    ASSERT_EQ(notifier->state().status, TtsStatus::idle);
+    EXPECT_EQ(cues, (QList<std::pair<TtsCueMoment, int>>{{TtsCueMoment::chapterOpen, 0},
+                                                         {TtsCueMoment::beforeParagraph, 1},
+                                                         {TtsCueMoment::beforeParagraph, 2}}));
+
+    // A start in the middle raises no opening cue; a hook that never answers holds speech 2 s at most.
+    cues.clear();
+    bool hung = false;
+    notifier->cueHook = [&cues, &hung](TtsCueMoment moment, int paragraph) -> QCoro::Task<> {
+        cues.append({moment, paragraph});
+        if (!hung) {
+            hung = true;
+            QObject never;
+            auto waiting = qCoro(&never, &QObject::objectNameChanged);
+            co_await waiting;
+        }
+    };
+    engine().spoken.clear();
+    start(QStringLiteral("One.\nTwo.\nThree."), 0, 1, QStringLiteral("The Storm"));
+    pumpUntil(clock, [&] { return engine().spoken.contains(QStringLiteral("Three.")); }, 1900, 100);
+    EXPECT_FALSE(engine().spoken.contains(QStringLiteral("Three.")));
+    pumpUntil(clock, [&] { return engine().spoken.contains(QStringLiteral("Three.")); }, 500, 100);
+    EXPECT_TRUE(engine().spoken.contains(QStringLiteral("Three.")));
+    EXPECT_EQ(cues.first(), std::make_pair(TtsCueMoment::beforeParagraph, 2));
+    EXPECT_TRUE(log.contains(QStringLiteral("[TtsNotifier] cue hook failed: ")));
 }
 
 TEST_F(NotifierFixture, StartParagraphIsClampedAndEmptyTextStaysIdle)

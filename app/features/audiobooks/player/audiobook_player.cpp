@@ -4,7 +4,9 @@
 #include <QMetaObject>
 #include <QUrl>
 
+#include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <stdexcept>
 
 #include <mpv/client.h>
@@ -187,6 +189,32 @@ double EngineAudiobookPlayer::speed() const
     if (m_mpv)
         mpv_get_property(m_mpv, "speed", MPV_FORMAT_DOUBLE, &value);
     return value;
+}
+
+double engineVolumeForGain(double gain)
+{
+    return 100.0 * std::cbrt(std::clamp(gain, 0.0, 1.0));
+}
+
+void EngineAudiobookPlayer::setGain(double gain)
+{
+    double volume = engineVolumeForGain(gain);
+    if (m_mpv)
+        mpv_set_property_async(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &volume);
+}
+
+void EngineAudiobookPlayer::setLoopOne(bool on)
+{
+    if (m_mpv)
+        mpv_set_property_string(m_mpv, "loop-file", on ? "inf" : "no");
+}
+
+std::optional<qint64> EngineAudiobookPlayer::durationMs() const
+{
+    double seconds = 0;
+    if (!m_mpv || mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &seconds) < 0 || !(seconds > 0))
+        return std::nullopt;
+    return qint64(std::llround(seconds * 1000.0));
 }
 
 qint64 EngineAudiobookPlayer::position() const

@@ -6,8 +6,13 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 struct mpv_handle;
+
+// The engine's volume (0..100) for a linear amplitude 0..1: its scale is cubic, so it is 100 times the cube
+// root of the amplitude.
+double engineVolumeForGain(double gain);
 
 // Plays one opened audiobook's parts as one timeline. Positions are book milliseconds; the engine's own
 // addressing (a source and a place in it) stays inside. Every signal arrives on the UI thread, in book time.
@@ -59,6 +64,13 @@ public:
 
     // The engine's speed, for checks.
     double speed() const;
+
+    // Output level as a linear amplitude 0..1 (converted by `engineVolumeForGain`).
+    void setGain(double gain);
+    // Repeats the loaded source without end (no completion then); off plays it once.
+    void setLoopOne(bool on);
+    // The length of the loaded source as the engine reports it; none before it knows.
+    std::optional<qint64> durationMs() const;
 
 signals:
     // Internal: a source finished loading (or failed to).

@@ -7,6 +7,8 @@
 #include <optional>
 
 enum class TtsStatus { idle, preparing, playing, paused };
+// When the controller offers a sound cue: as a chapter opens (before its title is read) and before a paragraph.
+enum class TtsCueMoment { chapterOpen, beforeParagraph };
 
 // The speech controller's whole state; every change replaces the record.
 struct TtsState {

@@ -27,12 +27,30 @@ struct VoicedSegment {
     bool operator==(const VoicedSegment &) const = default;
 };
 
+// Where a setting of the story begins (zero-based paragraph), e.g. "rain", "forest", "city" or "none".
+struct SceneCue {
+    int p = 0;
+    QString setting;
+    QString mood;
+    bool operator==(const SceneCue &) const = default;
+};
+
+// A sound that happens in a paragraph (an effect name such as "door_slam" or "thunder").
+struct SoundCue {
+    int p = 0;
+    QString sfx;
+    bool operator==(const SoundCue &) const = default;
+};
+
 struct ChapterVoicePlan {
     QString sourceHash;
     // Per paragraph index, its segments in order.
     QList<QList<VoicedSegment>> paragraphs;
     QHash<QString, QString> names;     // display name by character id
     QHash<QString, QString> portraits; // portrait file by character id (visible cast members only)
+    // The settings and the sounds of the chapter, in the order the planner gave them (empty without them).
+    QList<SceneCue> scenes;
+    QList<SoundCue> cues;
     // The paragraph's segments, or none when it is spoken by the narrator as one utterance: outside the plan,
     // without segments, or one segment without a voice of its own.
     const QList<VoicedSegment> *segmentsFor(int paragraphIdx) const;

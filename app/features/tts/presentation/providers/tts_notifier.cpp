@@ -576,6 +576,12 @@ QCoro::Task<> TtsNotifier::playLoop()
         const QString title = std::exchange(m_pendingTitle, QString());
         const QString spokenTitle = applySpeechRules(title).trimmed();
         if (!spokenTitle.isEmpty() && m_state.status == TtsStatus::playing && m_service) {
+            auto opening = offerCue(TtsCueMoment::chapterOpen, m_state.paragraphIdx);
+            co_await opening;
+            if (!self || m_state.status != TtsStatus::playing || !m_service) {
+                finish();
+                co_return;
+            }
             m_speakingParagraph = -1;
             m_speakingText.clear();
             const QList<Utterance> first = utterancesFor(std::max(m_state.paragraphIdx, m_titleEchoLength));
@@ -598,6 +604,8 @@ QCoro::Task<> TtsNotifier::playLoop()
                 logLine(kTtsTag, QStringLiteral("title utterance aborted \u2014 going to the body"));
             }
         }
+        // Whether the paragraph before the current one was finished in this run (a cue may sound between).
+        bool followsSpoken = false;
         while (true) {
             if (m_state.status != TtsStatus::playing || !m_service)
                 break;
@@ -607,6 +615,17 @@ QCoro::Task<> TtsNotifier::playLoop()
                 auto end = chapterEnd();
                 co_await end;
                 break;
+            }
+            if (std::exchange(followsSpoken, false) && cueHook) {
+                auto cue = offerCue(TtsCueMoment::beforeParagraph, i);
+                co_await cue;
+                if (!self) {
+                    done.complete(true);
+                    co_return;
+                }
+                // Speech may have been paused or moved while the effect sounded.
+                if (m_state.status != TtsStatus::playing || !m_service || m_state.paragraphIdx != i)
+                    continue;
             }
             const QString line = m_state.paragraphs[i];
             const QString text = applySpeechRules(line);
@@ -661,6 +680,7 @@ QCoro::Task<> TtsNotifier::playLoop()
                     next.paragraphIdx = i + 1;
                     setState(std::move(next));
                     persistProgress(true);
+                    followsSpoken = true;
                 }
                 continue;
             }
@@ -692,6 +712,28 @@ QCoro::Task<> TtsNotifier::playLoop()
         }
     }
     finish();
+}
+
+QCoro::Task<> TtsNotifier::offerCue(TtsCueMoment moment, int paragraphIdx)
+{
+    if (!cueHook)
+        co_return;
+    const OwnerGuard self(this);
+    try {
+        auto hook = cueHook;
+        auto offered = [](decltype(hook) call, TtsCueMoment at, int idx) -> QCoro::Task<bool> {
+            auto running = call(at, idx);
+            co_await running;
+            co_return true;
+        }(hook, moment, paragraphIdx);
+        auto raced = withinLimit(m_deps.clock, std::chrono::milliseconds(2000), std::move(offered));
+        const std::optional<bool> answer = co_await raced;
+        if (self && !answer)
+            logLine(kNotifierTag, QStringLiteral("cue hook failed: timed out after 2 s"));
+    } catch (const std::exception &e) {
+        if (self)
+            logLine(kNotifierTag, QStringLiteral("cue hook failed: ") + describe(e));
+    }
 }
 
 QCoro::Task<> TtsNotifier::chapterEnd()

@@ -140,6 +140,9 @@ public:
     std::function<QCoro::Task<std::optional<TtsChapterText>>(int chapterIdx)> chapterLoader;
     // Awaited after a sleep stop (the ambience turns its sounds off).
     std::function<QCoro::Task<>()> sleepTimerHook;
+    // Offered a moment to sound an effect: once as a chapter opens with its title read aloud, and before each
+    // paragraph that follows one finished in the same run of the loop; awaited at most 2 seconds.
+    std::function<QCoro::Task<>(TtsCueMoment moment, int paragraphIdx)> cueHook;
 
 signals:
     void stateChanged(const TtsState &previous, const TtsState &next);
@@ -181,6 +184,8 @@ private:
     QCoro::Task<> speakOneOff(QString text, std::optional<TtsVoiceOverride> voice);
     QCoro::Task<QString> resolveLanguage(QString text);
     QCoro::Task<> loadSettings();
+    // The cue hook's call, limited to 2 seconds; failures are logged, never thrown.
+    QCoro::Task<> offerCue(TtsCueMoment moment, int paragraphIdx);
     void runPlayLoop();
     QCoro::Task<> playLoop();
     QCoro::Task<> chapterEnd();

@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Ambience
+
+// On/off rows for the beds that have tracks, for other sheets to embed; a row leads into the ambience sheet
+// on its bed (closing the sheet it stands in first).
+Column {
+    id: rows
+    objectName: "ambienceQuickRows"
+    AmbienceModel { id: ambience }
+    readonly property var beds: (ambience.ambientShown ? ["ambient"] : []).concat(ambience.musicShown ? ["music"] : [])
+
+    Repeater {
+        model: rows.beds
+        ItemDelegate {
+            id: row
+            required property string modelData
+            readonly property var bed: ambience.revision >= 0 ? ambience.bed(modelData) : ({})
+            objectName: "quickRow_" + modelData
+            width: rows.width
+            padding: 0
+            leftPadding: 0
+            rightPadding: 0
+            implicitHeight: 60
+            Accessible.name: title.text + ", " + subtitle.text
+            contentItem: RowLayout {
+                spacing: 16
+                AppIcon {
+                    name: row.bed.icon
+                    size: 24
+                    color: row.bed.enabled ? AppColors.accent : AppColors.textSecondary
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Label {
+                        id: title
+                        Layout.fillWidth: true
+                        text: row.modelData === "music" ? AppLocalizations.of.tr("ambienceMusicSection")
+                                                        : AppLocalizations.of.tr("ambienceAmbientSection")
+                        color: AppColors.text
+                        font.pixelSize: 15
+                        elide: Text.ElideRight
+                    }
+                    Label {
+                        id: subtitle
+                        Layout.fillWidth: true
+                        text: row.bed.trackLabel
+                        color: row.bed.enabled ? AppColors.accent : AppColors.textMuted
+                        font.pixelSize: 12
+                        elide: Text.ElideRight
+                    }
+                }
+                BusyIndicator {
+                    visible: row.bed.isLoading
+                    running: visible
+                    Layout.preferredWidth: 16
+                    Layout.preferredHeight: 16
+                    Layout.rightMargin: 8
+                    padding: 0
+                    Material.accent: AppColors.accent
+                }
+                Switch {
+                    objectName: "quickSwitch_" + row.modelData
+                    checked: row.bed.enabled
+                    Material.accent: AppColors.accent
+                    Accessible.name: title.text
+                    onToggled: ambience.setEnabled(row.modelData, checked)
+                }
+            }
+            onClicked: {
+                const host = rows.Window.window ? rows.Window.window.contentItem : rows
+                const popup = Sheets.popupOf(rows)
+                if (popup)
+                    popup.close()
+                AmbienceSheets.showAmbienceSheet(host, row.modelData, true)
+            }
+        }
+    }
+}

@@ -1,0 +1,325 @@
+#include "features/ambience/data/ambience_downloads.h"
+#include "features/ambience/presentation/ambience_controller.h"
+#include "features/tts/presentation/media_session.h"
+#include "support/fake_clock.h"
+#include "support/run_task.h"
+#include "features/ambience/fake_ambience_audio.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+namespace {
+
+AmbienceTrack catalogueTrack(const char *id, const char *bed)
+{
+    return *AmbienceTrack::fromCatalogJson(QJsonDocument::fromJson(
+        QStringLiteral(R"({"id":"%1","file":"%1.m4a","bed":"%2","license":"CC0","author":"x"})").arg(id, bed).toUtf8()).object());
+}
+
+// A controller over fake players, a fake clock, preferences in memory and a download that either writes
+// nothing (and succeeds) or fails as told.
+struct Soundscape {
+    FakeClock clock;
+    AmbienceTracks tracks;
+    ReaderPrefs prefs;
+    int prefWrites = 0;
+    std::map<int, FakeBedAudio *> audios;  // by creation order: the first bed made, the second
+    std::optional<AmbienceDownloadError> downloadFails;
+    bool slowDownload = false;  // a download takes 10 s on the clock
+    QStringList downloaded;
+    std::unique_ptr<AmbienceController> controller;
+
+    void build(TtsStatus speech = TtsStatus::idle)
+    {
+        AmbienceControllerDeps deps;
+        deps.clock = &clock;
+        deps.tracks = &tracks;
+        deps.readPrefs = [this] { return prefs; };
+        deps.updatePrefs = [this](std::function<ReaderPrefs(const ReaderPrefs &)> change) -> QCoro::Task<> {
+            prefs = change(prefs);
+            ++prefWrites;
+            controller->onPrefsChanged(prefs);
+            co_return;
+        };
+        deps.makeAudio = [this]() -> std::unique_ptr<BedAudio> {
+            auto audio = std::make_unique<FakeBedAudio>(clock);
+            audios[int(audios.size())] = audio.get();
+            return audio;
+        };
+        deps.localPath = [](const AmbienceTrack &t) { return QStringLiteral("/nowhere/") + t.id + QStringLiteral(".m4a"); };
+        deps.downloadUrl = [](const AmbienceTrack &t) { return QStringLiteral("https://cdn.test/ambience/") + t.file; };
+        deps.download = [this](AmbienceTrack t, QString, std::function<void(double)> progress) -> QCoro::Task<> {
+            if (downloadFails)
+                throw AmbienceDownloadException(*downloadFails);
+            progress(0.5);
+            if (slowDownload) {
+                auto waiting = clock.delay(std::chrono::seconds(10));
+                co_await waiting;
+            }
+            downloaded << t.id;
+            co_return;
+        };
+        deps.session = &TtsAudioSession::instance();
+        deps.initialSpeech = speech;
+        controller = std::make_unique<AmbienceController>(std::move(deps));
+    }
+    void settle(int ms = 2000)
+    {
+        for (int i = 0; i < ms / 10; ++i) {
+            clock.advance(std::chrono::milliseconds(10));
+            QCoreApplication::processEvents();
+        }
+    }
+    template <class T>
+    void run(QCoro::Task<T> &&task)
+    {
+        bool done = false;
+        auto marked = [](QCoro::Task<T> t, bool &flag) -> QCoro::Task<> {
+            co_await t;
+            flag = true;
+        }(std::move(task), done);
+        for (int i = 0; i < 400 && !done; ++i) {
+            clock.advance(std::chrono::milliseconds(10));
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(done);
+    }
+    const BedState &ambient() const { return controller->state().ambient; }
+    const BedState &music() const { return controller->state().music; }
+    FakeBedAudio *audio(AmbienceBed bed) const
+    {
+        AmbienceBedPlayer *player = controller->bedPlayer(bed);
+        return player ? static_cast<FakeBedAudio *>(player->audio()) : nullptr;
+    }
+};
+
+TEST(AmbienceController, WithoutAutoStartAStoredBedWaitsForTheUser)
+{
+    Soundscape s;
+    s.prefs.ambientEnabled = true;
+    s.prefs.ambientTrack = "rain";
+    s.build();
+    EXPECT_FALSE(s.ambient().enabled);
+    EXPECT_TRUE(s.controller->startHeld());
+    s.tracks.setCatalogue({});
+    s.controller->onTracksChanged();
+    s.settle();
+    EXPECT_EQ(s.audio(AmbienceBed::ambient), nullptr);
+    // The reader opening does not start it either while auto-start is off.
+    s.run(s.controller->resumeIfAutoStart());
+    EXPECT_EQ(s.audio(AmbienceBed::ambient), nullptr);
+
+    s.run(s.controller->setEnabled(AmbienceBed::ambient, true));
+    ASSERT_NE(s.audio(AmbienceBed::ambient), nullptr);
+    EXPECT_EQ(s.audio(AmbienceBed::ambient)->sources, QStringList({":/assets/ambience/rain.m4a"}));
+    EXPECT_TRUE(s.audio(AmbienceBed::ambient)->looping);
+    EXPECT_TRUE(s.ambient().isPlaying);
+    EXPECT_DOUBLE_EQ(s.audio(AmbienceBed::ambient)->gain(), 0.25);
+    EXPECT_TRUE(TtsAudioSession::instance().claims().contains(AudioClaim::ambience));
+}
+
+TEST(AmbienceController, AutoStartPlaysTheStoredCatalogueTrackOnceTheCatalogueArrives)
+{
+    Soundscape s;
+    s.prefs.ambienceAutoStart = true;
+    s.prefs.ambientEnabled = true;
+    s.prefs.ambientTrack = "sea";
+    s.build();
+    EXPECT_TRUE(s.ambient().enabled);
+    s.controller->onTracksChanged();  // still no catalogue: nothing resolves
+    s.settle(100);
+    EXPECT_EQ(s.audio(AmbienceBed::ambient), nullptr);
+    s.tracks.setCatalogue({catalogueTrack("sea", "ambient")});
+    s.controller->onTracksChanged();
+    s.settle();
+    EXPECT_EQ(s.downloaded, QStringList({"sea"}));
+    ASSERT_NE(s.audio(AmbienceBed::ambient), nullptr);
+    EXPECT_EQ(s.audio(AmbienceBed::ambient)->sources, QStringList({"/nowhere/sea.m4a"}));
+    EXPECT_TRUE(s.ambient().isPlaying);
+    EXPECT_FALSE(s.ambient().progress);
+}
+
+TEST(AmbienceController, PausedSpeechFadesBothBedsOutAndDuckingFollowsPlayingSpeech)
+{
+    Soundscape s;
+    s.tracks.setCatalogue({catalogueTrack("lofi", "music")});
+    s.build();
+    s.run(s.controller->setEnabled(AmbienceBed::ambient, true));
+    s.run(s.controller->setEnabled(AmbienceBed::music, true));
+    FakeBedAudio *ambient = s.audio(AmbienceBed::ambient);
+    FakeBedAudio *music = s.audio(AmbienceBed::music);
+    ASSERT_TRUE(ambient && music);
+    EXPECT_DOUBLE_EQ(music->gain(), 0.15);
+
+    s.controller->onSpeechStatus(TtsStatus::playing);
+    s.settle(600);
+    EXPECT_NEAR(ambient->gain(), 0.15, 1e-12);
+    EXPECT_NEAR(music->gain(), 0.09, 1e-12);
+
+    ambient->steps.clear();
+    s.controller->onSpeechStatus(TtsStatus::paused);
+    s.settle(1300);
+    ASSERT_EQ(ambient->steps.size(), 10);
+    EXPECT_EQ(ambient->steps.last().atMs - ambient->steps.first().atMs, 1080);  // 120 ms apart
+    EXPECT_EQ(ambient->gain(), 0);
+    s.settle(1300);
+    EXPECT_EQ(music->gain(), 0);
+    EXPECT_FALSE(s.ambient().isPlaying);
+    EXPECT_FALSE(s.music().isPlaying);
+    EXPECT_FALSE(TtsAudioSession::instance().claims().contains(AudioClaim::ambience));
+
+    // Choosing a track during the pause beats it; speech resuming restarts the other bed from its start.
+    s.run(s.controller->selectTrack(AmbienceBed::ambient, "cave"));
+    EXPECT_TRUE(s.ambient().isPlaying);
+    EXPECT_EQ(ambient->sources.last(), ":/assets/ambience/cave.m4a");
+    s.controller->onSpeechStatus(TtsStatus::playing);
+    s.settle();
+    EXPECT_TRUE(s.music().isPlaying);
+    EXPECT_EQ(music->sources.size(), 2);
+}
+
+TEST(AmbienceController, PauseReasonsHoldTogether)
+{
+    Soundscape s;
+    s.build();
+    s.run(s.controller->setEnabled(AmbienceBed::ambient, true));
+    s.run(s.controller->pauseForSystem("background"));
+    s.run(s.controller->pauseForSystem("tts"));
+    s.run(s.controller->resumeFromSystem("tts"));
+    EXPECT_FALSE(s.ambient().isPlaying);
+    s.run(s.controller->resumeFromSystem("background"));
+    EXPECT_TRUE(s.ambient().isPlaying);
+}
+
+TEST(AmbienceController, ASceneAmbiencePlaysWithTheBedOffAndOnlyForBuiltIns)
+{
+    Soundscape s;
+    s.tracks.setCatalogue({catalogueTrack("sea", "ambient")});
+    s.build();
+    s.run(s.controller->setSceneAmbient(QStringLiteral("sea")));
+    EXPECT_FALSE(s.controller->sceneAmbient());
+    s.run(s.controller->setSceneAmbient(QStringLiteral("nope")));
+    EXPECT_EQ(s.audio(AmbienceBed::ambient), nullptr);
+    s.run(s.controller->setSceneAmbient(QStringLiteral("forest")));
+    ASSERT_NE(s.audio(AmbienceBed::ambient), nullptr);
+    EXPECT_EQ(s.audio(AmbienceBed::ambient)->sources, QStringList({":/assets/ambience/forest.m4a"}));
+    EXPECT_FALSE(s.ambient().enabled);
+    EXPECT_TRUE(s.ambient().isPlaying);
+    s.run(s.controller->setSceneAmbient(std::nullopt));
+    EXPECT_FALSE(s.ambient().isPlaying);
+    EXPECT_EQ(s.audio(AmbienceBed::ambient)->gain(), 0);
+}
+
+TEST(AmbienceController, OperationsSaveTheBedAndFailuresShowTheirCode)
+{
+    Soundscape s;
+    s.build();
+    // No catalogue music: switching the music bed on does nothing.
+    s.run(s.controller->setEnabled(AmbienceBed::music, true));
+    EXPECT_FALSE(s.music().enabled);
+    EXPECT_EQ(s.prefWrites, 0);
+
+    s.run(s.controller->setVolume(AmbienceBed::music, 0.4));
+    EXPECT_DOUBLE_EQ(s.prefs.musicVolume, 0.15);  // not saved while dragging
+    s.run(s.controller->resetVolume(AmbienceBed::music));
+    EXPECT_DOUBLE_EQ(s.prefs.musicVolume, 0.15);
+    EXPECT_DOUBLE_EQ(s.music().volume, 0.15);
+    s.run(s.controller->setVolume(AmbienceBed::ambient, 1.7));
+    s.run(s.controller->commitVolume(AmbienceBed::ambient));
+    EXPECT_DOUBLE_EQ(s.prefs.ambientVolume, 1.0);
+
+    s.tracks.setCatalogue({catalogueTrack("sea", "ambient")});
+    s.downloadFails = AmbienceDownloadError::offline;
+    s.run(s.controller->selectTrack(AmbienceBed::ambient, "sea"));
+    EXPECT_EQ(s.ambient().error, "offline");
+    EXPECT_FALSE(s.ambient().isLoading);
+    EXPECT_FALSE(s.ambient().isPlaying);
+    EXPECT_EQ(s.prefs.ambientTrack, "sea");
+
+    // A player that refuses the file: "load". Any later save clears the error.
+    s.downloadFails.reset();
+    s.run(s.controller->selectTrack(AmbienceBed::ambient, "rain"));
+    EXPECT_FALSE(s.ambient().error);
+    s.run(s.controller->fadeOutAll());
+    EXPECT_FALSE(s.prefs.ambientEnabled);
+    s.audio(AmbienceBed::ambient)->failNext = true;
+    s.run(s.controller->setEnabled(AmbienceBed::ambient, true));
+    EXPECT_EQ(s.ambient().error, "load");
+}
+
+TEST(AmbienceController, StoppingWhileATrackDownloadsStopsBothBedsAndTheDownloadPlaysNothing)
+{
+    Soundscape s;
+    s.tracks.setCatalogue({catalogueTrack("lofi", "music")});
+    s.slowDownload = true;
+    s.build();
+    s.run(s.controller->setEnabled(AmbienceBed::ambient, true));
+    auto choosing = s.controller->selectTrack(AmbienceBed::music, "lofi");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.music().isLoading);
+    EXPECT_DOUBLE_EQ(*s.music().progress, 0.5);
+    s.run(s.controller->fadeOutAll());  // does not wait for the download
+    EXPECT_FALSE(s.prefs.ambientEnabled);
+    EXPECT_FALSE(s.prefs.musicEnabled);
+    s.settle(11000);
+    EXPECT_EQ(s.downloaded, QStringList({"lofi"}));
+    EXPECT_EQ(s.audio(AmbienceBed::music), nullptr);
+    EXPECT_FALSE(s.music().isLoading);
+    EXPECT_FALSE(s.music().isPlaying);
+}
+
+TEST(AmbienceController, ShuffleMovesMusicToAnotherTrackWhenOneEnds)
+{
+    Soundscape s;
+    s.prefs.musicShuffle = true;
+    s.tracks.setCatalogue({catalogueTrack("a", "music"), catalogueTrack("b", "music")});
+    s.build();
+    s.run(s.controller->selectTrack(AmbienceBed::music, "a"));
+    FakeBedAudio *music = s.audio(AmbienceBed::music);
+    ASSERT_NE(music, nullptr);
+    EXPECT_FALSE(music->looping);
+    music->finish();
+    s.settle();
+    EXPECT_EQ(s.music().trackId, "b");
+    EXPECT_EQ(s.prefs.musicTrack, "b");
+    EXPECT_TRUE(s.music().isPlaying);
+}
+
+}  // namespace
+
+#include "features/ambience/presentation/ambience_rules.h"
+#include "l10n/localizations.h"
+
+namespace {
+
+TEST(AmbienceRules, ThePillNamesTheEnabledBedsTracksAndTheResetTextFollowsTheDefault)
+{
+    const AppLocalizations &l10n = CurrentLocalizations::instance().catalogue();
+    AmbienceTracks tracks;
+    tracks.setCatalogue({catalogueTrack("lofi", "music")});
+    AmbienceState state;
+    state.music.enabled = true;
+    state.music.trackId = "lofi";
+    EXPECT_EQ(ambienceIndicatorText(state, tracks, l10n), "lofi");  // its credit title (the id when none)
+    state.ambient.enabled = true;
+    state.ambient.trackId = "rain";
+    EXPECT_EQ(ambienceIndicatorText(state, tracks, l10n), QString::fromUtf8("Gentle rain \u00b7 lofi"));
+    state.ambient.trackId = "gone";
+    state.music.trackId = "";
+    EXPECT_EQ(ambienceIndicatorText(state, tracks, l10n), "Audio experience");
+    EXPECT_TRUE(ambienceIndicatorShown(state, "/settings", TtsStatus::playing));
+    state.ambient.enabled = state.music.enabled = false;
+    EXPECT_FALSE(ambienceIndicatorShown(state, "/settings", TtsStatus::idle));
+
+    EXPECT_EQ(ambienceResetText(AmbienceBed::ambient, 0.25, l10n), "");
+    EXPECT_EQ(ambienceResetText(AmbienceBed::ambient, 0.26, l10n), "Reset to 25%");
+    EXPECT_EQ(ambienceResetText(AmbienceBed::music, 0.1505, l10n), "");
+    EXPECT_EQ(ambienceResetText(AmbienceBed::music, 0.5, l10n), "Reset to 15%");
+    EXPECT_EQ(ambienceVolumeText(0.255), "26%");
+    EXPECT_EQ(ambienceErrorText(QStringLiteral("checksum"), l10n), "Couldn't play that sound");
+    EXPECT_EQ(ambienceErrorText(QStringLiteral("wifiOnly"), l10n), QString::fromUtf8("Waiting for Wi-Fi \u2014 downloads are set to Wi-Fi only"));
+    EXPECT_TRUE(ambienceErrorText(std::nullopt, l10n).isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// The soundscape's views as a user meets them: the ambience sheet's tabs, switch, volume and tracks (one of them
+// downloading from a loopback CDN, one failing), the licence sheet, the pill and the quick rows. With
+// VELMORA_AMBIENCE_SHOTS set, the last test pictures them at three widths in the reader's and the application's
+// colours, light and dark.
+#include "core/config/preference_store.h"
+#include "core/database/database_service.h"
+#include "core/network/dio_client.h"
+#include "core/network/service_endpoints.h"
+#include "core/storage/app_paths.h"
+#include "core/theme/active_theme.h"
+#include "core/theme/theme_mode.h"
+#include "core/theme/theme_qml.h"
+#include "features/ambience/presentation/ambience_rules.h"
+#include "features/ambience/ui/ambience_model.h"
+#include "features/ambience/ui/ambience_service.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/presentation/sheets/reader_sheets_qml.h"
+#include "l10n/localizations.h"
+#include "shared/components/ui_switches.h"
+#include "support/database_closer.h"
+#include "support/fake_http_server.h"
+#include "support/qml_fixture.h"
+#include "support/quick_items.h"
+#include "support/run_task.h"
+#include "support/shot_directory.h"
+
+#include <QQuickWindow>
+#include <QTest>
+
+void qml_register_types_Velmora_Ambience();
+
+namespace {
+
+const QByteArray kCatalogue = R"({"tracks":[
+  {"id":"sea","file":"sea.m4a","license":"CC0","author":"Shore Recordings","title":"Sea Shore","bytes":3500000},
+  {"id":"lofi","file":"lofi.m4a","bed":"music","license":"CC-BY 4.0","author":"Quiet Keys","title":"Lo-fi Study",
+   "genre":"Lo-fi","bytes":2200000,"source_url":"https://music.test/lofi"},
+  {"id":"broken","file":"broken.m4a","bed":"music","license":"CC0","author":"Nobody","title":"Broken Tape","bytes":1000}
+]})";
+
+class AmbienceViews : public QmlFixture
+{
+protected:
+    void registerModules() override
+    {
+        registerThemeQml();
+        registerL10nQml();
+        registerComponentsQml();
+        registerReaderSheetsQml();
+        qml_register_types_Velmora_Ambience();
+    }
+    void SetUp() override
+    {
+        qputenv("VELMORA_AUDIO_OUTPUT", "null");
+        QmlFixture::SetUp();
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        runTask(ReaderPrefsNotifier::instance().whenLoaded());
+        UiSwitches::instance().setAnimationsDisabled(true);
+        cdn.route("GET", "/ambience/catalog-v1.json", [](const FakeHttpRequest &) { return FakeHttpReply::text(kCatalogue); });
+        // The music track comes slowly (a download under way), the broken one not at all.
+        cdn.route("GET", "/ambience/lofi.m4a", [](const FakeHttpRequest &) { return FakeHttpReply::hangForever(); });
+        cdn.route("GET", "/ambience/broken.m4a", [](const FakeHttpRequest &) { return FakeHttpReply::empty(404); });
+        AppScope::instance().prefs().setString(ServiceEndpoints::kChapterCdnKey, cdn.origin());
+        if (!DioClient::instance().isInitialised())
+            DioClient::instance().init();
+        AmbienceService &service = AmbienceService::instance();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service.tracks().catalogue().has_value(); }, 5000));
+    }
+    void TearDown() override
+    {
+        AmbienceService::instance().controller().dispose();
+        QmlFixture::TearDown();
+        closeAppDatabase();
+    }
+    QQuickWindow *show(int width, const QByteArray &body = {})
+    {
+        auto *window = qobject_cast<QQuickWindow *>(loadObject(
+            "import QtQuick\nimport Velmora.Theme\nimport Velmora.Ambience\n"
+            "Window { id: w; width: " + QByteArray::number(width) + "; height: 900; visible: true; color: AppColors.background\n"
+            "  function open(bed, reader) { AmbienceSheets.showAmbienceSheet(contentItem, bed, reader) }\n"
+            "  function openLicense() { AmbienceSheets.showAmbienceLicenseSheet(contentItem, null) }\n"
+            + body + "\n}"));
+        EXPECT_TRUE(window && QTest::qWaitForWindowExposed(window));
+        return window;
+    }
+    static void click(QQuickItem *item)
+    {
+        ASSERT_TRUE(item);
+        QTest::qWait(60);
+        QTest::mouseClick(item->window(), Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+    AmbienceController &controller() { return AmbienceService::instance().controller(); }
+    FakeHttpServer cdn;
+};
+
+TEST_F(AmbienceViews, TheSheetOpensOnItsBedAndForwardsTheUsersActions)
+{
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, QStringLiteral("music")), Q_ARG(QVariant, true));
+    ASSERT_TRUE(waitForShownItem(window, "ambienceSheet"));
+    EXPECT_TRUE(waitForShownItem(window, "tab_music"));
+    // The music tab opened first: choosing the failing track shows the load failure in its card.
+    click(waitForShownItem(window, "track_broken"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().state().music.error.has_value(); }, 5000));
+    EXPECT_EQ(*controller().state().music.error, "network");
+    QQuickItem *error = waitForShownItem(window, "bedError_music");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->property("text").toString(), "Couldn't play that sound");
+
+    // On the ambient tab the switch starts the first track; a volume off the default offers the reset.
+    click(waitForShownItem(window, "tab_ambient"));
+    QTest::qWait(100);
+    click(waitForShownItem(window, "bedSwitch_ambient"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().state().ambient.isPlaying; }, 5000));
+    EXPECT_EQ(controller().state().ambient.trackId, "rain");
+    EXPECT_EQ(ReaderPrefsNotifier::instance().state().ambientTrack, "rain");
+    runTask(controller().setVolume(AmbienceBed::ambient, 0.26));
+    QQuickItem *reset = waitForShownItem(window, "resetVolume_ambient");
+    ASSERT_TRUE(reset);
+    EXPECT_EQ(reset->property("text").toString(), "Reset to 25%");
+    click(reset);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(ReaderPrefsNotifier::instance().state().ambientVolume - 0.25) < 1e-9; }, 3000));
+    EXPECT_FALSE(findItemByName(sceneRootOf(window), "resetVolume_ambient")->isVisible());
+}
+
+TEST_F(AmbienceViews, ThePillNamesWhatPlaysAndStopsEverything)
+{
+    QQuickWindow *window = show(800, "  AmbienceMiniIndicator { location: '/library'; anchors.right: parent.right; anchors.bottom: parent.bottom }");
+    ASSERT_TRUE(window);
+    QQuickItem *pill = findItemByName(sceneRootOf(window), "ambiencePill");
+    ASSERT_TRUE(pill);
+    EXPECT_FALSE(pill->isVisible());
+    // Only the music bed on, its track downloading: the pill reads its credit title.
+    auto choosing = controller().selectTrack(AmbienceBed::music, QStringLiteral("lofi"));  // the download hangs
+    ASSERT_TRUE(controller().state().music.enabled);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pill->isVisible(); }, 3000));
+    EXPECT_EQ(findItemByName(pill, "ambiencePillText")->property("text").toString(), "Lo-fi Study");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().state().music.isLoading; }, 3000));
+    // In a web novel's reader the pill gives way to the speech bar only while speech is active.
+    EXPECT_TRUE(ambienceIndicatorShown(controller().state(), "/novel/n1/reader/3", TtsStatus::idle));
+    EXPECT_FALSE(ambienceIndicatorShown(controller().state(), "/novel/n1/reader/3", TtsStatus::paused));
+    EXPECT_TRUE(ambienceIndicatorShown(controller().state(), "/book/b1?c=2", TtsStatus::playing));
+    click(findItemByName(pill, "ambiencePillStop"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pill->isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !ReaderPrefsNotifier::instance().state().musicEnabled; }, 3000));
+    EXPECT_FALSE(controller().state().music.enabled);
+}
+
+TEST_F(AmbienceViews, QuickRowsSwitchBedsAndTheLicenceListNamesEveryTrack)
+{
+    QQuickWindow *window = show(420, "  AmbienceQuickRows { width: parent.width }");
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitForShownItem(window, "quickRow_ambient"));
+    ASSERT_TRUE(waitForShownItem(window, "quickRow_music"));
+    click(waitForShownItem(window, "quickSwitch_ambient"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().state().ambient.enabled; }, 3000));
+    QMetaObject::invokeMethod(window, "openLicense");
+    ASSERT_TRUE(waitForShownItem(window, "ambienceLicenseSheet"));
+    AmbienceModel model;
+    const QVariantList rows = model.licenses();
+    ASSERT_EQ(rows.size(), 9);
+    EXPECT_EQ(rows[6].toMap()["title"], "Sea Shore");
+    EXPECT_EQ(rows[7].toMap()["line"], QString::fromUtf8("CC-BY 4.0 \u2014 Quiet Keys"));
+    EXPECT_FALSE(model.openSource(QStringLiteral("file:///etc/passwd")));
+    EXPECT_FALSE(model.openSource(QStringLiteral("javascript:alert(1)")));
+}
+
+// Pictures of the sheets, the pill and the quick rows (only with VELMORA_AMBIENCE_SHOTS set; run under xvfb-run).
+TEST_F(AmbienceViews, Screenshots)
+{
+    if (!qEnvironmentVariableIsSet("VELMORA_AMBIENCE_SHOTS"))
+        GTEST_SKIP() << "VELMORA_AMBIENCE_SHOTS not set";
+    const QString dir = shotDirectory("VELMORA_AMBIENCE_SHOTS", QStringLiteral("ambience-shots"));
+    runTask(controller().selectTrack(AmbienceBed::ambient, QStringLiteral("forest")));
+    runTask(controller().setVolume(AmbienceBed::ambient, 0.4));
+    runTask(controller().commitVolume(AmbienceBed::ambient));
+    auto downloading = controller().selectTrack(AmbienceBed::music, QStringLiteral("lofi"));  // stays downloading
+    for (const char *look : {"light", "dark"}) {
+        const bool dark = QByteArray(look) == "dark";
+        runTask(ReaderPrefsNotifier::instance().updatePrefs([dark](const ReaderPrefs &p) {
+            ReaderPrefs next = p;
+            next.theme = dark ? QStringLiteral("dark") : QStringLiteral("sepia");
+            return next;
+        }));
+        AppThemeModeNotifier::instance().setMode(dark ? AppThemeModeNotifier::Dark : AppThemeModeNotifier::Light);
+        QTest::qWaitFor([] { return ActiveTheme::instance().shownColors() == ActiveTheme::instance().theme().colors; }, 5000);
+        for (int width : {420, 800, 1400}) {
+            for (const bool reader : {true, false}) {
+                QQuickWindow *window = show(width, "  AmbienceMiniIndicator { location: '/library'; anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.bottomMargin: 8 }\n"
+                                                   "  AmbienceQuickRows { width: Math.min(parent.width - 32, 480); x: 16; y: 16 }");
+                ASSERT_TRUE(window);
+                const QString palette = reader ? "reader" : "app";
+                for (const char *bed : {"ambient", "music"}) {
+                    QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, QString::fromLatin1(bed)), Q_ARG(QVariant, reader));
+                    ASSERT_TRUE(waitForShownItem(window, "ambienceSheet"));
+                    QTest::qWait(250);
+                    window->grabWindow().save(QStringLiteral("%1/sheet-%2-%3-%4-%5.png").arg(dir, bed, palette, look).arg(width));
+                    QTest::keyClick(window, Qt::Key_Escape);
+                    QTest::qWait(150);
+                }
+                if (!reader) {
+                    // The window with the pill and the rows, then the licence sheet.
+                    QTest::qWait(150);
+                    window->grabWindow().save(QStringLiteral("%1/pill-rows-%2-%3.png").arg(dir, look).arg(width));
+                    QMetaObject::invokeMethod(window, "openLicense");
+                    ASSERT_TRUE(waitForShownItem(window, "ambienceLicenseSheet"));
+                    QTest::qWait(250);
+                    window->grabWindow().save(QStringLiteral("%1/license-%2-%3.png").arg(dir, look).arg(width));
+                    QTest::keyClick(window, Qt::Key_Escape);
+                    QTest::qWait(150);
+                }
+                objects.pop_back();
+            }
+        }
+    }
+    // A failed track: its card shows the failure.
+    runTask(controller().selectTrack(AmbienceBed::music, QStringLiteral("broken")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().state().music.error.has_value(); }, 5000));
+    for (int width : {420, 1400}) {
+        QQuickWindow *window = show(width);
+        ASSERT_TRUE(window);
+        QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, QStringLiteral("music")), Q_ARG(QVariant, true));
+        ASSERT_TRUE(waitForShownItem(window, "ambienceSheet"));
+        QTest::qWait(250);
+        window->grabWindow().save(QStringLiteral("%1/failed-music-dark-%2.png").arg(dir).arg(width));
+        objects.pop_back();
+    }
+}
+
+}  // namespace
