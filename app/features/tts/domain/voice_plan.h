@@ -27,7 +27,28 @@ struct VoicedSegment {
     bool operator==(const VoicedSegment &) const = default;
 };
 
+// Where a chapter's setting changes (paragraph index, one of the known settings, maybe a mood word).
+struct SceneCue {
+    int p = 0;
+    QString setting;
+    std::optional<QString> mood;
+    bool operator==(const SceneCue &) const = default;
+    QString toString() const { return QStringLiteral("SceneCue(%1, %2)").arg(p).arg(setting); }
+    QString toJson() const;
+};
+
+// A sound effect the text describes at a paragraph.
+struct SoundCue {
+    int p = 0;
+    QString sfx;
+    bool operator==(const SoundCue &) const = default;
+    QString toString() const { return QStringLiteral("SoundCue(%1, %2)").arg(p).arg(sfx); }
+    QString toJson() const;
+};
+
 struct ChapterVoicePlan {
+    QList<SceneCue> scenes;
+    QList<SoundCue> cues;
     QString sourceHash;
     // Per paragraph index, its segments in order.
     QList<QList<VoicedSegment>> paragraphs;
@@ -36,6 +57,8 @@ struct ChapterVoicePlan {
     // The paragraph's segments, or none when it is spoken by the narrator as one utterance: outside the plan,
     // without segments, or one segment without a voice of its own.
     const QList<VoicedSegment> *segmentsFor(int paragraphIdx) const;
+    // At least one segment has a voice of its own.
+    bool hasVoices() const;
 };
 
 // The character whose words are being spoken.
