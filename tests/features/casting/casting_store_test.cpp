@@ -288,7 +288,7 @@ protected:
         deps.remoteFlag = [](const QString &) { return true; };
         deps.cache = &cache;
         deps.repository = &repo;
-        deps.voicePool = [this](TtsService *, QString) -> QCoro::Task<VoicePool> { co_return pool; };
+        deps.voicePool = [this](TtsService *, QString) -> QCoro::Task<VoicePool> { co_return VoicePool(pool); };
         deps.logEvent = [this](const QString &name, const AnalyticsParams &) { events << name; };
         deps.ai = [this]() -> QCoro::Task<std::optional<std::pair<AiConfig, AiService *>>> {
             if (!aiRuns)

@@ -170,21 +170,9 @@ Item {
             topPadding: 8
             bottomPadding: 8
             Text { text: AppLocalizations.of.tr("ttsCastGender"); font.pixelSize: 13; color: AppColors.textSecondary }
-            Row {
-                spacing: 0
-                Repeater {
-                    model: [["m", "ttsCastGenderMale"], ["f", "ttsCastGenderFemale"], ["u", "ttsCastGenderUnknown"]]
-                    delegate: Button {
-                        required property var modelData
-                        objectName: "castGender_" + modelData[0]
-                        checkable: true
-                        checked: sheet.info.gender === modelData[0]
-                        flat: !checked
-                        highlighted: checked
-                        text: AppLocalizations.of.tr(modelData[1])
-                        onClicked: { cast.setGender(sheet.characterId, modelData[0]); sheet.close() }
-                    }
-                }
+            GenderSegments {
+                gender: sheet.info.gender || ""
+                onChosen: code => { cast.setGender(sheet.characterId, code); sheet.close() }
             }
         }
         ActionRow {

@@ -40,32 +40,32 @@ Column {
             spacing: 6
             component Chip: Rectangle {
                 id: chip
-                property var data
+                property var chipData
                 signal tapped()
                 height: 32
                 width: label.implicitWidth + 24
                 radius: 16
-                color: data.selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.16) : "transparent"
-                border.color: data.selected ? AppColors.accent : AppColors.border
+                color: chipData.selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.16) : "transparent"
+                border.color: chipData.selected ? AppColors.accent : AppColors.border
                 Text {
                     id: label
                     anchors.centerIn: parent
-                    text: chip.data.label
+                    text: chip.chipData.label
                     font.pixelSize: 13
-                    font.weight: chip.data.selected ? Font.DemiBold : Font.Normal
-                    color: chip.data.selected ? AppColors.accent : AppColors.textSecondary
+                    font.weight: chip.chipData.selected ? Font.DemiBold : Font.Normal
+                    color: chip.chipData.selected ? AppColors.accent : AppColors.textSecondary
                 }
                 TapHandler { onTapped: chip.tapped() }
                 Accessible.role: Accessible.CheckBox
-                Accessible.checked: data.selected
-                Accessible.name: data.label
+                Accessible.checked: chipData.selected
+                Accessible.name: chipData.label
             }
             Repeater {
                 model: bar.owner ? bar.owner.genderChips : []
                 delegate: Chip {
                     required property var modelData
                     objectName: "genderChip_" + modelData.code
-                    data: modelData
+                    chipData: modelData
                     onTapped: bar.owner.toggleGender(modelData.code)
                 }
             }
@@ -78,7 +78,7 @@ Column {
                 delegate: Chip {
                     required property var modelData
                     objectName: "regionChip_" + modelData.code
-                    data: modelData
+                    chipData: modelData
                     onTapped: bar.owner.toggleRegion(modelData.code)
                 }
             }

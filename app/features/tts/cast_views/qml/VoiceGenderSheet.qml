@@ -57,21 +57,11 @@ Item {
                         onTapped: genders.preview(modelData.id)
                     }
                 }
-                Row {
+                GenderSegments {
                     x: 16
-                    Repeater {
-                        model: [["m", "ttsCastGenderMale"], ["f", "ttsCastGenderFemale"], ["u", "ttsCastGenderUnknown"]]
-                        delegate: Button {
-                            required property var modelData
-                            property string voiceId: parent.parent.modelData.id
-                            checkable: true
-                            checked: parent.parent.modelData.gender === modelData[0]
-                            highlighted: checked
-                            flat: !checked
-                            text: AppLocalizations.of.tr(modelData[1])
-                            onClicked: genders.tag(voiceId, modelData[0])
-                        }
-                    }
+                    property string voiceId: parent.modelData.id
+                    gender: parent.modelData.gender
+                    onChosen: code => genders.tag(voiceId, code)
                 }
             }
         }

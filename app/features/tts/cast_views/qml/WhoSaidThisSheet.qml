@@ -35,17 +35,28 @@ Item {
             model: sheet.chip ? sheet.chip.choices() : []
             footer: Column {
                 width: list.width
-                ItemDelegate {
-                    objectName: "whoSaidNew"
+                component FooterRow: ItemDelegate {
+                    id: footerRow
+                    property string iconName
+                    property string label
                     width: parent.width
-                    icon.name: "person_add"
-                    text: AppLocalizations.of.tr("ttsWhoSaidNewCharacter")
+                    height: 48
+                    contentItem: Row {
+                        spacing: 12
+                        AppIcon { anchors.verticalCenter: parent.verticalCenter; name: footerRow.iconName; size: 20; color: AppColors.textSecondary }
+                        Text { anchors.verticalCenter: parent.verticalCenter; text: footerRow.label; textFormat: Text.PlainText; font.pixelSize: 15; color: AppColors.text }
+                    }
+                }
+                FooterRow {
+                    objectName: "whoSaidNew"
+                    iconName: "person_add"
+                    label: AppLocalizations.of.tr("ttsWhoSaidNewCharacter")
                     onClicked: nameDialog.open()
                 }
-                ItemDelegate {
+                FooterRow {
                     objectName: "whoSaidCast"
-                    width: parent.width
-                    text: AppLocalizations.of.tr("ttsCastOpen")
+                    iconName: "groups"
+                    label: AppLocalizations.of.tr("ttsCastOpen")
                     onClicked: { const c = sheet.chip; sheet.close(); c.openCast() }
                 }
             }
