@@ -161,6 +161,11 @@ TEST_F(CastViews, TheCastScreenItsSheetsAndTheChip)
             EXPECT_TRUE(sheet->showFilter());
             EXPECT_EQ(sheet->selected(), QStringLiteral("Cora|en-US"));
             EXPECT_EQ(sheet->pitchText(), QString::fromUtf8("1.10×"));
+            sheet->dragPitch(1.02);
+            EXPECT_EQ(sheet->pitch(), 1.0);
+            sheet->dragPitch(1.5);
+            EXPECT_EQ(sheet->pitch(), 1.33);
+            sheet->dragPitch(1.1);
             QTest::qWait(150);
             window->grabWindow().save(base + "-voice.png");
             QMetaObject::invokeMethod(popup.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));

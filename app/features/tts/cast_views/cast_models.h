@@ -319,6 +319,42 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
+// The voice packs the single-voice notice suggests: downloaded ones to use at once, others to get.
+class VoicePacksModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool compact READ compact WRITE setCompact NOTIFY changed)
+    // Loads the catalogue only while the notice shows.
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY changed)
+    // Per pack: entryId, title, subtitle, onDisk.
+    Q_PROPERTY(QVariantList packs READ packs NOTIFY changed)
+public:
+    explicit VoicePacksModel(QObject *parent = nullptr);
+    ~VoicePacksModel() override;
+    bool compact() const { return m_compact; }
+    void setCompact(bool compact);
+    bool active() const { return m_active; }
+    void setActive(bool active);
+    QVariantList packs() const;
+    // Switches speech to the pack's voice model; characters get their own voices from the next line.
+    Q_INVOKABLE void use(const QString &entryId, const QString &title);
+    // Opens the voices page at the pack, showing only voices that can be cast.
+    Q_INVOKABLE void get(const QString &entryId);
+    Q_INVOKABLE void browse();
+
+signals:
+    void changed();
+    void used(const QString &message);
+
+private:
+    QCoro::Task<> load();
+    bool m_compact = false;
+    bool m_active = false;
+    QList<MultiVoicePack> m_packs;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
 // The portrait the player's cover shows: the speaker's picture, held at least 700 ms.
 class CastPortraitModel : public QObject
 {

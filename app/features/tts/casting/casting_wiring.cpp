@@ -35,6 +35,8 @@ std::unique_ptr<CastingServices> CastingServices::create(AppScope &scope)
         std::optional<QString> current;
         if (!state.voiceName.isEmpty())
             current = state.voiceName;
+        if (!tts.service())
+            throw NoSpeechEngineYet();
         auto pooling = voicePoolFor(tts.service(), language, self->genderTags(), current);
         co_return co_await pooling;
     };
@@ -63,6 +65,7 @@ QCoro::Task<VoicePool> CastingServices::reloadPool()
             pool = co_await pooling;
         }
         ok = true;
+    } catch (const NoSpeechEngineYet &) {
     } catch (const std::exception &e) {
         logLine(QStringLiteral("MultiVoice"), QStringLiteral("voice pool failed: ") + QString::fromUtf8(e.what()));
     }

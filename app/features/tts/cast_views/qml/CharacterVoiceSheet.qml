@@ -103,7 +103,12 @@ Item {
             ScrollBar.vertical: ScrollBar {}
             header: Column {
                 width: list.width
-                SingleVoiceNotice { visible: voice.ready && voice.narratorOnly; compact: true; width: parent.width }
+                SingleVoiceNotice {
+                    visible: voice.ready && voice.narratorOnly
+                    compact: true
+                    width: parent.width
+                    onUsed: { const popup = Sheets.popupOf(sheet); if (popup) popup.done(undefined) }
+                }
                 Text {
                     visible: voice.ready && voice.voices.length === 0
                     x: 16
@@ -188,7 +193,8 @@ Item {
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
                 enabled: voice.selected !== ""
-                highlighted: true
+                Material.background: AppColors.accentDim
+                Material.foreground: AppColors.text
                 text: voice.previewingSelected ? AppLocalizations.of.tr("ttsCastStopPreview") : AppLocalizations.of.tr("readerActionListen")
                 onClicked: voice.preview(voice.selected)
             }
