@@ -216,6 +216,7 @@ Item {
         title: AppLocalizations.of.tr("ttsCastEveryoneConfirmTitle")
         contentItem: Label {
             wrapMode: Text.Wrap
+            textFormat: Text.PlainText
             text: AppLocalizations.of.tr("ttsCastEveryoneConfirmBody", voice.selectedLabel)
         }
         footer: DialogButtonBox {
