@@ -201,3 +201,29 @@ TEST_F(CastViews, TheCastScreenItsSheetsAndTheChip)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CastViews, TheSingleVoiceNoticeFollowsThePool)
+{
+    DatabaseCloser closer;
+    CastingServices &casting = CastingServices::instance();
+    CastableVoice narrator, other;
+    narrator.id = QStringLiteral("n");
+    other.id = QStringLiteral("o");
+    VoicePool pool;
+    pool.narratorId = QStringLiteral("n");
+    const QList<std::pair<QList<CastableVoice>, bool>> cases = {{{}, true}, {{narrator}, true}, {{narrator, other}, false}};
+    for (const auto &[voices, noVoices] : cases) {
+        pool.voices = voices;
+        casting.poolSource = [pool]() -> QCoro::Task<VoicePool> { co_return VoicePool(pool); };
+        runTask(casting.reloadPool());
+        EXPECT_EQ(casting.castHasNoVoices(), noVoices) << voices.size();
+    }
+    // Before any engine is bound nothing is known: no notice.
+    casting.poolSource = []() -> QCoro::Task<VoicePool> { throw NoSpeechEngineYet(); co_return VoicePool(); };
+    runTask(casting.reloadPool());
+    EXPECT_FALSE(casting.castHasNoVoices());
+}
+
+} // namespace
