@@ -24,6 +24,8 @@ Item {
         if (popup)
             popup.done(undefined)
     }
+    // A name being edited when the sheet goes is kept.
+    Component.onDestruction: commitName()
     function commitName() {
         if (!editing)
             return
