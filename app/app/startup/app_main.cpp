@@ -22,6 +22,7 @@
 
 #include "features/tts/data/installed_model_registry.h"
 #include "features/tts/data/tts_startup_reconciler.h"
+#include "features/tts/casting/casting_wiring.h"
 #include "features/tts/presentation/speech_service.h"
 #include "features/vocabulary/presentation/vocabulary_models.h"
 
@@ -363,6 +364,8 @@ void AppMain::startUi()
         QUrl(QStringLiteral("qrc:/qt/qml/Velmora/LibraryUpdates/LibraryUpdateStatusScreen.qml")));
     ScreenRegistry::instance().registerScreen(
         QStringLiteral("DownloadVoicesScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Tts/DownloadVoicesScreen.qml")));
+    ScreenRegistry::instance().registerScreen(QStringLiteral("CastScreen"),
+                                              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Cast/CastScreen.qml")));
     ScreenRegistry::instance().registerScreen(
         QStringLiteral("ForceUpdateScreen"),
         QUrl(QStringLiteral("qrc:/qt/qml/Velmora/AppUpdate/presentation/ForceUpdateScreen.qml")));
@@ -373,6 +376,8 @@ void AppMain::startUi()
     wireFreeCatalogs();
     // Speech fills the reader's speech seam, the mini players and the close sequence's audio release.
     SpeechService::instance().wire();
+    // Chapters with dialogue are planned in their characters' voices.
+    installCasting();
     // The audiobook controller fills the now-playing slot's audiobook bar and closes the book on close.
     AudiobookService::instance().wire();
     // Reading and listening time, finished chapters and the devices' rows reach the statistics.
@@ -510,7 +515,8 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
     // Portrait files no cast row names any more. The referenced set is read first; a failure to read it
     // (no database) skips the sweep instead of sweeping against an empty set.
     m_background.push_back(guard(QStringLiteral("CharacterPortraitStorage.sweep"), []() -> QCoro::Task<> {
-        auto referenced = portraitFilesInUse();
+        NovelCastRepository repository(DatabaseService::instance().db());
+        auto referenced = repository.portraitFiles();
         QSet<QString> files = co_await referenced;
         auto sweep = CharacterPortraitStorage::sweep(std::move(files));
         co_await sweep;

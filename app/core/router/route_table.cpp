@@ -59,6 +59,7 @@ QList<RouteDef> buildRoutes()
     r << top("/posts/:postId", "PostDetailScreen", PageKind::framed760);
     r << named("/tts-voices", "DownloadVoicesScreen", "tts-voices", "tts-voices-screen");
     r << named("/tts-system-voices", "SystemVoicePickerScreen", "tts-system-voices", "tts-system-voices-screen");
+    r << top("/tts-cast", "CastScreen");
     r << top("/rules/import", "RulePackLinkScreen");
     r << top("/novel/:key/comments", "NovelCommentsScreen", PageKind::framed760);
 
@@ -307,6 +308,8 @@ QVariantMap screenArguments(const RouteMatch &m, const QVariant &extra)
             a[QStringLiteral("castOnly")] = false;
             a[QStringLiteral("language")] = QVariant();
         }
+    } else if (p == QLatin1String("/tts-cast")) {
+        a[QStringLiteral("novelKey")] = q("key").value_or(QString());
     } else if (p == QLatin1String("/rules/import")) {
         a[QStringLiteral("payload")] = q("d").value_or(QString());
     } else if (p == QLatin1String("/novel/:key/comments")) {

@@ -69,20 +69,6 @@ QCoro::Task<> initStorageRoots()
     co_await std::move(roots);
 }
 
-QCoro::Task<QSet<QString>> portraitFilesInUse()
-{
-    auto query = DatabaseService::instance().db().select(
-        QStringLiteral("SELECT portrait_path FROM novel_cast_members WHERE portrait_path IS NOT NULL"));
-    const QList<SqlRow> rows = co_await query;
-    QSet<QString> files;
-    for (const SqlRow &row : rows) {
-        const SqlValue value = row.value(u"portrait_path");
-        if (const QString *name = std::get_if<QString>(&value))
-            files.insert(*name);
-    }
-    co_return files;
-}
-
 QCoro::Task<std::optional<QString>> packageVersion()
 {
     const QString version = QCoreApplication::applicationVersion();

@@ -24,8 +24,6 @@ QCoro::Task<> initDatabase();
 // failure is logged once.
 QCoro::Task<> initStorageRoots();
 
-// The portrait files that cast rows still name.
-QCoro::Task<QSet<QString>> portraitFilesInUse();
 
 // The installed application's version, or none.
 QCoro::Task<std::optional<QString>> packageVersion();

@@ -73,7 +73,7 @@ TEST(RouteTable, LocationsResolveToTheirRoutesAndArguments)
     EXPECT_FALSE(RouteTable::match("/nowhere"));
     EXPECT_EQ(RouteTable::match("/circles/join/AB%2FCD")->params.value("code"), "AB/CD")
         << "an encoded slash stays inside the parameter";
-    EXPECT_EQ(RouteTable::routes().size(), 22 + 51);
+    EXPECT_EQ(RouteTable::routes().size(), 22 + 52);
 }
 
 TEST(RouteTable, ScreenArguments)
@@ -104,6 +104,7 @@ TEST(RouteTable, ScreenArguments)
     EXPECT_EQ(args("/audiobook/k?ch=3&play=1")["chapter"], 3);
     EXPECT_TRUE(args("/novel/k?scrollToFirstNew=1")["scrollToFirstNew"].toBool());
     EXPECT_EQ(args("/tts-voices", QStringLiteral("en_US"))["focusId"], "en_US");
+    EXPECT_EQ(args("/tts-cast?key=book%3Alocal-1%26x")["novelKey"], "book:local-1&x");
     EXPECT_EQ(args("/tts-voices", QVariantMap{{"downloadVoicesArgs", true}, {"focusId", "m1"}, {"castOnly", true}})["castOnly"],
               true);
     EXPECT_EQ(args("/rules/import")["payload"], "");

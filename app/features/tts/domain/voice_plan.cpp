@@ -12,6 +12,15 @@ const QList<VoicedSegment> *ChapterVoicePlan::segmentsFor(int paragraphIdx) cons
     return &segments;
 }
 
+bool ChapterVoicePlan::hasVoices() const
+{
+    for (const QList<VoicedSegment> &segments : paragraphs)
+        for (const VoicedSegment &s : segments)
+            if (s.voice)
+                return true;
+    return false;
+}
+
 VoicePlanHub &VoicePlanHub::instance()
 {
     return AppScope::instance().get<VoicePlanHub>();

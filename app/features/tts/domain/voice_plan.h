@@ -27,19 +27,23 @@ struct VoicedSegment {
     bool operator==(const VoicedSegment &) const = default;
 };
 
-// Where a setting of the story begins (zero-based paragraph), e.g. "rain", "forest", "city" or "none".
+// Where a chapter's setting changes (paragraph index, one of the known settings, maybe a mood word).
 struct SceneCue {
     int p = 0;
     QString setting;
-    QString mood;
+    std::optional<QString> mood;
     bool operator==(const SceneCue &) const = default;
+    QString toString() const { return QStringLiteral("SceneCue(%1, %2)").arg(p).arg(setting); }
+    QString toJson() const;
 };
 
-// A sound that happens in a paragraph (an effect name such as "door_slam" or "thunder").
+// A sound effect the text describes at a paragraph.
 struct SoundCue {
     int p = 0;
     QString sfx;
     bool operator==(const SoundCue &) const = default;
+    QString toString() const { return QStringLiteral("SoundCue(%1, %2)").arg(p).arg(sfx); }
+    QString toJson() const;
 };
 
 struct ChapterVoicePlan {
@@ -54,6 +58,8 @@ struct ChapterVoicePlan {
     // The paragraph's segments, or none when it is spoken by the narrator as one utterance: outside the plan,
     // without segments, or one segment without a voice of its own.
     const QList<VoicedSegment> *segmentsFor(int paragraphIdx) const;
+    // At least one segment has a voice of its own.
+    bool hasVoices() const;
 };
 
 // The character whose words are being spoken.

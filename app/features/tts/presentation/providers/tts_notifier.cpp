@@ -165,6 +165,14 @@ QCoro::Task<> TtsNotifier::refreshVoicePlan()
     publishVoicePlan();
 }
 
+QCoro::Task<> TtsNotifier::refreshVoices()
+{
+    if (m_state.status == TtsStatus::idle || m_state.paragraphs.isEmpty())
+        co_return;
+    auto planning = refreshVoicePlan();
+    co_await planning;
+}
+
 void TtsNotifier::publishVoicePlan()
 {
     if (m_deps.voicePlans)

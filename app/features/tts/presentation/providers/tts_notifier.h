@@ -128,6 +128,8 @@ public:
     QCoro::Task<> previewVoice(QString text, TtsVoiceOverride voice);
     // Stops a preview; a chapter being spoken is left alone.
     QCoro::Task<> stopPreview();
+    // The cast changed: the chapter's voice plan is made again, heard from the next paragraph on.
+    QCoro::Task<> refreshVoices();
     // Completes once speaking has started.
     QCoro::Task<> speakSnippet(QString text);
     QCoro::Task<> speakAside(QString text, QString language);

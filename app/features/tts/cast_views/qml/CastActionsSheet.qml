@@ -1,0 +1,210 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Cast
+
+// A character's actions: rename in the header, picture, voice, automatic voice, gender, merge, narrator.
+Item {
+    id: sheet
+    objectName: "castActionsSheet"
+    readonly property var cast: CastSheets.pending.model
+    readonly property string characterId: CastSheets.pending.characterId
+    property var info: cast ? cast.actionsFor(characterId) : ({})
+    property bool editing: false
+    width: parent ? parent.width : 420
+    implicitHeight: column.implicitHeight + 16
+    height: implicitHeight
+    Material.accent: AppColors.accent
+
+    function close() {
+        const popup = Sheets.popupOf(sheet)
+        if (popup)
+            popup.done(undefined)
+    }
+    // A name being edited when the sheet goes is kept.
+    Component.onDestruction: commitName()
+    function commitName() {
+        if (!editing)
+            return
+        editing = false
+        const name = nameField.text.trim()
+        if (name !== "" && name !== info.name)
+            cast.rename(characterId, name)
+    }
+
+    QtObject {
+        id: picker
+        function open() {
+            const model = sheet.cast
+            const id = sheet.characterId
+            sheet.close()
+            model.pickPicture(id)
+        }
+    }
+
+    component ActionRow: ItemDelegate {
+        property string iconName
+        property string titleText
+        property string subtitleText
+        width: column.width
+        height: Math.max(52, rowTexts.implicitHeight + 16)
+        contentItem: Item {
+            AppIcon { id: ic; x: 8; anchors.verticalCenter: parent.verticalCenter; name: parent.parent.iconName; size: 22; color: AppColors.textSecondary }
+            Column {
+                id: rowTexts
+                anchors.left: parent.left; anchors.leftMargin: 48; anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                Text { width: parent.width; text: parent.parent.parent.titleText; font.pixelSize: 15; color: AppColors.text; elide: Text.ElideRight }
+                Text {
+                    width: parent.width; visible: text !== ""; text: parent.parent.parent.subtitleText
+                    font.pixelSize: 13; color: AppColors.textSecondary; wrapMode: Text.Wrap
+                }
+            }
+        }
+    }
+
+    Column {
+        id: column
+        width: parent.width
+        SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter }
+        Row {
+            x: 16
+            width: parent.width - 32
+            spacing: 14
+            height: 76
+            CastAvatar {
+                id: face
+                anchors.verticalCenter: parent.verticalCenter
+                radius: 28
+                name: sheet.info.title || ""
+                initial: sheet.info.initial || ""
+                unnamed: !!sheet.info.unnamed
+                portraitUrl: sheet.info.portraitUrl || ""
+                TapHandler { enabled: !sheet.info.unnamed; onTapped: picker.open() }
+                Accessible.role: Accessible.Button
+                Accessible.name: AppLocalizations.of.tr("ttsCastPicture")
+                AppIcon { visible: !sheet.info.unnamed; anchors.right: parent.right; anchors.bottom: parent.bottom; name: "photo_camera"; size: 16; color: AppColors.accent }
+            }
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - face.width - 14
+                Row {
+                    visible: !sheet.editing
+                    spacing: 6
+                    Text {
+                        objectName: "castActionsName"
+                        text: sheet.info.title || ""
+                        textFormat: Text.PlainText
+                        font.pixelSize: 18
+                        font.weight: Font.DemiBold
+                        color: AppColors.text
+                        TapHandler {
+                            enabled: !sheet.info.unnamed
+                            onTapped: { nameField.text = sheet.info.name; sheet.editing = true; nameField.selectAll(); nameField.forceActiveFocus() }
+                        }
+                        Accessible.description: AppLocalizations.of.tr("ttsCastRename")
+                    }
+                    AppIcon { visible: !sheet.info.unnamed; name: "edit"; size: 14; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
+                }
+                TextField {
+                    id: nameField
+                    objectName: "castRenameField"
+                    visible: sheet.editing
+                    width: parent.width
+                    placeholderText: AppLocalizations.of.tr("characterNoteNameHint")
+                    onAccepted: sheet.commitName()
+                    onActiveFocusChanged: if (!activeFocus) sheet.commitName()
+                }
+                Text {
+                    width: parent.width
+                    text: sheet.info.subtitle || ""
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 13
+                    color: AppColors.textSecondary
+                }
+            }
+        }
+        Rectangle { width: parent.width; height: 1; color: AppColors.hairline }
+        ActionRow {
+            objectName: "castPictureRow"
+            visible: !sheet.info.unnamed
+            iconName: "image"
+            titleText: AppLocalizations.of.tr("ttsCastPicture")
+            subtitleText: sheet.info.hasPortrait ? "" : AppLocalizations.of.tr("ttsCastPictureHint")
+            onClicked: sheet.info.hasPortrait ? pictureMenu.open() : picker.open()
+            Text {
+                visible: !sheet.info.hasPortrait
+                anchors.right: parent.right; anchors.rightMargin: 16; anchors.verticalCenter: parent.verticalCenter
+                text: AppLocalizations.of.tr("commonAdd"); color: AppColors.accent; font.pixelSize: 14
+            }
+            Menu {
+                id: pictureMenu
+                MenuItem { text: AppLocalizations.of.tr("ttsCastPictureChange"); onTriggered: picker.open() }
+                MenuItem {
+                    objectName: "castPictureRemove"
+                    text: AppLocalizations.of.tr("ttsCastPictureRemove")
+                    onTriggered: { cast.removePicture(sheet.characterId); sheet.close() }
+                }
+            }
+        }
+        ActionRow {
+            objectName: "castPickVoice"
+            iconName: "record_voice_over"
+            titleText: AppLocalizations.of.tr("ttsCastPickVoice")
+            onClicked: { const ctx = sheet.parent; sheet.close(); CastSheets.characterVoice(ctx, cast.novelKey, sheet.characterId) }
+        }
+        ActionRow {
+            objectName: "castResetVoice"
+            visible: !!sheet.info.locked
+            iconName: "auto_awesome"
+            titleText: AppLocalizations.of.tr("ttsCastResetVoice")
+            onClicked: { cast.resetVoice(sheet.characterId); sheet.close() }
+        }
+        Column {
+            visible: !sheet.info.unnamed
+            x: 16
+            width: parent.width - 32
+            spacing: 6
+            topPadding: 8
+            bottomPadding: 8
+            Text { text: AppLocalizations.of.tr("ttsCastGender"); font.pixelSize: 13; color: AppColors.textSecondary }
+            GenderSegments {
+                gender: sheet.info.gender || ""
+                onChosen: code => { cast.setGender(sheet.characterId, code); sheet.close() }
+            }
+        }
+        ActionRow {
+            objectName: "castMerge"
+            visible: !!sheet.info.canMerge
+            iconName: "merge"
+            titleText: AppLocalizations.of.tr("ttsCastMerge")
+            subtitleText: AppLocalizations.of.tr("ttsCastMergeSubtitle")
+            onClicked: {
+                const ctx = sheet.parent
+                const model = cast
+                const from = sheet.characterId
+                sheet.close()
+                CastSheets.pickOther(ctx, model, from, picked => { if (typeof picked === "string" && picked !== "") model.merge(from, picked) })
+            }
+        }
+        SwitchDelegate {
+            objectName: "castHide"
+            width: parent.width
+            checked: !!sheet.info.hidden
+            text: AppLocalizations.of.tr("ttsCastHide")
+            onToggled: { cast.setHidden(sheet.characterId, checked); sheet.close() }
+        }
+        Text {
+            x: 16
+            width: parent.width - 32
+            text: AppLocalizations.of.tr("ttsCastHideSubtitle")
+            font.pixelSize: 13
+            color: AppColors.textSecondary
+            wrapMode: Text.Wrap
+        }
+    }
+}

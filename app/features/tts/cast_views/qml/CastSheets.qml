@@ -1,0 +1,37 @@
+pragma Singleton
+import QtQuick
+import Velmora.Theme
+import Velmora.Components
+
+// The cast screens' sheets and dialogs. A sheet's content reads what it is for from `pending` when it is made.
+QtObject {
+    id: sheets
+    property var pending: ({})
+
+    function open(context, file, args, onResult) {
+        pending = args
+        const popup = Sheets.showAdaptiveSheet(context, Qt.createComponent(file), {
+            isScrollControlled: true,
+            backgroundColor: AppColors.background,
+            isDismissible: true
+        })
+        if (onResult)
+            popup.finished.connect(onResult)
+        return popup
+    }
+    function characterActions(context, model, characterId) {
+        return open(context, "CastActionsSheet.qml", { model: model, characterId: characterId })
+    }
+    function characterVoice(context, novelKey, characterId) {
+        return open(context, "CharacterVoiceSheet.qml", { novelKey: novelKey, characterId: characterId })
+    }
+    function voiceGenders(context, novelKey) {
+        return open(context, "VoiceGenderSheet.qml", { novelKey: novelKey })
+    }
+    function pickOther(context, model, characterId, onPicked) {
+        return open(context, "CastPickOtherSheet.qml", { model: model, characterId: characterId }, onPicked)
+    }
+    function whoSaidThis(context, chip) {
+        return open(context, "WhoSaidThisSheet.qml", { chip: chip })
+    }
+}

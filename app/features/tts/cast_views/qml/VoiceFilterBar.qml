@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+
+// The search field and the gender and region chips over a long voice list; the owner keeps the filter.
+Column {
+    id: bar
+    property var owner // a model with query, genderChips, regionChips, toggleGender, toggleRegion
+    spacing: 6
+    TextField {
+        id: search
+        objectName: "voiceSearch"
+        x: 16
+        width: parent.width - 32
+        placeholderText: AppLocalizations.of.tr("ttsSystemVoicesSearchHint")
+        text: bar.owner ? bar.owner.query : ""
+        onTextEdited: bar.owner.query = text
+        rightPadding: clear.visible ? 36 : 12
+        HeaderIconButton {
+            id: clear
+            visible: search.text !== ""
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            icon: "close"
+            tooltip: qsTr("Clear")
+            onTapped: { search.text = ""; bar.owner.query = "" }
+        }
+    }
+    Flickable {
+        x: 16
+        width: parent.width - 32
+        height: 36
+        contentWidth: chips.implicitWidth
+        clip: true
+        flickableDirection: Flickable.HorizontalFlick
+        Row {
+            id: chips
+            spacing: 6
+            component Chip: Rectangle {
+                id: chip
+                property var chipData
+                signal tapped()
+                height: 32
+                width: label.implicitWidth + 24
+                radius: 16
+                color: chipData.selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.16) : "transparent"
+                border.color: chipData.selected ? AppColors.accent : AppColors.border
+                Text {
+                    id: label
+                    anchors.centerIn: parent
+                    text: chip.chipData.label
+                    font.pixelSize: 13
+                    font.weight: chip.chipData.selected ? Font.DemiBold : Font.Normal
+                    color: chip.chipData.selected ? AppColors.accent : AppColors.textSecondary
+                }
+                TapHandler { onTapped: chip.tapped() }
+                Accessible.role: Accessible.CheckBox
+                Accessible.checked: chipData.selected
+                Accessible.name: chipData.label
+            }
+            Repeater {
+                model: bar.owner ? bar.owner.genderChips : []
+                delegate: Chip {
+                    required property var modelData
+                    objectName: "genderChip_" + modelData.code
+                    chipData: modelData
+                    onTapped: bar.owner.toggleGender(modelData.code)
+                }
+            }
+            Rectangle {
+                visible: bar.owner && bar.owner.regionChips.length > 0
+                width: 1; height: 20; anchors.verticalCenter: parent.verticalCenter; color: AppColors.hairline
+            }
+            Repeater {
+                model: bar.owner ? bar.owner.regionChips : []
+                delegate: Chip {
+                    required property var modelData
+                    objectName: "regionChip_" + modelData.code
+                    chipData: modelData
+                    onTapped: bar.owner.toggleRegion(modelData.code)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,229 @@
+// The cast screen, the character voice and voice gender sheets and the speaker chip over a real database and
+// a fixed pool of system voices, pictured at two widths in both palettes (failing on any QML warning).
+// Pictures go to $VELMORA_CAST_SHOTS (else "cast_shots" beside the test program).
+#include "core/database/database_service.h"
+#include "core/platform/clock.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "core/theme/theme_mode.h"
+#include "features/tts/casting/casting_wiring.h"
+#include "features/tts/cast_views/cast_models.h"
+#include "l10n/localizations.h"
+#include "shared/components/ui_switches.h"
+#include "support/database_closer.h"
+#include "support/design_system_qml.h"
+#include "support/fake_clock.h"
+#include "support/find_named.h"
+#include "support/message_collector.h"
+#include "support/run_task.h"
+#include "support/shot_directory.h"
+#include "support/temp_data_dir.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+void qml_register_types_Velmora_Cast();
+
+namespace {
+
+const QString kNovel = QStringLiteral("site:7");
+
+const QByteArray kCastWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Cast
+ApplicationWindow {
+    id: window
+    color: AppColors.background
+    property var pageArgs: ({ novelKey: "site:7" })
+    CastScreen { objectName: "screen"; anchors.fill: parent; args: window.pageArgs }
+    SpeakerChip { objectName: "chip"; x: 16; y: window.height - 48; novelKey: "site:7"; chapterIdx: 3 }
+    function screen() { return contentItem.children[0] }
+    function openActions(id) { return CastSheets.characterActions(screen(), screen().model, id) }
+    function openVoice(id) { return CastSheets.characterVoice(screen(), "site:7", id) }
+    function openGenders() { return CastSheets.voiceGenders(screen(), "site:7") }
+}
+)";
+
+QVariantMap systemVoice(const QString &name, const QString &locale, const QString &gender)
+{
+    return QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("locale"), locale},
+                       {QStringLiteral("gender"), gender}, {QStringLiteral("quality"), QString()}};
+}
+
+class CastViews : public ::testing::Test
+{
+protected:
+    TempDataDir data;
+    ScopedAppScope m_scope;
+    CastViews()
+    {
+        m_scope.scope().set<Clock>(std::make_unique<FakeClock>());
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("en"));
+        QList<QVariantMap> voices;
+        const QStringList names = {QStringLiteral("Amy"), QStringLiteral("Brian"), QStringLiteral("Cora"), QStringLiteral("Dale"),
+                                   QStringLiteral("Emma"), QStringLiteral("Finn"), QStringLiteral("Gwen"), QStringLiteral("Hugo"),
+                                   QStringLiteral("Iris")};
+        for (int i = 0; i < names.size(); ++i)
+            voices << systemVoice(names[i], i % 3 == 0 ? QStringLiteral("en-GB") : QStringLiteral("en-US"),
+                                  i == 8 ? QString() : (i % 2 ? QStringLiteral("male") : QStringLiteral("female")));
+        CastingServices &casting = CastingServices::instance();
+        casting.poolSource = [voices, &casting]() -> QCoro::Task<VoicePool> {
+            co_return systemVoicePool(voices, QStringLiteral("en-US"), casting.genderTags().tags(), QStringLiteral("Amy|en-GB"));
+        };
+        casting.refreshVoices = []() -> QCoro::Task<> { co_return; };
+        runTask(casting.reloadPool());
+    }
+    NovelCastRepository &repo() { return CastingServices::instance().repository(); }
+};
+
+TEST_F(CastViews, TheCastScreenItsSheetsAndTheChip)
+{
+    DatabaseCloser closer;
+    registerDesignSystemQml();
+    qml_register_types_Velmora_Cast();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    MessageCollector messages;
+    const QString dir = shotDirectory("VELMORA_CAST_SHOTS", "cast_shots");
+    bool filled = false;
+    for (const auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+        AppThemeModeNotifier::instance().setMode(mode);
+        QTest::qWait(300);
+        const QString palette = mode == AppThemeModeNotifier::Dark ? "dark" : "light";
+        for (const int width : {420, 1000}) {
+            SCOPED_TRACE((palette + QString::number(width)).toStdString());
+            const QString base = dir + QStringLiteral("/%1-%2").arg(palette).arg(width);
+            QQmlEngine engine;
+            engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+            QQmlComponent component(&engine);
+            component.setData(kCastWindow, QUrl(QStringLiteral("qrc:/test/CastWindow.qml")));
+            std::unique_ptr<QObject> root(component.create());
+            ASSERT_TRUE(root) << component.errorString().toStdString();
+            auto *window = qobject_cast<QQuickWindow *>(root.get());
+            window->resize(width, 820);
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            auto *cast = qobject_cast<CastScreenModel *>(findNamed(window->contentItem(), "castScreenModel"));
+            ASSERT_TRUE(cast);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !cast->loading(); }, 5000));
+            if (!filled) {
+                // A fresh novel: no characters yet.
+                QTest::qWait(80);
+                ASSERT_TRUE(findNamed(window->contentItem(), "emptyCast"));
+                EXPECT_TRUE(cast->rows().isEmpty());
+                window->grabWindow().save(base + "-empty.png");
+                filled = true;
+                runTask(repo().upsertCharacters(kNovel, {
+                    NewCastRecord{QStringLiteral("ruz"), QStringLiteral("Ruz <b>Feng</b>"), {QStringLiteral("Captain")}, QStringLiteral("m"), {}},
+                    NewCastRecord{QStringLiteral("mei"), QStringLiteral("Mei"), {}, QStringLiteral("f"), {}},
+                    NewCastRecord{QStringLiteral("old"), QStringLiteral("Old Man"), {}, QStringLiteral("m"), {}},
+                    NewCastRecord{QStringLiteral("unknown"), QString(), {}, QStringLiteral("u"), {}},
+                }));
+                runTask(repo().addLineCounts(kNovel, 0, {{QStringLiteral("ruz"), 12}, {QStringLiteral("mei"), 7}, {QStringLiteral("unknown"), 3}}));
+                runTask(repo().setVoice(kNovel, QStringLiteral("mei"), false, QStringLiteral("Cora|en-US"), 1.1, 0.9));
+                runTask(recastNovel(repo(), kNovel, *CastingServices::instance().pool()));
+                runTask(repo().setHidden(kNovel, QStringLiteral("old"), true));
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cast->rows().size() == 3 && cast->rows()[2].toMap().value("hidden").toBool(); }, 5000));
+            const QVariantList rows = cast->rows();
+            EXPECT_EQ(rows[0].toMap().value("name").toString(), QStringLiteral("Ruz <b>Feng</b>"));
+            EXPECT_EQ(rows[1].toMap().value("subtitle").toString(),
+                      QString::fromUtf8("Female · 7 lines · Cora · Pitch 1.10× · Speed 0.90×"));
+            EXPECT_EQ(rows[2].toMap().value("subtitle").toString(), QString::fromUtf8("Male · No lines yet · Narrator"));
+            EXPECT_FALSE(rows[2].toMap().value("canPlay").toBool());
+            EXPECT_TRUE(cast->showGenders());
+            EXPECT_TRUE(cast->showEveryone());
+            EXPECT_EQ(cast->gendersSubtitle(), QStringLiteral("1 voice has no gender yet, so any character can get it"));
+            QTest::qWait(80);
+            window->grabWindow().save(base + "-full.png");
+
+            QVariant popup;
+            QMetaObject::invokeMethod(window, "openActions", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, QStringLiteral("ruz")));
+            QTest::qWait(150);
+            ASSERT_TRUE(findNamed(window, "castMerge"));
+            window->grabWindow().save(base + "-actions.png");
+            QMetaObject::invokeMethod(popup.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
+            QTest::qWait(80);
+
+            QMetaObject::invokeMethod(window, "openVoice", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, QStringLiteral("mei")));
+            auto *sheet = qobject_cast<CharacterVoiceSheetModel *>(findNamed(window, "characterVoiceSheet")
+                                                                     ? findNamed(window, "characterVoiceSheet")->property("model").value<QObject *>()
+                                                                     : nullptr);
+            ASSERT_TRUE(sheet);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->ready(); }, 5000));
+            EXPECT_TRUE(sheet->showFilter());
+            EXPECT_EQ(sheet->selected(), QStringLiteral("Cora|en-US"));
+            EXPECT_EQ(sheet->pitchText(), QString::fromUtf8("1.10×"));
+            sheet->dragPitch(1.02);
+            EXPECT_EQ(sheet->pitch(), 1.0);
+            sheet->dragPitch(1.5);
+            EXPECT_EQ(sheet->pitch(), 1.33);
+            sheet->dragPitch(1.1);
+            QTest::qWait(150);
+            window->grabWindow().save(base + "-voice.png");
+            QMetaObject::invokeMethod(popup.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
+            QTest::qWait(80);
+
+            QMetaObject::invokeMethod(window, "openGenders", Q_RETURN_ARG(QVariant, popup));
+            QTest::qWait(150);
+            ASSERT_TRUE(findNamed(window, "voiceGenderSheet"));
+            window->grabWindow().save(base + "-genders.png");
+            QMetaObject::invokeMethod(popup.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
+            QTest::qWait(80);
+
+            // The chip names the speaker of a quote and opens the who-said-this sheet.
+            auto plan = std::make_shared<ChapterVoicePlan>();
+            plan->sourceHash = QStringLiteral("h");
+            VoicePlanHub::instance().setCurrentPlan(plan);
+            VoicePlanHub::instance().setSpeaker(TtsSpeaker{QStringLiteral("ruz"), QStringLiteral("Ruz <b>Feng</b>"), 4, std::nullopt, true});
+            auto *chip = qobject_cast<SpeakerChipModel *>(findNamed(window->contentItem(), "chip")->property("model").value<QObject *>());
+            ASSERT_TRUE(chip);
+            EXPECT_EQ(chip->accessibleName(), QStringLiteral("Ruz <b>Feng</b>. Who said this?"));
+            chip->loadChoices();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return findNamed(window, "whoSaidThisSheet") != nullptr; }, 5000));
+            QTest::qWait(150);
+            window->grabWindow().save(base + "-who.png");
+            chip->choose(QStringLiteral("mei"));
+            QTest::qWait(80);
+            VoicePlanHub::instance().setSpeaker(std::nullopt);
+            window->close();
+        }
+    }
+    EXPECT_EQ(runTask(repo().overrides(kNovel, 3, QStringLiteral("h"))), (QMap<int, QString>{{4, QStringLiteral("mei")}}));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CastViews, TheSingleVoiceNoticeFollowsThePool)
+{
+    DatabaseCloser closer;
+    CastingServices &casting = CastingServices::instance();
+    CastableVoice narrator, other;
+    narrator.id = QStringLiteral("n");
+    other.id = QStringLiteral("o");
+    VoicePool pool;
+    pool.narratorId = QStringLiteral("n");
+    const QList<std::pair<QList<CastableVoice>, bool>> cases = {{{}, true}, {{narrator}, true}, {{narrator, other}, false}};
+    for (const auto &[voices, noVoices] : cases) {
+        pool.voices = voices;
+        casting.poolSource = [pool]() -> QCoro::Task<VoicePool> { co_return VoicePool(pool); };
+        runTask(casting.reloadPool());
+        EXPECT_EQ(casting.castHasNoVoices(), noVoices) << voices.size();
+    }
+    // Before any engine is bound nothing is known: no notice.
+    casting.poolSource = []() -> QCoro::Task<VoicePool> { throw NoSpeechEngineYet(); co_return VoicePool(); };
+    runTask(casting.reloadPool());
+    EXPECT_FALSE(casting.castHasNoVoices());
+}
+
+} // namespace
