@@ -92,6 +92,7 @@
 #include "features/backup/data/backup_writer.h"
 #include "features/backup/presentation/backup_notifiers.h"
 #include "features/backup/presentation/cloud_backup_notifier.h"
+#include "features/book_cloud/presentation/book_cloud_service.h"
 #include "features/reader/data/connectivity_guard.h"
 #include "features/settings/storage/storage_notifier.h"
 #include "core/platform/app_data_dir.h"
@@ -513,6 +514,34 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
             Q_UNUSED(check);
         }
     });
+    // The book cloud: an upload run on every return (at most one per 15 minutes, not while a full-screen ad is up
+    // or just closed) and a download pass after the resume's library exchange; both 45 s after the start too.
+    // Signing in and newly arrived cloud-only books start their own runs (BookCloud follows both).
+    BookCloud::instance().watchRemoteBooks();
+    LifecycleConductor::instance().onResume([] {
+        if (FullscreenAdGate::instance().isActiveOrRecentlyDismissed())
+            return;
+        auto kick = BookCloud::instance().kickUpload(true);
+        Q_UNUSED(kick);
+    });
+    AccountLifecycle::instance().addResumeStep([]() -> QCoro::Task<> {
+        if (!AccountStateSource::instance().current().signedIn() || ReaderScreenHooks::instance().readerActive())
+            co_return;
+        auto kick = BookCloud::instance().kickDownload(true);
+        co_await std::move(kick);
+    });
+    m_background.push_back([](QPointer<AppMain> self) -> QCoro::Task<> {
+        auto wait = AppScope::instance().clock().delay(std::chrono::seconds(45), self.data());
+        co_await wait;
+        if (!self)
+            co_return;
+        auto upload = BookCloud::instance().kickUpload(true);
+        co_await std::move(upload);
+        if (!self)
+            co_return;
+        auto download = BookCloud::instance().kickDownload(true);
+        co_await std::move(download);
+    }(QPointer<AppMain>(this)));
     // Leaving the window sends the book shelf's and book places' pending changes now (the book sync decides
     // what is pending and whether it may send).
     LifecycleConductor::instance().onPause([] {

@@ -516,3 +516,54 @@ TEST(BookCloudKicks, ResumedKicksAreSpacedAndPlainOnesAlwaysRun)
     rig.drive(cloud.kickDownload(false));
     EXPECT_EQ(listings(), after);
 }
+
+TEST(BookCloudRemoteBooks, TheStreamLeavesOutBooksThatAreHereAndFollowsTheTables)
+{
+    CloudRig rig;
+    const auto addRemote = [&](const QString &key, int daysAgo, const QString &origin, const QString &url) {
+        RemoteBooksCompanion row = RemoteBooksCompanion::insert(key, key, QDateTime::currentDateTime().addDays(-daysAgo), QDateTime::currentDateTime());
+        row.origin = origin;
+        row.sourceUrl = url;
+        rig.lib.insertRemote(row);
+    };
+    addRemote("local-old", 5, "file", "");
+    addRemote("local-new", 1, "file", "");
+    addRemote("local-here", 2, "file", "");
+    addRemote("gutenberg-remote", 3, "catalog", "https://www.gutenberg.org/ebooks/84");
+    addRemote("gutenberg-other", 4, "catalog", "https://www.gutenberg.org/ebooks/11");
+    rig.lib.insertBook(eligibleRow("local-here", 1));
+    UserBooksCompanion catalog = eligibleRow("gutenberg-local", 1);
+    catalog.origin = QStringLiteral("catalog");
+    catalog.sourceUrl = QStringLiteral("https://www.gutenberg.org/ebooks/84");
+    rig.lib.insertBook(catalog);
+
+    AppAuthState signedIn;
+    signedIn.loaded = true;
+    signedIn.isGuest = false;
+    AccountStateSource::instance().setState(signedIn);
+    BookCloud cloud;
+    cloud.useForTests(*rig.api, *rig.lib.db);
+    cloud.watchRemoteBooks();
+    const auto keys = [&] {
+        QStringList out;
+        for (const RemoteBookLocal &row : cloud.remoteBooks())
+            out << row.bookKey;
+        return out;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    while (keys().isEmpty() && timer.elapsed() < 5000)
+        rig.settle(1);
+    EXPECT_EQ(keys(), (QStringList{"local-new", "gutenberg-other", "local-old"}));
+    EXPECT_EQ(rig.service.apiCalls("GET", "/books/cloud"), 0);
+
+    // A key that was not there before starts a download pass (which lists the cloud).
+    addRemote("local-arrived", 0, "file", "");
+    timer.restart();
+    while (rig.service.apiCalls("GET", "/books/cloud") == 0 && timer.elapsed() < 5000)
+        rig.settle(1);
+    EXPECT_EQ(keys().first(), QStringLiteral("local-arrived"));
+    EXPECT_EQ(rig.service.apiCalls("GET", "/books/cloud"), 1);
+    AccountStateSource::instance().setState(AppAuthState{});
+    rig.settle();
+}

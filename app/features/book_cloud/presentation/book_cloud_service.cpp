@@ -1,7 +1,9 @@
 #include "features/book_cloud/presentation/book_cloud_service.h"
 
 #include "core/config/preference_store.h"
+#include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
+#include "core/database/sql_connection.h"
 #include "core/logging/log.h"
 #include "core/network/dio_client.h"
 #include "core/platform/app_data_dir.h"
@@ -38,6 +40,15 @@ void BookCloudSettingsStore::exclude(PreferenceStore &prefs, const QString &book
     } catch (const std::exception &failure) {
         logBookCloud(QStringLiteral("could not save an exclusion: ") + QString::fromUtf8(failure.what()));
     }
+}
+
+QList<RemoteBookLocal> readRemoteBooks(SqlConnection &conn)
+{
+    return conn.selectRows(RemoteBooksTable(), QStringLiteral(
+        "SELECT r.* FROM remote_books r WHERE NOT EXISTS (SELECT 1 FROM user_books u WHERE u.book_key = r.book_key) "
+        "AND (r.origin != 'catalog' OR r.source_url NOT IN "
+        "(SELECT source_url FROM user_books WHERE origin = 'catalog' AND source_url IS NOT NULL)) "
+        "ORDER BY r.added_at DESC"));
 }
 
 BookCloud &BookCloud::instance()
@@ -240,4 +251,30 @@ void BookCloud::onAccountChanged(bool wasAvailable)
             co_await std::move(down);
         }(QPointer<BookCloud>(this));
     }
+}
+
+void BookCloud::watchRemoteBooks()
+{
+    if (m_remoteWatch)
+        return;
+    AppDatabase &db = m_db ? *m_db : DatabaseService::instance().db();
+    m_remoteWatch = db.watch<QList<RemoteBookLocal>>({QStringLiteral("remote_books"), QStringLiteral("user_books")}, &readRemoteBooks);
+    connect(m_remoteWatch.get(), &QueryWatcherBase::updated, this, [this] {
+        const QList<RemoteBookLocal> next = m_remoteWatch->value();
+        bool arrived = false;
+        if (m_remoteRead) {
+            QSet<QString> before;
+            for (const RemoteBookLocal &row : m_remoteBooks)
+                before.insert(row.bookKey);
+            for (const RemoteBookLocal &row : next)
+                arrived = arrived || !before.contains(row.bookKey);
+        }
+        m_remoteBooks = next;
+        m_remoteRead = true;
+        emit remoteBooksChanged();
+        if (arrived) {
+            auto kick = kickDownload(false);
+            Q_UNUSED(kick);
+        }
+    });
 }

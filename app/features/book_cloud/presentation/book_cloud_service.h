@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/database/query_watcher.h"
+#include "core/database/tables/generated/remote_books_table.h"
 #include "features/book_cloud/domain/book_cloud_types.h"
 
 #include <QCoro/QCoroTask>
@@ -29,6 +31,11 @@ QSet<QString> excluded(PreferenceStore &prefs);
 // Adds the key once, the others kept in their order; a failure is logged.
 void exclude(PreferenceStore &prefs, const QString &bookKey);
 } // namespace BookCloudSettingsStore
+
+class SqlConnection;
+// The cloud-only books of the account's shelf that are not on this device: no local book has the key, and a
+// free-catalogue book is left out when a catalogue book here came from the same page. Newest added first.
+QList<RemoteBookLocal> readRemoteBooks(SqlConnection &conn);
 
 // The book cloud of the application: one client, uploader, restorer and downloader over the shared API client
 // and the database, the cached listing the screens read, and the two kicks the lifecycle conductor calls.
@@ -76,8 +83,15 @@ public:
 
     static constexpr qint64 kResumeGapMs = 900'000;
 
+    // Follows the account's cloud-only books from now on (the shelves read them; a key that was not there
+    // before starts a download pass).
+    void watchRemoteBooks();
+    // The cloud-only books not on this device, newest added first; empty until the first read.
+    const QList<RemoteBookLocal> &remoteBooks() const { return m_remoteBooks; }
+
 signals:
     void listingChanged();
+    void remoteBooksChanged();
 
 private:
     void ensureClient();
@@ -95,6 +109,9 @@ private:
     std::optional<qint64> m_lastUploadKick;
     std::optional<qint64> m_lastDownloadKick;
     bool m_wasAvailable = false;
+    std::unique_ptr<QueryWatcher<QList<RemoteBookLocal>>> m_remoteWatch;
+    QList<RemoteBookLocal> m_remoteBooks;
+    bool m_remoteRead = false;
     HttpClient *m_api = nullptr;
     AppDatabase *m_db = nullptr;
 };
