@@ -36,6 +36,7 @@
 #include <QTest>
 
 extern void qml_register_types_Velmora_BookIntake();
+extern void qml_register_types_Velmora_BookCloud();
 
 namespace {
 
@@ -55,6 +56,7 @@ protected:
         registerBooksQml();
         registerLibraryQml();
         qml_register_types_Velmora_BookIntake();
+        qml_register_types_Velmora_BookCloud();
     }
 
     void seed(AppDatabase &db)

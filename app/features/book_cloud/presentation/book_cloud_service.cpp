@@ -131,6 +131,18 @@ void BookCloud::ensureClient()
         return restorer->restore(std::move(key), std::move(onProgress));
     };
     m_downloader = std::make_unique<BookCloudDownloader>(std::move(down));
+    connect(m_uploader.get(), &BookCloudUploader::progressChanged, this, &BookCloud::progressChanged);
+    connect(m_downloader.get(), &BookCloudDownloader::progressChanged, this, &BookCloud::progressChanged);
+}
+
+BookCloudUploadProgress BookCloud::uploadProgress() const
+{
+    return m_uploader ? m_uploader->progress() : BookCloudUploadProgress{};
+}
+
+QMap<QString, std::optional<double>> BookCloud::downloadProgress() const
+{
+    return m_downloader ? m_downloader->progress() : QMap<QString, std::optional<double>>{};
 }
 
 BookCloudClient &BookCloud::client()

@@ -5,6 +5,7 @@
 #include "features/book_cloud/domain/book_cloud_types.h"
 
 #include <QCoro/QCoroTask>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -60,6 +61,9 @@ public:
     BookCloudDownloader &downloader();
     BookCloudRestorer &restorer();
     BookCloudPullDebouncer &pullAfterDownloads();
+    // The runners' published progress, idle or empty while they have not been made.
+    BookCloudUploadProgress uploadProgress() const;
+    QMap<QString, std::optional<double>> downloadProgress() const;
 
     // An upload run (with `resume`: at most one per 15 minutes); never throws.
     QCoro::Task<> kickUpload(bool resume = false);
@@ -91,6 +95,7 @@ public:
 
 signals:
     void listingChanged();
+    void progressChanged();
     void remoteBooksChanged();
 
 private:
