@@ -79,7 +79,7 @@ BookCloudViews &BookCloudViews::instance()
 
 std::unique_ptr<BookCloudViews> BookCloudViews::create(AppScope &)
 {
-    return std::make_unique<BookCloudViews>();
+    return std::unique_ptr<BookCloudViews>(new BookCloudViews());
 }
 
 BookCloudViews *BookCloudViews::create(QQmlEngine *, QJSEngine *)
@@ -184,11 +184,18 @@ QCoro::Task<> BookCloudViews::loadTitles()
 {
     QPointer<BookCloudViews> self = this;
     auto read = [](SqlConnection &conn) {
+        const auto text = [](const SqlRow &row, const char16_t *name) {
+            const SqlValue value = row.value(name);
+            const QString *t = std::get_if<QString>(&value);
+            return t ? *t : QString();
+        };
         QHash<QString, QString> titles;
         for (const SqlRow &row : conn.select(QStringLiteral("SELECT book_key, title FROM remote_books")))
-            titles.insert(std::get<QString>(row.value(u"book_key")), std::get<QString>(row.value(u"title")));
-        for (const UserBookLocal &book : conn.selectRows(UserBooksTable(), QStringLiteral("SELECT * FROM user_books")))
-            titles.insert(book.bookKey, book.customTitle && !book.customTitle->isEmpty() ? *book.customTitle : book.title);
+            titles.insert(text(row, u"book_key"), text(row, u"title"));
+        for (const SqlRow &row : conn.select(QStringLiteral("SELECT book_key, title, custom_title FROM user_books"))) {
+            const QString custom = text(row, u"custom_title");
+            titles.insert(text(row, u"book_key"), custom.isEmpty() ? text(row, u"title") : custom);
+        }
         return titles;
     };
     try {

@@ -48,7 +48,6 @@ public:
     static BookCloudViews &instance();
     static std::unique_ptr<BookCloudViews> create(AppScope &);
     static BookCloudViews *create(QQmlEngine *, QJSEngine *);
-    BookCloudViews();
     ~BookCloudViews() override;
 
     bool available() const;
@@ -87,6 +86,8 @@ signals:
     void navigate(const QString &route);
 
 private:
+    // Made by the application scope only (not default-constructible, so QML takes the scope's instance).
+    BookCloudViews();
     std::optional<RemoteBookLocal> remoteRow(const QString &bookKey) const;
     QCoro::Task<> openTask(QString bookKey);
     QCoro::Task<> downloadFromCloud(QString bookKey);
