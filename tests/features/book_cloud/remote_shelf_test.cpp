@@ -1,3 +1,4 @@
+#include "features/book_cloud/presentation/book_cloud_views.h"
 #include "features/books/domain/remote_shelf.h"
 
 #include <gtest/gtest.h>
@@ -127,4 +128,22 @@ TEST(RemoteShelf, SizeLabelsAndFreeCatalogueSources)
     row.sourceUrl = "https://www.gutenberg.org/ebooks/1342";
     row.origin = "file";
     EXPECT_EQ(remoteBookSourceOf(row), std::nullopt);
+}
+
+TEST(RemoteShelf, TheCardTellsWhereTheBookIs)
+{
+    RemoteBookLocal row = remote("k", 1, std::nullopt, "Emma");
+    EXPECT_EQ(remoteCardFacts(row, false, std::nullopt, false).statusText, QStringLiteral("On another device"));
+    EXPECT_EQ(remoteCardFacts(row, false, std::nullopt, true).statusText, QStringLiteral("Ready to download"));
+    const RemoteCardFacts started = remoteCardFacts(row, true, std::nullopt, true);
+    EXPECT_EQ(started.statusText, QStringLiteral("Downloading…"));
+    EXPECT_EQ(started.semantics, QStringLiteral("Emma, downloading"));
+    const RemoteCardFacts partway = remoteCardFacts(row, true, 0.424, true);
+    EXPECT_EQ(partway.statusText, QStringLiteral("Downloading 42%"));
+    EXPECT_EQ(partway.fraction, 0.424);
+    row.origin = "catalog";
+    row.sourceUrl = "https://www.gutenberg.org/ebooks/158";
+    const RemoteCardFacts free = remoteCardFacts(row, false, std::nullopt, true);
+    EXPECT_EQ(free.state, QStringLiteral("free"));
+    EXPECT_EQ(free.semantics, QStringLiteral("Emma, on your other device, not downloaded"));
 }

@@ -563,16 +563,17 @@ Item {
                 objectName: "booksNoMatches"
                 anchors.centerIn: parent
                 visible: !root.controller.loading && !root.controller.showEmpty && root.controller.error.length === 0
-                         && root.controller.books.length === 0 && root.controller.searchQuery.trim().length > 0
+                         && root.controller.shelf.length === 0 && root.controller.searchQuery.trim().length > 0
                 text: AppLocalizations.of.tr("booksNoMatches", root.controller.searchQuery.trim())
                 color: AppColors.textMuted
             }
 
             Flickable {
                 id: flick
+                objectName: "booksFlick"
                 anchors.fill: parent
                 visible: !root.controller.loading && !root.controller.showEmpty
-                         && (root.controller.books.length > 0 || imports.cards.length > 0 || imports.jobCards.length > 0)
+                         && (root.controller.shelf.length > 0 || imports.cards.length > 0 || imports.jobCards.length > 0)
                 contentHeight: content.implicitHeight + 24
                 clip: true
                 ColumnLayout {

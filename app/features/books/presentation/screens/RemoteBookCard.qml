@@ -36,11 +36,21 @@ Item {
             progressColor: AppColors.accentText
             trackColor: Qt.rgba(AppColors.accentText.r, AppColors.accentText.g, AppColors.accentText.b, 0.25)
         }
-        BusyIndicator {
+        ProgressRing {
             visible: badge.ring && card.facts.fraction < 0
-            running: visible
             anchors.fill: parent
-            padding: 0
+            anchors.margins: badge.diameter * 0.2
+            strokeWidth: 1.8
+            value: 0.25
+            progressColor: AppColors.accentText
+            trackColor: Qt.rgba(AppColors.accentText.r, AppColors.accentText.g, AppColors.accentText.b, 0.25)
+            RotationAnimation on rotation {
+                running: parent.visible
+                loops: Animation.Infinite
+                from: 0
+                to: 360
+                duration: 1100
+            }
         }
         AppIcon {
             visible: !badge.ring

@@ -56,12 +56,11 @@ void BooksTabController::resetSessionForTests()
 
 void BooksTabController::componentComplete()
 {
-    if (DatabaseService::instance().isOpen()) {
-        // Books of the account's shelf that live on another device take their places among the own ones.
-        BookCloud &cloud = BookCloud::instance();
+    // Books of the account's shelf that live on another device take their places among the own ones.
+    BookCloud &cloud = BookCloud::instance();
+    connect(&cloud, &BookCloud::remoteBooksChanged, this, &BooksTabController::rebuild);
+    if (DatabaseService::instance().isOpen())
         cloud.watchRemoteBooks();
-        connect(&cloud, &BookCloud::remoteBooksChanged, this, &BooksTabController::rebuild);
-    }
     if (!m_state)
         setState(&BooksShelfState::instance());
     if (!m_jobs && DatabaseService::instance().isOpen()) {
