@@ -120,6 +120,16 @@ protected:
         ChapterStorage::setRootForTests(dataDir.filePath(QStringLiteral("chapters")));
     }
 
+    // The Books tab, made from its module; nothing (and a failure) when it does not load.
+    std::unique_ptr<QObject> createTab()
+    {
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Velmora.Books\nBooksTabScreen {}", QUrl(QStringLiteral("qrc:/test/Tab.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        EXPECT_TRUE(object) << component.errorString().toStdString();
+        return object;
+    }
+
     static bool waitFor(const std::function<bool()> &done)
     {
         for (int i = 0; i < 800 && !done(); ++i)
@@ -147,10 +157,8 @@ TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
 
         QQuickWindow window;
         window.resize(420, 820);
-        QQmlComponent component(engine.get());
-        component.setData("import QtQuick\nimport Velmora.Books\nBooksTabScreen {}", QUrl(QStringLiteral("qrc:/test/Tab.qml")));
-        std::unique_ptr<QObject> object(component.create());
-        ASSERT_TRUE(object) << component.errorString().toStdString();
+        std::unique_ptr<QObject> object = createTab();
+        ASSERT_TRUE(object);
         auto *screen = qobject_cast<QQuickItem *>(object.get());
         ASSERT_TRUE(screen);
         auto &controller = *object->property("controller").value<BooksTabController *>();
@@ -268,10 +276,8 @@ TEST_F(BooksTabViewTest, PlacesTheAccountsOtherBooksAmongItsOwn)
 
     QQuickWindow window;
     window.resize(420, 820);
-    QQmlComponent component(engine.get());
-    component.setData("import QtQuick\nimport Velmora.Books\nBooksTabScreen {}", QUrl(QStringLiteral("qrc:/test/Tab.qml")));
-    std::unique_ptr<QObject> object(component.create());
-    ASSERT_TRUE(object) << component.errorString().toStdString();
+    std::unique_ptr<QObject> object = createTab();
+    ASSERT_TRUE(object);
     auto *screen = qobject_cast<QQuickItem *>(object.get());
     auto &controller = *object->property("controller").value<BooksTabController *>();
     ASSERT_TRUE(waitFor([&] { return controller.shelf().size() == 10; }));
@@ -555,10 +561,8 @@ TEST_F(BooksTabViewTest, OffersImportsAndShowsThemRunning)
 
     QQuickWindow window;
     window.resize(420, 820);
-    QQmlComponent component(engine.get());
-    component.setData("import QtQuick\nimport Velmora.Books\nBooksTabScreen {}", QUrl(QStringLiteral("qrc:/test/Tab.qml")));
-    std::unique_ptr<QObject> object(component.create());
-    ASSERT_TRUE(object) << component.errorString().toStdString();
+    std::unique_ptr<QObject> object = createTab();
+    ASSERT_TRUE(object);
     auto *screen = qobject_cast<QQuickItem *>(object.get());
     auto &controller = *object->property("controller").value<BooksTabController *>();
     ASSERT_TRUE(waitFor([&] { return !controller.loading(); }));
