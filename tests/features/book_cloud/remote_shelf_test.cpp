@@ -1,5 +1,6 @@
 #include "features/book_cloud/presentation/book_cloud_views.h"
 #include "features/books/domain/remote_shelf.h"
+#include "features/library/domain/shelf_entries.h"
 
 #include <gtest/gtest.h>
 
@@ -146,4 +147,30 @@ TEST(RemoteShelf, TheCardTellsWhereTheBookIs)
     const RemoteCardFacts free = remoteCardFacts(row, false, std::nullopt, true);
     EXPECT_EQ(free.state, QStringLiteral("free"));
     EXPECT_EQ(free.semantics, QStringLiteral("Emma, on your other device, not downloaded"));
+}
+
+TEST(RemoteShelf, TheLibraryShelfPlacesRemoteBooksByItsOwnOrder)
+{
+    NovelWithProgress novel;
+    novel.novel.novelKey = "site:n1";
+    novel.novel.title = "Old Novel";
+    novel.novel.addedAt = day(1);
+    novel.novel.lastReadAt = day(13);
+    const QList<ShelfEntry> entries{ShelfEntry(novel), ShelfEntry(own("local-a", 2, 18)), ShelfEntry(own("local-b", 3))};
+    const QList<RemoteBookLocal> rows{remote("R-today", 20), remote("R-read", 1, 19)};
+    const auto keys = [](const QList<ShelfSlot<ShelfEntry>> &placed) {
+        QStringList out;
+        for (const auto &slot : placed) {
+            if (const auto *mine = std::get_if<OwnShelfSlot<ShelfEntry>>(&slot))
+                out << mine->item.key();
+            else
+                out << "r:" + std::get<RemoteShelfSlot>(slot).row.bookKey;
+        }
+        return out;
+    };
+    // Most recent activity first, the added time standing in for a never-read book's.
+    EXPECT_EQ(keys(placeRemoteOnLibraryShelf(entries, rows, "lastRead")), (QStringList{"r:R-today", "r:R-read", "site:n1", "local-a", "local-b"}));
+    // Grouped by source the books' group takes them in the Books tab's order: read ones first, unread after.
+    EXPECT_EQ(keys(placeRemoteOnLibraryShelf(entries, rows, "source")), (QStringList{"site:n1", "r:R-read", "local-a", "r:R-today", "local-b"}));
+    EXPECT_EQ(keys(placeRemoteOnLibraryShelf(entries, rows, "unknown")), (QStringList{"site:n1", "local-a", "local-b", "r:R-today", "r:R-read"}));
 }

@@ -1,6 +1,7 @@
 #include "features/books/domain/remote_shelf.h"
 
 #include "features/library/domain/novel_with_progress.h"
+#include "features/library/domain/shelf_entries.h"
 
 #include <QRegularExpression>
 
@@ -127,6 +128,44 @@ QList<ShelfSlot<BookLibraryItem>> placeRemoteOnBooksShelf(const QList<BookLibrar
         return bookSortFacts(item.book, item.shelfPosition);
     };
     return interleaveRemoteBooks<BookLibraryItem>(items, remote, booksShelfComparator(sortKey), facts);
+}
+
+ShelfSortFacts shelfEntrySortFacts(const ShelfEntry &entry, bool forCustomOrder)
+{
+    ShelfSortFacts facts;
+    const std::optional<ShelfOrderEntry> order = forCustomOrder ? std::optional<ShelfOrderEntry>(shelfOrderEntryOf(entry)) : std::nullopt;
+    facts.key = order ? order->key : entry.key();
+    if (entry.isBook())
+        facts.lastRead = entry.book().book.lastReadAt.value_or(entry.book().book.createdAt);
+    else if (entry.novel().novel.lastReadAt.isValid())
+        facts.lastRead = entry.novel().novel.lastReadAt;
+    facts.added = entry.addedAt();
+    facts.title = entry.displayTitle().toLower();
+    if (order)
+        facts.shelfPosition = order->position;
+    facts.orderAdded = order ? order->addedAt : facts.added;
+    return facts;
+}
+
+QList<ShelfSlot<ShelfEntry>> placeRemoteOnLibraryShelf(const QList<ShelfEntry> &entries, const QList<RemoteBookLocal> &remote,
+                                                       const QString &sortKey)
+{
+    if (sortKey == QLatin1String("source")) {
+        const std::function<ShelfSortFacts(const ShelfEntry &)> facts = [](const ShelfEntry &entry) {
+            return entry.isBook() ? bookSortFacts(entry.book().book, entry.book().shelfPosition) : shelfEntrySortFacts(entry, false);
+        };
+        const auto firstBook = std::find_if(entries.cbegin(), entries.cend(), [](const ShelfEntry &e) { return e.isBook(); });
+        const QList<ShelfEntry> before(entries.cbegin(), firstBook);
+        const QList<ShelfEntry> books(firstBook, entries.cend());
+        QList<ShelfSlot<ShelfEntry>> out;
+        for (const ShelfEntry &entry : before)
+            out.append(OwnShelfSlot<ShelfEntry>{entry});
+        out.append(interleaveRemoteBooks<ShelfEntry>(books, remote, booksShelfComparator(BookShelf::kSortLastRead), facts));
+        return out;
+    }
+    const bool custom = sortKey == BookShelf::kSortCustom;
+    const std::function<ShelfSortFacts(const ShelfEntry &)> facts = [custom](const ShelfEntry &entry) { return shelfEntrySortFacts(entry, custom); };
+    return interleaveRemoteBooks<ShelfEntry>(entries, remote, libraryShelfComparator(sortKey), facts);
 }
 
 std::optional<QString> gutenbergEbookId(const QString &address)

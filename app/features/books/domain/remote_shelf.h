@@ -92,6 +92,14 @@ QList<ShelfSlot<T>> interleaveRemoteBooks(const QList<T> &own, const QList<Remot
 QList<ShelfSlot<BookLibraryItem>> placeRemoteOnBooksShelf(const QList<BookLibraryItem> &items, const QList<RemoteBookLocal> &remote,
                                                           const QString &sortKey);
 
+class ShelfEntry;
+// A library shelf entry's facts; with `forCustomOrder` its shelf-order entry gives the key, position and order time.
+ShelfSortFacts shelfEntrySortFacts(const ShelfEntry &entry, bool forCustomOrder);
+// The library shelf: grouped by source ("source") the books' group takes the remote rows in the Books tab's
+// "lastRead" order; otherwise the library's order of the sort key.
+QList<ShelfSlot<ShelfEntry>> placeRemoteOnLibraryShelf(const QList<ShelfEntry> &entries, const QList<RemoteBookLocal> &remote,
+                                                       const QString &sortKey);
+
 // The free catalogue a remote book can be fetched from again.
 enum class RemoteBookSource { gutenberg, librivox, pepperCarrot };
 // `librivoxAccepts` tells whether the audiobook catalogue takes the page address (with the row's title).
