@@ -93,6 +93,12 @@
 #include "features/backup/presentation/backup_notifiers.h"
 #include "features/backup/presentation/cloud_backup_notifier.h"
 #include "features/book_cloud/presentation/book_cloud_service.h"
+#include "features/book_cloud/presentation/book_cloud_views.h"
+#include "features/books/domain/remote_shelf.h"
+#include "features/discover/catalogs/gutenberg_catalog.h"
+#include "features/discover/catalogs/librivox_catalog.h"
+#include "features/discover/catalogs/views/audiobook_catalog_views.h"
+#include "features/discover/catalogs/views/catalog_downloads.h"
 #include "features/reader/data/connectivity_guard.h"
 #include "features/settings/storage/storage_notifier.h"
 #include "core/platform/app_data_dir.h"
@@ -358,6 +364,25 @@ void AppMain::startUi()
                   DesktopUpdateCenter::instance());
     // A shared public-domain book link opens the free catalogue's book sheet.
     wireFreeCatalogs();
+    // A remote card's free-catalogue book comes back through the same catalogue downloads.
+    RemoteCatalogDownloads::instance().librivoxAccepts = [](const QString &url, const QString &title) {
+        return AudiobookCatalogItem::fromPageUrl(url, LibrivoxCatalog::instance().origin(), title, std::nullopt).has_value();
+    };
+    RemoteCatalogDownloads::instance().download = [](RemoteBookSource source, RemoteBookLocal row) -> QCoro::Task<> {
+        const std::optional<QString> author = row.author.isEmpty() ? std::nullopt : std::optional<QString>(row.author);
+        if (source == RemoteBookSource::gutenberg) {
+            const CatalogBook book{gutenbergEbookId(row.sourceUrl).value_or(QString()).toInt(), row.title, author};
+            auto run = CatalogDownloads::instance().add(book);
+            co_await std::move(run);
+        } else if (source == RemoteBookSource::librivox) {
+            const std::optional<AudiobookCatalogItem> item =
+                AudiobookCatalogItem::fromPageUrl(row.sourceUrl, LibrivoxCatalog::instance().origin(), row.title, author);
+            if (!item)
+                throw std::runtime_error("not an audiobook catalogue page");
+            auto run = AudiobookCatalogDownloads::instance().add(*item);
+            co_await std::move(run);
+        }
+    };
     // Speech fills the reader's speech seam, the mini players and the close sequence's audio release.
     SpeechService::instance().wire();
     // The audiobook controller fills the now-playing slot's audiobook bar and closes the book on close.

@@ -7,6 +7,8 @@
 #include "features/book_cloud/data/book_cloud_client.h"
 #include "features/book_cloud/data/book_cloud_runs.h"
 #include "features/book_cloud/presentation/book_cloud_service.h"
+#include "features/book_cloud/presentation/book_cloud_views.h"
+#include "features/books/domain/remote_shelf.h"
 #include "support/fake_book_cloud_service.h"
 #include "support/fake_clock.h"
 #include "support/fake_clock_drive.h"
@@ -566,4 +568,50 @@ TEST(BookCloudRemoteBooks, TheStreamLeavesOutBooksThatAreHereAndFollowsTheTables
     EXPECT_EQ(rig.service.apiCalls("GET", "/books/cloud"), 1);
     AccountStateSource::instance().setState(AppAuthState{});
     rig.settle();
+}
+
+TEST(BookCloudViewsActions, AFreeCatalogueBookComesBackThroughItsCatalogueOnce)
+{
+    CloudRig rig;
+    RemoteBooksCompanion row = RemoteBooksCompanion::insert("gutenberg-84", "Frankenstein", QDateTime::currentDateTime(), QDateTime::currentDateTime());
+    row.origin = QStringLiteral("catalog");
+    row.sourceUrl = QStringLiteral("https://www.gutenberg.org/ebooks/84");
+    rig.lib.insertRemote(row);
+    BookCloud &cloud = BookCloud::instance();
+    cloud.useForTests(*rig.api, *rig.lib.db);
+    cloud.watchRemoteBooks();
+    QElapsedTimer timer;
+    timer.start();
+    while (cloud.remoteBooks().isEmpty() && timer.elapsed() < 5000)
+        rig.settle(1);
+    ASSERT_EQ(cloud.remoteBooks().size(), 1);
+
+    int calls = 0;
+    bool release = false;
+    QList<RemoteBookSource> sources;
+    RemoteCatalogDownloads &hooks = RemoteCatalogDownloads::instance();
+    hooks.download = [&](RemoteBookSource source, RemoteBookLocal) -> QCoro::Task<> {
+        ++calls;
+        sources << source;
+        while (!release) {
+            auto wait = AppScope::instance().clock().delay(std::chrono::seconds(1));
+            co_await std::move(wait);
+        }
+    };
+    BookCloudViews &views = BookCloudViews::instance();
+    const QVariantMap map = remoteBookMap(cloud.remoteBooks().first());
+    EXPECT_EQ(views.card(map).value("state").toString(), QStringLiteral("free"));
+    EXPECT_EQ(views.menuActions("gutenberg-84"), (QStringList{"download", "importFile", "remove"}));
+    views.open("gutenberg-84");
+    views.open("gutenberg-84"); // a second tap while it runs does nothing
+    rig.settle();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(sources, QList<RemoteBookSource>{RemoteBookSource::gutenberg});
+    EXPECT_EQ(views.card(map).value("state").toString(), QStringLiteral("downloading"));
+    release = true;
+    rig.advance(1);
+    rig.settle();
+    EXPECT_EQ(views.card(map).value("state").toString(), QStringLiteral("free"));
+    EXPECT_EQ(rig.service.api().requestCount(), 0); // never through the cloud
+    hooks = RemoteCatalogDownloads{};
 }

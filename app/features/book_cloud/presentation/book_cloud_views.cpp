@@ -11,6 +11,7 @@
 #include "features/book_cloud/data/book_cloud_client.h"
 #include "features/book_cloud/data/book_cloud_runs.h"
 #include "features/book_cloud/presentation/book_cloud_service.h"
+#include "features/books/data/local_book_importer.h"
 #include "features/books/domain/remote_shelf.h"
 #include "features/books/seams/book_cloud_links.h"
 #include "shared/components/app_notices.h"
@@ -20,6 +21,21 @@
 #include <QPointer>
 
 #include <cmath>
+
+RemoteCatalogDownloads &RemoteCatalogDownloads::instance()
+{
+    static RemoteCatalogDownloads hooks;
+    return hooks;
+}
+
+namespace {
+
+std::optional<RemoteBookSource> sourceOf(const RemoteBookLocal &row)
+{
+    return remoteBookSourceOf(row, RemoteCatalogDownloads::instance().librivoxAccepts);
+}
+
+} // namespace
 
 RemoteCardFacts remoteCardFacts(const RemoteBookLocal &row, bool downloading, std::optional<double> fraction, bool readyInCloud)
 {
@@ -32,7 +48,7 @@ RemoteCardFacts remoteCardFacts(const RemoteBookLocal &row, bool downloading, st
         facts.statusText = fraction ? texts.text(L10n::bookRemoteDownloading, qint64(std::llround(*fraction * 100)))
                                     : texts.text(L10n::bookRemoteDownloadingStart);
         facts.semantics = texts.text(L10n::bookRemoteSemanticsDownloading, QVariant(row.title));
-    } else if (remoteBookSourceOf(row)) {
+    } else if (sourceOf(row)) {
         facts.state = QStringLiteral("free");
         facts.statusText = texts.text(L10n::bookRemoteFree);
     } else if (readyInCloud) {
@@ -251,7 +267,7 @@ QVariantMap BookCloudViews::card(const QVariantMap &map) const
     const RemoteBookLocal row = rowFromMap(map);
     const QMap<QString, std::optional<double>> progress = BookCloud::instance().downloadProgress();
     const std::optional<BookCloudListing> &listing = BookCloud::instance().listing();
-    const bool downloading = progress.contains(row.bookKey);
+    const bool downloading = progress.contains(row.bookKey) || m_catalogBusy.contains(row.bookKey);
     const RemoteCardFacts facts = remoteCardFacts(row, downloading, progress.value(row.bookKey), listing && listing->readyKeys().contains(row.bookKey));
     return {{QStringLiteral("state"), facts.state},
             {QStringLiteral("fraction"), facts.fraction ? *facts.fraction : -1.0},
@@ -262,7 +278,7 @@ QVariantMap BookCloudViews::card(const QVariantMap &map) const
 QStringList BookCloudViews::menuActions(const QString &bookKey) const
 {
     const std::optional<RemoteBookLocal> row = remoteRow(bookKey);
-    const bool free = row && remoteBookSourceOf(*row).has_value();
+    const bool free = row && sourceOf(*row).has_value();
     const std::optional<BookCloudListing> &listing = BookCloud::instance().listing();
     const bool ready = !free && listing && listing->readyKeys().contains(bookKey);
     QStringList actions;
@@ -284,13 +300,13 @@ QCoro::Task<> BookCloudViews::openTask(QString bookKey)
     const std::optional<RemoteBookLocal> row = remoteRow(bookKey);
     if (!row)
         co_return;
-    if (const std::optional<RemoteBookSource> source = remoteBookSourceOf(*row)) {
+    if (const std::optional<RemoteBookSource> source = sourceOf(*row)) {
         if (*source == RemoteBookSource::pepperCarrot) {
             emit navigate(QStringLiteral("/catalog/peppercarrot"));
             co_return;
         }
-        // Fetching a free-catalogue book again is not wired to the catalogue downloads here: the user is told.
-        AppNotices::instance().showText(AppLocalizations::of().text(L10n::bookSyncDownloadFailed));
+        auto download = downloadFromCatalog(*row, *source);
+        co_await std::move(download);
         co_return;
     }
     BookCloud &cloud = BookCloud::instance();
@@ -333,6 +349,35 @@ QCoro::Task<> BookCloudViews::downloadFromCloud(QString bookKey)
     }
 }
 
+QCoro::Task<> BookCloudViews::downloadFromCatalog(RemoteBookLocal row, RemoteBookSource source)
+{
+    QPointer<BookCloudViews> self = this;
+    const QString key = row.bookKey;
+    if (m_catalogBusy.contains(key))
+        co_return; // a download from the card runs already
+    m_catalogBusy.insert(key);
+    bump();
+    const std::function<QCoro::Task<>(RemoteBookSource, RemoteBookLocal)> download = RemoteCatalogDownloads::instance().download;
+    bool failed = !download;
+    if (download) {
+        try {
+            auto run = download(source, row);
+            co_await std::move(run);
+        } catch (const DuplicateBookError &) {
+            // Already in the library.
+        } catch (const std::exception &failure) {
+            logBookCloud(QStringLiteral("catalogue download failed: ") + QString::fromUtf8(failure.what()));
+            failed = true;
+        }
+    }
+    if (failed)
+        AppNotices::instance().showText(AppLocalizations::of().text(L10n::bookSyncDownloadFailed));
+    if (!self)
+        co_return;
+    self->m_catalogBusy.remove(key);
+    self->bump();
+}
+
 void BookCloudViews::runAction(const QString &bookKey, const QString &action)
 {
     if (action == u"remove") {
@@ -341,7 +386,7 @@ void BookCloudViews::runAction(const QString &bookKey, const QString &action)
         emit importRequested();
     } else if (action == u"download") {
         const std::optional<RemoteBookLocal> row = remoteRow(bookKey);
-        if (row && remoteBookSourceOf(*row)) {
+        if (row && sourceOf(*row)) {
             open(bookKey);
             return;
         }

@@ -2,6 +2,7 @@
 
 #include "core/database/tables/generated/remote_books_table.h"
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -9,12 +10,26 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class AppScope;
 class QJSEngine;
 class QQmlEngine;
+
+enum class RemoteBookSource;
+
+// How a remote card fetches a free-catalogue book again; the free catalogues fill it at start-up. Until then
+// such a book ends in the download failure's snack bar (a Pepper&Carrot book opens its catalogue).
+struct RemoteCatalogDownloads
+{
+    // Whether the audiobook catalogue takes the page address (with the book's title).
+    std::function<bool(const QString &url, const QString &title)> librivoxAccepts;
+    // Imports the book again; fails as the catalogue download fails (DuplicateBookError when it is here).
+    std::function<QCoro::Task<>(RemoteBookSource source, RemoteBookLocal row)> download;
+    static RemoteCatalogDownloads &instance();
+};
 
 // The state of a remote book's card: a download under way (with its fraction when known), a free catalogue
 // download, a cloud copy ready, or still on the other device only.
@@ -91,11 +106,13 @@ private:
     std::optional<RemoteBookLocal> remoteRow(const QString &bookKey) const;
     QCoro::Task<> openTask(QString bookKey);
     QCoro::Task<> downloadFromCloud(QString bookKey);
+    QCoro::Task<> downloadFromCatalog(RemoteBookLocal row, RemoteBookSource source);
     QCoro::Task<> removeTask(QString bookKey);
     QCoro::Task<> loadTitles();
     void bump();
 
     QSet<QString> m_removing;
+    QSet<QString> m_catalogBusy;
     QHash<QString, QString> m_titles;
     int m_revision = 0;
 };
