@@ -2,6 +2,9 @@
 #include "features/books/domain/remote_shelf.h"
 #include "features/library/domain/shelf_entries.h"
 
+#include "core/storage/cover_storage.h"
+
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -173,4 +176,17 @@ TEST(RemoteShelf, TheLibraryShelfPlacesRemoteBooksByItsOwnOrder)
     // Grouped by source the books' group takes them in the Books tab's order: read ones first, unread after.
     EXPECT_EQ(keys(placeRemoteOnLibraryShelf(entries, rows, "source")), (QStringList{"site:n1", "r:R-read", "local-a", "r:R-today", "local-b"}));
     EXPECT_EQ(keys(placeRemoteOnLibraryShelf(entries, rows, "unknown")), (QStringList{"site:n1", "local-a", "local-b", "r:R-today", "r:R-read"}));
+}
+
+TEST(RemoteShelf, ACoverComesFromTheRemoteCoverStore)
+{
+    QTemporaryDir dir;
+    RemoteBookCoverStorage::setRootForTests(dir.path());
+    RemoteBookLocal row = remote("k", 1);
+    EXPECT_EQ(remoteCoverFile(row), QString());
+    row.coverPath = QStringLiteral("k_1700000000000000.jpg");
+    EXPECT_EQ(remoteCoverFile(row), dir.path() + QStringLiteral("/k_1700000000000000.jpg"));
+    row.coverPath = QStringLiteral("../../etc/passwd");
+    EXPECT_EQ(remoteCoverFile(row), QString()); // a stored name never leads out of the store
+    RemoteBookCoverStorage::setRootForTests(QString());
 }

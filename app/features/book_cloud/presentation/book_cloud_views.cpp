@@ -6,6 +6,7 @@
 #include "core/database/sql_connection.h"
 #include "core/database/tables/generated/user_books_table.h"
 #include "core/state/app_scope.h"
+#include "core/storage/cover_storage.h"
 #include "core/state/qml_singleton.h"
 #include "features/backup/presentation/backup_notifiers.h"
 #include "features/book_cloud/data/book_cloud_client.h"
@@ -61,6 +62,17 @@ RemoteCardFacts remoteCardFacts(const RemoteBookLocal &row, bool downloading, st
     return facts;
 }
 
+QString remoteCoverFile(const RemoteBookLocal &row)
+{
+    if (!row.coverPath || row.coverPath->isEmpty() || !RemoteBookCoverStorage::hasRoot())
+        return {};
+    try {
+        return RemoteBookCoverStorage::pathFor(*row.coverPath);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 QVariantMap remoteBookMap(const RemoteBookLocal &row)
 {
     return {{QStringLiteral("remote"), true},
@@ -71,7 +83,7 @@ QVariantMap remoteBookMap(const RemoteBookLocal &row)
             {QStringLiteral("fileSize"), row.fileSize},
             {QStringLiteral("origin"), row.origin},
             {QStringLiteral("sourceUrl"), row.sourceUrl},
-            {QStringLiteral("coverPath"), row.coverPath.value_or(QString())}};
+            {QStringLiteral("coverPath"), remoteCoverFile(row)}};
 }
 
 namespace {

@@ -117,5 +117,7 @@ private:
     int m_revision = 0;
 };
 
+// The stored cover file of a remote row in the remote-cover store; "" without one (the card draws its own).
+QString remoteCoverFile(const RemoteBookLocal &row);
 // A remote row as the cards and sheets read it.
 QVariantMap remoteBookMap(const RemoteBookLocal &row);
