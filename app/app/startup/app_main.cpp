@@ -85,6 +85,7 @@
 #include "core/storage/storage_io.h"
 #include "features/books/data/book_repository.h"
 #include "features/books/seams/book_cloud_kicks.h"
+#include "features/books/seams/book_cloud_links.h"
 #include "features/books/sync/book_sync.h"
 #include "features/books/sync/book_sync_scheduler.h"
 #include "features/books/sync/book_sync_wiring.h"
@@ -101,6 +102,13 @@
 #include "features/backup/data/backup_writer.h"
 #include "features/backup/presentation/backup_notifiers.h"
 #include "features/backup/presentation/cloud_backup_notifier.h"
+#include "features/book_cloud/presentation/book_cloud_service.h"
+#include "features/book_cloud/presentation/book_cloud_views.h"
+#include "features/books/domain/remote_shelf.h"
+#include "features/discover/catalogs/gutenberg_catalog.h"
+#include "features/discover/catalogs/librivox_catalog.h"
+#include "features/discover/catalogs/views/audiobook_catalog_views.h"
+#include "features/discover/catalogs/views/catalog_downloads.h"
 #include "features/reader/data/connectivity_guard.h"
 #include "features/settings/storage/storage_notifier.h"
 #include "core/platform/app_data_dir.h"
@@ -122,6 +130,44 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <optional>
+
+namespace {
+
+// The book cloud's calls into the book sync (restored places, cloud-only books forgotten, shelf pushes).
+class BookCloudSyncBridge final : public BookCloudSyncCalls
+{
+public:
+    QCoro::Task<> pullProgressIfNewer(QString bookKey) override
+    {
+        auto pulling = BookSync::instance().pullProgressIfNewer(bookKey);
+        co_await std::move(pulling);
+    }
+    QCoro::Task<> forgetRemote(QString bookKey) override
+    {
+        auto forgetting = BookSync::instance().forgetRemote(bookKey);
+        co_await std::move(forgetting);
+    }
+    void shelfChanged() override { BookSyncScheduler::instance().shelfChanged(); }
+};
+
+// The lifecycle's kicks and the shelf's changes reach the book cloud's runs.
+class LifecycleBookCloudBridge final : public LifecycleBookCloud
+{
+public:
+    void scheduleUpload() override { BookCloud::instance().shelfChanged(); }
+    QCoro::Task<> kickUpload(bool resume) override
+    {
+        auto kicking = BookCloud::instance().kickUpload(resume);
+        co_await std::move(kicking);
+    }
+    QCoro::Task<> kickDownload(bool resume) override
+    {
+        auto kicking = BookCloud::instance().kickDownload(resume);
+        co_await std::move(kicking);
+    }
+};
+
+} // namespace
 
 
 AppMain::AppMain(QStringList arguments, QQuickWindow *window, QObject *parent)
@@ -183,6 +229,9 @@ void AppMain::start()
     installDictionarySheet();
     // Imported books follow the account: the shelf, the reading places, moved highlights and covers.
     installBookSync(AppScope::instance());
+    // The book sync and the book cloud call each other only through these.
+    AppScope::instance().set<BookCloudSyncCalls>(std::make_unique<BookCloudSyncBridge>());
+    AppScope::instance().set<LifecycleBookCloud>(std::make_unique<LifecycleBookCloudBridge>());
     m_running.emplace(run());
 }
 
@@ -374,6 +423,25 @@ void AppMain::startUi()
                   DesktopUpdateCenter::instance());
     // A shared public-domain book link opens the free catalogue's book sheet.
     wireFreeCatalogs();
+    // A remote card's free-catalogue book comes back through the same catalogue downloads.
+    RemoteCatalogDownloads::instance().librivoxAccepts = [](const QString &url, const QString &title) {
+        return AudiobookCatalogItem::fromPageUrl(url, LibrivoxCatalog::instance().origin(), title, std::nullopt).has_value();
+    };
+    RemoteCatalogDownloads::instance().download = [](RemoteBookSource source, RemoteBookLocal row) -> QCoro::Task<> {
+        const std::optional<QString> author = row.author.isEmpty() ? std::nullopt : std::optional<QString>(row.author);
+        if (source == RemoteBookSource::gutenberg) {
+            const CatalogBook book{gutenbergEbookId(row.sourceUrl).value_or(QString()).toInt(), row.title, author};
+            auto run = CatalogDownloads::instance().add(book);
+            co_await std::move(run);
+        } else if (source == RemoteBookSource::librivox) {
+            const std::optional<AudiobookCatalogItem> item =
+                AudiobookCatalogItem::fromPageUrl(row.sourceUrl, LibrivoxCatalog::instance().origin(), row.title, author);
+            if (!item)
+                throw std::runtime_error("not an audiobook catalogue page");
+            auto run = AudiobookCatalogDownloads::instance().add(*item);
+            co_await std::move(run);
+        }
+    };
     // Speech fills the reader's speech seam, the mini players and the close sequence's audio release.
     SpeechService::instance().wire();
     // Chapters with dialogue are planned in their characters' voices.
@@ -489,17 +557,7 @@ void AppMain::wireBookSync()
             Q_UNUSED(uploading);
         }
     });
-    connect(&AccountStateSource::instance(), &AccountStateSource::changed, this,
-            [](const AppAuthState &previous, const AppAuthState &next) {
-                if (previous.signedIn() || !next.signedIn())
-                    return;
-                []() -> QCoro::Task<> {
-                    auto uploading = LifecycleBookCloud::instance().kickUpload(false);
-                    co_await uploading;
-                    auto downloading = LifecycleBookCloud::instance().kickDownload(false);
-                    co_await downloading;
-                }();
-            });
+    // Signing in starts an upload and then a download pass: the book cloud follows the account itself.
 }
 
 QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
@@ -611,6 +669,8 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
         }
     });
     wireBookSync();
+    // The book cloud watches the cloud-only books' rows: newly arrived ones start a download pass.
+    BookCloud::instance().watchRemoteBooks();
     // Leaving the window sends the book shelf's and book places' pending changes now (the book sync decides
     // what is pending and whether it may send).
     LifecycleConductor::instance().onPause([] {

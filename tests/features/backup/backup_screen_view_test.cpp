@@ -13,6 +13,9 @@
 #include "core/theme/theme_mode.h"
 #include "features/auth/domain/account_state.h"
 #include "features/backup/presentation/cloud_backup_notifier.h"
+#include "features/book_cloud/presentation/book_cloud_service.h"
+#include "features/book_cloud/presentation/book_cloud_views.h"
+#include "support/fake_book_cloud_service.h"
 #include "shared/components/ui_switches.h"
 #include "shared/navigation/navigation_requests.h"
 #include "support/fake_backup_service.h"
@@ -243,6 +246,89 @@ TEST_F(BackupScreenViewTest, TheForegroundAsksTheSchedulerAtMostHourly)
     AppScope::instance().prefs().remove("auto_backup_last_success_at");
     ASSERT_TRUE(check());
     EXPECT_EQ(uploads(), 1);
+}
+
+TEST_F(BackupScreenViewTest, ImportedBooksCardAndCloudFilesSheet)
+{
+    MessageCollector messages;
+    FakeBookCloudService books;
+    books.usedBytes = 1536;
+    books.quotaBytes = 1073741824;
+    books.addCopy(QStringLiteral("book:1"), QByteArray(2'500'000, 'b'));
+    books.addCopy(QStringLiteral("local-pending"), QByteArray(10, 'p'), QStringLiteral("pending"));
+    books.addCopy(QStringLiteral("local-gone"), QByteArray(40'000, 'g'));
+    exec("INSERT INTO remote_books (book_key, title, added_at, client_updated_at) VALUES ('local-pending', 'Tide Tables', 1, 1)");
+    BaseOptions options;
+    options.baseUrl = books.apiBase();
+    HttpClient api(options);
+    BookCloud::instance().useForTests(api, DatabaseService::instance().db());
+    BookCloudViews &state = BookCloudViews::instance();
+    signIn(false);
+    EXPECT_FALSE(state.sectionVisible());
+
+    for (const auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+        AppThemeModeNotifier::instance().setMode(mode);
+        const QString palette = mode == AppThemeModeNotifier::Dark ? "dark" : "light";
+        for (const int width : {420, 800, 1400}) {
+            SCOPED_TRACE((palette + QString::number(width)).toStdString());
+            const QString base = m_dir + QStringLiteral("/%1-%2").arg(palette).arg(width);
+            signIn(true);
+            QQmlEngine engine;
+            engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+            QQmlComponent component(&engine);
+            component.setData(kWindow, QUrl(QStringLiteral("qrc:/test/BackupWindow.qml")));
+            std::unique_ptr<QObject> root(component.create());
+            ASSERT_TRUE(root) << component.errorString().toStdString();
+            auto *window = qobject_cast<QQuickWindow *>(root.get());
+            window->resize(width, 860);
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return state.listState() == "files"; }, 5000));
+            EXPECT_TRUE(state.sectionVisible());
+            EXPECT_EQ(state.usageText(), QStringLiteral("Books in the cloud · 1.5 KB of 1.0 GB"));
+            auto *section = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "bookCloudSection"));
+            ASSERT_TRUE(section);
+            EXPECT_TRUE(section->isVisible());
+            scrollTo(window, "bookCloudSection");
+            QTest::qWait(150);
+            window->grabWindow().save(base + "-book-cloud.png");
+
+            QObject *sheet = findNamed(window->contentItem(), "bookCloudFilesSheet");
+            if (!sheet)
+                sheet = root->findChild<QObject *>("bookCloudFilesSheet");
+            ASSERT_TRUE(sheet);
+            ASSERT_TRUE(QMetaObject::invokeMethod(sheet, "openSheet"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return state.titleOf("book:1") == "Owned Volume"; }, 5000));
+            QTest::qWait(300);
+            window->grabWindow().save(base + "-book-cloud-files.png");
+            const QVariantList files = state.files();
+            ASSERT_EQ(files.size(), 3);
+            EXPECT_EQ(files[0].toMap().value("detail").toString(), QStringLiteral("2.4 MB"));
+            EXPECT_EQ(files[1].toMap().value("title").toString(), QStringLiteral("No longer on your shelf"));
+            EXPECT_EQ(files[2].toMap().value("title").toString(), QStringLiteral("Tide Tables"));
+            EXPECT_EQ(files[2].toMap().value("detail").toString(), QStringLiteral("Uploading…"));
+            QMetaObject::invokeMethod(sheet, "close");
+            QTest::qWait(200);
+        }
+    }
+
+    // Removing a copy: excluded from uploads first (once, however often), then gone from the cloud; a copy the
+    // service no longer has counts as removed.
+    state.removeCopy(QStringLiteral("local-gone"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.files().size() == 2; }, 5000));
+    state.removeCopy(QStringLiteral("local-gone"));
+    QTest::qWait(300);
+    EXPECT_EQ(AppScope::instance().prefs().getStringList(BookCloudSettingsStore::kKey), QStringList{"local-gone"});
+    EXPECT_EQ(books.apiCalls("DELETE", "/books/cloud/local-gone"), 2);
+
+    // A cloud that is off and holds nothing shows no card; a guest never sees it.
+    books.enabled = false;
+    books.copies.clear();
+    auto refreshing = BookCloud::instance().refreshListing();
+    Q_UNUSED(refreshing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.listState() == "empty"; }, 5000));
+    EXPECT_FALSE(state.sectionVisible());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(QLatin1Char(10)).toStdString();
 }
 
 TEST(BackupLeaveGuard, AHeldPageRefusesToBeLeft)

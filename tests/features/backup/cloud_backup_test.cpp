@@ -9,6 +9,7 @@
 #include "features/backup/domain/cloud_backup.h"
 #include "support/fake_backup_service.h"
 #include "support/fake_clock.h"
+#include "support/fake_clock_drive.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -54,37 +55,7 @@ struct CloudSetup
     template <class T>
     TaskOutcome<T> drive(QCoro::Task<T> task, QList<int> *waits = nullptr)
     {
-        bool done = false;
-        TaskOutcome<T> outcome;
-        auto wrapper = [](QCoro::Task<T> inner, TaskOutcome<T> &out, bool &finished) -> QCoro::Task<> {
-            try {
-                if constexpr (std::is_void_v<T>) {
-                    co_await std::move(inner);
-                    out.value = true;
-                } else {
-                    out.value = co_await std::move(inner);
-                }
-            } catch (...) {
-                out.error = std::current_exception();
-            }
-            finished = true;
-        }(std::move(task), outcome, done);
-        QElapsedTimer timer;
-        timer.start();
-        while (!done && timer.elapsed() < 30000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (clock->pendingDelays() > 0) {
-                int seconds = 0;
-                while (clock->pendingDelays() > 0 && seconds < 100) {
-                    clock->advance(std::chrono::seconds(1));
-                    ++seconds;
-                }
-                if (waits)
-                    *waits << seconds;
-            }
-        }
-        outcome.timedOut = !done;
-        return outcome;
+        return driveOnFakeClock(*clock, std::move(task), waits);
     }
 
     QString writeFile(const QString &name, qint64 size)

@@ -11,6 +11,10 @@
 #include "core/storage/chapter_storage.h"
 #include "core/theme/theme_mode.h"
 #include "core/theme/theme_qml.h"
+#include "features/auth/domain/account_state.h"
+#include "features/book_cloud/data/book_cloud_runs.h"
+#include "features/book_cloud/presentation/book_cloud_service.h"
+#include "features/book_cloud/presentation/book_cloud_views.h"
 #include "features/book_intake/presentation/book_intake_hub.h"
 #include "features/books/data/book_repository.h"
 #include "features/books/data/local_book_importer.h"
@@ -25,6 +29,7 @@
 #include "support/database_closer.h"
 #include "support/qml_fixture.h"
 #include "support/quick_items.h"
+#include "support/fake_book_cloud_service.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 
@@ -36,6 +41,7 @@
 #include <QTest>
 
 extern void qml_register_types_Velmora_BookIntake();
+extern void qml_register_types_Velmora_BookCloud();
 
 namespace {
 
@@ -55,6 +61,7 @@ protected:
         registerBooksQml();
         registerLibraryQml();
         qml_register_types_Velmora_BookIntake();
+        qml_register_types_Velmora_BookCloud();
     }
 
     void seed(AppDatabase &db)
@@ -113,6 +120,16 @@ protected:
         ChapterStorage::setRootForTests(dataDir.filePath(QStringLiteral("chapters")));
     }
 
+    // The Books tab, made from its module; nothing (and a failure) when it does not load.
+    std::unique_ptr<QObject> createTab()
+    {
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Velmora.Books\nBooksTabScreen {}", QUrl(QStringLiteral("qrc:/test/Tab.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        EXPECT_TRUE(object) << component.errorString().toStdString();
+        return object;
+    }
+
     static bool waitFor(const std::function<bool()> &done)
     {
         for (int i = 0; i < 800 && !done(); ++i)
@@ -140,10 +157,8 @@ TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
 
         QQuickWindow window;
         window.resize(420, 820);
-        QQmlComponent component(engine.get());
-        component.setData("import QtQuick\nimport Velmora.Books\nBooksTabScreen {}", QUrl(QStringLiteral("qrc:/test/Tab.qml")));
-        std::unique_ptr<QObject> object(component.create());
-        ASSERT_TRUE(object) << component.errorString().toStdString();
+        std::unique_ptr<QObject> object = createTab();
+        ASSERT_TRUE(object);
         auto *screen = qobject_cast<QQuickItem *>(object.get());
         ASSERT_TRUE(screen);
         auto &controller = *object->property("controller").value<BooksTabController *>();
@@ -208,6 +223,132 @@ TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
     }
     BookStorage::setRootForTests(QString());
     ChapterStorage::setRootForTests(QString());
+}
+
+TEST_F(BooksTabViewTest, PlacesTheAccountsOtherBooksAmongItsOwn)
+{
+    useDataRoots();
+    AppDatabase db(dataDir.filePath(QStringLiteral("shelf.sqlite")));
+    HttpClient client;
+    BookRepository repository(db, client);
+    DatabaseCloser closer(db);
+    BooksTabController::resetSessionForTests();
+    seed(db);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    struct R {
+        const char *key, *title, *author, *format, *origin, *url;
+        qint64 addedAgo;
+    } rows[] = {
+        {"local-r1", "The Harbour Clock", "Ines Varga", "epub", "file", "", 50000},
+        {"local-r2", "Letters from the Glass Coast", "", "pdf", "file", "", 60000},
+        {"gutenberg-84", "Frankenstein", "Mary Shelley", "epub", "catalog", "https://www.gutenberg.org/ebooks/84", 70000},
+        {"local-r4", "A Winter in Lisbon", "Tomas Reyes", "", "file", "", 80000},
+    };
+    for (const R &r : rows)
+        runTask(db.execute(QStringLiteral("INSERT INTO remote_books (book_key, title, author, format, origin, source_url, added_at, "
+                                          "client_updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                           {sqlText(QString::fromLatin1(r.key)), sqlText(QString::fromUtf8(r.title)), sqlText(QString::fromUtf8(r.author)),
+                            sqlText(QString::fromLatin1(r.format)), sqlText(QString::fromLatin1(r.origin)), sqlText(QString::fromLatin1(r.url)),
+                            sqlInt(now - r.addedAgo), sqlInt(now)}));
+    runTask(db.execute(QStringLiteral("UPDATE remote_books SET file_size = 1572864 WHERE book_key = 'local-r2'")));
+    FakeBookCloudService cloudService;
+    cloudService.addCopy(QStringLiteral("local-r2"), "x");
+    cloudService.addCopy(QStringLiteral("local-r4"), "x");
+    cloudService.addCopy(QStringLiteral("gutenberg-84"), "x");
+    cloudService.apiAnswer = [](const FakeHttpRequest &request) -> std::optional<FakeHttpReply> {
+        if (request.path.endsWith(u"/local-r4/download"))
+            return FakeHttpReply::hangForever();
+        return std::nullopt;
+    };
+    BaseOptions options;
+    options.baseUrl = cloudService.apiBase();
+    HttpClient api(options);
+    BookCloud &cloud = BookCloud::instance();
+    cloud.useForTests(api, db);
+    AppAuthState signedIn;
+    signedIn.loaded = true;
+    signedIn.isGuest = false;
+    signedIn.userId = QStringLiteral("u1");
+    AccountStateSource::instance().setState(signedIn);
+    cloud.watchRemoteBooks();
+    ASSERT_TRUE(waitFor([&] { return cloud.remoteBooks().size() == 4 && cloud.listing().has_value(); }));
+    scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));
+
+    QQuickWindow window;
+    window.resize(420, 820);
+    std::unique_ptr<QObject> object = createTab();
+    ASSERT_TRUE(object);
+    auto *screen = qobject_cast<QQuickItem *>(object.get());
+    auto &controller = *object->property("controller").value<BooksTabController *>();
+    ASSERT_TRUE(waitFor([&] { return controller.shelf().size() == 10; }));
+    // Read books first, then the unread ones by their added time: the remote books (added after the unread own
+    // ones) go before those.
+    QStringList order;
+    for (const QVariant &slot : controller.shelf())
+        order << slot.toMap().value(QStringLiteral("key")).toString();
+    EXPECT_EQ(order, (QStringList{"local-1", "local-2", "local-4", "local-6", "local-r1", "local-r2", "gutenberg-84", "local-r4",
+                                  "local-3", "local-5"}));
+    EXPECT_FALSE(controller.showEmpty());
+
+    auto download = cloud.downloader().download(QStringLiteral("local-r4"));
+    ASSERT_TRUE(waitFor([&] { return cloud.downloader().isDownloading(QStringLiteral("local-r4")); }));
+    BookCloudViews &views = BookCloudViews::instance();
+    const auto stateOf = [&](int at) { return views.card(controller.shelf().at(at).toMap()).value(QStringLiteral("state")).toString(); };
+    EXPECT_EQ(stateOf(4), QStringLiteral("waiting"));
+    EXPECT_EQ(stateOf(5), QStringLiteral("ready"));
+    EXPECT_EQ(stateOf(6), QStringLiteral("free")); // a free-catalogue book, whatever the cloud holds
+    EXPECT_EQ(stateOf(7), QStringLiteral("downloading"));
+    EXPECT_EQ(views.card(controller.shelf().at(7).toMap()).value(QStringLiteral("statusText")).toString(), QStringLiteral("Downloading…"));
+    EXPECT_EQ(views.menuActions(QStringLiteral("local-r1")), (QStringList{"importFile", "remove"}));
+    EXPECT_EQ(views.menuActions(QStringLiteral("local-r2")), (QStringList{"download", "importFile", "remove"}));
+
+    // Any filter but the search keeps them off the shelf.
+    controller.toggleFormat(QStringLiteral("epub"));
+    ASSERT_TRUE(waitFor([&] { return controller.shelf().size() == 3; }));
+    controller.clearFormats();
+    ASSERT_TRUE(waitFor([&] { return controller.shelf().size() == 10; }));
+
+    screen->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString outDir = shotDirectory();
+    QObject *sheets = screen->findChild<QObject *>(QStringLiteral("remoteBookSheets"));
+    ASSERT_TRUE(sheets);
+    for (const char *theme : {"dark", "light"}) {
+        AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark") ? AppThemeModeNotifier::Dark : AppThemeModeNotifier::Light);
+        QTest::qWait(400);
+        for (int width : {420, 800, 1400}) {
+            window.resize(width, 820);
+            screen->setSize(QSizeF(width, 820));
+            auto *flick = screen->findChild<QQuickItem *>(QStringLiteral("booksFlick"));
+            const auto shot = [&](const QString &what, qreal contentY) {
+                QTest::qWait(200);
+                if (flick)
+                    flick->setProperty("contentY", std::max<qreal>(0, std::min(contentY, flick->property("contentHeight").toReal() - flick->height())));
+                QTest::qWait(150);
+                window.grabWindow().save(outDir + QStringLiteral("/books-remote-%1-%2-%3.png").arg(what).arg(width).arg(QLatin1String(theme)));
+            };
+            controller.setViewMode(QStringLiteral("list"));
+            shot(QStringLiteral("list"), 420);
+            if (flick)
+                flick->setProperty("contentY", 0);
+            controller.setViewMode(QStringLiteral("grid"));
+            shot(QStringLiteral("grid"), width < 600 ? 560 : 0);
+            if (flick)
+                flick->setProperty("contentY", 0);
+            QMetaObject::invokeMethod(sheets, "showMenu", Q_ARG(QVariant, controller.shelf().at(5)));
+            shot(QStringLiteral("actions"), 0);
+            QObject *sheet = sheets->findChild<QObject *>(QStringLiteral("remoteBookSheet"));
+            ASSERT_TRUE(sheet);
+            QMetaObject::invokeMethod(sheet, "close");
+            QTest::qWait(200);
+            QMetaObject::invokeMethod(sheets, "showNotReady", Q_ARG(QVariant, controller.shelf().at(4)));
+            shot(QStringLiteral("not-ready"), 0);
+            QMetaObject::invokeMethod(sheet, "close");
+            QTest::qWait(200);
+        }
+    }
+    AccountStateSource::instance().setState(AppAuthState{});
 }
 
 TEST_F(BooksTabViewTest, RendersTheStatusShelf)
@@ -420,10 +561,8 @@ TEST_F(BooksTabViewTest, OffersImportsAndShowsThemRunning)
 
     QQuickWindow window;
     window.resize(420, 820);
-    QQmlComponent component(engine.get());
-    component.setData("import QtQuick\nimport Velmora.Books\nBooksTabScreen {}", QUrl(QStringLiteral("qrc:/test/Tab.qml")));
-    std::unique_ptr<QObject> object(component.create());
-    ASSERT_TRUE(object) << component.errorString().toStdString();
+    std::unique_ptr<QObject> object = createTab();
+    ASSERT_TRUE(object);
     auto *screen = qobject_cast<QQuickItem *>(object.get());
     auto &controller = *object->property("controller").value<BooksTabController *>();
     ASSERT_TRUE(waitFor([&] { return !controller.loading(); }));

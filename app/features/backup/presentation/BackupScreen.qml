@@ -206,6 +206,10 @@ FloatingSubpageScaffold {
                 busy: screen.busy
             }
 
+            BookCloudSection {
+                Layout.fillWidth: true
+            }
+
             RowLayout {
                 objectName: "reminderSwitch"
                 Layout.fillWidth: true

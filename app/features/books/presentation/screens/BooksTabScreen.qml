@@ -6,6 +6,7 @@ import Velmora.L10n
 import Velmora.Components
 import Velmora.Books
 import Velmora.BookIntake
+import Velmora.BookCloud
 
 // The Books tab: a header with the add button, the search field and the view switch, the format pills, the
 // imports in progress, the featured book and the shelf in a grid or a list; the empty (with its import and
@@ -131,6 +132,17 @@ Item {
     BookStatusSheet { id: statusSheet; objectName: "booksStatusSheet"; controller: root.controller }
     BookPickOverlay { id: pickOverlay; objectName: "booksPickOverlay"; controller: root.controller }
     BookShelfSheets { id: shelfSheets; objectName: "booksShelfSheets"; controller: root.controller }
+    RemoteBookSheet { id: remoteSheets; objectName: "remoteBookSheets" }
+    Connections {
+        target: BookCloudState
+        enabled: root.visible
+        function onNotReady(bookKey) {
+            const row = root.controller.shelf.find(r => r.remote && r.key === bookKey)
+            if (row)
+                remoteSheets.showNotReady(row)
+        }
+        function onNavigate(route) { Navigation.push(route) }
+    }
 
     // A tap opens the book's page, or toggles it while selecting; a long press or secondary click toggles
     // while selecting, else opens the book's actions at the pointer.
@@ -551,16 +563,17 @@ Item {
                 objectName: "booksNoMatches"
                 anchors.centerIn: parent
                 visible: !root.controller.loading && !root.controller.showEmpty && root.controller.error.length === 0
-                         && root.controller.books.length === 0 && root.controller.searchQuery.trim().length > 0
+                         && root.controller.shelf.length === 0 && root.controller.searchQuery.trim().length > 0
                 text: AppLocalizations.of.tr("booksNoMatches", root.controller.searchQuery.trim())
                 color: AppColors.textMuted
             }
 
             Flickable {
                 id: flick
+                objectName: "booksFlick"
                 anchors.fill: parent
                 visible: !root.controller.loading && !root.controller.showEmpty
-                         && (root.controller.books.length > 0 || imports.cards.length > 0 || imports.jobCards.length > 0)
+                         && (root.controller.shelf.length > 0 || imports.cards.length > 0 || imports.jobCards.length > 0)
                 contentHeight: content.implicitHeight + 24
                 clip: true
                 ColumnLayout {
@@ -665,15 +678,30 @@ Item {
                         Layout.rightMargin: root.gutter
                         spacing: 14
                         Repeater {
-                            model: root.controller.viewMode === "grid" ? root.controller.books : []
-                            delegate: BookGridCard {
+                            model: root.controller.viewMode === "grid" ? root.controller.shelf : []
+                            delegate: Item {
+                                id: gridSlot
                                 required property var modelData
-                                book: modelData
-                                selectionMode: root.controller.selectionMode
-                                onTapped: root.tap(modelData.key)
-                                onLongPressed: root.longPress(modelData.key)
                                 width: grid.cellWidth
                                 height: grid.cellWidth * 1.5 + 60
+                                BookGridCard {
+                                    visible: !gridSlot.modelData.remote
+                                    anchors.fill: parent
+                                    book: gridSlot.modelData.remote ? ({}) : gridSlot.modelData
+                                    selectionMode: root.controller.selectionMode
+                                    onTapped: root.tap(gridSlot.modelData.key)
+                                    onLongPressed: root.longPress(gridSlot.modelData.key)
+                                }
+                                Loader {
+                                    active: !!gridSlot.modelData.remote
+                                    anchors.fill: parent
+                                    sourceComponent: RemoteBookCard {
+                                        objectName: "remote:" + gridSlot.modelData.key
+                                        row: gridSlot.modelData
+                                        layout: "grid"
+                                        onMenuRequested: remoteSheets.showMenu(gridSlot.modelData)
+                                    }
+                                }
                             }
                         }
                     }
@@ -684,11 +712,28 @@ Item {
                         Layout.fillWidth: true
                         spacing: 0
                         Repeater {
-                            model: root.controller.viewMode === "list" ? root.controller.books : []
-                            delegate: ListCard {
+                            model: root.controller.viewMode === "list" ? root.controller.shelf : []
+                            delegate: Loader {
+                                id: listSlot
                                 required property var modelData
-                                book: modelData
                                 Layout.fillWidth: true
+                                Layout.preferredHeight: 102
+                                sourceComponent: modelData.remote ? remoteRow : ownRow
+                                Component {
+                                    id: ownRow
+                                    ListCard { book: listSlot.modelData }
+                                }
+                                Component {
+                                    id: remoteRow
+                                    RemoteBookCard {
+                                        objectName: "remote:" + listSlot.modelData.key
+                                        row: listSlot.modelData
+                                        layout: "list"
+                                        gutter: root.gutter
+                                        height: 102
+                                        onMenuRequested: remoteSheets.showMenu(listSlot.modelData)
+                                    }
+                                }
                             }
                         }
                     }

@@ -16,6 +16,9 @@
 #include "features/library/presentation/screens/category_sheets.h"
 #include "features/library/presentation/screens/shelf_arrange.h"
 #include "l10n/app_localizations_qml.h"
+#include "features/book_cloud/presentation/book_cloud_service.h"
+#include "features/book_cloud/presentation/book_cloud_views.h"
+#include "features/books/domain/remote_shelf.h"
 #include "l10n/gen/keys/books.h"
 #include "l10n/gen/keys/comic.h"
 
@@ -53,6 +56,11 @@ void BooksTabController::resetSessionForTests()
 
 void BooksTabController::componentComplete()
 {
+    // Books of the account's shelf that live on another device take their places among the own ones.
+    BookCloud &cloud = BookCloud::instance();
+    connect(&cloud, &BookCloud::remoteBooksChanged, this, &BooksTabController::rebuild);
+    if (DatabaseService::instance().isOpen())
+        cloud.watchRemoteBooks();
     if (!m_state)
         setState(&BooksShelfState::instance());
     if (!m_jobs && DatabaseService::instance().isOpen()) {
@@ -127,6 +135,7 @@ bool BooksTabController::showEmpty() const
     in.noBooks = m_state->items().isEmpty();
     in.noJobs = !m_jobs || m_jobs->value().isEmpty();
     in.noTasks = !m_queue || m_queue->tasks().isEmpty();
+    in.noRemoteBooks = m_remoteCount == 0;
     in.categorySelected = m_state->filters().category.has_value();
     in.formatsFiltered = !m_state->filters().formats.isEmpty();
     in.statusesFiltered = !m_state->filters().hiddenStatuses.isEmpty();
@@ -222,6 +231,24 @@ void BooksTabController::rebuild()
     m_books.clear();
     for (const BookLibraryItem &item : m_listed)
         m_books.append(bookMap(item));
+    m_remoteCount = 0;
+    m_shelf.clear();
+    if (m_onlyStatus || !m_state) {
+        m_shelf = m_books;
+    } else {
+        // Another filter than the search keeps remote books off the shelf.
+        const BookShelfFilters &filters = m_state->filters();
+        const bool hide = filters.category.has_value() || !filters.formats.isEmpty() || !filters.hiddenStatuses.isEmpty();
+        const QList<RemoteBookLocal> remote = shelfRemoteBooks(BookCloud::instance().remoteBooks(), hide, g_searchQuery);
+        m_remoteCount = int(remote.size());
+        qsizetype own = 0;
+        for (const ShelfSlot<BookLibraryItem> &slot : placeRemoteOnBooksShelf(m_listed, remote, filters.sort)) {
+            if (const auto *remoteSlot = std::get_if<RemoteShelfSlot>(&slot))
+                m_shelf.append(remoteBookMap(remoteSlot->row));
+            else
+                m_shelf.append(m_books.at(own++));
+        }
+    }
     emit changed();
 }
 

@@ -35,6 +35,8 @@ class BooksTabController : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(bool showEmpty READ showEmpty NOTIFY changed)
     Q_PROPERTY(QVariantList books READ books NOTIFY changed)
+    // The shelf as shown: the listed books with the account's cloud-only books placed among them ("remote").
+    Q_PROPERTY(QVariantList shelf READ shelf NOTIFY changed)
     Q_PROPERTY(QVariantMap featured READ featured NOTIFY changed)
     Q_PROPERTY(bool hasFeatured READ hasFeatured NOTIFY changed)
     Q_PROPERTY(QVariantList formatPills READ formatPills NOTIFY changed)
@@ -67,6 +69,7 @@ public:
     QString error() const;
     bool showEmpty() const;
     QVariantList books() const { return m_books; }
+    QVariantList shelf() const { return m_shelf; }
     QVariantMap featured() const { return m_featured; }
     bool hasFeatured() const { return !m_featured.isEmpty(); }
     QVariantList formatPills() const;
@@ -161,6 +164,8 @@ private:
     QPointer<BooksShelfState> m_state;
     QList<BookLibraryItem> m_listed;
     QVariantList m_books;
+    QVariantList m_shelf;
+    int m_remoteCount = 0;
     QVariantMap m_featured;
     QSet<QString> m_selected;
     std::optional<QString> m_onlyStatus;

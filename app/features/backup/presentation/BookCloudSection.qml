@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Backup
+import Velmora.BookCloud
+
+// The cloud copies of imported books: what they are, the account's book storage in use (which opens the cloud
+// files sheet) and the upload under way. Shown only to a signed-in account whose book cloud is on or holds copies.
+BackupCard {
+    id: section
+    objectName: "bookCloudSection"
+    visible: BookCloudState.sectionVisible
+    icon: "menu_book"
+    title: AppLocalizations.of.tr("bookCloudCardTitle")
+    subtitle: AppLocalizations.of.tr("bookCloudCardBody")
+
+    Component.onCompleted: BookCloudState.refresh()
+
+    Text {
+        Layout.fillWidth: true
+        text: AppLocalizations.of.tr("bookCloudAutoNote")
+        color: AppColors.textSecondary
+        font.family: AppTheme.sansFamily
+        font.pixelSize: 12
+        wrapMode: Text.Wrap
+    }
+    ItemDelegate {
+        objectName: "bookCloudUsageRow"
+        visible: BookCloudState.showUsage
+        Layout.fillWidth: true
+        leftPadding: 0
+        rightPadding: 0
+        contentItem: RowLayout {
+            spacing: 10
+            AppIcon { name: "cloud"; size: 18; color: AppColors.accent }
+            Text {
+                Layout.fillWidth: true
+                text: BookCloudState.usageText
+                color: AppColors.text
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 14
+                elide: Text.ElideRight
+            }
+            AppIcon { name: "chevron_right"; size: 18; color: AppColors.textMuted }
+        }
+        onClicked: filesSheet.openSheet()
+    }
+    Text {
+        objectName: "bookCloudUploading"
+        visible: text.length > 0
+        Layout.fillWidth: true
+        Layout.topMargin: 6
+        text: BookCloudState.uploadingText
+        color: AppColors.textMuted
+        font.family: AppTheme.sansFamily
+        font.pixelSize: 12
+    }
+
+    BookCloudFilesSheet { id: filesSheet }
+}

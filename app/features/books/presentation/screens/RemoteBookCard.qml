@@ -1,0 +1,186 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.BookCloud
+
+// A book of the account's shelf that is not on this device, as a grid tile or a list row: its dimmed cover,
+// a round state badge (waiting, ready, free, downloading with its ring) and the status line. A tap brings the
+// book here; a long press or secondary click asks for its actions.
+Item {
+    id: card
+    property var row: ({})
+    property string layout: "grid"
+    property real gutter: 16
+    signal menuRequested(string bookKey)
+    readonly property var facts: { BookCloudState.revision; return BookCloudState.card(row) }
+    readonly property bool animate: !AppColors.eink
+
+    Accessible.role: Accessible.Button
+    Accessible.name: facts.semantics || ""
+
+    component Badge: Rectangle {
+        id: badge
+        property real diameter: 22
+        width: diameter; height: diameter; radius: diameter / 2
+        color: Qt.rgba(0.05, 0.05, 0.05, 0.8)
+        readonly property bool ring: card.facts.state === "downloading" && (card.facts.fraction >= 0 || card.animate)
+        ProgressRing {
+            visible: badge.ring && card.facts.fraction >= 0
+            anchors.fill: parent
+            anchors.margins: badge.diameter * 0.2
+            strokeWidth: 1.8
+            value: Math.max(0, card.facts.fraction)
+            progressColor: AppColors.accentText
+            trackColor: Qt.rgba(AppColors.accentText.r, AppColors.accentText.g, AppColors.accentText.b, 0.25)
+        }
+        ProgressRing {
+            visible: badge.ring && card.facts.fraction < 0
+            anchors.fill: parent
+            anchors.margins: badge.diameter * 0.2
+            strokeWidth: 1.8
+            value: 0.25
+            progressColor: AppColors.accentText
+            trackColor: Qt.rgba(AppColors.accentText.r, AppColors.accentText.g, AppColors.accentText.b, 0.25)
+            RotationAnimation on rotation {
+                running: parent.visible
+                loops: Animation.Infinite
+                from: 0
+                to: 360
+                duration: 1100
+            }
+        }
+        AppIcon {
+            visible: !badge.ring
+            anchors.centerIn: parent
+            size: badge.diameter * 0.6
+            color: AppColors.accentText
+            name: card.facts.state === "downloading" ? "downloading"
+                : card.facts.state === "free" ? "download"
+                : card.facts.state === "ready" ? "cloud_download" : "cloud"
+        }
+    }
+
+    component DimmedCover: Item {
+        NovelCoverImage {
+            anchors.fill: parent
+            opacity: 0.72
+            localPath: card.row.coverPath || ""
+            title: card.row.title || ""
+            author: card.row.author || ""
+            cacheWidth: 300
+        }
+    }
+
+    Item {
+        visible: card.layout === "grid"
+        anchors.fill: parent
+        HoverLift { anchors.fill: parent }
+        Rectangle {
+            id: coverBox
+            anchors { left: parent.left; right: parent.right; top: parent.top; bottom: gridTitle.top; bottomMargin: 7 }
+            radius: 6
+            clip: true
+            color: AppColors.surface
+            DimmedCover { anchors.fill: parent }
+            FormatBadge { x: 6; y: 6; visible: (card.row.format || "").length > 0; text: (card.row.format || "").toUpperCase() }
+            Badge { objectName: "remoteBadge"; anchors { top: parent.top; right: parent.right; margins: 6 } diameter: 22 }
+        }
+        Text {
+            id: gridTitle
+            anchors { left: parent.left; right: parent.right; bottom: gridStatus.top; bottomMargin: 2 }
+            height: 34
+            text: card.row.title || ""
+            font.family: AppTheme.serifFamily
+            font.pointSize: 12
+            color: AppColors.text
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignTop
+            Accessible.ignored: true
+        }
+        Text {
+            id: gridStatus
+            objectName: "remoteStatus"
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            text: card.facts.statusText || ""
+            font.pointSize: 10
+            color: AppColors.textMuted
+            elide: Text.ElideRight
+            Accessible.ignored: true
+        }
+    }
+
+    Rectangle {
+        visible: card.layout !== "grid"
+        anchors.fill: parent
+        color: listArea.pressed ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.08) : "transparent"
+        RowLayout {
+            anchors { fill: parent; leftMargin: card.gutter; rightMargin: card.gutter; topMargin: 12; bottomMargin: 12 }
+            spacing: 14
+            Rectangle {
+                Layout.preferredWidth: 52
+                Layout.preferredHeight: 78
+                radius: 4
+                clip: true
+                color: AppColors.surface
+                DimmedCover { anchors.fill: parent }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 2
+                Text {
+                    Layout.fillWidth: true
+                    text: card.row.title || ""
+                    font.family: AppTheme.serifFamily
+                    font.pointSize: 15
+                    color: AppColors.text
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    Accessible.ignored: true
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: card.row.author ? card.row.author : AppLocalizations.of.tr("booksUnknownAuthor")
+                    color: AppColors.textSecondary
+                    font.pointSize: 11
+                    elide: Text.ElideRight
+                    Accessible.ignored: true
+                }
+                Item { Layout.fillHeight: true }
+                RowLayout {
+                    spacing: 8
+                    Badge { diameter: 18 }
+                    Text {
+                        Layout.fillWidth: true
+                        text: card.facts.statusText || ""
+                        font.family: AppTheme.monoFamily
+                        font.pointSize: 9
+                        color: AppColors.textMuted
+                        elide: Text.ElideRight
+                        Accessible.ignored: true
+                    }
+                }
+            }
+        }
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+    }
+
+    MouseArea {
+        id: listArea
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: mouse => {
+            if (mouse.button === Qt.RightButton)
+                card.menuRequested(card.row.key)
+            else
+                BookCloudState.open(card.row.key)
+        }
+        onPressAndHold: card.menuRequested(card.row.key)
+    }
+}
