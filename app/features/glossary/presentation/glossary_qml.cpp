@@ -1,6 +1,9 @@
 #include "features/glossary/presentation/glossary_qml.h"
 
 #include "core/logging/log.h"
+#include "features/ai/presentation/ai_sheet_model.h"
+#include "features/glossary/data/glossary_repository.h"
+#include "features/glossary/presentation/glossary_sheet_model.h"
 #include "features/novel/page/presentation/novel_page_doors.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "shared/components/qml_opener.h"
@@ -51,6 +54,26 @@ void installTermRuleSheets()
     hooks.setActionHandler(QStringLiteral("termRules"), [](const QVariantMap &c) { openFromReader("list", c); });
     hooks.setActionHandler(QStringLiteral("selectionTermRule"), [](const QVariantMap &c) { openFromReader("selection", c); });
     NovelPageDoors::setDoor(QStringLiteral("termRules"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Glossary/TermRulesDoor.qml")));
+}
+
+void installGlossarySheets()
+{
+    AiSheetGlossaryRow &row = AiSheetGlossaryRow::instance();
+    row.offered = [] { return glossaryRemoteEnabled(); };
+    row.followNewTerms = [](const QString &novelKey, std::function<void(int)> count) -> std::unique_ptr<QObject> {
+        auto terms = std::make_unique<GlossaryNewTerms>(novelKey);
+        QObject::connect(terms.get(), &GlossaryNewTerms::countChanged, terms.get(), count);
+        count(terms->count());
+        return terms;
+    };
+    row.open = [](QQuickItem *host, const QString &novelKey) {
+        const QVariantMap context{{QStringLiteral("controller"), QVariant::fromValue<QObject *>(host)},
+                                  {QStringLiteral("novelKey"), novelKey}};
+        callQmlOpener(context, "velmoraGlossaryOpener",
+                      QByteArrayLiteral("import QtQml\nimport Velmora.Glossary\nQtObject {\n"
+                                        "  function open(host, c) { GlossarySheets.showGlossarySheet(host, c.novelKey) }\n}\n"),
+                      "open", QStringLiteral("Glossary"));
+    };
 }
 
 void registerGlossaryQml()
