@@ -14,6 +14,7 @@
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/displayed_text.h"
 #include "features/reader/screen/reader_screen_seams.h"
+#include "features/reader/surfaces/paragraph/translation_motion.h"
 #include "l10n/localizations.h"
 
 #include <QGuiApplication>
@@ -80,6 +81,9 @@ struct OpenViews {
         // Every change of what the reader shows redraws the open screens.
         QObject::connect(controller.get(), &AiTranslation::stateChanged, &ReaderScreenHooks::instance(),
                          &ReaderScreenHooks::textViewsChanged);
+        // Its paragraphs in flight and just arrived move on the page.
+        QObject::connect(controller.get(), &AiTranslation::motionChanged, &TranslationMotionSource::instance(),
+                         [raw = controller.get()] { TranslationMotionSource::instance().setMark(raw->motion()); });
         // New artefacts of this novel stored elsewhere (the novel page's titles): read again.
         QObject::connect(&MetadataAi::instance(), &MetadataAi::revisionChanged, controller.get(),
                          [weak = std::weak_ptr<AiTranslation>(controller)](const QString &changed) {
@@ -170,7 +174,9 @@ void installAiTranslation()
         });
     // The controllers of a closed reader go with it.
     QObject::connect(&hooks, &ReaderScreenHooks::readerActiveChanged, &hooks, [open, &hooks] {
-        if (!hooks.readerActive())
+        if (!hooks.readerActive()) {
             open->views.clear();
+            TranslationMotionSource::instance().setMark(std::nullopt);
+        }
     });
 }
