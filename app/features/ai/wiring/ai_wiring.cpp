@@ -17,6 +17,7 @@
 #include "features/reader/surfaces/paragraph/translation_motion.h"
 #include "l10n/localizations.h"
 
+#include <QCoro/QCoroSignal>
 #include <QGuiApplication>
 
 namespace {
@@ -30,6 +31,15 @@ QCoro::Task<std::optional<QString>> deviceId()
 }
 
 const QString kProbePrompt = QStringLiteral("Reply with the single word: ok");
+
+// Speech waiting for a paragraph of a free engine's pass (the wait is held until it ends).
+QCoro::Task<> paragraphTranslated(std::shared_ptr<TranslationParagraphWait> wait)
+{
+    if (!wait->done()) {
+        auto completing = qCoro(wait.get(), &TranslationParagraphWait::completed);
+        co_await completing;
+    }
+}
 
 // The reader's view of one novel's translations while its reader is open.
 class ControllerView final : public ReaderTranslationView
@@ -58,6 +68,16 @@ public:
     QList<int> bilingualReaderToSource(const QString &interleaved, bool first) const override
     {
         return ::bilingualReaderToSource(interleaved, first);
+    }
+    std::optional<ReaderNarratorText> narratorText(int chapterIdx, int paragraphIdx) override
+    {
+        std::optional<AiTranslation::NarratorText> answer = m_controller->narratorText(chapterIdx, paragraphIdx);
+        if (!answer)
+            return std::nullopt;
+        ReaderNarratorText out{answer->text, answer->language, {}};
+        if (std::shared_ptr<TranslationParagraphWait> wait = answer->wait; wait && !wait->done())
+            out.wait = [wait] { return paragraphTranslated(wait); };
+        return out;
     }
 
 private:

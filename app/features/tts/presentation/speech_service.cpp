@@ -399,6 +399,18 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
         auto handing = AutoDownloadManager::instance().onReaderChapter(key, idx);
         co_await handing;
     };
+    // While the reader shows a chapter translated, speech reads the translation (and waits for a free
+    // engine's paragraph).
+    deps.narratorText = [](const QString &novelKey, int chapterIdx, int paragraphIdx) -> std::optional<TtsNarratorText> {
+        ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+        if (!hooks.translationViewFor || !hooks.readerActive() || novelKey.isEmpty())
+            return std::nullopt;
+        const std::shared_ptr<ReaderTranslationView> view = hooks.translationViewFor(novelKey);
+        std::optional<ReaderNarratorText> answer = view ? view->narratorText(chapterIdx, paragraphIdx) : std::nullopt;
+        if (!answer)
+            return std::nullopt;
+        return TtsNarratorText{answer->text, std::move(answer->wait)};
+    };
     deps.textRulesFor = [](const QString &novelKey) -> std::function<QString(const QString &)> {
         const auto &rulesFor = ReaderScreenHooks::instance().textRulesFor;
         if (!rulesFor || novelKey.isEmpty())
