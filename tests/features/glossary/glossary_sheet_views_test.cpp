@@ -77,8 +77,7 @@ protected:
         auto *window = qobject_cast<QQuickWindow *>(loadObject(
             "import QtQuick\nimport Velmora.Glossary\n"
             "Window { id: w; width: " + QByteArray::number(width) + "; height: 760; visible: true; color: '#808080'\n"
-            "  property bool closed: false\n"
-            "  function openList() { GlossarySheets.showGlossarySheet(contentItem, 'src:veyl').finished.connect(() => w.closed = true) }\n"
+            "  function openList() { GlossarySheets.showGlossarySheet(contentItem, 'src:veyl') }\n"
             "  function openTerm() { GlossarySheets.showGlossaryTermSheet(contentItem, null) }\n"
             "}"));
         EXPECT_TRUE(window);
@@ -121,15 +120,17 @@ TEST_F(GlossarySheetViews, TheAiSheetRowCountsNewTermsUntilTheGlossaryWasSeen)
 
     QQuickWindow *window = show(800);
     ASSERT_TRUE(window);
-    QMetaObject::invokeMethod(window, "openList");
+    // The row's tap, once the AI sheet has closed; the reader hosts it in an item made in C++.
+    auto *surface = new QQuickItem(window->contentItem());
+    AiGlossaryDoorQml::open(surface, kNovel);
     ASSERT_TRUE(waitForShownItem(window, "glossaryRow_Mara"));
     // Seven terms in this language (the ignored one counted): the search shows; two kinds at least: the chips.
     EXPECT_TRUE(waitForShownItem(window, "glossarySearch"));
     EXPECT_TRUE(waitForShownItem(window, "glossaryKind_all"));
     EXPECT_TRUE(waitForShownItem(window, "glossaryNewBadge"));
     QTest::keyClick(window, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->property("closed").toBool(); }, 3000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return ai.glossaryNewCount() == 0; }, 3000));
+    EXPECT_FALSE(waitForShownItem(window, "glossarySheet", 500));
 }
 
 TEST_F(GlossarySheetViews, TermsAreRenamedIgnoredAndRestoredThroughTheStore)

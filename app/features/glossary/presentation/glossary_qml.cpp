@@ -86,12 +86,19 @@ void installGlossarySheets()
         return terms;
     };
     row.open = [](QQuickItem *host, const QString &novelKey) {
-        const QVariantMap context{{QStringLiteral("controller"), QVariant::fromValue<QObject *>(host)},
-                                  {QStringLiteral("novelKey"), novelKey}};
-        callQmlOpener(context, "velmoraGlossaryOpener",
-                      QByteArrayLiteral("import QtQml\nimport Velmora.Glossary\nQtObject {\n"
-                                        "  function open(host, c) { GlossarySheets.showGlossarySheet(host, c.novelKey) }\n}\n"),
-                      "open", QStringLiteral("Glossary"));
+        // The AI sheet's host may be made in C++ (the reader's surface): the sheet opens over the nearest item
+        // above it that QML made, else over the window.
+        QQuickItem *over = host;
+        while (over && !qmlEngine(over))
+            over = over->parentItem();
+        QVariantMap context{{QStringLiteral("novelKey"), novelKey}};
+        if (over)
+            context.insert(QStringLiteral("controller"), QVariant::fromValue<QObject *>(over));
+        if (!callQmlOpener(context, "velmoraGlossaryOpener",
+                           QByteArrayLiteral("import QtQml\nimport Velmora.Glossary\nQtObject {\n"
+                                             "  function open(host, c) { GlossarySheets.showGlossarySheet(host, c.novelKey) }\n}\n"),
+                           "open", QStringLiteral("Glossary")))
+            logLine(QStringLiteral("Glossary"), QStringLiteral("no window to open the glossary sheet over"));
     };
 }
 
