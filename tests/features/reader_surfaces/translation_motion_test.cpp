@@ -20,6 +20,16 @@ TranslationMotionMark mark(int chapter, QSet<int> inFlight, QHash<int, qint64> r
     return TranslationMotionMark{chapter, std::move(inFlight), std::move(revealed)};
 }
 
+// With VELMORA_MOTION_SHOTS_DIR set (under xvfb-run), the paragraph as it moves.
+void shoot(QQuickWindow &window, const char *name)
+{
+    const QString dir = qEnvironmentVariable("VELMORA_MOTION_SHOTS_DIR");
+    if (dir.isEmpty())
+        return;
+    QTest::qWaitForWindowExposed(&window);
+    window.grabWindow().save(dir + QStringLiteral("/motion-%1.png").arg(QLatin1String(name)));
+}
+
 qint64 now()
 {
     return AppScope::instance().clock().nowUtc().toMSecsSinceEpoch();
@@ -131,6 +141,7 @@ TEST(TranslationMotionItem, ThreadWhileInFlightThenTheTextIsWrittenIn)
     EXPECT_EQ(thread->width(), 2);
     EXPECT_TRUE(QTest::qWaitFor([&] { return thread->value() == 1.0 && thread->glint() > 0; }, 2000));
     EXPECT_FALSE(thread->acceptedMouseButtons());
+    shoot(f.window, "thread");
 
     // The translation arrives one publication before its text reaches the paragraph: the old text stays.
     TranslationMotionSource::instance().setMark(mark(3, {}, {{5, now()}}));
@@ -139,6 +150,10 @@ TEST(TranslationMotionItem, ThreadWhileInFlightThenTheTextIsWrittenIn)
     f.para->setText(QStringLiteral("The fog lay over the river."));
     EXPECT_LT(f.para->writeInProgress(), 1.0);
     EXPECT_FALSE(f.anyInkShown()) << "the wipe starts with the paragraph hidden";
+    if (qEnvironmentVariableIsSet("VELMORA_MOTION_SHOTS_DIR")) {
+        QTest::qWait(120);
+        shoot(f.window, "write-in");
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return f.para->writeInProgress() == 1.0 && thread->value() == 0; }, 2000));
     EXPECT_LT(thread->glint(), 0);
     EXPECT_TRUE(f.anyInkShown());
