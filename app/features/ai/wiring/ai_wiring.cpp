@@ -69,6 +69,14 @@ public:
     {
         return ::bilingualReaderToSource(interleaved, first);
     }
+    QCoro::Task<std::optional<QString>> translationForTts(int chapterIdx) override
+    {
+        return m_controller->translationForTts(chapterIdx);
+    }
+    QCoro::Task<std::optional<QString>> translatedTitleForTts(int chapterIdx) override
+    {
+        return m_controller->translatedTitleForTts(chapterIdx);
+    }
     std::optional<ReaderNarratorText> narratorText(int chapterIdx, int paragraphIdx) override
     {
         std::optional<AiTranslation::NarratorText> answer = m_controller->narratorText(chapterIdx, paragraphIdx);

@@ -47,6 +47,10 @@ public:
     }
     // What speech reads before the paragraph of a chapter; none: the text it has.
     virtual std::optional<ReaderNarratorText> narratorText(int /*chapterIdx*/, int /*paragraphIdx*/) { return std::nullopt; }
+    // The translated text and title speech loads for a chapter (the next one, say) while the translation view is
+    // on; none: the stored ones.
+    virtual QCoro::Task<std::optional<QString>> translationForTts(int chapterIdx);
+    virtual QCoro::Task<std::optional<QString>> translatedTitleForTts(int chapterIdx);
 };
 
 // The text a reading surface shows for a loaded chapter: the translation view first, then the text rules.

@@ -420,6 +420,38 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
     return deps;
 }
 
+// A chapter speech loads from the reader (its stored text, else the chapter opened on screen), read in its
+// translation while the reader shows translations.
+static QCoro::Task<std::optional<TtsChapterText>> speechChapterFromReader(QString novelKey, int chapterIdx)
+{
+    const auto &loader = ReaderSpeech::instance().chapterText;
+    if (!loader)
+        co_return std::nullopt;
+    auto load = loader(chapterIdx);
+    const std::optional<ReaderSpeech::ChapterText> text = co_await load;
+    if (!text)
+        co_return std::nullopt;
+    TtsChapterText chapter{text->content, text->title};
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    const std::shared_ptr<ReaderTranslationView> view =
+        hooks.translationViewFor && hooks.readerActive() && !novelKey.isEmpty() ? hooks.translationViewFor(novelKey) : nullptr;
+    if (view) {
+        try {
+            auto translating = view->translationForTts(chapterIdx);
+            const std::optional<QString> translated = co_await translating;
+            auto titling = view->translatedTitleForTts(chapterIdx);
+            const std::optional<QString> title = co_await titling;
+            if (translated && !translated->trimmed().isEmpty())
+                chapter.content = *translated;
+            if (title && !title->trimmed().isEmpty())
+                chapter.title = *title;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("TTS"), QStringLiteral("translated chapter unavailable: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    co_return chapter;
+}
+
 void SpeechService::wire()
 {
     if (m_wired)
@@ -443,16 +475,7 @@ void SpeechService::wire()
         Q_UNUSED(speaking);
     });
     // The reader's navigators and loader are read when used: the open reader replaces them as it moves.
-    notifier.chapterLoader = [](int chapterIdx) -> QCoro::Task<std::optional<TtsChapterText>> {
-        const auto &loader = ReaderSpeech::instance().chapterText;
-        if (!loader)
-            co_return std::nullopt;
-        auto load = loader(chapterIdx);
-        const std::optional<ReaderSpeech::ChapterText> text = co_await load;
-        if (!text)
-            co_return std::nullopt;
-        co_return TtsChapterText{text->content, text->title};
-    };
+    notifier.chapterLoader = [&notifier](int chapterIdx) { return speechChapterFromReader(notifier.state().novelKey, chapterIdx); };
 
     AppScope::instance().set<SpeechSettingsSource>(std::make_unique<AppSpeechSettingsSource>(
         notifier, DatabaseService::instance().db(), VoiceLibrary::instance(), m_quality.get()));
