@@ -223,6 +223,7 @@ void AppMain::start()
     // Term rules in the reader, speech and the library search, and their sync.
     installGlossary();
     installTermRuleSheets();
+    installGlossarySheets();
     // The in-book search from the reader, the novel page and the library search.
     installBookSearch();
     // The selection's word look-up.

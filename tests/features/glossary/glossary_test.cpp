@@ -124,6 +124,66 @@ TEST(GlossaryTerms, ProposalsAndEditsMerge)
     EXPECT_EQ(applyGlossaryEdit(std::nullopt, term("New", "N")).origin, GlossaryOrigin::user);
 }
 
+TEST(GlossarySheetView, OrdersFiltersAndSearches)
+{
+    const auto with = [](GlossaryTerm t, std::optional<int> chapter, bool unseen = false, bool ignored = false) {
+        t.firstChapterIdx = chapter;
+        t.unseen = unseen;
+        t.ignored = ignored;
+        return t;
+    };
+    GlossaryTerm noted = with(term("Qiu", "autumn", GlossaryKind::place), 2);
+    noted.note = "The Sect's HOME";
+    const QList<GlossaryTerm> terms = {
+        with(term("Ash", "zed"), std::nullopt), with(term("Bo", "bee"), 5),       with(term("Cal", "Cee"), 1),
+        with(term("Dov", "Yon"), 9, true),      with(term("Eli", "ell"), 0, false, true), noted,
+    };
+    const auto sources = [](const QList<GlossaryTerm> &list) {
+        QStringList out;
+        for (const GlossaryTerm &t : list)
+            out << t.source;
+        return out;
+    };
+    // New terms first, then by first chapter (the chapterless last), then by target.
+    const GlossarySheetView all = glossarySheetView(terms, "", std::nullopt);
+    EXPECT_EQ(sources(all.shown), (QStringList{"Dov", "Cal", "Qiu", "Bo", "Ash"}));
+    EXPECT_EQ(sources(all.ignored), QStringList{"Eli"});
+    EXPECT_EQ(all.kinds, (QList<GlossaryKind>{GlossaryKind::character, GlossaryKind::place}));
+
+    // A search matches the note too, in any case; ignored terms are searched but not filtered by kind.
+    EXPECT_EQ(sources(glossarySheetView(terms, "  sect's home ", std::nullopt).shown), QStringList{"Qiu"});
+    const GlossarySheetView places = glossarySheetView(terms, "e", GlossaryKind::place);
+    EXPECT_EQ(places.kind, GlossaryKind::place);
+    EXPECT_EQ(sources(places.shown), QStringList{"Qiu"});
+    EXPECT_EQ(sources(places.ignored), QStringList{"Eli"});
+    // A chosen kind no active term has any more filters nothing.
+    const GlossarySheetView gone = glossarySheetView(terms, "", GlossaryKind::skill);
+    EXPECT_FALSE(gone.kind);
+    EXPECT_EQ(gone.shown.size(), 5);
+}
+
+TEST(GlossaryTermSheet, SavesTrimmedFieldsOnlyWhenBothNamesAreGiven)
+{
+    EXPECT_FALSE(glossaryEditedTerm(std::nullopt, "Lin", "   ", GlossaryKind::place, "", true));
+    EXPECT_FALSE(glossaryEditedTerm(std::nullopt, " ", "Lyn", GlossaryKind::place, "", true));
+    const GlossaryTerm fresh = *glossaryEditedTerm(std::nullopt, " Lin ", " Lyn", GlossaryKind::place, QString(200, u'n'), false);
+    EXPECT_EQ(fresh.source, QStringLiteral("Lin"));
+    EXPECT_EQ(fresh.target, QStringLiteral("Lyn"));
+    EXPECT_EQ(fresh.note.size(), 120);
+    EXPECT_EQ(fresh.origin, GlossaryOrigin::user);
+    EXPECT_FALSE(fresh.fixPrevious);
+    // An edited term keeps what the sheet does not show.
+    GlossaryTerm stored = term("Lin", "Ruz", GlossaryKind::character, {"Lun"});
+    stored.hits = 7;
+    stored.firstChapterIdx = 3;
+    const GlossaryTerm edited = *glossaryEditedTerm(stored, "Lin", "Lyn", GlossaryKind::other, "", true);
+    EXPECT_EQ(edited.previous, QStringList{"Lun"});
+    EXPECT_EQ(edited.hits, 7);
+    EXPECT_EQ(edited.firstChapterIdx, 3);
+    EXPECT_EQ(edited.origin, GlossaryOrigin::ai);
+    EXPECT_TRUE(edited.fixPrevious); // kept as it was when the kind became other
+}
+
 TEST(GlossaryFixes, RewriteFormerRenderingsOnlyWhereTheyStandAlone)
 {
     const QList<GlossaryFix> fixes = glossaryFixRules({

@@ -8,6 +8,8 @@
 #include "features/glossary/data/term_rules_store.h"
 #include "features/glossary/domain/rule_pack_link.h"
 #include "features/glossary/presentation/glossary_qml.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
@@ -30,6 +32,7 @@ protected:
     void registerModules() override
     {
         registerDesignSystemQml();
+        registerReaderSheetsQml();
         registerGlossaryQml();
     }
     void SetUp() override
@@ -54,13 +57,17 @@ protected:
     QQuickWindow *show(int width)
     {
         auto *window = qobject_cast<QQuickWindow *>(loadObject(
-            "import QtQuick\nimport Velmora.Theme\nimport Velmora.Glossary\n"
+            "import QtQuick\nimport Velmora.Theme\nimport Velmora.Components\nimport Velmora.Reader.Sheets\nimport Velmora.Glossary\n"
             "Window { id: w; width: " + QByteArray::number(width) + "; height: 760; visible: true; color: AppColors.background\n"
             "  property var result: 'open'\n"
             "  function openImport() {\n"
             "    const p = TermRuleSheets.showRulePackImport(contentItem, 'term', 'src:veyl', null)\n"
             "    p.finished.connect(r => w.result = r)\n  }\n"
             "  function openList() { TermRuleSheets.showTermRulesListSheet(contentItem, 'src:veyl', 'Veyl') }\n"
+            "  property bool speechClosed: false\n"
+            "  function openSpeechRules() {\n"
+            "    Sheets.showAdaptiveSheet(contentItem, speechSheet, { isScrollControlled: true }).finished.connect(() => w.speechClosed = true)\n  }\n"
+            "  Component { id: speechSheet; TtsFiltersListSheet {} }\n"
             "  function openExport() { TermRuleSheets.showRulePackExport(contentItem, 'term', 'src:veyl', 'Veyl') }\n"
             "  function openLink(payload) {\n"
             "    const c = Qt.createComponent('qrc:/qt/qml/Velmora/Glossary/RulePackLinkScreen.qml')\n"
@@ -112,6 +119,34 @@ TEST_F(RulePackViews, PastedPackIsReviewedThenMerged)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->property("result").toString() == "merge"; }, 3000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rules->rules().size() == 4; }, 3000));
     EXPECT_EQ(rules->rules().at(1).replacement, QStringLiteral("Vael"));
+}
+
+TEST_F(RulePackViews, TheSpeechRulesMenuImportsAPronunciationPackAndMakesWay)
+{
+    installTermRuleSheets();
+    ReaderPrefsNotifier &prefs = ReaderPrefsNotifier::instance();
+    runTask(prefs.whenLoaded());
+    const int before = int(prefs.state().ttsFilterRules.size());
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "openSpeechRules");
+    click(waitForShownItem(window, "rulePackMenu"));
+    click(waitForShownItem(window, "rulePackImportItem"));
+    QQuickItem *paste = waitForShownItem(window, "rulePackPaste");
+    ASSERT_TRUE(paste);
+    // A term pack is the wrong kind here.
+    paste->setProperty("text", packText());
+    click(waitForShownItem(window, "rulePackReview"));
+    ASSERT_TRUE(waitForShownItem(window, "rulePackError"));
+    RulePack pack;
+    pack.kind = RulePackKind::pronunciation;
+    pack.rules = {{"Mx.", "Mix"}, {"Veyl", "Vail"}};
+    paste->setProperty("text", pack.encode());
+    click(waitForShownItem(window, "rulePackReview"));
+    click(waitForShownItem(window, "rulePackMerge"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return int(prefs.state().ttsFilterRules.size()) == before + 2; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->property("speechClosed").toBool(); }, 3000))
+        << "the list sheet makes way for the undo notice";
 }
 
 TEST_F(RulePackViews, Screenshots)

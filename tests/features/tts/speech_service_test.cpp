@@ -8,6 +8,7 @@
 #include "features/auth/data/progress_flusher.h"
 #include "features/auth/domain/account_state.h"
 #include "features/reader/domain/tts_progress_owner.h"
+#include "features/reader/screen/displayed_text.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "features/settings/seams/settings_neighbours.h"
 #include "features/tts/data/installed_model_registry.h"
@@ -96,6 +97,52 @@ TEST_F(SpeechServiceTest, TheReaderSeamTheMiniPlayersAndProgressOwnershipFollowT
     settleEvents();
     EXPECT_TRUE(speech().state().idle());
     EXPECT_EQ(NowPlayingHub::instance().speech().status, SpeechStatus::idle);
+}
+
+// The reader's translations: chapter 3 is translated, with its title; chapter 4 has no translation.
+class TranslatedChapters final : public ReaderTranslationView
+{
+public:
+    QCoro::Task<std::optional<QString>> translationForTts(int idx) override
+    {
+        co_return idx == 3 ? std::optional<QString>(QStringLiteral("Drei.\nVier.")) : std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> translatedTitleForTts(int idx) override
+    {
+        co_return idx == 3 ? std::optional<QString>(QStringLiteral("Kapitel 4")) : std::nullopt;
+    }
+};
+
+TEST_F(SpeechServiceTest, ChaptersLoadedFromTheReaderAreReadInTheirTranslation)
+{
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    const auto view = std::make_shared<TranslatedChapters>();
+    hooks.translationViewFor = [view](const QString &) -> std::shared_ptr<ReaderTranslationView> { return view; };
+    hooks.setReaderActive(true);
+    speech().chapterText = [](int idx) -> QCoro::Task<std::optional<ReaderSpeech::ChapterText>> {
+        co_return ReaderSpeech::ChapterText{QStringLiteral("Three.\nFour."), QStringLiteral("Chapter %1").arg(idx + 1)};
+    };
+    ReaderSpeech::StartRequest request;
+    request.familyKey = QStringLiteral("local:welcome");
+    request.content = QStringLiteral("One.");
+    speech().startChapter(request);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return engine && !engine->spoken.isEmpty(); }));
+    TtsNotifier &notifier = service->notifier();
+    const std::optional<TtsChapterText> translated = runTask(notifier.chapterLoader(3));
+    ASSERT_TRUE(translated);
+    EXPECT_EQ(translated->content, QStringLiteral("Drei.\nVier."));
+    EXPECT_EQ(translated->title, QStringLiteral("Kapitel 4"));
+    const std::optional<TtsChapterText> stored = runTask(notifier.chapterLoader(4));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->content, QStringLiteral("Three.\nFour.")) << "no translation: the stored text";
+    EXPECT_EQ(stored->title, QStringLiteral("Chapter 5"));
+    // A closed reader shows no translation.
+    hooks.setReaderActive(false);
+    EXPECT_EQ(runTask(notifier.chapterLoader(3))->content, QStringLiteral("Three.\nFour."));
+    speech().stop();
+    settleEvents();
+    hooks.translationViewFor = nullptr;
+    speech().chapterText = nullptr;
 }
 
 // Records the positions sent to the server.

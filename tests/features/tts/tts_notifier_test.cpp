@@ -10,6 +10,12 @@
 
 namespace {
 
+QCoro::Task<> waitTranslated(TtsCompleter<bool> translated)
+{
+    auto waiting = translated.wait();
+    co_await waiting;
+}
+
 struct NotifierFixture : ::testing::Test {
     FakeClock clock;
     ReaderPrefs readerPrefs;
@@ -27,6 +33,8 @@ struct NotifierFixture : ::testing::Test {
     QList<int> handedOff;
     int failAheadAt = -1;
     VoicePlanHub plans;
+    // What the reader's translation gives speech (none: no translation).
+    std::function<std::optional<TtsNarratorText>(int chapter, int paragraph)> narrator;
     std::unique_ptr<TtsNotifier> notifier;
     LogCapture log;
 
@@ -65,6 +73,9 @@ struct NotifierFixture : ::testing::Test {
             co_return;
         };
         deps.voicePlans = &plans;
+        deps.narratorText = [this](const QString &, int chapter, int paragraph) {
+            return narrator ? narrator(chapter, paragraph) : std::nullopt;
+        };
         deps.handOffAutoDownload = [this](QString, int idx) -> QCoro::Task<> {
             handedOff << idx;
             co_return;
@@ -150,6 +161,40 @@ TEST_F(NotifierFixture, AChapterIsSpokenParagraphByParagraphThenLeftPendingForTh
     EXPECT_EQ(s.novelKey, QStringLiteral("novel-1"));
     EXPECT_FALSE(progress.isEmpty());
     EXPECT_EQ(std::get<2>(progress.last()), 4);
+}
+
+TEST_F(NotifierFixture, AChapterShownTranslatedIsReadTranslatedWaitingForParagraphsNotYetThere)
+{
+    readerPrefs.ttsAutoAdvance = false;
+    // A free engine has translated the first and third paragraphs; the second is on its way.
+    QStringList view{"Eins.", "Two.", "Drei.", "Four."};
+    TtsCompleter<bool> secondTranslated;
+    narrator = [&](int chapter, int paragraph) -> std::optional<TtsNarratorText> {
+        EXPECT_EQ(chapter, 2);
+        TtsNarratorText answer{view.join(QStringLiteral("\n")), {}};
+        if (paragraph == 1 && !secondTranslated.isCompleted())
+            answer.wait = [secondTranslated] { return waitTranslated(secondTranslated); };
+        if (paragraph == 3) // never translated: read as it is once the wait runs out
+            answer.wait = [] { return waitTranslated(TtsCompleter<bool>()); };
+        return answer;
+    };
+    start(QStringLiteral("One.\nTwo.\nThree.\nFour."), 2);
+    ASSERT_TRUE(waitFor([&] { return engine().spoken.size() == 1; }, 3000));
+    pumpUntil(clock, [] { return false; }, 5000);
+    EXPECT_EQ(engine().spoken, QStringList{"Eins."}) << "speech waits for the second paragraph";
+    view[1] = QStringLiteral("Zwei.");
+    secondTranslated.complete(true);
+    ASSERT_TRUE(waitFor([&] { return engine().spoken.size() == 3; }, 3000));
+    EXPECT_EQ(engine().spoken, (QStringList{"Eins.", "Zwei.", "Drei."}));
+    // The fourth never arrives: after the wait's limit speech goes on with what there is.
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::idle; }, 30000));
+    EXPECT_EQ(engine().spoken.last(), QStringLiteral("Four."));
+
+    // Without a translation the stored text is read.
+    narrator = nullptr;
+    start(QStringLiteral("One.\nTwo."), 3);
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::idle; }));
+    EXPECT_EQ(engine().spoken.mid(engine().spoken.size() - 2), (QStringList{"One.", "Two."}));
 }
 
 TEST_F(NotifierFixture, TheTitleIsSpokenOnlyFromTheFirstParagraphAndPacedBySpeed)

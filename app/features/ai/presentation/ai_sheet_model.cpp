@@ -56,6 +56,25 @@ AiSheetModel::AiSheetModel(QObject *parent) : QObject(parent)
 
 AiSheetModel::~AiSheetModel() = default;
 
+AiSheetGlossaryRow &AiSheetGlossaryRow::instance()
+{
+    static AiSheetGlossaryRow row;
+    return row;
+}
+
+bool AiSheetModel::glossaryOffered() const
+{
+    const AiSheetGlossaryRow &row = AiSheetGlossaryRow::instance();
+    return row.offered && row.open && row.offered();
+}
+
+void AiGlossaryDoorQml::open(QQuickItem *host, const QString &novelKey)
+{
+    const AiSheetGlossaryRow &row = AiSheetGlossaryRow::instance();
+    if (row.open && !novelKey.isEmpty())
+        row.open(host, novelKey);
+}
+
 void AiSheetModel::setNovelKey(const QString &key)
 {
     if (key == m_novelKey)
@@ -77,6 +96,17 @@ void AiSheetModel::attach()
         connect(m_controller.get(), &AiTranslation::stateChanged, this, &AiSheetModel::changed);
     if (m_settings)
         connect(m_settings.get(), &NovelAiSettingsNotifier::changed, this, &AiSheetModel::changed);
+    m_glossaryFollow.reset();
+    m_glossaryNew = 0;
+    const AiSheetGlossaryRow &row = AiSheetGlossaryRow::instance();
+    if (!m_novelKey.isEmpty() && row.followNewTerms) {
+        m_glossaryFollow = row.followNewTerms(m_novelKey, [self = QPointer<AiSheetModel>(this)](int count) {
+            if (self && self->m_glossaryNew != count) {
+                self->m_glossaryNew = count;
+                emit self->changed();
+            }
+        });
+    }
     emit changed();
     refreshCached();
 }

@@ -3,13 +3,27 @@
 #include <QColor>
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QQuickItem>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <memory>
 
 class AiTranslation;
+
+// The AI sheet's glossary row, which the glossary area fills at start-up; until then the row is not offered.
+struct AiSheetGlossaryRow {
+    // Whether the row shows at all (the remote glossary switch).
+    std::function<bool()> offered;
+    // Follows the count of the novel's new terms: `count` now and after every change, for as long as the
+    // answered object lives.
+    std::function<std::unique_ptr<QObject>(const QString &novelKey, std::function<void(int)> count)> followNewTerms;
+    // Opens the novel's glossary sheet over `host`.
+    std::function<void(QQuickItem *host, const QString &novelKey)> open;
+    static AiSheetGlossaryRow &instance();
+};
 
 // The text colour on an accent fill: white on a dark fill, else a dark brown.
 QColor textOnAccent(const QColor &fill);
@@ -52,8 +66,9 @@ class AiSheetModel : public QObject
     Q_PROPERTY(bool translationFirst READ translationFirst NOTIFY changed)
     Q_PROPERTY(bool translateMetadata READ translateMetadata NOTIFY changed)
     Q_PROPERTY(bool hasInstructions READ hasInstructions NOTIFY changed)
-    // Neighbours not installed on this build: the glossary, the chapter summary and the story so far.
-    Q_PROPERTY(bool glossaryOffered READ glossaryOffered CONSTANT)
+    Q_PROPERTY(bool glossaryOffered READ glossaryOffered NOTIFY changed)
+    Q_PROPERTY(int glossaryNewCount READ glossaryNewCount NOTIFY changed)
+    // Neighbours not installed on this build: the chapter summary and the story so far.
     Q_PROPERTY(bool summaryOffered READ summaryOffered CONSTANT)
     Q_PROPERTY(bool storyOffered READ storyOffered CONSTANT)
 
@@ -88,7 +103,8 @@ public:
     bool translationFirst() const;
     bool translateMetadata() const;
     bool hasInstructions() const;
-    bool glossaryOffered() const { return false; }
+    bool glossaryOffered() const;
+    int glossaryNewCount() const { return m_glossaryNew; }
     bool summaryOffered() const { return false; }
     bool storyOffered() const { return false; }
 
@@ -132,6 +148,19 @@ private:
     bool m_cached = false;
     bool m_ownKey = false;
     quint64 m_cachedSerial = 0;
+    std::unique_ptr<QObject> m_glossaryFollow;
+    int m_glossaryNew = 0;
+};
+
+// Opens a novel's glossary sheet over `host`, for the AI sheet's glossary row once that sheet has closed.
+class AiGlossaryDoorQml : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(AiGlossaryDoor)
+    QML_SINGLETON
+public:
+    explicit AiGlossaryDoorQml(QObject *parent = nullptr) : QObject(parent) {}
+    Q_INVOKABLE static void open(QQuickItem *host, const QString &novelKey);
 };
 
 // Follows a novel's translation after the AI sheet closed for a job of one chapter: `failed()` when the job ends

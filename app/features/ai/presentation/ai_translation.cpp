@@ -871,7 +871,6 @@ void AiTranslation::publishJob(Job &job)
         job.published = false;
         next.progressive.remove(job.chapter);
     }
-    publish(std::move(next));
     QSet<int> revealedNow;
     for (int i = 0; i < job.plan.chunks.size(); ++i) {
         const int upTo = job.shown[i] < 0 ? int(job.sourceParagraphs[i].size()) : job.shown[i];
@@ -880,7 +879,9 @@ void AiTranslation::publishJob(Job &job)
     }
     const QSet<int> arrived = QSet<int>(revealedNow).subtract(job.previouslyRevealed);
     job.previouslyRevealed = revealedNow;
+    // The marks go first, the text after them, so a paragraph waits for its new text before writing it in.
     setMotion(job.chapter, job.inFlightOrdinals(), arrived);
+    publish(std::move(next));
 }
 
 void AiTranslation::reveal(const std::shared_ptr<Job> &job)

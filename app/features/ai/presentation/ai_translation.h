@@ -6,6 +6,7 @@
 #include "features/ai/domain/chunk_plan.h"
 #include "features/ai/domain/novel_ai_settings.h"
 #include "features/reader/domain/reader_prefs.h"
+#include "features/reader/domain/translation_motion_mark.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -51,14 +52,6 @@ struct AiTranslationState {
     // A job runs for the chapter and nothing of it can be shown yet.
     bool awaitingText(int idx) const;
     bool isProgressive(int idx) const;
-};
-
-// The paragraphs the reader animates: those being translated, and those revealed lately (ordinal → the
-// reveal's time in ms since the epoch; entries older than 1.1 s are dropped at the next mark).
-struct TranslationMotionMark {
-    int chapterIdx = -1;
-    QSet<int> inFlight;
-    QHash<int, qint64> revealed;
 };
 
 // The chapters being translated anywhere in the process (reader jobs, translate-ahead, bulk), by novel,

@@ -14,8 +14,10 @@
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/displayed_text.h"
 #include "features/reader/screen/reader_screen_seams.h"
+#include "features/reader/surfaces/paragraph/translation_motion.h"
 #include "l10n/localizations.h"
 
+#include <QCoro/QCoroSignal>
 #include <QGuiApplication>
 
 namespace {
@@ -29,6 +31,15 @@ QCoro::Task<std::optional<QString>> deviceId()
 }
 
 const QString kProbePrompt = QStringLiteral("Reply with the single word: ok");
+
+// Speech waiting for a paragraph of a free engine's pass (the wait is held until it ends).
+QCoro::Task<> paragraphTranslated(std::shared_ptr<TranslationParagraphWait> wait)
+{
+    if (!wait->done()) {
+        auto completing = qCoro(wait.get(), &TranslationParagraphWait::completed);
+        co_await completing;
+    }
+}
 
 // The reader's view of one novel's translations while its reader is open.
 class ControllerView final : public ReaderTranslationView
@@ -58,6 +69,24 @@ public:
     {
         return ::bilingualReaderToSource(interleaved, first);
     }
+    QCoro::Task<std::optional<QString>> translationForTts(int chapterIdx) override
+    {
+        return m_controller->translationForTts(chapterIdx);
+    }
+    QCoro::Task<std::optional<QString>> translatedTitleForTts(int chapterIdx) override
+    {
+        return m_controller->translatedTitleForTts(chapterIdx);
+    }
+    std::optional<ReaderNarratorText> narratorText(int chapterIdx, int paragraphIdx) override
+    {
+        std::optional<AiTranslation::NarratorText> answer = m_controller->narratorText(chapterIdx, paragraphIdx);
+        if (!answer)
+            return std::nullopt;
+        ReaderNarratorText out{answer->text, answer->language, {}};
+        if (std::shared_ptr<TranslationParagraphWait> wait = answer->wait; wait && !wait->done())
+            out.wait = [wait] { return paragraphTranslated(wait); };
+        return out;
+    }
 
 private:
     std::shared_ptr<AiTranslation> m_controller;
@@ -80,6 +109,9 @@ struct OpenViews {
         // Every change of what the reader shows redraws the open screens.
         QObject::connect(controller.get(), &AiTranslation::stateChanged, &ReaderScreenHooks::instance(),
                          &ReaderScreenHooks::textViewsChanged);
+        // Its paragraphs in flight and just arrived move on the page.
+        QObject::connect(controller.get(), &AiTranslation::motionChanged, &TranslationMotionSource::instance(),
+                         [raw = controller.get()] { TranslationMotionSource::instance().setMark(raw->motion()); });
         // New artefacts of this novel stored elsewhere (the novel page's titles): read again.
         QObject::connect(&MetadataAi::instance(), &MetadataAi::revisionChanged, controller.get(),
                          [weak = std::weak_ptr<AiTranslation>(controller)](const QString &changed) {
@@ -170,7 +202,9 @@ void installAiTranslation()
         });
     // The controllers of a closed reader go with it.
     QObject::connect(&hooks, &ReaderScreenHooks::readerActiveChanged, &hooks, [open, &hooks] {
-        if (!hooks.readerActive())
+        if (!hooks.readerActive()) {
             open->views.clear();
+            TranslationMotionSource::instance().setMark(std::nullopt);
+        }
     });
 }

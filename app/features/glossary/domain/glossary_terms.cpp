@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -224,4 +225,67 @@ QString applyGlossaryFixes(const QString &text, const QList<GlossaryFix> &fixes)
             out = fix.applyTo(out);
         return out;
     });
+}
+
+GlossarySheetView glossarySheetView(const QList<GlossaryTerm> &terms, const QString &search,
+                                    std::optional<GlossaryKind> chosen)
+{
+    const QString query = search.trimmed().toLower();
+    const auto matches = [&query](const GlossaryTerm &t) {
+        return query.isEmpty() || t.source.toLower().contains(query) || t.target.toLower().contains(query)
+            || t.note.toLower().contains(query);
+    };
+    GlossarySheetView view;
+    QList<bool> present(int(GlossaryKind::other) + 1, false);
+    for (const GlossaryTerm &t : terms) {
+        if (!t.ignored)
+            present[int(t.kind)] = true;
+    }
+    for (int k = 0; k < present.size(); ++k) {
+        if (present[k])
+            view.kinds.append(GlossaryKind(k));
+    }
+    if (chosen && present[int(*chosen)])
+        view.kind = chosen;
+    for (const GlossaryTerm &t : terms) {
+        if (!matches(t))
+            continue;
+        if (t.ignored)
+            view.ignored.append(t);
+        else if (!view.kind || t.kind == *view.kind)
+            view.shown.append(t);
+    }
+    std::stable_sort(view.shown.begin(), view.shown.end(), [](const GlossaryTerm &a, const GlossaryTerm &b) {
+        if (a.unseen != b.unseen)
+            return a.unseen;
+        const int ca = a.firstChapterIdx.value_or(std::numeric_limits<int>::max());
+        const int cb = b.firstChapterIdx.value_or(std::numeric_limits<int>::max());
+        if (ca != cb)
+            return ca < cb;
+        return a.target.toLower() < b.target.toLower();
+    });
+    return view;
+}
+
+std::optional<GlossaryTerm> glossaryEditedTerm(const std::optional<GlossaryTerm> &edited, const QString &source,
+                                               const QString &target, GlossaryKind kind, const QString &note,
+                                               bool fixPrevious)
+{
+    const QString s = source.trimmed();
+    const QString t = target.trimmed();
+    if (s.isEmpty() || t.isEmpty())
+        return std::nullopt;
+    GlossaryTerm term;
+    if (edited) {
+        term = *edited;
+    } else {
+        term.origin = GlossaryOrigin::user;
+        term.kind = GlossaryKind::other;
+    }
+    term.source = s;
+    term.target = t;
+    term.kind = kind;
+    term.note = note.trimmed().left(kGlossaryNoteLimit);
+    term.fixPrevious = fixPrevious;
+    return term;
 }

@@ -49,3 +49,24 @@ private:
 QList<GlossaryFix> glossaryFixRules(const QList<GlossaryTerm> &terms);
 // The fixes applied line by line; a line is never emptied.
 QString applyGlossaryFixes(const QString &text, const QList<GlossaryFix> &fixes);
+
+// What the glossary sheet lists for a search and a chosen kind. The kinds on offer are those of the active
+// terms, in kind order; a chosen kind no active term has any more filters nothing. Active terms of the kind
+// that match come new ones first, then by the chapter they were first met in (those never met last), then by
+// target; ignored terms that match keep their order (by source) and ignore the kind. A term matches when the
+// trimmed, lower-cased search is empty or is part of its lower-cased source, target or note.
+struct GlossarySheetView {
+    QList<GlossaryTerm> shown;
+    QList<GlossaryTerm> ignored;
+    QList<GlossaryKind> kinds;
+    std::optional<GlossaryKind> kind; // the filter in force
+};
+GlossarySheetView glossarySheetView(const QList<GlossaryTerm> &terms, const QString &search,
+                                    std::optional<GlossaryKind> chosen);
+
+inline constexpr int kGlossaryNoteLimit = 120;
+// The term the term sheet saves: the edited term (or a new one by the reader) with the trimmed fields, the
+// note cut to 120 code units; none while the source or the target is blank.
+std::optional<GlossaryTerm> glossaryEditedTerm(const std::optional<GlossaryTerm> &edited, const QString &source,
+                                               const QString &target, GlossaryKind kind, const QString &note,
+                                               bool fixPrevious);

@@ -1,7 +1,11 @@
 #include "features/glossary/presentation/glossary_qml.h"
 
 #include "core/logging/log.h"
+#include "features/ai/presentation/ai_sheet_model.h"
+#include "features/glossary/data/glossary_repository.h"
+#include "features/glossary/presentation/glossary_sheet_model.h"
 #include "features/novel/page/presentation/novel_page_doors.h"
+#include "features/reader/presentation/sheets/rule_pack_actions.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "shared/components/qml_opener.h"
 
@@ -51,6 +55,51 @@ void installTermRuleSheets()
     hooks.setActionHandler(QStringLiteral("termRules"), [](const QVariantMap &c) { openFromReader("list", c); });
     hooks.setActionHandler(QStringLiteral("selectionTermRule"), [](const QVariantMap &c) { openFromReader("selection", c); });
     NovelPageDoors::setDoor(QStringLiteral("termRules"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Glossary/TermRulesDoor.qml")));
+    // The speech filter rules' rule-pack menu: the pronunciation pack import and export.
+    const auto packAction = [](const char *function) {
+        return [function](QQuickItem *host, bool popHost) {
+            const QVariantMap context{{QStringLiteral("controller"), QVariant::fromValue<QObject *>(host)},
+                                      {QStringLiteral("popHost"), popHost}};
+            callQmlOpener(context, "velmoraPronunciationPackOpener",
+                          QByteArrayLiteral(
+                              "import QtQml\nimport Velmora.Components\nimport Velmora.Glossary\nQtObject {\n"
+                              "  function importRules(host, c) {\n"
+                              "    const p = TermRuleSheets.showRulePackImport(host, 'pronunciation', '', null)\n"
+                              "    if (c.popHost) p.finished.connect(mode => { if (mode) Sheets.close(host) })\n  }\n"
+                              "  function exportRules(host, c) {\n"
+                              "    const m = TermRuleSheets.showRulePackExport(host, 'pronunciation', '', '')\n"
+                              "    if (c.popHost) m.sheetClosed.connect(outcome => { if (outcome) Sheets.close(host) })\n  }\n}\n"),
+                          function, QStringLiteral("RulePacks"));
+        };
+    };
+    RulePackActionsQml::install(packAction("importRules"), packAction("exportRules"));
+}
+
+void installGlossarySheets()
+{
+    AiSheetGlossaryRow &row = AiSheetGlossaryRow::instance();
+    row.offered = [] { return glossaryRemoteEnabled(); };
+    row.followNewTerms = [](const QString &novelKey, std::function<void(int)> count) -> std::unique_ptr<QObject> {
+        auto terms = std::make_unique<GlossaryNewTerms>(novelKey);
+        QObject::connect(terms.get(), &GlossaryNewTerms::countChanged, terms.get(), count);
+        count(terms->count());
+        return terms;
+    };
+    row.open = [](QQuickItem *host, const QString &novelKey) {
+        // The AI sheet's host may be made in C++ (the reader's surface): the sheet opens over the nearest item
+        // above it that QML made, else over the window.
+        QQuickItem *over = host;
+        while (over && !qmlEngine(over))
+            over = over->parentItem();
+        QVariantMap context{{QStringLiteral("novelKey"), novelKey}};
+        if (over)
+            context.insert(QStringLiteral("controller"), QVariant::fromValue<QObject *>(over));
+        if (!callQmlOpener(context, "velmoraGlossaryOpener",
+                           QByteArrayLiteral("import QtQml\nimport Velmora.Glossary\nQtObject {\n"
+                                             "  function open(host, c) { GlossarySheets.showGlossarySheet(host, c.novelKey) }\n}\n"),
+                           "open", QStringLiteral("Glossary")))
+            logLine(QStringLiteral("Glossary"), QStringLiteral("no window to open the glossary sheet over"));
+    };
 }
 
 void registerGlossaryQml()

@@ -1,5 +1,7 @@
 #include "features/reader/layout/paragraph_slice.h"
 
+#include <algorithm>
+
 #include <QRegularExpression>
 
 bool isReaderWhiteSpace(char16_t c)
@@ -42,6 +44,15 @@ QString trimReaderWhiteSpace(const QString &text)
         return {};
     const int trail = trailingWhiteSpace(text);
     return text.mid(lead, text.size() - lead - trail);
+}
+
+int sourceParagraphOrdinal(const ParagraphSlice &slice, int &next)
+{
+    if (slice.isTranslationLine)
+        return -1;
+    if (slice.continued)
+        return std::max(0, next - 1);
+    return next++;
 }
 
 QList<ParagraphSlice> sliceParagraphs(const QString &content)

@@ -38,6 +38,10 @@ QString trimReaderWhiteSpace(const QString &text);
 // Cuts chapter content (paragraphs separated by line feeds) into slices; blank lines and lines that hold only
 // a marker give none.
 QList<ParagraphSlice> sliceParagraphs(const QString &content);
+// The ordinal of one slice among the chapter's source paragraphs, counting on from `next` (the ordinal the
+// next paragraph gets, advanced here): the pieces of a cut paragraph share its ordinal; a translation line of
+// the bilingual layout has none (−1).
+int sourceParagraphOrdinal(const ParagraphSlice &slice, int &next);
 
 // Direction of one paragraph from its first 400 code units: right-to-left when right-to-left letters are more
 // than 40 % of the counted letters; the fallback when no letter counts.

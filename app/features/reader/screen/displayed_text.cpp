@@ -79,3 +79,13 @@ bool DisplayedTextPipeline::rightToLeft(const QString &sample)
     m_directionSample = sample;
     return m_rightToLeft;
 }
+
+QCoro::Task<std::optional<QString>> ReaderTranslationView::translationForTts(int /*chapterIdx*/)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> ReaderTranslationView::translatedTitleForTts(int /*chapterIdx*/)
+{
+    co_return std::nullopt;
+}

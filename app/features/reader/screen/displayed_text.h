@@ -5,10 +5,20 @@
 #include "features/reader/layout/paragraph_index_map.h"
 #include "features/reader/presentation/providers/reader_notifier.h"
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <functional>
 #include <memory>
 #include <optional>
+
+// What speech reads of a chapter shown translated: the chapter's translated text (a free engine's text so far),
+// its language (none while polishing: the text keeps its own), and, while the paragraph asked for is not yet
+// translated, a wait that ends when it is or when the translator stops.
+struct ReaderNarratorText {
+    QString text;
+    std::optional<QString> language;
+    std::function<QCoro::Task<>()> wait;
+};
 
 // The translation view of one novel as the reader shows it; the AI translation area installs the real one
 // (ReaderScreenHooks::translationViewFor). Every answer here means "no translation".
@@ -35,6 +45,12 @@ public:
     {
         return {};
     }
+    // What speech reads before the paragraph of a chapter; none: the text it has.
+    virtual std::optional<ReaderNarratorText> narratorText(int /*chapterIdx*/, int /*paragraphIdx*/) { return std::nullopt; }
+    // The translated text and title speech loads for a chapter (the next one, say) while the translation view is
+    // on; none: the stored ones.
+    virtual QCoro::Task<std::optional<QString>> translationForTts(int chapterIdx);
+    virtual QCoro::Task<std::optional<QString>> translatedTitleForTts(int chapterIdx);
 };
 
 // The text a reading surface shows for a loaded chapter: the translation view first, then the text rules.

@@ -16,6 +16,14 @@ FloatingSubpageScaffold {
     title: AppLocalizations.of.tr("settingsTtsFilterTitle")
     path: "/settings/tts-filters"
     scrollUnder: false
+    actions: [
+        RulePackMenuButton {
+            visible: RulePackActions.available
+            canExport: rules.ruleCount > 0
+            onImportPicked: RulePackActions.importPronunciation(screen, false)
+            onExportPicked: RulePackActions.exportPronunciation(screen, false)
+        }
+    ]
 
     // The rule views' colour roles, from the app's theme.
     readonly property var c: ({

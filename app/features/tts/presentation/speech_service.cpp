@@ -399,6 +399,18 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
         auto handing = AutoDownloadManager::instance().onReaderChapter(key, idx);
         co_await handing;
     };
+    // While the reader shows a chapter translated, speech reads the translation (and waits for a free
+    // engine's paragraph).
+    deps.narratorText = [](const QString &novelKey, int chapterIdx, int paragraphIdx) -> std::optional<TtsNarratorText> {
+        ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+        if (!hooks.translationViewFor || !hooks.readerActive() || novelKey.isEmpty())
+            return std::nullopt;
+        const std::shared_ptr<ReaderTranslationView> view = hooks.translationViewFor(novelKey);
+        std::optional<ReaderNarratorText> answer = view ? view->narratorText(chapterIdx, paragraphIdx) : std::nullopt;
+        if (!answer)
+            return std::nullopt;
+        return TtsNarratorText{answer->text, std::move(answer->wait)};
+    };
     deps.textRulesFor = [](const QString &novelKey) -> std::function<QString(const QString &)> {
         const auto &rulesFor = ReaderScreenHooks::instance().textRulesFor;
         if (!rulesFor || novelKey.isEmpty())
@@ -406,6 +418,38 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
         return rulesFor(novelKey).apply;
     };
     return deps;
+}
+
+// A chapter speech loads from the reader (its stored text, else the chapter opened on screen), read in its
+// translation while the reader shows translations.
+static QCoro::Task<std::optional<TtsChapterText>> speechChapterFromReader(QString novelKey, int chapterIdx)
+{
+    const auto &loader = ReaderSpeech::instance().chapterText;
+    if (!loader)
+        co_return std::nullopt;
+    auto load = loader(chapterIdx);
+    const std::optional<ReaderSpeech::ChapterText> text = co_await load;
+    if (!text)
+        co_return std::nullopt;
+    TtsChapterText chapter{text->content, text->title};
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    const std::shared_ptr<ReaderTranslationView> view =
+        hooks.translationViewFor && hooks.readerActive() && !novelKey.isEmpty() ? hooks.translationViewFor(novelKey) : nullptr;
+    if (view) {
+        try {
+            auto translating = view->translationForTts(chapterIdx);
+            const std::optional<QString> translated = co_await translating;
+            auto titling = view->translatedTitleForTts(chapterIdx);
+            const std::optional<QString> title = co_await titling;
+            if (translated && !translated->trimmed().isEmpty())
+                chapter.content = *translated;
+            if (title && !title->trimmed().isEmpty())
+                chapter.title = *title;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("TTS"), QStringLiteral("translated chapter unavailable: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    co_return chapter;
 }
 
 void SpeechService::wire()
@@ -431,16 +475,7 @@ void SpeechService::wire()
         Q_UNUSED(speaking);
     });
     // The reader's navigators and loader are read when used: the open reader replaces them as it moves.
-    notifier.chapterLoader = [](int chapterIdx) -> QCoro::Task<std::optional<TtsChapterText>> {
-        const auto &loader = ReaderSpeech::instance().chapterText;
-        if (!loader)
-            co_return std::nullopt;
-        auto load = loader(chapterIdx);
-        const std::optional<ReaderSpeech::ChapterText> text = co_await load;
-        if (!text)
-            co_return std::nullopt;
-        co_return TtsChapterText{text->content, text->title};
-    };
+    notifier.chapterLoader = [&notifier](int chapterIdx) { return speechChapterFromReader(notifier.state().novelKey, chapterIdx); };
 
     AppScope::instance().set<SpeechSettingsSource>(std::make_unique<AppSpeechSettingsSource>(
         notifier, DatabaseService::instance().db(), VoiceLibrary::instance(), m_quality.get()));

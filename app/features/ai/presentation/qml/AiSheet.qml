@@ -339,9 +339,17 @@ Item {
                     }
                     Hairline { visible: m.glossaryOffered }
                     LinkLine {
+                        objectName: "glossaryRow"
                         visible: m.glossaryOffered
                         title: root.tr("glossaryTitle")
                         subtitle: root.tr("aiSheetGlossarySubtitle")
+                        badge: m.glossaryNewCount > 0 ? root.tr("glossaryNewCount", m.glossaryNewCount) : ""
+                        onTapped: {
+                            const key = m.novelKey
+                            const popup = Sheets.popupOf(root)
+                            const host = popup ? popup.parent : root.parent
+                            root.closeThen(() => AiGlossaryDoor.open(host, key))
+                        }
                     }
                     Hairline {}
                     LinkLine {

@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import Velmora.Reader.Sheets
 import Velmora.Glossary
 
 // One novel's term rules in the order they apply: search (from five rules), switch, edit, delete and drag to
@@ -47,41 +48,16 @@ ColumnLayout {
             font.pixelSize: 22
         }
         // Rule packs: import into this novel's rules or export them (the list sheet closes after either).
-        ToolButton {
-            id: packMenuButton
-            objectName: "rulePackMenu"
-            contentItem: AppIcon { name: "more_horiz"; size: 22; color: AppColors.textSecondary }
-            onClicked: packMenu.open()
-            Menu {
-                id: packMenu
-                x: packMenuButton.width - width
-                y: packMenuButton.height
-                Material.foreground: AppColors.text
-                // Drawn here: the style's raised menu paints its fill through effects some windows do not render.
-                background: Rectangle {
-                    implicitWidth: 180
-                    radius: 10
-                    color: AppColors.surfaceRaised
-                    border.color: AppColors.border
-                }
-                MenuItem {
-                    objectName: "rulePackImportItem"
-                    text: AppLocalizations.of.tr("rulePackImportAction")
-                    onTriggered: {
-                        const popup = TermRuleSheets.showRulePackImport(content, "term", content.novelKey, null)
-                        popup.finished.connect(mode => { if (mode) content.close(null) })
-                    }
-                }
-                MenuItem {
-                    objectName: "rulePackExportItem"
-                    enabled: rules.ruleCount > 0
-                    text: AppLocalizations.of.tr("rulePackExportAction")
-                    onTriggered: {
-                        const m = TermRuleSheets.showRulePackExport(content, "term", content.novelKey, content.title)
-                        // After a finished export the list sheet makes way for the message beneath it.
-                        m.sheetClosed.connect(outcome => { if (outcome) content.close(null) })
-                    }
-                }
+        RulePackMenuButton {
+            canExport: rules.ruleCount > 0
+            onImportPicked: {
+                const popup = TermRuleSheets.showRulePackImport(content, "term", content.novelKey, null)
+                popup.finished.connect(mode => { if (mode) content.close(null) })
+            }
+            onExportPicked: {
+                const m = TermRuleSheets.showRulePackExport(content, "term", content.novelKey, content.title)
+                // After a finished export the list sheet makes way for the message beneath it.
+                m.sheetClosed.connect(outcome => { if (outcome) content.close(null) })
             }
         }
     }

@@ -57,6 +57,10 @@ ContinuousBlock ContinuousReaderColumn::buildBlock(int chapterIdx, const QString
     b.rawContent = raw;
     b.content = m_transform ? m_transform(raw) : raw;
     b.slices = splitLongSlices(sliceParagraphs(b.content), kPieceChars, &b.paragraphOf);
+    int ordinal = 0;
+    b.sourceOrdinalOf.reserve(b.slices.size());
+    for (const ParagraphSlice &slice : std::as_const(b.slices))
+        b.sourceOrdinalOf.append(sourceParagraphOrdinal(slice, ordinal));
     b.highlights = highlights;
     b.fromCache = fromCache;
     return b;
@@ -468,6 +472,8 @@ void ContinuousReaderColumn::configureParagraph(QQuickItem *item, const Entry &e
     item->setProperty("dimmed", m_dimInactive && speaking && !spoken);
     item->setProperty("spokenWordStart", spoken ? m_speech->wordStart() : -1);
     item->setProperty("spokenWordEnd", spoken ? m_speech->wordEnd() : -1);
+    // After the text: a paragraph's first look at the translation's marks sees what it shows.
+    item->setProperty("motionParagraph", b.sourceOrdinalOf.value(e.para, -1));
     item->setX(m_sidePadding);
     item->setWidth(std::max(1.0, width() - 2 * m_sidePadding));
 }

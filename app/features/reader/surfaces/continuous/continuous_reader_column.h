@@ -41,6 +41,7 @@ struct ContinuousBlock {
     // grows past what a frame can hold. Offsets stay those of the chapter.
     QList<ParagraphSlice> slices;
     QList<int> paragraphOf; // per piece, its paragraph (displayed numbering, as speech and the screen count)
+    QList<int> sourceOrdinalOf; // per piece, its source paragraph's ordinal (−1 for translation lines)
     QVariantList highlights;
     bool fromCache = false;
     int paragraphOfPiece(int piece) const { return paragraphOf.value(piece, piece); }

@@ -427,9 +427,10 @@ void PaginatedReaderModel::showOffset(int chapterIdx, int offset)
     m_pendingOffset = std::pair{chapterIdx, offset};
 }
 
-static QVariantMap sliceToMap(const ParagraphSlice &s)
+static QVariantMap sliceToMap(const ParagraphSlice &s, int ordinal)
 {
     return {{QStringLiteral("text"), s.text},
+            {QStringLiteral("ordinal"), ordinal},
             {QStringLiteral("start"), s.start},
             {QStringLiteral("end"), s.end},
             {QStringLiteral("translation"), s.isTranslationLine},
@@ -444,10 +445,20 @@ QVariantList PaginatedReaderModel::pagesForView() const
         return *m_pagesView;
     QVariantList out;
     const QList<ReaderPage> &pages = m_pages.isEmpty() ? m_interimPages : m_pages;
+    // Each slice's source paragraph, found by where it starts (the interim pages may not begin the chapter).
+    QList<int> sourceStarts;
+    for (const ParagraphSlice &p : sliceParagraphs(m_content))
+        if (!p.isTranslationLine)
+            sourceStarts.append(p.start);
+    const auto ordinalOf = [&sourceStarts](const ParagraphSlice &s) {
+        if (s.isTranslationLine)
+            return -1;
+        return int(std::upper_bound(sourceStarts.cbegin(), sourceStarts.cend(), s.start) - sourceStarts.cbegin()) - 1;
+    };
     for (const ReaderPage &page : pages) {
         QVariantList slices;
         for (const ParagraphSlice &s : page)
-            slices.append(sliceToMap(s));
+            slices.append(sliceToMap(s, ordinalOf(s)));
         out.append(QVariant(slices));
     }
     m_pagesView = out;

@@ -4,15 +4,19 @@
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/layout/pagination.h"
 #include "features/reader/surfaces/selection/reader_selection_scope.h"
+#include "core/platform/clock.h"
+#include "core/state/app_scope.h"
 #include "shared/components/link_segments.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLinearGradient>
 #include <QLineF>
 #include <QPainter>
 #include <QPointingDevice>
 #include <QUrl>
+#include <QVariantAnimation>
 
 ReaderLinkKind classifyReaderLink(const QString &linkText, QString *normalized)
 {
@@ -29,6 +33,159 @@ ReaderLinkKind classifyReaderLink(const QString &linkText, QString *normalized)
     return ReaderLinkKind::refused;
 }
 
+namespace {
+
+constexpr int kMotionThreadMs = 180;
+constexpr int kMotionGlintMs = 1600;
+constexpr int kMotionWriteInMs = 550;
+
+qint64 motionNow()
+{
+    return AppScope::instance().clock().nowUtc().toMSecsSinceEpoch();
+}
+
+} // namespace
+
+// The translation's motion of one paragraph, made when it first moves: the thread's presence, its glint and
+// the write-in, each a 0..1 animation.
+struct ReaderParagraphItem::Motion {
+    QVariantAnimation thread;
+    QVariantAnimation glint;
+    QVariantAnimation writeIn;
+    TranslationThreadItem *threadItem = nullptr; // a child of the paragraph
+    double progress = 1;
+};
+
+ReaderParagraphItem::Motion &ReaderParagraphItem::motion()
+{
+    if (m_motion)
+        return *m_motion;
+    m_motion = std::make_unique<Motion>();
+    Motion &m = *m_motion;
+    m.threadItem = new TranslationThreadItem(this);
+    m.threadItem->setColor(m_accent);
+    placeThread();
+    connect(&m.thread, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { m_motion->threadItem->setValue(v.toDouble()); });
+    m.glint.setStartValue(0.0);
+    m.glint.setEndValue(1.0);
+    m.glint.setDuration(kMotionGlintMs);
+    m.glint.setLoopCount(-1);
+    connect(&m.glint, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { m_motion->threadItem->setGlint(v.toDouble()); });
+    m.writeIn.setStartValue(0.0);
+    m.writeIn.setEndValue(1.0);
+    m.writeIn.setDuration(kMotionWriteInMs);
+    connect(&m.writeIn, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_motion->progress = v.toDouble();
+        update();
+    });
+    connect(&m.writeIn, &QVariantAnimation::finished, this, [this] {
+        m_motion->progress = 1;
+        update();
+    });
+    return m;
+}
+
+void ReaderParagraphItem::placeThread()
+{
+    if (!m_motion)
+        return;
+    constexpr double kWidth = 2;
+    constexpr double kGap = 11;
+    TranslationThreadItem *thread = m_motion->threadItem;
+    thread->setX(m_chapterRtl ? width() + kGap - kWidth : -kGap);
+    thread->setY(3);
+    thread->setWidth(kWidth);
+    thread->setHeight(std::max(0.0, height() - 6));
+}
+
+void ReaderParagraphItem::setMotionParagraph(int ordinal)
+{
+    if (ordinal == m_motionParagraph)
+        return;
+    m_motionParagraph = ordinal;
+    emit motionParagraphChanged();
+    syncMotion();
+}
+
+TranslationThreadItem *ReaderParagraphItem::motionThread() const
+{
+    return m_motion ? m_motion->threadItem : nullptr;
+}
+
+double ReaderParagraphItem::writeInProgress() const
+{
+    return m_motion ? m_motion->progress : 1.0;
+}
+
+void ReaderParagraphItem::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    syncMotion();
+}
+
+void ReaderParagraphItem::syncMotion()
+{
+    if (!isComponentComplete())
+        return;
+    m_motionChapter = m_chapterIdx;
+    const std::optional<TranslationMotionMark> &mark = TranslationMotionSource::instance().mark();
+    // Every paragraph hears every mark: the clock is read only by those the mark is about.
+    const bool concerned = mark && mark->chapterIdx == m_chapterIdx && m_motionParagraph >= 0;
+    const TranslationMotionState::Sync sync =
+        m_motionState.sync(mark, m_chapterIdx, m_motionParagraph, m_text, concerned ? motionNow() : 0);
+    const bool enabled = TranslationMotionSource::motionAllowed();
+    if (!sync.inFlight) {
+        if (m_motion && (m_motion->threadItem->value() > 0 || m_motion->thread.state() == QAbstractAnimation::Running)) {
+            m_motion->glint.stop();
+            m_motion->threadItem->setGlint(-1);
+            m_motion->thread.stop();
+            const double from = m_motion->threadItem->value();
+            if (enabled && from > 0) {
+                m_motion->thread.setStartValue(from);
+                m_motion->thread.setEndValue(0.0);
+                m_motion->thread.setDuration(std::max(1, int(kMotionThreadMs * from)));
+                m_motion->thread.start();
+            } else {
+                m_motion->threadItem->setValue(0);
+            }
+        }
+    } else if (enabled) {
+        Motion &m = motion();
+        const double from = m.threadItem->value();
+        if (from < 1 && !(m.thread.state() == QAbstractAnimation::Running && m.thread.endValue().toDouble() == 1.0)) {
+            m.thread.stop();
+            m.thread.setStartValue(from);
+            m.thread.setEndValue(1.0);
+            m.thread.setDuration(std::max(1, int(kMotionThreadMs * (1 - from))));
+            m.thread.start();
+        }
+        if (m.glint.state() != QAbstractAnimation::Running)
+            m.glint.start();
+    } else {
+        // Without motion a paragraph in flight shows a still thread.
+        Motion &m = motion();
+        m.thread.stop();
+        m.glint.stop();
+        m.threadItem->setGlint(-1);
+        m.threadItem->setValue(1);
+    }
+    if (sync.playWriteIn)
+        playWriteIn();
+}
+
+void ReaderParagraphItem::playWriteIn()
+{
+    if (!TranslationMotionSource::motionAllowed())
+        return;
+    Motion &m = motion();
+    m.writeIn.stop();
+    m.progress = 0;
+    m.writeIn.start();
+    update();
+}
+
 ReaderParagraphItem::ReaderParagraphItem(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
@@ -42,6 +199,20 @@ ReaderParagraphItem::ReaderParagraphItem(QQuickItem *parent) : QQuickPaintedItem
                 if (touches(previous) || touches(current))
                     update();
             });
+    connect(&TranslationMotionSource::instance(), &TranslationMotionSource::changed, this, &ReaderParagraphItem::syncMotion);
+    // A new chapter is a new look at the marks; new text plays the write-in that waited for it.
+    connect(this, &ReaderParagraphItem::textChanged, this, [this] {
+        if (m_chapterIdx != m_motionChapter)
+            syncMotion();
+        else if (m_motionState.textChanged(m_text, motionNow()))
+            playWriteIn();
+    });
+    connect(this, &ReaderParagraphItem::styleChanged, this, [this] {
+        if (m_motion) {
+            m_motion->threadItem->setColor(m_accent);
+            placeThread();
+        }
+    });
 }
 
 bool ReaderParagraphItem::touches(const std::optional<SearchMatchMark> &mark) const
@@ -131,6 +302,7 @@ void ReaderParagraphItem::invalidate()
 void ReaderParagraphItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    placeThread();
     if (newGeometry.width() != oldGeometry.width())
         invalidate();
 }
@@ -176,6 +348,24 @@ void ReaderParagraphItem::paint(QPainter *painter)
             painter->fillRect(r, sel);
     }
     layout.draw(painter, QPointF(0, 0));
+    if (m_motion && m_motion->progress < 1) {
+        // The write-in: what lies behind the front shows, a band fades, the rest is hidden.
+        const double front = translationWriteInFront(m_motion->progress);
+        const double w = width();
+        const double h = height();
+        painter->setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        if (front <= 0) {
+            painter->fillRect(boundingRect(), Qt::transparent);
+        } else if (front - 0.22 < 1) {
+            QLinearGradient mask(m_chapterRtl ? w : 0, 0.2 * h, m_chapterRtl ? 0 : w, 0.8 * h);
+            const double from = std::clamp(front - 0.22, 0.0, 1.0);
+            const double to = std::clamp(front, 0.0, 1.0);
+            mask.setColorAt(from, Qt::white);
+            mask.setColorAt(std::max(to, from + 1e-4), QColor(255, 255, 255, 0));
+            painter->fillRect(boundingRect(), mask);
+        }
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
 }
 
 int ReaderParagraphItem::offsetAt(double x, double y) const

@@ -3,6 +3,7 @@
 #include "features/reader/layout/paragraph_layout.h"
 #include "features/reader/surfaces/paragraph/reader_selection_registry.h"
 #include "features/reader/surfaces/paragraph/search_match_marks.h"
+#include "features/reader/surfaces/paragraph/translation_motion.h"
 
 #include <QPointer>
 #include <QQuickPaintedItem>
@@ -43,6 +44,9 @@ class ReaderParagraphItem : public QQuickPaintedItem
     Q_PROPERTY(bool continued MEMBER m_continued NOTIFY styleChanged)
     Q_PROPERTY(bool translationLine MEMBER m_translationLine NOTIFY styleChanged)
     Q_PROPERTY(int chapterIdx MEMBER m_chapterIdx NOTIFY textChanged)
+    // The paragraph's ordinal among the chapter's source paragraphs, for the translation's motion; −1 when it
+    // takes no part (the translation lines of the bilingual layout).
+    Q_PROPERTY(int motionParagraph READ motionParagraph WRITE setMotionParagraph NOTIFY motionParagraphChanged)
     Q_PROPERTY(QString fontFamily MEMBER m_family NOTIFY styleChanged)
     Q_PROPERTY(double fontSize MEMBER m_fontSize NOTIFY styleChanged)
     Q_PROPERTY(double lineHeight MEMBER m_lineHeight NOTIFY styleChanged)
@@ -72,6 +76,12 @@ public:
     const ParagraphLayout *layout() const;
 
     void paint(QPainter *painter) override;
+    int motionParagraph() const { return m_motionParagraph; }
+    void setMotionParagraph(int ordinal);
+    // The thread in the margin while the paragraph is translated (null before it first showed).
+    TranslationThreadItem *motionThread() const;
+    // How far the write-in has come, 1 when the paragraph shows plainly.
+    double writeInProgress() const;
     Q_INVOKABLE bool copySelection() const;
     // Offset in the paragraph text under a point of the item.
     Q_INVOKABLE int offsetAt(double x, double y) const;
@@ -83,12 +93,14 @@ public:
 
 signals:
     void textChanged();
+    void motionParagraphChanged();
     void styleChanged();
     void layoutChanged();
     // A link was clicked; an application link waits for the user's confirmation before it runs.
     void linkActivated(const QString &url, bool needsConfirmation);
 
 protected:
+    void componentComplete() override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -102,6 +114,11 @@ private:
     const ParagraphLayout &ensureLayout() const;
     int linkAt(int offset) const;
     void reportSelection();
+    void syncMotion();
+    void playWriteIn();
+    void placeThread();
+    struct Motion;
+    Motion &motion();
 
     QString m_text;
     int m_sliceStart = 0;
@@ -124,6 +141,10 @@ private:
     int m_wordStart = -1;
     int m_wordEnd = -1;
     QPointer<ReaderSelectionRegistry> m_registry;
+    int m_motionParagraph = -1;
+    int m_motionChapter = -1; // the chapter the motion last looked at
+    TranslationMotionState m_motionState;
+    std::unique_ptr<Motion> m_motion; // made when the paragraph first moves
 
     struct LinkRun {
         int start;

@@ -85,6 +85,7 @@ Item {
                             sliceStart: modelData.start
                             continued: modelData.continued
                             translationLine: modelData.translation
+                            motionParagraph: modelData.ordinal === undefined ? -1 : modelData.ordinal
                             chapterIdx: page.model.chapterIdx
                             fontFamily: page.model.fontFamily
                             fontSize: page.model.fontSize

@@ -24,10 +24,20 @@ constexpr auto kAdvanceGap = std::chrono::milliseconds(1200);
 constexpr auto kSkipWindowMs = 350;
 constexpr auto kProgressEvery = std::chrono::milliseconds(2000);
 constexpr auto kReaderLoaderLimit = std::chrono::milliseconds(8000);
+// How long speech waits for a paragraph a free engine is still translating.
+constexpr auto kNarratorWait = std::chrono::milliseconds(20000);
 
 QString describe(const std::exception &e)
 {
     return QString::fromUtf8(e.what());
+}
+
+// A narrator's wait as a task with a value (what the time limit races).
+QCoro::Task<bool> narratorWaitEnded(std::function<QCoro::Task<>()> wait)
+{
+    auto waiting = wait();
+    co_await waiting;
+    co_return true;
 }
 
 // One turn of the event loop, whatever the clock says.
@@ -567,6 +577,44 @@ QCoro::Task<> TtsNotifier::waitForPlayLoopExit()
     co_await done;
 }
 
+QCoro::Task<bool> TtsNotifier::followNarrator(int paragraphIdx)
+{
+    const OwnerGuard self(this);
+    for (int asked = 0; asked < 2; ++asked) {
+        const std::optional<TtsNarratorText> answer =
+            m_deps.narratorText(m_state.novelKey, m_state.chapterIdx, paragraphIdx);
+        if (!answer)
+            co_return true;
+        adoptNarratorText(answer->text);
+        // Asked again after the wait: what is there is spoken, translated or not.
+        if (!answer->wait || asked > 0)
+            co_return true;
+        std::optional<bool> translated;
+        try {
+            auto raced = withinLimit(m_deps.clock, kNarratorWait, narratorWaitEnded(answer->wait));
+            translated = co_await raced;
+        } catch (const std::exception &e) {
+            logLine(kTtsTag, QStringLiteral("narrator wait failed: ") + describe(e));
+        }
+        if (!self || m_state.status != TtsStatus::playing)
+            co_return false;
+        if (!translated)
+            logLine(kTtsTag, QStringLiteral("para %1 not translated in time: read as it is").arg(paragraphIdx));
+    }
+    co_return true;
+}
+
+void TtsNotifier::adoptNarratorText(const QString &text)
+{
+    const QStringList paragraphs = splitSpeechParagraphs(text);
+    // Only a text of the same paragraphs: the place, the progress and the reader's marks count them.
+    if (paragraphs.size() != m_state.paragraphs.size() || paragraphs == m_state.paragraphs)
+        return;
+    TtsState next = m_state;
+    next.paragraphs = paragraphs;
+    setState(std::move(next));
+}
+
 QCoro::Task<> TtsNotifier::playLoop()
 {
     const OwnerGuard self(this);
@@ -618,6 +666,16 @@ QCoro::Task<> TtsNotifier::playLoop()
             if (m_state.status != TtsStatus::playing || !m_service)
                 break;
             const int i = m_state.paragraphIdx;
+            if (m_deps.narratorText) {
+                auto following = followNarrator(i);
+                const bool still = co_await following;
+                if (!self) {
+                    done.complete(true);
+                    co_return;
+                }
+                if (!still || m_state.paragraphIdx != i)
+                    continue;
+            }
             const int count = int(m_state.paragraphs.size());
             if (i >= count) {
                 auto end = chapterEnd();

@@ -40,6 +40,14 @@ struct TtsChapterText {
     QString title;
 };
 
+// What speech reads of a chapter shown translated, asked before each paragraph: the chapter's translated text
+// so far, and while the paragraph asked for is not yet translated, a wait that ends when it is (or when the
+// translator stops).
+struct TtsNarratorText {
+    QString text;
+    std::function<QCoro::Task<>()> wait;
+};
+
 // What the controller needs from the rest of the application; tests give fakes.
 struct TtsNotifierDeps {
     Clock *clock = nullptr;
@@ -68,6 +76,8 @@ struct TtsNotifierDeps {
     VoicePlanHub *voicePlans = nullptr;
     // Sends the position held back for the server now (after a pause or a stop).
     std::function<void()> flushProgressPush;
+    // The translation to read in place of the chapter's text; none reads the text it has.
+    std::function<std::optional<TtsNarratorText>(const QString &novelKey, int chapterIdx, int paragraphIdx)> narratorText;
     // Tells the automatic downloads which chapter is being listened to.
     std::function<QCoro::Task<>(QString novelKey, int chapterIdx)> handOffAutoDownload;
 };
@@ -188,6 +198,10 @@ private:
     QCoro::Task<> loadSettings();
     // The cue hook's call, limited to 2 seconds; failures are logged, never thrown.
     QCoro::Task<> offerCue(TtsCueMoment moment, int paragraphIdx);
+    // Before a paragraph: the translation's text taken, and a paragraph not translated yet waited for (once,
+    // at most kNarratorWait). False when speech stopped meanwhile.
+    QCoro::Task<bool> followNarrator(int paragraphIdx);
+    void adoptNarratorText(const QString &text);
     void runPlayLoop();
     QCoro::Task<> playLoop();
     QCoro::Task<> chapterEnd();

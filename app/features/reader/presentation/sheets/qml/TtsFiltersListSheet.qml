@@ -6,12 +6,11 @@ import Velmora.Components
 import Velmora.Reader.Sheets
 
 // The pronunciation rules in the order they apply: search (from five rules on), add, edit, switch, reorder and
-// remove. The rule-pack menu belongs to the rule packs' area, which fills `packMenu`.
+// remove, and the rule-pack menu (import or export; the sheet makes way once either is done).
 Item {
     id: root
     // The reader's sheet colours unless the opener gives others.
     property var colors: palette.colors
-    property Component packMenu: null
     property var speak: null
     readonly property var c: colors
     ReaderSettingsSheetModel { id: palette }
@@ -54,10 +53,18 @@ Item {
                 font.pixelSize: 22
                 color: root.c.text
             }
-            Loader {
+            RulePackMenuButton {
+                visible: RulePackActions.available
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                sourceComponent: root.packMenu
+                canExport: rules.ruleCount > 0
+                iconColor: root.c.textSecondary
+                textColor: root.c.text
+                mutedColor: root.c.textTertiary
+                menuColor: root.c.surface
+                borderColor: root.c.border
+                onImportPicked: RulePackActions.importPronunciation(root, true)
+                onExportPicked: RulePackActions.exportPronunciation(root, true)
             }
         }
         Text {
