@@ -21,6 +21,7 @@
 #include "features/tts/data/installed_model_registry.h"
 #include "features/tts/data/tts_startup_reconciler.h"
 #include "features/tts/presentation/speech_service.h"
+#include "features/tts/views/tts_playback.h"
 
 #include "features/discover/data/discover_sources.h"
 #include "app/startup/app_update_wiring.h"
@@ -359,6 +360,9 @@ void AppMain::startUi()
     wireFreeCatalogs();
     // Speech fills the reader's speech seam, the mini players and the close sequence's audio release.
     SpeechService::instance().wire();
+    // The reader's speech control bar, and the prompt of a computer without any voice.
+    ReaderScreenHooks::instance().setSpeechBar(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Tts/TtsControlBar.qml")));
+    TtsPlayback::instance();
     // The audiobook controller fills the now-playing slot's audiobook bar and closes the book on close.
     AudiobookService::instance().wire();
     // Reading and listening time, finished chapters and the devices' rows reach the statistics.

@@ -13,7 +13,7 @@
 #include "features/tts/data/installed_model_registry.h"
 #include "features/tts/data/tts_startup_reconciler.h"
 #include "features/tts/presentation/speech_service.h"
-#include "features/tts/tts_test_support.h"
+#include "features/tts/speech_service_support.h"
 #include "shared/components/now_playing.h"
 #include "support/database_closer.h"
 #include "support/await_task.h"
@@ -43,16 +43,7 @@ struct SpeechServiceTest : ::testing::Test {
         AppPaths::resetForTests();
         runTask(DatabaseService::instance().init());
         closer.emplace();
-        TtsNotifierDeps deps = SpeechService::applicationDeps(DatabaseService::instance().db());
-        deps.factory = std::make_shared<TtsEngineFactory>(nullptr, [this]() -> std::unique_ptr<TtsService> {
-            auto made = std::make_unique<FakeEngine>();
-            made->autoFinish = false;
-            engine = made.get();
-            return made;
-        });
-        service = std::make_unique<SpeechService>(std::make_unique<TtsNotifier>(std::move(deps)));
-        service->wire();
-        settleEvents();
+        service = makeWiredSpeechService(engine);
     }
     void TearDown() override { service.reset(); }
     ReaderSpeech &speech() { return ReaderSpeech::instance(); }

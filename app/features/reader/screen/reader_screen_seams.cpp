@@ -178,6 +178,14 @@ void ReaderScreenHooks::setSearchHitBar(const QUrl &url)
     emit searchHitBarChanged();
 }
 
+void ReaderScreenHooks::setSpeechBar(const QUrl &url)
+{
+    if (url == m_speechBar)
+        return;
+    m_speechBar = url;
+    emit speechBarChanged();
+}
+
 void ReaderScreenHooks::setReaderActive(bool active)
 {
     if (active == m_readerActive)
