@@ -350,6 +350,8 @@ void AppMain::startUi()
         QUrl(QStringLiteral("qrc:/qt/qml/Velmora/LibraryUpdates/LibraryUpdateStatusScreen.qml")));
     ScreenRegistry::instance().registerScreen(
         QStringLiteral("DownloadVoicesScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Tts/DownloadVoicesScreen.qml")));
+    ScreenRegistry::instance().registerScreen(QStringLiteral("SystemVoicePickerScreen"),
+                                              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Tts/SystemVoicePickerScreen.qml")));
     ScreenRegistry::instance().registerScreen(
         QStringLiteral("ForceUpdateScreen"),
         QUrl(QStringLiteral("qrc:/qt/qml/Velmora/AppUpdate/presentation/ForceUpdateScreen.qml")));

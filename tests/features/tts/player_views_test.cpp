@@ -40,36 +40,22 @@ const QStringList kParagraphs = {
                    "west, where the snow never melts and the wind speaks in the voices of the dead."),
 };
 
-class PlayerViewsTest : public ::testing::Test
+class PlayerViewsTest : public WiredSpeechTest
 {
 protected:
-    TempDataDir data;
-    ScopedAppScope scope;
-    std::optional<DatabaseCloser> closer;
-    FakeClock *clock = nullptr;
-    FakeEngine *engine = nullptr;
-    std::unique_ptr<SpeechService> service;
     TtsPlayback *playback = nullptr;
 
     void SetUp() override
     {
-        auto fake = std::make_unique<FakeClock>();
-        clock = fake.get();
-        scope.scope().set<Clock>(std::move(fake));
-        AppPaths::resetForTests();
-        CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("en"));
-        runTask(DatabaseService::instance().init());
-        closer.emplace();
-        service = makeWiredSpeechService(engine);
+        WiredSpeechTest::SetUp();
         auto made = std::make_unique<TtsPlayback>(&service->notifier());
         playback = made.get();
         scope.scope().set<TtsPlayback>(std::move(made));
-        settleEvents();
     }
     void TearDown() override
     {
         ReaderScreenHooks::instance().textRulesFor = nullptr;
-        service.reset();
+        WiredSpeechTest::TearDown();
     }
     TtsNotifier &notifier() { return service->notifier(); }
     void start(const QStringList &paragraphs, int from = 0)
@@ -169,6 +155,24 @@ TEST_F(PlayerViewsTest, ALongChapterIsBuiltThreeHundredParagraphsAtATime)
     EXPECT_TRUE(follow.last().at(0).toBool()) << "moving the window jumps";
 }
 
+// The window of an inline QML text, shown at a size with the given properties; none (and a test failure) when
+// it does not load.
+std::unique_ptr<QObject> showWindow(QQmlEngine &engine, const QByteArray &qml, QSize size, const QVariantMap &properties = {})
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/test/Window.qml")));
+    std::unique_ptr<QObject> root(component.createWithInitialProperties(properties));
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    EXPECT_TRUE(window) << component.errorString().toStdString();
+    if (!window)
+        return nullptr;
+    window->resize(size);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    return root;
+}
+
 const QByteArray kPlayerWindow = R"(
 import QtQuick
 import QtQuick.Controls
@@ -215,16 +219,9 @@ TEST_F(PlayerViewsTest, TheBarThePlayerAndTheirPopupsPictured)
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(dark).arg(size.w).toStdString());
             const QString base = dir + QStringLiteral("/%1-%2").arg(dark ? "dark" : "light").arg(size.w);
             QQmlEngine engine;
-            engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-            QQmlComponent component(&engine);
-            component.setData(kPlayerWindow, QUrl(QStringLiteral("qrc:/test/PlayerWindow.qml")));
-            std::unique_ptr<QObject> root(component.create());
-            ASSERT_TRUE(root) << component.errorString().toStdString();
+            std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(size.w, size.h), {{"dark", dark}});
+            ASSERT_TRUE(root);
             auto *window = qobject_cast<QQuickWindow *>(root.get());
-            window->setProperty("dark", dark);
-            window->resize(size.w, size.h);
-            window->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
             auto *bar = findNamed(window->contentItem(), "bar");
             ASSERT_TRUE(bar);
             EXPECT_EQ(findNamed(bar, "ttsBarCounter")->property("text").toString(), QStringLiteral("1 / 3"));
@@ -298,13 +295,9 @@ TEST_F(PlayerViewsTest, TheLoadingDialogWaitsTwoHundredMillisecondsAndLeavesLate
     MessageCollector messages;
     const QString dir = shotDirectory("VELMORA_PLAYER_SHOTS", "player_shots");
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData(kGateWindow, QUrl(QStringLiteral("qrc:/test/GateWindow.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
+    std::unique_ptr<QObject> root = showWindow(engine, kGateWindow, QSize(800, 600));
+    ASSERT_TRUE(root);
     auto *window = qobject_cast<QQuickWindow *>(root.get());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QObject *gate = findNamed(window->contentItem(), "gate");
     auto dialogShown = [&] {
         auto *d = findNamed(gate, "ttsLoadingDialog");
@@ -363,14 +356,9 @@ TEST_F(PlayerViewsTest, ALockedPlayerRefusesToCloseUntilTheLockIsHeld)
     UiSwitches::instance().setAnimationsDisabled(true);
     start(kParagraphs);
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData(kPlayerWindow, QUrl(QStringLiteral("qrc:/test/PlayerWindow.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
+    std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(420, 820));
+    ASSERT_TRUE(root);
     auto *window = qobject_cast<QQuickWindow *>(root.get());
-    window->resize(420, 820);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QVariant opened;
     QMetaObject::invokeMethod(window, "openPlayer", Q_RETURN_ARG(QVariant, opened));
     QPointer<QObject> player = opened.value<QObject *>();

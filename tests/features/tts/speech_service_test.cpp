@@ -26,26 +26,7 @@
 
 namespace {
 
-struct SpeechServiceTest : ::testing::Test {
-    TempDataDir data;
-    ScopedAppScope scope;
-    // Declared before the service: the database closes once the service is gone, so what it started finishes.
-    std::optional<DatabaseCloser> closer;
-    FakeClock *clock = nullptr;
-    FakeEngine *engine = nullptr;
-    std::unique_ptr<SpeechService> service;
-
-    void SetUp() override
-    {
-        auto fake = std::make_unique<FakeClock>();
-        clock = fake.get();
-        scope.scope().set<Clock>(std::move(fake));
-        AppPaths::resetForTests();
-        runTask(DatabaseService::instance().init());
-        closer.emplace();
-        service = makeWiredSpeechService(engine);
-    }
-    void TearDown() override { service.reset(); }
+struct SpeechServiceTest : WiredSpeechTest {
     ReaderSpeech &speech() { return ReaderSpeech::instance(); }
 };
 

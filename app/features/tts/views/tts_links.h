@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -44,6 +45,8 @@ public:
     std::function<void(const QString &novelKey)> openCast;
     // Whether the novel's cast has no voices (the settings sheet's single-voice hint); false when unknown.
     std::function<bool(const QString &novelKey)> castHasNoVoices;
+    // The user's gender tags of system voices, by voice key: "m", "f" or "u"; none without the casting area.
+    std::function<QHash<QString, QString>()> voiceGenderTags;
     // Opens the soundscape sheet.
     std::function<void()> openAmbience;
     // The owners tell the screens after filling or changing the functions above.
