@@ -147,8 +147,8 @@ void SpokenParagraphsModel::sync()
 void SpokenParagraphsModel::updateWord()
 {
     std::optional<Word> word;
-    if (m_playback && m_playback->notifier() && m_wordsWanted) {
-        const std::optional<TtsWordPosition> &p = m_playback->notifier()->wordPosition();
+    if (m_playback && m_wordsWanted) {
+        const std::optional<TtsWordPosition> p = m_playback->wordPosition();
         if (p && p->novelKey == m_novelKey && p->chapterIdx == m_chapterIdx && p->paragraphIdx == m_current
             && m_current < m_sentences.size()) {
             if (m_alignedParagraph != m_current || m_alignedSpoken != p->words) {

@@ -68,6 +68,13 @@ QString TtsPlayback::status() const
     return QStringLiteral("idle");
 }
 
+std::optional<TtsWordPosition> TtsPlayback::wordPosition() const
+{
+    if (m_shownWord || !m_notifier)
+        return m_shownWord;
+    return m_notifier->wordPosition();
+}
+
 double TtsPlayback::sleepRemainingMs() const
 {
     return m_state.sleepTimerRemaining ? double(m_state.sleepTimerRemaining->count()) : -1.0;

@@ -86,11 +86,18 @@ public:
     int noVoicePrompts() const { return m_noVoicePrompts; }
     // Speaking failed for want of any voice: the no-voice prompt shows again.
     void raiseNoVoicePrompt();
-    // Tests show a state of their own (without a controller to follow).
+    // The word being spoken: the controller's, or the one shown for a test.
+    std::optional<TtsWordPosition> wordPosition() const;
+    // Tests and measurements show a state and a word of their own (without a controller to follow).
     void showStateForTests(const TtsState &state)
     {
         m_state = state;
         emit changed();
+    }
+    void showWordForTests(std::optional<TtsWordPosition> word)
+    {
+        m_shownWord = std::move(word);
+        emit wordChanged();
     }
 
     Q_INVOKABLE void pause();
@@ -148,6 +155,7 @@ private:
     QPointer<TtsNotifier> m_notifier;
     TtsState m_state;
     int m_noVoicePrompts = 0;
+    std::optional<TtsWordPosition> m_shownWord;
     QStringList m_weightsParagraphs;
     QList<double> m_wordsLeft;
 };
