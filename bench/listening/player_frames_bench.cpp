@@ -128,26 +128,14 @@ void BM_ListViewOfTextFollowing(benchmark::State &state)
     const QStringList texts = paragraphs();
     for (auto _ : state) {
         QQmlEngine engine;
-        QQmlComponent component(&engine);
-        component.setData(R"(
-            import QtQuick
-            Window { width: 800; height: 820; visible: true; color: "#F4ECD8"
-                     property alias list: list
-                     ListView { id: list; anchors.fill: parent; cacheBuffer: 800; model: texts
-                                property var texts: []
-                                delegate: Text { required property string modelData
-                                                 x: 24; width: 752; wrapMode: Text.Wrap; text: modelData
-                                                 font.family: "Newsreader"; font.pixelSize: 19; lineHeight: 1.6
-                                                 topPadding: 14; bottomPadding: 14; color: "#3B2F25" } } })",
-                          QUrl(QStringLiteral("qrc:/bench/List.qml")));
-        std::unique_ptr<QObject> root(component.create());
-        if (!root) {
-            state.SkipWithError(qPrintable(component.errorString()));
+        QString error;
+        TextListWindow w = textListWindow(engine, texts, 24, 28, &error);
+        if (!w.root) {
+            state.SkipWithError(qPrintable(error));
             return;
         }
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
-        auto *list = root->property("list").value<QQuickItem *>();
-        list->setProperty("texts", texts);
+        QQuickWindow *window = w.window;
+        QQuickItem *list = w.list;
         QEventLoop settle;
         QTimer::singleShot(400, &settle, &QEventLoop::quit);
         settle.exec();
