@@ -5,7 +5,10 @@
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/theme/theme_mode.h"
+#include "features/reader/presentation/reader_data_qml.h"
 #include "features/reader/screen/reader_screen_seams.h"
+#include "features/settings/seams/settings_neighbours.h"
+#include "support/theme_shots.h"
 #include "features/reader/surfaces/reader_surfaces_qml.h"
 #include "features/tts/presentation/speech_service.h"
 #include "features/tts/speech_service_support.h"
@@ -28,6 +31,7 @@
 #include <gtest/gtest.h>
 
 void qml_register_types_Velmora_Tts();
+void qml_register_types_Velmora_Settings_Prefs();
 
 namespace {
 
@@ -193,6 +197,7 @@ ApplicationWindow {
     TtsLoadingGate { anchors.fill: parent }
     function openPlayer() { return TtsScreens.openPlayer(contentItem, controller) }
     function openControls() { return TtsScreens.showControls(contentItem, controller, null) }
+    function openSettings() { return TtsScreens.showSettings(contentItem, controller) }
     function openSleep() { return TtsScreens.showSleepPicker(contentItem, controller.colors) }
     function openAnchored(item, kind) { return TtsScreens.showAnchored(item, kind, controller.colors, true) }
 }
@@ -379,6 +384,36 @@ TEST_F(PlayerViewsTest, ALockedPlayerRefusesToCloseUntilTheLockIsHeld)
     EXPECT_FALSE(player->property("locked").toBool());
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !player || !player->property("visible").toBool(); }, 1000));
+}
+
+TEST_F(PlayerViewsTest, TheSettingsSheetForEitherEngine)
+{
+    registerDesignSystemQml();
+    registerReaderSurfacesQml();
+    registerReaderDataQml();
+    qml_register_types_Velmora_Settings_Prefs();
+    qml_register_types_Velmora_Tts();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    MessageCollector messages;
+    const QString dir = shotDirectory("VELMORA_PLAYER_SHOTS", "player_shots");
+    start(kParagraphs);
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(700, 900));
+    ASSERT_TRUE(root);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    QVariant sheet;
+    QMetaObject::invokeMethod(window, "openSettings", Q_RETURN_ARG(QVariant, sheet));
+    QObject *content = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (content = findNamed(sheet.value<QObject *>(), "ttsSettingsSheet")) != nullptr; }, 2000));
+    QTest::qWait(300);
+    EXPECT_TRUE(findNamed(content, "ttsPitchRow")->property("visible").toBool()) << "the system engine has a pitch";
+    EXPECT_FALSE(findNamed(content, "ttsCastRow")->property("visible").toBool()) << "no cast screen without its area";
+    window->grabWindow().save(dir + "/light-700-settings-system.png");
+    SpeechSettingsSource::instance().choosePreferredEngine(QStringLiteral("offline"));
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return !findNamed(content, "ttsPitchRow")->property("visible").toBool(); }));
+    QTest::qWait(100);
+    window->grabWindow().save(dir + "/light-700-settings-offline.png");
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
 } // namespace
