@@ -172,3 +172,14 @@ TEST(PlayerRules, CoversComeOnlyFromTheDataFolderOrTheWeb)
     for (const char *refused : {"", "qrc:/secret.png", "data:image/png;base64,AAAA", "ftp://example.org/c.png", "file:relative.png"})
         EXPECT_EQ(TtsPlayback::coverSourceIn(QString::fromLatin1(refused), root), QString()) << refused;
 }
+
+TEST_F(PlayerRulesTest, SpeechLanguagesByNameAndTheSupertonicChoice)
+{
+    TtsPlayback playback(nullptr);
+    EXPECT_EQ(playback.languageNameOf(QStringLiteral("de-DE")), QStringLiteral("Deutsch"));
+    EXPECT_EQ(playback.languageNameOf(QString()), QString());
+    EXPECT_EQ(playback.supertonicLanguages().size(), 31);
+    for (const auto &[tag, code] : QList<std::pair<const char *, const char *>>{
+             {"pt-BR", "pt"}, {"KO", "ko"}, {"zh-CN", "en"}, {"", "en"}, {"vi_VN", "vi"}})
+        EXPECT_EQ(playback.supertonicLanguageOf(QString::fromLatin1(tag)), QString::fromLatin1(code)) << tag;
+}

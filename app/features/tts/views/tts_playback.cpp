@@ -6,9 +6,12 @@
 #include "core/storage/app_paths.h"
 #include "features/tts/presentation/providers/tts_notifier.h"
 #include "features/tts/presentation/speech_service.h"
+#include "features/tts/domain/tts_language.h"
+#include "features/tts/domain/voice_filters.h"
 #include "features/tts/views/tts_player_rules.h"
 #include "l10n/gen/keys/tts.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 TtsPlayback::TtsPlayback(TtsNotifier *notifier) : m_notifier(notifier)
@@ -322,4 +325,41 @@ QStringList TtsPlayback::loadingTips() const
             L10n::ttsLoadingTip22(),
             L10n::ttsLoadingTip23(),
             L10n::ttsLoadingTip24()};
+}
+
+QString TtsPlayback::languageNameOf(const QString &tag) const
+{
+    const QString subtag = ttsPrimarySubtag(tag);
+    return subtag.isEmpty() ? QString() : ttsLanguageDisplayName(subtag);
+}
+
+namespace {
+// The Supertonic voices' languages, shown by these English names.
+const std::pair<const char *, const char *> kSupertonicLanguages[] = {
+    {"en", "English"},    {"ko", "Korean"},    {"ja", "Japanese"},   {"ar", "Arabic"},    {"bg", "Bulgarian"},
+    {"cs", "Czech"},      {"da", "Danish"},    {"de", "German"},     {"el", "Greek"},     {"es", "Spanish"},
+    {"et", "Estonian"},   {"fi", "Finnish"},   {"fr", "French"},     {"hi", "Hindi"},     {"hr", "Croatian"},
+    {"hu", "Hungarian"},  {"id", "Indonesian"}, {"it", "Italian"},   {"lt", "Lithuanian"}, {"lv", "Latvian"},
+    {"nl", "Dutch"},      {"pl", "Polish"},    {"pt", "Portuguese"}, {"ro", "Romanian"},  {"ru", "Russian"},
+    {"sk", "Slovak"},     {"sl", "Slovenian"}, {"sv", "Swedish"},    {"tr", "Turkish"},   {"uk", "Ukrainian"},
+    {"vi", "Vietnamese"},
+};
+} // namespace
+
+QVariantList TtsPlayback::supertonicLanguages() const
+{
+    QVariantList out;
+    for (const auto &[code, name] : kSupertonicLanguages)
+        out.append(QVariantMap{{QStringLiteral("code"), QString::fromLatin1(code)}, {QStringLiteral("name"), QString::fromLatin1(name)}});
+    return out;
+}
+
+QString TtsPlayback::supertonicLanguageOf(const QString &tag) const
+{
+    static const QRegularExpression separator(QStringLiteral("[-_]"));
+    const QString code = tag.section(separator, 0, 0).trimmed().toLower();
+    for (const auto &entry : kSupertonicLanguages)
+        if (code == QLatin1String(entry.first))
+            return code;
+    return QStringLiteral("en");
 }

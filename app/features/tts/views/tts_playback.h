@@ -141,6 +141,12 @@ public:
     // A cover the player may show: a "file://" address only inside the application's data folder, http(s)
     // addresses as given; anything else (or an empty address) is none, and the placeholder shows.
     Q_INVOKABLE QString coverSource(const QString &address) const;
+    // A speech language by its own name (of its primary subtag); "" for none.
+    Q_INVOKABLE QString languageNameOf(const QString &tag) const;
+    // The languages the Supertonic voices speak ({code, name}, in their fixed order) and the one in force (the
+    // tag's primary subtag when it is one of them, else "en").
+    Q_INVOKABLE QVariantList supertonicLanguages() const;
+    Q_INVOKABLE QString supertonicLanguageOf(const QString &tag) const;
     // The 24 tips of the loading dialog, in order, in the language in force.
     Q_INVOKABLE QStringList loadingTips() const;
     static QString coverSourceIn(const QString &address, const QString &dataRoot);

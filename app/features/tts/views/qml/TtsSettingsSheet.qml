@@ -295,8 +295,28 @@ Item {
                     objectName: "ttsAutoLanguageRow"
                     glyph: "translate"
                     title: AppLocalizations.of.tr("ttsSettingsAutoLanguage")
+                    readonly property string detected: TtsPlayback.autoLanguage ? TtsPlayback.languageNameOf(TtsPlayback.language) : ""
+                    subtitle: detected.length > 0 ? AppLocalizations.of.tr("ttsSettingsAutoLanguageDetected", detected) : ""
                     checked: TtsPlayback.autoLanguage
                     onToggled: (v) => TtsPlayback.setAutoLanguage(v)
+                }
+                // The Supertonic voices speak a fixed set of languages, chosen here while detection is off.
+                Item {
+                    objectName: "ttsSupertonicLanguage"
+                    visible: !sheet.device && speech.qualityShown && !TtsPlayback.autoLanguage
+                    width: parent.width
+                    height: visible ? 56 : 0
+                    AppIcon { x: 12; anchors.verticalCenter: parent.verticalCenter; name: "language"; size: 20; color: sheet.colors.textSecondary }
+                    ComboBox {
+                        x: 44
+                        width: parent.width - 56
+                        anchors.verticalCenter: parent.verticalCenter
+                        model: TtsPlayback.supertonicLanguages()
+                        textRole: "name"
+                        valueRole: "code"
+                        currentIndex: indexOfValue(TtsPlayback.supertonicLanguageOf(TtsPlayback.language))
+                        onActivated: TtsPlayback.setLanguage(currentValue)
+                    }
                 }
             }
             Item { width: 1; height: 12 }
