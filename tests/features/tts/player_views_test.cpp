@@ -94,16 +94,19 @@ TEST_F(PlayerViewsTest, TheParagraphModelFollowsSpeechInAWindowAndFindsTheSpoken
         rules.apply = [](const QString &text) { return QString(text).replace(QStringLiteral("Lin Feng"), QStringLiteral("Lin Fen")); };
         return rules;
     };
-    start(kParagraphs);
+    QStringList withPicture = kParagraphs;
+    withPicture.insert(2, QStringLiteral("<img src=\"asset://assets/lantern.png\">"));
+    start(withPicture);
     SpokenParagraphsModel model;
     model.setClock(clock);
     QSignalSpy follow(&model, &SpokenParagraphsModel::followRequested);
     model.setPlayback(playback);
-    ASSERT_EQ(model.rowCount(), 3);
+    ASSERT_EQ(model.rowCount(), 4);
     EXPECT_EQ(follow.count(), 1);
     EXPECT_TRUE(follow.last().at(0).toBool()) << "a new chapter jumps";
     EXPECT_EQ(model.sentences().at(0).first(), QStringLiteral("Lin Fen stepped out onto the balcony and looked over the sleeping city."));
     EXPECT_EQ(model.sentences().at(1).size(), 2);
+    EXPECT_TRUE(model.sentences().at(2).isEmpty()) << "a picture's line shows no text";
 
     // The third word spoken is found among the shown words, aligned across the rule's change.
     const QStringList spoken = wordTexts(tokenizeWords(kParagraphs.at(0)));
@@ -125,8 +128,8 @@ TEST_F(PlayerViewsTest, TheParagraphModelFollowsSpeechInAWindowAndFindsTheSpoken
     clock->advance(std::chrono::milliseconds(4100));
     EXPECT_FALSE(model.followPaused());
     model.touched();
-    model.tapped(2);
-    ASSERT_TRUE(pumpUntil(*clock, [&] { return model.current() == 2; }));
+    model.tapped(3);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return model.current() == 3; }));
     EXPECT_FALSE(model.followPaused());
     ASSERT_GE(follow.count(), 2);
     EXPECT_FALSE(follow.last().at(0).toBool()) << "a paragraph change within the window animates";

@@ -154,7 +154,7 @@ ReaderScreenHooks &ReaderScreenHooks::instance()
 
 std::unique_ptr<ReaderScreenHooks> ReaderScreenHooks::create(AppScope &)
 {
-    return std::make_unique<ReaderScreenHooks>();
+    return std::unique_ptr<ReaderScreenHooks>(new ReaderScreenHooks());
 }
 
 ReaderScreenHooks *ReaderScreenHooks::create(QQmlEngine *, QJSEngine *)

@@ -277,6 +277,9 @@ signals:
     void readerActiveChanged();
 
 private:
+    // Made by the application scope only (not default-constructible, so QML takes the scope's instance and
+    // sees what the areas install on it).
+    ReaderScreenHooks() = default;
     QUrl m_settingsSheet;
     QUrl m_searchHitBar;
     QUrl m_speechBar;

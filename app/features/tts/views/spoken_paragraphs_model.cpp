@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "features/reader/screen/reader_screen_seams.h"
+#include "features/tts/domain/speech_text.h"
 #include "features/tts/presentation/providers/tts_notifier.h"
 #include "features/tts/views/tts_player_rules.h"
 #include "features/tts/views/tts_playback.h"
@@ -95,8 +96,10 @@ void SpokenParagraphsModel::rebuild()
             rules = source(m_novelKey);
     m_sentences.clear();
     m_sentences.reserve(m_paragraphs.size());
+    // A picture's line is passed over when speaking and shows no text here.
     for (const QString &paragraph : std::as_const(m_paragraphs))
-        m_sentences.append(TtsPlayerRules::splitSentences(rules.applyTo(paragraph)));
+        m_sentences.append(isSpeechImageLine(paragraph) ? QStringList()
+                                                        : TtsPlayerRules::splitSentences(rules.applyTo(paragraph)));
     m_alignedParagraph = -1;
 }
 

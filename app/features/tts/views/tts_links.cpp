@@ -10,7 +10,7 @@ TtsLinks &TtsLinks::instance()
 
 std::unique_ptr<TtsLinks> TtsLinks::create(AppScope &)
 {
-    return std::make_unique<TtsLinks>();
+    return std::unique_ptr<TtsLinks>(new TtsLinks());
 }
 
 TtsLinks *TtsLinks::create(QQmlEngine *, QJSEngine *)

@@ -60,6 +60,8 @@ signals:
     void changed();
 
 private:
+    // Made by the application scope only, so QML takes the scope's instance.
+    TtsLinks() = default;
     QUrl m_speakerChip;
     QUrl m_ambienceQuickRows;
     bool m_ambienceOn = false;

@@ -94,7 +94,7 @@ Item {
             required property var sentences
             required property bool spoken
             width: list.width
-            height: sentenceColumn.implicitHeight + 28
+            height: sentences.length > 0 ? sentenceColumn.implicitHeight + 28 : 0
             opacity: spoken || root.eink ? 1 : 0.42
             function sentenceItem(i) { return sentenceRepeater.itemAt(i) }
             Column {
