@@ -109,7 +109,7 @@ Item {
                 }
             }
             Accessible.role: Accessible.Button
-            Accessible.name: text
+            Accessible.name: (row.kind === "header" ? "" : (row.chapterIdx + 1) + " ") + row.title
             Accessible.selected: current
         }
     }
