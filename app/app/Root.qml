@@ -11,6 +11,7 @@ import Velmora.BookIntake
 import Velmora.Discover
 import Velmora.AppUpdate
 import Velmora.Auth
+import Velmora.Tts
 
 // The root of the window: the theme for every control below, the root navigator with the tab shell, the
 // messages that belong to no screen, and the splash over everything while the app starts.
@@ -37,10 +38,15 @@ Rectangle {
             DesktopFileDrop {
                 anchors.fill: parent
 
-                RootNavigator {
-                    id: navigator
+                // Preparing a voice shows its dialog above every route; a missing voice shows its prompt.
+                TtsLoadingGate {
                     anchors.fill: parent
-                    focus: true
+
+                    RootNavigator {
+                        id: navigator
+                        anchors.fill: parent
+                        focus: true
+                    }
                 }
             }
         }

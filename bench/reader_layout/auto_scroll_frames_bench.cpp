@@ -107,29 +107,17 @@ void BM_ListViewOfTextScroll(benchmark::State &state)
 {
     for (auto _ : state) {
         QQmlEngine engine;
-        QQmlComponent component(&engine);
-        component.setData(R"(
-            import QtQuick
-            Window { width: 800; height: 820; visible: true; color: "#F4ECD8"
-                     property alias list: list
-                     ListView { id: list; anchors.fill: parent; cacheBuffer: 800; model: texts
-                                property var texts: []
-                                delegate: Text { required property string modelData
-                                                 x: 80; width: 640; wrapMode: Text.Wrap; text: modelData
-                                                 font.family: "Newsreader"; font.pixelSize: 19; lineHeight: 1.6
-                                                 bottomPadding: 16; color: "#3B2F25" } } })",
-                          QUrl(QStringLiteral("qrc:/bench/List.qml")));
-        std::unique_ptr<QObject> root(component.create());
-        if (!root) {
-            state.SkipWithError(qPrintable(component.errorString()));
-            return;
-        }
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
-        auto *list = root->property("list").value<QQuickItem *>();
         QStringList texts;
         for (int n = 0; n < 3; ++n)
             texts += chapterText(n).split(QLatin1Char('\n'));
-        list->setProperty("texts", texts);
+        QString error;
+        TextListWindow w = textListWindow(engine, texts, 80, 16, &error);
+        if (!w.root) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        QQuickWindow *window = w.window;
+        QQuickItem *list = w.list;
         QEventLoop settle;
         QTimer::singleShot(300, &settle, &QEventLoop::quit);
         settle.exec();

@@ -10,7 +10,11 @@
 #include <QEventLoop>
 #include <QList>
 #include <QObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QStringList>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -130,4 +134,41 @@ inline bool reportFrames(benchmark::State &state, const FrameStats &s)
         return false;
     }
     return true;
+}
+
+// The plain baseline of the reading views: an 800 × 820 window with a ListView of wrapped Text items (Newsreader
+// 19 px, line height 1.6, sepia) showing `texts`, each `inset` from the sides and `gap` below. Null (with the
+// error in `error`) when it cannot be made; `list` is the ListView.
+struct TextListWindow {
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = nullptr;
+    QQuickItem *list = nullptr;
+};
+inline TextListWindow textListWindow(QQmlEngine &engine, const QStringList &texts, int inset, int gap, QString *error)
+{
+    QQmlComponent component(&engine);
+    component.setData(QStringLiteral(R"(
+        import QtQuick
+        Window { width: 800; height: 820; visible: true; color: "#F4ECD8"
+                 property alias list: list
+                 ListView { id: list; anchors.fill: parent; cacheBuffer: 800; model: texts
+                            property var texts: []
+                            delegate: Text { required property string modelData
+                                             x: %1; width: 800 - 2 * %1; wrapMode: Text.Wrap; text: modelData
+                                             font.family: "Newsreader"; font.pixelSize: 19; lineHeight: 1.6
+                                             bottomPadding: %2; color: "#3B2F25" } } })")
+                          .arg(inset)
+                          .arg(gap)
+                          .toUtf8(),
+                      QUrl(QStringLiteral("qrc:/bench/List.qml")));
+    TextListWindow w;
+    w.root.reset(component.create());
+    if (!w.root) {
+        *error = component.errorString();
+        return w;
+    }
+    w.window = qobject_cast<QQuickWindow *>(w.root.get());
+    w.list = w.root->property("list").value<QQuickItem *>();
+    w.list->setProperty("texts", texts);
+    return w;
 }

@@ -25,6 +25,7 @@
 #include "features/tts/casting/casting_wiring.h"
 #include "features/tts/presentation/speech_service.h"
 #include "features/vocabulary/presentation/vocabulary_models.h"
+#include "features/tts/views/tts_playback.h"
 
 #include "features/discover/data/discover_sources.h"
 #include "app/startup/app_update_wiring.h"
@@ -416,6 +417,8 @@ void AppMain::startUi()
         QStringLiteral("DownloadVoicesScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Tts/DownloadVoicesScreen.qml")));
     ScreenRegistry::instance().registerScreen(QStringLiteral("CastScreen"),
                                               QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Cast/CastScreen.qml")));
+    ScreenRegistry::instance().registerScreen(QStringLiteral("SystemVoicePickerScreen"),
+                                              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Tts/SystemVoicePickerScreen.qml")));
     ScreenRegistry::instance().registerScreen(
         QStringLiteral("ForceUpdateScreen"),
         QUrl(QStringLiteral("qrc:/qt/qml/Velmora/AppUpdate/presentation/ForceUpdateScreen.qml")));
@@ -447,6 +450,9 @@ void AppMain::startUi()
     SpeechService::instance().wire();
     // Chapters with dialogue are planned in their characters' voices.
     installCasting();
+    // The reader's speech control bar, and the prompt of a computer without any voice.
+    ReaderScreenHooks::instance().setSpeechBar(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Tts/TtsControlBar.qml")));
+    TtsPlayback::instance();
     // The audiobook controller fills the now-playing slot's audiobook bar and closes the book on close.
     AudiobookService::instance().wire();
     // Reading and listening time, finished chapters and the devices' rows reach the statistics.

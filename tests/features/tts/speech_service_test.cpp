@@ -14,7 +14,7 @@
 #include "features/tts/data/installed_model_registry.h"
 #include "features/tts/data/tts_startup_reconciler.h"
 #include "features/tts/presentation/speech_service.h"
-#include "features/tts/tts_test_support.h"
+#include "features/tts/speech_service_support.h"
 #include "shared/components/now_playing.h"
 #include "support/database_closer.h"
 #include "support/await_task.h"
@@ -27,35 +27,7 @@
 
 namespace {
 
-struct SpeechServiceTest : ::testing::Test {
-    TempDataDir data;
-    ScopedAppScope scope;
-    // Declared before the service: the database closes once the service is gone, so what it started finishes.
-    std::optional<DatabaseCloser> closer;
-    FakeClock *clock = nullptr;
-    FakeEngine *engine = nullptr;
-    std::unique_ptr<SpeechService> service;
-
-    void SetUp() override
-    {
-        auto fake = std::make_unique<FakeClock>();
-        clock = fake.get();
-        scope.scope().set<Clock>(std::move(fake));
-        AppPaths::resetForTests();
-        runTask(DatabaseService::instance().init());
-        closer.emplace();
-        TtsNotifierDeps deps = SpeechService::applicationDeps(DatabaseService::instance().db());
-        deps.factory = std::make_shared<TtsEngineFactory>(nullptr, [this]() -> std::unique_ptr<TtsService> {
-            auto made = std::make_unique<FakeEngine>();
-            made->autoFinish = false;
-            engine = made.get();
-            return made;
-        });
-        service = std::make_unique<SpeechService>(std::make_unique<TtsNotifier>(std::move(deps)));
-        service->wire();
-        settleEvents();
-    }
-    void TearDown() override { service.reset(); }
+struct SpeechServiceTest : WiredSpeechTest {
     ReaderSpeech &speech() { return ReaderSpeech::instance(); }
 };
 

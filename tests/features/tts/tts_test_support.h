@@ -87,7 +87,10 @@ public:
         settings << QStringLiteral("pitch:") + QString::number(pitch);
         co_return;
     }
-    QCoro::Task<QList<QVariantMap>> getVoices() override { co_return QList<QVariantMap>(); }
+    // What getVoices answers; new engines start with the default list.
+    static inline QList<QVariantMap> defaultVoices;
+    QList<QVariantMap> voices = defaultVoices;
+    QCoro::Task<QList<QVariantMap>> getVoices() override { co_return voices; }
     QCoro::Task<> dispose() override
     {
         disposed = true;

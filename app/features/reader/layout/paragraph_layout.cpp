@@ -156,6 +156,26 @@ QList<QRectF> ParagraphLayout::rangeRects(int start, int end) const
     return rects;
 }
 
+QList<QRectF> ParagraphLayout::glyphBoxes(int start, int end) const
+{
+    QList<QRectF> boxes;
+    start = std::clamp<int>(start, 0, m_spec.text.size());
+    end = std::clamp<int>(end, 0, m_spec.text.size());
+    for (int i = 0; i < m_lines.size() && end > start; ++i) {
+        const ParagraphLine &pl = m_lines.at(i);
+        const int a = std::max(start, pl.start);
+        const int b = std::min(end, pl.start + pl.length);
+        if (a >= b)
+            continue;
+        const QTextLine line = m_layout->lineAt(i);
+        const double x1 = line.cursorToX(a);
+        const double x2 = line.cursorToX(b);
+        boxes.append(QRectF(QPointF(std::min(x1, x2), line.y()),
+                            QPointF(std::max(x1, x2), line.y() + line.ascent() + line.descent())));
+    }
+    return boxes;
+}
+
 int ParagraphLayout::offsetAt(QPointF point) const
 {
     if (m_lines.isEmpty())

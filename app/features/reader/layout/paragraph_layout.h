@@ -62,6 +62,8 @@ public:
     void draw(QPainter *painter, QPointF origin) const;
     // Rectangles (one per line touched) covering [start, end) of the text, in layout coordinates.
     QList<QRectF> rangeRects(int start, int end) const;
+    // The tight glyph boxes (ascent to descent, no line spacing) of [start, end), one per line touched.
+    QList<QRectF> glyphBoxes(int start, int end) const;
     // The text offset nearest to a point in layout coordinates.
     int offsetAt(QPointF point) const;
 

@@ -154,7 +154,7 @@ ReaderScreenHooks &ReaderScreenHooks::instance()
 
 std::unique_ptr<ReaderScreenHooks> ReaderScreenHooks::create(AppScope &)
 {
-    return std::make_unique<ReaderScreenHooks>();
+    return std::unique_ptr<ReaderScreenHooks>(new ReaderScreenHooks());
 }
 
 ReaderScreenHooks *ReaderScreenHooks::create(QQmlEngine *, QJSEngine *)
@@ -176,6 +176,14 @@ void ReaderScreenHooks::setSearchHitBar(const QUrl &url)
         return;
     m_searchHitBar = url;
     emit searchHitBarChanged();
+}
+
+void ReaderScreenHooks::setSpeechBar(const QUrl &url)
+{
+    if (url == m_speechBar)
+        return;
+    m_speechBar = url;
+    emit speechBarChanged();
 }
 
 void ReaderScreenHooks::setReaderActive(bool active)

@@ -214,6 +214,9 @@ class ReaderScreenHooks : public QObject
     QML_SINGLETON
     Q_PROPERTY(QUrl settingsSheet READ settingsSheet WRITE setSettingsSheet NOTIFY settingsSheetChanged)
     Q_PROPERTY(QUrl searchHitBar READ searchHitBar NOTIFY searchHitBarChanged)
+    // The speech control bar over the bottom of the reader (given the screen's controller and its bars' content
+    // width); it shows itself while speech is not idle. None without the speech screens.
+    Q_PROPERTY(QUrl speechBar READ speechBar NOTIFY speechBarChanged)
     Q_PROPERTY(bool readerActive READ readerActive NOTIFY readerActiveChanged)
 public:
     using ActionHandler = std::function<void(const QVariantMap &context)>;
@@ -225,6 +228,8 @@ public:
     void setSettingsSheet(const QUrl &url);
     QUrl searchHitBar() const { return m_searchHitBar; }
     void setSearchHitBar(const QUrl &url);
+    QUrl speechBar() const { return m_speechBar; }
+    void setSpeechBar(const QUrl &url);
     // True while a reader screen is open; other areas hold back prompts meanwhile.
     bool readerActive() const { return m_readerActive; }
     void setReaderActive(bool active);
@@ -268,11 +273,16 @@ signals:
     void chapterNotesChanged(const QString &familyKey);
     void settingsSheetChanged();
     void searchHitBarChanged();
+    void speechBarChanged();
     void readerActiveChanged();
 
 private:
+    // Made by the application scope only (not default-constructible, so QML takes the scope's instance and
+    // sees what the areas install on it).
+    ReaderScreenHooks() = default;
     QUrl m_settingsSheet;
     QUrl m_searchHitBar;
+    QUrl m_speechBar;
     bool m_readerActive = false;
     QHash<QString, ActionHandler> m_actions;
 };

@@ -5,6 +5,7 @@
 #include "core/logging/log.h"
 #include "core/network/dio_client.h"
 #include "features/auth/data/cross_device_sync.h"
+#include "features/cultivation/live/progress_remote_notifier.h"
 #include "features/auth/data/sync_wire.h"
 #include "features/auth/domain/account_state.h"
 #include "features/stats/data/stats_history_source.h"
@@ -374,7 +375,8 @@ QCoro::Task<> CrossDeviceModel::runConfirm(std::shared_ptr<Sheet> sheet)
             co_await std::move(combining);
         } else {
             // A first combination asks the service to combine; afterwards only the excluded list changes.
-            auto running = CrossDeviceSync::instance().run(!alreadyCombined, excluded);
+            ProgressRemoteNotifier &progress = ProgressRemoteNotifier::instance();
+            auto running = alreadyCombined ? progress.setExcludedDevices(excluded) : progress.combine(excluded);
             co_await std::move(running);
         }
         if (alive.expired())

@@ -297,6 +297,21 @@ FocusScope {
         onLoaded: item.controller = screen.controller
     }
 
+    // The speech control bar beside the bottom bar: above it while the bars show, at the very bottom otherwise.
+    Loader {
+        id: speechBarSlot
+        objectName: "speechBarSlot"
+        active: ReaderScreenHooks.speechBar.toString().length > 0 && screen.controller.hasChapter
+        source: ReaderScreenHooks.speechBar
+        width: screen.width
+        y: screen.height - height - (screen.controller.barsShown ? bottomBar.height : 0)
+        Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+        onLoaded: {
+            item.controller = screen.controller
+            item.maxContentWidth = Qt.binding(() => screen.barContentWidth)
+        }
+    }
+
     ReaderTopBar {
         id: topBar
         width: parent.width

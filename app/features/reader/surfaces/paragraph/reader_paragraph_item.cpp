@@ -194,6 +194,7 @@ ReaderParagraphItem::ReaderParagraphItem(QQuickItem *parent) : QQuickPaintedItem
     setActiveFocusOnTab(false);
     connect(this, &ReaderParagraphItem::styleChanged, this, &ReaderParagraphItem::invalidate);
     connect(this, &ReaderParagraphItem::textChanged, this, &ReaderParagraphItem::invalidate);
+    connect(&m_wordHighlight, &SpokenWordHighlight::repaintNeeded, this, [this] { update(); });
     connect(&SearchMatchMarks::instance(), &SearchMatchMarks::changed, this,
             [this](const std::optional<SearchMatchMark> &previous, const std::optional<SearchMatchMark> &current) {
                 if (touches(previous) || touches(current))
@@ -213,6 +214,44 @@ ReaderParagraphItem::ReaderParagraphItem(QQuickItem *parent) : QQuickPaintedItem
             placeThread();
         }
     });
+}
+
+void ReaderParagraphItem::setSpokenWordStart(int start)
+{
+    if (start == m_wordStart)
+        return;
+    m_wordStart = start;
+    syncSpokenWord();
+}
+
+void ReaderParagraphItem::setSpokenWordEnd(int end)
+{
+    if (end == m_wordEnd)
+        return;
+    m_wordEnd = end;
+    syncSpokenWord();
+}
+
+void ReaderParagraphItem::setSpokenWordColor(const QColor &color)
+{
+    if (color == m_wordColor)
+        return;
+    m_wordColor = color;
+    syncSpokenWord();
+}
+
+// A word change moves the pill without laying the paragraph out again.
+void ReaderParagraphItem::syncSpokenWord()
+{
+    QColor fill = m_wordColor;
+    if (!fill.isValid()) {
+        fill = m_accent;
+        fill.setAlphaF(0.24f);
+    }
+    const bool word = m_wordStart >= 0 && m_wordEnd > m_wordStart;
+    if (m_wordHighlight.configure(word ? m_wordStart - m_sliceStart : -1, word ? m_wordEnd - m_sliceStart : -1, fill))
+        update();
+    emit spokenWordChanged();
 }
 
 bool ReaderParagraphItem::touches(const std::optional<SearchMatchMark> &mark) const
@@ -293,6 +332,7 @@ double ReaderParagraphItem::layoutHeight() const
 void ReaderParagraphItem::invalidate()
 {
     m_layout.reset();
+    syncSpokenWord();
     setImplicitHeight(layoutHeight());
     setOpacity(m_dimmed ? 0.4 : 1.0);
     emit layoutChanged();
@@ -318,13 +358,16 @@ void ReaderParagraphItem::paint(QPainter *painter)
         painter->setBrush(fill);
         painter->drawRoundedRect(QRectF(-6, -3, width() + 12, layout.height() + 6), 4, 4);
     }
-    if (m_wordStart >= 0 && m_wordEnd > m_wordStart) {
-        QColor mark = m_accent;
-        mark.setAlphaF(0.24f);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(mark);
-        for (const QRectF &r : layout.rangeRects(m_wordStart - m_sliceStart, m_wordEnd - m_sliceStart))
-            painter->drawRoundedRect(r.adjusted(-2, 2, 2, -2), 4, 4);
+    {
+        const SpokenWordHighlight &h = m_wordHighlight;
+        QList<QRectF> pills;
+        if (h.hasWord()) {
+            QFont font(m_family);
+            font.setPixelSize(std::max(1, int(std::lround(m_fontSize))));
+            pills = SpokenWordHighlight::pillsFor(layout.glyphBoxes(std::min(h.start(), h.end()), std::max(h.start(), h.end())),
+                                                  m_fontSize, SpokenWordHighlight::baselineShareOf(font));
+        }
+        m_wordHighlight.paint(painter, pills);
     }
     if (const std::optional<SearchMatchMark> &mark = SearchMatchMarks::instance().mark(); touches(mark)) {
         QColor fill = m_accent;
@@ -366,6 +409,15 @@ void ReaderParagraphItem::paint(QPainter *painter)
         }
         painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
+}
+
+QRectF ReaderParagraphItem::spokenWordRect() const
+{
+    if (!m_wordHighlight.hasWord())
+        return {};
+    const QList<QRectF> boxes = ensureLayout().rangeRects(std::min(m_wordHighlight.start(), m_wordHighlight.end()),
+                                                          std::max(m_wordHighlight.start(), m_wordHighlight.end()));
+    return boxes.isEmpty() ? QRectF() : boxes.first();
 }
 
 int ReaderParagraphItem::offsetAt(double x, double y) const

@@ -4,6 +4,7 @@
 #include "features/reader/surfaces/paragraph/reader_selection_registry.h"
 #include "features/reader/surfaces/paragraph/search_match_marks.h"
 #include "features/reader/surfaces/paragraph/translation_motion.h"
+#include "features/reader/surfaces/paragraph/spoken_word_highlight.h"
 
 #include <QPointer>
 #include <QQuickPaintedItem>
@@ -60,8 +61,10 @@ class ReaderParagraphItem : public QQuickPaintedItem
     Q_PROPERTY(QVariantList highlights MEMBER m_highlights NOTIFY styleChanged)
     Q_PROPERTY(bool spoken MEMBER m_spoken NOTIFY styleChanged)
     Q_PROPERTY(bool dimmed MEMBER m_dimmed NOTIFY styleChanged)
-    Q_PROPERTY(int spokenWordStart MEMBER m_wordStart NOTIFY styleChanged) // chapter offsets, −1 none
-    Q_PROPERTY(int spokenWordEnd MEMBER m_wordEnd NOTIFY styleChanged)
+    Q_PROPERTY(int spokenWordStart READ spokenWordStart WRITE setSpokenWordStart NOTIFY spokenWordChanged) // chapter offsets, −1 none
+    Q_PROPERTY(int spokenWordEnd READ spokenWordEnd WRITE setSpokenWordEnd NOTIFY spokenWordChanged)
+    // The spoken word's fill (with its own alpha); unset: the accent at 24 %.
+    Q_PROPERTY(QColor spokenWordColor READ spokenWordColor WRITE setSpokenWordColor NOTIFY spokenWordChanged)
     Q_PROPERTY(ReaderSelectionRegistry *registry MEMBER m_registry NOTIFY textChanged)
     Q_PROPERTY(double layoutHeight READ layoutHeight NOTIFY layoutChanged)
 public:
@@ -71,6 +74,13 @@ public:
     QString text() const { return m_text; }
     void setText(const QString &t);
     double layoutHeight() const;
+    int spokenWordStart() const { return m_wordStart; }
+    void setSpokenWordStart(int start);
+    int spokenWordEnd() const { return m_wordEnd; }
+    void setSpokenWordEnd(int end);
+    QColor spokenWordColor() const { return m_wordColor; }
+    void setSpokenWordColor(const QColor &color);
+    SpokenWordHighlight &spokenWordHighlight() { return m_wordHighlight; }
     // The spec the item paints with (for tests and the layout's callers).
     ParagraphSpec currentSpec() const;
     const ParagraphLayout *layout() const;
@@ -83,6 +93,8 @@ public:
     // How far the write-in has come, 1 when the paragraph shows plainly.
     double writeInProgress() const;
     Q_INVOKABLE bool copySelection() const;
+    // The first line's box of the spoken word in item coordinates; empty without one.
+    Q_INVOKABLE QRectF spokenWordRect() const;
     // Offset in the paragraph text under a point of the item.
     Q_INVOKABLE int offsetAt(double x, double y) const;
     Q_INVOKABLE void select(int start, int end);
@@ -96,6 +108,7 @@ signals:
     void motionParagraphChanged();
     void styleChanged();
     void layoutChanged();
+    void spokenWordChanged();
     // A link was clicked; an application link waits for the user's confirmation before it runs.
     void linkActivated(const QString &url, bool needsConfirmation);
 
@@ -109,6 +122,7 @@ protected:
 
 private:
     void invalidate();
+    void syncSpokenWord();
     // Whether the search mark falls in this paragraph.
     bool touches(const std::optional<SearchMatchMark> &mark) const;
     const ParagraphLayout &ensureLayout() const;
@@ -140,6 +154,8 @@ private:
     bool m_dimmed = false;
     int m_wordStart = -1;
     int m_wordEnd = -1;
+    QColor m_wordColor;
+    SpokenWordHighlight m_wordHighlight;
     QPointer<ReaderSelectionRegistry> m_registry;
     int m_motionParagraph = -1;
     int m_motionChapter = -1; // the chapter the motion last looked at

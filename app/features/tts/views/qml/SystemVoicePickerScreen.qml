@@ -1,0 +1,310 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Tts
+
+// "/tts-system-voices": the computer's voices by language, a search, language chips, a sample of any voice
+// and the choice of the voice speech uses (or the system default). Choosing does not close the page.
+Rectangle {
+    id: screen
+    objectName: "systemVoicePickerScreen"
+    property var args
+    property real chromeInset: 0
+    readonly property alias model: picker
+    color: AppColors.background
+    Material.accent: AppColors.accent
+
+    SystemVoicePickerModel {
+        id: picker
+        objectName: "systemVoicePickerModel"
+        playback: TtsPlayback
+        Component.onCompleted: load()
+    }
+    function goBack() {
+        if (StackView.view && StackView.index > 0)
+            StackView.view.pop()
+        else
+            Navigation.back()
+    }
+    function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
+
+    MaxWidthContent {
+        id: frame
+        anchors.fill: parent
+        maxWidth: 760
+
+        Item {
+            id: appBar
+            width: parent.width
+            height: 52
+            StripBackButton { id: stripBack; action: screen.goBack }
+            HeaderIconButton {
+                x: 8
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !stripBack.shows
+                icon: "arrow_back"
+                tooltip: qsTr("Back")
+                onTapped: screen.goBack()
+            }
+            Text {
+                anchors.left: parent.left
+                anchors.leftMargin: 56
+                anchors.verticalCenter: parent.verticalCenter
+                text: AppLocalizations.of.tr("settingsTtsEngineSystemTitle")
+                color: AppColors.text
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+            }
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+        }
+
+        BusyIndicator {
+            anchors.centerIn: parent
+            visible: picker.status === "loading"
+            running: visible
+        }
+        Text {
+            objectName: "systemVoicesEmpty"
+            visible: picker.status === "empty"
+            anchors.centerIn: parent
+            width: parent.width - 80
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: AppLocalizations.of.tr("ttsSettingsNoSystemVoices")
+            color: AppColors.textSecondary
+        }
+
+        Column {
+            id: filters
+            visible: picker.status === "ready"
+            anchors.top: appBar.bottom
+            width: parent.width
+            topPadding: 12
+            spacing: 8
+            Rectangle {
+                x: 16
+                width: parent.width - 32
+                height: 44
+                radius: 22
+                color: AppColors.surface
+                AppIcon { id: glass; x: 14; anchors.verticalCenter: parent.verticalCenter; name: "search"; size: 20; color: AppColors.textSecondary }
+                TextField {
+                    id: search
+                    objectName: "systemVoicesSearch"
+                    anchors.left: glass.right
+                    anchors.leftMargin: 8
+                    anchors.right: clear.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    background: null
+                    placeholderText: AppLocalizations.of.tr("ttsSystemVoicesSearchHint")
+                    color: AppColors.text
+                    placeholderTextColor: AppColors.textMuted
+                    inputMethodHints: Qt.ImhNoPredictiveText
+                    onTextEdited: picker.query = text
+                }
+                HeaderIconButton {
+                    id: clear
+                    anchors.right: parent.right
+                    anchors.rightMargin: 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: search.text.length > 0
+                    icon: "close"
+                    tooltip: AppLocalizations.of.tr("commonClose")
+                    onTapped: { search.text = ""; picker.query = "" }
+                }
+            }
+            ListView {
+                objectName: "systemVoicesChips"
+                width: parent.width
+                height: 40
+                orientation: ListView.Horizontal
+                spacing: 8
+                leftMargin: 16
+                rightMargin: 16
+                clip: true
+                model: picker.chips
+                delegate: Rectangle {
+                    id: chip
+                    required property var modelData
+                    height: 34
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                    width: chipRow.implicitWidth + 28
+                    radius: 20
+                    color: modelData.selected ? screen.tint(AppColors.accent, 0.14) : AppColors.surface
+                    border.width: modelData.selected ? 1 : 0.5
+                    border.color: modelData.selected ? AppColors.accent : AppColors.hairline
+                    Behavior on color { ColorAnimation { duration: 120 } }
+                    Row {
+                        id: chipRow
+                        anchors.centerIn: parent
+                        spacing: 6
+                        Text {
+                            text: chip.modelData.label
+                            color: chip.modelData.selected ? AppColors.accent : AppColors.text
+                            font.pixelSize: 13
+                            font.weight: chip.modelData.selected ? Font.DemiBold : Font.Normal
+                        }
+                        Text {
+                            visible: chip.modelData.count >= 0
+                            text: chip.modelData.count
+                            color: chip.modelData.selected ? screen.tint(AppColors.accent, 0.8) : AppColors.textSecondary
+                            font.family: "monospace"
+                            font.pixelSize: 12
+                        }
+                    }
+                    MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: picker.languageFilter = chip.modelData.language }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: modelData.label
+                    Accessible.checked: modelData.selected
+                }
+            }
+            Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
+        }
+
+        Text {
+            objectName: "systemVoicesNoResults"
+            visible: picker.status === "ready" && picker.rows.length === 0
+            anchors.top: filters.bottom
+            anchors.topMargin: 40
+            x: 40
+            width: parent.width - 80
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: AppLocalizations.of.tr("ttsSystemVoicesNoResults", picker.query)
+            color: AppColors.textSecondary
+        }
+
+        ListView {
+            id: list
+            objectName: "systemVoicesList"
+            visible: picker.status === "ready" && picker.rows.length > 0
+            anchors.top: filters.bottom
+            anchors.bottom: parent.bottom
+            width: parent.width
+            clip: true
+            model: picker.rows
+            footer: Text {
+                x: 16
+                width: list.width - 32
+                topPadding: 16
+                bottomPadding: 32
+                wrapMode: Text.Wrap
+                text: AppLocalizations.of.tr("ttsSystemVoicesInstallHint")
+                color: AppColors.textSecondary
+                font.pixelSize: 12
+            }
+            delegate: Loader {
+                required property var modelData
+                width: list.width
+                sourceComponent: modelData.kind === "header" ? headerRow : modelData.kind === "default" ? defaultRow : voiceRow
+                onLoaded: item.row = modelData
+            }
+        }
+    }
+
+    Component {
+        id: headerRow
+        Rectangle {
+            property var row
+            height: 32
+            color: AppColors.surface
+            Text {
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                text: ((row ? row.flag : "") + " " + (row ? row.name : "")).trim()
+                color: AppColors.textSecondary
+                font.family: "monospace"
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                font.letterSpacing: 1.2
+            }
+            Text {
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                text: row ? row.count : ""
+                color: AppColors.textSecondary
+                font.pixelSize: 11
+            }
+        }
+    }
+    Component {
+        id: defaultRow
+        ItemDelegate {
+            property var row
+            objectName: "systemVoiceDefault"
+            height: 52
+            contentItem: Row {
+                spacing: 12
+                RadioButton { checked: row && row.selected; anchors.verticalCenter: parent.verticalCenter; focusPolicy: Qt.NoFocus; enabled: false }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: AppLocalizations.of.tr("settingsLanguageSystemDefault")
+                    color: row && row.selected ? AppColors.accent : AppColors.text
+                    font.weight: row && row.selected ? Font.DemiBold : Font.Normal
+                    font.pixelSize: 15
+                }
+            }
+            onClicked: picker.chooseDefault()
+        }
+    }
+    Component {
+        id: voiceRow
+        ItemDelegate {
+            id: voice
+            property var row
+            objectName: row ? "systemVoice_" + row.key : ""
+            height: 60
+            contentItem: Item {
+                RadioButton { id: radio; checked: voice.row && voice.row.selected; anchors.verticalCenter: parent.verticalCenter; focusPolicy: Qt.NoFocus; enabled: false }
+                Column {
+                    anchors.left: radio.right
+                    anchors.leftMargin: 8
+                    anchors.right: play.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+                    Text {
+                        width: parent.width
+                        text: voice.row ? voice.row.name : ""
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: voice.row && voice.row.selected ? AppColors.accent : AppColors.text
+                        font.weight: voice.row && voice.row.selected ? Font.DemiBold : Font.Normal
+                        font.pixelSize: 15
+                    }
+                    Row {
+                        spacing: 6
+                        Text { text: voice.row ? voice.row.locale : ""; textFormat: Text.PlainText; font.family: "monospace"; font.pixelSize: 11; color: AppColors.textSecondary }
+                        Repeater {
+                            model: voice.row ? voice.row.badges : []
+                            delegate: Rectangle {
+                                required property string modelData
+                                height: 16
+                                width: badge.implicitWidth + 8
+                                radius: 4
+                                color: "transparent"
+                                border.width: 0.5
+                                border.color: AppColors.hairline
+                                Text { id: badge; anchors.centerIn: parent; text: modelData; font.pixelSize: 10; color: AppColors.textSecondary }
+                            }
+                        }
+                    }
+                }
+                HeaderIconButton {
+                    id: play
+                    objectName: "systemVoicePreview"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: voice.row && voice.row.previewing ? "stop" : "play_arrow"
+                    tooltip: AppLocalizations.of.tr("readerTtsPreview")
+                    onTapped: picker.preview(voice.row.key)
+                }
+            }
+            onClicked: picker.choose(row.key)
+        }
+    }
+}

@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.L10n
+import Velmora.Tts
+
+// "Preparing voice…" with a tip that changes every 2.5 s (never the same twice in a row) and a cancel that
+// stops speech; the gate takes the dialog away once preparing ends. A tap outside does nothing.
+Popup {
+    id: dialog
+    objectName: "ttsLoadingDialog"
+    property var colors: null
+    parent: Overlay.overlay
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    anchors.centerIn: parent
+    width: Math.min(420, (parent ? parent.width : 480) - 80)
+    padding: 20
+    readonly property var tips: TtsPlayback.loadingTips()
+    property int tip: Math.floor(Math.random() * 24)
+    Timer {
+        interval: 2500
+        repeat: true
+        running: dialog.visible
+        onTriggered: {
+            let next = dialog.tip
+            while (next === dialog.tip)
+                next = Math.floor(Math.random() * 24)
+            dialog.tip = next
+        }
+    }
+    background: Rectangle {
+        radius: 14
+        color: dialog.colors ? dialog.colors.surface : palette.window
+    }
+    contentItem: Column {
+        spacing: 12
+        Row {
+            spacing: 12
+            BusyIndicator { width: 18; height: 18; running: true; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                text: AppLocalizations.of.tr("ttsLoadingPreparing")
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                color: dialog.colors ? dialog.colors.text : palette.windowText
+            }
+        }
+        Text {
+            objectName: "ttsLoadingTip"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: dialog.tips[dialog.tip] || ""
+            font.pixelSize: 12
+            color: dialog.colors ? dialog.colors.textSecondary : palette.placeholderText
+            Behavior on text {
+                SequentialAnimation {
+                    NumberAnimation { target: tipText; property: "opacity"; to: 0; duration: 140; easing.type: Easing.InQuad }
+                    PropertyAction {}
+                    NumberAnimation { target: tipText; property: "opacity"; to: 1; duration: 140; easing.type: Easing.OutQuad }
+                }
+            }
+            id: tipText
+        }
+        Button {
+            objectName: "ttsLoadingCancel"
+            anchors.right: parent.right
+            flat: true
+            text: AppLocalizations.of.tr("commonCancel")
+            onClicked: TtsPlayback.stop()
+        }
+    }
+}

@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.L10n
+import Velmora.Components
+
+// This computer has no voice to speak with: an offer to download one of the offline voices.
+Popup {
+    id: prompt
+    objectName: "ttsNoVoicePrompt"
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(440, (parent ? parent.width : 480) - 48)
+    modal: true
+    padding: 24
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    property bool getVoice: false
+    background: Rectangle {
+        radius: 14
+        color: prompt.palette.base
+    }
+    contentItem: Column {
+        spacing: 16
+        Label {
+            text: AppLocalizations.of.tr("ttsNoSystemVoiceTitle")
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+        }
+        Label {
+            width: parent.width
+            text: AppLocalizations.of.tr("ttsNoSystemVoiceBody")
+            wrapMode: Text.Wrap
+            font.pixelSize: 14
+        }
+        Row {
+            anchors.right: parent.right
+            spacing: 8
+            Button {
+                objectName: "ttsNoVoiceCancel"
+                flat: true
+                text: AppLocalizations.of.tr("commonCancel")
+                onClicked: prompt.close()
+            }
+            Button {
+                objectName: "ttsNoVoiceGet"
+                highlighted: true
+                text: AppLocalizations.of.tr("ttsNoSystemVoiceAction")
+                onClicked: {
+                    prompt.getVoice = true
+                    prompt.close()
+                }
+            }
+        }
+    }
+    // The voices page opens once the prompt has gone.
+    onClosed: if (getVoice) Navigation.push("/tts-voices")
+}

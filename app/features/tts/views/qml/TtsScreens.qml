@@ -1,0 +1,67 @@
+pragma Singleton
+import QtQuick
+import Velmora.Components
+
+// The openers of the listening screens: the player over the reader, the controls and settings sheets, the
+// sleep picker, the anchored speed and timer popups, and the chapter sheet. Each view loads by address when
+// first asked for (the views themselves call these openers) and takes what it needs from the call that opened it.
+QtObject {
+    id: screens
+    property var pendingController: null
+    property var pendingColors: null
+    property var pendingOnStop: null
+    property var components: ({})
+
+    function component(file) {
+        if (!components[file]) {
+            const made = Qt.createComponent(file)
+            if (made.status === Component.Error)
+                console.warn(made.errorString())
+            components[file] = made
+        }
+        return components[file]
+    }
+    function colorsOf(controller) {
+        return controller ? controller.colors : null
+    }
+    function openPlayer(context, controller) {
+        const popup = component("TtsPlayerScreen.qml").createObject(context, { controller: controller })
+        popup.open()
+        return popup
+    }
+    function showAnchored(item, kind, colors, reducedMotion) {
+        const popup = component("TtsAnchoredPopup.qml").createObject(item, {
+            anchorItem: item, kind: kind, colors: colors, reducedMotion: reducedMotion
+        })
+        popup.open()
+        return popup
+    }
+    function showControls(context, controller, onStop) {
+        pendingController = controller
+        pendingOnStop = onStop
+        const c = colorsOf(controller)
+        return Sheets.showAdaptiveSheet(context, component("TtsControlsSheet.qml"), {
+            backgroundColor: c ? c.surface : undefined, isScrollControlled: true
+        })
+    }
+    function showSettings(context, controller) {
+        pendingController = controller
+        const c = colorsOf(controller)
+        return Sheets.showAdaptiveSheet(context, component("TtsSettingsSheet.qml"), {
+            backgroundColor: c ? c.surface : undefined, isScrollControlled: true, constraints: { maxWidth: 640 }
+        })
+    }
+    function showSleepPicker(context, colors) {
+        pendingColors = colors
+        return Sheets.showAdaptiveSheet(context, component("TtsSleepPicker.qml"), {
+            backgroundColor: colors ? colors.surface : undefined
+        })
+    }
+    function showChapterSheet(context, controller) {
+        pendingController = controller
+        const c = colorsOf(controller)
+        return Sheets.showAdaptiveSheet(context, component("TtsChapterSheet.qml"), {
+            backgroundColor: c ? c.surface : undefined, isScrollControlled: true
+        })
+    }
+}

@@ -1,0 +1,334 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Reader.Data
+import Velmora.Settings.Prefs
+import Velmora.Tts
+
+// The speech settings while listening: the engine, the voice, playback (speed, pitch, what the reader shows),
+// character voices, the speech language and the pronunciation rules. Every change is written at once.
+Item {
+    id: sheet
+    objectName: "ttsSettingsSheet"
+    Material.accent: sheet.colors.accent
+    property var controller: null
+    Component.onCompleted: controller = TtsScreens.pendingController
+    readonly property var colors: controller ? controller.colors : ({ text: "black", textSecondary: "#666", accent: "#b5793e", divider: "#ddd", surface: "#f4f4f4", bg: "white" })
+    readonly property var prefs: ReaderPrefsNotifier.prefs
+    readonly property bool device: speech.engine !== "offline"
+    width: parent ? parent.width : 640
+    implicitHeight: Math.min(header.height + body.contentHeight + 24, (Window.window ? Window.window.height : 800) * 0.9)
+
+    SpeechSettings { id: speech }
+    function setPref(field, value) {
+        const change = {}
+        change[field] = value
+        ReaderPrefsNotifier.update(change)
+    }
+    // A row that leads elsewhere closes the sheet first.
+    function leaveFor(action) { Sheets.closeDockPanelThen(sheet, action) }
+
+    component GroupLabel: Text {
+        topPadding: 16
+        bottomPadding: 6
+        leftPadding: 4
+        color: sheet.colors.textSecondary
+        font.pixelSize: 12
+        font.letterSpacing: 1
+    }
+    component Group: Rectangle {
+        default property alias rows: groupColumn.children
+        width: body.width
+        height: groupColumn.implicitHeight
+        radius: 12
+        color: Qt.rgba(sheet.colors.text.r, sheet.colors.text.g, sheet.colors.text.b, 0.05)
+        Column { id: groupColumn; width: parent.width }
+    }
+    component SwitchRow: Item {
+        id: row
+        property string glyph
+        property string title
+        property string subtitle
+        property bool checked
+        signal toggled(bool value)
+        width: parent ? parent.width : 0
+        height: Math.max(52, texts.implicitHeight + 20)
+        AppIcon { x: 12; anchors.verticalCenter: parent.verticalCenter; name: row.glyph; size: 20; color: sheet.colors.textSecondary }
+        Column {
+            id: texts
+            x: 44
+            width: parent.width - 44 - toggle.width - 16
+            anchors.verticalCenter: parent.verticalCenter
+            Text { width: parent.width; text: row.title; color: sheet.colors.text; font.pixelSize: 15; wrapMode: Text.Wrap }
+            Text { width: parent.width; visible: row.subtitle.length > 0; text: row.subtitle; color: sheet.colors.textSecondary; font.pixelSize: 12; wrapMode: Text.Wrap }
+        }
+        MouseArea { anchors.fill: parent; onClicked: row.toggled(!row.checked) }
+        Switch {
+            id: toggle
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            checked: row.checked
+            onToggled: row.toggled(checked)
+            Accessible.name: row.title
+        }
+    }
+    component LinkRow: ItemDelegate {
+        id: link
+        property string glyph
+        property string title
+        property string subtitle
+        width: parent ? parent.width : 0
+        contentItem: Row {
+            spacing: 12
+            AppIcon { anchors.verticalCenter: parent.verticalCenter; name: link.glyph; size: 20; color: sheet.colors.textSecondary }
+            Column {
+                width: link.width - 80
+                Text { width: parent.width; text: link.title; color: sheet.colors.text; font.pixelSize: 15; wrapMode: Text.Wrap }
+                Text { width: parent.width; visible: link.subtitle.length > 0; text: link.subtitle; color: sheet.colors.textSecondary; font.pixelSize: 12; elide: Text.ElideRight }
+            }
+            AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "chevron_right"; size: 20; color: sheet.colors.textSecondary }
+        }
+    }
+
+    Item {
+        id: header
+        width: parent.width
+        height: 56
+        Text {
+            x: 20
+            anchors.verticalCenter: parent.verticalCenter
+            text: AppLocalizations.of.tr("ttsSettingsSheetTitle")
+            color: sheet.colors.text
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+        }
+        TtsIconButton {
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            icon: "close"
+            color: sheet.colors.text
+            label: AppLocalizations.of.tr("commonClose")
+            onTapped: Sheets.close(sheet)
+        }
+    }
+    Flickable {
+        id: body
+        anchors.top: header.bottom
+        anchors.bottom: parent.bottom
+        x: 16
+        width: parent.width - 32
+        contentHeight: bodyColumn.implicitHeight + 16
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        Column {
+            id: bodyColumn
+            width: body.width
+            // Engine: the system's voices or the offline ones.
+            Rectangle {
+                objectName: "ttsEngineSelector"
+                width: parent.width
+                height: 64
+                radius: 12
+                color: Qt.rgba(sheet.colors.text.r, sheet.colors.text.g, sheet.colors.text.b, 0.05)
+                Row {
+                    anchors.fill: parent
+                    anchors.margins: 4
+                    Repeater {
+                        model: [{ id: "device", icon: "smartphone", key: "ttsSettingsEngineSystem" },
+                                { id: "offline", icon: "auto_awesome", key: "ttsSettingsEnginePremium" }]
+                        delegate: Rectangle {
+                            id: segment
+                            required property var modelData
+                            readonly property bool selected: (speech.engine === "offline") === (modelData.id === "offline")
+                            objectName: "ttsEngine_" + modelData.id
+                            width: parent.width / 2
+                            height: parent.height
+                            radius: 10
+                            color: selected ? sheet.colors.accent : "transparent"
+                            Behavior on color { ColorAnimation { duration: 150 } }
+                            Column {
+                                anchors.centerIn: parent
+                                AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: segment.modelData.icon; size: 20; color: segment.selected ? sheet.colors.bg : sheet.colors.text }
+                                Text { text: AppLocalizations.of.tr(segment.modelData.key); color: segment.selected ? sheet.colors.bg : sheet.colors.text; font.pixelSize: 13; font.bold: segment.selected }
+                            }
+                            MouseArea { anchors.fill: parent; onClicked: if (!segment.selected) speech.chooseEngine(segment.modelData.id) }
+                            Accessible.role: Accessible.Button
+                            Accessible.name: AppLocalizations.of.tr(segment.modelData.key)
+                            Accessible.checked: selected
+                        }
+                    }
+                }
+            }
+            GroupLabel { text: AppLocalizations.of.tr("ttsSettingsVoice").toUpperCase() }
+            Group {
+                LinkRow {
+                    objectName: "ttsSystemVoiceButton"
+                    visible: sheet.device
+                    glyph: "record_voice_over"
+                    title: AppLocalizations.of.tr("ttsSystemVoicesTileTitle") + "  ·  " + AppLocalizations.of.tr("ttsSystemVoicesChange")
+                    subtitle: speech.systemVoiceLine
+                    onClicked: sheet.leaveFor(() => Navigation.push("/tts-system-voices"))
+                }
+                LinkRow {
+                    visible: !sheet.device
+                    glyph: "record_voice_over"
+                    title: speech.activeVoiceTitle.length > 0 ? speech.activeVoiceTitle : AppLocalizations.of.tr("ttsSettingsNoPremiumVoices")
+                    subtitle: speech.activeVoiceTitle.length > 0 ? speech.activeVoiceSubtitle : AppLocalizations.of.tr("ttsSettingsDownloadPrompt")
+                    onClicked: sheet.leaveFor(() => Navigation.push("/tts-voices"))
+                }
+                LinkRow {
+                    visible: !sheet.device
+                    glyph: "download"
+                    title: AppLocalizations.of.tr(speech.activeVoiceTitle.length > 0 ? "ttsSettingsDownloadMoreVoices" : "ttsSettingsBrowseVoices")
+                    onClicked: sheet.leaveFor(() => Navigation.push("/tts-voices"))
+                }
+                SwitchRow {
+                    visible: speech.qualityShown && !sheet.device
+                    glyph: "high_quality"
+                    title: AppLocalizations.of.tr("ttsSupertonicHighQualityTitle")
+                    subtitle: AppLocalizations.of.tr("ttsSupertonicHighQualitySubtitle")
+                    checked: speech.highQuality
+                    onToggled: (v) => speech.chooseHighQuality(v)
+                }
+            }
+            GroupLabel { text: AppLocalizations.of.tr("settingsTtsSectionPlayback").toUpperCase() }
+            Group {
+                Column {
+                    width: parent.width
+                    padding: 12
+                    Item {
+                        width: parent.width - 24
+                        height: 20
+                        Text { text: AppLocalizations.of.tr("settingsTtsSectionSpeed"); color: sheet.colors.text; font.pixelSize: 15 }
+                        Text { anchors.right: parent.right; text: TtsPlayback.speedLabel(Math.max(0.5, Math.min(3, TtsPlayback.speed))); color: sheet.colors.accent; font.pixelSize: 14 }
+                    }
+                    Slider {
+                        width: parent.width - 24
+                        from: 0.5; to: 3
+                        value: Math.max(0.5, Math.min(3, TtsPlayback.speed))
+                        onMoved: TtsPlayback.setSpeed(value)
+                        Accessible.name: AppLocalizations.of.tr("settingsTtsSectionSpeed")
+                    }
+                }
+                Column {
+                    objectName: "ttsPitchRow"
+                    visible: sheet.device
+                    width: parent.width
+                    padding: 12
+                    Item {
+                        width: parent.width - 24
+                        height: 20
+                        Text { text: AppLocalizations.of.tr("ttsCastPitch"); color: sheet.colors.text; font.pixelSize: 15 }
+                        Text { anchors.right: parent.right; text: TtsPlayback.pitch.toFixed(1) + "×"; color: sheet.colors.accent; font.pixelSize: 14 }
+                    }
+                    Slider {
+                        width: parent.width - 24
+                        from: 0.5; to: 2; stepSize: 0.25; snapMode: Slider.SnapAlways
+                        value: Math.max(0.5, Math.min(2, TtsPlayback.pitch))
+                        onMoved: TtsPlayback.setPitch(value)
+                        Accessible.name: AppLocalizations.of.tr("ttsCastPitch")
+                    }
+                }
+                Repeater {
+                    model: [{ f: "ttsDimInactiveText", g: "gradient", k: "settingsTtsDimInactiveTitle" },
+                            { f: "ttsWordHighlight", g: "format_color_text", k: "settingsTtsWordHighlightTitle" },
+                            { f: "ttsReadChapterTitle", g: "title", k: "settingsTtsReadTitleTitle" },
+                            { f: "ttsTapToJump", g: "touch_app", k: "settingsTtsTapToJumpTitleDesktop" },
+                            { f: "ttsOpenPlayerOnStart", g: "open_in_full", k: "settingsTtsOpenPlayerTitle" }]
+                    delegate: SwitchRow {
+                        required property var modelData
+                        glyph: modelData.g
+                        title: AppLocalizations.of.tr(modelData.k)
+                        checked: sheet.prefs[modelData.f] === true
+                        onToggled: (v) => sheet.setPref(modelData.f, v)
+                    }
+                }
+            }
+            GroupLabel { visible: speech.multiVoiceOffered; text: AppLocalizations.of.tr("ttsMultiVoiceTitle").toUpperCase() }
+            Group {
+                visible: speech.multiVoiceOffered
+                SwitchRow {
+                    glyph: "theater_comedy"
+                    title: AppLocalizations.of.tr("ttsMultiVoiceTitle")
+                    subtitle: AppLocalizations.of.tr("ttsMultiVoiceSubtitle")
+                    checked: sheet.prefs.ttsMultiVoice === true
+                    onToggled: (v) => sheet.setPref("ttsMultiVoice", v)
+                }
+                SwitchRow {
+                    visible: sheet.prefs.ttsMultiVoice === true
+                    glyph: "auto_awesome"
+                    title: AppLocalizations.of.tr("ttsMultiVoiceAiTitle")
+                    subtitle: AppLocalizations.of.tr("ttsMultiVoiceAiSubtitle")
+                    checked: sheet.prefs.ttsMultiVoiceAi === true
+                    onToggled: (v) => sheet.setPref("ttsMultiVoiceAi", v)
+                }
+                SwitchRow {
+                    visible: sheet.prefs.ttsMultiVoice === true && speech.cinematicOffered
+                    glyph: "movie"
+                    title: AppLocalizations.of.tr("ttsCinematicTitle")
+                    subtitle: AppLocalizations.of.tr("ttsCinematicSubtitle")
+                    checked: sheet.prefs.ttsCinematic === true
+                    onToggled: (v) => sheet.setPref("ttsCinematic", v)
+                }
+                LinkRow {
+                    objectName: "ttsSingleVoiceHint"
+                    visible: sheet.prefs.ttsMultiVoice === true && TtsPlayback.status !== "idle" && TtsPlayback.novelKey.length > 0
+                             && TtsLinks.castHasNoVoicesFor(TtsPlayback.novelKey)
+                    glyph: "info"
+                    title: AppLocalizations.of.tr("ttsMultiVoiceSingleVoiceHint")
+                    onClicked: TtsLinks.openCastFor(TtsPlayback.novelKey)
+                }
+                LinkRow {
+                    objectName: "ttsCastRow"
+                    visible: sheet.prefs.ttsMultiVoice === true && TtsPlayback.novelKey.length > 0 && TtsLinks.castOffered
+                    glyph: "group"
+                    title: AppLocalizations.of.tr("ttsCastOpen")
+                    onClicked: TtsLinks.openCastFor(TtsPlayback.novelKey)
+                }
+            }
+            GroupLabel { text: AppLocalizations.of.tr("settingsLanguageTitle").toUpperCase() }
+            Group {
+                SwitchRow {
+                    objectName: "ttsAutoLanguageRow"
+                    glyph: "translate"
+                    title: AppLocalizations.of.tr("ttsSettingsAutoLanguage")
+                    readonly property string detected: TtsPlayback.autoLanguage ? TtsPlayback.languageNameOf(TtsPlayback.language) : ""
+                    subtitle: detected.length > 0 ? AppLocalizations.of.tr("ttsSettingsAutoLanguageDetected", detected) : ""
+                    checked: TtsPlayback.autoLanguage
+                    onToggled: (v) => TtsPlayback.setAutoLanguage(v)
+                }
+                // The Supertonic voices speak a fixed set of languages, chosen here while detection is off.
+                Item {
+                    objectName: "ttsSupertonicLanguage"
+                    visible: !sheet.device && speech.qualityShown && !TtsPlayback.autoLanguage
+                    width: parent.width
+                    height: visible ? 56 : 0
+                    AppIcon { x: 12; anchors.verticalCenter: parent.verticalCenter; name: "language"; size: 20; color: sheet.colors.textSecondary }
+                    ComboBox {
+                        x: 44
+                        width: parent.width - 56
+                        anchors.verticalCenter: parent.verticalCenter
+                        model: TtsPlayback.supertonicLanguages()
+                        textRole: "name"
+                        valueRole: "code"
+                        currentIndex: indexOfValue(TtsPlayback.supertonicLanguageOf(TtsPlayback.language))
+                        onActivated: TtsPlayback.setLanguage(currentValue)
+                    }
+                }
+            }
+            Item { width: 1; height: 12 }
+            Group {
+                LinkRow {
+                    objectName: "ttsManageRules"
+                    glyph: "record_voice_over"
+                    title: AppLocalizations.of.tr("ttsSettingsManageRules")
+                    subtitle: speech.filtersSummary
+                    onClicked: sheet.leaveFor(() => Navigation.push("/settings/tts-filters"))
+                }
+            }
+        }
+    }
+}

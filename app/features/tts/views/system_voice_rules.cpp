@@ -1,0 +1,186 @@
+#include "features/tts/views/system_voice_rules.h"
+
+#include "features/tts/domain/voice_filters.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace {
+
+std::optional<QString> blankAsNone(const QVariant &value)
+{
+    const QString text = value.toString().trimmed();
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+} // namespace
+
+DeviceVoice DeviceVoice::fromMap(const QVariantMap &map)
+{
+    return {map.value(QStringLiteral("name")).toString(), map.value(QStringLiteral("locale")).toString(),
+            blankAsNone(map.value(QStringLiteral("gender"))), blankAsNone(map.value(QStringLiteral("quality")))};
+}
+
+QString DeviceVoice::languageCode() const
+{
+    static const QRegularExpression separator(QStringLiteral("[-_]"));
+    return locale.section(separator, 0, 0).trimmed().toLower();
+}
+
+QString DeviceVoice::regionCode() const
+{
+    static const QRegularExpression separator(QStringLiteral("[-_]"));
+    const QStringList parts = locale.split(separator);
+    for (int i = 1; i < parts.size(); ++i)
+        if (parts.at(i).size() == 2)
+            return parts.at(i).toUpper();
+    return {};
+}
+
+QString DeviceVoice::displayName() const
+{
+    return prettifyVoiceName(name, languageCode());
+}
+
+std::optional<QString> DeviceVoice::resolvedGender() const
+{
+    if (gender && (*gender == QLatin1String("male") || *gender == QLatin1String("female")))
+        return gender;
+    const QString lower = name.toLower();
+    if (lower.contains(QLatin1String("female")))
+        return QStringLiteral("female");
+    if (lower.contains(QLatin1String("male")))
+        return QStringLiteral("male");
+    return std::nullopt;
+}
+
+bool DeviceVoice::isEnhanced() const
+{
+    const QString q = quality.value_or(QString()).toLower();
+    const QString lower = name.toLower();
+    return q == QLatin1String("enhanced") || q == QLatin1String("premium") || lower.contains(QLatin1String("enhanced"))
+           || lower.contains(QLatin1String("premium"));
+}
+
+bool DeviceVoice::isNetwork() const
+{
+    return name.endsWith(QLatin1String("-network")) || name.contains(QLatin1String("#network"));
+}
+
+QString prettifyVoiceName(const QString &name, const QString &languageCode)
+{
+    QString s = name.trimmed();
+    // Engine suffixes and the "x" private-use marker of locale-shaped names.
+    static const QRegularExpression suffix(QStringLiteral("([-#](network|local|embedded))+$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    s.remove(suffix);
+    if (!languageCode.isEmpty()) {
+        const QRegularExpression localePrefix(QStringLiteral("^%1([-_][a-z0-9]{2,4})?([-_]x)?[-_]").arg(QRegularExpression::escape(languageCode)),
+                                              QRegularExpression::CaseInsensitiveOption);
+        s.remove(localePrefix);
+    }
+    if (s.contains(u' ') || s.isEmpty())
+        return s.isEmpty() ? name : s;
+    QStringList words = s.split(QRegularExpression(QStringLiteral("[-_.]+")), Qt::SkipEmptyParts);
+    for (QString &w : words)
+        if (!w.isEmpty() && w.at(0).isLower())
+            w[0] = w.at(0).toUpper();
+    const QString joined = words.join(u' ');
+    return joined.isEmpty() ? name : joined;
+}
+
+QString ttsPreviewText(const QString &languageCode)
+{
+    static const QHash<QString, QString> samples = {
+        {QStringLiteral("en"), QStringLiteral("The evening was quiet, and the story unfolded page after page.")},
+        {QStringLiteral("de"), QStringLiteral("Der Abend war still, und die Geschichte entfaltete sich Seite um Seite.")},
+        {QStringLiteral("es"), QStringLiteral("La tarde era tranquila y la historia se desplegaba página tras página.")},
+        {QStringLiteral("fr"), QStringLiteral("La soirée était calme, et l'histoire se déroulait page après page.")},
+        {QStringLiteral("it"), QStringLiteral("La sera era tranquilla e la storia si svolgeva pagina dopo pagina.")},
+        {QStringLiteral("pt"), QStringLiteral("A noite estava tranquila, e a história se desenrolava página após página.")},
+        {QStringLiteral("nl"), QStringLiteral("De avond was stil, en het verhaal ontvouwde zich bladzijde na bladzijde.")},
+        {QStringLiteral("ru"), QStringLiteral("Вечер был тихим, и история разворачивалась страница за страницей.")},
+        {QStringLiteral("pl"), QStringLiteral("Wieczór był cichy, a opowieść rozwijała się strona po stronie.")},
+        {QStringLiteral("vi"), QStringLiteral("Buổi tối thật yên tĩnh, và câu chuyện mở ra từng trang một.")},
+        {QStringLiteral("id"), QStringLiteral("Malam itu tenang, dan cerita terungkap halaman demi halaman.")},
+        {QStringLiteral("tr"), QStringLiteral("Akşam sessizdi ve hikâye sayfa sayfa açıldı.")},
+        {QStringLiteral("ja"), QStringLiteral("静かな夜、物語は一ページずつ紐解かれていった。")},
+        {QStringLiteral("zh"), QStringLiteral("夜晚很安静，故事一页一页地展开。")},
+        {QStringLiteral("ko"), QStringLiteral("조용한 저녁, 이야기는 한 장 한 장 펼쳐졌다.")},
+    };
+    return samples.value(languageCode.toLower(), samples.value(QStringLiteral("en")));
+}
+
+namespace SystemVoiceRules {
+
+void sortVoices(QList<DeviceVoice> &voices)
+{
+    std::stable_sort(voices.begin(), voices.end(), [](const DeviceVoice &a, const DeviceVoice &b) {
+        const QString la = ttsLanguageDisplayName(a.languageCode()).toLower();
+        const QString lb = ttsLanguageDisplayName(b.languageCode()).toLower();
+        if (la != lb)
+            return la < lb;
+        if (a.regionCode() != b.regionCode())
+            return a.regionCode() < b.regionCode();
+        return a.displayName().toLower() < b.displayName().toLower();
+    });
+}
+
+QStringList orderedLanguages(const QList<DeviceVoice> &voices, const QString &chosenLocale, const QString &appLanguage,
+                             const QString &effectiveLanguage)
+{
+    QStringList all;
+    for (const DeviceVoice &v : voices)
+        if (!all.contains(v.languageCode()))
+            all.append(v.languageCode());
+    std::stable_sort(all.begin(), all.end(), [](const QString &a, const QString &b) {
+        return ttsLanguageDisplayName(a).toLower() < ttsLanguageDisplayName(b).toLower();
+    });
+    QStringList priority;
+    if (!chosenLocale.isEmpty())
+        priority << DeviceVoice{QString(), chosenLocale, {}, {}}.languageCode();
+    auto languageOf = [](const QString &locale) { return DeviceVoice{QString(), locale, {}, {}}.languageCode(); };
+    priority << languageOf(appLanguage.isEmpty() ? effectiveLanguage : appLanguage) << languageOf(effectiveLanguage);
+    QStringList ordered;
+    for (const QString &p : std::as_const(priority))
+        if (all.contains(p) && !ordered.contains(p))
+            ordered << p;
+    for (const QString &l : std::as_const(all))
+        if (!ordered.contains(l))
+            ordered << l;
+    return ordered;
+}
+
+QList<DeviceVoice> filtered(const QList<DeviceVoice> &voices, const QString &query, const QString &languageFilter)
+{
+    const QString q = query.trimmed().toLower();
+    QList<DeviceVoice> out;
+    for (const DeviceVoice &v : voices) {
+        if (!languageFilter.isEmpty() && v.languageCode() != languageFilter)
+            continue;
+        if (!q.isEmpty() && !v.displayName().toLower().contains(q) && !v.name.toLower().contains(q)
+            && !v.locale.toLower().contains(q) && !ttsLanguageDisplayName(v.languageCode()).toLower().contains(q))
+            continue;
+        out.append(v);
+    }
+    return out;
+}
+
+std::optional<QString> genderBadge(const DeviceVoice &voice, const QHash<QString, QString> &tags)
+{
+    const QString tag = tags.value(voice.key());
+    if (tag == QLatin1String("m"))
+        return QStringLiteral("male");
+    if (tag == QLatin1String("f"))
+        return QStringLiteral("female");
+    if (tag == QLatin1String("u"))
+        return std::nullopt;
+    return voice.resolvedGender();
+}
+
+double previewRate(double speed)
+{
+    return std::clamp(0.5 * speed, 0.1, 1.5);
+}
+
+} // namespace SystemVoiceRules
