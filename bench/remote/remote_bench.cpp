@@ -1,6 +1,7 @@
-// Remote libraries: reading a 5,000-entry catalogue page against a plain walk of the same document that only
-// collects the titles (<= 2x), and a 1 GiB upload over loopback into the transfer server against a plain
-// socket-to-file loop (<= 1.3x), with the server's peak memory growth during the upload (< 16 MiB).
+// Remote libraries: reading a 5,000-entry catalogue page against a plain walk of the same document that collects
+// the same fields (<= 2x; beside it a walk that collects the titles only, reported), and a 1 GiB upload over
+// loopback into the transfer server against a plain socket-to-file loop (<= 1.3x), with the server's peak memory
+// growth during the upload (< 16 MiB).
 #include "bench_run.h"
 #include "features/book_servers/data/wifi_transfer_server.h"
 #include "features/book_servers/domain/opds_feed.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <fstream>
+#include <string_view>
 #include <pugixml.hpp>
 
 namespace {
@@ -59,17 +61,24 @@ void BM_ParseOpdsFeed(benchmark::State &state)
     }
 }
 
+// The baselines' start: the text to UTF-8 (as the reader does) and pugixml's document with its default options.
+bool loadPlainly(benchmark::State &state, const QString &text, pugi::xml_document &doc)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (doc.load_buffer(utf8.constData(), size_t(utf8.size())))
+        return true;
+    state.SkipWithError("parse");
+    return false;
+}
+
 // The same text to a document and the titles only (the feed reader takes the text as a string too).
 void BM_PugixmlTitles(benchmark::State &state)
 {
     const QString text = QString::fromUtf8(feedBytes());
     for (auto _ : state) {
-        const QByteArray utf8 = text.toUtf8();
         pugi::xml_document doc;
-        if (!doc.load_buffer(utf8.constData(), size_t(utf8.size()))) {
-            state.SkipWithError("parse");
+        if (!loadPlainly(state, text, doc))
             break;
-        }
         QStringList titles;
         for (pugi::xml_node entry : doc.document_element().children("entry"))
             titles << QString::fromUtf8(entry.child("title").text().get());
@@ -78,6 +87,59 @@ void BM_PugixmlTitles(benchmark::State &state)
             break;
         }
         benchmark::DoNotOptimize(titles.data());
+    }
+}
+
+// The same text read plainly into the same fields as the feed reader gives each entry: id, title, author,
+// summary, the thumbnail and the two file links resolved against the page (kept only when they lead to an http(s)
+// address), and the files' types. One pugixml walk by element name, without the reader's checks of the document
+// (type declaration, byte validity), its name spaces, fallbacks or tag stripping.
+struct PlainEntry
+{
+    QString id, title, author, summary;
+    QUrl thumbnail;
+    QList<std::pair<QUrl, QString>> files;
+};
+
+void BM_PugixmlSameFields(benchmark::State &state)
+{
+    const QString text = QString::fromUtf8(feedBytes());
+    const QUrl base(QStringLiteral("http://192.168.1.20:8080/opds"));
+    const auto resolved = [&base](const char *href) {
+        QUrl url = base.resolved(QUrl(QString::fromUtf8(href)));
+        const QString scheme = url.scheme();
+        if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+            url = QUrl();
+        return url;
+    };
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        if (!loadPlainly(state, text, doc))
+            break;
+        QList<PlainEntry> entries;
+        for (pugi::xml_node entry : doc.document_element().children("entry")) {
+            PlainEntry e;
+            e.id = QString::fromUtf8(entry.child("id").text().get());
+            e.title = QString::fromUtf8(entry.child("title").text().get());
+            e.author = QString::fromUtf8(entry.child("author").child("name").text().get());
+            e.summary = QString::fromUtf8(entry.child("summary").text().get()).trimmed();
+            for (pugi::xml_node link : entry.children("link")) {
+                const std::string_view rel = link.attribute("rel").value();
+                if (rel == "http://opds-spec.org/image/thumbnail") {
+                    e.thumbnail = resolved(link.attribute("href").value());
+                } else if (rel == "http://opds-spec.org/acquisition") {
+                    QUrl url = resolved(link.attribute("href").value());
+                    if (!url.isEmpty())
+                        e.files.append({std::move(url), QString::fromUtf8(link.attribute("type").value())});
+                }
+            }
+            entries.append(std::move(e));
+        }
+        if (entries.size() != kEntries || entries.back().files.size() != 2 || entries.back().thumbnail.isEmpty()) {
+            state.SkipWithError("entries missing");
+            break;
+        }
+        benchmark::DoNotOptimize(entries.data());
     }
 }
 
@@ -205,12 +267,14 @@ BENCHMARK(BM_WifiUpload_1GiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 BENCHMARK(BM_PlainSocketToFile_1GiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ParseOpdsFeed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_PugixmlTitles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_PugixmlSameFields)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     return runBenchmarks(argc, argv,
-                         {{"BM_ParseOpdsFeed", "BM_PugixmlTitles", 2.0},
+                         {{"BM_ParseOpdsFeed", "BM_PugixmlSameFields", 2.0},
+                          {"BM_ParseOpdsFeed", "BM_PugixmlTitles", 0},
                           {"BM_WifiUpload_1GiB", "BM_PlainSocketToFile_1GiB", 1.3},
                           {"BM_WifiUpload_1GiB", "", 16, "peak_growth_mib"}});
 }

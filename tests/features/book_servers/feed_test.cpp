@@ -39,6 +39,7 @@ TEST(OpdsFeedParse, NotAFeedIsRefused)
         // A document type could define entities that multiply; feeds never need one.
         QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE feed [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;\">]>"
                        "<feed><title>&b;</title></feed>"),
+        QStringLiteral("<feed><title>Hi!</title><entry><title>x</title></entry><!doctype feed></feed>"),
     };
     for (const QString &text : bad)
         EXPECT_THROW(parseOpdsFeed(text, kBase), NotOpdsFeed) << text.toStdString();
@@ -79,6 +80,39 @@ TEST(OpdsFeedParse, AtomEntriesLinksAndText)
     EXPECT_FALSE(feed.entries[1].isDownloadable());
     EXPECT_TRUE(feed.entries[2].isNavigation());
     EXPECT_FALSE(feed.isNavigation());
+}
+
+TEST(OpdsFeedParse, LinksResolveOnlyToWebAddresses)
+{
+    const QUrl fileBase(QStringLiteral("file:///srv/opds/root.xml"));
+    const struct
+    {
+        QUrl base;
+        const char *href, *expected;  // expected null: the link is dropped
+    } cases[] = {
+        {kBase, "/get/a.epub", "http://lib.local:8080/get/a.epub"},
+        {kBase, "../get/a.epub?x=1", "http://lib.local:8080/get/a.epub?x=1"},
+        {kBase, "?page=2", "http://lib.local:8080/opds/root.xml?page=2"},
+        {kBase, "//cdn.example/a.epub", "http://cdn.example/a.epub"},
+        {kBase, "///a.epub", nullptr},
+        {kBase, "https://other.example/a.epub", "https://other.example/a.epub"},
+        {kBase, "ftp://other.example/a.epub", nullptr},
+        {fileBase, "/get/a.epub", nullptr},
+        {fileBase, "http://lib.local/a.epub", "http://lib.local/a.epub"},
+    };
+    for (const auto &c : cases) {
+        const OpdsFeed feed = parseOpdsFeed(QStringLiteral("<feed><entry><title>T</title><link rel=\"%1\" href=\"%2\" "
+                                                           "type=\"application/epub+zip\"/></entry></feed>")
+                                                .arg(kAcq, QString::fromUtf8(c.href)),
+                                            c.base);
+        ASSERT_EQ(feed.entries.size(), 1);
+        if (c.expected) {
+            ASSERT_EQ(feed.entries[0].acquisitions.size(), 1) << c.href;
+            EXPECT_EQ(feed.entries[0].acquisitions[0].url, QUrl(QString::fromUtf8(c.expected))) << c.href;
+        } else {
+            EXPECT_TRUE(feed.entries[0].acquisitions.isEmpty()) << c.href;
+        }
+    }
 }
 
 TEST(OpdsFeedParse, NavigationFeedAndFeedLinks)

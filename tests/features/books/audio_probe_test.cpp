@@ -157,7 +157,7 @@ TEST_F(AudioFiles, Mp3LengthWalkedOverJunkAndTags)
     const std::pair<QByteArray, int> cases[] = {
         {mpegFrames(120, true) + QByteArray(700, 'j') + mpegFrames(80, true), 200},
         {mpegFrames(150) + "TAG" + QByteArray(125, ' '), 150},
-        {mpegFrames(21000, true), 21000},  // over 4 MiB: frames cross the pieces the walk reads
+        {mpegFrames(21000, true), 21000},  // over 4 MiB: frames cross the several pieces the walk reads
     };
     for (const auto &[bytes, frames] : cases) {
         const QString path = write("walk.mp3", bytes);

@@ -8,7 +8,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -22,18 +24,30 @@ bool isWebUrl(const QUrl &url)
            && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
+// The address links are resolved against, with whether it is an http(s) address worked out once.
+struct LinkBase
+{
+    QUrl url;
+    bool web;
+    LinkBase(const QUrl &u) : url(u), web(isWebUrl(u)) {}  // NOLINT: a plain address converts as it is
+};
+
 // A link resolved against the feed; none for a blank link or one that leads anywhere but an http(s) address.
-std::optional<QUrl> resolveLink(const QUrl &base, const QString &href)
+std::optional<QUrl> resolveLink(const LinkBase &base, const QString &href)
 {
     if (href.isEmpty())
         return std::nullopt;
-    const QUrl resolved = base.resolved(QUrl(href));
-    if (!isWebUrl(resolved))
+    const QUrl relative(href);
+    QUrl resolved = base.url.resolved(relative);
+    // A reference with neither scheme nor authority (the usual "/path") keeps the base's, so the base's check
+    // answers for it.
+    const bool keepsBase = relative.scheme().isEmpty() && !href.startsWith(QLatin1String("//"));
+    if (keepsBase ? !(base.web && resolved.isValid()) : !isWebUrl(resolved))
         return std::nullopt;
     return resolved;
 }
 
-std::optional<QString> resolveTemplate(const QUrl &base, QString link)
+std::optional<QString> resolveTemplate(const LinkBase &base, QString link)
 {
     link.replace(QLatin1String("{searchTerms}"), QLatin1String("xsearchtermsx"))
         .replace(QLatin1String("{pageNumber}"), QLatin1String("xpagenumberx"))
@@ -54,8 +68,16 @@ std::optional<QString> resolveTemplate(const QUrl &base, QString link)
 
 QString stripTags(QString text)
 {
-    // Most summaries are plain text: nothing below would change them but the trim.
-    if (!text.contains(u'<') && !text.contains(u'&') && !text.contains(u'\t') && !text.contains(QLatin1String("  ")))
+    // Most summaries are plain text: nothing below would change them but the trim (one look at each character).
+    const auto marked = [&text] {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c == u'<' || c == u'&' || c == u'\t' || (c == u' ' && i + 1 < text.size() && text.at(i + 1) == u' '))
+                return true;
+        }
+        return false;
+    };
+    if (!marked())
         return text.trimmed();
     static const QRegularExpression breaks(QStringLiteral("<br\\s*/?>|</p>"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
@@ -71,20 +93,35 @@ QString stripTags(QString text)
     return text.trimmed();
 }
 
+bool isRefusedAcquisition(std::string_view rel, bool opds2)
+{
+    return rel.ends_with("/buy") || rel.ends_with("/borrow")
+           || (!opds2 && (rel.ends_with("/subscribe") || rel.ends_with("/sample")));
+}
+
 bool isRefusedAcquisition(const QString &rel, bool opds2)
 {
-    return rel.endsWith(QLatin1String("/buy")) || rel.endsWith(QLatin1String("/borrow"))
-           || (!opds2 && (rel.endsWith(QLatin1String("/subscribe")) || rel.endsWith(QLatin1String("/sample"))));
+    const QByteArray bytes = rel.toUtf8();
+    return isRefusedAcquisition(std::string_view(bytes.constData(), size_t(bytes.size())), opds2);
 }
 
 // ---- OPDS 1 ----
+
+// An element's text; one text child (the usual case) is read without gathering.
+QString elementText(const pugi::xml_node &c)
+{
+    const pugi::xml_node only = c.first_child();
+    if (only && !only.next_sibling() && (only.type() == pugi::node_pcdata || only.type() == pugi::node_cdata))
+        return QString::fromUtf8(only.value());
+    return xmlu::innerText(c);
+}
 
 std::optional<QString> childText(const pugi::xml_node &parent, const char *local)
 {
     for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
         if (c.type() != pugi::node_element || !xmlu::hasLocalName(c, local))
             continue;
-        const QString text = xmlu::innerText(c).trimmed();
+        QString text = elementText(c).trimmed();
         if (!text.isEmpty())
             return text;
     }
@@ -122,15 +159,6 @@ std::optional<QString> streamCount(const pugi::xml_node &link)
     return std::nullopt;
 }
 
-// An element's text; one text child (the usual case) is read without gathering.
-QString elementText(const pugi::xml_node &c)
-{
-    const pugi::xml_node only = c.first_child();
-    if (only && !only.next_sibling() && (only.type() == pugi::node_pcdata || only.type() == pugi::node_cdata))
-        return QString::fromUtf8(only.value());
-    return xmlu::innerText(c);
-}
-
 const char *localName(const pugi::xml_node &n)
 {
     const char *name = n.name();
@@ -138,18 +166,61 @@ const char *localName(const pugi::xml_node &n)
     return colon ? colon + 1 : name;
 }
 
-bool startsWith(const char *text, const char *prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+QString hrefText(const char *value) { return QString::fromUtf8(value).trimmed(); }
+
+// A link's href (null when absent), rel and type (empty when absent), read in one pass over its attributes;
+// the first of a repeated name counts.
+struct LinkAttributes
+{
+    const char *href = nullptr;
+    std::string_view rel, type;
+
+    explicit LinkAttributes(const pugi::xml_node &link)
+    {
+        const char *relValue = nullptr, *typeValue = nullptr;
+        for (pugi::xml_attribute a = link.first_attribute(); a; a = a.next_attribute()) {
+            const char *name = a.name();
+            if (!href && std::strcmp(name, "href") == 0)
+                href = a.value();
+            else if (!relValue && std::strcmp(name, "rel") == 0)
+                relValue = a.value();
+            else if (!typeValue && std::strcmp(name, "type") == 0)
+                typeValue = a.value();
+        }
+        rel = relValue ? relValue : "";
+        type = typeValue ? typeValue : "";
+    }
+};
+
+enum class LinkKind { Image, Thumbnail, Stream, Acquisition, Other };
+
+LinkKind linkKind(std::string_view rel)
+{
+    constexpr std::string_view opds = "http://opds-spec.org/";
+    if (rel.starts_with(opds)) {
+        const std::string_view rest = rel.substr(opds.size());
+        if (rest == "image" || rest == "cover")
+            return LinkKind::Image;
+        if (rest == "image/thumbnail" || rest == "thumbnail")
+            return LinkKind::Thumbnail;
+        return rest.starts_with("acquisition") ? LinkKind::Acquisition : LinkKind::Other;
+    }
+    if (rel == "x-stanza-cover-image")
+        return LinkKind::Image;
+    if (rel == "x-stanza-cover-image-thumbnail")
+        return LinkKind::Thumbnail;
+    return rel == "http://vaemendis.net/opds-pse/stream" ? LinkKind::Stream : LinkKind::Other;
+}
 
 // One pass over the entry's children: the first non-blank title, id, summary and content, every author's name,
 // and the links by their relation (compared as bytes; only the links kept are turned into text).
-OpdsEntry parseAtomEntry(const pugi::xml_node &node, const QUrl &base)
+OpdsEntry parseAtomEntry(const pugi::xml_node &node, const LinkBase &base)
 {
     OpdsEntry entry;
     std::optional<QString> id, summary, content;
-    QStringList names;
     // Picture links are resolved once all are known, and only as far as needed: the first thumbnail that
-    // resolves, else the first image that does.
-    QStringList images, thumbnails;
+    // resolves, else the first image that does. Until then they stay the document's own text.
+    QVarLengthArray<const char *, 2> images, thumbnails;
     const auto firstText = [](std::optional<QString> &slot, const pugi::xml_node &c) {
         if (slot)
             return;
@@ -161,63 +232,68 @@ OpdsEntry parseAtomEntry(const pugi::xml_node &node, const QUrl &base)
     for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
         if (c.type() != pugi::node_element)
             continue;
-        const char *local = localName(c);
-        if (std::strcmp(local, "title") == 0) {
+        const std::string_view local = localName(c);
+        if (local == "title") {
             firstText(title, c);
-        } else if (std::strcmp(local, "id") == 0) {
+        } else if (local == "id") {
             firstText(id, c);
-        } else if (std::strcmp(local, "summary") == 0) {
+        } else if (local == "summary") {
             firstText(summary, c);
-        } else if (std::strcmp(local, "content") == 0) {
+        } else if (local == "content") {
             firstText(content, c);
-        } else if (std::strcmp(local, "author") == 0) {
-            if (auto name = childText(c, "name"))
-                names << *name;
-        } else if (std::strcmp(local, "link") == 0) {
-            const pugi::xml_attribute hrefAttr = c.attribute("href");
-            if (!hrefAttr)
+        } else if (local == "author") {
+            if (auto name = childText(c, "name")) {
+                if (entry.author)
+                    *entry.author += QStringLiteral(", ") + *name;
+                else
+                    entry.author = std::move(name);
+            }
+        } else if (local == "link") {
+            const LinkAttributes a(c);
+            if (!a.href)
                 continue;
-            const char *rel = c.attribute("rel").value();
-            const auto href = [&] { return QString::fromUtf8(hrefAttr.value()).trimmed(); };
-            if (std::strcmp(rel, "http://opds-spec.org/image") == 0 || std::strcmp(rel, "http://opds-spec.org/cover") == 0
-                || std::strcmp(rel, "x-stanza-cover-image") == 0) {
-                images << href();
-            } else if (std::strcmp(rel, "http://opds-spec.org/image/thumbnail") == 0
-                       || std::strcmp(rel, "http://opds-spec.org/thumbnail") == 0
-                       || std::strcmp(rel, "x-stanza-cover-image-thumbnail") == 0) {
-                thumbnails << href();
-            } else if (std::strcmp(rel, "http://vaemendis.net/opds-pse/stream") == 0) {
+            const auto href = [&] { return hrefText(a.href); };
+            switch (linkKind(a.rel)) {
+            case LinkKind::Image:
+                images.append(a.href);
+                break;
+            case LinkKind::Thumbnail:
+                thumbnails.append(a.href);
+                break;
+            case LinkKind::Stream: {
                 bool ok = false;
                 const int count = streamCount(c).value_or(QString()).trimmed().toInt(&ok);
                 if (!ok || count < 1)
-                    continue;
+                    break;
                 if (auto tmpl = resolveTemplate(base, href()))
                     entry.pageStream = OpdsPageStream{*tmpl, count};
-            } else if (startsWith(rel, "http://opds-spec.org/acquisition")) {
-                if (isRefusedAcquisition(QString::fromUtf8(rel), false))
-                    continue;
+                break;
+            }
+            case LinkKind::Acquisition:
+                if (isRefusedAcquisition(a.rel, false))
+                    break;
                 if (auto url = resolveLink(base, href()))
-                    entry.acquisitions.append({*url, xmlu::attr(c, "type")});
-            } else if (!entry.navigation) {
-                const char *type = c.attribute("type").value();
-                if ((std::strstr(type, "atom+xml") || std::strstr(type, "opds+json"))
-                    && (!*rel || std::strcmp(rel, "subsection") == 0 || std::strcmp(rel, "alternate") == 0
-                        || startsWith(rel, "http://opds-spec.org/sort") || startsWith(rel, "http://opds-spec.org/group")))
+                    entry.acquisitions.append({*url, QString::fromUtf8(a.type.data(), qsizetype(a.type.size()))});
+                break;
+            case LinkKind::Other:
+                if (!entry.navigation
+                    && (a.type.find("atom+xml") != std::string_view::npos || a.type.find("opds+json") != std::string_view::npos)
+                    && (a.rel.empty() || a.rel == "subsection" || a.rel == "alternate"
+                        || a.rel.starts_with("http://opds-spec.org/sort") || a.rel.starts_with("http://opds-spec.org/group")))
                     entry.navigation = resolveLink(base, href());
+                break;
             }
         }
     }
     entry.title = title.value_or(QString());
     entry.id = id.value_or(entry.title);
-    if (!names.isEmpty())
-        entry.author = names.join(QStringLiteral(", "));
     if (!summary)
         summary = std::move(content);
     if (summary)
         entry.summary = stripTags(*summary);
-    for (const QStringList *hrefs : {&thumbnails, &images}) {
-        for (const QString &href : *hrefs)
-            if ((entry.thumbnail = resolveLink(base, href)))
+    for (const auto *hrefs : {&thumbnails, &images}) {
+        for (const char *href : *hrefs)
+            if ((entry.thumbnail = resolveLink(base, hrefText(href))))
                 break;
         if (entry.thumbnail)
             break;
@@ -228,16 +304,25 @@ OpdsEntry parseAtomEntry(const pugi::xml_node &node, const QUrl &base)
 // A document type declaration can define entities; catalogue feeds never need one.
 bool declaresDocumentType(const QByteArray &bytes)
 {
-    return bytes.indexOf("<!DOCTYPE") >= 0 || bytes.indexOf("<!doctype") >= 0;
+    // One pass over the rare "!" rather than one search per spelling over the whole page.
+    const char *const begin = bytes.constData();
+    const char *const end = begin + bytes.size();
+    for (const char *p = begin; (p = static_cast<const char *>(std::memchr(p, '!', size_t(end - p)))); ++p) {
+        if (p > begin && p[-1] == '<' && end - p >= 8
+            && (std::memcmp(p + 1, "DOCTYPE", 7) == 0 || std::memcmp(p + 1, "doctype", 7) == 0))
+            return true;
+    }
+    return false;
 }
 
 OpdsFeed parseOpds1(const QString &text, const QUrl &base)
 {
-    const QByteArray bytes = text.toUtf8();
+    QByteArray bytes = text.toUtf8();
     if (declaresDocumentType(bytes))
         throw NotOpdsFeed();
+    // The document is built over `bytes` itself (declared before it, so it outlives it): no second copy of the page.
     pugi::xml_document doc;
-    if (!xmlu::parse(doc, bytes).isEmpty())
+    if (!xmlu::parseInPlace(doc, bytes).isEmpty())
         throw NotOpdsFeed();
     const pugi::xml_node root = doc.document_element();
     if (!root || !xmlu::hasLocalName(root, "feed"))
@@ -266,7 +351,8 @@ OpdsFeed parseOpds1(const QString &text, const QUrl &base)
     for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling())
         ++children;
     feed.entries.reserve(children);
-    forChildren(root, "entry", [&](const pugi::xml_node &e) { feed.entries.append(parseAtomEntry(e, base)); });
+    const LinkBase linkBase(base);
+    forChildren(root, "entry", [&](const pugi::xml_node &e) { feed.entries.append(parseAtomEntry(e, linkBase)); });
     return feed;
 }
 

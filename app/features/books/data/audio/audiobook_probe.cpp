@@ -113,23 +113,24 @@ double scannedSeconds(AVFormatContext *ctx, int streamIndex)
 std::optional<double> walkedMp3Seconds(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < 4)
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() < 4)
         return std::nullopt;
     const qint64 size = file.size();
-    // Read in large pieces, each starting where the walk stands: only the headers are looked at.
-    constexpr qint64 kPiece = 4 << 20;
-    QByteArray piece;
-    qint64 pieceStart = 0;
+    // Read in pieces into one buffer, each piece starting where the walk stands: only the headers are looked
+    // at. The buffer is made once and filled again, so its pages are touched once per walk, not once per piece.
+    constexpr qint64 kPiece = 1 << 20;
+    QByteArray buffer(int(std::min(kPiece, size)), Qt::Uninitialized);
+    qint64 pieceStart = 0, pieceSize = 0;
     const auto at = [&](qint64 offset) -> const uchar * {
-        if (offset < pieceStart || offset + 10 > pieceStart + piece.size()) {
+        if (offset < pieceStart || offset + 10 > pieceStart + pieceSize) {
             if (!file.seek(offset))
                 return nullptr;
-            piece = file.read(kPiece);
+            pieceSize = std::max<qint64>(0, file.read(buffer.data(), buffer.size()));
             pieceStart = offset;
-            if (piece.size() < std::min<qint64>(10, size - offset))
+            if (pieceSize < std::min<qint64>(10, size - offset))
                 return nullptr;
         }
-        return reinterpret_cast<const uchar *>(piece.constData()) + (offset - pieceStart);
+        return reinterpret_cast<const uchar *>(buffer.constData()) + (offset - pieceStart);
     };
     static const int kbps1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
     static const int kbps2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
