@@ -26,6 +26,11 @@
 #include "features/tts/presentation/speech_service.h"
 #include "features/vocabulary/presentation/vocabulary_models.h"
 #include "features/tts/views/tts_playback.h"
+#include "features/tts/views/tts_links.h"
+#include "features/tts/cast_views/cast_models.h"
+#include "features/tts/casting/casting_wiring.h"
+#include "features/ambience/ui/ambience_service.h"
+#include "features/ambience/presentation/ambience_controller.h"
 
 #include "features/discover/data/discover_sources.h"
 #include "app/startup/app_update_wiring.h"
@@ -133,6 +138,27 @@
 #include <optional>
 
 namespace {
+
+// The listening screens reach the character voices and the soundscape, which other areas build.
+void wireListeningLinks()
+{
+    TtsLinks &links = TtsLinks::instance();
+    links.openCast = [](const QString &novelKey) { openCastScreen(novelKey); };
+    links.castHasNoVoices = [](const QString &) { return CastingServices::instance().castHasNoVoices(); };
+    links.voiceGenderTags = [] { return CastingServices::instance().genderTags().tags(); };
+    links.setSpeakerChip(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Cast/SpeakerChip.qml")));
+    QObject::connect(&CastingServices::instance(), &CastingServices::poolChanged, &links, [&links] { links.notifyChanged(); });
+    // The speech bar lives in the reader: the sheet takes the reader's colours, as the reader's own action does.
+    links.openAmbience = [] { ReaderScreenHooks::instance().runAction(QStringLiteral("ambience")); };
+    links.setAmbienceQuickRows(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Ambience/AmbienceQuickRows.qml")));
+    AmbienceController &ambience = AmbienceService::instance().controller();
+    const auto followBeds = [&links, &ambience] {
+        links.setAmbienceOn(ambience.state().ambient.enabled || ambience.state().music.enabled);
+    };
+    QObject::connect(&ambience, &AmbienceController::stateChanged, &links, followBeds);
+    followBeds();
+    links.notifyChanged();
+}
 
 // The book cloud's calls into the book sync (restored places, cloud-only books forgotten, shelf pushes).
 class BookCloudSyncBridge final : public BookCloudSyncCalls
@@ -466,6 +492,7 @@ void AppMain::startUi()
     };
     // The soundscape follows speech and the reader; it rests while the window is away and speech is not playing.
     installAmbience();
+    wireListeningLinks();
     LifecycleConductor::instance().onPause([] { AmbienceService::instance().appPaused(); });
     LifecycleConductor::instance().onResume([] { AmbienceService::instance().appResumed(); });
     m_rootView = std::make_unique<RootView>(m_window, m_resumeStack);
