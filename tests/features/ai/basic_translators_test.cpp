@@ -12,9 +12,11 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -252,9 +254,12 @@ TEST(TranslationNotifierTest, QuickTranslationStates)
     FakeHttpServer server;
     QList<FakeHttpRequest> seen;
     int status = 200;
+    int delayMs = 0;
     server.route("GET", "/translate_a/single", [&](const FakeHttpRequest &r) {
         seen << r;
-        return FakeHttpReply::text(R"([[["Bonjour",null]],null,"EN"])", status, "application/json");
+        FakeHttpReply reply = FakeHttpReply::text(R"([[["Bonjour",null]],null,"EN"])", status, "application/json");
+        reply.delayMs = delayMs;
+        return reply;
     });
     TranslationNotifier notifier(server.origin().chopped(1));
     runTask(notifier.translate("   ", "auto", "fr"));
@@ -276,4 +281,17 @@ TEST(TranslationNotifierTest, QuickTranslationStates)
     EXPECT_EQ(notifier.status(), TranslationNotifier::Status::data);
     runTask(notifier.translate("Hello", "auto", "xx"));
     EXPECT_EQ(notifier.status(), TranslationNotifier::Status::error);
+
+    // A request still out when its notifier goes ends with it, and the half-destroyed notifier reports nothing.
+    status = 200;
+    delayMs = 5000;
+    auto going = std::make_unique<TranslationNotifier>(server.origin().chopped(1));
+    int changes = 0;
+    QObject::connect(going.get(), &TranslationNotifier::changed, [&] { ++changes; });
+    const qsizetype asked = seen.size();
+    auto asking = going->translate("Hello", "auto", "fr");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() > asked; }, 5000));
+    changes = 0;
+    going.reset();
+    EXPECT_EQ(changes, 0) << "the notifier reported its cancelled request while it was being destroyed";
 }

@@ -135,6 +135,9 @@ protected:
         screen->setProperty("args", QVariantMap{{"bookKey", key}, {"chapter", chapter}, {"autoplay", false}});
         m_window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        // Keys and focus reach only the active window, on a display server as well as offscreen.
+        m_window.requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&m_window));
         QTest::qWait(400);
         return screen;
     }
@@ -218,10 +221,11 @@ TEST_F(AudiobookView, OneChapterOnANarrowWindowAndTheLastChapter)
     EXPECT_EQ(findNamed(screen, "audiobookCover")->property("width").toDouble(), 340);
     EXPECT_FALSE(findNamed(screen, "audiobookNextChapter")->property("enabled").toBool());
     shoot(QStringLiteral("one-chapter"), 420, QStringLiteral("sepia"));
-    // Keys: Right seeks 30 s on (to the end of this short book), Escape leaves.
+    // Keys: Right seeks 30 s on (to the end of this short book), Escape leaves. The seek lands in a later turn.
     QTest::keyClick(&m_window, Qt::Key_Right);
-    QTest::qWait(100);
-    EXPECT_EQ(AudiobookService::instance().notifier().position(), AudiobookService::instance().notifier().active()->track.durationMs);
+    AudiobookNotifier &notifier = AudiobookService::instance().notifier();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notifier.position() == notifier.active()->track.durationMs; }, 3000))
+        << "at " << notifier.position() << " of " << notifier.active()->track.durationMs;
 }
 
 TEST_F(AudiobookView, ChapterRowsAreWalkedOneStopAtATime)
@@ -243,9 +247,8 @@ TEST_F(AudiobookView, ChapterRowsAreWalkedOneStopAtATime)
     ASSERT_TRUE(row);
     EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), 0);
     row->forceActiveFocus(Qt::TabFocusReason);
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("contentY").toDouble() > 0; }, 3000));
     const double contentY = list->property("contentY").toDouble();
-    EXPECT_GT(contentY, 0);
     EXPECT_LE(row->y() + row->height(), contentY + listHeight + 0.5);
     QTest::keyClick(&m_window, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->chapterIdx() == below; }, 3000));

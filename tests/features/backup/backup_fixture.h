@@ -246,9 +246,13 @@ public:
         int error = 0;
         zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
         for (const Entry &e : m_entries) {
-            void *copy = std::malloc(size_t(std::max<qsizetype>(e.bytes.size(), 1)));
-            std::memcpy(copy, e.bytes.constData(), size_t(e.bytes.size()));
-            zip_source_t *src = zip_source_buffer(z, copy, zip_uint64_t(e.bytes.size()), 1);
+            // libzip takes the buffer only when it holds bytes: an empty entry gets none.
+            void *copy = nullptr;
+            if (!e.bytes.isEmpty()) {
+                copy = std::malloc(size_t(e.bytes.size()));
+                std::memcpy(copy, e.bytes.constData(), size_t(e.bytes.size()));
+            }
+            zip_source_t *src = zip_source_buffer(z, copy, zip_uint64_t(e.bytes.size()), copy ? 1 : 0);
             const zip_int64_t index = zip_file_add(z, e.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
             if (e.stored)
                 zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_STORE, 0);

@@ -959,7 +959,8 @@ TEST(ReaderScreenView, TwoFingersPinchTheTextOverThePage)
     CurrentLocalizations::instance().setSystemLocale(L10nLocale{QStringLiteral("en"), {}, {}});
     const QString outDir = qEnvironmentVariable("VELMORA_READER_SHOTS");
     g_previous = qInstallMessageHandler(collectWarnings);
-    QPointingDevice *touch = QTest::createTouchDevice();
+    // One touch device for the whole program, as Qt Test suggests, instead of one left behind per run.
+    static QPointingDevice *const touch = QTest::createTouchDevice();
     for (const char *mode : {"paginated", "continuous"}) {
         QQuickWindow window;
         window.resize(800, 820);

@@ -404,14 +404,17 @@ public:
                                                                 QStringList, TtsService *) override
     {
         ++calls;
+        // A wait still out when the source goes ends with it, and then touches nothing of it.
+        std::shared_ptr<const ChapterVoicePlan> plan = m_plan;
         if (m_delayMs > 0) {
-            auto wait = m_clock.delay(std::chrono::milliseconds(m_delayMs), nullptr);
+            auto wait = m_clock.delay(std::chrono::milliseconds(m_delayMs), &m_alive);
             co_await wait;
         }
-        co_return m_plan;
+        co_return plan;
     }
 
 private:
+    QObject m_alive;
     Clock &m_clock;
     std::shared_ptr<const ChapterVoicePlan> m_plan;
     int m_delayMs;

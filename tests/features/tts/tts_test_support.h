@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <functional>
+#include <utility>
+#include <vector>
 
 // Runs queued work and moves the fake clock in steps until `done` holds or `ms` have passed on it.
 inline bool pumpUntil(FakeClock &clock, const std::function<bool()> &done, int ms = 5000, int stepMs = 10)
@@ -43,12 +45,19 @@ public:
     std::optional<InstalledModel> model; // an offline voice's engine when set
     SupertonicQuality quality = SupertonicQuality::saver;
     std::optional<TtsCompleter<bool>> pending;
+    // Utterances a later one replaced before they ended: as a real engine's queue, a stop or the engine's end
+    // ends them too, so no speaker waits on them for good.
+    std::vector<TtsCompleter<bool>> superseded;
+
+    ~FakeEngine() override { endAll(); }
 
     Kind kind() const override { return Kind::device; }
     QCoro::Task<bool> speakAndWait(QString text, std::optional<TtsVoiceOverride>) override
     {
         spoken << text;
         TtsCompleter<bool> done;
+        if (pending && !pending->isCompleted())
+            superseded.push_back(*pending);
         pending = done;
         if (autoFinish)
             done.complete(true);
@@ -63,8 +72,7 @@ public:
     QCoro::Task<> stop() override
     {
         ++stops;
-        if (pending)
-            pending->complete(false);
+        endAll();
         co_return;
     }
     QCoro::Task<> setLanguage(QString tag) override
@@ -94,9 +102,15 @@ public:
     QCoro::Task<> dispose() override
     {
         disposed = true;
+        endAll();
+        co_return;
+    }
+    void endAll()
+    {
+        for (TtsCompleter<bool> &earlier : std::exchange(superseded, {}))
+            earlier.complete(false);
         if (pending)
             pending->complete(false);
-        co_return;
     }
     void finish(bool spokenToEnd)
     {

@@ -18,6 +18,7 @@
 #include "features/tts/views/download_voices_model.h"
 #include "features/tts/views/first_use_voice_prompt.h"
 #include "features/tts/voice_archive_support.h"
+#include "support/database_closer.h"
 #include "support/design_system_qml.h"
 #include "support/fake_clock.h"
 #include "support/fake_http_server.h"
@@ -92,7 +93,13 @@ protected:
             return FakeHttpReply::text(m_pack, 200, "application/octet-stream");
         });
     }
-    ~VoicesPageTest() override { AppScope::instance().set<VoiceLibrary>(std::unique_ptr<VoiceLibrary>()); }
+    ~VoicesPageTest() override
+    {
+        // The database closes first, as at exit: the reads the library started when it was made are answered
+        // while it is still there.
+        closeAppDatabase();
+        AppScope::instance().set<VoiceLibrary>(std::unique_ptr<VoiceLibrary>());
+    }
 
     QJsonObject voice(const QString &id, const QString &engine, const QString &language, const QString &gender,
                       const QString &quality, int sizeMb, const QString &checksum, const QString &voiceId = {},

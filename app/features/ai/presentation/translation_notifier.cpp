@@ -14,7 +14,13 @@ TranslationNotifier::TranslationNotifier(QString origin)
     m_http = std::make_unique<HttpClient>(options);
 }
 
-TranslationNotifier::~TranslationNotifier() = default;
+TranslationNotifier::~TranslationNotifier()
+{
+    // A request still out ends with its client and resumes translate(): while every member is still whole, it
+    // must find its answer outdated and touch nothing (members declared after the client go before it).
+    ++m_generation;
+    m_http.reset();
+}
 
 void TranslationNotifier::set(Status status, std::optional<TranslationResult> result, std::exception_ptr error)
 {

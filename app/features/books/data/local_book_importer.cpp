@@ -47,6 +47,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <coroutine>
+#include <memory>
 
 namespace {
 
@@ -1128,6 +1130,52 @@ PartsClient newPartsClient()
     return client;
 }
 
+// The pause before a part's second attempt. A cancellation (the fetch's owner going) ends it in a later turn of
+// the event loop, as it aborts a transfer (a posted call, so no timer has to run for it at exit), and a
+// cancelled fetch does not sleep on past its owner.
+class RetryPause
+{
+public:
+    RetryPause(std::chrono::milliseconds delay, CancelToken *token) : m_state(std::make_shared<State>())
+    {
+        m_state->delay = delay;
+        m_state->token = token;
+    }
+    bool await_ready() const noexcept { return m_state->token && m_state->token->isCancelled(); }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        State *state = m_state.get();
+        state->handle = handle;
+        state->timer.setSingleShot(true);
+        QObject::connect(&state->timer, &QTimer::timeout, &state->timer, [state] { state->wake(); });
+        if (state->token)
+            QObject::connect(state->token, &CancelToken::cancelled, &state->timer, [state] {
+                QMetaObject::invokeMethod(&state->timer, [state] { state->wake(); }, Qt::QueuedConnection);
+            });
+        state->timer.start(state->delay);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    // Shared by the copies the coroutine's promise makes of its awaiter.
+    struct State : std::enable_shared_from_this<State> {
+        std::chrono::milliseconds delay{0};
+        CancelToken *token = nullptr;
+        QTimer timer;
+        std::coroutine_handle<> handle;
+        void wake()
+        {
+            if (!handle)
+                return;
+            // Held until the resumed coroutine is done with its awaiter, which may free this state.
+            const std::shared_ptr<State> keep = shared_from_this();
+            timer.stop();
+            std::exchange(handle, {}).resume();
+        }
+    };
+    std::shared_ptr<State> m_state;
+};
+
 // One part into `dest`, with one more attempt after the retry delay when the server failed (5xx) or could not
 // be reached; a cancellation, any other answer and a second failure propagate.
 QCoro::Task<> downloadAudioPart(QNetworkAccessManager &client, QString url, QString dest, CancelToken *token,
@@ -1149,8 +1197,10 @@ QCoro::Task<> downloadAudioPart(QNetworkAccessManager &client, QString url, QStr
             throw AudiobookUnreadableError(label + QStringLiteral(": ") + e.reason);
         }
         logLine(kTag, label + QStringLiteral(" retry: ") + *retryReason);
-        auto pause = QCoro::sleepFor(LocalBookImporter::audioPartRetryDelay);
+        RetryPause pause(LocalBookImporter::audioPartRetryDelay, token);
         co_await pause;
+        if (token && token->isCancelled())
+            throw ImportCancelledError();
         if (beforeRetry)
             beforeRetry();
     }

@@ -3,12 +3,14 @@
 #include "import_fixture.h"
 #include "support/books/audio_fixtures.h"
 #include "support/fake_http_server.h"
+#include "core/logging/log.h"
 #include "core/network/http_types.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTest>
 
 namespace {
 
@@ -497,6 +499,25 @@ TEST_F(AudioPartsImport, AFullDownloadEndingLeavesAPartFetchedBehindPlaybackAlon
     EXPECT_NO_THROW(runTask(fetching));
     EXPECT_TRUE(runTask(LocalBookImporter::audioComplete(key)));
     EXPECT_FALSE(QFileInfo::exists(streamStagingDir() + "/stream_1.part"));
+}
+
+// A fetch cancelled while it waits to try a failed part again ends then, not once the pause is out, and asks
+// no more.
+TEST_F(AudioPartsImport, AFetchCancelledInItsRetryPauseEndsThen)
+{
+    QList<AudioPartSource> parts = serve({40});
+    parts[0].duration = us(1000000);
+    const QString key = runTask(importer().addStreamingAudiobook({}, {}, parts, kSource, "Streamed"))->bookKey;
+    m_answer = [](const QString &, int) -> std::optional<FakeHttpReply> { return FakeHttpReply::text("down", 500); };
+    LocalBookImporter::audioPartRetryDelay = std::chrono::minutes(10);
+    LogCapture log;
+    CancelToken token;
+    auto fetching = importer().fetchAudioPart(key, 0, &token, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("part 1 retry:")); }, 5000));
+    token.cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fetching.isReady(); }, 5000)) << "the cancelled fetch sleeps out its pause";
+    EXPECT_EQ(m_requests.value("/p1.mp3"), 1);
+    EXPECT_FALSE(QFileInfo::exists(booksRoot() + u'/' + key + "/parts/001.mp3"));
 }
 
 TEST_F(AudioPartsImport, QueuedAsAUrlTaskAndRetriedWhereItStopped)
