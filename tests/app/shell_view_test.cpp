@@ -420,6 +420,7 @@ TEST(ShellView, LibrarySearchOpensOverTheShell)
 {
     TempDataDir dataDir;
     ScopedAppScope scope;
+    AppPaths::resetForTests();
     runTask(DatabaseService::instance().init());
     DatabaseCloser closer;
     runTask(DatabaseService::instance().db().execute(
