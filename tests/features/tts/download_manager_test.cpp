@@ -157,19 +157,21 @@ TEST_F(DownloadTest, InstallsRunOneAtATimeInTheOrderAsked)
     QList<CatalogModel> models;
     for (const QString &id : ids)
         models << serve(id, id + ".tar.gz", tarGz({{id + "/tokens.txt", id.toUtf8()}, {id + "/m.onnx", "m"}}));
-    // a's archive takes a while, so it is still the one running when the others have been asked for.
+    // a's archive takes a while, so it is still the one running when the others have been asked for. The route
+    // replaces the one `serve` made (an added one came second and was never asked, so a finished at once and a
+    // loaded machine could already be on b).
     const QByteArray first = tarGz({{"a/tokens.txt", "a"}, {"a/m.onnx", "m"}});
-    cdn.route("GET", "/voices/a.tar.gz", [&](const FakeHttpRequest &) {
+    cdn.replaceRoute("GET", "/voices/a.tar.gz", [&](const FakeHttpRequest &) {
         ++requests;
         FakeHttpReply reply = FakeHttpReply::text(first, 200, "application/octet-stream");
-        reply.delayMs = 500;
+        reply.delayMs = 2000;
         return reply;
     });
     for (const CatalogModel &m : models)
         runTask(manager->enqueue(m));
     EXPECT_EQ(manager->activeId(), QStringLiteral("a"));
     runTask(manager->enqueue(models[1])); // already waiting: nothing more
-    ASSERT_TRUE(waitFor([&] { return finished.size() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return finished.size() == 3; }, 20000));
     EXPECT_EQ(finished, (QStringList{"a", "b", "c"}));
     EXPECT_EQ(events.value("b").first().phase, DownloadPhase::queued);
     EXPECT_EQ(runTask(registry->listInstalled()).size(), 3);
