@@ -177,6 +177,9 @@ std::unique_ptr<QObject> showWindow(QQmlEngine &engine, const QByteArray &qml, Q
     window->resize(size);
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    // Keys reach only the active window, on a display server as well as offscreen.
+    window->requestActivate();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
     return root;
 }
 
