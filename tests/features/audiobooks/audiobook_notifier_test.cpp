@@ -395,15 +395,13 @@ TEST_F(NotifierFixture, SleepTimerByMinutesAndByChapters)
     EXPECT_FALSE(active().sleep);
     m_notifier->setSleepAfterChapters(2);
     player().playTo(7 * 60000 + 50);
-    QTest::qWait(20);
-    EXPECT_EQ(active().sleep->chaptersLeft, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return active().sleep && active().sleep->chaptersLeft == 1; }, 3000));
     EXPECT_TRUE(active().playing);
     player().playTo(8 * 60000 + 70);
-    QTest::qWait(50);
-    EXPECT_FALSE(active().playing);
+    // The pause and the seek back to the chapter's start come through the event loop: wait for them, not a time.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !active().playing && player().pos == 8 * 60000; }, 3000)) << player().pos;
     EXPECT_FALSE(active().sleep);
     EXPECT_EQ(active().chapterIdx, 8);
-    EXPECT_EQ(player().pos, 8 * 60000);
 
     // A seek into the next chapter uses none up.
     m_notifier->setSleepAfterChapters(1);
