@@ -335,8 +335,7 @@ TEST_F(NotifierFixture, TransportChaptersAndSaving)
     EXPECT_EQ(progressOf(kA), std::nullopt);
     m_clock.advance(std::chrono::seconds(6));
     player().playTo(11000);
-    QTest::qWait(50);
-    ASSERT_TRUE(progressOf(kA));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progressOf(kA).has_value(); }, 3000));
     EXPECT_EQ(progressOf(kA)->first, 0);
 
     // Speed is not carried to the next opening.
@@ -383,8 +382,7 @@ TEST_F(NotifierFixture, SleepTimerByMinutesAndByChapters)
     runTask(m_notifier->play());
     m_clock.advance(std::chrono::minutes(10));
     player().playTo(1000);
-    QTest::qWait(50);
-    EXPECT_FALSE(active().playing);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !active().playing; }, 3000));
     EXPECT_FALSE(active().sleep);
 
     // Two chapters from chapter 6: one left at chapter 7, paused at the start of chapter 8.
@@ -423,8 +421,7 @@ TEST_F(NotifierFixture, AStreamErrorPausesAndThePlayAfterItReloads)
     runTask(m_notifier->play());
     player().playTo(320000);
     emit player().playbackError(QStringLiteral("unreachable"));
-    QTest::qWait(20);
-    EXPECT_FALSE(active().playing);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !active().playing; }, 3000));
     EXPECT_EQ(active().streamFailures, 1);
     // The first part arrived meanwhile: the reload plays it from its file, at the last place.
     touch(kA, parts[0].file);
