@@ -15,6 +15,10 @@ Flickable {
     property var devices
     signal reviewDevices()
     signal openRecap(int year)
+
+    // The year the recap card offers, loaded once for both layouts' cards.
+    YearRecapModel { id: yearRecap; objectName: "yearRecapCardModel" }
+    Component.onCompleted: yearRecap.offerForToday()
     readonly property var b: model ? model.body : ({})
     readonly property bool wide: model ? model.twoColumns(width) : false
     readonly property real innerWidth: width - 40
@@ -41,6 +45,7 @@ Flickable {
             objectName: "yearRecapCardNarrow"
             visible: !body.wide && (info.title || "") !== ""
             width: parent.width
+            recap: yearRecap
             onOpenRecap: year => body.openRecap(year)
         }
 
@@ -144,6 +149,7 @@ Flickable {
                 YearRecapCard {
                     visible: (info.title || "") !== ""
                     width: parent.width
+                    recap: yearRecap
                     onOpenRecap: year => body.openRecap(year)
                 }
                 StatsRhythmCard { width: parent.width; info: body.model ? body.model.rhythm : ({}) }

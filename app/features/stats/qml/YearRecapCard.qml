@@ -2,14 +2,15 @@ import QtQuick
 import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.Components
-import Velmora.Stats
 
 // From 1 December to 15 January, with an hour of reading in the year: the way into the year's recap.
 Rectangle {
     id: card
     objectName: "yearRecapCard"
+    // The body's one model of the offered year (both layouts' cards show it).
+    property var recap
     signal openRecap(int year)
-    readonly property var info: recap.card
+    readonly property var info: recap ? recap.card : ({})
     visible: (info.title || "") !== ""
     height: visible ? row.implicitHeight + 32 : 0
     radius: 16
@@ -18,9 +19,6 @@ Rectangle {
     border.color: AppColors.accent
     Accessible.role: Accessible.Button
     Accessible.name: (info.title || "") + ". " + (info.body || "")
-
-    YearRecapModel { id: recap; objectName: "yearRecapCardModel" }
-    Component.onCompleted: recap.offerForToday()
 
     RowLayout {
         id: row
@@ -53,6 +51,6 @@ Rectangle {
     MouseArea {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
-        onClicked: card.openRecap(recap.year)
+        onClicked: card.openRecap(card.recap.year)
     }
 }

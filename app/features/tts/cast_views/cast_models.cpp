@@ -15,6 +15,7 @@
 #include "l10n/gen/keys/tts.h"
 #include "l10n/localizations.h"
 
+#include <functional>
 #include <QTimer>
 #include <QRegularExpression>
 
@@ -23,6 +24,19 @@ namespace {
 TtsNotifier &speech()
 {
     return SpeechService::instance().notifier();
+}
+
+// Speaks a sample line in a voice; `ended` runs afterwards while its asker is still there (a sample that fails ends
+// it too). The askers number their previews, so a late end never clears a newer one.
+QCoro::Task<> speakSample(QString text, TtsVoiceOverride voice, std::shared_ptr<bool> alive, std::function<void()> ended)
+{
+    try {
+        auto speaking = speech().previewVoice(text, voice);
+        co_await speaking;
+    } catch (const std::exception &) {
+    }
+    if (*alive && ended)
+        ended();
 }
 
 QString displayName(const NovelCastMemberLocal &m)
@@ -425,17 +439,12 @@ void CastScreenModel::play(const QString &characterId)
     const int seq = ++m_previewSeq;
     m_previewing = characterId;
     emit changed();
-    auto run = [](CastScreenModel *self, std::shared_ptr<bool> alive, int seq, QString line, TtsVoiceOverride voice) -> QCoro::Task<> {
-        try {
-            auto speaking = speech().previewVoice(line, voice);
-            co_await speaking;
-        } catch (const std::exception &) {
+    auto run = speakSample(sampleLine(*m), castVoiceOverride(*v, m->pitch, m->rate.value_or(1.0)), m_alive, [this, seq] {
+        if (m_previewSeq == seq) {
+            m_previewing.clear();
+            emit changed();
         }
-        if (*alive && self->m_previewSeq == seq) {
-            self->m_previewing.clear();
-            emit self->changed();
-        }
-    }(this, m_alive, seq, sampleLine(*m), castVoiceOverride(*v, m->pitch, m->rate.value_or(1.0)));
+    });
     Q_UNUSED(run);
 }
 
@@ -832,15 +841,13 @@ QCoro::Task<> CharacterVoiceSheetModel::playPreview(QString voiceId, bool toggle
     const int seq = ++m_previewSeq;
     m_previewing = voiceId;
     emit changed();
-    try {
-        auto speaking = speech().previewVoice(sampleLine(*m_member), castVoiceOverride(*voice, m_pitch, m_rate));
-        co_await speaking;
-    } catch (const std::exception &) {
-    }
-    if (*alive && m_previewSeq == seq) {
-        m_previewing.clear();
-        emit changed();
-    }
+    auto speaking = speakSample(sampleLine(*m_member), castVoiceOverride(*voice, m_pitch, m_rate), alive, [this, seq] {
+        if (m_previewSeq == seq) {
+            m_previewing.clear();
+            emit changed();
+        }
+    });
+    co_await speaking;
 }
 
 void CharacterVoiceSheetModel::useForEveryone()
@@ -956,17 +963,13 @@ void VoiceGenderSheetModel::preview(const QString &voiceId)
     const int seq = ++m_previewSeq;
     m_previewing = voiceId;
     emit changed();
-    auto run = [](VoiceGenderSheetModel *self, std::shared_ptr<bool> alive, int seq, QString text, TtsVoiceOverride voice) -> QCoro::Task<> {
-        try {
-            auto speaking = speech().previewVoice(text, voice);
-            co_await speaking;
-        } catch (const std::exception &) {
-        }
-        if (*alive && self->m_previewSeq == seq) {
-            self->m_previewing.clear();
-            emit self->changed();
-        }
-    }(this, m_alive, seq, L10n::ttsCastPreviewFallback(castVoiceDisplayName(voice->name)), castVoiceOverride(*voice, 1.0, 1.0));
+    auto run = speakSample(L10n::ttsCastPreviewFallback(castVoiceDisplayName(voice->name)), castVoiceOverride(*voice, 1.0, 1.0),
+                           m_alive, [this, seq] {
+                               if (m_previewSeq == seq) {
+                                   m_previewing.clear();
+                                   emit changed();
+                               }
+                           });
     Q_UNUSED(run);
 }
 
