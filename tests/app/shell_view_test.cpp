@@ -462,7 +462,7 @@ TEST(ShellView, LibrarySearchOpensOverTheShell)
         }
     }
     AppRouter::instance().pop();
-    QTRY_VERIFY(!findByType(view.rootItem(), "LibrarySearchPage"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!findByType(view.rootItem(), "LibrarySearchPage")); }, 5000));
 }
 
 // A framed page pushed over the shell keeps the desktop sidebar beside it from 600 wide (collapsed below 960),

@@ -29,7 +29,7 @@ TEST(ChannelHub, CallsCrossAsynchronouslyAndUnknownChannelsAreNotImplemented)
     hub.appEnd()->send("velmora/none", velmora::codec::encodeCall("x"),
                        [&](const QByteArray &b) { replies.append(velmora::codec::decodeReply(b)); });
     EXPECT_FALSE(handled) << "never delivered re-entrantly";
-    QTRY_COMPARE(replies.size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replies.size() == 2; }, 5000));
     EXPECT_EQ(replies[0].status, velmora::codec::Status::Ok);
     EXPECT_EQ(replies[0].result.toString(), "echo:hi");
     EXPECT_EQ(replies[1].status, velmora::codec::Status::NotImplemented);
@@ -50,9 +50,9 @@ TEST(SingleInstance, SecondStartHandsItsLinkToTheFirst)
             return false;
         return other.handOver(QStringLiteral("quillnest://novel/abc"), 3000);
     });
-    QTRY_COMPARE(activated.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activated.size() == 1; }, 5000));
     EXPECT_EQ(activated[0][0].toString(), "quillnest://novel/abc");
-    QTRY_VERIFY(second.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(second.wait_for(std::chrono::seconds(0)) == std::future_status::ready); }, 5000));
     EXPECT_TRUE(second.get());
 }
 

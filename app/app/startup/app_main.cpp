@@ -345,6 +345,7 @@ QCoro::Task<> AppMain::run()
         // A close that comes while the start-up still runs (SIGTERM, the caption button) ends it here: the
         // root view and the work after the first frame are not started against a closing database.
         m_shuttingDown = true;
+        flushReadingTime();
         auto close = DatabaseService::instance().closeForExit();
         co_await close;
     });

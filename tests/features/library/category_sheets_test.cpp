@@ -90,9 +90,9 @@ TEST_F(CategorySheets, managerWritesAndReorders)
     CategoryManager manager(db());
     QSignalSpy changed(&manager, &CategoryManager::changed);
     manager.create("  Cosy ", "#7FB77E");
-    QTRY_COMPARE(manager.rows().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.rows().size() == 1; }, 5000));
     manager.create("Epic", "#D4A574");
-    QTRY_COMPARE(manager.rows().size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.rows().size() == 2; }, 5000));
     manager.move(1, 0);
     QTest::qWait(100);
     CategoryService categories(db());
@@ -101,7 +101,7 @@ TEST_F(CategorySheets, managerWritesAndReorders)
     EXPECT_EQ(list[0].name, "Epic");
     EXPECT_EQ(list[1].name, "Cosy");
     manager.remove(list[0].uuid);
-    QTRY_COMPARE(manager.rows().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.rows().size() == 1; }, 5000));
 }
 
 } // namespace

@@ -93,9 +93,9 @@ TEST_F(SearchScreenQmlTest, RouteRunsTheSearchAndSendsItsTapsToTheRouter)
         LibrarySearchPage { width: 420; height: 700; Component.onCompleted: args = { initialQuery: "  harbor " } }
     )");
     ASSERT_TRUE(page);
-    QTRY_VERIFY(page->property("controller").value<QObject *>());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(page->property("controller").value<QObject *>()); }, 5000));
     auto *controller = page->property("controller").value<LibrarySearchController *>();
-    QTRY_VERIFY(controller->loaded());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(controller->loaded()); }, 5000));
     QTest::qWait(20);
     EXPECT_EQ(page->findChildren<LibrarySearchController *>().size(), 1);
     EXPECT_EQ(controller->text(), "harbor");

@@ -66,7 +66,7 @@ TEST_F(ShelfController, anEmptyLibraryWithAFilterShowsTheShelfWithItsEmptyState)
     auto c = open();
     EXPECT_EQ(c->state(), "empty");
     c->options().setStatusFilter({QStringLiteral("plan")});
-    QTRY_COMPARE(c->state(), QStringLiteral("content"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c->state() == QStringLiteral("content"); }, 5000));
     EXPECT_EQ(c->emptyKind(), "statusFilter");
     c->options().setDownloadedOnly(true);
     QTest::qWait(30);
@@ -98,7 +98,7 @@ TEST_F(ShelfController, featuredCurrentReadLeavesTheShelfAndRemovalWaitsForTheUn
     setProgress("a", 9);
     setProgress("b", 1);
     auto c = open();
-    QTRY_COMPARE(c->featured().value("key").toString(), QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c->featured().value("key").toString() == QStringLiteral("a"); }, 5000));
     EXPECT_EQ(c->featured().value("featuredChapterText").toString(), "CH 10 / 10");
     EXPECT_EQ(c->featured().value("percent").toInt(), 100);
     EXPECT_EQ(itemKeys(*c), QStringList{"b"});
@@ -107,10 +107,10 @@ TEST_F(ShelfController, featuredCurrentReadLeavesTheShelfAndRemovalWaitsForTheUn
     c->pressNovel("b");
     c->removeSelected();
     ASSERT_EQ(snack.size(), 1);
-    QTRY_VERIFY(itemKeys(*c).isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(itemKeys(*c).isEmpty()); }, 5000));
     EXPECT_EQ(count("SELECT COUNT(*) FROM novels WHERE novel_key = 'b'"), 1); // still stored during the window
     AppNotices::instance().runAction(snack.last().at(0).toInt()); // undo
-    QTRY_COMPARE(itemKeys(*c), QStringList{"b"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return itemKeys(*c) == QStringList{"b"}; }, 5000));
 }
 
 TEST(ShelfCardText, chapterLines)

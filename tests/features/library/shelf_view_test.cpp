@@ -92,7 +92,7 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
     // Nothing in the library yet.
     QQuickItem *empty = findItemByName(view.rootItem(), QStringLiteral("libraryEmptyState"));
     ASSERT_TRUE(empty);
-    QTRY_VERIFY(empty->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(empty->isVisible()); }, 5000));
     window.grabWindow().save(outDir + QStringLiteral("/empty-420-dark.png"));
     QQuickItem *libraryScreen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
     ASSERT_TRUE(libraryScreen);
@@ -113,8 +113,16 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
         EXPECT_TRUE(flow) << door;
         window.grabWindow().save(outDir + QStringLiteral("/add-panel-%1-420-dark.png").arg(QLatin1String(door)));
     }
+    // A book imported from the panel closes it: the reader it opens must not sit under the panel.
+    QQuickItem *importSheet = nullptr;
+    for (QQuickItem *item : addPanel->findChildren<QQuickItem *>())
+        if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("ImportSheet")))
+            importSheet = item;
+    ASSERT_TRUE(importSheet);
+    ASSERT_TRUE(addPanel->property("opened").toBool());
+    QMetaObject::invokeMethod(importSheet, "closeRequested");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !addPanel->property("visible").toBool(); }, 3000));
     addPanel->setProperty("door", QString());
-    QMetaObject::invokeMethod(addPanel, "close");
     QTest::qWait(250);
 
     addNovels(DatabaseService::instance().db());
@@ -130,8 +138,8 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
     // The shell may build the page again when the layout changes: always ask for the live controller.
     const auto controller = [&view] { return shelfController(view.rootItem()); };
     ASSERT_TRUE(controller());
-    QTRY_COMPARE(controller()->property("state").toString(), QStringLiteral("content"));
-    QTRY_VERIFY(controller()->property("featured").toMap().contains("key"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller()->property("state").toString() == QStringLiteral("content"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(controller()->property("featured").toMap().contains("key")); }, 5000));
 
     for (const char *theme : {"dark", "light"}) {
         AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark") ? AppThemeModeNotifier::Dark
@@ -140,7 +148,7 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
             window.resize(width, 820);
             QTest::qWait(300);
             ASSERT_TRUE(controller());
-            QTRY_COMPARE(controller()->property("state").toString(), QStringLiteral("content"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return controller()->property("state").toString() == QStringLiteral("content"); }, 5000));
             for (const char *mode : {"grid", "list", "status"}) {
                 QMetaObject::invokeMethod(controller(), "setViewMode", Q_ARG(QString, QString::fromLatin1(mode)));
                 QTest::qWait(250);

@@ -247,7 +247,7 @@ TEST_F(NovelPageViewTest, PageAtEveryWidthInBothPalettes)
             ASSERT_TRUE(qvariant_cast<QObject *>(opener));
             auto *categories = shown.window->findChild<QObject *>("novelCategorySheet");
             ASSERT_TRUE(categories);
-            QTRY_VERIFY(categories->property("opened").toBool());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return bool(categories->property("opened").toBool()); }, 5000));
             QTest::qWait(150);
             shown.window->grabWindow().save(base + "-categories.png");
             QMetaObject::invokeMethod(categories, "close");

@@ -48,7 +48,7 @@ QJsonObject hitJson(const QString &title, const QString &url)
 
 void waitUntil(const std::function<bool()> &done, int ms = 10000)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(done(), ms);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(done()); }, ms));
 }
 
 } // namespace

@@ -395,13 +395,13 @@ TEST(ReaderScreenView, BothModesShowTheChapterAndScrollingAppendsOnlyStoredChapt
 
         QQuickItem *chooser = chooserOf(root.get());
         ASSERT_NE(chooser, nullptr);
-        QTRY_VERIFY(chooser->property("surface").value<QQuickItem *>() != nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(chooser->property("surface").value<QQuickItem *>() != nullptr); }, 5000));
         auto *surface = chooser->property("surface").value<QQuickItem *>();
         if (!continuous) {
             auto *model = surface->property("model").value<PaginatedReaderModel *>();
             ASSERT_NE(model, nullptr);
             EXPECT_EQ(model->property("content").toString(), QStringLiteral("Text of chapter 2"));
-            QTRY_VERIFY(model->laidOut());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return bool(model->laidOut()); }, 5000));
             EXPECT_EQ(model->property("speech").value<SpeechPosition *>(), controller->speechPosition());
             EXPECT_TRUE(session->peeks.isEmpty());
 
@@ -410,28 +410,28 @@ TEST(ReaderScreenView, BothModesShowTheChapterAndScrollingAppendsOnlyStoredChapt
             ASSERT_NE(slot, nullptr);
             for (int round = 0; round < 2; ++round) {
                 controller->openDisplaySettings();
-                QTRY_VERIFY(slot->property("item").value<QObject *>() != nullptr);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return bool(slot->property("item").value<QObject *>() != nullptr); }, 5000));
                 auto *panel = slot->property("item").value<QObject *>();
-                QTRY_VERIFY(panel->property("popup").value<QObject *>() != nullptr);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return bool(panel->property("popup").value<QObject *>() != nullptr); }, 5000));
                 QMetaObject::invokeMethod(panel->property("popup").value<QObject *>(), "close");
-                QTRY_VERIFY(!slot->property("active").toBool());
+                ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!slot->property("active").toBool()); }, 5000));
             }
             continue;
         }
         auto *column = surface->property("column").value<ContinuousReaderColumn *>();
         ASSERT_NE(column, nullptr);
-        QTRY_COMPARE(column->blockCount(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return column->blockCount() == 1; }, 5000));
         EXPECT_EQ(column->speech(), controller->speechPosition());
         column->scrollTo(1);
-        QTRY_COMPARE(column->blockCount(), 2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return column->blockCount() == 2; }, 5000));
         EXPECT_EQ(session->peeks.first(), 3);
         EXPECT_EQ(session->prefetches, QList<int>{3});
         // Chapter 4 is not stored: the column asks once and appends nothing.
         column->scrollTo(100000);
-        QTRY_VERIFY(session->peeks.contains(4));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(session->peeks.contains(4)); }, 5000));
         QTest::qWait(50);
         EXPECT_EQ(column->blockCount(), 2);
-        QTRY_VERIFY(!session->activeChapters.isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!session->activeChapters.isEmpty()); }, 5000));
         EXPECT_EQ(session->activeChapters.last().first, 3);
         EXPECT_EQ(session->activeChapters.last().second.content, QStringLiteral("The far bank was quiet."));
     }
@@ -496,27 +496,27 @@ TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
         ASSERT_TRUE(w.open(component, speech, lock, false));
         PaginatedReaderModel *m = w.model();
         ASSERT_NE(m, nullptr);
-        QTRY_VERIFY(m->laidOut());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(m->laidOut()); }, 5000));
         ASSERT_GE(m->sheetCount(), 4);
         m->setCurrentSheet(2);
         QTest::qWait(300);
 
         QTest::keyClick(&w.window, Qt::Key_Space, Qt::ShiftModifier);
-        QTRY_COMPARE(m->currentSheet(), 1); // back, not forward
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m->currentSheet() == 1; }, 5000)); // back, not forward
         QTest::keyClick(&w.window, Qt::Key_Space);
-        QTRY_COMPARE(m->currentSheet(), 2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m->currentSheet() == 2; }, 5000));
         QTest::keyClick(&w.window, Qt::Key_Right);
-        QTRY_COMPARE(m->currentSheet(), 3);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m->currentSheet() == 3; }, 5000));
         QTest::keyClick(&w.window, Qt::Key_Left);
-        QTRY_COMPARE(m->currentSheet(), 2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m->currentSheet() == 2; }, 5000));
 
         // Ctrl+Right is the screen's "next chapter", not a page turn.
         QTest::keyClick(&w.window, Qt::Key_Right, Qt::ControlModifier);
-        QTRY_VERIFY(!w.session->moves.isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!w.session->moves.isEmpty()); }, 5000));
         EXPECT_EQ(w.session->moves.last().idx, 3);
-        QTRY_COMPARE(w.session->state()->chapterIdx, 3);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.session->state()->chapterIdx == 3; }, 5000));
         QTest::keyClick(&w.window, Qt::Key_Left, Qt::ControlModifier);
-        QTRY_COMPARE(w.session->moves.size(), 2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.session->moves.size() == 2; }, 5000));
         EXPECT_EQ(w.session->moves.last().idx, 2);
         EXPECT_EQ(w.session->moves.last().pct, 1.0);
 
@@ -537,9 +537,9 @@ TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
         auto *slot = w.root->findChild<QObject *>(QStringLiteral("settingsSlot"));
         ASSERT_NE(slot, nullptr);
         QTest::keyClick(&w.window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
-        QTRY_VERIFY(slot->property("item").value<QObject *>() != nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(slot->property("item").value<QObject *>() != nullptr); }, 5000));
         auto *panel = slot->property("item").value<QObject *>();
-        QTRY_VERIFY(panel->property("popup").value<QObject *>() != nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(panel->property("popup").value<QObject *>() != nullptr); }, 5000));
         QTest::qWait(300);
         // A change made in the panel rebuilds the reading surface under it (here the scroll mode).
         ReaderPrefs changed;
@@ -551,9 +551,9 @@ TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
         for (const bool screenFocused : {false, true}) {
             if (screenFocused) {
                 w.controller->openDisplaySettings();
-                QTRY_VERIFY(slot->property("item").value<QObject *>() != nullptr);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return bool(slot->property("item").value<QObject *>() != nullptr); }, 5000));
                 panel = slot->property("item").value<QObject *>();
-                QTRY_VERIFY(panel->property("popup").value<QObject *>() != nullptr);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return bool(panel->property("popup").value<QObject *>() != nullptr); }, 5000));
                 QTest::qWait(300);
                 QMetaObject::invokeMethod(w.root.get(), "forceActiveFocus");
             }
@@ -562,7 +562,7 @@ TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
             if (!w.controller->barsVisible())
                 w.controller->toggleToolbars();
             QTest::keyClick(&w.window, Qt::Key_Escape);
-            QTRY_VERIFY(!slot->property("active").toBool());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!slot->property("active").toBool()); }, 5000));
             EXPECT_TRUE(leave.isEmpty());
             EXPECT_EQ(belowPage->property("backs").toInt(), 0);
             EXPECT_TRUE(w.controller->barsVisible()) << screenFocused;
@@ -570,26 +570,26 @@ TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
 
         // A panel left open when the reader leaves the view closes with it.
         w.controller->openDisplaySettings();
-        QTRY_VERIFY(slot->property("item").value<QObject *>() != nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(slot->property("item").value<QObject *>() != nullptr); }, 5000));
         panel = slot->property("item").value<QObject *>();
-        QTRY_VERIFY(panel->property("popup").value<QObject *>() != nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(panel->property("popup").value<QObject *>() != nullptr); }, 5000));
         qobject_cast<QQuickItem *>(w.root.get())->setVisible(false);
-        QTRY_VERIFY(!slot->property("active").toBool());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!slot->property("active").toBool()); }, 5000));
     }
     {
         ScreenWindow w;
         ASSERT_TRUE(w.open(component, speech, lock, true));
         ContinuousReaderColumn *column = w.column();
         ASSERT_NE(column, nullptr);
-        QTRY_VERIFY(column->restored());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(column->restored()); }, 5000));
         const double top = column->contentY();
         QTest::keyClick(&w.window, Qt::Key_Space);
-        QTRY_VERIFY(column->contentY() > top + 100);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(column->contentY() > top + 100); }, 5000));
         const double down = column->contentY();
         QTest::keyClick(&w.window, Qt::Key_Space, Qt::ShiftModifier);
-        QTRY_VERIFY(column->contentY() < down - 100);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(column->contentY() < down - 100); }, 5000));
         QTest::keyClick(&w.window, Qt::Key_BracketRight, Qt::ControlModifier);
-        QTRY_VERIFY(!w.session->moves.isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!w.session->moves.isEmpty()); }, 5000));
         EXPECT_EQ(w.session->moves.last().idx, 3);
     }
 }
@@ -611,11 +611,11 @@ TEST(ReaderScreenView, JumpsLandOnTheirPlaceInBothModes)
             ScreenWindow w;
             ASSERT_TRUE(w.open(component, speech, lock, continuous));
             if (continuous)
-                QTRY_VERIFY(w.column()->restored());
+                ASSERT_TRUE(QTest::qWaitFor([&] { return bool(w.column()->restored()); }, 5000));
             else
-                QTRY_VERIFY(w.model()->laidOut());
+                ASSERT_TRUE(QTest::qWaitFor([&] { return bool(w.model()->laidOut()); }, 5000));
             w.controller->jumpInBook(sameChapter ? 2 : 4, far);
-            QTRY_COMPARE(w.session->pendingCleared, 1);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.session->pendingCleared == 1; }, 5000));
             EXPECT_EQ(w.controller->pendingHighlightOffset(), -1);
             EXPECT_EQ(w.session->state()->chapterIdx, sameChapter ? 2 : 4);
             EXPECT_FALSE(w.controller->returnChipText().isEmpty()); // Back returns to the place left
@@ -690,23 +690,23 @@ TEST(ReaderScreenView, AnImportedBookOpensAtItsFirstSectionThroughTheRoute)
         item->setProperty("args", args);
         window.show();
 
-        QTRY_COMPARE_WITH_TIMEOUT(controller->statusText(), QStringLiteral("data"), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->statusText() == QStringLiteral("data"); }, 10000));
         EXPECT_EQ(controller->chapterIdx(), 0);
         EXPECT_TRUE(controller->isBook());
         EXPECT_TRUE(controller->content().contains(QStringLiteral("The Lantern Keeper"))) << controller->content().toStdString();
         QQuickItem *chooser = chooserOf(root.get());
         ASSERT_NE(chooser, nullptr);
-        QTRY_VERIFY(chooser->property("surface").value<QQuickItem *>() != nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(chooser->property("surface").value<QQuickItem *>() != nullptr); }, 5000));
         auto *surface = chooser->property("surface").value<QQuickItem *>();
         if (continuous) {
             auto *column = surface->property("column").value<ContinuousReaderColumn *>();
             ASSERT_NE(column, nullptr);
-            QTRY_VERIFY(column->blockCount() >= 1);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return bool(column->blockCount() >= 1); }, 5000));
             EXPECT_EQ(column->activeChapterIdx(), 0);
         } else {
             auto *model = surface->property("model").value<PaginatedReaderModel *>();
             ASSERT_NE(model, nullptr);
-            QTRY_VERIFY(model->laidOut());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return bool(model->laidOut()); }, 5000));
             EXPECT_EQ(model->property("content").toString(), controller->content());
         }
         root.reset();

@@ -336,7 +336,7 @@ TEST(PaginatedReaderView, ASpreadCurlShowsTheNextSheetOnTheBackAndSettlesInPlace
     EXPECT_EQ(backItem->property("sheet").toInt(), 3);
 
     QTest::mouseRelease(r.window, Qt::LeftButton, {}, QPoint(880, 600), 8);
-    QTRY_VERIFY_WITH_TIMEOUT(!curl->active(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!curl->active()); }, 2000));
     EXPECT_EQ(r.m->currentSheet(), 3);
     // The pager stands on the settled sheet at once and stays there.
     QList<QQuickItem *> views;
@@ -537,13 +537,13 @@ TEST(PaginatedReaderView, PagesPaintHighlightsSpeechMarksAndDimmingAsTheColumnDo
     r.m->setSpeech(&speech);
     r.m->setProperty("prefs", QVariantMap{{"theme", "sepia"}, {"pageTurnStyle", "curl"}, {"ttsDimInactiveText", true}});
     speech.set(true, 0, spokenIdx, slices[spokenIdx].start + 4, slices[spokenIdx].start + 8);
-    QTRY_VERIFY(second->property("spoken").toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(second->property("spoken").toBool()); }, 5000));
     EXPECT_EQ(second->property("spokenWordStart").toInt(), slices[spokenIdx].start + 4);
     EXPECT_FALSE(second->property("dimmed").toBool());
     EXPECT_FALSE(first->property("spoken").toBool());
     EXPECT_TRUE(first->property("dimmed").toBool());
     speech.set(false, 0, -1);
-    QTRY_VERIFY(!second->property("spoken").toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!second->property("spoken").toBool()); }, 5000));
     EXPECT_FALSE(first->property("dimmed").toBool());
 }
 

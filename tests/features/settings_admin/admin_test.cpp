@@ -458,7 +458,7 @@ TEST(RecipeDebugModel, ShowsTheManifestCachedRecipesAndTheLastRun)
 
     model.refreshManifest();
     EXPECT_TRUE(model.fetching());
-    QTRY_VERIFY(!model.fetching());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!model.fetching()); }, 5000));
     EXPECT_TRUE(model.fetchError().isEmpty());
     ASSERT_TRUE(model.manifestLoaded());
     EXPECT_FALSE(model.fetchedAt().isEmpty());
@@ -493,7 +493,7 @@ TEST(RecipeDebugModel, ShowsTheManifestCachedRecipesAndTheLastRun)
     cdn.cacheAndRun(2);
     cdn.cdn.put("/manifest.json", "not json", "application/json");
     model.refreshManifest();
-    QTRY_VERIFY(!model.fetching());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!model.fetching()); }, 5000));
     EXPECT_FALSE(model.lastRun()["ok"].toBool());
     EXPECT_EQ(model.lastRun()["reason"], "too_short");
     EXPECT_FALSE(model.fetchError().isEmpty());

@@ -6,12 +6,15 @@
 #include "support/fake_clock.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <chrono>
 #include <functional>
 #include <utility>
 #include <vector>
 
-// Runs queued work and moves the fake clock in steps until `done` holds or `ms` have passed on it.
+// Runs queued work and moves the fake clock in steps until `done` holds or `ms` have passed on it (then gives
+// other threads up to 10 s of real time).
 inline bool pumpUntil(FakeClock &clock, const std::function<bool()> &done, int ms = 5000, int stepMs = 10)
 {
     for (int waited = 0;; waited += stepMs) {
@@ -20,9 +23,20 @@ inline bool pumpUntil(FakeClock &clock, const std::function<bool()> &done, int m
         if (done())
             return true;
         if (waited >= ms)
-            return false;
+            break;
         clock.advance(std::chrono::milliseconds(stepMs));
     }
+    // The steps above take no real time, but work on other threads (the database worker, an engine binding)
+    // does: on a loaded or instrumented machine it may not have ended yet. Wait for it in real time, without
+    // moving the clock past the caller's bound.
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        QThread::msleep(2);
+        QCoreApplication::processEvents();
+        if (done())
+            return true;
+    }
+    return false;
 }
 
 // Runs queued work without moving the clock.

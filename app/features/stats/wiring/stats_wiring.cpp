@@ -85,6 +85,12 @@ std::optional<QString> listenedKeyOf(const ReaderSpeechState &speech, const std:
     return std::nullopt;
 }
 
+void flushReadingTime()
+{
+    if (ReadingTimeRecorder *r = AppScope::instance().find<ReadingTimeRecorder>())
+        r->flush();
+}
+
 void installStats()
 {
     AppScope &scope = AppScope::instance();

@@ -13,3 +13,8 @@ std::optional<QString> listenedKeyOf(const ReaderSpeechState &speech, const std:
 // finished chapters into the day's row, and the cross-device sync's revisions into the history. Called once at
 // start-up.
 void installStats();
+
+// Writes the reading and listening time not yet written (the recorder writes every 30 s and when a reader or
+// player stops). The close sequence calls it while the database is still open: the reader closes only after
+// the database has, so its last piece would otherwise be lost at every quit.
+void flushReadingTime();

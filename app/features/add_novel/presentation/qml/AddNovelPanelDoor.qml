@@ -8,6 +8,7 @@ Flickable {
     id: door
     property string initialUrl: ""
     signal back()
+    signal finished()
     clip: true
     contentWidth: width
     contentHeight: body.implicitHeight + body.y
@@ -23,16 +24,18 @@ Flickable {
         y: 36
         width: door.width
         panelLayout: true
-        onOpenNovel: model.openNovel()
-        onOpenBrowser: model.openBrowser("")
+        onOpenNovel: { model.openNovel(); door.finished() }
+        onOpenBrowser: { model.openBrowser(""); door.finished() }
         onPickSource: picker.open()
     }
 
     SourcePickerSheet {
         id: picker
         onFinished: address => {
-            if (address)
+            if (address) {
                 body.model.openBrowser(address)
+                door.finished()
+            }
         }
     }
 }

@@ -8,6 +8,7 @@ Flickable {
     property string initialUrl: ""
     readonly property bool ownsBackButton: true
     signal back()
+    signal finished()
     clip: true
     contentWidth: width
     contentHeight: sheet.implicitHeight
@@ -25,5 +26,6 @@ Flickable {
         width: door.width
         panel: true
         onBackRequested: door.back()
+        onCloseRequested: door.finished()
     }
 }

@@ -176,6 +176,10 @@ Popup {
                     item.initialUrl = panel.initialUrl
                 if (item.back)
                     item.back.connect(() => panel.door = "")
+                // A flow that has done its work (a book imported, a novel or the browser opened) closes the
+                // panel: it would otherwise stay above the page the flow went to.
+                if (item.finished)
+                    item.finished.connect(() => panel.close())
             }
         }
         HeaderIconButton {
