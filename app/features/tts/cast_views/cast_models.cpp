@@ -1214,37 +1214,3 @@ void VoicePacksModel::browse()
                                QVariantMap{{QStringLiteral("downloadVoicesArgs"), true}, {QStringLiteral("focusId"), QVariant()},
                                            {QStringLiteral("castOnly"), true}, {QStringLiteral("language"), speech().state().language}});
 }
-
-// ---- Portrait on the cover ----
-
-CastPortraitModel::CastPortraitModel(QObject *parent) : QObject(parent), m_timer(new QTimer(this))
-{
-    m_timer->setSingleShot(true);
-    m_timer->setInterval(700);
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        if (m_hold.release())
-            restart();
-    });
-    connect(&VoicePlanHub::instance(), &VoicePlanHub::speakerChanged, this, &CastPortraitModel::onSpeaker);
-    onSpeaker();
-}
-
-void CastPortraitModel::onSpeaker()
-{
-    const std::optional<TtsSpeaker> s = VoicePlanHub::instance().speaker();
-    const std::optional<QString> wanted = portraitTarget(m_hold.shown(), s && s->inDialogue, s ? s->portrait : std::nullopt,
-                                                         s ? std::optional<QString>(s->id) : std::nullopt);
-    if (m_hold.request(safePortraitName(wanted)))
-        restart();
-}
-
-void CastPortraitModel::restart()
-{
-    m_timer->start();
-    emit portraitChanged();
-}
-
-QUrl CastPortraitModel::portrait() const
-{
-    return portraitUrl(m_hold.shown());
-}

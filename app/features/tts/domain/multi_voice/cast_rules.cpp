@@ -147,6 +147,14 @@ std::optional<QString> sampleLineFor(const ChapterVoicePlan &plan, const QString
     return best ? best : fallback;
 }
 
+std::optional<QString> safePortraitName(const std::optional<QString> &stored)
+{
+    if (!stored || stored->isEmpty() || *stored == u"." || *stored == u".." || stored->contains(u'/')
+        || stored->contains(u'\\') || stored->contains(QChar(0)))
+        return std::nullopt;
+    return stored;
+}
+
 std::optional<QString> portraitTarget(const std::optional<QString> &shown, bool inDialogue,
                                       const std::optional<QString> &speakerPortrait,
                                       const std::optional<QString> &speakerId)

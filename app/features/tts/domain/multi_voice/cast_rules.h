@@ -65,6 +65,10 @@ double snapVoiceFactor(double value);
 std::optional<QString> sampleLineFor(const ChapterVoicePlan &plan, const QStringList &paragraphs,
                                      const QString &characterId);
 
+// A stored portrait name that is one plain file name (no separator, not "." or ".."); anything else counts as
+// no portrait and is never opened or deleted.
+std::optional<QString> safePortraitName(const std::optional<QString> &stored);
+
 // The portrait the cover should show for the speaker: a character's own (maybe none); for the narrator the one
 // shown while still inside a paragraph with dialogue, else none.
 std::optional<QString> portraitTarget(const std::optional<QString> &shown, bool inDialogue,
