@@ -379,6 +379,17 @@ TEST_F(PlayerViewsTest, TheLoadingDialogWaitsTwoHundredMillisecondsAndLeavesLate
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
+// The player opened over the window's reader; none when it has not opened within a second.
+QObject *openPlayer(QQuickWindow *window)
+{
+    QVariant opened;
+    QMetaObject::invokeMethod(window, "openPlayer", Q_RETURN_ARG(QVariant, opened));
+    QObject *player = opened.value<QObject *>();
+    if (!player || !QTest::qWaitFor([&] { return player->property("opened").toBool(); }, 1000))
+        return nullptr;
+    return player;
+}
+
 TEST_F(PlayerViewsTest, ALockedPlayerRefusesToCloseUntilTheLockIsHeld)
 {
     usePlayerQml();
@@ -387,10 +398,8 @@ TEST_F(PlayerViewsTest, ALockedPlayerRefusesToCloseUntilTheLockIsHeld)
     std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(420, 820));
     ASSERT_TRUE(root);
     auto *window = qobject_cast<QQuickWindow *>(root.get());
-    QVariant opened;
-    QMetaObject::invokeMethod(window, "openPlayer", Q_RETURN_ARG(QVariant, opened));
-    QPointer<QObject> player = opened.value<QObject *>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->property("opened").toBool(); }, 1000));
+    QPointer<QObject> player = openPlayer(window);
+    ASSERT_TRUE(player);
     player->setProperty("locked", true);
     QTest::keyClick(window, Qt::Key_Escape);
     QTest::qWait(100);
@@ -407,6 +416,34 @@ TEST_F(PlayerViewsTest, ALockedPlayerRefusesToCloseUntilTheLockIsHeld)
     EXPECT_FALSE(player->property("locked").toBool());
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !player || !player->property("visible").toBool(); }, 1000));
+}
+
+// Walking the player with the keyboard, as a screen reader does: each paragraph is one stop that speaks from
+// there when pressed; the application's e-ink mode makes the player e-ink as the reader's e-ink theme does.
+TEST_F(PlayerViewsTest, EachParagraphIsOneStopThatSpeaksFromThereAndTheAppsEinkModeCounts)
+{
+    usePlayerQml();
+    start(kParagraphs);
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(699, 800));
+    ASSERT_TRUE(root);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    QPointer<QObject> player = openPlayer(window);
+    ASSERT_TRUE(player);
+    EXPECT_FALSE(player->property("eink").toBool());
+    QQuickItem *third = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (third = qobject_cast<QQuickItem *>(findNamed(player, "ttsParagraph_2"))) != nullptr; }, 2000));
+    EXPECT_TRUE(third->activeFocusOnTab());
+    EXPECT_EQ(third->property("label").toString(), kParagraphs.at(2));
+    third->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return notifier().state().paragraphIdx == 2; }));
+
+    AppEinkModeNotifier::instance().setEnabled(true);
+    EXPECT_TRUE(player->property("eink").toBool());
+    EXPECT_TRUE(player->property("reducedMotion").toBool());
+    AppEinkModeNotifier::instance().setEnabled(false);
+    QMetaObject::invokeMethod(player, "close");
 }
 
 // The player opened from inside the desktop side strip: its buttons stand in the strip, its header has none.
@@ -427,11 +464,8 @@ TEST_F(PlayerViewsTest, InsideTheSideStripTheButtonsStandInTheStrip)
         std::unique_ptr<QObject> root = showWindow(engine, qml, QSize(width, 860), {{"dark", dark}});
         ASSERT_TRUE(root);
         auto *window = qobject_cast<QQuickWindow *>(root.get());
-        QVariant opened;
-        QMetaObject::invokeMethod(window, "openPlayer", Q_RETURN_ARG(QVariant, opened));
-        QPointer<QObject> player = opened.value<QObject *>();
+        QPointer<QObject> player = openPlayer(window);
         ASSERT_TRUE(player);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return player->property("opened").toBool(); }, 1000));
         EXPECT_TRUE(player->property("inStrip").toBool());
         auto *strip = qobject_cast<QQuickItem *>(findNamed(player, "ttsPlayerStripButtons"));
         ASSERT_TRUE(strip);
