@@ -1,21 +1,8 @@
 #include "features/tts/views/cover_portrait_model.h"
 
-#include "core/storage/character_portrait_storage.h"
 #include "features/tts/domain/voice_plan.h"
 
 #include <QStringList>
-
-namespace {
-
-QUrl portraitFileUrl(const std::optional<QString> &name)
-{
-    const std::optional<QString> safe = safePortraitName(name);
-    if (!safe || !CharacterPortraitStorage::hasRoot())
-        return {};
-    return QUrl::fromLocalFile(CharacterPortraitStorage::pathFor(*safe));
-}
-
-} // namespace
 
 CoverPortraitModel::CoverPortraitModel(QObject *parent) : QObject(parent)
 {
