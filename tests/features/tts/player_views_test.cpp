@@ -239,7 +239,7 @@ TEST_F(PlayerViewsTest, TheBarThePlayerAndTheirPopupsPictured)
         int w, h;
     };
     for (const bool dark : {false, true}) {
-        for (const Size size : {Size{420, 820}, Size{699, 800}, Size{1400, 900}}) {
+        for (const Size size : {Size{420, 820}, Size{699, 800}, Size{800, 900}, Size{1400, 900}}) {
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(dark).arg(size.w).toStdString());
             const QString base = dir + QStringLiteral("/%1-%2").arg(dark ? "dark" : "light").arg(size.w);
             QQmlEngine engine;
@@ -458,7 +458,7 @@ TEST_F(PlayerViewsTest, InsideTheSideStripTheButtonsStandInTheStrip)
     qml.replace("function openPlayer() { return TtsScreens.openPlayer(contentItem, controller) }",
                 "SideStripScope { anchors.fill: parent; stripWidth: 64; stripTop: 40; Item { id: host; anchors.fill: parent } }\n"
                 "    function openPlayer() { return TtsScreens.openPlayer(host, controller) }");
-    for (const auto &[width, dark] : QList<std::pair<int, bool>>{{420, false}, {1400, false}, {800, true}}) {
+    for (const auto &[width, dark] : QList<std::pair<int, bool>>{{420, false}, {800, false}, {1400, false}, {420, true}, {800, true}, {1400, true}}) {
         SCOPED_TRACE(width);
         QQmlEngine engine;
         std::unique_ptr<QObject> root = showWindow(engine, qml, QSize(width, 860), {{"dark", dark}});
