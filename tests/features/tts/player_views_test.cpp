@@ -211,7 +211,8 @@ ApplicationWindow {
     readonly property var night: ({ bg: Qt.color("#1b1a18"), text: Qt.color("#e9e2d6"), textSecondary: Qt.color("#a39b8f"), surface: Qt.color("#262422"), divider: Qt.color("#3a3733"), accent: Qt.color("#d9a066") })
     property var controller: ({ colors: dark ? night : light, prefs: { ttsWordHighlight: true, fontFamily: "Newsreader" },
                                 typography: { fontSize: 19, lineHeight: 1.6 }, screenReader: false, chapterCount: 12,
-                                goToChapter: function(i) {} })
+                                goToChapter: function(i) { window.wentTo = i } })
+    property int wentTo: -1
     color: controller.colors.bg
     Text { x: 24; y: 24; width: parent.width - 48; wrapMode: Text.Wrap; color: window.controller.colors.text; font.pixelSize: 19
            text: "The reader's page lies under the bar while a chapter is read aloud." }
@@ -220,6 +221,7 @@ ApplicationWindow {
     function openPlayer() { return TtsScreens.openPlayer(contentItem, controller) }
     function openControls() { return TtsScreens.showControls(contentItem, controller, null) }
     function openSettings() { return TtsScreens.showSettings(contentItem, controller) }
+    function openChapters() { return TtsScreens.showChapterSheet(contentItem, controller) }
     function openSleep() { return TtsScreens.showSleepPicker(contentItem, controller.colors) }
     function openAnchored(item, kind) { return TtsScreens.showAnchored(item, kind, controller.colors, true) }
 }
@@ -444,6 +446,29 @@ TEST_F(PlayerViewsTest, EachParagraphIsOneStopThatSpeaksFromThereAndTheAppsEinkM
     EXPECT_TRUE(player->property("reducedMotion").toBool());
     AppEinkModeNotifier::instance().setEnabled(false);
     QMetaObject::invokeMethod(player, "close");
+}
+
+// The chapter sheet walked with the keyboard: each row is one stop, and pressing another chapter's row closes the
+// sheet and asks the reader for that chapter.
+TEST_F(PlayerViewsTest, EachChapterRowIsOneStopThatOpensItsChapter)
+{
+    usePlayerQml();
+    MessageCollector messages;
+    start(kParagraphs);
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(420, 820));
+    ASSERT_TRUE(root);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    QVariant sheet;
+    QMetaObject::invokeMethod(window, "openChapters", Q_RETURN_ARG(QVariant, sheet));
+    QQuickItem *row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = qobject_cast<QQuickItem *>(findNamed(sheet.value<QObject *>(), "ttsChapterRow_6"))) != nullptr; }, 3000));
+    EXPECT_TRUE(row->activeFocusOnTab());
+    EXPECT_TRUE(row->property("label").toString().startsWith(QStringLiteral("7 "))) << row->property("label").toString().toStdString();
+    row->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->property("wentTo").toInt() == 6; }, 1000));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
 // The player opened from inside the desktop side strip: its buttons stand in the strip, its header has none.
