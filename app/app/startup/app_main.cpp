@@ -68,6 +68,7 @@
 #include "features/cultivation/live/live_cultivation_tracker.h"
 #include "features/auth/presentation/account_wiring.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/ai/data/ai_keys.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "core/remote_config/remote_config_manager.h"
 #include "app/launch_prompts.h"
@@ -146,6 +147,22 @@ void wireListeningLinks()
     links.openCast = [](const QString &novelKey) { openCastScreen(novelKey); };
     links.castHasNoVoices = [](const QString &) { return CastingServices::instance().castHasNoVoices(); };
     links.voiceGenderTags = [] { return CastingServices::instance().genderTags().tags(); };
+    // The AI speaker detection row names what would run: the hosted service, the user's own key, or nothing.
+    links.aiDetectionState = [] {
+        AiServices &ai = AiServices::instance();
+        if (!ai.ready())
+            return QStringLiteral("none");
+        return ai.preset().kind == AiProviderKind::hosted ? QStringLiteral("hosted") : QStringLiteral("ownKey");
+    };
+    // A key read or a change of provider tells the sheets, once per change of the answer.
+    const auto followAi = [&links, last = std::make_shared<QString>(links.aiDetection())] {
+        if (const QString now = links.aiDetection(); now != *last) {
+            *last = now;
+            links.notifyChanged();
+        }
+    };
+    QObject::connect(&AiServices::instance(), &AiServices::readyChanged, &links, followAi);
+    QObject::connect(&ReaderPrefsNotifier::instance(), &ReaderPrefsNotifier::prefsChanged, &links, followAi);
     links.setSpeakerChip(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Cast/SpeakerChip.qml")));
     QObject::connect(&CastingServices::instance(), &CastingServices::poolChanged, &links, [&links] { links.notifyChanged(); });
     // The speech bar lives in the reader: the sheet takes the reader's colours, as the reader's own action does.

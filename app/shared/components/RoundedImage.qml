@@ -2,12 +2,16 @@ import QtQuick
 
 // A picture cut to rounded corners, drawn without shader effects (so it shows, and renders into an image, on
 // every scene graph backend). The picture fills the box, scaled to cover; `blur` > 0 draws it softened.
+// `alignY` places a picture taller than the box: -1 shows its top, 0 its middle, 1 its bottom.
 Canvas {
     id: canvas
     property url source
     property real radius: 0
     property real zoom: 1
     property real blur: 0
+    property real alignY: 0
+    // The picture's loading status (Image.Loading, Ready, Error; Null without a source).
+    readonly property int status: probe.status
     // The picture's own size, for the scaling.
     Image { id: probe; visible: false; source: canvas.source }
     // The canvas loads its own copy of the picture; `ready` once both have it (a call to isImageLoaded inside
@@ -25,6 +29,7 @@ Canvas {
         requestPaint()
     }
     onReadyChanged: requestPaint()
+    onAlignYChanged: requestPaint()
     onWidthChanged: requestPaint()
     onHeightChanged: requestPaint()
     onPaint: {
@@ -39,8 +44,9 @@ Canvas {
         const iw = probe.implicitWidth, ih = probe.implicitHeight
         const s = Math.max(width / iw, height / ih) * zoom
         const w = iw * s, h = ih * s
+        const top = (height - h) * (1 + alignY) / 2
         if (blur <= 0) {
-            ctx.drawImage(source, (width - w) / 2, (height - h) / 2, w, h)
+            ctx.drawImage(source, (width - w) / 2, top, w, h)
             return
         }
         // Softened: the picture laid over itself at offsets across the blur's reach, each faint.
@@ -49,7 +55,7 @@ Canvas {
             for (let j = 0; j <= steps; ++j) {
                 ctx.globalAlpha = i === 0 && j === 0 ? 1 : 1 / (1 + i * (steps + 1) + j)
                 const dx = (i / steps - 0.5) * 2 * blur, dy = (j / steps - 0.5) * 2 * blur
-                ctx.drawImage(source, (width - w) / 2 + dx, (height - h) / 2 + dy, w, h)
+                ctx.drawImage(source, (width - w) / 2 + dx, top + dy, w, h)
             }
         }
         ctx.globalAlpha = 1

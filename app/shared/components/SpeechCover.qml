@@ -2,8 +2,8 @@ import QtQuick
 import VelmoraComponentsImpl
 import Velmora.Theme
 
-// The cover of what is being spoken: a "file://" picture or a web picture decoded at `cacheWidth`, over a
-// placeholder of the surface colour with a book icon.
+// The cover of what is being spoken: a "file://" picture, a bundled picture or a web picture decoded at
+// `cacheWidth`, over a placeholder of the surface colour with a book icon.
 Rectangle {
     id: root
     property string coverUrl
@@ -22,7 +22,7 @@ Rectangle {
         id: picture
         anchors.fill: parent
         visible: status === Image.Ready
-        source: root.coverUrl
+        source: ComponentRules.imageSource(root.coverUrl)
         sourceSize.width: root.cacheWidth
         fillMode: root.coverFit ? Image.PreserveAspectCrop : Image.PreserveAspectFit
         asynchronous: true

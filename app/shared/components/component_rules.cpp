@@ -7,6 +7,7 @@
 #include "shared/components/link_segments.h"
 #include "shared/layout/breakpoints.h"
 #include "shared/layout/cover_grid_metrics.h"
+#include "shared/utils/novel_utils.h"
 #include "shared/layout/sheet_geometry.h"
 
 #include <QEasingCurve>
@@ -256,6 +257,11 @@ StripPanelScope *ComponentRules::stripPanel(QQuickItem *item)
 SideStripScope *ComponentRules::sideStrip(QQuickItem *item)
 {
     return SideStripScope::maybeOf(item);
+}
+
+QString ComponentRules::imageSource(const QString &address)
+{
+    return imageSourceForAddress(address);
 }
 
 QColor ComponentRules::coverTone(const QString &title)

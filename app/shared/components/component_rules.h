@@ -77,6 +77,8 @@ public:
     Q_INVOKABLE static bool inStripPanel(QQuickItem *item);
     Q_INVOKABLE static StripPanelScope *stripPanel(QQuickItem *item);
     Q_INVOKABLE static SideStripScope *sideStrip(QQuickItem *item);
+    // What an image element loads for a stored cover or picture address (a bundled "asset://" one included).
+    Q_INVOKABLE static QString imageSource(const QString &address);
     // The generated cover's tone for a title.
     Q_INVOKABLE static QColor coverTone(const QString &title);
 

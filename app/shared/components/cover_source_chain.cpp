@@ -47,9 +47,9 @@ void CoverSourceChain::enter(Stage stage)
         m_source = QUrl::fromLocalFile(m_localPath);
         break;
     case Stage::Asset:
-        if (const auto asset = assetCoverPath(m_coverUrl)) {
+        if (assetCoverPath(m_coverUrl)) {
             m_kind = Asset;
-            m_source = QUrl(QStringLiteral("qrc:/") + *asset);
+            m_source = QUrl(imageSourceForAddress(m_coverUrl));
             break;
         }
         enter(Stage::Primary);

@@ -10,6 +10,13 @@ std::optional<QString> assetCoverPath(const QString &coverUrl)
     return coverUrl.mid(prefix.size());
 }
 
+QString imageSourceForAddress(const QString &address)
+{
+    if (const auto asset = assetCoverPath(address))
+        return QStringLiteral("qrc:/") + *asset;
+    return address;
+}
+
 QString customOrSource(const std::optional<QString> &custom, const QString &source)
 {
     return hasCustomValue(custom) ? custom->trimmed() : source;

@@ -8,6 +8,9 @@
 
 // The asset path after "asset://", or none for other addresses.
 std::optional<QString> assetCoverPath(const QString &coverUrl);
+// The address an image element loads for a stored address: an "asset://" address becomes the bundled
+// resource ("qrc:/<path>"); any other address is returned unchanged.
+QString imageSourceForAddress(const QString &address);
 
 // A user's custom value counts only when present and not blank; it is then trimmed. Otherwise the source value
 // as stored.

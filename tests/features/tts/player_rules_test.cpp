@@ -150,7 +150,7 @@ TEST(PlayerRules, ThePlaySymbolContrastsWithTheAccent)
     EXPECT_TRUE(playSymbolOnBackground(QColor(0xF2, 0xD4, 0x9B), ink, cream)) << "light accent on a dark page";
 }
 
-TEST(PlayerRules, CoversComeOnlyFromTheDataFolderOrTheWeb)
+TEST(PlayerRules, CoversComeOnlyFromTheDataFolderTheResourcesOrTheWeb)
 {
     QTemporaryDir data;
     QDir(data.path()).mkpath(QStringLiteral("covers"));
@@ -169,6 +169,9 @@ TEST(PlayerRules, CoversComeOnlyFromTheDataFolderOrTheWeb)
               QString());
     EXPECT_EQ(TtsPlayback::coverSourceIn(QStringLiteral("https://example.org/c.png"), root),
               QStringLiteral("https://example.org/c.png"));
+    // The welcome novel's bundled cover loads from the resources, as the novel page's does.
+    EXPECT_EQ(TtsPlayback::coverSourceIn(QStringLiteral("asset://assets/welcome_novel/cover.png"), root),
+              QStringLiteral("qrc:/assets/welcome_novel/cover.png"));
     for (const char *refused : {"", "qrc:/secret.png", "data:image/png;base64,AAAA", "ftp://example.org/c.png", "file:relative.png"})
         EXPECT_EQ(TtsPlayback::coverSourceIn(QString::fromLatin1(refused), root), QString()) << refused;
 }

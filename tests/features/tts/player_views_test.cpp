@@ -4,15 +4,21 @@
 #include "core/database/database_service.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/character_portrait_storage.h"
 #include "core/theme/theme_mode.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/presentation/reader_data_qml.h"
+#include "features/settings/prefs/speech_settings.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "features/settings/seams/settings_neighbours.h"
 #include "support/theme_shots.h"
 #include "features/reader/surfaces/reader_surfaces_qml.h"
 #include "features/tts/presentation/speech_service.h"
 #include "features/tts/speech_service_support.h"
+#include "features/tts/domain/voice_plan.h"
+#include "features/tts/views/cover_portrait_model.h"
 #include "features/tts/views/spoken_paragraphs_model.h"
+#include "features/tts/views/tts_links.h"
 #include "features/tts/views/tts_playback.h"
 #include "support/database_closer.h"
 #include "support/design_system_qml.h"
@@ -22,7 +28,9 @@
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 
+#include <QImage>
 #include <QQmlComponent>
+#include <QTemporaryDir>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -62,6 +70,14 @@ protected:
         WiredSpeechTest::TearDown();
     }
     TtsNotifier &notifier() { return service->notifier(); }
+    // The player's QML, with animations off.
+    static void usePlayerQml()
+    {
+        registerDesignSystemQml();
+        registerReaderSurfacesQml();
+        qml_register_types_Velmora_Tts();
+        UiSwitches::instance().setAnimationsDisabled(true);
+    }
     void start(const QStringList &paragraphs, int from = 0)
     {
         TtsNotifier::StartArgs args;
@@ -195,7 +211,8 @@ ApplicationWindow {
     readonly property var night: ({ bg: Qt.color("#1b1a18"), text: Qt.color("#e9e2d6"), textSecondary: Qt.color("#a39b8f"), surface: Qt.color("#262422"), divider: Qt.color("#3a3733"), accent: Qt.color("#d9a066") })
     property var controller: ({ colors: dark ? night : light, prefs: { ttsWordHighlight: true, fontFamily: "Newsreader" },
                                 typography: { fontSize: 19, lineHeight: 1.6 }, screenReader: false, chapterCount: 12,
-                                goToChapter: function(i) {} })
+                                goToChapter: function(i) { window.wentTo = i } })
+    property int wentTo: -1
     color: controller.colors.bg
     Text { x: 24; y: 24; width: parent.width - 48; wrapMode: Text.Wrap; color: window.controller.colors.text; font.pixelSize: 19
            text: "The reader's page lies under the bar while a chapter is read aloud." }
@@ -204,6 +221,7 @@ ApplicationWindow {
     function openPlayer() { return TtsScreens.openPlayer(contentItem, controller) }
     function openControls() { return TtsScreens.showControls(contentItem, controller, null) }
     function openSettings() { return TtsScreens.showSettings(contentItem, controller) }
+    function openChapters() { return TtsScreens.showChapterSheet(contentItem, controller) }
     function openSleep() { return TtsScreens.showSleepPicker(contentItem, controller.colors) }
     function openAnchored(item, kind) { return TtsScreens.showAnchored(item, kind, controller.colors, true) }
 }
@@ -211,10 +229,7 @@ ApplicationWindow {
 
 TEST_F(PlayerViewsTest, TheBarThePlayerAndTheirPopupsPictured)
 {
-    registerDesignSystemQml();
-    registerReaderSurfacesQml();
-    qml_register_types_Velmora_Tts();
-    UiSwitches::instance().setAnimationsDisabled(true);
+    usePlayerQml();
     MessageCollector messages;
     const QString dir = shotDirectory("VELMORA_PLAYER_SHOTS", "player_shots");
     start(kParagraphs);
@@ -226,7 +241,7 @@ TEST_F(PlayerViewsTest, TheBarThePlayerAndTheirPopupsPictured)
         int w, h;
     };
     for (const bool dark : {false, true}) {
-        for (const Size size : {Size{420, 820}, Size{699, 800}, Size{1400, 900}}) {
+        for (const Size size : {Size{420, 820}, Size{699, 800}, Size{800, 900}, Size{1400, 900}}) {
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(dark).arg(size.w).toStdString());
             const QString base = dir + QStringLiteral("/%1-%2").arg(dark ? "dark" : "light").arg(size.w);
             QQmlEngine engine;
@@ -299,10 +314,7 @@ ApplicationWindow {
 // The loading gate, the bar and the no-voice prompt over states the test shows.
 TEST_F(PlayerViewsTest, TheLoadingDialogWaitsTwoHundredMillisecondsAndLeavesLaterPopupsAlone)
 {
-    registerDesignSystemQml();
-    registerReaderSurfacesQml();
-    qml_register_types_Velmora_Tts();
-    UiSwitches::instance().setAnimationsDisabled(true);
+    usePlayerQml();
     MessageCollector messages;
     const QString dir = shotDirectory("VELMORA_PLAYER_SHOTS", "player_shots");
     QQmlEngine engine;
@@ -348,32 +360,48 @@ TEST_F(PlayerViewsTest, TheLoadingDialogWaitsTwoHundredMillisecondsAndLeavesLate
     EXPECT_TRUE(prompt->property("visible").toBool());
     EXPECT_EQ(findNamed(bar, "ttsBarCounter")->property("text").toString(), QStringLiteral("5 / 20"));
     EXPECT_DOUBLE_EQ(findNamed(bar, "ttsBarProgress")->property("value").toDouble(), 0.2);
-    // Each failed attempt shows a new prompt, even while one is open.
+    EXPECT_FALSE(prompt->property("colors").isValid() && !prompt->property("colors").isNull())
+        << "away from the reader the application's colours";
+    // Each failed attempt shows a new prompt, even while one is open; over an open reader it takes the reader's
+    // sheet colours.
+    ReaderScreenHooks::instance().setReaderActive(true);
     playback->raiseNoVoicePrompt();
     QTest::qWait(60);
+    ReaderScreenHooks::instance().setReaderActive(false);
     int prompts = 0;
-    for (QObject *o : gate->findChildren<QObject *>())
-        if (o->objectName() == QLatin1String("ttsNoVoicePrompt") && o->property("visible").toBool())
-            ++prompts;
+    for (QObject *o : gate->findChildren<QObject *>()) {
+        if (o->objectName() != QLatin1String("ttsNoVoicePrompt") || !o->property("visible").toBool())
+            continue;
+        ++prompts;
+        if (o != prompt)
+            EXPECT_EQ(o->property("colors").toMap().value("bg").value<QColor>(),
+                      playback->readerSheetColors().value("bg").value<QColor>());
+    }
     EXPECT_EQ(prompts, 2);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
+// The player opened over the window's reader; none when it has not opened within a second.
+QObject *openPlayer(QQuickWindow *window)
+{
+    QVariant opened;
+    QMetaObject::invokeMethod(window, "openPlayer", Q_RETURN_ARG(QVariant, opened));
+    QObject *player = opened.value<QObject *>();
+    if (!player || !QTest::qWaitFor([&] { return player->property("opened").toBool(); }, 1000))
+        return nullptr;
+    return player;
+}
+
 TEST_F(PlayerViewsTest, ALockedPlayerRefusesToCloseUntilTheLockIsHeld)
 {
-    registerDesignSystemQml();
-    registerReaderSurfacesQml();
-    qml_register_types_Velmora_Tts();
-    UiSwitches::instance().setAnimationsDisabled(true);
+    usePlayerQml();
     start(kParagraphs);
     QQmlEngine engine;
     std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(420, 820));
     ASSERT_TRUE(root);
     auto *window = qobject_cast<QQuickWindow *>(root.get());
-    QVariant opened;
-    QMetaObject::invokeMethod(window, "openPlayer", Q_RETURN_ARG(QVariant, opened));
-    QPointer<QObject> player = opened.value<QObject *>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->property("opened").toBool(); }, 1000));
+    QPointer<QObject> player = openPlayer(window);
+    ASSERT_TRUE(player);
     player->setProperty("locked", true);
     QTest::keyClick(window, Qt::Key_Escape);
     QTest::qWait(100);
@@ -392,13 +420,132 @@ TEST_F(PlayerViewsTest, ALockedPlayerRefusesToCloseUntilTheLockIsHeld)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !player || !player->property("visible").toBool(); }, 1000));
 }
 
-TEST_F(PlayerViewsTest, TheSettingsSheetForEitherEngine)
+// Walking the player with the keyboard, as a screen reader does: each paragraph is one stop that speaks from
+// there when pressed; the application's e-ink mode makes the player e-ink as the reader's e-ink theme does.
+TEST_F(PlayerViewsTest, EachParagraphIsOneStopThatSpeaksFromThereAndTheAppsEinkModeCounts)
+{
+    usePlayerQml();
+    start(kParagraphs);
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(699, 800));
+    ASSERT_TRUE(root);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    QPointer<QObject> player = openPlayer(window);
+    ASSERT_TRUE(player);
+    EXPECT_FALSE(player->property("eink").toBool());
+    QQuickItem *third = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (third = qobject_cast<QQuickItem *>(findNamed(player, "ttsParagraph_2"))) != nullptr; }, 2000));
+    EXPECT_TRUE(third->activeFocusOnTab());
+    EXPECT_EQ(third->property("label").toString(), kParagraphs.at(2));
+    third->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return notifier().state().paragraphIdx == 2; }));
+
+    AppEinkModeNotifier::instance().setEnabled(true);
+    EXPECT_TRUE(player->property("eink").toBool());
+    EXPECT_TRUE(player->property("reducedMotion").toBool());
+    AppEinkModeNotifier::instance().setEnabled(false);
+    QMetaObject::invokeMethod(player, "close");
+}
+
+// The chapter sheet walked with the keyboard: each row is one stop, and pressing another chapter's row closes the
+// sheet and asks the reader for that chapter.
+TEST_F(PlayerViewsTest, EachChapterRowIsOneStopThatOpensItsChapter)
+{
+    usePlayerQml();
+    MessageCollector messages;
+    start(kParagraphs);
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(420, 820));
+    ASSERT_TRUE(root);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    QVariant sheet;
+    QMetaObject::invokeMethod(window, "openChapters", Q_RETURN_ARG(QVariant, sheet));
+    QQuickItem *row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = qobject_cast<QQuickItem *>(findNamed(sheet.value<QObject *>(), "ttsChapterRow_6"))) != nullptr; }, 3000));
+    EXPECT_TRUE(row->activeFocusOnTab());
+    EXPECT_TRUE(row->property("label").toString().startsWith(QStringLiteral("7 "))) << row->property("label").toString().toStdString();
+    row->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->property("wentTo").toInt() == 6; }, 1000));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+// The player opened from inside the desktop side strip: its buttons stand in the strip, its header has none.
+TEST_F(PlayerViewsTest, InsideTheSideStripTheButtonsStandInTheStrip)
+{
+    usePlayerQml();
+    MessageCollector messages;
+    const QString dir = shotDirectory("VELMORA_PLAYER_SHOTS", "player_shots");
+    start(kParagraphs);
+    QByteArray qml = kPlayerWindow;
+    qml.replace("import Velmora.Tts", "import VelmoraComponentsImpl\nimport Velmora.Tts");
+    qml.replace("function openPlayer() { return TtsScreens.openPlayer(contentItem, controller) }",
+                "SideStripScope { anchors.fill: parent; stripWidth: 64; stripTop: 40; Item { id: host; anchors.fill: parent } }\n"
+                "    function openPlayer() { return TtsScreens.openPlayer(host, controller) }");
+    for (const auto &[width, dark] : QList<std::pair<int, bool>>{{420, false}, {800, false}, {1400, false}, {420, true}, {800, true}, {1400, true}}) {
+        SCOPED_TRACE(width);
+        QQmlEngine engine;
+        std::unique_ptr<QObject> root = showWindow(engine, qml, QSize(width, 860), {{"dark", dark}});
+        ASSERT_TRUE(root);
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QPointer<QObject> player = openPlayer(window);
+        ASSERT_TRUE(player);
+        EXPECT_TRUE(player->property("inStrip").toBool());
+        auto *strip = qobject_cast<QQuickItem *>(findNamed(player, "ttsPlayerStripButtons"));
+        ASSERT_TRUE(strip);
+        EXPECT_TRUE(strip->isVisible());
+        EXPECT_DOUBLE_EQ(strip->x(), width - 64);
+        EXPECT_DOUBLE_EQ(strip->y(), 40);
+        EXPECT_DOUBLE_EQ(strip->width(), 64);
+        for (const char *hidden : {"ttsPlayerClose", "ttsPlayerLock", "ttsPlayerClock"})
+            EXPECT_FALSE(findNamed(player, hidden)->property("visible").toBool()) << hidden;
+        QTest::qWait(80);
+        window->grabWindow().save(dir + QStringLiteral("/%1-%2-strip-player.png").arg(dark ? "dark" : "light").arg(width));
+
+        // Locked, the strip's close does nothing and its lock is where the unlock target lies.
+        auto *lock = qobject_cast<QQuickItem *>(findNamed(player, "ttsPlayerStripLock"));
+        const QPoint lockSpot = lock->mapToScene(QPointF(24, 24)).toPoint();
+        QTest::mouseClick(window, Qt::LeftButton, {}, lockSpot);
+        QTest::qWait(50);
+        ASSERT_TRUE(player->property("locked").toBool());
+        EXPECT_FALSE(findNamed(player, "ttsPlayerStripClose")->property("enabled").toBool());
+        auto *unlock = qobject_cast<QQuickItem *>(findNamed(player, "ttsPlayerUnlock"));
+        ASSERT_TRUE(unlock);
+        EXPECT_EQ(unlock->mapToScene(QPointF(24, 24)).toPoint(), lockSpot);
+        QTest::mousePress(window, Qt::LeftButton, {}, lockSpot);
+        QTest::qWait(700);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, lockSpot);
+        EXPECT_FALSE(player->property("locked").toBool());
+        QMetaObject::invokeMethod(player, "close");
+        QTest::qWait(80);
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+// The QML the speech settings sheet is built from.
+void registerSettingsSheetQml()
 {
     registerDesignSystemQml();
     registerReaderSurfacesQml();
     registerReaderDataQml();
     qml_register_types_Velmora_Settings_Prefs();
     qml_register_types_Velmora_Tts();
+}
+
+// The speech settings sheet opened over the window's reader; none when it does not show within 2 s.
+QObject *openSettingsSheet(QQuickWindow *window)
+{
+    QVariant sheet;
+    QMetaObject::invokeMethod(window, "openSettings", Q_RETURN_ARG(QVariant, sheet));
+    QObject *content = nullptr;
+    QTest::qWaitFor([&] { return (content = findNamed(sheet.value<QObject *>(), "ttsSettingsSheet")) != nullptr; }, 2000);
+    return content;
+}
+
+TEST_F(PlayerViewsTest, TheSettingsSheetForEitherEngine)
+{
+    registerSettingsSheetQml();
     UiSwitches::instance().setAnimationsDisabled(true);
     MessageCollector messages;
     const QString dir = shotDirectory("VELMORA_PLAYER_SHOTS", "player_shots");
@@ -407,10 +554,8 @@ TEST_F(PlayerViewsTest, TheSettingsSheetForEitherEngine)
     std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(700, 900));
     ASSERT_TRUE(root);
     auto *window = qobject_cast<QQuickWindow *>(root.get());
-    QVariant sheet;
-    QMetaObject::invokeMethod(window, "openSettings", Q_RETURN_ARG(QVariant, sheet));
-    QObject *content = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (content = findNamed(sheet.value<QObject *>(), "ttsSettingsSheet")) != nullptr; }, 2000));
+    QObject *content = openSettingsSheet(window);
+    ASSERT_TRUE(content);
     QTest::qWait(300);
     EXPECT_TRUE(findNamed(content, "ttsPitchRow")->property("visible").toBool()) << "the system engine has a pitch";
     EXPECT_FALSE(findNamed(content, "ttsCastRow")->property("visible").toBool()) << "no cast screen without its area";
@@ -419,7 +564,215 @@ TEST_F(PlayerViewsTest, TheSettingsSheetForEitherEngine)
     ASSERT_TRUE(pumpUntil(*clock, [&] { return !findNamed(content, "ttsPitchRow")->property("visible").toBool(); }));
     QTest::qWait(100);
     window->grabWindow().save(dir + "/light-700-settings-offline.png");
+    EXPECT_TRUE(findNamed(content, "ttsEmptyOfflineState")->property("visible").toBool()) << "no offline voice installed";
+    EXPECT_FALSE(findNamed(content, "ttsOfflineVoiceList")->property("visible").toBool());
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+// The speech areas' view of the offline voices, with the voices a test installs.
+class FakeSpeechSettingsSource final : public SpeechSettingsSource
+{
+public:
+    QList<Model> models;
+    QString active;
+    QStringList chosen;
+    QString preferredEngine() const override { return QStringLiteral("offline"); }
+    QString activeModelId() const override { return active; }
+    QList<Model> installedModels() const override { return models; }
+    void chooseActiveModel(const QString &id) override
+    {
+        chosen << id;
+        active = id;
+        emit changed();
+    }
+};
+
+TEST_F(PlayerViewsTest, TheOfflineVoicesAreTilesAndTheAiRowSaysWhatWouldRun)
+{
+    registerSettingsSheetQml();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    MessageCollector messages;
+    const QString dir = shotDirectory("VELMORA_PLAYER_SHOTS", "player_shots");
+    auto made = std::make_unique<FakeSpeechSettingsSource>();
+    FakeSpeechSettingsSource *source = made.get();
+    const qint64 mb = 1048576;
+    source->models = {{"amy", "piper", "Amy", 50 * mb, "en-US"}, {"kai", "kokoro", "Kai", 150 * mb, "en-GB"},
+                      {"lea", "piper", "Léa", 63 * mb, "fr-FR"}, {"max", "supertonic", "Max", 99 * mb, "de-DE"}};
+    source->active = QStringLiteral("kai");
+    scope.scope().set<SpeechSettingsSource>(std::move(made));
+    QStringList subtitles;
+    for (const QVariant &v : SpeechSettings().offlineVoices())
+        subtitles << v.toMap().value("subtitle").toString();
+    EXPECT_EQ(subtitles, (QStringList{"en-US · 50.0 MB", "en-GB · 150 MB", "fr-FR · 63.0 MB", "de-DE · 99.0 MB"}));
+
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(700, 900));
+    ASSERT_TRUE(root);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    QObject *content = openSettingsSheet(window);
+    ASSERT_TRUE(content);
+    QTest::qWait(200);
+    auto *tiles = qobject_cast<QQuickItem *>(findNamed(content, "ttsOfflineVoiceTiles"));
+    ASSERT_TRUE(tiles);
+    EXPECT_TRUE(findNamed(content, "ttsOfflineVoiceList")->property("visible").toBool());
+    EXPECT_FALSE(findNamed(content, "ttsEmptyOfflineState")->property("visible").toBool());
+    EXPECT_LT(tiles->height(), 220) << "four voices take their natural height";
+    window->grabWindow().save(dir + "/light-700-settings-offline-voices.png");
+
+    // Tapping the active voice writes nothing; another one becomes active.
+    auto tap = [&](const char *name) {
+        auto *tile = qobject_cast<QQuickItem *>(findNamed(content, name));
+        ASSERT_TRUE(tile) << name;
+        QTest::mouseClick(window, Qt::LeftButton, {}, tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint());
+        QTest::qWait(50);
+    };
+    tap("ttsVoiceTile_kai");
+    EXPECT_TRUE(source->chosen.isEmpty());
+    tap("ttsVoiceTile_lea");
+    EXPECT_EQ(source->chosen, QStringList{"lea"});
+    EXPECT_TRUE(findNamed(content, "ttsVoiceTile_lea")->property("selected").toBool());
+
+    // From five voices on, the tiles scroll inside 220.
+    source->models.append({"zoe", "piper", "Zoe", 20 * mb, "en-AU"});
+    emit source->changed();
+    QTest::qWait(50);
+    EXPECT_DOUBLE_EQ(tiles->height(), 220);
+
+    // The AI speaker detection row names what would run.
+    ReaderPrefsNotifier::instance().update(QVariantMap{{"ttsMultiVoice", true}});
+    QObject *aiRow = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (aiRow = findNamed(content, "ttsMultiVoiceAiRow")) && aiRow->property("visible").toBool(); }, 1000));
+    TtsLinks &links = TtsLinks::instance();
+    const QList<std::pair<QString, QString>> cases = {
+        {"hosted", "Ondrel AI works out who says each line, a chapter ahead."},
+        {"ownKey", "Uses your own AI key to work out who says each line, a chapter ahead. Each chapter is one request on your quota."},
+        {"none", "Add your AI key in the AI settings to use this."},
+        {"", "Add your AI key in the AI settings to use this."},
+    };
+    for (const auto &[state, subtitle] : cases) {
+        links.aiDetectionState = [state = state] { return state; };
+        links.notifyChanged();
+        EXPECT_EQ(aiRow->property("subtitle").toString(), subtitle) << state.toStdString();
+    }
+    links.aiDetectionState = nullptr;
+    ReaderPrefsNotifier::instance().update(QVariantMap{{"ttsMultiVoice", false}});
+    root.reset();
+
+    // Pictured at three widths in both looks.
+    for (const bool dark : {false, true}) {
+        for (const int width : {420, 800, 1400}) {
+            QQmlEngine shotEngine;
+            std::unique_ptr<QObject> shown = showWindow(shotEngine, kPlayerWindow, QSize(width, 900), {{"dark", dark}});
+            ASSERT_TRUE(shown);
+            auto *shotWindow = qobject_cast<QQuickWindow *>(shown.get());
+            ASSERT_TRUE(openSettingsSheet(shotWindow));
+            QTest::qWait(250);
+            shotWindow->grabWindow().save(dir + QStringLiteral("/%1-%2-settings-voices.png").arg(dark ? "dark" : "light").arg(width));
+        }
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+// Speakers as the speech controller publishes them.
+void speak(const QString &id, std::optional<QString> portrait, bool inDialogue = true)
+{
+    VoicePlanHub::instance().setSpeaker(TtsSpeaker{id, id, 1, std::move(portrait), inDialogue});
+}
+
+TEST_F(PlayerViewsTest, EachPortraitHoldsTheCoverForSevenHundredMillisecondsAndTheCastLoadsAhead)
+{
+    QTemporaryDir portraits;
+    CharacterPortraitStorage::setRootForTests(portraits.path());
+    const auto urlOf = [&](const char *name) { return QUrl::fromLocalFile(CharacterPortraitStorage::pathFor(QString::fromLatin1(name))); };
+    auto plan = std::make_shared<ChapterVoicePlan>();
+    plan->portraits = {{"ann", "a.png"}, {"bo", "b.png"}, {"cy", "a.png"}, {"dd", "../x.png"}};
+    VoicePlanHub::instance().setCurrentPlan(plan);
+    CoverPortraitModel model;
+    EXPECT_EQ(model.precache(), (QVariantList{urlOf("a.png"), urlOf("b.png")})) << "each portrait once, no unsafe names";
+    EXPECT_TRUE(model.portrait().isEmpty());
+
+    speak(QStringLiteral("ann"), QStringLiteral("a.png"));
+    EXPECT_EQ(model.portrait(), urlOf("a.png")) << "the first portrait shows at once";
+    speak(QStringLiteral("bo"), QStringLiteral("b.png"));
+    speak(QStringLiteral("cy"), QStringLiteral("c.png"));
+    EXPECT_EQ(model.portrait(), urlOf("a.png")) << "held for 700 ms";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.portrait() == urlOf("c.png"); }, 3000)) << "the last request wins";
+    // Narration outside dialogue goes back to the cover; a stored name that is not a bare file name is none.
+    speak(QStringLiteral("narrator"), std::nullopt, false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.portrait().isEmpty(); }, 3000));
+    QTest::qWait(800);
+    speak(QStringLiteral("ee"), QStringLiteral("../../etc/passwd"));
+    EXPECT_TRUE(model.portrait().isEmpty());
+
+    VoicePlanHub::instance().setCurrentPlan(nullptr);
+    EXPECT_TRUE(model.precache().isEmpty());
+    VoicePlanHub::instance().setSpeaker(std::nullopt);
+    CharacterPortraitStorage::setRootForTests(QString());
+}
+
+const QByteArray kCoverWindow = R"(
+import QtQuick
+import Velmora.Tts
+Window {
+    visible: true
+    width: 300
+    height: 300
+    color: "#fbf7f0"
+    TtsCoverArt { objectName: "cover"; x: 20; y: 20; height: 240; address: ""; accent: "#a8672f" }
+}
+)";
+
+// The cover cross-fades to the speaker's portrait once it has loaded, and back to the cover on a portrait that
+// does not load.
+TEST_F(PlayerViewsTest, TheCoverCrossFadesToThePortraitAndFallsBackOnAFileThatDoesNotLoad)
+{
+    registerDesignSystemQml();
+    qml_register_types_Velmora_Tts();
+    UiSwitches::instance().setAnimationsDisabled(false);
+    MessageCollector messages;
+    QTemporaryDir portraits;
+    CharacterPortraitStorage::setRootForTests(portraits.path());
+    QImage face(90, 120, QImage::Format_RGB32);
+    face.fill(QColor(0x3a, 0x6e, 0xa5));
+    ASSERT_TRUE(face.save(CharacterPortraitStorage::pathFor(QStringLiteral("ann.png"))));
+    QFile broken(CharacterPortraitStorage::pathFor(QStringLiteral("bo.png")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a picture");
+    broken.close();
+
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showWindow(engine, kCoverWindow, QSize(300, 300));
+    ASSERT_TRUE(root);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    QObject *cover = findNamed(window->contentItem(), "cover");
+    QObject *a = findNamed(cover, "ttsCoverLayerA");
+    QObject *b = findNamed(cover, "ttsCoverLayerB");
+    ASSERT_TRUE(cover && a && b);
+    EXPECT_EQ(cover->property("pictureKey").toString(), QStringLiteral("cover"));
+
+    speak(QStringLiteral("ann"), QStringLiteral("ann.png"));
+    EXPECT_EQ(cover->property("pictureKey").toString(), QStringLiteral("portrait:ann.png"));
+    // The portrait comes in on layer B over 220 ms while the cover stays on A under it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cover->property("front").toInt() == 1; }, 2000));
+    EXPECT_EQ(b->property("key").toString(), QStringLiteral("portrait:ann.png"));
+    EXPECT_EQ(a->property("key").toString(), QStringLiteral("cover"));
+    EXPECT_LT(b->property("opacity").toDouble(), 1.0) << "cross-fading, not jumping";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b->property("opacity").toDouble() == 1.0 && a->property("opacity").toDouble() == 0.0; }, 2000));
+    QTest::qWait(60);
+    window->grabWindow().save(shotDirectory("VELMORA_PLAYER_SHOTS", "player_shots") + "/light-cover-portrait.png");
+
+    // After the hold, a portrait that does not decode leaves the cover showing.
+    QTest::qWait(800);
+    speak(QStringLiteral("bo"), QStringLiteral("bo.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cover->property("front").toInt() == 0 && a->property("opacity").toDouble() == 1.0; }, 3000));
+    EXPECT_EQ(cover->property("pictureKey").toString(), QStringLiteral("cover"));
+    EXPECT_EQ(a->property("key").toString(), QStringLiteral("cover"));
+    VoicePlanHub::instance().setSpeaker(std::nullopt);
+    CharacterPortraitStorage::setRootForTests(QString());
+    UiSwitches::instance().setAnimationsDisabled(true);
+    // Only the picture that does not decode is reported.
+    for (const QString &m : messages.messages())
+        EXPECT_TRUE(m.contains(QLatin1String("bo.png"))) << m.toStdString();
 }
 
 } // namespace

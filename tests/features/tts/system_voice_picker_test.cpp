@@ -77,6 +77,11 @@ TEST(SystemVoiceRules, VoicesReadTheirLanguageRegionGenderAndQuality)
         EXPECT_DOUBLE_EQ(SystemVoiceRules::previewRate(speed), rate) << speed;
     EXPECT_EQ(ttsPreviewText("en"), QStringLiteral("The evening was quiet, and the story unfolded page after page."));
     EXPECT_EQ(ttsPreviewText("xq"), ttsPreviewText("en"));
+    // Looked up whole and in lower case; Malay shares the Indonesian sentence.
+    EXPECT_EQ(ttsPreviewText("FR"), QStringLiteral("La soir\u00E9e \u00E9tait calme, et l\u2019histoire se d\u00E9roulait page apr\u00E8s page."));
+    EXPECT_EQ(ttsPreviewText("de-DE"), ttsPreviewText("en"));
+    EXPECT_EQ(ttsPreviewText("ms"), ttsPreviewText("id"));
+    EXPECT_TRUE(ttsPreviewText("fa").contains(QChar(0x200C)));
 }
 
 TEST(SystemVoiceRules, LanguagesStartWithTheChosenVoiceThenTheAppsThenByNativeName)

@@ -139,6 +139,29 @@ void SpeechSettings::chooseEngine(const QString &engine)
         source.showFirstUseOfflinePrompt();
 }
 
+QVariantList SpeechSettings::offlineVoices() const
+{
+    const SpeechSettingsSource &source = SpeechSettingsSource::instance();
+    const QString active = source.activeModelId();
+    QVariantList out;
+    for (const SpeechSettingsSource::Model &m : source.installedModels()) {
+        const QString size = voiceSizeLabel(m.sizeBytes);
+        out.append(QVariantMap{{QStringLiteral("id"), m.id},
+                               {QStringLiteral("title"), m.name},
+                               {QStringLiteral("subtitle"), m.language.isEmpty() ? size : m.language + QStringLiteral(" · ") + size},
+                               {QStringLiteral("selected"), !active.isEmpty() && m.id == active}});
+    }
+    return out;
+}
+
+void SpeechSettings::chooseOfflineVoice(const QString &id)
+{
+    SpeechSettingsSource &source = SpeechSettingsSource::instance();
+    if (id.isEmpty() || id == source.activeModelId())
+        return;
+    source.chooseActiveModel(id);
+}
+
 void SpeechSettings::speakSample(const QString &text)
 {
     SpeechSettingsSource::instance().speakSnippet(text);

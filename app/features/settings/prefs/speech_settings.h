@@ -33,6 +33,8 @@ class SpeechSettings : public QObject
     Q_PROPERTY(QString filtersSummary READ filtersSummary NOTIFY changed)
     Q_PROPERTY(bool multiVoiceOffered READ multiVoiceOffered CONSTANT)
     Q_PROPERTY(bool cinematicOffered READ cinematicOffered CONSTANT)
+    // The installed offline voices in their order: {id, title, subtitle, selected}.
+    Q_PROPERTY(QVariantList offlineVoices READ offlineVoices NOTIFY changed)
 public:
     explicit SpeechSettings(QObject *parent = nullptr);
 
@@ -48,9 +50,12 @@ public:
     QString filtersSummary() const;
     static bool multiVoiceOffered();
     static bool cinematicOffered();
+    QVariantList offlineVoices() const;
 
     Q_INVOKABLE void chooseEngine(const QString &engine);
     Q_INVOKABLE void chooseHighQuality(bool on);
+    // Makes the installed voice active; the active one again does nothing.
+    Q_INVOKABLE void chooseOfflineVoice(const QString &id);
     // Stores the step exactly and applies it to a running engine.
     Q_INVOKABLE void chooseSpeed(int index);
     // A pronunciation rule's preview: the text spoken once.

@@ -55,6 +55,7 @@ public:
         QString engine;
         QString name;
         qint64 sizeBytes = 0;
+        QString language;
     };
     // "device" or "offline".
     virtual QString preferredEngine() const { return QStringLiteral("device"); }
@@ -66,6 +67,8 @@ public:
     // Stores the engine and reloads the speech engine.
     virtual void choosePreferredEngine(const QString & /*engine*/) {}
     virtual void chooseHighQuality(bool /*on*/) {}
+    // Makes an installed offline voice the active one and reloads the speech engine.
+    virtual void chooseActiveModel(const QString & /*id*/) {}
     // Applies the rate to a running engine at once.
     virtual void setSpeed(double /*speed*/) {}
     // The offer to download an offline voice, for a first choice of the offline engine without voices.

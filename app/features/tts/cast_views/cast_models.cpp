@@ -3,7 +3,6 @@
 #include "core/desktop/file_dialogs.h"
 #include "core/logging/log.h"
 #include "core/router/app_router.h"
-#include "core/storage/character_portrait_storage.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/tts/casting/casting_wiring.h"
 #include "features/tts/presentation/speech_service.h"
@@ -55,14 +54,6 @@ QString genderLabel(const QString &g)
     if (g == u"f")
         return L10n::ttsCastGenderFemale();
     return {};
-}
-
-QUrl portraitUrl(const std::optional<QString> &stored)
-{
-    const std::optional<QString> name = safePortraitName(stored);
-    if (!name || !CharacterPortraitStorage::hasRoot())
-        return {};
-    return QUrl::fromLocalFile(CharacterPortraitStorage::pathFor(*name));
 }
 
 QString initialOf(const QString &name)
@@ -321,7 +312,7 @@ QVariantMap CastScreenModel::rowOf(const NovelCastMemberLocal &m) const
         {QStringLiteral("locked"), m.locked && !m.hidden},
         {QStringLiteral("hidden"), m.hidden},
         {QStringLiteral("canPlay"), !m.hidden && voiceOf(m) != nullptr},
-        {QStringLiteral("portraitUrl"), unnamed ? QUrl() : portraitUrl(m.portraitPath)},
+        {QStringLiteral("portraitUrl"), unnamed ? QUrl() : portraitFileUrl(m.portraitPath)},
         {QStringLiteral("previewing"), m_previewing == m.characterId},
     };
 }
@@ -408,7 +399,7 @@ QVariantMap CastScreenModel::actionsFor(const QString &characterId) const
         {QStringLiteral("unnamed"), unnamed},
         {QStringLiteral("canMerge"), !unnamed && rows().size() >= 2},
         {QStringLiteral("hasPortrait"), safePortraitName(m->portraitPath).has_value()},
-        {QStringLiteral("portraitUrl"), unnamed ? QUrl() : portraitUrl(m->portraitPath)},
+        {QStringLiteral("portraitUrl"), unnamed ? QUrl() : portraitFileUrl(m->portraitPath)},
     };
 }
 
@@ -1213,38 +1204,4 @@ void VoicePacksModel::browse()
     AppRouter::instance().push(QStringLiteral("/tts-voices"),
                                QVariantMap{{QStringLiteral("downloadVoicesArgs"), true}, {QStringLiteral("focusId"), QVariant()},
                                            {QStringLiteral("castOnly"), true}, {QStringLiteral("language"), speech().state().language}});
-}
-
-// ---- Portrait on the cover ----
-
-CastPortraitModel::CastPortraitModel(QObject *parent) : QObject(parent), m_timer(new QTimer(this))
-{
-    m_timer->setSingleShot(true);
-    m_timer->setInterval(700);
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        if (m_hold.release())
-            restart();
-    });
-    connect(&VoicePlanHub::instance(), &VoicePlanHub::speakerChanged, this, &CastPortraitModel::onSpeaker);
-    onSpeaker();
-}
-
-void CastPortraitModel::onSpeaker()
-{
-    const std::optional<TtsSpeaker> s = VoicePlanHub::instance().speaker();
-    const std::optional<QString> wanted = portraitTarget(m_hold.shown(), s && s->inDialogue, s ? s->portrait : std::nullopt,
-                                                         s ? std::optional<QString>(s->id) : std::nullopt);
-    if (m_hold.request(safePortraitName(wanted)))
-        restart();
-}
-
-void CastPortraitModel::restart()
-{
-    m_timer->start();
-    emit portraitChanged();
-}
-
-QUrl CastPortraitModel::portrait() const
-{
-    return portraitUrl(m_hold.shown());
 }

@@ -354,24 +354,3 @@ private:
     QList<MultiVoicePack> m_packs;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
-
-// The portrait the player's cover shows: the speaker's picture, held at least 700 ms.
-class CastPortraitModel : public QObject
-{
-    Q_OBJECT
-    QML_ELEMENT
-    // file:// address of the portrait shown, empty for the book cover.
-    Q_PROPERTY(QUrl portrait READ portrait NOTIFY portraitChanged)
-public:
-    explicit CastPortraitModel(QObject *parent = nullptr);
-    QUrl portrait() const;
-
-signals:
-    void portraitChanged();
-
-private:
-    void onSpeaker();
-    void restart();
-    PortraitHold m_hold;
-    class QTimer *m_timer = nullptr;
-};

@@ -137,7 +137,7 @@ public:
     {
         QList<Model> models;
         for (const InstalledModel &m : m_voices.installed())
-            models.append(Model{m.id, ttsModelEngineName(m.engine), m.name, m.sizeBytes});
+            models.append(Model{m.id, ttsModelEngineName(m.engine), m.name, m.sizeBytes, m.language});
         return models;
     }
     QString systemVoiceName() const override { return m_notifier.state().voiceName; }
@@ -146,6 +146,11 @@ public:
     {
         if (m_quality)
             m_quality->choose(on ? SupertonicQuality::high : SupertonicQuality::saver);
+    }
+    void chooseActiveModel(const QString &id) override
+    {
+        auto choosing = m_voices.setActiveOfflineModel(id);
+        Q_UNUSED(choosing);
     }
     void setSpeed(double speed) override { m_notifier.setSpeed(speed); }
     void speakSnippet(const QString &text) override

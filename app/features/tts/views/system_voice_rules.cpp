@@ -91,23 +91,39 @@ QString prettifyVoiceName(const QString &name, const QString &languageCode)
 
 QString ttsPreviewText(const QString &languageCode)
 {
-    static const QHash<QString, QString> samples = {
-        {QStringLiteral("en"), QStringLiteral("The evening was quiet, and the story unfolded page after page.")},
-        {QStringLiteral("de"), QStringLiteral("Der Abend war still, und die Geschichte entfaltete sich Seite um Seite.")},
-        {QStringLiteral("es"), QStringLiteral("La tarde era tranquila y la historia se desplegaba página tras página.")},
-        {QStringLiteral("fr"), QStringLiteral("La soirée était calme, et l'histoire se déroulait page après page.")},
-        {QStringLiteral("it"), QStringLiteral("La sera era tranquilla e la storia si svolgeva pagina dopo pagina.")},
-        {QStringLiteral("pt"), QStringLiteral("A noite estava tranquila, e a história se desenrolava página após página.")},
-        {QStringLiteral("nl"), QStringLiteral("De avond was stil, en het verhaal ontvouwde zich bladzijde na bladzijde.")},
-        {QStringLiteral("ru"), QStringLiteral("Вечер был тихим, и история разворачивалась страница за страницей.")},
-        {QStringLiteral("pl"), QStringLiteral("Wieczór był cichy, a opowieść rozwijała się strona po stronie.")},
-        {QStringLiteral("vi"), QStringLiteral("Buổi tối thật yên tĩnh, và câu chuyện mở ra từng trang một.")},
-        {QStringLiteral("id"), QStringLiteral("Malam itu tenang, dan cerita terungkap halaman demi halaman.")},
-        {QStringLiteral("tr"), QStringLiteral("Akşam sessizdi ve hikâye sayfa sayfa açıldı.")},
-        {QStringLiteral("ja"), QStringLiteral("静かな夜、物語は一ページずつ紐解かれていった。")},
-        {QStringLiteral("zh"), QStringLiteral("夜晚很安静，故事一页一页地展开。")},
-        {QStringLiteral("ko"), QStringLiteral("조용한 저녁, 이야기는 한 장 한 장 펼쳐졌다.")},
-    };
+    // One sentence, said alike in each language; Malay shares the Indonesian one.
+    static const QHash<QString, QString> samples = [] {
+        QHash<QString, QString> table = {
+            {QStringLiteral("ar"), QStringLiteral("كان المساء هادئًا، وبدأت القصة تتكشف صفحة بعد صفحة.")},
+            {QStringLiteral("cs"), QStringLiteral("Večer byl klidný a příběh se rozvíjel stránku po stránce.")},
+            {QStringLiteral("de"), QStringLiteral("Der Abend war still, und die Geschichte entfaltete sich Seite für Seite.")},
+            {QStringLiteral("el"), QStringLiteral("Το βράδυ ήταν ήσυχο και η ιστορία ξεδιπλωνόταν σελίδα με σελίδα.")},
+            {QStringLiteral("en"), QStringLiteral("The evening was quiet, and the story unfolded page after page.")},
+            {QStringLiteral("es"), QStringLiteral("La noche era tranquila y la historia se desplegaba página tras página.")},
+            {QStringLiteral("fa"), QStringLiteral("شب آرام بود و داستان صفحه به صفحه پیش می\u200Cرفت.")},
+            {QStringLiteral("fi"), QStringLiteral("Ilta oli hiljainen, ja tarina eteni sivu sivulta.")},
+            {QStringLiteral("fr"), QStringLiteral("La soirée était calme, et l\u2019histoire se déroulait page après page.")},
+            {QStringLiteral("hi"), QStringLiteral("शाम शांत थी, और कहानी पन्ना दर पन्ना खुलती गई।")},
+            {QStringLiteral("hu"), QStringLiteral("Csendes este volt, és a történet lapról lapra bontakozott ki.")},
+            {QStringLiteral("id"), QStringLiteral("Malam itu sunyi, dan ceritanya terbuka halaman demi halaman.")},
+            {QStringLiteral("it"), QStringLiteral("La serata era tranquilla e la storia si svolgeva pagina dopo pagina.")},
+            {QStringLiteral("ja"), QStringLiteral("静かな夜、物語は一ページずつ紡がれていった。")},
+            {QStringLiteral("ko"), QStringLiteral("조용한 밤, 이야기는 한 장씩 펼쳐졌다.")},
+            {QStringLiteral("nl"), QStringLiteral("De avond was stil en het verhaal ontvouwde zich bladzijde na bladzijde.")},
+            {QStringLiteral("pl"), QStringLiteral("Wieczór był cichy, a historia rozwijała się strona po stronie.")},
+            {QStringLiteral("pt"), QStringLiteral("A noite estava tranquila, e a história se desdobrava página após página.")},
+            {QStringLiteral("ro"), QStringLiteral("Seara era liniștită, iar povestea se desfășura pagină după pagină.")},
+            {QStringLiteral("ru"), QStringLiteral("Вечер был тихим, и история разворачивалась страница за страницей.")},
+            {QStringLiteral("sv"), QStringLiteral("Kvällen var stilla, och berättelsen vecklade ut sig sida för sida.")},
+            {QStringLiteral("th"), QStringLiteral("ค่ำคืนเงียบสงบ และเรื่องราวค่อย ๆ เผยออกมาทีละหน้า")},
+            {QStringLiteral("tr"), QStringLiteral("Akşam sessizdi ve hikâye sayfa sayfa açılıyordu.")},
+            {QStringLiteral("uk"), QStringLiteral("Вечір був тихим, і історія розгорталася сторінка за сторінкою.")},
+            {QStringLiteral("vi"), QStringLiteral("Đêm yên tĩnh, và câu chuyện mở ra từng trang một.")},
+            {QStringLiteral("zh"), QStringLiteral("夜色安静，故事一页一页地展开。")},
+        };
+        table.insert(QStringLiteral("ms"), table.value(QStringLiteral("id")));
+        return table;
+    }();
     return samples.value(languageCode.toLower(), samples.value(QStringLiteral("en")));
 }
 

@@ -42,6 +42,12 @@ void TtsLinks::setAmbienceOn(bool on)
     emit changed();
 }
 
+QString TtsLinks::aiDetection() const
+{
+    const QString state = aiDetectionState ? aiDetectionState() : QString();
+    return state == QLatin1String("hosted") || state == QLatin1String("ownKey") ? state : QStringLiteral("none");
+}
+
 void TtsLinks::openCastFor(const QString &novelKey) const
 {
     if (openCast && !novelKey.isEmpty())

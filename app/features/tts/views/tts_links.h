@@ -19,7 +19,7 @@ class TtsLinks : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    // The view of the speaker chip under the player's chapter heading (given `accentColor`, `textColor`).
+    // The view of the speaker chip under the player's chapter heading (given `accent`, `textColor`).
     Q_PROPERTY(QUrl speakerChip READ speakerChip NOTIFY changed)
     // The soundscape's quick rows in the controls sheet.
     Q_PROPERTY(QUrl ambienceQuickRows READ ambienceQuickRows NOTIFY changed)
@@ -27,6 +27,9 @@ class TtsLinks : public QObject
     Q_PROPERTY(bool ambienceOffered READ ambienceOffered NOTIFY changed)
     // Whether a soundscape bed plays (the control bar's button takes the accent).
     Q_PROPERTY(bool ambienceOn READ ambienceOn NOTIFY changed)
+    // How speakers would be detected with AI: "hosted" (the maker's service), "ownKey" (the user's provider
+    // and key) or "none" (AI cannot run).
+    Q_PROPERTY(QString aiDetection READ aiDetection NOTIFY changed)
 public:
     static TtsLinks &instance();
     static std::unique_ptr<TtsLinks> create(AppScope &);
@@ -40,6 +43,7 @@ public:
     bool ambienceOffered() const { return bool(openAmbience); }
     bool ambienceOn() const { return m_ambienceOn; }
     void setAmbienceOn(bool on);
+    QString aiDetection() const;
 
     // Opens the cast screen of a novel over the screen that asked.
     std::function<void(const QString &novelKey)> openCast;
@@ -49,6 +53,8 @@ public:
     std::function<QHash<QString, QString>()> voiceGenderTags;
     // Opens the soundscape sheet.
     std::function<void()> openAmbience;
+    // The AI area's answer for `aiDetection`; none counts as "none".
+    std::function<QString()> aiDetectionState;
     // The owners tell the screens after filling or changing the functions above.
     void notifyChanged() { emit changed(); }
 

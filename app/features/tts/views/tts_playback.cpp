@@ -9,7 +9,9 @@
 #include "features/tts/domain/tts_language.h"
 #include "features/tts/domain/voice_filters.h"
 #include "features/tts/views/tts_player_rules.h"
+#include "features/reader/presentation/sheets/reader_settings_sheet_model.h"
 #include "l10n/gen/keys/tts.h"
+#include "shared/utils/novel_utils.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -275,6 +277,9 @@ double TtsPlayback::chapterSheetOffset(int currentPosition) const
 
 QString TtsPlayback::coverSourceIn(const QString &address, const QString &dataRoot)
 {
+    // A bundled cover (the welcome novel's) loads from the application's own resources.
+    if (assetCoverPath(address.trimmed()))
+        return imageSourceForAddress(address.trimmed());
     const QUrl url(address.trimmed());
     if (!url.isValid() || url.isEmpty())
         return {};
@@ -297,6 +302,11 @@ QString TtsPlayback::coverSource(const QString &address) const
     } catch (...) {
     }
     return coverSourceIn(address, root);
+}
+
+QVariantMap TtsPlayback::readerSheetColors() const
+{
+    return readerSheetColorsNow();
 }
 
 QStringList TtsPlayback::loadingTips() const

@@ -138,8 +138,9 @@ public:
     Q_INVOKABLE double abovePopupMaxWidth(double screenWidth) const;
     Q_INVOKABLE bool playSymbolOnBackground(const QColor &accent, const QColor &background, const QColor &text) const;
     Q_INVOKABLE double chapterSheetOffset(int currentPosition) const;
-    // A cover the player may show: a "file://" address only inside the application's data folder, http(s)
-    // addresses as given; anything else (or an empty address) is none, and the placeholder shows.
+    // A cover the player may show: a bundled "asset://" cover, a "file://" address only inside the application's
+    // data folder, http(s) addresses as given; anything else (or an empty address) is none, and the placeholder
+    // shows.
     Q_INVOKABLE QString coverSource(const QString &address) const;
     // A speech language by its own name (of its primary subtag); "" for none.
     Q_INVOKABLE QString languageNameOf(const QString &tag) const;
@@ -147,6 +148,9 @@ public:
     // tag's primary subtag when it is one of them, else "en").
     Q_INVOKABLE QVariantList supertonicLanguages() const;
     Q_INVOKABLE QString supertonicLanguageOf(const QString &tag) const;
+    // The sheet colours of the reader's current look (bg, surface, text, textSecondary, textTertiary, divider,
+    // border, accent, danger, handle): the dialogs raised over an open reader take them.
+    Q_INVOKABLE QVariantMap readerSheetColors() const;
     // The 24 tips of the loading dialog, in order, in the language in force.
     Q_INVOKABLE QStringList loadingTips() const;
     static QString coverSourceIn(const QString &address, const QString &dataRoot);

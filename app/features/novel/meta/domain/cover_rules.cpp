@@ -49,9 +49,7 @@ std::optional<ViewerImages> viewerImagesFor(const QString &customCoverPath, cons
 
 QString imageSourceFor(const QString &address)
 {
-    if (const auto asset = assetCoverPath(address))
-        return QStringLiteral("qrc:/") + *asset;
-    return address;
+    return imageSourceForAddress(address);
 }
 
 bool isWebImageAddress(const QString &address)

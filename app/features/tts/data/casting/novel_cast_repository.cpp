@@ -211,14 +211,6 @@ NovelCastMembersCompanion withSharedVoice(const NovelCastMembersCompanion &compa
         .withLocked(true);
 }
 
-std::optional<QString> safePortraitName(const std::optional<QString> &stored)
-{
-    if (!stored || stored->isEmpty() || *stored == u"." || *stored == u".." || stored->contains(u'/')
-        || stored->contains(u'\\') || stored->contains(QChar(0)))
-        return std::nullopt;
-    return stored;
-}
-
 QString portraitExtension(const QString &path)
 {
     static const QStringList known = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),

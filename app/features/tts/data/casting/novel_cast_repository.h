@@ -3,6 +3,7 @@
 #include "core/database/query_watcher.h"
 #include "core/database/tables/generated/novel_cast_members_table.h"
 #include "features/tts/domain/multi_voice/auto_cast.h"
+#include "features/tts/domain/multi_voice/cast_rules.h" // safePortraitName
 #include "features/tts/domain/multi_voice/speaker_attributor.h"
 
 #include <QCoro/QCoroTask>
@@ -97,8 +98,5 @@ QHash<QString, QString> mergedIdRedirects(const QList<NovelCastMemberLocal> &row
 bool onSharedVoice(const NovelCastMemberLocal &row, const NovelCastMemberLocal &shared);
 NovelCastMembersCompanion withSharedVoice(const NovelCastMembersCompanion &companion,
                                           const std::optional<NovelCastMemberLocal> &everyone);
-// A stored portrait name that is one plain file name (no separator, not "." or ".."); anything else counts as
-// no portrait and is never opened or deleted.
-std::optional<QString> safePortraitName(const std::optional<QString> &stored);
 // The extension a picked file is stored with: its own when it is a known image kind, else "jpg".
 QString portraitExtension(const QString &path);

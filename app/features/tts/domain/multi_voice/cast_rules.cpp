@@ -1,5 +1,6 @@
 #include "features/tts/domain/multi_voice/cast_rules.h"
 
+#include "core/storage/character_portrait_storage.h"
 #include "features/tts/domain/tts_language.h"
 #include "features/tts/domain/voice_filters.h"
 
@@ -145,6 +146,22 @@ std::optional<QString> sampleLineFor(const ChapterVoicePlan &plan, const QString
         }
     }
     return best ? best : fallback;
+}
+
+std::optional<QString> safePortraitName(const std::optional<QString> &stored)
+{
+    if (!stored || stored->isEmpty() || *stored == u"." || *stored == u".." || stored->contains(u'/')
+        || stored->contains(u'\\') || stored->contains(QChar(0)))
+        return std::nullopt;
+    return stored;
+}
+
+QUrl portraitFileUrl(const std::optional<QString> &stored)
+{
+    const std::optional<QString> name = safePortraitName(stored);
+    if (!name || !CharacterPortraitStorage::hasRoot())
+        return {};
+    return QUrl::fromLocalFile(CharacterPortraitStorage::pathFor(*name));
 }
 
 std::optional<QString> portraitTarget(const std::optional<QString> &shown, bool inDialogue,

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 #include <optional>
 
@@ -64,6 +65,12 @@ double snapVoiceFactor(double value);
 // narrator's.
 std::optional<QString> sampleLineFor(const ChapterVoicePlan &plan, const QStringList &paragraphs,
                                      const QString &characterId);
+
+// A stored portrait name that is one plain file name (no separator, not "." or ".."); anything else counts as
+// no portrait and is never opened or deleted.
+std::optional<QString> safePortraitName(const std::optional<QString> &stored);
+// The file:// address of a stored portrait in the portrait folder; empty for an unsafe name or without a folder.
+QUrl portraitFileUrl(const std::optional<QString> &stored);
 
 // The portrait the cover should show for the speaker: a character's own (maybe none); for the narrator the one
 // shown while still inside a paragraph with dialogue, else none.

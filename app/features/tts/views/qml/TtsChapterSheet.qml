@@ -51,16 +51,43 @@ Item {
         width: parent.width
         clip: true
         model: rows
-        delegate: Rectangle {
+        // Each row is one stop of screen-reader and keyboard walking, scrolled into view when reached.
+        delegate: ScreenReaderAutoScroll {
             id: row
             required property string kind
             required property string title
             required property int chapterIdx
             required property bool current
             required property int group
+            objectName: "ttsChapterRow_" + (kind === "header" ? "group" + group : chapterIdx)
+            mergeDescendants: true
+            label: (row.kind === "header" ? "" : (row.chapterIdx + 1) + " ") + (row.title.length > 0 ? row.title : AppLocalizations.of.tr("ttsPlayerChapterFallback"))
             width: list.width
             height: 56
-            color: current ? Qt.rgba(sheet.colors.accent.r, sheet.colors.accent.g, sheet.colors.accent.b, 0.12) : "transparent"
+            Accessible.role: Accessible.Button
+            Accessible.selected: current
+            Accessible.onPressAction: activate()
+            Keys.onSpacePressed: activate()
+            Keys.onReturnPressed: activate()
+            function activate() {
+                if (row.kind === "header") {
+                    rows.toggleGroup(row.group)
+                    return
+                }
+                const target = row.chapterIdx
+                const isCurrent = row.current
+                const controller = sheet.controller
+                Sheets.close(sheet)
+                if (!isCurrent && controller)
+                    controller.goToChapter(target)
+            }
+            Rectangle {
+                width: row.width
+                height: row.height
+                color: row.current ? Qt.rgba(sheet.colors.accent.r, sheet.colors.accent.g, sheet.colors.accent.b, 0.12) : "transparent"
+                border.width: row.activeFocus ? 2 : 0
+                border.color: sheet.colors.accent
+            }
             Text {
                 id: number
                 x: 20
@@ -94,23 +121,10 @@ Item {
                 color: sheet.colors.accent
             }
             MouseArea {
-                anchors.fill: parent
-                onClicked: {
-                    if (row.kind === "header") {
-                        rows.toggleGroup(row.group)
-                        return
-                    }
-                    const target = row.chapterIdx
-                    const isCurrent = row.current
-                    const controller = sheet.controller
-                    Sheets.close(sheet)
-                    if (!isCurrent && controller)
-                        controller.goToChapter(target)
-                }
+                width: row.width
+                height: row.height
+                onClicked: row.activate()
             }
-            Accessible.role: Accessible.Button
-            Accessible.name: (row.kind === "header" ? "" : (row.chapterIdx + 1) + " ") + row.title
-            Accessible.selected: current
         }
     }
 }

@@ -17,6 +17,18 @@ Item {
     width: size
     height: size
     opacity: enabled ? 1 : 0.35
+    // A stop of keyboard and screen-reader walking; Space or Return acts as a tap.
+    activeFocusOnTab: enabled
+    Keys.onSpacePressed: if (root.enabled) root.tapped(root)
+    Keys.onReturnPressed: if (root.enabled) root.tapped(root)
+    Rectangle {
+        anchors.fill: parent
+        visible: root.activeFocus
+        radius: width / 2
+        color: "transparent"
+        border.width: 2
+        border.color: Qt.rgba(root.color.r, root.color.g, root.color.b, 0.5)
+    }
 
     AppIcon {
         anchors.centerIn: parent

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velmora.L10n
 import Velmora.Tts
 
@@ -8,6 +9,7 @@ import Velmora.Tts
 Popup {
     id: dialog
     objectName: "ttsLoadingDialog"
+    // The reader's sheet colours, or null for the application's.
     property var colors: null
     parent: Overlay.overlay
     modal: true
@@ -30,13 +32,16 @@ Popup {
     }
     background: Rectangle {
         radius: 14
-        color: dialog.colors ? dialog.colors.surface : palette.window
+        color: dialog.colors ? dialog.colors.bg : palette.window
     }
     contentItem: Column {
         spacing: 12
         Row {
             spacing: 12
-            BusyIndicator { width: 18; height: 18; running: true; anchors.verticalCenter: parent.verticalCenter }
+            BusyIndicator {
+                width: 18; height: 18; running: true; anchors.verticalCenter: parent.verticalCenter
+                Material.accent: dialog.colors ? dialog.colors.accent : dialog.Material.accent
+            }
             Text {
                 text: AppLocalizations.of.tr("ttsLoadingPreparing")
                 font.pixelSize: 14
@@ -65,6 +70,7 @@ Popup {
             objectName: "ttsLoadingCancel"
             anchors.right: parent.right
             flat: true
+            Material.foreground: dialog.colors ? dialog.colors.accent : dialog.Material.foreground
             text: AppLocalizations.of.tr("commonCancel")
             onClicked: TtsPlayback.stop()
         }

@@ -1,9 +1,11 @@
 import QtQuick
+import Velmora.Reader.Screen
 import Velmora.Tts
 
 // Wraps the routed content: preparing a voice for longer than 200 ms puts up the loading dialog over whatever
 // is open, which goes as soon as preparing ends (from under any later popup, leaving that one alone). Each
-// failed attempt to speak without any voice shows the no-voice prompt.
+// failed attempt to speak without any voice shows the no-voice prompt. Over an open reader both dialogs take the
+// reader's sheet colours, elsewhere the application's.
 Item {
     id: gate
     objectName: "ttsLoadingGate"
@@ -31,7 +33,7 @@ Item {
     function show() {
         if (TtsPlayback.status !== "preparing" || gate.dialog)
             return
-        const made = loadingDialog.createObject(gate)
+        const made = loadingDialog.createObject(gate, { colors: gate.dialogColors() })
         made.closed.connect(() => { if (gate.dialog === made) gate.dialog = null; made.destroy() })
         gate.dialog = made
         made.open()
@@ -44,11 +46,13 @@ Item {
             held.close()
     }
     function showNoVoicePrompt() {
-        const prompt = noVoicePrompt.createObject(gate)
-        prompt.closed.connect(() => prompt.destroy())
+        // The prompt goes away by itself once closed.
+        const prompt = noVoicePrompt.createObject(gate, { colors: gate.dialogColors() })
         prompt.open()
         return prompt
     }
+    // The reader's sheet colours while a reader is open, else none (the application's).
+    function dialogColors() { return ReaderScreenHooks.readerActive ? TtsPlayback.readerSheetColors() : null }
     Component { id: loadingDialog; TtsLoadingDialog {} }
     Component { id: noVoicePrompt; TtsNoVoicePrompt {} }
 }

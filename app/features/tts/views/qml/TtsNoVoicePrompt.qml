@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velmora.L10n
 import Velmora.Components
 
@@ -14,19 +15,23 @@ Popup {
     padding: 24
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     property bool getVoice: false
+    // The reader's sheet colours, or null for the application's.
+    property var colors: null
     background: Rectangle {
         radius: 14
-        color: prompt.palette.base
+        color: prompt.colors ? prompt.colors.bg : prompt.palette.base
     }
     contentItem: Column {
         spacing: 16
         Label {
+            color: prompt.colors ? prompt.colors.text : prompt.Material.foreground
             text: AppLocalizations.of.tr("ttsNoSystemVoiceTitle")
             font.pixelSize: 20
             font.weight: Font.DemiBold
         }
         Label {
             width: parent.width
+            color: prompt.colors ? prompt.colors.textSecondary : prompt.Material.foreground
             text: AppLocalizations.of.tr("ttsNoSystemVoiceBody")
             wrapMode: Text.Wrap
             font.pixelSize: 14
@@ -37,12 +42,14 @@ Popup {
             Button {
                 objectName: "ttsNoVoiceCancel"
                 flat: true
+                Material.foreground: prompt.colors ? prompt.colors.accent : prompt.Material.foreground
                 text: AppLocalizations.of.tr("commonCancel")
                 onClicked: prompt.close()
             }
             Button {
                 objectName: "ttsNoVoiceGet"
                 highlighted: true
+                Material.accent: prompt.colors ? prompt.colors.accent : prompt.Material.accent
                 text: AppLocalizations.of.tr("ttsNoSystemVoiceAction")
                 onClicked: {
                     prompt.getVoice = true
@@ -52,5 +59,9 @@ Popup {
         }
     }
     // The voices page opens once the prompt has gone.
-    onClosed: if (getVoice) Navigation.push("/tts-voices")
+    onClosed: {
+        if (getVoice)
+            Navigation.push("/tts-voices")
+        prompt.destroy()
+    }
 }

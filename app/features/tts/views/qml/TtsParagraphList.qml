@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.Components
 import Velmora.Reader.Surfaces
 import Velmora.Tts
 
@@ -87,16 +88,37 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         header: Item { width: list.width; height: list.height * 0.45 }
         footer: Item { width: list.width; height: list.height * 0.5 }
-        delegate: Item {
+        // Each paragraph is one stop of screen-reader and keyboard walking: it is announced whole, scrolled into
+        // view when reached, and pressing it speaks from there.
+        delegate: ScreenReaderAutoScroll {
             id: paragraph
             required property int index
             required property int paragraphIndex
             required property var sentences
             required property bool spoken
+            objectName: "ttsParagraph_" + paragraphIndex
+            mergeDescendants: true
+            label: sentences.join(" ")
             width: list.width
             height: sentences.length > 0 ? sentenceColumn.implicitHeight + 28 : 0
             opacity: spoken || root.eink ? 1 : 0.42
             function sentenceItem(i) { return sentenceRepeater.itemAt(i) }
+            function speakHere() { paragraphs.tapped(paragraph.paragraphIndex) }
+            Accessible.role: Accessible.Button
+            Accessible.selected: spoken
+            Accessible.onPressAction: speakHere()
+            Keys.onSpacePressed: speakHere()
+            Keys.onReturnPressed: speakHere()
+            Rectangle {
+                width: paragraph.width - 24
+                x: 12
+                height: paragraph.height
+                visible: paragraph.activeFocus
+                radius: 8
+                color: "transparent"
+                border.width: 2
+                border.color: Qt.rgba(root.colors.accent.r, root.colors.accent.g, root.colors.accent.b, 0.6)
+            }
             Column {
                 id: sentenceColumn
                 x: 24
@@ -125,12 +147,11 @@ Item {
                 }
             }
             MouseArea {
-                anchors.fill: parent
+                width: paragraph.width
+                height: paragraph.height
                 onPressed: paragraphs.touched()
-                onClicked: paragraphs.tapped(paragraph.paragraphIndex)
+                onClicked: paragraph.speakHere()
             }
-            Accessible.role: Accessible.StaticText
-            Accessible.name: sentences.join(" ")
         }
         // Any touch of the list holds following back for 4 s.
         onMovementStarted: paragraphs.touched()

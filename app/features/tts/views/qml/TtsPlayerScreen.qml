@@ -3,14 +3,17 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmora.L10n
+import Velmora.Theme
 import Velmora.Components
+import Velmora.Reader.Screen
 import Velmora.Reader.Surfaces
 import Velmora.Tts
 
 // The full-screen player over the reader: header with close and lock, the cover, the chapter heading, the
 // spoken paragraphs with the word being spoken, progress, quick actions and transport. It slides up over
 // 280 ms and back over 320 ms; a downward fling on the header or the cover closes it; locked, it takes no input
-// and refuses to close until the lock is held.
+// and refuses to close until the lock is held. Shown inside the desktop side strip, its close and lock buttons
+// stand in the strip instead of the header.
 Popup {
     id: player
     objectName: "ttsPlayerScreen"
@@ -19,7 +22,10 @@ Popup {
     property var controller: null
     readonly property var colors: controller ? controller.colors : ({ bg: "#fbf7f0", text: "#2b2622", accent: "#b5793e", divider: "#ddd", surface: "#f1ebe1", textSecondary: "#6b6259" })
     readonly property var prefs: controller ? controller.prefs : ({})
-    readonly property bool eink: prefs.theme === "eink"
+    // The desktop side strip the player was opened in (its buttons go there), or null.
+    property var strip: null
+    readonly property bool inStrip: strip !== null && strip !== undefined
+    readonly property bool eink: prefs.theme === "eink" || AppColors.eink
     readonly property bool reducedMotion: eink || UiSwitches.animationsDisabled
     readonly property bool screenReader: controller ? controller.screenReader === true : false
     readonly property bool wordHighlight: prefs.ttsWordHighlight !== false && !eink && !screenReader
@@ -101,6 +107,18 @@ Popup {
                     anchors.horizontalCenter: parent.horizontalCenter
                     color: player.eink ? player.colors.text : player.faded(player.colors.text, 0.25)
                 }
+                // The reader's clock at the trailing edge of the top band (not in the side strip).
+                ReaderClockBattery {
+                    objectName: "ttsPlayerClock"
+                    visible: !player.inStrip
+                    anchors.right: parent.right
+                    anchors.rightMargin: 16
+                    y: 2
+                    colors: player.colors
+                    showPercent: player.prefs.showBatteryPercent === true
+                    textOpacity: 0.6
+                    fontSize: 11
+                }
                 RowLayout {
                     anchors.left: parent.left
                     anchors.right: parent.right
@@ -108,8 +126,10 @@ Popup {
                     anchors.rightMargin: 8
                     y: 16
                     height: 48
+                    Item { visible: player.inStrip; implicitWidth: 8 }
                     TtsIconButton {
                         objectName: "ttsPlayerClose"
+                        visible: !player.inStrip
                         icon: "keyboard_arrow_down"; iconSize: 30
                         color: player.colors.text
                         label: AppLocalizations.of.tr("commonClose")
@@ -143,11 +163,13 @@ Popup {
                     TtsIconButton {
                         id: lockButton
                         objectName: "ttsPlayerLock"
+                        visible: !player.inStrip
                         icon: player.locked ? "lock" : "lock_open"
                         color: player.locked ? player.colors.accent : player.colors.text
                         label: AppLocalizations.of.tr("ttsPlayerLock")
                         onTapped: player.locked = true
                     }
+                    Item { visible: player.inStrip; implicitWidth: 8 }
                 }
             }
 
@@ -244,6 +266,37 @@ Popup {
         }
     }
 
+    // In the side strip: the close and lock buttons in a column at the strip's top, against the right edge and
+    // as wide as the strip. Close does nothing while locked; the lock is then the unlock target.
+    Column {
+        id: stripButtons
+        objectName: "ttsPlayerStripButtons"
+        parent: player.contentItem.parent
+        visible: player.inStrip
+        z: 10
+        width: player.inStrip ? player.strip.stripWidth : 0
+        x: (parent ? parent.width : 0) - width
+        y: player.inStrip ? player.strip.stripTop : 0
+        TtsIconButton {
+            objectName: "ttsPlayerStripClose"
+            anchors.horizontalCenter: parent.horizontalCenter
+            enabled: !player.locked
+            icon: "keyboard_arrow_down"; iconSize: 30
+            color: player.colors.text
+            label: AppLocalizations.of.tr("commonClose")
+            onTapped: player.closePlayer()
+        }
+        TtsIconButton {
+            id: stripLock
+            objectName: "ttsPlayerStripLock"
+            anchors.horizontalCenter: parent.horizontalCenter
+            icon: player.locked ? "lock" : "lock_open"
+            color: player.locked ? player.colors.accent : player.colors.text
+            label: AppLocalizations.of.tr(player.locked ? "ttsPlayerUnlockHint" : "ttsPlayerLock")
+            onTapped: if (!player.locked) player.locked = true
+        }
+    }
+
     // The unlock target over the lock button: a long press unlocks (a plain tap too with a screen reader).
     MouseArea {
         objectName: "ttsPlayerUnlock"
@@ -252,9 +305,9 @@ Popup {
         enabled: visible
         width: 48
         height: 48
-        x: (parent ? parent.width : 0) - 8 - width
-        y: 16
-        z: 10
+        x: player.inStrip ? stripButtons.x + stripLock.x : (parent ? parent.width : 0) - 8 - width
+        y: player.inStrip ? stripButtons.y + stripLock.y : 16
+        z: 11
         pressAndHoldInterval: 500
         onPressAndHold: player.locked = false
         onClicked: if (player.screenReader) player.locked = false
@@ -302,7 +355,7 @@ Popup {
                 active: TtsLinks.speakerChip.toString().length > 0
                 source: TtsLinks.speakerChip
                 onLoaded: {
-                    if (item.accentColor !== undefined) item.accentColor = Qt.binding(() => player.colors.accent)
+                    if (item.accent !== undefined) item.accent = Qt.binding(() => player.colors.accent)
                     if (item.textColor !== undefined) item.textColor = Qt.binding(() => player.colors.text)
                 }
             }

@@ -25,7 +25,10 @@ QtObject {
         return controller ? controller.colors : null
     }
     function openPlayer(context, controller) {
-        const popup = component("TtsPlayerScreen.qml").createObject(context, { controller: controller })
+        // Inside the desktop side strip the player keeps its buttons in the strip.
+        const popup = component("TtsPlayerScreen.qml").createObject(context, {
+            controller: controller, strip: ComponentRules.sideStrip(context)
+        })
         popup.open()
         return popup
     }

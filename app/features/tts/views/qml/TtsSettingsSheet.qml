@@ -92,6 +92,53 @@ Item {
         }
     }
 
+    // One installed voice: a radio mark, the name (accent and bold when active) and its language and size.
+    component VoiceTile: ItemDelegate {
+        id: tile
+        property string title
+        property string subtitle
+        property bool selected
+        signal chosen()
+        height: Math.max(48, tileTexts.implicitHeight + 16)
+        onClicked: if (!tile.selected) tile.chosen()
+        Accessible.role: Accessible.RadioButton
+        Accessible.name: tile.title
+        Accessible.checked: tile.selected
+        contentItem: Row {
+            spacing: 12
+            AppIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: tile.selected ? "radio_button_checked" : "radio_button_unchecked"
+                size: 20
+                color: tile.selected ? sheet.colors.accent : sheet.colors.textSecondary
+            }
+            Column {
+                id: tileTexts
+                anchors.verticalCenter: parent.verticalCenter
+                width: tile.width - 64
+                Text { width: parent.width; text: tile.title; textFormat: Text.PlainText; color: tile.selected ? sheet.colors.accent : sheet.colors.text; font.pixelSize: 15; font.bold: tile.selected; elide: Text.ElideRight }
+                Text { width: parent.width; visible: tile.subtitle.length > 0; text: tile.subtitle; textFormat: Text.PlainText; color: sheet.colors.textSecondary; font.pixelSize: 12; elide: Text.ElideRight }
+            }
+        }
+    }
+    // The way to the voices page, which opens once the sheet has closed.
+    component ManageVoicesLink: ItemDelegate {
+        id: manage
+        property string label
+        objectName: "ttsManageVoicesLink"
+        width: parent ? parent.width : 0
+        height: 44
+        onClicked: sheet.leaveFor(() => Navigation.push("/tts-voices"))
+        Accessible.role: Accessible.Link
+        Accessible.name: manage.label
+        contentItem: Row {
+            spacing: 8
+            AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "download"; size: 18; color: sheet.colors.accent }
+            Text { anchors.verticalCenter: parent.verticalCenter; text: manage.label; color: sheet.colors.accent; font.pixelSize: 14; font.weight: Font.DemiBold }
+            AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "chevron_right"; size: 18; color: sheet.colors.accent }
+        }
+    }
+
     Item {
         id: header
         width: parent.width
@@ -172,18 +219,52 @@ Item {
                     subtitle: speech.systemVoiceLine
                     onClicked: sheet.leaveFor(() => Navigation.push("/tts-system-voices"))
                 }
-                LinkRow {
-                    visible: !sheet.device
-                    glyph: "record_voice_over"
-                    title: speech.activeVoiceTitle.length > 0 ? speech.activeVoiceTitle : AppLocalizations.of.tr("ttsSettingsNoPremiumVoices")
-                    subtitle: speech.activeVoiceTitle.length > 0 ? speech.activeVoiceSubtitle : AppLocalizations.of.tr("ttsSettingsDownloadPrompt")
-                    onClicked: sheet.leaveFor(() => Navigation.push("/tts-voices"))
+                // The installed offline voices, one tile each (scrolling inside 220 from five on), then the way to
+                // more; without any, a box offering to browse them.
+                Column {
+                    objectName: "ttsOfflineVoiceList"
+                    visible: !sheet.device && speech.offlineVoices.length > 0
+                    width: parent.width
+                    ListView {
+                        id: voiceTiles
+                        objectName: "ttsOfflineVoiceTiles"
+                        width: parent.width
+                        height: speech.offlineVoices.length >= 5 ? 220 : contentHeight
+                        interactive: speech.offlineVoices.length >= 5
+                        clip: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        model: speech.offlineVoices
+                        delegate: VoiceTile {
+                            required property var modelData
+                            width: voiceTiles.width
+                            objectName: "ttsVoiceTile_" + modelData.id
+                            title: modelData.title
+                            subtitle: modelData.subtitle
+                            selected: modelData.selected
+                            onChosen: speech.chooseOfflineVoice(modelData.id)
+                        }
+                    }
+                    ManageVoicesLink { label: AppLocalizations.of.tr("ttsSettingsDownloadMoreVoices") }
                 }
-                LinkRow {
-                    visible: !sheet.device
-                    glyph: "download"
-                    title: AppLocalizations.of.tr(speech.activeVoiceTitle.length > 0 ? "ttsSettingsDownloadMoreVoices" : "ttsSettingsBrowseVoices")
-                    onClicked: sheet.leaveFor(() => Navigation.push("/tts-voices"))
+                Rectangle {
+                    objectName: "ttsEmptyOfflineState"
+                    visible: !sheet.device && speech.offlineVoices.length === 0
+                    width: parent.width - 24
+                    x: 12
+                    height: visible ? emptyColumn.implicitHeight + 24 : 0
+                    radius: 10
+                    color: "transparent"
+                    border.color: sheet.colors.divider
+                    Column {
+                        id: emptyColumn
+                        x: 12
+                        y: 12
+                        width: parent.width - 24
+                        spacing: 4
+                        Text { width: parent.width; text: AppLocalizations.of.tr("ttsSettingsNoPremiumVoices"); color: sheet.colors.text; font.pixelSize: 15; font.weight: Font.DemiBold; wrapMode: Text.Wrap }
+                        Text { width: parent.width; text: AppLocalizations.of.tr("ttsSettingsDownloadPrompt"); color: sheet.colors.textSecondary; font.pixelSize: 13; wrapMode: Text.Wrap }
+                        ManageVoicesLink { label: AppLocalizations.of.tr("ttsSettingsBrowseVoices") }
+                    }
                 }
                 SwitchRow {
                     visible: speech.qualityShown && !sheet.device
@@ -260,8 +341,12 @@ Item {
                 SwitchRow {
                     visible: sheet.prefs.ttsMultiVoice === true
                     glyph: "auto_awesome"
+                    objectName: "ttsMultiVoiceAiRow"
                     title: AppLocalizations.of.tr("ttsMultiVoiceAiTitle")
-                    subtitle: AppLocalizations.of.tr("ttsMultiVoiceAiSubtitle")
+                    // What would run: the hosted service, the user's own key, or nothing until a key is added.
+                    subtitle: AppLocalizations.of.tr(TtsLinks.aiDetection === "hosted" ? "ttsMultiVoiceAiOndrelSubtitle"
+                                                     : TtsLinks.aiDetection === "ownKey" ? "ttsMultiVoiceAiSubtitle"
+                                                     : "ttsMultiVoiceAiNoKey")
                     checked: sheet.prefs.ttsMultiVoiceAi === true
                     onToggled: (v) => sheet.setPref("ttsMultiVoiceAi", v)
                 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Qt5Compat.GraphicalEffects
 import Velmora.Theme
+import Velmora.Components
 import Velmora.L10n
 import Velmora.Library
 import Velmora.Desktop
@@ -38,11 +39,12 @@ Item {
             asynchronous: true
             fillMode: Image.PreserveAspectCrop
             sourceSize.width: 120
-            source: hero.hasBackdrop ? hero.backdropPrimary : ""
+            source: hero.hasBackdrop ? ComponentRules.imageSource(hero.backdropPrimary) : ""
             onStatusChanged: {
                 // The CDN copy failed: the source cover instead.
-                if (status === Image.Error && source.toString() !== hero.pageState.coverUrl && hero.pageState.coverUrl !== "")
-                    source = hero.pageState.coverUrl
+                const fallback = ComponentRules.imageSource(hero.pageState.coverUrl)
+                if (status === Image.Error && source.toString() !== fallback && fallback !== "")
+                    source = fallback
             }
         }
         GaussianBlur {
