@@ -8,6 +8,10 @@
 #include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
 #include "features/cultivation/live/live_cultivation_tracker.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/query_watcher.h"
+#include "features/auth/data/cross_device_sync.h"
+#include "features/reader/screen/reader_screen_seams.h"
 
 namespace {
 const QString kTag = QStringLiteral("Achievements");
@@ -182,4 +186,28 @@ QCoro::Task<> AchievementEngine::bankListening()
     }
     if (self)
         request(true);
+}
+
+void installAchievements()
+{
+    AchievementEngine &engine = AchievementEngine::instance();
+    if (auto *tracker = dynamic_cast<LiveCultivationTracker *>(AppScope::instance().find<CultivationTracker>()))
+        engine.attach(*tracker);
+    ReaderSpeech &speech = ReaderSpeech::instance();
+    const auto followSpeech = [&engine, &speech] { engine.setListening(speech.state().status == ReaderSpeechState::Status::playing); };
+    QObject::connect(&speech, &ReaderSpeech::stateChanged, &engine, followSpeech);
+    followSpeech();
+    QObject::connect(&CrossDeviceSync::instance(), &CrossDeviceSync::revisionChanged, &engine, [&engine] { engine.request(false); });
+    // Adding a highlight, a note, a saved word or a book is a live change; the first value is only the start.
+    auto *fingerprint = new QueryWatcher<qint64>(
+        DatabaseService::instance().db(), achievementCollectionTables(),
+        [](SqlConnection &conn) { return AchievementStore::collectionsFingerprintOn(conn); }, &engine);
+    auto last = std::make_shared<std::optional<qint64>>();
+    QObject::connect(fingerprint, &QueryWatcherBase::updated, &engine, [&engine, fingerprint, last] {
+        const qint64 value = fingerprint->value();
+        if (*last && **last != value)
+            engine.request(true);
+        *last = value;
+    });
+    engine.request(false);
 }

@@ -16,7 +16,6 @@ namespace {
 const std::array<QString, 30> &glyphData()
 {
     static const std::array<QString, 30> data{
-30
         QStringLiteral("M3 6.5c3-1.3 6-1.1 9 .8v12.2c-3-1.9-6-2.1-9-.8z M12 7.3c3-1.9 6-2.1 9-.8v12.2c-3-1.3-6-1.1-9 .8 M14.5 10c1.5-.6 3-.7 4.5-.3 M14.5 13c1.5-.6 3-.7 4.5-.3"),
         QStringLiteral("M5 4.5h11a2 2 0 0 1 2 2v13H7a2 2 0 0 1-2-2z M5 17.5a2 2 0 0 1 2-2h11 M9 9.5l2 2 3.5-3.5"),
         QStringLiteral("M5 20h14 M6 17h12v3H6z M7.5 14h10v3h-10z M6.5 11h11v3h-11z M8 8h8v3H8z M9.5 5h6v3h-6z"),
