@@ -7,6 +7,7 @@
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
+#include "core/theme/theme_mode.h"
 #include "features/achievements/live/achievement_engine.h"
 #include "features/achievements/presentation/achievement_badge.h"
 #include "features/achievements/presentation/achievement_celebrations.h"
@@ -211,6 +212,31 @@ TEST_F(AchievementViewTest, TheShareCardAndTheEmptyCard)
         share->setProperty("familyId", QStringLiteral("genres"));
         EXPECT_FALSE(findNamed(share, "achievementShareButton")->property("enabled").toBool());
     }
+    // The celebration page at each width, and in e-ink (flat, black on white, no rings or glow).
+    unlock("streak_3", 0);
+    for (const Size size : kSizes) {
+        Shown s = show(size.w, size.h);
+        QObject *earned = popupOf(s.window, "achievementEarnedScreen");
+        ASSERT_TRUE(earned);
+        earned->setProperty("entries", QVariantList{QVariantMap{{"familyId", "streak"}, {"tier", 3}},
+                                                    QVariantMap{{"familyId", "rainbow"}, {"tier", 1}},
+                                                    QVariantMap{{"familyId", "words_read"}, {"tier", 2}}});
+        QMetaObject::invokeMethod(earned, "open");
+        QTest::qWait(300);
+        EXPECT_EQ(findNamed(earned, "earnedTierLine")->property("text").toString(), "Tier III of 4 · 100 days");
+        saveThemeShots(*s.window, m_dir, "achievements", "earned-page", size.w);
+        if (size.w == 800) {
+            AppEinkModeNotifier::instance().setEnabled(true);
+            QTest::qWait(300);
+            s.window->grabWindow().save(m_dir + "/achievements-earned-page-800-eink.png");
+            QMetaObject::invokeMethod(earned, "close");
+            AchievementCelebrations::instance().openCollection();
+            QTest::qWait(300);
+            s.window->grabWindow().save(m_dir + "/achievements-grid-800-eink.png");
+            AppEinkModeNotifier::instance().setEnabled(false);
+            QTest::qWait(300);
+        }
+    }
     // Progression switched off: the card takes no room.
     exec("UPDATE cultivation_state SET enabled = 0 WHERE id = 1");
     Shown off = show(800, 600);
@@ -252,6 +278,8 @@ TEST_F(AchievementViewTest, CelebrationsShowOncePagesAreFreeAndMarkOnlyWhatWasSh
     EXPECT_EQ(findNamed(earned, "earnedTierLine")->property("text").toString(), "Tier III of 4 · 50 books");
     EXPECT_TRUE(findNamed(earned, "earnedSeeAll")->property("visible").toBool());
     saveThemeShots(*s.window, m_dir, "achievements", "earned", 800);
+    // Marked once the page is on screen, not only when it closes.
+    EXPECT_TRUE(QTest::qWaitFor([&pending] { return pending() == 0; }, 2000));
     // A live unlock while the page is open starts no second page.
     runTask(c.maybeRun());
     QMetaObject::invokeMethod(findNamed(earned, "earnedContinue"), "clicked");

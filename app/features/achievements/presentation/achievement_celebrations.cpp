@@ -135,16 +135,29 @@ QCoro::Task<bool> AchievementCelebrations::present(Page page, QVariantList entri
     m_entries = std::move(entries);
     m_page = page;
     emit pageChanged();
-    while (self && m_page != none) {
-        auto ended = nextSignal(this, &AchievementCelebrations::pageEnded);
-        co_await std::move(ended);
+    // Until the page is on screen or gone without showing.
+    while (self && m_page != none && !m_shown) {
+        auto changed = nextSignal(this, &AchievementCelebrations::pageStateChanged);
+        co_await std::move(changed);
     }
     co_return self && m_shown;
 }
 
+QCoro::Task<> AchievementCelebrations::pageGone()
+{
+    QPointer<AchievementCelebrations> self(this);
+    while (self && m_page != none) {
+        auto changed = nextSignal(this, &AchievementCelebrations::pageStateChanged);
+        co_await std::move(changed);
+    }
+}
+
 void AchievementCelebrations::pageShown()
 {
+    if (m_page == none || m_shown)
+        return;
     m_shown = true;
+    emit pageStateChanged();
 }
 
 void AchievementCelebrations::pageClosed()
@@ -154,7 +167,7 @@ void AchievementCelebrations::pageClosed()
     m_page = none;
     m_entries.clear();
     emit pageChanged();
-    emit pageEnded();
+    emit pageStateChanged();
 }
 
 QCoro::Task<> AchievementCelebrations::show()
@@ -172,11 +185,13 @@ QCoro::Task<> AchievementCelebrations::show()
     if (intro >= 1) {
         auto presenting = present(Page::intro, {});
         const bool shown = co_await std::move(presenting);
-        // Cleared only once the introduction was on screen, so a pass that could not show it tries again.
+        // Cleared only once the introduction is on screen, so a pass that could not show it tries again.
         if (shown) {
             auto clearing = store.setCounter(QStringLiteral("retro_intro"), 0);
             co_await std::move(clearing);
         }
+        auto closing = pageGone();
+        co_await std::move(closing);
         co_return;
     }
     auto loading = store.pendingCelebrations();
@@ -200,13 +215,15 @@ QCoro::Task<> AchievementCelebrations::show()
     QVariantList entries;
     for (const DisplayEntry &e : display)
         entries.append(QVariantMap{{"familyId", e.family->id}, {"tier", e.tier}});
-    // Marked celebrated when the page was on screen; before that it stays pending for a later pass.
+    // Marked celebrated once the page is on screen; a page that never showed leaves them for a later pass.
     auto presenting = present(Page::earned, entries);
     const bool shown = co_await std::move(presenting);
     if (shown) {
         auto marking = store.markCelebrated(ids);
         co_await std::move(marking);
     }
+    auto closing = pageGone();
+    co_await std::move(closing);
 }
 
 void installAchievementCelebrations()

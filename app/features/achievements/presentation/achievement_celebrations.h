@@ -64,7 +64,8 @@ public:
 signals:
     void pageChanged();
     void presenterReadyChanged();
-    void pageEnded();
+    // The page came on screen or went.
+    void pageStateChanged();
     void collectionRequested();
 
 private:
@@ -75,7 +76,9 @@ private:
     QCoro::Task<> show();
     QCoro::Task<Progression> progression();
     bool blocked(const Progression &progression) const;
+    // Asks the view for the page; true once it is on screen, false when it went without showing.
     QCoro::Task<bool> present(Page page, QVariantList entries);
+    QCoro::Task<> pageGone();
 
     std::function<AppDatabase &()> m_db;
     bool m_slotOpen = false;
