@@ -96,11 +96,27 @@ void AchievementsModel::watch()
             schedule();
     });
     connect(&CrossDeviceSync::instance(), &CrossDeviceSync::revisionChanged, this, [this] { schedule(); });
-    schedule();
+    // After the view's bindings (its `active` among them) are in place.
+    QMetaObject::invokeMethod(this, [this] { schedule(); }, Qt::QueuedConnection);
+}
+
+void AchievementsModel::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    emit activeChanged();
+    if (m_active && m_stale)
+        schedule();
 }
 
 void AchievementsModel::schedule()
 {
+    if (!m_active) {
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
     if (m_loading) {
         m_again = true;
         return;

@@ -40,6 +40,8 @@ class AchievementsModel : public QObject
     Q_PROPERTY(QVariantMap card READ card NOTIFY changed)
     Q_PROPERTY(QVariantMap intro READ intro NOTIFY changed)
     Q_PROPERTY(QString earnedOfText READ earnedOfText NOTIFY changed)
+    // While inactive, changes are only noted; the view is gathered again when it becomes active.
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
 public:
     explicit AchievementsModel(QObject *parent = nullptr);
     // Tests: a database of their own, or a fixed view without one.
@@ -77,11 +79,15 @@ public:
     Q_INVOKABLE double earnedBadgeFor(double width, double height) const { return AchievementLayout::earnedBadge(width, height); }
     Q_INVOKABLE double shareCardWidthFor(double width) const { return AchievementLayout::shareCardWidth(width); }
 
+    bool active() const { return m_active; }
+    void setActive(bool active);
+
     QCoro::Task<> reload();
     void setView(AchievementsView view, bool enabled);
 
 signals:
     void changed();
+    void activeChanged();
 
 private:
     void watch();
@@ -92,6 +98,8 @@ private:
     bool m_enabled = false;
     bool m_loading = false;
     bool m_again = false;
+    bool m_active = true;
+    bool m_stale = false;
 };
 
 // Whether achievements are shown: progression switched on (a state not read yet counts as off) and the remote

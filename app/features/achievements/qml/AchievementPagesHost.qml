@@ -5,7 +5,11 @@ import Velmora.Achievements
 // report when they were on screen and when they closed or were replaced by another page.
 Item {
     id: host
-    AchievementsModel { id: achievements }
+    // Gathered while one of the pages is open (it lives as long as the window).
+    AchievementsModel {
+        id: achievements
+        active: collection.visible || sharePage.visible || earnedPage.visible || introPage.visible
+    }
 
     AchievementsScreen {
         id: collection
