@@ -90,14 +90,22 @@ AchievementsModel::AchievementsModel(std::function<AppDatabase &()> db, QObject 
 
 void AchievementsModel::watch()
 {
-    AppDatabase &db = m_db();
-    connect(&db, &AppDatabase::tablesChanged, this, [this](const QSet<QString> &tables) {
-        if (tables.intersects(watchedTables()))
-            schedule();
-    });
-    connect(&CrossDeviceSync::instance(), &CrossDeviceSync::revisionChanged, this, [this] { schedule(); });
-    // After the view's bindings (its `active` among them) are in place.
-    QMetaObject::invokeMethod(this, [this] { schedule(); }, Qt::QueuedConnection);
+    // After the view's bindings (its `active` among them) are in place, and only over an open database.
+    QMetaObject::invokeMethod(this, [this] {
+        AppDatabase *db = nullptr;
+        try {
+            db = &m_db();
+        } catch (...) {
+            logLine(QStringLiteral("Achievements"), QStringLiteral("no database: ") + describeException(std::current_exception()));
+            return;
+        }
+        connect(db, &AppDatabase::tablesChanged, this, [this](const QSet<QString> &tables) {
+            if (tables.intersects(watchedTables()))
+                schedule();
+        });
+        connect(&CrossDeviceSync::instance(), &CrossDeviceSync::revisionChanged, this, [this] { schedule(); });
+        schedule();
+    }, Qt::QueuedConnection);
 }
 
 void AchievementsModel::setActive(bool active)
