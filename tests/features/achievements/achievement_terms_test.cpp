@@ -109,3 +109,60 @@ TEST(AchievementBadgeTest, StatesMetalsAndMotion)
         }
     }
 }
+
+namespace {
+AchievementUnlockLocal row(const char *id, int minutesAgo, bool backfilled = false)
+{
+    return AchievementUnlockLocal{QString::fromLatin1(id), QDateTime(QDate(2026, 3, 7), QTime(9, 0)).addSecs(-60 * minutesAgo), true,
+                                  true, backfilled};
+}
+} // namespace
+
+TEST(AchievementsModelTest, TheDetailCardAndIntroduction)
+{
+    AchievementsModel model(std::function<AppDatabase &()>{});
+    AchievementSnapshot s;
+    s.set(AchievementMetric::highlightColors, 2);
+    s.set(AchievementMetric::activeDays, 400);
+    model.setView(AchievementsView::of(s, {row("night_owl", 1), row("active_days_1", 5, true), row("active_days_2", 4),
+                                           row("active_days_3", 3), row("genres_1", 10), row("sources_1", 20)}),
+                  true);
+
+    // A one-tier family before it is earned: a next card without pills; once earned no next card.
+    const QVariantMap rainbow = model.detail("rainbow");
+    EXPECT_TRUE(rainbow.value("veiled").toBool());
+    EXPECT_FALSE(rainbow.value("showNext").toBool());
+    EXPECT_EQ(rainbow.value("rule").toString(), "A surprise. It shows itself the day you earn it.");
+    const QVariantMap formats = model.detail("formats");
+    EXPECT_TRUE(formats.value("showNext").toBool());
+    EXPECT_TRUE(formats.value("pills").toList().isEmpty());
+    const QVariantMap owl = model.detail("night_owl");
+    EXPECT_EQ(owl.value("meta").toString(), "HABITS · GOLD");
+    EXPECT_FALSE(owl.value("showNext").toBool());
+    EXPECT_EQ(owl.value("earnedOn").toString(), "Earned Mar 7, 2026");
+    // Every tier earned: no fraction, every pill reached.
+    const QVariantMap days = model.detail("active_days");
+    EXPECT_TRUE(days.value("complete").toBool());
+    EXPECT_EQ(days.value("headline").toString(), "Every tier earned");
+    EXPECT_EQ(days.value("fraction").toString(), "");
+    for (const QVariant &pill : days.value("pills").toList())
+        EXPECT_TRUE(pill.toMap().value("reached").toBool());
+    EXPECT_EQ(days.value("pills").toList().first().toMap().value("label").toString(), "I · 30");
+    // A tier the backfill recorded carries no date.
+    model.setView(AchievementsView::of(s, {row("active_days_1", 5, true)}), true);
+    EXPECT_EQ(model.detail("active_days").value("earnedOn").toString(), "");
+    EXPECT_EQ(model.detail("active_days").value("headline").toString(), "Next: 100 days");
+
+    // The card: the three most recent, the latest named; the introduction at most twelve.
+    model.setView(AchievementsView::of(s, {row("night_owl", 1), row("genres_1", 10), row("sources_1", 20), row("imports_1", 30)}), true);
+    const QVariantMap card = model.card();
+    EXPECT_EQ(card.value("badges").toList().size(), 3);
+    EXPECT_EQ(card.value("latest").toString(), "Latest: Night Owl");
+    EXPECT_EQ(card.value("count").toString(), "4 / 55");
+    QList<AchievementUnlockLocal> many;
+    for (const AchievementFamily &f : achievementFamilies())
+        many.append(row(f.badgeIds().first().toLatin1().constData(), f.index()));
+    model.setView(AchievementsView::of(s, many), true);
+    EXPECT_EQ(model.intro().value("badges").toList().size(), 12);
+    EXPECT_EQ(model.intro().value("title").toString(), "You’ve already earned 30.");
+}
