@@ -152,11 +152,20 @@ Popup {
                             columnSpacing: 0
                             Repeater {
                                 model: section.standings
-                                AchievementTile {
-                                    objectName: "tile_" + modelData.familyId
-                                    entry: modelData
-                                    cellWidth: list.width / body.columns
-                                    onOpened: id => screen.openDetail(id)
+                                // Each tile its own screen-reader and keyboard stop, scrolled into view when reached.
+                                ScreenReaderAutoScroll {
+                                    width: list.width / body.columns
+                                    height: tile.implicitHeight
+                                    label: modelData.a11y
+                                    Keys.onReturnPressed: screen.openDetail(modelData.familyId)
+                                    Keys.onSpacePressed: screen.openDetail(modelData.familyId)
+                                    AchievementTile {
+                                        id: tile
+                                        objectName: "tile_" + modelData.familyId
+                                        entry: modelData
+                                        cellWidth: list.width / body.columns
+                                        onOpened: id => screen.openDetail(id)
+                                    }
                                 }
                             }
                         }
