@@ -77,6 +77,7 @@ QCoro::Task<> AchievementEngine::drain()
 
 QCoro::Task<> AchievementEngine::evaluate(bool live)
 {
+    QPointer<AchievementEngine> self(this);
     try {
         AchievementStore s = store();
         auto gathering = s.snapshot();
@@ -84,6 +85,8 @@ QCoro::Task<> AchievementEngine::evaluate(bool live)
         const QStringList qualifying = qualifyingBadges(snapshot);
         auto reading = s.counter(QStringLiteral("retro_done"));
         const qint64 retroDone = co_await std::move(reading);
+        if (!self)
+            co_return;
         if (retroDone == 0) {
             // Reading done before achievements existed is recorded once, quietly, without earning dates.
             auto recording = s.recordUnlocks(qualifying, false, true);
@@ -96,7 +99,7 @@ QCoro::Task<> AchievementEngine::evaluate(bool live)
         }
         auto recording = s.recordUnlocks(qualifying, live);
         const QStringList added = co_await std::move(recording);
-        if (!added.isEmpty() && live)
+        if (self && !added.isEmpty() && live)
             emit earnedLive(added);
     } catch (...) {
         logLine(kTag, QStringLiteral("evaluate failed: ") + describeException(std::current_exception()) +
@@ -199,8 +202,15 @@ void installAchievements()
     followSpeech();
     QObject::connect(&CrossDeviceSync::instance(), &CrossDeviceSync::revisionChanged, &engine, [&engine] { engine.request(false); });
     // Adding a highlight, a note, a saved word or a book is a live change; the first value is only the start.
+    AppDatabase *db = nullptr;
+    try {
+        db = &DatabaseService::instance().db();
+    } catch (...) {
+        logLine(kTag, QStringLiteral("no database, collections not followed: ") + describeException(std::current_exception()));
+        return;
+    }
     auto *fingerprint = new QueryWatcher<qint64>(
-        DatabaseService::instance().db(), achievementCollectionTables(),
+        *db, achievementCollectionTables(),
         [](SqlConnection &conn) { return AchievementStore::collectionsFingerprintOn(conn); }, &engine);
     auto last = std::make_shared<std::optional<qint64>>();
     QObject::connect(fingerprint, &QueryWatcherBase::updated, &engine, [&engine, fingerprint, last] {
