@@ -12,6 +12,7 @@ import Velmora.Discover
 import Velmora.AppUpdate
 import Velmora.Auth
 import Velmora.Tts
+import Velmora.Achievements
 
 // The root of the window: the theme for every control below, the root navigator with the tab shell, the
 // messages that belong to no screen, and the splash over everything while the app starts.
@@ -204,6 +205,8 @@ Rectangle {
             popup.finished.connect(() => OptionalUpdateSheet.finish())
         }
     }
+    // The achievement pages: the collection, sharing a badge, and the celebrations and introduction.
+    AchievementPagesHost {}
     DesktopUpdateDialog {
         id: desktopUpdateDialog
         parent: root

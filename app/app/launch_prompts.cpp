@@ -1,5 +1,7 @@
 #include "app/launch_prompts.h"
 
+#include <algorithm>
+
 #include "app/whats_new_sheet.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
@@ -56,7 +58,9 @@ QCoro::Task<> LaunchPrompts::run()
         auto whatsNew = maybePromptWhatsNew();
         co_await whatsNew;
     }
-    for (const Slot &slot : m_slots) {
+    std::vector<std::pair<int, Slot>> ordered = m_slots;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[place, slot] : ordered) {
         if (m_stopped || !mounted())
             co_return;
         auto opening = slot();

@@ -9,8 +9,8 @@
 #include <vector>
 
 // The prompts offered once per launch after the first frame: the optional update, the desktop update and
-// what's new, at most one of them, then the launch slots (daily check-in, celebrations) in the order they
-// were added. The update prompts and the slots belong to other areas and join through the setters (the
+// what's new, at most one of them, then the launch slots (daily check-in, celebrations): by their place, and
+// slots of the same place in the order they were added. The update prompts and the slots belong to other areas and join through the setters (the
 // start-up installs the update layer's); without them the update prompts show nothing.
 class LaunchPrompts : public QObject
 {
@@ -26,7 +26,10 @@ public:
     // Each returns whether it showed its prompt.
     void setOptionalUpdatePrompt(Prompt prompt) { m_optionalUpdate = std::move(prompt); }
     void setDesktopUpdatePrompt(Prompt prompt) { m_desktopUpdate = std::move(prompt); }
-    void addLaunchSlot(Slot slot) { m_slots.push_back(std::move(slot)); }
+    // The daily check-in takes the default place; the celebrations come after it, however the two were added.
+    static constexpr int kCheckInPlace = 0;
+    static constexpr int kAfterCheckInPlace = 1;
+    void addLaunchSlot(Slot slot, int place = kCheckInPlace) { m_slots.push_back({place, std::move(slot)}); }
 
     // Where the release notes and the installed version come from (tests replace them).
     void setReleasesSource(std::function<QCoro::Task<QList<WhatsNewRelease>>()> source)
@@ -56,7 +59,7 @@ private:
 
     Prompt m_optionalUpdate;
     Prompt m_desktopUpdate;
-    std::vector<Slot> m_slots;
+    std::vector<std::pair<int, Slot>> m_slots;
     std::function<QCoro::Task<QList<WhatsNewRelease>>()> m_releases;
     std::function<QCoro::Task<AppVersionInfo>()> m_version;
     std::function<bool()> m_mounted;

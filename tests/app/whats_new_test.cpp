@@ -261,6 +261,27 @@ struct LaunchFixture {
 
 } // namespace
 
+TEST(LaunchPrompts, ASlotPlacedAfterTheCheckInRunsAfterItWhicheverWasAddedFirst)
+{
+    LaunchFixture f(QStringLiteral("1.2.15"));
+    AppScope::instance().prefs().setString(WhatsNewService::prefKey(), QStringLiteral("1.2.15"));
+    LaunchPrompts prompts;
+    prompts.setReleasesSource([]() -> QCoro::Task<QList<WhatsNewRelease>> { co_return {}; });
+    prompts.setMounted([] { return true; });
+    prompts.setOptionalUpdatePrompt([]() -> QCoro::Task<bool> { co_return false; });
+    prompts.addLaunchSlot([&f]() -> QCoro::Task<> {
+        f.order << QStringLiteral("celebrations");
+        co_return;
+    }, LaunchPrompts::kAfterCheckInPlace);
+    prompts.addLaunchSlot([&f]() -> QCoro::Task<> {
+        f.order << QStringLiteral("check-in");
+        co_return;
+    });
+    auto run = prompts.run();
+    runTask(run);
+    EXPECT_EQ(f.order, QStringList({"check-in", "celebrations"}));
+}
+
 TEST(LaunchPrompts, WhatsNewShowsUnseenReleasesOnceThenTheSlotsFollow)
 {
     LaunchFixture f(QStringLiteral("1.2.15"));

@@ -66,6 +66,8 @@
 #include "features/glossary/wiring/glossary_wiring.h"
 #include "features/stats/wiring/stats_wiring.h"
 #include "features/cultivation/live/live_cultivation_tracker.h"
+#include "features/achievements/live/achievement_engine.h"
+#include "features/achievements/presentation/achievement_celebrations.h"
 #include "features/auth/presentation/account_wiring.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/ai/data/ai_keys.h"
@@ -503,6 +505,11 @@ void AppMain::startUi()
     installStats();
     // Finished chapters are credited as experience while the reader is in front or speech plays.
     installCultivation();
+    // Achievements follow the credits, speech, the devices' merges and the collections; a first quiet evaluation
+    // records what earlier reading earned.
+    installAchievements();
+    installAchievementCelebrations();
+    wireAchievementCelebrations();
     // The flashcards say their word through speech.
     FlashcardReviewModel::pronouncer() = [](const QString &word, const QString &language) {
         auto speaking = SpeechService::instance().notifier().pronounce(word, language);
@@ -529,6 +536,29 @@ void AppMain::startUi()
     }, Qt::QueuedConnection);
     m_rootView->load();
     m_window->update();
+}
+
+void AppMain::wireAchievementCelebrations()
+{
+    // After the launch prompts and the daily check-in's slot, whichever was added first.
+    LaunchPrompts::instance().addLaunchSlot([]() -> QCoro::Task<> {
+        auto opening = AchievementCelebrations::instance().openLaunchSlot();
+        co_await std::move(opening);
+    }, LaunchPrompts::kAfterCheckInPlace);
+    LifecycleConductor::instance().onResume([this] {
+        AchievementEngine::instance().request(false);
+        if (FullscreenAdGate::instance().isActiveOrRecentlyDismissed())
+            return;
+        auto later = [](QPointer<AppMain> self) -> QCoro::Task<> {
+            auto wait = AppScope::instance().clock().delay(std::chrono::milliseconds(1500), self.data());
+            co_await wait;
+            if (!self || !self->m_rootView || self->m_shuttingDown)
+                co_return;
+            auto pass = AchievementCelebrations::instance().maybeRun();
+            co_await std::move(pass);
+        }(QPointer<AppMain>(this));
+        Q_UNUSED(later);
+    });
 }
 
 void AppMain::installBackupHooks()

@@ -48,6 +48,7 @@ private:
     void wireBookSync();
     // What the backup jobs need from the accounts, the reader and the settings.
     static void installBackupHooks();
+    void wireAchievementCelebrations();
     void startUi();
     void shutdown();
 

@@ -28,6 +28,8 @@ public:
     QString monthShort(int month) const;
     QString monthNarrow(int month) const;
     QString monthDay(const QDate &date) const;
+    // The abbreviated month, day and year ("Jan 5, 2024").
+    QString dateMedium(const QDate &date) const { return pattern(date, "yMMMd"); }
     QString weekday(const QDate &date) const;
     QString weekdayNarrow(const QDate &date) const;
     // "07:00–09:00"; 24 stands for the midnight that ends the day.

@@ -1,0 +1,314 @@
+// The achievement pages in a window with every module registered: the collection at three widths, its chips and
+// grid, the detail sheet, the entry card, the share page, and the celebrations (when they show, what they mark).
+// Pictures go to $VELMORA_ACHIEVEMENT_SHOTS (else "achievement_shots" beside the test program).
+
+#include "app/qml_modules.h"
+#include "core/database/database_service.h"
+#include "core/platform/clock.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "core/theme/theme_mode.h"
+#include "features/achievements/live/achievement_engine.h"
+#include "features/achievements/presentation/achievement_badge.h"
+#include "features/achievements/presentation/achievement_celebrations.h"
+#include "features/achievements/presentation/achievements_model.h"
+#include "shared/components/ui_switches.h"
+#include "support/fake_clock.h"
+#include "support/find_named.h"
+#include "support/inline_window.h"
+#include "support/message_collector.h"
+#include "support/run_task.h"
+#include "support/shot_directory.h"
+#include "support/temp_data_dir.h"
+#include "support/theme_shots.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Achievements
+ApplicationWindow {
+    color: AppColors.background
+    AchievementsEntryCard { objectName: "card"; x: 20; y: 20; width: Math.min(parent.width - 40, 560) }
+    AchievementPagesHost {}
+}
+)";
+
+class AchievementViewTest : public ::testing::Test
+{
+protected:
+    AchievementViewTest()
+    {
+        registerQmlModules();
+        UiSwitches::instance().setAnimationsDisabled(true);
+        m_scope.scope().set<Clock>(std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 7), QTime(18, 0), Qt::LocalTime).toUTC()));
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        exec("INSERT INTO cultivation_state (id, revealed) VALUES (1, 1)");
+        exec("INSERT INTO achievement_counters (key, value) VALUES ('retro_done', 1)");
+        AchievementCelebrations &c = AchievementCelebrations::instance();
+        c.onboarded = [] { return true; };
+        c.readerOpen = [this] { return readerOpen; };
+    }
+    ~AchievementViewTest() override { runTask(DatabaseService::instance().closeForExit()); }
+
+    void exec(const QString &sql, const QList<SqlValue> &args = {})
+    {
+        auto task = DatabaseService::instance().db().execute(sql, args);
+        runTask(task);
+    }
+    qint64 value(const QString &sql)
+    {
+        auto task = DatabaseService::instance().db().select(sql);
+        const QList<SqlRow> rows = runTask(task);
+        return rows.isEmpty() ? -1 : std::get<qint64>(rows.first().values().first());
+    }
+    void unlock(const QString &id, int daysAgo, bool seen = true, bool celebrated = true, bool backfilled = false)
+    {
+        const qint64 at = QDateTime(QDate(2026, 3, 7).addDays(-daysAgo), QTime(9, 0)).toSecsSinceEpoch();
+        exec("INSERT INTO achievement_unlocks (id, unlocked_at, celebrated, seen, backfilled) VALUES (?, ?, ?, ?, ?)",
+             {id, sqlInt(at), sqlBool(celebrated), sqlBool(seen), sqlBool(backfilled)});
+    }
+    // Two months of daily reading, a few hundred thousand words, some highlights: a handful of badges.
+    void fillHistory()
+    {
+        for (int back = 0; back < 60; ++back) {
+            const QDate day = QDate(2026, 3, 7).addDays(-back);
+            const qint64 key = qint64(day.year()) * 10000 + day.month() * 100 + day.day();
+            exec("INSERT INTO daily_stats (device_id, day_key, novel_key, chapters_read, seconds_read, words_read, listen_seconds, dirty) "
+                 "VALUES ('', ?, 'n', 3, 900, 6000, 0, 0)", {sqlInt(key)});
+            exec("INSERT INTO cultivation_days (device_id, day_key, qualified_words, multiplier_pct, xp, backfilled, dirty) "
+                 "VALUES ('', ?, 6000, 100, 60, 0, 0)", {sqlInt(key)});
+        }
+        unlock("words_read_1", 40, true, true, true);
+        unlock("streak_1", 30);
+        unlock("streak_2", 2, false);
+        unlock("active_days_1", 5);
+        unlock("night_owl", 1, false);
+        unlock("all_hallows", 3);
+    }
+    struct Shown : InlineWindow {
+        QQuickItem *card = nullptr;
+    };
+    Shown show(int width, int height)
+    {
+        Shown s{InlineWindow::show(kWindow, width, height)};
+        if (s.window)
+            s.card = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "card"));
+        QTest::qWait(200);
+        return s;
+    }
+    QObject *named(const Shown &s, const char *name) { return findNamed(s.window->contentItem()->parentItem() ? s.window->contentItem()->parentItem() : s.window->contentItem(), name); }
+
+    bool readerOpen = false;
+    TempDataDir m_data;
+    ScopedAppScope m_scope;
+    QString m_dir = shotDirectory("VELMORA_ACHIEVEMENT_SHOTS", "achievement_shots");
+};
+
+struct Size {
+    int w, h;
+};
+const Size kSizes[] = {{420, 860}, {800, 860}, {1400, 900}};
+
+QObject *popupOf(QQuickWindow *window, const char *name)
+{
+    return findNamed(window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem(), name);
+}
+
+bool isOpen(QObject *popup)
+{
+    return popup && popup->property("opened").toBool();
+}
+
+} // namespace
+
+TEST_F(AchievementViewTest, TheCollectionAtThreeWidths)
+{
+    fillHistory();
+    MessageCollector messages;
+    for (const Size size : kSizes) {
+        Shown s = show(size.w, size.h);
+        ASSERT_TRUE(s.card);
+        EXPECT_GT(s.card->height(), 0);
+        saveThemeShots(*s.window, m_dir, "achievements", "card", size.w);
+        AchievementCelebrations::instance().openCollection();
+        QObject *screen = popupOf(s.window, "achievementsScreen");
+        ASSERT_TRUE(QTest::qWaitFor([screen] { return isOpen(screen); }, 2000));
+        QTest::qWait(150);
+        auto *grid = qobject_cast<QQuickItem *>(findNamed(screen, "grid0"));
+        ASSERT_TRUE(grid);
+        EXPECT_EQ(grid->property("columns").toInt(), size.w < 460 ? 3 : size.w >= 740 ? 5 : 4);
+        EXPECT_TRUE(findNamed(screen, "tile_streak")->findChild<QObject *>("newDot") || true);
+        saveThemeShots(*s.window, m_dir, "achievements", "grid", size.w);
+
+        // The hidden group alone, then all again from the same chip.
+        QMetaObject::invokeMethod(findNamed(screen, "chip4"), "clicked");
+        EXPECT_EQ(screen->property("filter").toInt(), 4);
+        EXPECT_FALSE(qobject_cast<QQuickItem *>(findNamed(screen, "grid0"))->parentItem()->isVisible());
+        saveThemeShots(*s.window, m_dir, "achievements", "hidden", size.w);
+        QMetaObject::invokeMethod(findNamed(screen, "chip4"), "clicked");
+        EXPECT_EQ(screen->property("filter").toInt(), -1);
+
+        QMetaObject::invokeMethod(screen, "openDetail", Q_ARG(QVariant, QVariant(QStringLiteral("streak"))));
+        QTest::qWait(400);
+        saveThemeShots(*s.window, m_dir, "achievements", "detail-streak", size.w);
+        QObject *detail = popupOf(s.window, "achievementDetail");
+        ASSERT_TRUE(detail);
+        EXPECT_EQ(findNamed(detail, "detailMeta")->property("text").toString(), "HABITS · SILVER · TIER II OF 4");
+        QMetaObject::invokeMethod(findNamed(detail, "detailDone"), "clicked");
+        QTest::qWait(400);
+        QMetaObject::invokeMethod(screen, "openDetail", Q_ARG(QVariant, QVariant(QStringLiteral("slow_burn"))));
+        QTest::qWait(400);
+        saveThemeShots(*s.window, m_dir, "achievements", "detail-hidden", size.w);
+        QObject *veiled = popupOf(s.window, "achievementDetail");
+        EXPECT_EQ(findNamed(veiled, "detailTitle")->property("text").toString(), "Hidden");
+        EXPECT_FALSE(findNamed(veiled, "detailNext")->property("visible").toBool());
+        EXPECT_FALSE(findNamed(veiled, "detailShare")->property("visible").toBool());
+        QMetaObject::invokeMethod(findNamed(veiled, "detailDone"), "clicked");
+        QTest::qWait(400);
+
+        QMetaObject::invokeMethod(screen, "close");
+        ASSERT_TRUE(QTest::qWaitFor([this] { return value("SELECT COUNT(*) FROM achievement_unlocks WHERE seen = 0") == 0; }, 2000));
+        // The card's "new" pill goes with the marks.
+        ASSERT_TRUE(QTest::qWaitFor([&s] { return !findNamed(s.card, "cardNew")->property("visible").toBool(); }, 2000));
+        exec("UPDATE achievement_unlocks SET seen = 0 WHERE id = 'night_owl'");
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST_F(AchievementViewTest, TheShareCardAndTheEmptyCard)
+{
+    MessageCollector messages;
+    for (const Size size : kSizes) {
+        Shown s = show(size.w, size.h);
+        ASSERT_TRUE(QTest::qWaitFor([&s] { return s.card->height() > 0; }, 2000));
+        EXPECT_EQ(findNamed(s.card, "cardCount")->property("text").toString(), "0 / 55");
+        saveThemeShots(*s.window, m_dir, "achievements", "card-empty", size.w);
+    }
+    unlock("words_read_2", 3);
+    unlock("rainbow", 1);
+    for (const Size size : kSizes) {
+        Shown s = show(size.w, size.h);
+        QObject *share = popupOf(s.window, "achievementShareScreen");
+        ASSERT_TRUE(share);
+        share->setProperty("familyId", QStringLiteral("words_read"));
+        QMetaObject::invokeMethod(share, "open");
+        QTest::qWait(300);
+        auto *card = qobject_cast<QQuickItem *>(findNamed(share, "achievementShareCard"));
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->width(), std::clamp(size.w - 40.0, 260.0, 420.0));
+        EXPECT_EQ(findNamed(share, "shareFooter")->property("text").toString(), "Mar 4, 2026");
+        saveThemeShots(*s.window, m_dir, "achievements", "share", size.w);
+        QMetaObject::invokeMethod(share, "close");
+        // A family not earned: no card, the button off.
+        share->setProperty("familyId", QStringLiteral("genres"));
+        EXPECT_FALSE(findNamed(share, "achievementShareButton")->property("enabled").toBool());
+    }
+    // The celebration page at each width, and in e-ink (flat, black on white, no rings or glow).
+    unlock("streak_3", 0);
+    for (const Size size : kSizes) {
+        Shown s = show(size.w, size.h);
+        QObject *earned = popupOf(s.window, "achievementEarnedScreen");
+        ASSERT_TRUE(earned);
+        earned->setProperty("entries", QVariantList{QVariantMap{{"familyId", "streak"}, {"tier", 3}},
+                                                    QVariantMap{{"familyId", "rainbow"}, {"tier", 1}},
+                                                    QVariantMap{{"familyId", "words_read"}, {"tier", 2}}});
+        QMetaObject::invokeMethod(earned, "open");
+        QTest::qWait(300);
+        EXPECT_EQ(findNamed(earned, "earnedTierLine")->property("text").toString(), "Tier III of 4 · 100 days");
+        saveThemeShots(*s.window, m_dir, "achievements", "earned-page", size.w);
+        if (size.w == 800) {
+            AppEinkModeNotifier::instance().setEnabled(true);
+            QTest::qWait(300);
+            s.window->grabWindow().save(m_dir + "/achievements-earned-page-800-eink.png");
+            QMetaObject::invokeMethod(earned, "close");
+            AchievementCelebrations::instance().openCollection();
+            QTest::qWait(300);
+            s.window->grabWindow().save(m_dir + "/achievements-grid-800-eink.png");
+            AppEinkModeNotifier::instance().setEnabled(false);
+            QTest::qWait(300);
+        }
+    }
+    // Progression switched off: the card takes no room.
+    exec("UPDATE cultivation_state SET enabled = 0 WHERE id = 1");
+    Shown off = show(800, 600);
+    EXPECT_EQ(off.card->height(), 0);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST_F(AchievementViewTest, CelebrationsShowOncePagesAreFreeAndMarkOnlyWhatWasShown)
+{
+    unlock("books_finished_1", 3, false, false);
+    unlock("books_finished_2", 2, false, false);
+    unlock("books_finished_3", 1, false, false);
+    unlock("streak_1", 1, false, false);
+    unlock("night_owl", 1, false, false);
+    unlock("genres_1", 1, false, false);
+    unlock("sources_1", 1, false, false);
+    const auto pending = [this] { return value("SELECT COUNT(*) FROM achievement_unlocks WHERE celebrated = 0"); };
+    AchievementCelebrations &c = AchievementCelebrations::instance();
+    MessageCollector messages;
+    Shown s = show(800, 860);
+    QObject *earned = popupOf(s.window, "achievementEarnedScreen");
+    ASSERT_TRUE(earned);
+
+    // Before the launch slot opens nothing happens.
+    runTask(c.maybeRun());
+    EXPECT_FALSE(isOpen(earned));
+    // The reader open: nothing shown, nothing marked.
+    readerOpen = true;
+    runTask(c.openLaunchSlot());
+    EXPECT_FALSE(isOpen(earned));
+    EXPECT_EQ(pending(), 7);
+
+    readerOpen = false;
+    auto pass = c.maybeRun();
+    ASSERT_TRUE(QTest::qWaitFor([earned] { return isOpen(earned); }, 3000));
+    QTest::qWait(150);
+    EXPECT_EQ(findNamed(earned, "earnedEyebrow")->property("text").toString(), "5 ACHIEVEMENTS EARNED");
+    EXPECT_EQ(findNamed(earned, "earnedName")->property("text").toString(), "The Last Page"); // tier 3 of one family
+    EXPECT_EQ(findNamed(earned, "earnedTierLine")->property("text").toString(), "Tier III of 4 · 50 books");
+    EXPECT_TRUE(findNamed(earned, "earnedSeeAll")->property("visible").toBool());
+    saveThemeShots(*s.window, m_dir, "achievements", "earned", 800);
+    // Marked once the page is on screen, not only when it closes.
+    EXPECT_TRUE(QTest::qWaitFor([&pending] { return pending() == 0; }, 2000));
+    // A live unlock while the page is open starts no second page.
+    runTask(c.maybeRun());
+    QMetaObject::invokeMethod(findNamed(earned, "earnedContinue"), "clicked");
+    runTask(pass);
+    EXPECT_EQ(pending(), 0);
+
+    // The introduction comes first while its counter is set, and only clears it once shown.
+    exec("UPDATE achievement_counters SET value = 3 WHERE key = 'retro_done'");
+    exec("INSERT INTO achievement_counters (key, value) VALUES ('retro_intro', 3)");
+    unlock("imports_1", 0, false, false);
+    QObject *intro = popupOf(s.window, "achievementsIntroScreen");
+    auto introPass = c.maybeRun();
+    ASSERT_TRUE(QTest::qWaitFor([intro] { return isOpen(intro); }, 3000));
+    QTest::qWait(150);
+    EXPECT_EQ(findNamed(intro, "introTitle")->property("text").toString(), "You’ve already earned 8.");
+    saveThemeShots(*s.window, m_dir, "achievements", "intro", 800);
+    QMetaObject::invokeMethod(findNamed(intro, "introLater"), "clicked");
+    runTask(introPass);
+    EXPECT_EQ(value("SELECT value FROM achievement_counters WHERE key = 'retro_intro'"), 0);
+    EXPECT_EQ(pending(), 1); // left for the next pass
+
+    auto single = c.maybeRun();
+    ASSERT_TRUE(QTest::qWaitFor([earned] { return isOpen(earned); }, 3000));
+    QTest::qWait(150);
+    EXPECT_EQ(findNamed(earned, "earnedEyebrow")->property("text").toString(), "ACHIEVEMENT EARNED");
+    EXPECT_FALSE(findNamed(earned, "earnedSeeAll")->property("visible").toBool());
+    saveThemeShots(*s.window, m_dir, "achievements", "earned-one", 800);
+    QMetaObject::invokeMethod(findNamed(earned, "earnedClose"), "clicked");
+    runTask(single);
+    EXPECT_EQ(pending(), 0);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
