@@ -881,6 +881,8 @@ Item {
             item.row = Qt.binding(() => remoteSlot.row)
             item.layout = Qt.binding(() => remoteSlot.layout)
             item.gutter = screen.sidePad
+            // The novel cards' texts are set in pixels of the same numbers the card sets in points.
+            item.textScale = 0.75
         }
         Connections {
             target: remoteSlot.item
