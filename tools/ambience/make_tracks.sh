@@ -2,7 +2,13 @@
 # Makes the six built-in ambient tracks (app/assets/ambience/*.m4a) from synthesised noise: about 60 s each,
 # mono AAC in M4A, with the last 4 s cross-faded into the first 4 s so that the loop has no seam.
 # Deterministic: sox runs in its repeatable mode and ffmpeg writes bit-exact files without metadata, so the same
-# tools give the same bytes. Needed only to regenerate the committed files (apt-get install sox ffmpeg).
+# tools give the same bytes. Needed only to regenerate the committed files (apt-get install sox ffmpeg python3).
+#
+# The encoder would code the loop's first and last frames against silence (its priming before, its padding
+# after), which decodes as a step where the end runs into the start. So each loop is encoded with one frame of
+# its own end before it and two of its own start after it, and trim_frames.py then drops the frames of that
+# context: the frame left before the loop's first one stands where the encoder's priming frame stood (the edit
+# list skips its samples), so a player decodes exactly the loop, continuous across the wrap.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -12,9 +18,10 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$out"
 
 rate=44100
-# The loop is a whole number of AAC frames (1024 samples; 2584 of them are 60.0004 s), so the encoder pads
-# nothing at its end and the last sample runs straight into the first.
-body=$((2584 * 1024))   # samples in the finished loop
+# The loop is a whole number of AAC frames (1024 samples; 2584 of them are 60.0004 s), so whole frames of the
+# encoded file hold exactly the loop once its context is dropped.
+frame=1024              # samples in an AAC frame (and the encoder's priming)
+body=$((2584 * frame))  # samples in the finished loop
 seam=$((4 * rate))      # samples cross-faded from the end into the start
 total=$(((body + seam + rate - 1) / rate + 1))  # seconds of source, a little more than needed
 
@@ -71,7 +78,12 @@ for name in rain wind breeze fireplace forest cave; do
     sx "$src" "$work/$name-mid.wav" trim ${seam}s $((body - seam))s
     sx -m -v 1 "$work/$name-head.wav" -v 1 "$work/$name-tail.wav" "$work/$name-join.wav"
     sx "$work/$name-join.wav" "$work/$name-mid.wav" "$work/$name-loop.wav" gain -n -3
-    ffmpeg -nostdin -loglevel error -y -i "$work/$name-loop.wav" -map_metadata -1 -fflags +bitexact \
-        -flags:a +bitexact -c:a aac -b:a 64k -ac 1 -movflags +faststart "$out/$name.m4a"
+    sx "$work/$name-loop.wav" "$work/$name-before.wav" trim $((body - frame))s ${frame}s
+    sx "$work/$name-loop.wav" "$work/$name-after.wav" trim 0s $((2 * frame))s
+    sx "$work/$name-before.wav" "$work/$name-loop.wav" "$work/$name-after.wav" "$work/$name-wrapped.wav"
+    ffmpeg -nostdin -loglevel error -y -i "$work/$name-wrapped.wav" -map_metadata -1 -fflags +bitexact \
+        -flags:a +bitexact -c:a aac -b:a 64k -ac 1 -movflags +faststart "$work/$name.m4a"
+    # Frame 0 decodes the priming, frame 1 the end context, frames 2 to 2585 the loop.
+    python3 "$root/tools/ambience/trim_frames.py" "$work/$name.m4a" "$out/$name.m4a" 1 $((body / frame + 1))
     echo "$out/$name.m4a"
 done

@@ -113,6 +113,7 @@
 #include "features/backup/presentation/cloud_backup_notifier.h"
 #include "features/book_cloud/presentation/book_cloud_service.h"
 #include "features/book_cloud/presentation/book_cloud_views.h"
+#include "features/books/presentation/screens/library_remote_shelf.h"
 #include "features/books/domain/remote_shelf.h"
 #include "features/discover/catalogs/gutenberg_catalog.h"
 #include "features/discover/catalogs/librivox_catalog.h"
@@ -279,6 +280,8 @@ void AppMain::start()
     // The book sync and the book cloud call each other only through these.
     AppScope::instance().set<BookCloudSyncCalls>(std::make_unique<BookCloudSyncBridge>());
     AppScope::instance().set<LifecycleBookCloud>(std::make_unique<LifecycleBookCloudBridge>());
+    // Cloud-only books take their places on the library shelf too, with the Books tab's cards.
+    AppScope::instance().set<LibraryRemoteBooks>(std::make_unique<BookCloudLibraryShelf>());
     m_running.emplace(run());
 }
 

@@ -323,3 +323,22 @@ TEST(AmbienceRules, ThePillNamesTheEnabledBedsTracksAndTheResetTextFollowsTheDef
 }
 
 }  // namespace
+
+// The soundscape listens for audio interruptions for exactly its own lifetime (none are reported here), and lets
+// go of the session when it goes.
+TEST(AmbienceController, ListensForInterruptionsWhileItLives)
+{
+    TtsAudioSession &session = TtsAudioSession::instance();
+    session.resetForTests();
+    const auto other = session.addInterruptionListener([](bool) {});
+    {
+        Soundscape s;
+        s.build();
+        EXPECT_EQ(session.listenerCount(), 2);
+        session.claim(AudioClaim::ambience);
+    }
+    EXPECT_EQ(session.listenerCount(), 1) << "only its own listener goes";
+    EXPECT_FALSE(session.claims().count(AudioClaim::ambience));
+    other();
+    session.resetForTests();
+}

@@ -29,7 +29,7 @@
 #include "support/database_closer.h"
 #include "support/qml_fixture.h"
 #include "support/quick_items.h"
-#include "support/fake_book_cloud_service.h"
+#include "support/signed_in_book_cloud.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 
@@ -260,16 +260,8 @@ TEST_F(BooksTabViewTest, PlacesTheAccountsOtherBooksAmongItsOwn)
             return FakeHttpReply::hangForever();
         return std::nullopt;
     };
-    BaseOptions options;
-    options.baseUrl = cloudService.apiBase();
-    HttpClient api(options);
+    SignedInBookCloud signedIn(cloudService, db);
     BookCloud &cloud = BookCloud::instance();
-    cloud.useForTests(api, db);
-    AppAuthState signedIn;
-    signedIn.loaded = true;
-    signedIn.isGuest = false;
-    signedIn.userId = QStringLiteral("u1");
-    AccountStateSource::instance().setState(signedIn);
     cloud.watchRemoteBooks();
     ASSERT_TRUE(waitFor([&] { return cloud.remoteBooks().size() == 4 && cloud.listing().has_value(); }));
     scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));
@@ -348,7 +340,6 @@ TEST_F(BooksTabViewTest, PlacesTheAccountsOtherBooksAmongItsOwn)
             QTest::qWait(200);
         }
     }
-    AccountStateSource::instance().setState(AppAuthState{});
 }
 
 TEST_F(BooksTabViewTest, RendersTheStatusShelf)

@@ -1,7 +1,9 @@
+#include "features/library/presentation/providers/library_remote_books.h"
 #include "features/library/presentation/providers/library_view_options.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/library/presentation/screens/library_shelf_controller.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "l10n/gen/keys/library.h"
 #include "library_fixture.h"
 
 #include <QSignalSpy>
@@ -111,6 +113,79 @@ TEST_F(ShelfController, featuredCurrentReadLeavesTheShelfAndRemovalWaitsForTheUn
     EXPECT_EQ(count("SELECT COUNT(*) FROM novels WHERE novel_key = 'b'"), 1); // still stored during the window
     AppNotices::instance().runAction(snack.last().at(0).toInt()); // undo
     ASSERT_TRUE(QTest::qWaitFor([&] { return itemKeys(*c) == QStringList{"b"}; }, 5000));
+}
+
+// Remote books after the first entry, kept to the titles holding the search text, none while hidden.
+class FakeRemoteBooks final : public LibraryRemoteBooks
+{
+public:
+    QStringList titles;
+    QList<LibraryShelfPlace> place(const QList<ShelfEntry> &entries, bool hide, const QString &search,
+                                   const QString &) const override
+    {
+        QList<LibraryShelfPlace> out;
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            out.append(LibraryShelfPlace{i, {}});
+        qsizetype at = std::min<qsizetype>(1, out.size());
+        for (const QString &title : titles)
+            if (!hide && title.contains(search.trimmed(), Qt::CaseInsensitive))
+                out.insert(at++, LibraryShelfPlace{-1, {{"remote", true}, {"key", "r-" + title}, {"title", title}}});
+        return out;
+    }
+};
+
+TEST_F(ShelfController, booksOnAnotherDeviceShowUnlessAFilterOtherThanTheSearchNarrowsTheShelf)
+{
+    auto fake = std::make_unique<FakeRemoteBooks>();
+    FakeRemoteBooks *remote = fake.get();
+    remote->titles = {"Glass Coast"};
+    m_scope.scope().set<LibraryRemoteBooks>(std::move(fake));
+    {
+        // A library of remote books only is not an empty library.
+        auto c = open();
+        EXPECT_EQ(c->state(), "content");
+        EXPECT_EQ(itemKeys(*c), QStringList{"r-Glass Coast"});
+        EXPECT_EQ(c->emptyKind(), "");
+    }
+    addNovel("a", "Alpha", 0, 0, "https://one.com/a");
+    addNovel("b", "Beta");
+    runTask(db().execute("UPDATE novels SET reading_status = 'reading'"));
+    auto c = open();
+    QTRY_COMPARE(itemKeys(*c), (QStringList{"a", "r-Glass Coast", "b"}));
+    EXPECT_EQ(c->headerTitle(), L10n::libraryHeaderTitles(3));
+    remote->titles << "Harbour Clock";
+    emit remote->changed();
+    EXPECT_EQ(itemKeys(*c), (QStringList{"a", "r-Glass Coast", "r-Harbour Clock", "b"}));
+    // Status rows group by reading status: remote books are not in them.
+    ASSERT_EQ(c->statusRows().size(), 1);
+    EXPECT_EQ(c->statusRows().first().toMap().value("items").toList().size(), 2);
+
+    c->toggleSearch();
+    c->setSearchQuery(" GLASS ");
+    EXPECT_EQ(itemKeys(*c), QStringList{"r-Glass Coast"});
+    EXPECT_EQ(c->emptyKind(), "");
+    c->setSearchQuery("zzz");
+    EXPECT_EQ(c->emptyKind(), "noResults");
+    c->toggleSearch();
+
+    struct Narrowing {
+        const char *name;
+        std::function<void()> on, off;
+    } narrowings[] = {
+        {"category", [&] { c->options().selectCategory(QStringLiteral("x")); }, [&] { c->options().selectCategory(std::nullopt); }},
+        {"source", [&] { c->focusSource("one.com"); }, [&] { c->clearSourceFilter(); }},
+        {"downloaded", [&] { c->options().setDownloadedOnly(true); }, [&] { c->options().setDownloadedOnly(false); }},
+        {"status", [&] { c->options().setStatusFilter({QStringLiteral("plan")}); }, [&] { c->clearStatusFilter(); }},
+        {"novels only", [&] { LibraryShelfKindNotifier::instance().select(LibraryShelfKind::novels); },
+         [&] { LibraryShelfKindNotifier::instance().select(LibraryShelfKind::all); }},
+    };
+    for (const Narrowing &n : narrowings) {
+        n.on();
+        QTest::qWait(30);
+        EXPECT_FALSE(itemKeys(*c).join(',').contains("r-")) << n.name;
+        n.off();
+        QTRY_COMPARE(itemKeys(*c).size(), 4);
+    }
 }
 
 TEST(ShelfCardText, chapterLines)

@@ -1,6 +1,7 @@
 // Renders the library tab through the root view at 420, 800 and 1400 logical pixels wide in dark and light:
-// grid, list and status views, a selection, the status shelf screen and the empty library; fails on any QML
-// warning. The pictures land in $VELMORA_SHELF_DIR (default: shelf/ beside the test binary); run under xvfb-run.
+// grid, list and status views, a selection, the status shelf screen and the empty library, and the books of the
+// account's shelf that live on another device among the novels; fails on any QML warning. The pictures land in
+// $VELMORA_SHELF_DIR (default: shelf/ beside the test binary); run under xvfb-run.
 #include "app/root_view.h"
 #include "app/splash_gate.h"
 #include "core/database/app_database.h"
@@ -8,11 +9,18 @@
 #include "core/router/app_router.h"
 #include "core/router/onboarding_status.h"
 #include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
 #include "core/theme/theme_mode.h"
+#include "features/book_cloud/presentation/book_cloud_service.h"
+#include "features/book_cloud/presentation/book_cloud_views.h"
+#include "features/books/presentation/screens/library_remote_shelf.h"
 #include "features/library/presentation/providers/library_banners.h"
+#include "features/library/presentation/providers/library_view_options.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
+#include "features/library/presentation/screens/library_shelf_controller.h"
 #include "features/library/presentation/screens/library_add_panel.h"
 #include "support/database_closer.h"
+#include "support/signed_in_book_cloud.h"
 #include "support/message_collector.h"
 #include "support/quick_items.h"
 #include "support/shown_root.h"
@@ -43,6 +51,14 @@ QObject *shelfController(QQuickItem *root)
         if (QObject *c = p->property("controller").value<QObject *>())
             return c;
     return nullptr;
+}
+
+QStringList keysOf(const QVariantList &items)
+{
+    QStringList keys;
+    for (const QVariant &item : items)
+        keys << item.toMap().value(QStringLiteral("key")).toString();
+    return keys;
 }
 
 void addNovels(AppDatabase &db)
@@ -276,6 +292,149 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
     EXPECT_TRUE(prompt->isVisible());
     framed.reset();
 
+    window.close();
+    EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
+}
+
+// Books of the account that live on another device: placed among the novels by the shelf's order, drawn dimmed
+// with their state, brought back from a tap and offered their actions from a right click.
+TEST(LibraryShelfView, BooksOnAnotherDeviceTakeTheirPlacesAmongTheNovels)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    // Another test of this program may have remembered its own data folder.
+    AppPaths::resetForTests();
+    const QString outDir = shotDirectory();
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    OnboardingStatus::instance().setRow(true);
+    AppDatabase &db = DatabaseService::instance().db();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 day = 86400;
+    struct N {
+        const char *key, *title;
+        qint64 added, read;
+        int chapter;
+    } novels[] = {
+        {"lantern", "The Lantern Keeper", now - 90 * day, now - 3600, 4}, // the current read: featured
+        {"tide", "Salt and Tide", now - 80 * day, now - 7 * day, 2},
+        {"ember", "Ember Court", now - 60 * day, now - 60 * day, 0},
+    };
+    for (const N &n : novels) {
+        runTask(db.execute(QStringLiteral("INSERT INTO novels (novel_key, title, author, cover_url, source_url, chapter_count, status, "
+                                          "added_at, last_read_at) VALUES (?, ?, 'Mira Sol', '', ?, 40, 'ongoing', ?, ?)"),
+                           {sqlText(QString::fromLatin1(n.key)), sqlText(QString::fromLatin1(n.title)),
+                            sqlText(QStringLiteral("https://www.site.com/n/") + QString::fromLatin1(n.key)), sqlInt(n.added),
+                            sqlInt(n.read)}));
+        runTask(db.execute(QStringLiteral("INSERT INTO reading_progress (novel_key, chapter_idx, scroll_percent, updated_at) VALUES (?, ?, 0, 0)"),
+                           {sqlText(QString::fromLatin1(n.key)), sqlInt(n.chapter)}));
+    }
+    struct R {
+        const char *key, *title, *author, *format;
+        qint64 added, read;
+    } remote[] = {
+        {"local-new", "The Harbour Clock", "Ines Varga", "epub", now - 600, 0},
+        {"local-read", "Letters from the Glass Coast", "", "pdf", now - 40 * day, now - 2 * day},
+        {"local-old", "A Winter in Lisbon", "Tomas Reyes", "", now - 100 * day, 0},
+    };
+    for (const R &r : remote)
+        runTask(db.execute(QStringLiteral("INSERT INTO remote_books (book_key, title, author, format, origin, source_url, added_at, "
+                                          "last_read_at, client_updated_at) VALUES (?, ?, ?, ?, 'file', '', ?, ?, ?)"),
+                           {sqlText(QString::fromLatin1(r.key)), sqlText(QString::fromUtf8(r.title)), sqlText(QString::fromUtf8(r.author)),
+                            sqlText(QString::fromLatin1(r.format)), sqlInt(r.added), r.read ? SqlValue{r.read} : SqlValue{}, sqlInt(now)}));
+    runTask(db.execute(QStringLiteral("UPDATE remote_books SET file_size = 1572864 WHERE book_key = 'local-read'")));
+    // Only the book read two days ago has a cloud copy yet.
+    FakeBookCloudService cloudService;
+    cloudService.addCopy(QStringLiteral("local-read"), "x");
+    SignedInBookCloud signedIn(cloudService, db);
+    BookCloud &cloud = BookCloud::instance();
+    scope.scope().set<LibraryRemoteBooks>(std::make_unique<BookCloudLibraryShelf>());
+    AppRouter::instance().go(QStringLiteral("/"));
+
+    MessageCollector collector;
+    QQuickWindow window;
+    window.resize(420, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    const auto controller = [&view] { return shelfController(view.rootItem()); };
+    ASSERT_TRUE(controller());
+    const auto items = [&] { return keysOf(controller()->property("items").toList()); };
+    const auto waitForItems = [&](const QStringList &expected) {
+        QTest::qWaitFor([&] { return items() == expected; }, 5000);
+        EXPECT_EQ(items(), expected);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller()->property("state").toString() == QLatin1String("content"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cloud.listing().has_value(); }, 5000));
+    // The shelf's "lastRead" order counts a never-read book's adding as its activity: the book added ten minutes
+    // ago goes first, the one read two days ago between the novels read an hour and a week ago.
+    waitForItems({"local-new", "local-read", "tide", "ember", "local-old"});
+    EXPECT_EQ(controller()->property("featured").toMap().value(QStringLiteral("key")).toString(), QStringLiteral("lantern"));
+    BookCloudViews &views = BookCloudViews::instance();
+    const auto stateOf = [&](int at) {
+        return views.card(controller()->property("items").toList().at(at).toMap()).value(QStringLiteral("state")).toString();
+    };
+    EXPECT_EQ(stateOf(0), QStringLiteral("waiting"));
+    EXPECT_EQ(stateOf(1), QStringLiteral("ready"));
+
+    // The shelf's own sheets answer its cards: a tap on a book its other device has not uploaded yet shows the
+    // not-ready sheet; a right click shows the actions.
+    QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(screen);
+    QObject *sheets = screen->findChild<QQuickItem *>(QStringLiteral("libraryRemoteSheets"))->property("item").value<QObject *>();
+    ASSERT_TRUE(sheets);
+    QObject *sheet = sheets->findChild<QObject *>(QStringLiteral("remoteBookSheet"));
+    ASSERT_TRUE(sheet);
+    const auto clickCard = [&](const QString &key, Qt::MouseButton button) {
+        QQuickItem *card = findItemByName(view.rootItem(), QStringLiteral("remote:") + key);
+        EXPECT_TRUE(card) << key.toStdString();
+        if (!card)
+            return;
+        const QPoint at = card->mapToScene(QPointF(card->width() / 2, card->height() / 3)).toPoint();
+        QTest::mouseClick(&window, button, {}, at);
+    };
+    clickCard(QStringLiteral("local-new"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 3000));
+    EXPECT_EQ(sheets->property("actions").toStringList(), QStringList{"importFile"});
+    EXPECT_EQ(sheets->property("row").toMap().value(QStringLiteral("key")).toString(), QStringLiteral("local-new"));
+    window.grabWindow().save(outDir + QStringLiteral("/remote-not-ready-420-dark.png"));
+    QMetaObject::invokeMethod(sheet, "close");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }, 3000));
+    clickCard(QStringLiteral("local-read"), Qt::RightButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 3000));
+    EXPECT_EQ(sheets->property("actions").toStringList(), (QStringList{"download", "importFile", "remove"}));
+    QMetaObject::invokeMethod(sheet, "close");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }, 3000));
+
+    // Any filter but the search keeps them off the shelf; the search finds them by title.
+    qobject_cast<LibraryShelfController *>(controller())->options().setStatusFilter({QStringLiteral("plan")});
+    waitForItems({"tide", "ember"});
+    QMetaObject::invokeMethod(controller(), "clearStatusFilter");
+    QMetaObject::invokeMethod(controller(), "toggleSearch");
+    QMetaObject::invokeMethod(controller(), "setSearchQuery", Q_ARG(QString, QStringLiteral("LISBON")));
+    waitForItems({"local-old"});
+    QMetaObject::invokeMethod(controller(), "toggleSearch");
+    waitForItems({"local-new", "local-read", "tide", "ember", "local-old"});
+
+    for (const char *theme : {"dark", "light"}) {
+        AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark") ? AppThemeModeNotifier::Dark
+                                                                                                 : AppThemeModeNotifier::Light);
+        for (int width : {420, 800, 1400}) {
+            window.resize(width, 820);
+            QTest::qWait(300);
+            for (const char *mode : {"grid", "list"}) {
+                QMetaObject::invokeMethod(controller(), "setViewMode", Q_ARG(QString, QString::fromLatin1(mode)));
+                QTest::qWait(300);
+                window.grabWindow().save(
+                    outDir + QStringLiteral("/remote-%1-%2-%3.png").arg(QLatin1String(mode)).arg(width).arg(QLatin1String(theme)));
+            }
+            QMetaObject::invokeMethod(sheets, "showMenu", Q_ARG(QVariant, controller()->property("items").toList().at(1)));
+            QTest::qWait(350);
+            window.grabWindow().save(outDir + QStringLiteral("/remote-actions-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            QMetaObject::invokeMethod(sheet, "close");
+            QTest::qWait(250);
+        }
+    }
+    QMetaObject::invokeMethod(controller(), "setViewMode", Q_ARG(QString, QStringLiteral("grid")));
     window.close();
     EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
 }

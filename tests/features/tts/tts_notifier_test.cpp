@@ -182,6 +182,8 @@ TEST_F(NotifierFixture, AChapterShownTranslatedIsReadTranslatedWaitingForParagra
     ASSERT_TRUE(waitFor([&] { return engine().spoken.size() == 1; }, 3000));
     pumpUntil(clock, [] { return false; }, 5000);
     EXPECT_EQ(engine().spoken, QStringList{"Eins."}) << "speech waits for the second paragraph";
+    EXPECT_TRUE(log.contains(QStringLiteral("[TTS] para 1: waiting for its translation")));
+    EXPECT_GE(engine().stops, 1) << "what the engine prepared from the untranslated text is dropped";
     view[1] = QStringLiteral("Zwei.");
     secondTranslated.complete(true);
     ASSERT_TRUE(waitFor([&] { return engine().spoken.size() == 3; }, 3000));
@@ -195,6 +197,64 @@ TEST_F(NotifierFixture, AChapterShownTranslatedIsReadTranslatedWaitingForParagra
     start(QStringLiteral("One.\nTwo."), 3);
     ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::idle; }));
     EXPECT_EQ(engine().spoken.mid(engine().spoken.size() - 2), (QStringList{"One.", "Two."}));
+}
+
+// The reader turns its translation on while the chapter is spoken: from the next paragraph on speech reads the
+// translation, in a voice of its language unless the user switched automatic language off.
+TEST_F(NotifierFixture, ATranslationTakenOverMidChapterIsSpokenInItsOwnLanguage)
+{
+    readerPrefs.ttsAutoAdvance = false;
+    row->language = QStringLiteral("en-US");
+    struct Case {
+        const char *name;
+        bool automatic;
+        const char *language; // of the translation; "" for none (polishing keeps the chapter's language)
+        const char *spokenIn;
+    } cases[] = {
+        {"another language", true, "de", "de-DE"},
+        {"automatic language off", false, "de", "en-US"},
+        {"the same language", true, "en", "en-US"},
+        {"no language", true, "", "en-US"},
+    };
+    for (const Case &c : cases) {
+        row->autoLanguage = c.automatic;
+        narrator = [&](int, int paragraph) -> std::optional<TtsNarratorText> {
+            if (paragraph < 1)
+                return std::nullopt;
+            TtsNarratorText answer{QStringLiteral("Eins.\nZwei.\nDrei."), {}, {}};
+            if (*c.language)
+                answer.language = QString::fromLatin1(c.language);
+            return answer;
+        };
+        start(QStringLiteral("One.\nTwo.\nThree."), 1);
+        ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::idle; })) << c.name;
+        // The bound engine (the one made for the new language, when it changed) spoke the translation.
+        EXPECT_TRUE(log.contains(QStringLiteral("para 0/3: One.")));
+        EXPECT_EQ(engine().spoken.mid(engine().spoken.size() - 2), (QStringList{"Zwei.", "Drei."})) << c.name;
+        EXPECT_EQ(notifier->state().language, QString::fromLatin1(c.spokenIn)) << c.name;
+        EXPECT_TRUE(engine().settings.contains(QStringLiteral("language:") + QString::fromLatin1(c.spokenIn))) << c.name;
+        EXPECT_EQ(log.contains(QStringLiteral("[TTS] text now in de-DE \u2014 switching voice")), c.automatic && *c.language == 'd')
+            << c.name;
+        log.clear();
+    }
+
+    // A translation that does not pair paragraph for paragraph is not taken over: the place and the reader's
+    // marks count the spoken paragraphs.
+    row->autoLanguage = true;
+    narrator = [](int, int) -> std::optional<TtsNarratorText> {
+        return TtsNarratorText{QStringLiteral("Eins und zwei.\nDrei."), QStringLiteral("de"), {}};
+    };
+    start(QStringLiteral("One.\nTwo.\nThree."), 1);
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::idle; }));
+    EXPECT_EQ(engine().spoken.mid(engine().spoken.size() - 3), (QStringList{"One.", "Two.", "Three."}));
+    EXPECT_EQ(notifier->state().language, QStringLiteral("en-US"));
+
+    // A feed that throws costs only its text: the paragraph is read as speech has it.
+    narrator = [](int, int) -> std::optional<TtsNarratorText> { throw std::runtime_error("no view"); };
+    start(QStringLiteral("One.\nTwo."), 1);
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::idle; }));
+    EXPECT_EQ(engine().spoken.mid(engine().spoken.size() - 2), (QStringList{"One.", "Two."}));
+    EXPECT_TRUE(log.contains(QStringLiteral("[TtsNotifier] text feed failed: no view")));
 }
 
 TEST_F(NotifierFixture, TheTitleIsSpokenOnlyFromTheFirstParagraphAndPacedBySpeed)

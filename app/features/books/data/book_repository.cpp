@@ -12,6 +12,7 @@
 #include "core/logging/log.h"
 #include "core/network/dio_client.h"
 #include "core/network/http_client.h"
+#include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/book_storage.h"
@@ -154,14 +155,14 @@ std::optional<QString> BookSyncFacts::coverFileOf(const UserBookLocal &row)
     return std::nullopt;
 }
 
-void BookSyncFacts::recordRemoval(SqlConnection &conn, const QString &bookKey)
+void BookSyncFacts::recordRemoval(SqlConnection &conn, const QString &bookKey, const QDateTime &at)
 {
     const QList<SqlRow> rows =
         conn.select(QStringLiteral("SELECT source FROM user_books WHERE book_key = ?"), {SqlValue{bookKey}});
     if (rows.isEmpty() || rows.first().value(u"source") != SqlValue{QStringLiteral("local")})
         return;
     conn.execute(PendingBookRemovalsTable().upsert(
-        PendingBookRemovalsCompanion::insert(bookKey, QDateTime::currentDateTimeUtc())));
+        PendingBookRemovalsCompanion::insert(bookKey, at)));
 }
 
 // ---- Repository ----
@@ -614,8 +615,9 @@ QCoro::Task<> BookRepository::deleteBook(QString bookKey)
     m_knownSectionCount -= int(m_knownSections.value(bookKey).size());
     m_knownSections.remove(bookKey);
     auto removingRows = m_db.runInTransaction([books = m_db.userBooks(), sections = m_db.bookSections(), progresses = m_db.bookProgresses(),
-                                           artifacts = m_db.aiChapterArtifacts(), bookKey](SqlConnection &conn) {
-        BookSyncFacts::recordRemoval(conn, bookKey);
+                                           artifacts = m_db.aiChapterArtifacts(), bookKey,
+                                           removedAt = AppScope::instance().clock().nowUtc()](SqlConnection &conn) {
+        BookSyncFacts::recordRemoval(conn, bookKey, removedAt);
         const SqlValue key{bookKey};
         conn.execute(books.deleteWhere(SqlFilter::equals(books.bookKey(), key)));
         conn.execute(sections.deleteWhere(SqlFilter::equals(sections.bookKey(), key)));

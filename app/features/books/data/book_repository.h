@@ -46,8 +46,9 @@ QDateTime coverNeedsDelete();
 // address that is a file (not "http...") when it exists; nothing otherwise.
 std::optional<QString> coverFileOf(const UserBookLocal &row);
 // Inside a transaction: a local book's removal is remembered (pending_book_removals) so that the sync can
-// remove it from the account too; a server book or a missing row records nothing.
-void recordRemoval(SqlConnection &conn, const QString &bookKey);
+// remove it from the account too, stamped `at` (the application clock's time, read by the caller before the
+// transaction); a server book or a missing row records nothing.
+void recordRemoval(SqlConnection &conn, const QString &bookKey, const QDateTime &at);
 } // namespace BookSyncFacts
 
 // The one service through which the application reads, fetches, removes and customises owned books. A book is

@@ -301,7 +301,8 @@ QCoro::Task<QJsonArray> LiveBookSync::pendingRemovals()
 
 QCoro::Task<> LiveBookSync::recordRemoval(QString bookKey)
 {
-    auto recording = m_db().runInTransaction([bookKey](SqlConnection &conn) { BookSyncFacts::recordRemoval(conn, bookKey); });
+    auto recording = m_db().runInTransaction(
+        [bookKey, at = nowUtc()](SqlConnection &conn) { BookSyncFacts::recordRemoval(conn, bookKey, at); });
     co_await recording;
 }
 

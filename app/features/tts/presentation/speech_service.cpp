@@ -414,7 +414,7 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
         std::optional<ReaderNarratorText> answer = view ? view->narratorText(chapterIdx, paragraphIdx) : std::nullopt;
         if (!answer)
             return std::nullopt;
-        return TtsNarratorText{answer->text, std::move(answer->wait)};
+        return TtsNarratorText{answer->text, answer->language, std::move(answer->wait)};
     };
     deps.textRulesFor = [](const QString &novelKey) -> std::function<QString(const QString &)> {
         const auto &rulesFor = ReaderScreenHooks::instance().textRulesFor;

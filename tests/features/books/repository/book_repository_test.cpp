@@ -5,9 +5,11 @@
 #include "core/database/tables/generated/user_books_table.h"
 #include "core/logging/log.h"
 #include "core/network/http_client.h"
+#include "core/state/app_scope.h"
 #include "core/storage/book_storage.h"
 #include "core/storage/chapter_storage.h"
 #include "features/books/data/book_repository.h"
+#include "support/fake_clock.h"
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
@@ -445,14 +447,18 @@ TEST_F(BookRepositoryTest, DeleteFollowsTheServiceAnswer)
     EXPECT_TRUE(book(QStringLiteral("down")).has_value());
     EXPECT_TRUE(QDir(BookStorage::dirFor(QStringLiteral("down"))).exists());
 
-    // A local book never reaches the service and is remembered for the sync.
+    // A local book never reaches the service and is remembered for the sync, stamped by the application's clock.
+    ScopedAppScope scope;
+    const QDateTime now(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC);
+    scope.scope().set<Clock>(std::make_unique<FakeClock>(now));
     const int requests = m_api.requestCount();
     runTask(repo().deleteBook(QStringLiteral("local-d")));
     EXPECT_EQ(m_api.requestCount(), requests);
     EXPECT_FALSE(book(QStringLiteral("local-d")).has_value());
-    const auto removals = runTask(db().select(QStringLiteral("SELECT book_key FROM pending_book_removals")));
+    const auto removals = runTask(db().select(QStringLiteral("SELECT book_key, client_updated_at FROM pending_book_removals")));
     ASSERT_EQ(removals.size(), 1);
     EXPECT_EQ(removals.first().value(u"book_key"), SqlValue{QStringLiteral("local-d")});
+    EXPECT_EQ(removals.first().value(u"client_updated_at"), SqlValue{now.toSecsSinceEpoch()});
     EXPECT_EQ(shelfSignals, 2);
 }
 

@@ -118,6 +118,8 @@ TEST_F(BookSyncTest, RemovalIsRecordedOnlyForLocalBooksAndForgettingARemoteBookQ
     runTask(sync->recordRemoval("local"));
     runTask(sync->recordRemoval("srv"));
     EXPECT_EQ(value("SELECT group_concat(book_key) FROM pending_book_removals"), "local");
+    // Stamped by the application's clock, as every other sync stamp.
+    EXPECT_EQ(value("SELECT client_updated_at FROM pending_book_removals WHERE book_key = 'local'"), QString::number(secs()));
     addRemote("cloud");
     runTask(sync->forgetRemote("cloud"));
     EXPECT_EQ(count("remote_books"), 0);

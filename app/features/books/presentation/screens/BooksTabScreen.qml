@@ -6,7 +6,6 @@ import Velmora.L10n
 import Velmora.Components
 import Velmora.Books
 import Velmora.BookIntake
-import Velmora.BookCloud
 
 // The Books tab: a header with the add button, the search field and the view switch, the format pills, the
 // imports in progress, the featured book and the shelf in a grid or a list; the empty (with its import and
@@ -132,16 +131,11 @@ Item {
     BookStatusSheet { id: statusSheet; objectName: "booksStatusSheet"; controller: root.controller }
     BookPickOverlay { id: pickOverlay; objectName: "booksPickOverlay"; controller: root.controller }
     BookShelfSheets { id: shelfSheets; objectName: "booksShelfSheets"; controller: root.controller }
-    RemoteBookSheet { id: remoteSheets; objectName: "remoteBookSheets" }
-    Connections {
-        target: BookCloudState
-        enabled: root.visible
-        function onNotReady(bookKey) {
-            const row = root.controller.shelf.find(r => r.remote && r.key === bookKey)
-            if (row)
-                remoteSheets.showNotReady(row)
-        }
-        function onNavigate(route) { Navigation.push(route) }
+    RemoteBookSheet {
+        id: remoteSheets
+        objectName: "remoteBookSheets"
+        shelfRows: root.controller.shelf
+        listening: root.visible
     }
 
     // A tap opens the book's page, or toggles it while selecting; a long press or secondary click toggles

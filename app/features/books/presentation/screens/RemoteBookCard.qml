@@ -14,6 +14,8 @@ Item {
     property var row: ({})
     property string layout: "grid"
     property real gutter: 16
+    // The texts' sizes against the Books tab's (a shelf whose own cards are smaller passes less than 1).
+    property real textScale: 1
     signal menuRequested(string bookKey)
     readonly property var facts: { BookCloudState.revision; return BookCloudState.card(row) }
     readonly property bool animate: !AppColors.eink
@@ -94,7 +96,7 @@ Item {
             height: 34
             text: card.row.title || ""
             font.family: AppTheme.serifFamily
-            font.pointSize: 12
+            font.pointSize: 12 * card.textScale
             color: AppColors.text
             wrapMode: Text.Wrap
             maximumLineCount: 2
@@ -107,7 +109,7 @@ Item {
             objectName: "remoteStatus"
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
             text: card.facts.statusText || ""
-            font.pointSize: 10
+            font.pointSize: 10 * card.textScale
             color: AppColors.textMuted
             elide: Text.ElideRight
             Accessible.ignored: true
@@ -137,7 +139,7 @@ Item {
                     Layout.fillWidth: true
                     text: card.row.title || ""
                     font.family: AppTheme.serifFamily
-                    font.pointSize: 15
+                    font.pointSize: 15 * card.textScale
                     color: AppColors.text
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
@@ -148,7 +150,7 @@ Item {
                     Layout.fillWidth: true
                     text: card.row.author ? card.row.author : AppLocalizations.of.tr("booksUnknownAuthor")
                     color: AppColors.textSecondary
-                    font.pointSize: 11
+                    font.pointSize: 11 * card.textScale
                     elide: Text.ElideRight
                     Accessible.ignored: true
                 }
@@ -160,7 +162,7 @@ Item {
                         Layout.fillWidth: true
                         text: card.facts.statusText || ""
                         font.family: AppTheme.monoFamily
-                        font.pointSize: 9
+                        font.pointSize: 9 * card.textScale
                         color: AppColors.textMuted
                         elide: Text.ElideRight
                         Accessible.ignored: true

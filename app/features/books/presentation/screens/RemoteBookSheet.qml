@@ -9,12 +9,27 @@ import Velmora.BookIntake
 import Velmora.BookCloud
 
 // A remote book's sheets: its actions (download when it can be had now, import the file here, remove from every
-// device), the sheet shown when its other device has not uploaded it yet, and the removal's confirmation.
+// device), the sheet shown when its other device has not uploaded it yet, and the removal's confirmation. While
+// `listening` (the shelf is shown) it answers the book cloud: a tapped book that is not ready yet shows its sheet
+// (found among `shelfRows`), and a catalogue the cloud sends the user to opens.
 Item {
     id: sheets
     property var row: ({})
     property var actions: []
     property string message: ""
+    property var shelfRows: []
+    property bool listening: true
+
+    Connections {
+        target: BookCloudState
+        enabled: sheets.listening
+        function onNotReady(bookKey) {
+            const found = sheets.shelfRows.find(r => r.remote && r.key === bookKey)
+            if (found)
+                sheets.showNotReady(found)
+        }
+        function onNavigate(route) { Navigation.push(route) }
+    }
 
     function showMenu(bookRow) {
         row = bookRow

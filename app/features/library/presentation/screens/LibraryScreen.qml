@@ -746,18 +746,30 @@ Item {
                 spacing: 12
                 Repeater {
                     model: data0 ? data0.items : []
-                    NovelCard {
+                    Loader {
+                        id: gridCell
+                        required property var modelData
                         width: cellWidth
                         height: cellWidth * 1.5 + ComponentRules.gridCaptionHeight(1, 9)
-                        item: modelData
-                        mode: "grid"
-                        showRibbon: screen.c.showRibbons
-                        selecting: screen.c.selecting
-                        sourceTappable: true
-                        onTapped: screen.c.tapNovel(modelData.key)
-                        onLongPressed: screen.longPress(modelData)
-                        onSourceTapped: host => screen.c.focusSource(host)
-                        onGroupTapped: screen.openGroup(modelData.key)
+                        sourceComponent: modelData.remote ? remoteGridCard : novelGridCard
+                        Component {
+                            id: novelGridCard
+                            NovelCard {
+                                item: gridCell.modelData
+                                mode: "grid"
+                                showRibbon: screen.c.showRibbons
+                                selecting: screen.c.selecting
+                                sourceTappable: true
+                                onTapped: screen.c.tapNovel(gridCell.modelData.key)
+                                onLongPressed: screen.longPress(gridCell.modelData)
+                                onSourceTapped: host => screen.c.focusSource(host)
+                                onGroupTapped: screen.openGroup(gridCell.modelData.key)
+                            }
+                        }
+                        Component {
+                            id: remoteGridCard
+                            RemoteSlot { row: gridCell.modelData; layout: "grid" }
+                        }
                     }
                 }
             }
@@ -766,21 +778,34 @@ Item {
     Component {
         id: listRow
         Item {
+            id: listCell
             property var data0
-            height: card.implicitHeight + 0.5
-            NovelCard {
-                id: card
-                width: parent.width
-                height: implicitHeight
-                item: data0 ? data0.item : ({})
-                mode: "list"
-                showRibbon: screen.c.showRibbons
-                selecting: screen.c.selecting
-                onTapped: screen.c.tapNovel(item.key)
-                onLongPressed: screen.longPress(item)
-                onGroupTapped: screen.openGroup(item.key)
+            readonly property var rowItem: data0 ? data0.item : ({})
+            readonly property bool remote: !!rowItem.remote
+            height: remote ? 102 : novelRow.height + 0.5
+            RemoteSlot {
+                active: listCell.remote
+                anchors.fill: parent
+                row: listCell.remote ? listCell.rowItem : ({})
+                layout: "list"
             }
-            Rectangle { x: 86; width: parent.width - 86; height: 0.5; anchors.bottom: parent.bottom; color: AppColors.hairline }
+            Loader {
+                id: novelRow
+                active: listCell.data0 !== undefined && !listCell.remote
+                width: parent.width
+                sourceComponent: NovelCard {
+                    width: listCell.width
+                    height: implicitHeight
+                    item: listCell.rowItem
+                    mode: "list"
+                    showRibbon: screen.c.showRibbons
+                    selecting: screen.c.selecting
+                    onTapped: screen.c.tapNovel(item.key)
+                    onLongPressed: screen.longPress(item)
+                    onGroupTapped: screen.openGroup(item.key)
+                }
+            }
+            Rectangle { visible: !listCell.remote; x: 86; width: parent.width - 86; height: 0.5; anchors.bottom: parent.bottom; color: AppColors.hairline }
         }
     }
     Component {
@@ -841,6 +866,40 @@ Item {
                     onLongPressed: screen.longPress(modelData)
                 }
             }
+        }
+    }
+
+    // A book of the account's shelf that lives on another device only: the book cloud's own card (a tap brings
+    // the book here, a long press or right click opens its actions in the shared sheets).
+    component RemoteSlot: Loader {
+        id: remoteSlot
+        property var row: ({})
+        property string layout: "grid"
+        source: screen.c ? screen.c.remoteCard : ""
+        onLoaded: {
+            item.objectName = Qt.binding(() => "remote:" + (remoteSlot.row.key || ""))
+            item.row = Qt.binding(() => remoteSlot.row)
+            item.layout = Qt.binding(() => remoteSlot.layout)
+            item.gutter = screen.sidePad
+            // The novel cards' texts are set in pixels of the same numbers the card sets in points.
+            item.textScale = 0.75
+        }
+        Connections {
+            target: remoteSlot.item
+            ignoreUnknownSignals: true
+            function onMenuRequested(bookKey) {
+                if (remoteSheets.item)
+                    remoteSheets.item.showMenu(remoteSlot.row)
+            }
+        }
+    }
+    Loader {
+        id: remoteSheets
+        objectName: "libraryRemoteSheets"
+        source: screen.c ? screen.c.remoteSheets : ""
+        onLoaded: {
+            item.shelfRows = Qt.binding(() => screen.c ? screen.c.items : [])
+            item.listening = Qt.binding(() => screen.visible)
         }
     }
 

@@ -21,6 +21,7 @@
 #include "features/library/presentation/providers/library_view_mode.h"
 #include "features/library/presentation/providers/library_view_options.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
+#include "features/library/presentation/providers/library_remote_books.h"
 #include "features/library/presentation/library_rules.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/library/presentation/screens/category_sheets.h"
@@ -123,7 +124,8 @@ LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &
       m_prefs(LibraryShelfPreferences::instance()),
       m_selections(LibrarySelections::instance()),
       m_kind(LibraryShelfKindNotifier::instance()),
-      m_columns(ShelfColumnsNotifier::instance())
+      m_columns(ShelfColumnsNotifier::instance()),
+      m_remote(LibraryRemoteBooks::instance())
 {
     m_notifier = std::make_unique<LibraryNotifier>(service, *m_options, m_pending);
     m_shelfState = std::make_unique<LibraryShelfState>(service, *m_options);
@@ -159,6 +161,9 @@ LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &
     connect(m_selections.novels(), &LibrarySelection::changed, this, &LibraryShelfController::rebuild);
     connect(m_selections.books(), &LibrarySelection::changed, this, &LibraryShelfController::rebuild);
     connect(&m_columns, &ShelfColumnsNotifier::changed, this, &LibraryShelfController::changed);
+    // Books of the account's shelf that live on another device take their places among the novels.
+    connect(&m_remote, &LibraryRemoteBooks::changed, this, &LibraryShelfController::rebuild);
+    m_remote.watch();
 
     QCoro::Task<> restoring = m_options->restore();
     Q_UNUSED(restoring);
@@ -182,12 +187,14 @@ QString LibraryShelfController::state() const
         return m_notifier->error().isEmpty() ? QStringLiteral("loading") : QStringLiteral("error");
     const bool narrowed = m_options->selectedCategory() || !m_options->sourceFilter().isEmpty()
                           || !m_options->statusFilter().isEmpty() || m_options->downloadedOnly();
-    if (m_notifier->rows().isEmpty() && !narrowed)
+    if (m_notifier->rows().isEmpty() && !narrowed && !m_hasRemote)
         return QStringLiteral("empty");
     return QStringLiteral("content");
 }
 
 QString LibraryShelfController::error() const { return m_notifier->error(); }
+QUrl LibraryShelfController::remoteCard() const { return m_remote.card(); }
+QUrl LibraryShelfController::remoteSheets() const { return m_remote.sheets(); }
 QString LibraryShelfController::viewMode() const { return m_viewMode->viewMode(); }
 QString LibraryShelfController::sort() const { return m_options->sort(); }
 QString LibraryShelfController::shelfKind() const { return m_kind.kindId(); }
@@ -284,11 +291,18 @@ void LibraryShelfController::rebuild()
     m_entries.clear();
     m_entryKeys.clear();
     m_items.clear();
+    m_novelItemCount = 0;
     m_statusRows.clear();
     m_featured.clear();
     m_emptyKind.clear();
     m_headerTitle.clear();
     buildRail();
+    // Remote books are books: a novels-only shelf has none, and (as on the Books tab) neither has a shelf that
+    // any filter other than the search narrows.
+    const bool narrowed = m_options->selectedCategory() || !m_options->sourceFilter().isEmpty()
+                          || !m_options->statusFilter().isEmpty() || m_options->downloadedOnly();
+    const bool hideRemote = narrowed || m_kind.kind() != LibraryShelfKind::all;
+    m_hasRemote = !hideRemote && !m_remote.place({}, false, QString(), m_options->sort()).isEmpty();
     if (state() != QLatin1String("content")) {
         emit changed();
         return;
@@ -321,16 +335,27 @@ void LibraryShelfController::rebuild()
         m_featured = itemMap(featured->novel());
 
     const bool keepCurrent = m_prefs.keepCurrentOnShelf();
-    for (const ShelfEntry &entry : m_entries) {
+    qint64 remoteShown = 0;
+    for (const LibraryShelfPlace &place : m_remote.place(m_entries, hideRemote, m_searchQuery, m_options->sort())) {
+        if (place.isRemote()) {
+            m_items << place.remote;
+            ++remoteShown;
+            continue;
+        }
+        const ShelfEntry &entry = m_entries.at(place.entry);
         if (entry.isBook())
             continue;
         if (featured && !keepCurrent && entry.key() == featured->key())
             continue;
         m_items << itemMap(entry.novel());
+        ++m_novelItemCount;
     }
+    // The status rows group by reading status, which a book on another device does not have here.
     for (const QString &statusKey : statusRowKeys()) {
         QVariantList rowItems;
         for (const QVariant &item : std::as_const(m_items)) {
+            if (item.toMap().value(QStringLiteral("remote")).toBool())
+                continue;
             const QString status = item.toMap().value(QStringLiteral("status")).toString();
             if ((status.isEmpty() ? ReadingStatuses::kNoStatusKey : status) == statusKey)
                 rowItems << item;
@@ -345,7 +370,7 @@ void LibraryShelfController::rebuild()
     const bool filtered = (!m_options->sourceFilter().isEmpty() || m_options->downloadedOnly()
                            || !m_options->statusFilter().isEmpty())
                           && total >= 1;
-    const qint64 shown = m_entries.size();
+    const qint64 shown = m_entries.size() + remoteShown;
     if (searching)
         m_headerTitle = L10n::libraryHeaderMatches(shown);
     else if (filtered)
@@ -353,7 +378,7 @@ void LibraryShelfController::rebuild()
     else
         m_headerTitle = L10n::libraryHeaderTitles(shown);
 
-    if (m_entries.isEmpty()) {
+    if (shown == 0) {
         if (searching)
             m_emptyKind = QStringLiteral("noResults");
         else if (!m_options->statusFilter().isEmpty())

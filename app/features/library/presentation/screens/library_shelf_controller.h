@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <QVariantList>
+#include <QUrl>
 #include <QVariantMap>
 #include <memory>
 
@@ -20,6 +21,7 @@ class LibraryShelfPreferences;
 class PendingNovelRemovals;
 class CurrentReadWatch;
 class LibraryViewMode;
+class LibraryRemoteBooks;
 class LibrarySelections;
 class LibraryShelfKindNotifier;
 class ShelfColumnsNotifier;
@@ -46,7 +48,11 @@ class LibraryShelfController : public QObject
     Q_PROPERTY(QString shelfKind READ shelfKind NOTIFY changed)
     Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY changed)
     Q_PROPERTY(QVariantMap featured READ featured NOTIFY changed)
+    // The shelf's cards in order: novels, and the account's books that live on another device only (those carry
+    // "remote" true and are drawn by `remoteCard`; they are never selected, arranged or picked).
     Q_PROPERTY(QVariantList items READ items NOTIFY changed)
+    Q_PROPERTY(QUrl remoteCard READ remoteCard CONSTANT)
+    Q_PROPERTY(QUrl remoteSheets READ remoteSheets CONSTANT)
     Q_PROPERTY(QVariantList statusRows READ statusRows NOTIFY changed)
     // "" while the shelf shows items; else "noResults", "statusFilter", "downloaded", "source" or "category".
     Q_PROPERTY(QString emptyKind READ emptyKind NOTIFY changed)
@@ -103,7 +109,9 @@ public:
     QString toolbarTitle() const;
     QString toolbarCapsule() const;
     bool canPick() const { return m_entryKeys.size() >= 2 && !selecting(); }
-    bool canArrange() const { return m_items.size() >= 2; }
+    bool canArrange() const { return m_novelItemCount >= 2; }
+    QUrl remoteCard() const;
+    QUrl remoteSheets() const;
     QStringList sourceFilter() const;
     QStringList statusFilter() const;
     bool downloadedOnly() const;
@@ -215,12 +223,16 @@ private:
     LibrarySelections &m_selections;
     LibraryShelfKindNotifier &m_kind;
     ShelfColumnsNotifier &m_columns;
+    LibraryRemoteBooks &m_remote;
 
     QList<ShelfEntry> m_entries;
     QStringList m_entryKeys;
     QString m_headerTitle;
     QVariantMap m_featured;
     QVariantList m_items;
+    qsizetype m_novelItemCount = 0;
+    // Some remote book would show on the unnarrowed, unsearched shelf: the library is not empty.
+    bool m_hasRemote = false;
     QVariantList m_statusRows;
     QVariantList m_railChips;
     QStringList m_railIds;

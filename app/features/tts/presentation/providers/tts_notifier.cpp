@@ -25,7 +25,7 @@ constexpr auto kSkipWindowMs = 350;
 constexpr auto kProgressEvery = std::chrono::milliseconds(2000);
 constexpr auto kReaderLoaderLimit = std::chrono::milliseconds(8000);
 // How long speech waits for a paragraph a free engine is still translating.
-constexpr auto kNarratorWait = std::chrono::milliseconds(20000);
+constexpr auto kNarratorWait = std::chrono::milliseconds(10000);
 
 QString describe(const std::exception &e)
 {
@@ -577,42 +577,120 @@ QCoro::Task<> TtsNotifier::waitForPlayLoopExit()
     co_await done;
 }
 
+std::optional<TtsNarratorText> TtsNotifier::askNarrator(const QString &novelKey, int chapterIdx, int paragraphIdx)
+{
+    try {
+        return m_deps.narratorText(novelKey, chapterIdx, paragraphIdx);
+    } catch (const std::exception &e) {
+        logLine(kNotifierTag, QStringLiteral("text feed failed: ") + describe(e));
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<bool> TtsNotifier::followNarrator(int paragraphIdx)
 {
     const OwnerGuard self(this);
-    for (int asked = 0; asked < 2; ++asked) {
-        const std::optional<TtsNarratorText> answer =
-            m_deps.narratorText(m_state.novelKey, m_state.chapterIdx, paragraphIdx);
-        if (!answer)
-            co_return true;
-        adoptNarratorText(answer->text);
-        // Asked again after the wait: what is there is spoken, translated or not.
-        if (!answer->wait || asked > 0)
-            co_return true;
-        std::optional<bool> translated;
+    const QString novelKey = m_state.novelKey;
+    const int chapterIdx = m_state.chapterIdx;
+    std::optional<TtsNarratorText> answer = askNarrator(novelKey, chapterIdx, paragraphIdx);
+    if (answer && answer->wait) {
+        logLine(kTtsTag, QStringLiteral("para %1: waiting for its translation").arg(paragraphIdx));
+        // What the engine prepared from the untranslated text is dropped.
+        if (m_service) {
+            try {
+                auto stopping = m_service->stop();
+                co_await stopping;
+            } catch (const std::exception &) {
+            }
+            if (!self)
+                co_return false;
+        }
         try {
             auto raced = withinLimit(m_deps.clock, kNarratorWait, narratorWaitEnded(answer->wait));
-            translated = co_await raced;
-        } catch (const std::exception &e) {
-            logLine(kTtsTag, QStringLiteral("narrator wait failed: ") + describe(e));
+            const std::optional<bool> translated = co_await raced;
+            if (self && !translated)
+                logLine(kTtsTag, QStringLiteral("para %1 not translated in time: read as it is").arg(paragraphIdx));
+        } catch (const std::exception &) {
         }
-        if (!self || m_state.status != TtsStatus::playing)
+        if (!self || m_state.status != TtsStatus::playing || m_state.paragraphIdx != paragraphIdx
+            || m_state.chapterIdx != chapterIdx || m_state.novelKey != novelKey)
             co_return false;
-        if (!translated)
-            logLine(kTtsTag, QStringLiteral("para %1 not translated in time: read as it is").arg(paragraphIdx));
+        // Asked once more: what is there now is spoken, translated or not.
+        answer = askNarrator(novelKey, chapterIdx, paragraphIdx);
+    }
+    if (answer) {
+        auto adopting = adoptNarratorText(std::move(*answer));
+        co_await adopting;
+        if (!self)
+            co_return false;
     }
     co_return true;
 }
 
-void TtsNotifier::adoptNarratorText(const QString &text)
+QCoro::Task<> TtsNotifier::adoptNarratorText(TtsNarratorText answer)
 {
-    const QStringList paragraphs = splitSpeechParagraphs(text);
+    const OwnerGuard self(this);
+    const QStringList paragraphs = splitSpeechParagraphs(answer.text);
     // Only a text of the same paragraphs: the place, the progress and the reader's marks count them.
     if (paragraphs.size() != m_state.paragraphs.size() || paragraphs == m_state.paragraphs)
-        return;
+        co_return;
     TtsState next = m_state;
     next.paragraphs = paragraphs;
     setState(std::move(next));
+    // A translation into another language is spoken by a voice of that language (unless the user fixed one).
+    const QString language = answer.language.value_or(QString()).trimmed();
+    if (!language.isEmpty() && !ttsSameLanguage(language, m_state.language)) {
+        auto asking = autoLanguageOn();
+        const bool automatic = co_await asking;
+        if (!self)
+            co_return;
+        if (automatic) {
+            if (m_state.status != TtsStatus::playing || m_state.paragraphs != paragraphs)
+                co_return;
+            const QString tag = ttsExpandTag(language);
+            logLine(kTtsTag, QStringLiteral("text now in ") + tag + QStringLiteral(" \u2014 switching voice"));
+            next = m_state;
+            next.language = tag;
+            setState(std::move(next));
+            try {
+                auto binding = ensureService(tag);
+                co_await binding;
+                if (!self)
+                    co_return;
+                auto applying = applyEngineSettings();
+                co_await applying;
+            } catch (const std::exception &e) {
+                if (!self)
+                    co_return;
+                logLine(kNotifierTag, QStringLiteral("voice switch failed: ") + describe(e));
+            }
+            if (!self)
+                co_return;
+        }
+    }
+    // The voice plan was made for the text before.
+    if (!m_voicePlan && !(m_deps.voicePlans && m_deps.voicePlans->source()))
+        co_return;
+    m_voicePlan.reset();
+    publishVoicePlan();
+    if (m_state.paragraphs == paragraphs) {
+        auto planning = refreshVoicePlan();
+        co_await planning;
+    }
+}
+
+QCoro::Task<bool> TtsNotifier::autoLanguageOn()
+{
+    std::optional<TtsSettingsRow> row;
+    if (m_deps.readSettings) {
+        try {
+            auto reading = m_deps.readSettings();
+            row = co_await reading;
+        } catch (const std::exception &e) {
+            logLine(kNotifierTag, QStringLiteral("speech settings load failed: ") + describe(e));
+        }
+    }
+    co_return !row || row->autoLanguage;
 }
 
 QCoro::Task<> TtsNotifier::playLoop()

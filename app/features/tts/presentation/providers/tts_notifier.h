@@ -45,6 +45,8 @@ struct TtsChapterText {
 // translator stops).
 struct TtsNarratorText {
     QString text;
+    // The language of the text (a translation's target), none when it stays in the chapter's language.
+    std::optional<QString> language;
     std::function<QCoro::Task<>()> wait;
 };
 
@@ -199,9 +201,15 @@ private:
     // The cue hook's call, limited to 2 seconds; failures are logged, never thrown.
     QCoro::Task<> offerCue(TtsCueMoment moment, int paragraphIdx);
     // Before a paragraph: the translation's text taken, and a paragraph not translated yet waited for (once,
-    // at most kNarratorWait). False when speech stopped meanwhile.
+    // at most kNarratorWait, with the engine stopped). False when speech stopped or moved meanwhile.
     QCoro::Task<bool> followNarrator(int paragraphIdx);
-    void adoptNarratorText(const QString &text);
+    // The narrator's answer, none when it threw (logged).
+    std::optional<TtsNarratorText> askNarrator(const QString &novelKey, int chapterIdx, int paragraphIdx);
+    // A text of as many paragraphs replaces the spoken ones; its language, when another, binds a voice of it
+    // (with automatic language on), and the voice plan is made again for it.
+    QCoro::Task<> adoptNarratorText(TtsNarratorText answer);
+    // The stored automatic-language setting, on when unset.
+    QCoro::Task<bool> autoLanguageOn();
     void runPlayLoop();
     QCoro::Task<> playLoop();
     QCoro::Task<> chapterEnd();
