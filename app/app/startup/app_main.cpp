@@ -66,6 +66,7 @@
 #include "features/glossary/wiring/glossary_wiring.h"
 #include "features/stats/wiring/stats_wiring.h"
 #include "features/cultivation/live/live_cultivation_tracker.h"
+#include "features/wallet/presentation/wallet_wiring.h"
 #include "features/auth/presentation/account_wiring.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/reader_screen_seams.h"
@@ -434,6 +435,8 @@ void AppMain::startUi()
         QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Settings/Shortcuts/KeyboardShortcutsScreen.qml")));
     ScreenRegistry::instance().registerScreen(QStringLiteral("SavedWordsScreen"),
                                               QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Vocabulary/SavedWordsScreen.qml")));
+    ScreenRegistry::instance().registerScreen(QStringLiteral("WalletScreen"),
+                                              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Wallet/WalletScreen.qml")));
     ScreenRegistry::instance().registerScreen(QStringLiteral("StatsScreen"),
                                               QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Stats/StatsScreen.qml")));
     ScreenRegistry::instance().registerScreen(
@@ -485,6 +488,11 @@ void AppMain::startUi()
     installStats();
     // Finished chapters are credited as experience while the reader is in front or speech plays.
     installCultivation();
+    // Coins: the wallet and its service, ad-free time, the check-in, downloads' prices and the rank rewards.
+    installWallet();
+    LifecycleConductor::instance().onResume(walletResumed);
+    // The daily check-in is the first launch slot; the celebrations come after it.
+    LaunchPrompts::instance().addLaunchSlot(walletLaunchSlot);
     // The flashcards say their word through speech.
     FlashcardReviewModel::pronouncer() = [](const QString &word, const QString &language) {
         auto speaking = SpeechService::instance().notifier().pronounce(word, language);
