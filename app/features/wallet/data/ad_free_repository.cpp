@@ -27,7 +27,8 @@ QCoro::Task<AdFreeOptions> AdFreeRepository::fetchOptions()
         auto requesting = m_http().get(QStringLiteral("/entitlements/ad-free/options"));
         const HttpResponse response = co_await std::move(requesting);
         co_return AdFreeOptions::fromJson(response.data.toObject());
-    } catch (const HttpRequestError &) {
+    } catch (...) {
+        // The passes on sale never block a sheet: any failure offers the built-in ones.
         co_return AdFreeOptions::builtIn();
     }
 }

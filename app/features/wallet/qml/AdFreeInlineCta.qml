@@ -20,7 +20,9 @@ Item {
         contentItem: Text {
             id: label
             text: AppLocalizations.of.tr("adFreeInlineCta")
-            font: AppTheme.font(AppTheme.sansFamily, 12, 500)
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 12
+            font.weight: Font.Medium
             font.underline: true
             color: Qt.rgba(cta.textColor.r, cta.textColor.g, cta.textColor.b, 0.55)
             verticalAlignment: Text.AlignVCenter

@@ -44,7 +44,9 @@ Popup {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: AppLocalizations.of.tr("coinsCheckInTitle").toUpperCase()
-            font: AppTheme.font(AppTheme.monoFamily, 12, 700)
+            font.family: AppTheme.monoFamily
+            font.pixelSize: 12
+            font.weight: Font.Bold
             font.letterSpacing: 1.4
             color: AppColors.textMuted
         }

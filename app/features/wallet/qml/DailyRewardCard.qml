@@ -90,7 +90,7 @@ Column {
             visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: UiSwitches.animationsDisabled ? 0 : 220; easing.type: Easing.OutCubic } }
             text: card.daily.buttonText
-            icon: card.daily.weekly ? "redeem" : ""
+            glyph: card.daily.weekly ? "redeem" : ""
             coin: !card.daily.weekly
             busy: WalletView.claimBusy
             enabled: !WalletView.claimBusy && !card.daily.claimed

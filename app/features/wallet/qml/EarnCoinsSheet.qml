@@ -98,7 +98,7 @@ AdaptiveSheet {
                                 anchors.centerIn: parent
                                 spacing: 3
                                 CoinIcon { size: 11; anchors.verticalCenter: parent.verticalCenter }
-                                Text { text: adTile.tile.badge || ""; font: AppTheme.font(AppTheme.sansFamily, 12, 700); color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
+                                Text { text: adTile.tile.badge || ""; font: AppTheme.font(AppTheme.sansFamily, 12, 700); color: AppColors.dark ? AppColors.accentText : "#8A5A2B"; anchors.verticalCenter: parent.verticalCenter }
                             }
                         }
                     }

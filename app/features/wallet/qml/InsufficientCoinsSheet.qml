@@ -97,7 +97,7 @@ AdaptiveSheet {
                 objectName: "viewWallet"
                 width: parent.inner
                 filled: false
-                icon: "account_balance_wallet"
+                glyph: "account_balance_wallet"
                 text: AppLocalizations.of.tr("coinsViewWallet")
                 onClicked: {
                     sheet.done(null)

@@ -58,12 +58,21 @@ Popup {
             text: AppLocalizations.of.tr("coinsGuestSignIn")
             onClicked: { dialog.chose = true; dialog.close() }
         }
-        Button {
+        AbstractButton {
             objectName: "nudgeLater"
             width: parent.inner
-            flat: true
+            height: 40
             text: AppLocalizations.of.tr("coinsGuestMaybeLater")
             onClicked: dialog.close()
+            Accessible.name: text
+            contentItem: Text {
+                text: parent.text
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                font: AppTheme.font(AppTheme.sansFamily, 14, 500)
+                color: AppColors.textSecondary
+            }
+            background: null
         }
     }
 }

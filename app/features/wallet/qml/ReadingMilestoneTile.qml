@@ -64,7 +64,7 @@ Rectangle {
                     Text {
                         text: tile.milestones.upTo || ""
                         font: AppTheme.font(AppTheme.sansFamily, 11, 600)
-                        color: AppColors.accentText
+                        color: AppColors.dark ? AppColors.accentText : "#8A5A2B"
                         anchors.verticalCenter: parent.verticalCenter
                     }
                 }

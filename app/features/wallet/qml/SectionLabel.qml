@@ -4,7 +4,9 @@ import Velmora.Theme
 // A small, widely spaced monospace label over a section of the wallet.
 Text {
     topPadding: 6
-    font: AppTheme.font(AppTheme.monoFamily, 11, 600)
+    font.family: AppTheme.monoFamily
+    font.pixelSize: 11
+    font.weight: Font.DemiBold
     font.letterSpacing: 1.6
     color: AppColors.textMuted
 }

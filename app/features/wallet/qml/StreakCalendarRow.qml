@@ -1,6 +1,7 @@
 import QtQuick
 import Velmora.Theme
 import Velmora.Components
+import Velmora.L10n
 
 // Seven days of the streak's week: a track with the completed part in the accent, a stop per day with its
 // reward, today's stop ringed, day seven a gift.
@@ -65,9 +66,10 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 34
                 text: "+" + modelData.coins
-                font: AppTheme.font(AppTheme.sansFamily, 11, modelData.isToday ? 700 : 500)
-                font.features: { "tnum": 1 }
-                color: modelData.done || modelData.isToday ? AppColors.accentText : AppColors.textMuted
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 11
+                font.weight: modelData.isToday ? Font.Bold : Font.Medium
+                color: modelData.done || modelData.isToday ? (AppColors.dark ? AppColors.accentText : "#8A5A2B") : AppColors.textMuted
             }
         }
     }

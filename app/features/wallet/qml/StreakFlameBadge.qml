@@ -31,7 +31,7 @@ Item {
             Text {
                 text: badge.text
                 font: AppTheme.font(AppTheme.sansFamily, 11, 600)
-                color: AppColors.accentText
+                color: AppColors.dark ? AppColors.accentText : "#8A5A2B"
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

@@ -9,11 +9,11 @@ AbstractButton {
     id: button
     property bool filled: true
     property bool busy: false
-    property string icon: ""
+    property string glyph: ""
     property bool coin: false
     property real coinSize: 16
     property string trailingText: ""
-    property color ink: filled ? "#1A1714" : AppColors.accentText
+    property color ink: filled ? "#1A1714" : (AppColors.dark ? AppColors.accentText : "#8A5A2B")
     property real radius: 12
     implicitHeight: 48
     implicitWidth: 200
@@ -39,8 +39,8 @@ AbstractButton {
             spacing: 8
             visible: !button.busy
             AppIcon {
-                visible: button.icon !== ""
-                name: button.icon
+                visible: button.glyph !== ""
+                name: button.glyph
                 size: 18
                 color: button.ink
                 anchors.verticalCenter: parent.verticalCenter

@@ -8,12 +8,23 @@ import Velmora.Wallet
 QtObject {
     id: popups
     property Item host: null
-    readonly property Component adFreeSheet: Component { AdFreeSheet {} }
-    readonly property Component earnSheet: Component { EarnCoinsSheet {} }
-    readonly property Component insufficientSheet: Component { InsufficientCoinsSheet {} }
-    readonly property Component rewardPopup: Component { CoinRewardPopup {} }
-    readonly property Component checkInDialog: Component { DailyCheckInDialog {} }
-    readonly property Component loginNudge: Component { LoginNudgeDialog {} }
+    // Made on first use from their files: the sheets themselves open others through this object.
+    property var made: ({})
+    function component(name) {
+        if (!made[name]) {
+            const c = Qt.createComponent(Qt.resolvedUrl(name + ".qml"))
+            if (c.status === Component.Error)
+                console.warn("WalletPopups: " + c.errorString())
+            made[name] = c
+        }
+        return made[name]
+    }
+    readonly property string adFreeSheet: "AdFreeSheet"
+    readonly property string earnSheet: "EarnCoinsSheet"
+    readonly property string insufficientSheet: "InsufficientCoinsSheet"
+    readonly property string rewardPopup: "CoinRewardPopup"
+    readonly property string checkInDialog: "DailyCheckInDialog"
+    readonly property string loginNudge: "LoginNudgeDialog"
 
     function attach(item) {
         if (item)
@@ -27,7 +38,12 @@ QtObject {
                 WalletView.popupClosed(token, false)
             return null
         }
-        const popup = type.createObject(where, properties || {})
+        const popup = component(type).createObject(where, properties || {})
+        if (!popup) {
+            if (token !== undefined)
+                WalletView.popupClosed(token, false)
+            return null
+        }
         popup.finished.connect(result => {
             if (token !== undefined)
                 WalletView.popupClosed(token, result === true)

@@ -57,7 +57,7 @@ AbstractButtonCard {
                 anchors.centerIn: parent
                 spacing: 4
                 CoinIcon { size: 11; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: tile.info.upTo || ""; font: AppTheme.font(AppTheme.sansFamily, 11, 600); color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
+                Text { text: tile.info.upTo || ""; font: AppTheme.font(AppTheme.sansFamily, 11, 600); color: AppColors.dark ? AppColors.accentText : "#8A5A2B"; anchors.verticalCenter: parent.verticalCenter }
             }
         }
         AppIcon { name: "chevron_right"; size: 18; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
