@@ -187,7 +187,7 @@ TEST_F(DatabaseTest, AFileStampedCurrentWithOnlyTheEarlyTablesGainsTheRestWithTh
     SqlConnection conn;
     const OpeningOutcome first = openAppDatabaseFile(conn, dbPath());
     EXPECT_FALSE(first.created);
-    EXPECT_EQ(first.createdTables.size(), 35);
+    EXPECT_EQ(first.createdTables.size(), 36);
     EXPECT_FALSE(first.createdTables.contains("novels"));
     EXPECT_EQ(first.seeded, (QStringList{"coin_wallet", "reader_prefs"}));
     EXPECT_EQ(conn.selectValue("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"),
