@@ -332,6 +332,29 @@ TEST_F(WalletTest, RowsLeftPendingByAnEarlierRunAreRetriedWithTheirOwnKeys)
     EXPECT_EQ(service.syncCount(), 1);
 }
 
+TEST_F(WalletTest, DownloadsPayTheBatchPriceAndGetItBackWhenTheyCannotStart)
+{
+    exec("UPDATE coin_wallet SET balance = 150 WHERE id = 1");
+    const auto [price, paid] = runTask(wallet().payForChapters("wtr:veyl", 1, 101));
+    EXPECT_EQ(price, 100);
+    EXPECT_TRUE(std::holds_alternative<SpendOk>(paid));
+    EXPECT_EQ(ledger().last().reason, "batch_download");
+    EXPECT_EQ(ledger().last().refId, QString("novel:wtr:veyl:ch1-101"));
+    const auto [one, single] = runTask(wallet().payForChapters("wtr:veyl", 7, 7));
+    EXPECT_EQ(one, 1);
+    EXPECT_EQ(ledger().last().reason, "chapter_download");
+    EXPECT_EQ(ledger().last().refId, QString("novel:wtr:veyl:ch7"));
+    const int rows = int(ledger().size());
+    const auto [asked, refused] = runTask(wallet().payForChapters("wtr:veyl", 1, 60));
+    EXPECT_EQ(asked, 60);
+    ASSERT_TRUE(std::holds_alternative<SpendInsufficient>(refused));
+    EXPECT_EQ(std::get<SpendInsufficient>(refused).balance, 49);
+    EXPECT_EQ(ledger().size(), rows);
+    runTask(wallet().refundChapters("wtr:veyl", 7, 7));
+    EXPECT_EQ(stored().balance, 50);
+    EXPECT_EQ(transactionLook(ledger().last().reason, ledger().last().refId).label, "Refund — 1 chapter (ch. 7–7)");
+}
+
 TEST(WalletTiles, LabelsMilestonesAndTheWeek)
 {
     const TransactionLook batch = transactionLook("batch_download", QString("novel:wtr:abc:ch3-12"));

@@ -62,6 +62,23 @@ public:
         auto showing = WalletView::instance().present(QStringLiteral("earn"), {});
         Q_UNUSED(showing);
     }
+    int batchPrice(int chapters) const override { return WalletNotifier::instance().config().batchPrice(chapters); }
+    QCoro::Task<bool> pay(QString novelKey, int first, int last) override
+    {
+        auto paying = WalletNotifier::instance().payForChapters(novelKey, first, last);
+        const auto [price, result] = co_await paying;
+        if (const auto *shortOf = std::get_if<SpendInsufficient>(&result)) {
+            auto showing = WalletView::instance().present(QStringLiteral("insufficient"), {{"balance", shortOf->balance}, {"price", price}});
+            Q_UNUSED(showing);
+            co_return false;
+        }
+        co_return true;
+    }
+    QCoro::Task<> refund(QString novelKey, int first, int last) override
+    {
+        auto refunding = WalletNotifier::instance().refundChapters(novelKey, first, last);
+        co_await refunding;
+    }
 };
 
 class WalletAdCoins final : public AdCoinWallet

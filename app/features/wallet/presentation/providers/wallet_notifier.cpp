@@ -407,6 +407,29 @@ QCoro::Task<> WalletNotifier::markLoginNudgeShown()
     co_await writing;
 }
 
+QCoro::Task<std::pair<int, SpendResult>> WalletNotifier::payForChapters(QString novelKey, int first, int last)
+{
+    const int price = config().batchPrice(last - first + 1);
+    if (price <= 0)
+        co_return std::pair<int, SpendResult>{0, SpendOk{m_state.balance}};
+    const bool single = first == last;
+    const QString ref = QStringLiteral("novel:") + novelKey + QStringLiteral(":ch") + QString::number(first)
+                        + (single ? QString() : QLatin1Char('-') + QString::number(last));
+    auto spending = spend(price, single ? QStringLiteral("chapter_download") : QStringLiteral("batch_download"), ref);
+    const SpendResult result = co_await spending;
+    co_return std::pair<int, SpendResult>{price, result};
+}
+
+QCoro::Task<> WalletNotifier::refundChapters(QString novelKey, int first, int last)
+{
+    const int price = config().batchPrice(last - first + 1);
+    if (price <= 0)
+        co_return;
+    auto crediting = earn(QStringLiteral("refund"), price, std::nullopt,
+                          QStringLiteral("refund:novel:%1:ch%2-%3").arg(novelKey).arg(first).arg(last));
+    co_await crediting;
+}
+
 QCoro::Task<qint64> WalletNotifier::balance()
 {
     AppDatabase &database = db();

@@ -71,6 +71,12 @@ public:
     // Takes the balance from the service and starts the retry queue; never fails.
     QCoro::Task<> refreshFromServer();
 
+    // Pays for chapters first..last (one-based) of a novel: `batchPrice` of their count as a "chapter_download"
+    // of "novel:<key>:ch<n>" or a "batch_download" of "novel:<key>:ch<first>-<last>". The price, and the
+    // result of the spend (SpendOk at once when the price is 0).
+    QCoro::Task<std::pair<int, SpendResult>> payForChapters(QString novelKey, int first, int last);
+    QCoro::Task<> refundChapters(QString novelKey, int first, int last);
+
     // Row 1's balance as stored (0 without a row).
     QCoro::Task<qint64> balance();
 
