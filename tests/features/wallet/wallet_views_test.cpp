@@ -21,6 +21,7 @@
 #include "support/theme_shots.h"
 
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -166,6 +167,13 @@ TEST_F(WalletViewTest, AWalletWithHistoryAndEachSheet)
         EXPECT_EQ(WalletView::instance().adFree().value("chosen").toString(), "1h");
         open(s, "earn", "earn-sheet", size.w);
         EXPECT_EQ(WalletView::instance().adTile().value("remaining").toInt(), 5);
+        // Rewarded ads are off in this build: a watch ends with "not ready" and the tile idle again.
+        QSignalSpy said(&WalletView::instance(), &WalletView::message);
+        WalletView::instance().watchAd();
+        ASSERT_TRUE(QTest::qWaitFor([&said] { return said.count() == 1; }, 3000));
+        EXPECT_EQ(said.first().first().toString(), "Ad not ready yet, please try again");
+        EXPECT_FALSE(WalletView::instance().adBusy());
+        EXPECT_EQ(WalletNotifier::instance().state().balance, 250);
         QMetaObject::invokeMethod(s.opener, "insufficient", Q_ARG(QVariant, 7), Q_ARG(QVariant, 10));
         QTest::qWait(250);
         EXPECT_EQ(text(s, "insufficientMessage"), "You need 3 more coins to start this download.");

@@ -65,6 +65,12 @@ QtObject {
         return open(rewardPopup, context, props)
     }
 
+    // The wallet's messages (a failed claim, no ad ready, a purchase refused) go to the root snack bar.
+    property Connections messages: Connections {
+        target: WalletView
+        function onMessage(text, success) { AppNotices.showText(text) }
+    }
+
     property Connections requests: Connections {
         target: WalletView
         function onPopupRequested(token, kind, args) {
