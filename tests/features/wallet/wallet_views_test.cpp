@@ -186,3 +186,24 @@ TEST_F(WalletViewTest, AWalletWithHistoryAndEachSheet)
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
+
+TEST_F(WalletViewTest, AnEmptyLedgerShowsItsHintUntilTheFirstClaimIsListedAtTheTop)
+{
+    exec("UPDATE coin_wallet SET wallet_opened_bonus_claimed = 1 WHERE id = 1");
+    MessageCollector messages;
+    Shown s = show(800, 860);
+    ASSERT_TRUE(s.opener);
+    QObject *empty = findNamed(s.window->contentItem(), "historyEmpty");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->property("visible").toBool());
+    saveThemeShots(*s.window, m_dir, "wallet", "empty-history", 800);
+    // The first claim is the user's own, from the card; the list follows the ledger without a reopening.
+    WalletView::instance().claimDaily();
+    ASSERT_TRUE(QTest::qWaitFor([] { return WalletView::instance().transactions().size() == 1; }, 3000));
+    QTest::qWait(100);
+    EXPECT_FALSE(empty->property("visible").toBool());
+    EXPECT_EQ(WalletView::instance().transactions().first().toMap().value("label").toString(), "Daily bonus");
+    EXPECT_TRUE(WalletView::instance().daily().value("claimed").toBool());
+    EXPECT_EQ(text(s, "balanceText"), "5");
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
