@@ -68,6 +68,8 @@
 #include "features/cultivation/live/live_cultivation_tracker.h"
 #include "features/achievements/live/achievement_engine.h"
 #include "features/achievements/presentation/achievement_celebrations.h"
+#include "features/wallet/presentation/wallet_wiring.h"
+#include "features/wallet/presentation/check_in/daily_check_in.h"
 #include "features/auth/presentation/account_wiring.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/ai/data/ai_keys.h"
@@ -457,6 +459,8 @@ void AppMain::startUi()
         QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Settings/Shortcuts/KeyboardShortcutsScreen.qml")));
     ScreenRegistry::instance().registerScreen(QStringLiteral("SavedWordsScreen"),
                                               QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Vocabulary/SavedWordsScreen.qml")));
+    ScreenRegistry::instance().registerScreen(QStringLiteral("WalletScreen"),
+                                              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Wallet/WalletScreen.qml")));
     ScreenRegistry::instance().registerScreen(QStringLiteral("StatsScreen"),
                                               QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Stats/StatsScreen.qml")));
     ScreenRegistry::instance().registerScreen(
@@ -508,6 +512,11 @@ void AppMain::startUi()
     installStats();
     // Finished chapters are credited as experience while the reader is in front or speech plays.
     installCultivation();
+    // Coins: the wallet and its service, ad-free time, the check-in, downloads' prices and the rank rewards.
+    installWallet();
+    LifecycleConductor::instance().onResume(walletResumed);
+    // The daily check-in is the first launch slot; the celebrations come after it.
+    LaunchPrompts::instance().addLaunchSlot(walletLaunchSlot);
     // Achievements follow the credits, speech, the devices' merges and the collections; a first quiet evaluation
     // records what earlier reading earned.
     installAchievements();
@@ -548,6 +557,8 @@ void AppMain::wireAchievementCelebrations()
         auto opening = AchievementCelebrations::instance().openLaunchSlot();
         co_await std::move(opening);
     }, LaunchPrompts::kAfterCheckInPlace);
+    // On resume both passes come 1.5 s later: a check-in still showing its dialog is waited for.
+    AchievementCelebrations::instance().waitForCheckIn = [] { return DailyCheckIn::instance().waitIdle(); };
     LifecycleConductor::instance().onResume([this] {
         AchievementEngine::instance().request(false);
         if (FullscreenAdGate::instance().isActiveOrRecentlyDismissed())

@@ -14,11 +14,55 @@
 #include <QCoro/QCoroFuture>
 #include <QPromise>
 
+#include <QJsonArray>
+
 #include <algorithm>
+#include <cmath>
 
 AdFreeOptions AdFreeOptions::builtIn()
 {
     return {{{QStringLiteral("1h"), 1, 60}, {QStringLiteral("24h"), 24, 300}, {QStringLiteral("7d"), 168, 1000}}, 30};
+}
+
+AdFreeOptions AdFreeOptions::fromJson(const QJsonObject &json)
+{
+    AdFreeOptions read;
+    const QJsonValue list = json.value(QLatin1String("options"));
+    if (list.isArray()) {
+        for (const QJsonValue &item : list.toArray()) {
+            if (!item.isObject())
+                continue;
+            const QJsonObject o = item.toObject();
+            const QJsonValue id = o.value(QLatin1String("id")), hours = o.value(QLatin1String("hours")),
+                             price = o.value(QLatin1String("price_coins"));
+            if (!id.isString() || id.toString().isEmpty() || !hours.isDouble() || !price.isDouble())
+                continue;
+            read.options.append({id.toString(), int(std::trunc(hours.toDouble())), int(std::trunc(price.toDouble()))});
+        }
+    }
+    if (read.options.isEmpty())
+        return builtIn();
+    const QJsonValue days = json.value(QLatin1String("max_stack_days"));
+    read.maxStackDays = days.isDouble() ? int(std::trunc(days.toDouble())) : 30;
+    return read;
+}
+
+std::optional<AdFreeOption> AdFreeOptions::byId(const QString &id) const
+{
+    for (const AdFreeOption &option : options)
+        if (option.id == id)
+            return option;
+    return std::nullopt;
+}
+
+std::optional<QDateTime> AdFreeOptions::stackedEnd(const AdFreeOption &option, const std::optional<QDateTime> &currentEnd,
+                                                   const QDateTime &now) const
+{
+    const QDateTime base = currentEnd && *currentEnd > now ? *currentEnd : now;
+    const QDateTime end = base.addSecs(qint64(option.hours) * 3600);
+    if (end > now.addSecs(qint64(maxStackDays) * 24 * 3600))
+        return std::nullopt;
+    return end;
 }
 
 std::optional<AdFreeOption> AdFreeOptions::cheapest() const
@@ -100,7 +144,7 @@ QString text(const auto &key, const auto &...args)
 }
 
 // Rewarded ads the wallet still pays for today.
-int rewardedAdsLeftToday(const CoinSettings &settings, const std::optional<WalletState> &wallet, const QDate &today)
+int rewardedAdsLeftToday(const CoinSettings &settings, const std::optional<AdWalletState> &wallet, const QDate &today)
 {
     const int cap = settings.dailyRewardedAdCap;
     if (!wallet || wallet->lastAdClaimDay != today)
@@ -189,7 +233,7 @@ QCoro::Task<> runInterstitialWithPrePrompt(std::shared_ptr<PrePromptHost> host, 
                 config.rewardedEnabled && config.interstitialPrePromptRewardedSkipEnabled && ads.isRewardedReady();
             AdCoinWallet &wallet = AdCoinWallet::instance();
             const CoinSettings coins = wallet.settings();
-            const std::optional<WalletState> state = wallet.state();
+            const std::optional<AdWalletState> state = wallet.state();
             const QDate today = AppScope::instance().clock().now().toLocalTime().date();
             PreAdSheetOffer offer;
             offer.balance = state ? state->balance : 0;

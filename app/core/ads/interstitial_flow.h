@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QLocale>
 #include <QString>
@@ -27,8 +28,16 @@ struct AdFreeOptions {
     int maxStackDays = 30;
     // "1h" for 60 coins, "24h" for 300, "7d" (168 hours) for 1,000; at most 30 days stacked.
     static AdFreeOptions builtIn();
+    // The service's list: usable options in order ("id" a non-empty text, "hours" and "price_coins" numbers,
+    // truncated); without any usable option the built-in ones with their 30 days, whatever the ceiling says.
+    static AdFreeOptions fromJson(const QJsonObject &json);
     // The option of the fewest coins (the first of equals); none without options.
     std::optional<AdFreeOption> cheapest() const;
+    std::optional<AdFreeOption> byId(const QString &id) const;
+    // The end buying `option` at `now` gives: added to a current end still ahead, else to now; none when it
+    // would pass now + the ceiling (an end exactly at the ceiling is allowed).
+    std::optional<QDateTime> stackedEnd(const AdFreeOption &option, const std::optional<QDateTime> &currentEnd,
+                                        const QDateTime &now) const;
 };
 
 // The coins area as the heads-up sheet before an interstitial sees it. This build has no coins: the wallet
@@ -37,7 +46,7 @@ struct CoinSettings {
     int coinsPerRewardedAd = 0;
     int dailyRewardedAdCap = 0;
 };
-struct WalletState {
+struct AdWalletState {
     qint64 balance = 0;
     QDate lastAdClaimDay;
     int adClaimsToday = 0;
@@ -51,7 +60,7 @@ public:
     static std::unique_ptr<AdCoinWallet> create(AppScope &);
     virtual CoinSettings settings() const { return {}; }
     // None while the wallet has not loaded.
-    virtual std::optional<WalletState> state() const { return std::nullopt; }
+    virtual std::optional<AdWalletState> state() const { return std::nullopt; }
     // Credits the coins of one watched ad and answers the coins actually credited (0 at the daily limit).
     virtual QCoro::Task<int> earn(QString source, int amount, CoinSettings settings);
     // The wallet's sheet of ways to earn coins; completes when it closes.

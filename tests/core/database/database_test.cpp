@@ -105,8 +105,8 @@ TEST_F(DatabaseTest, FirstStartCreatesTheFileWithEveryTableSeedsAndVersion)
         EXPECT_EQ(raw.value(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(table.name)).toString(),
                   expected);
     }
-    EXPECT_EQ(schemaTables().size(), 51);
-    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'").toLongLong(), 51);
+    EXPECT_EQ(schemaTables().size(), 52);
+    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'").toLongLong(), 52);
     for (const char *single : {"coin_wallet", "onboarding_state", "notification_prefs", "library_sync_meta",
                                "browser_session", "reader_prefs"})
         EXPECT_EQ(raw.value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = 1").arg(single)).toLongLong(), 1) << single;
@@ -142,7 +142,7 @@ TEST_F(DatabaseTest, SingleRowsAreSeededInOrderAndAFailedSeedSkipsTheRest)
         const OpeningOutcome outcome = openAppDatabaseFile(conn, dbPath());
         EXPECT_TRUE(outcome.created);
         EXPECT_EQ(outcome.versionBefore, 0);
-        EXPECT_EQ(outcome.createdTables.size(), 51);
+        EXPECT_EQ(outcome.createdTables.size(), 52);
         EXPECT_EQ(outcome.seeded, (QStringList{"coin_wallet", "onboarding_state", "notification_prefs",
                                                "library_sync_meta", "browser_session", "reader_prefs"}));
     }
@@ -187,11 +187,11 @@ TEST_F(DatabaseTest, AFileStampedCurrentWithOnlyTheEarlyTablesGainsTheRestWithTh
     SqlConnection conn;
     const OpeningOutcome first = openAppDatabaseFile(conn, dbPath());
     EXPECT_FALSE(first.created);
-    EXPECT_EQ(first.createdTables.size(), 35);
+    EXPECT_EQ(first.createdTables.size(), 36);
     EXPECT_FALSE(first.createdTables.contains("novels"));
     EXPECT_EQ(first.seeded, (QStringList{"coin_wallet", "reader_prefs"}));
     EXPECT_EQ(conn.selectValue("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"),
-              sqlInt(51));
+              sqlInt(52));
     EXPECT_EQ(conn.selectValue("SELECT balance FROM coin_wallet WHERE id = 1"), sqlInt(0));
     EXPECT_EQ(conn.selectValue("SELECT theme || '/' || font_family FROM reader_prefs WHERE id = 1"),
               sqlText("sepia/newsreader"));

@@ -408,11 +408,11 @@ class FakeWallet : public AdCoinWallet
 {
 public:
     CoinSettings coins{10, 5};
-    std::optional<WalletState> wallet;
+    std::optional<AdWalletState> wallet;
     int earnSheets = 0;
     QList<int> earned;
     CoinSettings settings() const override { return coins; }
-    std::optional<WalletState> state() const override { return wallet; }
+    std::optional<AdWalletState> state() const override { return wallet; }
     QCoro::Task<int> earn(QString, int amount, CoinSettings) override
     {
         earned << amount;
@@ -532,7 +532,7 @@ TEST_F(PrePromptFixture, WatchedSkipAdSuspendsFullscreenAdsAndResumesSpeech)
 TEST_F(PrePromptFixture, EarningCoinsReturnsToTheSheetWithoutCountdown)
 {
     // Today's ad claims used up: no coins per ad, so "earn" opens the wallet's sheet.
-    wallet->wallet = WalletState{40, clock->now().date(), 5};
+    wallet->wallet = AdWalletState{40, clock->now().date(), 5};
     host->choices = {PreAdChoice::earnCoins, PreAdChoice::continueAd};
     run();
     ASSERT_EQ(host->offers.size(), 2);

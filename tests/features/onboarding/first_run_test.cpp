@@ -154,7 +154,7 @@ TEST_F(FirstRunTest, AFailingWalletStillSetsTheFlagAndAnswersTrue)
     exec("UPDATE coin_wallet SET balance = 3 WHERE id = 1");
     // The ledger table is gone, so the credit's transaction fails and rolls back.
     exec("DROP TABLE coin_transactions");
-    EXPECT_THROW(runTask(WalletNotifier::instance().earn("first_add_novel", 10, QString("x"))), std::exception);
+    EXPECT_THROW(runTask(WalletNotifier::instance().earn("first_add_novel", 10, std::nullopt, QString("x"))), std::exception);
     EXPECT_TRUE(runTask(ftue().maybeAwardFirstNovel("wtr:one")));
     EXPECT_TRUE(state().firstNovelRewardClaimed);
     EXPECT_EQ(state().coachMarksShown, sortedSix());
@@ -162,11 +162,10 @@ TEST_F(FirstRunTest, AFailingWalletStillSetsTheFlagAndAnswersTrue)
     EXPECT_FALSE(runTask(ftue().maybeAwardFirstNovel("wtr:two")));
 }
 
-TEST_F(FirstRunTest, TheWalletCreditsPlainReasonsAndRefusesRuledOnes)
+TEST_F(FirstRunTest, TheWalletCreditsPlainReasons)
 {
     EXPECT_EQ(runTask(WalletNotifier::instance().earn("first_add_novel", 0)), 0);
     EXPECT_TRUE(ledger().isEmpty());
-    EXPECT_THROW(runTask(WalletNotifier::instance().earn("daily_login", 5)), std::logic_error);
     // Without row 1 the credit creates it.
     exec("DELETE FROM coin_wallet");
     EXPECT_EQ(balance(), 0);

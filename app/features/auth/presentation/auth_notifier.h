@@ -54,6 +54,9 @@ public:
     AuthNotifier(AuthService::HostedAccess hosted, std::function<HttpClient &()> http, AccountFollowUps followUps);
     ~AuthNotifier() override;
 
+    // The follow-ups of areas made after the accounts (the wallet's migration, bonuses and reset).
+    AccountFollowUps &followUps() { return m_followUps; }
+
     Status status() const { return m_status; }
     // The last account value (also while loading or failed).
     std::optional<AppAuthState> value() const { return m_value; }

@@ -40,6 +40,12 @@ public:
     virtual void markCostNoticeSeen() {}
     // Where more coins can be earned (the wallet's own sheet).
     virtual void openEarnCoins() {}
+    // The price of one request of `chapters` chapters (the wallet caps it per request).
+    virtual int batchPrice(int chapters) const { return chapters > 0 ? chapters * chapterCost() : 0; }
+    // Pays for chapters first..last (one-based) of a novel before their download starts: false, with nothing
+    // spent, when the coins do not cover it. `refund` gives the coins back when the download could not start.
+    virtual QCoro::Task<bool> pay(QString /*novelKey*/, int /*first*/, int /*last*/) { co_return true; }
+    virtual QCoro::Task<> refund(QString /*novelKey*/, int /*first*/, int /*last*/) { co_return; }
 };
 
 // While downloads cost coins one request takes at most this many chapters.

@@ -237,7 +237,15 @@ QVariantList DownloadSheetRules::quickPicks(int chapterCount, int fromChapter)
 void DownloadSheetRules::start(const QString &novelKey, int from, int to, bool replaceDownloaded)
 {
     [](QString key, int first, int last, bool replace) -> QCoro::Task<> {
+        bool paid = false;
+        bool failed = false;
         try {
+            auto paying = DownloadCoinWallet::instance().pay(key, first, last);
+            paid = co_await paying;
+            if (!paid) {
+                logLine(QStringLiteral("DownloadSheet"), QStringLiteral("start refused: not enough coins"));
+                co_return;
+            }
             DownloadRequestOptions options;
             options.replaceDownloaded = replace;
             options.reason = QStringLiteral("manual");
@@ -245,6 +253,16 @@ void DownloadSheetRules::start(const QString &novelKey, int from, int to, bool r
             co_await run;
         } catch (const std::exception &e) {
             logLine(QStringLiteral("DownloadSheet"), QStringLiteral("start failed: ") + QString::fromUtf8(e.what()));
+            failed = true;
+        }
+        // Coins paid for a download that could not start go back.
+        if (failed && paid) {
+            try {
+                auto refunding = DownloadCoinWallet::instance().refund(key, first, last);
+                co_await refunding;
+            } catch (const std::exception &e) {
+                logLine(QStringLiteral("DownloadSheet"), QStringLiteral("refund failed: ") + QString::fromUtf8(e.what()));
+            }
         }
     }(novelKey, from, to, replaceDownloaded);
 }
@@ -278,7 +296,7 @@ QString DownloadSheetRules::coinLimit(int count)
         return {};
     if (count > kCoinDownloadBatchCap)
         return QStringLiteral("downloadsMaxChaptersPerBatch");
-    if (qint64(count) * wallet.chapterCost() > wallet.balance())
+    if (wallet.batchPrice(count) > wallet.balance())
         return QStringLiteral("coinsInsufficientTitle");
     return {};
 }
@@ -388,7 +406,12 @@ void ChapterDownloads::download(const QString &novelKey, int idx)
     emit busyChanged();
     [](QPointer<ChapterDownloads> self, QString novel, int index, QString key) -> QCoro::Task<> {
         bool ok = false;
+        bool paid = false;
         try {
+            auto paying = DownloadCoinWallet::instance().pay(novel, index + 1, index + 1);
+            paid = co_await paying;
+            if (!paid)
+                throw std::runtime_error("not enough coins");
             DownloadRequestOptions options;
             options.reason = QStringLiteral("chapter");
             ClientBatchOrchestrator &engine = ClientBatchOrchestrator::instance();
@@ -399,6 +422,15 @@ void ChapterDownloads::download(const QString &novelKey, int idx)
             ok = !statuses.isEmpty() && statuses.first() == QLatin1String("done");
         } catch (const std::exception &e) {
             logLine(QStringLiteral("ChapterDownloadButton"), QStringLiteral("download failed: ") + QString::fromUtf8(e.what()));
+        }
+        // A chapter paid for and not downloaded gives its coins back.
+        if (paid && !ok) {
+            try {
+                auto refunding = DownloadCoinWallet::instance().refund(novel, index + 1, index + 1);
+                co_await refunding;
+            } catch (const std::exception &e) {
+                logLine(QStringLiteral("ChapterDownloadButton"), QStringLiteral("refund failed: ") + QString::fromUtf8(e.what()));
+            }
         }
         if (!self)
             co_return;

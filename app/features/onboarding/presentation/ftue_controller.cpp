@@ -134,7 +134,7 @@ QCoro::Task<bool> FtueController::maybeAwardFirstNovel(QString novelKey)
     if (!claimed)
         co_return false;
     try {
-        auto credit = WalletNotifier::instance().earn(QStringLiteral("first_add_novel"), kFirstNovelCoins, novelKey);
+        auto credit = WalletNotifier::instance().earn(QStringLiteral("first_add_novel"), kFirstNovelCoins, std::nullopt, novelKey);
         co_await credit;
     } catch (...) {
         logLine(kTag, QStringLiteral("first-novel reward not credited: ") + describeException(std::current_exception()));

@@ -56,6 +56,7 @@ struct AppDatabaseSchema::Tables
     AiMetaSyncTable aiMetaSync;
     RemoteBooksTable remoteBooks;
     PendingBookRemovalsTable pendingBookRemovals;
+    AdFreeStateTable adFreeState;
 };
 
 AppDatabaseSchema::AppDatabaseSchema() : m_tables(std::make_unique<const Tables>())
@@ -319,6 +320,11 @@ const PendingBookRemovalsTable &AppDatabaseSchema::pendingBookRemovals() const
     return m_tables->pendingBookRemovals;
 }
 
+const AdFreeStateTable &AppDatabaseSchema::adFreeState() const
+{
+    return m_tables->adFreeState;
+}
+
 QList<const GeneratedTable *> AppDatabaseSchema::allTables() const
 {
     return {
@@ -373,5 +379,6 @@ QList<const GeneratedTable *> AppDatabaseSchema::allTables() const
         &m_tables->aiMetaSync,
         &m_tables->remoteBooks,
         &m_tables->pendingBookRemovals,
+        &m_tables->adFreeState,
     };
 }

@@ -56,6 +56,7 @@ class CharacterNotesTable;
 class AiMetaSyncTable;
 class RemoteBooksTable;
 class PendingBookRemovalsTable;
+class AdFreeStateTable;
 
 // The database base class: one table object per table, kept for the object's life, and the list of
 // all tables in schema order (a new database file gets them created in exactly this order). The
@@ -120,6 +121,7 @@ public:
     const AiMetaSyncTable &aiMetaSync() const;
     const RemoteBooksTable &remoteBooks() const;
     const PendingBookRemovalsTable &pendingBookRemovals() const;
+    const AdFreeStateTable &adFreeState() const;
 
     // A new list each call, always the same table objects in the same order.
     QList<const GeneratedTable *> allTables() const;

@@ -54,3 +54,4 @@
 #include "core/database/tables/generated/ai_meta_sync_table.h"
 #include "core/database/tables/generated/remote_books_table.h"
 #include "core/database/tables/generated/pending_book_removals_table.h"
+#include "core/database/tables/generated/ad_free_state_table.h"

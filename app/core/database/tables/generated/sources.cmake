@@ -51,5 +51,6 @@ set(VM_TABLES_GENERATED_SOURCES
   generated/ai_meta_sync_table.h generated/ai_meta_sync_table.cpp
   generated/remote_books_table.h generated/remote_books_table.cpp
   generated/pending_book_removals_table.h generated/pending_book_removals_table.cpp
+  generated/ad_free_state_table.h generated/ad_free_state_table.cpp
   generated/app_database_tables.h
   generated/app_database_schema.h generated/app_database_schema.cpp)

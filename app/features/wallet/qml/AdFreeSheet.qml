@@ -1,0 +1,161 @@
+import QtQuick
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Wallet
+
+// Buying ad-free time with coins: the balance, what it removes, the time running, the passes as tickets, the
+// end the chosen pass would give and one button that buys it or, when coins are short, opens the earn sheet.
+AdaptiveSheet {
+    id: sheet
+    objectName: "adFreeSheet"
+    property string source: "wallet"
+    isScrollControlled: true
+    hasBackgroundColor: true
+    backgroundColor: AppColors.background
+    readonly property var model: WalletView.adFree
+    readonly property color accentInk: AppColors.dark ? AppColors.accentText : "#8A5A2B"
+    Component.onCompleted: WalletView.resetAdFreeSheet(source)
+    Timer { interval: 30000; repeat: true; running: true; onTriggered: WalletView.tick() }
+    Connections {
+        target: WalletView
+        function onAdFreeBought(text) {
+            AppNotices.showText(text)
+            sheet.done(true)
+        }
+    }
+
+    sheetContent: Component {
+        Column {
+            width: parent ? parent.width : 0
+            leftPadding: 20
+            rightPadding: 20
+            topPadding: 10
+            bottomPadding: 16
+            spacing: 14
+            readonly property real inner: width - 40
+
+            Item {
+                width: parent.inner
+                height: 28
+                Rectangle { anchors.centerIn: parent; width: 36; height: 4; radius: 2; color: AppColors.hairline }
+                Rectangle {
+                    objectName: "adFreeBalance"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: balanceRow.implicitWidth + 18
+                    height: 26
+                    radius: 20
+                    color: AppColors.surfaceRaised
+                    border.width: 0.5
+                    border.color: AppColors.hairline
+                    Row {
+                        id: balanceRow
+                        anchors.centerIn: parent
+                        spacing: 5
+                        CoinIcon { size: 13; anchors.verticalCenter: parent.verticalCenter }
+                        Text { text: sheet.model.balance; font: AppTheme.font(AppTheme.monoFamily, 13, 700); color: AppColors.text; anchors.verticalCenter: parent.verticalCenter }
+                    }
+                }
+            }
+            Text {
+                width: parent.inner
+                text: sheet.model.title
+                wrapMode: Text.WordWrap
+                font: AppTheme.font(AppTheme.serifFamily, 30, 500)
+                color: AppColors.text
+            }
+            Column {
+                spacing: 6
+                Repeater {
+                    model: [
+                        { icon: "check", key: "adFreeBenefitInline", muted: false },
+                        { icon: "check", key: "adFreeBenefitFullscreen", muted: false },
+                        { icon: "add_circle_outline", key: "adFreeBenefitRewarded", muted: true }
+                    ]
+                    delegate: Row {
+                        required property var modelData
+                        spacing: 8
+                        AppIcon { name: modelData.icon; size: 16; color: modelData.muted ? AppColors.textMuted : AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            text: AppLocalizations.of.tr(modelData.key)
+                            font: AppTheme.font(AppTheme.sansFamily, 13, 400)
+                            color: modelData.muted ? AppColors.textMuted : AppColors.textSecondary
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                }
+            }
+            Rectangle {
+                objectName: "adFreeActiveStrip"
+                visible: sheet.model.active
+                width: parent.inner
+                height: 54
+                radius: 10
+                color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.10)
+                Row {
+                    x: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 10
+                    AppIcon { name: "visibility_off"; size: 20; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
+                        Text { text: sheet.model.remaining; font: AppTheme.font(AppTheme.sansFamily, 13, 600); color: AppColors.text }
+                        Text { text: AppLocalizations.of.tr("adFreeExtendNote"); font: AppTheme.font(AppTheme.sansFamily, 11, 400); color: AppColors.textMuted }
+                    }
+                }
+            }
+            Row {
+                id: cards
+                width: parent.inner
+                spacing: 10
+                readonly property int count: sheet.model.cards.length
+                readonly property real cardWidth: (width - spacing * Math.max(0, count - 1)) / Math.max(1, count)
+                Repeater {
+                    model: sheet.model.cards
+                    delegate: AdFreeTicket {
+                        required property var modelData
+                        width: cards.cardWidth
+                        option: modelData
+                        accentInk: sheet.accentInk
+                        enabled: !sheet.model.busy
+                        onClicked: WalletView.selectAdFreeOption(modelData.id)
+                    }
+                }
+            }
+            Row {
+                objectName: "adFreeStatus"
+                spacing: 6
+                AppIcon { name: sheet.model.overCeiling ? "info" : "schedule"; size: 15; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    text: sheet.model.status
+                    font: AppTheme.font(AppTheme.sansFamily, 12, 400)
+                    color: AppColors.textSecondary
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+            WalletButton {
+                objectName: "adFreeBuy"
+                width: parent.inner
+                height: 52
+                radius: 14
+                filled: sheet.model.affordable
+                ink: filled ? "#231A10" : sheet.accentInk
+                text: sheet.model.buttonText
+                coin: filled
+                coinSize: 15
+                trailingText: filled ? String(sheet.model.price) : ""
+                busy: sheet.model.busy
+                enabled: !sheet.model.overCeiling
+                onClicked: {
+                    if (sheet.model.busy)
+                        return
+                    if (sheet.model.affordable)
+                        WalletView.buyAdFree(sheet.source)
+                    else
+                        WalletPopups.showEarnCoinsSheet(sheet.parent)
+                }
+            }
+        }
+    }
+}

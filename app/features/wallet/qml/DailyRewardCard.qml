@@ -1,0 +1,100 @@
+import QtQuick
+import Velmora.Theme
+import Velmora.Components
+import Velmora.Wallet
+
+// The daily reward: the streak, the week's calendar and either the claim button or today's claimed line with
+// the time to the next reward.
+Column {
+    id: card
+    objectName: "dailyRewardCard"
+    readonly property var daily: WalletView.daily
+    padding: 16
+    spacing: 12
+
+    Item {
+        width: card.width - 32
+        height: Math.max(header.implicitHeight, flame.implicitHeight)
+        Row {
+            id: header
+            spacing: 10
+            width: parent.width - flame.width - 8
+            AppIcon { name: "local_fire_department"; size: 22; color: AppColors.accent }
+            Column {
+                width: parent.width - 32
+                spacing: 2
+                Text {
+                    text: card.daily.title
+                    font: AppTheme.font(AppTheme.sansFamily, 15, 600)
+                    color: AppColors.text
+                }
+                Text {
+                    width: parent.width
+                    text: card.daily.subtitle
+                    font: AppTheme.font(AppTheme.sansFamily, 12, 400)
+                    color: AppColors.textSecondary
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+            }
+        }
+        StreakFlameBadge {
+            id: flame
+            anchors.right: parent.right
+            anchors.top: parent.top
+            streak: card.daily.streak
+            text: card.daily.streakBadge
+        }
+    }
+
+    StreakCalendarRow {
+        width: card.width - 32
+        stops: card.daily.stops
+        lineSlots: card.daily.lineSlots
+    }
+
+    Item {
+        width: card.width - 32
+        height: card.daily.claimed ? claimedContent.implicitHeight : 44
+        Column {
+            id: claimedContent
+            objectName: "dailyClaimed"
+            width: parent.width
+            spacing: 8
+            opacity: card.daily.claimed ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity { NumberAnimation { duration: UiSwitches.animationsDisabled ? 0 : 220; easing.type: Easing.OutCubic } }
+            Rectangle { width: parent.width; height: 1; color: AppColors.hairline }
+            Row {
+                spacing: 6
+                AppIcon { name: "check_circle"; size: 18; color: "#7FB77E"; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    text: card.daily.claimedText
+                    font: AppTheme.font(AppTheme.sansFamily, 13, 600)
+                    color: AppColors.text
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+            Text {
+                text: card.daily.nextText
+                font: AppTheme.font(AppTheme.sansFamily, 12, 400)
+                color: AppColors.textSecondary
+            }
+        }
+        WalletButton {
+            objectName: "claimDaily"
+            width: parent.width
+            height: 44
+            opacity: card.daily.claimed ? 0 : (enabled ? 1 : 0.45)
+            visible: opacity > 0
+            Behavior on opacity { NumberAnimation { duration: UiSwitches.animationsDisabled ? 0 : 220; easing.type: Easing.OutCubic } }
+            text: card.daily.buttonText
+            glyph: card.daily.weekly ? "redeem" : ""
+            coin: !card.daily.weekly
+            busy: WalletView.claimBusy
+            enabled: !WalletView.claimBusy && !card.daily.claimed
+            onClicked: WalletView.claimDaily()
+        }
+    }
+}

@@ -1,0 +1,12 @@
+import QtQuick
+import Velmora.Theme
+
+// A small, widely spaced monospace label over a section of the wallet.
+Text {
+    topPadding: 6
+    font.family: AppTheme.monoFamily
+    font.pixelSize: 11
+    font.weight: Font.DemiBold
+    font.letterSpacing: 1.6
+    color: AppColors.textMuted
+}

@@ -1,0 +1,76 @@
+import QtQuick
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+
+// Seven days of the streak's week: a track with the completed part in the accent, a stop per day with its
+// reward, today's stop ringed, day seven a gift.
+Item {
+    id: row
+    property var stops: []
+    property real lineSlots: 0
+    readonly property real slot: width / 7
+    implicitHeight: 52
+
+    Rectangle {
+        x: row.slot / 2
+        y: 14
+        width: row.slot * 6
+        height: 2
+        color: AppColors.hairline
+    }
+    Rectangle {
+        x: row.slot / 2
+        y: 14
+        height: 2
+        width: row.slot * row.lineSlots
+        color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.7)
+        Behavior on width { NumberAnimation { duration: UiSwitches.animationsDisabled ? 0 : 450; easing.type: Easing.OutCubic } }
+    }
+    Repeater {
+        model: row.stops
+        delegate: Item {
+            required property var modelData
+            required property int index
+            objectName: "streakStop_" + modelData.day
+            x: index * row.slot
+            width: row.slot
+            height: row.height
+            Accessible.role: Accessible.StaticText
+            Accessible.name: modelData.label
+            Accessible.description: modelData.done ? AppLocalizations.of.tr("coinsRewardClaimed") : ""
+            Accessible.selected: modelData.isToday
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 30
+                height: 30
+                radius: 15
+                color: modelData.done ? AppColors.accent : AppColors.surface
+                border.width: modelData.current ? 1.5 : 1
+                border.color: modelData.done || modelData.current ? AppColors.accent : AppColors.hairline
+                Behavior on color { ColorAnimation { duration: UiSwitches.animationsDisabled ? 0 : 250 } }
+                AppIcon {
+                    anchors.centerIn: parent
+                    visible: modelData.done || modelData.day === 7
+                    name: modelData.done ? "check" : "redeem"
+                    size: modelData.done ? 16 : 15
+                    color: modelData.done ? "#1A1714" : (modelData.current ? AppColors.accent : AppColors.textMuted)
+                }
+                CoinIcon {
+                    anchors.centerIn: parent
+                    visible: modelData.current && modelData.day !== 7
+                    size: 14
+                }
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 34
+                text: "+" + modelData.coins
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 11
+                font.weight: modelData.isToday ? Font.Bold : Font.Medium
+                color: modelData.done || modelData.isToday ? (AppColors.dark ? AppColors.accentText : "#8A5A2B") : AppColors.textMuted
+            }
+        }
+    }
+}

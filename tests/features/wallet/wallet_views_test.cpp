@@ -1,0 +1,209 @@
+// The wallet screen and each of its sheets and popups at 420, 800 and 1400 px in both palettes, as a guest:
+// a fresh wallet (the welcome bonus granted on first opening, the empty history) and a wallet with a streak,
+// reading and a history. Fails on any QML warning. Pictures go to $VELMORA_WALLET_SHOTS (else "wallet_shots"
+// beside the test program); run under xvfb-run.
+
+#include "app/qml_modules.h"
+#include "core/database/database_service.h"
+#include "core/platform/clock.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "features/wallet/presentation/providers/wallet_notifier.h"
+#include "features/wallet/presentation/wallet_view.h"
+#include "shared/components/ui_switches.h"
+#include "support/fake_clock.h"
+#include "support/find_named.h"
+#include "support/inline_window.h"
+#include "support/message_collector.h"
+#include "support/run_task.h"
+#include "support/shot_directory.h"
+#include "support/temp_data_dir.h"
+#include "support/theme_shots.h"
+
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Wallet
+ApplicationWindow {
+    color: AppColors.background
+    WalletScreen { id: screen; anchors.fill: parent }
+    QtObject {
+        objectName: "opener"
+        property var shown: null
+        function adFree() { shown = WalletPopups.showAdFreeSheet(screen, "wallet") }
+        function earn() { shown = WalletPopups.showEarnCoinsSheet(screen) }
+        function insufficient(balance, price) { shown = WalletPopups.showInsufficientCoinsSheet(screen, balance, price) }
+        function reward() { shown = WalletPopups.showCoinRewardPopup(screen, 30, "Enjoy the coins.", "Welcome to your wallet!") }
+        function checkIn() { shown = WalletPopups.open(WalletPopups.checkInDialog, screen, { coins: 20, tomorrow: 25, rewards: [5, 8, 12, 15, 20, 25, 40], streakDay: 5 }) }
+        function nudge() { shown = WalletPopups.open(WalletPopups.loginNudge, screen, { balance: 140 }) }
+        function close() { if (shown) shown.close(); shown = null }
+    }
+}
+)";
+
+class WalletViewTest : public ::testing::Test
+{
+protected:
+    WalletViewTest()
+    {
+        registerQmlModules();
+        UiSwitches::instance().setAnimationsDisabled(true);
+        m_scope.scope().set<Clock>(std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 7), QTime(18, 0), Qt::LocalTime).toUTC()));
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+    }
+    ~WalletViewTest() override { runTask(DatabaseService::instance().closeForExit()); }
+    void exec(const QString &sql, const QList<SqlValue> &args = {})
+    {
+        auto task = DatabaseService::instance().db().execute(sql, args);
+        runTask(task);
+    }
+    // Five days of claims, 25 minutes read today, a download batch of a novel in the library, an ad-free pass.
+    void fillWallet()
+    {
+        const QDateTime now = AppScope::instance().clock().now();
+        const auto ms = [](const QDateTime &t) { return sqlInt(t.toSecsSinceEpoch()); };
+        exec("INSERT INTO novels (novel_key, title, author, cover_url, source_url, chapter_count, new_chapter_count, status, added_at, "
+             "last_read_at, tags, synopsis, is_byo_html) VALUES ('wtr:veyl', 'The Lantern Keeper of Veyl', 'A', '', '', 40, 0, "
+             "'ongoing', 0, 0, '[]', '', 0)");
+        exec("UPDATE coin_wallet SET balance = 250, daily_claimed_at = ?, streak_count = 5, longest_streak = 9, read_seconds_today = 1500, "
+             "read_day_start = ?, read_rewards_claimed_mask = 1, wallet_opened_bonus_claimed = 1, signup_bonus_claimed = 0 WHERE id = 1",
+             {ms(now.addSecs(-3600)), ms(QDateTime(now.date(), QTime(0, 0), Qt::UTC))});
+        const QList<std::tuple<int, QString, QString, int>> rows{
+            {20, "wallet_open_bonus", "", 96}, {5, "daily_login", "", 72}, {-30, "batch_download", "novel:wtr:veyl:ch3-32", 50},
+            {5, "reading_time", "", 30}, {-60, "ad_free", "1h", 20}, {20, "daily_login", "", 1}};
+        for (const auto &[delta, reason, ref, hoursAgo] : rows)
+            exec("INSERT INTO coin_transactions (delta, reason, ref_id, idempotency_key, created_at, sync_state) VALUES (?, ?, ?, ?, ?, 'pending')",
+                 {sqlInt(delta), reason, ref.isEmpty() ? SqlValue() : SqlValue(ref), reason + QString::number(hoursAgo), ms(now.addSecs(-3600 * hoursAgo))});
+    }
+    struct Shown : InlineWindow {
+        QObject *opener = nullptr;
+    };
+    Shown show(int width, int height)
+    {
+        Shown s{InlineWindow::show(kWindow, width, height)};
+        if (s.window)
+            s.opener = s.root->findChild<QObject *>("opener");
+        QTest::qWaitFor([] { return WalletView::instance().loaded() && WalletView::instance().transactionsLoaded(); }, 3000);
+        QTest::qWait(150);
+        return s;
+    }
+    void open(Shown &s, const char *what, const QString &name, int width)
+    {
+        QMetaObject::invokeMethod(s.opener, what);
+        QTest::qWait(250);
+        saveThemeShots(*s.window, m_dir, "wallet", name, width);
+        QMetaObject::invokeMethod(s.opener, "close");
+        QTest::qWait(150);
+    }
+    QString text(Shown &s, const char *name)
+    {
+        QObject *item = findNamed(s.window->contentItem(), name);
+        return item ? item->property("text").toString() : QString();
+    }
+
+    TempDataDir m_data;
+    ScopedAppScope m_scope;
+    QString m_dir = shotDirectory("VELMORA_WALLET_SHOTS", "wallet_shots");
+};
+
+struct Size {
+    int w, h;
+};
+const Size kSizes[] = {{420, 860}, {800, 860}, {1400, 900}};
+
+} // namespace
+
+TEST_F(WalletViewTest, AFreshWalletGrantsItsWelcomeOnceAndShowsAnEmptyHistory)
+{
+    MessageCollector messages;
+    for (const Size size : kSizes) {
+        Shown s = show(size.w, size.h);
+        ASSERT_TRUE(s.opener);
+        if (size.w == 420) {
+            // The first opening grants the wallet-open bonus and celebrates it; later openings do not.
+            ASSERT_TRUE(QTest::qWaitFor([] { return WalletNotifier::instance().state().balance == 20; }, 3000));
+            QTest::qWait(250);
+            saveThemeShots(*s.window, m_dir, "wallet", "welcome-popup", size.w);
+            QObject *popup = s.window->findChild<QObject *>("coinRewardPopup");
+            ASSERT_TRUE(popup);
+            QMetaObject::invokeMethod(popup, "close");
+            QTest::qWait(150);
+        }
+        EXPECT_EQ(text(s, "balanceText"), "20");
+        EXPECT_EQ(WalletView::instance().transactions().size(), 1);
+        EXPECT_TRUE(WalletView::instance().welcome().value("shown").toBool());
+        saveThemeShots(*s.window, m_dir, "wallet", "fresh", size.w);
+    }
+    EXPECT_EQ(WalletNotifier::instance().state().balance, 20);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST_F(WalletViewTest, AWalletWithHistoryAndEachSheet)
+{
+    fillWallet();
+    MessageCollector messages;
+    for (const Size size : kSizes) {
+        Shown s = show(size.w, size.h);
+        ASSERT_TRUE(s.opener);
+        EXPECT_EQ(text(s, "balanceText"), "250");
+        const QVariantList rows = WalletView::instance().transactions();
+        ASSERT_EQ(rows.size(), 6);
+        EXPECT_EQ(rows.at(3).toMap().value("label").toString(), "Downloaded 30 chapters (ch. 3\u201332)");
+        EXPECT_EQ(rows.at(3).toMap().value("novelTitle").toString(), "The Lantern Keeper of Veyl");
+        EXPECT_EQ(text(s, "milestoneSubtitle"), "25 / 30 min \u2192 +10 coins");
+        saveThemeShots(*s.window, m_dir, "wallet", "history", size.w);
+
+        open(s, "adFree", "ad-free-sheet", size.w);
+        // 250 coins do not cover a day: the sheet starts on the hour.
+        EXPECT_EQ(WalletView::instance().adFree().value("chosen").toString(), "1h");
+        open(s, "earn", "earn-sheet", size.w);
+        EXPECT_EQ(WalletView::instance().adTile().value("remaining").toInt(), 5);
+        // Rewarded ads are off in this build: a watch ends with "not ready" and the tile idle again.
+        QSignalSpy said(&WalletView::instance(), &WalletView::message);
+        WalletView::instance().watchAd();
+        ASSERT_TRUE(QTest::qWaitFor([&said] { return said.count() == 1; }, 3000));
+        EXPECT_EQ(said.first().first().toString(), "Ad not ready yet, please try again");
+        EXPECT_FALSE(WalletView::instance().adBusy());
+        EXPECT_EQ(WalletNotifier::instance().state().balance, 250);
+        QMetaObject::invokeMethod(s.opener, "insufficient", Q_ARG(QVariant, 7), Q_ARG(QVariant, 10));
+        QTest::qWait(250);
+        EXPECT_EQ(text(s, "insufficientMessage"), "You need 3 more coins to start this download.");
+        saveThemeShots(*s.window, m_dir, "wallet", "insufficient-sheet", size.w);
+        QMetaObject::invokeMethod(s.opener, "close");
+        QTest::qWait(150);
+        open(s, "checkIn", "check-in", size.w);
+        open(s, "reward", "reward-popup", size.w);
+        open(s, "nudge", "login-nudge", size.w);
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST_F(WalletViewTest, AnEmptyLedgerShowsItsHintUntilTheFirstClaimIsListedAtTheTop)
+{
+    exec("UPDATE coin_wallet SET wallet_opened_bonus_claimed = 1 WHERE id = 1");
+    MessageCollector messages;
+    Shown s = show(800, 860);
+    ASSERT_TRUE(s.opener);
+    QObject *empty = findNamed(s.window->contentItem(), "historyEmpty");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->property("visible").toBool());
+    saveThemeShots(*s.window, m_dir, "wallet", "empty-history", 800);
+    // The first claim is the user's own, from the card; the list follows the ledger without a reopening.
+    WalletView::instance().claimDaily();
+    ASSERT_TRUE(QTest::qWaitFor([] { return WalletView::instance().transactions().size() == 1; }, 3000));
+    QTest::qWait(100);
+    EXPECT_FALSE(empty->property("visible").toBool());
+    EXPECT_EQ(WalletView::instance().transactions().first().toMap().value("label").toString(), "Daily bonus");
+    EXPECT_TRUE(WalletView::instance().daily().value("claimed").toBool());
+    EXPECT_EQ(text(s, "balanceText"), "5");
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
