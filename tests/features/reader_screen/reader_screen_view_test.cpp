@@ -372,8 +372,9 @@ TEST(ReaderScreenView, BothModesShowTheChapterAndScrollingAppendsOnlyStoredChapt
         QQuickWindow window;
         window.resize(800, 820);
         auto session = std::make_shared<FakeReaderSession>();
-        session->stored.insert(3, CachedChapter{QStringLiteral("The far bank was quiet."), true, {},
-                                                QStringLiteral("The Far Bank")});
+        // Long enough that scrolling to the end brings chapter 3 to the top.
+        const QString farBank = QStringLiteral("The far bank was quiet.\n\n").repeated(120).trimmed();
+        session->stored.insert(3, CachedChapter{farBank, true, {}, QStringLiteral("The Far Bank")});
         auto *controller = new ReaderScreenController;
         controller->setSession(session);
         controller->setSpeech(&speech);
@@ -427,13 +428,17 @@ TEST(ReaderScreenView, BothModesShowTheChapterAndScrollingAppendsOnlyStoredChapt
         EXPECT_EQ(session->peeks.first(), 3);
         EXPECT_EQ(session->prefetches, QList<int>{3});
         // Chapter 4 is not stored: the column asks once and appends nothing.
-        column->scrollTo(100000);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(session->peeks.contains(4)); }, 5000));
+        // Scrolled to the end until the column has laid out chapter 3 (a scroll that comes before that layout
+        // ends at chapter 2's end, short of the append trigger), as a reader keeps scrolling.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            column->scrollTo(100000);
+            return session->peeks.contains(4);
+        }, 5000));
         QTest::qWait(50);
         EXPECT_EQ(column->blockCount(), 2);
         ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!session->activeChapters.isEmpty()); }, 5000));
         EXPECT_EQ(session->activeChapters.last().first, 3);
-        EXPECT_EQ(session->activeChapters.last().second.content, QStringLiteral("The far bank was quiet."));
+        EXPECT_EQ(session->activeChapters.last().second.content, farBank);
     }
 }
 

@@ -209,6 +209,23 @@ TEST(ContinuousReaderColumn, AppendsStoredChaptersNearTheEndThenOffersThePull)
     EXPECT_EQ(open.size(), 1) << "the pull fires once";
 }
 
+TEST(ContinuousReaderColumn, ChaptersTooShortToFillTheViewAreAppendedOneAfterAnother)
+{
+    // Nothing scrolls while the column is shorter than the view: each append must ask for the next itself.
+    Column c;
+    QList<int> asked;
+    c.view.setChapterLoader([&](int n) {
+        asked << n;
+        return ready(n < 5 ? std::optional<ContinuousChapterBody>({QStringLiteral("Ch %1").arg(n), chapter(1)})
+                           : std::nullopt);
+    });
+    c.view.open(2, QStringLiteral("Two"), chapter(1), 8, 0);
+    for (int i = 0; i < 20 && asked.size() < 3; ++i)
+        c.frames();
+    EXPECT_EQ(asked, (QList<int>{3, 4, 5}));
+    EXPECT_EQ(c.view.blockCount(), 3);
+}
+
 TEST(ContinuousReaderColumn, AChapterShownByItselfDropsTheAppendedOnesUntilItIsShownInItsOwnTextAgain)
 {
     Column c;

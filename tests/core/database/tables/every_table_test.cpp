@@ -35,7 +35,7 @@ using EveryTable = TableTypes<
     CultivationStateTable, ChapterNotesTable, LinkedFoldersTable, LinkedFolderFilesTable, NovelCastMembersTable,
     SpeakerOverridesTable, AchievementUnlocksTable, AchievementDaysTable, AchievementCountersTable,
     NovelGlossaryTermsTable, StoryQuestionsTable, StoryCodexProfilesTable, CharacterNotesTable, AiMetaSyncTable,
-    RemoteBooksTable, PendingBookRemovalsTable>;
+    RemoteBooksTable, PendingBookRemovalsTable, AdFreeStateTable>;
 
 // Two shapes of the same row: every nullable column NULL and every list empty, or everything present.
 enum class Shape { Sparse, Full };
@@ -98,7 +98,7 @@ TEST(EveryTable, TheListCoversTheWholeSchemaInOrder)
     for (const GeneratedTable *table : schema.allTables())
         names << table->tableName();
     EXPECT_EQ(EveryTable::names(), names);
-    EXPECT_EQ(names.size(), 51);
+    EXPECT_EQ(names.size(), 52);
 }
 
 TEST(EveryTable, RowsSurviveTheDatabaseUnchanged)

@@ -107,7 +107,7 @@ TEST(TableSchema, AllTablesInSchemaOrderSameObjectsEachTime)
                          "chapter_notes", "linked_folders", "linked_folder_files", "novel_cast_members",
                          "speaker_overrides", "achievement_unlocks", "achievement_days", "achievement_counters",
                          "novel_glossary_terms", "story_questions", "story_codex_profiles", "character_notes",
-                         "ai_meta_sync", "remote_books", "pending_book_removals"}));
+                         "ai_meta_sync", "remote_books", "pending_book_removals", "ad_free_state"}));
     EXPECT_EQ(schema.allTables(), first);
     EXPECT_EQ(first.first(), &schema.novels());
 }

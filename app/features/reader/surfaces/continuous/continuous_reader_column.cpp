@@ -811,6 +811,11 @@ void ContinuousReaderColumn::afterLayout()
     if (m_offset != m_lastReportedOffset) {
         m_lastReportedOffset = m_offset;
         onScroll();
+    } else if (m_recheckAppend && m_restored) {
+        // The place did not move but a chapter was appended below it: one too short to fill the view leaves
+        // nothing to scroll, so the next chapter is asked for here or never.
+        m_recheckAppend = false;
+        maybeAppendNext();
     }
 }
 
@@ -940,6 +945,7 @@ QCoro::Task<bool> ContinuousReaderColumn::appendChapter(int n)
     }
     m_blocks.append(buildBlock(n, body->title, body->content, body->fromCache, body->highlights));
     appendEntriesFor(int(m_blocks.size()) - 1);
+    m_recheckAppend = true;
     emit blocksChanged();
     emit prefetchFrom(n);
     scheduleLayout();

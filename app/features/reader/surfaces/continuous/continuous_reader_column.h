@@ -462,6 +462,8 @@ private:
     int m_activeChapterIdx = 0;
     int m_boundaryChapterIdx = -1;
     bool m_appending = false;
+    // A chapter was appended: the next layout asks again whether another is needed.
+    bool m_recheckAppend = false;
     bool m_nextUnavailable = false;
     bool m_alone = false; // one chapter shown by itself: nothing appended
     double m_pullProgress = 0;
