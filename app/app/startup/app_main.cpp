@@ -66,6 +66,7 @@
 #include "features/glossary/wiring/glossary_wiring.h"
 #include "features/stats/wiring/stats_wiring.h"
 #include "features/cultivation/live/live_cultivation_tracker.h"
+#include "features/cultivation/views/progress_views_wiring.h"
 #include "features/auth/presentation/account_wiring.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/reader_screen_seams.h"
@@ -436,6 +437,9 @@ void AppMain::startUi()
                                               QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Vocabulary/SavedWordsScreen.qml")));
     ScreenRegistry::instance().registerScreen(QStringLiteral("StatsScreen"),
                                               QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Stats/StatsScreen.qml")));
+    for (const char *screen : {"ProgressScreen", "ProgressStyleScreen", "RanksScreen", "LeaderboardScreen", "RankShareScreen", "RankUpScreen"})
+        ScreenRegistry::instance().registerScreen(QString::fromLatin1(screen),
+                                                  QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Cultivation/%1.qml").arg(QLatin1String(screen))));
     ScreenRegistry::instance().registerScreen(
         QStringLiteral("LibraryUpdateStatusScreen"),
         QUrl(QStringLiteral("qrc:/qt/qml/Velmora/LibraryUpdates/LibraryUpdateStatusScreen.qml")));
@@ -485,6 +489,7 @@ void AppMain::startUi()
     installStats();
     // Finished chapters are credited as experience while the reader is in front or speech plays.
     installCultivation();
+    installProgressViews();
     // The flashcards say their word through speech.
     FlashcardReviewModel::pronouncer() = [](const QString &word, const QString &language) {
         auto speaking = SpeechService::instance().notifier().pronounce(word, language);
