@@ -10,6 +10,7 @@
 #include "core/storage/app_paths.h"
 #include "core/theme/active_theme.h"
 #include "core/theme/theme_mode.h"
+#include "features/auth/domain/account_state.h"
 #include "features/cultivation/live/progress_remote_notifier.h"
 #include "features/cultivation/views/leaderboard_model.h"
 #include "features/cultivation/views/progress_model.h"
@@ -61,6 +62,11 @@ protected:
         m_scope.scope().set<Clock>(std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 7), QTime(18, 0), Qt::LocalTime).toUTC()));
         AppPaths::resetForTests();
         runTask(DatabaseService::instance().init());
+        AppAuthState member;
+        member.loaded = true;
+        member.isGuest = false;
+        member.userId = QStringLiteral("u1");
+        AccountStateSource::instance().setState(member);
         BaseOptions options;
         options.baseUrl = m_server.origin();
         m_client = std::make_unique<HttpClient>(options);

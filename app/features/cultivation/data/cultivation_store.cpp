@@ -125,6 +125,26 @@ QCoro::Task<qint64> CultivationStore::totalXp(CultivationConfig config)
     co_return co_await std::move(task);
 }
 
+int CultivationStore::ordinalOn(SqlConnection &conn, const CultivationConfig &config)
+{
+    const CombineContext context = combineContextOn(conn);
+    return Standing::of(progressTotals(daysOn(conn), config.dailyXpCap, context.through, context.excluded).first, config).ordinal();
+}
+
+bool CultivationStore::celebratePulledLevelsOn(SqlConnection &conn, const CultivationConfig &config, int ordinalBefore, bool restore)
+{
+    const int after = ordinalOn(conn, config);
+    if (after <= ordinalBefore)
+        return false;
+    const std::optional<CultivationStateRow> state = stateOn(conn);
+    const int celebrated = state ? state->celebratedOrdinal : 0;
+    if (celebrated >= after || (!restore && celebrated < ordinalBefore))
+        return false;
+    conn.execute(QStringLiteral("INSERT OR IGNORE INTO cultivation_state (id) VALUES (1)"));
+    conn.execute(QStringLiteral("UPDATE cultivation_state SET celebrated_ordinal = ? WHERE id = 1"), {sqlInt(after)});
+    return true;
+}
+
 std::optional<CultivationStateRow> CultivationStore::stateOn(SqlConnection &conn)
 {
     const QList<SqlRow> rows = conn.select(QStringLiteral(

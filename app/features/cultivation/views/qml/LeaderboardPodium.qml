@@ -8,7 +8,7 @@ Rectangle {
     property var entries: []
     property int rank: 1
     readonly property var pal: ProgressModel.palette(rank)
-    implicitHeight: 230
+    implicitHeight: spots.implicitHeight + 24
     radius: 18
     border.width: 1
     border.color: AppColors.eink ? AppColors.border : ProgressModel.alpha(pal.base, 0.28)
@@ -17,8 +17,10 @@ Rectangle {
         GradientStop { position: 1; color: AppColors.eink ? AppColors.background : ProgressModel.alpha(podium.pal.base, 0.02) }
     }
     Row {
-        anchors.fill: parent
-        anchors.margins: 12
+        id: spots
+        x: 12
+        y: 12
+        width: parent.width - 24
         Repeater {
             // Second, first, third.
             model: podium.entries.length === 3 ? [podium.entries[1], podium.entries[0], podium.entries[2]] : []
