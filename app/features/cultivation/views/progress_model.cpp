@@ -162,6 +162,14 @@ QVariantList titleChoices(const ProgressView &view, const ProgressTerms &terms)
     return out;
 }
 
+std::optional<qint64> rewardMilestone(const CultivationConfig &config, qint64 rank)
+{
+    const qint64 index = rank - 2;
+    if (index < 0 || index >= qint64(config.rankEnds.size()))
+        return std::nullopt;
+    return config.rankEnds[size_t(index)];
+}
+
 QVariantMap rewardsSection(const ProgressView &view, const std::optional<ProgressRemote> &remote, bool guest,
                            const ProgressTerms &terms)
 {
@@ -184,10 +192,9 @@ QVariantMap rewardsSection(const ProgressView &view, const std::optional<Progres
         const bool ready = r.eligible && !r.claimed;
         const bool next = !reached && !nextTaken;
         nextTaken = nextTaken || next;
-        const qint64 index = r.rank - 2;
-        const std::optional<qint64> milestone =
-            index >= 0 && index < qint64(view.config.rankEnds.size()) ? std::optional<qint64>(view.config.rankEnds[size_t(index)]) : std::nullopt;
-        const QString goal = milestone ? terms.points(*milestone) : terms.rankName(int(r.rank));
+        const std::optional<qint64> milestone = rewardMilestone(view.config, r.rank);
+        const qint64 milestoneXp = milestone.value_or(0);
+        const QString goal = milestone ? terms.points(milestoneXp) : terms.rankName(int(r.rank));
         const bool nextReached = i + 1 < rewards.size() && (rewards[i + 1].claimed || rewards[i + 1].eligible);
         QVariantMap row{{"rank", r.rank},
                         {"coins", t.text(L10n::progressRewardCoins, r.coins)},
@@ -197,9 +204,9 @@ QVariantMap rewardsSection(const ProgressView &view, const std::optional<Progres
                         {"first", i == 0},
                         {"last", i + 1 == rewards.size()},
                         {"goal", goal},
-                        {"milestoneText", milestone ? terms.points(*milestone) : t.text(L10n::progressRewards)}};
+                        {"milestoneText", milestone ? terms.points(milestoneXp) : t.text(L10n::progressRewards)}};
         if (next && remote && remote->verifiedXp && milestone) {
-            const double fill = std::clamp(double(*remote->verifiedXp) / double(*milestone), 0.0, 1.0);
+            const double fill = std::clamp(double(*remote->verifiedXp) / double(milestoneXp), 0.0, 1.0);
             row[QStringLiteral("bar")] = true;
             row[QStringLiteral("fill")] = fill;
             row[QStringLiteral("barLine")] = ProgressTerms::number(*remote->verifiedXp) + QStringLiteral(" / ") + goal;
@@ -509,9 +516,8 @@ QCoro::Task<> ProgressModel::runClaim(int rank)
         co_return;
     QString subtitle = AppLocalizations::of().text(L10n::progressRewards);
     if (const std::optional<ProgressView> &view = currentView()) {
-        const qint64 index = rank - 2;
-        if (index >= 0 && index < qint64(view->config.rankEnds.size()))
-            subtitle = ProgressTerms(view->style).points(view->config.rankEnds[size_t(index)]);
+        if (const std::optional<qint64> milestone = ProgressPages::rewardMilestone(view->config, rank))
+            subtitle = ProgressTerms(view->style).points(*milestone);
     }
     emit claimGranted(int(result->coinsGranted), AppLocalizations::of().text(L10n::coinsEarned, result->coinsGranted), subtitle);
 }

@@ -33,6 +33,8 @@ QString multiplierBadge(int pct);
 QVariantMap progressPage(const ProgressView &view, const ProgressTerms &terms);
 QVariantList ranksList(const ProgressView &view, const ProgressTerms &terms);
 QVariantList titleChoices(const ProgressView &view, const ProgressTerms &terms);
+// The total at which a reward's rank begins (its milestone); none for rank 1 and past the ladder.
+std::optional<qint64> rewardMilestone(const CultivationConfig &config, qint64 rank);
 // The rank-reward rows of the service's answer: each reward's state, goal and, on the next one, the bar.
 QVariantMap rewardsSection(const ProgressView &view, const std::optional<ProgressRemote> &remote, bool guest,
                            const ProgressTerms &terms);

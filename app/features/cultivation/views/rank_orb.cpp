@@ -183,7 +183,7 @@ void RankOrb::syncClock()
 void RankOrb::paint(QPainter *p)
 {
     p->setRenderHint(QPainter::Antialiasing);
-    const double side = std::min(width(), height());
+    const double side = m_orbSize > 0 ? m_orbSize : std::min(width(), height());
     if (side <= 0)
         return;
     const QPointF c(width() / 2, height() / 2);

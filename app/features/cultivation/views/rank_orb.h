@@ -84,6 +84,9 @@ class RankOrb : public QQuickPaintedItem
     Q_PROPERTY(QColor borderColor MEMBER m_border NOTIFY changed)
     Q_PROPERTY(QColor backgroundColor MEMBER m_background NOTIFY changed)
     Q_PROPERTY(QString glyphFamily MEMBER m_serif NOTIFY changed)
+    // The orb's side, centred in the item; the item may be larger so the glow and the burst have room. 0: the
+    // item's shorter side.
+    Q_PROPERTY(double orbSize MEMBER m_orbSize NOTIFY changed)
     // The clock's value, 0..1 over 48 s; set it to draw a fixed frame.
     Q_PROPERTY(double phase READ phase WRITE setPhase NOTIFY phaseChanged)
 public:
@@ -123,6 +126,7 @@ private:
     QColor m_border{0xED, 0xEA, 0xE3, 36};
     QColor m_background{0x0E, 0x0E, 0x10};
     QString m_serif;
+    double m_orbSize = 0;
     LoopClock m_clock;
 };
 

@@ -45,7 +45,7 @@ Flickable {
         Loader {
             objectName: "progressSummaryNarrow"
             active: !body.wide
-            visible: active && item && item.visible
+            visible: active && item !== null && item.shown
             width: parent.width
             source: "qrc:/qt/qml/Velmora/Cultivation/ProgressSummaryCard.qml"
         }
@@ -151,7 +151,7 @@ Flickable {
                 Loader {
                     objectName: "progressSummaryWide"
                     active: body.wide
-                    visible: active && item && item.visible
+                    visible: active && item !== null && item.shown
                     width: parent.width
                     source: "qrc:/qt/qml/Velmora/Cultivation/ProgressSummaryCard.qml"
                 }

@@ -8,8 +8,10 @@ Item {
     id: card
     readonly property var s: ProgressModel.loaded ? ProgressModel.summary() : ({ shown: false })
     readonly property var pal: ProgressModel.palette(ProgressModel.rank)
-    visible: !!s.shown
-    implicitHeight: visible ? box.height + 18 : 0
+    // Whether the card has anything to show (a host that loads it reads this, not its visibility).
+    readonly property bool shown: !!s.shown
+    visible: shown
+    implicitHeight: shown ? box.height + 18 : 0
 
     Rectangle {
         id: box

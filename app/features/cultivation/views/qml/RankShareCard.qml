@@ -52,10 +52,11 @@ Rectangle {
             RankOrb {
                 id: orb
                 anchors.top: head.bottom
-                anchors.topMargin: 6
+                anchors.topMargin: 6 - 40
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 150
-                height: 150
+                width: 230
+                height: 230
+                orbSize: 150
                 rank: card.info.rank || 1
                 style: card.styleName
                 level: card.info.level || 1
@@ -71,7 +72,7 @@ Rectangle {
                 id: nameText
                 objectName: "shareRankName"
                 anchors.top: orb.bottom
-                anchors.topMargin: 4
+                anchors.topMargin: 4 - 40
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
