@@ -203,7 +203,13 @@ TEST_F(ProgressScreensTest, TheRankUpPageAlsoInEinkAndTheSummaryCard)
         s.window->grabWindow().save(m_dir + "/progress-rank-up-800-eink.png");
     }
     AppEinkModeNotifier::instance().setEnabled(false);
+    // The summary card, the gain lines, and the rank views of authors: an aura at rank 8, avatars of ranks 1, 4 and 7
+    // with their badges and titles.
     shots("Item { anchors.fill: parent; ProgressSummaryCard { x: 20; y: 20; width: parent.width - 40 } "
-          "ProgressGainToast { Component.onCompleted: { ProgressModel.gainShown('+120 ink', 3); ProgressModel.coinsShown('+5 coins') } } }",
+          "ProgressGainToast { Component.onCompleted: { ProgressModel.gainShown('+120 ink', 3); ProgressModel.coinsShown('+5 coins') } } "
+          "RankAura { x: 30; y: 240; rank: 8; level: 5; size: 84; AuthorAvatar { size: 84; emoji: '🦊'; rank: 8; featured: true } } "
+          "Column { x: 200; y: 240; spacing: 12; Repeater { model: [1, 4, 7]; delegate: Row { required property int modelData; spacing: 8; "
+          "AuthorAvatar { size: 38; emoji: '🐢'; rank: modelData } Column { AuthorRankBadge { rank: modelData; level: 3; fontSize: 9.5 } "
+          "AuthorTitle { rank: modelData; fontSize: 13 } } } } } }",
           "summary");
 }

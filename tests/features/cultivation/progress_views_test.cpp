@@ -414,3 +414,26 @@ TEST_F(ProgressFlowTest, TheLeaderboardIsAskedForByBoardAndKeptOnlyWhileWatched)
     // Nobody watches any more: the pages are gone.
     EXPECT_FALSE(pages.state(LeaderboardBoard::week).page);
 }
+
+TEST_F(ProgressFlowTest, HidingFromTheBoardsWritesTheFlagTellsTheServiceAndFetchesTheBoardAgain)
+{
+    int boards = 0;
+    server.route("GET", "/progress/leaderboard", [&](const FakeHttpRequest &) {
+        ++boards;
+        return FakeHttpReply::json(QJsonObject{{"me", QJsonObject{{"position", 2}, {"hidden", boards > 1}}}});
+    });
+    int syncs = 0;
+    ProgressRemoteNotifier::instance().runSync = [&](bool, std::optional<QStringList>) -> QCoro::Task<std::optional<ProgressRemote>> {
+        ++syncs;
+        co_return ProgressRemote{};
+    };
+    LeaderboardModel screen;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.status() == "page"; }, 3000));
+    EXPECT_FALSE(screen.view().value("me").toMap().value("hidden").toBool());
+    screen.setHidden(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boards == 2 && screen.status() == "page"; }, 3000));
+    EXPECT_EQ(syncs, 1);
+    EXPECT_EQ(value("SELECT hide_in_community FROM cultivation_state"), 1);
+    EXPECT_TRUE(ProgressModel::instance().hideInCommunity());
+    EXPECT_EQ(screen.view().value("me").toMap().value("note"), "Only you can see your place");
+}

@@ -556,3 +556,131 @@ void AuthorRing::paint(QPainter *p)
         p->drawArc(box, int(std::lround(-a * 180 / kPi * 16)), int(std::lround(-span / pieces * 180 / kPi * 16)));
     }
 }
+
+// ---------------------------------------------------------------------------------------------------------
+
+RankAuraRing::RankAuraRing(QQuickItem *parent) : QQuickPaintedItem(parent), m_clock(24000, kFrameMs, this)
+{
+    setAntialiasing(true);
+    connect(&m_clock, &LoopClock::tick, this, [this] { update(); });
+    connect(this, &RankAuraRing::changed, this, [this] {
+        syncClock();
+        update();
+    });
+}
+
+void RankAuraRing::setPhase(double t)
+{
+    m_clock.setValue(t);
+    emit changed();
+}
+
+void RankAuraRing::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemVisibleHasChanged || change == ItemSceneChange)
+        syncClock();
+}
+
+void RankAuraRing::syncClock()
+{
+    m_clock.run(!still() && isVisible() && window() != nullptr);
+}
+
+void RankAuraRing::paint(QPainter *p)
+{
+    p->setRenderHint(QPainter::Antialiasing);
+    const QPointF c(width() / 2, height() / 2);
+    const double r = m_size / 2;
+    const double W = std::min(width(), height());
+    const int level = std::clamp(m_level, 1, 9);
+    const double b = std::clamp(0.045 * r, 2.0, 4.5);
+    const double ringR = 1.05 * r, beadR = 1.24 * r, outerR = 1.38 * r;
+    const auto beadAt = [&c, beadR](int i) {
+        const double a = -kPi / 2 + i * 2 * kPi / 9;
+        return c + QPointF(std::cos(a), std::sin(a)) * beadR;
+    };
+    if (m_eink) {
+        p->setBrush(Qt::NoBrush);
+        p->setPen(QPen(m_onSurface, 1.5));
+        p->drawEllipse(c, ringR, ringR);
+        for (int i = 0; i < 9; ++i) {
+            p->setBrush(i < level ? m_onSurface : m_background);
+            p->setPen(QPen(m_onSurface, 1.0));
+            p->drawEllipse(beadAt(i), b, b);
+        }
+        return;
+    }
+    const RankPalette &pal = rankPalette(m_rank);
+    const double t = m_clock.value();
+    const double e = OrbGeometry::pulse(t, 6, still());
+    const double g = 0.22 + 0.04 * clampRank(m_rank);
+    QRadialGradient glow(c, W / 2);
+    glow.setColorAt(0, withAlpha(pal.base, 0));
+    glow.setColorAt(0.55, withAlpha(pal.base, g + 0.12 * e));
+    glow.setColorAt(0.78, withAlpha(pal.base, 0.35 * g));
+    glow.setColorAt(1, withAlpha(pal.base, 0));
+    p->setPen(Qt::NoPen);
+    p->setBrush(glow);
+    p->drawEllipse(c, W / 2, W / 2);
+    p->setBrush(Qt::NoBrush);
+    p->setPen(QPen(withAlpha(pal.base, 0.2 + 0.1 * e), 0.07 * r + 0.12 * r));
+    p->drawEllipse(c, ringR, ringR);
+    p->setPen(QPen(withAlpha(pal.base, 0.45 + 0.2 * e), 0.07 * r));
+    p->drawEllipse(c, ringR, ringR);
+    p->setPen(QPen(pal.base, 1.6));
+    p->drawEllipse(c, ringR, ringR);
+    const QRectF ringBox(c.x() - ringR, c.y() - ringR, 2 * ringR, 2 * ringR);
+    if (m_rank >= 4) {
+        // The comet brightens toward its head; one lap every 6 s.
+        const double start = 2 * kPi * 4 * t;
+        const double span = 0.44 * kPi;
+        const int pieces = 12;
+        for (int i = 0; i < pieces; ++i) {
+            const double f = double(i + 1) / pieces;
+            QColor piece = i == pieces - 1 ? QColor(Qt::white) : withAlpha(pal.base, f);
+            QPen pen(piece, 3.0);
+            pen.setCapStyle(i == pieces - 1 ? Qt::RoundCap : Qt::FlatCap);
+            p->setPen(pen);
+            const double a = start + span * i / pieces;
+            p->drawArc(ringBox, int(std::lround(-a * 180 / kPi * 16)), int(std::lround(-span / pieces * 180 / kPi * 16)));
+        }
+    }
+    p->setPen(QPen(withAlpha(pal.base, 0.22), 1.0));
+    p->drawEllipse(c, beadR, beadR);
+    for (int i = 0; i < 9; ++i) {
+        const QPointF at = beadAt(i);
+        if (i < level) {
+            paintBlurredCircle(p, at, 1.8 * b, b, withAlpha(pal.base, 0.85));
+            p->setPen(Qt::NoPen);
+            p->setBrush(pal.light);
+            p->drawEllipse(at, b, b);
+        } else {
+            p->setBrush(m_background);
+            p->setPen(QPen(withAlpha(pal.base, 0.5), 1.0));
+            p->drawEllipse(at, 0.8 * b, 0.8 * b);
+        }
+    }
+    if (m_rank >= 3) {
+        const int n = std::clamp(int(std::floor(2 * kPi * outerR / 9)), 12, 200);
+        const double step = 2 * kPi / n;
+        const QRectF outerBox(c.x() - outerR, c.y() - outerR, 2 * outerR, 2 * outerR);
+        p->setBrush(Qt::NoBrush);
+        p->setPen(QPen(withAlpha(pal.base, 0.5), 1.0));
+        for (int k = 0; k < n; ++k) {
+            const double a = k * step - 2 * kPi * t;
+            p->drawArc(outerBox, int(std::lround(-a * 180 / kPi * 16)), int(std::lround(-step / 4 * 180 / kPi * 16)));
+        }
+    }
+    if (!still()) {
+        const int count = sparkCount(m_rank);
+        for (int j = 0; j < count; ++j) {
+            const double a = j * 2 * kPi / count + 2 * kPi * 3 * t;
+            const QPointF at = c + QPointF(std::cos(a), std::sin(a)) * outerR;
+            paintBlurredCircle(p, at, 2.2 * b, 1.4 * b, withAlpha(pal.base, 0.9));
+            p->setPen(Qt::NoPen);
+            p->setBrush(Qt::white);
+            p->drawEllipse(at, 0.9 * b, 0.9 * b);
+        }
+    }
+}

@@ -206,5 +206,47 @@ private:
     LoopClock m_clock;
 };
 
+// The aura around the user's own avatar: a glow, a ring with a halo, nine level beads, from rank 3 a dotted outer
+// ring, from rank 4 a comet on the ring and from rank 5 sparks; in e-ink mode a plain ring with outlined beads.
+// The item is 1.44 times the avatar's size (`avatarSize`).
+class RankAuraRing : public QQuickPaintedItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int rank MEMBER m_rank NOTIFY changed)
+    Q_PROPERTY(int level MEMBER m_level NOTIFY changed)
+    Q_PROPERTY(double avatarSize MEMBER m_size NOTIFY changed)
+    Q_PROPERTY(bool eink MEMBER m_eink NOTIFY changed)
+    Q_PROPERTY(bool reduceMotion MEMBER m_reduceMotion NOTIFY changed)
+    Q_PROPERTY(QColor onSurface MEMBER m_onSurface NOTIFY changed)
+    Q_PROPERTY(QColor backgroundColor MEMBER m_background NOTIFY changed)
+    Q_PROPERTY(double phase READ phase WRITE setPhase NOTIFY changed)
+public:
+    explicit RankAuraRing(QQuickItem *parent = nullptr);
+    void paint(QPainter *painter) override;
+    double phase() const { return m_clock.value(); }
+    void setPhase(double t);
+    bool still() const { return m_eink || m_reduceMotion; }
+    // Sparks on the outer ring: none below rank 5, two to rank 7, three above.
+    static int sparkCount(int rank) { return rank < 5 ? 0 : rank <= 7 ? 2 : 3; }
+
+signals:
+    void changed();
+
+protected:
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+
+private:
+    void syncClock();
+
+    int m_rank = 1;
+    int m_level = 1;
+    double m_size = 64;
+    bool m_eink = false;
+    bool m_reduceMotion = false;
+    QColor m_onSurface, m_background;
+    LoopClock m_clock;
+};
+
 // A circle of `radius` in `color` blurred by `sigma`, drawn as a radial fade (the painter has no blur).
 void paintBlurredCircle(QPainter *painter, QPointF centre, double radius, double sigma, const QColor &color);
