@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import Velmora.Stats
 import Velmora.Cultivation
 
 // "/progress": the rank as a large orb, its name and title, the level's bar, today's points and the streak,
@@ -28,7 +29,13 @@ FloatingSubpageScaffold {
         }
     ]
 
-    Component.onCompleted: Qt.callLater(() => ProgressModel.maybeShowRankUp())
+    Component.onCompleted: {
+        devices.refresh()
+        Qt.callLater(() => ProgressModel.maybeShowRankUp())
+    }
+    // The offer to combine the account's devices, as on the statistics page.
+    CrossDeviceModel { id: devices; objectName: "progressCrossDevices" }
+    CrossDeviceSheet { id: devicesSheet; devices: devices }
 
     Flickable {
         id: flick
@@ -219,6 +226,12 @@ FloatingSubpageScaffold {
                 }
             }
             Item { width: 1; height: 20 }
+            CrossDeviceCard {
+                width: parent.width
+                devices: devices
+                onReview: devicesSheet.open()
+            }
+            Item { width: 1; height: (devices.card.mode || "") !== "" ? 12 : 0 }
             RankRewardsSection { width: parent.width }
             Item { width: 1; height: 12 }
             ProgressTile {
