@@ -285,13 +285,16 @@ protected:
         settle();
     }
     void settle() { QTest::qWait(150); }
-    // The total as earlier days of at most the daily cap each.
-    void setXp(qint64 xp)
+    static bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 3000); }
+    // The total as earlier days of at most the daily cap each, once the progress view shows it.
+    void setXp(qint64 total)
     {
         exec("DELETE FROM cultivation_days");
+        qint64 xp = total;
         for (QDate day(2026, 3, 6); xp > 0; day = day.addDays(-1), xp -= 2000)
             exec("INSERT INTO cultivation_days (device_id, day_key, qualified_words, xp) VALUES ('', ?, 0, ?)",
                  {sqlInt(day.year() * 10000 + day.month() * 100 + day.day()), sqlInt(std::min<qint64>(xp, 2000))});
+        EXPECT_TRUE(QTest::qWaitFor([total] { return ProgressModel::instance().xp() == total; }, 3000)) << total;
     }
 
     FakeHttpServer server;
@@ -309,8 +312,7 @@ TEST_F(ProgressFlowTest, OpeningProgressTheRevealAndTheRankUpShownOnce)
     setXp(9000); // rank 3, reached before the reveal
     settle();
     model.reveal();
-    settle();
-    EXPECT_TRUE(model.revealed());
+    EXPECT_TRUE(waitFor([&] { return model.revealed(); }));
     model.maybeShowRankUp();
     settle();
     EXPECT_TRUE(pushed.isEmpty()) << "the rank held at the reveal is not celebrated";
@@ -319,9 +321,9 @@ TEST_F(ProgressFlowTest, OpeningProgressTheRevealAndTheRankUpShownOnce)
     EXPECT_EQ(model.tileSubtitle(), "Adept · Level 1");
 
     setXp(31000);
-    settle();
     model.maybeShowRankUp();
     model.maybeShowRankUp();
+    EXPECT_TRUE(waitFor([&] { return !pushed.isEmpty(); }));
     settle();
     EXPECT_EQ(pushed, QStringList{"/progress/rank-up/4"});
     EXPECT_EQ(value("SELECT celebrated_ordinal FROM cultivation_state WHERE id = 1"), 28);
@@ -331,21 +333,21 @@ TEST_F(ProgressFlowTest, OpeningProgressTheRevealAndTheRankUpShownOnce)
 
     // Wearing the current rank's title stores none, a lower one stores it.
     model.pickTitle(4);
-    settle();
+    EXPECT_TRUE(waitFor([&] { return value("SELECT COUNT(*) FROM cultivation_state WHERE equipped_title IS NULL") == 1; }));
     EXPECT_EQ(value("SELECT COUNT(*) FROM cultivation_state WHERE equipped_title IS NULL"), 1);
     model.pickTitle(2);
-    settle();
+    EXPECT_TRUE(waitFor([&] { return model.titleRank() == 2; }));
     EXPECT_EQ(value("SELECT equipped_title FROM cultivation_state"), 2);
 
     model.switchOff();
-    settle();
+    EXPECT_TRUE(waitFor([&] { return model.switchedOff(); }));
     EXPECT_TRUE(model.switchedOff());
     EXPECT_EQ(model.tileSubtitle(), "Off");
     EXPECT_FALSE(model.summary().value("shown").toBool());
     model.openProgress();
     EXPECT_EQ(pushed.takeLast(), "/progress/style");
     model.chooseStyle("cultivation");
-    settle();
+    EXPECT_TRUE(waitFor([&] { return model.enabled(); }));
     EXPECT_TRUE(model.enabled());
     EXPECT_EQ(model.style(), "cultivation");
 }
@@ -436,4 +438,36 @@ TEST_F(ProgressFlowTest, HidingFromTheBoardsWritesTheFlagTellsTheServiceAndFetch
     EXPECT_EQ(value("SELECT hide_in_community FROM cultivation_state"), 1);
     EXPECT_TRUE(ProgressModel::instance().hideInCommunity());
     EXPECT_EQ(screen.view().value("me").toMap().value("note"), "Only you can see your place");
+}
+
+TEST_F(ProgressFlowTest, ACreditShowsItsGainWhenWantedAndTheRankUpWhenTheReaderIsFree)
+{
+    ProgressModel &model = ProgressModel::instance();
+    QSignalSpy gains(&model, &ProgressModel::gainShown);
+    const auto credit = [](qint64 before, qint64 after) {
+        return CreditOutcome{after - before, Standing::of(before, kConfig), Standing::of(after, kConfig)};
+    };
+    model.creditShown(credit(0, 50), true);
+    EXPECT_TRUE(gains.isEmpty()) << "nothing before progress is revealed";
+
+    setXp(1400);
+    model.reveal();
+    EXPECT_TRUE(waitFor([&] { return model.revealed(); }));
+    model.creditShown(credit(1400, 1450), true);
+    ASSERT_EQ(gains.size(), 1);
+    EXPECT_EQ(gains.first().at(0).toString(), "+50 ink");
+    EXPECT_EQ(gains.first().at(1).toInt(), 1);
+    model.setShowGain(false);
+    EXPECT_TRUE(waitFor([&] { return !model.showGainInReader(); }));
+    model.creditShown(credit(1400, 1450), true);
+    EXPECT_EQ(gains.size(), 1);
+
+    // A credit that reaches rank 2 shows the rank-up page only while the reader is free (speech not playing).
+    setXp(1600);
+    model.creditShown(credit(1450, 1600), false);
+    settle();
+    EXPECT_TRUE(pushed.isEmpty());
+    model.creditShown(credit(1450, 1600), true);
+    EXPECT_TRUE(waitFor([&] { return !pushed.isEmpty(); }));
+    EXPECT_EQ(pushed, QStringList{"/progress/rank-up/2"});
 }
