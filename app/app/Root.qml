@@ -60,6 +60,14 @@ Rectangle {
             anchors.bottomMargin: 96
         }
 
+        // The points and coins lines over the reader (the progress views' own overlay, loaded by address).
+        Loader {
+            objectName: "progressGainToast"
+            anchors.fill: parent
+            enabled: false
+            source: "qrc:/qt/qml/Velmora/Cultivation/ProgressGainToast.qml"
+        }
+
         // Notices of every screen (AppNotices), above every page; they stay when the screen that gave them closes.
         AppSnackBar {
             anchors.left: parent.left

@@ -70,6 +70,10 @@
 #include "features/achievements/presentation/achievement_celebrations.h"
 #include "features/wallet/presentation/wallet_wiring.h"
 #include "features/wallet/presentation/check_in/daily_check_in.h"
+#include "features/cultivation/views/progress_views_wiring.h"
+#include "features/cultivation/views/progress_model.h"
+#include "features/wallet/presentation/providers/wallet_notifier.h"
+#include "features/settings/seams/settings_neighbours.h"
 #include "features/auth/presentation/account_wiring.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/ai/data/ai_keys.h"
@@ -144,6 +148,22 @@
 #include <optional>
 
 namespace {
+
+// The settings hub's rows that other areas answer: the wallet's coins and the progression row. One class, so
+// that no area's answers replace another's.
+class AppSettingsNeighbours final : public SettingsNeighbours
+{
+public:
+    AppSettingsNeighbours()
+    {
+        connect(&WalletNotifier::instance(), &WalletNotifier::changed, this, &SettingsNeighbours::changed);
+        connect(&ProgressModel::instance(), &ProgressModel::changed, this, &SettingsNeighbours::changed);
+    }
+    int coinBalance() const override { return int(WalletNotifier::instance().state().balance); }
+    bool progressionEnabled() const override { return ProgressModel::instance().enabled(); }
+    QString progressSubtitle() const override { return ProgressModel::instance().tileSubtitle(); }
+    void openProgress() override { ProgressModel::instance().openProgress(); }
+};
 
 // The listening screens reach the character voices and the soundscape, which other areas build.
 void wireListeningLinks()
@@ -463,6 +483,9 @@ void AppMain::startUi()
                                               QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Wallet/WalletScreen.qml")));
     ScreenRegistry::instance().registerScreen(QStringLiteral("StatsScreen"),
                                               QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Stats/StatsScreen.qml")));
+    for (const char *screen : {"ProgressScreen", "ProgressStyleScreen", "RanksScreen", "LeaderboardScreen", "RankShareScreen", "RankUpScreen"})
+        ScreenRegistry::instance().registerScreen(QString::fromLatin1(screen),
+                                                  QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Cultivation/%1.qml").arg(QLatin1String(screen))));
     ScreenRegistry::instance().registerScreen(
         QStringLiteral("LibraryUpdateStatusScreen"),
         QUrl(QStringLiteral("qrc:/qt/qml/Velmora/LibraryUpdates/LibraryUpdateStatusScreen.qml")));
@@ -522,6 +545,10 @@ void AppMain::startUi()
     installAchievements();
     installAchievementCelebrations();
     wireAchievementCelebrations();
+    // Rank pages, the progress page and the gain line.
+    installProgressViews();
+    // One answerer for the settings hub's rows the areas fill (coins, progression).
+    AppScope::instance().set<SettingsNeighbours>(std::make_unique<AppSettingsNeighbours>());
     // The flashcards say their word through speech.
     FlashcardReviewModel::pronouncer() = [](const QString &word, const QString &language) {
         auto speaking = SpeechService::instance().notifier().pronounce(word, language);

@@ -1,6 +1,7 @@
 #include "core/router/route_table.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <QUrlQuery>
 #include <cmath>
 
@@ -62,6 +63,12 @@ QList<RouteDef> buildRoutes()
     r << top("/tts-cast", "CastScreen");
     r << top("/rules/import", "RulePackLinkScreen");
     r << top("/novel/:key/comments", "NovelCommentsScreen", PageKind::framed760);
+    r << top("/progress", "ProgressScreen", PageKind::framed760);
+    r << top("/progress/style", "ProgressStyleScreen", PageKind::framed760);
+    r << top("/progress/ranks", "RanksScreen", PageKind::framed760);
+    r << top("/progress/leaderboard", "LeaderboardScreen", PageKind::framed760);
+    r << top("/progress/share/:rank", "RankShareScreen", PageKind::framed760);
+    r << top("/progress/rank-up/:rank", "RankUpScreen");
 
     // The tab shell's branches.
     r << inBranch(0, "/", "LibraryScreen");
@@ -288,6 +295,10 @@ QVariantMap screenArguments(const RouteMatch &m, const QVariant &extra)
         a[QStringLiteral("onOpenMark")] = args.contains(QStringLiteral("notebookArgs"))
                                               ? args.value(QStringLiteral("onOpenMark"))
                                               : QVariant();
+    } else if (p == QLatin1String("/progress/style")) {
+        a[QStringLiteral("firstVisit")] = q("first") == QStringLiteral("1");
+    } else if (p == QLatin1String("/progress/share/:rank") || p == QLatin1String("/progress/rank-up/:rank")) {
+        a[QStringLiteral("rank")] = std::clamp(parseDecimalInt(param("rank")).value_or(1), 1, 9);
     } else if (p == QLatin1String("/channels/:channelId")) {
         a[QStringLiteral("channelId")] = param("channelId");
     } else if (p == QLatin1String("/posts/:postId")) {

@@ -48,7 +48,7 @@ struct RouteMatch {
 
 namespace RouteTable {
 
-// Every route in matching order: the 22 top-level routes, then the ten branches in branch order. The first
+// Every route in matching order: the 28 top-level routes, then the ten branches in branch order. The first
 // pattern that matches wins.
 const QList<RouteDef> &routes();
 const RouteDef *byPattern(const QString &pattern);

@@ -73,7 +73,7 @@ TEST(RouteTable, LocationsResolveToTheirRoutesAndArguments)
     EXPECT_FALSE(RouteTable::match("/nowhere"));
     EXPECT_EQ(RouteTable::match("/circles/join/AB%2FCD")->params.value("code"), "AB/CD")
         << "an encoded slash stays inside the parameter";
-    EXPECT_EQ(RouteTable::routes().size(), 22 + 52);
+    EXPECT_EQ(RouteTable::routes().size(), 28 + 52);
 }
 
 TEST(RouteTable, ScreenArguments)

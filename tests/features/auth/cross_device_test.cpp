@@ -5,6 +5,7 @@
 #include "features/auth/data/cross_device_sync.h"
 #include "core/config/preference_store.h"
 #include "features/auth/domain/account_state.h"
+#include "features/cultivation/domain/cultivation_config.h"
 
 #include <QSignalSpy>
 
@@ -207,4 +208,35 @@ TEST_F(CrossDevice, SigningOutKeepsUnpushedRowsAndDeletingTheAccountDropsThemAll
         EXPECT_EQ(value("SELECT COUNT(*) FROM daily_hour_stats"), "0");
         EXPECT_FALSE(AppScope::instance().prefs().containsKey("xdev_restored_user-1"));
     }
+}
+
+TEST_F(CrossDevice, LevelsReachedOnlyThroughPulledRowsCountAsCelebrated)
+{
+    signIn();
+    exec("INSERT INTO cultivation_days (device_id, day_key, qualified_words, xp, backfilled, dirty) VALUES ('', 20260101, 0, 2000, 0, 0)");
+    exec("INSERT INTO cultivation_state (id, revealed, celebrated_ordinal) VALUES (1, 1, 11)"); // rank 2 level 2, seen
+    const auto pull = [this](int from, int to) {
+        QJsonArray days;
+        for (int day = from; day <= to; ++day)
+            days.append(QJsonObject{{"device_id", "tablet"}, {"day_key", day}, {"xp", 2000}, {"qualified_words", 20000}});
+        progressAnswer = {{"cursor", "p1"}, {"combined_through", 20260131}, {"other_days", days}};
+    };
+    const auto ordinal = [](qint64 xp) { return QString::number(Standing::of(xp, CultivationConfig{}).ordinal()); };
+    // A restore: everything the other device brought counts as seen.
+    pull(20260102, 20260106);
+    ASSERT_TRUE(runTask(sync.run()));
+    EXPECT_EQ(value("SELECT celebrated_ordinal FROM cultivation_state"), ordinal(12000));
+    // A rank-up waiting to be seen here stays waiting; a plain pull over a seen level moves the mark along.
+    exec("UPDATE cultivation_state SET celebrated_ordinal = 5");
+    pull(20260107, 20260108);
+    ASSERT_TRUE(runTask(sync.run()));
+    EXPECT_EQ(value("SELECT celebrated_ordinal FROM cultivation_state"), "5");
+    exec("UPDATE cultivation_state SET celebrated_ordinal = ?", {ordinal(16000)});
+    pull(20260109, 20260110);
+    ASSERT_TRUE(runTask(sync.run()));
+    EXPECT_EQ(value("SELECT celebrated_ordinal FROM cultivation_state"), ordinal(20000));
+    // Combining on purpose leaves the new rank to be celebrated.
+    pull(20260111, 20260120);
+    ASSERT_TRUE(runTask(sync.run(true, QStringList{})));
+    EXPECT_EQ(value("SELECT celebrated_ordinal FROM cultivation_state"), ordinal(20000));
 }

@@ -1,5 +1,6 @@
 #include "features/auth/data/cross_device_sync.h"
 
+#include "features/cultivation/data/cultivation_store.h"
 #include "features/cultivation/data/progress_repository.h"
 #include "features/cultivation/domain/progress_combining.h"
 #include "features/stats/data/stats_repository.h"
@@ -441,6 +442,7 @@ QCoro::Task<std::optional<ProgressRemote>> CrossDeviceSync::exchangeProgression(
     int applied = 0;
     bool firstPage = true;
     ProgressRepository repository(m_http);
+    const CultivationConfig config = loadCultivationConfig();
     while (true) {
         auto selecting = db.run([deviceId](SqlConnection &conn) {
             return std::pair<QJsonArray, QJsonArray>(CrossDeviceStore::dirtyDays(conn, deviceId), CrossDeviceStore::dirtyCredits(conn));
@@ -477,8 +479,15 @@ QCoro::Task<std::optional<ProgressRemote>> CrossDeviceSync::exchangeProgression(
                                          {"qualified_words", d.qualifiedWords}, {"backfilled", d.backfilled}});
         for (const RemoteCredit &c : answer.credits.value_or(QList<RemoteCredit>()))
             pulledCredits.append(QJsonObject{{"novel_key", c.novelKey}, {"idx", c.idx}, {"credited_words", c.creditedWords}});
-        auto merging = db.run([otherDays, pulledCredits, deviceId](SqlConnection &conn) {
-            return CrossDeviceStore::applyPulledDays(conn, otherDays, deviceId) + CrossDeviceStore::applyPulledCredits(conn, pulledCredits);
+        const bool restoring = firstRun;
+        auto merging = db.runInTransaction([otherDays, pulledCredits, deviceId, config, combine, restoring](SqlConnection &conn) {
+            const int before = CultivationStore::ordinalOn(conn, config);
+            const int applied = CrossDeviceStore::applyPulledDays(conn, otherDays, deviceId) +
+                                CrossDeviceStore::applyPulledCredits(conn, pulledCredits);
+            // Combining on purpose celebrates what it brings; a plain pull does not.
+            if (!combine)
+                CultivationStore::celebratePulledLevelsOn(conn, config, before, restoring);
+            return applied;
         });
         applied += co_await merging;
         if (answer.cursor)
@@ -491,10 +500,13 @@ QCoro::Task<std::optional<ProgressRemote>> CrossDeviceSync::exchangeProgression(
     const QString excluded = encodeExcludedDevices(last->excludedDevices);
     const std::optional<qint64> combinedThrough = last->combinedThrough;
     const qint64 now = AppScope::instance().clock().nowUtc().toSecsSinceEpoch();
-    auto storing = db.runInTransaction([now, combinedThrough, excluded](SqlConnection &conn) {
+    auto storing = db.runInTransaction([now, combinedThrough, excluded, config, combine, firstRun](SqlConnection &conn) {
+        const int before = CultivationStore::ordinalOn(conn, config);
         conn.execute(QStringLiteral("INSERT OR IGNORE INTO cultivation_state (id) VALUES (1)"));
         conn.execute(QStringLiteral("UPDATE cultivation_state SET last_synced_at = ?, combined_through = ?, excluded_devices = ? WHERE id = 1"),
                      {sqlInt(now), combinedThrough ? sqlInt(*combinedThrough) : sqlNull(), excluded});
+        if (!combine)
+            CultivationStore::celebratePulledLevelsOn(conn, config, before, firstRun);
     });
     co_await storing;
     if (cursor)

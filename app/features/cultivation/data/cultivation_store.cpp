@@ -6,14 +6,30 @@
 #include "core/database/tables/sql_reads.h"
 #include "features/stats/domain/stats_history.h"
 
+#include <sqlite3.h>
+
 QList<DeviceDay> CultivationStore::daysOn(SqlConnection &conn)
 {
+    // Read straight from the statement, in the table's own order: a credit reads every day row of every device,
+    // and combining puts them in day order itself.
+    SqlConnection::StatementUse statement =
+        conn.prepare(QStringLiteral("SELECT device_id, day_key, xp, qualified_words, backfilled FROM cultivation_days"));
+    sqlite3_stmt *raw = statement->raw();
+    // About as many rows as the last read had.
+    static thread_local qsizetype lastCount = 0;
     QList<DeviceDay> out;
-    for (const SqlRow &row : conn.select(QStringLiteral(
-             "SELECT device_id, day_key, xp, qualified_words, backfilled FROM cultivation_days ORDER BY day_key"))) {
-        out.append(DeviceDay{sqlTextOf(row.value(u"device_id")), sqlIntOf(row.value(u"day_key")), sqlIntOf(row.value(u"xp")),
-                             sqlIntOf(row.value(u"qualified_words")), sqlIntOf(row.value(u"backfilled")) != 0});
+    out.reserve(lastCount + 16);
+    // The few device ids are made into strings once each and shared by their rows.
+    std::vector<std::pair<QByteArray, QString>> devices;
+    while (statement->step()) {
+        const QByteArrayView id(reinterpret_cast<const char *>(sqlite3_column_text(raw, 0)), sqlite3_column_bytes(raw, 0));
+        auto known = std::find_if(devices.begin(), devices.end(), [id](const auto &d) { return d.first == id; });
+        if (known == devices.end())
+            known = devices.insert(devices.end(), {id.toByteArray(), QString::fromUtf8(id)});
+        out.append(DeviceDay{known->second, sqlite3_column_int64(raw, 1), sqlite3_column_int64(raw, 2), sqlite3_column_int64(raw, 3),
+                             sqlite3_column_int64(raw, 4) != 0});
     }
+    lastCount = out.size();
     return out;
 }
 
@@ -44,9 +60,14 @@ std::optional<CreditOutcome> CultivationStore::creditOn(SqlConnection &conn, qin
                                                         const CultivationConfig &config, int idx, const QString &novelKey,
                                                         qint64 today)
 {
-    const QList<SqlRow> credit = conn.select(
-        QStringLiteral("SELECT credited_words FROM cultivation_credits WHERE novel_key = ? AND idx = ?"), {novelKey, sqlInt(idx)});
-    const qint64 already = credit.isEmpty() ? 0 : sqlIntOf(credit.first().value(u"credited_words"));
+    qint64 already = 0;
+    {
+        SqlConnection::StatementUse credit =
+            conn.prepare(QStringLiteral("SELECT credited_words FROM cultivation_credits WHERE novel_key = ? AND idx = ?"));
+        credit->bindAll({novelKey, sqlInt(idx)});
+        if (credit->step())
+            already = sqlite3_column_int64(credit->raw(), 0);
+    }
     qint64 newWords = 0;
     if (words >= 1 && seconds >= 1) {
         const qint64 remaining = words - already;
@@ -56,29 +77,43 @@ std::optional<CreditOutcome> CultivationStore::creditOn(SqlConnection &conn, qin
     if (newWords < 1)
         return std::nullopt;
 
-    QList<DeviceDay> days = daysOn(conn);
+    const QList<DeviceDay> days = daysOn(conn);
     const CombineContext context = combineContextOn(conn);
     const std::vector<DayWorth> before = progressDayWorths(days, config.dailyXpCap, context.through, context.excluded);
     const qint64 totalBefore = sumXp(before);
 
-    const QList<SqlRow> todayRows = conn.select(
-        QStringLiteral("SELECT qualified_words, multiplier_pct, xp, backfilled FROM cultivation_days WHERE device_id = '' AND day_key = ?"),
-        {sqlInt(today)});
-    const std::optional<SqlRow> todayRow = todayRows.isEmpty() ? std::nullopt : std::optional<SqlRow>(todayRows.first());
-    QSet<qint64> active;
-    for (const DayWorth &w : before) {
-        if (w.xp > 0)
-            active.insert(w.dayKey);
+    struct TodayRow {
+        qint64 qualified, pct, xp;
+        bool backfilled;
+    };
+    std::optional<TodayRow> todayRow;
+    {
+        SqlConnection::StatementUse read = conn.prepare(
+            QStringLiteral("SELECT qualified_words, multiplier_pct, xp, backfilled FROM cultivation_days WHERE device_id = '' AND day_key = ?"));
+        read->bindAll({sqlInt(today)});
+        if (read->step()) {
+            sqlite3_stmt *raw = read->raw();
+            todayRow = TodayRow{sqlite3_column_int64(raw, 0), sqlite3_column_int64(raw, 1), sqlite3_column_int64(raw, 2),
+                                sqlite3_column_int64(raw, 3) != 0};
+        }
     }
     // The day's first credit fixes its multiplier; a streak that grows during the day waits for tomorrow.
-    const qint64 pct = todayRow ? sqlIntOf(todayRow->value(u"multiplier_pct")) : config.multiplierPctFor(streakLengthFor(today, active));
-    const qint64 qualified = (todayRow ? sqlIntOf(todayRow->value(u"qualified_words")) : 0) + newWords;
+    const auto streakPct = [&before, &config, today] {
+        QSet<qint64> active;
+        for (const DayWorth &w : before) {
+            if (w.xp > 0)
+                active.insert(w.dayKey);
+        }
+        return qint64(config.multiplierPctFor(streakLengthFor(today, active)));
+    };
+    const qint64 pct = todayRow ? todayRow->pct : streakPct();
+    const qint64 qualified = (todayRow ? todayRow->qualified : 0) + newWords;
     const qint64 raw = qualified * pct / (config.wordsPerXp * 100);
     qint64 dayXp = qualified >= 1 && config.wordsPerXp >= 1 ? std::min(raw, config.dailyXpCap) : 0;
-    const qint64 storedXp = todayRow ? sqlIntOf(todayRow->value(u"xp")) : 0;
+    const qint64 storedXp = todayRow ? todayRow->xp : 0;
     if (todayRow && storedXp >= dayXp)
         dayXp = storedXp;
-    const bool backfilled = todayRow && sqlIntOf(todayRow->value(u"backfilled")) != 0;
+    const bool backfilled = todayRow && todayRow->backfilled;
 
     conn.execute(QStringLiteral("INSERT INTO cultivation_credits (novel_key, idx, credited_words, day_key, dirty) VALUES (?, ?, ?, ?, 1) "
                                 "ON CONFLICT (novel_key, idx) DO UPDATE SET credited_words = excluded.credited_words, "
@@ -90,17 +125,19 @@ std::optional<CreditOutcome> CultivationStore::creditOn(SqlConnection &conn, qin
                                 "xp = excluded.xp, backfilled = excluded.backfilled, dirty = 1"),
                  {sqlInt(today), sqlInt(qualified), sqlInt(pct), sqlInt(dayXp), sqlBool(backfilled)});
 
-    const DeviceDay mine{QString(), today, dayXp, qualified, backfilled};
-    bool replaced = false;
-    for (DeviceDay &d : days) {
-        if (d.deviceId.isEmpty() && d.dayKey == today) {
-            d = mine;
-            replaced = true;
-        }
+    // Only today's worth can change: it is combined again from today's rows alone.
+    QList<DeviceDay> todays;
+    for (const DeviceDay &d : days) {
+        if (d.dayKey == today && !d.deviceId.isEmpty())
+            todays.append(d);
     }
-    if (!replaced)
-        days.append(mine);
-    const qint64 totalAfter = sumXp(progressDayWorths(days, config.dailyXpCap, context.through, context.excluded));
+    todays.append(DeviceDay{QString(), today, dayXp, qualified, backfilled});
+    qint64 todayBefore = 0;
+    for (const DayWorth &w : before) {
+        if (w.dayKey == today)
+            todayBefore = w.xp;
+    }
+    const qint64 totalAfter = totalBefore - todayBefore + sumXp(progressDayWorths(todays, config.dailyXpCap, context.through, context.excluded));
     return CreditOutcome{std::max<qint64>(totalAfter - totalBefore, 0), Standing::of(totalBefore, config),
                          Standing::of(totalAfter, config)};
 }
@@ -123,6 +160,26 @@ QCoro::Task<qint64> CultivationStore::totalXp(CultivationConfig config)
     };
     auto task = m_db.run(std::move(job));
     co_return co_await std::move(task);
+}
+
+int CultivationStore::ordinalOn(SqlConnection &conn, const CultivationConfig &config)
+{
+    const CombineContext context = combineContextOn(conn);
+    return Standing::of(progressTotals(daysOn(conn), config.dailyXpCap, context.through, context.excluded).first, config).ordinal();
+}
+
+bool CultivationStore::celebratePulledLevelsOn(SqlConnection &conn, const CultivationConfig &config, int ordinalBefore, bool restore)
+{
+    const int after = ordinalOn(conn, config);
+    if (after <= ordinalBefore)
+        return false;
+    const std::optional<CultivationStateRow> state = stateOn(conn);
+    const int celebrated = state ? state->celebratedOrdinal : 0;
+    if (celebrated >= after || (!restore && celebrated < ordinalBefore))
+        return false;
+    conn.execute(QStringLiteral("INSERT OR IGNORE INTO cultivation_state (id) VALUES (1)"));
+    conn.execute(QStringLiteral("UPDATE cultivation_state SET celebrated_ordinal = ? WHERE id = 1"), {sqlInt(after)});
+    return true;
 }
 
 std::optional<CultivationStateRow> CultivationStore::stateOn(SqlConnection &conn)

@@ -57,6 +57,12 @@ public:
     static QList<DeviceDay> daysOn(SqlConnection &conn);
     static CombineContext combineContextOn(SqlConnection &conn);
     static std::optional<CultivationStateRow> stateOn(SqlConnection &conn);
+    // Where the combined total stands on the ladder, 1..81.
+    static int ordinalOn(SqlConnection &conn, const CultivationConfig &config);
+    // After rows pulled from other devices were merged (the ladder stood at `ordinalBefore` just before): the
+    // levels they alone reached count as celebrated on a restore, or when the level held before had been
+    // celebrated, so progress made elsewhere shows no rank-up page here. True when it wrote.
+    static bool celebratePulledLevelsOn(SqlConnection &conn, const CultivationConfig &config, int ordinalBefore, bool restore);
 
 private:
     // Writes the given columns of row 1 in one transaction, inserting the row first when there is none.

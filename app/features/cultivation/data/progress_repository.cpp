@@ -91,3 +91,13 @@ QCoro::Task<ProgressClaimResult> ProgressRepository::claim(int rank)
     const HttpResponse response = co_await std::move(requesting);
     co_return parseClaim(StrictJson::bodyOf(response));
 }
+
+QCoro::Task<LeaderboardPage> ProgressRepository::leaderboard(LeaderboardBoard board)
+{
+    RequestOptions options;
+    options.query.insert(QStringLiteral("board"), leaderboardBoardName(board));
+    options.query.insert(QStringLiteral("limit"), 100);
+    auto requesting = StatsRepository::guard(m_http().get(QStringLiteral("/progress/leaderboard"), std::move(options)));
+    const HttpResponse response = co_await std::move(requesting);
+    co_return LeaderboardPage::fromJson(StrictJson::bodyOf(response));
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/cultivation/data/leaderboard_page.h"
 #include "features/stats/data/stats_repository.h"
 
 #include <QCoro/QCoroTask>
@@ -64,7 +65,8 @@ struct ProgressSyncArgs {
     bool restore = false;
 };
 
-// The progress endpoints: POST /progress/sync and POST /progress/rewards/{rank}/claim. A 403 becomes
+// The progress endpoints: POST /progress/sync, POST /progress/rewards/{rank}/claim and GET
+// /progress/leaderboard. A 403 becomes
 // ProgressGuestException; answers are read strictly (a present field of the wrong type fails the whole).
 class ProgressRepository
 {
@@ -73,6 +75,8 @@ public:
 
     QCoro::Task<ProgressRemote> sync(ProgressSyncArgs args);
     QCoro::Task<ProgressClaimResult> claim(int rank);
+    // One board, its first 100 places.
+    QCoro::Task<LeaderboardPage> leaderboard(LeaderboardBoard board);
 
     static QJsonObject syncBody(const ProgressSyncArgs &args);
     static ProgressRemote parseRemote(const QJsonObject &answer);

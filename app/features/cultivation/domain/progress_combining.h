@@ -26,8 +26,8 @@ struct DayWorth {
 };
 
 // What each day is worth: the best device's experience, or, up to the combined-through day, the sum over the
-// devices not excluded (equal entries once, "legacy" never) when that is larger; each day capped. Days in the
-// order first met; only days with some experience.
+// devices not excluded (equal entries once, "legacy" never) when that is larger; each day capped. Days in
+// day order; only days with some experience.
 std::vector<DayWorth> progressDayWorths(const QList<DeviceDay> &days, qint64 dailyCap, std::optional<qint64> combinedThrough,
                                         const QSet<QString> &excluded);
 // The sums of `xp` and `liveXp` over those days.

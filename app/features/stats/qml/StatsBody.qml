@@ -41,6 +41,14 @@ Flickable {
             devices: body.devices
             onReview: body.reviewDevices()
         }
+        // The progression's summary card (loaded by address, from the progress views).
+        Loader {
+            objectName: "progressSummaryNarrow"
+            active: !body.wide
+            visible: active && item !== null && item.shown
+            width: parent.width
+            source: "qrc:/qt/qml/Velmora/Cultivation/ProgressSummaryCard.qml"
+        }
         YearRecapCard {
             objectName: "yearRecapCardNarrow"
             visible: !body.wide && (info.title || "") !== ""
@@ -140,6 +148,13 @@ Flickable {
                 visible: body.wide
                 width: parent.rightWidth
                 spacing: 20
+                Loader {
+                    objectName: "progressSummaryWide"
+                    active: body.wide
+                    visible: active && item !== null && item.shown
+                    width: parent.width
+                    source: "qrc:/qt/qml/Velmora/Cultivation/ProgressSummaryCard.qml"
+                }
                 CrossDeviceCard {
                     visible: (info.mode || "") !== ""
                     width: parent.width

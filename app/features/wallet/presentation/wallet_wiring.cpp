@@ -14,7 +14,6 @@
 #include "features/downloads/data/download_seams.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "features/settings/prefs/notification_prefs_notifier.h"
-#include "features/settings/seams/settings_neighbours.h"
 #include "features/wallet/data/ad_free_repository.h"
 #include "features/wallet/presentation/check_in/daily_check_in.h"
 #include "features/wallet/presentation/providers/ad_free_notifier.h"
@@ -142,18 +141,6 @@ public:
     }
 };
 
-// The settings hub's coins row shows the wallet's balance. The other neighbours keep their absent answers here;
-// the area that fills them answers coinBalance() from the wallet the same way.
-class WalletSettingsNeighbours final : public SettingsNeighbours
-{
-public:
-    WalletSettingsNeighbours()
-    {
-        connect(&WalletNotifier::instance(), &WalletNotifier::changed, this, &SettingsNeighbours::changed);
-    }
-    int coinBalance() const override { return int(WalletNotifier::instance().state().balance); }
-};
-
 bool nudgeDue()
 {
     WalletNotifier &wallet = WalletNotifier::instance();
@@ -199,7 +186,6 @@ void installWallet()
     scope.set<DownloadCoinWallet>(std::make_unique<WalletDownloadCoins>());
     scope.set<AdCoinWallet>(std::make_unique<WalletAdCoins>());
     scope.set<AdFreePurchases>(std::make_unique<WalletAdFreePurchases>());
-    scope.set<SettingsNeighbours>(std::make_unique<WalletSettingsNeighbours>());
     AdFreeNotifier::instance();
     WalletView::instance().attachPresenter = attachPresenter;
     // The reminder is planned once the first frame is up, and again after every daily claim.

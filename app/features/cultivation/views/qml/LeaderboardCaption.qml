@@ -1,0 +1,30 @@
+import QtQuick
+import Velmora.Theme
+
+Item {
+    id: caption
+    property string leading
+    property string trailing
+    implicitHeight: leftText.implicitHeight
+    Text {
+        id: leftText
+        width: parent.width - rightText.implicitWidth - 12
+        text: caption.leading
+        wrapMode: Text.WordWrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
+        font.family: AppTheme.monoFamily
+        font.pixelSize: 11
+        font.letterSpacing: 1
+        color: AppColors.textSecondary
+    }
+    Text {
+        id: rightText
+        anchors.right: parent.right
+        text: caption.trailing
+        font.family: AppTheme.monoFamily
+        font.pixelSize: 11
+        font.letterSpacing: 1
+        color: AppColors.textSecondary
+    }
+}

@@ -1,0 +1,48 @@
+import QtQuick
+import Velmora.Theme
+import Velmora.Cultivation
+
+// One reader on the board: the place, the avatar, the name with the rank badge over the title, and the points.
+Rectangle {
+    id: row
+    property var entry: ({})
+    implicitHeight: 58
+    radius: 12
+    color: entry.isMe ? AppColors.accentDim : "transparent"
+    border.width: entry.isMe ? 1 : 0
+    border.color: ProgressModel.alpha(AppColors.accent, 0.5)
+    Text {
+        x: 6
+        width: 30
+        anchors.verticalCenter: parent.verticalCenter
+        horizontalAlignment: Text.AlignHCenter
+        text: row.entry.place !== undefined ? String(row.entry.place) : ""
+        font.family: AppTheme.serifFamily
+        font.pixelSize: 15
+        color: AppColors.textSecondary
+        Accessible.name: row.entry.placeLabel || ""
+    }
+    AuthorAvatar { id: avatar; x: 42; anchors.verticalCenter: parent.verticalCenter; size: 34; emoji: row.entry.emoji || "🐵"; rank: row.entry.rank || 0 }
+    Column {
+        anchors.left: avatar.right
+        anchors.leftMargin: 10
+        anchors.right: points.left
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        Row {
+            width: parent.width
+            Text { id: nameText; width: Math.min(implicitWidth, parent.width - badge.implicitWidth); text: row.entry.name || ""; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 14, 500); color: AppColors.text }
+            AuthorRankBadge { id: badge; anchors.verticalCenter: nameText.verticalCenter; rank: row.entry.rank || 0; level: row.entry.level || 1; gap: 6; fontSize: 8.5 }
+        }
+        AuthorTitle { width: parent.width; rank: row.entry.titleRank || 0; fontSize: 11 }
+    }
+    Text {
+        id: points
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        text: row.entry.xp || ""
+        font: AppTheme.font(AppTheme.monoFamily, 13, 500)
+        color: AppColors.text
+    }
+}

@@ -1,0 +1,64 @@
+import QtQuick
+import Velmora.Theme
+import Velmora.Components
+import Velmora.Cultivation
+
+// The brief lines near the top of the window while reading: points gained (slot 0) and coins (slot 1, 18 px
+// lower). A newer line replaces the one in its slot; neither takes focus or touches.
+Item {
+    id: host
+    anchors.fill: parent
+    enabled: false
+    Accessible.ignored: true
+
+    Connections {
+        target: ProgressModel
+        function onGainShown(text, rank) {
+            const pal = ProgressModel.palette(rank)
+            xpLine.play(text, AppTheme.dark ? pal.light : pal.base, 1200)
+        }
+        function onCoinsShown(text) { coinLine.play(text, AppColors.accent, 1600) }
+    }
+
+    component GainLine: Item {
+        id: line
+        property int slot: 0
+        property string text
+        property color dot
+        property real t: 0
+        readonly property bool still: AppColors.eink || UiSwitches.animationsDisabled
+        function play(newText, dotColor, duration) {
+            anim.stop()
+            text = newText
+            dot = dotColor
+            anim.duration = duration
+            t = 0
+            visible = true
+            anim.start()
+        }
+        visible: false
+        width: host.width
+        height: 18
+        y: 12 + slot * 18 + (still ? 0 : (1 - easeOutCubic(t)) * 5)
+        opacity: t < 0.25 ? easeOut(t / 0.25) : t <= 0.5 ? 1 : 1 - easeIn((t - 0.5) / 0.5)
+        function easeOut(x) { return 1 - (1 - x) * (1 - x) }
+        function easeIn(x) { return x * x }
+        function easeOutCubic(x) { return 1 - Math.pow(1 - x, 3) }
+        NumberAnimation on t { id: anim; running: false; from: 0; to: 1; onFinished: line.visible = false }
+        Row {
+            anchors.centerIn: parent
+            spacing: 6
+            Rectangle { width: 6; height: 6; radius: 3; color: line.dot; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                text: line.text
+                font.family: AppTheme.monoFamily
+                font.pixelSize: 11
+                font.letterSpacing: 0.4
+                color: AppColors.textSecondary
+                opacity: 0.8
+            }
+        }
+    }
+    GainLine { id: xpLine; objectName: "xpToast"; slot: 0 }
+    GainLine { id: coinLine; objectName: "coinToast"; slot: 1 }
+}

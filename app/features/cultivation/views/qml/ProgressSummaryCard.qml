@@ -1,0 +1,69 @@
+import QtQuick
+import Velmora.Theme
+import Velmora.Components
+import Velmora.Cultivation
+
+// The current rank and level, the way to the next step, the streak and a waiting reward; opens progress.
+Item {
+    id: card
+    readonly property var s: ProgressModel.loaded ? ProgressModel.summary() : ({ shown: false })
+    readonly property var pal: ProgressModel.palette(ProgressModel.rank)
+    // Whether the card has anything to show (a host that loads it reads this, not its visibility).
+    readonly property bool shown: !!s.shown
+    visible: shown
+    implicitHeight: shown ? box.height + 18 : 0
+
+    Rectangle {
+        id: box
+        objectName: "progressSummaryCard"
+        width: parent.width
+        height: content.implicitHeight + 32
+        radius: 16
+        color: AppColors.surface
+        // The rank's tint, strongest at the top.
+        gradient: Gradient {
+            GradientStop { position: 0; color: AppColors.eink ? AppColors.surface : Qt.tint(AppColors.surface, ProgressModel.alpha(card.pal.base, 0.22)) }
+            GradientStop { position: 0.7; color: AppColors.surface }
+        }
+        border.width: 1
+        border.color: AppColors.eink ? AppColors.border : ProgressModel.alpha(card.pal.base, 0.4)
+        clip: true
+        Accessible.role: Accessible.Button
+        Accessible.name: (card.s.rankName || "") + ", " + (card.s.toNext || "")
+        Column {
+            id: content
+            x: 16
+            y: 16
+            width: parent.width - 32
+            spacing: 12
+            Item {
+                width: parent.width
+                height: 56
+                ThemedRankOrb { width: 56; height: 56; rank: ProgressModel.rank; style: ProgressModel.style }
+                Column {
+                    x: 68
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 68 - 28
+                    Text { text: card.s.levelLine || ""; font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1.2; color: AppColors.textSecondary }
+                    Text { width: parent.width; text: card.s.rankName || ""; elide: Text.ElideRight; font.family: AppTheme.serifFamily; font.pixelSize: 20; color: AppColors.text }
+                }
+                AppIcon { anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; name: "chevron_right"; size: 20; color: AppColors.textSecondary }
+            }
+            ThemedGlowBar { width: parent.width; rank: ProgressModel.rank; value: ProgressModel.levelProgress; barHeight: 5 }
+            Item {
+                width: parent.width
+                height: toNext.implicitHeight
+                Text { id: toNext; width: parent.width - streak.implicitWidth - 12; text: card.s.toNext || ""; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 12, 400); color: AppColors.textSecondary }
+                Text { id: streak; objectName: "summaryStreak"; anchors.right: parent.right; text: card.s.streak || ""; font: AppTheme.font(AppTheme.sansFamily, 12, 400); color: AppColors.textSecondary }
+            }
+            Row {
+                objectName: "rewardReady"
+                visible: !!card.s.rewardReady
+                spacing: 6
+                AppIcon { name: "redeem"; size: 16; color: AppColors.accent }
+                Text { text: card.s.rewardText || ""; font: AppTheme.font(AppTheme.sansFamily, 12, 500); color: AppColors.accent }
+            }
+        }
+        MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: ProgressModel.openProgress() }
+    }
+}

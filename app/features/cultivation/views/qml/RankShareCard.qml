@@ -1,0 +1,128 @@
+import QtQuick
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Cultivation
+
+// The portrait card of a rank: its orb, name, the reader's handle and title and three lifetime figures, in a
+// frame of the chosen rank's colours. Drawn the same under every theme.
+Rectangle {
+    id: card
+    property var info: ({})
+    property string styleName: "journey"
+    property string productHost: ""
+    property string dateText: ""
+    readonly property var framePal: ProgressModel.palette(info.frameRank || 1)
+    readonly property var pal: ProgressModel.palette(info.rank || 1)
+    readonly property color light: Qt.rgba(0xF5 / 255, 0xF2 / 255, 0xEC / 255, 184 / 255)
+    width: 336
+    height: 420
+    radius: 20
+    gradient: Gradient {
+        orientation: Gradient.Vertical
+        GradientStop { position: 0; color: card.framePal.light }
+        GradientStop { position: 0.28; color: card.framePal.deep }
+        GradientStop { position: 0.52; color: card.framePal.light }
+        GradientStop { position: 0.76; color: card.framePal.deep }
+        GradientStop { position: 1; color: card.framePal.base }
+    }
+    Rectangle {
+        id: panel
+        anchors.fill: parent
+        anchors.margins: 9
+        radius: 12
+        color: "#100C06"
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.tint("#100C06", ProgressModel.alpha(card.pal.base, 0.42)) }
+            GradientStop { position: 0.45; color: Qt.tint("#100C06", ProgressModel.alpha(card.pal.base, 0.10)) }
+            GradientStop { position: 0.8; color: "#100C06" }
+        }
+        Item {
+            anchors.fill: parent
+            anchors.leftMargin: 20
+            anchors.rightMargin: 20
+            anchors.topMargin: 18
+            anchors.bottomMargin: 14
+            Item {
+                id: head
+                width: parent.width
+                height: 14
+                Text { text: "VELMORA"; font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: 1.4; color: card.light }
+                Text { anchors.right: parent.right; text: card.dateText; font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: 1; color: card.light }
+            }
+            RankOrb {
+                id: orb
+                anchors.top: head.bottom
+                anchors.topMargin: 6 - 40
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 230
+                height: 230
+                orbSize: 150
+                rank: card.info.rank || 1
+                style: card.styleName
+                level: card.info.level || 1
+                progress: 0
+                phase: 0.1
+                reduceMotion: true
+                textColor: "#EDEAE3"
+                borderColor: Qt.rgba(0xED / 255, 0xEA / 255, 0xE3 / 255, 0.14)
+                backgroundColor: "#0E0E10"
+                glyphFamily: AppTheme.serifFamily
+            }
+            Text {
+                id: nameText
+                objectName: "shareRankName"
+                anchors.top: orb.bottom
+                anchors.topMargin: 4 - 40
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
+                text: card.info.rankName || ""
+                font.family: AppTheme.serifFamily
+                font.pixelSize: 34
+                font.weight: 500
+                font.letterSpacing: -0.8
+                lineHeight: 1.0
+                color: "#F5F2EC"
+                style: Text.Raised
+                styleColor: ProgressModel.alpha(card.pal.base, 0.85)
+            }
+            Text {
+                objectName: "shareTitleLine"
+                anchors.top: nameText.bottom
+                anchors.topMargin: 6
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
+                text: card.info.titleLine || ""
+                font.family: AppTheme.serifFamily
+                font.italic: true
+                font.pixelSize: 14
+                color: card.light
+            }
+            Column {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                spacing: 8
+                Rectangle { width: parent.width; height: 1; color: ProgressModel.alpha(card.pal.base, 0.28) }
+                Row {
+                    width: parent.width
+                    Repeater {
+                        model: [
+                            { value: card.info.chapters || "0", label: AppLocalizations.of.tr("paletteGroupChapters") },
+                            { value: card.info.words || "0", label: AppLocalizations.of.tr("settingsStatsWordsReadLabel") },
+                            { value: card.info.activeDays || "0", label: AppLocalizations.of.tr("progressActiveDaysLabel") }
+                        ]
+                        delegate: Column {
+                            required property var modelData
+                            width: parent.width / 3
+                            Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: modelData.value; font: AppTheme.font(AppTheme.monoFamily, 15, 500); color: "#F5F2EC" }
+                            Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: modelData.label; elide: Text.ElideRight; font.pixelSize: 11; color: card.light }
+                        }
+                    }
+                }
+                Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: card.productHost; font.family: AppTheme.monoFamily; font.pixelSize: 10; color: card.light }
+            }
+        }
+    }
+}

@@ -1,0 +1,217 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Cultivation
+
+// "/progress/rank-up/:rank": the new rank's bursting orb, its name and title and the reading so far, with a
+// card to share and the way back to reading. Dark in the rank's glow; black on white in e-ink mode.
+Rectangle {
+    id: page
+    property var args
+    readonly property int rank: args && args.rank ? args.rank : ProgressModel.rank
+    readonly property bool eink: AppColors.eink
+    readonly property var pal: ProgressModel.palette(rank)
+    readonly property color ink: eink ? "black" : "#F5F2EC"
+    readonly property color softInk: eink ? Qt.rgba(0, 0, 0, 221 / 255) : Qt.rgba(0xF5 / 255, 0xF2 / 255, 0xEC / 255, 0xB8 / 255)
+    readonly property color accentInk: eink ? "black" : pal.light
+    color: eink ? "white" : "#0B0906"
+    Component.onCompleted: ProgressModel.watchLifetime()
+
+    function close() { Navigation.back() }
+
+    // The glow behind the orb.
+    Rectangle {
+        visible: !page.eink
+        readonly property real side: Math.max(page.width, page.height) * 0.95 * 2
+        x: page.width / 2 - side / 2
+        y: page.height * 0.24 - side / 2
+        width: side
+        height: side
+        radius: side / 2
+        opacity: 0.34
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: ProgressModel.alpha(page.pal.base, 0) }
+            GradientStop { position: 0.5; color: ProgressModel.alpha(page.pal.base, 0.25) }
+            GradientStop { position: 1.0; color: ProgressModel.alpha(page.pal.base, 0) }
+        }
+    }
+
+    Item {
+        anchors.fill: parent
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        anchors.topMargin: 8
+        anchors.bottomMargin: 20
+
+        HeaderIconButton {
+            id: closeButton
+            objectName: "rankUpClose"
+            anchors.right: parent.right
+            icon: "close"
+            color: page.ink
+            tooltip: qsTr("Close")
+            onTapped: page.close()
+        }
+        Flickable {
+            id: flick
+            anchors.top: closeButton.bottom
+            anchors.bottom: buttons.top
+            anchors.bottomMargin: 12
+            width: parent.width
+            contentWidth: width
+            contentHeight: column.implicitHeight
+            clip: false
+            boundsBehavior: Flickable.StopAtBounds
+            Column {
+                id: column
+                width: Math.min(flick.width, 520)
+                anchors.horizontalCenter: parent.horizontalCenter
+                ThemedRankOrb {
+                    objectName: "rankUpOrb"
+                    readonly property real side: Math.max(200, Math.min(280, page.width * 0.62))
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: side
+                    height: side
+                    rank: page.rank
+                    style: ProgressModel.style
+                    level: 1
+                    progress: 0
+                    burst: true
+                    textColor: page.eink ? "black" : "#EDEAE3"
+                    backgroundColor: page.eink ? "white" : "#0E0E10"
+                    borderColor: page.eink ? "black" : ProgressModel.alpha("#EDEAE3", 0.14)
+                }
+                Item { width: 1; height: 14 }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: (ProgressModel.style === "cultivation" ? AppLocalizations.of.tr("progressRankUpCultivation")
+                                                                 : AppLocalizations.of.tr("progressRankUpJourney")).toUpperCase()
+                    font.family: AppTheme.monoFamily
+                    font.pixelSize: 11
+                    font.letterSpacing: 3
+                    color: page.accentInk
+                }
+                Item { width: 1; height: 8 }
+                Text {
+                    objectName: "rankUpName"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: ProgressModel.rankName(page.rank)
+                    font.family: AppTheme.serifFamily
+                    font.pixelSize: 48
+                    font.weight: 500
+                    font.letterSpacing: -1.2
+                    lineHeight: 1.0
+                    color: page.ink
+                    style: page.eink ? Text.Normal : Text.Raised
+                    styleColor: ProgressModel.alpha(page.pal.base, 0.85)
+                    Accessible.role: Accessible.Heading
+                }
+                Item { width: 1; height: 8 }
+                Text {
+                    objectName: "rankUpCompleted"
+                    visible: page.rank >= 2
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: page.rank >= 2 ? completedText(page.rank - 1) : ""
+                    function completedText(r) {
+                        return AppLocalizations.of.tr(ProgressModel.style === "cultivation" ? "progressRankCompletedCultivation" : "progressRankCompletedJourney",
+                                                      ProgressModel.rankName(r))
+                    }
+                    font.family: AppTheme.serifFamily
+                    font.italic: true
+                    font.pixelSize: 16
+                    color: page.softInk
+                }
+                Item { width: 1; height: 18 }
+                Item {
+                    width: parent.width
+                    height: stats.implicitHeight + 24
+                    Rectangle { width: parent.width; height: 1; color: page.eink ? Qt.rgba(0, 0, 0, 138 / 255) : ProgressModel.alpha(page.pal.base, 0.22) }
+                    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: page.eink ? Qt.rgba(0, 0, 0, 138 / 255) : ProgressModel.alpha(page.pal.base, 0.22) }
+                    Row {
+                        id: stats
+                        y: 12
+                        width: parent.width
+                        Repeater {
+                            model: [
+                                { value: ProgressModel.lifetimeChapters, label: AppLocalizations.of.tr("paletteGroupChapters") },
+                                { value: ProgressModel.lifetimeWords, label: AppLocalizations.of.tr("settingsStatsWordsReadLabel") },
+                                { value: ProgressModel.compact(ProgressModel.xp),
+                                  label: ProgressModel.style === "cultivation" ? AppLocalizations.of.tr("progressPointsLabelCultivation")
+                                                                                : AppLocalizations.of.tr("progressPointsLabelJourney") }
+                            ]
+                            delegate: Column {
+                                required property var modelData
+                                width: stats.width / 3
+                                spacing: 4
+                                Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: modelData.value; font: AppTheme.font(AppTheme.monoFamily, 18, 500); color: page.ink }
+                                Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: modelData.label; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 12, 400); color: page.softInk }
+                            }
+                        }
+                    }
+                }
+                Item { width: 1; height: 16 }
+                Rectangle {
+                    width: parent.width
+                    height: titleRow.implicitHeight + 24
+                    radius: 16
+                    color: page.eink ? "transparent" : ProgressModel.alpha(page.pal.base, 0.08)
+                    border.width: 1
+                    border.color: page.eink ? "black" : ProgressModel.alpha(page.pal.base, 0.38)
+                    Item {
+                        id: titleRow
+                        x: 16
+                        y: 12
+                        width: parent.width - 32
+                        implicitHeight: Math.max(newTitle.implicitHeight, titleText.implicitHeight)
+                        Text { id: newTitle; anchors.verticalCenter: parent.verticalCenter; text: AppLocalizations.of.tr("progressUnlockTitle"); font: AppTheme.font(AppTheme.sansFamily, 13, 400); color: page.softInk }
+                        Text {
+                            id: titleText
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width - newTitle.implicitWidth - 12
+                            horizontalAlignment: Text.AlignRight
+                            elide: Text.ElideRight
+                            text: ProgressModel.rankTitle(page.rank)
+                            font.family: AppTheme.serifFamily
+                            font.italic: true
+                            font.pixelSize: 16
+                            color: page.accentInk
+                        }
+                    }
+                }
+            }
+        }
+        Column {
+            id: buttons
+            anchors.bottom: parent.bottom
+            width: Math.min(parent.width, 520)
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 10
+            AccentButton {
+                objectName: "rankUpShare"
+                width: parent.width
+                height: 50
+                fill: page.eink ? "black" : page.pal.base
+                ink: page.eink ? "white" : "#14100A"
+                text: AppLocalizations.of.tr("progressShareCard")
+                onClicked: Navigation.push("/progress/share/" + page.rank)
+            }
+            Button {
+                objectName: "rankUpKeepReading"
+                width: parent.width
+                height: 48
+                flat: true
+                text: AppLocalizations.of.tr("progressKeepReading")
+                onClicked: page.close()
+                contentItem: Text { text: parent.text; color: page.ink; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; font: AppTheme.font(AppTheme.sansFamily, 14, 500) }
+                background: Rectangle { radius: 12; color: "transparent"; border.width: 1; border.color: ProgressModel.alpha(page.ink, 0.25) }
+            }
+        }
+    }
+}

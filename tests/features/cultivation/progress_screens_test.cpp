@@ -1,0 +1,215 @@
+// The progress pages at three widths in the light and dark palettes (the rank-up page also in e-ink), over a
+// database at rank 3 and loopback answers for the rewards and the boards; fails on any QML warning. Pictures go
+// to $VELMORA_PROGRESS_SHOTS (else "progress_shots" beside the test program).
+
+#include "app/qml_modules.h"
+#include "core/database/database_service.h"
+#include "core/network/http_client.h"
+#include "core/platform/clock.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "core/theme/active_theme.h"
+#include "core/theme/theme_mode.h"
+#include "features/auth/domain/account_state.h"
+#include "features/cultivation/live/progress_remote_notifier.h"
+#include "features/cultivation/views/leaderboard_model.h"
+#include "features/cultivation/views/progress_model.h"
+#include "features/cultivation/views/progress_source.h"
+#include "shared/components/ui_switches.h"
+#include "support/fake_clock.h"
+#include "support/fake_http_server.h"
+#include "support/find_named.h"
+#include "support/inline_window.h"
+#include "support/message_collector.h"
+#include "support/run_task.h"
+#include "support/shot_directory.h"
+#include "support/temp_data_dir.h"
+#include "support/theme_shots.h"
+
+#include <QJsonArray>
+#include <QQuickItem>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray windowWith(const QByteArray &body)
+{
+    return R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Cultivation
+ApplicationWindow {
+    color: AppColors.background
+    )" + body + R"(
+}
+)";
+}
+
+struct Size {
+    int w, h;
+};
+const Size kSizes[] = {{420, 900}, {800, 900}, {1400, 900}};
+
+class ProgressScreensTest : public ::testing::Test
+{
+protected:
+    ProgressScreensTest()
+    {
+        registerQmlModules();
+        UiSwitches::instance().setAnimationsDisabled(true);
+        m_scope.scope().set<Clock>(std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 7), QTime(18, 0), Qt::LocalTime).toUTC()));
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        AppAuthState member;
+        member.loaded = true;
+        member.isGuest = false;
+        member.userId = QStringLiteral("u1");
+        AccountStateSource::instance().setState(member);
+        BaseOptions options;
+        options.baseUrl = m_server.origin();
+        m_client = std::make_unique<HttpClient>(options);
+        m_scope.scope().set<LeaderboardPages>(std::make_unique<LeaderboardPages>([this]() -> HttpClient & { return *m_client; }));
+        auto remote = std::make_unique<ProgressRemoteNotifier>([this]() -> HttpClient & { return *m_client; });
+        remote->runSync = [](bool, std::optional<QStringList>) -> QCoro::Task<std::optional<ProgressRemote>> {
+            ProgressRemote answer;
+            answer.verifiedRank = 2;
+            answer.verifiedXp = 6400;
+            answer.rewards = {{2, 50, true, true}, {3, 100, false, true}, {4, 200, false, false}, {5, 400, false, false}};
+            co_return answer;
+        };
+        m_scope.scope().set<ProgressRemoteNotifier>(std::move(remote));
+        runTask(ProgressRemoteNotifier::instance().refresh());
+        m_server.route("GET", "/progress/leaderboard", [](const FakeHttpRequest &request) {
+            QJsonArray entries;
+            const QStringList names{"Mirelle", "quietfox", "Tavian", "Oda", "lanternfish", "Sefa"};
+            for (int i = 0; i < names.size(); ++i)
+                entries.append(QJsonObject{{"position", i + 1}, {"nickname", names[i]}, {"avatar_emoji", QStringList{"🦊", "🐢", "🦉", "🐙", "🐝", "🌿"}[i]},
+                                           {"rank", 7 - i}, {"level", 3 + i}, {"title_rank", 7 - i}, {"xp", 1'400'000 / (i + 1)}, {"is_me", i == 4}});
+            QJsonObject page{{"participants", 1284}, {"entries", entries},
+                             {"me", QJsonObject{{"position", 5}, {"xp", 280000}, {"gap_to_next", 70000}}},
+                             {"ends_at", "2026-03-09T23:00:00Z"}};
+            if (request.query.queryItemValue("board") == "week")
+                page["last_week"] = QJsonArray{entries[1], entries[0]};
+            return FakeHttpReply::json(page);
+        });
+        // Rank 3, level 4, read on the last four days (today included).
+        for (int back = 0; back < 9; ++back) {
+            const QDate day = QDate(2026, 3, 7).addDays(-back);
+            exec("INSERT INTO cultivation_days (device_id, day_key, qualified_words, xp, multiplier_pct) VALUES ('', ?, 0, ?, 110)",
+                 {sqlInt(day.year() * 10000 + day.month() * 100 + day.day()), sqlInt(back < 4 ? 1500 : 1700)});
+        }
+        exec("INSERT INTO cultivation_state (id, revealed, celebrated_ordinal) VALUES (1, 1, 22)");
+        runTask(ProgressSource::instance().reload());
+    }
+    ~ProgressScreensTest() override
+    {
+        AppEinkModeNotifier::instance().setEnabled(false);
+        runTask(DatabaseService::instance().closeForExit());
+    }
+    void exec(const QString &sql, const QList<SqlValue> &args = {})
+    {
+        auto task = DatabaseService::instance().db().execute(sql, args);
+        runTask(task);
+    }
+    void shots(const QByteArray &body, const QString &name, const std::function<void(QQuickWindow &)> &check = {})
+    {
+        MessageCollector messages;
+        for (const Size size : kSizes) {
+            InlineWindow s = InlineWindow::show(windowWith(body), size.w, size.h);
+            ASSERT_TRUE(s.window);
+            QTest::qWait(400);
+            if (check)
+                check(*s.window);
+            saveThemeShots(*s.window, m_dir, "progress", name, size.w);
+        }
+        EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+    }
+    static QString textOf(QQuickWindow &window, const char *name)
+    {
+        QObject *item = findNamed(window.contentItem(), name);
+        return item ? item->property("text").toString() : QStringLiteral("<none>");
+    }
+
+    TempDataDir m_data;
+    ScopedAppScope m_scope;
+    FakeHttpServer m_server;
+    std::unique_ptr<HttpClient> m_client;
+    QString m_dir = shotDirectory("VELMORA_PROGRESS_SHOTS", "progress_shots");
+};
+
+} // namespace
+
+TEST_F(ProgressScreensTest, TheProgressPageWithItsCardsPathAndRewards)
+{
+    ASSERT_EQ(ProgressModel::instance().rank(), 3);
+    shots("ProgressScreen { anchors.fill: parent }", "page", [](QQuickWindow &w) {
+        EXPECT_EQ(textOf(w, "rankName"), "Adept");
+        EXPECT_EQ(findNamed(findNamed(w.contentItem(), "streakCard"), "metricBadge")->property("text").toString(), "×1.1");
+        EXPECT_TRUE(findNamed(w.contentItem(), "rewardRow3"));
+        EXPECT_EQ(textOf(w, "leaderboardSubtitle"), "#5 this week · 1284 readers");
+    });
+    // The lower half: the path's end, the rewards and the two tiles.
+    shots("ProgressScreen { anchors.fill: parent }", "page-end", [](QQuickWindow &w) {
+        QObject *flick = findNamed(w.contentItem(), "progressFlick");
+        ASSERT_TRUE(flick);
+        flick->setProperty("contentY", flick->property("contentHeight").toDouble() - flick->property("height").toDouble());
+    });
+}
+
+TEST_F(ProgressScreensTest, TheRanksAndTheStyleScreenInBothForms)
+{
+    shots("RanksScreen { anchors.fill: parent }", "ranks", [](QQuickWindow &w) {
+        EXPECT_EQ(textOf(w, "rankStatus1"), "COMPLETED");
+        EXPECT_EQ(textOf(w, "rankStatus9"), "2,500,000 INK");
+    });
+    shots("ProgressStyleScreen { anchors.fill: parent; args: ({}) }", "style", [](QQuickWindow &w) {
+        QObject *gain = findNamed(w.contentItem(), "showGainSwitch");
+        ASSERT_TRUE(gain);
+        EXPECT_TRUE(gain->property("visible").toBool());
+        EXPECT_FALSE(findNamed(w.contentItem(), "continueButton")->property("visible").toBool());
+    });
+    shots("ProgressStyleScreen { anchors.fill: parent; args: ({ firstVisit: true }) }", "style-first", [](QQuickWindow &w) {
+        EXPECT_TRUE(findNamed(w.contentItem(), "continueButton")->property("visible").toBool());
+        EXPECT_FALSE(findNamed(w.contentItem(), "showGainSwitch")->property("visible").toBool());
+    });
+}
+
+TEST_F(ProgressScreensTest, TheLeaderboardAndTheShareCard)
+{
+    shots("LeaderboardScreen { anchors.fill: parent }", "leaderboard", [](QQuickWindow &w) {
+        EXPECT_TRUE(findNamed(w.contentItem(), "podium")->property("visible").toBool());
+        EXPECT_EQ(textOf(w, "meBarNote"), "70,000 ink to pass the reader ahead");
+    });
+    shots("RankShareScreen { anchors.fill: parent; args: ({ rank: 3 }) }", "share", [](QQuickWindow &w) {
+        EXPECT_EQ(textOf(w, "shareRankName"), "Adept");
+        EXPECT_FALSE(findNamed(w.contentItem(), "frameChip3")->property("opacity").toDouble() < 1);
+        EXPECT_LT(findNamed(w.contentItem(), "frameChip4")->property("opacity").toDouble(), 1);
+    });
+}
+
+TEST_F(ProgressScreensTest, TheRankUpPageAlsoInEinkAndTheSummaryCard)
+{
+    shots("RankUpScreen { anchors.fill: parent; args: ({ rank: 3 }) }", "rank-up", [](QQuickWindow &w) {
+        EXPECT_EQ(textOf(w, "rankUpName"), "Adept");
+        EXPECT_EQ(textOf(w, "rankUpCompleted"), "Apprentice completed");
+    });
+    AppEinkModeNotifier::instance().setEnabled(true);
+    {
+        InlineWindow s = InlineWindow::show(windowWith("RankUpScreen { anchors.fill: parent; args: ({ rank: 3 }) }"), 800, 900);
+        ASSERT_TRUE(s.window);
+        QTest::qWait(400);
+        s.window->grabWindow().save(m_dir + "/progress-rank-up-800-eink.png");
+    }
+    AppEinkModeNotifier::instance().setEnabled(false);
+    // The summary card, the gain lines, and the rank views of authors: an aura at rank 8, avatars of ranks 1, 4 and 7
+    // with their badges and titles.
+    shots("Item { anchors.fill: parent; ProgressSummaryCard { x: 20; y: 20; width: parent.width - 40 } "
+          "ProgressGainToast { Component.onCompleted: { ProgressModel.gainShown('+120 ink', 3); ProgressModel.coinsShown('+5 coins') } } "
+          "RankAura { x: 30; y: 240; rank: 8; level: 5; size: 84; AuthorAvatar { size: 84; emoji: '🦊'; rank: 8; featured: true } } "
+          "Column { x: 200; y: 240; spacing: 12; Repeater { model: [1, 4, 7]; delegate: Row { required property int modelData; spacing: 8; "
+          "AuthorAvatar { size: 38; emoji: '🐢'; rank: modelData } Column { AuthorRankBadge { rank: modelData; level: 3; fontSize: 9.5 } "
+          "AuthorTitle { rank: modelData; fontSize: 13 } } } } } }",
+          "summary");
+}

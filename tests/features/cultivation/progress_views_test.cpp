@@ -1,0 +1,473 @@
+// The progress pages' rules: the wording of ranks, the orb's and the bar's geometry, the progress page's texts,
+// the rank rewards, the leaderboard's page and how it is shown, and the ways into the pages over a real
+// database file.
+
+#include "features/cultivation/data/leaderboard_page.h"
+#include "features/cultivation/live/progress_remote_notifier.h"
+#include "features/cultivation/views/leaderboard_model.h"
+#include "features/cultivation/views/progress_model.h"
+#include "features/cultivation/views/progress_source.h"
+#include "features/cultivation/views/progress_terms.h"
+#include "features/cultivation/views/rank_orb.h"
+#include "features/stats/data/stats_repository.h"
+#include "../stats/stats_fixture.h"
+
+#include "core/network/http_client.h"
+#include "support/fake_http_server.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <numbers>
+
+namespace {
+
+CultivationConfig kConfig;
+
+Standing standingAt(qint64 xp)
+{
+    return Standing::of(xp, kConfig);
+}
+
+ProgressView viewAt(qint64 xp)
+{
+    ProgressView view;
+    view.standing = standingAt(xp);
+    view.revealed = true;
+    return view;
+}
+
+QJsonObject json(const char *text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+} // namespace
+
+TEST(ProgressTerms, RanksLevelsAndAmountsInBothVocabularies)
+{
+    const ProgressTerms cultivation(ProgressStyle::cultivation), journey(ProgressStyle::journey);
+    // Rank 3 level 9 with 200 left, and rank 9 level 9 below the last end (the next rank's name stays rank 9's).
+    const Standing nearRank4 = standingAt(30000 - 200);
+    ASSERT_EQ(std::pair(nearRank4.rank, nearRank4.level), std::pair(3, 9));
+    EXPECT_EQ(cultivation.toNext(nearRank4), "200 to Nascent Soul");
+    EXPECT_EQ(journey.toNext(nearRank4), "200 to Scholar");
+    const Standing nearEnd = standingAt(4'499'000);
+    ASSERT_EQ(std::pair(nearEnd.rank, nearEnd.level), std::pair(9, 9));
+    EXPECT_EQ(cultivation.toNext(nearEnd), "1,000 to Tribulation");
+    EXPECT_EQ(journey.toNext(nearEnd), "1,000 to Legend");
+    EXPECT_EQ(journey.toNext(standingAt(0)), "115 to level 2");
+    EXPECT_EQ(cultivation.toNext(standingAt(0)), "115 to stage 2");
+    EXPECT_EQ(journey.toNext(standingAt(4'500'000)), "Path complete");
+
+    EXPECT_EQ(ProgressTerms::compact(999'999), "999,999");
+    EXPECT_EQ(ProgressTerms::compact(1'000'000), "1.0M");
+    EXPECT_EQ(journey.gain(1200), "+1,200 ink");
+    EXPECT_EQ(cultivation.points(12345), "12,345 qi");
+    EXPECT_EQ(cultivation.standing(2, 4), "Foundation Establishment · Stage 4");
+    EXPECT_EQ(journey.rankCompleted(1), "Novice completed");
+    // Ranks outside 1..9 are clamped everywhere.
+    EXPECT_EQ(journey.rankName(0), "Novice");
+    EXPECT_EQ(cultivation.title(12), "Half-step Immortal");
+    EXPECT_EQ(rankPalette(0).base, QColor("#C9A26B"));
+    EXPECT_EQ(rankPalette(12).deep, QColor("#5B3FB0"));
+    EXPECT_EQ(rankGlyph(ProgressStyle::cultivation, 3), QString::fromUtf8("丹"));
+    EXPECT_EQ(rankGlyph(ProgressStyle::journey, 8), "VIII");
+}
+
+TEST(RankOrbGeometry, CoreRingsSweepAndTheGlowBar)
+{
+    constexpr double pi = std::numbers::pi;
+    EXPECT_DOUBLE_EQ(OrbGeometry::coreDiameter(100, false), 72);
+    EXPECT_DOUBLE_EQ(OrbGeometry::coreDiameter(100, true), 42);
+    // A small compact orb still gets 8 dashes; a huge ring is capped at 400.
+    EXPECT_EQ(OrbGeometry::dashCount(0.96 * 14, 2, 5), 12);
+    EXPECT_EQ(OrbGeometry::dashCount(3, 2, 5), 8);
+    EXPECT_EQ(OrbGeometry::dashCount(5000, 2, 5), 400);
+    EXPECT_DOUBLE_EQ(OrbGeometry::levelSweep(1, 0), 0);
+    EXPECT_DOUBLE_EQ(OrbGeometry::levelSweep(9, 1), 2 * pi);
+    EXPECT_DOUBLE_EQ(OrbGeometry::levelSweep(3, 1.7), OrbGeometry::levelSweep(3, 1));
+    EXPECT_DOUBLE_EQ(OrbGeometry::levelSweep(3, -1), OrbGeometry::levelSweep(3, 0));
+    EXPECT_DOUBLE_EQ(OrbGeometry::pulse(0.3, 12, true), 0.5);
+    EXPECT_DOUBLE_EQ(OrbGeometry::glyphFontSize(ProgressStyle::journey, 100, "IV"), 44);
+    EXPECT_DOUBLE_EQ(OrbGeometry::glyphFontSize(ProgressStyle::journey, 100, "VIII"), 34);
+    EXPECT_DOUBLE_EQ(OrbGeometry::glyphFontSize(ProgressStyle::cultivation, 100, "丹"), 50);
+    const OrbGeometry::Mote rising = OrbGeometry::mote(0, 0, 100);
+    EXPECT_DOUBLE_EQ(rising.opacity, 0);
+    EXPECT_DOUBLE_EQ(rising.offset.y(), 52);
+
+    struct Case {
+        double value;
+        bool animate, eink;
+        bool head, sheen;
+        double fill;
+    };
+    for (const Case c : {Case{0, true, false, false, false, 0}, Case{1, true, false, false, true, 200},
+                         Case{0.5, true, false, true, true, 100}, Case{0.5, false, false, true, false, 100},
+                         Case{0.5, false, true, false, false, 100}, Case{1.4, true, false, false, true, 200}}) {
+        const GlowBarGeometry::Shape s = GlowBarGeometry::of(200, c.value, 6, 0.3, c.animate, c.eink);
+        EXPECT_EQ(s.headLeft.has_value(), c.head) << c.value << c.animate << c.eink;
+        EXPECT_EQ(s.sheenShift.has_value(), c.sheen) << c.value << c.animate << c.eink;
+        EXPECT_DOUBLE_EQ(s.fillWidth, c.fill);
+    }
+    // The head stays inside the track; the sheen has crossed by 60 % of the cycle.
+    EXPECT_DOUBLE_EQ(*GlowBarGeometry::of(200, 0.01, 6, 0, true, false).headLeft, 0);
+    EXPECT_DOUBLE_EQ(*GlowBarGeometry::of(200, 0.5, 6, 0.6, true, false).sheenShift, 1);
+    EXPECT_DOUBLE_EQ(GlowBarGeometry::of(200, 0.5, 6, 0.25, false, false).headPulse, 0.5);
+
+    EXPECT_EQ(AuthorRing::ringColor(1, false, Qt::white).alphaF(), QColor::fromRgbF(1, 1, 1, 0.16).alphaF());
+    EXPECT_EQ(AuthorRing::ringColor(7, false, Qt::white), rankPalette(7).base);
+    EXPECT_EQ(AuthorRing::ringColor(9, true, Qt::black), QColor(Qt::black));
+    EXPECT_DOUBLE_EQ(AuthorRing::strokeFor(6), 1.0);
+    EXPECT_DOUBLE_EQ(AuthorRing::strokeFor(7), 1.5);
+}
+
+TEST(ProgressPage, PathStreakBadgeAndTitle)
+{
+    for (const auto &[rank, first] : std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 2}, {5, 4}, {6, 5}, {7, 6}, {9, 6}})
+        EXPECT_EQ(ProgressPages::pathWindow(rank), (QList<int>{first, first + 1, first + 2, first + 3})) << rank;
+    EXPECT_EQ(ProgressPages::multiplierBadge(100), "");
+    EXPECT_EQ(ProgressPages::multiplierBadge(110), "×1.1");
+
+    ProgressView view = viewAt(0);
+    EXPECT_EQ(ProgressPages::streakCaption(view), "Read today to start one");
+    view.streakDays = 2;
+    EXPECT_EQ(ProgressPages::streakCaption(view), "×1.1 in 1 more day");
+    view.streakDays = 4;
+    EXPECT_EQ(ProgressPages::streakCaption(view), "×1.2 in 3 more days");
+    view.streakDays = 31;
+    EXPECT_EQ(ProgressPages::streakCaption(view), "Top bonus reached");
+
+    // Rank 1: ranks 1-4, the own level out of nine, the others' starting points.
+    const QVariantMap first = ProgressPages::progressPage(viewAt(200), ProgressTerms(ProgressStyle::journey));
+    const QVariantList path = first.value("path").toList();
+    ASSERT_EQ(path.size(), 4);
+    EXPECT_EQ(path[0].toMap().value("trailing"), "2 / 9");
+    EXPECT_EQ(path[1].toMap().value("trailing"), "1,500");
+    EXPECT_EQ(path[3].toMap().value("trailing"), "30,000");
+    EXPECT_EQ(first.value("streakValue"), "No streak");
+    // Rank 9: 6-9, the first three completed; a capped day says so.
+    ProgressView top = viewAt(4'000'000);
+    top.todayXp = top.config.dailyXpCap;
+    top.multiplierPct = 110;
+    const QVariantMap last = ProgressPages::progressPage(top, ProgressTerms(ProgressStyle::cultivation));
+    EXPECT_EQ(last.value("path").toList()[2].toMap().value("trailing"), "perfected");
+    EXPECT_EQ(last.value("todayCaption"), "Daily limit reached. More tomorrow.");
+    EXPECT_EQ(last.value("streakBadge"), "×1.1");
+
+    // A title above the rank is ignored: the rank's own is shown and ticked.
+    ProgressView titled = viewAt(9000); // rank 3
+    titled.equippedTitle = 5;
+    EXPECT_EQ(ProgressPages::titleRankOf(titled), 3);
+    const QVariantList choices = ProgressPages::titleChoices(titled, ProgressTerms(ProgressStyle::journey));
+    ASSERT_EQ(choices.size(), 3);
+    EXPECT_EQ(choices[0].toMap().value("rank"), 3);
+    EXPECT_TRUE(choices[0].toMap().value("checked").toBool());
+    titled.equippedTitle = 2;
+    EXPECT_EQ(ProgressPages::titleRankOf(titled), 2);
+
+    // The ranks screen of a new user: rank 1 at its level, rank 9 at 2,500,000 points.
+    const QVariantList ranks = ProgressPages::ranksList(viewAt(0), ProgressTerms(ProgressStyle::cultivation));
+    EXPECT_EQ(ranks[0].toMap().value("status"), "STAGE 1");
+    EXPECT_EQ(ranks[8].toMap().value("status"), "2,500,000 QI");
+}
+
+TEST(RankRewards, RowStatesMilestonesAndTheNextBar)
+{
+    const ProgressTerms terms(ProgressStyle::journey);
+    ProgressRemote remote;
+    remote.verifiedRank = 2;
+    remote.verifiedXp = 0;
+    remote.rewards = {{1, 10, true, true}, {2, 50, false, true}, {3, 100, false, false}, {9, 900, false, false}};
+    const ProgressView view = viewAt(9000); // rank 3
+    QVariantMap section = ProgressPages::rewardsSection(view, remote, false, terms);
+    QVariantList rows = section.value("rows").toList();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0].toMap().value("state"), "claimed");
+    EXPECT_EQ(rows[0].toMap().value("goal"), "Novice"); // rank 1 has no milestone
+    EXPECT_EQ(rows[1].toMap().value("state"), "ready");
+    EXPECT_EQ(rows[1].toMap().value("goal"), "1,500 ink");
+    EXPECT_EQ(rows[2].toMap().value("state"), "next");
+    EXPECT_TRUE(rows[2].toMap().value("bar").toBool());
+    EXPECT_EQ(rows[2].toMap().value("percent"), "0%");
+    EXPECT_EQ(rows[3].toMap().value("state"), "locked"); // only one row is next
+    EXPECT_EQ(rows[3].toMap().value("goal"), "2,500,000 ink");
+    EXPECT_EQ(section.value("note").toString(),
+              "Rewards count reading since ranks began: 0 ink so far. Earlier reading counts toward your rank only.");
+
+    remote.verifiedRank = 3;
+    remote.verifiedXp = 40000;
+    section = ProgressPages::rewardsSection(view, remote, false, terms);
+    EXPECT_EQ(section.value("note").toString(), "");
+    EXPECT_EQ(section.value("rows").toList()[2].toMap().value("percent"), "100%");
+    // A next reward for rank 1 has no bar.
+    remote.rewards = {{1, 10, false, false}};
+    EXPECT_FALSE(ProgressPages::rewardsSection(view, remote, false, terms).value("rows").toList()[0].toMap().value("bar").toBool());
+    // A guest sees the call to sign in; a member without rewards sees nothing.
+    EXPECT_TRUE(ProgressPages::rewardsSection(view, std::nullopt, true, terms).value("shown").toBool());
+    EXPECT_FALSE(ProgressPages::rewardsSection(view, std::nullopt, false, terms).value("shown").toBool());
+}
+
+TEST(Leaderboard, PageReadingAndWhatTheScreenShows)
+{
+    const LeaderboardPage empty = LeaderboardPage::fromJson({});
+    EXPECT_EQ(empty.participants, 0);
+    EXPECT_FALSE(empty.me);
+    EXPECT_FALSE(empty.endsAt);
+    const LeaderboardPage loose = LeaderboardPage::fromJson(json(R"({"entries": [3, {"xp": 7.9}], "ends_at": "soon", "me": 4})"));
+    ASSERT_EQ(loose.entries.size(), 1);
+    EXPECT_EQ(loose.entries[0].xp, 7);
+    EXPECT_EQ(loose.entries[0].rank, 1);
+    EXPECT_FALSE(loose.endsAt);
+    EXPECT_FALSE(loose.me);
+    for (const char *bad : {R"({"participants": "5"})", R"({"entries": [{"is_me": 1}]})", R"({"me": {"hidden": "yes"}})"})
+        EXPECT_THROW(LeaderboardPage::fromJson(json(bad)), StatsWireError) << bad;
+
+    const ProgressTerms terms(ProgressStyle::journey);
+    const QDateTime now(QDate(2026, 3, 7), QTime(12, 0), Qt::UTC);
+    const auto entries = [](int count, int mine) {
+        QJsonArray out;
+        for (int i = 1; i <= count; ++i)
+            out.append(QJsonObject{{"position", i}, {"nickname", QString("r%1").arg(i)}, {"xp", 1000 - i}, {"is_me", i == mine}});
+        return out;
+    };
+    // A hidden user among the first three is left out, so the fourth reader moves onto the podium.
+    LeaderboardPage hidden = LeaderboardPage::fromJson(
+        QJsonObject{{"participants", 4}, {"entries", entries(4, 2)}, {"me", QJsonObject{{"position", 2}, {"xp", 998}, {"hidden", true}}}});
+    QVariantMap shown = LeaderboardTexts::screen(hidden, LeaderboardBoard::week, false, terms, now);
+    const QVariantList podium = shown.value("podium").toList();
+    ASSERT_EQ(podium.size(), 3);
+    EXPECT_EQ(podium[2].toMap().value("name"), "r4");
+    EXPECT_TRUE(shown.value("rows").toList().isEmpty());
+    EXPECT_EQ(shown.value("me").toMap().value("note"), "Only you can see your place");
+    EXPECT_FALSE(shown.value("showPrivacy").toBool());
+    // Two entries are two rows; the own entry reads "You".
+    shown = LeaderboardTexts::screen(LeaderboardPage::fromJson(QJsonObject{{"entries", entries(2, 1)}}), LeaderboardBoard::all, false, terms, now);
+    EXPECT_TRUE(shown.value("podium").toList().isEmpty());
+    EXPECT_EQ(shown.value("rows").toList()[0].toMap().value("name"), "You");
+    EXPECT_EQ(shown.value("captionLeft"), "0 READERS");
+    // "me" without a place: the bar at the bottom, privacy still offered; a guest without "me" is asked to sign in.
+    shown = LeaderboardTexts::screen(LeaderboardPage::fromJson(json(R"({"me": {"xp": 0}, "last_week": [{"position": 1}]})")),
+                                     LeaderboardBoard::week, false, terms, now);
+    EXPECT_FALSE(shown.value("meTop").toBool());
+    EXPECT_TRUE(shown.value("showPrivacy").toBool());
+    EXPECT_EQ(shown.value("me").toMap().value("line"), "Finish a chapter to get on the board");
+    EXPECT_EQ(shown.value("empty"), "Nobody is on the board yet this week. Be the first.");
+    EXPECT_EQ(shown.value("lastWeek").toList().size(), 1);
+    EXPECT_EQ(LeaderboardTexts::screen(empty, LeaderboardBoard::week, true, terms, now).value("me").toMap().value("line"),
+              "Sign in to take your place on the board");
+    EXPECT_EQ(LeaderboardTexts::screen(empty, LeaderboardBoard::week, false, terms, now).value("me").toMap().value("line"),
+              "Finish a chapter to get on the board");
+
+    for (const auto &[seconds, text] : std::vector<std::pair<qint64, QString>>{{86400 + 5 * 3600, "Ends in 1 day"},
+                                                                              {23 * 3600 + 59 * 60, "Ends in 23 hours"},
+                                                                              {40 * 60, "Ends within the hour"},
+                                                                              {-600, "Ends within the hour"}})
+        EXPECT_EQ(LeaderboardTexts::endsIn(now.addSecs(seconds), now), text) << seconds;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+class ProgressFlowTest : public StatsDbTest
+{
+protected:
+    ProgressFlowTest()
+    {
+        BaseOptions options;
+        options.baseUrl = server.origin();
+        client = std::make_unique<HttpClient>(options);
+        scope.scope().set<ProgressSource>(std::make_unique<ProgressSource>([this]() -> AppDatabase & { return *db; }));
+        scope.scope().set<ProgressRemoteNotifier>(std::make_unique<ProgressRemoteNotifier>([this]() -> HttpClient & { return *client; }));
+        scope.scope().set<LeaderboardPages>(std::make_unique<LeaderboardPages>([this]() -> HttpClient & { return *client; }));
+        ProgressModel::instance().push = [this](const QString &location) { pushed << location; };
+        settle();
+    }
+    void settle() { QTest::qWait(150); }
+    static bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 3000); }
+    // The total as earlier days of at most the daily cap each, once the progress view shows it.
+    void setXp(qint64 total)
+    {
+        exec("DELETE FROM cultivation_days");
+        qint64 xp = total;
+        for (QDate day(2026, 3, 6); xp > 0; day = day.addDays(-1), xp -= 2000)
+            exec("INSERT INTO cultivation_days (device_id, day_key, qualified_words, xp) VALUES ('', ?, 0, ?)",
+                 {sqlInt(day.year() * 10000 + day.month() * 100 + day.day()), sqlInt(std::min<qint64>(xp, 2000))});
+        EXPECT_TRUE(QTest::qWaitFor([total] { return ProgressModel::instance().xp() == total; }, 3000)) << total;
+    }
+
+    FakeHttpServer server;
+    std::unique_ptr<HttpClient> client;
+    QStringList pushed;
+};
+
+TEST_F(ProgressFlowTest, OpeningProgressTheRevealAndTheRankUpShownOnce)
+{
+    ProgressModel &model = ProgressModel::instance();
+    ASSERT_TRUE(model.loaded());
+    model.openProgress();
+    EXPECT_EQ(pushed.takeLast(), "/progress/style?first=1");
+
+    setXp(9000); // rank 3, reached before the reveal
+    settle();
+    model.reveal();
+    EXPECT_TRUE(waitFor([&] { return model.revealed(); }));
+    model.maybeShowRankUp();
+    settle();
+    EXPECT_TRUE(pushed.isEmpty()) << "the rank held at the reveal is not celebrated";
+    model.openProgress();
+    EXPECT_EQ(pushed.takeLast(), "/progress");
+    EXPECT_EQ(model.tileSubtitle(), "Adept · Level 1");
+
+    setXp(31000);
+    model.maybeShowRankUp();
+    model.maybeShowRankUp();
+    EXPECT_TRUE(waitFor([&] { return !pushed.isEmpty(); }));
+    settle();
+    EXPECT_EQ(pushed, QStringList{"/progress/rank-up/4"});
+    EXPECT_EQ(value("SELECT celebrated_ordinal FROM cultivation_state WHERE id = 1"), 28);
+    model.maybeShowRankUp();
+    settle();
+    EXPECT_EQ(pushed.size(), 1);
+
+    // Wearing the current rank's title stores none, a lower one stores it.
+    model.pickTitle(4);
+    EXPECT_TRUE(waitFor([&] { return value("SELECT COUNT(*) FROM cultivation_state WHERE equipped_title IS NULL") == 1; }));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM cultivation_state WHERE equipped_title IS NULL"), 1);
+    model.pickTitle(2);
+    EXPECT_TRUE(waitFor([&] { return model.titleRank() == 2; }));
+    EXPECT_EQ(value("SELECT equipped_title FROM cultivation_state"), 2);
+
+    model.switchOff();
+    EXPECT_TRUE(waitFor([&] { return model.switchedOff(); }));
+    EXPECT_TRUE(model.switchedOff());
+    EXPECT_EQ(model.tileSubtitle(), "Off");
+    EXPECT_FALSE(model.summary().value("shown").toBool());
+    model.openProgress();
+    EXPECT_EQ(pushed.takeLast(), "/progress/style");
+    model.chooseStyle("cultivation");
+    EXPECT_TRUE(waitFor([&] { return model.enabled(); }));
+    EXPECT_TRUE(model.enabled());
+    EXPECT_EQ(model.style(), "cultivation");
+}
+
+TEST_F(ProgressFlowTest, OneClaimAtATimeAndAFailureSaysSo)
+{
+    int claims = 0;
+    server.route("POST", "/progress/rewards/2/claim", [&](const FakeHttpRequest &) {
+        ++claims;
+        FakeHttpReply reply = FakeHttpReply::json(QJsonObject{{"coins_granted", 50},
+                                                              {"progress", QJsonObject{{"rewards", QJsonArray{QJsonObject{{"rank", 2}, {"coins", 50}, {"claimed", true}, {"eligible", true}}}}}}});
+        reply.delayMs = 100;
+        return reply;
+    });
+    server.route("POST", "/progress/rewards/3/claim", [](const FakeHttpRequest &) { return FakeHttpReply::empty(500); });
+    QList<std::pair<qint64, int>> recorded;
+    ProgressRemoteNotifier::instance().recordProgressReward = [&](qint64 coins, int rank) { recorded.append({coins, rank}); };
+    ProgressModel &model = ProgressModel::instance();
+    QSignalSpy granted(&model, &ProgressModel::claimGranted);
+    QSignalSpy failed(&model, &ProgressModel::claimFailed);
+    model.claim(2);
+    model.claim(3); // refused while the first runs
+    EXPECT_EQ(model.claiming(), 2);
+    ASSERT_TRUE(granted.wait(3000));
+    EXPECT_EQ(claims, 1);
+    EXPECT_EQ(model.claiming(), 0);
+    EXPECT_EQ(granted.first().at(1).toString(), "+50 coins earned!");
+    EXPECT_EQ(recorded, (QList<std::pair<qint64, int>>{{50, 2}}));
+    EXPECT_TRUE(failed.isEmpty());
+    model.claim(3);
+    ASSERT_TRUE(failed.wait(3000));
+    EXPECT_EQ(failed.first().first().toString(), "Could not claim the reward. Try again later.");
+}
+
+TEST_F(ProgressFlowTest, TheLeaderboardIsAskedForByBoardAndKeptOnlyWhileWatched)
+{
+    QList<QUrlQuery> asked;
+    int status = 200;
+    server.route("GET", "/progress/leaderboard", [&](const FakeHttpRequest &request) {
+        asked << request.query;
+        if (status != 200)
+            return FakeHttpReply::empty(status);
+        return FakeHttpReply::json(QJsonObject{{"participants", 12}, {"me", QJsonObject{{"position", 4}, {"xp", 10}}}});
+    });
+    LeaderboardPages &pages = LeaderboardPages::instance();
+    {
+        LeaderboardModel card;
+        EXPECT_EQ(card.status(), "loading");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card.status() == "page"; }, 3000));
+        EXPECT_EQ(card.cardSubtitle(), "#4 this week · 12 readers");
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0].queryItemValue("board"), "week");
+        EXPECT_EQ(asked[0].queryItemValue("limit"), "100");
+        // A failed refresh keeps the page on show.
+        status = 503;
+        card.refresh();
+        settle();
+        EXPECT_EQ(card.status(), "page");
+        LeaderboardModel screen;
+        screen.setBoard("all");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 3; }, 3000));
+        EXPECT_EQ(asked[2].queryItemValue("board"), "all");
+        settle();
+        EXPECT_EQ(screen.status(), "error");
+    }
+    // Nobody watches any more: the pages are gone.
+    EXPECT_FALSE(pages.state(LeaderboardBoard::week).page);
+}
+
+TEST_F(ProgressFlowTest, HidingFromTheBoardsWritesTheFlagTellsTheServiceAndFetchesTheBoardAgain)
+{
+    int boards = 0;
+    server.route("GET", "/progress/leaderboard", [&](const FakeHttpRequest &) {
+        ++boards;
+        return FakeHttpReply::json(QJsonObject{{"me", QJsonObject{{"position", 2}, {"hidden", boards > 1}}}});
+    });
+    int syncs = 0;
+    ProgressRemoteNotifier::instance().runSync = [&](bool, std::optional<QStringList>) -> QCoro::Task<std::optional<ProgressRemote>> {
+        ++syncs;
+        co_return ProgressRemote{};
+    };
+    LeaderboardModel screen;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.status() == "page"; }, 3000));
+    EXPECT_FALSE(screen.view().value("me").toMap().value("hidden").toBool());
+    screen.setHidden(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boards == 2 && screen.status() == "page"; }, 3000));
+    EXPECT_EQ(syncs, 1);
+    EXPECT_EQ(value("SELECT hide_in_community FROM cultivation_state"), 1);
+    EXPECT_TRUE(ProgressModel::instance().hideInCommunity());
+    EXPECT_EQ(screen.view().value("me").toMap().value("note"), "Only you can see your place");
+}
+
+TEST_F(ProgressFlowTest, ACreditShowsItsGainWhenWantedAndTheRankUpWhenTheReaderIsFree)
+{
+    ProgressModel &model = ProgressModel::instance();
+    QSignalSpy gains(&model, &ProgressModel::gainShown);
+    const auto credit = [](qint64 before, qint64 after) {
+        return CreditOutcome{after - before, Standing::of(before, kConfig), Standing::of(after, kConfig)};
+    };
+    model.creditShown(credit(0, 50), true);
+    EXPECT_TRUE(gains.isEmpty()) << "nothing before progress is revealed";
+
+    setXp(1400);
+    model.reveal();
+    EXPECT_TRUE(waitFor([&] { return model.revealed(); }));
+    model.creditShown(credit(1400, 1450), true);
+    ASSERT_EQ(gains.size(), 1);
+    EXPECT_EQ(gains.first().at(0).toString(), "+50 ink");
+    EXPECT_EQ(gains.first().at(1).toInt(), 1);
+    model.setShowGain(false);
+    EXPECT_TRUE(waitFor([&] { return !model.showGainInReader(); }));
+    model.creditShown(credit(1400, 1450), true);
+    EXPECT_EQ(gains.size(), 1);
+
+    // A credit that reaches rank 2 shows the rank-up page only while the reader is free (speech not playing).
+    setXp(1600);
+    model.creditShown(credit(1450, 1600), false);
+    settle();
+    EXPECT_TRUE(pushed.isEmpty());
+    model.creditShown(credit(1450, 1600), true);
+    EXPECT_TRUE(waitFor([&] { return !pushed.isEmpty(); }));
+    EXPECT_EQ(pushed, QStringList{"/progress/rank-up/2"});
+}
