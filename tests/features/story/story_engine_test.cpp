@@ -445,3 +445,32 @@ TEST_F(StoryFixture, TranslationsKeepDigestsGoingOnceStarted)
     RemoteConfigManager::instance().setLocalBoolOverride("ai_story_companion_enabled", std::nullopt);
     EXPECT_TRUE(storySoFarRemoteEnabled());
 }
+
+// Nothing past the reader's place reaches a model: a word planted in the next chapter and in the unread rest
+// of the current one is in no request of a catch-up (recent, older, hosted), a recap or a digest request.
+TEST_F(StoryFixture, NoRequestCarriesTextPastTheHorizon)
+{
+    const QString marker = QStringLiteral("Zorblatt");
+    chaptersUpTo(40);
+    fake->chapters[38] = QStringLiteral("Mara reads the letter.\nShe folds it.\n") + marker + QStringLiteral(" is the traitor.");
+    fake->chapters[39] = marker + QStringLiteral(" returns.");
+    fake->ticket = StoryBatchTicket{"b", {"c0"}};
+    for (bool hosted : {true, false}) {
+        const auto ai = engine({38, 0.6}, hosted);
+        runTask(ai->catchUp(all(40), true, {}, {}, true));
+        runTask(ai->lastTime({36, 37, 38}));
+        runTask(ai->digestsFor({38, 39, 40}));
+        runTask(ai->cachedLastTime({38, 39}));
+        runTask(cache().clearPendingBatch(kNovel, "en"));
+    }
+    ASSERT_FALSE(fake->prompts.isEmpty());
+    ASSERT_FALSE(fake->submitted.isEmpty());
+    EXPECT_TRUE(std::any_of(fake->prompts.begin(), fake->prompts.end(),
+                            [](const QString &p) { return p.contains("She folds it."); }))
+        << "the read part of the current chapter is used";
+    for (const QString &prompt : fake->prompts)
+        EXPECT_FALSE(prompt.contains(marker)) << prompt.left(200).toStdString();
+    for (const auto &batch : fake->submitted)
+        for (const auto &[id, prompt] : batch)
+            EXPECT_FALSE(prompt.contains(marker)) << id.toStdString();
+}
