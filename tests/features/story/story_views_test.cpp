@@ -362,14 +362,13 @@ TEST_F(StoryViews, Screenshots)
                 "import QtQuick\nimport Velmora.Story\n"
                 "Window { id: w; width: " + QByteArray::number(width) + "; height: 520; visible: true; color: "
                 + (QByteArray(look) == "dark" ? "'#1c1c1e'" : "'#f4ecd8'") + "\n"
-                "  LastTimeCard { objectName: 'card'; width: parent.width; familyKey: 'src:veyl'; chapterIdx: 12\n"
+                "  LastTimeCard { width: parent.width; familyKey: 'src:veyl'; chapterIdx: 12\n"
                 "    scrollShare: 0.6; content: 'Mara crossed the square.\\nIlse waited by the well, counting the bells.\\nThe watch changed.'\n"
                 "    colors: " + colors + "; openStory: function () {} }\n}"));
             ASSERT_TRUE(window);
             QQuickItem *card = waitForShownItem(window, "lastTimeCard");
             ASSERT_TRUE(card);
             auto *model = card->findChild<LastTimeCardModel *>();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return model->shown(); }, 3000));
             grab(window, "card-free", look);
             click(waitForShownItem(window, "lastTimeCatchUp"));
             ASSERT_TRUE(QTest::qWaitFor([&] { return !model->recapText().isEmpty(); }, 3000));

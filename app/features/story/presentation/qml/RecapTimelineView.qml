@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
@@ -265,13 +264,22 @@ Flickable {
                             color: view.c.textSecondary
                         }
                     }
-                    Switch {
+                    // Drawn here in the sheet's colours (the style's switch ignores a reader theme's surface).
+                    Rectangle {
                         id: skimSwitch
+                        objectName: "storySkimSwitch"
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        checked: view.story.skim
-                        Material.accent: view.accent
-                        onToggled: view.story.toggleSkim()
+                        implicitWidth: 40
+                        implicitHeight: 22
+                        width: 40; height: 22; radius: 11
+                        color: view.story.skim ? view.accent : view.c.divider
+                        Rectangle {
+                            width: 18; height: 18; radius: 9
+                            y: 2
+                            x: view.story.skim ? parent.width - width - 2 : 2
+                            color: view.c.bg
+                        }
                     }
                     TapHandler { onTapped: view.story.toggleSkim() }
                     Accessible.role: Accessible.CheckBox

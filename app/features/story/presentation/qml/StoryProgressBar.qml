@@ -17,9 +17,17 @@ Item {
         radius: 2
         color: bar.fill
     }
+    // Without motion an unknown progress is the whole bar, faint.
+    Rectangle {
+        visible: bar.value < 0 && UiSwitches.animationsDisabled
+        anchors.fill: parent
+        radius: 2
+        color: bar.fill
+        opacity: 0.35
+    }
     Rectangle {
         id: slider
-        visible: bar.value < 0
+        visible: bar.value < 0 && !UiSwitches.animationsDisabled
         width: parent.width * 0.3
         height: parent.height
         radius: 2
