@@ -324,7 +324,9 @@ Item {
         BookMenuEntry { glyph: "edit_note"; text: AppLocalizations.of.tr("notebookTitle"); onTriggered: root.actions.openNotebook(root.controller.bookKey) }
         BookMenuEntry {
             objectName: "bookDetailStory"
-            visible: root.controller.book.storySoFar === true && NovelPageDoors.has("storySoFar")
+            // The door is named by the story area when it is installed (not in every test of this page).
+            visible: root.controller.book.storySoFar === true && typeof NovelPageDoors !== "undefined"
+                     && NovelPageDoors.has("storySoFar")
             height: visible ? implicitHeight : 0
             glyph: "auto_stories"
             text: AppLocalizations.of.tr("storySoFarTitle")

@@ -174,7 +174,7 @@ Item {
                 }
                 // Above the chapter the reader opens on, while it is still at its start: the welcome-back card.
                 if (item.lastTimeCard !== undefined && ReaderScreenHooks.lastTimeCard.toString() !== "") {
-                    item.lastTimeCard = lastTime
+                    item.lastTimeCard = lastTimeCardSlot
                     item.showRecap = true
                 }
                 // After a web novel's last chapter: the prompt to mark it finished and rate it.
@@ -210,6 +210,7 @@ Item {
         }
     }
     // The welcome-back card, from the area that owns it, given the column's card context.
+    readonly property Component lastTimeCardSlot: lastTime
     Component {
         id: lastTime
         Item {
