@@ -7,12 +7,15 @@
 #include "core/database/sql_connection.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
+#include "core/remote_config/remote_config_manager.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "features/story/data/story_ai_provider.h"
 #include "features/story/data/story_cache.h"
 #include "features/story/presentation/last_time_card_model.h"
 #include "features/story/presentation/story_qml.h"
+#include "features/story/presentation/story_recap_speaker.h"
+#include "features/story/presentation/story_sheet_model.h"
 #include "features/story/presentation/story_ui_hooks.h"
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
@@ -377,4 +380,95 @@ TEST_F(StoryViews, Screenshots)
             exec("DELETE FROM ai_chapter_artifacts WHERE kind = 'last_time'");
         }
     }
+}
+
+// The timeline rows of chapters 0 to 9 with digests for 9, 8, 5 and 0, a gap the hosted batch is reading, and
+// the progress line before and during a run.
+TEST(StoryTimelineRows, NodesGapsAndProgressText)
+{
+    StoryTimeline t;
+    t.horizon = {9, 1.0};
+    t.recent = {2, 3, 4, 5, 6, 7, 8, 9};
+    t.stretches = {StoryStretch{{0, 1}, {1}}};
+    for (int idx : {9, 8, 5, 0})
+        t.digests.insert(idx, ChapterDigest{QStringLiteral("Summary %1.").arg(idx), {}, false});
+    StoryPendingBatch batch;
+    batch.id = "b";
+    batch.items = {{"c1", {1, "h"}}, {"c3", {3, "h"}}};
+    t.pending = batch;
+    const QVariantList nodes = storyTimelineNodes(t, {8});
+    QStringList labels;
+    for (const QVariant &n : nodes)
+        labels << n.toMap().value("label").toString();
+    EXPECT_EQ(labels, (QStringList{"You are here · ch. 10", "ch. 10", "ch. 9", "ch. 7–8", "ch. 6", "ch. 2–5", "ch. 1"}));
+    EXPECT_TRUE(nodes[2].toMap().value("expanded").toBool());
+    EXPECT_EQ(nodes[3].toMap().value("text").toString(), "Ondrel hasn't read these with you yet.");
+    EXPECT_TRUE(nodes[5].toMap().value("waiting").toBool()); // holds chapter 3 of the batch
+    EXPECT_EQ(nodes[5].toMap().value("text").toString(), "Ondrel is reading ch. 2–4 in the background. Check back in a bit.");
+    EXPECT_TRUE(nodes.last().toMap().value("last").toBool());
+    EXPECT_FALSE(nodes[5].toMap().value("last").toBool());
+
+    EXPECT_EQ(storyProgressText(0, 0), "Ondrel is reading…");
+    EXPECT_EQ(storyProgressText(0, 5), "Ondrel is reading… 0/5");
+    EXPECT_EQ(storyProgressValue(QPair<int, int>(0, 5)), -1);
+    EXPECT_DOUBLE_EQ(storyProgressValue(QPair<int, int>(2, 5)), 0.4);
+    t.missing = {2, 3, 4, 6, 7};
+    EXPECT_TRUE(storyRecentRecapText(t).isEmpty()); // recent chapters still missing digests
+    t.recent = {8, 9};
+    t.missing.clear();
+    EXPECT_EQ(storyRecentRecapText(t), "Summary 8.\nSummary 9.");
+}
+
+// With the companion switched off the sheet offers no catch-up, while what was made stays shown.
+TEST_F(StoryViews, SwitchedOffShowsDigestsButOffersNothing)
+{
+    gappedNovel();
+    RemoteConfigManager::instance().setLocalBoolOverride("ai_story_companion_enabled", false);
+    StorySheetModel sheet;
+    sheet.open(kNovel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.loaded(); }, 3000));
+    EXPECT_TRUE(sheet.recentOffer().isEmpty());
+    EXPECT_FALSE(sheet.olderShown());
+    EXPECT_GT(sheet.nodes().size(), 5);
+    RemoteConfigManager::instance().setLocalBoolOverride("ai_story_companion_enabled", std::nullopt);
+}
+
+// "Not now" while the recap is being spoken stops the speech before the card goes.
+TEST_F(StoryViews, NotNowStopsTheRecapFirst)
+{
+    readTo(6, 5, 0.5);
+    LastTimeCardModel::todayKeyOverride() = 20261219;
+    exec("INSERT INTO cultivation_credits (novel_key, idx, credited_words, day_key, dirty) VALUES ('src:veyl', 4, 0, 20261218, 0)");
+    auto speaking = std::make_shared<bool>(false);
+    auto order = std::make_shared<QStringList>();
+    StoryUiHooks &hooks = StoryUiHooks::instance();
+    hooks.speak = [speaking](QString, QString) -> QCoro::Task<> {
+        return [](std::shared_ptr<bool> on) -> QCoro::Task<> {
+            *on = true;
+            while (*on) {
+                auto pause = QCoro::sleepFor(10ms);
+                co_await pause;
+            }
+        }(speaking);
+    };
+    hooks.stopSpeaking = [speaking, order]() -> QCoro::Task<> {
+        *speaking = false;
+        *order << "stopped";
+        return []() -> QCoro::Task<> { co_return; }();
+    };
+    LastTimeCardModel card;
+    card.setProperty("familyKey", kNovel);
+    card.setProperty("chapterIdx", 5);
+    card.setProperty("scrollShare", 0.5);
+    card.setProperty("content", QStringLiteral("Mara waits.\nThe bells ring."));
+    QObject::connect(&card, &LastTimeCardModel::dismissed, [order] { *order << "dismissed"; });
+    card.load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.shown(); }, 3000));
+    card.catchUp();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.recapText().isEmpty(); }, 3000));
+    card.toggleListen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.listening(); }, 3000));
+    card.notNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order->size() == 2; }, 3000));
+    EXPECT_EQ(*order, (QStringList{"stopped", "dismissed"}));
 }
