@@ -10,6 +10,8 @@
 #include "core/remote_config/remote_config_manager.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
+#include "features/reader/screen/reader_screen_qml.h"
+#include "features/reader/screen/reader_screen_seams.h"
 #include "features/story/data/story_ai_provider.h"
 #include "features/story/data/story_cache.h"
 #include "features/story/presentation/last_time_card_model.h"
@@ -471,4 +473,18 @@ TEST_F(StoryViews, NotNowStopsTheRecapFirst)
     card.notNow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return order->size() == 2; }, 3000));
     EXPECT_EQ(*order, (QStringList{"stopped", "dismissed"}));
+}
+
+// The reader's story action opens the sheet over the reader, on the recap tab.
+TEST_F(StoryViews, TheReaderStoryActionOpensTheSheet)
+{
+    registerReaderScreenQml();
+    readTo(2, 2, 1.0);
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(ReaderScreenHooks::instance().runAction(QStringLiteral("story"), {{QStringLiteral("familyKey"), kNovel}}));
+    QQuickItem *sheet = waitForShownItem(window, "storySoFarSheet");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->property("tab").toString(), "recap");
+    ASSERT_TRUE(waitForShownItem(window, "storyRecentBox"));
 }
