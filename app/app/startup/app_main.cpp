@@ -64,6 +64,7 @@
 #include "features/dictionary/presentation/dictionary_qml.h"
 #include "features/glossary/presentation/glossary_qml.h"
 #include "features/glossary/wiring/glossary_wiring.h"
+#include "features/story/wiring/story_wiring.h"
 #include "features/stats/wiring/stats_wiring.h"
 #include "features/cultivation/live/live_cultivation_tracker.h"
 #include "features/achievements/live/achievement_engine.h"
@@ -293,6 +294,8 @@ void AppMain::start()
     installGlossary();
     installTermRuleSheets();
     installGlossarySheets();
+    // Chapter digests from translations, and the story views' AI readiness and recap speaking.
+    installStory();
     // The in-book search from the reader, the novel page and the library search.
     installBookSearch();
     // The selection's word look-up.

@@ -32,6 +32,7 @@
 #include "support/temp_data_dir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QStyleHints>
 #include <QQmlComponent>
@@ -357,6 +358,55 @@ TEST(ReaderScreenView, EndNoteCardShowsTheNoteOrTheOfferToWriteOne)
     g_warnings.clear();
     qInstallMessageHandler(g_previous);
     ReaderScreenHooks::instance().chapterNoteFor = nullptr;
+}
+
+// The welcome-back slot: the chooser offers the installed card to the continuous reader, which makes it in its
+// card context; the slot passes that context on and takes the card's height as the card fills in.
+TEST(ReaderScreenView, LastTimeSlotHandsTheCardItsContext)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    registerScreenQml();
+    QFile cardFile(data.filePath(QStringLiteral("Card.qml")));
+    ASSERT_TRUE(cardFile.open(QIODevice::WriteOnly));
+    cardFile.write("import QtQuick\nItem { property var cardContext: null\n"
+                   "  implicitHeight: cardContext && cardContext.scrollShare < 0.03 ? 120 : 0 }\n");
+    cardFile.close();
+    ReaderScreenHooks::instance().setLastTimeCard(QUrl::fromLocalFile(cardFile.fileName()));
+    g_previous = qInstallMessageHandler(collectWarnings);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent chooserComponent(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderSurfaceChooser.qml")));
+    ASSERT_TRUE(chooserComponent.isReady()) << chooserComponent.errorString().toStdString();
+    std::unique_ptr<QObject> chooser(chooserComponent.create());
+    ASSERT_TRUE(chooser);
+    auto *slot = qvariant_cast<QQmlComponent *>(chooser->property("lastTimeCardSlot"));
+    ASSERT_NE(slot, nullptr);
+    ContinuousReaderColumn column;
+    auto *ctx = new QQmlContext(engine.rootContext());
+    ctx->setContextProperty(QStringLiteral("column"), &column);
+    ctx->setContextProperty(QStringLiteral("familyKey"), QStringLiteral("n1"));
+    ctx->setContextProperty(QStringLiteral("chapterIdx"), 5);
+    ctx->setContextProperty(QStringLiteral("title"), QStringLiteral("The Pier"));
+    ctx->setContextProperty(QStringLiteral("content"), QStringLiteral("Text."));
+    ctx->setContextProperty(QStringLiteral("scrollShare"), 0.01);
+    std::unique_ptr<QObject> made(slot->create(ctx));
+    ctx->setParent(made.get());
+    auto *item = qobject_cast<QQuickItem *>(made.get());
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->implicitHeight() == 120; }, 2000));
+    const QList<QQuickItem *> children = item->findChildren<QQuickItem *>();
+    QVariantMap given;
+    for (QQuickItem *child : children)
+        if (child->property("cardContext").isValid())
+            given = child->property("cardContext").toMap();
+    EXPECT_EQ(given.value("familyKey").toString(), "n1");
+    EXPECT_EQ(given.value("chapterIdx").toInt(), 5);
+    EXPECT_EQ(given.value("content").toString(), "Text.");
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+    g_warnings.clear();
+    qInstallMessageHandler(g_previous);
+    ReaderScreenHooks::instance().setLastTimeCard(QUrl());
 }
 
 // The route opens the shown chapter in either surface; the continuous reader appends the next chapter only when
