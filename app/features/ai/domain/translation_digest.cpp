@@ -2,6 +2,7 @@
 
 #include "core/state/app_scope.h"
 #include "features/ai/domain/chunk_glossary.h"
+#include "features/story/domain/story_digest.h"
 
 namespace {
 
@@ -16,10 +17,7 @@ QString rightTrimmed(QString text)
 
 QString translationDigestInstructions(const QString &label)
 {
-    QStringList kinds;
-    for (GlossaryKind k : {GlossaryKind::character, GlossaryKind::place, GlossaryKind::org, GlossaryKind::skill,
-                           GlossaryKind::rank, GlossaryKind::item, GlossaryKind::other})
-        kinds << glossaryKindName(k);
+    const QStringList &kinds = digestEntityKinds();
     return QStringLiteral("After the translation (and after the term list, when one is asked), write the line ")
         + QString::fromLatin1(kDigestMarker) + QStringLiteral(" and then:\n- at most 2 sentences, at most 40 words, in ")
         + label
@@ -44,19 +42,10 @@ DigestSplit splitDigestAppendix(const QString &reply)
     // A term list written after the digest belongs to the text.
     const qsizetype terms = rest.indexOf(QString::fromLatin1(kTermsMarker));
     if (terms >= 0) {
-        text = (text + QStringLiteral("\n\n") + rest.mid(terms)).trimmed();
+        text += QStringLiteral("\n\n") + rest.mid(terms).trimmed();
         rest = rest.left(terms);
     }
-    ChapterDigest digest;
-    const QString entitiesMarker = QString::fromLatin1(kEntitiesMarker);
-    const qsizetype split = rest.indexOf(entitiesMarker);
-    digest.summary = (split < 0 ? rest : rest.left(split)).trimmed();
-    if (split >= 0) {
-        for (const QString &line : rest.mid(split + entitiesMarker.size()).split(u'\n'))
-            if (!line.trimmed().isEmpty())
-                digest.entities << line.trimmed();
-    }
-    return {digest, text};
+    return {parseDigestReply(rest), text};
 }
 
 TranslationDigests &TranslationDigests::instance()

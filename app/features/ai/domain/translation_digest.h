@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/story/domain/story_records.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
@@ -9,13 +11,8 @@
 
 class AppScope;
 
-// The story companion's short digest of a translated chapter, read from a translation reply's appendix.
-// Chapter translation only collects it per chunk and hands it on.
-struct ChapterDigest {
-    QString summary;
-    QStringList entities; // "kind|name|other names|note" lines as the model wrote them
-    bool operator==(const ChapterDigest &) const = default;
-};
+// The story companion's short digest of a translated chapter (ChapterDigest), read from a translation reply's
+// appendix. Chapter translation only collects it per chunk and hands it on.
 
 inline constexpr const char *kDigestMarker = "<<<DIGEST>>>";
 inline constexpr const char *kEntitiesMarker = "<<<ENTITIES>>>";
@@ -31,8 +28,8 @@ struct DigestSplit {
 // so it can still be split off.
 DigestSplit splitDigestAppendix(const QString &reply);
 
-// The chapter-digest side of chapter translation; the story companion fills it. Until then no digest is
-// wanted and nothing is saved.
+// The chapter-digest side of chapter translation; the story companion installs the real one. This default
+// wants no digest and saves nothing.
 class TranslationDigests
 {
 public:
