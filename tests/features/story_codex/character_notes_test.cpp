@@ -5,6 +5,7 @@
 #include "core/storage/app_paths.h"
 #include "features/story/notes/character_notes.h"
 #include "features/story/notes/character_notes_repository.h"
+#include "story_fixtures.h"
 #include "support/database_closer.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -17,11 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString u(const char16_t *text)
-{
-    return QString::fromUtf16(text);
-}
-
 CharacterNote note(const QString &name, const QString &text = {}, std::optional<int> chapter = std::nullopt,
                    QStringList aliases = {})
 {
@@ -33,28 +29,13 @@ CharacterNote note(const QString &name, const QString &text = {}, std::optional<
     return n;
 }
 
-struct NotesFixture {
-    TempDataDir data;
-    ScopedAppScope scope;
-    FakeClock *clock = nullptr;
-    std::optional<DatabaseCloser> closer;
-    NotesFixture()
-    {
-        auto owned = std::make_unique<FakeClock>();
-        clock = owned.get();
-        scope.scope().set<Clock>(std::move(owned));
-        AppPaths::resetForTests();
-        runTask(DatabaseService::instance().init());
-        closer.emplace();
-    }
-    QList<CharacterNoteLocal> rows(const QString &family = QStringLiteral("n1"))
-    {
-        return runTask(DatabaseService::instance().db().run([family](SqlConnection &c) {
-            return c.selectRows(CharacterNotesTable(), "SELECT * FROM character_notes WHERE family_key = ? ORDER BY name_key",
-                                {sqlText(family)});
-        }));
-    }
-};
+QList<CharacterNoteLocal> noteRows(const QString &family = QStringLiteral("n1"))
+{
+    return runTask(DatabaseService::instance().db().run([family](SqlConnection &c) {
+        return c.selectRows(CharacterNotesTable(), "SELECT * FROM character_notes WHERE family_key = ? ORDER BY name_key",
+                            {sqlText(family)});
+    }));
+}
 
 } // namespace
 
@@ -112,7 +93,7 @@ TEST(CharacterNames, MatchingFindingAndAliases)
 
 TEST(CharacterNotesStore, SavesRenamesAndDeletes)
 {
-    NotesFixture f;
+    StoryDbFixture f;
     CharacterNotesRepository repo;
     const QDateTime first = f.clock->now();
 
@@ -120,7 +101,7 @@ TEST(CharacterNotesStore, SavesRenamesAndDeletes)
     const CharacterNote stored = runTask(repo.save("n1", mara, std::nullopt));
     EXPECT_EQ(stored.name, "Mara");
     EXPECT_EQ(stored.note.size(), kCharacterNoteMaxLength);
-    QList<CharacterNoteLocal> rows = f.rows();
+    QList<CharacterNoteLocal> rows = noteRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].nameKey, "mara");
     EXPECT_EQ(rows[0].aliasesJson, R"(["Red Hand"])");
@@ -131,7 +112,7 @@ TEST(CharacterNotesStore, SavesRenamesAndDeletes)
     f.clock->advance(60s);
     CharacterNote renamed = note("Mara Venn", "a smuggler", 9);
     runTask(repo.save("n1", renamed, QStringLiteral("mara")));
-    rows = f.rows();
+    rows = noteRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].nameKey, "mara venn");
     EXPECT_EQ(rows[0].chapterIdx, 3);
@@ -143,7 +124,7 @@ TEST(CharacterNotesStore, SavesRenamesAndDeletes)
     runTask(repo.save("n2", note("Ilse"), std::nullopt));
     f.clock->advance(60s);
     runTask(repo.save("n1", note("ilse", "merged", 20), QStringLiteral("mara venn")));
-    rows = f.rows();
+    rows = noteRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].name, "ilse");
     EXPECT_EQ(rows[0].note, "merged");
@@ -152,13 +133,13 @@ TEST(CharacterNotesStore, SavesRenamesAndDeletes)
 
     EXPECT_EQ(runTask(repo.find("n1", "ILSE's"))->note, "merged");
     runTask(repo.remove("n1", "ilse"));
-    EXPECT_TRUE(f.rows().isEmpty());
-    EXPECT_EQ(f.rows("n2").size(), 1);
+    EXPECT_TRUE(noteRows().isEmpty());
+    EXPECT_EQ(noteRows("n2").size(), 1);
 }
 
 TEST(CharacterNotesStore, ReadsBadAliasJsonAsNoAliasesAndWatchesChanges)
 {
-    NotesFixture f;
+    StoryDbFixture f;
     CharacterNotesRepository repo;
     runTask(repo.save("n1", note("Vell"), std::nullopt));
     runTask(DatabaseService::instance().db().run([](SqlConnection &c) {

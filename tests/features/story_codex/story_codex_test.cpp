@@ -205,12 +205,7 @@ TEST(StoryCodexProfiles, ChaptersPromptAndStaleness)
 
 TEST(StoryCodexProfiles, StoredPerLanguageAndHiddenPastTheHorizon)
 {
-    TempDataDir data;
-    ScopedAppScope scope;
-    scope.scope().set<Clock>(std::make_unique<FakeClock>());
-    AppPaths::resetForTests();
-    runTask(DatabaseService::instance().init());
-    DatabaseCloser closer;
+    StoryDbFixture f;
 
     StoryCodexRepository repo;
     runTask(repo.put("n1", "en", "mara", "First.", 12));

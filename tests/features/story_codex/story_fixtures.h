@@ -1,7 +1,16 @@
 #pragma once
 
-#include "features/story/domain/chapter_digest.h"
+#include "features/story/domain/story_records.h"
 #include "features/story/domain/story_horizon.h"
+#include "core/database/database_service.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "support/database_closer.h"
+#include "support/fake_clock.h"
+#include "support/run_task.h"
+#include "support/temp_data_dir.h"
+
+#include <optional>
 
 #include <QMap>
 #include <QStringList>
@@ -33,3 +42,25 @@ inline StoryHorizon horizonAt(int chapterIdx, double readFraction = 1.0)
     h.readFraction = readFraction;
     return h;
 }
+
+inline QString u(const char16_t *text)
+{
+    return QString::fromUtf16(text);
+}
+
+// A fresh data folder, an application scope on a fake clock and the application's database.
+struct StoryDbFixture {
+    TempDataDir data;
+    ScopedAppScope scope;
+    FakeClock *clock = nullptr;
+    std::optional<DatabaseCloser> closer;
+    StoryDbFixture()
+    {
+        auto owned = std::make_unique<FakeClock>();
+        clock = owned.get();
+        scope.scope().set<Clock>(std::move(owned));
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        closer.emplace();
+    }
+};

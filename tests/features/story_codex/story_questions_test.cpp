@@ -21,11 +21,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString u(const char16_t *text)
-{
-    return QString::fromUtf16(text);
-}
-
 void writeFile(const QString &path, const QString &text)
 {
     QFile f(path);
@@ -226,21 +221,6 @@ TEST(StoryEntities, MergedInChapterOrderWithCounts)
 
 namespace {
 
-struct QuestionsFixture {
-    TempDataDir data;
-    ScopedAppScope scope;
-    FakeClock *clock = nullptr;
-    std::optional<DatabaseCloser> closer;
-    QuestionsFixture()
-    {
-        auto owned = std::make_unique<FakeClock>();
-        clock = owned.get();
-        scope.scope().set<Clock>(std::move(owned));
-        AppPaths::resetForTests();
-        runTask(DatabaseService::instance().init());
-        closer.emplace();
-    }
-};
 
 QList<QString> questionsOf(const QList<StoryQuestionLocal> &rows)
 {
@@ -254,7 +234,7 @@ QList<QString> questionsOf(const QList<StoryQuestionLocal> &rows)
 
 TEST(StoryQuestionHistory, KeepsTheNewestThirtyPerNovelInOrder)
 {
-    QuestionsFixture f;
+    StoryDbFixture f;
     StoryQuestionsRepository repo;
     runTask(repo.add("other novel", {}, "n2", 0, "en", "q-other", ""));
     auto watcher = repo.watch("n1");

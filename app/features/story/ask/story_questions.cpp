@@ -294,9 +294,9 @@ QList<AskPassage> findAskPassages(const QList<AskSearchFile> &files, const QStri
         std::optional<AskPassage> first;
         QList<AskPassage> recent;
     };
-    QList<Slot> slots;
+    QList<Slot> perTerm;
     for (const QString &term : terms)
-        slots.append({foldTextOnly(term), std::nullopt, {}});
+        perTerm.append({foldTextOnly(term), std::nullopt, {}});
 
     for (const AskSearchFile &file : files) {
         QFile in(file.path);
@@ -314,7 +314,7 @@ QList<AskPassage> findAskPassages(const QList<AskSearchFile> &files, const QStri
         if (text.isEmpty())
             continue;
         const FoldedText folded = foldForSearch(text);
-        for (Slot &slot : slots) {
+        for (Slot &slot : perTerm) {
             if (slot.folded.isEmpty())
                 continue;
             qsizetype at = folded.text.indexOf(slot.folded);
@@ -336,7 +336,7 @@ QList<AskPassage> findAskPassages(const QList<AskSearchFile> &files, const QStri
         if (!result.contains(p))
             result.append(p);
     };
-    for (const Slot &slot : slots) {
+    for (const Slot &slot : perTerm) {
         if (slot.first)
             add(*slot.first);
         for (const AskPassage &p : slot.recent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/story/domain/chapter_digest.h"
+#include "features/story/domain/story_records.h"
 #include "features/story/domain/story_horizon.h"
 #include "features/story/notes/character_notes.h"
 
