@@ -31,12 +31,6 @@ const QRegularExpression &capitalisedWord()
     return re;
 }
 
-const QRegularExpression &whiteSpace()
-{
-    static const QRegularExpression re(QStringLiteral("\\s"), QRegularExpression::UseUnicodePropertiesOption);
-    return re;
-}
-
 const QRegularExpression &whiteRuns()
 {
     static const QRegularExpression re(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
@@ -269,12 +263,23 @@ QString askExcerptAround(const QString &text, int offset)
     const int len = int(text.size());
     int start = std::clamp(offset - 350, 0, len);
     int end = std::clamp(offset + 350, 0, len);
-    const qsizetype ws = start < len ? text.lastIndexOf(whiteSpace(), start) : text.lastIndexOf(whiteSpace());
-    if (ws >= 0 && start - ws < 40)
-        start = int(ws) + 1;
-    const qsizetype we = text.indexOf(whiteSpace(), end);
-    if (we >= 0 && we - end < 40)
-        end = int(we);
+    // Only the 40 characters beyond each cut matter; a regular expression's backward search would scan the whole
+    // chapter from its start for every excerpt.
+    int ws = -1;
+    for (int i = std::min(start, len - 1); i >= 0 && start - i < 40; --i) {
+        if (text.at(i).isSpace()) {
+            ws = i;
+            break;
+        }
+    }
+    if (ws >= 0)
+        start = ws + 1;
+    for (int i = end; i < len && i - end < 40; ++i) {
+        if (text.at(i).isSpace()) {
+            end = i;
+            break;
+        }
+    }
     QString piece = text.mid(start, end - start);
     piece.replace(whiteRuns(), QStringLiteral(" "));
     piece = piece.trimmed();
