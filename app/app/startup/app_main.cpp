@@ -64,6 +64,7 @@
 #include "features/dictionary/presentation/dictionary_qml.h"
 #include "features/glossary/presentation/glossary_qml.h"
 #include "features/glossary/wiring/glossary_wiring.h"
+#include "features/story/notes/presentation/story_notes_wiring.h"
 #include "features/stats/wiring/stats_wiring.h"
 #include "features/cultivation/live/live_cultivation_tracker.h"
 #include "features/auth/presentation/account_wiring.h"
@@ -251,6 +252,7 @@ void AppMain::start()
     installGlossary();
     installTermRuleSheets();
     installGlossarySheets();
+    installStoryNotes();
     // The in-book search from the reader, the novel page and the library search.
     installBookSearch();
     // The selection's word look-up.
