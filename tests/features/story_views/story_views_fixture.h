@@ -19,6 +19,9 @@
 #include <functional>
 
 void qml_register_types_Velmora_Story_Notes();
+void qml_register_types_Velmora_Story_Ask();
+void qml_register_types_Velmora_Ai();
+void qml_register_types_Velmora_Desktop();
 
 // The story companion's views over a fresh database, in a window whose functions open them and keep the
 // last popup's result.
@@ -31,7 +34,10 @@ protected:
     {
         registerDesignSystemQml();
         registerReaderSheetsQml();
+        qml_register_types_Velmora_Desktop();
+        qml_register_types_Velmora_Ai();
         qml_register_types_Velmora_Story_Notes();
+        qml_register_types_Velmora_Story_Ask();
     }
     void SetUp() override
     {
@@ -49,10 +55,19 @@ protected:
     QQuickWindow *showWindow(int width, int height = 760)
     {
         auto *window = qobject_cast<QQuickWindow *>(loadObject(
-            "import QtQuick\nimport Velmora.Story.Notes\n"
+            "import QtQuick\nimport Velmora.Reader.Sheets\nimport Velmora.Story.Notes\nimport Velmora.Story.Ask\n"
             "Window { id: w; width: " + QByteArray::number(width) + "; height: " + QByteArray::number(height)
             + "; visible: true; color: '#808080'\n"
               "  property var lastResult: undefined\n"
+              "  property int lastJump: -1\n"
+              "  ReaderSettingsSheetModel { id: palette }\n"
+              "  Rectangle { id: pane; objectName: 'pane'; anchors.fill: parent; color: palette.colors.bg; visible: false }\n"
+              "  Component { id: askView; AskOndrelView { anchors.fill: parent; anchors.margins: 16 } }\n"
+              "  function openAsk(key, quote) {\n"
+              "    pane.visible = true\n"
+              "    const v = askView.createObject(pane, { familyKey: key, quote: quote, colors: palette.colors })\n"
+              "    v.jump.connect(i => w.lastJump = i)\n"
+              "  }\n"
               "  function keep(popup) { popup.finished.connect(r => w.lastResult = r) }\n"
               "  function openNote(key, name, chapter) {\n"
               "    keep(StoryNoteSheets.showCharacterNoteSheet(contentItem, { familyKey: key, name: name, chapterIdx: chapter }))\n"

@@ -22,7 +22,8 @@ QCoro::Task<StoryCodex> storyCodexOf(StoryAi &ai, QList<CodexCastMember> cast, Q
 QCoro::Task<StoryCodex> loadStoryCodex(QString familyKey)
 {
     AppDatabase &db = DatabaseService::instance().db();
-    auto loadingHorizon = StoryHorizonSource(db).load(familyKey);
+    StoryHorizonSource source(db); // outlives its load
+    auto loadingHorizon = source.load(familyKey);
     const StoryHorizon horizon = co_await loadingHorizon;
     auto making = storyAiFor(familyKey, horizon);
     const std::shared_ptr<StoryAi> ai = co_await making;

@@ -11,17 +11,6 @@ namespace {
 
 const QString kTag = QStringLiteral("CharacterNotes");
 
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 } // namespace
 
 CharacterNoteSheetModel::CharacterNoteSheetModel(QObject *parent) : QObject(parent) {}
@@ -182,7 +171,7 @@ void CharacterNoteSheetModel::save()
             if (self)
                 emit self->closeWith(characterNameKey(saved.name));
         } catch (...) {
-            const QString message = describe(std::current_exception());
+            const QString message = describeException(std::current_exception());
             logLine(kTag, QStringLiteral("save failed: ") + message);
             if (self)
                 emit self->failed(message);
@@ -203,7 +192,7 @@ void CharacterNoteSheetModel::remove()
             if (self)
                 emit self->closeWith(QString());
         } catch (...) {
-            const QString message = describe(std::current_exception());
+            const QString message = describeException(std::current_exception());
             logLine(kTag, QStringLiteral("delete failed: ") + message);
             if (self)
                 emit self->failed(message);
