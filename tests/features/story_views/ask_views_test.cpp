@@ -13,14 +13,6 @@
 
 namespace {
 
-DigestEntity person(const QString &name)
-{
-    DigestEntity e;
-    e.kind = QStringLiteral("character");
-    e.name = name;
-    return e;
-}
-
 class AskViews : public StoryViewsFixture
 {
 protected:
@@ -28,56 +20,15 @@ protected:
     {
         StoryViewsFixture::SetUp();
         useProvider(QStringLiteral("ondrel"));
-        // The reader is half way through chapter 5.
-        runTask(DatabaseService::instance().db().run([](SqlConnection &c) {
-            c.execute("INSERT INTO reading_progress (novel_key, chapter_idx, scroll_percent, updated_at) VALUES (?, 4, 0.5, ?)",
-                      {sqlText(kNovel), sqlText(QDateTime::currentDateTime().toString(Qt::ISODate))});
-        }));
-        StoryCache cache(DatabaseService::instance().db());
+        // The reader is half way through chapter 5; Mara Venn is met in every chapter so far, Ilse in one.
+        QList<ChapterDigest> digests;
         for (int i = 0; i <= 3; ++i) {
-            ChapterDigest d;
-            d.summary = "Chapter " + QString::number(i + 1) + " happens.";
-            d.entities = {person("Mara Venn")};
+            QList<DigestEntity> people{named("Mara Venn")};
             if (i == 2)
-                d.entities.append(person("Ilse"));
-            runTask(cache.putDigest(d, kNovel, i, lang(), "fake", QString()));
+                people.append(named("Ilse"));
+            digests.append(digestOf("Chapter " + QString::number(i + 1) + " happens.", people));
         }
-        setStoryAiFactory([this](QString key, StoryHorizon horizon) -> QCoro::Task<std::shared_ptr<StoryAi>> {
-            StoryAiParts parts;
-            parts.novelKey = key;
-            parts.lang = lang();
-            parts.langLabel = QStringLiteral("English");
-            parts.generate = [this](AiTask, QString prompt) -> QCoro::Task<QString> {
-                prompts.append(prompt);
-                while (holdReplies) {
-                    QCoro::Task<> pause = QCoro::sleepFor(std::chrono::milliseconds(10));
-                    co_await pause;
-                }
-                if (failWith)
-                    throw AiException(*failWith);
-                co_return reply;
-            };
-            parts.chapterText = [](int idx) -> QCoro::Task<std::optional<QString>> {
-                co_return QString("Mara walks in chapter %1.\nShe waits.").arg(idx + 1);
-            };
-            parts.chapterTitle = [](int) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-            co_return std::make_shared<StoryAi>(DatabaseService::instance().db(), parts, horizon);
-        });
-    }
-    void TearDown() override
-    {
-        setStoryAiFactory({});
-        StoryViewsFixture::TearDown();
-    }
-    static QString lang() { return QStringLiteral("en"); }
-    void useProvider(const QString &id)
-    {
-        runTask(ReaderPrefsNotifier::instance().updatePrefs([id](const ReaderPrefs &p) {
-            ReaderPrefs next = p;
-            next.aiProvider = id;
-            return next;
-        }));
-        AiServices::instance().settingsChanged();
+        seedNovel(4, digests);
     }
     QQuickWindow *openAsk(int width, const QString &quote = {})
     {
@@ -105,10 +56,6 @@ protected:
         }
         return {};
     }
-    QStringList prompts;
-    QString reply = QStringLiteral("Mara runs the docks [ch 2] and met Ilse [ch 3-4].");
-    std::optional<AiErrorKind> failWith;
-    bool holdReplies = false;
 };
 
 } // namespace
