@@ -23,10 +23,10 @@ protected:
         // The reader is half way through chapter 5; Mara Venn is met in every chapter so far, Ilse in one.
         QList<ChapterDigest> digests;
         for (int i = 0; i <= 3; ++i) {
-            QList<DigestEntity> people{named("Mara Venn")};
+            QList<DigestEntity> people{entity("Mara Venn")};
             if (i == 2)
-                people.append(named("Ilse"));
-            digests.append(digestOf("Chapter " + QString::number(i + 1) + " happens.", people));
+                people.append(entity("Ilse"));
+            digests.append(digest("Chapter " + QString::number(i + 1) + " happens.", people));
         }
         seedNovel(4, digests);
     }

@@ -18,9 +18,9 @@ protected:
     {
         useProvider(QStringLiteral("ondrel"));
         seedNovel(chapterIdx,
-                  {digestOf("s1", {named("Mara Venn", "character", {"the Fox"}, "a dock boss"), named("Salt Key", "item")}),
-                   digestOf("s2", {named("Mara Venn"), named("Ilse", "character", {}, "the captain")}),
-                   digestOf("s3", {named("Ilse")}), digestOf("s4", {named("Mara Venn"), named("Ilse")})});
+                  {digest("s1", {entity("Mara Venn", "character", {"the Fox"}, "a dock boss"), entity("Salt Key", "item")}),
+                   digest("s2", {entity("Mara Venn"), entity("Ilse", "character", {}, "the captain")}),
+                   digest("s3", {entity("Ilse")}), digest("s4", {entity("Mara Venn"), entity("Ilse")})});
     }
     QQuickWindow *openPeople(int width, const QString &name = {})
     {

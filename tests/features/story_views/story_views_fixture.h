@@ -10,6 +10,7 @@
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "shared/components/ui_switches.h"
+#include "features/story_codex/story_fixtures.h"
 #include "support/database_closer.h"
 #include "support/design_system_qml.h"
 #include "support/qml_fixture.h"
@@ -136,23 +137,6 @@ protected:
             return next;
         }));
         AiServices::instance().settingsChanged();
-    }
-    static DigestEntity named(const QString &name, const QString &kind = QStringLiteral("character"),
-                              QStringList aliases = {}, const QString &note = {})
-    {
-        DigestEntity e;
-        e.kind = kind;
-        e.name = name;
-        e.aliases = std::move(aliases);
-        e.note = note;
-        return e;
-    }
-    static ChapterDigest digestOf(const QString &summary, QList<DigestEntity> entities)
-    {
-        ChapterDigest d;
-        d.summary = summary;
-        d.entities = std::move(entities);
-        return d;
     }
     QStringList prompts;
     QString reply = QStringLiteral("Mara runs the docks [ch 2] and met Ilse [ch 3-4].");
