@@ -65,6 +65,7 @@
 #include "features/glossary/presentation/glossary_qml.h"
 #include "features/glossary/wiring/glossary_wiring.h"
 #include "features/story/notes/presentation/story_notes_wiring.h"
+#include "features/story/wiring/story_wiring.h"
 #include "features/stats/wiring/stats_wiring.h"
 #include "features/cultivation/live/live_cultivation_tracker.h"
 #include "features/auth/presentation/account_wiring.h"
@@ -252,6 +253,8 @@ void AppMain::start()
     installGlossary();
     installTermRuleSheets();
     installGlossarySheets();
+    // Chapter digests from translations, and the story views' AI readiness and recap speaking.
+    installStory();
     installStoryNotes();
     // The in-book search from the reader, the novel page and the library search.
     installBookSearch();

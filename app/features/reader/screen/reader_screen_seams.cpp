@@ -170,6 +170,14 @@ void ReaderScreenHooks::setSettingsSheet(const QUrl &url)
     emit settingsSheetChanged();
 }
 
+void ReaderScreenHooks::setLastTimeCard(const QUrl &url)
+{
+    if (url == m_lastTimeCard)
+        return;
+    m_lastTimeCard = url;
+    emit lastTimeCardChanged();
+}
+
 void ReaderScreenHooks::setSearchHitBar(const QUrl &url)
 {
     if (url == m_searchHitBar)

@@ -217,6 +217,9 @@ class ReaderScreenHooks : public QObject
     // The speech control bar over the bottom of the reader (given the screen's controller and its bars' content
     // width); it shows itself while speech is not idle. None without the speech screens.
     Q_PROPERTY(QUrl speechBar READ speechBar NOTIFY speechBarChanged)
+    // The welcome-back card above the first chapter of a resumed continuous reader (created in the column's
+    // card context: familyKey, chapterIdx, content, scrollShare, column). None without the story companion.
+    Q_PROPERTY(QUrl lastTimeCard READ lastTimeCard NOTIFY lastTimeCardChanged)
     Q_PROPERTY(bool readerActive READ readerActive NOTIFY readerActiveChanged)
 public:
     using ActionHandler = std::function<void(const QVariantMap &context)>;
@@ -229,6 +232,8 @@ public:
     QUrl searchHitBar() const { return m_searchHitBar; }
     void setSearchHitBar(const QUrl &url);
     QUrl speechBar() const { return m_speechBar; }
+    QUrl lastTimeCard() const { return m_lastTimeCard; }
+    void setLastTimeCard(const QUrl &url);
     void setSpeechBar(const QUrl &url);
     // True while a reader screen is open; other areas hold back prompts meanwhile.
     bool readerActive() const { return m_readerActive; }
@@ -276,6 +281,7 @@ signals:
     void chapterNotesChanged(const QString &familyKey);
     void settingsSheetChanged();
     void searchHitBarChanged();
+    void lastTimeCardChanged();
     void speechBarChanged();
     void readerActiveChanged();
 
@@ -285,6 +291,7 @@ private:
     ReaderScreenHooks() = default;
     QUrl m_settingsSheet;
     QUrl m_searchHitBar;
+    QUrl m_lastTimeCard;
     QUrl m_speechBar;
     bool m_readerActive = false;
     QHash<QString, ActionHandler> m_actions;

@@ -377,7 +377,9 @@ QCoro::Task<bool> StoryAi::collectBatch()
     const StoryBatchPoll poll = co_await polling;
     if (!poll.ended && !poll.gone)
         co_return false;
-    for (auto it = poll.results.cbegin(); it != poll.results.cend(); ++it) {
+    // A gone batch stores nothing, whatever it carried.
+    const QHash<QString, QString> results = poll.ended ? poll.results : QHash<QString, QString>();
+    for (auto it = results.cbegin(); it != results.cend(); ++it) {
         if (!pending->items.contains(it.key()))
             continue;
         std::optional<ChapterDigest> digest = parseDigestReply(it.value());

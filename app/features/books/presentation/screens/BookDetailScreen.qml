@@ -5,6 +5,7 @@ import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
 import Velmora.Books
+import Velmora.Novel.Page
 
 // The page of one book ("/books/<key>"): the header (cover, tags, title, author, progress line and bar,
 // synopsis) and the contents with their search, in one column or, on a wide window, in two panes; a bottom
@@ -288,6 +289,17 @@ Item {
             actions = actionsMaker.createObject(root)
         return actions
     }
+    // The story so far of the book, from the area that owns it (the entry shows only when it is installed).
+    function openStorySoFar() {
+        const component = Qt.createComponent(NovelPageDoors.door("storySoFar"))
+        if (component.status !== Component.Ready)
+            return
+        const door = component.createObject(root, { novelKey: "book:" + root.controller.bookKey,
+                                                    title: root.controller.book.title || "",
+                                                    chapterCount: root.controller.sections.length })
+        if (door)
+            door.open()
+    }
     function openMore() {
         ensureActions()
         moreMenu.popup(moreButton, moreButton.width - 250, moreButton.height + 4)
@@ -310,6 +322,14 @@ Item {
         background: Rectangle { implicitWidth: 250; radius: 12; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
         BookMenuEntry { glyph: "bookmark_border"; text: AppLocalizations.of.tr("readerBookmarksTab"); onTriggered: root.actions.openBookmarks(root.controller.bookKey) }
         BookMenuEntry { glyph: "edit_note"; text: AppLocalizations.of.tr("notebookTitle"); onTriggered: root.actions.openNotebook(root.controller.bookKey) }
+        BookMenuEntry {
+            objectName: "bookDetailStory"
+            visible: root.controller.book.storySoFar === true && NovelPageDoors.has("storySoFar")
+            height: visible ? implicitHeight : 0
+            glyph: "auto_stories"
+            text: AppLocalizations.of.tr("storySoFarTitle")
+            onTriggered: root.openStorySoFar()
+        }
         MenuSeparator {}
         BookMenuEntry {
             glyph: "bookmark"

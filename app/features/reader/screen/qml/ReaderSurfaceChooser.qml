@@ -50,6 +50,9 @@ Item {
                                                controller.chapterCount, controller.savedScrollPercent,
                                                controller.fromCache, controller.highlights,
                                                controller.showingTranslation)
+        // The welcome-back card belongs to the chapter the reader opened on, not to later jumps.
+        if (loader.item.showRecap === true)
+            loader.item.showRecap = false
     }
     // A place the reader state asks to show (an opened highlight, a contents entry, a link): the continuous
     // reader lands on it in the pass that lays the chapter out, the pages show the sheet holding it. Either
@@ -169,6 +172,11 @@ Item {
                     item.accessibleNavigation = Qt.binding(() => chooser.controller.screenReader)
                     item.endNoteCard = endNote
                 }
+                // Above the chapter the reader opens on, while it is still at its start: the welcome-back card.
+                if (item.lastTimeCard !== undefined && ReaderScreenHooks.lastTimeCard.toString() !== "") {
+                    item.lastTimeCard = lastTime
+                    item.showRecap = true
+                }
                 // After a web novel's last chapter: the prompt to mark it finished and rate it.
                 if (item.finishedCard !== undefined && !chooser.controller.familyKey.startsWith("book:"))
                     item.finishedCard = finished
@@ -199,6 +207,22 @@ Item {
                 textColor: parent.finishedColumn ? parent.finishedColumn.textColor : AppColors.text
                 accentColor: parent.finishedColumn ? parent.finishedColumn.accentColor : AppColors.accent
             }
+        }
+    }
+    // The welcome-back card, from the area that owns it, given the column's card context.
+    Component {
+        id: lastTime
+        Loader {
+            readonly property var cardContext: ({
+                familyKey: typeof familyKey === "string" ? familyKey : "",
+                chapterIdx: typeof chapterIdx === "number" ? chapterIdx : 0,
+                content: typeof content === "string" ? content : "",
+                scrollShare: typeof scrollShare === "number" ? scrollShare : 0,
+                column: typeof column === "object" ? column : null
+            })
+            implicitHeight: item ? item.implicitHeight : 0
+            source: ReaderScreenHooks.lastTimeCard
+            onLoaded: item.cardContext = cardContext
         }
     }
     Component {

@@ -1,0 +1,31 @@
+import QtQuick
+import Velmora.Story
+
+// The welcome-back card as the continuous reader places it above the chapter it opened on; the reader gives
+// its card context (familyKey, chapterIdx, content, scrollShare, column) in `cardContext`.
+Item {
+    id: holder
+    property var cardContext: null
+    readonly property var column: cardContext ? cardContext.column : null
+    width: parent ? parent.width : 0
+    implicitHeight: loader.item ? loader.item.implicitHeight : 0
+    Loader {
+        id: loader
+        width: parent.width
+        active: holder.cardContext !== null && holder.cardContext.familyKey !== ""
+        sourceComponent: LastTimeCard {
+            width: loader.width
+            familyKey: holder.cardContext.familyKey
+            chapterIdx: holder.cardContext.chapterIdx
+            content: holder.cardContext.content
+            scrollShare: holder.cardContext.scrollShare
+            colors: holder.column ? ({ bg: holder.column.paperColor, text: holder.column.textColor,
+                                       textSecondary: Qt.rgba(holder.column.textColor.r, holder.column.textColor.g,
+                                                              holder.column.textColor.b, 0.62),
+                                       divider: Qt.rgba(holder.column.textColor.r, holder.column.textColor.g,
+                                                        holder.column.textColor.b, 0.14),
+                                       accent: holder.column.accentColor })
+                                  : ({})
+        }
+    }
+}

@@ -1,0 +1,45 @@
+pragma Singleton
+import QtQuick
+import Velmora.Components
+import VelmoraComponentsImpl
+import Velmora.Theme
+import Velmora.Reader.Sheets
+import Velmora.Story
+
+// Where the story sheet opens (over the reader, or over a novel's or book's page: see StorySoFarDoor). The
+// sheet's people-and-places and ask panes come from the areas that build them: `peoplePane` and `askPane` are
+// made with { familyKey, colors, accent, quote, openName, jump, search, ask } (null: the tab shows nothing).
+QtObject {
+    id: sheets
+    // The arguments of the sheet being made; the sheet copies them once when it is complete.
+    property var pending: ({})
+    property Component peoplePane: null
+    property Component askPane: null
+    readonly property ReaderSettingsSheetModel palette: ReaderSettingsSheetModel {}
+    property Component sheet: null
+
+    // options: colors (a sheet colour map; the reader's when absent), tab ("recap", "ask", "people"), quote,
+    // openName, jump(chapterIdx), search(text). The sheet closes itself before it calls jump or search.
+    function showStorySoFarSheet(context, familyKey, options) {
+        const o = options || {}
+        const colors = o.colors || palette.colors
+        pending = {
+            familyKey: familyKey, colors: colors, accent: colors.accent,
+            tab: o.openName ? "people" : (o.tab || "recap"), quote: o.quote || "", openName: o.openName || "",
+            jump: o.jump || null, search: o.search || null
+        }
+        if (!sheet) {
+            sheet = Qt.createComponent(Qt.resolvedUrl("StorySoFarSheet.qml"))
+            if (sheet.status === Component.Error)
+                console.warn(sheet.errorString())
+        }
+        return Sheets.showStripAwareSheet(context, sheet, {
+            backgroundColor: colors.bg, panelColor: colors.bg, isScrollControlled: true, fill: true
+        })
+    }
+
+    // The AI settings over the sheet, which stays.
+    function openAiSettings(context) {
+        Navigation.push("/settings/ai")
+    }
+}

@@ -1,0 +1,37 @@
+#include "features/story/presentation/story_qml.h"
+
+#include "features/novel/page/presentation/novel_page_doors.h"
+#include "features/reader/screen/reader_screen_seams.h"
+#include "shared/components/now_playing.h"
+#include "shared/components/qml_opener.h"
+
+#include <QUrl>
+
+QString StoryRulesQml::readerLocation(const QString &familyKey, int chapterIdx)
+{
+    return ::readerLocation(familyKey, chapterIdx);
+}
+
+extern void qml_register_types_Velmora_Story();
+
+void registerStoryQml()
+{
+    qml_register_types_Velmora_Story();
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    hooks.setActionHandler(QStringLiteral("story"), [](const QVariantMap &context) {
+        callQmlOpener(context, "velmoraStoryOpener",
+                      QByteArrayLiteral(
+                          "import QtQml\nimport Velmora.Reader.Screen\nimport Velmora.Story\nQtObject {\n"
+                          "  function open(host, c) {\n"
+                          "    const controller = c.controller\n"
+                          "    StorySheets.showStorySoFarSheet(host, c.familyKey, {\n"
+                          "      tab: c.quote ? 'ask' : 'recap', quote: c.quote || '', openName: c.openName || '',\n"
+                          "      jump: idx => { if (controller) controller.goToChapter(idx) },\n"
+                          "      search: text => ReaderScreenHooks.runAction('selectionSearch',\n"
+                          "        { controller: controller, familyKey: c.familyKey, text: text })\n"
+                          "    })\n  }\n}\n"),
+                      "open", QStringLiteral("StorySoFar"));
+    });
+    hooks.setLastTimeCard(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Story/ReaderLastTimeCard.qml")));
+    NovelPageDoors::setDoor(QStringLiteral("storySoFar"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Story/StorySoFarDoor.qml")));
+}
