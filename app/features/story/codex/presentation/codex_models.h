@@ -37,6 +37,8 @@ public:
     Q_INVOKABLE void start(const QString &familyKey, const QString &openName);
     // The key of the first entry the open name matches, once, after the first codex; "" otherwise.
     Q_INVOKABLE QString takeOpenMatch();
+    // Builds the codex again (after new digests were stored).
+    Q_INVOKABLE void reload();
 
     bool loaded() const { return m_codex.has_value(); }
     bool empty() const { return m_codex && m_codex->entries.isEmpty(); }
@@ -58,8 +60,6 @@ signals:
     void changed();
 
 private:
-    void reload();
-
     QString m_familyKey;
     QString m_openName;
     bool m_openHandled = false;

@@ -10,10 +10,14 @@ void installStoryNotes()
     hooks.characterNoteCandidate = [](const QString &text) { return isCharacterNoteCandidate(text); };
     hooks.setActionHandler(QStringLiteral("selectionCharacterNote"), [](const QVariantMap &context) {
         callQmlOpener(context, "velmoraCharacterNoteOpener",
-                      QByteArrayLiteral("import QtQml\nimport Velmora.Story.Notes\nQtObject {\n"
+                      QByteArrayLiteral("import QtQml\nimport Velmora.Reader.Screen\nimport Velmora.Story.Notes\n"
+                                        "QtObject {\n"
                                         "  function open(host, c) {\n"
                                         "    StoryNoteSheets.showCharacterNoteSheet(host, { familyKey: c.familyKey,\n"
-                                        "      chapterIdx: c.chapterIdx, name: c.text })\n  }\n}\n"),
+                                        "      chapterIdx: c.chapterIdx, name: c.text,\n"
+                                        "      onOpenPeople: name => ReaderScreenHooks.runAction('story',\n"
+                                        "        { controller: c.controller, familyKey: c.familyKey, openName: name }) })\n"
+                                        "  }\n}\n"),
                       "open", QStringLiteral("CharacterNotes"));
     });
 }
