@@ -66,6 +66,7 @@
 #include "features/glossary/wiring/glossary_wiring.h"
 #include "features/story/ask/presentation/story_ask_wiring.h"
 #include "features/story/notes/presentation/story_notes_wiring.h"
+#include "features/story/summary/story_summary_wiring.h"
 #include "features/story/wiring/story_wiring.h"
 #include "features/stats/wiring/stats_wiring.h"
 #include "features/cultivation/live/live_cultivation_tracker.h"
@@ -258,6 +259,7 @@ void AppMain::start()
     installStory();
     installStoryNotes();
     installStoryAsk();
+    installStorySummary();
     // The in-book search from the reader, the novel page and the library search.
     installBookSearch();
     // The selection's word look-up.
