@@ -11,6 +11,7 @@
 #include "features/ai/domain/target_language.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/story/data/story_lang.h"
+#include "features/story/presentation/story_ui_hooks.h"
 #include "l10n/gen/keys/ai.h"
 #include "l10n/localizations.h"
 
@@ -74,11 +75,7 @@ void AiSummary::build()
         self->m_loading = false;
         if (failure) {
             self->m_summary.reset();
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception &e) {
-                self->m_errorText = aiErrorMessage(CurrentLocalizations::instance().catalogue(), e);
-            }
+            self->m_errorText = storyFailureText(failure);
         } else {
             self->m_summary = cached && !cached->isEmpty() ? cached : std::nullopt;
         }
@@ -133,21 +130,7 @@ void AiSummary::generate(bool force)
                           + QStringLiteral(" failed: ") + describeException(failure));
         if (!self)
             co_return;
-        bool ownKey = false;
-        try {
-            auto checking = AiServices::instance().ownKeyStored();
-            ownKey = co_await checking;
-        } catch (...) {
-        }
-        if (!self)
-            co_return;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception &e) {
-            self->m_errorText = aiErrorMessage(CurrentLocalizations::instance().catalogue(), e, ownKey);
-        } catch (...) {
-            self->m_errorText = CurrentLocalizations::instance().catalogue().text(L10n::aiErrorGeneric);
-        }
+        self->m_errorText = storyFailureText(failure);
         self->m_summary.reset();
         self->m_loading = false;
         emit self->changed();

@@ -10,6 +10,7 @@
 #include "features/story/ask/story_questions_repository.h"
 #include "features/story/data/story_ai_provider.h"
 #include "features/story/data/story_horizon_source.h"
+#include "features/story/presentation/story_ui_hooks.h"
 #include "l10n/gen/keys/ai.h"
 #include "l10n/localizations.h"
 
@@ -151,31 +152,11 @@ void AskOndrelModel::fail(std::exception_ptr error, const QString &text, const Q
     m_pending.reset();
     m_failed = text;
     m_quote = quote;
-    const AppLocalizations &catalogue = CurrentLocalizations::instance().catalogue();
-    if (!isAi) {
-        m_errorText = catalogue.text(L10n::aiErrorGeneric);
-        emit changed();
-        return;
-    }
-    auto task = [](QPointer<AskOndrelModel> self, std::exception_ptr error) -> QCoro::Task<> {
-        bool ownKey = false;
-        try {
-            auto checking = AiServices::instance().ownKeyStored();
-            ownKey = co_await checking;
-        } catch (...) {
-        }
-        if (!self)
-            co_return;
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception &e) {
-            self->m_errorText = aiErrorMessage(CurrentLocalizations::instance().catalogue(), e, ownKey);
-        }
-        emit self->changed();
-    };
-    m_errorText = catalogue.text(L10n::aiErrorGeneric); // until the stored keys are known
+    // The provider's own failures get their catalogue text; anything else (an unreadable reply, the database)
+    // the generic one.
+    m_errorText = isAi ? storyFailureText(error)
+                       : CurrentLocalizations::instance().catalogue().text(L10n::aiErrorGeneric);
     emit changed();
-    task(this, error);
 }
 
 QString AskOndrelModel::retry()

@@ -11,6 +11,7 @@
 #include "features/story/data/story_ai_provider.h"
 #include "features/story/notes/character_notes_repository.h"
 #include "features/story/notes/presentation/character_note_sheet_model.h"
+#include "features/story/presentation/story_ui_hooks.h"
 #include "l10n/gen/keys/ai.h"
 #include "l10n/localizations.h"
 
@@ -243,21 +244,9 @@ QCoro::Task<> CodexProfileModel::runWrite()
     } catch (...) {
         failure = std::current_exception();
     }
-    bool ownKey = false;
-    try {
-        auto checking = AiServices::instance().ownKeyStored();
-        ownKey = co_await checking;
-    } catch (...) {
-    }
     if (!self || !*alive)
         co_return;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &e) {
-        m_errorText = aiErrorMessage(CurrentLocalizations::instance().catalogue(), e, ownKey);
-    } catch (...) {
-        m_errorText = CurrentLocalizations::instance().catalogue().text(L10n::aiErrorGeneric);
-    }
+    m_errorText = storyFailureText(failure);
     m_writing = false;
     emit changed();
 }
