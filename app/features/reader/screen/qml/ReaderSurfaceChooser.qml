@@ -212,7 +212,8 @@ Item {
     // The welcome-back card, from the area that owns it, given the column's card context.
     Component {
         id: lastTime
-        Loader {
+        Item {
+            id: lastTimeHolder
             readonly property var cardContext: ({
                 familyKey: typeof familyKey === "string" ? familyKey : "",
                 chapterIdx: typeof chapterIdx === "number" ? chapterIdx : 0,
@@ -220,9 +221,13 @@ Item {
                 scrollShare: typeof scrollShare === "number" ? scrollShare : 0,
                 column: typeof column === "object" ? column : null
             })
-            implicitHeight: item ? item.implicitHeight : 0
-            source: ReaderScreenHooks.lastTimeCard
-            onLoaded: item.cardContext = cardContext
+            implicitHeight: cardLoader.item ? cardLoader.item.implicitHeight : 0
+            Loader {
+                id: cardLoader
+                width: parent.width
+                source: ReaderScreenHooks.lastTimeCard
+                onLoaded: item.cardContext = lastTimeHolder.cardContext
+            }
         }
     }
     Component {

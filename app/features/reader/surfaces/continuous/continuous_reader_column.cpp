@@ -566,6 +566,12 @@ void ContinuousReaderColumn::measure(int i)
                 context.insert(QStringLiteral("scrollShare"), m_openPercent);
             }
             e.item = createDelegate(m_cardDelegates[e.para], context);
+            // A card that fills in later (its data loads after it is made) takes its new height.
+            if (e.item)
+                connect(e.item, &QQuickItem::implicitHeightChanged, this, [this] {
+                    m_heightsDirty = true;
+                    scheduleLayout();
+                });
             if (e.item && slot == CardSlot::autoAdvance && e.block + 1 < m_blocks.size()) {
                 const int next = m_blocks[e.block + 1].chapterIdx;
                 if (e.item->metaObject()->indexOfSignal("activated()") >= 0)
