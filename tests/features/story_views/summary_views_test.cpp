@@ -3,10 +3,15 @@
 #include "story_views_fixture.h"
 
 #include "features/ai/domain/chapter_text_artifacts.h"
+#include "features/ai/presentation/ai_sheet_model.h"
+#include "features/reader/screen/reader_screen_seams.h"
+#include "features/story/notes/presentation/story_notes_wiring.h"
 #include "features/story/summary/ai_summary.h"
+#include "features/story/summary/story_summary_wiring.h"
 #include "support/fake_ai_providers.h"
 
 void qml_register_types_Velmora_Story_Summary();
+void qml_register_types_Velmora_Reader_Screen();
 
 namespace {
 
@@ -17,6 +22,7 @@ protected:
     {
         StoryViewsFixture::registerModules();
         qml_register_types_Velmora_Story_Summary();
+        qml_register_types_Velmora_Reader_Screen();
     }
     // The custom provider at the loopback stand-in, with a key.
     void makeReady()
@@ -130,4 +136,27 @@ TEST_F(SummaryViews, Screenshots)
             window->close();
         }
     });
+}
+
+TEST_F(SummaryViews, TheAiSheetTileAndTheSelectionOpenTheirSheets)
+{
+    installStorySummary();
+    installStoryNotes();
+    QQuickWindow *window = showWindow(800);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(AiSheetSummaryRow::instance().open);
+    AiSheetSummaryRow::instance().open(window->contentItem(), kNovel, 2, "The Gate", "");
+    EXPECT_TRUE(waitForShownItem(window, "aiSummarySheet"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !findItemByName(sceneRootOf(window), "aiSummarySheet"); }, 3000));
+
+    ASSERT_TRUE(ReaderScreenHooks::instance().characterNoteCandidate);
+    EXPECT_FALSE(ReaderScreenHooks::instance().characterNoteCandidate("one\ntwo"));
+    EXPECT_TRUE(ReaderScreenHooks::instance().runAction(
+        "selectionCharacterNote", {{"controller", QVariant::fromValue<QObject *>(window->contentItem())},
+                                   {"familyKey", QString(kNovel)}, {"chapterIdx", 4}, {"text", "Ilse's"}}));
+    QQuickItem *name = waitForShownItem(window, "characterNoteName");
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return name->property("text").toString() == "Ilse"; }, 3000));
+    AiSheetSummaryRow::instance() = {};
 }
