@@ -2,6 +2,7 @@
 // none, a blank chapter left alone, made again on request, and the no-key failure with its way to the settings.
 #include "story_views_fixture.h"
 
+#include "core/storage/chapter_storage.h"
 #include "features/ai/domain/chapter_text_artifacts.h"
 #include "features/ai/presentation/ai_sheet_model.h"
 #include "features/reader/screen/reader_screen_seams.h"
@@ -159,4 +160,32 @@ TEST_F(SummaryViews, TheAiSheetTileAndTheSelectionOpenTheirSheets)
     ASSERT_TRUE(name);
     EXPECT_TRUE(QTest::qWaitFor([&] { return name->property("text").toString() == "Ilse"; }, 3000));
     AiSheetSummaryRow::instance() = {};
+}
+
+TEST_F(SummaryViews, ANovelReadTranslatedGetsTheTargetLanguage)
+{
+    makeReady();
+    runTask(ReaderPrefsNotifier::instance().updatePrefs([](const ReaderPrefs &p) {
+        ReaderPrefs next = p;
+        next.translateTargetLang = QStringLiteral("de");
+        return next;
+    }));
+    runTask(AiCacheService::instance().putSummary(kNovel, 3, "en", "m", "In English."));
+    runTask(AiCacheService::instance().putSummary(kNovel, 3, "de", "m", "Auf Deutsch."));
+    QQuickWindow *window = nullptr;
+    AiSummary *s = openSummary(window, "Text.");
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s->hasSummary(); }, 3000));
+    EXPECT_EQ(s->summaryText(), "In English."); // read in its own language: the interface language
+    window->close();
+
+    ChapterStorage::setRootForTests(dataDir.filePath(QStringLiteral("chapters")));
+    runTask(AiCacheService::instance().putTranslation(kNovel, 0, "de", "m", "Übersetzt."));
+    s = openSummary(window, "Text.");
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s->hasSummary(); }, 3000));
+    EXPECT_EQ(s->lang(), "de");
+    EXPECT_EQ(s->summaryText(), "Auf Deutsch.");
+    EXPECT_EQ(fake.server.requestCount(), 0);
+    ChapterStorage::setRootForTests(QString());
 }
