@@ -2,7 +2,11 @@
 // quote, and on the people tab at a name.
 #include "story_views_fixture.h"
 
+#include "core/remote_config/remote_config_manager.h"
+#include "features/reader/screen/reader_screen_seams.h"
 #include "features/story/ask/presentation/ask_ondrel_model.h"
+#include "features/story/ask/presentation/story_ask_wiring.h"
+#include "support/fake_remote_config.h"
 #include "features/story/codex/presentation/codex_models.h"
 
 void qml_register_types_Velmora_Story();
@@ -59,4 +63,20 @@ TEST_F(StorySheetSlots, TheAskAndPeoplePanesFillTheirSlots)
     ASSERT_TRUE(profile);
     CodexProfileModel *p = profile->findChild<CodexProfileModel *>();
     EXPECT_EQ(p->entryMap().value("name"), "Mara Venn");
+}
+
+TEST_F(StorySheetSlots, TheSelectionsAskOpensTheStorySheetWithItsQuoteWhileSwitchedOn)
+{
+    QVariantMap opened;
+    ReaderScreenHooks::instance().setActionHandler("story", [&opened](const QVariantMap &c) { opened = c; });
+    installStoryAsk();
+    ASSERT_TRUE(ReaderScreenHooks::instance().askOffered);
+    EXPECT_TRUE(ReaderScreenHooks::instance().askOffered());
+    ReaderScreenHooks::instance().runAction("selectionAsk", {{"familyKey", QString(kNovel)}, {"text", "  the tower gate \n"}});
+    EXPECT_EQ(opened.value("quote"), "the tower gate");
+    EXPECT_EQ(opened.value("familyKey"), kNovel);
+
+    FakeRemoteClient::install({{"ai_story_companion_enabled", false}});
+    runTask(RemoteConfigManager::instance().init());
+    EXPECT_FALSE(ReaderScreenHooks::instance().askOffered());
 }

@@ -1835,7 +1835,8 @@ void ReaderScreenController::attachSelectionScope(QObject *scopeObject, QObject 
     };
     host.editTermRule = textEntry("selectionTermRule");
     // The story companion: a question about the selection, and a note on a name (with the chapter it was read in).
-    host.ask = textEntry("selectionAsk");
+    if (!hooks.askOffered || hooks.askOffered())
+        host.ask = textEntry("selectionAsk");
     if (hooks.hasAction(QStringLiteral("selectionCharacterNote"))) {
         host.characterNote = [self](int chapterIdx, const QString &text) {
             QVariantMap context{{QStringLiteral("text"), text}, {QStringLiteral("chapterIdx"), chapterIdx}};

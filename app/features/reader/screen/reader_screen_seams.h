@@ -275,6 +275,9 @@ public:
     // Whether a selected text can become a character note (the story companion fills it with its name rules,
     // beside the "selectionCharacterNote" action); without it any one-paragraph selection is offered.
     std::function<bool(const QString &text)> characterNoteCandidate;
+    // Whether the "selectionAsk" action is offered in a reader opened now (the companion's remote switch);
+    // without it an installed action always is.
+    std::function<bool()> askOffered;
 
 signals:
     void textViewsChanged();

@@ -5,10 +5,10 @@
 
 void installStoryAsk()
 {
-    // Without the remote switch the menu has no ask entry at all (the note entry stays).
-    if (!storySoFarRemoteEnabled())
-        return;
-    ReaderScreenHooks::instance().setActionHandler(QStringLiteral("selectionAsk"), [](const QVariantMap &context) {
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    // Without the remote switch a reader's menu has no ask entry at all (the note entry stays).
+    hooks.askOffered = [] { return storySoFarRemoteEnabled(); };
+    hooks.setActionHandler(QStringLiteral("selectionAsk"), [](const QVariantMap &context) {
         QVariantMap story = context;
         story.insert(QStringLiteral("quote"), context.value(QStringLiteral("text")).toString().trimmed());
         ReaderScreenHooks::instance().runAction(QStringLiteral("story"), story);
