@@ -1,11 +1,14 @@
 // A synthetic novel of 2,000,000 words in 400 chapter files (accented Latin, every tenth chapter in CJK)
 // searched by the in-book search for a rare word, a common word (stopped by the hit cap) and an accented whole
 // word; beside it a plain scan of the same files (read, case-insensitive QString::indexOf, count). The goal is
-// the rare-word search within 3x of the plain scan; the delay to the first progress report is a counter.
+// the rare-word search within 3x of the plain scan; the delay to the first progress report is a counter. One
+// story question's passage search (four terms, a rare one and three common ones, on its worker) is reported
+// beside the same plain scan.
 //
 // Figures: see docs/BENCHMARKS.md.
 
 #include "features/book_search/data/book_search.h"
+#include "features/story/ask/story_ask.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -121,11 +124,34 @@ void BM_PlainScan(benchmark::State &state)
     state.counters["hits"] = hits;
 }
 
+void BM_AskPassageSearch(benchmark::State &state)
+{
+    QList<AskSearchFile> files;
+    for (const ChapterFile &file : novel().files)
+        files.append({file.index, file.path, std::nullopt});
+    const QStringList terms{QStringLiteral("Zephyrine"), QString::fromUtf16(u"Jürgen"), QString::fromUtf16(u"Zoë"),
+                            QStringLiteral("lantern")};
+    int passages = 0;
+    for (auto _ : state) {
+        bool done = false;
+        auto search = [&]() -> QCoro::Task<> {
+            auto running = runAskSearch(files, terms);
+            passages = int((co_await running).size());
+            done = true;
+        };
+        auto task = search();
+        if (!waitForReady(state, [&done] { return done; }, 120000, "the passage search never finished"))
+            return;
+    }
+    state.counters["passages"] = passages;
+}
+
 } // namespace
 
 BENCHMARK(BM_BookSearchRareWord)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BookSearchCommonWordCapped)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BookSearchAccentedWholeWord)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AskPassageSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
@@ -135,5 +161,6 @@ int main(int argc, char **argv)
                          {{"BM_BookSearchRareWord", "BM_PlainScan", 3.0},
                           {"BM_BookSearchRareWord", "", 0, "first_report_ms"},
                           {"BM_BookSearchCommonWordCapped", "BM_PlainScan", 0},
-                          {"BM_BookSearchAccentedWholeWord", "BM_PlainScan", 0}});
+                          {"BM_BookSearchAccentedWholeWord", "BM_PlainScan", 0},
+                          {"BM_AskPassageSearch", "BM_PlainScan", 0}});
 }

@@ -64,6 +64,9 @@
 #include "features/dictionary/presentation/dictionary_qml.h"
 #include "features/glossary/presentation/glossary_qml.h"
 #include "features/glossary/wiring/glossary_wiring.h"
+#include "features/story/ask/presentation/story_ask_wiring.h"
+#include "features/story/notes/presentation/story_notes_wiring.h"
+#include "features/story/summary/story_summary_wiring.h"
 #include "features/story/wiring/story_wiring.h"
 #include "features/stats/wiring/stats_wiring.h"
 #include "features/cultivation/live/live_cultivation_tracker.h"
@@ -296,6 +299,9 @@ void AppMain::start()
     installGlossarySheets();
     // Chapter digests from translations, and the story views' AI readiness and recap speaking.
     installStory();
+    installStoryNotes();
+    installStoryAsk();
+    installStorySummary();
     // The in-book search from the reader, the novel page and the library search.
     installBookSearch();
     // The selection's word look-up.

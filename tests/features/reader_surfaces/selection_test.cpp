@@ -512,3 +512,22 @@ TEST(ReaderSelectionScope, TheQuickTranslationPopupFollowsTheSelectionAndClosesO
     for (const Case &c : cases)
         EXPECT_EQ(isQuickTranslationOutsideTap(c.us, {0, 0}, c.release), c.tap) << c.us << " " << c.release.x();
 }
+
+TEST(SelectionRules, TheStoryEntriesNeedTheirCallbacksAndTheNameRule)
+{
+    const ReaderSelection name = selectionOf({entry(0, 0, QStringLiteral("Mara Venn looked up."), 0, 9)});
+    const ReaderSelection twoParas = selectionOf({entry(0, 0, QStringLiteral("First."), 0, 6),
+                                                  entry(0, 10, QStringLiteral("Second."), 0, 7)});
+    SelectionOffers offers;
+    EXPECT_FALSE(isSelectionActionApplicable(SelectionQuickAction::ask, name, offers, false));
+    EXPECT_FALSE(isSelectionActionApplicable(SelectionQuickAction::characterNote, name, offers, false));
+    offers.ask = true;
+    offers.characterNote = true;
+    EXPECT_TRUE(isSelectionActionApplicable(SelectionQuickAction::ask, twoParas, offers, false));
+    EXPECT_TRUE(isSelectionActionApplicable(SelectionQuickAction::characterNote, name, offers, false));
+    EXPECT_FALSE(isSelectionActionApplicable(SelectionQuickAction::characterNote, twoParas, offers, false));
+    // The companion's name rule decides which one-paragraph selections become notes.
+    offers.characterNoteCandidate = [](const QString &text) { return text != QStringLiteral("Mara Venn"); };
+    EXPECT_FALSE(isSelectionActionApplicable(SelectionQuickAction::characterNote, name, offers, false));
+    EXPECT_TRUE(isSelectionActionApplicable(SelectionQuickAction::ask, name, offers, false));
+}

@@ -68,6 +68,20 @@ bool AiSheetModel::glossaryOffered() const
     return row.offered && row.open && row.offered();
 }
 
+AiSheetSummaryRow &AiSheetSummaryRow::instance()
+{
+    static AiSheetSummaryRow row;
+    return row;
+}
+
+void AiGlossaryDoorQml::openSummary(QQuickItem *host, const QString &novelKey, int chapterIdx,
+                                    const QString &chapterTitle, const QString &chapterText)
+{
+    const AiSheetSummaryRow &row = AiSheetSummaryRow::instance();
+    if (row.open && !novelKey.isEmpty())
+        row.open(host, novelKey, chapterIdx, chapterTitle, chapterText);
+}
+
 void AiGlossaryDoorQml::open(QQuickItem *host, const QString &novelKey)
 {
     const AiSheetGlossaryRow &row = AiSheetGlossaryRow::instance();

@@ -25,6 +25,15 @@ struct AiSheetGlossaryRow {
     static AiSheetGlossaryRow &instance();
 };
 
+// The AI sheet's chapter summary tile: shown while the summary sheet is installed, which opens over `host` for
+// the sheet's chapter.
+struct AiSheetSummaryRow {
+    std::function<void(QQuickItem *host, const QString &novelKey, int chapterIdx, const QString &chapterTitle,
+                       const QString &chapterText)>
+        open;
+    static AiSheetSummaryRow &instance();
+};
+
 // The text colour on an accent fill: white on a dark fill, else a dark brown.
 QColor textOnAccent(const QColor &fill);
 class NovelAiSettingsNotifier;
@@ -68,7 +77,7 @@ class AiSheetModel : public QObject
     Q_PROPERTY(bool hasInstructions READ hasInstructions NOTIFY changed)
     Q_PROPERTY(bool glossaryOffered READ glossaryOffered NOTIFY changed)
     Q_PROPERTY(int glossaryNewCount READ glossaryNewCount NOTIFY changed)
-    // Neighbours not installed on this build: the chapter summary and the story so far.
+    // The story so far is not installed on this build; the chapter summary is while its sheet is.
     Q_PROPERTY(bool summaryOffered READ summaryOffered CONSTANT)
     Q_PROPERTY(bool storyOffered READ storyOffered CONSTANT)
 
@@ -105,7 +114,7 @@ public:
     bool hasInstructions() const;
     bool glossaryOffered() const;
     int glossaryNewCount() const { return m_glossaryNew; }
-    bool summaryOffered() const { return false; }
+    bool summaryOffered() const { return bool(AiSheetSummaryRow::instance().open); }
     bool storyOffered() const { return false; }
 
     Q_INVOKABLE void translate(bool force = false);
@@ -161,6 +170,8 @@ class AiGlossaryDoorQml : public QObject
 public:
     explicit AiGlossaryDoorQml(QObject *parent = nullptr) : QObject(parent) {}
     Q_INVOKABLE static void open(QQuickItem *host, const QString &novelKey);
+    Q_INVOKABLE static void openSummary(QQuickItem *host, const QString &novelKey, int chapterIdx,
+                                        const QString &chapterTitle, const QString &chapterText);
 };
 
 // Follows a novel's translation after the AI sheet closed for a job of one chapter: `failed()` when the job ends

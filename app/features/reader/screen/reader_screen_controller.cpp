@@ -1834,6 +1834,20 @@ void ReaderScreenController::attachSelectionScope(QObject *scopeObject, QObject 
             emit self->speechRuleRequested(text.trimmed());
     };
     host.editTermRule = textEntry("selectionTermRule");
+    // The story companion: a question about the selection, and a note on a name (with the chapter it was read in).
+    if (!hooks.askOffered || hooks.askOffered())
+        host.ask = textEntry("selectionAsk");
+    if (hooks.hasAction(QStringLiteral("selectionCharacterNote"))) {
+        host.characterNote = [self](int chapterIdx, const QString &text) {
+            QVariantMap context{{QStringLiteral("text"), text}, {QStringLiteral("chapterIdx"), chapterIdx}};
+            if (self) {
+                context.insert(QStringLiteral("familyKey"), self->familyKey());
+                context.insert(QStringLiteral("controller"), QVariant::fromValue<QObject *>(self.data()));
+            }
+            ReaderScreenHooks::instance().runAction(QStringLiteral("selectionCharacterNote"), context);
+        };
+        host.characterNoteCandidate = hooks.characterNoteCandidate;
+    }
     // The dictionary saves a looked-up word with the novel, chapter and sentence it was read in.
     if (hooks.hasAction(QStringLiteral("selectionLookUp")))
         host.lookUp = [self](const QString &text, const QString &sentence) {

@@ -272,6 +272,12 @@ public:
     std::function<QCoro::Task<std::optional<QString>>(const QString &familyKey, int chapterIdx)> chapterNoteFor;
     // The chapter indexes that have a note (the chapter drawer marks them); without it none are marked.
     std::function<QCoro::Task<QSet<int>>(const QString &familyKey)> chapterNoteIndexesFor;
+    // Whether a selected text can become a character note (the story companion fills it with its name rules,
+    // beside the "selectionCharacterNote" action); without it any one-paragraph selection is offered.
+    std::function<bool(const QString &text)> characterNoteCandidate;
+    // Whether the "selectionAsk" action is offered in a reader opened now (the companion's remote switch);
+    // without it an installed action always is.
+    std::function<bool()> askOffered;
 
 signals:
     void textViewsChanged();

@@ -212,7 +212,7 @@ Item {
                     visible: m.errorText !== "" && !m.untranslatedError
                     text: m.errorText
                 }
-                // Bulk translation of the downloaded chapters (the chapter summary's tile is not offered here).
+                // Bulk translation of the downloaded chapters.
                 BulkTranslateModel {
                     id: bulk
                     novelKey: m.novelKey
@@ -308,6 +308,20 @@ Item {
                         if (bulk.status === "failed")
                             parts.push(bulk.errorText)
                         return parts.join(" · ")
+                    }
+                }
+                MiniTile {
+                    objectName: "summaryTile"
+                    visible: m.summaryOffered
+                    width: parent.width
+                    icon: "auto_awesome"
+                    title: root.tr("aiSummaryTitle")
+                    subtitle: m.chapterTitle
+                    onTapped: {
+                        const popup = Sheets.popupOf(root)
+                        const host = popup ? popup.parent : root.parent
+                        const a = { key: m.novelKey, idx: m.chapterIdx, title: m.chapterTitle, text: m.chapterContent }
+                        root.closeThen(() => AiGlossaryDoor.openSummary(host, a.key, a.idx, a.title, a.text))
                     }
                 }
                 MiniTile {

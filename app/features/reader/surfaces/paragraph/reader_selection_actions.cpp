@@ -33,6 +33,12 @@ ReaderSelectionActions commonActions(const std::shared_ptr<ReaderSelectionHost> 
         a.editSpeechRule = [host](const QString &t) { host->editSpeechRule(t); };
     if (host->editTermRule)
         a.editTermRule = [host](const QString &t) { host->editTermRule(t); };
+    if (host->characterNote)
+        a.characterNote = [host](int c, const QString &t) { host->characterNote(c, t); };
+    if (host->characterNoteCandidate)
+        a.characterNoteCandidate = [host](const QString &t) { return host->characterNoteCandidate(t); };
+    if (host->ask)
+        a.ask = [host](const QString &t) { host->ask(t); };
     if (host->storeHoldAction)
         a.storeHoldAction = [host](const QString &k) { host->storeHoldAction(k); };
     if (host->speedRead)

@@ -33,6 +33,10 @@ struct ReaderSelectionActions {
     std::optional<std::function<void(int chapterIdx, int offset)>> speedRead; // absent: not offered
     std::function<void(const QString &text)> editSpeechRule;
     std::function<void(const QString &text)> editTermRule;
+    // The story companion's entries: a note on the name selected in a chapter, a question about the text.
+    std::function<void(int chapterIdx, const QString &text)> characterNote;
+    std::function<bool(const QString &text)> characterNoteCandidate; // absent: every one-paragraph text
+    std::function<void(const QString &text)> ask;
     // The hold action chosen in the picker, stored as the user's choice.
     std::function<void(const QString &key)> storeHoldAction;
 };
@@ -56,6 +60,9 @@ struct ReaderSelectionHost {
     std::optional<std::function<void(int chapterIdx, int offset)>> speedRead;
     std::function<void(const QString &text)> editSpeechRule;
     std::function<void(const QString &text)> editTermRule;
+    std::function<void(int chapterIdx, const QString &text)> characterNote;
+    std::function<bool(const QString &text)> characterNoteCandidate;
+    std::function<void(const QString &text)> ask;
     std::function<void(const QString &key)> storeHoldAction;
 };
 

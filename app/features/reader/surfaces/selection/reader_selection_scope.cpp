@@ -151,6 +151,9 @@ SelectionOffers ReaderSelectionScope::offers() const
     o.speedRead = m_actions.speedRead.has_value();
     o.ttsRule = bool(m_actions.editSpeechRule);
     o.termRule = bool(m_actions.editTermRule);
+    o.ask = bool(m_actions.ask);
+    o.characterNote = bool(m_actions.characterNote);
+    o.characterNoteCandidate = m_actions.characterNoteCandidate;
     return o;
 }
 
@@ -560,8 +563,13 @@ bool ReaderSelectionScope::runAction(SelectionQuickAction action, const ReaderSe
             m_actions.lookUp(sel.text, contextSentenceAround(sel.first().slice.text, sel.first().start, sel.first().end));
         break;
     case SelectionQuickAction::characterNote:
+        if (m_actions.characterNote)
+            m_actions.characterNote(sel.first().chapterIdx, sel.text);
+        break;
     case SelectionQuickAction::ask:
-        break; // the story companion's entries are not offered in this reader
+        if (m_actions.ask)
+            m_actions.ask(trimmed);
+        break;
     case SelectionQuickAction::search:
         if (m_actions.search)
             m_actions.search(trimmed);

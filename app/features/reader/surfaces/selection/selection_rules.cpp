@@ -38,8 +38,9 @@ bool isSelectionActionApplicable(SelectionQuickAction action, const ReaderSelect
     case SelectionQuickAction::dictionary:
         return offers.lookUp && single && isDictionaryLookupCandidate(selection.text);
     case SelectionQuickAction::characterNote:
-        // The story companion's entry judges its own names; here only its presence and one paragraph count.
-        return offers.characterNote && single && !trimReaderWhiteSpace(selection.text).isEmpty();
+        // The story companion's entry judges its own names; here its presence and one paragraph count too.
+        return offers.characterNote && single && !trimReaderWhiteSpace(selection.text).isEmpty()
+            && (!offers.characterNoteCandidate || offers.characterNoteCandidate(selection.text));
     case SelectionQuickAction::search:
         return offers.search && isSearchInBookCandidate(selection);
     case SelectionQuickAction::ask:

@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QRgb>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // What the reader around a selection can do beyond the always-present actions; an absent entry is neither
@@ -22,6 +23,8 @@ struct SelectionOffers {
     bool termRule = false;
     bool ask = false;
     bool characterNote = false;
+    // Whether a selected text can become a character note; absent: any.
+    std::function<bool(const QString &)> characterNoteCandidate;
 };
 
 // One paragraph, at most 100 code units after trimming, and a searchable query.

@@ -20,7 +20,23 @@ QtObject {
 
     // options: colors (a sheet colour map; the reader's when absent), tab ("recap", "ask", "people"), quote,
     // openName, jump(chapterIdx), search(text). The sheet closes itself before it calls jump or search.
+    // The panes of the areas linked into this program (the application has both; a program without them shows
+    // the tabs empty).
+    function ensurePanes() {
+        if (!askPane) {
+            const ask = Qt.createComponent("qrc:/qt/qml/Velmora/Story/Ask/StoryAskPane.qml")
+            if (ask.status === Component.Ready)
+                askPane = ask
+        }
+        if (!peoplePane) {
+            const people = Qt.createComponent("qrc:/qt/qml/Velmora/Story/Codex/StoryPeoplePane.qml")
+            if (people.status === Component.Ready)
+                peoplePane = people
+        }
+    }
+
     function showStorySoFarSheet(context, familyKey, options) {
+        ensurePanes()
         const o = options || {}
         const colors = o.colors || palette.colors
         pending = {

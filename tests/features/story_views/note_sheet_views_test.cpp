@@ -1,0 +1,142 @@
+// The character note sheet as a reader meets it: opened on a name that already has a note, or on a new one,
+// saved by its button, by closing after a change, or not at all for a bare name; deleted after a confirmation.
+// With VELMORA_STORY_SHOTS_DIR set, screenshots at three widths in the sepia and dark looks (under xvfb-run).
+#include "story_views_fixture.h"
+
+#include "features/story/notes/character_notes_repository.h"
+
+namespace {
+
+class NoteSheetViews : public StoryViewsFixture
+{
+protected:
+    QQuickWindow *openSheet(int width, const QString &name, int chapter = 4)
+    {
+        QQuickWindow *window = showWindow(width);
+        if (!window)
+            return nullptr;
+        QMetaObject::invokeMethod(window, "openNote", Q_ARG(QVariant, QString::fromLatin1(kNovel)), Q_ARG(QVariant, name),
+                                  Q_ARG(QVariant, chapter));
+        QQuickItem *sheet = waitForShownItem(window, "characterNoteSheet");
+        if (!sheet || !QTest::qWaitFor([sheet] { return sheet->property("ready").toBool(); }, 3000))
+            return nullptr;
+        return window;
+    }
+    QList<CharacterNote> notes() { return runTask(CharacterNotesRepository().all(kNovel)); }
+    static void type(QQuickItem *field, const QString &text)
+    {
+        ASSERT_TRUE(field);
+        field->setProperty("text", text);
+    }
+    void closeByEscape(QQuickWindow *window)
+    {
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !findItemByName(sceneRootOf(window), "characterNoteSheet"); }, 3000)) << "the sheet stayed";
+        QTest::qWait(200); // the save on closing is not waited for by the sheet
+    }
+};
+
+} // namespace
+
+TEST_F(NoteSheetViews, ANameWithANoteEditsItAndTheSaveButtonAnswersItsKey)
+{
+    CharacterNote mara;
+    mara.name = "Mara";
+    mara.note = "Runs the docks.";
+    mara.chapterIdx = 2;
+    runTask(CharacterNotesRepository().save(kNovel, mara, std::nullopt));
+
+    QQuickWindow *window = openSheet(800, QString::fromUtf16(u"Mara\u2019s,"));
+    ASSERT_TRUE(window);
+    QQuickItem *name = waitForShownItem(window, "characterNoteName");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name->property("text").toString() == "Mara"; }, 3000));
+    EXPECT_EQ(findItemByName(sceneRootOf(window), "characterNoteText")->property("text").toString(), "Runs the docks.");
+    EXPECT_TRUE(findItemByName(sceneRootOf(window), "characterNoteDelete")->isVisible());
+
+    // A rename keeps the first chapter; the sheet answers the new key.
+    type(name, "Mara Venn");
+    type(findItemByName(sceneRootOf(window), "characterNoteAliases"), "the Fox, Mara");
+    click(findItemByName(sceneRootOf(window), "characterNoteKind_place"));
+    click(findItemByName(sceneRootOf(window), "characterNoteSave"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastResult(window) == QVariant("mara venn"); }, 3000)) << lastResult(window).toString().toStdString();
+    const QList<CharacterNote> stored = notes();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].name, "Mara Venn");
+    EXPECT_EQ(stored[0].aliases, QStringList({"the Fox", "Mara"}));
+    EXPECT_EQ(stored[0].kind, "place");
+    EXPECT_EQ(stored[0].chapterIdx, 2);
+}
+
+TEST_F(NoteSheetViews, ClosingStoresAChangedNoteButNotABareName)
+{
+    QQuickWindow *window = openSheet(800, "  Ilse. ");
+    ASSERT_TRUE(window);
+    QQuickItem *name = waitForShownItem(window, "characterNoteName");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return name->property("text").toString() == "Ilse"; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findItemByName(sceneRootOf(window), "characterNoteText")->hasActiveFocus(); }, 3000));
+    EXPECT_FALSE(findItemByName(sceneRootOf(window), "characterNoteDelete")->isVisible());
+    closeByEscape(window);
+    EXPECT_TRUE(notes().isEmpty());
+
+    window = openSheet(800, "Ilse");
+    ASSERT_TRUE(window);
+    type(findItemByName(sceneRootOf(window), "characterNoteAliases"), "the captain");
+    closeByEscape(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notes().size() == 1; }, 3000));
+    EXPECT_EQ(notes()[0].aliases, QStringList({"the captain"}));
+    EXPECT_EQ(notes()[0].chapterIdx, 4);
+
+    // The save button needs a name: punctuation alone is none.
+    window = openSheet(800, "ilse");
+    ASSERT_TRUE(window);
+    QQuickItem *save = findItemByName(sceneRootOf(window), "characterNoteSave");
+    type(findItemByName(sceneRootOf(window), "characterNoteName"), " ..: ");
+    EXPECT_FALSE(save->isEnabled()); // punctuation only is no name
+    type(findItemByName(sceneRootOf(window), "characterNoteName"), "Ilse");
+    EXPECT_TRUE(save->isEnabled());
+}
+
+TEST_F(NoteSheetViews, DeletingAsksFirst)
+{
+    CharacterNote vell;
+    vell.name = "Vell";
+    runTask(CharacterNotesRepository().save(kNovel, vell, std::nullopt));
+    QQuickWindow *window = openSheet(800, "vell");
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findItemByName(sceneRootOf(window), "characterNoteDelete")->isVisible(); }, 3000));
+    QTest::qWait(300);
+    click(findItemByName(sceneRootOf(window), "characterNoteDelete"));
+    QObject *dialog = findItemByName(sceneRootOf(window), "characterNoteSheet")->findChild<QObject *>("characterNoteDeleteDialog");
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }, 3000));
+    QMetaObject::invokeMethod(dialog, "reject");
+    QTest::qWait(100);
+    EXPECT_EQ(notes().size(), 1);
+    EXPECT_TRUE(findItemByName(sceneRootOf(window), "characterNoteSheet"));
+    click(findItemByName(sceneRootOf(window), "characterNoteDelete"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }, 3000));
+    QMetaObject::invokeMethod(dialog, "accept");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastResult(window) == QVariant(QString("")); }, 3000));
+    EXPECT_TRUE(notes().isEmpty());
+}
+
+TEST_F(NoteSheetViews, Screenshots)
+{
+    if (!qEnvironmentVariableIsSet("VELMORA_STORY_SHOTS_DIR"))
+        GTEST_SKIP() << "VELMORA_STORY_SHOTS_DIR not set";
+    CharacterNote mara;
+    mara.name = "Mara Venn";
+    mara.aliases = {"the Fox", "Red Hand"};
+    mara.note = "Runs the docks for the Tide Guild. Owes Ilse a favour; does not trust the captain.";
+    mara.chapterIdx = 2;
+    runTask(CharacterNotesRepository().save(kNovel, mara, std::nullopt));
+    forEachLook([&](const char *look) {
+        for (int width : {420, 800, 1400}) {
+            QQuickWindow *window = openSheet(width, "Mara Venn");
+            ASSERT_TRUE(window);
+            QTest::qWaitFor([&] { return !findItemByName(sceneRootOf(window), "characterNoteText")->property("text").toString().isEmpty(); }, 3000);
+            saveShot(window, "note", look);
+            window->close();
+        }
+    });
+}

@@ -1,0 +1,82 @@
+// The story sheet's Ask and People & places slots filled with this area's panes: opened on the Ask tab with a
+// quote, and on the people tab at a name.
+#include "story_views_fixture.h"
+
+#include "core/remote_config/remote_config_manager.h"
+#include "features/reader/screen/reader_screen_seams.h"
+#include "features/story/ask/presentation/ask_ondrel_model.h"
+#include "features/story/ask/presentation/story_ask_wiring.h"
+#include "support/fake_remote_config.h"
+#include "features/story/codex/presentation/codex_models.h"
+
+void qml_register_types_Velmora_Story();
+void qml_register_types_Velmora_BookSearch();
+
+namespace {
+
+class StorySheetSlots : public StoryViewsFixture
+{
+protected:
+    void registerModules() override
+    {
+        StoryViewsFixture::registerModules();
+        qml_register_types_Velmora_BookSearch();
+        qml_register_types_Velmora_Story();
+    }
+    QQuickWindow *openSheet(const QByteArray &options)
+    {
+        auto *window = qobject_cast<QQuickWindow *>(loadObject(
+            "import QtQuick\nimport Velmora.Story\nimport Velmora.Story.Ask\nimport Velmora.Story.Codex\n"
+            "Window { id: w; width: 800; height: 760; visible: true\n"
+            "  Component { id: ask; StoryAskPane {} }\n"
+            "  Component { id: people; StoryPeoplePane {} }\n"
+            "  Component.onCompleted: {\n"
+            "    StorySheets.askPane = ask\n"
+            "    StorySheets.peoplePane = people\n"
+            "    StorySheets.showStorySoFarSheet(contentItem, '" + QByteArray(kNovel) + "', " + options + ")\n"
+            "  }\n"
+            "}"));
+        if (!window || !QTest::qWaitForWindowExposed(window))
+            return nullptr;
+        return window;
+    }
+};
+
+} // namespace
+
+TEST_F(StorySheetSlots, TheAskAndPeoplePanesFillTheirSlots)
+{
+    useProvider(QStringLiteral("ondrel"));
+    seedNovel(4, {digest("s1", {entity("Mara Venn", "character", {"the Fox"})}), digest("s2", {entity("Ilse")})});
+    QQuickWindow *window = openSheet("{ tab: 'ask', quote: 'a long passage about the harbour and the tower' }");
+    ASSERT_TRUE(window);
+    QQuickItem *askView = waitForShownItem(window, "askOndrelView", 5000);
+    ASSERT_TRUE(askView);
+    AskOndrelModel *ask = askView->findChild<AskOndrelModel *>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ask->prepared(); }, 5000));
+    EXPECT_EQ(ask->quote(), "a long passage about the harbour and the tower");
+    window->close();
+
+    window = openSheet("{ openName: 'the fox' }");
+    ASSERT_TRUE(window);
+    QQuickItem *profile = waitForShownItem(window, "codexProfileSheet", 5000);
+    ASSERT_TRUE(profile);
+    CodexProfileModel *p = profile->findChild<CodexProfileModel *>();
+    EXPECT_EQ(p->entryMap().value("name"), "Mara Venn");
+}
+
+TEST_F(StorySheetSlots, TheSelectionsAskOpensTheStorySheetWithItsQuoteWhileSwitchedOn)
+{
+    QVariantMap opened;
+    ReaderScreenHooks::instance().setActionHandler("story", [&opened](const QVariantMap &c) { opened = c; });
+    installStoryAsk();
+    ASSERT_TRUE(ReaderScreenHooks::instance().askOffered);
+    EXPECT_TRUE(ReaderScreenHooks::instance().askOffered());
+    ReaderScreenHooks::instance().runAction("selectionAsk", {{"familyKey", QString(kNovel)}, {"text", "  the tower gate \n"}});
+    EXPECT_EQ(opened.value("quote"), "the tower gate");
+    EXPECT_EQ(opened.value("familyKey"), kNovel);
+
+    FakeRemoteClient::install({{"ai_story_companion_enabled", false}});
+    runTask(RemoteConfigManager::instance().init());
+    EXPECT_FALSE(ReaderScreenHooks::instance().askOffered());
+}

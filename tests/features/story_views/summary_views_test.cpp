@@ -1,0 +1,191 @@
+// The chapter summary sheet: a stored summary shown without a request, one written and stored when there is
+// none, a blank chapter left alone, made again on request, and the no-key failure with its way to the settings.
+#include "story_views_fixture.h"
+
+#include "core/storage/chapter_storage.h"
+#include "features/ai/domain/chapter_text_artifacts.h"
+#include "features/ai/presentation/ai_sheet_model.h"
+#include "features/reader/screen/reader_screen_seams.h"
+#include "features/story/notes/presentation/story_notes_wiring.h"
+#include "features/story/summary/ai_summary.h"
+#include "features/story/summary/story_summary_wiring.h"
+#include "support/fake_ai_providers.h"
+
+void qml_register_types_Velmora_Story_Summary();
+void qml_register_types_Velmora_Reader_Screen();
+
+namespace {
+
+class SummaryViews : public StoryViewsFixture
+{
+protected:
+    void registerModules() override
+    {
+        StoryViewsFixture::registerModules();
+        qml_register_types_Velmora_Story_Summary();
+        qml_register_types_Velmora_Reader_Screen();
+    }
+    // The custom provider at the loopback stand-in, with a key.
+    void makeReady()
+    {
+        runTask(AiServices::instance().keyStorage().save(QStringLiteral("custom"), QStringLiteral("sk-1")));
+        const QString base = fake.base();
+        runTask(ReaderPrefsNotifier::instance().updatePrefs([base](const ReaderPrefs &p) {
+            ReaderPrefs next = p;
+            next.aiProvider = QStringLiteral("custom");
+            next.aiBaseUrl = base;
+            next.aiModel = QStringLiteral("m");
+            return next;
+        }));
+        AiServices::instance().settingsChanged();
+        ASSERT_TRUE(QTest::qWaitFor([] { return AiServices::instance().ready(); }, 3000));
+    }
+    AiSummary *openSummary(QQuickWindow *&window, const QString &text, int width = 800)
+    {
+        window = qobject_cast<QQuickWindow *>(loadObject(
+            "import QtQuick\nimport Velmora.Story.Summary\n"
+            "Window { id: w; width: " + QByteArray::number(width) + "; height: 760; visible: true; color: '#808080'\n"
+            "  function open(text) { StorySummarySheets.showAiSummarySheet(contentItem, 3, 'The Gate', text, '"
+            + QByteArray(kNovel) + "') }\n}"));
+        if (!window || !QTest::qWaitForWindowExposed(window))
+            return nullptr;
+        QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, text));
+        QQuickItem *sheet = waitForShownItem(window, "aiSummarySheet");
+        return sheet ? sheet->findChild<AiSummary *>() : nullptr;
+    }
+    QString uiLang() const { return QStringLiteral("en"); }
+    FakeAiProvider fake;
+};
+
+} // namespace
+
+TEST_F(SummaryViews, AStoredSummaryIsShownWithoutARequest)
+{
+    makeReady();
+    runTask(AiCacheService::instance().putSummary(kNovel, 3, uiLang(), "m", "Mara shuts the gate."));
+    QQuickWindow *window = nullptr;
+    AiSummary *s = openSummary(window, "Chapter text.");
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s->hasSummary() && !s->loading(); }, 3000));
+    EXPECT_EQ(s->summaryText(), "Mara shuts the gate.");
+    QTest::qWait(150);
+    EXPECT_EQ(fake.server.requestCount(), 0);
+    EXPECT_TRUE(waitForShownItem(window, "aiSummaryRegenerate"));
+    EXPECT_TRUE(waitForShownItem(window, "aiSummaryCopy"));
+
+    // Made again: the stored row is replaced.
+    fake.answer("/chat/completions", {FakeAiProvider::chatText("Mara bars the gate.")});
+    click(waitForShownItem(window, "aiSummaryRegenerate"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s->summaryText() == "Mara bars the gate." && !s->loading(); }, 5000));
+    EXPECT_EQ(runTask(AiCacheService::instance().getSummary(kNovel, 3, uiLang())), "Mara bars the gate.");
+}
+
+TEST_F(SummaryViews, NoneStoredIsWrittenOnceAndABlankChapterIsLeftAlone)
+{
+    makeReady();
+    QQuickWindow *window = nullptr;
+    AiSummary *s = openSummary(window, "   \n ");
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }, 3000));
+    QTest::qWait(150);
+    EXPECT_FALSE(s->hasSummary());
+    EXPECT_EQ(s->errorText(), "");
+    EXPECT_EQ(fake.server.requestCount(), 0);
+    EXPECT_FALSE(findItemByName(sceneRootOf(window), "aiSummaryActions")->isVisible());
+    window->close();
+
+    fake.answer("/chat/completions", {FakeAiProvider::chatText("Ilse comes home.")});
+    s = openSummary(window, "Ilse walks home through the rain.");
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s->summaryText() == "Ilse comes home."; }, 5000));
+    EXPECT_EQ(fake.server.requestCount(), 1);
+    EXPECT_TRUE(QString::fromUtf8(fake.server.requests().first().body).contains("Ilse walks home"));
+    EXPECT_EQ(runTask(AiCacheService::instance().getSummary(kNovel, 3, uiLang())), "Ilse comes home.");
+}
+
+TEST_F(SummaryViews, NoKeyShowsItsTextAndTheSettingsButton)
+{
+    runTask(ReaderPrefsNotifier::instance().updatePrefs([](const ReaderPrefs &p) {
+        ReaderPrefs next = p;
+        next.aiProvider = QStringLiteral("gemini");
+        return next;
+    }));
+    AiServices::instance().settingsChanged();
+    QQuickWindow *window = nullptr;
+    AiSummary *s = openSummary(window, "Some text.");
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s->errorText().isEmpty(); }, 3000));
+    EXPECT_TRUE(waitForShownItem(window, "aiSummaryError"));
+    EXPECT_TRUE(waitForShownItem(window, "aiSummaryRetry"));
+}
+
+TEST_F(SummaryViews, Screenshots)
+{
+    if (!qEnvironmentVariableIsSet("VELMORA_STORY_SHOTS_DIR"))
+        GTEST_SKIP() << "VELMORA_STORY_SHOTS_DIR not set";
+    runTask(AiCacheService::instance().putSummary(kNovel, 3, uiLang(), "m",
+                                                  "Mara shuts the tower gate before the tide turns and sends the dock "
+                                                  "hands home. Ilse arrives too late, finds the Salt Key gone, and "
+                                                  "guesses who took it."));
+    forEachLook([&](const char *look) {
+        for (int width : {420, 800, 1400}) {
+            QQuickWindow *window = nullptr;
+            AiSummary *s = openSummary(window, "Chapter text.", width);
+            ASSERT_TRUE(s);
+            QTest::qWaitFor([&] { return s->hasSummary(); }, 3000);
+            saveShot(window, "summary", look);
+            window->close();
+        }
+    });
+}
+
+TEST_F(SummaryViews, TheAiSheetTileAndTheSelectionOpenTheirSheets)
+{
+    installStorySummary();
+    installStoryNotes();
+    QQuickWindow *window = showWindow(800);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(AiSheetSummaryRow::instance().open);
+    AiSheetSummaryRow::instance().open(window->contentItem(), kNovel, 2, "The Gate", "");
+    EXPECT_TRUE(waitForShownItem(window, "aiSummarySheet"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !findItemByName(sceneRootOf(window), "aiSummarySheet"); }, 3000));
+
+    ASSERT_TRUE(ReaderScreenHooks::instance().characterNoteCandidate);
+    EXPECT_FALSE(ReaderScreenHooks::instance().characterNoteCandidate("one\ntwo"));
+    EXPECT_TRUE(ReaderScreenHooks::instance().runAction(
+        "selectionCharacterNote", {{"controller", QVariant::fromValue<QObject *>(window->contentItem())},
+                                   {"familyKey", QString(kNovel)}, {"chapterIdx", 4}, {"text", "Ilse's"}}));
+    QQuickItem *name = waitForShownItem(window, "characterNoteName");
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return name->property("text").toString() == "Ilse"; }, 3000));
+    AiSheetSummaryRow::instance() = {};
+}
+
+TEST_F(SummaryViews, ANovelReadTranslatedGetsTheTargetLanguage)
+{
+    makeReady();
+    runTask(ReaderPrefsNotifier::instance().updatePrefs([](const ReaderPrefs &p) {
+        ReaderPrefs next = p;
+        next.translateTargetLang = QStringLiteral("de");
+        return next;
+    }));
+    runTask(AiCacheService::instance().putSummary(kNovel, 3, "en", "m", "In English."));
+    runTask(AiCacheService::instance().putSummary(kNovel, 3, "de", "m", "Auf Deutsch."));
+    QQuickWindow *window = nullptr;
+    AiSummary *s = openSummary(window, "Text.");
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s->hasSummary(); }, 3000));
+    EXPECT_EQ(s->summaryText(), "In English."); // read in its own language: the interface language
+    window->close();
+
+    ChapterStorage::setRootForTests(dataDir.filePath(QStringLiteral("chapters")));
+    runTask(AiCacheService::instance().putTranslation(kNovel, 0, "de", "m", "Übersetzt."));
+    s = openSummary(window, "Text.");
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s->hasSummary(); }, 3000));
+    EXPECT_EQ(s->lang(), "de");
+    EXPECT_EQ(s->summaryText(), "Auf Deutsch.");
+    EXPECT_EQ(fake.server.requestCount(), 0);
+    ChapterStorage::setRootForTests(QString());
+}
