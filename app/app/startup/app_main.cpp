@@ -62,6 +62,7 @@
 #include "features/ai/wiring/ai_wiring.h"
 #include "features/book_search/presentation/book_search_qml.h"
 #include "features/dictionary/presentation/dictionary_qml.h"
+#include "features/community/moderation/community_moderation_wiring.h"
 #include "features/glossary/presentation/glossary_qml.h"
 #include "features/glossary/wiring/glossary_wiring.h"
 #include "features/stats/wiring/stats_wiring.h"
@@ -253,6 +254,8 @@ void AppMain::start()
     installGlossarySheets();
     // The in-book search from the reader, the novel page and the library search.
     installBookSearch();
+    // The settings hub's blocked readers over the device's blocklist.
+    installCommunityModeration();
     // The selection's word look-up.
     installDictionarySheet();
     // Imported books follow the account: the shelf, the reading places, moved highlights and covers.

@@ -1,6 +1,6 @@
 #include "features/community/data/social_records.h"
 
-#include "core/network/json_read.h"
+#include "core/network/api_object_call.h"
 
 #include <QJsonArray>
 
@@ -90,20 +90,6 @@ QJsonObject countsJson(const QHash<QString, qint64> &counts)
     QJsonObject out;
     for (auto it = counts.begin(); it != counts.end(); ++it)
         out.insert(it.key(), it.value());
-    return out;
-}
-
-// The records of a page's "items" (absent: none); an element that is not an object spoils the page.
-template <class Read>
-auto itemsOf(const QJsonObject &o, Read read) -> QList<decltype(read(o))>
-{
-    JsonRead::expectType(o, QStringLiteral("items"), QJsonValue::Array);
-    QList<decltype(read(o))> out;
-    for (const QJsonValue &v : o.value(QStringLiteral("items")).toArray()) {
-        if (!v.isObject())
-            fail(QStringLiteral("items"), "holds an element that is not an object");
-        out.append(read(v.toObject()));
-    }
     return out;
 }
 
@@ -254,18 +240,18 @@ SocialReply replyFromJson(const QJsonObject &o, std::optional<bool> overrideMine
 
 QList<SocialChannel> channelListFromJson(const QJsonObject &o)
 {
-    return itemsOf(o, [](const QJsonObject &item) { return channelFromJson(item); });
+    return JsonRead::objectsOf(o, QStringLiteral("items"), [](const QJsonObject &item) { return channelFromJson(item); });
 }
 
 SocialPostsPage postsPageFromJson(const QJsonObject &o)
 {
-    return SocialPostsPage{itemsOf(o, [](const QJsonObject &item) { return postFromJson(item); }),
+    return SocialPostsPage{JsonRead::objectsOf(o, QStringLiteral("items"), [](const QJsonObject &item) { return postFromJson(item); }),
                            optionalTime(o, QStringLiteral("next_before"))};
 }
 
 SocialRepliesPage repliesPageFromJson(const QJsonObject &o)
 {
-    return SocialRepliesPage{itemsOf(o, [](const QJsonObject &item) { return replyFromJson(item); }),
+    return SocialRepliesPage{JsonRead::objectsOf(o, QStringLiteral("items"), [](const QJsonObject &item) { return replyFromJson(item); }),
                              optionalTime(o, QStringLiteral("next_after"))};
 }
 

@@ -1,8 +1,7 @@
 #include "features/community/data/social_repositories.h"
 
-#include "core/network/dio_client.h"
+#include "core/network/api_object_call.h"
 #include "core/network/http_types.h"
-#include "core/network/json_read.h"
 #include "core/router/route_table.h"
 
 #include <QJsonArray>
@@ -54,24 +53,20 @@ QCoro::Task<QJsonObject> call(QString method, QString path, Mapping mapping, QJs
     request.path = path;
     request.query = query;
     request.data = data;
-    std::optional<HttpRequestError> failure;
-    HttpResponse response;
+    bool gone = false;
     try {
-        auto pending = DioClient::instance().dio().fetch(request);
-        response = co_await pending;
-    } catch (const HttpRequestError &e) {
-        failure = e;
+        auto pending = fetchApiObject(request, [&](const HttpRequestError &e) {
+            if (goneIsDone && e.statusCode() == 404)
+                gone = true;
+            else
+                throwMapped(e, mapping);
+        });
+        co_return co_await pending;
+    } catch (const HttpRequestError &) {
+        if (!gone)
+            throw;
     }
-    if (failure) {
-        if (goneIsDone && failure->statusCode() == 404)
-            co_return QJsonObject();
-        throwMapped(*failure, mapping);
-    }
-    if (method == QLatin1String("DELETE"))
-        co_return QJsonObject();
-    if (!response.data.isObject())
-        throw JsonTypeError("social: the answer is not an object");
-    co_return response.data.toObject();
+    co_return QJsonObject();
 }
 
 QString segment(const QString &id)
