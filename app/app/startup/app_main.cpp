@@ -62,6 +62,8 @@
 #include "features/ai/wiring/ai_wiring.h"
 #include "features/book_search/presentation/book_search_qml.h"
 #include "features/dictionary/presentation/dictionary_qml.h"
+#include "features/auth/presentation/auth_notifier.h"
+#include "features/community/data/social_cache_store.h"
 #include "features/community/moderation/community_moderation_wiring.h"
 #include "features/glossary/presentation/glossary_qml.h"
 #include "features/glossary/wiring/glossary_wiring.h"
@@ -382,6 +384,9 @@ QCoro::Task<> AppMain::run()
     trace.mark(QStringLiteral("data"));
     // The account layer: the session ladder behind the shared client, the account state and sign-in links.
     installAccounts();
+    // Sign-out and deletion forget the community's cached channels and posts.
+    if (auto *accounts = dynamic_cast<AuthNotifier *>(&AuthActions::instance()))
+        accounts->setSocialClear([] { return AppScope::instance().get<SocialCacheStore>().clear(); });
 
     // The reader's imported font before the first frame: at most 3 s, a crash in an earlier load undone.
     prepareReaderFonts();

@@ -53,6 +53,8 @@ public:
 
     AuthNotifier(AuthService::HostedAccess hosted, std::function<HttpClient &()> http, AccountFollowUps followUps);
     ~AuthNotifier() override;
+    // The community cache's clean-up at sign-out and deletion, installed by the community area at start-up.
+    void setSocialClear(AccountFollowUps::Step step) { m_followUps.socialClear = std::move(step); }
 
     Status status() const { return m_status; }
     // The last account value (also while loading or failed).
