@@ -1,6 +1,8 @@
 #include "core/config/preference_store.h"
 #include "core/state/app_scope.h"
 #include "features/community/moderation/blocked_users.h"
+#include "features/community/moderation/community_moderation_wiring.h"
+#include "features/settings/seams/settings_neighbours.h"
 #include "support/temp_data_dir.h"
 
 #include <QSignalSpy>
@@ -69,4 +71,15 @@ TEST(ReportBody, NotesAreTrimmedOrLeftOut)
                   .value("note").toString(),
               QStringLiteral("rude"));
     EXPECT_EQ(reportReasons().size(), 6);
+}
+
+TEST_F(BlocklistTest, TheSettingsHubCountsBlockedReaders)
+{
+    installCommunityModeration();
+    SettingsNeighbours &hub = SettingsNeighbours::instance();
+    QSignalSpy changed(&hub, &SettingsNeighbours::changed);
+    EXPECT_EQ(hub.blockedReadersCount(), 0);
+    BlockedUsers::instance().block(QStringLiteral("u1"), QStringLiteral("Mira"));
+    EXPECT_EQ(hub.blockedReadersCount(), 1);
+    EXPECT_EQ(changed.count(), 1);
 }
