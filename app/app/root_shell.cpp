@@ -11,6 +11,7 @@
 #include "core/state/owner_guard.h"
 #include "core/state/qml_singleton.h"
 #include "features/book_intake/presentation/book_intake_hub.h"
+#include "features/community/moderation/community_moderation_wiring.h"
 #include "features/notifications/presentation/notification_inbox.h"
 #include "features/onboarding/presentation/onboarding_flow.h"
 #include "features/onboarding/presentation/ftue_controller.h"
@@ -340,6 +341,8 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
     for (const auto &[name, url] : bookIntakeScreens())
         registry->registerScreen(name, url);
     for (const auto &[name, url] : notificationScreens())
+        registry->registerScreen(name, url);
+    for (const auto &[name, url] : communityScreens())
         registry->registerScreen(name, url);
     for (const auto &[name, url] : onboardingScreens())
         registry->registerScreen(name, url);

@@ -62,6 +62,10 @@
 #include "features/ai/wiring/ai_wiring.h"
 #include "features/book_search/presentation/book_search_qml.h"
 #include "features/dictionary/presentation/dictionary_qml.h"
+#include "features/auth/presentation/auth_notifier.h"
+#include "features/community/data/social_cache_store.h"
+#include "features/community/moderation/community_moderation_wiring.h"
+#include "features/community/moderation/blocked_users.h"
 #include "features/glossary/presentation/glossary_qml.h"
 #include "features/glossary/wiring/glossary_wiring.h"
 #include "features/story/ask/presentation/story_ask_wiring.h"
@@ -153,7 +157,7 @@
 
 namespace {
 
-// The settings hub's rows that other areas answer: the wallet's coins and the progression row. One class, so
+// The settings hub's rows that other areas answer: the wallet's coins, the progression row, the blocked readers. One class, so
 // that no area's answers replace another's.
 class AppSettingsNeighbours final : public SettingsNeighbours
 {
@@ -162,11 +166,14 @@ public:
     {
         connect(&WalletNotifier::instance(), &WalletNotifier::changed, this, &SettingsNeighbours::changed);
         connect(&ProgressModel::instance(), &ProgressModel::changed, this, &SettingsNeighbours::changed);
+        connect(&BlockedUsers::instance(), &BlockedUsers::changed, this, &SettingsNeighbours::changed);
     }
     int coinBalance() const override { return int(WalletNotifier::instance().state().balance); }
     bool progressionEnabled() const override { return ProgressModel::instance().enabled(); }
     QString progressSubtitle() const override { return ProgressModel::instance().tileSubtitle(); }
     void openProgress() override { ProgressModel::instance().openProgress(); }
+    int blockedReadersCount() const override { return communityBlockedReadersCount(); }
+    void openBlockedReaders() override { openBlockedReadersScreen(); }
 };
 
 // The listening screens reach the character voices and the soundscape, which other areas build.
@@ -304,6 +311,7 @@ void AppMain::start()
     installStorySummary();
     // The in-book search from the reader, the novel page and the library search.
     installBookSearch();
+    // The settings hub's blocked readers over the device's blocklist.
     // The selection's word look-up.
     installDictionarySheet();
     // Imported books follow the account: the shelf, the reading places, moved highlights and covers.
@@ -433,6 +441,9 @@ QCoro::Task<> AppMain::run()
     trace.mark(QStringLiteral("data"));
     // The account layer: the session ladder behind the shared client, the account state and sign-in links.
     installAccounts();
+    // Sign-out and deletion forget the community's cached channels and posts.
+    if (auto *accounts = dynamic_cast<AuthNotifier *>(&AuthActions::instance()))
+        accounts->setSocialClear([] { return AppScope::instance().get<SocialCacheStore>().clear(); });
 
     // The reader's imported font before the first frame: at most 3 s, a crash in an earlier load undone.
     prepareReaderFonts();
@@ -556,7 +567,7 @@ void AppMain::startUi()
     wireAchievementCelebrations();
     // Rank pages, the progress page and the gain line.
     installProgressViews();
-    // One answerer for the settings hub's rows the areas fill (coins, progression).
+    // One answerer for the settings hub's rows the areas fill (coins, progression, blocked readers).
     AppScope::instance().set<SettingsNeighbours>(std::make_unique<AppSettingsNeighbours>());
     // The flashcards say their word through speech.
     FlashcardReviewModel::pronouncer() = [](const QString &word, const QString &language) {

@@ -103,6 +103,7 @@ QList<RouteDef> buildRoutes()
     r << inBranch(3, "/settings/shortcuts", "KeyboardShortcutsScreen", s);
     r << inBranch(3, "/settings/vocabulary", "SavedWordsScreen", s);
     r << inBranch(3, "/settings/feedback", "MyFeedbackScreen", s);
+    r << inBranch(3, "/settings/blocked-readers", "BlockedReadersScreen", s);
     r << inBranch(3, "/settings/feedback/:id", "FeedbackDetailScreen", "/settings/feedback");
     r << inBranch(3, "/settings/faq", "FaqScreen", s);
     r << inBranch(3, "/settings/appearance", "AppearanceSettingsScreen", s);

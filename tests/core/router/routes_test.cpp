@@ -60,6 +60,7 @@ TEST(RouteTable, LocationsResolveToTheirRoutesAndArguments)
         {"/books/wifi", "/books/wifi", 4},
         {"/settings/reader-prefs/gestures", "/settings/reader-prefs/gestures", 3},
         {"/settings/feedback/12", "/settings/feedback/:id", 3},
+        {"/settings/blocked-readers", "/settings/blocked-readers", 3},
         {"/discover/search?q=x", "/discover/search", 1},
         {"/tab/vocabulary", "/tab/vocabulary", 9},
         {"/circles/join/AB%2FCD", "/circles/join/:code", -1},
@@ -73,7 +74,7 @@ TEST(RouteTable, LocationsResolveToTheirRoutesAndArguments)
     EXPECT_FALSE(RouteTable::match("/nowhere"));
     EXPECT_EQ(RouteTable::match("/circles/join/AB%2FCD")->params.value("code"), "AB/CD")
         << "an encoded slash stays inside the parameter";
-    EXPECT_EQ(RouteTable::routes().size(), 28 + 52);
+    EXPECT_EQ(RouteTable::routes().size(), 28 + 53);
 }
 
 TEST(RouteTable, ScreenArguments)

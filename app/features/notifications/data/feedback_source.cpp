@@ -17,21 +17,22 @@ std::optional<QString> text(const QJsonObject &o, const char *name)
     return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
 }
 
-QString statusOf(const std::optional<QString> &wire)
+} // namespace
+
+QString feedbackStatusFromWire(const std::optional<QString> &wire)
 {
     if (wire == QStringLiteral("triaged") || wire == QStringLiteral("resolved") || wire == QStringLiteral("spam"))
         return *wire;
     return QStringLiteral("new");
 }
 
-QString typeOf(const std::optional<QString> &wire)
+QString feedbackTypeFromWire(const std::optional<QString> &wire)
 {
     static const QStringList known{QStringLiteral("general"), QStringLiteral("chapter_error"),
                                    QStringLiteral("novel_error"), QStringLiteral("source_error"),
                                    QStringLiteral("feature_request")};
     return wire && known.contains(*wire) ? *wire : QStringLiteral("general");
 }
-} // namespace
 
 QList<FeedbackRecord> ApiFeedbackSource::parsePage(const QByteArray &body)
 {
@@ -44,8 +45,8 @@ QList<FeedbackRecord> ApiFeedbackSource::parsePage(const QByteArray &body)
         r.id = id.isString() ? id.toString() : id.isDouble() ? QString::number(qint64(id.toDouble())) : QString();
         if (r.id.isEmpty())
             continue;
-        r.type = typeOf(text(o, "type"));
-        r.status = statusOf(text(o, "status"));
+        r.type = feedbackTypeFromWire(text(o, "type"));
+        r.status = feedbackStatusFromWire(text(o, "status"));
         r.adminComment = text(o, "admin_comment");
         if (const auto at = text(o, "last_message_at")) {
             const QDateTime t = QDateTime::fromString(*at, Qt::ISODateWithMs);

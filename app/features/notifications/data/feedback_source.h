@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QVariantMap>
 #include <optional>
 #include <stdexcept>
 
@@ -16,7 +17,20 @@ struct FeedbackRecord {
     std::optional<QString> adminComment;
     std::optional<QDateTime> lastMessageAt;
     std::optional<QString> lastMessageRole; // "admin" is the administrator
+    // Read by the feedback screens:
+    QString message;
+    QVariantMap context;
+    std::optional<QString> contact;
+    std::optional<QString> appVersion;
+    std::optional<QDateTime> adminRespondedAt;
+    QDateTime createdAt;
+    std::optional<QDateTime> resolvedAt;
+    bool userUnread = false;
 };
+
+// A wire type or status as the records hold it: unknown or absent values read as "general" and "new".
+QString feedbackTypeFromWire(const std::optional<QString> &wire);
+QString feedbackStatusFromWire(const std::optional<QString> &wire);
 
 // A signed-out user (HTTP 401).
 class FeedbackUnauthorizedError : public std::runtime_error

@@ -2,20 +2,18 @@
 
 #include "core/state/app_scope.h"
 
+#include <QRegularExpression>
+
 std::optional<QString> validateNickname(const QString &text)
 {
-    const QString trimmed = text.trimmed();
-    // Counted in characters as the user sees them (code points), not UTF-16 units.
-    const QList<uint> points = trimmed.toUcs4();
-    if (points.size() < 3)
+    const QString name = text.trimmed().normalized(QString::NormalizationForm_C);
+    if (name.size() < 3)
         return QStringLiteral("At least 3 characters");
-    if (points.size() > 32)
+    if (name.size() > 32)
         return QStringLiteral("Max 32 characters");
-    for (const uint c : points) {
-        const bool allowed = QChar::isLetter(c) || QChar::isDigit(c) || c == '_' || c == '-';
-        if (!allowed)
-            return QStringLiteral("Letters, digits, \"_\" or \"-\" only");
-    }
+    static const QRegularExpression allowed(QStringLiteral("^[\\p{L}\\p{N}_\\-]+$"), QRegularExpression::UseUnicodePropertiesOption);
+    if (!allowed.match(name).hasMatch())
+        return QStringLiteral("Letters, digits, \"_\" or \"-\" only");
     return std::nullopt;
 }
 

@@ -26,7 +26,9 @@ struct ProfileSaveError {
     QString message;
 };
 
-// The nickname rules: trimmed, 3 to 32 characters of Unicode letters, digits, "_" and "-". The message, or none.
+// Why a public nickname is refused (a fixed English text), or none when it is acceptable: trimmed and in NFC
+// (so a letter typed as a base and a combining mark counts as the one letter it is), 3 to 32 UTF-16 units of
+// letters and numbers of any script, "_" and "-".
 std::optional<QString> validateNickname(const QString &text);
 
 // The profile, the avatar picker and the cosmetics rows of the community and cosmetics areas, which this build

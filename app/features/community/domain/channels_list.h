@@ -1,0 +1,47 @@
+#pragma once
+
+#include "features/community/data/social_cache_store.h"
+#include "features/community/data/social_repositories.h"
+
+#include <QObject>
+#include <exception>
+
+// The channel list the channels screen shows: from the cache at once when it holds a non-empty list (then
+// fetched again behind the user's back), else from the service. After every fresh list the posts of up to three
+// channels whose activity changed are fetched into the cache, announcements first, so opening them is instant.
+class ChannelsList : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kPrefetchCount = 3;
+
+    ChannelsList(ChannelsRepository &channels, PostsRepository &posts, SocialCacheStore &cache, bool includeArchived,
+                 QObject *parent = nullptr);
+
+    // The first list; a failure of the first request without a usable cache becomes the error state.
+    QCoro::Task<void> build();
+    // Fetches again; a failure keeps what is shown.
+    QCoro::Task<void> revalidate();
+    // A changed or new channel in place (new ones at the end); the cache is written without waiting.
+    void upsert(const SocialChannel &channel);
+    void removeById(const QString &channelId);
+
+    const std::optional<QList<SocialChannel>> &channels() const { return m_channels; }
+    std::exception_ptr error() const { return m_error; }
+    // The channels a fresh list would prefetch, in order.
+    static QList<SocialChannel> staleChannels(const QList<SocialChannel> &channels, SocialCacheStore &cache);
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<void> prefetch(QList<SocialChannel> channels);
+    void publish(QList<SocialChannel> channels);
+
+    ChannelsRepository &m_channelsRepo;
+    PostsRepository &m_postsRepo;
+    SocialCacheStore &m_cache;
+    bool m_includeArchived;
+    std::optional<QList<SocialChannel>> m_channels;
+    std::exception_ptr m_error;
+};

@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Community
+
+// Asks before blocking an author on this device; blocks and says so when confirmed.
+Popup {
+    id: dialog
+    objectName: "blockAuthorDialog"
+    property string nickname
+    property string userId
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    padding: 24
+    width: Math.min(400, (parent ? parent.width : 448) - 48)
+    Material.theme: AppTheme.materialTheme
+    Material.accent: AppColors.accent
+    Material.foreground: AppColors.text
+
+    function confirm() {
+        close()
+        if (userId === "")
+            return
+        BlockedUsers.block(userId, nickname)
+        AppNotices.showText(AppLocalizations.of.tr("communityBlockedToast", nickname))
+    }
+
+    background: Rectangle { radius: 16; color: AppColors.surface; border.color: AppColors.hairline }
+    contentItem: ColumnLayout {
+        spacing: 12
+        Text {
+            Layout.fillWidth: true
+            text: AppLocalizations.of.tr("communityBlockTitle", dialog.nickname)
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+            color: AppColors.text
+        }
+        Text {
+            Layout.fillWidth: true
+            text: AppLocalizations.of.tr("communityBlockBody")
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font.pixelSize: 14
+            color: AppColors.textSecondary
+        }
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            Layout.topMargin: 8
+            spacing: 8
+            Button {
+                objectName: "cancelBlock"
+                flat: true
+                text: AppLocalizations.of.tr("commonCancel")
+                onClicked: dialog.close()
+            }
+            AccentButton {
+                objectName: "confirmBlock"
+                fill: AppColors.error
+                ink: "white"
+                text: AppLocalizations.of.tr("communityBlockAction", dialog.nickname)
+                onClicked: dialog.confirm()
+            }
+        }
+    }
+}

@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Community
+
+// The readers blocked on this device, oldest block first, each with Unblock.
+FloatingSubpageScaffold {
+    id: page
+    property var args
+    title: AppLocalizations.of.tr("communityBlockedReadersTitle")
+
+    Item {
+        anchors.fill: parent
+        Text {
+            objectName: "blockedEmpty"
+            anchors.centerIn: parent
+            visible: BlockedUsers.count === 0
+            text: AppLocalizations.of.tr("communityBlockedReadersEmpty")
+            font.pixelSize: 13
+            color: AppColors.textSecondary
+        }
+        ListView {
+            id: list
+            objectName: "blockedList"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(parent.width, 760)
+            height: parent.height
+            visible: BlockedUsers.count > 0
+            model: BlockedUsers.entries
+            delegate: Item {
+                width: ListView.view.width
+                height: 52
+                Text {
+                    anchors { left: parent.left; leftMargin: 16; right: unblock.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                    text: modelData.nickname !== "" ? modelData.nickname : "—"
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 15
+                    color: AppColors.text
+                }
+                Button {
+                    id: unblock
+                    objectName: "unblock_" + modelData.userId
+                    anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+                    flat: true
+                    text: AppLocalizations.of.tr("communityUnblockAction")
+                    onClicked: BlockedUsers.unblock(modelData.userId)
+                }
+                Rectangle {
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    height: 0.5
+                    color: AppColors.hairline
+                    visible: index < list.count - 1
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,109 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Community
+
+// The three-dot menu on a post, reply or comment: report it, block its author on this device, or delete one's
+// own item. `target` is the report's wire name ("comment", "comment_reply", "post", "reply", ...).
+Item {
+    id: root
+    property string target
+    property string targetId
+    property string authorId
+    property string authorNickname
+    property real size: 16
+    property bool showReportAndBlock: true
+    // A function called by the delete entry; null hides the entry.
+    property var deleteAction: null
+    property string deleteLabel: ""
+
+    implicitWidth: size + 16
+    implicitHeight: size + 16
+
+    function openReport() {
+        Sheets.showAdaptiveSheet(root, reportSheet, { isScrollControlled: true })
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: width / 2
+        color: area.containsMouse ? AppColors.hairline : "transparent"
+    }
+    AppIcon {
+        anchors.centerIn: parent
+        name: "more_horiz"
+        size: root.size
+        color: AppColors.textMuted
+    }
+    MouseArea {
+        id: area
+        objectName: "moderationMenuArea"
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: menu.open()
+    }
+
+    Menu {
+        id: menu
+        objectName: "moderationMenu"
+        // The application's control theme, also in a window without the root item.
+        Material.theme: AppTheme.materialTheme
+        Material.foreground: AppColors.text
+        Material.background: AppColors.surface
+        background: Rectangle {
+            implicitWidth: 160
+            radius: 8
+            color: AppColors.surface
+            border.color: AppColors.hairline
+        }
+        y: root.height
+        width: Math.max(160, implicitContentWidth)
+        MenuItem {
+            objectName: "reportEntry"
+            visible: root.showReportAndBlock
+            height: visible ? 48 : 0
+            text: AppLocalizations.of.tr("communityReportAction")
+            onTriggered: root.openReport()
+        }
+        MenuItem {
+            objectName: "blockEntry"
+            visible: root.showReportAndBlock && root.authorId !== ""
+            height: visible ? 48 : 0
+            text: AppLocalizations.of.tr("communityBlockAction", root.authorNickname)
+            onTriggered: blockDialog.open()
+        }
+        MenuItem {
+            id: deleteEntry
+            objectName: "deleteEntry"
+            visible: typeof root.deleteAction === "function"
+            height: visible ? 48 : 0
+            text: root.deleteLabel !== "" ? root.deleteLabel : AppLocalizations.of.tr("commonDelete")
+            contentItem: Text {
+                text: deleteEntry.text
+                textFormat: Text.PlainText
+                color: AppColors.error
+                verticalAlignment: Text.AlignVCenter
+                leftPadding: 12
+            }
+            onTriggered: root.deleteAction()
+        }
+    }
+
+    BlockAuthorDialog {
+        id: blockDialog
+        nickname: root.authorNickname
+        userId: root.authorId
+    }
+
+    Component {
+        id: reportSheet
+        ReportSheetContent {
+            targetType: root.target
+            targetId: root.targetId
+        }
+    }
+}

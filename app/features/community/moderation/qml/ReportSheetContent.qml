@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Community
+
+// Why something is reported, with an optional note; sends once a reason is chosen.
+Item {
+    id: root
+    objectName: "reportSheet"
+    property string targetType
+    property string targetId
+    property string reason: ""
+    implicitHeight: column.implicitHeight + 32
+    implicitWidth: 480
+
+    ReportSender {
+        id: sender
+        onSent: {
+            AppNotices.showText(AppLocalizations.of.tr("communityReportSent"))
+            Sheets.close(root)
+        }
+        onFailed: AppNotices.showText(AppLocalizations.of.tr("communityReportFailed"))
+    }
+
+    ColumnLayout {
+        id: column
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
+        spacing: 4
+        Text {
+            Layout.fillWidth: true
+            Layout.bottomMargin: 8
+            text: AppLocalizations.of.tr("communityReportTitle")
+            font.family: AppTheme.serifFamily
+            font.pixelSize: 20
+            color: AppColors.text
+            wrapMode: Text.WordWrap
+        }
+        ButtonGroup { id: reasons }
+        Repeater {
+            model: sender.reasons
+            RadioButton {
+                objectName: "reason_" + modelData.wire
+                Layout.fillWidth: true
+                ButtonGroup.group: reasons
+                text: AppLocalizations.of.tr(modelData.labelKey)
+                checked: root.reason === modelData.wire
+                onToggled: if (checked) root.reason = modelData.wire
+            }
+        }
+        TextArea {
+            id: note
+            objectName: "reportNote"
+            Layout.fillWidth: true
+            Layout.minimumHeight: 56
+            placeholderText: AppLocalizations.of.tr("communityReportNoteHint")
+            wrapMode: TextEdit.Wrap
+            textFormat: TextEdit.PlainText
+            onTextChanged: if (length > 500) remove(500, length)
+        }
+        Text {
+            Layout.alignment: Qt.AlignRight
+            text: note.length + " / 500"
+            font.pixelSize: 11
+            color: AppColors.textMuted
+        }
+        AccentButton {
+            objectName: "sendReport"
+            Layout.alignment: Qt.AlignRight
+            enabled: root.reason !== "" && !sender.sending
+            text: sender.sending ? "" : AppLocalizations.of.tr("communityReportSend")
+            onClicked: sender.send(note.text, root.reason, root.targetType, root.targetId)
+            BusyIndicator { anchors.centerIn: parent; width: 20; height: 20; running: sender.sending; visible: running }
+        }
+    }
+}

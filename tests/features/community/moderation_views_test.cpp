@@ -1,0 +1,161 @@
+// The blocked readers screen (empty, listed, unblocking the last) and the moderation menu with its report sheet
+// and block dialog, pictured at three widths in both palettes; fails on any QML warning. Pictures go to
+// $VELMORA_COMMUNITY_SHOTS (else "community_shots" beside the test program).
+#include "core/config/preference_store.h"
+#include "core/state/app_scope.h"
+#include "features/community/moderation/blocked_users.h"
+#include "shared/components/ui_switches.h"
+#include "support/design_system_qml.h"
+#include "support/find_named.h"
+#include "support/inline_window.h"
+#include "support/message_collector.h"
+#include "support/shot_directory.h"
+#include "support/temp_data_dir.h"
+#include "support/theme_shots.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+void qml_register_types_Velmora_Community();
+
+namespace {
+const QByteArray kBlockedWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Community
+ApplicationWindow {
+    color: AppColors.background
+    BlockedReadersScreen { anchors.fill: parent }
+}
+)";
+
+const QByteArray kMenuWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Community
+ApplicationWindow {
+    color: AppColors.background
+    property int deletes: 0
+    Text { x: 24; y: 28; text: "A post by Mira"; color: AppColors.text; font.pixelSize: 15 }
+    ModerationMenuButton {
+        objectName: "others"
+        x: 200; y: 20
+        target: "post"; targetId: "p1"; authorId: "u7"; authorNickname: "Mira"
+    }
+    ModerationMenuButton {
+        objectName: "own"
+        x: 240; y: 20
+        target: "reply"; targetId: "r1"; showReportAndBlock: false
+        deleteAction: function() { deletes++ }
+    }
+}
+)";
+
+class ModerationViewTest : public ::testing::Test
+{
+protected:
+    ModerationViewTest()
+    {
+        registerDesignSystemQml();
+        qml_register_types_Velmora_Community();
+        UiSwitches::instance().setAnimationsDisabled(true);
+    }
+    static QQuickItem *item(InlineWindow &s, const char *name)
+    {
+        return qobject_cast<QQuickItem *>(findNamed(s.window, name));
+    }
+    static bool shown(QQuickItem *i) { return i && i->isVisible() && i->height() > 0; }
+
+    TempDataDir m_data;
+    ScopedAppScope m_scope;
+    QString m_dir = shotDirectory("VELMORA_COMMUNITY_SHOTS", "community_shots");
+};
+
+struct Size {
+    int w;
+    int h;
+};
+const Size kSizes[] = {{420, 780}, {960, 720}, {1400, 860}};
+} // namespace
+
+TEST_F(ModerationViewTest, BlockedReadersListAndUnblock)
+{
+    MessageCollector messages;
+    for (const Size size : kSizes) {
+        BlockedUsers &blocked = BlockedUsers::instance();
+        InlineWindow s = InlineWindow::show(kBlockedWindow, size.w, size.h);
+        ASSERT_TRUE(s.window);
+        QTest::qWait(50);
+        EXPECT_TRUE(item(s, "blockedEmpty")->isVisible());
+        saveThemeShots(*s.window, m_dir, "blocked", "empty", size.w);
+
+        blocked.block(QStringLiteral("u1"), QStringLiteral("<b>Mira</b>"));
+        blocked.block(QStringLiteral("u2"), QString());
+        QTest::qWait(50);
+        EXPECT_FALSE(item(s, "blockedEmpty")->isVisible());
+        saveThemeShots(*s.window, m_dir, "blocked", "list", size.w);
+
+        for (const char *button : {"unblock_u1", "unblock_u2"}) {
+            QQuickItem *b = item(s, button);
+            ASSERT_TRUE(b) << button;
+            QTest::mouseClick(s.window, Qt::LeftButton, {}, b->mapToScene(QPointF(b->width() / 2, b->height() / 2)).toPoint());
+            QTest::qWait(30);
+        }
+        EXPECT_EQ(blocked.count(), 0);
+        EXPECT_TRUE(item(s, "blockedEmpty")->isVisible());
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST_F(ModerationViewTest, MenuEntriesReportSheetAndBlock)
+{
+    MessageCollector messages;
+    for (const Size size : kSizes) {
+        InlineWindow s = InlineWindow::show(kMenuWindow, size.w, size.h);
+        ASSERT_TRUE(s.window);
+        auto click = [&](QQuickItem *i) {
+            ASSERT_TRUE(i);
+            QTest::mouseClick(s.window, Qt::LeftButton, {}, i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint());
+            QTest::qWait(250); // popups finish opening or closing
+        };
+        // Someone else's post: Report and Block, no delete.
+        click(item(s, "others")->findChild<QQuickItem *>("moderationMenuArea"));
+        EXPECT_TRUE(shown(item(s, "reportEntry")));
+        EXPECT_TRUE(shown(item(s, "blockEntry")));
+        EXPECT_FALSE(shown(item(s, "deleteEntry")));
+        saveThemeShots(*s.window, m_dir, "moderation", "menu", size.w);
+        click(item(s, "reportEntry"));
+        QQuickItem *send = item(s, "sendReport");
+        ASSERT_TRUE(send);
+        EXPECT_FALSE(send->isEnabled()); // no reason yet
+        click(item(s, "reason_spoiler"));
+        EXPECT_TRUE(send->isEnabled());
+        saveThemeShots(*s.window, m_dir, "moderation", "report-sheet", size.w);
+        QTest::keyClick(s.window, Qt::Key_Escape);
+        QTest::qWait(60);
+
+        click(item(s, "others")->findChild<QQuickItem *>("moderationMenuArea"));
+        click(item(s, "blockEntry"));
+        saveThemeShots(*s.window, m_dir, "moderation", "block-dialog", size.w);
+        click(item(s, "confirmBlock"));
+        EXPECT_TRUE(BlockedUsers::instance().isBlocked(QStringLiteral("u7")));
+        BlockedUsers::instance().unblock(QStringLiteral("u7"));
+
+        // One's own reply: only the delete entry.
+        click(item(s, "own")->findChild<QQuickItem *>("moderationMenuArea"));
+        QQuickItem *ownDelete = nullptr;
+        for (QQuickItem *e : s.window->findChildren<QQuickItem *>("deleteEntry"))
+            if (shown(e))
+                ownDelete = e;
+        EXPECT_FALSE(shown(item(s, "reportEntry")) && shown(item(s, "blockEntry")));
+        saveThemeShots(*s.window, m_dir, "moderation", "own-menu", size.w);
+        click(ownDelete);
+        EXPECT_EQ(s.root->property("deletes").toInt(), 1);
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
