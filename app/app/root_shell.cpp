@@ -12,6 +12,7 @@
 #include "core/state/qml_singleton.h"
 #include "features/book_intake/presentation/book_intake_hub.h"
 #include "features/notifications/presentation/notification_inbox.h"
+#include "features/comments/presentation/comments_feed_model.h"
 #include "features/onboarding/presentation/onboarding_flow.h"
 #include "features/onboarding/presentation/ftue_controller.h"
 #include "features/onboarding/presentation/onboarding_slides.h"
@@ -340,6 +341,8 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
     for (const auto &[name, url] : bookIntakeScreens())
         registry->registerScreen(name, url);
     for (const auto &[name, url] : notificationScreens())
+        registry->registerScreen(name, url);
+    for (const auto &[name, url] : commentsScreens())
         registry->registerScreen(name, url);
     for (const auto &[name, url] : onboardingScreens())
         registry->registerScreen(name, url);

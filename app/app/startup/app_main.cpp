@@ -130,6 +130,7 @@
 #include "core/theme/theme_mode.h"
 #include "features/reader/screen/chapter_drawer_model.h"
 #include "features/books/data/import_leftovers.h"
+#include "features/comments/presentation/comment_quick_links.h"
 #include "l10n/localizations.h"
 
 #include <QCoreApplication>
@@ -495,6 +496,9 @@ void AppMain::startUi()
     wireListeningLinks();
     LifecycleConductor::instance().onPause([] { AmbienceService::instance().appPaused(); });
     LifecycleConductor::instance().onResume([] { AmbienceService::instance().appResumed(); });
+    // Live comment lists drop their realtime channels while the window is away and make them again on return.
+    installComments([](std::function<void()> f) { LifecycleConductor::instance().onPause(std::move(f)); },
+                    [](std::function<void()> f) { LifecycleConductor::instance().onResume(std::move(f)); });
     m_rootView = std::make_unique<RootView>(m_window, m_resumeStack);
     const bool resumed = !m_resumeStack.isEmpty();
     auto connection = std::make_shared<QMetaObject::Connection>();
