@@ -38,6 +38,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+public:
     static QJsonObject comment(const QString &id, const QString &key = "k", int wireChapter = 5,
                                const QJsonObject &extra = {})
     {
@@ -54,6 +55,7 @@ protected:
             items.append(comment(id));
         return QJsonObject{{"items", items}, {"next_before", nextBefore}};
     }
+protected:
     static QStringList ids(const CommentsList &list)
     {
         QStringList out;

@@ -4,12 +4,13 @@ import Velmora.Theme
 import Velmora.L10n
 import Velmora.Comments
 
-// A scrolling list of one comment model: its loading, error (with retry) and empty states, older pages
+// A scrolling list of one comment model (`comments`): its loading, error (with retry) and empty states, older pages
 // asked for near the end. A tapped comment is reported with its row.
 Item {
     id: root
-    property CommentsFeedModel model
+    property CommentsFeedModel comments
     property bool showNovel: false
+    property bool showChapter: false
     property string emptyText: AppLocalizations.of.tr("communityBeFirstToComment")
     property Component moderationMenu: null
     property Component header: null
@@ -17,7 +18,7 @@ Item {
 
     BusyIndicator {
         anchors.centerIn: parent
-        visible: root.model && root.model.status === "loading"
+        visible: root.comments && root.comments.status === "loading"
         running: visible
     }
 
@@ -26,7 +27,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 420)
         spacing: 12
-        visible: root.model && root.model.status === "error"
+        visible: root.comments && root.comments.status === "error"
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -40,7 +41,7 @@ Item {
             objectName: "commentsRetry"
             anchors.horizontalCenter: parent.horizontalCenter
             text: AppLocalizations.of.tr("communityRetryAction")
-            onClicked: root.model.retry()
+            onClicked: root.comments.retry()
         }
     }
 
@@ -48,12 +49,14 @@ Item {
         id: list
         objectName: "commentsList"
         anchors.fill: parent
-        visible: root.model && root.model.status === "ready"
-        model: root.model
+        visible: root.comments && root.comments.status === "ready"
+        model: root.comments
         clip: true
         spacing: 2
         header: root.header
         delegate: CommentTile {
+            required property int index
+            required property var model
             width: list.width
             nickname: model.nickname
             avatarEmoji: model.avatarEmoji
@@ -63,6 +66,7 @@ Item {
             replyCount: model.replyCount
             mine: model.mine
             showNovel: root.showNovel
+            showChapter: root.showChapter
             novelTitle: model.novelTitle
             chapterIndex: model.chapterIndex
             moderationMenu: root.moderationMenu
@@ -70,19 +74,19 @@ Item {
         }
         footer: Item {
             width: list.width
-            height: root.model && root.model.loadingMore ? 48 : 16
-            BusyIndicator { anchors.centerIn: parent; running: root.model && root.model.loadingMore; visible: running; height: 28; width: 28 }
+            height: root.comments && root.comments.loadingMore ? 48 : 16
+            BusyIndicator { anchors.centerIn: parent; running: root.comments && root.comments.loadingMore; visible: running; height: 28; width: 28 }
         }
         onContentYChanged: {
-            if (root.model && root.model.hasMore && contentY + height > contentHeight - 600)
-                root.model.loadMore()
+            if (root.comments && root.comments.hasMore && contentY + height > contentHeight - 600)
+                root.comments.loadMore()
         }
     }
 
     Text {
         objectName: "commentsEmpty"
         anchors.centerIn: parent
-        visible: root.model && root.model.status === "ready" && root.model.total === 0
+        visible: root.comments && root.comments.status === "ready" && root.comments.total === 0
         textFormat: Text.PlainText
         text: root.emptyText
         color: AppColors.textSecondary

@@ -4,7 +4,7 @@ import Velmora.L10n
 
 // One comment: a plain disc with the author's emoji (or initial), the name and time, the stars, the text and
 // the reply count. Everything other readers wrote is drawn as plain text. `showNovel` adds the novel and
-// chapter line of the feed. `moderationMenu`, when given, is placed at the end of the header row (the
+// chapter line of the feed, `showChapter` the chapter alone. `moderationMenu`, when given, is placed at the end of the header row (the
 // report and block menu of other readers' comments).
 Item {
     id: tile
@@ -16,6 +16,7 @@ Item {
     property int replyCount: 0
     property bool mine: false
     property bool showNovel: false
+    property bool showChapter: false
     property string novelTitle
     property int chapterIndex: 0
     property Component moderationMenu: null
@@ -93,12 +94,12 @@ Item {
         }
         Text {
             objectName: "commentNovel"
-            visible: tile.showNovel
+            visible: tile.showNovel || tile.showChapter
             width: parent.width
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            text: (tile.novelTitle.length > 0 ? tile.novelTitle + " · " : "")
-                  + AppLocalizations.of.tr("communityChapterShort", { chapter: tile.chapterIndex + 1 })
+            text: (tile.showNovel && tile.novelTitle.length > 0 ? tile.novelTitle + " · " : "")
+                  + AppLocalizations.of.tr("communityChapterShort", tile.chapterIndex + 1)
             color: AppColors.accentText
             font.family: AppTheme.sansFamily
             font.pixelSize: 12
@@ -124,7 +125,7 @@ Item {
         }
         Text {
             visible: tile.replyCount > 0
-            text: AppLocalizations.of.tr("communityReplyCount", { count: tile.replyCount })
+            text: AppLocalizations.of.tr("communityReplyCount", tile.replyCount)
             color: AppColors.textSecondary
             font.family: AppTheme.sansFamily
             font.pixelSize: 12

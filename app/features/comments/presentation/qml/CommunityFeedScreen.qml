@@ -23,7 +23,7 @@ FloatingSubpageScaffold {
 
     CommentList {
         anchors.fill: parent
-        model: feed
+        comments: feed
         showNovel: true
         emptyText: AppLocalizations.of.tr("communityNoCommentsYet")
         header: Column {

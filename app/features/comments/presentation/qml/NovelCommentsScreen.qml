@@ -12,7 +12,7 @@ FloatingSubpageScaffold {
     title: AppLocalizations.of.tr("communityDiscussionsTitle")
 
     CommentsFeedModel {
-        id: comments
+        id: novelList
         objectName: "novelComments"
         novelKey: page.args && page.args.key ? page.args.key : ""
         live: true
@@ -20,7 +20,8 @@ FloatingSubpageScaffold {
 
     CommentList {
         anchors.fill: parent
-        model: comments
-        onCommentTapped: row => Navigation.push(comments.readerPath(row))
+        comments: novelList
+        showChapter: true
+        onCommentTapped: row => Navigation.push(novelList.readerPath(row))
     }
 }
