@@ -66,6 +66,7 @@
 #include "features/community/data/social_cache_store.h"
 #include "features/community/moderation/community_moderation_wiring.h"
 #include "features/community/moderation/blocked_users.h"
+#include "features/comments/presentation/comment_blocklist.h"
 #include "features/glossary/presentation/glossary_qml.h"
 #include "features/glossary/wiring/glossary_wiring.h"
 #include "features/story/ask/presentation/story_ask_wiring.h"
@@ -148,6 +149,7 @@
 #include "core/theme/theme_mode.h"
 #include "features/reader/screen/chapter_drawer_model.h"
 #include "features/books/data/import_leftovers.h"
+#include "features/comments/presentation/comment_quick_links.h"
 #include "l10n/localizations.h"
 
 #include <QCoreApplication>
@@ -174,6 +176,17 @@ public:
     void openProgress() override { ProgressModel::instance().openProgress(); }
     int blockedReadersCount() const override { return communityBlockedReadersCount(); }
     void openBlockedReaders() override { openBlockedReadersScreen(); }
+};
+
+// The comment lists hide the authors this device blocked in the community's moderation.
+class BlockedAuthorsOfComments final : public CommentBlocklist
+{
+public:
+    explicit BlockedAuthorsOfComments(QObject *parent) : CommentBlocklist(parent)
+    {
+        connect(&BlockedUsers::instance(), &BlockedUsers::changed, this, &CommentBlocklist::changed);
+    }
+    bool isBlocked(const QString &userId) const override { return BlockedUsers::instance().isBlocked(userId); }
 };
 
 // The listening screens reach the character voices and the soundscape, which other areas build.
@@ -567,6 +580,7 @@ void AppMain::startUi()
     wireAchievementCelebrations();
     // Rank pages, the progress page and the gain line.
     installProgressViews();
+    CommentBlocklist::install(new BlockedAuthorsOfComments(this));
     // One answerer for the settings hub's rows the areas fill (coins, progression, blocked readers).
     AppScope::instance().set<SettingsNeighbours>(std::make_unique<AppSettingsNeighbours>());
     // The flashcards say their word through speech.
@@ -579,6 +593,9 @@ void AppMain::startUi()
     wireListeningLinks();
     LifecycleConductor::instance().onPause([] { AmbienceService::instance().appPaused(); });
     LifecycleConductor::instance().onResume([] { AmbienceService::instance().appResumed(); });
+    // Live comment lists drop their realtime channels while the window is away and make them again on return.
+    installComments([](std::function<void()> f) { LifecycleConductor::instance().onPause(std::move(f)); },
+                    [](std::function<void()> f) { LifecycleConductor::instance().onResume(std::move(f)); });
     m_rootView = std::make_unique<RootView>(m_window, m_resumeStack);
     const bool resumed = !m_resumeStack.isEmpty();
     auto connection = std::make_shared<QMetaObject::Connection>();
@@ -885,6 +902,7 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
 void AppMain::shutdown()
 {
     logRaw(QStringLiteral("[main] shutting down"));
+    CommentBlocklist::install(nullptr);
     m_shuttingDown = true;
     // A launch prompt still in its opening seconds ends without opening anything over the closing window.
     if (LaunchPrompts *prompts = AppScope::instance().find<LaunchPrompts>())

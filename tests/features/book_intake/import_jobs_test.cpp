@@ -8,6 +8,9 @@
 #include "features/books/data/book_repository.h"
 #include "features/books/presentation/books_shelf_state.h"
 #include "features/book_intake/data/import_jobs.h"
+#include "features/book_intake/data/import_jobs_realtime.h"
+#include "core/network/realtime_client.h"
+#include "support/fake_realtime_server.h"
 #include "support/fake_clock.h"
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
@@ -20,6 +23,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -175,6 +179,34 @@ TEST_F(Tracker, ADoneJobDeliveredTwiceClosesOnceAndLoadsTheBookOnce)
     tracker.track(QStringLiteral("j"), std::nullopt);
     settle();
     EXPECT_EQ(m_loaded, QStringList{QStringLiteral("srv-9")});
+}
+
+TEST_F(Tracker, TakesItsRowsFromTheHostedRealtimeChannelAndLeavesWhenDone)
+{
+    FakeRealtimeServer server;
+    RealtimeOptions options;
+    options.endpoint = QUrl(server.endpoint());
+    options.apiKey = QStringLiteral("k");
+    RealtimeClient client(options);
+    RealtimeImportJobs realtime(&client);
+    ImportJobTracker tracker(m_service, m_clock, nullptr, m_onDone, &realtime);
+    ImportJobFeed *feed = tracker.track(QStringLiteral("j/1"), std::nullopt);
+    QSignalSpy closed(feed, &ImportJobFeed::closed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.joinedTopics() == QStringList{"realtime:import_jobs:j/1"}; }, 5000));
+    const QJsonArray bindings =
+        server.received("phx_join")[0].payload.value("config").toObject().value("postgres_changes").toArray();
+    ASSERT_EQ(bindings.size(), 2);
+    EXPECT_EQ(bindings[1].toObject().value("event").toString(), "UPDATE");
+    EXPECT_EQ(bindings[1].toObject().value("filter").toString(), "id=eq.j/1");
+
+    server.sendChange("realtime:import_jobs:j/1", "UPDATE", "import_jobs",
+                      {{"id", "j/1"}, {"status", "done"}, {"book_key", "srv-9"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed.size() == 1; }, 5000));
+    settle();
+    EXPECT_EQ(m_loaded, QStringList{QStringLiteral("srv-9")});
+    // The finished job's channel is left.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received("phx_leave").size() == 1; }, 5000));
+    EXPECT_TRUE(client.channels().isEmpty());
 }
 
 TEST_F(Tracker, MirrorsEveryUpdateIntoTheLocalTable)

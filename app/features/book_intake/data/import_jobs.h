@@ -88,8 +88,8 @@ private:
     Clock &m_clock;
 };
 
-// Realtime row events of the hosted back end's import_jobs table. Until its realtime client exists nothing
-// provides one and jobs are followed by polling alone.
+// Realtime row events of the hosted back end's import_jobs table (RealtimeImportJobs); without them jobs are
+// followed by polling alone.
 class ImportJobRealtime
 {
 public:

@@ -4,6 +4,7 @@
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
 #include "core/database/tables/generated/import_jobs_table.h"
+#include "features/book_intake/data/import_jobs_realtime.h"
 #include "core/network/dio_client.h"
 #include "core/logging/log.h"
 #include "core/deep_links/deep_link_service.h"
@@ -56,7 +57,9 @@ void BookIntakeHub::ensureJobs() const
             auto finishing = finishServerImport(BookRepository::instance(), bookKey);
             co_await finishing;
         };
-        m_tracker = std::make_unique<ImportJobTracker>(*m_jobService, AppScope::instance().clock(), &db, onJobDone);
+        m_jobRealtime = std::make_unique<RealtimeImportJobs>();
+        m_tracker = std::make_unique<ImportJobTracker>(*m_jobService, AppScope::instance().clock(), &db, onJobDone,
+                                                       m_jobRealtime.get());
     }
 }
 

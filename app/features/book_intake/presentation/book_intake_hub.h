@@ -108,6 +108,7 @@ private:
 
     mutable std::unique_ptr<ActiveImportJobs> m_jobRows;
     mutable std::unique_ptr<BookImportService> m_jobService;
+    mutable std::unique_ptr<ImportJobRealtime> m_jobRealtime;
     mutable std::unique_ptr<ImportJobTracker> m_tracker;
     QPointer<LocalImportQueue> m_queue;
     PendingShareStore m_pending;

@@ -1,0 +1,245 @@
+#include "features/comments/presentation/comments_feed_model.h"
+
+#include "features/comments/presentation/comment_blocklist.h"
+
+#include <QPointer>
+
+namespace {
+CommentBlocklist *&installedBlocklist()
+{
+    static CommentBlocklist *installed = nullptr;
+    return installed;
+}
+} // namespace
+
+CommentBlocklist &CommentBlocklist::hub()
+{
+    static CommentBlocklist inert;
+    return inert;
+}
+
+CommentBlocklist &CommentBlocklist::instance()
+{
+    return installedBlocklist() ? *installedBlocklist() : hub();
+}
+
+void CommentBlocklist::install(CommentBlocklist *blocklist)
+{
+    if (installedBlocklist())
+        installedBlocklist()->disconnect(&hub());
+    installedBlocklist() = blocklist;
+    if (blocklist)
+        connect(blocklist, &CommentBlocklist::changed, &hub(), &CommentBlocklist::changed);
+    emit hub().changed();
+}
+
+QString communityTimeLabel(const QDateTime &then, const QDateTime &now)
+{
+    const qint64 s = std::max<qint64>(0, then.secsTo(now));
+    const qint64 minutes = s / 60, hours = s / 3600, days = s / 86400;
+    if (s < 60)
+        return QStringLiteral("just now");
+    if (minutes < 60)
+        return QStringLiteral("%1m ago").arg(minutes);
+    if (hours < 24)
+        return QStringLiteral("%1h ago").arg(hours);
+    if (days < 7)
+        return QStringLiteral("%1d ago").arg(days);
+    if (days < 30)
+        return QStringLiteral("%1w ago").arg(days / 7);
+    if (days < 365)
+        return QStringLiteral("%1mo ago").arg(days / 30);
+    return QStringLiteral("%1y ago").arg(days / 365);
+}
+
+CommentsFeedModel::CommentsFeedModel(QObject *parent) : QAbstractListModel(parent)
+{
+    connect(&CommentBlocklist::hub(), &CommentBlocklist::changed, this, &CommentsFeedModel::refresh);
+}
+
+void CommentsFeedModel::setNovelKey(const QString &key)
+{
+    if (key == m_novelKey)
+        return;
+    m_novelKey = key;
+    emit scopeChanged();
+    rebind();
+}
+
+void CommentsFeedModel::setChapterIndex(int index)
+{
+    if (index == m_chapterIndex)
+        return;
+    m_chapterIndex = index;
+    emit scopeChanged();
+    rebind();
+}
+
+void CommentsFeedModel::setGlobal(bool global)
+{
+    if (global == m_global)
+        return;
+    m_global = global;
+    emit scopeChanged();
+    rebind();
+}
+
+void CommentsFeedModel::setLive(bool live)
+{
+    if (live == m_liveWanted)
+        return;
+    m_liveWanted = live;
+    emit liveChanged();
+    rebind();
+}
+
+void CommentsFeedModel::setLimit(int limit)
+{
+    if (limit == m_limit)
+        return;
+    m_limit = limit;
+    refresh();
+}
+
+void CommentsFeedModel::rebind()
+{
+    if (m_list)
+        m_list->disconnect(this);
+    m_live.reset();
+    m_list.reset();
+    if (m_global || !m_novelKey.isEmpty()) {
+        const std::optional<QString> key = m_global ? std::nullopt : std::optional<QString>(m_novelKey);
+        const std::optional<qint64> index =
+            !m_global && m_chapterIndex >= 0 ? std::optional<qint64>(m_chapterIndex) : std::nullopt;
+        m_list = CommentsList::watch(key, index);
+        if (m_liveWanted)
+            m_live = CommentsList::watchLive(key, index);
+        connect(m_list.get(), &CommentsList::changed, this, &CommentsFeedModel::refresh);
+    }
+    refresh();
+}
+
+QList<Comment> CommentsFeedModel::shown() const
+{
+    QList<Comment> out;
+    if (!m_list || !m_list->state())
+        return out;
+    const CommentBlocklist &blocklist = CommentBlocklist::instance();
+    for (const Comment &c : m_list->state()->items) {
+        if (c.userId.isEmpty() || !blocklist.isBlocked(c.userId))
+            out.append(c);
+    }
+    return out;
+}
+
+void CommentsFeedModel::refresh()
+{
+    beginResetModel();
+    m_rows = shown();
+    endResetModel();
+    emit stateChanged();
+}
+
+int CommentsFeedModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    const int n = int(m_rows.size());
+    return m_limit > 0 ? std::min(n, m_limit) : n;
+}
+
+QVariant CommentsFeedModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const Comment &c = m_rows.at(index.row());
+    switch (role) {
+    case IdRole:
+        return c.id;
+    case BodyRole:
+        return c.comment.value_or(QString());
+    case RatingRole:
+        return c.rating ? QVariant(int(*c.rating)) : QVariant(0);
+    case NicknameRole:
+        return c.nickname;
+    case AvatarRole:
+        return c.avatarEmoji;
+    case NovelKeyRole:
+        return c.novelKey;
+    case NovelTitleRole:
+        return c.novelTitle.value_or(QString());
+    case ChapterIndexRole:
+        return int(c.chapterIndex);
+    case TimeRole:
+        return communityTimeLabel(c.createdAt.utc, m_now.isValid() ? m_now : QDateTime::currentDateTimeUtc());
+    case MineRole:
+        return c.mine;
+    case ReplyCountRole:
+        return int(c.replyCount.value_or(0));
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> CommentsFeedModel::roleNames() const
+{
+    return {{IdRole, "commentId"},      {BodyRole, "body"},           {RatingRole, "rating"},
+            {NicknameRole, "nickname"}, {AvatarRole, "avatarEmoji"},  {NovelKeyRole, "novelKey"},
+            {NovelTitleRole, "novelTitle"}, {ChapterIndexRole, "chapterIndex"}, {TimeRole, "timeLabel"},
+            {MineRole, "mine"},         {ReplyCountRole, "replyCount"}};
+}
+
+QString CommentsFeedModel::status() const
+{
+    if (!m_list)
+        return QStringLiteral("idle");
+    if (m_list->error() && !m_list->state())
+        return QStringLiteral("error");
+    return m_list->state() ? QStringLiteral("ready") : QStringLiteral("loading");
+}
+
+bool CommentsFeedModel::hasMore() const
+{
+    return m_list && m_list->state() && m_list->state()->hasMore;
+}
+
+bool CommentsFeedModel::loadingMore() const
+{
+    return m_list && m_list->state() && m_list->state()->loadingMore;
+}
+
+void CommentsFeedModel::retry()
+{
+    if (!m_list)
+        return;
+    auto reloading = m_list->reload();
+    Q_UNUSED(reloading);
+}
+
+void CommentsFeedModel::loadMore()
+{
+    if (!m_list)
+        return;
+    // A failed older page keeps what is shown; the next scroll tries again.
+    [](CommentsList::Handle list) -> QCoro::Task<> {
+        try {
+            co_await list->loadMore();
+        } catch (...) {
+        }
+    }(m_list);
+}
+
+QString CommentsFeedModel::readerPath(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return {};
+    const Comment &c = m_rows.at(row);
+    return QStringLiteral("/novel/") + CommentsRepository::segment(c.novelKey) + QStringLiteral("/reader/") +
+           QString::number(c.chapterIndex);
+}
+
+QList<QPair<QString, QUrl>> commentsScreens()
+{
+    return {{QStringLiteral("NovelCommentsScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Comments/NovelCommentsScreen.qml"))},
+            {QStringLiteral("CommunityFeedScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Comments/CommunityFeedScreen.qml"))}};
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "features/comments/presentation/comments_list.h"
+
+#include <QAbstractListModel>
+#include <QDateTime>
+#include <QQmlEngine>
+
+// "just now", then "5m ago", "3h ago", "2d ago", "1w ago", "4mo ago", "1y ago" (fixed English, as every
+// community tile shows it).
+QString communityTimeLabel(const QDateTime &then, const QDateTime &now);
+
+// One comment list for the views: the comments of a chapter (`novelKey` and `chapterIndex`), of a novel
+// (`novelKey` alone) or of every novel (neither), without blocked authors, live while `live` is set.
+class CommentsFeedModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString novelKey READ novelKey WRITE setNovelKey NOTIFY scopeChanged)
+    Q_PROPERTY(int chapterIndex READ chapterIndex WRITE setChapterIndex NOTIFY scopeChanged)
+    Q_PROPERTY(bool global READ isGlobal WRITE setGlobal NOTIFY scopeChanged)
+    Q_PROPERTY(bool live READ isLive WRITE setLive NOTIFY liveChanged)
+    Q_PROPERTY(int limit READ limit WRITE setLimit NOTIFY stateChanged)
+    // "idle" (no scope yet), "loading", "error" or "ready".
+    Q_PROPERTY(QString status READ status NOTIFY stateChanged)
+    Q_PROPERTY(bool hasMore READ hasMore NOTIFY stateChanged)
+    Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY stateChanged)
+    // Shown comments before `limit` cuts them.
+    Q_PROPERTY(int total READ total NOTIFY stateChanged)
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        BodyRole,
+        RatingRole,
+        NicknameRole,
+        AvatarRole,
+        NovelKeyRole,
+        NovelTitleRole,
+        ChapterIndexRole,
+        TimeRole,
+        MineRole,
+        ReplyCountRole,
+    };
+    explicit CommentsFeedModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    QString novelKey() const { return m_novelKey; }
+    void setNovelKey(const QString &key);
+    int chapterIndex() const { return m_chapterIndex; }
+    void setChapterIndex(int index);
+    bool isGlobal() const { return m_global; }
+    void setGlobal(bool global);
+    bool isLive() const { return m_liveWanted; }
+    void setLive(bool live);
+    int limit() const { return m_limit; }
+    void setLimit(int limit);
+    QString status() const;
+    bool hasMore() const;
+    bool loadingMore() const;
+    int total() const { return int(m_rows.size()); }
+
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void loadMore();
+    // The reader of the comment's chapter: "/novel/<key>/reader/<index>".
+    Q_INVOKABLE QString readerPath(int row) const;
+
+    // Tests: "now" for the time labels.
+    void setNowForTests(const QDateTime &now) { m_now = now; }
+
+signals:
+    void scopeChanged();
+    void liveChanged();
+    void stateChanged();
+
+private:
+    void rebind();
+    void refresh();
+    QList<Comment> shown() const;
+
+    QString m_novelKey;
+    int m_chapterIndex = -1;
+    bool m_global = false;
+    bool m_liveWanted = false;
+    int m_limit = 0;
+    CommentsList::Handle m_list;
+    CommentsList::LiveHandle m_live;
+    QList<Comment> m_rows;
+    QDateTime m_now;
+};
+QList<QPair<QString, QUrl>> commentsScreens();

@@ -1,0 +1,36 @@
+import QtQuick
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Comments
+
+// "/community": the newest comments of every novel, live. Above them the reading lamps and reading circles
+// cards, whose areas fill `lampsCard` and `circlesCard`; empty until then. A tapped comment opens the
+// reader at its chapter.
+FloatingSubpageScaffold {
+    id: page
+    property var args
+    path: "/community"
+    title: AppLocalizations.of.tr("communityFeedTitle")
+    property Component lampsCard: null
+    property Component circlesCard: null
+
+    CommentsFeedModel {
+        id: feed
+        objectName: "communityFeed"
+        global: true
+        live: true
+    }
+
+    CommentList {
+        anchors.fill: parent
+        comments: feed
+        showNovel: true
+        emptyText: AppLocalizations.of.tr("communityNoCommentsYet")
+        header: Column {
+            width: ListView.view ? ListView.view.width : 0
+            Loader { objectName: "lampsCardSlot"; width: parent.width; sourceComponent: page.lampsCard }
+            Loader { objectName: "circlesCardSlot"; width: parent.width; sourceComponent: page.circlesCard }
+        }
+        onCommentTapped: row => Navigation.push(feed.readerPath(row))
+    }
+}
