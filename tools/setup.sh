@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-private-dev qt6-declarative-dev qt6-declarative-private-dev qcoro-qt6-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-window
   qml6-module-qtquick-layouts qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtquick-shapes
-  qtkeychain-qt6-dev qt6-httpserver-dev libsqlite3-dev libgl-dev libicu-dev
+  qtkeychain-qt6-dev qt6-httpserver-dev qt6-websockets-dev libsqlite3-dev libgl-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libzip-dev libarchive-dev libpugixml-dev qt6-pdf-dev libqpdf-dev
   libqrencode-dev # the browser transfer's QR code
