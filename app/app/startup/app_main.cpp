@@ -580,6 +580,9 @@ void AppMain::startUi()
     wireAchievementCelebrations();
     // Rank pages, the progress page and the gain line.
     installProgressViews();
+    // The progress page shows the achievements' entry card, which opens their collection.
+    ProgressModel::instance().setAchievementsCard(
+        QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Achievements/AchievementsEntryCard.qml")));
     CommentBlocklist::install(new BlockedAuthorsOfComments(this));
     // One answerer for the settings hub's rows the areas fill (coins, progression, blocked readers).
     AppScope::instance().set<SettingsNeighbours>(std::make_unique<AppSettingsNeighbours>());
