@@ -153,6 +153,7 @@
 #include "l10n/localizations.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTimer>
 #include <optional>
@@ -583,6 +584,13 @@ void AppMain::startUi()
     // The progress page shows the achievements' entry card, which opens their collection.
     ProgressModel::instance().setAchievementsCard(
         QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Achievements/AchievementsEntryCard.qml")));
+    // A claimed rank reward celebrates with the wallet's coin popup.
+    ProgressModel::instance().setCoinRewardPopup(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Wallet/CoinRewardPopup.qml")));
+    // Coins paid for the day's reading time show on the gain line's second row while the window is in front.
+    connect(&WalletNotifier::instance(), &WalletNotifier::readingCoinsPaid, this, [](qint64 coins) {
+        if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+            ProgressModel::instance().showCoins(coins);
+    });
     CommentBlocklist::install(new BlockedAuthorsOfComments(this));
     // One answerer for the settings hub's rows the areas fill (coins, progression, blocked readers).
     AppScope::instance().set<SettingsNeighbours>(std::make_unique<AppSettingsNeighbours>());

@@ -2,6 +2,8 @@
 // database at rank 3 and loopback answers for the rewards and the boards; fails on any QML warning. Pictures go
 // to $VELMORA_PROGRESS_SHOTS (else "progress_shots" beside the test program).
 
+#include <functional>
+
 #include "app/qml_modules.h"
 #include "core/database/database_service.h"
 #include "core/network/http_client.h"
@@ -83,7 +85,8 @@ protected:
         runTask(ProgressRemoteNotifier::instance().refresh());
         m_server.route("GET", "/progress/leaderboard", [](const FakeHttpRequest &request) {
             QJsonArray entries;
-            const QStringList names{"Mirelle", "quietfox", "Tavian", "Oda", "lanternfish", "Sefa"};
+            // A nickname with markup must show as typed, never as rich text.
+            const QStringList names{"Mirelle", "quietfox", "<b>Tavian</b>", "Oda", "lanternfish", "Sefa"};
             for (int i = 0; i < names.size(); ++i)
                 entries.append(QJsonObject{{"position", i + 1}, {"nickname", names[i]}, {"avatar_emoji", QStringList{"🦊", "🐢", "🦉", "🐙", "🐝", "🌿"}[i]},
                                            {"rank", 7 - i}, {"level", 3 + i}, {"title_rank", 7 - i}, {"xp", 1'400'000 / (i + 1)}, {"is_me", i == 4}});
@@ -181,6 +184,17 @@ TEST_F(ProgressScreensTest, TheLeaderboardAndTheShareCard)
     shots("LeaderboardScreen { anchors.fill: parent }", "leaderboard", [](QQuickWindow &w) {
         EXPECT_TRUE(findNamed(w.contentItem(), "podium")->property("visible").toBool());
         EXPECT_EQ(textOf(w, "meBarNote"), "70,000 ink to pass the reader ahead");
+        int shown = 0;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->inherits("QQuickText") && item->property("text").toString().contains("<b>Tavian</b>")) {
+                ++shown;
+                EXPECT_EQ(item->property("textFormat").toInt(), 0) << "a nickname drawn as rich text";
+            }
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(w.contentItem());
+        EXPECT_GE(shown, 1);
     });
     shots("RankShareScreen { anchors.fill: parent; args: ({ rank: 3 }) }", "share", [](QQuickWindow &w) {
         EXPECT_EQ(textOf(w, "shareRankName"), "Adept");

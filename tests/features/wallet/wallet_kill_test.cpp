@@ -4,6 +4,7 @@
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/network/http_client.h"
+#include "features/cultivation/data/cultivation_store.h"
 #include "features/wallet/presentation/providers/ad_free_notifier.h"
 #include "features/wallet/presentation/providers/wallet_notifier.h"
 #include "support/await_task.h"
@@ -67,7 +68,7 @@ QCoro::Task<> childLoop(AppDatabase &db)
     AdFreeNotifier adFree(AdFreeRepository(noNetwork), {}, [] { return std::optional<bool>(true); }, {}, database);
     const AdFreeOptions options = AdFreeOptions::builtIn();
     for (int i = 0;; ++i) {
-        switch (i % 6) {
+        switch (i % 7) {
         case 0: {
             auto earning = wallet.earn(QStringLiteral("first_add_novel"), 70, std::nullopt, QStringLiteral("wtr:%1").arg(i));
             co_await earning;
@@ -99,6 +100,13 @@ QCoro::Task<> childLoop(AppDatabase &db)
             } catch (const AdFreePurchaseException &) {
                 // Short of coins or at the ceiling: nothing spent.
             }
+            break;
+        }
+        case 5: {
+            // A finished chapter's experience, in the same database as the coins.
+            CultivationStore store(db);
+            auto crediting = store.creditChapter(600, 3000, CultivationConfig{}, i, QStringLiteral("novel:k"), 20260307);
+            co_await crediting;
             break;
         }
         default: {

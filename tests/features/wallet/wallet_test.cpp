@@ -1,6 +1,7 @@
 // The coin wallet over a real database file and the wallet service faked on loopback: the configuration and
 // day rules, every earning rule and spend as one transaction, the upload chain with its reconciliation,
 // backoff and retry queue, bonuses, the sign-in migration and the rank rewards' fixed keys.
+#include <QSignalSpy>
 #include "wallet_fixture.h"
 
 #include "features/wallet/domain/coin_config.h"
@@ -108,7 +109,12 @@ TEST_F(WalletTest, RulesOfAdsReadingAndSpendsReadTheStoredRow)
     EXPECT_TRUE(awaitList(wallet().recordReadingSeconds(4000, c)).isEmpty());
     EXPECT_TRUE(awaitList(wallet().recordReadingSeconds(0, c)).isEmpty());
     clock->advance(24h);
+    // The tiers one stretch pays are announced once, as their sum (the gain line's coin row shows it).
+    QSignalSpy paid(&wallet(), &WalletNotifier::readingCoinsPaid);
     EXPECT_EQ(awaitList(wallet().recordReadingSeconds(3700, c)), (QList<int>{5, 10, 15}));
+    EXPECT_TRUE(awaitList(wallet().recordReadingSeconds(60, c)).isEmpty());
+    ASSERT_EQ(paid.size(), 1);
+    EXPECT_EQ(paid.at(0).at(0).toLongLong(), 30);
 
     exec("UPDATE coin_wallet SET balance = 30 WHERE id = 1");
     const int rows = int(ledger().size());

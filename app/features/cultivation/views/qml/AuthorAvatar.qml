@@ -23,6 +23,7 @@ Item {
         visible: !avatar.shows
         anchors.centerIn: parent
         text: avatar.emoji
+        textFormat: Text.PlainText
         font.pixelSize: Math.max(1, Math.round(avatar.size / 2))
     }
     AuthorRing {
@@ -45,6 +46,7 @@ Item {
         Text {
             anchors.centerIn: parent
             text: avatar.emoji
+            textFormat: Text.PlainText
             font.pixelSize: Math.max(1, Math.round(0.42 * avatar.size))
         }
     }

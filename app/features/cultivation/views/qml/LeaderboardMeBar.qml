@@ -43,7 +43,7 @@ Rectangle {
         anchors.right: showButton.visible ? showButton.left : parent.right
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
-        Text { width: parent.width; text: bar.me.line || ""; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 14, 500); color: AppColors.text }
+        Text { width: parent.width; text: bar.me.line || ""; textFormat: Text.PlainText; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 14, 500); color: AppColors.text }
         Text { objectName: "meBarNote"; width: parent.width; text: bar.me.note || ""; wrapMode: Text.WordWrap; font: AppTheme.font(AppTheme.sansFamily, 12, 400); color: AppColors.textSecondary }
     }
     ProgressTextButton {

@@ -31,7 +31,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         Row {
             width: parent.width
-            Text { id: nameText; width: Math.min(implicitWidth, parent.width - badge.implicitWidth); text: row.entry.name || ""; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 14, 500); color: AppColors.text }
+            Text { id: nameText; width: Math.min(implicitWidth, parent.width - badge.implicitWidth); text: row.entry.name || ""; textFormat: Text.PlainText; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 14, 500); color: AppColors.text }
             AuthorRankBadge { id: badge; anchors.verticalCenter: nameText.verticalCenter; rank: row.entry.rank || 0; level: row.entry.level || 1; gap: 6; fontSize: 8.5 }
         }
         AuthorTitle { width: parent.width; rank: row.entry.titleRank || 0; fontSize: 11 }

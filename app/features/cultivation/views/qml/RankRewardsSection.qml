@@ -23,10 +23,13 @@ Column {
             if (popup !== "" && !AppColors.eink && !UiSwitches.animationsDisabled) {
                 const component = Qt.createComponent(popup)
                 const shown = component.status === Component.Ready
-                    ? component.createObject(section.Window.contentItem, { amount: coins, title: title, subtitle: subtitle })
+                    ? component.createObject(section.Window.contentItem, { amount: coins, title: title, message: subtitle })
                     : null
-                if (shown)
+                if (shown) {
+                    shown.finished.connect(() => shown.destroy())
+                    shown.open()
                     return
+                }
             }
             AppNotices.showText(title, 4000)
         }

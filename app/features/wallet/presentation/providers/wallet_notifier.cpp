@@ -344,6 +344,11 @@ QCoro::Task<QList<int>> WalletNotifier::recordReadingSeconds(int seconds, CoinCo
         auto uploading = syncDeltaInBackground(paid.coins.at(i), QStringLiteral("reading_time"), paid.keys.at(i), std::nullopt);
         Q_UNUSED(uploading);
     }
+    qint64 sum = 0;
+    for (int coins : paid.coins)
+        sum += coins;
+    if (sum > 0)
+        emit readingCoinsPaid(sum);
     co_return paid.coins;
 }
 

@@ -102,6 +102,8 @@ public:
 
 signals:
     void changed();
+    // Reading time reached one or more of the day's tiers and paid them (their sum).
+    void readingCoinsPaid(qint64 coins);
 
 private:
     bool guest() const;
