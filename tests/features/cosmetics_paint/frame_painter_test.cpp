@@ -1,5 +1,6 @@
 #include "features/cosmetics/painting/frame_painter.h"
 #include "frame_test_support.h"
+#include "memory_pictures.h"
 
 #include <QImage>
 #include <QPainter>
@@ -222,34 +223,6 @@ TEST(CosmeticFramePainter, PearlShineWalksThePearls)
     EXPECT_TRUE(shine(0.5, true).empty());
 }
 
-// A sprite source that keeps images in memory and tells what it was asked for.
-class MemorySprites : public FrameSpriteSource
-{
-public:
-    QImage sprite(const QString &key, int step, int steps, int side,
-                  const std::function<void(QPainter &)> &draw) override
-    {
-        lastKey = key;
-        lastSide = side;
-        ++asked;
-        if (decline || step < 0 || step >= steps)
-            return {};
-        QImage &slot = images[key + "#" + QString::number(step)];
-        if (slot.isNull()) {
-            slot = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
-            slot.fill(Qt::transparent);
-            QPainter p(&slot);
-            draw(p);
-            ++recorded;
-        }
-        return slot;
-    }
-    std::map<QString, QImage> images;
-    QString lastKey;
-    int lastSide = 0, asked = 0, recorded = 0;
-    bool decline = false;
-};
-
 struct SpriteSourceScope {
     explicit SpriteSourceScope(FrameSpriteSource *s) { CosmeticFramePainter::setSpriteSource(s); }
     ~SpriteSourceScope() { CosmeticFramePainter::setSpriteSource(nullptr); }
@@ -262,7 +235,7 @@ int countKind(const std::vector<RecordedOp> &ops, RecordedOp::Kind kind)
 
 TEST(CosmeticFramePainter, SpriteStepsDrawOneImage)
 {
-    MemorySprites sprites;
+    MemoryPictures sprites;
     SpriteSourceScope scope(&sprites);
     RecordingDevice device(100, 100);
     {
@@ -272,7 +245,7 @@ TEST(CosmeticFramePainter, SpriteStepsDrawOneImage)
         frame.paint(painter, QSizeF(100, 100));
     }
     // 200 device pixels with a 24-pixel pad on each edge; the step is rendered once and reused.
-    EXPECT_EQ(sprites.lastKey, "frame_pro_ember|false|200|64");
+    EXPECT_EQ(sprites.keys.back(), "frame_pro_ember|false|200|64#32");
     EXPECT_EQ(sprites.lastSide, 248);
     EXPECT_EQ(sprites.recorded, 1);
     ASSERT_EQ(device.ops().size(), 2u);
@@ -299,7 +272,7 @@ TEST(CosmeticFramePainter, SpriteStepsDrawOneImage)
 TEST(CosmeticFramePainter, ASpriteStepLooksLikeItsPhase)
 {
     // Step 32 of 64 shows phase 0.5: the sprite drawn into an image matches the vector art at t = 0.5.
-    MemorySprites sprites;
+    MemoryPictures sprites;
     const auto render = [](std::optional<double> t, int steps) {
         QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
