@@ -2,6 +2,9 @@
 #include "features/cosmetics/painting/cosmetic_frame_view.h"
 #include "features/cosmetics/painting/cosmetic_motion.h"
 
+#include "support/inline_window.h"
+#include "support/shot_directory.h"
+
 #include <QQmlComponent>
 #include <QQmlEngine>
 
@@ -86,6 +89,61 @@ TEST(CosmeticsQml, TheItemsComposeInQml)
     EXPECT_DOUBLE_EQ(frame->discInset(), 0.17);
     EXPECT_GT(name->implicitWidth(), 0);
     EXPECT_EQ(name->drawnLevel(), "full");
+}
+
+// A row of comment headers, decorated: frames round avatar discs and names with effects, at three widths, on the
+// light and the dark theme. Pictures in $VELMORA_COSMETICS_SHOTS.
+TEST(CosmeticsQml, DecoratedHeadersPictured)
+{
+    qml_register_types_Velmora_Cosmetics();
+    const QString dir = shotDirectory("VELMORA_COSMETICS_SHOTS", "cosmetics_shots");
+    for (bool dark : {false, true}) {
+        for (int width : {420, 800, 1400}) {
+            QByteArray qml = R"(
+                import QtQuick
+                import Velmora.Cosmetics
+                Window {
+                    color: DARK ? "#1c1b1f" : "#f7f3ee"
+                    Flow {
+                        anchors.fill: parent; anchors.margins: 12; spacing: 14
+                        Repeater {
+                            model: [["frame_pro_gilded", "liquid_gold"], ["frame_xmas_2026", "holographic"],
+                                    ["frame_champion", "nameplate"], ["frame_lantern", "lantern"],
+                                    ["frame_pro_ember", "ember"], ["frame_pro_frost", "frost"],
+                                    ["frame_hanami_2027", "sakura"], ["frame_pro_aurora", "aurora_veil"],
+                                    ["frame_starfield", "celestial"], ["frame_pro_eclipse", "eclipse"],
+                                    ["frame_halloween_2027", "storm"], ["frame_ink_wash", "ink_bloom"]]
+                            Row {
+                                spacing: 8
+                                Item {
+                                    width: 44; height: 44
+                                    Rectangle {
+                                        anchors.centerIn: parent; width: 44 * (1 - 2 * frame.discInset); height: width
+                                        radius: width / 2; color: DARK ? "#4a4458" : "#d0c4b8"
+                                    }
+                                    CosmeticFrameView {
+                                        id: frame; anchors.fill: parent; frameId: modelData[0]; dark: DARK; phase: 0.3
+                                    }
+                                }
+                                AuthorName {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: implicitWidth; height: implicitHeight
+                                    nickname: "Reader " + index; effectId: modelData[1]; dark: DARK
+                                    color: DARK ? "white" : "black"; activeSeconds: 1.7; userId: ""
+                                }
+                            }
+                        }
+                    }
+                }
+            )";
+            qml.replace("DARK", dark ? "true" : "false");
+            InlineWindow shown = InlineWindow::show(qml, width, 300);
+            ASSERT_TRUE(shown.window);
+            const QImage shot = shown.window->grabWindow();
+            ASSERT_FALSE(shot.isNull());
+            EXPECT_TRUE(shot.save(QStringLiteral("%1/headers_%2_%3.png").arg(dir, dark ? "dark" : "light").arg(width)));
+        }
+    }
 }
 
 } // namespace

@@ -6,9 +6,8 @@
 #include <QQuickWindow>
 #include <QTextLine>
 
-AuthorName::AuthorName(QQuickItem *parent) : QQuickPaintedItem(parent)
+AuthorName::AuthorName(QQuickItem *parent) : QQuickItem(parent), m_canvas(new AuthorNameCanvas(this))
 {
-    setAntialiasing(true);
     m_font.setFamily(QStringLiteral("Inter"));
     m_font.setPixelSize(14);
     refresh();
@@ -79,10 +78,46 @@ void AuthorName::refresh()
     setImplicitWidth(std::ceil(metrics.horizontalAdvance(m_nickname.left(name_effects::kNicknameLimit))) + pad.left() + pad.right());
     setImplicitHeight(std::ceil(metrics.height()) + pad.top() + pad.bottom());
     emit inputsChanged();
-    update();
+    placeCanvas();
+    repaint();
 }
 
-void AuthorName::paint(QPainter *painter)
+QMarginsF AuthorName::overhang() const
+{
+    const auto effect = drawnEffect();
+    if (!effect || !resolvedLevel())
+        return {};
+    const double e = em();
+    const QMarginsF rest = NameEffectPainter::restMargins(*effect, true, m_showPlate, e, size()) + platePadding();
+    // Live ornaments reach further than rest frames: stars and flakes above, sparks and drops beside.
+    return {std::max(rest.left(), 0.5 * e), std::max(rest.top(), 1.0 * e), std::max(rest.right(), 0.8 * e),
+            std::max(rest.bottom(), 0.6 * e)};
+}
+
+void AuthorName::placeCanvas()
+{
+    const QMarginsF m = overhang();
+    m_canvas->setPosition(QPointF(-m.left(), -m.top()));
+    m_canvas->setSize(QSizeF(width() + m.left() + m.right(), height() + m.top() + m.bottom()));
+}
+
+void AuthorName::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    placeCanvas();
+    repaint();
+}
+
+void AuthorName::repaint() { m_canvas->update(); }
+
+void AuthorNameCanvas::paint(QPainter *painter)
+{
+    const QMarginsF m = m_owner->overhang();
+    painter->translate(m.left(), m.top());
+    m_owner->paintName(painter);
+}
+
+void AuthorName::paintName(QPainter *painter)
 {
     const QMarginsF pad = platePadding();
     const QRectF box = QRectF(QPointF(0, 0), size()).marginsRemoved(pad);
@@ -158,7 +193,7 @@ void AuthorName::setActiveSeconds(double v)
     emit timeChanged();
     // Only a name that moves at its level follows the clock's moments.
     if (wantsClock())
-        update();
+        repaint();
 }
 
 void AuthorName::setCycleIndex(int v)
@@ -168,7 +203,7 @@ void AuthorName::setCycleIndex(int v)
     m_cycleIndex = v;
     emit timeChanged();
     if (drawnEffect() == NameEffect::inkBloom)
-        update();
+        repaint();
 }
 
 void AuthorName::setScrollOffset(double v)
@@ -178,5 +213,5 @@ void AuthorName::setScrollOffset(double v)
     m_scrollOffset = v;
     emit timeChanged();
     if (drawnEffect() == NameEffect::holographic && resolvedLevel())
-        update();
+        repaint();
 }

@@ -5,14 +5,17 @@
 
 #include <QColor>
 #include <QFont>
+#include <QQuickItem>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
+
+class AuthorNameCanvas;
 
 // A reader's nickname on one line, cut with an ellipsis, drawn as plain glyph runs; when the reader wears a
 // name effect and effects are on, the effect is painted over it. The level comes from the name-effect
 // governor and the moment from the name-effect clock, both bound by the caller; `wantsClock` tells the caller
 // whether this name needs the clock at all.
-class AuthorName : public QQuickPaintedItem
+class AuthorName : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -39,7 +42,10 @@ class AuthorName : public QQuickPaintedItem
 public:
     explicit AuthorName(QQuickItem *parent = nullptr);
 
-    void paint(QPainter *painter) override;
+    // Draws the name into a painter whose origin is the item's top-left corner.
+    void paintName(QPainter *painter);
+    // The room round the item that the effect's light and ornaments may use; the item draws into it.
+    QMarginsF overhang() const;
 
     QString nickname() const { return m_nickname; }
     void setNickname(const QString &v);
@@ -91,8 +97,13 @@ signals:
     void inputsChanged();
     void timeChanged();
 
+protected:
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
 private:
     void refresh();
+    void repaint();
+    void placeCanvas();
     Qt::Alignment alignment() const;
 
     QString m_nickname, m_effectId, m_userId, m_level = QStringLiteral("full");
@@ -105,4 +116,17 @@ private:
     int m_cycleIndex = 0, m_attachCycle = 0;
     double m_scrollOffset = 0;
     NameTextLayout m_layout;
+    AuthorNameCanvas *m_canvas = nullptr;
+};
+
+// The painted surface of an author name: the name's box grown by its overhang, so effects that reach past the
+// text are not cut at the item's edge.
+class AuthorNameCanvas : public QQuickPaintedItem
+{
+public:
+    explicit AuthorNameCanvas(AuthorName *owner) : QQuickPaintedItem(owner), m_owner(owner) { setAntialiasing(true); }
+    void paint(QPainter *painter) override;
+
+private:
+    AuthorName *m_owner;
 };
