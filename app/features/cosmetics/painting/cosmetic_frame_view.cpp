@@ -6,13 +6,29 @@
 #include <QPainter>
 #include <QQuickWindow>
 
-CosmeticFrameView::CosmeticFrameView(QQuickItem *parent) : QQuickPaintedItem(parent)
+CosmeticFrameView::CosmeticFrameView(QQuickItem *parent)
+    : QQuickItem(parent), m_canvas(new CosmeticFrameCanvas(this))
 {
-    setAntialiasing(true);
     rebuildRepaint();
 }
 
-void CosmeticFrameView::paint(QPainter *painter)
+void CosmeticFrameView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    const double pad = overhang();
+    m_canvas->setPosition(QPointF(-pad, -pad));
+    m_canvas->setSize(QSizeF(width() + 2 * pad, height() + 2 * pad));
+    m_canvas->update();
+}
+
+void CosmeticFrameCanvas::paint(QPainter *painter)
+{
+    const double pad = m_owner->overhang();
+    painter->translate(pad, pad);
+    m_owner->paintFrame(painter);
+}
+
+void CosmeticFrameView::paintFrame(QPainter *painter)
 {
     const double phase = m_phase;
     CosmeticFramePainter framePainter(
@@ -37,7 +53,7 @@ double CosmeticFrameView::pixelRatio() const
 void CosmeticFrameView::requestPaint()
 {
     ++m_paintRequests;
-    update();
+    m_canvas->update();
 }
 
 void CosmeticFrameView::rebuildRepaint()

@@ -6,10 +6,13 @@
 
 class QuantizedRepaint;
 
-// An avatar frame around a round avatar, painted by CosmeticFramePainter filling the item. The phase comes from
+class CosmeticFrameCanvas;
+
+// An avatar frame around a round avatar, painted by CosmeticFramePainter filling the item; what a frame draws
+// past its square (sparks, an outer orbit) lands on a surface 12 % of the side larger on every edge. The phase comes from
 // the cosmetics clock (bound by the avatar that composes the frame); a negative phase means the clock is
 // paused. With sprite steps the item repaints only when the step shown changes, otherwise on every phase.
-class CosmeticFrameView : public QQuickPaintedItem
+class CosmeticFrameView : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -25,7 +28,10 @@ class CosmeticFrameView : public QQuickPaintedItem
 public:
     explicit CosmeticFrameView(QQuickItem *parent = nullptr);
 
-    void paint(QPainter *painter) override;
+    // Paints the frame with the origin at the item's top-left corner.
+    void paintFrame(QPainter *painter);
+    // The room drawn past every edge.
+    double overhang() const { return 0.12 * std::min(width(), height()); }
 
     QString frameId() const { return m_frameId; }
     void setFrameId(const QString &id);
@@ -52,6 +58,9 @@ signals:
     void appearanceChanged();
     void phaseChanged();
 
+protected:
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
 private:
     void rebuildRepaint();
     void requestPaint();
@@ -66,4 +75,18 @@ private:
     QPointer<QuantizedRepaint> m_repaint;
     int m_repaintSteps = 0;
     int m_paintRequests = 0;
+    CosmeticFrameCanvas *m_canvas = nullptr;
+};
+
+class CosmeticFrameCanvas : public QQuickPaintedItem
+{
+public:
+    explicit CosmeticFrameCanvas(CosmeticFrameView *owner) : QQuickPaintedItem(owner), m_owner(owner)
+    {
+        setAntialiasing(true);
+    }
+    void paint(QPainter *painter) override;
+
+private:
+    CosmeticFrameView *m_owner;
 };
