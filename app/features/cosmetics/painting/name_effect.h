@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The twelve name effects a reader may wear over their nickname, in catalogue order, with the wire ids stored
+// in the profile's "name_effect".
+enum class NameEffect { liquidGold, holographic, nameplate, lantern, ember, frost, sakura, auroraVeil, celestial,
+                        eclipse, storm, inkBloom };
+enum class NameEffectGroup { metal, nature, sky, ink };
+// How richly effects are drawn; none (effects off) is an empty optional.
+enum class NameEffectLevel { still, lite, full };
+
+namespace name_effects {
+
+constexpr int kCount = 12;
+// A nickname has at most 32 characters; longer texts are cut before drawing, so a cached picture's key never
+// holds more.
+constexpr int kNicknameLimit = 32;
+NameEffect at(int index);
+QString id(NameEffect effect);
+NameEffectGroup group(NameEffect effect);
+// Whether the effect still moves at the lite level (at the clock's half-rate pulse).
+bool movesWhenLite(NameEffect effect);
+// The effect whose wire id is exactly `id`; none for an empty or unknown id, which shows a plain name.
+std::optional<NameEffect> fromId(const QString &id);
+// "still", "lite", "full"; anything else is none.
+std::optional<NameEffectLevel> levelFromName(const QString &name);
+
+} // namespace name_effects

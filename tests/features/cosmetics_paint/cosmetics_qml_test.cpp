@@ -1,0 +1,149 @@
+#include "features/cosmetics/painting/author_name.h"
+#include "features/cosmetics/painting/cosmetic_frame_view.h"
+#include "features/cosmetics/painting/cosmetic_motion.h"
+
+#include "support/inline_window.h"
+#include "support/shot_directory.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+#include <gtest/gtest.h>
+
+void qml_register_types_Velmora_Cosmetics();
+
+namespace {
+
+TEST(CosmeticMotion, StandsStillUnlessEverythingAllowsIt)
+{
+    const auto allowedMotion = [](CosmeticMotion &m) {
+        m.setAnimates(true);
+        m.setFrameRate(30);
+        m.setLevel("full");
+    };
+    CosmeticMotion motion;
+    allowedMotion(motion);
+    EXPECT_TRUE(motion.moving());
+    EXPECT_TRUE(motion.wantsClock());
+    motion.setActiveSeconds(1.6);
+    EXPECT_DOUBLE_EQ(motion.phase(), 0.5);
+    motion.setActiveSeconds(-1);  // paused clock
+    EXPECT_DOUBLE_EQ(motion.phase(), -1);
+
+    // Each of these stops it, and it then wants no clock.
+    const std::vector<std::function<void(CosmeticMotion &)>> stoppers = {
+        [](CosmeticMotion &m) { m.setAnimates(false); }, [](CosmeticMotion &m) { m.setFrameRate(0); },
+        [](CosmeticMotion &m) { m.setLevel("lite"); },    [](CosmeticMotion &m) { m.setLevel(""); },
+        [](CosmeticMotion &m) { m.setSuppressed(true); }, [](CosmeticMotion &m) { m.setReduceMotion(true); },
+        [](CosmeticMotion &m) { m.setAccessibleNavigation(true); }};
+    for (const auto &stop : stoppers) {
+        CosmeticMotion m;
+        allowedMotion(m);
+        stop(m);
+        EXPECT_TRUE(m.still());
+        EXPECT_FALSE(m.wantsClock());
+        m.setActiveSeconds(1);
+        EXPECT_DOUBLE_EQ(m.phase(), -1);
+    }
+
+    // A seventh holder has no full slot: still unless featured, and it keeps wanting a slot.
+    CosmeticMotion seventh;
+    allowedMotion(seventh);
+    seventh.setFullSlot(false);
+    EXPECT_TRUE(seventh.still());
+    EXPECT_TRUE(seventh.wantsClock());
+    seventh.setFeatured(true);
+    EXPECT_TRUE(seventh.moving());
+    // A hidden tab lets the slot go.
+    seventh.setTickersEnabled(false);
+    EXPECT_FALSE(seventh.wantsClock());
+}
+
+TEST(CosmeticsQml, TheItemsComposeInQml)
+{
+    qml_register_types_Velmora_Cosmetics();
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Velmora.Cosmetics
+        Item {
+            property alias frame: frame
+            property alias name: name
+            property alias motion: motion
+            CosmeticMotion { id: motion; animates: frame.moves; frameRate: 30; level: "full"; activeSeconds: 0.8 }
+            CosmeticFrameView {
+                id: frame; width: 40; height: 40; frameId: "frame_pro_ember"; spriteSteps: 64
+                still: motion.still; phase: motion.phase
+            }
+            AuthorName { id: name; nickname: "Velmora"; effectId: "nameplate"; showPlate: true }
+        }
+    )", QUrl("qrc:/test/Inline.qml"));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto *frame = root->property("frame").value<CosmeticFrameView *>();
+    auto *name = root->property("name").value<AuthorName *>();
+    ASSERT_TRUE(frame && name);
+    EXPECT_DOUBLE_EQ(frame->phase(), 0.25);
+    EXPECT_FALSE(frame->still());
+    EXPECT_DOUBLE_EQ(frame->discInset(), 0.17);
+    EXPECT_GT(name->implicitWidth(), 0);
+    EXPECT_EQ(name->drawnLevel(), "full");
+}
+
+// A row of comment headers, decorated: frames round avatar discs and names with effects, at three widths, on the
+// light and the dark theme. Pictures in $VELMORA_COSMETICS_SHOTS.
+TEST(CosmeticsQml, DecoratedHeadersPictured)
+{
+    qml_register_types_Velmora_Cosmetics();
+    const QString dir = shotDirectory("VELMORA_COSMETICS_SHOTS", "cosmetics_shots");
+    for (bool dark : {false, true}) {
+        for (int width : {420, 800, 1400}) {
+            QByteArray qml = R"(
+                import QtQuick
+                import Velmora.Cosmetics
+                Window {
+                    color: DARK ? "#1c1b1f" : "#f7f3ee"
+                    Flow {
+                        anchors.fill: parent; anchors.margins: 12; spacing: 14
+                        Repeater {
+                            model: [["frame_pro_gilded", "liquid_gold"], ["frame_xmas_2026", "holographic"],
+                                    ["frame_champion", "nameplate"], ["frame_lantern", "lantern"],
+                                    ["frame_pro_ember", "ember"], ["frame_pro_frost", "frost"],
+                                    ["frame_hanami_2027", "sakura"], ["frame_pro_aurora", "aurora_veil"],
+                                    ["frame_starfield", "celestial"], ["frame_pro_eclipse", "eclipse"],
+                                    ["frame_halloween_2027", "storm"], ["frame_ink_wash", "ink_bloom"]]
+                            Row {
+                                spacing: 8
+                                Item {
+                                    width: 44; height: 44
+                                    Rectangle {
+                                        anchors.centerIn: parent; width: 44 * (1 - 2 * frame.discInset); height: width
+                                        radius: width / 2; color: DARK ? "#4a4458" : "#d0c4b8"
+                                    }
+                                    CosmeticFrameView {
+                                        id: frame; anchors.fill: parent; frameId: modelData[0]; dark: DARK; phase: 0.3
+                                    }
+                                }
+                                AuthorName {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: implicitWidth; height: implicitHeight
+                                    nickname: "Reader " + index; effectId: modelData[1]; dark: DARK
+                                    color: DARK ? "white" : "black"; activeSeconds: 1.7; userId: ""
+                                }
+                            }
+                        }
+                    }
+                }
+            )";
+            qml.replace("DARK", dark ? "true" : "false");
+            InlineWindow shown = InlineWindow::show(qml, width, 300);
+            ASSERT_TRUE(shown.window);
+            const QImage shot = shown.window->grabWindow();
+            ASSERT_FALSE(shot.isNull());
+            EXPECT_TRUE(shot.save(QStringLiteral("%1/headers_%2_%3.png").arg(dir, dark ? "dark" : "light").arg(width)));
+        }
+    }
+}
+
+} // namespace
