@@ -1,7 +1,12 @@
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
 #include "features/cosmetics/caches/avatar_art_cache.h"
+#include "features/cosmetics/data/cosmetic_ids.h"
 #include "support/await_task.h"
+#include "support/https_fake.h"
+#include "support/temp_data_dir.h"
+#include "core/config/preference_store.h"
+#include "core/network/service_endpoints.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -299,4 +304,35 @@ TEST_F(ArtFixture, DownloadsComeOnlyFromTheCdnOverHttpsIntoHashedFiles)
     EXPECT_EQ(files.fileCount(), 2);
     EXPECT_FALSE(files.cachedFile(QStringLiteral("https://cdn.test/0"))) << "the oldest went first";
     EXPECT_TRUE(files.cachedFile(QStringLiteral("https://cdn.test/2")));
+}
+
+TEST_F(ArtFixture, ArtIsDownloadedOnceUnderTheByteCap)
+{
+    TempDataDir dataDir;
+    QTemporaryDir work;
+    HttpsFake cdn(work.path());
+    const QSslConfiguration previous = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration::setDefaultConfiguration(cdn.trusting());
+    AppScope::instance().prefs().setString(ServiceEndpoints::kCosmeticsCdnKey, cdn.url(QString()));
+    AvatarArtCache &c = cache();
+    c.files().setDirectory(work.path() + QStringLiteral("/cosmeticsArt"));
+    cdn.bodies.insert(QStringLiteral("/cosmetics/avatars/fox/1.webp"), art);
+    cdn.bodies.insert(QStringLiteral("/cosmetics/avatars/huge/1.webp"), QByteArray(AvatarArtCache::kMaxFileBytes + 1, 'x'));
+
+    const QString fox = avatarArtUrl(QStringLiteral("fox"));
+    ASSERT_TRUE(fox.startsWith(QStringLiteral("https://127.0.0.1:")));
+    const auto first = awaitTask(c.load(fox, 32));
+    ASSERT_TRUE(first.ok());
+    ASSERT_TRUE(*first.value);
+    EXPECT_EQ((*first.value)->frames().size(), 3);
+    EXPECT_EQ(c.files().fileCount(), 1);
+    // Another size decodes again from the stored file, without a second download.
+    EXPECT_TRUE(*awaitTask(c.load(fox, 64)).value);
+    EXPECT_EQ(cdn.requested.size(), 1);
+
+    LogCapture log;
+    EXPECT_FALSE(*awaitTask(c.load(avatarArtUrl(QStringLiteral("huge")), 32)).value);
+    EXPECT_TRUE(c.failed(avatarArtUrl(QStringLiteral("huge"))));
+    EXPECT_EQ(c.files().fileCount(), 1) << "nothing of a refused answer is kept";
+    QSslConfiguration::setDefaultConfiguration(previous);
 }

@@ -56,6 +56,7 @@ class ArtFileCache
 public:
     ArtFileCache(QString directory, qint64 staleSeconds, int maxFiles);
     QString directory() const { return m_dir; }
+    void setDirectory(const QString &directory) { m_dir = directory; }
     // The file of the address when it is cached and not stale.
     std::optional<QString> cachedFile(const QString &address) const;
     QString pathFor(const QString &address) const;
