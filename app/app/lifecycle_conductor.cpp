@@ -184,6 +184,8 @@ void LifecycleConductor::changeState(State state)
     case State::inactive:
         break;
     }
+    for (const auto &step : m_stateSteps)
+        step(state);
 }
 
 bool LifecycleConductor::eventFilter(QObject *watched, QEvent *event)

@@ -44,6 +44,8 @@ public:
     void onPause(std::function<void()> step) { m_pauseSteps.push_back(std::move(step)); }
     void onResume(std::function<void()> step) { m_resumeSteps.push_back(std::move(step)); }
     void onDetach(std::function<void()> step) { m_detachSteps.push_back(std::move(step)); }
+    // Every new state, inactive included, after the steps of that state.
+    void onStateChange(std::function<void(State)> step) { m_stateSteps.push_back(std::move(step)); }
     // The system's light or dark look changed while the application is resumed.
     void onBrightnessChange(std::function<void()> step) { m_brightnessSteps.push_back(std::move(step)); }
     // The interface language changed: the system's languages, or the user's override to another value.
@@ -73,6 +75,7 @@ private:
     std::vector<std::function<void()>> m_pauseSteps;
     std::vector<std::function<void()>> m_resumeSteps;
     std::vector<std::function<void()>> m_detachSteps;
+    std::vector<std::function<void(State)>> m_stateSteps;
     std::vector<std::function<void()>> m_brightnessSteps;
     std::vector<std::function<void()>> m_localeSteps;
     QString m_lastOverride;

@@ -25,6 +25,8 @@ TEST(Lifecycle, PauseResumeAndDetachRunTheirStepsAndTrackTheForeground)
     conductor.onResume([&] { log << "resume"; });
     conductor.onDetach([&] { log << "detach"; });
     conductor.onBrightnessChange([&] { log << "brightness"; });
+    QList<LifecycleConductor::State> states;
+    conductor.onStateChange([&](LifecycleConductor::State state) { states << state; });
     QSignalSpy foreground(&conductor, &LifecycleConductor::foregroundChanged);
 
     // Minimising reports hidden, then paused: the same steps run for both.
@@ -42,6 +44,9 @@ TEST(Lifecycle, PauseResumeAndDetachRunTheirStepsAndTrackTheForeground)
     conductor.changeState(LifecycleConductor::State::detached);
     conductor.changeState(LifecycleConductor::State::resumed);
     EXPECT_EQ(log, QStringList({"pause", "pause", "resume", "brightness", "detach"})) << "nothing after detach";
+    using S = LifecycleConductor::State;
+    EXPECT_EQ(states, (QList<S>{S::inactive, S::hidden, S::paused, S::resumed, S::detached}))
+        << "every new state, inactive included, once";
 }
 
 TEST(Lifecycle, LanguageStepsRunForARealOverrideChangeAndForTheSystemsLanguages)

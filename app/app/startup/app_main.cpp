@@ -1,4 +1,5 @@
 #include "features/audiobooks/presentation/audiobook_service.h"
+#include "features/cosmetics/clocks/cosmetics_clocks.h"
 #include "features/library/presentation/screens/library_shelf_controller.h"
 #include "features/auth/domain/account_state.h"
 #include "features/library_updates/alternate_quick_links.h"
@@ -157,6 +158,20 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <optional>
+
+namespace {
+DecorationLifecycle decorationLifecycleOf(LifecycleConductor::State state)
+{
+    switch (state) {
+    case LifecycleConductor::State::resumed: return DecorationLifecycle::resumed;
+    case LifecycleConductor::State::inactive: return DecorationLifecycle::inactive;
+    case LifecycleConductor::State::hidden: return DecorationLifecycle::hidden;
+    case LifecycleConductor::State::paused: return DecorationLifecycle::paused;
+    case LifecycleConductor::State::detached: return DecorationLifecycle::detached;
+    }
+    return DecorationLifecycle::paused;
+}
+} // namespace
 
 namespace {
 
@@ -777,6 +792,12 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
     AnalyticsService::instance().init();
     PerfTierNotifier::instance().watchWindow(m_window);
     PerfTierNotifier::instance().runProbe();
+    // The decorations' clocks pause off the foreground, and hidden or paused empties their image caches.
+    CosmeticsClocks::instance();
+    LifecycleConductor::instance().onStateChange([](LifecycleConductor::State state) {
+        if (CosmeticsClocks *clocks = AppScope::instance().find<CosmeticsClocks>())
+            clocks->applyLifecycle(decorationLifecycleOf(state));
+    });
     AdsManager::instance().setAdsDisabled(adsDisabledForUser());
     AdsManager::instance().setRewardedDisabled(rewardedAdsDisabled());
     AdsManager::instance().markSdkReady();

@@ -17,6 +17,7 @@ const QString ServiceEndpoints::kDefaultReviewManifest = QStringLiteral("https:/
 const QString ServiceEndpoints::kDefaultGutenbergOrigin = QStringLiteral("https://www.gutenberg.org");
 const QString ServiceEndpoints::kDefaultArchiveOrigin = QStringLiteral("https://archive.org");
 const QString ServiceEndpoints::kDefaultPepperCarrotOrigin = QStringLiteral("https://www.peppercarrot.com");
+const QString ServiceEndpoints::kDefaultCosmeticsCdn = QStringLiteral("https://cosmetics.velmora-cdn.app");
 const QString ServiceEndpoints::kDefaultCreditsPage = QStringLiteral("https://velmora.app/credits");
 
 namespace {
@@ -75,6 +76,11 @@ QString ServiceEndpoints::gutenbergOrigin()
 QString ServiceEndpoints::archiveOrigin()
 {
     return httpsOrigin(kArchiveOriginKey, kDefaultArchiveOrigin);
+}
+
+QString ServiceEndpoints::cosmeticsCdnOrigin()
+{
+    return httpsOrigin(kCosmeticsCdnKey, kDefaultCosmeticsCdn);
 }
 
 QString ServiceEndpoints::pepperCarrotOrigin()

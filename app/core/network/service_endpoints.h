@@ -16,6 +16,7 @@ public:
     static inline const QString kArchiveOriginKey = QStringLiteral("endpoint_archive_origin");
     static inline const QString kPepperCarrotOriginKey = QStringLiteral("endpoint_peppercarrot_origin");
     static inline const QString kCreditsPageKey = QStringLiteral("endpoint_credits_page");
+    static inline const QString kCosmeticsCdnKey = QStringLiteral("endpoint_cosmetics_cdn");
 
     static const QString kDefaultSupabaseUrl;
     static const QString kDefaultSupabaseAnonKey;
@@ -25,6 +26,7 @@ public:
     static const QString kDefaultArchiveOrigin;
     static const QString kDefaultPepperCarrotOrigin;
     static const QString kDefaultCreditsPage;
+    static const QString kDefaultCosmeticsCdn;
 
     // Origins without a trailing slash.
     static QString supabaseUrl();
@@ -37,6 +39,8 @@ public:
     // The same rule for the recorded-audiobook archive and the webcomic's site.
     static QString archiveOrigin();
     static QString pepperCarrotOrigin();
+    // The cosmetics CDN, where avatar art lives: an https origin only, like the catalogue's site.
+    static QString cosmeticsCdnOrigin();
     // The maker's credits page (the generated sounds point at it): a full http(s) address.
     static QString creditsPage();
 };

@@ -103,6 +103,12 @@ qint64 jankFrameBudgetUs(std::optional<double> refreshRate)
     return qint64(1'250'000.0 / rate);
 }
 
+qint64 frameIntervalUs(std::optional<double> refreshRate)
+{
+    const double rate = refreshRate && *refreshRate > 0 ? *refreshRate : 60.0;
+    return qint64(1'000'000.0 / rate);
+}
+
 JankWindow::JankWindow(qint64 windowUs, double threshold, int minFrames, qint64 settleUs)
     : m_windowUs(windowUs), m_threshold(threshold), m_minFrames(minFrames), m_settleUs(settleUs)
 {
@@ -119,11 +125,12 @@ void JankWindow::restart(qint64 nowUs)
     m_head = 0;
     m_jankyCount = 0;
     m_settleUntilUs = nowUs + m_settleUs;
+    m_started = true;
 }
 
 bool JankWindow::add(qint64 nowUs, bool janky)
 {
-    if (nowUs < m_settleUntilUs)
+    if (!m_started || nowUs < m_settleUntilUs)
         return false;
     m_samples.append({nowUs, janky});
     if (janky)

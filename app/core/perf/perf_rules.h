@@ -62,17 +62,24 @@ qint64 imageCacheBytes(PerfTier tier);
 // above 0.
 qint64 jankFrameBudgetUs(std::optional<double> refreshRate);
 
+// The time one frame may take at the display's refresh rate, in microseconds: one frame interval (60 Hz when the
+// rate is unknown or not above 0).
+qint64 frameIntervalUs(std::optional<double> refreshRate);
+
 // Sustained jank over a sliding window: after a settle time, the frames of the last `windowUs` must number at
-// least `minFrames` and the janky share must be above `threshold`.
+// least `minFrames` and the janky share must be above `threshold`. One class serves every listener of frame
+// times (the performance tier, the name-effect level, the cosmetics frame rate), each with its own numbers.
 class JankWindow
 {
 public:
-    JankWindow(qint64 windowUs, double threshold, int minFrames, qint64 settleUs);
+    JankWindow(qint64 windowUs, double threshold, int minFrames = 20, qint64 settleUs = 1'000'000);
 
     // Clears the samples and starts the settle time at `nowUs`.
     void restart(qint64 nowUs);
-    // Adds one frame; true when the window reports sustained jank (it then restarts itself at `nowUs`).
+    // Adds one frame; true when the window reports sustained jank (it then restarts itself at `nowUs`). Nothing
+    // counts before the first restart.
     bool add(qint64 nowUs, bool janky);
+    qsizetype sampleCount() const { return m_samples.size() - m_head; }
 
     // The window the tier listens with: 3 s, above 30 %, at least 45 frames, 5 s settle.
     static JankWindow forPerfTier();
@@ -87,6 +94,7 @@ private:
     int m_minFrames;
     qint64 m_settleUs;
     qint64 m_settleUntilUs = 0;
+    bool m_started = false;
     QList<Sample> m_samples;
     int m_jankyCount = 0;
     qsizetype m_head = 0;

@@ -1,5 +1,7 @@
 #include "core/perf/perf_tier.h"
 
+#include "core/perf/frame_timings.h"
+
 #include "core/analytics/analytics_service.h"
 #include "core/config/preference_store.h"
 #include "core/logging/log.h"
@@ -9,13 +11,10 @@
 #include "shared/components/ui_switches.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPixmapCache>
 #include <QQuickWindow>
-#include <QScreen>
-#include <atomic>
 #include <memory>
 
 namespace {
@@ -212,23 +211,11 @@ void PerfTierNotifier::watchWindow(QQuickWindow *window)
     if (!window || m_watched == window)
         return;
     m_watched = window;
-    // The render work of a frame runs from synchronisation to the swap, possibly on the render thread; the
-    // measured pair is handed to the UI thread.
-    auto timer = std::make_shared<QElapsedTimer>();
-    timer->start();
-    auto start = std::make_shared<std::atomic<qint64>>(-1);
-    connect(window, &QQuickWindow::beforeSynchronizing, window,
-            [timer, start] { start->store(timer->nsecsElapsed() / 1000); }, Qt::DirectConnection);
-    connect(window, &QQuickWindow::frameSwapped, window, [this, timer, start, window] {
-        const qint64 begun = start->exchange(-1);
-        if (begun < 0)
-            return;
-        const qint64 ended = timer->nsecsElapsed() / 1000;
-        QMetaObject::invokeMethod(this, [this, begun, ended, window] {
-            std::optional<double> rate;
-            if (m_watched == window && window->screen())
-                rate = window->screen()->refreshRate();
-            onFrameTiming(begun, ended, rate);
-        }, Qt::QueuedConnection);
-    }, Qt::DirectConnection);
+    // The render work of a frame runs from synchronisation to the swap.
+    FrameTimings &timings = FrameTimings::instance();
+    timings.watchWindow(window);
+    disconnect(m_timingsConnection);
+    m_timingsConnection = connect(&timings, &FrameTimings::frameRendered, this, [this](const FrameTiming &frame) {
+        onFrameTiming(frame.syncStartUs, frame.rasterEndUs, FrameTimings::instance().refreshRate());
+    });
 }

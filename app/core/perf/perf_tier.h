@@ -89,4 +89,5 @@ private:
     std::optional<JankWindow> m_window;
     QPointer<QQuickWindow> m_watched;
     QMetaObject::Connection m_thermalConnection;
+    QMetaObject::Connection m_timingsConnection;
 };

@@ -1,0 +1,338 @@
+#include "core/logging/log.h"
+#include "core/state/app_scope.h"
+#include "features/cosmetics/caches/avatar_art_cache.h"
+#include "features/cosmetics/data/cosmetic_ids.h"
+#include "support/await_task.h"
+#include "support/https_fake.h"
+#include "support/temp_data_dir.h"
+#include "core/config/preference_store.h"
+#include "core/network/service_endpoints.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+#include <deque>
+#include <gtest/gtest.h>
+
+namespace {
+
+void putLe(QByteArray &out, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xff));
+}
+
+QByteArray chunk(const char *fourcc, const QByteArray &payload)
+{
+    QByteArray out(fourcc, 4);
+    putLe(out, quint32(payload.size()), 4);
+    out += payload;
+    if (payload.size() % 2)
+        out.append('\0');
+    return out;
+}
+
+// The image chunks (everything after the header and VP8X) of a single-frame WebP that Qt writes.
+QByteArray frameChunks(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "webp");
+    writer.setQuality(100);
+    EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+    QByteArray out;
+    for (qsizetype at = 12; at + 8 <= bytes.size();) {
+        const QByteArray id = bytes.mid(at, 4);
+        const quint32 size = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
+        const qsizetype whole = 8 + size + (size % 2);
+        if (id != "VP8X")
+            out += bytes.mid(at, whole);
+        at += whole;
+    }
+    return out;
+}
+
+// An animated WebP of square frames of `side` pixels, one per colour, with the given durations.
+QByteArray animatedWebp(int side, const QList<QColor> &colours, const QList<int> &durations)
+{
+    QByteArray vp8x;
+    vp8x.append(char(0x02 | 0x10));
+    vp8x.append(QByteArray(3, '\0'));
+    putLe(vp8x, quint32(side - 1), 3);
+    putLe(vp8x, quint32(side - 1), 3);
+    QByteArray anim;
+    putLe(anim, 0, 4);
+    putLe(anim, 0, 2);
+    QByteArray body = QByteArray("WEBP") + chunk("VP8X", vp8x) + chunk("ANIM", anim);
+    for (int i = 0; i < colours.size(); ++i) {
+        QImage frame(side, side, QImage::Format_ARGB32);
+        frame.fill(colours.at(i));
+        QByteArray anmf;
+        putLe(anmf, 0, 3);
+        putLe(anmf, 0, 3);
+        putLe(anmf, quint32(side - 1), 3);
+        putLe(anmf, quint32(side - 1), 3);
+        putLe(anmf, quint32(durations.at(i)), 3);
+        anmf.append(char(0x02)); // no blending, no disposal
+        anmf += frameChunks(frame);
+        body += chunk("ANMF", anmf);
+    }
+    QByteArray out("RIFF");
+    putLe(out, quint32(body.size()), 4);
+    return out + body;
+}
+
+// Fetches that wait until the test lets them go.
+struct HeldFetches {
+    struct Hold {
+        HeldFetches *owner;
+        bool await_ready() const { return false; }
+        void await_suspend(std::coroutine_handle<> handle) { owner->waiting.push_back(handle); }
+        void await_resume() const {}
+    };
+    std::deque<std::coroutine_handle<>> waiting;
+    QStringList asked;
+    QByteArray bytes;
+    AvatarArtCache::Fetcher fetcher()
+    {
+        return [this](QString address) -> QCoro::Task<QByteArray> {
+            asked.append(address);
+            Hold hold{this};
+            co_await hold;
+            const QByteArray answer = bytes;
+            co_return answer;
+        };
+    }
+    void releaseOne()
+    {
+        const auto handle = waiting.front();
+        waiting.pop_front();
+        handle.resume();
+    }
+};
+
+struct ArtFixture : ::testing::Test {
+    ScopedAppScope scope;
+    qint64 now = 50'000;
+    int fetches = 0;
+    QByteArray art = animatedWebp(64, {QColor(255, 0, 0, 20), Qt::green, Qt::blue}, {100, 0, 50});
+    AvatarArtCache &cache()
+    {
+        AvatarArtCache &c = AvatarArtCache::instance();
+        c.setNowSource([this] { return now; });
+        return c;
+    }
+    void serveArt(AvatarArtCache &c)
+    {
+        c.setFetcher([this](QString) -> QCoro::Task<QByteArray> {
+            ++fetches;
+            const QByteArray answer = art;
+            co_return answer;
+        });
+    }
+};
+
+std::shared_ptr<AvatarArtFrames> framesOf(int count, QList<int> ends)
+{
+    QList<QImage> frames;
+    for (int i = 0; i < count; ++i) {
+        QImage image(4, 4, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        frames.append(image);
+    }
+    return std::make_shared<AvatarArtFrames>(frames, ends);
+}
+
+} // namespace
+
+TEST(AvatarArtFrames, TheFrameShownFollowsTheEndTimes)
+{
+    const auto frames = framesOf(3, {100, 200, 300});
+    for (auto [t, index] : std::initializer_list<std::pair<qint64, int>>{
+             {0, 0}, {99, 0}, {100, 1}, {299, 2}, {300, 0}, {-50, 2}})
+        EXPECT_EQ(frames->indexAt(t), index) << t;
+    EXPECT_EQ(frames->indexAt(std::nullopt), 0);
+    EXPECT_EQ(frames->bytes(), 3 * 4 * 4 * 4);
+    const auto single = framesOf(1, {80});
+    EXPECT_EQ(single->indexAt(40), 0);
+    EXPECT_EQ(AvatarArtFrames::posterOnly(single), single);
+    const auto poster = AvatarArtFrames::posterOnly(frames);
+    EXPECT_EQ(poster->frames().size(), 1);
+    EXPECT_TRUE(poster->ends().isEmpty());
+    EXPECT_EQ(poster->indexAt(150), 0);
+}
+
+TEST(AvatarArtFrames, ThePosterIsTheFullestOfFourSpreadFrames)
+{
+    const auto make = [](int count, QList<int> opaque) {
+        QList<QImage> frames;
+        for (int i = 0; i < count; ++i) {
+            QImage image(8, 8, QImage::Format_ARGB32);
+            image.fill(opaque.contains(i) ? QColor(Qt::black) : QColor(0, 0, 0, 40));
+            frames.append(image);
+        }
+        return frames;
+    };
+    EXPECT_EQ(fullestFrame(make(8, {4})), 4);
+    EXPECT_EQ(fullestFrame(make(8, {5})), 0) << "not a candidate; a tie keeps the earliest";
+    EXPECT_EQ(fullestFrame(make(3, {2})), 2);
+    EXPECT_EQ(fullestFrame(make(1, {})), 0);
+}
+
+TEST_F(ArtFixture, AnimatedWebpIsDecodedFrameByFrameAtTheViewSize)
+{
+    AvatarArtCache &c = cache();
+    serveArt(c);
+    const auto outcome = awaitTask(c.load(QStringLiteral("https://cdn.test/a.webp"), 32));
+    ASSERT_TRUE(outcome.ok());
+    const auto frames = *outcome.value;
+    ASSERT_TRUE(frames);
+    ASSERT_EQ(frames->frames().size(), 3);
+    EXPECT_EQ(frames->frames().at(0).size(), QSize(32, 32));
+    EXPECT_EQ(frames->ends(), (QList<int>{100, 133, 183})) << "a zero duration counts 33 ms";
+    EXPECT_EQ(frames->poster(), 1) << "the faint first frame is not the poster";
+    EXPECT_EQ(c.usedBytes(), 3 * 32 * 32 * 4);
+    EXPECT_EQ(c.peek(QStringLiteral("https://cdn.test/a.webp"), 32), frames);
+    EXPECT_EQ(*awaitTask(c.load(QStringLiteral("https://cdn.test/a.webp"), 32)).value, frames);
+    EXPECT_EQ(fetches, 1);
+}
+
+TEST_F(ArtFixture, ArtThatCannotFitIsDeclinedBeforeDecodingAndRemembered)
+{
+    AvatarArtCache &c = cache();
+    serveArt(c);
+    c.setBudgetBytes(2 * 32 * 32 * 4); // two frames at 32 px; the art has three
+    LogCapture log;
+    EXPECT_FALSE(*awaitTask(c.load(QStringLiteral("https://cdn.test/b.webp"), 32)).value);
+    EXPECT_TRUE(log.contains(QStringLiteral("[Cosmetics] avatar art failed (https://cdn.test/b.webp): ")));
+    EXPECT_TRUE(c.failed(QStringLiteral("https://cdn.test/b.webp")));
+    // Every size of the address is blocked for 120 s, then tried again.
+    c.setBudgetBytes(24 * 1024 * 1024);
+    EXPECT_FALSE(*awaitTask(c.load(QStringLiteral("https://cdn.test/b.webp"), 48)).value);
+    EXPECT_EQ(fetches, 1);
+    now += 120'000;
+    EXPECT_TRUE(*awaitTask(c.load(QStringLiteral("https://cdn.test/b.webp"), 48)).value);
+    EXPECT_EQ(fetches, 2);
+
+    // Bytes that are no image fail the same way.
+    art = QByteArray("not an image");
+    EXPECT_FALSE(*awaitTask(c.load(QStringLiteral("https://cdn.test/c.webp"), 48)).value);
+    EXPECT_TRUE(c.failed(QStringLiteral("https://cdn.test/c.webp")));
+}
+
+TEST_F(ArtFixture, LoadsShareADecodeAndAFourthDecodeWaits)
+{
+    AvatarArtCache &c = cache();
+    HeldFetches held;
+    held.bytes = art;
+    c.setFetcher(held.fetcher());
+    auto first = c.load(QStringLiteral("https://cdn.test/1"), 32);
+    auto same = c.load(QStringLiteral("https://cdn.test/1"), 32);
+    auto second = c.load(QStringLiteral("https://cdn.test/2"), 32);
+    auto third = c.load(QStringLiteral("https://cdn.test/3"), 32);
+    auto fourth = c.load(QStringLiteral("https://cdn.test/4"), 32);
+    QTest::qWait(5);
+    EXPECT_EQ(held.asked.size(), 3) << "one fetch for the shared key, none yet for the fourth";
+    EXPECT_EQ(c.runningDecodes(), 3);
+    EXPECT_EQ(c.waitingDecodes(), 1);
+    held.releaseOne();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.asked.size() == 4; }, 5000));
+    EXPECT_EQ(held.asked.last(), QStringLiteral("https://cdn.test/4"));
+    while (!held.waiting.empty())
+        held.releaseOne();
+    const auto a = awaitTask(std::move(first));
+    const auto b = awaitTask(std::move(same));
+    ASSERT_TRUE(a.ok() && b.ok());
+    EXPECT_EQ(*a.value, *b.value);
+    EXPECT_TRUE(*awaitTask(std::move(fourth)).value);
+    awaitTask(std::move(second));
+    awaitTask(std::move(third));
+    EXPECT_EQ(c.runningDecodes(), 0);
+}
+
+TEST_F(ArtFixture, BudgetReleaseAndRestore)
+{
+    AvatarArtCache &c = cache();
+    serveArt(c);
+    for (const char *address : {"https://cdn.test/x", "https://cdn.test/y", "https://cdn.test/z"})
+        ASSERT_TRUE(*awaitTask(c.load(QString::fromLatin1(address), 32)).value);
+    EXPECT_EQ(c.entryCount(), 3);
+    c.setBudgetBytes(1);
+    EXPECT_EQ(c.entryCount(), 1) << "the most recent stays even alone over the budget";
+    EXPECT_TRUE(c.peek(QStringLiteral("https://cdn.test/z"), 32));
+
+    // Memory pressure forgets art not painted for two seconds.
+    c.setBudgetBytes(24 * 1024 * 1024);
+    now += 2000;
+    c.releaseUnused();
+    EXPECT_EQ(c.entryCount(), 0);
+
+    const int generation = c.generation();
+    c.restore();
+    EXPECT_EQ(c.generation(), generation) << "nothing to restore";
+    ASSERT_TRUE(*awaitTask(c.load(QStringLiteral("https://cdn.test/x"), 32)).value);
+    c.releaseAll();
+    EXPECT_EQ(c.entryCount(), 0);
+    EXPECT_EQ(c.usedBytes(), 0);
+    EXPECT_TRUE(*awaitTask(c.load(QStringLiteral("https://cdn.test/x"), 32)).value) << "loads work while released";
+    c.restore();
+    EXPECT_EQ(c.generation(), generation + 2);
+}
+
+TEST_F(ArtFixture, DownloadsComeOnlyFromTheCdnOverHttpsIntoHashedFiles)
+{
+    AvatarArtCache &c = cache();
+    LogCapture log;
+    for (const QString &address : {QStringLiteral("http://cosmetics.velmora-cdn.app/cosmetics/avatars/fox/1.webp"),
+                                   QStringLiteral("https://elsewhere.example/cosmetics/avatars/fox/1.webp")}) {
+        EXPECT_FALSE(*awaitTask(c.load(address, 32)).value);
+        EXPECT_TRUE(log.contains(QStringLiteral("(") + address + QStringLiteral("): art is fetched only over https")));
+    }
+
+    QTemporaryDir dir;
+    ArtFileCache files(dir.path() + QStringLiteral("/cosmeticsArt"), 365 * 24 * 3600, 2);
+    const QString evil = QStringLiteral("https://cdn.test/../../etc/passwd");
+    EXPECT_TRUE(files.pathFor(evil).startsWith(files.directory() + QLatin1Char('/')));
+    EXPECT_FALSE(files.pathFor(evil).contains(QStringLiteral("passwd")));
+    for (int i = 0; i < 3; ++i) {
+        files.store(QStringLiteral("https://cdn.test/%1").arg(i), QByteArray("x"));
+        QTest::qWait(20); // distinct modification times
+    }
+    EXPECT_EQ(files.fileCount(), 2);
+    EXPECT_FALSE(files.cachedFile(QStringLiteral("https://cdn.test/0"))) << "the oldest went first";
+    EXPECT_TRUE(files.cachedFile(QStringLiteral("https://cdn.test/2")));
+}
+
+TEST_F(ArtFixture, ArtIsDownloadedOnceUnderTheByteCap)
+{
+    TempDataDir dataDir;
+    QTemporaryDir work;
+    HttpsFake cdn(work.path());
+    const QSslConfiguration previous = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration::setDefaultConfiguration(cdn.trusting());
+    AppScope::instance().prefs().setString(ServiceEndpoints::kCosmeticsCdnKey, cdn.url(QString()));
+    AvatarArtCache &c = cache();
+    c.files().setDirectory(work.path() + QStringLiteral("/cosmeticsArt"));
+    cdn.bodies.insert(QStringLiteral("/cosmetics/avatars/fox/1.webp"), art);
+    cdn.bodies.insert(QStringLiteral("/cosmetics/avatars/huge/1.webp"), QByteArray(AvatarArtCache::kMaxFileBytes + 1, 'x'));
+
+    const QString fox = avatarArtUrl(QStringLiteral("fox"));
+    ASSERT_TRUE(fox.startsWith(QStringLiteral("https://127.0.0.1:")));
+    const auto first = awaitTask(c.load(fox, 32));
+    ASSERT_TRUE(first.ok());
+    ASSERT_TRUE(*first.value);
+    EXPECT_EQ((*first.value)->frames().size(), 3);
+    EXPECT_EQ(c.files().fileCount(), 1);
+    // Another size decodes again from the stored file, without a second download.
+    EXPECT_TRUE(*awaitTask(c.load(fox, 64)).value);
+    EXPECT_EQ(cdn.requested.size(), 1);
+
+    LogCapture log;
+    EXPECT_FALSE(*awaitTask(c.load(avatarArtUrl(QStringLiteral("huge")), 32)).value);
+    EXPECT_TRUE(c.failed(avatarArtUrl(QStringLiteral("huge"))));
+    EXPECT_EQ(c.files().fileCount(), 1) << "nothing of a refused answer is kept";
+    QSslConfiguration::setDefaultConfiguration(previous);
+}
