@@ -296,6 +296,35 @@ TEST_F(CircleScreens, Screenshots)
             AppEinkModeNotifier::instance().setEnabled(false);
         }
     }
+    // The lamps screen's circle parts and the community feed's card, side by side as their hosts place them.
+    for (const int width : {420, 800}) {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Circles
+ApplicationWindow {
+    color: AppColors.background
+    Column {
+        x: 20; y: 20; width: parent.width - 40; spacing: 16
+        LampLineComposer { width: parent.width }
+        CirclesLampSection { width: parent.width }
+        CirclesEntryCard { width: parent.width + 40; x: -20 }
+    }
+}
+)", QUrl(QStringLiteral("qrc:/test/CircleParts.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        window->resize(width, 900);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(waitFor([&] { return visibleNamed(window, "lineLeave") && visibleNamed(window, "sectionCircle_big"); }));
+        saveThemeShots(*window, shots, "circles", "lamp-parts", width);
+    }
     // The member sheet over the circle screen.
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -304,4 +333,51 @@ TEST_F(CircleScreens, Screenshots)
     QMetaObject::invokeMethod(s.root->property("page").value<QObject *>(), "openMember", Q_ARG(QVariant, QStringLiteral("u2")));
     ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "memberBlock"); }));
     saveThemeShots(*s.window, shots, "circles", "member-sheet", 800, 400);
+}
+
+TEST_F(CircleScreens, LineComposerChoosesCirclesAndMarksTheDay)
+{
+    service.addCircle("a", "Alpha");
+    service.addCircle("b", "Beta");
+    service.addCircle("c", "Gamma");
+    LampLineComposerModel line;
+    ASSERT_TRUE(waitFor([&] { return line.shown(); }));
+    EXPECT_EQ(line.selected(), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(line.circles().size(), 3);
+    line.setText("   ");
+    EXPECT_FALSE(line.canSend()) << "blanks only";
+    line.setText("  a warm night 🌙 ");
+    EXPECT_EQ(line.counter(), "17/140") << "the moon counts once";
+    for (const char *id : {"a", "b", "c"})
+        line.toggle(id);
+    EXPECT_FALSE(line.canSend()) << "no circle chosen";
+    line.toggle("c");
+    line.toggle("a");
+    line.send();
+    ASSERT_TRUE(waitFor([&] { return line.posted() == "a warm night 🌙"; }));
+    const QJsonObject body = server.requests().last().json().toObject();
+    EXPECT_EQ(body.value("text"), "  a warm night 🌙 ") << "sent as typed";
+    EXPECT_EQ(body.value("circle_ids").toArray(), (QJsonArray{"c", "a"}));
+    EXPECT_TRUE(line.shown()) << "the posted card stays while this composer lives";
+    LampLineComposerModel later;
+    QTest::qWait(50);
+    EXPECT_FALSE(later.shown()) << "the same day, the composer is gone";
+}
+
+TEST_F(CircleScreens, RequestsDecideAtOnceAndComeBackOnFailure)
+{
+    roomyCircle();
+    CircleRequestsModel requests;
+    requests.setCircleId("big");
+    ASSERT_TRUE(waitFor([&] { return requests.loaded(); }));
+    EXPECT_EQ(requests.countLine(), "2 readers asking to join");
+    EXPECT_EQ(requests.requests().first().toMap().value("meta"), "In no other circle");
+    requests.decide("r1", true);
+    EXPECT_EQ(requests.undecided(), 1);
+    EXPECT_EQ(requests.requests().first().toMap().value("meta"), "Welcomed. Their lamp is at the table now.");
+    ASSERT_TRUE(waitFor([&] { return service.isMember("big", "r1"); }));
+    service.fault = [](const FakeHttpRequest &) { return FakeHttpReply::empty(500); };
+    requests.decide("r2", false);
+    EXPECT_EQ(requests.countLine(), QString());
+    ASSERT_TRUE(waitFor([&] { return requests.undecided() == 1; })) << "a failed decision brings its buttons back";
 }

@@ -358,3 +358,50 @@ private:
     bool m_sizeOpen = false;
     bool m_saving = false;
 };
+
+// The card after the user's lamp is lit that asks for the day's line and sends it to the chosen circles. It
+// shows nothing once "lamps_line_day" holds today (after "Not tonight" or a send).
+class LampLineComposerModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    Q_PROPERTY(QVariantList circles READ circles NOTIFY changed)
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY changed)
+    Q_PROPERTY(QString counter READ counter NOTIFY changed)
+    Q_PROPERTY(bool canSend READ canSend NOTIFY changed)
+    Q_PROPERTY(bool sending READ sending NOTIFY changed)
+    Q_PROPERTY(QString posted READ posted NOTIFY changed)
+public:
+    static constexpr int kMaxLength = 140;
+    explicit LampLineComposerModel(QObject *parent = nullptr);
+    bool shown() const;
+    QVariantList circles() const;
+    QString text() const { return m_text; }
+    void setText(const QString &text);
+    QString counter() const;
+    bool canSend() const;
+    bool sending() const { return m_sending; }
+    QString posted() const { return m_posted; }
+    QStringList selected() const { return m_selected.value_or(QStringList()); }
+
+    Q_INVOKABLE void toggle(const QString &circleId);
+    Q_INVOKABLE void skip();
+    Q_INVOKABLE void send();
+
+signals:
+    void changed();
+
+private:
+    void followCircles();
+    void finish();
+    QCoro::Task<> runSend();
+
+    MyCirclesModel m_mine;
+    bool m_doneToday = false;
+    std::optional<QStringList> m_selected;
+    QString m_text;
+    QString m_posted;
+    bool m_sending = false;
+};
+
