@@ -1,5 +1,7 @@
 #include "circles_fixture.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include "features/circles/presentation/circle_view_models.h"
 #include "features/community/moderation/blocked_users.h"
@@ -380,4 +382,82 @@ TEST_F(CircleScreens, RequestsDecideAtOnceAndComeBackOnFailure)
     requests.decide("r2", false);
     EXPECT_EQ(requests.countLine(), QString());
     ASSERT_TRUE(waitFor([&] { return requests.undecided() == 1; })) << "a failed decision brings its buttons back";
+}
+
+TEST_F(CircleScreens, PreviewByIdAsksWithANoteAndCancels)
+{
+    service.addCircle("ask1", "Quiet larks", 3, 1, false, "request");
+    service.addCircle("open1", "Open owls", 3, 1, false, "open");
+    CirclePreviewModel asking;
+    asking.setCircleId("ask1");
+    ASSERT_TRUE(waitFor([&] { return asking.loaded(); }));
+    EXPECT_TRUE(asking.view().value("showNote").toBool());
+    EXPECT_EQ(asking.view().value("primaryLabel"), "Ask to join");
+    EXPECT_EQ(asking.view().value("facts"), "Started by Reader 0 · 3 readers · 2 countries");
+    QSignalSpy entered(&asking, &CirclePreviewModel::openCircle);
+    asking.join(" at night ");
+    ASSERT_TRUE(waitFor([&] { return asking.view().value("status") == "requested" && !asking.busy(); }));
+    EXPECT_TRUE(entered.isEmpty()) << "a request keeps the preview";
+    EXPECT_EQ(service.requests["ask1"].first().toObject().value("note"), " at night ");
+    asking.cancel();
+    ASSERT_TRUE(waitFor([&] { return asking.view().value("status") == "none" && !asking.busy(); }));
+
+    CirclePreviewModel open;
+    open.setCircleId("open1");
+    ASSERT_TRUE(waitFor([&] { return open.loaded(); }));
+    EXPECT_FALSE(open.view().value("showNote").toBool());
+    QSignalSpy openEntered(&open, &CirclePreviewModel::openCircle);
+    open.join(QString());
+    ASSERT_TRUE(openEntered.wait(5000));
+
+    CirclePreviewModel failing;
+    failing.setCircleId("ask1");
+    ASSERT_TRUE(waitFor([&] { return failing.loaded(); }));
+    signOut();
+    EXPECT_FALSE(failing.signedIn());
+    EXPECT_EQ(failing.view().value("inCount"), QString()) << "no circle count without an account";
+
+    CirclePreviewModel missing;
+    missing.setCode("nope");
+    ASSERT_TRUE(waitFor([&] { return missing.failed(); }));
+}
+
+TEST_F(CircleScreens, MenuRowsFollowTheRole)
+{
+    service.addCircle("alone", "Alone", 1, 1);
+    QJsonObject &member = service.addCircle("plain", "Plain", 3, 1);
+    QJsonArray list = member.value("members_list").toArray();
+    QJsonObject me = list[0].toObject();
+    me.insert("role", "member");
+    list[0] = me;
+    QJsonObject other = list[1].toObject();
+    other.insert("role", "owner");
+    list[1] = other;
+    member.insert("members_list", list);
+    member.remove("invite_code");
+    CircleScreenModel alone, plain;
+    alone.setCircleId("alone");
+    plain.setCircleId("plain");
+    ASSERT_TRUE(waitFor([&] { return alone.loaded() && plain.loaded(); }));
+    const QVariantMap owner = alone.menu();
+    EXPECT_FALSE(owner.value("report").toBool()) << "an owner alone in the circle";
+    EXPECT_TRUE(owner.value("edit").toBool());
+    EXPECT_TRUE(owner.value("requests").toBool()) << "a circle by request";
+    EXPECT_EQ(owner.value("inviteLink"), "quillnest://circle/code-alone");
+    const QVariantMap mine = plain.menu();
+    EXPECT_TRUE(mine.value("report").toBool());
+    EXPECT_FALSE(mine.value("edit").toBool());
+    EXPECT_FALSE(mine.value("link").toBool());
+    EXPECT_FALSE(mine.value("requests").toBool());
+    EXPECT_EQ(mine.value("inviteLink"), QString());
+    QGuiApplication::clipboard()->clear();
+    plain.share();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty()) << "no invite code, nothing shared";
+    alone.share();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Light lamps with me in “Alone” on Velmora: quillnest://circle/code-alone");
+
+    QSignalSpy left(&plain, &CircleScreenModel::leaveFinished);
+    service.fault = [](const FakeHttpRequest &) { return FakeHttpReply::empty(500); };
+    plain.leave();
+    ASSERT_TRUE(left.wait(5000)) << "a failed leave still closes the screen";
 }
