@@ -22,7 +22,6 @@ FloatingSubpageScaffold {
         id: model
         circleId: page.args && page.args.circleId !== undefined ? page.args.circleId : ""
         onLeaveFinished: Navigation.back()
-        onMemberActionFinished: ok => {}
     }
 
     function openMenu() {
