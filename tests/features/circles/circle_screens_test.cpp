@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include "features/circles/presentation/circle_view_models.h"
 #include "features/community/moderation/blocked_users.h"
+#include "shared/components/app_notices.h"
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
 #include "support/screen_window.h"
@@ -460,4 +461,57 @@ TEST_F(CircleScreens, MenuRowsFollowTheRole)
     service.fault = [](const FakeHttpRequest &) { return FakeHttpReply::empty(500); };
     plain.leave();
     ASSERT_TRUE(left.wait(5000)) << "a failed leave still closes the screen";
+}
+
+TEST_F(CircleScreens, RefusalsReachTheMessageBarWithTheUsersLimit)
+{
+    service.max = 4;
+    service.addCircle("open1", "Open owls", 3, 1, false, "open");
+    QSignalSpy shown(&AppNotices::instance(), &AppNotices::shown);
+    CircleFindModel find;
+    ASSERT_TRUE(waitFor([&] { return find.loaded() && find.startState() == "form"; }));
+    ASSERT_TRUE(waitFor([&] { return find.tooManyText().contains("4"); })) << "the user's limit has arrived";
+    service.fault = [](const FakeHttpRequest &r) -> std::optional<FakeHttpReply> {
+        if (r.path.endsWith("/join"))
+            return FakeHttpReply::json(QJsonObject{{"detail", "too_many_circles"}}, 400);
+        return std::nullopt;
+    };
+    find.join("open1");
+    ASSERT_TRUE(shown.wait(5000));
+    EXPECT_EQ(shown.last().at(1).toString(), "You're already in 4 circles. Leave one to join another.");
+
+    CircleFormModel form;
+    form.setName("Owls");
+    service.fault = [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"detail", "bad_word"}}, 422); };
+    form.save();
+    ASSERT_TRUE(shown.wait(5000));
+    EXPECT_EQ(shown.last().at(1).toString(), "That has a word circles don't allow.");
+    EXPECT_FALSE(form.saving());
+    EXPECT_EQ(form.name(), "Owls") << "the fields stay as typed";
+}
+
+TEST_F(CircleScreens, ServiceTextsShowAsPlainText)
+{
+    QJsonObject &c = service.addCircle("x", "<b>Owls</b>", 2, 2);
+    QJsonArray list = c.value("members_list").toArray();
+    QJsonObject other = list[1].toObject();
+    other.insert("nickname", "<i>Mara</i>");
+    list[1] = other;
+    c.insert("members_list", list);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown s = show(engine, "CircleScreen", {{"circleId", "x"}}, 800);
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "circleHeader"); }));
+    bool found = false;
+    std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+        if (item->objectName() == "memberName" && item->property("text").toString() == "<i>Mara</i>") {
+            found = true;
+            EXPECT_EQ(item->property("textFormat").toInt(), int(Qt::PlainText));
+        }
+        for (QQuickItem *child : item->childItems())
+            visit(child);
+    };
+    visit(s.window->contentItem());
+    EXPECT_TRUE(found);
+    EXPECT_EQ(s.root->property("page").value<QObject *>()->property("title").toString(), "<b>Owls</b>");
 }
