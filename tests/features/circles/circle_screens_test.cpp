@@ -336,6 +336,11 @@ ApplicationWindow {
     QMetaObject::invokeMethod(s.root->property("page").value<QObject *>(), "openMember", Q_ARG(QVariant, QStringLiteral("u2")));
     ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "memberBlock"); }));
     saveThemeShots(*s.window, shots, "circles", "member-sheet", 800, 400);
+    Shown m = show(engine, "CircleScreen", {{"circleId", "big"}}, 800);
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(m.window, "circleHeader"); }));
+    QMetaObject::invokeMethod(m.root->property("page").value<QObject *>(), "openMenu");
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(m.window, "menuLeave"); }));
+    saveThemeShots(*m.window, shots, "circles", "menu", 800, 400);
 }
 
 TEST_F(CircleScreens, LineComposerChoosesCirclesAndMarksTheDay)

@@ -250,10 +250,20 @@ FloatingSubpageScaffold {
         anchors.centerIn: parent
         modal: true
         width: Math.min(400, page.width - 48)
-        title: model.menu.leaveConfirm !== undefined ? model.menu.leaveConfirm : ""
+        header: Label {
+            objectName: "circleLeaveTitle"
+            padding: 24
+            bottomPadding: 0
+            text: model.menu.leaveConfirm !== undefined ? model.menu.leaveConfirm : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font { family: AppTheme.sansFamily; pixelSize: 18; weight: Font.Medium }
+            color: AppColors.text
+        }
         Label {
             width: parent.width
             wrapMode: Text.Wrap
+            textFormat: Text.PlainText
             text: AppLocalizations.of.tr("circlesLeaveBody")
             color: AppColors.textSecondary
         }
