@@ -67,6 +67,8 @@
 #include "features/book_search/presentation/book_search_qml.h"
 #include "features/dictionary/presentation/dictionary_qml.h"
 #include "features/auth/presentation/auth_notifier.h"
+#include "features/circles/presentation/circles_screens.h"
+#include "features/circles/presentation/providers/circles_providers.h"
 #include "features/community/data/social_cache_store.h"
 #include "features/community/moderation/community_moderation_wiring.h"
 #include "features/community/moderation/blocked_users.h"
@@ -550,6 +552,8 @@ void AppMain::startUi()
     LifecycleConductor::instance().attach(m_window);
     for (const auto &[name, url] : backupScreens())
         ScreenRegistry::instance().registerScreen(name, url);
+    for (const auto &[name, url] : circlesScreens())
+        ScreenRegistry::instance().registerScreen(name, url);
     ScreenRegistry::instance().registerScreen(
         QStringLiteral("RulePackLinkScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Glossary/RulePackLinkScreen.qml")));
     ScreenRegistry::instance().registerScreen(
@@ -855,6 +859,10 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
     }
     // The inbox feed publishes the unread count to the bell.
     NotificationFeed::instance().pollWatchers();
+    // The circles' inbox sweep, after the first frame and on every return (its throttle and the one sweep at a
+    // time are its own); not awaited, never fails.
+    auto circleSweep = Circles::instance().inboxWatcher().poll();
+    Q_UNUSED(circleSweep);
     // The daily reading reminder, planned from the stored hour and the last reading; not awaited.
     ReadingReminderService::instance().reschedule();
     // On every return to the foreground: the watchers poll again, a tap kept in the pending slot routes after
@@ -862,6 +870,8 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
     // the battery saver.
     LifecycleConductor::instance().onResume([] {
         NotificationFeed::instance().pollWatchers();
+        auto sweep = Circles::instance().inboxWatcher().poll();
+        Q_UNUSED(sweep);
         if (const std::optional<NotificationPayload> pending = NotificationService::instance().takePendingPayload())
             QTimer::singleShot(0, [payload = *pending] { NotificationRouter::handleTap(AppRouter::instance(), payload); });
         if (!FullscreenAdGate::instance().isActiveOrRecentlyDismissed()) {

@@ -46,6 +46,11 @@ QList<RouteDef> buildRoutes()
     r << top("/lamps", "LampsScreen", PageKind::framed);
     r << top("/circles", "LampsScreen", PageKind::framed);
     r << top("/circles/join/:code", "CirclePreviewScreen", PageKind::framed);
+    // The circle pages opened from the lamps screen: find or start, one circle, its preview, its edit form.
+    r << top("/circles/find", "CircleFindScreen", PageKind::framed);
+    r << top("/circles/c/:id", "CircleScreen", PageKind::framed);
+    r << top("/circles/c/:id/preview", "CirclePreviewScreen", PageKind::framed);
+    r << top("/circles/c/:id/edit", "CircleCreateScreen", PageKind::framed);
     r << top("/library-search", "LibrarySearchScreen", PageKind::librarySearch);
     r << top("/account", "AccountScreen");
     r << top("/novel/:key/reader/:idx", "ReaderScreen", PageKind::coverZoom);
@@ -266,6 +271,8 @@ QVariantMap screenArguments(const RouteMatch &m, const QVariant &extra)
         a[QStringLiteral("circles")] = p == QLatin1String("/circles");
     } else if (p == QLatin1String("/circles/join/:code")) {
         a[QStringLiteral("code")] = param("code");
+    } else if (p.startsWith(QLatin1String("/circles/c/:id"))) {
+        a[QStringLiteral("circleId")] = param("id");
     } else if (p == QLatin1String("/library-search")) {
         a[QStringLiteral("initialQuery")] = optionalVariant(q("q"));
     } else if (p == QLatin1String("/novel/:key/reader/:idx")) {

@@ -77,6 +77,8 @@ Rectangle {
             anchors.right: actionRow.left
             anchors.verticalCenter: parent.verticalCenter
             text: root.title
+            // Titles can be names readers chose (a circle's): never read as markup.
+            textFormat: Text.PlainText
             font: AppTheme.font(AppTheme.serifFamily, 22, 500)
             color: AppColors.text
             elide: Text.ElideRight

@@ -64,6 +64,10 @@ TEST(RouteTable, LocationsResolveToTheirRoutesAndArguments)
         {"/discover/search?q=x", "/discover/search", 1},
         {"/tab/vocabulary", "/tab/vocabulary", 9},
         {"/circles/join/AB%2FCD", "/circles/join/:code", -1},
+        {"/circles/find", "/circles/find", -1},
+        {"/circles/c/a%2Fb", "/circles/c/:id", -1},
+        {"/circles/c/a%2Fb/preview", "/circles/c/:id/preview", -1},
+        {"/circles/c/a%2Fb/edit", "/circles/c/:id/edit", -1},
     };
     for (const auto &c : cases) {
         const auto m = RouteTable::match(c.location);
@@ -74,7 +78,7 @@ TEST(RouteTable, LocationsResolveToTheirRoutesAndArguments)
     EXPECT_FALSE(RouteTable::match("/nowhere"));
     EXPECT_EQ(RouteTable::match("/circles/join/AB%2FCD")->params.value("code"), "AB/CD")
         << "an encoded slash stays inside the parameter";
-    EXPECT_EQ(RouteTable::routes().size(), 28 + 53);
+    EXPECT_EQ(RouteTable::routes().size(), 32 + 53);
 }
 
 TEST(RouteTable, ScreenArguments)

@@ -2,6 +2,7 @@
 
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
+#include "support/screen_window.h"
 #include "support/shot_directory.h"
 #include "support/theme_shots.h"
 
@@ -13,18 +14,6 @@
 void qml_register_types_Velmora_Comments();
 
 namespace {
-const QByteArray kWindow = R"(
-import QtQuick
-import QtQuick.Controls
-import Velmora.Theme
-ApplicationWindow {
-    color: AppColors.background
-    property alias page: loader.item
-    Loader { id: loader; anchors.fill: parent }
-    function show(url, args) { loader.setSource(url, { args: args }) }
-}
-)";
-
 QJsonArray sampleComments()
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -55,25 +44,10 @@ protected:
         Q_UNUSED(registered);
         backendUp = false; // no live channels here
     }
-    struct Shown {
-        std::unique_ptr<QObject> root;
-        QQuickWindow *window = nullptr;
-    };
-    Shown show(QQmlEngine &engine, const char *screen, const QVariantMap &args, int width)
+    using Shown = ShownScreen;
+    static Shown show(QQmlEngine &engine, const char *screen, const QVariantMap &args, int width)
     {
-        QQmlComponent component(&engine);
-        component.setData(kWindow, QUrl(QStringLiteral("qrc:/test/CommentsWindow.qml")));
-        Shown s;
-        s.root.reset(component.create());
-        EXPECT_TRUE(s.root) << component.errorString().toStdString();
-        s.window = qobject_cast<QQuickWindow *>(s.root.get());
-        s.window->resize(width, 860);
-        s.window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(s.window));
-        QMetaObject::invokeMethod(s.window, "show",
-                                  Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Velmora/Comments/%1.qml").arg(screen)),
-                                  Q_ARG(QVariant, args));
-        return s;
+        return showScreenWindow(engine, QStringLiteral("qrc:/qt/qml/Velmora/Comments/%1.qml").arg(QLatin1String(screen)), args, width);
     }
     static bool visibleNamed(QQuickWindow *window, const char *name)
     {

@@ -4,15 +4,19 @@ import Velmora.L10n
 import Velmora.Comments
 
 // "/community": the newest comments of every novel, live. Above them the reading lamps and reading circles
-// cards, whose areas fill `lampsCard` and `circlesCard`; empty until then. A tapped comment opens the
-// reader at its chapter.
+// cards, whose areas fill `lampsCard` and `circlesCard` (the circles' card comes from its module). A tapped
+// comment opens the reader at its chapter.
 FloatingSubpageScaffold {
     id: page
     property var args
     path: "/community"
     title: AppLocalizations.of.tr("communityFeedTitle")
     property Component lampsCard: null
-    property Component circlesCard: null
+    // The circles' entry card, from the circles' own module when the application has it.
+    property Component circlesCard: {
+        const card = Qt.createComponent("qrc:/qt/qml/Velmora/Circles/CirclesEntryCard.qml", Component.PreferSynchronous)
+        return card.status === Component.Ready ? card : null
+    }
 
     CommentsFeedModel {
         id: feed

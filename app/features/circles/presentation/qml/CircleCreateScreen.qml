@@ -1,0 +1,19 @@
+import QtQuick
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Circles
+
+// "/circles/c/:id/edit": the circle form for a circle the reader owns; saving closes the page and the circle
+// screen reloads when it shows again.
+FloatingSubpageScaffold {
+    id: page
+    property var args
+    title: AppLocalizations.of.tr("circlesEdit")
+    CircleForm {
+        anchors.fill: parent
+        padding: 20
+        editId: page.args && page.args.circleId !== undefined ? page.args.circleId : ""
+        onSaved: id => { Circles.invalidateDetail(id); Navigation.back() }
+    }
+}

@@ -1,0 +1,153 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Circles
+
+// The form that starts a circle or changes one the reader owns: name, about, who can join and the size.
+Flickable {
+    id: form
+    // A circle id puts the form in edit mode.
+    property string editId: ""
+    property real padding: 16
+    signal saved(string circleId)
+    contentHeight: column.height + 2 * padding
+    clip: true
+
+    CircleFormModel {
+        id: model
+        onSaved: id => form.saved(id)
+    }
+    Component.onCompleted: if (editId !== "") model.editCircle(editId)
+
+    Column {
+        id: column
+        x: form.padding
+        y: form.padding
+        width: form.width - 2 * form.padding
+        spacing: 0
+
+        Label { text: AppLocalizations.of.tr("circlesName") }
+        TextField {
+            id: nameField
+            objectName: "circleNameField"
+            width: parent.width
+            maximumLength: 60
+            placeholderText: "Night Owls"
+            placeholderTextColor: AppColors.textMuted
+            color: AppColors.text
+            text: model.name
+            font { family: AppTheme.serifFamily; pixelSize: 19 }
+            onTextEdited: model.name = text
+        }
+        Label { text: AppLocalizations.of.tr("circlesAbout") }
+        TextArea {
+            objectName: "circleAboutField"
+            width: parent.width
+            wrapMode: TextEdit.Wrap
+            text: model.about
+            font { family: AppTheme.sansFamily; pixelSize: 14 }
+            onTextChanged: if (length > 200) remove(200, length); else if (text !== model.about) model.about = text
+        }
+        Label { text: AppLocalizations.of.tr("circlesWhoJoins") }
+        Column {
+            width: parent.width
+            spacing: 8
+            Repeater {
+                model: [
+                    { wire: "private", title: "circlesModePrivate", sub: "circlesModePrivateSub" },
+                    { wire: "request", title: "circlesModeRequest", sub: "circlesModeRequestSub" },
+                    { wire: "open", title: "circlesModeOpen", sub: "circlesModeOpenSub" }
+                ]
+                delegate: Rectangle {
+                    required property var modelData
+                    readonly property bool chosen: model.mode === modelData.wire
+                    objectName: "mode_" + modelData.wire
+                    width: column.width
+                    height: tile.height + 20
+                    radius: 14
+                    color: chosen ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.08) : AppColors.surface
+                    border.color: chosen ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.5) : AppColors.hairline
+                    Column {
+                        id: tile
+                        x: 14; y: 10
+                        width: parent.width - 28
+                        Text { text: AppLocalizations.of.tr(modelData.title); font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.Medium } color: AppColors.text }
+                        Text { width: parent.width; wrapMode: Text.Wrap; text: AppLocalizations.of.tr(modelData.sub); font { family: AppTheme.sansFamily; pixelSize: 13 } color: AppColors.textSecondary }
+                    }
+                    MouseArea { anchors.fill: parent; onClicked: model.mode = parent.modelData.wire }
+                    Accessible.role: Accessible.RadioButton
+                    Accessible.checked: chosen
+                }
+            }
+        }
+        Item { width: 1; height: 10 }
+        AbstractButton {
+            objectName: "sizeSummary"
+            visible: !model.sizeOpen
+            anchors.horizontalCenter: parent.horizontalCenter
+            implicitHeight: 36
+            contentItem: Text {
+                textFormat: Text.StyledText
+                text: AppLocalizations.of.tr("circlesUpTo") + " " + AppLocalizations.of.tr("circlesUpToN", model.size)
+                      + " · <font color='" + AppColors.accent + "'>" + AppLocalizations.of.tr("circlesChange") + "</font>"
+                font { family: AppTheme.sansFamily; pixelSize: 13 }
+                color: AppColors.textSecondary
+            }
+            onClicked: model.sizeOpen = true
+        }
+        Column {
+            visible: model.sizeOpen
+            width: parent.width
+            Label { text: AppLocalizations.of.tr("circlesUpTo") }
+            Flow {
+                width: parent.width
+                spacing: 8
+                Repeater {
+                    model: [12, 25, 50, 100]
+                    delegate: Rectangle {
+                        required property int modelData
+                        readonly property bool chosen: model.size === modelData
+                        objectName: "size_" + modelData
+                        height: 32
+                        width: sizeText.implicitWidth + 24
+                        radius: 16
+                        color: chosen ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.16) : "transparent"
+                        border.color: chosen ? AppColors.accent : AppColors.hairline
+                        Text { id: sizeText; anchors.centerIn: parent; text: AppLocalizations.of.tr("circlesUpToN", parent.modelData); color: parent.chosen ? AppColors.accent : AppColors.textSecondary }
+                        MouseArea { anchors.fill: parent; onClicked: model.size = parent.modelData }
+                    }
+                }
+            }
+        }
+        Item { width: 1; height: 22 }
+        Text {
+            objectName: "publicNote"
+            visible: model.mode !== "private"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            lineHeight: 1.5
+            text: AppLocalizations.of.tr("circlesCreateNote")
+            font { family: AppTheme.sansFamily; pixelSize: 12 }
+            color: AppColors.textMuted
+        }
+        Item { width: 1; height: 14 }
+        CirclePillButton {
+            objectName: "circleSave"
+            width: parent.width
+            minHeight: 52
+            text: model.saveLabel
+            enabled: model.canSave
+            onClicked: model.save()
+        }
+    }
+
+    component Label: Text {
+        topPadding: 14
+        bottomPadding: 6
+        font { family: AppTheme.sansFamily; pixelSize: 13 }
+        color: AppColors.textSecondary
+    }
+}

@@ -1,0 +1,262 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Community
+import Velmora.Circles
+
+// "/circles/join/:code" and "/circles/c/:id/preview": a circle seen from outside, by invite code or by id,
+// with the one action that fits the reader's standing. An invite link only opens this page: joining always
+// waits for the reader's press.
+FloatingSubpageScaffold {
+    id: page
+    property var args
+    // The globe of the circle's faces; the lamps area fills it (`lamps`, `home`, `eink` are set when present).
+    property Component globe: null
+    title: AppLocalizations.of.tr("circlesEntryTitle")
+    readonly property var view: preview.view
+
+    CirclePreviewModel {
+        id: preview
+        code: page.args && page.args.code !== undefined ? page.args.code : ""
+        circleId: page.args && page.args.circleId !== undefined ? page.args.circleId : ""
+        onOpenCircle: id => { Navigation.back(); Navigation.push("/circles/c/" + encodeURIComponent(id)) }
+    }
+
+    actions: [
+        HeaderIconButton {
+            objectName: "previewReport"
+            visible: preview.loaded
+            icon: "flag"
+            tooltip: AppLocalizations.of.tr("circlesReportCircle")
+            onTapped: Sheets.showAdaptiveSheet(page, reportSheet, { isScrollControlled: true })
+        }
+    ]
+
+    Item {
+        anchors.fill: parent
+        Text {
+            objectName: "previewError"
+            anchors.centerIn: parent
+            visible: preview.failed
+            text: AppLocalizations.of.tr("circlesErrorLoad")
+            color: AppColors.textSecondary
+        }
+        BusyIndicator { anchors.centerIn: parent; visible: !preview.loaded && !preview.failed; width: 22; height: 22 }
+
+        Flickable {
+            id: flick
+            objectName: "previewBody"
+            anchors.fill: parent
+            visible: preview.loaded
+            contentHeight: body.height + 48
+            clip: true
+            Column {
+                id: body
+                x: 20
+                y: 8
+                width: flick.width - 40
+                spacing: 0
+                Text {
+                    visible: preview.byCode
+                    bottomPadding: 8
+                    text: AppLocalizations.of.tr("circlesInvitedBy")
+                    font { family: AppTheme.sansFamily; pixelSize: 13 }
+                    color: AppColors.textSecondary
+                }
+                Text {
+                    text: (page.view.modeLabel || "").toUpperCase()
+                    bottomPadding: 6
+                    font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: 1.4 }
+                    color: AppColors.textMuted
+                }
+                Text {
+                    objectName: "previewName"
+                    width: parent.width
+                    text: page.view.name || ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    lineHeight: 1.1
+                    font { family: AppTheme.serifFamily; pixelSize: 34 }
+                    color: AppColors.text
+                }
+                Text {
+                    width: parent.width
+                    visible: (page.view.about || "") !== ""
+                    topPadding: 10
+                    text: page.view.about || ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    lineHeight: 1.55
+                    font { family: AppTheme.sansFamily; pixelSize: 14 }
+                    color: AppColors.textSecondary
+                }
+                Text {
+                    width: parent.width
+                    topPadding: 10
+                    text: page.view.facts || ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font { family: AppTheme.sansFamily; pixelSize: 13 }
+                    color: AppColors.textSecondary
+                }
+                Loader {
+                    objectName: "previewGlobeSlot"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    active: page.globe !== null && page.view.globeWanted === true
+                    sourceComponent: page.globe
+                    width: active ? 260 : 0
+                    height: active ? 278 : 0
+                    onLoaded: {
+                        const lamps = (page.view.faces || []).filter(f => f.country !== "").map(f => ({ label: f.nickname, country: f.country, lit: f.lit }))
+                        if (item.lamps !== undefined) item.lamps = lamps
+                        if (item.home !== undefined) item.home = page.view.globeHome
+                        if (item.eink !== undefined) item.eink = AppColors.eink
+                    }
+                    Accessible.ignored: true
+                }
+                Flow {
+                    objectName: "previewFaces"
+                    visible: !(page.globe !== null && page.view.globeWanted === true) && (page.view.faces || []).length > 0
+                    width: parent.width
+                    topPadding: 22
+                    spacing: 6
+                    Repeater {
+                        model: page.view.faces || []
+                        delegate: Column {
+                            required property var modelData
+                            width: 52
+                            CircleMiniLamp { anchors.horizontalCenter: parent.horizontalCenter; size: 40; lit: modelData.lit }
+                            Text {
+                                width: parent.width
+                                horizontalAlignment: Text.AlignHCenter
+                                text: modelData.nickname
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                font { family: AppTheme.sansFamily; pixelSize: 11 }
+                                color: modelData.lit ? AppColors.text : AppColors.textSecondary
+                            }
+                        }
+                    }
+                }
+                Item { width: 1; height: 20 }
+                Rectangle {
+                    objectName: "previewTonight"
+                    width: parent.width
+                    height: tonight.height + 32
+                    radius: 18
+                    color: AppColors.surface
+                    border.color: AppColors.hairline
+                    Column {
+                        id: tonight
+                        x: 16; y: 16
+                        width: parent.width - 32
+                        spacing: 6
+                        Text { text: AppLocalizations.of.tr("circlesTonight").toUpperCase(); font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: 1.4 } color: AppColors.textSecondary }
+                        Text { text: page.view.lampsLit || ""; font { family: AppTheme.serifFamily; pixelSize: 24 } color: AppColors.text }
+                        Text {
+                            width: parent.width
+                            visible: (page.view.nightstand || "") !== ""
+                            topPadding: 4
+                            text: page.view.nightstand || ""
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            lineHeight: 1.5
+                            font { family: AppTheme.serifFamily; italic: true; pixelSize: 16 }
+                            color: AppColors.textSecondary
+                        }
+                    }
+                }
+                Item { width: 1; height: 18 }
+
+                CircleNotice {
+                    objectName: "previewSignIn"
+                    visible: !preview.signedIn
+                    width: parent.width
+                    text: AppLocalizations.of.tr("circlesSignIn")
+                    buttonLabel: AppLocalizations.of.tr("circlesSignInButton")
+                    onPressed: Navigation.push("/account")
+                }
+                Text {
+                    objectName: "previewBanned"
+                    visible: preview.signedIn && page.view.status === "banned"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: AppLocalizations.of.tr("circlesBanned")
+                    color: AppColors.textSecondary
+                }
+                CirclePillButton {
+                    objectName: "previewOpen"
+                    visible: preview.signedIn && page.view.status === "member"
+                    width: parent.width
+                    minHeight: 52
+                    text: AppLocalizations.of.tr("circlesOpen")
+                    onClicked: preview.openCircle(page.view.id)
+                }
+                Column {
+                    objectName: "previewRequested"
+                    visible: preview.signedIn && page.view.status === "requested"
+                    width: parent.width
+                    spacing: 12
+                    Text { width: parent.width; wrapMode: Text.Wrap; lineHeight: 1.45; text: AppLocalizations.of.tr("circlesRequested"); font { family: AppTheme.sansFamily; pixelSize: 14 } color: AppColors.text }
+                    CirclePillButton {
+                        objectName: "previewCancel"
+                        width: parent.width
+                        minHeight: 50
+                        outlined: true
+                        enabled: !preview.busy
+                        text: AppLocalizations.of.tr("circlesCancelRequest")
+                        onClicked: preview.cancel()
+                    }
+                }
+                Column {
+                    objectName: "previewJoinForm"
+                    visible: preview.signedIn && page.view.status === "none"
+                    width: parent.width
+                    spacing: 8
+                    TextArea {
+                        id: note
+                        objectName: "previewNote"
+                        visible: page.view.showNote === true
+                        width: parent.width
+                        placeholderText: AppLocalizations.of.tr("circlesAskNote")
+                        wrapMode: TextEdit.Wrap
+                        onTextChanged: if (length > 140) remove(140, length)
+                    }
+                    CirclePillButton {
+                        objectName: "previewJoin"
+                        width: parent.width
+                        minHeight: 52
+                        enabled: !preview.busy
+                        text: page.view.primaryLabel || ""
+                        onClicked: preview.join(note.visible ? note.text : "")
+                    }
+                    Text {
+                        visible: (page.view.inCount || "") !== ""
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: page.view.inCount || ""
+                        font { family: AppTheme.sansFamily; pixelSize: 12 }
+                        color: AppColors.textSecondary
+                    }
+                }
+                Item { width: 1; height: 18 }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    lineHeight: 1.5
+                    text: AppLocalizations.of.tr("circlesPrivacyJoin")
+                    font { family: AppTheme.sansFamily; pixelSize: 12 }
+                    color: AppColors.textSecondary
+                }
+            }
+        }
+    }
+
+    Component {
+        id: reportSheet
+        ReportSheetContent { targetType: "circle"; targetId: page.view.id || "" }
+    }
+}

@@ -1,0 +1,321 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Community
+import Velmora.Circles
+
+// "/circles/c/:id": one circle as its members see it tonight: the lamps (the globe slot), the count of lit
+// lamps and sparks left, the about text, the requests banner for owners and mods, filters past 12 members and
+// the members' rows. A row opens the member sheet; the bar refreshes and opens the circle menu.
+FloatingSubpageScaffold {
+    id: page
+    property var args
+    // The globe of the circle's lamps; the lamps area fills it. The loaded item gets `lamps` (label,
+    // country, lit), `home` (a country code) and `eink`.
+    property Component globe: null
+    title: model.title
+
+    CircleScreenModel {
+        id: model
+        circleId: page.args && page.args.circleId !== undefined ? page.args.circleId : ""
+        onLeaveFinished: Navigation.back()
+    }
+
+    function openMenu() {
+        Sheets.showAdaptiveSheet(page, menuSheet, { isScrollControlled: true })
+    }
+    function openRequests() {
+        const sheet = Sheets.showAdaptiveSheet(page, requestsSheet, {
+            isScrollControlled: true,
+            dragSizes: { initial: 0.6, min: 0.35, max: 0.92 }
+        })
+        sheet.finished.connect(() => { model.reload(); Circles.invalidateMyCircles() })
+    }
+    property string memberUserId: ""
+    property string reportLineId: ""
+    function openMember(userId) {
+        memberUserId = userId
+        Sheets.showAdaptiveSheet(page, memberSheet, { isScrollControlled: true })
+    }
+    function carryOutMenu(key) {
+        switch (key) {
+        case "invite": model.share(); break
+        case "showBook": model.toggleShowTitle(); break
+        case "requests": openRequests(); break
+        case "edit": Navigation.push("/circles/c/" + encodeURIComponent(model.circleId) + "/edit"); break
+        case "link": model.rotateInvite(); break
+        case "report": Sheets.showAdaptiveSheet(page, circleReport, { isScrollControlled: true }); break
+        case "leave": leaveDialog.open(); break
+        }
+    }
+
+    actions: [
+        HeaderIconButton {
+            objectName: "circleRefresh"
+            icon: "refresh"
+            tooltip: AppLocalizations.of.tr("commonRefresh")
+            onTapped: model.reload()
+        },
+        HeaderIconButton {
+            objectName: "circleMenuButton"
+            visible: model.loaded
+            icon: "more_horiz"
+            tooltip: qsTr("Show menu")
+            onTapped: page.openMenu()
+        }
+    ]
+
+    Item {
+        anchors.fill: parent
+
+        BusyIndicator {
+            anchors.centerIn: parent
+            visible: !model.loaded && !model.failed
+            width: 22; height: 22
+        }
+        Column {
+            anchors.centerIn: parent
+            visible: model.failed
+            spacing: 8
+            Text {
+                objectName: "circleLoadError"
+                text: AppLocalizations.of.tr("circlesErrorLoad")
+                color: AppColors.textSecondary
+                font { family: AppTheme.sansFamily; pixelSize: 14 }
+            }
+            Button {
+                anchors.horizontalCenter: parent.horizontalCenter
+                flat: true
+                text: AppLocalizations.of.tr("commonRetry")
+                onClicked: model.reload()
+            }
+        }
+
+        Flickable {
+            id: flick
+            objectName: "circleList"
+            anchors.fill: parent
+            visible: model.loaded
+            contentHeight: content.height + 40
+            boundsBehavior: Flickable.DragOverBounds
+            onDragEnded: if (contentY < -60) model.reload()
+            ScrollBar.vertical: ScrollBar {}
+
+            Column {
+                id: content
+                x: 16 + page.contentPadding
+                width: flick.width - 2 * x
+                spacing: 0
+
+                Loader {
+                    id: globeSlot
+                    objectName: "circleGlobeSlot"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    readonly property real side: Math.min(page.width - 120, 260)
+                    active: page.globe !== null && model.globeLamps.length > 0
+                    sourceComponent: page.globe
+                    width: active ? side : 0
+                    height: active ? side : 8
+                    onLoaded: {
+                        if (item.lamps !== undefined) item.lamps = Qt.binding(() => model.globeLamps)
+                        if (item.home !== undefined) item.home = Qt.binding(() => model.globeHome)
+                        if (item.eink !== undefined) item.eink = Qt.binding(() => AppColors.eink)
+                    }
+                    Accessible.ignored: true
+                }
+
+                Item {
+                    width: parent.width
+                    height: Math.max(headerText.height, sparks.height) + 6
+                    Text {
+                        id: headerText
+                        objectName: "circleHeader"
+                        anchors { left: parent.left; right: sparks.left; rightMargin: 8; bottom: parent.bottom }
+                        text: model.header
+                        wrapMode: Text.Wrap
+                        font { family: AppTheme.serifFamily; pixelSize: 24 }
+                        color: AppColors.text
+                    }
+                    Text {
+                        id: sparks
+                        objectName: "circleSparks"
+                        anchors { right: parent.right; baseline: headerText.baseline }
+                        text: model.sparksText
+                        font { family: AppTheme.sansFamily; pixelSize: 12 }
+                        color: AppColors.textMuted
+                    }
+                }
+                Text {
+                    width: parent.width
+                    visible: model.about !== ""
+                    topPadding: 6
+                    text: model.about
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font { family: AppTheme.sansFamily; pixelSize: 13 }
+                    color: AppColors.textSecondary
+                }
+                Item { width: 1; height: 10 }
+                Rectangle {
+                    objectName: "circleRequestsBanner"
+                    visible: model.requestsBanner
+                    width: parent.width
+                    height: visible ? 44 : 0
+                    radius: 12
+                    color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.08)
+                    border.color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.3)
+                    Text {
+                        anchors { left: parent.left; leftMargin: 14; verticalCenter: parent.verticalCenter }
+                        text: model.requestsText
+                        font { family: AppTheme.sansFamily; pixelSize: 14 }
+                        color: AppColors.text
+                    }
+                    Text {
+                        anchors { right: parent.right; rightMargin: 14; verticalCenter: parent.verticalCenter }
+                        text: AppLocalizations.of.tr("circlesReview") + " ›"
+                        font { family: AppTheme.sansFamily; pixelSize: 14; weight: Font.Medium }
+                        color: AppColors.accent
+                    }
+                    MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: page.openRequests() }
+                }
+                Flickable {
+                    objectName: "circleFilters"
+                    visible: model.showFilters
+                    width: parent.width
+                    height: visible ? 48 : 0
+                    contentWidth: chips.width
+                    flickableDirection: Flickable.HorizontalFlick
+                    clip: true
+                    Row {
+                        id: chips
+                        spacing: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        Repeater {
+                            model: model.filterLabels
+                            delegate: Rectangle {
+                                required property int index
+                                required property string modelData
+                                readonly property bool chosen: model.filter === index
+                                objectName: "circleFilter" + index
+                                height: 32
+                                width: chipText.implicitWidth + 24
+                                radius: 16
+                                color: chosen ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.16) : "transparent"
+                                border.color: chosen ? AppColors.accent : AppColors.hairline
+                                Text {
+                                    id: chipText
+                                    anchors.centerIn: parent
+                                    text: parent.modelData
+                                    font { family: AppTheme.sansFamily; pixelSize: 13 }
+                                    color: parent.chosen ? AppColors.accent : AppColors.textSecondary
+                                }
+                                MouseArea { anchors.fill: parent; onClicked: model.filter = parent.index }
+                            }
+                        }
+                    }
+                }
+                Item { width: 1; height: 8 }
+                Repeater {
+                    objectName: "circleRows"
+                    model: model.rows
+                    delegate: CircleMemberRow {
+                        required property var modelData
+                        width: content.width
+                        row: modelData
+                        busy: model.busy
+                        onSpark: model.spark(modelData.userId)
+                        onOpen: page.openMember(modelData.userId)
+                    }
+                }
+                Text {
+                    width: parent.width
+                    topPadding: 24
+                    text: AppLocalizations.of.tr("circlesPrivacyJoin")
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    font { family: AppTheme.sansFamily; pixelSize: 12 }
+                    color: AppColors.textMuted
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: leaveDialog
+        objectName: "circleLeaveDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        width: Math.min(400, page.width - 48)
+        header: Label {
+            objectName: "circleLeaveTitle"
+            padding: 24
+            bottomPadding: 0
+            text: model.menu.leaveConfirm !== undefined ? model.menu.leaveConfirm : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font { family: AppTheme.sansFamily; pixelSize: 18; weight: Font.Medium }
+            color: AppColors.text
+        }
+        Label {
+            width: parent.width
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: AppLocalizations.of.tr("circlesLeaveBody")
+            color: AppColors.textSecondary
+        }
+        footer: DialogButtonBox {
+            Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button {
+                objectName: "circleLeaveConfirm"
+                text: AppLocalizations.of.tr("circlesLeave")
+                highlighted: true
+                Material.accent: "#C97B6B"
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: model.leave()
+    }
+
+    Component {
+        id: menuSheet
+        CircleMenuSheet {
+            menu: model.menu
+            onChosen: key => page.carryOutMenu(key)
+        }
+    }
+    Component {
+        id: requestsSheet
+        CircleRequestsSheet { circleId: model.circleId }
+    }
+    Component {
+        id: memberSheet
+        CircleMemberSheet {
+            screenModel: model
+            userId: page.memberUserId
+            onBlockRequested: (userId, nickname) => { blockDialog.userId = userId; blockDialog.nickname = nickname; blockDialog.open() }
+            onReportRequested: lineId => {
+                page.reportLineId = lineId
+                const sheet = Sheets.showAdaptiveSheet(page, lineReport, { isScrollControlled: true })
+                // Reported or not, the line is hidden here once the report sheet closes.
+                sheet.finished.connect(() => model.memberAction(page.memberUserId, "report"))
+            }
+        }
+    }
+    Component {
+        id: circleReport
+        ReportSheetContent { targetType: "circle"; targetId: model.circleId }
+    }
+    Component {
+        id: lineReport
+        ReportSheetContent { targetType: "lamp_line"; targetId: page.reportLineId }
+    }
+    BlockAuthorDialog {
+        id: blockDialog
+        // Blocking hides the reader from this screen through the blocklist; the screen reloads either way.
+        onClosed: model.reload()
+    }
+}

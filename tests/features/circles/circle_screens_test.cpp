@@ -1,0 +1,522 @@
+#include "circles_fixture.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include "features/circles/presentation/circle_view_models.h"
+#include "features/community/moderation/blocked_users.h"
+#include "shared/components/app_notices.h"
+#include "support/design_system_qml.h"
+#include "support/find_named.h"
+#include "support/screen_window.h"
+#include "support/shot_directory.h"
+#include "support/theme_shots.h"
+
+#include <QJsonArray>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+void qml_register_types_Velmora_Circles();
+void qml_register_types_Velmora_Community();
+
+namespace {
+QStringList rowNames(const QVariantList &rows)
+{
+    QStringList out;
+    for (const QVariant &r : rows)
+        out.append(r.toMap().value("name").toString());
+    return out;
+}
+} // namespace
+
+class CircleScreens : public CirclesFixture
+{
+protected:
+    CircleScreens()
+    {
+        static const bool registered = [] {
+            registerDesignSystemQml();
+            qml_register_types_Velmora_Community();
+            qml_register_types_Velmora_Circles();
+            return true;
+        }();
+        Q_UNUSED(registered);
+    }
+    using Shown = ShownScreen;
+    static Shown show(QQmlEngine &engine, const char *screen, const QVariantMap &args, int width)
+    {
+        return showScreenWindow(engine, QStringLiteral("qrc:/qt/qml/Velmora/Circles/%1.qml").arg(QLatin1String(screen)), args, width);
+    }
+    static QQuickItem *named(QQuickWindow *w, const char *name)
+    {
+        return qobject_cast<QQuickItem *>(findNamed(w->contentItem(), name));
+    }
+    static bool visibleNamed(QQuickWindow *w, const char *name)
+    {
+        QQuickItem *item = named(w, name);
+        return item && item->isVisible();
+    }
+    static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+    // A circle of 14: the user (lit), twelve others of whom some are lit, and one the user blocked.
+    void roomyCircle()
+    {
+        QJsonObject &c = service.addCircle("big", "Night owls", 13, 6);
+        QJsonArray list = c.value("members_list").toArray();
+        QJsonObject blocked = FakeCircleService::member("bad", "Troll", true, {{"country", "FR"}, {"line", "spam"}, {"line_id", "L9"}});
+        list.append(blocked);
+        QJsonObject lined = list[2].toObject();
+        lined.insert("line", "Chapter 41 broke me");
+        lined.insert("line_id", "L2");
+        lined.insert("reactions", QJsonObject{{"warm", 1}, {"keep_going", 3}});
+        lined.insert("my_reaction", "warm");
+        list[2] = lined;
+        c.insert("members_list", list);
+        c.insert("members", list.size());
+        c.insert("requests", 2);
+        service.requests["big"] = QJsonArray{QJsonObject{{"user_id", "r1"}, {"nickname", "Mia"}, {"circles", 0}, {"note", "I read at night"}},
+                                             QJsonObject{{"user_id", "r2"}, {"nickname", "Leo"}, {"circles", 2}}};
+        BlockedUsers::instance().block("bad", "Troll");
+    }
+};
+
+TEST(CircleRules, MiniLampsAndMemberOrder)
+{
+    const QList<bool> big = circleMiniLamps(40, 10);
+    EXPECT_EQ(big.size(), 14);
+    EXPECT_EQ(big.count(true), 4) << "10 x 14 / 40 = 3.5 rounds away from zero";
+    EXPECT_EQ(circleMiniLamps(3, 3).count(true), 3);
+    EXPECT_TRUE(circleMiniLamps(0, 0).isEmpty());
+
+    const auto member = [](const char *id, bool lit, std::optional<int> hour, bool me = false) {
+        CircleMember m;
+        m.userId = id;
+        m.lit = lit;
+        m.me = me;
+        if (hour)
+            m.litAt = QDateTime(QDate(2026, 1, 15), QTime(*hour, 0));
+        return m;
+    };
+    const QList<CircleMember> sorted = visibleCircleMembers(
+        {member("early", true, 8), member("unlit", false, std::nullopt), member("me", false, std::nullopt, true),
+         member("late", true, 21), member("blocked", true, 23), member("timeless", true, std::nullopt)},
+        {"blocked"});
+    QStringList ids;
+    for (const CircleMember &m : sorted)
+        ids << m.userId;
+    EXPECT_EQ(ids, (QStringList{"me", "late", "early", "timeless", "unlit"}));
+}
+
+TEST_F(CircleScreens, HeaderCountsFiltersAndBlockedReaders)
+{
+    roomyCircle();
+    CircleScreenModel model;
+    model.setCircleId("big");
+    ASSERT_TRUE(waitFor([&] { return model.loaded(); }));
+    const QStringList names = rowNames(model.rows());
+    EXPECT_EQ(names.size(), 13);
+    EXPECT_FALSE(names.contains("Troll")) << "blocked readers vanish from rows";
+    EXPECT_EQ(names.first(), "You");
+    EXPECT_EQ(model.header(), "6 of 13 lit tonight") << "and from the counts";
+    EXPECT_TRUE(model.showFilters()) << "14 members in the summary";
+    EXPECT_EQ(model.filterLabels(), (QStringList{"All · 13", "Lit · 6", "With lines · 1", "Not yet · 7"}));
+    for (const QVariant &lamp : model.globeLamps())
+        EXPECT_NE(lamp.toMap().value("label"), "Troll");
+    const QVariantMap lined = model.rows().at(2).toMap();
+    EXPECT_EQ(lined.value("chips").toList().first().toMap().value("label"), "Keep going · 3") << "most answers first";
+    EXPECT_TRUE(lined.value("chips").toList().at(1).toMap().value("mine").toBool());
+
+    Circles::instance().hideLine("L2");
+    EXPECT_EQ(model.filterLabels().at(2), "With lines · 0") << "a hidden line does not count";
+    model.setFilter(CircleScreenModel::Lines);
+    EXPECT_TRUE(model.rows().isEmpty());
+    model.setFilter(CircleScreenModel::NotYet);
+    EXPECT_EQ(model.rows().size(), 7);
+    EXPECT_TRUE(model.requestsBanner());
+    EXPECT_EQ(model.requestsText(), "2 readers asking to join");
+}
+
+TEST_F(CircleScreens, AllLitTwelveMembersAndSparks)
+{
+    service.addCircle("two", "Pair", 2, 2);
+    service.addCircle("solo", "Solo", 1, 1);
+    service.addCircle("dozen", "Dozen", 12, 3);
+    CircleScreenModel two, solo, dozen;
+    two.setCircleId("two");
+    solo.setCircleId("solo");
+    dozen.setCircleId("dozen");
+    ASSERT_TRUE(waitFor([&] { return two.loaded() && solo.loaded() && dozen.loaded(); }));
+    EXPECT_EQ(two.header(), "Every lamp is lit tonight");
+    EXPECT_EQ(solo.header(), "1 of 1 lit tonight");
+    EXPECT_FALSE(dozen.showFilters()) << "12 members: no chips";
+    EXPECT_EQ(dozen.sparksText(), "Tonight · 3 sparks left");
+
+    dozen.spark("u5");
+    EXPECT_TRUE(dozen.busy());
+    dozen.spark("u6");
+    ASSERT_TRUE(waitFor([&] { return !dozen.busy() && dozen.sparksText() == "Tonight · 2 sparks left"; }));
+    int sparks = 0;
+    for (const FakeHttpRequest &r : server.requests())
+        sparks += r.path.contains("/spark/") ? 1 : 0;
+    EXPECT_EQ(sparks, 1) << "a second spark while the first runs does nothing";
+    QVariantMap sparked;
+    for (const QVariant &r : dozen.rows())
+        if (r.toMap().value("userId") == "u5")
+            sparked = r.toMap();
+    EXPECT_TRUE(sparked.value("sparked").toBool());
+}
+
+TEST_F(CircleScreens, MemberSheetOffersWhatTheRoleAllows)
+{
+    QJsonObject &c = service.addCircle("m", "Mods", 4, 2);
+    QJsonArray list = c.value("members_list").toArray();
+    QJsonObject mod = list[1].toObject();
+    mod.insert("role", "mod");
+    mod.insert("line_id", "L1");
+    list[1] = mod;
+    c.insert("members_list", list);
+    CircleScreenModel model;
+    model.setCircleId("m");
+    ASSERT_TRUE(waitFor([&] { return model.loaded(); }));
+    const QVariantMap ofMod = model.memberOffer("u1");
+    EXPECT_TRUE(ofMod.value("mod").toBool()) << "an owner has power over a mod";
+    EXPECT_TRUE(ofMod.value("role").toBool());
+    EXPECT_EQ(ofMod.value("roleLabel"), "Remove mod role");
+    EXPECT_FALSE(ofMod.value("removeLine").toBool()) << "a line id without a line";
+    EXPECT_TRUE(ofMod.value("hide").toBool());
+    EXPECT_EQ(ofMod.value("words").toList().size(), 4) << "a lit lamp takes answers";
+    EXPECT_FALSE(ofMod.value("spark").toBool());
+    EXPECT_TRUE(model.memberOffer("me").isEmpty()) << "never the user's own";
+
+    QSignalSpy done(&model, &CircleScreenModel::memberActionFinished);
+    model.memberAction("u1", "word:same_book");
+    ASSERT_TRUE(done.wait(5000));
+    EXPECT_TRUE(done.last().at(0).toBool());
+    EXPECT_EQ(server.requests().last().json().toObject().value("word"), "same_book");
+    model.memberAction("u1", "role");
+    ASSERT_TRUE(done.wait(5000));
+    EXPECT_EQ(server.requests().last().json().toObject().value("role"), "member");
+    service.fault = [](const FakeHttpRequest &r) -> std::optional<FakeHttpReply> {
+        if (r.path.contains("/remove"))
+            return FakeHttpReply::json(QJsonObject{{"detail", "nope"}}, 403);
+        return std::nullopt;
+    };
+    model.memberAction("u2", "ban");
+    ASSERT_TRUE(done.wait(5000));
+    EXPECT_FALSE(done.last().at(0).toBool()) << "a refused action ends false";
+}
+
+TEST_F(CircleScreens, FindDebounceJoinAndPreviewByCode)
+{
+    service.addCircle("open1", "Open owls", 3, 1, false, "open");
+    service.addCircle("ask1", "Quiet larks", 3, 1, false, "request");
+    auto clock = std::chrono::steady_clock::now();
+    CircleFindModel find;
+    ASSERT_TRUE(waitFor([&] { return find.loaded(); }));
+    EXPECT_EQ(find.results().size(), 2);
+    server.clearRequests();
+    find.setSearchText("o");
+    find.setSearchText(" ow ");
+    EXPECT_TRUE(waitFor([&] { return server.requestCount() >= 1 && find.loaded(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - clock, std::chrono::milliseconds(CircleFindModel::kSearchPauseMs));
+    QTest::qWait(50);
+    int searches = 0;
+    for (const FakeHttpRequest &r : server.requests())
+        searches += r.path == "/circles/discover" ? 1 : 0;
+    EXPECT_EQ(searches, 1) << "two quick keys search once";
+    EXPECT_EQ(find.query(), "ow");
+    QSignalSpy opened(&find, &CircleFindModel::openCircle);
+    QSignalSpy previewed(&find, &CircleFindModel::openPreview);
+    find.join("open1");
+    ASSERT_TRUE(opened.wait(5000));
+    EXPECT_TRUE(service.isMember("open1", "me"));
+
+    CirclePreviewModel preview;
+    preview.setCode("code-ask1");
+    ASSERT_TRUE(waitFor([&] { return preview.loaded(); }));
+    EXPECT_FALSE(preview.view().value("showNote").toBool()) << "by code: no note, whatever the mode";
+    EXPECT_EQ(preview.view().value("primaryLabel"), "Join the circle");
+    QSignalSpy entered(&preview, &CirclePreviewModel::openCircle);
+    preview.join(QString());
+    ASSERT_TRUE(entered.wait(5000));
+    EXPECT_EQ(server.requests().last().path, "/circles/invite/code-ask1/join");
+}
+
+TEST_F(CircleScreens, FormDefaultsAndEntryLine)
+{
+    CircleFormModel form;
+    EXPECT_FALSE(form.canSave());
+    form.setName("   ");
+    EXPECT_FALSE(form.canSave());
+    form.setName(" Owls ");
+    EXPECT_EQ(form.saveLabel(), "Create circle");
+    QSignalSpy saved(&form, &CircleFormModel::saved);
+    form.save();
+    ASSERT_TRUE(saved.wait(5000));
+    const QJsonObject body = server.requests().last().json().toObject();
+    EXPECT_EQ(body.value("mode"), "request");
+    EXPECT_EQ(body.value("max_members").toInt(), 50);
+    EXPECT_EQ(body.value("name"), " Owls ") << "sent as typed";
+
+    service.circles.clear();
+    service.order.clear();
+    service.addCircle("a", "A", 3, 1);
+    service.addCircle("b", "B", 4, 2);
+    MyCirclesModel mine;
+    ASSERT_TRUE(waitFor([&] { return mine.count() == 2; }));
+    EXPECT_EQ(mine.entryLine(), "2 circles · 3 lit tonight");
+    signOut();
+    ASSERT_TRUE(waitFor([&] { return mine.count() == 0; }));
+    EXPECT_EQ(mine.entryLine(), "Read apart, lit together");
+}
+
+TEST_F(CircleScreens, Screenshots)
+{
+    roomyCircle();
+    service.addCircle("open1", "Open owls", 5, 2, false, "open");
+    const QString shots = shotDirectory("VELMORA_CIRCLES_SHOTS", "circles-shots");
+    struct Page {
+        const char *screen;
+        const char *name;
+        QVariantMap args;
+        const char *ready;
+    };
+    const QList<Page> pages{{"CircleScreen", "circle", {{"circleId", "big"}}, "circleHeader"},
+                            {"CircleFindScreen", "find", {}, "findRow_open1"},
+                            {"CirclePreviewScreen", "preview", {{"code", "code-open1"}}, "previewName"},
+                            {"CircleFindScreen", "form", {{"start", true}}, "circleSave"}};
+    for (const int width : {420, 800, 1400}) {
+        for (const Page &p : pages) {
+            QQmlEngine engine;
+            engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+            Shown s = show(engine, p.screen, p.args, width);
+            ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, p.ready); })) << p.name;
+            saveThemeShots(*s.window, shots, "circles", QString::fromLatin1(p.name), width);
+            AppEinkModeNotifier::instance().setEnabled(true);
+            QTest::qWait(200);
+            s.window->grabWindow().save(QStringLiteral("%1/circles-%2-%3-eink.png").arg(shots, QLatin1String(p.name)).arg(width));
+            AppEinkModeNotifier::instance().setEnabled(false);
+        }
+    }
+    // The lamps screen's circle parts and the community feed's card, side by side as their hosts place them.
+    for (const int width : {420, 800}) {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Circles
+ApplicationWindow {
+    color: AppColors.background
+    Column {
+        x: 20; y: 20; width: parent.width - 40; spacing: 16
+        LampLineComposer { width: parent.width }
+        CirclesLampSection { width: parent.width }
+        CirclesEntryCard { width: parent.width + 40; x: -20 }
+    }
+}
+)", QUrl(QStringLiteral("qrc:/test/CircleParts.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        window->resize(width, 900);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(waitFor([&] { return visibleNamed(window, "lineLeave") && visibleNamed(window, "sectionCircle_big"); }));
+        saveThemeShots(*window, shots, "circles", "lamp-parts", width);
+    }
+    // The member sheet over the circle screen.
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown s = show(engine, "CircleScreen", {{"circleId", "big"}}, 800);
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "circleHeader"); }));
+    QMetaObject::invokeMethod(s.root->property("page").value<QObject *>(), "openMember", Q_ARG(QVariant, QStringLiteral("u2")));
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "memberBlock"); }));
+    saveThemeShots(*s.window, shots, "circles", "member-sheet", 800, 400);
+    Shown m = show(engine, "CircleScreen", {{"circleId", "big"}}, 800);
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(m.window, "circleHeader"); }));
+    QMetaObject::invokeMethod(m.root->property("page").value<QObject *>(), "openMenu");
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(m.window, "menuLeave"); }));
+    saveThemeShots(*m.window, shots, "circles", "menu", 800, 400);
+}
+
+TEST_F(CircleScreens, LineComposerChoosesCirclesAndMarksTheDay)
+{
+    service.addCircle("a", "Alpha");
+    service.addCircle("b", "Beta");
+    service.addCircle("c", "Gamma");
+    LampLineComposerModel line;
+    ASSERT_TRUE(waitFor([&] { return line.shown(); }));
+    EXPECT_EQ(line.selected(), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(line.circles().size(), 3);
+    line.setText("   ");
+    EXPECT_FALSE(line.canSend()) << "blanks only";
+    line.setText("  a warm night 🌙 ");
+    EXPECT_EQ(line.counter(), "17/140") << "the moon counts once";
+    for (const char *id : {"a", "b", "c"})
+        line.toggle(id);
+    EXPECT_FALSE(line.canSend()) << "no circle chosen";
+    line.toggle("c");
+    line.toggle("a");
+    line.send();
+    ASSERT_TRUE(waitFor([&] { return line.posted() == "a warm night 🌙"; }));
+    const QJsonObject body = server.requests().last().json().toObject();
+    EXPECT_EQ(body.value("text"), "  a warm night 🌙 ") << "sent as typed";
+    EXPECT_EQ(body.value("circle_ids").toArray(), (QJsonArray{"c", "a"}));
+    EXPECT_TRUE(line.shown()) << "the posted card stays while this composer lives";
+    LampLineComposerModel later;
+    QTest::qWait(50);
+    EXPECT_FALSE(later.shown()) << "the same day, the composer is gone";
+}
+
+TEST_F(CircleScreens, RequestsDecideAtOnceAndComeBackOnFailure)
+{
+    roomyCircle();
+    CircleRequestsModel requests;
+    requests.setCircleId("big");
+    ASSERT_TRUE(waitFor([&] { return requests.loaded(); }));
+    EXPECT_EQ(requests.countLine(), "2 readers asking to join");
+    EXPECT_EQ(requests.requests().first().toMap().value("meta"), "In no other circle");
+    requests.decide("r1", true);
+    EXPECT_EQ(requests.undecided(), 1);
+    EXPECT_EQ(requests.requests().first().toMap().value("meta"), "Welcomed. Their lamp is at the table now.");
+    ASSERT_TRUE(waitFor([&] { return service.isMember("big", "r1"); }));
+    service.fault = [](const FakeHttpRequest &) { return FakeHttpReply::empty(500); };
+    requests.decide("r2", false);
+    EXPECT_EQ(requests.countLine(), QString());
+    ASSERT_TRUE(waitFor([&] { return requests.undecided() == 1; })) << "a failed decision brings its buttons back";
+}
+
+TEST_F(CircleScreens, PreviewByIdAsksWithANoteAndCancels)
+{
+    service.addCircle("ask1", "Quiet larks", 3, 1, false, "request");
+    service.addCircle("open1", "Open owls", 3, 1, false, "open");
+    CirclePreviewModel asking;
+    asking.setCircleId("ask1");
+    ASSERT_TRUE(waitFor([&] { return asking.loaded(); }));
+    EXPECT_TRUE(asking.view().value("showNote").toBool());
+    EXPECT_EQ(asking.view().value("primaryLabel"), "Ask to join");
+    EXPECT_EQ(asking.view().value("facts"), "Started by Reader 0 · 3 readers · 2 countries");
+    QSignalSpy entered(&asking, &CirclePreviewModel::openCircle);
+    asking.join(" at night ");
+    ASSERT_TRUE(waitFor([&] { return asking.view().value("status") == "requested" && !asking.busy(); }));
+    EXPECT_TRUE(entered.isEmpty()) << "a request keeps the preview";
+    EXPECT_EQ(service.requests["ask1"].first().toObject().value("note"), " at night ");
+    asking.cancel();
+    ASSERT_TRUE(waitFor([&] { return asking.view().value("status") == "none" && !asking.busy(); }));
+
+    CirclePreviewModel open;
+    open.setCircleId("open1");
+    ASSERT_TRUE(waitFor([&] { return open.loaded(); }));
+    EXPECT_FALSE(open.view().value("showNote").toBool());
+    QSignalSpy openEntered(&open, &CirclePreviewModel::openCircle);
+    open.join(QString());
+    ASSERT_TRUE(openEntered.wait(5000));
+
+    CirclePreviewModel failing;
+    failing.setCircleId("ask1");
+    ASSERT_TRUE(waitFor([&] { return failing.loaded(); }));
+    signOut();
+    EXPECT_FALSE(failing.signedIn());
+    EXPECT_EQ(failing.view().value("inCount"), QString()) << "no circle count without an account";
+
+    CirclePreviewModel missing;
+    missing.setCode("nope");
+    ASSERT_TRUE(waitFor([&] { return missing.failed(); }));
+}
+
+TEST_F(CircleScreens, MenuRowsFollowTheRole)
+{
+    service.addCircle("alone", "Alone", 1, 1);
+    QJsonObject &member = service.addCircle("plain", "Plain", 3, 1);
+    QJsonArray list = member.value("members_list").toArray();
+    QJsonObject me = list[0].toObject();
+    me.insert("role", "member");
+    list[0] = me;
+    QJsonObject other = list[1].toObject();
+    other.insert("role", "owner");
+    list[1] = other;
+    member.insert("members_list", list);
+    member.remove("invite_code");
+    CircleScreenModel alone, plain;
+    alone.setCircleId("alone");
+    plain.setCircleId("plain");
+    ASSERT_TRUE(waitFor([&] { return alone.loaded() && plain.loaded(); }));
+    const QVariantMap owner = alone.menu();
+    EXPECT_FALSE(owner.value("report").toBool()) << "an owner alone in the circle";
+    EXPECT_TRUE(owner.value("edit").toBool());
+    EXPECT_TRUE(owner.value("requests").toBool()) << "a circle by request";
+    EXPECT_EQ(owner.value("inviteLink"), "quillnest://circle/code-alone");
+    const QVariantMap mine = plain.menu();
+    EXPECT_TRUE(mine.value("report").toBool());
+    EXPECT_FALSE(mine.value("edit").toBool());
+    EXPECT_FALSE(mine.value("link").toBool());
+    EXPECT_FALSE(mine.value("requests").toBool());
+    EXPECT_EQ(mine.value("inviteLink"), QString());
+    QGuiApplication::clipboard()->clear();
+    plain.share();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty()) << "no invite code, nothing shared";
+    alone.share();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Light lamps with me in “Alone” on Velmora: quillnest://circle/code-alone");
+
+    QSignalSpy left(&plain, &CircleScreenModel::leaveFinished);
+    service.fault = [](const FakeHttpRequest &) { return FakeHttpReply::empty(500); };
+    plain.leave();
+    ASSERT_TRUE(left.wait(5000)) << "a failed leave still closes the screen";
+}
+
+TEST_F(CircleScreens, RefusalsReachTheMessageBarWithTheUsersLimit)
+{
+    service.max = 4;
+    service.addCircle("open1", "Open owls", 3, 1, false, "open");
+    QSignalSpy shown(&AppNotices::instance(), &AppNotices::shown);
+    CircleFindModel find;
+    ASSERT_TRUE(waitFor([&] { return find.loaded() && find.startState() == "form"; }));
+    ASSERT_TRUE(waitFor([&] { return find.tooManyText().contains("4"); })) << "the user's limit has arrived";
+    service.fault = [](const FakeHttpRequest &r) -> std::optional<FakeHttpReply> {
+        if (r.path.endsWith("/join"))
+            return FakeHttpReply::json(QJsonObject{{"detail", "too_many_circles"}}, 400);
+        return std::nullopt;
+    };
+    find.join("open1");
+    ASSERT_TRUE(shown.wait(5000));
+    EXPECT_EQ(shown.last().at(1).toString(), "You're already in 4 circles. Leave one to join another.");
+
+    CircleFormModel form;
+    form.setName("Owls");
+    service.fault = [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"detail", "bad_word"}}, 422); };
+    form.save();
+    ASSERT_TRUE(shown.wait(5000));
+    EXPECT_EQ(shown.last().at(1).toString(), "That has a word circles don't allow.");
+    EXPECT_FALSE(form.saving());
+    EXPECT_EQ(form.name(), "Owls") << "the fields stay as typed";
+}
+
+TEST_F(CircleScreens, ServiceTextsShowAsPlainText)
+{
+    QJsonObject &c = service.addCircle("x", "<b>Owls</b>", 2, 2);
+    QJsonArray list = c.value("members_list").toArray();
+    QJsonObject other = list[1].toObject();
+    other.insert("nickname", "<i>Mara</i>");
+    list[1] = other;
+    c.insert("members_list", list);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown s = show(engine, "CircleScreen", {{"circleId", "x"}}, 800);
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "circleHeader"); }));
+    bool found = false;
+    std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+        if (item->objectName() == "memberName" && item->property("text").toString() == "<i>Mara</i>") {
+            found = true;
+            EXPECT_EQ(item->property("textFormat").toInt(), int(Qt::PlainText));
+        }
+        for (QQuickItem *child : item->childItems())
+            visit(child);
+    };
+    visit(s.window->contentItem());
+    EXPECT_TRUE(found);
+    EXPECT_EQ(s.root->property("page").value<QObject *>()->property("title").toString(), "<b>Owls</b>");
+}
