@@ -133,9 +133,17 @@ void GlobeFrameBuilder::radial(GlobeFrame &f, QPointF c, double r, QPointF gc, d
     // Rings at the stops' radii where the gradient is centred on the disc, else evenly spaced.
     std::vector<double> fractions;
     if (gc == c) {
-        for (const auto &s : stops)
-            if (s.first > 0 && s.first * gr <= r)
-                fractions.push_back(s.first * gr / r);
+        // Rings at the stops and every 0.02 between them, so the colour changes little from one ring to the next.
+        double last = 0;
+        for (const auto &s : stops) {
+            const double at = std::min(s.first * gr / r, 1.0);
+            if (last > 0)
+                for (double f = last + 0.02; f < at - 1e-9; f += 0.02)
+                    fractions.push_back(f);
+            if (at > last)
+                fractions.push_back(at);
+            last = at;
+        }
         if (fractions.empty() || fractions.back() < 1)
             fractions.push_back(1);
     } else {
@@ -411,4 +419,32 @@ void GlobeFrameBuilder::build(GlobeData &data, const GlobeFrameInput &in, GlobeF
             }
         }
     }
+}
+
+void paintGlobeFrame(QPainter &painter, const GlobeFrame &frame)
+{
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto &v = frame.vertices;
+    for (size_t i = 0; i + 2 < frame.indices.size(); i += 3) {
+        const GlobeVertex &a = v[frame.indices[i]], &b = v[frame.indices[i + 1]], &c = v[frame.indices[i + 2]];
+        const int r = (a.r + b.r + c.r) / 3, g = (a.g + b.g + c.g) / 3, bl = (a.b + b.b + c.b) / 3, al = (a.a + b.a + c.a) / 3;
+        const bool additive = a.a == 0 && b.a == 0 && c.a == 0;
+        if (additive) {
+            const int peak = std::max({r, g, bl});
+            if (peak == 0)
+                continue;
+            painter.setCompositionMode(QPainter::CompositionMode_Plus);
+            painter.setBrush(QColor(r * 255 / peak, g * 255 / peak, bl * 255 / peak, peak));
+        } else {
+            if (al == 0)
+                continue;
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            painter.setBrush(QColor(std::min(255, r * 255 / al), std::min(255, g * 255 / al), std::min(255, bl * 255 / al), al));
+        }
+        const QPointF points[3] = {{a.x, a.y}, {b.x, b.y}, {c.x, c.y}};
+        painter.drawConvexPolygon(points, 3);
+    }
+    painter.restore();
 }

@@ -4,6 +4,7 @@
 #include "features/lamps/globe/globe_geo.h"
 
 #include <QColor>
+#include <QPainter>
 #include <QRectF>
 #include <functional>
 #include <vector>
@@ -58,6 +59,10 @@ struct GlobeFrame {
     int lampDots = 0;
     int glows = 0;
 };
+
+// Paints a frame's mesh with QPainter, a triangle at a time in its vertices' mean colour, for the software
+// scene graph, which draws no custom geometry.
+void paintGlobeFrame(QPainter &painter, const GlobeFrame &frame);
 
 // Builds one frame of the globe: halo, shaded sphere, rim, land dots in four depth bands, circle lamps with
 // labels or glows, lamp dots, country chips, ignitions and the home marker.

@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSGGeometryNode>
+#include <QSGImageNode>
+#include <QSGRendererInterface>
 #include <QSGVertexColorMaterial>
 #include <algorithm>
 #include <cmath>
@@ -729,11 +731,29 @@ void LampGlobe::repaint()
 
 QSGNode *LampGlobe::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
-    auto *node = static_cast<QSGGeometryNode *>(old);
-    if (m_frame.vertices.empty()) {
-        delete node;
+    if (m_frame.vertices.empty() || !window()) {
+        delete old;
         return nullptr;
     }
+    if (window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+        // The software scene graph draws no custom geometry: the mesh is painted into an image.
+        auto *node = static_cast<QSGImageNode *>(old);
+        if (!node) {
+            node = window()->createImageNode();
+            node->setOwnsTexture(true);
+        }
+        const qreal dpr = window()->effectiveDevicePixelRatio();
+        QImage image((size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paintGlobeFrame(painter, m_frame);
+        painter.end();
+        node->setTexture(window()->createTextureFromImage(image));
+        node->setRect(boundingRect());
+        return node;
+    }
+    auto *node = static_cast<QSGGeometryNode *>(old);
     if (!node) {
         node = new QSGGeometryNode;
         auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0, QSGGeometry::UnsignedIntType);
