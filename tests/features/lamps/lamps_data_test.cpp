@@ -12,6 +12,7 @@
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -218,4 +219,48 @@ TEST(LampsTodayTest, SecondsAndTitles)
         co_return QStringList();
     };
     EXPECT_EQ(runTask(lampsToday(read, 20260301, failing)), (LampsToday{90, {}}));
+}
+
+TEST(LampsStoreTest, SharedRequestsInvalidationAndTheUser)
+{
+    FakeHttpServer server;
+    int total = 0;
+    server.route("GET", "/lamps", [&](const FakeHttpRequest &r) {
+        if (r.query.queryItemValue("day_key") == "20260302")
+            return FakeHttpReply::json(QJsonObject(), 500);
+        return FakeHttpReply::json(QJsonObject{{"total", ++total}});
+    });
+    server.route("GET", "/lamps/regions/VN", [](const FakeHttpRequest &) {
+        return FakeHttpReply::json(QJsonDocument::fromJson(R"({"regions": {"VN-HN": 3}, "unplaced": 1})").object());
+    });
+    BaseOptions options;
+    options.baseUrl = server.origin();
+    HttpClient http(options);
+    LampsRepository repo([&]() -> HttpClient & { return http; });
+    LampsStore store([&]() -> LampsRepository & { return repo; });
+
+    EXPECT_TRUE(store.snapshot(20260301).loading);
+    store.snapshot(20260301); // the same request
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.snapshot(20260301).loading; }, 5000));
+    EXPECT_EQ(store.snapshot(20260301).value->total, 1);
+    EXPECT_EQ(server.requestCount(), 1);
+
+    store.invalidate(20260301);
+    store.invalidate(20260301); // the first answer is overtaken and dropped
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.snapshot(20260301).loading; }, 5000));
+    EXPECT_EQ(store.snapshot(20260301).value->total, 3);
+
+    store.setUserId("u2");
+    EXPECT_FALSE(store.snapshot(20260301).value);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.snapshot(20260301).loading; }, 5000));
+    EXPECT_EQ(store.snapshot(20260301).value->total, 4);
+
+    store.snapshot(20260302);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.snapshot(20260302).loading; }, 5000));
+    EXPECT_FALSE(store.snapshot(20260302).value);
+    EXPECT_FALSE(store.snapshot(20260302).error.isEmpty());
+
+    store.regionCounts("VN");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.regionCounts("VN").loading; }, 5000));
+    EXPECT_EQ(store.regionCounts("VN").value->total(), 4);
 }

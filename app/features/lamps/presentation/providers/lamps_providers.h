@@ -1,10 +1,12 @@
 #pragma once
 
 #include "features/lamps/data/lamps_prefs.h"
+#include "features/lamps/data/lamps_repository.h"
 #include "features/lamps/domain/lamp_grid.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QObject>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -59,4 +61,53 @@ private:
     QString m_root;
     std::optional<std::variant<WorldDots, QString>> m_world;
     QHash<QString, std::variant<std::shared_ptr<const RegionMap>, QString>> m_regions;
+};
+
+// One day's snapshot or one country's region counts as the screens share it: its value, the last failure, and
+// whether a request is under way.
+template<typename T>
+struct LampsCell {
+    std::optional<T> value;
+    QString error;
+    bool loading = false;
+};
+
+// The lamps state the screens share: each day's snapshot and each country's region counts, fetched at the first
+// ask, one request per key whoever asks, again when a caller invalidates the key (after every successful
+// lighting of that day) and, for the snapshots, when the signed-in user changes. A reply to a request that was
+// overtaken by a newer one is dropped.
+class LampsStore : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LampsStore(std::function<LampsRepository &()> repository) : m_repository(std::move(repository)) {}
+    // On the application's shared client.
+    static LampsStore &instance();
+
+    const LampsCell<LampsSnapshot> &snapshot(qint64 dayKey);
+    void invalidate(qint64 dayKey);
+    const LampsCell<RegionCounts> &regionCounts(const QString &code);
+    void invalidateRegions(const QString &code);
+    // The signed-in user's id (empty for none); a change fetches every kept day again.
+    void setUserId(const QString &userId);
+
+signals:
+    void snapshotChanged(qint64 dayKey);
+    void regionCountsChanged(const QString &code);
+
+private:
+    template<typename T>
+    struct Entry {
+        LampsCell<T> cell;
+        int generation = 0;
+    };
+    // Fetches one key's value and stores it unless a newer request for the key was started meanwhile.
+    template<typename Key, typename T>
+    QCoro::Task<> load(QHash<Key, Entry<T>> &table, Key key, int generation, std::function<QCoro::Task<T>()> fetch,
+                       std::function<void(const Key &)> changed);
+
+    std::function<LampsRepository &()> m_repository;
+    QHash<qint64, Entry<LampsSnapshot>> m_snapshots;
+    QHash<QString, Entry<RegionCounts>> m_regions;
+    QString m_userId;
 };
