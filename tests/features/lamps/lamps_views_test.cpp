@@ -3,6 +3,7 @@
 
 #include "app/qml_modules.h"
 #include "core/state/app_scope.h"
+#include "core/theme/theme_mode.h"
 #include "features/lamps/globe/lamp_globe.h"
 #include "shared/components/ui_switches.h"
 #include "support/find_named.h"
@@ -80,6 +81,15 @@ TEST_F(LampsViewTest, TheGlobeAtRestWithChipsInLampsModeAndInFullScreen)
         globe->setLamps({GlobeLamp{"You", "DE", true}, GlobeLamp{"Mai", "VN", true}, GlobeLamp{"Lena", "DE", true},
                          GlobeLamp{"Tom", "GB", false}, GlobeLamp{"Ana", "PL", true}});
         saveThemeShots(*s.window, m_dir, "lamps", "globe-lamps", size.w);
+
+        // E-ink: flat fills in the text colours, no halo and no glows.
+        globe->setLamps({});
+        AppEinkModeNotifier::instance().setEnabled(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return globe->property("eink").toBool(); }, 3000));
+        QTest::qWait(150);
+        EXPECT_EQ(globe->frame().glows, 0);
+        s.window->grabWindow().save(QStringLiteral("%1/lamps-globe-eink-%2.png").arg(m_dir).arg(size.w));
+        AppEinkModeNotifier::instance().setEnabled(false);
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
