@@ -299,16 +299,14 @@ TEST_F(PlayerViewsTest, TheBarThePlayerAndTheirPopupsPictured)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
-// Saves the window in the light and then the dark look ("%1" in the path takes "light" or "dark") and returns
-// to the light one. A window with a `dark` property (the reader's colours) follows the application's look.
-void saveBothLooks(QQuickWindow &window, const QString &path, QObject *darkHolder = nullptr)
+// Saves the window in the application's light and then dark look ("%1" in the path takes "light" or "dark")
+// and returns to the light one.
+void saveBothLooks(QQuickWindow &window, const QString &path)
 {
     // Light, dark, then light again without a picture.
     for (int step = 0; step < 3; ++step) {
         const bool dark = step == 1;
         AppThemeModeNotifier::instance().setMode(dark ? AppThemeModeNotifier::Dark : AppThemeModeNotifier::Light);
-        if (darkHolder)
-            darkHolder->setProperty("dark", dark);
         const ActiveTheme &theme = ActiveTheme::instance();
         EXPECT_TRUE(QTest::qWaitFor([&theme] { return theme.shownColors() == theme.theme().colors; }, 5000));
         QTest::qWait(150);
@@ -320,11 +318,16 @@ void saveBothLooks(QQuickWindow &window, const QString &path, QObject *darkHolde
 const QByteArray kGateWindow = R"(
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmora.Theme
 import Velmora.Tts
 ApplicationWindow {
     visible: true
     width: 800
     height: 600
+    // The application's look, as its root window takes it.
+    Material.theme: AppTheme.materialTheme
+    color: AppColors.background
     TtsLoadingGate { objectName: "gate"; anchors.fill: parent }
     TtsControlBar { objectName: "bar"; anchors.bottom: parent.bottom; width: parent.width }
 }
@@ -610,22 +613,31 @@ TEST_F(PlayerViewsTest, TheSettingsSheetForEitherEngine)
     MessageCollector messages;
     const QString dir = shotDirectory("VELMORA_PLAYER_SHOTS", "player_shots");
     start(kParagraphs);
-    QQmlEngine engine;
-    std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(700, 900));
-    ASSERT_TRUE(root);
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
-    QObject *content = openSettingsSheet(window);
-    ASSERT_TRUE(content);
-    QTest::qWait(300);
-    EXPECT_TRUE(findNamed(content, "ttsPitchRow")->property("visible").toBool()) << "the system engine has a pitch";
-    EXPECT_FALSE(findNamed(content, "ttsCastRow")->property("visible").toBool()) << "no cast screen without its area";
-    saveBothLooks(*window, dir + "/%1-700-settings-system.png", root.get());
-    SpeechSettingsSource::instance().choosePreferredEngine(QStringLiteral("offline"));
-    ASSERT_TRUE(pumpUntil(*clock, [&] { return !findNamed(content, "ttsPitchRow")->property("visible").toBool(); }));
-    QTest::qWait(100);
-    saveBothLooks(*window, dir + "/%1-700-settings-offline.png", root.get());
-    EXPECT_TRUE(findNamed(content, "ttsEmptyOfflineState")->property("visible").toBool()) << "no offline voice installed";
-    EXPECT_FALSE(findNamed(content, "ttsOfflineVoiceList")->property("visible").toBool());
+    // Each look opens its own sheet: the sheet takes the reader's colours when it opens.
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark);
+        const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        AppThemeModeNotifier::instance().setMode(dark ? AppThemeModeNotifier::Dark : AppThemeModeNotifier::Light);
+        SpeechSettingsSource::instance().choosePreferredEngine(QStringLiteral("device"));
+        QQmlEngine engine;
+        std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(700, 900), {{"dark", dark}});
+        ASSERT_TRUE(root);
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QObject *content = openSettingsSheet(window);
+        ASSERT_TRUE(content);
+        ASSERT_TRUE(pumpUntil(*clock, [&] { return findNamed(content, "ttsPitchRow")->property("visible").toBool(); }))
+            << "the system engine has a pitch";
+        QTest::qWait(300);
+        EXPECT_FALSE(findNamed(content, "ttsCastRow")->property("visible").toBool()) << "no cast screen without its area";
+        window->grabWindow().save(dir + QStringLiteral("/%1-700-settings-system.png").arg(look));
+        SpeechSettingsSource::instance().choosePreferredEngine(QStringLiteral("offline"));
+        ASSERT_TRUE(pumpUntil(*clock, [&] { return !findNamed(content, "ttsPitchRow")->property("visible").toBool(); }));
+        QTest::qWait(100);
+        window->grabWindow().save(dir + QStringLiteral("/%1-700-settings-offline.png").arg(look));
+        EXPECT_TRUE(findNamed(content, "ttsEmptyOfflineState")->property("visible").toBool()) << "no offline voice installed";
+        EXPECT_FALSE(findNamed(content, "ttsOfflineVoiceList")->property("visible").toBool());
+    }
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
