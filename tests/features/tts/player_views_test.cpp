@@ -466,7 +466,8 @@ TEST_F(PlayerViewsTest, ThePlayersTextsScaleWithTheEnvironmentUpToOnePointThree)
     ShownPlayer shown = showPlayer(engine);
     ASSERT_TRUE(shown.player);
     QObject *player = shown.player;
-    EXPECT_DOUBLE_EQ(player->property("textScale").toDouble(), 1.0) << "the test display enlarges no text";
+    EXPECT_DOUBLE_EQ(player->property("environmentTextScale").toDouble(), 1.0) << "the test display reports 96 dpi";
+    EXPECT_DOUBLE_EQ(player->property("textScale").toDouble(), 1.0);
     for (const auto &[environment, scale] : QList<std::pair<double, double>>{{1.2, 1.2}, {2.0, 1.3}, {1.0, 1.0}}) {
         SCOPED_TRACE(environment);
         player->setProperty("environmentTextScale", environment);
