@@ -20,6 +20,7 @@
 #include "features/ai/presentation/ai_wait.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
+#include "features/reader/screen/reader_screen_seams.h"
 #include "l10n/localizations.h"
 #include "l10n/app_localizations.h"
 #include "shared/components/ui_switches.h"
@@ -33,6 +34,8 @@
 
 #include <QQuickWindow>
 #include <QTest>
+
+void qml_register_types_Velmora_Reader_Screen();
 
 namespace {
 
@@ -48,6 +51,7 @@ protected:
         registerL10nQml();
         registerComponentsQml();
         registerReaderSheetsQml();
+        qml_register_types_Velmora_Reader_Screen();
         registerAiQml();
     }
     void SetUp() override
@@ -358,6 +362,44 @@ TEST_F(AiViews, AFailedRunReopensTheSheetOnTheSameChapterWithItsMessage)
                                             AiException(AiErrorKind::invalidKey), true);
     EXPECT_EQ(findItemByName(rootOf(window), "errorLine")->property("text").toString(), expected);
     EXPECT_TRUE(shown(window, "translateButton")) << "a retry is offered";
+}
+
+// The reader's AI sheet offers the story so far while the reader has a story action; its tile closes the sheet
+// and runs that action for the chapter. Without one, or opened without an opener, the tile is absent.
+TEST_F(AiViews, TheStoryTileOpensTheReadersStorySoFar)
+{
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    QList<QVariantMap> asked;
+    hooks.setActionHandler(QStringLiteral("story"), [&asked](const QVariantMap &c) { asked << c; });
+    FakeAiProvider fake;
+    makeReady(fake);
+    QQuickWindow *window = show();
+    ASSERT_TRUE(window);
+    QObject *reader = window->property("reader").value<QObject *>();
+    const QVariantMap context{{QStringLiteral("controller"), QVariant::fromValue(reader)}, {QStringLiteral("chapterIdx"), 0},
+                              {QStringLiteral("chapterTitle"), QStringLiteral("One")}, {QStringLiteral("content"), kChapter},
+                              {QStringLiteral("familyKey"), kNovel}};
+    ASSERT_TRUE(hooks.runAction(QStringLiteral("ai"), context));
+    QQuickItem *tile = waitFor(window, "storyTile");
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->property("subtitle").toString(), QString::fromUtf8("Recap · Ask Ondrel · People & places"));
+    click(tile);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1; }, 3000));
+    EXPECT_EQ(asked[0].value(QStringLiteral("familyKey")).toString(), kNovel);
+    EXPECT_EQ(asked[0].value(QStringLiteral("chapterIdx")).toInt(), 0);
+    EXPECT_EQ(asked[0].value(QStringLiteral("controller")).value<QObject *>(), reader);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(window, "aiSheet"); }, 3000)) << "the sheet closed first";
+
+    // A sheet opened without the reader's opener has no tile.
+    call(window, "openAi", kChapter);
+    ASSERT_TRUE(waitFor(window, "aiSheet"));
+    QTest::qWait(100);
+    EXPECT_FALSE(shown(window, "storyTile"));
+    auto *model = findItemByName(rootOf(window), "aiSheet")->findChild<AiSheetModel *>();
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(model->storyOffered());
+    hooks.setActionHandler(QStringLiteral("story"), nullptr);
+    EXPECT_FALSE(model->storyOffered()) << "no story companion installed";
 }
 
 TEST_F(AiViews, ThePickerNarrowsMarksTheCurrentCodeAndAnswersTheTappedOne)

@@ -5,6 +5,7 @@
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/character_portrait_storage.h"
 #include "core/theme/theme_mode.h"
 #include "features/tts/casting/casting_wiring.h"
 #include "features/tts/cast_views/cast_models.h"
@@ -19,6 +20,10 @@
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -49,6 +54,25 @@ ApplicationWindow {
     function openGenders() { return CastSheets.voiceGenders(screen(), "site:7") }
 }
 )";
+
+// The cast window at that width, shown; none (with the error printed) when it does not load or show.
+std::unique_ptr<QObject> showCastWindow(QQmlEngine &engine, int width)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(kCastWindow, QUrl(QStringLiteral("qrc:/test/CastWindow.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    if (!window) {
+        ADD_FAILURE() << component.errorString().toStdString();
+        return nullptr;
+    }
+    window->resize(width, 820);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        return nullptr;
+    return root;
+}
 
 QVariantMap systemVoice(const QString &name, const QString &locale, const QString &gender)
 {
@@ -101,15 +125,9 @@ TEST_F(CastViews, TheCastScreenItsSheetsAndTheChip)
             SCOPED_TRACE((palette + QString::number(width)).toStdString());
             const QString base = dir + QStringLiteral("/%1-%2").arg(palette).arg(width);
             QQmlEngine engine;
-            engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-            QQmlComponent component(&engine);
-            component.setData(kCastWindow, QUrl(QStringLiteral("qrc:/test/CastWindow.qml")));
-            std::unique_ptr<QObject> root(component.create());
-            ASSERT_TRUE(root) << component.errorString().toStdString();
+            std::unique_ptr<QObject> root = showCastWindow(engine, width);
             auto *window = qobject_cast<QQuickWindow *>(root.get());
-            window->resize(width, 820);
-            window->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            ASSERT_TRUE(window);
             auto *cast = qobject_cast<CastScreenModel *>(findNamed(window->contentItem(), "castScreenModel"));
             ASSERT_TRUE(cast);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !cast->loading(); }, 5000));
@@ -203,6 +221,101 @@ TEST_F(CastViews, TheCastScreenItsSheetsAndTheChip)
 } // namespace
 
 namespace {
+
+// The actions sheet's picture row shows a stored portrait as a small thumbnail; a portrait that cannot be read
+// leaves the plain label, and a character without one gets the hint and the action label.
+TEST_F(CastViews, ThePictureRowShowsTheStoredPortrait)
+{
+    DatabaseCloser closer;
+    registerDesignSystemQml();
+    qml_register_types_Velmora_Cast();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+    MessageCollector messages;
+    const QString dir = shotDirectory("VELMORA_CAST_SHOTS", "cast_shots");
+    const QString portraits = data.filePath(QStringLiteral("portraits"));
+    ASSERT_TRUE(QDir().mkpath(portraits));
+    CharacterPortraitStorage::setRootForTests(portraits);
+    QImage picture(90, 120, QImage::Format_RGB32);
+    picture.fill(QColor("#6d8fb3"));
+    QPainter(&picture).fillRect(20, 10, 50, 50, QColor("#f0d2b4"));
+    const QString picked = data.filePath(QStringLiteral("picked.png"));
+    ASSERT_TRUE(picture.save(picked));
+    runTask(repo().upsertCharacters(kNovel, {
+        NewCastRecord{QStringLiteral("mei"), QStringLiteral("Mei"), {}, QStringLiteral("f"), {}},
+        NewCastRecord{QStringLiteral("ruz"), QStringLiteral("Ruz"), {}, QStringLiteral("m"), {}},
+        NewCastRecord{QStringLiteral("old"), QStringLiteral("Old Man"), {}, QStringLiteral("m"), {}},
+    }));
+    runTask(repo().setPortrait(kNovel, QStringLiteral("mei"), picked));
+    runTask(repo().setPortrait(kNovel, QStringLiteral("ruz"), picked));
+    // Ruz's stored file is damaged before anything shows it.
+    const QList<NovelCastMemberLocal> members = runTask(repo().cast(kNovel));
+    for (const NovelCastMemberLocal &m : members)
+        if (m.characterId == u"ruz") {
+            QFile damaged(CharacterPortraitStorage::pathFor(*m.portraitPath));
+            ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            damaged.write("not a picture");
+        }
+
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showCastWindow(engine, 420);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+    auto *cast = qobject_cast<CastScreenModel *>(findNamed(window->contentItem(), "castScreenModel"));
+    ASSERT_TRUE(cast);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cast->loading() && cast->rows().size() == 3; }, 5000));
+
+    struct Case {
+        const char *id;
+        bool thumbnail;
+        bool hint;
+    };
+    for (const Case &c : {Case{"mei", true, false}, Case{"ruz", false, false}, Case{"old", false, true}}) {
+        SCOPED_TRACE(c.id);
+        QVariant popup;
+        QMetaObject::invokeMethod(window, "openActions", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, QString::fromLatin1(c.id)));
+        QObject *thumb = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (thumb = findNamed(window, "castPictureThumbnail")) != nullptr; }, 2000));
+        auto *row = findNamed(window, "castPictureRow");
+        auto *label = findNamed(window, "castPictureLabel");
+        if (c.thumbnail) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return thumb->property("ready").toBool(); }, 2000));
+            EXPECT_EQ(thumb->property("width").toDouble(), 32);
+            EXPECT_EQ(thumb->property("height").toDouble(), 44);
+        } else if (!c.hint) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return thumb->property("status").toInt() == 3; }, 2000)) << "Image.Error";
+        }
+        EXPECT_EQ(thumb->property("visible").toBool(), c.thumbnail);
+        EXPECT_EQ(label->property("visible").toBool(), !c.thumbnail);
+        EXPECT_EQ(row->property("subtitleText").toString().isEmpty(), !c.hint);
+        QTest::qWait(100);
+        if (c.thumbnail)
+            window->grabWindow().save(dir + "/light-420-actions-picture.png");
+        QMetaObject::invokeMethod(popup.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
+        QTest::qWait(80);
+    }
+    window->close();
+    // Only the damaged picture is reported.
+    QStringList others = messages.messages();
+    others.removeIf([](const QString &m) { return m.contains(QStringLiteral("Error decoding")) && m.contains(QStringLiteral("ruz")); });
+    EXPECT_TRUE(others.isEmpty()) << others.join('\n').toStdString();
+}
+
+// The gender sheet's preview says the fixed sample sentence of the voice's language.
+TEST(CastPreviewText, TheGenderSheetSpeaksTheSampleOfTheVoicesLanguage)
+{
+    const QString english = QStringLiteral("The evening was quiet, and the story unfolded page after page.");
+    const QList<std::pair<QString, QString>> cases = {
+        {QStringLiteral("Amy|en-GB"), english},
+        {QStringLiteral("Léa|fr_FR"), QString::fromUtf8("La soirée était calme, et l\u2019histoire se déroulait page après page.")},
+        {QStringLiteral("Name|with|bars|DE-de"), QString::fromUtf8("Der Abend war still, und die Geschichte entfaltete sich Seite für Seite.")},
+        {QStringLiteral("vi"), QString::fromUtf8("Đêm yên tĩnh, và câu chuyện mở ra từng trang một.")},
+        {QStringLiteral("Zed|xx-YY"), english},
+        {QString(), english},
+    };
+    for (const auto &[id, text] : cases)
+        EXPECT_EQ(genderPreviewText(id), text) << id.toStdString();
+}
 
 TEST_F(CastViews, TheSingleVoiceNoticeFollowsThePool)
 {

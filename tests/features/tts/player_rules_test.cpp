@@ -3,6 +3,7 @@
 #include "features/tts/views/tts_playback.h"
 #include "l10n/localizations.h"
 
+#include <cmath>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -122,6 +123,9 @@ TEST(PlayerRules, LayoutCoverAndFling)
     EXPECT_TRUE(closesOnFling(251));
     EXPECT_FALSE(closesOnFling(250));
     EXPECT_FALSE(closesOnFling(-900));
+    for (const auto &[environment, scale] : QList<std::pair<double, double>>{
+             {1.0, 1.0}, {0.8, 0.8}, {1.3, 1.3}, {1.31, 1.3}, {2.5, 1.3}, {0, 1.0}, {-1, 1.0}, {std::nan(""), 1.0}})
+        EXPECT_DOUBLE_EQ(playerTextScale(environment), scale) << environment;
     EXPECT_DOUBLE_EQ(chapterSheetOffset(0), 0);
     EXPECT_DOUBLE_EQ(chapterSheetOffset(1), 0);
     EXPECT_DOUBLE_EQ(chapterSheetOffset(10), 448);

@@ -28,6 +28,7 @@
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 
+#include <QFont>
 #include <QImage>
 #include <QQmlComponent>
 #include <QTemporaryDir>
@@ -298,14 +299,35 @@ TEST_F(PlayerViewsTest, TheBarThePlayerAndTheirPopupsPictured)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
+// Saves the window in the application's light and then dark look ("%1" in the path takes "light" or "dark")
+// and returns to the light one.
+void saveBothLooks(QQuickWindow &window, const QString &path)
+{
+    // Light, dark, then light again without a picture.
+    for (int step = 0; step < 3; ++step) {
+        const bool dark = step == 1;
+        AppThemeModeNotifier::instance().setMode(dark ? AppThemeModeNotifier::Dark : AppThemeModeNotifier::Light);
+        const ActiveTheme &theme = ActiveTheme::instance();
+        EXPECT_TRUE(QTest::qWaitFor([&theme] { return theme.shownColors() == theme.theme().colors; }, 5000));
+        QTest::qWait(150);
+        if (step < 2)
+            window.grabWindow().save(path.arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    }
+}
+
 const QByteArray kGateWindow = R"(
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmora.Theme
 import Velmora.Tts
 ApplicationWindow {
     visible: true
     width: 800
     height: 600
+    // The application's look, as its root window takes it.
+    Material.theme: AppTheme.materialTheme
+    color: AppColors.background
     TtsLoadingGate { objectName: "gate"; anchors.fill: parent }
     TtsControlBar { objectName: "bar"; anchors.bottom: parent.bottom; width: parent.width }
 }
@@ -344,12 +366,12 @@ TEST_F(PlayerViewsTest, TheLoadingDialogWaitsTwoHundredMillisecondsAndLeavesLate
     auto *bar = findNamed(window->contentItem(), "bar");
     EXPECT_EQ(findNamed(bar, "ttsBarCounter")->property("text").toString(), QString());
     QTest::qWait(60);
-    window->grabWindow().save(dir + "/light-800-loading.png");
+    saveBothLooks(*window, dir + "/%1-800-loading.png");
 
     // A prompt above it stays when preparing ends under it.
     playback->raiseNoVoicePrompt();
     QTest::qWait(120);
-    window->grabWindow().save(dir + "/light-800-no-voice.png");
+    saveBothLooks(*window, dir + "/%1-800-no-voice.png");
     state.status = TtsStatus::paused;
     state.paragraphs = QStringList(20, QStringLiteral("A paragraph."));
     state.paragraphIdx = 4;
@@ -392,16 +414,31 @@ QObject *openPlayer(QQuickWindow *window)
     return player;
 }
 
+// The player window at 420 × 820 with the player open over it; no player when either failed to show.
+struct ShownPlayer {
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = nullptr;
+    QPointer<QObject> player;
+};
+ShownPlayer showPlayer(QQmlEngine &engine)
+{
+    ShownPlayer shown;
+    shown.root = showWindow(engine, kPlayerWindow, QSize(420, 820));
+    shown.window = qobject_cast<QQuickWindow *>(shown.root.get());
+    if (shown.window)
+        shown.player = openPlayer(shown.window);
+    return shown;
+}
+
 TEST_F(PlayerViewsTest, ALockedPlayerRefusesToCloseUntilTheLockIsHeld)
 {
     usePlayerQml();
     start(kParagraphs);
     QQmlEngine engine;
-    std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(420, 820));
-    ASSERT_TRUE(root);
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
-    QPointer<QObject> player = openPlayer(window);
-    ASSERT_TRUE(player);
+    ShownPlayer shown = showPlayer(engine);
+    ASSERT_TRUE(shown.player);
+    QQuickWindow *window = shown.window;
+    QPointer<QObject> player = shown.player;
     player->setProperty("locked", true);
     QTest::keyClick(window, Qt::Key_Escape);
     QTest::qWait(100);
@@ -418,6 +455,33 @@ TEST_F(PlayerViewsTest, ALockedPlayerRefusesToCloseUntilTheLockIsHeld)
     EXPECT_FALSE(player->property("locked").toBool());
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !player || !player->property("visible").toBool(); }, 1000));
+}
+
+// The player's texts follow the environment's text scale, but never past 1.3.
+TEST_F(PlayerViewsTest, ThePlayersTextsScaleWithTheEnvironmentUpToOnePointThree)
+{
+    usePlayerQml();
+    start(kParagraphs);
+    QQmlEngine engine;
+    ShownPlayer shown = showPlayer(engine);
+    ASSERT_TRUE(shown.player);
+    QObject *player = shown.player;
+    EXPECT_DOUBLE_EQ(player->property("environmentTextScale").toDouble(), 1.0) << "the test display reports 96 dpi";
+    EXPECT_DOUBLE_EQ(player->property("textScale").toDouble(), 1.0);
+    for (const auto &[environment, scale] : QList<std::pair<double, double>>{{1.2, 1.2}, {2.0, 1.3}, {1.0, 1.0}}) {
+        SCOPED_TRACE(environment);
+        player->setProperty("environmentTextScale", environment);
+        EXPECT_DOUBLE_EQ(player->property("textScale").toDouble(), scale);
+        const auto pixels = [&](const char *name) {
+            QObject *text = findNamed(player, name);
+            return text ? text->property("font").value<QFont>().pixelSize() : -1;
+        };
+        EXPECT_NEAR(pixels("ttsPlayerNowListening"), 11 * scale, 1);
+        EXPECT_NEAR(pixels("ttsPlayerCounter"), 12 * scale, 1);
+        EXPECT_DOUBLE_EQ(findNamed(player, "ttsParagraphList") ? findNamed(player, "ttsParagraphList")->property("fontSize").toDouble() : -1,
+                         19 * scale);
+    }
+    QMetaObject::invokeMethod(player, "close");
 }
 
 // Walking the player with the keyboard, as a screen reader does: each paragraph is one stop that speaks from
@@ -550,22 +614,31 @@ TEST_F(PlayerViewsTest, TheSettingsSheetForEitherEngine)
     MessageCollector messages;
     const QString dir = shotDirectory("VELMORA_PLAYER_SHOTS", "player_shots");
     start(kParagraphs);
-    QQmlEngine engine;
-    std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(700, 900));
-    ASSERT_TRUE(root);
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
-    QObject *content = openSettingsSheet(window);
-    ASSERT_TRUE(content);
-    QTest::qWait(300);
-    EXPECT_TRUE(findNamed(content, "ttsPitchRow")->property("visible").toBool()) << "the system engine has a pitch";
-    EXPECT_FALSE(findNamed(content, "ttsCastRow")->property("visible").toBool()) << "no cast screen without its area";
-    window->grabWindow().save(dir + "/light-700-settings-system.png");
-    SpeechSettingsSource::instance().choosePreferredEngine(QStringLiteral("offline"));
-    ASSERT_TRUE(pumpUntil(*clock, [&] { return !findNamed(content, "ttsPitchRow")->property("visible").toBool(); }));
-    QTest::qWait(100);
-    window->grabWindow().save(dir + "/light-700-settings-offline.png");
-    EXPECT_TRUE(findNamed(content, "ttsEmptyOfflineState")->property("visible").toBool()) << "no offline voice installed";
-    EXPECT_FALSE(findNamed(content, "ttsOfflineVoiceList")->property("visible").toBool());
+    // Each look opens its own sheet: the sheet takes the reader's colours when it opens.
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark);
+        const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        AppThemeModeNotifier::instance().setMode(dark ? AppThemeModeNotifier::Dark : AppThemeModeNotifier::Light);
+        SpeechSettingsSource::instance().choosePreferredEngine(QStringLiteral("device"));
+        QQmlEngine engine;
+        std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(700, 900), {{"dark", dark}});
+        ASSERT_TRUE(root);
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QObject *content = openSettingsSheet(window);
+        ASSERT_TRUE(content);
+        ASSERT_TRUE(pumpUntil(*clock, [&] { return findNamed(content, "ttsPitchRow")->property("visible").toBool(); }))
+            << "the system engine has a pitch";
+        QTest::qWait(300);
+        EXPECT_FALSE(findNamed(content, "ttsCastRow")->property("visible").toBool()) << "no cast screen without its area";
+        window->grabWindow().save(dir + QStringLiteral("/%1-700-settings-system.png").arg(look));
+        SpeechSettingsSource::instance().choosePreferredEngine(QStringLiteral("offline"));
+        ASSERT_TRUE(pumpUntil(*clock, [&] { return !findNamed(content, "ttsPitchRow")->property("visible").toBool(); }));
+        QTest::qWait(100);
+        window->grabWindow().save(dir + QStringLiteral("/%1-700-settings-offline.png").arg(look));
+        EXPECT_TRUE(findNamed(content, "ttsEmptyOfflineState")->property("visible").toBool()) << "no offline voice installed";
+        EXPECT_FALSE(findNamed(content, "ttsOfflineVoiceList")->property("visible").toBool());
+    }
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 

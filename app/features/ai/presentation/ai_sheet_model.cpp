@@ -9,6 +9,7 @@
 #include "features/ai/data/novel_ai_settings_store.h"
 #include "features/ai/domain/ai_error.h"
 #include "features/ai/domain/target_language.h"
+#include "features/reader/screen/reader_screen_seams.h"
 #include "features/ai/presentation/ai_translation.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "l10n/localizations.h"
@@ -66,6 +67,11 @@ bool AiSheetModel::glossaryOffered() const
 {
     const AiSheetGlossaryRow &row = AiSheetGlossaryRow::instance();
     return row.offered && row.open && row.offered();
+}
+
+bool AiSheetModel::storyOffered() const
+{
+    return ReaderScreenHooks::instance().hasAction(QStringLiteral("story"));
 }
 
 AiSheetSummaryRow &AiSheetSummaryRow::instance()

@@ -77,7 +77,8 @@ class AiSheetModel : public QObject
     Q_PROPERTY(bool hasInstructions READ hasInstructions NOTIFY changed)
     Q_PROPERTY(bool glossaryOffered READ glossaryOffered NOTIFY changed)
     Q_PROPERTY(int glossaryNewCount READ glossaryNewCount NOTIFY changed)
-    // The story so far is not installed on this build; the chapter summary is while its sheet is.
+    // The chapter summary while its sheet is installed; the story so far while the reader's story action is
+    // (the story companion's area answers it).
     Q_PROPERTY(bool summaryOffered READ summaryOffered CONSTANT)
     Q_PROPERTY(bool storyOffered READ storyOffered CONSTANT)
 
@@ -115,7 +116,7 @@ public:
     bool glossaryOffered() const;
     int glossaryNewCount() const { return m_glossaryNew; }
     bool summaryOffered() const { return bool(AiSheetSummaryRow::instance().open); }
-    bool storyOffered() const { return false; }
+    bool storyOffered() const;
 
     Q_INVOKABLE void translate(bool force = false);
     Q_INVOKABLE void polishInstead();

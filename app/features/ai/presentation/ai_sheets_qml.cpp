@@ -521,8 +521,10 @@ namespace {
 void openFromReader(const char *function, const QVariantMap &context)
 {
     callQmlOpener(context, "velmoraAiOpener",
-                  QByteArrayLiteral("import QtQml\nimport Velmora.Ai\nQtObject {\n"
-                                    "  function ai(host, c) { AiSheets.showAiSheetFromReader(host, c) }\n"
+                  QByteArrayLiteral("import QtQml\nimport Velmora.Ai\nimport Velmora.Reader.Screen\nQtObject {\n"
+                                    "  function ai(host, c) {\n"
+                                    "    AiSheets.showAiSheetFromReader(host, c, () => ReaderScreenHooks.runAction('story', c))\n"
+                                    "  }\n"
                                     "  function translate(host, c) { AiSheets.showTranslationSheet(host, c.text) }\n"
                                     "  function wait(host, c) {\n"
                                     "    const view = Qt.createComponent('qrc:/qt/qml/Velmora/Ai/AiInkWait.qml')\n"

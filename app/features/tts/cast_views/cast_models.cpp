@@ -7,6 +7,7 @@
 #include "features/tts/casting/casting_wiring.h"
 #include "features/tts/presentation/speech_service.h"
 #include "features/tts/presentation/voice_library.h"
+#include "features/tts/views/system_voice_rules.h"
 #include "features/ai/data/ai_keys.h"
 #include "features/tts/domain/voice_filters.h"
 #include "l10n/gen/keys/library.h"
@@ -174,6 +175,13 @@ QCoro::Task<> thenRefresh(QCoro::Task<> edit)
 }
 
 } // namespace
+
+QString genderPreviewText(const QString &voiceId)
+{
+    const qsizetype bar = voiceId.lastIndexOf(u'|');
+    const DeviceVoice voice{QString(), bar < 0 ? voiceId : voiceId.mid(bar + 1), std::nullopt, std::nullopt};
+    return ttsPreviewText(voice.languageCode());
+}
 
 // ---- Navigation ----
 
@@ -954,7 +962,7 @@ void VoiceGenderSheetModel::preview(const QString &voiceId)
     const int seq = ++m_previewSeq;
     m_previewing = voiceId;
     emit changed();
-    auto run = speakSample(L10n::ttsCastPreviewFallback(castVoiceDisplayName(voice->name)), castVoiceOverride(*voice, 1.0, 1.0),
+    auto run = speakSample(genderPreviewText(voice->id), castVoiceOverride(*voice, 1.0, 1.0),
                            m_alive, [this, seq] {
                                if (m_previewSeq == seq) {
                                    m_previewing.clear();

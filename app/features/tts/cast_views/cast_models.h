@@ -219,6 +219,10 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
+// The sentence a voice of the gender sheet says: the fixed sample of its locale's language (the part of its id
+// after the last "|", the whole id without one), English when that language has none.
+QString genderPreviewText(const QString &voiceId);
+
 // The voice genders sheet: each system voice tagged male, female or any; closing it after a change recasts
 // the novel from the next line.
 class VoiceGenderSheetModel : public QObject

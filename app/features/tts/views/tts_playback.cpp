@@ -253,6 +253,11 @@ bool TtsPlayback::closesOnFling(double velocityDown) const
     return TtsPlayerRules::closesOnFling(velocityDown);
 }
 
+double TtsPlayback::playerTextScale(double environmentScale) const
+{
+    return TtsPlayerRules::playerTextScale(environmentScale);
+}
+
 QRectF TtsPlayback::abovePopupRect(double screenWidth, double screenHeight, QRectF anchor, double cardWidth,
                                    double cardHeight) const
 {

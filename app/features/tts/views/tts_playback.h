@@ -133,6 +133,7 @@ public:
     Q_INVOKABLE QVariantMap playerLayout(double width, double height) const;
     Q_INVOKABLE double sideCoverHeight(double sideHeight) const;
     Q_INVOKABLE bool closesOnFling(double velocityDown) const;
+    Q_INVOKABLE double playerTextScale(double environmentScale) const;
     Q_INVOKABLE QRectF abovePopupRect(double screenWidth, double screenHeight, QRectF anchor, double cardWidth,
                                       double cardHeight) const;
     Q_INVOKABLE double abovePopupMaxWidth(double screenWidth) const;

@@ -187,6 +187,13 @@ double sideCoverHeight(double sideHeight)
     return h >= 90 ? h : 0;
 }
 
+double playerTextScale(double environmentScale)
+{
+    if (!std::isfinite(environmentScale) || environmentScale <= 0)
+        return 1.0;
+    return std::min(environmentScale, 1.3);
+}
+
 bool closesOnFling(double velocityDown)
 {
     return velocityDown > 250.0;

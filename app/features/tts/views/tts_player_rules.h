@@ -52,6 +52,9 @@ struct PlayerLayout {
 PlayerLayout playerLayout(double width, double height);
 // The wide layout's cover for the side column's height: clamp(h − 330, 0, 240), none under 90.
 double sideCoverHeight(double sideHeight);
+// The player's text scale for the environment's: followed up to 1.3; a scale that is not a positive number
+// counts as none.
+double playerTextScale(double environmentScale);
 // A downward fling that closes the player.
 bool closesOnFling(double velocityDown);
 

@@ -325,12 +325,17 @@ Item {
                     }
                 }
                 MiniTile {
-                    visible: m.storyOffered
+                    objectName: "storyTile"
+                    visible: m.storyOffered && !!root.openStorySoFar
                     width: parent.width
                     icon: "history"
                     title: root.tr("storySoFarTitle")
                     subtitle: [root.tr("storyTabRecap"), root.tr("storyTabAsk"), root.tr("storyTabPeople")].join(" · ")
-                    onTapped: root.closeThen(() => { if (root.openStorySoFar) root.openStorySoFar() })
+                    // Taken before the sheet closes: the sheet is gone when the callback runs.
+                    onTapped: {
+                        const open = root.openStorySoFar
+                        root.closeThen(() => open())
+                    }
                 }
                 SectionLabel { text: root.tr("aiSheetForThisNovel") }
                 Card {

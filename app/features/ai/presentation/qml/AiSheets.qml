@@ -41,10 +41,11 @@ QtObject {
         })
     }
 
-    // From the reader's AI action. When the sheet closed for a job, the reader follows it; a job that fails
-    // while the reader still shows that chapter opens the sheet again, which shows the failure.
-    function showAiSheetFromReader(host, c) {
-        const popup = showAiSheet(host, c.chapterIdx, c.chapterTitle, c.content, c.familyKey, null)
+    // From the reader's AI action, with the reader's own story-so-far opener for the sheet's story tile. When
+    // the sheet closed for a job, the reader follows it; a job that fails while the reader still shows that
+    // chapter opens the sheet again, which shows the failure.
+    function showAiSheetFromReader(host, c, openStorySoFar) {
+        const popup = showAiSheet(host, c.chapterIdx, c.chapterTitle, c.content, c.familyKey, openStorySoFar)
         popup.finished.connect(function (result) {
             if (result !== true)
                 return
@@ -53,7 +54,7 @@ QtObject {
                 watch.destroy()
                 const controller = c.controller
                 if (controller && controller.chapterIdx === c.chapterIdx)
-                    sheets.showAiSheetFromReader(host, c)
+                    sheets.showAiSheetFromReader(host, c, openStorySoFar)
             })
             watch.ended.connect(function () { watch.destroy() })
             watch.start()

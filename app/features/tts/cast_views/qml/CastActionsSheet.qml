@@ -134,12 +134,27 @@ Item {
             visible: !sheet.info.unnamed
             iconName: "image"
             titleText: AppLocalizations.of.tr("ttsCastPicture")
-            subtitleText: sheet.info.hasPortrait ? "" : AppLocalizations.of.tr("ttsCastPictureHint")
+            // The stored picture once its folder is ready; the hint and the action label otherwise.
+            readonly property bool showsPicture: sheet.info.hasPortrait === true && String(sheet.info.portraitUrl || "") !== ""
+            subtitleText: showsPicture ? "" : AppLocalizations.of.tr("ttsCastPictureHint")
             onClicked: sheet.info.hasPortrait ? pictureMenu.open() : picker.open()
-            Text {
-                visible: !sheet.info.hasPortrait
+            RoundedImage {
+                id: thumbnail
+                objectName: "castPictureThumbnail"
+                visible: parent.showsPicture && status !== Image.Error
                 anchors.right: parent.right; anchors.rightMargin: 16; anchors.verticalCenter: parent.verticalCenter
-                text: AppLocalizations.of.tr("commonAdd"); color: AppColors.accent; font.pixelSize: 14
+                width: 32; height: 44
+                radius: 6
+                alignY: -0.35
+                source: parent.showsPicture ? sheet.info.portraitUrl : ""
+            }
+            // A picture that cannot be read leaves the plain label.
+            Text {
+                objectName: "castPictureLabel"
+                visible: !thumbnail.visible
+                anchors.right: parent.right; anchors.rightMargin: 16; anchors.verticalCenter: parent.verticalCenter
+                text: AppLocalizations.of.tr("commonAdd"); font.pixelSize: 14
+                color: parent.showsPicture ? AppColors.textSecondary : AppColors.accent
             }
             Menu {
                 id: pictureMenu

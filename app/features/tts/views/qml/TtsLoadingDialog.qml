@@ -32,7 +32,7 @@ Popup {
     }
     background: Rectangle {
         radius: 14
-        color: dialog.colors ? dialog.colors.bg : palette.window
+        color: dialog.colors ? dialog.colors.bg : dialog.Material.dialogColor
     }
     contentItem: Column {
         spacing: 12
@@ -46,7 +46,7 @@ Popup {
                 text: AppLocalizations.of.tr("ttsLoadingPreparing")
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
-                color: dialog.colors ? dialog.colors.text : palette.windowText
+                color: dialog.colors ? dialog.colors.text : dialog.Material.foreground
             }
         }
         Text {
@@ -56,7 +56,7 @@ Popup {
             wrapMode: Text.Wrap
             text: dialog.tips[dialog.tip] || ""
             font.pixelSize: 12
-            color: dialog.colors ? dialog.colors.textSecondary : palette.placeholderText
+            color: dialog.colors ? dialog.colors.textSecondary : dialog.Material.secondaryTextColor
             Behavior on text {
                 SequentialAnimation {
                     NumberAnimation { target: tipText; property: "opacity"; to: 0; duration: 140; easing.type: Easing.InQuad }

@@ -19,7 +19,7 @@ Popup {
     property var colors: null
     background: Rectangle {
         radius: 14
-        color: prompt.colors ? prompt.colors.bg : prompt.palette.base
+        color: prompt.colors ? prompt.colors.bg : prompt.Material.dialogColor
     }
     contentItem: Column {
         spacing: 16
@@ -31,7 +31,7 @@ Popup {
         }
         Label {
             width: parent.width
-            color: prompt.colors ? prompt.colors.textSecondary : prompt.Material.foreground
+            color: prompt.colors ? prompt.colors.textSecondary : prompt.Material.secondaryTextColor
             text: AppLocalizations.of.tr("ttsNoSystemVoiceBody")
             wrapMode: Text.Wrap
             font.pixelSize: 14

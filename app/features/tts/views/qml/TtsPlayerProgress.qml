@@ -8,6 +8,7 @@ import Velmora.Tts
 Item {
     id: root
     property var colors
+    property real textScale: 1
     readonly property int count: TtsPlayback.paragraphCount
     readonly property int current: count > 0 ? Math.max(0, Math.min(TtsPlayback.paragraphIdx, count - 1)) : 0
     property real dragValue: -1
@@ -49,7 +50,7 @@ Item {
             objectName: "ttsPlayerCounter"
             text: numbers.counterText
             color: root.colors.textSecondary
-            font.pixelSize: 12
+            font.pixelSize: 12 * root.textScale
         }
         Text {
             objectName: "ttsPlayerTimeLeft"
@@ -57,7 +58,7 @@ Item {
             visible: root.minutes > 0
             text: AppLocalizations.of.tr("ttsPlayerTimeLeft", AppLocalizations.of.tr("timeMinutesShort", root.minutes))
             color: root.colors.textSecondary
-            font.pixelSize: 12
+            font.pixelSize: 12 * root.textScale
         }
     }
 }

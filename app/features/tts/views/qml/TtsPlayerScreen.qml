@@ -31,6 +31,10 @@ Popup {
     readonly property bool wordHighlight: prefs.ttsWordHighlight !== false && !eink && !screenReader
     readonly property bool followWords: !screenReader
     property bool locked: false
+    // The environment's text scale: how far the system's font resolution enlarges text beyond the standard
+    // 96 dots per inch. The player's texts follow it up to 1.3, so its fixed layout keeps its words on screen.
+    property real environmentTextScale: Screen.logicalPixelDensity * 25.4 / 96
+    readonly property real textScale: TtsPlayback.playerTextScale(environmentTextScale)
     readonly property var layoutInfo: TtsPlayback.playerLayout(width, height)
     readonly property bool wide: layoutInfo.wide
 
@@ -117,7 +121,7 @@ Popup {
                     colors: player.colors
                     showPercent: player.prefs.showBatteryPercent === true
                     textOpacity: 0.6
-                    fontSize: 11
+                    fontSize: 11 * player.textScale
                 }
                 RowLayout {
                     anchors.left: parent.left
@@ -144,7 +148,7 @@ Popup {
                             horizontalAlignment: Text.AlignHCenter
                             text: AppLocalizations.of.tr(player.locked ? "ttsPlayerUnlockHint" : "ttsPlayerNowListening")
                             color: player.colors.accent
-                            font.pixelSize: 11
+                            font.pixelSize: 11 * player.textScale
                             font.letterSpacing: 1.4
                             font.weight: Font.DemiBold
                             elide: Text.ElideRight
@@ -156,7 +160,7 @@ Popup {
                             text: TtsPlayback.novelTitle
                             textFormat: Text.PlainText
                             color: player.colors.text
-                            font.pixelSize: 14
+                            font.pixelSize: 14 * player.textScale
                             elide: Text.ElideRight
                         }
                     }
@@ -238,7 +242,7 @@ Popup {
                     Layout.fillHeight: true
                     colors: player.colors
                     fontFamily: player.prefs.fontFamily || "Newsreader"
-                    fontSize: player.controller ? player.controller.typography.fontSize : 20
+                    fontSize: (player.controller ? player.controller.typography.fontSize : 20) * player.textScale
                     lineHeight: player.controller ? player.controller.typography.lineHeight : 1.6
                     eink: player.eink
                     reducedMotion: player.reducedMotion
@@ -331,7 +335,7 @@ Popup {
                 horizontalAlignment: Text.AlignHCenter
                 text: AppLocalizations.of.tr("communityChapterLabelUppercase", TtsPlayback.chapterIdx + 1)
                 color: player.colors.accent
-                font.pixelSize: 11
+                font.pixelSize: 11 * player.textScale
                 font.letterSpacing: 1.2
                 font.weight: Font.DemiBold
             }
@@ -343,7 +347,7 @@ Popup {
                 textFormat: Text.PlainText
                 color: player.colors.text
                 font.family: "Newsreader"
-                font.pixelSize: 20
+                font.pixelSize: 20 * player.textScale
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
@@ -368,12 +372,13 @@ Popup {
             width: parent ? parent.width : 0
             spacing: 4
             bottomPadding: 12
-            TtsPlayerProgress { width: parent.width; colors: player.colors }
+            TtsPlayerProgress { width: parent.width; colors: player.colors; textScale: player.textScale }
             TtsQuickActions {
                 width: parent.width
                 colors: player.colors
                 controller: player.controller
                 reducedMotion: player.reducedMotion
+                textScale: player.textScale
                 onStopRequested: { TtsPlayback.stop(); player.close() }
                 onChaptersRequested: TtsScreens.showChapterSheet(player.contentItem, player.controller)
             }

@@ -10,6 +10,7 @@ Row {
     property var colors
     property var controller
     property bool reducedMotion: false
+    property real textScale: 1
     signal stopRequested()
     signal chaptersRequested()
     readonly property bool timerActive: TtsPlayback.hasSleepTimer
@@ -65,7 +66,7 @@ Row {
                     horizontalAlignment: Text.AlignHCenter
                     text: action.modelData.label
                     color: action.modelData.active ? root.colors.accent : root.colors.text
-                    font.pixelSize: 12
+                    font.pixelSize: 12 * root.textScale
                     font.weight: action.modelData.active ? Font.Bold : Font.Normal
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: 8
