@@ -8,6 +8,7 @@
 #include "core/notifications/notification_service.h"
 #include "core/platform/clock.h"
 #include "core/remote_config/remote_config_manager.h"
+#include "features/lamps/data/lamps_prefs.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 
@@ -62,7 +63,7 @@ TEST_F(CirclesState, PutLampLineReloadsExactlyTheCirclesItWentTo)
     ASSERT_EQ(reloads.size(), 3);
     EXPECT_EQ(reloads[0][0].toString(), "a");
     EXPECT_EQ(reloads[2][0].toString(), "c");
-    EXPECT_EQ(server.requests().last().json().toObject().value("day_key").toInteger(), circlesTodayKey());
+    EXPECT_EQ(server.requests().last().json().toObject().value("day_key").toInteger(), lampsTodayKey());
     reloads.clear();
     service.fault = [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"detail", "bad_word"}}, 422); };
     const auto failed = awaitTask(Circles::instance().putLampLine({"a"}, "x"));
@@ -193,3 +194,4 @@ TEST_F(CircleInbox_, TwoPollsShareOneSweep)
     EXPECT_TRUE(awaitTask(std::move(first)).ok());
     EXPECT_EQ(inboxRequests(), 1);
 }
+#include "features/lamps/data/lamps_prefs.h"

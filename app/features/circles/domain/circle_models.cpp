@@ -365,8 +365,3 @@ QUrl circleInviteLink(const QString &code)
     return QUrl(QStringLiteral("quillnest://circle/") + code);
 }
 
-qint64 circlesTodayKey()
-{
-    const QDate d = AppScope::instance().clock().now().date();
-    return qint64(d.year()) * 10000 + d.month() * 100 + d.day();
-}

@@ -163,5 +163,3 @@ QString circleModeLabel(CircleMode mode);
 QString lampWordLabel(LampWord word);
 // "quillnest://circle/" and the code unchanged.
 QUrl circleInviteLink(const QString &code);
-// Today's local date as yyyymmdd, on the application's clock.
-qint64 circlesTodayKey();

@@ -1,4 +1,5 @@
 #include "features/circles/presentation/circle_view_models.h"
+#include "features/lamps/data/lamps_prefs.h"
 
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
@@ -412,7 +413,7 @@ void CircleScreenModel::spark(const QString &userId)
     m_busy = true;
     emit busyChanged();
     emit changed();
-    auto action = Circles::instance().repository().spark(m_circleId, userId, circlesTodayKey());
+    auto action = Circles::instance().repository().spark(m_circleId, userId, lampsTodayKey());
     auto asVoid = [](QCoro::Task<qint64> t) -> QCoro::Task<> { co_await t; };
     auto task = run(asVoid(std::move(action)), L10n::circlesSparkDone(m->nickname));
     Q_UNUSED(task);
@@ -542,7 +543,7 @@ QCoro::Task<> CircleScreenModel::runMember(CircleMember member, QString key)
             auto sending = repository.react(id, member.userId, std::nullopt);
             co_await sending;
         } else if (key == QLatin1String("spark")) {
-            auto sending = repository.spark(id, member.userId, circlesTodayKey());
+            auto sending = repository.spark(id, member.userId, lampsTodayKey());
             co_await sending;
             notice(L10n::circlesSparkDone(member.nickname));
         } else if (key == QLatin1String("hide") || key == QLatin1String("report")) {
@@ -1085,13 +1086,9 @@ QCoro::Task<> CircleFormModel::runSave()
 
 // ---- the day's line
 
-namespace {
-const QString kLineDay = QStringLiteral("lamps_line_day");
-} // namespace
-
 LampLineComposerModel::LampLineComposerModel(QObject *parent) : QObject(parent)
 {
-    m_doneToday = AppScope::instance().prefs().getInt(kLineDay) == circlesTodayKey();
+    m_doneToday = lampLineDoneToday(AppScope::instance().prefs());
     connect(&m_mine, &MyCirclesModel::changed, this, &LampLineComposerModel::followCircles);
     connect(&Circles::instance(), &Circles::availabilityChanged, this, &LampLineComposerModel::changed);
     followCircles();
@@ -1160,7 +1157,7 @@ void LampLineComposerModel::toggle(const QString &circleId)
 
 void LampLineComposerModel::finish()
 {
-    AppScope::instance().prefs().setInt(kLineDay, circlesTodayKey());
+    markLampLineDone(AppScope::instance().prefs());
 }
 
 void LampLineComposerModel::skip()

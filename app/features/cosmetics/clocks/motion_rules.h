@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/cosmetics/clocks/name_effect_level.h"
+
 #include <QDateTime>
 #include <QJsonValue>
 #include <QString>
@@ -8,9 +10,6 @@
 
 // The pure rules behind how richly decorations move: the name-effect level and the cosmetics frame rate, their
 // ceilings, the drops remembered across runs and the cache budgets that follow them.
-
-// How richly name effects may animate, in index order; none (an empty optional) when they are off.
-enum class NameEffectLevel { still = 0, lite = 1, full = 2 };
 
 QString nameEffectLevelName(NameEffectLevel level);
 std::optional<NameEffectLevel> nameEffectLevelFromName(const QString &name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/cosmetics/clocks/name_effect_level.h"
 #include <QString>
 
 #include <optional>
@@ -9,8 +10,6 @@
 enum class NameEffect { liquidGold, holographic, nameplate, lantern, ember, frost, sakura, auroraVeil, celestial,
                         eclipse, storm, inkBloom };
 enum class NameEffectGroup { metal, nature, sky, ink };
-// How richly effects are drawn; none (effects off) is an empty optional.
-enum class NameEffectLevel { still, lite, full };
 
 namespace name_effects {
 

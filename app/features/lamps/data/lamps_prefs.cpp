@@ -2,6 +2,8 @@
 
 #include "core/config/preference_store.h"
 #include "core/database/day_key.h"
+#include "core/platform/clock.h"
+#include "core/state/app_scope.h"
 
 namespace {
 QString key(const char *k) { return QString::fromLatin1(k); }
@@ -76,7 +78,7 @@ void LampsPrefsNotifier::setCountry(const std::optional<QString> &code)
     publish(next);
 }
 
-qint64 lampsTodayKey() { return DayKey::of(QDateTime::currentDateTime()); }
+qint64 lampsTodayKey() { return DayKey::of(AppScope::instance().clock().now()); }
 
 std::optional<QString> lampsCountryHint(const QLocale &locale)
 {

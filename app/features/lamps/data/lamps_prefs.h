@@ -58,7 +58,7 @@ private:
     std::optional<LampsPrefs> m_prefs;
 };
 
-// Today's day key (yyyymmdd of the local date).
+// Today's day key (yyyymmdd of the application clock's local date), shared by the lamps and the circles.
 qint64 lampsTodayKey();
 // The two-letter country of a locale, upper case; none without one or for an area code such as 419.
 std::optional<QString> lampsCountryHint(const QLocale &locale = QLocale::system());

@@ -1,4 +1,5 @@
 #include "features/circles/presentation/providers/circles_providers.h"
+#include "features/lamps/data/lamps_prefs.h"
 
 #include "core/config/preference_store.h"
 #include "core/database/database_service.h"
@@ -85,7 +86,7 @@ QCoro::Task<bool> CircleInboxWatcher::sweep()
         prefs.setString(kSince, inbox.now.toUTC().toString(Qt::ISODateWithMs));
         if (!since || inbox.isEmpty())
             co_return true;
-        const qint64 today = circlesTodayKey();
+        const qint64 today = lampsTodayKey();
         if (prefs.getInt(kNotifiedDay) == today)
             co_return true;
         if (!notifyOn())
@@ -176,7 +177,7 @@ bool Circles::lineHidden(const QString &lineId) const
 QCoro::Task<> Circles::putLampLine(QStringList circleIds, QString text)
 {
     const OwnerGuard owner(this);
-    const qint64 today = circlesTodayKey();
+    const qint64 today = lampsTodayKey();
     auto sending = m_repository.putLine(circleIds, today, text);
     co_await sending;
     if (!owner)

@@ -5,6 +5,7 @@ import Velmora.Components
 import Velmora.L10n
 import Velmora.Community
 import Velmora.Circles
+import Velmora.Lamps
 
 // "/circles/join/:code" and "/circles/c/:id/preview": a circle seen from outside, by invite code or by id,
 // with the one action that fits the reader's standing. An invite link only opens this page: joining always
@@ -12,8 +13,8 @@ import Velmora.Circles
 FloatingSubpageScaffold {
     id: page
     property var args
-    // The globe of the circle's faces; the lamps area fills it (`lamps`, `home`, `eink` are set when present).
-    property Component globe: null
+    // The globe of the circle's faces (the lamps area's globe; `lamps`, `home`, `eink` are set when present).
+    property Component globe: Component { LampGlobeView { } }
     title: AppLocalizations.of.tr("circlesEntryTitle")
     readonly property var view: preview.view
 

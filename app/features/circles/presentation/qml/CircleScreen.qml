@@ -6,6 +6,7 @@ import Velmora.Components
 import Velmora.L10n
 import Velmora.Community
 import Velmora.Circles
+import Velmora.Lamps
 
 // "/circles/c/:id": one circle as its members see it tonight: the lamps (the globe slot), the count of lit
 // lamps and sparks left, the about text, the requests banner for owners and mods, filters past 12 members and
@@ -13,9 +14,9 @@ import Velmora.Circles
 FloatingSubpageScaffold {
     id: page
     property var args
-    // The globe of the circle's lamps; the lamps area fills it. The loaded item gets `lamps` (label,
-    // country, lit), `home` (a country code) and `eink`.
-    property Component globe: null
+    // The globe of the circle's lamps (the lamps area's globe). The loaded item gets `lamps` (label, country,
+    // lit), `home` (a country code) and `eink` when it has them.
+    property Component globe: Component { LampGlobeView { } }
     title: model.title
 
     CircleScreenModel {
