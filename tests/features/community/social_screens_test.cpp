@@ -301,3 +301,35 @@ TEST_F(SocialScreensTest, RulePackBodyAndWebLinks)
     EXPECT_FALSE(text.openWebLink(QStringLiteral("javascript:alert(1)")));
     EXPECT_FALSE(text.openWebLink(QStringLiteral("file:///etc/passwd")));
 }
+
+TEST_F(SocialScreensTest, PostsListOpensFromTheCacheAndAsksOnlyWhenTheChannelMovedOn)
+{
+    SocialCacheStore &cache = AppScope::instance().get<SocialCacheStore>();
+    SocialChannel same = channel("same"), moved = channel("moved");
+    same.lastActivityAt = kNow;
+    moved.lastActivityAt = kNow;
+    for (const QString &id : {QStringLiteral("same"), QStringLiteral("moved")}) {
+        auto saving = cache.saveChannelPosts(id, kNow.addSecs(id == "moved" ? -60 : 0), kNow.addDays(-1), {post(id + "-cached", id)});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return saving.isReady(); }, 2000));
+    }
+    auto listing = cache.saveChannelList(false, {same, moved});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listing.isReady(); }, 2000));
+    m_fakes.posts->byChannel["moved"] = {post("fresh", "moved", 0)};
+
+    PostsList::Handle upToDate = PostsList::watch("same");
+    PostsList::Handle stale = PostsList::watch("moved");
+    ASSERT_TRUE(upToDate->state() && stale->state()); // the cache, at once
+    EXPECT_TRUE(upToDate->state()->hasMore);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stale->state()->items.size() == 2; }, 2000));
+    EXPECT_EQ(stale->state()->items.first().id, QStringLiteral("fresh"));
+    QTest::qWait(20);
+    EXPECT_EQ(m_fakes.posts->calls, QStringList{"list moved"});
+
+    // Prepending a post already shown changes nothing; an empty older page ends the paging.
+    stale->prepend(post("fresh", "moved"));
+    EXPECT_EQ(stale->state()->items.size(), 2);
+    auto more = stale->loadMore();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return more.isReady(); }, 2000));
+    EXPECT_FALSE(stale->state()->hasMore);
+    EXPECT_EQ(PostsList::watch("moved"), stale); // one list per channel while held
+}

@@ -32,11 +32,6 @@ QHash<QString, SocialPost> &seeds()
     return map;
 }
 
-bool pageHasMore(const std::optional<QDateTime> &cursor, qsizetype count)
-{
-    return cursor.has_value() && count > 0;
-}
-
 } // namespace
 
 // ---- PostsList
@@ -80,18 +75,12 @@ void PostsList::persist()
 {
     if (!m_state)
         return;
-    m_cache.saveChannelPosts(m_channelId, m_activityStamp, m_state->nextBefore, m_state->items);
+    m_cache.saveChannelPosts(m_channelId, m_activityStamp, m_state->cursor, m_state->items);
 }
 
 SocialPost *PostsList::postOf(const QString &postId)
 {
-    if (!m_state)
-        return nullptr;
-    for (SocialPost &p : m_state->items) {
-        if (p.id == postId)
-            return &p;
-    }
-    return nullptr;
+    return m_state ? m_state->find(postId) : nullptr;
 }
 
 void PostsList::rebuild()
@@ -112,11 +101,7 @@ QCoro::Task<> PostsList::build()
     const std::optional<CachedChannelPosts> cached = m_cache.getChannelPosts(channelId);
     if (cached) {
         m_activityStamp = cached->lastActivityAt;
-        PostsListState state;
-        state.items = cached->posts;
-        state.nextBefore = cached->nextBefore;
-        state.hasMore = pageHasMore(cached->nextBefore, cached->posts.size());
-        publish(state);
+        publish(PostsListState::firstPage(cached->posts, cached->nextBefore));
         const bool upToDate = manifestTime && manifestTime == cached->lastActivityAt;
         const bool old = cached->fetchedAt.secsTo(QDateTime::currentDateTimeUtc()) >= 60;
         if (!upToDate && (manifestTime || old))
@@ -138,7 +123,7 @@ QCoro::Task<> PostsList::build()
         co_return;
     m_activityStamp = manifestTime;
     m_cache.saveChannelPosts(channelId, manifestTime, page.nextBefore, page.items);
-    publish({page.items, page.nextBefore, pageHasMore(page.nextBefore, page.items.size()), false});
+    publish(PostsListState::firstPage(page.items, page.nextBefore));
 }
 
 QCoro::Task<> PostsList::revalidate(std::optional<QDateTime> manifestTime)
@@ -157,8 +142,7 @@ QCoro::Task<> PostsList::revalidate(std::optional<QDateTime> manifestTime)
         PostsListState next = *m_state;
         next.items = mergePostsNewestFirst(m_state->items, page.items);
         if (wasEmpty) {
-            next.nextBefore = page.nextBefore;
-            next.hasMore = pageHasMore(page.nextBefore, page.items.size());
+            next = PostsListState::firstPage(next.items, page.nextBefore);
         }
         m_activityStamp = manifestTime;
         publish(next);
@@ -190,11 +174,10 @@ QCoro::Task<> PostsList::refresh()
         next = *m_state;
         next.items = mergePostsNewestFirst(m_state->items, page.items);
         if (m_state->items.isEmpty()) {
-            next.nextBefore = page.nextBefore;
-            next.hasMore = pageHasMore(page.nextBefore, page.items.size());
+            next = PostsListState::firstPage(next.items, page.nextBefore);
         }
     } else {
-        next = {page.items, page.nextBefore, pageHasMore(page.nextBefore, page.items.size()), false};
+        next = PostsListState::firstPage(page.items, page.nextBefore);
     }
     next.loadingMore = false;
     m_activityStamp = m_cache.getChannelActivity(m_channelId);
@@ -213,7 +196,7 @@ QCoro::Task<> PostsList::hardRefresh()
         if (!self || generation != m_generation)
             co_return;
         m_activityStamp = manifestTime;
-        publish({page.items, page.nextBefore, pageHasMore(page.nextBefore, page.items.size()), false});
+        publish(PostsListState::firstPage(page.items, page.nextBefore));
         persist();
     } catch (...) {
     }
@@ -221,11 +204,11 @@ QCoro::Task<> PostsList::hardRefresh()
 
 QCoro::Task<> PostsList::loadMore()
 {
-    if (!m_state || !m_state->hasMore || m_state->loadingMore || !m_state->nextBefore)
+    if (!m_state || !m_state->hasMore || m_state->loadingMore || !m_state->cursor)
         co_return;
     QPointer<PostsList> self(this);
     const int generation = m_generation;
-    const QDateTime cursor = *m_state->nextBefore;
+    const QDateTime cursor = *m_state->cursor;
     m_state->loadingMore = true;
     emit changed();
     SocialPostsPage page;
@@ -241,27 +224,14 @@ QCoro::Task<> PostsList::loadMore()
     }
     if (!self || generation != m_generation || !m_state)
         co_return;
-    PostsListState next = *m_state;
-    QSet<QString> shown;
-    for (const SocialPost &p : next.items)
-        shown.insert(p.id);
-    for (const SocialPost &p : page.items) {
-        if (!shown.contains(p.id)) {
-            next.items.append(p);
-            shown.insert(p.id);
-        }
-    }
-    next.nextBefore = page.nextBefore;
-    next.hasMore = pageHasMore(page.nextBefore, page.items.size());
-    next.loadingMore = false;
-    publish(next);
+    publish(m_state->withPage(page.items, page.nextBefore));
     persist();
 }
 
 void PostsList::prepend(const SocialPost &post)
 {
     PostsListState next = m_state.value_or(PostsListState{});
-    if (std::any_of(next.items.begin(), next.items.end(), [&](const SocialPost &p) { return p.id == post.id; }))
+    if (next.find(post.id))
         return;
     next.items.prepend(post);
     publish(next);
@@ -485,13 +455,7 @@ void RepliesList::publish(RepliesListState state)
 
 SocialReply *RepliesList::replyOf(const QString &replyId)
 {
-    if (!m_state)
-        return nullptr;
-    for (SocialReply &r : m_state->items) {
-        if (r.id == replyId)
-            return &r;
-    }
-    return nullptr;
+    return m_state ? m_state->find(replyId) : nullptr;
 }
 
 QCoro::Task<> RepliesList::reload()
@@ -502,7 +466,7 @@ QCoro::Task<> RepliesList::reload()
         auto pending = m_repo.list(m_postId);
         const SocialRepliesPage page = co_await pending;
         if (self && generation == m_generation)
-            publish({page.items, page.nextAfter, pageHasMore(page.nextAfter, page.items.size()), false});
+            publish(RepliesListState::firstPage(page.items, page.nextAfter));
     } catch (...) {
         if (self && generation == m_generation) {
             m_state.reset();
@@ -514,11 +478,11 @@ QCoro::Task<> RepliesList::reload()
 
 QCoro::Task<> RepliesList::loadMore()
 {
-    if (!m_state || !m_state->hasMore || m_state->loadingMore || !m_state->nextAfter)
+    if (!m_state || !m_state->hasMore || m_state->loadingMore || !m_state->cursor)
         co_return;
     QPointer<RepliesList> self(this);
     const int generation = m_generation;
-    const QDateTime cursor = *m_state->nextAfter;
+    const QDateTime cursor = *m_state->cursor;
     m_state->loadingMore = true;
     emit changed();
     SocialRepliesPage page;
@@ -534,26 +498,13 @@ QCoro::Task<> RepliesList::loadMore()
     }
     if (!self || generation != m_generation || !m_state)
         co_return;
-    RepliesListState next = *m_state;
-    QSet<QString> shown;
-    for (const SocialReply &r : next.items)
-        shown.insert(r.id);
-    for (const SocialReply &r : page.items) {
-        if (!shown.contains(r.id)) {
-            next.items.append(r);
-            shown.insert(r.id);
-        }
-    }
-    next.nextAfter = page.nextAfter;
-    next.hasMore = pageHasMore(page.nextAfter, page.items.size());
-    next.loadingMore = false;
-    publish(next);
+    publish(m_state->withPage(page.items, page.nextAfter));
 }
 
 void RepliesList::append(const SocialReply &reply)
 {
     RepliesListState next = m_state.value_or(RepliesListState{});
-    if (std::any_of(next.items.begin(), next.items.end(), [&](const SocialReply &r) { return r.id == reply.id; }))
+    if (next.find(reply.id))
         return;
     next.items.append(reply);
     publish(next);

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QSet>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -12,19 +13,50 @@ class PostsRepository;
 class RepliesRepository;
 class SocialCacheStore;
 
-struct PostsListState {
-    QList<SocialPost> items; // newest first, older pages appended
-    std::optional<QDateTime> nextBefore;
+// A paged list as the screens show it: posts newest first with the cursor of the next older page, replies
+// oldest first with the cursor of the next newer one; none when there is no further page.
+template <class Item>
+struct PagedList {
+    QList<Item> items;
+    std::optional<QDateTime> cursor;
     bool hasMore = true;
     bool loadingMore = false;
-};
 
-struct RepliesListState {
-    QList<SocialReply> items; // oldest first, newer pages and own new replies appended
-    std::optional<QDateTime> nextAfter;
-    bool hasMore = true;
-    bool loadingMore = false;
+    // The state of a first page: more exactly when the page brought a cursor and at least one item.
+    static PagedList firstPage(const QList<Item> &page, const std::optional<QDateTime> &cursor)
+    {
+        return {page, cursor, cursor.has_value() && !page.isEmpty(), false};
+    }
+    // The next page appended: its items not shown yet in its order, its cursor, more by the first-page rule on
+    // the page's own items (repeats count).
+    PagedList withPage(const QList<Item> &page, const std::optional<QDateTime> &nextCursor) const
+    {
+        PagedList next = *this;
+        QSet<QString> shown;
+        for (const Item &i : next.items)
+            shown.insert(i.id);
+        for (const Item &i : page) {
+            if (!shown.contains(i.id)) {
+                next.items.append(i);
+                shown.insert(i.id);
+            }
+        }
+        next.cursor = nextCursor;
+        next.hasMore = nextCursor.has_value() && !page.isEmpty();
+        next.loadingMore = false;
+        return next;
+    }
+    Item *find(const QString &id)
+    {
+        for (Item &i : items) {
+            if (i.id == id)
+                return &i;
+        }
+        return nullptr;
+    }
 };
+using PostsListState = PagedList<SocialPost>;
+using RepliesListState = PagedList<SocialReply>;
 
 // The posts of one channel on its screen: opened from the post cache (fetched again when the channel's activity
 // moved on, or when the cache is a minute old and no activity is known), older pages on request, and every
