@@ -16,6 +16,8 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QTextCharFormat>
+#include <QTextDocument>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
@@ -1143,6 +1145,62 @@ bool SocialText::openWebLink(const QString &url) const
 bool SocialText::hasView(const QString &url) const
 {
     return url.startsWith(QLatin1String("qrc:")) && QFile::exists(url.mid(3));
+}
+
+// ---- SocialLinkMarks
+
+namespace {
+class LinkHighlighter : public QSyntaxHighlighter
+{
+public:
+    LinkHighlighter(QTextDocument *document, QColor color) : QSyntaxHighlighter(document), m_color(std::move(color)) {}
+    void setColor(const QColor &color)
+    {
+        m_color = color;
+        rehighlight();
+    }
+
+protected:
+    void highlightBlock(const QString &text) override
+    {
+        QTextCharFormat format;
+        format.setForeground(m_color);
+        format.setFontUnderline(true);
+        SocialText links;
+        for (const QVariant &v : links.webLinks(text)) {
+            const QVariantMap m = v.toMap();
+            const int start = m.value(QStringLiteral("start")).toInt();
+            setFormat(start, m.value(QStringLiteral("end")).toInt() - start, format);
+        }
+    }
+
+private:
+    QColor m_color;
+};
+} // namespace
+
+SocialLinkMarks::SocialLinkMarks(QObject *parent) : QObject(parent) {}
+
+void SocialLinkMarks::setDocument(QQuickTextDocument *document)
+{
+    if (document == m_document)
+        return;
+    delete m_highlighter;
+    m_highlighter = nullptr;
+    m_document = document;
+    if (document && document->textDocument())
+        m_highlighter = new LinkHighlighter(document->textDocument(), m_color);
+    emit changed();
+}
+
+void SocialLinkMarks::setColor(const QColor &color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    if (m_highlighter)
+        static_cast<LinkHighlighter *>(m_highlighter)->setColor(color);
+    emit changed();
 }
 
 // ---- wiring

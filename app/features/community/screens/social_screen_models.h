@@ -9,6 +9,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QQmlEngine>
+#include <QQuickTextDocument>
+#include <QSyntaxHighlighter>
 #include <QtQml/qqmlregistration.h>
 
 class AppScope;
@@ -351,3 +353,27 @@ private:
 
 // Opens the "tts-rules" channel's composer with the link, or says the channel is not available.
 void shareRulePackToCommunity(const QString &link);
+
+// Colours the web addresses of a plain-text document (a read-only text edit of other readers' text): only the
+// look of the characters changes, nothing of the text is read as markup.
+class SocialLinkMarks : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickTextDocument *document READ document WRITE setDocument NOTIFY changed)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
+public:
+    explicit SocialLinkMarks(QObject *parent = nullptr);
+    QQuickTextDocument *document() const { return m_document; }
+    void setDocument(QQuickTextDocument *document);
+    QColor color() const { return m_color; }
+    void setColor(const QColor &color);
+
+signals:
+    void changed();
+
+private:
+    QQuickTextDocument *m_document = nullptr;
+    QColor m_color;
+    QSyntaxHighlighter *m_highlighter = nullptr;
+};

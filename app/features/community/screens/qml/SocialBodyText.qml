@@ -57,6 +57,10 @@ Item {
         wrapMode: TextEdit.Wrap
         selectionColor: AppColors.accentDim
         selectedTextColor: AppColors.text
+        SocialLinkMarks {
+            document: edit.textDocument
+            color: AppColors.accentText
+        }
     }
     // Taps on an address only; every other tap goes on to the item below (a tile opening its post).
     MouseArea {
