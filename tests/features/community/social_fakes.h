@@ -95,6 +95,15 @@ public:
                 co_return c;
         throw SocialNotFoundException();
     }
+    QCoro::Task<SocialChannel> bySlug(QString slug) override
+    {
+        calls << QStringLiteral("bySlug ") + slug;
+        co_await pause();
+        for (const SocialChannel &c : channels)
+            if (c.slug == slug)
+                co_return c;
+        throw SocialNotFoundException();
+    }
     QCoro::Task<SocialChannel> update(QString id, Changes changes) override
     {
         calls << QStringLiteral("update ") + id;

@@ -4,6 +4,8 @@
 #include "features/auth/domain/account_state.h"
 #include "features/community/moderation/blocked_users.h"
 #include "features/community/screens/social_screen_models.h"
+#include "shared/components/app_notices.h"
+#include "shared/navigation/navigation_requests.h"
 #include "social_fakes.h"
 #include "support/temp_data_dir.h"
 
@@ -332,4 +334,34 @@ TEST_F(SocialScreensTest, PostsListOpensFromTheCacheAndAsksOnlyWhenTheChannelMov
     ASSERT_TRUE(QTest::qWaitFor([&] { return more.isReady(); }, 2000));
     EXPECT_FALSE(stale->state()->hasMore);
     EXPECT_EQ(PostsList::watch("moved"), stale); // one list per channel while held
+}
+
+TEST_F(SocialScreensTest, RulePackSharingOpensTheRulesChannelsComposer)
+{
+    QSignalSpy pushes(&NavigationRequests::instance(), &NavigationRequests::pushRequested);
+    const QString link = QStringLiteral("quillnest://rules?d=H4sI");
+    // No rules channel, or one that takes no posts: nothing opens.
+    for (const char *type : {"", "read-only"}) {
+        m_fakes.channels->channels.clear();
+        if (*type) {
+            SocialChannel rules = channel("rules-id", type);
+            rules.slug = QStringLiteral("tts-rules");
+            m_fakes.channels->channels << rules;
+        }
+        m_fakes.channels->calls.clear();
+        shareRulePackToCommunity(link);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_fakes.channels->calls.isEmpty(); }, 2000));
+        QTest::qWait(20);
+        EXPECT_TRUE(pushes.isEmpty()) << type;
+        EXPECT_EQ(SocialComposeRequests::instance().take(QStringLiteral("rules-id")), QString());
+    }
+    SocialChannel rules = channel("rules id", "text");
+    rules.slug = QStringLiteral("tts-rules");
+    m_fakes.channels->channels = {rules};
+    shareRulePackToCommunity(link);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pushes.size() == 1; }, 2000));
+    EXPECT_EQ(pushes.first().first().toString(), QStringLiteral("/channels/rules%20id"));
+    EXPECT_EQ(SocialComposeRequests::instance().take(QStringLiteral("other")), QString());
+    EXPECT_EQ(SocialComposeRequests::instance().take(QStringLiteral("rules id")), link);
+    EXPECT_EQ(SocialComposeRequests::instance().take(QStringLiteral("rules id")), QString()); // handed out once
 }

@@ -11,7 +11,7 @@
 #include "features/notifications/presentation/notification_feed.h"
 #include "l10n/gen/keys/rule.h"
 #include "l10n/gen/keys/social.h"
-#include "core/router/app_router.h"
+#include "shared/navigation/navigation_requests.h"
 #include "shared/components/app_notices.h"
 
 #include <QDesktopServices>
@@ -1265,6 +1265,6 @@ void shareRulePackToCommunity(const QString &link)
             co_return;
         }
         SocialComposeRequests::instance().request(*channelId, link);
-        AppRouter::instance().push(QStringLiteral("/channels/") + QString::fromLatin1(QUrl::toPercentEncoding(*channelId)));
+        NavigationRequests::instance().push(QStringLiteral("/channels/") + QString::fromLatin1(QUrl::toPercentEncoding(*channelId)));
     }(link);
 }
