@@ -9,6 +9,7 @@
 #include "features/glossary/domain/rule_pack_link.h"
 #include "features/notifications/domain/social_watchers.h"
 #include "features/notifications/presentation/notification_feed.h"
+#include "features/settings/seams/community_profile.h"
 #include "l10n/gen/keys/rule.h"
 #include "l10n/gen/keys/social.h"
 #include "shared/navigation/navigation_requests.h"
@@ -974,6 +975,13 @@ SocialComposerModel::SocialComposerModel(QObject *parent) : QObject(parent)
     m_cooldown.setSingleShot(true);
     m_cooldown.setInterval(kCooldownMs);
     connect(&m_cooldown, &QTimer::timeout, this, &SocialComposerModel::changed);
+    connect(&CommunityProfileSource::instance(), &CommunityProfileSource::changed, this, &SocialComposerModel::changed);
+}
+
+QString SocialComposerModel::ownAvatar() const
+{
+    const CommunityProfileSource &profile = CommunityProfileSource::instance();
+    return avatarOf(profile.status() == CommunityProfileSource::Status::loaded ? profile.profile().avatarEmoji : QString());
 }
 
 bool SocialComposerModel::canSubmit(const QString &body) const

@@ -268,6 +268,8 @@ class SocialComposerModel : public QObject
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool coolingDown READ coolingDown NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
+    // The user's own avatar emoji from the community profile, "🐵" while there is none.
+    Q_PROPERTY(QString ownAvatar READ ownAvatar NOTIFY changed)
 public:
     static constexpr int kTitleLimit = 200;
     static constexpr int kPostLimit = 8000;
@@ -278,6 +280,7 @@ public:
     bool busy() const { return m_busy; }
     bool coolingDown() const { return m_cooldown.isActive(); }
     QString error() const { return m_error; }
+    QString ownAvatar() const;
 
     Q_INVOKABLE bool canSubmit(const QString &body) const;
     Q_INVOKABLE void submitPost(const QString &title, const QString &body);

@@ -33,7 +33,7 @@ Item {
         spacing: 12
         Row {
             spacing: 10
-            Text { text: "🐵"; font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
+            Text { objectName: "ownAvatar"; text: composer.ownAvatar; textFormat: Text.PlainText; font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: AppLocalizations.of.tr("socialNewPostAction")

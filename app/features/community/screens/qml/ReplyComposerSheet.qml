@@ -47,7 +47,7 @@ Item {
         Row {
             width: parent.width
             spacing: 10
-            Text { text: "🐵"; font.pixelSize: 18 }
+            Text { objectName: "ownAvatar"; text: composer.ownAvatar; textFormat: Text.PlainText; font.pixelSize: 18 }
             ScrollView {
                 width: parent.width - 38
                 height: Math.min(Math.max(field.implicitHeight, 72), 180)
