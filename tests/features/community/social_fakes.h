@@ -124,6 +124,18 @@ public:
         }
         throw SocialNotFoundException();
     }
+    QCoro::Task<SocialChannel> setLock(QString id, bool locked) override
+    {
+        calls << QStringLiteral("setLock ") + id;
+        co_await pause();
+        for (SocialChannel &c : channels) {
+            if (c.id == id) {
+                c.isLocked = locked;
+                co_return c;
+            }
+        }
+        throw SocialNotFoundException();
+    }
     QCoro::Task<SocialChannel> create(Draft draft) override
     {
         calls << QStringLiteral("create ") + draft.slug;

@@ -134,6 +134,49 @@ TEST_F(SocialViewsTest, CommunityTabShowsTwoPanesFrom960Only)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
+TEST_F(SocialViewsTest, ChannelMenuLocksAndDeleteAsksFirst)
+{
+    MessageCollector messages;
+    InlineWindow s = InlineWindow::show(screenWindow("ChannelsScreen", "{}"), 420, 780);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "channelRow_general")); }, 3000));
+    auto openMenu = [&] {
+        QQuickItem *row = item(s, "channelRow_general");
+        QTest::mouseClick(s.window, Qt::RightButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+        QTest::qWait(250);
+    };
+    openMenu();
+    ASSERT_TRUE(shown(item(s, "channelAdminMenu")));
+    saveThemeShots(*s.window, m_dir, "channels", "admin-menu", 420);
+    click(s, item(s, "menuLock"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_fakes.channels->calls.contains("setLock general"); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(s, "channelRow_general")->findChild<QQuickItem *>("channelGlyph")->property("text") == "🔒"; }, 3000));
+
+    // Delete asks first; Cancel sends nothing, Delete removes the row.
+    openMenu();
+    click(s, item(s, "menuDelete"));
+    QObject *confirm = findNamed(s.window, "socialConfirm");
+    ASSERT_TRUE(confirm && confirm->property("opened").toBool());
+    saveThemeShots(*s.window, m_dir, "channels", "delete-dialog", 420);
+    click(s, item(s, "confirmCancel"));
+    EXPECT_FALSE(m_fakes.channels->calls.contains("remove general"));
+    openMenu();
+    click(s, item(s, "menuDelete"));
+    click(s, item(s, "confirmAccept"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !item(s, "channelRow_general"); }, 3000));
+    EXPECT_TRUE(m_fakes.channels->calls.contains("remove general"));
+
+    // Other readers get no menu.
+    AccountStateSource::instance().setState(AppAuthState{});
+    QTest::qWait(50);
+    EXPECT_FALSE(shown(item(s, "newChannel")));
+    EXPECT_FALSE(shown(item(s, "archivedToggle")));
+    QQuickItem *row = item(s, "channelRow_news");
+    QTest::mouseClick(s.window, Qt::RightButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    QTest::qWait(250);
+    EXPECT_FALSE(shown(item(s, "channelAdminMenu")));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
 TEST_F(SocialViewsTest, ScreensAndSheetsPictured)
 {
     MessageCollector messages;

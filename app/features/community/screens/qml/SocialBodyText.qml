@@ -91,6 +91,7 @@ Item {
         width: Math.min(parent ? parent.width - 48 : 380, 420)
         modal: true
         title: AppLocalizations.of.tr("readerLinkExternalTitle")
+        background: Rectangle { radius: 14; color: AppColors.surface; border.color: AppColors.hairline }
         contentItem: Text {
             text: AppLocalizations.of.tr("readerLinkExternalBody", SocialText.hostOf(confirm.url))
             textFormat: Text.PlainText

@@ -29,6 +29,18 @@ Dialog {
         open()
     }
 
+    background: Rectangle { radius: 14; color: AppColors.surface; border.color: AppColors.hairline }
+    header: Text {
+        text: dialog.title
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        padding: 20
+        bottomPadding: 4
+        font.family: AppTheme.serifFamily
+        font.pixelSize: 19
+        font.weight: Font.DemiBold
+        color: AppColors.text
+    }
     contentItem: Text {
         text: dialog.body
         textFormat: Text.PlainText
@@ -37,9 +49,11 @@ Dialog {
         font.pixelSize: 14
     }
     footer: DialogButtonBox {
+        background: null
         Button {
             objectName: "confirmCancel"
             flat: true
+            font.capitalization: Font.MixedCase
             text: AppLocalizations.of.tr("commonCancel")
             onClicked: dialog.close()
         }
