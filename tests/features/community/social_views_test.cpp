@@ -177,6 +177,22 @@ TEST_F(SocialViewsTest, ChannelMenuLocksAndDeleteAsksFirst)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
+TEST_F(SocialViewsTest, SharedRulePackOpensTheComposerWithItsLink)
+{
+    MessageCollector messages;
+    const QString link = QStringLiteral("quillnest://rules?d=H4sIAAAA");
+    SocialComposeRequests::instance().request(QStringLiteral("general"), link);
+    InlineWindow s = InlineWindow::show(screenWindow("ChannelDetailScreen", "{ channelId: 'general' }"), 960, 720);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "postComposer")); }, 3000));
+    EXPECT_EQ(item(s, "postBodyField")->property("text").toString(), link);
+    EXPECT_TRUE(item(s, "postSend")->isEnabled());
+    click(s, item(s, "postSend"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "postTile_created")); }, 3000));
+    EXPECT_EQ(m_fakes.posts->lastBody, link);
+    EXPECT_FALSE(shown(item(s, "postComposer")));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
 TEST_F(SocialViewsTest, ScreensAndSheetsPictured)
 {
     MessageCollector messages;
