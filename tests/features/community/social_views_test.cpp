@@ -3,6 +3,7 @@
 // warning. Pictures go to $VELMORA_COMMUNITY_SHOTS (else "community_shots" beside the test program).
 #include "core/state/app_scope.h"
 #include "features/auth/domain/account_state.h"
+#include "features/community/moderation/blocked_users.h"
 #include "features/community/screens/social_screen_models.h"
 #include "shared/components/ui_switches.h"
 #include "shared/navigation/navigation_requests.h"
@@ -190,6 +191,24 @@ TEST_F(SocialViewsTest, SharedRulePackOpensTheComposerWithItsLink)
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "postTile_created")); }, 3000));
     EXPECT_EQ(m_fakes.posts->lastBody, link);
     EXPECT_FALSE(shown(item(s, "postComposer")));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST_F(SocialViewsTest, APageOfBlockedAuthorsKeepsTheFooterAndPagesOn)
+{
+    MessageCollector messages;
+    m_fakes.posts->firstCursor = kNow.addDays(-1);
+    for (const char *id : {"u-p1", "u-p2", "u-p3"})
+        BlockedUsers::instance().block(QString::fromLatin1(id), QString());
+    InlineWindow s = InlineWindow::show(screenWindow("ChannelDetailScreen", "{ channelId: 'general' }"), 420, 780);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "footerLoader")); }, 3000));
+    EXPECT_FALSE(shown(item(s, "postsEmpty")));
+    EXPECT_FALSE(item(s, "postTile_p1"));
+    QQuickItem *list = item(s, "postList");
+    list->setProperty("contentY", list->property("contentY").toReal() + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_fakes.posts->calls.contains("list general before"); }, 3000));
+    // The older page was empty: nothing more to load, and the empty state shows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "postsEmpty")); }, 3000));
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 

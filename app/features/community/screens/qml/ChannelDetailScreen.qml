@@ -104,7 +104,7 @@ Rectangle {
         model: postsModel.status === "ready" ? postsModel.posts : []
         onDragEnded: if (contentY < originY - 64) postsModel.refresh()
         onContentYChanged: {
-            if (count > 0 && contentY + height >= contentHeight + originY - 240)
+            if (contentY + height >= contentHeight + originY - 240)
                 postsModel.loadMore()
         }
         header: Column {

@@ -122,7 +122,7 @@ Rectangle {
         model: detail.repliesStatus === "ready" ? detail.rows : []
         onDragEnded: if (contentY < originY - 64) detail.refresh()
         onContentYChanged: {
-            if (count > 0 && contentY + height >= contentHeight + originY - 240)
+            if (contentY + height >= contentHeight + originY - 240)
                 detail.loadMore()
         }
         header: Column {
