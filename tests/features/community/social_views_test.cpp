@@ -212,6 +212,27 @@ TEST_F(SocialViewsTest, APageOfBlockedAuthorsKeepsTheFooterAndPagesOn)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
+TEST_F(SocialViewsTest, AHandedOverBodyIsNotCutButRefusedAtSending)
+{
+    MessageCollector messages;
+    InlineWindow s = InlineWindow::show(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Community.Screens
+ApplicationWindow {
+    color: AppColors.background
+    PostComposerSheet { anchors.fill: parent; channelId: "general"; initialBody: "x".repeat(8001) }
+}
+)", 560, 520);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "postComposer")); }, 3000));
+    EXPECT_EQ(item(s, "postBodyField")->property("length").toInt(), 8001);
+    click(s, item(s, "postSend"));
+    EXPECT_EQ(item(s, "composerError")->property("text").toString(), QStringLiteral("Body is too long (max 8000 chars)."));
+    EXPECT_TRUE(m_fakes.posts->calls.isEmpty());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
 TEST_F(SocialViewsTest, ScreensAndSheetsPictured)
 {
     MessageCollector messages;

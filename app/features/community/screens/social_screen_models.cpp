@@ -844,6 +844,9 @@ bool PostDetailModel::loadingMore() const
 
 void PostDetailModel::refresh()
 {
+    // The channel too: a channel locked meanwhile takes the reply actions away.
+    if (m_post && m_post->post())
+        startLogged(loadChannel(m_post->post()->channelId));
     if (m_post)
         startLogged(m_post->reload());
     if (m_replies)

@@ -66,9 +66,11 @@ Item {
                 placeholderText: AppLocalizations.of.tr("socialHintPostBody")
                 color: AppColors.text
                 // Typing stops at 8000 characters; a longer handed-over text is left for the send check.
-                property int lastLength: length
+                property int lastLength: 0
+                property bool seeded: false
+                Component.onCompleted: { lastLength = length; seeded = true }
                 onTextChanged: {
-                    if (length > 8000 && length > lastLength)
+                    if (seeded && length > 8000 && length > lastLength)
                         remove(Math.max(8000, lastLength), length)
                     lastLength = length
                 }
