@@ -51,7 +51,7 @@ Rectangle {
                 if (!post)
                     return
                 postsModel.afterCreated(post)
-                list.contentY = list.originY
+                toTop.restart()
                 if (shared)
                     AppNotices.showText(AppLocalizations.of.tr("rulePackCommunityPosted"))
             })
@@ -248,6 +248,16 @@ Rectangle {
         anchors { right: parent.right; bottom: parent.bottom; margins: 20; bottomMargin: 20 + screen.chromeInset }
         text: "+  " + AppLocalizations.of.tr("socialNewPostAction")
         onClicked: screen.openComposer("")
+    }
+
+    // After a new post: back to the top, where it is now first.
+    NumberAnimation {
+        id: toTop
+        target: list
+        property: "contentY"
+        to: list.originY
+        duration: UiSwitches.animationsDisabled ? 0 : 240
+        easing.type: Easing.OutCubic
     }
 
     SocialConfirmDialog { id: confirm }
