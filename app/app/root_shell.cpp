@@ -14,6 +14,7 @@
 #include "features/community/moderation/community_moderation_wiring.h"
 #include "features/notifications/presentation/notification_inbox.h"
 #include "features/comments/presentation/comments_feed_model.h"
+#include "features/community/screens/social_screen_models.h"
 #include "features/onboarding/presentation/onboarding_flow.h"
 #include "features/onboarding/presentation/ftue_controller.h"
 #include "features/onboarding/presentation/onboarding_slides.h"
@@ -346,6 +347,8 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
     for (const auto &[name, url] : communityScreens())
         registry->registerScreen(name, url);
     for (const auto &[name, url] : commentsScreens())
+        registry->registerScreen(name, url);
+    for (const auto &[name, url] : socialScreens())
         registry->registerScreen(name, url);
     for (const auto &[name, url] : onboardingScreens())
         registry->registerScreen(name, url);

@@ -70,6 +70,8 @@
 #include "features/circles/presentation/circles_screens.h"
 #include "features/circles/presentation/providers/circles_providers.h"
 #include "features/community/data/social_cache_store.h"
+#include "features/community/screens/social_screen_models.h"
+#include "features/glossary/presentation/rule_pack_export_model.h"
 #include "features/community/moderation/community_moderation_wiring.h"
 #include "features/community/moderation/blocked_users.h"
 #include "features/comments/presentation/comment_blocklist.h"
@@ -504,6 +506,8 @@ QCoro::Task<> AppMain::run()
     // Sign-out and deletion forget the community's cached channels and posts.
     if (auto *accounts = dynamic_cast<AuthNotifier *>(&AuthActions::instance()))
         accounts->setSocialClear([] { return AppScope::instance().get<SocialCacheStore>().clear(); });
+    // The rule packs' "Share to community" opens the rules channel's composer with the pack's link.
+    RulePackExportModel::communityShare() = [](const QString &link) { shareRulePackToCommunity(link); };
 
     // The reader's imported font before the first frame: at most 3 s, a crash in an earlier load undone.
     prepareReaderFonts();

@@ -307,6 +307,9 @@ QVariantMap screenArguments(const RouteMatch &m, const QVariant &extra)
         a[QStringLiteral("firstVisit")] = q("first") == QStringLiteral("1");
     } else if (p == QLatin1String("/progress/share/:rank") || p == QLatin1String("/progress/rank-up/:rank")) {
         a[QStringLiteral("rank")] = std::clamp(parseDecimalInt(param("rank")).value_or(1), 1, 9);
+    } else if (p == QLatin1String("/tab/community") || p == QLatin1String("/channels")) {
+        // The community tab alone shows a channel beside the list on wide windows.
+        a[QStringLiteral("communityTab")] = p == QLatin1String("/tab/community");
     } else if (p == QLatin1String("/channels/:channelId")) {
         a[QStringLiteral("channelId")] = param("channelId");
     } else if (p == QLatin1String("/posts/:postId")) {

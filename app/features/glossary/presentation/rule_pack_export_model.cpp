@@ -152,8 +152,11 @@ bool RulePackExportModel::shareToCommunity()
         emit changed();
         return false;
     }
-    // The community's channels are not part of this build: nothing is posted.
-    AppNotices::instance().showText(L10n::rulePackCommunityUnavailable());
+    // The community's rules channel, when its area is installed, takes the link into a new post.
+    if (const auto &share = communityShare())
+        share(*RulePackLink::encode(buildPack()));
+    else
+        AppNotices::instance().showText(L10n::rulePackCommunityUnavailable());
     return true;
 }
 
@@ -189,4 +192,10 @@ void RulePackExportModel::shareFile()
         else
             emit self->shareFailed();
     }(QPointer<RulePackExportModel>(this), buildPack());
+}
+
+std::function<void(const QString &)> &RulePackExportModel::communityShare()
+{
+    static std::function<void(const QString &)> share;
+    return share;
 }

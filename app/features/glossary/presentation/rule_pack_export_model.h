@@ -3,6 +3,7 @@
 #include "features/glossary/domain/rule_pack.h"
 
 #include <QCoro/QCoroTask>
+#include <functional>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -10,7 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 
 // Exporting some or all of one kind's rules as a pack: the text or a link on the clipboard, a file handed to
-// the user, or the community's rules channel (not on this build). The rules are those of the moment the sheet
+// the user, or a post in the community's rules channel. The rules are those of the moment the sheet
 // opened, all selected at first.
 class RulePackExportModel : public QObject
 {
@@ -59,6 +60,8 @@ public:
     Q_INVOKABLE bool copyText();
     Q_INVOKABLE bool copyLink();
     Q_INVOKABLE bool shareToCommunity();
+    // Opens the community's composer for the rules channel with a pack's link; unset: the channel is unavailable.
+    static std::function<void(const QString &)> &communityShare();
     // Writes the pack in a private temporary folder and hands it to the user's save dialog; `shared()` once
     // delivered, `shareFailed()` (logged) when it could not be.
     Q_INVOKABLE void shareFile();

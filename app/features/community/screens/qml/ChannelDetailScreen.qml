@@ -1,0 +1,268 @@
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Community.Screens
+
+// "/channels/:channelId" and the channels screen's detail pane: the channel's header and banners, its posts
+// newest first (older ones as the list nears its end), and "New post" where the user may write.
+Rectangle {
+    id: screen
+    objectName: "channelDetailScreen"
+    Material.theme: AppTheme.materialTheme
+    Material.foreground: AppColors.text
+    Material.background: AppColors.surface
+    Material.accent: AppColors.accent
+    property var args: ({})
+    property bool canGoBack: StackView.view !== null && StackView.index > 0
+    property real chromeInset: 0
+    readonly property string channelId: args && args.channelId ? args.channelId : ""
+    color: AppColors.background
+
+    ChannelPostsModel {
+        id: postsModel
+        channelId: screen.channelId
+        onToast: text => AppNotices.showText(text)
+        onHasChannelChanged: screen.takeComposeRequest()
+    }
+
+    // A post another area asked to write here (the rule-pack sharing) opens the composer once.
+    property bool sharing: false
+    function takeComposeRequest() {
+        if (!postsModel.hasChannel || !postsModel.canPost)
+            return
+        const body = SocialComposeRequests.take(screen.channelId)
+        if (body !== "") {
+            sharing = true
+            openComposer(body)
+        }
+    }
+    Component.onCompleted: takeComposeRequest()
+
+    property string composerBody: ""
+    function openComposer(body) {
+        composerBody = body || ""
+        Sheets.showAdaptiveSheet(screen, composerSheet, { isScrollControlled: true })
+            .finished.connect(post => {
+                const shared = screen.sharing
+                screen.sharing = false
+                if (!post)
+                    return
+                postsModel.afterCreated(post)
+                toTop.restart()
+                if (shared)
+                    AppNotices.showText(AppLocalizations.of.tr("rulePackCommunityPosted"))
+            })
+    }
+    function confirmDelete(post) {
+        if (post.mine)
+            confirm.ask(AppLocalizations.of.tr("socialDeletePostTitleMine"), AppLocalizations.of.tr("socialActionCannotBeUndone"),
+                        AppLocalizations.of.tr("commonDelete"), () => postsModel.deletePost(post.id))
+        else
+            confirm.ask(AppLocalizations.of.tr("socialDeletePostTitleOther"), AppLocalizations.of.tr("socialDeletePostBodyOther"),
+                        AppLocalizations.of.tr("commonRemove"), () => postsModel.deletePost(post.id))
+    }
+
+    Rectangle {
+        id: bar
+        width: parent.width
+        height: 52
+        color: AppColors.background
+        StripBackButton { id: stripBack }
+        ToolButton {
+            id: back
+            visible: screen.canGoBack && !stripBack.shows
+            anchors.verticalCenter: parent.verticalCenter
+            x: 4
+            contentItem: AppIcon { name: "arrow_back"; size: 22; color: AppColors.text }
+            onClicked: Navigation.back()
+        }
+        Text {
+            objectName: "channelTitle"
+            anchors.verticalCenter: parent.verticalCenter
+            x: back.visible ? 52 : 20
+            width: parent.width - x - 20
+            elide: Text.ElideRight
+            text: postsModel.hasChannel ? "#" + postsModel.channel.slug : "…"
+            textFormat: Text.PlainText
+            font.family: AppTheme.monoFamily
+            font.pixelSize: 17
+            font.weight: Font.DemiBold
+            color: AppColors.text
+        }
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+    }
+
+    ListView {
+        id: list
+        objectName: "postList"
+        anchors { top: bar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        clip: true
+        boundsBehavior: Flickable.DragOverBounds
+        model: postsModel.status === "ready" ? postsModel.posts : []
+        onDragEnded: if (contentY < originY - 64) postsModel.refresh()
+        onContentYChanged: {
+            if (contentY + height >= contentHeight + originY - 240)
+                postsModel.loadMore()
+        }
+        header: Column {
+            width: ListView.view.width
+            Column {
+                objectName: "channelHeader"
+                visible: postsModel.hasChannel
+                x: 16
+                width: parent.width - 32
+                topPadding: 16
+                bottomPadding: 12
+                spacing: 8
+                Row {
+                    spacing: 10
+                    Text {
+                        text: postsModel.channel.name || ""
+                        textFormat: Text.PlainText
+                        font.family: AppTheme.serifFamily
+                        font.pixelSize: 24
+                        color: AppColors.text
+                    }
+                    Text {
+                        anchors.baseline: parent.children[0].baseline
+                        text: AppLocalizations.of.tr(postsModel.channel.type === "announcement" ? "socialChannelTypeAnnouncement"
+                                                   : postsModel.channel.type === "novel-tagged" ? "socialChannelTypeNovelTagged"
+                                                   : postsModel.channel.type === "read-only" ? "socialChannelTypeReadOnly" : "socialChannelTypeText")
+                        font.family: AppTheme.monoFamily
+                        font.pixelSize: 10
+                        font.capitalization: Font.AllUppercase
+                        color: AppColors.textMuted
+                    }
+                }
+                Text {
+                    visible: text.length > 0
+                    width: parent.width
+                    text: postsModel.channel.description || ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 14
+                    color: AppColors.textSecondary
+                }
+                Flow {
+                    width: parent.width
+                    spacing: 6
+                    Repeater {
+                        model: (postsModel.channel.locked ? [["lock", AppLocalizations.of.tr("socialLockedBannerLabel")]] : [])
+                               .concat(postsModel.channel.archived ? [["archive", AppLocalizations.of.tr("socialArchivedBannerLabel")]] : [])
+                        delegate: Rectangle {
+                            objectName: "stateBanner_" + index
+                            property string label: modelData[1]
+                            height: 26
+                            width: bannerRow.implicitWidth + 14
+                            radius: 6
+                            color: "transparent"
+                            border.color: AppColors.hairline
+                            Row {
+                                id: bannerRow
+                                anchors.centerIn: parent
+                                spacing: 6
+                                AppIcon { name: modelData[0]; size: 14; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
+                                Text { text: modelData[1]; font.pixelSize: 12; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
+                            }
+                        }
+                    }
+                }
+            }
+            Rectangle { visible: postsModel.hasChannel; width: parent.width; height: 0.5; color: AppColors.hairline }
+        }
+        delegate: Column {
+            width: ListView.view.width
+            PostTile {
+                objectName: "postTile_" + modelData.id
+                width: parent.width
+                post: modelData
+                canDelete: modelData.mine || postsModel.isAdmin
+                canPin: postsModel.isAdmin
+                onTapped: {
+                    postsModel.seed(modelData.id)
+                    Navigation.push("/posts/" + encodeURIComponent(modelData.id))
+                }
+                onReacted: emoji => postsModel.react(modelData.id, emoji)
+                onDeleteRequested: screen.confirmDelete(modelData)
+                onPinToggled: postsModel.togglePin(modelData.id)
+            }
+            Rectangle { x: 16; width: parent.width - 32; height: 0.5; color: AppColors.hairline }
+        }
+        footer: Column {
+            width: ListView.view.width
+            Item {
+                objectName: "footerLoader"
+                visible: postsModel.hasMore && postsModel.status === "ready"
+                width: parent.width
+                height: visible ? 56 : 0
+                BusyIndicator { anchors.centerIn: parent; width: 20; height: 20; running: postsModel.loadingMore; visible: running }
+            }
+            Column {
+                objectName: "postsEmpty"
+                visible: postsModel.status === "ready" && postsModel.posts.length === 0 && !postsModel.hasMore
+                width: parent.width
+                topPadding: 56
+                spacing: 8
+                AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "forum"; size: 36; color: AppColors.textMuted }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: AppLocalizations.of.tr("socialNoPostsYet")
+                    font.family: AppTheme.serifFamily
+                    font.italic: true
+                    font.pixelSize: 17
+                    color: AppColors.textSecondary
+                }
+                Text {
+                    objectName: "postsEmptyHint"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: postsModel.canPost ? AppLocalizations.of.tr("socialNoPostsHintCanPost") : AppLocalizations.of.tr("socialNoPostsHintCannotPost")
+                    font.pixelSize: 12
+                    color: AppColors.textMuted
+                }
+            }
+            Column {
+                objectName: "postsError"
+                visible: postsModel.status === "error"
+                width: parent.width
+                topPadding: 56
+                spacing: 10
+                AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 36; color: AppColors.textMuted }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("socialErrorLoadPosts"); color: AppColors.textSecondary }
+                Button { anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("commonRetry"); onClicked: postsModel.retry() }
+            }
+            BusyIndicator {
+                visible: postsModel.status === "loading"
+                running: visible
+                anchors.horizontalCenter: parent.horizontalCenter
+            }
+            Item { width: 1; height: 96 + screen.chromeInset }
+        }
+    }
+
+    AccentButton {
+        objectName: "newPost"
+        visible: postsModel.hasChannel && postsModel.canPost
+        anchors { right: parent.right; bottom: parent.bottom; margins: 20; bottomMargin: 20 + screen.chromeInset }
+        text: "+  " + AppLocalizations.of.tr("socialNewPostAction")
+        onClicked: screen.openComposer("")
+    }
+
+    // After a new post: back to the top, where it is now first.
+    NumberAnimation {
+        id: toTop
+        target: list
+        property: "contentY"
+        to: list.originY
+        duration: UiSwitches.animationsDisabled ? 0 : 240
+        easing.type: Easing.OutCubic
+    }
+
+    SocialConfirmDialog { id: confirm }
+    Component {
+        id: composerSheet
+        PostComposerSheet { channelId: screen.channelId; initialBody: screen.composerBody }
+    }
+}

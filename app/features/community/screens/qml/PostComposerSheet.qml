@@ -1,0 +1,112 @@
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Community.Screens
+
+// A new post in a channel: an optional title and the body. Closes with the created post.
+Item {
+    id: root
+    objectName: "postComposer"
+    Material.theme: AppTheme.materialTheme
+    Material.foreground: AppColors.text
+    Material.background: AppColors.surface
+    Material.accent: AppColors.accent
+    property string channelId
+    property string initialBody: ""
+    implicitWidth: 560
+    implicitHeight: column.implicitHeight + 32
+
+    SocialComposerModel {
+        id: composer
+        channelId: root.channelId
+        onPosted: post => Sheets.close(root, post)
+    }
+
+    Column {
+        id: column
+        x: 16
+        y: 14
+        width: parent.width - 32
+        spacing: 12
+        Row {
+            spacing: 10
+            Text { objectName: "ownAvatar"; text: composer.ownAvatar; textFormat: Text.PlainText; font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: AppLocalizations.of.tr("socialNewPostAction")
+                font.family: AppTheme.serifFamily
+                font.pixelSize: 19
+                font.weight: Font.DemiBold
+                color: AppColors.text
+            }
+        }
+        TextField {
+            id: title
+            objectName: "postTitleField"
+            width: parent.width
+            placeholderText: AppLocalizations.of.tr("socialHintPostTitleOptional")
+            font.family: AppTheme.serifFamily
+            font.weight: Font.DemiBold
+            maximumLength: 200
+            color: AppColors.text
+        }
+        ScrollView {
+            width: parent.width
+            height: Math.min(Math.max(body.implicitHeight, 96), 220)
+            TextArea {
+                id: body
+                objectName: "postBodyField"
+                text: root.initialBody
+                focus: true
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                placeholderText: AppLocalizations.of.tr("socialHintPostBody")
+                color: AppColors.text
+                // Typing stops at 8000 characters; a longer handed-over text is left for the send check.
+                property int lastLength: 0
+                property bool seeded: false
+                Component.onCompleted: { lastLength = length; seeded = true }
+                onTextChanged: {
+                    if (seeded && length > 8000 && length > lastLength)
+                        remove(Math.max(8000, lastLength), length)
+                    lastLength = length
+                }
+                background: Rectangle { radius: 8; color: "transparent"; border.color: body.activeFocus ? AppColors.accent : AppColors.hairline }
+            }
+        }
+        Text {
+            anchors.right: parent.right
+            text: body.length + " / 8000"
+            font.pixelSize: 11
+            color: AppColors.textMuted
+        }
+        Item {
+            width: parent.width
+            height: 36
+            Text {
+                objectName: "composerError"
+                anchors { left: parent.left; right: send.left; rightMargin: 12; verticalCenter: parent.verticalCenter }
+                text: composer.error
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                font.pixelSize: 12
+                color: "#C97B6B"
+            }
+            AccentButton {
+                id: send
+                objectName: "postSend"
+                anchors.right: parent.right
+                height: 36
+                enabled: composer.canSubmit(body.text) && !composer.coolingDown && !composer.busy
+                text: composer.busy ? "" : AppLocalizations.of.tr("socialPostSubmitAction")
+                onClicked: composer.submitPost(title.text, body.text)
+                BusyIndicator { anchors.centerIn: parent; width: 18; height: 18; running: composer.busy; visible: running }
+            }
+        }
+    }
+}

@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Community.Screens
+
+// The eight reactions; a tap closes the sheet with that emoji.
+Item {
+    id: root
+    objectName: "reactionPicker"
+    implicitWidth: 380
+    implicitHeight: column.implicitHeight + 28
+
+    Column {
+        id: column
+        x: 16
+        y: 10
+        width: parent.width - 32
+        spacing: 12
+        Text {
+            text: AppLocalizations.of.tr("socialPickReactionTitle")
+            font.family: AppTheme.serifFamily
+            font.pixelSize: 18
+            color: AppColors.text
+        }
+        Flow {
+            width: parent.width
+            spacing: 8
+            Repeater {
+                model: SocialText.reactionEmojis
+                delegate: Rectangle {
+                    objectName: "pick_" + index
+                    width: 52
+                    height: 52
+                    radius: 12
+                    color: tap.containsMouse ? AppColors.accentDim : AppColors.surfaceRaised
+                    border.color: AppColors.hairline
+                    Text { anchors.centerIn: parent; text: modelData; font.pixelSize: 26 }
+                    MouseArea {
+                        id: tap
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: Sheets.close(root, modelData)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,290 @@
+// The channels, channel and post screens with their sheets: two panes on the community tab from 960 wide only,
+// pushes in one pane, the composers and the editor; pictured at three widths in both palettes. Fails on any QML
+// warning. Pictures go to $VELMORA_COMMUNITY_SHOTS (else "community_shots" beside the test program).
+#include "core/state/app_scope.h"
+#include "features/auth/domain/account_state.h"
+#include "features/community/moderation/blocked_users.h"
+#include "features/community/screens/social_screen_models.h"
+#include "shared/components/ui_switches.h"
+#include "shared/navigation/navigation_requests.h"
+#include "social_fakes.h"
+#include "support/design_system_qml.h"
+#include "support/find_named.h"
+#include "support/inline_window.h"
+#include "support/message_collector.h"
+#include "support/shot_directory.h"
+#include "support/temp_data_dir.h"
+#include "support/theme_shots.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+void qml_register_types_Velmora_Community();
+void qml_register_types_Velmora_Community_Screens();
+
+using namespace socialfakes;
+
+namespace {
+
+QByteArray screenWindow(const char *screen, const char *args)
+{
+    return QByteArray(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Community.Screens
+ApplicationWindow {
+    color: AppColors.background
+    )") + screen + " { anchors.fill: parent; args: (" + args + ") }\n}\n";
+}
+
+struct Size {
+    int w;
+    int h;
+};
+const Size kSizes[] = {{420, 780}, {960, 720}, {1400, 860}};
+
+class SocialViewsTest : public ::testing::Test
+{
+protected:
+    SocialViewsTest()
+    {
+        registerDesignSystemQml();
+        qml_register_types_Velmora_Community();
+        qml_register_types_Velmora_Community_Screens();
+        UiSwitches::instance().setAnimationsDisabled(true);
+        AppAuthState state;
+        state.loaded = true;
+        state.isAdmin = true;
+        AccountStateSource::instance().setState(state);
+
+        SocialChannel general = channel("general");
+        general.lastActivityAt = kNow;
+        SocialChannel news = channel("news", "announcement");
+        SocialChannel locked = channel("old", "read-only");
+        locked.isLocked = true;
+        locked.archived = false;
+        m_fakes.channels->channels = {general, news, locked};
+        SocialPost pinned = post("p1", "general", 30);
+        pinned.title = QStringLiteral("Welcome to the channel");
+        pinned.isPinned = true;
+        pinned.isAdminPost = true;
+        pinned.replyCount = 3;
+        pinned.reactions = {{QStringLiteral("❤️"), 4}, {QStringLiteral("🎉"), 2}};
+        pinned.myReactions = {QStringLiteral("🎉")};
+        pinned.body = QStringLiteral("Say hello! Rules: https://example.org/rules\n<b>not bold</b>");
+        SocialPost pack = post("p2", "general", 90);
+        pack.body = QStringLiteral("My speech rules quillnest://rules?d=H4sIAAAAAAAA_-x");
+        pack.mine = true;
+        m_fakes.posts->byChannel["general"] = {pinned, pack, post("p3", "general", 60 * 30)};
+        m_fakes.replies->replies = {reply("r1", "p1"), reply("r2", "p1", QString("r1")), reply("r3", "p1")};
+        m_fakes.replies->replies[1].replyToNickname = QStringLiteral("Someone else");
+        m_fakes.replies->replies[2].body = QStringLiteral("quillnest://rules?d=Zm9vYmFy");
+        m_fakes.replies->replies[2].mine = true;
+    }
+    static QQuickItem *item(InlineWindow &s, const QString &name)
+    {
+        return qobject_cast<QQuickItem *>(findNamed(s.window, name.toUtf8().constData()));
+    }
+    static bool shown(QQuickItem *i)
+    {
+        for (QQuickItem *p = i; p; p = p->parentItem())
+            if (!p->isVisible())
+                return false;
+        return i != nullptr;
+    }
+    void click(InlineWindow &s, QQuickItem *i)
+    {
+        ASSERT_TRUE(i);
+        QTest::mouseClick(s.window, Qt::LeftButton, {}, i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint());
+        QTest::qWait(250); // popups finish opening or closing
+    }
+
+    TempDataDir m_data;
+    ScopedAppScope m_scope;
+    Installed m_fakes;
+    QString m_dir = shotDirectory("VELMORA_COMMUNITY_SHOTS", "community_shots");
+};
+
+} // namespace
+
+TEST_F(SocialViewsTest, CommunityTabShowsTwoPanesFrom960Only)
+{
+    MessageCollector messages;
+    QSignalSpy pushes(&NavigationRequests::instance(), &NavigationRequests::pushRequested);
+    for (const auto &[width, tab, twoPanes] : {std::tuple{959, true, false}, std::tuple{960, true, true},
+                                               std::tuple{1400, false, false}}) {
+        InlineWindow s = InlineWindow::show(screenWindow("ChannelsScreen", tab ? "{ communityTab: true }" : "{}"), width, 760);
+        ASSERT_TRUE(s.window);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "channelRow_general")); }, 3000));
+        QQuickItem *pane = item(s, "detailPane");
+        EXPECT_EQ(pane && pane->property("active").toBool(), twoPanes) << width;
+        pushes.clear();
+        click(s, item(s, "channelRow_news")->findChild<QQuickItem *>("channelTileArea"));
+        if (twoPanes) {
+            EXPECT_TRUE(pushes.isEmpty());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return item(s, "channelTitle") && item(s, "channelTitle")->property("text") == "#news"; }, 3000));
+        } else {
+            ASSERT_EQ(pushes.size(), 1) << width;
+            EXPECT_EQ(pushes.first().first().toString(), QStringLiteral("/channels/news"));
+        }
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST_F(SocialViewsTest, ChannelMenuLocksAndDeleteAsksFirst)
+{
+    MessageCollector messages;
+    InlineWindow s = InlineWindow::show(screenWindow("ChannelsScreen", "{}"), 420, 780);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "channelRow_general")); }, 3000));
+    auto openMenu = [&] {
+        QQuickItem *row = item(s, "channelRow_general");
+        QTest::mouseClick(s.window, Qt::RightButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+        QTest::qWait(250);
+    };
+    openMenu();
+    ASSERT_TRUE(shown(item(s, "channelAdminMenu")));
+    saveThemeShots(*s.window, m_dir, "channels", "admin-menu", 420);
+    click(s, item(s, "menuLock"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_fakes.channels->calls.contains("setLock general"); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(s, "channelRow_general")->findChild<QQuickItem *>("channelGlyph")->property("text") == "🔒"; }, 3000));
+
+    // Delete asks first; Cancel sends nothing, Delete removes the row.
+    openMenu();
+    click(s, item(s, "menuDelete"));
+    QObject *confirm = findNamed(s.window, "socialConfirm");
+    ASSERT_TRUE(confirm && confirm->property("opened").toBool());
+    saveThemeShots(*s.window, m_dir, "channels", "delete-dialog", 420);
+    click(s, item(s, "confirmCancel"));
+    EXPECT_FALSE(m_fakes.channels->calls.contains("remove general"));
+    openMenu();
+    click(s, item(s, "menuDelete"));
+    click(s, item(s, "confirmAccept"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !item(s, "channelRow_general"); }, 3000));
+    EXPECT_TRUE(m_fakes.channels->calls.contains("remove general"));
+
+    // Other readers get no menu.
+    AccountStateSource::instance().setState(AppAuthState{});
+    QTest::qWait(50);
+    EXPECT_FALSE(shown(item(s, "newChannel")));
+    EXPECT_FALSE(shown(item(s, "archivedToggle")));
+    QQuickItem *row = item(s, "channelRow_news");
+    QTest::mouseClick(s.window, Qt::RightButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    QTest::qWait(250);
+    EXPECT_FALSE(shown(item(s, "channelAdminMenu")));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST_F(SocialViewsTest, SharedRulePackOpensTheComposerWithItsLink)
+{
+    MessageCollector messages;
+    const QString link = QStringLiteral("quillnest://rules?d=H4sIAAAA");
+    SocialComposeRequests::instance().request(QStringLiteral("general"), link);
+    InlineWindow s = InlineWindow::show(screenWindow("ChannelDetailScreen", "{ channelId: 'general' }"), 960, 720);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "postComposer")); }, 3000));
+    EXPECT_EQ(item(s, "postBodyField")->property("text").toString(), link);
+    EXPECT_TRUE(item(s, "postSend")->isEnabled());
+    click(s, item(s, "postSend"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "postTile_created")); }, 3000));
+    EXPECT_EQ(m_fakes.posts->lastBody, link);
+    EXPECT_FALSE(shown(item(s, "postComposer")));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST_F(SocialViewsTest, APageOfBlockedAuthorsKeepsTheFooterAndPagesOn)
+{
+    MessageCollector messages;
+    m_fakes.posts->firstCursor = kNow.addDays(-1);
+    for (const char *id : {"u-p1", "u-p2", "u-p3"})
+        BlockedUsers::instance().block(QString::fromLatin1(id), QString());
+    InlineWindow s = InlineWindow::show(screenWindow("ChannelDetailScreen", "{ channelId: 'general' }"), 420, 780);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "footerLoader")); }, 3000));
+    EXPECT_FALSE(shown(item(s, "postsEmpty")));
+    EXPECT_FALSE(item(s, "postTile_p1"));
+    QQuickItem *list = item(s, "postList");
+    list->setProperty("contentY", list->property("contentY").toReal() + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_fakes.posts->calls.contains("list general before"); }, 3000));
+    // The older page was empty: nothing more to load, and the empty state shows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "postsEmpty")); }, 3000));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST_F(SocialViewsTest, AHandedOverBodyIsNotCutButRefusedAtSending)
+{
+    MessageCollector messages;
+    InlineWindow s = InlineWindow::show(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Community.Screens
+ApplicationWindow {
+    color: AppColors.background
+    PostComposerSheet { anchors.fill: parent; channelId: "general"; initialBody: "x".repeat(8001) }
+}
+)", 560, 520);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "postComposer")); }, 3000));
+    EXPECT_EQ(item(s, "postBodyField")->property("length").toInt(), 8001);
+    click(s, item(s, "postSend"));
+    EXPECT_EQ(item(s, "composerError")->property("text").toString(), QStringLiteral("Body is too long (max 8000 chars)."));
+    EXPECT_TRUE(m_fakes.posts->calls.isEmpty());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST_F(SocialViewsTest, ScreensAndSheetsPictured)
+{
+    MessageCollector messages;
+    for (const Size size : kSizes) {
+        {
+            InlineWindow s = InlineWindow::show(screenWindow("ChannelsScreen", "{ communityTab: true }"), size.w, size.h);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "channelRow_general")); }, 3000));
+            QTest::qWait(100);
+            saveThemeShots(*s.window, m_dir, "channels", size.w >= 960 ? "two-panes" : "one-pane", size.w);
+            click(s, item(s, "newChannel"));
+            ASSERT_TRUE(shown(item(s, "channelEditor")));
+            click(s, item(s, "typeChip_novel-tagged"));
+            EXPECT_TRUE(shown(item(s, "editorNovelKey")));
+            click(s, item(s, "editorSubmit"));
+            EXPECT_EQ(item(s, "editorError")->property("text").toString(), QStringLiteral("Name is required."));
+            saveThemeShots(*s.window, m_dir, "channels", "editor", size.w);
+            QTest::keyClick(s.window, Qt::Key_Escape);
+            QTest::qWait(100);
+        }
+        {
+            InlineWindow s = InlineWindow::show(screenWindow("ChannelDetailScreen", "{ channelId: 'general' }"), size.w, size.h);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "postTile_p1")) && shown(item(s, "newPost")); }, 3000));
+            // The pack post's chip takes no taps in its tile and offers no import there.
+            EXPECT_FALSE(shown(item(s, "postTile_p2")->findChild<QQuickItem *>("rulePackImport")));
+            QTest::qWait(100);
+            saveThemeShots(*s.window, m_dir, "channel", "posts", size.w);
+            click(s, item(s, "newPost"));
+            ASSERT_TRUE(shown(item(s, "postComposer")));
+            EXPECT_FALSE(item(s, "postSend")->isEnabled());
+            saveThemeShots(*s.window, m_dir, "channel", "post-composer", size.w);
+            QTest::keyClick(s.window, Qt::Key_Escape);
+            QTest::qWait(100);
+        }
+        {
+            InlineWindow s = InlineWindow::show(screenWindow("PostDetailScreen", "{ postId: 'p1' }"), size.w, size.h);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "replyRow_r3")) && item(s, "postScreenTitle")->property("text") == "#general"; }, 3000));
+            EXPECT_EQ(item(s, "replyRow_r2")->findChild<QQuickItem *>("replyMention")->property("text").toString(),
+                      QStringLiteral("@Someone else"));
+            EXPECT_TRUE(shown(item(s, "replyRow_r3")->findChild<QQuickItem *>("rulePackImport")));
+            QTest::qWait(100);
+            saveThemeShots(*s.window, m_dir, "post", "replies", size.w);
+            click(s, item(s, "replyButton"));
+            ASSERT_TRUE(shown(item(s, "replyComposer")));
+            saveThemeShots(*s.window, m_dir, "post", "reply-composer", size.w);
+            QTest::keyClick(s.window, Qt::Key_Escape);
+            QTest::qWait(100);
+            click(s, item(s, "addReactionChip"));
+            ASSERT_TRUE(shown(item(s, "reactionPicker")));
+            saveThemeShots(*s.window, m_dir, "post", "reaction-picker", size.w);
+            click(s, item(s, "pick_1"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return m_fakes.posts->calls.contains(QStringLiteral("react p1 🔥")); }, 3000));
+        }
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
