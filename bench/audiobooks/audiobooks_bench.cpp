@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include "bench_run.h"
+#include "bench_settle.h"
 #include <benchmark/benchmark.h>
 
 #include <QCoro/QCoroTask>
@@ -138,27 +139,6 @@ Recording &recording()
     return r;
 }
 
-template <class T>
-T wait(QCoro::Task<T> task)
-{
-    std::optional<T> value;
-    std::exception_ptr failure;
-    bool done = false;
-    [](QCoro::Task<T> t, std::optional<T> &v, std::exception_ptr &f, bool &d) -> QCoro::Task<> {
-        try {
-            v = co_await t;
-        } catch (...) {
-            f = std::current_exception();
-        }
-        d = true;
-    }(std::move(task), value, failure, done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (failure)
-        std::rethrow_exception(failure);
-    return std::move(*value);
-}
-
 void BM_Import_12Parts(benchmark::State &state)
 {
     Recording &r = recording();
@@ -171,7 +151,7 @@ void BM_Import_12Parts(benchmark::State &state)
         // A new source address each time: a new book.
         const QString source = QStringLiteral("https://catalogue.example/details/%1").arg(n++);
         try {
-            const Book book = wait(importer.importAudioParts(QStringLiteral("Reader"), nullptr, QString(), {}, {}, r.parts,
+            const Book book = settle(importer.importAudioParts(QStringLiteral("Reader"), nullptr, QString(), {}, {}, r.parts,
                                                              source, QStringLiteral("Twelve Parts")));
             benchmark::DoNotOptimize(book.bookKey.size());
         } catch (const std::exception &e) {

@@ -19,6 +19,7 @@
 
 #include "bench_prose.h"
 #include "bench_run.h"
+#include "bench_settle.h"
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -146,15 +147,7 @@ GeneratedBook &revisionBook()
 
 QString revisionOf(const QStringList &paths)
 {
-    std::optional<QString> rev;
-    auto run = [&]() -> QCoro::Task<> {
-        auto hashing = bookTextRevOfFiles(paths);
-        rev = co_await hashing;
-    };
-    auto task = run();
-    while (!rev)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return *rev;
+    return settle(bookTextRevOfFiles(paths));
 }
 
 void BM_BookTextRevOfFiles(benchmark::State &state)

@@ -3,7 +3,7 @@
 //   EPUB (300 chapters, about 5 MB of text, nav and NCX, pictures): the reader to sections, against
 //     `pandoc -f epub -t plain` and `mutool convert -F text`;
 //   PDF (1,000 text pages from QPdfWriter): the reader's text path (lines, furniture, sections; no cover),
-//     against `pdftotext`.
+//     against `pdftotext`, and beside it Qt PDF's own text call alone and its page load alone (reported).
 // A converter that is not installed is skipped with a note. They come from Debian packages:
 //   apt-get install pandoc mupdf-tools poppler-utils
 //
@@ -32,6 +32,8 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <QPdfDocument>
+#include <QPdfSelection>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -178,6 +180,43 @@ void BM_Pdf_ReaderTextPath(benchmark::State &state)
         benchmark::DoNotOptimize(sections);
     }
     state.counters["sections"] = double(sections);
+}
+
+// What Qt PDF itself costs, with none of the reader's code: its text call over every page, the text kept
+// (BM_Pdf_QtPdfAllText), and the least any of its text calls does, each page and its text page loaded for one
+// character (BM_Pdf_QtPdfPageLoad). Qt PDF has no call for a page's text without its rectangles, so the first
+// is the floor the text path stands on; both are reported beside pdftotext, so a run shows how much of the
+// text path's ratio is the library's. Each opens the bench PDF once per iteration, as the text path does, and
+// asks `ask` of every page; the characters it answers must add up to at least `least`, else Qt PDF gave no text
+// and the run fails.
+template <class Ask>
+void qtPdfPass(benchmark::State &state, Ask ask, qsizetype least)
+{
+    for (auto _ : state) {
+        QPdfDocument doc;
+        if (doc.load(pdfPath()) != QPdfDocument::Error::None || doc.pageCount() != kPdfPages) {
+            state.SkipWithError("the bench PDF did not open");
+            return;
+        }
+        qsizetype chars = 0;
+        for (int page = 0; page < doc.pageCount(); ++page)
+            chars += ask(doc, page).text().size();
+        if (chars < least) {
+            state.SkipWithError("Qt PDF gave no text");
+            return;
+        }
+        benchmark::DoNotOptimize(chars);
+    }
+}
+
+void BM_Pdf_QtPdfAllText(benchmark::State &state)
+{
+    qtPdfPass(state, [](QPdfDocument &doc, int page) { return doc.getAllText(page); }, kPdfPages);
+}
+
+void BM_Pdf_QtPdfPageLoad(benchmark::State &state)
+{
+    qtPdfPass(state, [](QPdfDocument &doc, int page) { return doc.getSelectionAtIndex(page, 0, 1); }, kPdfPages);
 }
 
 void BM_Pdf_Pdftotext(benchmark::State &state)
@@ -413,6 +452,8 @@ BENCHMARK(BM_Epub_Pandoc)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 BENCHMARK(BM_Epub_Mutool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Pdf_ReaderTextPath)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Pdf_Pdftotext)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Pdf_QtPdfAllText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Pdf_QtPdfPageLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Import_Epub_Whole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Import_Epub_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Import_Epub_FloorNotDurable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -428,6 +469,9 @@ int main(int argc, char **argv)
                          {{"BM_Epub_Reader", "BM_Epub_Pandoc", 1.0},
                           {"BM_Epub_Reader", "BM_Epub_Mutool", 1.0},
                           {"BM_Pdf_ReaderTextPath", "BM_Pdf_Pdftotext", 1.2},
+                          {"BM_Pdf_QtPdfAllText", "BM_Pdf_Pdftotext", 0},
+                          {"BM_Pdf_QtPdfPageLoad", "BM_Pdf_Pdftotext", 0},
+                          {"BM_Pdf_ReaderTextPath", "BM_Pdf_QtPdfAllText", 0},
                           {"BM_Import_Epub_Whole", "BM_Import_Epub_Floor", 1.3},
                           {"BM_Import_Epub_Whole", "BM_Import_Epub_FloorNotDurable", 0},
                           {"BM_Import_Pdf_Whole", "BM_Import_Pdf_Floor", 1.3}});

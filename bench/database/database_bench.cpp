@@ -216,8 +216,8 @@ void BM_WatchedQueryReemission(benchmark::State &state)
         runTask(db.execute(QStringLiteral("INSERT INTO source_favorites VALUES (?, 0, 0)"),
                              {sqlText(QStringLiteral("host-%1").arg(next++))}));
         const qint64 committedNs = timer.nsecsElapsed();
-        while (spy.isEmpty())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (!waitForReady(state, [&spy] { return !spy.isEmpty(); }, 20000, "the watched query never emitted again"))
+            break;
         const qint64 totalNs = timer.nsecsElapsed();
         afterCommitUs += double(totalNs - committedNs) / 1000.0;
         state.SetIterationTime(double(totalNs) / 1e9);

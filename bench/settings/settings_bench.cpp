@@ -152,8 +152,11 @@ void BM_StorageScan_UiThreadBusy(benchmark::State &state)
         last = clock.nsecsElapsed();
         ticker.start();
         watcher.setFuture(QtConcurrent::run([&input] { return scanStorage(input); }));
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (!waitForReady(state, [&done] { return done; }, 120000, "the storage scan never finished")) {
+            // The scan still reads `input`: it is let finish before anything it uses goes away.
+            watcher.waitForFinished();
+            break;
+        }
         ticker.stop();
         longest = std::max(longest, double(worst) / 1e9);
         benchmark::DoNotOptimize(received);
