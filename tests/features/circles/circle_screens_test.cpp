@@ -20,6 +20,7 @@
 
 void qml_register_types_Velmora_Circles();
 void qml_register_types_Velmora_Community();
+void qml_register_types_Velmora_Lamps();
 
 namespace {
 QStringList rowNames(const QVariantList &rows)
@@ -39,6 +40,7 @@ protected:
         static const bool registered = [] {
             registerDesignSystemQml();
             qml_register_types_Velmora_Community();
+            qml_register_types_Velmora_Lamps();
             qml_register_types_Velmora_Circles();
             return true;
         }();
