@@ -66,6 +66,7 @@
 #include "features/community/data/social_cache_store.h"
 #include "features/community/moderation/community_moderation_wiring.h"
 #include "features/community/moderation/blocked_users.h"
+#include "features/community/profile/profile_notifier.h"
 #include "features/comments/presentation/comment_blocklist.h"
 #include "features/glossary/presentation/glossary_qml.h"
 #include "features/glossary/wiring/glossary_wiring.h"
@@ -596,6 +597,8 @@ void AppMain::startUi()
     wireListeningLinks();
     LifecycleConductor::instance().onPause([] { AmbienceService::instance().appPaused(); });
     LifecycleConductor::instance().onResume([] { AmbienceService::instance().appResumed(); });
+    // The reader's community profile: the account screen's source, loaded again with every account change.
+    ProfileNotifier::install();
     // Live comment lists drop their realtime channels while the window is away and make them again on return.
     installComments([](std::function<void()> f) { LifecycleConductor::instance().onPause(std::move(f)); },
                     [](std::function<void()> f) { LifecycleConductor::instance().onResume(std::move(f)); });
