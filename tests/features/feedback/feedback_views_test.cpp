@@ -2,6 +2,7 @@
 #include "core/state/app_scope.h"
 #include "features/feedback/data/my_feedback_list.h"
 #include "features/feedback/presentation/feedback_sheet_model.h"
+#include "features/feedback/presentation/feedback_thread_model.h"
 #include "features/feedback/presentation/my_feedback_model.h"
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
@@ -14,6 +15,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QCoro/QCoroTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -50,6 +52,37 @@ public:
         p.items = page;
         co_return p;
     }
+    // One thread with its messages; a send answers with the service's copy or fails with `sendFails`.
+    FeedbackRecord one;
+    QList<FeedbackMessage> messages;
+    int sendFails = 0;
+    QString statusAfterSend;
+    QCoro::Task<FeedbackRecord> getOne(QString id, QString) override
+    {
+        if (id != one.id)
+            throw FeedbackNotFoundException();
+        FeedbackRecord copy = one; // a member named in co_return would be moved from
+        co_return copy;
+    }
+    QCoro::Task<FeedbackMessagePage> listMessages(QString, QString, std::optional<QDateTime>) override
+    {
+        FeedbackMessagePage p;
+        p.items = messages;
+        co_return p;
+    }
+    QCoro::Task<FeedbackMessage> sendMessage(QString, QString body, QString) override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20)); // the pending row is seen first
+        if (sendFails == 429)
+            throw FeedbackRateLimitedException();
+        FeedbackMessage m;
+        m.id = "m" + QString::number(messages.size() + 1);
+        m.body = body;
+        m.createdAt = QDateTime::currentDateTimeUtc();
+        if (!statusAfterSend.isEmpty())
+            one.status = statusAfterSend;
+        co_return m;
+    }
 };
 
 FeedbackRecord thread(const QString &id, const QString &type, const QString &status, qint64 secondsAgo)
@@ -73,6 +106,7 @@ ApplicationWindow {
     color: AppColors.background
     Loader { id: loader; anchors.fill: parent }
     function show(url) { loader.setSource(url, { args: ({}) }) }
+    function showDetail() { loader.setSource("qrc:/qt/qml/Velmora/Feedback/FeedbackDetailScreen.qml", { args: { id: "c" } }) }
     function openSheet(options) { return FeedbackSheets.showFeedbackSheet(win.contentItem, options) }
 }
 )";
@@ -89,12 +123,12 @@ protected:
             return true;
         }();
         Q_UNUSED(registered);
-        FeedbackSheetModel::useRepositoryForTests(&repository);
+        useFeedbackServiceForTests(&repository);
         MyFeedbackModel::useForTests(&list);
     }
     ~FeedbackViews() override
     {
-        FeedbackSheetModel::useRepositoryForTests(nullptr);
+        useFeedbackServiceForTests(nullptr);
         MyFeedbackModel::useForTests(nullptr);
     }
     static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
@@ -184,6 +218,49 @@ TEST_F(FeedbackViews, ListRowsTellTimeHintAndRemoveWithUndo)
     EXPECT_EQ(model.data(model.index(1), MyFeedbackModel::IdRole).toString(), "b");
 }
 
+TEST_F(FeedbackViews, AThreadSendsWithAPendingRowAndSaysWhyItFailed)
+{
+    repository.one = thread("t1", "general", "resolved", 3600);
+    FeedbackMessage team;
+    team.id = "m1";
+    team.authorRole = "admin";
+    team.body = "Could you tell us which chapter?";
+    team.createdAt = QDateTime::currentDateTimeUtc().addSecs(-600);
+    repository.messages = {team};
+    FeedbackThreadModel model;
+    QSignalSpy notices(&model, &FeedbackThreadModel::notice);
+    model.setThreadId("t1");
+    ASSERT_TRUE(waitFor([&] { return model.status() == "ready"; }));
+    EXPECT_EQ(model.rowCount(), 1);
+
+    EXPECT_FALSE(model.send("   "));
+    EXPECT_EQ(notices.last().first().toString(), "Please write a message first.");
+    EXPECT_FALSE(model.send(QString(2001, 'x')));
+    EXPECT_EQ(notices.last().first().toString(), "Message is too long (max 2000 chars).");
+
+    repository.statusAfterSend = "new"; // the message reopens the resolved report
+    ASSERT_TRUE(model.send("  hi  "));
+    EXPECT_EQ(model.data(model.index(1), FeedbackThreadModel::BodyRole).toString(), "hi");
+    EXPECT_TRUE(model.data(model.index(1), FeedbackThreadModel::PendingRole).toBool());
+    ASSERT_TRUE(waitFor([&] { return model.data(model.index(1), FeedbackThreadModel::IdRole).toString() == "m2"; }));
+    ASSERT_TRUE(waitFor([&] { return notices.count() == 3; })) << notices.last().first().toString().toStdString();
+    EXPECT_EQ(notices.last().first().toString(), "This report was reopened — the team will take another look.");
+
+    repository.sendFails = 429;
+    ASSERT_TRUE(model.send("again"));
+    ASSERT_TRUE(waitFor([&] { return !model.sending(); }));
+    EXPECT_TRUE(model.data(model.index(2), FeedbackThreadModel::FailedRole).toBool());
+    EXPECT_EQ(notices.last().first().toString(), "You are sending messages too quickly. Please try again in a minute.");
+    repository.sendFails = 0;
+    model.retry(2);
+    ASSERT_TRUE(waitFor([&] { return !model.sending() && model.rowCount() == 3; }));
+    EXPECT_FALSE(model.data(model.index(2), FeedbackThreadModel::FailedRole).toBool());
+
+    FeedbackThreadModel gone;
+    gone.setThreadId("missing");
+    ASSERT_TRUE(waitFor([&] { return gone.status() == "notFound"; }));
+}
+
 TEST_F(FeedbackViews, Screenshots)
 {
     FeedbackRecord a = thread("a", "general", "triaged", 300);
@@ -194,6 +271,18 @@ TEST_F(FeedbackViews, Screenshots)
     c.adminComment = "Fixed in the next update, thanks!";
     FeedbackRecord d = thread("d", "source_error", "spam", 20 * 86400);
     repository.page = {a, b, c, d};
+    repository.one = c;
+    repository.one.message = "Chapter 12 repeats the last three paragraphs of chapter 11.";
+    FeedbackMessage team;
+    team.id = "m1";
+    team.authorRole = "admin";
+    team.body = "Thanks! We found the cause and fixed the parser.";
+    team.createdAt = QDateTime::currentDateTimeUtc().addSecs(-2 * 86400);
+    FeedbackMessage mine;
+    mine.id = "m2";
+    mine.body = "Works now, thank you.";
+    mine.createdAt = QDateTime::currentDateTimeUtc().addSecs(-86400);
+    repository.messages = {team, mine};
     const QString shots = shotDirectory("VELMORA_SHOTS", "feedback-shots");
     for (const int width : {420, 960, 1400}) {
         QQmlEngine engine;
@@ -223,5 +312,10 @@ TEST_F(FeedbackViews, Screenshots)
         saveThemeShots(*window, shots, "feedback", "sheet", width);
         QMetaObject::invokeMethod(popup.value<QObject *>(), "close");
         QTest::qWait(300);
+
+        QMetaObject::invokeMethod(window, "showDetail");
+        ASSERT_TRUE(waitFor([&] { return findNamed(window->contentItem(), "feedbackBubble") != nullptr; }));
+        QTest::qWait(200);
+        saveThemeShots(*window, shots, "feedback", "thread", width);
     }
 }

@@ -14,14 +14,15 @@ FeedbackRepository *&testRepository()
     return repository;
 }
 
-FeedbackRepository &repository()
+} // namespace
+
+FeedbackRepository &feedbackService()
 {
     static FeedbackRepository shared;
     return testRepository() ? *testRepository() : shared;
 }
-} // namespace
 
-void FeedbackSheetModel::useRepositoryForTests(FeedbackRepository *repository)
+void useFeedbackServiceForTests(FeedbackRepository *repository)
 {
     testRepository() = repository;
 }
@@ -98,7 +99,7 @@ void FeedbackSheetModel::submit()
         FeedbackSubmissionResult result;
         std::exception_ptr error;
         try {
-            result = co_await submitFeedback(repository(), AppScope::instance().prefs(), contact, context, message, type);
+            result = co_await submitFeedback(feedbackService(), AppScope::instance().prefs(), contact, context, message, type);
         } catch (...) {
             error = std::current_exception();
         }

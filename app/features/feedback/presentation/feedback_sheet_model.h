@@ -35,8 +35,6 @@ public:
     QString hintKey() const;
 
     Q_INVOKABLE void submit();
-    // Tests: the service the forms submit to from now on (null: the shared one).
-    static void useRepositoryForTests(class FeedbackRepository *repository);
 
 signals:
     void inputsChanged();
@@ -52,6 +50,11 @@ private:
     bool m_submitting = false;
     QString m_errorText;
 };
+
+class FeedbackRepository;
+// The feedback service every feedback view uses, and the tests' stand-in for it (null: the shared one again).
+FeedbackRepository &feedbackService();
+void useFeedbackServiceForTests(FeedbackRepository *repository);
 
 // The wire name of a feedback type given as a wire name or in camel case ("chapterError").
 QString feedbackWireType(const QString &type);

@@ -86,5 +86,6 @@ void installFeedbackSheet()
 
 QList<QPair<QString, QUrl>> feedbackScreens()
 {
-    return {{QStringLiteral("MyFeedbackScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Feedback/MyFeedbackScreen.qml"))}};
+    return {{QStringLiteral("MyFeedbackScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Feedback/MyFeedbackScreen.qml"))},
+            {QStringLiteral("FeedbackDetailScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Feedback/FeedbackDetailScreen.qml"))}};
 }

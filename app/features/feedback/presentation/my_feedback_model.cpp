@@ -1,6 +1,7 @@
 #include "features/feedback/presentation/my_feedback_model.h"
 
 #include "core/state/app_scope.h"
+#include "features/feedback/presentation/feedback_sheet_model.h"
 #include "features/notifications/presentation/notification_feed.h"
 #include "l10n/gen/keys/feedback.h"
 #include "shared/components/app_notices.h"
@@ -32,8 +33,7 @@ MyFeedbackList &MyFeedbackModel::list()
 {
     if (testList())
         return *testList();
-    static FeedbackRepository repository;
-    static MyFeedbackList *shared = new MyFeedbackList(repository, AppScope::instance().prefs());
+    static MyFeedbackList *shared = new MyFeedbackList(feedbackService(), AppScope::instance().prefs());
     return *shared;
 }
 
