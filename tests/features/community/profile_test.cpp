@@ -4,11 +4,22 @@
 #include "features/community/profile/profile_notifier.h"
 #include "support/await_task.h"
 #include "support/fake_http_server.h"
+#include "support/design_system_qml.h"
+#include "support/find_named.h"
+#include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
+#include "support/theme_shots.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+void qml_register_types_Velmora_Community_Profile();
 
 namespace {
 QJsonObject profileJson(const QString &nickname, const QJsonObject &extra = {})
@@ -147,10 +158,70 @@ TEST_F(ProfileTest, AvatarListIsTheServicesAndIsAskedOnce)
         return FakeHttpReply::json(QJsonObject{{"emojis", emojis}});
     });
     ProfileNotifier notifier(repository);
-    EXPECT_EQ(*awaitTask(notifier.avatarEmojis()).value, (QStringList{"🦊", "🐼"}));
-    EXPECT_EQ(*awaitTask(notifier.avatarEmojis()).value, (QStringList{"🦊", "🐼"}));
+    for (int i = 0; i < 3; ++i) // the held list stays whole however often it is read
+        EXPECT_EQ(*awaitTask(notifier.avatarEmojis()).value, (QStringList{"🦊", "🐼"})) << i;
     EXPECT_EQ(asked, 1);
     emojis.append(3);
     ProfileRepository other(http);
     EXPECT_TRUE(awaitTask(other.listAvatars()).errorAs<ProfileFormatError>().has_value());
+}
+
+// The avatar picker: the service's emoji six to a row, the current one marked, Done answering the last tapped.
+TEST_F(ProfileTest, AvatarPickerMarksTheChoiceAndDoneAnswersIt)
+{
+    static const bool registered = [] {
+        registerDesignSystemQml();
+        qml_register_types_Velmora_Community_Profile();
+        return true;
+    }();
+    Q_UNUSED(registered);
+    server.route("GET", "/profile/avatars", [](const FakeHttpRequest &) {
+        QJsonArray emojis;
+        for (const char *e : {"🦊", "🐼", "🦉", "🐢", "🐙", "🦋", "🐝", "🐬", "🦁", "🐧", "🦔", "🐸"})
+            emojis.append(QString::fromUtf8(e));
+        return FakeHttpReply::json(QJsonObject{{"emojis", emojis}});
+    });
+    AppScope::instance().set<CommunityProfileSource>(std::make_unique<ProfileNotifier>(repository));
+    ASSERT_NE(ProfileNotifier::installed(), nullptr);
+    const QString shots = shotDirectory("VELMORA_SHOTS", "profile-shots");
+    for (const int width : {420, 960, 1400}) {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Community.Profile
+ApplicationWindow {
+    id: win
+    color: AppColors.background
+    property var answer: undefined
+    property var popup: null
+    function open(current) {
+        popup = AvatarPicker.open(win.contentItem, current, { done: e => win.answer = e })
+    }
+}
+)", QUrl(QStringLiteral("qrc:/test/PickerWindow.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        window->resize(width, 860);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, QStringLiteral("🐼")));
+        QObject *popup = window->property("popup").value<QObject *>();
+        ASSERT_TRUE(popup);
+        ASSERT_TRUE(waitFor([&] {
+            QObject *grid = findNamed(popup, "avatarGrid");
+            return grid && grid->property("count").toInt() == 12;
+        }));
+        QTest::qWait(300);
+        saveThemeShots(*window, shots, "profile", "avatar-picker", width);
+        QObject *done = findNamed(popup, "avatarDone");
+        ASSERT_TRUE(done);
+        EXPECT_TRUE(done->property("enabled").toBool()); // the current emoji counts as chosen
+        QMetaObject::invokeMethod(done, "clicked");
+        ASSERT_TRUE(waitFor([&] { return window->property("answer").toString() == QString::fromUtf8("🐼"); }));
+    }
 }

@@ -7,12 +7,6 @@
 #include <QCoro/QCoroSignal>
 
 namespace {
-ProfileNotifier *&installedNotifier()
-{
-    static ProfileNotifier *notifier = nullptr;
-    return notifier;
-}
-
 // The avatar picker's answer, handed to the sheet's opener.
 class AvatarPickReply : public QObject
 {
@@ -35,14 +29,12 @@ ProfileNotifier::ProfileNotifier(ProfileRepository &repository) : m_repository(r
 
 ProfileNotifier *ProfileNotifier::installed()
 {
-    return installedNotifier();
+    return qobject_cast<ProfileNotifier *>(&CommunityProfileSource::instance());
 }
 
 void ProfileNotifier::install()
 {
-    auto notifier = std::make_unique<ProfileNotifier>(ProfileRepository::instance());
-    installedNotifier() = notifier.get();
-    AppScope::instance().set<CommunityProfileSource>(std::move(notifier));
+    AppScope::instance().set<CommunityProfileSource>(std::make_unique<ProfileNotifier>(ProfileRepository::instance()));
 }
 
 CommunityProfileSource::Status ProfileNotifier::status() const
@@ -153,8 +145,11 @@ QCoro::Task<> ProfileNotifier::setNameEffect(QString effectId)
 
 QCoro::Task<QStringList> ProfileNotifier::avatarEmojis()
 {
-    if (m_avatars)
-        co_return *m_avatars;
+    if (m_avatars) {
+        // A copy: the compiler may move from what a co_return names.
+        QStringList held = *m_avatars;
+        co_return held;
+    }
     QPointer<ProfileNotifier> self(this);
     QStringList emojis = co_await m_repository.listAvatars();
     if (self)

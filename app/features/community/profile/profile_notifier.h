@@ -15,7 +15,7 @@ class ProfileNotifier : public CommunityProfileSource
     Q_OBJECT
 public:
     explicit ProfileNotifier(ProfileRepository &repository);
-    // The installed notifier, or null before start-up installed it.
+    // The installed profile source when it is this notifier, else null.
     static ProfileNotifier *installed();
     // Makes the notifier on the shared client and installs it as the profile source.
     static void install();
