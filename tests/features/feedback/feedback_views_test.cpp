@@ -318,4 +318,21 @@ TEST_F(FeedbackViews, Screenshots)
         QTest::qWait(200);
         saveThemeShots(*window, shots, "feedback", "thread", width);
     }
+    // Removing from the thread page hides the thread on this device.
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(kWindow, QUrl(QStringLiteral("qrc:/test/FeedbackWindow.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    window->show();
+    QMetaObject::invokeMethod(window, "showDetail");
+    ASSERT_TRUE(waitFor([&] { return findNamed(window->contentItem(), "feedbackBubble") != nullptr; }));
+    QObject *dialog = nullptr;
+    for (QObject *o : window->findChildren<QObject *>())
+        if (o->objectName() == QLatin1String("feedbackRemoveDialog"))
+            dialog = o;
+    ASSERT_TRUE(dialog);
+    QMetaObject::invokeMethod(dialog, "confirmed");
+    ASSERT_TRUE(waitFor([] { return FeedbackIdsStore::hiddenIds(AppScope::instance().prefs()).load().contains("c"); }));
 }

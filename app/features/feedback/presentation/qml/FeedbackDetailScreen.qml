@@ -56,9 +56,9 @@ FloatingSubpageScaffold {
     FeedbackRemoveDialog {
         id: removeDialog
         onConfirmed: {
-            const id = page.rec.id
-            Navigation.pop()
-            removeHelper.removeById(id)
+            // Hidden first: the page (and the helper) go with the step back.
+            removeHelper.removeById(page.rec.id)
+            Navigation.back()
         }
     }
     MyFeedbackModel { id: removeHelper }
