@@ -94,6 +94,7 @@ Item {
             showChapter: root.showChapter
             novelTitle: model.novelTitle
             chapterIndex: model.chapterIndex
+            divider: index > 0
             commentId: model.commentId
             authorId: model.authorId
             canDelete: model.canDelete

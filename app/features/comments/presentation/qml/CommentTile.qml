@@ -28,6 +28,8 @@ Item {
     property bool hasThread: false
     property var reactions: []
     property Component moderationMenu: defaultMenu
+    // A hairline above the tile, between consecutive tiles of a list.
+    property bool divider: false
     signal tapped()
     signal deleteRequested()
     signal reactionToggled(string emoji)
@@ -53,6 +55,7 @@ Item {
         color: hover.hovered ? AppColors.hairline : "transparent"
         radius: 12
     }
+    Rectangle { visible: tile.divider; width: parent.width; height: 0.5; color: AppColors.hairline }
     HoverHandler { id: hover }
     TapHandler { onTapped: tile.tapped() }
 
