@@ -13,6 +13,7 @@
 #include "features/book_intake/presentation/book_intake_hub.h"
 #include "features/community/moderation/community_moderation_wiring.h"
 #include "features/notifications/presentation/notification_inbox.h"
+#include "features/feedback/presentation/feedback_wiring.h"
 #include "features/comments/presentation/comments_feed_model.h"
 #include "features/community/screens/social_screen_models.h"
 #include "features/onboarding/presentation/onboarding_flow.h"
@@ -349,6 +350,8 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
     for (const auto &[name, url] : commentsScreens())
         registry->registerScreen(name, url);
     for (const auto &[name, url] : socialScreens())
+        registry->registerScreen(name, url);
+    for (const auto &[name, url] : feedbackScreens())
         registry->registerScreen(name, url);
     for (const auto &[name, url] : onboardingScreens())
         registry->registerScreen(name, url);

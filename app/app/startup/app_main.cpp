@@ -74,6 +74,8 @@
 #include "features/glossary/presentation/rule_pack_export_model.h"
 #include "features/community/moderation/community_moderation_wiring.h"
 #include "features/community/moderation/blocked_users.h"
+#include "features/community/profile/profile_notifier.h"
+#include "features/feedback/presentation/feedback_wiring.h"
 #include "features/comments/presentation/comment_blocklist.h"
 #include "features/glossary/presentation/glossary_qml.h"
 #include "features/glossary/wiring/glossary_wiring.h"
@@ -656,6 +658,10 @@ void AppMain::startUi()
     wireListeningLinks();
     LifecycleConductor::instance().onPause([] { AmbienceService::instance().appPaused(); });
     LifecycleConductor::instance().onResume([] { AmbienceService::instance().appResumed(); });
+    // The reader's community profile: the account screen's source, loaded again with every account change.
+    ProfileNotifier::install();
+    // Every report entry opens the feedback sheet.
+    installFeedbackSheet();
     // Live comment lists drop their realtime channels while the window is away and make them again on return.
     installComments([](std::function<void()> f) { LifecycleConductor::instance().onPause(std::move(f)); },
                     [](std::function<void()> f) { LifecycleConductor::instance().onResume(std::move(f)); });

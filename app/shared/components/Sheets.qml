@@ -51,14 +51,15 @@ QtObject {
 
     // A dock panel beside the side strip when the call comes from a page in the strip with a freshly tapped
     // strip button; otherwise the adaptive sheet. options: backgroundColor, panelColor, fill,
-    // isScrollControlled, backdrop (the item the scrim blurs).
+    // isScrollControlled, backdrop (the item the scrim blurs), dragSizes (the adaptive sheet's only).
     function showStripAwareSheet(context, content, options) {
         const o = options || {}
         const strip = ComponentRules.sideStrip(context)
         const anchor = StripAnchor.takeRect()
         if (strip === null || anchor.width <= 0) {
             return showAdaptiveSheet(context, content, {
-                backgroundColor: o.backgroundColor, isScrollControlled: o.isScrollControlled, isDismissible: true
+                backgroundColor: o.backgroundColor, isScrollControlled: o.isScrollControlled, isDismissible: true,
+                dragSizes: o.dragSizes
             })
         }
         const colors = ComponentRules.dockPanelColor(o.panelColor, o.backgroundColor, AppColors.surface,

@@ -2,7 +2,6 @@
 
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
-#include "support/screen_window.h"
 #include "support/shot_directory.h"
 #include "support/theme_shots.h"
 
@@ -12,14 +11,46 @@
 #include <QQuickWindow>
 
 void qml_register_types_Velmora_Comments();
+void qml_register_types_Velmora_Community();
 
 namespace {
+const QByteArray kWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Comments
+ApplicationWindow {
+    id: win
+    color: AppColors.background
+    property alias page: loader.item
+    Loader { id: loader; anchors.fill: parent }
+    // A card keeps its own height.
+    Loader { id: cardLoader; x: 16; y: 16; width: parent.width - 32 }
+    function show(url, args) {
+        if (args && args.card) {
+            const props = Object.assign({}, args)
+            delete props.card
+            cardLoader.setSource(url, props)
+        } else {
+            loader.setSource(url, { args: args })
+        }
+    }
+    function openSheet(kind, key, index) {
+        if (kind === "chapter")
+            return CommentSheets.showChapterCommentsSheet(win.contentItem, index, key)
+        if (kind === "novel")
+            return CommentSheets.showNovelCommentComposerSheet(win.contentItem, index, key)
+        return CommentSheets.showCommentReplyComposerSheet(win.contentItem, "c2", "quietreader", index > 0 ? "r1" : "")
+    }
+}
+)";
+
 QJsonArray sampleComments()
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     auto at = [&](qint64 secs) { return now.addSecs(-secs).toString(Qt::ISODateWithMs); };
     return QJsonArray{
-        CommentsFixture::comment("c1", "k", 5, {{"nickname", "<b>Mara</b>"}, {"avatar_emoji", "🦊"}, {"rating", 5},
+        CommentsFixture::comment("c1", "k", 5, {{"nickname", "<b>Mara</b>"}, {"avatar_emoji", "🦊"}, {"rating", 5}, {"reply_count", 0},
                                                 {"created_at", at(90)}, {"novel_title", "The Long Road"},
                                                 {"comment", "That ending! I did not see the bridge scene coming at all."}}),
         CommentsFixture::comment("c2", "k", 3, {{"nickname", "quietreader"}, {"created_at", at(3 * 3600)},
@@ -38,16 +69,42 @@ protected:
     {
         static const bool registered = [] {
             registerDesignSystemQml();
+            qml_register_types_Velmora_Community();
             qml_register_types_Velmora_Comments();
             return true;
         }();
         Q_UNUSED(registered);
         backendUp = false; // no live channels here
     }
-    using Shown = ShownScreen;
-    static Shown show(QQmlEngine &engine, const char *screen, const QVariantMap &args, int width)
+    struct Shown {
+        std::unique_ptr<QObject> root;
+        QQuickWindow *window = nullptr;
+    };
+    Shown show(QQmlEngine &engine, const char *screen, const QVariantMap &args, int width)
     {
-        return showScreenWindow(engine, QStringLiteral("qrc:/qt/qml/Velmora/Comments/%1.qml").arg(QLatin1String(screen)), args, width);
+        QQmlComponent component(&engine);
+        component.setData(kWindow, QUrl(QStringLiteral("qrc:/test/CommentsWindow.qml")));
+        Shown s;
+        s.root.reset(component.create());
+        EXPECT_TRUE(s.root) << component.errorString().toStdString();
+        s.window = qobject_cast<QQuickWindow *>(s.root.get());
+        s.window->resize(width, 860);
+        s.window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(s.window));
+        QMetaObject::invokeMethod(s.window, "show",
+                                  Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Velmora/Comments/%1.qml").arg(screen)),
+                                  Q_ARG(QVariant, args));
+        return s;
+    }
+    // The first shown item of that name (delegates hold several).
+    static QQuickItem *shownNamed(QQuickItem *item, const char *name)
+    {
+        if (item->objectName() == QLatin1String(name) && item->isVisible())
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = shownNamed(child, name))
+                return found;
+        return nullptr;
     }
     static bool visibleNamed(QQuickWindow *window, const char *name)
     {
@@ -76,7 +133,7 @@ TEST_F(CommentScreens, EmptyErrorAndRetryStatesAndAuthorsAsPlainText)
     QMetaObject::invokeMethod(model, "retry");
     ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "commentsEmpty"); }));
     auto *empty = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "commentsEmpty"));
-    EXPECT_EQ(empty->property("text").toString(), "Be the first to comment.");
+    EXPECT_EQ(empty->property("text").toString(), "No comments yet. Be the first!");
     QMetaObject::invokeMethod(model, "retry");
     ASSERT_TRUE(waitFor([&] { return qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "commentAuthor")) != nullptr; }));
     auto *author = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "commentAuthor"));
@@ -97,6 +154,103 @@ TEST_F(CommentScreens, Screenshots)
             Shown s = show(engine, screen, {{"key", "k"}}, width);
             ASSERT_TRUE(waitFor([&] { return qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "commentAuthor")) != nullptr; }));
             saveThemeShots(*s.window, shots, "comments", QString::fromLatin1(name), width);
+        }
+    }
+}
+
+namespace {
+QJsonObject replyJson(const QString &id, const QString &nickname, const QString &body, const QJsonObject &extra = {})
+{
+    QJsonObject o{{"id", id}, {"comment_id", "c2"}, {"user_id", "u-" + id}, {"nickname", nickname}, {"body", body},
+                  {"created_at", QDateTime::currentDateTimeUtc().addSecs(-600).toString(Qt::ISODateWithMs)}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        o.insert(it.key(), it.value());
+    return o;
+}
+} // namespace
+
+TEST_F(CommentScreens, ChapterEndCardCountsPreviewsAndNamesItsAction)
+{
+    QJsonArray three = sampleComments();
+    server.route("GET", "/chapters/k/5/comments", [&](const FakeHttpRequest &) {
+        return FakeHttpReply::json(QJsonObject{{"items", three}});
+    });
+    server.route("GET", "/chapters/k/2/comments", [&](const FakeHttpRequest &) {
+        QJsonArray ratingOnly{three[2]};
+        return FakeHttpReply::json(QJsonObject{{"items", ratingOnly}});
+    });
+    server.route("GET", "/chapters/k/1/comments", [](const FakeHttpRequest &) {
+        return FakeHttpReply::json(QJsonObject{{"items", QJsonArray{}}});
+    });
+    const QString shots = shotDirectory("VELMORA_SHOTS", "comment-shots");
+    struct Case {
+        int index;
+        QString count, action, firstPreview;
+    };
+    for (const Case &c : {Case{4, "Comments · 3", "View all", "That ending! I did not see the bridge scene coming at all."},
+                          Case{1, "Comments · 1", "Open", "★★★★☆"}, Case{0, "Comments", "Open", ""}}) {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        Shown s = show(engine, "ChapterEndComments", {{"card", true}, {"novelKey", "k"}, {"chapterIndex", c.index}}, 420);
+        auto *card = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "chapterEndComments"));
+        ASSERT_TRUE(card);
+        auto text = [&](const char *name) {
+            auto *item = findNamed(s.window->contentItem(), name);
+            return item ? item->property("text").toString() : QString();
+        };
+        ASSERT_TRUE(waitFor([&] { return text("endCommentsCount") == c.count; })) << text("endCommentsCount").toStdString();
+        EXPECT_EQ(text("endCommentsAction"), c.action);
+        if (c.firstPreview.isEmpty())
+            ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "endCommentsEmpty"); }));
+        else
+            EXPECT_EQ(text("previewText"), c.firstPreview);
+        if (c.index == 4)
+            saveThemeShots(*s.window, shots, "comments", "chapter-end", 420);
+    }
+}
+
+TEST_F(CommentScreens, SheetsAndThreadPictures)
+{
+    server.setFallback([](const FakeHttpRequest &request) {
+        if (request.path == "/comments/c2/replies")
+            return FakeHttpReply::json(QJsonObject{{"items", QJsonArray{
+                replyJson("r1", "Mara", "The letters were my favourite part.", {{"mine", true}, {"reactions", QJsonObject{{"👍", 2}}}}),
+                replyJson("r2", "Ilse", "Same here, especially the last one.", {{"reply_to_nickname", "Mara"}})}}});
+        return FakeHttpReply::json(QJsonObject{{"items", sampleComments()}});
+    });
+    const QString shots = shotDirectory("VELMORA_SHOTS", "comment-shots");
+    for (const int width : {420, 960, 1400}) {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        Shown s = show(engine, "NovelCommentsScreen", {{"key", "k"}}, width);
+        // The toggle of the comment with replies (the others have none to show).
+        QQuickItem *toggle = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (toggle = shownNamed(s.window->contentItem(), "repliesToggle")) != nullptr; }));
+        EXPECT_EQ(toggle->property("label").toString(), "2 replies");
+        QMetaObject::invokeMethod(toggle, "clicked");
+        ASSERT_TRUE(waitFor([&] {
+            QQuickItem *mention = shownNamed(s.window->contentItem(), "replyMention");
+            return mention && mention->property("text").toString() == "@Mara";
+        }));
+        EXPECT_EQ(toggle->property("label").toString(), "Hide replies");
+        saveThemeShots(*s.window, shots, "comments", "thread", width);
+
+        for (const auto &[kind, index, name] : {std::tuple{"chapter", 4, "chapter-sheet"}, std::tuple{"novel", 12, "novel-composer"},
+                                               std::tuple{"reply", 1, "reply-composer"}}) {
+            QVariant popup;
+            QMetaObject::invokeMethod(s.window, "openSheet", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, QString(kind)),
+                                      Q_ARG(QVariant, QString("k")), Q_ARG(QVariant, index));
+            auto *p = popup.value<QObject *>();
+            ASSERT_TRUE(p) << kind;
+            if (QString(kind) == "chapter")
+                ASSERT_TRUE(waitFor([&] {
+                    auto *title = findNamed(p, "chapterCommentsTitle");
+                    return title && title->property("text").toString() == "Comments · Ch 5" && findNamed(p, "commentAuthor");
+                }));
+            QTest::qWait(400); // the sheet's opening slide
+            saveThemeShots(*s.window, shots, "comments", QString::fromLatin1(name), width);
+            QMetaObject::invokeMethod(p, "close");
+            QTest::qWait(300);
         }
     }
 }

@@ -409,6 +409,47 @@ TEST(ReaderScreenView, LastTimeSlotHandsTheCardItsContext)
     ReaderScreenHooks::instance().setLastTimeCard(QUrl());
 }
 
+// The comments card after a chapter: the chooser's slot makes the installed card with the chapter of its card
+// context and the column's colours, and takes the card's height.
+TEST(ReaderScreenView, EndCommentsSlotGivesTheCardItsChapterAndColours)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    registerScreenQml();
+    QFile cardFile(data.filePath(QStringLiteral("EndCard.qml")));
+    ASSERT_TRUE(cardFile.open(QIODevice::WriteOnly));
+    cardFile.write("import QtQuick\nItem { property string novelKey; property int chapterIndex: -1; property var colors: null\n"
+                   "  implicitHeight: novelKey !== '' && colors ? 90 : 0 }\n");
+    cardFile.close();
+    ReaderScreenHooks::instance().setEndCommentsCard(QUrl::fromLocalFile(cardFile.fileName()));
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent chooserComponent(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderSurfaceChooser.qml")));
+    ASSERT_TRUE(chooserComponent.isReady()) << chooserComponent.errorString().toStdString();
+    std::unique_ptr<QObject> chooser(chooserComponent.create());
+    ASSERT_TRUE(chooser);
+    auto *slot = qvariant_cast<QQmlComponent *>(chooser->property("endCommentsSlot"));
+    ASSERT_NE(slot, nullptr);
+    ContinuousReaderColumn column;
+    auto *ctx = new QQmlContext(engine.rootContext());
+    ctx->setContextProperty(QStringLiteral("column"), &column);
+    ctx->setContextProperty(QStringLiteral("familyKey"), QStringLiteral("n1"));
+    ctx->setContextProperty(QStringLiteral("chapterIdx"), 6);
+    std::unique_ptr<QObject> made(slot->create(ctx));
+    ctx->setParent(made.get());
+    auto *item = qobject_cast<QQuickItem *>(made.get());
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->implicitHeight() == 90; }, 2000));
+    QObject *card = nullptr;
+    for (QQuickItem *child : item->findChildren<QQuickItem *>())
+        if (child->property("chapterIndex").isValid())
+            card = child;
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->property("novelKey").toString(), "n1");
+    EXPECT_EQ(card->property("chapterIndex").toInt(), 6);
+    ReaderScreenHooks::instance().setEndCommentsCard(QUrl());
+}
+
 // The route opens the shown chapter in either surface; the continuous reader appends the next chapter only when
 // it is stored, and reports the chapter scrolled into back to the reader state.
 TEST(ReaderScreenView, BothModesShowTheChapterAndScrollingAppendsOnlyStoredChapters)

@@ -2,6 +2,8 @@
 
 #include "core/state/app_scope.h"
 #include "features/comments/presentation/comments_list.h"
+#include "features/reader/screen/reader_screen_seams.h"
+#include "shared/components/qml_opener.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -19,6 +21,21 @@ void installComments(const std::function<void(std::function<void()>)> &onPause,
                      const std::function<void(std::function<void()>)> &onResume)
 {
     AppScope::instance().set<NovelQuickLinkSources>(std::make_unique<CommentQuickLinkSources>());
+    // The reader's comments action opens the current chapter's comments; its continuous reader shows the card
+    // after each chapter.
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    hooks.setActionHandler(QStringLiteral("comments"), [](const QVariantMap &context) {
+        if (context.value(QStringLiteral("familyKey")).toString().isEmpty() ||
+            context.value(QStringLiteral("chapterIdx")).toInt() < 0)
+            return;
+        callQmlOpener(context, "velmoraCommentsOpener",
+                      QByteArrayLiteral("import QtQml\nimport Velmora.Comments\nQtObject {\n"
+                                        "  function open(host, c) {\n"
+                                        "    CommentSheets.showChapterCommentsSheet(host, c.chapterIdx, c.familyKey)\n"
+                                        "  }\n}\n"),
+                      "open", QStringLiteral("Comments"));
+    });
+    hooks.setEndCommentsCard(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Comments/ChapterEndComments.qml")));
     onPause([] { CommentsList::suspendAll(); });
     onResume([] { CommentsList::resumeAll(); });
 }

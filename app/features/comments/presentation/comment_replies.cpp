@@ -79,6 +79,14 @@ CommentReplies::Handle CommentReplies::watch(const QString &commentId)
     return handle;
 }
 
+CommentReplies::Handle CommentReplies::existing(const QString &commentId)
+{
+    const auto it = replyRegistry().entries.constFind(commentId);
+    if (it == replyRegistry().entries.cend() || (it->watched.expired() && !it->kept))
+        return nullptr;
+    return watch(commentId);
+}
+
 QCoro::Task<> CommentReplies::reload()
 {
     m_state.reset();

@@ -26,6 +26,8 @@ public:
     static constexpr std::chrono::milliseconds kLinger{300'000};
 
     static Handle watch(const QString &commentId);
+    // The replies of that comment while they are held (watched or lingering), else null (nothing is made).
+    static Handle existing(const QString &commentId);
     // Tests: the repository of replies made from now on, and how long an unwatched one stays.
     static void useForTests(CommentsRepository *repository, std::chrono::milliseconds linger = kLinger);
 

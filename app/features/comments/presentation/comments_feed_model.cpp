@@ -1,6 +1,9 @@
 #include "features/comments/presentation/comments_feed_model.h"
 
+#include "features/auth/domain/account_state.h"
 #include "features/comments/presentation/comment_blocklist.h"
+#include "l10n/gen/keys/community.h"
+#include "l10n/gen/keys/social.h"
 
 #include <QPointer>
 
@@ -55,6 +58,15 @@ QString communityTimeLabel(const QDateTime &then, const QDateTime &now)
 CommentsFeedModel::CommentsFeedModel(QObject *parent) : QAbstractListModel(parent)
 {
     connect(&CommentBlocklist::hub(), &CommentBlocklist::changed, this, &CommentsFeedModel::refresh);
+    connect(&AccountStateSource::instance(), &AccountStateSource::changed, this, [this] {
+        emit adminChanged();
+        refresh();
+    });
+}
+
+bool CommentsFeedModel::isAdmin() const
+{
+    return AccountStateSource::instance().current().isAdmin;
 }
 
 void CommentsFeedModel::setNovelKey(const QString &key)
@@ -176,6 +188,14 @@ QVariant CommentsFeedModel::data(const QModelIndex &index, int role) const
         return c.mine;
     case ReplyCountRole:
         return int(c.replyCount.value_or(0));
+    case ThreadRole:
+        return c.replyCount.has_value();
+    case UserIdRole:
+        return c.userId;
+    case ReactionsRole:
+        return reactionChips(c.reactions, c.myReactions);
+    case CanDeleteRole:
+        return c.mine || isAdmin();
     default:
         return {};
     }
@@ -186,7 +206,8 @@ QHash<int, QByteArray> CommentsFeedModel::roleNames() const
     return {{IdRole, "commentId"},      {BodyRole, "body"},           {RatingRole, "rating"},
             {NicknameRole, "nickname"}, {AvatarRole, "avatarEmoji"},  {NovelKeyRole, "novelKey"},
             {NovelTitleRole, "novelTitle"}, {ChapterIndexRole, "chapterIndex"}, {TimeRole, "timeLabel"},
-            {MineRole, "mine"},         {ReplyCountRole, "replyCount"}};
+            {MineRole, "mine"},         {ReplyCountRole, "replyCount"}, {ThreadRole, "hasThread"},
+            {UserIdRole, "authorId"},   {ReactionsRole, "reactions"},  {CanDeleteRole, "canDelete"}};
 }
 
 QString CommentsFeedModel::status() const
@@ -227,6 +248,62 @@ void CommentsFeedModel::loadMore()
         } catch (...) {
         }
     }(m_list);
+}
+
+void CommentsFeedModel::deleteComment(int row)
+{
+    if (!m_list || row < 0 || row >= m_rows.size())
+        return;
+    [](QPointer<CommentsFeedModel> self, CommentsList::Handle list, Comment comment) -> QCoro::Task<> {
+        list->removeById(comment.id);
+        try {
+            co_await CommentsList::repository().remove(comment.id);
+        } catch (const CommentForbiddenException &) {
+            // Gone from the screen: the comment stays removed and nothing is said.
+            if (!self)
+                co_return;
+            emit self->notice(L10n::communityErrorNotAllowed());
+            auto reloading = list->reload();
+            Q_UNUSED(reloading);
+        } catch (...) {
+            if (!self)
+                co_return;
+            emit self->notice(L10n::communityErrorDeleteComment());
+            list->prepend(comment);
+        }
+    }(this, m_list, m_rows.at(row));
+}
+
+void CommentsFeedModel::toggleReaction(int row, const QString &emoji)
+{
+    if (row < 0 || row >= m_rows.size() || emoji.isEmpty())
+        return;
+    [](QPointer<CommentsFeedModel> self, Comment comment, QString emoji) -> QCoro::Task<> {
+        try {
+            co_await CommentsList::toggleCommentReaction(CommentsList::repository(), comment, emoji);
+        } catch (const CommentRateLimitedException &) {
+            if (self)
+                emit self->notice(L10n::socialToastReactionRateLimited());
+        } catch (const CommentNotFoundException &) {
+            if (self)
+                emit self->notice(L10n::communityErrorCommentGone());
+        } catch (...) {
+            if (self)
+                emit self->notice(L10n::socialToastReactErrorGeneric());
+        }
+    }(this, m_rows.at(row), emoji);
+}
+
+QVariantList reactionChips(const ReactionCounts &counts, const QStringList &mine)
+{
+    QVariantList out;
+    for (const auto &[emoji, count] : counts) {
+        if (count > 0)
+            out.append(QVariantMap{{QStringLiteral("emoji"), emoji},
+                                   {QStringLiteral("count"), count},
+                                   {QStringLiteral("mine"), mine.contains(emoji)}});
+    }
+    return out;
 }
 
 QString CommentsFeedModel::readerPath(int row) const

@@ -9,6 +9,8 @@
 // "just now", then "5m ago", "3h ago", "2d ago", "1w ago", "4mo ago", "1y ago" (fixed English, as every
 // community tile shows it).
 QString communityTimeLabel(const QDateTime &then, const QDateTime &now);
+// The reaction chips of a comment or reply for the views: [{emoji, count, mine}] of the counts above 0.
+QVariantList reactionChips(const ReactionCounts &counts, const QStringList &mine);
 
 // One comment list for the views: the comments of a chapter (`novelKey` and `chapterIndex`), of a novel
 // (`novelKey` alone) or of every novel (neither), without blocked authors, live while `live` is set.
@@ -27,6 +29,8 @@ class CommentsFeedModel : public QAbstractListModel
     Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY stateChanged)
     // Shown comments before `limit` cuts them.
     Q_PROPERTY(int total READ total NOTIFY stateChanged)
+    // The signed-in account may remove anybody's comment.
+    Q_PROPERTY(bool isAdmin READ isAdmin NOTIFY adminChanged)
 public:
     enum Role {
         IdRole = Qt::UserRole + 1,
@@ -40,6 +44,12 @@ public:
         TimeRole,
         MineRole,
         ReplyCountRole,
+        // False for a comment that came without its reply count: it shows no thread section.
+        ThreadRole,
+        UserIdRole,
+        // [{emoji, count, mine}] of the counts above 0, in the service's order.
+        ReactionsRole,
+        CanDeleteRole,
     };
     explicit CommentsFeedModel(QObject *parent = nullptr);
 
@@ -62,7 +72,12 @@ public:
     bool loadingMore() const;
     int total() const { return int(m_rows.size()); }
 
+    bool isAdmin() const;
     Q_INVOKABLE void retry();
+    // Takes the comment away at once and asks the service to delete it; a refusal reloads the list, another
+    // failure puts it back at the top. Both say so through `notice`.
+    Q_INVOKABLE void deleteComment(int row);
+    Q_INVOKABLE void toggleReaction(int row, const QString &emoji);
     Q_INVOKABLE void loadMore();
     // The reader of the comment's chapter: "/novel/<key>/reader/<index>".
     Q_INVOKABLE QString readerPath(int row) const;
@@ -74,6 +89,9 @@ signals:
     void scopeChanged();
     void liveChanged();
     void stateChanged();
+    void adminChanged();
+    // A short text for the snack bar.
+    void notice(const QString &text);
 
 private:
     void rebind();

@@ -77,6 +77,23 @@ CommentsList::Handle CommentsList::watch(const std::optional<QString> &novelKey,
     return list;
 }
 
+CommentsList::Handle CommentsList::existing(const std::optional<QString> &novelKey,
+                                            const std::optional<qint64> &chapterIndex)
+{
+    const CommentScope scope = CommentScope::of(novelKey, chapterIndex);
+    for (const auto &weak : std::as_const(listRegistry().lists)) {
+        if (auto list = weak.lock(); list && list->scope() == scope)
+            return list;
+    }
+    return nullptr;
+}
+
+CommentsRepository &CommentsList::repository()
+{
+    ListRegistry &r = listRegistry();
+    return r.repository ? *r.repository : CommentsRepository::instance();
+}
+
 CommentsList::LiveHandle CommentsList::watchLive(const std::optional<QString> &novelKey, const std::optional<qint64> &chapterIndex)
 {
     Handle list = watch(novelKey, chapterIndex);

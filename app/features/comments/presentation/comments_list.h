@@ -39,6 +39,10 @@ public:
 
     static Handle watch(const std::optional<QString> &novelKey, const std::optional<qint64> &chapterIndex);
     static LiveHandle watchLive(const std::optional<QString> &novelKey, const std::optional<qint64> &chapterIndex);
+    // The list of that scope when somebody holds it, else null (nothing is made).
+    static Handle existing(const std::optional<QString> &novelKey, const std::optional<qint64> &chapterIndex);
+    // The repository the lists use (the tests' one when set).
+    static CommentsRepository &repository();
     ~CommentsList() override;
 
     const CommentScope &scope() const { return m_scope; }

@@ -178,6 +178,14 @@ void ReaderScreenHooks::setLastTimeCard(const QUrl &url)
     emit lastTimeCardChanged();
 }
 
+void ReaderScreenHooks::setEndCommentsCard(const QUrl &url)
+{
+    if (url == m_endCommentsCard)
+        return;
+    m_endCommentsCard = url;
+    emit endCommentsCardChanged();
+}
+
 void ReaderScreenHooks::setSearchHitBar(const QUrl &url)
 {
     if (url == m_searchHitBar)

@@ -220,6 +220,9 @@ class ReaderScreenHooks : public QObject
     // The welcome-back card above the first chapter of a resumed continuous reader (created in the column's
     // card context: familyKey, chapterIdx, content, scrollShare, column). None without the story companion.
     Q_PROPERTY(QUrl lastTimeCard READ lastTimeCard NOTIFY lastTimeCardChanged)
+    // The comments card after each chapter of a web novel's continuous reader (given novelKey, chapterIndex and
+    // colors { text, accent }). None without the comments area.
+    Q_PROPERTY(QUrl endCommentsCard READ endCommentsCard NOTIFY endCommentsCardChanged)
     Q_PROPERTY(bool readerActive READ readerActive NOTIFY readerActiveChanged)
 public:
     using ActionHandler = std::function<void(const QVariantMap &context)>;
@@ -234,6 +237,8 @@ public:
     QUrl speechBar() const { return m_speechBar; }
     QUrl lastTimeCard() const { return m_lastTimeCard; }
     void setLastTimeCard(const QUrl &url);
+    QUrl endCommentsCard() const { return m_endCommentsCard; }
+    void setEndCommentsCard(const QUrl &url);
     void setSpeechBar(const QUrl &url);
     // True while a reader screen is open; other areas hold back prompts meanwhile.
     bool readerActive() const { return m_readerActive; }
@@ -285,6 +290,7 @@ signals:
     void settingsSheetChanged();
     void searchHitBarChanged();
     void lastTimeCardChanged();
+    void endCommentsCardChanged();
     void speechBarChanged();
     void readerActiveChanged();
 
@@ -295,6 +301,7 @@ private:
     QUrl m_settingsSheet;
     QUrl m_searchHitBar;
     QUrl m_lastTimeCard;
+    QUrl m_endCommentsCard;
     QUrl m_speechBar;
     bool m_readerActive = false;
     QHash<QString, ActionHandler> m_actions;

@@ -1,20 +1,44 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Components
 import Velmora.L10n
 import Velmora.Comments
 
 // A scrolling list of one comment model (`comments`): its loading, error (with retry) and empty states, older pages
-// asked for near the end. A tapped comment is reported with its row.
+// asked for near the end. A tapped comment is reported with its row; a deletion asked for on a tile is confirmed
+// here first.
 Item {
     id: root
     property CommentsFeedModel comments
     property bool showNovel: false
     property bool showChapter: false
-    property string emptyText: AppLocalizations.of.tr("communityBeFirstToComment")
-    property Component moderationMenu: null
+    property string emptyText: AppLocalizations.of.tr("communityNoCommentsYet")
+    property bool tappable: true
+    property real bottomInset: 0
     property Component header: null
     signal commentTapped(int row)
+
+    property int pendingDelete: -1
+    property bool pendingMine: false
+    function confirmDelete(row, mine) {
+        pendingDelete = row
+        pendingMine = mine
+        confirm.open()
+    }
+    CommentConfirmDialog {
+        id: confirm
+        title: root.pendingMine ? AppLocalizations.of.tr("communityDeleteCommentTitleMine")
+                                : AppLocalizations.of.tr("communityDeleteCommentTitleOther")
+        body: root.pendingMine ? AppLocalizations.of.tr("communityDeleteCommentBodyMine")
+                               : AppLocalizations.of.tr("communityDeleteCommentBodyOther")
+        confirmLabel: root.pendingMine ? AppLocalizations.of.tr("commonDelete") : AppLocalizations.of.tr("commonRemove")
+        onConfirmed: root.comments.deleteComment(root.pendingDelete)
+    }
+    Connections {
+        target: root.comments
+        function onNotice(text) { AppNotices.showText(text) }
+    }
 
     BusyIndicator {
         anchors.centerIn: parent
@@ -52,7 +76,8 @@ Item {
         visible: root.comments && root.comments.status === "ready"
         model: root.comments
         clip: true
-        spacing: 2
+        spacing: 0
+        boundsBehavior: Flickable.DragOverBounds
         header: root.header
         delegate: CommentTile {
             required property int index
@@ -69,16 +94,23 @@ Item {
             showChapter: root.showChapter
             novelTitle: model.novelTitle
             chapterIndex: model.chapterIndex
-            moderationMenu: root.moderationMenu
-            onTapped: root.commentTapped(index)
+            divider: index > 0
+            commentId: model.commentId
+            authorId: model.authorId
+            canDelete: model.canDelete
+            hasThread: model.hasThread
+            reactions: model.reactions
+            onTapped: if (root.tappable) root.commentTapped(index)
+            onDeleteRequested: root.confirmDelete(index, model.mine)
+            onReactionToggled: emoji => root.comments.toggleReaction(index, emoji)
         }
         footer: Item {
             width: list.width
-            height: root.comments && root.comments.loadingMore ? 48 : 16
+            height: (root.comments && root.comments.hasMore ? 48 : 16) + root.bottomInset
             BusyIndicator { anchors.centerIn: parent; running: root.comments && root.comments.loadingMore; visible: running; height: 28; width: 28 }
         }
         onContentYChanged: {
-            if (root.comments && root.comments.hasMore && contentY + height > contentHeight - 600)
+            if (root.comments && root.comments.hasMore && contentY + height > contentHeight - 240)
                 root.comments.loadMore()
         }
     }
@@ -86,7 +118,7 @@ Item {
     Text {
         objectName: "commentsEmpty"
         anchors.centerIn: parent
-        visible: root.comments && root.comments.status === "ready" && root.comments.total === 0
+        visible: root.comments && root.comments.status === "ready" && root.comments.total === 0 && !root.comments.hasMore
         textFormat: Text.PlainText
         text: root.emptyText
         color: AppColors.textSecondary

@@ -177,6 +177,10 @@ Item {
                     item.lastTimeCard = lastTimeCardSlot
                     item.showRecap = true
                 }
+                // After each chapter of a web novel: its comments, from the area that owns them.
+                if (item.endCommentsCard !== undefined && ReaderScreenHooks.endCommentsCard.toString() !== ""
+                        && !chooser.controller.familyKey.startsWith("book:"))
+                    item.endCommentsCard = endCommentsSlot
                 // After a web novel's last chapter: the prompt to mark it finished and rate it.
                 if (item.finishedCard !== undefined && !chooser.controller.familyKey.startsWith("book:"))
                     item.finishedCard = finished
@@ -228,6 +232,31 @@ Item {
                 width: parent.width
                 source: ReaderScreenHooks.lastTimeCard
                 onLoaded: item.cardContext = lastTimeHolder.cardContext
+            }
+        }
+    }
+    // The comments card after a chapter, given the chapter and the reader's colours.
+    readonly property Component endCommentsSlot: endComments
+    Component {
+        id: endComments
+        Item {
+            id: endCommentsHolder
+            readonly property string cardKey: typeof familyKey === "string" ? familyKey : ""
+            readonly property int cardChapter: typeof chapterIdx === "number" ? chapterIdx : 0
+            readonly property var cardColors: typeof column === "object" && column
+                                              ? ({ text: column.textColor, accent: column.accentColor }) : null
+            implicitHeight: endCommentsLoader.item ? endCommentsLoader.item.implicitHeight : 0
+            Loader {
+                id: endCommentsLoader
+                width: parent.width
+                active: endCommentsHolder.cardKey !== ""
+                source: ReaderScreenHooks.endCommentsCard
+                onLoaded: {
+                    // The chapter first: the card's list is made once the key is set.
+                    item.chapterIndex = Qt.binding(() => endCommentsHolder.cardChapter)
+                    item.novelKey = Qt.binding(() => endCommentsHolder.cardKey)
+                    item.colors = Qt.binding(() => endCommentsHolder.cardColors)
+                }
             }
         }
     }

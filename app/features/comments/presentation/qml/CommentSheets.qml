@@ -1,0 +1,45 @@
+pragma Singleton
+import QtQuick
+import Velmora.Components
+import Velmora.Theme
+
+// Where the comment sheets open. Each returns the popup; its `finished(result)` carries what the sheet closed
+// with (the posted reply for the reply composer, null otherwise). They keep the sheet's own surface colour, which
+// follows the theme while they are open.
+QtObject {
+    id: sheets
+    // The arguments of the sheet being made; the sheet copies them once when it is complete.
+    property var pending: ({})
+
+    // Made on first use (the sheets name this singleton, so it cannot name them).
+    property var made: ({})
+    function sheet(name) {
+        if (!made[name]) {
+            const component = Qt.createComponent(Qt.resolvedUrl(name + ".qml"))
+            if (component.status === Component.Error)
+                console.warn(component.errorString())
+            made[name] = component
+        }
+        return made[name]
+    }
+
+    // The chapter's comments with the composer under them: beside the side strip when opened from there, else a
+    // sheet opened at three quarters of the height.
+    function showChapterCommentsSheet(context, chapterIndex, novelKey) {
+        pending = { novelKey: novelKey, chapterIndex: chapterIndex }
+        return Sheets.showStripAwareSheet(context, sheet("ChapterCommentsSheet"), {
+            isScrollControlled: true, fill: true, dragSizes: { initial: 0.75, min: 0.5, max: 0.95 }
+        })
+    }
+
+    function showNovelCommentComposerSheet(context, chapterCount, novelKey) {
+        pending = { novelKey: novelKey, chapterCount: chapterCount }
+        return Sheets.showAdaptiveSheet(context, sheet("NovelCommentComposerSheet"), { isScrollControlled: true })
+    }
+
+    // `replyToId` "" answers the comment itself.
+    function showCommentReplyComposerSheet(context, commentId, nickname, replyToId) {
+        pending = { commentId: commentId, nickname: nickname, replyToId: replyToId || "" }
+        return Sheets.showAdaptiveSheet(context, sheet("CommentReplyComposerSheet"), { isScrollControlled: true })
+    }
+}

@@ -1,0 +1,186 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Comments
+
+// A comment on one chapter of a novel, picked in the chapter field (the first at start). A posted comment goes
+// to the top of the novel's and that chapter's open lists and the sheet closes.
+Item {
+    id: root
+    objectName: "novelCommentComposer"
+    property string novelKey
+    property int chapterCount: 0
+    implicitWidth: 560
+    implicitHeight: column.implicitHeight + 24
+
+    Component.onCompleted: {
+        const p = CommentSheets.pending
+        novelKey = p.novelKey || ""
+        chapterCount = p.chapterCount || 0
+        draft.chapterIndex = 0
+        field.forceActiveFocus()
+    }
+
+    CommentComposerModel {
+        id: draft
+        kind: "novel"
+        novelKey: root.novelKey
+        chapterCount: root.chapterCount
+        onPosted: Sheets.close(root)
+    }
+
+    function pickChapter() {
+        if (root.chapterCount <= 0)
+            return
+        const popup = Sheets.showAdaptiveSheet(root, picker, {
+            isScrollControlled: true, dragSizes: { initial: 0.6, min: 0.4, max: 0.95 }
+        })
+        popup.finished.connect(index => { if (index !== null && index !== undefined) draft.chapterIndex = index })
+    }
+
+    Component {
+        id: picker
+        Item {
+            id: pickerRoot
+            objectName: "chapterPicker"
+            implicitWidth: 420
+            implicitHeight: 520
+            Column {
+                id: pickerHeader
+                width: parent.width
+                SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter }
+                Text {
+                    x: 16
+                    height: 44
+                    verticalAlignment: Text.AlignVCenter
+                    text: AppLocalizations.of.tr("communityPickChapterTitle")
+                    font.family: AppTheme.serifFamily
+                    font.pixelSize: 18
+                    color: AppColors.text
+                }
+                Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
+            }
+            ListView {
+                objectName: "chapterPickerList"
+                anchors { left: parent.left; right: parent.right; top: pickerHeader.bottom; bottom: parent.bottom }
+                clip: true
+                model: root.chapterCount
+                delegate: ItemDelegate {
+                    required property int index
+                    objectName: "pickChapter" + (index + 1)
+                    width: ListView.view.width
+                    height: 44
+                    readonly property bool selected: index === draft.chapterIndex
+                    contentItem: RowLayout {
+                        Text {
+                            Layout.fillWidth: true
+                            text: AppLocalizations.of.tr("communityChapterNumber", parent.parent.index + 1)
+                            color: parent.parent.selected ? AppColors.accentText : AppColors.text
+                            font.weight: parent.parent.selected ? Font.DemiBold : Font.Normal
+                            font.pixelSize: 14
+                        }
+                        AppIcon { visible: parent.parent.selected; name: "check"; size: 18; color: AppColors.accent }
+                    }
+                    onClicked: Sheets.close(pickerRoot, index)
+                }
+            }
+        }
+    }
+
+    ColumnLayout {
+        id: column
+        anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 16; rightMargin: 16; topMargin: 10 }
+        spacing: 10
+        SheetHandleBox { Layout.alignment: Qt.AlignHCenter }
+        RowLayout {
+            spacing: 8
+            AppIcon { name: "add_comment"; size: 20; color: AppColors.accent }
+            Text {
+                text: AppLocalizations.of.tr("communityAddCommentTitle")
+                font.family: AppTheme.serifFamily
+                font.pixelSize: 18
+                color: AppColors.text
+            }
+        }
+        Rectangle {
+            objectName: "chapterField"
+            Layout.fillWidth: true
+            height: 44
+            radius: 10
+            color: "transparent"
+            border.color: AppColors.border
+            RowLayout {
+                anchors { fill: parent; leftMargin: 12; rightMargin: 8 }
+                spacing: 8
+                AppIcon { name: "menu_book"; size: 18; color: AppColors.textSecondary }
+                Text {
+                    objectName: "chapterFieldLabel"
+                    Layout.fillWidth: true
+                    text: root.chapterCount < 1 ? AppLocalizations.of.tr("communityNoChaptersAvailable")
+                                                : AppLocalizations.of.tr("communityChapterOfCount", draft.chapterIndex + 1, root.chapterCount)
+                    color: root.chapterCount >= 1 ? AppColors.text : AppColors.textMuted
+                    font.pixelSize: 14
+                }
+                AppIcon { visible: root.chapterCount >= 1; name: "arrow_drop_down"; size: 22; color: AppColors.textSecondary }
+            }
+            MouseArea {
+                anchors.fill: parent
+                enabled: root.chapterCount >= 1
+                cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                onClicked: root.pickChapter()
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            Rectangle {
+                Layout.alignment: Qt.AlignTop
+                width: 32; height: 32; radius: 16
+                color: AppColors.surfaceRaised
+                border.color: AppColors.border
+                Text { anchors.centerIn: parent; text: draft.avatarEmoji !== "" ? draft.avatarEmoji : "🐵"; font.pixelSize: 16 }
+            }
+            TextArea {
+                id: field
+                objectName: "novelCommentField"
+                Layout.fillWidth: true
+                Layout.minimumHeight: 3 * 20 + 16
+                placeholderText: AppLocalizations.of.tr("communityHintShareThought")
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                font.pixelSize: 14
+                onTextChanged: draft.text = text
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.bottomMargin: 14
+            spacing: 8
+            CommentStarPicker {
+                rating: draft.rating
+                onTapped: n => draft.tapStar(n)
+            }
+            Text {
+                objectName: "novelCommentError"
+                Layout.fillWidth: true
+                text: draft.error
+                textFormat: Text.PlainText
+                color: "#C97B6B"
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+            AccentButton {
+                objectName: "novelCommentPost"
+                enabled: draft.canSubmit
+                text: draft.sending ? "" : AppLocalizations.of.tr("communityPostAction")
+                onClicked: draft.submit()
+                BusyIndicator { anchors.centerIn: parent; width: 20; height: 20; running: draft.sending; visible: running }
+            }
+        }
+    }
+}

@@ -1,0 +1,25 @@
+pragma Singleton
+import QtQuick
+import Velmora.Components
+import Velmora.Theme
+
+// Opens the avatar picker; `reply.done(emoji)` gets the emoji confirmed with Done, or null when dismissed.
+QtObject {
+    property string pendingCurrent: ""
+    // Made on first use (the sheet names this singleton, so it cannot name the sheet).
+    property Component sheet: null
+    function open(context, current, reply) {
+        pendingCurrent = current || ""
+        if (!sheet) {
+            sheet = Qt.createComponent(Qt.resolvedUrl("AvatarPickerSheet.qml"))
+            if (sheet.status === Component.Error)
+                console.warn(sheet.errorString())
+        }
+        const popup = Sheets.showAdaptiveSheet(context, sheet, {
+            isScrollControlled: true, constraints: { maxWidth: 440 },
+            dragSizes: { initial: 0.75, min: 0.4, max: 0.95 }
+        })
+        popup.finished.connect(result => { if (reply) reply.done(result === undefined ? null : result) })
+        return popup
+    }
+}

@@ -1,0 +1,304 @@
+#include "features/feedback/presentation/feedback_thread_model.h"
+
+#include "core/logging/log.h"
+#include "core/state/app_scope.h"
+#include "features/feedback/presentation/feedback_sheet_model.h"
+#include "features/feedback/presentation/my_feedback_model.h"
+#include "l10n/gen/keys/feedback.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+
+namespace {
+QString deviceId()
+{
+    return feedbackDeviceId(AppScope::instance().prefs());
+}
+} // namespace
+
+QString feedbackLongTime(const QDateTime &time)
+{
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+FeedbackThreadModel::FeedbackThreadModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void FeedbackThreadModel::setThreadId(const QString &id)
+{
+    if (id == m_id)
+        return;
+    m_id = id;
+    m_record.reset();
+    m_error = nullptr;
+    setMessages({});
+    emit threadIdChanged();
+    refresh();
+}
+
+void FeedbackThreadModel::refresh()
+{
+    if (m_id.isEmpty())
+        return;
+    auto loading = load();
+    Q_UNUSED(loading);
+}
+
+QCoro::Task<> FeedbackThreadModel::load()
+{
+    const quint64 generation = ++m_generation;
+    QPointer<FeedbackThreadModel> self(this);
+    const QString id = m_id;
+    FeedbackRecord record;
+    FeedbackMessagePage page;
+    std::exception_ptr error;
+    try {
+        record = co_await feedbackService().getOne(id, deviceId());
+        page = co_await feedbackService().listMessages(id, deviceId());
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    if (error) {
+        // A refresh that fails keeps what is shown.
+        if (!m_record) {
+            m_error = error;
+            emit stateChanged();
+        }
+        co_return;
+    }
+    m_record = FeedbackRecords::seen(record, std::nullopt, std::nullopt);
+    m_error = nullptr;
+    m_nextBefore = page.nextBefore;
+    m_hasMore = page.nextBefore.has_value();
+    m_loadingOlder = false;
+    m_sending = false;
+    setMessages(page.items);
+    MyFeedbackModel::list().upsert(*m_record);
+}
+
+void FeedbackThreadModel::loadOlder()
+{
+    if (!m_record || !m_hasMore || m_loadingOlder || !m_nextBefore)
+        return;
+    m_loadingOlder = true;
+    emit stateChanged();
+    [](QPointer<FeedbackThreadModel> self, QString id, QDateTime before) -> QCoro::Task<> {
+        FeedbackMessagePage page;
+        bool ok = true;
+        try {
+            page = co_await feedbackService().listMessages(id, deviceId(), before);
+        } catch (...) {
+            ok = false;
+        }
+        if (!self)
+            co_return;
+        self->m_loadingOlder = false;
+        if (!ok) {
+            emit self->stateChanged();
+            co_return;
+        }
+        QSet<QString> held;
+        for (const FeedbackMessage &m : std::as_const(self->m_messages))
+            held.insert(m.id);
+        QList<FeedbackMessage> older;
+        for (const FeedbackMessage &m : page.items)
+            if (!held.contains(m.id))
+                older.append(m);
+        self->m_nextBefore = page.nextBefore;
+        self->m_hasMore = page.nextBefore.has_value();
+        self->setMessages(older + self->m_messages);
+    }(this, m_id, *m_nextBefore);
+}
+
+bool FeedbackThreadModel::send(const QString &text)
+{
+    const QString body = text.trimmed();
+    if (body.isEmpty()) {
+        emit notice(L10n::feedbackMessageEmptyError());
+        return false;
+    }
+    if (body.size() > kMaxLength) {
+        emit notice(L10n::feedbackErrorTooLong());
+        return false;
+    }
+    if (!m_record || m_sending)
+        return false;
+    auto sending = sendText(body);
+    Q_UNUSED(sending);
+    return true;
+}
+
+QCoro::Task<> FeedbackThreadModel::sendText(QString text)
+{
+    QPointer<FeedbackThreadModel> self(this);
+    const QString id = m_id;
+    const QString before = m_record->status;
+    FeedbackMessage local;
+    local.id = QStringLiteral("local-") + QString::number(QDateTime::currentMSecsSinceEpoch() * 1000);
+    local.authorRole = QStringLiteral("user");
+    local.body = text;
+    local.createdAt = QDateTime::currentDateTimeUtc();
+    local.pending = true;
+    m_sending = true;
+    setMessages(m_messages + QList<FeedbackMessage>{local});
+
+    FeedbackMessage sent;
+    std::exception_ptr error;
+    try {
+        sent = co_await feedbackService().sendMessage(id, text, deviceId());
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    QList<FeedbackMessage> messages = m_messages;
+    for (FeedbackMessage &m : messages) {
+        if (m.id != local.id)
+            continue;
+        if (error) {
+            m.pending = false;
+            m.failed = true;
+        } else {
+            m = sent;
+        }
+    }
+    m_sending = false;
+    if (error) {
+        setMessages(messages);
+        try {
+            std::rethrow_exception(error);
+        } catch (const FeedbackRateLimitedException &) {
+            emit notice(L10n::feedbackMessageRateLimited());
+        } catch (const FeedbackInvalidException &) {
+            emit notice(L10n::feedbackErrorTooLong());
+        } catch (const FeedbackNotFoundException &) {
+            emit notice(L10n::feedbackNotFoundBody());
+        } catch (...) {
+            emit notice(L10n::feedbackErrorSendFailed());
+        }
+        co_return;
+    }
+    m_record = FeedbackRecords::seen(*m_record, sent.createdAt, QStringLiteral("user"));
+    setMessages(messages);
+    // A message may reopen a closed report on the service.
+    if (before == QLatin1String("resolved") || before == QLatin1String("spam")) {
+        std::optional<FeedbackRecord> fresh;
+        try {
+            fresh = co_await feedbackService().getOne(m_id, deviceId());
+        } catch (...) {
+            logLine(QStringLiteral("FeedbackThread"),
+                    QStringLiteral("header refetch after send failed: ") + describeException(std::current_exception()));
+        }
+        if (!self)
+            co_return;
+        if (fresh) {
+            m_record = FeedbackRecords::seen(*fresh, std::nullopt, std::nullopt);
+            emit stateChanged();
+            if (m_record->status != before)
+                emit notice(L10n::feedbackReopenedNotice());
+        }
+    }
+    MyFeedbackModel::list().upsert(*m_record);
+}
+
+void FeedbackThreadModel::retry(int row)
+{
+    if (row < 0 || row >= m_messages.size() || !m_messages.at(row).failed || m_sending)
+        return;
+    const QString body = m_messages.at(row).body;
+    discard(row);
+    auto sending = sendText(body);
+    Q_UNUSED(sending);
+}
+
+void FeedbackThreadModel::discard(int row)
+{
+    if (row < 0 || row >= m_messages.size())
+        return;
+    QList<FeedbackMessage> messages = m_messages;
+    messages.removeAt(row);
+    setMessages(messages);
+}
+
+void FeedbackThreadModel::setMessages(QList<FeedbackMessage> messages)
+{
+    beginResetModel();
+    m_messages = std::move(messages);
+    endResetModel();
+    emit stateChanged();
+}
+
+QString FeedbackThreadModel::status() const
+{
+    if (m_record)
+        return QStringLiteral("ready");
+    if (!m_error)
+        return QStringLiteral("loading");
+    try {
+        std::rethrow_exception(m_error);
+    } catch (const FeedbackNotFoundException &) {
+        return QStringLiteral("notFound");
+    } catch (const FeedbackUnauthorizedError &) {
+        return QStringLiteral("signedOut");
+    } catch (...) {
+        return QStringLiteral("error");
+    }
+}
+
+QVariantMap FeedbackThreadModel::record() const
+{
+    if (!m_record)
+        return {};
+    const FeedbackRecord &r = *m_record;
+    QVariantMap m{{QStringLiteral("id"), r.id},
+                  {QStringLiteral("typeLabel"), feedbackTypeLabel(r.type)},
+                  {QStringLiteral("status"), r.status},
+                  {QStringLiteral("message"), r.message},
+                  {QStringLiteral("submitted"), feedbackLongTime(r.createdAt)},
+                  {QStringLiteral("submittedAt"), feedbackLongTime(r.createdAt)},
+                  {QStringLiteral("showStatusCard"), !FeedbackRecords::hasAdminReply(r) && !r.lastMessageAt},
+                  {QStringLiteral("contact"), r.contact.value_or(QString())},
+                  {QStringLiteral("appVersion"), r.appVersion.value_or(QString())},
+                  {QStringLiteral("adminRespondedAt"), r.adminRespondedAt ? feedbackLongTime(*r.adminRespondedAt) : QString()},
+                  {QStringLiteral("resolvedAt"), r.resolvedAt ? feedbackLongTime(*r.resolvedAt) : QString()}};
+    if (!r.context.isEmpty())
+        m.insert(QStringLiteral("contextJson"),
+                 QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(r.context)).toJson(QJsonDocument::Indented)).trimmed());
+    return m;
+}
+
+int FeedbackThreadModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_messages.size());
+}
+
+QVariant FeedbackThreadModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_messages.size())
+        return {};
+    const FeedbackMessage &m = m_messages.at(index.row());
+    switch (role) {
+    case IdRole:
+        return m.id;
+    case AdminRole:
+        return m.authorRole == QLatin1String("admin");
+    case BodyRole:
+        return m.body;
+    case TimeRole:
+        return feedbackLongTime(m.createdAt);
+    case PendingRole:
+        return m.pending;
+    case FailedRole:
+        return m.failed;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> FeedbackThreadModel::roleNames() const
+{
+    return {{IdRole, "messageId"}, {AdminRole, "fromTeam"}, {BodyRole, "body"},
+            {TimeRole, "timeLabel"}, {PendingRole, "pending"}, {FailedRole, "failed"}};
+}

@@ -1,0 +1,414 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Feedback
+
+// "/settings/feedback/:id": one feedback thread as a conversation with the team: the report's type, status,
+// submission time and details, the submission and every later message as bubbles, and a composer.
+FloatingSubpageScaffold {
+    id: page
+    property var args
+    path: "/settings/feedback/:id"
+    title: AppLocalizations.of.tr("feedbackThreadTitle")
+    scrollUnder: false
+    readonly property var rec: thread.record
+    property bool stickToBottom: true
+
+    FeedbackThreadModel {
+        id: thread
+        objectName: "feedbackThread"
+        threadId: page.args && page.args.id ? page.args.id : ""
+        onNotice: text => { AppNotices.hideCurrent(); AppNotices.showText(text) }
+        onRowsInserted: page.followEnd()
+        onModelReset: page.followEnd()
+    }
+    function followEnd() {
+        if (stickToBottom)
+            Qt.callLater(() => messages.positionViewAtEnd())
+    }
+
+    actions: [
+        HeaderIconButton {
+            objectName: "feedbackRefresh"
+            icon: "refresh"
+            onTapped: thread.refresh()
+        },
+        HeaderIconButton {
+            objectName: "feedbackMenu"
+            visible: thread.status === "ready"
+            icon: "more_vert"
+            onTapped: menu.open()
+            Menu {
+                id: menu
+                y: parent.height
+                MenuItem {
+                    objectName: "feedbackRemoveEntry"
+                    text: AppLocalizations.of.tr("feedbackRemoveAction")
+                    onTriggered: removeDialog.open()
+                }
+            }
+        }
+    ]
+
+    FeedbackRemoveDialog {
+        id: removeDialog
+        onConfirmed: {
+            // Hidden first: the page (and the helper) go with the step back.
+            removeHelper.removeById(page.rec.id)
+            Navigation.back()
+        }
+    }
+    MyFeedbackModel { id: removeHelper }
+
+    BusyIndicator { anchors.centerIn: parent; visible: thread.status === "loading"; running: visible }
+
+    Column {
+        objectName: "feedbackDetailError"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 420)
+        spacing: 10
+        visible: thread.status === "notFound" || thread.status === "signedOut" || thread.status === "error"
+        AppIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: thread.status === "notFound" ? "search_off" : thread.status === "signedOut" ? "lock" : "error_outline"
+            size: 36
+            color: AppColors.textMuted
+        }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: AppLocalizations.of.tr(thread.status === "notFound" ? "feedbackNotFoundTitle"
+                                         : thread.status === "signedOut" ? "feedbackSignInRequiredTitle" : "feedbackLoadErrorTitle")
+            font.family: AppTheme.serifFamily
+            font.pixelSize: 20
+            color: AppColors.text
+        }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: AppLocalizations.of.tr(thread.status === "notFound" ? "feedbackNotFoundBody"
+                                         : thread.status === "signedOut" ? "feedbackSignInToViewBody" : "feedbackLoadErrorBody")
+            color: AppColors.textSecondary
+        }
+        AccentButton {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: AppLocalizations.of.tr("commonRetry")
+            onClicked: thread.refresh()
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        visible: thread.status === "ready"
+        spacing: 0
+        ListView {
+            id: messages
+            objectName: "feedbackMessages"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: 10
+            model: thread
+            boundsBehavior: Flickable.DragOverBounds
+            onContentYChanged: page.stickToBottom = contentY + height >= contentHeight - 80
+            header: Column {
+                width: messages.width
+                spacing: 10
+                bottomPadding: 10
+                RowLayout {
+                    width: parent.width
+                    Text {
+                        objectName: "feedbackDetailType"
+                        Layout.fillWidth: true
+                        text: page.rec.typeLabel || ""
+                        font.family: AppTheme.serifFamily
+                        font.pixelSize: 22
+                        color: AppColors.text
+                        elide: Text.ElideRight
+                    }
+                    FeedbackStatusChip { status: page.rec.status || "new" }
+                }
+                Text {
+                    text: AppLocalizations.of.tr("feedbackSubmittedOn", page.rec.submitted || "")
+                    color: AppColors.textMuted
+                    font.pixelSize: 12
+                }
+                Rectangle {
+                    objectName: "feedbackStatusCard"
+                    visible: !!page.rec.showStatusCard
+                    width: parent.width
+                    height: cardRow.implicitHeight + 24
+                    radius: 12
+                    color: "transparent"
+                    border.color: AppColors.border
+                    readonly property string s: page.rec.status || "new"
+                    RowLayout {
+                        id: cardRow
+                        anchors { fill: parent; margins: 12 }
+                        spacing: 10
+                        AppIcon {
+                            Layout.alignment: Qt.AlignTop
+                            name: parent.parent.s === "triaged" ? "bolt" : parent.parent.s === "resolved" ? "check_circle"
+                                : parent.parent.s === "spam" ? "do_not_disturb" : "hourglass_empty"
+                            size: 20
+                            color: parent.parent.s === "triaged" ? AppColors.accent : parent.parent.s === "resolved" ? "#7FB77E"
+                                 : parent.parent.s === "spam" ? AppColors.textMuted : AppColors.textSecondary
+                        }
+                        Column {
+                            Layout.fillWidth: true
+                            spacing: 4
+                            readonly property string st: parent.parent.s
+                            Text {
+                                width: parent.width
+                                text: parent.st === "triaged" ? AppLocalizations.of.tr("feedbackStatusTriagedInfoTitle")
+                                    : parent.st === "resolved" ? AppLocalizations.of.tr("feedbackStatusResolvedInfoTitle")
+                                    : parent.st === "spam" ? AppLocalizations.of.tr("feedbackStatusSpamInfoTitle")
+                                    : AppLocalizations.of.tr("feedbackStatusNewInfoTitle")
+                                font.weight: Font.DemiBold
+                                color: AppColors.text
+                                wrapMode: Text.Wrap
+                            }
+                            Text {
+                                width: parent.width
+                                text: parent.st === "triaged" ? AppLocalizations.of.tr("feedbackStatusTriagedInfoBody")
+                                    : parent.st === "resolved" ? AppLocalizations.of.tr("feedbackStatusResolvedInfoBody")
+                                    : parent.st === "spam" ? AppLocalizations.of.tr("feedbackStatusSpamInfoBody")
+                                    : AppLocalizations.of.tr("feedbackStatusNewInfoBody")
+                                color: AppColors.textSecondary
+                                font.pixelSize: 13
+                                wrapMode: Text.Wrap
+                            }
+                        }
+                    }
+                }
+                Column {
+                    id: details
+                    objectName: "feedbackDetails"
+                    width: parent.width
+                    spacing: 4
+                    property bool open: false
+                    ItemDelegate {
+                        width: parent.width
+                        height: 36
+                        contentItem: RowLayout {
+                            Text {
+                                Layout.fillWidth: true
+                                text: AppLocalizations.of.tr("feedbackSubmissionDetailsLabel").toUpperCase()
+                                color: AppColors.textMuted
+                                font.pixelSize: 11
+                                font.weight: Font.DemiBold
+                                font.letterSpacing: 1
+                            }
+                            AppIcon { name: details.open ? "expand_less" : "expand_more"; size: 18; color: AppColors.textMuted }
+                        }
+                        onClicked: details.open = !details.open
+                    }
+                    TextEdit {
+                        visible: details.open && !!page.rec.contextJson
+                        width: parent.width
+                        readOnly: true
+                        selectByMouse: true
+                        textFormat: TextEdit.PlainText
+                        wrapMode: TextEdit.WrapAnywhere
+                        text: page.rec.contextJson || ""
+                        color: AppColors.textSecondary
+                        font.family: AppTheme.monoFamily
+                        font.pixelSize: 11
+                    }
+                    Repeater {
+                        model: details.open ? [
+                            { key: "feedbackReferenceIdLabel", value: page.rec.id || "" },
+                            { key: "feedbackContactEmailLabel", value: page.rec.contact || "" },
+                            { key: "feedbackAppVersionLabel", value: page.rec.appVersion || "" },
+                            { key: "feedbackLastTeamUpdateLabel", value: page.rec.adminRespondedAt || "" },
+                            { key: "feedbackResolvedAtLabel", value: page.rec.resolvedAt || "" }
+                        ].filter(r => r.value !== "") : []
+                        Row {
+                            required property var modelData
+                            width: details.width
+                            Text { width: 110; text: AppLocalizations.of.tr(modelData.key); color: AppColors.textMuted; font.pixelSize: 12 }
+                            TextEdit {
+                                width: parent.width - 110
+                                readOnly: true
+                                selectByMouse: true
+                                textFormat: TextEdit.PlainText
+                                wrapMode: TextEdit.WrapAnywhere
+                                text: modelData.value
+                                color: AppColors.text
+                                font.family: AppTheme.monoFamily
+                                font.pixelSize: 12
+                            }
+                        }
+                    }
+                }
+                // The submission itself opens the conversation.
+                Item {
+                    width: parent.width
+                    height: submission.height + submittedAt.height + 4
+                    Rectangle {
+                        id: submission
+                        objectName: "feedbackSubmissionBubble"
+                        anchors.right: parent.right
+                        width: Math.min(parent.width * 0.82, submissionText.implicitWidth + 28)
+                        height: submissionText.implicitHeight + 20
+                        radius: 14
+                        color: AppColors.surface
+                        border.color: AppColors.hairline
+                        TextEdit {
+                            id: submissionText
+                            x: 14
+                            y: 10
+                            width: Math.min(implicitWidth, page.width * 0.82 - 28)
+                            readOnly: true
+                            selectByMouse: true
+                            textFormat: TextEdit.PlainText
+                            wrapMode: TextEdit.Wrap
+                            text: page.rec.message || ""
+                            color: AppColors.text
+                            font.pixelSize: 14
+                        }
+                    }
+                    Text {
+                        id: submittedAt
+                        anchors.top: submission.bottom
+                        anchors.topMargin: 4
+                        anchors.right: parent.right
+                        text: page.rec.submittedAt || ""
+                        color: AppColors.textMuted
+                        font.family: AppTheme.monoFamily
+                        font.pixelSize: 11
+                    }
+                }
+                Button {
+                    objectName: "feedbackLoadEarlier"
+                    visible: thread.hasMore
+                    enabled: !thread.loadingOlder
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    flat: true
+                    text: AppLocalizations.of.tr("feedbackLoadEarlierMessages")
+                    onClicked: thread.loadOlder()
+                }
+            }
+            delegate: Item {
+                required property int index
+                required property var model
+                width: messages.width
+                height: bubble.height + status.height + 4
+                Rectangle {
+                    id: bubble
+                    objectName: "feedbackBubble"
+                    anchors.right: model.fromTeam ? undefined : parent.right
+                    anchors.left: model.fromTeam ? parent.left : undefined
+                    width: Math.min(parent.width * 0.82, bubbleText.implicitWidth + 28)
+                    height: bubbleColumn.implicitHeight + 20
+                    radius: 14
+                    opacity: model.pending ? 0.6 : 1
+                    color: model.fromTeam ? AppColors.accentDim : AppColors.surface
+                    border.color: model.failed ? Qt.rgba(0xC9 / 255, 0x7B / 255, 0x6B / 255, 0.5)
+                                : model.fromTeam ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.4) : AppColors.hairline
+                    Column {
+                        id: bubbleColumn
+                        x: 14
+                        y: 10
+                        width: parent.width - 28
+                        spacing: 4
+                        Row {
+                            visible: model.fromTeam
+                            spacing: 6
+                            AppIcon { name: "support_agent"; size: 16; color: AppColors.accentText }
+                            Text { text: AppLocalizations.of.tr("feedbackTeamName"); color: AppColors.accentText; font.pixelSize: 12; font.weight: Font.DemiBold }
+                        }
+                        TextEdit {
+                            id: bubbleText
+                            width: parent.width
+                            readOnly: true
+                            selectByMouse: true
+                            textFormat: TextEdit.PlainText
+                            wrapMode: TextEdit.Wrap
+                            text: model.body
+                            color: AppColors.text
+                            font.pixelSize: 14
+                        }
+                    }
+                }
+                Row {
+                    id: status
+                    anchors.top: bubble.bottom
+                    anchors.topMargin: 4
+                    anchors.right: model.fromTeam ? undefined : parent.right
+                    anchors.left: model.fromTeam ? parent.left : undefined
+                    spacing: 10
+                    Text {
+                        text: model.failed ? AppLocalizations.of.tr("feedbackMessageSendFailed")
+                            : model.pending ? AppLocalizations.of.tr("feedbackSendingButton") : model.timeLabel
+                        color: model.failed ? "#C97B6B" : AppColors.textMuted
+                        font.family: AppTheme.monoFamily
+                        font.pixelSize: 11
+                    }
+                    Text {
+                        visible: model.failed
+                        text: AppLocalizations.of.tr("commonRetry")
+                        color: AppColors.accentText
+                        font.bold: true
+                        font.pixelSize: 11
+                        MouseArea { anchors.fill: parent; onClicked: thread.retry(index) }
+                    }
+                    Text {
+                        visible: model.failed
+                        text: AppLocalizations.of.tr("commonCancel")
+                        color: AppColors.accentText
+                        font.bold: true
+                        font.pixelSize: 11
+                        MouseArea { anchors.fill: parent; onClicked: thread.discard(index) }
+                    }
+                }
+            }
+            footer: Text {
+                width: messages.width
+                visible: thread.count === 0
+                height: visible ? implicitHeight + 24 : 0
+                topPadding: 12
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: AppLocalizations.of.tr("feedbackThreadEmptyHint")
+                color: AppColors.textMuted
+            }
+        }
+        Rectangle { Layout.fillWidth: true; height: 0.5; color: AppColors.hairline }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 10
+            spacing: 8
+            ScrollView {
+                Layout.fillWidth: true
+                Layout.maximumHeight: 5 * 20 + 16
+                TextArea {
+                    id: reply
+                    objectName: "feedbackReplyField"
+                    placeholderText: AppLocalizations.of.tr("feedbackReplyHint")
+                    wrapMode: TextEdit.Wrap
+                    textFormat: TextEdit.PlainText
+                    onTextChanged: if (length > 2000) remove(2000, length)
+                }
+            }
+            RoundButton {
+                objectName: "feedbackSendMessage"
+                enabled: !thread.sending
+                ToolTip.visible: hovered
+                ToolTip.text: AppLocalizations.of.tr("feedbackSendMessageButton")
+                contentItem: AppIcon { name: "send"; size: 18; color: AppColors.onAccent }
+                background: Rectangle { radius: width / 2; color: AppColors.accent }
+                onClicked: {
+                    if (thread.send(reply.text)) {
+                        reply.text = ""
+                        page.stickToBottom = true
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,23 @@
+pragma Singleton
+import QtQuick
+import Velmora.Components
+import Velmora.Theme
+
+// Where the feedback form opens. options: title, type (a wire name or camel case), contextSummary, context,
+// prefill. The popup's `finished` carries true after a sent report, false for the close button, null otherwise.
+QtObject {
+    id: sheets
+    property var pending: ({})
+    property Component sheet: null
+    function showFeedbackSheet(context, options) {
+        pending = options || {}
+        if (!sheet) {
+            sheet = Qt.createComponent(Qt.resolvedUrl("FeedbackSheet.qml"))
+            if (sheet.status === Component.Error)
+                console.warn(sheet.errorString())
+        }
+        return Sheets.showAdaptiveSheet(context, sheet, {
+            isScrollControlled: true, dragSizes: { initial: 0.88, min: 0.5, max: 0.95 }
+        })
+    }
+}

@@ -1,0 +1,221 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Feedback
+
+// "/settings/feedback": send feedback or a feature request, and follow the threads already sent (type, status,
+// message, activity and whether the team answered). A thread can be removed from this device's list, with undo.
+FloatingSubpageScaffold {
+    id: page
+    property var args
+    path: "/settings/feedback"
+    title: AppLocalizations.of.tr("feedbackMyFeedbackTitle")
+
+    MyFeedbackModel { id: threads; objectName: "myFeedback" }
+
+    function compose(titleKey, type) {
+        const popup = FeedbackSheets.showFeedbackSheet(page, { title: AppLocalizations.of.tr(titleKey), type: type })
+        popup.finished.connect(sent => { if (sent === true) threads.refresh() })
+    }
+
+    property int pendingRemove: -1
+    FeedbackRemoveDialog {
+        id: removeDialog
+        onConfirmed: threads.remove(page.pendingRemove)
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        visible: threads.status === "loading"
+        running: visible
+    }
+
+    Column {
+        objectName: "feedbackListError"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 420)
+        spacing: 10
+        visible: threads.status === "error" || threads.status === "signedOut"
+        AppIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: threads.status === "signedOut" ? "lock" : "error_outline"
+            size: 36
+            color: AppColors.textMuted
+        }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: AppLocalizations.of.tr(threads.status === "signedOut" ? "feedbackSignInRequiredTitle" : "feedbackLoadErrorTitle")
+            font.family: AppTheme.serifFamily
+            font.pixelSize: 20
+            color: AppColors.text
+        }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: AppLocalizations.of.tr(threads.status === "signedOut" ? "feedbackSignInRequiredBody" : "feedbackLoadErrorBody")
+            color: AppColors.textSecondary
+        }
+        AccentButton {
+            objectName: "feedbackListRetry"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: AppLocalizations.of.tr("commonRetry")
+            onClicked: threads.refresh()
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "feedbackThreads"
+        anchors.fill: parent
+        visible: threads.status === "ready"
+        model: threads
+        clip: true
+        boundsBehavior: Flickable.DragOverBounds
+        header: Column {
+            width: list.width
+            Repeater {
+                model: [
+                    { icon: "feedback", title: "settingsSendFeedback", subtitle: "settingsSendFeedbackSubtitle", type: "general" },
+                    { icon: "lightbulb", title: "settingsRequestFeature", subtitle: "settingsRequestFeatureSubtitle", type: "feature_request" }
+                ]
+                ItemDelegate {
+                    required property var modelData
+                    objectName: "compose_" + modelData.type
+                    width: list.width
+                    height: 60
+                    contentItem: Row {
+                        spacing: 14
+                        AppIcon { anchors.verticalCenter: parent.verticalCenter; name: modelData.icon; size: 22; color: AppColors.accent }
+                        Column {
+                            anchors.verticalCenter: parent.verticalCenter
+                            Text { text: AppLocalizations.of.tr(modelData.title); color: AppColors.text; font.pixelSize: 15 }
+                            Text { text: AppLocalizations.of.tr(modelData.subtitle); color: AppColors.textSecondary; font.pixelSize: 12 }
+                        }
+                    }
+                    onClicked: page.compose(modelData.title, modelData.type)
+                }
+            }
+            Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
+            Column {
+                objectName: "feedbackEmpty"
+                visible: threads.count === 0
+                width: parent.width
+                topPadding: 48
+                spacing: 8
+                AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "inbox"; size: 36; color: AppColors.textMuted }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: AppLocalizations.of.tr("feedbackEmptyTitle")
+                    font.family: AppTheme.serifFamily
+                    font.pixelSize: 20
+                    color: AppColors.text
+                }
+                Text {
+                    width: Math.min(parent.width - 48, 420)
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: AppLocalizations.of.tr("feedbackEmptyBody")
+                    color: AppColors.textSecondary
+                }
+            }
+        }
+        delegate: SwipeDelegate {
+            id: row
+            required property int index
+            required property var model
+            objectName: "feedbackRow"
+            width: list.width
+            height: rowColumn.implicitHeight + 24
+            Accessible.name: model.typeLabel + ". " + model.message
+            swipe.right: Rectangle {
+                width: row.width
+                height: row.height
+                color: Qt.rgba(0xC9 / 255, 0x7B / 255, 0x6B / 255, 0.12)
+                Row {
+                    anchors { right: parent.right; rightMargin: 20; verticalCenter: parent.verticalCenter }
+                    spacing: 6
+                    AppIcon { name: "delete"; size: 20; color: "#C97B6B" }
+                    Text { text: AppLocalizations.of.tr("commonRemove"); color: "#C97B6B"; font.weight: Font.DemiBold }
+                }
+            }
+            swipe.onCompleted: {
+                page.pendingRemove = index
+                removeDialog.open()
+                swipe.close()
+            }
+            onPressAndHold: { page.pendingRemove = index; removeDialog.open() }
+            onClicked: Navigation.push("/settings/feedback/" + model.feedbackId)
+            background: Rectangle { color: row.hovered ? AppColors.hairline : AppColors.background }
+            contentItem: Column {
+                id: rowColumn
+                spacing: 6
+                Row {
+                    width: parent.width
+                    spacing: 8
+                    Rectangle {
+                        visible: row.model.unread
+                        width: 8; height: 8; radius: 4
+                        color: AppColors.accent
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        objectName: "feedbackRowType"
+                        width: Math.min(implicitWidth, parent.width - chip.width - 24)
+                        text: row.model.typeLabel
+                        elide: Text.ElideRight
+                        color: AppColors.text
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                    }
+                    FeedbackStatusChip { id: chip; status: row.model.status; anchors.verticalCenter: parent.verticalCenter }
+                }
+                Text {
+                    width: parent.width
+                    text: row.model.message
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    color: AppColors.textSecondary
+                    font.pixelSize: 13
+                }
+                Row {
+                    width: parent.width
+                    spacing: 6
+                    AppIcon { name: "schedule"; size: 14; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
+                    Text { text: row.model.timeLabel; color: AppColors.textMuted; font.pixelSize: 12 }
+                    AppIcon {
+                        visible: row.model.hint !== ""
+                        name: row.model.hint === "unread" ? "mark_chat_unread" : row.model.hint === "awaiting" ? "schedule_send" : "reply"
+                        size: 14
+                        color: row.model.hint === "awaiting" ? AppColors.textMuted : AppColors.accentText
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        objectName: "feedbackRowHint"
+                        visible: row.model.hint !== ""
+                        text: row.model.hint === "unread" ? AppLocalizations.of.tr("feedbackNewReplyLabel")
+                            : row.model.hint === "awaiting" ? AppLocalizations.of.tr("feedbackAwaitingTeamLabel")
+                            : AppLocalizations.of.tr("feedbackReplyFromTeam")
+                        color: row.model.hint === "awaiting" ? AppColors.textMuted : AppColors.accentText
+                        font.pixelSize: 12
+                    }
+                }
+            }
+        }
+        footer: Item {
+            width: list.width
+            height: threads.hasMore ? 48 : 16
+            BusyIndicator { anchors.centerIn: parent; running: threads.hasMore; visible: running; width: 24; height: 24 }
+        }
+        onContentYChanged: {
+            if (threads.hasMore && contentY + height > contentHeight - 240)
+                threads.loadMore()
+        }
+    }
+}

@@ -1,0 +1,338 @@
+#include "core/config/preference_store.h"
+#include "core/state/app_scope.h"
+#include "features/feedback/data/my_feedback_list.h"
+#include "features/feedback/presentation/feedback_sheet_model.h"
+#include "features/feedback/presentation/feedback_thread_model.h"
+#include "features/feedback/presentation/my_feedback_model.h"
+#include "support/design_system_qml.h"
+#include "support/find_named.h"
+#include "support/shot_directory.h"
+#include "support/temp_data_dir.h"
+#include "support/theme_shots.h"
+#include "shared/components/app_notices.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QCoro/QCoroTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+void qml_register_types_Velmora_Feedback();
+
+namespace {
+// The service as the feedback views see it: recorded submissions and one scripted page of threads.
+class FakeFeedback : public FeedbackRepository
+{
+public:
+    struct Sent {
+        QString contact, deviceId, message, type;
+        QVariantMap context;
+    };
+    QList<Sent> sent;
+    int failWith = 0; // 429: rate limited, else another failure
+    bool deduped = false;
+    QList<FeedbackRecord> page;
+
+    QCoro::Task<FeedbackSubmissionResult> submit(QString contact, QVariantMap context, QString deviceId, QString message,
+                                                 QString type) override
+    {
+        sent.append({contact, deviceId, message, type, context});
+        if (failWith == 429)
+            throw FeedbackRateLimitedException();
+        if (failWith)
+            throw std::runtime_error("offline");
+        co_return FeedbackSubmissionResult{"f" + QString::number(sent.size()), deduped};
+    }
+    QCoro::Task<FeedbackPage> listMine(int, std::optional<QDateTime>) override
+    {
+        FeedbackPage p;
+        p.items = page;
+        co_return p;
+    }
+    // One thread with its messages; a send answers with the service's copy or fails with `sendFails`.
+    FeedbackRecord one;
+    QList<FeedbackMessage> messages;
+    int sendFails = 0;
+    QString statusAfterSend;
+    QCoro::Task<FeedbackRecord> getOne(QString id, QString) override
+    {
+        if (id != one.id)
+            throw FeedbackNotFoundException();
+        FeedbackRecord copy = one; // a member named in co_return would be moved from
+        co_return copy;
+    }
+    QCoro::Task<FeedbackMessagePage> listMessages(QString, QString, std::optional<QDateTime>) override
+    {
+        FeedbackMessagePage p;
+        p.items = messages;
+        co_return p;
+    }
+    QCoro::Task<FeedbackMessage> sendMessage(QString, QString body, QString) override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20)); // the pending row is seen first
+        if (sendFails == 429)
+            throw FeedbackRateLimitedException();
+        FeedbackMessage m;
+        m.id = "m" + QString::number(messages.size() + 1);
+        m.body = body;
+        m.createdAt = QDateTime::currentDateTimeUtc();
+        if (!statusAfterSend.isEmpty())
+            one.status = statusAfterSend;
+        co_return m;
+    }
+};
+
+FeedbackRecord thread(const QString &id, const QString &type, const QString &status, qint64 secondsAgo)
+{
+    FeedbackRecord r;
+    r.id = id;
+    r.type = type;
+    r.status = status;
+    r.message = "Message of " + id;
+    r.createdAt = QDateTime::currentDateTimeUtc().addSecs(-secondsAgo);
+    return r;
+}
+
+const QByteArray kWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Feedback
+ApplicationWindow {
+    id: win
+    color: AppColors.background
+    Loader { id: loader; anchors.fill: parent }
+    function show(url) { loader.setSource(url, { args: ({}) }) }
+    function showDetail() { loader.setSource("qrc:/qt/qml/Velmora/Feedback/FeedbackDetailScreen.qml", { args: { id: "c" } }) }
+    function openSheet(options) { return FeedbackSheets.showFeedbackSheet(win.contentItem, options) }
+}
+)";
+} // namespace
+
+class FeedbackViews : public ::testing::Test
+{
+protected:
+    FeedbackViews() : list(repository, AppScope::instance().prefs())
+    {
+        static const bool registered = [] {
+            registerDesignSystemQml();
+            qml_register_types_Velmora_Feedback();
+            return true;
+        }();
+        Q_UNUSED(registered);
+        useFeedbackServiceForTests(&repository);
+        MyFeedbackModel::useForTests(&list);
+    }
+    ~FeedbackViews() override
+    {
+        useFeedbackServiceForTests(nullptr);
+        MyFeedbackModel::useForTests(nullptr);
+    }
+    static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+
+    TempDataDir data;
+    ScopedAppScope scope;
+    FakeFeedback repository;
+    MyFeedbackList list;
+};
+
+TEST_F(FeedbackViews, TheFormChecksTheMessageAndSendsOnlyWhatItHas)
+{
+    struct Case {
+        QString message, contact;
+        int failWith;
+        QString error; // empty: sent
+    };
+    const std::vector<Case> cases{
+        {"  abcd  ", "", 0, "Please write at least 5 characters."},
+        {QString(2001, 'x'), "", 0, "Message is too long (max 2000 chars)."},
+        {"  abcde ", "   ", 0, ""},
+        {"Too fast again", "", 429, "Too many submissions. Please wait a bit before sending more."},
+        {"Server is down", "", 500, "Could not send feedback. Please try again."},
+    };
+    for (const Case &c : cases) {
+        repository.failWith = c.failWith;
+        FeedbackSheetModel form;
+        form.setProperty("type", "chapterError");
+        form.setMessage(c.message);
+        form.setContact(c.contact);
+        QSignalSpy sent(&form, &FeedbackSheetModel::sent);
+        const qsizetype before = repository.sent.size();
+        form.submit();
+        if (c.error.isEmpty()) {
+            ASSERT_TRUE(waitFor([&] { return sent.count() == 1; }));
+            const FakeFeedback::Sent &s = repository.sent.last();
+            EXPECT_EQ(s.message, "abcde");
+            EXPECT_TRUE(s.contact.isEmpty());
+            EXPECT_TRUE(s.context.isEmpty());
+            EXPECT_EQ(s.type, "chapter_error");
+            EXPECT_FALSE(s.deviceId.isEmpty());
+            // Sent from here: listed for a signed-out user.
+            EXPECT_TRUE(FeedbackIdsStore::localIds(AppScope::instance().prefs()).load().contains("f" + QString::number(repository.sent.size())));
+        } else {
+            ASSERT_TRUE(waitFor([&] { return !form.submitting(); }));
+            EXPECT_EQ(form.errorText(), c.error);
+            EXPECT_EQ(repository.sent.size(), before + (c.failWith ? 1 : 0));
+        }
+    }
+}
+
+TEST_F(FeedbackViews, ListRowsTellTimeHintAndRemoveWithUndo)
+{
+    const QDateTime now(QDate(2026, 3, 15), QTime(12, 0));
+    struct TimeCase {
+        qint64 secondsAgo;
+        QString label;
+    };
+    for (const TimeCase &c : {TimeCase{90, "1m ago"}, TimeCase{59 * 60, "59m ago"}, TimeCase{26 * 3600, "1d ago"},
+                              TimeCase{8 * 86400, "2026-03-07"}, TimeCase{-30, "just now"}})
+        EXPECT_EQ(feedbackListTime(now.addSecs(-c.secondsAgo), now), c.label) << c.secondsAgo;
+
+    FeedbackRecord unread = thread("a", "general", "triaged", 60);
+    unread.userUnread = true;
+    unread.lastMessageRole = "user";
+    FeedbackRecord waiting = thread("b", "feature_request", "new", 120);
+    waiting.lastMessageRole = "user";
+    FeedbackRecord blank = thread("c", "chapter_error", "resolved", 180);
+    blank.adminComment = "   ";
+    EXPECT_EQ(feedbackThreadHint(unread), "unread");
+    EXPECT_EQ(feedbackThreadHint(waiting), "awaiting");
+    EXPECT_EQ(feedbackThreadHint(blank), "");
+    blank.adminComment = "Fixed";
+    EXPECT_EQ(feedbackThreadHint(blank), "reply");
+
+    repository.page = {unread, waiting, blank};
+    MyFeedbackModel model;
+    ASSERT_TRUE(waitFor([&] { return model.rowCount() == 3; }));
+    model.remove(1);
+    ASSERT_TRUE(waitFor([&] { return model.rowCount() == 2; }));
+    EXPECT_TRUE(FeedbackIdsStore::hiddenIds(AppScope::instance().prefs()).load().contains("b"));
+    // The snack bar's Undo brings it back in activity order.
+    AppNotices &notices = AppNotices::instance();
+    ASSERT_NE(notices.current(), 0);
+    notices.runAction(notices.current());
+    ASSERT_TRUE(waitFor([&] { return model.rowCount() == 3; }));
+    EXPECT_EQ(model.data(model.index(1), MyFeedbackModel::IdRole).toString(), "b");
+}
+
+TEST_F(FeedbackViews, AThreadSendsWithAPendingRowAndSaysWhyItFailed)
+{
+    repository.one = thread("t1", "general", "resolved", 3600);
+    FeedbackMessage team;
+    team.id = "m1";
+    team.authorRole = "admin";
+    team.body = "Could you tell us which chapter?";
+    team.createdAt = QDateTime::currentDateTimeUtc().addSecs(-600);
+    repository.messages = {team};
+    FeedbackThreadModel model;
+    QSignalSpy notices(&model, &FeedbackThreadModel::notice);
+    model.setThreadId("t1");
+    ASSERT_TRUE(waitFor([&] { return model.status() == "ready"; }));
+    EXPECT_EQ(model.rowCount(), 1);
+
+    EXPECT_FALSE(model.send("   "));
+    EXPECT_EQ(notices.last().first().toString(), "Please write a message first.");
+    EXPECT_FALSE(model.send(QString(2001, 'x')));
+    EXPECT_EQ(notices.last().first().toString(), "Message is too long (max 2000 chars).");
+
+    repository.statusAfterSend = "new"; // the message reopens the resolved report
+    ASSERT_TRUE(model.send("  hi  "));
+    EXPECT_EQ(model.data(model.index(1), FeedbackThreadModel::BodyRole).toString(), "hi");
+    EXPECT_TRUE(model.data(model.index(1), FeedbackThreadModel::PendingRole).toBool());
+    ASSERT_TRUE(waitFor([&] { return model.data(model.index(1), FeedbackThreadModel::IdRole).toString() == "m2"; }));
+    ASSERT_TRUE(waitFor([&] { return notices.count() == 3; })) << notices.last().first().toString().toStdString();
+    EXPECT_EQ(notices.last().first().toString(), "This report was reopened — the team will take another look.");
+
+    repository.sendFails = 429;
+    ASSERT_TRUE(model.send("again"));
+    ASSERT_TRUE(waitFor([&] { return !model.sending(); }));
+    EXPECT_TRUE(model.data(model.index(2), FeedbackThreadModel::FailedRole).toBool());
+    EXPECT_EQ(notices.last().first().toString(), "You are sending messages too quickly. Please try again in a minute.");
+    repository.sendFails = 0;
+    model.retry(2);
+    ASSERT_TRUE(waitFor([&] { return !model.sending() && model.rowCount() == 3; }));
+    EXPECT_FALSE(model.data(model.index(2), FeedbackThreadModel::FailedRole).toBool());
+
+    FeedbackThreadModel gone;
+    gone.setThreadId("missing");
+    ASSERT_TRUE(waitFor([&] { return gone.status() == "notFound"; }));
+}
+
+TEST_F(FeedbackViews, Screenshots)
+{
+    FeedbackRecord a = thread("a", "general", "triaged", 300);
+    a.userUnread = true;
+    FeedbackRecord b = thread("b", "feature_request", "new", 5 * 3600);
+    b.lastMessageRole = "user";
+    FeedbackRecord c = thread("c", "chapter_error", "resolved", 3 * 86400);
+    c.adminComment = "Fixed in the next update, thanks!";
+    FeedbackRecord d = thread("d", "source_error", "spam", 20 * 86400);
+    repository.page = {a, b, c, d};
+    repository.one = c;
+    repository.one.message = "Chapter 12 repeats the last three paragraphs of chapter 11.";
+    FeedbackMessage team;
+    team.id = "m1";
+    team.authorRole = "admin";
+    team.body = "Thanks! We found the cause and fixed the parser.";
+    team.createdAt = QDateTime::currentDateTimeUtc().addSecs(-2 * 86400);
+    FeedbackMessage mine;
+    mine.id = "m2";
+    mine.body = "Works now, thank you.";
+    mine.createdAt = QDateTime::currentDateTimeUtc().addSecs(-86400);
+    repository.messages = {team, mine};
+    const QString shots = shotDirectory("VELMORA_SHOTS", "feedback-shots");
+    for (const int width : {420, 960, 1400}) {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(kWindow, QUrl(QStringLiteral("qrc:/test/FeedbackWindow.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        window->resize(width, 860);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QMetaObject::invokeMethod(window, "show", Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Velmora/Feedback/MyFeedbackScreen.qml")));
+        ASSERT_TRUE(waitFor([&] { return findNamed(window->contentItem(), "feedbackRow") != nullptr; }));
+        auto *chip = findNamed(window->contentItem(), "statusChipLabel");
+        ASSERT_TRUE(chip);
+        EXPECT_EQ(chip->property("text").toString(), "IN REVIEW");
+        saveThemeShots(*window, shots, "feedback", "list", width);
+
+        QVariant popup;
+        const QVariantMap options{{"title", "Report this chapter"}, {"type", "chapterError"},
+                                  {"contextSummary", "k · chapter 5"},
+                                  {"prefill", "Chapter 5 loaded, but the text looks wrong."}};
+        QMetaObject::invokeMethod(window, "openSheet", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, options));
+        ASSERT_TRUE(popup.value<QObject *>());
+        QTest::qWait(400);
+        saveThemeShots(*window, shots, "feedback", "sheet", width);
+        QMetaObject::invokeMethod(popup.value<QObject *>(), "close");
+        QTest::qWait(300);
+
+        QMetaObject::invokeMethod(window, "showDetail");
+        ASSERT_TRUE(waitFor([&] { return findNamed(window->contentItem(), "feedbackBubble") != nullptr; }));
+        QTest::qWait(200);
+        saveThemeShots(*window, shots, "feedback", "thread", width);
+    }
+    // Removing from the thread page hides the thread on this device.
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(kWindow, QUrl(QStringLiteral("qrc:/test/FeedbackWindow.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    window->show();
+    QMetaObject::invokeMethod(window, "showDetail");
+    ASSERT_TRUE(waitFor([&] { return findNamed(window->contentItem(), "feedbackBubble") != nullptr; }));
+    QObject *dialog = nullptr;
+    for (QObject *o : window->findChildren<QObject *>())
+        if (o->objectName() == QLatin1String("feedbackRemoveDialog"))
+            dialog = o;
+    ASSERT_TRUE(dialog);
+    QMetaObject::invokeMethod(dialog, "confirmed");
+    ASSERT_TRUE(waitFor([] { return FeedbackIdsStore::hiddenIds(AppScope::instance().prefs()).load().contains("c"); }));
+}
