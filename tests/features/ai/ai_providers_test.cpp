@@ -425,6 +425,9 @@ TEST(AiKeyTest, StoredTrimmedPerProviderAndFailedReadsAreAbsent)
     preset = "gemini";
     keys.rebuild();
     EXPECT_EQ(runTask(keys.ensureLoaded()), "g-key");
+    // Reading the key hands out a copy: the notifier still holds it for the next reader.
+    EXPECT_EQ(runTask(keys.ensureLoaded()), "g-key");
+    EXPECT_EQ(keys.key(), "g-key");
 
     FailingStore broken;
     AiKeyStorage failing(broken);

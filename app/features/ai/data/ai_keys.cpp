@@ -83,7 +83,9 @@ QCoro::Task<std::optional<QString>> AiKeyNotifier::ensureLoaded()
 {
     while (m_load && !m_load->done)
         co_await qCoro(this, &AiKeyNotifier::keyChanged);
-    co_return m_key;
+    // A named copy: GCC 12 moves a member named in co_return, which would leave the held key empty.
+    const std::optional<QString> key = m_key;
+    co_return key;
 }
 
 QCoro::Task<> AiKeyNotifier::save(QString key)
