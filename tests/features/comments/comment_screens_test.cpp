@@ -12,6 +12,7 @@
 
 void qml_register_types_Velmora_Comments();
 void qml_register_types_Velmora_Community();
+void qml_register_types_Velmora_Cosmetics();
 
 namespace {
 const QByteArray kWindow = R"(
@@ -71,6 +72,7 @@ protected:
             registerDesignSystemQml();
             qml_register_types_Velmora_Community();
             qml_register_types_Velmora_Comments();
+            qml_register_types_Velmora_Cosmetics();
             return true;
         }();
         Q_UNUSED(registered);
@@ -137,8 +139,9 @@ TEST_F(CommentScreens, EmptyErrorAndRetryStatesAndAuthorsAsPlainText)
     QMetaObject::invokeMethod(model, "retry");
     ASSERT_TRUE(waitFor([&] { return qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "commentAuthor")) != nullptr; }));
     auto *author = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "commentAuthor"));
-    EXPECT_EQ(author->property("text").toString(), "<b>Mara</b>");
-    EXPECT_EQ(author->property("textFormat").toInt(), int(Qt::PlainText));
+    // Drawn as glyph runs of the nickname as it came, never read as markup.
+    EXPECT_EQ(author->property("nickname").toString(), "<b>Mara</b>");
+    EXPECT_STREQ(author->metaObject()->superClass()->className(), "AuthorName");
 }
 
 TEST_F(CommentScreens, Screenshots)

@@ -24,6 +24,8 @@
 
 void qml_register_types_Velmora_Community();
 void qml_register_types_Velmora_Community_Screens();
+void qml_register_types_Velmora_Comments();
+void qml_register_types_Velmora_Cosmetics();
 
 using namespace socialfakes;
 
@@ -55,6 +57,8 @@ protected:
         registerDesignSystemQml();
         qml_register_types_Velmora_Community();
         qml_register_types_Velmora_Community_Screens();
+        qml_register_types_Velmora_Comments();
+        qml_register_types_Velmora_Cosmetics();
         UiSwitches::instance().setAnimationsDisabled(true);
         AppAuthState state;
         state.loaded = true;

@@ -77,6 +77,8 @@ QVariant CommentRepliesModel::data(const QModelIndex &index, int role) const
         return reactionChips(r.reactions, r.myReactions);
     case CanDeleteRole:
         return r.mine || AccountStateSource::instance().current().isAdmin;
+    case AuthorRole:
+        return authorLookMap(r.authorRank, r.authorLevel, r.authorTitle, r.authorEffect, r.authorFrame, r.authorAvatar);
     default:
         return {};
     }
@@ -87,7 +89,7 @@ QHash<int, QByteArray> CommentRepliesModel::roleNames() const
     return {{IdRole, "replyId"},         {NicknameRole, "nickname"}, {AvatarRole, "avatarEmoji"},
             {BodyRole, "body"},          {ReplyToRole, "replyToNickname"}, {TimeRole, "timeLabel"},
             {MineRole, "mine"},          {UserIdRole, "authorId"},   {ReactionsRole, "reactions"},
-            {CanDeleteRole, "canDelete"}};
+            {CanDeleteRole, "canDelete"}, {AuthorRole, "author"}};
 }
 
 QString CommentRepliesModel::status() const

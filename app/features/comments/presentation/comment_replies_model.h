@@ -32,6 +32,7 @@ public:
         UserIdRole,
         ReactionsRole,
         CanDeleteRole,
+        AuthorRole,
     };
     explicit CommentRepliesModel(QObject *parent = nullptr);
 

@@ -196,6 +196,8 @@ QVariant CommentsFeedModel::data(const QModelIndex &index, int role) const
         return reactionChips(c.reactions, c.myReactions);
     case CanDeleteRole:
         return c.mine || isAdmin();
+    case AuthorRole:
+        return authorLookMap(c.authorRank, c.authorLevel, c.authorTitle, c.authorEffect, c.authorFrame, c.authorAvatar);
     default:
         return {};
     }
@@ -207,7 +209,8 @@ QHash<int, QByteArray> CommentsFeedModel::roleNames() const
             {NicknameRole, "nickname"}, {AvatarRole, "avatarEmoji"},  {NovelKeyRole, "novelKey"},
             {NovelTitleRole, "novelTitle"}, {ChapterIndexRole, "chapterIndex"}, {TimeRole, "timeLabel"},
             {MineRole, "mine"},         {ReplyCountRole, "replyCount"}, {ThreadRole, "hasThread"},
-            {UserIdRole, "authorId"},   {ReactionsRole, "reactions"},  {CanDeleteRole, "canDelete"}};
+            {UserIdRole, "authorId"},   {ReactionsRole, "reactions"},  {CanDeleteRole, "canDelete"},
+            {AuthorRole, "author"}};
 }
 
 QString CommentsFeedModel::status() const
@@ -292,18 +295,6 @@ void CommentsFeedModel::toggleReaction(int row, const QString &emoji)
                 emit self->notice(L10n::socialToastReactErrorGeneric());
         }
     }(this, m_rows.at(row), emoji);
-}
-
-QVariantList reactionChips(const ReactionCounts &counts, const QStringList &mine)
-{
-    QVariantList out;
-    for (const auto &[emoji, count] : counts) {
-        if (count > 0)
-            out.append(QVariantMap{{QStringLiteral("emoji"), emoji},
-                                   {QStringLiteral("count"), count},
-                                   {QStringLiteral("mine"), mine.contains(emoji)}});
-    }
-    return out;
 }
 
 QString CommentsFeedModel::readerPath(int row) const

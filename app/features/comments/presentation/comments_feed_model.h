@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/comments/presentation/comments_list.h"
+#include "features/comments/presentation/community_views.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
@@ -9,8 +10,6 @@
 // "just now", then "5m ago", "3h ago", "2d ago", "1w ago", "4mo ago", "1y ago" (fixed English, as every
 // community tile shows it).
 QString communityTimeLabel(const QDateTime &then, const QDateTime &now);
-// The reaction chips of a comment or reply for the views: [{emoji, count, mine}] of the counts above 0.
-QVariantList reactionChips(const ReactionCounts &counts, const QStringList &mine);
 
 // One comment list for the views: the comments of a chapter (`novelKey` and `chapterIndex`), of a novel
 // (`novelKey` alone) or of every novel (neither), without blocked authors, live while `live` is set.
@@ -50,6 +49,7 @@ public:
         // [{emoji, count, mine}] of the counts above 0, in the service's order.
         ReactionsRole,
         CanDeleteRole,
+        AuthorRole,
     };
     explicit CommentsFeedModel(QObject *parent = nullptr);
 

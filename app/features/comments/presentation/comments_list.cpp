@@ -3,6 +3,7 @@
 #include "core/logging/log.h"
 #include "core/network/realtime_client.h"
 #include "core/network/supabase_service.h"
+#include "features/cosmetics/data/cosmetics_repository.h"
 #include "features/notifications/domain/comment_reply_watcher.h"
 
 #include <QHash>
@@ -306,6 +307,12 @@ void CommentsList::onInsert(const QJsonObject &row)
 
 void CommentsList::remember(const QList<Comment> &page)
 {
+    // The avatar views read other readers' frames and avatar art from the cosmetics' cache.
+    QList<AuthorCosmeticsEntry> cosmetics;
+    cosmetics.reserve(page.size());
+    for (const Comment &c : page)
+        cosmetics.append({c.userId, c.authorFrame, c.authorAvatar});
+    rememberAuthorCosmetics(AuthorCosmeticsCache::instance(), cosmetics);
     auto &authors = listRegistry().authors;
     for (const Comment &c : page) {
         if (c.userId.isEmpty())

@@ -35,12 +35,7 @@ QDateTime nowOr(const QDateTime &now)
 
 QVariantMap authorMap(const SocialAuthorLook &a)
 {
-    return {{QStringLiteral("rank"), a.rank ? int(*a.rank) : 0},
-            {QStringLiteral("level"), a.level ? int(*a.level) : 0},
-            {QStringLiteral("title"), a.title ? int(*a.title) : 0},
-            {QStringLiteral("effect"), a.effect.value_or(QString())},
-            {QStringLiteral("frame"), a.frame.value_or(QString())},
-            {QStringLiteral("avatar"), a.avatar.value_or(QString())}};
+    return authorLookMap(a.rank, a.level, a.title, a.effect, a.frame, a.avatar);
 }
 
 QString avatarOf(const QString &emoji)
@@ -98,33 +93,17 @@ QString refusalOr(std::exception_ptr error, const std::function<QString(const QS
 
 QStringList SocialViews::reactionEmojis()
 {
-    return {QStringLiteral("\u2764\uFE0F"), QStringLiteral("\U0001F525"), QStringLiteral("\U0001F44D"),
-            QStringLiteral("\U0001F44E"),   QStringLiteral("\U0001F602"), QStringLiteral("\U0001F62E"),
-            QStringLiteral("\U0001F622"),   QStringLiteral("\U0001F389")};
+    return ::reactionEmojis();
 }
 
 QVariantList SocialViews::reactionChips(const QHash<QString, qint64> &reactions, const QStringList &mine)
 {
-    const QStringList known = reactionEmojis();
-    QStringList others;
-    for (auto it = reactions.constBegin(); it != reactions.constEnd(); ++it) {
-        if (it.value() > 0 && !known.contains(it.key()))
-            others.append(it.key());
-    }
-    std::sort(others.begin(), others.end());
-    QVariantList chips;
-    auto add = [&](const QString &emoji) {
-        chips.append(QVariantMap{{QStringLiteral("emoji"), emoji},
-                                 {QStringLiteral("count"), qint64(reactions.value(emoji))},
-                                 {QStringLiteral("selected"), mine.contains(emoji)}});
-    };
-    for (const QString &e : others)
-        add(e);
-    for (const QString &e : known) {
-        if (reactions.value(e) > 0)
-            add(e);
-    }
-    return chips;
+    // The map has no order: emoji outside the eight go by their text, so the order holds from one draw to the next.
+    ReactionCounts counts;
+    for (auto it = reactions.constBegin(); it != reactions.constEnd(); ++it)
+        counts.append({it.key(), it.value()});
+    std::sort(counts.begin(), counts.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    return ::reactionChips(counts, mine);
 }
 
 QVariantMap SocialViews::channelMap(const SocialChannel &c, bool hasNew)
@@ -1151,11 +1130,6 @@ bool SocialText::openWebLink(const QString &url) const
     if (!u.isValid() || u.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return false;
     return QDesktopServices::openUrl(u);
-}
-
-bool SocialText::hasView(const QString &url) const
-{
-    return url.startsWith(QLatin1String("qrc:")) && QFile::exists(url.mid(3));
 }
 
 // ---- SocialLinkMarks

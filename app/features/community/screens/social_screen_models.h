@@ -323,8 +323,6 @@ public:
     Q_INVOKABLE QString hostOf(const QString &url) const;
     // Opens an http(s) address in the system's browser; anything else is refused.
     Q_INVOKABLE bool openWebLink(const QString &url) const;
-    // Whether a view of another area is in this program ("qrc:" addresses).
-    Q_INVOKABLE bool hasView(const QString &url) const;
 };
 
 QList<QPair<QString, QUrl>> socialScreens();

@@ -33,14 +33,10 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
-            Rectangle {
+            CommunityAvatar {
                 Layout.alignment: Qt.AlignTop
-                width: 32
-                height: 32
-                radius: 16
-                color: AppColors.surfaceRaised
-                border.color: AppColors.border
-                Text { anchors.centerIn: parent; text: draft.avatarEmoji !== "" ? draft.avatarEmoji : "🐵"; font.pixelSize: 16 }
+                emoji: draft.avatarEmoji
+                size: 32
             }
             ScrollView {
                 Layout.fillWidth: true

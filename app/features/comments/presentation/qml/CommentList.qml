@@ -98,6 +98,7 @@ Item {
             commentId: model.commentId
             authorId: model.authorId
             canDelete: model.canDelete
+            author: model.author
             hasThread: model.hasThread
             reactions: model.reactions
             onTapped: if (root.tappable) root.commentTapped(index)

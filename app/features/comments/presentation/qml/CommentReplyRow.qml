@@ -21,6 +21,8 @@ Column {
     property string authorId
     property var reactions: []
     property bool canDelete: false
+    // The author's look {rank, level, title, effect, frame, avatar}.
+    property var author: ({})
     signal replyTapped()
     signal reactionToggled(string emoji)
     signal deleteConfirmed()
@@ -32,30 +34,31 @@ Column {
         Row {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6
-            Rectangle {
-                width: 24
-                height: 24
-                radius: 12
-                color: AppColors.surfaceRaised
-                border.color: AppColors.border
-                Text {
-                    anchors.centerIn: parent
-                    textFormat: Text.PlainText
-                    text: row.avatarEmoji !== "" ? row.avatarEmoji : "🐵"
-                    font.pixelSize: 13
-                }
-            }
-            Text {
-                objectName: "replyAuthor"
+            CommunityAvatar {
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, row.width - 24 - time.implicitWidth - actions.width - 30)
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                text: row.nickname
-                color: AppColors.text
-                font.family: AppTheme.sansFamily
-                font.pixelSize: 13
-                font.weight: Font.DemiBold
+                emoji: row.avatarEmoji
+                author: row.author
+                size: 20
+            }
+            // The badge keeps its own gap after the name.
+            Row {
+                anchors.verticalCenter: parent.verticalCenter
+                CommunityAuthorName {
+                    objectName: "replyAuthor"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.max(0, Math.min(implicitWidth, row.width - 20 - badge.width - time.implicitWidth - actions.width - 30))
+                    nickname: row.nickname
+                    effectId: (row.author && row.author.effect) || ""
+                    userId: row.authorId
+                    pixelSize: 13
+                }
+                CommunityRankBadge {
+                    id: badge
+                    anchors.verticalCenter: parent.verticalCenter
+                    author: row.author
+                    gap: 6
+                    fontSize: 8.5
+                }
             }
             Text {
                 id: time
@@ -117,8 +120,9 @@ Column {
     Flow {
         width: parent.width
         spacing: 8
-        CommentReactions {
-            reactions: row.reactions
+        ReactionsBar {
+            compact: true
+            chips: row.reactions
             onToggled: emoji => row.reactionToggled(emoji)
         }
         CommentTextAction {

@@ -29,8 +29,9 @@ Column {
     Flow {
         width: parent.width
         spacing: 8
-        CommentReactions {
-            reactions: section.reactions
+        ReactionsBar {
+            compact: true
+            chips: section.reactions
             onToggled: emoji => section.reactionToggled(emoji)
         }
         CommentTextAction {
@@ -97,6 +98,7 @@ Column {
                         authorId: model.authorId
                         reactions: model.reactions
                         canDelete: model.canDelete
+                        author: model.author
                         onReplyTapped: section.reply(model.nickname, model.replyId)
                         onReactionToggled: emoji => replies.toggleReaction(index, emoji)
                         onDeleteConfirmed: replies.deleteReply(index)

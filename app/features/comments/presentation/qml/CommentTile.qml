@@ -4,8 +4,8 @@ import Velmora.L10n
 import Velmora.Community
 import Velmora.Comments
 
-// One comment: a plain disc with the author's emoji (or initial), the name and time, the stars, the text and
-// the reply count. Everything other readers wrote is drawn as plain text. `showNovel` adds the novel and
+// One comment: the author's avatar, name (with their name effect) and time over their rank badge and title, the
+// stars, the text and the reply count. Everything other readers wrote is drawn as plain text. `showNovel` adds the novel and
 // chapter line of the feed, `showChapter` the chapter alone. `moderationMenu` is placed at the end of the header
 // row: by default the report and block menu of other readers' comments with the delete entry when `canDelete`
 // (the tile then sends `deleteRequested`). Below the text: reactions, Reply and the reply thread.
@@ -27,6 +27,8 @@ Item {
     property bool canDelete: false
     property bool hasThread: false
     property var reactions: []
+    // The author's look {rank, level, title, effect, frame, avatar}.
+    property var author: ({})
     property Component moderationMenu: defaultMenu
     // A hairline above the tile, between consecutive tiles of a list.
     property bool divider: false
@@ -59,21 +61,13 @@ Item {
     HoverHandler { id: hover }
     TapHandler { onTapped: tile.tapped() }
 
-    Rectangle {
+    CommunityAvatar {
         id: disc
         x: 12
         y: 12
-        width: 36
-        height: 36
-        radius: 18
-        color: AppColors.surfaceRaised
-        border.color: AppColors.border
-        Text {
-            anchors.centerIn: parent
-            textFormat: Text.PlainText
-            text: tile.avatarEmoji.length > 0 ? tile.avatarEmoji : "🐵"
-            font.pixelSize: 18
-        }
+        emoji: tile.avatarEmoji
+        author: tile.author
+        size: 38
     }
 
     Column {
@@ -88,25 +82,30 @@ Item {
         Row {
             width: parent.width
             spacing: 8
-            Text {
+            CommunityAuthorName {
                 objectName: "commentAuthor"
-                textFormat: Text.PlainText
-                text: tile.nickname.length > 0 ? tile.nickname : "?"
-                color: AppColors.text
-                font.family: AppTheme.sansFamily
-                font.pixelSize: 14
-                font.weight: Font.DemiBold
-                elide: Text.ElideRight
-                width: Math.min(implicitWidth, parent.width - time.width - menu.width - 24)
+                anchors.verticalCenter: parent.verticalCenter
+                nickname: tile.nickname.length > 0 ? tile.nickname : "?"
+                effectId: (tile.author && tile.author.effect) || ""
+                userId: tile.authorId
+                width: Math.max(0, Math.min(implicitWidth, parent.width - dot.width - time.width - menu.width - 32))
+            }
+            Rectangle {
+                id: dot
+                anchors.verticalCenter: parent.verticalCenter
+                width: 3
+                height: 3
+                radius: 1.5
+                color: AppColors.textMuted
             }
             Text {
                 id: time
+                anchors.verticalCenter: parent.verticalCenter
                 textFormat: Text.PlainText
                 text: tile.timeLabel
                 color: AppColors.textMuted
                 font.family: AppTheme.monoFamily
                 font.pixelSize: 12
-                anchors.baseline: parent.children[0].baseline
             }
             Loader {
                 id: menu
@@ -114,6 +113,22 @@ Item {
                 // An own comment without a delete entry would open an empty menu.
                 active: tile.moderationMenu !== null && (!tile.mine || tile.canDelete)
                 sourceComponent: tile.moderationMenu
+            }
+        }
+        Flow {
+            objectName: "commentRank"
+            width: parent.width
+            spacing: 6
+            visible: badge.width > 0 || title.width > 0
+            CommunityRankBadge {
+                id: badge
+                author: tile.author
+                gap: 0
+                fontSize: 9.5
+            }
+            CommunityAuthorTitle {
+                id: title
+                author: tile.author
             }
         }
         Text {

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
+import Velmora.Comments
 import Velmora.Community.Screens
 
 // A new post in a channel: an optional title and the body. Closes with the created post.
@@ -33,7 +34,7 @@ Item {
         spacing: 12
         Row {
             spacing: 10
-            Text { objectName: "ownAvatar"; text: composer.ownAvatar; textFormat: Text.PlainText; font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
+            CommunityAvatar { objectName: "ownAvatar"; emoji: composer.ownAvatar; size: 32; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: AppLocalizations.of.tr("socialNewPostAction")

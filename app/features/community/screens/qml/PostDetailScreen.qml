@@ -5,6 +5,7 @@ import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
 import Velmora.Community
+import Velmora.Comments
 import Velmora.Community.Screens
 
 // "/posts/:postId": the post with its author, title, body and reactions, the replies threaded one level deep
@@ -142,8 +143,10 @@ Rectangle {
                         emoji: screen.post.avatarEmoji || "🐵"
                         nickname: screen.post.nickname || ""
                         author: screen.post.author || ({})
+                        userId: screen.post.userId || ""
                         admin: screen.post.isAdminPost === true
-                        avatarSize: 36
+                        plate: true
+                        avatarSize: 32
                         nameWidth: Math.max(80, parent.width - 220)
                     }
                     Row {

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
+import Velmora.Comments
 
 // One post of a channel: the pinned and admin badges with the administrators' pin switch, the title, four
 // lines of the body, the reactions and the byline (author, age, replies, Delete for those allowed).
@@ -124,8 +125,9 @@ Item {
                 SocialAuthorRow {
                     emoji: tile.post.avatarEmoji || "🐵"
                     nickname: tile.post.nickname || ""
+                    userId: tile.post.userId || ""
                     author: tile.post.author || ({})
-                    avatarSize: 26
+                    avatarSize: 28
                     nameWidth: Math.max(60, tile.width - 280)
                 }
                 Rectangle { width: 3; height: 3; radius: 1.5; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }

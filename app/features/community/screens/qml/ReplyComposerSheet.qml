@@ -4,6 +4,7 @@ import QtQuick.Controls
 import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
+import Velmora.Comments
 import Velmora.Community.Screens
 
 // A reply to a post, or to one of its replies ("Replying to" its author). Closes with the created reply.
@@ -47,9 +48,9 @@ Item {
         Row {
             width: parent.width
             spacing: 10
-            Text { objectName: "ownAvatar"; text: composer.ownAvatar; textFormat: Text.PlainText; font.pixelSize: 18 }
+            CommunityAvatar { objectName: "ownAvatar"; emoji: composer.ownAvatar; size: 32 }
             ScrollView {
-                width: parent.width - 38
+                width: parent.width - 42
                 height: Math.min(Math.max(field.implicitHeight, 72), 180)
                 TextArea {
                     id: field

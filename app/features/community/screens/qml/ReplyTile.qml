@@ -2,6 +2,7 @@ import QtQuick
 import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
+import Velmora.Comments
 import Velmora.Community
 
 // One row of a post's replies: a top-level reply spans the list; a nested one is set in by 32 with a hairline
@@ -42,9 +43,10 @@ Item {
                     id: author
                     emoji: tile.reply.avatarEmoji || "🐵"
                     nickname: tile.reply.nickname || ""
+                    userId: tile.reply.userId || ""
                     author: tile.reply.author || ({})
                     admin: tile.reply.isAdminPost === true
-                    avatarSize: 26
+                    avatarSize: 28
                     nameWidth: Math.max(60, tile.width - 300)
                 }
                 Text {

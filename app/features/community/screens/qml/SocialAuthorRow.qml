@@ -1,64 +1,47 @@
 import QtQuick
 import Velmora.Theme
 import Velmora.L10n
+import Velmora.Comments
 import Velmora.Community.Screens
 
-// An author of a post or reply: the avatar with the rank ring, the name as plain text over the title, the rank
-// badge and, for an administrator's item, the "ADMIN" pill. The progression's views are loaded by address so a
-// build without them shows the plain emoji.
+// An author of a post or reply: the avatar with the rank ring, the name (with the author's name effect) over the
+// title, the rank badge and, for an administrator's item, the "ADMIN" pill. `plate` makes room for a nameplate
+// effect's plate (the post page's header only).
 Row {
     id: row
     property string emoji: "🐵"
     property string nickname
+    property string userId
     property var author: ({})
     property bool admin: false
-    property real avatarSize: 30
+    property bool plate: false
+    property real avatarSize: 28
     property real nameWidth: 160
     spacing: 8
-    readonly property string avatarView: "qrc:/qt/qml/Velmora/Cultivation/AuthorAvatar.qml"
-    readonly property string titleView: "qrc:/qt/qml/Velmora/Cultivation/AuthorTitle.qml"
-    readonly property string badgeView: "qrc:/qt/qml/Velmora/Cultivation/AuthorRankBadge.qml"
 
-    Item {
-        width: row.avatarSize
-        height: row.avatarSize
+    CommunityAvatar {
         anchors.verticalCenter: parent.verticalCenter
-        Loader {
-            id: avatar
-            anchors.fill: parent
-            Component.onCompleted: if (SocialText.hasView(row.avatarView)) setSource(row.avatarView,
-                                             { emoji: row.emoji, rank: row.author.rank || 0, frameId: row.author.frame || "",
-                                               avatarId: row.author.avatar || "", size: row.avatarSize })
-        }
-        Text {
-            visible: avatar.status !== Loader.Ready
-            anchors.centerIn: parent
-            text: row.emoji
-            textFormat: Text.PlainText
-            font.pixelSize: Math.round(row.avatarSize / 2)
-        }
+        emoji: row.emoji
+        author: row.author
+        size: row.avatarSize
     }
     Column {
         anchors.verticalCenter: parent.verticalCenter
-        Text {
+        CommunityAuthorName {
             objectName: "authorName"
             width: Math.min(implicitWidth, row.nameWidth)
-            text: row.nickname
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            font.family: AppTheme.sansFamily
-            font.pixelSize: 14
-            font.weight: Font.DemiBold
-            color: AppColors.text
+            nickname: row.nickname
+            effectId: (row.author && row.author.effect) || ""
+            userId: row.userId
+            showPlate: row.plate
         }
-        Loader {
-            Component.onCompleted: if (SocialText.hasView(row.titleView)) setSource(row.titleView, { rank: row.author.rank || 0 })
-        }
+        CommunityAuthorTitle { author: row.author }
     }
-    Loader {
+    CommunityRankBadge {
         anchors.verticalCenter: parent.verticalCenter
-        Component.onCompleted: if (SocialText.hasView(row.badgeView)) setSource(row.badgeView,
-                                         { rank: row.author.rank || 0, level: Math.max(1, row.author.level || 1) })
+        author: row.author
+        gap: 0
+        fontSize: 9.5
     }
     Rectangle {
         objectName: "adminPill"

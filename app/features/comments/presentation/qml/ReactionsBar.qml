@@ -1,9 +1,10 @@
 import QtQuick
 import Velmora.Theme
 import Velmora.Components
-import Velmora.Community.Screens
+import Velmora.Comments
 
-// The reactions of a post or reply as chips with counts, the user's own ones marked; a chip toggles its emoji.
+// The reactions of a comment, post or reply as chips with counts, the user's own ones marked; a chip toggles its
+// emoji.
 // The add chip opens the picker of the eight reactions: always in full mode, in compact mode only while no chip
 // is shown. `chips` is the record's [{emoji, count, selected}].
 Flow {

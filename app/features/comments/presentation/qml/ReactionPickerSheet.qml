@@ -3,7 +3,7 @@ import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
-import Velmora.Community.Screens
+import Velmora.Comments
 
 // The eight reactions; a tap closes the sheet with that emoji.
 Item {
@@ -28,7 +28,7 @@ Item {
             width: parent.width
             spacing: 8
             Repeater {
-                model: SocialText.reactionEmojis
+                model: CommunityViews.reactionEmojis
                 delegate: Rectangle {
                     objectName: "pick_" + index
                     width: 52

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "features/comments/domain/comment_models.h"
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+// What the comment, post and reply views share: the eight reactions the pickers offer, the chips a record's
+// counts become, and the author's decorations as one map.
+
+// The eight reactions, in the order of the picker and of the chips.
+QStringList reactionEmojis();
+// [{emoji, count, selected}] of the counts above 0: emoji outside the eight first, in the order given, then the
+// eight in their order.
+QVariantList reactionChips(const ReactionCounts &counts, const QStringList &mine);
+// {rank, level, title, effect, frame, avatar} with 0 and "" for what the record does not carry.
+QVariantMap authorLookMap(std::optional<qint64> rank, std::optional<qint64> level, std::optional<qint64> title,
+                          const std::optional<QString> &effect, const std::optional<QString> &frame,
+                          const std::optional<QString> &avatar);
+
+class CommunityViews : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QStringList reactionEmojis READ emojis CONSTANT)
+public:
+    explicit CommunityViews(QObject *parent = nullptr) : QObject(parent) {}
+    QStringList emojis() const { return reactionEmojis(); }
+    // Whether a view of another area is in this program ("qrc:" addresses): the progression's author views are
+    // drawn where they are built in, the plain emoji otherwise.
+    Q_INVOKABLE bool hasView(const QString &url) const;
+};
