@@ -2,6 +2,7 @@
 
 #include "features/comments/presentation/comment_blocklist.h"
 #include "features/comments/presentation/comments_feed_model.h"
+#include "features/cosmetics/data/cosmetics_repository.h"
 
 TEST(CommunityTime, LabelsCountUpInWholeUnits)
 {
@@ -55,4 +56,46 @@ TEST_F(CommentViews, TheViewModelLeavesOutBlockedAuthorsAndOpensTheCommentsChapt
     EXPECT_EQ(model.total(), 2);
     CommentBlocklist::install(nullptr);
     EXPECT_EQ(model.total(), 3);
+}
+
+TEST(CommentChips, KnownReactionsInThePickersOrderAfterTheOthersInTheServicesOrder)
+{
+    const auto texts = [](const QVariantList &chips) {
+        QStringList out;
+        for (const QVariant &chip : chips) {
+            const QVariantMap m = chip.toMap();
+            out << m.value("emoji").toString() + QString::number(m.value("count").toLongLong()) +
+                       (m.value("selected").toBool() ? "*" : "");
+        }
+        return out;
+    };
+    EXPECT_EQ(texts(reactionChips({{"🎉", 2}, {"🦄", 3}, {"❤️", 1}, {"🐙", 1}, {"🔥", 0}}, {"🎉", "🔥"})),
+              (QStringList{"🦄3", "🐙1", "❤️1", "🎉2*"}));
+    EXPECT_TRUE(reactionChips({{"👍", 0}}, {"👍"}).isEmpty());
+}
+
+TEST_F(CommentViews, RowsCarryTheAuthorsLookAndPagesRememberTheirCosmetics)
+{
+    AuthorCosmeticsCache::instance().put("u2", WornPair{QString("old-avatar"), std::nullopt});
+    server.route("GET", "/novels/k/comments", [](const FakeHttpRequest &) {
+        QJsonArray items{CommentsFixture::comment("c1", "k", 5, {{"user_id", "u1"}, {"author_rank", 7}, {"author_level", 3},
+                                                                 {"author_effect", "ember"}, {"author_frame", "ring-oak"},
+                                                                 {"author_avatar", "fox"}}),
+                         CommentsFixture::comment("c2", "k", 3, {{"user_id", "u2"}})};
+        return FakeHttpReply::json(QJsonObject{{"items", items}});
+    });
+    CommentsFeedModel model;
+    model.setNovelKey("k");
+    ASSERT_TRUE(waitFor([&] { return model.status() == "ready"; }));
+    const QVariantMap look = model.data(model.index(0), CommentsFeedModel::AuthorRole).toMap();
+    EXPECT_EQ(look.value("rank").toInt(), 7);
+    EXPECT_EQ(look.value("level").toInt(), 3);
+    EXPECT_EQ(look.value("title").toInt(), 0);
+    EXPECT_EQ(look.value("effect").toString(), "ember");
+    EXPECT_EQ(look.value("frame").toString(), "ring-oak");
+    EXPECT_EQ(look.value("avatar").toString(), "fox");
+    EXPECT_EQ(AuthorCosmeticsCache::instance().of("u1"), (WornPair{QString("fox"), QString("ring-oak")}));
+    // An author the newest page shows undecorated is forgotten.
+    EXPECT_FALSE(AuthorCosmeticsCache::instance().of("u2"));
+    AuthorCosmeticsCache::instance().remove("u1");
 }
