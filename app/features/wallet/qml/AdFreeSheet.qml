@@ -47,7 +47,7 @@ AdaptiveSheet {
                     height: 26
                     radius: 20
                     color: AppColors.surfaceRaised
-                    border.width: 0.5
+                    border.width: WalletInk.eink ? 1 : 0.5
                     border.color: AppColors.hairline
                     Row {
                         id: balanceRow

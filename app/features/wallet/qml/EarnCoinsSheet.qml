@@ -41,7 +41,7 @@ AdaptiveSheet {
                 height: daily.implicitHeight
                 radius: 14
                 color: AppColors.surface
-                border.width: 0.5
+                border.width: WalletInk.eink ? 1 : 0.5
                 border.color: AppColors.hairline
                 DailyRewardCard { id: daily; width: parent.width }
             }
@@ -61,7 +61,7 @@ AdaptiveSheet {
                 Behavior on opacity { NumberAnimation { duration: UiSwitches.animationsDisabled ? 0 : 150 } }
                 onClicked: WalletView.watchAd()
                 Accessible.name: (tile.title || "") + ", " + (tile.subtitle || "")
-                Rectangle { anchors.fill: parent; radius: 12; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
+                Rectangle { anchors.fill: parent; radius: 12; color: AppColors.surfaceRaised; border.width: WalletInk.eink ? 1 : 0.5; border.color: AppColors.hairline }
                 Row {
                     x: 12
                     width: parent.width - 24
