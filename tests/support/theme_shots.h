@@ -24,3 +24,17 @@ inline void saveThemeShots(QQuickWindow &window, const QString &folder, const QS
                                      .arg(mode == AppThemeModeNotifier::Light ? QStringLiteral("light") : QStringLiteral("dark")));
     }
 }
+
+// The light and dark pictures, then the e-ink one as "<folder>/<prefix>-<name>-<width>-eink.png" (e-ink takes
+// its palette at once, without the fade); e-ink is switched off again before it returns.
+inline void saveThemeAndEinkShots(QQuickWindow &window, const QString &folder, const QString &prefix, const QString &name,
+                                  int width, int settleMs = 150)
+{
+    saveThemeShots(window, folder, prefix, name, width, settleMs);
+    AppEinkModeNotifier::instance().setEnabled(true);
+    QTest::qWait(settleMs + 150);
+    window.grabWindow().save(QStringLiteral("%1/%2-%3-%4-eink.png").arg(folder, prefix, name).arg(width));
+    AppEinkModeNotifier::instance().setEnabled(false);
+    const ActiveTheme &theme = ActiveTheme::instance();
+    (void)QTest::qWaitFor([&theme] { return theme.shownColors() == theme.theme().colors; }, 5000);
+}

@@ -210,8 +210,9 @@ DecorationLifecycle decorationLifecycleOf(LifecycleConductor::State state)
 
 namespace {
 
-// The settings hub's rows that other areas answer: the wallet's coins, the progression row, the blocked readers. One class, so
-// that no area's answers replace another's.
+// The rows of the settings hub and the account screen that other areas answer: the wallet's coins, the progression
+// row and the standing the account avatar wears, the blocked readers. One class, so that no area's answers replace
+// another's.
 class AppSettingsNeighbours final : public SettingsNeighbours
 {
 public:
@@ -225,6 +226,13 @@ public:
     bool progressionEnabled() const override { return ProgressModel::instance().enabled(); }
     QString progressSubtitle() const override { return ProgressModel::instance().tileSubtitle(); }
     void openProgress() override { ProgressModel::instance().openProgress(); }
+    std::optional<NeighbourStanding> avatarStanding() const override
+    {
+        const ProgressModel &progress = ProgressModel::instance();
+        if (!progress.enabled())
+            return std::nullopt;
+        return NeighbourStanding{progress.rank(), progress.level()};
+    }
     int blockedReadersCount() const override { return communityBlockedReadersCount(); }
     void openBlockedReaders() override { openBlockedReadersScreen(); }
 };

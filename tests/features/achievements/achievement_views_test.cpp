@@ -1,5 +1,6 @@
 // The achievement pages in a window with every module registered: the collection at three widths, its chips and
-// grid, the detail sheet, the entry card, the share page, and the celebrations (when they show, what they mark).
+// grid, the detail sheet, the entry card, the share page, and the celebrations (when they show, what they mark);
+// the grid, the detail and the celebration page also in e-ink.
 // Pictures go to $VELMORA_ACHIEVEMENT_SHOTS (else "achievement_shots" beside the test program).
 
 #include "app/qml_modules.h"
@@ -147,7 +148,7 @@ TEST_F(AchievementViewTest, TheCollectionAtThreeWidths)
         ASSERT_TRUE(grid);
         EXPECT_EQ(grid->property("columns").toInt(), size.w < 460 ? 3 : size.w >= 740 ? 5 : 4);
         EXPECT_TRUE(findNamed(screen, "tile_streak")->findChild<QObject *>("newDot") || true);
-        saveThemeShots(*s.window, m_dir, "achievements", "grid", size.w);
+        saveThemeAndEinkShots(*s.window, m_dir, "achievements", "grid", size.w);
 
         // The hidden group alone, then all again from the same chip.
         QMetaObject::invokeMethod(findNamed(screen, "chip4"), "clicked");
@@ -159,7 +160,7 @@ TEST_F(AchievementViewTest, TheCollectionAtThreeWidths)
 
         QMetaObject::invokeMethod(screen, "openDetail", Q_ARG(QVariant, QVariant(QStringLiteral("streak"))));
         QTest::qWait(400);
-        saveThemeShots(*s.window, m_dir, "achievements", "detail-streak", size.w);
+        saveThemeAndEinkShots(*s.window, m_dir, "achievements", "detail-streak", size.w);
         QObject *detail = popupOf(s.window, "achievementDetail");
         ASSERT_TRUE(detail);
         EXPECT_EQ(findNamed(detail, "detailMeta")->property("text").toString(), "HABITS · SILVER · TIER II OF 4");
@@ -167,7 +168,7 @@ TEST_F(AchievementViewTest, TheCollectionAtThreeWidths)
         QTest::qWait(400);
         QMetaObject::invokeMethod(screen, "openDetail", Q_ARG(QVariant, QVariant(QStringLiteral("slow_burn"))));
         QTest::qWait(400);
-        saveThemeShots(*s.window, m_dir, "achievements", "detail-hidden", size.w);
+        saveThemeAndEinkShots(*s.window, m_dir, "achievements", "detail-hidden", size.w);
         QObject *veiled = popupOf(s.window, "achievementDetail");
         EXPECT_EQ(findNamed(veiled, "detailTitle")->property("text").toString(), "Hidden");
         EXPECT_FALSE(findNamed(veiled, "detailNext")->property("visible").toBool());
@@ -224,18 +225,7 @@ TEST_F(AchievementViewTest, TheShareCardAndTheEmptyCard)
         QMetaObject::invokeMethod(earned, "open");
         QTest::qWait(300);
         EXPECT_EQ(findNamed(earned, "earnedTierLine")->property("text").toString(), "Tier III of 4 · 100 days");
-        saveThemeShots(*s.window, m_dir, "achievements", "earned-page", size.w);
-        if (size.w == 800) {
-            AppEinkModeNotifier::instance().setEnabled(true);
-            QTest::qWait(300);
-            s.window->grabWindow().save(m_dir + "/achievements-earned-page-800-eink.png");
-            QMetaObject::invokeMethod(earned, "close");
-            AchievementCelebrations::instance().openCollection();
-            QTest::qWait(300);
-            s.window->grabWindow().save(m_dir + "/achievements-grid-800-eink.png");
-            AppEinkModeNotifier::instance().setEnabled(false);
-            QTest::qWait(300);
-        }
+        saveThemeAndEinkShots(*s.window, m_dir, "achievements", "earned-page", size.w);
     }
     // Progression switched off: the card takes no room.
     exec("UPDATE cultivation_state SET enabled = 0 WHERE id = 1");

@@ -1,4 +1,4 @@
-// The progress pages at three widths in the light and dark palettes (the rank-up page also in e-ink), over a
+// The progress pages at three widths in the light and dark palettes (the main pages also in e-ink), over a
 // database at rank 3 and loopback answers for the rewards and the boards; fails on any QML warning. Pictures go
 // to $VELMORA_PROGRESS_SHOTS (else "progress_shots" beside the test program).
 
@@ -17,6 +17,7 @@
 #include "features/cultivation/views/leaderboard_model.h"
 #include "features/cultivation/views/progress_model.h"
 #include "features/cultivation/views/progress_source.h"
+#include "features/settings/seams/settings_neighbours.h"
 #include "shared/components/ui_switches.h"
 #include "support/fake_clock.h"
 #include "support/fake_http_server.h"
@@ -116,7 +117,8 @@ protected:
         auto task = DatabaseService::instance().db().execute(sql, args);
         runTask(task);
     }
-    void shots(const QByteArray &body, const QString &name, const std::function<void(QQuickWindow &)> &check = {})
+    void shots(const QByteArray &body, const QString &name, const std::function<void(QQuickWindow &)> &check = {},
+               bool eink = false)
     {
         MessageCollector messages;
         for (const Size size : kSizes) {
@@ -125,7 +127,10 @@ protected:
             QTest::qWait(400);
             if (check)
                 check(*s.window);
-            saveThemeShots(*s.window, m_dir, "progress", name, size.w);
+            if (eink)
+                saveThemeAndEinkShots(*s.window, m_dir, "progress", name, size.w);
+            else
+                saveThemeShots(*s.window, m_dir, "progress", name, size.w);
         }
         EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
     }
@@ -142,6 +147,19 @@ protected:
     QString m_dir = shotDirectory("VELMORA_PROGRESS_SHOTS", "progress_shots");
 };
 
+// The account screen's avatar reads the progression through the settings' neighbours, as the application's do.
+class ProgressNeighbours final : public SettingsNeighbours
+{
+public:
+    ProgressNeighbours() { connect(&ProgressModel::instance(), &ProgressModel::changed, this, &SettingsNeighbours::changed); }
+    std::optional<NeighbourStanding> avatarStanding() const override
+    {
+        if (!ProgressModel::instance().enabled())
+            return std::nullopt;
+        return NeighbourStanding{ProgressModel::instance().rank(), ProgressModel::instance().level()};
+    }
+};
+
 } // namespace
 
 TEST_F(ProgressScreensTest, TheProgressPageWithItsCardsPathAndRewards)
@@ -152,13 +170,13 @@ TEST_F(ProgressScreensTest, TheProgressPageWithItsCardsPathAndRewards)
         EXPECT_EQ(findNamed(findNamed(w.contentItem(), "streakCard"), "metricBadge")->property("text").toString(), "×1.1");
         EXPECT_TRUE(findNamed(w.contentItem(), "rewardRow3"));
         EXPECT_EQ(textOf(w, "leaderboardSubtitle"), "#5 this week · 1284 readers");
-    });
+    }, true);
     // The lower half: the path's end, the rewards and the two tiles.
     shots("ProgressScreen { anchors.fill: parent }", "page-end", [](QQuickWindow &w) {
         QObject *flick = findNamed(w.contentItem(), "progressFlick");
         ASSERT_TRUE(flick);
         flick->setProperty("contentY", flick->property("contentHeight").toDouble() - flick->property("height").toDouble());
-    });
+    }, true);
 }
 
 TEST_F(ProgressScreensTest, TheRanksAndTheStyleScreenInBothForms)
@@ -195,7 +213,7 @@ TEST_F(ProgressScreensTest, TheLeaderboardAndTheShareCard)
         };
         walk(w.contentItem());
         EXPECT_GE(shown, 1);
-    });
+    }, true);
     shots("RankShareScreen { anchors.fill: parent; args: ({ rank: 3 }) }", "share", [](QQuickWindow &w) {
         EXPECT_EQ(textOf(w, "shareRankName"), "Adept");
         EXPECT_FALSE(findNamed(w.contentItem(), "frameChip3")->property("opacity").toDouble() < 1);
@@ -208,15 +226,7 @@ TEST_F(ProgressScreensTest, TheRankUpPageAlsoInEinkAndTheSummaryCard)
     shots("RankUpScreen { anchors.fill: parent; args: ({ rank: 3 }) }", "rank-up", [](QQuickWindow &w) {
         EXPECT_EQ(textOf(w, "rankUpName"), "Adept");
         EXPECT_EQ(textOf(w, "rankUpCompleted"), "Apprentice completed");
-    });
-    AppEinkModeNotifier::instance().setEnabled(true);
-    {
-        InlineWindow s = InlineWindow::show(windowWith("RankUpScreen { anchors.fill: parent; args: ({ rank: 3 }) }"), 800, 900);
-        ASSERT_TRUE(s.window);
-        QTest::qWait(400);
-        s.window->grabWindow().save(m_dir + "/progress-rank-up-800-eink.png");
-    }
-    AppEinkModeNotifier::instance().setEnabled(false);
+    }, true);
     // The summary card, the gain lines, and the rank views of authors: an aura at rank 8, avatars of ranks 1, 4 and 7
     // with their badges and titles.
     shots("Item { anchors.fill: parent; ProgressSummaryCard { x: 20; y: 20; width: parent.width - 40 } "
@@ -225,5 +235,65 @@ TEST_F(ProgressScreensTest, TheRankUpPageAlsoInEinkAndTheSummaryCard)
           "Column { x: 200; y: 240; spacing: 12; Repeater { model: [1, 4, 7]; delegate: Row { required property int modelData; spacing: 8; "
           "AuthorAvatar { size: 38; emoji: '🐢'; rank: modelData } Column { AuthorRankBadge { rank: modelData; level: 3; fontSize: 9.5 } "
           "AuthorTitle { rank: modelData; fontSize: 13 } } } } } }",
-          "summary");
+          "summary", {}, true);
+}
+
+// The account's own avatar wears the aura of the standing (rank 3, level 4) in place of its halo and accent
+// border; with the progression switched off it is the plain disc in its halo again.
+TEST_F(ProgressScreensTest, TheAccountAvatarWearsTheAuraOfItsStanding)
+{
+    m_scope.scope().set<SettingsNeighbours>(std::make_unique<ProgressNeighbours>());
+    const QByteArray hero = R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Settings.Account
+ApplicationWindow {
+    color: AppColors.background
+    Row {
+        x: 40; y: 40; spacing: 40
+        AccountHeroAvatar { objectName: "hero112"; size: 112; emoji: "🦊" }
+        AccountHeroAvatar { objectName: "hero76"; size: 76; emoji: "🐢" }
+    }
+}
+)";
+    const auto look = [](QQuickWindow &w, const char *name) {
+        QObject *avatar = findNamed(w.contentItem(), name);
+        QObject *aura = findNamed(avatar, "heroAura");
+        QObject *shown = aura ? aura->property("item").value<QObject *>() : nullptr;
+        return QVariantMap{{"halo", findNamed(avatar, "heroHalo")->property("visible")},
+                           {"border", findNamed(avatar, "heroDisc")->property("border").value<QObject *>()->property("width")},
+                           {"aura", shown ? shown->property("shows") : QVariant(false)},
+                           {"rank", shown ? shown->property("rank") : QVariant()},
+                           {"level", shown ? shown->property("level") : QVariant()},
+                           {"width", avatar->property("width")},
+                           {"group", findNamed(avatar, "heroGroup")->property("width")}};
+    };
+    MessageCollector messages;
+    {
+        InlineWindow s = InlineWindow::show(hero, 420, 300);
+        ASSERT_TRUE(s.window);
+        QTest::qWait(300);
+        const QVariantMap ranked = look(*s.window, "hero112");
+        EXPECT_FALSE(ranked["halo"].toBool());
+        EXPECT_EQ(ranked["border"].toDouble(), 0);
+        EXPECT_TRUE(ranked["aura"].toBool());
+        EXPECT_EQ(ranked["rank"].toInt(), 3);
+        EXPECT_EQ(ranked["level"].toInt(), 4);
+        EXPECT_DOUBLE_EQ(ranked["width"].toDouble(), 112 * 1.44);
+        EXPECT_DOUBLE_EQ(ranked["group"].toDouble(), 112) << "the badge sits against the disc";
+        saveThemeAndEinkShots(*s.window, m_dir, "progress", "account-avatar", 420);
+
+        ProgressModel::instance().switchOff();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !ProgressModel::instance().enabled(); }, 3000));
+        QTest::qWait(200);
+        const QVariantMap plain = look(*s.window, "hero112");
+        EXPECT_TRUE(plain["halo"].toBool());
+        EXPECT_DOUBLE_EQ(plain["border"].toDouble(), 1.2);
+        EXPECT_FALSE(plain["aura"].toBool());
+        EXPECT_DOUBLE_EQ(plain["width"].toDouble(), 112 * 1.18);
+        EXPECT_DOUBLE_EQ(plain["group"].toDouble(), 112 * 1.18);
+        saveThemeShots(*s.window, m_dir, "progress", "account-avatar-off", 420);
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }

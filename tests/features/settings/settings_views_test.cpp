@@ -455,6 +455,11 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
             QQuickItem *email = findShown(content, QStringLiteral("memberEmail"));
             ASSERT_TRUE(email);
             EXPECT_EQ(email->property("text").toString(), QStringLiteral("lin@example.com"));
+            // Without a progression the avatar wears no aura: the disc in its halo, with its accent border.
+            QQuickItem *aura = findShown(content, QStringLiteral("heroAura"));
+            ASSERT_TRUE(aura);
+            EXPECT_EQ(aura->property("item").value<QObject *>(), nullptr);
+            EXPECT_DOUBLE_EQ(findShown(content, QStringLiteral("heroGroup"))->width(), 112 * 1.18);
 
             AppRouter::instance().go(QStringLiteral("/settings/storage"));
             ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("storageTile3")); }, 15000));

@@ -1,7 +1,7 @@
-// The wallet screen and each of its sheets and popups at 420, 800 and 1400 px in both palettes, as a guest:
-// a fresh wallet (the welcome bonus granted on first opening, the empty history) and a wallet with a streak,
-// reading and a history. Fails on any QML warning. Pictures go to $VELMORA_WALLET_SHOTS (else "wallet_shots"
-// beside the test program); run under xvfb-run.
+// The wallet screen and each of its sheets and popups at 420, 800 and 1400 px in both palettes, as a guest: a
+// fresh wallet (the welcome bonus granted on first opening, the empty history) and a wallet with a streak,
+// reading and a history, which with its sheets is also pictured in e-ink. Fails on any QML warning. Pictures go
+// to $VELMORA_WALLET_SHOTS (else "wallet_shots" beside the test program); run under xvfb-run.
 
 #include "app/qml_modules.h"
 #include "core/database/database_service.h"
@@ -100,7 +100,7 @@ protected:
     {
         QMetaObject::invokeMethod(s.opener, what);
         QTest::qWait(250);
-        saveThemeShots(*s.window, m_dir, "wallet", name, width);
+        saveThemeAndEinkShots(*s.window, m_dir, "wallet", name, width);
         QMetaObject::invokeMethod(s.opener, "close");
         QTest::qWait(150);
     }
@@ -160,7 +160,7 @@ TEST_F(WalletViewTest, AWalletWithHistoryAndEachSheet)
         EXPECT_EQ(rows.at(3).toMap().value("label").toString(), "Downloaded 30 chapters (ch. 3\u201332)");
         EXPECT_EQ(rows.at(3).toMap().value("novelTitle").toString(), "The Lantern Keeper of Veyl");
         EXPECT_EQ(text(s, "milestoneSubtitle"), "25 / 30 min \u2192 +10 coins");
-        saveThemeShots(*s.window, m_dir, "wallet", "history", size.w);
+        saveThemeAndEinkShots(*s.window, m_dir, "wallet", "history", size.w);
 
         open(s, "adFree", "ad-free-sheet", size.w);
         // 250 coins do not cover a day: the sheet starts on the hour.
@@ -177,7 +177,7 @@ TEST_F(WalletViewTest, AWalletWithHistoryAndEachSheet)
         QMetaObject::invokeMethod(s.opener, "insufficient", Q_ARG(QVariant, 7), Q_ARG(QVariant, 10));
         QTest::qWait(250);
         EXPECT_EQ(text(s, "insufficientMessage"), "You need 3 more coins to start this download.");
-        saveThemeShots(*s.window, m_dir, "wallet", "insufficient-sheet", size.w);
+        saveThemeAndEinkShots(*s.window, m_dir, "wallet", "insufficient-sheet", size.w);
         QMetaObject::invokeMethod(s.opener, "close");
         QTest::qWait(150);
         open(s, "checkIn", "check-in", size.w);

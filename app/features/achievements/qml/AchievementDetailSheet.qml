@@ -46,7 +46,7 @@ Rectangle {
                 objectName: "detailMeta"
                 text: sheet.d.meta || ""
                 font: AppTheme.font(AppTheme.sansFamily, 11, 600, 1.3)
-                color: sheet.d.earned && sheet.model ? sheet.model.metalInk(sheet.d.metal, AppColors.dark) : AppColors.textSecondary
+                color: sheet.d.earned && sheet.model && !AppColors.eink ? sheet.model.metalInk(sheet.d.metal, AppColors.dark) : AppColors.textSecondary
             }
         }
         Item { Layout.preferredHeight: 6 }
@@ -126,7 +126,8 @@ Rectangle {
                         height: parent.height
                         radius: 2
                         width: parent.width * (sheet.d.progress || 0)
-                        color: sheet.model && sheet.d.barMetal ? sheet.model.metalColors(sheet.d.barMetal).mid : "transparent"
+                        color: !sheet.model || !sheet.d.barMetal ? "transparent"
+                               : AppColors.eink ? AppColors.text : sheet.model.metalColors(sheet.d.barMetal).mid
                     }
                 }
                 Item { Layout.preferredHeight: 12; visible: pills.visible }
@@ -144,7 +145,8 @@ Rectangle {
                             Layout.preferredWidth: 1
                             height: 28
                             radius: 7
-                            color: modelData.reached ? Qt.rgba(ink.r, ink.g, ink.b, 0.12) : "transparent"
+                            // In e-ink a reached tier is inverted, black with white text, as the metals print grey.
+                            color: !modelData.reached ? "transparent" : AppColors.eink ? AppColors.text : Qt.rgba(ink.r, ink.g, ink.b, 0.12)
                             border.width: modelData.reached ? 0.8 : 0.5
                             border.color: modelData.reached ? ink : AppColors.border
                             Text {
@@ -155,7 +157,7 @@ Rectangle {
                                 horizontalAlignment: Text.AlignHCenter
                                 text: modelData.label
                                 font: AppTheme.font(AppTheme.monoFamily, 11)
-                                color: modelData.reached ? parent.ink : AppColors.textSecondary
+                                color: !modelData.reached ? AppColors.textSecondary : AppColors.eink ? AppColors.background : parent.ink
                             }
                         }
                     }

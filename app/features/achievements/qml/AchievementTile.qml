@@ -44,7 +44,7 @@ Item {
                 width: 9 + 3
                 height: 9 + 3
                 radius: width / 2
-                color: "#F8E1AE"
+                color: AppColors.eink ? AppColors.text : "#F8E1AE"
                 border.width: 1.5
                 border.color: AppColors.background
                 x: badge.x + badge.width + 4 - width

@@ -94,7 +94,7 @@ Popup {
                             objectName: "earnedBar"
                             height: parent.height
                             radius: 1
-                            color: "#D6A96F"
+                            color: AppColors.eink ? AppColors.text : "#D6A96F"
                             width: screen.model && screen.model.total > 0
                                    ? parent.width * screen.model.earnedCount / screen.model.total : 0
                         }

@@ -448,9 +448,17 @@ void ProgressGlowBar::paint(QPainter *p)
     const bool animate = !m_eink && !m_reduceMotion;
     const GlowBarGeometry::Shape s = GlowBarGeometry::of(W, m_value, h, m_clock.value(), animate, m_eink);
     const RankPalette &pal = rankPalette(m_rank);
-    p->setPen(Qt::NoPen);
-    p->setBrush(m_border);
-    p->drawRoundedRect(QRectF(0, top, W, h), h / 2, h / 2);
+    if (m_eink) {
+        // E-ink's border colour is the text's black: the track is an outline, or the fill would not show on it.
+        p->setPen(QPen(m_text, 1));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(QRectF(0.5, top + 0.5, W - 1, h - 1), (h - 1) / 2, (h - 1) / 2);
+        p->setPen(Qt::NoPen);
+    } else {
+        p->setPen(Qt::NoPen);
+        p->setBrush(m_border);
+        p->drawRoundedRect(QRectF(0, top, W, h), h / 2, h / 2);
+    }
     if (s.fillWidth > 0) {
         const QRectF fill(0, top, s.fillWidth, h);
         if (m_eink) {

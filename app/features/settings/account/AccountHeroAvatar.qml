@@ -6,22 +6,50 @@ import Velmora.Components
 import VelmoraComponentsImpl
 import Velmora.Settings.Account
 
-// The large round avatar of the account views: the emoji on a disc inside a soft accent halo, with an edit
-// badge; pressing shrinks it to 96 %, a tap picks another emoji.
+// The large round avatar of the account views: the emoji on a disc with an edit badge, pressing shrinks it to
+// 96 %, a tap picks another emoji. While the reader's progression is on, the avatar wears the aura of its rank
+// and level (the progress views', loaded by address) and the disc drops its halo and accent border; otherwise a
+// soft accent halo surrounds it.
 Item {
     id: root
     property string emoji
     property real size: 112
+    // The frame the reader wears, from the wardrobe; empty for none. A worn frame replaces this whole drawing
+    // with the framed author avatar (no halo, disc or aura); until the wardrobe draws that, it only takes the
+    // aura away.
+    property string frameId: ""
     signal tapped()
     readonly property var m: AccountLook.heroMetrics(size)
-    width: m.halo
-    height: m.halo
+    readonly property bool ranked: frameId === "" && standing.ranked
+    readonly property string auraView: "qrc:/qt/qml/Velmora/Cultivation/RankAura.qml"
+    width: aura.status === Loader.Ready ? aura.width : group.width
+    height: width
     Accessible.role: Accessible.Button
     Accessible.name: emoji
 
+    HeroAvatarStanding {
+        id: standing
+    }
+    // The aura drawn around the group: the two share one centre, as if the aura held the avatar as its child.
+    Loader {
+        id: aura
+        objectName: "heroAura"
+        anchors.centerIn: parent
+        source: root.ranked ? root.auraView : ""
+        onLoaded: {
+            item.rank = Qt.binding(() => standing.rank);
+            item.level = Qt.binding(() => Math.max(1, standing.level));
+            item.size = Qt.binding(() => root.size);
+        }
+    }
+
     Item {
         id: group
-        anchors.fill: parent
+        objectName: "heroGroup"
+        anchors.centerIn: parent
+        // The square the badge sits against: the halo's while the avatar is unranked, else the disc's.
+        width: root.ranked ? root.size : root.m.halo
+        height: width
         scale: tap.pressed ? 0.96 : 1
         Behavior on scale { NumberAnimation { duration: 180; easing.type: Easing.OutQuad } }
 
@@ -30,8 +58,10 @@ Item {
         S.Shape {
             id: halo
             objectName: "heroHalo"
-            anchors.fill: parent
-            visible: !AppColors.eink
+            anchors.centerIn: parent
+            width: root.m.halo
+            height: root.m.halo
+            visible: !AppColors.eink && !root.ranked
             S.ShapePath {
                 strokeColor: "transparent"
                 strokeWidth: 0
@@ -75,8 +105,8 @@ Item {
             height: root.size
             radius: width / 2
             color: AppColors.surface
-            border.width: 1.2
-            border.color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.55)
+            border.width: root.ranked ? 0 : 1.2
+            border.color: AppColors.eink ? AppColors.text : Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.55)
             Text {
                 id: glyph
                 anchors.centerIn: parent
@@ -107,8 +137,9 @@ Item {
                 width: root.m.badge
                 height: width
                 radius: width / 2
-                color: AppColors.accent
-                AppIcon { anchors.centerIn: parent; name: "edit"; size: root.m.editIcon; color: "black" }
+                // Black on white in e-ink, where the accent would print as a grey smudge.
+                color: AppColors.eink ? AppColors.text : AppColors.accent
+                AppIcon { anchors.centerIn: parent; name: "edit"; size: root.m.editIcon; color: AppColors.eink ? AppColors.background : "black" }
             }
         }
     }

@@ -132,6 +132,21 @@ bool AccountScreenModel::emailShapeValid(const QString &text)
     return AccountRules::emailShapeValid(text);
 }
 
+HeroAvatarStanding::HeroAvatarStanding(QObject *parent) : QObject(parent)
+{
+    connect(&SettingsNeighbours::instance(), &SettingsNeighbours::changed, this, &HeroAvatarStanding::refresh);
+    m_standing = SettingsNeighbours::instance().avatarStanding();
+}
+
+void HeroAvatarStanding::refresh()
+{
+    const std::optional<NeighbourStanding> now = SettingsNeighbours::instance().avatarStanding();
+    if (now == m_standing)
+        return;
+    m_standing = now;
+    emit changed();
+}
+
 int AccountLook::entranceMs()
 {
     return AccountRules::kEntranceMs;

@@ -2,6 +2,7 @@
 
 #include "features/auth/domain/account_state.h"
 #include "features/settings/seams/community_profile.h"
+#include "features/settings/seams/settings_neighbours.h"
 
 #include <QObject>
 #include <QString>
@@ -243,6 +244,30 @@ private:
     bool m_saving = false;
     bool m_justSaved = false;
     quint64 m_savedGeneration = 0;
+};
+
+// The standing the hero avatar wears: ranked while the progression's view has loaded and the progression is on,
+// then with the rank and level of that standing; unranked (rank and level 0) otherwise.
+class HeroAvatarStanding : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool ranked READ ranked NOTIFY changed)
+    Q_PROPERTY(int rank READ rank NOTIFY changed)
+    Q_PROPERTY(int level READ level NOTIFY changed)
+public:
+    explicit HeroAvatarStanding(QObject *parent = nullptr);
+
+    bool ranked() const { return m_standing.has_value(); }
+    int rank() const { return m_standing ? m_standing->rank : 0; }
+    int level() const { return m_standing ? m_standing->level : 0; }
+
+signals:
+    void changed();
+
+private:
+    void refresh();
+    std::optional<NeighbourStanding> m_standing;
 };
 
 // The measures the account views draw with, for QML.

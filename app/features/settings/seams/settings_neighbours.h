@@ -9,9 +9,17 @@
 
 class AppScope;
 
-// What the settings hub shows of areas this build does not hold yet: the public profile's nickname, the coin
-// wallet, the reading progression and the blocked readers. Each answer is the area's absent state (no nickname,
-// no coins, progression off, nobody blocked) until that area installs its own source with AppScope::set.
+// The rank and level (1 to 9 each) of the reader's own standing.
+struct NeighbourStanding {
+    int rank = 1;
+    int level = 1;
+    bool operator==(const NeighbourStanding &) const = default;
+};
+
+// What the settings hub and the account screen show of areas this build does not hold yet: the public profile's
+// nickname, the coin wallet, the reading progression and the blocked readers. Each answer is the area's absent
+// state (no nickname, no coins, progression off, nobody blocked) until that area installs its own source with
+// AppScope::set.
 class SettingsNeighbours : public QObject
 {
     Q_OBJECT
@@ -28,6 +36,9 @@ public:
     // The standing line under "Reading progress"; empty while loading.
     virtual QString progressSubtitle() const { return {}; }
     virtual void openProgress() {}
+    // The standing the account's avatar wears as its aura: none while the progression's view is loading or the
+    // progression is off.
+    virtual std::optional<NeighbourStanding> avatarStanding() const { return std::nullopt; }
     virtual int blockedReadersCount() const { return 0; }
     // Pushes the blocked-readers list as a plain page.
     virtual void openBlockedReaders() {}

@@ -18,11 +18,11 @@ AbstractButtonCard {
         radius: 16
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, banner.active ? 0.26 : 0.20) }
-            GradientStop { position: 1; color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.05) }
+            GradientStop { position: 0; color: WalletInk.wash(banner.active ? 0.26 : 0.20) }
+            GradientStop { position: 1; color: WalletInk.wash(0.05) }
         }
         border.width: banner.active ? 1.2 : 0.8
-        border.color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, banner.active ? 0.7 : 0.45)
+        border.color: WalletInk.line(banner.active ? 0.7 : 0.45)
         opacity: banner.pressed ? 0.85 : 1
     }
     Row {
@@ -36,8 +36,8 @@ AbstractButtonCard {
             height: 40
             radius: 20
             anchors.verticalCenter: parent.verticalCenter
-            color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.18)
-            AppIcon { anchors.centerIn: parent; name: banner.active ? "hourglass_top" : "visibility_off"; size: 21; color: AppColors.accent }
+            color: WalletInk.wash(0.18)
+            AppIcon { anchors.centerIn: parent; name: banner.active ? "hourglass_top" : "visibility_off"; size: 21; color: WalletInk.accent }
         }
         Column {
             width: parent.width - pill.width - 10 - (banner.width >= 300 ? 52 : 0)
@@ -60,7 +60,7 @@ AbstractButtonCard {
                     width: parent.width - (banner.active ? 0 : 16)
                     text: banner.info.subtitle || ""
                     font: AppTheme.font(AppTheme.sansFamily, 12.5, banner.active ? 600 : 400)
-                    color: banner.active ? (AppColors.dark ? AppColors.accentText : "#8A5A2B") : AppColors.textSecondary
+                    color: banner.active ? WalletInk.ink : AppColors.textSecondary
                     wrapMode: Text.WordWrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
@@ -73,15 +73,15 @@ AbstractButtonCard {
             width: pillText.implicitWidth + 24
             height: 32
             radius: 22
-            color: banner.active ? "transparent" : AppColors.accent
+            color: banner.active ? "transparent" : WalletInk.accent
             border.width: banner.active ? 1 : 0
-            border.color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.7)
+            border.color: WalletInk.line(0.7)
             Text {
                 id: pillText
                 anchors.centerIn: parent
                 text: banner.info.pill || ""
                 font: AppTheme.font(AppTheme.sansFamily, 13, 700)
-                color: banner.active ? (AppColors.dark ? AppColors.accentText : "#8A5A2B") : "#231A10"
+                color: banner.active ? WalletInk.ink : WalletInk.filledInk
             }
         }
     }

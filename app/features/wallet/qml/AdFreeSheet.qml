@@ -14,7 +14,7 @@ AdaptiveSheet {
     hasBackgroundColor: true
     backgroundColor: AppColors.background
     readonly property var model: WalletView.adFree
-    readonly property color accentInk: AppColors.dark ? AppColors.accentText : "#8A5A2B"
+    readonly property color accentInk: WalletInk.ink
     Component.onCompleted: WalletView.resetAdFreeSheet(source)
     Timer { interval: 30000; repeat: true; running: true; onTriggered: WalletView.tick() }
     Connections {
@@ -47,7 +47,7 @@ AdaptiveSheet {
                     height: 26
                     radius: 20
                     color: AppColors.surfaceRaised
-                    border.width: 0.5
+                    border.width: WalletInk.eink ? 1 : 0.5
                     border.color: AppColors.hairline
                     Row {
                         id: balanceRow
@@ -76,7 +76,7 @@ AdaptiveSheet {
                     delegate: Row {
                         required property var modelData
                         spacing: 8
-                        AppIcon { name: modelData.icon; size: 16; color: modelData.muted ? AppColors.textMuted : AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
+                        AppIcon { name: modelData.icon; size: 16; color: modelData.muted ? AppColors.textMuted : WalletInk.accent; anchors.verticalCenter: parent.verticalCenter }
                         Text {
                             text: AppLocalizations.of.tr(modelData.key)
                             font: AppTheme.font(AppTheme.sansFamily, 13, 400)
@@ -92,12 +92,12 @@ AdaptiveSheet {
                 width: parent.inner
                 height: 54
                 radius: 10
-                color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.10)
+                color: WalletInk.wash(0.10)
                 Row {
                     x: 12
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 10
-                    AppIcon { name: "visibility_off"; size: 20; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
+                    AppIcon { name: "visibility_off"; size: 20; color: WalletInk.accent; anchors.verticalCenter: parent.verticalCenter }
                     Column {
                         anchors.verticalCenter: parent.verticalCenter
                         Text { text: sheet.model.remaining; font: AppTheme.font(AppTheme.sansFamily, 13, 600); color: AppColors.text }
@@ -140,7 +140,7 @@ AdaptiveSheet {
                 height: 52
                 radius: 14
                 filled: sheet.model.affordable
-                ink: filled ? "#231A10" : sheet.accentInk
+                ink: filled ? WalletInk.filledInk : sheet.accentInk
                 text: sheet.model.buttonText
                 coin: filled
                 coinSize: 15

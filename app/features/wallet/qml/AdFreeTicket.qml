@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Wallet
 import Velmora.Components
 import Velmora.L10n
 
@@ -9,7 +10,7 @@ import Velmora.L10n
 AbstractButton {
     id: ticket
     property var option: ({})
-    property color accentInk: AppColors.accentText
+    property color accentInk: WalletInk.ink
     readonly property bool selected: option.selected === true
     implicitHeight: 150
     objectName: "adFreeOption_" + (option.id || "")
@@ -21,10 +22,10 @@ AbstractButton {
 
     background: Canvas {
         id: canvas
-        readonly property color fill: ticket.selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.12) : AppColors.surface
-        readonly property color stroke: ticket.selected ? AppColors.accent : AppColors.hairline
+        readonly property color fill: ticket.selected ? WalletInk.wash(0.12) : AppColors.surface
+        readonly property color stroke: ticket.selected ? WalletInk.accent : AppColors.hairline
         readonly property real strokeWidth: ticket.selected ? 1.5 : 0.75
-        readonly property color perforation: ticket.selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.7)
+        readonly property color perforation: ticket.selected ? WalletInk.line(0.7)
                                                              : Qt.rgba(AppColors.hairline.r, AppColors.hairline.g, AppColors.hairline.b, 1)
         onFillChanged: requestPaint()
         onStrokeChanged: requestPaint()
@@ -74,7 +75,7 @@ AbstractButton {
             width: tag.implicitWidth + 10
             height: 18
             radius: 4
-            color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.16)
+            color: WalletInk.wash(0.16)
             Text { id: tag; anchors.centerIn: parent; text: ticket.option.discount || ""; font: AppTheme.font(AppTheme.monoFamily, 10, 700); color: ticket.accentInk }
         }
         Text {

@@ -19,7 +19,7 @@ Column {
             id: header
             spacing: 10
             width: parent.width - flame.width - 8
-            AppIcon { name: "local_fire_department"; size: 22; color: AppColors.accent }
+            AppIcon { name: "local_fire_department"; size: 22; color: WalletInk.accent }
             Column {
                 width: parent.width - 32
                 spacing: 2
@@ -68,7 +68,7 @@ Column {
             Rectangle { width: parent.width; height: 1; color: AppColors.hairline }
             Row {
                 spacing: 6
-                AppIcon { name: "check_circle"; size: 18; color: "#7FB77E"; anchors.verticalCenter: parent.verticalCenter }
+                AppIcon { name: "check_circle"; size: 18; color: WalletInk.gain; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     text: card.daily.claimedText
                     font: AppTheme.font(AppTheme.sansFamily, 13, 600)

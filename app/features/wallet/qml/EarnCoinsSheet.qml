@@ -41,7 +41,7 @@ AdaptiveSheet {
                 height: daily.implicitHeight
                 radius: 14
                 color: AppColors.surface
-                border.width: 0.5
+                border.width: WalletInk.eink ? 1 : 0.5
                 border.color: AppColors.hairline
                 DailyRewardCard { id: daily; width: parent.width }
             }
@@ -61,16 +61,16 @@ AdaptiveSheet {
                 Behavior on opacity { NumberAnimation { duration: UiSwitches.animationsDisabled ? 0 : 150 } }
                 onClicked: WalletView.watchAd()
                 Accessible.name: (tile.title || "") + ", " + (tile.subtitle || "")
-                Rectangle { anchors.fill: parent; radius: 12; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
+                Rectangle { anchors.fill: parent; radius: 12; color: AppColors.surfaceRaised; border.width: WalletInk.eink ? 1 : 0.5; border.color: AppColors.hairline }
                 Row {
                     x: 12
                     width: parent.width - 24
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 14
                     Rectangle {
-                        width: 40; height: 40; radius: 10; color: AppColors.accentDim
+                        width: 40; height: 40; radius: 10; color: WalletInk.dim
                         anchors.verticalCenter: parent.verticalCenter
-                        AppIcon { anchors.centerIn: parent; name: "play_circle"; size: 18; color: AppColors.accent }
+                        AppIcon { anchors.centerIn: parent; name: "play_circle"; size: 18; color: WalletInk.accent }
                     }
                     Column {
                         width: parent.width - 54 - badge.width - 14
@@ -90,15 +90,15 @@ AdaptiveSheet {
                             width: badgeRow.implicitWidth + 16
                             height: 24
                             radius: 20
-                            color: AppColors.accentDim
+                            color: WalletInk.dim
                             border.width: 1
-                            border.color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.3)
+                            border.color: WalletInk.line(0.3)
                             Row {
                                 id: badgeRow
                                 anchors.centerIn: parent
                                 spacing: 3
                                 CoinIcon { size: 11; anchors.verticalCenter: parent.verticalCenter }
-                                Text { text: adTile.tile.badge || ""; font: AppTheme.font(AppTheme.sansFamily, 12, 700); color: AppColors.dark ? AppColors.accentText : "#8A5A2B"; anchors.verticalCenter: parent.verticalCenter }
+                                Text { text: adTile.tile.badge || ""; font: AppTheme.font(AppTheme.sansFamily, 12, 700); color: WalletInk.ink; anchors.verticalCenter: parent.verticalCenter }
                             }
                         }
                     }

@@ -30,8 +30,10 @@ AdaptiveSheet {
             Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 56; height: 56; radius: 28
-                color: Qt.rgba(0xC9 / 255, 0x7B / 255, 0x6B / 255, 0.12)
-                AppIcon { anchors.centerIn: parent; name: "toll"; size: 28; color: "#C97B6B" }
+                color: WalletInk.eink ? "transparent" : Qt.rgba(0xC9 / 255, 0x7B / 255, 0x6B / 255, 0.12)
+                border.width: WalletInk.eink ? 1 : 0
+                border.color: AppColors.text
+                AppIcon { anchors.centerIn: parent; name: "toll"; size: 28; color: WalletInk.loss }
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -58,8 +60,8 @@ AdaptiveSheet {
                     Repeater {
                         model: [
                             { key: "coinsStatsHave", value: sheet.balance, tint: AppColors.textSecondary },
-                            { key: "coinsStatsRequired", value: sheet.price, tint: "#C97B6B" },
-                            { key: "coinsStatsNeeded", value: sheet.needed, tint: AppColors.accent }
+                            { key: "coinsStatsRequired", value: sheet.price, tint: WalletInk.loss },
+                            { key: "coinsStatsNeeded", value: sheet.needed, tint: WalletInk.accent }
                         ]
                         delegate: Item {
                             required property var modelData

@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Wallet
 import Velmora.Components
 
 // Today's reading milestones: minutes read against the next tier, a progress bar and a chip per tier.
@@ -26,8 +27,8 @@ Rectangle {
                 width: 40
                 height: 40
                 radius: 10
-                color: AppColors.accentDim
-                AppIcon { anchors.centerIn: parent; name: "menu_book"; size: 20; color: AppColors.accent }
+                color: WalletInk.dim
+                AppIcon { anchors.centerIn: parent; name: "menu_book"; size: 20; color: WalletInk.accent }
             }
             Column {
                 width: parent.width - 52 - chip.width - 12
@@ -53,9 +54,9 @@ Rectangle {
                 width: chipRow.implicitWidth + 16
                 height: 24
                 radius: 20
-                color: AppColors.accentDim
+                color: WalletInk.dim
                 border.width: 1
-                border.color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.3)
+                border.color: WalletInk.line(0.3)
                 Row {
                     id: chipRow
                     anchors.centerIn: parent
@@ -64,7 +65,7 @@ Rectangle {
                     Text {
                         text: tile.milestones.upTo || ""
                         font: AppTheme.font(AppTheme.sansFamily, 11, 600)
-                        color: AppColors.dark ? AppColors.accentText : "#8A5A2B"
+                        color: WalletInk.ink
                         anchors.verticalCenter: parent.verticalCenter
                     }
                 }
@@ -79,7 +80,7 @@ Rectangle {
                 width: parent.width * (tile.milestones.progress || 0)
                 height: parent.height
                 radius: 4
-                color: AppColors.accent
+                color: WalletInk.accent
             }
         }
         Row {
@@ -93,7 +94,7 @@ Rectangle {
                     Row {
                         anchors.centerIn: parent
                         spacing: 4
-                        readonly property color tint: modelData.claimed ? "#7FB77E" : (modelData.reached ? AppColors.accent : AppColors.textMuted)
+                        readonly property color tint: modelData.claimed ? WalletInk.gain : (modelData.reached ? WalletInk.accent : AppColors.textMuted)
                         AppIcon {
                             name: modelData.claimed ? "check_circle" : (modelData.reached ? "radio_button_checked" : "radio_button_unchecked")
                             size: 12

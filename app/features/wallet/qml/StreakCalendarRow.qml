@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Wallet
 import Velmora.Components
 import Velmora.L10n
 
@@ -24,7 +25,7 @@ Item {
         y: 14
         height: 2
         width: row.slot * row.lineSlots
-        color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.7)
+        color: WalletInk.line(0.7)
         Behavior on width { NumberAnimation { duration: UiSwitches.animationsDisabled ? 0 : 450; easing.type: Easing.OutCubic } }
     }
     Repeater {
@@ -45,16 +46,16 @@ Item {
                 width: 30
                 height: 30
                 radius: 15
-                color: modelData.done ? AppColors.accent : AppColors.surface
+                color: modelData.done ? WalletInk.accent : AppColors.surface
                 border.width: modelData.current ? 1.5 : 1
-                border.color: modelData.done || modelData.current ? AppColors.accent : AppColors.hairline
+                border.color: modelData.done || modelData.current ? WalletInk.accent : AppColors.hairline
                 Behavior on color { ColorAnimation { duration: UiSwitches.animationsDisabled ? 0 : 250 } }
                 AppIcon {
                     anchors.centerIn: parent
                     visible: modelData.done || modelData.day === 7
                     name: modelData.done ? "check" : "redeem"
                     size: modelData.done ? 16 : 15
-                    color: modelData.done ? "#1A1714" : (modelData.current ? AppColors.accent : AppColors.textMuted)
+                    color: modelData.done ? WalletInk.filledInk : (modelData.current ? WalletInk.accent : AppColors.textMuted)
                 }
                 CoinIcon {
                     anchors.centerIn: parent
@@ -69,7 +70,7 @@ Item {
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 11
                 font.weight: modelData.isToday ? Font.Bold : Font.Medium
-                color: modelData.done || modelData.isToday ? (AppColors.dark ? AppColors.accentText : "#8A5A2B") : AppColors.textMuted
+                color: modelData.done || modelData.isToday ? WalletInk.ink : AppColors.textMuted
             }
         }
     }

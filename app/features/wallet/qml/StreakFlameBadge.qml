@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Wallet
 import Velmora.Components
 
 // The streak's flame pill; nothing below one day. A new streak count makes it grow once.
@@ -18,20 +19,20 @@ Item {
         width: content.implicitWidth + 18
         height: 24
         radius: 20
-        color: AppColors.accentDim
+        color: WalletInk.dim
         border.width: 0.8
-        border.color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.35)
+        border.color: WalletInk.line(0.35)
         transformOrigin: Item.Right
         NumberAnimation on scale { id: grow; running: false; from: 1; to: 1.18; duration: 400; easing.type: Easing.OutElastic }
         Row {
             id: content
             anchors.centerIn: parent
             spacing: 4
-            AppIcon { name: "local_fire_department"; size: 14; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
+            AppIcon { name: "local_fire_department"; size: 14; color: WalletInk.accent; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 text: badge.text
                 font: AppTheme.font(AppTheme.sansFamily, 11, 600)
-                color: AppColors.dark ? AppColors.accentText : "#8A5A2B"
+                color: WalletInk.ink
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Wallet
 import Velmora.Components
 
 // One ledger entry: what it was, the novel it names, when, and the coins in green or red.
@@ -17,12 +18,12 @@ Item {
             height: 36
             radius: 10
             anchors.verticalCenter: parent.verticalCenter
-            color: tile.entry.gain ? "#237FB77E" : AppColors.surfaceRaised
+            color: tile.entry.gain ? WalletInk.gainWash : AppColors.surfaceRaised
             AppIcon {
                 anchors.centerIn: parent
                 name: tile.entry.icon || "monetization_on"
                 size: 17
-                color: tile.entry.gain ? "#7FB77E" : AppColors.textSecondary
+                color: tile.entry.gain ? WalletInk.gain : AppColors.textSecondary
             }
         }
         Column {
@@ -58,7 +59,7 @@ Item {
             Text {
                 text: tile.entry.amount || ""
                 font: AppTheme.font(AppTheme.sansFamily, 14, 600)
-                color: tile.entry.gain ? "#7FB77E" : "#C97B6B"
+                color: tile.entry.gain ? WalletInk.gain : WalletInk.loss
                 anchors.verticalCenter: parent.verticalCenter
             }
             CoinIcon { size: 14; anchors.verticalCenter: parent.verticalCenter }

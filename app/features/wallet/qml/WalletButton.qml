@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Wallet
 import Velmora.Components
 
 // The wallet's full-width buttons: filled in the accent or outlined, with an optional leading glyph (an icon
@@ -13,7 +14,7 @@ AbstractButton {
     property bool coin: false
     property real coinSize: 16
     property string trailingText: ""
-    property color ink: filled ? "#1A1714" : (AppColors.dark ? AppColors.accentText : "#8A5A2B")
+    property color ink: filled ? WalletInk.filledInk : WalletInk.ink
     property real radius: 12
     implicitHeight: 48
     implicitWidth: 200
@@ -21,9 +22,9 @@ AbstractButton {
     Accessible.name: text
     background: Rectangle {
         radius: button.radius
-        color: button.filled ? AppColors.accent : "transparent"
+        color: button.filled ? WalletInk.accent : "transparent"
         border.width: button.filled ? 0 : 1
-        border.color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.6)
+        border.color: WalletInk.line(0.6)
         opacity: button.down ? 0.85 : 1
     }
     contentItem: Item {

@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Wallet
 import Velmora.Components
 
 // A guest's invitation to the account's welcome coins.
@@ -14,7 +15,7 @@ AbstractButtonCard {
         radius: 12
         color: AppColors.surface
         border.width: 0.8
-        border.color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.35)
+        border.color: WalletInk.line(0.35)
         opacity: tile.pressed ? 0.85 : 1
     }
     Row {
@@ -26,9 +27,9 @@ AbstractButtonCard {
             width: 40
             height: 40
             radius: 10
-            color: AppColors.accentDim
+            color: WalletInk.dim
             anchors.verticalCenter: parent.verticalCenter
-            AppIcon { anchors.centerIn: parent; name: "card_giftcard"; size: 20; color: AppColors.accent }
+            AppIcon { anchors.centerIn: parent; name: "card_giftcard"; size: 20; color: WalletInk.accent }
         }
         Column {
             width: parent.width - 52 - chip.width - 12 - 30
@@ -49,15 +50,15 @@ AbstractButtonCard {
             width: chipRow.implicitWidth + 16
             height: 24
             radius: 20
-            color: AppColors.accentDim
+            color: WalletInk.dim
             border.width: 1
-            border.color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.3)
+            border.color: WalletInk.line(0.3)
             Row {
                 id: chipRow
                 anchors.centerIn: parent
                 spacing: 4
                 CoinIcon { size: 11; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: tile.info.upTo || ""; font: AppTheme.font(AppTheme.sansFamily, 11, 600); color: AppColors.dark ? AppColors.accentText : "#8A5A2B"; anchors.verticalCenter: parent.verticalCenter }
+                Text { text: tile.info.upTo || ""; font: AppTheme.font(AppTheme.sansFamily, 11, 600); color: WalletInk.ink; anchors.verticalCenter: parent.verticalCenter }
             }
         }
         AppIcon { name: "chevron_right"; size: 18; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }

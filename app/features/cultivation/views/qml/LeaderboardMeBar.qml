@@ -32,7 +32,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         text: bar.me.place || ""
         font: AppTheme.font(AppTheme.monoFamily, 17, 700)
-        color: AppColors.accentText
+        color: AppColors.eink ? AppColors.text : AppColors.accentText
         Accessible.name: bar.me.placeLabel || ""
     }
     Column {

@@ -8,9 +8,10 @@ Rectangle {
     property var entry: ({})
     implicitHeight: 58
     radius: 12
-    color: entry.isMe ? AppColors.accentDim : "transparent"
+    // The reader's own row: tinted in the accent, or outlined in black in e-ink.
+    color: entry.isMe && !AppColors.eink ? AppColors.accentDim : "transparent"
     border.width: entry.isMe ? 1 : 0
-    border.color: ProgressModel.alpha(AppColors.accent, 0.5)
+    border.color: AppColors.eink ? AppColors.text : ProgressModel.alpha(AppColors.accent, 0.5)
     Text {
         x: 6
         width: 30

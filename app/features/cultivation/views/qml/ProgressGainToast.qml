@@ -15,9 +15,9 @@ Item {
         target: ProgressModel
         function onGainShown(text, rank) {
             const pal = ProgressModel.palette(rank)
-            xpLine.play(text, AppTheme.dark ? pal.light : pal.base, 1200)
+            xpLine.play(text, AppColors.eink ? AppColors.text : AppTheme.dark ? pal.light : pal.base, 1200)
         }
-        function onCoinsShown(text) { coinLine.play(text, AppColors.accent, 1600) }
+        function onCoinsShown(text) { coinLine.play(text, AppColors.eink ? AppColors.text : AppColors.accent, 1600) }
     }
 
     component GainLine: Item {

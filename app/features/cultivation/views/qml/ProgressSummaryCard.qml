@@ -60,8 +60,8 @@ Item {
                 objectName: "rewardReady"
                 visible: !!card.s.rewardReady
                 spacing: 6
-                AppIcon { name: "redeem"; size: 16; color: AppColors.accent }
-                Text { text: card.s.rewardText || ""; font: AppTheme.font(AppTheme.sansFamily, 12, 500); color: AppColors.accent }
+                AppIcon { name: "redeem"; size: 16; color: AppColors.eink ? AppColors.text : AppColors.accent }
+                Text { text: card.s.rewardText || ""; font: AppTheme.font(AppTheme.sansFamily, 12, 500); color: AppColors.eink ? AppColors.text : AppColors.accent }
             }
         }
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: ProgressModel.openProgress() }

@@ -5,7 +5,7 @@ import Velmora.Theme
 // A flat text button drawn in the application's colours whatever the control style's palette is.
 Button {
     id: button
-    property color ink: AppColors.accentText
+    property color ink: AppColors.eink ? AppColors.text : AppColors.accentText
     flat: true
     contentItem: Text {
         text: button.text
