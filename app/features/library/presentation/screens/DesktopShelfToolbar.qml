@@ -71,8 +71,14 @@ Rectangle {
         Item {
             id: lampHolder
             width: childrenRect.width
-            height: 40
+            height: 44
             anchors.verticalCenter: parent.verticalCenter
+            // The lamps' header button, from the lamps' own module when the application has it.
+            Loader {
+                objectName: "libraryToolbarLamp"
+                anchors.verticalCenter: parent.verticalCenter
+                source: "qrc:/qt/qml/Velmora/LampScreens/LampHeaderButton.qml"
+            }
         }
         HeaderIconButton {
             objectName: "libraryToolbarSearch"

@@ -1,0 +1,172 @@
+// The lamps screen on a loopback lamps service: the vessel's captions for today's reading, the hold (a move of
+// 49 px lets go, 48 does not; a release before the end rewinds), a lighting refused with 429 that leaves the
+// vessel unlit, and one that lands; pictures at three widths in light, dark and e-ink go to
+// $VELMORA_LAMPS_SHOTS (else "lamps_shots" beside the program).
+
+#include "app/qml_modules.h"
+#include "core/network/dio_client.h"
+#include "core/state/app_scope.h"
+#include "core/theme/theme_mode.h"
+#include "features/lamps/screens/lamps_screen_model.h"
+#include "shared/components/app_notices.h"
+#include "shared/components/ui_switches.h"
+#include "support/fake_http_server.h"
+#include "support/find_named.h"
+#include "support/inline_window.h"
+#include "support/shot_directory.h"
+#include "support/temp_data_dir.h"
+#include "support/theme_shots.h"
+
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+const QByteArray kWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.LampScreens
+ApplicationWindow {
+    color: AppColors.background
+    LampsScreen { objectName: "screen"; anchors.fill: parent; args: ({ circles: false }) }
+}
+)";
+
+QJsonObject json(const char *text) { return QJsonDocument::fromJson(text).object(); }
+
+class LampsScreenTest : public ::testing::Test
+{
+protected:
+    LampsScreenTest()
+    {
+        registerQmlModules();
+        UiSwitches::instance().setAnimationsDisabled(true);
+        DioClient::instance().init();
+        DioClient::instance().setBaseUrl(server.origin());
+        server.route("GET", "/lamps", [this](const FakeHttpRequest &) {
+            return FakeHttpReply::json(lit ? json(R"({"total": 1234, "countries": {"DE": 140, "VN": 61, "US": 500},
+                "nightstand": [{"title": "The Quiet Shore", "readers": 3}],
+                "mine": {"country": "DE", "lit_at": "2026-03-01T21:04:00Z", "country_lamps": 140}})")
+                                         : json(R"({"total": 1233, "countries": {"DE": 139, "VN": 61, "US": 500},
+                "nightstand": [{"title": "The Quiet Shore", "readers": 3}]})"));
+        });
+        server.route("POST", "/lamps", [this](const FakeHttpRequest &) {
+            ++posts;
+            if (refuse)
+                return FakeHttpReply::json(QJsonObject(), 429);
+            lit = true;
+            return FakeHttpReply::json(json(R"({"total": 1234, "countries": {"DE": 140, "VN": 61, "US": 500},
+                "mine": {"country": "DE", "lit_at": "2026-03-01T21:04:00Z", "country_lamps": 140}})"));
+        });
+    }
+    ~LampsScreenTest() override { UiSwitches::instance().setAnimationsDisabled(false); }
+
+    QString caption(QQuickItem *root) { return findNamed(root, "captionText")->property("text").toString(); }
+    void press(QQuickWindow *window, QQuickItem *vessel, QPointF at)
+    {
+        QTest::mousePress(window, Qt::LeftButton, {}, vessel->mapToScene(at).toPoint());
+    }
+    void move(QQuickWindow *window, QQuickItem *vessel, QPointF at)
+    {
+        QTest::mouseMove(window, vessel->mapToScene(at).toPoint());
+    }
+    void release(QQuickWindow *window, QQuickItem *vessel, QPointF at)
+    {
+        QTest::mouseRelease(window, Qt::LeftButton, {}, vessel->mapToScene(at).toPoint());
+    }
+
+    TempDataDir data;
+    ScopedAppScope scope;
+    FakeHttpServer server;
+    QString dir = shotDirectory("VELMORA_LAMPS_SHOTS", "lamps_shots");
+    bool lit = false;
+    bool refuse = true;
+    int posts = 0;
+};
+} // namespace
+
+TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
+{
+    InlineWindow s = InlineWindow::show(kWindow, 800, 900);
+    ASSERT_TRUE(s.window);
+    QQuickItem *root = s.window->contentItem();
+    QObject *screen = findNamed(root, "screen");
+    ASSERT_TRUE(screen);
+    auto *model = screen->findChild<LampsScreenModel *>();
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->hasSnapshot(); }, 5000));
+    EXPECT_EQ(model->readersText(), QStringLiteral("1,233 readers"));
+
+    // Not enough read yet: the minutes still to go, rounded up, at least one.
+    model->setMinReadSeconds(600);
+    model->setToday(LampsToday{90, {}});
+    EXPECT_EQ(caption(root), QStringLiteral("Read 9 more minutes today to light your lamp."));
+    model->setToday(LampsToday{599, {}});
+    EXPECT_EQ(caption(root), QStringLiteral("Read 1 more minute today to light your lamp."));
+    EXPECT_EQ(lampsMinutesLeft(0, 0), 1);
+    EXPECT_EQ(lampsMinutesRead(119), 1);
+
+    model->setToday(LampsToday{700, {}});
+    EXPECT_EQ(caption(root), QStringLiteral("Hold to light your lamp"));
+    EXPECT_EQ(findNamed(root, "captionAbove")->property("text").toString(), QStringLiteral("You read for 11 minutes today."));
+    for (int w : {420, 800, 1400}) {
+        s.window->resize(w, w == 1400 ? 900 : 860);
+        saveThemeShots(*s.window, dir, "lamps", "screen-before", w);
+    }
+    s.window->resize(800, 900);
+    QTest::qWait(100);
+
+    auto *vessel = qobject_cast<QQuickItem *>(findNamed(root, "lampVessel"));
+    ASSERT_TRUE(vessel);
+    const QPointF centre(90, 100);
+    // 48 px away keeps the hold; 49 lets go, and the flame runs back to nothing.
+    press(s.window, vessel, centre);
+    EXPECT_EQ(screen->property("phase").toString(), QStringLiteral("holding"));
+    move(s.window, vessel, centre + QPointF(48, 0));
+    EXPECT_EQ(screen->property("phase").toString(), QStringLiteral("holding"));
+    move(s.window, vessel, centre + QPointF(49, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->property("phase").toString() == QStringLiteral("idle"); }, 3000));
+    EXPECT_EQ(screen->property("holdValue").toDouble(), 0.0);
+    release(s.window, vessel, centre + QPointF(49, 0));
+
+    // A release at 90 % rewinds rather than lights.
+    press(s.window, vessel, centre);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->property("holdValue").toDouble() >= 0.9; }, 3000));
+    release(s.window, vessel, centre);
+    EXPECT_EQ(screen->property("phase").toString(), QStringLiteral("holding"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->property("phase").toString() == QStringLiteral("idle"); }, 3000));
+    EXPECT_EQ(posts, 0);
+
+    // A full hold lights; the service's limit shows its text and leaves the vessel unlit.
+    QSignalSpy shown(&AppNotices::instance(), &AppNotices::shown);
+    press(s.window, vessel, centre);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() > 0; }, 5000));
+    release(s.window, vessel, centre);
+    EXPECT_EQ(shown.first().at(1).toString(),
+              QStringLiteral("Lots of lamps from this network today. Try again tomorrow."));
+    EXPECT_EQ(screen->property("phase").toString(), QStringLiteral("idle"));
+    EXPECT_EQ(screen->property("holdValue").toDouble(), 0.0);
+    EXPECT_FALSE(model->mine());
+    EXPECT_EQ(posts, 1);
+
+    // Lit: the lamp lands, no book and no circles ask nothing, and the user's lamp card shows.
+    refuse = false;
+    press(s.window, vessel, centre);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->property("phase").toString() == QStringLiteral("done"); }, 6000));
+    release(s.window, vessel, centre);
+    EXPECT_TRUE(model->mine());
+    EXPECT_EQ(caption(root), QStringLiteral("Your lamp is lit"));
+    EXPECT_TRUE(findNamed(root, "myLampCard")->property("visible").toBool());
+    QTest::qWait(200);
+    for (int w : {420, 800, 1400}) {
+        s.window->resize(w, w == 1400 ? 900 : 860);
+        saveThemeShots(*s.window, dir, "lamps", "screen-lit", w);
+        AppEinkModeNotifier::instance().setEnabled(true);
+        QTest::qWait(200);
+        s.window->grabWindow().save(QStringLiteral("%1/lamps-screen-lit-eink-%2.png").arg(dir).arg(w));
+        AppEinkModeNotifier::instance().setEnabled(false);
+    }
+}
