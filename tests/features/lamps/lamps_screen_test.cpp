@@ -53,8 +53,9 @@ protected:
                                          : json(R"({"total": 1233, "countries": {"DE": 139, "VN": 61, "US": 500},
                 "nightstand": [{"title": "The Quiet Shore", "readers": 3}]})"));
         });
-        server.route("POST", "/lamps", [this](const FakeHttpRequest &) {
+        server.route("POST", "/lamps", [this](const FakeHttpRequest &r) {
             ++posts;
+            lastBody = r.json().toObject();
             if (refuse)
                 return FakeHttpReply::json(QJsonObject(), 429);
             lit = true;
@@ -85,6 +86,7 @@ protected:
     bool lit = false;
     bool refuse = true;
     int posts = 0;
+    QJsonObject lastBody;
 };
 } // namespace
 
@@ -111,6 +113,11 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
 
     model->setToday(LampsToday{700, {}});
     EXPECT_EQ(caption(root), QStringLiteral("Hold to light your lamp"));
+    // Before lighting a change of the settings only goes into the preferences.
+    model->setShare(false);
+    model->pickCountry(QStringLiteral("DE"));
+    QTest::qWait(100);
+    EXPECT_EQ(posts, 0);
     EXPECT_EQ(findNamed(root, "captionAbove")->property("text").toString(), QStringLiteral("You read for 11 minutes today."));
     for (int w : {420, 800, 1400}) {
         s.window->resize(w, w == 1400 ? 900 : 860);
@@ -161,6 +168,27 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     EXPECT_EQ(caption(root), QStringLiteral("Your lamp is lit"));
     EXPECT_TRUE(findNamed(root, "myLampCard")->property("visible").toBool());
     QTest::qWait(200);
+
+    // Lit: turning the title off sends an empty title.
+    const int before = posts;
+    model->setShare(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posts == before + 1 && !model->busy(); }, 5000));
+    EXPECT_EQ(lastBody.value("title"), QJsonValue(QString()));
+    EXPECT_FALSE(lastBody.contains("country_hint"));
+
+    // The sheets, pictured.
+    QMetaObject::invokeMethod(screen, "openSettings");
+    QTest::qWait(300);
+    saveThemeShots(*s.window, dir, "lamps", "settings", 800);
+    QTest::keyClick(s.window, Qt::Key_Escape);
+    QTest::qWait(300);
+    QMetaObject::invokeMethod(screen, "openCountry", Q_ARG(QVariant, QVariant(QStringLiteral("VN"))));
+    QTest::qWait(300);
+    EXPECT_EQ(findNamed(root, "countryLine")->property("text").toString(), QStringLiteral("61 today · #3"));
+    saveThemeShots(*s.window, dir, "lamps", "country-sheet", 800);
+    QTest::keyClick(s.window, Qt::Key_Escape);
+    QTest::qWait(300);
+
     for (int w : {420, 800, 1400}) {
         s.window->resize(w, w == 1400 ? 900 : 860);
         saveThemeShots(*s.window, dir, "lamps", "screen-lit", w);
@@ -169,4 +197,39 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
         s.window->grabWindow().save(QStringLiteral("%1/lamps-screen-lit-eink-%2.png").arg(dir).arg(w));
         AppEinkModeNotifier::instance().setEnabled(false);
     }
+}
+
+TEST(LampsTextsTest, FlagsFoldingRanksAndTheCountrySearch)
+{
+    EXPECT_EQ(lampFlag("de"), lampFlag("DE"));
+    EXPECT_EQ(lampFlag("DE"), QString::fromUtf8("\U0001F1E9\U0001F1EA"));
+    EXPECT_TRUE(lampFlag("D").isEmpty());
+    EXPECT_TRUE(lampFlag("DEU").isEmpty());
+
+    EXPECT_EQ(lampFold(QString::fromUtf8("Hà Nội")), QStringLiteral("ha noi"));
+    EXPECT_EQ(lampFold(QString::fromUtf8("Đà Nẵng")), QStringLiteral("da nang"));
+    EXPECT_EQ(lampFold(QString::fromUtf8("Über")), QString::fromUtf8("über"));
+    const QString hanoi = QString::fromUtf8("Hà Nội");
+    EXPECT_TRUE(lampRegionMatches(hanoi, "Hanoi", "ha noi"));
+    EXPECT_TRUE(lampRegionMatches(hanoi, "Hanoi", QString::fromUtf8("HÀ NỘI")));
+    EXPECT_TRUE(lampRegionMatches(hanoi, "Hanoi", "hanoi"));
+    // Typed with combining accents the query is not folded to the base letters.
+    EXPECT_FALSE(lampRegionMatches(hanoi, "Hanoi", QString::fromUtf8("ha\u0300 no\u0302\u0323i")));
+    EXPECT_TRUE(lampRegionMatches(hanoi, "Hanoi", "  "));
+
+    const LampCounts counts{{"DE", 5}, {"VN", 12}, {"FR", 0}};
+    EXPECT_EQ(lampCountryRank(counts, "VN"), 1);
+    EXPECT_EQ(lampCountryRank(counts, "DE"), 2);
+    EXPECT_EQ(lampCountryRank(counts, "FR"), std::nullopt);
+    EXPECT_EQ(lampCountryRank(counts, "PL"), std::nullopt);
+
+    LampAssets assets;
+    const WorldDots &world = assets.worldDots();
+    const auto vn = lampCountryEntries(world, "en", "vn");
+    ASSERT_FALSE(vn.isEmpty());
+    EXPECT_TRUE(std::any_of(vn.begin(), vn.end(), [](const auto &e) { return e.first == "VN"; }));
+    const auto all = lampCountryEntries(world, "en", "");
+    EXPECT_EQ(all.size(), world.countryCodes().size());
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.second.toLower() < b.second.toLower(); }));
+    EXPECT_TRUE(lampCountryEntries(world, "en", "zzzz").isEmpty());
 }

@@ -13,6 +13,7 @@
 #include "features/stats/data/stats_history_source.h"
 #include "features/stats/domain/stats_history.h"
 #include "l10n/gen/keys/lamps.h"
+#include "l10n/gen/keys/settings.h"
 #include "l10n/localizations.h"
 #include "shared/components/app_notices.h"
 
@@ -39,7 +40,76 @@ QString lampsLightErrorText(std::exception_ptr failure)
     return L10n::lampsErrorLight();
 }
 
+QString lampFlag(const QString &code)
+{
+    if (code.size() != 2)
+        return {};
+    const QString upper = code.toUpper();
+    QString out;
+    for (QChar c : upper) {
+        const char32_t point = char32_t(c.unicode()) + 127397;
+        out += QString::fromUcs4(&point, 1);
+    }
+    return out;
+}
+
+QString lampFold(const QString &text)
+{
+    static const QHash<QChar, QChar> table = [] {
+        QHash<QChar, QChar> t;
+        const std::pair<char16_t, const char16_t *> groups[] = {
+            {u'a', u"àáạảãâầấậẩẫăằắặẳẵ"}, {u'e', u"èéẹẻẽêềếệểễ"}, {u'i', u"ìíịỉĩ"},
+            {u'o', u"òóọỏõôồốộổỗơờớợởỡ"}, {u'u', u"ùúụủũưừứựửữ"}, {u'y', u"ỳýỵỷỹ"}, {u'd', u"đ"}};
+        for (const auto &[base, letters] : groups)
+            for (const char16_t *p = letters; *p; ++p)
+                t.insert(QChar(*p), QChar(base));
+        return t;
+    }();
+    QString out = text.toLower();
+    for (QChar &c : out)
+        c = table.value(c, c);
+    return out;
+}
+
+bool lampRegionMatches(const QString &viName, const QString &enName, const QString &query)
+{
+    const QString q = query.trimmed().toLower();
+    if (q.isEmpty())
+        return true;
+    return lampFold(viName).contains(lampFold(q)) || enName.toLower().contains(q);
+}
+
+QList<QPair<QString, QString>> lampCountryEntries(const WorldDots &world, const QString &language, const QString &query)
+{
+    const QString q = query.trimmed().toLower();
+    QList<QPair<QString, QString>> out;
+    for (const QString &code : world.countryCodes()) {
+        const QString name = world.countryName(code, language);
+        if (!q.isEmpty() && !name.toLower().contains(q) && !world.countryName(code, QStringLiteral("en")).toLower().contains(q)
+            && code.toLower() != q)
+            continue;
+        out.append({code, name});
+    }
+    std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.second.toLower() < b.second.toLower(); });
+    return out;
+}
+
+std::optional<int> lampCountryRank(const LampCounts &counts, const QString &code)
+{
+    LampCounts ranked;
+    for (const auto &entry : counts)
+        if (entry.second > 0)
+            ranked << entry;
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    for (int i = 0; i < ranked.size(); ++i)
+        if (ranked[i].first == code)
+            return i + 1;
+    return std::nullopt;
+}
+
 namespace {
+QString uiLanguage() { return QLocale().name().left(2); }
+
 LampsPrefsNotifier &lampsPrefs()
 {
     static LampsPrefsNotifier prefs([]() -> PreferenceStore & { return AppScope::instance().prefs(); });
@@ -390,4 +460,135 @@ QCoro::Task<> LampsScreenModel::sendLine(QStringList ids, QString line)
         if (*alive)
             AppNotices::instance().showText(circleErrorText(std::current_exception()));
     }
+}
+
+QVariantMap LampsScreenModel::settings() const
+{
+    const auto prefs = prefsNow();
+    const auto s = snapshot();
+    auto nameOf = [](const QString &code) {
+        try {
+            const QString name = LampAssets::instance().worldDots().countryName(code, uiLanguage());
+            return name.isEmpty() ? code : name;
+        } catch (...) {
+            return code;
+        }
+    };
+    QString country;
+    if (prefs && prefs->country)
+        country = lampFlag(*prefs->country) + QStringLiteral("  ") + nameOf(*prefs->country);
+    else if (s && s->mine)
+        country = L10n::lampsCountryAutoValue(nameOf(s->mine->country));
+    else
+        country = L10n::settingsEffectsAuto();
+    const auto book = lampsBook(m_today ? m_today->titles : QStringList(), prefs, m_dayKey);
+    return {{"countryValue", country},
+            {"country", prefs && prefs->country ? *prefs->country : QString()},
+            {"bookValue", book.value_or(QString())},
+            {"share", prefs && prefs->shareTitle.value_or(false)},
+            {"titles", m_today ? m_today->titles : QStringList()}};
+}
+
+QVariantList LampsScreenModel::countryEntries(const QString &query) const
+{
+    QVariantList out;
+    try {
+        for (const auto &[code, name] : lampCountryEntries(LampAssets::instance().worldDots(), uiLanguage(), query))
+            out << QVariantMap{{"code", code}, {"flag", lampFlag(code)}, {"name", name}};
+    } catch (...) {
+    }
+    return out;
+}
+
+QVariantMap LampsScreenModel::countrySheet(const QString &code) const
+{
+    QString name = code;
+    try {
+        const QString n = LampAssets::instance().worldDots().countryName(code, uiLanguage());
+        if (!n.isEmpty())
+            name = n;
+    } catch (...) {
+    }
+    const auto s = snapshot();
+    const LampCounts counts = s ? s->globeCountries() : LampCounts();
+    qint64 count = 0;
+    for (const auto &entry : counts)
+        if (entry.first == code)
+            count = entry.second;
+    const std::optional<int> rank = lampCountryRank(counts, code);
+    return {{"flag", lampFlag(code)},
+            {"name", name},
+            {"line", rank ? L10n::lampsCountryTonight(grouped(count), *rank) : L10n::lampsCommunitySub(0, grouped(0))}};
+}
+
+void LampsScreenModel::pickCountry(const QString &code)
+{
+    lampsPrefs().setCountry(code.isEmpty() ? std::nullopt : std::optional<QString>(code));
+    emit changed();
+    if (!code.isEmpty()) {
+        LampsRepository::LightOptions options;
+        options.country = code;
+        push(options);
+    }
+}
+
+void LampsScreenModel::pickBook(const QString &title)
+{
+    const auto prefs = prefsNow();
+    const auto current = lampsBook(m_today ? m_today->titles : QStringList(), prefs, m_dayKey);
+    if (title.isEmpty() || current == title)
+        return;
+    lampsPrefs().setBook(m_dayKey, title);
+    emit changed();
+    if (prefs && prefs->shareTitle.value_or(false)) {
+        LampsRepository::LightOptions options;
+        options.title = title;
+        push(options);
+    }
+}
+
+void LampsScreenModel::setShare(bool on)
+{
+    lampsPrefs().setShareTitle(on);
+    emit changed();
+    const auto book = lampsBook(m_today ? m_today->titles : QStringList(), prefsNow(), m_dayKey);
+    if (!on || book) {
+        LampsRepository::LightOptions options;
+        options.title = on ? *book : QString();
+        push(options);
+    }
+}
+
+void LampsScreenModel::push(LampsRepository::LightOptions options)
+{
+    const auto s = snapshot();
+    // Before today's lamp is lit a change only goes into the preferences, which the lighting takes.
+    if (!s || !s->mine)
+        return;
+    startLoggedTask(pushing(std::move(options)), QStringLiteral("Lamps"), QStringLiteral("change: "));
+}
+
+QCoro::Task<> LampsScreenModel::pushing(LampsRepository::LightOptions options)
+{
+    std::shared_ptr<bool> alive = m_alive;
+    m_busy = true;
+    emit busyChanged();
+    std::optional<LampsSnapshot> answer;
+    try {
+        auto sending = m_repository.light(m_dayKey, options);
+        answer = co_await std::move(sending);
+    } catch (...) {
+    }
+    if (!*alive)
+        co_return;
+    m_busy = false;
+    emit busyChanged();
+    if (!answer) {
+        AppNotices::instance().showText(L10n::lampsSaveError());
+        co_return;
+    }
+    if (m_lit)
+        m_lit = std::move(answer);
+    m_store.invalidate(m_dayKey);
+    emit changed();
 }

@@ -21,6 +21,19 @@ qint64 lampsMinutesRead(qint64 readSeconds);
 // The failure text of a lighting that did not go through: the rate limit, or anything else.
 QString lampsLightErrorText(std::exception_ptr failure);
 
+// A country's flag: its two letters as regional-indicator symbols; empty unless the code has two characters.
+QString lampFlag(const QString &code);
+// Lower case without the Vietnamese diacritics ("Hà Nội" → "ha noi"); other letters and combining accents stay.
+QString lampFold(const QString &text);
+// Whether a region passes the region search: its folded Vietnamese name holds the folded query, or its English
+// name holds the query. An empty query passes all.
+bool lampRegionMatches(const QString &viName, const QString &enName, const QString &query);
+// The countries of the country search, sorted by their lower-cased names: each passes when its name (in
+// `language` or in English) holds the query, or its code equals it. Each entry: code, name.
+QList<QPair<QString, QString>> lampCountryEntries(const WorldDots &world, const QString &language, const QString &query);
+// A country's place among the countries with lamps today (largest count first, 1-based); none with no lamps.
+std::optional<int> lampCountryRank(const LampCounts &counts, const QString &code);
+
 // The lamps screen's data and its lighting: today's snapshot (the one lighting returned while set, else the
 // shared one), the world dots, today's reading and the minimum, the user's lamp card, the nightstand; and the
 // lighting request with its turn of the globe. The ritual's phases and animations live in the view, which
@@ -49,6 +62,8 @@ class LampsScreenModel : public QObject
     Q_PROPERTY(QString readTodayText READ readTodayText NOTIFY changed)
     Q_PROPERTY(QString flightTarget READ flightTarget NOTIFY changed)
     Q_PROPERTY(bool lighting READ lighting NOTIFY lightingChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QVariantMap settings READ settings NOTIFY changed)
 public:
     explicit LampsScreenModel(QObject *parent = nullptr);
     // For tests: a store and a repository of their own, and today's reading given (none: not loaded).
@@ -75,6 +90,17 @@ public:
     QString readTodayText() const;
     QString flightTarget() const;
     bool lighting() const { return m_lighting; }
+    bool busy() const { return m_busy; }
+    // The settings sheet's rows: countryValue, bookValue (empty: nothing read), share, titles.
+    QVariantMap settings() const;
+
+    // The country picker's rows for a query: code, flag, name; the country sheet's figures: flag, name, line.
+    Q_INVOKABLE QVariantList countryEntries(const QString &query) const;
+    Q_INVOKABLE QVariantMap countrySheet(const QString &code) const;
+    // The settings sheet's changes: stored at once, and sent for today's lamp when it is lit.
+    Q_INVOKABLE void pickCountry(const QString &code);
+    Q_INVOKABLE void pickBook(const QString &title);
+    Q_INVOKABLE void setShare(bool on);
 
     std::optional<LampsSnapshot> snapshot() const;
     void setToday(std::optional<LampsToday> today);
@@ -104,10 +130,14 @@ signals:
     void faced(const QString &code);
     void lit();
     void failed(const QString &text);
+    void busyChanged();
 
 private:
     QCoro::Task<> run(QPointer<LampGlobeController> globe, bool still);
     QCoro::Task<> sendTitle(QString title);
+    // Sends a change of today's lit lamp (nothing when it is not lit); a failure says so in the message bar.
+    void push(LampsRepository::LightOptions options);
+    QCoro::Task<> pushing(LampsRepository::LightOptions options);
     QCoro::Task<> sendLine(QStringList ids, QString line);
     std::optional<QString> preferredCountry() const;
     void connectStore();
@@ -121,6 +151,7 @@ private:
     std::optional<qint64> m_minRead;
     std::optional<QString> m_hint;
     bool m_lighting = false;
+    bool m_busy = false;
     bool m_liveToday = false;
     std::shared_ptr<void> m_lease;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -80,8 +80,8 @@ Column {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
                         onClicked: {
-                            const i = sheet.titles.indexOf(sheet.chosen)
-                            sheet.chosen = sheet.titles[(i + 1) % sheet.titles.length]
+                            const picker = Sheets.showAdaptiveSheet(sheet, bookPicker, { isScrollControlled: true })
+                            picker.finished.connect(title => { if (title) sheet.chosen = title })
                         }
                     }
                 }
@@ -95,6 +95,10 @@ Column {
                 onToggled: sheet.show = checked
             }
         }
+    }
+    Component {
+        id: bookPicker
+        LampBookPicker { titles: sheet.titles; current: sheet.chosen || "" }
     }
     Item { width: 1; height: 18 }
     Button {

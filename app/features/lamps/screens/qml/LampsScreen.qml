@@ -187,6 +187,26 @@ FloatingSubpageScaffold {
         phase = "done"
     }
 
+    actions: [
+        HeaderIconButton {
+            objectName: "lampsSettings"
+            icon: "tune"
+            enabled: page.atRest
+            tooltip: AppLocalizations.of.tr("lampsSettingsTooltip")
+            onTapped: page.openSettings()
+        }
+    ]
+    function openSettings() {
+        if (atRest) Sheets.showAdaptiveSheet(page, settingsSheet, { isScrollControlled: true })
+    }
+    function openCountry(code) {
+        if (!atRest) return
+        globeController.turnTo(code)
+        countryInfo = model.countrySheet(code)
+        Sheets.showAdaptiveSheet(page, countrySheet, {})
+    }
+    property var countryInfo: ({})
+
     Timer {
         id: scrollTimer
         interval: 450
@@ -283,7 +303,7 @@ FloatingSubpageScaffold {
                         language: Qt.locale().name.substring(0, 2)
                         interactive: true
                         tappable: page.atRest
-                        onCountryTapped: code => globeController.turnTo(code)
+                        onCountryTapped: code => page.openCountry(code)
                     }
                     Text {
                         anchors.top: globeView.bottom
@@ -488,6 +508,14 @@ FloatingSubpageScaffold {
         }
     }
 
+    Component {
+        id: settingsSheet
+        LampSettingsSheet { lamps: model }
+    }
+    Component {
+        id: countrySheet
+        LampCountrySheet { info: page.countryInfo }
+    }
     Component {
         id: leaveSheet
         LampLeaveSheet {
