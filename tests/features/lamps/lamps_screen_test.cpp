@@ -10,6 +10,7 @@
 #include "features/lamps/screens/lamps_screen_model.h"
 #include "shared/components/app_notices.h"
 #include "shared/components/ui_switches.h"
+#include "support/await_task.h"
 #include "support/fake_http_server.h"
 #include "support/find_named.h"
 #include "support/inline_window.h"
@@ -186,6 +187,21 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     QTest::qWait(300);
     EXPECT_EQ(findNamed(root, "countryLine")->property("text").toString(), QStringLiteral("61 today · #3"));
     saveThemeShots(*s.window, dir, "lamps", "country-sheet", 800);
+    QTest::keyClick(s.window, Qt::Key_Escape);
+    QTest::qWait(300);
+
+    // The share card renders at 1080 by 1920 whatever the size of its preview.
+    QMetaObject::invokeMethod(screen, "openShare");
+    QQuickItem *card = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (card = qobject_cast<QQuickItem *>(findNamed(root, "shareCard"))); }, 3000));
+    QTest::qWait(300);
+    EXPECT_EQ(findNamed(root, "shareLine")->property("text").toString(),
+              QStringLiteral("I lit one of 1,234 reading lamps today."));
+    saveThemeShots(*s.window, dir, "lamps", "share-sheet", 800);
+    auto rendered = awaitTask(LampsScreenModel::shareImage(card));
+    ASSERT_TRUE(rendered.value);
+    EXPECT_EQ(rendered.value->size(), QSize(1080, 1920));
+    rendered.value->save(QStringLiteral("%1/lamps-share-card.png").arg(dir));
     QTest::keyClick(s.window, Qt::Key_Escape);
     QTest::qWait(300);
 

@@ -2,6 +2,9 @@
 
 #include "core/config/preference_store.h"
 #include "core/logging/log.h"
+#include "features/downloads/data/download_seams.h"
+#include "features/reader/presentation/highlight_share.h"
+#include "shared/components/card_image_render.h"
 #include "core/state/app_scope.h"
 #include "core/state/started_task.h"
 #include "features/circles/domain/circle_models.h"
@@ -18,6 +21,7 @@
 #include "shared/components/app_notices.h"
 
 #include <QLocale>
+#include <QTemporaryDir>
 #include <algorithm>
 
 qint64 lampsMinutesLeft(qint64 readSeconds, qint64 minReadSeconds)
@@ -591,4 +595,64 @@ QCoro::Task<> LampsScreenModel::pushing(LampsRepository::LightOptions options)
         m_lit = std::move(answer);
     m_store.invalidate(m_dayKey);
     emit changed();
+}
+
+QVariantMap LampsScreenModel::shareCard() const
+{
+    const auto s = snapshot();
+    const QDateTime when = s && s->mine && s->mine->litAt.isValid() ? s->mine->litAt : QDateTime::currentDateTime();
+    const qint64 total = s ? s->total : 0;
+    QVariantMap counts;
+    if (s)
+        for (const auto &[code, n] : s->globeCountries())
+            counts.insert(code, n);
+    return {{"date", QLocale().toString(when.date(), QStringLiteral("dddd, MMMM d")).toUpper()},
+            {"line", L10n::lampsShareLine(total, grouped(total))},
+            {"title", s && s->mine ? s->mine->title.value_or(QString()) : QString()},
+            {"home", s && s->mine ? s->mine->country : QString()},
+            {"homeLit", s && s->mine.has_value()},
+            {"counts", counts},
+            {"footer", QStringLiteral("Velmora · ") + L10n::lampsShareFooter()}};
+}
+
+QCoro::Task<QImage> LampsScreenModel::shareImage(QPointer<QQuickItem> card)
+{
+    if (!card || card->width() <= 0)
+        co_return QImage();
+    auto drawing = renderItemImage(card, 1080.0 / card->width());
+    co_return co_await std::move(drawing);
+}
+
+void LampsScreenModel::saveShareCard(QQuickItem *card)
+{
+    if (m_saving)
+        return;
+    m_saving = true;
+    startLoggedTask(saving(QPointer<QQuickItem>(card)), QStringLiteral("Lamps"), QStringLiteral("share card: "));
+}
+
+QCoro::Task<> LampsScreenModel::saving(QPointer<QQuickItem> card)
+{
+    std::shared_ptr<bool> alive = m_alive;
+    bool saved = false;
+    try {
+        auto drawing = shareImage(card);
+        QImage image = co_await std::move(drawing);
+        if (!image.isNull()) {
+            const QString name = QStringLiteral("velmora_reading_lamp.png");
+            // A fresh private folder, never a fixed name in the shared temporary one.
+            PrivateCardFile file = writePrivateCardPng(image, name);
+            image = QImage();
+            if (!file.path.isEmpty()) {
+                auto delivering = ExportPlatform::instance().deliverExportedFile(file.path, QStringLiteral("image/png"), name);
+                saved = co_await std::move(delivering);
+            }
+        }
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("Lamps"), QStringLiteral("share card not saved: ") + QString::fromUtf8(e.what()));
+    }
+    if (!*alive)
+        co_return;
+    m_saving = false;
+    emit shareSaved(saved);
 }

@@ -6,7 +6,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QImage>
 #include <QPointer>
+#include <QQuickItem>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -101,6 +103,13 @@ public:
     Q_INVOKABLE void pickCountry(const QString &code);
     Q_INVOKABLE void pickBook(const QString &title);
     Q_INVOKABLE void setShare(bool on);
+    // The share card's texts: date (upper case), line, title, home, homeLit, counts.
+    Q_INVOKABLE QVariantMap shareCard() const;
+    // Renders the card at 1080 px wide into a fresh private temporary folder and hands the PNG to the file
+    // delivery; `shareSaved` tells whether it reached the user. One save at a time.
+    Q_INVOKABLE void saveShareCard(QQuickItem *card);
+    // The card drawn at 1080 / its width (1080 by 1920 for the 360 by 640 card); null when it cannot be.
+    static QCoro::Task<QImage> shareImage(QPointer<QQuickItem> card);
 
     std::optional<LampsSnapshot> snapshot() const;
     void setToday(std::optional<LampsToday> today);
@@ -131,12 +140,15 @@ signals:
     void lit();
     void failed(const QString &text);
     void busyChanged();
+    void shareSaved(bool saved);
 
 private:
     QCoro::Task<> run(QPointer<LampGlobeController> globe, bool still);
     QCoro::Task<> sendTitle(QString title);
     // Sends a change of today's lit lamp (nothing when it is not lit); a failure says so in the message bar.
     void push(LampsRepository::LightOptions options);
+    QCoro::Task<> saving(QPointer<QQuickItem> card);
+    bool m_saving = false;
     QCoro::Task<> pushing(LampsRepository::LightOptions options);
     QCoro::Task<> sendLine(QStringList ids, QString line);
     std::optional<QString> preferredCountry() const;

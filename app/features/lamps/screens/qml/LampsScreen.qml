@@ -206,6 +206,9 @@ FloatingSubpageScaffold {
         Sheets.showAdaptiveSheet(page, countrySheet, {})
     }
     property var countryInfo: ({})
+    function openShare() {
+        Sheets.showAdaptiveSheet(page, shareSheet, { isScrollControlled: true })
+    }
 
     Timer {
         id: scrollTimer
@@ -414,6 +417,14 @@ FloatingSubpageScaffold {
                             color: AppColors.text
                         }
                         Button {
+                            objectName: "shareLamp"
+                            visible: model.worldLoaded
+                            flat: true
+                            text: AppLocalizations.of.tr("commonShare")
+                            Material.foreground: AppColors.accent
+                            onClicked: page.openShare()
+                        }
+                        Button {
                             objectName: "addBook"
                             visible: (model.myLamp.title || "") === "" && model.myLamp.book !== null && model.myLamp.book !== undefined
                             flat: true
@@ -511,6 +522,10 @@ FloatingSubpageScaffold {
     Component {
         id: settingsSheet
         LampSettingsSheet { lamps: model }
+    }
+    Component {
+        id: shareSheet
+        LampShareSheet { lamps: model }
     }
     Component {
         id: countrySheet
