@@ -181,13 +181,13 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     QMetaObject::invokeMethod(screen, "openSettings");
     QTest::qWait(300);
     saveThemeShots(*s.window, dir, "lamps", "settings", 800);
-    QTest::keyClick(s.window, Qt::Key_Escape);
+    QMetaObject::invokeMethod(screen, "closeSheet");
     QTest::qWait(300);
     QMetaObject::invokeMethod(screen, "openCountry", Q_ARG(QVariant, QVariant(QStringLiteral("VN"))));
     QTest::qWait(300);
     EXPECT_EQ(findNamed(root, "countryLine")->property("text").toString(), QStringLiteral("61 today · #3"));
     saveThemeShots(*s.window, dir, "lamps", "country-sheet", 800);
-    QTest::keyClick(s.window, Qt::Key_Escape);
+    QMetaObject::invokeMethod(screen, "closeSheet");
     QTest::qWait(300);
 
     // The share card renders at 1080 by 1920 whatever the size of its preview.
@@ -202,7 +202,7 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     ASSERT_TRUE(rendered.value);
     EXPECT_EQ(rendered.value->size(), QSize(1080, 1920));
     rendered.value->save(QStringLiteral("%1/lamps-share-card.png").arg(dir));
-    QTest::keyClick(s.window, Qt::Key_Escape);
+    QMetaObject::invokeMethod(screen, "closeSheet");
     QTest::qWait(300);
 
     for (int w : {420, 800, 1400}) {

@@ -197,17 +197,23 @@ FloatingSubpageScaffold {
         }
     ]
     function openSettings() {
-        if (atRest) Sheets.showAdaptiveSheet(page, settingsSheet, { isScrollControlled: true })
+        if (atRest) openSheet = Sheets.showAdaptiveSheet(page, settingsSheet, { isScrollControlled: true })
     }
     function openCountry(code) {
         if (!atRest) return
         globeController.turnTo(code)
         countryInfo = model.countrySheet(code)
-        Sheets.showAdaptiveSheet(page, countrySheet, {})
+        openSheet = Sheets.showAdaptiveSheet(page, countrySheet, {})
     }
     property var countryInfo: ({})
     function openShare() {
-        Sheets.showAdaptiveSheet(page, shareSheet, { isScrollControlled: true })
+        openSheet = Sheets.showAdaptiveSheet(page, shareSheet, { isScrollControlled: true })
+    }
+    // The sheet this page opened last; closing it is dismissing it.
+    property var openSheet: null
+    function closeSheet() {
+        if (openSheet) openSheet.done(null)
+        openSheet = null
     }
 
     Timer {

@@ -77,7 +77,10 @@ Rectangle {
             Loader {
                 objectName: "libraryToolbarLamp"
                 anchors.verticalCenter: parent.verticalCenter
-                source: "qrc:/qt/qml/Velmora/LampScreens/LampHeaderButton.qml"
+                sourceComponent: {
+                    const button = Qt.createComponent("qrc:/qt/qml/Velmora/LampScreens/LampHeaderButton.qml", Component.PreferSynchronous)
+                    return button.status === Component.Ready ? button : null
+                }
             }
         }
         HeaderIconButton {
