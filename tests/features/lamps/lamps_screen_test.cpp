@@ -161,10 +161,16 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     EXPECT_EQ(posts, 1);
 
     // Lit: the lamp lands, no book and no circles ask nothing, and the user's lamp card shows.
+    // With motion on, the globe turns to the chosen country and the spark flies there before the lamp lands.
     refuse = false;
+    UiSwitches::instance().setAnimationsDisabled(false);
     press(s.window, vessel, centre);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->property("phase").toString() == QStringLiteral("done"); }, 6000));
+    if (QTest::qWaitFor([&] { return screen->property("phase").toString() == QStringLiteral("flying")
+                                     && screen->property("fly").toDouble() > 0.4; }, 8000))
+        s.window->grabWindow().save(QStringLiteral("%1/lamps-screen-flight-800.png").arg(dir));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->property("phase").toString() == QStringLiteral("done"); }, 10000));
     release(s.window, vessel, centre);
+    UiSwitches::instance().setAnimationsDisabled(true);
     EXPECT_TRUE(model->mine());
     EXPECT_EQ(caption(root), QStringLiteral("Your lamp is lit"));
     EXPECT_TRUE(findNamed(root, "myLampCard")->property("visible").toBool());
@@ -189,6 +195,17 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     saveThemeShots(*s.window, dir, "lamps", "country-sheet", 800);
     QMetaObject::invokeMethod(screen, "closeSheet");
     QTest::qWait(300);
+
+    // The globe in full screen.
+    auto *globeView = qobject_cast<QQuickItem *>(findNamed(root, "lampsGlobe"));
+    ASSERT_TRUE(globeView);
+    auto *globe = globeView->property("globe").value<LampGlobe *>();
+    ASSERT_TRUE(globe);
+    globe->openFullByClick();
+    QTest::qWait(300);
+    saveThemeShots(*s.window, dir, "lamps", "globe-full", 800);
+    globe->closeFull();
+    QTest::qWait(200);
 
     // The share card renders at 1080 by 1920 whatever the size of its preview.
     QMetaObject::invokeMethod(screen, "openShare");
