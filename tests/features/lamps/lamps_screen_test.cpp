@@ -36,6 +36,23 @@ ApplicationWindow {
 }
 )";
 
+const QByteArray kCards = R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.LampScreens
+ApplicationWindow {
+    color: AppColors.background
+    Column {
+        width: parent.width
+        y: 16
+        spacing: 12
+        LampHeaderButton { objectName: "headerButton"; x: 20 }
+        LampsEntryCard { objectName: "entryCard"; width: parent.width }
+    }
+}
+)";
+
 QJsonObject json(const char *text) { return QJsonDocument::fromJson(text).object(); }
 
 class LampsScreenTest : public ::testing::Test
@@ -111,6 +128,24 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     EXPECT_EQ(caption(root), QStringLiteral("Read 1 more minute today to light your lamp."));
     EXPECT_EQ(lampsMinutesLeft(0, 0), 1);
     EXPECT_EQ(lampsMinutesRead(119), 1);
+
+    // The library's tonight card: hidden below the minimum, shown at it, gone for the day once swiped away.
+    EXPECT_FALSE(model->tonightCard());
+    model->setToday(LampsToday{600, {}});
+    EXPECT_TRUE(model->tonightCard());
+    EXPECT_EQ(model->tonightRead(), QStringLiteral("You read 10 min"));
+    {
+        LampsScreenModel other;
+        other.setMinReadSeconds(600);
+        other.setToday(LampsToday{30, {}});
+        EXPECT_FALSE(other.tonightCard());
+        other.setMinReadSeconds(0);
+        EXPECT_TRUE(other.tonightCard());
+        EXPECT_EQ(other.tonightRead(), QString());
+        other.dismissTonightCard();
+        EXPECT_FALSE(other.tonightCard());
+        EXPECT_FALSE(model->tonightCard());
+    }
 
     model->setToday(LampsToday{700, {}});
     EXPECT_EQ(caption(root), QStringLiteral("Hold to light your lamp"));
@@ -230,6 +265,15 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
         s.window->grabWindow().save(QStringLiteral("%1/lamps-screen-lit-eink-%2.png").arg(dir).arg(w));
         AppEinkModeNotifier::instance().setEnabled(false);
     }
+
+    // The entry cards once today's lamp is lit: the header button's lamp burns, the feed's card counts readers.
+    InlineWindow cards = InlineWindow::show(kCards, 420, 200);
+    ASSERT_TRUE(cards.window);
+    QQuickItem *cardsRoot = cards.window->contentItem();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findNamed(cardsRoot, "lampsEntryReaders")->property("text").toString()
+                                             == QStringLiteral("1,234 readers today"); }, 5000));
+    EXPECT_TRUE(findNamed(cardsRoot, "headerButton")->property("visible").toBool());
+    saveThemeShots(*cards.window, dir, "lamps", "entry-cards", 420);
 }
 
 TEST(LampsTextsTest, FlagsFoldingRanksAndTheCountrySearch)

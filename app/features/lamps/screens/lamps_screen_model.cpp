@@ -656,3 +656,32 @@ QCoro::Task<> LampsScreenModel::saving(QPointer<QQuickItem> card)
     m_saving = false;
     emit shareSaved(saved);
 }
+
+bool LampsScreenModel::tonightCard() const
+{
+    if (!enabled() || !m_today || m_today->seconds < minReadSeconds())
+        return false;
+    const auto s = snapshot();
+    if (!s || s->mine)
+        return false;
+    try {
+        return !LampsCardDismissal::dismissedToday(AppScope::instance().prefs(), m_dayKey);
+    } catch (...) {
+        return false;
+    }
+}
+
+QString LampsScreenModel::tonightRead() const
+{
+    return readSeconds() >= 60 ? L10n::lampsRowRead(lampsMinutesRead(readSeconds())) : QString();
+}
+
+void LampsScreenModel::dismissTonightCard()
+{
+    try {
+        LampsCardDismissal::dismiss(AppScope::instance().prefs(), m_dayKey);
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("Lamps"), QStringLiteral("card dismissal: ") + QString::fromUtf8(e.what()));
+    }
+    emit changed();
+}

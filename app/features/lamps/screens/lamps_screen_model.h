@@ -66,6 +66,8 @@ class LampsScreenModel : public QObject
     Q_PROPERTY(bool lighting READ lighting NOTIFY lightingChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QVariantMap settings READ settings NOTIFY changed)
+    Q_PROPERTY(bool tonightCard READ tonightCard NOTIFY changed)
+    Q_PROPERTY(QString tonightRead READ tonightRead NOTIFY changed)
 public:
     explicit LampsScreenModel(QObject *parent = nullptr);
     // For tests: a store and a repository of their own, and today's reading given (none: not loaded).
@@ -103,6 +105,12 @@ public:
     Q_INVOKABLE void pickCountry(const QString &code);
     Q_INVOKABLE void pickBook(const QString &title);
     Q_INVOKABLE void setShare(bool on);
+    // The library's tonight card: shown once enough is read today, the lamp is not lit yet and the card was
+    // not swiped away today; its text ("You read 12 min", empty below a minute).
+    bool tonightCard() const;
+    QString tonightRead() const;
+    // Hides the tonight card until the next local day.
+    Q_INVOKABLE void dismissTonightCard();
     // The share card's texts: date (upper case), line, title, home, homeLit, counts.
     Q_INVOKABLE QVariantMap shareCard() const;
     // Renders the card at 1080 px wide into a fresh private temporary folder and hands the PNG to the file
