@@ -218,6 +218,32 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     EXPECT_EQ(lastBody.value("title"), QJsonValue(QString()));
     EXPECT_FALSE(lastBody.contains("country_hint"));
 
+    // A dismissed leave sheet with an earlier share choice yes still sends the book's title; a confirmed empty
+    // answer with the choice no sends nothing.
+    const int sent = posts;
+    EXPECT_TRUE(model->applyLeave(false, QString(), QVariant(), QVariant(), QStringLiteral("The Quiet Shore"), true, {}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posts == sent + 1; }, 5000));
+    EXPECT_EQ(lastBody.value("title").toString(), QStringLiteral("The Quiet Shore"));
+    EXPECT_FALSE(model->applyLeave(true, QStringLiteral("   "), false, QVariant(), QStringLiteral("The Quiet Shore"), true, {}));
+
+    // The leave sheet returns the choices: the offered book kept (none), the switch, the trimmed line.
+    screen->setProperty("leave", QVariantMap{{"offerLine", false}, {"book", QStringLiteral("The Quiet Shore")},
+                                            {"share", true}, {"titles", QStringList{"The Quiet Shore", "Night Roads"}}});
+    QVariant leaveResult = QStringLiteral("unset");
+    QMetaObject::invokeMethod(screen, "openLeave", Q_ARG(QVariant, false));
+    QQuickItem *done = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (done = qobject_cast<QQuickItem *>(findNamed(root, "leaveDone"))); }, 3000));
+    QTest::qWait(300);
+    EXPECT_TRUE(findNamed(root, "leaveChange")->property("visible").toBool());
+    saveThemeShots(*s.window, dir, "lamps", "leave-sheet", 800);
+    QMetaObject::invokeMethod(done, "clicked");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->property("lastLeave").isValid()
+                                             && !screen->property("lastLeave").isNull(); }, 3000));
+    const QVariantMap result = screen->property("lastLeave").toMap();
+    EXPECT_TRUE(result.value("show").toBool());
+    EXPECT_EQ(result.value("line").toString(), QString());
+    EXPECT_TRUE(result.value("book").isNull());
+
     // The sheets, pictured.
     QMetaObject::invokeMethod(screen, "openSettings");
     QTest::qWait(300);

@@ -169,8 +169,7 @@ FloatingSubpageScaffold {
             phase = "ask"
             leave = { offerLine: offerLine, book: share === false ? null : book, share: share === null || share === undefined ? true : share,
                       titles: q.titles, offered: book, shareBefore: share }
-            const sheet = Sheets.showAdaptiveSheet(page, leaveSheet, { isScrollControlled: true })
-            sheet.finished.connect(result => page.applyLeave(result))
+            openLeave(true)
         } else if (book === null || book === undefined || share !== true) {
             phase = "done"
         } else {
@@ -208,6 +207,16 @@ FloatingSubpageScaffold {
     property var countryInfo: ({})
     function openShare() {
         openSheet = Sheets.showAdaptiveSheet(page, shareSheet, { isScrollControlled: true })
+    }
+    // What the leave sheet last answered (null: dismissed).
+    property var lastLeave: null
+    // Opens the leave sheet over `leave`; `apply` stores and sends its answer when it closes.
+    function openLeave(apply) {
+        openSheet = Sheets.showAdaptiveSheet(page, leaveSheet, { isScrollControlled: true })
+        openSheet.finished.connect(result => {
+            page.lastLeave = result
+            if (apply) page.applyLeave(result)
+        })
     }
     // The sheet this page opened last; closing it is dismissing it.
     property var openSheet: null
