@@ -14,6 +14,7 @@
 #include "support/fake_http_server.h"
 #include "support/find_named.h"
 #include "support/inline_window.h"
+#include "support/message_collector.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
@@ -300,6 +301,20 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
                                              == QStringLiteral("1,234 readers today"); }, 5000));
     EXPECT_TRUE(findNamed(cardsRoot, "headerButton")->property("visible").toBool());
     saveThemeShots(*cards.window, dir, "lamps", "entry-cards", 420);
+}
+
+TEST_F(LampsScreenTest, OpenedForCirclesItScrollsToTheCirclesSection)
+{
+    MessageCollector messages;
+    QByteArray qml = kWindow;
+    qml.replace("circles: false", "circles: true");
+    InlineWindow s = InlineWindow::show(qml, 420, 700);
+    ASSERT_TRUE(s.window);
+    auto *list = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "lampsList"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->property("contentY").toDouble(), 0.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->property("contentY").toDouble() > 100; }, 5000));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
 TEST(LampsTextsTest, FlagsFoldingRanksAndTheCountrySearch)

@@ -303,7 +303,7 @@ FloatingSubpageScaffold {
                     visible: !(!model.hasSnapshot && model.snapshotFailed) && model.worldLoaded
                     width: parent.width
                     height: globeView.height + 28
-                    Accessible.name: AppLocalizations.of.tr("lampsReadersSemantics", Qt.locale().toString(Math.max(0, model.readers), "f", 0))
+                    Accessible.name: AppLocalizations.of.tr("lampsReadersSemantics", Math.max(0, model.readers).toLocaleString(Qt.locale(), "f", 0))
                     LampGlobeView {
                         id: globeView
                         objectName: "lampsGlobe"
