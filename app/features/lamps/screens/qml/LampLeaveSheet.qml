@@ -52,6 +52,15 @@ Column {
         onTextChanged: if (length > 140) remove(140, length)
         background: Rectangle { radius: 14; color: AppColors.background; border.color: AppColors.hairline }
     }
+    Text {
+        objectName: "leaveLineCount"
+        visible: sheet.lineShown
+        width: sheet.width - 40
+        horizontalAlignment: Text.AlignRight
+        text: line.length + "/140"
+        font { family: AppTheme.sansFamily; pixelSize: 12 }
+        color: AppColors.textMuted
+    }
     Item { width: 1; height: sheet.chosen !== null ? 12 : 0 }
     Rectangle {
         objectName: "leaveBook"
