@@ -68,6 +68,7 @@
 #include "features/dictionary/presentation/dictionary_qml.h"
 #include "features/auth/presentation/auth_notifier.h"
 #include "features/circles/presentation/circles_screens.h"
+#include "features/lamps/presentation/providers/lamps_providers.h"
 #include "features/circles/presentation/providers/circles_providers.h"
 #include "features/community/data/social_cache_store.h"
 #include "features/community/screens/social_screen_models.h"
@@ -568,6 +569,16 @@ void AppMain::startUi()
         ScreenRegistry::instance().registerScreen(name, url);
     for (const auto &[name, url] : circlesScreens())
         ScreenRegistry::instance().registerScreen(name, url);
+    ScreenRegistry::instance().registerScreen(QStringLiteral("LampsScreen"),
+                                              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/LampScreens/LampsScreen.qml")));
+    // Today's lamps are the signed-in account's: a change of account fetches them again.
+    auto lampsUser = [] {
+        const AppAuthState state = AccountStateSource::instance().current();
+        LampsStore::instance().setUserId(state.signedIn() ? state.userId : QString());
+    };
+    lampsUser();
+    QObject::connect(&AccountStateSource::instance(), &AccountStateSource::changed, &LampsStore::instance(),
+                     [lampsUser] { lampsUser(); });
     ScreenRegistry::instance().registerScreen(
         QStringLiteral("RulePackLinkScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Glossary/RulePackLinkScreen.qml")));
     ScreenRegistry::instance().registerScreen(

@@ -11,7 +11,11 @@ FloatingSubpageScaffold {
     property var args
     path: "/community"
     title: AppLocalizations.of.tr("communityFeedTitle")
-    property Component lampsCard: null
+    // The lamps' entry card, from the lamps' own module when the application has it.
+    property Component lampsCard: {
+        const card = Qt.createComponent("qrc:/qt/qml/Velmora/LampScreens/LampsEntryCard.qml", Component.PreferSynchronous)
+        return card.status === Component.Ready ? card : null
+    }
     // The circles' entry card, from the circles' own module when the application has it.
     property Component circlesCard: {
         const card = Qt.createComponent("qrc:/qt/qml/Velmora/Circles/CirclesEntryCard.qml", Component.PreferSynchronous)

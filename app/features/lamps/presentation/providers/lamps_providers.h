@@ -90,6 +90,7 @@ public:
     void invalidateRegions(const QString &code);
     // The signed-in user's id (empty for none); a change fetches every kept day again.
     void setUserId(const QString &userId);
+    LampsRepository &repository() { return m_repository(); }
 
 signals:
     void snapshotChanged(qint64 dayKey);

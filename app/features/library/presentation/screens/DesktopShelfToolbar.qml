@@ -71,8 +71,17 @@ Rectangle {
         Item {
             id: lampHolder
             width: childrenRect.width
-            height: 40
+            height: 44
             anchors.verticalCenter: parent.verticalCenter
+            // The lamps' header button, from the lamps' own module when the application has it.
+            Loader {
+                objectName: "libraryToolbarLamp"
+                anchors.verticalCenter: parent.verticalCenter
+                sourceComponent: {
+                    const button = Qt.createComponent("qrc:/qt/qml/Velmora/LampScreens/LampHeaderButton.qml", Component.PreferSynchronous)
+                    return button.status === Component.Ready ? button : null
+                }
+            }
         }
         HeaderIconButton {
             objectName: "libraryToolbarSearch"

@@ -454,6 +454,17 @@ Item {
 
             UpdateAvailableBanner { width: parent.width }
             ShelfBannerSlot { objectName: "libraryShelfBanner"; width: parent.width }
+            // The lamps' tonight card, from the lamps' own module when the application has it; only while
+            // nothing is selected and nothing is searched.
+            Loader {
+                objectName: "libraryLampCard"
+                width: parent.width
+                active: !screen.c.selecting && screen.c.searchQuery === ""
+                sourceComponent: {
+                    const card = Qt.createComponent("qrc:/qt/qml/Velmora/LampScreens/TonightLampCard.qml", Component.PreferSynchronous)
+                    return card.status === Component.Ready ? card : null
+                }
+            }
 
             // the category rail
             ListView {

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "features/lamps/data/lamps_repository.h"
+#include "features/lamps/globe/lamp_globe.h"
+#include "features/lamps/presentation/providers/lamps_providers.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QImage>
+#include <QPointer>
+#include <QQuickItem>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <optional>
+
+
+// What the vessel's caption says for today's reading: the minutes still to read before the lamp can be lit
+// (the remainder taken up to a whole minute, at least 1), and the whole minutes read (at least 1).
+qint64 lampsMinutesLeft(qint64 readSeconds, qint64 minReadSeconds);
+qint64 lampsMinutesRead(qint64 readSeconds);
+// The failure text of a lighting that did not go through: the rate limit, or anything else.
+QString lampsLightErrorText(std::exception_ptr failure);
+
+// A country's flag: its two letters as regional-indicator symbols; empty unless the code has two characters.
+QString lampFlag(const QString &code);
+// Lower case without the Vietnamese diacritics ("Hà Nội" → "ha noi"); other letters and combining accents stay.
+QString lampFold(const QString &text);
+// Whether a region passes the region search: its folded Vietnamese name holds the folded query, or its English
+// name holds the query. An empty query passes all.
+bool lampRegionMatches(const QString &viName, const QString &enName, const QString &query);
+// The countries of the country search, sorted by their lower-cased names: each passes when its name (in
+// `language` or in English) holds the query, or its code equals it. Each entry: code, name.
+QList<QPair<QString, QString>> lampCountryEntries(const WorldDots &world, const QString &language, const QString &query);
+// A country's place among the countries with lamps today (largest count first, 1-based); none with no lamps.
+std::optional<int> lampCountryRank(const LampCounts &counts, const QString &code);
+
+// The lamps screen's data and its lighting: today's snapshot (the one lighting returned while set, else the
+// shared one), the world dots, today's reading and the minimum, the user's lamp card, the nightstand; and the
+// lighting request with its turn of the globe. The ritual's phases and animations live in the view, which
+// calls `light` when a hold completes and hears how it went.
+class LampsScreenModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
+    Q_PROPERTY(bool hasSnapshot READ hasSnapshot NOTIFY changed)
+    Q_PROPERTY(bool snapshotFailed READ snapshotFailed NOTIFY changed)
+    Q_PROPERTY(bool worldLoaded READ worldLoaded CONSTANT)
+    Q_PROPERTY(qint64 readers READ readers NOTIFY changed)
+    Q_PROPERTY(QString readersText READ readersText NOTIFY changed)
+    Q_PROPERTY(QString readersSub READ readersSub NOTIFY changed)
+    Q_PROPERTY(QVariantMap counts READ counts NOTIFY changed)
+    Q_PROPERTY(QString home READ home NOTIFY changed)
+    Q_PROPERTY(bool mine READ mine NOTIFY changed)
+    Q_PROPERTY(QVariantMap myLamp READ myLamp NOTIFY changed)
+    Q_PROPERTY(QVariantList nightstand READ nightstand NOTIFY changed)
+    Q_PROPERTY(bool todayLoaded READ todayLoaded NOTIFY changed)
+    Q_PROPERTY(qint64 readSeconds READ readSeconds NOTIFY changed)
+    Q_PROPERTY(qint64 minReadSeconds READ minReadSeconds NOTIFY changed)
+    Q_PROPERTY(bool enough READ enough NOTIFY changed)
+    Q_PROPERTY(QString notYetText READ notYetText NOTIFY changed)
+    Q_PROPERTY(QString readTodayText READ readTodayText NOTIFY changed)
+    Q_PROPERTY(QString flightTarget READ flightTarget NOTIFY changed)
+    Q_PROPERTY(bool lighting READ lighting NOTIFY lightingChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QVariantMap settings READ settings NOTIFY changed)
+    Q_PROPERTY(bool tonightCard READ tonightCard NOTIFY changed)
+    Q_PROPERTY(QString tonightRead READ tonightRead NOTIFY changed)
+public:
+    explicit LampsScreenModel(QObject *parent = nullptr);
+    // For tests: a store and a repository of their own, and today's reading given (none: not loaded).
+    LampsScreenModel(LampsStore &store, LampsRepository &repository, QObject *parent = nullptr);
+    ~LampsScreenModel() override;
+
+    bool enabled() const;
+    bool hasSnapshot() const { return snapshot().has_value(); }
+    bool snapshotFailed() const;
+    bool worldLoaded() const;
+    qint64 readers() const;
+    QString readersText() const;
+    QString readersSub() const;
+    QVariantMap counts() const;
+    QString home() const;
+    bool mine() const;
+    QVariantMap myLamp() const;
+    QVariantList nightstand() const;
+    bool todayLoaded() const { return m_today.has_value(); }
+    qint64 readSeconds() const { return m_today ? m_today->seconds : 0; }
+    qint64 minReadSeconds() const;
+    bool enough() const { return m_today && m_today->seconds >= minReadSeconds(); }
+    QString notYetText() const;
+    QString readTodayText() const;
+    QString flightTarget() const;
+    bool lighting() const { return m_lighting; }
+    bool busy() const { return m_busy; }
+    // The settings sheet's rows: countryValue, bookValue (empty: nothing read), share, titles.
+    QVariantMap settings() const;
+
+    // The country picker's rows for a query: code, flag, name; the country sheet's figures: flag, name, line.
+    Q_INVOKABLE QVariantList countryEntries(const QString &query) const;
+    Q_INVOKABLE QVariantMap countrySheet(const QString &code) const;
+    // The settings sheet's changes: stored at once, and sent for today's lamp when it is lit.
+    Q_INVOKABLE void pickCountry(const QString &code);
+    Q_INVOKABLE void pickBook(const QString &title);
+    Q_INVOKABLE void setShare(bool on);
+    // The library's tonight card: shown once enough is read today, the lamp is not lit yet and the card was
+    // not swiped away today; its text ("You read 12 min", empty below a minute).
+    bool tonightCard() const;
+    QString tonightRead() const;
+    // Hides the tonight card until the next local day.
+    Q_INVOKABLE void dismissTonightCard();
+    // The share card's texts: date (upper case), line, title, home, homeLit, counts.
+    Q_INVOKABLE QVariantMap shareCard() const;
+    // Renders the card at 1080 px wide into a fresh private temporary folder and hands the PNG to the file
+    // delivery; `shareSaved` tells whether it reached the user. One save at a time.
+    Q_INVOKABLE void saveShareCard(QQuickItem *card);
+    // The card drawn at 1080 / its width (1080 by 1920 for the 360 by 640 card); null when it cannot be.
+    static QCoro::Task<QImage> shareImage(QPointer<QQuickItem> card);
+
+    std::optional<LampsSnapshot> snapshot() const;
+    void setToday(std::optional<LampsToday> today);
+    void setMinReadSeconds(std::optional<qint64> seconds);
+    void setCountryHint(std::optional<QString> hint) { m_hint = std::move(hint); }
+
+    // Lights today's lamp. Beside the request the globe turns to the preferred country (or the locale's) and
+    // `faced` tells when it faces it; without one, after the answer it turns to the country the service chose.
+    // Ends in `lit` or in `failed` with the text to show; nothing is told once the model is gone.
+    Q_INVOKABLE void light(LampGlobeController *globe, bool still);
+    // Sends the title for today's lamp; a failure leaves the lamp without it.
+    Q_INVOKABLE void leaveTitle(const QString &title);
+    // The share choice yes, then the title.
+    Q_INVOKABLE void startSharing(const QString &title);
+    Q_INVOKABLE void retry();
+    // What the leave step asks after landing: book (or null), share (true/false/null), offerLine, titles.
+    Q_INVOKABLE QVariantMap leaveQuestions() const;
+    // Stores and sends what the leave sheet returned (a dismissed sheet: `answered` false). Returns whether a
+    // title goes with the lamp (then `leaveTitle` runs).
+    Q_INVOKABLE bool applyLeave(bool answered, const QString &line, const QVariant &show, const QVariant &book,
+                                const QVariant &offeredBook, const QVariant &shareBefore,
+                                const QStringList &circleIds);
+
+signals:
+    void changed();
+    void lightingChanged();
+    void faced(const QString &code);
+    void lit();
+    void failed(const QString &text);
+    void busyChanged();
+    void shareSaved(bool saved);
+
+private:
+    QCoro::Task<> run(QPointer<LampGlobeController> globe, bool still);
+    QCoro::Task<> sendTitle(QString title);
+    // Sends a change of today's lit lamp (nothing when it is not lit); a failure says so in the message bar.
+    void push(LampsRepository::LightOptions options);
+    QCoro::Task<> saving(QPointer<QQuickItem> card);
+    bool m_saving = false;
+    QCoro::Task<> pushing(LampsRepository::LightOptions options);
+    QCoro::Task<> sendLine(QStringList ids, QString line);
+    std::optional<QString> preferredCountry() const;
+    void connectStore();
+    void readToday();
+
+    LampsStore &m_store;
+    LampsRepository &m_repository;
+    qint64 m_dayKey;
+    std::optional<LampsSnapshot> m_lit;
+    std::optional<LampsToday> m_today;
+    std::optional<qint64> m_minRead;
+    std::optional<QString> m_hint;
+    bool m_lighting = false;
+    bool m_busy = false;
+    bool m_liveToday = false;
+    std::shared_ptr<void> m_lease;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

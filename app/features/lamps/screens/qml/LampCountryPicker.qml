@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+import Velmora.LampScreens
+
+// The country for the lamp: "Automatic" (while nothing is typed) and every country, found by its name, its
+// English name or its exact code. A tap closes with { code } ("" for automatic).
+Column {
+    id: picker
+    property LampsScreenModel lamps
+    property string current: ""
+    property string query: ""
+    readonly property var entries: lamps ? lamps.countryEntries(query) : []
+    padding: 20
+    spacing: 8
+
+    TextField {
+        id: search
+        objectName: "countrySearch"
+        width: picker.width - 40
+        placeholderText: AppLocalizations.of.tr("lampsCountrySearch")
+        leftPadding: 36
+        onTextChanged: picker.query = text
+        background: Rectangle { radius: 14; color: AppColors.surfaceRaised }
+        AppIcon { x: 10; anchors.verticalCenter: parent.verticalCenter; name: "search"; size: 18; color: AppColors.textSecondary }
+    }
+    ListView {
+        id: list
+        objectName: "countryList"
+        width: picker.width - 40
+        height: Math.max(200, (picker.Window.height || 700) * 0.6)
+        clip: true
+        model: picker.entries
+        header: Item {
+            width: list.width
+            height: picker.query.trim() === "" ? 56 : 0
+            visible: height > 0
+            AppIcon { x: 4; anchors.verticalCenter: parent.verticalCenter; name: "public"; size: 20; color: AppColors.textSecondary }
+            Column {
+                x: 40; anchors.verticalCenter: parent.verticalCenter
+                Text { text: AppLocalizations.of.tr("settingsEffectsAuto"); font { family: AppTheme.sansFamily; pixelSize: 15 } color: AppColors.text }
+                Text { text: AppLocalizations.of.tr("lampsCountryAutoSub"); font { family: AppTheme.sansFamily; pixelSize: 13 } color: AppColors.textSecondary }
+            }
+            AppIcon { visible: picker.current === ""; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; name: "check"; size: 20; color: AppColors.accent }
+            MouseArea { anchors.fill: parent; onClicked: Sheets.close(picker, { code: "" }) }
+        }
+        delegate: Item {
+            required property var modelData
+            width: list.width
+            height: 46
+            Text { x: 4; anchors.verticalCenter: parent.verticalCenter; text: modelData.flag; font.pixelSize: 20; Accessible.ignored: true; color: AppColors.text }
+            Text { x: 40; width: parent.width - 72; anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: modelData.name; textFormat: Text.PlainText; font { family: AppTheme.sansFamily; pixelSize: 15 } color: AppColors.text }
+            AppIcon { visible: modelData.code === picker.current; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; name: "check"; size: 20; color: AppColors.accent }
+            MouseArea { anchors.fill: parent; onClicked: Sheets.close(picker, { code: modelData.code }) }
+        }
+    }
+}

@@ -1,0 +1,21 @@
+import QtQuick
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+
+// A tapped country: its flag and name, and today's count with its place among the countries (or the invitation
+// to light the first one). It only shows.
+Column {
+    id: sheet
+    property var info: ({})
+    padding: 20
+    spacing: 4
+
+    Row {
+        spacing: 10
+        Text { anchors.baseline: name.baseline; text: sheet.info.flag || ""; font.pixelSize: 22; Accessible.ignored: true; color: AppColors.text }
+        Text { id: name; objectName: "countryName"; width: sheet.width - 80; elide: Text.ElideRight; text: sheet.info.name || ""; textFormat: Text.PlainText; font { family: AppTheme.serifFamily; pixelSize: 26 } color: AppColors.text }
+    }
+    Text { objectName: "countryLine"; text: sheet.info.line || ""; font { family: AppTheme.sansFamily; pixelSize: 13 } color: AppColors.accent }
+    Item { width: 1; height: 12 }
+}

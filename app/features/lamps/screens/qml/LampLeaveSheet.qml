@@ -1,0 +1,126 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Circles
+
+// Right after landing: the book read today for the nightstand (another title may be chosen) and a line for
+// the user's circles, both optional. It sends and stores nothing: "Done" closes it with { book, show, line },
+// where `book` is set only when another title was chosen and `show` is null when no book was offered.
+Column {
+    id: sheet
+    property bool offerLine: false
+    property var book: null
+    property var titles: []
+    property bool share: true
+    property var chosen: book
+    property bool show: share
+    readonly property bool lineShown: offerLine && circles.enabled && Circles.signedIn && circles.count > 0
+    padding: 20
+    spacing: 0
+
+    MyCirclesModel { id: circles }
+
+    Text {
+        width: sheet.width - 40
+        wrapMode: Text.Wrap
+        text: AppLocalizations.of.tr("lampsLeaveTitle")
+        font { family: AppTheme.serifFamily; pixelSize: 22 }
+        color: AppColors.text
+    }
+    Item { width: 1; height: 4 }
+    Text {
+        width: sheet.width - 40
+        wrapMode: Text.Wrap
+        lineHeight: 1.45
+        text: AppLocalizations.of.tr("lampsLeaveSub")
+        font { family: AppTheme.sansFamily; pixelSize: 13 }
+        color: AppColors.textSecondary
+    }
+    Item { width: 1; height: sheet.lineShown ? 16 : 0 }
+    TextArea {
+        id: line
+        objectName: "leaveLine"
+        visible: sheet.lineShown
+        width: sheet.width - 40
+        wrapMode: TextEdit.Wrap
+        placeholderText: AppLocalizations.of.tr("circlesLineHint")
+        font { family: AppTheme.serifFamily; italic: true; pixelSize: 17 }
+        color: AppColors.text
+        onTextChanged: if (length > 140) remove(140, length)
+        background: Rectangle { radius: 14; color: AppColors.background; border.color: AppColors.hairline }
+    }
+    Text {
+        objectName: "leaveLineCount"
+        visible: sheet.lineShown
+        width: sheet.width - 40
+        horizontalAlignment: Text.AlignRight
+        text: line.length + "/140"
+        font { family: AppTheme.sansFamily; pixelSize: 12 }
+        color: AppColors.textMuted
+    }
+    Item { width: 1; height: sheet.chosen !== null ? 12 : 0 }
+    Rectangle {
+        objectName: "leaveBook"
+        visible: sheet.chosen !== null
+        width: sheet.width - 40
+        height: bookRow.height + 24
+        radius: 14
+        color: "transparent"
+        border.color: AppColors.hairline
+        Row {
+            id: bookRow
+            x: 14; y: 12
+            width: parent.width - 28
+            spacing: 8
+            Column {
+                width: parent.width - toggle.width - 8
+                spacing: 4
+                Text { width: parent.width; text: sheet.chosen || ""; textFormat: Text.PlainText; maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight; font { family: AppTheme.serifFamily; italic: true; pixelSize: 16 } color: AppColors.text }
+                Text {
+                    objectName: "leaveChange"
+                    visible: sheet.titles.length > 1
+                    text: AppLocalizations.of.tr("lampsAskChange")
+                    font { family: AppTheme.sansFamily; pixelSize: 12 }
+                    color: AppColors.accent
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: {
+                            const picker = Sheets.showAdaptiveSheet(sheet, bookPicker, { isScrollControlled: true })
+                            picker.finished.connect(title => { if (title) sheet.chosen = title })
+                        }
+                    }
+                }
+                Text { text: AppLocalizations.of.tr("lampsShareBookSwitch"); font { family: AppTheme.sansFamily; pixelSize: 12 } color: AppColors.textSecondary }
+            }
+            Switch {
+                id: toggle
+                objectName: "leaveShow"
+                checked: sheet.show
+                Material.accent: AppColors.accent
+                onToggled: sheet.show = checked
+            }
+        }
+    }
+    Component {
+        id: bookPicker
+        LampBookPicker { titles: sheet.titles; current: sheet.chosen || "" }
+    }
+    Item { width: 1; height: 18 }
+    Button {
+        objectName: "leaveDone"
+        width: sheet.width - 40
+        height: 50
+        text: AppLocalizations.of.tr("lampsLeaveDone")
+        Material.foreground: "#1A1714"
+        background: Rectangle { radius: 25; color: AppColors.accent }
+        onClicked: Sheets.close(sheet, {
+            show: sheet.book === null ? null : sheet.show,
+            line: sheet.lineShown ? line.text.trim() : "",
+            book: sheet.chosen === sheet.book ? null : sheet.chosen
+        })
+    }
+}

@@ -1,0 +1,100 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+import Velmora.LampScreens
+
+// "Your lamp": the country, the book of the day and whether its title shows on the nightstand. Each change is
+// stored at once; once today's lamp is lit it is also sent, so the lamp moves or changes its title. While a
+// change is being sent the rows are disabled.
+Column {
+    id: sheet
+    property LampsScreenModel lamps
+    readonly property var s: lamps ? lamps.settings : ({})
+    readonly property bool busy: lamps ? lamps.busy : false
+    padding: 20
+    spacing: 6
+
+    Item {
+        width: sheet.width - 40
+        height: 36
+        Text { anchors.verticalCenter: parent.verticalCenter; text: AppLocalizations.of.tr("lampsSettingsTitle"); font { family: AppTheme.serifFamily; pixelSize: 24 } color: AppColors.text }
+        BusyIndicator { anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; width: 16; height: 16; visible: sheet.busy; running: visible }
+    }
+    component SettingsRow: Item {
+        id: row
+        property string label
+        property string value
+        property bool italic: false
+        property bool tappable: true
+        signal tapped()
+        width: sheet.width - 40
+        height: Math.max(52, texts.height + 16)
+        opacity: sheet.busy ? 0.5 : 1
+        Column {
+            id: texts
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - 28
+            spacing: 2
+            Text { text: row.label; font { family: AppTheme.sansFamily; pixelSize: 15 } color: AppColors.text }
+            Text { width: parent.width; text: row.value; textFormat: Text.PlainText; maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight; font { family: row.italic ? AppTheme.serifFamily : AppTheme.sansFamily; italic: row.italic; pixelSize: row.italic ? 16 : 14 } color: AppColors.textSecondary }
+        }
+        AppIcon { visible: row.tappable; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; name: "chevron_right"; size: 20; color: AppColors.textMuted }
+        MouseArea { anchors.fill: parent; enabled: row.tappable && !sheet.busy; cursorShape: Qt.PointingHandCursor; onClicked: row.tapped() }
+    }
+    SettingsRow {
+        objectName: "settingsCountry"
+        label: AppLocalizations.of.tr("lampsSettingsCountry")
+        value: sheet.s.countryValue || ""
+        tappable: sheet.lamps && sheet.lamps.worldLoaded
+        onTapped: {
+            const picker = Sheets.showAdaptiveSheet(sheet, countryPicker, { isScrollControlled: true })
+            picker.finished.connect(pick => { if (pick !== null && pick !== undefined) sheet.lamps.pickCountry(pick.code) })
+        }
+    }
+    SettingsRow {
+        objectName: "settingsBook"
+        label: AppLocalizations.of.tr("lampsSettingsBook")
+        value: (sheet.s.bookValue || "") !== "" ? sheet.s.bookValue : AppLocalizations.of.tr("lampsBookNone")
+        italic: (sheet.s.bookValue || "") !== ""
+        tappable: (sheet.s.bookValue || "") !== ""
+        onTapped: {
+            if ((sheet.s.titles || []).length === 0) return
+            const picker = Sheets.showAdaptiveSheet(sheet, bookPicker, { isScrollControlled: true })
+            picker.finished.connect(title => { if (title) sheet.lamps.pickBook(title) })
+        }
+    }
+    Item {
+        width: sheet.width - 40
+        height: Math.max(60, shareTexts.height + 16)
+        Column {
+            id: shareTexts
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - shareSwitch.width - 8
+            spacing: 2
+            Text { width: parent.width; wrapMode: Text.Wrap; text: AppLocalizations.of.tr("lampsShareBookSwitch"); font { family: AppTheme.sansFamily; pixelSize: 15 } color: AppColors.text }
+            Text { width: parent.width; wrapMode: Text.Wrap; text: AppLocalizations.of.tr("lampsAskBody"); font { family: AppTheme.sansFamily; pixelSize: 13 } color: AppColors.textSecondary }
+        }
+        Switch {
+            id: shareSwitch
+            objectName: "settingsShare"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            enabled: !sheet.busy
+            checked: sheet.s.share === true
+            Material.accent: AppColors.accent
+            onToggled: sheet.lamps.setShare(checked)
+        }
+    }
+
+    Component {
+        id: countryPicker
+        LampCountryPicker { lamps: sheet.lamps; current: sheet.s.country || "" }
+    }
+    Component {
+        id: bookPicker
+        LampBookPicker { titles: sheet.s.titles || []; current: sheet.s.bookValue || "" }
+    }
+}

@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+import Velmora.LampScreens
+
+// Keep a picture of today's lamps: the card, scaled to fit, and "Save", which renders the full-size card
+// (1080 by 1920) and hands it to the file delivery. The card is fixed when the sheet opens.
+Column {
+    id: sheet
+    property LampsScreenModel lamps
+    readonly property var info: lamps ? lamps.shareCard() : ({})
+    property bool busy: false
+    property bool saved: false
+    padding: 20
+    topPadding: 16
+    spacing: 16
+
+    Connections {
+        target: sheet.lamps
+        function onShareSaved(ok) { sheet.busy = false; if (ok) sheet.saved = true }
+    }
+
+    Item {
+        id: preview
+        readonly property real boxHeight: Math.min(640, (sheet.Window.height || 900) * 0.62)
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: boxHeight * 9 / 16
+        height: boxHeight
+        LampShareCard {
+            id: card
+            objectName: "shareCard"
+            info: sheet.info
+            transformOrigin: Item.TopLeft
+            scale: preview.height / 640
+        }
+    }
+    Button {
+        objectName: "shareSave"
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.max(200, implicitWidth)
+        height: 48
+        enabled: !sheet.busy
+        icon.source: ""
+        text: AppLocalizations.of.tr("commonSave")
+        Material.foreground: "#1A1714"
+        background: Rectangle { radius: 24; color: AppColors.accent; opacity: parent.enabled ? 1 : 0.5 }
+        onClicked: { if (sheet.busy) return; sheet.busy = true; sheet.lamps.saveShareCard(card) }
+    }
+    Text {
+        objectName: "shareSaved"
+        visible: sheet.saved
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: "velmora_reading_lamp.png"
+        font { family: AppTheme.sansFamily; pixelSize: 13 }
+        color: AppColors.textSecondary
+    }
+}

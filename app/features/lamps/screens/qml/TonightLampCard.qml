@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Circles
+import Velmora.LampScreens
+
+// The library's invitation to light today's lamp, once enough is read and the lamp is not lit yet: a pill with
+// an ember lamp, what was read and "Light". A tap opens the lamps screen; a swipe puts it away until tomorrow.
+Item {
+    id: row
+    visible: today.tonightCard
+    implicitHeight: visible ? 56 + 4 + 12 : 0
+
+    LampsScreenModel { id: today }
+
+    Rectangle {
+        id: pill
+        objectName: "tonightLampCard"
+        x: 16 + drag.x
+        y: 4
+        width: row.width - 32
+        height: 56
+        radius: 28
+        opacity: 1 - Math.min(1, Math.abs(drag.x) / (width * 0.6))
+        color: AppColors.eink ? AppColors.surface : Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.10)
+        border.color: AppColors.eink ? AppColors.border : Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.40)
+        Behavior on color { ColorAnimation { duration: 200 } }
+        CircleMiniLamp { id: lamp; x: 14; anchors.verticalCenter: parent.verticalCenter; size: 30; lit: false; ember: true }
+        Text {
+            anchors { left: lamp.right; leftMargin: 10; right: light.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+            elide: Text.ElideRight
+            textFormat: Text.StyledText
+            text: today.tonightRead !== ""
+                  ? today.tonightRead + " · <font color=\"" + AppColors.accent + "\">" + AppLocalizations.of.tr("lampsRowCta") + "</font>"
+                  : AppLocalizations.of.tr("lampsCardReady")
+            font { family: AppTheme.sansFamily; pixelSize: 14 }
+            color: AppColors.text
+        }
+        MouseArea {
+            id: swipe
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            drag.target: drag
+            drag.axis: Drag.XAxis
+            onClicked: Navigation.push("/lamps")
+            onReleased: {
+                if (Math.abs(drag.x) > pill.width * 0.4) today.dismissTonightCard()
+                drag.x = 0
+            }
+        }
+        Button {
+            id: light
+            objectName: "tonightLight"
+            anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }
+            height: 44
+            leftPadding: 18; rightPadding: 18
+            text: AppLocalizations.of.tr("lampsRowLight")
+            Material.foreground: "#1A1714"
+            background: Rectangle { radius: 22; color: AppColors.accent }
+            onClicked: Navigation.push("/lamps")
+        }
+    }
+    Item { id: drag; x: 0 }
+}

@@ -1,0 +1,353 @@
+// The lamps screen on a loopback lamps service: the vessel's captions for today's reading, the hold (a move of
+// 49 px lets go, 48 does not; a release before the end rewinds), a lighting refused with 429 that leaves the
+// vessel unlit, and one that lands; pictures at three widths in light, dark and e-ink go to
+// $VELMORA_LAMPS_SHOTS (else "lamps_shots" beside the program).
+
+#include "app/qml_modules.h"
+#include "core/network/dio_client.h"
+#include "core/state/app_scope.h"
+#include "core/theme/theme_mode.h"
+#include "features/lamps/screens/lamps_screen_model.h"
+#include "shared/components/app_notices.h"
+#include "shared/components/ui_switches.h"
+#include "support/await_task.h"
+#include "support/fake_http_server.h"
+#include "support/find_named.h"
+#include "support/inline_window.h"
+#include "support/message_collector.h"
+#include "support/shot_directory.h"
+#include "support/temp_data_dir.h"
+#include "support/theme_shots.h"
+
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+const QByteArray kWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.LampScreens
+ApplicationWindow {
+    color: AppColors.background
+    LampsScreen { objectName: "screen"; anchors.fill: parent; args: ({ circles: false }) }
+}
+)";
+
+const QByteArray kCards = R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.LampScreens
+ApplicationWindow {
+    color: AppColors.background
+    Column {
+        width: parent.width
+        y: 16
+        spacing: 12
+        LampHeaderButton { objectName: "headerButton"; x: 20 }
+        LampsEntryCard { objectName: "entryCard"; width: parent.width }
+    }
+}
+)";
+
+QJsonObject json(const char *text) { return QJsonDocument::fromJson(text).object(); }
+
+class LampsScreenTest : public ::testing::Test
+{
+protected:
+    LampsScreenTest()
+    {
+        registerQmlModules();
+        UiSwitches::instance().setAnimationsDisabled(true);
+        DioClient::instance().init();
+        DioClient::instance().setBaseUrl(server.origin());
+        server.route("GET", "/lamps", [this](const FakeHttpRequest &) {
+            return FakeHttpReply::json(lit ? json(R"({"total": 1234, "countries": {"DE": 140, "VN": 61, "US": 500},
+                "nightstand": [{"title": "The Quiet Shore", "readers": 3}],
+                "mine": {"country": "DE", "lit_at": "2026-03-01T21:04:00Z", "country_lamps": 140}})")
+                                         : json(R"({"total": 1233, "countries": {"DE": 139, "VN": 61, "US": 500},
+                "nightstand": [{"title": "The Quiet Shore", "readers": 3}]})"));
+        });
+        server.route("POST", "/lamps", [this](const FakeHttpRequest &r) {
+            ++posts;
+            lastBody = r.json().toObject();
+            if (refuse)
+                return FakeHttpReply::json(QJsonObject(), 429);
+            lit = true;
+            return FakeHttpReply::json(json(R"({"total": 1234, "countries": {"DE": 140, "VN": 61, "US": 500},
+                "mine": {"country": "DE", "lit_at": "2026-03-01T21:04:00Z", "country_lamps": 140}})"));
+        });
+    }
+    ~LampsScreenTest() override { UiSwitches::instance().setAnimationsDisabled(false); }
+
+    QString caption(QQuickItem *root) { return findNamed(root, "captionText")->property("text").toString(); }
+    void press(QQuickWindow *window, QQuickItem *vessel, QPointF at)
+    {
+        QTest::mousePress(window, Qt::LeftButton, {}, vessel->mapToScene(at).toPoint());
+    }
+    void move(QQuickWindow *window, QQuickItem *vessel, QPointF at)
+    {
+        QTest::mouseMove(window, vessel->mapToScene(at).toPoint());
+    }
+    void release(QQuickWindow *window, QQuickItem *vessel, QPointF at)
+    {
+        QTest::mouseRelease(window, Qt::LeftButton, {}, vessel->mapToScene(at).toPoint());
+    }
+
+    TempDataDir data;
+    ScopedAppScope scope;
+    FakeHttpServer server;
+    QString dir = shotDirectory("VELMORA_LAMPS_SHOTS", "lamps_shots");
+    bool lit = false;
+    bool refuse = true;
+    int posts = 0;
+    QJsonObject lastBody;
+};
+} // namespace
+
+TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
+{
+    InlineWindow s = InlineWindow::show(kWindow, 800, 900);
+    ASSERT_TRUE(s.window);
+    QQuickItem *root = s.window->contentItem();
+    QObject *screen = findNamed(root, "screen");
+    ASSERT_TRUE(screen);
+    auto *model = screen->findChild<LampsScreenModel *>();
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->hasSnapshot(); }, 5000));
+    EXPECT_EQ(model->readersText(), QStringLiteral("1,233 readers"));
+
+    // Not enough read yet: the minutes still to go, rounded up, at least one.
+    model->setMinReadSeconds(600);
+    model->setToday(LampsToday{90, {}});
+    EXPECT_EQ(caption(root), QStringLiteral("Read 9 more minutes today to light your lamp."));
+    model->setToday(LampsToday{599, {}});
+    EXPECT_EQ(caption(root), QStringLiteral("Read 1 more minute today to light your lamp."));
+    EXPECT_EQ(lampsMinutesLeft(0, 0), 1);
+    EXPECT_EQ(lampsMinutesRead(119), 1);
+
+    // The library's tonight card: hidden below the minimum, shown at it, gone for the day once swiped away.
+    EXPECT_FALSE(model->tonightCard());
+    model->setToday(LampsToday{600, {}});
+    EXPECT_TRUE(model->tonightCard());
+    EXPECT_EQ(model->tonightRead(), QStringLiteral("You read 10 min"));
+    {
+        LampsScreenModel other;
+        other.setMinReadSeconds(600);
+        other.setToday(LampsToday{30, {}});
+        EXPECT_FALSE(other.tonightCard());
+        other.setMinReadSeconds(0);
+        EXPECT_TRUE(other.tonightCard());
+        EXPECT_EQ(other.tonightRead(), QString());
+        other.dismissTonightCard();
+        EXPECT_FALSE(other.tonightCard());
+        EXPECT_FALSE(model->tonightCard());
+    }
+
+    model->setToday(LampsToday{700, {}});
+    EXPECT_EQ(caption(root), QStringLiteral("Hold to light your lamp"));
+    // Before lighting a change of the settings only goes into the preferences.
+    model->setShare(false);
+    model->pickCountry(QStringLiteral("DE"));
+    QTest::qWait(100);
+    EXPECT_EQ(posts, 0);
+    EXPECT_EQ(findNamed(root, "captionAbove")->property("text").toString(), QStringLiteral("You read for 11 minutes today."));
+    for (int w : {420, 800, 1400}) {
+        s.window->resize(w, w == 1400 ? 900 : 860);
+        saveThemeShots(*s.window, dir, "lamps", "screen-before", w);
+    }
+    s.window->resize(800, 900);
+    QTest::qWait(100);
+
+    auto *vessel = qobject_cast<QQuickItem *>(findNamed(root, "lampVessel"));
+    ASSERT_TRUE(vessel);
+    const QPointF centre(90, 100);
+    // 48 px away keeps the hold; 49 lets go, and the flame runs back to nothing.
+    press(s.window, vessel, centre);
+    EXPECT_EQ(screen->property("phase").toString(), QStringLiteral("holding"));
+    move(s.window, vessel, centre + QPointF(48, 0));
+    EXPECT_EQ(screen->property("phase").toString(), QStringLiteral("holding"));
+    move(s.window, vessel, centre + QPointF(49, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->property("phase").toString() == QStringLiteral("idle"); }, 3000));
+    EXPECT_EQ(screen->property("holdValue").toDouble(), 0.0);
+    release(s.window, vessel, centre + QPointF(49, 0));
+
+    // A release at 90 % rewinds rather than lights.
+    press(s.window, vessel, centre);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->property("holdValue").toDouble() >= 0.9; }, 3000));
+    release(s.window, vessel, centre);
+    EXPECT_EQ(screen->property("phase").toString(), QStringLiteral("holding"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->property("phase").toString() == QStringLiteral("idle"); }, 3000));
+    EXPECT_EQ(posts, 0);
+
+    // A full hold lights; the service's limit shows its text and leaves the vessel unlit.
+    QSignalSpy shown(&AppNotices::instance(), &AppNotices::shown);
+    press(s.window, vessel, centre);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() > 0; }, 5000));
+    release(s.window, vessel, centre);
+    EXPECT_EQ(shown.first().at(1).toString(),
+              QStringLiteral("Lots of lamps from this network today. Try again tomorrow."));
+    EXPECT_EQ(screen->property("phase").toString(), QStringLiteral("idle"));
+    EXPECT_EQ(screen->property("holdValue").toDouble(), 0.0);
+    EXPECT_FALSE(model->mine());
+    EXPECT_EQ(posts, 1);
+
+    // Lit: the lamp lands, no book and no circles ask nothing, and the user's lamp card shows.
+    // With motion on, the globe turns to the chosen country and the spark flies there before the lamp lands.
+    refuse = false;
+    UiSwitches::instance().setAnimationsDisabled(false);
+    press(s.window, vessel, centre);
+    if (QTest::qWaitFor([&] { return screen->property("phase").toString() == QStringLiteral("flying")
+                                     && screen->property("fly").toDouble() > 0.4; }, 8000))
+        s.window->grabWindow().save(QStringLiteral("%1/lamps-screen-flight-800.png").arg(dir));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->property("phase").toString() == QStringLiteral("done"); }, 10000));
+    release(s.window, vessel, centre);
+    UiSwitches::instance().setAnimationsDisabled(true);
+    EXPECT_TRUE(model->mine());
+    EXPECT_EQ(caption(root), QStringLiteral("Your lamp is lit"));
+    EXPECT_TRUE(findNamed(root, "myLampCard")->property("visible").toBool());
+    QTest::qWait(200);
+
+    // Lit: turning the title off sends an empty title.
+    const int before = posts;
+    model->setShare(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posts == before + 1 && !model->busy(); }, 5000));
+    EXPECT_EQ(lastBody.value("title"), QJsonValue(QString()));
+    EXPECT_FALSE(lastBody.contains("country_hint"));
+
+    // A dismissed leave sheet with an earlier share choice yes still sends the book's title; a confirmed empty
+    // answer with the choice no sends nothing.
+    const int sent = posts;
+    EXPECT_TRUE(model->applyLeave(false, QString(), QVariant(), QVariant(), QStringLiteral("The Quiet Shore"), true, {}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posts == sent + 1; }, 5000));
+    EXPECT_EQ(lastBody.value("title").toString(), QStringLiteral("The Quiet Shore"));
+    EXPECT_FALSE(model->applyLeave(true, QStringLiteral("   "), false, QVariant(), QStringLiteral("The Quiet Shore"), true, {}));
+
+    // The leave sheet returns the choices: the offered book kept (none), the switch, the trimmed line.
+    screen->setProperty("leave", QVariantMap{{"offerLine", false}, {"book", QStringLiteral("The Quiet Shore")},
+                                            {"share", true}, {"titles", QStringList{"The Quiet Shore", "Night Roads"}}});
+    QVariant leaveResult = QStringLiteral("unset");
+    QMetaObject::invokeMethod(screen, "openLeave", Q_ARG(QVariant, false));
+    QQuickItem *done = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (done = qobject_cast<QQuickItem *>(findNamed(root, "leaveDone"))); }, 3000));
+    QTest::qWait(300);
+    EXPECT_TRUE(findNamed(root, "leaveChange")->property("visible").toBool());
+    saveThemeShots(*s.window, dir, "lamps", "leave-sheet", 800);
+    QMetaObject::invokeMethod(done, "clicked");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->property("lastLeave").isValid()
+                                             && !screen->property("lastLeave").isNull(); }, 3000));
+    const QVariantMap result = screen->property("lastLeave").toMap();
+    EXPECT_TRUE(result.value("show").toBool());
+    EXPECT_EQ(result.value("line").toString(), QString());
+    EXPECT_TRUE(result.value("book").isNull());
+
+    // The sheets, pictured.
+    QMetaObject::invokeMethod(screen, "openSettings");
+    QTest::qWait(300);
+    saveThemeShots(*s.window, dir, "lamps", "settings", 800);
+    QMetaObject::invokeMethod(screen, "closeSheet");
+    QTest::qWait(300);
+    QMetaObject::invokeMethod(screen, "openCountry", Q_ARG(QVariant, QVariant(QStringLiteral("VN"))));
+    QTest::qWait(300);
+    EXPECT_EQ(findNamed(root, "countryLine")->property("text").toString(), QStringLiteral("61 today · #3"));
+    saveThemeShots(*s.window, dir, "lamps", "country-sheet", 800);
+    QMetaObject::invokeMethod(screen, "closeSheet");
+    QTest::qWait(300);
+
+    // The globe in full screen.
+    auto *globeView = qobject_cast<QQuickItem *>(findNamed(root, "lampsGlobe"));
+    ASSERT_TRUE(globeView);
+    auto *globe = globeView->property("globe").value<LampGlobe *>();
+    ASSERT_TRUE(globe);
+    globe->openFullByClick();
+    QTest::qWait(300);
+    saveThemeShots(*s.window, dir, "lamps", "globe-full", 800);
+    globe->closeFull();
+    QTest::qWait(200);
+
+    // The share card renders at 1080 by 1920 whatever the size of its preview.
+    QMetaObject::invokeMethod(screen, "openShare");
+    QQuickItem *card = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (card = qobject_cast<QQuickItem *>(findNamed(root, "shareCard"))); }, 3000));
+    QTest::qWait(300);
+    EXPECT_EQ(findNamed(root, "shareLine")->property("text").toString(),
+              QStringLiteral("I lit one of 1,234 reading lamps today."));
+    saveThemeShots(*s.window, dir, "lamps", "share-sheet", 800);
+    auto rendered = awaitTask(LampsScreenModel::shareImage(card));
+    ASSERT_TRUE(rendered.value);
+    EXPECT_EQ(rendered.value->size(), QSize(1080, 1920));
+    rendered.value->save(QStringLiteral("%1/lamps-share-card.png").arg(dir));
+    QMetaObject::invokeMethod(screen, "closeSheet");
+    QTest::qWait(300);
+
+    for (int w : {420, 800, 1400}) {
+        s.window->resize(w, w == 1400 ? 900 : 860);
+        saveThemeShots(*s.window, dir, "lamps", "screen-lit", w);
+        AppEinkModeNotifier::instance().setEnabled(true);
+        QTest::qWait(200);
+        s.window->grabWindow().save(QStringLiteral("%1/lamps-screen-lit-eink-%2.png").arg(dir).arg(w));
+        AppEinkModeNotifier::instance().setEnabled(false);
+    }
+
+    // The entry cards once today's lamp is lit: the header button's lamp burns, the feed's card counts readers.
+    InlineWindow cards = InlineWindow::show(kCards, 420, 200);
+    ASSERT_TRUE(cards.window);
+    QQuickItem *cardsRoot = cards.window->contentItem();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findNamed(cardsRoot, "lampsEntryReaders")->property("text").toString()
+                                             == QStringLiteral("1,234 readers today"); }, 5000));
+    EXPECT_TRUE(findNamed(cardsRoot, "headerButton")->property("visible").toBool());
+    saveThemeShots(*cards.window, dir, "lamps", "entry-cards", 420);
+}
+
+TEST_F(LampsScreenTest, OpenedForCirclesItScrollsToTheCirclesSection)
+{
+    MessageCollector messages;
+    QByteArray qml = kWindow;
+    qml.replace("circles: false", "circles: true");
+    InlineWindow s = InlineWindow::show(qml, 420, 700);
+    ASSERT_TRUE(s.window);
+    auto *list = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "lampsList"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->property("contentY").toDouble(), 0.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->property("contentY").toDouble() > 100; }, 5000));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST(LampsTextsTest, FlagsFoldingRanksAndTheCountrySearch)
+{
+    EXPECT_EQ(lampFlag("de"), lampFlag("DE"));
+    EXPECT_EQ(lampFlag("DE"), QString::fromUtf8("\U0001F1E9\U0001F1EA"));
+    EXPECT_TRUE(lampFlag("D").isEmpty());
+    EXPECT_TRUE(lampFlag("DEU").isEmpty());
+
+    EXPECT_EQ(lampFold(QString::fromUtf8("Hà Nội")), QStringLiteral("ha noi"));
+    EXPECT_EQ(lampFold(QString::fromUtf8("Đà Nẵng")), QStringLiteral("da nang"));
+    EXPECT_EQ(lampFold(QString::fromUtf8("Über")), QString::fromUtf8("über"));
+    const QString hanoi = QString::fromUtf8("Hà Nội");
+    EXPECT_TRUE(lampRegionMatches(hanoi, "Hanoi", "ha noi"));
+    EXPECT_TRUE(lampRegionMatches(hanoi, "Hanoi", QString::fromUtf8("HÀ NỘI")));
+    EXPECT_TRUE(lampRegionMatches(hanoi, "Hanoi", "hanoi"));
+    // Typed with combining accents the query is not folded to the base letters.
+    EXPECT_FALSE(lampRegionMatches(hanoi, "Hanoi", QString::fromUtf8("ha\u0300 no\u0302\u0323i")));
+    EXPECT_TRUE(lampRegionMatches(hanoi, "Hanoi", "  "));
+
+    const LampCounts counts{{"DE", 5}, {"VN", 12}, {"FR", 0}};
+    EXPECT_EQ(lampCountryRank(counts, "VN"), 1);
+    EXPECT_EQ(lampCountryRank(counts, "DE"), 2);
+    EXPECT_EQ(lampCountryRank(counts, "FR"), std::nullopt);
+    EXPECT_EQ(lampCountryRank(counts, "PL"), std::nullopt);
+
+    LampAssets assets;
+    const WorldDots &world = assets.worldDots();
+    const auto vn = lampCountryEntries(world, "en", "vn");
+    ASSERT_FALSE(vn.isEmpty());
+    EXPECT_TRUE(std::any_of(vn.begin(), vn.end(), [](const auto &e) { return e.first == "VN"; }));
+    const auto all = lampCountryEntries(world, "en", "");
+    EXPECT_EQ(all.size(), world.countryCodes().size());
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.second.toLower() < b.second.toLower(); }));
+    EXPECT_TRUE(lampCountryEntries(world, "en", "zzzz").isEmpty());
+}
