@@ -69,7 +69,7 @@ QString CirclesRepository::sinceText(const QDateTime &at)
 
 QCoro::Task<MyCircles> CirclesRepository::mine()
 {
-    CIRCLE_SEND(m_http.get(QStringLiteral("/circles")))
+    CIRCLE_SEND(m_http().get(QStringLiteral("/circles")))
     co_return MyCircles::fromJson(wholeBody(response));
 }
 
@@ -80,7 +80,7 @@ QCoro::Task<CircleDetail> CirclesRepository::create(QString name, QString about,
                            {QStringLiteral("mode"), circleModeWire(mode)},
                            {QStringLiteral("lang"), lang},
                            {QStringLiteral("max_members"), maxMembers}};
-    CIRCLE_SEND(m_http.post(QStringLiteral("/circles"), body))
+    CIRCLE_SEND(m_http().post(QStringLiteral("/circles"), body))
     co_return CircleDetail::fromJson(wholeBody(response));
 }
 
@@ -90,25 +90,25 @@ QCoro::Task<CircleDetail> CirclesRepository::update(QString circleId, QString na
                            {QStringLiteral("about"), about},
                            {QStringLiteral("mode"), circleModeWire(mode)},
                            {QStringLiteral("max_members"), maxMembers}};
-    CIRCLE_SEND(m_http.patch(path(circleId), body))
+    CIRCLE_SEND(m_http().patch(path(circleId), body))
     co_return CircleDetail::fromJson(wholeBody(response));
 }
 
 QCoro::Task<CircleDetail> CirclesRepository::detail(QString circleId)
 {
-    CIRCLE_SEND(m_http.get(path(circleId)))
+    CIRCLE_SEND(m_http().get(path(circleId)))
     co_return CircleDetail::fromJson(wholeBody(response));
 }
 
 QCoro::Task<CirclePreview> CirclesRepository::preview(QString circleId)
 {
-    CIRCLE_SEND(m_http.get(path(circleId, QStringLiteral("/preview"))))
+    CIRCLE_SEND(m_http().get(path(circleId, QStringLiteral("/preview"))))
     co_return CirclePreview::fromJson(wholeBody(response));
 }
 
 QCoro::Task<CirclePreview> CirclesRepository::invitePreview(QString code)
 {
-    CIRCLE_SEND(m_http.get(kBase + QStringLiteral("invite/") + segment(code)))
+    CIRCLE_SEND(m_http().get(kBase + QStringLiteral("invite/") + segment(code)))
     co_return CirclePreview::fromJson(wholeBody(response));
 }
 
@@ -117,7 +117,7 @@ QCoro::Task<CircleStatus> CirclesRepository::join(QString circleId, std::optiona
     QJsonObject body;
     if (note)
         body.insert(QStringLiteral("note"), *note);
-    CIRCLE_SEND(m_http.post(path(circleId, QStringLiteral("/join")), body))
+    CIRCLE_SEND(m_http().post(path(circleId, QStringLiteral("/join")), body))
     const QJsonObject o = wholeBody(response);
     const QJsonValue status = o.value(QStringLiteral("status"));
     if (!status.isUndefined() && !status.isNull() && !status.isString())
@@ -127,19 +127,19 @@ QCoro::Task<CircleStatus> CirclesRepository::join(QString circleId, std::optiona
 
 QCoro::Task<> CirclesRepository::joinByInvite(QString code)
 {
-    CIRCLE_SEND(m_http.post(kBase + QStringLiteral("invite/") + segment(code) + QStringLiteral("/join"), kNoBody))
+    CIRCLE_SEND(m_http().post(kBase + QStringLiteral("invite/") + segment(code) + QStringLiteral("/join"), kNoBody))
     Q_UNUSED(response);
 }
 
 QCoro::Task<> CirclesRepository::cancelRequest(QString circleId)
 {
-    CIRCLE_SEND(m_http.del(path(circleId, QStringLiteral("/request"))))
+    CIRCLE_SEND(m_http().del(path(circleId, QStringLiteral("/request"))))
     Q_UNUSED(response);
 }
 
 QCoro::Task<QList<CircleRequest>> CirclesRepository::requests(QString circleId)
 {
-    CIRCLE_SEND(m_http.get(path(circleId, QStringLiteral("/requests"))))
+    CIRCLE_SEND(m_http().get(path(circleId, QStringLiteral("/requests"))))
     const QJsonObject o = wholeBody(response);
     const QJsonValue list = o.value(QStringLiteral("requests"));
     if (!list.isUndefined() && !list.isNull() && !list.isArray())
@@ -156,19 +156,19 @@ QCoro::Task<QList<CircleRequest>> CirclesRepository::requests(QString circleId)
 QCoro::Task<> CirclesRepository::decide(QString circleId, QString userId, bool accept)
 {
     const QJsonObject body{{QStringLiteral("accept"), accept}};
-    CIRCLE_SEND(m_http.post(memberPath(circleId, "requests", userId), body))
+    CIRCLE_SEND(m_http().post(memberPath(circleId, "requests", userId), body))
     Q_UNUSED(response);
 }
 
 QCoro::Task<> CirclesRepository::leave(QString circleId)
 {
-    CIRCLE_SEND(m_http.post(path(circleId, QStringLiteral("/leave")), kNoBody))
+    CIRCLE_SEND(m_http().post(path(circleId, QStringLiteral("/leave")), kNoBody))
     Q_UNUSED(response);
 }
 
 QCoro::Task<QString> CirclesRepository::rotateInvite(QString circleId)
 {
-    CIRCLE_SEND(m_http.post(path(circleId, QStringLiteral("/invite")), kNoBody))
+    CIRCLE_SEND(m_http().post(path(circleId, QStringLiteral("/invite")), kNoBody))
     const QJsonValue code = wholeBody(response).value(QStringLiteral("invite_code"));
     if (!code.isUndefined() && !code.isNull() && !code.isString())
         throw CircleFormatError("circle answer: \"invite_code\" is not text");
@@ -178,14 +178,14 @@ QCoro::Task<QString> CirclesRepository::rotateInvite(QString circleId)
 QCoro::Task<> CirclesRepository::setShowTitle(QString circleId, bool show)
 {
     const QJsonObject body{{QStringLiteral("show_title"), show}};
-    CIRCLE_SEND(m_http.put(path(circleId, QStringLiteral("/me")), body))
+    CIRCLE_SEND(m_http().put(path(circleId, QStringLiteral("/me")), body))
     Q_UNUSED(response);
 }
 
 QCoro::Task<qint64> CirclesRepository::spark(QString circleId, QString userId, qint64 dayKey)
 {
     const QJsonObject body{{QStringLiteral("day_key"), dayKey}};
-    CIRCLE_SEND(m_http.post(memberPath(circleId, "spark", userId), body))
+    CIRCLE_SEND(m_http().post(memberPath(circleId, "spark", userId), body))
     const QJsonValue left = wholeBody(response).value(QStringLiteral("sparks_left"));
     if (!left.isUndefined() && !left.isNull() && !left.isDouble())
         throw CircleFormatError("circle answer: \"sparks_left\" is not a number");
@@ -195,27 +195,27 @@ QCoro::Task<qint64> CirclesRepository::spark(QString circleId, QString userId, q
 QCoro::Task<> CirclesRepository::removeMember(QString circleId, QString userId, bool ban)
 {
     const QJsonObject body{{QStringLiteral("ban"), ban}};
-    CIRCLE_SEND(m_http.post(memberPath(circleId, "members", userId, QStringLiteral("/remove")), body))
+    CIRCLE_SEND(m_http().post(memberPath(circleId, "members", userId, QStringLiteral("/remove")), body))
     Q_UNUSED(response);
 }
 
 QCoro::Task<> CirclesRepository::setRole(QString circleId, QString userId, CircleRole role)
 {
     const QJsonObject body{{QStringLiteral("role"), circleRoleWire(role)}};
-    CIRCLE_SEND(m_http.post(memberPath(circleId, "members", userId, QStringLiteral("/role")), body))
+    CIRCLE_SEND(m_http().post(memberPath(circleId, "members", userId, QStringLiteral("/role")), body))
     Q_UNUSED(response);
 }
 
 QCoro::Task<> CirclesRepository::removeLine(QString circleId, QString userId)
 {
-    CIRCLE_SEND(m_http.post(memberPath(circleId, "lines", userId, QStringLiteral("/remove")), kNoBody))
+    CIRCLE_SEND(m_http().post(memberPath(circleId, "lines", userId, QStringLiteral("/remove")), kNoBody))
     Q_UNUSED(response);
 }
 
 QCoro::Task<> CirclesRepository::react(QString circleId, QString userId, std::optional<LampWord> word)
 {
     const QJsonObject body{{QStringLiteral("word"), word ? QJsonValue(lampWordWire(*word)) : QJsonValue(QJsonValue::Null)}};
-    CIRCLE_SEND(m_http.put(memberPath(circleId, "react", userId), body))
+    CIRCLE_SEND(m_http().put(memberPath(circleId, "react", userId), body))
     Q_UNUSED(response);
 }
 
@@ -224,7 +224,7 @@ QCoro::Task<> CirclesRepository::putLine(QStringList circleIds, qint64 dayKey, Q
     const QJsonObject body{{QStringLiteral("day_key"), dayKey},
                            {QStringLiteral("text"), text},
                            {QStringLiteral("circle_ids"), QJsonArray::fromStringList(circleIds)}};
-    CIRCLE_SEND(m_http.put(QStringLiteral("/circles/lines"), body))
+    CIRCLE_SEND(m_http().put(QStringLiteral("/circles/lines"), body))
     Q_UNUSED(response);
 }
 
@@ -235,7 +235,7 @@ QCoro::Task<QList<CircleSummary>> CirclesRepository::discover(std::optional<QStr
         options.query.insert(QStringLiteral("q"), query->trimmed());
     if (lang && !lang->isEmpty())
         options.query.insert(QStringLiteral("lang"), *lang);
-    CIRCLE_SEND(m_http.get(QStringLiteral("/circles/discover"), options))
+    CIRCLE_SEND(m_http().get(QStringLiteral("/circles/discover"), options))
     co_return circleSummariesOf(wholeBody(response));
 }
 
@@ -244,6 +244,6 @@ QCoro::Task<CircleInbox> CirclesRepository::inbox(std::optional<QDateTime> since
     RequestOptions options;
     if (since)
         options.query.insert(QStringLiteral("since"), sinceText(*since));
-    CIRCLE_SEND(m_http.get(QStringLiteral("/circles/inbox"), options))
+    CIRCLE_SEND(m_http().get(QStringLiteral("/circles/inbox"), options))
     co_return CircleInbox::fromJson(wholeBody(response));
 }

@@ -3,6 +3,7 @@
 #include "features/circles/domain/circle_models.h"
 
 #include <QCoro/QCoroTask>
+#include <functional>
 #include <optional>
 
 class HttpClient;
@@ -13,7 +14,9 @@ class HttpClient;
 class CirclesRepository
 {
 public:
-    explicit CirclesRepository(HttpClient &http) : m_http(http) {}
+    explicit CirclesRepository(HttpClient &http) : m_http([&http]() -> HttpClient & { return http; }) {}
+    // The client asked for at each call, so the repository can be made before the network is set up.
+    explicit CirclesRepository(std::function<HttpClient &()> http) : m_http(std::move(http)) {}
 
     QCoro::Task<MyCircles> mine();
     QCoro::Task<CircleDetail> create(QString name, QString about, CircleMode mode, QString lang, qint64 maxMembers);
@@ -47,5 +50,5 @@ public:
     static QString sinceText(const QDateTime &at);
 
 private:
-    HttpClient &m_http;
+    std::function<HttpClient &()> m_http;
 };

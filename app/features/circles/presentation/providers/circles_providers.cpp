@@ -114,7 +114,9 @@ QCoro::Task<bool> CircleInboxWatcher::sweep()
     co_return true;
 }
 
-Circles::Circles(HttpClient &http) : m_repository(http)
+Circles::Circles(HttpClient &http) : Circles(std::function<HttpClient &()>([&http]() -> HttpClient & { return http; })) {}
+
+Circles::Circles(std::function<HttpClient &()> http) : m_repository(std::move(http))
 {
     connect(&AccountStateSource::instance(), &AccountStateSource::changed, this, &Circles::availabilityChanged);
     connect(&RemoteConfigManager::instance(), &RemoteConfigManager::revisionChanged, this, &Circles::availabilityChanged);
@@ -124,7 +126,7 @@ Circles::~Circles() = default;
 
 std::unique_ptr<Circles> Circles::create(AppScope &)
 {
-    return std::make_unique<Circles>(DioClient::instance().dio());
+    return std::make_unique<Circles>(std::function<HttpClient &()>([]() -> HttpClient & { return DioClient::instance().dio(); }));
 }
 
 Circles &Circles::instance()

@@ -59,6 +59,7 @@ class Circles : public QObject
     Q_PROPERTY(bool notifyOn READ notifyOnValue WRITE setNotifyOn NOTIFY notifyOnChanged)
 public:
     explicit Circles(HttpClient &http);
+    explicit Circles(std::function<HttpClient &()> http);
     ~Circles() override;
     static std::unique_ptr<Circles> create(AppScope &scope);
     static Circles &instance();
