@@ -38,8 +38,13 @@ EngineAudiobookPlayer::EngineAudiobookPlayer(QObject *parent) : AudiobookPlayer(
     const QByteArray outputs = qEnvironmentVariableIsSet("VELMORA_AUDIO_OUTPUT")
                                    ? qgetenv("VELMORA_AUDIO_OUTPUT")
                                    : QByteArray("pulse,alsa,null");
+    // The engine's built-in scripts (on-screen controller, statistics page, console, conditional profiles) serve
+    // its own video window, which this player never opens; starting their interpreters was most of the time a
+    // load took.
     const std::pair<const char *, const char *> options[] = {
         {"config", "no"},        {"load-scripts", "no"},  {"ytdl", "no"},
+        {"osc", "no"},           {"load-stats-overlay", "no"}, {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
         {"load-unsafe-playlists", "no"}, {"video", "no"},  {"audio-display", "no"},
         {"input-default-bindings", "no"}, {"input-vo-keyboard", "no"}, {"terminal", "no"},
         {"idle", "yes"},         {"keep-open", "no"},     {"pause", "yes"},
