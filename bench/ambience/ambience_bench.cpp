@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <clocale>
 #include <mpv/client.h>
@@ -93,8 +94,12 @@ void BM_SetEnabled_FirstSound(benchmark::State &state)
         AmbienceController controller(std::move(deps));
         timer.start();
         auto enabling = controller.selectTrack(AmbienceBed::ambient, QStringLiteral("sea"));
-        while (!heard && timer.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // Blocking for the next event, as the application's own loop does: the timed overload of processEvents
+        // drops WaitForMoreEvents and would spin this thread on the core the engine's threads need.
+        QTimer guard;
+        guard.start(10000);
+        while (!heard && guard.isActive())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const qint64 heardNs = timer.nsecsElapsed();
         if (!heard)
             state.SkipWithError("the bed never rose above silence");
@@ -115,8 +120,12 @@ void BM_Mpv_LoadAndStart(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         mpv_handle *mpv = mpv_create();
-        for (const auto &[k, v] : {std::pair{"config", "no"}, {"load-scripts", "no"}, {"ytdl", "no"}, {"video", "no"},
-                                   {"terminal", "no"}, {"idle", "yes"}, {"pause", "yes"}, {"ao", "null"}})
+        // The built-in scripts are off as in the player, so that the comparison is the player's own work and not
+        // the engine's script start (about 10 ms a load).
+        for (const auto &[k, v] : {std::pair{"config", "no"}, {"load-scripts", "no"}, {"ytdl", "no"}, {"osc", "no"},
+                                   {"load-stats-overlay", "no"}, {"load-osd-console", "no"},
+                                   {"load-auto-profiles", "no"}, {"video", "no"}, {"terminal", "no"}, {"idle", "yes"},
+                                   {"pause", "yes"}, {"ao", "null"}})
             mpv_set_option_string(mpv, k, v);
         mpv_initialize(mpv);
         mpv_set_property_string(mpv, "loop-file", "inf");

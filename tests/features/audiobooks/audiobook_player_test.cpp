@@ -98,6 +98,21 @@ TEST_F(EnginePlayer, PartsAreOneTimeline)
     ASSERT_TRUE(waitFor([&] { return completed.size() == 1; }));
 }
 
+TEST_F(EnginePlayer, AStartPlaceNeverCarriesIntoTheNextOpen)
+{
+    // A start inside a file that then fails to open leaves the engine's start place set; the next open from the
+    // beginning must not inherit it.
+    EngineAudiobookPlayer player;
+    EXPECT_THROW(runTask(player.open({{m_dir.filePath("none.mp3"), 0, 3000, std::nullopt}}, 1500)),
+                 std::runtime_error);
+    const AudiobookPart part = localPart("a.mp3", 3.0, 0);
+    QSignalSpy positions(&player, &AudiobookPlayer::positionChanged);
+    runTask(player.open({part}, 0));
+    player.play();
+    ASSERT_TRUE(waitFor([&] { return !positions.isEmpty(); }));
+    EXPECT_LT(positions.first().value(0).toLongLong(), 1000);
+}
+
 TEST_F(EnginePlayer, APausedSeekReportsThePlaceAskedFor)
 {
     // Chapter starts rarely fall on a frame's start: the position reported after the seek (and after a change

@@ -56,11 +56,12 @@ QCoro::Task<> EngineBedAudio::start(QString source, bool loop)
     m_playing = false;
     AudiobookPart part;
     part.path = file;
+    // Set before the load, while the engine is idle: once the file is open it is busy starting the output.
+    m_player->setLoopOne(loop);
     auto opening = m_player->open({part}, 0);
     co_await opening;
     if (!self)
         co_return;
-    m_player->setLoopOne(loop);
     m_player->play();
     m_playing = true;
 }

@@ -38,8 +38,13 @@ EngineAudiobookPlayer::EngineAudiobookPlayer(QObject *parent) : AudiobookPlayer(
     const QByteArray outputs = qEnvironmentVariableIsSet("VELMORA_AUDIO_OUTPUT")
                                    ? qgetenv("VELMORA_AUDIO_OUTPUT")
                                    : QByteArray("pulse,alsa,null");
+    // The engine's built-in scripts (on-screen controller, statistics page, console, conditional profiles) serve
+    // its own video window, which this player never opens; starting their interpreters was most of the time a
+    // load took.
     const std::pair<const char *, const char *> options[] = {
         {"config", "no"},        {"load-scripts", "no"},  {"ytdl", "no"},
+        {"osc", "no"},           {"load-stats-overlay", "no"}, {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
         {"load-unsafe-playlists", "no"}, {"video", "no"},  {"audio-display", "no"},
         {"input-default-bindings", "no"}, {"input-vo-keyboard", "no"}, {"terminal", "no"},
         {"idle", "yes"},         {"keep-open", "no"},     {"pause", "yes"},
@@ -123,8 +128,16 @@ void EngineAudiobookPlayer::goTo(int index, qint64 offsetMs)
     m_timeSeconds = offsetMs / 1000.0;
     m_soughtSeconds = m_timeSeconds;
     m_pendingOffsetMs = offsetMs;
-    const QByteArray start = QByteArray::number(offsetMs / 1000.0, 'f', 3);
-    mpv_set_property_string(m_mpv, "start", start.constData());
+    // A start at the beginning sets no start place: the engine would seek to it once the file is open, and the
+    // place would need clearing while the engine is busiest, just before playback.
+    if (offsetMs > 0) {
+        const QByteArray start = QByteArray::number(offsetMs / 1000.0, 'f', 3);
+        mpv_set_property_string(m_mpv, "start", start.constData());
+        m_startSet = true;
+    } else if (m_startSet) {
+        mpv_set_property_string(m_mpv, "start", "none");
+        m_startSet = false;
+    }
     // The playlist is laid out again from the wanted source (replacing whatever played) to the last one: the
     // engine moves on to the next source by itself, and going back to an earlier source lays it out again.
     const auto load = [this](int i, const char *mode) {
@@ -267,7 +280,10 @@ void EngineAudiobookPlayer::drainEvents()
             if (m_passing)
                 break;
             // Only the source asked for starts inside; the next ones start at their beginning.
-            mpv_set_property_string(m_mpv, "start", "none");
+            if (m_startSet) {
+                mpv_set_property_string(m_mpv, "start", "none");
+                m_startSet = false;
+            }
             m_pendingOffsetMs = -1;
             m_loading = false;
             setBuffering(m_cacheWait);

@@ -91,6 +91,7 @@ private:
     double m_timeSeconds = 0;  // inside it
     double m_soughtSeconds = -1;  // the place last asked for inside the source, until playback passes it
     qint64 m_pendingOffsetMs = -1;
+    bool m_startSet = false;  // the engine holds a start place for the next file it opens
     bool m_paused = true;
     bool m_loading = false;
     bool m_passing = false;  // the engine started a source other than the one asked for
