@@ -116,6 +116,10 @@ TEST_F(CosmeticsUiViewsTest, WardrobeTabs)
         model->stopTrying();
         model->setAvatarTab(true);
         QTest::qWait(300);
+        // The avatars' grid has at most six columns.
+        QObject *yours = findNamed(s.window->contentItem(), "wardrobeYours");
+        ASSERT_TRUE(yours);
+        EXPECT_EQ(yours->property("columns").toInt(), width >= 800 ? 6 : 4);
         saveThemeShots(*s.window, m_dir, "wardrobe", "avatars", width, 400);
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();

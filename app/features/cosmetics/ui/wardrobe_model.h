@@ -92,8 +92,12 @@ public:
     Q_INVOKABLE void stopTrying();
     // The action bar's main button: wears the trial, or asks the guest to sign in.
     Q_INVOKABLE void act();
-    Q_INVOKABLE int columnsFor(double width) const { return wardrobeGridColumns(width, maxColumns()); }
-    Q_INVOKABLE double cellWidthFor(double width) const { return wardrobeCellWidth(width, columnsFor(width)); }
+    // The tab's grid at a width (the tab's column limit passed in, so that bindings follow the tab).
+    Q_INVOKABLE int columnsFor(double width, int maxColumns) const { return wardrobeGridColumns(width, maxColumns); }
+    Q_INVOKABLE double cellWidthFor(double width, int maxColumns) const
+    {
+        return wardrobeCellWidth(width, wardrobeGridColumns(width, maxColumns));
+    }
     // The page closed: a wear under way finishes without touching the page.
     Q_INVOKABLE void close() { m_shown = false; }
     QCoro::Task<> wear(QString id);

@@ -34,7 +34,7 @@ Item {
         still: stillTile
         dark: AppColors.dark
         color: AppColors.text
-        level: clock.level === "" ? "" : "full"
+        level: clock.level
         fullSlot: true
         activeSeconds: clock.activeSeconds
         cycleIndex: clock.cycleIndex
@@ -52,7 +52,7 @@ Item {
         color: selected ? Qt.alpha(AppColors.accent, 0.08) : Qt.alpha(AppColors.text, 0.02)
         border.color: selected ? Qt.alpha(AppColors.accent, 0.75) : AppColors.border
         border.width: selected ? 1.1 : 0.8
-        Behavior on color { ColorAnimation { duration: 140 } }
+        Behavior on color { ColorAnimation { duration: UiSwitches.animationsDisabled ? 0 : 140 } }
         Accessible.role: Accessible.Button
         Accessible.name: label
         Accessible.selected: selected

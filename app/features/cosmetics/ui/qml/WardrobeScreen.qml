@@ -176,7 +176,7 @@ FloatingSubpageScaffold {
                         implicitHeight: tabLabel.implicitHeight + 20
                         radius: 9
                         color: selected ? AppColors.surfaceRaised : "transparent"
-                        Behavior on color { ColorAnimation { duration: 160 } }
+                        Behavior on color { ColorAnimation { duration: UiSwitches.animationsDisabled ? 0 : 160 } }
                         Accessible.role: Accessible.Button
                         Accessible.name: tabLabel.text
                         Accessible.selected: selected
@@ -225,8 +225,8 @@ FloatingSubpageScaffold {
                     objectName: "wardrobeYours"
                     width: parent.width
                     tiles: wardrobe.yours
-                    columns: wardrobe.columnsFor(width)
-                    cellWidth: wardrobe.cellWidthFor(width)
+                    columns: wardrobe.columnsFor(width, wardrobe.maxColumns)
+                    cellWidth: wardrobe.cellWidthFor(width, wardrobe.maxColumns)
                     aspect: wardrobe.aspect
                     delegate: tileDelegate
                 }
@@ -260,8 +260,8 @@ FloatingSubpageScaffold {
                         WardrobeGrid {
                             width: parent.width
                             tiles: modelData.tiles
-                            columns: wardrobe.columnsFor(width)
-                            cellWidth: wardrobe.cellWidthFor(width)
+                            columns: wardrobe.columnsFor(width, wardrobe.maxColumns)
+                            cellWidth: wardrobe.cellWidthFor(width, wardrobe.maxColumns)
                             aspect: wardrobe.aspect
                             delegate: tileDelegate
                         }

@@ -24,8 +24,8 @@ Rectangle {
     color: selected ? Qt.alpha(AppColors.accent, 0.08) : AppColors.surface
     border.width: selected ? 1.6 : 1
     border.color: selected ? AppColors.accent : wearing ? Qt.alpha(AppColors.accent, 0.45) : AppColors.hairline
-    Behavior on color { ColorAnimation { duration: 200 } }
-    Behavior on border.color { ColorAnimation { duration: 160 } }
+    Behavior on color { ColorAnimation { duration: UiSwitches.animationsDisabled ? 0 : 200 } }
+    Behavior on border.color { ColorAnimation { duration: UiSwitches.animationsDisabled ? 0 : 160 } }
     Accessible.role: Accessible.Button
     Accessible.name: wearing ? name + ", " + AppLocalizations.of.tr("wardrobeWearing") : name
     Accessible.selected: selected
