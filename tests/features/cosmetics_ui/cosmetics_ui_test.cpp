@@ -4,6 +4,7 @@
 #include "features/cosmetics/clocks/name_effects_mode.h"
 #include "features/cosmetics/data/cosmetic_ids.h"
 #include "features/cosmetics/painting/avatar_art.h"
+#include "features/cosmetics/painting/cosmetics_slot.h"
 #include "features/cosmetics/ui/name_effect_picker_model.h"
 #include "features/cosmetics/ui/wardrobe_model.h"
 #include "l10n/app_localizations.h"
@@ -157,6 +158,27 @@ TEST(AvatarArtSizes, DecodePixels)
     EXPECT_EQ(avatarArtPx(100, 2), 160);
     EXPECT_EQ(avatarArtPx(40, 1.5), 60);
     EXPECT_EQ(avatarArtPx(40, 0), 80); // no ratio counts 2
+}
+
+TEST_F(UiFixture, SeventhCosmeticsHolderHasNoFullSlotUntilOneLeaves)
+{
+    std::vector<std::unique_ptr<CosmeticsSlot>> holders;
+    for (int i = 0; i < 7; ++i) {
+        holders.push_back(std::make_unique<CosmeticsSlot>());
+        holders.back()->setWanted(true);
+        // Taken after the turn, never while bindings are evaluated.
+        EXPECT_FALSE(holders.back()->holding());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return holders.back()->holding(); }, 2000));
+    }
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(holders[i]->fullSlot()) << i;
+    EXPECT_FALSE(holders[6]->fullSlot());
+    holders[0]->setWanted(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holders[6]->fullSlot(); }, 2000));
+    EXPECT_FALSE(holders[0]->holding());
+    EXPECT_EQ(CosmeticsClocks::instance().cosmeticsClock().holderCount(), 6);
+    holders.clear();
+    EXPECT_EQ(CosmeticsClocks::instance().cosmeticsClock().holderCount(), 0);
 }
 
 namespace {

@@ -74,7 +74,8 @@ void CosmeticsSlot::sync()
         connect(&c, &NameEffectClock::slotChangesChanged, this, &CosmeticsSlot::onSlotChanges);
         connect(&c, &NameEffectClock::ticked, this, &CosmeticsSlot::timeChanged);
         connect(&c, &NameEffectClock::playingChanged, this, &CosmeticsSlot::timeChanged);
-        m_full = c.acquire(this, poolOf(m_names), slotsOf(m_names), m_names);
+        // Holders are views that are shown while they hold, so none is paint-tracked.
+        m_full = c.acquire(this, poolOf(m_names), slotsOf(m_names), false);
         emit changed();
         emit timeChanged();
     } else if (!m_wanted && m_holding) {
@@ -103,12 +104,6 @@ void CosmeticsSlot::onSlotChanges()
         m_full = full;
         emit changed();
     }
-}
-
-void CosmeticsSlot::markPainted()
-{
-    if (m_holding && m_held)
-        m_held->markPainted(this);
 }
 
 QString CosmeticsSlot::level() const

@@ -48,8 +48,6 @@ public:
     // -1 while not held.
     double elapsedMs() const;
 
-    // A paint-tracked name: it painted, so it is on screen.
-    Q_INVOKABLE void markPainted();
 
 signals:
     void changed();
