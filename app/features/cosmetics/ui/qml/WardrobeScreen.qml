@@ -99,6 +99,7 @@ FloatingSubpageScaffold {
                 spacing: 16
                 AuthorAvatar {
                     objectName: "wardrobePreviewAvatar"
+                    rank: ProgressModel.rank
                     size: 84
                     emoji: wardrobe.userEmoji
                     frameId: wardrobe.previewFrame
