@@ -584,6 +584,8 @@ void AppMain::startUi()
     ScreenRegistry::instance().registerScreen(
         QStringLiteral("KeyboardShortcutsScreen"),
         QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Settings/Shortcuts/KeyboardShortcutsScreen.qml")));
+    ScreenRegistry::instance().registerScreen(QStringLiteral("WardrobeScreen"),
+                                              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Cosmetics/Ui/WardrobeScreen.qml")));
     ScreenRegistry::instance().registerScreen(QStringLiteral("SavedWordsScreen"),
                                               QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Vocabulary/SavedWordsScreen.qml")));
     ScreenRegistry::instance().registerScreen(QStringLiteral("WalletScreen"),

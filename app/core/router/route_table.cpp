@@ -53,6 +53,7 @@ QList<RouteDef> buildRoutes()
     r << top("/circles/c/:id/edit", "CircleCreateScreen", PageKind::framed);
     r << top("/library-search", "LibrarySearchScreen", PageKind::librarySearch);
     r << top("/account", "AccountScreen");
+    r << top("/wardrobe", "WardrobeScreen", PageKind::framed760);
     r << top("/novel/:key/reader/:idx", "ReaderScreen", PageKind::coverZoom);
     r << top("/audiobook/:key", "AudiobookPlayerScreen", PageKind::coverZoom);
     RouteDef book = top("/book/:key", "BookReaderRoute", PageKind::coverZoom);

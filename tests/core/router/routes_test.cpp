@@ -68,6 +68,7 @@ TEST(RouteTable, LocationsResolveToTheirRoutesAndArguments)
         {"/circles/c/a%2Fb", "/circles/c/:id", -1},
         {"/circles/c/a%2Fb/preview", "/circles/c/:id/preview", -1},
         {"/circles/c/a%2Fb/edit", "/circles/c/:id/edit", -1},
+        {"/wardrobe", "/wardrobe", -1},
     };
     for (const auto &c : cases) {
         const auto m = RouteTable::match(c.location);
@@ -78,7 +79,7 @@ TEST(RouteTable, LocationsResolveToTheirRoutesAndArguments)
     EXPECT_FALSE(RouteTable::match("/nowhere"));
     EXPECT_EQ(RouteTable::match("/circles/join/AB%2FCD")->params.value("code"), "AB/CD")
         << "an encoded slash stays inside the parameter";
-    EXPECT_EQ(RouteTable::routes().size(), 32 + 53);
+    EXPECT_EQ(RouteTable::routes().size(), 33 + 53);
 }
 
 TEST(RouteTable, ScreenArguments)

@@ -1,6 +1,11 @@
 #include "profile_notifier.h"
 
+#include "core/remote_config/remote_config_manager.h"
 #include "core/state/app_scope.h"
+#include "features/cosmetics/data/cosmetic_ids.h"
+#include "features/cosmetics/data/cosmetics_repository.h"
+#include "features/cosmetics/painting/name_effect.h"
+#include "l10n/app_localizations.h"
 #include "features/auth/domain/account_state.h"
 #include "shared/components/qml_opener.h"
 
@@ -175,6 +180,47 @@ QCoro::Task<std::optional<QString>> ProfileNotifier::pickAvatar(QString current)
     const QString picked = co_await qCoro(reply, &AvatarPickReply::finished);
     reply->deleteLater();
     co_return picked.isEmpty() ? std::nullopt : std::optional<QString>(picked);
+}
+
+bool ProfileNotifier::nameEffectsOffered() const
+{
+    return RemoteConfigManager::instance().getBool(QStringLiteral("community_name_effects_enabled"));
+}
+
+QString ProfileNotifier::nameEffectLabel(const QString &id) const
+{
+    const std::optional<NameEffect> effect = name_effects::fromId(id);
+    return effect ? name_effects::label(AppLocalizations::of(), *effect) : QString();
+}
+
+void ProfileNotifier::openNameEffectPicker()
+{
+    callQmlOpener({}, "velmoraNameEffectPickerOpener",
+                  QByteArrayLiteral("import QtQml\nimport Velmora.Cosmetics.Ui\nQtObject {\n"
+                                    "  function open(host, c) { NameEffectPicker.open(host) }\n}\n"),
+                  "open", QStringLiteral("NameEffectPicker"));
+}
+
+bool ProfileNotifier::wardrobeOffered() const
+{
+    return cosmeticsEnabled();
+}
+
+QString ProfileNotifier::wornItemName() const
+{
+    if (!m_profile)
+        return {};
+    const WornPair worn = myWorn(cosmeticsEnabled(), WornPair{m_profile->shownAvatar, m_profile->shownFrame}, cosmeticIds());
+    const std::optional<QString> shown = worn.frame ? worn.frame : worn.avatar;
+    return shown ? cosmeticName(AppLocalizations::of(), *shown, cosmeticIds()) : QString();
+}
+
+void ProfileNotifier::openWardrobe()
+{
+    callQmlOpener({}, "velmoraWardrobeOpener",
+                  QByteArrayLiteral("import QtQml\nimport Velmora.Cosmetics.Ui\nQtObject {\n"
+                                    "  function open(host, c) { Wardrobe.open(host) }\n}\n"),
+                  "open", QStringLiteral("Wardrobe"));
 }
 
 #include "profile_notifier.moc"

@@ -26,6 +26,15 @@ public:
     QCoro::Task<std::optional<ProfileSaveError>> save(std::optional<QString> emoji, std::optional<QString> nickname) override;
     QCoro::Task<std::optional<QString>> pickAvatar(QString current) override;
 
+    // The account screen's cosmetics rows: the name-effect picker and the wardrobe, each while its remote
+    // switch is on.
+    bool nameEffectsOffered() const override;
+    QString nameEffectLabel(const QString &id) const override;
+    void openNameEffectPicker() override;
+    bool wardrobeOffered() const override;
+    QString wornItemName() const override;
+    void openWardrobe() override;
+
     const std::optional<Profile> &value() const { return m_profile; }
     std::exception_ptr error() const { return m_error; }
     // Each none leaves its field alone; an empty text takes it off.

@@ -15,10 +15,13 @@ CosmeticsClocks::CosmeticsClocks()
 {
     m_level = std::make_unique<NameEffectGovernor>(*m_nameClock);
     m_rate = std::make_unique<CosmeticsFrameRate>(*m_cosmeticsClock, *m_level);
+    m_mode = std::make_unique<NameEffectsModeNotifier>();
+    connect(m_mode.get(), &NameEffectsModeNotifier::modeChanged, this, [this] { m_level->setMode(m_mode->mode()); });
 }
 
 CosmeticsClocks::~CosmeticsClocks()
 {
+    m_mode.reset();
     m_rate.reset();
     m_level.reset();
     m_cosmeticsClock->dispose();

@@ -2,6 +2,7 @@
 
 #include "features/cosmetics/clocks/motion_governors.h"
 #include "features/cosmetics/clocks/name_effect_clock.h"
+#include "features/cosmetics/clocks/name_effects_mode.h"
 
 #include <memory>
 
@@ -23,6 +24,8 @@ public:
     NameEffectClock &cosmeticsClock() { return *m_cosmeticsClock; }
     NameEffectGovernor &nameEffectLevel() { return *m_level; }
     CosmeticsFrameRate &cosmeticsFrameRate() { return *m_rate; }
+    // The reader's setting; the name-effect level follows it.
+    NameEffectsModeNotifier &nameEffectsMode() { return *m_mode; }
 
     // Every new lifecycle state: the clocks pause unless resumed; hidden or paused releases the sprite, the
     // name-effect image and the avatar art caches; resumed restores the avatar art cache and re-reads the
@@ -36,4 +39,5 @@ private:
     std::unique_ptr<NameEffectClock> m_cosmeticsClock;
     std::unique_ptr<NameEffectGovernor> m_level;
     std::unique_ptr<CosmeticsFrameRate> m_rate;
+    std::unique_ptr<NameEffectsModeNotifier> m_mode;
 };

@@ -36,15 +36,7 @@ std::optional<NameEffectLevel> AuthorName::resolvedLevel() const
 
 QString AuthorName::drawnLevel() const
 {
-    const auto level = resolvedLevel();
-    if (!level)
-        return {};
-    switch (*level) {
-    case NameEffectLevel::still: return QStringLiteral("still");
-    case NameEffectLevel::lite: return QStringLiteral("lite");
-    case NameEffectLevel::full: return QStringLiteral("full");
-    }
-    return {};
+    return name_effects::levelName(resolvedLevel());
 }
 
 bool AuthorName::wantsClock() const

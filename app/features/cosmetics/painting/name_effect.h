@@ -11,6 +11,8 @@ enum class NameEffect { liquidGold, holographic, nameplate, lantern, ember, fros
                         eclipse, storm, inkBloom };
 enum class NameEffectGroup { metal, nature, sky, ink };
 
+class AppLocalizations;
+
 namespace name_effects {
 
 constexpr int kCount = 12;
@@ -26,5 +28,11 @@ bool movesWhenLite(NameEffect effect);
 std::optional<NameEffect> fromId(const QString &id);
 // "still", "lite", "full"; anything else is none.
 std::optional<NameEffectLevel> levelFromName(const QString &name);
+// The level's name; "" for none.
+QString levelName(std::optional<NameEffectLevel> level);
 
+// The effect's display name in the catalogue.
+QString label(const AppLocalizations &l10n, NameEffect effect);
+// The group's heading in the catalogue.
+QString groupLabel(const AppLocalizations &l10n, NameEffectGroup group);
 } // namespace name_effects

@@ -2,10 +2,13 @@ import QtQuick
 import Velmora.Theme
 import Velmora.Components
 import Velmora.Cultivation
+import Velmora.Cosmetics
 
 // An author's emoji inside a hairline ring in the colour of their rank, with a travelling glint from rank 7;
-// the plain emoji when no rank is shown (no rank, or the viewer's progression is off). Worn frames and avatar
-// art belong to the cosmetics and are not drawn here.
+// the plain emoji when no rank is shown (no rank, or the viewer's progression is off). A worn frame the painter
+// knows takes the ring's place around the disc, and worn avatar art takes the emoji's (the emoji shows until
+// the art is decoded, or when it cannot be had). Frames and art move on the shared cosmetics clock: only the
+// first six on screen, and featured avatars, move; the rest stand still.
 Item {
     id: avatar
     property string emoji: "🐵"
@@ -16,18 +19,38 @@ Item {
     property real size: 34
     readonly property bool shows: rank >= 1 && ProgressModel.enabled
     readonly property var pal: ProgressModel.palette(Math.max(1, rank))
+    readonly property bool wearsFrame: frameId !== "" && frameView.known
+    readonly property bool wearsArt: art.url !== ""
+    readonly property string shownEmoji: wearsArt && art.avatarEmoji !== "" ? art.avatarEmoji : emoji
     width: size
     height: size
 
+    CosmeticMotion {
+        id: motion
+        animates: (avatar.wearsFrame && frameView.moves) || (avatar.wearsArt && art.animated)
+        featured: avatar.featured
+        frameRate: slot.frameRate
+        level: slot.level
+        reduceMotion: UiSwitches.animationsDisabled
+        tickersEnabled: avatar.visible
+        fullSlot: slot.fullSlot
+        activeSeconds: slot.activeSeconds
+        activeLength: slot.activeLength
+    }
+    CosmeticsSlot { id: slot; wanted: motion.wantsClock }
+
+    // The disc inside a worn frame, else inside the rank ring.
+    readonly property real discInset: wearsFrame ? frameView.discInset * size : (size >= 30 ? 3 : 2.5)
+
     Text {
-        visible: !avatar.shows
+        visible: !avatar.shows && !avatar.wearsFrame && !(avatar.wearsArt && art.ready)
         anchors.centerIn: parent
-        text: avatar.emoji
+        text: avatar.shownEmoji
         textFormat: Text.PlainText
         font.pixelSize: Math.max(1, Math.round(avatar.size / 2))
     }
     AuthorRing {
-        visible: avatar.shows
+        visible: avatar.shows && !avatar.wearsFrame
         anchors.fill: parent
         rank: Math.max(1, avatar.rank)
         eink: AppColors.eink
@@ -35,19 +58,41 @@ Item {
         onSurface: AppColors.text
     }
     Rectangle {
-        visible: avatar.shows
-        readonly property real inset: avatar.size >= 30 ? 3 : 2.5
-        x: inset
-        y: inset
-        width: avatar.size - 2 * inset
+        id: disc
+        visible: avatar.shows || avatar.wearsFrame
+        x: avatar.discInset
+        y: avatar.discInset
+        width: avatar.size - 2 * avatar.discInset
         height: width
         radius: width / 2
         color: AppColors.eink ? AppColors.background : ProgressModel.alpha(AppColors.text, 0.06)
         Text {
+            visible: !(avatar.wearsArt && art.ready)
             anchors.centerIn: parent
-            text: avatar.emoji
+            text: avatar.shownEmoji
             textFormat: Text.PlainText
-            font.pixelSize: Math.max(1, Math.round(0.42 * avatar.size))
+            font.pixelSize: Math.max(1, Math.round(0.42 * avatar.size * (disc.width / Math.max(1, avatar.size - 6))))
         }
+    }
+    AvatarArt {
+        id: art
+        avatarId: avatar.avatarId
+        visible: avatar.wearsArt && ready
+        x: disc.visible ? disc.x : 0
+        y: disc.visible ? disc.y : 0
+        width: disc.visible ? disc.width : avatar.size
+        height: width
+        loopMs: motion.moving ? slot.elapsedMs : -1
+    }
+    CosmeticFrameView {
+        id: frameView
+        visible: avatar.wearsFrame
+        anchors.fill: parent
+        frameId: avatar.frameId
+        dark: AppColors.dark
+        eInk: AppColors.eink
+        still: motion.still
+        phase: motion.moving ? motion.phase : -1
+        spriteSteps: slot.spriteSteps
     }
 }

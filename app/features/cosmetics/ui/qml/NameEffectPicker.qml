@@ -1,0 +1,20 @@
+pragma Singleton
+import QtQuick
+import Velmora.Components
+import Velmora.Theme
+
+// Opens the name-effect picker as an adaptive sheet (a centred dialog on the desktop).
+QtObject {
+    property Component sheet: null
+    function open(context) {
+        if (!sheet) {
+            sheet = Qt.createComponent(Qt.resolvedUrl("NameEffectPickerSheet.qml"))
+            if (sheet.status === Component.Error)
+                console.warn(sheet.errorString())
+        }
+        return Sheets.showAdaptiveSheet(context, sheet, {
+            isScrollControlled: true, backgroundColor: AppColors.background,
+            dragSizes: { initial: 0.86, min: 0.5, max: 0.95 }
+        })
+    }
+}

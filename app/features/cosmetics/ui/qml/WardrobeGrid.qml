@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Layouts
+
+// Tiles in columns fitted to the width (one per 112 px, at least 3, at most `maxColumns`), cells 8 px apart;
+// a row is as tall as its tallest tile, never shorter than cell width / aspect.
+Item {
+    id: grid
+    property var tiles: []
+    property int columns: 3
+    property real cellWidth: 0
+    property real aspect: 0.68
+    property Component delegate
+    implicitHeight: layout.implicitHeight
+    GridLayout {
+        id: layout
+        width: grid.width
+        columns: grid.columns
+        columnSpacing: 8
+        rowSpacing: 8
+        Repeater {
+            model: grid.tiles
+            delegate: Loader {
+                required property var modelData
+                Layout.preferredWidth: grid.cellWidth
+                Layout.minimumHeight: grid.cellWidth / grid.aspect
+                Layout.fillHeight: true
+                sourceComponent: grid.delegate
+                property var tileData: modelData
+            }
+        }
+    }
+}

@@ -1,0 +1,346 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.L10n
+import Velmora.Components
+import Velmora.Cosmetics
+import Velmora.Cosmetics.Ui
+import Velmora.Cultivation
+
+// "/wardrobe": frames and animated avatars tried on the reader's own avatar in the header card, and worn from
+// the action bar at the bottom.
+FloatingSubpageScaffold {
+    id: screen
+    objectName: "wardrobeScreen"
+    property var args: ({})
+    title: AppLocalizations.of.tr("wardrobeTitle")
+    path: "/wardrobe"
+    desktopMaxWidth: 760
+    scrollUnder: false
+
+    WardrobeModel {
+        id: wardrobe
+        onWearFailed: message => { AppNotices.hideCurrent(); AppNotices.showText(message) }
+        onSignInRequested: Navigation.push("/account")
+    }
+    Component.onDestruction: wardrobe.close()
+    // The header's name moves on the name-effect clock.
+    CosmeticsSlot { id: nameClock; names: true; wanted: screen.visible && nameClock.level !== "" }
+    readonly property bool allFeatured: nameClock.level === "full"
+
+    BusyIndicator {
+        objectName: "wardrobeSpinner"
+        anchors.centerIn: parent
+        visible: wardrobe.state === "loading"
+        running: visible
+    }
+    Column {
+        objectName: "wardrobeError"
+        anchors.centerIn: parent
+        visible: wardrobe.state === "error"
+        spacing: 12
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: AppLocalizations.of.tr("wardrobeLoadFailed")
+            color: AppColors.textSecondary
+            font.pixelSize: 14
+        }
+        Button {
+            anchors.horizontalCenter: parent.horizontalCenter
+            flat: true
+            text: AppLocalizations.of.tr("commonRetry")
+            onClicked: wardrobe.reload()
+        }
+    }
+
+    Component {
+        id: tileDelegate
+        WardrobeTile {
+            readonly property var d: parent ? parent.tileData : ({})
+            anchors.fill: parent
+            cosmeticId: d.id || ""
+            caption: d.caption || ""
+            name: d.name || ""
+            wearing: !!d.wearing
+            selected: !!d.selected
+            avatarTab: wardrobe.avatarTab
+            userEmoji: wardrobe.userEmoji
+            featured: screen.allFeatured || selected
+            onTapped: wardrobe.tryOn(cosmeticId)
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        visible: wardrobe.state === "data"
+        spacing: 0
+
+        // The header card: the preview of both trials on the reader's avatar and name.
+        Rectangle {
+            objectName: "wardrobeHeader"
+            Layout.fillWidth: true
+            Layout.maximumWidth: 760
+            Layout.alignment: Qt.AlignHCenter
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 12
+            implicitHeight: headerRow.implicitHeight + 36
+            radius: 20
+            border.color: AppColors.hairline
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: Qt.tint(AppColors.surface, Qt.alpha(AppColors.accent, 0.12)) }
+                GradientStop { position: 0.7; color: AppColors.surface }
+            }
+            RowLayout {
+                id: headerRow
+                anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 18 }
+                spacing: 16
+                AuthorAvatar {
+                    objectName: "wardrobePreviewAvatar"
+                    rank: ProgressModel.rank
+                    size: 84
+                    emoji: wardrobe.userEmoji
+                    frameId: wardrobe.previewFrame
+                    avatarId: wardrobe.previewAvatar
+                    featured: true
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 4
+                    AuthorName {
+                        Layout.fillWidth: true
+                        implicitHeight: 26
+                        nickname: wardrobe.nickname
+                        effectId: MyCosmetics.nameEffect
+                        userId: wardrobe.userId
+                        alwaysFull: true
+                        showPlate: true
+                        still: false
+                        dark: AppColors.dark
+                        color: AppColors.text
+                        font.family: AppTheme.sansFamily
+                        font.pixelSize: 17
+                        font.weight: Font.DemiBold
+                        level: nameClock.level
+                        fullSlot: true
+                        activeSeconds: nameClock.activeSeconds
+                        cycleIndex: nameClock.cycleIndex
+                        reduceMotion: UiSwitches.animationsDisabled
+                    }
+                    Text {
+                        objectName: "wardrobeStatus"
+                        Layout.fillWidth: true
+                        text: wardrobe.status
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        lineHeight: 1.35
+                        font.pixelSize: 13
+                        color: wardrobe.trying ? AppColors.accentText : AppColors.textSecondary
+                        Behavior on text {
+                            SequentialAnimation {
+                                NumberAnimation { target: parent; property: "opacity"; to: 0; duration: 90 }
+                                PropertyAction {}
+                                NumberAnimation { target: parent; property: "opacity"; to: 1; duration: 90 }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        // The tab switch.
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.maximumWidth: 760
+            Layout.alignment: Qt.AlignHCenter
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 12
+            implicitHeight: tabs.implicitHeight + 6
+            radius: 12
+            color: AppColors.surface
+            RowLayout {
+                id: tabs
+                anchors { fill: parent; margins: 3 }
+                spacing: 3
+                Repeater {
+                    model: [{ label: "wardrobeTabFrames", avatars: false }, { label: "wardrobeTabAvatars", avatars: true }]
+                    delegate: Rectangle {
+                        required property var modelData
+                        readonly property bool selected: wardrobe.avatarTab === modelData.avatars
+                        objectName: modelData.avatars ? "wardrobeTabAvatars" : "wardrobeTabFrames"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        implicitHeight: tabLabel.implicitHeight + 20
+                        radius: 9
+                        color: selected ? AppColors.surfaceRaised : "transparent"
+                        Behavior on color { ColorAnimation { duration: UiSwitches.animationsDisabled ? 0 : 160 } }
+                        Accessible.role: Accessible.Button
+                        Accessible.name: tabLabel.text
+                        Accessible.selected: selected
+                        Text {
+                            id: tabLabel
+                            anchors.centerIn: parent
+                            text: AppLocalizations.of.tr(parent.modelData.label)
+                            font.pixelSize: 14
+                            font.weight: Font.Medium
+                            color: parent.selected ? AppColors.text : AppColors.textSecondary
+                        }
+                        MouseArea { anchors.fill: parent; onClicked: wardrobe.avatarTab = parent.modelData.avatars }
+                    }
+                }
+            }
+        }
+
+        Flickable {
+            id: list
+            objectName: "wardrobeList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            contentHeight: sections.implicitHeight + (bar.visible ? 8 : 0)
+            ScrollBar.vertical: ScrollBar {}
+            Column {
+                id: sections
+                readonly property real inner: Math.min(760, list.width) - 32
+                x: (list.width - inner) / 2
+                width: inner
+                Item {
+                    width: parent.width
+                    implicitHeight: yoursTitle.implicitHeight + 32
+                    height: implicitHeight
+                    Text {
+                        id: yoursTitle
+                        x: 4
+                        y: 22
+                        text: AppLocalizations.of.tr("wardrobeSectionYours")
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                        color: AppColors.text
+                    }
+                }
+                WardrobeGrid {
+                    objectName: "wardrobeYours"
+                    width: parent.width
+                    tiles: wardrobe.yours
+                    columns: wardrobe.columnsFor(width, wardrobe.maxColumns)
+                    cellWidth: wardrobe.cellWidthFor(width, wardrobe.maxColumns)
+                    aspect: wardrobe.aspect
+                    delegate: tileDelegate
+                }
+                Repeater {
+                    model: wardrobe.sets
+                    delegate: Column {
+                        required property var modelData
+                        width: sections.width
+                        Item {
+                            width: parent.width
+                            height: setTitle.implicitHeight + setCaption.implicitHeight + 36
+                            Text {
+                                id: setTitle
+                                x: 4
+                                y: 24
+                                text: modelData.title
+                                font.family: AppTheme.serifFamily
+                                font.pixelSize: 20
+                                color: AppColors.text
+                            }
+                            Text {
+                                id: setCaption
+                                x: 4
+                                anchors.top: setTitle.bottom
+                                anchors.topMargin: 2
+                                text: modelData.caption
+                                font.pixelSize: 12
+                                color: AppColors.textMuted
+                            }
+                        }
+                        WardrobeGrid {
+                            width: parent.width
+                            tiles: modelData.tiles
+                            columns: wardrobe.columnsFor(width, wardrobe.maxColumns)
+                            cellWidth: wardrobe.cellWidthFor(width, wardrobe.maxColumns)
+                            aspect: wardrobe.aspect
+                            delegate: tileDelegate
+                        }
+                    }
+                }
+                Item { width: 1; height: 24 }
+                Text {
+                    width: parent.width
+                    text: AppLocalizations.of.tr("wardrobeCredit")
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    lineHeight: 1.5
+                    font.pixelSize: 11
+                    color: AppColors.textMuted
+                }
+                Item { width: 1; height: 24 }
+            }
+        }
+
+        // The action bar while something is tried on the tab shown.
+        Rectangle {
+            id: bar
+            objectName: "wardrobeActionBar"
+            Layout.fillWidth: true
+            visible: wardrobe.actionShown
+            implicitHeight: visible ? barRow.implicitHeight + 24 : 0
+            Behavior on implicitHeight { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+            color: AppColors.surface
+            Rectangle { width: parent.width; height: 1; color: AppColors.hairline }
+            RowLayout {
+                id: barRow
+                width: Math.min(760, parent.width) - 28
+                x: (parent.width - width) / 2 + 2
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 3
+                    Text {
+                        Layout.fillWidth: true
+                        text: wardrobe.actionTitle
+                        elide: Text.ElideRight
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                        color: AppColors.text
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: wardrobe.actionSubtitle
+                        elide: Text.ElideRight
+                        font.pixelSize: 13
+                        color: AppColors.textSecondary
+                    }
+                }
+                ToolButton {
+                    objectName: "wardrobeStopTrying"
+                    enabled: !wardrobe.busy
+                    contentItem: AppIcon { name: "close"; size: 20; color: AppColors.textSecondary }
+                    ToolTip.visible: hovered
+                    ToolTip.text: AppLocalizations.of.tr("wardrobeStopTrying")
+                    onClicked: wardrobe.stopTrying()
+                }
+                AccentButton {
+                    objectName: "wardrobeAction"
+                    enabled: wardrobe.actionEnabled
+                    text: wardrobe.actionLabel
+                    onClicked: wardrobe.act()
+                    BusyIndicator {
+                        visible: wardrobe.busy
+                        running: visible
+                        width: 14
+                        height: 14
+                        anchors.left: parent.left
+                        anchors.leftMargin: 6
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.Components
+import Velmora.L10n
+import Velmora.Cultivation
+
+// One wardrobe choice: its preview on the reader's avatar, a caption, the "Wearing" foot line when worn, and
+// a border that marks the highlighted tile.
+Rectangle {
+    id: tile
+    property bool selected: false
+    property bool wearing: false
+    property string caption: ""
+    property string name: ""
+    property string cosmeticId: ""
+    property bool avatarTab: false
+    property string userEmoji: "🐵"
+    property bool featured: false
+    signal tapped()
+    objectName: "wardrobeTile_" + (cosmeticId === "" ? "none" : cosmeticId)
+    radius: 14
+    implicitHeight: content.implicitHeight + 18
+    color: selected ? Qt.alpha(AppColors.accent, 0.08) : AppColors.surface
+    border.width: selected ? 1.6 : 1
+    border.color: selected ? AppColors.accent : wearing ? Qt.alpha(AppColors.accent, 0.45) : AppColors.hairline
+    Behavior on color { ColorAnimation { duration: UiSwitches.animationsDisabled ? 0 : 200 } }
+    Behavior on border.color { ColorAnimation { duration: UiSwitches.animationsDisabled ? 0 : 160 } }
+    Accessible.role: Accessible.Button
+    Accessible.name: wearing ? name + ", " + AppLocalizations.of.tr("wardrobeWearing") : name
+    Accessible.selected: selected
+
+    ColumnLayout {
+        id: content
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 10
+        width: parent.width - 8
+        spacing: 0
+        AuthorAvatar {
+            Layout.alignment: Qt.AlignHCenter
+            size: 52
+            emoji: tile.userEmoji
+            frameId: tile.avatarTab ? "" : tile.cosmeticId
+            avatarId: tile.avatarTab ? tile.cosmeticId : ""
+            featured: tile.featured
+        }
+        Text {
+            visible: tile.caption !== ""
+            Layout.topMargin: 6
+            Layout.fillWidth: true
+            text: tile.caption
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            lineHeight: 1.2
+            font.pixelSize: 11
+            color: AppColors.text
+        }
+        RowLayout {
+            visible: tile.wearing
+            Layout.topMargin: 4
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: content.width
+            spacing: 3
+            AppIcon { name: "check"; size: 11; color: AppColors.accentText }
+            Text {
+                Layout.fillWidth: true
+                text: AppLocalizations.of.tr("wardrobeWearing")
+                elide: Text.ElideRight
+                font.pixelSize: 11
+                font.weight: Font.Medium
+                color: AppColors.accentText
+            }
+        }
+    }
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: tile.tapped()
+    }
+}
