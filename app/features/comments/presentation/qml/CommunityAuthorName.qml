@@ -6,7 +6,14 @@ import Velmora.Cosmetics
 // A community author's nickname on one line with an ellipsis, drawn as glyph runs (never rich text), with the
 // author's name effect when they wear one; semi-bold in the theme's text colour unless told otherwise.
 AuthorName {
+    id: name
     property real pixelSize: 14
+    // A worn effect moves on the shared name-effect clock while the name is shown.
+    CosmeticsSlot { id: clock; names: true; wanted: name.visible && name.effectId !== "" && clock.level !== "" }
+    level: clock.level
+    fullSlot: clock.fullSlot
+    activeSeconds: clock.activeSeconds
+    cycleIndex: clock.cycleIndex
     font.family: AppTheme.sansFamily
     font.pixelSize: pixelSize
     font.weight: Font.DemiBold
