@@ -13,11 +13,14 @@ import Velmora.Theme
 // `min` dismisses it (when dismissible). Its content is given the sheet's height and scrolls on its own.
 Popup {
     id: popup
+    // The palette the sheet and its controls draw with: the application's, or one with the same colour names
+    // (a screen that keeps its own look passes it, and the sheet's controls follow its light or dark).
+    property var colors: AppColors
     // The application's control theme, also where the popup is shown in a window without the root item.
-    Material.theme: AppTheme.materialTheme
-    Material.accent: AppColors.accent
-    Material.primary: AppColors.accent
-    Material.foreground: AppColors.text
+    Material.theme: colors.dark ? Material.Dark : Material.Light
+    Material.accent: colors.accent
+    Material.primary: colors.accent
+    Material.foreground: colors.text
     property Component sheetContent: null
     property color backgroundColor: "transparent"
     property bool hasBackgroundColor: false
@@ -33,7 +36,7 @@ Popup {
 
     readonly property real maxWidth: ComponentRules.sheetDialogMaxWidth(parent ? parent.width : 0, constraintMaxWidth)
     readonly property real maxHeight: ComponentRules.sheetDialogMaxHeight(parent ? parent.height : 0, isScrollControlled)
-    readonly property color fillColor: hasBackgroundColor ? backgroundColor : AppColors.surface
+    readonly property color fillColor: hasBackgroundColor ? backgroundColor : colors.surface
 
     function done(value) {
         popup.result = value
@@ -151,7 +154,7 @@ Popup {
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 8
                 width: 36; height: 4; radius: 2
-                color: AppColors.border
+                color: popup.colors.border
             }
         }
     }

@@ -10,7 +10,9 @@ Rectangle {
     id: root
     property string title
     property list<Item> actions
-    property color backgroundColor: AppColors.background
+    // The palette of the frame (a palette with AppColors' names; a screen with a look of its own passes it).
+    property var colors: AppColors
+    property color backgroundColor: colors.background
     property real desktopMaxWidth: 760
     // Accepted from callers; the desktop layout does not use it.
     property bool scrollUnder: true
@@ -61,6 +63,7 @@ Rectangle {
                 objectName: "scaffoldBack"
                 visible: root.canGoBack && !root.inSettingsNav
                 icon: "arrow_back"
+                colors: root.colors
                 tooltip: root.backTooltip
                 anchors.verticalCenter: parent.verticalCenter
                 onTapped: root.goBack()
@@ -80,7 +83,7 @@ Rectangle {
             // Titles can be names readers chose (a circle's): never read as markup.
             textFormat: Text.PlainText
             font: AppTheme.font(AppTheme.serifFamily, 22, 500)
-            color: AppColors.text
+            color: root.colors.text
             elide: Text.ElideRight
             maximumLineCount: 1
             Accessible.role: Accessible.Heading
@@ -97,7 +100,7 @@ Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width
             height: 1
-            color: AppColors.hairline
+            color: root.colors.hairline
         }
     }
 

@@ -8,7 +8,9 @@ Item {
     id: root
     property string icon
     property real iconSize: 20
-    property color color: AppColors.textSecondary
+    // The palette it draws with (a palette with AppColors' names).
+    property var colors: AppColors
+    property color color: colors.textSecondary
     property string tooltip
     signal tapped()
     implicitWidth: 40
@@ -17,7 +19,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: width / 2
-        color: area.containsMouse ? AppColors.hairline : "transparent"
+        color: area.containsMouse ? root.colors.hairline : "transparent"
     }
     AppIcon {
         anchors.centerIn: parent

@@ -9,13 +9,15 @@ import Velmora.Theme
 Column {
     id: root
     property string path
+    // The palette it draws with (a palette with AppColors' names).
+    property var colors: AppColors
     spacing: 2
     Text {
         id: line
         width: root.width
         text: AppLocalizations.of.tr("exportSavedTo", ComponentRules.savedFileLocationLabel(root.path))
         font: AppTheme.font(AppTheme.monoFamily, 9, 400, 1.0)
-        color: AppColors.textSecondary
+        color: root.colors.textSecondary
         wrapMode: Text.Wrap
         maximumLineCount: 2
         elide: Text.ElideRight
@@ -29,12 +31,12 @@ Column {
     Row {
         id: showRow
         spacing: 6
-        AppIcon { name: "folder_open"; size: 18; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
+        AppIcon { name: "folder_open"; size: 18; color: root.colors.accentText; anchors.verticalCenter: parent.verticalCenter }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: AppLocalizations.of.tr("exportShowInFolder")
             font: AppTheme.font(AppTheme.sansFamily, 13)
-            color: AppColors.accentText
+            color: root.colors.accentText
         }
     }
         MouseArea {

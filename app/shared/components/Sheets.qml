@@ -21,7 +21,8 @@ QtObject {
         return popup
     }
 
-    // options: backgroundColor, barrierColor, constraints ({ maxWidth }), isDismissible, isScrollControlled,
+    // options: backgroundColor, barrierColor, colors (a palette with AppColors' names for the sheet and its
+    // controls), constraints ({ maxWidth }), isDismissible, isScrollControlled,
     // dragSizes ({ initial, min, max }: a sheet on the bottom edge dragged between those shares of the height;
     // its content fills the sheet and scrolls on its own); the sheet-only options (clipBehavior, elevation, enableDrag, shape, showDragHandle, useSafeArea) are
     // accepted and change nothing.
@@ -34,6 +35,8 @@ QtObject {
         }
         if (o.barrierColor !== undefined)
             props.barrierColor = o.barrierColor
+        if (o.colors !== undefined && o.colors !== null)
+            props.colors = o.colors
         if (o.constraints && o.constraints.maxWidth !== undefined && isFinite(o.constraints.maxWidth))
             props.constraintMaxWidth = o.constraints.maxWidth
         if (o.isDismissible !== undefined)

@@ -301,7 +301,8 @@ TEST_F(CircleScreens, Screenshots)
             AppEinkModeNotifier::instance().setEnabled(false);
         }
     }
-    // The lamps screen's circle parts and the community feed's card, side by side as their hosts place them.
+    // The lamps screen's circle parts (in its night look) and the community feed's card (in the application's),
+    // one above the other as their hosts place them.
     for (const int width : {420, 800}) {
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -310,14 +311,23 @@ TEST_F(CircleScreens, Screenshots)
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Lamps
 import Velmora.Circles
 ApplicationWindow {
     color: AppColors.background
     Column {
-        x: 20; y: 20; width: parent.width - 40; spacing: 16
-        LampLineComposer { width: parent.width }
-        CirclesLampSection { width: parent.width }
-        CirclesEntryCard { width: parent.width + 40; x: -20 }
+        width: parent.width
+        Rectangle {
+            width: parent.width; height: night.height + 40
+            color: LampsNight.background
+            Column {
+                id: night
+                x: 20; y: 20; width: parent.width - 40; spacing: 16
+                LampLineComposer { width: parent.width }
+                CirclesLampSection { width: parent.width }
+            }
+        }
+        CirclesEntryCard { width: parent.width; y: 16 }
     }
 }
 )", QUrl(QStringLiteral("qrc:/test/CircleParts.qml")));

@@ -194,12 +194,12 @@ public:
     QList<Delivery> *into;
     int *locks;
     FakePlatform(QList<Delivery> *deliveries, int *wakeLocks) : into(deliveries), locks(wakeLocks) {}
-    QCoro::Task<bool> deliverExportedFile(QString path, QString mime, QString name) override
+    QCoro::Task<std::optional<QString>> deliverExportedFile(QString path, QString mime, QString name) override
     {
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         into->append({path, mime, name, file.readAll()});
-        co_return true;
+        co_return QStringLiteral("/home/reader/Documents/") + name;
     }
     void acquireWakeLock() override { ++*locks; }
     void releaseWakeLock() override { --*locks; }

@@ -7,6 +7,7 @@
 #include "core/network/dio_client.h"
 #include "core/state/app_scope.h"
 #include "core/theme/theme_mode.h"
+#include "features/downloads/data/download_seams.h"
 #include "features/lamps/screens/lamps_screen_model.h"
 #include "shared/components/app_notices.h"
 #include "shared/components/ui_switches.h"
@@ -55,6 +56,19 @@ ApplicationWindow {
 )";
 
 QJsonObject json(const char *text) { return QJsonDocument::fromJson(text).object(); }
+
+// A file delivery whose user picks `answer` (none: cancels the save dialog).
+class ChosenPlace : public ExportPlatform
+{
+public:
+    std::optional<QString> answer;
+    QStringList names;
+    QCoro::Task<std::optional<QString>> deliverExportedFile(QString, QString, QString name) override
+    {
+        names.append(name);
+        co_return answer;
+    }
+};
 
 class LampsScreenTest : public ::testing::Test
 {
@@ -276,7 +290,26 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     QTest::qWait(300);
     EXPECT_EQ(findNamed(root, "shareLine")->property("text").toString(),
               QStringLiteral("I lit one of 1,234 reading lamps today."));
-    saveThemeShots(*s.window, dir, "lamps", "share-sheet", 800);
+    // Saving shows where the user put the file; pressed twice at once it saves once; a cancelled save dialog
+    // keeps the earlier line.
+    auto place = std::make_unique<ChosenPlace>();
+    ChosenPlace *chosen = place.get();
+    AppScope::instance().set<ExportPlatform>(std::move(place));
+    chosen->answer = QStringLiteral("/home/reader/Pictures/lamp tonight.png");
+    QObject *save = findNamed(root, "shareSave");
+    QObject *savedLine = findNamed(root, "shareSaved");
+    ASSERT_TRUE(save && savedLine);
+    EXPECT_FALSE(savedLine->property("visible").toBool());
+    QMetaObject::invokeMethod(save, "clicked");
+    QMetaObject::invokeMethod(save, "clicked");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return savedLine->property("visible").toBool() && save->property("enabled").toBool(); }, 5000));
+    EXPECT_EQ(chosen->names, QStringList{QStringLiteral("velmora_reading_lamp.png")});
+    EXPECT_EQ(savedLine->property("path").toString(), QStringLiteral("/home/reader/Pictures/lamp tonight.png"));
+    saveThemeShots(*s.window, dir, "lamps", "share-saved", 800);
+    chosen->answer.reset();
+    QMetaObject::invokeMethod(save, "clicked");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chosen->names.size() == 2 && save->property("enabled").toBool(); }, 5000));
+    EXPECT_EQ(savedLine->property("path").toString(), QStringLiteral("/home/reader/Pictures/lamp tonight.png"));
     auto rendered = awaitTask(LampsScreenModel::shareImage(card));
     ASSERT_TRUE(rendered.value);
     EXPECT_EQ(rendered.value->size(), QSize(1080, 1920));

@@ -55,11 +55,11 @@ std::unique_ptr<ExportPlatform> ExportPlatform::create(AppScope &)
     return std::make_unique<ExportPlatform>();
 }
 
-QCoro::Task<bool> ExportPlatform::deliverExportedFile(QString path, QString, QString suggestedName)
+QCoro::Task<std::optional<QString>> ExportPlatform::deliverExportedFile(QString path, QString, QString suggestedName)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir().mkpath(folder))
-        co_return false;
+        co_return std::nullopt;
     const QFileInfo wanted(QDir(folder), suggestedName);
     QString target = wanted.filePath();
     for (int n = 2; QFile::exists(target); ++n)
@@ -67,7 +67,9 @@ QCoro::Task<bool> ExportPlatform::deliverExportedFile(QString path, QString, QSt
     const bool copied = QFile::copy(path, target);
     logLine(QStringLiteral("ExportPlatform"), copied ? QStringLiteral("saved ") + QFileInfo(target).fileName()
                                                      : QStringLiteral("could not save the export"));
-    co_return copied;
+    if (!copied)
+        co_return std::nullopt;
+    co_return target;
 }
 
 ChapterDownloadStep nextChapterDownloadStep(const ChapterDownloadFacts &facts, bool noticeAccepted, bool mobileAccepted)

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class AppScope;
 
@@ -76,8 +77,9 @@ public:
     virtual ~ExportPlatform() = default;
     static ExportPlatform &instance();
     static std::unique_ptr<ExportPlatform> create(AppScope &);
-    // True when the file reached the user. The file at `path` stays the caller's.
-    virtual QCoro::Task<bool> deliverExportedFile(QString path, QString mimeType, QString suggestedName);
+    // The path where the file reached the user; none when it did not (cancelled or failed). The file at `path`
+    // stays the caller's.
+    virtual QCoro::Task<std::optional<QString>> deliverExportedFile(QString path, QString mimeType, QString suggestedName);
     virtual void acquireWakeLock() {}
     virtual void releaseWakeLock() {}
 };

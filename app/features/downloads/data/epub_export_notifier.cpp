@@ -305,7 +305,7 @@ QCoro::Task<> EpubExportNotifier::exportNovel(QString novelKey, std::optional<in
     bool delivered = false;
     try {
         auto deliver = platform.deliverExportedFile(temp, QStringLiteral("application/epub+zip"), epubFileNameFor(book.title));
-        delivered = co_await deliver;
+        delivered = (co_await deliver).has_value();
     } catch (const std::exception &e) {
         logExport(QStringLiteral("delivery failed: ") + QString::fromUtf8(e.what()));
     }

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <numbers>
 
-namespace {
-constexpr double kGeoRad = std::numbers::pi / 180.0;
-
 QColor withAlpha(QColor c, double a)
 {
     c.setAlphaF(float(std::clamp(a, 0.0, 1.0)));
     return c;
 }
+
+namespace {
+constexpr double kGeoRad = std::numbers::pi / 180.0;
 
 QColor mix(QColor a, QColor b, double f)
 {

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <optional>
 
+// The colour with its opacity replaced by `a` (clamped to 0..1), as every lamp drawing takes its tints.
+QColor withAlpha(QColor c, double a);
+
 // One orthographic projection of the globe for a box and a view (centre longitude and tilt in degrees, zoom).
 // North is up; depth is 1 at the view's centre, 0 on the outline and negative on the far side.
 struct GlobeGeo {

@@ -53,12 +53,12 @@ Item {
             width: Math.min(parent.width, parent.height)
             height: width
             focus: full
-            eink: AppColors.eink
+            eink: LampsNight.eink
             lite: UiSwitches.liteTier
-            still: root.forceStill || UiSwitches.animationsDisabled || AppColors.eink
-            foreground: AppColors.text
-            background: AppColors.background
-            accent: AppColors.accent
+            still: root.forceStill || UiSwitches.animationsDisabled || LampsNight.eink
+            foreground: LampsNight.text
+            background: LampsNight.background
+            accent: LampsNight.accent
             onCountryTapped: code => root.countryTapped(code)
 
             Repeater {
@@ -86,7 +86,7 @@ Item {
             anchors.rightMargin: globe.full ? 12 : 4
             icon: globe.full ? "close" : "open_in_full"
             iconSize: 18
-            color: AppColors.text
+            color: LampsNight.text
             tooltip: globe.full ? AppLocalizations.of.tr("commonClose") : AppLocalizations.of.tr("shortcutToggleFullScreen")
             Rectangle {
                 z: -1
@@ -94,7 +94,7 @@ Item {
                 radius: width / 2
                 color: Qt.rgba(globe.backdrop.r, globe.backdrop.g, globe.backdrop.b, 0.86)
                 border.width: globe.full ? 1 : 0
-                border.color: Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.16)
+                border.color: Qt.rgba(LampsNight.text.r, LampsNight.text.g, LampsNight.text.b, 0.16)
             }
             onTapped: globe.full ? globe.closeFull() : globe.openFullByClick()
         }

@@ -634,7 +634,7 @@ void LampsScreenModel::saveShareCard(QQuickItem *card)
 QCoro::Task<> LampsScreenModel::saving(QPointer<QQuickItem> card)
 {
     std::shared_ptr<bool> alive = m_alive;
-    bool saved = false;
+    QString saved;
     try {
         auto drawing = shareImage(card);
         QImage image = co_await std::move(drawing);
@@ -645,7 +645,7 @@ QCoro::Task<> LampsScreenModel::saving(QPointer<QQuickItem> card)
             image = QImage();
             if (!file.path.isEmpty()) {
                 auto delivering = ExportPlatform::instance().deliverExportedFile(file.path, QStringLiteral("image/png"), name);
-                saved = co_await std::move(delivering);
+                saved = (co_await std::move(delivering)).value_or(QString());
             }
         }
     } catch (const std::exception &e) {

@@ -114,7 +114,7 @@ public:
     // The share card's texts: date (upper case), line, title, home, homeLit, counts.
     Q_INVOKABLE QVariantMap shareCard() const;
     // Renders the card at 1080 px wide into a fresh private temporary folder and hands the PNG to the file
-    // delivery; `shareSaved` tells whether it reached the user. One save at a time.
+    // delivery; `shareSaved` tells where the user saved it (empty when cancelled or failed). One save at a time.
     Q_INVOKABLE void saveShareCard(QQuickItem *card);
     // The card drawn at 1080 / its width (1080 by 1920 for the 360 by 640 card); null when it cannot be.
     static QCoro::Task<QImage> shareImage(QPointer<QQuickItem> card);
@@ -148,7 +148,7 @@ signals:
     void lit();
     void failed(const QString &text);
     void busyChanged();
-    void shareSaved(bool saved);
+    void shareSaved(const QString &path);
 
 private:
     QCoro::Task<> run(QPointer<LampGlobeController> globe, bool still);

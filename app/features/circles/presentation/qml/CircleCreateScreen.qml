@@ -1,12 +1,13 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Lamps
 import Velmora.Components
 import Velmora.L10n
 import Velmora.Circles
 
 // "/circles/c/:id/edit": the circle form for a circle the reader owns; saving closes the page and the circle
 // screen reloads when it shows again.
-FloatingSubpageScaffold {
+LampsNightScaffold {
     id: page
     property var args
     title: AppLocalizations.of.tr("circlesEdit")

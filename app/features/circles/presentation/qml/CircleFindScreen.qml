@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Lamps
 import Velmora.Components
 import Velmora.L10n
 import Velmora.Circles
 
 // "/circles/find": Find (the public circles, searched 500 ms after the last key, optionally in the reader's
 // language) and Start (the circle form, or why not).
-FloatingSubpageScaffold {
+LampsNightScaffold {
     id: page
     property var args
     title: AppLocalizations.of.tr("circlesEntryTitle")
@@ -28,8 +29,8 @@ FloatingSubpageScaffold {
             width: parent.width - 32
             height: 46
             radius: 23
-            color: AppColors.surface
-            border.color: AppColors.hairline
+            color: LampsNight.surface
+            border.color: LampsNight.hairline
             Row {
                 anchors { fill: parent; margins: 4 }
                 Repeater {
@@ -41,13 +42,13 @@ FloatingSubpageScaffold {
                         width: (tabs.width - 8) / 2
                         height: 38
                         radius: 19
-                        color: chosen ? AppColors.text : "transparent"
+                        color: chosen ? LampsNight.text : "transparent"
                         Behavior on color { ColorAnimation { duration: 180 } }
                         Text {
                             anchors.centerIn: parent
                             text: AppLocalizations.of.tr(parent.modelData.key)
                             font { family: AppTheme.sansFamily; pixelSize: 14; weight: parent.chosen ? Font.DemiBold : Font.Normal }
-                            color: parent.chosen ? AppColors.background : AppColors.textSecondary
+                            color: parent.chosen ? LampsNight.background : LampsNight.textSecondary
                         }
                         MouseArea { anchors.fill: parent; onClicked: find.start = parent.modelData.start }
                         Accessible.role: Accessible.PageTab
@@ -76,16 +77,16 @@ FloatingSubpageScaffold {
                     placeholderText: AppLocalizations.of.tr("circlesSearch")
                     leftPadding: 36
                     onTextEdited: find.setSearchText(text)
-                    AppIcon { name: "search"; size: 18; color: AppColors.textMuted; anchors { left: parent.left; leftMargin: 10; verticalCenter: parent.verticalCenter } }
+                    AppIcon { name: "search"; size: 18; color: LampsNight.textMuted; anchors { left: parent.left; leftMargin: 10; verticalCenter: parent.verticalCenter } }
                 }
                 Rectangle {
                     objectName: "findMyLanguage"
                     height: 32
                     width: langText.implicitWidth + 24
                     radius: 16
-                    color: find.myLanguage ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.16) : "transparent"
-                    border.color: find.myLanguage ? AppColors.accent : AppColors.hairline
-                    Text { id: langText; anchors.centerIn: parent; text: AppLocalizations.of.tr("circlesMyLanguage"); color: find.myLanguage ? AppColors.accent : AppColors.textSecondary }
+                    color: find.myLanguage ? Qt.rgba(LampsNight.accent.r, LampsNight.accent.g, LampsNight.accent.b, 0.16) : "transparent"
+                    border.color: find.myLanguage ? LampsNight.accent : LampsNight.hairline
+                    Text { id: langText; anchors.centerIn: parent; text: AppLocalizations.of.tr("circlesMyLanguage"); color: find.myLanguage ? LampsNight.accent : LampsNight.textSecondary }
                     MouseArea { anchors.fill: parent; onClicked: find.myLanguage = !find.myLanguage }
                 }
                 Item {
@@ -118,23 +119,23 @@ FloatingSubpageScaffold {
                             x: 4; y: 14
                             width: parent.width - 8 - rowEnd.width - 12
                             spacing: 3
-                            Text { width: parent.width; text: modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.Medium } color: AppColors.text }
+                            Text { width: parent.width; text: modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.Medium } color: LampsNight.text }
                             Text {
                                 width: parent.width
                                 elide: Text.ElideRight
                                 textFormat: Text.StyledText
-                                text: modelData.badge + " · <font color='" + AppColors.accent + "'>" + modelData.litOf + "</font>"
+                                text: modelData.badge + " · <font color='" + LampsNight.accent + "'>" + modelData.litOf + "</font>"
                                 font { family: AppTheme.sansFamily; pixelSize: 12 }
-                                color: AppColors.textSecondary
+                                color: LampsNight.textSecondary
                             }
-                            Text { width: parent.width; visible: modelData.about !== ""; text: modelData.about; textFormat: Text.PlainText; elide: Text.ElideRight; font { family: AppTheme.sansFamily; pixelSize: 13 } color: AppColors.textMuted }
+                            Text { width: parent.width; visible: modelData.about !== ""; text: modelData.about; textFormat: Text.PlainText; elide: Text.ElideRight; font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textMuted }
                         }
                         Item {
                             id: rowEnd
                             anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
                             width: modelData.mine ? 20 : find.signedIn ? joinButton.implicitWidth : 0
                             height: 36
-                            AppIcon { visible: modelData.mine; anchors.centerIn: parent; name: "chevron_right"; size: 20; color: AppColors.textMuted }
+                            AppIcon { visible: modelData.mine; anchors.centerIn: parent; name: "chevron_right"; size: 20; color: LampsNight.textMuted }
                             CirclePillButton {
                                 id: joinButton
                                 objectName: "findJoin_" + modelData.id
@@ -145,7 +146,7 @@ FloatingSubpageScaffold {
                                 onClicked: find.join(modelData.id)
                             }
                         }
-                        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+                        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: LampsNight.hairline }
                     }
                 }
             }

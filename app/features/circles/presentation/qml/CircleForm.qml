@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmora.Theme
+import Velmora.Lamps
 import Velmora.L10n
 import Velmora.Circles
 
@@ -35,8 +36,8 @@ Flickable {
             width: parent.width
             maximumLength: 60
             placeholderText: "Night Owls"
-            placeholderTextColor: AppColors.textMuted
-            color: AppColors.text
+            placeholderTextColor: LampsNight.textMuted
+            color: LampsNight.text
             text: model.name
             font { family: AppTheme.serifFamily; pixelSize: 19 }
             onTextEdited: model.name = text
@@ -67,14 +68,14 @@ Flickable {
                     width: column.width
                     height: tile.height + 20
                     radius: 14
-                    color: chosen ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.08) : AppColors.surface
-                    border.color: chosen ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.5) : AppColors.hairline
+                    color: chosen ? Qt.rgba(LampsNight.accent.r, LampsNight.accent.g, LampsNight.accent.b, 0.08) : LampsNight.surface
+                    border.color: chosen ? Qt.rgba(LampsNight.accent.r, LampsNight.accent.g, LampsNight.accent.b, 0.5) : LampsNight.hairline
                     Column {
                         id: tile
                         x: 14; y: 10
                         width: parent.width - 28
-                        Text { text: AppLocalizations.of.tr(modelData.title); font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.Medium } color: AppColors.text }
-                        Text { width: parent.width; wrapMode: Text.Wrap; text: AppLocalizations.of.tr(modelData.sub); font { family: AppTheme.sansFamily; pixelSize: 13 } color: AppColors.textSecondary }
+                        Text { text: AppLocalizations.of.tr(modelData.title); font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.Medium } color: LampsNight.text }
+                        Text { width: parent.width; wrapMode: Text.Wrap; text: AppLocalizations.of.tr(modelData.sub); font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary }
                     }
                     MouseArea { anchors.fill: parent; onClicked: model.mode = parent.modelData.wire }
                     Accessible.role: Accessible.RadioButton
@@ -91,9 +92,9 @@ Flickable {
             contentItem: Text {
                 textFormat: Text.StyledText
                 text: AppLocalizations.of.tr("circlesUpTo") + " " + AppLocalizations.of.tr("circlesUpToN", model.size)
-                      + " · <font color='" + AppColors.accent + "'>" + AppLocalizations.of.tr("circlesChange") + "</font>"
+                      + " · <font color='" + LampsNight.accent + "'>" + AppLocalizations.of.tr("circlesChange") + "</font>"
                 font { family: AppTheme.sansFamily; pixelSize: 13 }
-                color: AppColors.textSecondary
+                color: LampsNight.textSecondary
             }
             onClicked: model.sizeOpen = true
         }
@@ -113,9 +114,9 @@ Flickable {
                         height: 32
                         width: sizeText.implicitWidth + 24
                         radius: 16
-                        color: chosen ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.16) : "transparent"
-                        border.color: chosen ? AppColors.accent : AppColors.hairline
-                        Text { id: sizeText; anchors.centerIn: parent; text: AppLocalizations.of.tr("circlesUpToN", parent.modelData); color: parent.chosen ? AppColors.accent : AppColors.textSecondary }
+                        color: chosen ? Qt.rgba(LampsNight.accent.r, LampsNight.accent.g, LampsNight.accent.b, 0.16) : "transparent"
+                        border.color: chosen ? LampsNight.accent : LampsNight.hairline
+                        Text { id: sizeText; anchors.centerIn: parent; text: AppLocalizations.of.tr("circlesUpToN", parent.modelData); color: parent.chosen ? LampsNight.accent : LampsNight.textSecondary }
                         MouseArea { anchors.fill: parent; onClicked: model.size = parent.modelData }
                     }
                 }
@@ -131,7 +132,7 @@ Flickable {
             lineHeight: 1.5
             text: AppLocalizations.of.tr("circlesCreateNote")
             font { family: AppTheme.sansFamily; pixelSize: 12 }
-            color: AppColors.textMuted
+            color: LampsNight.textMuted
         }
         Item { width: 1; height: 14 }
         CirclePillButton {
@@ -148,6 +149,6 @@ Flickable {
         topPadding: 14
         bottomPadding: 6
         font { family: AppTheme.sansFamily; pixelSize: 13 }
-        color: AppColors.textSecondary
+        color: LampsNight.textSecondary
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Lamps
 import Velmora.L10n
 
 // One member of a circle: the lamp, the name and meta line, the line, the book, the answers, and for an
@@ -17,7 +18,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         visible: row.row.me === true
-        color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.05)
+        color: Qt.rgba(LampsNight.accent.r, LampsNight.accent.g, LampsNight.accent.b, 0.05)
     }
     MouseArea {
         anchors.fill: parent
@@ -25,8 +26,9 @@ Item {
         cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: row.open()
     }
-    CircleMiniLamp {
+    MiniLamp {
         id: lampGlyph
+        night: true
         x: 4
         y: 12
         size: 36
@@ -46,7 +48,7 @@ Item {
                 text: row.row.name || ""
                 textFormat: Text.PlainText
                 font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.Medium }
-                color: row.row.me ? AppColors.accent : row.row.lit ? AppColors.text : AppColors.textSecondary
+                color: row.row.me ? LampsNight.accent : row.row.lit ? LampsNight.text : LampsNight.textSecondary
             }
             Text {
                 height: parent.children[0].height
@@ -54,7 +56,7 @@ Item {
                 text: row.row.meta || ""
                 textFormat: Text.PlainText
                 font { family: AppTheme.sansFamily; pixelSize: 12 }
-                color: AppColors.textMuted
+                color: LampsNight.textMuted
             }
         }
         Text {
@@ -64,7 +66,7 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font { family: AppTheme.serifFamily; italic: true; pixelSize: 16 }
-            color: AppColors.text
+            color: LampsNight.text
         }
         Text {
             width: parent.width
@@ -73,7 +75,7 @@ Item {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font { family: AppTheme.sansFamily; pixelSize: 13 }
-            color: AppColors.textSecondary
+            color: LampsNight.textSecondary
         }
         Flow {
             width: parent.width
@@ -86,14 +88,14 @@ Item {
                     height: 24
                     width: chip.implicitWidth + 16
                     radius: 12
-                    color: modelData.mine ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.16)
-                                          : Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.07)
+                    color: modelData.mine ? Qt.rgba(LampsNight.accent.r, LampsNight.accent.g, LampsNight.accent.b, 0.16)
+                                          : Qt.rgba(LampsNight.text.r, LampsNight.text.g, LampsNight.text.b, 0.07)
                     Text {
                         id: chip
                         anchors.centerIn: parent
                         text: parent.modelData.label
                         font { family: AppTheme.sansFamily; pixelSize: 12 }
-                        color: parent.modelData.mine ? AppColors.accent : AppColors.textSecondary
+                        color: parent.modelData.mine ? LampsNight.accent : LampsNight.textSecondary
                     }
                 }
             }
@@ -110,7 +112,7 @@ Item {
             visible: row.row.showSpark === true && row.row.sparked === true
             text: AppLocalizations.of.tr("circlesSparkSent")
             font { family: AppTheme.sansFamily; pixelSize: 12 }
-            color: AppColors.textMuted
+            color: LampsNight.textMuted
         }
         CirclePillButton {
             id: sparkButton
@@ -124,5 +126,5 @@ Item {
             onClicked: row.spark()
         }
     }
-    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: LampsNight.hairline }
 }

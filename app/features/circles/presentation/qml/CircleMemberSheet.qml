@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Theme
+import Velmora.Lamps
 import Velmora.Components
 import Velmora.L10n
 
@@ -30,20 +31,20 @@ Column {
 
     Row {
         spacing: 12
-        CircleMiniLamp { size: 40; lit: sheet.offer.lit === true; ember: sheet.offer.sparked === true; eink: false }
+        MiniLamp { night: true; size: 40; lit: sheet.offer.lit === true; ember: sheet.offer.sparked === true }
         Column {
             anchors.verticalCenter: parent.verticalCenter
             Text {
                 text: sheet.offer.nickname || ""
                 textFormat: Text.PlainText
                 font { family: AppTheme.sansFamily; pixelSize: 16; weight: Font.Medium }
-                color: AppColors.text
+                color: LampsNight.text
             }
             Text {
                 text: sheet.offer.meta || ""
                 textFormat: Text.PlainText
                 font { family: AppTheme.sansFamily; pixelSize: 13 }
-                color: AppColors.textSecondary
+                color: LampsNight.textSecondary
             }
         }
     }
@@ -54,7 +55,7 @@ Column {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font { family: AppTheme.serifFamily; italic: true; pixelSize: 19 }
-        color: AppColors.text
+        color: LampsNight.text
     }
     Text {
         width: sheet.width - 40
@@ -62,7 +63,7 @@ Column {
         text: sheet.offer.title || ""
         textFormat: Text.PlainText
         font { family: AppTheme.sansFamily; pixelSize: 13 }
-        color: AppColors.textSecondary
+        color: LampsNight.textSecondary
     }
     GridLayout {
         objectName: "memberWords"
@@ -83,15 +84,15 @@ Column {
                 Accessible.name: text
                 background: Rectangle {
                     radius: 14
-                    color: parent.modelData.mine ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.12) : "transparent"
-                    border.color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, parent.modelData.mine ? 0.9 : 0.35)
+                    color: parent.modelData.mine ? Qt.rgba(LampsNight.accent.r, LampsNight.accent.g, LampsNight.accent.b, 0.12) : "transparent"
+                    border.color: Qt.rgba(LampsNight.accent.r, LampsNight.accent.g, LampsNight.accent.b, parent.modelData.mine ? 0.9 : 0.35)
                 }
                 contentItem: Text {
                     text: parent.text
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     font { family: AppTheme.serifFamily; pixelSize: 17 }
-                    color: AppColors.accent
+                    color: LampsNight.accent
                 }
                 onClicked: sheet.choose(modelData.mine ? "unreact" : "word:" + modelData.wire)
             }
@@ -105,7 +106,7 @@ Column {
         text: AppLocalizations.of.tr("circlesPassSpark")
         onClicked: sheet.choose("spark")
     }
-    Rectangle { width: sheet.width - 40; height: 0.5; color: AppColors.hairline }
+    Rectangle { width: sheet.width - 40; height: 0.5; color: LampsNight.hairline }
     Flow {
         width: sheet.width - 40
         spacing: 4
@@ -117,13 +118,13 @@ Column {
         objectName: "memberMod"
         visible: sheet.offer.mod === true
         width: sheet.width - 40
-        Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
+        Rectangle { width: parent.width; height: 0.5; color: LampsNight.hairline }
         Text {
             topPadding: 12
             bottomPadding: 4
             text: AppLocalizations.of.tr("circlesModHeader").toUpperCase()
             font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: 1.3 }
-            color: AppColors.textMuted
+            color: LampsNight.textMuted
         }
         ModItem { visible: sheet.offer.removeLine === true; objectName: "memberRemoveLine"; text: AppLocalizations.of.tr("circlesRemoveLine"); onClicked: sheet.choose("removeLine") }
         ModItem { visible: sheet.offer.role === true; objectName: "memberRole"; text: sheet.offer.roleLabel || ""; onClicked: sheet.choose("role") }
@@ -144,7 +145,7 @@ Column {
             verticalAlignment: Text.AlignVCenter
             horizontalAlignment: Text.AlignHCenter
             font { family: AppTheme.sansFamily; pixelSize: 13 }
-            color: parent.danger ? "#C97B6B" : AppColors.textSecondary
+            color: parent.danger ? "#C97B6B" : LampsNight.textSecondary
         }
     }
     component ModItem: AbstractButton {
@@ -157,7 +158,7 @@ Column {
             text: parent.text
             verticalAlignment: Text.AlignVCenter
             font { family: AppTheme.sansFamily; pixelSize: 15 }
-            color: parent.danger ? "#C97B6B" : AppColors.text
+            color: parent.danger ? "#C97B6B" : LampsNight.text
         }
     }
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmora.Theme
+import Velmora.Lamps
 import Velmora.Components
 import Velmora.L10n
 import Velmora.Circles
@@ -24,12 +25,12 @@ Column {
         text: sheet.menu.name || ""
         textFormat: Text.PlainText
         font { family: AppTheme.serifFamily; pixelSize: 22 }
-        color: AppColors.text
+        color: LampsNight.text
     }
     Text {
         text: sheet.menu.modeLine || ""
         font { family: AppTheme.sansFamily; pixelSize: 13 }
-        color: AppColors.textSecondary
+        color: LampsNight.textSecondary
     }
     Rectangle {
         objectName: "menuInvite"
@@ -37,15 +38,15 @@ Column {
         width: sheet.width - 40
         height: 52
         radius: 14
-        color: AppColors.background
-        border.color: AppColors.hairline
+        color: LampsNight.background
+        border.color: LampsNight.hairline
         Text {
             anchors { left: parent.left; leftMargin: 14; right: inviteButton.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
             text: sheet.menu.inviteLink || ""
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font { family: AppTheme.sansFamily; pixelSize: 13 }
-            color: AppColors.textSecondary
+            color: LampsNight.textSecondary
         }
         CirclePillButton {
             id: inviteButton
@@ -73,7 +74,7 @@ Column {
         visible: sheet.menu.requests === true
         text: AppLocalizations.of.tr("circlesRequestsTitle")
         trailing: String(sheet.menu.requestCount || 0)
-        trailingColor: (sheet.menu.requestCount || 0) > 0 ? AppColors.accent : AppColors.textMuted
+        trailingColor: (sheet.menu.requestCount || 0) > 0 ? LampsNight.accent : LampsNight.textMuted
         onClicked: sheet.choose("requests")
     }
     MenuRow { objectName: "menuEdit"; visible: sheet.menu.edit === true; text: AppLocalizations.of.tr("circlesEdit"); onClicked: sheet.choose("edit") }
@@ -92,21 +93,21 @@ Column {
         Column {
             id: texts
             anchors { left: parent.left; right: toggle.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
-            Text { width: parent.width; text: switchRow.title; font { family: AppTheme.sansFamily; pixelSize: 15 } color: AppColors.text; wrapMode: Text.Wrap }
-            Text { width: parent.width; text: switchRow.subtitle; font { family: AppTheme.sansFamily; pixelSize: 13 } color: AppColors.textSecondary; wrapMode: Text.Wrap }
+            Text { width: parent.width; text: switchRow.title; font { family: AppTheme.sansFamily; pixelSize: 15 } color: LampsNight.text; wrapMode: Text.Wrap }
+            Text { width: parent.width; text: switchRow.subtitle; font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary; wrapMode: Text.Wrap }
         }
         Switch {
             id: toggle
             anchors { right: parent.right; verticalCenter: parent.verticalCenter }
             checked: switchRow.checked
-            Material.accent: AppColors.accent
+            Material.accent: LampsNight.accent
             onToggled: { checked = Qt.binding(() => switchRow.checked); switchRow.toggled() }
         }
     }
     component MenuRow: AbstractButton {
         property bool danger: false
         property string trailing: ""
-        property color trailingColor: AppColors.textMuted
+        property color trailingColor: LampsNight.textMuted
         width: sheet.width - 40
         implicitHeight: visible ? 46 : 0
         Accessible.role: Accessible.Button
@@ -116,7 +117,7 @@ Column {
                 anchors { left: parent.left; verticalCenter: parent.verticalCenter }
                 text: parent.parent.text
                 font { family: AppTheme.sansFamily; pixelSize: 15 }
-                color: parent.parent.danger ? "#C97B6B" : AppColors.text
+                color: parent.parent.danger ? "#C97B6B" : LampsNight.text
             }
             Text {
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }

@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Lamps
 
 // A centred notice with an optional button (sign in, the circle limit, an empty search).
 Column {
@@ -19,7 +20,7 @@ Column {
         horizontalAlignment: Text.AlignHCenter
         lineHeight: 1.5
         font { family: AppTheme.sansFamily; pixelSize: 14 }
-        color: AppColors.textSecondary
+        color: LampsNight.textSecondary
     }
     CirclePillButton {
         objectName: "noticeButton"

@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Lamps
 
 // The circles' stadium-shaped button: filled in the accent colour with dark text, or outlined in the accent.
 AbstractButton {
     id: button
     property bool outlined: false
     property real minHeight: 36
-    property color accent: AppColors.accent
+    property color accent: LampsNight.accent
     implicitHeight: Math.max(minHeight, label.implicitHeight + 12)
     implicitWidth: label.implicitWidth + 32
     opacity: enabled ? 1 : 0.45
@@ -18,9 +19,9 @@ AbstractButton {
     background: Rectangle {
         radius: height / 2
         color: button.outlined ? (button.hovered ? Qt.rgba(button.accent.r, button.accent.g, button.accent.b, 0.08) : "transparent")
-                               : (AppColors.eink ? AppColors.text : button.accent)
+                               : (LampsNight.eink ? LampsNight.text : button.accent)
         border.width: button.outlined || button.visualFocus ? 1 : 0
-        border.color: button.visualFocus ? AppColors.text : button.accent
+        border.color: button.visualFocus ? LampsNight.text : button.accent
     }
     contentItem: Text {
         id: label
@@ -30,6 +31,6 @@ AbstractButton {
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         font { family: AppTheme.sansFamily; pixelSize: 14; weight: Font.DemiBold }
-        color: button.outlined ? button.accent : (AppColors.eink ? AppColors.background : "#1A1714")
+        color: button.outlined ? button.accent : (LampsNight.eink ? LampsNight.background : "#1A1714")
     }
 }

@@ -10,7 +10,7 @@ import Velmora.Lamps
 // "/circles/join/:code" and "/circles/c/:id/preview": a circle seen from outside, by invite code or by id,
 // with the one action that fits the reader's standing. An invite link only opens this page: joining always
 // waits for the reader's press.
-FloatingSubpageScaffold {
+LampsNightScaffold {
     id: page
     property var args
     // The globe of the circle's faces (the lamps area's globe; `lamps`, `home`, `eink` are set when present).
@@ -27,11 +27,12 @@ FloatingSubpageScaffold {
 
     actions: [
         HeaderIconButton {
+            colors: LampsNight
             objectName: "previewReport"
             visible: preview.loaded
             icon: "flag"
             tooltip: AppLocalizations.of.tr("circlesReportCircle")
-            onTapped: Sheets.showAdaptiveSheet(page, reportSheet, { isScrollControlled: true })
+            onTapped: Sheets.showAdaptiveSheet(page, reportSheet, { colors: LampsNight, isScrollControlled: true })
         }
     ]
 
@@ -42,7 +43,7 @@ FloatingSubpageScaffold {
             anchors.centerIn: parent
             visible: preview.failed
             text: AppLocalizations.of.tr("circlesErrorLoad")
-            color: AppColors.textSecondary
+            color: LampsNight.textSecondary
         }
         BusyIndicator { anchors.centerIn: parent; visible: !preview.loaded && !preview.failed; width: 22; height: 22 }
 
@@ -64,13 +65,13 @@ FloatingSubpageScaffold {
                     bottomPadding: 8
                     text: AppLocalizations.of.tr("circlesInvitedBy")
                     font { family: AppTheme.sansFamily; pixelSize: 13 }
-                    color: AppColors.textSecondary
+                    color: LampsNight.textSecondary
                 }
                 Text {
                     text: (page.view.modeLabel || "").toUpperCase()
                     bottomPadding: 6
                     font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: 1.4 }
-                    color: AppColors.textMuted
+                    color: LampsNight.textMuted
                 }
                 Text {
                     objectName: "previewName"
@@ -80,7 +81,7 @@ FloatingSubpageScaffold {
                     wrapMode: Text.Wrap
                     lineHeight: 1.1
                     font { family: AppTheme.serifFamily; pixelSize: 34 }
-                    color: AppColors.text
+                    color: LampsNight.text
                 }
                 Text {
                     width: parent.width
@@ -91,7 +92,7 @@ FloatingSubpageScaffold {
                     wrapMode: Text.Wrap
                     lineHeight: 1.55
                     font { family: AppTheme.sansFamily; pixelSize: 14 }
-                    color: AppColors.textSecondary
+                    color: LampsNight.textSecondary
                 }
                 Text {
                     width: parent.width
@@ -100,7 +101,7 @@ FloatingSubpageScaffold {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font { family: AppTheme.sansFamily; pixelSize: 13 }
-                    color: AppColors.textSecondary
+                    color: LampsNight.textSecondary
                 }
                 Loader {
                     objectName: "previewGlobeSlot"
@@ -113,7 +114,7 @@ FloatingSubpageScaffold {
                         const lamps = (page.view.faces || []).filter(f => f.country !== "").map(f => ({ label: f.nickname, country: f.country, lit: f.lit }))
                         if (item.lamps !== undefined) item.lamps = lamps
                         if (item.home !== undefined) item.home = page.view.globeHome
-                        if (item.eink !== undefined) item.eink = AppColors.eink
+                        if (item.eink !== undefined) item.eink = LampsNight.eink
                     }
                     Accessible.ignored: true
                 }
@@ -128,7 +129,7 @@ FloatingSubpageScaffold {
                         delegate: Column {
                             required property var modelData
                             width: 52
-                            CircleMiniLamp { anchors.horizontalCenter: parent.horizontalCenter; size: 40; lit: modelData.lit }
+                            MiniLamp { night: true; anchors.horizontalCenter: parent.horizontalCenter; size: 40; lit: modelData.lit }
                             Text {
                                 width: parent.width
                                 horizontalAlignment: Text.AlignHCenter
@@ -136,7 +137,7 @@ FloatingSubpageScaffold {
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 font { family: AppTheme.sansFamily; pixelSize: 11 }
-                                color: modelData.lit ? AppColors.text : AppColors.textSecondary
+                                color: modelData.lit ? LampsNight.text : LampsNight.textSecondary
                             }
                         }
                     }
@@ -147,15 +148,15 @@ FloatingSubpageScaffold {
                     width: parent.width
                     height: tonight.height + 32
                     radius: 18
-                    color: AppColors.surface
-                    border.color: AppColors.hairline
+                    color: LampsNight.surface
+                    border.color: LampsNight.hairline
                     Column {
                         id: tonight
                         x: 16; y: 16
                         width: parent.width - 32
                         spacing: 6
-                        Text { text: AppLocalizations.of.tr("circlesTonight").toUpperCase(); font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: 1.4 } color: AppColors.textSecondary }
-                        Text { text: page.view.lampsLit || ""; font { family: AppTheme.serifFamily; pixelSize: 24 } color: AppColors.text }
+                        Text { text: AppLocalizations.of.tr("circlesTonight").toUpperCase(); font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: 1.4 } color: LampsNight.textSecondary }
+                        Text { text: page.view.lampsLit || ""; font { family: AppTheme.serifFamily; pixelSize: 24 } color: LampsNight.text }
                         Text {
                             width: parent.width
                             visible: (page.view.nightstand || "") !== ""
@@ -165,7 +166,7 @@ FloatingSubpageScaffold {
                             wrapMode: Text.Wrap
                             lineHeight: 1.5
                             font { family: AppTheme.serifFamily; italic: true; pixelSize: 16 }
-                            color: AppColors.textSecondary
+                            color: LampsNight.textSecondary
                         }
                     }
                 }
@@ -185,7 +186,7 @@ FloatingSubpageScaffold {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: AppLocalizations.of.tr("circlesBanned")
-                    color: AppColors.textSecondary
+                    color: LampsNight.textSecondary
                 }
                 CirclePillButton {
                     objectName: "previewOpen"
@@ -200,7 +201,7 @@ FloatingSubpageScaffold {
                     visible: preview.signedIn && page.view.status === "requested"
                     width: parent.width
                     spacing: 12
-                    Text { width: parent.width; wrapMode: Text.Wrap; lineHeight: 1.45; text: AppLocalizations.of.tr("circlesRequested"); font { family: AppTheme.sansFamily; pixelSize: 14 } color: AppColors.text }
+                    Text { width: parent.width; wrapMode: Text.Wrap; lineHeight: 1.45; text: AppLocalizations.of.tr("circlesRequested"); font { family: AppTheme.sansFamily; pixelSize: 14 } color: LampsNight.text }
                     CirclePillButton {
                         objectName: "previewCancel"
                         width: parent.width
@@ -239,7 +240,7 @@ FloatingSubpageScaffold {
                         horizontalAlignment: Text.AlignHCenter
                         text: page.view.inCount || ""
                         font { family: AppTheme.sansFamily; pixelSize: 12 }
-                        color: AppColors.textSecondary
+                        color: LampsNight.textSecondary
                     }
                 }
                 Item { width: 1; height: 18 }
@@ -250,7 +251,7 @@ FloatingSubpageScaffold {
                     lineHeight: 1.5
                     text: AppLocalizations.of.tr("circlesPrivacyJoin")
                     font { family: AppTheme.sansFamily; pixelSize: 12 }
-                    color: AppColors.textSecondary
+                    color: LampsNight.textSecondary
                 }
             }
         }
@@ -258,6 +259,6 @@ FloatingSubpageScaffold {
 
     Component {
         id: reportSheet
-        ReportSheetContent { targetType: "circle"; targetId: page.view.id || "" }
+        ReportSheetContent { colors: LampsNight; targetType: "circle"; targetId: page.view.id || "" }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Lamps
 import Velmora.Components
 import Velmora.L10n
 import Velmora.Circles
@@ -24,14 +25,14 @@ Flickable {
         Text {
             text: AppLocalizations.of.tr("circlesRequestsTitle")
             font { family: AppTheme.serifFamily; pixelSize: 22 }
-            color: AppColors.text
+            color: LampsNight.text
         }
         Text {
             objectName: "requestsCount"
             visible: requests.countLine !== ""
             text: requests.countLine
             font { family: AppTheme.sansFamily; pixelSize: 13 }
-            color: AppColors.accent
+            color: LampsNight.accent
         }
         Item { width: 1; height: 8 }
         BusyIndicator { visible: !requests.loaded; width: 22; height: 22; anchors.horizontalCenter: parent.horizontalCenter }
@@ -43,7 +44,7 @@ Flickable {
             topPadding: 16
             bottomPadding: 16
             text: AppLocalizations.of.tr("circlesRequestsEmpty")
-            color: AppColors.textSecondary
+            color: LampsNight.textSecondary
         }
         Repeater {
             model: requests.requests
@@ -60,12 +61,12 @@ Flickable {
                         text: modelData.nickname
                         textFormat: Text.PlainText
                         font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.Medium }
-                        color: AppColors.text
+                        color: LampsNight.text
                     }
                     Text {
                         text: modelData.meta
                         font { family: AppTheme.sansFamily; pixelSize: 12 }
-                        color: modelData.welcomed ? AppColors.accent : AppColors.textSecondary
+                        color: modelData.welcomed ? LampsNight.accent : LampsNight.textSecondary
                     }
                     Text {
                         width: parent.width
@@ -74,7 +75,7 @@ Flickable {
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font { family: AppTheme.serifFamily; italic: true; pixelSize: 16 }
-                        color: AppColors.text
+                        color: LampsNight.text
                     }
                 }
                 Row {
@@ -99,7 +100,7 @@ Flickable {
                         onClicked: requests.decide(modelData.userId, true)
                     }
                 }
-                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: LampsNight.hairline }
             }
         }
         Text {
@@ -109,7 +110,7 @@ Flickable {
             wrapMode: Text.Wrap
             text: AppLocalizations.of.tr("circlesRequestsNote")
             font { family: AppTheme.sansFamily; pixelSize: 12 }
-            color: AppColors.textMuted
+            color: LampsNight.textMuted
         }
     }
 }

@@ -11,7 +11,7 @@ import Velmora.Lamps
 // "/circles/c/:id": one circle as its members see it tonight: the lamps (the globe slot), the count of lit
 // lamps and sparks left, the about text, the requests banner for owners and mods, filters past 12 members and
 // the members' rows. A row opens the member sheet; the bar refreshes and opens the circle menu.
-FloatingSubpageScaffold {
+LampsNightScaffold {
     id: page
     property var args
     // The globe of the circle's lamps (the lamps area's globe). The loaded item gets `lamps` (label, country,
@@ -26,10 +26,11 @@ FloatingSubpageScaffold {
     }
 
     function openMenu() {
-        Sheets.showAdaptiveSheet(page, menuSheet, { isScrollControlled: true })
+        Sheets.showAdaptiveSheet(page, menuSheet, { colors: LampsNight, isScrollControlled: true })
     }
     function openRequests() {
         const sheet = Sheets.showAdaptiveSheet(page, requestsSheet, {
+            colors: LampsNight,
             isScrollControlled: true,
             dragSizes: { initial: 0.6, min: 0.35, max: 0.92 }
         })
@@ -39,7 +40,7 @@ FloatingSubpageScaffold {
     property string reportLineId: ""
     function openMember(userId) {
         memberUserId = userId
-        Sheets.showAdaptiveSheet(page, memberSheet, { isScrollControlled: true })
+        Sheets.showAdaptiveSheet(page, memberSheet, { colors: LampsNight, isScrollControlled: true })
     }
     function carryOutMenu(key) {
         switch (key) {
@@ -48,19 +49,21 @@ FloatingSubpageScaffold {
         case "requests": openRequests(); break
         case "edit": Navigation.push("/circles/c/" + encodeURIComponent(model.circleId) + "/edit"); break
         case "link": model.rotateInvite(); break
-        case "report": Sheets.showAdaptiveSheet(page, circleReport, { isScrollControlled: true }); break
+        case "report": Sheets.showAdaptiveSheet(page, circleReport, { colors: LampsNight, isScrollControlled: true }); break
         case "leave": leaveDialog.open(); break
         }
     }
 
     actions: [
         HeaderIconButton {
+            colors: LampsNight
             objectName: "circleRefresh"
             icon: "refresh"
             tooltip: AppLocalizations.of.tr("commonRefresh")
             onTapped: model.reload()
         },
         HeaderIconButton {
+            colors: LampsNight
             objectName: "circleMenuButton"
             visible: model.loaded
             icon: "more_horiz"
@@ -84,7 +87,7 @@ FloatingSubpageScaffold {
             Text {
                 objectName: "circleLoadError"
                 text: AppLocalizations.of.tr("circlesErrorLoad")
-                color: AppColors.textSecondary
+                color: LampsNight.textSecondary
                 font { family: AppTheme.sansFamily; pixelSize: 14 }
             }
             Button {
@@ -123,7 +126,7 @@ FloatingSubpageScaffold {
                     onLoaded: {
                         if (item.lamps !== undefined) item.lamps = Qt.binding(() => model.globeLamps)
                         if (item.home !== undefined) item.home = Qt.binding(() => model.globeHome)
-                        if (item.eink !== undefined) item.eink = Qt.binding(() => AppColors.eink)
+                        if (item.eink !== undefined) item.eink = Qt.binding(() => LampsNight.eink)
                     }
                     Accessible.ignored: true
                 }
@@ -138,7 +141,7 @@ FloatingSubpageScaffold {
                         text: model.header
                         wrapMode: Text.Wrap
                         font { family: AppTheme.serifFamily; pixelSize: 24 }
-                        color: AppColors.text
+                        color: LampsNight.text
                     }
                     Text {
                         id: sparks
@@ -146,7 +149,7 @@ FloatingSubpageScaffold {
                         anchors { right: parent.right; baseline: headerText.baseline }
                         text: model.sparksText
                         font { family: AppTheme.sansFamily; pixelSize: 12 }
-                        color: AppColors.textMuted
+                        color: LampsNight.textMuted
                     }
                 }
                 Text {
@@ -157,7 +160,7 @@ FloatingSubpageScaffold {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font { family: AppTheme.sansFamily; pixelSize: 13 }
-                    color: AppColors.textSecondary
+                    color: LampsNight.textSecondary
                 }
                 Item { width: 1; height: 10 }
                 Rectangle {
@@ -166,19 +169,19 @@ FloatingSubpageScaffold {
                     width: parent.width
                     height: visible ? 44 : 0
                     radius: 12
-                    color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.08)
-                    border.color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.3)
+                    color: Qt.rgba(LampsNight.accent.r, LampsNight.accent.g, LampsNight.accent.b, 0.08)
+                    border.color: Qt.rgba(LampsNight.accent.r, LampsNight.accent.g, LampsNight.accent.b, 0.3)
                     Text {
                         anchors { left: parent.left; leftMargin: 14; verticalCenter: parent.verticalCenter }
                         text: model.requestsText
                         font { family: AppTheme.sansFamily; pixelSize: 14 }
-                        color: AppColors.text
+                        color: LampsNight.text
                     }
                     Text {
                         anchors { right: parent.right; rightMargin: 14; verticalCenter: parent.verticalCenter }
                         text: AppLocalizations.of.tr("circlesReview") + " ›"
                         font { family: AppTheme.sansFamily; pixelSize: 14; weight: Font.Medium }
-                        color: AppColors.accent
+                        color: LampsNight.accent
                     }
                     MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: page.openRequests() }
                 }
@@ -204,14 +207,14 @@ FloatingSubpageScaffold {
                                 height: 32
                                 width: chipText.implicitWidth + 24
                                 radius: 16
-                                color: chosen ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.16) : "transparent"
-                                border.color: chosen ? AppColors.accent : AppColors.hairline
+                                color: chosen ? Qt.rgba(LampsNight.accent.r, LampsNight.accent.g, LampsNight.accent.b, 0.16) : "transparent"
+                                border.color: chosen ? LampsNight.accent : LampsNight.hairline
                                 Text {
                                     id: chipText
                                     anchors.centerIn: parent
                                     text: parent.modelData
                                     font { family: AppTheme.sansFamily; pixelSize: 13 }
-                                    color: parent.chosen ? AppColors.accent : AppColors.textSecondary
+                                    color: parent.chosen ? LampsNight.accent : LampsNight.textSecondary
                                 }
                                 MouseArea { anchors.fill: parent; onClicked: model.filter = parent.index }
                             }
@@ -238,7 +241,7 @@ FloatingSubpageScaffold {
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
                     font { family: AppTheme.sansFamily; pixelSize: 12 }
-                    color: AppColors.textMuted
+                    color: LampsNight.textMuted
                 }
             }
         }
@@ -251,6 +254,11 @@ FloatingSubpageScaffold {
         anchors.centerIn: parent
         modal: true
         width: Math.min(400, page.width - 48)
+        // Shown over the night screen, not inside it: its controls take the night look themselves.
+        Material.theme: LampsNight.materialTheme
+        Material.accent: LampsNight.accent
+        Material.background: LampsNight.surface
+        Material.foreground: LampsNight.text
         header: Label {
             objectName: "circleLeaveTitle"
             padding: 24
@@ -259,14 +267,14 @@ FloatingSubpageScaffold {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font { family: AppTheme.sansFamily; pixelSize: 18; weight: Font.Medium }
-            color: AppColors.text
+            color: LampsNight.text
         }
         Label {
             width: parent.width
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
             text: AppLocalizations.of.tr("circlesLeaveBody")
-            color: AppColors.textSecondary
+            color: LampsNight.textSecondary
         }
         footer: DialogButtonBox {
             Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
@@ -300,7 +308,7 @@ FloatingSubpageScaffold {
             onBlockRequested: (userId, nickname) => { blockDialog.userId = userId; blockDialog.nickname = nickname; blockDialog.open() }
             onReportRequested: lineId => {
                 page.reportLineId = lineId
-                const sheet = Sheets.showAdaptiveSheet(page, lineReport, { isScrollControlled: true })
+                const sheet = Sheets.showAdaptiveSheet(page, lineReport, { colors: LampsNight, isScrollControlled: true })
                 // Reported or not, the line is hidden here once the report sheet closes.
                 sheet.finished.connect(() => model.memberAction(page.memberUserId, "report"))
             }
@@ -308,14 +316,15 @@ FloatingSubpageScaffold {
     }
     Component {
         id: circleReport
-        ReportSheetContent { targetType: "circle"; targetId: model.circleId }
+        ReportSheetContent { colors: LampsNight; targetType: "circle"; targetId: model.circleId }
     }
     Component {
         id: lineReport
-        ReportSheetContent { targetType: "lamp_line"; targetId: page.reportLineId }
+        ReportSheetContent { colors: LampsNight; targetType: "lamp_line"; targetId: page.reportLineId }
     }
     BlockAuthorDialog {
         id: blockDialog
+        colors: LampsNight
         // Blocking hides the reader from this screen through the blocklist; the screen reloads either way.
         onClosed: model.reload()
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Lamps
 import Velmora.Components
 import Velmora.L10n
 import Velmora.Circles
@@ -28,7 +29,7 @@ Item {
         radius: 16
         color: AppColors.surface
         border.color: AppColors.eink ? AppColors.border : AppColors.hairline
-        CircleMiniLamp { id: glyph; x: 14; anchors.verticalCenter: parent.verticalCenter; size: 38; lit: true }
+        MiniLamp { id: glyph; x: 14; anchors.verticalCenter: parent.verticalCenter; size: 38; lit: true }
         Column {
             anchors { left: glyph.right; leftMargin: 12; right: chevron.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
             Text { text: AppLocalizations.of.tr("circlesEntryTitle"); font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.Medium } color: AppColors.text }

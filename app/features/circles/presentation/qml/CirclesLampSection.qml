@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Lamps
 import Velmora.Components
 import Velmora.L10n
 import Velmora.Circles
@@ -17,13 +18,13 @@ Column {
         objectName: "circlesHeading"
         text: mine.heading.toUpperCase()
         font { family: AppTheme.sansFamily; pixelSize: 12; letterSpacing: 1.3 }
-        color: AppColors.textSecondary
+        color: LampsNight.textSecondary
     }
     Text {
         visible: mine.count === 0
         text: AppLocalizations.of.tr("circlesEntrySub")
         font { family: AppTheme.serifFamily; italic: true; pixelSize: 16 }
-        color: AppColors.accent
+        color: LampsNight.accent
     }
     Repeater {
         model: mine.circles
@@ -33,8 +34,8 @@ Column {
             width: section.width
             height: info.height + 28
             radius: 16
-            color: AppColors.surface
-            border.color: AppColors.hairline
+            color: LampsNight.surface
+            border.color: LampsNight.hairline
             Column {
                 id: info
                 x: 14; y: 14
@@ -43,21 +44,21 @@ Column {
                 Row {
                     width: parent.width
                     spacing: 8
-                    Text { width: Math.min(implicitWidth, parent.width - 40); text: modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.Medium } color: AppColors.text }
+                    Text { width: Math.min(implicitWidth, parent.width - 40); text: modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.Medium } color: LampsNight.text }
                     Rectangle {
                         visible: modelData.requests > 0
                         height: 18; width: Math.max(18, badge.implicitWidth + 10); radius: 9
-                        color: AppColors.accent
+                        color: LampsNight.accent
                         Text { id: badge; anchors.centerIn: parent; text: modelData.requests; font { family: AppTheme.sansFamily; pixelSize: 11 } color: "#1A1714" }
                     }
                 }
-                Text { text: modelData.litOf; font { family: AppTheme.sansFamily; pixelSize: 12 } color: AppColors.textSecondary }
+                Text { text: modelData.litOf; font { family: AppTheme.sansFamily; pixelSize: 12 } color: LampsNight.textSecondary }
                 Row {
                     spacing: 2
                     Accessible.ignored: true
                     Repeater {
                         model: modelData.lamps
-                        delegate: CircleMiniLamp { required property bool modelData; size: 24; lit: modelData }
+                        delegate: MiniLamp { night: true; required property bool modelData; size: 24; lit: modelData }
                     }
                 }
             }

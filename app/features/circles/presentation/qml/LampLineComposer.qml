@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Lamps
 import Velmora.L10n
 import Velmora.Circles
 
@@ -18,8 +19,8 @@ Item {
         width: composer.width
         height: body.height + 32
         radius: 18
-        color: AppColors.surface
-        border.color: AppColors.hairline
+        color: LampsNight.surface
+        border.color: LampsNight.hairline
         Column {
             id: body
             x: 16; y: 16
@@ -29,15 +30,15 @@ Item {
                 visible: line.posted !== ""
                 width: parent.width
                 spacing: 6
-                Text { text: AppLocalizations.of.tr("circlesLinePosted").toUpperCase(); font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: 1.3 } color: AppColors.textSecondary }
-                Text { objectName: "linePosted"; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: "“" + line.posted + "”"; font { family: AppTheme.serifFamily; italic: true; pixelSize: 17 } color: AppColors.text }
+                Text { text: AppLocalizations.of.tr("circlesLinePosted").toUpperCase(); font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: 1.3 } color: LampsNight.textSecondary }
+                Text { objectName: "linePosted"; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: "“" + line.posted + "”"; font { family: AppTheme.serifFamily; italic: true; pixelSize: 17 } color: LampsNight.text }
             }
             Column {
                 visible: line.posted === ""
                 width: parent.width
                 spacing: 8
-                Text { text: AppLocalizations.of.tr("circlesLineTitle"); font { family: AppTheme.serifFamily; pixelSize: 19 } color: AppColors.text }
-                Text { width: parent.width; wrapMode: Text.Wrap; text: AppLocalizations.of.tr("circlesLineSub"); font { family: AppTheme.sansFamily; pixelSize: 13 } color: AppColors.textSecondary }
+                Text { text: AppLocalizations.of.tr("circlesLineTitle"); font { family: AppTheme.serifFamily; pixelSize: 19 } color: LampsNight.text }
+                Text { width: parent.width; wrapMode: Text.Wrap; text: AppLocalizations.of.tr("circlesLineSub"); font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary }
                 TextArea {
                     id: field
                     objectName: "lineField"
@@ -50,8 +51,8 @@ Item {
                         line.text = text
                     }
                 }
-                Text { anchors.right: parent.right; text: line.counter; font { family: AppTheme.sansFamily; pixelSize: 11 } color: AppColors.textMuted }
-                Text { visible: line.circles.length > 0; text: AppLocalizations.of.tr("circlesLineShowIn"); font { family: AppTheme.sansFamily; pixelSize: 12 } color: AppColors.textSecondary }
+                Text { anchors.right: parent.right; text: line.counter; font { family: AppTheme.sansFamily; pixelSize: 11 } color: LampsNight.textMuted }
+                Text { visible: line.circles.length > 0; text: AppLocalizations.of.tr("circlesLineShowIn"); font { family: AppTheme.sansFamily; pixelSize: 12 } color: LampsNight.textSecondary }
                 Flow {
                     width: parent.width
                     spacing: 6
@@ -63,9 +64,9 @@ Item {
                             height: 30
                             width: chipText.implicitWidth + 22
                             radius: 15
-                            color: modelData.selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.16) : "transparent"
-                            border.color: modelData.selected ? AppColors.accent : AppColors.hairline
-                            Text { id: chipText; anchors.centerIn: parent; text: parent.modelData.name; textFormat: Text.PlainText; color: parent.modelData.selected ? AppColors.accent : AppColors.textSecondary }
+                            color: modelData.selected ? Qt.rgba(LampsNight.accent.r, LampsNight.accent.g, LampsNight.accent.b, 0.16) : "transparent"
+                            border.color: modelData.selected ? LampsNight.accent : LampsNight.hairline
+                            Text { id: chipText; anchors.centerIn: parent; text: parent.modelData.name; textFormat: Text.PlainText; color: parent.modelData.selected ? LampsNight.accent : LampsNight.textSecondary }
                             MouseArea { anchors.fill: parent; onClicked: line.toggle(parent.modelData.id) }
                         }
                     }

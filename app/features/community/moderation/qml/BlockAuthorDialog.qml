@@ -18,9 +18,11 @@ Popup {
     modal: true
     padding: 24
     width: Math.min(400, (parent ? parent.width : 448) - 48)
-    Material.theme: AppTheme.materialTheme
-    Material.accent: AppColors.accent
-    Material.foreground: AppColors.text
+    // The palette it draws with (a palette with AppColors' names; its controls follow its light or dark).
+    property var colors: AppColors
+    Material.theme: colors.dark ? Material.Dark : Material.Light
+    Material.accent: colors.accent
+    Material.foreground: colors.text
 
     function confirm() {
         close()
@@ -30,7 +32,7 @@ Popup {
         AppNotices.showText(AppLocalizations.of.tr("communityBlockedToast", nickname))
     }
 
-    background: Rectangle { radius: 16; color: AppColors.surface; border.color: AppColors.hairline }
+    background: Rectangle { radius: 16; color: dialog.colors.surface; border.color: dialog.colors.hairline }
     contentItem: ColumnLayout {
         spacing: 12
         Text {
@@ -40,7 +42,7 @@ Popup {
             wrapMode: Text.WordWrap
             font.pixelSize: 18
             font.weight: Font.DemiBold
-            color: AppColors.text
+            color: dialog.colors.text
         }
         Text {
             Layout.fillWidth: true
@@ -48,7 +50,7 @@ Popup {
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             font.pixelSize: 14
-            color: AppColors.textSecondary
+            color: dialog.colors.textSecondary
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight

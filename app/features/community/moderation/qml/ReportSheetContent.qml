@@ -13,6 +13,8 @@ Item {
     property string targetType
     property string targetId
     property string reason: ""
+    // The palette of its texts (a palette with AppColors' names).
+    property var colors: AppColors
     implicitHeight: column.implicitHeight + 32
     implicitWidth: 480
 
@@ -35,7 +37,7 @@ Item {
             text: AppLocalizations.of.tr("communityReportTitle")
             font.family: AppTheme.serifFamily
             font.pixelSize: 20
-            color: AppColors.text
+            color: root.colors.text
             wrapMode: Text.WordWrap
         }
         ButtonGroup { id: reasons }
@@ -64,7 +66,7 @@ Item {
             Layout.alignment: Qt.AlignRight
             text: note.length + " / 500"
             font.pixelSize: 11
-            color: AppColors.textMuted
+            color: root.colors.textMuted
         }
         AccentButton {
             objectName: "sendReport"

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Lamps
 import Velmora.Components
 import Velmora.L10n
 
@@ -12,7 +13,7 @@ Column {
     padding: 20
     spacing: 8
 
-    Text { text: AppLocalizations.of.tr("lampsBookPickerTitle"); font { family: AppTheme.serifFamily; pixelSize: 22 } color: AppColors.text }
+    Text { text: AppLocalizations.of.tr("lampsBookPickerTitle"); font { family: AppTheme.serifFamily; pixelSize: 22 } color: LampsNight.text }
     Flickable {
         width: picker.width - 40
         height: Math.min(list.height, (picker.Window.height || 600) * 0.7)
@@ -28,8 +29,8 @@ Column {
                     objectName: "bookRow"
                     width: list.width
                     height: Math.max(48, t.height + 16)
-                    Text { id: t; anchors.verticalCenter: parent.verticalCenter; width: parent.width - 32; text: modelData; textFormat: Text.PlainText; maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight; font { family: AppTheme.serifFamily; italic: true; pixelSize: 17 } color: AppColors.text }
-                    AppIcon { visible: modelData === picker.current; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; name: "check"; size: 20; color: AppColors.accent }
+                    Text { id: t; anchors.verticalCenter: parent.verticalCenter; width: parent.width - 32; text: modelData; textFormat: Text.PlainText; maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight; font { family: AppTheme.serifFamily; italic: true; pixelSize: 17 } color: LampsNight.text }
+                    AppIcon { visible: modelData === picker.current; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; name: "check"; size: 20; color: LampsNight.accent }
                     MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: Sheets.close(picker, modelData) }
                 }
             }

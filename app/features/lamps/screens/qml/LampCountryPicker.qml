@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Lamps
 import Velmora.Components
 import Velmora.L10n
 import Velmora.LampScreens
@@ -23,8 +24,8 @@ Column {
         placeholderText: AppLocalizations.of.tr("lampsCountrySearch")
         leftPadding: 36
         onTextChanged: picker.query = text
-        background: Rectangle { radius: 14; color: AppColors.surfaceRaised }
-        AppIcon { x: 10; anchors.verticalCenter: parent.verticalCenter; name: "search"; size: 18; color: AppColors.textSecondary }
+        background: Rectangle { radius: 14; color: LampsNight.surfaceRaised }
+        AppIcon { x: 10; anchors.verticalCenter: parent.verticalCenter; name: "search"; size: 18; color: LampsNight.textSecondary }
     }
     ListView {
         id: list
@@ -37,22 +38,22 @@ Column {
             width: list.width
             height: picker.query.trim() === "" ? 56 : 0
             visible: height > 0
-            AppIcon { x: 4; anchors.verticalCenter: parent.verticalCenter; name: "public"; size: 20; color: AppColors.textSecondary }
+            AppIcon { x: 4; anchors.verticalCenter: parent.verticalCenter; name: "public"; size: 20; color: LampsNight.textSecondary }
             Column {
                 x: 40; anchors.verticalCenter: parent.verticalCenter
-                Text { text: AppLocalizations.of.tr("settingsEffectsAuto"); font { family: AppTheme.sansFamily; pixelSize: 15 } color: AppColors.text }
-                Text { text: AppLocalizations.of.tr("lampsCountryAutoSub"); font { family: AppTheme.sansFamily; pixelSize: 13 } color: AppColors.textSecondary }
+                Text { text: AppLocalizations.of.tr("settingsEffectsAuto"); font { family: AppTheme.sansFamily; pixelSize: 15 } color: LampsNight.text }
+                Text { text: AppLocalizations.of.tr("lampsCountryAutoSub"); font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary }
             }
-            AppIcon { visible: picker.current === ""; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; name: "check"; size: 20; color: AppColors.accent }
+            AppIcon { visible: picker.current === ""; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; name: "check"; size: 20; color: LampsNight.accent }
             MouseArea { anchors.fill: parent; onClicked: Sheets.close(picker, { code: "" }) }
         }
         delegate: Item {
             required property var modelData
             width: list.width
             height: 46
-            Text { x: 4; anchors.verticalCenter: parent.verticalCenter; text: modelData.flag; font.pixelSize: 20; Accessible.ignored: true; color: AppColors.text }
-            Text { x: 40; width: parent.width - 72; anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: modelData.name; textFormat: Text.PlainText; font { family: AppTheme.sansFamily; pixelSize: 15 } color: AppColors.text }
-            AppIcon { visible: modelData.code === picker.current; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; name: "check"; size: 20; color: AppColors.accent }
+            Text { x: 4; anchors.verticalCenter: parent.verticalCenter; text: modelData.flag; font.pixelSize: 20; Accessible.ignored: true; color: LampsNight.text }
+            Text { x: 40; width: parent.width - 72; anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: modelData.name; textFormat: Text.PlainText; font { family: AppTheme.sansFamily; pixelSize: 15 } color: LampsNight.text }
+            AppIcon { visible: modelData.code === picker.current; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; name: "check"; size: 20; color: LampsNight.accent }
             MouseArea { anchors.fill: parent; onClicked: Sheets.close(picker, { code: modelData.code }) }
         }
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Lamps
 import Velmora.Components
 import Velmora.L10n
 
@@ -13,9 +14,9 @@ Column {
 
     Row {
         spacing: 10
-        Text { anchors.baseline: name.baseline; text: sheet.info.flag || ""; font.pixelSize: 22; Accessible.ignored: true; color: AppColors.text }
-        Text { id: name; objectName: "countryName"; width: sheet.width - 80; elide: Text.ElideRight; text: sheet.info.name || ""; textFormat: Text.PlainText; font { family: AppTheme.serifFamily; pixelSize: 26 } color: AppColors.text }
+        Text { anchors.baseline: name.baseline; text: sheet.info.flag || ""; font.pixelSize: 22; Accessible.ignored: true; color: LampsNight.text }
+        Text { id: name; objectName: "countryName"; width: sheet.width - 80; elide: Text.ElideRight; text: sheet.info.name || ""; textFormat: Text.PlainText; font { family: AppTheme.serifFamily; pixelSize: 26 } color: LampsNight.text }
     }
-    Text { objectName: "countryLine"; text: sheet.info.line || ""; font { family: AppTheme.sansFamily; pixelSize: 13 } color: AppColors.accent }
+    Text { objectName: "countryLine"; text: sheet.info.line || ""; font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.accent }
     Item { width: 1; height: 12 }
 }

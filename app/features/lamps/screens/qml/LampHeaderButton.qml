@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Lamps
 import Velmora.Components
 import Velmora.L10n
 import Velmora.Circles
@@ -33,7 +34,7 @@ Item {
         elevated: false
         fillOpacity: 0.74
     }
-    CircleMiniLamp { anchors.centerIn: glass; size: 26; lit: button.lit; Accessible.ignored: true }
+    MiniLamp { anchors.centerIn: glass; size: 26; lit: button.lit; Accessible.ignored: true }
     Rectangle {
         objectName: "lampRequestsDot"
         visible: button.requests

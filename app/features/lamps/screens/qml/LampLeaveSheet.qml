@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmora.Theme
+import Velmora.Lamps
 import Velmora.Components
 import Velmora.L10n
 import Velmora.Circles
@@ -28,7 +29,7 @@ Column {
         wrapMode: Text.Wrap
         text: AppLocalizations.of.tr("lampsLeaveTitle")
         font { family: AppTheme.serifFamily; pixelSize: 22 }
-        color: AppColors.text
+        color: LampsNight.text
     }
     Item { width: 1; height: 4 }
     Text {
@@ -37,7 +38,7 @@ Column {
         lineHeight: 1.45
         text: AppLocalizations.of.tr("lampsLeaveSub")
         font { family: AppTheme.sansFamily; pixelSize: 13 }
-        color: AppColors.textSecondary
+        color: LampsNight.textSecondary
     }
     Item { width: 1; height: sheet.lineShown ? 16 : 0 }
     TextArea {
@@ -48,9 +49,9 @@ Column {
         wrapMode: TextEdit.Wrap
         placeholderText: AppLocalizations.of.tr("circlesLineHint")
         font { family: AppTheme.serifFamily; italic: true; pixelSize: 17 }
-        color: AppColors.text
+        color: LampsNight.text
         onTextChanged: if (length > 140) remove(140, length)
-        background: Rectangle { radius: 14; color: AppColors.background; border.color: AppColors.hairline }
+        background: Rectangle { radius: 14; color: LampsNight.background; border.color: LampsNight.hairline }
     }
     Text {
         objectName: "leaveLineCount"
@@ -59,7 +60,7 @@ Column {
         horizontalAlignment: Text.AlignRight
         text: line.length + "/140"
         font { family: AppTheme.sansFamily; pixelSize: 12 }
-        color: AppColors.textMuted
+        color: LampsNight.textMuted
     }
     Item { width: 1; height: sheet.chosen !== null ? 12 : 0 }
     Rectangle {
@@ -69,7 +70,7 @@ Column {
         height: bookRow.height + 24
         radius: 14
         color: "transparent"
-        border.color: AppColors.hairline
+        border.color: LampsNight.hairline
         Row {
             id: bookRow
             x: 14; y: 12
@@ -78,29 +79,29 @@ Column {
             Column {
                 width: parent.width - toggle.width - 8
                 spacing: 4
-                Text { width: parent.width; text: sheet.chosen || ""; textFormat: Text.PlainText; maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight; font { family: AppTheme.serifFamily; italic: true; pixelSize: 16 } color: AppColors.text }
+                Text { width: parent.width; text: sheet.chosen || ""; textFormat: Text.PlainText; maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight; font { family: AppTheme.serifFamily; italic: true; pixelSize: 16 } color: LampsNight.text }
                 Text {
                     objectName: "leaveChange"
                     visible: sheet.titles.length > 1
                     text: AppLocalizations.of.tr("lampsAskChange")
                     font { family: AppTheme.sansFamily; pixelSize: 12 }
-                    color: AppColors.accent
+                    color: LampsNight.accent
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
                         onClicked: {
-                            const picker = Sheets.showAdaptiveSheet(sheet, bookPicker, { isScrollControlled: true })
+                            const picker = Sheets.showAdaptiveSheet(sheet, bookPicker, { colors: LampsNight, isScrollControlled: true })
                             picker.finished.connect(title => { if (title) sheet.chosen = title })
                         }
                     }
                 }
-                Text { text: AppLocalizations.of.tr("lampsShareBookSwitch"); font { family: AppTheme.sansFamily; pixelSize: 12 } color: AppColors.textSecondary }
+                Text { text: AppLocalizations.of.tr("lampsShareBookSwitch"); font { family: AppTheme.sansFamily; pixelSize: 12 } color: LampsNight.textSecondary }
             }
             Switch {
                 id: toggle
                 objectName: "leaveShow"
                 checked: sheet.show
-                Material.accent: AppColors.accent
+                Material.accent: LampsNight.accent
                 onToggled: sheet.show = checked
             }
         }
@@ -116,7 +117,7 @@ Column {
         height: 50
         text: AppLocalizations.of.tr("lampsLeaveDone")
         Material.foreground: "#1A1714"
-        background: Rectangle { radius: 25; color: AppColors.accent }
+        background: Rectangle { radius: 25; color: LampsNight.accent }
         onClicked: Sheets.close(sheet, {
             show: sheet.book === null ? null : sheet.show,
             line: sheet.lineShown ? line.text.trim() : "",

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmora.Theme
+import Velmora.Lamps
 import Velmora.Components
 import Velmora.L10n
 import Velmora.LampScreens
@@ -20,7 +21,7 @@ Column {
     Item {
         width: sheet.width - 40
         height: 36
-        Text { anchors.verticalCenter: parent.verticalCenter; text: AppLocalizations.of.tr("lampsSettingsTitle"); font { family: AppTheme.serifFamily; pixelSize: 24 } color: AppColors.text }
+        Text { anchors.verticalCenter: parent.verticalCenter; text: AppLocalizations.of.tr("lampsSettingsTitle"); font { family: AppTheme.serifFamily; pixelSize: 24 } color: LampsNight.text }
         BusyIndicator { anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; width: 16; height: 16; visible: sheet.busy; running: visible }
     }
     component SettingsRow: Item {
@@ -38,10 +39,10 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - 28
             spacing: 2
-            Text { text: row.label; font { family: AppTheme.sansFamily; pixelSize: 15 } color: AppColors.text }
-            Text { width: parent.width; text: row.value; textFormat: Text.PlainText; maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight; font { family: row.italic ? AppTheme.serifFamily : AppTheme.sansFamily; italic: row.italic; pixelSize: row.italic ? 16 : 14 } color: AppColors.textSecondary }
+            Text { text: row.label; font { family: AppTheme.sansFamily; pixelSize: 15 } color: LampsNight.text }
+            Text { width: parent.width; text: row.value; textFormat: Text.PlainText; maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight; font { family: row.italic ? AppTheme.serifFamily : AppTheme.sansFamily; italic: row.italic; pixelSize: row.italic ? 16 : 14 } color: LampsNight.textSecondary }
         }
-        AppIcon { visible: row.tappable; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; name: "chevron_right"; size: 20; color: AppColors.textMuted }
+        AppIcon { visible: row.tappable; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; name: "chevron_right"; size: 20; color: LampsNight.textMuted }
         MouseArea { anchors.fill: parent; enabled: row.tappable && !sheet.busy; cursorShape: Qt.PointingHandCursor; onClicked: row.tapped() }
     }
     SettingsRow {
@@ -50,7 +51,7 @@ Column {
         value: sheet.s.countryValue || ""
         tappable: sheet.lamps && sheet.lamps.worldLoaded
         onTapped: {
-            const picker = Sheets.showAdaptiveSheet(sheet, countryPicker, { isScrollControlled: true })
+            const picker = Sheets.showAdaptiveSheet(sheet, countryPicker, { colors: LampsNight, isScrollControlled: true })
             picker.finished.connect(pick => { if (pick !== null && pick !== undefined) sheet.lamps.pickCountry(pick.code) })
         }
     }
@@ -62,7 +63,7 @@ Column {
         tappable: (sheet.s.bookValue || "") !== ""
         onTapped: {
             if ((sheet.s.titles || []).length === 0) return
-            const picker = Sheets.showAdaptiveSheet(sheet, bookPicker, { isScrollControlled: true })
+            const picker = Sheets.showAdaptiveSheet(sheet, bookPicker, { colors: LampsNight, isScrollControlled: true })
             picker.finished.connect(title => { if (title) sheet.lamps.pickBook(title) })
         }
     }
@@ -74,8 +75,8 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - shareSwitch.width - 8
             spacing: 2
-            Text { width: parent.width; wrapMode: Text.Wrap; text: AppLocalizations.of.tr("lampsShareBookSwitch"); font { family: AppTheme.sansFamily; pixelSize: 15 } color: AppColors.text }
-            Text { width: parent.width; wrapMode: Text.Wrap; text: AppLocalizations.of.tr("lampsAskBody"); font { family: AppTheme.sansFamily; pixelSize: 13 } color: AppColors.textSecondary }
+            Text { width: parent.width; wrapMode: Text.Wrap; text: AppLocalizations.of.tr("lampsShareBookSwitch"); font { family: AppTheme.sansFamily; pixelSize: 15 } color: LampsNight.text }
+            Text { width: parent.width; wrapMode: Text.Wrap; text: AppLocalizations.of.tr("lampsAskBody"); font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary }
         }
         Switch {
             id: shareSwitch
@@ -84,7 +85,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             enabled: !sheet.busy
             checked: sheet.s.share === true
-            Material.accent: AppColors.accent
+            Material.accent: LampsNight.accent
             onToggled: sheet.lamps.setShare(checked)
         }
     }

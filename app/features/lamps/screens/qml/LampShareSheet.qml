@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmora.Theme
+import Velmora.Lamps
 import Velmora.Components
 import Velmora.L10n
 import Velmora.LampScreens
@@ -13,14 +14,15 @@ Column {
     property LampsScreenModel lamps
     readonly property var info: lamps ? lamps.shareCard() : ({})
     property bool busy: false
-    property bool saved: false
+    // Where the card was last saved ("" before the first save; a cancelled save keeps the earlier one).
+    property string savedPath: ""
     padding: 20
     topPadding: 16
     spacing: 16
 
     Connections {
         target: sheet.lamps
-        function onShareSaved(ok) { sheet.busy = false; if (ok) sheet.saved = true }
+        function onShareSaved(path) { sheet.busy = false; if (path !== "") sheet.savedPath = path }
     }
 
     Item {
@@ -46,15 +48,15 @@ Column {
         icon.source: ""
         text: AppLocalizations.of.tr("commonSave")
         Material.foreground: "#1A1714"
-        background: Rectangle { radius: 24; color: AppColors.accent; opacity: parent.enabled ? 1 : 0.5 }
+        background: Rectangle { radius: 24; color: LampsNight.accent; opacity: parent.enabled ? 1 : 0.5 }
         onClicked: { if (sheet.busy) return; sheet.busy = true; sheet.lamps.saveShareCard(card) }
     }
-    Text {
+    SavedFileLine {
         objectName: "shareSaved"
-        visible: sheet.saved
+        visible: sheet.savedPath !== ""
+        width: Math.min(preview.width + 80, sheet.width - sheet.leftPadding - sheet.rightPadding)
         anchors.horizontalCenter: parent.horizontalCenter
-        text: "velmora_reading_lamp.png"
-        font { family: AppTheme.sansFamily; pixelSize: 13 }
-        color: AppColors.textSecondary
+        path: sheet.savedPath
+        colors: LampsNight
     }
 }

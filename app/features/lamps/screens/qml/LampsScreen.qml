@@ -12,7 +12,7 @@ import Velmora.LampScreens
 // the user's lamp and the day's line, the circles section (scrolled to when opened for circles), the
 // nightstand and the privacy note. The ritual goes idle → holding → catching → flying → landed → ask → done;
 // a release, a cancel or a move of more than 48 px before the end rewinds the hold over 320 ms.
-FloatingSubpageScaffold {
+LampsNightScaffold {
     id: page
     property var args
     readonly property bool circles: !!(page.args && page.args.circles === true)
@@ -22,7 +22,7 @@ FloatingSubpageScaffold {
     property string phase: "idle"
     readonly property bool atRest: phase === "idle" || phase === "done"
     readonly property bool homeLit: phase === "landed" || phase === "ask" || phase === "done"
-    readonly property bool still: UiSwitches.animationsDisabled || AppColors.eink
+    readonly property bool still: UiSwitches.animationsDisabled || LampsNight.eink
     readonly property bool lightable: model.todayLoaded && model.enough && phase === "idle"
     property var heldPoint: null
     property point downAt: Qt.point(0, 0)
@@ -188,6 +188,7 @@ FloatingSubpageScaffold {
 
     actions: [
         HeaderIconButton {
+            colors: LampsNight
             objectName: "lampsSettings"
             icon: "tune"
             enabled: page.atRest
@@ -196,23 +197,23 @@ FloatingSubpageScaffold {
         }
     ]
     function openSettings() {
-        if (atRest) openSheet = Sheets.showAdaptiveSheet(page, settingsSheet, { isScrollControlled: true })
+        if (atRest) openSheet = Sheets.showAdaptiveSheet(page, settingsSheet, { colors: LampsNight, isScrollControlled: true })
     }
     function openCountry(code) {
         if (!atRest) return
         globeController.turnTo(code)
         countryInfo = model.countrySheet(code)
-        openSheet = Sheets.showAdaptiveSheet(page, countrySheet, {})
+        openSheet = Sheets.showAdaptiveSheet(page, countrySheet, { colors: LampsNight, colors: LampsNight })
     }
     property var countryInfo: ({})
     function openShare() {
-        openSheet = Sheets.showAdaptiveSheet(page, shareSheet, { isScrollControlled: true })
+        openSheet = Sheets.showAdaptiveSheet(page, shareSheet, { colors: LampsNight, isScrollControlled: true })
     }
     // What the leave sheet last answered (null: dismissed).
     property var lastLeave: null
     // Opens the leave sheet over `leave`; `apply` stores and sends its answer when it closes.
     function openLeave(apply) {
-        openSheet = Sheets.showAdaptiveSheet(page, leaveSheet, { isScrollControlled: true })
+        openSheet = Sheets.showAdaptiveSheet(page, leaveSheet, { colors: LampsNight, isScrollControlled: true })
         openSheet.finished.connect(result => {
             page.lastLeave = result
             if (apply) page.applyLeave(result)
@@ -263,7 +264,7 @@ FloatingSubpageScaffold {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: AppLocalizations.of.tr("lampsEyebrow").toUpperCase()
                     font { family: AppTheme.sansFamily; pixelSize: 12; letterSpacing: 1.6 }
-                    color: AppColors.textMuted
+                    color: LampsNight.textMuted
                 }
                 Item { width: 1; height: 8 }
                 Item {
@@ -274,14 +275,14 @@ FloatingSubpageScaffold {
                         anchors.centerIn: parent
                         text: model.readersText
                         font { family: AppTheme.serifFamily; pixelSize: 38 }
-                        color: AppColors.text
+                        color: LampsNight.text
                     }
                 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: AppLocalizations.of.tr("lampsReadersTail")
                     font { family: AppTheme.serifFamily; italic: true; pixelSize: 16 }
-                    color: AppColors.accent
+                    color: LampsNight.accent
                 }
                 Item { width: 1; height: 20 }
 
@@ -292,7 +293,7 @@ FloatingSubpageScaffold {
                     width: parent.width
                     topPadding: 40; bottomPadding: 40
                     spacing: 8
-                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("lampsErrorLoad"); font { family: AppTheme.sansFamily; pixelSize: 14 } color: AppColors.textSecondary }
+                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("lampsErrorLoad"); font { family: AppTheme.sansFamily; pixelSize: 14 } color: LampsNight.textSecondary }
                     Button { anchors.horizontalCenter: parent.horizontalCenter; flat: true; text: AppLocalizations.of.tr("commonRetry"); onClicked: model.retry() }
                 }
                 Item {
@@ -331,7 +332,7 @@ FloatingSubpageScaffold {
                         verticalAlignment: Text.AlignVCenter
                         text: AppLocalizations.of.tr("lampsGlobeHintDesktop")
                         font { family: AppTheme.sansFamily; pixelSize: 12 }
-                        color: AppColors.textMuted
+                        color: LampsNight.textMuted
                     }
                 }
                 Item { width: 1; height: 8 }
@@ -345,7 +346,7 @@ FloatingSubpageScaffold {
                         objectName: "lampVessel"
                         anchors.horizontalCenter: parent.horizontalCenter
                         flame: page.still ? page.flameIn : (page.phase === "idle" || page.phase === "holding" ? page.holdValue : 1)
-                        flicker: page.flickerValue
+                        flicker: flicker.running ? page.flickerValue : -1
                         hold: page.phase === "idle" || page.phase === "holding" ? (page.lightable || page.phase === "holding" ? page.holdValue : -1) : -1
                         bloom: page.bloom
                         lite: UiSwitches.liteTier
@@ -388,7 +389,7 @@ FloatingSubpageScaffold {
                             horizontalAlignment: Text.AlignHCenter
                             text: caption.above
                             font { family: AppTheme.sansFamily; pixelSize: 13 }
-                            color: AppColors.textSecondary
+                            color: LampsNight.textSecondary
                         }
                         Text {
                             objectName: "captionText"
@@ -398,7 +399,7 @@ FloatingSubpageScaffold {
                             wrapMode: Text.Wrap
                             text: caption.main
                             font { family: AppTheme.serifFamily; italic: caption.invite; pixelSize: caption.invite ? 20 : 21 }
-                            color: caption.invite ? AppColors.accent : AppColors.text
+                            color: caption.invite ? LampsNight.accent : LampsNight.text
                         }
                     }
                 }
@@ -411,8 +412,8 @@ FloatingSubpageScaffold {
                     width: parent.width
                     height: visible ? cardBody.height + 28 : 0
                     radius: 18
-                    color: AppColors.surface
-                    border.color: AppColors.hairline
+                    color: LampsNight.surface
+                    border.color: LampsNight.hairline
                     Column {
                         id: cardBody
                         x: 16; y: 14
@@ -421,22 +422,22 @@ FloatingSubpageScaffold {
                         Column {
                             width: parent.width
                             spacing: 3
-                            Text { objectName: "myLampLitIn"; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: model.myLamp.litIn || ""; font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.Medium } color: AppColors.text }
-                            Text { width: parent.width; wrapMode: Text.Wrap; text: model.myLamp.litAt || ""; font { family: AppTheme.sansFamily; pixelSize: 13 } color: AppColors.textSecondary }
+                            Text { objectName: "myLampLitIn"; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: model.myLamp.litIn || ""; font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.Medium } color: LampsNight.text }
+                            Text { width: parent.width; wrapMode: Text.Wrap; text: model.myLamp.litAt || ""; font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary }
                         }
                         Text {
                             visible: (model.myLamp.title || "") !== ""
                             width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText
                             text: model.myLamp.title || ""
                             font { family: AppTheme.serifFamily; italic: true; pixelSize: 16 }
-                            color: AppColors.text
+                            color: LampsNight.text
                         }
                         Button {
                             objectName: "shareLamp"
                             visible: model.worldLoaded
                             flat: true
                             text: AppLocalizations.of.tr("commonShare")
-                            Material.foreground: AppColors.accent
+                            Material.foreground: LampsNight.accent
                             onClicked: page.openShare()
                         }
                         Button {
@@ -445,7 +446,7 @@ FloatingSubpageScaffold {
                             flat: true
                             height: 44
                             text: AppLocalizations.of.tr("lampsAddBook")
-                            Material.foreground: AppColors.accent
+                            Material.foreground: LampsNight.accent
                             onClicked: model.startSharing(model.myLamp.book)
                         }
                     }
@@ -470,15 +471,15 @@ FloatingSubpageScaffold {
                     visible: model.nightstand.length > 0
                     width: parent.width
                     spacing: 8
-                    Text { text: AppLocalizations.of.tr("lampsNightstandTitle").toUpperCase(); font { family: AppTheme.sansFamily; pixelSize: 12; letterSpacing: 1.6 } color: AppColors.textMuted }
+                    Text { text: AppLocalizations.of.tr("lampsNightstandTitle").toUpperCase(); font { family: AppTheme.sansFamily; pixelSize: 12; letterSpacing: 1.6 } color: LampsNight.textMuted }
                     Repeater {
                         model: model.nightstand
                         delegate: Item {
                             required property var modelData
                             width: parent.width
                             height: 28
-                            Text { anchors.left: parent.left; anchors.right: readers.left; anchors.rightMargin: 8; anchors.baseline: readers.baseline; elide: Text.ElideRight; textFormat: Text.PlainText; text: modelData.title; font { family: AppTheme.serifFamily; italic: true; pixelSize: 17 } color: AppColors.text }
-                            Text { id: readers; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; text: modelData.readers; font { family: AppTheme.sansFamily; pixelSize: 12 } color: AppColors.textSecondary }
+                            Text { anchors.left: parent.left; anchors.right: readers.left; anchors.rightMargin: 8; anchors.baseline: readers.baseline; elide: Text.ElideRight; textFormat: Text.PlainText; text: modelData.title; font { family: AppTheme.serifFamily; italic: true; pixelSize: 17 } color: LampsNight.text }
+                            Text { id: readers; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; text: modelData.readers; font { family: AppTheme.sansFamily; pixelSize: 12 } color: LampsNight.textSecondary }
                         }
                     }
                     Item { width: 1; height: 12 }
@@ -489,7 +490,7 @@ FloatingSubpageScaffold {
                     wrapMode: Text.Wrap
                     text: AppLocalizations.of.tr("lampsPrivacy")
                     font { family: AppTheme.sansFamily; pixelSize: 12 }
-                    color: AppColors.textMuted
+                    color: LampsNight.textMuted
                 }
             }
         }

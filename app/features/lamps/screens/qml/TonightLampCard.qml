@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmora.Theme
+import Velmora.Lamps
 import Velmora.Components
 import Velmora.L10n
 import Velmora.Circles
@@ -28,7 +29,7 @@ Item {
         color: AppColors.eink ? AppColors.surface : Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.10)
         border.color: AppColors.eink ? AppColors.border : Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.40)
         Behavior on color { ColorAnimation { duration: 200 } }
-        CircleMiniLamp { id: lamp; x: 14; anchors.verticalCenter: parent.verticalCenter; size: 30; lit: false; ember: true }
+        MiniLamp { id: lamp; x: 14; anchors.verticalCenter: parent.verticalCenter; size: 30; lit: false; ember: true }
         Text {
             anchors { left: lamp.right; leftMargin: 10; right: light.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
             elide: Text.ElideRight
