@@ -3,6 +3,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include "core/theme/accent_notifier.h"
+#include "core/theme/active_theme.h"
 #include "features/circles/presentation/circle_view_models.h"
 #include "features/community/moderation/blocked_users.h"
 #include "shared/components/app_notices.h"
@@ -353,6 +355,62 @@ ApplicationWindow {
     QMetaObject::invokeMethod(m.root->property("page").value<QObject *>(), "openMenu");
     ASSERT_TRUE(waitFor([&] { return visibleNamed(m.window, "menuLeave"); }));
     saveThemeShots(*m.window, shots, "circles", "menu", 800, 400);
+}
+
+TEST_F(CircleScreens, NightLookWhateverTheApplicationsTheme)
+{
+    service.addCircle("open1", "Open owls", 5, 2, false, "open");
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Circles
+ApplicationWindow {
+    width: 800; height: 900
+    color: AppColors.background
+    property alias page: loader.item
+    Loader { id: loader; width: parent.width; height: 700 }
+    Component.onCompleted: loader.setSource("qrc:/qt/qml/Velmora/Circles/CircleFindScreen.qml", { args: {} })
+    CirclesEntryCard { y: 720; width: parent.width }
+}
+)", QUrl(QStringLiteral("qrc:/test/NightAndCard.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(window, "findRow_open1") && visibleNamed(window, "circlesEntryCard"); }));
+    QObject *page = root->property("page").value<QObject *>();
+    QObject *card = named(window, "circlesEntryCard");
+    const auto colour = [](QObject *o) { return o->property("color").value<QColor>(); };
+    const ActiveTheme &theme = ActiveTheme::instance();
+    const auto settle = [&theme] { return QTest::qWaitFor([&theme] { return theme.shownColors() == theme.theme().colors; }, 5000); };
+
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(colour(page), AppColors::dark().background);
+    EXPECT_EQ(page->property("colors").value<QObject *>()->property("text").value<QColor>(), AppColors::dark().text);
+    EXPECT_EQ(colour(card), AppColors::light().surface); // the feed's card keeps the application's look
+
+    // A new accent reaches the night screen at once.
+    AppAccentNotifier::instance().setAccent(AccentChoice::fromPreset(AppAccent::ocean));
+    EXPECT_EQ(page->property("colors").value<QObject *>()->property("accent").value<QColor>(), appAccentColor(AppAccent::ocean));
+
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Dark);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(colour(page), theme.shownColors().background);
+    EXPECT_EQ(colour(card), theme.shownColors().surface);
+    for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+        AppThemeModeNotifier::instance().setMode(mode);
+        AppEinkModeNotifier::instance().setEnabled(true);
+        EXPECT_EQ(colour(page), AppColors::eink().background);
+        EXPECT_EQ(colour(card), AppColors::eink().surface);
+        AppEinkModeNotifier::instance().setEnabled(false);
+    }
+    AppAccentNotifier::instance().setAccent(AccentChoice::fromPreset(AppAccent::gold));
 }
 
 TEST_F(CircleScreens, LineComposerChoosesCirclesAndMarksTheDay)
