@@ -172,7 +172,7 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     EXPECT_EQ(findNamed(root, "captionAbove")->property("text").toString(), QStringLiteral("You read for 11 minutes today."));
     for (int w : {420, 800, 1400}) {
         s.window->resize(w, w == 1400 ? 900 : 860);
-        saveThemeShots(*s.window, dir, "lamps", "screen-before", w);
+        saveThemeAndEinkShots(*s.window, dir, "lamps", "screen-before", w);
     }
     s.window->resize(800, 900);
     QTest::qWait(100);
