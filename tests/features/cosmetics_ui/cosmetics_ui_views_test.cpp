@@ -259,7 +259,7 @@ TEST_F(CosmeticsUiViewsTest, TilesAreKeyboardAndScreenReaderStops)
         EXPECT_EQ(a11y->role(), QAccessible::Button) << id.toStdString();
         const QString name = yours.at(idsOf(yours).indexOf(id)).toMap().value(QStringLiteral("name")).toString();
         const bool worn = id == QStringLiteral("frame_pearls");
-        EXPECT_EQ(a11y->text(QAccessible::Name), worn ? name + QStringLiteral(", Wearing") : name) << id.toStdString();
+        EXPECT_EQ(a11y->text(QAccessible::Name).toStdString(), (worn ? name + QStringLiteral(", Wearing") : name).toStdString());
         EXPECT_EQ(a11y->state().selected, worn) << id.toStdString();
         EXPECT_TRUE(a11y->state().focusable) << id.toStdString();
         EXPECT_EQ(a11y->childCount(), 0) << id.toStdString();
@@ -268,6 +268,7 @@ TEST_F(CosmeticsUiViewsTest, TilesAreKeyboardAndScreenReaderStops)
     // Tab walks every tile of the tab in order; Space and Return act as a tap.
     auto *none = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeTile_none"));
     none->forceActiveFocus(Qt::TabFocusReason);
+    // The ids of the tiles Tab reaches, from the focused one round to it again, joined by spaces.
     const auto walk = [&] {
         QStringList stops;
         for (int i = 0; i < 400; ++i) {
@@ -279,16 +280,17 @@ TEST_F(CosmeticsUiViewsTest, TilesAreKeyboardAndScreenReaderStops)
             }
             QTest::keyClick(s.window, Qt::Key_Tab);
         }
-        return stops;
+        return stops.join(QLatin1Char(' ')).toStdString();
     };
-    EXPECT_EQ(walk(), idsOf(yours));
-    ASSERT_EQ(tileId(s.window->activeFocusItem()), QStringLiteral("none"));
+    const auto focused = [&] { return tileId(s.window->activeFocusItem()).toStdString(); };
+    EXPECT_EQ(walk(), idsOf(yours).join(QLatin1Char(' ')).toStdString());
+    ASSERT_EQ(focused(), "none");
     QTest::keyClick(s.window, Qt::Key_Tab);
-    ASSERT_EQ(tileId(s.window->activeFocusItem()), idsOf(yours).at(1));
+    ASSERT_EQ(focused(), idsOf(yours).at(1).toStdString());
     saveThemeShots(*s.window, m_dir, "wardrobe", "focused", 800);
     QTest::keyClick(s.window, Qt::Key_Space);
     EXPECT_TRUE(model->trying());
-    EXPECT_EQ(model->previewFrame(), idsOf(yours).at(1));
+    EXPECT_EQ(model->previewFrame().toStdString(), idsOf(yours).at(1).toStdString());
     // Return on the worn tile ends the trial, as its tap does.
     auto *pearls = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeTile_frame_pearls"));
     pearls->forceActiveFocus(Qt::TabFocusReason);
@@ -302,18 +304,18 @@ TEST_F(CosmeticsUiViewsTest, TilesAreKeyboardAndScreenReaderStops)
     for (const QVariant &set : model->sets())
         expected += idsOf(set.toMap().value(QStringLiteral("tiles")).toList());
     qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeTile_none"))->forceActiveFocus(Qt::TabFocusReason);
-    const QStringList stops = walk();
-    EXPECT_EQ(stops, expected);
+    const QStringList stops = QString::fromStdString(walk()).split(QLatin1Char(' '));
+    EXPECT_EQ(stops.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
     auto *list = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeList"));
     ASSERT_TRUE(list);
     for (int i = 1; i < stops.size(); ++i)
         QTest::keyClick(s.window, Qt::Key_Tab);
-    ASSERT_EQ(tileId(s.window->activeFocusItem()), stops.last());
+    ASSERT_EQ(focused(), stops.last().toStdString());
     EXPECT_GT(list->property("contentY").toDouble(), 0) << "the last set's tile was scrolled into view";
     const QRectF shown = s.window->activeFocusItem()->mapRectToItem(list, s.window->activeFocusItem()->boundingRect());
     EXPECT_GE(shown.top(), -0.5);
     EXPECT_LE(shown.bottom(), list->height() + 0.5);
     QTest::keyClick(s.window, Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_EQ(model->previewAvatar(), stops.last());
+    EXPECT_EQ(model->previewAvatar().toStdString(), stops.last().toStdString());
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
