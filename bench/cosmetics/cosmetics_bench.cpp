@@ -84,8 +84,8 @@ void BM_NameDirect(benchmark::State &state) { paintName(state, false); }
 
 constexpr int kHeaders = 30;
 constexpr int kRunMs = 8000;
-// A gentle reading scroll, down the list and back up, so every header comes into view and the six moving
-// slots of the cosmetics clock change hands.
+// A steady scroll of 1,200 px/s down the list and back up, so every header is drawn several times in a run and
+// the six moving slots of the cosmetics clock change hands.
 constexpr double kScrollPxPerMs = 1.2;
 
 // The application as the comment list sees it: the QML modules, a data folder and scope of its own, the

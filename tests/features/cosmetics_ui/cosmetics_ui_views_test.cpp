@@ -4,19 +4,14 @@
 // "cosmetics_ui_shots" beside the test program).
 
 #include "app/qml_modules.h"
-#include "core/config/preference_store.h"
-#include "core/network/service_endpoints.h"
 #include "core/state/app_scope.h"
 #include "features/auth/domain/account_state.h"
-#include "features/cosmetics/caches/avatar_art_cache.h"
 #include "features/cosmetics/data/cosmetic_ids.h"
-#include "features/cosmetics/painting/avatar_art.h"
 #include "features/cosmetics/ui/wardrobe_model.h"
 #include "features/settings/seams/community_profile.h"
 #include "shared/components/ui_switches.h"
-#include "support/animated_webp.h"
+#include "support/avatar_art_cdn.h"
 #include "support/find_named.h"
-#include "support/https_fake.h"
 #include "support/inline_window.h"
 #include "support/message_collector.h"
 #include "support/shot_directory.h"
@@ -24,10 +19,7 @@
 #include "support/theme_shots.h"
 
 #include <QAccessible>
-#include <QPainter>
 #include <QQuickItem>
-#include <QRadialGradient>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -59,58 +51,6 @@ ApplicationWindow {
 
 const int kWidths[] = {420, 800, 1400};
 
-// An avatar's art as the CDN would serve it: the avatar's emoji on a disc washed in a colour of its own, with a
-// spark that goes round it, four frames of 120 ms.
-QByteArray avatarArtFor(const QString &id, const QString &emoji)
-{
-    const int side = 96;
-    const QColor hue = QColor::fromHsv(int(qHash(id) % 360), 150, 235);
-    QList<QImage> frames;
-    for (int step = 0; step < 4; ++step) {
-        QImage frame(side, side, QImage::Format_ARGB32);
-        frame.fill(Qt::transparent);
-        QPainter p(&frame);
-        p.setRenderHint(QPainter::Antialiasing);
-        QRadialGradient wash(QPointF(side * 0.35, side * 0.3), side * 0.75);
-        wash.setColorAt(0, hue.lighter(140));
-        wash.setColorAt(1, hue.darker(130));
-        p.setPen(Qt::NoPen);
-        p.setBrush(wash);
-        p.drawEllipse(QRectF(0, 0, side, side));
-        QFont font;
-        font.setPixelSize(int(side * 0.5));
-        p.setFont(font);
-        p.setPen(Qt::black);
-        p.drawText(QRectF(0, side * 0.04 * (step % 2), side, side), Qt::AlignCenter, emoji);
-        const double angle = step * M_PI / 2 - M_PI / 4;
-        const QPointF spark(side / 2 + std::cos(angle) * side * 0.36, side / 2 + std::sin(angle) * side * 0.36);
-        p.setBrush(Qt::white);
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(spark, side * 0.06, side * 0.06);
-        frames.append(frame);
-    }
-    return animatedWebp(frames, {120, 120, 120, 120});
-}
-
-QList<AvatarArt *> avatarArts(QQuickItem *root)
-{
-    QList<AvatarArt *> out;
-    if (auto *art = qobject_cast<AvatarArt *>(root))
-        out.append(art);
-    for (QQuickItem *child : root->childItems())
-        out += avatarArts(child);
-    return out;
-}
-
-// Waits until every avatar art of the window with an address shows its frames.
-bool artShown(QQuickWindow &window)
-{
-    return QTest::qWaitFor([&] {
-        const QList<AvatarArt *> arts = avatarArts(window.contentItem());
-        return std::all_of(arts.begin(), arts.end(), [](AvatarArt *a) { return a->url().isEmpty() || a->ready(); });
-    }, 15000);
-}
-
 class CosmeticsUiViewsTest : public ::testing::Test
 {
 protected:
@@ -124,17 +64,7 @@ protected:
         member.userId = QStringLiteral("u1");
         AccountStateSource::instance().setState(member);
         m_scope.scope().set<CommunityProfileSource>(std::make_unique<FakeProfileSource>());
-        // Every avatar's art comes from the loopback CDN, downloaded and decoded as in the application.
-        QSslConfiguration::setDefaultConfiguration(m_cdn.trusting());
-        AppScope::instance().prefs().setString(ServiceEndpoints::kCosmeticsCdnKey, m_cdn.url(QString()));
-        AvatarArtCache::instance().files().setDirectory(m_work.path() + QStringLiteral("/cosmeticsArt"));
-        const CosmeticIds &ids = cosmeticIds();
-        for (const QString &setId : ids.sets.order)
-            for (const QString &id : ids.sets.values.value(setId))
-                m_cdn.bodies.insert(QStringLiteral("/cosmetics/avatars/%1/1.webp").arg(id),
-                                    avatarArtFor(id, ids.emoji.values.value(id)));
     }
-    ~CosmeticsUiViewsTest() override { QSslConfiguration::setDefaultConfiguration(m_previousSsl); }
 
     static CosmeticsCatalog catalog()
     {
@@ -170,9 +100,8 @@ protected:
 
     TempDataDir m_data;
     ScopedAppScope m_scope;
-    QTemporaryDir m_work;
-    HttpsFake m_cdn{m_work.path()};
-    QSslConfiguration m_previousSsl = QSslConfiguration::defaultConfiguration();
+    // Every avatar's art comes from the loopback CDN.
+    AvatarArtCdn m_cdn;
     QString m_dir = shotDirectory("VELMORA_COSMETICS_UI_SHOTS", "cosmetics_ui_shots");
 };
 
@@ -189,7 +118,7 @@ TEST_F(CosmeticsUiViewsTest, WardrobeTabs)
         ASSERT_TRUE(loadWardrobe(*model, QStringLiteral("frame_pearls"), QStringLiteral("ghost")));
         model->tryOn(QStringLiteral("frame_ivy"));
         QTest::qWait(300);
-        ASSERT_TRUE(artShown(*s.window)) << "the header's worn avatar shows its art";
+        ASSERT_TRUE(AvatarArtCdn::shown(*s.window)) << "the header's worn avatar shows its art";
         QObject *status = findNamed(s.window->contentItem(), "wardrobeStatus");
         ASSERT_TRUE(status);
         EXPECT_TRUE(status->property("text").toString().startsWith(QStringLiteral("Trying: ")));
@@ -197,7 +126,7 @@ TEST_F(CosmeticsUiViewsTest, WardrobeTabs)
         model->stopTrying();
         model->setAvatarTab(true);
         QTest::qWait(300);
-        ASSERT_TRUE(artShown(*s.window)) << "every avatar tile shows its art";
+        ASSERT_TRUE(AvatarArtCdn::shown(*s.window)) << "every avatar tile shows its art";
         // The avatars' grid has at most six columns.
         QObject *yours = findNamed(s.window->contentItem(), "wardrobeYours");
         ASSERT_TRUE(yours);
