@@ -232,7 +232,10 @@ TEST_F(CosmeticsUiViewsTest, TilesAreKeyboardAndScreenReaderStops)
     QStringList expected = idsOf(model->yours());
     for (const QVariant &set : model->sets())
         expected += idsOf(set.toMap().value(QStringLiteral("tiles")).toList());
-    qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeTile_none"))->forceActiveFocus(Qt::TabFocusReason);
+    // Nothing of this kind is worn, so the None tile is, in one label.
+    auto *noAvatar = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeTile_none"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(noAvatar)->text(QAccessible::Name).toStdString(), "None, Wearing");
+    noAvatar->forceActiveFocus(Qt::TabFocusReason);
     const QStringList stops = QString::fromStdString(walk()).split(QLatin1Char(' '));
     EXPECT_EQ(stops.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
     auto *list = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeList"));
