@@ -9,6 +9,7 @@
 #include "support/design_system_qml.h"
 #include "support/temp_data_dir.h"
 
+#include "bench_comment_list.h"
 #include "bench_frames.h"
 #include "bench_run.h"
 #include "bench_settle.h"
@@ -162,6 +163,7 @@ QVariantList sampleComments()
             {QStringLiteral("body"), i % 5 == 0 ? kBody + QLatin1Char(' ') + kBody : kBody.left(60 + i % 90)},
             {QStringLiteral("rating"), i % 6},
             {QStringLiteral("replyCount"), i % 4},
+            {QStringLiteral("hasThread"), true},
             {QStringLiteral("userId"), QStringLiteral("user-%1").arg(i % 97)},
             {QStringLiteral("mine"), i % 17 == 0},
             {QStringLiteral("reactions"), reactions},
@@ -185,50 +187,12 @@ void BM_ScrollComments(benchmark::State &state)
     Q_UNUSED(env);
     const QVariantList comments = sampleComments();
     for (auto _ : state) {
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData(R"(
-            import QtQuick
-            import QtQuick.Controls
-            import Velmora.Theme
-            import Velmora.Comments
-            ApplicationWindow { width: 800; height: 820; visible: true; color: AppColors.background
-                property alias list: list
-                property var comments: []
-                ListView { id: list; anchors.fill: parent; model: comments; cacheBuffer: 400
-                    delegate: CommentTile {
-                        required property var modelData
-                        required property int index
-                        width: list.width
-                        divider: index > 0
-                        commentId: modelData.id
-                        nickname: modelData.nickname
-                        avatarEmoji: modelData.avatarEmoji
-                        timeLabel: modelData.timeLabel
-                        body: modelData.body
-                        rating: modelData.rating
-                        replyCount: modelData.replyCount
-                        hasThread: true
-                        mine: modelData.mine
-                        authorId: modelData.userId
-                        reactions: modelData.reactions
-                        author: modelData.author
-                    } } })",
-                          QUrl(QStringLiteral("qrc:/bench/Comments.qml")));
-        std::unique_ptr<QObject> root(component.create());
-        if (!root) {
-            state.SkipWithError(qPrintable(component.errorString()));
-            return;
-        }
-        root->setProperty("comments", comments);
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
-        auto *list = root->property("list").value<QQuickItem *>();
-        if (!waitForReady(state, [&] { return list->property("contentHeight").toDouble() > 2000; }, 10000,
-                          "the comment list never filled"))
+        const CommentListWindow shown = showCommentList(state, comments, 2000);
+        if (!shown.root)
             return;
         // A fast flick's pace, 3,000 px/s, back to the top at the end.
-        const FrameStats stats = measureFrames(window, kRunMs, [&](qint64 ms) {
+        const FrameStats stats = measureFrames(shown.window, kRunMs, [&shown](qint64 ms) {
+            QQuickItem *list = shown.list;
             const double range = std::max(1.0, list->property("contentHeight").toDouble() - list->height());
             list->setProperty("contentY", std::fmod(ms * 3.0, range));
         });

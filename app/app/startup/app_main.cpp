@@ -1,8 +1,6 @@
 #include "features/audiobooks/presentation/audiobook_service.h"
 #include "features/cosmetics/clocks/cosmetics_clocks.h"
-#include "features/cosmetics/caches/recency_image_cache.h"
-#include "features/cosmetics/painting/frame_painter.h"
-#include "features/cosmetics/painting/name_effect_painter.h"
+#include "features/cosmetics/painting/cached_pictures.h"
 #include "features/library/presentation/screens/library_shelf_controller.h"
 #include "features/auth/domain/account_state.h"
 #include "features/library_updates/alternate_quick_links.h"
@@ -168,32 +166,6 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <optional>
-
-namespace {
-
-// The caches answer a sprite step or a rest frame, or decline (none) when it does not fit their budget; the
-// painters then draw the vector art or the live frame.
-class CachedFrameSprites final : public FrameSpriteSource
-{
-public:
-    QImage sprite(const QString &key, int step, int steps, int side, const std::function<void(QPainter &)> &draw) override
-    {
-        const QImage *image = FrameSpriteCache::instance().sprite(key, step, steps, side, draw);
-        return image ? *image : QImage();
-    }
-};
-
-class CachedNameEffectImages final : public NameEffectImageSource
-{
-public:
-    QImage image(const QString &key, int width, int height, const std::function<void(QPainter &)> &draw) override
-    {
-        const QImage *image = NameEffectImageCache::instance().image(key, width, height, draw);
-        return image ? *image : QImage();
-    }
-};
-
-} // namespace
 
 namespace {
 DecorationLifecycle decorationLifecycleOf(LifecycleConductor::State state)
@@ -863,10 +835,7 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
             clocks->applyLifecycle(decorationLifecycleOf(state));
     });
     // The painters draw moving frames and names' rest frames from the byte-budgeted caches.
-    static CachedFrameSprites sprites;
-    static CachedNameEffectImages nameImages;
-    CosmeticFramePainter::setSpriteSource(&sprites);
-    NameEffectPainter::setImageSource(&nameImages);
+    useCachedCosmeticPictures();
     AdsManager::instance().setAdsDisabled(adsDisabledForUser());
     AdsManager::instance().setRewardedDisabled(rewardedAdsDisabled());
     AdsManager::instance().markSdkReady();

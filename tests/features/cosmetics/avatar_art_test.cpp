@@ -2,87 +2,30 @@
 #include "core/state/app_scope.h"
 #include "features/cosmetics/caches/avatar_art_cache.h"
 #include "features/cosmetics/data/cosmetic_ids.h"
+#include "support/animated_webp.h"
 #include "support/await_task.h"
 #include "support/https_fake.h"
 #include "support/temp_data_dir.h"
 #include "core/config/preference_store.h"
 #include "core/network/service_endpoints.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 #include <deque>
 #include <gtest/gtest.h>
 
 namespace {
 
-void putLe(QByteArray &out, quint32 value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.append(char((value >> (8 * i)) & 0xff));
-}
-
-QByteArray chunk(const char *fourcc, const QByteArray &payload)
-{
-    QByteArray out(fourcc, 4);
-    putLe(out, quint32(payload.size()), 4);
-    out += payload;
-    if (payload.size() % 2)
-        out.append('\0');
-    return out;
-}
-
-// The image chunks (everything after the header and VP8X) of a single-frame WebP that Qt writes.
-QByteArray frameChunks(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "webp");
-    writer.setQuality(100);
-    EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
-    QByteArray out;
-    for (qsizetype at = 12; at + 8 <= bytes.size();) {
-        const QByteArray id = bytes.mid(at, 4);
-        const quint32 size = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
-        const qsizetype whole = 8 + size + (size % 2);
-        if (id != "VP8X")
-            out += bytes.mid(at, whole);
-        at += whole;
-    }
-    return out;
-}
-
 // An animated WebP of square frames of `side` pixels, one per colour, with the given durations.
 QByteArray animatedWebp(int side, const QList<QColor> &colours, const QList<int> &durations)
 {
-    QByteArray vp8x;
-    vp8x.append(char(0x02 | 0x10));
-    vp8x.append(QByteArray(3, '\0'));
-    putLe(vp8x, quint32(side - 1), 3);
-    putLe(vp8x, quint32(side - 1), 3);
-    QByteArray anim;
-    putLe(anim, 0, 4);
-    putLe(anim, 0, 2);
-    QByteArray body = QByteArray("WEBP") + chunk("VP8X", vp8x) + chunk("ANIM", anim);
-    for (int i = 0; i < colours.size(); ++i) {
+    QList<QImage> frames;
+    for (const QColor &colour : colours) {
         QImage frame(side, side, QImage::Format_ARGB32);
-        frame.fill(colours.at(i));
-        QByteArray anmf;
-        putLe(anmf, 0, 3);
-        putLe(anmf, 0, 3);
-        putLe(anmf, quint32(side - 1), 3);
-        putLe(anmf, quint32(side - 1), 3);
-        putLe(anmf, quint32(durations.at(i)), 3);
-        anmf.append(char(0x02)); // no blending, no disposal
-        anmf += frameChunks(frame);
-        body += chunk("ANMF", anmf);
+        frame.fill(colour);
+        frames.append(frame);
     }
-    QByteArray out("RIFF");
-    putLe(out, quint32(body.size()), 4);
-    return out + body;
+    return ::animatedWebp(frames, durations);
 }
 
 // Fetches that wait until the test lets them go.

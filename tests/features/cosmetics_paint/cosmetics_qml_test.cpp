@@ -2,8 +2,11 @@
 #include "features/cosmetics/painting/cosmetic_frame_view.h"
 #include "features/cosmetics/painting/cosmetic_motion.h"
 
+#include "core/state/app_scope.h"
+#include "support/avatar_art_cdn.h"
 #include "support/inline_window.h"
 #include "support/shot_directory.h"
+#include "support/temp_data_dir.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -91,11 +94,15 @@ TEST(CosmeticsQml, TheItemsComposeInQml)
     EXPECT_EQ(name->drawnLevel(), "full");
 }
 
-// A row of comment headers, decorated: frames round avatar discs and names with effects, at three widths, on the
-// light and the dark theme. Pictures in $VELMORA_COSMETICS_SHOTS.
+// A row of comment headers, decorated: frames round avatar discs (every other one with avatar art from the
+// loopback CDN) and names with effects, at three widths, on the light and the dark theme. Pictures in
+// $VELMORA_COSMETICS_SHOTS.
 TEST(CosmeticsQml, DecoratedHeadersPictured)
 {
     qml_register_types_Velmora_Cosmetics();
+    TempDataDir data;
+    ScopedAppScope scope;
+    AvatarArtCdn cdn;
     const QString dir = shotDirectory("VELMORA_COSMETICS_SHOTS", "cosmetics_shots");
     for (bool dark : {false, true}) {
         for (int width : {420, 800, 1400}) {
@@ -107,12 +114,12 @@ TEST(CosmeticsQml, DecoratedHeadersPictured)
                     Flow {
                         anchors.fill: parent; anchors.margins: 12; spacing: 14
                         Repeater {
-                            model: [["frame_pro_gilded", "liquid_gold"], ["frame_xmas_2026", "holographic"],
-                                    ["frame_champion", "nameplate"], ["frame_lantern", "lantern"],
-                                    ["frame_pro_ember", "ember"], ["frame_pro_frost", "frost"],
-                                    ["frame_hanami_2027", "sakura"], ["frame_pro_aurora", "aurora_veil"],
-                                    ["frame_starfield", "celestial"], ["frame_pro_eclipse", "eclipse"],
-                                    ["frame_halloween_2027", "storm"], ["frame_ink_wash", "ink_bloom"]]
+                            model: [["frame_pro_gilded", "liquid_gold", "dragon"], ["frame_xmas_2026", "holographic", ""],
+                                    ["frame_champion", "nameplate", "santa"], ["frame_lantern", "lantern", ""],
+                                    ["frame_pro_ember", "ember", "ghost"], ["frame_pro_frost", "frost", ""],
+                                    ["frame_hanami_2027", "sakura", "snowman"], ["frame_pro_aurora", "aurora_veil", ""],
+                                    ["frame_starfield", "celestial", "bat"], ["frame_pro_eclipse", "eclipse", ""],
+                                    ["frame_halloween_2027", "storm", "jack_o_lantern"], ["frame_ink_wash", "ink_bloom", ""]]
                             Row {
                                 spacing: 8
                                 Item {
@@ -120,6 +127,10 @@ TEST(CosmeticsQml, DecoratedHeadersPictured)
                                     Rectangle {
                                         anchors.centerIn: parent; width: 44 * (1 - 2 * frame.discInset); height: width
                                         radius: width / 2; color: DARK ? "#4a4458" : "#d0c4b8"
+                                    }
+                                    AvatarArt {
+                                        anchors.centerIn: parent; width: 44 * (1 - 2 * frame.discInset); height: width
+                                        avatarId: modelData[2]; visible: ready
                                     }
                                     CosmeticFrameView {
                                         id: frame; anchors.fill: parent; frameId: modelData[0]; dark: DARK; phase: 0.3
@@ -139,6 +150,7 @@ TEST(CosmeticsQml, DecoratedHeadersPictured)
             qml.replace("DARK", dark ? "true" : "false");
             InlineWindow shown = InlineWindow::show(qml, width, 300);
             ASSERT_TRUE(shown.window);
+            ASSERT_TRUE(AvatarArtCdn::shown(*shown.window));
             const QImage shot = shown.window->grabWindow();
             ASSERT_FALSE(shot.isNull());
             EXPECT_TRUE(shot.save(QStringLiteral("%1/headers_%2_%3.png").arg(dir, dark ? "dark" : "light").arg(width)));

@@ -1,15 +1,16 @@
 // The wardrobe's two tabs and the name-effect picker at three widths in the light and dark palettes, over a
-// catalogue and a profile of the test's own; fails on any QML warning. Pictures go to $VELMORA_COSMETICS_UI_SHOTS
-// (else "cosmetics_ui_shots" beside the test program).
+// catalogue and a profile of the test's own, with avatar art served by a loopback CDN; the tiles as keyboard
+// and screen-reader stops. Fails on any QML warning. Pictures go to $VELMORA_COSMETICS_UI_SHOTS (else
+// "cosmetics_ui_shots" beside the test program).
 
 #include "app/qml_modules.h"
 #include "core/state/app_scope.h"
 #include "features/auth/domain/account_state.h"
-#include "features/cosmetics/caches/avatar_art_cache.h"
 #include "features/cosmetics/data/cosmetic_ids.h"
 #include "features/cosmetics/ui/wardrobe_model.h"
 #include "features/settings/seams/community_profile.h"
 #include "shared/components/ui_switches.h"
+#include "support/avatar_art_cdn.h"
 #include "support/find_named.h"
 #include "support/inline_window.h"
 #include "support/message_collector.h"
@@ -17,6 +18,7 @@
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -62,8 +64,6 @@ protected:
         member.userId = QStringLiteral("u1");
         AccountStateSource::instance().setState(member);
         m_scope.scope().set<CommunityProfileSource>(std::make_unique<FakeProfileSource>());
-        // No art is fetched: the tiles show the avatars' emoji, as they do before the art arrives.
-        AvatarArtCache::instance().setFetcher([](QString) -> QCoro::Task<QByteArray> { co_return QByteArray(); });
     }
 
     static CosmeticsCatalog catalog()
@@ -82,8 +82,26 @@ protected:
         return CosmeticsCatalog(items, sets);
     }
 
+    // A profile with the given worn frame and avatar, and the wardrobe's catalogue, in a model that has loaded.
+    static bool loadWardrobe(WardrobeModel &model, std::optional<QString> frame, std::optional<QString> avatar)
+    {
+        Profile profile;
+        profile.userId = QStringLiteral("u1");
+        profile.nickname = QStringLiteral("Mirelle");
+        profile.avatarEmoji = QStringLiteral("🦊");
+        profile.shownFrame = frame;
+        profile.shownAvatar = avatar;
+        model.setProfileReader([profile] { return std::optional<Profile>(profile); });
+        const CosmeticsCatalog answer = catalog();
+        model.setCatalogLoader([answer]() -> QCoro::Task<CosmeticsCatalog> { co_return answer; });
+        model.reload();
+        return QTest::qWaitFor([&] { return model.state() == QStringLiteral("data"); }, 3000);
+    }
+
     TempDataDir m_data;
     ScopedAppScope m_scope;
+    // Every avatar's art comes from the loopback CDN.
+    AvatarArtCdn m_cdn;
     QString m_dir = shotDirectory("VELMORA_COSMETICS_UI_SHOTS", "cosmetics_ui_shots");
 };
 
@@ -97,18 +115,10 @@ TEST_F(CosmeticsUiViewsTest, WardrobeTabs)
         ASSERT_TRUE(s.window);
         auto *model = s.root->findChild<WardrobeModel *>();
         ASSERT_TRUE(model);
-        Profile profile;
-        profile.userId = QStringLiteral("u1");
-        profile.nickname = QStringLiteral("Mirelle");
-        profile.avatarEmoji = QStringLiteral("🦊");
-        profile.shownFrame = QStringLiteral("frame_pearls");
-        model->setProfileReader([profile] { return std::optional<Profile>(profile); });
-        const CosmeticsCatalog answer = catalog();
-        model->setCatalogLoader([answer]() -> QCoro::Task<CosmeticsCatalog> { co_return answer; });
-        model->reload();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model->state() == QStringLiteral("data"); }, 3000));
+        ASSERT_TRUE(loadWardrobe(*model, QStringLiteral("frame_pearls"), QStringLiteral("ghost")));
         model->tryOn(QStringLiteral("frame_ivy"));
         QTest::qWait(300);
+        ASSERT_TRUE(AvatarArtCdn::shown(*s.window)) << "the header's worn avatar shows its art";
         QObject *status = findNamed(s.window->contentItem(), "wardrobeStatus");
         ASSERT_TRUE(status);
         EXPECT_TRUE(status->property("text").toString().startsWith(QStringLiteral("Trying: ")));
@@ -116,6 +126,7 @@ TEST_F(CosmeticsUiViewsTest, WardrobeTabs)
         model->stopTrying();
         model->setAvatarTab(true);
         QTest::qWait(300);
+        ASSERT_TRUE(AvatarArtCdn::shown(*s.window)) << "every avatar tile shows its art";
         // The avatars' grid has at most six columns.
         QObject *yours = findNamed(s.window->contentItem(), "wardrobeYours");
         ASSERT_TRUE(yours);
@@ -135,5 +146,108 @@ TEST_F(CosmeticsUiViewsTest, NameEffectPicker)
         EXPECT_TRUE(findNamed(s.window->contentItem(), "effectTile_storm"));
         saveThemeShots(*s.window, m_dir, "picker", "effects", width, 400);
     }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+namespace {
+QString tileId(QQuickItem *item)
+{
+    const QString name = item ? item->objectName() : QString();
+    return name.startsWith(QStringLiteral("wardrobeTile_")) ? name.mid(13) : QString();
+}
+
+// The tile ids of a grid's tiles as the model lists them ("none" for the None tile).
+QStringList idsOf(const QVariantList &tiles)
+{
+    QStringList ids;
+    for (const QVariant &tile : tiles) {
+        const QString id = tile.toMap().value(QStringLiteral("id")).toString();
+        ids.append(id.isEmpty() ? QStringLiteral("none") : id);
+    }
+    return ids;
+}
+} // namespace
+
+TEST_F(CosmeticsUiViewsTest, TilesAreKeyboardAndScreenReaderStops)
+{
+    MessageCollector messages;
+    InlineWindow s = InlineWindow::show(windowWith("WardrobeScreen { anchors.fill: parent }"), 800, 900);
+    ASSERT_TRUE(s.window);
+    auto *model = s.root->findChild<WardrobeModel *>();
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(loadWardrobe(*model, QStringLiteral("frame_pearls"), std::nullopt));
+    QTest::qWait(100);
+
+    // One button each, named for what it is and whether it is worn, with nothing inside announced apart.
+    const QVariantList yours = model->yours();
+    for (const QString &id : {QStringLiteral("none"), QStringLiteral("frame_pearls"), QStringLiteral("frame_ivy")}) {
+        auto *tile = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), qPrintable("wardrobeTile_" + id)));
+        ASSERT_TRUE(tile) << id.toStdString();
+        QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(tile);
+        ASSERT_TRUE(a11y) << id.toStdString();
+        EXPECT_EQ(a11y->role(), QAccessible::Button) << id.toStdString();
+        const QString name = yours.at(idsOf(yours).indexOf(id)).toMap().value(QStringLiteral("name")).toString();
+        const bool worn = id == QStringLiteral("frame_pearls");
+        EXPECT_EQ(a11y->text(QAccessible::Name).toStdString(), (worn ? name + QStringLiteral(", Wearing") : name).toStdString());
+        EXPECT_EQ(a11y->state().selected, worn) << id.toStdString();
+        EXPECT_TRUE(a11y->state().focusable) << id.toStdString();
+        EXPECT_EQ(a11y->childCount(), 0) << id.toStdString();
+    }
+
+    // Tab walks every tile of the tab in order; Space and Return act as a tap.
+    auto *none = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeTile_none"));
+    none->forceActiveFocus(Qt::TabFocusReason);
+    // The ids of the tiles Tab reaches, from the focused one round to it again, joined by spaces.
+    const auto walk = [&] {
+        QStringList stops;
+        for (int i = 0; i < 400; ++i) {
+            const QString id = tileId(s.window->activeFocusItem());
+            if (!id.isEmpty()) {
+                if (!stops.isEmpty() && id == stops.constFirst())
+                    break;
+                stops.append(id);
+            }
+            QTest::keyClick(s.window, Qt::Key_Tab);
+        }
+        return stops.join(QLatin1Char(' ')).toStdString();
+    };
+    const auto focused = [&] { return tileId(s.window->activeFocusItem()).toStdString(); };
+    EXPECT_EQ(walk(), idsOf(yours).join(QLatin1Char(' ')).toStdString());
+    ASSERT_EQ(focused(), "none");
+    QTest::keyClick(s.window, Qt::Key_Tab);
+    ASSERT_EQ(focused(), idsOf(yours).at(1).toStdString());
+    saveThemeShots(*s.window, m_dir, "wardrobe", "focused", 800);
+    QTest::keyClick(s.window, Qt::Key_Space);
+    EXPECT_TRUE(model->trying());
+    EXPECT_EQ(model->previewFrame().toStdString(), idsOf(yours).at(1).toStdString());
+    // Return on the worn tile ends the trial, as its tap does.
+    auto *pearls = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeTile_frame_pearls"));
+    pearls->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(s.window, Qt::Key_Return);
+    EXPECT_FALSE(model->trying());
+
+    // On the avatars tab the set groups' tiles follow the tab's own, and a stop out of sight is scrolled to.
+    model->setAvatarTab(true);
+    QTest::qWait(100);
+    QStringList expected = idsOf(model->yours());
+    for (const QVariant &set : model->sets())
+        expected += idsOf(set.toMap().value(QStringLiteral("tiles")).toList());
+    // Nothing of this kind is worn, so the None tile is, in one label.
+    auto *noAvatar = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeTile_none"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(noAvatar)->text(QAccessible::Name).toStdString(), "None, Wearing");
+    noAvatar->forceActiveFocus(Qt::TabFocusReason);
+    const QStringList stops = QString::fromStdString(walk()).split(QLatin1Char(' '));
+    EXPECT_EQ(stops.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+    auto *list = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeList"));
+    ASSERT_TRUE(list);
+    for (int i = 1; i < stops.size(); ++i)
+        QTest::keyClick(s.window, Qt::Key_Tab);
+    ASSERT_EQ(focused(), stops.last().toStdString());
+    EXPECT_GT(list->property("contentY").toDouble(), 0) << "the last set's tile was scrolled into view";
+    const QRectF shown = s.window->activeFocusItem()->mapRectToItem(list, s.window->activeFocusItem()->boundingRect());
+    EXPECT_GE(shown.top(), -0.5);
+    EXPECT_LE(shown.bottom(), list->height() + 0.5);
+    QTest::keyClick(s.window, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(model->previewAvatar().toStdString(), stops.last().toStdString());
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }

@@ -54,20 +54,31 @@ FloatingSubpageScaffold {
         }
     }
 
+    // Each tile is a stop of keyboard and screen-reader walking, scrolled into view when reached; the tile
+    // inside takes the focus, so it is what is announced.
     Component {
         id: tileDelegate
-        WardrobeTile {
+        ScreenReaderAutoScroll {
+            id: stop
             readonly property var d: parent ? parent.tileData : ({})
             anchors.fill: parent
-            cosmeticId: d.id || ""
-            caption: d.caption || ""
-            name: d.name || ""
-            wearing: !!d.wearing
-            selected: !!d.selected
-            avatarTab: wardrobe.avatarTab
-            userEmoji: wardrobe.userEmoji
-            featured: screen.allFeatured || selected
-            onTapped: wardrobe.tryOn(cosmeticId)
+            implicitWidth: tileView.implicitWidth
+            implicitHeight: tileView.implicitHeight
+            WardrobeTile {
+                id: tileView
+                width: stop.width
+                height: stop.height
+                focus: true
+                cosmeticId: stop.d.id || ""
+                caption: stop.d.caption || ""
+                name: stop.d.name || ""
+                wearing: !!stop.d.wearing
+                selected: !!stop.d.selected
+                avatarTab: wardrobe.avatarTab
+                userEmoji: wardrobe.userEmoji
+                featured: screen.allFeatured || selected
+                onTapped: wardrobe.tryOn(cosmeticId)
+            }
         }
     }
 

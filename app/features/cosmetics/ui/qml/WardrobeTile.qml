@@ -6,7 +6,9 @@ import Velmora.L10n
 import Velmora.Cultivation
 
 // One wardrobe choice: its preview on the reader's avatar, a caption, the "Wearing" foot line when worn, and
-// a border that marks the highlighted tile.
+// a border that marks the highlighted tile. It is one button for screen readers (its name and whether it is
+// worn; the preview and texts inside are not announced apart) and, with the focus, Space or Return acts as a
+// tap; a ring shows while it has the keyboard focus.
 Rectangle {
     id: tile
     property bool selected: false
@@ -29,6 +31,24 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: wearing ? name + ", " + AppLocalizations.of.tr("wardrobeWearing") : name
     Accessible.selected: selected
+    Accessible.focusable: true
+    Accessible.onPressAction: tile.tapped()
+    Keys.onSpacePressed: tile.tapped()
+    Keys.onReturnPressed: tile.tapped()
+    Keys.onEnterPressed: tile.tapped()
+
+    // Inside the border, so the list's clip never cuts it, and in the text colour, so it is told apart from
+    // the highlight's accent border.
+    Rectangle {
+        objectName: "wardrobeTileFocus"
+        visible: tile.activeFocus
+        anchors.fill: parent
+        anchors.margins: 3
+        radius: tile.radius - 3
+        color: "transparent"
+        border.width: 2
+        border.color: Qt.alpha(AppColors.text, 0.75)
+    }
 
     ColumnLayout {
         id: content
