@@ -128,7 +128,8 @@ std::optional<qint64> canonicalUtcMsecs(const Char *text, qsizetype n)
         return std::nullopt;
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] + (mo == 2 && leap ? 1 : 0) || h > 23 || mi > 59 || s > 59)
+    // Year 0 does not exist for QDate; its texts go to QDateTime's parser, which refuses them.
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] + (mo == 2 && leap ? 1 : 0) || h > 23 || mi > 59 || s > 59)
         return std::nullopt;
     // Days from 1970-01-01 of a proleptic Gregorian date (years counted from March).
     const int yy = mo <= 2 ? y - 1 : y;
