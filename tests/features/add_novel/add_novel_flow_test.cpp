@@ -16,6 +16,7 @@
 #include "features/add_novel/presentation/resolve_notifier.h"
 #include "features/auth/domain/account_state.h"
 #include "features/byo/domain/client_fetch.h"
+#include "shared/components/feedback_sheet_door.h"
 #include "shared/navigation/navigation_requests.h"
 #include "support/fake_api_server.h"
 #include "support/fake_clock.h"
@@ -528,4 +529,103 @@ TEST_F(AddNovelTest, OpenNovelFromTheBrowserAlsoClosesTheBrowser)
     model.openNovel(false);
     model.openNovel(true);
     EXPECT_EQ(steps, (QStringList{"/novel/k1", "back", "/novel/k1"}));
+}
+
+// The sheet's two reports, caught by a stand-in for the feedback sheet.
+class AddNovelReportTest : public AddNovelTest
+{
+protected:
+    AddNovelReportTest() : m_saved(feedbackSheetOpener())
+    {
+        feedbackSheetOpener() = [this](const FeedbackSheetRequest &request) { m_asked << request; };
+    }
+    ~AddNovelReportTest() override { feedbackSheetOpener() = m_saved; }
+
+    std::function<void(const FeedbackSheetRequest &)> m_saved;
+    QList<FeedbackSheetRequest> m_asked;
+};
+
+TEST_F(AddNovelReportTest, AnIncompletePreviewIsReportedWithWhatIsMissing)
+{
+    struct Case {
+        QString key;
+        QJsonObject answer;
+        int chapters;
+        QString missing, summary;
+    };
+    const Case cases[] = {
+        {"k1", QJsonObject{{"title", "  "}, {"author", "A. Writer"}, {"cover_url", "https://site.example/c.jpg"}}, 0,
+         "title and chapter list", "k1"},
+        {"k2", QJsonObject{{"title", "Lanterns"}}, 0, "chapter list", "Lanterns"},
+        {"k3", QJsonObject{}, 4, "title", "k3"},
+        {"k4", QJsonObject{{"title", "Lanterns"}}, 4, "", "Lanterns"},
+    };
+    AddNovelSheetModel model;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key.toStdString());
+        m_asked.clear();
+        QJsonObject answer = c.answer;
+        answer["novel_key"] = c.key;
+        m_resolveAnswer = [answer](const QString &) { return FakeHttpReply::json(answer); };
+        answerChapters(c.key, chapterList(c.chapters, c.chapters));
+        model.resolve("https://site.example/n/" + c.key);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.state() == "success" && !model.chaptersLoading(); }, 3000));
+        settle();
+        EXPECT_EQ(model.missingParts(), c.missing);
+        model.reportIncomplete();
+        ASSERT_EQ(m_asked.size(), 1);
+        const FeedbackSheetRequest &r = m_asked.first();
+        EXPECT_EQ(r.title, "Report this novel");
+        EXPECT_EQ(r.type, "novel_error");
+        EXPECT_EQ(r.contextSummary, c.summary);
+        const QString title = c.answer.value("title").toString();
+        const QString author = c.answer.value("author").toString();
+        EXPECT_EQ(r.prefill, QStringLiteral("Novel info looks incomplete after resolve.\nMissing: %1\nTitle: \"%2\"\n"
+                                            "Author: \"%3\"\nChapters: %4")
+                                 .arg(c.missing, title, author)
+                                 .arg(c.chapters));
+        const QVariantMap context{{"novel_key", c.key},       {"title", title},
+                                  {"author", author},         {"chapter_count", c.chapters},
+                                  {"cover_url", c.answer.value("cover_url").toString()},
+                                  {"missing_fields", QString(c.missing).replace(" and ", ",")}};
+        EXPECT_EQ(r.context, context);
+        EXPECT_EQ(r.context.value("chapter_count").typeId(), QMetaType::Int); // a number, not text
+    }
+
+    // While the chapter titles still load, a count of 0 is not yet missing.
+    m_resolveAnswer = [](const QString &) { return FakeHttpReply::json(QJsonObject{{"novel_key", "k5"}, {"title", "Slow"}}); };
+    m_api.on("GET", "/novels/k5/chapters", [](const FakeHttpRequest &) { return FakeHttpReply::hangForever(); });
+    model.resolve("https://site.example/n/k5");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.state() == "success"; }, 3000));
+    EXPECT_TRUE(model.chaptersLoading());
+    EXPECT_EQ(model.missingParts(), "");
+    model.reset();
+}
+
+TEST_F(AddNovelReportTest, AFailedResolveIsReportedWithItsAddressAndError)
+{
+    AddNovelSheetModel model;
+    m_resolveAnswer = [](const QString &) { return FakeHttpReply::json(QJsonObject{{"detail", "boom"}}, 500); };
+    model.resolve("  https://site.example/n/k9 ");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.state() == "error"; }, 3000));
+    model.reportResolveError();
+    ASSERT_EQ(m_asked.size(), 1);
+    const FeedbackSheetRequest &r = m_asked.first();
+    const QString error = model.errorMessage();
+    ASSERT_FALSE(error.isEmpty());
+    EXPECT_EQ(r.title, "Report this novel");
+    EXPECT_EQ(r.type, "novel_error");
+    EXPECT_EQ(r.contextSummary, "https://site.example/n/k9");
+    EXPECT_EQ(r.prefill, "Failed to add this novel.\nError: " + error);
+    EXPECT_EQ(r.context, (QVariantMap{{"source_url", "https://site.example/n/k9"}, {"error_detail", error}}));
+
+    // A page handed over by the browser without an address: "no URL", and no address in the context.
+    m_asked.clear();
+    m_api.failNext(0, FakeApiServer::needsClientHtml(needsHtmlDetail()), 1);
+    model.resolveCaptured("", QStringLiteral("<html/>"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.state() == "error"; }, 3000));
+    model.reportResolveError();
+    ASSERT_EQ(m_asked.size(), 1);
+    EXPECT_EQ(m_asked.first().contextSummary, "no URL");
+    EXPECT_EQ(m_asked.first().context, (QVariantMap{{"error_detail", model.errorMessage()}}));
 }

@@ -10,6 +10,7 @@
 #include "features/add_novel/presentation/resolve_notifier.h"
 #include "features/add_novel/presentation/source_picker_model.h"
 #include "l10n/localizations.h"
+#include "shared/components/feedback_sheet_door.h"
 #include "shared/components/ui_switches.h"
 #include "support/fake_api_server.h"
 #include "support/fake_clock.h"
@@ -63,11 +64,14 @@ TEST(AddNovelViews, SheetStatesInBothLayoutsLightAndDark)
 
     bool hang = false;
     bool fail = false;
+    bool incomplete = false;
     api.on("POST", "/novels/resolve", [&](const FakeHttpRequest &) {
         if (hang)
             return FakeHttpReply::hangForever();
         if (fail)
             return FakeHttpReply::json(QJsonObject{{"detail", "boom"}}, 500);
+        if (incomplete)
+            return FakeHttpReply::json(QJsonObject{{"novel_key", "k2"}, {"author", "A. Writer"}});
         return FakeHttpReply::json(QJsonObject{{"novel_key", "k1"}, {"title", "The Long Road Home"}, {"author", "A. Writer"},
                                                {"chapter_count", 125}, {"synopsis", "A traveller walks back across the mountains."}});
     });
@@ -77,6 +81,13 @@ TEST(AddNovelViews, SheetStatesInBothLayoutsLightAndDark)
             chapters.append(QJsonObject{{"idx", i}, {"title", QStringLiteral("Chapter %1").arg(i)}});
         return FakeHttpReply::json(QJsonObject{{"chapter_count", 125}, {"chapters", chapters}});
     });
+    api.on("GET", "/novels/k2/chapters", [](const FakeHttpRequest &) {
+        return FakeHttpReply::json(QJsonObject{{"chapter_count", 0}, {"chapters", QJsonArray()}});
+    });
+    // The report buttons open the feedback sheet (a stand-in here).
+    QStringList reports;
+    const auto savedOpener = feedbackSheetOpener();
+    feedbackSheetOpener() = [&reports](const FeedbackSheetRequest &request) { reports << request.contextSummary; };
 
     // The first-novel reward: the dialog's adds earn it, the panel's fail to ask; only an earned one shows its chip.
     bool payReward = false;
@@ -165,7 +176,25 @@ ApplicationWindow {
                 ASSERT_TRUE(QTest::qWaitFor([&] { return model->state() == "error"; }, 5000));
                 EXPECT_EQ(model->errorMessage(), "bad response");
                 shoot("error");
+                const auto click = [&](const char *name) {
+                    QQuickItem *button = findItemByName(window->contentItem(), QString::fromLatin1(name));
+                    ASSERT_TRUE(button && shownOnScreen(button)) << name;
+                    reports.clear();
+                    QTest::mouseClick(window, Qt::LeftButton, {},
+                                      button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.isEmpty(); }, 2000)) << name;
+                };
+                click("reportResolveErrorButton");
+                EXPECT_EQ(reports, QStringList{"https://site.example/n/k1"});
                 fail = false;
+                incomplete = true;
+                model->resolve("https://site.example/n/k2");
+                ASSERT_TRUE(QTest::qWaitFor([&] { return model->state() == "success" && !model->chaptersLoading(); }, 5000));
+                EXPECT_EQ(model->missingParts(), "title and chapter list");
+                shoot("incomplete");
+                click("reportIncompleteButton");
+                EXPECT_EQ(reports, QStringList{"k2"});
+                incomplete = false;
                 model->resolve("https://site.example/n/k1");
                 ASSERT_TRUE(QTest::qWaitFor([&] { return model->state() == "success" && !model->chaptersLoading(); }, 5000));
                 EXPECT_EQ(model->chapterCount(), 125);
@@ -191,6 +220,7 @@ ApplicationWindow {
     }
     qInstallMessageHandler(g_previous);
     AddNovelSheetHooks::instance().afterAdded = nullptr;
+    feedbackSheetOpener() = savedOpener;
     EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
 }
 

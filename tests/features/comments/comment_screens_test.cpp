@@ -1,5 +1,7 @@
 #include "comments_fixture.h"
 
+#include "features/auth/domain/account_state.h"
+#include "features/settings/seams/settings_neighbours.h"
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
 #include "support/shot_directory.h"
@@ -255,5 +257,62 @@ TEST_F(CommentScreens, SheetsAndThreadPictures)
             QMetaObject::invokeMethod(p, "close");
             QTest::qWait(300);
         }
+    }
+}
+
+namespace {
+// The reader's standing as the start-up answers it from the progression.
+class Standing final : public SettingsNeighbours
+{
+public:
+    std::optional<NeighbourStanding> standing;
+    std::optional<NeighbourStanding> avatarStanding() const override { return standing; }
+};
+
+void signIn(bool member)
+{
+    AppAuthState state;
+    state.loaded = true;
+    state.isGuest = !member;
+    state.userId = member ? QStringLiteral("me") : QString();
+    AccountStateSource::instance().setState(state);
+}
+} // namespace
+
+TEST_F(CommentScreens, ComposersDrawTheReadersOwnRankOnlyWhenSignedIn)
+{
+    auto neighbours = std::make_unique<Standing>();
+    Standing *standing = neighbours.get();
+    standing->standing = NeighbourStanding{4, 6};
+    scope.scope().set<SettingsNeighbours>(std::move(neighbours));
+    signIn(true);
+    server.setFallback([](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"items", QJsonArray{}}}); });
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown s = show(engine, "NovelCommentsScreen", {{"key", "k"}}, 960);
+    for (const auto &[kind, index] : {std::pair{"chapter", 4}, std::pair{"novel", 12}, std::pair{"reply", 1}}) {
+        SCOPED_TRACE(kind);
+        QVariant popup;
+        QMetaObject::invokeMethod(s.window, "openSheet", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, QString(kind)),
+                                  Q_ARG(QVariant, QString("k")), Q_ARG(QVariant, index));
+        auto *p = popup.value<QObject *>();
+        ASSERT_TRUE(p);
+        QObject *avatar = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (avatar = findNamed(p, "ownAvatar")) != nullptr; }));
+        const auto look = [&] { return avatar->property("author").toMap(); };
+        EXPECT_EQ(look().value("rank").toInt(), 4);
+        EXPECT_EQ(look().value("level").toInt(), 6);
+        // The standing moves on while the sheet is open; a guest wears none.
+        standing->standing = NeighbourStanding{5, 1};
+        emit standing->changed();
+        EXPECT_EQ(look().value("rank").toInt(), 5);
+        signIn(false);
+        EXPECT_EQ(look().value("rank").toInt(), 0);
+        EXPECT_EQ(look().value("level").toInt(), 0);
+        signIn(true);
+        standing->standing = NeighbourStanding{4, 6};
+        emit standing->changed();
+        QMetaObject::invokeMethod(p, "close");
+        QTest::qWait(300);
     }
 }

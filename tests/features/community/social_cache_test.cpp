@@ -1,5 +1,7 @@
 #include "core/config/preference_store.h"
 #include "core/state/app_scope.h"
+#include "core/network/json_read.h"
+#include "features/community/data/social_cache_reader.h"
 #include "features/community/data/social_cache_store.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
@@ -147,4 +149,199 @@ TEST_F(SocialCacheTest, VisitsAndNewActivity)
     EXPECT_TRUE(channelHasNew(channel("z", kBase), {}));
     EXPECT_FALSE(channelHasNew(channel("a", kBase), seen));
     EXPECT_TRUE(channelHasNew(channel("a", kBase.addMSecs(1)), seen));
+}
+
+namespace {
+// The cache files read through a parsed document and the records' readers: what the direct reader must match.
+std::optional<CachedChannelPosts> postsViaDocument(const QByteArray &text)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(text);
+    if (!doc.isObject())
+        return std::nullopt;
+    const QJsonObject o = doc.object();
+    try {
+        CachedChannelPosts entry;
+        JsonRead::expectType(o, QStringLiteral("posts"), QJsonValue::Array);
+        for (const QJsonValue &v : o.value(QStringLiteral("posts")).toArray()) {
+            if (!v.isObject())
+                return std::nullopt;
+            entry.posts.append(SocialRecords::postFromJson(v.toObject()));
+        }
+        entry.lastActivityAt = SocialRecords::optionalTime(o, QStringLiteral("last_activity_at"));
+        entry.nextBefore = SocialRecords::optionalTime(o, QStringLiteral("next_before"));
+        entry.fetchedAt = SocialRecords::requiredTime(o, QStringLiteral("fetched_at"));
+        return entry;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QList<SocialChannel>> channelsViaDocument(const QByteArray &text)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(text);
+    if (!doc.isObject())
+        return std::nullopt;
+    try {
+        SocialRecords::requiredTime(doc.object(), QStringLiteral("fetched_at"));
+        return SocialRecords::channelListFromJson(doc.object());
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+QJsonArray postsJson(const CachedChannelPosts &entry)
+{
+    QJsonArray out;
+    for (const SocialPost &p : entry.posts)
+        out.append(SocialRecords::postToJson(p));
+    return out;
+}
+
+const QByteArray kFullPost = R"( {
+  "id" : "p\u00e9\/1", "channel_id":"c1", "user_id":null, "nickname":"Ma\u0308ra \ud83e\udd8a", "avatar_emoji":"🦊",
+  "is_admin_post":true, "title":"", "body":"line one\nline \"two\"\t\\ 日本語 — ok\r\b\f", "is_pinned":false,
+  "pinned_at":"2026-03-01T12:00:00+02:00", "reply_count":3.7, "last_reply_at":"2026-03-01T12:00:00Z",
+  "created_at":"2024-02-29T23:59:59.999Z", "updated_at":"1969-12-31T23:59:59.001Z", "mine":true,
+  "my_reactions":["❤️","🔥"], "reactions":{"❤️":4,"🔥":-2.5,"a\u0062":1e2}, "author_rank":9, "author_level":-1,
+  "author_title":null, "author_effect":"glow", "author_frame":null, "author_avatar":"a1",
+  "extra":{"nested":[1,2,{"deep":[true,false,null,"x"]}],"n":-0.5e-3}, "later":[]
+} )";
+} // namespace
+
+TEST(SocialCacheReaderTest, PostsReadAsTheRecordsReadersReadThem)
+{
+    const QByteArray tail = R"(,"last_activity_at":"2026-03-01T12:00:00.000Z","next_before":null,"fetched_at":"2026-03-01T12:00:00.000Z"})";
+    const auto file = [&](const QByteArray &postsText) { return "{\"posts\":[" + postsText + "]" + tail; };
+    const QByteArray minimal = R"({"id":"p2","channel_id":"c1","created_at":"2026-03-01T12:00:00.000Z","updated_at":"2026-03-01T12:00:00.000Z"})";
+    const auto withMember = [&](const QByteArray &member) {
+        return QByteArray(minimal).replace("{\"id\"", "{" + member + ",\"id\"");
+    };
+    // `outsideTheStandard`: a text QJsonDocument takes though RFC 8259 does not; the cache never writes one, and
+    // reading it as absent only fetches the channel again.
+    struct Case {
+        const char *name;
+        QByteArray text;
+        bool outsideTheStandard = false;
+    };
+    const Case cases[] = {
+        {"full", file(kFullPost + "," + minimal)},
+        {"no posts", "{" + tail.mid(1)},
+        {"null posts", "{\"posts\":null" + tail},
+        {"blanks around", " \n\t" + file(minimal) + "\r\n "},
+        {"trailing text", file(minimal) + "x"},
+        {"second value", file(minimal) + "{}"},
+        {"cut short", file(minimal).chopped(2)},
+        {"empty", ""},
+        {"an array", "[" + minimal + "]"},
+        {"posts not an array", "{\"posts\":{}" + tail},
+        {"a post not an object", file("1")},
+        {"no fetch time", file(minimal).replace(",\"fetched_at\":\"2026-03-01T12:00:00.000Z\"", "")},
+        {"no id", file(QByteArray(minimal).replace("\"id\":\"p2\",", ""))},
+        {"null creation time", file(QByteArray(minimal).replace("\"created_at\":\"2026-03-01T12:00:00.000Z\"", "\"created_at\":null"))},
+        {"id a number", file(withMember("\"x\":0").replace("\"id\":\"p2\"", "\"id\":2"))},
+        {"flag a number", file(withMember("\"is_pinned\":1"))},
+        {"count a text", file(withMember("\"reply_count\":\"3\""))},
+        {"reaction a text", file(withMember("\"reactions\":{\"a\":\"1\"}"))},
+        {"my reaction a number", file(withMember("\"my_reactions\":[1]"))},
+        {"not a date", file(withMember("\"pinned_at\":\"2023-02-29T00:00:00.000Z\""))},
+        {"end of day", file(withMember("\"pinned_at\":\"2026-03-01T24:00:00.000Z\""))},
+        {"time a number", file(withMember("\"pinned_at\":5"))},
+        {"leading zero", file(withMember("\"reply_count\":01"))},
+        {"bare fraction", file(withMember("\"reply_count\":1."))},
+        {"bare exponent", file(withMember("\"reply_count\":1e"))},
+        {"fraction alone", file(withMember("\"reply_count\":.5"))},
+        {"minus alone", file(withMember("\"reply_count\":-"))},
+        {"point alone", file(withMember("\"reply_count\":."))},
+        {"minus fraction", file(withMember("\"reply_count\":-.5e1"))},
+        {"half a word", file(withMember("\"mine\":tru"))},
+        {"bad escape", file(withMember("\"body\":\"a\\qb\"")), true},
+        {"short unicode escape", file(withMember("\"body\":\"\\u12\""))},
+        {"raw line break", file(withMember("\"body\":\"a\nb\"")), true},
+        {"broken UTF-8", file(withMember("\"body\":\"a\xC3\x28\""))},
+        {"broken UTF-8 in a key", file(withMember("\"\xFF\":1"))},
+        {"missing colon", file(withMember("\"body\" \"x\""))},
+        {"trailing comma", file(withMember("\"extra\":[1,]"))},
+        {"deep nesting", file(withMember("\"extra\":" + QByteArray(200, '[') + QByteArray(200, ']')))},
+        {"too deep", file(withMember("\"extra\":" + QByteArray(1100, '[') + QByteArray(1100, ']')))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<CachedChannelPosts> expected = postsViaDocument(c.text);
+        const std::optional<CachedChannelPosts> read = SocialCacheReader::channelPosts(c.text);
+        if (c.outsideTheStandard) {
+            EXPECT_FALSE(read);
+            continue;
+        }
+        ASSERT_EQ(read.has_value(), expected.has_value());
+        if (!read)
+            continue;
+        EXPECT_EQ(postsJson(*read), postsJson(*expected));
+        EXPECT_EQ(read->lastActivityAt, expected->lastActivityAt);
+        EXPECT_EQ(read->nextBefore, expected->nextBefore);
+        EXPECT_EQ(read->fetchedAt, expected->fetchedAt);
+    }
+    // The full post really carries what the text holds (not merely what both readers agree on).
+    const std::optional<CachedChannelPosts> full = SocialCacheReader::channelPosts(file(kFullPost));
+    ASSERT_TRUE(full);
+    const SocialPost &p = full->posts.first();
+    EXPECT_EQ(p.id, QStringLiteral("p\u00e9/1"));
+    EXPECT_EQ(p.nickname, QStringLiteral("Ma\u0308ra \U0001F98A"));
+    EXPECT_EQ(p.body, QStringLiteral("line one\nline \"two\"\t\\ 日本語 — ok\r\b\f"));
+    EXPECT_FALSE(p.title);
+    EXPECT_EQ(p.replyCount, 3);
+    EXPECT_EQ(p.pinnedAt, QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC));
+    EXPECT_EQ(p.createdAt, QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999), Qt::UTC));
+    EXPECT_EQ(p.reactions.value(QStringLiteral("ab")), 100);
+    EXPECT_EQ(p.reactions.value(QStringLiteral("🔥")), -2);
+    EXPECT_EQ(p.author.level, -1);
+}
+
+TEST(SocialCacheReaderTest, ChannelListsReadAsTheRecordsReadersReadThem)
+{
+    const QByteArray one = R"({"id":"c1","slug":"general","name":"Général","description":null,"type":"poll","novel_key":"k",
+        "position":4,"is_locked":true,"is_archived":null,"last_activity_at":null,"created_at":"2026-03-01T12:00:00Z",
+        "updated_at":"2026-03-01T12:00:00.000Z","unknown":{"a":[1]}})";
+    const QByteArray fetched = R"("fetched_at":"2026-03-01T12:00:00.000Z")";
+    struct Case {
+        const char *name;
+        QByteArray text;
+    };
+    const Case cases[] = {
+        {"two channels", "{\"items\":[" + one + "," + QByteArray(one).replace("\"type\":\"poll\"", "\"type\":\"announcement\"") + "]," + fetched + "}"},
+        {"no items", "{" + fetched + "}"},
+        {"no fetch time", "{\"items\":[" + one + "]}"},
+        {"no slug", "{\"items\":[" + QByteArray(one).replace("\"slug\":\"general\",", "") + "]," + fetched + "}"},
+        {"type a number", "{\"items\":[" + QByteArray(one).replace("\"type\":\"poll\"", "\"type\":3") + "]," + fetched + "}"},
+        {"position a text", "{\"items\":[" + QByteArray(one).replace("\"position\":4", "\"position\":\"4\"") + "]," + fetched + "}"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto expected = channelsViaDocument(c.text);
+        const auto read = SocialCacheReader::channelList(c.text);
+        ASSERT_EQ(read.has_value(), expected.has_value());
+        if (!read)
+            continue;
+        ASSERT_EQ(read->size(), expected->size());
+        for (qsizetype i = 0; i < read->size(); ++i)
+            EXPECT_EQ(SocialRecords::channelToJson(read->at(i)), SocialRecords::channelToJson(expected->at(i)));
+    }
+    EXPECT_EQ(SocialCacheReader::channelList("{\"items\":[" + one + "]," + fetched + "}")->first().type, "text");
+}
+
+TEST(SocialRecordsTimeTest, TimesReadAsQDateTimeReadsThem)
+{
+    for (const char *text : {"2026-03-01T12:00:00.000Z", "1970-01-01T00:00:00.000Z", "1969-12-31T23:59:59.999Z",
+                             "2000-02-29T06:30:15.250Z", "2100-02-29T00:00:00.000Z", "2023-13-01T00:00:00.000Z",
+                             "0001-01-01T00:00:00.000Z", "0000-02-01T00:00:00.000Z", "9999-12-31T23:59:59.999Z", "2026-03-01T12:60:00.000Z",
+                             "2026-03-01T24:00:00.000Z", "2026-03-01T12:00:00Z", "2026-03-01T12:00:00.5+01:00",
+                             "2026-03-01 12:00:00.000Z", "2026-03-01T12:00:00.000z", "x026-03-01T12:00:00.000Z", ""}) {
+        SCOPED_TRACE(text);
+        const QDateTime qt = QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
+        const std::optional<QDateTime> read = SocialRecords::parseTime(QLatin1StringView(text));
+        ASSERT_EQ(read.has_value(), qt.isValid());
+        if (read) {
+            EXPECT_EQ(read->toMSecsSinceEpoch(), qt.toMSecsSinceEpoch());
+            EXPECT_EQ(read->timeSpec(), Qt::UTC);
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include "features/auth/domain/account_state.h"
 #include "features/community/moderation/blocked_users.h"
 #include "features/community/screens/social_screen_models.h"
+#include "features/settings/seams/settings_neighbours.h"
 #include "shared/components/ui_switches.h"
 #include "shared/navigation/navigation_requests.h"
 #include "social_fakes.h"
@@ -289,6 +290,52 @@ TEST_F(SocialViewsTest, ScreensAndSheetsPictured)
             click(s, item(s, "pick_1"));
             ASSERT_TRUE(QTest::qWaitFor([&] { return m_fakes.posts->calls.contains(QStringLiteral("react p1 🔥")); }, 3000));
         }
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+namespace {
+class Standing final : public SettingsNeighbours
+{
+public:
+    std::optional<NeighbourStanding> standing;
+    std::optional<NeighbourStanding> avatarStanding() const override { return standing; }
+};
+} // namespace
+
+TEST_F(SocialViewsTest, ComposersDrawTheReadersOwnRank)
+{
+    MessageCollector messages;
+    auto neighbours = std::make_unique<Standing>();
+    Standing *standing = neighbours.get();
+    standing->standing = NeighbourStanding{7, 3};
+    m_scope.scope().set<SettingsNeighbours>(std::move(neighbours));
+    AppAuthState member;
+    member.loaded = true;
+    member.isGuest = false;
+    member.userId = QStringLiteral("me");
+    AccountStateSource::instance().setState(member);
+    for (const char *sheet : {"PostComposerSheet { anchors.fill: parent; channelId: 'general' }",
+                              "ReplyComposerSheet { anchors.fill: parent; postId: 'p1' }"}) {
+        SCOPED_TRACE(sheet);
+        InlineWindow s = InlineWindow::show(QByteArray(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Community.Screens
+ApplicationWindow {
+    color: AppColors.background
+    )") + sheet + "\n}\n", 560, 520);
+        QQuickItem *avatar = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(avatar = item(s, "ownAvatar")); }, 3000));
+        EXPECT_EQ(avatar->property("author").toMap().value("rank").toInt(), 7);
+        EXPECT_EQ(avatar->property("author").toMap().value("level").toInt(), 3);
+        // The progression switched off: no rank drawn.
+        standing->standing.reset();
+        emit standing->changed();
+        EXPECT_EQ(avatar->property("author").toMap().value("rank").toInt(), 0);
+        standing->standing = NeighbourStanding{7, 3};
+        emit standing->changed();
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }

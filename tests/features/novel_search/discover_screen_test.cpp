@@ -6,7 +6,7 @@
 #include "features/discover/screens/add_source_sheet_model.h"
 #include "features/discover/screens/discover_list_model.h"
 #include "features/discover/screens/discover_list_rules.h"
-#include "features/discover/screens/feedback_sheet_door.h"
+#include "shared/components/feedback_sheet_door.h"
 #include "features/discover/screens/novel_search_model.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"

@@ -6,6 +6,8 @@
 #include "core/logging/log.h"
 #include "features/add_novel/presentation/resolve_notifier.h"
 #include "features/byo/domain/client_fetch.h"
+#include "l10n/gen/keys/add.h"
+#include "shared/components/feedback_sheet_door.h"
 
 #include <QPointer>
 
@@ -128,6 +130,7 @@ void AddNovelSheetModel::resolve(const QString &address)
     if (trimmed.isEmpty())
         return;
     m_added = false;
+    m_address = trimmed;
     startLogged(ResolveNotifier::instance().resolve(trimmed, pageFromVisibleDialog));
 }
 
@@ -139,6 +142,7 @@ void AddNovelSheetModel::resolveCaptured(const QString &address, const std::opti
         return;
     }
     m_added = false;
+    m_address = address.trimmed();
     startLogged(ResolveNotifier::instance().resolveWithHtml(*html, pageFromVisibleDialog, chapterListHtml, address.trimmed()));
 }
 
@@ -211,4 +215,67 @@ void AddNovelSheetModel::openBrowser(const QString &address)
     if (!address.trimmed().isEmpty())
         location += QStringLiteral("?url=") + QString::fromLatin1(QUrl::toPercentEncoding(address.trimmed()));
     NavigationRequests::instance().push(location);
+}
+
+namespace {
+QStringList missingPartsOf(const QString &title, int count, bool chaptersLoading)
+{
+    QStringList parts;
+    if (title.trimmed().isEmpty())
+        parts << QStringLiteral("title");
+    // While chapters load, a count of 0 is only not known yet.
+    if (!chaptersLoading && count == 0)
+        parts << QStringLiteral("chapter list");
+    return parts;
+}
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+} // namespace
+
+QString AddNovelSheetModel::missingParts() const
+{
+    if (!std::holds_alternative<ResolveSuccess>(ResolveNotifier::instance().state()) || m_added)
+        return {};
+    return missingPartsOf(m_shown.title, m_shown.count, chaptersLoading()).join(QStringLiteral(" and "));
+}
+
+void AddNovelSheetModel::reportIncomplete()
+{
+    if (!std::holds_alternative<ResolveSuccess>(ResolveNotifier::instance().state()))
+        return;
+    const QStringList parts = missingPartsOf(m_shown.title, m_shown.count, chaptersLoading());
+    FeedbackSheetRequest request;
+    request.title = L10n::addNovelReportTitle();
+    request.type = QStringLiteral("novel_error");
+    request.contextSummary = m_shown.title.trimmed().isEmpty() ? m_shown.key : m_shown.title;
+    request.prefill = QStringList{QStringLiteral("Novel info looks incomplete after resolve."),
+                                  QStringLiteral("Missing: ") + parts.join(QStringLiteral(" and ")),
+                                  QStringLiteral("Title: ") + quoted(m_shown.title),
+                                  QStringLiteral("Author: ") + quoted(m_shown.author),
+                                  QStringLiteral("Chapters: ") + QString::number(m_shown.count)}
+                          .join(QLatin1Char('\n'));
+    request.context = {{QStringLiteral("novel_key"), m_shown.key},
+                       {QStringLiteral("title"), m_shown.title},
+                       {QStringLiteral("author"), m_shown.author},
+                       {QStringLiteral("chapter_count"), m_shown.count},
+                       {QStringLiteral("cover_url"), m_shown.cover},
+                       {QStringLiteral("missing_fields"), parts.join(QLatin1Char(','))}};
+    feedbackSheetOpener()(request);
+}
+
+void AddNovelSheetModel::reportResolveError()
+{
+    const QString message = errorMessage();
+    FeedbackSheetRequest request;
+    request.title = L10n::addNovelReportTitle();
+    request.type = QStringLiteral("novel_error");
+    request.contextSummary = m_address.isEmpty() ? QStringLiteral("no URL") : m_address;
+    request.prefill = L10n::addNovelReportResolveErrorMessage(message);
+    if (!m_address.isEmpty())
+        request.context.insert(QStringLiteral("source_url"), m_address);
+    request.context.insert(QStringLiteral("error_detail"), message);
+    feedbackSheetOpener()(request);
 }

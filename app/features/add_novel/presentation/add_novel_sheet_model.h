@@ -38,6 +38,7 @@ class AddNovelSheetModel : public QObject
     Q_PROPERTY(bool adding READ adding NOTIFY changed)
     Q_PROPERTY(bool added READ added NOTIFY changed)
     Q_PROPERTY(bool rewarded READ rewarded NOTIFY changed)
+    Q_PROPERTY(QString missingParts READ missingParts NOTIFY changed)
 public:
     explicit AddNovelSheetModel(QObject *parent = nullptr);
 
@@ -61,6 +62,9 @@ public:
     bool added() const { return m_added; }
     // The add just shown earned the first-novel reward (the added view shows its chip).
     bool rewarded() const { return m_rewarded; }
+    // What the service could not read of the preview: "title", "chapter list" (a count of 0 once chapters
+    // stopped loading), both joined with " and ", or empty for a complete preview.
+    QString missingParts() const;
 
     // Starts a resolve of the typed or pasted address (trimmed; empty does nothing).
     Q_INVOKABLE void resolve(const QString &address);
@@ -76,6 +80,9 @@ public:
     Q_INVOKABLE void openNovel(bool closeScreenBelow = false);
     // Opens the in-app source browser.
     Q_INVOKABLE void openBrowser(const QString &address = QString());
+    // The feedback sheet about the novel shown: an incomplete preview, or the address that failed to resolve.
+    Q_INVOKABLE void reportIncomplete();
+    Q_INVOKABLE void reportResolveError();
 
 signals:
     void changed();
@@ -93,6 +100,7 @@ private:
     bool m_adding = false;
     bool m_added = false;
     bool m_rewarded = false;
+    QString m_address; // the address last asked to resolve, trimmed
     QTimer m_coverGrace;
     QSet<QString> m_gracedCovers;
 };

@@ -1,5 +1,8 @@
 #include "features/comments/presentation/community_views.h"
 
+#include "features/auth/domain/account_state.h"
+#include "features/settings/seams/settings_neighbours.h"
+
 #include <QFile>
 
 QStringList reactionEmojis()
@@ -45,4 +48,30 @@ QVariantMap authorLookMap(std::optional<qint64> rank, std::optional<qint64> leve
 bool CommunityViews::hasView(const QString &url) const
 {
     return url.startsWith(QLatin1String("qrc:")) && QFile::exists(url.mid(3));
+}
+
+QVariantMap ownAuthorLook()
+{
+    const AppAuthState account = AccountStateSource::instance().current();
+    std::optional<NeighbourStanding> standing;
+    if (account.loaded && !account.isGuest)
+        standing = SettingsNeighbours::instance().avatarStanding();
+    return authorLookMap(standing ? std::optional<qint64>(standing->rank) : std::nullopt,
+                         standing ? std::optional<qint64>(standing->level) : std::nullopt, std::nullopt, std::nullopt,
+                         std::nullopt, std::nullopt);
+}
+
+CommunityViews::CommunityViews(QObject *parent) : QObject(parent), m_ownLook(ownAuthorLook())
+{
+    connect(&SettingsNeighbours::instance(), &SettingsNeighbours::changed, this, &CommunityViews::refreshOwnLook);
+    connect(&AccountStateSource::instance(), &AccountStateSource::changed, this, &CommunityViews::refreshOwnLook);
+}
+
+void CommunityViews::refreshOwnLook()
+{
+    QVariantMap now = ownAuthorLook();
+    if (now == m_ownLook)
+        return;
+    m_ownLook = std::move(now);
+    emit ownLookChanged();
 }

@@ -20,6 +20,10 @@ QVariantList reactionChips(const ReactionCounts &counts, const QStringList &mine
 QVariantMap authorLookMap(std::optional<qint64> rank, std::optional<qint64> level, std::optional<qint64> title,
                           const std::optional<QString> &effect, const std::optional<QString> &frame,
                           const std::optional<QString> &avatar);
+// The signed-in reader's own look, for their avatar in the composers: the rank and level of the standing the
+// account screen's avatar wears (SettingsNeighbours::avatarStanding); all 0, so no rank is drawn, for a guest,
+// while the progression loads and with the progression off.
+QVariantMap ownAuthorLook();
 
 class CommunityViews : public QObject
 {
@@ -27,10 +31,20 @@ class CommunityViews : public QObject
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QStringList reactionEmojis READ emojis CONSTANT)
+    // ownAuthorLook(), published again when the account or the standing changes.
+    Q_PROPERTY(QVariantMap ownLook READ ownLook NOTIFY ownLookChanged)
 public:
-    explicit CommunityViews(QObject *parent = nullptr) : QObject(parent) {}
+    explicit CommunityViews(QObject *parent = nullptr);
     QStringList emojis() const { return reactionEmojis(); }
+    QVariantMap ownLook() const { return m_ownLook; }
     // Whether a view of another area is in this program ("qrc:" addresses): the progression's author views are
     // drawn where they are built in, the plain emoji otherwise.
     Q_INVOKABLE bool hasView(const QString &url) const;
+
+signals:
+    void ownLookChanged();
+
+private:
+    void refreshOwnLook();
+    QVariantMap m_ownLook;
 };

@@ -1,5 +1,7 @@
 #include "features/community/data/social_cache_store.h"
 
+#include "features/community/data/social_cache_reader.h"
+
 #include "core/config/preference_store.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
@@ -52,14 +54,22 @@ QString SocialCacheStore::filePathOf(const QString &key) const
     return m_directory + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(key)) + QStringLiteral(".json");
 }
 
-std::optional<QJsonObject> SocialCacheStore::readObject(const QString &key) const
+std::optional<QByteArray> SocialCacheStore::readBytes(const QString &key) const
 {
     if (m_clearing > 0)
         return std::nullopt;
     QFile file(filePathOf(key));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    return file.readAll();
+}
+
+std::optional<QJsonObject> SocialCacheStore::readObject(const QString &key) const
+{
+    const std::optional<QByteArray> bytes = readBytes(key);
+    if (!bytes)
+        return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes);
     if (!doc.isObject())
         return std::nullopt;
     return doc.object();
@@ -78,17 +88,13 @@ std::optional<QList<SocialChannel>> SocialCacheStore::getChannelList(bool includ
     const QString key = channelListKey(includeArchived);
     if (auto it = m_lists.constFind(key); it != m_lists.constEnd())
         return *it;
-    const std::optional<QJsonObject> o = readObject(key);
-    if (!o)
+    const std::optional<QByteArray> bytes = readBytes(key);
+    if (!bytes)
         return std::nullopt;
-    try {
-        SocialRecords::requiredTime(*o, QStringLiteral("fetched_at"));
-        const QList<SocialChannel> items = SocialRecords::channelListFromJson(*o);
-        m_lists.insert(key, items);
-        return items;
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
+    std::optional<QList<SocialChannel>> items = SocialCacheReader::channelList(*bytes);
+    if (items)
+        m_lists.insert(key, *items);
+    return items;
 }
 
 QHash<QString, std::optional<QDateTime>> &SocialCacheStore::manifest()
@@ -137,25 +143,13 @@ std::optional<CachedChannelPosts> SocialCacheStore::getChannelPosts(const QStrin
     const QString key = channelPostsKey(channelId);
     if (auto it = m_posts.constFind(key); it != m_posts.constEnd())
         return *it;
-    const std::optional<QJsonObject> o = readObject(key);
-    if (!o)
+    const std::optional<QByteArray> bytes = readBytes(key);
+    if (!bytes)
         return std::nullopt;
-    try {
-        CachedChannelPosts entry;
-        JsonRead::expectType(*o, QStringLiteral("posts"), QJsonValue::Array);
-        for (const QJsonValue &v : o->value(QStringLiteral("posts")).toArray()) {
-            if (!v.isObject())
-                return std::nullopt;
-            entry.posts.append(SocialRecords::postFromJson(v.toObject()));
-        }
-        entry.lastActivityAt = SocialRecords::optionalTime(*o, QStringLiteral("last_activity_at"));
-        entry.nextBefore = SocialRecords::optionalTime(*o, QStringLiteral("next_before"));
-        entry.fetchedAt = SocialRecords::requiredTime(*o, QStringLiteral("fetched_at"));
-        m_posts.insert(key, entry);
-        return entry;
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
+    std::optional<CachedChannelPosts> entry = SocialCacheReader::channelPosts(*bytes);
+    if (entry)
+        m_posts.insert(key, *entry);
+    return entry;
 }
 
 QCoro::Task<void> SocialCacheStore::saveChannelPosts(QString channelId, std::optional<QDateTime> lastActivityAt,

@@ -53,6 +53,7 @@ public:
     static const QString kActivityKey;
 
 private:
+    std::optional<QByteArray> readBytes(const QString &key) const;
     std::optional<QJsonObject> readObject(const QString &key) const;
     QCoro::Task<void> write(QString key, QJsonObject value);
     QHash<QString, std::optional<QDateTime>> &manifest();

@@ -93,6 +93,54 @@ QJsonObject countsJson(const QHash<QString, qint64> &counts)
     return out;
 }
 
+// Milliseconds since the epoch of exactly "YYYY-MM-DDTHH:MM:SS.mmmZ" with a real date and time; none for any
+// other text (which QDateTime's parser then reads).
+char16_t unitOf(QChar c)
+{
+    return c.unicode();
+}
+template <class Byte>
+char16_t unitOf(Byte c)
+{
+    return char16_t(static_cast<unsigned char>(c));
+}
+
+template <class Char>
+std::optional<qint64> canonicalUtcMsecs(const Char *text, qsizetype n)
+{
+    const auto at = [text](int i) { return unitOf(text[i]); };
+    if (n != 24 || at(4) != u'-' || at(7) != u'-' || at(10) != u'T' || at(13) != u':' || at(16) != u':' ||
+        at(19) != u'.' || at(23) != u'Z')
+        return std::nullopt;
+    const auto digits = [&at](int from, int count, int &out) {
+        out = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = at(i);
+            if (c < u'0' || c > u'9')
+                return false;
+            out = out * 10 + int(c - u'0');
+        }
+        return true;
+    };
+    int y, mo, d, h, mi, s, ms;
+    if (!digits(0, 4, y) || !digits(5, 2, mo) || !digits(8, 2, d) || !digits(11, 2, h) || !digits(14, 2, mi) ||
+        !digits(17, 2, s) || !digits(20, 3, ms))
+        return std::nullopt;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    // Year 0 does not exist for QDate; its texts go to QDateTime's parser, which refuses them.
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] + (mo == 2 && leap ? 1 : 0) || h > 23 || mi > 59 || s > 59)
+        return std::nullopt;
+    // Days from 1970-01-01 of a proleptic Gregorian date (years counted from March).
+    const int yy = mo <= 2 ? y - 1 : y;
+    const int era = yy / 400;
+    const int yoe = yy - era * 400;
+    const int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const qint64 days = qint64(era) * 146097 + doe - 719468;
+    return ((days * 24 + h) * 60 + mi) * 60000 + qint64(s) * 1000 + ms;
+}
+
 QString channelTypeOf(const QJsonObject &o)
 {
     static const QStringList known{QStringLiteral("text"), QStringLiteral("announcement"),
@@ -109,15 +157,26 @@ QString timeText(const QDateTime &t)
     return t.toUTC().toString(Qt::ISODateWithMs);
 }
 
+std::optional<QDateTime> parseTime(QAnyStringView text)
+{
+    const std::optional<qint64> msecs = text.visit([](auto view) { return canonicalUtcMsecs(view.data(), view.size()); });
+    if (msecs)
+        return QDateTime::fromMSecsSinceEpoch(*msecs, Qt::UTC);
+    const QDateTime t = QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
+    if (!t.isValid())
+        return std::nullopt;
+    return t.toUTC();
+}
+
 std::optional<QDateTime> optionalTime(const QJsonObject &o, const QString &key)
 {
     const std::optional<QString> text = JsonRead::string(o, key);
     if (!text)
         return std::nullopt;
-    const QDateTime t = QDateTime::fromString(*text, Qt::ISODateWithMs);
-    if (!t.isValid())
+    const std::optional<QDateTime> t = parseTime(*text);
+    if (!t)
         fail(key, "is not a time");
-    return t.toUTC();
+    return t;
 }
 
 QDateTime requiredTime(const QJsonObject &o, const QString &key)

@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QAnyStringView>
 #include <QSet>
 #include <QString>
 #include <optional>
@@ -70,6 +71,9 @@ SocialReactionResult reactionResultFromJson(const QJsonObject &o);
 
 // Wire form of times: UTC with milliseconds and a trailing "Z".
 QString timeText(const QDateTime &t);
+// A time text as the service and the cache write it (ISO 8601 with or without milliseconds, "Z" or an offset),
+// in UTC; none when it does not parse. The common "YYYY-MM-DDTHH:MM:SS.mmmZ" is read without QDateTime's parser.
+std::optional<QDateTime> parseTime(QAnyStringView text);
 // A time member: absent or null gives none; another type or unparsable text throws JsonTypeError.
 std::optional<QDateTime> optionalTime(const QJsonObject &o, const QString &key);
 QDateTime requiredTime(const QJsonObject &o, const QString &key);

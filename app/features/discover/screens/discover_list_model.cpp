@@ -2,7 +2,7 @@
 
 #include "core/logging/log.h"
 #include "features/discover/data/discover_sources.h"
-#include "features/discover/screens/feedback_sheet_door.h"
+#include "shared/components/feedback_sheet_door.h"
 #include "l10n/gen/keys/discover.h"
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #include "features/feedback/presentation/feedback_wiring.h"
 
 #include "core/logging/log.h"
-#include "features/discover/screens/feedback_sheet_door.h"
+#include "shared/components/feedback_sheet_door.h"
 #include "features/novel/chapters/data/chapter_action_hooks.h"
 #include "features/reader/data/chapter_service.h"
 #include "features/reader/screen/reader_screen_seams.h"

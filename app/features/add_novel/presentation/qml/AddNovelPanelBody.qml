@@ -19,6 +19,32 @@ Item {
     readonly property string viewState: model.state
     implicitHeight: column.implicitHeight + 40
 
+    // A report entry: a flag and its label, outlined or on a tonal fill, drawn here so that the label keeps
+    // the theme's colours in the dark palette.
+    component ReportButton: Button {
+        id: report
+        property bool tonal: false
+        background: Rectangle {
+            implicitHeight: 40
+            radius: 8
+            color: report.tonal ? AppColors.surfaceRaised : "transparent"
+            border.width: report.tonal ? 0 : 1
+            border.color: AppColors.border
+            opacity: report.down ? 0.8 : 1
+        }
+        contentItem: Item {
+            implicitWidth: reportRow.implicitWidth
+            implicitHeight: reportRow.implicitHeight
+            Row {
+                id: reportRow
+                anchors.centerIn: parent
+                spacing: 6
+                AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "outlined_flag"; size: 16; color: AppColors.text }
+                Label { anchors.verticalCenter: parent.verticalCenter; text: report.text; color: AppColors.text }
+            }
+        }
+    }
+
     function tr(key, arg) { return arg === undefined ? AppLocalizations.of.tr(key) : AppLocalizations.of.tr(key, arg) }
 
     ColumnLayout {
@@ -149,6 +175,41 @@ Item {
             wrapMode: Text.WordWrap
             Layout.fillWidth: true
         }
+        // An incomplete preview: what could not be read, and the report below the add button.
+        Rectangle {
+            objectName: "previewIncompleteHint"
+            visible: root.viewState === "success" && root.model.missingParts.length > 0
+            Layout.fillWidth: true
+            implicitHeight: hintRow.implicitHeight + 20
+            radius: 10
+            color: Qt.rgba(AppColors.error.r, AppColors.error.g, AppColors.error.b, 0.12)
+            border.width: 1
+            border.color: Qt.rgba(AppColors.error.r, AppColors.error.g, AppColors.error.b, 0.5)
+            RowLayout {
+                id: hintRow
+                anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 12; rightMargin: 12 }
+                spacing: 10
+                AppIcon { Layout.alignment: Qt.AlignTop; name: "warning"; size: 18; color: AppColors.error }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 4
+                    Label {
+                        text: root.tr("addNovelIncompleteTitle")
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                        color: AppColors.text
+                    }
+                    Label {
+                        text: root.tr("addNovelIncompleteBody", root.model.missingParts)
+                        font.pixelSize: 12
+                        lineHeight: 1.35
+                        color: AppColors.text
+                        wrapMode: Text.WordWrap
+                        Layout.fillWidth: true
+                    }
+                }
+            }
+        }
         Button {
             visible: root.viewState === "success"
             Layout.fillWidth: true
@@ -156,6 +217,14 @@ Item {
             enabled: !root.model.adding
             text: root.model.adding ? root.tr("addNovelAdding") : root.tr("libraryAddNovel")
             onClicked: root.model.addToLibrary()
+        }
+        ReportButton {
+            objectName: "reportIncompleteButton"
+            visible: root.viewState === "success" && root.model.missingParts.length > 0
+            Layout.fillWidth: true
+            Layout.topMargin: -8
+            text: root.tr("addNovelReportTitle")
+            onClicked: root.model.reportIncomplete()
         }
         // The first-novel reward, when this add earned it: a coin pill that fades in rising 6 px.
         Item {
@@ -236,6 +305,14 @@ Item {
                 color: AppColors.textSecondary
                 wrapMode: Text.WordWrap
                 Layout.fillWidth: true
+            }
+            ReportButton {
+                objectName: "reportResolveErrorButton"
+                Layout.topMargin: 12
+                Layout.fillWidth: true
+                tonal: true
+                text: root.tr("addNovelReport")
+                onClicked: root.model.reportResolveError()
             }
         }
     }

@@ -35,7 +35,9 @@ Rectangle {
             spacing: 10
             CommunityAvatar {
                 Layout.alignment: Qt.AlignTop
+                objectName: "ownAvatar"
                 emoji: draft.avatarEmoji
+                author: CommunityViews.ownLook
                 size: 32
             }
             ScrollView {

@@ -53,7 +53,9 @@ Item {
             spacing: 10
             CommunityAvatar {
                 Layout.alignment: Qt.AlignTop
+                objectName: "ownAvatar"
                 emoji: draft.avatarEmoji
+                author: CommunityViews.ownLook
                 size: 32
             }
             TextArea {

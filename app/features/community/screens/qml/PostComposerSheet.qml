@@ -34,7 +34,7 @@ Item {
         spacing: 12
         Row {
             spacing: 10
-            CommunityAvatar { objectName: "ownAvatar"; emoji: composer.ownAvatar; size: 32; anchors.verticalCenter: parent.verticalCenter }
+            CommunityAvatar { objectName: "ownAvatar"; emoji: composer.ownAvatar; author: CommunityViews.ownLook; size: 32; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: AppLocalizations.of.tr("socialNewPostAction")

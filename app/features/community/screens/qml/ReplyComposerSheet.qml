@@ -48,7 +48,7 @@ Item {
         Row {
             width: parent.width
             spacing: 10
-            CommunityAvatar { objectName: "ownAvatar"; emoji: composer.ownAvatar; size: 32 }
+            CommunityAvatar { objectName: "ownAvatar"; emoji: composer.ownAvatar; author: CommunityViews.ownLook; size: 32 }
             ScrollView {
                 width: parent.width - 42
                 height: Math.min(Math.max(field.implicitHeight, 72), 180)

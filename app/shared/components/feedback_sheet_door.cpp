@@ -1,4 +1,4 @@
-#include "features/discover/screens/feedback_sheet_door.h"
+#include "shared/components/feedback_sheet_door.h"
 
 #include "core/logging/log.h"
 

@@ -14,5 +14,6 @@ struct FeedbackSheetRequest {
     QString prefill;
 };
 
-// The one entry the feedback sheet's owner fills; until it does, a request only logs.
+// The one entry the feedback sheet's owner fills for every screen below it (the discover screen's source
+// request, the add-novel sheet's reports); until it does, a request only logs.
 std::function<void(const FeedbackSheetRequest &)> &feedbackSheetOpener();
