@@ -187,6 +187,13 @@ ApplicationWindow {
                 click("reportResolveErrorButton");
                 EXPECT_EQ(reports, QStringList{"https://site.example/n/k1"});
                 fail = false;
+                // Retry resolves the address that failed once more.
+                QQuickItem *retry = findItemByName(window->contentItem(), QStringLiteral("retryResolveButton"));
+                ASSERT_TRUE(retry && shownOnScreen(retry));
+                QTest::mouseClick(window, Qt::LeftButton, {},
+                                  retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+                ASSERT_TRUE(QTest::qWaitFor([&] { return model->state() == "success" && !model->chaptersLoading(); }, 5000));
+                EXPECT_EQ(model->novelKey(), "k1");
                 incomplete = true;
                 model->resolve("https://site.example/n/k2");
                 ASSERT_TRUE(QTest::qWaitFor([&] { return model->state() == "success" && !model->chaptersLoading(); }, 5000));

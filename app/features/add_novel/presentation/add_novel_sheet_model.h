@@ -68,6 +68,8 @@ public:
 
     // Starts a resolve of the typed or pasted address (trimmed; empty does nothing).
     Q_INVOKABLE void resolve(const QString &address);
+    // The error view's retry: the address that failed, resolved again.
+    Q_INVOKABLE void retry() { resolve(m_address); }
     // Starts a resolve of a page the browser has open: with its captured HTML when there is some, and the
     // NovelUpdates chapter list captured with it.
     void resolveCaptured(const QString &address, const std::optional<QString> &html,

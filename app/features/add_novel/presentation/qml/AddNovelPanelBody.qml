@@ -19,11 +19,12 @@ Item {
     readonly property string viewState: model.state
     implicitHeight: column.implicitHeight + 40
 
-    // A report entry: a flag and its label, outlined or on a tonal fill, drawn here so that the label keeps
-    // the theme's colours in the dark palette.
+    // A report or retry entry: an icon and its label, outlined or on a tonal fill, drawn here so that the label
+    // keeps the theme's colours in the dark palette.
     component ReportButton: Button {
         id: report
         property bool tonal: false
+        property string iconName: "outlined_flag"
         background: Rectangle {
             implicitHeight: 40
             radius: 8
@@ -39,7 +40,7 @@ Item {
                 id: reportRow
                 anchors.centerIn: parent
                 spacing: 6
-                AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "outlined_flag"; size: 16; color: AppColors.text }
+                AppIcon { anchors.verticalCenter: parent.verticalCenter; name: report.iconName; size: 16; color: AppColors.text }
                 Label { anchors.verticalCenter: parent.verticalCenter; text: report.text; color: AppColors.text }
             }
         }
@@ -306,13 +307,27 @@ Item {
                 wrapMode: Text.WordWrap
                 Layout.fillWidth: true
             }
-            ReportButton {
-                objectName: "reportResolveErrorButton"
+            // Retry and report share the row in equal halves.
+            RowLayout {
                 Layout.topMargin: 12
                 Layout.fillWidth: true
-                tonal: true
-                text: root.tr("addNovelReport")
-                onClicked: root.model.reportResolveError()
+                spacing: 10
+                ReportButton {
+                    objectName: "retryResolveButton"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    iconName: "refresh"
+                    text: root.tr("commonRetry")
+                    onClicked: root.model.retry()
+                }
+                ReportButton {
+                    objectName: "reportResolveErrorButton"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    tonal: true
+                    text: root.tr("addNovelReport")
+                    onClicked: root.model.reportResolveError()
+                }
             }
         }
     }
