@@ -226,6 +226,14 @@ TEST_F(CosmeticsUiViewsTest, TilesAreKeyboardAndScreenReaderStops)
     QTest::keyClick(s.window, Qt::Key_Return);
     EXPECT_FALSE(model->trying());
 
+    // The tab switch is a stop of its own too: Space on the avatars tab shows that tab.
+    auto *avatarsTab = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeTabAvatars"));
+    ASSERT_TRUE(avatarsTab);
+    EXPECT_TRUE(avatarsTab->activeFocusOnTab());
+    avatarsTab->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(s.window, Qt::Key_Space);
+    EXPECT_TRUE(model->avatarTab());
+
     // On the avatars tab the set groups' tiles follow the tab's own, and a stop out of sight is scrolled to.
     model->setAvatarTab(true);
     QTest::qWait(100);

@@ -180,9 +180,12 @@ FloatingSubpageScaffold {
                 Repeater {
                     model: [{ label: "wardrobeTabFrames", avatars: false }, { label: "wardrobeTabAvatars", avatars: true }]
                     delegate: Rectangle {
+                        id: tab
                         required property var modelData
                         readonly property bool selected: wardrobe.avatarTab === modelData.avatars
+                        function choose() { wardrobe.avatarTab = modelData.avatars }
                         objectName: modelData.avatars ? "wardrobeTabAvatars" : "wardrobeTabFrames"
+                        activeFocusOnTab: true
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         implicitHeight: tabLabel.implicitHeight + 20
@@ -192,6 +195,21 @@ FloatingSubpageScaffold {
                         Accessible.role: Accessible.Button
                         Accessible.name: tabLabel.text
                         Accessible.selected: selected
+                        Accessible.focusable: true
+                        Accessible.onPressAction: tab.choose()
+                        Keys.onSpacePressed: tab.choose()
+                        Keys.onReturnPressed: tab.choose()
+                        Keys.onEnterPressed: tab.choose()
+                        // The same focus ring as the tiles', inside the tab.
+                        Rectangle {
+                            visible: tab.activeFocus
+                            anchors.fill: parent
+                            anchors.margins: 2
+                            radius: tab.radius - 2
+                            color: "transparent"
+                            border.width: 2
+                            border.color: Qt.alpha(AppColors.text, 0.75)
+                        }
                         Text {
                             id: tabLabel
                             anchors.centerIn: parent
@@ -200,7 +218,7 @@ FloatingSubpageScaffold {
                             font.weight: Font.Medium
                             color: parent.selected ? AppColors.text : AppColors.textSecondary
                         }
-                        MouseArea { anchors.fill: parent; onClicked: wardrobe.avatarTab = parent.modelData.avatars }
+                        MouseArea { anchors.fill: parent; onClicked: tab.choose() }
                     }
                 }
             }
