@@ -13,18 +13,29 @@
 namespace {
 
 // Every day row of every device into `out`, read straight from the statement in the table's own order: a credit
-// reads every day row of every device, and combining puts them in day order itself. Without `withBackfilled` the
-// column is left unread (a credit sums experience only, never the live share).
-void dayRowsOn(SqlConnection &conn, bool withBackfilled, DayRows &out)
+// reads every day row of every device, and combining puts them in day order itself.
+//
+// With `credit`, the read keeps only what a credit's sum tells apart: the backfilled column is left unread (a
+// credit sums experience, never the live share), and another device's id is fetched only when its length is one an
+// id left out of combined days has ("legacy", the excluded ones); the other devices, combined alike, share the
+// first such id's place.
+void dayRowsOn(SqlConnection &conn, DayRows &out, const CombineContext *credit = nullptr)
 {
     SqlConnection::StatementUse statement =
         conn.prepare(QStringLiteral("SELECT device_id, day_key, xp, qualified_words, backfilled FROM cultivation_days"));
     sqlite3_stmt *raw = statement->raw();
     out.devices.clear();
     out.rows.clear();
+    std::vector<int> leftOutSizes;
+    if (credit) {
+        leftOutSizes.push_back(int(qstrlen("legacy")));
+        for (const QString &id : credit->excluded)
+            leftOutSizes.push_back(int(id.toUtf8().size()));
+    }
     // The ids as read, beside `out.devices`; this device's id is empty and needs no text fetched.
     std::vector<std::string> ids;
     int mine = -1;
+    int standIn = -1;
     const auto indexOf = [&](const char *text, size_t size) {
         for (size_t i = 0; i < ids.size(); ++i) {
             const std::string &id = ids[i];
@@ -35,15 +46,21 @@ void dayRowsOn(SqlConnection &conn, bool withBackfilled, DayRows &out)
         out.devices.append(QString::fromUtf8(text, qsizetype(size)));
         return int(ids.size() - 1);
     };
-    while (statement->step()) {
-        const int bytes = sqlite3_column_bytes(raw, 0);
-        int device;
+    const auto deviceOf = [&](int bytes) {
         if (bytes == 0)
-            device = mine >= 0 ? mine : (mine = indexOf("", 0));
-        else
-            device = indexOf(reinterpret_cast<const char *>(sqlite3_column_text(raw, 0)), size_t(bytes));
+            return mine >= 0 ? mine : (mine = indexOf("", 0));
+        const bool distinct = !credit || std::find(leftOutSizes.begin(), leftOutSizes.end(), bytes) != leftOutSizes.end();
+        if (!distinct && standIn >= 0)
+            return standIn;
+        const int device = indexOf(reinterpret_cast<const char *>(sqlite3_column_text(raw, 0)), size_t(bytes));
+        if (!distinct)
+            standIn = device;
+        return device;
+    };
+    while (statement->step()) {
+        const int device = deviceOf(sqlite3_column_bytes(raw, 0));
         out.rows.push_back({sqlite3_column_int64(raw, 1), sqlite3_column_int64(raw, 2), sqlite3_column_int64(raw, 3), device,
-                            withBackfilled && sqlite3_column_int64(raw, 4) != 0});
+                            !credit && sqlite3_column_int64(raw, 4) != 0});
     }
 }
 
@@ -52,7 +69,7 @@ void dayRowsOn(SqlConnection &conn, bool withBackfilled, DayRows &out)
 QList<DeviceDay> CultivationStore::daysOn(SqlConnection &conn)
 {
     DayRows read;
-    dayRowsOn(conn, true, read);
+    dayRowsOn(conn, read);
     QList<DeviceDay> out;
     out.reserve(qsizetype(read.rows.size()));
     for (const DayRows::Row &r : read.rows)
@@ -110,9 +127,9 @@ std::optional<CreditOutcome> CultivationStore::creditOn(SqlConnection &conn, qin
         return std::nullopt;
 
     // The credit's read of every row goes into storage kept by the worker from one credit to the next.
-    static thread_local DayRows days;
-    dayRowsOn(conn, false, days);
     const CombineContext context = combineContextOn(conn);
+    static thread_local DayRows days;
+    dayRowsOn(conn, days, &context);
     const std::vector<DayWorth> before = progressDayWorths(days, config.dailyXpCap, context.through, context.excluded);
     const qint64 totalBefore = sumXp(before);
 
