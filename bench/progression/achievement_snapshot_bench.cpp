@@ -169,6 +169,9 @@ void BM_AchievementSnapshot_RawSqlite(benchmark::State &state)
             chaptersInDay = std::max(chaptersInDay, c);
         s.set(M::wordsRead, words);
         s.set(M::booksFinished, finished);
+        // Credits count for any title, in the library or not (the chapters credited in the other benchmarks).
+        longest = std::max(longest, count("SELECT COALESCE(MAX(c), 0) FROM (SELECT COUNT(*) AS c FROM cultivation_credits "
+                                          "WHERE credited_words > 0 GROUP BY novel_key)"));
         s.set(M::chaptersInOneNovel, longest);
         s.set(M::longestStreak, longestRun(active));
         s.set(M::activeDays, active.size());
