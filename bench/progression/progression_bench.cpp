@@ -25,7 +25,10 @@ using namespace progression_bench;
 
 namespace {
 
+// Each side credits chapters it never credited before, in every pass of every repetition: a chapter credited again
+// writes nothing new, and a commit that changes no page skips the log's sync.
 int g_nextChapter = 0;
+int g_nextRawChapter = 0;
 
 void creditChapters(benchmark::State &state, bool watchUi)
 {
@@ -106,7 +109,8 @@ void BM_CreditChapter_RawSqlite(benchmark::State &state)
         const qint64 today = DayKey::of(kToday);
         const QByteArray novel = "bench-raw-novel";
         constexpr qint64 kCap = 2000;
-        int chapter = 0;
+        const int firstChapter = g_nextRawChapter;
+        int &chapter = g_nextRawChapter;
         for (auto _ : state) {
             sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             sqlite3_bind_text(credit.stmt, 1, novel.constData(), int(novel.size()), SQLITE_STATIC);
@@ -176,7 +180,7 @@ void BM_CreditChapter_RawSqlite(benchmark::State &state)
         }
         // Every pass must have written its chapter, or the baseline measured nothing.
         Statement count(raw, "SELECT COUNT(*) FROM cultivation_credits WHERE novel_key = 'bench-raw-novel'");
-        if (sqlite3_step(count.stmt) != SQLITE_ROW || sqlite3_column_int64(count.stmt, 0) < chapter)
+        if (sqlite3_step(count.stmt) != SQLITE_ROW || sqlite3_column_int64(count.stmt, 0) < chapter || chapter == firstChapter)
             state.SkipWithError("the raw credit did not write");
     }
     sqlite3_close(raw);
