@@ -3,142 +3,63 @@
 // snapshot as the engine gathers it on the database worker, beside the same figures from raw sqlite3 aggregate
 // queries and the same rule arithmetic; and the longest stretch the UI thread was busy while a snapshot ran.
 
+// The achievement snapshot over the shared library (progression_fixture.h: 2,000 novels of 250 chapters, all
+// 500,000 credited, five years of statistics, 20,000 highlights, a shelf of imported books): the snapshot as the
+// engine gathers it on the database worker, beside the same figures from raw sqlite3 aggregate queries and the same
+// rule arithmetic; and the longest stretch the UI thread was busy while a snapshot ran.
+
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
-#include "core/database/day_key.h"
-#include "core/platform/clock.h"
-#include "core/state/app_scope.h"
-#include "core/storage/app_paths.h"
 #include "core/database/tables/string_list_converter.h"
 #include "features/achievements/data/achievement_store.h"
-#include "support/fake_clock.h"
+#include "progression_fixture.h"
 #include "support/run_task.h"
-#include "support/temp_data_dir.h"
 
-#include "bench_run.h"
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QUrl>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+using namespace progression_bench;
+
 namespace {
 
-constexpr int kNovels = 2000;
-constexpr int kChapters = 250;
-constexpr int kYears = 5;
-constexpr int kHighlights = 20000;
-constexpr int kBooks = 200;
-const QDate kToday(2026, 3, 7);
-
-struct Env {
-    Env()
-    {
-        scope.scope().set<Clock>(std::make_unique<FakeClock>(QDateTime(kToday, QTime(12, 0), Qt::LocalTime).toUTC()));
-        AppPaths::resetForTests();
-        runTask(DatabaseService::instance().init());
-        AppDatabase &db = DatabaseService::instance().db();
-        runTask(db.runInTransaction([](SqlConnection &conn) {
-            const QDate first = kToday.addYears(-kYears);
-            const int days = int(first.daysTo(kToday)) + 1;
-            for (int n = 0; n < kNovels; ++n) {
-                const QString key = QStringLiteral("n%1").arg(n);
-                conn.execute(QStringLiteral("INSERT INTO novels (novel_key, title, author, chapter_count, added_at, last_read_at, tags, "
-                                            "source_url) VALUES (?, ?, 'A', ?, 0, 0, ?, ?)"),
-                             {key, key, qint64(kChapters), QStringLiteral("[\"Genre %1\",\"Tag %2\"]").arg(n % 23).arg(n % 7),
-                              QStringLiteral("https://www.site%1.example/novel/%2").arg(n % 12).arg(n)});
-                conn.execute(QStringLiteral("INSERT INTO reading_progress (novel_key, chapter_idx, scroll_percent, updated_at) "
-                                            "VALUES (?, ?, 0, 0)"),
-                             {key, qint64(n % 3 == 0 ? kChapters - 1 : n % kChapters)});
-                // Every chapter credited, a novel's chapters spread over its own stretch of days.
-                for (int c = 0; c < kChapters; ++c) {
-                    const qint64 day = DayKey::of(first.addDays((n * 7 + c / 3) % days));
-                    conn.execute(QStringLiteral("INSERT INTO cultivation_credits (novel_key, idx, credited_words, day_key, dirty) "
-                                                "VALUES (?, ?, ?, ?, 0)"),
-                                 {key, qint64(c), qint64(1500 + c), day});
-                }
-            }
-            const QStringList devices{QString(), QStringLiteral("d2")};
-            for (int i = 0; i < days; ++i) {
-                const qint64 day = DayKey::of(first.addDays(i));
-                for (int device = 0; device < devices.size(); ++device) {
-                    conn.execute(QStringLiteral("INSERT INTO cultivation_days (device_id, day_key, qualified_words, multiplier_pct, xp, "
-                                                "backfilled, dirty) VALUES (?, ?, ?, 100, ?, 0, 0)"),
-                                 {devices[device], day, qint64(20000 + (i * 37 + device) % 9000), qint64(200 + i % 90)});
-                    for (int t = 0; t < 5; ++t)
-                        conn.execute(QStringLiteral("INSERT INTO daily_stats (device_id, day_key, novel_key, chapters_read, seconds_read, "
-                                                    "words_read, listen_seconds, dirty) VALUES (?, ?, ?, ?, 600, 4000, 0, 0)"),
-                                     {devices[device], day, QStringLiteral("n%1").arg((i * 5 + t) % kNovels), qint64(1 + (i + t) % 4)});
-                }
-                if (i % 9 == 0)
-                    conn.execute(QStringLiteral("INSERT INTO achievement_days (kind, day_key) VALUES ('night', ?)"), {day});
-                if (i % 13 == 0)
-                    conn.execute(QStringLiteral("INSERT INTO achievement_days (kind, day_key) VALUES ('dawn', ?)"), {day});
-            }
-            const QStringList colours{QStringLiteral("gold"), QStringLiteral("green"), QStringLiteral("blue"),
-                                      QStringLiteral("rose"), QStringLiteral("#aa3366")};
-            for (int h = 0; h < kHighlights; ++h)
-                conn.execute(QStringLiteral("INSERT INTO highlights (novel_key, chapter_idx, start_offset, end_offset, color, created_at) "
-                                            "VALUES (?, ?, 0, 10, ?, 0)"),
-                             {QStringLiteral("n%1").arg(h % kNovels), qint64(h / kNovels), colours[h % colours.size()]});
-            const QStringList formats{QStringLiteral("epub"), QStringLiteral("pdf"), QStringLiteral("txt"), QStringLiteral("mp3")};
-            for (int b = 0; b < kBooks; ++b) {
-                const QString key = QStringLiteral("b%1").arg(b);
-                conn.execute(QStringLiteral("INSERT INTO user_books (book_key, title, format, created_at, origin, section_count) "
-                                            "VALUES (?, ?, ?, 0, ?, 12)"),
-                             {key, key, formats[b % formats.size()], b % 5 == 0 ? QStringLiteral("catalog") : QStringLiteral("import")});
-                conn.execute(QStringLiteral("INSERT INTO book_progresses (book_key, section_idx, updated_at) VALUES (?, 11, 0)"), {key});
-                for (int s = 0; s < 12; ++s)
-                    conn.execute(QStringLiteral("INSERT INTO cultivation_credits (novel_key, idx, credited_words, day_key, dirty) "
-                                                "VALUES (?, ?, 900, ?, 0)"),
-                                 {QStringLiteral("book:") + key, qint64(s), DayKey::of(first.addDays(b % days))});
-            }
-            conn.execute(QStringLiteral("INSERT INTO achievement_counters (key, value) VALUES ('listen_seconds', 400000)"));
-        }));
-        reference = runTask(AchievementStore(db).snapshot());
-    }
-
-    TempDataDir data;
-    ScopedAppScope scope;
-    AchievementSnapshot reference;
-};
-
-Env *g_env = nullptr;
-Env &env()
+// The snapshot as it stands before a benchmark's passes: the credits measured beside it add chapters between runs.
+AchievementSnapshot currentSnapshot()
 {
-    if (!g_env)
-        g_env = new Env;
-    return *g_env;
+    library();
+    return runTask(AchievementStore(DatabaseService::instance().db()).snapshot());
 }
 
-void BM_AchievementSnapshot(benchmark::State &state)
+void snapshots(benchmark::State &state, bool watchUi)
 {
-    Env &e = env();
+    const AchievementSnapshot reference = currentSnapshot();
     AppDatabase &db = DatabaseService::instance().db();
-    // The UI thread's turns while the snapshot runs on the worker: the longest gap between two of them.
-    qint64 longest = 0;
-    QElapsedTimer sinceTurn;
-    QTimer turns;
-    turns.setInterval(0);
-    QObject::connect(&turns, &QTimer::timeout, [&] {
-        longest = std::max(longest, sinceTurn.nsecsElapsed());
-        sinceTurn.restart();
-    });
+    std::optional<UiBusyWatch> watch;
+    if (watchUi)
+        watch.emplace();
     for (auto _ : state) {
-        sinceTurn.start();
-        turns.start();
         const AchievementSnapshot s = runTask(AchievementStore(db).snapshot());
-        turns.stop();
-        if (s != e.reference) {
-            state.SkipWithError("the snapshot changed between runs");
+        if (s != reference) {
+            state.SkipWithError("the snapshot changed between passes");
             break;
         }
         benchmark::DoNotOptimize(s.values);
     }
-    state.counters["ui_busy_ms"] = double(longest) / 1e6;
-    state.counters["books_finished"] = double(e.reference.value(AchievementMetric::booksFinished));
+    state.counters["books_finished"] = double(reference.value(AchievementMetric::booksFinished));
+    if (watch)
+        state.counters["ui_busy_max_ms"] = watch->longestMs;
+}
+
+void BM_AchievementSnapshot(benchmark::State &state)
+{
+    snapshots(state, false);
+}
+
+// The same with the UI thread's turns watched, apart so the watch's wake-ups do not weigh on the comparison.
+void BM_AchievementSnapshot_UiBusy(benchmark::State &state)
+{
+    snapshots(state, true);
 }
 
 QString hostOf(const char *url)
@@ -150,10 +71,10 @@ QString hostOf(const char *url)
 // The same figures by hand: every sum, count and grouping in SQL, the day and title rules over the results.
 void BM_AchievementSnapshot_RawSqlite(benchmark::State &state)
 {
-    Env &e = env();
-    sqlite3 *raw = nullptr;
-    sqlite3_open(e.data.filePath(AppDatabase::fileName()).toUtf8().constData(), &raw);
-    sqlite3_busy_timeout(raw, 5000);
+    const AchievementSnapshot reference = currentSnapshot();
+    sqlite3 *raw = openRawConnection(state);
+    if (!raw)
+        return;
     const auto each = [raw](const char *sql, const std::function<void(sqlite3_stmt *)> &row) {
         sqlite3_stmt *stmt = nullptr;
         sqlite3_prepare_v2(raw, sql, -1, &stmt, nullptr);
@@ -232,13 +153,25 @@ void BM_AchievementSnapshot_RawSqlite(benchmark::State &state)
                  }
              });
         qint64 words = 0;
-        each("SELECT SUM(w) FROM (SELECT MAX(qualified_words) AS w FROM cultivation_days WHERE qualified_words >= 1 GROUP BY day_key)",
+        // Per day the largest copy, or, up to the combined date, the sum of the distinct copies of the devices
+        // neither excluded nor "legacy" when larger.
+        each("SELECT COALESCE(SUM(CASE WHEN t.through IS NOT NULL AND l.day_key <= t.through THEN MAX(l.w, COALESCE(c.s, 0)) "
+             "ELSE l.w END), 0) FROM (SELECT day_key, MAX(qualified_words) AS w FROM cultivation_days WHERE qualified_words >= 1 "
+             "GROUP BY day_key) l LEFT JOIN (SELECT day_key, SUM(qualified_words) AS s FROM (SELECT DISTINCT day_key, qualified_words, "
+             "xp FROM cultivation_days WHERE qualified_words >= 1 AND device_id <> 'legacy' AND (device_id = '' OR instr(',' || "
+             "REPLACE(COALESCE((SELECT excluded_devices FROM cultivation_state WHERE id = 1), ''), ' ', '') || ',', ',' || device_id "
+             "|| ',') = 0)) "
+             "GROUP BY day_key) c ON c.day_key = l.day_key LEFT JOIN (SELECT combined_through AS through FROM cultivation_state "
+             "WHERE id = 1) t",
              [&](sqlite3_stmt *st) { words = sqlite3_column_int64(st, 0); });
         qint64 chaptersInDay = 0;
         for (qint64 c : std::as_const(perDay))
             chaptersInDay = std::max(chaptersInDay, c);
         s.set(M::wordsRead, words);
         s.set(M::booksFinished, finished);
+        // Credits count for any title, in the library or not (the chapters credited in the other benchmarks).
+        longest = std::max(longest, count("SELECT COALESCE(MAX(c), 0) FROM (SELECT COUNT(*) AS c FROM cultivation_credits "
+                                          "WHERE credited_words > 0 GROUP BY novel_key)"));
         s.set(M::chaptersInOneNovel, longest);
         s.set(M::longestStreak, longestRun(active));
         s.set(M::activeDays, active.size());
@@ -269,10 +202,10 @@ void BM_AchievementSnapshot_RawSqlite(benchmark::State &state)
         s.set(M::nightIntoDawnDays, count("SELECT COUNT(*) FROM (SELECT day_key FROM achievement_days WHERE kind IN ('night', 'dawn') "
                                           "GROUP BY day_key HAVING COUNT(DISTINCT kind) = 2)"));
         s.set(M::wordsInOneDay, count("SELECT COALESCE(MAX(qualified_words), 0) FROM cultivation_days"));
-        if (s != e.reference) {
+        if (s != reference) {
             for (int m = 0; m < kAchievementMetricCount; ++m)
-                if (s.values[m] != e.reference.values[m])
-                    fprintf(stderr, "metric %d: raw %lld, snapshot %lld\n", m, (long long)s.values[m], (long long)e.reference.values[m]);
+                if (s.values[m] != reference.values[m])
+                    fprintf(stderr, "metric %d: raw %lld, snapshot %lld\n", m, (long long)s.values[m], (long long)reference.values[m]);
             state.SkipWithError("the raw figures differ from the snapshot");
             break;
         }
@@ -285,13 +218,4 @@ void BM_AchievementSnapshot_RawSqlite(benchmark::State &state)
 
 BENCHMARK(BM_AchievementSnapshot)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AchievementSnapshot_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    const int status = runBenchmarks(argc, argv,
-                                     {{"BM_AchievementSnapshot", "BM_AchievementSnapshot_RawSqlite", 1.5},
-                                      {"BM_AchievementSnapshot", "", 0, "ui_busy_ms"}});
-    delete g_env;
-    return status;
-}
+BENCHMARK(BM_AchievementSnapshot_UiBusy)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -151,6 +151,35 @@ TEST_F(CultivationDbTest, TheCapTheDaysMultiplierAndRankUps)
     EXPECT_FALSE(inside->leveledUp());
 }
 
+// A credit reckons the total from its own read of every row and recombines only today; it must agree with a full
+// recount over rows stored out of day order, from several devices ("legacy", an excluded one, another's rows today).
+TEST_F(CultivationDbTest, ACreditsTotalsAgreeWithAFullRecountAcrossDevices)
+{
+    exec("INSERT INTO cultivation_state (id, combined_through, excluded_devices) VALUES (1, 20260306, 'gone')");
+    exec("INSERT INTO cultivation_days (device_id, day_key, qualified_words, multiplier_pct, xp, dirty) VALUES "
+         "('tab', 20260307, 40000, 100, 400, 0), ('', 20260306, 30000, 100, 300, 0), ('legacy', 20260301, 150000, 100, 1500, 0), "
+         "('tab', 20260306, 50000, 100, 500, 0), ('gone', 20260306, 90000, 100, 900, 0), ('', 20260301, 20000, 100, 200, 0), "
+         "('phone', 20260306, 50000, 100, 500, 0), ('tab', 20260305, 0, 100, 0, 0)");
+    const auto recount = [this] {
+        return runTask(db->run([](SqlConnection &conn) {
+            const CombineContext context = CultivationStore::combineContextOn(conn);
+            return progressTotals(CultivationStore::daysOn(conn), CultivationConfig{}.dailyXpCap, context.through, context.excluded).first;
+        }));
+    };
+    // 20260301: legacy's 1,500 beats the sum of the counted 200; 20260306: 300 + 500 (phone's copy of tab's once) = 800,
+    // the excluded 900 counting as the best row; today: tab's 400.
+    const qint64 before = recount();
+    EXPECT_EQ(before, 1500 + 900 + 400);
+    // 27,000 words each (900 a minute for 30 minutes): today's own 270 XP stays under tab's 400, then 540 beats it.
+    for (const auto &[words, idx, gain] : {std::tuple{45000, 1, 0}, std::tuple{30000, 2, 140}}) {
+        const std::optional<CreditOutcome> outcome = credit(1800, words, idx);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->gained, gain) << idx;
+        EXPECT_EQ(outcome->after.xp, recount()) << idx;
+        EXPECT_EQ(outcome->after.xp - outcome->before.xp, gain) << idx;
+    }
+}
+
 TEST_F(CultivationDbTest, TheTrackerBanksTimeOnceAndNeverCreditsAChapterForBothModes)
 {
     LiveCultivationTracker tracker([this]() -> AppDatabase & { return *db; }, [] { return CultivationConfig{}; });

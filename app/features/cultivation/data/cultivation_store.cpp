@@ -6,42 +6,91 @@
 #include "core/database/tables/sql_reads.h"
 #include "features/stats/domain/stats_history.h"
 
+#include <algorithm>
 #include <sqlite3.h>
+#include <string>
 
-QList<DeviceDay> CultivationStore::daysOn(SqlConnection &conn)
+namespace {
+
+// Every day row of every device into `out`, read straight from the statement in the table's own order: a credit
+// reads every day row of every device, and combining puts them in day order itself.
+//
+// With `credit`, the read keeps only what a credit's sum tells apart: the backfilled column is left unread (a
+// credit sums experience, never the live share), and another device's id is fetched only when its length is one an
+// id left out of combined days has ("legacy", the excluded ones); the other devices, combined alike, share the
+// first such id's place.
+void dayRowsOn(SqlConnection &conn, DayRows &out, const CombineContext *credit = nullptr)
 {
-    // Read straight from the statement, in the table's own order: a credit reads every day row of every device,
-    // and combining puts them in day order itself.
     SqlConnection::StatementUse statement =
         conn.prepare(QStringLiteral("SELECT device_id, day_key, xp, qualified_words, backfilled FROM cultivation_days"));
     sqlite3_stmt *raw = statement->raw();
-    // About as many rows as the last read had.
-    static thread_local qsizetype lastCount = 0;
-    QList<DeviceDay> out;
-    out.reserve(lastCount + 16);
-    // The few device ids are made into strings once each and shared by their rows.
-    std::vector<std::pair<QByteArray, QString>> devices;
-    while (statement->step()) {
-        const QByteArrayView id(reinterpret_cast<const char *>(sqlite3_column_text(raw, 0)), sqlite3_column_bytes(raw, 0));
-        auto known = std::find_if(devices.begin(), devices.end(), [id](const auto &d) { return d.first == id; });
-        if (known == devices.end())
-            known = devices.insert(devices.end(), {id.toByteArray(), QString::fromUtf8(id)});
-        out.append(DeviceDay{known->second, sqlite3_column_int64(raw, 1), sqlite3_column_int64(raw, 2), sqlite3_column_int64(raw, 3),
-                             sqlite3_column_int64(raw, 4) != 0});
+    out.devices.clear();
+    out.rows.clear();
+    std::vector<int> leftOutSizes;
+    if (credit) {
+        leftOutSizes.push_back(int(qstrlen("legacy")));
+        for (const QString &id : credit->excluded)
+            leftOutSizes.push_back(int(id.toUtf8().size()));
     }
-    lastCount = out.size();
+    // The ids as read, beside `out.devices`; this device's id is empty and needs no text fetched.
+    std::vector<std::string> ids;
+    int mine = -1;
+    int standIn = -1;
+    const auto indexOf = [&](const char *text, size_t size) {
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const std::string &id = ids[i];
+            if (id.size() == size && std::equal(id.begin(), id.end(), text))
+                return int(i);
+        }
+        ids.emplace_back(text, size);
+        out.devices.append(QString::fromUtf8(text, qsizetype(size)));
+        return int(ids.size() - 1);
+    };
+    const auto deviceOf = [&](int bytes) {
+        if (bytes == 0)
+            return mine >= 0 ? mine : (mine = indexOf("", 0));
+        const bool distinct = !credit || std::find(leftOutSizes.begin(), leftOutSizes.end(), bytes) != leftOutSizes.end();
+        if (!distinct && standIn >= 0)
+            return standIn;
+        const int device = indexOf(reinterpret_cast<const char *>(sqlite3_column_text(raw, 0)), size_t(bytes));
+        if (!distinct)
+            standIn = device;
+        return device;
+    };
+    while (statement->step()) {
+        const int device = deviceOf(sqlite3_column_bytes(raw, 0));
+        out.rows.push_back({sqlite3_column_int64(raw, 1), sqlite3_column_int64(raw, 2), sqlite3_column_int64(raw, 3), device,
+                            !credit && sqlite3_column_int64(raw, 4) != 0});
+    }
+}
+
+} // namespace
+
+QList<DeviceDay> CultivationStore::daysOn(SqlConnection &conn)
+{
+    DayRows read;
+    dayRowsOn(conn, read);
+    QList<DeviceDay> out;
+    out.reserve(qsizetype(read.rows.size()));
+    for (const DayRows::Row &r : read.rows)
+        out.append(DeviceDay{read.devices[r.device], r.dayKey, r.xp, r.qualifiedWords, r.backfilled});
     return out;
 }
 
 CombineContext CultivationStore::combineContextOn(SqlConnection &conn)
 {
     CombineContext context;
-    const QList<SqlRow> rows =
-        conn.select(QStringLiteral("SELECT combined_through, excluded_devices FROM cultivation_state WHERE id = 1"));
-    if (!rows.isEmpty()) {
-        context.excluded = parseExcludedDevices(sqlTextOf(rows.first().value(u"excluded_devices")));
-        if (!isSqlNull(rows.first().value(u"combined_through")))
-            context.through = sqlIntOf(rows.first().value(u"combined_through"));
+    SqlConnection::StatementUse statement =
+        conn.prepare(QStringLiteral("SELECT combined_through, excluded_devices FROM cultivation_state WHERE id = 1"));
+    if (statement->step()) {
+        // Read as leniently as any other column: a number of either kind counts, other kinds read as 0 and "".
+        sqlite3_stmt *raw = statement->raw();
+        const int throughType = sqlite3_column_type(raw, 0);
+        if (throughType != SQLITE_NULL)
+            context.through = throughType == SQLITE_INTEGER || throughType == SQLITE_FLOAT ? sqlite3_column_int64(raw, 0) : 0;
+        if (sqlite3_column_type(raw, 1) == SQLITE_TEXT)
+            context.excluded = parseExcludedDevices(
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(raw, 1)), sqlite3_column_bytes(raw, 1)));
     }
     return context;
 }
@@ -77,8 +126,10 @@ std::optional<CreditOutcome> CultivationStore::creditOn(SqlConnection &conn, qin
     if (newWords < 1)
         return std::nullopt;
 
-    const QList<DeviceDay> days = daysOn(conn);
+    // The credit's read of every row goes into storage kept by the worker from one credit to the next.
     const CombineContext context = combineContextOn(conn);
+    static thread_local DayRows days;
+    dayRowsOn(conn, days, &context);
     const std::vector<DayWorth> before = progressDayWorths(days, config.dailyXpCap, context.through, context.excluded);
     const qint64 totalBefore = sumXp(before);
 
@@ -126,12 +177,14 @@ std::optional<CreditOutcome> CultivationStore::creditOn(SqlConnection &conn, qin
                  {sqlInt(today), sqlInt(qualified), sqlInt(pct), sqlInt(dayXp), sqlBool(backfilled)});
 
     // Only today's worth can change: it is combined again from today's rows alone.
-    QList<DeviceDay> todays;
-    for (const DeviceDay &d : days) {
-        if (d.dayKey == today && !d.deviceId.isEmpty())
-            todays.append(d);
+    DayRows todays;
+    todays.devices = days.devices;
+    const int mine = todays.deviceIndex(QString());
+    for (const DayRows::Row &r : days.rows) {
+        if (r.dayKey == today && r.device != mine)
+            todays.rows.push_back(r);
     }
-    todays.append(DeviceDay{QString(), today, dayXp, qualified, backfilled});
+    todays.rows.push_back({today, dayXp, qualified, mine, backfilled});
     qint64 todayBefore = 0;
     for (const DayWorth &w : before) {
         if (w.dayKey == today)

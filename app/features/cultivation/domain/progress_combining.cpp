@@ -4,37 +4,44 @@
 
 namespace {
 
-// One day's worth from its rows (in input order).
-DayWorth worthOfDay(qint64 key, const std::vector<const DeviceDay *> &entries, size_t from, size_t to, qint64 dailyCap,
-                    std::optional<qint64> combinedThrough, const QSet<QString> &excluded)
+// A combined day's copies: entries with the same words and experience are one day copied (a restored backup).
+struct Copy {
+    qint64 words, xp;
+    bool live;
+};
+
+// One day's worth from its rows [from, to), those with some experience; none when no row has any. `counted` says
+// per device whether it takes part in a combined day; `copies` is scratch space kept across days.
+std::optional<DayWorth> worthOfDay(const DayRows::Row *from, const DayRows::Row *to, const std::vector<char> &counted, qint64 dailyCap,
+                                   std::optional<qint64> combinedThrough, std::vector<Copy> &copies)
 {
+    const qint64 key = from->dayKey;
     qint64 best = 0, bestLive = 0;
-    for (size_t i = from; i < to; ++i) {
-        best = std::max(best, entries[i]->xp);
-        if (!entries[i]->backfilled)
-            bestLive = std::max(bestLive, entries[i]->xp);
+    bool any = false;
+    for (const DayRows::Row *r = from; r != to; ++r) {
+        if (r->xp < 1)
+            continue;
+        any = true;
+        best = std::max(best, r->xp);
+        if (!r->backfilled)
+            bestLive = std::max(bestLive, r->xp);
     }
+    if (!any)
+        return std::nullopt;
     if (combinedThrough && key <= *combinedThrough) {
-        // Entries with the same words and experience are one day copied (a restored backup), counted once.
-        struct Copy {
-            qint64 words, xp;
-            bool live;
-        };
-        std::vector<Copy> collapsed;
-        collapsed.reserve(to - from);
-        for (size_t i = from; i < to; ++i) {
-            const DeviceDay *e = entries[i];
-            if (e->deviceId == QLatin1String("legacy") || excluded.contains(e->deviceId))
+        copies.clear();
+        for (const DayRows::Row *r = from; r != to; ++r) {
+            if (r->xp < 1 || !counted[size_t(r->device)])
                 continue;
-            auto same = std::find_if(collapsed.begin(), collapsed.end(),
-                                     [e](const Copy &c) { return c.words == e->qualifiedWords && c.xp == e->xp; });
-            if (same == collapsed.end())
-                collapsed.push_back({e->qualifiedWords, e->xp, !e->backfilled});
+            auto same = std::find_if(copies.begin(), copies.end(),
+                                     [r](const Copy &c) { return c.words == r->qualifiedWords && c.xp == r->xp; });
+            if (same == copies.end())
+                copies.push_back({r->qualifiedWords, r->xp, !r->backfilled});
             else
-                same->live = same->live || !e->backfilled;
+                same->live = same->live || !r->backfilled;
         }
         qint64 sumAll = 0, sumLive = 0;
-        for (const Copy &c : collapsed) {
+        for (const Copy &c : copies) {
             sumAll += c.xp;
             if (c.live)
                 sumLive += c.xp;
@@ -42,33 +49,59 @@ DayWorth worthOfDay(qint64 key, const std::vector<const DeviceDay *> &entries, s
         best = std::max(best, sumAll);
         bestLive = std::max(bestLive, sumLive);
     }
-    return {key, std::min(best, dailyCap), std::min(bestLive, dailyCap)};
+    return DayWorth{key, std::min(best, dailyCap), std::min(bestLive, dailyCap)};
 }
 
 } // namespace
 
-std::vector<DayWorth> progressDayWorths(const QList<DeviceDay> &days, qint64 dailyCap, std::optional<qint64> combinedThrough,
+int DayRows::deviceIndex(const QString &id)
+{
+    const qsizetype at = devices.indexOf(id);
+    if (at >= 0)
+        return int(at);
+    devices.append(id);
+    return int(devices.size() - 1);
+}
+
+std::vector<DayWorth> progressDayWorths(DayRows &days, qint64 dailyCap, std::optional<qint64> combinedThrough,
                                         const QSet<QString> &excluded)
 {
-    std::vector<const DeviceDay *> entries;
-    entries.reserve(size_t(days.size()));
-    for (const DeviceDay &d : days) {
-        if (d.xp >= 1)
-            entries.push_back(&d);
-    }
+    std::vector<char> counted;
+    counted.reserve(size_t(days.devices.size()));
+    for (const QString &id : std::as_const(days.devices))
+        counted.push_back(id != QLatin1String("legacy") && !excluded.contains(id));
     // Rows of a day side by side, the days in order (rows read by day already are).
-    const auto byKey = [](const DeviceDay *a, const DeviceDay *b) { return a->dayKey < b->dayKey; };
-    if (!std::is_sorted(entries.begin(), entries.end(), byKey))
-        std::stable_sort(entries.begin(), entries.end(), byKey);
+    std::vector<DayRows::Row> &rows = days.rows;
+    const auto byKey = [](const DayRows::Row &a, const DayRows::Row &b) { return a.dayKey < b.dayKey; };
+    if (!std::is_sorted(rows.begin(), rows.end(), byKey))
+        std::stable_sort(rows.begin(), rows.end(), byKey);
     std::vector<DayWorth> out;
-    for (size_t from = 0; from < entries.size();) {
-        size_t to = from + 1;
-        while (to < entries.size() && entries[to]->dayKey == entries[from]->dayKey)
+    // A day for about every device's row, as devices mostly have rows for the same days.
+    out.reserve(rows.size() / std::max<size_t>(counted.size(), 1) + 1);
+    std::vector<Copy> copies;
+    copies.reserve(counted.size());
+    const DayRows::Row *end = rows.data() + rows.size();
+    for (const DayRows::Row *from = rows.data(); from != end;) {
+        const DayRows::Row *to = from + 1;
+        while (to != end && to->dayKey == from->dayKey)
             ++to;
-        out.push_back(worthOfDay(entries[from]->dayKey, entries, from, to, dailyCap, combinedThrough, excluded));
+        if (const std::optional<DayWorth> worth = worthOfDay(from, to, counted, dailyCap, combinedThrough, copies))
+            out.push_back(*worth);
         from = to;
     }
     return out;
+}
+
+std::vector<DayWorth> progressDayWorths(const QList<DeviceDay> &days, qint64 dailyCap, std::optional<qint64> combinedThrough,
+                                        const QSet<QString> &excluded)
+{
+    DayRows rows;
+    rows.rows.reserve(size_t(days.size()));
+    for (const DeviceDay &d : days) {
+        if (d.xp >= 1)
+            rows.rows.push_back({d.dayKey, d.xp, d.qualifiedWords, rows.deviceIndex(d.deviceId), d.backfilled});
+    }
+    return progressDayWorths(rows, dailyCap, combinedThrough, excluded);
 }
 
 std::pair<qint64, qint64> progressTotals(const QList<DeviceDay> &days, qint64 dailyCap, std::optional<qint64> combinedThrough,
