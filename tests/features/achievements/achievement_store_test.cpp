@@ -194,6 +194,9 @@ protected:
     {
         QObject::connect(&engine, &AchievementEngine::evaluated, [this] { ++evaluations; });
     }
+    // The database goes right after the engine: an evaluation still waiting on it then would never be
+    // answered, and its coroutines would stay suspended to the end of the program.
+    void TearDown() override { EXPECT_TRUE(settle([this] { return !engine.evaluating(); })); }
     void advance(int ms)
     {
         clock->advance(std::chrono::milliseconds(ms));

@@ -135,6 +135,8 @@ TEST_F(UiFixture, PickerNoneSendsEmptyAndAFailureFallsBack)
     picker.pick(QStringLiteral("auroraVeil"));
     EXPECT_EQ(saves.sent.last(), QString());
     saves.finish();
+    // The answered save resumes on a later turn of the loop: before the saves and the picker go.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.saving(); }, 2000));
 }
 
 TEST(WardrobeGrid, ColumnsAndCells)

@@ -162,7 +162,9 @@ TEST_F(InboxFixture, OpeningMarksReadThenRoutesAndTheCountFollows)
 
     inbox.open(postId);
     ASSERT_TRUE(QTest::qWaitFor([&] { return router.location() == QStringLiteral("/posts/p7"); }, 3000));
-    EXPECT_EQ(UnreadNotifications::instance().count(), 1);
+    // The count follows the written mark through the table's watcher, which may come after the route.
+    EXPECT_TRUE(QTest::qWaitFor([] { return UnreadNotifications::instance().count() == 1; }, 3000))
+        << UnreadNotifications::instance().count();
 
     inbox.markAllRead();
     ASSERT_TRUE(QTest::qWaitFor([] { return UnreadNotifications::instance().count() == 0; }, 3000));

@@ -169,13 +169,16 @@ TEST_F(NotifierFixture, AChapterShownTranslatedIsReadTranslatedWaitingForParagra
     // A free engine has translated the first and third paragraphs; the second is on its way.
     QStringList view{"Eins.", "Two.", "Drei.", "Four."};
     TtsCompleter<bool> secondTranslated;
+    // The fourth paragraph's translation never comes while it is spoken; it is answered at the end, so its
+    // waits end with the test instead of staying suspended.
+    TtsCompleter<bool> fourthTranslated;
     narrator = [&](int chapter, int paragraph) -> std::optional<TtsNarratorText> {
         EXPECT_EQ(chapter, 2);
         TtsNarratorText answer{view.join(QStringLiteral("\n")), {}};
         if (paragraph == 1 && !secondTranslated.isCompleted())
             answer.wait = [secondTranslated] { return waitTranslated(secondTranslated); };
         if (paragraph == 3) // never translated: read as it is once the wait runs out
-            answer.wait = [] { return waitTranslated(TtsCompleter<bool>()); };
+            answer.wait = [fourthTranslated] { return waitTranslated(fourthTranslated); };
         return answer;
     };
     start(QStringLiteral("One.\nTwo.\nThree.\nFour."), 2);
@@ -197,6 +200,8 @@ TEST_F(NotifierFixture, AChapterShownTranslatedIsReadTranslatedWaitingForParagra
     start(QStringLiteral("One.\nTwo."), 3);
     ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::idle; }));
     EXPECT_EQ(engine().spoken.mid(engine().spoken.size() - 2), (QStringList{"One.", "Two."}));
+    fourthTranslated.complete(false);
+    pumpUntil(clock, [] { return false; }, 100);
 }
 
 // The reader turns its translation on while the chapter is spoken: from the next paragraph on speech reads the
@@ -304,12 +309,13 @@ TEST_F(NotifierFixture, SoundCuesAreOfferedAtTheChapterOpeningAndBetweenSpokenPa
     // A start in the middle raises no opening cue; a hook that never answers holds speech 2 s at most.
     cues.clear();
     bool hung = false;
-    notifier->cueHook = [&cues, &hung](TtsCueMoment moment, int paragraph) -> QCoro::Task<> {
+    // Answered only at the end, so the hung hook ends with the test instead of staying suspended.
+    TtsCompleter<bool> late;
+    notifier->cueHook = [&cues, &hung, late](TtsCueMoment moment, int paragraph) -> QCoro::Task<> {
         cues.append({moment, paragraph});
         if (!hung) {
             hung = true;
-            QObject never;
-            auto waiting = qCoro(&never, &QObject::objectNameChanged);
+            auto waiting = late.wait();
             co_await waiting;
         }
     };
@@ -321,6 +327,9 @@ TEST_F(NotifierFixture, SoundCuesAreOfferedAtTheChapterOpeningAndBetweenSpokenPa
     EXPECT_TRUE(engine().spoken.contains(QStringLiteral("Three.")));
     EXPECT_EQ(cues.first(), std::make_pair(TtsCueMoment::beforeParagraph, 2));
     EXPECT_TRUE(log.contains(QStringLiteral("[TtsNotifier] cue hook failed: ")));
+    late.complete(true);
+    pumpUntil(clock, [] { return false; }, 100);
+    notifier->cueHook = nullptr;
 }
 
 TEST_F(NotifierFixture, StartParagraphIsClampedAndEmptyTextStaysIdle)

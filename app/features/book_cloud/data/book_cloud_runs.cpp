@@ -365,6 +365,9 @@ QCoro::Task<bool> BookCloudDownloader::runDownload(QString bookKey)
 QCoro::Task<BookCloudDownloadOutcome> BookCloudDownloader::run()
 {
     auto start = [this]() -> QCoro::Task<BookCloudDownloadOutcome> {
+        // The service may delete the downloader while a pass waits (signed out, shut down): the pass then
+        // ends without touching it.
+        QPointer<BookCloudDownloader> self = this;
         m_restoredInPass = 0;
         std::exception_ptr failure;
         BookCloudDownloadOutcome outcome = BookCloudDownloadOutcome::finished;
@@ -374,8 +377,8 @@ QCoro::Task<BookCloudDownloadOutcome> BookCloudDownloader::run()
         } catch (...) {
             failure = std::current_exception();
         }
-        if (m_restoredInPass > 0 && m_deps.afterDownloads)
-            m_deps.afterDownloads();
+        if (self && self->m_restoredInPass > 0 && self->m_deps.afterDownloads)
+            self->m_deps.afterDownloads();
         if (failure)
             std::rethrow_exception(failure);
         co_return outcome;
@@ -385,14 +388,18 @@ QCoro::Task<BookCloudDownloadOutcome> BookCloudDownloader::run()
 
 QCoro::Task<BookCloudDownloadOutcome> BookCloudDownloader::pass()
 {
+    QPointer<BookCloudDownloader> self = this;
     if (!m_deps.allowed())
         co_return BookCloudDownloadOutcome::notAllowed;
     auto waitingTask = waitingBooks();
     const QStringList waiting = co_await std::move(waitingTask);
-    if (waiting.isEmpty())
+    if (waiting.isEmpty() || !self)
         co_return BookCloudDownloadOutcome::finished;
     auto network = m_deps.networkAllowed();
-    if (!co_await std::move(network))
+    const bool networkOk = co_await std::move(network);
+    if (!self)
+        co_return BookCloudDownloadOutcome::stopped;
+    if (!networkOk)
         co_return BookCloudDownloadOutcome::waitingForNetwork;
     BookCloudListing listing;
     try {
@@ -405,15 +412,23 @@ QCoro::Task<BookCloudDownloadOutcome> BookCloudDownloader::pass()
     const QSet<QString> ready = listing.readyKeys();
     int downloaded = 0;
     for (const QString &key : waiting) {
+        if (!self)
+            co_return BookCloudDownloadOutcome::stopped;
         if (!ready.contains(key))
             continue;
         if (!m_deps.allowed())
             co_return BookCloudDownloadOutcome::notAllowed;
         auto networkNow = m_deps.networkAllowed();
-        if (!co_await std::move(networkNow))
+        const bool networkStill = co_await std::move(networkNow);
+        if (!self)
+            co_return BookCloudDownloadOutcome::stopped;
+        if (!networkStill)
             co_return BookCloudDownloadOutcome::waitingForNetwork;
         auto still = stillWaiting(key);
-        if (!co_await std::move(still))
+        const bool stillWanted = co_await std::move(still);
+        if (!self)
+            co_return BookCloudDownloadOutcome::stopped;
+        if (!stillWanted)
             continue;
         try {
             auto one = download(key);

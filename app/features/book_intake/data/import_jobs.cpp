@@ -169,7 +169,8 @@ QCoro::Task<> ImportJobTracker::pollLoop(QString jobId, std::shared_ptr<bool> al
     auto first = pollOnce(jobId, alive);
     co_await first;
     while (*alive) {
-        auto tick = m_clock.delay(std::chrono::milliseconds(kPollIntervalMs));
+        // The wait ends with the tracker, so a followed job's loop does not stay parked past it.
+        auto tick = m_clock.delay(std::chrono::milliseconds(kPollIntervalMs), this);
         co_await tick;
         if (!*alive)
             co_return;

@@ -77,10 +77,8 @@ Rectangle {
             Loader {
                 objectName: "libraryToolbarLamp"
                 anchors.verticalCenter: parent.verticalCenter
-                sourceComponent: {
-                    const button = Qt.createComponent("qrc:/qt/qml/Velmora/LampScreens/LampHeaderButton.qml", Component.PreferSynchronous)
-                    return button.status === Component.Ready ? button : null
-                }
+                readonly property url button: "qrc:/qt/qml/Velmora/LampScreens/LampHeaderButton.qml"
+                source: ComponentRules.resourceExists(button) ? button : ""
             }
         }
         HeaderIconButton {

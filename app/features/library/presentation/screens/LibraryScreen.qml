@@ -460,10 +460,8 @@ Item {
                 objectName: "libraryLampCard"
                 width: parent.width
                 active: !screen.c.selecting && screen.c.searchQuery === ""
-                sourceComponent: {
-                    const card = Qt.createComponent("qrc:/qt/qml/Velmora/LampScreens/TonightLampCard.qml", Component.PreferSynchronous)
-                    return card.status === Component.Ready ? card : null
-                }
+                readonly property url card: "qrc:/qt/qml/Velmora/LampScreens/TonightLampCard.qml"
+                source: ComponentRules.resourceExists(card) ? card : ""
             }
 
             // the category rail
