@@ -80,7 +80,7 @@ TEST(RouteTable, LocationsResolveToTheirRoutesAndArguments)
     EXPECT_FALSE(RouteTable::match("/nowhere"));
     EXPECT_EQ(RouteTable::match("/circles/join/AB%2FCD")->params.value("code"), "AB/CD")
         << "an encoded slash stays inside the parameter";
-    EXPECT_EQ(RouteTable::routes().size(), 33 + 53);
+    EXPECT_EQ(RouteTable::routes().size(), 34 + 53);
 }
 
 TEST(RouteTable, ScreenArguments)

@@ -35,7 +35,6 @@ void LampsCountryModel::setCountry(const QString &code)
         return;
     m_country = code;
     m_counts.reset();
-    m_unplaced = 0;
     if (!m_country.isEmpty()) {
         m_store.snapshot(lampsTodayKey());
         readCounts();
@@ -49,13 +48,16 @@ void LampsCountryModel::readCounts()
     const auto &cell = m_store.regionCounts(m_country);
     if (!cell.value) {
         m_counts.reset();
-        m_unplaced = 0;
         return;
     }
     // A new object only for a new answer: the map's glow is cached per counts object.
-    if (!m_counts || *m_counts != cell.value->regions || m_unplaced != cell.value->unplaced)
-        m_counts = std::make_shared<const LampCounts>(cell.value->regions);
-    m_unplaced = cell.value->unplaced;
+    if (!m_counts || m_counts->regions != cell.value->regions || m_counts->unplaced != cell.value->unplaced)
+        m_counts = std::make_shared<const RegionCounts>(*cell.value);
+}
+
+std::shared_ptr<const LampCounts> LampsCountryModel::regionCounts() const
+{
+    return m_counts ? std::shared_ptr<const LampCounts>(m_counts, &m_counts->regions) : nullptr;
 }
 
 QString LampsCountryModel::name() const
@@ -69,12 +71,7 @@ QString LampsCountryModel::name() const
 
 std::optional<qint64> LampsCountryModel::total() const
 {
-    if (!m_counts)
-        return std::nullopt;
-    qint64 sum = m_unplaced;
-    for (const auto &entry : *m_counts)
-        sum += entry.second;
-    return sum;
+    return m_counts ? std::optional<qint64>(m_counts->total()) : std::nullopt;
 }
 
 QString LampsCountryModel::headline() const
@@ -125,7 +122,7 @@ QVariantList LampsCountryModel::islands() const
 
 LampCounts LampsCountryModel::ranking() const
 {
-    LampCounts ranked = m_counts ? *m_counts : LampCounts();
+    LampCounts ranked = m_counts ? m_counts->regions : LampCounts();
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
     return ranked;
 }
@@ -166,9 +163,13 @@ bool LampsCountryModel::failed() const
     return !cell.value && !cell.loading && !cell.error.isEmpty();
 }
 
-qint64 LampsCountryModel::unplaced() const { return m_unplaced; }
+qint64 LampsCountryModel::unplaced() const { return m_counts ? m_counts->unplaced : 0; }
 
-QString LampsCountryModel::unplacedText() const { return m_unplaced > 0 ? L10n::lampsUnplaced(m_unplaced) : QString(); }
+QString LampsCountryModel::unplacedText() const
+{
+    const qint64 n = unplaced();
+    return n > 0 ? L10n::lampsUnplaced(n) : QString();
+}
 
 std::optional<MyLamp> LampsCountryModel::ownLamp() const
 {

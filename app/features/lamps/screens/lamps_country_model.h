@@ -64,7 +64,7 @@ public:
     // The country's region map (none: the country has none, or its asset failed).
     std::shared_ptr<const RegionMap> regionMap() const;
     // The region counts as one object per answer (none while none are loaded).
-    std::shared_ptr<const LampCounts> regionCounts() const { return m_counts; }
+    std::shared_ptr<const LampCounts> regionCounts() const;
     qint64 unplaced() const;
     // The user's region when today's lamp is in this country.
     std::optional<QString> myRegion() const;
@@ -83,6 +83,5 @@ private:
 
     LampsStore &m_store;
     QString m_country;
-    std::shared_ptr<const LampCounts> m_counts;
-    qint64 m_unplaced = 0;
+    std::shared_ptr<const RegionCounts> m_counts;
 };

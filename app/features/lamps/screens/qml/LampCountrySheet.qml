@@ -28,6 +28,7 @@ Column {
         width: sheet.width - 40
         height: 50
         text: AppLocalizations.of.tr("lampsSeeProvinces")
+        font { family: AppTheme.sansFamily; pixelSize: 15; capitalization: Font.MixedCase }
         Material.foreground: "#1A1714"
         background: Rectangle { radius: height / 2; color: LampsNight.accent }
         onClicked: sheet.seeProvinces(sheet.info.code)

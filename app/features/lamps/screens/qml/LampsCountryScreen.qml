@@ -41,7 +41,7 @@ LampsNightScaffold {
     }
 
     component Eyebrow: Text {
-        font { family: AppTheme.sansFamily; pixelSize: 11.5; letterSpacing: 1.6 }
+        font { family: AppTheme.sansFamily; pixelSize: 12; letterSpacing: 1.6 }
         color: LampsNight.textMuted
     }
 
@@ -181,7 +181,7 @@ LampsNightScaffold {
                         width: parent.width
                         wrapMode: Text.Wrap
                         text: model.unplacedText
-                        font { family: AppTheme.sansFamily; pixelSize: 13.5 }
+                        font { family: AppTheme.sansFamily; pixelSize: 14 }
                         color: LampsNight.text
                     }
                     Text {
@@ -211,7 +211,7 @@ LampsNightScaffold {
                     spacing: 2
                     Text {
                         text: AppLocalizations.of.tr("lampsSettingsRegion")
-                        font { family: AppTheme.sansFamily; pixelSize: 14.5 }
+                        font { family: AppTheme.sansFamily; pixelSize: 15 }
                         color: LampsNight.text
                     }
                     Text {

@@ -23,7 +23,8 @@ Item {
         contentHeight: height * layer.zoom
         boundsBehavior: Flickable.StopAtBounds
         interactive: layer.zoom > 1
-        clip: true
+        // Labels may reach past the map at rest; once zoomed the view keeps to its box.
+        clip: layer.zoom > 1
 
         PinchArea {
             width: Math.max(viewer.contentWidth, viewer.width)
@@ -58,7 +59,7 @@ Item {
                         y: modelData.y * map.cell - 7
                         text: modelData.name
                         textFormat: Text.PlainText
-                        font { family: AppTheme.sansFamily; pixelSize: 10.5 }
+                        font { family: AppTheme.sansFamily; pixelSize: 11 }
                         lineHeight: 1.2
                         color: Qt.rgba(LampsNight.text.r, LampsNight.text.g, LampsNight.text.b, 0.6)
                     }
