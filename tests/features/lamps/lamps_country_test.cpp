@@ -13,6 +13,7 @@
 #include "features/lamps/screens/lamps_screen_model.h"
 #include "features/lamps/screens/region_lamp_map_painter.h"
 #include "shared/components/ui_switches.h"
+#include "shared/navigation/navigation_requests.h"
 #include "support/fake_http_server.h"
 #include "support/find_named.h"
 #include "support/inline_window.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -291,9 +293,16 @@ TEST_F(LampsCountryTest, TheSheetOffersProvincesOnlyWithARegionMap)
         ASSERT_TRUE(QTest::qWaitFor([&] { return (button = findNamed(root, "seeProvinces")); }, 3000)) << code;
         QTest::qWait(300);
         EXPECT_EQ(button->property("visible").toBool(), QByteArray(code) == "VN") << code;
-        if (QByteArray(code) == "VN")
+        if (QByteArray(code) == "VN") {
             saveThemeShots(*s.window, dir, "lamps", "country-sheet-provinces", 800);
-        QMetaObject::invokeMethod(screen, "closeSheet");
+            // Pressed, the sheet closes and the country screen opens for the code.
+            QSignalSpy pushes(&NavigationRequests::instance(), &NavigationRequests::pushRequested);
+            QMetaObject::invokeMethod(button, "clicked");
+            ASSERT_EQ(pushes.count(), 1);
+            EXPECT_EQ(pushes.first().first().toString(), "/lamps/country/VN");
+        } else {
+            QMetaObject::invokeMethod(screen, "closeSheet");
+        }
         ASSERT_TRUE(QTest::qWaitFor([&] { return !findNamed(root, "seeProvinces"); }, 3000));
     }
 }
