@@ -543,6 +543,8 @@ void AppMain::startUi()
         ScreenRegistry::instance().registerScreen(name, url);
     ScreenRegistry::instance().registerScreen(QStringLiteral("LampsScreen"),
                                               QUrl(QStringLiteral("qrc:/qt/qml/Velmora/LampScreens/LampsScreen.qml")));
+    ScreenRegistry::instance().registerScreen(
+        QStringLiteral("LampsCountryScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/LampScreens/LampsCountryScreen.qml")));
     // Today's lamps are the signed-in account's: a change of account fetches them again.
     auto lampsUser = [] {
         const AppAuthState state = AccountStateSource::instance().current();

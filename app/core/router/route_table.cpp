@@ -45,6 +45,7 @@ QList<RouteDef> buildRoutes()
     r << top("/notifications", "NotificationsScreen", PageKind::framed760);
     r << top("/lamps", "LampsScreen", PageKind::framed);
     r << top("/circles", "LampsScreen", PageKind::framed);
+    r << top("/lamps/country/:code", "LampsCountryScreen", PageKind::framed);
     r << top("/circles/join/:code", "CirclePreviewScreen", PageKind::framed);
     // The circle pages opened from the lamps screen: find or start, one circle, its preview, its edit form.
     r << top("/circles/find", "CircleFindScreen", PageKind::framed);
@@ -270,6 +271,8 @@ QVariantMap screenArguments(const RouteMatch &m, const QVariant &extra)
 
     if (p == QLatin1String("/lamps") || p == QLatin1String("/circles")) {
         a[QStringLiteral("circles")] = p == QLatin1String("/circles");
+    } else if (p == QLatin1String("/lamps/country/:code")) {
+        a[QStringLiteral("country")] = param("code");
     } else if (p == QLatin1String("/circles/join/:code")) {
         a[QStringLiteral("code")] = param("code");
     } else if (p.startsWith(QLatin1String("/circles/c/:id"))) {

@@ -69,6 +69,7 @@ TEST(RouteTable, LocationsResolveToTheirRoutesAndArguments)
         {"/circles/c/a%2Fb/preview", "/circles/c/:id/preview", -1},
         {"/circles/c/a%2Fb/edit", "/circles/c/:id/edit", -1},
         {"/wardrobe", "/wardrobe", -1},
+        {"/lamps/country/VN", "/lamps/country/:code", -1},
     };
     for (const auto &c : cases) {
         const auto m = RouteTable::match(c.location);
@@ -79,7 +80,7 @@ TEST(RouteTable, LocationsResolveToTheirRoutesAndArguments)
     EXPECT_FALSE(RouteTable::match("/nowhere"));
     EXPECT_EQ(RouteTable::match("/circles/join/AB%2FCD")->params.value("code"), "AB/CD")
         << "an encoded slash stays inside the parameter";
-    EXPECT_EQ(RouteTable::routes().size(), 33 + 53);
+    EXPECT_EQ(RouteTable::routes().size(), 34 + 53);
 }
 
 TEST(RouteTable, ScreenArguments)
@@ -94,6 +95,7 @@ TEST(RouteTable, ScreenArguments)
     EXPECT_EQ(a["index"], 2);
     EXPECT_EQ(a["scrollFraction"], 1.0);
     EXPECT_EQ(a["highlightOffset"], 12);
+    EXPECT_EQ(args("/lamps/country/VN")["country"], "VN");
     EXPECT_TRUE(args("/novel/k/reader/4?listen=1")["listen"].toBool());
     EXPECT_FALSE(args("/novel/k/reader/4?listen=true")["listen"].toBool());
     EXPECT_FALSE(args("/novel/k/reader/4?hl=-3")["highlightOffset"].isValid());

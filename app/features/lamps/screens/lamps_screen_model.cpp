@@ -111,8 +111,12 @@ std::optional<int> lampCountryRank(const LampCounts &counts, const QString &code
     return std::nullopt;
 }
 
+QString lampUiLanguage() { return QLocale().name().left(2); }
+
+QString lampGrouped(qint64 n) { return QLocale().toString(n); }
+
 namespace {
-QString uiLanguage() { return QLocale().name().left(2); }
+QString uiLanguage() { return lampUiLanguage(); }
 
 LampsPrefsNotifier &lampsPrefs()
 {
@@ -129,7 +133,7 @@ std::optional<LampsPrefs> prefsNow()
     }
 }
 
-QString grouped(qint64 n) { return QLocale().toString(n); }
+QString grouped(qint64 n) { return lampGrouped(n); }
 } // namespace
 
 LampsScreenModel::LampsScreenModel(QObject *parent)
@@ -507,10 +511,13 @@ QVariantList LampsScreenModel::countryEntries(const QString &query) const
 QVariantMap LampsScreenModel::countrySheet(const QString &code) const
 {
     QString name = code;
+    bool regions = false;
     try {
-        const QString n = LampAssets::instance().worldDots().countryName(code, uiLanguage());
+        const WorldDots &world = LampAssets::instance().worldDots();
+        const QString n = world.countryName(code, uiLanguage());
         if (!n.isEmpty())
             name = n;
+        regions = world.regions.contains(code);
     } catch (...) {
     }
     const auto s = snapshot();
@@ -520,8 +527,10 @@ QVariantMap LampsScreenModel::countrySheet(const QString &code) const
         if (entry.first == code)
             count = entry.second;
     const std::optional<int> rank = lampCountryRank(counts, code);
-    return {{"flag", lampFlag(code)},
+    return {{"code", code},
+            {"flag", lampFlag(code)},
             {"name", name},
+            {"regions", regions},
             {"line", rank ? L10n::lampsCountryTonight(grouped(count), *rank) : L10n::lampsCommunitySub(0, grouped(0))}};
 }
 
@@ -595,6 +604,7 @@ QCoro::Task<> LampsScreenModel::pushing(LampsRepository::LightOptions options)
         m_lit = std::move(answer);
     m_store.invalidate(m_dayKey);
     emit changed();
+    emit lampChanged();
 }
 
 QVariantMap LampsScreenModel::shareCard() const

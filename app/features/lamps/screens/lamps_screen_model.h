@@ -33,6 +33,9 @@ bool lampRegionMatches(const QString &viName, const QString &enName, const QStri
 // The countries of the country search, sorted by their lower-cased names: each passes when its name (in
 // `language` or in English) holds the query, or its code equals it. Each entry: code, name.
 QList<QPair<QString, QString>> lampCountryEntries(const WorldDots &world, const QString &language, const QString &query);
+// The language code of the current locale, and a number in its grouped decimal form.
+QString lampUiLanguage();
+QString lampGrouped(qint64 n);
 // A country's place among the countries with lamps today (largest count first, 1-based); none with no lamps.
 std::optional<int> lampCountryRank(const LampCounts &counts, const QString &code);
 
@@ -98,7 +101,8 @@ public:
     // The settings sheet's rows: countryValue, bookValue (empty: nothing read), share, titles.
     QVariantMap settings() const;
 
-    // The country picker's rows for a query: code, flag, name; the country sheet's figures: flag, name, line.
+    // The country picker's rows for a query: code, flag, name; the country sheet's figures: code, flag, name,
+    // line, and whether the country has a region map.
     Q_INVOKABLE QVariantList countryEntries(const QString &query) const;
     Q_INVOKABLE QVariantMap countrySheet(const QString &code) const;
     // The settings sheet's changes: stored at once, and sent for today's lamp when it is lit.
@@ -149,6 +153,8 @@ signals:
     void failed(const QString &text);
     void busyChanged();
     void shareSaved(const QString &path);
+    // The service took a change of today's lit lamp from the settings.
+    void lampChanged();
 
 private:
     QCoro::Task<> run(QPointer<LampGlobeController> globe, bool still);

@@ -2,6 +2,7 @@
 
 #include "core/network/dio_client.h"
 #include "core/remote_config/remote_config_manager.h"
+#include "core/state/app_scope.h"
 #include "core/state/started_task.h"
 #include "features/stats/data/stats_queries.h"
 #include "features/stats/domain/stats_history.h"
@@ -70,11 +71,7 @@ qint64 lampsMinReadSeconds()
     return std::max<qint64>(0, RemoteConfigManager::instance().getInt(QStringLiteral("lamps_min_read_seconds")));
 }
 
-LampAssets &LampAssets::instance()
-{
-    static LampAssets assets;
-    return assets;
-}
+LampAssets &LampAssets::instance() { return AppScope::instance().get<LampAssets>(); }
 
 QJsonObject LampAssets::readObject(const QString &path)
 {

@@ -42,7 +42,8 @@ bool lampsEnabled();
 qint64 lampsMinReadSeconds();
 
 // The map assets among the application's resources, each read and parsed at most once per run; a failure is
-// kept and thrown again to every later reader.
+// kept and thrown again to every later reader. The application's instance lives in its scope, so a test can
+// put maps of its own in place.
 class LampAssets
 {
 public:

@@ -1,14 +1,17 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.Lamps
 import Velmora.Components
 import Velmora.L10n
 
 // A tapped country: its flag and name, and today's count with its place among the countries (or the invitation
-// to light the first one). It only shows.
+// to light the first one); for a country with a region map, the way into its country screen.
 Column {
     id: sheet
     property var info: ({})
+    signal seeProvinces(string code)
     padding: 20
     spacing: 4
 
@@ -18,5 +21,17 @@ Column {
         Text { id: name; objectName: "countryName"; width: sheet.width - 80; elide: Text.ElideRight; text: sheet.info.name || ""; textFormat: Text.PlainText; font { family: AppTheme.serifFamily; pixelSize: 26 } color: LampsNight.text }
     }
     Text { objectName: "countryLine"; text: sheet.info.line || ""; font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.accent }
-    Item { width: 1; height: 12 }
+    Item { width: 1; height: sheet.info.regions === true ? 18 : 12 }
+    Button {
+        objectName: "seeProvinces"
+        visible: sheet.info.regions === true
+        width: sheet.width - 40
+        height: 50
+        text: AppLocalizations.of.tr("lampsSeeProvinces")
+        font { family: AppTheme.sansFamily; pixelSize: 15; capitalization: Font.MixedCase }
+        Material.foreground: "#1A1714"
+        background: Rectangle { radius: height / 2; color: LampsNight.accent }
+        onClicked: sheet.seeProvinces(sheet.info.code)
+    }
+    Item { width: 1; height: sheet.info.regions === true ? 12 : 0 }
 }

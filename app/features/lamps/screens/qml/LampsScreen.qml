@@ -206,6 +206,11 @@ LampsNightScaffold {
         openSheet = Sheets.showAdaptiveSheet(page, countrySheet, { colors: LampsNight, colors: LampsNight })
     }
     property var countryInfo: ({})
+    // The country screen, over this page; the sheet that led there closes first.
+    function openLampsCountry(code) {
+        closeSheet()
+        Navigation.push("/lamps/country/" + encodeURIComponent(code))
+    }
     function openShare() {
         openSheet = Sheets.showAdaptiveSheet(page, shareSheet, { colors: LampsNight, isScrollControlled: true })
     }
@@ -545,7 +550,7 @@ LampsNightScaffold {
     }
     Component {
         id: countrySheet
-        LampCountrySheet { info: page.countryInfo }
+        LampCountrySheet { info: page.countryInfo; onSeeProvinces: code => page.openLampsCountry(code) }
     }
     Component {
         id: leaveSheet

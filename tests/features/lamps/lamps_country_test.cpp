@@ -1,0 +1,308 @@
+// The country screen on a loopback lamps service and a small region map written by the test (eight regions in
+// an S-shaped country, one island label): the total, the ranking and its six rows, the user's own region, a
+// lamp in another country or without a region, failed counts, a country without a map, the glow kept across
+// rebuilds, and the country sheet's button only for a country with a region map; pictures at three widths in
+// light, dark and e-ink go to $VELMORA_LAMPS_SHOTS.
+
+#include "app/qml_modules.h"
+#include "core/network/dio_client.h"
+#include "core/state/app_scope.h"
+#include "features/lamps/data/lamps_prefs.h"
+#include "features/lamps/presentation/providers/lamps_providers.h"
+#include "features/lamps/screens/lamps_country_model.h"
+#include "features/lamps/screens/lamps_screen_model.h"
+#include "features/lamps/screens/region_lamp_map_painter.h"
+#include "shared/components/ui_switches.h"
+#include "shared/navigation/navigation_requests.h"
+#include "support/fake_http_server.h"
+#include "support/find_named.h"
+#include "support/inline_window.h"
+#include "support/shot_directory.h"
+#include "support/temp_data_dir.h"
+#include "support/theme_shots.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+const QByteArray kCountryWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.LampScreens
+ApplicationWindow {
+    color: AppColors.background
+    LampsCountryScreen { objectName: "screen"; anchors.fill: parent; args: ({ country: "VN" }) }
+}
+)";
+
+const QByteArray kLampsWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.LampScreens
+ApplicationWindow {
+    color: AppColors.background
+    LampsScreen { objectName: "screen"; anchors.fill: parent; args: ({ circles: false }) }
+}
+)";
+
+QString base36(int n) { return QString::number(n, 36); }
+
+// A country 30 columns by 40 rows, winding down the grid; each five rows are one of eight regions.
+QByteArray regionAsset()
+{
+    QStringList dots;
+    for (int row = 0; row < 40; ++row)
+        for (int col = 0; col < 30; ++col) {
+            const double middle = 14 + 7 * std::sin(row / 7.0);
+            if (std::abs(col - middle) > 5 - (row % 9) * 0.35)
+                continue;
+            dots << QStringLiteral("%1.%2.%3.%4").arg(base36(row), base36(col), base36(std::min(row / 5, 7)))
+                        .arg((row * 7 + col * 3) % 10);
+        }
+    QJsonArray regions;
+    const QStringList en{"Hanoi", "Hai Phong", "Nghe An", "Hue", "Da Nang", "Khanh Hoa", "Dong Nai", "Can Tho"};
+    const QStringList vi{"Hà Nội", "Hải Phòng", "Nghệ An", "Huế", "Đà Nẵng", "Khánh Hòa", "Đồng Nai", "Cần Thơ"};
+    for (int i = 0; i < 8; ++i)
+        regions.append(QJsonObject{{"id", QStringLiteral("VN-%1").arg(i + 1)}, {"vi", vi[i]}, {"en", en[i]}});
+    const QJsonObject asset{{"country", "VN"}, {"cols", 30}, {"rows", 40}, {"step", 0.25}, {"lon0", 102}, {"lat0", 23},
+                            {"regions", regions}, {"dots", dots.join(',')},
+                            {"islands", QJsonArray{QJsonObject{{"vi", "Đảo Ngọc"}, {"en", "Pearl Island"},
+                                                               {"at", QJsonArray{108.375, 18.125}}}}}};
+    return QJsonDocument(asset).toJson(QJsonDocument::Compact);
+}
+
+class LampsCountryTest : public ::testing::Test
+{
+protected:
+    LampsCountryTest()
+    {
+        registerQmlModules();
+        UiSwitches::instance().setAnimationsDisabled(true);
+        write("world_dots.json", R"({"codes": ["VN", "TH"], "cols": 4, "rows": 4, "dots": "0.0.0,2.2.1",
+            "nameLangs": ["en"], "names": {"VN": ["Vietnam"], "TH": ["Thailand"]}, "regions": ["VN"]})");
+        write("regions_vn.json", regionAsset());
+        AppScope::instance().set<LampAssets>(std::make_unique<LampAssets>(assets.path()));
+        DioClient::instance().init();
+        DioClient::instance().setBaseUrl(server.origin());
+        server.route("GET", "/lamps", [this](const FakeHttpRequest &) {
+            QJsonObject body{{"total", 40}, {"countries", QJsonObject{{"VN", 30}, {"TH", 10}}}};
+            if (!mine.isEmpty())
+                body["mine"] = mine;
+            return FakeHttpReply::json(body);
+        });
+        server.route("GET", "/lamps/regions/VN", [this](const FakeHttpRequest &) {
+            ++regionAsks;
+            return failRegions ? FakeHttpReply::json(QJsonObject(), 500) : FakeHttpReply::json(regions);
+        });
+        server.route("GET", "/lamps/regions/TH", [](const FakeHttpRequest &) {
+            return FakeHttpReply::json(QJsonObject{{"country", "TH"}, {"regions", QJsonObject{{"TH-10", 4}}}, {"unplaced", 6}});
+        });
+        LampsStore::instance().invalidate(lampsTodayKey());
+        LampsStore::instance().invalidateRegions("VN");
+        LampsStore::instance().invalidateRegions("TH");
+    }
+    ~LampsCountryTest() override { UiSwitches::instance().setAnimationsDisabled(false); }
+
+    void write(const QString &name, const QByteArray &text)
+    {
+        QFile f(assets.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    // Today's own lamp changes on the service; the shared snapshot is fetched again.
+    void setMine(const QJsonObject &lamp)
+    {
+        mine = lamp;
+        LampsStore::instance().invalidate(lampsTodayKey());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !LampsStore::instance().snapshot(lampsTodayKey()).loading; }, 5000));
+    }
+    static QStringList names(const QVariantList &rows)
+    {
+        QStringList out;
+        for (const QVariant &row : rows)
+            out << row.toMap().value("name").toString();
+        return out;
+    }
+
+    TempDataDir data;
+    ScopedAppScope scope;
+    QTemporaryDir assets;
+    FakeHttpServer server;
+    QString dir = shotDirectory("VELMORA_LAMPS_SHOTS", "lamps_shots");
+    QJsonObject mine{{"country", "VN"}, {"region", "VN-3"}, {"lit_at", "2026-03-01T21:04:00Z"}, {"country_lamps", 30}};
+    QJsonObject regions{{"country", "VN"},
+                        {"regions", QJsonObject{{"VN-1", 9}, {"VN-2", 2}, {"VN-3", 5}, {"VN-4", 1}, {"VN-5", 4},
+                                                {"VN-6", 3}, {"VN-7", 1}, {"VN-XX", 4}}},
+                        {"unplaced", 1}};
+    bool failRegions = false;
+    int regionAsks = 0;
+};
+} // namespace
+
+TEST_F(LampsCountryTest, TotalRankingOwnRegionAndFailures)
+{
+    LampsCountryModel model;
+    model.setCountry("VN");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.total().has_value() && model.ownRow(); }, 5000));
+    EXPECT_EQ(model.name(), "Vietnam");
+    EXPECT_EQ(*model.total(), 30);
+    EXPECT_EQ(model.headline(), "30 lamps");
+    EXPECT_EQ(model.mapSemantics(), "World map of reading lamps, 30 lit today");
+    EXPECT_TRUE(model.hasMap());
+    EXPECT_EQ(model.unplacedText(), "1 lamp with no province, placed where people live.");
+
+    // The six highest, the first bar full; an id the map does not know stands as itself; the own region marked.
+    const QVariantList rows = model.brightest();
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_EQ(names(rows).mid(0, 2), (QStringList{"Hanoi", "Nghe An"}));
+    EXPECT_TRUE(names(rows).contains("VN-XX"));
+    EXPECT_FALSE(names(rows).contains("Hue"));
+    EXPECT_FALSE(names(rows).contains("Dong Nai"));
+    EXPECT_DOUBLE_EQ(rows[0].toMap()["fraction"].toDouble(), 1.0);
+    EXPECT_NEAR(rows[1].toMap()["fraction"].toDouble(), 5.0 / 9, 1e-9);
+    for (const QVariant &row : rows)
+        EXPECT_EQ(row.toMap()["mine"].toBool(), row.toMap()["id"] == "VN-3") << row.toMap()["id"].toString().toStdString();
+    EXPECT_EQ(model.ownRegion(), "Nghe An");
+    EXPECT_TRUE(model.ownRegionSet());
+    EXPECT_EQ(model.myRegion(), "VN-3");
+
+    // A lamp in this country without a region: the row says "Not set"; in another country: no row, no mark.
+    setMine(QJsonObject{{"country", "VN"}, {"lit_at", "2026-03-01T21:04:00Z"}});
+    EXPECT_TRUE(model.ownRow());
+    EXPECT_EQ(model.ownRegion(), "Not set");
+    EXPECT_FALSE(model.ownRegionSet());
+    EXPECT_FALSE(model.myRegion());
+    setMine(QJsonObject{{"country", "TH"}, {"region", "VN-3"}, {"lit_at", "2026-03-01T21:04:00Z"}});
+    EXPECT_FALSE(model.ownRow());
+    EXPECT_FALSE(model.myRegion());
+    for (const QVariant &row : model.brightest())
+        EXPECT_FALSE(row.toMap()["mine"].toBool());
+
+    // A failed reload keeps the counts shown; failing with none loaded shows the error and the name.
+    failRegions = true;
+    const int asked = regionAsks;
+    model.refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return regionAsks > asked && !LampsStore::instance().regionCounts("VN").loading; }, 5000));
+    EXPECT_FALSE(model.failed());
+    EXPECT_EQ(model.headline(), "30 lamps");
+    LampsStore store([]() -> LampsRepository & { return LampsStore::instance().repository(); });
+    LampsCountryModel failing(store);
+    failing.setCountry("VN");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failing.failed(); }, 5000));
+    EXPECT_EQ(failing.headline(), "Vietnam");
+    EXPECT_FALSE(failing.regionCounts());
+    EXPECT_TRUE(failing.brightest().isEmpty());
+    failRegions = false;
+
+    // A country without a region map: the counts' headline, no rows, no own row; none unplaced hides that line.
+    LampsCountryModel thai;
+    thai.setCountry("TH");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return thai.total().has_value(); }, 5000));
+    EXPECT_EQ(thai.headline(), "10 lamps");
+    EXPECT_FALSE(thai.hasMap());
+    EXPECT_TRUE(thai.brightest().isEmpty());
+    EXPECT_FALSE(thai.ownRow());
+    EXPECT_EQ(thai.unplacedText(), "6 lamps with no province, placed where people live.");
+    LampsCountryModel nothing(store);
+    EXPECT_EQ(nothing.unplacedText(), QString());
+}
+
+TEST_F(LampsCountryTest, ScreenMapGlowReuseAndPictures)
+{
+    InlineWindow s = InlineWindow::show(kCountryWindow, 800, 900);
+    ASSERT_TRUE(s.window);
+    QQuickItem *root = s.window->contentItem();
+    QObject *screen = findNamed(root, "screen");
+    ASSERT_TRUE(screen);
+    auto *model = screen->findChild<LampsCountryModel *>();
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->total().has_value() && model->ownRow(); }, 5000));
+    auto *painter = qobject_cast<RegionLampMapPainter *>(findNamed(root, "regionMapPainter"));
+    ASSERT_TRUE(painter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return painter->paints() > 0; }, 3000));
+    // Square cells: as high as its 40 rows are at the width of its 30 columns.
+    EXPECT_NEAR(painter->height(), painter->width() * 40 / 30, 0.01);
+    EXPECT_DOUBLE_EQ(painter->painter().cell, painter->width() / 30);
+    EXPECT_EQ(findNamed(root, "countryHeadline")->property("text").toString(), "30 lamps");
+    EXPECT_TRUE(painter->painter().home.has_value());
+    EXPECT_TRUE(painter->painter().halo);
+
+    // The same counts again (the snapshot fetched anew) keep the glow list and paint nothing more.
+    const auto glow = painter->painter().glow;
+    QTest::qWait(200);
+    const int painted = painter->paints();
+    LampsStore::instance().invalidate(lampsTodayKey());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !LampsStore::instance().snapshot(lampsTodayKey()).loading; }, 5000));
+    LampsStore::instance().invalidateRegions("VN");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !LampsStore::instance().regionCounts("VN").loading; }, 5000));
+    QTest::qWait(200);
+    EXPECT_EQ(painter->painter().glow, glow);
+    EXPECT_EQ(painter->paints(), painted);
+    // New counts light anew.
+    regions["regions"] = QJsonObject{{"VN-8", 12}};
+    LampsStore::instance().invalidateRegions("VN");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return painter->painter().glow != glow; }, 5000));
+    EXPECT_EQ(findNamed(root, "countryHeadline")->property("text").toString(), "13 lamps");
+    regions["regions"] = QJsonObject{{"VN-1", 9}, {"VN-2", 2}, {"VN-3", 5}, {"VN-4", 1}, {"VN-5", 4},
+                                     {"VN-6", 3}, {"VN-7", 1}, {"VN-8", 6}};
+    LampsStore::instance().invalidateRegions("VN");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->total() == 32; }, 5000));
+
+    // Lite tier and e-ink: no soft lights.
+    UiSwitches::instance().setLiteTier(true);
+    EXPECT_FALSE(painter->painter().halo);
+    UiSwitches::instance().setLiteTier(false);
+    EXPECT_TRUE(painter->painter().halo);
+
+    auto *list = qobject_cast<QQuickItem *>(findNamed(root, "countryList"));
+    ASSERT_TRUE(list);
+    for (int w : {420, 800, 1400}) {
+        s.window->resize(w, 900);
+        list->setProperty("contentY", 0);
+        QTest::qWait(150);
+        saveThemeAndEinkShots(*s.window, dir, "lamps", "country-screen", w);
+        list->setProperty("contentY", std::max(0.0, list->property("contentHeight").toDouble() - list->height()));
+        QTest::qWait(150);
+        saveThemeAndEinkShots(*s.window, dir, "lamps", "country-screen-end", w);
+    }
+}
+
+TEST_F(LampsCountryTest, TheSheetOffersProvincesOnlyWithARegionMap)
+{
+    LampsScreenModel lamps;
+    EXPECT_TRUE(lamps.countrySheet("VN")["regions"].toBool());
+    EXPECT_FALSE(lamps.countrySheet("TH")["regions"].toBool());
+    EXPECT_FALSE(lamps.countrySheet("vn")["regions"].toBool());
+
+    InlineWindow s = InlineWindow::show(kLampsWindow, 800, 900);
+    ASSERT_TRUE(s.window);
+    QQuickItem *root = s.window->contentItem();
+    QObject *screen = findNamed(root, "screen");
+    ASSERT_TRUE(screen);
+    for (const char *code : {"VN", "TH"}) {
+        QMetaObject::invokeMethod(screen, "openCountry", Q_ARG(QVariant, QVariant(QString::fromLatin1(code))));
+        QObject *button = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (button = findNamed(root, "seeProvinces")); }, 3000)) << code;
+        QTest::qWait(300);
+        EXPECT_EQ(button->property("visible").toBool(), QByteArray(code) == "VN") << code;
+        if (QByteArray(code) == "VN") {
+            saveThemeShots(*s.window, dir, "lamps", "country-sheet-provinces", 800);
+            // Pressed, the sheet closes and the country screen opens for the code.
+            QSignalSpy pushes(&NavigationRequests::instance(), &NavigationRequests::pushRequested);
+            QMetaObject::invokeMethod(button, "clicked");
+            ASSERT_EQ(pushes.count(), 1);
+            EXPECT_EQ(pushes.first().first().toString(), "/lamps/country/VN");
+        } else {
+            QMetaObject::invokeMethod(screen, "closeSheet");
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !findNamed(root, "seeProvinces"); }, 3000));
+    }
+}
