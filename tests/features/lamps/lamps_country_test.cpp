@@ -102,7 +102,8 @@ protected:
             ++regionAsks;
             return failRegions ? FakeHttpReply::json(QJsonObject(), 500) : FakeHttpReply::json(regions);
         });
-        server.route("GET", "/lamps/regions/TH", [](const FakeHttpRequest &) {
+        server.route("GET", "/lamps/regions/TH", [this](const FakeHttpRequest &) {
+            ++thaiRegionAsks;
             return FakeHttpReply::json(QJsonObject{{"country", "TH"}, {"regions", QJsonObject{{"TH-10", 4}}}, {"unplaced", 6}});
         });
         LampsStore::instance().invalidate(lampsTodayKey());
@@ -144,6 +145,7 @@ protected:
                         {"unplaced", 1}};
     bool failRegions = false;
     int regionAsks = 0;
+    int thaiRegionAsks = 0;
 };
 } // namespace
 
@@ -282,6 +284,8 @@ TEST_F(LampsCountryTest, TheSheetOffersProvincesOnlyWithARegionMap)
     EXPECT_FALSE(lamps.countrySheet("TH")["regions"].toBool());
     EXPECT_FALSE(lamps.countrySheet("vn")["regions"].toBool());
 
+    // Five regions lit: the sheet shows the busiest four, the count in plain digits, bars against the first.
+    regions["regions"] = QJsonObject{{"VN-1", 2}, {"VN-2", 1234}, {"VN-3", 9}, {"VN-4", 5}, {"VN-5", 7}};
     InlineWindow s = InlineWindow::show(kLampsWindow, 800, 900);
     ASSERT_TRUE(s.window);
     QQuickItem *root = s.window->contentItem();
@@ -294,6 +298,20 @@ TEST_F(LampsCountryTest, TheSheetOffersProvincesOnlyWithARegionMap)
         QTest::qWait(300);
         EXPECT_EQ(button->property("visible").toBool(), QByteArray(code) == "VN") << code;
         if (QByteArray(code) == "VN") {
+            QObject *rows = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                rows = findNamed(root, "sheetRegions");
+                return rows && rows->property("count").toInt() == 4;
+            }, 5000));
+            QStringList counts;
+            QVariantList fractions;
+            for (const QVariant &row : rows->property("model").toList()) {
+                counts << row.toMap().value("countText").toString();
+                fractions << row.toMap().value("fraction");
+            }
+            EXPECT_EQ(counts, (QStringList{"1234", "9", "7", "5"}));
+            EXPECT_DOUBLE_EQ(fractions.first().toDouble(), 1.0);
+            EXPECT_DOUBLE_EQ(fractions.last().toDouble(), 5.0 / 1234);
             saveThemeShots(*s.window, dir, "lamps", "country-sheet-provinces", 800);
             // Pressed, the sheet closes and the country screen opens for the code.
             QSignalSpy pushes(&NavigationRequests::instance(), &NavigationRequests::pushRequested);
@@ -305,4 +323,6 @@ TEST_F(LampsCountryTest, TheSheetOffersProvincesOnlyWithARegionMap)
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return !findNamed(root, "seeProvinces"); }, 3000));
     }
+    // A country without a region map asks for no region counts.
+    EXPECT_EQ(thaiRegionAsks, 0);
 }

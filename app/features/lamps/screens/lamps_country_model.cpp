@@ -11,6 +11,7 @@
 
 namespace {
 constexpr int kBrightestRows = 6;
+constexpr int kSheetRegionRows = 4;
 } // namespace
 
 LampsCountryModel::LampsCountryModel(QObject *parent) : LampsCountryModel(LampsStore::instance(), parent) {}
@@ -136,19 +137,29 @@ QString LampsCountryModel::regionName(const QString &id) const
 
 QVariantList LampsCountryModel::brightest() const
 {
+    return regionRows(kBrightestRows, true);
+}
+
+QVariantList LampsCountryModel::sheetRegions() const
+{
+    return regionRows(kSheetRegionRows, false);
+}
+
+QVariantList LampsCountryModel::regionRows(int limit, bool groupedCounts) const
+{
     QVariantList rows;
     if (!hasMap())
         return rows;
     const LampCounts ranked = ranking();
     const double top = ranked.isEmpty() ? 1.0 : double(ranked.first().second);
     const auto mine = myRegion();
-    for (int i = 0; i < std::min<int>(kBrightestRows, ranked.size()); ++i) {
+    for (int i = 0; i < std::min<int>(limit, ranked.size()); ++i) {
         const auto &[id, count] = ranked[i];
         // With every count at 0 the bars stay empty rather than dividing by nothing.
         const double fraction = top > 0 ? std::clamp(double(count) / top, 0.0, 1.0) : 0.0;
         rows.append(QVariantMap{{"id", id},
                                 {"name", regionName(id)},
-                                {"countText", lampGrouped(count)},
+                                {"countText", groupedCounts ? lampGrouped(count) : QString::number(count)},
                                 {"fraction", fraction},
                                 {"mine", mine && *mine == id}});
     }

@@ -31,6 +31,8 @@ class LampsCountryModel : public QObject
     Q_PROPERTY(QVariantList islands READ islands NOTIFY changed)
     // Up to six rows: name, count text, fraction 0..1, mine.
     Q_PROPERTY(QVariantList brightest READ brightest NOTIFY changed)
+    // The country sheet's busiest regions: up to four rows as above, the count in plain digits.
+    Q_PROPERTY(QVariantList sheetRegions READ sheetRegions NOTIFY changed)
     // The counts failed and none were loaded before.
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
     Q_PROPERTY(QString unplacedText READ unplacedText NOTIFY changed)
@@ -55,6 +57,7 @@ public:
     // The regions by count, highest first (ties keep the service's order).
     LampCounts ranking() const;
     QVariantList brightest() const;
+    QVariantList sheetRegions() const;
     bool failed() const;
     QString unplacedText() const;
     bool ownRow() const;
@@ -80,6 +83,7 @@ private:
     void readCounts();
     std::optional<MyLamp> ownLamp() const;
     QString regionName(const QString &id) const;
+    QVariantList regionRows(int limit, bool groupedCounts) const;
 
     LampsStore &m_store;
     QString m_country;

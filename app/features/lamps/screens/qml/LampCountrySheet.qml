@@ -3,11 +3,13 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.Lamps
+import Velmora.LampScreens
 import Velmora.Components
 import Velmora.L10n
 
 // A tapped country: its flag and name, and today's count with its place among the countries (or the invitation
-// to light the first one); for a country with a region map, the way into its country screen.
+// to light the first one); for a country with a region map, its busiest regions once their counts are in and the
+// way into its country screen. A country without one asks for no region counts.
 Column {
     id: sheet
     property var info: ({})
@@ -21,6 +23,46 @@ Column {
         Text { id: name; objectName: "countryName"; width: sheet.width - 80; elide: Text.ElideRight; text: sheet.info.name || ""; textFormat: Text.PlainText; font { family: AppTheme.serifFamily; pixelSize: 26 } color: LampsNight.text }
     }
     Text { objectName: "countryLine"; text: sheet.info.line || ""; font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.accent }
+    LampsCountryModel { id: regions; country: sheet.info.regions === true ? (sheet.info.code || "") : "" }
+    Item { width: 1; height: 6; visible: topRegions.count > 0 }
+    Repeater {
+        id: topRegions
+        objectName: "sheetRegions"
+        model: regions.sheetRegions
+        delegate: Item {
+            required property var modelData
+            objectName: "sheetRegion"
+            width: sheet.width - 40
+            height: 22
+            Text {
+                id: regionName
+                width: 128
+                anchors.verticalCenter: parent.verticalCenter
+                text: modelData.name
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font { family: AppTheme.sansFamily; pixelSize: 13 }
+                color: Qt.alpha(LampsNight.text, 0.85)
+            }
+            Rectangle {
+                id: track
+                anchors { left: regionName.right; right: regionCount.left; verticalCenter: parent.verticalCenter }
+                height: 6
+                radius: 3
+                color: LampsNight.hairline
+                Rectangle { width: parent.width * modelData.fraction; height: parent.height; radius: 3; color: LampsNight.accent }
+            }
+            Text {
+                id: regionCount
+                width: 40
+                anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                horizontalAlignment: Text.AlignRight
+                text: modelData.countText
+                font { family: AppTheme.sansFamily; pixelSize: 12 }
+                color: LampsNight.textSecondary
+            }
+        }
+    }
     Item { width: 1; height: sheet.info.regions === true ? 18 : 12 }
     Button {
         objectName: "seeProvinces"
