@@ -7,8 +7,11 @@
 const fs = require('fs');
 const path = require('path');
 const topojson = require('topojson-client');
+const { readMo, level, dotEntry } = require('./lamp_assets_common');
 
 const out = process.argv[2];
+// The countries that have a region asset (made by make_region_maps.js).
+const regionCountries = process.argv.slice(3).sort();
 const isoDir = process.env.ISO_CODES_DIR || '/usr/share/iso-codes/json';
 const localeDir = process.env.LOCALE_DIR || '/usr/share/locale';
 
@@ -23,21 +26,6 @@ const alphaOfNumeric = new Map(iso.map((c) => [c.numeric, c.alpha_2]));
 const englishOf = new Map(iso.map((c) => [c.alpha_2, c.common_name || c.name]));
 const msgidOf = new Map(iso.map((c) => [c.alpha_2, [c.common_name, c.name].filter(Boolean)]));
 
-// A gettext catalogue (.mo) as a map from message id to translation.
-function readMo(file) {
-  const map = new Map();
-  if (!fs.existsSync(file)) return map;
-  const b = fs.readFileSync(file);
-  const le = b.readUInt32LE(0) === 0x950412de;
-  const u32 = (o) => (le ? b.readUInt32LE(o) : b.readUInt32BE(o));
-  const n = u32(8), orig = u32(12), trans = u32(16);
-  for (let i = 0; i < n; i++) {
-    const ol = u32(orig + 8 * i), oo = u32(orig + 8 * i + 4);
-    const tl = u32(trans + 8 * i), to = u32(trans + 8 * i + 4);
-    map.set(b.toString('utf8', oo, oo + ol), b.toString('utf8', to, to + tl));
-  }
-  return map;
-}
 const catalogues = LANGS.map((l) =>
   l === 'en' ? new Map() : readMo(path.join(localeDir, LOCALE_OF[l] || l, 'LC_MESSAGES', 'iso_3166-1.mo')));
 
@@ -137,8 +125,6 @@ for (const s of shapes) {
   seen.add(s.code); // placed below when the fold leaves it nothing
 }
 
-// Level 0 to 9: about two levels per tenfold of people, 10,000 people being level 1.
-const level = (p) => (p > 0 ? Math.max(0, Math.min(9, Math.round((Math.log10(p) - 3.5) * 2))) : 0);
 
 // The application reads the grid at half resolution, where each 2 x 2 block of cells goes to the country with
 // most of it; a small country that loses every block of its own gets its dot in the nearest block of open sea
@@ -196,10 +182,7 @@ const codes = [...seen].sort();
 const indexOf = new Map(codes.map((c, i) => [c, i]));
 const entries = [...cells.keys()].sort((a, b) => a - b).map((cell) => {
   const r = Math.floor(cell / COLS), c = cell % COLS;
-  const lv = level(people.get(cell) || 0);
-  const parts = [r.toString(36), c.toString(36), indexOf.get(cells.get(cell)).toString(36)];
-  if (lv > 0) parts.push(String(lv));
-  return parts.join('.');
+  return dotEntry(r, c, indexOf.get(cells.get(cell)), level(people.get(cell) || 0));
 });
 
 const names = {};
@@ -207,7 +190,7 @@ for (const code of codes) names[code] = LANGS.map((_, li) => nameIn(code, li));
 
 const asset = {
   codes, cols: COLS, rows: ROWS, step: STEP, lon0: LON0, lat0: LAT0,
-  dots: entries.join(','), nameLangs: LANGS, names, regions: [],
+  dots: entries.join(','), nameLangs: LANGS, names, regions: regionCountries,
 };
 fs.mkdirSync(path.dirname(out), { recursive: true });
 fs.writeFileSync(out, JSON.stringify(asset) + '\n');

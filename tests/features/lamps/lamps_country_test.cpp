@@ -277,6 +277,29 @@ TEST_F(LampsCountryTest, ScreenMapGlowReuseAndPictures)
     }
 }
 
+// A shipped map on the country screen: the United States, across the 180th meridian, with a few states lit.
+TEST_F(LampsCountryTest, TheShippedUnitedStatesMapPictured)
+{
+    AppScope::instance().set<LampAssets>(std::make_unique<LampAssets>());
+    server.route("GET", "/lamps/regions/US", [](const FakeHttpRequest &) {
+        return FakeHttpReply::json(QJsonObject{
+            {"country", "US"}, {"regions", QJsonObject{{"US-CA", 40}, {"US-TX", 25}, {"US-NY", 18}, {"US-AK", 2}, {"US-HI", 3}}}});
+    });
+    LampsStore::instance().invalidateRegions("US");
+    InlineWindow s = InlineWindow::show(QByteArray(kCountryWindow).replace("\"VN\"", "\"US\""), 800, 900);
+    ASSERT_TRUE(s.window);
+    QQuickItem *root = s.window->contentItem();
+    auto *model = findNamed(root, "screen")->findChild<LampsCountryModel *>();
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->sheetRegions().size() == 4; }, 5000));
+    auto *painter = qobject_cast<RegionLampMapPainter *>(findNamed(root, "regionMapPainter"));
+    ASSERT_TRUE(painter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return painter->paints() > 0; }, 3000));
+    const DotGrid &grid = model->regionMap()->grid;
+    EXPECT_NEAR(painter->height(), painter->width() * grid.rows / grid.cols, 0.01);
+    saveThemeShots(*s.window, dir, "lamps", "country-screen-us", 800);
+}
+
 TEST_F(LampsCountryTest, TheSheetOffersProvincesOnlyWithARegionMap)
 {
     LampsScreenModel lamps;
@@ -286,6 +309,11 @@ TEST_F(LampsCountryTest, TheSheetOffersProvincesOnlyWithARegionMap)
 
     // Five regions lit: the sheet shows the busiest four, the count in plain digits, bars against the first.
     regions["regions"] = QJsonObject{{"VN-1", 2}, {"VN-2", 1234}, {"VN-3", 9}, {"VN-4", 5}, {"VN-5", 7}};
+    // The fixture's refresh of the Thai counts is the test's own ask; only later ones count against the sheet.
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        return !LampsStore::instance().regionCounts("TH").loading && !LampsStore::instance().regionCounts("VN").loading;
+    }, 5000));
+    thaiRegionAsks = 0;
     InlineWindow s = InlineWindow::show(kLampsWindow, 800, 900);
     ASSERT_TRUE(s.window);
     QQuickItem *root = s.window->contentItem();

@@ -2,6 +2,7 @@
 #include "features/lamps/domain/lamps.h"
 #include "features/lamps/presentation/providers/lamps_providers.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <cmath>
@@ -148,6 +149,58 @@ TEST(LampAssetsTest, TheShippedWorld)
     EXPECT_EQ(data.countryAt(-40, 30), std::nullopt); // the Atlantic
     for (const char *code : {"DE", "SG", "VN", "US", "BR"})
         EXPECT_TRUE(data.lonLatOf(code)) << code;
+}
+
+// Every region map the application ships: listed by the world and only then, each region with dots, an id of its
+// country and both names, and a few cities landing in the region they belong to (longitudes as people write them,
+// also for the countries that reach across the 180th meridian).
+TEST(LampAssetsTest, TheShippedRegionMaps)
+{
+    LampAssets &assets = LampAssets::instance();
+    const WorldDots &w = assets.worldDots();
+    QStringList files;
+    for (const QString &code : w.regions)
+        files << QStringLiteral("regions_%1.json").arg(code.toLower());
+    files.sort();
+    EXPECT_EQ(QDir(QStringLiteral(":/assets/lamps")).entryList({QStringLiteral("regions_*.json")}, QDir::Files, QDir::Name),
+              files);
+    ASSERT_FALSE(w.regions.isEmpty());
+    for (const QString &code : w.regions) {
+        const std::shared_ptr<const RegionMap> map = assets.regionMap(code);
+        ASSERT_TRUE(map) << code.toStdString();
+        ASSERT_FALSE(map->regions.isEmpty()) << code.toStdString();
+        QSet<QString> ids;
+        for (const LampRegion &r : map->regions) {
+            EXPECT_TRUE(r.id.startsWith(code + QLatin1Char('-'))) << r.id.toStdString();
+            EXPECT_FALSE(ids.contains(r.id)) << r.id.toStdString();
+            ids.insert(r.id);
+            EXPECT_FALSE(map->grid.dotsOf(r.id).isEmpty()) << r.id.toStdString();
+            EXPECT_FALSE(r.en.isEmpty()) << r.id.toStdString();
+            EXPECT_FALSE(r.vi.isEmpty()) << r.id.toStdString();
+        }
+        EXPECT_EQ(map->grid.placeDots.size(), map->regions.size()) << code.toStdString();
+    }
+
+    const struct {
+        const char *country;
+        double lon, lat;
+        const char *region;
+    } cities[] = {
+        {"US", -97.7, 31.0, "US-TX"},   {"US", -150.0, 64.0, "US-AK"}, {"US", -155.5, 19.6, "US-HI"},
+        {"RU", 129.7, 62.5, "RU-SA"},   {"RU", 176.0, 66.0, "RU-CHU"}, {"AU", 147.0, -32.0, "AU-NSW"},
+        {"BR", -49.0, -22.0, "BR-SP"},  {"CN", 102.5, 30.5, "CN-SC"},  {"IN", 78.0, 20.5, "IN-MH"},
+        {"AR", -68.8, -34.5, "AR-M"},   {"CA", -98.0, 55.0, "CA-MB"},
+    };
+    for (const auto &c : cities) {
+        const std::shared_ptr<const RegionMap> map = assets.regionMap(QString::fromLatin1(c.country));
+        ASSERT_TRUE(map) << c.country;
+        const QPointF cell = map->grid.cellOf(c.lon, c.lat);
+        const int at = map->grid.cols * int(std::floor(cell.y())) + int(std::floor(cell.x()));
+        ASSERT_TRUE(map->grid.cellDots.contains(at)) << c.region;
+        EXPECT_EQ(map->grid.dots[map->grid.cellDots[at]].place, c.region);
+    }
+    EXPECT_EQ(assets.regionMap("IN")->regionForHint(QStringLiteral("IN-DD"))->id, "IN-DH");
+    EXPECT_FALSE(assets.regionMap("CN")->region(QStringLiteral("CN-TW"))); // a country of its own on the globe
 }
 
 TEST(LampPlacementTest, ShuffleAndRanking)
