@@ -319,9 +319,7 @@ TEST_F(LampsCountryTest, TheSheetOffersProvincesOnlyWithARegionMap)
     QQuickItem *root = s.window->contentItem();
     QObject *screen = findNamed(root, "screen");
     ASSERT_TRUE(screen);
-    int thaiAsksBefore = 0;
     for (const char *code : {"VN", "TH"}) {
-        thaiAsksBefore = thaiRegionAsks;
         QMetaObject::invokeMethod(screen, "openCountry", Q_ARG(QVariant, QVariant(QString::fromLatin1(code))));
         QObject *button = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (button = findNamed(root, "seeProvinces")); }, 3000)) << code;
@@ -353,7 +351,6 @@ TEST_F(LampsCountryTest, TheSheetOffersProvincesOnlyWithARegionMap)
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return !findNamed(root, "seeProvinces"); }, 3000));
     }
-    // A country without a region map asks for no region counts (counted from its sheet's opening: a request an
-    // earlier test left in flight may still reach this fixture's server before).
-    EXPECT_EQ(thaiRegionAsks, thaiAsksBefore);
+    // A country without a region map asks for no region counts.
+    EXPECT_EQ(thaiRegionAsks, 0);
 }
