@@ -49,8 +49,11 @@ export DISPLAY=":$(head -n 1 "$work/display")" XAUTHORITY="$cookie" QT_QPA_PLATF
 # loop, whose render threads leave objects of Qt's own (made inside Qt Quick, none of ours) unfreed at exit.
 export QSG_RENDER_LOOP=basic
 # The same run on a desktop as on a build machine: nothing talks to a session bus (the application falls back
-# where a desktop service is missing).
-unset DBUS_SESSION_BUS_ADDRESS
+# where a desktop service is missing). The address names a socket that is not there, so a connection fails at
+# once: with no address at all libdbus would start a bus for this display by forking from a process full of
+# threads, and under AddressSanitizer that child can hang for good on an allocator lock another thread held at
+# the fork (seen in the Wi-Fi upload page's test, the accessibility bridge asking for the bus).
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
 status=0
 "$@" || status=$?
 exit "$status"

@@ -289,6 +289,6 @@ TEST(DesktopViews, ForceUpdateScreenAndOptionalUpdateSheet)
     QTest::qWait(500);
     shoot(QStringLiteral("optional-update"));
     sheet.later();
-    QTest::qWait(600);
-    EXPECT_FALSE(sheet.isOpen());
+    // The sheet finishes once its closing transition has run, which a loaded machine may stretch.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet.isOpen(); }, 5000));
 }
