@@ -82,6 +82,7 @@
 #include "features/story/notes/presentation/story_notes_wiring.h"
 #include "features/story/summary/story_summary_wiring.h"
 #include "features/story/wiring/story_wiring.h"
+#include "features/stats/data/reading_time_recorder.h"
 #include "features/stats/wiring/stats_wiring.h"
 #include "features/cultivation/live/live_cultivation_tracker.h"
 #include "features/achievements/live/achievement_engine.h"
@@ -986,6 +987,13 @@ void AppMain::shutdown()
     if (LaunchPrompts *prompts = AppScope::instance().find<LaunchPrompts>())
         prompts->stop();
     m_rootView.reset();
+    // What the view handed to deleteLater (the reader screen among it) goes now, while the database is open: its
+    // end writes the reading seconds it held and the coins they earn. Left to the event loop the close below
+    // turns, it could end after the database had closed, and those seconds were lost.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Time still counting for a reader or player nothing ended is written before the close too.
+    if (ReadingTimeRecorder *recorder = AppScope::instance().find<ReadingTimeRecorder>())
+        recorder->flush();
     // Stored files still being written are finished first (bounded).
     StorageIo::waitForIdle(std::chrono::milliseconds(2000));
     // So is work handed to the thread pool (a search index folding chapter titles, bounded): its answer comes
