@@ -82,6 +82,7 @@
 #include "features/story/notes/presentation/story_notes_wiring.h"
 #include "features/story/summary/story_summary_wiring.h"
 #include "features/story/wiring/story_wiring.h"
+#include "features/reader/screen/reader_screen_controller.h"
 #include "features/stats/data/reading_time_recorder.h"
 #include "features/stats/wiring/stats_wiring.h"
 #include "features/cultivation/live/live_cultivation_tracker.h"
@@ -986,11 +987,13 @@ void AppMain::shutdown()
     // A launch prompt still in its opening seconds ends without opening anything over the closing window.
     if (LaunchPrompts *prompts = AppScope::instance().find<LaunchPrompts>())
         prompts->stop();
+    // A reader still open ends now, while the database is open: its end writes the reading seconds it held and
+    // the coins they earn. Left to the screen's destruction, that end came after the database had closed, and
+    // those seconds and coins were lost.
+    if (m_rootView && m_rootView->rootItem() && m_rootView->rootItem()->window())
+        for (ReaderScreenController *reader : m_rootView->rootItem()->window()->findChildren<ReaderScreenController *>())
+            reader->end();
     m_rootView.reset();
-    // What the view handed to deleteLater (the reader screen among it) goes now, while the database is open: its
-    // end writes the reading seconds it held and the coins they earn. Left to the event loop the close below
-    // turns, it could end after the database had closed, and those seconds were lost.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // Time still counting for a reader or player nothing ended is written before the close too.
     if (ReadingTimeRecorder *recorder = AppScope::instance().find<ReadingTimeRecorder>())
         recorder->flush();
