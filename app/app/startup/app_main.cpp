@@ -990,9 +990,7 @@ void AppMain::shutdown()
     // A reader still open ends now, while the database is open: its end writes the reading seconds it held and
     // the coins they earn. Left to the screen's destruction, that end came after the database had closed, and
     // those seconds and coins were lost.
-    if (m_rootView && m_rootView->rootItem() && m_rootView->rootItem()->window())
-        for (ReaderScreenController *reader : m_rootView->rootItem()->window()->findChildren<ReaderScreenController *>())
-            reader->end();
+    ReaderScreenController::endAll();
     m_rootView.reset();
     // Time still counting for a reader or player nothing ended is written before the close too.
     if (ReadingTimeRecorder *recorder = AppScope::instance().find<ReadingTimeRecorder>())

@@ -184,9 +184,26 @@ void ReaderScreenController::leave()
         router.go(QStringLiteral("/"));
 }
 
+namespace {
+// The readers started and not yet ended, for `endAll`.
+QList<ReaderScreenController *> &openReaders()
+{
+    static QList<ReaderScreenController *> readers;
+    return readers;
+}
+} // namespace
+
 ReaderScreenController::~ReaderScreenController()
 {
     end();
+    openReaders().removeAll(this);
+}
+
+void ReaderScreenController::endAll()
+{
+    const QList<ReaderScreenController *> readers = openReaders();
+    for (ReaderScreenController *reader : readers)
+        reader->end();
 }
 
 void ReaderScreenController::setSession(std::shared_ptr<ReaderScreenSession> session)
@@ -433,6 +450,7 @@ void ReaderScreenController::start()
     if (m_started)
         return;
     m_started = true;
+    openReaders().append(this);
     const QString key = familyKey();
     if (!m_session) {
         try {
@@ -491,6 +509,7 @@ void ReaderScreenController::end()
     if (!m_started || m_ended)
         return;
     m_ended = true;
+    openReaders().removeAll(this);
     m_hideBars.cancel();
     m_autoListen.cancel();
     m_sleepTicker.cancel();

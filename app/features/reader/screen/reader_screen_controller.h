@@ -181,6 +181,8 @@ public:
     // Lifecycle.
     Q_INVOKABLE void start();
     Q_INVOKABLE void end();
+    // Ends every reader still open (the application's shut-down, while the database is still open).
+    static void endAll();
     // The application state: "resumed", "inactive", "hidden" or "paused".
     Q_INVOKABLE void setAppState(const QString &state);
     bool mounted() const { return m_started && !m_ended; }
