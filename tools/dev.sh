@@ -43,6 +43,39 @@ sanitizer_env() {
   export UBSAN_OPTIONS="suppressions=$dir/ubsan.supp:print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 }
 
+# Each test program of the sanitizer build carries the instrumented code of every area it links, most of it the
+# undefined-behaviour checks' data and its relocations: 0.2-2.2 GB a program, over 100 GB for the whole set. So
+# that build links its test programs a group at a time (SANITIZE_GROUP programs, 8 by default), runs the group
+# and deletes the programs of the group that passed; one that failed stays for a rerun. Beside the objects, only
+# one group's programs are on disk at once. Every test still runs; the result is that of one ctest run.
+sanitizer_test() {
+  cmake --build "$BUILD_DIR" -j "$JOBS" --target velmora app
+  local size=${SANITIZE_GROUP:-8} names=() failed=() group targets name regex i
+  mapfile -t names < <(cd "$BUILD_DIR" && ctest -N | sed -n 's/^ *Test *#[0-9]*: *\([^ ]*\).*$/\1/p')
+  local record="$BUILD_DIR/Testing/Temporary/LastTestsFailed.log"
+  for ((i = 0; i < ${#names[@]}; i += size)); do
+    group=("${names[@]:i:size}")
+    targets=()
+    for name in "${group[@]}"; do
+      # A test without a program of its own (a script) has no target to build or delete.
+      grep -q "^build $name: phony" "$BUILD_DIR/build.ninja" && targets+=("$name")
+    done
+    [ ${#targets[@]} -eq 0 ] || cmake --build "$BUILD_DIR" -j "$JOBS" --target "${targets[@]}"
+    regex="^($(IFS='|'; echo "${group[*]}"))\$"
+    rm -f "$record"
+    (cd "$BUILD_DIR" && ctest --output-on-failure -j "$JOBS" --timeout 900 -R "$regex") || true
+    for name in "${group[@]}"; do
+      if [ -f "$record" ] && grep -q ":$name\$" "$record"; then
+        failed+=("$name")
+      elif [[ " ${targets[*]} " == *" $name "* ]]; then
+        rm -f "$BUILD_DIR/tests/$name"
+      fi
+    done
+  done
+  echo "Sanitizer build: ${#names[@]} tests, ${#failed[@]} failed${failed[*]:+: ${failed[*]}}"
+  [ ${#failed[@]} -eq 0 ]
+}
+
 case "${1:-}" in
   run)
     configure
@@ -56,8 +89,12 @@ case "${1:-}" in
       [ -e "$check" ] && bash "$check"
     done
     configure
+    if [ "${VELMORA_SANITIZE:-0}" = "1" ]; then
+      sanitizer_env
+      sanitizer_test
+      exit
+    fi
     cmake --build "$BUILD_DIR" -j "$JOBS"
-    sanitizer_env
     cd "$BUILD_DIR"
     ctest --output-on-failure -j "$JOBS" --timeout 900
     ;;
