@@ -153,6 +153,7 @@
 #include "core/state/app_scope.h"
 
 #include <QPointer>
+#include <QCoro/QCoroTimer>
 #include <QThreadPool>
 #include "features/byo/webview/web_html_fetcher.h"
 #include "core/theme/accent_notifier.h"
@@ -453,7 +454,11 @@ QCoro::Task<> AppMain::run()
         // A close that comes while the start-up still runs (SIGTERM, the caption button) ends it here: the
         // root view and the work after the first frame are not started against a closing database.
         m_shuttingDown = true;
-        flushReadingTime();
+        // One turn first: the close can come from a handler inside the view (the caption's close button), which
+        // must have returned before the view goes.
+        auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await turn;
+        endBeforeDatabaseClose();
         auto close = DatabaseService::instance().closeForExit();
         co_await close;
     });
@@ -987,10 +992,19 @@ void AppMain::shutdown()
     // A launch prompt still in its opening seconds ends without opening anything over the closing window.
     if (LaunchPrompts *prompts = AppScope::instance().find<LaunchPrompts>())
         prompts->stop();
-    // A reader still open ends now, while the database is open: its end writes the reading seconds it held and
-    // the coins they earn. Left to the screen's destruction, that end came after the database had closed, and
-    // those seconds and coins were lost.
+    endBeforeDatabaseClose();
+    // Bounded and never failing: the database is closed before the process goes (the window's close sequence
+    // has usually closed it already).
+    QCoro::waitFor(DatabaseService::instance().closeForExit());
+    AppScope::instance().reset();
+}
+
+void AppMain::endBeforeDatabaseClose()
+{
+    // A reader still open ends first: its end writes the reading seconds it held and the coins they earn.
     ReaderScreenController::endAll();
+    // Then the views: a reader's position is handed over and a comic's reading time written as they go. Left
+    // to the quit, they went after the window's close sequence had closed the database, and were lost.
     m_rootView.reset();
     // Time still counting for a reader or player nothing ended is written before the close too.
     if (ReadingTimeRecorder *recorder = AppScope::instance().find<ReadingTimeRecorder>())
@@ -998,10 +1012,7 @@ void AppMain::shutdown()
     // Stored files still being written are finished first (bounded).
     StorageIo::waitForIdle(std::chrono::milliseconds(2000));
     // So is work handed to the thread pool (a search index folding chapter titles, bounded): its answer comes
-    // back through the event loop, which the database's close below still turns, so the coroutine waiting for
-    // it ends instead of staying suspended past the last turn.
+    // back through the event loop, which the database's close still turns, so the coroutine waiting for it
+    // ends instead of staying suspended past the last turn.
     QThreadPool::globalInstance()->waitForDone(2000);
-    // Bounded and never failing: the database is closed before the process goes.
-    QCoro::waitFor(DatabaseService::instance().closeForExit());
-    AppScope::instance().reset();
 }

@@ -50,6 +50,9 @@ private:
     static void installBackupHooks();
     void wireAchievementCelebrations();
     void startUi();
+    // What still writes as it ends, ended while the database is open (both ways out run it before the close;
+    // the second finds nothing left).
+    void endBeforeDatabaseClose();
     void shutdown();
 
     QStringList m_arguments;

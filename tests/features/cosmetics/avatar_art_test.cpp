@@ -196,6 +196,38 @@ TEST_F(ArtFixture, LoadsShareADecodeAndAFourthDecodeWaits)
     EXPECT_EQ(c.runningDecodes(), 0);
 }
 
+// A cache that goes ends the loads still waiting for a decode slot, and those that joined them, with no art;
+// a fetch still out when it went finds it gone and touches nothing of it.
+TEST_F(ArtFixture, LoadsStillWaitingEndWhenTheCacheGoes)
+{
+    HeldFetches held;
+    held.bytes = art;
+    auto owned = std::make_unique<AvatarArtCache>();
+    owned->setFetcher(held.fetcher());
+    std::vector<QCoro::Task<AvatarArtCache::FramesPtr>> running;
+    for (const char *address : {"https://cdn.test/1", "https://cdn.test/2", "https://cdn.test/3"})
+        running.push_back(owned->load(QString::fromLatin1(address), 32));
+    auto waiting = owned->load(QStringLiteral("https://cdn.test/4"), 32);
+    auto joined = owned->load(QStringLiteral("https://cdn.test/4"), 32);
+    ASSERT_EQ(owned->waitingDecodes(), 1);
+    owned.reset();
+    EXPECT_TRUE(waiting.isReady());
+    EXPECT_TRUE(joined.isReady());
+    const auto w = awaitTask(std::move(waiting));
+    const auto j = awaitTask(std::move(joined));
+    ASSERT_TRUE(w.ok() && j.ok());
+    EXPECT_FALSE(*w.value);
+    EXPECT_FALSE(*j.value);
+    EXPECT_EQ(held.asked.size(), 3) << "the waiting decode never fetched";
+    while (!held.waiting.empty())
+        held.releaseOne();
+    for (auto &task : running) {
+        const auto r = awaitTask(std::move(task));
+        ASSERT_TRUE(r.ok());
+        EXPECT_FALSE(*r.value);
+    }
+}
+
 TEST_F(ArtFixture, BudgetReleaseAndRestore)
 {
     AvatarArtCache &c = cache();

@@ -305,7 +305,7 @@ protected:
 TEST_F(ProgressFlowTest, OpeningProgressTheRevealAndTheRankUpShownOnce)
 {
     ProgressModel &model = ProgressModel::instance();
-    ASSERT_TRUE(model.loaded());
+    ASSERT_TRUE(waitFor([&] { return model.loaded(); }));
     model.openProgress();
     EXPECT_EQ(pushed.takeLast(), "/progress/style?first=1");
 

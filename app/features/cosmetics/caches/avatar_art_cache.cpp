@@ -243,8 +243,17 @@ AvatarArtCache::AvatarArtCache()
 
 AvatarArtCache::~AvatarArtCache()
 {
-    // Waiting decodes are never resumed into a cache that is gone.
-    m_waiters.clear();
+    // Every load still waiting ends now, with no art, so none stays suspended past the cache (nothing is left
+    // to the event loop, which may not turn again): the downloads under way end as cancelled (the client aborts
+    // them), the decodes waiting for a slot go on to find the cache ending, and the loads that joined one go
+    // on with its answer.
+    m_ending = true;
+    m_http.reset();
+    while (!m_waiters.empty()) {
+        const std::coroutine_handle<> next = m_waiters.front();
+        m_waiters.pop_front();
+        next.resume();
+    }
 }
 
 bool AvatarArtCache::SlotAwaiter::await_ready()
@@ -263,7 +272,7 @@ void AvatarArtCache::SlotAwaiter::await_suspend(std::coroutine_handle<> handle)
 
 void AvatarArtCache::giveBackSlot()
 {
-    if (m_waiters.empty()) {
+    if (m_waiters.empty() || m_ending) {
         --m_running;
         return;
     }
@@ -321,9 +330,14 @@ QCoro::Task<AvatarArtCache::FramesPtr> AvatarArtCache::load(QString address, int
     pending->done = true;
     if (self && m_inFlight.value(key) == pending)
         m_inFlight.remove(key);
-    // Those who joined go on from the event loop, not from inside this load.
-    for (const std::coroutine_handle<> waiter : std::exchange(pending->waiters, {}))
-        QTimer::singleShot(0, qApp, [waiter] { waiter.resume(); });
+    // Those who joined go on from the event loop, not from inside this load; at once when the cache is ending.
+    const bool ending = self && m_ending;
+    for (const std::coroutine_handle<> waiter : std::exchange(pending->waiters, {})) {
+        if (ending)
+            waiter.resume();
+        else
+            QTimer::singleShot(0, qApp, [waiter] { waiter.resume(); });
+    }
     co_return frames;
 }
 
@@ -369,7 +383,8 @@ QCoro::Task<QByteArray> AvatarArtCache::download(QString address)
 QCoro::Task<AvatarArtCache::FramesPtr> AvatarArtCache::decode(QString address, int px)
 {
     SlotAwaiter slot{this};
-    co_await slot;
+    if (!co_await slot)
+        co_return FramesPtr();
     QPointer<AvatarArtCache> self(this);
     FramesPtr result;
     QString error;
@@ -407,7 +422,8 @@ QCoro::Task<AvatarArtCache::FramesPtr> AvatarArtCache::decode(QString address, i
     }
     if (!self)
         co_return FramesPtr();
-    if (!result && !empty) {
+    // A download the ending cache cancelled is no failure of the art.
+    if (!result && !empty && !m_ending) {
         logRaw(QStringLiteral("[Cosmetics] avatar art failed (") + address + QStringLiteral("): ") + error);
         m_failures.insert(address, nowMs());
     }

@@ -122,11 +122,12 @@ signals:
     void generationChanged();
 
 private:
+    // Answers false when the cache is ending: the decode then ends at once, touching nothing of it.
     struct SlotAwaiter {
         AvatarArtCache *cache;
         bool await_ready();
         void await_suspend(std::coroutine_handle<> handle);
-        void await_resume() {}
+        bool await_resume() const { return !cache->m_ending; }
     };
     // A decode under way that later loads of the same key join.
     struct PendingLoad {
@@ -162,6 +163,7 @@ private:
     qint64 m_sum = 0;
     int m_running = 0;
     std::deque<std::coroutine_handle<>> m_waiters;
+    bool m_ending = false; // set by the destructor, which ends every load still waiting
     std::unique_ptr<QTimer> m_sweep;
     ArtFileCache m_files;
     Fetcher m_fetch;
