@@ -9,6 +9,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 
@@ -57,6 +58,11 @@ AppDatabase::~AppDatabase()
     const bool ended = m_worker->finishWithin(kExitBound);
     // Every job of the background work is answered by now (run, or refused once the queue was abandoned).
     joinBackgroundWork();
+    // The answers the worker posted here that no turn of the event loop delivered (a job refused after the close,
+    // at exit) are delivered now: dropped with this object, each would leave its coroutine suspended for good. A
+    // few rounds, since a coroutine resumed so may ask again and be refused again.
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (!ended) {
         // Stuck outside SQLite even after the interrupt: destroying a running thread would abort the process,
         // and waiting would never end. It is left to the process's end.

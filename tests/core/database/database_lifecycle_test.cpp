@@ -168,6 +168,25 @@ TEST_F(DatabaseLifecycleTest, ACloseThatRunsOutOfTimeInterruptsTheRunningStateme
     EXPECT_EQ(outside.text("SELECT COUNT(*) FROM source_favorites"), "0");
 }
 
+// A job asked for after the close is refused through a posted answer; a database that goes before the event
+// loop turns again still delivers it, so the coroutine waiting for it ends.
+TEST_F(DatabaseLifecycleTest, AnAnswerStillPostedIsDeliveredWhenTheDatabaseGoes)
+{
+    auto owned = std::make_unique<AppDatabase>(dbPath());
+    runTask(owned->select("SELECT 1"));
+    runTask(owned->close());
+    auto late = owned->select("SELECT 1");
+    EXPECT_FALSE(late.isReady()) << "the refusal comes through the event loop";
+    owned.reset();
+    ASSERT_TRUE(late.isReady());
+    try {
+        runTask(late);
+        ADD_FAILURE() << "a job after the close ran";
+    } catch (const DatabaseError &error) {
+        EXPECT_EQ(error.kind(), DatabaseErrorKind::Closed);
+    }
+}
+
 TEST_F(DatabaseLifecycleTest, QuittingDuringAnEvictionPassEndsItAndKeepsRowsTrue)
 {
     // Thousands of cached chapter files, far above the limit (sparse files: their sizes count, not the disk).
