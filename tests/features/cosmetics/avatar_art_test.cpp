@@ -39,15 +39,19 @@ struct HeldFetches {
     std::deque<std::coroutine_handle<>> waiting;
     QStringList asked;
     QByteArray bytes;
+    // Not a capturing lambda coroutine: its frame would read the captures from the cache's copy of the lambda,
+    // gone with the cache, while the fetch still waits.
+    static QCoro::Task<QByteArray> held(HeldFetches *owner, QString address)
+    {
+        owner->asked.append(address);
+        Hold hold{owner};
+        co_await hold;
+        const QByteArray answer = owner->bytes;
+        co_return answer;
+    }
     AvatarArtCache::Fetcher fetcher()
     {
-        return [this](QString address) -> QCoro::Task<QByteArray> {
-            asked.append(address);
-            Hold hold{this};
-            co_await hold;
-            const QByteArray answer = bytes;
-            co_return answer;
-        };
+        return [this](QString address) { return held(this, std::move(address)); };
     }
     void releaseOne()
     {

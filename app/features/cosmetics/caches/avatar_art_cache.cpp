@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QImageReader>
 #include <QPainter>
 #include <QPointer>
@@ -227,6 +228,33 @@ DecodedArt decodeArt(const QByteArray &bytes, int px, qint64 budget)
 
 } // namespace
 
+struct AvatarArtCache::PoolAwaiter {
+    AvatarArtCache *cache;
+    QFuture<DecodedArt> future;
+    bool await_ready() const { return future.isFinished(); }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto *watcher = new QFutureWatcher<DecodedArt>(cache);
+        cache->m_poolWaits.push_back({watcher, handle});
+        QObject::connect(watcher, &QFutureWatcherBase::finished, cache,
+                         [owner = cache, watcher] { owner->endPoolWait(watcher); });
+        watcher->setFuture(future);
+    }
+    DecodedArt await_resume() const { return future.resultCount() > 0 ? future.result() : DecodedArt{}; }
+};
+
+void AvatarArtCache::endPoolWait(QObject *watcher)
+{
+    const auto found = std::find_if(m_poolWaits.begin(), m_poolWaits.end(),
+                                    [watcher](const PoolWait &wait) { return wait.watcher == watcher; });
+    if (found == m_poolWaits.end())
+        return;
+    const std::coroutine_handle<> handle = found->handle;
+    m_poolWaits.erase(found);
+    watcher->deleteLater();
+    handle.resume();
+}
+
 // ---- the cache ----
 
 AvatarArtCache &AvatarArtCache::instance()
@@ -249,6 +277,14 @@ AvatarArtCache::~AvatarArtCache()
     // on with its answer.
     m_ending = true;
     m_http.reset();
+    // A decode on the thread pool is waited for (it is short and bounded by the memory budget), then goes on.
+    while (!m_poolWaits.empty()) {
+        const PoolWait wait = m_poolWaits.front();
+        m_poolWaits.erase(m_poolWaits.begin());
+        static_cast<QFutureWatcherBase *>(wait.watcher)->waitForFinished();
+        delete wait.watcher;
+        wait.handle.resume();
+    }
     while (!m_waiters.empty()) {
         const std::coroutine_handle<> next = m_waiters.front();
         m_waiters.pop_front();
@@ -402,9 +438,9 @@ QCoro::Task<AvatarArtCache::FramesPtr> AvatarArtCache::decode(QString address, i
             co_return FramesPtr();
         const qint64 budget = m_budget;
         auto job = [bytes, px, budget] { return decodeArt(bytes, px, budget); };
-        QFuture<DecodedArt> decoding = QtConcurrent::run(std::move(job));
+        PoolAwaiter decoding{this, QtConcurrent::run(std::move(job))};
         DecodedArt art = co_await decoding;
-        if (!self)
+        if (!self || m_ending)
             co_return FramesPtr();
         if (!art.error.isEmpty())
             error = art.error;

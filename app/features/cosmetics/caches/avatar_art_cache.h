@@ -141,6 +141,14 @@ private:
         void await_suspend(std::coroutine_handle<> handle);
         void await_resume() const {}
     };
+    // A decode waiting for its work on the thread pool (defined with that work). The cache keeps each one's
+    // watcher and coroutine, so its destructor can end them at once instead of leaving them to the event loop.
+    struct PoolAwaiter;
+    struct PoolWait {
+        QObject *watcher;
+        std::coroutine_handle<> handle;
+    };
+    void endPoolWait(QObject *watcher);
     static QString keyFor(const QString &address, int px) { return address + QLatin1Char('@') + QString::number(px); }
     QCoro::Task<FramesPtr> decode(QString address, int px);
     QCoro::Task<QByteArray> download(QString address);
@@ -163,6 +171,7 @@ private:
     qint64 m_sum = 0;
     int m_running = 0;
     std::deque<std::coroutine_handle<>> m_waiters;
+    std::vector<PoolWait> m_poolWaits;
     bool m_ending = false; // set by the destructor, which ends every load still waiting
     std::unique_ptr<QTimer> m_sweep;
     ArtFileCache m_files;
