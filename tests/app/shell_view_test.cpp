@@ -82,7 +82,7 @@ TEST(ShellView, RendersEveryLayoutInDarkAndLightWithoutWarnings)
     window.resize(420, 820);
     RootView view(&window);
     ASSERT_TRUE(showRootView(window, view, 500));
-    EXPECT_FALSE(view.splash()->present()) << "the splash fades and leaves";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.splash()->present(); }, 5000)) << "the splash fades and leaves";
 
     const struct {
         const char *name;
