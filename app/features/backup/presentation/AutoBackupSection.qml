@@ -250,12 +250,15 @@ BackupCard {
             font.family: AppTheme.sansFamily
             font.pixelSize: 12
         }
+        // The rows hide while the list loads instead of going: emptying the model on every load destroyed them
+        // inside this layout, and Qt Quick Layouts could then still lay out a row already deleted (a crash).
         Repeater {
-            model: CloudBackup.listLoading ? [] : CloudBackup.backups
+            model: CloudBackup.backups
             delegate: RowLayout {
                 id: backupRow
                 required property var modelData
                 objectName: "cloudBackupRow"
+                visible: !CloudBackup.listLoading
                 Layout.fillWidth: true
                 spacing: 4
                 ColumnLayout {
