@@ -1007,8 +1007,7 @@ void AppMain::endBeforeDatabaseClose()
     // to the quit, they went after the window's close sequence had closed the database, and were lost.
     m_rootView.reset();
     // Time still counting for a reader or player nothing ended is written before the close too.
-    if (ReadingTimeRecorder *recorder = AppScope::instance().find<ReadingTimeRecorder>())
-        recorder->flush();
+    flushReadingTime();
     // Stored files still being written are finished first (bounded).
     StorageIo::waitForIdle(std::chrono::milliseconds(2000));
     // So is work handed to the thread pool (a search index folding chapter titles, bounded): its answer comes
