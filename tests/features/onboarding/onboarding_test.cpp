@@ -292,6 +292,28 @@ TEST_F(OnboardingTest, RestoreAnswersOnlyForTheGuideWithinItsChapters)
     EXPECT_EQ(count("SELECT COUNT(*) FROM chapters WHERE idx = 2 AND is_downloaded = 1 AND content_path = 'local_welcome/2.txt'"), 1);
 }
 
+// A seeder that goes while it seeds (with its scope, at exit) records nothing and touches nothing of itself
+// afterwards: once while it reads the state, once after its first chapter is stored.
+TEST_F(OnboardingTest, ASeederThatGoesMidwayRecordsNothing)
+{
+    writeLanguage("en", "Guide", {"One", "Two", "Three"});
+    for (const bool afterAChapter : {false, true}) {
+        SCOPED_TRACE(afterAChapter ? "after a chapter" : "at once");
+        auto own = std::make_unique<WelcomeNovelSeeder>();
+        own->setAssetRoot(m_assets.path());
+        own->setLocaleForTests(QStringLiteral("en_GB"));
+        auto seeding = own->seedIfNeeded();
+        const QString stored = m_data.filePath("chapters");
+        if (afterAChapter)
+            ASSERT_TRUE(waitUntil([&] { return !QDir(stored).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty(); }));
+        own.reset();
+        runTask(std::move(seeding));
+        EXPECT_FALSE(state().welcomeNovelSeededAt.has_value());
+        EXPECT_TRUE(novels().isEmpty());
+        EXPECT_EQ(count("SELECT COUNT(*) FROM chapters"), 0);
+    }
+}
+
 TEST_F(OnboardingTest, ABrokenManifestLeavesNoStampAndNoRows)
 {
     QDir().mkpath(m_assets.filePath("en"));

@@ -9,6 +9,7 @@
 #include "core/database/tables/generated/onboarding_state_table.h"
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
+#include "core/state/owner_guard.h"
 #include "core/platform/signal_wait.h"
 #include "core/router/app_locale.h"
 #include "core/state/app_scope.h"
@@ -170,6 +171,9 @@ QJsonObject WelcomeNovelSeeder::loadManifest(const QString &lang)
 
 QCoro::Task<QMap<int, QString>> WelcomeNovelSeeder::writeContent(QString lang, QJsonObject manifest, QDateTime now)
 {
+    // The seeder goes with its scope (at exit) while a chapter is being written: nothing of it is touched then,
+    // and the callers stop without recording a seed.
+    const OwnerGuard owner(this);
     const QJsonArray chapters = chaptersOf(manifest);
     QMap<int, QString> paths;
     QJsonArray list;
@@ -179,6 +183,8 @@ QCoro::Task<QMap<int, QString>> WelcomeNovelSeeder::writeContent(QString lang, Q
         const QString key = novelKey();
         auto write = ChapterStorage::write(key, i, text);
         paths.insert(i, co_await std::move(write));
+        if (!owner)
+            co_return QMap<int, QString>();
         QJsonObject entry;
         entry.insert(QStringLiteral("idx"), chapter.value(QStringLiteral("idx")));
         entry.insert(QStringLiteral("title"), chapter.value(QStringLiteral("title")).toString());
@@ -197,6 +203,7 @@ QCoro::Task<QMap<int, QString>> WelcomeNovelSeeder::writeContent(QString lang, Q
 
 QCoro::Task<> WelcomeNovelSeeder::seedIfNeeded()
 {
+    const OwnerGuard owner(this);
     try {
         AppDatabase &db = DatabaseService::instance().db();
         auto readState = db.run([state = db.onboardingState()](SqlConnection &conn) {
@@ -207,7 +214,7 @@ QCoro::Task<> WelcomeNovelSeeder::seedIfNeeded()
             return std::pair<bool, bool>(stamped, hasNovels);
         });
         const auto [stamped, hasNovels] = co_await readState;
-        if (stamped)
+        if (stamped || !owner)
             co_return;
         const QDateTime now = localNow();
         if (hasNovels) {
@@ -231,6 +238,8 @@ QCoro::Task<> WelcomeNovelSeeder::seedIfNeeded()
 
         auto write = writeContent(lang, manifest, now);
         const QMap<int, QString> paths = co_await write;
+        if (!owner)
+            co_return;
         QList<SqlStatement> statements{db.novels().insert(novel)};
         for (int i = 0; i < chapters.size(); ++i) {
             ChaptersCompanion row = ChaptersCompanion::insert(
@@ -268,11 +277,12 @@ QCoro::Task<> WelcomeNovelSeeder::followUiLanguage()
 
 QCoro::Task<> WelcomeNovelSeeder::follow()
 {
+    const OwnerGuard owner(this);
     try {
         AppDatabase &db = DatabaseService::instance().db();
         auto read = db.run([table = db.novels()](SqlConnection &conn) { return welcomeRow(conn, table); });
         const std::optional<NovelLocal> row = co_await read;
-        if (!row)
+        if (!row || !owner)
             co_return;
         const QString lang = uiLanguage();
         const QJsonObject manifest = loadManifest(lang);
@@ -289,6 +299,8 @@ QCoro::Task<> WelcomeNovelSeeder::follow()
         const QDateTime now = localNow();
         auto write = writeContent(lang, manifest, now);
         const QMap<int, QString> paths = co_await write;
+        if (!owner)
+            co_return;
         const NovelsTable &novels = db.novels();
         const ChaptersTable &chapterTable = db.chapters();
         NovelsCompanion novelChange;
