@@ -7,7 +7,6 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -243,7 +242,7 @@ struct AvatarArtCache::PoolAwaiter {
     DecodedArt await_resume() const { return future.resultCount() > 0 ? future.result() : DecodedArt{}; }
 };
 
-void AvatarArtCache::endPoolWait(QObject *watcher)
+void AvatarArtCache::endPoolWait(QFutureWatcherBase *watcher)
 {
     const auto found = std::find_if(m_poolWaits.begin(), m_poolWaits.end(),
                                     [watcher](const PoolWait &wait) { return wait.watcher == watcher; });
@@ -281,7 +280,7 @@ AvatarArtCache::~AvatarArtCache()
     while (!m_poolWaits.empty()) {
         const PoolWait wait = m_poolWaits.front();
         m_poolWaits.erase(m_poolWaits.begin());
-        static_cast<QFutureWatcherBase *>(wait.watcher)->waitForFinished();
+        wait.watcher->waitForFinished();
         delete wait.watcher;
         wait.handle.resume();
     }

@@ -16,6 +16,8 @@
 #include <vector>
 #include <optional>
 
+class QFutureWatcherBase;
+
 class HttpClient;
 
 // The decoded frames of one avatar art at one pixel size, with the loop's timing and the poster frame shown
@@ -145,10 +147,10 @@ private:
     // watcher and coroutine, so its destructor can end them at once instead of leaving them to the event loop.
     struct PoolAwaiter;
     struct PoolWait {
-        QObject *watcher;
+        QFutureWatcherBase *watcher;
         std::coroutine_handle<> handle;
     };
-    void endPoolWait(QObject *watcher);
+    void endPoolWait(QFutureWatcherBase *watcher);
     static QString keyFor(const QString &address, int px) { return address + QLatin1Char('@') + QString::number(px); }
     QCoro::Task<FramesPtr> decode(QString address, int px);
     QCoro::Task<QByteArray> download(QString address);
