@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -32,40 +33,59 @@ struct TaskOutcome {
     }
 };
 
+namespace await_task_detail {
+
+// Shared by the wait and the task's runner: a task that outlives its timeout finishes into this, not into the
+// frame of a wait that has returned.
+template <class T>
+struct State {
+    TaskOutcome<T> outcome;
+    bool done = false;
+    QEventLoop *loop = nullptr; // null once the wait has returned
+};
+
+// A plain coroutine owning the task and the state (a capturing lambda coroutine would read them from the lambda
+// object, gone with the wait's frame).
+template <class T>
+QCoro::Task<> runInto(std::shared_ptr<State<T>> state, QCoro::Task<T> task)
+{
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            state->outcome.value = true;
+        } else {
+            state->outcome.value = co_await std::move(task);
+        }
+    } catch (...) {
+        state->outcome.error = std::current_exception();
+    }
+    state->done = true;
+    // A task that finished before the loop started needs no wake-up of a loop that never runs.
+    if (state->loop && state->loop->isRunning())
+        state->loop->quit();
+}
+
+} // namespace await_task_detail
+
 template <class T>
 TaskOutcome<T> awaitTask(QCoro::Task<T> task, int timeoutMs = 30000)
 {
-    TaskOutcome<T> outcome;
-    bool done = false;
+    auto state = std::make_shared<await_task_detail::State<T>>();
     QEventLoop loop;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                outcome.value = true;
-            } else {
-                outcome.value = co_await std::move(task);
-            }
-        } catch (...) {
-            outcome.error = std::current_exception();
-        }
-        done = true;
-        // A task that finished before the loop started needs no wake-up of a loop that never runs.
-        if (loop.isRunning())
-            loop.quit();
-    };
-    runner();
-    if (!done) {
+    state->loop = &loop;
+    await_task_detail::runInto<T>(state, std::move(task));
+    if (!state->done) {
         QTimer guard;
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, &loop, [&] {
-            outcome.timedOut = true;
+            state->outcome.timedOut = true;
             loop.quit();
         });
         guard.start(timeoutMs);
         loop.exec();
     }
-    return outcome;
+    state->loop = nullptr;
+    return std::move(state->outcome);
 }
 
 // Runs the event loop for `ms` milliseconds (lets queued network events and detached tasks progress).

@@ -234,3 +234,24 @@ TEST(WithinLimit, TheFirstOfTaskAndLimitWinsAndNoWaitOutlivesTheRace)
     clock.advance(std::chrono::milliseconds(5));
     EXPECT_EQ(clock.pendingDelays(), 0) << "the task ran on to its end";
 }
+
+// A task that outlives its wait's timeout finishes later without reaching back into the wait that returned, and
+// the next wait runs as usual.
+TEST(AwaitTask, ATaskStillRunningAfterItsTimeoutFinishesLaterOnItsOwn)
+{
+    FakeClock clock;
+    bool finished = false;
+    const auto slow = [](FakeClock *c, bool *flag) -> QCoro::Task<int> {
+        co_await c->delay(std::chrono::milliseconds(100));
+        *flag = true;
+        co_return 7;
+    };
+    const TaskOutcome<int> late = awaitTask(slow(&clock, &finished), 20);
+    EXPECT_TRUE(late.timedOut);
+    EXPECT_FALSE(late.ok());
+    clock.advance(std::chrono::milliseconds(200));
+    EXPECT_TRUE(finished);
+    const TaskOutcome<int> next = awaitTask(slow(&clock, &finished), 20);
+    EXPECT_TRUE(next.timedOut);
+    clock.advance(std::chrono::milliseconds(200));
+}

@@ -121,7 +121,10 @@ TEST_F(CosmeticsUiViewsTest, WardrobeTabs)
         ASSERT_TRUE(AvatarArtCdn::shown(*s.window)) << "the header's worn avatar shows its art";
         QObject *status = findNamed(s.window->contentItem(), "wardrobeStatus");
         ASSERT_TRUE(status);
-        EXPECT_TRUE(status->property("text").toString().startsWith(QStringLiteral("Trying: ")));
+        // The status fades its new text in, which a busy machine may still be drawing.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return status->property("text").toString().startsWith(QStringLiteral("Trying: ")); }, 3000))
+            << status->property("text").toString().toStdString();
         saveThemeShots(*s.window, m_dir, "wardrobe", "frames", width, 400);
         model->stopTrying();
         model->setAvatarTab(true);
