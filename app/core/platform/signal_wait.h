@@ -21,6 +21,8 @@
 // - nextSignal: resumes on the next emission; like QCoro's wait, never when the sender goes while it waits
 //   (at once when it is gone before).
 // - nextSignalValue<V>: the same, giving the signal's first argument (V() when the sender was gone).
+// - nextSignalValueOrGone<V>: the first argument, or none when the sender is gone before or goes while it waits
+//   (then in a later turn of the event loop, once the sender's destructor has returned).
 namespace signal_wait_detail {
 
 template <class V>
@@ -72,8 +74,9 @@ template <class V, class T, class Signal>
 class Awaiter
 {
 public:
-    Awaiter(T *sender, Signal signal, std::optional<std::chrono::milliseconds> timeout)
-        : m_sender(sender), m_signal(signal), m_timeout(timeout), m_state(std::make_shared<State<V>>())
+    Awaiter(T *sender, Signal signal, std::optional<std::chrono::milliseconds> timeout, bool endsWithSender = false)
+        : m_sender(sender), m_signal(signal), m_timeout(timeout), m_endsWithSender(endsWithSender || timeout),
+          m_state(std::make_shared<State<V>>())
     {
     }
     std::shared_ptr<State<V>> state() const { return m_state; }
@@ -102,15 +105,15 @@ public:
                 },
                 Qt::QueuedConnection);
         }
-        const bool bounded = m_timeout.has_value();
+        const bool endsWithSender = m_endsWithSender;
         // Emitted inside the sender's destructor (directly when both live on this thread).
-        QObject::connect(m_sender.data(), &QObject::destroyed, state->context, [state, bounded] {
-            if (bounded)
+        QObject::connect(m_sender.data(), &QObject::destroyed, state->context, [state, endsWithSender] {
+            if (endsWithSender)
                 State<V>::finishLater(state, false);
             else if (!state->over)
                 state->end();
         });
-        if (bounded)
+        if (m_timeout)
             QTimer::singleShot(*m_timeout, state->context, [state] { state->finish(false); });
     }
     bool came() const { return m_state->came; }
@@ -121,6 +124,7 @@ private:
     QPointer<T> m_sender;
     Signal m_signal;
     std::optional<std::chrono::milliseconds> m_timeout;
+    bool m_endsWithSender;
     std::shared_ptr<State<V>> m_state;
 };
 
@@ -169,4 +173,13 @@ QCoro::Task<V> nextSignalValue(T *sender, Signal signal)
     const signal_wait_detail::EndGuard<V> guard(awaiter.state());
     co_await awaiter;
     co_return awaiter.value().value_or(V());
+}
+
+template <class V, class T, class Signal>
+QCoro::Task<std::optional<V>> nextSignalValueOrGone(T *sender, Signal signal)
+{
+    signal_wait_detail::Awaiter<V, T, Signal> awaiter(sender, signal, std::nullopt, true);
+    const signal_wait_detail::EndGuard<V> guard(awaiter.state());
+    co_await awaiter;
+    co_return awaiter.value();
 }

@@ -110,3 +110,17 @@ TEST(SignalWait, ABoundedWaitWhoseSenderIsDestroyedResumesAfterTheDestructor)
     ASSERT_TRUE(resumedInsideDestructor.has_value());
     EXPECT_FALSE(*resumedInsideDestructor);
 }
+
+// The unbounded wait that ends with its sender: the first argument when the signal comes, none when the sender
+// goes while it waits or was gone before.
+TEST(SignalWait, AWaitEndingWithItsSenderGivesTheValueOrNone)
+{
+    QObject sender;
+    QTimer::singleShot(5, &sender, [&] { sender.setObjectName("a"); });
+    EXPECT_EQ(runTask(nextSignalValueOrGone<QString>(&sender, &QObject::objectNameChanged)), QStringLiteral("a"));
+
+    auto gone = std::make_unique<QObject>();
+    QTimer::singleShot(5, [&] { gone.reset(); });
+    EXPECT_EQ(runTask(nextSignalValueOrGone<QString>(gone.get(), &QObject::objectNameChanged)), std::nullopt);
+    EXPECT_EQ(runTask(nextSignalValueOrGone<QString>(gone.get(), &QObject::objectNameChanged)), std::nullopt);
+}

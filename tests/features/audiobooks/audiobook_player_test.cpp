@@ -159,3 +159,16 @@ TEST_F(EnginePlayer, RemoteStartsDoNotWaitAndFailuresAreReported)
     EXPECT_THROW(runTask(other.open({{"relative.mp3", 0, 10, std::nullopt}}, 0)), std::runtime_error);
     EXPECT_THROW(runTask(other.open({{m_dir.filePath("none.mp3"), 0, 10, std::nullopt}}, 0)), std::runtime_error);
 }
+
+// A player that goes while its file opens ends the open as failed instead of leaving it (and whoever awaits it)
+// suspended for good.
+TEST_F(EnginePlayer, APlayerThatGoesWhileItsFileOpensEndsTheOpen)
+{
+    const AudiobookPart part = localPart("a.mp3", 2.0, 0);
+    auto player = std::make_unique<EngineAudiobookPlayer>();
+    auto opening = player->open({part}, 0); // waits for the engine to report the file
+    player.reset();
+    const TaskOutcome<void> outcome = awaitTask(std::move(opening), 5000);
+    EXPECT_FALSE(outcome.timedOut) << "the open stayed suspended behind the player";
+    EXPECT_TRUE(outcome.error);
+}

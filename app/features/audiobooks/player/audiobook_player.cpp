@@ -1,7 +1,9 @@
 #include "features/audiobooks/player/audiobook_player.h"
 
-#include <QCoro/QCoroSignal>
+#include "core/platform/signal_wait.h"
+
 #include <QMetaObject>
+#include <QPointer>
 #include <QUrl>
 
 #include <algorithm>
@@ -117,9 +119,15 @@ QCoro::Task<> EngineAudiobookPlayer::open(QList<AudiobookPart> parts, qint64 sta
     // A local start is loaded before returning; a remote one is fetched when playback starts.
     if (m_parts[at.index].url)
         co_return;
-    const auto [loaded, error] = co_await qCoro(this, &EngineAudiobookPlayer::sourceSettled);
-    if (!loaded)
-        throw std::runtime_error(error.toStdString());
+    // A player that goes while its file opens ends the open as failed (after its destructor has returned), so
+    // nothing stays suspended behind it.
+    const QPointer<EngineAudiobookPlayer> self(this);
+    auto settling = nextSignalValueOrGone<bool>(this, &EngineAudiobookPlayer::sourceSettled);
+    const std::optional<bool> loaded = co_await settling;
+    if (!loaded || !self)
+        throw std::runtime_error("the player was released");
+    if (!*loaded)
+        throw std::runtime_error(m_settleError.toStdString());
 }
 
 void EngineAudiobookPlayer::goTo(int index, qint64 offsetMs)
@@ -298,6 +306,7 @@ void EngineAudiobookPlayer::drainEvents()
                 if (m_loading) {
                     m_loading = false;
                     setBuffering(false);
+                    m_settleError = message;
                     emit sourceSettled(false, message);
                 }
                 emit playbackError(message);

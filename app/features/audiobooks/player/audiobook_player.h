@@ -94,6 +94,7 @@ private:
     bool m_startSet = false;  // the engine holds a start place for the next file it opens
     bool m_paused = true;
     bool m_loading = false;
+    QString m_settleError; // why the last open failed, read by the open waiting for it
     bool m_passing = false;  // the engine started a source other than the one asked for
     bool m_cacheWait = false;
     bool m_buffering = false;
