@@ -122,12 +122,12 @@ QCoro::Task<> EngineAudiobookPlayer::open(QList<AudiobookPart> parts, qint64 sta
     // A player that goes while its file opens ends the open as failed (after its destructor has returned), so
     // nothing stays suspended behind it.
     const QPointer<EngineAudiobookPlayer> self(this);
-    auto settling = nextSignalValueOrGone<bool>(this, &EngineAudiobookPlayer::sourceSettled);
-    const std::optional<bool> loaded = co_await settling;
-    if (!loaded || !self)
+    auto settling = nextSignalValueOrGone<QString>(this, &EngineAudiobookPlayer::sourceSettled);
+    const std::optional<QString> error = co_await settling;
+    if (!error || !self)
         throw std::runtime_error("the player was released");
-    if (!*loaded)
-        throw std::runtime_error(m_settleError.toStdString());
+    if (!error->isEmpty())
+        throw std::runtime_error(error->toStdString());
 }
 
 void EngineAudiobookPlayer::goTo(int index, qint64 offsetMs)
@@ -295,7 +295,7 @@ void EngineAudiobookPlayer::drainEvents()
             m_pendingOffsetMs = -1;
             m_loading = false;
             setBuffering(m_cacheWait);
-            emit sourceSettled(true, QString());
+            emit sourceSettled(QString());
             break;
         case MPV_EVENT_END_FILE: {
             const auto *end = static_cast<mpv_event_end_file *>(event->data);
@@ -306,8 +306,7 @@ void EngineAudiobookPlayer::drainEvents()
                 if (m_loading) {
                     m_loading = false;
                     setBuffering(false);
-                    m_settleError = message;
-                    emit sourceSettled(false, message);
+                    emit sourceSettled(message);
                 }
                 emit playbackError(message);
             } else if (end->reason == MPV_END_FILE_REASON_EOF && m_index == int(m_parts.size()) - 1) {

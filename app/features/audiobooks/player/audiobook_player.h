@@ -73,8 +73,8 @@ public:
     std::optional<qint64> durationMs() const;
 
 signals:
-    // Internal: a source finished loading (or failed to).
-    void sourceSettled(bool loaded, const QString &error);
+    // Internal: a source finished loading (no error) or failed to (the engine's message, never empty).
+    void sourceSettled(const QString &error);
 
 private:
     void drainEvents();
@@ -94,7 +94,6 @@ private:
     bool m_startSet = false;  // the engine holds a start place for the next file it opens
     bool m_paused = true;
     bool m_loading = false;
-    QString m_settleError; // why the last open failed, read by the open waiting for it
     bool m_passing = false;  // the engine started a source other than the one asked for
     bool m_cacheWait = false;
     bool m_buffering = false;

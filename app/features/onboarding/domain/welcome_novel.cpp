@@ -9,10 +9,10 @@
 #include "core/database/tables/generated/onboarding_state_table.h"
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
-#include "core/state/owner_guard.h"
 #include "core/platform/signal_wait.h"
 #include "core/router/app_locale.h"
 #include "core/state/app_scope.h"
+#include "core/state/owner_guard.h"
 #include "core/storage/chapter_storage.h"
 
 #include <QFile>
