@@ -1,57 +1,220 @@
 #!/usr/bin/env bash
-# Keeps the layers pointing one way: app/core and app/shared serve the features and the application, never the
-# other way round. Refuses, in any file under app/core or app/shared,
-#   - an #include of a header of app/features or app/app ("features/...", "app/..."), and
-#   - an area (CMakeLists.txt) that DEPENDS on an area declared under app/features or app/app.
+# Keeps the layers pointing one way. From the bottom: app/core, app/shared and app/l10n (the foundation, one
+# layer), then app/features, then the composition root app/app. A file or an area uses only its own layer and
+# the ones below it. Refused:
+#   - an #include, by the tree's own path ("features/...") or a relative one ("../../features/..."), of a header
+#     in a higher layer;
+#   - an area (CMakeLists.txt) whose DEPENDS or LIBS name an area of a higher layer;
+#   - a QML import of a higher layer's module; and in app/features, an import of another feature's module that
+#     the importing file's areas do not depend on (directly or through other areas).
 # What a start-up step creates and connects in the features belongs to the composition root, app/app/startup.
-# Run by `tools/dev.sh test`; see docs/ARCHITECTURE.md, "Start-up".
+# Run by `tools/dev.sh test`, after a self-test that plants one fault of each kind in a scratch tree and
+# requires each to be found. Usage: tools/check_layers.sh [ROOT] (default: this checkout).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 python3 - "$@" <<'PY'
-import os, re, sys
+import os, re, sys, tempfile, textwrap
 
-LOWER = ["app/core", "app/shared"]
-UPPER = ["app/features", "app/app"]
-INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]((?:features|app)/[^">]+)[">]', re.M)
+LEVELS = [("app/core", 0), ("app/shared", 0), ("app/l10n", 0), ("app/features", 1), ("app/app", 2)]
+NAMES = {0: "the foundation (app/core, app/shared, app/l10n)", 1: "the features", 2: "the composition root"}
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+IMPORT = re.compile(r"^\s*import\s+([A-Za-z][A-Za-z0-9_.]*)", re.M)
 AREA = re.compile(r"velmora_area\(\s*([A-Za-z0-9_]+)")
-DEPENDS = re.compile(r"\bDEPENDS\b([^)]*?)(?:\bLIBS\b|\bQML_|\bSOURCES\b|\bALONE\b|\bBATCH\b|\)|$)", re.S)
+KEYWORDS = {"SOURCES", "DEPENDS", "LIBS", "QML_URI", "QML_FILES", "QML_REGISTER", "ALONE", "BATCH",
+            "QML_RESOURCES", "RESOURCES", "QML_DEPENDS", "QML_IMPORTS"}
 
 
-def files(roots, keep):
-    for root in roots:
-        for folder, _, names in os.walk(root):
-            for name in sorted(names):
-                if keep(name):
-                    yield os.path.join(folder, name)
+def level_of(rel):
+    for prefix, level in LEVELS:
+        if rel == prefix or rel.startswith(prefix + "/"):
+            return level
+    return None
+
+
+def feature_of(rel):
+    parts = rel.split("/")
+    return parts[2] if len(parts) > 2 and parts[:2] == ["app", "features"] else None
 
 
 def strip_comments(text):
     return re.sub(r"#[^\n]*", "", text)
 
 
-upper_areas = set()
-for path in files(UPPER, lambda n: n == "CMakeLists.txt"):
-    upper_areas.update(AREA.findall(strip_comments(open(path, encoding="utf-8").read())))
+def area_blocks(text):
+    for m in AREA.finditer(text):
+        depth, i = 1, m.end()
+        while i < len(text) and depth:
+            depth += {"(": 1, ")": -1}.get(text[i], 0)
+            i += 1
+        yield m.group(1), text[m.end():i - 1], m.start()
 
-faults = []
-for path in files(LOWER, lambda n: n.endswith((".h", ".hpp", ".cpp", ".cc", ".cpp.in", ".h.in"))):
-    text = open(path, encoding="utf-8", errors="replace").read()
-    for m in INCLUDE.finditer(text):
-        line = text.count("\n", 0, m.start()) + 1
-        faults.append(f"{path}:{line}: includes {m.group(1)}, a header above the core")
-for path in files(LOWER, lambda n: n == "CMakeLists.txt"):
-    text = strip_comments(open(path, encoding="utf-8").read())
-    for m in DEPENDS.finditer(text):
-        for name in m.group(1).split():
-            if name in upper_areas:
+
+def keyword_values(block, key):
+    values, current = [], None
+    for word in block.split():
+        if word in KEYWORDS:
+            current = word
+        elif current == key:
+            values.append(word)
+    return values
+
+
+def check(root):
+    faults = []
+    areas = {}  # name -> (folder, level, depends, libs, uris, line)
+    for folder, _, names in os.walk(os.path.join(root, "app")):
+        if "CMakeLists.txt" not in names:
+            continue
+        rel = os.path.relpath(folder, root).replace(os.sep, "/")
+        text = strip_comments(open(os.path.join(folder, "CMakeLists.txt"), encoding="utf-8").read())
+        for name, block, start in area_blocks(text):
+            areas[name] = (rel, level_of(rel), keyword_values(block, "DEPENDS"), keyword_values(block, "LIBS"),
+                           keyword_values(block, "QML_URI"), text.count("\n", 0, start) + 1)
+
+    # Areas: DEPENDS and LIBS point down or sideways, never up.
+    for name, (rel, level, depends, libs, _, line) in sorted(areas.items()):
+        if level is None:
+            continue
+        for other in depends + libs:
+            if other in areas and areas[other][1] is not None and areas[other][1] > level:
+                faults.append(f"{rel}/CMakeLists.txt:{line}: {name} names {other}, an area of "
+                              f"{NAMES[areas[other][1]]}, above {NAMES[level]}")
+
+    # Includes, by the tree's path or a relative one.
+    for folder, _, names in os.walk(os.path.join(root, "app")):
+        for fname in sorted(names):
+            if not fname.endswith((".h", ".hpp", ".cpp", ".cc", ".cpp.in", ".h.in")):
+                continue
+            path = os.path.join(folder, fname)
+            rel = os.path.relpath(path, root).replace(os.sep, "/")
+            level = level_of(rel)
+            if level is None:
+                continue
+            text = open(path, encoding="utf-8", errors="replace").read()
+            for m in INCLUDE.finditer(text):
+                target = m.group(1)
+                if target.startswith("."):
+                    resolved = os.path.normpath(os.path.join(os.path.dirname(rel), target)).replace(os.sep, "/")
+                else:
+                    resolved = "app/" + target
+                tlevel = level_of(resolved)
+                if tlevel is not None and tlevel > level:
+                    line = text.count("\n", 0, m.start()) + 1
+                    faults.append(f"{rel}:{line}: includes {target}, a header of {NAMES[tlevel]}, "
+                                  f"above {NAMES[level]}")
+
+    # QML imports.
+    uri_area = {}
+    for name, (_, _, _, _, uris, _) in areas.items():
+        for uri in uris:
+            uri_area[uri] = name
+    closure = {}
+
+    def reach(name):
+        if name not in closure:
+            closure[name] = set()
+            todo = list(areas.get(name, ("", None, [], [], [], 0))[2])
+            while todo:
+                other = todo.pop()
+                if other in closure[name] or other not in areas:
+                    continue
+                closure[name].add(other)
+                todo.extend(areas[other][2])
+        return closure[name]
+
+    folder_areas = {}
+    for name, (rel, *_rest) in areas.items():
+        folder_areas.setdefault(rel, []).append(name)
+
+    def owning_areas(rel):
+        folder = os.path.dirname(rel)
+        while folder.startswith("app"):
+            if folder in folder_areas:
+                return folder_areas[folder]
+            folder = os.path.dirname(folder)
+        return []
+
+    for folder, _, names in os.walk(os.path.join(root, "app")):
+        for fname in sorted(names):
+            if not fname.endswith(".qml"):
+                continue
+            path = os.path.join(folder, fname)
+            rel = os.path.relpath(path, root).replace(os.sep, "/")
+            level = level_of(rel)
+            if level is None:
+                continue
+            text = open(path, encoding="utf-8", errors="replace").read()
+            mine = owning_areas(rel)
+            for m in IMPORT.finditer(text):
+                uri = m.group(1)
+                if uri not in uri_area:
+                    continue
+                other = uri_area[uri]
+                orel, olevel = areas[other][0], areas[other][1]
                 line = text.count("\n", 0, m.start()) + 1
-                faults.append(f"{path}:{line}: depends on {name}, an area above the core")
+                if olevel is not None and olevel > level:
+                    faults.append(f"{rel}:{line}: imports {uri}, a module of {NAMES[olevel]}, above {NAMES[level]}")
+                elif level == 1 and olevel == 1 and feature_of(orel) != feature_of(rel) and other not in mine \
+                        and not any(other in reach(a) for a in mine):
+                    faults.append(f"{rel}:{line}: imports {uri} ({other}), which none of its areas "
+                                  f"({', '.join(sorted(mine)) or 'none'}) depends on")
+    return faults, len(areas)
 
+
+def self_test():
+    # One fault of each kind in a scratch tree; each must be reported, and the clean tree must pass.
+    files = {
+        "app/core/base/CMakeLists.txt": "velmora_area(vm_base\n  SOURCES base.h\n  QML_URI Velmora.Base)\n",
+        "app/core/base/base.h": '#include "core/base/other.h"\n',
+        "app/features/one/CMakeLists.txt": "velmora_area(vm_one\n  SOURCES one.h\n  QML_URI Velmora.One\n"
+                                           "  QML_FILES One.qml\n  DEPENDS vm_base)\n",
+        "app/features/one/one.h": "",
+        "app/features/one/One.qml": "import QtQuick\nimport Velmora.Base\nItem {}\n",
+        "app/features/two/CMakeLists.txt": "velmora_area(vm_two\n  SOURCES two.h\n  QML_URI Velmora.Two\n"
+                                           "  QML_FILES Two.qml\n  DEPENDS vm_one vm_base)\n",
+        "app/features/two/two.h": '#include "features/one/one.h"\n',
+        "app/features/two/Two.qml": "import Velmora.One\nItem {}\n",
+        "app/app/CMakeLists.txt": "velmora_area(vm_root\n  SOURCES root.h\n  QML_URI Velmora.Root\n  DEPENDS vm_two)\n",
+        "app/app/root.h": '#include "features/two/two.h"\n',
+    }
+    planted = {
+        "relative include": ("app/core/base/base.h", '#include "../../features/one/one.h"\n'),
+        "tree include": ("app/core/base/base.h", '#include "app/root.h"\n'),
+        "DEPENDS": ("app/core/base/CMakeLists.txt", "velmora_area(vm_base\n  SOURCES base.h\n  DEPENDS vm_one)\n"),
+        "LIBS": ("app/features/one/CMakeLists.txt", "velmora_area(vm_one\n  SOURCES one.h\n  QML_URI Velmora.One\n"
+                                                   "  LIBS Qt6::Quick vm_root)\n"),
+        "QML import upwards": ("app/core/base/Base.qml", "import Velmora.One\nItem {}\n"),
+        "QML import of an unrelated feature": ("app/features/one/One.qml", "import Velmora.Two\nItem {}\n"),
+    }
+    failures = []
+    for kind, extra in [("clean", None)] + list(planted.items()):
+        with tempfile.TemporaryDirectory() as tmp:
+            layout = dict(files)
+            if extra:
+                layout[extra[0]] = extra[1]
+            for rel, content in layout.items():
+                os.makedirs(os.path.join(tmp, os.path.dirname(rel)), exist_ok=True)
+                open(os.path.join(tmp, rel), "w", encoding="utf-8").write(content)
+            found, _ = check(tmp)
+            if (kind == "clean") == bool(found):
+                failures.append(f"{kind}: {'reported ' + '; '.join(found) if found else 'not reported'}")
+    if failures:
+        print("check_layers: the self-test failed:", file=sys.stderr)
+        for failure in failures:
+            print("  " + failure, file=sys.stderr)
+        sys.exit(2)
+    return len(planted)
+
+
+kinds = self_test()
+root = sys.argv[1] if len(sys.argv) > 1 else "."
+faults, count = check(root)
 if faults:
-    print("check_layers: app/core and app/shared must not depend on app/features or app/app;"
-          " wire features together in app/app/startup instead:", file=sys.stderr)
+    print("check_layers: each layer uses only itself and the layers below it (app/core, app/shared, app/l10n;"
+          " then app/features; then app/app); wire features together in app/app/startup instead:", file=sys.stderr)
     for fault in faults:
         print("  " + fault, file=sys.stderr)
     sys.exit(1)
-print(f"check_layers: ok ({len(upper_areas)} areas above the core, none used below it)")
+print(f"check_layers: ok ({count} areas; includes, DEPENDS, LIBS and QML imports point down;"
+      f" self-test found all {kinds} planted faults)")
 PY

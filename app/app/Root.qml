@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.Components
 import Velmora.App
+import Velmora.AppInfo
 import Velmora.Desktop
 import Velmora.Shortcuts
 import Velmora.CommandPalette

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/whats_new_sheet.h"
+#include "shared/app_info/whats_new_sheet.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 

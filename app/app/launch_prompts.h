@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/app_version.h"
-#include "app/whats_new.h"
+#include "shared/app_info/app_version.h"
+#include "shared/app_info/whats_new.h"
 
 #include <QObject>
 #include <functional>

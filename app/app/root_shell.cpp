@@ -20,7 +20,7 @@
 #include "features/onboarding/presentation/ftue_controller.h"
 #include "features/onboarding/presentation/onboarding_slides.h"
 #include "features/add_novel/presentation/add_novel_sheet_model.h"
-#include "app/language_sheet.h"
+#include "shared/app_info/language_sheet.h"
 #include "features/settings/admin/admin_tools.h"
 #include "features/settings/hub/settings_hub.h"
 #include "features/books/presentation/screens/books_qml.h"

@@ -1,9 +1,9 @@
 // Quitting with a sheet or panel of the root open: the view is torn down in the order the application's
 // shut-down uses (the root view, then the database, then the services), once with the popup still entering
 // and once fully open. A crash or a sanitizer report fails the run.
-#include "app/language_sheet.h"
+#include "shared/app_info/language_sheet.h"
 #include "app/root_view.h"
-#include "app/whats_new_sheet.h"
+#include "shared/app_info/whats_new_sheet.h"
 #include "core/database/database_service.h"
 #include "core/router/app_router.h"
 #include "core/router/onboarding_status.h"

@@ -1,14 +1,14 @@
 // Renders the shell at 420, 800 and 1400 logical pixels wide in dark and light, and fails on any QML warning.
 // The pictures land in $VELMORA_SHELL_DIR (default: shell/ beside the test binary); run under xvfb-run for the
 // GPU path (blur, shadows).
-#include "app/language_sheet.h"
+#include "shared/app_info/language_sheet.h"
 #include "app/lifecycle_conductor.h"
 #include "app/qml_modules.h"
 #include "app/root_shell.h"
 #include "app/root_view.h"
 #include "app/splash_gate.h"
-#include "app/whats_new.h"
-#include "app/whats_new_sheet.h"
+#include "shared/app_info/whats_new.h"
+#include "shared/app_info/whats_new_sheet.h"
 #include "core/database/database_service.h"
 #include "core/router/app_router.h"
 #include "core/router/branch_sheets.h"
@@ -242,6 +242,7 @@ TEST_F(ShellSingletons, QmlSeesTheScopesInstances)
     QObject *probe = loadObject(R"(
         import QtQml
         import Velmora.App
+        import Velmora.AppInfo
         QtObject {
             property var shell: RootShell
             property var screens: ScreenRegistry

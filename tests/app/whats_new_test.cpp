@@ -1,9 +1,9 @@
 // Release notes: the compiled-in list and its platform narrowing, version comparison, the last-seen
 // bookkeeping, the sheet's listing and the launch offer.
-#include "app/app_version.h"
+#include "shared/app_info/app_version.h"
 #include "app/launch_prompts.h"
-#include "app/whats_new.h"
-#include "app/whats_new_sheet.h"
+#include "shared/app_info/whats_new.h"
+#include "shared/app_info/whats_new_sheet.h"
 #include "core/config/preference_store.h"
 #include "core/state/app_scope.h"
 #include "l10n/localizations.h"

@@ -3,7 +3,7 @@
 // (the box a reader would see) or on any QML warning. Texts the layout cuts short are printed for review. The
 // pictures land in $VELMORA_LANGUAGE_SHOTS_DIR (default: language-shots/ beside the test binary); run under
 // xvfb-run, with the CJK and Thai font packages of tools/setup.sh installed.
-#include "app/language_sheet.h"
+#include "shared/app_info/language_sheet.h"
 #include "app/root_view.h"
 #include "app/splash_gate.h"
 #include "core/database/app_database.h"

@@ -1,6 +1,6 @@
 #include "app/startup/app_update_wiring.h"
 
-#include "app/app_version.h"
+#include "shared/app_info/app_version.h"
 #include "app/launch_prompts.h"
 #include "core/app_update/app_update_provider.h"
 #include "core/app_update/app_update_service.h"

@@ -1,5 +1,6 @@
 #include "core/desktop/settings_nav.h"
 
+#include "core/router/app_router.h"
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
 
@@ -58,4 +59,10 @@ bool DesktopSettingsNavModel::isSelected(const QString &path, const QString &rou
 bool DesktopSettingsNavModel::appliesTo(const QString &path, double windowWidth)
 {
     return path.startsWith(QLatin1String("/settings/")) && windowWidth >= 1280;
+}
+
+void DesktopSettingsNavModel::open(const QString &route)
+{
+    if (!route.isEmpty())
+        AppRouter::instance().go(route);
 }

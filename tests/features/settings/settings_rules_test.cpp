@@ -1,6 +1,6 @@
 // The settings hub's rules, the share texts, the notification preferences and the daily reading reminder.
-#include "app/app_version.h"
-#include "app/whats_new.h"
+#include "shared/app_info/app_version.h"
+#include "shared/app_info/whats_new.h"
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"

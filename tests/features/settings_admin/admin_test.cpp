@@ -270,8 +270,8 @@ TEST(AdminScreens, ServerSwitcherRendersInBothThemes)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
-#include "app/whats_new.h"
-#include "app/whats_new_sheet.h"
+#include "shared/app_info/whats_new.h"
+#include "shared/app_info/whats_new_sheet.h"
 #include "core/app_update/app_update_provider.h"
 #include "features/settings/seams/reading_habits.h"
 

@@ -3,7 +3,6 @@ import QtQuick.Controls
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
-import Velmora.App
 import Velmora.Desktop
 
 // The settings pane (248 wide) that a settings page shows at its left on windows from 1280 wide.
@@ -87,7 +86,7 @@ Rectangle {
                 HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
                 TapHandler {
                     enabled: !row.selected
-                    onTapped: Router.go(row.modelData.route)
+                    onTapped: DesktopSettingsNavModel.open(row.modelData.route)
                 }
             }
         }

@@ -206,8 +206,13 @@ FloatingSubpageScaffold {
                 busy: screen.busy
             }
 
-            BookCloudSection {
+            // The book cloud's section, when that feature is built in: it fills the slot with its view.
+            Loader {
+                objectName: "bookCloudSectionSlot"
                 Layout.fillWidth: true
+                active: BackupScreenSlots.cloudSection.toString() !== ""
+                source: BackupScreenSlots.cloudSection
+                visible: item !== null && item.wanted === true
             }
 
             RowLayout {

@@ -9,6 +9,7 @@
 #include "core/storage/cover_storage.h"
 #include "core/state/qml_singleton.h"
 #include "features/backup/presentation/backup_notifiers.h"
+#include "features/backup/presentation/backup_screen_slots.h"
 #include "features/book_cloud/data/book_cloud_client.h"
 #include "features/book_cloud/data/book_cloud_runs.h"
 #include "features/book_cloud/presentation/book_cloud_service.h"
@@ -423,4 +424,14 @@ void BookCloudViews::forget(const QString &bookKey)
 QString BookCloudViews::sizeLabel(qint64 bytes) const
 {
     return remoteBookSizeLabel(bytes);
+}
+
+extern void qml_register_types_Velmora_BookCloud();
+
+void registerBookCloudQml()
+{
+    qml_register_types_Velmora_BookCloud();
+    // The backup screen shows the book cloud's section in the slot it keeps for it.
+    BackupScreenSlots::instance().setCloudSection(
+        QUrl(QStringLiteral("qrc:/qt/qml/Velmora/BookCloud/BookCloudSection.qml")));
 }

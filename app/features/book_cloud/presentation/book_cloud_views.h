@@ -121,3 +121,6 @@ private:
 QString remoteCoverFile(const RemoteBookLocal &row);
 // A remote row as the cards and sheets read it.
 QVariantMap remoteBookMap(const RemoteBookLocal &row);
+
+// The module registration: its types, and the book cloud section in the backup screen's slot.
+void registerBookCloudQml();

@@ -1,7 +1,7 @@
 #include "features/settings/admin/admin_tools.h"
 
-#include "app/whats_new.h"
-#include "app/whats_new_sheet.h"
+#include "shared/app_info/whats_new.h"
+#include "shared/app_info/whats_new_sheet.h"
 #include "core/ads/ads_consent.h"
 #include "core/app_update/app_update_provider.h"
 #include "core/database/database_service.h"

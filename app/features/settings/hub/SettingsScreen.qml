@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
-import Velmora.App
+import Velmora.AppInfo
 import Velmora.Settings
 import Velmora.Settings.Admin
 

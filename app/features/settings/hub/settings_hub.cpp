@@ -1,9 +1,9 @@
 #include "features/settings/hub/settings_hub.h"
 
-#include "app/app_version.h"
-#include "app/language_sheet.h"
-#include "app/whats_new.h"
-#include "app/whats_new_sheet.h"
+#include "shared/app_info/app_version.h"
+#include "shared/app_info/language_sheet.h"
+#include "shared/app_info/whats_new.h"
+#include "shared/app_info/whats_new_sheet.h"
 #include "core/ads/ads_consent.h"
 #include "core/app_update/desktop/desktop_update_center.h"
 #include "core/network/api_address.h"

@@ -7,7 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
-#include "app/app_version.h"
+#include "shared/app_info/app_version.h"
 
 class DesktopUpdater;
 

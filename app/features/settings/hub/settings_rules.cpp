@@ -1,7 +1,7 @@
 #include "features/settings/hub/settings_rules.h"
 
-#include "app/app_version.h"
-#include "app/whats_new.h"
+#include "shared/app_info/app_version.h"
+#include "shared/app_info/whats_new.h"
 #include "core/theme/accent_notifier.h"
 #include "features/auth/domain/account_state.h"
 #include "l10n/gen/keys/desktop.h"

@@ -1,4 +1,4 @@
-#include "app/app_version.h"
+#include "shared/app_info/app_version.h"
 
 #include <QCoreApplication>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/whats_new.h"
+#include "shared/app_info/whats_new.h"
 
 #include <QObject>
 #include <memory>

@@ -13,7 +13,10 @@ import Velmora.BookCloud
 BackupCard {
     id: section
     objectName: "bookCloudSection"
-    visible: BookCloudState.sectionVisible
+    // Read by the backup screen's slot, which shows or hides itself with it (its own visibility would follow
+    // the slot's and never come back once hidden).
+    readonly property bool wanted: BookCloudState.sectionVisible
+    visible: wanted
     icon: "menu_book"
     title: AppLocalizations.of.tr("bookCloudCardTitle")
     subtitle: AppLocalizations.of.tr("bookCloudCardBody")

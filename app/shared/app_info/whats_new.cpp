@@ -1,4 +1,4 @@
-#include "app/whats_new.h"
+#include "shared/app_info/whats_new.h"
 
 #include "core/config/preference_store.h"
 #include "core/logging/log.h"

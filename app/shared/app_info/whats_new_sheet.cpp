@@ -1,4 +1,4 @@
-#include "app/whats_new_sheet.h"
+#include "shared/app_info/whats_new_sheet.h"
 
 #include "core/platform/signal_wait.h"
 #include "core/router/app_locale.h"

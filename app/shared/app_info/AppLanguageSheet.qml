@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
 import Velmora.Components
-import Velmora.App
+import Velmora.AppInfo
 
 // The app language sheet: follow the system, or one of the twelve languages. A choice applies at once and
 // closes the sheet; the interface switches language behind it.

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Velmora.Theme
 import Velmora.Components
 import VelmoraComponentsImpl
-import Velmora.App
+import Velmora.AppInfo
 
 // The release notes the user has not seen: a header with the newest listed version, one block per section,
 // the earlier releases on request, and "Got it". Closing it by any means counts as seen.
