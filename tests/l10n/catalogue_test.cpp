@@ -118,13 +118,13 @@ TEST(CatalogueData, ArgumentAndPluralFiguresOfTheFeatureShare)
     EXPECT_EQ(byArgs[1], 245);
     EXPECT_EQ(byArgs[2], 54);
     EXPECT_EQ(byArgs[3], 6);
-    // 79 plurals and 66 with one and other as first written, then ten counted texts ("1 sections", "Added 1
-    // books", ...) got the singular they lacked.
-    EXPECT_EQ(plural, 89);
+    // 79 plurals and 66 with one and other as first written, then eleven counted texts ("1 sections", "Added 1
+    // books", "1 chapters", ...) got the singular they lacked (the last one a grouped count).
+    EXPECT_EQ(plural, 90);
     EXPECT_EQ(withZero, 10);
-    EXPECT_EQ(oneAndOther, 76);
+    EXPECT_EQ(oneAndOther, 77);
     EXPECT_EQ(otherOnly, 3);
-    EXPECT_EQ(grouped, 1);
+    EXPECT_EQ(grouped, 2);
 }
 
 // The key index that QML names keys through is the data's key table: every key by its name, with its argument

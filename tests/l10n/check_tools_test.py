@@ -30,9 +30,10 @@ GERMAN = {
 }
 
 
-def run_check(de, es=None, *flags, given=None):
+def run_check(de, es=None, *flags, given=None, more=None):
     with tempfile.TemporaryDirectory() as data:
-        for name, table in (("keys", KEYS), ("en", ENGLISH), ("de", de), ("es", es if es is not None else GERMAN)):
+        tables = [("keys", KEYS), ("en", ENGLISH), ("de", de), ("es", es if es is not None else GERMAN)]
+        for name, table in tables + list((more or {}).items()):
             with open(os.path.join(data, name + ".json"), "w", encoding="utf-8") as f:
                 json.dump(table, f, ensure_ascii=False)
         if given is not None:
@@ -69,6 +70,26 @@ class CheckDataTest(unittest.TestCase):
         code, out = run_check(dict(GERMAN, booksCount="{count, plural, one {1 Buch} other {{count} Bücher}}"))
         self.assertEqual(code, 1)
         self.assertIn("plural on {count} lacks zero", out)
+
+    def test_plural_lacking_a_category_its_language_needs_fails(self):
+        # Russian counts fall into one (1, 21), few (2-4, 22) and many (5, 11, 25): a text without few and many
+        # would show "21 книг" or "5 книги" through the form meant for another.
+        russian = {"commonOk": "ОК", "greeting": "Привет, {name}: {count} новых"}
+        cases = [
+            ("{count, plural, zero {Нет книг} one {{count} книга} other {{count} книг}}", "lacks few, many"),
+            ("{count, plural, zero {Нет книг} one {{count} книга} few {{count} книги} other {{count} книг}}",
+             "lacks many"),
+            ("{count, plural, zero {Нет книг} one {{count} книга} few {{count} книги} many {{count} книг}"
+             " other {{count} книги}}", None),
+        ]
+        for text, fault in cases:
+            with self.subTest(text=text):
+                code, out = run_check(GERMAN, None, more={"ru": dict(russian, booksCount=text)})
+                if fault:
+                    self.assertEqual(code, 1, out)
+                    self.assertIn("ru: booksCount plural on {count} %s, which ru needs" % fault, out)
+                else:
+                    self.assertEqual(code, 0, out)
 
     def test_unknown_argument_and_bad_syntax_fail(self):
         code, out = run_check(dict(GERMAN, commonOk="OK {who}"))

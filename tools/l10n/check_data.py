@@ -52,6 +52,21 @@ def compare(code, key, english, message, exceptions):
                 lacking = sorted(forms - theirs[arg])
                 if lacking:
                     problems.append("plural on {%s} lacks %s" % (arg, ", ".join(lacking)))
+    # Every plural carries each category the language's whole numbers fall into (Russian one, few and many), so
+    # no count reads "21 глав" or "5 файла" through a form meant for another.
+    # Where English has no "one" on a count (a text only shown for several, or no plural at all), a language whose "one" is only 1
+    # (or 0 and 1) may leave it out too; Russian's "one" also holds 21, 31, ... and stays needed.
+    needed = {messages.plural_category(code, n) for n in range(0, 1000)}
+    english_forms = messages.plural_forms(en_nodes)
+    for arg, forms in sorted(messages.plural_forms(nodes).items()):
+        if exception.get("ownPluralForms") and code == "ru":
+            continue  # a text kept in English, with the English forms
+        wanted = set(needed)
+        if code != "ru" and ("one" not in english_forms.get(arg, set()) or exception.get("ownPluralForms")):
+            wanted.discard("one")
+        lacking = sorted(wanted - forms - {"other"})
+        if lacking:
+            problems.append("plural on {%s} lacks %s, which %s needs" % (arg, ", ".join(lacking), code))
     return ["%s: %s %s" % (code, key, p) for p in problems]
 
 

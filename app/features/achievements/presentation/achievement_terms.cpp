@@ -161,7 +161,7 @@ QString AchievementTerms::amount(const AchievementFamily &family, qint64 n) cons
     case M::imports:
         return t.text(L10n::achUnitBooks, n);
     case M::chaptersInOneNovel:
-        return t.text(L10n::achUnitChapters, grouped(n));
+        return t.text(L10n::achUnitChapters, n);
     case M::longestStreak:
     case M::activeDays:
     case M::longestTitleSpan:

@@ -109,7 +109,7 @@ inline constexpr L10nKey<> achTitle{95};
 inline constexpr L10nKey<> achUnitAnniversary{96};
 inline constexpr L10nKey<qint64> achUnitBooks{97}; // (count)
 inline constexpr L10nKey<qint64> achUnitBooksInDay{98}; // (count)
-inline constexpr L10nKey<const QString &> achUnitChapters{99}; // (count)
+inline constexpr L10nKey<qint64> achUnitChapters{99}; // (count)
 inline constexpr L10nKey<qint64> achUnitChaptersInDay{100}; // (count)
 inline constexpr L10nKey<> achUnitChristmas{101};
 inline constexpr L10nKey<qint64> achUnitClassics{102}; // (count)

@@ -88,7 +88,7 @@ ColumnLayout {
                 contentItem: RowLayout {
                     spacing: 4
                     AppIcon { name: "close"; size: 14; color: MarksNav.accentInk(AppColors.accentText, AppColors.dark) }
-                    Text { text: pane.tr("readerSelectionClear"); color: MarksNav.accentInk(AppColors.accentText, AppColors.dark); font: AppTheme.font(AppTheme.sansFamily, 12) }
+                    Text { text: pane.tr("libraryFilterClear"); color: MarksNav.accentInk(AppColors.accentText, AppColors.dark); font: AppTheme.font(AppTheme.sansFamily, 12) }
                 }
                 onClicked: pane.marks.clearFilters()
             }
