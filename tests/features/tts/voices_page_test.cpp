@@ -391,7 +391,8 @@ TEST_F(VoicesPageTest, WithoutNetworkOrCacheThePageFailsAndRetries)
     m_catalogUp = false;
     auto page = open({});
     EXPECT_EQ(page->status(), "failed");
-    EXPECT_TRUE(page->errorText().startsWith("Could not load catalog.\nCatalogUnavailable: ")) << page->errorText().toStdString();
+    // A sentence the reader can act on, with Retry beside it; the exception, its request and host stay in the log.
+    EXPECT_EQ(page->errorText(), "Could not load catalog.\nPlease check your connection and try again.");
     m_catalogUp = true;
     page->refresh();
     EXPECT_EQ(page->status(), "loading");

@@ -6,6 +6,7 @@
 #include "features/tts/domain/tts_language.h"
 #include "features/tts/data/voice_perf_store.h"
 #include "features/tts/presentation/voice_library.h"
+#include "l10n/gen/keys/feedback.h"
 #include "l10n/gen/keys/tts.h"
 #include "l10n/localizations.h"
 
@@ -174,7 +175,9 @@ void DownloadVoicesModel::load(bool checkHead)
         self->m_catalog = failed ? QList<CatalogModel>() : models;
         if (failed) {
             self->m_status = QStringLiteral("failed");
-            self->m_error = L10n::ttsVoicesLoadFailed(error);
+            // The page says what the reader can do about it; the request and its host go to the log only.
+            logLine(QStringLiteral("DownloadVoices"), QStringLiteral("catalogue not loaded: ") + error);
+            self->m_error = L10n::ttsVoicesLoadFailed(L10n::feedbackLoadErrorBody());
         } else if (models.isEmpty()) {
             self->m_status = QStringLiteral("empty");
             self->m_error = L10n::ttsVoicesNonePublished();
