@@ -7,6 +7,7 @@
 #include "features/backup/data/cloud_backup_client.h"
 #include "features/backup/data/presigned_transfer.h"
 #include "features/backup/domain/cloud_backup.h"
+#include "features/backup/presentation/backup_notifiers.h"
 #include "support/fake_backup_service.h"
 #include "support/fake_clock.h"
 #include "support/fake_clock_drive.h"
@@ -476,6 +477,39 @@ TEST(AutoBackupScheduler, ABrokenOffUploadResumesWithTheSameArchive)
             << QDir(jobs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
         EXPECT_FALSE(s.prefs().containsKey(CloudUploadSessionStore::kKey));
     }
+}
+
+// The start-up sweep of job folders leaves the archive that waits beside a live upload session, and takes it
+// once the session has expired.
+TEST(BackupJobDirs, TheSweepKeepsTheArchiveOfAnUploadThatCanGoOn)
+{
+    CloudSetup s;
+    QTemporaryDir cache;
+    const QByteArray previous = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    ASSERT_TRUE(BackupJobDirs::root().startsWith(cache.path())) << "the sweep stays in the test's own folder";
+    const QString kept = BackupJobDirs::makeJobDir();
+    const QString abandoned = BackupJobDirs::makeJobDir();
+    const QString archive = kept + "/backup.ondrelbak";
+    {
+        QFile file(archive);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("archive");
+    }
+    const QFileInfo info(archive);
+    CloudUploadSessionStore::save(s.prefs(), CloudUploadSession{"b1", QString("u1"), archive, info.size(),
+                                                                info.lastModified().toMSecsSinceEpoch(), 4, {{1, "e1"}},
+                                                                AppScope::instance().clock().now()});
+    BackupJobDirs::sweepAbandoned();
+    EXPECT_TRUE(QFileInfo::exists(archive));
+    EXPECT_FALSE(QFileInfo::exists(abandoned));
+    s.clock->advance(std::chrono::hours(25));
+    BackupJobDirs::sweepAbandoned();
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    if (previous.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", previous);
 }
 
 TEST(AutoBackupScheduler, RunsSkipsAndFailures)
