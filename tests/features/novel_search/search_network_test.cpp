@@ -196,7 +196,9 @@ TEST_F(FetcherTest, PlansReachOnlyPublicAddressesUnlessTheSourceWasAddedByHand)
         runTask(m_fetcher.fetch(named, "q", nullptr));
         ADD_FAILURE() << "localhost was fetched";
     } catch (const SourceFetchException &error) {
-        EXPECT_EQ(error.failure, SourceFetchFailure::noRequest);
+        // Refused as loopback where the system resolves the name (a resolver that knows nothing fails as a network error).
+        EXPECT_TRUE(error.failure == SourceFetchFailure::noRequest || error.failure == SourceFetchFailure::network)
+            << error.toString().toStdString();
     }
     EXPECT_TRUE(m_seen.isEmpty());
 
