@@ -59,6 +59,7 @@ struct UpdaterTest : ::testing::Test {
     // temporary folder in the test's folder.
     const QString runner = work.path() + "/fake-pkexec";
     const QString rootTmp = work.path() + "/root-tmp";
+    QString runnerInUse = runner;
 
     UpdaterTest()
     {
@@ -106,11 +107,12 @@ struct UpdaterTest : ::testing::Test {
             calls << "start " + program + " " + args.join(' ');
             return true;
         };
-        platform.privilegeRunner = runner;
+        platform.privilegeRunner = runnerInUse;
         platform.openInBrowser = [this](const QUrl &url) { calls << "browser " + url.path(); };
         platform.quit = [this] { calls << "quit"; };
         platform.appImagePath = [this] { return appImage; };
         platform.processId = [] { return qint64(77); };
+        platform.installerOwner = uint(::getuid());
         u->setPlatform(platform);
         return u;
     }
@@ -147,8 +149,8 @@ TEST_F(UpdaterTest, ChecksOverHttpsDownloadsVerifiesAndInstallsTheDebianPackageA
     EXPECT_TRUE(leftovers(work.path()).isEmpty()) << leftovers(work.path()).join(' ').toStdString();
     EXPECT_TRUE(leftovers(rootTmp).isEmpty());
 
-    // Dismissed authorisation: offered again, the download gone; another failure hands the file to the
-    // system's installer, where it stays.
+    // Dismissed authorisation: offered again, the download gone; another failure hands root's checked copy
+    // to the system's installer, where it stays.
     calls.clear();
     setAptStatus(126);
     auto again = updater(DesktopInstallKind::linuxDeb, 56);
@@ -161,8 +163,42 @@ TEST_F(UpdaterTest, ChecksOverHttpsDownloadsVerifiesAndInstallsTheDebianPackageA
     runTask(again->install());
     EXPECT_EQ(again->state().phase, DesktopUpdatePhase::handedOff);
     EXPECT_TRUE(log.contains("[DesktopUpdater] apt-get: 100 apt said no"));
-    EXPECT_EQ(calls.last(), "start xdg-open " + again->lastDownload());
-    EXPECT_TRUE(QFile::exists(again->lastDownload()));
+    ASSERT_FALSE(calls.isEmpty());
+    const QString handed = calls.last().mid(QStringLiteral("start xdg-open ").size());
+    EXPECT_TRUE(calls.last().startsWith("start xdg-open " + rootTmp + "/velmora-handover.")) << calls.last().toStdString();
+    EXPECT_EQ(readFile(handed), package);
+    EXPECT_EQ(QFileInfo(QFileInfo(handed).path()).permissions() & (QFile::WriteGroup | QFile::WriteOther), 0);
+    EXPECT_FALSE(log.contains("velmora-handover:")) << "the naming line is not apt-get's output";
+    EXPECT_FALSE(QFile::exists(again->lastDownload())) << "the user's own copy is never handed over";
+}
+
+// What goes to the system's installer is checked where it lies after root copied it; without such a copy
+// nothing is handed over.
+TEST_F(UpdaterTest, TheHandOverCopyIsCheckedAgainAndNothingUncheckedIsHandedOver)
+{
+    setAptStatus(100);
+    const QFile::Permissions executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    // A copy step that spoils the copy it makes.
+    writeFile(work.path() + "/bin/cp", "#!/bin/sh\nprintf 'the bad package' > \"$3\"\n", executable);
+    auto spoiled = updater(DesktopInstallKind::linuxDeb, 56);
+    ASSERT_TRUE(runTask(spoiled->check()));
+    LogCapture log;
+    runTask(spoiled->install());
+    EXPECT_EQ(spoiled->state().phase, DesktopUpdatePhase::failed);
+    EXPECT_EQ(spoiled->state().error, DesktopUpdateError::install);
+    EXPECT_TRUE(log.contains("[DesktopUpdater] hand-over refused: the copy does not match the release"));
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(", ").toStdString();
+    EXPECT_FALSE(QFile::exists(spoiled->lastDownload()));
+    QFile::remove(work.path() + "/bin/cp");
+
+    // The privilege runner cannot be started: there is no copy of root's, and the download is not handed over.
+    runnerInUse = work.path() + "/no-such-runner";
+    auto unstarted = updater(DesktopInstallKind::linuxDeb, 56);
+    ASSERT_TRUE(runTask(unstarted->check()));
+    runTask(unstarted->install());
+    EXPECT_EQ(unstarted->state().phase, DesktopUpdatePhase::failed);
+    EXPECT_TRUE(log.contains("[DesktopUpdater] hand-over refused: there is no copy that root checked"));
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(", ").toStdString();
 }
 
 // The package is changed in place after the user's side checked it: root's own check refuses it and apt-get

@@ -206,8 +206,10 @@ TEST_F(SyncTest, APullThatFailsOrAnswersNoObjectLeavesTheLibraryAsItWas)
     EXPECT_TRUE(log.contains("[LibrarySync] pull failed status=null"));
 
     api.replace("GET", "/library/sync", [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonArray{1, 2}); });
-    EXPECT_TRUE(awaitTask(sync->pullFull()).ok());
+    const TaskOutcome<void> notAnObject = awaitTask(sync->pullFull());
+    EXPECT_TRUE(notAnObject.errorAs<SyncFormatError>().has_value()) << "an answer that is no object is a failed pull";
     EXPECT_TRUE(log.contains("[LibrarySync] unexpected /library/sync body shape — abort"));
+    EXPECT_EQ(value("SELECT group_concat(novel_key || ':' || chapter_count) FROM novels"), "a:10");
 
     // Larger than the pull accepts: refused whole.
     AppScope::instance().prefs().setInt(QString::fromLatin1(ServerLibrarySync::kMaxPullBytesKey), 64);

@@ -132,7 +132,8 @@ struct BackupInstall
         return runTask(BackupExportService::exportArchive(*db, request));
     }
     BackupRestoreSummary restoreFrom(const QString &archive, BackupRestoreMode mode, bool prefs = true,
-                                     const std::optional<QString> &ownId = QStringLiteral("device-b"))
+                                     const std::optional<QString> &ownId = QStringLiteral("device-b"),
+                                     std::function<qint64(const QString &)> freeBytes = {})
     {
         activate();
         std::shared_ptr<BackupReader> reader(BackupReader::open(archive));
@@ -140,6 +141,7 @@ struct BackupInstall
         request.options = {mode, prefs};
         request.ownCrossDeviceId = ownId;
         request.dataDir = dir.path();
+        request.freeBytes = std::move(freeBytes);
         return runTask(BackupRestoreService::restore(*db, reader, request));
     }
 };

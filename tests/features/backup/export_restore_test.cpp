@@ -207,6 +207,67 @@ TEST(BackupRestoreMerge, ReaderSettingsKeepTheLocalAiHost)
     EXPECT_EQ(b.value("SELECT font_size FROM reader_prefs"), SqlValue(21.0));
 }
 
+// Adds file entries, uncompressed, to a finished archive (file entries carry no digest in the manifest).
+void appendEntries(const QString &archive, const QList<QPair<QString, QByteArray>> &entries)
+{
+    int error = 0;
+    zip_t *z = zip_open(QFile::encodeName(archive).constData(), 0, &error);
+    ASSERT_NE(z, nullptr);
+    for (const auto &[name, bytes] : entries) {
+        void *copy = std::malloc(size_t(bytes.size()));
+        std::memcpy(copy, bytes.constData(), size_t(bytes.size()));
+        zip_source_t *src = zip_source_buffer(z, copy, zip_uint64_t(bytes.size()), 1);
+        const zip_int64_t index = zip_file_add(z, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
+        ASSERT_GE(index, 0) << name.toStdString();
+        zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_STORE, 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+// A restore takes only what its rows use: files that no restored row names, entries over their kind's limit
+// and chapters of a novel that is nowhere stay out; an archive whose files do not fit is refused before
+// anything is written.
+TEST(BackupRestoreSafety, ARestoreWritesOnlyWhatItsRowsUseAndWhatFits)
+{
+    BackupInstall a;
+    fillLibrary(a);
+    a.exec("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) "
+           "VALUES ('site:ghost', 0, 'Boo', 'site_ghost/0.txt', 1, 1)");
+    a.writeFile("chapters/site_ghost/0.txt", "boo");
+    const QString archive = a.exportTo(a.path("a.ondrelbak"));
+    ASSERT_TRUE(BackupReader::open(archive)->hasEntry(BackupEntry::chapterText("site:ghost", 0)));
+    appendEntries(archive, {{"covers/stray.jpg", "named by no row"},
+                            {"portraits/stray.png", "named by no row"},
+                            {"books/book_nobody/sections/0.txt", "of no book"},
+                            {"fonts/huge/huge.ttf", QByteArray(RestoreLimits::kMaxFontBytes + 1, 'f')},
+                            {"backgrounds/huge.jpg", QByteArray(RestoreLimits::kMaxImageBytes + 1, 'b')}});
+
+    BackupInstall b;
+    const BackupRestoreSummary summary = b.restoreFrom(archive, BackupRestoreMode::merge);
+    const QMap<QString, QByteArray> files = b.files();
+    for (const char *absent : {"novel_covers/stray.jpg", "character_portraits/stray.png", "books/book_nobody/sections/0.txt",
+                               "reader_fonts/huge/huge.ttf", "reader_bg/huge.jpg", "chapters/site_ghost/0.txt"})
+        EXPECT_FALSE(files.contains(QString::fromLatin1(absent))) << absent;
+    for (const char *present : {"novel_covers/royal_abc_1.jpg", "character_portraits/p1.png", "books/book_x1/sections/0.txt",
+                                "reader_fonts/fam1/font.ttf", "reader_bg/paper.jpg", "chapters/royal_abc/0.txt"})
+        EXPECT_TRUE(files.contains(QString::fromLatin1(present))) << present;
+    EXPECT_EQ(b.value("SELECT COUNT(*) FROM chapters WHERE novel_key = 'site:ghost'"), SqlValue(qint64(0)));
+    EXPECT_EQ(b.value("SELECT COUNT(*) FROM chapters WHERE novel_key = 'royal:abc'"), SqlValue(qint64(3)));
+    EXPECT_EQ(summary.oversized,
+              QStringList({QStringLiteral("backgrounds/huge.jpg: %1 bytes, over the limit of %2").arg(RestoreLimits::kMaxImageBytes + 1).arg(RestoreLimits::kMaxImageBytes),
+                           QStringLiteral("fonts/huge/huge.ttf: %1 bytes, over the limit of %2").arg(RestoreLimits::kMaxFontBytes + 1).arg(RestoreLimits::kMaxFontBytes)}));
+    EXPECT_EQ(summary.skippedFiles, 2);
+
+    // Less room than the archive's files take: refused, with nothing written.
+    BackupInstall c;
+    const QString before = c.tablesText();
+    const BackupException full = backupError([&] { c.restoreFrom(archive, BackupRestoreMode::merge, true, QStringLiteral("device-c"),
+                                                                 [](const QString &) { return qint64(1000); }); });
+    EXPECT_EQ(full.kind(), BackupErrorKind::diskFull);
+    EXPECT_TRUE(c.files().isEmpty());
+    EXPECT_EQ(c.tablesText(), before);
+}
+
 // Entries that would write outside their directory, or through a link, are passed over.
 TEST(BackupRestoreSafety, HostilePathsWriteNothing)
 {

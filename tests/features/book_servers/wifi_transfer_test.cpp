@@ -281,6 +281,59 @@ TEST_F(WifiTransferTest, HeadsAreBoundedAndIdleConnectionsClose)
     EXPECT_TRUE(QTest::qWaitFor([&] { return idle.state() == QAbstractSocket::UnconnectedState; }, 3000));
 }
 
+// Strangers without the PIN open connections and send a head a byte at a time, each byte well inside the idle
+// time: they lose their connections once the head time is up, no peer holds more than two connections that
+// wait on a head, and the PIN holder is answered while they trickle.
+TEST_F(WifiTransferTest, TricklingStrangersDoNotKeepAPinHolderOut)
+{
+    m_server.setLimits(WifiTransferServer::kMaxBytes, 2000, 600);
+    m_address = m_server.start(QHostAddress::LocalHost);
+    const QByteArray head = "GET /aaaaaa/state HTTP/1.1\r\nHost: x\r\n\r\n";
+    const auto stranger = [this](int address) {
+        auto socket = std::make_unique<QTcpSocket>();
+        EXPECT_TRUE(socket->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(address))));
+        socket->connectToHost(QHostAddress::LocalHost, quint16(m_address.port()));
+        EXPECT_TRUE(socket->waitForConnected(3000));
+        return socket;
+    };
+    const auto connected = [](const std::unique_ptr<QTcpSocket> &s) { return s->state() == QAbstractSocket::ConnectedState; };
+
+    // One peer's third waiting connection closes its first.
+    std::vector<std::unique_ptr<QTcpSocket>> same;
+    for (int i = 0; i < 3; ++i) {
+        same.push_back(stranger(9));
+        QTest::qWait(50);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !connected(same[0]); }, 3000));
+    EXPECT_TRUE(connected(same[1]) && connected(same[2]));
+    same.clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.connectionCount() == 0; }, 3000));
+
+    // Eight strangers, two from each of four addresses, fill every connection and trickle.
+    std::vector<std::unique_ptr<QTcpSocket>> strangers;
+    for (int i = 0; i < WifiTransferServer::kMaxConnections; ++i)
+        strangers.push_back(stranger(2 + i / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.connectionCount() == WifiTransferServer::kMaxConnections; }, 3000));
+    int sent = 0;
+    bool holderAnswered = false;
+    for (int round = 0; round < 12; ++round) {
+        for (auto &s : strangers)
+            if (connected(s))
+                s->write(head.mid(sent % (head.size() - 4), 1));
+        ++sent;
+        if (round == 2) {
+            // The PIN holder, from another address, while every connection is taken.
+            const RawReply state = get("/" + pin() + "/state");
+            holderAnswered = state.status == 200;
+        }
+        QTest::qWait(150);
+    }
+    EXPECT_TRUE(holderAnswered);
+    for (std::size_t i = 0; i < strangers.size(); ++i)
+        EXPECT_FALSE(connected(strangers[i])) << "stranger " << i << " still holds a connection";
+    EXPECT_EQ(get("/" + pin() + "/state").status, 200);
+}
+
 TEST(WifiTransferLifetime, DestroyedMidUploadLeavesNoFile)
 {
     QTemporaryDir dir;

@@ -60,6 +60,10 @@ class FetcherTest : public ::testing::Test
 protected:
     FetcherTest()
     {
+        // The loopback site stands for a source of the user's own list.
+        SearchAddressPolicy byHand;
+        byHand.addedByHand = [](const QString &host) { return host == "127.0.0.1"; };
+        m_fetcher.setAddressPolicy(byHand);
         m_site.route("GET", "/page", [this](const FakeHttpRequest &r) {
             m_seen << r;
             return m_reply;
@@ -165,6 +169,64 @@ TEST_F(FetcherTest, RedirectsAndAddressesStayOnTheSourcesHost)
     EXPECT_TRUE(m_seen.isEmpty());
 }
 
+// A plan leads the client to the public internet only: its address is judged after the name is resolved,
+// and a source that the user added by hand is theirs to reach wherever it is.
+TEST_F(FetcherTest, PlansReachOnlyPublicAddressesUnlessTheSourceWasAddedByHand)
+{
+    struct Case {
+        const char *address;
+        bool isPublic;
+    };
+    const QList<Case> addresses{{"93.184.216.34", true}, {"2606:2800:220:1:248:1893:25c8:1946", true},
+                                {"127.0.0.1", false},     {"10.1.2.3", false},      {"172.16.0.1", false},
+                                {"192.168.1.20", false},  {"169.254.169.254", false}, {"100.64.0.1", false},
+                                {"0.0.0.0", false},       {"224.0.0.251", false},   {"255.255.255.255", false},
+                                {"::1", false},           {"fe80::1", false},       {"fd00::1", false},
+                                {"ff02::1", false},       {"::ffff:127.0.0.1", false}, {"::ffff:8.8.8.8", true}};
+    for (const Case &c : addresses)
+        EXPECT_EQ(isPublicAddress(QHostAddress(QString::fromLatin1(c.address))), c.isPublic) << c.address;
+
+    // Not added by hand: a loopback address, given as such or behind a name, is never fetched.
+    m_fetcher.setAddressPolicy({});
+    SourceFetchException literal = failure("page");
+    EXPECT_EQ(literal.failure, SourceFetchFailure::noRequest);
+    EXPECT_EQ(literal.detail, "address not public");
+    const PlanEntry named = httpPlan("localhost", QStringLiteral("http://localhost:%1/page").arg(m_site.port()));
+    try {
+        runTask(m_fetcher.fetch(named, "q", nullptr));
+        ADD_FAILURE() << "localhost was fetched";
+    } catch (const SourceFetchException &error) {
+        // Refused as loopback where the system resolves the name (a resolver that knows nothing fails as a network error).
+        EXPECT_TRUE(error.failure == SourceFetchFailure::noRequest || error.failure == SourceFetchFailure::network)
+            << error.toString().toStdString();
+    }
+    EXPECT_TRUE(m_seen.isEmpty());
+
+    // A name that resolves to any private address is refused; a public one passes the check.
+    QHash<QString, QList<QHostAddress>> names{{"inside.example", {QHostAddress("93.184.216.34"), QHostAddress("10.0.0.7")}},
+                                              {"outside.example", {QHostAddress("93.184.216.34")}},
+                                              {"nowhere.example", {}}};
+    SearchAddressPolicy resolving;
+    resolving.resolve = [&names](QString name) -> QCoro::Task<QList<QHostAddress>> { co_return names.value(name); };
+    const auto judged = [&](const QString &host) -> std::optional<SourceFetchFailure> {
+        try {
+            runTask(resolving.check(host, QUrl("https://" + host + "/s")));
+            return std::nullopt;
+        } catch (const SourceFetchException &error) {
+            return error.failure;
+        }
+    };
+    EXPECT_EQ(judged("inside.example"), SourceFetchFailure::noRequest);
+    EXPECT_EQ(judged("outside.example"), std::nullopt);
+    EXPECT_EQ(judged("nowhere.example"), SourceFetchFailure::network);
+
+    // Added by hand: the same loopback site is searched.
+    SearchAddressPolicy byHand;
+    byHand.addedByHand = [](const QString &host) { return host == "127.0.0.1"; };
+    m_fetcher.setAddressPolicy(byHand);
+    EXPECT_EQ(fetch("page").bytes, "<html>ok</html>");
+}
+
 TEST_F(FetcherTest, TimeOutsAndCancelsAreTold)
 {
     m_fetcher.http().options().receiveTimeout = std::chrono::milliseconds(200);
@@ -222,12 +284,30 @@ public:
         SearchPlanResponse answer;
         for (const QString &host : hosts)
             answer.plans << httpPlan(host, "https://" + host + "/s?q={q}");
+        answer.plans << extra;
         co_return answer;
     }
+    QList<PlanEntry> extra;
     QList<QStringList> calls;
     int inFlight = 0;
     int maxInFlight = 0;
 };
+
+// The service answers with plans for hosts nobody asked about: only the asked hosts get one.
+TEST(SourceModes, PlansAreInstalledOnlyForTheHostsAsked)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    CountingApi api;
+    api.extra = {httpPlan("127.0.0.1", "http://127.0.0.1/admin?q={q}"), httpPlan("other.example", "https://other.example/?q={q}")};
+    SourceModesNotifier modes(api, scope.scope().prefs(), scope.scope().clock(), [] { return true; });
+    runTask(modes.ensureFor({"asked.example"}));
+    EXPECT_TRUE(modes.planFor("asked.example"));
+    EXPECT_FALSE(modes.planFor("127.0.0.1"));
+    EXPECT_FALSE(modes.planFor("other.example"));
+    EXPECT_FALSE(modes.store().get("127.0.0.1")) << "nor saved for later";
+    EXPECT_EQ(modes.state().size(), 1);
+}
 
 TEST(SourceModes, WarmsMissingHostsInBatchesTwoAtATime)
 {

@@ -39,6 +39,16 @@ PlanEntry webPlan(const QString &host, const QString &url, const QString &method
     return plan;
 }
 
+// The sites of these tests resolve to a public address, except "inside.example", which is on the local network.
+SearchAddressPolicy fakeResolver()
+{
+    SearchAddressPolicy policy;
+    policy.resolve = [](QString name) -> QCoro::Task<QList<QHostAddress>> {
+        co_return QList<QHostAddress>{QHostAddress(name == "inside.example" ? "192.168.1.20" : "93.184.216.34")};
+    };
+    return policy;
+}
+
 WebViewRawResponse page(int status, qsizetype bytes, const QString &finalUrl = "https://www.site.example/s?q=x")
 {
     return WebViewRawResponse{status, finalUrl, QByteArray(bytes, 'a'), QString("text/html")};
@@ -51,6 +61,7 @@ TEST(WebviewSearchFetcher, RequestsFromTheSiteOriginAndMapsEveryOutcome)
     LogCapture log;
     ScriptedPageFetcher site;
     WebviewSearchFetcher fetcher([&site]() -> HtmlFetcher & { return site; });
+    fetcher.setAddressPolicy(fakeResolver());
     const PlanEntry plan = webPlan("site.example", "https://www.site.example:8443/search?q={q}");
 
     site.answer = [] { return page(200, 524288, "https://www.site.example:8443/search?q=inn"); };
@@ -98,6 +109,7 @@ TEST(WebviewSearchFetcher, RefusesWithoutRequestCancelledOrOffTheSourceHost)
     ScriptedPageFetcher site;
     site.answer = [] { return page(200, 10); };
     WebviewSearchFetcher fetcher([&site]() -> HtmlFetcher & { return site; });
+    fetcher.setAddressPolicy(fakeResolver());
     PlanEntry bare = webPlan("site.example", "");
     bare.request.reset();
     auto cancelled = std::make_shared<CancelToken>();
@@ -108,10 +120,11 @@ TEST(WebviewSearchFetcher, RefusesWithoutRequestCancelledOrOffTheSourceHost)
         {webPlan("site.example", "http://127.0.0.1:8080/s?q={q}"), nullptr},
         {webPlan("site.example", "https://evilsite.example/s?q={q}"), nullptr},
         {webPlan("site.example", "file:///etc/passwd"), nullptr},
+        {webPlan("inside.example", "https://inside.example/s?q={q}"), nullptr},
     };
     const QList<SourceFetchFailure> expected{SourceFetchFailure::noRequest, SourceFetchFailure::cancelled,
                                              SourceFetchFailure::noRequest, SourceFetchFailure::noRequest,
-                                             SourceFetchFailure::noRequest};
+                                             SourceFetchFailure::noRequest, SourceFetchFailure::noRequest};
     for (int i = 0; i < refused.size(); ++i) {
         try {
             runTask(fetcher.fetch(refused[i].first, "inn", refused[i].second));

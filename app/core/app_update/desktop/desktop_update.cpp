@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -255,8 +256,16 @@ QStringList privilegedInstallArguments(const QString &sha256)
         "cat > \"$dir/velmora.deb\" || exit 98\n"
         "sum=$(sha256sum < \"$dir/velmora.deb\") || exit 98\n"
         "[ \"${sum%% *}\" = \"$1\" ] || exit %1\n"
-        "apt-get install -y --allow-downgrades \"$dir/velmora.deb\"\n")
-                                     .arg(kPrivilegedDigestMismatch);
+        "apt-get install -y --allow-downgrades \"$dir/velmora.deb\"\n"
+        "status=$?\n"
+        "[ \"$status\" -eq 0 ] && exit 0\n"
+        // The system's installer runs as the user: it gets a copy it can read and nobody else can change.
+        "hand=$(mktemp -d \"${TMPDIR:-/tmp}/velmora-handover.XXXXXXXXXX\") && chmod 755 \"$hand\" &&\n"
+        "  cp -- \"$dir/velmora.deb\" \"$hand/velmora.deb\" && chmod 644 \"$hand/velmora.deb\" &&\n"
+        "  printf '\\n%2%s\\n' \"$hand/velmora.deb\"\n"
+        "exit \"$status\"\n")
+                                     .arg(kPrivilegedDigestMismatch)
+                                     .arg(QLatin1String(kHandOverMarker));
     return {QStringLiteral("/bin/sh"), QStringLiteral("-c"), script, QStringLiteral("velmora-update"), sha256.toLower()};
 }
 
@@ -264,6 +273,40 @@ QStringList relaunchArguments(qint64 pid, const QString &program)
 {
     const QString script = QStringLiteral("while kill -0 %1 2>/dev/null; do sleep 0.3; done; exec \"$0\"").arg(pid);
     return {QStringLiteral("-c"), script, program};
+}
+
+std::optional<QString> handOverPath(const QByteArray &output)
+{
+    std::optional<QString> path;
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith(kHandOverMarker))
+            path = QFile::decodeName(line.mid(qsizetype(std::strlen(kHandOverMarker))));
+    }
+    if (path && (path->isEmpty() || !path->startsWith(QLatin1Char('/'))))
+        return std::nullopt;
+    return path;
+}
+
+QByteArray withoutHandOverLine(const QByteArray &output)
+{
+    QList<QByteArray> kept;
+    for (const QByteArray &line : output.split('\n'))
+        if (!line.startsWith(kHandOverMarker))
+            kept << line;
+    return kept.join('\n').trimmed();
+}
+
+bool onlyOwnerCanChange(const QString &path, uint owner)
+{
+    struct stat file {}, folder {};
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray parent = QFile::encodeName(QFileInfo(path).path());
+    if (::lstat(name.constData(), &file) != 0 || ::lstat(parent.constData(), &folder) != 0)
+        return false;
+    const auto heldBy = [owner](const struct stat &info) {
+        return info.st_uid == owner && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    };
+    return S_ISREG(file.st_mode) && S_ISDIR(folder.st_mode) && heldBy(file) && heldBy(folder);
 }
 
 DebOutcome debOutcome(std::optional<int> exitStatus)

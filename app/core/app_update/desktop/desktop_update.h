@@ -91,13 +91,23 @@ QString appImageDownloadPath(const QString &appImage, qint64 build);
 // name and the release's digest. The package arrives on standard input; as root the script copies it into a
 // folder only root can write, checks the copy's SHA-256 against the digest and installs that copy with
 // "apt-get install -y --allow-downgrades". Nothing else reaches the command line. A copy that does not match
-// exits with `kPrivilegedDigestMismatch` before apt-get runs.
+// exits with `kPrivilegedDigestMismatch` before apt-get runs. When apt-get fails, root leaves a copy of the
+// checked package for the system's installer in a new folder of its own (readable by all, writable by root
+// only) and names it on a last line of its output: `kHandOverMarker` and the path.
 QStringList privilegedInstallArguments(const QString &sha256);
 constexpr int kPrivilegedDigestMismatch = 97;
+inline constexpr char kHandOverMarker[] = "velmora-handover:";
+// The hand-over copy named by the privileged install's output, and that output without the naming line.
+std::optional<QString> handOverPath(const QByteArray &output);
+QByteArray withoutHandOverLine(const QByteArray &output);
+// True when `path` is a regular file (not a link) owned by `owner`, in a folder (not a link) owned by
+// `owner`, and neither can be changed by anyone else: what lies there is what root put there.
+bool onlyOwnerCanChange(const QString &path, uint owner);
 
 enum class DebOutcome { relaunch, askAgain, refused, handOver };
 // The privileged install: 0 relaunches, 126 (authorisation dismissed) offers the update again, a copy that did
-// not match is refused, anything else (or no result) hands the package to the system's installer.
+// not match is refused, anything else (or no result) hands the package to the system's installer: root's
+// hand-over copy, checked again, or nothing when there is none.
 DebOutcome debOutcome(std::optional<int> exitStatus);
 
 } // namespace DesktopUpdateSafety

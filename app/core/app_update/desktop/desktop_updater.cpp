@@ -280,7 +280,7 @@ QCoro::Task<> DesktopUpdater::install()
             replaceAppImage(*target);
             break;
         case DesktopPackage::linuxDeb: {
-            auto deb = installDeb(target, file.sha256);
+            auto deb = installDeb(target, file);
             co_await deb;
             break;
         }
@@ -441,8 +441,9 @@ void DesktopUpdater::cancel()
     }
 }
 
-QCoro::Task<> DesktopUpdater::installDeb(std::shared_ptr<Package> target, QString sha256)
+QCoro::Task<> DesktopUpdater::installDeb(std::shared_ptr<Package> target, DesktopPackageFile file)
 {
+    const QString sha256 = file.sha256;
     // The package reaches root as standard input, read from the file that was verified (not by its name).
     QProcess process;
     process.setProgram(m_platform.privilegeRunner);
@@ -483,10 +484,21 @@ QCoro::Task<> DesktopUpdater::installDeb(std::shared_ptr<Package> target, QStrin
         fail(DesktopUpdateError::checksum);
         break;
     case DesktopUpdateSafety::DebOutcome::handOver: {
+        const QByteArray output = process.readAllStandardOutput();
         if (status)
-            log(QStringLiteral("apt-get: %1 %2").arg(*status).arg(QString::fromUtf8(process.readAllStandardOutput())));
-        // The system's installer takes over the file; it stays where it is.
-        m_platform.startDetached(QStringLiteral("xdg-open"), {target->path});
+            log(QStringLiteral("apt-get: %1 %2").arg(*status).arg(QString::fromUtf8(DesktopUpdateSafety::withoutHandOverLine(output))));
+        // The system's installer gets root's copy, and only once it is checked again where it lies: the
+        // user's own download could be changed by any program of the user's after its check.
+        target->discard();
+        const std::optional<QString> copy = DesktopUpdateSafety::handOverPath(output);
+        if (!copy || !DesktopUpdateSafety::onlyOwnerCanChange(*copy, m_platform.installerOwner)
+            || !DesktopUpdateSafety::matches(*copy, file.size, sha256)) {
+            log(copy ? QStringLiteral("hand-over refused: the copy does not match the release")
+                     : QStringLiteral("hand-over refused: there is no copy that root checked"));
+            fail(DesktopUpdateError::install);
+            break;
+        }
+        m_platform.startDetached(QStringLiteral("xdg-open"), {*copy});
         setPhase(DesktopUpdatePhase::handedOff);
         break;
     }

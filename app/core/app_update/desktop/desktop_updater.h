@@ -44,6 +44,8 @@ public:
         std::function<void()> quit;
         std::function<QString()> appImagePath;
         std::function<qint64()> processId;
+        // Who owns the privileged install's hand-over copy: root (tests run that step as themselves).
+        uint installerOwner = 0;
     };
 
     DesktopUpdater(QNetworkAccessManager &network, DesktopInstallKind kind, qint64 installedBuild, QUrl manifestUrl,
@@ -79,7 +81,7 @@ private:
     QCoro::Task<std::optional<DesktopUpdateError>> download(const DesktopPackageFile &file, std::shared_ptr<Package> target,
                                                             QString *problem);
     void replaceAppImage(const Package &target);
-    QCoro::Task<> installDeb(std::shared_ptr<Package> target, QString sha256);
+    QCoro::Task<> installDeb(std::shared_ptr<Package> target, DesktopPackageFile file);
 
     QNetworkAccessManager &m_network;
     DesktopInstallKind m_kind;

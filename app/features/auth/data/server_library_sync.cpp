@@ -98,8 +98,9 @@ QCoro::Task<> ServerLibrarySync::pullFull()
         throw;
     }
     if (!response.data.isObject()) {
+        // Nothing was applied, so the pull failed: its caller must not take the library as up to date.
         logLine(kServerLibrarySyncTag, QStringLiteral("unexpected /library/sync body shape — abort"));
-        co_return;
+        throw SyncFormatError("the library pull answered no object");
     }
     auto applying = applySyncResponse(response.data.toObject(), true);
     co_await applying;

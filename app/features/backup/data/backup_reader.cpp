@@ -139,6 +139,15 @@ BackupReader::~BackupReader()
     close();
 }
 
+qint64 BackupReader::declaredTotal() const
+{
+    QMutexLocker lock(&m_mutex);
+    qint64 total = 0;
+    for (const FileEntry &entry : m_files)
+        total += entry.size;
+    return total;
+}
+
 QStringList BackupReader::entriesUnder(const QString &prefix) const
 {
     QMutexLocker lock(&m_mutex);

@@ -44,6 +44,10 @@ public:
     bool hasEntry(const QString &name) const { return m_files.contains(name); }
     // The regular file entries whose names begin with `prefix`, in directory order.
     QStringList entriesUnder(const QString &prefix) const;
+    // An entry's size as the archive's directory declares it (0 for no such entry), and the sum over all
+    // regular file entries.
+    qint64 declaredSize(const QString &name) const { return m_files.value(name).size; }
+    qint64 declaredTotal() const;
 
     // Each JSON object line of an NDJSON entry, in order (blank lines passed over). A missing or empty entry
     // yields nothing. Throws checksumMismatch, malformedManifest ("<entry> line <n>: ..."), or

@@ -16,7 +16,10 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QStorageInfo>
 #include <QThread>
+
+#include <limits>
 
 namespace {
 
@@ -61,14 +64,79 @@ struct FilePhase
 {
     qint64 chapterFiles = 0;
     qint64 skippedFiles = 0;
+    QStringList oversized;
+};
+
+using References = BackupRestoreService::ArchiveReferences;
+
+// Which file entries a restore writes, and how large each kind may be.
+struct EntryRules
+{
+    const References &refs;
+
+    // The largest size of the entry's kind; no limit for book files (an audiobook's parts are as large as
+    // the reader allows), nothing for entries that are never written as files.
+    std::optional<qint64> limitFor(const QString &name) const
+    {
+        if (name.startsWith(u"chapters/"))
+            return RestoreLimits::kMaxChapterBytes;
+        if (name.startsWith(u"covers/") || name.startsWith(u"portraits/") || name.startsWith(u"backgrounds/"))
+            return RestoreLimits::kMaxImageBytes;
+        if (name.startsWith(u"fonts/"))
+            return RestoreLimits::kMaxFontBytes;
+        if (name.startsWith(u"books/"))
+            return std::numeric_limits<qint64>::max();
+        return std::nullopt;
+    }
+    // Covers and portraits are written only when a restored row names them, book files only inside the
+    // directory of a restored book; backgrounds and fonts are collections of their own.
+    bool referenced(const QString &name) const
+    {
+        if (name.startsWith(u"covers/"))
+            return refs.covers.contains(name.mid(7));
+        if (name.startsWith(u"portraits/"))
+            return refs.portraits.contains(name.mid(10));
+        if (name.startsWith(u"books/"))
+            return refs.bookDirs.contains(name.mid(6).section(QLatin1Char('/'), 0, 0));
+        return true;
+    }
+    // What the restore may write at most: the declared sizes of the entries it would write.
+    qint64 neededBytes(const BackupReader &reader, const QStringList &names) const
+    {
+        qint64 total = 0;
+        for (const QString &name : names) {
+            const std::optional<qint64> limit = limitFor(name);
+            const qint64 size = reader.declaredSize(name);
+            if (limit && size <= *limit && referenced(name))
+                total += size;
+        }
+        return total;
+    }
 };
 
 // Chapter texts, meta files, book files, then images and fonts; every change goes through the journal.
 FilePhase restoreFiles(BackupReader &reader, RestoreJournal &journal, const BackupRoots &roots, BackupRestoreMode mode,
-                       const QStringList &existingNovels, const QSet<QString> &keepChapters,
+                       const QStringList &existingNovels, const QSet<QString> &keepChapters, const References &refs,
                        const BackupCancelToken &token, const BackupProgressCallback &report)
 {
     FilePhase phase;
+    const EntryRules rules{refs};
+    // An entry over its kind's limit is left out, named in the report and counted as skipped.
+    const auto tooLarge = [&](const QString &entry) {
+        const std::optional<qint64> limit = rules.limitFor(entry);
+        const qint64 size = reader.declaredSize(entry);
+        if (!limit || size <= *limit)
+            return false;
+        const QString line = QStringLiteral("%1: %2 bytes, over the limit of %3").arg(entry).arg(size).arg(*limit);
+        logRestore(QStringLiteral("skipped ") + line);
+        phase.oversized << line;
+        ++phase.skippedFiles;
+        return true;
+    };
+    // A chapter's novel must be one that the restore brings or the library keeps.
+    QSet<QString> novelsKept = refs.novels;
+    if (mode == BackupRestoreMode::merge)
+        novelsKept.unite(QSet<QString>(existingNovels.begin(), existingNovels.end()));
     token.check();
     if (mode == BackupRestoreMode::replace && !roots.chapters.isEmpty()) {
         for (const QString &key : existingNovels) {
@@ -90,12 +158,12 @@ FilePhase restoreFiles(BackupReader &reader, RestoreJournal &journal, const Back
             const QString key = keyValue.toString();
             const qint64 idx = idxValue.toInteger();
             const QString entry = BackupEntry::chapterText(key, idx);
-            if (!reader.hasEntry(entry) || keepChapters.contains(chapterKey(key, idx)))
+            if (!reader.hasEntry(entry) || keepChapters.contains(chapterKey(key, idx)) || !novelsKept.contains(key))
                 return;
             const QString rel = AppPaths::dirName(key) + QLatin1Char('/') + QString::number(idx) + QStringLiteral(".txt");
             const QString target = roots.chapters + QLatin1Char('/') + rel;
             // A device-local novel's rows never come back; its texts are only filled in where they are missing.
-            if (isSafeRelativePath(rel) && !(key.startsWith(QStringLiteral("local:")) && isPresent(target))) {
+            if (isSafeRelativePath(rel) && !(key.startsWith(QStringLiteral("local:")) && isPresent(target)) && !tooLarge(entry)) {
                 try {
                     journal.moveAside(target);
                     if (journal.writeEntry(reader, entry, roots.chapters, target)) {
@@ -116,7 +184,7 @@ FilePhase restoreFiles(BackupReader &reader, RestoreJournal &journal, const Back
         });
         for (const QString &key : std::as_const(novels)) {
             const QString target = roots.chapters + QLatin1Char('/') + AppPaths::dirName(key) + QStringLiteral("/meta.json");
-            if (isPresent(target) || !reader.hasEntry(BackupEntry::chapterMeta(key)))
+            if (isPresent(target) || !reader.hasEntry(BackupEntry::chapterMeta(key)) || tooLarge(BackupEntry::chapterMeta(key)))
                 continue;
             try {
                 journal.writeEntry(reader, BackupEntry::chapterMeta(key), roots.chapters, target);
@@ -138,7 +206,7 @@ FilePhase restoreFiles(BackupReader &reader, RestoreJournal &journal, const Back
             const QString rel = entry.mid(6);
             if (rel.isEmpty())
                 continue;
-            if (isSafeRelativePath(rel)) {
+            if (isSafeRelativePath(rel) && rules.referenced(entry)) {
                 const QString target = roots.books + QLatin1Char('/') + rel;
                 if (!isPresent(target)) {
                     try {
@@ -167,10 +235,10 @@ FilePhase restoreFiles(BackupReader &reader, RestoreJournal &journal, const Back
         for (const QString &entry : reader.entriesUnder(prefix)) {
             token.check();
             const QString rel = entry.mid(prefix.size());
-            if (!isSafeRelativePath(rel))
+            if (!isSafeRelativePath(rel) || !rules.referenced(entry))
                 continue;
             const QString target = root + QLatin1Char('/') + rel;
-            if (isPresent(target))
+            if (isPresent(target) || tooLarge(entry))
                 continue;
             try {
                 journal.writeEntry(reader, entry, root, target);
@@ -281,13 +349,23 @@ QCoro::Task<BackupRestoreSummary> BackupRestoreService::restore(AppDatabase &db,
     BackupRestoreSummary summary;
     bool committed = false;
     try {
-        auto work3 = [reader, journal, roots, mode, existingNovels, keep, token, report] {
-            return restoreFiles(*reader, *journal, roots, mode, existingNovels, keep, token, report);
+        const auto freeBytes = request.freeBytes;
+        const QString spaceDir = dataDir.isEmpty() ? roots.chapters : dataDir;
+        auto work3 = [reader, journal, roots, mode, existingNovels, keep, token, report, freeBytes, spaceDir] {
+            const References refs = BackupRestoreService::archiveReferences(*reader);
+            // Refused before anything is written: the files it would write must fit in the space there is.
+            const qint64 needed = EntryRules{refs}.neededBytes(*reader, reader->entriesUnder(QString()));
+            const qint64 free = freeBytes ? freeBytes(spaceDir) : QStorageInfo(spaceDir).bytesAvailable();
+            if (free >= 0 && needed > free)
+                throw BackupException(BackupErrorKind::diskFull,
+                                      QStringLiteral("the archive's files take %1 bytes; %2 are free").arg(needed).arg(free));
+            return restoreFiles(*reader, *journal, roots, mode, existingNovels, keep, refs, token, report);
         };
         auto task3 = job.run(std::move(work3));
         const FilePhase phase = co_await task3;
         summary.chapterFiles = phase.chapterFiles;
         summary.skippedFiles = phase.skippedFiles;
+        summary.oversized = phase.oversized;
         auto work4 = [journal, roots] {
             journal->sync({roots.chapters, roots.books, roots.covers, roots.portraits, roots.backgrounds, roots.fonts});
         };

@@ -7,12 +7,24 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class AppDatabase;
 class BackupReader;
 class SqlConnection;
+
+// The largest file of each kind that this program writes itself; an archive entry above its kind's limit is
+// not restored (and is named in the restore's report).
+namespace RestoreLimits {
+// A cover, portrait or reader background: the largest picture file taken in as a cover.
+inline constexpr qint64 kMaxImageBytes = 40ll * 1024 * 1024;
+// A reader font: the largest font file that the font import accepts.
+inline constexpr qint64 kMaxFontBytes = 41'943'040;
+// A chapter text: a fetched chapter page is at most 10 Mi characters, at most 3 bytes each in UTF-8.
+inline constexpr qint64 kMaxChapterBytes = 3ll * 10'485'760;
+} // namespace RestoreLimits
 
 struct BackupRestoreRequest
 {
@@ -23,6 +35,8 @@ struct BackupRestoreRequest
     // Where the journal and the old copies go: beside the database.
     QString dataDir;
     BackupRoots roots = BackupRoots::current();
+    // The bytes free on the file system of a directory (tests); empty: what the system reports.
+    std::function<qint64(const QString &dir)> freeBytes;
 };
 
 // Brings an opened archive into this installation: the content files first (recorded in a journal, old files
@@ -46,6 +60,16 @@ struct TableContext
     qint64 novelsAdded = 0;
     qint64 booksRestored = 0;
 };
+// What the archive's rows name: their novels, the cover and portrait files that its restored novels and cast
+// refer to, and the book directories of its books. A restore writes no file that none of them names.
+struct ArchiveReferences
+{
+    QSet<QString> novels;
+    QSet<QString> covers;
+    QSet<QString> portraits;
+    QSet<QString> bookDirs;
+};
+ArchiveReferences archiveReferences(BackupReader &reader);
 void restoreTables(SqlConnection &conn, BackupReader &reader, TableContext &context);
 // The device id a backed-up row takes here.
 QString mapDeviceId(const QString &id, const std::optional<QString> &ownId, const std::optional<QString> &backupId);

@@ -132,8 +132,10 @@ void restoreChapters(SqlConnection &conn, BackupReader &reader)
     for (const SqlRow &row : conn.select(QStringLiteral("SELECT id, novel_key, idx, is_downloaded FROM chapters")))
         local.insert(sqlTextOf(row, u"novel_key") + QChar(0) + QString::number(sqlIntOf(row, u"idx")),
                      LocalChapter{sqlIntOf(row, u"id"), sqlIntOf(row, u"is_downloaded") != 0});
+    // The novels step ran first: what is in the table now is the archive's novels and the library's.
+    const QSet<QString> novels = conn.selectTextSet(QStringLiteral("SELECT novel_key FROM novels"));
     eachRow<ChapterLocal>(reader, QStringLiteral("chapters"), [&](const ChapterLocal &b) {
-        if (isLocalKey(b.novelKey))
+        if (isLocalKey(b.novelKey) || !novels.contains(b.novelKey))
             return;
         const QString rel = AppPaths::dirName(b.novelKey) + QLatin1Char('/') + QString::number(b.idx) + QStringLiteral(".txt");
         const bool hasText = reader.hasEntry(BackupEntry::chapterText(b.novelKey, b.idx)) && isSafeRelativePath(rel);
@@ -624,6 +626,27 @@ void restoreReaderPrefs(SqlConnection &conn, BackupReader &reader)
 }
 
 } // namespace
+
+BackupRestoreService::ArchiveReferences BackupRestoreService::archiveReferences(BackupReader &reader)
+{
+    ArchiveReferences refs;
+    eachRow<NovelLocal>(reader, QStringLiteral("novels"), [&](const NovelLocal &b) {
+        refs.novels.insert(b.novelKey);
+        if (isLocalKey(b.novelKey))
+            return;
+        if (!emptyText(b.customCoverPath))
+            refs.covers.insert(*b.customCoverPath);
+    });
+    eachRow<NovelCastMemberLocal>(reader, QStringLiteral("novel_cast_members"), [&](const NovelCastMemberLocal &b) {
+        if (!emptyText(b.portraitPath))
+            refs.portraits.insert(*b.portraitPath);
+    });
+    eachRow<UserBookLocal>(reader, QStringLiteral("user_books"), [&](const UserBookLocal &b) {
+        if (!b.bookKey.isEmpty())
+            refs.bookDirs.insert(AppPaths::dirName(b.bookKey));
+    });
+    return refs;
+}
 
 QString BackupRestoreService::mapDeviceId(const QString &id, const std::optional<QString> &ownId, const std::optional<QString> &backupId)
 {

@@ -89,6 +89,8 @@ struct BackupRestoreSummary
     qint64 booksRestored = 0;
     QStringList ttsModelNames;
     qint64 skippedFiles = 0;
+    // One line for each entry left out for its size: the entry's name, its size and its kind's limit.
+    QStringList oversized;
 };
 
 struct BackupRestorePreview

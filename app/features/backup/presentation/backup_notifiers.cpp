@@ -8,11 +8,13 @@
 #include "core/desktop/screen_services.h"
 #include "core/logging/log.h"
 #include "core/platform/app_data_dir.h"
+#include "core/platform/clock.h"
 #include "core/startup/startup_steps.h"
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
 #include "features/backup/data/backup_export_service.h"
 #include "features/backup/data/backup_reader.h"
+#include "features/backup/data/cloud_backup_client.h"
 #include "features/backup/data/backup_reminder.h"
 #include "features/backup/data/backup_restore_service.h"
 #include "features/backup/domain/backup_error.h"
@@ -110,11 +112,18 @@ QString BackupJobDirs::makeJobDir()
 
 void BackupJobDirs::sweepAbandoned()
 {
-    // Only at start-up, when no job of this run exists yet.
+    // Only at start-up, when no job of this run exists yet. The folder of an archive whose upload can still
+    // go on stays (the next cloud backup resumes it).
     const QDir base(root());
     if (!base.exists())
         return;
+    QString kept;
+    if (const std::optional<CloudUploadSession> session = CloudUploadSessionStore::load(AppScope::instance().prefs());
+        session && !session->isStale(AppScope::instance().clock().now()))
+        kept = QFileInfo(session->filePath).absolutePath();
     for (const QFileInfo &info : base.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (info.isDir() && !info.isSymLink() && info.absoluteFilePath() == kept)
+            continue;
         if (info.isDir() && !info.isSymLink())
             QDir(info.filePath()).removeRecursively();
         else

@@ -35,7 +35,8 @@ struct BackupHooks
 namespace BackupJobDirs {
 QString root();
 QString makeJobDir();
-// What a killed job left there; never fails.
+// What a killed job left there, except the folder of an archive whose upload session can still go on; never
+// fails.
 void sweepAbandoned();
 } // namespace BackupJobDirs
 

@@ -64,15 +64,25 @@ QByteArray reason(int status)
 class WifiConnection : public QObject
 {
 public:
-    WifiConnection(WifiTransferServer *server, QTcpSocket *socket) : QObject(server), m_server(server), m_socket(socket)
+    WifiConnection(WifiTransferServer *server, QTcpSocket *socket, quint64 order)
+        : QObject(server), m_server(server), m_socket(socket), m_peer(socket->peerAddress().toString()), m_order(order)
     {
         socket->setParent(this);
         m_idle.setSingleShot(true);
         m_idle.setInterval(server->m_idleMs);
         connect(&m_idle, &QTimer::timeout, this, [this] { close(); });
+        // Counted from the connection's start, however the head's bytes are spread out: a head sent a byte at a
+        // time cannot hold the connection.
+        m_headDeadline.setSingleShot(true);
+        m_headDeadline.setInterval(server->m_headMs);
+        connect(&m_headDeadline, &QTimer::timeout, this, [this] {
+            if (m_state == State::head)
+                close();
+        });
         connect(socket, &QTcpSocket::readyRead, this, [this] { onReadable(); });
         connect(socket, &QTcpSocket::disconnected, this, [this] { onGone(); });
         m_idle.start();
+        m_headDeadline.start();
     }
     ~WifiConnection() override
     {
@@ -82,6 +92,19 @@ public:
     void abort()
     {
         m_socket->abort();
+    }
+    // Open and not yet sent a whole head (a kept-alive connection between requests included).
+    bool waitingOnHead() const { return m_state == State::head; }
+    const QString &peer() const { return m_peer; }
+    quint64 order() const { return m_order; }
+    // Closed at once to make room for another connection.
+    void drop()
+    {
+        m_state = State::closing;
+        m_idle.stop();
+        m_headDeadline.stop();
+        m_socket->abort();
+        deleteLater();
     }
 
 private:
@@ -99,6 +122,7 @@ private:
             failUpload(std::make_exception_ptr(std::runtime_error("connection lost")), false);
         m_state = State::closing;
         m_idle.stop();
+        m_headDeadline.stop();
         deleteLater();
     }
 
@@ -108,6 +132,9 @@ private:
             const QByteArray data = m_socket->read(kSlice);
             if (m_state == State::head) {
                 m_idle.stop();
+                // A kept-alive connection's next head is timed from its first byte.
+                if (!m_headDeadline.isActive())
+                    m_headDeadline.start();
                 m_buffer += data;
                 processBuffer();
             } else {
@@ -135,6 +162,7 @@ private:
             }
             const QByteArray head = m_buffer.left(end);
             m_buffer.remove(0, end + 4);
+            m_headDeadline.stop();
             handle(head);
             if (m_state == State::body && !m_buffer.isEmpty()) {
                 const QByteArray rest = std::exchange(m_buffer, QByteArray());
@@ -400,6 +428,8 @@ private:
             m_state = State::head;
             if (m_buffer.isEmpty())
                 m_idle.start();
+            else
+                m_headDeadline.start();
         } else {
             close();
         }
@@ -407,7 +437,10 @@ private:
 
     WifiTransferServer *m_server;
     QTcpSocket *m_socket;
+    QString m_peer;
+    quint64 m_order = 0;
     QTimer m_idle;
+    QTimer m_headDeadline;
     State m_state = State::head;
     QByteArray m_buffer;
     bool m_keepAlive = true;
@@ -490,15 +523,50 @@ void WifiTransferServer::onNewConnection()
 {
     while (m_server && m_server->hasPendingConnections()) {
         QTcpSocket *socket = m_server->nextPendingConnection();
-        m_connections.removeAll(nullptr);
-        const bool shutOut = m_wrongPins.value(socket->peerAddress().toString()) >= kWrongPinLimit;
-        if (shutOut || m_connections.size() >= kMaxConnections) {
+        const QString peer = socket->peerAddress().toString();
+        if (m_wrongPins.value(peer) >= kWrongPinLimit) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        m_connections.append(new WifiConnection(this, socket));
+        // The oldest connection waiting on a head makes room: of this peer when it already has its share,
+        // else of anyone when all are taken. A browser sends its head at once, so what waits longest is an
+        // idle connection or one that never meant to send.
+        const auto dropOldestWaiting = [this](const QString *ofPeer) {
+            WifiConnection *oldest = nullptr;
+            for (const QPointer<WifiConnection> &c : std::as_const(m_connections))
+                if (c && c->waitingOnHead() && (!ofPeer || c->peer() == *ofPeer) && (!oldest || c->order() < oldest->order()))
+                    oldest = c.data();
+            if (!oldest)
+                return false;
+            m_connections.removeAll(QPointer<WifiConnection>(oldest));
+            oldest->drop();
+            return true;
+        };
+        const auto waitingOf = [this](const QString &who) {
+            int n = 0;
+            for (const QPointer<WifiConnection> &c : std::as_const(m_connections))
+                n += c && c->waitingOnHead() && c->peer() == who ? 1 : 0;
+            return n;
+        };
+        m_connections.removeAll(nullptr);
+        while (waitingOf(peer) >= kHeadWaitsPerPeer && dropOldestWaiting(&peer)) {
+        }
+        if (m_connections.size() >= kMaxConnections && !dropOldestWaiting(nullptr)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        m_connections.append(new WifiConnection(this, socket, ++m_accepted));
     }
+}
+
+int WifiTransferServer::connectionCount() const
+{
+    int n = 0;
+    for (const QPointer<WifiConnection> &c : m_connections)
+        n += c ? 1 : 0;
+    return n;
 }
 
 bool WifiTransferServer::countWrongPin(const QHostAddress &peer)

@@ -75,8 +75,11 @@ private:
 // Every path starts with a six-character PIN drawn at each start: GET "/PIN" is the upload page, GET
 // "/PIN/state" the uploads as JSON, PUT "/PIN/upload?id=&name=" one file as the raw body, streamed into the
 // working directory and handed to `onFile` once complete. It listens on one address only, answers at most 8
-// connections at a time, reads request heads of at most 16 KiB, closes a kept-alive connection idle for 30 s,
-// and stops answering a peer after 20 requests with a wrong PIN. Nothing is encrypted: page and files cross
+// connections at a time, reads request heads of at most 16 KiB that arrive whole within 10 s of the
+// connection's start (or of the head's first byte on a kept-alive connection), lets at most two connections
+// of one peer wait on a head (a new one closes that peer's oldest; at the limit of 8 a new connection closes
+// the oldest that waits on a head), closes a kept-alive connection idle for 30 s, checks the PIN before a
+// body is read, and stops answering a peer after 20 requests with a wrong PIN. Nothing is encrypted: page and files cross
 // the local network in the clear. UI thread only.
 class WifiTransferServer : public QObject
 {
@@ -87,6 +90,8 @@ public:
     static constexpr int kMaxConnections = 8;
     static constexpr qsizetype kMaxHeadBytes = 16 * 1024;
     static constexpr int kIdleMs = 30000;
+    static constexpr int kHeadMs = 10000;
+    static constexpr int kHeadWaitsPerPeer = 2;
     static constexpr int kWrongPinLimit = 20;
 
     WifiTransferServer(OnFile onFile, WifiTransferPageStrings strings, QString directory, QObject *parent = nullptr);
@@ -102,12 +107,15 @@ public:
     QUrl address() const;
     QString pin() const { return m_pin; }
     QList<WifiUpload> uploads() const { return m_uploads; }
-    // For tests: a smaller size limit, a shorter idle time.
-    void setLimits(qint64 maxBytes, int idleMs)
+    // For tests: a smaller size limit, a shorter idle time, a shorter time for a head to arrive.
+    void setLimits(qint64 maxBytes, int idleMs, int headMs = kHeadMs)
     {
         m_maxBytes = maxBytes;
         m_idleMs = idleMs;
+        m_headMs = headMs;
     }
+    // The connections open now (tests).
+    int connectionCount() const;
     // The state document: [{"id":…,"status":…}, …] without white space.
     QByteArray stateJson() const;
 
@@ -128,6 +136,8 @@ private:
     QString m_directory;
     qint64 m_maxBytes = kMaxBytes;
     int m_idleMs = kIdleMs;
+    int m_headMs = kHeadMs;
+    quint64 m_accepted = 0;
     QTcpServer *m_server = nullptr;
     QString m_pin;
     QList<WifiUpload> m_uploads;

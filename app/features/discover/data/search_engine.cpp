@@ -8,9 +8,24 @@
 #include "core/remote_config/remote_config_manager.h"
 #include "core/state/app_scope.h"
 #include "features/byo/data/byo_keep_alive.h"
+#include "features/discover/data/custom_sources.h"
 #include "features/discover/data/discover_sources.h"
 
 namespace {
+
+// A plan may reach a non-public address only for a source of the user's own list.
+SearchAddressPolicy addressPolicy()
+{
+    SearchAddressPolicy policy;
+    policy.addedByHand = [](const QString &host) {
+        const QString bare = host.startsWith(QLatin1String("www.")) ? host.mid(4) : host;
+        for (const CustomSource &source : CustomSources::read(AppScope::instance().prefs()))
+            if (source.host().compare(bare, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    return policy;
+}
 
 bool remoteSwitch(const char *key)
 {
@@ -59,6 +74,8 @@ NovelSearchEngine::NovelSearchEngine(DiscoverSources &sources)
 {
     m_latency.hydrate();
     m_blocklist.hydrate();
+    m_fetcher.setAddressPolicy(addressPolicy());
+    m_webview.setAddressPolicy(addressPolicy());
     DiscoverRepository *repository = &sources.repository();
     ServerSearchFn stream = [repository](QString q, QStringList s, std::shared_ptr<CancelToken> c,
                                          std::function<void(const QJsonObject &)> on) {

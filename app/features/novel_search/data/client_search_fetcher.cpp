@@ -5,9 +5,55 @@
 #include "features/byo/domain/client_fetch.h"
 #include "shared/utils/compression_stats.h"
 
+#include <QHostInfo>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
+
+bool isPublicAddress(const QHostAddress &address)
+{
+    QHostAddress judged = address;
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    if (mapped)
+        judged = QHostAddress(v4);
+    if (judged.isNull() || judged.isLoopback() || judged.isLinkLocal() || judged.isMulticast() || judged.isBroadcast()
+        || judged.isUniqueLocalUnicast() || judged.isSiteLocal())
+        return false;
+    static const QList<QPair<QHostAddress, int>> reserved = {
+        QHostAddress::parseSubnet(QStringLiteral("0.0.0.0/8")),      QHostAddress::parseSubnet(QStringLiteral("10.0.0.0/8")),
+        QHostAddress::parseSubnet(QStringLiteral("100.64.0.0/10")),  QHostAddress::parseSubnet(QStringLiteral("127.0.0.0/8")),
+        QHostAddress::parseSubnet(QStringLiteral("169.254.0.0/16")), QHostAddress::parseSubnet(QStringLiteral("172.16.0.0/12")),
+        QHostAddress::parseSubnet(QStringLiteral("192.168.0.0/16")), QHostAddress::parseSubnet(QStringLiteral("224.0.0.0/3")),
+        QHostAddress::parseSubnet(QStringLiteral("::/128")),         QHostAddress::parseSubnet(QStringLiteral("fc00::/7")),
+        QHostAddress::parseSubnet(QStringLiteral("fe80::/10")),      QHostAddress::parseSubnet(QStringLiteral("ff00::/8"))};
+    for (const auto &subnet : reserved)
+        if (judged.isInSubnet(subnet))
+            return false;
+    return true;
+}
+
+QCoro::Task<> SearchAddressPolicy::check(QString host, QUrl address) const
+{
+    const QString name = address.host();
+    if (addedByHand && addedByHand(host))
+        co_return;
+    QList<QHostAddress> found;
+    if (QHostAddress literal; literal.setAddress(name)) {
+        found << literal;
+    } else if (resolve) {
+        auto lookup = resolve(name);
+        found = co_await lookup;
+    } else {
+        auto lookup = QtConcurrent::run([name] { return QHostInfo::fromName(name).addresses(); });
+        found = co_await lookup;
+    }
+    if (found.isEmpty())
+        throw SourceFetchException(host, SourceFetchFailure::network, QStringLiteral("the source's name does not resolve"));
+    for (const QHostAddress &one : std::as_const(found))
+        if (!isPublicAddress(one))
+            throw SourceFetchException(host, SourceFetchFailure::noRequest, QStringLiteral("address not public"));
+}
 
 ClientSearchFetcher::ClientSearchFetcher()
 {
@@ -31,6 +77,8 @@ QCoro::Task<FetchedPayload> ClientSearchFetcher::fetch(PlanEntry plan, QString q
     const QString host = plan.host;
     if (!addressBelongsToHost(QUrl(address), host))
         throw SourceFetchException(host, SourceFetchFailure::noRequest, QStringLiteral("address not on the source's host"));
+    auto allowed = m_policy.check(host, QUrl(address));
+    co_await allowed;
     const std::optional<QString> body = plan.resolveBody(query);
 
     RequestOptions request;
@@ -46,7 +94,14 @@ QCoro::Task<FetchedPayload> ClientSearchFetcher::fetch(PlanEntry plan, QString q
     request.headers.set(QStringLiteral("User-Agent"), kUserAgent);
     if (body)
         request.rawBody = body->toUtf8();
-    request.allowRedirect = [host](const QUrl &to) { return addressBelongsToHost(to, host); };
+    // A redirect stays on the host's names (never a bare address), so only a literal address needs judging here.
+    const bool byHand = m_policy.addedByHand && m_policy.addedByHand(host);
+    request.allowRedirect = [host, byHand](const QUrl &to) {
+        if (!addressBelongsToHost(to, host))
+            return false;
+        QHostAddress literal;
+        return byHand || !literal.setAddress(to.host()) || isPublicAddress(literal);
+    };
     // A token of its own, cancelled with the caller's.
     auto own = CancelToken::following(cancel);
     request.cancelToken = own;

@@ -150,10 +150,17 @@ QCoro::Task<> SourceModesNotifier::fetchBatch(QStringList batch)
         const SearchPlanResponse response = co_await request;
         if (!owner || response.plans.isEmpty())
             co_return;
-        m_store.putAll(response.plans, response.ttl);
+        // Only the hosts this batch asked for: a plan for any other host would send the client somewhere
+        // the user never chose to search.
+        QList<PlanEntry> asked;
         for (const PlanEntry &plan : response.plans)
-            if (!plan.host.isEmpty())
-                m_state.insert(plan.host, plan);
+            if (!plan.host.isEmpty() && batch.contains(plan.host))
+                asked << plan;
+        if (asked.isEmpty())
+            co_return;
+        m_store.putAll(asked, response.ttl);
+        for (const PlanEntry &plan : std::as_const(asked))
+            m_state.insert(plan.host, plan);
         emit changed();
     } catch (const std::exception &error) {
         logLine("SourceModes", QStringLiteral("plan fetch failed for [") + batch.join(QStringLiteral(", "))

@@ -26,6 +26,8 @@ QCoro::Task<FetchedPayload> WebviewSearchFetcher::fetch(PlanEntry plan, QString 
     // never loopback, the local network or another site.
     if (!addressBelongsToHost(url, host))
         throw SourceFetchException(host, SourceFetchFailure::noRequest, QStringLiteral("address not on the source's host"));
+    auto allowed = m_policy.check(host, url);
+    co_await allowed;
     const QString page = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
                              .toString() + QLatin1Char('/');
 

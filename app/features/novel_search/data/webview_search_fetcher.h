@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/novel_search/data/client_search_fetcher.h"
 #include "features/novel_search/domain/search_plan.h"
 
 #include <QCoro/QCoroTask>
@@ -19,7 +20,9 @@ public:
 
     // Throws SourceFetchException.
     QCoro::Task<FetchedPayload> fetch(PlanEntry plan, QString query, std::shared_ptr<CancelToken> cancel = nullptr);
+    void setAddressPolicy(SearchAddressPolicy policy) { m_policy = std::move(policy); }
 
 private:
     std::function<HtmlFetcher &()> m_fetcher;
+    SearchAddressPolicy m_policy;
 };
