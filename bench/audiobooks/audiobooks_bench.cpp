@@ -3,7 +3,7 @@
 //   length) and a 10-hour M4B with 60 chapters, against `ffprobe -show_format -show_chapters` on the same files;
 //   a 12-part recording imported from a loopback server (staging, checks, probe, rows), against a plain
 //   QNetworkAccessManager loop fetching the same 12 files to disk.
-// The files are made once in $VELMORA_BENCH_AUDIO (else "audiobook_bench_data" beside the program).
+// The files are made once in $VELMORA_BENCH_AUDIO (else "velmora-bench/audiobooks" in the temporary folder).
 // ffprobe comes from a Debian package: apt-get install ffmpeg
 #include "core/database/app_database.h"
 #include "core/storage/book_storage.h"
@@ -36,11 +36,7 @@ constexpr int kPartFrames = 12000;  // about 5 minutes, 3.3 MB each
 
 QString dataDir()
 {
-    const QString dir = qEnvironmentVariableIsSet("VELMORA_BENCH_AUDIO")
-                            ? qEnvironmentVariable("VELMORA_BENCH_AUDIO")
-                            : QCoreApplication::applicationDirPath() + QStringLiteral("/audiobook_bench_data");
-    QDir().mkpath(dir);
-    return dir;
+    return QString::fromStdString(benchScratchDir("audiobooks", "VELMORA_BENCH_AUDIO"));
 }
 
 // Ten hours of VBR frames without a length header, written in pieces.

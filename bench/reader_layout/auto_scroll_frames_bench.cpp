@@ -2,8 +2,8 @@
 // beside a plain ListView of Text items moved by the same speed. Run under xvfb-run (a real window and render
 // loop). Neither offscreen nor under Xvfb are frames paced (both sides present every few milliseconds), so the
 // interval between frames says nothing; what is measured is the time each frame spends in its update (event
-// delivery, polish, the scroll step) and its scene-graph sync, on the GUI thread of the basic render loop, without
-// the wait for a free buffer and the render itself. Counters: work_p50_ms, work_p95_ms, frames, and the
+// delivery, polish, the scroll step), its scene-graph sync and its render pass, on the GUI thread of the basic
+// render loop, without the wait for a free buffer. Counters: work_p50_ms, work_p95_ms, frames, and the
 // presented interval's p50/p95 for reference.
 // Also the first frame of a 100,000-word chapter written as one paragraph beside the same words in 1,000
 // paragraphs: time to the first frame and the growth of the peak resident memory (within 1.5x of each other),

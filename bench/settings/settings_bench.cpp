@@ -25,9 +25,7 @@ constexpr int kImages = 20000;
 
 QString scratchRoot()
 {
-    const QByteArray given = qgetenv("VELMORA_BENCH_SCRATCH");
-    return given.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/settings-bench-data")
-                           : QString::fromUtf8(given);
+    return QString::fromStdString(benchScratchDir("settings", "VELMORA_BENCH_SCRATCH"));
 }
 
 void writeFile(const QString &path, int bytes)

@@ -1,8 +1,9 @@
 #pragma once
 
 // The work per frame of a window on the basic render loop (QSG_RENDER_LOOP=basic, so that every frame's work
-// runs on the GUI thread where it can be timed): from the window's update request to the end of its scene-graph
-// sync, less the wait for a free buffer, ignoring the first half second. Under xvfb-run frames are not paced, so
+// runs on the GUI thread where it can be timed): from the window's update request to the swap that presents it
+// (the scene graph's sync, the render pass and the drawing of the frame, which a view that repaints too much
+// makes long), less the wait for a free buffer, ignoring the first half second. Under xvfb-run frames are not paced, so
 // the interval between presented frames is reported for reference only.
 
 #include <QElapsedTimer>
@@ -37,8 +38,8 @@ inline double framePercentile(QList<double> values, double p)
     return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(values.size() * p)));
 }
 
-// Times each frame of the basic render loop from the window's update request to the end of its sync, less the
-// wait for the frame to begin (a free buffer), ignoring the first half second.
+// Times each frame of the basic render loop from the window's update request to the swap that presents it,
+// less the wait for the frame to begin (a free buffer), ignoring the first half second.
 class FrameWork : public QObject
 {
 public:
@@ -50,8 +51,10 @@ public:
                 Qt::DirectConnection);
         connect(window, &QQuickWindow::beforeSynchronizing, this, [this] { m_syncStart = m_clock.nsecsElapsed(); },
                 Qt::DirectConnection);
-        connect(window, &QQuickWindow::afterSynchronizing, this, [this] { frameDone(); }, Qt::DirectConnection);
+        // The end is the swap, not afterRendering: a software or threaded rasteriser (llvmpipe) does the drawing
+        // only when the frame is presented, and a view that repaints too much shows there.
         connect(window, &QQuickWindow::frameSwapped, this, [this] {
+            frameDone();
             const qint64 now = m_clock.nsecsElapsed();
             if (m_lastSwap >= 0 && m_clock.elapsed() > 500)
                 m_intervals.append((now - m_lastSwap) / 1e6);

@@ -3,6 +3,7 @@
 #include "core/logging/log_silence.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -225,6 +226,16 @@ int runBenchmarks(int argc, char **argv, const std::vector<BenchMeasure> &measur
     std::fflush(stdout);
     benchmark::Shutdown();
     return reporter.failed() || !taken ? 1 : 0;
+}
+
+std::string benchScratchDir(const char *name, const char *override)
+{
+    const QString given = qEnvironmentVariable(override);
+    const QString dir = !given.isEmpty()
+                            ? given
+                            : QDir::tempPath() + QStringLiteral("/velmora-bench/") + QString::fromUtf8(name);
+    QDir().mkpath(dir);
+    return dir.toStdString();
 }
 
 bool dropFromPageCache(const char *path)

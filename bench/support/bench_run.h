@@ -23,6 +23,11 @@ struct BenchMeasure {
 // (a side reported an error, a figure is missing or zero).
 int runBenchmarks(int argc, char **argv, const std::vector<BenchMeasure> &measures);
 
+// A folder for a benchmark's scratch files, kept between runs so that large fixtures are made once: the
+// environment variable `override` when it is set, else "velmora-bench/<name>" in the system's temporary folder
+// (never the build folder, which a run would otherwise fill with gigabytes). Made if missing.
+std::string benchScratchDir(const char *name, const char *override);
+
 // The path's pages are dropped from the page cache (written back first), so its next read comes from the disk.
 // False when the system does not do it.
 bool dropFromPageCache(const char *path);
