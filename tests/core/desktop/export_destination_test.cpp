@@ -144,7 +144,10 @@ TEST_F(ExportDestinationTest, WithoutADownloadFolderBackupAndNotesAreSavedWhereT
     DialogAnswer notesAnswer([&](QFileDialog *dialog) {
         EXPECT_EQ(dialog->directory().absolutePath(), home.path());
         dialog->setDirectory(home.filePath("Notes"));
-        dialog->selectFile(QStringLiteral("moon.md"));
+        // As typed by the user: the focused name field keeps its text over selectFile.
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        name->setText(QStringLiteral("moon.md"));
         static_cast<QDialog *>(dialog)->accept(); // as the Save button does
     });
     const std::optional<QString> notes = runTask(exportNotes(DatabaseService::instance().db(), QStringLiteral("book:moon"),
