@@ -49,7 +49,7 @@ struct DeliveryTest : ::testing::Test {
     ~DeliveryTest() override
     {
         ExportedFiles::setSaveDialog({});
-        ExportedFiles::setDownloadsDirectory(std::nullopt);
+        ExportedFiles::useSystemFolders();
     }
 };
 
