@@ -2,6 +2,7 @@
 // download folder, the backup archive and the notes export saved where the dialog says, the dialog's starting
 // folder, and a place that cannot take the file. Pictures of the dialog over a window of 420, 800 and 1400
 // pixels in both palettes go to $VELMORA_SAVE_DIALOG_SHOTS (else "save_dialog_shots" beside the test program).
+#include "core/config/preference_store.h"
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/sql_connection.h"
@@ -268,6 +269,41 @@ TEST_F(ExportDestinationTest, TheDialogOverTheWindowAtEveryWidthInBothPalettes)
             EXPECT_EQ(background.lightness() < 128, mode == AppThemeModeNotifier::Dark) << "the dialog takes the palette";
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The book picker opens where books are: the documents folder (home without one), then the folder of the last
+// file picked, also in the next run (kept in the preferences), passing over a folder that has gone.
+TEST_F(ExportDestinationTest, TheOpenDialogStartsInDocumentsThenInTheLastFolderUsed)
+{
+    EXPECT_EQ(FileDialogs::openStartFolder(), home.path());
+    QDir(home.path()).mkpath("Documents");
+    EXPECT_EQ(FileDialogs::openStartFolder(), home.filePath("Documents"));
+
+    QDir(home.path()).mkpath("Shelf");
+    QFile book(home.filePath("Shelf/The Cross Check.epub"));
+    ASSERT_TRUE(book.open(QIODevice::WriteOnly));
+    book.close();
+    QString startedIn;
+    DialogAnswer answer([&](QFileDialog *dialog) {
+        startedIn = dialog->directory().absolutePath();
+        dialog->setDirectory(home.filePath("Shelf"));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        name->setText(QStringLiteral("The Cross Check.epub"));
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    EXPECT_EQ(runTask(FileDialogs::pickFiles(QStringLiteral("Pick a file"), {QStringLiteral("epub")}, true)),
+              QStringList{home.filePath("Shelf/The Cross Check.epub")});
+    EXPECT_EQ(startedIn, home.filePath("Documents"));
+    EXPECT_EQ(FileDialogs::openStartFolder(), home.filePath("Shelf"));
+    EXPECT_EQ(AppScope::instance().prefs().getString(QStringLiteral("desktop_last_open_folder")), home.filePath("Shelf"));
+
+    QDir(home.filePath("Shelf")).removeRecursively();
+    EXPECT_EQ(FileDialogs::openStartFolder(), home.filePath("Documents")) << "a folder that has gone is passed over";
 }
 
 } // namespace
