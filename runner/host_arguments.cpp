@@ -1,6 +1,9 @@
 #include "host_arguments.h"
 
+#include <QDir>
+#include <QRegularExpression>
 #include <QStringDecoder>
+#include <QUrl>
 
 QStringList decodeArguments(int argc, const char *const *argv, QStringList *problems)
 {
@@ -19,12 +22,22 @@ QStringList decodeArguments(int argc, const char *const *argv, QStringList *prob
     return out;
 }
 
-QString linkToHandOver(const QStringList &arguments)
+QString linkToHandOver(const QStringList &arguments, const QString &workingDir)
 {
     const QString prefix = QString::fromLatin1(kUriScheme) + QLatin1Char(':');
     for (const QString &arg : arguments) {
         if (arg.startsWith(prefix, Qt::CaseInsensitive))
             return arg;
     }
-    return arguments.value(0);
+    for (const QString &arg : arguments) {
+        if (arg.isEmpty() || arg.startsWith(QLatin1Char('-')))
+            continue;
+        // "file:/…" and "https://…" are addresses already; anything else names a file.
+        static const QRegularExpression address(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:(//|/)"));
+        if (address.match(arg).hasMatch())
+            return arg;
+        const QString path = QDir::cleanPath(QDir(workingDir).absoluteFilePath(arg));
+        return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    }
+    return QString();
 }

@@ -12,6 +12,7 @@
 #include "core/platform/graphics_driver_pin.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QSocketNotifier>
@@ -77,7 +78,7 @@ int main(int argc, char **argv)
 
     SingleInstance instance(SingleInstance::defaultRuntimeDir(), SingleInstance::defaultKey());
     if (instance.claim() == SingleInstance::Role::Secondary) {
-        if (instance.handOver(linkToHandOver(arguments)))
+        if (instance.handOver(linkToHandOver(arguments, QDir::currentPath())))
             hostLog(QStringLiteral("handed over to the running copy"));
         else
             hostLog(QStringLiteral("another copy holds the lock but did not answer; nothing handed over"));

@@ -6,6 +6,7 @@ import Velmora.Components
 import Velmora.App
 import Velmora.Desktop
 import Velmora.Shortcuts
+import Velmora.Library
 
 // The left navigation of wide windows: the user's places in three sections (library, find, you), the search
 // button, the settings row below; collapsed to icons (64 wide) or expanded (240). Editing shows each section
@@ -54,6 +55,12 @@ Rectangle {
         return entry.branch >= 0 && !routeSelected && RootShell.currentBranch === entry.branch
     }
     function open(entry) {
+        if (entry.id === "collections") {
+            if (leavePagesFirst)
+                Router.popToFirst()
+            LibraryCollectionsDoor.open()
+            return
+        }
         if (entry.branch >= 0) {
             if (leavePagesFirst)
                 Router.popToFirst()

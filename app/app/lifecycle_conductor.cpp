@@ -83,8 +83,15 @@ void LifecycleConductor::attach(QWindow *window)
         else
             AppRouter::instance().go(location);
     };
-    // Files opened with the program and "quillnest://share" links go to the import flows.
-    links.onOpenFile = [](const QString &path) { BookIntakeHub::instance().shares().importSharedBookFile(path); };
+    // Files opened with the program and "quillnest://share" links go to the import flows. A file a later start
+    // of the program names arrives here as its address and is imported as the first start imports its own.
+    links.onOpenFile = [](const QString &path) {
+        try {
+            BookIntakeHub::instance().shares().importDesktopBookFiles({path});
+        } catch (const std::exception &error) {
+            logRaw(QStringLiteral("[BookIntake] opened file not imported: ") + QString::fromUtf8(error.what()));
+        }
+    };
     links.onShareLink = [](const QString &link) {
         try {
             if (const auto content = SharedContent::fromShareLink(QUrl(link)))

@@ -7,8 +7,12 @@
 #include "app/root_shell.h"
 #include "app/root_view.h"
 #include "app/splash_gate.h"
+#include "app/startup/app_main.h"
 #include "shared/app_info/whats_new.h"
 #include "shared/app_info/whats_new_sheet.h"
+#include "core/desktop/sidebar_layout.h"
+#include "core/router/app_tab.h"
+#include "core/router/route_table.h"
 #include "core/database/database_service.h"
 #include "core/router/app_router.h"
 #include "core/router/branch_sheets.h"
@@ -21,6 +25,7 @@
 #include "support/database_closer.h"
 #include "support/message_collector.h"
 #include "support/quick_items.h"
+#include "support/shared_client_setup.h"
 #include "support/shown_root.h"
 #include "support/qml_fixture.h"
 #include "support/run_task.h"
@@ -466,17 +471,24 @@ TEST(ShellView, LibrarySearchOpensOverTheShell)
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!findByType(view.rootItem(), "LibrarySearchPage")); }, 5000));
 }
 
-// A framed page pushed over the shell keeps the desktop sidebar beside it from 600 wide (collapsed below 960),
-// with the page at most 760 wide; a tab picked there closes the page first.
-TEST(ShellView, FramedPagesKeepTheSidebarBesideThem)
-{
+// An opened database with onboarding done, at the library.
+struct ShellAtTheLibrary : ::testing::Test {
     TempDataDir dataDir;
     ScopedAppScope scope;
-    AppPaths::resetForTests();
-    runTask(DatabaseService::instance().init());
     DatabaseCloser closer;
-    OnboardingStatus::instance().setRow(true);
-    AppRouter::instance().go(QStringLiteral("/"));
+    ShellAtTheLibrary()
+    {
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        OnboardingStatus::instance().setRow(true);
+        AppRouter::instance().go(QStringLiteral("/"));
+    }
+};
+
+// A framed page pushed over the shell keeps the desktop sidebar beside it from 600 wide (collapsed below 960),
+// with the page at most 760 wide; a tab picked there closes the page first.
+TEST_F(ShellAtTheLibrary, FramedPagesKeepTheSidebarBesideThem)
+{
 
     QQuickWindow window;
     window.resize(1400, 820);
@@ -534,4 +546,95 @@ TEST(ShellView, FramedPagesKeepTheSidebarBesideThem)
     QTest::qWait(300);
     EXPECT_EQ(AppRouter::instance().entries(-1).size(), 1) << "the page above the shell closed";
     EXPECT_EQ(AppRouter::instance().currentBranch(), 1);
+}
+
+namespace {
+
+// The screen item of that QML type shown on screen anywhere in the window (pages, popups), or null.
+QQuickItem *shownOfType(QQuickItem *item, const QString &typeName)
+{
+    if (QString::fromLatin1(item->metaObject()->className()).startsWith(typeName) && shownOnScreen(item))
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = shownOfType(child, typeName))
+            return found;
+    return nullptr;
+}
+
+QList<QQuickItem *> sidebarRows(QQuickItem *item)
+{
+    QList<QQuickItem *> rows;
+    if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("SidebarRow"))
+        && item->property("modelData").isValid())
+        rows << item;
+    for (QQuickItem *child : item->childItems())
+        rows << sidebarRows(child);
+    return rows;
+}
+
+} // namespace
+
+// Every place the sidebar can hold, put in it and clicked as a user clicks it, lands on its route and shows its
+// screen: a tab's branch root, a page's own route, and Collections on the library with its categories manager.
+TEST_F(ShellAtTheLibrary, EverySidebarEntryLandsOnItsScreen)
+{
+    // The pages that reach the network (books, discover, voices) do it through the shared client, on loopback.
+    FakeApiServer api(1);
+    startSharedClientAgainst(api, {}, std::chrono::milliseconds(1000));
+    AppMain::registerScreens(); // as the start-up does: the pages of the areas above the root view
+    for (const SidebarEntryInfo &info : sidebarEntries())
+        SidebarLayoutNotifier::instance().addById(QString::fromLatin1(info.id));
+
+    QQuickWindow window;
+    window.resize(1400, 1700); // every row on screen at once
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+
+    // The wallet greets a first visit with a dialog that stays over whatever comes next: it is clicked last.
+    QList<SidebarEntryInfo> order(sidebarEntries().begin(), sidebarEntries().end());
+    std::stable_partition(order.begin(), order.end(), [](const SidebarEntryInfo &e) { return e.entry != SidebarEntry::wallet; });
+    for (const SidebarEntryInfo &info : order) {
+        const QString id = QString::fromLatin1(info.id);
+        SCOPED_TRACE(id.toStdString());
+        // Each click starts from the library with nothing above the shell (a page that was there has left).
+        AppRouter::instance().go(QStringLiteral("/"));
+        if (id == QLatin1String("tab:library")) // the library itself: start from another tab
+            AppRouter::instance().selectBranch(1);
+        QTest::qWait(500);
+        QQuickItem *row = nullptr;
+        for (QQuickItem *candidate : sidebarRows(view.rootItem()))
+            if (!row && candidate->property("modelData").toMap().value("id").toString() == id && shownOnScreen(candidate))
+                row = candidate;
+        ASSERT_TRUE(row) << "the row is in the sidebar";
+        const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QTest::qWait(400);
+
+        QString location;
+        QString screen;
+        if (info.tab) {
+            location = RouteTable::branchRoot(AppTabs::branch(*info.tab));
+            EXPECT_EQ(AppRouter::instance().currentBranch(), AppTabs::branch(*info.tab));
+        } else if (info.route) {
+            location = QString::fromLatin1(info.route);
+        } else { // collections
+            location = QStringLiteral("/");
+            EXPECT_EQ(AppRouter::instance().currentBranch(), 0);
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                QQuickItem *library = shownOfType(sceneRootOf(&window), QStringLiteral("LibraryScreen"));
+                QObject *sheet = library ? library->findChild<QObject *>(QStringLiteral("libraryManageSheet")) : nullptr;
+                return sheet && sheet->property("opened").toBool();
+            }, 3000)) << "the categories manager is open";
+        }
+        const std::optional<RouteMatch> match = RouteTable::match(location);
+        ASSERT_TRUE(match && match->route);
+        screen = match->route->screen;
+        EXPECT_EQ(AppRouter::instance().path(), match->path);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownOfType(sceneRootOf(&window), screen) != nullptr; }, 3000))
+            << "shows " << screen.toStdString();
+        // Close what the click opened (the categories manager is a popup over the library).
+        if (QQuickItem *library = shownOfType(sceneRootOf(&window), QStringLiteral("LibraryScreen")))
+            if (QObject *sheet = library->findChild<QObject *>(QStringLiteral("libraryManageSheet")))
+                QMetaObject::invokeMethod(sheet, "close");
+    }
 }

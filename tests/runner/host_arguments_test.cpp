@@ -20,7 +20,26 @@ TEST(HostArguments, StrictUtf8KeepsPositionsAndDropsTheProgramName)
 
 TEST(HostArguments, LinkToHandOverPrefersTheSchemeLink)
 {
-    EXPECT_EQ(linkToHandOver({"/books/a.epub", "QuillNest://rules?d=x"}), "QuillNest://rules?d=x");
-    EXPECT_EQ(linkToHandOver({"/books/a.epub"}), "/books/a.epub");
-    EXPECT_EQ(linkToHandOver({}), "");
+    EXPECT_EQ(linkToHandOver({"/books/a.epub", "QuillNest://rules?d=x"}, "/home/u"), "QuillNest://rules?d=x");
+    EXPECT_EQ(linkToHandOver({}, "/home/u"), "");
+    EXPECT_EQ(linkToHandOver({"--verbose"}, "/home/u"), "");
+}
+
+// A file named by a second start reaches the running copy as a file address, a relative path taken from the
+// second start's own folder.
+TEST(HostArguments, LinkToHandOverMakesPathsFileAddresses)
+{
+    const struct {
+        QStringList arguments;
+        const char *handed;
+    } cases[] = {
+        {{"book.epub"}, "file:///home/u/shelf/book.epub"},
+        {{"-v", "../b\xc3\xbc" "cher #1.epub"}, "file:///home/u/b%C3%BCcher%20%231.epub"},
+        {{"./a/./b/../c.pdf"}, "file:///home/u/shelf/a/c.pdf"},
+        {{"/books/a.epub"}, "file:///books/a.epub"},
+        {{"file:///books/a%20b.epub"}, "file:///books/a%20b.epub"},
+        {{"https://example.org/a.epub"}, "https://example.org/a.epub"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(linkToHandOver(c.arguments, "/home/u/shelf"), QString::fromUtf8(c.handed)) << c.arguments.join(' ').toStdString();
 }

@@ -193,6 +193,45 @@ TEST_F(SmokeTest, StartsHandsOverLinksAndShutsDownCleanly)
     EXPECT_TRUE(log.contains("[main] shutting down")) << log.constData();
 }
 
+// `velmora book.epub` while a copy runs: the relative path is taken from the second start's folder, handed over
+// as the file's address, and the running copy imports the book as it imports the files of its own start.
+TEST_F(SmokeTest, AFileNamedByASecondStartIsImportedByTheRunningCopy)
+{
+    QProcess first;
+    first.setProcessEnvironment(environment(m_root.filePath("data")));
+    first.start(kProgram, {});
+    QByteArray log;
+    ASSERT_TRUE(waitForLine(first, log, "[startup]   resolved at: ")) << log.constData();
+    const QString books = lineAfter(log, "[BookStorage] base=").trimmed();
+    ASSERT_FALSE(books.isEmpty()) << log.constData();
+
+    QDir(m_root.path()).mkpath("elsewhere");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/books/crosscheck.epub"),
+                            m_root.filePath("elsewhere/The Cross Check.epub")));
+    QProcess second;
+    second.setProcessEnvironment(environment(m_root.filePath("data")));
+    second.setWorkingDirectory(m_root.filePath("elsewhere"));
+    second.start(kProgram, {"The Cross Check.epub"});
+    ASSERT_TRUE(second.waitForFinished(5000));
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(waitForLine(first, log, "[AppLinks] link received: file://")) << log.constData();
+    EXPECT_FALSE(log.contains("(not a link)")) << log.constData();
+    EXPECT_FALSE(log.contains("The Cross Check")) << "the file's path is not logged";
+
+    // The import writes the book's folder under the book storage.
+    QElapsedTimer timer;
+    timer.start();
+    while (QDir(books).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty() && timer.elapsed() < 30000) {
+        first.waitForReadyRead(100);
+        log += first.readAllStandardError();
+    }
+    EXPECT_FALSE(QDir(books).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty()) << log.constData();
+
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
 // A termination request while the start-up is still running (storage roots made, database not yet open; then
 // database open, first frame not yet drawn) ends the program normally through its shut-down, within the bound.
 TEST_F(SmokeTest, TerminationDuringStartUpShutsDownCleanly)

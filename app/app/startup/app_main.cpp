@@ -531,19 +531,8 @@ QCoro::Task<> AppMain::run()
     startUi();
 }
 
-void AppMain::startUi()
+void AppMain::registerScreens()
 {
-    if (!m_window || m_shuttingDown)
-        return;
-    m_window->setColor(ActiveTheme::instance().shownColors().background);
-    m_window->setTitle(QStringLiteral("Velmora"));
-    // The router starts at "/"; the redirect moves it where it belongs once the onboarding row is known.
-    AppRouter &router = AppRouter::instance();
-    router.setUpdateDecision(m_updateDecision);
-    OnboardingStatus::instance().watchDatabase();
-    router.followOnboarding();
-    router.go(QStringLiteral("/"));
-    LifecycleConductor::instance().attach(m_window);
     for (const auto &[name, url] : backupScreens())
         ScreenRegistry::instance().registerScreen(name, url);
     for (const auto &[name, url] : circlesScreens())
@@ -552,14 +541,6 @@ void AppMain::startUi()
                                               QUrl(QStringLiteral("qrc:/qt/qml/Velmora/LampScreens/LampsScreen.qml")));
     ScreenRegistry::instance().registerScreen(
         QStringLiteral("LampsCountryScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/LampScreens/LampsCountryScreen.qml")));
-    // Today's lamps are the signed-in account's: a change of account fetches them again.
-    auto lampsUser = [] {
-        const AppAuthState state = AccountStateSource::instance().current();
-        LampsStore::instance().setUserId(state.signedIn() ? state.userId : QString());
-    };
-    lampsUser();
-    QObject::connect(&AccountStateSource::instance(), &AccountStateSource::changed, &LampsStore::instance(),
-                     [lampsUser] { lampsUser(); });
     ScreenRegistry::instance().registerScreen(
         QStringLiteral("RulePackLinkScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Glossary/RulePackLinkScreen.qml")));
     ScreenRegistry::instance().registerScreen(
@@ -588,6 +569,30 @@ void AppMain::startUi()
     ScreenRegistry::instance().registerScreen(
         QStringLiteral("ForceUpdateScreen"),
         QUrl(QStringLiteral("qrc:/qt/qml/Velmora/AppUpdate/presentation/ForceUpdateScreen.qml")));
+}
+
+void AppMain::startUi()
+{
+    if (!m_window || m_shuttingDown)
+        return;
+    m_window->setColor(ActiveTheme::instance().shownColors().background);
+    m_window->setTitle(QStringLiteral("Velmora"));
+    // The router starts at "/"; the redirect moves it where it belongs once the onboarding row is known.
+    AppRouter &router = AppRouter::instance();
+    router.setUpdateDecision(m_updateDecision);
+    OnboardingStatus::instance().watchDatabase();
+    router.followOnboarding();
+    router.go(QStringLiteral("/"));
+    LifecycleConductor::instance().attach(m_window);
+    registerScreens();
+    // Today's lamps are the signed-in account's: a change of account fetches them again.
+    auto lampsUser = [] {
+        const AppAuthState state = AccountStateSource::instance().current();
+        LampsStore::instance().setUserId(state.signedIn() ? state.userId : QString());
+    };
+    lampsUser();
+    QObject::connect(&AccountStateSource::instance(), &AccountStateSource::changed, &LampsStore::instance(),
+                     [lampsUser] { lampsUser(); });
     // The banner follows the effective update decision; the launch prompts get the update prompts.
     wireAppUpdate(AppUpdateProviders::instance(), LibraryBanners::instance(), LaunchPrompts::instance(),
                   DesktopUpdateCenter::instance());

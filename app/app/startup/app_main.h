@@ -29,6 +29,10 @@ public:
 
     QCoro::Task<> run();
 
+    // The screens of the areas the root view does not reach itself (backup, lamps, wallet, stats, the speech
+    // voices, ...), by the names the routes give; tests that show those routes call it too.
+    static void registerScreens();
+
     // Runs `action`; any failure becomes one line "[main] <label> failed (continuing): <error>".
     static QCoro::Task<> guard(QString label, std::function<QCoro::Task<>()> action);
 

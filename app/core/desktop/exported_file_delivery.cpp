@@ -1,12 +1,17 @@
 #include "core/desktop/exported_file_delivery.h"
 
+#include "core/desktop/file_dialogs.h"
 #include "core/logging/log.h"
+#include "l10n/app_localizations.h"
+#include "l10n/gen/keys/export.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -30,7 +35,42 @@ qsizetype lastSeparator(const QString &path)
     return std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
 }
 
+ExportNotSavedError notSaved(const QString &name, const QString &why)
+{
+    return ExportNotSavedError(name, why);
+}
+
+// Writes a copy of `source` at `target` through a temporary file beside the target that is renamed over it
+// once complete: a failure part-way leaves any earlier file at `target` as it was and no partial file behind.
+// Errors name the file, never the working copy's private path.
+void copyWhole(const QString &source, const QString &target)
+{
+    const QString name = ExportedFiles::fileNameOf(target);
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw notSaved(name, in.errorString());
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        throw notSaved(name, out.errorString());
+    QByteArray chunk;
+    while (!in.atEnd()) {
+        chunk = in.read(1 << 20);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            throw notSaved(name, in.errorString());
+        if (out.write(chunk) != chunk.size())
+            throw notSaved(name, out.errorString());
+    }
+    if (!out.commit())
+        throw notSaved(name, out.errorString());
+}
+
 } // namespace
+
+ExportNotSavedError::ExportNotSavedError(QString name, const QString &why)
+    : std::runtime_error(QStringLiteral("%1 could not be saved: %2").arg(name, why).toStdString())
+    , m_name(std::move(name))
+{
+}
 
 void ExportedFiles::setSaveDialog(SaveDialog dialog)
 {
@@ -43,14 +83,32 @@ void ExportedFiles::setDownloadsDirectory(std::optional<QString> folder)
     settings().downloads = std::move(folder);
 }
 
+void ExportedFiles::useSystemFolders()
+{
+    settings().downloadsSet = false;
+    settings().downloads.reset();
+}
+
 std::optional<QString> ExportedFiles::downloadsDirectory()
 {
     if (settings().downloadsSet)
         return settings().downloads;
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return std::nullopt;
     return folder;
+}
+
+QString ExportedFiles::startFolder()
+{
+    return downloadsDirectory().value_or(QDir::homePath());
+}
+
+std::optional<QString> ExportedFiles::notSavedText(const std::exception &error)
+{
+    if (const auto *notSaved = dynamic_cast<const ExportNotSavedError *>(&error))
+        return AppLocalizations::of().text(L10n::exportFileNotSaved, notSaved->name());
+    return std::nullopt;
 }
 
 QString ExportedFiles::fileNameOf(const QString &path)
@@ -88,23 +146,25 @@ QString ExportedFiles::uniquePath(const QString &folder, const QString &name)
     }
 }
 
-QCoro::Task<std::optional<QString>> ExportedFiles::deliverExportedFile(QString mime, QString path)
+QCoro::Task<std::optional<QString>> ExportedFiles::deliverExportedFile(QString mime, QString path, QString suggestedName)
 {
     Q_UNUSED(mime);
-    const QString name = fileNameOf(path);
+    const QString name = suggestedName.isEmpty() ? fileNameOf(path) : suggestedName;
     const QString ext = extensionOf(name);
-    const std::optional<QString> downloads = downloadsDirectory();
+    // The download folder when it exists, else home: a missing folder never stops a save.
+    const QString folder = startFolder();
     std::optional<QString> chosen;
     try {
-        if (!settings().dialog)
-            throw std::runtime_error("no save dialog on this desktop");
-        auto ask = settings().dialog(name, downloads.value_or(QString()), ext);
-        chosen = co_await ask;
+        if (settings().dialog) {
+            auto ask = settings().dialog(name, folder, ext);
+            chosen = co_await ask;
+        } else {
+            auto ask = FileDialogs::pickSaveFile(name, folder, ext);
+            chosen = co_await ask;
+        }
     } catch (const std::exception &error) {
         logLine(QStringLiteral("ExportedFile"), QStringLiteral("save dialog unavailable: ") + QString::fromUtf8(error.what()));
-        if (!downloads)
-            throw;
-        chosen = uniquePath(*downloads, name);
+        chosen = uniquePath(folder, name);
     }
     if (!chosen)
         co_return std::nullopt;
@@ -112,10 +172,7 @@ QCoro::Task<std::optional<QString>> ExportedFiles::deliverExportedFile(QString m
     if (!ext.isEmpty() && extensionOf(fileNameOf(target)).isEmpty())
         target += QLatin1Char('.') + ext;
     if (target != path) {
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-            QFile::remove(target);
-        if (!QFile::copy(path, target))
-            throw std::runtime_error(QStringLiteral("cannot copy %1 to %2").arg(path, target).toStdString());
+        copyWhole(path, target);
         QFile::remove(path);
     }
     co_return target;

@@ -1,14 +1,22 @@
 #include "core/desktop/file_dialogs.h"
 
 #include "core/logging/log.h"
+#include "core/config/preference_store.h"
 #include "core/platform/signal_wait.h"
+#include "core/state/app_scope.h"
+#include "core/theme/active_theme.h"
+#include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/gen/keys/common.h"
 #include "l10n/gen/keys/reader.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QJSEngine>
+#include <QPalette>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QStandardPaths>
@@ -22,6 +30,37 @@ FileDialogs::Runner &testRunner()
     return runner;
 }
 
+// Kept across runs when the preferences are open, else for this run only.
+constexpr auto kLastOpenFolderKey = "desktop_last_open_folder";
+QString &lastOpenFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+void rememberOpenFolder(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    const QString folder = QFileInfo(paths.first()).absolutePath();
+    lastOpenFolder() = folder;
+    if (PreferenceStore *prefs = AppScope::instance().find<PreferenceStore>())
+        prefs->setString(QString::fromLatin1(kLastOpenFolderKey), folder);
+}
+
+bool isFolder(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+QString firstExistingFolder(std::initializer_list<QString> candidates)
+{
+    for (const QString &candidate : candidates)
+        if (isFolder(candidate))
+            return candidate;
+    return QDir::homePath();
+}
+
 // The window the dialog belongs to: the focused one, else the first shown top-level window.
 QWindow *dialogParent()
 {
@@ -33,6 +72,36 @@ QWindow *dialogParent()
     return nullptr;
 }
 
+// The toolkit's own dialog drawn in the application's palette, so a dark window does not open a light dialog.
+QPalette themedPalette()
+{
+    const AppColors colors = ActiveTheme::instance().theme().colors;
+    const auto opaque = [&colors](const QColor &ink) {
+        // The text colours are the ink at an alpha over the background; widgets want them opaque.
+        return lerpColor(colors.background, QColor(ink.red(), ink.green(), ink.blue()), ink.alphaF());
+    };
+    QPalette palette;
+    palette.setColor(QPalette::Window, colors.background);
+    palette.setColor(QPalette::Base, colors.surface);
+    palette.setColor(QPalette::AlternateBase, colors.surfaceRaised);
+    palette.setColor(QPalette::Button, colors.surfaceRaised);
+    palette.setColor(QPalette::ToolTipBase, colors.surfaceRaised);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText,
+                                     QPalette::BrightText})
+        palette.setColor(role, opaque(colors.text));
+    palette.setColor(QPalette::PlaceholderText, opaque(colors.textMuted));
+    palette.setColor(QPalette::Mid, opaque(colors.border));
+    palette.setColor(QPalette::Dark, opaque(colors.border));
+    palette.setColor(QPalette::Light, colors.surfaceRaised);
+    palette.setColor(QPalette::Midlight, colors.surfaceRaised);
+    palette.setColor(QPalette::Highlight, AppColors::accent());
+    palette.setColor(QPalette::HighlightedText, QColor::fromRgb(AppInk::onAccent));
+    palette.setColor(QPalette::Link, AppColors::accent());
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, opaque(colors.textMuted));
+    return palette;
+}
+
 QStringList nameFilters(const FileDialogRequest &request)
 {
     if (request.extensions.isEmpty())
@@ -42,7 +111,9 @@ QStringList nameFilters(const FileDialogRequest &request)
     for (const QString &extension : request.extensions)
         patterns << QStringLiteral("*.") + extension.toLower() << QStringLiteral("*.") + extension.toUpper();
     patterns.removeDuplicates();
-    return {request.title + QStringLiteral(" (") + patterns.join(u' ') + u')', QStringLiteral("* (*)")};
+    // A save dialog names the kind of file ("EPUB (*.epub *.EPUB)"); an open dialog names what it is for.
+    const QString label = request.save ? request.extensions.join(u' ').toUpper() : request.title;
+    return {label + QStringLiteral(" (") + patterns.join(u' ') + u')', QStringLiteral("* (*)")};
 }
 
 QCoro::Task<QList<QUrl>> runDialog(FileDialogRequest request)
@@ -53,19 +124,34 @@ QCoro::Task<QList<QUrl>> runDialog(FileDialogRequest request)
         co_return {};
     }
     QPointer<QFileDialog> dialog = new QFileDialog(nullptr, request.title);
-    dialog->setFileMode(request.folder ? QFileDialog::Directory
-                                       : request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog->setObjectName(QStringLiteral("velmoraFileDialog"));
+    dialog->setPalette(themedPalette());
+    if (request.save) {
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+    } else {
+        dialog->setFileMode(request.folder ? QFileDialog::Directory
+                                           : request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    }
     if (request.folder)
         dialog->setOption(QFileDialog::ShowDirsOnly);
     const QStringList filters = nameFilters(request);
     if (!filters.isEmpty())
         dialog->setNameFilters(filters);
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
+    dialog->setDirectory(request.startFolder.isEmpty() ? FileDialogs::openStartFolder() : request.startFolder);
+    if (request.save && !request.suggestedName.isEmpty())
+        dialog->selectFile(request.suggestedName);
     if (QWindow *parent = dialogParent()) {
         dialog->winId(); // makes the window handle the transient parent is set on
         if (QWindow *handle = dialog->windowHandle())
             handle->setTransientParent(parent);
         dialog->setWindowModality(Qt::WindowModal);
+        // Over a narrow window the dialog keeps inside it (down to what its widgets need), centred on it.
+        const QSize room = parent->size() - QSize(24, 24);
+        const QSize size = QSize(760, 520).boundedTo(room).expandedTo(dialog->minimumSizeHint());
+        dialog->resize(size);
+        const QPoint centre = parent->geometry().center();
+        dialog->move(centre.x() - size.width() / 2, centre.y() - size.height() / 2);
     }
     auto finished = nextSignalValue<int>(dialog.data(), &QFileDialog::finished);
     dialog->open();
@@ -81,6 +167,8 @@ QCoro::Task<QList<QUrl>> runDialog(FileDialogRequest request)
 
 QCoro::Task<QStringList> pick(FileDialogRequest request)
 {
+    if (!testRunner() && request.save && !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        throw std::runtime_error("no save dialog: this process has no widget application");
     QList<QUrl> urls;
     if (testRunner()) {
         auto running = testRunner()(request);
@@ -123,11 +211,26 @@ QStringList withExtensions(const QStringList &paths, const QStringList &extensio
     return kept;
 }
 
+QString openStartFolder()
+{
+    QString last = lastOpenFolder();
+    if (last.isEmpty())
+        if (PreferenceStore *prefs = AppScope::instance().find<PreferenceStore>())
+            last = prefs->getString(QString::fromLatin1(kLastOpenFolderKey)).value_or(QString());
+    return firstExistingFolder({last, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)});
+}
+
+QString saveStartFolder()
+{
+    return firstExistingFolder({QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)});
+}
+
 QCoro::Task<QStringList> pickFiles(QString title, QStringList extensions, bool multiple)
 {
     FileDialogRequest request{title, extensions, multiple, false};
     auto picking = pick(std::move(request));
     const QStringList paths = co_await picking;
+    rememberOpenFolder(paths);
     // The dialog can be told to offer every file; only the asked-for kinds are kept.
     co_return withExtensions(paths, extensions);
 }
@@ -135,6 +238,22 @@ QCoro::Task<QStringList> pickFiles(QString title, QStringList extensions, bool m
 QCoro::Task<std::optional<QString>> pickFolder(QString title)
 {
     FileDialogRequest request{title, {}, false, true};
+    auto picking = pick(std::move(request));
+    const QStringList paths = co_await picking;
+    if (paths.isEmpty())
+        co_return std::nullopt;
+    co_return paths.first();
+}
+
+QCoro::Task<std::optional<QString>> pickSaveFile(QString suggestedName, QString startFolder, QString extension)
+{
+    FileDialogRequest request;
+    request.save = true;
+    request.suggestedName = suggestedName;
+    request.startFolder = startFolder.isEmpty() ? saveStartFolder() : startFolder;
+    request.title = AppLocalizations::of().text(L10n::commonSave);
+    if (!extension.isEmpty())
+        request.extensions = {extension};
     auto picking = pick(std::move(request));
     const QStringList paths = co_await picking;
     if (paths.isEmpty())

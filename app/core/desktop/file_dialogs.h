@@ -23,6 +23,11 @@ struct FileDialogRequest {
     QStringList extensions; // without dots; empty offers every file
     bool multiple = false;
     bool folder = false;
+    // A save dialog: one file to write, `suggestedName` filled in, confirming before it replaces a file.
+    bool save = false;
+    QString suggestedName;
+    // Where the dialog opens; empty: the last folder a file was picked in, else the documents folder, else home.
+    QString startFolder;
 };
 
 namespace FileDialogs {
@@ -32,6 +37,15 @@ namespace FileDialogs {
 QCoro::Task<QStringList> pickFiles(QString title, QStringList extensions, bool multiple);
 // One folder; none when the user cancels or no dialog can be shown.
 QCoro::Task<std::optional<QString>> pickFolder(QString title);
+// Where to write a file: the chosen path, none when the user cancels. Throws when this process can show no
+// dialog (no widget application), so the caller can choose a place itself.
+QCoro::Task<std::optional<QString>> pickSaveFile(QString suggestedName, QString startFolder, QString extension);
+
+// The folder an open dialog starts in: the last folder a file was picked in this run, else the documents
+// folder, else home; a folder that no longer exists is passed over.
+QString openStartFolder();
+// The folder a save dialog starts in: the download folder, else home, whichever exists first.
+QString saveStartFolder();
 
 // The local paths of a dialog's answer, in order; a non-local address is dropped and logged.
 QStringList localPathsOf(const QList<QUrl> &urls);

@@ -49,7 +49,7 @@ struct DeliveryTest : ::testing::Test {
     ~DeliveryTest() override
     {
         ExportedFiles::setSaveDialog({});
-        ExportedFiles::setDownloadsDirectory(std::nullopt);
+        ExportedFiles::useSystemFolders();
     }
 };
 
@@ -91,11 +91,32 @@ TEST_F(DeliveryTest, WithoutADialogTheFileGoesToDownloadsUnderAFreeName)
     touch(downloads.filePath("notes"));
     EXPECT_EQ(ExportedFiles::uniquePath(downloads.path(), "notes"), downloads.filePath("notes (2)"));
 
+    // No download folder either: home, never a failure for want of a folder.
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
     ExportedFiles::setDownloadsDirectory(std::nullopt);
     const QString other = work.filePath("Other.epub");
-    touch(other);
-    EXPECT_THROW(runTask(ExportedFiles::deliverExportedFile("application/epub+zip", other)), std::runtime_error);
-    EXPECT_TRUE(QFile::exists(other));
+    touch(other, "other bytes");
+    EXPECT_EQ(runTask(ExportedFiles::deliverExportedFile("application/epub+zip", other)), home.filePath("Other.epub"));
+    qputenv("HOME", savedHome);
+    EXPECT_FALSE(QFile::exists(other));
+}
+
+TEST_F(DeliveryTest, TheOfferedNameAndAFailureThatNamesTheFile)
+{
+    const QString work1 = work.filePath("velmora-export-1234.tmp");
+    touch(work1, "book");
+    answer = work.filePath("Shelf/Chosen.epub"); // a folder that is not there
+    try {
+        runTask(ExportedFiles::deliverExportedFile("application/epub+zip", work1, "The Lantern Keeper.epub"));
+        ADD_FAILURE() << "a missing folder took the file";
+    } catch (const ExportNotSavedError &error) {
+        EXPECT_EQ(error.name(), QStringLiteral("Chosen.epub"));
+        EXPECT_FALSE(QString::fromUtf8(error.what()).contains("velmora-export-1234")) << error.what();
+    }
+    EXPECT_EQ(asked, QStringList{"The Lantern Keeper.epub|" + downloads.path() + "|epub"});
+    EXPECT_TRUE(QFile::exists(work1)) << "a failed copy keeps the working file";
 }
 
 TEST(ScreenServicesTest, BrightnessClampsQueuesAndResetsOnce)

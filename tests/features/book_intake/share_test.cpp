@@ -101,6 +101,9 @@ TEST(DroppedFiles, SplitAndNotice)
     EXPECT_EQ(bookFilesAmongArguments({QStringLiteral("-verbose"), QStringLiteral("/x/a.epub"), QStringLiteral("quillnest://novel/1"),
                                        QStringLiteral("-b.epub")}),
               QStringList{QStringLiteral("/x/a.epub")});
+    EXPECT_EQ(bookFilesAmongArguments({QStringLiteral("file:///x/b%C3%BCcher%20%231.epub"), QStringLiteral("file:///x/photo.png")}),
+              QStringList{QString::fromUtf8("/x/b\xc3\xbc" "cher #1.epub")})
+        << "a file's address is its path";
 }
 
 } // namespace

@@ -84,7 +84,8 @@ FloatingSubpageScaffold {
                     objectName: "exportError"
                     visible: BackupExport.state === "failed"
                     error: true
-                    title: BackupExport.errorKey.length > 0 ? AppLocalizations.of.tr(BackupExport.errorKey) : ""
+                    title: BackupExport.errorFile.length > 0 ? AppLocalizations.of.tr("exportFileNotSaved", BackupExport.errorFile)
+                         : BackupExport.errorKey.length > 0 ? AppLocalizations.of.tr(BackupExport.errorKey) : ""
                 }
                 Text {
                     objectName: "lastBackupLine"

@@ -275,6 +275,7 @@ QCoro::Task<> BackupExportNotifier::exportAndShare(std::optional<BackupSelection
     const BackupCancelToken token;
     m_token = token;
     m_errorKey.clear();
+    m_errorFile.clear();
     setRunning(BackupProgress::at(BackupStage::preparing));
     auto acquire = holdWakeLock(this, true);
     co_await acquire;
@@ -316,6 +317,12 @@ QCoro::Task<> BackupExportNotifier::exportAndShare(std::optional<BackupSelection
             logExport(QStringLiteral("failed: ") + error.toString());
         m_state = error.kind() == BackupErrorKind::cancelled ? QStringLiteral("idle") : QStringLiteral("failed");
         m_errorKey = backupErrorTextKey(error.kind());
+    } catch (const ExportNotSavedError &error) {
+        // The archive was made; the chosen folder could not take it: say which file, so another place is picked.
+        logExport(QStringLiteral("failed: ") + QString::fromUtf8(error.what()));
+        m_state = QStringLiteral("failed");
+        m_errorKey = backupErrorTextKey(BackupErrorKind::io);
+        m_errorFile = error.name();
     } catch (const std::exception &error) {
         logExport(QStringLiteral("failed: ") + QString::fromUtf8(error.what()));
         m_state = QStringLiteral("failed");

@@ -89,6 +89,7 @@ class BackupExportNotifier : public BackupJobProgress
     Q_PROPERTY(QString sizeText READ sizeText NOTIFY changed)
     Q_PROPERTY(QString savedPath READ savedPath NOTIFY changed)
     Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
+    Q_PROPERTY(QString errorFile READ errorFile NOTIFY changed)
     Q_PROPERTY(QString lastBackupAt READ lastBackupAt NOTIFY changed)
     Q_PROPERTY(bool hasAudiobooks READ hasAudiobooks NOTIFY changed)
     Q_PROPERTY(bool includeAudiobooks READ includeAudiobooks WRITE setIncludeAudiobooks NOTIFY changed)
@@ -102,6 +103,8 @@ public:
     QString sizeText() const { return formatBackupBytes(m_bytes); }
     QString savedPath() const { return m_savedPath; }
     QString errorKey() const { return m_errorKey; }
+    // The archive's name when the chosen folder could not take it; empty otherwise.
+    QString errorFile() const { return m_errorFile; }
     // Locale-formatted time of the last full backup; empty when none was made.
     QString lastBackupAt() const;
     bool hasAudiobooks() const { return m_hasAudiobooks; }
@@ -129,6 +132,7 @@ private:
     qint64 m_bytes = 0;
     QString m_savedPath;
     QString m_errorKey;
+    QString m_errorFile;
     bool m_hasAudiobooks = false;
     std::optional<BackupCancelToken> m_token;
 };

@@ -5,6 +5,7 @@
 #include "l10n/gen/keys/desktop.h"
 
 #include <QFileInfo>
+#include <QUrl>
 
 QString lastPathComponent(const QString &path)
 {
@@ -41,8 +42,16 @@ QString dropNoticeText(const AppLocalizations &catalogue, const DroppedPaths &sp
 QStringList bookFilesAmongArguments(const QStringList &arguments)
 {
     QStringList kept;
-    for (const QString &argument : arguments)
-        if (!argument.startsWith(u'-') && isImportableBookPath(argument))
-            kept << argument;
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(u'-'))
+            continue;
+        // A file's address ("file:///…/book.epub") names the same file as its path.
+        const QUrl address(argument);
+        const QString path = argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) && address.isLocalFile()
+                                 ? address.toLocalFile()
+                                 : argument;
+        if (isImportableBookPath(path))
+            kept << path;
+    }
     return kept;
 }

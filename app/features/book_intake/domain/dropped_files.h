@@ -21,5 +21,6 @@ DroppedPaths splitDroppedPaths(const QStringList &paths, const std::function<boo
 bool isExistingRegularFile(const QString &path);
 // The notice after a drop: what was queued, and what was skipped.
 QString dropNoticeText(const AppLocalizations &catalogue, const DroppedPaths &split);
-// The launch arguments that name book files (options beginning with "-" are left out).
+// The launch arguments that name book files, as paths (options beginning with "-" are left out; a file's
+// address becomes its path).
 QStringList bookFilesAmongArguments(const QStringList &arguments);

@@ -1,5 +1,7 @@
 #include "features/downloads/data/download_seams.h"
 
+#include "core/desktop/exported_file_delivery.h"
+
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
 
@@ -55,21 +57,11 @@ std::unique_ptr<ExportPlatform> ExportPlatform::create(AppScope &)
     return std::make_unique<ExportPlatform>();
 }
 
-QCoro::Task<std::optional<QString>> ExportPlatform::deliverExportedFile(QString path, QString, QString suggestedName)
+QCoro::Task<std::optional<QString>> ExportPlatform::deliverExportedFile(QString path, QString mimeType, QString suggestedName)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir().mkpath(folder))
-        co_return std::nullopt;
-    const QFileInfo wanted(QDir(folder), suggestedName);
-    QString target = wanted.filePath();
-    for (int n = 2; QFile::exists(target); ++n)
-        target = QDir(folder).filePath(QStringLiteral("%1 (%2).%3").arg(wanted.completeBaseName()).arg(n).arg(wanted.suffix()));
-    const bool copied = QFile::copy(path, target);
-    logLine(QStringLiteral("ExportPlatform"), copied ? QStringLiteral("saved ") + QFileInfo(target).fileName()
-                                                     : QStringLiteral("could not save the export"));
-    if (!copied)
-        co_return std::nullopt;
-    co_return target;
+    // The one save dialog every export uses: the user picks the place, starting in the download folder.
+    auto delivering = ExportedFiles::deliverExportedFile(mimeType, path, suggestedName);
+    co_return co_await std::move(delivering);
 }
 
 ChapterDownloadStep nextChapterDownloadStep(const ChapterDownloadFacts &facts, bool noticeAccepted, bool mobileAccepted)

@@ -77,8 +77,8 @@ public:
     virtual ~ExportPlatform() = default;
     static ExportPlatform &instance();
     static std::unique_ptr<ExportPlatform> create(AppScope &);
-    // The path where the file reached the user; none when it did not (cancelled or failed). The file at `path`
-    // stays the caller's.
+    // The path where the file reached the user through the save dialog; none when the user cancelled. A place
+    // that cannot take the file throws `ExportNotSavedError`. The working file at `path` is removed once copied.
     virtual QCoro::Task<std::optional<QString>> deliverExportedFile(QString path, QString mimeType, QString suggestedName);
     virtual void acquireWakeLock() {}
     virtual void releaseWakeLock() {}

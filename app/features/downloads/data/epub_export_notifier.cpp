@@ -303,15 +303,22 @@ QCoro::Task<> EpubExportNotifier::exportNovel(QString novelKey, std::optional<in
     }
     m_done = m_total;
     bool delivered = false;
+    bool deliveryFailed = false;
     try {
         auto deliver = platform.deliverExportedFile(temp, QStringLiteral("application/epub+zip"), epubFileNameFor(book.title));
         delivered = (co_await deliver).has_value();
     } catch (const std::exception &e) {
         logExport(QStringLiteral("delivery failed: ") + QString::fromUtf8(e.what()));
+        deliveryFailed = true;
     }
     QFile::remove(temp);
     if (!self)
         co_return;
+    if (deliveryFailed) {
+        // The book was written; the chosen place could not take it: a failure, not a cancel.
+        setPhase(QStringLiteral("failed"), QStringLiteral("epubExportErrorIo"));
+        co_return;
+    }
     if (!delivered) {
         setPhase(QStringLiteral("cancelled"));
         co_return;

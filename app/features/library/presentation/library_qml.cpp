@@ -58,6 +58,9 @@ void registerLibraryQml()
     qmlRegisterSingletonType<LibraryShelfRoute>(
         "Velmora.Library", 1, 0, "LibraryShelfRoute",
         [](QQmlEngine *, QJSEngine *) -> QObject * { return new LibraryShelfRoute(); });
+    qmlRegisterSingletonType<LibraryCollectionsDoor>(
+        "Velmora.Library", 1, 0, "LibraryCollectionsDoor",
+        [](QQmlEngine *, QJSEngine *) -> QObject * { return qmlSingleton(LibraryCollectionsDoor::instance()); });
     qmlRegisterSingletonType<LibraryShelfKindNotifier>(
         "Velmora.Library", 1, 0, "LibraryShelfKind",
         [](QQmlEngine *, QJSEngine *) -> QObject * { return qmlSingleton(LibraryShelfKindNotifier::instance()); });

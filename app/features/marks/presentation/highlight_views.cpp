@@ -426,6 +426,7 @@ void HighlightShareModel::share(QQuickItem *card)
     emit busyChanged();
     [](QPointer<HighlightShareModel> self, QPointer<QQuickItem> card) -> QCoro::Task<> {
         QString error;
+        std::optional<QString> notSaved;
         std::optional<QString> saved;
         PrivateCardFile file;
         try {
@@ -443,6 +444,7 @@ void HighlightShareModel::share(QQuickItem *card)
             }
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
+            notSaved = ExportedFiles::notSavedText(e);
             logLine(QStringLiteral("Marks"), QStringLiteral("card share failed: ") + error);
         }
         if (!self)
@@ -450,6 +452,10 @@ void HighlightShareModel::share(QQuickItem *card)
         self->m_busy = false;
         emit self->busyChanged();
         if (!error.isEmpty()) {
+            if (notSaved) {
+                AppNotices::instance().hideCurrent();
+                AppNotices::instance().showText(*notSaved);
+            }
             emit self->failed(error);
             co_return;
         }

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QFile>
 #include <QLocale>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -81,12 +82,14 @@ QCoro::Task<std::optional<QString>> exportNotes(AppDatabase &db, QString ownerKe
         auto deliver = ExportedFiles::deliverExportedFile(QStringLiteral("application/pdf"), path);
         co_return co_await std::move(deliver);
     }
+    // The working file's private folder is never named to the user: the error says which file it was.
+    const std::string name = QFileInfo(path).fileName().toStdString();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+        throw std::runtime_error("cannot write " + name + ": " + file.errorString().toStdString());
     file.write(buildNotesMarkdown(passages, r.highlights, labels, r.notes, docTitle).toUtf8());
     if (!file.commit())
-        throw std::runtime_error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+        throw std::runtime_error("cannot write " + name + ": " + file.errorString().toStdString());
     auto deliver = ExportedFiles::deliverExportedFile(QStringLiteral("text/plain"), path);
     co_return co_await std::move(deliver);
 }

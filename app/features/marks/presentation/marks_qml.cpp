@@ -454,8 +454,9 @@ void NotebookModel::exportMarkdown()
             notices.show(L10n::exportSavedTo(savedFileLocationLabel(*saved)), L10n::exportShowInFolder(),
                          std::chrono::seconds(6), [path = *saved] { ExportedFiles::revealFileInFolder(path); });
         } catch (const std::exception &e) {
+            logLine(QStringLiteral("Marks"), QStringLiteral("notes export failed: ") + QString::fromUtf8(e.what()));
             notices.hideCurrent();
-            notices.showText(L10n::commonErrorWithDetail(QString::fromUtf8(e.what())));
+            notices.showText(ExportedFiles::notSavedText(e).value_or(L10n::commonErrorWithDetail(QString::fromUtf8(e.what()))));
         }
     }(db(), m_key, chapter, title);
 }

@@ -24,6 +24,17 @@ Item {
     Component.onCompleted: {
         controller = LibraryShelfRoute.open(screen)
         unavailable = controller === null
+        if (LibraryCollectionsDoor.pending)
+            Qt.callLater(screen.answerCollections)
+    }
+    // The sidebar's Collections: this tab with its categories manager.
+    function answerCollections() {
+        if (c && LibraryCollectionsDoor.take())
+            openCategoryManager()
+    }
+    Connections {
+        target: LibraryCollectionsDoor
+        function onRequested() { screen.answerCollections() }
     }
 
     // The sort and filter sheet over a fresh working copy each time it opens.

@@ -25,3 +25,23 @@ LibraryShelfController *LibraryShelfRoute::open(QObject *owner)
     connect(controller, &LibraryShelfController::popRequested, controller, [] { AppRouter::instance().pop(); });
     return controller;
 }
+
+LibraryCollectionsDoor &LibraryCollectionsDoor::instance()
+{
+    static LibraryCollectionsDoor door;
+    return door;
+}
+
+void LibraryCollectionsDoor::open()
+{
+    AppRouter::instance().selectBranch(0);
+    m_pending = true;
+    emit requested();
+}
+
+bool LibraryCollectionsDoor::take()
+{
+    const bool was = m_pending;
+    m_pending = false;
+    return was;
+}

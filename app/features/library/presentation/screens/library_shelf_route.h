@@ -14,3 +14,24 @@ public:
     // A controller over the application's database, owned by `owner`; null when there is no database.
     Q_INVOKABLE LibraryShelfController *open(QObject *owner);
 };
+
+// The sidebar's Collections: the library tab with its categories manager open. The request waits until the
+// library page takes it, so it reaches a page that is still being built.
+class LibraryCollectionsDoor : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool pending READ pending NOTIFY requested)
+public:
+    static LibraryCollectionsDoor &instance();
+    bool pending() const { return m_pending; }
+    // Goes to the library tab and asks its page to open the categories manager.
+    Q_INVOKABLE void open();
+    // True once per request: the page that answers it.
+    Q_INVOKABLE bool take();
+
+signals:
+    void requested();
+
+private:
+    bool m_pending = false;
+};
