@@ -10,30 +10,30 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readingStatusBulkSubtitle{2634};
-inline constexpr L10nKey<qint64> readingStatusBulkTitle{2635}; // (count)
-inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2636}; // (status)
-inline constexpr L10nKey<const QVariant &> readingStatusCleared{2637}; // (title)
-inline constexpr L10nKey<qint64> readingStatusClearedMany{2638}; // (count)
-inline constexpr L10nKey<> readingStatusDropped{2639};
-inline constexpr L10nKey<> readingStatusDroppedHint{2640};
-inline constexpr L10nKey<> readingStatusFinished{2641};
-inline constexpr L10nKey<> readingStatusFinishedHint{2642};
-inline constexpr L10nKey<> readingStatusFinishedPromptAction{2643};
-inline constexpr L10nKey<> readingStatusFinishedPromptBody{2644};
-inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2645}; // (title)
-inline constexpr L10nKey<> readingStatusMarinating{2646};
-inline constexpr L10nKey<> readingStatusMarinatingHint{2647};
-inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2648}; // (title, status)
-inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2649}; // (count, status)
-inline constexpr L10nKey<> readingStatusNone{2650};
-inline constexpr L10nKey<> readingStatusNoneHint{2651};
-inline constexpr L10nKey<> readingStatusPlan{2652};
-inline constexpr L10nKey<> readingStatusPlanHint{2653};
-inline constexpr L10nKey<> readingStatusReading{2654};
-inline constexpr L10nKey<> readingStatusReadingHint{2655};
-inline constexpr L10nKey<> readingStatusSetButton{2656};
-inline constexpr L10nKey<> readingStatusSheetSubtitle{2657};
-inline constexpr L10nKey<> readingStatusTitle{2658};
+inline constexpr L10nKey<> readingStatusBulkSubtitle{2638};
+inline constexpr L10nKey<qint64> readingStatusBulkTitle{2639}; // (count)
+inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2640}; // (status)
+inline constexpr L10nKey<const QVariant &> readingStatusCleared{2641}; // (title)
+inline constexpr L10nKey<qint64> readingStatusClearedMany{2642}; // (count)
+inline constexpr L10nKey<> readingStatusDropped{2643};
+inline constexpr L10nKey<> readingStatusDroppedHint{2644};
+inline constexpr L10nKey<> readingStatusFinished{2645};
+inline constexpr L10nKey<> readingStatusFinishedHint{2646};
+inline constexpr L10nKey<> readingStatusFinishedPromptAction{2647};
+inline constexpr L10nKey<> readingStatusFinishedPromptBody{2648};
+inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2649}; // (title)
+inline constexpr L10nKey<> readingStatusMarinating{2650};
+inline constexpr L10nKey<> readingStatusMarinatingHint{2651};
+inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2652}; // (title, status)
+inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2653}; // (count, status)
+inline constexpr L10nKey<> readingStatusNone{2654};
+inline constexpr L10nKey<> readingStatusNoneHint{2655};
+inline constexpr L10nKey<> readingStatusPlan{2656};
+inline constexpr L10nKey<> readingStatusPlanHint{2657};
+inline constexpr L10nKey<> readingStatusReading{2658};
+inline constexpr L10nKey<> readingStatusReadingHint{2659};
+inline constexpr L10nKey<> readingStatusSetButton{2660};
+inline constexpr L10nKey<> readingStatusSheetSubtitle{2661};
+inline constexpr L10nKey<> readingStatusTitle{2662};
 
 } // namespace L10n

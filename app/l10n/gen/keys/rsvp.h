@@ -8,55 +8,55 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> rsvpAccentBlue{2659};
-inline constexpr L10nKey<> rsvpAccentGreen{2660};
-inline constexpr L10nKey<> rsvpAccentOrange{2661};
-inline constexpr L10nKey<> rsvpAccentPink{2662};
-inline constexpr L10nKey<> rsvpAccentRed{2663};
-inline constexpr L10nKey<> rsvpAccentTheme{2664};
-inline constexpr L10nKey<> rsvpAccentViolet{2665};
-inline constexpr L10nKey<> rsvpBackSentence{2666};
-inline constexpr L10nKey<> rsvpBackToReader{2667};
-inline constexpr L10nKey<> rsvpChangeSpeed{2668};
-inline constexpr L10nKey<qint64> rsvpChapterDone{2669}; // (chapter)
-inline constexpr L10nKey<qint64, qint64, qint64> rsvpChapterStats{2670}; // (words, minutes, wpm)
-inline constexpr L10nKey<> rsvpClickWordHintDesktop{2671};
-inline constexpr L10nKey<> rsvpClose{2672};
-inline constexpr L10nKey<> rsvpForwardSentence{2673};
-inline constexpr L10nKey<> rsvpIntroBody{2674};
-inline constexpr L10nKey<> rsvpIntroClickDesktop{2675};
-inline constexpr L10nKey<> rsvpIntroCloseBody{2676};
-inline constexpr L10nKey<> rsvpIntroSidewaysBody{2677};
-inline constexpr L10nKey<qint64> rsvpIntroStart{2678}; // (wpm)
-inline constexpr L10nKey<> rsvpIntroTapBody{2679};
-inline constexpr L10nKey<> rsvpIntroTitle{2680};
-inline constexpr L10nKey<> rsvpIntroUpDownBody{2681};
-inline constexpr L10nKey<> rsvpLastChapter{2682};
-inline constexpr L10nKey<qint64> rsvpMinutesLeft{2683}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> rsvpNextChapter{2684}; // (chapter, title)
-inline constexpr L10nKey<> rsvpNextLoading{2685};
-inline constexpr L10nKey<> rsvpNextUnavailable{2686};
-inline constexpr L10nKey<> rsvpPause{2687};
-inline constexpr L10nKey<> rsvpPaused{2688};
-inline constexpr L10nKey<> rsvpPicture{2689};
-inline constexpr L10nKey<> rsvpPlay{2690};
-inline constexpr L10nKey<> rsvpReadOnNow{2691};
-inline constexpr L10nKey<> rsvpRestEyes{2692};
-inline constexpr L10nKey<> rsvpScriptUnsupported{2693};
-inline constexpr L10nKey<> rsvpSettingsAccent{2694};
-inline constexpr L10nKey<> rsvpSettingsAuto{2695};
-inline constexpr L10nKey<> rsvpSettingsAutoNext{2696};
-inline constexpr L10nKey<> rsvpSettingsChunk{2697};
-inline constexpr L10nKey<> rsvpSettingsEinkNote{2698};
-inline constexpr L10nKey<> rsvpSettingsNote{2699};
-inline constexpr L10nKey<> rsvpSettingsPivotColour{2700};
-inline constexpr L10nKey<> rsvpSettingsShowPage{2701};
-inline constexpr L10nKey<> rsvpSettingsSpeed{2702};
-inline constexpr L10nKey<> rsvpSettingsTextSize{2703};
-inline constexpr L10nKey<> rsvpSettingsTitle{2704};
-inline constexpr L10nKey<> rsvpUpNext{2705};
-inline constexpr L10nKey<> rsvpUpNextHeld{2706};
-inline constexpr L10nKey<> rsvpWaitForTranslation{2707};
-inline constexpr L10nKey<qint64> rsvpWpm{2708}; // (speed)
+inline constexpr L10nKey<> rsvpAccentBlue{2663};
+inline constexpr L10nKey<> rsvpAccentGreen{2664};
+inline constexpr L10nKey<> rsvpAccentOrange{2665};
+inline constexpr L10nKey<> rsvpAccentPink{2666};
+inline constexpr L10nKey<> rsvpAccentRed{2667};
+inline constexpr L10nKey<> rsvpAccentTheme{2668};
+inline constexpr L10nKey<> rsvpAccentViolet{2669};
+inline constexpr L10nKey<> rsvpBackSentence{2670};
+inline constexpr L10nKey<> rsvpBackToReader{2671};
+inline constexpr L10nKey<> rsvpChangeSpeed{2672};
+inline constexpr L10nKey<qint64> rsvpChapterDone{2673}; // (chapter)
+inline constexpr L10nKey<qint64, qint64, qint64> rsvpChapterStats{2674}; // (words, minutes, wpm)
+inline constexpr L10nKey<> rsvpClickWordHintDesktop{2675};
+inline constexpr L10nKey<> rsvpClose{2676};
+inline constexpr L10nKey<> rsvpForwardSentence{2677};
+inline constexpr L10nKey<> rsvpIntroBody{2678};
+inline constexpr L10nKey<> rsvpIntroClickDesktop{2679};
+inline constexpr L10nKey<> rsvpIntroCloseBody{2680};
+inline constexpr L10nKey<> rsvpIntroSidewaysBody{2681};
+inline constexpr L10nKey<qint64> rsvpIntroStart{2682}; // (wpm)
+inline constexpr L10nKey<> rsvpIntroTapBody{2683};
+inline constexpr L10nKey<> rsvpIntroTitle{2684};
+inline constexpr L10nKey<> rsvpIntroUpDownBody{2685};
+inline constexpr L10nKey<> rsvpLastChapter{2686};
+inline constexpr L10nKey<qint64> rsvpMinutesLeft{2687}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> rsvpNextChapter{2688}; // (chapter, title)
+inline constexpr L10nKey<> rsvpNextLoading{2689};
+inline constexpr L10nKey<> rsvpNextUnavailable{2690};
+inline constexpr L10nKey<> rsvpPause{2691};
+inline constexpr L10nKey<> rsvpPaused{2692};
+inline constexpr L10nKey<> rsvpPicture{2693};
+inline constexpr L10nKey<> rsvpPlay{2694};
+inline constexpr L10nKey<> rsvpReadOnNow{2695};
+inline constexpr L10nKey<> rsvpRestEyes{2696};
+inline constexpr L10nKey<> rsvpScriptUnsupported{2697};
+inline constexpr L10nKey<> rsvpSettingsAccent{2698};
+inline constexpr L10nKey<> rsvpSettingsAuto{2699};
+inline constexpr L10nKey<> rsvpSettingsAutoNext{2700};
+inline constexpr L10nKey<> rsvpSettingsChunk{2701};
+inline constexpr L10nKey<> rsvpSettingsEinkNote{2702};
+inline constexpr L10nKey<> rsvpSettingsNote{2703};
+inline constexpr L10nKey<> rsvpSettingsPivotColour{2704};
+inline constexpr L10nKey<> rsvpSettingsShowPage{2705};
+inline constexpr L10nKey<> rsvpSettingsSpeed{2706};
+inline constexpr L10nKey<> rsvpSettingsTextSize{2707};
+inline constexpr L10nKey<> rsvpSettingsTitle{2708};
+inline constexpr L10nKey<> rsvpUpNext{2709};
+inline constexpr L10nKey<> rsvpUpNextHeld{2710};
+inline constexpr L10nKey<> rsvpWaitForTranslation{2711};
+inline constexpr L10nKey<qint64> rsvpWpm{2712}; // (speed)
 
 } // namespace L10n

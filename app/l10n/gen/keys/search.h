@@ -8,28 +8,28 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> searchInBookCapped{2761}; // (limit)
-inline constexpr L10nKey<> searchInBookClose{2762};
-inline constexpr L10nKey<> searchInBookHint{2763};
-inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2764}; // (query, position, total)
-inline constexpr L10nKey<qint64> searchInBookMatchCount{2765}; // (count)
-inline constexpr L10nKey<const QString &> searchInBookMatching{2766}; // (mode)
-inline constexpr L10nKey<> searchInBookNextMatch{2767};
-inline constexpr L10nKey<const QString &> searchInBookNoMatches{2768}; // (query)
-inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2769}; // (count)
-inline constexpr L10nKey<> searchInBookNothingDownloaded{2770};
-inline constexpr L10nKey<> searchInBookOriginalNote{2771};
-inline constexpr L10nKey<> searchInBookPrevMatch{2772};
-inline constexpr L10nKey<> searchInBookRecent{2773};
-inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2774}; // (chapter, title)
-inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2775}; // (done, total)
-inline constexpr L10nKey<> searchInBookShowAll{2776};
-inline constexpr L10nKey<> searchInBookTabBook{2777};
-inline constexpr L10nKey<> searchInBookTabWeb{2778};
-inline constexpr L10nKey<> searchInBookTabWikipedia{2779};
-inline constexpr L10nKey<> searchInBookTypeFirst{2780};
-inline constexpr L10nKey<> searchMatchAnyCase{2781};
-inline constexpr L10nKey<> searchMatchExact{2782};
-inline constexpr L10nKey<> searchMatchWholeWord{2783};
+inline constexpr L10nKey<qint64> searchInBookCapped{2765}; // (limit)
+inline constexpr L10nKey<> searchInBookClose{2766};
+inline constexpr L10nKey<> searchInBookHint{2767};
+inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2768}; // (query, position, total)
+inline constexpr L10nKey<qint64> searchInBookMatchCount{2769}; // (count)
+inline constexpr L10nKey<const QString &> searchInBookMatching{2770}; // (mode)
+inline constexpr L10nKey<> searchInBookNextMatch{2771};
+inline constexpr L10nKey<const QString &> searchInBookNoMatches{2772}; // (query)
+inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2773}; // (count)
+inline constexpr L10nKey<> searchInBookNothingDownloaded{2774};
+inline constexpr L10nKey<> searchInBookOriginalNote{2775};
+inline constexpr L10nKey<> searchInBookPrevMatch{2776};
+inline constexpr L10nKey<> searchInBookRecent{2777};
+inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2778}; // (chapter, title)
+inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2779}; // (done, total)
+inline constexpr L10nKey<> searchInBookShowAll{2780};
+inline constexpr L10nKey<> searchInBookTabBook{2781};
+inline constexpr L10nKey<> searchInBookTabWeb{2782};
+inline constexpr L10nKey<> searchInBookTabWikipedia{2783};
+inline constexpr L10nKey<> searchInBookTypeFirst{2784};
+inline constexpr L10nKey<> searchMatchAnyCase{2785};
+inline constexpr L10nKey<> searchMatchExact{2786};
+inline constexpr L10nKey<> searchMatchWholeWord{2787};
 
 } // namespace L10n

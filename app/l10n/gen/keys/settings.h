@@ -10,557 +10,557 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> settingsAccentCoral{2784};
-inline constexpr L10nKey<> settingsAccentCustom{2785};
-inline constexpr L10nKey<> settingsAccentCustomTitle{2786};
-inline constexpr L10nKey<> settingsAccentGold{2787};
-inline constexpr L10nKey<> settingsAccentLavender{2788};
-inline constexpr L10nKey<> settingsAccentOcean{2789};
-inline constexpr L10nKey<> settingsAccentRose{2790};
-inline constexpr L10nKey<> settingsAccentSage{2791};
-inline constexpr L10nKey<> settingsAccentTeal{2792};
-inline constexpr L10nKey<> settingsAccentTitle{2793};
-inline constexpr L10nKey<> settingsAccountAnonymous{2794};
-inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2795};
-inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2796};
-inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2797};
-inline constexpr L10nKey<> settingsAccountCreateAccount{2798};
-inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2799};
-inline constexpr L10nKey<> settingsAccountCreatingTitle{2800};
-inline constexpr L10nKey<> settingsAccountDangerZone{2801};
-inline constexpr L10nKey<> settingsAccountDeleteAccount{2802};
-inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2803};
-inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2804}; // (message)
-inline constexpr L10nKey<> settingsAccountDeleteForever{2805};
-inline constexpr L10nKey<> settingsAccountDeleteHeadline{2806};
-inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2807}; // (email)
-inline constexpr L10nKey<> settingsAccountDeleteWarning{2808};
-inline constexpr L10nKey<> settingsAccountDeleted{2809};
-inline constexpr L10nKey<> settingsAccountDeleting{2810};
-inline constexpr L10nKey<> settingsAccountDisplayName{2811};
-inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2812}; // (email)
-inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2813};
-inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2814};
-inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2815};
-inline constexpr L10nKey<> settingsAccountEmailCodeResend{2816};
-inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2817}; // (seconds)
-inline constexpr L10nKey<> settingsAccountEmailCodeResent{2818};
-inline constexpr L10nKey<> settingsAccountEmailHint{2819};
-inline constexpr L10nKey<> settingsAccountEmailInvalid{2820};
-inline constexpr L10nKey<> settingsAccountEmailLabel{2821};
-inline constexpr L10nKey<> settingsAccountErasingSubtitle{2822};
-inline constexpr L10nKey<> settingsAccountErasingTitle{2823};
-inline constexpr L10nKey<> settingsAccountForgotBody{2824};
-inline constexpr L10nKey<> settingsAccountForgotHeadline{2825};
-inline constexpr L10nKey<> settingsAccountForgotPassword{2826};
-inline constexpr L10nKey<> settingsAccountGuestPitch{2827};
-inline constexpr L10nKey<> settingsAccountIrreversibleAction{2828};
-inline constexpr L10nKey<> settingsAccountLossCoins{2829};
-inline constexpr L10nKey<> settingsAccountLossHighlights{2830};
-inline constexpr L10nKey<> settingsAccountLossIrreversible{2831};
-inline constexpr L10nKey<> settingsAccountLossLibrary{2832};
-inline constexpr L10nKey<> settingsAccountMagicLinkBody{2833};
-inline constexpr L10nKey<> settingsAccountMagicLinkButton{2834};
-inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2835};
-inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2836};
-inline constexpr L10nKey<> settingsAccountMemberSince{2837};
-inline constexpr L10nKey<> settingsAccountMetaBackup{2838};
-inline constexpr L10nKey<> settingsAccountMetaSync{2839};
-inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2840};
-inline constexpr L10nKey<> settingsAccountNicknameHint{2841};
-inline constexpr L10nKey<> settingsAccountNicknameRules{2842};
-inline constexpr L10nKey<> settingsAccountNicknameTaken{2843};
-inline constexpr L10nKey<> settingsAccountOrWithEmail{2844};
-inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2845};
-inline constexpr L10nKey<> settingsAccountPasswordLabel{2846};
-inline constexpr L10nKey<> settingsAccountPasswordTooShort{2847};
-inline constexpr L10nKey<> settingsAccountPrivacyLink{2848};
-inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2849};
-inline constexpr L10nKey<> settingsAccountProfileLoading{2850};
-inline constexpr L10nKey<> settingsAccountReaderCard{2851};
-inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2852}; // (email)
-inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2853};
-inline constexpr L10nKey<> settingsAccountRevert{2854};
-inline constexpr L10nKey<> settingsAccountSaveChanges{2855};
-inline constexpr L10nKey<> settingsAccountSaveFailed{2856};
-inline constexpr L10nKey<> settingsAccountSaveRetryError{2857};
-inline constexpr L10nKey<> settingsAccountSaving{2858};
-inline constexpr L10nKey<> settingsAccountSendMagicLink{2859};
-inline constexpr L10nKey<> settingsAccountSendResetLink{2860};
-inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2861};
-inline constexpr L10nKey<> settingsAccountSendingResetTitle{2862};
-inline constexpr L10nKey<> settingsAccountServerUnreachable{2863};
-inline constexpr L10nKey<> settingsAccountSignIn{2864};
-inline constexpr L10nKey<> settingsAccountSignInWithApple{2865};
-inline constexpr L10nKey<> settingsAccountSignOut{2866};
-inline constexpr L10nKey<> settingsAccountSignOutDescription{2867};
-inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2868};
-inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2869};
-inline constexpr L10nKey<> settingsAccountSignedInSynced{2870};
-inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2871};
-inline constexpr L10nKey<> settingsAccountSigningInTitle{2872};
-inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2873};
-inline constexpr L10nKey<> settingsAccountSigningOutTitle{2874};
-inline constexpr L10nKey<> settingsAccountSyncEnabled{2875};
-inline constexpr L10nKey<> settingsAccountTapToChange{2876};
-inline constexpr L10nKey<> settingsAccountTermsLink{2877};
-inline constexpr L10nKey<> settingsAccountTermsPrefix{2878};
-inline constexpr L10nKey<> settingsAccountTitle{2879};
-inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2880};
-inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2881}; // (word)
-inline constexpr L10nKey<> settingsAccountUnsavedChanges{2882};
-inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2883}; // (coins)
-inline constexpr L10nKey<> settingsAccountWelcomeTitle{2884};
-inline constexpr L10nKey<> settingsAccountYouWillLose{2885};
-inline constexpr L10nKey<> settingsAccountYourAccountFallback{2886};
-inline constexpr L10nKey<> settingsAdPrivacySubtitle{2887};
-inline constexpr L10nKey<> settingsAdPrivacyTitle{2888};
-inline constexpr L10nKey<> settingsAmoledSubtitle{2889};
-inline constexpr L10nKey<> settingsAmoledTitle{2890};
-inline constexpr L10nKey<> settingsAppThemeTitle{2891};
-inline constexpr L10nKey<> settingsAutoAheadSubtitle{2892};
-inline constexpr L10nKey<> settingsAutoAheadTitle{2893};
-inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2894};
-inline constexpr L10nKey<> settingsAutoDeleteTitle{2895};
-inline constexpr L10nKey<> settingsAutoNewSubtitle{2896};
-inline constexpr L10nKey<> settingsAutoNewTitle{2897};
-inline constexpr L10nKey<qint64> settingsCoinsAvailable{2898}; // (count)
-inline constexpr L10nKey<> settingsCoinsRewardsTitle{2899};
-inline constexpr L10nKey<> settingsCommunitySubtitle{2900};
-inline constexpr L10nKey<> settingsCommunityTitle{2901};
-inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2902};
-inline constexpr L10nKey<> settingsDownloadPrefsTitle{2903};
-inline constexpr L10nKey<> settingsEffectsAuto{2904};
-inline constexpr L10nKey<> settingsEffectsAutoHint{2905};
-inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2906};
-inline constexpr L10nKey<> settingsEffectsFull{2907};
-inline constexpr L10nKey<> settingsEffectsReduced{2908};
-inline constexpr L10nKey<> settingsEffectsReducedHint{2909};
-inline constexpr L10nKey<> settingsEffectsTitle{2910};
-inline constexpr L10nKey<> settingsEinkSubtitle{2911};
-inline constexpr L10nKey<> settingsEinkTitle{2912};
-inline constexpr L10nKey<> settingsFaqAccountAnswer{2913};
-inline constexpr L10nKey<> settingsFaqAccountQuestion{2914};
-inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2915};
-inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2916};
-inline constexpr L10nKey<> settingsFaqAdsAnswer{2917};
-inline constexpr L10nKey<> settingsFaqAdsQuestion{2918};
-inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2919};
-inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2920};
-inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2921};
-inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2922};
-inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2923};
-inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2924};
-inline constexpr L10nKey<> settingsFaqCoinsAnswer{2925};
-inline constexpr L10nKey<> settingsFaqCoinsQuestion{2926};
-inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2927};
-inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2928};
-inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2929};
-inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2930};
-inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2931};
-inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2932};
-inline constexpr L10nKey<> settingsFaqEinkAnswer{2933};
-inline constexpr L10nKey<> settingsFaqEinkQuestion{2934};
-inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2935};
-inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2936};
-inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2937};
-inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2938};
-inline constexpr L10nKey<> settingsFaqLanguageAnswer{2939};
-inline constexpr L10nKey<> settingsFaqLanguageQuestion{2940};
-inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2941};
-inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2942};
-inline constexpr L10nKey<> settingsFaqRanksAnswer{2943};
-inline constexpr L10nKey<> settingsFaqRanksQuestion{2944};
-inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{2945};
-inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{2946};
-inline constexpr L10nKey<> settingsFaqStorageAnswer{2947};
-inline constexpr L10nKey<> settingsFaqStorageQuestion{2948};
-inline constexpr L10nKey<> settingsFaqSubtitle{2949};
-inline constexpr L10nKey<> settingsFaqSyncAnswer{2950};
-inline constexpr L10nKey<> settingsFaqSyncQuestion{2951};
-inline constexpr L10nKey<> settingsFaqTermRulesAnswer{2952};
-inline constexpr L10nKey<> settingsFaqTermRulesQuestion{2953};
-inline constexpr L10nKey<> settingsFaqTitle{2954};
-inline constexpr L10nKey<> settingsFaqTtsAnswer{2955};
-inline constexpr L10nKey<> settingsFaqTtsQuestion{2956};
-inline constexpr L10nKey<> settingsFeedbackSubtitle{2957};
-inline constexpr L10nKey<> settingsFeedbackTitle{2958};
-inline constexpr L10nKey<> settingsFlashcardAgain{2959};
-inline constexpr L10nKey<> settingsFlashcardAllReviewed{2960};
-inline constexpr L10nKey<> settingsFlashcardEasy{2961};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{2962}; // (sentence)
-inline constexpr L10nKey<> settingsFlashcardGood{2963};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{2964}; // (word)
-inline constexpr L10nKey<> settingsFlashcardModeClassic{2965};
-inline constexpr L10nKey<> settingsFlashcardModeSwipe{2966};
-inline constexpr L10nKey<> settingsFlashcardNothingDue{2967};
-inline constexpr L10nKey<> settingsFlashcardSessionComplete{2968};
-inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{2969}; // (reviewed, percent)
-inline constexpr L10nKey<> settingsFlashcardShowAnswer{2970};
-inline constexpr L10nKey<> settingsFlashcardShowContext{2971};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{2972};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{2973};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{2974};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{2975};
-inline constexpr L10nKey<> settingsFlashcardTapToReveal{2976};
-inline constexpr L10nKey<> settingsFlashcardTitle{2977};
-inline constexpr L10nKey<> settingsFlashcardUndo{2978};
-inline constexpr L10nKey<> settingsGesturesSection{2979};
-inline constexpr L10nKey<> settingsLanguageSystemDefault{2980};
-inline constexpr L10nKey<> settingsLanguageTitle{2981};
-inline constexpr L10nKey<> settingsNavStyleClassic{2982};
-inline constexpr L10nKey<> settingsNavStyleClassicDesc{2983};
-inline constexpr L10nKey<> settingsNavStyleFloating{2984};
-inline constexpr L10nKey<> settingsNavStyleFloatingDesc{2985};
-inline constexpr L10nKey<> settingsNavStyleSection{2986};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{2987};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{2988};
-inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{2989};
-inline constexpr L10nKey<> settingsNotificationsCoinsTitle{2990};
-inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{2991};
-inline constexpr L10nKey<> settingsNotificationsCommunityTitle{2992};
-inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{2993};
-inline constexpr L10nKey<> settingsNotificationsDownloadTitle{2994};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{2995};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{2996};
-inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{2997};
-inline constexpr L10nKey<> settingsNotificationsReminderTime{2998};
-inline constexpr L10nKey<> settingsNotificationsReminderTitle{2999};
-inline constexpr L10nKey<> settingsNotificationsSectionChannels{3000};
-inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3001};
-inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3002};
-inline constexpr L10nKey<> settingsNotificationsTitle{3003};
-inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3004};
-inline constexpr L10nKey<> settingsOpenAfterImportTitle{3005};
-inline constexpr L10nKey<> settingsPullSearchDesc{3006};
-inline constexpr L10nKey<> settingsPullSearchTitle{3007};
-inline constexpr L10nKey<> settingsRateAppSubtitle{3008};
-inline constexpr L10nKey<> settingsRateAppTitle{3009};
-inline constexpr L10nKey<> settingsRateEnjoyingTitle{3010};
-inline constexpr L10nKey<> settingsRateFeedback{3011};
-inline constexpr L10nKey<> settingsRateLoveIt{3012};
-inline constexpr L10nKey<> settingsReaderAlignJustify{3013};
-inline constexpr L10nKey<> settingsReaderAlignLeft{3014};
-inline constexpr L10nKey<> settingsReaderLineCompact{3015};
-inline constexpr L10nKey<> settingsReaderLineRelaxed{3016};
-inline constexpr L10nKey<> settingsReaderMarginNarrow{3017};
-inline constexpr L10nKey<> settingsReaderMarginWide{3018};
-inline constexpr L10nKey<> settingsReaderModePages{3019};
-inline constexpr L10nKey<> settingsReaderModeScroll{3020};
-inline constexpr L10nKey<> settingsReaderNormal{3021};
-inline constexpr L10nKey<> settingsReaderPrefsTitle{3022};
-inline constexpr L10nKey<> settingsReaderPreviewLine1{3023};
-inline constexpr L10nKey<> settingsReaderPreviewLine2{3024};
-inline constexpr L10nKey<> settingsReaderSectionAlign{3025};
-inline constexpr L10nKey<> settingsReaderSectionFont{3026};
-inline constexpr L10nKey<> settingsReaderSectionLineHeight{3027};
-inline constexpr L10nKey<> settingsReaderSectionMargin{3028};
-inline constexpr L10nKey<> settingsReaderSectionMode{3029};
-inline constexpr L10nKey<> settingsReaderSectionSize{3030};
-inline constexpr L10nKey<> settingsReaderSectionSpacing{3031};
-inline constexpr L10nKey<> settingsReaderSectionTheme{3032};
-inline constexpr L10nKey<> settingsReaderSpacingLoose{3033};
-inline constexpr L10nKey<> settingsReaderThemeAmoled{3034};
-inline constexpr L10nKey<> settingsReaderThemeEink{3035};
-inline constexpr L10nKey<> settingsReaderThemeSage{3036};
-inline constexpr L10nKey<> settingsReaderThemeSepia{3037};
-inline constexpr L10nKey<> settingsReaderThemeVoid{3038};
-inline constexpr L10nKey<> settingsReaderTitle{3039};
-inline constexpr L10nKey<> settingsReadingAsGuest{3040};
-inline constexpr L10nKey<> settingsReplayTutorialConfirm{3041};
-inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3042};
-inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3043};
-inline constexpr L10nKey<> settingsRequestFeature{3044};
-inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3045};
-inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3046};
-inline constexpr L10nKey<> settingsResumeLastReadTitle{3047};
-inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3048};
-inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3049};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3050}; // (sentence)
-inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3051};
-inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3052};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3053}; // (word)
-inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3054};
-inline constexpr L10nKey<> settingsSavedWordsSearchHint{3055};
-inline constexpr L10nKey<> settingsSectionApp{3056};
-inline constexpr L10nKey<> settingsSectionAppearance{3057};
-inline constexpr L10nKey<> settingsSectionData{3058};
-inline constexpr L10nKey<> settingsSectionPrivacy{3059};
-inline constexpr L10nKey<> settingsSectionSupport{3060};
-inline constexpr L10nKey<> settingsSectionYourReading{3061};
-inline constexpr L10nKey<> settingsSendFeedback{3062};
-inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3063};
-inline constexpr L10nKey<> settingsShareAppSubtitle{3064};
-inline constexpr L10nKey<> settingsShareAppTitle{3065};
-inline constexpr L10nKey<> settingsShortcutsAdd{3066};
-inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3067}; // (keys, action)
-inline constexpr L10nKey<> settingsShortcutsCustomised{3068};
-inline constexpr L10nKey<> settingsShortcutsFilter{3069};
-inline constexpr L10nKey<> settingsShortcutsGroupApp{3070};
-inline constexpr L10nKey<> settingsShortcutsGroupListening{3071};
-inline constexpr L10nKey<> settingsShortcutsGroupReading{3072};
-inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3073}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsNone{3074};
-inline constexpr L10nKey<> settingsShortcutsRecording{3075};
-inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3076}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReplace{3077};
-inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3078}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReset{3079};
-inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3080};
-inline constexpr L10nKey<> settingsShortcutsSubtitle{3081};
-inline constexpr L10nKey<> settingsShortcutsTitle{3082};
-inline constexpr L10nKey<> settingsShowTutorialSubtitle{3083};
-inline constexpr L10nKey<> settingsShowTutorialTitle{3084};
-inline constexpr L10nKey<> settingsSignInRegister{3085};
-inline constexpr L10nKey<> settingsSignedInSubtitle{3086};
-inline constexpr L10nKey<qint64> settingsStatsActiveDays{3087}; // (count)
-inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3088}; // (active, total)
-inline constexpr L10nKey<> settingsStatsActivity{3089};
-inline constexpr L10nKey<> settingsStatsAll{3090};
-inline constexpr L10nKey<> settingsStatsAllNovels{3091};
-inline constexpr L10nKey<> settingsStatsAllTime{3092};
-inline constexpr L10nKey<const QString &> settingsStatsBestDay{3093}; // (day)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3094}; // (chapters, time)
-inline constexpr L10nKey<> settingsStatsBooksInPeriod{3095};
-inline constexpr L10nKey<> settingsStatsBooksReadLabel{3096};
-inline constexpr L10nKey<> settingsStatsBusiestDay{3097};
-inline constexpr L10nKey<> settingsStatsCaughtUp{3098};
-inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3099}; // (chapter, total)
-inline constexpr L10nKey<qint64> settingsStatsChapterReached{3100}; // (chapter)
-inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3101}; // (count)
-inline constexpr L10nKey<> settingsStatsCurrentStreak{3102};
-inline constexpr L10nKey<> settingsStatsCustom{3103};
-inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3104}; // (change)
-inline constexpr L10nKey<> settingsStatsEveryDay{3105};
-inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3106}; // (count)
-inline constexpr L10nKey<> settingsStatsGenres{3107};
-inline constexpr L10nKey<> settingsStatsGoal{3108};
-inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3109};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3110}; // (minutes, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3111}; // (minutes)
-inline constexpr L10nKey<> settingsStatsGoalNone{3112};
-inline constexpr L10nKey<> settingsStatsGoalSet{3113};
-inline constexpr L10nKey<> settingsStatsGoalSheetBody{3114};
-inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3115};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3116}; // (chapters, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3117}; // (count)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3118}; // (days, month)
-inline constexpr L10nKey<> settingsStatsHighlightsLabel{3119};
-inline constexpr L10nKey<> settingsStatsHoursByMonth{3120};
-inline constexpr L10nKey<> settingsStatsHoursThisDevice{3121};
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3122}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3123}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3124}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3125}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3126}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3127}; // (title)
-inline constexpr L10nKey<> settingsStatsInsightDip1{3128};
-inline constexpr L10nKey<> settingsStatsInsightDip2{3129};
-inline constexpr L10nKey<> settingsStatsInsightFallback1{3130};
-inline constexpr L10nKey<> settingsStatsInsightFallback2{3131};
-inline constexpr L10nKey<> settingsStatsInsightFallback3{3132};
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3133}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3134}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3135}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3136}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3137}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3138}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3139}; // (genre)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3140}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3141}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3142}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3143}; // (count)
-inline constexpr L10nKey<> settingsStatsInsightQuiet1{3144};
-inline constexpr L10nKey<> settingsStatsInsightQuiet2{3145};
-inline constexpr L10nKey<> settingsStatsInsightQuiet3{3146};
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3147}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3148}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3149}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3150}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3151}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3152}; // (words)
-inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3153}; // (count)
-inline constexpr L10nKey<> settingsStatsLast12Months{3154};
-inline constexpr L10nKey<> settingsStatsLast30Days{3155};
-inline constexpr L10nKey<> settingsStatsLast7Days{3156};
-inline constexpr L10nKey<> settingsStatsLedeAllListened{3157};
-inline constexpr L10nKey<> settingsStatsLedeEmpty{3158};
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3159}; // (amount, days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3160}; // (amount)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3161}; // (amount, days)
-inline constexpr L10nKey<qint64> settingsStatsLedeSame{3162}; // (days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3163}; // (amount)
-inline constexpr L10nKey<> settingsStatsLess{3164};
-inline constexpr L10nKey<> settingsStatsListenLabel{3165};
-inline constexpr L10nKey<const QString &> settingsStatsListenPart{3166}; // (duration)
-inline constexpr L10nKey<> settingsStatsLongestStreak{3167};
-inline constexpr L10nKey<> settingsStatsMetricMinutes{3168};
-inline constexpr L10nKey<> settingsStatsMetricWords{3169};
-inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3170}; // (minutes)
-inline constexpr L10nKey<> settingsStatsMonth{3171};
-inline constexpr L10nKey<> settingsStatsMore{3172};
-inline constexpr L10nKey<> settingsStatsPace{3173};
-inline constexpr L10nKey<qint64> settingsStatsPaceValue{3174}; // (wpm)
-inline constexpr L10nKey<> settingsStatsPeakHours{3175};
-inline constexpr L10nKey<> settingsStatsReadLabel{3176};
-inline constexpr L10nKey<const QString &> settingsStatsReadPart{3177}; // (duration)
-inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3178}; // (days)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3179}; // (time, books)
-inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3180}; // (year)
-inline constexpr L10nKey<> settingsStatsRecapEmpty{3181};
-inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3182}; // (top, others)
-inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3183}; // (genre)
-inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3184};
-inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3185};
-inline constexpr L10nKey<> settingsStatsRecapNext{3186};
-inline constexpr L10nKey<> settingsStatsRecapPrevious{3187};
-inline constexpr L10nKey<> settingsStatsRecapShare{3188};
-inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3189}; // (days, start, end)
-inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3190};
-inline constexpr L10nKey<> settingsStatsRecapTapHint{3191};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3192};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3193};
-inline constexpr L10nKey<> settingsStatsRecapTogether{3194};
-inline constexpr L10nKey<> settingsStatsRecapTopBook{3195};
-inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3196};
-inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3197}; // (percent, hours)
-inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3198};
-inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3199};
-inline constexpr L10nKey<> settingsStatsRecapWhenNight{3200};
-inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3201};
-inline constexpr L10nKey<> settingsStatsRhythm{3202};
-inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3203}; // (hours)
-inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3204};
-inline constexpr L10nKey<> settingsStatsShareFinished{3205};
-inline constexpr L10nKey<> settingsStatsShareHours{3206};
-inline constexpr L10nKey<> settingsStatsShareHoursRead{3207};
-inline constexpr L10nKey<> settingsStatsShareInProgress{3208};
-inline constexpr L10nKey<> settingsStatsShareMin{3209};
-inline constexpr L10nKey<> settingsStatsShareMostRead{3210};
-inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3211};
-inline constexpr L10nKey<> settingsStatsSharePreparing{3212};
-inline constexpr L10nKey<> settingsStatsShareReadingRecap{3213};
-inline constexpr L10nKey<> settingsStatsShareRecapChip{3214};
-inline constexpr L10nKey<> settingsStatsShareShareImage{3215};
-inline constexpr L10nKey<> settingsStatsShareStreakLabel{3216};
-inline constexpr L10nKey<> settingsStatsShareTitle{3217};
-inline constexpr L10nKey<> settingsStatsShareWords{3218};
-inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3219}; // (timeframe)
-inline constexpr L10nKey<qint64> settingsStatsStreakDays{3220}; // (count)
-inline constexpr L10nKey<> settingsStatsTimeLabel{3221};
-inline constexpr L10nKey<> settingsStatsTitle{3222};
-inline constexpr L10nKey<> settingsStatsWeek{3223};
-inline constexpr L10nKey<> settingsStatsWordsReadLabel{3224};
-inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3225};
-inline constexpr L10nKey<> settingsStatsYear{3226};
-inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3227}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3228}; // (language)
-inline constexpr L10nKey<const QString &> settingsStorageAiSize{3229}; // (size)
-inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3230};
-inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3231};
-inline constexpr L10nKey<qint64> settingsStorageBookCount{3232}; // (count)
-inline constexpr L10nKey<> settingsStorageCacheBadge{3233};
-inline constexpr L10nKey<> settingsStorageCacheCleared{3234};
-inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3235}; // (summary)
-inline constexpr L10nKey<> settingsStorageClear{3236};
-inline constexpr L10nKey<> settingsStorageClearAll{3237};
-inline constexpr L10nKey<> settingsStorageClearAllBody{3238};
-inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3239};
-inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3240};
-inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3241}; // (size)
-inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3242}; // (size)
-inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3243};
-inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3244}; // (name)
-inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3245}; // (count, size)
-inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3246}; // (size)
-inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3247};
-inline constexpr L10nKey<> settingsStorageEmptySubtitle{3248};
-inline constexpr L10nKey<> settingsStorageEmptyTitle{3249};
-inline constexpr L10nKey<qint64> settingsStorageFileCount{3250}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageFreed{3251}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageImageCount{3252}; // (count)
-inline constexpr L10nKey<> settingsStorageNothingCached{3253};
-inline constexpr L10nKey<qint64> settingsStorageNovelCount{3254}; // (count)
-inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3255};
-inline constexpr L10nKey<> settingsStoragePullToRetry{3256};
-inline constexpr L10nKey<> settingsStorageReadError{3257};
-inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3258}; // (name)
-inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3259}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageSectionCount{3260}; // (count)
-inline constexpr L10nKey<> settingsStorageSegmentImages{3261};
-inline constexpr L10nKey<> settingsStorageSegmentTemp{3262};
-inline constexpr L10nKey<> settingsStorageTitle{3263};
-inline constexpr L10nKey<> settingsSwipeTabsDesc{3264};
-inline constexpr L10nKey<> settingsSwipeTabsTitle{3265};
-inline constexpr L10nKey<> settingsTabBarChangeAction{3266};
-inline constexpr L10nKey<> settingsTabBarCustomize{3267};
-inline constexpr L10nKey<> settingsTabBarIntro{3268};
-inline constexpr L10nKey<> settingsTabBarLongPressTip{3269};
-inline constexpr L10nKey<> settingsTabBarSecondSlot{3270};
-inline constexpr L10nKey<> settingsTabBarSwaps{3271};
-inline constexpr L10nKey<> settingsTabBarThirdSlot{3272};
-inline constexpr L10nKey<> settingsTabBarTitle{3273};
-inline constexpr L10nKey<> settingsThemeDark{3274};
-inline constexpr L10nKey<> settingsThemeLight{3275};
-inline constexpr L10nKey<> settingsTitle{3276};
-inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3277}; // (voice)
-inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3278};
-inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3279};
-inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3280};
-inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3281};
-inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3282};
-inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3283};
-inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3284};
-inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3285};
-inline constexpr L10nKey<> settingsTtsFilterAddRule{3286};
-inline constexpr L10nKey<> settingsTtsFilterEmpty{3287};
-inline constexpr L10nKey<> settingsTtsFilterExplainer{3288};
-inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3289}; // (query)
-inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3290}; // (total)
-inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3291}; // (shown, total)
-inline constexpr L10nKey<> settingsTtsFilterTitle{3292};
-inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3293};
-inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3294};
-inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3295};
-inline constexpr L10nKey<> settingsTtsFooter{3296};
-inline constexpr L10nKey<> settingsTtsManageVoices{3297};
-inline constexpr L10nKey<> settingsTtsNoActiveVoice{3298};
-inline constexpr L10nKey<> settingsTtsNoReplacementRules{3299};
-inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3300};
-inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3301};
-inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3302};
-inline constexpr L10nKey<> settingsTtsPrefsTitle{3303};
-inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3304};
-inline constexpr L10nKey<> settingsTtsReadTitleTitle{3305};
-inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3306}; // (active, total)
-inline constexpr L10nKey<> settingsTtsSectionEngine{3307};
-inline constexpr L10nKey<> settingsTtsSectionPlayback{3308};
-inline constexpr L10nKey<> settingsTtsSectionPronunciation{3309};
-inline constexpr L10nKey<> settingsTtsSectionSpeed{3310};
-inline constexpr L10nKey<> settingsTtsTapManageToDownload{3311};
-inline constexpr L10nKey<> settingsTtsTapManageToPick{3312};
-inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3313};
-inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3314};
-inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3315};
-inline constexpr L10nKey<> settingsTtsTitle{3316};
-inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3317};
-inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3318};
-inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3319}; // (version)
-inline constexpr L10nKey<> settingsVocabMasteredNote{3320};
-inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3321};
-inline constexpr L10nKey<> settingsVocabMasteryLearning{3322};
-inline constexpr L10nKey<> settingsVocabMasteryMastered{3323};
-inline constexpr L10nKey<> settingsVocabMasteryNew{3324};
-inline constexpr L10nKey<const QString &> settingsVocabNextReview{3325}; // (date)
-inline constexpr L10nKey<> settingsVocabResetProgress{3326};
-inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3327}; // (reviews, percent)
-inline constexpr L10nKey<> settingsVocabTextSize{3328};
-inline constexpr L10nKey<> settingsVocabTextSizePreview{3329};
-inline constexpr L10nKey<> settingsVocabularySubtitle{3330};
-inline constexpr L10nKey<> settingsVocabularyTitle{3331};
-inline constexpr L10nKey<> settingsWhatsNewSubtitle{3332};
-inline constexpr L10nKey<> settingsWhatsNewTitle{3333};
-inline constexpr L10nKey<> settingsWifiOnlySubtitle{3334};
-inline constexpr L10nKey<> settingsWifiOnlyTitle{3335};
+inline constexpr L10nKey<> settingsAccentCoral{2788};
+inline constexpr L10nKey<> settingsAccentCustom{2789};
+inline constexpr L10nKey<> settingsAccentCustomTitle{2790};
+inline constexpr L10nKey<> settingsAccentGold{2791};
+inline constexpr L10nKey<> settingsAccentLavender{2792};
+inline constexpr L10nKey<> settingsAccentOcean{2793};
+inline constexpr L10nKey<> settingsAccentRose{2794};
+inline constexpr L10nKey<> settingsAccentSage{2795};
+inline constexpr L10nKey<> settingsAccentTeal{2796};
+inline constexpr L10nKey<> settingsAccentTitle{2797};
+inline constexpr L10nKey<> settingsAccountAnonymous{2798};
+inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2799};
+inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2800};
+inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2801};
+inline constexpr L10nKey<> settingsAccountCreateAccount{2802};
+inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2803};
+inline constexpr L10nKey<> settingsAccountCreatingTitle{2804};
+inline constexpr L10nKey<> settingsAccountDangerZone{2805};
+inline constexpr L10nKey<> settingsAccountDeleteAccount{2806};
+inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2807};
+inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2808}; // (message)
+inline constexpr L10nKey<> settingsAccountDeleteForever{2809};
+inline constexpr L10nKey<> settingsAccountDeleteHeadline{2810};
+inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2811}; // (email)
+inline constexpr L10nKey<> settingsAccountDeleteWarning{2812};
+inline constexpr L10nKey<> settingsAccountDeleted{2813};
+inline constexpr L10nKey<> settingsAccountDeleting{2814};
+inline constexpr L10nKey<> settingsAccountDisplayName{2815};
+inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2816}; // (email)
+inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2817};
+inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2818};
+inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2819};
+inline constexpr L10nKey<> settingsAccountEmailCodeResend{2820};
+inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2821}; // (seconds)
+inline constexpr L10nKey<> settingsAccountEmailCodeResent{2822};
+inline constexpr L10nKey<> settingsAccountEmailHint{2823};
+inline constexpr L10nKey<> settingsAccountEmailInvalid{2824};
+inline constexpr L10nKey<> settingsAccountEmailLabel{2825};
+inline constexpr L10nKey<> settingsAccountErasingSubtitle{2826};
+inline constexpr L10nKey<> settingsAccountErasingTitle{2827};
+inline constexpr L10nKey<> settingsAccountForgotBody{2828};
+inline constexpr L10nKey<> settingsAccountForgotHeadline{2829};
+inline constexpr L10nKey<> settingsAccountForgotPassword{2830};
+inline constexpr L10nKey<> settingsAccountGuestPitch{2831};
+inline constexpr L10nKey<> settingsAccountIrreversibleAction{2832};
+inline constexpr L10nKey<> settingsAccountLossCoins{2833};
+inline constexpr L10nKey<> settingsAccountLossHighlights{2834};
+inline constexpr L10nKey<> settingsAccountLossIrreversible{2835};
+inline constexpr L10nKey<> settingsAccountLossLibrary{2836};
+inline constexpr L10nKey<> settingsAccountMagicLinkBody{2837};
+inline constexpr L10nKey<> settingsAccountMagicLinkButton{2838};
+inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2839};
+inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2840};
+inline constexpr L10nKey<> settingsAccountMemberSince{2841};
+inline constexpr L10nKey<> settingsAccountMetaBackup{2842};
+inline constexpr L10nKey<> settingsAccountMetaSync{2843};
+inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2844};
+inline constexpr L10nKey<> settingsAccountNicknameHint{2845};
+inline constexpr L10nKey<> settingsAccountNicknameRules{2846};
+inline constexpr L10nKey<> settingsAccountNicknameTaken{2847};
+inline constexpr L10nKey<> settingsAccountOrWithEmail{2848};
+inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2849};
+inline constexpr L10nKey<> settingsAccountPasswordLabel{2850};
+inline constexpr L10nKey<> settingsAccountPasswordTooShort{2851};
+inline constexpr L10nKey<> settingsAccountPrivacyLink{2852};
+inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2853};
+inline constexpr L10nKey<> settingsAccountProfileLoading{2854};
+inline constexpr L10nKey<> settingsAccountReaderCard{2855};
+inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2856}; // (email)
+inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2857};
+inline constexpr L10nKey<> settingsAccountRevert{2858};
+inline constexpr L10nKey<> settingsAccountSaveChanges{2859};
+inline constexpr L10nKey<> settingsAccountSaveFailed{2860};
+inline constexpr L10nKey<> settingsAccountSaveRetryError{2861};
+inline constexpr L10nKey<> settingsAccountSaving{2862};
+inline constexpr L10nKey<> settingsAccountSendMagicLink{2863};
+inline constexpr L10nKey<> settingsAccountSendResetLink{2864};
+inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2865};
+inline constexpr L10nKey<> settingsAccountSendingResetTitle{2866};
+inline constexpr L10nKey<> settingsAccountServerUnreachable{2867};
+inline constexpr L10nKey<> settingsAccountSignIn{2868};
+inline constexpr L10nKey<> settingsAccountSignInWithApple{2869};
+inline constexpr L10nKey<> settingsAccountSignOut{2870};
+inline constexpr L10nKey<> settingsAccountSignOutDescription{2871};
+inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2872};
+inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2873};
+inline constexpr L10nKey<> settingsAccountSignedInSynced{2874};
+inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2875};
+inline constexpr L10nKey<> settingsAccountSigningInTitle{2876};
+inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2877};
+inline constexpr L10nKey<> settingsAccountSigningOutTitle{2878};
+inline constexpr L10nKey<> settingsAccountSyncEnabled{2879};
+inline constexpr L10nKey<> settingsAccountTapToChange{2880};
+inline constexpr L10nKey<> settingsAccountTermsLink{2881};
+inline constexpr L10nKey<> settingsAccountTermsPrefix{2882};
+inline constexpr L10nKey<> settingsAccountTitle{2883};
+inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2884};
+inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2885}; // (word)
+inline constexpr L10nKey<> settingsAccountUnsavedChanges{2886};
+inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2887}; // (coins)
+inline constexpr L10nKey<> settingsAccountWelcomeTitle{2888};
+inline constexpr L10nKey<> settingsAccountYouWillLose{2889};
+inline constexpr L10nKey<> settingsAccountYourAccountFallback{2890};
+inline constexpr L10nKey<> settingsAdPrivacySubtitle{2891};
+inline constexpr L10nKey<> settingsAdPrivacyTitle{2892};
+inline constexpr L10nKey<> settingsAmoledSubtitle{2893};
+inline constexpr L10nKey<> settingsAmoledTitle{2894};
+inline constexpr L10nKey<> settingsAppThemeTitle{2895};
+inline constexpr L10nKey<> settingsAutoAheadSubtitle{2896};
+inline constexpr L10nKey<> settingsAutoAheadTitle{2897};
+inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2898};
+inline constexpr L10nKey<> settingsAutoDeleteTitle{2899};
+inline constexpr L10nKey<> settingsAutoNewSubtitle{2900};
+inline constexpr L10nKey<> settingsAutoNewTitle{2901};
+inline constexpr L10nKey<qint64> settingsCoinsAvailable{2902}; // (count)
+inline constexpr L10nKey<> settingsCoinsRewardsTitle{2903};
+inline constexpr L10nKey<> settingsCommunitySubtitle{2904};
+inline constexpr L10nKey<> settingsCommunityTitle{2905};
+inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2906};
+inline constexpr L10nKey<> settingsDownloadPrefsTitle{2907};
+inline constexpr L10nKey<> settingsEffectsAuto{2908};
+inline constexpr L10nKey<> settingsEffectsAutoHint{2909};
+inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2910};
+inline constexpr L10nKey<> settingsEffectsFull{2911};
+inline constexpr L10nKey<> settingsEffectsReduced{2912};
+inline constexpr L10nKey<> settingsEffectsReducedHint{2913};
+inline constexpr L10nKey<> settingsEffectsTitle{2914};
+inline constexpr L10nKey<> settingsEinkSubtitle{2915};
+inline constexpr L10nKey<> settingsEinkTitle{2916};
+inline constexpr L10nKey<> settingsFaqAccountAnswer{2917};
+inline constexpr L10nKey<> settingsFaqAccountQuestion{2918};
+inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2919};
+inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2920};
+inline constexpr L10nKey<> settingsFaqAdsAnswer{2921};
+inline constexpr L10nKey<> settingsFaqAdsQuestion{2922};
+inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2923};
+inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2924};
+inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2925};
+inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2926};
+inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2927};
+inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2928};
+inline constexpr L10nKey<> settingsFaqCoinsAnswer{2929};
+inline constexpr L10nKey<> settingsFaqCoinsQuestion{2930};
+inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2931};
+inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2932};
+inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2933};
+inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2934};
+inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2935};
+inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2936};
+inline constexpr L10nKey<> settingsFaqEinkAnswer{2937};
+inline constexpr L10nKey<> settingsFaqEinkQuestion{2938};
+inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2939};
+inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2940};
+inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2941};
+inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2942};
+inline constexpr L10nKey<> settingsFaqLanguageAnswer{2943};
+inline constexpr L10nKey<> settingsFaqLanguageQuestion{2944};
+inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2945};
+inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2946};
+inline constexpr L10nKey<> settingsFaqRanksAnswer{2947};
+inline constexpr L10nKey<> settingsFaqRanksQuestion{2948};
+inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{2949};
+inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{2950};
+inline constexpr L10nKey<> settingsFaqStorageAnswer{2951};
+inline constexpr L10nKey<> settingsFaqStorageQuestion{2952};
+inline constexpr L10nKey<> settingsFaqSubtitle{2953};
+inline constexpr L10nKey<> settingsFaqSyncAnswer{2954};
+inline constexpr L10nKey<> settingsFaqSyncQuestion{2955};
+inline constexpr L10nKey<> settingsFaqTermRulesAnswer{2956};
+inline constexpr L10nKey<> settingsFaqTermRulesQuestion{2957};
+inline constexpr L10nKey<> settingsFaqTitle{2958};
+inline constexpr L10nKey<> settingsFaqTtsAnswer{2959};
+inline constexpr L10nKey<> settingsFaqTtsQuestion{2960};
+inline constexpr L10nKey<> settingsFeedbackSubtitle{2961};
+inline constexpr L10nKey<> settingsFeedbackTitle{2962};
+inline constexpr L10nKey<> settingsFlashcardAgain{2963};
+inline constexpr L10nKey<> settingsFlashcardAllReviewed{2964};
+inline constexpr L10nKey<> settingsFlashcardEasy{2965};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{2966}; // (sentence)
+inline constexpr L10nKey<> settingsFlashcardGood{2967};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{2968}; // (word)
+inline constexpr L10nKey<> settingsFlashcardModeClassic{2969};
+inline constexpr L10nKey<> settingsFlashcardModeSwipe{2970};
+inline constexpr L10nKey<> settingsFlashcardNothingDue{2971};
+inline constexpr L10nKey<> settingsFlashcardSessionComplete{2972};
+inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{2973}; // (reviewed, percent)
+inline constexpr L10nKey<> settingsFlashcardShowAnswer{2974};
+inline constexpr L10nKey<> settingsFlashcardShowContext{2975};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{2976};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{2977};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{2978};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{2979};
+inline constexpr L10nKey<> settingsFlashcardTapToReveal{2980};
+inline constexpr L10nKey<> settingsFlashcardTitle{2981};
+inline constexpr L10nKey<> settingsFlashcardUndo{2982};
+inline constexpr L10nKey<> settingsGesturesSection{2983};
+inline constexpr L10nKey<> settingsLanguageSystemDefault{2984};
+inline constexpr L10nKey<> settingsLanguageTitle{2985};
+inline constexpr L10nKey<> settingsNavStyleClassic{2986};
+inline constexpr L10nKey<> settingsNavStyleClassicDesc{2987};
+inline constexpr L10nKey<> settingsNavStyleFloating{2988};
+inline constexpr L10nKey<> settingsNavStyleFloatingDesc{2989};
+inline constexpr L10nKey<> settingsNavStyleSection{2990};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{2991};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{2992};
+inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{2993};
+inline constexpr L10nKey<> settingsNotificationsCoinsTitle{2994};
+inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{2995};
+inline constexpr L10nKey<> settingsNotificationsCommunityTitle{2996};
+inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{2997};
+inline constexpr L10nKey<> settingsNotificationsDownloadTitle{2998};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{2999};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{3000};
+inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{3001};
+inline constexpr L10nKey<> settingsNotificationsReminderTime{3002};
+inline constexpr L10nKey<> settingsNotificationsReminderTitle{3003};
+inline constexpr L10nKey<> settingsNotificationsSectionChannels{3004};
+inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3005};
+inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3006};
+inline constexpr L10nKey<> settingsNotificationsTitle{3007};
+inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3008};
+inline constexpr L10nKey<> settingsOpenAfterImportTitle{3009};
+inline constexpr L10nKey<> settingsPullSearchDesc{3010};
+inline constexpr L10nKey<> settingsPullSearchTitle{3011};
+inline constexpr L10nKey<> settingsRateAppSubtitle{3012};
+inline constexpr L10nKey<> settingsRateAppTitle{3013};
+inline constexpr L10nKey<> settingsRateEnjoyingTitle{3014};
+inline constexpr L10nKey<> settingsRateFeedback{3015};
+inline constexpr L10nKey<> settingsRateLoveIt{3016};
+inline constexpr L10nKey<> settingsReaderAlignJustify{3017};
+inline constexpr L10nKey<> settingsReaderAlignLeft{3018};
+inline constexpr L10nKey<> settingsReaderLineCompact{3019};
+inline constexpr L10nKey<> settingsReaderLineRelaxed{3020};
+inline constexpr L10nKey<> settingsReaderMarginNarrow{3021};
+inline constexpr L10nKey<> settingsReaderMarginWide{3022};
+inline constexpr L10nKey<> settingsReaderModePages{3023};
+inline constexpr L10nKey<> settingsReaderModeScroll{3024};
+inline constexpr L10nKey<> settingsReaderNormal{3025};
+inline constexpr L10nKey<> settingsReaderPrefsTitle{3026};
+inline constexpr L10nKey<> settingsReaderPreviewLine1{3027};
+inline constexpr L10nKey<> settingsReaderPreviewLine2{3028};
+inline constexpr L10nKey<> settingsReaderSectionAlign{3029};
+inline constexpr L10nKey<> settingsReaderSectionFont{3030};
+inline constexpr L10nKey<> settingsReaderSectionLineHeight{3031};
+inline constexpr L10nKey<> settingsReaderSectionMargin{3032};
+inline constexpr L10nKey<> settingsReaderSectionMode{3033};
+inline constexpr L10nKey<> settingsReaderSectionSize{3034};
+inline constexpr L10nKey<> settingsReaderSectionSpacing{3035};
+inline constexpr L10nKey<> settingsReaderSectionTheme{3036};
+inline constexpr L10nKey<> settingsReaderSpacingLoose{3037};
+inline constexpr L10nKey<> settingsReaderThemeAmoled{3038};
+inline constexpr L10nKey<> settingsReaderThemeEink{3039};
+inline constexpr L10nKey<> settingsReaderThemeSage{3040};
+inline constexpr L10nKey<> settingsReaderThemeSepia{3041};
+inline constexpr L10nKey<> settingsReaderThemeVoid{3042};
+inline constexpr L10nKey<> settingsReaderTitle{3043};
+inline constexpr L10nKey<> settingsReadingAsGuest{3044};
+inline constexpr L10nKey<> settingsReplayTutorialConfirm{3045};
+inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3046};
+inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3047};
+inline constexpr L10nKey<> settingsRequestFeature{3048};
+inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3049};
+inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3050};
+inline constexpr L10nKey<> settingsResumeLastReadTitle{3051};
+inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3052};
+inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3053};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3054}; // (sentence)
+inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3055};
+inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3056};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3057}; // (word)
+inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3058};
+inline constexpr L10nKey<> settingsSavedWordsSearchHint{3059};
+inline constexpr L10nKey<> settingsSectionApp{3060};
+inline constexpr L10nKey<> settingsSectionAppearance{3061};
+inline constexpr L10nKey<> settingsSectionData{3062};
+inline constexpr L10nKey<> settingsSectionPrivacy{3063};
+inline constexpr L10nKey<> settingsSectionSupport{3064};
+inline constexpr L10nKey<> settingsSectionYourReading{3065};
+inline constexpr L10nKey<> settingsSendFeedback{3066};
+inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3067};
+inline constexpr L10nKey<> settingsShareAppSubtitle{3068};
+inline constexpr L10nKey<> settingsShareAppTitle{3069};
+inline constexpr L10nKey<> settingsShortcutsAdd{3070};
+inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3071}; // (keys, action)
+inline constexpr L10nKey<> settingsShortcutsCustomised{3072};
+inline constexpr L10nKey<> settingsShortcutsFilter{3073};
+inline constexpr L10nKey<> settingsShortcutsGroupApp{3074};
+inline constexpr L10nKey<> settingsShortcutsGroupListening{3075};
+inline constexpr L10nKey<> settingsShortcutsGroupReading{3076};
+inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3077}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsNone{3078};
+inline constexpr L10nKey<> settingsShortcutsRecording{3079};
+inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3080}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReplace{3081};
+inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3082}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReset{3083};
+inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3084};
+inline constexpr L10nKey<> settingsShortcutsSubtitle{3085};
+inline constexpr L10nKey<> settingsShortcutsTitle{3086};
+inline constexpr L10nKey<> settingsShowTutorialSubtitle{3087};
+inline constexpr L10nKey<> settingsShowTutorialTitle{3088};
+inline constexpr L10nKey<> settingsSignInRegister{3089};
+inline constexpr L10nKey<> settingsSignedInSubtitle{3090};
+inline constexpr L10nKey<qint64> settingsStatsActiveDays{3091}; // (count)
+inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3092}; // (active, total)
+inline constexpr L10nKey<> settingsStatsActivity{3093};
+inline constexpr L10nKey<> settingsStatsAll{3094};
+inline constexpr L10nKey<> settingsStatsAllNovels{3095};
+inline constexpr L10nKey<> settingsStatsAllTime{3096};
+inline constexpr L10nKey<const QString &> settingsStatsBestDay{3097}; // (day)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3098}; // (chapters, time)
+inline constexpr L10nKey<> settingsStatsBooksInPeriod{3099};
+inline constexpr L10nKey<> settingsStatsBooksReadLabel{3100};
+inline constexpr L10nKey<> settingsStatsBusiestDay{3101};
+inline constexpr L10nKey<> settingsStatsCaughtUp{3102};
+inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3103}; // (chapter, total)
+inline constexpr L10nKey<qint64> settingsStatsChapterReached{3104}; // (chapter)
+inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3105}; // (count)
+inline constexpr L10nKey<> settingsStatsCurrentStreak{3106};
+inline constexpr L10nKey<> settingsStatsCustom{3107};
+inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3108}; // (change)
+inline constexpr L10nKey<> settingsStatsEveryDay{3109};
+inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3110}; // (count)
+inline constexpr L10nKey<> settingsStatsGenres{3111};
+inline constexpr L10nKey<> settingsStatsGoal{3112};
+inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3113};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3114}; // (minutes, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3115}; // (minutes)
+inline constexpr L10nKey<> settingsStatsGoalNone{3116};
+inline constexpr L10nKey<> settingsStatsGoalSet{3117};
+inline constexpr L10nKey<> settingsStatsGoalSheetBody{3118};
+inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3119};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3120}; // (chapters, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3121}; // (count)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3122}; // (days, month)
+inline constexpr L10nKey<> settingsStatsHighlightsLabel{3123};
+inline constexpr L10nKey<> settingsStatsHoursByMonth{3124};
+inline constexpr L10nKey<> settingsStatsHoursThisDevice{3125};
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3126}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3127}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3128}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3129}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3130}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3131}; // (title)
+inline constexpr L10nKey<> settingsStatsInsightDip1{3132};
+inline constexpr L10nKey<> settingsStatsInsightDip2{3133};
+inline constexpr L10nKey<> settingsStatsInsightFallback1{3134};
+inline constexpr L10nKey<> settingsStatsInsightFallback2{3135};
+inline constexpr L10nKey<> settingsStatsInsightFallback3{3136};
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3137}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3138}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3139}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3140}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3141}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3142}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3143}; // (genre)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3144}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3145}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3146}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3147}; // (count)
+inline constexpr L10nKey<> settingsStatsInsightQuiet1{3148};
+inline constexpr L10nKey<> settingsStatsInsightQuiet2{3149};
+inline constexpr L10nKey<> settingsStatsInsightQuiet3{3150};
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3151}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3152}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3153}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3154}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3155}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3156}; // (words)
+inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3157}; // (count)
+inline constexpr L10nKey<> settingsStatsLast12Months{3158};
+inline constexpr L10nKey<> settingsStatsLast30Days{3159};
+inline constexpr L10nKey<> settingsStatsLast7Days{3160};
+inline constexpr L10nKey<> settingsStatsLedeAllListened{3161};
+inline constexpr L10nKey<> settingsStatsLedeEmpty{3162};
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3163}; // (amount, days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3164}; // (amount)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3165}; // (amount, days)
+inline constexpr L10nKey<qint64> settingsStatsLedeSame{3166}; // (days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3167}; // (amount)
+inline constexpr L10nKey<> settingsStatsLess{3168};
+inline constexpr L10nKey<> settingsStatsListenLabel{3169};
+inline constexpr L10nKey<const QString &> settingsStatsListenPart{3170}; // (duration)
+inline constexpr L10nKey<> settingsStatsLongestStreak{3171};
+inline constexpr L10nKey<> settingsStatsMetricMinutes{3172};
+inline constexpr L10nKey<> settingsStatsMetricWords{3173};
+inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3174}; // (minutes)
+inline constexpr L10nKey<> settingsStatsMonth{3175};
+inline constexpr L10nKey<> settingsStatsMore{3176};
+inline constexpr L10nKey<> settingsStatsPace{3177};
+inline constexpr L10nKey<qint64> settingsStatsPaceValue{3178}; // (wpm)
+inline constexpr L10nKey<> settingsStatsPeakHours{3179};
+inline constexpr L10nKey<> settingsStatsReadLabel{3180};
+inline constexpr L10nKey<const QString &> settingsStatsReadPart{3181}; // (duration)
+inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3182}; // (days)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3183}; // (time, books)
+inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3184}; // (year)
+inline constexpr L10nKey<> settingsStatsRecapEmpty{3185};
+inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3186}; // (top, others)
+inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3187}; // (genre)
+inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3188};
+inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3189};
+inline constexpr L10nKey<> settingsStatsRecapNext{3190};
+inline constexpr L10nKey<> settingsStatsRecapPrevious{3191};
+inline constexpr L10nKey<> settingsStatsRecapShare{3192};
+inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3193}; // (days, start, end)
+inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3194};
+inline constexpr L10nKey<> settingsStatsRecapTapHint{3195};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3196};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3197};
+inline constexpr L10nKey<> settingsStatsRecapTogether{3198};
+inline constexpr L10nKey<> settingsStatsRecapTopBook{3199};
+inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3200};
+inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3201}; // (percent, hours)
+inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3202};
+inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3203};
+inline constexpr L10nKey<> settingsStatsRecapWhenNight{3204};
+inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3205};
+inline constexpr L10nKey<> settingsStatsRhythm{3206};
+inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3207}; // (hours)
+inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3208};
+inline constexpr L10nKey<> settingsStatsShareFinished{3209};
+inline constexpr L10nKey<> settingsStatsShareHours{3210};
+inline constexpr L10nKey<> settingsStatsShareHoursRead{3211};
+inline constexpr L10nKey<> settingsStatsShareInProgress{3212};
+inline constexpr L10nKey<> settingsStatsShareMin{3213};
+inline constexpr L10nKey<> settingsStatsShareMostRead{3214};
+inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3215};
+inline constexpr L10nKey<> settingsStatsSharePreparing{3216};
+inline constexpr L10nKey<> settingsStatsShareReadingRecap{3217};
+inline constexpr L10nKey<> settingsStatsShareRecapChip{3218};
+inline constexpr L10nKey<> settingsStatsShareShareImage{3219};
+inline constexpr L10nKey<> settingsStatsShareStreakLabel{3220};
+inline constexpr L10nKey<> settingsStatsShareTitle{3221};
+inline constexpr L10nKey<> settingsStatsShareWords{3222};
+inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3223}; // (timeframe)
+inline constexpr L10nKey<qint64> settingsStatsStreakDays{3224}; // (count)
+inline constexpr L10nKey<> settingsStatsTimeLabel{3225};
+inline constexpr L10nKey<> settingsStatsTitle{3226};
+inline constexpr L10nKey<> settingsStatsWeek{3227};
+inline constexpr L10nKey<> settingsStatsWordsReadLabel{3228};
+inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3229};
+inline constexpr L10nKey<> settingsStatsYear{3230};
+inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3231}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3232}; // (language)
+inline constexpr L10nKey<const QString &> settingsStorageAiSize{3233}; // (size)
+inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3234};
+inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3235};
+inline constexpr L10nKey<qint64> settingsStorageBookCount{3236}; // (count)
+inline constexpr L10nKey<> settingsStorageCacheBadge{3237};
+inline constexpr L10nKey<> settingsStorageCacheCleared{3238};
+inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3239}; // (summary)
+inline constexpr L10nKey<> settingsStorageClear{3240};
+inline constexpr L10nKey<> settingsStorageClearAll{3241};
+inline constexpr L10nKey<> settingsStorageClearAllBody{3242};
+inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3243};
+inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3244};
+inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3245}; // (size)
+inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3246}; // (size)
+inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3247};
+inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3248}; // (name)
+inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3249}; // (count, size)
+inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3250}; // (size)
+inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3251};
+inline constexpr L10nKey<> settingsStorageEmptySubtitle{3252};
+inline constexpr L10nKey<> settingsStorageEmptyTitle{3253};
+inline constexpr L10nKey<qint64> settingsStorageFileCount{3254}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageFreed{3255}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageImageCount{3256}; // (count)
+inline constexpr L10nKey<> settingsStorageNothingCached{3257};
+inline constexpr L10nKey<qint64> settingsStorageNovelCount{3258}; // (count)
+inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3259};
+inline constexpr L10nKey<> settingsStoragePullToRetry{3260};
+inline constexpr L10nKey<> settingsStorageReadError{3261};
+inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3262}; // (name)
+inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3263}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageSectionCount{3264}; // (count)
+inline constexpr L10nKey<> settingsStorageSegmentImages{3265};
+inline constexpr L10nKey<> settingsStorageSegmentTemp{3266};
+inline constexpr L10nKey<> settingsStorageTitle{3267};
+inline constexpr L10nKey<> settingsSwipeTabsDesc{3268};
+inline constexpr L10nKey<> settingsSwipeTabsTitle{3269};
+inline constexpr L10nKey<> settingsTabBarChangeAction{3270};
+inline constexpr L10nKey<> settingsTabBarCustomize{3271};
+inline constexpr L10nKey<> settingsTabBarIntro{3272};
+inline constexpr L10nKey<> settingsTabBarLongPressTip{3273};
+inline constexpr L10nKey<> settingsTabBarSecondSlot{3274};
+inline constexpr L10nKey<> settingsTabBarSwaps{3275};
+inline constexpr L10nKey<> settingsTabBarThirdSlot{3276};
+inline constexpr L10nKey<> settingsTabBarTitle{3277};
+inline constexpr L10nKey<> settingsThemeDark{3278};
+inline constexpr L10nKey<> settingsThemeLight{3279};
+inline constexpr L10nKey<> settingsTitle{3280};
+inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3281}; // (voice)
+inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3282};
+inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3283};
+inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3284};
+inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3285};
+inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3286};
+inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3287};
+inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3288};
+inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3289};
+inline constexpr L10nKey<> settingsTtsFilterAddRule{3290};
+inline constexpr L10nKey<> settingsTtsFilterEmpty{3291};
+inline constexpr L10nKey<> settingsTtsFilterExplainer{3292};
+inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3293}; // (query)
+inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3294}; // (total)
+inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3295}; // (shown, total)
+inline constexpr L10nKey<> settingsTtsFilterTitle{3296};
+inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3297};
+inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3298};
+inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3299};
+inline constexpr L10nKey<> settingsTtsFooter{3300};
+inline constexpr L10nKey<> settingsTtsManageVoices{3301};
+inline constexpr L10nKey<> settingsTtsNoActiveVoice{3302};
+inline constexpr L10nKey<> settingsTtsNoReplacementRules{3303};
+inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3304};
+inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3305};
+inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3306};
+inline constexpr L10nKey<> settingsTtsPrefsTitle{3307};
+inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3308};
+inline constexpr L10nKey<> settingsTtsReadTitleTitle{3309};
+inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3310}; // (active, total)
+inline constexpr L10nKey<> settingsTtsSectionEngine{3311};
+inline constexpr L10nKey<> settingsTtsSectionPlayback{3312};
+inline constexpr L10nKey<> settingsTtsSectionPronunciation{3313};
+inline constexpr L10nKey<> settingsTtsSectionSpeed{3314};
+inline constexpr L10nKey<> settingsTtsTapManageToDownload{3315};
+inline constexpr L10nKey<> settingsTtsTapManageToPick{3316};
+inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3317};
+inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3318};
+inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3319};
+inline constexpr L10nKey<> settingsTtsTitle{3320};
+inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3321};
+inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3322};
+inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3323}; // (version)
+inline constexpr L10nKey<> settingsVocabMasteredNote{3324};
+inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3325};
+inline constexpr L10nKey<> settingsVocabMasteryLearning{3326};
+inline constexpr L10nKey<> settingsVocabMasteryMastered{3327};
+inline constexpr L10nKey<> settingsVocabMasteryNew{3328};
+inline constexpr L10nKey<const QString &> settingsVocabNextReview{3329}; // (date)
+inline constexpr L10nKey<> settingsVocabResetProgress{3330};
+inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3331}; // (reviews, percent)
+inline constexpr L10nKey<> settingsVocabTextSize{3332};
+inline constexpr L10nKey<> settingsVocabTextSizePreview{3333};
+inline constexpr L10nKey<> settingsVocabularySubtitle{3334};
+inline constexpr L10nKey<> settingsVocabularyTitle{3335};
+inline constexpr L10nKey<> settingsWhatsNewSubtitle{3336};
+inline constexpr L10nKey<> settingsWhatsNewTitle{3337};
+inline constexpr L10nKey<> settingsWifiOnlySubtitle{3338};
+inline constexpr L10nKey<> settingsWifiOnlyTitle{3339};
 
 } // namespace L10n

@@ -10,17 +10,17 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3337}; // (title)
-inline constexpr L10nKey<> shelfPickAnother{3338};
-inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3339}; // (chapter, total)
-inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3340}; // (count)
-inline constexpr L10nKey<> shelfPickContinueReading{3341};
-inline constexpr L10nKey<> shelfPickEyebrow{3342};
-inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3343}; // (shelf)
-inline constexpr L10nKey<> shelfPickNotStarted{3344};
-inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3345}; // (title)
-inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3346}; // (part, total)
-inline constexpr L10nKey<> shelfPickStartReading{3347};
-inline constexpr L10nKey<> shelfPickTitle{3348};
+inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3341}; // (title)
+inline constexpr L10nKey<> shelfPickAnother{3342};
+inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3343}; // (chapter, total)
+inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3344}; // (count)
+inline constexpr L10nKey<> shelfPickContinueReading{3345};
+inline constexpr L10nKey<> shelfPickEyebrow{3346};
+inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3347}; // (shelf)
+inline constexpr L10nKey<> shelfPickNotStarted{3348};
+inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3349}; // (title)
+inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3350}; // (part, total)
+inline constexpr L10nKey<> shelfPickStartReading{3351};
+inline constexpr L10nKey<> shelfPickTitle{3352};
 
 } // namespace L10n

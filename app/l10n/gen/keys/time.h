@@ -8,11 +8,11 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> timeDaysShort{3534}; // (days)
-inline constexpr L10nKey<qint64> timeHoursShort{3535}; // (hours)
-inline constexpr L10nKey<qint64> timeMinutesShort{3536}; // (minutes)
-inline constexpr L10nKey<qint64> timeMonthsShort{3537}; // (count)
-inline constexpr L10nKey<> timeNow{3538};
-inline constexpr L10nKey<qint64> timeYearsShort{3539}; // (count)
+inline constexpr L10nKey<qint64> timeDaysShort{3538}; // (days)
+inline constexpr L10nKey<qint64> timeHoursShort{3539}; // (hours)
+inline constexpr L10nKey<qint64> timeMinutesShort{3540}; // (minutes)
+inline constexpr L10nKey<qint64> timeMonthsShort{3541}; // (count)
+inline constexpr L10nKey<> timeNow{3542};
+inline constexpr L10nKey<qint64> timeYearsShort{3543}; // (count)
 
 } // namespace L10n
