@@ -3,6 +3,10 @@
 // (the chapter drawer, a stored bookmark through the real bookmark sheet, speech, the display panel, the real
 // comments sheet, the download sheet and the other areas' handlers), and a failed load turns them off again.
 #include "core/network/http_client.h"
+#include "core/storage/chapter_storage.h"
+#include "features/reader/presentation/providers/reader_notifier.h"
+#include "features/reader/surfaces/continuous/continuous_reader_column.h"
+#include "features/reader/surfaces/selection/reader_selection_scope.h"
 #include "core/network/realtime_client.h"
 #include "features/comments/data/comments_repository.h"
 #include "features/comments/presentation/comment_quick_links.h"
@@ -131,10 +135,15 @@ struct Screen {
     std::unique_ptr<QObject> root;
     QQuickItem *item = nullptr;
 
-    Screen(Stage &stage, const QString &mode, const QList<ReaderAction> &actions)
+    // Over `other` (and its route) in place of the fake session when given.
+    Screen(Stage &stage, const QString &mode, const QList<ReaderAction> &actions,
+           std::shared_ptr<ReaderScreenSession> other = {}, const QVariantMap &args = {{"novelKey", "n1"}, {"index", 2}})
     {
         window.resize(1000, 820);
-        controller->setSession(session);
+        if (other)
+            controller->setSession(other);
+        else
+            controller->setSession(session);
         controller->setSpeech(&stage.speech);
         controller->setWakeLock(&stage.lock);
         ReaderPrefs prefs;
@@ -148,7 +157,7 @@ struct Screen {
         item = qobject_cast<QQuickItem *>(root.get());
         item->setParentItem(window.contentItem());
         item->setSize(QSizeF(1000, 820));
-        item->setProperty("args", QVariantMap{{"novelKey", "n1"}, {"index", 2}});
+        item->setProperty("args", args);
         window.show();
         session->content = chapterText();
     }
@@ -395,4 +404,65 @@ TEST(ReaderBarActions, ALocalNovelOffersNoCommentsOrDownload)
     controller.setArgs({{"novelKey", "n1"}, {"index", 0}});
     EXPECT_TRUE(controller.availableReaderActions().contains("comments"));
     EXPECT_TRUE(controller.availableReaderActions().contains("download"));
+}
+
+// A highlight made in the second chapter of the continuous column, while the reader state still names the first
+// as current, stores the words of the second chapter as its snippet (the real reader state over stored chapters).
+TEST(ReaderBarActions, AHighlightInTheColumnsSecondChapterQuotesThatChapter)
+{
+    Stage stage;
+    ASSERT_TRUE(stage.component.isReady()) << stage.component.errorString().toStdString();
+    ChapterStorage::setRootForTests(stage.data.filePath("chapters"));
+    runTask(ChapterStorage::init());
+    const auto exec = [](const QString &sql, const QList<SqlValue> &args = {}) {
+        runTask(DatabaseService::instance().db().execute(sql, args));
+    };
+    exec("INSERT INTO novels (novel_key, title, author, chapter_count, added_at, last_read_at) VALUES ('veyl', 'Veyl', 'A', 2, 0, 0)");
+    const QString second = QStringLiteral("The ferryman lit his lantern at the far bank.\n")
+                           + QStringLiteral("Fog lay on the water like wool.\n").repeated(40).trimmed();
+    for (const auto &[idx, body] : QList<std::pair<int, QString>>{{0, QStringLiteral("A short first chapter.")}, {1, second}}) {
+        const QString path = runTask(ChapterStorage::write("veyl", idx, body));
+        exec("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) VALUES ('veyl', ?, ?, ?, 1, 0)",
+             {qint64(idx), QStringLiteral("Chapter %1").arg(idx + 1), path});
+    }
+    auto notifier = std::make_shared<ReaderNotifier>(QStringLiteral("veyl"), 0);
+    runTask(notifier->settled());
+    ASSERT_EQ(notifier->status(), ReaderNotifier::Status::data) << notifier->errorMessage().toStdString();
+
+    Screen screen(stage, QStringLiteral("continuous"), {ReaderAction::display}, std::make_shared<NotifierReaderSession>(notifier),
+                  {{"novelKey", "veyl"}, {"index", 0}});
+    ASSERT_TRUE(screen.root);
+    QQuickItem *chooser = screen.root->findChild<QQuickItem *>(QStringLiteral("surfaceChooser"));
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->property("surface").value<QQuickItem *>() != nullptr; }, 5000));
+    auto *surface = chooser->property("surface").value<QQuickItem *>();
+    auto *column = surface->property("column").value<ContinuousReaderColumn *>();
+    auto *scope = surface->property("selectionScope").value<ReaderSelectionScope *>();
+    ASSERT_TRUE(column && scope);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column->blockCount() == 1; }, 5000));
+    column->scrollTo(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column->blockCount() == 2; }, 5000));
+    QTest::qWait(200);
+    ASSERT_EQ(notifier->state()->chapterIdx, 0) << "the first chapter is still the current one";
+
+    // "lantern" in the second chapter's first paragraph, chosen with a colour.
+    const ContinuousBlock &block = column->blocks().at(1);
+    ASSERT_EQ(block.chapterIdx, 1);
+    const int at = block.content.indexOf(QStringLiteral("lantern"));
+    ASSERT_GE(at, 0);
+    const ParagraphSlice &slice = block.slices.first();
+    scope->selectRange(1, slice.start, at - slice.start, 1, slice.start, at - slice.start + 7);
+    scope->pickColor(QStringLiteral("gold"));
+    QList<SqlRow> rows;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        rows = runTask(DatabaseService::instance().db().select(
+            QStringLiteral("SELECT chapter_idx, start_offset, end_offset, snippet FROM highlights WHERE novel_key = 'veyl'")));
+        return !rows.isEmpty();
+    }, 3000));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(std::get<qint64>(rows.first().values().at(0)), 1);
+    EXPECT_EQ(std::get<qint64>(rows.first().values().at(1)), at);
+    EXPECT_EQ(std::get<qint64>(rows.first().values().at(2)), at + 7);
+    EXPECT_EQ(std::get<QString>(rows.first().values().at(3)), "lantern");
+    ChapterStorage::setRootForTests(QString());
 }
