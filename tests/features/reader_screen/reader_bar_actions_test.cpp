@@ -62,6 +62,8 @@ struct Stage {
     std::unique_ptr<RealtimeClient> realtime;
     QQmlEngine engine;
     QQmlComponent component{&engine};
+    // The screen inside the side strip, which then carries the buttons.
+    QQmlComponent stripHost{&engine};
     ReaderSpeech speech;
     NullWakeLock lock;
     QList<ReaderSpeech::StartRequest> started;
@@ -107,6 +109,7 @@ struct Stage {
         };
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         component.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderScreen.qml")));
+        stripHost.setData(kScreenInStripQml, QUrl());
     }
     ~Stage()
     {
@@ -127,8 +130,9 @@ struct Stage {
 };
 
 // The screen over a fresh controller in a 1000 × 820 window, on the route to chapter 3 of "n1", with the bar
-// holding `actions`.
+// holding `actions` (or inside the side strip).
 struct Screen {
+    bool inStrip = false;
     QQuickWindow window;
     std::shared_ptr<FakeReaderSession> session = std::make_shared<FakeReaderSession>();
     ReaderScreenController *controller = new ReaderScreenController;
@@ -137,7 +141,9 @@ struct Screen {
 
     // Over `other` (and its route) in place of the fake session when given.
     Screen(Stage &stage, const QString &mode, const QList<ReaderAction> &actions,
-           std::shared_ptr<ReaderScreenSession> other = {}, const QVariantMap &args = {{"novelKey", "n1"}, {"index", 2}})
+           std::shared_ptr<ReaderScreenSession> other = {}, const QVariantMap &args = {{"novelKey", "n1"}, {"index", 2}},
+           bool strip = false)
+        : inStrip(strip)
     {
         window.resize(1000, 820);
         if (other)
@@ -150,7 +156,8 @@ struct Screen {
         prefs.scrollMode = mode;
         prefs.visibleReaderActions = actions;
         controller->setPrefs(prefs);
-        root.reset(stage.component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(controller)}}));
+        QQmlComponent &made = strip ? stage.stripHost : stage.component;
+        root.reset(made.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue<QObject *>(controller)}}));
         if (!root)
             return;
         controller->setParent(root.get());
@@ -162,13 +169,16 @@ struct Screen {
         session->content = chapterText();
     }
 
-    // The button of an action on the bottom bar (its look and its input), or null.
+    // The item a click on an action lands on: its slot on the bottom bar, or its button in the strip; null
+    // when it is not shown.
     QQuickItem *slot(const QString &action) const
     {
-        return findItemByName(item, QStringLiteral("readerAction-") + action);
+        return findItemByName(item, (inStrip ? QStringLiteral("strip-") : QStringLiteral("readerAction-")) + action);
     }
     static QQuickItem *look(QQuickItem *slot)
     {
+        if (slot && slot->property("usable").isValid())
+            return slot;
         for (QQuickItem *child : slot->childItems())
             if (child->property("usable").isValid())
                 return child;
@@ -186,7 +196,7 @@ struct Screen {
     // Closes the screen's panels and every sheet opened over it (each is made as a child of the screen).
     void closePanels()
     {
-        QMetaObject::invokeMethod(root.get(), "closeAllPanels");
+        QMetaObject::invokeMethod(findItemByName(item, QStringLiteral("readerScreen")), "closeAllPanels");
         for (QObject *o : root->findChildren<QObject *>())
             if (o->inherits("QQuickPopup") && o->property("visible").toBool())
                 QMetaObject::invokeMethod(o, "close");
@@ -204,7 +214,8 @@ struct Screen {
         closePanels();
         controller->showToolbars();
         QQuickItem *button = slot(action);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shownOnScreen(button) && controller->barsVisible(); }, 2000)) << action.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button && shownOnScreen(button) && (inStrip || controller->barsVisible()); }, 2000))
+            << action.toStdString();
         QTest::qWait(300); // the bars' slide in
         QTest::mouseClick(&window, Qt::LeftButton, {}, button->mapToScene({button->width() / 2, button->height() / 2}).toPoint());
     }
@@ -247,6 +258,65 @@ QQuickItem *downloadSheet(QQuickWindow &window)
 
 } // namespace
 
+// Clicks an action and checks it did what it stands for (and that its key does the same).
+static void clickAndCheck(Stage &stage, Screen &screen, const QString &a, const std::string &what)
+{
+    stage.ran.clear();
+    screen.click(a);
+    if (a == QLatin1String("toc")) {
+        EXPECT_TRUE(drawerOpened(screen.root.get())) << what;
+        screen.closePanels();
+        EXPECT_TRUE(screen.controller->runShortcut(QStringLiteral("contents")));
+        EXPECT_TRUE(drawerOpened(screen.root.get())) << what << " (key)";
+    } else if (a == QLatin1String("display")) {
+        EXPECT_TRUE(settingsShown(screen.root.get())) << what;
+        screen.closePanels();
+        EXPECT_TRUE(screen.controller->runShortcut(QStringLiteral("displayOptions")));
+        EXPECT_TRUE(settingsShown(screen.root.get())) << what << " (key)";
+    } else if (a == QLatin1String("tts")) {
+        // Speech starts on this chapter; the button turns into the listening one and stops it.
+        ASSERT_EQ(stage.started.size(), 1) << what;
+        EXPECT_EQ(stage.started.first().chapterIdx, 2);
+        EXPECT_EQ(stage.started.first().familyKey, "n1");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.look(screen.slot(a))->property("label").toString() == QLatin1String("Listening"); }, 1000)) << what;
+        const int stops = stage.stops;
+        screen.click(a);
+        EXPECT_EQ(stage.stops, stops + 1) << what;
+        EXPECT_EQ(screen.look(screen.slot(a))->property("label").toString(), "Listen");
+        screen.controller->runShortcut(QStringLiteral("toggleTts"));
+        EXPECT_EQ(stage.started.size(), 2) << what << " (key)";
+        screen.controller->runShortcut(QStringLiteral("toggleTts"));
+    } else if (a == QLatin1String("bookmark")) {
+        // The bookmark sheet of this chapter, and its button stores the place.
+        QQuickItem *add = waitForShownItem(&screen.window, QStringLiteral("addBookmarkHere"));
+        ASSERT_NE(add, nullptr) << what;
+        const qint64 before = stage.bookmarks();
+        QTest::mouseClick(&screen.window, Qt::LeftButton, {}, add->mapToScene({add->width() / 2, add->height() / 2}).toPoint());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stage.bookmarks() == before + 1; }, 2000)) << what;
+    } else if (a == QLatin1String("comments")) {
+        EXPECT_NE(waitForShownItem(&screen.window, QStringLiteral("chapterCommentsSheet")), nullptr) << what;
+    } else if (a == QLatin1String("download")) {
+        QQuickItem *sheet = downloadSheet(screen.window);
+        ASSERT_NE(sheet, nullptr) << what;
+        EXPECT_EQ(sheet->property("chapterCount").toInt(), 250);
+        EXPECT_EQ(sheet->property("fromChapter").toInt(), 3);
+    } else {
+        // Another area's sheet: its handler ran once for this chapter (terms through the term rules').
+        const QString hook = a == QLatin1String("terms") ? QStringLiteral("termRules") : a;
+        QTest::qWait(100);
+        ASSERT_EQ(stage.ran.size(), 1) << what;
+        EXPECT_EQ(stage.ran.first().first, hook) << what;
+        EXPECT_EQ(stage.ran.first().second.value("chapterIdx").toInt(), 2) << what;
+        EXPECT_EQ(stage.ran.first().second.value("familyKey").toString(), "n1") << what;
+        if (a == QLatin1String("search") || a == QLatin1String("rsvp")) {
+            stage.ran.clear();
+            EXPECT_TRUE(screen.controller->runShortcut(a == QLatin1String("search") ? QStringLiteral("findInBook")
+                                                                                   : QStringLiteral("speedRead")));
+            EXPECT_EQ(stage.ran.size(), 1) << what << " (key)";
+        }
+    }
+}
+
 TEST(ReaderBarActions, EveryActionFollowsTheChapterAndDoesWhatItsKeyDoes)
 {
     Stage stage;
@@ -283,63 +353,8 @@ TEST(ReaderBarActions, EveryActionFollowsTheChapterAndDoesWhatItsKeyDoes)
                 EXPECT_TRUE(screen.drawnOn(a)) << where << " " << a.toStdString();
                 EXPECT_EQ(screen.reason(a), "") << where << " " << a.toStdString();
             }
-            for (const QString &a : keys) {
-                const std::string what = where + " " + a.toStdString();
-                stage.ran.clear();
-                screen.click(a);
-                if (a == QLatin1String("toc")) {
-                    EXPECT_TRUE(drawerOpened(screen.root.get())) << what;
-                    screen.closePanels();
-                    EXPECT_TRUE(screen.controller->runShortcut(QStringLiteral("contents")));
-                    EXPECT_TRUE(drawerOpened(screen.root.get())) << what << " (key)";
-                } else if (a == QLatin1String("display")) {
-                    EXPECT_TRUE(settingsShown(screen.root.get())) << what;
-                    screen.closePanels();
-                    EXPECT_TRUE(screen.controller->runShortcut(QStringLiteral("displayOptions")));
-                    EXPECT_TRUE(settingsShown(screen.root.get())) << what << " (key)";
-                } else if (a == QLatin1String("tts")) {
-                    // Speech starts on this chapter; the button turns into the listening one and stops it.
-                    ASSERT_EQ(stage.started.size(), 1) << what;
-                    EXPECT_EQ(stage.started.first().chapterIdx, 2);
-                    EXPECT_EQ(stage.started.first().familyKey, "n1");
-                    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.look(screen.slot(a))->property("label").toString() == QLatin1String("Listening"); }, 1000)) << what;
-                    const int stops = stage.stops;
-                    screen.click(a);
-                    EXPECT_EQ(stage.stops, stops + 1) << what;
-                    EXPECT_EQ(screen.look(screen.slot(a))->property("label").toString(), "Listen");
-                    screen.controller->runShortcut(QStringLiteral("toggleTts"));
-                    EXPECT_EQ(stage.started.size(), 2) << what << " (key)";
-                    screen.controller->runShortcut(QStringLiteral("toggleTts"));
-                } else if (a == QLatin1String("bookmark")) {
-                    // The bookmark sheet of this chapter, and its button stores the place.
-                    QQuickItem *add = waitForShownItem(&screen.window, QStringLiteral("addBookmarkHere"));
-                    ASSERT_NE(add, nullptr) << what;
-                    const qint64 before = stage.bookmarks();
-                    QTest::mouseClick(&screen.window, Qt::LeftButton, {}, add->mapToScene({add->width() / 2, add->height() / 2}).toPoint());
-                    EXPECT_TRUE(QTest::qWaitFor([&] { return stage.bookmarks() == before + 1; }, 2000)) << what;
-                } else if (a == QLatin1String("comments")) {
-                    EXPECT_NE(waitForShownItem(&screen.window, QStringLiteral("chapterCommentsSheet")), nullptr) << what;
-                } else if (a == QLatin1String("download")) {
-                    QQuickItem *sheet = downloadSheet(screen.window);
-                    ASSERT_NE(sheet, nullptr) << what;
-                    EXPECT_EQ(sheet->property("chapterCount").toInt(), 250);
-                    EXPECT_EQ(sheet->property("fromChapter").toInt(), 3);
-                } else {
-                    // Another area's sheet: its handler ran once for this chapter (terms through the term rules').
-                    const QString hook = a == QLatin1String("terms") ? QStringLiteral("termRules") : a;
-                    QTest::qWait(100);
-                    ASSERT_EQ(stage.ran.size(), 1) << what;
-                    EXPECT_EQ(stage.ran.first().first, hook) << what;
-                    EXPECT_EQ(stage.ran.first().second.value("chapterIdx").toInt(), 2) << what;
-                    EXPECT_EQ(stage.ran.first().second.value("familyKey").toString(), "n1") << what;
-                    if (a == QLatin1String("search") || a == QLatin1String("rsvp")) {
-                        stage.ran.clear();
-                        EXPECT_TRUE(screen.controller->runShortcut(a == QLatin1String("search") ? QStringLiteral("findInBook")
-                                                                                               : QStringLiteral("speedRead")));
-                        EXPECT_EQ(stage.ran.size(), 1) << what << " (key)";
-                    }
-                }
-            }
+            for (const QString &a : keys)
+                clickAndCheck(stage, screen, a, where + " " + a.toStdString());
             screen.closePanels();
 
             // The top bar carries the utilities the bottom bar does not: shown once the chapter has loaded, and
@@ -390,6 +405,29 @@ TEST(ReaderBarActions, EveryActionFollowsTheChapterAndDoesWhatItsKeyDoes)
     qInstallMessageHandler(g_previous);
     EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
     g_warnings.clear();
+}
+
+// Inside the side strip the strip's buttons do the same: none before the chapter, each on once it has loaded and
+// doing what it stands for, the utilities among them.
+TEST(ReaderBarActions, TheSideStripsButtonsDoWhatTheyStandFor)
+{
+    Stage stage;
+    ASSERT_TRUE(stage.stripHost.isReady()) << stage.stripHost.errorString().toStdString();
+    using A = ReaderAction;
+    Screen screen(stage, QStringLiteral("paginated"), {A::bookmark, A::comments, A::tts, A::toc, A::display}, {},
+                  {{"novelKey", "n1"}, {"index", 2}}, true);
+    ASSERT_TRUE(screen.root);
+    screen.window.resize(420, 820);
+    screen.item->setSize(QSizeF(420, 820));
+    QTest::qWait(200);
+    EXPECT_EQ(screen.slot("bookmark"), nullptr) << "no chapter yet";
+    screen.session->showChapter(2, false, 250, QStringLiteral("The Ferryman of Veyl"));
+    QTest::qWait(300);
+    for (const QString a : {"bookmark", "comments", "tts", "toc", "display", "search"}) {
+        EXPECT_TRUE(screen.drawnOn(a)) << a.toStdString();
+        clickAndCheck(stage, screen, a, "strip " + a.toStdString());
+    }
+    screen.closePanels();
 }
 
 // A local novel has no community comments and nothing to download: neither action is offered, and the bar
