@@ -521,9 +521,14 @@ TEST_F(ReaderStateTest, HighlightsOfTheOpenChapter)
     ASSERT_EQ(reader->state()->highlights.size(), 1);
     EXPECT_EQ(reader->state()->highlights.first().snippet, "text of 1"); // offsets clamped for the snippet only
     EXPECT_EQ(reader->state()->highlights.first().endOffset, 500);
-    runTask(reader->addHighlight(2, 0, 4, "gold"));
+    // A selection in a chapter the continuous column shows below the open one quotes that chapter's stored
+    // text; one whose text is not stored keeps an empty snippet.
+    open("n", 2); // stores chapter 2
+    runTask(reader->addHighlight(2, 5, 9, "gold"));
     EXPECT_EQ(reader->state()->highlights.size(), 1);
-    EXPECT_EQ(std::get<QString>(select("SELECT snippet FROM highlights WHERE chapter_idx = 2").first().values().at(0)), "");
+    EXPECT_EQ(std::get<QString>(select("SELECT snippet FROM highlights WHERE chapter_idx = 2").first().values().at(0)), "of 2");
+    runTask(reader->addHighlight(30, 0, 4, "gold"));
+    EXPECT_EQ(std::get<QString>(select("SELECT snippet FROM highlights WHERE chapter_idx = 30").first().values().at(0)), "");
 
     // A row of another text revision is never drawn, even after a change refreshes the list.
     exec("INSERT INTO highlights (novel_key, chapter_idx, start_offset, end_offset, color, created_at, snippet, uuid, "

@@ -45,6 +45,19 @@ inline void openPrefs(ScopedAppScope &scope)
     scope.scope().set<ReaderPrefsNotifier>(std::move(notifier));
 }
 
+// The reader screen inside a side strip 64 px wide, given `controller` and `args`.
+inline constexpr const char kScreenInStripQml[] = R"(
+    import QtQuick
+    import VelmoraComponentsImpl
+    import Velmora.Reader.Screen
+    SideStripScope {
+        id: strip
+        property var controller
+        property var args
+        stripWidth: 64
+        ReaderScreen { anchors.fill: parent; controller: strip.controller; args: strip.args }
+    })";
+
 struct NullWakeLock final : ReaderWakeLock {
     void acquire(const void *) override {}
     void release(const void *) override {}

@@ -966,18 +966,7 @@ TEST(ReaderScreenView, TheSideStripCarriesTheButtons)
     const QString outDir = qEnvironmentVariable("VELMORA_READER_SHOTS");
     g_previous = qInstallMessageHandler(collectWarnings);
     QQmlComponent host(&engine);
-    host.setData(R"(
-        import QtQuick
-        import VelmoraComponentsImpl
-        import Velmora.Reader.Screen
-        SideStripScope {
-            id: strip
-            property var controller
-            property var args
-            stripWidth: 64
-            ReaderScreen { anchors.fill: parent; controller: strip.controller; args: strip.args }
-        })",
-                 QUrl());
+    host.setData(kScreenInStripQml, QUrl());
     ASSERT_TRUE(host.isReady()) << host.errorString().toStdString();
 
     for (const auto &[theme, height] : QList<std::pair<QString, int>>{{"sepia", 820}, {"dark", 420}}) {

@@ -7,10 +7,11 @@ import Velmora.Downloads
 // sheet's content takes its arguments from here when it is made.
 QtObject {
     id: sheets
-    // By file, beside this one: this toolkit's createComponent takes no module and type name.
-    readonly property Component downloadContent: Qt.createComponent("DownloadSheetContent.qml")
-    readonly property Component autoContent: Qt.createComponent("AutoDownloadSheetContent.qml")
-    readonly property Component epubContent: Qt.createComponent("EpubExportSheetContent.qml")
+    // By file, beside this one: this toolkit's createComponent takes no module and type name. Each is a child
+    // of this singleton: a component only the script engine owns is collected under the property holding it.
+    readonly property Component downloadContent: Qt.createComponent("DownloadSheetContent.qml", Component.PreferSynchronous, sheets)
+    readonly property Component autoContent: Qt.createComponent("AutoDownloadSheetContent.qml", Component.PreferSynchronous, sheets)
+    readonly property Component epubContent: Qt.createComponent("EpubExportSheetContent.qml", Component.PreferSynchronous, sheets)
     function open(context, component, args) {
         DownloadSheetRules.setPendingArgs(args)
         return Sheets.showAdaptiveSheet(context, component, { isScrollControlled: true })

@@ -151,6 +151,11 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
     connect(&ReaderFetchSignals::instance(), &ReaderFetchSignals::byoPhaseChanged, this,
             &ReaderScreenController::byoPhaseChanged);
     connect(this, &ReaderScreenController::chapterChanged, this, &ReaderScreenController::metricChanged);
+    // What the bar actions can do follows the chapter, the route and the handlers other areas install.
+    connect(this, &ReaderScreenController::chapterChanged, this, &ReaderScreenController::readerActionsChanged);
+    connect(this, &ReaderScreenController::argsChanged, this, &ReaderScreenController::readerActionsChanged);
+    connect(&ReaderScreenHooks::instance(), &ReaderScreenHooks::actionsChanged, this,
+            &ReaderScreenController::readerActionsChanged);
 
     connect(this, &ReaderScreenController::progressChanged, this, &ReaderScreenController::metricChanged);
     connect(this, &ReaderScreenController::prefsChanged, this, [this] {
@@ -861,9 +866,7 @@ bool ReaderScreenController::runShortcut(const QString &action)
     } else if (action == QLatin1String("previousChapter")) {
         goToAdjacentChapter(false);
     } else if (action == QLatin1String("findInBook")) {
-        if (!loaded)
-            return false;
-        runAction(QStringLiteral("search"));
+        return runReaderAction(QStringLiteral("search"));
     } else if (action == QLatin1String("goToChapter")) {
         if (!loaded)
             return false;
@@ -890,7 +893,7 @@ bool ReaderScreenController::runShortcut(const QString &action)
     } else if (action == QLatin1String("toggleTts")) {
         speak();
     } else if (action == QLatin1String("speedRead")) {
-        return runAction(QStringLiteral("rsvp"));
+        return runReaderAction(QStringLiteral("rsvp"));
     } else {
         return false;
     }
@@ -2201,7 +2204,8 @@ QList<ReaderAction> ReaderScreenController::offeredReaderActions() const
     for (const ReaderAction a : {ReaderAction::bookmark, ReaderAction::comments, ReaderAction::ai, ReaderAction::download,
                                  ReaderAction::tts, ReaderAction::toc, ReaderAction::terms, ReaderAction::ambience,
                                  ReaderAction::search, ReaderAction::story, ReaderAction::rsvp, ReaderAction::display}) {
-        if (isBook() && (a == ReaderAction::comments || a == ReaderAction::download))
+        // A book or a local novel has no community comments and nothing to download.
+        if ((isBook() || isLocalNovel(m_novelKey)) && (a == ReaderAction::comments || a == ReaderAction::download))
             continue;
         out << a;
     }
@@ -2234,17 +2238,54 @@ void ReaderScreenController::showPlace(int chapterIdx, int offset)
     m_session->jumpToHighlight(chapterIdx, offset, false);
 }
 
+namespace {
+
+// The handler another area installs for a bar action (its own name where the two differ).
+QString hookOf(const QString &action)
+{
+    return action == QLatin1String("terms") ? QStringLiteral("termRules") : action;
+}
+
+} // namespace
+
+std::optional<QString> ReaderScreenController::readerActionBlocker(const QString &action) const
+{
+    if (!availableReaderActions().contains(action))
+        return QStringLiteral("readerActionUnavailable");
+    const ReaderChapterState *s = currentState();
+    const ReaderScreenSession::Status status = m_session ? m_session->status() : ReaderScreenSession::Status::loading;
+    // The chapter list, the display settings and listening work on any chapter on screen, as their keys do.
+    if (action == QLatin1String("toc") || action == QLatin1String("display") || action == QLatin1String("tts")) {
+        if (s)
+            return std::nullopt;
+        return status == ReaderScreenSession::Status::error ? QStringLiteral("readerActionChapterFailed")
+                                                            : QStringLiteral("readerActionWaitsForChapter");
+    }
+    // The rest act on the loaded chapter.
+    if (!s || status != ReaderScreenSession::Status::data)
+        return status == ReaderScreenSession::Status::error ? QStringLiteral("readerActionChapterFailed")
+                                                            : QStringLiteral("readerActionWaitsForChapter");
+    if (action == QLatin1String("ai") && s->content.trimmed().isEmpty())
+        return QStringLiteral("readerActionNoText");
+    if (action != QLatin1String("download") && !ReaderScreenHooks::instance().hasAction(hookOf(action)))
+        return QStringLiteral("readerActionUnavailable");
+    return std::nullopt;
+}
+
 bool ReaderScreenController::readerActionEnabled(const QString &action) const
 {
-    const ReaderChapterState *s = currentState();
-    if (!s || !availableReaderActions().contains(action))
-        return false;
-    if (action == QLatin1String("toc") || action == QLatin1String("display") || action == QLatin1String("tts"))
-        return true;
-    if (action == QLatin1String("ai") && s->content.trimmed().isEmpty())
-        return false;
-    // The rest belong to later neighbours: offered once they installed a handler.
-    return ReaderScreenHooks::instance().hasAction(action);
+    return !readerActionBlocker(action).has_value();
+}
+
+QVariantMap ReaderScreenController::readerActionStates() const
+{
+    QVariantMap out;
+    for (const QString &action : availableReaderActions()) {
+        const std::optional<QString> blocker = readerActionBlocker(action);
+        out.insert(action, QVariantMap{{QStringLiteral("enabled"), !blocker},
+                                       {QStringLiteral("reason"), blocker.value_or(QString())}});
+    }
+    return out;
 }
 
 bool ReaderScreenController::runReaderAction(const QString &action)
@@ -2263,7 +2304,12 @@ bool ReaderScreenController::runReaderAction(const QString &action)
         speak();
         return true;
     }
-    return runAction(action);
+    if (action == QLatin1String("download")) {
+        const ReaderChapterState *s = currentState();
+        emit downloadSheetRequested(s->chapterCount, headerInfo(*s).second, s->chapterIdx + 1);
+        return true;
+    }
+    return runAction(hookOf(action));
 }
 
 void ReaderScreenController::jumpToMark(int chapterIdx, const QVariant &scrollPercent, const QVariant &highlightOffset)

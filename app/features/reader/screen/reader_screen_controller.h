@@ -96,6 +96,10 @@ class ReaderScreenController : public QObject
     // The bar actions this work offers (by kind) and the user's chosen ones among them, in stored order.
     Q_PROPERTY(QStringList availableReaderActions READ availableReaderActions NOTIFY argsChanged)
     Q_PROPERTY(QStringList visibleReaderActions READ visibleReaderActions NOTIFY prefsChanged)
+    // Every offered bar action's state for the shown chapter, by key: {enabled, reason} with reason the text
+    // saying why it is disabled ("" while enabled). It follows loading, a failed load and handlers installed
+    // later, so the bars bind to it rather than asking once.
+    Q_PROPERTY(QVariantMap readerActionStates READ readerActionStates NOTIFY readerActionsChanged)
     // The length label beside the progress: "{n} words" or "{n} min left" by `chapterMetric`, "" for none.
     Q_PROPERTY(QString chapterMetricLabel READ chapterMetricLabel NOTIFY metricChanged)
     Q_PROPERTY(int wordsPerMinute READ wordsPerMinute NOTIFY metricChanged)
@@ -302,6 +306,7 @@ public:
     void showPlace(int chapterIdx, int offset);
     // Whether a bar action has a handler for the shown chapter (the bars show the others disabled).
     Q_INVOKABLE bool readerActionEnabled(const QString &action) const;
+    QVariantMap readerActionStates() const;
     // Runs a bar action for the shown chapter; false when it has no handler.
     Q_INVOKABLE bool runReaderAction(const QString &action);
     Q_INVOKABLE void speak();
@@ -378,11 +383,14 @@ signals:
     void autoScrollChanged();
     void metricChanged();
     void twoFingerSettingsChanged();
+    void readerActionsChanged();
     // "forward", "back", "stepForward" or "stepBack" for the reading surface.
     void navCommand(const QString &command);
     void leaveRequested();
     void chaptersRequested();
     void displaySettingsRequested();
+    // The bar's download action: the download sheet of this novel, from the shown chapter (one-based).
+    void downloadSheetRequested(int chapterCount, const QString &novelTitle, int fromChapter);
     void goToChapterDialogRequested(int current, int count);
     void snackRequested(const QString &text);
     void readingSecondsFlushed(int seconds);
@@ -402,6 +410,8 @@ signals:
 
 private:
     QList<ReaderAction> offeredReaderActions() const;
+    // Why a bar action cannot run for the shown chapter; none when it can.
+    std::optional<QString> readerActionBlocker(const QString &action) const;
     ReaderScreenSession *session() const { return m_session.get(); }
     const ReaderChapterState *currentState() const;
     Clock &clock() const;

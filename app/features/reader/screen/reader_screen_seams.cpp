@@ -216,6 +216,7 @@ void ReaderScreenHooks::setActionHandler(const QString &action, ActionHandler ha
         m_actions.insert(action, std::move(handler));
     else
         m_actions.remove(action);
+    emit actionsChanged();
 }
 
 bool ReaderScreenHooks::runAction(const QString &action, const QVariantMap &context)

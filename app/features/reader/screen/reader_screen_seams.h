@@ -293,6 +293,8 @@ signals:
     void endCommentsCardChanged();
     void speechBarChanged();
     void readerActiveChanged();
+    // An action handler was installed or removed.
+    void actionsChanged();
 
 private:
     // Made by the application scope only (not default-constructible, so QML takes the scope's instance and

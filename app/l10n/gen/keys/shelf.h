@@ -10,17 +10,17 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3338}; // (title)
-inline constexpr L10nKey<> shelfPickAnother{3339};
-inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3340}; // (chapter, total)
-inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3341}; // (count)
-inline constexpr L10nKey<> shelfPickContinueReading{3342};
-inline constexpr L10nKey<> shelfPickEyebrow{3343};
-inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3344}; // (shelf)
-inline constexpr L10nKey<> shelfPickNotStarted{3345};
-inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3346}; // (title)
-inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3347}; // (part, total)
-inline constexpr L10nKey<> shelfPickStartReading{3348};
-inline constexpr L10nKey<> shelfPickTitle{3349};
+inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3342}; // (title)
+inline constexpr L10nKey<> shelfPickAnother{3343};
+inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3344}; // (chapter, total)
+inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3345}; // (count)
+inline constexpr L10nKey<> shelfPickContinueReading{3346};
+inline constexpr L10nKey<> shelfPickEyebrow{3347};
+inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3348}; // (shelf)
+inline constexpr L10nKey<> shelfPickNotStarted{3349};
+inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3350}; // (title)
+inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3351}; // (part, total)
+inline constexpr L10nKey<> shelfPickStartReading{3352};
+inline constexpr L10nKey<> shelfPickTitle{3353};
 
 } // namespace L10n

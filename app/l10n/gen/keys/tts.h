@@ -10,227 +10,227 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3541}; // (names)
-inline constexpr L10nKey<> ttsCastAppliesNext{3542};
-inline constexpr L10nKey<> ttsCastBrowseVoices{3543};
-inline constexpr L10nKey<> ttsCastChosenByYou{3544};
-inline constexpr L10nKey<> ttsCastEmptyAi{3545};
-inline constexpr L10nKey<> ttsCastEmptyBody{3546};
-inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3547};
-inline constexpr L10nKey<> ttsCastEmptyTitle{3548};
-inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3549};
-inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3550}; // (voice)
-inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3551};
-inline constexpr L10nKey<> ttsCastEveryoneNote{3552};
-inline constexpr L10nKey<> ttsCastEveryoneOff{3553};
-inline constexpr L10nKey<> ttsCastEveryonePreview{3554};
-inline constexpr L10nKey<> ttsCastEveryoneStop{3555};
-inline constexpr L10nKey<> ttsCastEveryoneTitle{3556};
-inline constexpr L10nKey<> ttsCastEveryoneUse{3557};
-inline constexpr L10nKey<> ttsCastGender{3558};
-inline constexpr L10nKey<> ttsCastGenderFemale{3559};
-inline constexpr L10nKey<> ttsCastGenderMale{3560};
-inline constexpr L10nKey<> ttsCastGenderUnknown{3561};
-inline constexpr L10nKey<> ttsCastHide{3562};
-inline constexpr L10nKey<> ttsCastHideSubtitle{3563};
-inline constexpr L10nKey<> ttsCastIntro{3564};
-inline constexpr L10nKey<qint64> ttsCastLines{3565}; // (count)
-inline constexpr L10nKey<> ttsCastMerge{3566};
-inline constexpr L10nKey<> ttsCastMergeSubtitle{3567};
-inline constexpr L10nKey<> ttsCastNarratorVoice{3568};
-inline constexpr L10nKey<> ttsCastOpen{3569};
-inline constexpr L10nKey<> ttsCastPackGet{3570};
-inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3571}; // (pack)
-inline constexpr L10nKey<> ttsCastPackUse{3572};
-inline constexpr L10nKey<qint64> ttsCastPackVoices{3573}; // (voices)
-inline constexpr L10nKey<> ttsCastPickVoice{3574};
-inline constexpr L10nKey<> ttsCastPicture{3575};
-inline constexpr L10nKey<> ttsCastPictureChange{3576};
-inline constexpr L10nKey<> ttsCastPictureHint{3577};
-inline constexpr L10nKey<> ttsCastPictureRemove{3578};
-inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3579}; // (name)
-inline constexpr L10nKey<> ttsCastPitch{3580};
-inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3581}; // (name)
-inline constexpr L10nKey<> ttsCastRename{3582};
-inline constexpr L10nKey<> ttsCastResetTuning{3583};
-inline constexpr L10nKey<> ttsCastResetVoice{3584};
-inline constexpr L10nKey<> ttsCastSingleVoiceBody{3585};
-inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3586};
-inline constexpr L10nKey<> ttsCastSpeed{3587};
-inline constexpr L10nKey<> ttsCastStopPreview{3588};
-inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3589};
-inline constexpr L10nKey<> ttsCastUnnamedTitle{3590};
-inline constexpr L10nKey<> ttsCinematicSubtitle{3591};
-inline constexpr L10nKey<> ttsCinematicTitle{3592};
-inline constexpr L10nKey<> ttsControlNextParagraph{3593};
-inline constexpr L10nKey<> ttsControlPause{3594};
-inline constexpr L10nKey<> ttsControlPreviousParagraph{3595};
-inline constexpr L10nKey<> ttsControlResume{3596};
-inline constexpr L10nKey<> ttsControlSettings{3597};
-inline constexpr L10nKey<> ttsControlStop{3598};
-inline constexpr L10nKey<const QString &> ttsControlsRemaining{3599}; // (time)
-inline constexpr L10nKey<> ttsControlsSheetTitle{3600};
-inline constexpr L10nKey<> ttsControlsVoiceEngine{3601};
-inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3602};
-inline constexpr L10nKey<> ttsDownloadCancelled{3603};
-inline constexpr L10nKey<qint64> ttsDownloadDownloading{3604}; // (percent)
-inline constexpr L10nKey<> ttsDownloadExtracting{3605};
-inline constexpr L10nKey<const QString &> ttsDownloadFailed{3606}; // (reason)
-inline constexpr L10nKey<> ttsDownloadFailureUnknown{3607};
-inline constexpr L10nKey<> ttsDownloadInstalled{3608};
-inline constexpr L10nKey<> ttsDownloadQueued{3609};
-inline constexpr L10nKey<> ttsDownloadVerifying{3610};
-inline constexpr L10nKey<> ttsFirstUseBody{3611};
-inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3612}; // (voice, language, size)
-inline constexpr L10nKey<> ttsFirstUseChooseAnother{3613};
-inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3614}; // (text)
-inline constexpr L10nKey<> ttsFirstUseNotNow{3615};
-inline constexpr L10nKey<> ttsFirstUseTitle{3616};
-inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3617}; // (voice)
-inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3618}; // (language)
-inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3619};
-inline constexpr L10nKey<> ttsLoadingPreparing{3620};
-inline constexpr L10nKey<> ttsLoadingTip1{3621};
-inline constexpr L10nKey<> ttsLoadingTip10{3622};
-inline constexpr L10nKey<> ttsLoadingTip11{3623};
-inline constexpr L10nKey<> ttsLoadingTip12{3624};
-inline constexpr L10nKey<> ttsLoadingTip13{3625};
-inline constexpr L10nKey<> ttsLoadingTip14{3626};
-inline constexpr L10nKey<> ttsLoadingTip15{3627};
-inline constexpr L10nKey<> ttsLoadingTip16{3628};
-inline constexpr L10nKey<> ttsLoadingTip17{3629};
-inline constexpr L10nKey<> ttsLoadingTip18{3630};
-inline constexpr L10nKey<> ttsLoadingTip19{3631};
-inline constexpr L10nKey<> ttsLoadingTip2{3632};
-inline constexpr L10nKey<> ttsLoadingTip20{3633};
-inline constexpr L10nKey<> ttsLoadingTip21{3634};
-inline constexpr L10nKey<> ttsLoadingTip22{3635};
-inline constexpr L10nKey<> ttsLoadingTip23{3636};
-inline constexpr L10nKey<> ttsLoadingTip24{3637};
-inline constexpr L10nKey<> ttsLoadingTip3{3638};
-inline constexpr L10nKey<> ttsLoadingTip4{3639};
-inline constexpr L10nKey<> ttsLoadingTip5{3640};
-inline constexpr L10nKey<> ttsLoadingTip6{3641};
-inline constexpr L10nKey<> ttsLoadingTip7{3642};
-inline constexpr L10nKey<> ttsLoadingTip8{3643};
-inline constexpr L10nKey<> ttsLoadingTip9{3644};
-inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3645};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3646};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3647};
-inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3648};
-inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3649};
-inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3650};
-inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3651};
-inline constexpr L10nKey<> ttsMultiVoiceTitle{3652};
-inline constexpr L10nKey<> ttsNoSystemVoiceAction{3653};
-inline constexpr L10nKey<> ttsNoSystemVoiceBody{3654};
-inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3655};
-inline constexpr L10nKey<> ttsPlayerChapterFallback{3656};
-inline constexpr L10nKey<> ttsPlayerLock{3657};
-inline constexpr L10nKey<> ttsPlayerNowListening{3658};
-inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3659}; // (time)
-inline constexpr L10nKey<> ttsPlayerTimer{3660};
-inline constexpr L10nKey<> ttsPlayerUnlockHint{3661};
-inline constexpr L10nKey<> ttsSettingsAutoLanguage{3662};
-inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3663}; // (language)
-inline constexpr L10nKey<> ttsSettingsBrowseVoices{3664};
-inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3665};
-inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3666};
-inline constexpr L10nKey<> ttsSettingsEnginePremium{3667};
-inline constexpr L10nKey<> ttsSettingsEngineSystem{3668};
-inline constexpr L10nKey<> ttsSettingsManageRules{3669};
-inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3670};
-inline constexpr L10nKey<> ttsSettingsNoRulesYet{3671};
-inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3672};
-inline constexpr L10nKey<> ttsSettingsSheetTitle{3673};
-inline constexpr L10nKey<> ttsSettingsVoice{3674};
-inline constexpr L10nKey<> ttsSleepCancel{3675};
-inline constexpr L10nKey<> ttsSleepCancelTimer{3676};
-inline constexpr L10nKey<qint64> ttsSleepChapters{3677}; // (count)
-inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3678}; // (count)
-inline constexpr L10nKey<> ttsSleepEndOfChapter{3679};
-inline constexpr L10nKey<const QString &> ttsSleepIn{3680}; // (time)
-inline constexpr L10nKey<> ttsSleepTimer{3681};
-inline constexpr L10nKey<> ttsSpeakerNarrator{3682};
-inline constexpr L10nKey<> ttsSpeakerUnknown{3683};
-inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3684};
-inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3685};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3686};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3687};
-inline constexpr L10nKey<> ttsSystemVoicesChange{3688};
-inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3689};
-inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3690}; // (query)
-inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3691};
-inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3692};
-inline constexpr L10nKey<> ttsVoiceFilterNoResults{3693};
-inline constexpr L10nKey<> ttsVoiceGendersIntro{3694};
-inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3695};
-inline constexpr L10nKey<> ttsVoiceGendersTitle{3696};
-inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3697}; // (count)
-inline constexpr L10nKey<> ttsVoicesActive{3698};
-inline constexpr L10nKey<> ttsVoicesAddShared{3699};
-inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3700};
-inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3701}; // (count)
-inline constexpr L10nKey<> ttsVoicesComingSoon{3702};
-inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3703};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3704};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3705};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3706};
-inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3707};
-inline constexpr L10nKey<> ttsVoicesDownload{3708};
-inline constexpr L10nKey<> ttsVoicesErrorGeneric{3709};
-inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3710};
-inline constexpr L10nKey<> ttsVoicesErrorOffline{3711};
-inline constexpr L10nKey<> ttsVoicesErrorSignIn{3712};
-inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3713};
-inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3714};
-inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3715};
-inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3716}; // (count)
-inline constexpr L10nKey<> ttsVoicesFilterTitle{3717};
-inline constexpr L10nKey<> ttsVoicesGenderFemale{3718};
-inline constexpr L10nKey<> ttsVoicesGenderMale{3719};
-inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3720}; // (voice, requiredMemory, reportedMemory)
-inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3721};
-inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3722};
-inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3723}; // (voice, speedFactor)
-inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3724};
-inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3725}; // (size)
-inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3726}; // (count)
-inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3727}; // (error)
-inline constexpr L10nKey<> ttsVoicesMetricInstalled{3728};
-inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3729};
-inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3730}; // (size)
-inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3731};
-inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3732}; // (language)
-inline constexpr L10nKey<> ttsVoicesNoneInTab{3733};
-inline constexpr L10nKey<> ttsVoicesNonePublished{3734};
-inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3735};
-inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3736};
-inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3737};
-inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3738}; // (count, size)
-inline constexpr L10nKey<> ttsVoicesPreview{3739};
-inline constexpr L10nKey<> ttsVoicesPreviewFailed{3740};
-inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3741};
-inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3742}; // (voice)
-inline constexpr L10nKey<> ttsVoicesRemoveTitle{3743};
-inline constexpr L10nKey<> ttsVoicesRemoveVoice{3744};
-inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3745};
-inline constexpr L10nKey<> ttsVoicesSectionSingles{3746};
-inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3747};
-inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3748};
-inline constexpr L10nKey<> ttsVoicesSetActive{3749};
-inline constexpr L10nKey<> ttsVoicesSubtitle{3750};
-inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3751};
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3752}; // (language)
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3753}; // (language)
-inline constexpr L10nKey<> ttsVoicesTabDownloaded{3754};
-inline constexpr L10nKey<> ttsVoicesTabLight{3755};
-inline constexpr L10nKey<> ttsVoicesTabMultilingual{3756};
-inline constexpr L10nKey<> ttsVoicesTabNatural{3757};
-inline constexpr L10nKey<> ttsVoicesTitle{3758};
-inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3759};
-inline constexpr L10nKey<> ttsWhoSaidApplies{3760};
-inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3761};
-inline constexpr L10nKey<> ttsWhoSaidThis{3762};
+inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3545}; // (names)
+inline constexpr L10nKey<> ttsCastAppliesNext{3546};
+inline constexpr L10nKey<> ttsCastBrowseVoices{3547};
+inline constexpr L10nKey<> ttsCastChosenByYou{3548};
+inline constexpr L10nKey<> ttsCastEmptyAi{3549};
+inline constexpr L10nKey<> ttsCastEmptyBody{3550};
+inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3551};
+inline constexpr L10nKey<> ttsCastEmptyTitle{3552};
+inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3553};
+inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3554}; // (voice)
+inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3555};
+inline constexpr L10nKey<> ttsCastEveryoneNote{3556};
+inline constexpr L10nKey<> ttsCastEveryoneOff{3557};
+inline constexpr L10nKey<> ttsCastEveryonePreview{3558};
+inline constexpr L10nKey<> ttsCastEveryoneStop{3559};
+inline constexpr L10nKey<> ttsCastEveryoneTitle{3560};
+inline constexpr L10nKey<> ttsCastEveryoneUse{3561};
+inline constexpr L10nKey<> ttsCastGender{3562};
+inline constexpr L10nKey<> ttsCastGenderFemale{3563};
+inline constexpr L10nKey<> ttsCastGenderMale{3564};
+inline constexpr L10nKey<> ttsCastGenderUnknown{3565};
+inline constexpr L10nKey<> ttsCastHide{3566};
+inline constexpr L10nKey<> ttsCastHideSubtitle{3567};
+inline constexpr L10nKey<> ttsCastIntro{3568};
+inline constexpr L10nKey<qint64> ttsCastLines{3569}; // (count)
+inline constexpr L10nKey<> ttsCastMerge{3570};
+inline constexpr L10nKey<> ttsCastMergeSubtitle{3571};
+inline constexpr L10nKey<> ttsCastNarratorVoice{3572};
+inline constexpr L10nKey<> ttsCastOpen{3573};
+inline constexpr L10nKey<> ttsCastPackGet{3574};
+inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3575}; // (pack)
+inline constexpr L10nKey<> ttsCastPackUse{3576};
+inline constexpr L10nKey<qint64> ttsCastPackVoices{3577}; // (voices)
+inline constexpr L10nKey<> ttsCastPickVoice{3578};
+inline constexpr L10nKey<> ttsCastPicture{3579};
+inline constexpr L10nKey<> ttsCastPictureChange{3580};
+inline constexpr L10nKey<> ttsCastPictureHint{3581};
+inline constexpr L10nKey<> ttsCastPictureRemove{3582};
+inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3583}; // (name)
+inline constexpr L10nKey<> ttsCastPitch{3584};
+inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3585}; // (name)
+inline constexpr L10nKey<> ttsCastRename{3586};
+inline constexpr L10nKey<> ttsCastResetTuning{3587};
+inline constexpr L10nKey<> ttsCastResetVoice{3588};
+inline constexpr L10nKey<> ttsCastSingleVoiceBody{3589};
+inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3590};
+inline constexpr L10nKey<> ttsCastSpeed{3591};
+inline constexpr L10nKey<> ttsCastStopPreview{3592};
+inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3593};
+inline constexpr L10nKey<> ttsCastUnnamedTitle{3594};
+inline constexpr L10nKey<> ttsCinematicSubtitle{3595};
+inline constexpr L10nKey<> ttsCinematicTitle{3596};
+inline constexpr L10nKey<> ttsControlNextParagraph{3597};
+inline constexpr L10nKey<> ttsControlPause{3598};
+inline constexpr L10nKey<> ttsControlPreviousParagraph{3599};
+inline constexpr L10nKey<> ttsControlResume{3600};
+inline constexpr L10nKey<> ttsControlSettings{3601};
+inline constexpr L10nKey<> ttsControlStop{3602};
+inline constexpr L10nKey<const QString &> ttsControlsRemaining{3603}; // (time)
+inline constexpr L10nKey<> ttsControlsSheetTitle{3604};
+inline constexpr L10nKey<> ttsControlsVoiceEngine{3605};
+inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3606};
+inline constexpr L10nKey<> ttsDownloadCancelled{3607};
+inline constexpr L10nKey<qint64> ttsDownloadDownloading{3608}; // (percent)
+inline constexpr L10nKey<> ttsDownloadExtracting{3609};
+inline constexpr L10nKey<const QString &> ttsDownloadFailed{3610}; // (reason)
+inline constexpr L10nKey<> ttsDownloadFailureUnknown{3611};
+inline constexpr L10nKey<> ttsDownloadInstalled{3612};
+inline constexpr L10nKey<> ttsDownloadQueued{3613};
+inline constexpr L10nKey<> ttsDownloadVerifying{3614};
+inline constexpr L10nKey<> ttsFirstUseBody{3615};
+inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3616}; // (voice, language, size)
+inline constexpr L10nKey<> ttsFirstUseChooseAnother{3617};
+inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3618}; // (text)
+inline constexpr L10nKey<> ttsFirstUseNotNow{3619};
+inline constexpr L10nKey<> ttsFirstUseTitle{3620};
+inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3621}; // (voice)
+inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3622}; // (language)
+inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3623};
+inline constexpr L10nKey<> ttsLoadingPreparing{3624};
+inline constexpr L10nKey<> ttsLoadingTip1{3625};
+inline constexpr L10nKey<> ttsLoadingTip10{3626};
+inline constexpr L10nKey<> ttsLoadingTip11{3627};
+inline constexpr L10nKey<> ttsLoadingTip12{3628};
+inline constexpr L10nKey<> ttsLoadingTip13{3629};
+inline constexpr L10nKey<> ttsLoadingTip14{3630};
+inline constexpr L10nKey<> ttsLoadingTip15{3631};
+inline constexpr L10nKey<> ttsLoadingTip16{3632};
+inline constexpr L10nKey<> ttsLoadingTip17{3633};
+inline constexpr L10nKey<> ttsLoadingTip18{3634};
+inline constexpr L10nKey<> ttsLoadingTip19{3635};
+inline constexpr L10nKey<> ttsLoadingTip2{3636};
+inline constexpr L10nKey<> ttsLoadingTip20{3637};
+inline constexpr L10nKey<> ttsLoadingTip21{3638};
+inline constexpr L10nKey<> ttsLoadingTip22{3639};
+inline constexpr L10nKey<> ttsLoadingTip23{3640};
+inline constexpr L10nKey<> ttsLoadingTip24{3641};
+inline constexpr L10nKey<> ttsLoadingTip3{3642};
+inline constexpr L10nKey<> ttsLoadingTip4{3643};
+inline constexpr L10nKey<> ttsLoadingTip5{3644};
+inline constexpr L10nKey<> ttsLoadingTip6{3645};
+inline constexpr L10nKey<> ttsLoadingTip7{3646};
+inline constexpr L10nKey<> ttsLoadingTip8{3647};
+inline constexpr L10nKey<> ttsLoadingTip9{3648};
+inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3649};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3650};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3651};
+inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3652};
+inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3653};
+inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3654};
+inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3655};
+inline constexpr L10nKey<> ttsMultiVoiceTitle{3656};
+inline constexpr L10nKey<> ttsNoSystemVoiceAction{3657};
+inline constexpr L10nKey<> ttsNoSystemVoiceBody{3658};
+inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3659};
+inline constexpr L10nKey<> ttsPlayerChapterFallback{3660};
+inline constexpr L10nKey<> ttsPlayerLock{3661};
+inline constexpr L10nKey<> ttsPlayerNowListening{3662};
+inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3663}; // (time)
+inline constexpr L10nKey<> ttsPlayerTimer{3664};
+inline constexpr L10nKey<> ttsPlayerUnlockHint{3665};
+inline constexpr L10nKey<> ttsSettingsAutoLanguage{3666};
+inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3667}; // (language)
+inline constexpr L10nKey<> ttsSettingsBrowseVoices{3668};
+inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3669};
+inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3670};
+inline constexpr L10nKey<> ttsSettingsEnginePremium{3671};
+inline constexpr L10nKey<> ttsSettingsEngineSystem{3672};
+inline constexpr L10nKey<> ttsSettingsManageRules{3673};
+inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3674};
+inline constexpr L10nKey<> ttsSettingsNoRulesYet{3675};
+inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3676};
+inline constexpr L10nKey<> ttsSettingsSheetTitle{3677};
+inline constexpr L10nKey<> ttsSettingsVoice{3678};
+inline constexpr L10nKey<> ttsSleepCancel{3679};
+inline constexpr L10nKey<> ttsSleepCancelTimer{3680};
+inline constexpr L10nKey<qint64> ttsSleepChapters{3681}; // (count)
+inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3682}; // (count)
+inline constexpr L10nKey<> ttsSleepEndOfChapter{3683};
+inline constexpr L10nKey<const QString &> ttsSleepIn{3684}; // (time)
+inline constexpr L10nKey<> ttsSleepTimer{3685};
+inline constexpr L10nKey<> ttsSpeakerNarrator{3686};
+inline constexpr L10nKey<> ttsSpeakerUnknown{3687};
+inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3688};
+inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3689};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3690};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3691};
+inline constexpr L10nKey<> ttsSystemVoicesChange{3692};
+inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3693};
+inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3694}; // (query)
+inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3695};
+inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3696};
+inline constexpr L10nKey<> ttsVoiceFilterNoResults{3697};
+inline constexpr L10nKey<> ttsVoiceGendersIntro{3698};
+inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3699};
+inline constexpr L10nKey<> ttsVoiceGendersTitle{3700};
+inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3701}; // (count)
+inline constexpr L10nKey<> ttsVoicesActive{3702};
+inline constexpr L10nKey<> ttsVoicesAddShared{3703};
+inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3704};
+inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3705}; // (count)
+inline constexpr L10nKey<> ttsVoicesComingSoon{3706};
+inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3707};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3708};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3709};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3710};
+inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3711};
+inline constexpr L10nKey<> ttsVoicesDownload{3712};
+inline constexpr L10nKey<> ttsVoicesErrorGeneric{3713};
+inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3714};
+inline constexpr L10nKey<> ttsVoicesErrorOffline{3715};
+inline constexpr L10nKey<> ttsVoicesErrorSignIn{3716};
+inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3717};
+inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3718};
+inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3719};
+inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3720}; // (count)
+inline constexpr L10nKey<> ttsVoicesFilterTitle{3721};
+inline constexpr L10nKey<> ttsVoicesGenderFemale{3722};
+inline constexpr L10nKey<> ttsVoicesGenderMale{3723};
+inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3724}; // (voice, requiredMemory, reportedMemory)
+inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3725};
+inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3726};
+inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3727}; // (voice, speedFactor)
+inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3728};
+inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3729}; // (size)
+inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3730}; // (count)
+inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3731}; // (error)
+inline constexpr L10nKey<> ttsVoicesMetricInstalled{3732};
+inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3733};
+inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3734}; // (size)
+inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3735};
+inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3736}; // (language)
+inline constexpr L10nKey<> ttsVoicesNoneInTab{3737};
+inline constexpr L10nKey<> ttsVoicesNonePublished{3738};
+inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3739};
+inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3740};
+inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3741};
+inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3742}; // (count, size)
+inline constexpr L10nKey<> ttsVoicesPreview{3743};
+inline constexpr L10nKey<> ttsVoicesPreviewFailed{3744};
+inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3745};
+inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3746}; // (voice)
+inline constexpr L10nKey<> ttsVoicesRemoveTitle{3747};
+inline constexpr L10nKey<> ttsVoicesRemoveVoice{3748};
+inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3749};
+inline constexpr L10nKey<> ttsVoicesSectionSingles{3750};
+inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3751};
+inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3752};
+inline constexpr L10nKey<> ttsVoicesSetActive{3753};
+inline constexpr L10nKey<> ttsVoicesSubtitle{3754};
+inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3755};
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3756}; // (language)
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3757}; // (language)
+inline constexpr L10nKey<> ttsVoicesTabDownloaded{3758};
+inline constexpr L10nKey<> ttsVoicesTabLight{3759};
+inline constexpr L10nKey<> ttsVoicesTabMultilingual{3760};
+inline constexpr L10nKey<> ttsVoicesTabNatural{3761};
+inline constexpr L10nKey<> ttsVoicesTitle{3762};
+inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3763};
+inline constexpr L10nKey<> ttsWhoSaidApplies{3764};
+inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3765};
+inline constexpr L10nKey<> ttsWhoSaidThis{3766};
 
 } // namespace L10n

@@ -8,41 +8,41 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wifiPageChoose{3807};
-inline constexpr L10nKey<> wifiPageDropHint{3808};
-inline constexpr L10nKey<> wifiPageEyebrow{3809};
-inline constexpr L10nKey<> wifiPageFooter{3810};
-inline constexpr L10nKey<> wifiPageLost{3811};
-inline constexpr L10nKey<> wifiPageSending{3812};
-inline constexpr L10nKey<> wifiPageSession{3813};
-inline constexpr L10nKey<> wifiPageTitle{3814};
-inline constexpr L10nKey<> wifiPageTitleItalic{3815};
-inline constexpr L10nKey<> wifiTransferCopied{3816};
-inline constexpr L10nKey<qint64> wifiTransferCountActive{3817}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountShelf{3818}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3819}; // (count)
-inline constexpr L10nKey<> wifiTransferEyebrow{3820};
-inline constexpr L10nKey<> wifiTransferHideQr{3821};
-inline constexpr L10nKey<> wifiTransferNoWifi{3822};
-inline constexpr L10nKey<> wifiTransferNoWifiTitle{3823};
-inline constexpr L10nKey<> wifiTransferOnWifi{3824};
-inline constexpr L10nKey<> wifiTransferPrivacy{3825};
-inline constexpr L10nKey<> wifiTransferReceivingTitle{3826};
-inline constexpr L10nKey<> wifiTransferRestart{3827};
-inline constexpr L10nKey<> wifiTransferShowQr{3828};
-inline constexpr L10nKey<> wifiTransferStartFailed{3829};
-inline constexpr L10nKey<> wifiTransferStatusDone{3830};
-inline constexpr L10nKey<> wifiTransferStatusDuplicate{3831};
-inline constexpr L10nKey<> wifiTransferStatusFailed{3832};
-inline constexpr L10nKey<> wifiTransferStatusImporting{3833};
-inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3834}; // (percent)
-inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3835};
-inline constexpr L10nKey<> wifiTransferStatusSkipped{3836};
-inline constexpr L10nKey<> wifiTransferStep1{3837};
-inline constexpr L10nKey<> wifiTransferStep2{3838};
-inline constexpr L10nKey<> wifiTransferStep3{3839};
-inline constexpr L10nKey<> wifiTransferStopped{3840};
-inline constexpr L10nKey<> wifiTransferTitle{3841};
-inline constexpr L10nKey<> wifiTransferTitleItalic{3842};
+inline constexpr L10nKey<> wifiPageChoose{3811};
+inline constexpr L10nKey<> wifiPageDropHint{3812};
+inline constexpr L10nKey<> wifiPageEyebrow{3813};
+inline constexpr L10nKey<> wifiPageFooter{3814};
+inline constexpr L10nKey<> wifiPageLost{3815};
+inline constexpr L10nKey<> wifiPageSending{3816};
+inline constexpr L10nKey<> wifiPageSession{3817};
+inline constexpr L10nKey<> wifiPageTitle{3818};
+inline constexpr L10nKey<> wifiPageTitleItalic{3819};
+inline constexpr L10nKey<> wifiTransferCopied{3820};
+inline constexpr L10nKey<qint64> wifiTransferCountActive{3821}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountShelf{3822}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3823}; // (count)
+inline constexpr L10nKey<> wifiTransferEyebrow{3824};
+inline constexpr L10nKey<> wifiTransferHideQr{3825};
+inline constexpr L10nKey<> wifiTransferNoWifi{3826};
+inline constexpr L10nKey<> wifiTransferNoWifiTitle{3827};
+inline constexpr L10nKey<> wifiTransferOnWifi{3828};
+inline constexpr L10nKey<> wifiTransferPrivacy{3829};
+inline constexpr L10nKey<> wifiTransferReceivingTitle{3830};
+inline constexpr L10nKey<> wifiTransferRestart{3831};
+inline constexpr L10nKey<> wifiTransferShowQr{3832};
+inline constexpr L10nKey<> wifiTransferStartFailed{3833};
+inline constexpr L10nKey<> wifiTransferStatusDone{3834};
+inline constexpr L10nKey<> wifiTransferStatusDuplicate{3835};
+inline constexpr L10nKey<> wifiTransferStatusFailed{3836};
+inline constexpr L10nKey<> wifiTransferStatusImporting{3837};
+inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3838}; // (percent)
+inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3839};
+inline constexpr L10nKey<> wifiTransferStatusSkipped{3840};
+inline constexpr L10nKey<> wifiTransferStep1{3841};
+inline constexpr L10nKey<> wifiTransferStep2{3842};
+inline constexpr L10nKey<> wifiTransferStep3{3843};
+inline constexpr L10nKey<> wifiTransferStopped{3844};
+inline constexpr L10nKey<> wifiTransferTitle{3845};
+inline constexpr L10nKey<> wifiTransferTitleItalic{3846};
 
 } // namespace L10n

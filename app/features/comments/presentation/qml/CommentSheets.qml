@@ -15,7 +15,9 @@ QtObject {
     property var made: ({})
     function sheet(name) {
         if (!made[name]) {
-            const component = Qt.createComponent(Qt.resolvedUrl(name + ".qml"))
+            // Held by this singleton as its parent: a component the script engine owns is collected once the
+            // sheet that last used it is gone (the next sheet then opened empty).
+            const component = Qt.createComponent(Qt.resolvedUrl(name + ".qml"), Component.PreferSynchronous, sheets)
             if (component.status === Component.Error)
                 console.warn(component.errorString())
             made[name] = component

@@ -1185,22 +1185,28 @@ bool ReaderNotifier::takeSeamlessAdvance()
     return std::exchange(m_seamlessAdvance, false);
 }
 
+QCoro::Task<std::optional<QPair<QString, QString>>> ReaderNotifier::readStoredBody(int idx)
+{
+    if (idx < 0)
+        co_return std::nullopt;
+    if (!m_isBook) {
+        auto cached = readCachedBody(idx);
+        co_return co_await cached;
+    }
+    auto read = db().run(storedBookSectionJob(m_key, idx));
+    const StoredBookSection stored = co_await read;
+    if (!stored.text || stored.text->isEmpty())
+        co_return std::nullopt;
+    const QString *title = std::get_if<QString>(&stored.row.first().values().at(0));
+    co_return QPair<QString, QString>{*stored.text, title ? *title : QString()};
+}
+
 QCoro::Task<std::optional<CachedChapter>> ReaderNotifier::peekCachedChapter(int idx)
 {
     if (idx < 0)
         co_return std::nullopt;
-    std::optional<QPair<QString, QString>> body;
-    if (m_isBook) {
-        auto read = db().run(storedBookSectionJob(m_key, idx));
-        const StoredBookSection stored = co_await read;
-        if (stored.text && !stored.text->isEmpty()) {
-            const QString *title = std::get_if<QString>(&stored.row.first().values().at(0));
-            body = QPair<QString, QString>{*stored.text, title ? *title : QString()};
-        }
-    } else {
-        auto cached = readCachedBody(idx);
-        body = co_await cached;
-    }
+    auto stored = readStoredBody(idx);
+    const std::optional<QPair<QString, QString>> body = co_await stored;
     if (!body)
         co_return std::nullopt;
     auto highlights = liveHighlights(idx);
@@ -1342,9 +1348,20 @@ QCoro::Task<QList<HighlightLocal>> ReaderNotifier::loadHighlights(int idx)
 
 QCoro::Task<> ReaderNotifier::addHighlight(int idx, int start, int end, QString color, std::optional<QString> note)
 {
-    QString snippet;
+    // The snippet quotes the chapter the selection lies in: the open one, or one the continuous column shows
+    // below it (read from the store). Without it the highlight could not be placed again once the text changes.
+    std::optional<QString> content;
     if (m_state && m_state->chapterIdx == idx) {
-        const QString text = ReaderTextRulesSource::instance().rulesFor(m_familyKey).applyTo(m_state->content);
+        content = m_state->content;
+    } else {
+        auto stored = readStoredBody(idx);
+        const std::optional<QPair<QString, QString>> body = co_await stored;
+        if (body)
+            content = body->first;
+    }
+    QString snippet;
+    if (content) {
+        const QString text = ReaderTextRulesSource::instance().rulesFor(m_familyKey).applyTo(*content);
         const int s = std::clamp(start, 0, int(text.size()));
         const int e = std::clamp(end, s, int(text.size()));
         snippet = text.mid(s, e - s).left(240);

@@ -211,6 +211,8 @@ private:
     QCoro::Task<ContentVariant> variantForRead(int idx);
     QCoro::Task<ChapterResult> fallBackToDefaultVariant(int idx, ContentVariant variant);
     QCoro::Task<std::optional<QPair<QString, QString>>> readCachedBody(int idx);
+    // A stored chapter's (or book section's) text and title, never fetched; none when not stored.
+    QCoro::Task<std::optional<QPair<QString, QString>>> readStoredBody(int idx);
     QCoro::Task<QList<HighlightLocal>> liveHighlights(int idx);
     QCoro::Task<> refreshHighlights(int idx);
     void creditChapterLeft(int oldIdx, bool countSeamless);

@@ -89,7 +89,8 @@ Item {
                 anchors.fill: parent
                 passive: true
                 pressedOutside: mouse.pressed && !slot.lifted
-                enabled: slot.look.enabled
+                available: slot.look.enabled
+                reason: slot.look.reason
                 icon: slot.look.icon
                 label: slot.look.label
                 hint: slot.look.hint

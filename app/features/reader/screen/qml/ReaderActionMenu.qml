@@ -15,7 +15,11 @@ Popup {
     property color accent
     property string action
     property rect anchorRect
-    readonly property var candidates: action.length > 0 ? model.candidates(action) : []
+    // The answers follow the row's lists: each binding reads the list it depends on, so it runs again when the
+    // list changes (the model's questions alone would be asked once).
+    readonly property var candidates: action.length > 0 && model.stored && model.available ? model.candidates(action) : []
+    readonly property bool canMoveLeft: action.length > 0 && model.rendered && model.canMoveLeft(action)
+    readonly property bool canMoveRight: action.length > 0 && model.rendered && model.canMoveRight(action)
     readonly property bool isDisplay: action === "display"
     readonly property var placement: ReaderBars.actionMenuPlacement(parent ? parent.width : 0, parent ? parent.height : 0,
                                                                     0, 0, anchorRect)
@@ -93,7 +97,7 @@ Popup {
                 boxSize: 40; round: true
                 icon: "chevron_left"
                 label: AppLocalizations.of.tr("readerActionMenuMoveLeft")
-                enabled: menu.action.length > 0 && menu.model.canMoveLeft(menu.action)
+                enabled: menu.canMoveLeft
                 color: menu.colors ? menu.colors.text : "black"
                 onTapped: menu.choose(() => menu.model.moveBy(menu.action, -1))
             }
@@ -103,7 +107,7 @@ Popup {
                 boxSize: 40; round: true
                 icon: "chevron_right"
                 label: AppLocalizations.of.tr("readerActionMenuMoveRight")
-                enabled: menu.action.length > 0 && menu.model.canMoveRight(menu.action)
+                enabled: menu.canMoveRight
                 color: menu.colors ? menu.colors.text : "black"
                 onTapped: menu.choose(() => menu.model.moveBy(menu.action, 1))
             }

@@ -1,15 +1,21 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Components
+import Velmora.L10n
 
 // One icon button of the reader's bars and strip: a press highlight, a tooltip with its label, and a disabled
-// look (40 % of its colour) while it has nothing to do.
+// look (40 % of its colour) while it has nothing to do. An unavailable button still hovers, so its tooltip can
+// say why it is off.
 Item {
     id: button
     property string icon
     property string label
     property string hint
     property color color
+    // False while the action cannot run; `reason` then says why (a catalogue key).
+    property bool available: true
+    property string reason
+    readonly property bool usable: enabled && available
     property real iconSize: 20
     property real boxSize: 36
     property bool round: false
@@ -23,16 +29,18 @@ Item {
     signal pressedDown()
     width: boxSize
     height: boxSize
-    opacity: enabled ? 1 : 0.4
+    opacity: usable ? 1 : 0.4
+    readonly property string reasonText: !available && reason.length > 0 ? AppLocalizations.of.tr(reason) : ""
     Accessible.role: Accessible.Button
     Accessible.name: label
-    Accessible.description: hint
-    Accessible.onPressAction: if (enabled) tapped()
+    Accessible.description: reasonText.length > 0 ? reasonText : hint
+    Accessible.onPressAction: if (usable) tapped()
 
     Rectangle {
         anchors.fill: parent
         radius: button.round ? width / 2 : 8
-        color: Qt.rgba(button.color.r, button.color.g, button.color.b, tap.pressed || button.pressedOutside ? 0.14 : hover.hovered ? 0.07 : 0)
+        color: Qt.rgba(button.color.r, button.color.g, button.color.b,
+                       !button.usable ? 0 : tap.pressed || button.pressedOutside ? 0.14 : hover.hovered ? 0.07 : 0)
     }
     AppIcon {
         anchors.centerIn: parent
@@ -40,7 +48,7 @@ Item {
         size: button.iconSize
         color: button.color
     }
-    HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
+    HoverHandler { id: hover; cursorShape: button.usable ? Qt.PointingHandCursor : Qt.ArrowCursor }
     TapHandler {
         id: tap
         enabled: !button.passive
@@ -49,11 +57,11 @@ Item {
         onTapped: (point, pressed) => {
             if (pressed === Qt.RightButton)
                 button.secondaryTapped()
-            else
+            else if (button.usable)
                 button.tapped()
         }
     }
     ToolTip.visible: hover.hovered && label.length > 0
     ToolTip.delay: 600
-    ToolTip.text: label
+    ToolTip.text: reasonText.length > 0 ? label + "\n" + reasonText : label
 }

@@ -16,7 +16,7 @@ Item {
     property real contentWidth: width
     readonly property var colors: controller.colors
     readonly property bool scrollMode: controller.scrollMode !== "paginated"
-    readonly property bool speedReadAvailable: controller.hasChapter && controller.readerActionEnabled("rsvp")
+    readonly property bool speedReadAvailable: bar.stateOf("rsvp").enabled
     readonly property string cluster: ReaderBars.metaCluster(speedReadAvailable, scrollMode, controller.autoScrolling)
     readonly property bool listening: controller.speechPosition.active
                                       && controller.speechPosition.chapterIdx === controller.chapterIdx
@@ -32,16 +32,22 @@ Item {
     height: 48
 
     function tinted(alpha) { return Qt.rgba(colors.text.r, colors.text.g, colors.text.b, alpha) }
+    // Whether an action can run now and, when not, why (a binding on the controller's states).
+    function stateOf(action) {
+        return bar.controller.readerActionStates[action] || { enabled: false, reason: "readerActionUnavailable" }
+    }
     // What one action's button shows and does.
     function buttonFor(action) {
         const tts = action === "tts"
+        const state = bar.stateOf(action)
         return {
             icon: ReaderBars.icon(action, tts && bar.listening),
             label: tts && bar.listening ? AppLocalizations.of.tr("readerActionListening")
                                         : AppLocalizations.of.tr(ReaderBars.labelKey(action)),
             hint: tts ? AppLocalizations.of.tr(bar.listening ? "readerListenHintActive" : "readerListenHintInactive") : "",
             color: tts && bar.listening ? bar.colors.accent : bar.tinted(action === "display" ? 0.75 : 0.6),
-            enabled: bar.controller.readerActionEnabled(action)
+            enabled: state.enabled,
+            reason: state.reason
         }
     }
 
@@ -190,7 +196,7 @@ Item {
                 hint: AppLocalizations.of.tr("readerSpeedReadHint")
                 tip: AppLocalizations.of.tr("readerActionSpeedRead")
                 tint: bar.tinted(0.3)
-                onTapped: bar.controller.runAction("rsvp")
+                onTapped: bar.controller.runReaderAction("rsvp")
                 onHeld: bar.speedReadSettingsRequested()
                 onSecondary: bar.speedReadSettingsRequested()
             }

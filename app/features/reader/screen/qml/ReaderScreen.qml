@@ -4,6 +4,7 @@ import QtQuick.Window
 import Velmora.L10n
 import Velmora.Components
 import VelmoraComponentsImpl
+import Velmora.Downloads
 import Velmora.Reader.Surfaces
 import Velmora.Reader.Screen
 
@@ -103,6 +104,9 @@ FocusScope {
         }
         function onChaptersRequested() { drawerSlot.open() }
         function onDisplaySettingsRequested() { settingsSlot.open() }
+        function onDownloadSheetRequested(count, title, from) {
+            DownloadSheets.showDownloadSheet(screen, count, screen.controller.familyKey, title, from)
+        }
         function onGoToChapterDialogRequested(current, count) { goToSlot.openAt(current, count) }
         function onNavCommand(command) { surface.navCommand(command) }
         function onSnackRequested(text) {
@@ -161,7 +165,7 @@ FocusScope {
         pinchEnabled: settings.pinch === true
         swipeAction: settings.swipeAction || "off"
         tapEnabled: (settings.tapAction || "off") !== "off"
-                    && (settings.tapAction !== "rsvp" || screen.controller.readerActionEnabled("rsvp"))
+                    && (settings.tapAction !== "rsvp" || (screen.controller.readerActionStates.rsvp || {}).enabled === true)
         fontSize: settings.fontSize || 18
         eink: screen.controller.prefs.theme === "eink"
         onPairStarted: screen.controller.twoFingerStarted()

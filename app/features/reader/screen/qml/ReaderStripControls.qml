@@ -23,14 +23,14 @@ Item {
             return []
         const stored = controller.prefs.visibleReaderActions || []
         const out = []
-        if (controller.readerActionEnabled("search"))
+        if (strip.enabledNow("search"))
             out.push({ action: "search", icon: "search", label: AppLocalizations.of.tr("searchInBookHint") })
-        if (controller.readerActionEnabled("ai"))
+        if (strip.enabledNow("ai"))
             out.push({ action: "ai", icon: "auto_awesome", label: AppLocalizations.of.tr("readerAiButton"),
                        accent: controller.showingTranslation })
-        if (!controller.isBook && controller.readerActionEnabled("download"))
+        if (strip.enabledNow("download"))
             out.push({ action: "download", icon: "cloud_download", label: AppLocalizations.of.tr("readerDownloadButton") })
-        if (controller.readerActionEnabled("rsvp") && stored.indexOf("rsvp") < 0)
+        if (strip.enabledNow("rsvp") && stored.indexOf("rsvp") < 0)
             out.push({ action: "rsvp", icon: "speed", label: AppLocalizations.of.tr("readerActionSpeedRead") })
         return out
     }
@@ -40,12 +40,12 @@ Item {
     readonly property bool folded: ReaderBars.stripFoldsUtilities(utilities.length, actions.length, height)
 
     function tinted(alpha) { return Qt.rgba(colors.text.r, colors.text.g, colors.text.b, alpha) }
-    function run(action) {
-        if (action === "rsvp")
-            controller.runAction("rsvp")
-        else
-            controller.runReaderAction(action)
+    // An action's state for the shown chapter, as a binding on the controller's states.
+    function stateOf(action) {
+        return controller.readerActionStates[action] || { enabled: false, reason: "readerActionUnavailable" }
     }
+    function enabledNow(action) { return stateOf(action).enabled === true }
+    function run(action) { controller.runReaderAction(action) }
     function record(item) {
         const p = item.mapToItem(null, 0, 0)
         StripAnchor.record(Qt.rect(p.x, p.y, item.width, item.height))
@@ -123,7 +123,8 @@ Item {
                                               : AppLocalizations.of.tr(ReaderBars.labelKey(modelData))
                 hint: tts ? AppLocalizations.of.tr(strip.listening ? "readerListenHintActive" : "readerListenHintInactive") : ""
                 color: tts && strip.listening ? strip.colors.accent : strip.tinted(modelData === "display" ? 0.8 : 0.65)
-                enabled: strip.controller.readerActionEnabled(modelData)
+                available: strip.enabledNow(modelData)
+                reason: strip.stateOf(modelData).reason
                 onTapped: strip.controller.runReaderAction(modelData)
             }
         }

@@ -20,9 +20,12 @@ Item {
     readonly property var colors: controller.colors
     readonly property bool ready: controller.hasChapter
     readonly property var onBar: controller.visibleReaderActions
-    readonly property bool hasSearch: ready && onBar.indexOf("search") < 0 && controller.readerActionEnabled("search")
-    readonly property bool hasAi: ready && onBar.indexOf("ai") < 0 && controller.readerActionEnabled("ai")
-    readonly property bool hasDownload: ready && onBar.indexOf("download") < 0 && controller.readerActionEnabled("download")
+    // Each utility while it can run here, as a binding on the controller's action states.
+    readonly property var states: controller.readerActionStates
+    readonly property bool hasSearch: ready && onBar.indexOf("search") < 0 && states.search !== undefined && states.search.enabled
+    readonly property bool hasAi: ready && onBar.indexOf("ai") < 0 && states.ai !== undefined && states.ai.enabled
+    readonly property bool hasDownload: ready && onBar.indexOf("download") < 0 && states.download !== undefined
+                                        && states.download.enabled
     readonly property bool aiActive: ready && controller.showingTranslation
     readonly property bool split: ReaderBars.topBarSplitsAt(crease, width)
     readonly property color dim: Qt.rgba(colors.text.r, colors.text.g, colors.text.b, 0.38)

@@ -1,0 +1,506 @@
+// Every action of the reader's bars clicked as a user would, in pages and in scroll mode: while the chapter
+// loads each is drawn off and says why, once it has loaded each is drawn on and a click does what its key does
+// (the chapter drawer, a stored bookmark through the real bookmark sheet, speech, the display panel, the real
+// comments sheet, the download sheet and the other areas' handlers), and a failed load turns them off again.
+#include "core/network/http_client.h"
+#include "core/storage/chapter_storage.h"
+#include "features/reader/presentation/providers/reader_notifier.h"
+#include "features/reader/surfaces/continuous/continuous_reader_column.h"
+#include "features/reader/surfaces/selection/reader_selection_scope.h"
+#include "core/network/realtime_client.h"
+#include "features/comments/data/comments_repository.h"
+#include "features/comments/presentation/comment_quick_links.h"
+#include "features/comments/presentation/comments_list.h"
+#include "features/marks/presentation/marks_qml.h"
+#include "features/reader/screen/bars/reader_bar_rules.h"
+#include "features/reader/screen/reader_screen_controller.h"
+#include "features/reader_screen/fake_reader_session.h"
+#include "features/reader_screen/reader_screen_view_support.h"
+#include "support/fake_http_server.h"
+#include "support/fake_realtime_server.h"
+#include "support/quick_items.h"
+#include "support/run_task.h"
+#include "support/temp_data_dir.h"
+
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+void qml_register_types_Velmora_Comments();
+void qml_register_types_Velmora_Community();
+void qml_register_types_Velmora_Cosmetics();
+
+namespace {
+
+QString chapterText()
+{
+    QStringList p;
+    for (int i = 0; i < 24; ++i)
+        p << QStringLiteral("The ferry crossed at dusk while the lamps of Veyl came on one by one along the quay, and "
+                            "the river carried their light downstream in long unsteady lines.");
+    return p.join(QLatin1Char('\n'));
+}
+
+// The handlers other areas install for the actions whose sheets they own: each click is recorded with the
+// chapter it was made on.
+const QStringList kHooked{"ai", "termRules", "ambience", "search", "story", "rsvp"};
+
+struct Stage {
+    TempDataDir data;
+    ScopedAppScope scope;
+    // The comment service on loopback, answering every list with no comments.
+    FakeHttpServer server;
+    HttpClient http{BaseOptions{server.origin()}};
+    CommentsRepository repository{http};
+    FakeRealtimeServer realtimeServer;
+    std::unique_ptr<RealtimeClient> realtime;
+    QQmlEngine engine;
+    QQmlComponent component{&engine};
+    // The screen inside the side strip, which then carries the buttons.
+    QQmlComponent stripHost{&engine};
+    ReaderSpeech speech;
+    NullWakeLock lock;
+    QList<ReaderSpeech::StartRequest> started;
+    int stops = 0;
+    QList<std::pair<QString, QVariantMap>> ran;
+
+    Stage()
+    {
+        openPrefs(scope);
+        registerScreenQml();
+        static const bool registered = [] {
+            registerMarksQml();
+            qml_register_types_Velmora_Community();
+            qml_register_types_Velmora_Comments();
+            qml_register_types_Velmora_Cosmetics();
+            return true;
+        }();
+        Q_UNUSED(registered);
+        UiSwitches::instance().setAnimationsDisabled(true);
+        CurrentLocalizations::instance().setChosenLanguage(QString());
+        CurrentLocalizations::instance().setSystemLocale(L10nLocale{QStringLiteral("en"), {}, {}});
+        server.setFallback([](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"items", QJsonArray{}}}); });
+        RealtimeOptions options;
+        options.endpoint = QUrl(realtimeServer.endpoint());
+        options.apiKey = "k";
+        realtime = std::make_unique<RealtimeClient>(options);
+        CommentsList::useForTests(&repository, CommentsBackend{[] { return false; },
+                                                               [this]() -> RealtimeClient & { return *realtime; },
+                                                               [] { return QString(); }});
+        // The real bookmark and comments sheets, as the application installs them.
+        installMarksIntoReader();
+        installComments([](std::function<void()>) {}, [](std::function<void()>) {});
+        for (const QString &hook : kHooked)
+            ReaderScreenHooks::instance().setActionHandler(hook, [this, hook](const QVariantMap &c) { ran.append({hook, c}); });
+        // Speech that plays as soon as it is asked to.
+        speech.startHandler = [this](const ReaderSpeech::StartRequest &r) {
+            started.append(r);
+            speech.setState({ReaderSpeechState::Status::playing, r.familyKey, r.chapterIdx, r.paragraphIdx});
+        };
+        speech.stopHandler = [this] {
+            ++stops;
+            speech.setState({});
+        };
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        component.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderScreen.qml")));
+        stripHost.setData(kScreenInStripQml, QUrl());
+    }
+    ~Stage()
+    {
+        for (const QString &hook : kHooked)
+            ReaderScreenHooks::instance().setActionHandler(hook, {});
+        for (const char *hook : {"bookmark", "comments"})
+            ReaderScreenHooks::instance().setActionHandler(QString::fromLatin1(hook), {});
+        CommentsList::useForTests(nullptr, std::nullopt);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    qint64 bookmarks()
+    {
+        const QList<SqlRow> rows = runTask(DatabaseService::instance().db().select(
+            QStringLiteral("SELECT COUNT(*) FROM bookmarks WHERE novel_key = 'n1' AND chapter_idx = 2")));
+        return std::get<qint64>(rows.first().values().at(0));
+    }
+};
+
+// The screen over a fresh controller in a 1000 × 820 window, on the route to chapter 3 of "n1", with the bar
+// holding `actions` (or inside the side strip).
+struct Screen {
+    bool inStrip = false;
+    QQuickWindow window;
+    std::shared_ptr<FakeReaderSession> session = std::make_shared<FakeReaderSession>();
+    ReaderScreenController *controller = new ReaderScreenController;
+    std::unique_ptr<QObject> root;
+    QQuickItem *item = nullptr;
+
+    // Over `other` (and its route) in place of the fake session when given.
+    Screen(Stage &stage, const QString &mode, const QList<ReaderAction> &actions,
+           std::shared_ptr<ReaderScreenSession> other = {}, const QVariantMap &args = {{"novelKey", "n1"}, {"index", 2}},
+           bool strip = false)
+        : inStrip(strip)
+    {
+        window.resize(1000, 820);
+        if (other)
+            controller->setSession(other);
+        else
+            controller->setSession(session);
+        controller->setSpeech(&stage.speech);
+        controller->setWakeLock(&stage.lock);
+        ReaderPrefs prefs;
+        prefs.scrollMode = mode;
+        prefs.visibleReaderActions = actions;
+        controller->setPrefs(prefs);
+        QQmlComponent &made = strip ? stage.stripHost : stage.component;
+        root.reset(made.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue<QObject *>(controller)}}));
+        if (!root)
+            return;
+        controller->setParent(root.get());
+        item = qobject_cast<QQuickItem *>(root.get());
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(1000, 820));
+        item->setProperty("args", args);
+        window.show();
+        session->content = chapterText();
+    }
+
+    // The item a click on an action lands on: its slot on the bottom bar, or its button in the strip; null
+    // when it is not shown.
+    QQuickItem *slot(const QString &action) const
+    {
+        return findItemByName(item, (inStrip ? QStringLiteral("strip-") : QStringLiteral("readerAction-")) + action);
+    }
+    static QQuickItem *look(QQuickItem *slot)
+    {
+        if (slot && slot->property("usable").isValid())
+            return slot;
+        for (QQuickItem *child : slot->childItems())
+            if (child->property("usable").isValid())
+                return child;
+        return nullptr;
+    }
+    // Whether the button is drawn as one that runs (full opacity).
+    bool drawnOn(const QString &action) const
+    {
+        QQuickItem *button = look(slot(action));
+        return button && button->property("usable").toBool() && button->opacity() == 1;
+    }
+    // What the button's tooltip adds to its label: why it is off ("" while on).
+    QString reason(const QString &action) const { return look(slot(action))->property("reasonText").toString(); }
+
+    // Closes the screen's panels and every sheet opened over it (each is made as a child of the screen).
+    void closePanels()
+    {
+        QMetaObject::invokeMethod(findItemByName(item, QStringLiteral("readerScreen")), "closeAllPanels");
+        for (QObject *o : root->findChildren<QObject *>())
+            if (o->inherits("QQuickPopup") && o->property("visible").toBool())
+                QMetaObject::invokeMethod(o, "close");
+        QTest::qWaitFor([&] {
+            for (QObject *o : root->findChildren<QObject *>())
+                if (o->inherits("QQuickPopup") && o->property("visible").toBool())
+                    return false;
+            return true;
+        }, 2000);
+        QTest::qWait(100);
+    }
+    // A click on an action's button with the bars up and every panel closed.
+    void click(const QString &action)
+    {
+        closePanels();
+        controller->showToolbars();
+        QQuickItem *button = slot(action);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button && shownOnScreen(button) && (inStrip || controller->barsVisible()); }, 2000))
+            << action.toStdString();
+        QTest::qWait(300); // the bars' slide in
+        QTest::mouseClick(&window, Qt::LeftButton, {}, button->mapToScene({button->width() / 2, button->height() / 2}).toPoint());
+    }
+};
+
+bool drawerOpened(QObject *root)
+{
+    return QTest::qWaitFor([&] {
+        QObject *drawer = root->findChild<QObject *>(QStringLiteral("chapterDrawer"));
+        return drawer && drawer->property("opened").toBool();
+    }, 2000);
+}
+
+bool settingsShown(QObject *root)
+{
+    auto *slot = root->findChild<QObject *>(QStringLiteral("settingsSlot"));
+    return QTest::qWaitFor([&] {
+        if (!slot->property("active").toBool())
+            return false;
+        auto *panel = slot->property("item").value<QQuickItem *>();
+        return panel && panel->isVisible();
+    }, 2000);
+}
+
+// The download sheet's content once shown: the item carrying this novel's key and a start chapter.
+QQuickItem *downloadSheet(QQuickWindow &window)
+{
+    QQuickItem *found = nullptr;
+    const std::function<QQuickItem *(QQuickItem *)> search = [&](QQuickItem *i) -> QQuickItem * {
+        if (i->property("fromChapter").isValid() && i->property("novelKey").toString() == QLatin1String("n1") && shownOnScreen(i))
+            return i;
+        for (QQuickItem *c : i->childItems())
+            if (QQuickItem *f = search(c))
+                return f;
+        return nullptr;
+    };
+    QTest::qWaitFor([&] { return (found = search(sceneRootOf(&window))) != nullptr; }, 2000);
+    return found;
+}
+
+} // namespace
+
+// Clicks an action and checks it did what it stands for (and that its key does the same).
+static void clickAndCheck(Stage &stage, Screen &screen, const QString &a, const std::string &what)
+{
+    stage.ran.clear();
+    screen.click(a);
+    if (a == QLatin1String("toc")) {
+        EXPECT_TRUE(drawerOpened(screen.root.get())) << what;
+        screen.closePanels();
+        EXPECT_TRUE(screen.controller->runShortcut(QStringLiteral("contents")));
+        EXPECT_TRUE(drawerOpened(screen.root.get())) << what << " (key)";
+    } else if (a == QLatin1String("display")) {
+        EXPECT_TRUE(settingsShown(screen.root.get())) << what;
+        screen.closePanels();
+        EXPECT_TRUE(screen.controller->runShortcut(QStringLiteral("displayOptions")));
+        EXPECT_TRUE(settingsShown(screen.root.get())) << what << " (key)";
+    } else if (a == QLatin1String("tts")) {
+        // Speech starts on this chapter; the button turns into the listening one and stops it.
+        ASSERT_EQ(stage.started.size(), 1) << what;
+        EXPECT_EQ(stage.started.first().chapterIdx, 2);
+        EXPECT_EQ(stage.started.first().familyKey, "n1");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.look(screen.slot(a))->property("label").toString() == QLatin1String("Listening"); }, 1000)) << what;
+        const int stops = stage.stops;
+        screen.click(a);
+        EXPECT_EQ(stage.stops, stops + 1) << what;
+        EXPECT_EQ(screen.look(screen.slot(a))->property("label").toString(), "Listen");
+        screen.controller->runShortcut(QStringLiteral("toggleTts"));
+        EXPECT_EQ(stage.started.size(), 2) << what << " (key)";
+        screen.controller->runShortcut(QStringLiteral("toggleTts"));
+    } else if (a == QLatin1String("bookmark")) {
+        // The bookmark sheet of this chapter, and its button stores the place.
+        QQuickItem *add = waitForShownItem(&screen.window, QStringLiteral("addBookmarkHere"));
+        ASSERT_NE(add, nullptr) << what;
+        const qint64 before = stage.bookmarks();
+        QTest::mouseClick(&screen.window, Qt::LeftButton, {}, add->mapToScene({add->width() / 2, add->height() / 2}).toPoint());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stage.bookmarks() == before + 1; }, 2000)) << what;
+    } else if (a == QLatin1String("comments")) {
+        EXPECT_NE(waitForShownItem(&screen.window, QStringLiteral("chapterCommentsSheet")), nullptr) << what;
+    } else if (a == QLatin1String("download")) {
+        QQuickItem *sheet = downloadSheet(screen.window);
+        ASSERT_NE(sheet, nullptr) << what;
+        EXPECT_EQ(sheet->property("chapterCount").toInt(), 250);
+        EXPECT_EQ(sheet->property("fromChapter").toInt(), 3);
+    } else {
+        // Another area's sheet: its handler ran once for this chapter (terms through the term rules').
+        const QString hook = a == QLatin1String("terms") ? QStringLiteral("termRules") : a;
+        QTest::qWait(100);
+        ASSERT_EQ(stage.ran.size(), 1) << what;
+        EXPECT_EQ(stage.ran.first().first, hook) << what;
+        EXPECT_EQ(stage.ran.first().second.value("chapterIdx").toInt(), 2) << what;
+        EXPECT_EQ(stage.ran.first().second.value("familyKey").toString(), "n1") << what;
+        if (a == QLatin1String("search") || a == QLatin1String("rsvp")) {
+            stage.ran.clear();
+            EXPECT_TRUE(screen.controller->runShortcut(a == QLatin1String("search") ? QStringLiteral("findInBook")
+                                                                                   : QStringLiteral("speedRead")));
+            EXPECT_EQ(stage.ran.size(), 1) << what << " (key)";
+        }
+    }
+}
+
+TEST(ReaderBarActions, EveryActionFollowsTheChapterAndDoesWhatItsKeyDoes)
+{
+    Stage stage;
+    ASSERT_TRUE(stage.component.isReady()) << stage.component.errorString().toStdString();
+    g_previous = qInstallMessageHandler(collectWarnings);
+    using A = ReaderAction;
+    // The default bar, then every action a user can add to it.
+    const QList<QList<A>> bars{{A::bookmark, A::comments, A::tts, A::toc, A::display},
+                               {A::ai, A::download, A::terms, A::ambience, A::display},
+                               {A::search, A::story, A::rsvp, A::display}};
+    for (const QString mode : {QStringLiteral("paginated"), QStringLiteral("continuous")}) {
+        for (const QList<A> &bar : bars) {
+            const QStringList keys = readerActionKeysOf(bar);
+            const std::string where = (mode + QLatin1Char(' ') + keys.join(QLatin1Char(','))).toStdString();
+            Screen screen(stage, mode, bar);
+            ASSERT_TRUE(screen.root) << stage.component.errorString().toStdString();
+            QTest::qWait(200);
+            stage.ran.clear();
+            stage.started.clear();
+
+            // Before the chapter: every button is off, says why, and neither it nor its key does anything.
+            for (const QString &a : keys) {
+                ASSERT_NE(screen.slot(a), nullptr) << where << " " << a.toStdString();
+                EXPECT_FALSE(screen.drawnOn(a)) << where << " " << a.toStdString();
+                EXPECT_EQ(screen.reason(a), "Available once the chapter has loaded") << where << " " << a.toStdString();
+            }
+            EXPECT_FALSE(screen.controller->runShortcut(QStringLiteral("contents")));
+            EXPECT_FALSE(findItemByName(screen.item, QStringLiteral("readerSearchButton"))->isVisible());
+
+            // Loaded: every button is on and does what it stands for.
+            screen.session->showChapter(2, false, 250, QStringLiteral("The Ferryman of Veyl"));
+            QTest::qWait(300);
+            for (const QString &a : keys) {
+                EXPECT_TRUE(screen.drawnOn(a)) << where << " " << a.toStdString();
+                EXPECT_EQ(screen.reason(a), "") << where << " " << a.toStdString();
+            }
+            for (const QString &a : keys)
+                clickAndCheck(stage, screen, a, where + " " + a.toStdString());
+            screen.closePanels();
+
+            // The top bar carries the utilities the bottom bar does not: shown once the chapter has loaded, and
+            // each runs its action.
+            for (const auto &[button, action] : QList<std::pair<QString, QString>>{
+                     {"readerSearchButton", "search"}, {"readerAiButton", "ai"}, {"readerDownloadButton", "download"}}) {
+                QQuickItem *top = findItemByName(screen.item, button);
+                ASSERT_NE(top, nullptr);
+                EXPECT_EQ(top->isVisible(), !keys.contains(action)) << where << " " << button.toStdString();
+                if (action != QLatin1String("search") || keys.contains(action))
+                    continue;
+                stage.ran.clear();
+                screen.controller->showToolbars();
+                QTest::qWait(300);
+                QTest::mouseClick(&screen.window, Qt::LeftButton, {}, top->mapToScene({top->width() / 2, top->height() / 2}).toPoint());
+                QTest::qWait(100);
+                ASSERT_EQ(stage.ran.size(), 1) << where;
+                EXPECT_EQ(stage.ran.first().first, "search");
+            }
+
+            // Loading the next chapter: what needs the loaded text waits again; a failed load says so.
+            screen.session->showLoading();
+            QTest::qWait(100);
+            for (const QString &a : keys) {
+                const bool anyChapter = a == QLatin1String("toc") || a == QLatin1String("display") || a == QLatin1String("tts");
+                EXPECT_EQ(screen.drawnOn(a), anyChapter) << where << " " << a.toStdString();
+            }
+            screen.session->showError(3);
+            QTest::qWait(100);
+            for (const QString &a : keys) {
+                if (a != QLatin1String("toc") && a != QLatin1String("display") && a != QLatin1String("tts"))
+                    EXPECT_EQ(screen.reason(a), "Unavailable: this chapter did not load") << where << " " << a.toStdString();
+            }
+            // A click on a button drawn off does nothing, and neither does its key.
+            stage.ran.clear();
+            const qint64 marks = stage.bookmarks();
+            screen.click(keys.first());
+            QTest::qWait(200);
+            EXPECT_TRUE(stage.ran.isEmpty()) << where;
+            EXPECT_EQ(stage.bookmarks(), marks);
+            EXPECT_EQ(waitForShownItem(&screen.window, QStringLiteral("bookmarkSheet"), 300), nullptr) << where;
+            if (keys.contains(QLatin1String("search"))) {
+                EXPECT_FALSE(screen.controller->runShortcut(QStringLiteral("findInBook")));
+                EXPECT_TRUE(stage.ran.isEmpty());
+            }
+        }
+    }
+    qInstallMessageHandler(g_previous);
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+    g_warnings.clear();
+}
+
+// Inside the side strip the strip's buttons do the same: none before the chapter, each on once it has loaded and
+// doing what it stands for, the utilities among them.
+TEST(ReaderBarActions, TheSideStripsButtonsDoWhatTheyStandFor)
+{
+    Stage stage;
+    ASSERT_TRUE(stage.stripHost.isReady()) << stage.stripHost.errorString().toStdString();
+    using A = ReaderAction;
+    Screen screen(stage, QStringLiteral("paginated"), {A::bookmark, A::comments, A::tts, A::toc, A::display}, {},
+                  {{"novelKey", "n1"}, {"index", 2}}, true);
+    ASSERT_TRUE(screen.root);
+    screen.window.resize(420, 820);
+    screen.item->setSize(QSizeF(420, 820));
+    QTest::qWait(200);
+    EXPECT_EQ(screen.slot("bookmark"), nullptr) << "no chapter yet";
+    screen.session->showChapter(2, false, 250, QStringLiteral("The Ferryman of Veyl"));
+    QTest::qWait(300);
+    for (const QString a : {"bookmark", "comments", "tts", "toc", "display", "search"}) {
+        EXPECT_TRUE(screen.drawnOn(a)) << a.toStdString();
+        clickAndCheck(stage, screen, a, "strip " + a.toStdString());
+    }
+    screen.closePanels();
+}
+
+// A local novel has no community comments and nothing to download: neither action is offered, and the bar
+// shows the rest.
+TEST(ReaderBarActions, ALocalNovelOffersNoCommentsOrDownload)
+{
+    ReaderScreenController controller;
+    controller.setArgs({{"novelKey", "local:welcome"}, {"index", 0}});
+    EXPECT_FALSE(controller.availableReaderActions().contains("comments"));
+    EXPECT_FALSE(controller.availableReaderActions().contains("download"));
+    EXPECT_FALSE(controller.readerActionStates().contains("comments"));
+    controller.setArgs({{"novelKey", "n1"}, {"index", 0}});
+    EXPECT_TRUE(controller.availableReaderActions().contains("comments"));
+    EXPECT_TRUE(controller.availableReaderActions().contains("download"));
+}
+
+// A highlight made in the second chapter of the continuous column, while the reader state still names the first
+// as current, stores the words of the second chapter as its snippet (the real reader state over stored chapters).
+TEST(ReaderBarActions, AHighlightInTheColumnsSecondChapterQuotesThatChapter)
+{
+    Stage stage;
+    ASSERT_TRUE(stage.component.isReady()) << stage.component.errorString().toStdString();
+    ChapterStorage::setRootForTests(stage.data.filePath("chapters"));
+    runTask(ChapterStorage::init());
+    const auto exec = [](const QString &sql, const QList<SqlValue> &args = {}) {
+        runTask(DatabaseService::instance().db().execute(sql, args));
+    };
+    exec("INSERT INTO novels (novel_key, title, author, chapter_count, added_at, last_read_at) VALUES ('veyl', 'Veyl', 'A', 2, 0, 0)");
+    const QString second = QStringLiteral("The ferryman lit his lantern at the far bank.\n")
+                           + QStringLiteral("Fog lay on the water like wool.\n").repeated(40).trimmed();
+    for (const auto &[idx, body] : QList<std::pair<int, QString>>{{0, QStringLiteral("A short first chapter.")}, {1, second}}) {
+        const QString path = runTask(ChapterStorage::write("veyl", idx, body));
+        exec("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) VALUES ('veyl', ?, ?, ?, 1, 0)",
+             {qint64(idx), QStringLiteral("Chapter %1").arg(idx + 1), path});
+    }
+    auto notifier = std::make_shared<ReaderNotifier>(QStringLiteral("veyl"), 0);
+    runTask(notifier->settled());
+    ASSERT_EQ(notifier->status(), ReaderNotifier::Status::data) << notifier->errorMessage().toStdString();
+
+    Screen screen(stage, QStringLiteral("continuous"), {ReaderAction::display}, std::make_shared<NotifierReaderSession>(notifier),
+                  {{"novelKey", "veyl"}, {"index", 0}});
+    ASSERT_TRUE(screen.root);
+    QQuickItem *chooser = screen.root->findChild<QQuickItem *>(QStringLiteral("surfaceChooser"));
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->property("surface").value<QQuickItem *>() != nullptr; }, 5000));
+    auto *surface = chooser->property("surface").value<QQuickItem *>();
+    auto *column = surface->property("column").value<ContinuousReaderColumn *>();
+    auto *scope = surface->property("selectionScope").value<ReaderSelectionScope *>();
+    ASSERT_TRUE(column && scope);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column->blockCount() == 1; }, 5000));
+    column->scrollTo(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column->blockCount() == 2; }, 5000));
+    QTest::qWait(200);
+    ASSERT_EQ(notifier->state()->chapterIdx, 0) << "the first chapter is still the current one";
+
+    // "lantern" in the second chapter's first paragraph, chosen with a colour.
+    const ContinuousBlock &block = column->blocks().at(1);
+    ASSERT_EQ(block.chapterIdx, 1);
+    const int at = block.content.indexOf(QStringLiteral("lantern"));
+    ASSERT_GE(at, 0);
+    const ParagraphSlice &slice = block.slices.first();
+    scope->selectRange(1, slice.start, at - slice.start, 1, slice.start, at - slice.start + 7);
+    scope->pickColor(QStringLiteral("gold"));
+    QList<SqlRow> rows;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        rows = runTask(DatabaseService::instance().db().select(
+            QStringLiteral("SELECT chapter_idx, start_offset, end_offset, snippet FROM highlights WHERE novel_key = 'veyl'")));
+        return !rows.isEmpty();
+    }, 3000));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(std::get<qint64>(rows.first().values().at(0)), 1);
+    EXPECT_EQ(std::get<qint64>(rows.first().values().at(1)), at);
+    EXPECT_EQ(std::get<qint64>(rows.first().values().at(2)), at + 7);
+    EXPECT_EQ(std::get<QString>(rows.first().values().at(3)), "lantern");
+    ChapterStorage::setRootForTests(QString());
+}
