@@ -28,6 +28,7 @@
 #include "l10n/localizations.h"
 #include "shared/components/strip_anchor.h"
 #include "shared/components/ui_switches.h"
+#include "support/quick_clicks.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
@@ -1135,31 +1136,6 @@ TEST(ReaderScreenView, TwoFingersPinchTheTextOverThePage)
     qInstallMessageHandler(g_previous);
 }
 
-namespace {
-// The first shown item under `from` whose `label` or `text` reads `text` and whose centre lies inside the
-// window (a tab page slid aside holds items of the same text), or null.
-QQuickItem *shownWithText(QQuickItem *from, const QString &text)
-{
-    if (!shownOnScreen(from))
-        return nullptr;
-    for (const char *name : {"label", "text"})
-        if (from->property(name).toString() == text && from->width() > 0) {
-            const QPointF centre = from->mapToScene(QPointF(from->width() / 2, from->height() / 2));
-            if (from->window() && QRectF(QPointF(0, 0), from->window()->size()).contains(centre))
-                return from;
-        }
-    for (QQuickItem *child : from->childItems())
-        if (QQuickItem *found = shownWithText(child, text))
-            return found;
-    return nullptr;
-}
-
-void clickCentre(QQuickWindow &window, QQuickItem *item)
-{
-    QTest::mouseClick(&window, Qt::LeftButton, {},
-                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-}
-} // namespace
 
 // The scroll mode switched back and forth in the open side panel, as a user clicks it: each click rebuilds the
 // reading surface under the panel, which stays open and keeps working; the reader never goes down.
