@@ -1258,3 +1258,35 @@ TEST(ReaderScreenView, ChapterButtonsMoveTheTextInScrollMode)
         return p && p->property("chapterIdx").toInt() == 2;
     }, 5000));
 }
+
+// Quick turns across a chapter's end: twenty page turns 30 ms apart, from four sheets before the end, while the
+// next chapter takes a while to load and then to lay out. The turns that came before its pages were in wait
+// for it: the reader lands in the next chapter, never past it.
+TEST(ReaderScreenView, QuickTurnsAcrossAChaptersEndLandInTheNextChapter)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    ScreenWindow w;
+    ASSERT_TRUE(w.open(component, speech, lock, false));
+    PaginatedReaderModel *m = w.model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(m->laidOut()); }, 10000));
+    ASSERT_GE(m->sheetCount(), 6);
+    // The next chapter is long, so that laying it out takes several turns of the event loop.
+    w.session->content = QStringList(20, sampleChapter()).join(QLatin1Char('\n'));
+    m->setCurrentSheet(m->sheetCount() - 4);
+    QTest::qWait(300);
+    w.session->loadMs = 200;
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(&w.window, Qt::Key_Right);
+        QTest::qWait(30);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session->state()->chapterIdx >= 3 && m->laidOut(); }, 10000));
+    QTest::qWait(500);
+    ASSERT_FALSE(w.session->moves.isEmpty());
+    EXPECT_EQ(w.session->moves.last().idx, 3);
+    for (const FakeReaderSession::Move &move : std::as_const(w.session->moves))
+        EXPECT_EQ(move.idx, 3) << "a turn went past the next chapter";
+    EXPECT_EQ(w.session->state()->chapterIdx, 3);
+    EXPECT_EQ(m->property("chapterIdx").toInt(), 3);
+}

@@ -440,6 +440,34 @@ TEST(PaginatedReaderModel, TwoFingerGesturesSwitchedOffTakeNoAnchor)
     EXPECT_EQ(m.pinchAnchor(), std::nullopt);
 }
 
+// Turns that reach a chapter just entered, before its pages are in, never leave it: the reader opens it on its
+// title sheet instead of skipping on to the chapter after it. Once it is laid out, turns page through it again.
+TEST(PaginatedReaderView, TurnsBeforeTheNewChapterIsLaidOutStayInIt)
+{
+    for (const char *style : {"slide", "curl"}) {
+        SCOPED_TRACE(style);
+        ReaderWindow r;
+        ASSERT_TRUE(r.open());
+        r.m->setProperty("prefs", QVariantMap{{"theme", "sepia"}, {"pageTurnStyle", QString::fromLatin1(style)}});
+        auto *reader = r.root->property("reader").value<QQuickItem *>();
+        QSignalSpy next(r.m, &PaginatedReaderModel::nextChapterRequested);
+        QSignalSpy previous(r.m, &PaginatedReaderModel::previousChapterRequested);
+        r.m->setChapterIdx(1);
+        r.m->setContent(chapter(400));
+        ASSERT_FALSE(r.m->laidOut());
+        for (int i = 0; i < 6; ++i)
+            QMetaObject::invokeMethod(reader, "turnPage", Q_ARG(QVariant, i % 3 != 2), Q_ARG(QVariant, 0));
+        EXPECT_TRUE(next.isEmpty());
+        EXPECT_TRUE(previous.isEmpty());
+        ASSERT_TRUE(waitLaidOut(*r.m));
+        QTest::qWait(300);
+        EXPECT_EQ(r.m->currentSheet(), 0);
+        EXPECT_TRUE(next.isEmpty());
+        QTest::keyClick(r.window, Qt::Key_Right);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return r.m->currentSheet() == 1; }, 3000));
+    }
+}
+
 TEST(PaginatedReaderView, AForwardCurlOnTheLastSheetTurnsOntoTheNextChaptersTitleSheet)
 {
     ReaderWindow r;
