@@ -13,6 +13,7 @@
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
+#include "core/theme/theme_mode.h"
 #include "features/marks/data/marks_store.h"
 #include "features/marks/presentation/marks_qml.h"
 #include "features/onboarding/domain/welcome_novel.h"
@@ -291,6 +292,30 @@ TEST(ReaderOverShell, PanelsLeaveTheCaptionInViewAndCtrlQQuits)
     EXPECT_GE(popupBox(sheetPopup).top(), buttons.bottom()) << "the sheet covers the caption buttons";
     QTest::keyClick(&window, Qt::Key_Escape);
     QTest::qWait(300);
+
+    // Pictures of the reader with its side panel open at each width, light and dark ($VELMORA_READER_SHOTS).
+    const QString shots = qEnvironmentVariable("VELMORA_READER_SHOTS");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        for (const int width : {420, 800, 1400}) {
+            window.resize(width, 820);
+            QTest::qWait(400);
+            for (const bool dark : {false, true}) {
+                AppThemeModeNotifier::instance().setMode(dark ? AppThemeModeNotifier::Dark : AppThemeModeNotifier::Light);
+                runTask(ReaderPrefsNotifier::instance().updatePrefs([dark](const ReaderPrefs &p) {
+                    return p.copyWith({.theme = dark ? QStringLiteral("dark") : QStringLiteral("light")});
+                }));
+                QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+                ASSERT_TRUE(waitUntil([&] { return settingsPopup(r) != nullptr; }));
+                QTest::qWait(700);
+                EXPECT_GE(popupBox(settingsPopup(r)).top(), caption->mapRectToScene(caption->boundingRect()).bottom());
+                window.grabWindow().save(QStringLiteral("%1/reader-side-panel-%2-%3.png")
+                                             .arg(shots).arg(width).arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+                QTest::keyClick(&window, Qt::Key_Escape);
+                ASSERT_TRUE(waitUntil([&] { return !r.settingsSlot->property("active").toBool(); }, 3000));
+            }
+        }
+    }
 
     runTask(DesktopWindow::instance().init(&window));
     QSignalSpy closed(&DesktopWindow::instance(), &DesktopWindow::closed);
