@@ -13,6 +13,7 @@ PACKAGES=(
   libzip-dev libarchive-dev libpugixml-dev qt6-pdf-dev libqpdf-dev
   libqrencode-dev # the browser transfer's QR code
   xvfb xauth libgl1-mesa-dri qt6-translations-l10n
+  xdotool # driving the running program under Xvfb by hand (clicks and keys for a fault that needs the whole app)
   fonts-inter fonts-jetbrains-mono fonts-ebgaramond fonts-quicksand fonts-vollkorn fonts-inter-variable
   libfreetype-dev fonts-wqy-microhei fonts-thai-tlwg fonts-noto-color-emoji
   qml6-module-qt5compat-graphicaleffects fonts-material-design-icons-iconfont qt6-image-formats-plugins

@@ -35,7 +35,10 @@ Popup {
     signal finished(var result)
 
     readonly property real maxWidth: ComponentRules.sheetDialogMaxWidth(parent ? parent.width : 0, constraintMaxWidth)
-    readonly property real maxHeight: ComponentRules.sheetDialogMaxHeight(parent ? parent.height : 0, isScrollControlled)
+    // The window's height below its caption strip: the sheet never covers the caption buttons.
+    readonly property real captionInset: UiSwitches.windowTopInset
+    readonly property real roomHeight: parent ? Math.max(0, parent.height - captionInset) : 0
+    readonly property real maxHeight: ComponentRules.sheetDialogMaxHeight(roomHeight, isScrollControlled)
     readonly property color fillColor: hasBackgroundColor ? backgroundColor : colors.surface
 
     function done(value) {
@@ -50,13 +53,12 @@ Popup {
     padding: 0
     // A draggable sheet's popup spans the window's height and leaves the part above the sheet empty (the dimmed
     // window shows through): a drag that runs ahead of the growing sheet stays inside the popup.
-    readonly property real sheetTop: draggable && parent ? parent.height * (1 - heightShare) : 0
+    readonly property real sheetTop: draggable ? roomHeight * (1 - heightShare) : 0
     closePolicy: isDismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
-    anchors.centerIn: draggable ? undefined : parent
     x: parent ? (parent.width - width) / 2 : 0
-    y: 0
+    y: captionInset + (draggable ? 0 : (roomHeight - height) / 2)
     width: maxWidth
-    height: draggable ? (parent ? parent.height : 0) : Math.min(maxHeight, scroller.contentHeight)
+    height: draggable ? roomHeight : Math.min(maxHeight, scroller.contentHeight)
     onClosed: finished(result)
 
     Overlay.modal: Rectangle { color: popup.barrierColor }

@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmora.Theme
 
-// A full-height panel sliding in from the window's end edge (the reader's settings), at most 400 wide, over a
+// A full-height panel (below the window's caption strip) sliding in from the window's end edge (the reader's settings), at most 400 wide, over a
 // light scrim; it slides in over 220 ms with ease-out-cubic and out the same way.
 Popup {
     id: popup
@@ -31,9 +31,10 @@ Popup {
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     width: ComponentRules.sidePanelWidth(parent ? parent.width : 0)
-    height: parent ? parent.height : 0
+    // Below the window's caption strip, whose buttons stay in view.
+    height: parent ? parent.height - y : 0
     x: rtl ? 0 : (parent ? parent.width - width : 0)
-    y: 0
+    y: UiSwitches.windowTopInset
     onClosed: finished(result)
 
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.12) }

@@ -1,5 +1,7 @@
 #include "shared/components/ui_switches.h"
 
+#include <algorithm>
+
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
 
@@ -60,6 +62,15 @@ void UiSwitches::setNavChromeCollapsed(bool v)
     if (m_navChromeCollapsed == v)
         return;
     m_navChromeCollapsed = v;
+    emit changed();
+}
+
+void UiSwitches::setWindowTopInset(int v)
+{
+    v = std::max(0, v);
+    if (m_windowTopInset == v)
+        return;
+    m_windowTopInset = v;
     emit changed();
 }
 

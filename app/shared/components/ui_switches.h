@@ -21,6 +21,9 @@ class UiSwitches : public QObject
     // Whether the floating navigation chrome of the home shell is collapsed (written by the root screen; always
     // false with the classic navigation style).
     Q_PROPERTY(bool navChromeCollapsed READ navChromeCollapsed WRITE setNavChromeCollapsed NOTIFY changed)
+    // The height of the window's own caption strip at its top (written by the window frame; 0 in full screen
+    // and where no frame draws one). Side panels and sheets lie below it, so the caption buttons stay in view.
+    Q_PROPERTY(int windowTopInset READ windowTopInset WRITE setWindowTopInset NOTIFY changed)
 public:
     // Created by the application scope only (not default-constructible, so QML takes the scope's instance).
     static std::unique_ptr<UiSwitches> create(AppScope &);
@@ -33,6 +36,8 @@ public:
     void setLiteTier(bool v);
     bool navChromeCollapsed() const { return m_navChromeCollapsed; }
     void setNavChromeCollapsed(bool v);
+    int windowTopInset() const { return m_windowTopInset; }
+    void setWindowTopInset(int v);
 
 signals:
     void changed();
@@ -42,6 +47,7 @@ private:
     bool m_animationsDisabled = false;
     bool m_liteTier = false;
     bool m_navChromeCollapsed = false;
+    int m_windowTopInset = 0;
 };
 
 // Registers the Velmora.Components QML module (the shared views and their C++ backing types). Call once,

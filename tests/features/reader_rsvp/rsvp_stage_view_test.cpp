@@ -233,6 +233,30 @@ TEST_F(RsvpStageView, AFlashRepaintsOnlyTheBandAndEscapeReturnsToTheWord)
     EXPECT_EQ(std::get<1>(session->highlightJumps.last()), at);
 }
 
+// The intro closes speed reading with the stage's close button (a real click, above the intro's scrim) and
+// with Escape; neither counts as having seen it, so the next opening shows it again.
+TEST_F(RsvpStageView, TheIntroClosesWithItsCloseButtonAndEscape)
+{
+    AppScope::instance().prefs().remove(QStringLiteral("rsvp_intro_seen_v1"));
+    openReader(QStringLiteral("sepia"), 800);
+    for (const bool byClick : {true, false}) {
+        SCOPED_TRACE(byClick ? "close button" : "Escape");
+        ASSERT_TRUE(controller->runReaderAction(QStringLiteral("rsvp")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run() && run()->showIntro(); }, 3000));
+        QTest::qWait(300);
+        if (byClick) {
+            auto *button = root->findChild<QQuickItem *>(QStringLiteral("rsvpCloseButton"));
+            ASSERT_TRUE(button);
+            const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+            QTest::mouseClick(&window, Qt::LeftButton, {}, centre);
+        } else {
+            QTest::keyClick(&window, Qt::Key_Escape);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return overlay() == nullptr; }, 3000));
+        EXPECT_FALSE(AppScope::instance().prefs().getBool(QStringLiteral("rsvp_intro_seen_v1")).value_or(false));
+    }
+}
+
 TEST_F(RsvpStageView, TheLastChapterEndsWithoutReadingOn)
 {
     AppScope::instance().prefs().setBool(QStringLiteral("rsvp_intro_seen_v1"), true);

@@ -213,9 +213,11 @@ TEST_F(RsvpStageModelTest, KeysTapsDragsAndFlings)
     QSignalSpy close(&model, &RsvpStageModel::closeRequested);
     QSignalSpy rates(&model, &RsvpStageModel::wpmChanged);
 
-    // The intro takes only Enter and Space; taps and flings do nothing under it.
+    // The intro takes only Enter and Space, and Escape, which closes; taps and flings do nothing under it.
     model.setProperty("showIntro", true);
-    EXPECT_FALSE(model.key(Qt::Key_Escape));
+    EXPECT_TRUE(model.key(Qt::Key_Escape));
+    EXPECT_EQ(close.count(), 1);
+    close.clear();
     EXPECT_FALSE(model.key(Qt::Key_Up));
     model.tap(-1);
     model.fling(-500);

@@ -4,6 +4,7 @@
 #include "features/reader/screen/reader_screen_seams.h"
 
 #include <QList>
+#include <QTimer>
 
 // A reader state driven by the test: it records every command and moves only when told.
 class FakeReaderSession final : public ReaderScreenSession
@@ -26,7 +27,10 @@ public:
         moves.append({idx, pct, jump});
         if (followMoves) {
             showLoading();
-            showChapter(idx, true);
+            if (loadMs > 0)
+                QTimer::singleShot(loadMs, this, [this, idx] { showChapter(idx, true); });
+            else
+                showChapter(idx, true);
         }
     }
     void jumpToScrollPercent(double fraction) override { scrollJumps.append(fraction); }
@@ -104,6 +108,7 @@ public:
     }
 
     bool followMoves = false;
+    int loadMs = 0; // how long a followed move takes to show its chapter (0: at once)
     QString content; // the text of every chapter shown ("Text of chapter <n>" when empty)
     int pendingCleared = 0;
     QList<Move> moves;

@@ -6,12 +6,14 @@
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
+#include "core/desktop/desktop_window.h"
 #include "core/database/tables/generated/highlights_table.h"
 #include "core/router/app_router.h"
 #include "core/router/onboarding_status.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
+#include "core/theme/theme_mode.h"
 #include "features/marks/data/marks_store.h"
 #include "features/marks/presentation/marks_qml.h"
 #include "features/onboarding/domain/welcome_novel.h"
@@ -24,6 +26,7 @@
 #include "features/reader/surfaces/paragraph/reader_selection_registry.h"
 #include "features/reader/surfaces/selection/reader_selection_scope.h"
 #include "support/database_closer.h"
+#include "support/quick_clicks.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/shown_root.h"
@@ -34,6 +37,7 @@
 #include <functional>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -195,6 +199,129 @@ TEST(ReaderOverShell, EscapeBelongsToTheTopmostLayer)
     EXPECT_TRUE(waitUntil([&] { return !r.controller->barsVisible(); }, 2000));
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([] { return AppRouter::instance().path() == kNovelPage; }, 3000));
+}
+
+// The welcome novel in pages mode, its side panel open on the Reading tab: Scroll and Pages clicked in turn
+// (VELMORA_MODE_SWITCHES times, 10 by default) rebuild the surface under the panel each time, and the reader
+// goes on; the panel then closes with Escape and the reader keeps its route.
+TEST(ReaderOverShell, TheModeSwitchesInTheOpenSidePanel)
+{
+    FreshStart fresh;
+    runTask(ReaderPrefsNotifier::instance().updatePrefs(
+        [](const ReaderPrefs &p) { return p.copyWith({.scrollMode = QStringLiteral("paginated")}); }));
+    QQuickWindow window;
+    window.resize(1200, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    window.requestActivate();
+    ASSERT_TRUE(skipOnboarding(view));
+    ShownReader r;
+    ASSERT_TRUE(openReader(view, r));
+    QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return settingsPopup(r) != nullptr; }));
+    QQuickItem *scene = sceneRootOf(&window);
+    QQuickItem *tab = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        tab = shownWithText(scene, QStringLiteral("Reading"));
+        return tab && tab->mapToScene(QPointF(tab->width(), 0)).x() <= window.width();
+    }));
+    QTest::qWait(300); // the panel's slide
+    clickCentre(window, tab);
+    QTest::qWait(400);
+    const int rounds = qEnvironmentVariableIntValue("VELMORA_MODE_SWITCHES") > 0
+                           ? qEnvironmentVariableIntValue("VELMORA_MODE_SWITCHES") : 10;
+    for (int i = 0; i < rounds; ++i) {
+        SCOPED_TRACE(i);
+        const bool toScroll = i % 2 == 0;
+        QQuickItem *before = r.chooser->property("surface").value<QQuickItem *>();
+        QQuickItem *pill = shownWithText(scene, toScroll ? QStringLiteral("Scroll") : QStringLiteral("Pages"));
+        ASSERT_NE(pill, nullptr);
+        clickCentre(window, pill);
+        ASSERT_TRUE(waitUntil([&] {
+            auto *now = r.chooser->property("surface").value<QQuickItem *>();
+            return now && now != before && (now->property("column").value<QObject *>() != nullptr) == toScroll;
+        }));
+        QTest::qWait(150 + 100 * (i % 3));
+        ASSERT_NE(settingsPopup(r), nullptr);
+    }
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !r.settingsSlot->property("active").toBool(); }, 3000));
+    EXPECT_EQ(AppRouter::instance().path(), kReader);
+}
+
+// The window's own caption buttons stay in view over the reader: its side panel and its sheets lie below the
+// caption strip. Ctrl+Q then quits through the close button's sequence.
+TEST(ReaderOverShell, PanelsLeaveTheCaptionInViewAndCtrlQQuits)
+{
+    FreshStart fresh;
+    QQuickWindow window;
+    window.resize(1200, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    window.requestActivate();
+    ASSERT_TRUE(skipOnboarding(view));
+    ShownReader r;
+    ASSERT_TRUE(openReader(view, r));
+    QQuickItem *caption = findItemByName(sceneRootOf(&window), QStringLiteral("captionButtons"));
+    ASSERT_NE(caption, nullptr);
+    const QRectF buttons = caption->mapRectToScene(caption->boundingRect());
+    ASSERT_GT(buttons.height(), 0);
+    ASSERT_GT(buttons.right(), window.width() - 8);
+
+    QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return settingsPopup(r) != nullptr; }));
+    QTest::qWait(400);
+    const auto popupBox = [](QObject *popup) {
+        return QRectF(popup->property("x").toReal(), popup->property("y").toReal(),
+                      popup->property("width").toReal(), popup->property("height").toReal());
+    };
+    const QRectF panel = popupBox(settingsPopup(r));
+    EXPECT_GE(panel.top(), buttons.bottom()) << "the side panel covers the caption buttons";
+    EXPECT_NEAR(panel.bottom(), window.height(), 1);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !r.settingsSlot->property("active").toBool(); }, 3000));
+
+    // A sheet of the reader (the sleep timer's), in the window's middle below the strip.
+    QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("readerScreen"));
+    ASSERT_NE(screen, nullptr);
+    QVariant sheet;
+    ASSERT_TRUE(QMetaObject::invokeMethod(screen, "openSleepTimer", Q_RETURN_ARG(QVariant, sheet)));
+    QObject *sheetPopup = sheet.value<QObject *>();
+    ASSERT_NE(sheetPopup, nullptr);
+    QTest::qWait(300);
+    EXPECT_GE(popupBox(sheetPopup).top(), buttons.bottom()) << "the sheet covers the caption buttons";
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::qWait(300);
+
+    // Pictures of the reader with its side panel open at each width, light and dark ($VELMORA_READER_SHOTS).
+    const QString shots = qEnvironmentVariable("VELMORA_READER_SHOTS");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        for (const int width : {420, 800, 1400}) {
+            window.resize(width, 820);
+            QTest::qWait(400);
+            for (const bool dark : {false, true}) {
+                AppThemeModeNotifier::instance().setMode(dark ? AppThemeModeNotifier::Dark : AppThemeModeNotifier::Light);
+                runTask(ReaderPrefsNotifier::instance().updatePrefs([dark](const ReaderPrefs &p) {
+                    return p.copyWith({.theme = dark ? QStringLiteral("dark") : QStringLiteral("light")});
+                }));
+                QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+                ASSERT_TRUE(waitUntil([&] { return settingsPopup(r) != nullptr; }));
+                QTest::qWait(700);
+                EXPECT_GE(popupBox(settingsPopup(r)).top(), caption->mapRectToScene(caption->boundingRect()).bottom());
+                window.grabWindow().save(QStringLiteral("%1/reader-side-panel-%2-%3.png")
+                                             .arg(shots).arg(width).arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+                QTest::keyClick(&window, Qt::Key_Escape);
+                ASSERT_TRUE(waitUntil([&] { return !r.settingsSlot->property("active").toBool(); }, 3000));
+            }
+        }
+    }
+
+    runTask(DesktopWindow::instance().init(&window));
+    QSignalSpy closed(&DesktopWindow::instance(), &DesktopWindow::closed);
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return closed.count() == 1; }, 5000)) << "Ctrl+Q did not run the close sequence";
+    EXPECT_TRUE(waitUntil([&] { return !window.isVisible(); }, 3000));
 }
 
 namespace {

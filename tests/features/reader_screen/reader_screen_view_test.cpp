@@ -12,6 +12,7 @@
 #include "features/reader/screen/chapter_end_note.h"
 #include "features/reader/screen/reader_battery.h"
 #include "features/reader/screen/reader_screen_controller.h"
+#include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
 #include "features/reader/surfaces/paragraph/search_match_marks.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
@@ -27,9 +28,12 @@
 #include "l10n/localizations.h"
 #include "shared/components/strip_anchor.h"
 #include "shared/components/ui_switches.h"
+#include "support/quick_clicks.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+
+#include <functional>
 
 #include <QDir>
 #include <QFile>
@@ -541,6 +545,7 @@ struct ScreenWindow {
     ReaderScreenController *controller = new ReaderScreenController;
     std::unique_ptr<QObject> root;
     QQuickItem *surface = nullptr;
+    bool storedPrefs = false;
 
     bool open(QQmlComponent &component, ReaderSpeech &speech, ReaderWakeLock &lock, bool continuous)
     {
@@ -549,10 +554,18 @@ struct ScreenWindow {
         controller->setSession(session);
         controller->setSpeech(&speech);
         controller->setWakeLock(&lock);
-        ReaderPrefs prefs;
-        prefs.scrollMode = continuous ? QStringLiteral("continuous") : QStringLiteral("paginated");
-        prefs.pageTurnStyle = QStringLiteral("slide");
-        controller->setPrefs(prefs);
+        if (storedPrefs) {
+            // The reader follows the stored settings, as in the app: the settings panel writes there.
+            runTask(ReaderPrefsNotifier::instance().updatePrefs([continuous](const ReaderPrefs &p) {
+                return p.copyWith({.scrollMode = continuous ? QStringLiteral("continuous") : QStringLiteral("paginated"),
+                                   .pageTurnStyle = QStringLiteral("slide")});
+            }));
+        } else {
+            ReaderPrefs prefs;
+            prefs.scrollMode = continuous ? QStringLiteral("continuous") : QStringLiteral("paginated");
+            prefs.pageTurnStyle = QStringLiteral("slide");
+            controller->setPrefs(prefs);
+        }
         root.reset(component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(controller)}}));
         if (!root)
             return false;
@@ -1110,4 +1123,159 @@ TEST(ReaderScreenView, TwoFingersPinchTheTextOverThePage)
         g_warnings.clear();
     }
     qInstallMessageHandler(g_previous);
+}
+
+
+// The scroll mode switched back and forth in the open side panel, as a user clicks it: each click rebuilds the
+// reading surface under the panel, which stays open and keeps working; the reader never goes down.
+TEST(ReaderScreenView, SwitchingTheModeInTheOpenSidePanelRebuildsTheSurface)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    CurrentLocalizations::instance().setSystemLocale(L10nLocale{QStringLiteral("en"), {}, {}});
+    const int rounds = qEnvironmentVariableIntValue("VELMORA_MODE_SWITCHES") > 0
+                           ? qEnvironmentVariableIntValue("VELMORA_MODE_SWITCHES") : 6;
+    ScreenWindow w;
+    w.storedPrefs = true;
+    ASSERT_TRUE(w.open(component, speech, lock, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(w.model()->laidOut()); }, 5000));
+    QTest::keyClick(&w.window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    auto *slot = w.root->findChild<QObject *>(QStringLiteral("settingsSlot"));
+    ASSERT_NE(slot, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(slot->property("item").value<QObject *>() != nullptr); }, 5000));
+    QQuickItem *scene = sceneRootOf(&w.window);
+    QQuickItem *tab = nullptr;
+    // Once the panel has slid in.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        tab = shownWithText(scene, QStringLiteral("Reading"));
+        return tab && tab->mapToScene(QPointF(tab->width(), 0)).x() <= w.window.width();
+    }, 5000));
+    clickCentre(w.window, tab);
+    QTest::qWait(500);
+    QQuickItem *chooser = chooserOf(w.root.get());
+    for (int i = 0; i < rounds; ++i) {
+        SCOPED_TRACE(i);
+        const bool toScroll = i % 2 == 0;
+        QQuickItem *pill = shownWithText(scene, toScroll ? QStringLiteral("Scroll") : QStringLiteral("Pages"));
+        ASSERT_NE(pill, nullptr);
+        clickCentre(w.window, pill);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.controller->scrollMode() == (toScroll ? "continuous" : "paginated"); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            auto *s = chooser->property("surface").value<QQuickItem *>();
+            return s && (s->property("column").value<QObject *>() != nullptr) == toScroll;
+        }, 5000));
+        QTest::qWait(100);
+        // The panel is still open over the new surface.
+        EXPECT_TRUE(slot->property("active").toBool());
+    }
+}
+
+namespace {
+// The paragraph at the top of the column's view: the first one whose bottom lies below the view's top.
+ReaderParagraphItem *topParagraphOnScreen(ContinuousReaderColumn *column)
+{
+    ReaderParagraphItem *best = nullptr;
+    double bestTop = 0;
+    const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+        for (QQuickItem *child : item->childItems()) {
+            if (auto *p = qobject_cast<ReaderParagraphItem *>(child); p && p->isVisible()) {
+                const double top = p->mapToItem(column, QPointF(0, 0)).y();
+                if (top + p->height() > 1 && top < column->height() && (!best || top < bestTop)) {
+                    best = p;
+                    bestTop = top;
+                }
+            }
+            visit(child);
+        }
+    };
+    visit(column);
+    return best;
+}
+} // namespace
+
+// The chapter buttons and keys move the text in scroll mode too, also to a chapter the column already holds
+// below the one read: "CH 4 >" shows chapter 4's first paragraph at the top, "< CH 3" goes back.
+TEST(ReaderScreenView, ChapterButtonsMoveTheTextInScrollMode)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    CurrentLocalizations::instance().setSystemLocale(L10nLocale{QStringLiteral("en"), {}, {}});
+    ScreenWindow w;
+    const QString next = QStringLiteral("The far bank was quiet, and the ferry rested on its rope.\n\n").repeated(60).trimmed();
+    w.session->stored.insert(3, CachedChapter{next, true, {}, QStringLiteral("The Far Bank")});
+    ASSERT_TRUE(w.open(component, speech, lock, true));
+    ContinuousReaderColumn *column = w.column();
+    ASSERT_NE(column, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(column->restored()); }, 5000));
+    // Scrolled near the chapter's end, until the next stored chapter is appended below it.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        column->scrollTo(column->contentY() + 200);
+        return column->blockCount() == 2;
+    }, 5000));
+    column->scrollTo(0);
+    QTest::qWait(200);
+    ASSERT_EQ(column->activeChapterIdx(), 2);
+    ReaderParagraphItem *top = topParagraphOnScreen(column);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->property("chapterIdx").toInt(), 2);
+
+    // What the session shows for chapter 3: the stored text.
+    w.session->content = next;
+    if (!w.controller->barsVisible())
+        w.controller->toggleToolbars();
+    QQuickItem *button = waitForShownItem(&w.window, QStringLiteral("nextChapterButton"));
+    ASSERT_NE(button, nullptr);
+    clickCentre(w.window, button);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session->state()->chapterIdx == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        ReaderParagraphItem *p = topParagraphOnScreen(column);
+        return p && p->property("chapterIdx").toInt() == 3;
+    }, 5000));
+    top = topParagraphOnScreen(column);
+    EXPECT_TRUE(top->property("text").toString().startsWith(QStringLiteral("The far bank was quiet")))
+        << top->property("text").toString().toStdString();
+    EXPECT_EQ(column->activeChapterIdx(), 3);
+
+    // The previous-chapter key goes back to chapter 2 (to its end, as in pages mode).
+    w.session->content = sampleChapter();
+    QTest::keyClick(&w.window, Qt::Key_Left, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session->state()->chapterIdx == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        ReaderParagraphItem *p = topParagraphOnScreen(column);
+        return p && p->property("chapterIdx").toInt() == 2;
+    }, 5000));
+}
+
+// Quick turns across a chapter's end: twenty page turns 30 ms apart, from four sheets before the end, while the
+// next chapter takes a while to load and then to lay out. The turns that came before its pages were in wait
+// for it: the reader lands in the next chapter, never past it.
+TEST(ReaderScreenView, QuickTurnsAcrossAChaptersEndLandInTheNextChapter)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    ScreenWindow w;
+    ASSERT_TRUE(w.open(component, speech, lock, false));
+    PaginatedReaderModel *m = w.model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(m->laidOut()); }, 10000));
+    ASSERT_GE(m->sheetCount(), 6);
+    // The next chapter is long, so that laying it out takes several turns of the event loop.
+    w.session->content = QStringList(20, sampleChapter()).join(QLatin1Char('\n'));
+    m->setCurrentSheet(m->sheetCount() - 4);
+    QTest::qWait(300);
+    w.session->loadMs = 200;
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(&w.window, Qt::Key_Right);
+        QTest::qWait(30);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session->state()->chapterIdx >= 3 && m->laidOut(); }, 10000));
+    QTest::qWait(500);
+    ASSERT_FALSE(w.session->moves.isEmpty());
+    EXPECT_EQ(w.session->moves.last().idx, 3);
+    for (const FakeReaderSession::Move &move : std::as_const(w.session->moves))
+        EXPECT_EQ(move.idx, 3) << "a turn went past the next chapter";
+    EXPECT_EQ(w.session->state()->chapterIdx, 3);
+    EXPECT_EQ(m->property("chapterIdx").toInt(), 3);
 }

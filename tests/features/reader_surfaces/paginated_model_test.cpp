@@ -1,4 +1,7 @@
 #include "features/reader/surfaces/paginated/paginated_reader_model.h"
+#include "features/reader/layout/pagination.h"
+#include "features/reader/layout/paragraph_layout.h"
+#include "features/reader/layout/text_style.h"
 #include "core/platform/signal_wait.h"
 #include "features/reader/surfaces/curl/chapter_curl.h"
 #include "features/reader/surfaces/curl/page_curl.h"
@@ -7,6 +10,7 @@
 #include "l10n/localizations.h"
 #include "reader_fonts.h"
 
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -436,6 +440,34 @@ TEST(PaginatedReaderModel, TwoFingerGesturesSwitchedOffTakeNoAnchor)
     EXPECT_EQ(m.pinchAnchor(), std::nullopt);
 }
 
+// Turns that reach a chapter just entered, before its pages are in, never leave it: the reader opens it on its
+// title sheet instead of skipping on to the chapter after it. Once it is laid out, turns page through it again.
+TEST(PaginatedReaderView, TurnsBeforeTheNewChapterIsLaidOutStayInIt)
+{
+    for (const char *style : {"slide", "curl"}) {
+        SCOPED_TRACE(style);
+        ReaderWindow r;
+        ASSERT_TRUE(r.open());
+        r.m->setProperty("prefs", QVariantMap{{"theme", "sepia"}, {"pageTurnStyle", QString::fromLatin1(style)}});
+        auto *reader = r.root->property("reader").value<QQuickItem *>();
+        QSignalSpy next(r.m, &PaginatedReaderModel::nextChapterRequested);
+        QSignalSpy previous(r.m, &PaginatedReaderModel::previousChapterRequested);
+        r.m->setChapterIdx(1);
+        r.m->setContent(chapter(400));
+        ASSERT_FALSE(r.m->laidOut());
+        for (int i = 0; i < 6; ++i)
+            QMetaObject::invokeMethod(reader, "turnPage", Q_ARG(QVariant, i % 3 != 2), Q_ARG(QVariant, 0));
+        EXPECT_TRUE(next.isEmpty());
+        EXPECT_TRUE(previous.isEmpty());
+        ASSERT_TRUE(waitLaidOut(*r.m));
+        QTest::qWait(300);
+        EXPECT_EQ(r.m->currentSheet(), 0);
+        EXPECT_TRUE(next.isEmpty());
+        QTest::keyClick(r.window, Qt::Key_Right);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return r.m->currentSheet() == 1; }, 3000));
+    }
+}
+
 TEST(PaginatedReaderView, AForwardCurlOnTheLastSheetTurnsOntoTheNextChaptersTitleSheet)
 {
     ReaderWindow r;
@@ -601,4 +633,56 @@ TEST(PaginatedReaderModel, AShownOffsetTurnsToItsSheetNowOrWhenItsChapterIsLaidO
     // An offset past the chapter's end shows its last sheet.
     m.showOffset(1, 1 << 30);
     EXPECT_EQ(m.currentSheet(), m.sheetCount() - 1);
+}
+
+// Pages never cut a line: the welcome novel laid out at every text size from the smallest to the largest, at a
+// phone's and a desktop's size, has each page's paragraphs, each measured as the page paints it by itself (a
+// piece of a cut paragraph included), end inside the page's text area, which clips a line reaching past it.
+TEST(PaginatedReaderModel, EveryPageOfTheWelcomeNovelHoldsItsLastLineWhole)
+{
+    loadReaderTestFonts();
+    QStringList chapters;
+    for (int i = 1; i <= 5; ++i) {
+        QFile file(QStringLiteral(VELMORA_SOURCE_DIR "/app/assets/welcome_novel/en/%1.txt").arg(i, 2, 10, QLatin1Char('0')));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        chapters << QString::fromUtf8(file.readAll());
+    }
+    int pagesChecked = 0;
+    for (const QSize size : {QSize(420, 820), QSize(1400, 900)}) {
+        for (int fontSize = 15; fontSize <= 60; ++fontSize) {
+            for (int c = 0; c < chapters.size(); ++c) {
+                SCOPED_TRACE(QStringLiteral("%1x%2, size %3, chapter %4").arg(size.width()).arg(size.height())
+                                 .arg(fontSize).arg(c + 1).toStdString());
+                PaginatedReaderModel m;
+                m.setProperty("prefs", QVariantMap{{"theme", "sepia"}, {"fontSize", fontSize}});
+                m.setContent(chapters.at(c));
+                m.setViewSize(QSizeF(size));
+                ASSERT_TRUE(waitLaidOut(m));
+                ASSERT_EQ(m.fontSize(), fontSize);
+                const PageStyles styles = pageStylesFor(m.property("fontFamily").toString(), m.fontSize(),
+                                                        m.property("lineHeight").toDouble(),
+                                                        m.property("italicQuotes").toBool(), Qt::black,
+                                                        readerTextAlignFromKey(m.property("textAlign").toString()),
+                                                        Qt::LeftToRight);
+                const double spacing = m.property("paragraphSpacing").toDouble();
+                for (int page = 1; page < m.pages().size(); ++page) {
+                    double bottom = 0;
+                    QString last;
+                    const ReaderPage &slices = m.pages().at(page);
+                    for (int k = 0; k < slices.size(); ++k) {
+                        if (slices.at(k).isImage())
+                            continue;
+                        bottom += (k > 0 ? spacing : 0)
+                                  + ParagraphLayout(paragraphSpecFor(slices.at(k), styles, m.textWidth(), m.indentWidth())).height();
+                        last = slices.at(k).text;
+                    }
+                    EXPECT_LE(bottom, m.pageHeight() + 0.5)
+                        << "page " << page << " ends " << bottom - m.pageHeight() << " px below its area, after \""
+                        << last.right(40).toStdString() << "\"";
+                    ++pagesChecked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(pagesChecked, 1000);
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.Components
 import Velmora.Desktop
 
 // The outermost view of the window: the application below a 32 px title strip of its own (none in full
@@ -9,6 +10,8 @@ Item {
     default property alias content: body.data
     property bool dark: false
     readonly property int stripHeight: DesktopWindow.titleStripHeight
+    // Popups live in the window's overlay, above this frame: side panels and sheets keep below the strip.
+    Binding { target: UiSwitches; property: "windowTopInset"; value: frame.stripHeight }
 
     Item {
         id: body
@@ -38,10 +41,19 @@ Item {
         }
         CaptionButtons {
             id: buttons
+            objectName: "captionButtons"
             anchors.right: parent.right
             height: parent.height
             dark: frame.dark
         }
+    }
+
+    // Ctrl+Q (the chord kept from the user's own bindings for quitting) closes the window the way the close
+    // button does, wherever the focus is. Named here, not as the platform's quit key, which some platforms lack.
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: DesktopWindow.close()
     }
 
     ResizeGrips {

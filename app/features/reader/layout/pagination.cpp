@@ -3,6 +3,8 @@
 #include <QCoro/QCoroTimer>
 #include <QTimer>
 #include <chrono>
+#include <memory>
+#include <vector>
 
 ParagraphSpec paragraphSpecFor(const ParagraphSlice &slice, const PageStyles &styles, double width,
                                double indent)
@@ -240,6 +242,61 @@ QCoro::Task<PaginationLayout> paginateSlicesWithAds(PaginationInput in)
     auto sameSource = [&](int i) {
         return bilingual && i > 0 && in.indexMap.toMono(i) == in.indexMap.toMono(i - 1);
     };
+    // Cuts a paragraph at line starts so that its first piece fits `firstRoom` (when given) and every other
+    // piece a page, each as high as it is painted by itself. A piece laid out alone can break into more lines
+    // than it filled in the whole paragraph (a quotation cut open is no longer set in its quote style), so the
+    // first piece is cut shorter and any other one cut again until it fits. An empty list: no first piece fits.
+    struct Piece {
+        ParagraphSlice slice;
+        double height;
+    };
+    auto cutToFit = [&](const ParagraphSlice &slice, const ParagraphLayout &layout, std::optional<double> firstRoom,
+                        int minHead, int minTail) {
+        QList<Piece> out;
+        QList<ParagraphSlice> pieces;
+        for (int attempt = 0;; ++attempt) {
+            pieces = splitOversizedSlice(slice, layout, in.pageHeight, firstRoom, minHead, minTail);
+            if (!firstRoom)
+                break;
+            if (pieces.size() < 2 || attempt == 16)
+                return QList<Piece>{};
+            const double head = pieceHeight(slice, layout, pieces.first());
+            if (head <= *firstRoom + 0.5) {
+                out.append({pieces.takeFirst(), head});
+                break;
+            }
+            firstRoom = *firstRoom - std::max(1.0, head - *firstRoom);
+        }
+        // The rest in order; a piece taller than a page as painted is cut again by its own lines (a bounded
+        // number of times: a single line taller than the page stays as it is).
+        struct Work {
+            ParagraphSlice piece;
+            ParagraphSlice whole; // what it was cut from, laid out as `layout`
+            const ParagraphLayout *layout;
+        };
+        QList<Work> work;
+        for (const ParagraphSlice &piece : std::as_const(pieces))
+            work.append({piece, slice, &layout});
+        std::vector<std::unique_ptr<ParagraphLayout>> own;
+        for (int budget = 64; !work.isEmpty();) {
+            const Work w = work.takeFirst();
+            const double h = pieceHeight(w.whole, *w.layout, w.piece);
+            if (h <= limit || budget <= 0) {
+                out.append({w.piece, h});
+                continue;
+            }
+            --budget;
+            own.push_back(std::make_unique<ParagraphLayout>(measure(w.piece)));
+            const QList<ParagraphSlice> again = splitOversizedSlice(w.piece, *own.back(), in.pageHeight);
+            if (again.size() < 2) {
+                out.append({w.piece, h});
+                continue;
+            }
+            for (int k = int(again.size()) - 1; k >= 0; --k)
+                work.prepend({again.at(k), w.piece, own.back().get()});
+        }
+        return out;
+    };
 
     for (int i = 0; i < in.slices.size(); ++i) {
         if (i > 0 && i % 64 == 0) {
@@ -269,30 +326,27 @@ QCoro::Task<PaginationLayout> paginateSlicesWithAds(PaginationInput in)
             continue;
         }
         if (!b.open.isEmpty() && !bilingual) {
-            const QList<ParagraphSlice> pieces = splitOversizedSlice(
-                slice, layout, in.pageHeight, in.pageHeight - b.running - spacing, 2, 2);
+            const QList<Piece> pieces = cutToFit(slice, layout, in.pageHeight - b.running - spacing, 2, 2);
             if (pieces.size() >= 2) {
-                b.push(pieces.first(), spacing, pieceHeight(slice, layout, pieces.first()), -1, true, false);
+                b.push(pieces.first().slice, spacing, pieces.first().height, -1, true, false);
                 if (!slice.isTranslationLine && interval > 0)
                     b.planner.feed(int(slice.text.size()));
                 b.flush();
                 for (int k = 1; k + 1 < pieces.size(); ++k)
-                    b.result.pages.append(ReaderPage{pieces.at(k)});
-                b.push(pieces.last(), 0, pieceHeight(slice, layout, pieces.last()), -1, false, false);
+                    b.result.pages.append(ReaderPage{pieces.at(k).slice});
+                b.push(pieces.last().slice, 0, pieces.last().height, -1, false, false);
                 continue;
             }
         }
         if (!fits(h)) {
             b.flush();
             b.markAdDue();
-            const QList<ParagraphSlice> pieces = splitOversizedSlice(slice, layout, in.pageHeight);
+            const QList<Piece> pieces = cutToFit(slice, layout, std::nullopt, 1, 1);
             for (int k = 0; k + 1 < pieces.size(); ++k)
-                b.result.pages.append(ReaderPage{pieces.at(k)});
+                b.result.pages.append(ReaderPage{pieces.at(k).slice});
             if (!slice.isTranslationLine && interval > 0)
                 b.planner.feed(int(slice.text.size()));
-            const ParagraphSlice &last = pieces.last();
-            const double lastHeight = pieces.size() == 1 ? h : pieceHeight(slice, layout, last);
-            b.push(last, 0, lastHeight, -1, false, false);
+            b.push(pieces.last().slice, 0, pieces.last().height, -1, false, false);
             continue;
         }
         if (sameSource(i) && !b.open.isEmpty() && b.indexes.last() == i - 1

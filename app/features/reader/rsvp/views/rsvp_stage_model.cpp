@@ -150,6 +150,11 @@ bool RsvpStageModel::key(int key)
             emit startRequested();
             return true;
         }
+        // The intro's own tile says Escape closes: it closes speed reading from the intro too.
+        if (key == Qt::Key_Escape) {
+            emit closeRequested();
+            return true;
+        }
         return false;
     }
     switch (key) {

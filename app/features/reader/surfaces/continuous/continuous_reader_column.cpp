@@ -79,9 +79,14 @@ void ContinuousReaderColumn::chapterStateChanged(int chapterIdx, const QString &
 {
     m_chapterCount = chapterCount;
     const bool wasAlone = std::exchange(m_alone, alone);
+    const int shownBefore = std::exchange(m_screenChapterIdx, chapterIdx);
     auto loaded = std::find_if(m_blocks.begin(), m_blocks.end(),
                                [&](const ContinuousBlock &b) { return b.chapterIdx == chapterIdx; });
-    if (loaded == m_blocks.end()) {
+    // The screen went to another chapter of its own accord (a chapter button, key or menu entry), not after
+    // this column scrolled into it: the text goes there too, also when the column already holds that chapter
+    // above or below the one read.
+    const bool screenMoved = chapterIdx != shownBefore && chapterIdx != m_activeChapterIdx;
+    if (loaded == m_blocks.end() || screenMoved) {
         open(chapterIdx, title, content, chapterCount, savedScrollPercent, fromCache, highlights);
         m_nextUnavailable = alone; // by itself the next chapter comes only by the pull
         return;

@@ -460,6 +460,8 @@ private:
     int m_restoreAttempts = 0;
     bool m_recentering = false;
     int m_activeChapterIdx = 0;
+    // The chapter the screen's state last named (chapterStateChanged).
+    int m_screenChapterIdx = -1;
     int m_boundaryChapterIdx = -1;
     bool m_appending = false;
     // A chapter was appended: the next layout asks again whether another is needed.

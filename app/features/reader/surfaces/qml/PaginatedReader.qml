@@ -51,6 +51,10 @@ Item {
     }
     function leaveChapter(forward, grabY) {
         const m = pager.readerModel
+        // A chapter whose pages are not in yet (the one just entered, still being laid out) is not left: the
+        // turns that reach it were queued for the chapter before, and it opens on its first sheet.
+        if (!m.laidOut)
+            return
         const next = () => { if (forward) m.nextChapterRequested(); else m.previousChapterRequested() }
         if (!handoff || reader.shownStyle !== "curl") { next(); return }
         // The grab answers later: the leave is handed over when it does, then the chapter changes.

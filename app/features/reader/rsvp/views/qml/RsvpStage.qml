@@ -169,8 +169,10 @@ FocusScope {
         Accessible.name: stage.controller ? stage.controller.flashText : ""
     }
 
-    // The top row: close, and the time left.
+    // The top row: close, and the time left. Above the intro, whose scrim takes every other pointer, so that
+    // its close button works there too.
     Item {
+        z: 1
         x: 16
         y: 16
         width: parent.width - 32
@@ -184,6 +186,7 @@ FocusScope {
         }
         Text {
             objectName: "rsvpStatus"
+            visible: !stage.showIntro
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             readonly property string timeLeft: AppLocalizations.of.tr("rsvpMinutesLeft", stage.controller ? stage.controller.minutesLeft : 0)
