@@ -180,7 +180,7 @@ const char16_t pool[] =
     u"Roman konnte nicht hinzugefügt werden"
     u"Los"
     u"Wir konnten "
-    u" von dieser Seite nicht lesen — die Quelle wird evtl. nicht unterstützt oder die Seite ist vom falschen Typ. Du kannst ihn trotzdem hinzufügen oder auf „Melden“ tippen, um uns bei der Behebung zu helfen."
+    u" von dieser Seite nicht lesen — die Quelle wird evtl. nicht unterstützt oder die Seite ist vom falschen Typ. Du kannst ihn trotzdem hinzufügen oder auf „Melden“ klicken, um uns bei der Behebung zu helfen."
     u"Einige Angaben fehlen"
     u"Kapitel werden geladen…"
     u"Das dauert meist nur ein paar Sekunden. Lass dieses Fenster bitte offen."
@@ -337,7 +337,7 @@ const char16_t pool[] =
     u"“ änderst du, wie die App auf deinem Startbildschirm aussieht."
     u"Schalte „"
     u"“ ein, und die nächsten Kapitel sind fertig, bevor du dort ankommst."
-    u"“ in den Einstellungen sichert Bibliothek, Notizen und Fortschritt — für ein neues Handy oder einen schlechten Tag."
+    u"“ in den Einstellungen sichert Bibliothek, Notizen und Fortschritt — für einen neuen Computer oder einen schlechten Tag."
     u"Die Anordnung „"
     u"“ zeigt jeden Absatz mit seiner Übersetzung darunter, ohne Mehrkosten."
     u"“ im KI-Bereich arbeitet einen ganzen Roman im Hintergrund ab, bereit zum Offline-Lesen."
@@ -346,15 +346,15 @@ const char16_t pool[] =
     u"“ an, wird jeder Dialog mit der eigenen Stimme der Figur gelesen und die Erzählung mit der des Erzählers."
     u"“ fügt beim Zuhören Hintergrundklänge hinzu, die der Szene folgen, dazu ab und zu einen Soundeffekt."
     u"Im Seitenmodus blättert der Effekt „"
-    u"“ jede Seite wie Papier um, direkt unter deinem Finger."
-    u"Markiere ein Wort und tippe auf „"
+    u"“ jede Seite wie Papier um."
+    u"Markiere ein Wort und klicke auf „"
     u"“, um es nachzuschlagen. Speichere es und übe es später mit Lernkarten."
     u"Liest du auf einem E-Ink-Gerät? „"
     u"“ stellt die ganze App auf reines Schwarz auf Weiß um."
-    u"“ verknüpft einmalig einen Ordner. Danach importiert ein Tippen alles, was darin neu ist."
+    u"“ verknüpft einmalig einen Ordner. Danach importiert ein Klick alles, was darin neu ist."
     u"Hast du eine Lieblingsschrift? Füge unter „"
     u"“ deine eigene TTF- oder OTF-Datei hinzu."
-    u"Tippe in importierten Büchern auf eine Fußnote, um sie zu lesen, ohne deine Stelle zu verlieren."
+    u"Klicke in importierten Büchern auf eine Fußnote, um sie zu lesen, ohne deine Stelle zu verlieren."
     u"Namen, auf die die KI stößt, kommen ins "
     u", damit spätere Kapitel sie genauso übersetzen. Änderst du einen, ziehen alle Kapitel mit."
     u"Auf der Suche nach Klassikern? „"
@@ -362,7 +362,7 @@ const char16_t pool[] =
     u"Markiere eine Zeile, die du liebst – „"
     u"“ macht daraus ein Bild, das du einer Freundin oder einem Freund schicken kannst."
     u"Der Tab „"
-    u"“ öffnet EPUB-, PDF-, TXT-, MOBI- und DOCX-Dateien und spielt Hörbücher ab, direkt auf deinem Handy."
+    u"“ öffnet EPUB-, PDF-, TXT-, MOBI- und DOCX-Dateien und spielt Hörbücher ab, direkt auf diesem Computer."
     u"Tipp"
     u"Zieh auf den Start-Tabs weit nach unten, um deine ganze Bibliothek zu durchsuchen, auch den Text heruntergeladener Kapitel."
     u"Jedes Kapitel kann vorgelesen werden, und die Vorlesestimme kann jedes gesprochene Wort hervorheben."
@@ -371,12 +371,12 @@ const char16_t pool[] =
     u"Zieh die Seite mit zwei Fingern auf oder zu, um die Textgröße zu ändern. Die Zeile, die du gerade liest, bleibt an ihrem Platz."
     u"Liest du eine holprige maschinelle Übersetzung? „"
     u"“ schreibt sie in derselben Sprache flüssig um."
-    u"Deine Lesestatistik kann eine Karte zum Teilen werden. Öffne deine Statistik und tippe auf „"
+    u"Deine Lesestatistik kann eine Karte zum Teilen werden. Öffne deine Statistik und klicke auf „"
     u"“."
     u"Ersetzungen korrigieren einen Namen im ganzen Roman, auf der Seite und beim Vorlesen."
     u"Mit „"
     u"“ findest du jede Erwähnung eines Namens in deinen heruntergeladenen Kapiteln."
-    u"Markiere einen Namen und tippe auf „"
+    u"Markiere einen Namen und klicke auf „"
     u"“, um zu sehen, wo er überall im Buch vorkommt."
     u"Schläfst du mit einer Geschichte ein? Der Schlaftimer im großen Player stoppt die Vorlesestimme für dich."
     u"Tippe unten in den Lesesteuerungen auf „"
@@ -384,10 +384,10 @@ const char16_t pool[] =
     u"Nach einer Pause den Faden verloren? „"
     u"“ im KI-Bereich bringt dich in ein paar Zeilen auf den neuesten Stand."
     u"Wische auf den Start-Tabs seitwärts, um von einem zum nächsten zu wechseln."
-    u"Tippe beim Zuhören auf einen beliebigen Absatz, damit die Vorlesestimme dorthin springt."
+    u"Klicke beim Zuhören auf einen beliebigen Absatz, damit die Vorlesestimme dorthin springt."
     u"Mit zwei Fingern tippen oder wischen kann die Helligkeit oder das Kapitel ändern, ohne die Seite zu verlassen. Richte es unter „"
     u"“ ein."
-    u"Tippe jederzeit in der KI-Leiste auf „"
+    u"Klicke jederzeit in der KI-Leiste auf „"
     u"“, um zum Text zurückzukehren, wie er geschrieben wurde."
     u"Funktioniert nicht"
     u"~1 Kapitel"
@@ -450,7 +450,7 @@ const char16_t pool[] =
     u"LibriVox, gelesen von Freiwilligen"
     u"LibriVox ist nicht erreichbar. Prüfe deine Verbindung."
     u"Dieses Hörbuch ist "
-    u" groß, und \"Nur über WLAN herunterladen\" ist an. Über mobile Daten herunterladen?"
+    u" groß, und \"Nur über WLAN herunterladen\" ist an. Über diese getaktete Verbindung herunterladen?"
     u"Weitere Seiten mit kostenlosen Hörbüchern"
     u"Diese Aufnahme hat keine MP3 zum Herunterladen."
     u"Keine Hörbücher gefunden. Versuch einen anderen Titel, Autor oder eine andere Sprache."
@@ -472,7 +472,7 @@ const char16_t pool[] =
     u" Abschnitten heruntergeladen · der Rest, sobald du wieder online bist"
     u" Abschnitten heruntergeladen · der Rest im WLAN"
     u"% · Kapitel "
-    u"Tippe auf einen M4B- oder MP3-Link, um ihn zu Bücher hinzuzufügen"
+    u"Klicke auf einen M4B- oder MP3-Link, um ihn zu Bücher hinzuzufügen"
     u"Kostenlose Hörbuchseiten"
     u"Herunterladen stoppen"
     u"Dieser Abschnitt ist noch nicht heruntergeladen und kann ohne Internet nicht abgespielt werden."
@@ -528,7 +528,7 @@ const char16_t pool[] =
     u"Automatisch sichern"
     u"Wird hochgeladen… "
     u"Nur WLAN"
-    u"Verbraucht für ein Backup nie mobile Daten."
+    u"Sichert nie über eine getaktete Verbindung."
     u"1 Kapitel im Voraus"
     u" Kapitel im Voraus"
     u"Das letzte Kapitel behalten"
@@ -580,7 +580,7 @@ const char16_t pool[] =
     u"Dieses Backup wiederherstellen?"
     u" — Speicherort wählen"
     u"Backup fertig"
-    u"Dein letztes Backup ist schon eine Weile her. Ein Tippen hält deine Downloads sicher."
+    u"Dein letztes Backup ist schon eine Weile her. Ein Klick hält deine Downloads sicher."
     u"Deine Bibliothek ist nicht gesichert"
     u"Ans Sichern erinnern"
     u"Ein Hinweis, wenn es mehr als einen Monat her ist."
@@ -610,7 +610,7 @@ const char16_t pool[] =
     u" Offline-Stimmen müssen erneut geladen werden"
     u" · Sprache wird heruntergeladen…"
     u"Du hast die heutigen kostenlosen Kapitel mit Google Übersetzer aufgebraucht. Morgen gibt es mehr – oder wechsle zur KI für eine bessere Übersetzung."
-    u"Eine Sprache für die Übersetzung auf dem Gerät fehlt noch. Tippe auf Übersetzen, um sie herunterzuladen."
+    u"Eine Sprache für die Übersetzung auf dem Gerät fehlt noch. Klicke auf Übersetzen, um sie herunterzuladen."
     u"Eine Sprache muss heruntergeladen werden, und Downloads sind auf „Nur WLAN“ gestellt. Verbinde dich mit einem WLAN und versuch es noch einmal."
     u"Google Übersetzer weist Anfragen gerade ab. Versuch es später noch einmal oder in einem anderen Netzwerk."
     u"Dieses Kapitel scheint schon in dieser Sprache zu sein."
@@ -715,7 +715,7 @@ const char16_t pool[] =
     u"WIRD ABGESCHLOSSEN…"
     u"Ordner hinzufügen"
     u"Noch keine Bücher"
-    u"Verknüpfe einen Ordner, und jedes Buch darin landet in deinem Regal. Tippe auf Synchronisieren, wenn du neue hinzufügst."
+    u"Verknüpfe einen Ordner, und jedes Buch darin landet in deinem Regal. Klicke auf Synchronisieren, wenn du neue hinzufügst."
     u"Ordner synchronisieren"
     u"Alle Bücher eines Ordners importieren und später neue synchronisieren"
     u"1 Datei konnte nicht importiert werden"
@@ -731,7 +731,7 @@ const char16_t pool[] =
     u"1 Buch hinzugefügt"
     u" Bücher hinzugefügt"
     u"Ordner wird geprüft…"
-    u"Deine Cloud-App lädt diesen Ordner noch. Tippe gleich noch einmal auf Synchronisieren."
+    u"Deine Cloud-App lädt diesen Ordner noch. Klicke gleich noch einmal auf Synchronisieren."
     u"Synchronisieren"
     u"Alle synchronisieren"
     u"Importiere "
@@ -813,7 +813,7 @@ const char16_t pool[] =
     u"Prüfung bestanden — wir warten, bis die Seite fertig geladen ist. Bitte schließ diesen Bildschirm nicht."
     u"Bestätigung dauerte zu lange ("
     u" s). Tippe Wiederholen."
-    u"Die Prüfung hat zu lange gedauert. Tippe auf Wiederholen oder Abbrechen."
+    u"Die Prüfung hat zu lange gedauert. Klicke auf Wiederholen oder Abbrechen."
     u"Quelle wird geprüft…"
     u"Schließ die Prüfung oben ab, um weiterzulesen — wir laden das Kapitel automatisch, sobald sie gelöst ist."
     u"zwischengespeichert"
@@ -857,7 +857,7 @@ const char16_t pool[] =
     u"Öffne "
     u" erneut und gib die angezeigte Adresse hier ein."
     u"Deine Calibre-Bibliothek,"
-    u"auf diesem Handy"
+    u"auf diesem Computer"
     u"Zur Bibliothek hinzufügen"
     u"Alle Sprachen"
     u"Download von "
@@ -1121,7 +1121,7 @@ const char16_t pool[] =
     u"Die Seiten dieses Comics fehlen. Entferne ihn und importiere die Datei erneut."
     u"% · Seite "
     u"Leserichtung"
-    u"Tippe auf einen CBZ- oder CBR-Link, um ihn zu Bücher hinzuzufügen"
+    u"Klicke auf einen CBZ- oder CBR-Link, um ihn zu Bücher hinzuzufügen"
     u"Kostenlose Comicseiten"
     u"Hinzufügen"
     u"Schließen"
@@ -1353,11 +1353,11 @@ const char16_t pool[] =
     u"EIGENE"
     u"KEINE SUCHE"
     u"TOP"
-    u"Etwas gefunden? Tippe unten auf „Zur Bibliothek hinzufügen“."
-    u"Stöbere auf dieser Seite und tippe auf eine Romanseite, die dir gefällt."
+    u"Etwas gefunden? Klicke unten auf „Zur Bibliothek hinzufügen“."
+    u"Stöbere auf dieser Seite und klicke auf eine Romanseite, die dir gefällt."
     u"Um einen Roman hinzuzufügen, musst du auf seiner Hauptseite sein (der mit allen Kapiteln), nicht auf der Seite eines einzelnen Kapitels. Trotzdem hinzufügen?"
     u"Das sieht nach einer Kapitelseite aus"
-    u"Du bist auf einer Kapitelseite. Öffne die Hauptseite des Romans (die mit allen Kapiteln), bevor du auf Hinzufügen tippst."
+    u"Du bist auf einer Kapitelseite. Öffne die Hauptseite des Romans (die mit allen Kapiteln), bevor du auf Hinzufügen klickst."
     u"Quellen konnten nicht geladen werden."
     u"z. B. Meine Lieblingsseite"
     u"Anzeigename (optional)"
@@ -1434,7 +1434,7 @@ const char16_t pool[] =
     u"Alle Kapitel sind schon heruntergeladen"
     u" schon heruntergeladen — "
     u" zu holen"
-    u"Vorausladen, gelesene Kapitel entfernen, neue holen. Ganz ohne Tippen."
+    u"Vorausladen, gelesene Kapitel entfernen, neue holen. Ganz ohne Klicken."
     u"Wird im Hintergrund heruntergeladen — wir benachrichtigen dich, wenn es fertig ist."
     u"×"
     u"Alle abbrechen"
@@ -1472,7 +1472,7 @@ const char16_t pool[] =
     u"Download fehlgeschlagen: "
     u"1 Kapitel herunterladen"
     u" Kapitel herunterladen"
-    u"Öffne einen Roman und tippe auf Herunterladen,\num Kapitel zum Offline-Lesen zu speichern."
+    u"Öffne einen Roman und klicke auf Herunterladen,\num Kapitel zum Offline-Lesen zu speichern."
     u"Noch nichts gespeichert"
     u"Noch etwa "
     u" Kap./Min."
@@ -1487,8 +1487,8 @@ const char16_t pool[] =
     u"Fehlende holen"
     u"DOWNLOADS"
     u"Max. 100 Kapitel pro Stapel"
-    u"Du nutzt mobile Daten. Das Herunterladen von Kapiteln kann viel Datenvolumen verbrauchen. Fortfahren?"
-    u"Du bist nicht im WLAN und „Nur über WLAN herunterladen“ ist aktiviert. Dieses Kapitel über mobile Daten herunterladen?"
+    u"Du nutzt eine getaktete Verbindung. Das Herunterladen von Kapiteln kann viel Datenvolumen verbrauchen. Fortfahren?"
+    u"Du nutzt eine getaktete Verbindung und „Nur über WLAN herunterladen“ ist aktiviert. Dieses Kapitel trotzdem herunterladen?"
     u"Keine Internetverbindung"
     u"Nicht im WLAN"
     u"Alle ("
@@ -1522,7 +1522,7 @@ const char16_t pool[] =
     u"„Bis Kapitel“ muss zwischen 1 und "
     u"„Bis“ muss ≥ „Ab“ sein"
     u"Wird übersetzt"
-    u"Mobile Daten nutzen?"
+    u"Getaktete Verbindung nutzen?"
     u"Als EPUB speichern"
     u"1 Kapitel bereit zum Sichern"
     u" Kapitel bereit zum Sichern"
@@ -1561,7 +1561,7 @@ const char16_t pool[] =
     u"Damit wir bei Bedarf nachfragen können."
     u"du@beispiel.de"
     u"E-MAIL (OPTIONAL)"
-    u"Feedback, das du aus der App sendest, erscheint hier. Tippe auf einen Eintrag, um Statusänderungen und Antworten des Teams zu sehen."
+    u"Feedback, das du aus der App sendest, erscheint hier. Klicke auf einen Eintrag, um Statusänderungen und Antworten des Teams zu sehen."
     u"Noch kein Feedback"
     u"Zu viele Einsendungen. Bitte warte etwas, bevor du weitere sendest."
     u"Feedback konnte nicht gesendet werden. Bitte versuch es noch einmal."
@@ -1751,7 +1751,7 @@ const char16_t pool[] =
     u"Zu Kategorie hinzufügen"
     u"Was möchtest du hinzufügen?"
     u"Füge deinem Regal noch ein paar hinzu und ordne sie dann hier an."
-    u"Halte ein Cover gedrückt und zieh es, oder tippe auf zwei Cover, um sie zu tauschen. Neues kommt nach oben."
+    u"Halte ein Cover gedrückt und zieh es, oder klicke auf zwei Cover, um sie zu tauschen. Neues kommt nach oben."
     u"Verschieben…"
     u"Regal anordnen"
     u"Beginne deine\n"
@@ -1819,7 +1819,7 @@ const char16_t pool[] =
     u"Kategorie löschen?"
     u"Alle herunterladen"
     u"Details bearbeiten"
-    u"Tippe unten auf die Schaltfläche, um einen Roman zu deiner Bibliothek hinzuzufügen."
+    u"Klicke unten auf die Schaltfläche, um einen Roman zu deiner Bibliothek hinzuzufügen."
     u"Webroman finden"
     u"Buch importieren"
     u"Füge einen Webroman von einer beliebigen Seite hinzu oder bring deine eigenen Bücher mit: EPUB, PDF, Comics und Hörbücher wohnen auch hier."
@@ -1982,7 +1982,7 @@ const char16_t pool[] =
     u"Aktualisierungsstatus"
     u"Nach Status"
     u"DEIN REGAL"
-    u"Tippe beim Lesen auf die Lesezeichen-Schaltfläche, um deine Stelle zu speichern."
+    u"Klicke beim Lesen auf die Lesezeichen-Schaltfläche, um deine Stelle zu speichern."
     u"Kapitelnotiz"
     u"Markierungen und Notizen exportieren"
     u"Markierungen und Notizen · aus Velmora exportiert am "
@@ -2033,14 +2033,14 @@ const char16_t pool[] =
     u"Öffne die Geldbörse und hol dir die heutige Belohnung"
     u"Ein paar Gratismünzen warten in deiner Geldbörse"
     u"Hol deinen Tagesbonus, bevor er zurückgesetzt wird"
-    u"Tippe, um Münzen in deinen Vorrat zu legen"
+    u"Klicke, um Münzen in deinen Vorrat zu legen"
     u"Deine tägliche Ration liegt in der Geldbörse bereit"
     u"Schau in der Geldbörse vorbei und schnapp dir deine Münzen"
     u"Deine täglichen Münzen sind bereit"
     u"Der Tagesbonus wartet"
     u"Gratismünzen, nur für dich"
     u"Deine tägliche Belohnung ist da"
-    u"Tippe und hol dir die Münzen von heute"
+    u"Klicke und hol dir die Münzen von heute"
     u"Vergiss deine täglichen Münzen nicht"
     u"Tägliche Ration freigeschaltet"
     u"Neue Antwort auf deinen Kommentar"
@@ -2075,7 +2075,7 @@ const char16_t pool[] =
     u"“ — "
     u"1 Kapitel wartet offline"
     u" Kapitel warten offline"
-    u"Tippe und tauch ein in "
+    u"Klicke und tauch ein in "
     u"1 Offline-Kapitel"
     u" Offline-Kapitel"
     u" von „"
@@ -2103,8 +2103,8 @@ const char16_t pool[] =
     u" Kapitel hinzugekommen — fang an aufzuholen"
     u"Ein paar Minuten am Tag halten die Serie am Leben"
     u"Such dir einen Roman aus und tauch ein"
-    u"Mach es dir gemütlich — dein nächstes Kapitel ist nur ein Tippen entfernt"
-    u"Tippe für ein schnelles Kapitel"
+    u"Mach es dir gemütlich — dein nächstes Kapitel ist nur ein Klick entfernt"
+    u"Klicke für ein schnelles Kapitel"
     u"In deiner Bibliothek wartet ein Abenteuer"
     u"Gönn dir ein paar Seiten"
     u"Nimm dir einen Moment für deine Geschichte"
@@ -2145,7 +2145,7 @@ const char16_t pool[] =
     u"Benachrichtigungen konnten nicht geladen werden"
     u"Eigenen Autor eingeben"
     u"Autor"
-    u"Aus der Galerie wählen"
+    u"Bilddatei wählen"
     u"Bildlink verwenden"
     u"Dieses Bild konnte nicht geöffnet werden."
     u"Direkten Bildlink einfügen"
@@ -2366,7 +2366,7 @@ const char16_t pool[] =
     u"Notiz hinzufügen…"
     u"Rechts"
     u"Automatisch scrollen"
-    u"Doppeltippen zum Umschalten, lange drücken für das Tempo"
+    u"Klicken zum Umschalten, gedrückt halten für das Tempo"
     u"Scrolltempo"
     u"px/s"
     u" px/s"
@@ -2382,7 +2382,7 @@ const char16_t pool[] =
     u"Kapitelinhalt wird ausgelesen…"
     u"Farbe ändern"
     u"FARBE ÄNDERN"
-    u"Eine Kommentarkarte nach jedem Kapitel im Scrollmodus. Blendest du sie aus, sind die Kommentare weiterhin einen Tipp entfernt über die Kommentar-Schaltfläche in der Leseleiste."
+    u"Eine Kommentarkarte nach jedem Kapitel im Scrollmodus. Blendest du sie aus, sind die Kommentare weiterhin einen Klick entfernt über die Kommentar-Schaltfläche in der Leseleiste."
     u"Eine Zeile nach jedem Kapitel im Scrollmodus, um deine Notiz zu schreiben oder zu öffnen. Blendest du sie aus, bleiben Notizen im Tab „Notizen“ des Lesezeichen-Fensters."
     u"KAP."
     u"Dieses Kapitel hat seine Absätze verloren. Erneut herunterladen?"
@@ -2430,7 +2430,7 @@ const char16_t pool[] =
     u"Wähle ein einzelnes Wort zum Nachschlagen aus."
     u"Quelle: "
     u"Synonyme"
-    u"Tippe auf ein Wort, um es nachzuschlagen."
+    u"Klicke auf ein Wort, um es nachzuschlagen."
     u"Versuch ein anderes Wort oder wechsle die Sprache."
     u"Der Server hat dieses Ergebnis für ~60 s zwischengespeichert — sofort erneut zu versuchen ändert nichts am Ergebnis."
     u" konnte nicht geladen werden"
@@ -2540,7 +2540,7 @@ const char16_t pool[] =
     u"Schriftdateien hinzufügen"
     u"Schrift hinzugefügt"
     u" Schriften hinzugefügt"
-    u"Konnte nicht geöffnet werden. Tippe, um es erneut zu versuchen."
+    u"Konnte nicht geöffnet werden. Klicke, um es erneut zu versuchen."
     u"Unterstützt"
     u"Die Schrift wird von diesem Gerät entfernt. Liest du gerade damit, wechselt der Leser zur Standardschrift."
     u"Noch keine Schriften. Füge eine TTF- oder OTF-Datei hinzu, etwa eine Schrift, die du gekauft oder heruntergeladen hast."
@@ -2598,7 +2598,7 @@ const char16_t pool[] =
     u"Wofür diese Regel ist"
     u"Notiz (optional)"
     u"Notiz speichern"
-    u"Mit eingeschaltetem TalkBack oder VoiceOver bleibt die Leiste auf dem Bildschirm, damit sie immer erreichbar ist. Wähle „Automatisch ausblenden“, wenn sich die Leiste auf deinem Gerät auch ohne Screenreader nie ausblendet."
+    u"Mit eingeschaltetem Screenreader bleibt die Leiste auf dem Bildschirm, damit sie immer erreichbar ist. Wähle „Automatisch ausblenden“, wenn sich die Leiste auf diesem Computer auch ohne Screenreader nie ausblendet."
     u"Automatisch ausblenden"
     u"Eingeblendet lassen"
     u"KAPITEL"
@@ -2646,7 +2646,7 @@ const char16_t pool[] =
     u"Vorlesen"
     u"Ab hier schnell lesen"
     u"Systemübersetzung"
-    u"Halte eine Aktion gedrückt und zieh sie dorthin, wo du sie haben willst, oder tippe darauf, um zu wählen. Die Leiste behält deine Reihenfolge."
+    u"Halte eine Aktion gedrückt und zieh sie dorthin, wo du sie haben willst, oder klicke darauf, um zu wählen. Die Leiste behält deine Reihenfolge."
     u"Auswahlleiste"
     u"Aussehen"
     u"Text"
@@ -2663,7 +2663,7 @@ const char16_t pool[] =
     u"Eine"
     u"Zwei"
     u"Unten"
-    u"Zeigt beim Lesen die Uhrzeit an, damit du nie die Statusleiste herunterziehen musst."
+    u"Zeigt beim Lesen die Uhrzeit an, auch im Vollbild."
     u"Oben"
     u"Automatisches Scrollen stoppen nach"
     u"Am Anfang"
@@ -2697,7 +2697,7 @@ const char16_t pool[] =
     u"Noch keine"
     u"1 Ersetzung"
     u" Ersetzungen"
-    u"Ersetzt Wörter nur in diesem Roman — ideal, um Namen in maschinellen Übersetzungen zu korrigieren. Wird beim Lesen und Vorlesen von oben nach unten angewendet; das gespeicherte Kapitel bleibt unverändert. Zieh ⠿ zum Umsortieren, tippe auf eine Regel zum Bearbeiten."
+    u"Ersetzt Wörter nur in diesem Roman — ideal, um Namen in maschinellen Übersetzungen zu korrigieren. Wird beim Lesen und Vorlesen von oben nach unten angewendet; das gespeicherte Kapitel bleibt unverändert. Zieh ⠿ zum Umsortieren, klicke auf eine Regel zum Bearbeiten."
     u"Ersetzungen suchen"
     u"Zitierte Dialoge werden kursiv gesetzt, und der erste Buchstabe eines Kapitels wird vergrößert. Schalte beides aus für schlichten, aufrechten Text. Die Initiale erscheint nur im Scrollmodus."
     u"Design im dunklen Modus: "
@@ -2743,7 +2743,7 @@ const char16_t pool[] =
     u"(Leerzeichen)"
     u"TTS-Regel hinzugefügt"
     u"TTS-Regel aktualisiert"
-    u"Wird von oben nach unten angewendet, bevor TTS spricht. Neue Regeln kommen nach oben — zieh ⠿ zum Umsortieren, tippe auf eine Regel zum Bearbeiten."
+    u"Wird von oben nach unten angewendet, bevor TTS spricht. Neue Regeln kommen nach oben — zieh ⠿ zum Umsortieren, klicke auf eine Regel zum Bearbeiten."
     u"Regeln suchen"
     u"Tippe auf einen Absatz, um ab dort weiterzulesen"
     u"Helligkeit"
@@ -2822,12 +2822,12 @@ const char16_t pool[] =
     u"Mit dem nächsten Kapitel weitermachen"
     u"Wörter auf einmal"
     u"E-Ink-Bildschirme können über etwa 250 Wörter/Min. Geisterbilder zeigen."
-    u"Schneller ist nicht immer besser: Tippe jederzeit zum Pausieren, dann steht der ganze Absatz zum Nachlesen da."
+    u"Schneller ist nicht immer besser: Klicke jederzeit zum Pausieren, dann steht der ganze Absatz zum Nachlesen da."
     u"Fokusbuchstaben einfärben"
     u"Seite im Hintergrund zeigen"
     u"Tempo"
     u"Textgröße"
-    u"Als Nächstes · tippen zum Warten"
+    u"Als Nächstes · klicken zum Warten"
     u"Als Nächstes"
     u"Schnelllesen startet, sobald die Übersetzung fertig ist, oder wechsle zum Original."
     u"von "
@@ -2901,7 +2901,7 @@ const char16_t pool[] =
     u"Zuletzt"
     u": "
     u"Suche "
-    u"Tippen für alle Treffer"
+    u"Klicken für alle Treffer"
     u"Dieses Buch"
     u"Web"
     u"Wikipedia"
@@ -2936,7 +2936,7 @@ const char16_t pool[] =
     u"Wird gelöscht…"
     u"Anzeigename"
     u"Wir haben einen Code an "
-    u" geschickt. Gib ihn hier ein oder tippe auf den Link in derselben E-Mail."
+    u" geschickt. Gib ihn hier ein oder klicke auf den Link in derselben E-Mail."
     u"Anmeldecode"
     u"Schau in dein\nPostfach."
     u"Code"
@@ -2957,7 +2957,7 @@ const char16_t pool[] =
     u"Markierungen, Notizen und Lesezeichen"
     u"Nach der Bestätigung nicht wiederherstellbar"
     u"Deine synchronisierte Bibliothek und dein Lesefortschritt"
-    u"Gib deine E-Mail-Adresse ein, und wir schicken dir einen Anmeldecode und einen Link zum Antippen. Neu hier? Damit wird auch dein Konto erstellt."
+    u"Gib deine E-Mail-Adresse ein, und wir schicken dir einen Anmeldecode und einen Link zum Anklicken. Neu hier? Damit wird auch dein Konto erstellt."
     u"Anmeldecode per E-Mail senden"
     u"Anmeldung per E-Mail"
     u"Anmelden ohne\nPasswort."
@@ -2997,7 +2997,7 @@ const char16_t pool[] =
     u"Du wirst angemeldet"
     u"bis bald."
     u"Aktiv · Bibliothek synchronisiert"
-    u"Zum Ändern tippen"
+    u"Zum Ändern klicken"
     u"Nutzungsbedingungen"
     u"Wenn du fortfährst, akzeptierst du unsere "
     u"Konto"
@@ -3027,17 +3027,17 @@ const char16_t pool[] =
     u"WLAN, automatische Downloads, importierte Bücher"
     u"Download-Einstellungen"
     u"Automatisch"
-    u"Reduziert auf langsameren Handys, im Energiesparmodus, wenn das Handy heiß läuft oder das Scrollen zu ruckeln beginnt."
+    u"Reduziert auf langsameren Computern oder wenn das Scrollen zu ruckeln beginnt."
     u"Automatisch · auf diesem Gerät reduziert"
     u"Voll"
     u"Reduziert"
-    u"Feste Leisten statt Milchglas und ruhigere Übergänge. Flüssiger auf älteren Handys."
+    u"Feste Leisten statt Milchglas und ruhigere Übergänge. Flüssiger auf älteren Computern."
     u"Visuelle Effekte"
     u"Reines Schwarz auf Weiß für E-Ink-Geräte"
     u"E-Ink-Hochkontrast"
-    u"Nein. Die App funktioniert ab dem ersten Start als Gast: Romane hinzufügen, herunterladen, lesen und anhören geht alles ohne Registrierung. Mit einem Konto kannst du deine Bibliothek auf einem neuen Handy wiederherstellen, alle Geräte synchron halten und in der Community posten. Unter Einstellungen > Konto meldest du dich mit Apple, mit E-Mail und Passwort oder mit einem magischen Link in deinem Postfach an."
+    u"Nein. Die App funktioniert ab dem ersten Start als Gast: Romane hinzufügen, herunterladen, lesen und anhören geht alles ohne Registrierung. Mit einem Konto kannst du deine Bibliothek auf einem neuen Computer wiederherstellen, alle Geräte synchron halten und in der Community posten. Unter Einstellungen > Konto meldest du dich mit Apple, mit E-Mail und Passwort oder mit einem magischen Link in deinem Postfach an."
     u"Brauche ich ein Konto?"
-    u"Es gibt mehrere Wege. Füge die URL eines Romans oder Kapitels unter „Roman hinzufügen“ ein, suche im Tab „Entdecken“ nach dem Titel oder stöbere im Browser der App auf einer Quelle und tippe auf „Hinzufügen“, sobald die Romanseite geladen ist. Du kannst einen Link auch direkt aus dem Browser deines Handys an die App teilen. Deine eigenen EPUB-, PDF-, TXT-, MOBI-, DOCX- und Hörbuchdateien laufen stattdessen über den Tab „Bücher“ deiner Bibliothek."
+    u"Es gibt mehrere Wege. Füge die URL eines Romans oder Kapitels unter „Roman hinzufügen“ ein, suche im Tab „Entdecken“ nach dem Titel oder stöbere im Browser der App auf einer Quelle und klicke auf „Hinzufügen“, sobald die Romanseite geladen ist. Deine eigenen EPUB-, PDF-, TXT-, MOBI-, DOCX- und Hörbuchdateien laufen stattdessen über den Tab „Bücher“ deiner Bibliothek."
     u"Wie füge ich einen Roman hinzu?"
     u"Werbung hält die App kostenlos: ein kleines Banner im Leser und gelegentlich eine Vollbildwerbung zwischen Bildschirmen. Werbung mit Belohnung anzusehen ist freiwillig und bringt Münzen. Je nach Region kannst du unter „Werbe-Datenschutz“ in den Einstellungen deine Einwilligung jederzeit ändern."
     u"Warum sehe ich Werbung, und wie entferne ich sie?"
@@ -3045,13 +3045,13 @@ const char16_t pool[] =
     u"Kann die App ein Kapitel übersetzen oder zusammenfassen?"
     u"Hintergrundklänge, die du beim Lesen oder Zuhören abspielen kannst. Du findest sie unter Einstellungen > Lesen > Klangerlebnis: Lade die Tracks herunter, die dir gefallen, mische sie, starte sie automatisch mit dem Leser und lass sie leiser werden, wenn TTS spricht."
     u"Was ist das „Klangerlebnis“?"
-    u"Öffne ein Kapitel, tippe in die Bildschirmmitte und wähle „Anzeige“, oder geh zu Einstellungen > Lesen > Leser-Einstellungen. Du kannst Schrift (auch Google Fonts), Größe, Zeilenhöhe, Ränder und Seitenmodus ändern und ein helles, dunkles, Sepia-, Salbei-, AMOLED- oder E-Ink-Design wählen. Das Aussehen der App selbst ist davon getrennt: Einstellungen > Darstellung > App-Design."
+    u"Öffne ein Kapitel, klicke in die Mitte der Seite und wähle „Anzeige“, oder geh zu Einstellungen > Lesen > Leser-Einstellungen. Du kannst Schrift (auch Google Fonts), Größe, Zeilenhöhe, Ränder und Seitenmodus ändern und ein helles, dunkles, Sepia-, Salbei-, AMOLED- oder E-Ink-Design wählen. Das Aussehen der App selbst ist davon getrennt: Einstellungen > Darstellung > App-Design."
     u"Wie ändere ich Schrift, Design oder Zeilenabstand?"
     u"Münzen sind die kostenlose Währung für Sammel-Downloads. Du verdienst sie durch tägliches Einchecken (5 Münzen, bei einer 7-Tage-Serie bis zu 40), durch Meilensteine bei der Lesezeit, durch Werbung mit Belohnung (30 Münzen, bis zu 5 Werbungen am Tag) und durch einmalige Boni wie das Erstellen eines Kontos. Guthaben, Verlauf und Serienkalender findest du unter Einstellungen > Münzen und Belohnungen."
     u"Was sind Münzen, und wie verdiene ich sie?"
-    u"Geh zu Einstellungen > Konto, scrolle ganz nach unten und tippe auf „Konto löschen“. Damit werden deine Bibliothek, Markierungen, Notizen und dein Münzguthaben dauerhaft von unseren Servern entfernt; das lässt sich nicht rückgängig machen. Downloads auf deinem Gerät bleiben unberührt; deinstalliere die App, um sie zu entfernen."
+    u"Geh zu Einstellungen > Konto, scrolle ganz nach unten und klicke auf „Konto löschen“. Damit werden deine Bibliothek, Markierungen, Notizen und dein Münzguthaben dauerhaft von unseren Servern entfernt; das lässt sich nicht rückgängig machen. Downloads auf deinem Gerät bleiben unberührt; deinstalliere die App, um sie zu entfernen."
     u"Wie lösche ich mein Konto?"
-    u"Wähle im Leser ein Wort aus und tippe auf „Wörterbuch“. Die Definitionen stammen aus einem kostenlosen Online-Wörterbuch, daher ist eine Verbindung nötig. Gespeicherte Wörter sammeln sich unter Einstellungen > Lesen > Vokabeln, wo du sie als Karteikarten wiederholen kannst. Im Wörterbuch kannst du auf jedes Wort tippen, um auch dieses nachzuschlagen, oder die Suchtaste für ein Wort nutzen, das nicht im Text steht."
+    u"Wähle im Leser ein Wort aus und klicke auf „Wörterbuch“. Die Definitionen stammen aus einem kostenlosen Online-Wörterbuch, daher ist eine Verbindung nötig. Gespeicherte Wörter sammeln sich unter Einstellungen > Lesen > Vokabeln, wo du sie als Karteikarten wiederholen kannst. Im Wörterbuch kannst du auf jedes Wort klicken, um auch dieses nachzuschlagen, oder die Suchtaste für ein Wort nutzen, das nicht im Text steht."
     u"Wie schlage ich ein Wort nach?"
     u"Sammel-Downloads kosten 1 Münze pro Kapitel, also prüfe dein Guthaben unter Einstellungen > Münzen und Belohnungen. Ist „Nur über WLAN herunterladen“ unter Einstellungen > Downloads aktiviert, warten Downloads auf ein WLAN. Prüfe auch, ob die Quelle noch erreichbar ist; manche Seiten sind vorübergehend offline. Ein Kapitel einfach zu öffnen speichert es immer kostenlos zwischen."
     u"Warum kann ich keine Kapitel herunterladen?"
@@ -3059,25 +3059,25 @@ const char16_t pool[] =
     u"Funktioniert die App auf E-Ink-Geräten?"
     u"Unter Einstellungen > Support > Feedback nutzt du „Feedback senden“ für Fehler oder „Funktion wünschen“ für Vorschläge. Den Status früherer Einsendungen siehst du unter „Mein Feedback“."
     u"Wie melde ich einen Fehler oder wünsche mir eine Funktion?"
-    u"Ja. Öffne den Tab „Bücher“ oben in deiner Bibliothek, tippe auf „Buch hinzufügen“ und wähle eine Datei. Unterstützt werden EPUB, PDF, TXT, MOBI und DOCX sowie Hörbücher (M4B, MP3), die mit ihren Kapiteln abgespielt werden. Die Datei wird auf deinem Gerät verarbeitet und nie hochgeladen, daher bleiben importierte Bücher privat und offline lesbar. Passwortgeschützte Dateien und Bücher mit DRM lassen sich nicht öffnen."
+    u"Ja. Öffne den Tab „Bücher“ oben in deiner Bibliothek, klicke auf „Buch hinzufügen“ und wähle eine Datei. Unterstützt werden EPUB, PDF, TXT, MOBI und DOCX sowie Hörbücher (M4B, MP3), die mit ihren Kapiteln abgespielt werden. Die Datei wird auf deinem Gerät verarbeitet und nie hochgeladen, daher bleiben importierte Bücher privat und offline lesbar. Passwortgeschützte Dateien und Bücher mit DRM lassen sich nicht öffnen."
     u"Kann ich meine eigenen EPUB-, PDF- oder anderen Buchdateien importieren?"
-    u"Geh zu Einstellungen > Sprache. Die App gibt es in 12 Sprachen, und standardmäßig folgt sie der Sprache deines Handys. Das ändert nur die Oberfläche; Romane bleiben in der Sprache, in der die Quelle sie veröffentlicht."
+    u"Geh zu Einstellungen > Sprache. Die App gibt es in 12 Sprachen, und standardmäßig folgt sie der Sprache deines Systems. Das ändert nur die Oberfläche; Romane bleiben in der Sprache, in der die Quelle sie veröffentlicht."
     u"Wie ändere ich die Sprache der App?"
-    u"Kapitellisten stammen von der Quellseite. Nummeriert die Quelle Kapitel falsch oder versteckt sie Kapitel hinter einer Bezahlschranke, tauchen diese Lücken auch in der App auf. Tippe auf der Detailseite des Romans auf „Nach neuen Kapiteln suchen“, um die Liste zu aktualisieren."
+    u"Kapitellisten stammen von der Quellseite. Nummeriert die Quelle Kapitel falsch oder versteckt sie Kapitel hinter einer Bezahlschranke, tauchen diese Lücken auch in der App auf. Klicke auf der Detailseite des Romans auf „Nach neuen Kapiteln suchen“, um die Liste zu aktualisieren."
     u"Warum fehlen Kapitel oder stehen in falscher Reihenfolge?"
-    u"Jedes Kapitel, das du beendest, ob gelesen oder gehört, bringt Tinte, je nach Länge und der Zeit, die du wirklich damit verbracht hast. Ein Kapitel zählt nur einmal, Überspringen bringt weniger, und es gibt ein Tageslimit. Mit Tinte steigst du durch neun Ränge mit je neun Levels auf: Öffne die Lesestatistik und tippe auf deine Rangkarte, um zu sehen, wo du stehst. Belohnungen werden an Tinten-Meilensteinen freigeschaltet und brauchen ein Konto. Sie zählen nur das Lesen seit Einführung der Ränge. Früheres Lesen hebt deinen Rang, aber nicht deine Belohnungen, daher kann eine Belohnung auch bei hohem Rang noch gesperrt sein. Die Liste „Belohnungen“ zeigt, wie weit du bist."
+    u"Jedes Kapitel, das du beendest, ob gelesen oder gehört, bringt Tinte, je nach Länge und der Zeit, die du wirklich damit verbracht hast. Ein Kapitel zählt nur einmal, Überspringen bringt weniger, und es gibt ein Tageslimit. Mit Tinte steigst du durch neun Ränge mit je neun Levels auf: Öffne die Lesestatistik und klicke auf deine Rangkarte, um zu sehen, wo du stehst. Belohnungen werden an Tinten-Meilensteinen freigeschaltet und brauchen ein Konto. Sie zählen nur das Lesen seit Einführung der Ränge. Früheres Lesen hebt deinen Rang, aber nicht deine Belohnungen, daher kann eine Belohnung auch bei hohem Rang noch gesperrt sein. Die Liste „Belohnungen“ zeigt, wie weit du bist."
     u"Was sind Ränge und Tinte, und warum ist eine Belohnung noch gesperrt?"
     u"Quellen sind Seiten von Dritten und gehen gelegentlich offline, ändern ihr Layout oder werden entfernt. Bereits heruntergeladene Kapitel bleiben lesbar. Für neue Kapitel probier im Tab „Entdecken“ eine andere Quelle für denselben Roman."
     u"Eine Quelle ist verschwunden oder funktioniert nicht mehr. Was ist passiert?"
     u"Kapitel werden lokal auf deinem Gerät gespeichert und aus einer lokalen Datenbank gelesen, sodass du sie ohne Internet lesen kannst. Unter Einstellungen > Daten > Speicher siehst du den Speicherverbrauch und kannst Downloads löschen."
     u"Wo werden heruntergeladene Kapitel gespeichert?"
     u"Antworten auf häufige Fragen"
-    u"Ja. Mit der Anmeldung werden deine Bibliothek und deine letzte bekannte Position auf jedem Gerät wiederhergestellt und deine Geräte synchron gehalten. Bei Webromanen umfasst das Leseposition, Markierungen, Notizen und Leser-Einstellungen. Importierte Bücher werden ebenfalls automatisch synchronisiert, mit Datei, Stelle und Markierungen, und auf deinen anderen Geräten über WLAN heruntergeladen, oder über jede Verbindung, wenn deine Download-Einstellungen das erlauben. Bücher aus den kostenlosen Katalogen lassen sich jederzeit kostenlos erneut herunterladen. Gäste synchronisieren nie. Der Fortschritt wird etwa zehn Sekunden nach dem Lesen hochgeladen, also warte kurz, bevor du das Handy wechselst."
+    u"Ja. Mit der Anmeldung werden deine Bibliothek und deine letzte bekannte Position auf jedem Gerät wiederhergestellt und deine Geräte synchron gehalten. Bei Webromanen umfasst das Leseposition, Markierungen, Notizen und Leser-Einstellungen. Importierte Bücher werden ebenfalls automatisch synchronisiert, mit Datei, Stelle und Markierungen, und auf deinen anderen Geräten über WLAN heruntergeladen, oder über jede Verbindung, wenn deine Download-Einstellungen das erlauben. Bücher aus den kostenlosen Katalogen lassen sich jederzeit kostenlos erneut herunterladen. Gäste synchronisieren nie. Der Fortschritt wird etwa zehn Sekunden nach dem Lesen hochgeladen, also warte kurz, bevor du das Gerät wechselst."
     u"Kann ich meinen Lesefortschritt zwischen Geräten synchronisieren?"
-    u"Ja. Wähle den Namen in einem Kapitel aus, tippe auf „Ersetzen“ und gib ein, was stattdessen angezeigt werden soll. Um es später zu ändern oder zu entfernen, wähle das ersetzte Wort erneut aus und tippe auf „Ersetzen“, oder öffne „Begriffe ersetzen“ im ⋯-Menü auf der Seite des Romans. Regeln gelten beim Lesen für jedes Kapitel dieses Romans, auch für KI-Übersetzungen, und lassen sich jederzeit ausschalten."
+    u"Ja. Wähle den Namen in einem Kapitel aus, klicke auf „Ersetzen“ und gib ein, was stattdessen angezeigt werden soll. Um es später zu ändern oder zu entfernen, wähle das ersetzte Wort erneut aus und klicke auf „Ersetzen“, oder öffne „Begriffe ersetzen“ im ⋯-Menü auf der Seite des Romans. Regeln gelten beim Lesen für jedes Kapitel dieses Romans, auch für KI-Übersetzungen, und lassen sich jederzeit ausschalten."
     u"Ein Name oder Begriff wird immer falsch angezeigt. Kann ich das korrigieren?"
     u"FAQ"
-    u"Jede Stimme läuft auf deinem Gerät, daher funktioniert das Zuhören ohne Internet, sobald ein Kapitel heruntergeladen ist. Die Systemstimme nutzt die Sprachausgabe deines Geräts; die neuronalen Stimmen werden einmal heruntergeladen und behalten. Die Wiedergabe läuft im Hintergrund weiter, mit Steuerung auf dem Sperrbildschirm, geht automatisch zum nächsten Kapitel über und hat einen Schlaftimer. Tempo, Stimme und Filter findest du unter Einstellungen > Lesen > TTS-Einstellungen."
+    u"Jede Stimme läuft auf deinem Gerät, daher funktioniert das Zuhören ohne Internet, sobald ein Kapitel heruntergeladen ist. Die Systemstimme nutzt die Sprachausgabe deines Geräts; die neuronalen Stimmen werden einmal heruntergeladen und behalten. Die Wiedergabe läuft weiter, während du andere Fenster nutzt, geht automatisch zum nächsten Kapitel über und hat einen Schlaftimer. Tempo, Stimme und Filter findest du unter Einstellungen > Lesen > TTS-Einstellungen."
     u"Wie funktioniert die Sprachausgabe offline?"
     u"Fehler melden, Funktion wünschen, Antworten sehen"
     u"Feedback"
@@ -3160,9 +3160,9 @@ const char16_t pool[] =
     u"Du kehrst zu den Willkommensbildschirmen zurück, und die Tipps in der App erscheinen beim nächsten Besuch wieder."
     u"Einführung erneut zeigen?"
     u"Schlag etwas Neues vor"
-    u"Das letzte Kapitel wieder öffnen, wenn das System die App geschlossen hat"
+    u"Beim Start das letzte Kapitel wieder öffnen, wenn die App beim Lesen geschlossen wurde"
     u"Dort weitermachen, wo ich aufgehört habe"
-    u"Wähle beim Lesen ein Wort aus und tippe auf „Wörterbuch“. Tippe im Wörterbuch auf „Speichern“, um es hier zum Wiederholen abzulegen."
+    u"Wähle beim Lesen ein Wort aus und klicke auf „Wörterbuch“. Klicke im Wörterbuch auf „Speichern“, um es hier zum Wiederholen abzulegen."
     u"Deine Vokabeln sind leer"
     u"Im Kontext: „"
     u"Gespeicherte Wörter konnten nicht geladen werden."
@@ -3310,7 +3310,7 @@ const char16_t pool[] =
     u" am Stück, vom "
     u" bis zum "
     u"Tag für Tag"
-    u"Tippen zum Weitermachen"
+    u"Klicken zum Weitermachen"
     u"Dein Jahr"
     u"in Büchern"
     u"zusammen"
@@ -3421,8 +3421,8 @@ const char16_t pool[] =
     u"Engine"
     u"Wiedergabe"
     u"Aussprache"
-    u"Tippe auf „Stimmen verwalten“, um eine herunterzuladen"
-    u"Tippe auf „Stimmen verwalten“, um eine zu wählen"
+    u"Klicke auf „Stimmen verwalten“, um eine herunterzuladen"
+    u"Klicke auf „Stimmen verwalten“, um eine zu wählen"
     u"Klick beim Zuhören auf einen Absatz, um ab dort weiterzulesen"
     u"Klicken zum Springen"
     u"Textfilter"
@@ -3441,7 +3441,7 @@ const char16_t pool[] =
     u"Wörter, die du aus dem Wörterbuch gespeichert hast"
     u"Sieh, was sich in dieser Version geändert hat"
     u"Neuigkeiten"
-    u"Downloads über mobile Daten verhindern"
+    u"Downloads über getaktete Verbindungen verhindern"
     u"Nur über WLAN herunterladen"
     u"In dieser Freigabe war nichts zu importieren. Versuch es mit einem Link zu einem Roman oder einer Buchdatei."
     u"Ausgewählt: "
@@ -3541,7 +3541,7 @@ const char16_t pool[] =
     u"Neuer Beitrag"
     u"Ein Admin kann den ersten anlegen."
     u"Noch keine Kanäle."
-    u"Tippe auf „Neuer Beitrag“, um die oder der Erste zu sein."
+    u"Klicke auf „Neuer Beitrag“, um die oder der Erste zu sein."
     u"Nur Admins können hier schreiben."
     u"Noch keine Beiträge."
     u"Noch keine Antworten — starte den Thread."
@@ -3581,8 +3581,8 @@ const char16_t pool[] =
     u" weißt"
     u"Ondrel nach "
     u" fragen"
-    u"Noch niemand hier. Ondrel lernt die Figuren beim Zusammenfassen der Kapitel kennen: Tippe im Tab „Rückblick“ auf „Ondrel aufholen lassen“."
-    u"Du kannst auch eigene Notizen führen: Wähle beim Lesen einen Namen aus und tippe auf "
+    u"Noch niemand hier. Ondrel lernt die Figuren beim Zusammenfassen der Kapitel kennen: Klicke im Tab „Rückblick“ auf „Ondrel aufholen lassen“."
+    u"Du kannst auch eigene Notizen führen: Wähle beim Lesen einen Namen aus und klicke auf "
     u"Jede Szene"
     u"Fraktionen"
     u"Wo ihr euch kennengelernt habt"
@@ -3632,7 +3632,7 @@ const char16_t pool[] =
     u"Alle Stimmen durchsuchen"
     u"Von dir gewählt"
     u"Noch keine Figuren gefunden. Lass die KI vorauslesen, um sie zu finden."
-    u"Figuren erscheinen hier, sobald das Buch nennt, wer spricht, etwa „Lauf!“, sagte Ruz. Um selbst einen Sprecher zu benennen, tippe im Player auf den Sprecher unter dem Kapiteltitel, während er spricht."
+    u"Figuren erscheinen hier, sobald das Buch nennt, wer spricht, etwa „Lauf!“, sagte Ruz. Um selbst einen Sprecher zu benennen, klicke im Player auf den Sprecher unter dem Kapiteltitel, während er spricht."
     u"Figuren mit Ondrel AI finden"
     u"Noch keine benannten Figuren"
     u"Für alle verwenden"
@@ -3651,7 +3651,7 @@ const char16_t pool[] =
     u"Beliebig"
     u"Von der Erzählstimme gelesen"
     u"Ihre Zeilen nutzen die Stimme der Erzählung."
-    u"Tippe auf eine Figur, um ihre Stimme zu ändern. Änderungen gelten ab der nächsten Zeile."
+    u"Klicke auf eine Figur, um ihre Stimme zu ändern. Änderungen gelten ab der nächsten Zeile."
     u"Noch keine Zeilen"
     u"1 Zeile"
     u" Zeilen"
@@ -3701,7 +3701,7 @@ const char16_t pool[] =
     u" MB laden — danach läuft alles ohne Daten."
     u"Andere Stimme wählen"
     u"Premium-Stimme herunterladen?"
-    u" ist eine schwere Stimme für dieses Gerät. Sie verbraucht deutlich mehr Akku als eine Standardstimme, und bei ausgeschaltetem Bildschirm kann die Wiedergabe stocken. Eine Standardstimme läuft flüssiger."
+    u" ist eine schwere Stimme für diesen Computer. Sie fordert den Prozessor deutlich stärker als eine Standardstimme, und die Wiedergabe kann stocken. Eine Standardstimme läuft flüssiger."
     u"Keine Offline-Stimme liest "
     u" — es wird eine Gerätestimme benutzt."
     u"Eine holen"
@@ -3709,9 +3709,9 @@ const char16_t pool[] =
     u"Das neuronale Modell wird geladen…"
     u"Das Vielfaltspaket liefert 10 Sprecher in einem Download — wechsle, ohne neu herunterzuladen."
     u"Bluetooth-Kopfhörer, AirPods und Autoradios funktionieren einfach mit TTS."
-    u"Die Steuerung auf dem Sperrbildschirm bleibt auch im Hintergrund — dir entgeht kein Wort."
-    u"Piper-Stimmen laufen auf jedem Handy; neuronale Premium-Stimmen tauschen Größe gegen fast menschliche Betonung."
-    u"Profi-Tipp: Tippe auf einen Absatz, damit TTS dorthin springt."
+    u"Die Wiedergabe läuft weiter, während du in anderen Fenstern arbeitest — dir entgeht kein Wort."
+    u"Piper-Stimmen laufen auf jedem Computer; neuronale Premium-Stimmen tauschen Größe gegen fast menschliche Betonung."
+    u"Profi-Tipp: Klicke auf einen Absatz, damit TTS dorthin springt."
     u"Profi-Tipp: Der Schlaftimer sitzt im großen TTS-Player."
     u"Profi-Tipp: Wechsle die Engine mitten im Kapitel über die Schnelleinstellungen."
     u"Profi-Tipp: Zieh den Stimmenkatalog nach unten, um neue Stimmen zu laden."
@@ -3735,7 +3735,7 @@ const char16_t pool[] =
     u"Ondrel AI ermittelt ein Kapitel im Voraus, wer welche Zeile sagt."
     u"Nutzt deinen eigenen KI-Schlüssel, um ein Kapitel im Voraus zu ermitteln, wer welche Zeile sagt. Jedes Kapitel ist eine Anfrage auf dein Kontingent."
     u"Sprecher per KI erkennen"
-    u"Diese Stimme hat einen Sprecher, daher werden Figuren nur über die Tonhöhe unterschieden. Tippe für Stimmpakete mit mehreren Stimmen."
+    u"Diese Stimme hat einen Sprecher, daher werden Figuren nur über die Tonhöhe unterschieden. Klicke für Stimmpakete mit mehreren Stimmen."
     u"Dialoge werden in der eigenen Stimme jeder Figur gelesen, die Erzählung in der Erzählstimme."
     u"Figurenstimmen"
     u"Stimme holen"
@@ -3766,7 +3766,7 @@ const char16_t pool[] =
     u"Schlaftimer"
     u"Erzähler"
     u"Jemand"
-    u"Klingt voller. Braucht mehr Akku und kann das Handy erwärmen, vor allem bei höherem Tempo."
+    u"Klingt voller. Fordert den Prozessor stärker und leert den Akku eines Laptops schneller, vor allem bei höherem Tempo."
     u"Höhere Stimmqualität"
     u"Verbessert"
     u"Online"
@@ -3801,11 +3801,11 @@ const char16_t pool[] =
     u"Trotzdem herunterladen"
     u"Diese Stimme läuft hier womöglich nicht"
     u"Stimmen wie "
-    u" wurden auf diesem Gerät mit etwa "
-    u"x Echtzeit gemessen. Bei ausgeschaltetem Bildschirm stockt die Wiedergabe, und der Akkuverbrauch ist hoch."
+    u" wurden auf diesem Computer mit etwa "
+    u"x Echtzeit gemessen. Die Wiedergabe kann stocken, und der Prozessor ist stark gefordert."
     u"Kleine Downloads, die auf jedem Computer flüssig laufen. Jede Stimme ist ein eigener Download, außer einem Vielfaltspaket."
     u"Die natürlichsten Stimmen. Ein Download von "
-    u" MB schaltet alle frei — am besten auf neueren Handys."
+    u" MB schaltet alle frei — am besten auf neueren Computern."
     u" Sprache"
     u" Sprachen"
     u"Katalog konnte nicht geladen werden.\n"
@@ -3886,20 +3886,21 @@ const char16_t pool[] =
     u"Dateien wählen"
     u"Zieh Dateien irgendwo auf diese Seite"
     u"Velmora · WLAN-Übertragung"
-    u"Dateien gehen über dein WLAN direkt aufs Handy. Nichts läuft über das Internet. Wenn du den Bildschirm auf dem Handy verlässt, endet diese Seite."
-    u"Das Handy antwortet nicht mehr"
+    u"Dateien gehen über dein lokales Netzwerk direkt auf den Computer. Nichts läuft über das Internet. Wenn du den Bildschirm auf dem Computer verlässt, endet diese Seite."
+    u"Der Computer antwortet nicht mehr"
     u"Wird gesendet"
     u"Diese Sitzung"
     u"Bücher hier ablegen."
-    u"Sie öffnen sich auf deinem Handy."
+    u"Sie öffnen sich auf deinem Computer."
     u"Adresse kopiert"
     u" unterwegs"
     u" in deinem Regal"
     u" übersprungen"
-    u"VON EINEM COMPUTER"
+    u"VON EINEM ANDEREN GERÄT"
     u"QR-Code ausblenden"
-    u"Verbinde dieses Handy mit einem WLAN, um Bücher von einem Computer zu senden."
-    u"Im WLAN"
+    u"Verbinde diesen Computer mit einem lokalen Netzwerk, um ihm Bücher von einem anderen Gerät zu senden."
+    u"Kein Netzwerk"
+    u"Im lokalen Netzwerk"
     u"Nur aus diesem Netzwerk erreichbar. Endet, wenn du gehst."
     u"Empfange"
     u"Neu starten"
@@ -3910,11 +3911,11 @@ const char16_t pool[] =
     u"Wird ins Regal gestellt"
     u"Empfange · "
     u"Kein Buch, übersprungen"
-    u"Der Computer muss im selben WLAN sein wie dieses Handy."
+    u"Das andere Gerät muss im selben Netzwerk sein wie dieser Computer."
     u"Zieh Bücher auf die Seite. Jedes Format, das du hier importieren kannst, funktioniert."
     u"Sie landen in deinem Regal, sobald sie ankommen."
     u"Die Übertragung wurde gestoppt, während die App im Hintergrund war."
-    u"Öffne auf deinem Computer"
+    u"Öffne auf deinem anderen Gerät"
     u"diese Adresse"
     u"Maximieren"
     u"Verkleinern"
@@ -3986,84 +3987,84 @@ const std::uint32_t program[] = {
     689, 693, 6401, 4303, 0, 2, 6657, 4328, 0, 0, 4, 34,
     699, 702, 708, 4353, 4354, 0, 257, 4371, 2, 4097, 4372, 0,
     0, 19201, 4388, 0, 9473, 4463, 0, 769, 4500, 0, 3073, 4503,
-    2, 51969, 4515, 0, 5377, 4718, 0, 5889, 4739, 0, 18433, 4762,
-    0, 1281, 4834, 0, 7425, 4839, 0, 5377, 4868, 0, 3073, 4889,
-    0, 4353, 4901, 0, 11265, 4918, 0, 7937, 4962, 0, 3329, 4993,
-    0, 25345, 5006, 0, 3585, 5105, 0, 12033, 5119, 2, 0, 4865,
-    5166, 0, 27649, 5185, 0, 9985, 5293, 0, 7169, 5332, 0, 6401,
-    5360, 0, 4097, 5385, 0, 6145, 5401, 0, 51201, 5425, 0, 6145,
-    5625, 0, 3073, 5649, 0, 12801, 5661, 0, 5633, 5711, 0, 5889,
-    5733, 0, 4609, 5756, 0, 5121, 5774, 0, 4865, 5794, 0, 5377,
-    5813, 0, 5633, 5834, 0, 4097, 5856, 0, 8961, 5872, 0, 4353,
-    5907, 0, 6657, 5924, 0, 3329, 5950, 0, 9729, 5963, 0, 10497,
-    6001, 0, 4, 34, 847, 850, 854, 4865, 6042, 0, 2, 4609,
-    6061, 0, 0, 19713, 6079, 0, 18945, 6156, 0, 2561, 6230, 2,
-    1281, 202, 258, 0, 5377, 6240, 0, 5633, 6261, 0, 6401, 6283,
-    2, 1281, 6308, 258, 0, 4, 34, 886, 889, 893, 5121, 6313,
-    0, 2, 4865, 6333, 0, 0, 4353, 6352, 0, 2049, 6369, 2,
-    0, 13057, 6377, 0, 4, 34, 909, 912, 916, 17665, 6428, 0,
-    2, 18177, 6497, 0, 0, 5889, 6568, 0, 4, 34, 925, 928,
-    932, 7169, 6591, 0, 2, 7169, 6619, 0, 0, 1281, 6647, 0,
-    2817, 6652, 0, 2817, 6663, 0, 1793, 6674, 0, 6145, 6681, 0,
-    4865, 6705, 0, 513, 6724, 0, 3329, 6726, 0, 35329, 6739, 0,
-    4353, 6877, 0, 5377, 6894, 0, 36865, 6915, 0, 1537, 7059, 0,
-    14081, 7065, 0, 18433, 7120, 0, 16641, 7192, 0, 17153, 7257, 0,
-    10497, 7324, 0, 15617, 7365, 0, 20737, 7426, 0, 13825, 7507, 0,
-    29441, 7561, 0, 48385, 7676, 0, 4609, 7865, 2, 1537, 7883, 0,
-    10497, 7889, 0, 32001, 7930, 0, 31745, 8055, 0, 513, 8179, 0,
-    43777, 8181, 0, 5633, 8352, 0, 3073, 8374, 0, 5377, 8386, 0,
-    2049, 8407, 0, 4097, 8415, 0, 1793, 8431, 0, 2561, 8438, 0,
-    4097, 8448, 0, 4097, 8464, 0, 2561, 8480, 0, 1537, 8490, 0,
-    7937, 8496, 0, 19713, 8527, 0, 5633, 8604, 0, 2305, 8626, 0,
-    36609, 8635, 0, 7425, 8778, 2, 12801, 8807, 0, 4865, 8857, 0,
-    2305, 8876, 0, 3073, 8885, 2, 257, 8897, 258, 0, 3073, 8898,
-    2, 1281, 202, 258, 257, 8910, 0, 58625, 8911, 0, 2049, 9140,
-    0, 3073, 9148, 0, 3585, 9160, 0, 3585, 9174, 0, 9473, 9188,
-    0, 3329, 9225, 0, 3073, 9238, 0, 4865, 9250, 0, 9473, 9269,
-    0, 5633, 9306, 0, 3585, 9328, 0, 4, 34, 1140, 1143, 1147,
-    1793, 9342, 0, 2, 1537, 9349, 0, 0, 5377, 9355, 0, 6401,
-    9376, 0, 17409, 9401, 0, 4097, 9469, 0, 10241, 9485, 0, 2817,
-    9525, 0, 8449, 9536, 0, 11009, 9569, 0, 4097, 9612, 0, 2305,
-    8876, 0, 2049, 9628, 0, 2305, 8876, 0, 2817, 9636, 0, 3585,
-    9647, 0, 3585, 9661, 0, 513, 6724, 0, 3585, 9675, 0, 7425,
-    9689, 0, 5633, 9718, 0, 2561, 9740, 0, 6401, 9750, 0, 7937,
-    9775, 0, 1281, 9806, 2, 0, 1281, 9806, 2, 2817, 9811, 0,
-    1281, 9806, 2, 3329, 9822, 258, 257, 8897, 514, 0, 3841, 9835,
-    2, 1281, 202, 258, 257, 8910, 0, 4097, 9850, 0, 257, 9866,
-    2, 25601, 9867, 0, 1793, 9967, 2, 15873, 9974, 0, 2305, 10036,
-    2, 17409, 10045, 0, 257, 9866, 2, 29441, 10113, 0, 3841, 10228,
-    2, 17921, 10243, 0, 257, 9866, 2, 22529, 10313, 0, 257, 9866,
-    2, 19969, 10401, 0, 1281, 10479, 2, 26881, 10484, 0, 257, 9866,
-    2, 25601, 10589, 0, 9217, 10689, 2, 14081, 10725, 0, 8449, 10780,
-    2, 18177, 10813, 0, 8449, 10884, 2, 13825, 10917, 0, 257, 9866,
-    2, 22785, 10971, 0, 11009, 11060, 2, 10497, 11103, 0, 24577, 11144,
-    0, 10241, 11240, 2, 23041, 11280, 0, 8193, 11370, 2, 14337, 11402,
-    0, 9729, 11458, 2, 20737, 11496, 0, 2305, 11577, 2, 25601, 11586,
-    0, 1025, 11686, 0, 31489, 11690, 0, 25601, 11813, 0, 257, 9866,
-    2, 16385, 11913, 0, 24833, 11977, 0, 32513, 12074, 0, 12545, 12201,
-    2, 12033, 12250, 0, 23553, 12297, 2, 513, 12389, 0, 21761, 12391,
-    0, 1281, 12476, 2, 19969, 12481, 0, 9217, 12559, 2, 12033, 12595,
-    0, 26881, 12642, 0, 10241, 12747, 2, 10497, 12787, 0, 9729, 12828,
-    2, 17921, 12866, 0, 19201, 12936, 0, 22529, 13011, 0, 32769, 13099,
-    2, 1537, 13227, 0, 9729, 13233, 2, 14337, 13271, 0, 4609, 13327,
-    0, 4, 34, 1446, 1449, 1455, 2561, 13345, 0, 257, 13355, 2,
-    2049, 2940, 0, 0, 11009, 13356, 0, 257, 4371, 2, 1281, 13399,
-    0, 5121, 13404, 0, 3585, 13424, 0, 18177, 13438, 0, 11009, 13509,
-    0, 3329, 13552, 2, 0, 5377, 13565, 0, 29185, 13586, 0, 20737,
-    13700, 0, 1025, 13781, 2, 1793, 13785, 0, 11265, 13792, 0, 3841,
-    13836, 0, 5377, 13851, 0, 15617, 13872, 0, 4353, 13933, 0, 5121,
-    13950, 0, 12289, 13970, 0, 2817, 14018, 0, 14593, 14029, 0, 11009,
-    14086, 0, 4097, 14129, 0, 3841, 14145, 0, 3841, 14160, 0, 1025,
-    13781, 2, 3841, 14175, 0, 3585, 14190, 0, 12545, 14204, 0, 8449,
-    14253, 0, 3329, 14286, 0, 3073, 14299, 0, 4097, 14311, 0, 2561,
-    14327, 0, 1025, 14337, 0, 3073, 14341, 0, 3585, 14353, 0, 14337,
-    14367, 0, 2817, 14423, 0, 16385, 14434, 0, 2305, 14498, 0, 2305,
-    541, 0, 2, 3841, 14507, 0, 2305, 14522, 0, 2561, 14531, 0,
-    2817, 14541, 0, 17665, 14552, 0, 6657, 14621, 0, 1281, 14647, 0,
-    2561, 14652, 0, 2049, 14662, 0, 2817, 14670, 0, 2561, 14681, 0,
-    4353, 14691, 2, 0, 4609, 14708, 0, 257, 9866, 2, 18177, 14726,
-    0, 28161, 14797, 0, 8705, 14907, 0, 13825, 14941, 0, 4865, 14995,
-    2, 20737, 15014, 0, 10497, 15095, 0, 12033, 15136, 0, 22017, 15183,
+    2, 52225, 4515, 0, 5377, 4719, 0, 5889, 4740, 0, 18433, 4763,
+    0, 1281, 4835, 0, 7425, 4840, 0, 5377, 4869, 0, 3073, 4890,
+    0, 4353, 4902, 0, 11265, 4919, 0, 7937, 4963, 0, 3329, 4994,
+    0, 25345, 5007, 0, 3585, 5106, 0, 12033, 5120, 2, 0, 4865,
+    5167, 0, 27649, 5186, 0, 9985, 5294, 0, 7169, 5333, 0, 6401,
+    5361, 0, 4097, 5386, 0, 6145, 5402, 0, 51201, 5426, 0, 6145,
+    5626, 0, 3073, 5650, 0, 12801, 5662, 0, 5633, 5712, 0, 5889,
+    5734, 0, 4609, 5757, 0, 5121, 5775, 0, 4865, 5795, 0, 5377,
+    5814, 0, 5633, 5835, 0, 4097, 5857, 0, 8961, 5873, 0, 4353,
+    5908, 0, 6657, 5925, 0, 3329, 5951, 0, 9729, 5964, 0, 10497,
+    6002, 0, 4, 34, 847, 850, 854, 4865, 6043, 0, 2, 4609,
+    6062, 0, 0, 19713, 6080, 0, 18945, 6157, 0, 2561, 6231, 2,
+    1281, 202, 258, 0, 5377, 6241, 0, 5633, 6262, 0, 6401, 6284,
+    2, 1281, 6309, 258, 0, 4, 34, 886, 889, 893, 5121, 6314,
+    0, 2, 4865, 6334, 0, 0, 4353, 6353, 0, 2049, 6370, 2,
+    0, 13057, 6378, 0, 4, 34, 909, 912, 916, 17665, 6429, 0,
+    2, 18177, 6498, 0, 0, 5889, 6569, 0, 4, 34, 925, 928,
+    932, 7169, 6592, 0, 2, 7169, 6620, 0, 0, 1281, 6648, 0,
+    2817, 6653, 0, 2817, 6664, 0, 1793, 6675, 0, 6145, 6682, 0,
+    4865, 6706, 0, 513, 6725, 0, 3329, 6727, 0, 35329, 6740, 0,
+    4353, 6878, 0, 5377, 6895, 0, 36865, 6916, 0, 1537, 7060, 0,
+    14081, 7066, 0, 18433, 7121, 0, 16641, 7193, 0, 17153, 7258, 0,
+    10497, 7325, 0, 15617, 7366, 0, 20737, 7427, 0, 13825, 7508, 0,
+    29441, 7562, 0, 48385, 7677, 0, 4609, 7866, 2, 1537, 7884, 0,
+    10497, 7890, 0, 32001, 7931, 0, 31745, 8056, 0, 513, 8180, 0,
+    43777, 8182, 0, 5633, 8353, 0, 3073, 8375, 0, 5377, 8387, 0,
+    2049, 8408, 0, 4097, 8416, 0, 1793, 8432, 0, 2561, 8439, 0,
+    4097, 8449, 0, 4097, 8465, 0, 2561, 8481, 0, 1537, 8491, 0,
+    7937, 8497, 0, 19713, 8528, 0, 5633, 8605, 0, 2305, 8627, 0,
+    36609, 8636, 0, 7425, 8779, 2, 12801, 8808, 0, 4865, 8858, 0,
+    2305, 8877, 0, 3073, 8886, 2, 257, 8898, 258, 0, 3073, 8899,
+    2, 1281, 202, 258, 257, 8911, 0, 58625, 8912, 0, 2049, 9141,
+    0, 3073, 9149, 0, 3585, 9161, 0, 3585, 9175, 0, 9473, 9189,
+    0, 3329, 9226, 0, 3073, 9239, 0, 4865, 9251, 0, 9473, 9270,
+    0, 5633, 9307, 0, 3585, 9329, 0, 4, 34, 1140, 1143, 1147,
+    1793, 9343, 0, 2, 1537, 9350, 0, 0, 5377, 9356, 0, 6401,
+    9377, 0, 17409, 9402, 0, 4097, 9470, 0, 10241, 9486, 0, 2817,
+    9526, 0, 8449, 9537, 0, 11009, 9570, 0, 4097, 9613, 0, 2305,
+    8877, 0, 2049, 9629, 0, 2305, 8877, 0, 2817, 9637, 0, 3585,
+    9648, 0, 3585, 9662, 0, 513, 6725, 0, 3585, 9676, 0, 7425,
+    9690, 0, 5633, 9719, 0, 2561, 9741, 0, 6401, 9751, 0, 7937,
+    9776, 0, 1281, 9807, 2, 0, 1281, 9807, 2, 2817, 9812, 0,
+    1281, 9807, 2, 3329, 9823, 258, 257, 8898, 514, 0, 3841, 9836,
+    2, 1281, 202, 258, 257, 8911, 0, 4097, 9851, 0, 257, 9867,
+    2, 25601, 9868, 0, 1793, 9968, 2, 15873, 9975, 0, 2305, 10037,
+    2, 17409, 10046, 0, 257, 9867, 2, 30721, 10114, 0, 3841, 10234,
+    2, 17921, 10249, 0, 257, 9867, 2, 22529, 10319, 0, 257, 9867,
+    2, 19969, 10407, 0, 1281, 10485, 2, 26881, 10490, 0, 257, 9867,
+    2, 25601, 10595, 0, 9217, 10695, 2, 6913, 10731, 0, 8705, 10758,
+    2, 18177, 10792, 0, 8449, 10863, 2, 13825, 10896, 0, 257, 9867,
+    2, 22529, 10950, 0, 11009, 11038, 2, 10497, 11081, 0, 24833, 11122,
+    0, 10241, 11219, 2, 23041, 11259, 0, 8193, 11349, 2, 14337, 11381,
+    0, 9729, 11437, 2, 20737, 11475, 0, 2305, 11556, 2, 26369, 11565,
+    0, 1025, 11668, 0, 31489, 11672, 0, 25601, 11795, 0, 257, 9867,
+    2, 16385, 11895, 0, 24833, 11959, 0, 32513, 12056, 0, 12545, 12183,
+    2, 12033, 12232, 0, 23809, 12279, 2, 513, 12372, 0, 21761, 12374,
+    0, 1281, 12459, 2, 19969, 12464, 0, 9473, 12542, 2, 12033, 12579,
+    0, 26881, 12626, 0, 10241, 12731, 2, 10497, 12771, 0, 9729, 12812,
+    2, 17921, 12850, 0, 19201, 12920, 0, 22785, 12995, 0, 32769, 13084,
+    2, 1537, 13212, 0, 9985, 13218, 2, 14337, 13257, 0, 4609, 13313,
+    0, 4, 34, 1446, 1449, 1455, 2561, 13331, 0, 257, 13341, 2,
+    2049, 2940, 0, 0, 11009, 13342, 0, 257, 4371, 2, 1281, 13385,
+    0, 5121, 13390, 0, 3585, 13410, 0, 18177, 13424, 0, 11009, 13495,
+    0, 3329, 13538, 2, 0, 5377, 13551, 0, 29185, 13572, 0, 20737,
+    13686, 0, 1025, 13767, 2, 1793, 13771, 0, 11265, 13778, 0, 3841,
+    13822, 0, 5377, 13837, 0, 15617, 13858, 0, 4353, 13919, 0, 5121,
+    13936, 0, 12289, 13956, 0, 2817, 14004, 0, 14593, 14015, 0, 11009,
+    14072, 0, 4097, 14115, 0, 3841, 14131, 0, 3841, 14146, 0, 1025,
+    13767, 2, 3841, 14161, 0, 3585, 14176, 0, 12545, 14190, 0, 8449,
+    14239, 0, 3329, 14272, 0, 3073, 14285, 0, 4097, 14297, 0, 2561,
+    14313, 0, 1025, 14323, 0, 3073, 14327, 0, 3585, 14339, 0, 14337,
+    14353, 0, 2817, 14409, 0, 16385, 14420, 0, 2305, 14484, 0, 2305,
+    541, 0, 2, 3841, 14493, 0, 2305, 14508, 0, 2561, 14517, 0,
+    2817, 14527, 0, 17665, 14538, 0, 6657, 14607, 0, 1281, 14633, 0,
+    2561, 14638, 0, 2049, 14648, 0, 2817, 14656, 0, 2561, 14667, 0,
+    4353, 14677, 2, 0, 4609, 14694, 0, 257, 9867, 2, 18177, 14712,
+    0, 28161, 14783, 0, 8705, 14893, 0, 13825, 14927, 0, 4865, 14981,
+    2, 24321, 15000, 0, 10497, 15095, 0, 12033, 15136, 0, 22017, 15183,
     0, 4, 34, 1662, 1665, 1669, 2817, 15269, 0, 2, 2817, 15280,
     0, 0, 28161, 15291, 0, 5121, 15401, 0, 4, 34, 1681, 1684,
     1688, 2305, 15421, 0, 2, 2049, 2940, 0, 0, 5121, 15430, 0,
@@ -4071,39 +4072,39 @@ const std::uint32_t program[] = {
     17153, 15498, 0, 37121, 15565, 0, 10497, 15710, 0, 9729, 15751, 2,
     1281, 202, 258, 3073, 15789, 0, 2, 1281, 202, 258, 17665, 15801,
     0, 2, 1281, 202, 258, 12033, 15870, 0, 2, 3073, 15917, 258,
-    1281, 202, 514, 0, 16641, 15929, 0, 6145, 15994, 0, 5377, 16018,
-    0, 24321, 16039, 0, 11777, 16134, 0, 6145, 16180, 0, 21505, 16204,
-    0, 5121, 16288, 0, 4865, 16308, 0, 18689, 16327, 0, 22529, 16400,
-    0, 19969, 16488, 0, 18177, 16566, 0, 16897, 16637, 0, 28929, 16703,
-    0, 16385, 16816, 0, 17921, 16880, 0, 14081, 16950, 0, 19457, 17005,
-    0, 14593, 17081, 0, 28417, 17138, 0, 22785, 17249, 0, 20993, 17338,
-    0, 3585, 17420, 0, 11009, 17434, 0, 9217, 17477, 0, 6145, 17513,
-    0, 6145, 17537, 0, 14081, 17561, 0, 8449, 17616, 0, 2561, 17649,
-    0, 3841, 17659, 2, 0, 6145, 17674, 0, 7681, 17698, 0, 6913,
-    17728, 0, 5633, 17755, 0, 5633, 17777, 0, 17665, 17799, 0, 23041,
-    17868, 0, 3585, 17958, 2, 0, 1793, 17972, 0, 1793, 17979, 0,
-    2305, 17986, 0, 2817, 17995, 0, 7937, 18006, 0, 25345, 18037, 0,
-    5633, 18136, 2, 0, 5633, 18158, 0, 3329, 18180, 0, 10753, 18193,
-    0, 4, 34, 1902, 1905, 1909, 13057, 18235, 0, 2, 14081, 18286,
-    0, 0, 5121, 18341, 0, 4865, 18361, 0, 4609, 18380, 2, 0,
-    2049, 18398, 0, 11009, 18406, 0, 4, 34, 1931, 1934, 1938, 4865,
-    18449, 0, 2, 4609, 18468, 0, 0, 4, 34, 1944, 1947, 1953,
-    6913, 18486, 0, 3073, 18513, 2, 4353, 18525, 0, 0, 12033, 18542,
-    0, 769, 18589, 0, 20481, 18592, 0, 5633, 18672, 0, 6913, 18694,
-    2, 257, 18721, 0, 3841, 18722, 0, 4, 34, 1980, 1984, 1988,
-    2, 2561, 18737, 0, 2, 2817, 15280, 0, 769, 18747, 258, 0,
-    4, 34, 1997, 2000, 2004, 9473, 18750, 0, 2, 9473, 18787, 0,
-    0, 28673, 18824, 0, 11777, 18936, 0, 2305, 18982, 0, 2, 2817,
-    18991, 258, 0, 7681, 19002, 0, 6657, 19032, 0, 20993, 19058, 0,
-    4097, 19140, 0, 36097, 19156, 0, 5121, 19297, 0, 6657, 19317, 0,
-    6657, 19343, 0, 16385, 19369, 0, 11521, 19433, 0, 14081, 7065, 0,
-    9217, 19478, 0, 29697, 19514, 0, 6913, 19630, 0, 30465, 19657, 0,
-    4609, 19776, 2, 0, 3585, 19794, 0, 15361, 19808, 0, 2049, 8407,
-    0, 16385, 19868, 0, 8449, 19932, 0, 4609, 19965, 0, 5633, 19983,
-    0, 13825, 20005, 0, 2, 11265, 20059, 0, 2, 6145, 20103, 0,
-    2, 6401, 20127, 0, 2, 7425, 20152, 0, 2, 3073, 20181, 0,
-    1025, 20193, 2, 769, 18747, 258, 0, 7937, 20197, 0, 2, 5377,
-    20228, 0, 3329, 20249, 0, 21761, 20262, 0, 9217, 20347, 0, 5121,
+    1281, 202, 514, 0, 16897, 15929, 0, 6145, 15995, 0, 5377, 16019,
+    0, 24321, 16040, 0, 11777, 16135, 0, 6145, 16181, 0, 21505, 16205,
+    0, 5121, 16289, 0, 4865, 16309, 0, 18689, 16328, 0, 22529, 16401,
+    0, 19969, 16489, 0, 18177, 16567, 0, 16897, 16638, 0, 28929, 16704,
+    0, 16385, 16817, 0, 17921, 16881, 0, 14081, 16951, 0, 19457, 17006,
+    0, 14593, 17082, 0, 28417, 17139, 0, 22785, 17250, 0, 20993, 17339,
+    0, 3585, 17421, 0, 11009, 17435, 0, 9217, 17478, 0, 6145, 17514,
+    0, 6145, 17538, 0, 14081, 17562, 0, 8449, 17617, 0, 2561, 17650,
+    0, 3841, 17660, 2, 0, 6145, 17675, 0, 7681, 17699, 0, 6913,
+    17729, 0, 5633, 17756, 0, 5633, 17778, 0, 17665, 17800, 0, 23041,
+    17869, 0, 3585, 17959, 2, 0, 1793, 17973, 0, 1793, 17980, 0,
+    2305, 17987, 0, 2817, 17996, 0, 7937, 18007, 0, 25345, 18038, 0,
+    5633, 18137, 2, 0, 5633, 18159, 0, 3329, 18181, 0, 10753, 18194,
+    0, 4, 34, 1902, 1905, 1909, 13057, 18236, 0, 2, 14081, 18287,
+    0, 0, 5121, 18342, 0, 4865, 18362, 0, 4609, 18381, 2, 0,
+    2049, 18399, 0, 11009, 18407, 0, 4, 34, 1931, 1934, 1938, 4865,
+    18450, 0, 2, 4609, 18469, 0, 0, 4, 34, 1944, 1947, 1953,
+    6913, 18487, 0, 3073, 18514, 2, 4353, 18526, 0, 0, 12033, 18543,
+    0, 769, 18590, 0, 20481, 18593, 0, 5633, 18673, 0, 6913, 18695,
+    2, 257, 18722, 0, 3841, 18723, 0, 4, 34, 1980, 1984, 1988,
+    2, 2561, 18738, 0, 2, 2817, 15280, 0, 769, 18748, 258, 0,
+    4, 34, 1997, 2000, 2004, 9473, 18751, 0, 2, 9473, 18788, 0,
+    0, 28673, 18825, 0, 11777, 18937, 0, 2305, 18983, 0, 2, 2817,
+    18992, 258, 0, 7681, 19003, 0, 6657, 19033, 0, 20993, 19059, 0,
+    4097, 19141, 0, 36097, 19157, 0, 5121, 19298, 0, 6657, 19318, 0,
+    6657, 19344, 0, 16385, 19370, 0, 11521, 19434, 0, 14081, 7066, 0,
+    9217, 19479, 0, 29697, 19515, 0, 6913, 19631, 0, 30465, 19658, 0,
+    4609, 19777, 2, 0, 3585, 19795, 0, 15361, 19809, 0, 2049, 8408,
+    0, 16385, 19869, 0, 8449, 19933, 0, 4609, 19966, 0, 5633, 19984,
+    0, 13825, 20006, 0, 2, 11265, 20060, 0, 2, 6145, 20104, 0,
+    2, 6401, 20128, 0, 2, 7425, 20153, 0, 2, 3073, 20182, 0,
+    1025, 20194, 2, 769, 18748, 258, 0, 7937, 20198, 0, 2, 5377,
+    20229, 0, 3329, 20250, 0, 21505, 20263, 0, 9217, 20347, 0, 5121,
     20383, 0, 12801, 20403, 0, 12801, 20453, 0, 4097, 20503, 0, 4865,
     20519, 0, 13057, 20538, 0, 2, 3073, 20589, 258, 6657, 20601, 0,
     7937, 20627, 0, 12545, 20658, 0, 9985, 20707, 0, 4097, 20503, 0,
@@ -4112,703 +4113,703 @@ const std::uint32_t program[] = {
     15361, 20875, 0, 0, 5889, 20935, 0, 4865, 20958, 0, 4353, 20977,
     0, 5889, 20994, 0, 8705, 21017, 0, 1537, 21051, 0, 1537, 21057,
     0, 6657, 21063, 0, 2, 11521, 21089, 0, 2, 8193, 21134, 0,
-    37889, 21166, 0, 26625, 21314, 0, 36353, 21418, 0, 26881, 21560, 0,
-    14081, 21665, 0, 16129, 21720, 0, 26113, 21783, 0, 4353, 21885, 0,
-    2, 3329, 21902, 0, 3841, 21915, 0, 29953, 21930, 0, 24065, 22047,
-    0, 4609, 22141, 0, 19969, 22159, 0, 4865, 22237, 0, 14081, 22256,
-    0, 4353, 22311, 0, 5889, 22328, 0, 257, 9866, 2, 36609, 22351,
-    0, 13569, 22494, 0, 6145, 22547, 0, 6657, 22571, 0, 1281, 22597,
-    2, 1281, 202, 258, 1793, 22602, 0, 5633, 22609, 2, 1281, 202,
-    258, 0, 1537, 22631, 0, 2817, 22637, 0, 4865, 22648, 0, 1281,
-    22667, 2, 513, 22672, 0, 5377, 22674, 0, 5121, 22695, 0, 19969,
-    22715, 0, 5121, 22793, 0, 6145, 22813, 0, 2, 12545, 22837, 0,
-    2, 5633, 22886, 0, 5889, 22908, 0, 28161, 22931, 0, 4353, 23041,
-    0, 11009, 23058, 0, 2305, 23101, 0, 257, 9866, 2, 32769, 23110,
-    0, 5633, 23238, 0, 4, 35, 2386, 2389, 2392, 2396, 4353, 23260,
-    0, 5633, 23277, 0, 2, 5377, 23299, 0, 0, 4, 35, 2403,
-    2406, 2409, 2413, 7937, 23320, 0, 5377, 23351, 0, 2, 5121, 23372,
-    0, 0, 4097, 23392, 0, 6145, 23408, 0, 5889, 23432, 0, 5633,
-    23455, 2, 30209, 23477, 2, 5633, 23595, 0, 4097, 23617, 0, 20481,
-    23633, 0, 4097, 23713, 0, 5121, 23729, 0, 3841, 23749, 0, 3585,
-    23764, 0, 9217, 23778, 0, 3585, 23814, 0, 7169, 23828, 0, 2,
-    2561, 23856, 0, 15617, 23866, 0, 24065, 23927, 0, 28417, 24021, 0,
-    8961, 24132, 0, 16385, 24167, 0, 5633, 24231, 2, 1537, 13227, 0,
-    4609, 24253, 0, 4353, 24271, 0, 6401, 24288, 0, 2561, 24313, 0,
-    8961, 24323, 0, 11777, 24358, 0, 4609, 24404, 2, 14593, 24422, 0,
-    10753, 24479, 0, 1537, 24521, 0, 2817, 24527, 0, 6657, 24538, 0,
-    12289, 24564, 0, 2, 3585, 24612, 258, 1281, 202, 514, 0, 5889,
-    24626, 0, 4, 34, 2539, 2543, 2547, 2, 2561, 18737, 0, 2,
-    2817, 15280, 0, 0, 3585, 24649, 0, 16385, 24663, 0, 22273, 24727,
-    0, 16129, 24814, 0, 4097, 24877, 2, 513, 22672, 0, 17409, 24893,
-    0, 44545, 24961, 0, 10241, 25135, 0, 12801, 25175, 0, 17409, 25225,
-    0, 20481, 25293, 0, 24321, 25373, 0, 2049, 25468, 2, 0, 2049,
-    25468, 2, 769, 25476, 258, 0, 3073, 25479, 0, 1537, 25491, 0,
-    4865, 25497, 0, 4353, 25516, 0, 4, 35, 2616, 2619, 2622, 2626,
-    4353, 25533, 0, 1537, 2888, 0, 2, 1793, 2894, 0, 0, 30721,
-    25550, 0, 5633, 25670, 0, 17665, 25692, 0, 4, 34, 2641, 2644,
-    2648, 9729, 25761, 0, 2, 10241, 25799, 0, 0, 5121, 25839, 0,
-    5889, 25859, 0, 6145, 25882, 2, 0, 10753, 25906, 0, 6401, 25948,
-    0, 11521, 25973, 0, 3329, 26018, 0, 4, 35, 2677, 2680, 2683,
-    2687, 7425, 26031, 0, 4609, 26060, 0, 2, 4865, 26078, 0, 0,
-    5121, 26097, 0, 22017, 26117, 0, 3841, 26203, 0, 5121, 26218, 0,
-    2817, 26238, 2, 1281, 202, 258, 0, 4353, 26249, 0, 5889, 26266,
-    0, 13057, 26289, 0, 4, 34, 2721, 2724, 2728, 5889, 26340, 0,
-    2, 6145, 26363, 0, 0, 6913, 26387, 0, 4609, 26414, 0, 2561,
-    26432, 4, 34, 2742, 2745, 2749, 1537, 2888, 0, 2, 1793, 2894,
-    0, 0, 2561, 26432, 2, 1281, 202, 258, 2049, 26442, 0, 2561,
-    26432, 4, 34, 2766, 2769, 2773, 2305, 26450, 0, 2, 2049, 26459,
-    0, 0, 4, 34, 2779, 2782, 2788, 10241, 26467, 0, 2561, 26507,
-    2, 8449, 26517, 0, 0, 2817, 26550, 0, 4353, 26561, 0, 5377,
-    26578, 0, 2817, 26599, 0, 12545, 26610, 0, 2, 3585, 26659, 258,
-    8705, 26673, 514, 0, 2305, 26707, 2, 257, 26716, 0, 5121, 26717,
-    0, 4, 34, 2826, 2830, 2834, 2, 6913, 26737, 0, 2, 7425,
-    26764, 0, 0, 257, 9866, 2, 7425, 26793, 0, 2, 1281, 26822,
-    258, 769, 18747, 514, 0, 4609, 26827, 0, 2305, 26845, 0, 33281,
-    26854, 0, 5633, 26984, 0, 14081, 27006, 0, 29185, 27061, 0, 4865,
-    27175, 2, 257, 27194, 0, 6657, 27195, 0, 3329, 27221, 0, 14849,
-    27234, 0, 16897, 27292, 0, 15873, 27358, 0, 20737, 27420, 0, 1281,
-    27501, 2, 0, 3841, 15465, 0, 17665, 27506, 0, 4353, 27575, 0,
-    6145, 27592, 0, 10241, 27616, 0, 10241, 27656, 0, 4609, 27696, 0,
-    7169, 27714, 0, 6657, 27742, 0, 4865, 27768, 0, 5633, 27787, 0,
-    5377, 27809, 0, 4353, 27830, 0, 21505, 27847, 0, 13569, 27931, 0,
-    3073, 27984, 2, 513, 22672, 0, 7425, 27996, 0, 5633, 28025, 2,
-    513, 22672, 0, 11521, 28047, 0, 5121, 28092, 0, 9217, 28112, 0,
-    4865, 28148, 0, 8449, 28167, 0, 8961, 28200, 2, 257, 18721, 0,
-    38657, 28235, 0, 8705, 28386, 0, 28161, 28420, 0, 9473, 28530, 2,
-    0, 9729, 28567, 2, 0, 8961, 28605, 2, 0, 24065, 28640, 0,
-    10753, 28734, 2, 0, 21505, 28776, 0, 26625, 28860, 0, 7681, 28964,
-    2, 5889, 28994, 0, 18433, 29017, 0, 5121, 29089, 0, 26881, 29109,
-    0, 4865, 29214, 0, 9729, 29233, 0, 7681, 29271, 2, 257, 18721,
-    0, 2305, 29301, 0, 2049, 29310, 0, 3841, 29318, 0, 14337, 29333,
-    0, 8961, 29389, 0, 9473, 29424, 0, 6401, 29461, 0, 1793, 29486,
-    2, 257, 18721, 0, 6913, 29493, 0, 4097, 29520, 2, 1793, 29536,
-    258, 769, 29543, 0, 3073, 29546, 0, 3329, 29558, 2, 3073, 29571,
-    258, 769, 29543, 0, 5633, 29583, 2, 0, 5633, 29605, 0, 3329,
-    29627, 2, 0, 3841, 29640, 0, 2049, 29655, 0, 5121, 29663, 0,
-    6145, 29683, 2, 0, 7681, 29707, 0, 4865, 29737, 0, 5377, 29756,
-    0, 5121, 29777, 0, 1793, 29797, 2, 4609, 29804, 258, 257, 18721,
-    0, 3585, 29822, 0, 2049, 29836, 2, 769, 18747, 258, 0, 5121,
-    29844, 0, 27649, 29864, 0, 12801, 29972, 0, 7681, 30022, 2, 0,
-    1537, 30052, 2, 0, 1537, 30058, 2, 12289, 30064, 0, 6401, 30112,
-    0, 4097, 30137, 0, 6401, 30153, 0, 3329, 30178, 0, 3329, 30191,
-    2, 2561, 30204, 0, 2, 3585, 30214, 0, 17665, 30228, 0, 5377,
-    22674, 0, 2, 6657, 30297, 0, 7425, 30323, 0, 4353, 30352, 0,
-    16129, 30369, 0, 13825, 30432, 0, 21249, 30486, 0, 3841, 30569, 0,
-    2561, 30584, 0, 4097, 30594, 0, 2, 769, 30610, 0, 31745, 30613,
-    0, 5121, 30737, 0, 4097, 30757, 0, 8449, 30773, 0, 3329, 30806,
-    0, 3841, 30819, 2, 2305, 30834, 0, 4097, 30843, 0, 26625, 30859,
-    0, 1025, 30963, 0, 4097, 30967, 2, 0, 7169, 30983, 0, 2817,
-    31011, 0, 3329, 31022, 0, 7425, 31035, 0, 4353, 31064, 0, 9217,
-    31081, 0, 1281, 31117, 0, 2817, 31122, 0, 5377, 31133, 0, 9985,
-    31154, 0, 2, 4865, 31193, 0, 5121, 31212, 0, 1537, 31232, 0,
-    4, 34, 3305, 3308, 3312, 1537, 31238, 0, 2, 1793, 31244, 0,
-    0, 3329, 31251, 0, 36865, 31264, 0, 5633, 31408, 0, 3329, 31430,
-    0, 2561, 31443, 0, 13569, 31453, 0, 4097, 31506, 0, 4, 34,
-    3339, 3342, 3346, 1793, 31522, 0, 2, 1793, 31529, 0, 769, 18747,
-    258, 5633, 31536, 0, 8705, 31558, 0, 3073, 31592, 0, 12289, 31604,
-    0, 5633, 31652, 0, 12033, 31674, 0, 9729, 31721, 0, 4353, 31759,
-    2, 14081, 31776, 0, 1793, 31831, 2, 0, 3073, 31838, 2, 0,
-    3073, 31850, 2, 0, 3329, 31862, 2, 0, 6401, 31875, 0, 2817,
-    31900, 2, 1281, 202, 258, 2049, 31911, 0, 2049, 31919, 0, 7169,
-    31927, 2, 3841, 31955, 258, 0, 9985, 31970, 0, 4865, 32009, 0,
-    4, 34, 3425, 3428, 3432, 4353, 32028, 0, 2, 4353, 32045, 0,
-    0, 3841, 32062, 0, 28929, 32077, 0, 257, 9866, 2, 3073, 32190,
-    0, 7937, 32202, 0, 13057, 32233, 0, 3073, 32284, 0, 3073, 32296,
-    0, 6913, 32308, 0, 2305, 32335, 0, 2817, 32344, 0, 13569, 32355,
-    0, 6913, 32408, 0, 16385, 32435, 0, 2, 1281, 202, 258, 5633,
-    31536, 0, 4865, 32499, 0, 3585, 32518, 0, 4, 34, 3493, 3496,
-    3500, 2817, 32532, 0, 2, 2049, 32543, 0, 0, 5121, 32551, 0,
-    4609, 32571, 0, 4609, 32589, 0, 14337, 32607, 0, 1537, 32663, 0,
-    14593, 32669, 0, 6145, 32726, 0, 16385, 32750, 0, 3329, 32814, 0,
-    1025, 30963, 0, 5121, 32827, 0, 3073, 32847, 0, 4609, 32859, 0,
-    34817, 32877, 0, 4, 34, 3548, 3551, 3555, 9729, 33013, 0, 2,
-    6657, 33051, 0, 0, 7425, 33077, 0, 5889, 33106, 0, 3073, 33129,
-    0, 4, 35, 3571, 3574, 3577, 3583, 5889, 33141, 0, 4865, 33164,
-    0, 769, 33183, 2, 4353, 33186, 0, 0, 24833, 33203, 0, 8193,
-    33300, 0, 20481, 33332, 0, 4, 34, 3598, 3601, 3605, 7169, 33412,
-    0, 2, 6657, 33440, 0, 0, 4353, 33466, 0, 1537, 33483, 0,
-    769, 33489, 0, 1793, 33492, 0, 3329, 33499, 0, 5377, 33512, 0,
-    23297, 33533, 0, 2049, 33624, 0, 2, 7425, 33632, 0, 3841, 33661,
-    2, 13313, 33676, 0, 2, 7937, 33728, 0, 3585, 33759, 0, 4,
-    35, 3653, 3656, 3659, 3665, 7937, 33773, 0, 6657, 33804, 0, 4865,
-    33830, 2, 1793, 33849, 0, 0, 4609, 33856, 0, 18177, 33874, 0,
-    3585, 33945, 2, 0, 1537, 33959, 0, 1793, 33965, 0, 2817, 33972,
-    0, 1537, 33983, 0, 2, 2049, 32543, 0, 2561, 33989, 0, 11265,
-    33999, 0, 4609, 34043, 0, 2561, 34061, 0, 2305, 34071, 0, 3585,
-    34080, 0, 2049, 34094, 0, 3073, 34102, 0, 1793, 34114, 0, 15617,
-    34121, 0, 21249, 34182, 0, 8961, 34265, 0, 13825, 34300, 0, 10241,
-    34354, 0, 2049, 34394, 0, 8705, 34402, 0, 2, 769, 18747, 258,
-    0, 1025, 34436, 2, 14849, 34440, 0, 3329, 34498, 0, 3329, 34511,
-    2, 0, 3841, 34524, 0, 2561, 34539, 0, 769, 34549, 2, 4609,
-    34552, 0, 14081, 34570, 0, 1537, 34625, 0, 2817, 24527, 0, 6145,
-    34631, 2, 257, 34655, 0, 4, 34, 3790, 3793, 3797, 6145, 34656,
-    0, 2, 3585, 34680, 0, 0, 3841, 34694, 0, 8193, 34709, 0,
-    6145, 34741, 2, 0, 257, 4371, 2, 3841, 34765, 0, 5633, 34780,
-    2, 2049, 34802, 0, 4609, 34810, 0, 13057, 34828, 0, 257, 4371,
-    2, 3841, 34879, 0, 2305, 34894, 2, 1025, 34903, 258, 0, 3585,
-    34907, 0, 4609, 34921, 0, 2305, 34939, 0, 5377, 34948, 0, 10753,
-    34969, 0, 14081, 35011, 0, 4097, 35066, 0, 4, 34, 3865, 3871,
-    3877, 257, 4371, 2, 4097, 35082, 0, 257, 4371, 2, 4353, 35098,
-    0, 0, 4, 34, 3883, 3886, 3890, 6145, 35115, 0, 2, 6145,
-    35139, 0, 0, 4353, 35163, 0, 5121, 35180, 0, 44545, 35200, 0,
-    1793, 35374, 0, 5121, 35381, 0, 13569, 35401, 0, 4, 34, 3914,
-    3917, 3923, 11009, 35454, 0, 4097, 35497, 2, 7169, 35513, 0, 0,
-    4609, 35541, 0, 5377, 35559, 0, 14849, 35580, 0, 2, 769, 25476,
-    258, 2305, 35638, 514, 1793, 35647, 0, 4865, 35654, 0, 4609, 35673,
-    0, 1793, 35691, 0, 1537, 35698, 0, 2049, 35704, 0, 4, 34,
+    37889, 21166, 0, 26881, 21314, 0, 36353, 21419, 0, 26881, 21561, 0,
+    14081, 21666, 0, 16129, 21721, 0, 26113, 21784, 0, 4353, 21886, 0,
+    2, 3329, 21903, 0, 3841, 21916, 0, 29953, 21931, 0, 24065, 22048,
+    0, 4609, 22142, 0, 19969, 22160, 0, 4865, 22238, 0, 14081, 22257,
+    0, 4353, 22312, 0, 5889, 22329, 0, 257, 9867, 2, 36609, 22352,
+    0, 13569, 22495, 0, 6145, 22548, 0, 6657, 22572, 0, 1281, 22598,
+    2, 1281, 202, 258, 1793, 22603, 0, 5633, 22610, 2, 1281, 202,
+    258, 0, 1537, 22632, 0, 2817, 22638, 0, 4865, 22649, 0, 1281,
+    22668, 2, 513, 22673, 0, 5377, 22675, 0, 5121, 22696, 0, 19969,
+    22716, 0, 5121, 22794, 0, 6145, 22814, 0, 2, 12545, 22838, 0,
+    2, 5633, 22887, 0, 5889, 22909, 0, 28161, 22932, 0, 4353, 23042,
+    0, 11009, 23059, 0, 2305, 23102, 0, 257, 9867, 2, 32769, 23111,
+    0, 5633, 23239, 0, 4, 35, 2386, 2389, 2392, 2396, 4353, 23261,
+    0, 5633, 23278, 0, 2, 5377, 23300, 0, 0, 4, 35, 2403,
+    2406, 2409, 2413, 7937, 23321, 0, 5377, 23352, 0, 2, 5121, 23373,
+    0, 0, 4097, 23393, 0, 6145, 23409, 0, 5889, 23433, 0, 5633,
+    23456, 2, 30209, 23478, 2, 5633, 23596, 0, 4097, 23618, 0, 20481,
+    23634, 0, 4097, 23714, 0, 5121, 23730, 0, 3841, 23750, 0, 3585,
+    23765, 0, 9217, 23779, 0, 3585, 23815, 0, 7169, 23829, 0, 2,
+    2561, 23857, 0, 15617, 23867, 0, 24065, 23928, 0, 28417, 24022, 0,
+    8961, 24133, 0, 16385, 24168, 0, 5633, 24232, 2, 1537, 13212, 0,
+    4609, 24254, 0, 4353, 24272, 0, 6401, 24289, 0, 2561, 24314, 0,
+    8961, 24324, 0, 11777, 24359, 0, 4609, 24405, 2, 14593, 24423, 0,
+    10753, 24480, 0, 1537, 24522, 0, 2817, 24528, 0, 6657, 24539, 0,
+    12289, 24565, 0, 2, 3585, 24613, 258, 1281, 202, 514, 0, 5889,
+    24627, 0, 4, 34, 2539, 2543, 2547, 2, 2561, 18738, 0, 2,
+    2817, 15280, 0, 0, 3585, 24650, 0, 16385, 24664, 0, 22273, 24728,
+    0, 16129, 24815, 0, 4097, 24878, 2, 513, 22673, 0, 17409, 24894,
+    0, 44545, 24962, 0, 10241, 25136, 0, 12801, 25176, 0, 17409, 25226,
+    0, 20481, 25294, 0, 24321, 25374, 0, 2049, 25469, 2, 0, 2049,
+    25469, 2, 769, 25477, 258, 0, 3073, 25480, 0, 1537, 25492, 0,
+    4865, 25498, 0, 4353, 25517, 0, 4, 35, 2616, 2619, 2622, 2626,
+    4353, 25534, 0, 1537, 2888, 0, 2, 1793, 2894, 0, 0, 30977,
+    25551, 0, 5633, 25672, 0, 17665, 25694, 0, 4, 34, 2641, 2644,
+    2648, 9729, 25763, 0, 2, 10241, 25801, 0, 0, 5121, 25841, 0,
+    5889, 25861, 0, 6145, 25884, 2, 0, 10753, 25908, 0, 6401, 25950,
+    0, 11521, 25975, 0, 3329, 26020, 0, 4, 35, 2677, 2680, 2683,
+    2687, 7425, 26033, 0, 4609, 26062, 0, 2, 4865, 26080, 0, 0,
+    5121, 26099, 0, 22273, 26119, 0, 3841, 26206, 0, 5121, 26221, 0,
+    2817, 26241, 2, 1281, 202, 258, 0, 4353, 26252, 0, 5889, 26269,
+    0, 13057, 26292, 0, 4, 34, 2721, 2724, 2728, 5889, 26343, 0,
+    2, 6145, 26366, 0, 0, 6913, 26390, 0, 4609, 26417, 0, 2561,
+    26435, 4, 34, 2742, 2745, 2749, 1537, 2888, 0, 2, 1793, 2894,
+    0, 0, 2561, 26435, 2, 1281, 202, 258, 2049, 26445, 0, 2561,
+    26435, 4, 34, 2766, 2769, 2773, 2305, 26453, 0, 2, 2049, 26462,
+    0, 0, 4, 34, 2779, 2782, 2788, 10241, 26470, 0, 2561, 26510,
+    2, 8449, 26520, 0, 0, 2817, 26553, 0, 4353, 26564, 0, 5377,
+    26581, 0, 2817, 26602, 0, 12545, 26613, 0, 2, 3585, 26662, 258,
+    8705, 26676, 514, 0, 2305, 26710, 2, 257, 26719, 0, 5121, 26720,
+    0, 4, 34, 2826, 2830, 2834, 2, 6913, 26740, 0, 2, 7425,
+    26767, 0, 0, 257, 9867, 2, 7425, 26796, 0, 2, 1281, 26825,
+    258, 769, 18748, 514, 0, 4609, 26830, 0, 2305, 26848, 0, 33281,
+    26857, 0, 5633, 26987, 0, 14081, 27009, 0, 29185, 27064, 0, 4865,
+    27178, 2, 257, 27197, 0, 6657, 27198, 0, 3329, 27224, 0, 14849,
+    27237, 0, 16897, 27295, 0, 15873, 27361, 0, 20737, 27423, 0, 1281,
+    27504, 2, 0, 3841, 15465, 0, 17665, 27509, 0, 4353, 27578, 0,
+    6145, 27595, 0, 10241, 27619, 0, 10241, 27659, 0, 4609, 27699, 0,
+    7169, 27717, 0, 6657, 27745, 0, 4865, 27771, 0, 5633, 27790, 0,
+    5377, 27812, 0, 4353, 27833, 0, 21505, 27850, 0, 13569, 27934, 0,
+    3073, 27987, 2, 513, 22673, 0, 7425, 27999, 0, 5633, 28028, 2,
+    513, 22673, 0, 11521, 28050, 0, 5121, 28095, 0, 9217, 28115, 0,
+    4865, 28151, 0, 8449, 28170, 0, 8961, 28203, 2, 257, 18722, 0,
+    38657, 28238, 0, 8705, 28389, 0, 28161, 28423, 0, 9473, 28533, 2,
+    0, 9729, 28570, 2, 0, 8961, 28608, 2, 0, 24065, 28643, 0,
+    10753, 28737, 2, 0, 21505, 28779, 0, 26625, 28863, 0, 7681, 28967,
+    2, 5889, 28997, 0, 18689, 29020, 0, 5121, 29093, 0, 26881, 29113,
+    0, 4865, 29218, 0, 9729, 29237, 0, 7681, 29275, 2, 257, 18722,
+    0, 2305, 29305, 0, 2049, 29314, 0, 3841, 29322, 0, 14337, 29337,
+    0, 8961, 29393, 0, 9473, 29428, 0, 6401, 29465, 0, 1793, 29490,
+    2, 257, 18722, 0, 6913, 29497, 0, 4097, 29524, 2, 1793, 29540,
+    258, 769, 29547, 0, 3073, 29550, 0, 3329, 29562, 2, 3073, 29575,
+    258, 769, 29547, 0, 5633, 29587, 2, 0, 5633, 29609, 0, 3329,
+    29631, 2, 0, 3841, 29644, 0, 2049, 29659, 0, 5121, 29667, 0,
+    6145, 29687, 2, 0, 7681, 29711, 0, 4865, 29741, 0, 5377, 29760,
+    0, 5121, 29781, 0, 1793, 29801, 2, 4609, 29808, 258, 257, 18722,
+    0, 3585, 29826, 0, 2049, 29840, 2, 769, 18748, 258, 0, 5121,
+    29848, 0, 27649, 29868, 0, 12801, 29976, 0, 7681, 30026, 2, 0,
+    1537, 30056, 2, 0, 1537, 30062, 2, 12289, 30068, 0, 6401, 30116,
+    0, 4865, 30141, 0, 6401, 30160, 0, 3329, 30185, 0, 3329, 30198,
+    2, 2561, 30211, 0, 2, 3585, 30221, 0, 17665, 30235, 0, 5377,
+    22675, 0, 2, 6657, 30304, 0, 7425, 30330, 0, 4353, 30359, 0,
+    16129, 30376, 0, 13825, 30439, 0, 21249, 30493, 0, 3841, 30576, 0,
+    2561, 30591, 0, 4097, 30601, 0, 2, 769, 30617, 0, 31745, 30620,
+    0, 5121, 30744, 0, 4097, 30764, 0, 8449, 30780, 0, 3329, 30813,
+    0, 3841, 30826, 2, 2305, 30841, 0, 4097, 30850, 0, 26625, 30866,
+    0, 1025, 30970, 0, 4097, 30974, 2, 0, 7169, 30990, 0, 2817,
+    31018, 0, 3329, 31029, 0, 7425, 31042, 0, 4353, 31071, 0, 9217,
+    31088, 0, 1281, 31124, 0, 2817, 31129, 0, 5377, 31140, 0, 9985,
+    31161, 0, 2, 4865, 31200, 0, 5121, 31219, 0, 1537, 31239, 0,
+    4, 34, 3305, 3308, 3312, 1537, 31245, 0, 2, 1793, 31251, 0,
+    0, 3329, 31258, 0, 36865, 31271, 0, 5633, 31415, 0, 3329, 31437,
+    0, 2561, 31450, 0, 13569, 31460, 0, 4097, 31513, 0, 4, 34,
+    3339, 3342, 3346, 1793, 31529, 0, 2, 1793, 31536, 0, 769, 18748,
+    258, 5633, 31543, 0, 8705, 31565, 0, 3073, 31599, 0, 12289, 31611,
+    0, 5633, 31659, 0, 12033, 31681, 0, 9729, 31728, 0, 4353, 31766,
+    2, 14081, 31783, 0, 1793, 31838, 2, 0, 3073, 31845, 2, 0,
+    3073, 31857, 2, 0, 3329, 31869, 2, 0, 6401, 31882, 0, 2817,
+    31907, 2, 1281, 202, 258, 2049, 31918, 0, 2049, 31926, 0, 7169,
+    31934, 2, 3841, 31962, 258, 0, 9985, 31977, 0, 4865, 32016, 0,
+    4, 34, 3425, 3428, 3432, 4353, 32035, 0, 2, 4353, 32052, 0,
+    0, 3841, 32069, 0, 28929, 32084, 0, 257, 9867, 2, 3073, 32197,
+    0, 7937, 32209, 0, 13057, 32240, 0, 3073, 32291, 0, 3073, 32303,
+    0, 6913, 32315, 0, 2305, 32342, 0, 2817, 32351, 0, 13569, 32362,
+    0, 6913, 32415, 0, 16385, 32442, 0, 2, 1281, 202, 258, 5633,
+    31543, 0, 4865, 32506, 0, 3585, 32525, 0, 4, 34, 3493, 3496,
+    3500, 2817, 32539, 0, 2, 2049, 32550, 0, 0, 5121, 32558, 0,
+    4609, 32578, 0, 4609, 32596, 0, 14337, 32614, 0, 1537, 32670, 0,
+    14593, 32676, 0, 6145, 32733, 0, 16385, 32757, 0, 3329, 32821, 0,
+    1025, 30970, 0, 5121, 32834, 0, 3073, 32854, 0, 4609, 32866, 0,
+    34817, 32884, 0, 4, 34, 3548, 3551, 3555, 9729, 33020, 0, 2,
+    6657, 33058, 0, 0, 7425, 33084, 0, 5889, 33113, 0, 3073, 33136,
+    0, 4, 35, 3571, 3574, 3577, 3583, 5889, 33148, 0, 4865, 33171,
+    0, 769, 33190, 2, 4353, 33193, 0, 0, 24833, 33210, 0, 8193,
+    33307, 0, 20481, 33339, 0, 4, 34, 3598, 3601, 3605, 7169, 33419,
+    0, 2, 6657, 33447, 0, 0, 4353, 33473, 0, 1537, 33490, 0,
+    769, 33496, 0, 1793, 33499, 0, 3329, 33506, 0, 5377, 33519, 0,
+    23297, 33540, 0, 2049, 33631, 0, 2, 7425, 33639, 0, 3841, 33668,
+    2, 13313, 33683, 0, 2, 7937, 33735, 0, 3585, 33766, 0, 4,
+    35, 3653, 3656, 3659, 3665, 7937, 33780, 0, 6657, 33811, 0, 4865,
+    33837, 2, 1793, 33856, 0, 0, 4609, 33863, 0, 18177, 33881, 0,
+    3585, 33952, 2, 0, 1537, 33966, 0, 1793, 33972, 0, 2817, 33979,
+    0, 1537, 33990, 0, 2, 2049, 32550, 0, 2561, 33996, 0, 11265,
+    34006, 0, 4609, 34050, 0, 2561, 34068, 0, 2305, 34078, 0, 3585,
+    34087, 0, 2049, 34101, 0, 3073, 34109, 0, 1793, 34121, 0, 15617,
+    34128, 0, 21249, 34189, 0, 8961, 34272, 0, 13825, 34307, 0, 10241,
+    34361, 0, 2049, 34401, 0, 8705, 34409, 0, 2, 769, 18748, 258,
+    0, 1025, 34443, 2, 14849, 34447, 0, 3329, 34505, 0, 3329, 34518,
+    2, 0, 3841, 34531, 0, 2561, 34546, 0, 769, 34556, 2, 4609,
+    34559, 0, 14081, 34577, 0, 1537, 34632, 0, 2817, 24528, 0, 6145,
+    34638, 2, 257, 34662, 0, 4, 34, 3790, 3793, 3797, 6145, 34663,
+    0, 2, 3585, 34687, 0, 0, 3841, 34701, 0, 8193, 34716, 0,
+    6145, 34748, 2, 0, 257, 4371, 2, 3841, 34772, 0, 5633, 34787,
+    2, 2049, 34809, 0, 4609, 34817, 0, 13057, 34835, 0, 257, 4371,
+    2, 3841, 34886, 0, 2305, 34901, 2, 1025, 34910, 258, 0, 3585,
+    34914, 0, 4609, 34928, 0, 2305, 34946, 0, 5377, 34955, 0, 10753,
+    34976, 0, 14081, 35018, 0, 4097, 35073, 0, 4, 34, 3865, 3871,
+    3877, 257, 4371, 2, 4097, 35089, 0, 257, 4371, 2, 4353, 35105,
+    0, 0, 4, 34, 3883, 3886, 3890, 6145, 35122, 0, 2, 6145,
+    35146, 0, 0, 4353, 35170, 0, 5121, 35187, 0, 44545, 35207, 0,
+    1793, 35381, 0, 5121, 35388, 0, 13569, 35408, 0, 4, 34, 3914,
+    3917, 3923, 11009, 35461, 0, 4097, 35504, 2, 7169, 35520, 0, 0,
+    4609, 35548, 0, 5377, 35566, 0, 14849, 35587, 0, 2, 769, 25477,
+    258, 2305, 35645, 514, 1793, 35654, 0, 4865, 35661, 0, 4609, 35680,
+    0, 1793, 35698, 0, 1537, 35705, 0, 2049, 35711, 0, 4, 34,
     3963, 3966, 3970, 1281, 3038, 0, 2, 1281, 3043, 0, 0, 1025,
-    35712, 2, 513, 0, 258, 1793, 35647, 0, 4353, 35716, 0, 9985,
-    35733, 0, 4353, 35772, 0, 2561, 35789, 0, 4097, 35799, 0, 4,
-    34, 4000, 4009, 4019, 8193, 35815, 258, 257, 35847, 514, 257, 18721,
-    0, 2, 7937, 35848, 258, 257, 35847, 514, 257, 18721, 0, 0,
-    7425, 35879, 0, 6657, 35908, 0, 4097, 35934, 0, 4, 34, 4034,
-    4043, 4055, 7425, 35950, 258, 257, 35847, 514, 257, 18721, 0, 3329,
-    35979, 2, 3841, 35992, 258, 257, 35847, 514, 257, 18721, 0, 0,
-    4865, 36007, 0, 4353, 36026, 0, 4353, 36043, 0, 1281, 36060, 2,
-    2561, 36065, 0, 8961, 36075, 0, 4353, 36110, 0, 4609, 36127, 2,
-    4353, 3598, 0, 4865, 36145, 0, 4, 34, 4091, 4094, 4100, 4609,
-    36164, 0, 2817, 36182, 2, 1793, 36193, 0, 0, 3841, 36200, 0,
-    5633, 36215, 2, 7425, 36237, 258, 769, 36266, 0, 3329, 36269, 2,
-    20225, 36282, 0, 7937, 36361, 0, 2305, 36392, 0, 8193, 36401, 0,
-    9473, 36433, 0, 39169, 36470, 0, 2049, 36623, 2, 0, 15105, 36631,
-    0, 4353, 36690, 0, 1537, 36707, 2, 769, 25476, 258, 0, 4353,
-    36713, 0, 6401, 36730, 0, 6913, 36755, 0, 2, 1793, 36782, 0,
-    1537, 36789, 2, 1281, 202, 258, 0, 19969, 36795, 0, 2, 2561,
-    36873, 258, 1281, 202, 514, 0, 3073, 36883, 0, 16641, 36895, 0,
-    5633, 36960, 0, 2561, 36982, 0, 2305, 18982, 0, 2305, 36992, 0,
-    7425, 37001, 0, 3329, 37030, 0, 1793, 34114, 0, 2561, 37043, 0,
-    1537, 37053, 0, 2561, 37059, 0, 6145, 37069, 0, 2049, 37093, 2,
-    0, 769, 18589, 0, 513, 37101, 0, 3329, 37103, 0, 2305, 23101,
-    0, 2817, 37116, 0, 2305, 37127, 0, 2305, 37136, 0, 1537, 37145,
-    0, 1793, 37151, 0, 1537, 37158, 0, 4865, 37164, 0, 7425, 37183,
-    0, 2, 2817, 37212, 0, 40705, 37223, 0, 2, 3073, 37382, 0,
-    4, 35, 4278, 4281, 4284, 4288, 1281, 37394, 0, 1793, 37399, 0,
-    2, 1537, 37406, 0, 0, 7169, 37412, 0, 4097, 37440, 0, 2,
-    3841, 37456, 0, 4609, 37471, 2, 0, 2049, 37489, 2, 0, 2049,
-    37497, 2, 0, 2049, 37497, 2, 1281, 202, 258, 0, 1281, 36060,
-    2, 0, 3073, 37505, 0, 4, 33, 4330, 4333, 4337, 2561, 37517,
-    0, 3329, 37527, 2, 0, 0, 9985, 37540, 0, 25089, 37579, 0,
-    4609, 37677, 0, 6913, 37695, 0, 3073, 37722, 0, 29441, 37734, 0,
-    6657, 37849, 0, 6657, 37875, 0, 4, 35, 4368, 4371, 4374, 4378,
-    4865, 37901, 0, 2305, 37920, 0, 2, 2305, 37929, 0, 0, 8193,
-    37938, 0, 11777, 37970, 0, 16129, 38016, 0, 12545, 38079, 0, 9473,
-    38128, 0, 10241, 38165, 0, 3585, 38205, 0, 12801, 38219, 0, 6401,
-    38269, 0, 9729, 38294, 0, 2305, 38332, 0, 5121, 38341, 0, 5377,
-    38361, 0, 4353, 30352, 0, 4097, 38382, 0, 5633, 38398, 0, 6657,
-    38420, 0, 5889, 38446, 0, 10753, 38469, 0, 2817, 38511, 0, 1537,
-    38522, 0, 3329, 38528, 0, 3585, 38541, 0, 1537, 38555, 0, 6145,
-    38561, 0, 10497, 38585, 0, 4, 34, 4462, 4465, 4469, 2305, 38626,
-    0, 2, 2561, 38635, 0, 0, 4609, 38645, 0, 2, 2561, 38663,
-    0, 2817, 38673, 2, 0, 1537, 38684, 0, 16641, 38690, 0, 7425,
-    38755, 0, 7169, 38784, 0, 5377, 38812, 0, 3329, 38833, 0, 4097,
-    38846, 0, 4353, 38862, 0, 5889, 38879, 0, 3585, 38902, 0, 6913,
-    38916, 0, 5377, 38943, 0, 4097, 38964, 0, 6913, 38980, 0, 4,
-    34, 4528, 4531, 4535, 1793, 39007, 0, 2, 1793, 39014, 0, 0,
-    5121, 39021, 0, 3073, 39041, 0, 3841, 39053, 0, 2817, 39068, 0,
-    2561, 39079, 0, 3073, 39089, 0, 2817, 39101, 0, 2049, 39112, 0,
-    2817, 39120, 0, 2817, 39131, 0, 4353, 39142, 0, 5889, 39159, 0,
-    4353, 39182, 0, 3585, 39199, 0, 4097, 39213, 0, 4865, 39229, 0,
-    4353, 39248, 0, 4865, 39265, 0, 3073, 39284, 0, 1025, 39296, 0,
-    1793, 39300, 0, 3329, 39307, 0, 4097, 39320, 0, 3073, 39336, 0,
-    4097, 39348, 0, 1537, 39364, 0, 3585, 39370, 0, 2561, 39384, 0,
-    1793, 39394, 0, 1025, 39401, 0, 1281, 39405, 0, 2305, 39410, 0,
-    3073, 39419, 0, 2305, 39431, 0, 2817, 39440, 0, 2817, 39451, 0,
-    2817, 39462, 0, 4097, 39473, 0, 6145, 39489, 0, 4353, 39513, 0,
-    4097, 39530, 0, 1537, 39546, 0, 2561, 39552, 0, 1025, 39562, 0,
-    1537, 39566, 0, 2049, 39572, 0, 1793, 39580, 0, 2305, 39587, 0,
-    2049, 39596, 0, 2305, 39604, 0, 1281, 39613, 0, 2305, 39618, 0,
-    2049, 39627, 0, 1537, 39635, 0, 2817, 39641, 0, 3073, 39652, 0,
-    2817, 39664, 0, 2817, 39675, 0, 6401, 39686, 0, 21249, 39711, 0,
-    11009, 39794, 0, 4, 32, 4723, 4729, 3329, 39837, 2, 2049, 39850,
-    0, 0, 3585, 19794, 0, 16897, 39858, 0, 4, 32, 4740, 4744,
-    2, 5889, 39924, 0, 769, 18747, 258, 0, 3841, 39947, 0, 4,
+    35719, 2, 513, 0, 258, 1793, 35654, 0, 4353, 35723, 0, 9985,
+    35740, 0, 4353, 35779, 0, 2561, 35796, 0, 4097, 35806, 0, 4,
+    34, 4000, 4009, 4019, 8193, 35822, 258, 257, 35854, 514, 257, 18722,
+    0, 2, 7937, 35855, 258, 257, 35854, 514, 257, 18722, 0, 0,
+    7425, 35886, 0, 6657, 35915, 0, 4097, 35941, 0, 4, 34, 4034,
+    4043, 4055, 7425, 35957, 258, 257, 35854, 514, 257, 18722, 0, 3329,
+    35986, 2, 3841, 35999, 258, 257, 35854, 514, 257, 18722, 0, 0,
+    4865, 36014, 0, 4353, 36033, 0, 4353, 36050, 0, 1281, 36067, 2,
+    2561, 36072, 0, 8961, 36082, 0, 4353, 36117, 0, 4609, 36134, 2,
+    4353, 3598, 0, 4865, 36152, 0, 4, 34, 4091, 4094, 4100, 4609,
+    36171, 0, 2817, 36189, 2, 1793, 36200, 0, 0, 3841, 36207, 0,
+    5633, 36222, 2, 7425, 36244, 258, 769, 36273, 0, 3329, 36276, 2,
+    20225, 36289, 0, 7937, 36368, 0, 2305, 36399, 0, 8193, 36408, 0,
+    9473, 36440, 0, 39169, 36477, 0, 2049, 36630, 2, 0, 15105, 36638,
+    0, 4353, 36697, 0, 1537, 36714, 2, 769, 25477, 258, 0, 4353,
+    36720, 0, 6401, 36737, 0, 6913, 36762, 0, 2, 1793, 36789, 0,
+    1537, 36796, 2, 1281, 202, 258, 0, 19969, 36802, 0, 2, 2561,
+    36880, 258, 1281, 202, 514, 0, 3073, 36890, 0, 16897, 36902, 0,
+    5633, 36968, 0, 2561, 36990, 0, 2305, 18983, 0, 2305, 37000, 0,
+    7425, 37009, 0, 3329, 37038, 0, 1793, 34121, 0, 2561, 37051, 0,
+    1537, 37061, 0, 2561, 37067, 0, 6145, 37077, 0, 2049, 37101, 2,
+    0, 769, 18590, 0, 513, 37109, 0, 3329, 37111, 0, 2305, 23102,
+    0, 2817, 37124, 0, 2305, 37135, 0, 2305, 37144, 0, 1537, 37153,
+    0, 1793, 37159, 0, 1537, 37166, 0, 4865, 37172, 0, 7425, 37191,
+    0, 2, 2817, 37220, 0, 40705, 37231, 0, 2, 3073, 37390, 0,
+    4, 35, 4278, 4281, 4284, 4288, 1281, 37402, 0, 1793, 37407, 0,
+    2, 1537, 37414, 0, 0, 7169, 37420, 0, 4097, 37448, 0, 2,
+    3841, 37464, 0, 4609, 37479, 2, 0, 2049, 37497, 2, 0, 2049,
+    37505, 2, 0, 2049, 37505, 2, 1281, 202, 258, 0, 1281, 36067,
+    2, 0, 3073, 37513, 0, 4, 33, 4330, 4333, 4337, 2561, 37525,
+    0, 3329, 37535, 2, 0, 0, 9985, 37548, 0, 25089, 37587, 0,
+    4609, 37685, 0, 6913, 37703, 0, 3073, 37730, 0, 29441, 37742, 0,
+    6657, 37857, 0, 6657, 37883, 0, 4, 35, 4368, 4371, 4374, 4378,
+    4865, 37909, 0, 2305, 37928, 0, 2, 2305, 37937, 0, 0, 8193,
+    37946, 0, 11777, 37978, 0, 16129, 38024, 0, 12545, 38087, 0, 9473,
+    38136, 0, 10241, 38173, 0, 3585, 38213, 0, 12801, 38227, 0, 6401,
+    38277, 0, 9729, 38302, 0, 2305, 38340, 0, 5121, 38349, 0, 5377,
+    38369, 0, 4353, 30359, 0, 4097, 38390, 0, 5633, 38406, 0, 6657,
+    38428, 0, 5889, 38454, 0, 10753, 38477, 0, 2817, 38519, 0, 1537,
+    38530, 0, 3329, 38536, 0, 3585, 38549, 0, 1537, 38563, 0, 6145,
+    38569, 0, 10497, 38593, 0, 4, 34, 4462, 4465, 4469, 2305, 38634,
+    0, 2, 2561, 38643, 0, 0, 4609, 38653, 0, 2, 2561, 38671,
+    0, 2817, 38681, 2, 0, 1537, 38692, 0, 16641, 38698, 0, 7425,
+    38763, 0, 7169, 38792, 0, 5377, 38820, 0, 3329, 38841, 0, 4097,
+    38854, 0, 4353, 38870, 0, 5889, 38887, 0, 3585, 38910, 0, 6913,
+    38924, 0, 5377, 38951, 0, 4097, 38972, 0, 6913, 38988, 0, 4,
+    34, 4528, 4531, 4535, 1793, 39015, 0, 2, 1793, 39022, 0, 0,
+    5121, 39029, 0, 3073, 39049, 0, 3841, 39061, 0, 2817, 39076, 0,
+    2561, 39087, 0, 3073, 39097, 0, 2817, 39109, 0, 2049, 39120, 0,
+    2817, 39128, 0, 2817, 39139, 0, 4353, 39150, 0, 5889, 39167, 0,
+    4353, 39190, 0, 3585, 39207, 0, 4097, 39221, 0, 4865, 39237, 0,
+    4353, 39256, 0, 4865, 39273, 0, 3073, 39292, 0, 1025, 39304, 0,
+    1793, 39308, 0, 3329, 39315, 0, 4097, 39328, 0, 3073, 39344, 0,
+    4097, 39356, 0, 1537, 39372, 0, 3585, 39378, 0, 2561, 39392, 0,
+    1793, 39402, 0, 1025, 39409, 0, 1281, 39413, 0, 2305, 39418, 0,
+    3073, 39427, 0, 2305, 39439, 0, 2817, 39448, 0, 2817, 39459, 0,
+    2817, 39470, 0, 4097, 39481, 0, 6145, 39497, 0, 4353, 39521, 0,
+    4097, 39538, 0, 1537, 39554, 0, 2561, 39560, 0, 1025, 39570, 0,
+    1537, 39574, 0, 2049, 39580, 0, 1793, 39588, 0, 2305, 39595, 0,
+    2049, 39604, 0, 2305, 39612, 0, 1281, 39621, 0, 2305, 39626, 0,
+    2049, 39635, 0, 1537, 39643, 0, 2817, 39649, 0, 3073, 39660, 0,
+    2817, 39672, 0, 2817, 39683, 0, 6401, 39694, 0, 21249, 39719, 0,
+    11009, 39802, 0, 4, 32, 4723, 4729, 3329, 39845, 2, 2049, 39858,
+    0, 0, 3585, 19795, 0, 16897, 39866, 0, 4, 32, 4740, 4744,
+    2, 5889, 39932, 0, 769, 18748, 258, 0, 3841, 39955, 0, 4,
     34, 4756, 4759, 4763, 2305, 15421, 0, 2, 2049, 2940, 0, 769,
-    18747, 258, 1281, 39962, 0, 4, 34, 4774, 4777, 4781, 18945, 39967,
-    0, 2, 19457, 40041, 0, 0, 7681, 40117, 0, 17665, 40147, 0,
-    4, 34, 4793, 4796, 4802, 2817, 40216, 0, 1025, 20193, 2, 2049,
-    39850, 0, 4609, 40227, 258, 0, 3841, 40245, 2, 0, 16897, 40260,
-    0, 5889, 40326, 0, 4097, 40349, 0, 7169, 40365, 0, 23553, 40393,
-    0, 5377, 40485, 0, 3073, 40506, 0, 4353, 40518, 0, 17665, 40535,
-    0, 4, 34, 4842, 4845, 4849, 5633, 40604, 0, 2, 6401, 40626,
-    0, 0, 4, 35, 4856, 4860, 4864, 4869, 4353, 40651, 258, 0,
-    9985, 40668, 258, 0, 2, 10753, 40707, 258, 0, 0, 11521, 40749,
-    0, 2, 1537, 40794, 0, 6913, 40800, 0, 2817, 40827, 0, 8961,
-    40838, 0, 2561, 40873, 0, 6145, 40883, 0, 5889, 40907, 0, 1537,
-    33959, 0, 7937, 40930, 0, 2561, 40961, 0, 2305, 40971, 0, 1537,
-    21057, 0, 2, 2561, 40980, 0, 6401, 40990, 0, 513, 41015, 0,
-    2049, 29836, 2, 3585, 41017, 0, 4865, 41031, 0, 8449, 41050, 0,
-    4865, 41083, 0, 37121, 41102, 0, 3585, 17958, 2, 513, 22672, 0,
-    24577, 41247, 0, 24577, 41343, 0, 23041, 41439, 0, 25857, 41529, 0,
-    7169, 41630, 0, 4353, 41658, 0, 6145, 41675, 0, 27393, 41699, 0,
-    6657, 41806, 0, 7425, 41832, 0, 6913, 41861, 0, 5633, 41888, 0,
-    2817, 41910, 0, 54017, 41921, 0, 4353, 42132, 0, 4353, 42149, 0,
-    5121, 42166, 0, 5889, 42186, 0, 6401, 42209, 0, 4865, 42234, 0,
-    6145, 42253, 0, 18945, 42277, 0, 14337, 42351, 0, 6145, 42253, 0,
-    7681, 42407, 0, 18689, 42437, 0, 7681, 42407, 0, 4353, 42510, 0,
-    4353, 42510, 0, 11521, 42527, 0, 6401, 30153, 0, 6913, 42572, 0,
-    8193, 42599, 0, 1537, 42631, 0, 2817, 42637, 0, 769, 42648, 0,
-    15361, 42651, 0, 18433, 42711, 0, 40193, 42783, 0, 9473, 42940, 0,
-    30977, 42977, 0, 9473, 43098, 0, 6657, 43135, 0, 5633, 43161, 0,
-    8193, 43183, 0, 9217, 43215, 2, 257, 18721, 0, 3329, 43251, 0,
-    11009, 43264, 0, 18689, 43307, 0, 257, 9866, 2, 13825, 43380, 0,
-    4, 34, 5105, 5109, 5113, 2, 9473, 43434, 0, 2, 10497, 43471,
-    0, 0, 1537, 43512, 0, 2305, 228, 0, 2561, 37043, 0, 4353,
-    43518, 0, 15617, 43535, 0, 3329, 43596, 2, 257, 18721, 0, 2,
-    15105, 43609, 0, 6145, 43668, 0, 19713, 43692, 0, 4, 34, 5150,
-    5154, 5158, 2, 4609, 43769, 0, 2, 5121, 43787, 0, 0, 6657,
-    43807, 0, 5121, 43833, 0, 6913, 43853, 0, 4097, 43880, 0, 5633,
-    43896, 2, 257, 27194, 0, 6401, 43918, 2, 257, 27194, 0, 9985,
-    43943, 0, 4353, 43982, 0, 4353, 43999, 0, 2049, 44016, 0, 257,
-    9866, 2, 7937, 44024, 0, 4097, 44055, 0, 6913, 44071, 0, 11777,
-    44098, 0, 10241, 44144, 0, 4609, 44184, 0, 3329, 44202, 0, 3585,
-    44215, 0, 2, 3329, 44229, 0, 3841, 44242, 0, 4, 34, 5234,
-    5237, 5241, 4865, 44257, 0, 2, 4865, 44276, 0, 0, 7937, 44295,
-    0, 2817, 44326, 2, 769, 25476, 258, 2049, 3291, 0, 1537, 44337,
-    0, 2305, 44343, 0, 3073, 44352, 0, 4097, 44364, 0, 7937, 44380,
-    0, 4353, 44411, 0, 13057, 44428, 0, 4, 35, 5281, 5284, 5287,
-    5291, 4353, 44479, 0, 3073, 44496, 0, 2, 2817, 44508, 0, 0,
-    3841, 44519, 0, 4, 34, 5300, 5303, 5307, 2049, 44534, 0, 2,
-    2049, 44542, 0, 0, 17665, 44550, 0, 4865, 44619, 0, 4097, 44638,
-    0, 4, 34, 5322, 5325, 5329, 6913, 44654, 0, 2, 7169, 44681,
-    0, 0, 9217, 44709, 0, 19201, 44745, 0, 6145, 44820, 0, 769,
-    18747, 2, 4097, 44844, 0, 2561, 44860, 0, 13313, 44870, 0, 5121,
-    44922, 0, 4, 34, 5359, 5362, 5368, 4865, 44942, 0, 2817, 44961,
-    2, 2049, 3291, 0, 0, 4, 34, 5374, 5378, 5383, 6145, 44972,
-    258, 0, 2, 6145, 44996, 258, 0, 0, 9985, 45020, 0, 2,
-    6401, 45059, 258, 2305, 45084, 0, 17921, 45093, 0, 21249, 45163, 0,
-    2, 257, 45246, 0, 3585, 45247, 0, 4097, 45261, 4, 34, 5414,
-    5417, 5421, 2049, 45277, 0, 2, 1793, 45285, 0, 0, 4097, 45261,
-    2, 0, 5377, 45292, 2, 3841, 45313, 0, 1025, 45328, 2, 0,
-    1281, 45332, 2, 257, 35847, 258, 1281, 45337, 514, 769, 25476, 770,
-    0, 4, 34, 5454, 5457, 5461, 5121, 45342, 0, 2, 4865, 45362,
-    0, 0, 6145, 45381, 0, 34561, 45405, 0, 8449, 45540, 2, 10497,
-    45573, 258, 7169, 45614, 0, 1793, 45642, 4, 34, 5484, 5487, 5491,
-    1793, 45649, 0, 2, 1793, 35647, 0, 3329, 45656, 258, 0, 7681,
-    45669, 4, 34, 5502, 5505, 5509, 1793, 45649, 0, 2, 1793, 35647,
-    0, 19457, 45699, 0, 6401, 45775, 0, 5889, 45800, 0, 2, 1281,
-    45337, 260, 34, 5526, 5529, 5533, 2305, 45823, 0, 258, 2049, 45832,
-    0, 0, 2, 1281, 45337, 258, 257, 8897, 514, 3585, 45840, 770,
-    0, 4865, 45854, 0, 18433, 45873, 0, 2049, 37497, 2, 21761, 45945,
-    0, 4353, 46030, 0, 4097, 46047, 0, 5377, 46063, 0, 6401, 46084,
-    2, 0, 4, 34, 5575, 5578, 5582, 5889, 46109, 0, 2, 5633,
-    46132, 0, 0, 22785, 46154, 0, 5889, 46243, 0, 2561, 46266, 2,
-    0, 2561, 46266, 2, 1281, 45337, 258, 2561, 46276, 0, 3841, 46286,
-    0, 10241, 46301, 0, 10241, 46341, 0, 7169, 46381, 2, 1281, 202,
-    260, 34, 5621, 5624, 5628, 2305, 15421, 0, 258, 2305, 46409, 0,
-    0, 2561, 46418, 0, 8449, 46428, 2, 1793, 46461, 0, 3585, 46468,
-    0, 2305, 46482, 0, 6913, 46491, 0, 25857, 46518, 0, 30209, 46619,
-    0, 6145, 46737, 0, 3329, 46761, 0, 1537, 46774, 2, 257, 18721,
-    0, 1537, 46780, 2, 0, 2049, 46786, 2, 0, 1793, 46794, 2,
-    0, 2049, 6369, 2, 0, 1281, 45332, 2, 257, 35847, 258, 0,
-    1281, 45332, 2, 257, 35847, 258, 513, 46801, 514, 2561, 46803, 0,
-    6913, 46813, 0, 4, 34, 5708, 5711, 5717, 12545, 46840, 0, 2305,
-    46889, 2, 10241, 46898, 0, 0, 19713, 46938, 0, 4097, 47015, 0,
-    6657, 47031, 0, 3329, 47057, 0, 5121, 47070, 0, 7169, 47090, 0,
-    5377, 46063, 0, 3329, 47118, 0, 4, 34, 5747, 5750, 5754, 1537,
-    47131, 0, 2, 1537, 47137, 0, 0, 4, 34, 5760, 5763, 5767,
-    1793, 45649, 0, 2, 1793, 35647, 0, 3585, 47143, 260, 34, 5774,
-    5777, 5781, 2305, 15421, 0, 258, 2049, 2940, 0, 4353, 47157, 0,
-    2049, 47174, 0, 1793, 47182, 0, 1537, 21057, 0, 3073, 47189, 0,
-    3841, 47201, 0, 1537, 47216, 0, 2561, 14531, 0, 2049, 47222, 0,
-    2817, 47230, 0, 8705, 47241, 2, 1793, 46461, 0, 5633, 47275, 0,
-    3585, 47297, 0, 5121, 47311, 0, 4609, 47331, 0, 4, 34, 5834,
-    5837, 5841, 7169, 47349, 0, 2, 6913, 47377, 0, 0, 1537, 22631,
-    0, 4, 34, 5850, 5853, 5857, 4865, 47404, 0, 2, 4609, 47423,
-    0, 0, 6657, 47441, 0, 4609, 47467, 0, 3, 1281, 202, 259,
-    6401, 47485, 0, 18689, 47510, 0, 12033, 47583, 0, 20225, 47630, 0,
-    769, 47709, 0, 4609, 47712, 0, 6913, 47730, 2, 1281, 47757, 258,
-    1281, 47762, 0, 2561, 47767, 0, 32513, 47777, 0, 4865, 47904, 0,
-    2049, 37497, 2, 1281, 202, 258, 3841, 47923, 0, 5633, 47938, 0,
-    3585, 47960, 0, 4, 34, 5924, 5927, 5931, 14849, 47974, 0, 2,
-    14849, 48032, 0, 0, 12289, 48090, 0, 4, 34, 5940, 5943, 5947,
-    27649, 48138, 0, 2, 28417, 48246, 0, 0, 769, 48357, 0, 4609,
-    48360, 2, 0, 4097, 48378, 0, 6401, 48394, 0, 2817, 48419, 0,
-    2817, 48430, 2, 0, 4865, 48441, 0, 3585, 48460, 0, 9985, 48474,
-    0, 3585, 48513, 0, 4353, 48527, 0, 33793, 48544, 0, 4609, 48676,
-    0, 17153, 48694, 0, 17409, 48761, 0, 11777, 48829, 0, 8961, 48875,
-    0, 7169, 48910, 0, 6145, 48938, 0, 14337, 48962, 0, 9217, 49018,
-    0, 9217, 49054, 0, 2305, 49090, 0, 20481, 49099, 0, 6401, 49179,
-    0, 3329, 49204, 0, 3073, 49217, 0, 20737, 49229, 0, 5889, 49310,
-    0, 2817, 49333, 0, 5889, 49344, 0, 24065, 49367, 0, 6657, 49461,
-    0, 2561, 49487, 0, 6401, 49497, 0, 19713, 49522, 0, 4097, 49599,
-    0, 5121, 49615, 0, 2817, 49635, 0, 3841, 49646, 0, 4097, 49661,
-    0, 3585, 49677, 0, 18945, 49691, 0, 5633, 49765, 0, 11265, 49787,
-    0, 28161, 49831, 0, 4609, 49941, 0, 769, 1008, 0, 34049, 49959,
-    0, 5377, 50092, 0, 2049, 50113, 0, 11777, 50121, 0, 2817, 50167,
-    0, 2817, 50167, 0, 27649, 50178, 0, 3073, 50286, 0, 2561, 50298,
-    0, 5633, 50308, 0, 3073, 50330, 2, 0, 3073, 50342, 0, 6145,
-    50354, 0, 21249, 50378, 0, 3073, 50461, 0, 4, 34, 6145, 6148,
-    6154, 2305, 50473, 0, 1025, 50482, 2, 1537, 50486, 0, 0, 4,
-    34, 6160, 6163, 6169, 2305, 50492, 0, 1025, 50482, 2, 1025, 50501,
-    0, 0, 2817, 50505, 0, 4, 34, 6178, 6181, 6187, 2305, 50516,
-    0, 1025, 50482, 2, 1025, 50525, 0, 0, 23297, 50529, 0, 5377,
-    50620, 0, 11265, 50641, 0, 4353, 50685, 0, 14593, 50702, 0, 5121,
-    50759, 0, 13313, 50779, 0, 4865, 50831, 0, 8961, 50850, 0, 5377,
-    50885, 0, 513, 41015, 0, 4609, 50906, 0, 4609, 50924, 0, 34561,
-    50942, 0, 7169, 51077, 0, 40449, 51105, 0, 1281, 36060, 2, 0,
-    9729, 51263, 0, 1537, 51301, 2, 13057, 51307, 0, 24065, 51358, 0,
-    2561, 51452, 0, 22529, 51462, 0, 3073, 51550, 2, 0, 1025, 51562,
-    0, 1281, 51566, 0, 2561, 51571, 0, 769, 51581, 0, 1537, 51584,
-    0, 2305, 51590, 0, 769, 51599, 0, 1025, 51602, 0, 2305, 51606,
-    0, 5377, 51615, 2, 0, 4609, 51636, 0, 769, 1008, 0, 2,
-    1025, 51654, 0, 3329, 51658, 0, 5889, 51671, 2, 513, 12389, 0,
-    7937, 51694, 0, 1281, 51725, 0, 5121, 51730, 0, 4097, 20503, 0,
-    3841, 51750, 0, 6913, 51765, 0, 2049, 51792, 0, 7169, 51800, 0,
-    3585, 51828, 0, 1793, 51842, 0, 8193, 51849, 0, 14849, 51881, 0,
-    3585, 51939, 0, 6401, 51953, 0, 5121, 51978, 0, 5889, 51998, 0,
-    6145, 52021, 0, 4, 35, 6369, 6372, 6375, 6379, 10497, 52045, 0,
-    5889, 52086, 0, 258, 5889, 52109, 0, 0, 4, 34, 6385, 6389,
-    6393, 258, 1537, 52132, 0, 258, 1793, 52138, 0, 0, 7937, 52145,
-    0, 3585, 52176, 2, 0, 3329, 52190, 0, 2, 3841, 52203, 258,
-    0, 23809, 52218, 0, 22273, 52311, 0, 9729, 52398, 0, 1281, 52436,
-    0, 24577, 52441, 0, 8705, 52537, 0, 4, 34, 6432, 6435, 6441,
-    8193, 52571, 0, 6657, 52603, 2, 2305, 52629, 0, 0, 11265, 52638,
-    0, 5889, 52682, 0, 1537, 37053, 0, 23297, 52705, 0, 8961, 52796,
-    0, 3329, 52831, 2, 0, 4, 34, 6466, 6470, 6477, 5889, 52844,
-    514, 0, 2305, 52867, 258, 2305, 52876, 514, 0, 0, 4609, 52885,
-    0, 8193, 52903, 2, 2561, 52935, 0, 4, 34, 6492, 6495, 6499,
-    2817, 32532, 0, 2, 2049, 32543, 0, 0, 5121, 52945, 0, 4,
-    34, 6508, 6511, 6517, 13825, 52965, 0, 4097, 53019, 2, 9729, 53035,
-    0, 0, 25857, 53073, 0, 4, 34, 6526, 6529, 6535, 7937, 53174,
-    0, 3585, 53205, 2, 4353, 53219, 0, 0, 4, 34, 6541, 6545,
-    6549, 258, 1537, 37406, 0, 258, 1537, 37406, 0, 0, 6913, 53236,
-    2, 0, 4, 34, 6559, 6562, 6566, 3329, 53263, 0, 258, 3073,
-    53276, 0, 0, 7937, 53288, 0, 5121, 53319, 0, 4097, 53339, 0,
-    18433, 53355, 0, 37377, 53427, 0, 4097, 53573, 0, 9473, 53589, 0,
-    5121, 53626, 0, 2305, 53646, 0, 2, 3329, 53655, 0, 15361, 53668,
-    0, 5633, 53728, 0, 5121, 53750, 0, 1025, 53770, 0, 1025, 53774,
-    0, 4609, 53778, 0, 2817, 53796, 0, 4865, 53807, 0, 8961, 53826,
-    0, 3073, 53861, 0, 4, 34, 6633, 6636, 6642, 11521, 53873, 0,
-    6145, 53918, 258, 5633, 53942, 0, 0, 5633, 53964, 0, 2561, 53986,
-    0, 4, 34, 6654, 6657, 6661, 14593, 53996, 0, 2, 14593, 54053,
-    0, 0, 2305, 54110, 0, 2305, 54119, 0, 1537, 54128, 0, 3841,
-    54134, 0, 8705, 54149, 0, 2049, 54183, 0, 24577, 54191, 0, 13825,
-    54287, 0, 3841, 54341, 0, 4097, 5385, 0, 6145, 54356, 0, 5889,
-    54380, 0, 6401, 30153, 0, 6913, 54403, 0, 16641, 54430, 0, 27393,
-    54495, 0, 3073, 54602, 0, 3585, 54614, 0, 3585, 54628, 0, 2049,
-    54642, 0, 15361, 54650, 0, 3329, 54710, 0, 4, 34, 6733, 6736,
-    6740, 1793, 54723, 0, 2, 1793, 54730, 0, 0, 15105, 54737, 0,
-    4097, 54796, 0, 1281, 36060, 2, 257, 8897, 258, 0, 4, 34,
-    6759, 6762, 6766, 6401, 54812, 0, 2, 6145, 54837, 0, 0, 2049,
-    54861, 0, 2561, 54869, 0, 2, 513, 0, 260, 35, 6782, 6785,
-    6788, 6792, 3073, 54879, 0, 1537, 2888, 0, 258, 1793, 2894, 0,
-    0, 2, 513, 0, 260, 35, 6802, 6805, 6808, 6812, 3073, 54891,
-    0, 1793, 54723, 0, 258, 1793, 54730, 0, 0, 2, 513, 0,
-    260, 35, 6822, 6825, 6828, 6832, 2305, 54903, 0, 1793, 54912, 0,
-    258, 1537, 54919, 0, 0, 1025, 51562, 0, 4353, 54925, 0, 16385,
-    54942, 0, 24065, 55006, 0, 3841, 55100, 2, 0, 45313, 55115, 0,
-    6657, 55292, 0, 5633, 55318, 0, 4609, 55340, 0, 3585, 55358, 0,
-    7681, 55372, 0, 5633, 55402, 0, 21249, 55424, 0, 5121, 55507, 0,
-    3585, 55527, 0, 6657, 55541, 0, 9473, 55567, 0, 5377, 55604, 0,
-    10753, 55625, 0, 5889, 55667, 0, 1281, 55690, 0, 2049, 37497, 2,
-    0, 1281, 36060, 2, 769, 55695, 258, 0, 2, 1281, 55698, 0,
-    1281, 55703, 2, 3585, 55708, 0, 4609, 55722, 0, 5889, 55740, 0,
-    3585, 55763, 0, 3585, 55777, 0, 6657, 55791, 0, 1025, 55817, 0,
-    2, 4097, 55821, 0, 3841, 55837, 0, 3073, 55852, 2, 0, 1793,
-    55864, 0, 1281, 55871, 0, 2817, 55876, 0, 7425, 55887, 0, 8961,
-    55916, 0, 7425, 55951, 0, 4609, 55980, 0, 6913, 55998, 0, 6145,
-    56025, 0, 4353, 56049, 0, 4865, 56066, 0, 257, 9866, 2, 26113,
-    56085, 0, 4609, 56187, 0, 3073, 37722, 0, 4609, 56205, 0, 4609,
-    56223, 0, 21249, 56241, 0, 3841, 56324, 0, 4097, 56339, 0, 35585,
-    56355, 0, 17921, 56494, 0, 8193, 56564, 0, 1281, 45332, 2, 769,
-    25476, 258, 0, 3073, 56596, 0, 3073, 56608, 0, 8961, 56620, 0,
-    25345, 56655, 0, 5121, 56754, 0, 4, 35, 7044, 7047, 7050, 7054,
-    11777, 56774, 0, 9473, 56820, 0, 2, 9473, 56857, 0, 0, 7681,
-    56894, 0, 4609, 56924, 0, 6145, 56942, 0, 2049, 56966, 0, 5377,
-    56974, 0, 5121, 56995, 0, 4, 35, 7079, 7082, 7085, 7089, 2817,
-    57015, 0, 4097, 57026, 0, 2, 3841, 57042, 0, 0, 1537, 57057,
-    0, 2817, 57063, 0, 6145, 57074, 0, 2049, 57098, 0, 3073, 57106,
-    0, 17409, 57118, 0, 7681, 57186, 0, 14081, 57216, 0, 7169, 57271,
-    0, 4, 32, 7121, 7127, 5889, 57299, 2, 7425, 57322, 0, 0,
-    3329, 57351, 4, 34, 7135, 7138, 7142, 2305, 26450, 0, 2, 2049,
-    26459, 0, 0, 3329, 57351, 4, 34, 7150, 7153, 7157, 1793, 54912,
-    0, 2, 1537, 54919, 0, 0, 3329, 57351, 2, 1281, 202, 258,
-    1793, 57364, 0, 5633, 57371, 0, 8961, 57393, 0, 6657, 57428, 0,
-    4097, 9612, 0, 5377, 57454, 0, 4865, 27175, 2, 257, 27194, 0,
-    4865, 57475, 0, 5633, 57494, 0, 5121, 57516, 0, 257, 9866, 2,
-    2561, 57536, 0, 4, 34, 7208, 7211, 7215, 4097, 57546, 0, 2,
-    4097, 57562, 0, 0, 4353, 57578, 0, 3329, 57595, 0, 8449, 57608,
-    0, 1281, 273, 0, 21505, 57641, 0, 3841, 57725, 0, 7169, 57740,
-    0, 257, 9866, 2, 23041, 57768, 0, 15361, 57858, 0, 4097, 57918,
-    0, 2561, 49487, 0, 5121, 57934, 0, 2817, 24527, 0, 7169, 57954,
-    0, 34305, 57982, 0, 1025, 53770, 0, 1281, 58116, 0, 2, 2305,
-    58121, 0, 4, 34, 7279, 7282, 7286, 7425, 58130, 0, 2, 7169,
-    58159, 0, 7425, 58187, 0, 17153, 58216, 0, 3073, 58283, 0, 3841,
-    58295, 0, 1793, 58310, 0, 6913, 58317, 0, 4, 34, 7309, 7312,
-    7316, 3073, 44496, 0, 2, 2817, 44508, 0, 0, 4, 34, 7322,
-    7325, 7329, 3073, 58344, 0, 2, 3585, 58356, 0, 21505, 58370, 0,
-    7425, 58454, 0, 4353, 58483, 0, 16897, 58500, 0, 5633, 58566, 0,
-    5121, 58588, 0, 4353, 58608, 0, 18689, 58625, 0, 3329, 58698, 0,
-    7937, 58711, 0, 8449, 58742, 0, 2305, 58775, 0, 2305, 58784, 0,
-    7169, 58793, 0, 4097, 58821, 0, 11521, 58837, 0, 28929, 58882, 0,
-    9985, 58995, 0, 27649, 59034, 0, 25345, 59142, 0, 2049, 59241, 0,
-    18433, 59249, 0, 20225, 59321, 0, 10241, 59400, 0, 9985, 59440, 0,
-    1025, 30963, 0, 16129, 59479, 0, 4353, 59542, 0, 4097, 59559, 0,
-    15617, 59575, 0, 2561, 59636, 0, 7169, 59646, 0, 3841, 59674, 0,
-    3073, 59689, 0, 38145, 59701, 0, 4353, 59850, 0, 3073, 59867, 0,
-    1281, 59879, 0, 1537, 21051, 0, 2305, 59884, 0, 2561, 59893, 0,
-    3329, 59903, 0, 3585, 59916, 0, 1281, 59930, 0, 4097, 59935, 0,
-    3329, 59951, 0, 4353, 59964, 0, 4353, 59981, 0, 5121, 59998, 0,
-    5121, 60018, 0, 4609, 60038, 0, 3585, 60056, 0, 3841, 60070, 0,
-    5121, 60085, 0, 2305, 60105, 0, 1793, 60114, 0, 1537, 60121, 0,
-    3329, 47057, 0, 14593, 60127, 0, 3329, 47118, 0, 4865, 60184, 0,
-    2049, 60203, 0, 2, 3329, 60211, 0, 1793, 60224, 0, 4, 34,
-    7527, 7530, 7534, 1793, 54723, 0, 2, 1793, 54730, 0, 0, 4353,
-    60231, 0, 1281, 60248, 2, 0, 16641, 60253, 0, 8705, 60318, 0,
-    4097, 60352, 0, 2561, 60368, 0, 9985, 60378, 0, 8705, 60417, 0,
-    7937, 60451, 2, 0, 7425, 60482, 0, 4, 34, 7572, 7575, 7579,
-    3585, 60511, 0, 2, 3585, 60525, 0, 0, 2, 3329, 60539, 0,
-    2049, 60552, 0, 8961, 60560, 0, 1281, 60595, 2, 1281, 55698, 0,
-    3073, 60600, 0, 3585, 60612, 0, 2817, 60626, 0, 13569, 60637, 0,
-    13825, 60690, 0, 7169, 60744, 0, 6401, 60772, 0, 6145, 60797, 0,
-    8193, 60821, 0, 2, 1281, 202, 258, 0, 4865, 60853, 0, 6913,
-    60872, 0, 3585, 20746, 0, 2, 3841, 45313, 0, 2, 6913, 60899,
-    0, 2, 3073, 60926, 0, 2, 4865, 60938, 0, 5377, 60957, 0,
-    2817, 60978, 0, 2561, 60989, 0, 20481, 60999, 0, 3073, 61079, 0,
-    9217, 61091, 0, 13569, 61127, 2, 0, 7937, 61180, 0, 4353, 61211,
-    2, 257, 27194, 0, 17665, 61228, 0, 19713, 61297, 0, 8193, 61374,
-    0, 6657, 61406, 0, 4609, 61432, 0, 2305, 61450, 0, 2561, 61459,
-    0, 1025, 39401, 0, 1281, 39405, 0, 3073, 39419, 0, 2817, 61469,
-    0, 1793, 39300, 0, 3585, 61480, 0, 3073, 61494, 0, 1537, 61506,
-    0, 1281, 61512, 0, 1281, 61517, 0, 4097, 61522, 0, 1281, 61538,
-    0, 1537, 61543, 0, 17153, 61549, 0, 2049, 61616, 0, 1537, 61624,
-    0, 2, 2817, 61630, 0, 9473, 61641, 0, 7425, 61678, 0, 12289,
-    61707, 0, 18177, 61755, 0, 17409, 61826, 0, 3073, 61894, 0, 3073,
-    61906, 0, 1281, 61918, 0, 3329, 61923, 0, 2305, 61936, 0, 2049,
-    61945, 0, 4097, 30757, 0, 4, 34, 7798, 7801, 7805, 3585, 61953,
-    0, 2, 3841, 61967, 0, 0, 4865, 61982, 0, 6657, 62001, 0,
-    2305, 805, 0, 11009, 62027, 0, 4097, 62070, 0, 14593, 62086, 0,
-    15617, 62143, 0, 2305, 62204, 0, 13313, 62213, 0, 13825, 62265, 0,
-    13569, 62319, 0, 12289, 62372, 0, 12801, 62420, 0, 10753, 62470, 0,
-    13057, 62512, 0, 14849, 62563, 0, 8705, 62621, 0, 5377, 62655, 0,
-    6657, 62676, 0, 7937, 62702, 0, 9729, 62733, 0, 9217, 62771, 0,
-    7681, 62807, 0, 4, 34, 7880, 7883, 7886, 8449, 62837, 0, 8961,
-    62870, 0, 0, 4, 34, 7892, 7895, 7899, 6657, 62905, 0, 2,
-    4097, 62931, 0, 0, 4, 34, 7905, 7911, 7918, 7681, 62947, 258,
-    513, 12389, 0, 2, 5121, 62977, 258, 513, 12389, 0, 0, 12545,
-    62997, 0, 12801, 63046, 0, 5633, 63096, 0, 7169, 63118, 0, 11777,
-    63146, 0, 7937, 63192, 0, 6657, 63223, 0, 9729, 63249, 0, 8705,
-    63287, 0, 7169, 63321, 0, 2, 769, 63349, 260, 34, 7957, 7960,
-    7964, 4097, 63352, 0, 258, 3841, 63368, 0, 0, 260, 34, 7970,
-    7976, 7983, 3841, 63383, 2, 5377, 63398, 0, 258, 3585, 63419, 2,
-    5377, 63398, 0, 0, 257, 9866, 2, 769, 63433, 260, 34, 7994,
-    7997, 8001, 6657, 63436, 0, 258, 6401, 63462, 0, 0, 260, 34,
-    8007, 8013, 8020, 5377, 63487, 2, 5121, 63508, 0, 258, 4865, 63528,
-    2, 5377, 63547, 0, 0, 257, 9866, 2, 1025, 63568, 260, 34,
-    8031, 8034, 8038, 6145, 63572, 0, 258, 5889, 63596, 0, 0, 5889,
-    63619, 260, 34, 8046, 8049, 8053, 4353, 63642, 0, 258, 4097, 63659,
-    0, 1537, 63675, 2, 257, 27194, 0, 5633, 63681, 0, 7425, 63703,
-    0, 6401, 63732, 0, 7937, 63757, 0, 6145, 63788, 0, 11521, 63812,
-    2, 513, 12389, 0, 4097, 49599, 0, 4865, 63857, 2, 257, 34655,
-    0, 3073, 63876, 2, 3585, 63888, 0, 4, 34, 8100, 8103, 8107,
-    6657, 63902, 0, 2, 6401, 63928, 0, 0, 4, 34, 8113, 8116,
-    8122, 9985, 63953, 0, 3073, 63992, 2, 6145, 64004, 0, 0, 4,
-    34, 8128, 8131, 8135, 8449, 64028, 0, 2, 9729, 64061, 0, 0,
-    4, 34, 8141, 8144, 8148, 6657, 64099, 0, 2, 6145, 64125, 0,
-    0, 4, 34, 8154, 8157, 8161, 11521, 64149, 0, 2, 6657, 64194,
-    0, 0, 4, 34, 8167, 8170, 8174, 6145, 64220, 0, 2, 11009,
-    64244, 0, 0, 12545, 64287, 0, 9729, 64336, 0, 18689, 64374, 0,
-    7937, 64447, 0, 10497, 64478, 0, 6145, 64519, 0, 10753, 64543, 0,
-    11265, 64585, 0, 10497, 64629, 0, 8705, 64670, 0, 1537, 64704, 2,
-    2049, 64710, 0, 2817, 64718, 2, 2305, 64729, 0, 257, 9866, 2,
-    11265, 64738, 0, 2817, 64782, 2, 513, 64793, 0, 5377, 64795, 2,
-    2049, 64816, 0, 5633, 64824, 2, 257, 27194, 0, 5377, 64846, 2,
-    257, 27194, 0, 257, 9866, 2, 5377, 64867, 0, 1537, 64704, 2,
-    8961, 64888, 0, 1537, 64923, 2, 4353, 64929, 0, 8449, 64946, 0,
-    6145, 64979, 0, 7169, 65003, 0, 7169, 65031, 0, 6145, 65059, 0,
-    8449, 65083, 0, 5377, 65116, 0, 5121, 65137, 0, 4353, 65157, 0,
-    5889, 65174, 0, 1537, 65197, 0, 1281, 65203, 0, 1793, 65208, 0,
-    4609, 65215, 0, 16129, 65233, 0, 7425, 65296, 0, 12033, 65325, 0,
-    5633, 65372, 0, 1281, 65394, 0, 5633, 65399, 0, 4609, 65421, 0,
-    10497, 65439, 0, 6657, 65480, 0, 8961, 65506, 0, 2561, 65541, 0,
-    26113, 65551, 0, 5889, 65653, 0, 18945, 65676, 0, 9473, 65750, 0,
-    9473, 65787, 0, 9729, 65824, 0, 11009, 65862, 0, 8961, 65905, 0,
-    9473, 65940, 0, 12801, 65977, 0, 31489, 66027, 0, 8449, 66150, 0,
-    3073, 66183, 0, 3585, 66195, 0, 1025, 66209, 0, 5633, 66213, 0,
-    1281, 66235, 0, 16897, 66240, 0, 16897, 66306, 0, 16129, 66372, 0,
-    23809, 66435, 0, 6145, 66528, 0, 7425, 66552, 0, 16641, 66581, 0,
-    3329, 66646, 0, 16897, 66659, 0, 5889, 66725, 0, 21505, 66748, 0,
-    6913, 66832, 0, 6145, 66859, 0, 2561, 66883, 0, 3073, 66893, 0,
-    1537, 164, 0, 28673, 66905, 0, 6913, 67017, 0, 12545, 67044, 0,
-    5889, 67093, 0, 52737, 67116, 0, 29697, 67322, 0, 19201, 67438, 0,
-    3073, 67513, 0, 2817, 67525, 0, 2561, 67536, 0, 16129, 67546, 0,
-    5121, 67609, 0, 2817, 67629, 0, 18177, 67640, 0, 6145, 67711, 0,
-    17409, 67735, 0, 6913, 67803, 0, 2305, 67830, 0, 46849, 67839, 0,
-    2817, 57063, 0, 4353, 68022, 0, 25089, 68039, 0, 12033, 68137, 0,
-    34817, 68184, 0, 19201, 68320, 0, 22529, 68395, 0, 17409, 68483, 0,
-    3841, 68551, 0, 50433, 68566, 0, 21505, 68763, 0, 4097, 68847, 0,
-    10241, 68863, 0, 5889, 68903, 0, 1793, 68926, 0, 1537, 68933, 0,
-    1793, 47182, 0, 1793, 68939, 0, 2817, 24527, 0, 2561, 14531, 0,
-    2561, 68946, 0, 8705, 68956, 0, 3841, 68990, 0, 257, 9866, 2,
-    10753, 69005, 0, 2049, 69047, 0, 4097, 69055, 0, 3841, 69071, 0,
-    1537, 69086, 0, 8449, 69092, 0, 18689, 69125, 0, 4, 34, 8594,
-    8600, 8606, 2305, 69198, 2, 1025, 69207, 0, 2305, 69198, 2, 1537,
-    50486, 0, 0, 4, 34, 8612, 8618, 8624, 2305, 69198, 2, 1793,
-    69211, 0, 2305, 69198, 2, 2049, 3171, 0, 0, 6657, 69218, 0,
-    9985, 69244, 0, 1281, 3376, 2, 5633, 69283, 0, 15873, 69305, 0,
-    6657, 69367, 0, 3841, 69393, 0, 3073, 69408, 0, 3585, 69420, 0,
-    13313, 69434, 0, 1537, 69486, 2, 0, 17665, 69492, 0, 4, 34,
-    8667, 8671, 8675, 2, 1537, 37406, 0, 2, 1537, 37406, 0, 0,
-    3329, 69561, 0, 257, 69574, 2, 3073, 69575, 0, 6657, 69587, 0,
-    2817, 69613, 0, 2817, 69624, 0, 10497, 69635, 0, 1793, 69676, 0,
-    18945, 69683, 0, 5121, 69757, 0, 2049, 69777, 0, 2305, 69785, 0,
-    3329, 69794, 0, 3073, 69807, 0, 257, 4371, 2, 769, 69819, 0,
-    257, 4371, 2, 1537, 69822, 0, 10241, 69828, 0, 24321, 69868, 0,
-    2817, 24527, 0, 1537, 2856, 2, 0, 1537, 69963, 2, 0, 3585,
-    69969, 0, 2049, 69983, 0, 2, 769, 69819, 0, 2, 1537, 69822,
-    0, 513, 69991, 0, 1281, 61517, 0, 2, 2561, 69993, 0, 2,
-    3585, 70003, 0, 3585, 70017, 0, 4097, 70031, 0, 3329, 70047, 0,
-    3585, 70060, 0, 3329, 70074, 0, 4609, 70087, 0, 4865, 70105, 0,
-    2049, 70124, 0, 2049, 70132, 0, 1537, 70140, 0, 2049, 70146, 0,
-    1281, 70154, 0, 2305, 70159, 0, 1537, 70168, 0, 1793, 70174, 0,
-    2817, 70181, 0, 1793, 70192, 0, 1793, 70199, 0, 2561, 70206, 0,
-    2049, 70216, 0, 3841, 70224, 0, 3585, 70239, 0, 2, 2305, 207,
-    0, 23041, 70253, 0, 5377, 70343, 0, 2, 1793, 35647, 0, 7169,
-    70364, 0, 2817, 70392, 0, 16129, 70403, 2, 11009, 70466, 0, 2305,
-    70509, 0, 3841, 70518, 0, 3073, 70533, 0, 2817, 70545, 0, 6657,
-    70556, 0, 30465, 70582, 0, 2, 2305, 70701, 258, 0, 2, 2305,
-    70710, 258, 0, 4097, 70719, 0, 4, 35, 8904, 8907, 8910, 8914,
-    2817, 70735, 0, 1281, 3038, 0, 2, 1281, 3043, 0, 0, 1281,
-    70746, 0, 257, 45246, 2, 1025, 34903, 260, 34, 8928, 8931, 8935,
-    1281, 3038, 0, 258, 1537, 50486, 0, 0, 7937, 70751, 0, 5889,
-    70782, 0, 26369, 70805, 0, 28929, 70908, 0, 31233, 71021, 0, 3073,
-    71143, 0, 25089, 71155, 0, 2305, 70509, 0, 15617, 71253, 0, 4097,
-    71314, 0, 3841, 71330, 0, 3841, 71345, 0, 2817, 71360, 0, 3585,
-    71371, 0, 3073, 71385, 0, 3329, 71397, 0, 2305, 71410, 0, 1793,
-    71419, 0, 6401, 71426, 0, 3073, 942, 0, 2561, 39552, 0, 4353,
-    71451, 0, 2561, 71468, 0, 2561, 71478, 0, 3073, 71488, 0, 2049,
-    71500, 0, 5377, 71508, 0, 4609, 71529, 0, 1281, 66235, 0, 1281,
-    3376, 2, 2817, 71547, 258, 0, 1281, 3376, 2, 2817, 71558, 258,
-    0, 1281, 3376, 2, 1281, 6308, 258, 0, 5121, 71569, 0, 5377,
-    71589, 0, 2817, 71610, 0, 6913, 71621, 0, 13825, 71648, 0, 5121,
-    71702, 0, 513, 6724, 0, 2049, 71722, 0, 2817, 14423, 0, 1793,
-    47182, 0, 2561, 37517, 0, 1793, 71730, 0, 3329, 71737, 0, 11009,
-    71750, 0, 1793, 15491, 0, 3841, 71793, 0, 11265, 71808, 0, 2305,
-    71852, 0, 4609, 71861, 0, 2561, 71879, 0, 2817, 71889, 0, 2305,
-    23101, 0, 1537, 71900, 0, 3073, 71906, 0, 2561, 71918, 0, 2049,
-    71928, 0, 1537, 164, 0, 2049, 71936, 2, 257, 18721, 0, 1281,
-    3376, 2, 13313, 71944, 0, 1281, 3376, 2, 14849, 71996, 258, 0,
-    7937, 72054, 0, 2, 16385, 72085, 0, 2, 5121, 72149, 258, 3329,
-    72169, 0, 4609, 72182, 2, 11265, 72200, 0, 4097, 72244, 0, 6913,
-    72260, 0, 4353, 72287, 0, 513, 6724, 0, 1537, 72304, 0, 5121,
-    72310, 0, 14337, 72330, 0, 2817, 72386, 0, 1025, 72397, 0, 2,
-    1281, 72401, 0, 2, 2305, 72406, 258, 3073, 72415, 0, 1537, 43512,
-    0, 4097, 72427, 0, 1537, 61624, 0, 1025, 72443, 0, 3841, 72447,
-    0, 5889, 72462, 0, 5377, 72485, 0, 2817, 14423, 0, 9217, 72506,
-    0, 9217, 72542, 0, 7681, 72578, 0, 3073, 72608, 0, 3073, 72620,
-    0, 2049, 37489, 2, 0, 45057, 72632, 0, 43265, 72808, 0, 1281,
-    45332, 2, 1281, 45337, 258, 0, 1025, 72977, 2, 0, 16385, 72981,
-    0, 44545, 73045, 0, 1025, 73219, 0, 1537, 73223, 0, 5889, 73229,
-    0, 12801, 73252, 0, 3585, 73302, 0, 3585, 73316, 0, 2305, 73330,
-    0, 14849, 73339, 0, 5377, 73397, 0, 5889, 73418, 0, 2817, 73441,
-    0, 6913, 73452, 0, 4353, 73479, 0, 14081, 73496, 0, 2817, 31011,
-    0, 18945, 73551, 0, 22273, 73625, 0, 7681, 73712, 0, 1281, 45332,
-    2, 0, 3585, 73742, 0, 2561, 73756, 0, 1793, 73766, 0, 2305,
-    73773, 0, 2049, 73782, 0, 2305, 73790, 0, 10241, 73799, 0, 8705,
-    73839, 2, 0, 14337, 73873, 0, 5121, 73929, 0, 13313, 73949, 0,
-    4865, 74001, 0, 2561, 74020, 0, 4609, 74030, 0, 257, 9866, 2,
-    3585, 74048, 0, 11777, 74062, 0, 5633, 74108, 2, 2817, 74130, 0,
-    3841, 74141, 0, 6657, 74156, 0, 5377, 74182, 0, 2817, 6663, 0,
-    4353, 74203, 0, 5633, 74220, 0, 11777, 74242, 0, 2049, 74288, 2,
-    0, 2049, 74296, 0, 10497, 74304, 0, 12801, 74345, 0, 5377, 46063,
-    0, 4097, 30843, 0, 29697, 74395, 0, 2049, 37497, 2, 7169, 74511,
-    0, 11521, 74539, 0, 8961, 74584, 0, 7425, 74619, 0, 6401, 74648,
-    0, 7425, 74673, 0, 9729, 74702, 0, 11009, 74740, 2, 0, 21761,
-    74783, 0, 9985, 74868, 0, 7169, 60744, 0, 3073, 9238, 0, 2817,
-    74907, 0, 3841, 74918, 0, 4609, 74933, 0, 1281, 36060, 2, 0,
-    1281, 74951, 0, 1025, 51562, 0, 2, 1281, 202, 258, 0, 2305,
-    74956, 0, 4353, 74965, 0, 6145, 74982, 2, 513, 12389, 0, 33537,
-    75006, 0, 8961, 75137, 0, 15361, 75172, 0, 4097, 75232, 0, 5377,
-    75248, 0, 5889, 75269, 0, 3329, 75292, 0, 9473, 75305, 0, 2305,
-    75342, 0, 19457, 75351, 0, 7169, 75427, 0, 6401, 75455, 0, 29441,
-    75480, 0, 8961, 75595, 0, 8449, 75630, 0, 4865, 75663, 0, 18945,
-    75682, 0, 3329, 75756, 0, 1793, 75769, 2, 0, 6145, 75776, 0,
-    16385, 75800, 0, 5889, 75864, 0, 16641, 75887, 0, 6657, 75952, 0,
-    17921, 75978, 0, 8449, 76048, 0, 4097, 76081, 0, 1793, 76097, 0,
-    22273, 76104, 0, 3073, 76191, 0, 11777, 76203, 0, 5377, 76249, 0,
-    18177, 76270, 0, 3585, 76341, 0, 13057, 76355, 0, 5889, 76406, 0,
-    16385, 76429, 0, 6145, 76493, 0, 13569, 76517, 0, 5889, 76570, 0,
-    4097, 76593, 0, 16641, 76609, 0, 43521, 76674, 0, 2817, 76844, 0,
-    15873, 76855, 0, 1537, 76917, 0, 2049, 76923, 0, 3073, 76931, 0,
-    1281, 76943, 0, 2561, 76948, 0, 2049, 76958, 0, 1025, 76966, 0,
-    2817, 76970, 0, 1537, 76981, 0, 1537, 43512, 0, 5889, 76987, 0,
-    1025, 77010, 0, 4865, 77014, 0, 1537, 164, 0, 4865, 77033, 0,
-    14593, 77052, 0, 513, 77109, 2, 0, 2817, 77111, 0, 2305, 77122,
-    0, 1537, 77131, 0, 4609, 77137, 0, 2561, 77155, 0, 4353, 77165,
-    0, 2305, 77182, 0, 4, 34, 9717, 9720, 9724, 3073, 3138, 0,
-    2, 3329, 3150, 0, 0, 14337, 77191, 0, 12033, 77247, 0, 3073,
-    61906, 0, 28929, 77294, 0, 7937, 77407, 0, 1281, 77438, 0, 3329,
-    77443, 0, 1793, 77456, 0, 1537, 77463, 0, 769, 77469, 0, 2561,
-    77472, 2, 0, 3073, 77482, 2, 257, 34655, 0, 4865, 77494, 0,
-    1793, 77513, 0, 2049, 77520, 2, 0, 8705, 77528, 0, 7681, 77562,
-    0, 7425, 77592, 0, 5633, 77621, 0, 7169, 77643, 0, 9217, 77671,
-    0, 6401, 77707, 0, 4, 34, 9801, 9804, 9808, 4865, 77732, 0,
-    2, 5633, 77751, 0, 0, 16129, 77773, 0, 2817, 77836, 0, 27137,
-    77847, 0, 2, 2305, 30834, 0, 30465, 77953, 0, 2, 15361, 78072,
-    0, 20737, 78132, 0, 2, 14849, 78213, 0, 2, 5633, 78271, 0,
-    2, 15617, 78293, 0, 4097, 78354, 0, 4, 34, 9852, 9855, 9859,
-    5121, 78370, 0, 2, 5377, 78390, 0, 0, 4, 34, 9865, 9868,
-    9872, 2305, 78411, 0, 2, 2305, 78420, 0, 0, 17665, 78429, 0,
-    3841, 78498, 0, 1281, 78513, 2, 1281, 55698, 0, 1537, 164, 0,
-    4097, 78518, 0, 5633, 78534, 0, 6913, 78556, 2, 2561, 78583, 0,
-    6401, 78593, 0, 5889, 78618, 0, 1281, 78641, 0, 4097, 78646, 0,
-    1281, 51725, 0, 4353, 78662, 0, 1793, 78679, 0, 4865, 78686, 0,
-    4353, 78705, 0, 1537, 38522, 0, 3841, 78722, 0, 2561, 78737, 0,
-    2561, 77155, 0, 2817, 78747, 0, 2049, 78758, 0, 2, 769, 25476,
-    258, 0, 2049, 56966, 0, 42753, 78766, 0, 2, 513, 22672, 0,
-    25857, 78933, 0, 513, 8179, 0, 3329, 79034, 2, 0, 21505, 79047,
-    0, 3329, 79131, 0, 4609, 79144, 0, 4865, 79162, 0, 9985, 79181,
-    0, 33793, 79220, 0, 3329, 79352, 0, 10753, 79365, 0, 4353, 79407,
-    0, 25345, 79424, 0, 3841, 79523, 2, 0, 11265, 79538, 0, 35585,
-    79582, 0, 4097, 79721, 0, 5633, 79737, 0, 5377, 79759, 0, 13825,
-    79780, 0, 2049, 37497, 2, 10497, 79834, 0, 2049, 37497, 2, 9729,
-    79875, 258, 0, 5377, 79913, 0, 4097, 79934, 0, 3841, 79950, 0,
-    56833, 79965, 0, 5633, 80187, 0, 4865, 80209, 0, 1793, 80228, 0,
-    6401, 80235, 0, 5121, 80260, 0, 1281, 80280, 0, 2305, 80285, 0,
-    2049, 80294, 0, 4353, 80302, 0, 3585, 80319, 0, 3329, 80333, 0,
-    2561, 80346, 0, 3329, 80356, 0, 3073, 80369, 0, 3329, 80381, 0,
-    2561, 80394, 0, 3073, 80404, 0, 2305, 80416, 0, 5889, 80425, 0,
-    5889, 80448, 0, 3329, 80471, 0, 1537, 80484, 0, 769, 80490, 0,
-    1793, 80493, 0, 3329, 80500, 0, 3073, 80513, 0, 2049, 80525, 0,
-    2049, 80533, 0, 3329, 80541, 0, 1537, 80554, 0, 4865, 80560, 0,
-    4609, 80579, 0, 3329, 80597, 0, 1281, 51566, 0, 1537, 80610, 0,
-    1793, 6674, 0, 2049, 80616, 0, 2049, 80624, 0, 2561, 80632, 0,
-    4097, 80642, 0, 2305, 80658, 0, 4353, 80667, 0, 27137, 80684, 0,
-    769, 18589, 0, 4097, 9612, 0, 2817, 80790, 0, 4609, 80801, 0,
-    3841, 80819, 0, 2049, 80834, 0, 5377, 80842, 0, 4353, 80863, 0,
-    36353, 80880, 0, 3329, 81022, 0, 2049, 81035, 0, 1281, 273, 0,
-    1025, 81043, 0, 4353, 81047, 0, 5121, 81064, 0, 3073, 67513, 0,
-    8193, 81084, 0, 15617, 81116, 0, 1793, 47182, 0, 1793, 81177, 0,
-    1537, 44337, 0, 2, 769, 81184, 0, 1793, 81187, 0, 19713, 81194,
-    0, 1793, 81271, 0, 3073, 81278, 0, 1025, 55817, 0, 1025, 81290,
-    0, 1025, 81294, 0, 1281, 81298, 0, 21505, 81303, 0, 1025, 81387,
-    0, 8961, 81391, 0, 2305, 81426, 0, 1793, 81435, 0, 54785, 81442,
-    0, 2305, 81656, 0, 2817, 81665, 0, 35841, 81676, 0, 2817, 81816,
-    0, 1025, 81827, 0, 2305, 81831, 0, 54529, 81840, 0, 3073, 82053,
-    0, 1281, 82065, 0, 5121, 82070, 0, 5121, 82090, 0, 3841, 82110,
-    0, 1537, 71900, 0, 3585, 82125, 0, 6657, 82139, 2, 513, 12389,
-    0, 5889, 82165, 0, 4865, 82188, 0, 257, 9866, 2, 6657, 82207,
-    0, 5121, 82233, 0, 3073, 82253, 0, 8449, 82265, 0, 2561, 82298,
-    0, 4353, 82308, 0, 28161, 82325, 0, 257, 9866, 2, 6401, 82435,
-    0, 5633, 82460, 0, 4, 35, 10378, 10381, 10384, 10388, 2561, 82482,
-    0, 2817, 82492, 0, 2, 3073, 82503, 0, 0, 67841, 82515, 0,
-    4609, 82780, 0, 2049, 8407, 0, 48641, 82798, 0, 769, 18589, 0,
-    513, 8179, 0, 6401, 82988, 2, 0, 4353, 83013, 0, 2305, 83030,
-    0, 6145, 83039, 2, 0, 4097, 83063, 0, 769, 1008, 0, 3073,
-    83079, 0, 3841, 83091, 0, 32513, 83106, 0, 1537, 83233, 0, 2817,
-    77111, 0, 1793, 83239, 0, 19969, 83246, 0, 18689, 83324, 0, 17409,
-    83397, 0, 17409, 83465, 0, 20481, 83533, 0, 9473, 83613, 0, 3841,
-    83650, 0, 6401, 40990, 0, 15873, 83665, 0, 6145, 83727, 0, 1793,
-    83751, 0, 18177, 83758, 0, 1537, 83829, 0, 3585, 83835, 0, 3329,
-    83849, 0, 1793, 83862, 0, 2561, 8438, 0, 2, 2817, 83869, 258,
-    0, 7169, 83880, 2, 0, 2049, 51792, 0, 4353, 83908, 0, 2817,
-    83925, 0, 4097, 83936, 0, 2561, 83952, 0, 7169, 83962, 0, 2305,
-    83990, 0, 1537, 83999, 0, 2049, 14662, 0, 4097, 84005, 0, 3841,
-    84021, 0, 257, 9866, 2, 7169, 84036, 0, 4097, 84064, 0, 2561,
-    84080, 0, 7169, 84090, 0, 3329, 84118, 0, 5377, 84131, 0, 5633,
-    84152, 0, 37633, 84174, 0, 3329, 84321, 0, 12289, 84334, 0, 2561,
-    84382, 0, 2817, 84392, 2, 513, 22672, 0, 1793, 47182, 0, 50177,
-    84403, 0, 2817, 84599, 0, 769, 18589, 0, 1537, 84610, 0, 2,
+    18748, 258, 1281, 39970, 0, 4, 34, 4774, 4777, 4781, 18945, 39975,
+    0, 2, 19457, 40049, 0, 0, 7681, 40125, 0, 17665, 40155, 0,
+    4, 34, 4793, 4796, 4802, 2817, 40224, 0, 1025, 20194, 2, 2049,
+    39858, 0, 4609, 40235, 258, 0, 3841, 40253, 2, 0, 16897, 40268,
+    0, 5889, 40334, 0, 4097, 40357, 0, 7169, 40373, 0, 23553, 40401,
+    0, 5377, 40493, 0, 3073, 40514, 0, 4353, 40526, 0, 17665, 40543,
+    0, 4, 34, 4842, 4845, 4849, 5633, 40612, 0, 2, 6401, 40634,
+    0, 0, 4, 35, 4856, 4860, 4864, 4869, 4353, 40659, 258, 0,
+    9985, 40676, 258, 0, 2, 10753, 40715, 258, 0, 0, 11521, 40757,
+    0, 2, 1537, 40802, 0, 6913, 40808, 0, 2817, 40835, 0, 8961,
+    40846, 0, 2561, 40881, 0, 6145, 40891, 0, 5889, 40915, 0, 1537,
+    33966, 0, 7937, 40938, 0, 2561, 40969, 0, 2305, 40979, 0, 1537,
+    21057, 0, 2, 2561, 40988, 0, 6401, 40998, 0, 513, 41023, 0,
+    2049, 29840, 2, 3585, 41025, 0, 4865, 41039, 0, 8449, 41058, 0,
+    4865, 41091, 0, 37121, 41110, 0, 3585, 17959, 2, 513, 22673, 0,
+    24577, 41255, 0, 24577, 41351, 0, 23041, 41447, 0, 25857, 41537, 0,
+    7169, 41638, 0, 4353, 41666, 0, 6145, 41683, 0, 27393, 41707, 0,
+    6657, 41814, 0, 7425, 41840, 0, 6913, 41869, 0, 5633, 41896, 0,
+    2817, 41918, 0, 54017, 41929, 0, 4353, 42140, 0, 4353, 42157, 0,
+    5121, 42174, 0, 5889, 42194, 0, 6401, 42217, 0, 4865, 42242, 0,
+    6145, 42261, 0, 18945, 42285, 0, 14337, 42359, 0, 6145, 42261, 0,
+    7681, 42415, 0, 18689, 42445, 0, 7681, 42415, 0, 4353, 42518, 0,
+    4353, 42518, 0, 11521, 42535, 0, 6401, 30160, 0, 6913, 42580, 0,
+    8193, 42607, 0, 1537, 42639, 0, 2817, 42645, 0, 769, 42656, 0,
+    15617, 42659, 0, 18689, 42720, 0, 40193, 42793, 0, 9473, 42950, 0,
+    31233, 42987, 0, 9473, 43109, 0, 6657, 43146, 0, 5633, 43172, 0,
+    8193, 43194, 0, 9217, 43226, 2, 257, 18722, 0, 3329, 43262, 0,
+    11009, 43275, 0, 18689, 43318, 0, 257, 9867, 2, 13825, 43391, 0,
+    4, 34, 5105, 5109, 5113, 2, 9473, 43445, 0, 2, 10497, 43482,
+    0, 0, 1537, 43523, 0, 2305, 228, 0, 2561, 37051, 0, 4353,
+    43529, 0, 15617, 43546, 0, 3329, 43607, 2, 257, 18722, 0, 2,
+    15105, 43620, 0, 6145, 43679, 0, 19713, 43703, 0, 4, 34, 5150,
+    5154, 5158, 2, 4609, 43780, 0, 2, 5121, 43798, 0, 0, 6657,
+    43818, 0, 5121, 43844, 0, 6913, 43864, 0, 4097, 43891, 0, 5633,
+    43907, 2, 257, 27197, 0, 6401, 43929, 2, 257, 27197, 0, 9985,
+    43954, 0, 4353, 43993, 0, 4353, 44010, 0, 2049, 44027, 0, 257,
+    9867, 2, 7937, 44035, 0, 4097, 44066, 0, 6913, 44082, 0, 11777,
+    44109, 0, 10241, 44155, 0, 4609, 44195, 0, 3329, 44213, 0, 3585,
+    44226, 0, 2, 3329, 44240, 0, 3841, 44253, 0, 4, 34, 5234,
+    5237, 5241, 4865, 44268, 0, 2, 4865, 44287, 0, 0, 7937, 44306,
+    0, 2817, 44337, 2, 769, 25477, 258, 2049, 3291, 0, 1537, 44348,
+    0, 2305, 44354, 0, 3073, 44363, 0, 4097, 44375, 0, 7937, 44391,
+    0, 4353, 44422, 0, 13057, 44439, 0, 4, 35, 5281, 5284, 5287,
+    5291, 4353, 44490, 0, 3073, 44507, 0, 2, 2817, 44519, 0, 0,
+    3841, 44530, 0, 4, 34, 5300, 5303, 5307, 2049, 44545, 0, 2,
+    2049, 44553, 0, 0, 17665, 44561, 0, 4865, 44630, 0, 4097, 44649,
+    0, 4, 34, 5322, 5325, 5329, 6913, 44665, 0, 2, 7169, 44692,
+    0, 0, 9217, 44720, 0, 19201, 44756, 0, 6145, 44831, 0, 769,
+    18748, 2, 4097, 44855, 0, 2561, 44871, 0, 13313, 44881, 0, 5121,
+    44933, 0, 4, 34, 5359, 5362, 5368, 4865, 44953, 0, 2817, 44972,
+    2, 2049, 3291, 0, 0, 4, 34, 5374, 5378, 5383, 6145, 44983,
+    258, 0, 2, 6145, 45007, 258, 0, 0, 9985, 45031, 0, 2,
+    6401, 45070, 258, 2305, 45095, 0, 18177, 45104, 0, 21249, 45175, 0,
+    2, 257, 45258, 0, 3585, 45259, 0, 4097, 45273, 4, 34, 5414,
+    5417, 5421, 2049, 45289, 0, 2, 1793, 45297, 0, 0, 4097, 45273,
+    2, 0, 5377, 45304, 2, 3841, 45325, 0, 1025, 45340, 2, 0,
+    1281, 45344, 2, 257, 35854, 258, 1281, 45349, 514, 769, 25477, 770,
+    0, 4, 34, 5454, 5457, 5461, 5121, 45354, 0, 2, 4865, 45374,
+    0, 0, 6145, 45393, 0, 34561, 45417, 0, 8449, 45552, 2, 10497,
+    45585, 258, 7169, 45626, 0, 1793, 45654, 4, 34, 5484, 5487, 5491,
+    1793, 45661, 0, 2, 1793, 35654, 0, 3329, 45668, 258, 0, 7681,
+    45681, 4, 34, 5502, 5505, 5509, 1793, 45661, 0, 2, 1793, 35654,
+    0, 19457, 45711, 0, 6401, 45787, 0, 5889, 45812, 0, 2, 1281,
+    45349, 260, 34, 5526, 5529, 5533, 2305, 45835, 0, 258, 2049, 45844,
+    0, 0, 2, 1281, 45349, 258, 257, 8898, 514, 3585, 45852, 770,
+    0, 4865, 45866, 0, 18433, 45885, 0, 2049, 37505, 2, 21761, 45957,
+    0, 4353, 46042, 0, 4097, 46059, 0, 5377, 46075, 0, 6401, 46096,
+    2, 0, 4, 34, 5575, 5578, 5582, 5889, 46121, 0, 2, 5633,
+    46144, 0, 0, 23041, 46166, 0, 5889, 46256, 0, 2561, 46279, 2,
+    0, 2561, 46279, 2, 1281, 45349, 258, 2561, 46289, 0, 3841, 46299,
+    0, 10241, 46314, 0, 10241, 46354, 0, 7169, 46394, 2, 1281, 202,
+    260, 34, 5621, 5624, 5628, 2305, 15421, 0, 258, 2305, 46422, 0,
+    0, 2561, 46431, 0, 8449, 46441, 2, 1793, 46474, 0, 3585, 46481,
+    0, 2305, 46495, 0, 6913, 46504, 0, 29185, 46531, 0, 31233, 46645,
+    0, 6145, 46767, 0, 3329, 46791, 0, 1537, 46804, 2, 257, 18722,
+    0, 1537, 46810, 2, 0, 2049, 46816, 2, 0, 1793, 46824, 2,
+    0, 2049, 6370, 2, 0, 1281, 45344, 2, 257, 35854, 258, 0,
+    1281, 45344, 2, 257, 35854, 258, 513, 46831, 514, 2561, 46833, 0,
+    6913, 46843, 0, 4, 34, 5708, 5711, 5717, 12545, 46870, 0, 2305,
+    46919, 2, 10241, 46928, 0, 0, 19713, 46968, 0, 4097, 47045, 0,
+    6657, 47061, 0, 3329, 47087, 0, 5121, 47100, 0, 7169, 47120, 0,
+    5377, 46075, 0, 3329, 47148, 0, 4, 34, 5747, 5750, 5754, 1537,
+    47161, 0, 2, 1537, 47167, 0, 0, 4, 34, 5760, 5763, 5767,
+    1793, 45661, 0, 2, 1793, 35654, 0, 3585, 47173, 260, 34, 5774,
+    5777, 5781, 2305, 15421, 0, 258, 2049, 2940, 0, 4353, 47187, 0,
+    2049, 47204, 0, 1793, 47212, 0, 1537, 21057, 0, 3073, 47219, 0,
+    3841, 47231, 0, 1537, 47246, 0, 2561, 14517, 0, 2049, 47252, 0,
+    2817, 47260, 0, 8705, 47271, 2, 1793, 46474, 0, 5633, 47305, 0,
+    3585, 47327, 0, 7169, 47341, 0, 4609, 47369, 0, 4, 34, 5834,
+    5837, 5841, 7169, 47387, 0, 2, 6913, 47415, 0, 0, 1537, 22632,
+    0, 4, 34, 5850, 5853, 5857, 4865, 47442, 0, 2, 4609, 47461,
+    0, 0, 6657, 47479, 0, 4609, 47505, 0, 3, 1281, 202, 259,
+    6401, 47523, 0, 18689, 47548, 0, 12033, 47621, 0, 20225, 47668, 0,
+    769, 47747, 0, 4609, 47750, 0, 6913, 47768, 2, 1281, 47795, 258,
+    1281, 47800, 0, 2561, 47805, 0, 32513, 47815, 0, 4865, 47942, 0,
+    2049, 37505, 2, 1281, 202, 258, 3841, 47961, 0, 5633, 47976, 0,
+    3585, 47998, 0, 4, 34, 5924, 5927, 5931, 14849, 48012, 0, 2,
+    14849, 48070, 0, 0, 12289, 48128, 0, 4, 34, 5940, 5943, 5947,
+    27649, 48176, 0, 2, 28417, 48284, 0, 0, 769, 48395, 0, 4609,
+    48398, 2, 0, 4097, 48416, 0, 6401, 48432, 0, 2817, 48457, 0,
+    2817, 48468, 2, 0, 4865, 48479, 0, 3585, 48498, 0, 9985, 48512,
+    0, 3585, 48551, 0, 4353, 48565, 0, 34049, 48582, 0, 4609, 48715,
+    0, 17153, 48733, 0, 17409, 48800, 0, 11777, 48868, 0, 8961, 48914,
+    0, 7169, 48949, 0, 6145, 48977, 0, 14337, 49001, 0, 9217, 49057,
+    0, 9217, 49093, 0, 2305, 49129, 0, 20481, 49138, 0, 6401, 49218,
+    0, 3329, 49243, 0, 3073, 49256, 0, 20737, 49268, 0, 5889, 49349,
+    0, 2817, 49372, 0, 5889, 49383, 0, 24065, 49406, 0, 6657, 49500,
+    0, 2561, 49526, 0, 6401, 49536, 0, 19713, 49561, 0, 4097, 49638,
+    0, 5121, 49654, 0, 2817, 49674, 0, 3841, 49685, 0, 4097, 49700,
+    0, 3585, 49716, 0, 18945, 49730, 0, 5633, 49804, 0, 11265, 49826,
+    0, 28161, 49870, 0, 4609, 49980, 0, 769, 1008, 0, 34049, 49998,
+    0, 5377, 50131, 0, 2049, 50152, 0, 11777, 50160, 0, 2817, 50206,
+    0, 2817, 50206, 0, 27649, 50217, 0, 3073, 50325, 0, 2561, 50337,
+    0, 5633, 50347, 0, 3073, 50369, 2, 0, 3073, 50381, 0, 6145,
+    50393, 0, 21249, 50417, 0, 3073, 50500, 0, 4, 34, 6145, 6148,
+    6154, 2305, 50512, 0, 1025, 50521, 2, 1537, 50525, 0, 0, 4,
+    34, 6160, 6163, 6169, 2305, 50531, 0, 1025, 50521, 2, 1025, 50540,
+    0, 0, 2817, 50544, 0, 4, 34, 6178, 6181, 6187, 2305, 50555,
+    0, 1025, 50521, 2, 1025, 50564, 0, 0, 23297, 50568, 0, 5377,
+    50659, 0, 11265, 50680, 0, 4353, 50724, 0, 14593, 50741, 0, 5121,
+    50798, 0, 13313, 50818, 0, 4865, 50870, 0, 8961, 50889, 0, 5377,
+    50924, 0, 513, 41023, 0, 4609, 50945, 0, 4609, 50963, 0, 34561,
+    50981, 0, 7169, 51116, 0, 40449, 51144, 0, 1281, 36067, 2, 0,
+    9729, 51302, 0, 1537, 51340, 2, 13057, 51346, 0, 24065, 51397, 0,
+    2561, 51491, 0, 22529, 51501, 0, 3073, 51589, 2, 0, 1025, 51601,
+    0, 1281, 51605, 0, 2561, 51610, 0, 769, 51620, 0, 1537, 51623,
+    0, 2305, 51629, 0, 769, 51638, 0, 1025, 51641, 0, 2305, 51645,
+    0, 5377, 51654, 2, 0, 4609, 51675, 0, 769, 1008, 0, 2,
+    1025, 51693, 0, 3329, 51697, 0, 5889, 51710, 2, 513, 12372, 0,
+    7937, 51733, 0, 1281, 51764, 0, 5121, 51769, 0, 4097, 20503, 0,
+    3841, 51789, 0, 6913, 51804, 0, 2049, 51831, 0, 7169, 51839, 0,
+    3585, 51867, 0, 1793, 51881, 0, 8193, 51888, 0, 14849, 51920, 0,
+    3585, 51978, 0, 6401, 51992, 0, 5121, 52017, 0, 5889, 52037, 0,
+    6145, 52060, 0, 4, 35, 6369, 6372, 6375, 6379, 10497, 52084, 0,
+    5889, 52125, 0, 258, 5889, 52148, 0, 0, 4, 34, 6385, 6389,
+    6393, 258, 1537, 52171, 0, 258, 1793, 52177, 0, 0, 7937, 52184,
+    0, 3585, 52215, 2, 0, 3329, 52229, 0, 2, 3841, 52242, 258,
+    0, 23809, 52257, 0, 22273, 52350, 0, 9729, 52437, 0, 1281, 52475,
+    0, 24577, 52480, 0, 8705, 52576, 0, 4, 34, 6432, 6435, 6441,
+    8193, 52610, 0, 6657, 52642, 2, 2305, 52668, 0, 0, 11265, 52677,
+    0, 5889, 52721, 0, 1537, 37061, 0, 23297, 52744, 0, 8961, 52835,
+    0, 3329, 52870, 2, 0, 4, 34, 6466, 6470, 6477, 5889, 52883,
+    514, 0, 2305, 52906, 258, 2305, 52915, 514, 0, 0, 4609, 52924,
+    0, 8193, 52942, 2, 2561, 52974, 0, 4, 34, 6492, 6495, 6499,
+    2817, 32539, 0, 2, 2049, 32550, 0, 0, 5121, 52984, 0, 4,
+    34, 6508, 6511, 6517, 13825, 53004, 0, 4097, 53058, 2, 9729, 53074,
+    0, 0, 25857, 53112, 0, 4, 34, 6526, 6529, 6535, 7937, 53213,
+    0, 3585, 53244, 2, 4353, 53258, 0, 0, 4, 34, 6541, 6545,
+    6549, 258, 1537, 37414, 0, 258, 1537, 37414, 0, 0, 6913, 53275,
+    2, 0, 4, 34, 6559, 6562, 6566, 3329, 53302, 0, 258, 3073,
+    53315, 0, 0, 7937, 53327, 0, 5121, 53358, 0, 4097, 53378, 0,
+    18433, 53394, 0, 37377, 53466, 0, 4097, 53612, 0, 9473, 53628, 0,
+    5121, 53665, 0, 2305, 53685, 0, 2, 3329, 53694, 0, 15361, 53707,
+    0, 5633, 53767, 0, 5121, 53789, 0, 1025, 53809, 0, 1025, 53813,
+    0, 4609, 53817, 0, 2817, 53835, 0, 4865, 53846, 0, 8961, 53865,
+    0, 3073, 53900, 0, 4, 34, 6633, 6636, 6642, 11521, 53912, 0,
+    6145, 53957, 258, 5633, 53981, 0, 0, 5633, 54003, 0, 2561, 54025,
+    0, 4, 34, 6654, 6657, 6661, 14593, 54035, 0, 2, 14593, 54092,
+    0, 0, 2305, 54149, 0, 2305, 54158, 0, 1537, 54167, 0, 3841,
+    54173, 0, 8705, 54188, 0, 2049, 54222, 0, 24577, 54230, 0, 13825,
+    54326, 0, 3841, 54380, 0, 4097, 5386, 0, 6145, 54395, 0, 5889,
+    54419, 0, 6401, 30160, 0, 6913, 54442, 0, 16641, 54469, 0, 27649,
+    54534, 0, 3073, 54642, 0, 3585, 54654, 0, 3585, 54668, 0, 2049,
+    54682, 0, 15361, 54690, 0, 3329, 54750, 0, 4, 34, 6733, 6736,
+    6740, 1793, 54763, 0, 2, 1793, 54770, 0, 0, 15105, 54777, 0,
+    4097, 54836, 0, 1281, 36067, 2, 257, 8898, 258, 0, 4, 34,
+    6759, 6762, 6766, 6401, 54852, 0, 2, 6145, 54877, 0, 0, 2049,
+    54901, 0, 2561, 54909, 0, 2, 513, 0, 260, 35, 6782, 6785,
+    6788, 6792, 3073, 54919, 0, 1537, 2888, 0, 258, 1793, 2894, 0,
+    0, 2, 513, 0, 260, 35, 6802, 6805, 6808, 6812, 3073, 54931,
+    0, 1793, 54763, 0, 258, 1793, 54770, 0, 0, 2, 513, 0,
+    260, 35, 6822, 6825, 6828, 6832, 2305, 54943, 0, 1793, 54952, 0,
+    258, 1537, 54959, 0, 0, 1025, 51601, 0, 4353, 54965, 0, 16385,
+    54982, 0, 24065, 55046, 0, 3841, 55140, 2, 0, 45313, 55155, 0,
+    6657, 55332, 0, 5633, 55358, 0, 4609, 55380, 0, 3585, 55398, 0,
+    7681, 55412, 0, 5633, 55442, 0, 21249, 55464, 0, 5121, 55547, 0,
+    3585, 55567, 0, 6657, 55581, 0, 9473, 55607, 0, 5377, 55644, 0,
+    10753, 55665, 0, 5889, 55707, 0, 1281, 55730, 0, 2049, 37505, 2,
+    0, 1281, 36067, 2, 769, 55735, 258, 0, 2, 1281, 55738, 0,
+    1281, 55743, 2, 3585, 55748, 0, 4609, 55762, 0, 5889, 55780, 0,
+    3585, 55803, 0, 3585, 55817, 0, 6657, 55831, 0, 1025, 55857, 0,
+    2, 4097, 55861, 0, 3841, 55877, 0, 3073, 55892, 2, 0, 1793,
+    55904, 0, 1281, 55911, 0, 2817, 55916, 0, 7425, 55927, 0, 8961,
+    55956, 0, 7425, 55991, 0, 4609, 56020, 0, 6913, 56038, 0, 6145,
+    56065, 0, 4353, 56089, 0, 4865, 56106, 0, 257, 9867, 2, 26113,
+    56125, 0, 4609, 56227, 0, 3073, 37730, 0, 4609, 56245, 0, 4609,
+    56263, 0, 21505, 56281, 0, 3841, 56365, 0, 4097, 56380, 0, 35585,
+    56396, 0, 17921, 56535, 0, 8193, 56605, 0, 1281, 45344, 2, 769,
+    25477, 258, 0, 3073, 56637, 0, 3073, 56649, 0, 8961, 56661, 0,
+    25345, 56696, 0, 5121, 56795, 0, 4, 35, 7044, 7047, 7050, 7054,
+    11777, 56815, 0, 9473, 56861, 0, 2, 9473, 56898, 0, 0, 7681,
+    56935, 0, 4609, 56965, 0, 6145, 56983, 0, 2049, 57007, 0, 5377,
+    57015, 0, 5121, 57036, 0, 4, 35, 7079, 7082, 7085, 7089, 2817,
+    57056, 0, 4097, 57067, 0, 2, 3841, 57083, 0, 0, 1537, 57098,
+    0, 2817, 57104, 0, 6145, 57115, 0, 2049, 57139, 0, 3073, 57147,
+    0, 17409, 57159, 0, 7681, 57227, 0, 14081, 57257, 0, 7169, 57312,
+    0, 4, 32, 7121, 7127, 5889, 57340, 2, 7425, 57363, 0, 0,
+    3329, 57392, 4, 34, 7135, 7138, 7142, 2305, 26453, 0, 2, 2049,
+    26462, 0, 0, 3329, 57392, 4, 34, 7150, 7153, 7157, 1793, 54952,
+    0, 2, 1537, 54959, 0, 0, 3329, 57392, 2, 1281, 202, 258,
+    1793, 57405, 0, 5633, 57412, 0, 8961, 57434, 0, 6657, 57469, 0,
+    4097, 9613, 0, 5377, 57495, 0, 4865, 27178, 2, 257, 27197, 0,
+    4865, 57516, 0, 5633, 57535, 0, 5121, 57557, 0, 257, 9867, 2,
+    2561, 57577, 0, 4, 34, 7208, 7211, 7215, 4097, 57587, 0, 2,
+    4097, 57603, 0, 0, 4353, 57619, 0, 3329, 57636, 0, 8449, 57649,
+    0, 1281, 273, 0, 21505, 57682, 0, 3841, 57766, 0, 7169, 57781,
+    0, 257, 9867, 2, 23041, 57809, 0, 15361, 57899, 0, 4097, 57959,
+    0, 2561, 49526, 0, 5121, 57975, 0, 2817, 24528, 0, 7169, 57995,
+    0, 34305, 58023, 0, 1025, 53809, 0, 1281, 58157, 0, 2, 2305,
+    58162, 0, 4, 34, 7279, 7282, 7286, 7425, 58171, 0, 2, 7169,
+    58200, 0, 7425, 58228, 0, 17153, 58257, 0, 3073, 58324, 0, 3841,
+    58336, 0, 1793, 58351, 0, 6913, 58358, 0, 4, 34, 7309, 7312,
+    7316, 3073, 44507, 0, 2, 2817, 44519, 0, 0, 4, 34, 7322,
+    7325, 7329, 3073, 58385, 0, 2, 3585, 58397, 0, 21505, 58411, 0,
+    7425, 58495, 0, 4353, 58524, 0, 16897, 58541, 0, 5633, 58607, 0,
+    5121, 58629, 0, 4353, 58649, 0, 18689, 58666, 0, 3329, 58739, 0,
+    7937, 58752, 0, 8449, 58783, 0, 2305, 58816, 0, 2305, 58825, 0,
+    7169, 58834, 0, 4097, 58862, 0, 11521, 58878, 0, 28929, 58923, 0,
+    9985, 59036, 0, 27649, 59075, 0, 25345, 59183, 0, 2049, 59282, 0,
+    18433, 59290, 0, 20225, 59362, 0, 10241, 59441, 0, 9985, 59481, 0,
+    1025, 30970, 0, 16129, 59520, 0, 4353, 59583, 0, 4097, 59600, 0,
+    15617, 59616, 0, 2561, 59677, 0, 7169, 59687, 0, 3841, 59715, 0,
+    3073, 59730, 0, 38145, 59742, 0, 4353, 59891, 0, 3073, 59908, 0,
+    1281, 59920, 0, 1537, 21051, 0, 2305, 59925, 0, 2561, 59934, 0,
+    3329, 59944, 0, 3585, 59957, 0, 1281, 59971, 0, 4097, 59976, 0,
+    3329, 59992, 0, 4353, 60005, 0, 4353, 60022, 0, 5121, 60039, 0,
+    5121, 60059, 0, 4609, 60079, 0, 3585, 60097, 0, 3841, 60111, 0,
+    5121, 60126, 0, 2305, 60146, 0, 1793, 60155, 0, 1537, 60162, 0,
+    3329, 47087, 0, 14593, 60168, 0, 3329, 47148, 0, 4865, 60225, 0,
+    2049, 60244, 0, 2, 3329, 60252, 0, 1793, 60265, 0, 4, 34,
+    7527, 7530, 7534, 1793, 54763, 0, 2, 1793, 54770, 0, 0, 4353,
+    60272, 0, 1281, 60289, 2, 0, 16641, 60294, 0, 8705, 60359, 0,
+    4097, 60393, 0, 2561, 60409, 0, 9985, 60419, 0, 8705, 60458, 0,
+    7937, 60492, 2, 0, 7425, 60523, 0, 4, 34, 7572, 7575, 7579,
+    3585, 60552, 0, 2, 3585, 60566, 0, 0, 2, 3329, 60580, 0,
+    2049, 60593, 0, 8961, 60601, 0, 1281, 60636, 2, 1281, 55738, 0,
+    3073, 60641, 0, 3585, 60653, 0, 2817, 60667, 0, 13569, 60678, 0,
+    13825, 60731, 0, 7169, 60785, 0, 6401, 60813, 0, 6145, 60838, 0,
+    8193, 60862, 0, 2, 1281, 202, 258, 0, 4865, 60894, 0, 6913,
+    60913, 0, 3585, 20746, 0, 2, 3841, 45325, 0, 2, 6913, 60940,
+    0, 2, 3073, 60967, 0, 2, 4865, 60979, 0, 5377, 60998, 0,
+    2817, 61019, 0, 2561, 61030, 0, 20737, 61040, 0, 3073, 61121, 0,
+    9217, 61133, 0, 13569, 61169, 2, 0, 7937, 61222, 0, 4353, 61253,
+    2, 257, 27197, 0, 17665, 61270, 0, 19713, 61339, 0, 8193, 61416,
+    0, 6657, 61448, 0, 4609, 61474, 0, 2305, 61492, 0, 2561, 61501,
+    0, 1025, 39409, 0, 1281, 39413, 0, 3073, 39427, 0, 2817, 61511,
+    0, 1793, 39308, 0, 3585, 61522, 0, 3073, 61536, 0, 1537, 61548,
+    0, 1281, 61554, 0, 1281, 61559, 0, 4097, 61564, 0, 1281, 61580,
+    0, 1537, 61585, 0, 17153, 61591, 0, 2049, 61658, 0, 1537, 61666,
+    0, 2, 2817, 61672, 0, 9473, 61683, 0, 7425, 61720, 0, 12289,
+    61749, 0, 18177, 61797, 0, 17409, 61868, 0, 3073, 61936, 0, 3073,
+    61948, 0, 1281, 61960, 0, 3329, 61965, 0, 2305, 61978, 0, 2049,
+    61987, 0, 4097, 30764, 0, 4, 34, 7798, 7801, 7805, 3585, 61995,
+    0, 2, 3841, 62009, 0, 0, 4865, 62024, 0, 6657, 62043, 0,
+    2305, 805, 0, 11009, 62069, 0, 4097, 62112, 0, 14593, 62128, 0,
+    15617, 62185, 0, 2305, 62246, 0, 13313, 62255, 0, 13825, 62307, 0,
+    13569, 62361, 0, 12289, 62414, 0, 12801, 62462, 0, 11009, 62512, 0,
+    13057, 62555, 0, 14849, 62606, 0, 8705, 62664, 0, 5377, 62698, 0,
+    6657, 62719, 0, 7937, 62745, 0, 9985, 62776, 0, 9217, 62815, 0,
+    7681, 62851, 0, 4, 34, 7880, 7883, 7886, 8449, 62881, 0, 8961,
+    62914, 0, 0, 4, 34, 7892, 7895, 7899, 6657, 62949, 0, 2,
+    4097, 62975, 0, 0, 4, 34, 7905, 7911, 7918, 7681, 62991, 258,
+    513, 12372, 0, 2, 5121, 63021, 258, 513, 12372, 0, 0, 12545,
+    63041, 0, 12801, 63090, 0, 5633, 63140, 0, 7169, 63162, 0, 11777,
+    63190, 0, 7937, 63236, 0, 6657, 63267, 0, 9729, 63293, 0, 8705,
+    63331, 0, 7169, 63365, 0, 2, 769, 63393, 260, 34, 7957, 7960,
+    7964, 4097, 63396, 0, 258, 3841, 63412, 0, 0, 260, 34, 7970,
+    7976, 7983, 3841, 63427, 2, 5377, 63442, 0, 258, 3585, 63463, 2,
+    5377, 63442, 0, 0, 257, 9867, 2, 769, 63477, 260, 34, 7994,
+    7997, 8001, 6657, 63480, 0, 258, 6401, 63506, 0, 0, 260, 34,
+    8007, 8013, 8020, 5377, 63531, 2, 5121, 63552, 0, 258, 4865, 63572,
+    2, 5377, 63591, 0, 0, 257, 9867, 2, 1025, 63612, 260, 34,
+    8031, 8034, 8038, 6145, 63616, 0, 258, 5889, 63640, 0, 0, 6145,
+    63663, 260, 34, 8046, 8049, 8053, 4353, 63687, 0, 258, 4097, 63704,
+    0, 1537, 63720, 2, 257, 27197, 0, 5633, 63726, 0, 7425, 63748,
+    0, 6401, 63777, 0, 7937, 63802, 0, 6145, 63833, 0, 11521, 63857,
+    2, 513, 12372, 0, 4097, 49638, 0, 4865, 63902, 2, 257, 34662,
+    0, 3073, 63921, 2, 3585, 63933, 0, 4, 34, 8100, 8103, 8107,
+    6657, 63947, 0, 2, 6401, 63973, 0, 0, 4, 34, 8113, 8116,
+    8122, 9985, 63998, 0, 3073, 64037, 2, 6145, 64049, 0, 0, 4,
+    34, 8128, 8131, 8135, 8449, 64073, 0, 2, 9729, 64106, 0, 0,
+    4, 34, 8141, 8144, 8148, 6657, 64144, 0, 2, 6145, 64170, 0,
+    0, 4, 34, 8154, 8157, 8161, 11521, 64194, 0, 2, 6657, 64239,
+    0, 0, 4, 34, 8167, 8170, 8174, 6145, 64265, 0, 2, 11009,
+    64289, 0, 0, 12545, 64332, 0, 9729, 64381, 0, 18433, 64419, 0,
+    8193, 64491, 0, 10497, 64523, 0, 6145, 64564, 0, 10753, 64588, 0,
+    11265, 64630, 0, 10497, 64674, 0, 8705, 64715, 0, 1537, 64749, 2,
+    2049, 64755, 0, 2817, 64763, 2, 2305, 64774, 0, 257, 9867, 2,
+    11265, 64783, 0, 2817, 64827, 2, 513, 64838, 0, 5377, 64840, 2,
+    2049, 64861, 0, 5633, 64869, 2, 257, 27197, 0, 5377, 64891, 2,
+    257, 27197, 0, 257, 9867, 2, 5377, 64912, 0, 1537, 64749, 2,
+    8961, 64933, 0, 1537, 64968, 2, 4353, 64974, 0, 8449, 64991, 0,
+    6145, 65024, 0, 7169, 65048, 0, 7169, 65076, 0, 6145, 65104, 0,
+    8449, 65128, 0, 5377, 65161, 0, 5121, 65182, 0, 4353, 65202, 0,
+    5889, 65219, 0, 1537, 65242, 0, 1281, 65248, 0, 1793, 65253, 0,
+    4609, 65260, 0, 16129, 65278, 0, 7425, 65341, 0, 12033, 65370, 0,
+    5633, 65417, 0, 1281, 65439, 0, 4097, 65444, 0, 4609, 65460, 0,
+    10497, 65478, 0, 6657, 65519, 0, 8961, 65545, 0, 2561, 65580, 0,
+    26113, 65590, 0, 5889, 65692, 0, 18945, 65715, 0, 9473, 65789, 0,
+    9473, 65826, 0, 9729, 65863, 0, 11009, 65901, 0, 8961, 65944, 0,
+    9473, 65979, 0, 12801, 66016, 0, 31489, 66066, 0, 8449, 66189, 0,
+    3073, 66222, 0, 3585, 66234, 0, 1025, 66248, 0, 5633, 66252, 0,
+    1281, 66274, 0, 16897, 66279, 0, 16897, 66345, 0, 16129, 66411, 0,
+    23809, 66474, 0, 6145, 66567, 0, 7425, 66591, 0, 16641, 66620, 0,
+    3329, 66685, 0, 16897, 66698, 0, 5889, 66764, 0, 21505, 66787, 0,
+    6913, 66871, 0, 6145, 66898, 0, 2561, 66922, 0, 3073, 66932, 0,
+    1537, 164, 0, 28673, 66944, 0, 6913, 67056, 0, 12545, 67083, 0,
+    5889, 67132, 0, 52737, 67155, 0, 29697, 67361, 0, 19201, 67477, 0,
+    3073, 67552, 0, 2817, 67564, 0, 2561, 67575, 0, 16129, 67585, 0,
+    5121, 67648, 0, 2817, 67668, 0, 18177, 67679, 0, 6145, 67750, 0,
+    17409, 67774, 0, 6913, 67842, 0, 2305, 67869, 0, 46849, 67878, 0,
+    2817, 57104, 0, 4353, 68061, 0, 25089, 68078, 0, 12033, 68176, 0,
+    34817, 68223, 0, 19201, 68359, 0, 22529, 68434, 0, 17409, 68522, 0,
+    3841, 68590, 0, 50433, 68605, 0, 21505, 68802, 0, 4097, 68886, 0,
+    10241, 68902, 0, 5889, 68942, 0, 1793, 68965, 0, 1537, 68972, 0,
+    1793, 47212, 0, 1793, 68978, 0, 2817, 24528, 0, 2561, 14517, 0,
+    2561, 68985, 0, 8705, 68995, 0, 3841, 69029, 0, 257, 9867, 2,
+    10753, 69044, 0, 2049, 69086, 0, 4097, 69094, 0, 3841, 69110, 0,
+    1537, 69125, 0, 8449, 69131, 0, 18689, 69164, 0, 4, 34, 8594,
+    8600, 8606, 2305, 69237, 2, 1025, 69246, 0, 2305, 69237, 2, 1537,
+    50525, 0, 0, 4, 34, 8612, 8618, 8624, 2305, 69237, 2, 1793,
+    69250, 0, 2305, 69237, 2, 2049, 3171, 0, 0, 6657, 69257, 0,
+    9985, 69283, 0, 1281, 3376, 2, 5633, 69322, 0, 15873, 69344, 0,
+    6657, 69406, 0, 3841, 69432, 0, 3073, 69447, 0, 3585, 69459, 0,
+    13313, 69473, 0, 1537, 69525, 2, 0, 17665, 69531, 0, 4, 34,
+    8667, 8671, 8675, 2, 1537, 37414, 0, 2, 1537, 37414, 0, 0,
+    3329, 69600, 0, 257, 69613, 2, 3073, 69614, 0, 6657, 69626, 0,
+    2817, 69652, 0, 2817, 69663, 0, 10497, 69674, 0, 1793, 69715, 0,
+    18945, 69722, 0, 5121, 69796, 0, 2049, 69816, 0, 2305, 69824, 0,
+    3329, 69833, 0, 3073, 69846, 0, 257, 4371, 2, 769, 69858, 0,
+    257, 4371, 2, 1537, 69861, 0, 10241, 69867, 0, 24321, 69907, 0,
+    2817, 24528, 0, 1537, 2856, 2, 0, 1537, 70002, 2, 0, 3585,
+    70008, 0, 2049, 70022, 0, 2, 769, 69858, 0, 2, 1537, 69861,
+    0, 513, 70030, 0, 1281, 61559, 0, 2, 2561, 70032, 0, 2,
+    3585, 70042, 0, 3585, 70056, 0, 4097, 70070, 0, 3329, 70086, 0,
+    3585, 70099, 0, 3329, 70113, 0, 4609, 70126, 0, 4865, 70144, 0,
+    2049, 70163, 0, 2049, 70171, 0, 1537, 70179, 0, 2049, 70185, 0,
+    1281, 70193, 0, 2305, 70198, 0, 1537, 70207, 0, 1793, 70213, 0,
+    2817, 70220, 0, 1793, 70231, 0, 1793, 70238, 0, 2561, 70245, 0,
+    2049, 70255, 0, 3841, 70263, 0, 3585, 70278, 0, 2, 2305, 207,
+    0, 23041, 70292, 0, 5377, 70382, 0, 2, 1793, 35654, 0, 7169,
+    70403, 0, 2817, 70431, 0, 16129, 70442, 2, 11009, 70505, 0, 2305,
+    70548, 0, 3841, 70557, 0, 3073, 70572, 0, 2817, 70584, 0, 6657,
+    70595, 0, 30465, 70621, 0, 2, 2305, 70740, 258, 0, 2, 2305,
+    70749, 258, 0, 4097, 70758, 0, 4, 35, 8904, 8907, 8910, 8914,
+    2817, 70774, 0, 1281, 3038, 0, 2, 1281, 3043, 0, 0, 1281,
+    70785, 0, 257, 45258, 2, 1025, 34910, 260, 34, 8928, 8931, 8935,
+    1281, 3038, 0, 258, 1537, 50525, 0, 0, 7937, 70790, 0, 5889,
+    70821, 0, 26369, 70844, 0, 28929, 70947, 0, 31233, 71060, 0, 3073,
+    71182, 0, 25089, 71194, 0, 2305, 70548, 0, 15617, 71292, 0, 4097,
+    71353, 0, 3841, 71369, 0, 3841, 71384, 0, 2817, 71399, 0, 3585,
+    71410, 0, 3073, 71424, 0, 3329, 71436, 0, 2305, 71449, 0, 1793,
+    71458, 0, 6401, 71465, 0, 3073, 942, 0, 2561, 39560, 0, 4353,
+    71490, 0, 2561, 71507, 0, 2561, 71517, 0, 3073, 71527, 0, 2049,
+    71539, 0, 5377, 71547, 0, 4609, 71568, 0, 1281, 66274, 0, 1281,
+    3376, 2, 2817, 71586, 258, 0, 1281, 3376, 2, 2817, 71597, 258,
+    0, 1281, 3376, 2, 1281, 6309, 258, 0, 5121, 71608, 0, 5377,
+    71628, 0, 2817, 71649, 0, 6913, 71660, 0, 13825, 71687, 0, 5121,
+    71741, 0, 513, 6725, 0, 2049, 71761, 0, 2817, 14409, 0, 1793,
+    47212, 0, 2561, 37525, 0, 1793, 71769, 0, 3329, 71776, 0, 11009,
+    71789, 0, 1793, 15491, 0, 3841, 71832, 0, 11265, 71847, 0, 2305,
+    71891, 0, 4609, 71900, 0, 2561, 71918, 0, 2817, 71928, 0, 2305,
+    23102, 0, 1537, 71939, 0, 3073, 71945, 0, 2561, 71957, 0, 2049,
+    71967, 0, 1537, 164, 0, 2049, 71975, 2, 257, 18722, 0, 1281,
+    3376, 2, 13313, 71983, 0, 1281, 3376, 2, 14849, 72035, 258, 0,
+    7937, 72093, 0, 2, 16385, 72124, 0, 2, 5121, 72188, 258, 3329,
+    72208, 0, 4609, 72221, 2, 11265, 72239, 0, 4097, 72283, 0, 6913,
+    72299, 0, 4353, 72326, 0, 513, 6725, 0, 1537, 72343, 0, 5121,
+    72349, 0, 13569, 72369, 0, 2817, 72422, 0, 1025, 72433, 0, 2,
+    1281, 72437, 0, 2, 2305, 72442, 258, 3073, 72451, 0, 1537, 43523,
+    0, 4097, 72463, 0, 1537, 61666, 0, 1025, 72479, 0, 3841, 72483,
+    0, 5889, 72498, 0, 5377, 72521, 0, 2817, 14409, 0, 9217, 72542,
+    0, 9217, 72578, 0, 7681, 72614, 0, 3073, 72644, 0, 3073, 72656,
+    0, 2049, 37497, 2, 0, 45313, 72668, 0, 43265, 72845, 0, 1281,
+    45344, 2, 1281, 45349, 258, 0, 1025, 73014, 2, 0, 16385, 73018,
+    0, 44545, 73082, 0, 1025, 73256, 0, 1537, 73260, 0, 5889, 73266,
+    0, 12801, 73289, 0, 3585, 73339, 0, 3585, 73353, 0, 2305, 73367,
+    0, 14849, 73376, 0, 5377, 73434, 0, 5889, 73455, 0, 2817, 73478,
+    0, 6913, 73489, 0, 4353, 73516, 0, 14081, 73533, 0, 2817, 31018,
+    0, 18945, 73588, 0, 22273, 73662, 0, 7681, 73749, 0, 1281, 45344,
+    2, 0, 3585, 73779, 0, 2561, 73793, 0, 1793, 73803, 0, 2305,
+    73810, 0, 2049, 73819, 0, 2305, 73827, 0, 10241, 73836, 0, 8705,
+    73876, 2, 0, 14337, 73910, 0, 5121, 73966, 0, 13313, 73986, 0,
+    4865, 74038, 0, 2561, 74057, 0, 4609, 74067, 0, 257, 9867, 2,
+    3585, 74085, 0, 11777, 74099, 0, 5633, 74145, 2, 2817, 74167, 0,
+    3841, 74178, 0, 6657, 74193, 0, 5377, 74219, 0, 2817, 6664, 0,
+    4353, 74240, 0, 5633, 74257, 0, 11777, 74279, 0, 2049, 74325, 2,
+    0, 2049, 74333, 0, 10753, 74341, 0, 12801, 74383, 0, 5377, 46075,
+    0, 4097, 30850, 0, 29697, 74433, 0, 2049, 37505, 2, 7169, 74549,
+    0, 11521, 74577, 0, 8961, 74622, 0, 7425, 74657, 0, 6401, 74686,
+    0, 7425, 74711, 0, 9729, 74740, 0, 11009, 74778, 2, 0, 21761,
+    74821, 0, 9985, 74906, 0, 7169, 60785, 0, 3073, 9239, 0, 2817,
+    74945, 0, 3841, 74956, 0, 4609, 74971, 0, 1281, 36067, 2, 0,
+    1281, 74989, 0, 1025, 51601, 0, 2, 1281, 202, 258, 0, 2305,
+    74994, 0, 4353, 75003, 0, 6145, 75020, 2, 513, 12372, 0, 33537,
+    75044, 0, 8961, 75175, 0, 15361, 75210, 0, 4097, 75270, 0, 5377,
+    75286, 0, 5889, 75307, 0, 3329, 75330, 0, 9473, 75343, 0, 2305,
+    75380, 0, 19457, 75389, 0, 7169, 75465, 0, 6401, 75493, 0, 29441,
+    75518, 0, 8961, 75633, 0, 8449, 75668, 0, 4865, 75701, 0, 18945,
+    75720, 0, 3329, 75794, 0, 1793, 75807, 2, 0, 6145, 75814, 0,
+    16385, 75838, 0, 5889, 75902, 0, 16641, 75925, 0, 6657, 75990, 0,
+    17921, 76016, 0, 8449, 76086, 0, 4097, 76119, 0, 1793, 76135, 0,
+    22273, 76142, 0, 3073, 76229, 0, 11777, 76241, 0, 5377, 76287, 0,
+    18177, 76308, 0, 3585, 76379, 0, 13057, 76393, 0, 5889, 76444, 0,
+    16385, 76467, 0, 6145, 76531, 0, 13569, 76555, 0, 5889, 76608, 0,
+    4097, 76631, 0, 16641, 76647, 0, 43521, 76712, 0, 2817, 76882, 0,
+    15873, 76893, 0, 1537, 76955, 0, 2049, 76961, 0, 3073, 76969, 0,
+    1281, 76981, 0, 2561, 76986, 0, 2049, 76996, 0, 1025, 77004, 0,
+    2817, 77008, 0, 1537, 77019, 0, 1537, 43523, 0, 5889, 77025, 0,
+    1025, 77048, 0, 4865, 77052, 0, 1537, 164, 0, 4865, 77071, 0,
+    14593, 77090, 0, 513, 77147, 2, 0, 2817, 77149, 0, 2305, 77160,
+    0, 1537, 77169, 0, 4609, 77175, 0, 2561, 77193, 0, 4353, 77203,
+    0, 2305, 77220, 0, 4, 34, 9717, 9720, 9724, 3073, 3138, 0,
+    2, 3329, 3150, 0, 0, 14337, 77229, 0, 12033, 77285, 0, 3073,
+    61948, 0, 28929, 77332, 0, 7937, 77445, 0, 1281, 77476, 0, 3329,
+    77481, 0, 1793, 77494, 0, 1537, 77501, 0, 769, 77507, 0, 2561,
+    77510, 2, 0, 3073, 77520, 2, 257, 34662, 0, 4865, 77532, 0,
+    1793, 77551, 0, 2049, 77558, 2, 0, 8705, 77566, 0, 7681, 77600,
+    0, 7425, 77630, 0, 5633, 77659, 0, 7169, 77681, 0, 9217, 77709,
+    0, 6401, 77745, 0, 4, 34, 9801, 9804, 9808, 4865, 77770, 0,
+    2, 5633, 77789, 0, 0, 16385, 77811, 0, 2817, 77875, 0, 27137,
+    77886, 0, 2, 2305, 30841, 0, 30465, 77992, 0, 2, 15361, 78111,
+    0, 20737, 78171, 0, 2, 14849, 78252, 0, 2, 5633, 78310, 0,
+    2, 15617, 78332, 0, 4097, 78393, 0, 4, 34, 9852, 9855, 9859,
+    5121, 78409, 0, 2, 5377, 78429, 0, 0, 4, 34, 9865, 9868,
+    9872, 2305, 78450, 0, 2, 2305, 78459, 0, 0, 17665, 78468, 0,
+    3841, 78537, 0, 1281, 78552, 2, 1281, 55738, 0, 1537, 164, 0,
+    4097, 78557, 0, 5633, 78573, 0, 6913, 78595, 2, 2561, 78622, 0,
+    6401, 78632, 0, 5889, 78657, 0, 1281, 78680, 0, 4097, 78685, 0,
+    1281, 51764, 0, 4353, 78701, 0, 1793, 78718, 0, 4865, 78725, 0,
+    4353, 78744, 0, 1537, 38530, 0, 3841, 78761, 0, 2561, 78776, 0,
+    2561, 77193, 0, 2817, 78786, 0, 2049, 78797, 0, 2, 769, 25477,
+    258, 0, 2049, 57007, 0, 42753, 78805, 0, 2, 513, 22673, 0,
+    25857, 78972, 0, 513, 8180, 0, 3329, 79073, 2, 0, 21505, 79086,
+    0, 3329, 79170, 0, 4609, 79183, 0, 4865, 79201, 0, 9985, 79220,
+    0, 33793, 79259, 0, 3329, 79391, 0, 10753, 79404, 0, 4353, 79446,
+    0, 25345, 79463, 0, 3841, 79562, 2, 0, 11265, 79577, 0, 35585,
+    79621, 0, 4097, 79760, 0, 5633, 79776, 0, 5377, 79798, 0, 13825,
+    79819, 0, 2049, 37505, 2, 10497, 79873, 0, 2049, 37505, 2, 9729,
+    79914, 258, 0, 5377, 79952, 0, 4097, 79973, 0, 3841, 79989, 0,
+    54785, 80004, 0, 5633, 80218, 0, 4865, 80240, 0, 1793, 80259, 0,
+    6401, 80266, 0, 5121, 80291, 0, 1281, 80311, 0, 2305, 80316, 0,
+    2049, 80325, 0, 4353, 80333, 0, 3585, 80350, 0, 3329, 80364, 0,
+    2561, 80377, 0, 3329, 80387, 0, 3073, 80400, 0, 3329, 80412, 0,
+    2561, 80425, 0, 3073, 80435, 0, 2305, 80447, 0, 5889, 80456, 0,
+    5889, 80479, 0, 3329, 80502, 0, 1537, 80515, 0, 769, 80521, 0,
+    1793, 80524, 0, 3329, 80531, 0, 3073, 80544, 0, 2049, 80556, 0,
+    2049, 80564, 0, 3329, 80572, 0, 1537, 80585, 0, 4865, 80591, 0,
+    4609, 80610, 0, 3329, 80628, 0, 1281, 51605, 0, 1537, 80641, 0,
+    1793, 6675, 0, 2049, 80647, 0, 2049, 80655, 0, 2561, 80663, 0,
+    4097, 80673, 0, 2305, 80689, 0, 4353, 80698, 0, 27137, 80715, 0,
+    769, 18590, 0, 4097, 9613, 0, 2817, 80821, 0, 4609, 80832, 0,
+    3841, 80850, 0, 2049, 80865, 0, 5377, 80873, 0, 4353, 80894, 0,
+    36609, 80911, 0, 3329, 81054, 0, 2049, 81067, 0, 1281, 273, 0,
+    1025, 81075, 0, 4353, 81079, 0, 5121, 81096, 0, 3073, 67552, 0,
+    8193, 81116, 0, 15617, 81148, 0, 1793, 47212, 0, 1793, 81209, 0,
+    1537, 44348, 0, 2, 769, 81216, 0, 1793, 81219, 0, 19713, 81226,
+    0, 1793, 81303, 0, 3073, 81310, 0, 1025, 55857, 0, 1025, 81322,
+    0, 1025, 81326, 0, 1281, 81330, 0, 12801, 81335, 0, 1025, 81385,
+    0, 8961, 81389, 0, 2305, 81424, 0, 1793, 81433, 0, 54785, 81440,
+    0, 2305, 81654, 0, 2817, 81663, 0, 35841, 81674, 0, 2817, 81814,
+    0, 1025, 81825, 0, 2305, 81829, 0, 54529, 81838, 0, 3073, 82051,
+    0, 1281, 82063, 0, 5121, 82068, 0, 5121, 82088, 0, 3841, 82108,
+    0, 1537, 71939, 0, 3585, 82123, 0, 6657, 82137, 2, 513, 12372,
+    0, 5889, 82163, 0, 4865, 82186, 0, 257, 9867, 2, 6657, 82205,
+    0, 5121, 82231, 0, 3073, 82251, 0, 8449, 82263, 0, 2561, 82296,
+    0, 4353, 82306, 0, 28161, 82323, 0, 257, 9867, 2, 6401, 82433,
+    0, 5633, 82458, 0, 4, 35, 10378, 10381, 10384, 10388, 2561, 82480,
+    0, 2817, 82490, 0, 2, 3073, 82501, 0, 0, 68097, 82513, 0,
+    4609, 82779, 0, 2049, 8408, 0, 48641, 82797, 0, 769, 18590, 0,
+    513, 8180, 0, 6401, 82987, 2, 0, 4353, 83012, 0, 2305, 83029,
+    0, 6145, 83038, 2, 0, 4097, 83062, 0, 769, 1008, 0, 3073,
+    83078, 0, 3841, 83090, 0, 32513, 83105, 0, 1537, 83232, 0, 2817,
+    77149, 0, 1793, 83238, 0, 19969, 83245, 0, 18689, 83323, 0, 17409,
+    83396, 0, 17409, 83464, 0, 20481, 83532, 0, 9473, 83612, 0, 3841,
+    83649, 0, 6401, 40998, 0, 15873, 83664, 0, 6145, 83726, 0, 1793,
+    83750, 0, 18177, 83757, 0, 1537, 83828, 0, 3585, 83834, 0, 3329,
+    83848, 0, 1793, 83861, 0, 2561, 8439, 0, 2, 2817, 83868, 258,
+    0, 7169, 83879, 2, 0, 2049, 51831, 0, 4353, 83907, 0, 2817,
+    83924, 0, 4097, 83935, 0, 2561, 83951, 0, 7169, 83961, 0, 2305,
+    83989, 0, 1537, 83998, 0, 2049, 14648, 0, 4097, 84004, 0, 3841,
+    84020, 0, 257, 9867, 2, 7169, 84035, 0, 4097, 84063, 0, 2561,
+    84079, 0, 7169, 84089, 0, 3329, 84117, 0, 5377, 84130, 0, 5633,
+    84151, 0, 37889, 84173, 0, 3329, 84321, 0, 12289, 84334, 0, 2561,
+    84382, 0, 2817, 84392, 2, 513, 22673, 0, 1793, 47212, 0, 50177,
+    84403, 0, 2817, 84599, 0, 769, 18590, 0, 1537, 84610, 0, 2,
     1793, 3349, 0, 8705, 84616, 0, 2817, 84650, 2, 2561, 84661, 0,
     3073, 84671, 2, 2049, 84683, 0, 2817, 84691, 2, 2305, 84702, 0,
     4, 34, 10625, 10628, 10634, 6913, 84711, 0, 2817, 84691, 2, 4353,
@@ -4821,385 +4822,385 @@ const std::uint32_t program[] = {
     0, 4097, 85064, 0, 14849, 85080, 0, 2561, 85138, 0, 1025, 85148,
     0, 1025, 85152, 0, 1537, 85156, 0, 1025, 85162, 0, 769, 85166,
     0, 2817, 85169, 0, 1793, 85180, 0, 4353, 85187, 0, 4097, 85204,
-    0, 3073, 85220, 0, 2049, 37497, 2, 1793, 85232, 0, 2, 2817,
+    0, 3073, 85220, 0, 2049, 37505, 2, 1793, 85232, 0, 2, 2817,
     85239, 258, 2049, 85250, 514, 1025, 85258, 0, 11265, 85262, 0, 5633,
     85306, 0, 3585, 85328, 0, 25601, 85342, 0, 5121, 85442, 0, 7937,
     85462, 0, 6657, 85493, 0, 1025, 85519, 2, 3073, 85523, 0, 6145,
     85535, 0, 6401, 85559, 0, 6145, 85584, 0, 8961, 85608, 0, 1281,
-    3376, 2, 1281, 55698, 0, 2049, 37497, 2, 769, 18747, 258, 0,
-    7937, 85643, 0, 13313, 85674, 0, 1281, 85726, 0, 2049, 60203, 0,
+    3376, 2, 1281, 55738, 0, 2049, 37505, 2, 769, 18748, 258, 0,
+    7937, 85643, 0, 13313, 85674, 0, 1281, 85726, 0, 2049, 60244, 0,
     1025, 85731, 0, 2305, 85735, 0, 4353, 85744, 0, 8705, 85761, 0,
-    12801, 85795, 0, 2817, 85845, 0, 1025, 55817, 0, 9473, 85856, 0,
-    4353, 85893, 0, 18433, 85910, 0, 28161, 85982, 0, 6401, 86092, 0,
-    6913, 86117, 0, 1281, 86144, 0, 2305, 86149, 0, 3073, 71906, 0,
-    8193, 86158, 0, 3073, 86190, 0, 21249, 86202, 0, 2, 1025, 85258,
-    0, 1025, 86285, 2, 0, 3073, 86289, 0, 6401, 86301, 0, 6145,
-    86326, 0, 10241, 86350, 0, 4, 34, 10906, 10909, 10913, 2561, 86390,
-    0, 2, 2561, 86400, 0, 0, 21249, 86410, 0, 3329, 86493, 0,
-    3329, 86506, 0, 3329, 86519, 0, 4, 34, 10931, 10934, 10938, 5633,
-    86532, 0, 2, 5633, 86554, 0, 0, 4, 34, 10944, 10947, 10951,
-    4865, 86576, 0, 2, 4609, 86595, 0, 0, 11777, 86613, 0, 10241,
-    27656, 0, 6145, 86659, 0, 11777, 86683, 0, 24065, 86729, 0, 27905,
-    86823, 0, 20225, 86932, 0, 2817, 87011, 0, 10753, 87022, 0, 4609,
-    87064, 0, 2817, 87082, 0, 21249, 87093, 0, 4609, 87176, 0, 4,
-    34, 10996, 10999, 11003, 4865, 87194, 0, 2, 4865, 87213, 0, 0,
-    4, 34, 11009, 11012, 11018, 6913, 87232, 0, 3073, 87259, 2, 3841,
-    87271, 0, 0, 23553, 87286, 0, 3073, 87378, 0, 9217, 87390, 0,
-    36609, 87426, 0, 15361, 87569, 0, 3585, 19794, 0, 5889, 87629, 0,
-    2305, 87652, 0, 4, 34, 11048, 11051, 11055, 1281, 87661, 0, 2,
-    1025, 51654, 0, 0, 12801, 87666, 0, 12289, 87716, 0, 3585, 87764,
-    2, 15361, 87778, 0, 4865, 87838, 0, 2561, 87857, 0, 3329, 87867,
-    0, 4, 34, 11082, 11085, 11091, 17409, 87880, 0, 1537, 87948, 2,
-    17153, 87954, 0, 0, 5377, 88021, 0, 1537, 33483, 0, 4, 34,
-    11103, 11106, 11110, 1793, 88042, 0, 2, 1793, 88049, 0, 0, 3585,
-    20746, 0, 2049, 60552, 0, 2, 1281, 202, 258, 2817, 44508, 0,
-    4097, 88056, 0, 6401, 88072, 0, 4353, 88097, 0, 2817, 88114, 2,
-    15873, 88125, 0, 3841, 88187, 0, 5377, 88202, 0, 257, 9866, 2,
-    1025, 88223, 258, 1281, 202, 514, 0, 4, 34, 11160, 11163, 11167,
-    2305, 26450, 0, 2, 2049, 26459, 0, 0, 2561, 88227, 2, 0,
-    4097, 88237, 0, 4865, 27175, 2, 257, 27194, 0, 4, 34, 11186,
-    11189, 11193, 15873, 88253, 0, 2, 16129, 88315, 0, 0, 21249, 88378,
-    0, 17409, 88461, 0, 4609, 88529, 0, 1793, 88547, 0, 2049, 37497,
-    2, 513, 88554, 258, 0, 1537, 88556, 2, 1281, 202, 258, 257,
-    8910, 0, 5889, 88562, 0, 2817, 88585, 0, 769, 88596, 0, 2305,
-    88599, 0, 8193, 88608, 0, 3841, 88640, 0, 1281, 88655, 0, 2817,
-    88660, 0, 1793, 88671, 0, 1537, 44337, 0, 4609, 88678, 0, 1025,
-    550, 0, 2049, 88696, 0, 1281, 88704, 0, 1025, 88709, 0, 1537,
-    88713, 0, 1537, 88719, 0, 2817, 85845, 0, 1537, 88725, 0, 8193,
-    88731, 0, 4865, 88763, 0, 7681, 88782, 0, 3841, 88812, 0, 8705,
-    88827, 0, 6145, 88861, 0, 3841, 88885, 0, 3329, 88900, 0, 1793,
-    88913, 0, 9217, 88920, 2, 0, 4353, 88956, 0, 3585, 88973, 0,
-    4353, 88987, 2, 33281, 89004, 0, 45057, 89134, 0, 3841, 89310, 0,
-    3585, 89325, 0, 2817, 89339, 0, 6145, 89350, 2, 18689, 89374, 0,
-    2817, 89447, 0, 5889, 89458, 0, 1025, 89481, 0, 4353, 89485, 0,
-    3585, 89502, 2, 513, 89516, 0, 7425, 89518, 0, 3585, 48513, 0,
-    8961, 89547, 0, 1537, 89582, 0, 7169, 89588, 0, 6145, 89616, 0,
-    29441, 89640, 0, 4865, 89755, 0, 4865, 89774, 0, 23809, 89793, 0,
-    4865, 89886, 0, 4353, 89905, 0, 9473, 89922, 0, 11265, 89959, 0,
-    14593, 90003, 0, 36865, 90060, 0, 7425, 90204, 0, 5121, 90233, 0,
-    5889, 90253, 0, 3329, 90276, 0, 1537, 90289, 0, 4097, 90295, 0,
-    4097, 90311, 0, 5633, 90327, 0, 23041, 90349, 0, 9217, 90439, 0,
-    3841, 90475, 0, 5121, 90490, 0, 2049, 90510, 0, 3841, 90518, 0,
-    2817, 90533, 0, 10241, 90544, 0, 6401, 90584, 0, 3073, 90609, 0,
-    5889, 90621, 2, 12033, 90644, 0, 5377, 90691, 0, 3073, 56608, 0,
-    5121, 90712, 0, 12801, 90732, 0, 12545, 38079, 0, 4097, 90782, 0,
-    2817, 90798, 0, 7169, 90809, 0, 7169, 90837, 0, 8961, 90865, 0,
-    23809, 90900, 0, 2049, 33624, 0, 4609, 90993, 0, 2049, 91011, 0,
-    6657, 91019, 0, 16897, 91045, 0, 2305, 91111, 0, 9729, 91120, 0,
-    4609, 91158, 0, 4865, 91176, 0, 2305, 91195, 0, 2049, 91011, 0,
-    8449, 91204, 0, 4353, 91237, 0, 4865, 91254, 0, 10753, 91273, 0,
-    1281, 91315, 0, 11265, 91320, 0, 5121, 91364, 2, 1025, 91384, 0,
-    6401, 91388, 0, 1793, 91413, 2, 17665, 91420, 0, 4865, 91489, 0,
-    3073, 91508, 0, 2561, 91520, 0, 14337, 91530, 0, 4353, 91586, 0,
-    14849, 91603, 0, 3585, 91661, 0, 2561, 91675, 0, 15617, 91685, 0,
-    5889, 91746, 0, 34817, 91769, 0, 6657, 91905, 0, 23553, 91931, 0,
-    9729, 92023, 0, 4, 34, 11612, 11615, 11619, 4353, 92061, 0, 2,
-    4353, 92078, 0, 0, 5633, 17755, 0, 9729, 92095, 0, 2305, 38332,
-    0, 12289, 92133, 0, 5633, 92181, 0, 2817, 92203, 0, 30209, 92214,
-    0, 10241, 92332, 0, 1025, 92372, 0, 2305, 92376, 0, 21249, 92385,
-    0, 4097, 92468, 0, 10241, 92484, 0, 4609, 92524, 0, 105217, 92542,
-    0, 5633, 92953, 0, 115201, 92975, 0, 7937, 93425, 0, 75521, 93456,
-    0, 12545, 93751, 0, 161793, 93800, 0, 14337, 94432, 0, 68097, 94488,
-    0, 7169, 94754, 0, 97025, 94782, 0, 12801, 95161, 0, 102657, 95211,
-    0, 10753, 95612, 0, 84225, 95654, 0, 6657, 95983, 0, 106753, 96009,
-    0, 7681, 96426, 0, 97537, 96456, 0, 11009, 96837, 0, 57345, 96880,
-    0, 9985, 97104, 0, 47361, 97143, 0, 14849, 97328, 0, 107265, 97386,
-    0, 18433, 97805, 0, 55809, 97877, 0, 8961, 98095, 0, 71169, 98130,
-    0, 14593, 98408, 0, 173569, 98465, 0, 17665, 99143, 0, 60417, 99212,
-    0, 19457, 99448, 0, 59649, 99524, 0, 12033, 99757, 0, 7169, 99804,
-    0, 180225, 99832, 0, 16641, 100536, 0, 104449, 100601, 0, 19457, 101009,
-    0, 769, 101085, 0, 123393, 101088, 0, 11009, 101570, 0, 12545, 101613,
-    0, 2049, 101662, 0, 1793, 101670, 0, 26113, 101677, 0, 1537, 101779,
-    0, 5377, 101785, 2, 257, 27194, 0, 769, 101806, 0, 257, 9866,
-    2, 15105, 101809, 0, 4353, 101868, 0, 2561, 101885, 0, 5121, 101895,
-    0, 4097, 101915, 0, 2, 3585, 101931, 258, 19969, 101945, 0, 3585,
-    102023, 0, 3585, 102037, 0, 11777, 102051, 0, 7937, 102097, 0, 11265,
-    102128, 0, 6401, 102172, 0, 5121, 102197, 0, 3073, 102217, 0, 2561,
-    49487, 0, 1537, 76981, 0, 3585, 102229, 0, 1793, 102243, 0, 2305,
-    14498, 0, 16897, 102250, 0, 2305, 102316, 0, 17409, 102325, 0, 1025,
-    102393, 0, 9217, 102397, 0, 3329, 102433, 0, 13313, 102446, 0, 3841,
-    34694, 0, 17153, 102498, 0, 4865, 102565, 0, 10241, 102584, 0, 5633,
-    102624, 0, 13825, 102646, 0, 3073, 102700, 0, 10497, 102712, 0, 3841,
-    102753, 0, 4097, 102768, 0, 1537, 102784, 0, 15105, 102790, 0, 13825,
-    102849, 0, 4609, 102903, 0, 16897, 102921, 0, 6913, 102987, 0, 33793,
-    103014, 0, 7169, 103146, 0, 7681, 103174, 0, 3073, 103204, 0, 5121,
-    103216, 0, 2049, 101662, 0, 2305, 103236, 0, 2305, 103245, 0, 1281,
-    103254, 0, 1793, 103259, 0, 2305, 103266, 0, 1537, 103275, 0, 1281,
-    103281, 0, 1537, 76917, 0, 2049, 76923, 0, 1537, 103286, 0, 4865,
-    103292, 0, 22273, 103311, 0, 34305, 103398, 0, 2817, 103532, 0, 1793,
-    103543, 0, 2561, 103550, 0, 1025, 103560, 0, 1281, 103564, 0, 1281,
-    103569, 0, 1793, 103574, 0, 1537, 103581, 0, 1025, 103587, 0, 1537,
-    103591, 0, 1281, 103597, 0, 1537, 88713, 0, 1281, 103602, 0, 1281,
-    103607, 0, 1281, 103612, 0, 4353, 103617, 0, 5633, 103634, 0, 28929,
-    103656, 0, 6401, 103769, 0, 4353, 50685, 0, 5633, 103794, 0, 18689,
-    103816, 0, 10241, 103889, 0, 33793, 103929, 0, 6145, 104061, 0, 3329,
-    104085, 2, 257, 27194, 0, 12545, 104098, 0, 4353, 104147, 0, 257,
-    9866, 2, 12545, 104164, 0, 3841, 104213, 0, 3841, 104228, 0, 769,
-    104243, 0, 2817, 104246, 0, 1281, 104257, 0, 2817, 90533, 0, 1793,
-    104262, 0, 2561, 104269, 0, 3841, 49646, 0, 5633, 104279, 0, 8193,
-    104301, 0, 2561, 104333, 0, 5889, 104343, 0, 2, 4353, 104366, 258,
-    3073, 104383, 0, 2049, 104395, 0, 5121, 104403, 0, 769, 104243, 0,
-    1793, 104423, 0, 1281, 273, 0, 25857, 104430, 2, 6913, 104531, 0,
-    4353, 104558, 0, 5121, 104575, 0, 2, 2561, 40980, 0, 2049, 8407,
-    0, 2, 7937, 104595, 0, 3073, 56608, 0, 6657, 104626, 0, 9985,
-    104652, 0, 3073, 104691, 0, 11521, 104703, 0, 6145, 104748, 0, 5889,
-    104772, 0, 7937, 104795, 0, 4, 34, 12214, 12217, 12221, 3329, 104826,
-    0, 2, 3073, 104839, 0, 0, 2, 1281, 202, 258, 1537, 50486,
-    0, 2305, 104851, 0, 1025, 51562, 0, 2817, 104860, 0, 1537, 69086,
-    0, 3073, 104871, 2, 0, 4, 35, 12251, 12254, 12257, 12261, 5121,
-    104883, 0, 2305, 15421, 0, 2, 2049, 2940, 0, 769, 18747, 258,
-    0, 6401, 104903, 0, 3841, 104928, 0, 3329, 104943, 0, 2305, 104956,
-    0, 1281, 36060, 2, 769, 25476, 258, 0, 1281, 36060, 2, 0,
+    12801, 85795, 0, 2817, 85845, 0, 1025, 55857, 0, 9473, 85856, 0,
+    4353, 85893, 0, 18433, 85910, 0, 28417, 85982, 0, 6401, 86093, 0,
+    6913, 86118, 0, 1281, 86145, 0, 2305, 86150, 0, 3073, 71945, 0,
+    8449, 86159, 0, 3073, 86192, 0, 21249, 86204, 0, 2, 1025, 85258,
+    0, 1025, 86287, 2, 0, 3073, 86291, 0, 6401, 86303, 0, 6145,
+    86328, 0, 10241, 86352, 0, 4, 34, 10906, 10909, 10913, 2561, 86392,
+    0, 2, 2561, 86402, 0, 0, 21249, 86412, 0, 3329, 86495, 0,
+    3329, 86508, 0, 3329, 86521, 0, 4, 34, 10931, 10934, 10938, 5633,
+    86534, 0, 2, 5633, 86556, 0, 0, 4, 34, 10944, 10947, 10951,
+    4865, 86578, 0, 2, 4609, 86597, 0, 0, 11777, 86615, 0, 10241,
+    27659, 0, 6145, 86661, 0, 11777, 86685, 0, 24065, 86731, 0, 27905,
+    86825, 0, 20225, 86934, 0, 2817, 87013, 0, 10753, 87024, 0, 4609,
+    87066, 0, 2817, 87084, 0, 21249, 87095, 0, 4609, 87178, 0, 4,
+    34, 10996, 10999, 11003, 4865, 87196, 0, 2, 4865, 87215, 0, 0,
+    4, 34, 11009, 11012, 11018, 6913, 87234, 0, 3073, 87261, 2, 3841,
+    87273, 0, 0, 23553, 87288, 0, 3073, 87380, 0, 9217, 87392, 0,
+    36609, 87428, 0, 15361, 87571, 0, 3585, 19795, 0, 5889, 87631, 0,
+    2305, 87654, 0, 4, 34, 11048, 11051, 11055, 1281, 87663, 0, 2,
+    1025, 51693, 0, 0, 12801, 87668, 0, 12289, 87718, 0, 3585, 87766,
+    2, 15361, 87780, 0, 4865, 87840, 0, 2561, 87859, 0, 3329, 87869,
+    0, 4, 34, 11082, 11085, 11091, 17409, 87882, 0, 1537, 87950, 2,
+    17153, 87956, 0, 0, 5377, 88023, 0, 1537, 33490, 0, 4, 34,
+    11103, 11106, 11110, 1793, 88044, 0, 2, 1793, 88051, 0, 0, 3585,
+    20746, 0, 2049, 60593, 0, 2, 1281, 202, 258, 2817, 44519, 0,
+    4097, 88058, 0, 6401, 88074, 0, 4353, 88099, 0, 2817, 88116, 2,
+    15873, 88127, 0, 3841, 88189, 0, 5377, 88204, 0, 257, 9867, 2,
+    1025, 88225, 258, 1281, 202, 514, 0, 4, 34, 11160, 11163, 11167,
+    2305, 26453, 0, 2, 2049, 26462, 0, 0, 2561, 88229, 2, 0,
+    4097, 88239, 0, 4865, 27178, 2, 257, 27197, 0, 4, 34, 11186,
+    11189, 11193, 15873, 88255, 0, 2, 16129, 88317, 0, 0, 21249, 88380,
+    0, 17409, 88463, 0, 4609, 88531, 0, 1793, 88549, 0, 2049, 37505,
+    2, 513, 88556, 258, 0, 1537, 88558, 2, 1281, 202, 258, 257,
+    8911, 0, 6145, 88564, 0, 2817, 88588, 0, 769, 88599, 0, 2305,
+    88602, 0, 8193, 88611, 0, 3841, 88643, 0, 1281, 88658, 0, 2817,
+    88663, 0, 1793, 88674, 0, 1537, 44348, 0, 4609, 88681, 0, 1025,
+    550, 0, 2049, 88699, 0, 1281, 88707, 0, 1025, 88712, 0, 1537,
+    88716, 0, 1537, 88722, 0, 2817, 85845, 0, 1537, 88728, 0, 8193,
+    88734, 0, 4865, 88766, 0, 7681, 88785, 0, 3841, 88815, 0, 8705,
+    88830, 0, 6145, 88864, 0, 3841, 88888, 0, 3329, 88903, 0, 1793,
+    88916, 0, 9217, 88923, 2, 0, 4353, 88959, 0, 3585, 88976, 0,
+    4353, 88990, 2, 33281, 89007, 0, 45057, 89137, 0, 3841, 89313, 0,
+    3585, 89328, 0, 2817, 89342, 0, 6145, 89353, 2, 18945, 89377, 0,
+    2817, 89451, 0, 5889, 89462, 0, 1025, 89485, 0, 4353, 89489, 0,
+    3585, 89506, 2, 513, 89520, 0, 7425, 89522, 0, 3585, 48551, 0,
+    8961, 89551, 0, 1537, 89586, 0, 7169, 89592, 0, 6145, 89620, 0,
+    29441, 89644, 0, 4865, 89759, 0, 4865, 89778, 0, 23809, 89797, 0,
+    4865, 89890, 0, 4353, 89909, 0, 9473, 89926, 0, 11265, 89963, 0,
+    14593, 90007, 0, 37121, 90064, 0, 7425, 90209, 0, 5121, 90238, 0,
+    5889, 90258, 0, 3329, 90281, 0, 1537, 90294, 0, 4097, 90300, 0,
+    4097, 90316, 0, 5633, 90332, 0, 23041, 90354, 0, 9217, 90444, 0,
+    3841, 90480, 0, 5121, 90495, 0, 2049, 90515, 0, 3841, 90523, 0,
+    2817, 90538, 0, 10241, 90549, 0, 6401, 90589, 0, 3073, 90614, 0,
+    5889, 90626, 2, 12033, 90649, 0, 5377, 90696, 0, 3073, 56649, 0,
+    5121, 90717, 0, 12801, 90737, 0, 12545, 38087, 0, 4097, 90787, 0,
+    2817, 90803, 0, 7169, 90814, 0, 7169, 90842, 0, 8961, 90870, 0,
+    23809, 90905, 0, 2049, 33631, 0, 4609, 90998, 0, 2049, 91016, 0,
+    6657, 91024, 0, 16897, 91050, 0, 2305, 91116, 0, 9729, 91125, 0,
+    4609, 91163, 0, 4865, 91181, 0, 2305, 91200, 0, 2049, 91016, 0,
+    8449, 91209, 0, 4609, 91242, 0, 4865, 91260, 0, 10753, 91279, 0,
+    1281, 91321, 0, 11265, 91326, 0, 5121, 91370, 2, 1025, 91390, 0,
+    6401, 91394, 0, 1793, 91419, 2, 17665, 91426, 0, 4865, 91495, 0,
+    3073, 91514, 0, 2561, 91526, 0, 14337, 91536, 0, 4353, 91592, 0,
+    14849, 91609, 0, 3585, 91667, 0, 2561, 91681, 0, 15617, 91691, 0,
+    5889, 91752, 0, 34817, 91775, 0, 6657, 91911, 0, 23553, 91937, 0,
+    9729, 92029, 0, 4, 34, 11612, 11615, 11619, 4353, 92067, 0, 2,
+    4353, 92084, 0, 0, 5633, 17756, 0, 9729, 92101, 0, 2305, 38340,
+    0, 12289, 92139, 0, 5633, 92187, 0, 2817, 92209, 0, 19969, 92220,
+    0, 10241, 92298, 0, 1025, 92338, 0, 2305, 92342, 0, 22017, 92351,
+    0, 4097, 92437, 0, 10241, 92453, 0, 4609, 92493, 0, 105985, 92511,
+    0, 5633, 92925, 0, 94465, 92947, 0, 7937, 93316, 0, 75521, 93347,
+    0, 12545, 93642, 0, 161793, 93691, 0, 14337, 94323, 0, 68097, 94379,
+    0, 7169, 94645, 0, 97281, 94673, 0, 12801, 95053, 0, 102657, 95103,
+    0, 10753, 95504, 0, 84481, 95546, 0, 6657, 95876, 0, 107265, 95902,
+    0, 7681, 96321, 0, 97537, 96351, 0, 11009, 96732, 0, 57345, 96775,
+    0, 9985, 96999, 0, 47361, 97038, 0, 14849, 97223, 0, 107521, 97281,
+    0, 18433, 97701, 0, 56065, 97773, 0, 8961, 97992, 0, 71425, 98027,
+    0, 14593, 98306, 0, 173825, 98363, 0, 17665, 99042, 0, 60417, 99111,
+    0, 19457, 99347, 0, 59649, 99423, 0, 12033, 99656, 0, 7169, 99703,
+    0, 180225, 99731, 0, 16641, 100435, 0, 104961, 100500, 0, 19457, 100910,
+    0, 769, 100986, 0, 118017, 100989, 0, 11009, 101450, 0, 12545, 101493,
+    0, 2049, 101542, 0, 1793, 101550, 0, 26113, 101557, 0, 1537, 101659,
+    0, 5377, 101665, 2, 257, 27197, 0, 769, 101686, 0, 257, 9867,
+    2, 15105, 101689, 0, 4353, 101748, 0, 2561, 101765, 0, 5121, 101775,
+    0, 4097, 101795, 0, 2, 3585, 101811, 258, 19969, 101825, 0, 3585,
+    101903, 0, 3585, 101917, 0, 11777, 101931, 0, 7937, 101977, 0, 11265,
+    102008, 0, 6401, 102052, 0, 5121, 102077, 0, 3073, 102097, 0, 2561,
+    49526, 0, 1537, 77019, 0, 3585, 102109, 0, 1793, 102123, 0, 2305,
+    14484, 0, 16897, 102130, 0, 2305, 102196, 0, 17409, 102205, 0, 1025,
+    102273, 0, 9217, 102277, 0, 3329, 102313, 0, 13313, 102326, 0, 3841,
+    34701, 0, 17153, 102378, 0, 4865, 102445, 0, 10241, 102464, 0, 5633,
+    102504, 0, 13825, 102526, 0, 3073, 102580, 0, 10497, 102592, 0, 3841,
+    102633, 0, 4097, 102648, 0, 1537, 102664, 0, 15105, 102670, 0, 13825,
+    102729, 0, 4609, 102783, 0, 16897, 102801, 0, 6913, 102867, 0, 33793,
+    102894, 0, 7169, 103026, 0, 7681, 103054, 0, 3073, 103084, 0, 5121,
+    103096, 0, 2049, 101542, 0, 2305, 103116, 0, 2305, 103125, 0, 1281,
+    103134, 0, 1793, 103139, 0, 2305, 103146, 0, 1537, 103155, 0, 1281,
+    103161, 0, 1537, 76955, 0, 2049, 76961, 0, 1537, 103166, 0, 4865,
+    103172, 0, 22273, 103191, 0, 34305, 103278, 0, 2817, 103412, 0, 1793,
+    103423, 0, 2561, 103430, 0, 1025, 103440, 0, 1281, 103444, 0, 1281,
+    103449, 0, 1793, 103454, 0, 1537, 103461, 0, 1025, 103467, 0, 1537,
+    103471, 0, 1281, 103477, 0, 1537, 88716, 0, 1281, 103482, 0, 1281,
+    103487, 0, 1281, 103492, 0, 4353, 103497, 0, 5633, 103514, 0, 28929,
+    103536, 0, 6401, 103649, 0, 4353, 50724, 0, 5633, 103674, 0, 22017,
+    103696, 0, 10241, 103782, 0, 34305, 103822, 0, 6145, 103956, 0, 3329,
+    103980, 2, 257, 27197, 0, 12545, 103993, 0, 4353, 104042, 0, 257,
+    9867, 2, 12545, 104059, 0, 3841, 104108, 0, 3841, 104123, 0, 769,
+    104138, 0, 2817, 104141, 0, 1281, 104152, 0, 2817, 90538, 0, 1793,
+    104157, 0, 2561, 104164, 0, 3841, 49685, 0, 5633, 104174, 0, 8193,
+    104196, 0, 2561, 104228, 0, 5889, 104238, 0, 2, 4353, 104261, 258,
+    3073, 104278, 0, 2049, 104290, 0, 5121, 104298, 0, 769, 104138, 0,
+    1793, 104318, 0, 1281, 273, 0, 25857, 104325, 2, 6913, 104426, 0,
+    4353, 104453, 0, 5121, 104470, 0, 2, 2561, 40988, 0, 2049, 8408,
+    0, 2, 7937, 104490, 0, 3073, 56649, 0, 6657, 104521, 0, 9985,
+    104547, 0, 3073, 104586, 0, 11521, 104598, 0, 6145, 104643, 0, 5889,
+    104667, 0, 7937, 104690, 0, 4, 34, 12214, 12217, 12221, 3329, 104721,
+    0, 2, 3073, 104734, 0, 0, 2, 1281, 202, 258, 1537, 50525,
+    0, 2305, 104746, 0, 1025, 51601, 0, 2817, 104755, 0, 1537, 69125,
+    0, 3073, 104766, 2, 0, 4, 35, 12251, 12254, 12257, 12261, 5121,
+    104778, 0, 2305, 15421, 0, 2, 2049, 2940, 0, 769, 18748, 258,
+    0, 6401, 104798, 0, 3841, 104823, 0, 3329, 104838, 0, 2305, 104851,
+    0, 1281, 36067, 2, 769, 25477, 258, 0, 1281, 36067, 2, 0,
     4, 34, 12293, 12296, 12300, 2305, 15421, 0, 2, 2049, 2940, 0,
-    0, 3585, 104965, 0, 1793, 104979, 0, 2, 3073, 104986, 0, 2305,
-    104998, 0, 4, 35, 12320, 12323, 12326, 12330, 3329, 105007, 0, 2305,
-    105020, 0, 2, 2049, 84917, 0, 0, 1537, 105029, 0, 2049, 105035,
-    0, 3841, 105043, 0, 2, 257, 8897, 258, 2817, 105058, 0, 2,
-    3329, 105069, 0, 2305, 105082, 0, 4609, 105091, 0, 24833, 105109, 0,
-    4353, 105206, 0, 2, 257, 8897, 258, 4353, 105223, 0, 4, 34,
-    12375, 12378, 12382, 4865, 105240, 0, 2, 4609, 105259, 0, 0, 4,
-    35, 12389, 12392, 12395, 12399, 5121, 105277, 0, 3841, 105297, 0, 2,
-    3841, 105312, 0, 4865, 105327, 258, 257, 34655, 0, 3073, 61906, 0,
-    4353, 105346, 0, 12289, 105363, 0, 2, 14081, 105411, 0, 2, 12289,
-    105466, 0, 2, 15617, 105514, 0, 6401, 105575, 2, 513, 12389, 0,
-    257, 9866, 2, 8193, 105600, 0, 2049, 105632, 2, 11265, 105640, 0,
-    17665, 105684, 0, 17153, 105753, 0, 14849, 105820, 0, 13313, 105878, 0,
-    11265, 105930, 0, 4, 34, 12464, 12467, 12471, 9217, 105974, 0, 2,
-    9217, 106010, 0, 0, 4, 34, 12477, 12480, 12484, 13569, 106046, 0,
-    2, 13569, 106099, 0, 0, 2, 14337, 106152, 0, 3585, 106208, 2,
-    2049, 106222, 0, 2, 6145, 106230, 0, 4097, 106254, 2, 6657, 106270,
-    0, 13313, 106296, 2, 513, 12389, 0, 4, 34, 12516, 12519, 12523,
-    2049, 3163, 0, 2, 2049, 3171, 0, 14337, 106348, 0, 4, 34,
-    12531, 12534, 12538, 2049, 3163, 0, 2, 2049, 3171, 0, 9217, 106404,
-    0, 2, 16385, 106440, 0, 1793, 106504, 4, 34, 12552, 12555, 12559,
-    1281, 3038, 0, 2, 1281, 3043, 0, 7169, 106511, 0, 17665, 106539,
-    0, 14081, 106608, 0, 18945, 106663, 0, 4, 34, 12576, 12579, 12583,
-    1281, 3038, 0, 2, 1281, 3043, 0, 13569, 106737, 0, 4, 34,
-    12591, 12594, 12598, 1281, 3038, 0, 2, 1281, 3043, 0, 11777, 106790,
-    0, 2, 14593, 106836, 0, 2, 13825, 106893, 0, 2, 10241, 106947,
-    0, 2, 12801, 106987, 0, 4, 34, 12622, 12625, 12629, 5377, 107037,
-    0, 2, 5377, 107058, 0, 7681, 107079, 0, 4097, 107109, 0, 3585,
-    107125, 0, 3329, 107139, 0, 6145, 107152, 0, 9985, 107176, 0, 2305,
-    107215, 2, 3329, 107224, 260, 34, 12657, 12660, 12666, 3073, 107237, 0,
-    1793, 107249, 258, 3073, 107256, 0, 257, 34655, 0, 1537, 107268, 2,
-    2049, 107274, 0, 2305, 107215, 2, 2561, 107282, 260, 34, 12685, 12688,
-    12694, 3073, 107237, 0, 1793, 107249, 258, 3073, 107256, 0, 257, 34655,
-    0, 4353, 107292, 4, 34, 12704, 12707, 12713, 3073, 107237, 0, 1793,
-    107249, 2, 3073, 107256, 0, 257, 34655, 0, 2049, 84909, 2, 7681,
-    107309, 0, 1793, 107339, 0, 1537, 107346, 0, 2, 2305, 107352, 0,
-    3329, 107361, 0, 1793, 107374, 0, 1537, 73223, 0, 4, 32, 12745,
-    12749, 2, 1281, 55698, 0, 0, 1281, 107381, 0, 1025, 107386, 0,
-    2305, 107390, 0, 2, 3073, 72415, 0, 3329, 107399, 0, 1793, 60114,
-    0, 2, 2049, 107412, 0, 4, 34, 12778, 12781, 12785, 5121, 107420,
-    0, 2, 5121, 107440, 0, 0, 2, 1281, 107460, 260, 34, 12794,
-    12797, 12801, 1537, 2888, 0, 258, 2049, 26442, 0, 3841, 107465, 0,
-    3585, 107480, 2, 0, 18433, 107494, 0, 2561, 107566, 2, 1793, 107576,
-    258, 257, 34655, 0, 2561, 107566, 2, 257, 34655, 0, 4865, 107583,
-    0, 6401, 107602, 0, 1537, 164, 0, 1537, 43512, 0, 4609, 107627,
-    0, 5377, 107645, 4, 34, 12848, 12851, 12855, 1281, 3038, 0, 2,
-    1281, 3043, 0, 3841, 107666, 258, 2305, 107681, 514, 257, 34655, 0,
-    2817, 107690, 0, 5889, 107701, 0, 2305, 107724, 0, 2561, 107733, 0,
-    2049, 107743, 0, 7425, 107751, 0, 5377, 107780, 0, 2, 8705, 107801,
-    258, 257, 34655, 0, 4097, 107835, 0, 4353, 107851, 0, 9729, 107868,
-    0, 3329, 107906, 0, 3329, 107919, 0, 7169, 107932, 2, 257, 34655,
-    0, 1793, 47182, 0, 1793, 84807, 0, 1793, 107960, 0, 3841, 107967,
-    0, 2305, 107982, 0, 1025, 107991, 0, 4609, 107995, 0, 3585, 108013,
-    0, 4353, 20977, 0, 3585, 108027, 0, 2305, 108041, 0, 2817, 70545,
-    0, 3329, 108050, 0, 4097, 108063, 0, 1537, 73223, 0, 4353, 108079,
+    0, 3585, 104860, 0, 1793, 104874, 0, 2, 3073, 104881, 0, 2305,
+    104893, 0, 4, 35, 12320, 12323, 12326, 12330, 3329, 104902, 0, 2305,
+    104915, 0, 2, 2049, 84917, 0, 0, 1537, 104924, 0, 2049, 104930,
+    0, 3841, 104938, 0, 2, 257, 8898, 258, 2817, 104953, 0, 2,
+    3329, 104964, 0, 2305, 104977, 0, 4609, 104986, 0, 24833, 105004, 0,
+    4353, 105101, 0, 2, 257, 8898, 258, 4353, 105118, 0, 4, 34,
+    12375, 12378, 12382, 4865, 105135, 0, 2, 4609, 105154, 0, 0, 4,
+    35, 12389, 12392, 12395, 12399, 5121, 105172, 0, 3841, 105192, 0, 2,
+    3841, 105207, 0, 4865, 105222, 258, 257, 34662, 0, 3073, 61948, 0,
+    4353, 105241, 0, 12289, 105258, 0, 2, 14081, 105306, 0, 2, 12289,
+    105361, 0, 2, 15617, 105409, 0, 6401, 105470, 2, 513, 12372, 0,
+    257, 9867, 2, 8193, 105495, 0, 2049, 105527, 2, 11265, 105535, 0,
+    17665, 105579, 0, 17153, 105648, 0, 14849, 105715, 0, 13313, 105773, 0,
+    11265, 105825, 0, 4, 34, 12464, 12467, 12471, 9217, 105869, 0, 2,
+    9217, 105905, 0, 0, 4, 34, 12477, 12480, 12484, 13569, 105941, 0,
+    2, 13569, 105994, 0, 0, 2, 14337, 106047, 0, 3585, 106103, 2,
+    2049, 106117, 0, 2, 6145, 106125, 0, 4097, 106149, 2, 6657, 106165,
+    0, 13313, 106191, 2, 513, 12372, 0, 4, 34, 12516, 12519, 12523,
+    2049, 3163, 0, 2, 2049, 3171, 0, 14337, 106243, 0, 4, 34,
+    12531, 12534, 12538, 2049, 3163, 0, 2, 2049, 3171, 0, 9217, 106299,
+    0, 2, 16385, 106335, 0, 1793, 106399, 4, 34, 12552, 12555, 12559,
+    1281, 3038, 0, 2, 1281, 3043, 0, 7169, 106406, 0, 17665, 106434,
+    0, 14081, 106503, 0, 18945, 106558, 0, 4, 34, 12576, 12579, 12583,
+    1281, 3038, 0, 2, 1281, 3043, 0, 13569, 106632, 0, 4, 34,
+    12591, 12594, 12598, 1281, 3038, 0, 2, 1281, 3043, 0, 11777, 106685,
+    0, 2, 14593, 106731, 0, 2, 13825, 106788, 0, 2, 10241, 106842,
+    0, 2, 12801, 106882, 0, 4, 34, 12622, 12625, 12629, 5377, 106932,
+    0, 2, 5377, 106953, 0, 7681, 106974, 0, 4097, 107004, 0, 3585,
+    107020, 0, 3329, 107034, 0, 6145, 107047, 0, 9985, 107071, 0, 2305,
+    107110, 2, 3329, 107119, 260, 34, 12657, 12660, 12666, 3073, 107132, 0,
+    1793, 107144, 258, 3073, 107151, 0, 257, 34662, 0, 1537, 107163, 2,
+    2049, 107169, 0, 2305, 107110, 2, 2561, 107177, 260, 34, 12685, 12688,
+    12694, 3073, 107132, 0, 1793, 107144, 258, 3073, 107151, 0, 257, 34662,
+    0, 4353, 107187, 4, 34, 12704, 12707, 12713, 3073, 107132, 0, 1793,
+    107144, 2, 3073, 107151, 0, 257, 34662, 0, 2049, 84909, 2, 7681,
+    107204, 0, 1793, 107234, 0, 1537, 107241, 0, 2, 2305, 107247, 0,
+    3329, 107256, 0, 1793, 107269, 0, 1537, 73260, 0, 4, 32, 12745,
+    12749, 2, 1281, 55738, 0, 0, 1281, 107276, 0, 1025, 107281, 0,
+    2305, 107285, 0, 2, 3073, 72451, 0, 3329, 107294, 0, 1793, 60155,
+    0, 2, 2049, 107307, 0, 4, 34, 12778, 12781, 12785, 5121, 107315,
+    0, 2, 5121, 107335, 0, 0, 2, 1281, 107355, 260, 34, 12794,
+    12797, 12801, 1537, 2888, 0, 258, 2049, 26445, 0, 3841, 107360, 0,
+    3585, 107375, 2, 0, 18433, 107389, 0, 2561, 107461, 2, 1793, 107471,
+    258, 257, 34662, 0, 2561, 107461, 2, 257, 34662, 0, 4865, 107478,
+    0, 6401, 107497, 0, 1537, 164, 0, 1537, 43523, 0, 4609, 107522,
+    0, 5377, 107540, 4, 34, 12848, 12851, 12855, 1281, 3038, 0, 2,
+    1281, 3043, 0, 3841, 107561, 258, 2305, 107576, 514, 257, 34662, 0,
+    2817, 107585, 0, 6145, 107596, 0, 2305, 107620, 0, 2561, 107629, 0,
+    2049, 107639, 0, 7425, 107647, 0, 5377, 107676, 0, 2, 8705, 107697,
+    258, 257, 34662, 0, 4097, 107731, 0, 4353, 107747, 0, 9729, 107764,
+    0, 3329, 107802, 0, 3329, 107815, 0, 7169, 107828, 2, 257, 34662,
+    0, 1793, 47212, 0, 1793, 84807, 0, 1793, 107856, 0, 3841, 107863,
+    0, 2305, 107878, 0, 1025, 107887, 0, 4609, 107891, 0, 3585, 107909,
+    0, 4353, 20977, 0, 3585, 107923, 0, 2305, 107937, 0, 2817, 70584,
+    0, 3329, 107946, 0, 4097, 107959, 0, 1537, 73260, 0, 4353, 107975,
     2, 0, 4, 34, 12967, 12970, 12974, 1281, 3038, 0, 2, 1281,
-    3043, 0, 0, 1025, 73219, 0, 3329, 108096, 0, 1281, 108109, 0,
-    3841, 108114, 0, 4865, 108129, 0, 1025, 108148, 0, 4, 34, 12998,
-    13001, 13005, 9217, 108152, 0, 2, 9217, 108188, 0, 12289, 108224, 0,
-    2, 5889, 108272, 0, 769, 108295, 2, 0, 7169, 108298, 0, 4097,
-    108326, 0, 4, 34, 13027, 13030, 13034, 1537, 2888, 0, 2, 1793,
-    2894, 0, 0, 1281, 108342, 0, 3329, 108347, 0, 2, 5121, 108360,
-    0, 1537, 80610, 0, 3073, 108380, 0, 27137, 108392, 0, 43009, 108498,
-    0, 5121, 108666, 0, 2305, 108686, 2, 37377, 108695, 0, 2305, 108686,
-    2, 29953, 108841, 0, 5121, 108958, 0, 257, 9866, 2, 2305, 108978,
-    0, 4, 34, 13086, 13092, 13101, 9729, 108987, 258, 14849, 109025, 0,
-    2305, 108686, 2, 6913, 109083, 258, 14849, 109025, 0, 0, 2305, 108686,
-    2, 36353, 109110, 0, 6657, 109252, 0, 16129, 109278, 0, 6913, 109341,
-    0, 4, 34, 13122, 13125, 13129, 1793, 109368, 0, 2, 2049, 109375,
-    0, 0, 2, 3073, 109383, 0, 4, 34, 13139, 13142, 13146, 1537,
-    109395, 0, 2, 1793, 109401, 0, 0, 6657, 109408, 0, 4, 34,
-    13155, 13158, 13162, 1793, 54723, 0, 2, 1793, 54730, 0, 0, 3329,
-    6726, 0, 9729, 109434, 0, 9217, 109472, 0, 257, 9866, 2, 3073,
-    109508, 0, 29441, 109520, 2, 12289, 109635, 0, 4, 34, 13189, 13192,
-    13196, 2817, 15269, 0, 2, 2817, 15280, 0, 0, 1537, 109683, 0,
-    1025, 109689, 0, 2049, 109693, 0, 27393, 109701, 0, 5377, 109808, 0,
-    4353, 109829, 0, 2049, 80624, 0, 14849, 109846, 0, 17665, 109904, 0,
-    2817, 109973, 0, 1537, 109984, 0, 2817, 109990, 0, 2561, 110001, 0,
-    1537, 110011, 0, 1025, 110017, 0, 3329, 61923, 0, 3841, 110021, 2,
-    0, 14849, 110036, 0, 7681, 110094, 0, 21249, 110124, 0, 6145, 110207,
-    0, 10241, 110231, 0, 3841, 110271, 0, 8961, 110286, 0, 3329, 110321,
-    0, 4097, 110334, 0, 36353, 110350, 0, 85761, 110492, 0, 6657, 110827,
-    2, 513, 12389, 0, 2305, 110853, 2, 0, 2305, 110853, 2, 1281,
-    202, 258, 0, 2561, 110862, 0, 1281, 110872, 0, 19713, 110877, 0,
-    5633, 110954, 0, 58625, 110976, 0, 4353, 111205, 0, 4865, 111222, 0,
-    5633, 111241, 0, 6401, 111263, 0, 21761, 111288, 0, 6657, 111373, 0,
-    4353, 111399, 0, 23809, 111416, 0, 5377, 111509, 0, 2, 1281, 202,
-    258, 1537, 40794, 0, 1537, 111530, 0, 2561, 111536, 0, 2561, 111546,
-    0, 1281, 86144, 0, 13825, 111556, 0, 12289, 111610, 0, 15617, 111658,
-    0, 5121, 111719, 0, 2561, 111739, 0, 3329, 111749, 0, 12545, 111762,
-    0, 7425, 111811, 0, 2049, 29836, 2, 0, 14337, 111840, 0, 2049,
-    111896, 0, 2305, 111904, 0, 2561, 111913, 0, 769, 1008, 0, 5633,
-    111923, 2, 0, 6145, 111945, 0, 4097, 111969, 2, 769, 18747, 258,
-    2561, 111985, 0, 2305, 86149, 0, 18177, 111995, 0, 12801, 112066, 0,
-    2049, 61945, 0, 11521, 112116, 0, 2817, 112161, 0, 9729, 112172, 0,
-    6913, 112210, 0, 27649, 112237, 0, 3073, 112345, 2, 0, 2817, 112357,
-    0, 2049, 37497, 2, 1281, 202, 258, 0, 4, 34, 13465, 13468,
-    13472, 2305, 15421, 0, 2, 2049, 2940, 0, 4353, 112368, 0, 2817,
-    24527, 0, 4865, 112385, 0, 3841, 112404, 2, 0, 3585, 112419, 0,
-    2, 1793, 112433, 0, 1281, 27501, 2, 1281, 202, 258, 0, 4353,
-    112440, 0, 3329, 112457, 0, 1537, 22631, 0, 9985, 112470, 0, 3841,
-    112509, 0, 3585, 112524, 0, 3329, 112538, 0, 3585, 112551, 0, 2817,
-    112565, 0, 4097, 56339, 0, 4097, 78518, 0, 3329, 61923, 0, 3841,
-    112576, 0, 3329, 112591, 0, 4609, 79144, 0, 4353, 112604, 0, 3073,
-    71906, 0, 4609, 112621, 0, 4865, 112639, 0, 10241, 112658, 0, 2049,
-    112698, 0, 8449, 112706, 0, 7169, 112739, 0, 8449, 112767, 0, 9985,
-    37540, 0, 1281, 112800, 0, 4353, 112805, 0, 11009, 112822, 0, 2561,
-    112865, 0, 2817, 112875, 0, 3073, 112886, 0, 2817, 112898, 0, 3073,
-    112909, 0, 4097, 112921, 0, 1025, 81043, 0, 4097, 112937, 0, 1025,
-    76966, 0, 1537, 102784, 0, 10241, 112953, 0, 3585, 112993, 0, 2305,
-    113007, 0, 3329, 113016, 0, 11521, 113029, 2, 14849, 113074, 0, 5377,
-    113132, 0, 23041, 113153, 0, 27393, 113243, 0, 4097, 113350, 0, 6401,
-    113366, 0, 24577, 113391, 0, 4097, 113487, 0, 6145, 113503, 0, 4097,
-    113527, 0, 9473, 113543, 0, 13569, 113580, 0, 6145, 113633, 2, 0,
-    9217, 113657, 2, 0, 9217, 113693, 0, 11009, 113729, 0, 9729, 113772,
-    0, 9985, 113810, 0, 5633, 113849, 0, 6401, 113871, 0, 15617, 113896,
-    0, 12545, 38079, 0, 10241, 113957, 0, 12545, 113997, 0, 7169, 114046,
-    0, 7937, 114074, 0, 5633, 114105, 0, 12033, 114127, 0, 9473, 114174,
-    0, 11777, 114211, 2, 0, 10497, 114257, 2, 0, 11009, 114298, 2,
-    0, 14593, 114341, 0, 14337, 114398, 0, 1025, 114454, 0, 3073, 66183,
-    0, 1025, 30963, 0, 3585, 114458, 0, 2049, 114472, 0, 1025, 114480,
-    0, 769, 114484, 0, 15617, 114487, 0, 7937, 114548, 0, 20737, 114579,
-    0, 13057, 114660, 0, 5633, 114711, 0, 7681, 114733, 0, 2305, 114763,
-    0, 6913, 114772, 0, 6657, 114799, 0, 4097, 114825, 0, 5377, 114841,
-    0, 2305, 114862, 0, 3329, 114871, 0, 12801, 114884, 0, 15873, 114934,
-    0, 2817, 114996, 0, 3329, 115007, 0, 8705, 115020, 0, 4609, 115054,
-    0, 14593, 115072, 0, 8449, 115129, 0, 5121, 115162, 0, 10497, 115182,
-    0, 3841, 115223, 0, 2049, 115238, 0, 2561, 115246, 0, 1537, 38555,
-    0, 1793, 115256, 0, 4865, 115263, 0, 2305, 115282, 0, 2305, 115291,
-    0, 5121, 115300, 0, 3841, 115320, 0, 4865, 115335, 0, 3841, 115354,
-    0, 12289, 115369, 0, 6913, 115417, 0, 2049, 115444, 0, 5633, 115452,
-    0, 4097, 115474, 0, 1281, 115490, 0, 1537, 80610, 0, 7169, 115495,
-    2, 9729, 115523, 0, 6401, 115561, 0, 9217, 115586, 0, 4097, 38964,
-    0, 1537, 115622, 0, 7937, 115628, 0, 1793, 115659, 2, 1793, 115666,
-    0, 2049, 115673, 2, 257, 115681, 0, 20737, 115682, 0, 4609, 115763,
-    2, 257, 35847, 258, 11265, 115781, 0, 4, 34, 13932, 13935, 13939,
-    2305, 15421, 0, 2, 2049, 2940, 0, 0, 5121, 115825, 2, 257,
-    35847, 258, 6401, 115845, 0, 1281, 36060, 2, 257, 35847, 258, 0,
-    1025, 51562, 0, 4097, 115870, 2, 1537, 115886, 0, 3073, 115892, 2,
-    1793, 115904, 0, 35329, 115911, 0, 21761, 116049, 2, 257, 34655, 0,
-    2561, 116134, 0, 2561, 116144, 0, 7681, 116154, 0, 1793, 116184, 0,
-    2305, 51590, 0, 2049, 116191, 0, 1025, 116199, 0, 1281, 36060, 2,
-    2049, 116203, 258, 0, 3329, 116211, 0, 1793, 88547, 0, 2305, 116224,
-    0, 2305, 116233, 2, 3585, 116242, 0, 6913, 116256, 0, 4097, 116283,
-    0, 20481, 116299, 0, 2049, 116379, 2, 0, 5121, 116387, 2, 0,
-    5633, 116407, 0, 3585, 116429, 2, 257, 8897, 258, 0, 4353, 116443,
-    0, 4353, 116460, 0, 2, 6913, 116477, 0, 2817, 57063, 0, 4865,
-    116504, 2, 2817, 116523, 0, 7937, 116534, 0, 1025, 85519, 2, 257,
-    34655, 0, 11265, 116565, 0, 4097, 116609, 2, 257, 35847, 258, 0,
-    13825, 116625, 0, 2817, 116679, 0, 4097, 116690, 0, 3073, 116706, 2,
-    8705, 116718, 0, 1281, 6647, 0, 3329, 80597, 0, 3841, 116752, 0,
-    2305, 108041, 0, 12801, 116767, 0, 8449, 116817, 0, 10241, 116850, 0,
-    11521, 116890, 0, 12289, 116935, 0, 7681, 116983, 0, 7937, 117013, 0,
-    10753, 117044, 0, 2, 769, 117086, 0, 2, 1281, 39962, 0, 2,
-    1281, 55698, 0, 2, 1025, 117089, 0, 1281, 117093, 0, 2, 257,
-    117098, 0, 1537, 117099, 2, 0, 10241, 117105, 0, 6145, 117145, 0,
-    3841, 117169, 0, 18177, 117184, 0, 51201, 117255, 0, 7169, 117455, 0,
-    7169, 117483, 0, 4609, 117511, 0, 14337, 117529, 2, 19713, 117585, 0,
-    10241, 117662, 0, 23553, 117702, 0, 11521, 117794, 0, 7681, 117839, 0,
-    9217, 117869, 0, 5121, 117905, 0, 6657, 117925, 0, 5377, 117951, 0,
-    2049, 117972, 0, 2049, 117980, 0, 2049, 117988, 0, 7169, 117996, 0,
-    11265, 118024, 0, 22529, 118068, 0, 4, 35, 14244, 14247, 14250, 14254,
-    4353, 118156, 0, 1793, 118173, 0, 2, 1793, 118180, 0, 0, 5121,
-    118187, 0, 20481, 118207, 0, 3073, 118287, 0, 4353, 118299, 0, 1281,
-    118316, 0, 3073, 118321, 2, 14337, 118333, 0, 1537, 118389, 0, 4,
-    34, 14284, 14287, 14291, 2049, 118395, 0, 2, 2049, 118403, 0, 0,
-    5889, 118411, 0, 1025, 85731, 0, 2817, 118434, 0, 12801, 118445, 0,
-    3585, 118495, 0, 2305, 118509, 2, 0, 1793, 118518, 0, 3841, 118525,
-    2, 5633, 118540, 0, 2561, 59636, 0, 5633, 118562, 0, 4609, 118584,
-    0, 43777, 118602, 0, 9217, 118773, 0, 1281, 86144, 0, 1281, 6647,
-    0, 7681, 118809, 0, 4865, 118839, 0, 24321, 118858, 0, 2561, 118953,
-    0, 3841, 118963, 0, 1281, 85726, 0, 4353, 118978, 0, 2561, 118995,
-    0, 4353, 111399, 0, 2817, 119005, 0, 3073, 119016, 2, 0, 3329,
-    119028, 0, 3841, 119041, 0, 12545, 119056, 0, 2817, 84755, 0, 5377,
-    119105, 2, 513, 22672, 0, 3585, 119126, 0, 4353, 119140, 2, 0,
-    2305, 119157, 0, 2817, 119166, 0, 5377, 6240, 0, 3329, 119177, 0,
-    49921, 119190, 0, 2, 1793, 119385, 258, 19201, 119392, 514, 10753, 119467,
-    0, 5121, 119509, 0, 2, 3585, 30214, 0, 2817, 57063, 0, 7425,
-    119529, 0, 2, 51713, 119558, 0, 6913, 119760, 2, 9473, 119787, 0,
-    2561, 119824, 0, 6145, 119834, 0, 8705, 119858, 0, 23809, 119892, 0,
-    18945, 119985, 0, 22785, 120059, 0, 28417, 120148, 0, 15873, 120259, 0,
-    14081, 120321, 0, 20225, 120376, 0, 18689, 120455, 0, 23297, 120528, 0,
-    9729, 120619, 0, 8705, 120657, 0, 2305, 120691, 0, 6657, 120700, 0,
-    7937, 120726, 0, 9985, 120757, 0, 13313, 120796, 0, 6913, 120848, 0,
-    8705, 120875, 0, 8705, 120909, 0, 10497, 120943, 0, 6913, 120984, 0,
-    11777, 121011, 0, 15873, 121057, 0, 18689, 121119, 0, 29953, 121192, 0,
-    16641, 121309, 0, 37889, 121374, 0, 6145, 121522, 0, 34049, 121546, 0,
-    23553, 121679, 0, 3585, 121771, 0, 3073, 121785, 0, 33025, 121797, 0,
-    4353, 121926, 0, 1793, 47182, 0, 4353, 121943, 0, 3841, 121960, 0,
-    1537, 121975, 2, 0, 1281, 121981, 0, 11265, 121986, 0, 8193, 122030,
-    0, 4097, 122062, 2, 0, 4865, 122078, 0, 7425, 122097, 0, 19713,
-    122126, 0, 1793, 122203, 0, 1537, 122210, 0, 4097, 122216, 0, 9985,
-    122232, 0, 4353, 122271, 0, 11777, 122288, 0, 4353, 111399, 0, 1537,
-    122334, 0, 5377, 122340, 0, 3841, 122361, 0, 4, 34, 14629, 14632,
+    3043, 0, 0, 1025, 73256, 0, 3329, 107992, 0, 1281, 108005, 0,
+    3841, 108010, 0, 4865, 108025, 0, 1025, 108044, 0, 4, 34, 12998,
+    13001, 13005, 9217, 108048, 0, 2, 9217, 108084, 0, 12289, 108120, 0,
+    2, 5889, 108168, 0, 769, 108191, 2, 0, 7169, 108194, 0, 4097,
+    108222, 0, 4, 34, 13027, 13030, 13034, 1537, 2888, 0, 2, 1793,
+    2894, 0, 0, 1281, 108238, 0, 3329, 108243, 0, 2, 5121, 108256,
+    0, 1537, 80641, 0, 3073, 108276, 0, 27137, 108288, 0, 43009, 108394,
+    0, 5121, 108562, 0, 2305, 108582, 2, 37377, 108591, 0, 2305, 108582,
+    2, 29953, 108737, 0, 5121, 108854, 0, 257, 9867, 2, 2305, 108874,
+    0, 4, 34, 13086, 13092, 13101, 9729, 108883, 258, 14849, 108921, 0,
+    2305, 108582, 2, 6913, 108979, 258, 14849, 108921, 0, 0, 2305, 108582,
+    2, 36353, 109006, 0, 6657, 109148, 0, 16129, 109174, 0, 6913, 109237,
+    0, 4, 34, 13122, 13125, 13129, 1793, 109264, 0, 2, 2049, 109271,
+    0, 0, 2, 3073, 109279, 0, 4, 34, 13139, 13142, 13146, 1537,
+    109291, 0, 2, 1793, 109297, 0, 0, 6657, 109304, 0, 4, 34,
+    13155, 13158, 13162, 1793, 54763, 0, 2, 1793, 54770, 0, 0, 3329,
+    6727, 0, 9729, 109330, 0, 9217, 109368, 0, 257, 9867, 2, 3073,
+    109404, 0, 29441, 109416, 2, 12289, 109531, 0, 4, 34, 13189, 13192,
+    13196, 2817, 15269, 0, 2, 2817, 15280, 0, 0, 1537, 109579, 0,
+    1025, 109585, 0, 2049, 109589, 0, 27393, 109597, 0, 5377, 109704, 0,
+    4353, 109725, 0, 2049, 80655, 0, 14849, 109742, 0, 17665, 109800, 0,
+    2817, 109869, 0, 1537, 109880, 0, 2817, 109886, 0, 2561, 109897, 0,
+    1537, 109907, 0, 1025, 109913, 0, 3329, 61965, 0, 3841, 109917, 2,
+    0, 14849, 109932, 0, 7681, 109990, 0, 21249, 110020, 0, 6145, 110103,
+    0, 10241, 110127, 0, 3841, 110167, 0, 8961, 110182, 0, 3329, 110217,
+    0, 4097, 110230, 0, 36353, 110246, 0, 85761, 110388, 0, 6657, 110723,
+    2, 513, 12372, 0, 2305, 110749, 2, 0, 2305, 110749, 2, 1281,
+    202, 258, 0, 2561, 110758, 0, 1281, 110768, 0, 19713, 110773, 0,
+    5633, 110850, 0, 58625, 110872, 0, 4353, 111101, 0, 4865, 111118, 0,
+    5633, 111137, 0, 6401, 111159, 0, 21761, 111184, 0, 6657, 111269, 0,
+    4353, 111295, 0, 23809, 111312, 0, 5377, 111405, 0, 2, 1281, 202,
+    258, 1537, 40802, 0, 1537, 111426, 0, 2561, 111432, 0, 2561, 111442,
+    0, 1281, 86145, 0, 14081, 111452, 0, 12545, 111507, 0, 15617, 111556,
+    0, 5121, 111617, 0, 2561, 111637, 0, 3329, 111647, 0, 12545, 111660,
+    0, 7425, 111709, 0, 2049, 29840, 2, 0, 14337, 111738, 0, 2049,
+    111794, 0, 2305, 111802, 0, 2561, 111811, 0, 769, 1008, 0, 5633,
+    111821, 2, 0, 6145, 111843, 0, 4097, 111867, 2, 769, 18748, 258,
+    2561, 111883, 0, 2305, 86150, 0, 18177, 111893, 0, 12801, 111964, 0,
+    2049, 61987, 0, 11521, 112014, 0, 2817, 112059, 0, 12289, 112070, 0,
+    6913, 112118, 0, 27649, 112145, 0, 3073, 112253, 2, 0, 2817, 112265,
+    0, 2049, 37505, 2, 1281, 202, 258, 0, 4, 34, 13465, 13468,
+    13472, 2305, 15421, 0, 2, 2049, 2940, 0, 4353, 112276, 0, 2817,
+    24528, 0, 4865, 112293, 0, 3841, 112312, 2, 0, 3585, 112327, 0,
+    2, 1793, 112341, 0, 1281, 27504, 2, 1281, 202, 258, 0, 4353,
+    112348, 0, 3329, 112365, 0, 1537, 22632, 0, 9985, 112378, 0, 3841,
+    112417, 0, 3585, 112432, 0, 3329, 112446, 0, 3585, 112459, 0, 2817,
+    112473, 0, 4097, 56380, 0, 4097, 78557, 0, 3329, 61965, 0, 3841,
+    112484, 0, 3329, 112499, 0, 4609, 79183, 0, 4353, 112512, 0, 3073,
+    71945, 0, 4609, 112529, 0, 4865, 112547, 0, 10241, 112566, 0, 2049,
+    112606, 0, 8449, 112614, 0, 7169, 112647, 0, 8449, 112675, 0, 9985,
+    37548, 0, 1281, 112708, 0, 4353, 112713, 0, 11009, 112730, 0, 2561,
+    112773, 0, 2817, 112783, 0, 3073, 112794, 0, 2817, 112806, 0, 3073,
+    112817, 0, 4097, 112829, 0, 1025, 81075, 0, 4097, 112845, 0, 1025,
+    77004, 0, 1537, 102664, 0, 10241, 112861, 0, 3585, 112901, 0, 2305,
+    112915, 0, 3329, 112924, 0, 11521, 112937, 2, 14849, 112982, 0, 5377,
+    113040, 0, 23041, 113061, 0, 27393, 113151, 0, 4097, 113258, 0, 6401,
+    113274, 0, 24577, 113299, 0, 4097, 113395, 0, 6145, 113411, 0, 4097,
+    113435, 0, 9473, 113451, 0, 13569, 113488, 0, 6145, 113541, 2, 0,
+    9217, 113565, 2, 0, 9217, 113601, 0, 11009, 113637, 0, 9729, 113680,
+    0, 9985, 113718, 0, 5633, 113757, 0, 6401, 113779, 0, 15617, 113804,
+    0, 12545, 38087, 0, 10241, 113865, 0, 12545, 113905, 0, 7169, 113954,
+    0, 7937, 113982, 0, 5633, 114013, 0, 12033, 114035, 0, 9473, 114082,
+    0, 11777, 114119, 2, 0, 10497, 114165, 2, 0, 11009, 114206, 2,
+    0, 14593, 114249, 0, 14337, 114306, 0, 1025, 114362, 0, 3073, 66222,
+    0, 1025, 30970, 0, 3585, 114366, 0, 2049, 114380, 0, 1025, 114388,
+    0, 769, 114392, 0, 15617, 114395, 0, 7937, 114456, 0, 20737, 114487,
+    0, 13057, 114568, 0, 5633, 114619, 0, 7681, 114641, 0, 2305, 114671,
+    0, 6913, 114680, 0, 6657, 114707, 0, 4097, 114733, 0, 5377, 114749,
+    0, 2305, 114770, 0, 3329, 114779, 0, 12801, 114792, 0, 15873, 114842,
+    0, 2817, 114904, 0, 3329, 114915, 0, 8705, 114928, 0, 4609, 114962,
+    0, 14849, 114980, 0, 8449, 115038, 0, 5121, 115071, 0, 10497, 115091,
+    0, 3841, 115132, 0, 2049, 115147, 0, 2561, 115155, 0, 1537, 38563,
+    0, 1793, 115165, 0, 4865, 115172, 0, 2305, 115191, 0, 2305, 115200,
+    0, 5121, 115209, 0, 3841, 115229, 0, 4865, 115244, 0, 3841, 115263,
+    0, 12289, 115278, 0, 6913, 115326, 0, 2049, 115353, 0, 5633, 115361,
+    0, 4097, 115383, 0, 1281, 115399, 0, 1537, 80641, 0, 7169, 115404,
+    2, 9729, 115432, 0, 6401, 115470, 0, 9217, 115495, 0, 4097, 38972,
+    0, 1537, 115531, 0, 7937, 115537, 0, 1793, 115568, 2, 1793, 115575,
+    0, 2049, 115582, 2, 257, 115590, 0, 20737, 115591, 0, 4609, 115672,
+    2, 257, 35854, 258, 11265, 115690, 0, 4, 34, 13932, 13935, 13939,
+    2305, 15421, 0, 2, 2049, 2940, 0, 0, 5121, 115734, 2, 257,
+    35854, 258, 6401, 115754, 0, 1281, 36067, 2, 257, 35854, 258, 0,
+    1025, 51601, 0, 4097, 115779, 2, 1537, 115795, 0, 3073, 115801, 2,
+    1793, 115813, 0, 35585, 115820, 0, 22017, 115959, 2, 257, 34662, 0,
+    2561, 116045, 0, 2561, 116055, 0, 7681, 116065, 0, 1793, 116095, 0,
+    2305, 51629, 0, 2049, 116102, 0, 1025, 116110, 0, 1281, 36067, 2,
+    2049, 116114, 258, 0, 3329, 116122, 0, 1793, 88549, 0, 2305, 116135,
+    0, 2305, 116144, 2, 3585, 116153, 0, 6913, 116167, 0, 4097, 116194,
+    0, 20481, 116210, 0, 2049, 116290, 2, 0, 5121, 116298, 2, 0,
+    5633, 116318, 0, 3585, 116340, 2, 257, 8898, 258, 0, 4353, 116354,
+    0, 4353, 116371, 0, 2, 6913, 116388, 0, 2817, 57104, 0, 4865,
+    116415, 2, 2817, 116434, 0, 7937, 116445, 0, 1025, 85519, 2, 257,
+    34662, 0, 11265, 116476, 0, 4097, 116520, 2, 257, 35854, 258, 0,
+    13825, 116536, 0, 2817, 116590, 0, 4097, 116601, 0, 3073, 116617, 2,
+    8705, 116629, 0, 1281, 6648, 0, 3329, 80628, 0, 3841, 116663, 0,
+    2305, 107937, 0, 12801, 116678, 0, 8449, 116728, 0, 10241, 116761, 0,
+    11521, 116801, 0, 12289, 116846, 0, 7681, 116894, 0, 7937, 116924, 0,
+    10753, 116955, 0, 2, 769, 116997, 0, 2, 1281, 39970, 0, 2,
+    1281, 55738, 0, 2, 1025, 117000, 0, 1281, 117004, 0, 2, 257,
+    117009, 0, 1537, 117010, 2, 0, 10241, 117016, 0, 6145, 117056, 0,
+    3841, 117080, 0, 18177, 117095, 0, 51457, 117166, 0, 7169, 117367, 0,
+    7169, 117395, 0, 4609, 117423, 0, 14337, 117441, 2, 19713, 117497, 0,
+    10241, 117574, 0, 23553, 117614, 0, 11521, 117706, 0, 7681, 117751, 0,
+    9217, 117781, 0, 5121, 117817, 0, 6657, 117837, 0, 5377, 117863, 0,
+    2049, 117884, 0, 2049, 117892, 0, 2049, 117900, 0, 7169, 117908, 0,
+    11265, 117936, 0, 22785, 117980, 0, 4, 35, 14244, 14247, 14250, 14254,
+    4353, 118069, 0, 1793, 118086, 0, 2, 1793, 118093, 0, 0, 5121,
+    118100, 0, 20481, 118120, 0, 3073, 118200, 0, 4353, 118212, 0, 1281,
+    118229, 0, 3073, 118234, 2, 14337, 118246, 0, 1537, 118302, 0, 4,
+    34, 14284, 14287, 14291, 2049, 118308, 0, 2, 2049, 118316, 0, 0,
+    5889, 118324, 0, 1025, 85731, 0, 2817, 118347, 0, 12801, 118358, 0,
+    3585, 118408, 0, 2305, 118422, 2, 0, 1793, 118431, 0, 3841, 118438,
+    2, 5633, 118453, 0, 2561, 59677, 0, 5633, 118475, 0, 4609, 118497,
+    0, 43777, 118515, 0, 9217, 118686, 0, 1281, 86145, 0, 1281, 6648,
+    0, 7681, 118722, 0, 4865, 118752, 0, 24321, 118771, 0, 2561, 118866,
+    0, 3841, 118876, 0, 1281, 85726, 0, 4353, 118891, 0, 2561, 118908,
+    0, 4353, 111295, 0, 2817, 118918, 0, 3073, 118929, 2, 0, 3329,
+    118941, 0, 3841, 118954, 0, 12545, 118969, 0, 2817, 84755, 0, 5377,
+    119018, 2, 513, 22673, 0, 3585, 119039, 0, 4353, 119053, 2, 0,
+    2305, 119070, 0, 2817, 119079, 0, 5377, 6241, 0, 3329, 119090, 0,
+    49921, 119103, 0, 2, 1793, 119298, 258, 19201, 119305, 514, 10753, 119380,
+    0, 5121, 119422, 0, 2, 3585, 30221, 0, 2817, 57104, 0, 7425,
+    119442, 0, 2, 46849, 119471, 0, 6913, 119654, 2, 9473, 119681, 0,
+    2561, 119718, 0, 6145, 119728, 0, 8705, 119752, 0, 23809, 119786, 0,
+    18945, 119879, 0, 24065, 119953, 0, 29185, 120047, 0, 16129, 120161, 0,
+    14081, 120224, 0, 20225, 120279, 0, 18689, 120358, 0, 23297, 120431, 0,
+    9729, 120522, 0, 8705, 120560, 0, 2305, 120594, 0, 6657, 120603, 0,
+    7937, 120629, 0, 9985, 120660, 0, 13313, 120699, 0, 6913, 120751, 0,
+    8705, 120778, 0, 8705, 120812, 0, 10497, 120846, 0, 6913, 120887, 0,
+    11777, 120914, 0, 15873, 120960, 0, 18689, 121022, 0, 29953, 121095, 0,
+    16641, 121212, 0, 37889, 121277, 0, 6145, 121425, 0, 34305, 121449, 0,
+    23553, 121583, 0, 3585, 121675, 0, 3073, 121689, 0, 33025, 121701, 0,
+    4353, 121830, 0, 1793, 47212, 0, 4353, 121847, 0, 3841, 121864, 0,
+    1537, 121879, 2, 0, 1281, 121885, 0, 11265, 121890, 0, 8193, 121934,
+    0, 4097, 121966, 2, 0, 4865, 121982, 0, 7425, 122001, 0, 19713,
+    122030, 0, 1793, 122107, 0, 1537, 122114, 0, 4097, 122120, 0, 9985,
+    122136, 0, 4353, 122175, 0, 11777, 122192, 0, 4353, 111295, 0, 1537,
+    122238, 0, 5377, 122244, 0, 3841, 122265, 0, 4, 34, 14629, 14632,
     14636, 2305, 15421, 0, 2, 2049, 2940, 0, 0, 4, 34, 14642,
-    14645, 14651, 3585, 122376, 0, 1281, 3376, 2, 2049, 2940, 0, 0,
-    4353, 122390, 0, 2561, 122407, 2, 0, 2817, 122417, 0, 2049, 122428,
-    0, 1537, 122436, 0, 23041, 122442, 0, 5121, 122532, 0, 2561, 122552,
-    0, 1537, 122562, 0, 1537, 122568, 0, 35073, 122574, 0, 5889, 122711,
-    2, 257, 27194, 0, 7937, 122734, 0, 3073, 122765, 0, 5889, 122777,
-    0, 50177, 122800, 0, 11521, 122996, 0, 5633, 123041, 0, 4, 34,
-    14715, 14718, 14722, 15873, 123063, 0, 2, 16897, 123125, 0, 0, 1281,
-    82065, 0, 3073, 66893, 0, 7937, 123191, 0, 4353, 123222, 2, 4097,
-    123239, 0, 2305, 123255, 0, 3329, 123264, 0, 2817, 123277, 0, 1793,
-    123288, 0, 2561, 123295, 0, 3329, 123305, 0, 3329, 71737, 0, 13313,
-    123318, 0, 4865, 123370, 0, 11265, 123389, 0, 16897, 123433, 0, 1025,
-    51562, 0, 3329, 30178, 0, 3585, 121771, 0, 4, 34, 14785, 14788,
-    14792, 2049, 118395, 0, 2, 2049, 118403, 0, 0, 5121, 123499, 0,
-    2049, 117972, 0, 2049, 117980, 0, 2, 6401, 123519, 258, 9729, 123544,
-    514, 20737, 123582, 0, 5633, 123663, 0, 9985, 123685, 0, 3073, 123724,
-    2, 8705, 123736, 258, 27137, 123770, 0, 31233, 123876, 0, 11265, 123998,
-    2, 13825, 124042, 0, 4, 34, 14841, 14845, 14849, 2, 2049, 124096,
-    0, 2, 2305, 124104, 0, 0, 9473, 124113, 2, 0, 2817, 124150,
-    0, 3329, 124161, 0, 1025, 86285, 2, 2305, 124174, 0, 17409, 124183,
-    0, 1025, 124251, 2, 29697, 124255, 0, 11265, 124371, 0, 8705, 124415,
-    0, 30465, 124449, 0, 21505, 124568, 0, 13825, 124652, 0, 4, 34,
-    14895, 14898, 14902, 2049, 118395, 0, 2, 2049, 118403, 0, 4353, 124706,
-    258, 769, 30610, 0, 3585, 124723, 0, 11265, 124737, 0, 5377, 124781,
-    0, 2, 13825, 124802, 0, 4353, 124856, 0, 4097, 124873, 0, 3841,
-    124889, 0, 3329, 124904, 0, 2817, 124917, 0, 3585, 124928, 0, 2561,
-    124942, 0, 11009, 124952, 0, 22017, 124995, 0, 6145, 125081, 2, 14593,
-    125105, 0, 4865, 125162, 2, 3073, 125181, 0, 3841, 125193, 0, 1537,
-    101779, 0, 3073, 125208, 0, 2305, 125220, 0, 1793, 125229, 0, 5121,
-    125236, 0, 8449, 125256, 0, 3329, 125289, 0, 4865, 125302, 0, 513,
-    6724, 0, 15361, 125321, 0, 11777, 125381, 0, 2817, 9636, 0, 25857,
-    125427, 0, 769, 88596, 0, 1025, 125528, 0, 2305, 125532, 2, 0,
-    15617, 125541, 0, 1281, 78513, 2, 769, 117086, 0, 3073, 125602, 0,
-    2049, 125614, 0, 4353, 125622, 0, 1537, 125639, 0, 4, 34, 15038,
-    15041, 15047, 5377, 125645, 0, 4097, 125666, 2, 1537, 50486, 0, 0,
-    10753, 125682, 0, 4097, 35497, 2, 0, 1025, 125724, 0, 3329, 125728,
-    0, 8961, 125741, 0, 2561, 125776, 2, 0, 17409, 125786, 0, 3073,
-    125854, 0, 1025, 125866, 0, 1281, 125870, 0, 2, 6145, 125875, 0,
-    2305, 125899, 0, 10497, 125908, 0, 11009, 125949, 0, 1793, 125992, 0,
-    3841, 125999, 0, 2305, 126014, 2, 0, 3073, 126023, 2, 0, 3841,
-    126035, 0, 1793, 126050, 0, 1537, 125639, 0, 1793, 126057, 0, 2305,
-    126064, 0, 1793, 126073, 0, 13057, 126080, 0, 2049, 126131, 0, 2561,
-    47767, 0, 2049, 29836, 2, 0, 6401, 126139, 0, 3585, 126164, 0,
-    9473, 126178, 0, 6657, 126215, 0, 37121, 126241, 0, 7681, 126386, 0,
-    3329, 126416, 0, 3329, 126429, 0, 5121, 126442, 0, 8449, 126462, 0,
-    3841, 126495, 0, 2, 2561, 126510, 0, 2, 4097, 126520, 0, 2,
-    3329, 126536, 0, 4609, 126549, 0, 4609, 126567, 0, 19713, 126585, 0,
-    3329, 46761, 0, 1793, 126662, 0, 14593, 126669, 0, 2049, 126726, 0,
+    14645, 14651, 3585, 122280, 0, 1281, 3376, 2, 2049, 2940, 0, 0,
+    4353, 122294, 0, 2561, 122311, 2, 0, 2817, 122321, 0, 2049, 122332,
+    0, 1537, 122340, 0, 29953, 122346, 0, 5121, 122463, 0, 2561, 122483,
+    0, 1537, 122493, 0, 1537, 122499, 0, 35073, 122505, 0, 5889, 122642,
+    2, 257, 27197, 0, 7937, 122665, 0, 3073, 122696, 0, 5889, 122708,
+    0, 50177, 122731, 0, 11521, 122927, 0, 5633, 122972, 0, 4, 34,
+    14715, 14718, 14722, 15873, 122994, 0, 2, 16897, 123056, 0, 0, 1281,
+    82063, 0, 3073, 66932, 0, 7937, 123122, 0, 4353, 123153, 2, 4097,
+    123170, 0, 2305, 123186, 0, 3329, 123195, 0, 2817, 123208, 0, 1793,
+    123219, 0, 2561, 123226, 0, 3329, 123236, 0, 3329, 71776, 0, 13313,
+    123249, 0, 4865, 123301, 0, 11265, 123320, 0, 16897, 123364, 0, 1025,
+    51601, 0, 3329, 30185, 0, 3585, 121675, 0, 4, 34, 14785, 14788,
+    14792, 2049, 118308, 0, 2, 2049, 118316, 0, 0, 5121, 123430, 0,
+    2049, 117884, 0, 2049, 117892, 0, 2, 6401, 123450, 258, 9729, 123475,
+    514, 20737, 123513, 0, 5633, 123594, 0, 9985, 123616, 0, 3073, 123655,
+    2, 9473, 123667, 258, 22529, 123704, 0, 31233, 123792, 0, 11265, 123914,
+    2, 14593, 123958, 0, 4, 34, 14841, 14845, 14849, 2, 2049, 124015,
+    0, 2, 2305, 124023, 0, 0, 9473, 124032, 2, 0, 2817, 124069,
+    0, 3329, 124080, 0, 1025, 86287, 2, 2305, 124093, 0, 17409, 124102,
+    0, 1025, 124170, 2, 29697, 124174, 0, 11265, 124290, 0, 8705, 124334,
+    0, 30465, 124368, 0, 21505, 124487, 0, 13825, 124571, 0, 4, 34,
+    14895, 14898, 14902, 2049, 118308, 0, 2, 2049, 118316, 0, 4353, 124625,
+    258, 769, 30617, 0, 3585, 124642, 0, 11265, 124656, 0, 5377, 124700,
+    0, 2, 13825, 124721, 0, 4353, 124775, 0, 4097, 124792, 0, 3841,
+    124808, 0, 3329, 124823, 0, 2817, 124836, 0, 3585, 124847, 0, 2561,
+    124861, 0, 11009, 124871, 0, 22017, 124914, 0, 6145, 125000, 2, 14593,
+    125024, 0, 4865, 125081, 2, 3073, 125100, 0, 3841, 125112, 0, 1537,
+    101659, 0, 3073, 125127, 0, 2305, 125139, 0, 1793, 125148, 0, 5121,
+    125155, 0, 8449, 125175, 0, 3329, 125208, 0, 4865, 125221, 0, 513,
+    6725, 0, 15361, 125240, 0, 11777, 125300, 0, 2817, 9637, 0, 25857,
+    125346, 0, 769, 88599, 0, 1025, 125447, 0, 2305, 125451, 2, 0,
+    15617, 125460, 0, 1281, 78552, 2, 769, 116997, 0, 3073, 125521, 0,
+    2049, 125533, 0, 4353, 125541, 0, 1537, 125558, 0, 4, 34, 15038,
+    15041, 15047, 5377, 125564, 0, 4097, 125585, 2, 1537, 50525, 0, 0,
+    10753, 125601, 0, 4097, 35504, 2, 0, 1025, 125643, 0, 3329, 125647,
+    0, 8961, 125660, 0, 2561, 125695, 2, 0, 17409, 125705, 0, 3073,
+    125773, 0, 1025, 125785, 0, 1281, 125789, 0, 2, 6145, 125794, 0,
+    2305, 125818, 0, 10497, 125827, 0, 11009, 125868, 0, 1793, 125911, 0,
+    3841, 125918, 0, 2305, 125933, 2, 0, 3073, 125942, 2, 0, 3841,
+    125954, 0, 1793, 125969, 0, 1537, 125558, 0, 1793, 125976, 0, 2305,
+    125983, 0, 1793, 125992, 0, 13057, 125999, 0, 2049, 126050, 0, 2561,
+    47805, 0, 2049, 29840, 2, 0, 6401, 126058, 0, 3585, 126083, 0,
+    9473, 126097, 0, 6657, 126134, 0, 42497, 126160, 0, 8449, 126326, 0,
+    3329, 126359, 0, 3329, 126372, 0, 5121, 126385, 0, 9217, 126405, 0,
+    3841, 126441, 0, 2, 2561, 126456, 0, 2, 4097, 126466, 0, 2,
+    3329, 126482, 0, 5889, 126495, 0, 4609, 126518, 0, 25857, 126536, 0,
+    3329, 126637, 0, 4865, 126650, 0, 14593, 126669, 0, 2049, 126726, 0,
     2817, 126734, 0, 4097, 126745, 0, 17921, 126761, 0, 3841, 126831, 0,
-    5377, 126846, 0, 5377, 26578, 0, 5889, 126867, 0, 2817, 126890, 2,
-    513, 22672, 0, 2049, 126726, 0, 5889, 126901, 0, 14081, 126924, 0,
-    22017, 126979, 0, 12289, 127065, 0, 17153, 127113, 0, 6401, 127180, 0,
-    3329, 127205, 0, 2561, 127218, 0, 2817, 127228, 0, 22529, 127239, 0,
-    1537, 43512, 0, 45825, 127327, 0, 2049, 33624, 0, 29185, 127506, 0,
-    4865, 127620, 0, 5121, 127639, 0,
+    5377, 126846, 0, 5377, 26581, 0, 5889, 126867, 0, 2817, 126890, 2,
+    513, 22673, 0, 2049, 126726, 0, 5889, 126901, 0, 16897, 126924, 0,
+    22017, 126990, 0, 12289, 127076, 0, 17153, 127124, 0, 7681, 127191, 0,
+    3329, 127221, 0, 2561, 127234, 0, 2817, 127244, 0, 22529, 127255, 0,
+    1537, 43523, 0, 45825, 127343, 0, 2049, 33631, 0, 29185, 127522, 0,
+    4865, 127636, 0, 5121, 127655, 0,
 };
 
 // Where each key's message starts in program, in key order.

@@ -181,7 +181,7 @@ const char16_t pool[] =
     u"Could not add this novel"
     u"Go"
     u"We couldn't read the "
-    u" from this page — the source may be unsupported or the page is the wrong type. You can still add it, or tap Report to help us fix it."
+    u" from this page — the source may be unsupported or the page is the wrong type. You can still add it, or click Report to help us fix it."
     u"Some info is missing"
     u"Loading chapters…"
     u"This usually takes just a few seconds. Please keep this sheet open."
@@ -337,7 +337,7 @@ const char16_t pool[] =
     u"”."
     u"Turn on “"
     u"” and the next chapters are ready before you reach them."
-    u"” in Settings keeps a copy of your library, notes and progress, for a new phone or a bad day."
+    u"” in Settings keeps a copy of your library, notes and progress, for a new computer or a bad day."
     u"The “"
     u"” layout shows each paragraph with its translation underneath, at no extra cost."
     u"” in the AI sheet works through a whole novel in the background, ready to read offline."
@@ -346,21 +346,21 @@ const char16_t pool[] =
     u"” on, dialogue is read in each character’s own voice, and narration in the narrator’s."
     u"” adds background sound that follows the scene, with the odd sound effect, while you listen."
     u"In page mode, the “"
-    u"” effect turns each page like paper, right under your finger."
-    u"Select a word and tap “"
+    u"” effect turns each page like paper."
+    u"Select a word and click “"
     u"” to look it up. Save it, and practise it later with flashcards."
     u"Reading on an e-ink device? “"
     u"” turns the whole app pure black on white."
-    u"” links a folder once. After that, one tap imports whatever is new in it."
+    u"” links a folder once. After that, one click imports whatever is new in it."
     u"Have a favourite font? Add your own TTF or OTF file under “"
-    u"In imported books, tap a footnote to read it without losing your place."
+    u"In imported books, click a footnote to read it without losing your place."
     u"Names the AI meets go into the "
     u", so later chapters translate them the same way. Change one, and every chapter follows."
     u"Looking for classics? “"
     u"”, in the import menu, adds public-domain books for free."
     u"Highlight a line you love, then “"
     u"” turns it into an image to send to a friend."
-    u"” tab opens EPUB, PDF, TXT, MOBI and DOCX files, and plays audiobooks, right on your phone."
+    u"” tab opens EPUB, PDF, TXT, MOBI and DOCX files, and plays audiobooks, right on this computer."
     u"Tip"
     u"On the home tabs, pull down a long way to search your whole library, the text of downloaded chapters included."
     u"Any chapter can be read aloud, and the narrator can highlight each word as it is spoken."
@@ -369,11 +369,11 @@ const char16_t pool[] =
     u"Pinch the page with two fingers to resize the text. The line you were reading stays put."
     u"Reading a clumsy machine translation? “"
     u"” rewrites it as fluent text in the same language."
-    u"Your reading stats can become a card to share. Open your stats and tap “"
+    u"Your reading stats can become a card to share. Open your stats and click “"
     u"Replacements fix a name throughout one novel, on the page and when it is read aloud."
     u"Use “"
     u"” to find every mention of a name across your downloaded chapters."
-    u"Select a name and tap “"
+    u"Select a name and click “"
     u"” to see everywhere it appears in the book."
     u"Falling asleep to a story? The sleep timer in the full player stops the narrator for you."
     u"Tap “"
@@ -381,8 +381,9 @@ const char16_t pool[] =
     u"Lost the thread after a break? “"
     u"” in the AI sheet catches you up in a few lines."
     u"Swipe sideways on the home tabs to move from one to the next."
-    u"While listening, tap any paragraph to move the narrator there."
+    u"While listening, click any paragraph to move the narrator there."
     u"A two-finger tap or swipe can change the brightness or the chapter without leaving the page. Set it up in “"
+    u"Click “"
     u"” on the AI bar at any time to go back to the text as it was written."
     u"Not working"
     u"~1 chapter"
@@ -446,7 +447,7 @@ const char16_t pool[] =
     u"LibriVox, read by volunteers"
     u"Couldn't reach LibriVox. Check your connection."
     u"This audiobook is "
-    u", and \"Download on Wi-Fi only\" is on. Download it over mobile data?"
+    u", and \"Download on Wi-Fi only\" is on. Download it over this metered connection?"
     u"More free audiobook sites"
     u"This recording has no MP3 to download."
     u"No audiobooks found. Try another title, author or language."
@@ -467,7 +468,7 @@ const char16_t pool[] =
     u" sections downloaded · the rest when you’re back online"
     u" sections downloaded · the rest on Wi-Fi"
     u"% · chapter "
-    u"Tap an M4B or MP3 link to add it to Books"
+    u"Click an M4B or MP3 link to add it to Books"
     u"Free audiobook sites"
     u"Stop downloading"
     u"This section isn’t downloaded yet and can’t play without the internet."
@@ -523,7 +524,7 @@ const char16_t pool[] =
     u"Back up automatically"
     u"Uploading… "
     u"Wi-Fi only"
-    u"Never spends mobile data on a backup."
+    u"Never backs up over a metered connection."
     u"1 chapter ahead"
     u" chapters ahead"
     u"Keep the last 1"
@@ -573,7 +574,7 @@ const char16_t pool[] =
     u"Restore this backup?"
     u" — choose where to keep it"
     u"Backup ready"
-    u"It has been a while since your last backup. One tap keeps your downloads safe."
+    u"It has been a while since your last backup. One click keeps your downloads safe."
     u"Your library is not backed up"
     u"Remind me to back up"
     u"A nudge when it has been more than a month."
@@ -603,7 +604,7 @@ const char16_t pool[] =
     u" offline voices need to be downloaded again"
     u" · downloading the language…"
     u"You've used today's free Google Translate chapters. More tomorrow, or switch to AI for a better translation."
-    u"A language for on-device translation isn't on this device yet. Tap Translate to download it."
+    u"A language for on-device translation isn't on this device yet. Click Translate to download it."
     u"A language needs downloading, and downloads are set to Wi-Fi only. Connect to Wi-Fi and try again."
     u"Google Translate is turning requests away for now. Try again in a while, or on another network."
     u"This chapter already seems to be in that language."
@@ -706,7 +707,7 @@ const char16_t pool[] =
     u"FINISHING…"
     u"Add folder"
     u"No books yet"
-    u"Link a folder and every book in it lands on your shelf. Tap Sync whenever you add more."
+    u"Link a folder and every book in it lands on your shelf. Click Sync whenever you add more."
     u"Sync a folder"
     u"Import every book in a folder, then sync when you add more"
     u"1 file couldn't be imported"
@@ -722,7 +723,7 @@ const char16_t pool[] =
     u"Added 1 book"
     u"Added "
     u"Checking folder…"
-    u"Your cloud app is still loading this folder. Tap Sync again in a moment."
+    u"Your cloud app is still loading this folder. Click Sync again in a moment."
     u"Sync"
     u"Sync all"
     u"Importing "
@@ -803,7 +804,7 @@ const char16_t pool[] =
     u"Verification passed — waiting for the page to finish loading. Please don't close this screen."
     u"Verification took too long ("
     u"s). Tap Retry to try again."
-    u"Verification took too long. Tap Retry or Cancel."
+    u"Verification took too long. Click Retry or Cancel."
     u"Verifying source…"
     u"Complete the verification above to keep reading — we'll load the chapter automatically once it's solved."
     u"cached"
@@ -847,7 +848,7 @@ const char16_t pool[] =
     u"Open "
     u" again and type the address it shows here."
     u"Your Calibre library,"
-    u"on this phone"
+    u"on this computer"
     u"Add to library"
     u"All languages"
     u"Cancel download of "
@@ -1105,7 +1106,7 @@ const char16_t pool[] =
     u"This comic's pages are missing. Remove it and import the file again."
     u"% · page "
     u"Reading direction"
-    u"Tap a CBZ or CBR link to add it to Books"
+    u"Click a CBZ or CBR link to add it to Books"
     u"Free comic sites"
     u"Add"
     u"Close"
@@ -1337,11 +1338,11 @@ const char16_t pool[] =
     u"CUSTOM"
     u"NO SEARCH"
     u"TOP"
-    u"Found one? Tap \"Add to Library\" below."
-    u"Browse this site and tap any novel page you like."
+    u"Found one? Click \"Add to Library\" below."
+    u"Browse this site and click any novel page you like."
     u"To add a novel, you need to be on its main page (the one listing all chapters), not a single chapter page. Add anyway?"
     u"This looks like a chapter page"
-    u"You're on a chapter page. Open the novel's main page (the one listing all chapters) before tapping Add."
+    u"You're on a chapter page. Open the novel's main page (the one listing all chapters) before clicking Add."
     u"Could not load sources."
     u"e.g. My Favourite Site"
     u"Display Name (optional)"
@@ -1422,7 +1423,7 @@ const char16_t pool[] =
     u"All chapters already downloaded"
     u" already downloaded — "
     u" to fetch"
-    u"Download ahead, remove read chapters, fetch new ones. No taps."
+    u"Download ahead, remove read chapters, fetch new ones. No clicks."
     u"Downloading in background — we'll notify you when it's ready."
     u"×"
     u"Cancel all"
@@ -1458,7 +1459,7 @@ const char16_t pool[] =
     u"Download chapter"
     u"Download failed: "
     u"Download 1 chapter"
-    u"Open a novel and tap Download\nto save chapters for offline reading."
+    u"Open a novel and click Download\nto save chapters for offline reading."
     u"Nothing saved yet"
     u"About "
     u" left  ·  "
@@ -1472,8 +1473,8 @@ const char16_t pool[] =
     u"Get missing"
     u"DOWNLOADS"
     u"Max 100 chapters per batch"
-    u"You are on mobile data. Downloading chapters may use significant data. Continue?"
-    u"You're not on Wi-Fi and \"Wi-Fi only downloads\" is enabled. Download this chapter over mobile data?"
+    u"You are on a metered connection. Downloading chapters may use significant data. Continue?"
+    u"You're on a metered connection and \"Wi-Fi only downloads\" is enabled. Download this chapter anyway?"
     u"No internet connection"
     u"Not on Wi-Fi"
     u"All ("
@@ -1509,7 +1510,7 @@ const char16_t pool[] =
     u"To chapter must be between 1 and "
     u"\"To\" must be ≥ \"From\""
     u"Translating"
-    u"Use mobile data?"
+    u"Use a metered connection?"
     u"Save as EPUB"
     u"1 chapter ready to save"
     u" chapters ready to save"
@@ -1548,7 +1549,7 @@ const char16_t pool[] =
     u"So we can follow up if needed."
     u"you@example.com"
     u"EMAIL (OPTIONAL)"
-    u"Submissions you send from the app will show up here. Tap one to see status updates and replies from the team."
+    u"Submissions you send from the app will show up here. Click one to see status updates and replies from the team."
     u"No feedback yet"
     u"Too many submissions. Please wait a bit before sending more."
     u"Could not send feedback. Please try again."
@@ -1742,7 +1743,7 @@ const char16_t pool[] =
     u"Add to category"
     u"What are you adding?"
     u"Add a few more to your shelf, then arrange them here."
-    u"Hold a cover and drag it, or tap two covers to swap them. New additions go to the top."
+    u"Hold a cover and drag it, or click two covers to swap them. New additions go to the top."
     u"Move…"
     u"Arrange shelf"
     u"Begin your\n"
@@ -1808,7 +1809,7 @@ const char16_t pool[] =
     u"Delete category?"
     u"Download all"
     u"Edit details"
-    u"Tap the button below to add a novel to your library."
+    u"Click the button below to add a novel to your library."
     u"Find a web novel"
     u"Import a book"
     u"Add a web novel from any site, or bring your own books: EPUB, PDF, comics and audiobooks live here too."
@@ -1968,7 +1969,7 @@ const char16_t pool[] =
     u"Update status"
     u"By status"
     u"YOUR SHELF"
-    u"Tap the bookmark button while reading to save your place."
+    u"Click the bookmark button while reading to save your place."
     u"Chapter note"
     u"Export highlights and notes"
     u"Highlights and notes · exported from Velmora on "
@@ -2019,14 +2020,14 @@ const char16_t pool[] =
     u"Open the wallet to claim today's reward"
     u"A few free coins are waiting in your wallet"
     u"Claim your daily bonus before it resets"
-    u"Tap to add coins to your stash"
+    u"Click to add coins to your stash"
     u"Your daily drop is ready in the wallet"
     u"Stop by the wallet and grab your coins"
     u"Your daily coins are ready"
     u"Daily bonus is waiting"
     u"Free coins, just for you"
     u"Your daily reward is here"
-    u"Tap to grab today's coins"
+    u"Click to grab today's coins"
     u"Don't forget your daily coins"
     u"Daily drop unlocked"
     u"New reply to your comment"
@@ -2062,7 +2063,7 @@ const char16_t pool[] =
     u"\" — "
     u"1 chapter waiting offline"
     u" chapters waiting offline"
-    u"Tap to dive into "
+    u"Click to dive into "
     u"1 offline chapter"
     u" offline chapters"
     u" of \""
@@ -2090,8 +2091,8 @@ const char16_t pool[] =
     u" chapters added — start catching up"
     u"A few minutes a day keeps the streak alive"
     u"Pick a novel and dive in"
-    u"Cozy up — your next chapter is one tap away"
-    u"Tap in for a quick chapter"
+    u"Cozy up — your next chapter is one click away"
+    u"Drop in for a quick chapter"
     u"Adventure is waiting in your library"
     u"Treat yourself to a few pages"
     u"Carve out a moment for your story"
@@ -2131,7 +2132,7 @@ const char16_t pool[] =
     u"Could not load notifications"
     u"Enter a custom author"
     u"Author"
-    u"Choose from gallery"
+    u"Choose an image file"
     u"Use an image link"
     u"Couldn't open that image."
     u"Paste a direct image link"
@@ -2359,7 +2360,7 @@ const char16_t pool[] =
     u"Add a note…"
     u"Right"
     u"Auto-scroll"
-    u"Double tap to toggle, long press to set speed"
+    u"Click to turn on or off, hold the button down to set speed"
     u"Auto-scroll speed"
     u"px/s"
     u" px/s"
@@ -2377,7 +2378,7 @@ const char16_t pool[] =
     u"Extracting chapter content…"
     u"Change colour"
     u"CHANGE COLOUR"
-    u"A comments card after every chapter in Scroll mode. Hide it and comments stay one tap away from the comments button in the reader toolbar."
+    u"A comments card after every chapter in Scroll mode. Hide it and comments stay one click away from the comments button in the reader toolbar."
     u"A line after every chapter in Scroll mode for writing or opening your note. Hide it and notes stay in the Notes tab of the bookmark sheet."
     u"CH."
     u"This chapter lost its paragraph breaks. Download it again?"
@@ -2424,7 +2425,7 @@ const char16_t pool[] =
     u"Select a single word to look up."
     u"Source: "
     u"Synonyms"
-    u"Tap any word to look it up."
+    u"Click any word to look it up."
     u"Try a different word or change the language."
     u"The server cached this result for ~60 s — retrying right away won't change the outcome."
     u" failed to load"
@@ -2535,7 +2536,7 @@ const char16_t pool[] =
     u"Add font files"
     u"Font added"
     u" fonts added"
-    u"Couldn't be opened. Tap to try again."
+    u"Couldn't be opened. Click to try again."
     u"Covers"
     u"The font is removed from this device. If you are reading in it, the reader goes back to the default font."
     u"Delete "
@@ -2592,7 +2593,7 @@ const char16_t pool[] =
     u"What this rule is for"
     u"Note (optional)"
     u"Save note"
-    u"With TalkBack or VoiceOver on, the toolbar stays on-screen so it can always be reached. Choose Auto-hide if the toolbar never hides on your device even without a screen reader running."
+    u"With a screen reader on, the toolbar stays on-screen so it can always be reached. Choose Auto-hide if the toolbar never hides on this computer even without a screen reader running."
     u"Auto-hide"
     u"Keep on-screen"
     u"CHAPTER"
@@ -2639,7 +2640,7 @@ const char16_t pool[] =
     u"Speak"
     u"Speed read here"
     u"System translate"
-    u"Hold an action and drag it where you want it, or tap it to choose. The toolbar keeps the order you set."
+    u"Hold an action and drag it where you want it, or click it to choose. The toolbar keeps the order you set."
     u"Selection toolbar"
     u"Look"
     u"Text"
@@ -2658,7 +2659,7 @@ const char16_t pool[] =
     u"One"
     u"Two"
     u"Bottom"
-    u"Keeps the time on screen while you read, so you never have to swipe the status bar down."
+    u"Keeps the time on screen while you read, even in full screen."
     u"Top"
     u"Stop auto-scroll after"
     u"At first"
@@ -2692,7 +2693,7 @@ const char16_t pool[] =
     u"None yet"
     u"1 replacement"
     u" replacements"
-    u"Replaces words in this novel only — great for fixing names in machine translations. Applied top to bottom while reading and during text-to-speech; the saved chapter is never changed. Drag ⠿ to reorder, tap a rule to edit."
+    u"Replaces words in this novel only — great for fixing names in machine translations. Applied top to bottom while reading and during text-to-speech; the saved chapter is never changed. Drag ⠿ to reorder, click a rule to edit."
     u"Search replacements"
     u"Quoted dialogue is set in italics and the first letter of a chapter is enlarged. Turn either off for plain, upright text. The drop cap only appears in Scroll mode."
     u"Theme in dark mode: "
@@ -2740,7 +2741,7 @@ const char16_t pool[] =
     u"(space)"
     u"TTS rule added"
     u"TTS rule updated"
-    u"Applied top to bottom before TTS speaks. New rules are added on top — drag ⠿ to reorder, tap a rule to edit."
+    u"Applied top to bottom before TTS speaks. New rules are added on top — drag ⠿ to reorder, click a rule to edit."
     u"Search rules"
     u"Tap a paragraph to carry on reading from there"
     u"Brightness"
@@ -2813,13 +2814,13 @@ const char16_t pool[] =
     u"Continue to the next chapter"
     u"Words at a time"
     u"E-ink screens may ghost above about 250 wpm."
-    u"Faster isn’t always better: tap to pause any time and the whole paragraph is there to look back on."
+    u"Faster isn’t always better: click to pause any time and the whole paragraph is there to look back on."
     u"Colour the focus letter"
     u"Show the page behind"
     u"Speed"
     u"Text size"
     u"Speed reading"
-    u"Up next · tap to wait"
+    u"Up next · click to wait"
     u"Up next"
     u"Speed reading starts once the translation is done, or switch to the original."
     u"by "
@@ -2892,7 +2893,7 @@ const char16_t pool[] =
     u"Previous match"
     u"Recent"
     u": "
-    u"Tap for all matches"
+    u"Click for all matches"
     u"This book"
     u"Web"
     u"Wikipedia"
@@ -2925,7 +2926,7 @@ const char16_t pool[] =
     u"Deleting…"
     u"Display name"
     u"We sent a code to "
-    u". Type it here, or tap the link in the same email."
+    u". Type it here, or click the link in the same email."
     u"Sign-in code"
     u"Check your\ninbox."
     u"Code"
@@ -2946,7 +2947,7 @@ const char16_t pool[] =
     u"Highlights, notes, and bookmarks"
     u"Cannot be restored once confirmed"
     u"Your synced library and reading progress"
-    u"Enter your email and we'll send you a sign-in code, plus a one-tap link. New here? It creates your account, too."
+    u"Enter your email and we'll send you a sign-in code, plus a one-click link. New here? It creates your account, too."
     u"Email me a sign-in code"
     u"Email sign-in"
     u"Sign in without\na password."
@@ -2987,7 +2988,7 @@ const char16_t pool[] =
     u"see you soon."
     u"Signing out"
     u"Enabled · Library synced"
-    u"Tap to change"
+    u"Click to change"
     u"By continuing, you agree to our "
     u"Account"
     u"Type your email to confirm"
@@ -3015,16 +3016,16 @@ const char16_t pool[] =
     u"Wi-Fi, automatic downloads, imported books"
     u"Download settings"
     u"Automatic"
-    u"Reduced on slower phones, in battery saver, while the phone runs hot, or when scrolling starts to stutter."
+    u"Reduced on slower computers, or when scrolling starts to stutter."
     u"Automatic · reduced on this device"
     u"Reduced"
-    u"Solid bars instead of frosted glass, and calmer transitions. Smoother on older phones."
+    u"Solid bars instead of frosted glass, and calmer transitions. Smoother on older computers."
     u"Visual effects"
     u"Pure black-on-white for e-ink devices"
     u"E-ink high contrast"
-    u"No. The app works as a guest from the first launch: adding novels, downloading, reading and listening all work without signing up. An account lets you restore your library on a new phone, keep every device in sync and post in the community. Go to Settings > Account to sign in with Apple, with an email and password, or with a magic link sent to your inbox."
+    u"No. The app works as a guest from the first launch: adding novels, downloading, reading and listening all work without signing up. An account lets you restore your library on a new computer, keep every device in sync and post in the community. Go to Settings > Account to sign in with Apple, with an email and password, or with a magic link sent to your inbox."
     u"Do I need an account?"
-    u"There are several ways. Paste a novel or chapter URL into Add Novel, search by title from the Discover tab, or browse a source inside the in-app browser and tap Add when the novel page loads. You can also share a link straight to the app from your phone's browser. Your own EPUB, PDF, TXT, MOBI, DOCX and audiobook files go through the Books tab of your Library instead."
+    u"There are several ways. Paste a novel or chapter URL into Add Novel, search by title from the Discover tab, or browse a source inside the in-app browser and click Add when the novel page loads. Your own EPUB, PDF, TXT, MOBI, DOCX and audiobook files go through the Books tab of your Library instead."
     u"How do I add a novel?"
     u"Ads keep the app free: a small banner inside the reader and an occasional full-screen ad between screens. Watching a rewarded ad is optional and pays coins. Depending on your region, \"Ad privacy\" in Settings lets you change your ad consent at any time."
     u"Why do I see ads, and how do I remove them?"
@@ -3032,13 +3033,13 @@ const char16_t pool[] =
     u"Can the app translate or summarize a chapter?"
     u"Ambient background sounds you can play while reading or listening. Find them under Settings > Reading > Audio experience: download the tracks you like, mix them, start them automatically with the reader, and lower them under the narration when TTS is speaking."
     u"What is \"Audio experience\"?"
-    u"Open any chapter, tap the middle of the screen and choose \"Display\", or go to Settings > Reading > Reader preferences. You can change the font (including Google Fonts), size, line height, margins and page mode, and pick a Light, Dark, Sepia, Sage, AMOLED or E-ink theme. The app's own look is separate: Settings > Appearance > App theme."
+    u"Open any chapter, click the middle of the page and choose \"Display\", or go to Settings > Reading > Reader preferences. You can change the font (including Google Fonts), size, line height, margins and page mode, and pick a Light, Dark, Sepia, Sage, AMOLED or E-ink theme. The app's own look is separate: Settings > Appearance > App theme."
     u"How do I change the font, theme, or line spacing?"
     u"Coins are the free currency for batch downloads. Earn them by checking in daily (5 coins, growing to 40 on a 7-day streak), by reaching reading-time milestones, by watching a rewarded ad (30 coins, up to 5 ads a day) and through one-off bonuses such as creating an account. Your balance, history and streak calendar live under Settings > Coins & rewards."
     u"What are coins and how do I earn them?"
-    u"Go to Settings > Account, scroll to the bottom and tap \"Delete account\". This permanently removes your library, highlights, notes and coin balance from our servers and cannot be undone. Downloads on your device are not touched; uninstall the app to remove those."
+    u"Go to Settings > Account, scroll to the bottom and click \"Delete account\". This permanently removes your library, highlights, notes and coin balance from our servers and cannot be undone. Downloads on your device are not touched; uninstall the app to remove those."
     u"How do I delete my account?"
-    u"Select a word in the reader and tap \"Dictionary\". Definitions come from a free online dictionary, so a connection is needed. Words you save are collected under Settings > Reading > Vocabulary, where you can review them as flashcards. Inside the dictionary, tap any word to look that one up too, or use the search button for a word that isn't in the text."
+    u"Select a word in the reader and click \"Dictionary\". Definitions come from a free online dictionary, so a connection is needed. Words you save are collected under Settings > Reading > Vocabulary, where you can review them as flashcards. Inside the dictionary, click any word to look that one up too, or use the search button for a word that isn't in the text."
     u"How do I look up a word?"
     u"Batch downloads cost 1 coin per chapter, so check your balance under Settings > Coins & rewards. If \"Download on Wi-Fi only\" is on in Settings > Downloads, downloads wait for Wi-Fi. Also make sure the source is still reachable; some sites go offline temporarily. Simply opening a chapter always caches it for free."
     u"Why can't I download chapters?"
@@ -3046,25 +3047,25 @@ const char16_t pool[] =
     u"Does the app work on e-ink devices?"
     u"From Settings > Support > Feedback, use \"Send feedback\" for bugs or \"Request a feature\" for suggestions. You can check the status of past submissions under \"My feedback\"."
     u"How do I report a bug or request a feature?"
-    u"Yes. Open the Books tab at the top of your Library, tap \"Add a book\" and pick a file. EPUB, PDF, TXT, MOBI and DOCX are supported, and so are audiobooks (M4B, MP3), which play with their chapters. The file is parsed on your device and never uploaded, so imported books stay private and readable offline. Password-protected files and DRM-locked books can't be opened."
+    u"Yes. Open the Books tab at the top of your Library, click \"Add a book\" and pick a file. EPUB, PDF, TXT, MOBI and DOCX are supported, and so are audiobooks (M4B, MP3), which play with their chapters. The file is parsed on your device and never uploaded, so imported books stay private and readable offline. Password-protected files and DRM-locked books can't be opened."
     u"Can I import my own EPUB, PDF or other book files?"
-    u"Go to Settings > Language. The app is available in 12 languages and follows your phone's language by default. This only changes the interface; novels stay in whatever language the source publishes."
+    u"Go to Settings > Language. The app is available in 12 languages and follows your system's language by default. This only changes the interface; novels stay in whatever language the source publishes."
     u"How do I change the app language?"
-    u"Chapter lists come from the source site. If the source mislabels chapter numbers or hides chapters behind paywalls, those gaps appear in the app too. Tap \"Check for updates\" on the novel detail screen to refresh the list."
+    u"Chapter lists come from the source site. If the source mislabels chapter numbers or hides chapters behind paywalls, those gaps appear in the app too. Click \"Check for updates\" on the novel detail screen to refresh the list."
     u"Why are some chapters missing or out of order?"
-    u"Every chapter you finish, by reading or listening, earns ink, based on its length and the time you actually spent on it. A chapter pays once, skipping through earns less, and there is a daily limit. Ink moves you up nine ranks of nine levels: open Reading stats and tap your rank card to see where you are. Rewards unlock at ink milestones and need an account. They count only reading done since ranks were introduced. Reading from before then lifts your rank but not your rewards, so a reward can still be locked at a high rank. The Rewards list shows how far along you are."
+    u"Every chapter you finish, by reading or listening, earns ink, based on its length and the time you actually spent on it. A chapter pays once, skipping through earns less, and there is a daily limit. Ink moves you up nine ranks of nine levels: open Reading stats and click your rank card to see where you are. Rewards unlock at ink milestones and need an account. They count only reading done since ranks were introduced. Reading from before then lifts your rank but not your rewards, so a reward can still be locked at a high rank. The Rewards list shows how far along you are."
     u"What are ranks and ink, and why is a reward still locked?"
     u"Sources are third-party sites and occasionally go offline, change their layout, or get removed. Already-downloaded chapters remain readable. For new chapters, try a different source for the same novel from the Discover tab."
     u"A source disappeared or stopped working. What happened?"
     u"Chapters are saved locally on your device and read from a local database, so you can read them with no internet. You can review storage usage and clear downloads from Settings > Data > Storage."
     u"Where are downloaded chapters stored?"
     u"Answers to common questions"
-    u"Yes. Signing in restores your library and your last-known position on any device and keeps your devices in sync. For web novels that covers reading position, highlights, notes and reader settings. Imported books sync automatically too, with the file, your place and your highlights, and download on your other devices over Wi-Fi, or on any connection if your download settings allow it. Books from the free catalogues can always be downloaded again for free. Guests never sync. Progress is uploaded about ten seconds after you stop reading, so give it a moment before switching phones."
+    u"Yes. Signing in restores your library and your last-known position on any device and keeps your devices in sync. For web novels that covers reading position, highlights, notes and reader settings. Imported books sync automatically too, with the file, your place and your highlights, and download on your other devices over Wi-Fi, or on any connection if your download settings allow it. Books from the free catalogues can always be downloaded again for free. Guests never sync. Progress is uploaded about ten seconds after you stop reading, so give it a moment before switching devices."
     u"Can I sync reading progress across devices?"
-    u"Yes. Select the name in a chapter, tap \"Replace\" and type what to show instead. To change or remove it later, select the replaced word again and tap \"Replace\", or open \"Term replacement\" from the ⋯ menu on the novel’s page. Rules apply to every chapter of that novel as you read, including AI translations, and can be switched off at any time."
+    u"Yes. Select the name in a chapter, click \"Replace\" and type what to show instead. To change or remove it later, select the replaced word again and click \"Replace\", or open \"Term replacement\" from the ⋯ menu on the novel’s page. Rules apply to every chapter of that novel as you read, including AI translations, and can be switched off at any time."
     u"A name or term keeps showing up wrong. Can I fix it?"
     u"FAQ"
-    u"Every voice runs on your device, so listening works without internet once a chapter is downloaded. The System voice uses the speech engine built into your device; the neural voices are downloaded once and kept. Playback continues in the background with lock-screen controls, moves on to the next chapter automatically and has a sleep timer. Speed, voice and filters live under Settings > Reading > TTS preferences."
+    u"Every voice runs on your device, so listening works without internet once a chapter is downloaded. The System voice uses the speech engine built into your device; the neural voices are downloaded once and kept. Playback continues while you use other windows, moves on to the next chapter automatically and has a sleep timer. Speed, voice and filters live under Settings > Reading > TTS preferences."
     u"How does text-to-speech work offline?"
     u"Report a bug, request a feature, see replies"
     u"Feedback"
@@ -3147,9 +3148,9 @@ const char16_t pool[] =
     u"You will be returned to the welcome screens, and the in-app tips will reappear next time you visit them."
     u"Show tutorial again?"
     u"Suggest something new"
-    u"Reopen the last chapter if the app was closed by the system"
+    u"Reopen the last chapter at start if the app was closed while reading"
     u"Resume where I left off"
-    u"While reading, select a word and tap \"Dictionary\". In the dictionary, tap \"Save\" to add it here for review."
+    u"While reading, select a word and click \"Dictionary\". In the dictionary, click \"Save\" to add it here for review."
     u"Your vocabulary is empty"
     u"In context: “"
     u"Could not load saved words."
@@ -3296,7 +3297,7 @@ const char16_t pool[] =
     u"Your longest run was "
     u" days in a row, from "
     u"Day after day"
-    u"Tap to continue"
+    u"Click to continue"
     u"Your year"
     u"in reading"
     u"together"
@@ -3410,8 +3411,8 @@ const char16_t pool[] =
     u"Engine"
     u"Playback"
     u"Pronunciation"
-    u"Tap Manage voices to download"
-    u"Tap Manage voices to pick one"
+    u"Click Manage voices to download"
+    u"Click Manage voices to pick one"
     u"While listening, click a paragraph to carry on reading from there"
     u"Click to jump"
     u"Text filters"
@@ -3430,7 +3431,7 @@ const char16_t pool[] =
     u"Words you saved from the dictionary"
     u"See what changed in this version"
     u"What's New"
-    u"Prevent downloads on mobile data"
+    u"Prevent downloads on a metered connection"
     u"Download on Wi-Fi only"
     u"There was nothing to import in that share. Try a link to a novel or a book file."
     u"Picked: "
@@ -3529,7 +3530,7 @@ const char16_t pool[] =
     u"New post"
     u"An admin can spin up the first one."
     u"No channels yet."
-    u"Tap \"New post\" to be the first."
+    u"Click \"New post\" to be the first."
     u"Only admins can write here."
     u"No posts yet."
     u"No replies yet — start the thread."
@@ -3565,8 +3566,8 @@ const char16_t pool[] =
     u" for you."
     u"What you know by ch. "
     u"Ask Ondrel about "
-    u"No one here yet. Ondrel meets the cast as it sums up chapters: tap Catch Ondrel up on the Recap tab."
-    u"You can keep your own notes too: select a name while reading and tap "
+    u"No one here yet. Ondrel meets the cast as it sums up chapters: click Catch Ondrel up on the Recap tab."
+    u"You can keep your own notes too: select a name while reading and click "
     u"Every scene"
     u"Factions"
     u"Where you first met"
@@ -3617,7 +3618,7 @@ const char16_t pool[] =
     u"Browse all voices"
     u"Chosen by you"
     u"No characters found yet. Let the AI read ahead to find them."
-    u"Characters appear here once the book names who's talking, as in “Run,” said Ruz. To name a speaker yourself, tap the speaker under the chapter title in the player while they talk."
+    u"Characters appear here once the book names who's talking, as in “Run,” said Ruz. To name a speaker yourself, click the speaker under the chapter title in the player while they talk."
     u"Find characters with Ondrel AI"
     u"No named characters yet"
     u"Use for everyone"
@@ -3636,7 +3637,7 @@ const char16_t pool[] =
     u"Any"
     u"Read by the narrator"
     u"Their lines use the narrator's voice."
-    u"Tap a character to change their voice. Changes apply from the next line."
+    u"Click a character to change their voice. Changes apply from the next line."
     u"No lines yet"
     u"1 line"
     u" lines"
@@ -3687,7 +3688,7 @@ const char16_t pool[] =
     u" MB download, then it keeps working without data."
     u"Choose another voice"
     u"Download a premium voice?"
-    u" is heavy for this device. It uses much more battery than a standard voice, and listening with the screen off may pause. A standard voice will be smoother."
+    u" is heavy for this computer. It works the processor much harder than a standard voice, and playback may stutter. A standard voice will be smoother."
     u"No offline voice reads "
     u" — using a device voice."
     u"Get one"
@@ -3695,9 +3696,9 @@ const char16_t pool[] =
     u"Loading the neural model…"
     u"The Variety Pack ships 10 narrators in one download — swap without re-downloading."
     u"Bluetooth headphones, AirPods, and car systems all just work with TTS."
-    u"Lock screen controls survive backgrounding — you won't miss a word."
-    u"Piper voices run on any phone; premium neural voices trade size for near-human prosody."
-    u"Pro tip: tap a paragraph to jump TTS there."
+    u"Listening carries on while you work in other windows — you won't miss a word."
+    u"Piper voices run on any computer; premium neural voices trade size for near-human prosody."
+    u"Pro tip: click a paragraph to jump TTS there."
     u"Pro tip: the sleep timer lives in the full TTS player."
     u"Pro tip: swap engines mid-chapter from the quick settings sheet."
     u"Pro tip: pull to refresh the voice catalog to fetch new voices."
@@ -3721,7 +3722,7 @@ const char16_t pool[] =
     u"Ondrel AI works out who says each line, a chapter ahead."
     u"Uses your own AI key to work out who says each line, a chapter ahead. Each chapter is one request on your quota."
     u"Detect speakers with AI"
-    u"This voice has one speaker, so characters are told apart by pitch only. Tap for voice packs with several voices."
+    u"This voice has one speaker, so characters are told apart by pitch only. Click for voice packs with several voices."
     u"Dialogue is read in each character's own voice, narration in the narrator's."
     u"Character voices"
     u"Get a voice"
@@ -3753,7 +3754,7 @@ const char16_t pool[] =
     u"Sleep timer"
     u"Narrator"
     u"Someone"
-    u"Sounds fuller. Uses more battery and can warm the phone, most of all at faster speeds."
+    u"Sounds fuller. Works the processor harder and drains a laptop's battery faster, most of all at faster speeds."
     u"Higher voice quality"
     u"Enhanced"
     u"Online"
@@ -3789,10 +3790,10 @@ const char16_t pool[] =
     u"This voice may not run here"
     u"Voices like "
     u" measured about "
-    u"x realtime on this device. Listening with the screen off will pause, and battery use is high."
+    u"x realtime on this computer. Playback may stutter, and the processor works hard."
     u"Small downloads that run smoothly on any computer. Each voice is its own download, except a variety pack."
     u"The most lifelike voices. One "
-    u" MB download unlocks every one of them — best on recent phones."
+    u" MB download unlocks every one of them — best on recent computers."
     u" language"
     u" languages"
     u"Could not load catalog.\n"
@@ -3876,20 +3877,21 @@ const char16_t pool[] =
     u"Choose files"
     u"Drag files anywhere on this page"
     u"Velmora · Wi-Fi transfer"
-    u"Files go straight to the phone over your Wi-Fi. Nothing passes through the internet. Leaving the screen on the phone ends this page."
-    u"Phone stopped answering"
+    u"Files go straight to the computer over your local network. Nothing passes through the internet. Leaving the screen on the computer ends this page."
+    u"Computer stopped answering"
     u"Sending"
     u"This session"
     u"Drop books here."
-    u"They open on your phone."
+    u"They open on your computer."
     u"Address copied"
     u" on the way"
     u" on your shelf"
     u" skipped"
-    u"FROM A COMPUTER"
+    u"FROM ANOTHER DEVICE"
     u"Hide QR code"
-    u"Connect this phone to Wi-Fi to send books from a computer."
-    u"On Wi-Fi"
+    u"Connect this computer to a local network to send it books from another device."
+    u"Not on a network"
+    u"On your local network"
     u"Only this network can reach it. It stops when you leave."
     u"Receiving"
     u"Start again"
@@ -3900,11 +3902,11 @@ const char16_t pool[] =
     u"Adding to your shelf"
     u"Receiving · "
     u"Not a book, skipped"
-    u"The computer must be on the same Wi-Fi as this phone."
+    u"The other device must be on the same network as this computer."
     u"Drag books onto the page. Any format you can import here works."
     u"They land on your shelf as they arrive."
     u"The transfer stopped while the app was in the background."
-    u"On your computer, open"
+    u"On your other device, open"
     u"this address"
     u"Maximize"
     u"Restore down"
@@ -3975,1216 +3977,1216 @@ const std::uint32_t program[] = {
     3432, 0, 24577, 3548, 0, 4, 34, 682, 685, 689, 5121, 3644,
     0, 2, 5121, 3664, 0, 0, 4, 34, 695, 698, 704, 3585,
     3684, 0, 257, 3698, 2, 3329, 3699, 0, 0, 13057, 3712, 0,
-    6145, 3763, 0, 513, 3787, 0, 5377, 3789, 2, 34049, 3810, 0,
-    5121, 3943, 0, 4353, 3963, 0, 17153, 3980, 0, 2049, 4047, 0,
-    6401, 4055, 0, 4865, 4080, 0, 2561, 4099, 0, 3329, 4109, 0,
-    8193, 4122, 0, 5121, 4154, 0, 3329, 4174, 0, 16641, 4187, 0,
-    4097, 4252, 0, 8449, 4268, 2, 0, 4353, 4301, 0, 20481, 4318,
-    0, 6401, 4398, 0, 5121, 4423, 0, 4353, 4443, 0, 2305, 4460,
-    0, 4097, 4469, 0, 40705, 4485, 0, 4609, 4644, 0, 2561, 4662,
-    0, 8193, 4672, 0, 4865, 4704, 0, 5121, 4723, 0, 3585, 4743,
-    0, 3585, 4757, 0, 2561, 4771, 0, 2305, 4781, 0, 2305, 4790,
-    0, 2049, 4799, 0, 6401, 4807, 0, 3585, 4832, 0, 6657, 4846,
-    0, 3073, 4872, 0, 7937, 4884, 0, 8705, 4915, 0, 4, 34,
-    843, 846, 850, 5121, 4949, 0, 2, 5121, 4969, 0, 0, 15105,
-    4989, 0, 16641, 5048, 0, 3073, 5113, 2, 1025, 189, 258, 0,
-    1793, 5125, 0, 3585, 5132, 0, 5377, 5146, 2, 1025, 5167, 258,
-    0, 4, 34, 882, 885, 891, 4865, 5171, 0, 2561, 5190, 2,
-    2305, 2508, 0, 0, 5121, 5200, 0, 1281, 5220, 2, 0, 9985,
-    5225, 0, 4, 34, 907, 910, 914, 16641, 5264, 0, 2, 16897,
-    5329, 0, 0, 5377, 5395, 0, 4, 34, 923, 926, 930, 5377,
-    5416, 0, 2, 5633, 5437, 0, 0, 1025, 5459, 0, 2049, 5463,
-    0, 1281, 5471, 0, 1537, 5476, 0, 5121, 5482, 0, 4609, 5502,
-    0, 513, 5520, 0, 2305, 5522, 0, 30209, 5531, 0, 4097, 5649,
-    0, 4865, 5665, 0, 36609, 5684, 0, 1537, 5827, 0, 9985, 5833,
-    0, 13057, 5872, 0, 12289, 5923, 0, 11009, 5971, 0, 7681, 6014,
-    0, 11265, 6044, 0, 16641, 6088, 0, 9985, 6153, 0, 24321, 6192,
-    0, 38657, 6287, 0, 5121, 6438, 2, 0, 13057, 6458, 0, 29953,
-    6509, 0, 29185, 6626, 0, 513, 6740, 0, 37121, 6742, 0, 5889,
-    6887, 0, 2305, 6910, 0, 5121, 6919, 0, 1793, 6939, 0, 4609,
-    6946, 0, 1537, 6964, 0, 2305, 6970, 0, 4097, 6979, 0, 3585,
-    6995, 0, 2561, 7009, 0, 1281, 7019, 0, 5889, 7024, 0, 13569,
-    7047, 0, 4865, 7100, 0, 1537, 7119, 0, 29441, 7125, 0, 6913,
-    7240, 2, 10497, 7267, 0, 3585, 7308, 0, 2049, 7322, 0, 3841,
-    7330, 2, 257, 7345, 258, 0, 3841, 7346, 2, 1025, 189, 258,
-    257, 7361, 0, 48897, 7362, 0, 2049, 7553, 0, 2561, 7561, 0,
-    3073, 7571, 0, 2817, 7583, 0, 8193, 7594, 0, 2817, 7626, 0,
-    3073, 7637, 0, 2817, 7649, 0, 7169, 7660, 0, 3585, 7688, 0,
-    2049, 7702, 0, 4, 34, 1136, 1139, 1143, 1537, 7710, 0, 2,
-    1281, 7716, 0, 0, 4865, 7721, 0, 5121, 7740, 0, 12033, 7760,
-    0, 3585, 7807, 0, 7169, 7821, 0, 3073, 7849, 0, 6657, 7861,
-    0, 8705, 7887, 0, 3073, 7921, 0, 2049, 7322, 0, 2049, 7933,
-    0, 2049, 7322, 0, 2817, 7941, 0, 2305, 7952, 0, 3073, 7961,
-    0, 513, 5520, 0, 3841, 7973, 0, 5633, 7988, 0, 3841, 8010,
-    0, 2817, 8025, 0, 5633, 8036, 0, 7681, 8058, 0, 1281, 8088,
-    2, 0, 1281, 8088, 2, 2305, 8093, 0, 1281, 8088, 2, 3841,
-    8102, 258, 257, 7345, 514, 0, 4353, 8117, 2, 1025, 189, 258,
-    257, 7361, 0, 3329, 8134, 0, 257, 8147, 2, 19457, 8148, 0,
-    12545, 8224, 2, 513, 8273, 0, 2305, 8275, 2, 14337, 8284, 0,
-    257, 8147, 2, 23809, 8340, 0, 1281, 8433, 2, 20481, 8438, 0,
-    257, 8147, 2, 22273, 8518, 0, 257, 8147, 2, 19201, 8605, 0,
-    1537, 8680, 2, 22017, 8686, 0, 257, 8147, 2, 23553, 8772, 0,
-    4865, 8864, 2, 15617, 8883, 0, 5889, 8944, 2, 16385, 8967, 0,
-    7425, 9031, 2, 10753, 9060, 0, 257, 8147, 2, 18689, 9102, 0,
-    15105, 9175, 2, 513, 8273, 0, 18177, 9234, 0, 7937, 9305, 2,
-    22273, 9336, 0, 5889, 9423, 2, 14593, 9446, 0, 8449, 9503, 2,
-    11521, 9536, 0, 1281, 8433, 2, 23297, 9581, 0, 769, 9672, 0,
-    28161, 9675, 0, 22529, 9785, 0, 257, 8147, 2, 16129, 9873, 0,
-    24065, 9936, 0, 22529, 10030, 0, 9985, 10118, 2, 12801, 10157, 0,
-    18433, 10207, 2, 513, 8273, 0, 21505, 10279, 0, 1281, 10363, 2,
-    16897, 10368, 0, 5889, 10434, 2, 11009, 10457, 0, 22785, 10500, 0,
-    1281, 10589, 2, 19969, 10594, 0, 8193, 10672, 2, 12289, 10704, 0,
-    15617, 10752, 0, 15873, 10813, 0, 27393, 10875, 2, 513, 8273, 0,
-    1281, 10589, 2, 17665, 10982, 0, 2817, 11051, 0, 4, 34, 1442,
-    1445, 1451, 2561, 11062, 0, 257, 11072, 2, 2305, 2508, 0, 0,
-    6913, 11073, 0, 257, 3698, 2, 1281, 11100, 0, 3585, 11105, 0,
-    3329, 11119, 0, 13057, 11132, 0, 8961, 11183, 0, 2049, 11218, 2,
-    0, 3073, 11226, 0, 20481, 11238, 0, 16897, 11318, 0, 2049, 11384,
-    2, 257, 11392, 0, 6145, 11393, 0, 3585, 11417, 0, 5377, 11431,
-    0, 11521, 11452, 0, 4097, 11497, 0, 5377, 11513, 0, 11265, 11534,
-    0, 3329, 11578, 0, 11009, 11591, 0, 6145, 11634, 0, 4097, 11658,
-    0, 3841, 11674, 0, 3585, 11689, 0, 2305, 11703, 2, 257, 11712,
-    0, 3329, 11713, 0, 8961, 11726, 0, 6913, 11761, 0, 4097, 11788,
-    0, 2817, 11804, 0, 3329, 11815, 0, 2305, 11828, 0, 1537, 11837,
-    0, 2817, 11843, 0, 2305, 11854, 0, 13057, 11863, 0, 2049, 11914,
-    0, 9217, 11922, 0, 1793, 11958, 0, 1537, 497, 0, 2, 2049,
-    11965, 0, 1281, 11973, 0, 1793, 11978, 0, 2049, 11985, 0, 13569,
-    11993, 0, 4865, 12046, 0, 1281, 12065, 0, 1793, 12070, 0, 2561,
-    12077, 0, 2049, 12087, 0, 2049, 12095, 0, 2049, 135, 2, 0,
-    3841, 12103, 0, 1793, 12118, 2, 12289, 12125, 0, 20481, 12173, 0,
-    7169, 12253, 0, 12033, 12281, 0, 4609, 12328, 2, 17153, 12346, 0,
-    6401, 12413, 0, 9729, 12438, 0, 15105, 12476, 0, 4, 34, 1658,
-    1661, 1665, 2305, 12535, 0, 2, 2305, 12544, 0, 0, 28673, 12553,
-    0, 3841, 12665, 0, 4, 34, 1677, 1680, 1684, 2305, 12680, 0,
-    2, 2305, 2508, 0, 0, 3585, 12689, 0, 4609, 12703, 0, 3841,
-    12721, 0, 4609, 12736, 0, 3841, 12754, 0, 13313, 12769, 0, 30721,
-    12821, 0, 7681, 12941, 0, 8193, 12971, 2, 1025, 189, 258, 2305,
-    12544, 0, 2, 1025, 189, 258, 14081, 13003, 0, 2, 1025, 189,
-    258, 10241, 13058, 0, 2, 3073, 13098, 258, 1025, 189, 514, 0,
-    10497, 13110, 0, 5121, 13151, 0, 4097, 13171, 0, 17921, 13187, 0,
-    8193, 13257, 0, 5377, 13289, 0, 17153, 13310, 0, 3329, 13377, 0,
-    4097, 13390, 0, 13569, 13406, 0, 16897, 13459, 0, 16385, 13525, 0,
-    12545, 13589, 0, 11777, 13638, 0, 19969, 13684, 0, 16385, 13762, 0,
-    14081, 13826, 0, 8449, 13881, 0, 13825, 13914, 0, 13569, 13968, 0,
-    22785, 14021, 0, 15873, 14110, 0, 20993, 14172, 0, 3073, 14254, 0,
-    9217, 14266, 0, 5377, 14302, 0, 4097, 14323, 0, 5377, 14339, 0,
-    11009, 14360, 0, 6913, 14403, 0, 2305, 14430, 0, 3329, 14439, 2,
-    0, 2305, 14452, 0, 7169, 14461, 0, 6145, 14489, 0, 4353, 14513,
-    0, 3841, 14530, 0, 12801, 14545, 0, 20225, 14595, 0, 3329, 14674,
-    2, 0, 2305, 14687, 0, 1281, 14696, 0, 1793, 14701, 0, 1537,
-    14708, 0, 5633, 14714, 0, 22017, 14736, 0, 4865, 14822, 2, 0,
-    4865, 14841, 0, 2817, 14860, 0, 8193, 14871, 0, 4, 34, 1898,
-    1901, 1905, 11777, 14903, 0, 2, 12289, 14949, 0, 0, 4097, 14997,
-    0, 5377, 15013, 0, 2817, 15034, 2, 0, 2561, 15045, 0, 9473,
-    15055, 0, 4, 34, 1927, 1930, 1934, 3841, 15092, 0, 2, 3841,
-    15107, 0, 0, 4, 34, 1940, 1943, 1947, 3841, 15122, 0, 3585,
-    15137, 2, 0, 0, 8961, 15151, 0, 769, 15186, 0, 18945, 15189,
-    0, 4865, 15263, 0, 4353, 15282, 2, 257, 15299, 0, 4097, 15300,
-    0, 4, 34, 1974, 1978, 1982, 2, 2049, 15316, 0, 2, 2305,
-    12544, 0, 769, 15324, 258, 0, 4, 34, 1991, 1994, 1998, 6145,
-    15327, 0, 2, 6145, 15351, 0, 0, 21761, 15375, 0, 11009, 15460,
-    0, 1537, 15503, 0, 4, 34, 2013, 2017, 2021, 2, 2049, 2500,
-    0, 2, 2305, 2508, 0, 769, 15324, 258, 0, 5889, 15509, 0,
-    4097, 15532, 0, 17665, 15548, 0, 3329, 15617, 0, 29441, 15630, 0,
-    3841, 15745, 0, 4609, 15760, 0, 5633, 15778, 0, 12033, 15800, 0,
-    9473, 15847, 0, 9985, 5833, 0, 8961, 15884, 0, 20737, 15919, 0,
-    5889, 16000, 0, 28161, 16023, 0, 3329, 16133, 2, 0, 1281, 16146,
-    0, 14081, 16151, 0, 1793, 6939, 0, 12289, 16206, 0, 7681, 16254,
-    0, 3841, 16284, 0, 4609, 16299, 0, 10497, 16317, 0, 2, 9729,
-    16358, 0, 2, 4865, 16396, 0, 2, 5121, 16415, 0, 2, 6145,
-    16435, 0, 2, 2817, 16459, 0, 1281, 16470, 2, 769, 15324, 258,
-    0, 5121, 16475, 0, 2, 6657, 16495, 0, 3073, 16521, 0, 19969,
-    16533, 0, 7425, 16611, 0, 5121, 16640, 0, 11009, 16660, 0, 12545,
-    16703, 0, 1793, 16752, 0, 5121, 16759, 0, 10241, 16779, 0, 2,
-    3073, 16819, 258, 4609, 16831, 0, 4097, 16849, 0, 12801, 16865, 0,
-    7425, 16915, 0, 1793, 16752, 0, 2561, 16944, 0, 1281, 16954, 0,
-    2, 3073, 16959, 258, 0, 4865, 16971, 0, 4, 34, 2197, 2201,
-    2205, 2, 13313, 16990, 0, 2, 13569, 17042, 0, 0, 4353, 17095,
-    0, 3329, 17112, 0, 2561, 17125, 0, 2561, 17135, 0, 5121, 17145,
-    0, 1281, 17165, 0, 1537, 17170, 0, 4097, 17176, 0, 2, 11009,
-    17192, 0, 2, 7169, 17235, 0, 27649, 17263, 0, 23553, 17371, 0,
-    25089, 17463, 0, 24321, 17561, 0, 12801, 17656, 0, 13569, 17706, 0,
-    21505, 17759, 0, 5121, 17843, 0, 2, 3841, 17863, 0, 1537, 17878,
-    0, 28929, 17884, 0, 20481, 17997, 0, 3585, 18077, 0, 17665, 18091,
-    0, 4609, 18160, 0, 9729, 18178, 0, 2561, 18216, 0, 5377, 18226,
-    0, 257, 8147, 2, 32001, 18247, 0, 7681, 18372, 0, 5633, 18402,
-    0, 5889, 18424, 0, 2561, 18447, 2, 1025, 189, 258, 257, 7361,
-    0, 5377, 18457, 2, 1025, 189, 258, 0, 2049, 18478, 0, 1281,
-    18486, 0, 3073, 18491, 0, 3073, 18503, 2, 257, 11712, 0, 3073,
-    18515, 0, 3329, 18527, 0, 17409, 18540, 0, 2561, 18608, 0, 4353,
-    18618, 0, 2, 9729, 18635, 0, 2, 3329, 18673, 0, 4353, 18686,
-    0, 17153, 18703, 0, 3841, 18770, 0, 8961, 18785, 0, 1537, 18820,
-    0, 257, 8147, 2, 26625, 18826, 0, 4353, 18930, 0, 4, 35,
-    2392, 2395, 2398, 2404, 4097, 18947, 0, 3841, 18963, 0, 1281, 18978,
-    2, 2561, 18983, 0, 0, 4, 35, 2411, 2414, 2417, 2423, 8193,
-    18993, 0, 4353, 19025, 0, 1793, 19042, 2, 2561, 18983, 0, 0,
-    3841, 19049, 0, 4865, 19064, 0, 5377, 19083, 0, 5121, 19104, 2,
-    31489, 19124, 2, 257, 485, 0, 3329, 19247, 0, 17153, 19260, 0,
-    2305, 19327, 0, 3585, 19336, 0, 2561, 19350, 0, 3073, 19360, 0,
-    5377, 19372, 0, 3585, 19393, 0, 5121, 19407, 0, 2, 1537, 19427,
-    0, 12033, 19433, 0, 18945, 19480, 0, 21505, 19554, 0, 8449, 19638,
-    0, 11265, 19671, 0, 6145, 19715, 2, 513, 8273, 0, 3329, 19739,
-    0, 3329, 19752, 0, 6145, 19765, 0, 1537, 19789, 0, 7681, 19795,
-    0, 7425, 19825, 0, 4353, 19854, 2, 10497, 19871, 0, 6657, 19912,
-    0, 2049, 19938, 0, 4097, 19946, 0, 6145, 19962, 0, 9985, 19986,
-    0, 2, 3073, 20025, 258, 1025, 189, 514, 0, 4097, 20037, 0,
-    4, 34, 2549, 2553, 2557, 2, 2049, 15316, 0, 2, 2305, 12544,
-    0, 0, 3329, 20053, 0, 11777, 20066, 0, 16385, 20112, 0, 12545,
-    20176, 0, 3585, 20225, 2, 257, 11712, 0, 12801, 20239, 0, 37377,
-    20289, 0, 8449, 20435, 0, 9217, 20468, 0, 13057, 20504, 0, 17153,
-    20555, 0, 21249, 20622, 0, 1025, 20705, 2, 0, 1025, 20705, 2,
-    769, 20709, 258, 0, 2817, 20712, 0, 1537, 20723, 0, 2561, 20729,
-    0, 2561, 20739, 0, 4, 35, 2626, 2629, 2632, 2636, 3073, 20749,
-    0, 1537, 2458, 0, 2, 1537, 2464, 0, 0, 22273, 20761, 0,
-    3329, 20848, 0, 14849, 20861, 0, 4, 34, 2651, 2654, 2658, 6913,
-    20919, 0, 2, 6913, 20946, 0, 0, 3841, 20973, 0, 4609, 20988,
-    0, 2817, 21006, 2, 0, 7937, 21017, 0, 3585, 21048, 0, 7425,
-    21062, 0, 2561, 21091, 0, 4, 35, 2687, 2690, 2693, 2699, 6657,
-    21101, 0, 3073, 21127, 0, 1537, 21139, 2, 1537, 2464, 0, 0,
-    4097, 21145, 0, 18433, 21161, 0, 1025, 21233, 0, 2049, 21237, 0,
-    2561, 21245, 2, 1025, 189, 258, 0, 3585, 21255, 0, 3329, 21269,
-    0, 10753, 21282, 0, 4, 34, 2733, 2736, 2740, 5633, 21324, 0,
-    2, 5377, 21346, 0, 0, 4097, 21367, 0, 3841, 21383, 0, 2561,
-    21398, 4, 34, 2754, 2757, 2761, 1537, 2458, 0, 2, 1537, 2464,
-    0, 0, 2561, 21398, 2, 1025, 189, 258, 1537, 2464, 0, 2561,
-    21398, 4, 34, 2778, 2781, 2785, 1793, 21408, 0, 2, 2049, 21415,
-    0, 0, 4, 34, 2791, 2794, 2800, 7681, 21423, 0, 3073, 21453,
-    2, 6145, 21465, 0, 0, 2305, 21489, 0, 2817, 21498, 0, 3329,
-    21509, 0, 3073, 21522, 0, 11009, 21534, 0, 1537, 21139, 2, 1537,
-    21577, 258, 6145, 21583, 514, 0, 3073, 21607, 2, 257, 11712, 0,
-    4097, 21619, 0, 4, 34, 2840, 2846, 2852, 1537, 21139, 2, 4865,
-    21635, 0, 1537, 21139, 2, 5121, 21654, 0, 0, 1793, 12118, 2,
-    3841, 21674, 0, 2, 1025, 21689, 258, 769, 15324, 514, 0, 4353,
-    21693, 0, 2817, 21710, 0, 24833, 21721, 0, 4865, 21818, 0, 10753,
-    21837, 0, 22017, 21879, 0, 4097, 21965, 2, 257, 21981, 0, 4353,
-    21982, 0, 3073, 21999, 0, 12545, 22011, 0, 13569, 22060, 0, 11521,
-    22113, 0, 18689, 22158, 0, 1281, 22231, 2, 0, 2817, 22236, 0,
-    16897, 22247, 0, 2561, 22313, 0, 5889, 22323, 0, 6401, 22346, 0,
-    6145, 22371, 0, 3073, 22395, 0, 6401, 22407, 0, 4097, 22432, 0,
-    3841, 22448, 0, 5377, 22463, 0, 3329, 22484, 0, 3585, 22497, 0,
-    20737, 22511, 0, 11521, 22592, 0, 3073, 22637, 2, 257, 11712, 0,
-    7425, 22649, 0, 4865, 22678, 2, 257, 11712, 0, 9729, 22697, 0,
-    4609, 22735, 0, 6145, 22753, 0, 4353, 22777, 0, 8193, 22794, 0,
-    6401, 22826, 2, 257, 15299, 0, 30465, 22851, 0, 5633, 22970, 0,
-    23553, 22992, 0, 6657, 23084, 2, 0, 5889, 23110, 2, 0, 5121,
-    23133, 2, 0, 18945, 23153, 0, 7169, 23227, 2, 0, 17409, 23255,
-    0, 23809, 23323, 0, 7169, 23416, 2, 6913, 23444, 0, 12289, 23471,
-    0, 4353, 23519, 0, 26625, 23536, 0, 1537, 23640, 0, 5377, 23646,
-    0, 4097, 23667, 2, 257, 15299, 0, 2305, 23683, 0, 2049, 23692,
-    0, 2817, 23700, 0, 11521, 23711, 0, 5889, 23756, 0, 7425, 23779,
-    0, 5889, 23808, 0, 1793, 23831, 2, 257, 15299, 0, 5377, 23838,
-    0, 2049, 23859, 2, 2049, 23867, 258, 769, 23875, 0, 2049, 23878,
-    0, 2817, 23886, 2, 3841, 23897, 258, 769, 23875, 0, 3585, 23912,
-    2, 0, 4609, 23926, 0, 2817, 23944, 2, 0, 2305, 23955, 0,
-    2049, 23964, 0, 3841, 23972, 0, 5377, 23987, 2, 0, 6913, 24008,
-    0, 5121, 24035, 0, 6913, 24055, 0, 6657, 24082, 0, 1793, 24108,
-    2, 4353, 24115, 258, 257, 15299, 0, 3585, 24132, 0, 2049, 24146,
-    2, 769, 15324, 258, 0, 4609, 24154, 0, 22017, 24172, 0, 11009,
-    24258, 0, 5633, 24301, 2, 0, 1793, 24323, 2, 0, 1281, 24330,
-    2, 10753, 24335, 0, 5377, 24377, 0, 3329, 24398, 0, 3585, 24411,
-    0, 3329, 24425, 0, 4865, 24438, 2, 0, 2305, 24457, 2, 0,
-    12801, 24466, 0, 3073, 18515, 0, 2, 5377, 24516, 0, 6145, 24537,
-    0, 2561, 24561, 0, 14337, 24571, 0, 8705, 24627, 0, 13825, 24661,
-    0, 3073, 24715, 0, 1793, 24727, 0, 3841, 24734, 0, 2, 769,
-    24749, 0, 31745, 24752, 0, 3329, 24876, 0, 2561, 24889, 0, 8705,
-    24899, 0, 2817, 24933, 0, 5121, 24944, 2, 257, 11392, 0, 2305,
-    24964, 0, 21761, 24973, 0, 1025, 25058, 0, 3329, 25062, 2, 0,
-    5633, 25075, 0, 2305, 25097, 0, 3841, 25106, 0, 6401, 25121, 0,
-    2817, 25146, 0, 7937, 25157, 0, 1025, 25188, 0, 2561, 25192, 0,
-    3585, 25202, 0, 6913, 25216, 0, 1537, 25243, 2, 2817, 25249, 0,
-    3585, 25260, 0, 1537, 25274, 0, 4, 34, 3323, 3326, 3330, 2305,
-    25280, 0, 2, 2561, 25289, 0, 0, 3329, 25299, 0, 32769, 25312,
-    0, 5889, 25440, 0, 3329, 25463, 0, 2305, 25476, 0, 10241, 25485,
-    0, 2817, 25525, 0, 4, 34, 3357, 3360, 3364, 2049, 25536, 0,
-    2, 2049, 25544, 0, 769, 15324, 258, 3073, 25552, 0, 6145, 25564,
-    0, 3073, 25588, 0, 9217, 25600, 0, 5121, 25636, 0, 7169, 25656,
-    0, 6401, 25684, 0, 4609, 25709, 2, 9217, 25727, 0, 1537, 25763,
-    2, 0, 3329, 25769, 2, 0, 1537, 25782, 2, 0, 2561, 25788,
-    2, 0, 5633, 25798, 0, 2561, 25820, 2, 1025, 189, 258, 2049,
-    25544, 0, 1537, 25830, 0, 6145, 25836, 2, 3585, 25860, 258, 0,
-    7937, 25874, 0, 3841, 25905, 0, 4, 34, 3443, 3446, 3450, 2561,
-    25920, 0, 2, 2561, 25930, 0, 0, 3073, 25940, 0, 20737, 25952,
-    0, 1793, 26033, 2, 513, 26040, 0, 5377, 26042, 0, 8961, 26063,
-    0, 2049, 26098, 0, 2817, 26106, 0, 5121, 26117, 0, 2561, 26137,
-    0, 2817, 26147, 0, 13313, 26158, 0, 5121, 26210, 0, 12801, 26230,
-    0, 2, 1025, 189, 258, 3073, 25552, 0, 3841, 26280, 0, 2049,
-    26295, 0, 4, 34, 3511, 3514, 3518, 2049, 26303, 0, 2, 2049,
-    26311, 0, 0, 3841, 26319, 0, 4353, 26334, 0, 3329, 26351, 0,
-    13313, 26364, 0, 1793, 26416, 0, 13825, 26423, 0, 4865, 26477, 0,
-    12801, 26496, 0, 2817, 26546, 0, 1025, 25058, 0, 2817, 26557, 0,
-    3841, 26568, 0, 3073, 26583, 0, 31489, 26595, 0, 4, 34, 3566,
-    3569, 3573, 6657, 26718, 0, 2, 5377, 26744, 0, 0, 6913, 26765,
-    0, 5633, 26792, 0, 3329, 26814, 0, 4, 35, 3589, 3592, 3595,
-    3601, 4609, 26827, 0, 4353, 26845, 0, 769, 26862, 2, 3585, 26865,
-    0, 0, 19201, 26879, 0, 6401, 26954, 0, 17153, 26979, 0, 4,
-    34, 3616, 3619, 3623, 5889, 27046, 0, 2, 5889, 27069, 0, 0,
-    3585, 27092, 0, 1537, 27106, 0, 769, 27112, 0, 1281, 27115, 0,
-    3585, 27120, 0, 4353, 27134, 0, 14849, 27151, 0, 1793, 27209, 0,
-    2, 7937, 27216, 0, 3329, 27247, 2, 9729, 27260, 0, 2, 4865,
-    27298, 0, 2561, 27317, 0, 4, 35, 3671, 3674, 3677, 3683, 6145,
-    27327, 0, 5633, 27351, 0, 2561, 27373, 2, 3073, 27383, 0, 0,
-    4865, 27395, 0, 17665, 27414, 0, 2817, 27483, 2, 0, 1025, 27494,
-    0, 1281, 27498, 0, 1793, 27503, 0, 1281, 27510, 0, 2, 2049,
-    26311, 0, 2561, 27515, 0, 10497, 27525, 0, 3073, 27566, 0, 2561,
-    27578, 0, 2561, 27588, 0, 2561, 27598, 0, 1025, 27608, 0, 3073,
-    27612, 0, 1537, 27624, 0, 13313, 27630, 0, 15617, 27682, 0, 7425,
-    27743, 0, 11009, 27772, 0, 8961, 27815, 0, 2305, 27850, 0, 6145,
-    27859, 0, 2, 769, 15324, 258, 0, 1025, 27883, 2, 14337, 27887,
-    0, 3329, 27943, 0, 2561, 27956, 2, 0, 2817, 27966, 0, 1537,
-    27977, 0, 1281, 16470, 2, 3585, 27983, 0, 8705, 27997, 0, 1281,
-    28031, 0, 3073, 250, 0, 6145, 28036, 2, 257, 485, 0, 4,
-    34, 3808, 3811, 3815, 5889, 28060, 0, 2, 3585, 28083, 0, 0,
-    2817, 28097, 0, 7425, 28108, 0, 4353, 28137, 2, 0, 1793, 28154,
-    2, 1537, 28161, 0, 5121, 28167, 2, 1793, 28187, 0, 3841, 28194,
-    0, 7937, 28209, 0, 257, 3698, 2, 3585, 28240, 0, 1537, 28254,
-    2, 1025, 28260, 258, 0, 3073, 28264, 0, 3073, 28276, 0, 1025,
-    28288, 0, 3841, 28292, 0, 7681, 28307, 0, 13057, 28337, 0, 2561,
-    28388, 0, 4, 34, 3883, 3889, 3895, 257, 3698, 2, 3329, 28398,
-    0, 257, 3698, 2, 3585, 28411, 0, 0, 4, 34, 3901, 3904,
-    3908, 5377, 28425, 0, 2, 5377, 28446, 0, 0, 2817, 28467, 0,
-    3841, 28478, 0, 38657, 28493, 0, 1793, 28644, 0, 4865, 28651, 0,
-    11521, 28670, 0, 2305, 28715, 2, 2561, 28724, 258, 6145, 28734, 0,
-    4097, 28758, 0, 2817, 28774, 0, 12801, 28785, 0, 2, 769, 20709,
-    258, 2049, 28835, 514, 1537, 28161, 0, 3073, 28843, 0, 3585, 28855,
-    0, 2049, 28869, 0, 1537, 28877, 0, 2049, 28883, 0, 4, 34,
+    6145, 3763, 0, 513, 3787, 0, 5377, 3789, 2, 34561, 3810, 0,
+    5121, 3945, 0, 4353, 3965, 0, 17153, 3982, 0, 2049, 4049, 0,
+    6401, 4057, 0, 4865, 4082, 0, 2561, 4101, 0, 3329, 4111, 0,
+    8193, 4124, 0, 5121, 4156, 0, 3329, 4176, 0, 16641, 4189, 0,
+    4097, 4254, 0, 8449, 4270, 2, 0, 4353, 4303, 0, 20481, 4320,
+    0, 6401, 4400, 0, 5121, 4425, 0, 4353, 4445, 0, 2305, 4462,
+    0, 4097, 4471, 0, 40705, 4487, 0, 4609, 4646, 0, 2561, 4664,
+    0, 8193, 4674, 0, 4865, 4706, 0, 5121, 4725, 0, 3585, 4745,
+    0, 3585, 4759, 0, 2561, 4773, 0, 2305, 4783, 0, 2305, 4792,
+    0, 2049, 4801, 0, 6401, 4809, 0, 3585, 4834, 0, 6657, 4848,
+    0, 3073, 4874, 0, 7937, 4886, 0, 8705, 4917, 0, 4, 34,
+    843, 846, 850, 5121, 4951, 0, 2, 5121, 4971, 0, 0, 15105,
+    4991, 0, 16641, 5050, 0, 3073, 5115, 2, 1025, 189, 258, 0,
+    1793, 5127, 0, 3585, 5134, 0, 5377, 5148, 2, 1025, 5169, 258,
+    0, 4, 34, 882, 885, 891, 4865, 5173, 0, 2561, 5192, 2,
+    2305, 2508, 0, 0, 5121, 5202, 0, 1281, 5222, 2, 0, 9985,
+    5227, 0, 4, 34, 907, 910, 914, 16641, 5266, 0, 2, 16897,
+    5331, 0, 0, 5377, 5397, 0, 4, 34, 923, 926, 930, 5377,
+    5418, 0, 2, 5633, 5439, 0, 0, 1025, 5461, 0, 2049, 5465,
+    0, 1281, 5473, 0, 1537, 5478, 0, 5121, 5484, 0, 4609, 5504,
+    0, 513, 5522, 0, 2305, 5524, 0, 30209, 5533, 0, 4097, 5651,
+    0, 4865, 5667, 0, 36609, 5686, 0, 1537, 5829, 0, 9985, 5835,
+    0, 13057, 5874, 0, 12289, 5925, 0, 11009, 5973, 0, 7681, 6016,
+    0, 11265, 6046, 0, 16641, 6090, 0, 9985, 6155, 0, 24321, 6194,
+    0, 38657, 6289, 0, 5121, 6440, 2, 0, 13057, 6460, 0, 29953,
+    6511, 0, 29185, 6628, 0, 513, 6742, 0, 37121, 6744, 0, 5889,
+    6889, 0, 2305, 6912, 0, 5121, 6921, 0, 1793, 6941, 0, 4609,
+    6948, 0, 1537, 6966, 0, 2305, 6972, 0, 4097, 6981, 0, 3585,
+    6997, 0, 2561, 7011, 0, 1281, 7021, 0, 5889, 7026, 0, 13569,
+    7049, 0, 4865, 7102, 0, 1537, 7121, 0, 29441, 7127, 0, 6913,
+    7242, 2, 10497, 7269, 0, 3585, 7310, 0, 2049, 7324, 0, 3841,
+    7332, 2, 257, 7347, 258, 0, 3841, 7348, 2, 1025, 189, 258,
+    257, 7363, 0, 48897, 7364, 0, 2049, 7555, 0, 2561, 7563, 0,
+    3073, 7573, 0, 2817, 7585, 0, 8193, 7596, 0, 2817, 7628, 0,
+    3073, 7639, 0, 2817, 7651, 0, 7169, 7662, 0, 3585, 7690, 0,
+    2049, 7704, 0, 4, 34, 1136, 1139, 1143, 1537, 7712, 0, 2,
+    1281, 7718, 0, 0, 4865, 7723, 0, 5121, 7742, 0, 12033, 7762,
+    0, 3585, 7809, 0, 7169, 7823, 0, 3073, 7851, 0, 6657, 7863,
+    0, 8705, 7889, 0, 3073, 7923, 0, 2049, 7324, 0, 2049, 7935,
+    0, 2049, 7324, 0, 2817, 7943, 0, 2305, 7954, 0, 3073, 7963,
+    0, 513, 5522, 0, 3841, 7975, 0, 5633, 7990, 0, 3841, 8012,
+    0, 2817, 8027, 0, 5633, 8038, 0, 7681, 8060, 0, 1281, 8090,
+    2, 0, 1281, 8090, 2, 2305, 8095, 0, 1281, 8090, 2, 3841,
+    8104, 258, 257, 7347, 514, 0, 4353, 8119, 2, 1025, 189, 258,
+    257, 7363, 0, 3329, 8136, 0, 257, 8149, 2, 19457, 8150, 0,
+    12545, 8226, 2, 513, 8275, 0, 2305, 8277, 2, 14337, 8286, 0,
+    257, 8149, 2, 24577, 8342, 0, 1281, 8438, 2, 20481, 8443, 0,
+    257, 8149, 2, 22273, 8523, 0, 257, 8149, 2, 19201, 8610, 0,
+    1537, 8685, 2, 22017, 8691, 0, 257, 8149, 2, 23553, 8777, 0,
+    4865, 8869, 2, 9217, 8888, 0, 6401, 8924, 2, 16385, 8949, 0,
+    7425, 9013, 2, 10753, 9042, 0, 257, 8149, 2, 19201, 9084, 0,
+    15105, 9159, 2, 513, 8275, 0, 18689, 9218, 0, 7937, 9291, 2,
+    22273, 9322, 0, 5889, 9409, 2, 14593, 9432, 0, 8449, 9489, 2,
+    11521, 9522, 0, 1281, 8438, 2, 24065, 9567, 0, 769, 9661, 0,
+    28161, 9664, 0, 22529, 9774, 0, 257, 8149, 2, 16129, 9862, 0,
+    24065, 9925, 0, 22529, 10019, 0, 9985, 10107, 2, 12801, 10146, 0,
+    18945, 10196, 2, 513, 8275, 0, 21505, 10270, 0, 1281, 10354, 2,
+    16897, 10359, 0, 6401, 10425, 2, 11009, 10450, 0, 22785, 10493, 0,
+    1281, 10582, 2, 19969, 10587, 0, 8193, 10665, 2, 12289, 10697, 0,
+    15617, 10745, 0, 16385, 10806, 0, 27393, 10870, 2, 513, 8275, 0,
+    1793, 10977, 2, 17665, 10984, 0, 2817, 11053, 0, 4, 34, 1442,
+    1445, 1451, 2561, 11064, 0, 257, 11074, 2, 2305, 2508, 0, 0,
+    6913, 11075, 0, 257, 3698, 2, 1281, 11102, 0, 3585, 11107, 0,
+    3329, 11121, 0, 13057, 11134, 0, 8961, 11185, 0, 2049, 11220, 2,
+    0, 3073, 11228, 0, 20481, 11240, 0, 16897, 11320, 0, 2049, 11386,
+    2, 257, 11394, 0, 6145, 11395, 0, 3585, 11419, 0, 5377, 11433,
+    0, 11521, 11454, 0, 4097, 11499, 0, 5377, 11515, 0, 11265, 11536,
+    0, 3329, 11580, 0, 11009, 11593, 0, 6145, 11636, 0, 4097, 11660,
+    0, 3841, 11676, 0, 3585, 11691, 0, 2305, 11705, 2, 257, 11714,
+    0, 3329, 11715, 0, 8961, 11728, 0, 6913, 11763, 0, 4097, 11790,
+    0, 2817, 11806, 0, 3329, 11817, 0, 2305, 11830, 0, 1537, 11839,
+    0, 2817, 11845, 0, 2305, 11856, 0, 13057, 11865, 0, 2049, 11916,
+    0, 9217, 11924, 0, 1793, 11960, 0, 1537, 497, 0, 2, 2049,
+    11967, 0, 1281, 11975, 0, 1793, 11980, 0, 2049, 11987, 0, 13569,
+    11995, 0, 4865, 12048, 0, 1281, 12067, 0, 1793, 12072, 0, 2561,
+    12079, 0, 2049, 12089, 0, 2049, 12097, 0, 2049, 135, 2, 0,
+    3841, 12105, 0, 1793, 12120, 2, 12289, 12127, 0, 20481, 12175, 0,
+    7169, 12255, 0, 12033, 12283, 0, 4609, 12330, 2, 20225, 12348, 0,
+    6401, 12427, 0, 9729, 12452, 0, 15105, 12490, 0, 4, 34, 1658,
+    1661, 1665, 2305, 12549, 0, 2, 2305, 12558, 0, 0, 28673, 12567,
+    0, 3841, 12679, 0, 4, 34, 1677, 1680, 1684, 2305, 12694, 0,
+    2, 2305, 2508, 0, 0, 3585, 12703, 0, 4609, 12717, 0, 3841,
+    12735, 0, 4609, 12750, 0, 3841, 12768, 0, 13313, 12783, 0, 30721,
+    12835, 0, 7681, 12955, 0, 8193, 12985, 2, 1025, 189, 258, 2305,
+    12558, 0, 2, 1025, 189, 258, 14081, 13017, 0, 2, 1025, 189,
+    258, 10241, 13072, 0, 2, 3073, 13112, 258, 1025, 189, 514, 0,
+    11009, 13124, 0, 5121, 13167, 0, 4097, 13187, 0, 17921, 13203, 0,
+    8193, 13273, 0, 5377, 13305, 0, 17153, 13326, 0, 3329, 13393, 0,
+    4097, 13406, 0, 13569, 13422, 0, 16897, 13475, 0, 16385, 13541, 0,
+    12545, 13605, 0, 11777, 13654, 0, 19969, 13700, 0, 16385, 13778, 0,
+    14081, 13842, 0, 8449, 13897, 0, 13825, 13930, 0, 13569, 13984, 0,
+    22785, 14037, 0, 15873, 14126, 0, 20993, 14188, 0, 3073, 14270, 0,
+    9217, 14282, 0, 5377, 14318, 0, 4097, 14339, 0, 5377, 14355, 0,
+    11009, 14376, 0, 6913, 14419, 0, 2305, 14446, 0, 3329, 14455, 2,
+    0, 2305, 14468, 0, 7169, 14477, 0, 6145, 14505, 0, 4353, 14529,
+    0, 3841, 14546, 0, 12801, 14561, 0, 20225, 14611, 0, 3329, 14690,
+    2, 0, 2305, 14703, 0, 1281, 14712, 0, 1793, 14717, 0, 1537,
+    14724, 0, 5633, 14730, 0, 22017, 14752, 0, 4865, 14838, 2, 0,
+    4865, 14857, 0, 2817, 14876, 0, 8193, 14887, 0, 4, 34, 1898,
+    1901, 1905, 11777, 14919, 0, 2, 12289, 14965, 0, 0, 4097, 15013,
+    0, 5377, 15029, 0, 2817, 15050, 2, 0, 2561, 15061, 0, 10497,
+    15071, 0, 4, 34, 1927, 1930, 1934, 3841, 15112, 0, 2, 3841,
+    15127, 0, 0, 4, 34, 1940, 1943, 1947, 3841, 15142, 0, 3585,
+    15157, 2, 0, 0, 8961, 15171, 0, 769, 15206, 0, 18945, 15209,
+    0, 4865, 15283, 0, 4353, 15302, 2, 257, 15319, 0, 4097, 15320,
+    0, 4, 34, 1974, 1978, 1982, 2, 2049, 15336, 0, 2, 2305,
+    12558, 0, 769, 15344, 258, 0, 4, 34, 1991, 1994, 1998, 6145,
+    15347, 0, 2, 6145, 15371, 0, 0, 21761, 15395, 0, 11009, 15480,
+    0, 1537, 15523, 0, 4, 34, 2013, 2017, 2021, 2, 2049, 2500,
+    0, 2, 2305, 2508, 0, 769, 15344, 258, 0, 5889, 15529, 0,
+    4097, 15552, 0, 17665, 15568, 0, 3329, 15637, 0, 29441, 15650, 0,
+    3841, 15765, 0, 4609, 15780, 0, 5633, 15798, 0, 12033, 15820, 0,
+    9473, 15867, 0, 9985, 5835, 0, 8961, 15904, 0, 20737, 15939, 0,
+    5889, 16020, 0, 28161, 16043, 0, 3329, 16153, 2, 0, 1281, 16166,
+    0, 14081, 16171, 0, 1793, 6941, 0, 12289, 16226, 0, 7681, 16274,
+    0, 3841, 16304, 0, 4609, 16319, 0, 10497, 16337, 0, 2, 9729,
+    16378, 0, 2, 4865, 16416, 0, 2, 5121, 16435, 0, 2, 6145,
+    16455, 0, 2, 2817, 16479, 0, 1281, 16490, 2, 769, 15344, 258,
+    0, 5121, 16495, 0, 2, 6657, 16515, 0, 3073, 16541, 0, 20481,
+    16553, 0, 7425, 16633, 0, 5121, 16662, 0, 11009, 16682, 0, 12545,
+    16725, 0, 1793, 16774, 0, 5121, 16781, 0, 10241, 16801, 0, 2,
+    3073, 16841, 258, 4609, 16853, 0, 4097, 16871, 0, 12801, 16887, 0,
+    7425, 16937, 0, 1793, 16774, 0, 2561, 16966, 0, 1281, 16976, 0,
+    2, 3073, 16981, 258, 0, 4865, 16993, 0, 4, 34, 2197, 2201,
+    2205, 2, 13313, 17012, 0, 2, 13569, 17064, 0, 0, 4353, 17117,
+    0, 3329, 17134, 0, 2561, 17147, 0, 2561, 17157, 0, 5121, 17167,
+    0, 1281, 17187, 0, 1537, 17192, 0, 4097, 17198, 0, 2, 11009,
+    17214, 0, 2, 7169, 17257, 0, 27649, 17285, 0, 24065, 17393, 0,
+    25089, 17487, 0, 24321, 17585, 0, 12801, 17680, 0, 13569, 17730, 0,
+    21505, 17783, 0, 5121, 17867, 0, 2, 3841, 17887, 0, 1537, 17902,
+    0, 28929, 17908, 0, 20481, 18021, 0, 3585, 18101, 0, 17665, 18115,
+    0, 4609, 18184, 0, 9729, 18202, 0, 2561, 18240, 0, 5377, 18250,
+    0, 257, 8149, 2, 32001, 18271, 0, 7681, 18396, 0, 5633, 18426,
+    0, 5889, 18448, 0, 2561, 18471, 2, 1025, 189, 258, 257, 7363,
+    0, 5377, 18481, 2, 1025, 189, 258, 0, 2049, 18502, 0, 1281,
+    18510, 0, 3073, 18515, 0, 3073, 18527, 2, 257, 11714, 0, 3073,
+    18539, 0, 3329, 18551, 0, 17409, 18564, 0, 2561, 18632, 0, 4353,
+    18642, 0, 2, 9729, 18659, 0, 2, 3329, 18697, 0, 4353, 18710,
+    0, 17153, 18727, 0, 3841, 18794, 0, 8961, 18809, 0, 1537, 18844,
+    0, 257, 8149, 2, 26625, 18850, 0, 4353, 18954, 0, 4, 35,
+    2392, 2395, 2398, 2404, 4097, 18971, 0, 3841, 18987, 0, 1281, 19002,
+    2, 2561, 19007, 0, 0, 4, 35, 2411, 2414, 2417, 2423, 8193,
+    19017, 0, 4353, 19049, 0, 1793, 19066, 2, 2561, 19007, 0, 0,
+    3841, 19073, 0, 4865, 19088, 0, 5377, 19107, 0, 5121, 19128, 2,
+    31489, 19148, 2, 257, 485, 0, 3329, 19271, 0, 17153, 19284, 0,
+    2305, 19351, 0, 3585, 19360, 0, 2561, 19374, 0, 3073, 19384, 0,
+    5377, 19396, 0, 3585, 19417, 0, 5121, 19431, 0, 2, 1537, 19451,
+    0, 12033, 19457, 0, 18945, 19504, 0, 21505, 19578, 0, 8449, 19662,
+    0, 11265, 19695, 0, 6145, 19739, 2, 513, 8275, 0, 3329, 19763,
+    0, 3329, 19776, 0, 6145, 19789, 0, 1537, 19813, 0, 7681, 19819,
+    0, 7425, 19849, 0, 4353, 19878, 2, 10497, 19895, 0, 6657, 19936,
+    0, 2049, 19962, 0, 4097, 19970, 0, 6145, 19986, 0, 9985, 20010,
+    0, 2, 3073, 20049, 258, 1025, 189, 514, 0, 4097, 20061, 0,
+    4, 34, 2549, 2553, 2557, 2, 2049, 15336, 0, 2, 2305, 12558,
+    0, 0, 3329, 20077, 0, 11777, 20090, 0, 16385, 20136, 0, 12545,
+    20200, 0, 3585, 20249, 2, 257, 11714, 0, 12801, 20263, 0, 37377,
+    20313, 0, 8449, 20459, 0, 9217, 20492, 0, 13057, 20528, 0, 17153,
+    20579, 0, 21249, 20646, 0, 1025, 20729, 2, 0, 1025, 20729, 2,
+    769, 20733, 258, 0, 2817, 20736, 0, 1537, 20747, 0, 2561, 20753,
+    0, 2561, 20763, 0, 4, 35, 2626, 2629, 2632, 2636, 3073, 20773,
+    0, 1537, 2458, 0, 2, 1537, 2464, 0, 0, 22785, 20785, 0,
+    3329, 20874, 0, 14849, 20887, 0, 4, 34, 2651, 2654, 2658, 6913,
+    20945, 0, 2, 6913, 20972, 0, 0, 3841, 20999, 0, 4609, 21014,
+    0, 2817, 21032, 2, 0, 7937, 21043, 0, 3585, 21074, 0, 7425,
+    21088, 0, 2561, 21117, 0, 4, 35, 2687, 2690, 2693, 2699, 6657,
+    21127, 0, 3073, 21153, 0, 1537, 21165, 2, 1537, 2464, 0, 0,
+    4097, 21171, 0, 18945, 21187, 0, 1025, 21261, 0, 2049, 21265, 0,
+    2561, 21273, 2, 1025, 189, 258, 0, 3585, 21283, 0, 3329, 21297,
+    0, 10753, 21310, 0, 4, 34, 2733, 2736, 2740, 5633, 21352, 0,
+    2, 5377, 21374, 0, 0, 4097, 21395, 0, 3841, 21411, 0, 2561,
+    21426, 4, 34, 2754, 2757, 2761, 1537, 2458, 0, 2, 1537, 2464,
+    0, 0, 2561, 21426, 2, 1025, 189, 258, 1537, 2464, 0, 2561,
+    21426, 4, 34, 2778, 2781, 2785, 1793, 21436, 0, 2, 2049, 21443,
+    0, 0, 4, 34, 2791, 2794, 2800, 7681, 21451, 0, 3073, 21481,
+    2, 6145, 21493, 0, 0, 2305, 21517, 0, 2817, 21526, 0, 3329,
+    21537, 0, 3073, 21550, 0, 11009, 21562, 0, 1537, 21165, 2, 1537,
+    21605, 258, 6145, 21611, 514, 0, 3073, 21635, 2, 257, 11714, 0,
+    4097, 21647, 0, 4, 34, 2840, 2846, 2852, 1537, 21165, 2, 4865,
+    21663, 0, 1537, 21165, 2, 5121, 21682, 0, 0, 1793, 12120, 2,
+    3841, 21702, 0, 2, 1025, 21717, 258, 769, 15344, 514, 0, 4353,
+    21721, 0, 2817, 21738, 0, 24833, 21749, 0, 4865, 21846, 0, 10753,
+    21865, 0, 22017, 21907, 0, 4097, 21993, 2, 257, 22009, 0, 4353,
+    22010, 0, 3073, 22027, 0, 12545, 22039, 0, 13569, 22088, 0, 11521,
+    22141, 0, 18689, 22186, 0, 1281, 22259, 2, 0, 2817, 22264, 0,
+    16897, 22275, 0, 2561, 22341, 0, 5889, 22351, 0, 6401, 22374, 0,
+    6145, 22399, 0, 3073, 22423, 0, 6401, 22435, 0, 4097, 22460, 0,
+    3841, 22476, 0, 5377, 22491, 0, 3329, 22512, 0, 3585, 22525, 0,
+    20737, 22539, 0, 11521, 22620, 0, 3073, 22665, 2, 257, 11714, 0,
+    7425, 22677, 0, 4865, 22706, 2, 257, 11714, 0, 9729, 22725, 0,
+    4609, 22763, 0, 6145, 22781, 0, 4353, 22805, 0, 8193, 22822, 0,
+    6401, 22854, 2, 257, 15319, 0, 30465, 22879, 0, 5633, 22998, 0,
+    23553, 23020, 0, 6657, 23112, 2, 0, 5889, 23138, 2, 0, 5121,
+    23161, 2, 0, 18945, 23181, 0, 7169, 23255, 2, 0, 17409, 23283,
+    0, 23809, 23351, 0, 7169, 23444, 2, 6913, 23472, 0, 12801, 23499,
+    0, 4353, 23549, 0, 26625, 23566, 0, 1537, 23670, 0, 5377, 23676,
+    0, 4097, 23697, 2, 257, 15319, 0, 2305, 23713, 0, 2049, 23722,
+    0, 2817, 23730, 0, 11521, 23741, 0, 5889, 23786, 0, 7425, 23809,
+    0, 5889, 23838, 0, 1793, 23861, 2, 257, 15319, 0, 5377, 23868,
+    0, 2049, 23889, 2, 2049, 23897, 258, 769, 23905, 0, 2049, 23908,
+    0, 2817, 23916, 2, 3841, 23927, 258, 769, 23905, 0, 3585, 23942,
+    2, 0, 4609, 23956, 0, 2817, 23974, 2, 0, 2305, 23985, 0,
+    2049, 23994, 0, 3841, 24002, 0, 5377, 24017, 2, 0, 6913, 24038,
+    0, 5121, 24065, 0, 6913, 24085, 0, 6657, 24112, 0, 1793, 24138,
+    2, 4353, 24145, 258, 257, 15319, 0, 3585, 24162, 0, 2049, 24176,
+    2, 769, 15344, 258, 0, 4609, 24184, 0, 22017, 24202, 0, 11009,
+    24288, 0, 5633, 24331, 2, 0, 1793, 24353, 2, 0, 1281, 24360,
+    2, 10753, 24365, 0, 5377, 24407, 0, 4097, 24428, 0, 3585, 24444,
+    0, 3329, 24458, 0, 4865, 24471, 2, 0, 2305, 24490, 2, 0,
+    12801, 24499, 0, 3073, 18539, 0, 2, 5377, 24549, 0, 6145, 24570,
+    0, 2561, 24594, 0, 14337, 24604, 0, 8705, 24660, 0, 13825, 24694,
+    0, 3073, 24748, 0, 1793, 24760, 0, 3841, 24767, 0, 2, 769,
+    24782, 0, 31745, 24785, 0, 3329, 24909, 0, 2561, 24922, 0, 8705,
+    24932, 0, 2817, 24966, 0, 5121, 24977, 2, 257, 11394, 0, 2305,
+    24997, 0, 21761, 25006, 0, 1025, 25091, 0, 3329, 25095, 2, 0,
+    5633, 25108, 0, 2305, 25130, 0, 3841, 25139, 0, 6401, 25154, 0,
+    2817, 25179, 0, 7937, 25190, 0, 1025, 25221, 0, 2561, 25225, 0,
+    3585, 25235, 0, 6913, 25249, 0, 1537, 25276, 2, 2817, 25282, 0,
+    3585, 25293, 0, 1537, 25307, 0, 4, 34, 3323, 3326, 3330, 2305,
+    25313, 0, 2, 2561, 25322, 0, 0, 3329, 25332, 0, 32769, 25345,
+    0, 5889, 25473, 0, 3329, 25496, 0, 2305, 25509, 0, 10241, 25518,
+    0, 2817, 25558, 0, 4, 34, 3357, 3360, 3364, 2049, 25569, 0,
+    2, 2049, 25577, 0, 769, 15344, 258, 3073, 25585, 0, 6145, 25597,
+    0, 3073, 25621, 0, 9217, 25633, 0, 5121, 25669, 0, 7169, 25689,
+    0, 6401, 25717, 0, 4609, 25742, 2, 9217, 25760, 0, 1537, 25796,
+    2, 0, 3329, 25802, 2, 0, 1537, 25815, 2, 0, 2561, 25821,
+    2, 0, 5633, 25831, 0, 2561, 25853, 2, 1025, 189, 258, 2049,
+    25577, 0, 1537, 25863, 0, 6145, 25869, 2, 3585, 25893, 258, 0,
+    7937, 25907, 0, 3841, 25938, 0, 4, 34, 3443, 3446, 3450, 2561,
+    25953, 0, 2, 2561, 25963, 0, 0, 3073, 25973, 0, 20737, 25985,
+    0, 1793, 26066, 2, 513, 26073, 0, 5377, 26075, 0, 8961, 26096,
+    0, 2049, 26131, 0, 2817, 26139, 0, 5121, 26150, 0, 2561, 26170,
+    0, 2817, 26180, 0, 13313, 26191, 0, 5121, 26243, 0, 12801, 26263,
+    0, 2, 1025, 189, 258, 3073, 25585, 0, 3841, 26313, 0, 2049,
+    26328, 0, 4, 34, 3511, 3514, 3518, 2049, 26336, 0, 2, 2049,
+    26344, 0, 0, 3841, 26352, 0, 4353, 26367, 0, 3329, 26384, 0,
+    13313, 26397, 0, 1793, 26449, 0, 13825, 26456, 0, 4865, 26510, 0,
+    12801, 26529, 0, 2817, 26579, 0, 1025, 25091, 0, 2817, 26590, 0,
+    3841, 26601, 0, 3073, 26616, 0, 31489, 26628, 0, 4, 34, 3566,
+    3569, 3573, 6657, 26751, 0, 2, 5377, 26777, 0, 0, 6913, 26798,
+    0, 5633, 26825, 0, 3329, 26847, 0, 4, 35, 3589, 3592, 3595,
+    3601, 4609, 26860, 0, 4353, 26878, 0, 769, 26895, 2, 3585, 26898,
+    0, 0, 19201, 26912, 0, 6401, 26987, 0, 17153, 27012, 0, 4,
+    34, 3616, 3619, 3623, 5889, 27079, 0, 2, 5889, 27102, 0, 0,
+    3585, 27125, 0, 1537, 27139, 0, 769, 27145, 0, 1281, 27148, 0,
+    3585, 27153, 0, 4353, 27167, 0, 14849, 27184, 0, 1793, 27242, 0,
+    2, 7937, 27249, 0, 3329, 27280, 2, 9729, 27293, 0, 2, 4865,
+    27331, 0, 2561, 27350, 0, 4, 35, 3671, 3674, 3677, 3683, 6145,
+    27360, 0, 5633, 27384, 0, 2561, 27406, 2, 3073, 27416, 0, 0,
+    4865, 27428, 0, 17665, 27447, 0, 2817, 27516, 2, 0, 1025, 27527,
+    0, 1281, 27531, 0, 1793, 27536, 0, 1281, 27543, 0, 2, 2049,
+    26344, 0, 2561, 27548, 0, 10497, 27558, 0, 3073, 27599, 0, 2561,
+    27611, 0, 2561, 27621, 0, 2561, 27631, 0, 1025, 27641, 0, 3073,
+    27645, 0, 1537, 27657, 0, 13313, 27663, 0, 15617, 27715, 0, 7425,
+    27776, 0, 11009, 27805, 0, 8961, 27848, 0, 2305, 27883, 0, 6145,
+    27892, 0, 2, 769, 15344, 258, 0, 1025, 27916, 2, 14337, 27920,
+    0, 3329, 27976, 0, 2561, 27989, 2, 0, 2817, 27999, 0, 1537,
+    28010, 0, 1281, 16490, 2, 3585, 28016, 0, 8705, 28030, 0, 1281,
+    28064, 0, 3073, 250, 0, 6145, 28069, 2, 257, 485, 0, 4,
+    34, 3808, 3811, 3815, 5889, 28093, 0, 2, 3585, 28116, 0, 0,
+    2817, 28130, 0, 7425, 28141, 0, 4353, 28170, 2, 0, 1793, 28187,
+    2, 1537, 28194, 0, 5121, 28200, 2, 1793, 28220, 0, 3841, 28227,
+    0, 7937, 28242, 0, 257, 3698, 2, 3585, 28273, 0, 1537, 28287,
+    2, 1025, 28293, 258, 0, 3073, 28297, 0, 3073, 28309, 0, 1025,
+    28321, 0, 3841, 28325, 0, 7681, 28340, 0, 13057, 28370, 0, 2561,
+    28421, 0, 4, 34, 3883, 3889, 3895, 257, 3698, 2, 3329, 28431,
+    0, 257, 3698, 2, 3585, 28444, 0, 0, 4, 34, 3901, 3904,
+    3908, 5377, 28458, 0, 2, 5377, 28479, 0, 0, 2817, 28500, 0,
+    3841, 28511, 0, 38657, 28526, 0, 1793, 28677, 0, 4865, 28684, 0,
+    11521, 28703, 0, 2305, 28748, 2, 2561, 28757, 258, 6145, 28767, 0,
+    4097, 28791, 0, 2817, 28807, 0, 12801, 28818, 0, 2, 769, 20733,
+    258, 2049, 28868, 514, 1537, 28194, 0, 3073, 28876, 0, 3585, 28888,
+    0, 2049, 28902, 0, 1537, 28910, 0, 2049, 28916, 0, 4, 34,
     3975, 3978, 3982, 1281, 2596, 0, 2, 1281, 2601, 0, 0, 1025,
-    28891, 2, 513, 0, 258, 1537, 28161, 0, 3329, 28895, 0, 8961,
-    28908, 0, 3841, 28943, 0, 2817, 28958, 0, 4097, 28969, 0, 4,
-    34, 4012, 4021, 4033, 6657, 28985, 258, 257, 29011, 514, 257, 15299,
-    0, 2817, 29012, 2, 3841, 29023, 258, 257, 29011, 514, 257, 15299,
-    0, 0, 4865, 29038, 0, 4865, 29057, 0, 4353, 29076, 0, 4,
-    34, 4048, 4057, 4069, 6145, 29093, 258, 257, 29011, 514, 257, 15299,
-    0, 2305, 29117, 2, 3841, 29023, 258, 257, 29011, 514, 257, 15299,
-    0, 0, 3841, 29126, 0, 3329, 29141, 0, 3585, 29154, 0, 3329,
-    29168, 2, 0, 6913, 29181, 0, 2817, 29208, 0, 4097, 29219, 2,
-    1537, 28161, 0, 4865, 29235, 0, 4, 34, 4103, 4106, 4110, 5889,
-    29254, 0, 2, 6145, 29277, 0, 0, 2817, 29301, 0, 3329, 29312,
-    2, 6145, 29325, 258, 0, 1537, 29349, 2, 16641, 29355, 0, 5889,
-    29420, 0, 1537, 29443, 0, 7937, 29449, 0, 5377, 29480, 0, 37121,
-    29501, 0, 2049, 29646, 2, 0, 13313, 29654, 0, 2817, 29706, 0,
-    1281, 29717, 2, 769, 20709, 258, 0, 3329, 29722, 0, 5377, 29735,
-    0, 6401, 29756, 0, 2, 1537, 29781, 0, 1281, 29787, 2, 1025,
-    189, 258, 0, 17409, 29792, 0, 2, 2305, 29860, 258, 1025, 189,
-    514, 0, 4353, 29869, 0, 10241, 29886, 0, 4097, 29926, 0, 769,
-    29942, 0, 1537, 15503, 0, 1281, 29945, 0, 4865, 29950, 0, 3073,
-    29969, 0, 1537, 27624, 0, 1793, 29981, 0, 1025, 29988, 0, 1025,
-    29992, 0, 5121, 29996, 0, 1793, 30016, 2, 0, 769, 15186, 0,
-    513, 30023, 0, 1793, 30025, 0, 1537, 18820, 0, 1281, 30032, 0,
-    1025, 30037, 0, 1537, 30041, 0, 1281, 30047, 0, 1025, 30052, 0,
-    1025, 30056, 0, 3329, 30060, 0, 6145, 30073, 0, 1537, 25243, 2,
-    0, 29697, 30097, 0, 1537, 25243, 2, 257, 11392, 0, 4, 35,
-    4288, 4291, 4294, 4298, 1025, 30213, 0, 2049, 26303, 0, 2, 2049,
-    26311, 0, 0, 6913, 30217, 0, 3841, 30244, 0, 2, 3073, 30259,
-    0, 3585, 30271, 2, 0, 2049, 30285, 2, 0, 2049, 30293, 2,
-    0, 2049, 30293, 2, 1025, 189, 258, 0, 1025, 30301, 2, 0,
-    1793, 30305, 0, 4, 33, 4340, 4343, 4347, 2049, 30312, 0, 2817,
-    30320, 2, 0, 0, 5377, 30331, 0, 19457, 30352, 0, 3841, 30428,
-    0, 5121, 30443, 0, 2817, 30463, 0, 22529, 30474, 0, 7169, 30562,
-    0, 6401, 30590, 0, 4, 35, 4378, 4381, 4384, 4388, 4097, 30615,
-    0, 1793, 30631, 0, 2, 2049, 30638, 0, 0, 6401, 30646, 0,
-    9473, 30671, 0, 8961, 30708, 0, 8193, 30743, 0, 5633, 30775, 0,
-    5889, 30797, 0, 3073, 30820, 0, 9985, 30832, 0, 5889, 30871, 0,
-    8961, 30894, 0, 2305, 30929, 0, 3073, 30938, 0, 4097, 30950, 0,
-    2561, 24561, 0, 3585, 30966, 0, 4353, 30980, 0, 4353, 30997, 0,
-    5377, 31014, 0, 7681, 31035, 0, 2305, 31065, 0, 1025, 25188, 0,
-    3585, 31074, 0, 3073, 31088, 0, 1025, 31100, 0, 4865, 31104, 0,
-    8961, 31123, 0, 4, 34, 4472, 4475, 4479, 1793, 31158, 0, 2,
-    2049, 31165, 0, 0, 3585, 31173, 0, 2305, 31187, 2, 0, 3073,
-    31196, 2, 0, 1537, 31208, 0, 9217, 31214, 0, 5633, 31250, 0,
-    6913, 31272, 0, 4609, 31299, 0, 3585, 31317, 0, 3585, 31331, 0,
-    4865, 31345, 0, 4353, 31364, 0, 2817, 31381, 0, 6657, 31392, 0,
-    6913, 31418, 0, 2305, 31445, 0, 3841, 31454, 0, 4, 34, 4538,
-    4541, 4545, 1537, 31469, 0, 2, 1537, 31475, 0, 0, 1793, 31481,
-    0, 2049, 31488, 0, 4609, 31496, 0, 2817, 31514, 0, 2817, 31525,
-    0, 3841, 31536, 0, 2561, 31551, 0, 2049, 31561, 0, 2817, 31569,
-    0, 2817, 31580, 0, 3073, 31591, 0, 3841, 31603, 0, 3073, 31618,
-    0, 3585, 31630, 0, 4865, 31644, 0, 4865, 31663, 0, 4353, 31682,
-    0, 4865, 31699, 0, 2049, 31718, 0, 769, 31726, 0, 1793, 31729,
-    0, 3841, 31736, 0, 4865, 31751, 0, 3329, 31770, 0, 3073, 31783,
-    0, 1537, 31795, 0, 2305, 31801, 0, 1537, 31810, 0, 1793, 31816,
-    0, 1281, 31823, 0, 1281, 31828, 0, 2305, 31833, 0, 2817, 31842,
-    0, 1281, 31853, 0, 2817, 31858, 0, 2305, 31869, 0, 2817, 31878,
-    0, 4865, 31889, 0, 6913, 31908, 0, 4097, 31935, 0, 3585, 31951,
-    0, 1537, 31965, 0, 2049, 31971, 0, 1025, 31979, 0, 1537, 31983,
-    0, 2049, 31989, 0, 1793, 31997, 0, 2305, 32004, 0, 2561, 32013,
-    0, 3329, 32023, 0, 1281, 32036, 0, 1025, 32041, 0, 1537, 32045,
-    0, 1537, 32051, 0, 3585, 32057, 0, 2817, 32071, 0, 2305, 32082,
-    0, 2561, 32091, 0, 4609, 32101, 0, 15873, 32119, 0, 8449, 32181,
-    0, 4, 32, 4733, 4739, 4865, 32214, 2, 2049, 32233, 0, 0,
-    1793, 32241, 0, 11265, 32248, 0, 4, 32, 4750, 4756, 2305, 32292,
-    2, 2049, 32233, 0, 769, 15324, 258, 0, 2049, 32301, 0, 4,
-    34, 4768, 4771, 4775, 2305, 12680, 0, 2, 2305, 2508, 0, 769,
-    15324, 258, 513, 32309, 0, 4, 34, 4786, 4789, 4793, 14337, 32311,
-    0, 2, 14849, 32367, 0, 0, 6913, 32425, 0, 13057, 32452, 0,
-    4, 34, 4805, 4808, 4814, 3329, 32503, 0, 1281, 16470, 2, 2049,
-    32233, 0, 3329, 32516, 258, 0, 2561, 32529, 2, 0, 12801, 32539,
-    0, 4097, 32589, 0, 4097, 32605, 0, 5121, 32621, 0, 20481, 32641,
-    0, 3841, 32721, 0, 2817, 32736, 0, 3585, 32747, 0, 16385, 32761,
-    0, 4, 34, 4854, 4857, 4863, 4097, 32825, 0, 2561, 21245, 2,
-    1537, 2464, 0, 0, 4, 35, 4870, 4874, 4878, 4885, 4353, 32841,
-    258, 0, 6913, 32858, 258, 0, 2561, 21245, 2, 4353, 32885, 258,
-    0, 0, 6401, 32902, 0, 2, 1793, 32927, 0, 3585, 32934, 0,
-    1025, 32948, 0, 9217, 32952, 0, 2817, 32988, 0, 3329, 32999, 0,
-    3073, 33012, 0, 1025, 27494, 0, 4353, 33024, 0, 2305, 33041, 0,
-    1793, 33050, 0, 1537, 17170, 0, 1793, 33057, 2, 0, 4097, 33064,
-    0, 769, 33080, 0, 2049, 24146, 2, 3329, 33083, 0, 4353, 33096,
-    0, 6657, 33113, 0, 5377, 33139, 0, 30465, 33160, 0, 3329, 14674,
-    2, 257, 11712, 0, 18689, 33279, 0, 19201, 33352, 0, 16385, 33427,
-    0, 21505, 33491, 0, 4865, 33575, 0, 2817, 33594, 0, 4865, 33605,
-    0, 20737, 33624, 0, 4353, 33705, 0, 6145, 33722, 0, 7169, 33746,
-    0, 5633, 33774, 0, 2561, 33796, 0, 49153, 33806, 0, 3585, 33998,
-    0, 5121, 34012, 0, 5377, 34032, 0, 3841, 34053, 0, 3585, 34068,
-    0, 2561, 34082, 0, 4353, 34092, 0, 11265, 34109, 0, 8705, 34153,
-    0, 4865, 34187, 0, 5633, 34206, 0, 16129, 34228, 0, 5889, 34291,
-    0, 2561, 34314, 0, 2561, 34324, 0, 8705, 34334, 0, 3585, 34368,
-    0, 3841, 34382, 0, 7169, 34397, 0, 1537, 34425, 0, 2305, 34431,
-    0, 769, 34440, 0, 9729, 34443, 0, 12545, 34481, 0, 30209, 34530,
-    0, 7681, 34648, 0, 26369, 34678, 0, 5889, 34781, 0, 5633, 34804,
-    0, 5889, 34826, 0, 5633, 34849, 0, 6401, 34871, 2, 257, 15299,
-    0, 2561, 34896, 0, 9473, 34906, 0, 11265, 34943, 0, 2817, 34987,
-    2, 9473, 34998, 0, 4, 34, 5121, 5127, 5133, 2561, 21245, 2,
-    6145, 35035, 0, 2561, 21245, 2, 6401, 35059, 0, 0, 1793, 35084,
-    0, 2049, 35091, 0, 1025, 35099, 0, 2817, 35103, 0, 13057, 35114,
-    0, 2049, 35165, 2, 257, 15299, 0, 2, 11777, 35173, 0, 4353,
-    35219, 0, 17409, 35236, 0, 4, 34, 5170, 5176, 5182, 1793, 35304,
-    2, 1537, 35311, 0, 1793, 35304, 2, 1793, 35317, 0, 0, 5121,
-    35324, 0, 3585, 35344, 0, 5633, 35358, 0, 2561, 35380, 0, 4097,
-    35390, 2, 257, 21981, 0, 4609, 35406, 2, 257, 21981, 0, 8193,
-    35424, 0, 4097, 35456, 0, 3841, 35472, 0, 1281, 35487, 0, 2049,
-    35492, 2, 5121, 35500, 0, 3329, 35520, 0, 7169, 35533, 0, 9985,
-    35561, 0, 7169, 35600, 0, 4097, 35628, 0, 3329, 35644, 0, 3585,
-    35657, 0, 1793, 35671, 2, 257, 7361, 0, 3841, 35678, 0, 4,
-    34, 5260, 5263, 5269, 4353, 35693, 0, 2305, 35710, 2, 2049, 2823,
-    0, 0, 7425, 35719, 0, 2561, 35748, 2, 769, 20709, 258, 2049,
-    2823, 0, 1537, 35758, 0, 2305, 35764, 0, 1537, 220, 0, 2305,
-    35773, 0, 5633, 35782, 0, 3841, 35804, 0, 10753, 35819, 0, 4,
-    35, 5309, 5312, 5315, 5319, 3585, 35861, 0, 2561, 35875, 0, 2,
-    2305, 35885, 0, 0, 3585, 35894, 0, 4, 34, 5328, 5331, 5335,
-    2049, 35908, 0, 2, 2049, 35916, 0, 0, 10241, 35924, 0, 4865,
-    35964, 0, 3073, 35983, 0, 4, 34, 5350, 5353, 5357, 6145, 35995,
-    0, 2, 6401, 36019, 0, 0, 5633, 36044, 0, 12033, 36066, 0,
-    4353, 36113, 0, 769, 15324, 2, 3073, 36130, 0, 1537, 36142, 0,
-    11265, 36148, 0, 3841, 36192, 0, 4, 34, 5387, 5390, 5396, 5121,
-    36207, 0, 3073, 36227, 2, 2049, 2823, 0, 0, 4, 34, 5402,
-    5406, 5411, 6913, 36239, 258, 0, 2, 6913, 36266, 258, 0, 0,
-    7937, 36293, 0, 2, 5633, 36324, 258, 2305, 36346, 0, 15873, 36355,
-    0, 15617, 36417, 0, 2, 257, 36478, 0, 2561, 36479, 0, 3585,
-    36489, 4, 34, 5442, 5445, 5449, 1793, 36503, 0, 2, 2049, 36510,
-    0, 0, 3585, 36489, 2, 0, 2049, 30293, 2, 4097, 36518, 0,
-    1025, 36534, 2, 0, 769, 36538, 2, 257, 29011, 258, 1281, 36541,
-    514, 769, 20709, 770, 0, 4, 34, 5482, 5485, 5489, 4609, 36546,
-    0, 2, 4609, 36564, 0, 0, 3585, 36582, 0, 26369, 36596, 0,
-    10241, 36699, 2, 1793, 36739, 258, 6657, 36746, 0, 1537, 36772, 4,
-    34, 5512, 5515, 5519, 1537, 36778, 0, 2, 1537, 28161, 0, 3585,
-    36784, 258, 0, 7169, 36798, 4, 34, 5530, 5533, 5537, 1537, 36778,
-    0, 2, 1537, 28161, 0, 18689, 36826, 0, 4097, 36899, 0, 5121,
-    36915, 0, 2, 1281, 36541, 260, 34, 5554, 5557, 5561, 2305, 36935,
-    0, 258, 2305, 36944, 0, 0, 2, 1281, 36541, 258, 257, 7345,
-    514, 1281, 36541, 770, 2049, 36953, 0, 4097, 36961, 0, 14593, 36977,
-    0, 2049, 30293, 2, 18689, 37034, 0, 4097, 37107, 0, 3841, 37123,
-    0, 4097, 37138, 0, 4353, 37154, 2, 0, 4, 34, 5605, 5608,
-    5614, 4609, 37171, 0, 2305, 24457, 2, 2305, 2508, 0, 0, 17153,
-    37189, 0, 4353, 37256, 0, 1537, 37273, 2, 1281, 7716, 0, 1537,
-    37273, 2, 2561, 37279, 258, 1793, 37289, 0, 2817, 37296, 0, 7681,
-    37307, 0, 5633, 37337, 0, 2817, 37359, 2, 1025, 189, 260, 34,
-    5655, 5658, 5662, 2305, 12680, 0, 258, 2305, 2508, 0, 2049, 36953,
-    0, 3073, 37370, 0, 8961, 37382, 2, 0, 2817, 37417, 0, 2305,
-    37428, 0, 6657, 37437, 0, 20481, 37463, 0, 25089, 37543, 0, 5633,
-    37641, 0, 3073, 37663, 0, 1281, 37675, 2, 257, 15299, 0, 1537,
-    37680, 2, 0, 2305, 37686, 2, 0, 1281, 37695, 2, 0, 1281,
-    5220, 2, 0, 769, 36538, 2, 257, 29011, 258, 0, 769, 36538,
-    2, 257, 29011, 258, 513, 37700, 514, 2049, 37702, 0, 5121, 37710,
-    0, 4, 34, 5742, 5745, 5751, 9985, 37730, 0, 4609, 37769, 2,
-    5377, 37787, 0, 0, 14593, 37808, 0, 2305, 37865, 0, 4609, 37874,
-    0, 2305, 37892, 0, 2817, 37901, 0, 4609, 37912, 0, 4353, 37930,
-    0, 2049, 37947, 0, 4, 34, 5781, 5784, 5788, 1793, 37955, 0,
-    2, 1793, 37962, 0, 0, 1537, 37969, 4, 34, 5796, 5799, 5803,
-    1537, 36778, 0, 2, 1537, 28161, 0, 3329, 37975, 260, 34, 5810,
-    5813, 5817, 2305, 12680, 0, 258, 2305, 2508, 0, 257, 11392, 0,
-    2305, 37988, 0, 2049, 37997, 0, 1537, 17170, 0, 2817, 38005, 0,
-    2561, 38016, 0, 1537, 38026, 0, 1793, 38032, 0, 2049, 38039, 0,
-    2561, 38047, 0, 8449, 38057, 2, 0, 5377, 38090, 0, 2817, 38111,
-    0, 4097, 38122, 0, 3073, 38138, 0, 4, 34, 5868, 5871, 5875,
-    5889, 38150, 0, 2, 5889, 38173, 0, 0, 1793, 38196, 0, 4,
-    34, 5884, 5887, 5891, 3841, 38203, 0, 2, 3841, 38218, 0, 0,
-    5889, 38233, 0, 3329, 38256, 0, 3, 1025, 189, 259, 5121, 38269,
-    0, 15361, 38289, 0, 9473, 38349, 0, 13057, 38386, 0, 1025, 38437,
-    0, 3329, 38441, 0, 5633, 38454, 2, 1281, 38476, 258, 257, 485,
-    0, 3073, 38481, 0, 30209, 38493, 0, 3841, 38611, 0, 3841, 38626,
-    2, 1025, 189, 258, 0, 5377, 38641, 0, 3329, 38662, 0, 4,
-    34, 5956, 5959, 5963, 11521, 38675, 0, 2, 11777, 38720, 0, 0,
-    10753, 38766, 0, 4, 34, 5972, 5975, 5979, 22529, 38808, 0, 2,
-    24065, 38896, 0, 0, 513, 38990, 0, 2305, 38992, 2, 0, 3585,
-    39001, 0, 6657, 39015, 0, 2817, 39041, 0, 2561, 39052, 2, 0,
-    5121, 39062, 0, 3329, 39082, 0, 7681, 39095, 0, 3841, 39125, 0,
-    4097, 39140, 0, 27905, 39156, 0, 3841, 39265, 0, 15361, 39280, 0,
-    10753, 39340, 0, 9473, 39382, 0, 8961, 39419, 0, 4097, 39454, 0,
-    5377, 39470, 0, 11009, 39491, 0, 5889, 39534, 0, 7425, 39557, 0,
-    1793, 39586, 0, 17153, 39593, 0, 4353, 39660, 0, 2817, 39677, 0,
-    2305, 39688, 0, 18433, 39697, 0, 4609, 39769, 0, 3073, 39787, 0,
-    4097, 39799, 0, 21505, 39815, 0, 5377, 39899, 0, 1025, 39920, 0,
-    5633, 39924, 0, 15105, 39946, 0, 3841, 40005, 0, 4097, 40020, 0,
-    2817, 40036, 0, 3329, 40047, 0, 3073, 40060, 0, 2049, 40072, 0,
-    16641, 40080, 0, 4097, 40145, 0, 7937, 40161, 0, 24321, 40192, 0,
-    4609, 40287, 0, 769, 890, 0, 28929, 40305, 0, 4609, 40418, 0,
-    2049, 40436, 0, 11009, 40444, 0, 1537, 40487, 0, 1537, 40487, 0,
-    23809, 40493, 0, 3073, 40586, 0, 2305, 40598, 0, 4609, 40607, 0,
-    2561, 40625, 2, 0, 3073, 40635, 0, 6145, 40647, 0, 14337, 40671,
-    0, 3073, 40727, 0, 4, 34, 6177, 6180, 6184, 1537, 40739, 0,
-    2, 1281, 40745, 0, 0, 4, 34, 6190, 6193, 6197, 1537, 40750,
-    0, 2, 1281, 40756, 0, 0, 2049, 40761, 0, 4, 34, 6206,
-    6209, 6213, 1537, 40769, 0, 2, 1281, 40775, 0, 0, 22529, 40780,
-    0, 5121, 40868, 0, 11009, 40888, 0, 4353, 40931, 0, 12033, 40948,
-    0, 4097, 40995, 0, 11265, 41011, 0, 4609, 41055, 0, 7937, 41073,
-    0, 4865, 41104, 0, 769, 33080, 0, 2049, 41123, 0, 2305, 41131,
-    0, 28161, 41140, 0, 5889, 41250, 0, 35841, 41273, 0, 1025, 41413,
-    2, 0, 7937, 41417, 0, 1537, 41448, 2, 11265, 41454, 0, 19457,
-    41498, 0, 1537, 41574, 0, 17153, 41580, 0, 2561, 41647, 2, 0,
-    769, 41657, 0, 2305, 41660, 0, 1025, 41669, 0, 1025, 41673, 0,
-    1281, 41677, 0, 1281, 41682, 0, 1281, 41687, 0, 1025, 41692, 0,
-    1281, 41696, 0, 5633, 41701, 2, 0, 2561, 41723, 0, 769, 890,
-    0, 2, 1025, 41733, 0, 2049, 41737, 0, 4097, 41745, 2, 513,
-    8273, 0, 7681, 41761, 0, 1025, 41791, 0, 4353, 41795, 0, 1793,
-    16752, 0, 3073, 41812, 0, 6657, 41824, 0, 2049, 41850, 0, 6913,
-    41858, 0, 3073, 41885, 0, 2049, 41897, 0, 8449, 41905, 0, 14081,
-    41938, 0, 3585, 41993, 0, 5633, 42007, 0, 5377, 42029, 0, 4353,
-    42050, 0, 5889, 42067, 0, 4, 35, 6395, 6398, 6401, 6405, 7937,
-    42090, 0, 4097, 42121, 0, 258, 4097, 42137, 0, 0, 4, 34,
-    6411, 6415, 6419, 258, 1281, 42153, 0, 258, 1537, 42158, 0, 0,
-    7937, 42164, 0, 3073, 42195, 2, 0, 4097, 42207, 0, 2, 2561,
-    42223, 258, 0, 15873, 42233, 0, 14849, 42295, 0, 5633, 42353, 0,
-    1281, 42375, 0, 22273, 42380, 0, 7681, 42467, 0, 4, 34, 6458,
-    6461, 6467, 6913, 42497, 0, 5633, 42524, 2, 1793, 42546, 0, 0,
-    5889, 42553, 0, 3329, 42576, 0, 1025, 29988, 0, 24577, 42589, 0,
-    7425, 42685, 0, 1793, 42714, 2, 0, 4, 34, 6492, 6498, 6505,
-    4609, 42721, 514, 1537, 42739, 0, 1793, 42745, 258, 2561, 42752, 514,
-    0, 0, 4097, 42762, 0, 7169, 42778, 2, 2561, 42806, 0, 4,
-    34, 6520, 6523, 6527, 2049, 26303, 0, 2, 2049, 26311, 0, 0,
-    4609, 42816, 0, 4, 34, 6536, 6539, 6545, 11265, 42834, 0, 1281,
-    42878, 2, 9985, 42883, 0, 0, 22273, 42922, 0, 4, 34, 6554,
-    6557, 6563, 7169, 43009, 0, 3329, 43037, 2, 3841, 43050, 0, 0,
-    4, 34, 6569, 6573, 6577, 258, 1793, 43065, 0, 258, 2049, 26311,
-    0, 0, 5633, 43072, 2, 1537, 42739, 0, 4, 34, 6589, 6592,
-    6596, 3585, 43094, 0, 258, 3585, 43108, 0, 0, 7681, 43122, 0,
-    5121, 43152, 0, 1793, 43172, 0, 15105, 43179, 0, 36353, 43238, 0,
-    4097, 43380, 0, 6913, 43396, 0, 3841, 43423, 0, 1281, 43438, 0,
-    2305, 43443, 2, 1025, 43452, 0, 7681, 43456, 0, 4609, 43486, 0,
-    3841, 43504, 0, 1025, 43519, 0, 1793, 43523, 0, 4097, 43530, 0,
-    2305, 43546, 0, 3329, 43555, 0, 7681, 43568, 0, 3073, 43598, 0,
-    4, 34, 6665, 6668, 6674, 8961, 43610, 0, 3329, 43645, 258, 5377,
-    43658, 0, 0, 6145, 43679, 0, 3329, 43703, 0, 4, 34, 6686,
-    6689, 6693, 12801, 43716, 0, 2, 12801, 43766, 0, 0, 2561, 43816,
-    0, 2049, 43826, 0, 1537, 43834, 0, 3073, 43840, 0, 8961, 43852,
-    0, 2305, 43887, 0, 17153, 43896, 0, 11777, 43963, 0, 3073, 44009,
-    0, 2817, 44021, 0, 3585, 44032, 0, 3841, 44046, 0, 3585, 24411,
-    0, 5121, 44061, 0, 13569, 44081, 0, 22017, 44134, 0, 1281, 44220,
-    0, 3329, 44225, 0, 2817, 44238, 0, 2561, 44249, 0, 12545, 44259,
-    0, 1537, 44308, 0, 4, 34, 6765, 6768, 6772, 1793, 44314, 0,
-    2, 1793, 44321, 0, 0, 13825, 44328, 0, 1793, 44382, 0, 769,
-    36538, 2, 257, 7345, 258, 0, 4, 34, 6791, 6794, 6798, 5121,
-    44389, 0, 2, 5121, 38269, 0, 0, 1025, 44409, 0, 2561, 44413,
-    0, 2, 513, 0, 260, 35, 6814, 6817, 6820, 6824, 2049, 44423,
+    28924, 2, 513, 0, 258, 1537, 28194, 0, 3329, 28928, 0, 8961,
+    28941, 0, 3841, 28976, 0, 2817, 28991, 0, 4097, 29002, 0, 4,
+    34, 4012, 4021, 4033, 6657, 29018, 258, 257, 29044, 514, 257, 15319,
+    0, 2817, 29045, 2, 3841, 29056, 258, 257, 29044, 514, 257, 15319,
+    0, 0, 4865, 29071, 0, 4865, 29090, 0, 4353, 29109, 0, 4,
+    34, 4048, 4057, 4069, 6145, 29126, 258, 257, 29044, 514, 257, 15319,
+    0, 2305, 29150, 2, 3841, 29056, 258, 257, 29044, 514, 257, 15319,
+    0, 0, 3841, 29159, 0, 3329, 29174, 0, 3585, 29187, 0, 3329,
+    29201, 2, 0, 6913, 29214, 0, 2817, 29241, 0, 4097, 29252, 2,
+    1537, 28194, 0, 4865, 29268, 0, 4, 34, 4103, 4106, 4110, 5889,
+    29287, 0, 2, 6145, 29310, 0, 0, 2817, 29334, 0, 3329, 29345,
+    2, 6145, 29358, 258, 0, 1537, 29382, 2, 16641, 29388, 0, 5889,
+    29453, 0, 1537, 29476, 0, 7937, 29482, 0, 5377, 29513, 0, 37121,
+    29534, 0, 2049, 29679, 2, 0, 13313, 29687, 0, 2817, 29739, 0,
+    1281, 29750, 2, 769, 20733, 258, 0, 3329, 29755, 0, 5377, 29768,
+    0, 6401, 29789, 0, 2, 1537, 29814, 0, 1281, 29820, 2, 1025,
+    189, 258, 0, 17409, 29825, 0, 2, 2305, 29893, 258, 1025, 189,
+    514, 0, 4353, 29902, 0, 10753, 29919, 0, 4097, 29961, 0, 769,
+    29977, 0, 1537, 15523, 0, 1281, 29980, 0, 4865, 29985, 0, 3073,
+    30004, 0, 1537, 27657, 0, 1793, 30016, 0, 1025, 30023, 0, 1025,
+    30027, 0, 5121, 30031, 0, 1793, 30051, 2, 0, 769, 15206, 0,
+    513, 30058, 0, 1793, 30060, 0, 1537, 18844, 0, 1281, 30067, 0,
+    1025, 30072, 0, 1537, 30076, 0, 1281, 30082, 0, 1025, 30087, 0,
+    1025, 30091, 0, 3329, 30095, 0, 6145, 30108, 0, 1537, 25276, 2,
+    0, 29697, 30132, 0, 1537, 25276, 2, 257, 11394, 0, 4, 35,
+    4288, 4291, 4294, 4298, 1025, 30248, 0, 2049, 26336, 0, 2, 2049,
+    26344, 0, 0, 6913, 30252, 0, 3841, 30279, 0, 2, 3073, 30294,
+    0, 3585, 30306, 2, 0, 2049, 30320, 2, 0, 2049, 30328, 2,
+    0, 2049, 30328, 2, 1025, 189, 258, 0, 1025, 30336, 2, 0,
+    1793, 30340, 0, 4, 33, 4340, 4343, 4347, 2049, 30347, 0, 2817,
+    30355, 2, 0, 0, 5377, 30366, 0, 19457, 30387, 0, 3841, 30463,
+    0, 5121, 30478, 0, 2817, 30498, 0, 22529, 30509, 0, 7169, 30597,
+    0, 6401, 30625, 0, 4, 35, 4378, 4381, 4384, 4388, 4097, 30650,
+    0, 1793, 30666, 0, 2, 2049, 30673, 0, 0, 6401, 30681, 0,
+    9473, 30706, 0, 8961, 30743, 0, 8193, 30778, 0, 5633, 30810, 0,
+    5889, 30832, 0, 3073, 30855, 0, 9985, 30867, 0, 5889, 30906, 0,
+    8961, 30929, 0, 2305, 30964, 0, 3073, 30973, 0, 4097, 30985, 0,
+    2561, 24594, 0, 3585, 31001, 0, 4353, 31015, 0, 4353, 31032, 0,
+    5377, 31049, 0, 7681, 31070, 0, 2305, 31100, 0, 1025, 25221, 0,
+    3585, 31109, 0, 3073, 31123, 0, 1025, 31135, 0, 4865, 31139, 0,
+    8961, 31158, 0, 4, 34, 4472, 4475, 4479, 1793, 31193, 0, 2,
+    2049, 31200, 0, 0, 3585, 31208, 0, 2305, 31222, 2, 0, 3073,
+    31231, 2, 0, 1537, 31243, 0, 9217, 31249, 0, 5633, 31285, 0,
+    6913, 31307, 0, 4609, 31334, 0, 3585, 31352, 0, 3585, 31366, 0,
+    4865, 31380, 0, 4353, 31399, 0, 2817, 31416, 0, 6657, 31427, 0,
+    6913, 31453, 0, 2305, 31480, 0, 3841, 31489, 0, 4, 34, 4538,
+    4541, 4545, 1537, 31504, 0, 2, 1537, 31510, 0, 0, 1793, 31516,
+    0, 2049, 31523, 0, 4609, 31531, 0, 2817, 31549, 0, 2817, 31560,
+    0, 3841, 31571, 0, 2561, 31586, 0, 2049, 31596, 0, 2817, 31604,
+    0, 2817, 31615, 0, 3073, 31626, 0, 3841, 31638, 0, 3073, 31653,
+    0, 3585, 31665, 0, 4865, 31679, 0, 4865, 31698, 0, 4353, 31717,
+    0, 4865, 31734, 0, 2049, 31753, 0, 769, 31761, 0, 1793, 31764,
+    0, 3841, 31771, 0, 4865, 31786, 0, 3329, 31805, 0, 3073, 31818,
+    0, 1537, 31830, 0, 2305, 31836, 0, 1537, 31845, 0, 1793, 31851,
+    0, 1281, 31858, 0, 1281, 31863, 0, 2305, 31868, 0, 2817, 31877,
+    0, 1281, 31888, 0, 2817, 31893, 0, 2305, 31904, 0, 2817, 31913,
+    0, 4865, 31924, 0, 6913, 31943, 0, 4097, 31970, 0, 3585, 31986,
+    0, 1537, 32000, 0, 2049, 32006, 0, 1025, 32014, 0, 1537, 32018,
+    0, 2049, 32024, 0, 1793, 32032, 0, 2305, 32039, 0, 2561, 32048,
+    0, 3329, 32058, 0, 1281, 32071, 0, 1025, 32076, 0, 1537, 32080,
+    0, 1537, 32086, 0, 3585, 32092, 0, 2817, 32106, 0, 2305, 32117,
+    0, 2561, 32126, 0, 4609, 32136, 0, 15873, 32154, 0, 8449, 32216,
+    0, 4, 32, 4733, 4739, 4865, 32249, 2, 2049, 32268, 0, 0,
+    1793, 32276, 0, 11265, 32283, 0, 4, 32, 4750, 4756, 2305, 32327,
+    2, 2049, 32268, 0, 769, 15344, 258, 0, 2049, 32336, 0, 4,
+    34, 4768, 4771, 4775, 2305, 12694, 0, 2, 2305, 2508, 0, 769,
+    15344, 258, 513, 32344, 0, 4, 34, 4786, 4789, 4793, 14337, 32346,
+    0, 2, 14849, 32402, 0, 0, 6913, 32460, 0, 13057, 32487, 0,
+    4, 34, 4805, 4808, 4814, 3329, 32538, 0, 1281, 16490, 2, 2049,
+    32268, 0, 3329, 32551, 258, 0, 2561, 32564, 2, 0, 12801, 32574,
+    0, 4097, 32624, 0, 4097, 32640, 0, 5121, 32656, 0, 20481, 32676,
+    0, 3841, 32756, 0, 2817, 32771, 0, 3585, 32782, 0, 16385, 32796,
+    0, 4, 34, 4854, 4857, 4863, 4097, 32860, 0, 2561, 21273, 2,
+    1537, 2464, 0, 0, 4, 35, 4870, 4874, 4878, 4885, 4353, 32876,
+    258, 0, 6913, 32893, 258, 0, 2561, 21273, 2, 4353, 32920, 258,
+    0, 0, 6401, 32937, 0, 2, 1793, 32962, 0, 3585, 32969, 0,
+    1025, 32983, 0, 9217, 32987, 0, 2817, 33023, 0, 3329, 33034, 0,
+    3073, 33047, 0, 1025, 27527, 0, 4353, 33059, 0, 2305, 33076, 0,
+    1793, 33085, 0, 1537, 17192, 0, 1793, 33092, 2, 0, 4097, 33099,
+    0, 769, 33115, 0, 2049, 24176, 2, 3329, 33118, 0, 4353, 33131,
+    0, 6657, 33148, 0, 5377, 33174, 0, 30465, 33195, 0, 3329, 14690,
+    2, 257, 11714, 0, 18689, 33314, 0, 19201, 33387, 0, 16385, 33462,
+    0, 21505, 33526, 0, 4865, 33610, 0, 2817, 33629, 0, 4865, 33640,
+    0, 20737, 33659, 0, 4353, 33740, 0, 6145, 33757, 0, 7169, 33781,
+    0, 5633, 33809, 0, 2561, 33831, 0, 49153, 33841, 0, 3585, 34033,
+    0, 5121, 34047, 0, 5377, 34067, 0, 3841, 34088, 0, 3585, 34103,
+    0, 2561, 34117, 0, 4353, 34127, 0, 11265, 34144, 0, 8705, 34188,
+    0, 4865, 34222, 0, 5633, 34241, 0, 16129, 34263, 0, 5889, 34326,
+    0, 2561, 34349, 0, 2561, 34359, 0, 8705, 34369, 0, 3585, 34403,
+    0, 3841, 34417, 0, 7169, 34432, 0, 1537, 34460, 0, 2305, 34466,
+    0, 769, 34475, 0, 10241, 34478, 0, 13057, 34518, 0, 30209, 34569,
+    0, 7681, 34687, 0, 26625, 34717, 0, 5889, 34821, 0, 5633, 34844,
+    0, 5889, 34866, 0, 5633, 34889, 0, 6401, 34911, 2, 257, 15319,
+    0, 2561, 34936, 0, 9473, 34946, 0, 11265, 34983, 0, 2817, 35027,
+    2, 9473, 35038, 0, 4, 34, 5121, 5127, 5133, 2561, 21273, 2,
+    6145, 35075, 0, 2561, 21273, 2, 6401, 35099, 0, 0, 1793, 35124,
+    0, 2049, 35131, 0, 1025, 35139, 0, 2817, 35143, 0, 13057, 35154,
+    0, 2049, 35205, 2, 257, 15319, 0, 2, 11777, 35213, 0, 4353,
+    35259, 0, 17409, 35276, 0, 4, 34, 5170, 5176, 5182, 1793, 35344,
+    2, 1537, 35351, 0, 1793, 35344, 2, 1793, 35357, 0, 0, 5121,
+    35364, 0, 3585, 35384, 0, 5633, 35398, 0, 2561, 35420, 0, 4097,
+    35430, 2, 257, 22009, 0, 4609, 35446, 2, 257, 22009, 0, 8193,
+    35464, 0, 4097, 35496, 0, 3841, 35512, 0, 1281, 35527, 0, 2049,
+    35532, 2, 5121, 35540, 0, 3329, 35560, 0, 7169, 35573, 0, 9985,
+    35601, 0, 7169, 35640, 0, 4097, 35668, 0, 3329, 35684, 0, 3585,
+    35697, 0, 1793, 35711, 2, 257, 7363, 0, 3841, 35718, 0, 4,
+    34, 5260, 5263, 5269, 4353, 35733, 0, 2305, 35750, 2, 2049, 2823,
+    0, 0, 7425, 35759, 0, 2561, 35788, 2, 769, 20733, 258, 2049,
+    2823, 0, 1537, 35798, 0, 2305, 35804, 0, 1537, 220, 0, 2305,
+    35813, 0, 5633, 35822, 0, 3841, 35844, 0, 10753, 35859, 0, 4,
+    35, 5309, 5312, 5315, 5319, 3585, 35901, 0, 2561, 35915, 0, 2,
+    2305, 35925, 0, 0, 3585, 35934, 0, 4, 34, 5328, 5331, 5335,
+    2049, 35948, 0, 2, 2049, 35956, 0, 0, 10241, 35964, 0, 4865,
+    36004, 0, 3073, 36023, 0, 4, 34, 5350, 5353, 5357, 6145, 36035,
+    0, 2, 6401, 36059, 0, 0, 5633, 36084, 0, 12033, 36106, 0,
+    4353, 36153, 0, 769, 15344, 2, 3073, 36170, 0, 1537, 36182, 0,
+    11265, 36188, 0, 3841, 36232, 0, 4, 34, 5387, 5390, 5396, 5121,
+    36247, 0, 3073, 36267, 2, 2049, 2823, 0, 0, 4, 34, 5402,
+    5406, 5411, 6913, 36279, 258, 0, 2, 6913, 36306, 258, 0, 0,
+    7937, 36333, 0, 2, 5633, 36364, 258, 2305, 36386, 0, 16385, 36395,
+    0, 15617, 36459, 0, 2, 257, 36520, 0, 2561, 36521, 0, 3585,
+    36531, 4, 34, 5442, 5445, 5449, 1793, 36545, 0, 2, 2049, 36552,
+    0, 0, 3585, 36531, 2, 0, 2049, 30328, 2, 4097, 36560, 0,
+    1025, 36576, 2, 0, 769, 36580, 2, 257, 29044, 258, 1281, 36583,
+    514, 769, 20733, 770, 0, 4, 34, 5482, 5485, 5489, 4609, 36588,
+    0, 2, 4609, 36606, 0, 0, 3585, 36624, 0, 26369, 36638, 0,
+    10241, 36741, 2, 1793, 36781, 258, 6657, 36788, 0, 1537, 36814, 4,
+    34, 5512, 5515, 5519, 1537, 36820, 0, 2, 1537, 28194, 0, 3585,
+    36826, 258, 0, 7169, 36840, 4, 34, 5530, 5533, 5537, 1537, 36820,
+    0, 2, 1537, 28194, 0, 18689, 36868, 0, 4097, 36941, 0, 5121,
+    36957, 0, 2, 1281, 36583, 260, 34, 5554, 5557, 5561, 2305, 36977,
+    0, 258, 2305, 36986, 0, 0, 2, 1281, 36583, 258, 257, 7347,
+    514, 1281, 36583, 770, 2049, 36995, 0, 4097, 37003, 0, 14593, 37019,
+    0, 2049, 30328, 2, 18689, 37076, 0, 4097, 37149, 0, 3841, 37165,
+    0, 4097, 37180, 0, 4353, 37196, 2, 0, 4, 34, 5605, 5608,
+    5614, 4609, 37213, 0, 2305, 24490, 2, 2305, 2508, 0, 0, 17665,
+    37231, 0, 4353, 37300, 0, 1537, 37317, 2, 1281, 7718, 0, 1537,
+    37317, 2, 2561, 37323, 258, 1793, 37333, 0, 2817, 37340, 0, 7681,
+    37351, 0, 5633, 37381, 0, 2817, 37403, 2, 1025, 189, 260, 34,
+    5655, 5658, 5662, 2305, 12694, 0, 258, 2305, 2508, 0, 2049, 36995,
+    0, 3073, 37414, 0, 8961, 37426, 2, 0, 2817, 37461, 0, 2305,
+    37472, 0, 6657, 37481, 0, 22785, 37507, 0, 25345, 37596, 0, 5633,
+    37695, 0, 3073, 37717, 0, 1281, 37729, 2, 257, 15319, 0, 1537,
+    37734, 2, 0, 2305, 37740, 2, 0, 1281, 37749, 2, 0, 1281,
+    5222, 2, 0, 769, 36580, 2, 257, 29044, 258, 0, 769, 36580,
+    2, 257, 29044, 258, 513, 37754, 514, 2049, 37756, 0, 5121, 37764,
+    0, 4, 34, 5742, 5745, 5751, 9985, 37784, 0, 4609, 37823, 2,
+    5377, 37841, 0, 0, 14593, 37862, 0, 2305, 37919, 0, 4609, 37928,
+    0, 2305, 37946, 0, 2817, 37955, 0, 4609, 37966, 0, 4353, 37984,
+    0, 2049, 38001, 0, 4, 34, 5781, 5784, 5788, 1793, 38009, 0,
+    2, 1793, 38016, 0, 0, 1537, 38023, 4, 34, 5796, 5799, 5803,
+    1537, 36820, 0, 2, 1537, 28194, 0, 3329, 38029, 260, 34, 5810,
+    5813, 5817, 2305, 12694, 0, 258, 2305, 2508, 0, 257, 11394, 0,
+    2305, 38042, 0, 2049, 38051, 0, 1537, 17192, 0, 2817, 38059, 0,
+    2561, 38070, 0, 1537, 38080, 0, 1793, 38086, 0, 2049, 38093, 0,
+    2561, 38101, 0, 8449, 38111, 2, 0, 5377, 38144, 0, 2817, 38165,
+    0, 6401, 38176, 0, 3073, 38201, 0, 4, 34, 5868, 5871, 5875,
+    5889, 38213, 0, 2, 5889, 38236, 0, 0, 1793, 38259, 0, 4,
+    34, 5884, 5887, 5891, 3841, 38266, 0, 2, 3841, 38281, 0, 0,
+    5889, 38296, 0, 3329, 38319, 0, 3, 1025, 189, 259, 5121, 38332,
+    0, 15361, 38352, 0, 9473, 38412, 0, 13057, 38449, 0, 1025, 38500,
+    0, 3329, 38504, 0, 5633, 38517, 2, 1281, 38539, 258, 257, 485,
+    0, 3073, 38544, 0, 30209, 38556, 0, 3841, 38674, 0, 3841, 38689,
+    2, 1025, 189, 258, 0, 5377, 38704, 0, 3329, 38725, 0, 4,
+    34, 5956, 5959, 5963, 11521, 38738, 0, 2, 11777, 38783, 0, 0,
+    10753, 38829, 0, 4, 34, 5972, 5975, 5979, 22529, 38871, 0, 2,
+    24065, 38959, 0, 0, 513, 39053, 0, 2305, 39055, 2, 0, 3585,
+    39064, 0, 6657, 39078, 0, 2817, 39104, 0, 2561, 39115, 2, 0,
+    5121, 39125, 0, 3329, 39145, 0, 7681, 39158, 0, 3841, 39188, 0,
+    4097, 39203, 0, 28417, 39219, 0, 3841, 39330, 0, 15361, 39345, 0,
+    10753, 39405, 0, 9473, 39447, 0, 8961, 39484, 0, 4097, 39519, 0,
+    5377, 39535, 0, 11009, 39556, 0, 5889, 39599, 0, 7425, 39622, 0,
+    1793, 39651, 0, 17153, 39658, 0, 4353, 39725, 0, 2817, 39742, 0,
+    2305, 39753, 0, 18433, 39762, 0, 4609, 39834, 0, 3073, 39852, 0,
+    4097, 39864, 0, 21505, 39880, 0, 5377, 39964, 0, 1025, 39985, 0,
+    5633, 39989, 0, 15105, 40011, 0, 3841, 40070, 0, 4097, 40085, 0,
+    2817, 40101, 0, 3329, 40112, 0, 3073, 40125, 0, 2049, 40137, 0,
+    16641, 40145, 0, 4097, 40210, 0, 7937, 40226, 0, 24321, 40257, 0,
+    4609, 40352, 0, 769, 890, 0, 28929, 40370, 0, 4609, 40483, 0,
+    2049, 40501, 0, 11009, 40509, 0, 1537, 40552, 0, 1537, 40552, 0,
+    23809, 40558, 0, 3073, 40651, 0, 2305, 40663, 0, 4609, 40672, 0,
+    2561, 40690, 2, 0, 3073, 40700, 0, 6145, 40712, 0, 14337, 40736,
+    0, 3073, 40792, 0, 4, 34, 6177, 6180, 6184, 1537, 40804, 0,
+    2, 1281, 40810, 0, 0, 4, 34, 6190, 6193, 6197, 1537, 40815,
+    0, 2, 1281, 40821, 0, 0, 2049, 40826, 0, 4, 34, 6206,
+    6209, 6213, 1537, 40834, 0, 2, 1281, 40840, 0, 0, 22529, 40845,
+    0, 5121, 40933, 0, 11009, 40953, 0, 4353, 40996, 0, 12033, 41013,
+    0, 4097, 41060, 0, 11265, 41076, 0, 4609, 41120, 0, 7937, 41138,
+    0, 4865, 41169, 0, 769, 33115, 0, 2049, 41188, 0, 2305, 41196,
+    0, 28161, 41205, 0, 5889, 41315, 0, 35841, 41338, 0, 1025, 41478,
+    2, 0, 7937, 41482, 0, 1537, 41513, 2, 11265, 41519, 0, 19457,
+    41563, 0, 1537, 41639, 0, 17153, 41645, 0, 2561, 41712, 2, 0,
+    769, 41722, 0, 2305, 41725, 0, 1025, 41734, 0, 1025, 41738, 0,
+    1281, 41742, 0, 1281, 41747, 0, 1281, 41752, 0, 1025, 41757, 0,
+    1281, 41761, 0, 5633, 41766, 2, 0, 2561, 41788, 0, 769, 890,
+    0, 2, 1025, 41798, 0, 2049, 41802, 0, 4097, 41810, 2, 513,
+    8275, 0, 7681, 41826, 0, 1025, 41856, 0, 4353, 41860, 0, 1793,
+    16774, 0, 3073, 41877, 0, 6657, 41889, 0, 2049, 41915, 0, 6913,
+    41923, 0, 3073, 41950, 0, 2049, 41962, 0, 8449, 41970, 0, 14081,
+    42003, 0, 3585, 42058, 0, 5633, 42072, 0, 5377, 42094, 0, 4353,
+    42115, 0, 5889, 42132, 0, 4, 35, 6395, 6398, 6401, 6405, 7937,
+    42155, 0, 4097, 42186, 0, 258, 4097, 42202, 0, 0, 4, 34,
+    6411, 6415, 6419, 258, 1281, 42218, 0, 258, 1537, 42223, 0, 0,
+    7937, 42229, 0, 3073, 42260, 2, 0, 4097, 42272, 0, 2, 2561,
+    42288, 258, 0, 15873, 42298, 0, 14849, 42360, 0, 5633, 42418, 0,
+    1281, 42440, 0, 22273, 42445, 0, 7681, 42532, 0, 4, 34, 6458,
+    6461, 6467, 6913, 42562, 0, 5633, 42589, 2, 1793, 42611, 0, 0,
+    5889, 42618, 0, 3329, 42641, 0, 1025, 30023, 0, 24577, 42654, 0,
+    7425, 42750, 0, 1793, 42779, 2, 0, 4, 34, 6492, 6498, 6505,
+    4609, 42786, 514, 1537, 42804, 0, 1793, 42810, 258, 2561, 42817, 514,
+    0, 0, 4097, 42827, 0, 7169, 42843, 2, 2561, 42871, 0, 4,
+    34, 6520, 6523, 6527, 2049, 26336, 0, 2, 2049, 26344, 0, 0,
+    4609, 42881, 0, 4, 34, 6536, 6539, 6545, 11265, 42899, 0, 1281,
+    42943, 2, 9985, 42948, 0, 0, 22273, 42987, 0, 4, 34, 6554,
+    6557, 6563, 7169, 43074, 0, 3329, 43102, 2, 3841, 43115, 0, 0,
+    4, 34, 6569, 6573, 6577, 258, 1793, 43130, 0, 258, 2049, 26344,
+    0, 0, 5633, 43137, 2, 1537, 42804, 0, 4, 34, 6589, 6592,
+    6596, 3585, 43159, 0, 258, 3585, 43173, 0, 0, 7681, 43187, 0,
+    5121, 43217, 0, 1793, 43237, 0, 15105, 43244, 0, 36353, 43303, 0,
+    4097, 43445, 0, 6913, 43461, 0, 3841, 43488, 0, 1281, 43503, 0,
+    2305, 43508, 2, 1025, 43517, 0, 7681, 43521, 0, 4609, 43551, 0,
+    3841, 43569, 0, 1025, 43584, 0, 1793, 43588, 0, 4097, 43595, 0,
+    2305, 43611, 0, 3329, 43620, 0, 7681, 43633, 0, 3073, 43663, 0,
+    4, 34, 6665, 6668, 6674, 8961, 43675, 0, 3329, 43710, 258, 5377,
+    43723, 0, 0, 6145, 43744, 0, 3329, 43768, 0, 4, 34, 6686,
+    6689, 6693, 12801, 43781, 0, 2, 12801, 43831, 0, 0, 2561, 43881,
+    0, 2049, 43891, 0, 1537, 43899, 0, 3073, 43905, 0, 8961, 43917,
+    0, 2305, 43952, 0, 17153, 43961, 0, 11777, 44028, 0, 3073, 44074,
+    0, 2817, 44086, 0, 3585, 44097, 0, 3841, 44111, 0, 3585, 24444,
+    0, 5121, 44126, 0, 13569, 44146, 0, 22529, 44199, 0, 1281, 44287,
+    0, 3329, 44292, 0, 2817, 44305, 0, 2561, 44316, 0, 12545, 44326,
+    0, 1537, 44375, 0, 4, 34, 6765, 6768, 6772, 1793, 44381, 0,
+    2, 1793, 44388, 0, 0, 13825, 44395, 0, 1793, 44449, 0, 769,
+    36580, 2, 257, 7347, 258, 0, 4, 34, 6791, 6794, 6798, 5121,
+    44456, 0, 2, 5121, 38332, 0, 0, 1025, 44476, 0, 2561, 44480,
+    0, 2, 513, 0, 260, 35, 6814, 6817, 6820, 6824, 2049, 44490,
     0, 1537, 2458, 0, 258, 1537, 2464, 0, 0, 2, 513, 0,
-    260, 35, 6834, 6837, 6840, 6844, 2305, 44431, 0, 1793, 44314, 0,
-    258, 1793, 44321, 0, 0, 2, 513, 0, 260, 35, 6854, 6857,
-    6860, 6864, 2817, 44440, 0, 1793, 44451, 0, 258, 1793, 44458, 0,
-    0, 769, 41657, 0, 3841, 44465, 0, 12289, 44480, 0, 19457, 44528,
-    0, 2817, 44604, 2, 1025, 44615, 0, 35841, 44619, 0, 4609, 44759,
-    0, 5377, 44777, 0, 3329, 44798, 0, 3073, 44811, 0, 8705, 44823,
-    0, 3841, 44857, 0, 16129, 44872, 0, 2817, 44935, 0, 3329, 44946,
-    0, 5121, 44959, 0, 6401, 44979, 0, 3073, 45004, 0, 7425, 45016,
-    0, 3585, 45045, 0, 769, 45059, 0, 2049, 30293, 2, 0, 769,
-    45062, 2, 769, 45065, 258, 0, 2, 1025, 43452, 0, 1537, 37273,
-    2, 3073, 45068, 0, 3585, 45080, 0, 4609, 45094, 0, 3073, 45112,
-    0, 3073, 45124, 0, 4353, 33096, 0, 1025, 45136, 0, 2, 3841,
-    45140, 0, 3585, 45155, 0, 3073, 45169, 2, 0, 2305, 45181, 0,
-    1793, 45190, 0, 2817, 45197, 0, 6657, 45208, 0, 6401, 45234, 0,
-    3585, 45259, 0, 3841, 45273, 0, 5889, 45288, 0, 3329, 45311, 0,
-    3585, 45324, 0, 4353, 45338, 0, 257, 21981, 2, 23809, 45355, 0,
-    4097, 45448, 0, 2817, 30463, 0, 3073, 45464, 0, 3073, 45476, 0,
-    13313, 45488, 0, 4097, 45540, 0, 3329, 45556, 0, 26369, 45569, 0,
-    13057, 45672, 0, 5377, 45723, 0, 769, 36538, 2, 769, 20709, 258,
-    0, 2817, 45744, 0, 1281, 16954, 0, 6401, 45755, 0, 20993, 45780,
-    0, 3841, 45862, 0, 4, 35, 7078, 7081, 7084, 7088, 10241, 45877,
-    0, 9217, 45917, 0, 2, 9217, 45953, 0, 0, 6657, 45989, 0,
-    4097, 46015, 0, 4609, 46031, 0, 1025, 46049, 0, 4097, 46053, 0,
-    3841, 46069, 0, 1281, 46084, 4, 35, 7115, 7118, 7121, 7125, 2305,
-    44431, 0, 1793, 44314, 0, 2, 1793, 44321, 0, 0, 1537, 46089,
-    0, 1793, 46095, 0, 5121, 46102, 0, 1793, 46122, 0, 3073, 46129,
-    0, 14849, 46141, 0, 5633, 46199, 0, 12289, 46221, 0, 5377, 46269,
-    0, 4, 32, 7157, 7163, 8961, 46290, 2, 2049, 2823, 0, 0,
-    2561, 46325, 4, 34, 7171, 7174, 7178, 1793, 21408, 0, 2, 2049,
-    21415, 0, 0, 2561, 46325, 4, 34, 7186, 7189, 7193, 1793, 44451,
-    0, 2, 1793, 44458, 0, 0, 2561, 46325, 2, 1025, 189, 258,
-    1793, 44458, 0, 3841, 46335, 0, 7425, 46350, 0, 3329, 46379, 0,
-    3073, 7921, 0, 4609, 46392, 0, 4097, 46410, 2, 257, 46426, 0,
-    3841, 46427, 0, 3585, 46442, 0, 3841, 46456, 0, 2305, 46471, 2,
-    257, 46426, 0, 4, 34, 7244, 7247, 7253, 3841, 46480, 0, 2049,
-    46495, 2, 1793, 44321, 0, 0, 4097, 46503, 0, 3585, 46519, 0,
-    7425, 46533, 0, 1025, 46562, 0, 18177, 46566, 0, 3073, 46637, 0,
-    4865, 46649, 0, 257, 21981, 2, 19969, 46668, 0, 11521, 46746, 0,
-    3329, 46791, 0, 1025, 39920, 0, 3841, 46804, 0, 3585, 46819, 0,
-    4865, 46833, 0, 33793, 46852, 0, 1025, 43519, 0, 1281, 46984, 0,
-    2, 2305, 46989, 0, 4, 34, 7317, 7320, 7324, 7169, 46998, 0,
-    2, 6657, 47026, 0, 5633, 47052, 0, 14337, 47074, 0, 3585, 47130,
-    0, 3585, 47144, 0, 2817, 47158, 0, 5121, 47169, 0, 4, 34,
-    7347, 7350, 7354, 2561, 35875, 0, 2, 2305, 35885, 0, 0, 4,
-    34, 7360, 7363, 7367, 1793, 44314, 0, 2, 1793, 44321, 0, 19713,
-    47189, 0, 5889, 47266, 0, 3073, 47289, 0, 14337, 47301, 0, 4865,
-    47357, 0, 4097, 47376, 0, 4097, 47392, 0, 18433, 47408, 0, 3585,
-    47480, 0, 6657, 47494, 0, 7169, 47520, 0, 1793, 47548, 0, 2305,
-    47555, 0, 5633, 47564, 0, 3329, 47586, 0, 6913, 47599, 0, 24065,
-    47626, 0, 8705, 47720, 0, 22529, 47754, 0, 20737, 47842, 0, 2049,
-    47923, 0, 17153, 47931, 0, 17409, 47998, 0, 6145, 48066, 0, 6657,
-    48090, 0, 1025, 25058, 0, 13057, 48116, 0, 3073, 48167, 0, 3329,
-    48179, 0, 10241, 48192, 0, 1537, 48232, 0, 4865, 48238, 0, 3329,
-    48257, 0, 2049, 48270, 0, 31489, 48278, 0, 3841, 48401, 0, 2817,
-    48416, 0, 2561, 48427, 0, 1281, 17165, 0, 2561, 48437, 0, 2561,
-    48447, 0, 3841, 48457, 0, 3841, 48472, 0, 1281, 48487, 0, 2305,
-    48492, 0, 2305, 48501, 0, 3329, 48510, 0, 4353, 48523, 0, 3841,
-    48540, 0, 4097, 48555, 0, 3073, 48571, 0, 2561, 48583, 0, 2305,
-    48593, 0, 3073, 48602, 0, 2305, 48614, 0, 1025, 46562, 0, 1537,
-    48623, 0, 2049, 48629, 0, 12289, 48637, 0, 2049, 37947, 0, 4865,
-    48685, 0, 1537, 48704, 0, 1793, 48710, 2, 0, 1793, 48717, 0,
-    4, 34, 7565, 7568, 7572, 1793, 44314, 0, 2, 1793, 44321, 0,
-    0, 4353, 48724, 0, 1537, 48741, 2, 0, 14849, 48747, 0, 4865,
-    48805, 0, 3329, 48824, 0, 1793, 48837, 0, 8193, 48844, 0, 8449,
-    48876, 0, 3841, 48909, 2, 0, 5377, 48924, 0, 4, 34, 7610,
-    7613, 7619, 3329, 48945, 0, 1537, 48958, 2, 1793, 44321, 0, 0,
-    2305, 48964, 2, 0, 1281, 16954, 0, 6913, 48973, 0, 1537, 49000,
-    2, 1025, 43452, 0, 3841, 49006, 0, 3585, 49021, 0, 3329, 49035,
-    0, 13057, 49048, 0, 11521, 49099, 0, 6657, 49144, 0, 6145, 49170,
-    0, 5889, 49194, 0, 5121, 49217, 0, 2, 1025, 189, 258, 0,
-    5377, 49237, 0, 5377, 49258, 0, 2561, 16944, 0, 2, 1793, 49279,
-    0, 2, 5889, 49286, 0, 2, 2561, 49309, 0, 2, 4609, 49319,
-    0, 3329, 49337, 0, 2305, 49350, 0, 2561, 49359, 0, 14593, 49369,
-    0, 3073, 49426, 0, 6913, 49438, 0, 12289, 49465, 2, 0, 7681,
-    49513, 0, 4353, 49543, 2, 257, 46426, 0, 15617, 49560, 0, 14593,
-    49621, 0, 6657, 49678, 0, 5633, 49704, 0, 2817, 49726, 0, 2305,
-    49737, 0, 1793, 31816, 0, 1281, 31823, 0, 1281, 31828, 0, 2817,
-    31842, 0, 2305, 49746, 0, 1793, 31729, 0, 2817, 49755, 0, 2305,
-    49766, 0, 1537, 49775, 0, 1281, 49781, 0, 769, 49786, 0, 3841,
-    49789, 0, 1537, 49804, 0, 769, 49810, 0, 14849, 49813, 0, 1281,
-    49871, 0, 1025, 30213, 0, 2, 2305, 49876, 0, 10241, 49885, 0,
-    7681, 49925, 0, 9473, 49955, 0, 11265, 49992, 0, 17153, 50036, 0,
-    2817, 50103, 0, 1281, 50114, 0, 1537, 50119, 0, 2049, 50125, 0,
-    1281, 50133, 0, 2561, 50138, 0, 2049, 50148, 0, 4, 34, 7838,
-    7841, 7845, 3585, 50156, 0, 2, 3585, 50170, 0, 0, 4353, 50184,
-    0, 6401, 50201, 0, 2049, 50226, 0, 7681, 50234, 0, 4097, 50264,
-    0, 10753, 50280, 0, 12033, 50322, 0, 2305, 50369, 0, 14081, 50378,
-    0, 12289, 50433, 0, 9985, 50481, 0, 11009, 50520, 0, 9985, 50563,
-    0, 7681, 50602, 0, 9729, 50632, 0, 9729, 50670, 0, 6657, 50708,
-    0, 5633, 50734, 0, 6145, 50756, 0, 6401, 50780, 0, 6401, 50805,
-    0, 7425, 50830, 0, 4865, 50859, 0, 4, 34, 7920, 7923, 7926,
-    6401, 50878, 0, 6913, 50903, 0, 0, 4, 34, 7932, 7935, 7939,
-    5377, 50930, 0, 2, 3329, 50951, 0, 0, 4, 34, 7945, 7951,
-    7958, 6401, 50964, 258, 513, 50989, 0, 2, 4353, 50991, 258, 513,
-    50989, 0, 0, 8193, 51008, 0, 7681, 51040, 0, 7169, 51070, 0,
-    6657, 51098, 0, 8705, 51124, 0, 5633, 51158, 0, 5633, 51180, 0,
-    5377, 51202, 0, 6145, 51223, 0, 5633, 51247, 0, 2, 769, 51269,
-    260, 34, 7997, 8000, 8004, 3841, 51272, 0, 258, 3841, 51287, 0,
-    0, 260, 34, 8010, 8016, 8023, 3585, 51302, 2, 3841, 51316, 0,
-    258, 3585, 51331, 2, 3841, 51316, 0, 0, 257, 21981, 2, 769,
-    51345, 260, 34, 8034, 8037, 8041, 5889, 51348, 0, 258, 5889, 51371,
-    0, 0, 260, 34, 8047, 8053, 8060, 5121, 51394, 2, 4609, 51414,
-    0, 258, 5121, 51432, 2, 4865, 51452, 0, 0, 257, 21981, 2,
-    1025, 51471, 260, 34, 8071, 8074, 8078, 6401, 51475, 0, 258, 6401,
-    51500, 0, 0, 4353, 51525, 260, 34, 8086, 8089, 8093, 4353, 51542,
-    0, 258, 4353, 51559, 0, 1281, 51576, 2, 257, 21981, 0, 5633,
-    51581, 0, 6401, 51603, 0, 5889, 51628, 0, 5889, 51651, 0, 5377,
-    51674, 0, 7681, 51695, 2, 2817, 51725, 0, 4865, 51736, 0, 4609,
-    51755, 2, 257, 485, 0, 257, 21981, 2, 4097, 51773, 0, 4,
-    34, 8140, 8143, 8147, 5633, 51789, 0, 2, 5889, 51811, 0, 0,
-    4, 34, 8153, 8156, 8160, 6657, 51834, 0, 2, 7169, 51860, 0,
-    0, 4, 34, 8166, 8169, 8173, 7425, 51888, 0, 2, 6401, 51917,
-    0, 0, 4, 34, 8179, 8182, 8186, 5377, 51942, 0, 2, 6401,
-    51963, 0, 0, 4, 34, 8192, 8195, 8199, 7425, 51988, 0, 2,
-    7169, 52017, 0, 0, 4, 34, 8205, 8208, 8212, 4865, 52045, 0,
-    2, 8961, 52064, 0, 0, 10753, 52099, 0, 6145, 52141, 0, 11009,
-    52165, 0, 6657, 52208, 0, 9217, 52234, 0, 7425, 52270, 0, 8449,
-    52299, 0, 8705, 52332, 0, 8193, 52366, 0, 7169, 52398, 0, 4609,
-    52426, 2, 257, 21981, 0, 5633, 52444, 2, 257, 21981, 0, 257,
-    21981, 2, 8449, 52466, 0, 2305, 52499, 2, 513, 52508, 0, 4609,
-    52510, 2, 3073, 52528, 0, 5377, 52540, 2, 257, 21981, 0, 4097,
-    52561, 2, 257, 21981, 0, 257, 21981, 2, 4609, 52577, 0, 2049,
-    52595, 2, 4865, 52603, 0, 2305, 52622, 2, 1793, 52631, 0, 6657,
-    52638, 0, 5377, 52664, 0, 6145, 52685, 0, 6657, 52709, 0, 2561,
-    52735, 0, 5889, 52745, 0, 6145, 52768, 0, 6401, 52792, 0, 4353,
-    52817, 0, 6145, 52834, 0, 1793, 52858, 0, 1281, 52865, 0, 2305,
-    52870, 0, 2561, 52879, 0, 14849, 52889, 0, 5121, 52947, 0, 7169,
-    52967, 0, 5377, 52995, 0, 1537, 53016, 0, 4865, 53022, 0, 4353,
-    53041, 0, 6401, 53058, 0, 6401, 53083, 0, 7425, 53108, 0, 2561,
-    53137, 0, 19201, 53147, 0, 5889, 53222, 0, 15617, 53245, 0, 6145,
-    53306, 0, 5889, 53330, 0, 6145, 53353, 0, 7425, 53377, 0, 5633,
-    53406, 0, 5889, 53428, 0, 6913, 53451, 0, 22273, 53478, 0, 6657,
-    53565, 0, 2817, 53591, 0, 2305, 53602, 0, 1025, 53611, 0, 5121,
-    53615, 0, 1281, 53635, 0, 14593, 53640, 0, 13569, 53697, 0, 12801,
-    53750, 0, 21761, 53800, 0, 7169, 53885, 0, 5121, 53913, 0, 14593,
-    53933, 0, 3841, 53990, 0, 14593, 54005, 0, 5633, 54062, 0, 18433,
-    54084, 0, 5889, 54156, 0, 5633, 54179, 0, 2049, 54201, 0, 1281,
-    54209, 0, 1025, 54214, 0, 24065, 54218, 0, 6145, 54312, 0, 11265,
-    54336, 0, 3841, 54380, 0, 47873, 54395, 0, 27137, 54582, 0, 19457,
-    54688, 0, 1025, 54764, 0, 3073, 54768, 0, 2305, 54780, 0, 12801,
-    54789, 0, 4353, 54839, 0, 3073, 54856, 0, 13057, 54868, 0, 5377,
-    54919, 0, 16641, 54940, 0, 5121, 55005, 0, 1281, 55025, 0, 40449,
-    55030, 0, 1793, 46095, 0, 3585, 55188, 0, 16385, 55202, 0, 8705,
-    55266, 0, 25601, 55300, 0, 14849, 55400, 0, 16897, 55458, 0, 16641,
-    55524, 0, 3841, 55589, 0, 43265, 55604, 0, 16129, 55773, 0, 3329,
-    55836, 0, 6657, 55849, 0, 6145, 55875, 0, 1025, 55899, 0, 1025,
-    55903, 0, 2049, 37997, 0, 2049, 55907, 0, 2049, 143, 0, 1793,
-    11978, 0, 3073, 55915, 0, 9217, 55927, 0, 3329, 55963, 0, 11265,
-    55976, 2, 257, 46426, 0, 2305, 56020, 0, 3841, 56029, 0, 3585,
-    56044, 0, 2049, 56058, 0, 6913, 56066, 0, 13057, 56093, 0, 4,
-    34, 8632, 8638, 8644, 2049, 56144, 2, 1025, 56152, 0, 2049, 56144,
-    2, 1281, 2601, 0, 0, 4, 34, 8650, 8656, 8662, 2049, 56144,
-    2, 1281, 56156, 0, 2049, 56144, 2, 1537, 2721, 0, 0, 5121,
-    56161, 0, 7681, 56181, 0, 2, 6401, 56211, 0, 9985, 56236, 0,
-    6913, 56275, 0, 1793, 56302, 0, 2305, 56309, 0, 4865, 56318, 0,
-    9217, 56337, 0, 1537, 56373, 2, 0, 12033, 56379, 0, 4, 34,
-    8703, 8707, 8711, 2, 1793, 43065, 0, 2, 2049, 26311, 0, 0,
-    1793, 56426, 0, 257, 56433, 2, 2561, 56434, 0, 6913, 56444, 0,
-    2817, 56471, 0, 2305, 56482, 0, 8961, 56491, 0, 1281, 56526, 0,
-    11265, 56531, 0, 4097, 56575, 0, 1793, 56591, 0, 2305, 56598, 0,
-    2305, 56607, 0, 2561, 56616, 0, 257, 3698, 2, 769, 56626, 0,
-    257, 3698, 2, 1025, 56629, 0, 7937, 56633, 0, 22017, 56664, 0,
-    3073, 250, 0, 1537, 56750, 2, 0, 1537, 56756, 2, 0, 3329,
-    56762, 0, 2049, 56775, 0, 2, 769, 56626, 0, 2, 1025, 56629,
-    0, 513, 56783, 0, 769, 49786, 0, 2, 2561, 56785, 0, 2,
-    2561, 56795, 0, 3841, 56805, 0, 6145, 56820, 0, 2817, 56844, 0,
-    3073, 56855, 0, 3585, 56867, 0, 3841, 56881, 0, 4097, 56896, 0,
-    2049, 56912, 0, 2817, 56920, 0, 1537, 56931, 0, 2561, 56937, 0,
-    1281, 56947, 0, 1793, 56952, 0, 1025, 56959, 0, 1537, 56963, 0,
-    2817, 56969, 0, 2049, 56980, 0, 1537, 56988, 0, 3073, 56994, 0,
-    1793, 57006, 0, 3841, 57013, 0, 3585, 57028, 0, 2, 2049, 57042,
-    0, 18689, 57050, 0, 4865, 57123, 0, 2, 1537, 28161, 0, 5377,
-    57142, 0, 1793, 57163, 0, 10497, 57170, 2, 13825, 57211, 0, 3841,
-    57265, 0, 4097, 57280, 0, 2561, 57296, 0, 2817, 57306, 0, 6401,
-    57317, 0, 27905, 57342, 0, 2, 2305, 57451, 258, 0, 2, 2305,
-    57460, 258, 0, 2305, 57469, 0, 4, 35, 8940, 8943, 8946, 8950,
-    2305, 57478, 0, 1281, 2596, 0, 2, 1281, 2601, 0, 0, 1537,
-    57487, 0, 257, 36478, 2, 1025, 28260, 260, 34, 8964, 8967, 8971,
-    2561, 57493, 0, 258, 2561, 57503, 0, 0, 5889, 57513, 0, 4353,
-    57536, 0, 21505, 57553, 0, 25089, 57637, 0, 26369, 57735, 0, 2817,
-    57838, 0, 21249, 57849, 0, 4097, 57932, 0, 12033, 57948, 0, 3585,
-    57995, 0, 3585, 58009, 0, 3585, 58023, 0, 3329, 58037, 0, 2561,
-    58050, 0, 2817, 58060, 0, 2817, 58071, 0, 2305, 58082, 0, 2049,
-    58091, 0, 4609, 58099, 0, 2817, 837, 0, 2049, 31971, 0, 3073,
-    58117, 0, 3073, 58129, 0, 2561, 58141, 0, 2305, 58151, 0, 2305,
-    58160, 0, 3841, 58169, 0, 3585, 58184, 0, 1281, 53635, 0, 2,
-    2561, 58198, 258, 0, 2, 2561, 58208, 258, 0, 2, 1025, 5167,
-    258, 0, 4353, 58218, 0, 4097, 58235, 0, 2305, 58251, 0, 4609,
-    58260, 0, 10241, 58278, 0, 4353, 58318, 0, 513, 5520, 0, 2049,
-    58335, 0, 2049, 11914, 0, 2049, 37997, 0, 2049, 30312, 0, 1793,
-    58343, 0, 2049, 58350, 0, 5633, 58358, 0, 1537, 58380, 0, 2305,
-    58386, 0, 9985, 58395, 0, 2305, 58434, 0, 3329, 58443, 0, 2305,
-    58456, 0, 2561, 58465, 0, 1537, 18820, 0, 1537, 50119, 0, 2561,
-    58475, 0, 1281, 58485, 0, 1281, 58490, 0, 2049, 143, 0, 2561,
-    58495, 2, 257, 15299, 0, 2, 11009, 58505, 0, 2, 13057, 58548,
-    258, 0, 5889, 58599, 0, 5889, 58622, 2, 10497, 58645, 0, 1025,
-    58686, 2, 5121, 58690, 258, 0, 9473, 58710, 2, 4865, 58747, 0,
-    2561, 58766, 0, 5121, 58776, 0, 2817, 58796, 0, 513, 5520, 0,
-    1281, 58807, 0, 2817, 58812, 0, 11521, 58823, 0, 4353, 58868, 0,
-    1025, 58885, 0, 2, 1281, 58889, 0, 2, 2305, 58894, 258, 2561,
-    58903, 0, 1025, 58913, 0, 3329, 58917, 0, 1025, 30213, 0, 1281,
-    58930, 0, 2049, 58935, 0, 3585, 58943, 0, 3329, 58957, 0, 2305,
-    58970, 0, 7681, 58979, 0, 6913, 59009, 0, 6913, 59036, 0, 3329,
-    59063, 0, 3329, 59076, 0, 2049, 30285, 2, 0, 35329, 59089, 0,
-    35329, 59227, 0, 769, 36538, 2, 1281, 36541, 258, 0, 769, 59365,
-    2, 0, 14849, 59368, 0, 41729, 59426, 0, 1025, 59589, 0, 1281,
-    59593, 0, 5377, 59598, 0, 10241, 59619, 0, 3073, 59659, 0, 3073,
-    59671, 0, 1793, 59683, 0, 11265, 59690, 0, 4097, 59734, 0, 4353,
-    59750, 0, 3329, 59767, 0, 6401, 59780, 0, 3073, 59805, 0, 12033,
-    59817, 0, 2305, 25097, 0, 18433, 59864, 0, 17409, 59936, 0, 6145,
-    60004, 0, 769, 36538, 2, 0, 3841, 60028, 0, 2561, 60043, 0,
-    769, 60053, 0, 1793, 60056, 0, 1793, 60063, 0, 2561, 60070, 0,
-    6913, 60080, 0, 4865, 60107, 2, 0, 14337, 60126, 0, 4609, 60182,
-    0, 11265, 60200, 0, 4353, 60244, 0, 2049, 60261, 0, 5889, 60269,
-    0, 2305, 60292, 2, 257, 46426, 0, 6657, 60301, 0, 6401, 60327,
-    2, 513, 8273, 0, 3841, 60352, 0, 5633, 60367, 0, 4609, 60389,
-    0, 1281, 5471, 0, 3585, 60407, 0, 3585, 60421, 0, 8193, 60435,
-    0, 2049, 60467, 2, 0, 2049, 60475, 0, 6913, 60483, 0, 11265,
-    60510, 0, 4353, 37930, 0, 2305, 24964, 0, 22273, 60554, 0, 2049,
-    30293, 2, 3841, 60641, 0, 7425, 60656, 0, 8449, 60685, 0, 6401,
-    60718, 0, 3073, 60743, 0, 5633, 60755, 0, 7169, 60777, 0, 8193,
-    60805, 2, 0, 17153, 60837, 0, 9217, 60904, 0, 5633, 60940, 0,
-    3073, 7637, 0, 2561, 60962, 0, 2049, 60972, 0, 3841, 60980, 0,
-    769, 45062, 2, 0, 1281, 60995, 0, 769, 41657, 0, 2, 1025,
-    189, 258, 0, 2305, 61000, 0, 2561, 61009, 0, 4353, 61019, 2,
-    513, 50989, 0, 22529, 61036, 0, 5633, 61124, 0, 11265, 61146, 0,
-    3073, 61190, 0, 3073, 61202, 0, 3329, 61214, 0, 2561, 61227, 0,
-    7425, 61237, 0, 1025, 61266, 0, 16641, 61270, 0, 5889, 61335, 0,
-    4353, 61358, 0, 22529, 61375, 0, 5377, 61463, 0, 7425, 61484, 0,
-    3073, 61513, 0, 13313, 61525, 0, 2561, 61577, 0, 1281, 61587, 2,
-    0, 5633, 61592, 0, 13825, 61614, 0, 1281, 61668, 0, 13313, 61673,
-    0, 4353, 61725, 0, 15617, 61742, 0, 6401, 61803, 0, 3585, 61828,
-    0, 1281, 61842, 0, 16385, 61847, 0, 3585, 61911, 0, 9217, 61925,
-    0, 4609, 61961, 0, 14081, 61979, 0, 3585, 62034, 0, 9729, 62048,
-    0, 3841, 62086, 0, 13313, 62101, 0, 4097, 62153, 0, 13057, 62169,
-    0, 3585, 62220, 0, 3585, 62234, 0, 12289, 62248, 0, 38401, 62296,
-    0, 3841, 62446, 0, 16129, 62461, 0, 1281, 62524, 0, 1537, 62529,
-    0, 3841, 62535, 0, 1281, 62550, 0, 3329, 62555, 0, 2305, 62568,
-    0, 1025, 62577, 0, 2817, 62581, 0, 2049, 62592, 0, 1025, 58913,
-    0, 3329, 62600, 0, 1025, 62613, 0, 4353, 62617, 0, 1025, 54214,
-    0, 2817, 62634, 0, 12545, 62645, 0, 513, 62694, 2, 0, 2561,
-    62696, 0, 2049, 62706, 0, 1537, 7119, 0, 2305, 62714, 0, 3329,
-    62723, 0, 3329, 62736, 0, 1281, 62749, 0, 4, 34, 9745, 9748,
-    9752, 2817, 2693, 0, 2, 2817, 2704, 0, 0, 11777, 62754, 0,
-    9985, 62800, 0, 2561, 62839, 0, 28673, 62849, 0, 5889, 62961, 0,
-    1537, 62984, 0, 2561, 62990, 0, 1793, 63000, 0, 1025, 63007, 0,
-    1281, 63011, 0, 2049, 63016, 2, 0, 2817, 63024, 2, 257, 485,
-    0, 3841, 63035, 0, 2049, 63050, 0, 2049, 63058, 2, 0, 6401,
-    63066, 0, 5889, 63091, 0, 6401, 63114, 0, 4097, 63139, 0, 5633,
-    63155, 0, 6401, 63177, 0, 3585, 63202, 0, 4, 34, 9829, 9832,
-    9836, 2561, 63216, 0, 2, 3073, 63226, 0, 0, 9473, 63238, 0,
-    1537, 63275, 0, 26881, 63281, 0, 1793, 63386, 2, 257, 11392, 0,
-    19713, 63393, 0, 2, 8449, 63470, 0, 14081, 63503, 0, 2, 11521,
-    63558, 0, 2, 3841, 63603, 0, 2, 13057, 63618, 0, 2305, 63669,
-    0, 4, 34, 9882, 9885, 9889, 3585, 63678, 0, 2, 3585, 63692,
-    0, 0, 4, 34, 9895, 9898, 9902, 1793, 63706, 0, 2, 1793,
-    63713, 0, 0, 15361, 63720, 0, 2561, 63780, 0, 2, 2305, 63790,
-    0, 1025, 54214, 0, 3073, 63799, 0, 4097, 63811, 0, 7425, 63827,
-    2, 0, 5121, 63856, 0, 4353, 63876, 0, 1025, 61266, 0, 3585,
-    63893, 0, 1025, 41791, 0, 2561, 63907, 0, 1281, 18486, 0, 3841,
-    63917, 0, 4097, 63932, 0, 1025, 25188, 0, 3329, 63948, 0, 1281,
-    63961, 0, 1025, 63966, 0, 1025, 63970, 0, 1281, 63974, 0, 2,
-    769, 20709, 258, 0, 1025, 46049, 0, 42241, 63979, 0, 2, 257,
-    11712, 0, 17153, 64144, 0, 513, 6740, 0, 2561, 64211, 2, 0,
-    19969, 64221, 0, 3073, 64299, 0, 4097, 64311, 0, 4865, 64327, 0,
-    6401, 64346, 0, 28161, 64371, 0, 3073, 64481, 0, 7169, 64493, 0,
-    3585, 64521, 0, 22785, 64535, 0, 3585, 64624, 2, 0, 9217, 64638,
-    0, 32257, 64674, 0, 3585, 64800, 0, 3841, 64814, 0, 4865, 64829,
-    0, 13057, 64848, 0, 2049, 30293, 2, 8705, 64899, 0, 2049, 30293,
-    2, 6145, 64933, 258, 0, 5377, 64957, 0, 3841, 64978, 0, 2305,
-    64993, 0, 47105, 65002, 0, 2305, 65186, 0, 3585, 65195, 0, 1793,
-    65209, 0, 5121, 65216, 0, 4097, 65236, 0, 1537, 65252, 0, 769,
-    65258, 0, 2049, 65261, 0, 3841, 65269, 0, 3841, 65284, 0, 2305,
-    65299, 0, 1537, 65308, 0, 1793, 65314, 0, 3073, 65321, 0, 2817,
-    65333, 0, 2817, 65344, 0, 4097, 65355, 0, 1281, 65371, 0, 5377,
-    65376, 0, 3585, 65397, 0, 4353, 65411, 0, 1281, 65428, 0, 1281,
-    65433, 0, 1281, 65438, 0, 2561, 65443, 0, 2305, 65453, 0, 1281,
-    65462, 0, 2561, 65467, 0, 1793, 65477, 0, 1793, 65484, 0, 4097,
-    65491, 0, 3585, 65507, 0, 2561, 65521, 0, 2305, 41660, 0, 1281,
-    16954, 0, 1537, 5476, 0, 1025, 65531, 0, 2305, 65535, 0, 2561,
-    65544, 0, 3329, 65554, 0, 2305, 65567, 0, 4353, 65576, 0, 24833,
-    65593, 0, 769, 15186, 0, 3073, 7921, 0, 2305, 65690, 0, 3841,
-    65699, 0, 2817, 65714, 0, 1281, 65725, 0, 3841, 65730, 0, 4097,
-    65745, 0, 26369, 65761, 0, 4353, 65864, 0, 1025, 65881, 0, 1793,
-    243, 0, 1025, 65885, 0, 3841, 65889, 0, 4609, 65904, 0, 2561,
-    65922, 0, 5889, 65932, 0, 8705, 65955, 0, 1793, 65989, 0, 1537,
-    65996, 0, 1537, 35758, 0, 2, 769, 66002, 0, 1025, 66005, 0,
-    16897, 66009, 0, 1025, 66075, 0, 2305, 66079, 0, 1025, 45136, 0,
-    769, 66088, 0, 769, 66091, 0, 1537, 66094, 0, 22529, 66100, 0,
-    769, 66188, 0, 5633, 66191, 0, 2049, 66213, 0, 1793, 66221, 0,
-    43009, 66228, 0, 1793, 66396, 0, 2305, 66403, 0, 28929, 66412, 0,
-    2305, 66525, 0, 1281, 66534, 0, 2817, 66539, 0, 48641, 66550, 0,
-    3073, 66740, 0, 1537, 66752, 0, 3841, 66758, 0, 4097, 66773, 0,
-    3585, 66789, 0, 1025, 27494, 0, 3841, 66803, 0, 5889, 66818, 2,
-    513, 50989, 0, 5121, 66841, 0, 4609, 66861, 0, 257, 21981, 2,
-    7425, 66879, 0, 4865, 66908, 0, 2817, 66927, 0, 7425, 66938, 0,
-    2305, 66967, 0, 4097, 66976, 0, 20737, 66992, 0, 257, 21981, 2,
-    5889, 67073, 0, 4865, 67096, 0, 4, 35, 10404, 10407, 10410, 10414,
-    2049, 67115, 0, 3329, 67123, 0, 2, 3329, 67136, 0, 0, 56577,
-    67149, 0, 4865, 67370, 0, 1793, 6939, 0, 41729, 67389, 0, 769,
-    15186, 0, 513, 6740, 0, 5121, 67552, 2, 0, 2561, 67572, 0,
-    3073, 67582, 0, 5377, 67594, 2, 0, 2561, 67615, 0, 769, 890,
-    0, 2305, 67625, 0, 3841, 67634, 0, 24833, 67649, 0, 1537, 67746,
-    0, 2561, 62696, 0, 3585, 67752, 0, 17921, 67766, 0, 15617, 67836,
-    0, 13825, 67897, 0, 15361, 67951, 0, 15617, 68011, 0, 7681, 68072,
-    0, 3073, 68102, 0, 4097, 33064, 0, 10753, 68114, 0, 3841, 68156,
-    0, 1537, 68171, 0, 15617, 68177, 0, 1281, 68238, 0, 2305, 68243,
-    0, 3585, 68252, 0, 1793, 68266, 0, 2305, 6970, 0, 2, 3073,
-    68273, 258, 0, 5121, 68285, 2, 0, 1537, 68305, 0, 3585, 68311,
-    0, 2817, 68325, 0, 2305, 68336, 0, 2049, 68345, 0, 6913, 68353,
-    0, 2049, 68380, 0, 1793, 68388, 0, 1793, 68395, 0, 4865, 68402,
-    0, 2817, 68421, 0, 257, 21981, 2, 7425, 68432, 0, 3073, 68461,
-    0, 2817, 68473, 0, 7169, 68484, 0, 1793, 68512, 0, 3585, 68519,
-    0, 4097, 68533, 0, 27649, 68549, 0, 3073, 68657, 0, 11777, 68669,
-    0, 2561, 68715, 0, 2817, 68725, 2, 257, 11712, 0, 1793, 65989,
-    0, 43521, 68736, 0, 2817, 68906, 0, 769, 15186, 0, 1793, 68917,
-    0, 2, 1537, 2864, 0, 8193, 68924, 0, 3841, 68956, 2, 0,
-    4097, 68971, 2, 2049, 68987, 0, 5121, 68995, 2, 0, 4, 34,
-    10647, 10650, 10656, 6913, 69015, 0, 5121, 68995, 2, 1793, 44321, 0,
-    0, 1793, 69042, 0, 8449, 69049, 0, 2049, 69082, 0, 3841, 69090,
-    0, 4097, 69105, 0, 13057, 69121, 0, 3329, 69172, 2, 0, 2561,
-    69185, 0, 6145, 69195, 0, 2, 2049, 69219, 258, 0, 4, 34,
-    10695, 10699, 10704, 3841, 69227, 258, 0, 2, 3841, 69242, 258, 0,
-    0, 2305, 69257, 0, 5121, 69266, 0, 3073, 69286, 0, 3841, 69298,
-    0, 1793, 243, 0, 4865, 69313, 0, 2561, 69332, 0, 14081, 69342,
-    0, 3585, 69397, 0, 1025, 69411, 0, 1281, 69415, 0, 1537, 69420,
-    0, 1025, 69426, 0, 769, 69430, 0, 3073, 69433, 0, 1537, 69445,
-    0, 4353, 69451, 0, 3585, 69468, 0, 3073, 69482, 0, 2049, 30293,
-    2, 1281, 69494, 0, 2, 2561, 69499, 258, 1793, 69509, 514, 1025,
-    69516, 0, 9217, 69520, 0, 4865, 69556, 0, 5121, 69575, 0, 24065,
-    69595, 0, 3585, 69689, 0, 7425, 69703, 0, 5377, 69732, 0, 2305,
-    69753, 2, 1025, 69516, 0, 3329, 69762, 0, 4609, 69775, 0, 4097,
-    69793, 0, 8193, 69809, 0, 2, 2305, 63790, 0, 2049, 30293, 2,
-    769, 15324, 258, 0, 6401, 69841, 0, 10753, 69866, 0, 1281, 69908,
-    0, 1537, 69913, 0, 1793, 69919, 0, 1025, 69926, 0, 2817, 69930,
-    0, 6913, 69941, 0, 12289, 69968, 0, 3329, 70016, 0, 1025, 45136,
-    0, 7169, 70029, 0, 3841, 70057, 0, 11265, 70072, 0, 25345, 70116,
-    0, 5889, 70215, 0, 5121, 70238, 0, 1281, 70258, 0, 2305, 70263,
-    0, 3329, 70272, 0, 5377, 70285, 0, 1793, 70306, 0, 19713, 70313,
-    0, 2, 1025, 69516, 0, 769, 70390, 2, 0, 2817, 70393, 0,
-    5889, 70404, 0, 4609, 70427, 0, 9985, 70445, 0, 4, 34, 10922,
-    10925, 10929, 3329, 70484, 0, 2, 3073, 70497, 0, 0, 16897, 70509,
-    0, 2817, 70575, 0, 2305, 70586, 0, 2305, 70595, 0, 4, 34,
-    10947, 10950, 10954, 3841, 70604, 0, 2, 4097, 70619, 0, 0, 4,
-    34, 10960, 10963, 10967, 3841, 70635, 0, 2, 3585, 70650, 0, 0,
-    7681, 70664, 0, 7169, 70694, 0, 6145, 70722, 0, 8193, 70746, 0,
-    17921, 70778, 0, 21249, 70848, 0, 17665, 70931, 0, 1537, 71000, 0,
-    8449, 71006, 0, 3073, 71039, 0, 1537, 71051, 0, 16129, 71057, 0,
-    3073, 71120, 0, 4, 34, 11012, 11015, 11019, 3073, 71132, 0, 2,
-    3073, 71144, 0, 0, 4, 34, 11025, 11028, 11034, 6401, 71156, 0,
-    4865, 71181, 2, 1537, 71200, 0, 0, 19457, 71206, 0, 2817, 71282,
-    0, 9985, 71293, 0, 27649, 71332, 0, 12801, 71440, 0, 1281, 16146,
-    0, 4353, 71490, 0, 2305, 71507, 0, 4, 34, 11064, 11067, 11071,
-    1281, 71516, 0, 2, 1025, 41733, 0, 0, 12289, 71521, 0, 8961,
-    71569, 0, 2561, 71604, 2, 14337, 71614, 0, 3841, 71670, 0, 2305,
-    71685, 0, 2817, 71694, 0, 4, 34, 11098, 11101, 11107, 14849, 71705,
-    0, 1281, 71763, 2, 13825, 71768, 0, 0, 4609, 71822, 0, 1537,
-    27106, 0, 4, 34, 11119, 11122, 11126, 1537, 71840, 0, 2, 1537,
-    71200, 0, 0, 2561, 16944, 0, 1281, 16954, 0, 2, 1025, 189,
-    258, 2305, 35885, 0, 3329, 71846, 0, 3329, 71859, 0, 3329, 71872,
-    0, 4609, 71885, 2, 7681, 71903, 0, 3073, 71933, 0, 4865, 71945,
-    0, 257, 8147, 2, 1025, 71964, 258, 1025, 189, 514, 0, 4,
-    34, 11176, 11179, 11183, 1793, 21408, 0, 2, 2049, 21415, 0, 0,
-    2561, 71968, 2, 0, 2561, 71978, 0, 4097, 46410, 2, 257, 46426,
-    0, 4, 34, 11202, 11205, 11209, 12545, 71988, 0, 2, 13569, 72037,
-    0, 0, 18689, 72090, 0, 17409, 72163, 0, 3585, 72231, 0, 1537,
-    72245, 0, 2049, 30293, 2, 513, 72251, 258, 0, 2561, 35748, 2,
-    1025, 189, 258, 257, 7361, 0, 4865, 72253, 0, 2305, 72272, 0,
-    769, 72281, 0, 2305, 72284, 0, 8705, 72293, 0, 2049, 72327, 0,
-    1281, 72335, 0, 2561, 72340, 0, 1281, 72350, 0, 1537, 35758, 0,
-    5121, 72355, 0, 1025, 503, 0, 2049, 72375, 0, 1281, 32036, 0,
-    1025, 72383, 0, 1025, 56959, 0, 1025, 72387, 0, 3329, 70016, 0,
-    2305, 72391, 0, 6913, 72400, 0, 5377, 72427, 0, 7425, 72448, 0,
-    3585, 72477, 0, 5889, 72491, 0, 5377, 72514, 0, 2817, 72535, 0,
-    3585, 72546, 0, 1537, 72560, 0, 6657, 72566, 2, 0, 3585, 72592,
-    0, 5121, 72606, 0, 10497, 72626, 2, 17153, 72667, 0, 33793, 72734,
-    0, 4097, 72866, 0, 2305, 72882, 0, 3073, 72891, 0, 4609, 72903,
-    2, 12801, 72921, 0, 3073, 72971, 0, 4353, 72983, 0, 1025, 73000,
-    0, 3841, 73004, 0, 4865, 73019, 2, 257, 73038, 0, 6401, 73039,
-    0, 3841, 39125, 0, 4865, 73064, 0, 1281, 73083, 0, 7425, 73088,
-    0, 5121, 73117, 0, 21761, 73137, 0, 5377, 73222, 0, 4097, 73243,
-    0, 19457, 73259, 0, 4865, 73335, 0, 4353, 73354, 0, 8193, 73371,
-    0, 8449, 73403, 0, 10241, 73436, 0, 28673, 73476, 0, 5889, 73588,
-    0, 3329, 73611, 0, 6913, 73624, 0, 3073, 73651, 0, 1537, 73663,
-    0, 1025, 21233, 0, 3329, 73669, 0, 4097, 73682, 0, 18945, 73698,
-    0, 7937, 73772, 0, 3329, 73803, 0, 5377, 73816, 0, 2049, 73837,
-    0, 4353, 73845, 0, 1793, 73862, 0, 6913, 73869, 0, 5377, 73896,
-    0, 2817, 73917, 0, 6401, 73928, 2, 7425, 73953, 0, 3585, 73982,
-    0, 1537, 73996, 0, 3073, 74002, 0, 6657, 74014, 0, 8193, 30743,
-    0, 1537, 74040, 0, 2305, 74046, 0, 3841, 74055, 0, 5377, 74070,
-    0, 4609, 74091, 0, 19201, 74109, 0, 1793, 27209, 0, 4609, 74184,
-    0, 2049, 74202, 0, 7425, 74210, 0, 16129, 74239, 0, 2305, 74302,
-    0, 6657, 74311, 0, 3329, 74337, 0, 3585, 74350, 0, 3329, 74364,
-    0, 2817, 74377, 0, 6145, 74388, 0, 3329, 74412, 0, 1281, 58490,
-    0, 8193, 74425, 0, 1793, 74457, 0, 6657, 74464, 0, 1281, 74490,
-    2, 2817, 74495, 0, 3841, 74506, 0, 1537, 29349, 2, 14593, 74521,
-    0, 3841, 74578, 0, 3329, 74593, 0, 3073, 74606, 0, 10241, 74618,
-    0, 2561, 74658, 0, 13057, 74668, 0, 3073, 74719, 0, 2305, 74731,
-    0, 13057, 74740, 0, 3585, 74791, 0, 29697, 74805, 0, 5121, 74921,
-    0, 20737, 74941, 0, 6657, 75022, 0, 4, 34, 11628, 11631, 11635,
-    4097, 75048, 0, 2, 4097, 75064, 0, 0, 4353, 14513, 0, 10241,
-    75080, 0, 2305, 30929, 0, 10753, 75120, 0, 4353, 75162, 0, 2305,
-    75179, 0, 27137, 75188, 0, 8705, 75294, 0, 1025, 44409, 0, 1793,
-    75328, 0, 22017, 75335, 0, 3585, 75421, 0, 9473, 75435, 0, 4865,
-    75472, 0, 91393, 75491, 0, 5377, 75848, 0, 94721, 75869, 0, 5377,
-    76239, 0, 64513, 76260, 0, 11009, 76512, 0, 135681, 76555, 0, 11521,
-    77085, 0, 66561, 77130, 0, 6913, 77390, 0, 86273, 77417, 0, 12545,
-    77754, 0, 90625, 77803, 0, 9729, 78157, 0, 67073, 78195, 0, 6913,
-    78457, 0, 90625, 78484, 0, 6145, 78838, 0, 80385, 78862, 0, 7681,
-    79176, 0, 49153, 79206, 0, 8961, 79398, 0, 43521, 79433, 0, 11009,
-    79603, 0, 93697, 79646, 0, 12801, 80012, 0, 50433, 80062, 0, 8449,
-    80259, 0, 56577, 80292, 0, 11777, 80513, 0, 147201, 80559, 0, 14593,
-    81134, 0, 57089, 81191, 0, 14081, 81414, 0, 49409, 81469, 0, 9473,
-    81662, 0, 6913, 81699, 0, 149761, 81726, 0, 11009, 82311, 0, 87809,
-    82354, 0, 13313, 82697, 0, 769, 82749, 0, 105985, 82752, 0, 9473,
-    83166, 0, 11265, 83203, 0, 2049, 83247, 0, 1281, 83255, 0, 23041,
-    83260, 0, 1025, 83350, 0, 5121, 83354, 2, 257, 46426, 0, 1025,
-    83374, 0, 257, 8147, 2, 13057, 83378, 0, 3073, 83429, 0, 2561,
-    83441, 0, 5377, 83451, 0, 4353, 83472, 0, 2305, 83489, 2, 769,
-    15324, 258, 16129, 83498, 0, 2817, 83561, 0, 3073, 83572, 0, 8705,
-    83584, 0, 5633, 83618, 0, 7681, 83640, 0, 3585, 83670, 0, 3329,
-    83684, 0, 2561, 83697, 0, 1025, 39920, 0, 2049, 62592, 0, 3585,
-    83707, 0, 2049, 83721, 0, 1793, 11958, 0, 14081, 83729, 0, 2049,
-    83784, 0, 15105, 83792, 0, 1281, 83851, 0, 8705, 83856, 0, 3329,
-    83890, 0, 8961, 83903, 0, 2817, 28097, 0, 11265, 83938, 0, 4353,
-    83982, 0, 8193, 83999, 0, 4353, 84031, 0, 8705, 84048, 0, 3073,
-    84082, 0, 8449, 84094, 0, 3329, 84127, 0, 4353, 84140, 0, 2049,
-    84157, 0, 12545, 84165, 0, 10241, 84214, 0, 3329, 84254, 0, 15361,
-    84267, 0, 6401, 84327, 0, 26881, 84352, 0, 4865, 84457, 0, 7681,
-    84476, 0, 4353, 84506, 0, 4353, 84523, 0, 2049, 83247, 0, 1793,
-    84540, 0, 1793, 84547, 0, 1025, 84554, 0, 1793, 84558, 0, 1793,
-    84565, 0, 1537, 84572, 0, 1025, 84578, 0, 1281, 62524, 0, 1537,
-    62529, 0, 1537, 84582, 0, 4609, 84588, 0, 21761, 84606, 0, 29697,
-    84691, 0, 1281, 84807, 0, 1025, 84812, 0, 2817, 84816, 0, 1537,
-    84827, 0, 1025, 84833, 0, 1025, 84837, 0, 1793, 84841, 0, 1281,
-    84848, 0, 1281, 84853, 0, 1537, 84858, 0, 1281, 84864, 0, 1025,
-    56959, 0, 1281, 84869, 0, 1025, 84874, 0, 1537, 84878, 0, 4097,
-    84884, 0, 3841, 84900, 0, 26625, 84915, 0, 5121, 85019, 0, 4353,
-    40931, 0, 5377, 85039, 0, 15105, 85060, 0, 5889, 85119, 0, 27393,
-    85142, 0, 6145, 85249, 0, 3329, 85273, 2, 257, 46426, 0, 6913,
-    85286, 0, 4865, 85313, 0, 257, 8147, 2, 10241, 85332, 0, 3073,
-    85372, 0, 4353, 85384, 0, 769, 85401, 0, 2561, 85404, 0, 1025,
-    85414, 0, 1793, 73862, 0, 1793, 85418, 0, 3073, 85425, 0, 3329,
-    40047, 0, 5633, 85437, 0, 6913, 85459, 0, 3329, 85486, 0, 3585,
-    85499, 0, 2, 5377, 85513, 258, 513, 8273, 0, 1793, 85534, 0,
-    4097, 85541, 0, 769, 85401, 0, 2305, 58386, 0, 1793, 243, 0,
-    14849, 85557, 2, 7169, 85615, 0, 2817, 85643, 0, 3841, 85654, 0,
-    1793, 33057, 2, 0, 1793, 6939, 0, 2, 6145, 85669, 0, 1281,
-    85693, 0, 4097, 85698, 0, 9985, 85714, 0, 4609, 85753, 0, 8449,
-    85771, 0, 4865, 85804, 0, 4609, 85823, 0, 7425, 85841, 0, 4,
-    34, 12232, 12235, 12239, 3073, 85870, 0, 2, 3073, 85882, 0, 0,
-    2, 1025, 189, 258, 1281, 2601, 0, 2049, 85894, 0, 769, 41657,
-    0, 2561, 85902, 0, 2049, 56058, 0, 2305, 85912, 2, 0, 4,
-    35, 12269, 12272, 12275, 12279, 5121, 85921, 0, 2305, 12680, 0, 2,
-    2305, 2508, 0, 769, 15324, 258, 0, 5121, 85941, 0, 2561, 85961,
-    0, 2817, 85971, 0, 2305, 85982, 0, 1025, 30301, 2, 769, 20709,
-    258, 0, 1025, 30301, 2, 0, 4, 34, 12311, 12314, 12318, 2305,
-    12680, 0, 2, 2305, 2508, 0, 0, 3585, 85991, 0, 1537, 35758,
-    0, 2, 2561, 86005, 0, 2305, 86015, 0, 4, 35, 12338, 12341,
-    12344, 12348, 3329, 86024, 0, 2561, 86037, 0, 2, 2305, 86047, 0,
-    0, 1537, 86056, 0, 3073, 86062, 0, 3329, 86074, 0, 2, 257,
-    7345, 258, 2561, 86087, 0, 2, 2561, 86097, 0, 1793, 86107, 0,
-    4609, 86114, 0, 19201, 86132, 0, 3841, 86207, 0, 2, 257, 7345,
-    258, 3585, 86222, 0, 4, 34, 12393, 12396, 12400, 4097, 86236, 0,
-    2, 4097, 86252, 0, 0, 4, 35, 12407, 12410, 12413, 12417, 5121,
-    86268, 0, 4609, 86288, 0, 2, 4609, 86306, 0, 4353, 86324, 258,
-    257, 485, 0, 2561, 62839, 0, 3585, 86341, 0, 11521, 86355, 0,
-    2, 10241, 86400, 0, 2, 11777, 86440, 0, 2, 12545, 86486, 0,
-    7937, 86535, 2, 513, 8273, 0, 257, 8147, 2, 7937, 86566, 0,
-    2305, 86597, 2, 8705, 86606, 0, 14593, 86640, 0, 13057, 86697, 0,
-    11521, 86748, 0, 12545, 86793, 0, 11777, 86842, 0, 4, 34, 12482,
-    12485, 12489, 8449, 86888, 0, 2, 8449, 86921, 0, 0, 4, 34,
-    12495, 12498, 12504, 10753, 86954, 0, 1281, 86996, 2, 9473, 87001, 0,
-    0, 2, 11265, 87038, 0, 2561, 87082, 2, 2049, 87092, 0, 2,
-    6145, 87100, 0, 1025, 87124, 2, 7937, 87128, 0, 11521, 87159, 2,
-    513, 8273, 0, 2, 11265, 87204, 0, 2, 10497, 87248, 0, 2,
-    13569, 87289, 0, 2561, 87342, 2, 8449, 87352, 0, 15361, 87385, 0,
-    12033, 87445, 0, 16129, 87492, 0, 2, 9985, 87555, 0, 2, 9217,
-    87594, 0, 1281, 42878, 2, 8705, 87630, 0, 2, 8705, 87664, 0,
-    2, 8449, 87698, 0, 2, 8705, 87731, 0, 2305, 87765, 2, 8705,
-    87774, 0, 3585, 87808, 0, 3073, 87822, 0, 2817, 87834, 0, 6145,
-    87845, 0, 7681, 87869, 0, 1793, 87899, 2, 3841, 87906, 260, 34,
-    12615, 12618, 12622, 769, 87921, 0, 258, 1281, 2601, 0, 2049, 87924,
-    0, 2, 5377, 87932, 0, 1793, 87899, 2, 3841, 87953, 260, 34,
-    12639, 12642, 12646, 769, 87921, 0, 258, 1281, 2601, 0, 2049, 87924,
-    0, 5633, 87968, 4, 34, 12656, 12659, 12663, 769, 87921, 0, 2,
-    1281, 2601, 0, 2049, 87924, 0, 2561, 87990, 2, 4353, 88000, 0,
-    1025, 88017, 0, 2049, 88021, 0, 2305, 88029, 2, 0, 3585, 88038,
-    0, 1793, 88052, 0, 1281, 59593, 0, 4, 34, 12696, 12699, 12703,
-    1281, 88059, 0, 2, 1025, 43452, 0, 0, 1281, 88064, 0, 1025,
-    88069, 0, 3073, 88073, 0, 2, 1025, 69516, 0, 2561, 88085, 0,
-    1025, 46562, 0, 1281, 88095, 2, 0, 4, 34, 12732, 12735, 12739,
-    4353, 88100, 0, 2, 4353, 88117, 0, 0, 2, 1537, 88134, 260,
+    260, 35, 6834, 6837, 6840, 6844, 2305, 44498, 0, 1793, 44381, 0,
+    258, 1793, 44388, 0, 0, 2, 513, 0, 260, 35, 6854, 6857,
+    6860, 6864, 2817, 44507, 0, 1793, 44518, 0, 258, 1793, 44525, 0,
+    0, 769, 41722, 0, 3841, 44532, 0, 12289, 44547, 0, 19457, 44595,
+    0, 2817, 44671, 2, 1025, 44682, 0, 35841, 44686, 0, 4609, 44826,
+    0, 5377, 44844, 0, 3329, 44865, 0, 3073, 44878, 0, 8705, 44890,
+    0, 3841, 44924, 0, 16129, 44939, 0, 2817, 45002, 0, 3329, 45013,
+    0, 5121, 45026, 0, 6401, 45046, 0, 3073, 45071, 0, 7425, 45083,
+    0, 3585, 45112, 0, 769, 45126, 0, 2049, 30328, 2, 0, 769,
+    45129, 2, 769, 45132, 258, 0, 2, 1025, 43517, 0, 1537, 37317,
+    2, 3073, 45135, 0, 3585, 45147, 0, 4609, 45161, 0, 3073, 45179,
+    0, 3073, 45191, 0, 4353, 33131, 0, 1025, 45203, 0, 2, 3841,
+    45207, 0, 3585, 45222, 0, 3073, 45236, 2, 0, 2305, 45248, 0,
+    1793, 45257, 0, 2817, 45264, 0, 6657, 45275, 0, 6401, 45301, 0,
+    3585, 45326, 0, 3841, 45340, 0, 5889, 45355, 0, 3329, 45378, 0,
+    3585, 45391, 0, 4353, 45405, 0, 257, 22009, 2, 23809, 45422, 0,
+    4097, 45515, 0, 2817, 30498, 0, 3073, 45531, 0, 3073, 45543, 0,
+    13825, 45555, 0, 4097, 45609, 0, 3329, 45625, 0, 26369, 45638, 0,
+    13057, 45741, 0, 5377, 45792, 0, 769, 36580, 2, 769, 20733, 258,
+    0, 2817, 45813, 0, 1281, 16976, 0, 6401, 45824, 0, 20993, 45849,
+    0, 3841, 45931, 0, 4, 35, 7078, 7081, 7084, 7088, 10241, 45946,
+    0, 9217, 45986, 0, 2, 9217, 46022, 0, 0, 6657, 46058, 0,
+    4097, 46084, 0, 4609, 46100, 0, 1025, 46118, 0, 4097, 46122, 0,
+    3841, 46138, 0, 1281, 46153, 4, 35, 7115, 7118, 7121, 7125, 2305,
+    44498, 0, 1793, 44381, 0, 2, 1793, 44388, 0, 0, 1537, 46158,
+    0, 1793, 46164, 0, 5121, 46171, 0, 1793, 46191, 0, 3073, 46198,
+    0, 14849, 46210, 0, 5633, 46268, 0, 12289, 46290, 0, 5377, 46338,
+    0, 4, 32, 7157, 7163, 8961, 46359, 2, 2049, 2823, 0, 0,
+    2561, 46394, 4, 34, 7171, 7174, 7178, 1793, 21436, 0, 2, 2049,
+    21443, 0, 0, 2561, 46394, 4, 34, 7186, 7189, 7193, 1793, 44518,
+    0, 2, 1793, 44525, 0, 0, 2561, 46394, 2, 1025, 189, 258,
+    1793, 44525, 0, 3841, 46404, 0, 7425, 46419, 0, 3329, 46448, 0,
+    3073, 7923, 0, 4609, 46461, 0, 4097, 46479, 2, 257, 46495, 0,
+    3841, 46496, 0, 3585, 46511, 0, 3841, 46525, 0, 2305, 46540, 2,
+    257, 46495, 0, 4, 34, 7244, 7247, 7253, 3841, 46549, 0, 2049,
+    46564, 2, 1793, 44388, 0, 0, 4097, 46572, 0, 3585, 46588, 0,
+    7425, 46602, 0, 1025, 46631, 0, 18177, 46635, 0, 3073, 46706, 0,
+    4865, 46718, 0, 257, 22009, 2, 19969, 46737, 0, 11521, 46815, 0,
+    3329, 46860, 0, 1025, 39985, 0, 3841, 46873, 0, 3585, 46888, 0,
+    4865, 46902, 0, 33793, 46921, 0, 1025, 43584, 0, 1281, 47053, 0,
+    2, 2305, 47058, 0, 4, 34, 7317, 7320, 7324, 7169, 47067, 0,
+    2, 6657, 47095, 0, 5633, 47121, 0, 14337, 47143, 0, 3585, 47199,
+    0, 3585, 47213, 0, 2817, 47227, 0, 5121, 47238, 0, 4, 34,
+    7347, 7350, 7354, 2561, 35915, 0, 2, 2305, 35925, 0, 0, 4,
+    34, 7360, 7363, 7367, 1793, 44381, 0, 2, 1793, 44388, 0, 19713,
+    47258, 0, 5889, 47335, 0, 3073, 47358, 0, 14337, 47370, 0, 4865,
+    47426, 0, 4097, 47445, 0, 4097, 47461, 0, 18433, 47477, 0, 3585,
+    47549, 0, 6657, 47563, 0, 7169, 47589, 0, 1793, 47617, 0, 2305,
+    47624, 0, 5633, 47633, 0, 3329, 47655, 0, 6913, 47668, 0, 24065,
+    47695, 0, 8705, 47789, 0, 22529, 47823, 0, 20737, 47911, 0, 2049,
+    47992, 0, 17153, 48000, 0, 17409, 48067, 0, 6145, 48135, 0, 6657,
+    48159, 0, 1025, 25091, 0, 13057, 48185, 0, 3073, 48236, 0, 3329,
+    48248, 0, 10241, 48261, 0, 1537, 48301, 0, 4865, 48307, 0, 3329,
+    48326, 0, 2049, 48339, 0, 31489, 48347, 0, 3841, 48470, 0, 2817,
+    48485, 0, 2561, 48496, 0, 1281, 17187, 0, 2561, 48506, 0, 2561,
+    48516, 0, 3841, 48526, 0, 3841, 48541, 0, 1281, 48556, 0, 2305,
+    48561, 0, 2305, 48570, 0, 3329, 48579, 0, 4353, 48592, 0, 3841,
+    48609, 0, 4097, 48624, 0, 3073, 48640, 0, 2561, 48652, 0, 2305,
+    48662, 0, 3073, 48671, 0, 2305, 48683, 0, 1025, 46631, 0, 1537,
+    48692, 0, 2049, 48698, 0, 12289, 48706, 0, 2049, 38001, 0, 4865,
+    48754, 0, 1537, 48773, 0, 1793, 48779, 2, 0, 1793, 48786, 0,
+    4, 34, 7565, 7568, 7572, 1793, 44381, 0, 2, 1793, 44388, 0,
+    0, 4353, 48793, 0, 1537, 48810, 2, 0, 14849, 48816, 0, 4865,
+    48874, 0, 3329, 48893, 0, 1793, 48906, 0, 8193, 48913, 0, 8449,
+    48945, 0, 3841, 48978, 2, 0, 5377, 48993, 0, 4, 34, 7610,
+    7613, 7619, 3329, 49014, 0, 1537, 49027, 2, 1793, 44388, 0, 0,
+    2305, 49033, 2, 0, 1281, 16976, 0, 6913, 49042, 0, 1537, 49069,
+    2, 1025, 43517, 0, 3841, 49075, 0, 3585, 49090, 0, 3329, 49104,
+    0, 13057, 49117, 0, 11521, 49168, 0, 6657, 49213, 0, 6145, 49239,
+    0, 5889, 49263, 0, 5121, 49286, 0, 2, 1025, 189, 258, 0,
+    5377, 49306, 0, 5377, 49327, 0, 2561, 16966, 0, 2, 1793, 49348,
+    0, 2, 5889, 49355, 0, 2, 2561, 49378, 0, 2, 4609, 49388,
+    0, 3329, 49406, 0, 2305, 49419, 0, 2561, 49428, 0, 15105, 49438,
+    0, 3073, 49497, 0, 6913, 49509, 0, 12289, 49536, 2, 0, 7681,
+    49584, 0, 4353, 49614, 2, 257, 46495, 0, 15617, 49631, 0, 14593,
+    49692, 0, 6657, 49749, 0, 5633, 49775, 0, 2817, 49797, 0, 2305,
+    49808, 0, 1793, 31851, 0, 1281, 31858, 0, 1281, 31863, 0, 2817,
+    31877, 0, 2305, 49817, 0, 1793, 31764, 0, 2817, 49826, 0, 2305,
+    49837, 0, 1537, 49846, 0, 1281, 49852, 0, 769, 49857, 0, 3841,
+    49860, 0, 1537, 49875, 0, 769, 49881, 0, 14849, 49884, 0, 1281,
+    49942, 0, 1025, 30248, 0, 2, 2305, 49947, 0, 10241, 49956, 0,
+    7681, 49996, 0, 9473, 50026, 0, 11265, 50063, 0, 17153, 50107, 0,
+    2817, 50174, 0, 1281, 50185, 0, 1537, 50190, 0, 2049, 50196, 0,
+    1281, 50204, 0, 2561, 50209, 0, 2049, 50219, 0, 4, 34, 7838,
+    7841, 7845, 3585, 50227, 0, 2, 3585, 50241, 0, 0, 4353, 50255,
+    0, 6401, 50272, 0, 2049, 50297, 0, 7681, 50305, 0, 4097, 50335,
+    0, 10753, 50351, 0, 12033, 50393, 0, 2305, 50440, 0, 14081, 50449,
+    0, 12289, 50504, 0, 9985, 50552, 0, 11009, 50591, 0, 9985, 50634,
+    0, 8193, 50673, 0, 9729, 50705, 0, 9729, 50743, 0, 6657, 50781,
+    0, 5633, 50807, 0, 6145, 50829, 0, 6401, 50853, 0, 6913, 50878,
+    0, 7425, 50905, 0, 4865, 50934, 0, 4, 34, 7920, 7923, 7926,
+    6401, 50953, 0, 6913, 50978, 0, 0, 4, 34, 7932, 7935, 7939,
+    5377, 51005, 0, 2, 3329, 51026, 0, 0, 4, 34, 7945, 7951,
+    7958, 6401, 51039, 258, 513, 51064, 0, 2, 4353, 51066, 258, 513,
+    51064, 0, 0, 8193, 51083, 0, 7681, 51115, 0, 7169, 51145, 0,
+    6657, 51173, 0, 8705, 51199, 0, 5633, 51233, 0, 5633, 51255, 0,
+    5377, 51277, 0, 6145, 51298, 0, 5633, 51322, 0, 2, 769, 51344,
+    260, 34, 7997, 8000, 8004, 3841, 51347, 0, 258, 3841, 51362, 0,
+    0, 260, 34, 8010, 8016, 8023, 3585, 51377, 2, 3841, 51391, 0,
+    258, 3585, 51406, 2, 3841, 51391, 0, 0, 257, 22009, 2, 769,
+    51420, 260, 34, 8034, 8037, 8041, 5889, 51423, 0, 258, 5889, 51446,
+    0, 0, 260, 34, 8047, 8053, 8060, 5121, 51469, 2, 4609, 51489,
+    0, 258, 5121, 51507, 2, 4865, 51527, 0, 0, 257, 22009, 2,
+    1025, 51546, 260, 34, 8071, 8074, 8078, 6401, 51550, 0, 258, 6401,
+    51575, 0, 0, 4865, 51600, 260, 34, 8086, 8089, 8093, 4353, 51619,
+    0, 258, 4353, 51636, 0, 1281, 51653, 2, 257, 22009, 0, 5633,
+    51658, 0, 6401, 51680, 0, 5889, 51705, 0, 5889, 51728, 0, 5377,
+    51751, 0, 7681, 51772, 2, 2817, 51802, 0, 4865, 51813, 0, 4609,
+    51832, 2, 257, 485, 0, 257, 22009, 2, 4097, 51850, 0, 4,
+    34, 8140, 8143, 8147, 5633, 51866, 0, 2, 5889, 51888, 0, 0,
+    4, 34, 8153, 8156, 8160, 6657, 51911, 0, 2, 7169, 51937, 0,
+    0, 4, 34, 8166, 8169, 8173, 7425, 51965, 0, 2, 6401, 51994,
+    0, 0, 4, 34, 8179, 8182, 8186, 5377, 52019, 0, 2, 6401,
+    52040, 0, 0, 4, 34, 8192, 8195, 8199, 7425, 52065, 0, 2,
+    7169, 52094, 0, 0, 4, 34, 8205, 8208, 8212, 4865, 52122, 0,
+    2, 8961, 52141, 0, 0, 10753, 52176, 0, 6145, 52218, 0, 11521,
+    52242, 0, 6913, 52287, 0, 9217, 52314, 0, 7425, 52350, 0, 8449,
+    52379, 0, 8705, 52412, 0, 8193, 52446, 0, 7169, 52478, 0, 4609,
+    52506, 2, 257, 22009, 0, 5633, 52524, 2, 257, 22009, 0, 257,
+    22009, 2, 8449, 52546, 0, 2305, 52579, 2, 513, 52588, 0, 4609,
+    52590, 2, 3073, 52608, 0, 5377, 52620, 2, 257, 22009, 0, 4097,
+    52641, 2, 257, 22009, 0, 257, 22009, 2, 4609, 52657, 0, 2049,
+    52675, 2, 4865, 52683, 0, 2305, 52702, 2, 1793, 52711, 0, 6657,
+    52718, 0, 5377, 52744, 0, 6145, 52765, 0, 6657, 52789, 0, 2561,
+    52815, 0, 5889, 52825, 0, 6145, 52848, 0, 6401, 52872, 0, 4353,
+    52897, 0, 6145, 52914, 0, 1793, 52938, 0, 1281, 52945, 0, 2305,
+    52950, 0, 2561, 52959, 0, 14849, 52969, 0, 5121, 53027, 0, 7169,
+    53047, 0, 5377, 53075, 0, 1537, 53096, 0, 5121, 53102, 0, 4353,
+    53122, 0, 6401, 53139, 0, 6401, 53164, 0, 7425, 53189, 0, 2561,
+    53218, 0, 19201, 53228, 0, 5889, 53303, 0, 15617, 53326, 0, 6145,
+    53387, 0, 5889, 53411, 0, 6145, 53434, 0, 7425, 53458, 0, 5633,
+    53487, 0, 5889, 53509, 0, 6913, 53532, 0, 22273, 53559, 0, 6657,
+    53646, 0, 2817, 53672, 0, 2305, 53683, 0, 1025, 53692, 0, 5121,
+    53696, 0, 1281, 53716, 0, 14593, 53721, 0, 13569, 53778, 0, 12801,
+    53831, 0, 21761, 53881, 0, 7169, 53966, 0, 5121, 53994, 0, 14593,
+    54014, 0, 3841, 54071, 0, 14593, 54086, 0, 5633, 54143, 0, 18433,
+    54165, 0, 5889, 54237, 0, 5633, 54260, 0, 2049, 54282, 0, 1281,
+    54290, 0, 1025, 54295, 0, 24065, 54299, 0, 6145, 54393, 0, 11265,
+    54417, 0, 3841, 54461, 0, 47873, 54476, 0, 27137, 54663, 0, 19457,
+    54769, 0, 1025, 54845, 0, 3073, 54849, 0, 2305, 54861, 0, 12801,
+    54870, 0, 4353, 54920, 0, 3073, 54937, 0, 13057, 54949, 0, 5377,
+    55000, 0, 16641, 55021, 0, 5121, 55086, 0, 1281, 55106, 0, 40449,
+    55111, 0, 1793, 46164, 0, 3585, 55269, 0, 16385, 55283, 0, 8705,
+    55347, 0, 25601, 55381, 0, 14849, 55481, 0, 16897, 55539, 0, 16641,
+    55605, 0, 3841, 55670, 0, 43265, 55685, 0, 16129, 55854, 0, 3329,
+    55917, 0, 6657, 55930, 0, 6145, 55956, 0, 1025, 55980, 0, 1025,
+    55984, 0, 2049, 38051, 0, 2049, 55988, 0, 2049, 143, 0, 1793,
+    11980, 0, 3073, 55996, 0, 9217, 56008, 0, 3329, 56044, 0, 11265,
+    56057, 2, 257, 46495, 0, 2305, 56101, 0, 3841, 56110, 0, 3585,
+    56125, 0, 2049, 56139, 0, 6913, 56147, 0, 13057, 56174, 0, 4,
+    34, 8632, 8638, 8644, 2049, 56225, 2, 1025, 56233, 0, 2049, 56225,
+    2, 1281, 2601, 0, 0, 4, 34, 8650, 8656, 8662, 2049, 56225,
+    2, 1281, 56237, 0, 2049, 56225, 2, 1537, 2721, 0, 0, 5121,
+    56242, 0, 7681, 56262, 0, 2, 6401, 56292, 0, 9985, 56317, 0,
+    6913, 56356, 0, 1793, 56383, 0, 2305, 56390, 0, 4865, 56399, 0,
+    9217, 56418, 0, 1537, 56454, 2, 0, 12033, 56460, 0, 4, 34,
+    8703, 8707, 8711, 2, 1793, 43130, 0, 2, 2049, 26344, 0, 0,
+    1793, 56507, 0, 257, 56514, 2, 2561, 56515, 0, 6913, 56525, 0,
+    2817, 56552, 0, 2305, 56563, 0, 8961, 56572, 0, 1281, 56607, 0,
+    11265, 56612, 0, 4097, 56656, 0, 1793, 56672, 0, 2305, 56679, 0,
+    2305, 56688, 0, 2561, 56697, 0, 257, 3698, 2, 769, 56707, 0,
+    257, 3698, 2, 1025, 56710, 0, 7937, 56714, 0, 22017, 56745, 0,
+    3073, 250, 0, 1537, 56831, 2, 0, 1537, 56837, 2, 0, 3329,
+    56843, 0, 2049, 56856, 0, 2, 769, 56707, 0, 2, 1025, 56710,
+    0, 513, 56864, 0, 769, 49857, 0, 2, 2561, 56866, 0, 2,
+    2561, 56876, 0, 3841, 56886, 0, 6145, 56901, 0, 2817, 56925, 0,
+    3073, 56936, 0, 3585, 56948, 0, 3841, 56962, 0, 4097, 56977, 0,
+    2049, 56993, 0, 2817, 57001, 0, 1537, 57012, 0, 2561, 57018, 0,
+    1281, 57028, 0, 1793, 57033, 0, 1025, 57040, 0, 1537, 57044, 0,
+    2817, 57050, 0, 2049, 57061, 0, 1537, 57069, 0, 3073, 57075, 0,
+    1793, 57087, 0, 3841, 57094, 0, 3585, 57109, 0, 2, 2049, 57123,
+    0, 18689, 57131, 0, 4865, 57204, 0, 2, 1537, 28194, 0, 5377,
+    57223, 0, 1793, 57244, 0, 10497, 57251, 2, 13825, 57292, 0, 3841,
+    57346, 0, 4097, 57361, 0, 2561, 57377, 0, 2817, 57387, 0, 6401,
+    57398, 0, 27905, 57423, 0, 2, 2305, 57532, 258, 0, 2, 2305,
+    57541, 258, 0, 2305, 57550, 0, 4, 35, 8940, 8943, 8946, 8950,
+    2305, 57559, 0, 1281, 2596, 0, 2, 1281, 2601, 0, 0, 1537,
+    57568, 0, 257, 36520, 2, 1025, 28293, 260, 34, 8964, 8967, 8971,
+    2561, 57574, 0, 258, 2561, 57584, 0, 0, 5889, 57594, 0, 4353,
+    57617, 0, 21505, 57634, 0, 25089, 57718, 0, 26369, 57816, 0, 2817,
+    57919, 0, 21249, 57930, 0, 4097, 58013, 0, 12033, 58029, 0, 3585,
+    58076, 0, 3585, 58090, 0, 3585, 58104, 0, 3329, 58118, 0, 2561,
+    58131, 0, 2817, 58141, 0, 2817, 58152, 0, 2305, 58163, 0, 2049,
+    58172, 0, 4609, 58180, 0, 2817, 837, 0, 2049, 32006, 0, 3073,
+    58198, 0, 3073, 58210, 0, 2561, 58222, 0, 2305, 58232, 0, 2305,
+    58241, 0, 3841, 58250, 0, 3585, 58265, 0, 1281, 53716, 0, 2,
+    2561, 58279, 258, 0, 2, 2561, 58289, 258, 0, 2, 1025, 5169,
+    258, 0, 4353, 58299, 0, 4097, 58316, 0, 2305, 58332, 0, 4609,
+    58341, 0, 10241, 58359, 0, 4353, 58399, 0, 513, 5522, 0, 2049,
+    58416, 0, 2049, 11916, 0, 2049, 38051, 0, 2049, 30347, 0, 1793,
+    58424, 0, 2049, 58431, 0, 5633, 58439, 0, 1537, 58461, 0, 2305,
+    58467, 0, 9985, 58476, 0, 2305, 58515, 0, 3329, 58524, 0, 2305,
+    58537, 0, 2561, 58546, 0, 1537, 18844, 0, 1537, 50190, 0, 2561,
+    58556, 0, 1281, 58566, 0, 1281, 58571, 0, 2049, 143, 0, 2561,
+    58576, 2, 257, 15319, 0, 2, 11009, 58586, 0, 2, 13057, 58629,
+    258, 0, 5889, 58680, 0, 5889, 58703, 2, 10497, 58726, 0, 1025,
+    58767, 2, 5121, 58771, 258, 0, 9473, 58791, 2, 4865, 58828, 0,
+    2561, 58847, 0, 5121, 58857, 0, 2817, 58877, 0, 513, 5522, 0,
+    1281, 58888, 0, 2817, 58893, 0, 14849, 58904, 0, 4353, 58962, 0,
+    1025, 58979, 0, 2, 1281, 58983, 0, 2, 2305, 58988, 258, 2561,
+    58997, 0, 1025, 59007, 0, 3329, 59011, 0, 1025, 30248, 0, 1281,
+    59024, 0, 2049, 59029, 0, 3585, 59037, 0, 3329, 59051, 0, 2305,
+    59064, 0, 7681, 59073, 0, 6913, 59103, 0, 6913, 59130, 0, 3329,
+    59157, 0, 3329, 59170, 0, 2049, 30320, 2, 0, 35841, 59183, 0,
+    35329, 59323, 0, 769, 36580, 2, 1281, 36583, 258, 0, 769, 59461,
+    2, 0, 14849, 59464, 0, 41729, 59522, 0, 1025, 59685, 0, 1281,
+    59689, 0, 5377, 59694, 0, 10241, 59715, 0, 3073, 59755, 0, 3073,
+    59767, 0, 1793, 59779, 0, 11265, 59786, 0, 4097, 59830, 0, 4353,
+    59846, 0, 3329, 59863, 0, 6401, 59876, 0, 3073, 59901, 0, 12033,
+    59913, 0, 2305, 25130, 0, 18433, 59960, 0, 17409, 60032, 0, 6145,
+    60100, 0, 769, 36580, 2, 0, 3841, 60124, 0, 2561, 60139, 0,
+    769, 60149, 0, 1793, 60152, 0, 1793, 60159, 0, 2561, 60166, 0,
+    6913, 60176, 0, 4865, 60203, 2, 0, 14337, 60222, 0, 4609, 60278,
+    0, 11265, 60296, 0, 4353, 60340, 0, 2049, 60357, 0, 5889, 60365,
+    0, 2305, 60388, 2, 257, 46495, 0, 6657, 60397, 0, 6401, 60423,
+    2, 513, 8275, 0, 3841, 60448, 0, 5633, 60463, 0, 4609, 60485,
+    0, 1281, 5473, 0, 3585, 60503, 0, 3585, 60517, 0, 8193, 60531,
+    0, 2049, 60563, 2, 0, 2049, 60571, 0, 7425, 60579, 0, 11265,
+    60608, 0, 4353, 37984, 0, 2305, 24997, 0, 22273, 60652, 0, 2049,
+    30328, 2, 3841, 60739, 0, 7425, 60754, 0, 8449, 60783, 0, 6401,
+    60816, 0, 3073, 60841, 0, 5633, 60853, 0, 7169, 60875, 0, 8193,
+    60903, 2, 0, 17153, 60935, 0, 9217, 61002, 0, 5633, 61038, 0,
+    3073, 7639, 0, 2561, 61060, 0, 2049, 61070, 0, 3841, 61078, 0,
+    769, 45129, 2, 0, 1281, 61093, 0, 769, 41722, 0, 2, 1025,
+    189, 258, 0, 2305, 61098, 0, 2561, 61107, 0, 4353, 61117, 2,
+    513, 51064, 0, 22529, 61134, 0, 5633, 61222, 0, 11265, 61244, 0,
+    3073, 61288, 0, 3073, 61300, 0, 3329, 61312, 0, 2561, 61325, 0,
+    7425, 61335, 0, 1025, 61364, 0, 16641, 61368, 0, 5889, 61433, 0,
+    4353, 61456, 0, 22529, 61473, 0, 5377, 61561, 0, 7425, 61582, 0,
+    3073, 61611, 0, 13313, 61623, 0, 2561, 61675, 0, 1281, 61685, 2,
+    0, 5633, 61690, 0, 13825, 61712, 0, 1281, 61766, 0, 13313, 61771,
+    0, 4353, 61823, 0, 15617, 61840, 0, 6401, 61901, 0, 3585, 61926,
+    0, 1281, 61940, 0, 16385, 61945, 0, 3585, 62009, 0, 9217, 62023,
+    0, 4609, 62059, 0, 14081, 62077, 0, 3585, 62132, 0, 9729, 62146,
+    0, 3841, 62184, 0, 13313, 62199, 0, 4097, 62251, 0, 13057, 62267,
+    0, 3585, 62318, 0, 3585, 62332, 0, 12289, 62346, 0, 38401, 62394,
+    0, 3841, 62544, 0, 16129, 62559, 0, 1281, 62622, 0, 1537, 62627,
+    0, 3841, 62633, 0, 1281, 62648, 0, 3329, 62653, 0, 2305, 62666,
+    0, 1025, 62675, 0, 2817, 62679, 0, 2049, 62690, 0, 1025, 59007,
+    0, 3329, 62698, 0, 1025, 62711, 0, 4353, 62715, 0, 1025, 54295,
+    0, 2817, 62732, 0, 12545, 62743, 0, 513, 62792, 2, 0, 2561,
+    62794, 0, 2049, 62804, 0, 1537, 7121, 0, 2305, 62812, 0, 3329,
+    62821, 0, 3329, 62834, 0, 1281, 62847, 0, 4, 34, 9745, 9748,
+    9752, 2817, 2693, 0, 2, 2817, 2704, 0, 0, 11777, 62852, 0,
+    9985, 62898, 0, 2561, 62937, 0, 28673, 62947, 0, 5889, 63059, 0,
+    1537, 63082, 0, 2561, 63088, 0, 1793, 63098, 0, 1025, 63105, 0,
+    1281, 63109, 0, 2049, 63114, 2, 0, 2817, 63122, 2, 257, 485,
+    0, 3841, 63133, 0, 2049, 63148, 0, 2049, 63156, 2, 0, 6401,
+    63164, 0, 5889, 63189, 0, 6401, 63212, 0, 4097, 63237, 0, 5633,
+    63253, 0, 6401, 63275, 0, 3585, 63300, 0, 4, 34, 9829, 9832,
+    9836, 2561, 63314, 0, 2, 3073, 63324, 0, 0, 9985, 63336, 0,
+    1537, 63375, 0, 26881, 63381, 0, 1793, 63486, 2, 257, 11394, 0,
+    19713, 63493, 0, 2, 8449, 63570, 0, 14081, 63603, 0, 2, 11521,
+    63658, 0, 2, 3841, 63703, 0, 2, 13057, 63718, 0, 2305, 63769,
+    0, 4, 34, 9882, 9885, 9889, 3585, 63778, 0, 2, 3585, 63792,
+    0, 0, 4, 34, 9895, 9898, 9902, 1793, 63806, 0, 2, 1793,
+    63813, 0, 0, 15361, 63820, 0, 2561, 63880, 0, 2, 2305, 63890,
+    0, 1025, 54295, 0, 3073, 63899, 0, 4097, 63911, 0, 7425, 63927,
+    2, 0, 5121, 63956, 0, 4353, 63976, 0, 1025, 61364, 0, 3585,
+    63993, 0, 1025, 41856, 0, 2561, 64007, 0, 1281, 18510, 0, 3841,
+    64017, 0, 4097, 64032, 0, 1025, 25221, 0, 3329, 64048, 0, 1281,
+    64061, 0, 1025, 64066, 0, 1025, 64070, 0, 1281, 64074, 0, 2,
+    769, 20733, 258, 0, 1025, 46118, 0, 42241, 64079, 0, 2, 257,
+    11714, 0, 17153, 64244, 0, 513, 6742, 0, 2561, 64311, 2, 0,
+    19969, 64321, 0, 3073, 64399, 0, 4097, 64411, 0, 4865, 64427, 0,
+    6401, 64446, 0, 28161, 64471, 0, 3073, 64581, 0, 7169, 64593, 0,
+    3585, 64621, 0, 22785, 64635, 0, 3585, 64724, 2, 0, 9217, 64738,
+    0, 32257, 64774, 0, 3585, 64900, 0, 3841, 64914, 0, 4865, 64929,
+    0, 13057, 64948, 0, 2049, 30328, 2, 8705, 64999, 0, 2049, 30328,
+    2, 6145, 65033, 258, 0, 5377, 65057, 0, 3841, 65078, 0, 2305,
+    65093, 0, 46081, 65102, 0, 2305, 65282, 0, 3585, 65291, 0, 1793,
+    65305, 0, 5121, 65312, 0, 4097, 65332, 0, 1537, 65348, 0, 769,
+    65354, 0, 2049, 65357, 0, 3841, 65365, 0, 3841, 65380, 0, 2305,
+    65395, 0, 1537, 65404, 0, 1793, 65410, 0, 3073, 65417, 0, 2817,
+    65429, 0, 2817, 65440, 0, 4097, 65451, 0, 1281, 65467, 0, 5377,
+    65472, 0, 3585, 65493, 0, 4353, 65507, 0, 1281, 65524, 0, 1281,
+    65529, 0, 1281, 65534, 0, 2561, 65539, 0, 2305, 65549, 0, 1281,
+    65558, 0, 2561, 65563, 0, 1793, 65573, 0, 1793, 65580, 0, 4097,
+    65587, 0, 3585, 65603, 0, 2561, 65617, 0, 2305, 41725, 0, 1281,
+    16976, 0, 1537, 5478, 0, 1025, 65627, 0, 2305, 65631, 0, 2561,
+    65640, 0, 3329, 65650, 0, 2305, 65663, 0, 4353, 65672, 0, 24833,
+    65689, 0, 769, 15206, 0, 3073, 7923, 0, 2305, 65786, 0, 3841,
+    65795, 0, 2817, 65810, 0, 1281, 65821, 0, 3841, 65826, 0, 4097,
+    65841, 0, 26881, 65857, 0, 4353, 65962, 0, 1025, 65979, 0, 1793,
+    243, 0, 1025, 65983, 0, 3841, 65987, 0, 4609, 66002, 0, 2561,
+    66020, 0, 5889, 66030, 0, 8705, 66053, 0, 1793, 66087, 0, 1537,
+    66094, 0, 1537, 35798, 0, 2, 769, 66100, 0, 1025, 66103, 0,
+    16897, 66107, 0, 1025, 66173, 0, 2305, 66177, 0, 1025, 45203, 0,
+    769, 66186, 0, 769, 66189, 0, 1537, 66192, 0, 15617, 66198, 0,
+    769, 66259, 0, 5633, 66262, 0, 2049, 66284, 0, 1793, 66292, 0,
+    43009, 66299, 0, 1793, 66467, 0, 2305, 66474, 0, 28929, 66483, 0,
+    2305, 66596, 0, 1281, 66605, 0, 2817, 66610, 0, 48641, 66621, 0,
+    3073, 66811, 0, 1537, 66823, 0, 3841, 66829, 0, 4097, 66844, 0,
+    3585, 66860, 0, 1025, 27527, 0, 3841, 66874, 0, 5889, 66889, 2,
+    513, 51064, 0, 5121, 66912, 0, 4609, 66932, 0, 257, 22009, 2,
+    7425, 66950, 0, 4865, 66979, 0, 2817, 66998, 0, 7425, 67009, 0,
+    2305, 67038, 0, 4097, 67047, 0, 20737, 67063, 0, 257, 22009, 2,
+    5889, 67144, 0, 4865, 67167, 0, 4, 35, 10404, 10407, 10410, 10414,
+    2049, 67186, 0, 3329, 67194, 0, 2, 3329, 67207, 0, 0, 57089,
+    67220, 0, 4865, 67443, 0, 1793, 6941, 0, 41729, 67462, 0, 769,
+    15206, 0, 513, 6742, 0, 5121, 67625, 2, 0, 2561, 67645, 0,
+    3073, 67655, 0, 5377, 67667, 2, 0, 2561, 67688, 0, 769, 890,
+    0, 2305, 67698, 0, 3841, 67707, 0, 24833, 67722, 0, 1537, 67819,
+    0, 2561, 62794, 0, 3585, 67825, 0, 17921, 67839, 0, 15617, 67909,
+    0, 13825, 67970, 0, 15361, 68024, 0, 15617, 68084, 0, 7681, 68145,
+    0, 3073, 68175, 0, 4097, 33099, 0, 10753, 68187, 0, 3841, 68229,
+    0, 1537, 68244, 0, 15617, 68250, 0, 1281, 68311, 0, 2305, 68316,
+    0, 3585, 68325, 0, 1793, 68339, 0, 2305, 6972, 0, 2, 3073,
+    68346, 258, 0, 5121, 68358, 2, 0, 1537, 68378, 0, 3585, 68384,
+    0, 2817, 68398, 0, 2305, 68409, 0, 2049, 68418, 0, 6913, 68426,
+    0, 2049, 68453, 0, 1793, 68461, 0, 1793, 68468, 0, 4865, 68475,
+    0, 2817, 68494, 0, 257, 22009, 2, 7425, 68505, 0, 3073, 68534,
+    0, 2817, 68546, 0, 7169, 68557, 0, 1793, 68585, 0, 3585, 68592,
+    0, 4097, 68606, 0, 28161, 68622, 0, 3073, 68732, 0, 11777, 68744,
+    0, 2561, 68790, 0, 2817, 68800, 2, 257, 11714, 0, 1793, 66087,
+    0, 43521, 68811, 0, 2817, 68981, 0, 769, 15206, 0, 1793, 68992,
+    0, 2, 1537, 2864, 0, 8193, 68999, 0, 3841, 69031, 2, 0,
+    4097, 69046, 2, 2049, 69062, 0, 5121, 69070, 2, 0, 4, 34,
+    10647, 10650, 10656, 6913, 69090, 0, 5121, 69070, 2, 1793, 44388, 0,
+    0, 1793, 69117, 0, 8449, 69124, 0, 2049, 69157, 0, 3841, 69165,
+    0, 4097, 69180, 0, 13057, 69196, 0, 3329, 69247, 2, 0, 2561,
+    69260, 0, 6145, 69270, 0, 2, 2049, 69294, 258, 0, 4, 34,
+    10695, 10699, 10704, 3841, 69302, 258, 0, 2, 3841, 69317, 258, 0,
+    0, 2305, 69332, 0, 5121, 69341, 0, 3073, 69361, 0, 3841, 69373,
+    0, 1793, 243, 0, 4865, 69388, 0, 2561, 69407, 0, 14081, 69417,
+    0, 3585, 69472, 0, 1025, 69486, 0, 1281, 69490, 0, 1537, 69495,
+    0, 1025, 69501, 0, 769, 69505, 0, 3073, 69508, 0, 1537, 69520,
+    0, 4353, 69526, 0, 3585, 69543, 0, 3073, 69557, 0, 2049, 30328,
+    2, 1281, 69569, 0, 2, 2561, 69574, 258, 1793, 69584, 514, 1025,
+    69591, 0, 9217, 69595, 0, 4865, 69631, 0, 5121, 69650, 0, 24065,
+    69670, 0, 3585, 69764, 0, 7425, 69778, 0, 5377, 69807, 0, 2305,
+    69828, 2, 1025, 69591, 0, 3329, 69837, 0, 4609, 69850, 0, 4097,
+    69868, 0, 8193, 69884, 0, 2, 2305, 63890, 0, 2049, 30328, 2,
+    769, 15344, 258, 0, 6401, 69916, 0, 10753, 69941, 0, 1281, 69983,
+    0, 1537, 69988, 0, 1793, 69994, 0, 1025, 70001, 0, 2817, 70005,
+    0, 6913, 70016, 0, 12289, 70043, 0, 3329, 70091, 0, 1025, 45203,
+    0, 7169, 70104, 0, 3841, 70132, 0, 11265, 70147, 0, 25857, 70191,
+    0, 5889, 70292, 0, 5121, 70315, 0, 1281, 70335, 0, 2305, 70340,
+    0, 3329, 70349, 0, 5889, 70362, 0, 1793, 70385, 0, 19713, 70392,
+    0, 2, 1025, 69591, 0, 769, 70469, 2, 0, 2817, 70472, 0,
+    5889, 70483, 0, 4609, 70506, 0, 9985, 70524, 0, 4, 34, 10922,
+    10925, 10929, 3329, 70563, 0, 2, 3073, 70576, 0, 0, 16897, 70588,
+    0, 2817, 70654, 0, 2305, 70665, 0, 2305, 70674, 0, 4, 34,
+    10947, 10950, 10954, 3841, 70683, 0, 2, 4097, 70698, 0, 0, 4,
+    34, 10960, 10963, 10967, 3841, 70714, 0, 2, 3585, 70729, 0, 0,
+    7681, 70743, 0, 7169, 70773, 0, 6145, 70801, 0, 8193, 70825, 0,
+    17921, 70857, 0, 21249, 70927, 0, 17665, 71010, 0, 1537, 71079, 0,
+    8449, 71085, 0, 3073, 71118, 0, 1537, 71130, 0, 16129, 71136, 0,
+    3073, 71199, 0, 4, 34, 11012, 11015, 11019, 3073, 71211, 0, 2,
+    3073, 71223, 0, 0, 4, 34, 11025, 11028, 11034, 6401, 71235, 0,
+    4865, 71260, 2, 1537, 71279, 0, 0, 19457, 71285, 0, 2817, 71361,
+    0, 9985, 71372, 0, 27649, 71411, 0, 12801, 71519, 0, 1281, 16166,
+    0, 4353, 71569, 0, 2305, 71586, 0, 4, 34, 11064, 11067, 11071,
+    1281, 71595, 0, 2, 1025, 41798, 0, 0, 12289, 71600, 0, 8961,
+    71648, 0, 2561, 71683, 2, 14337, 71693, 0, 3841, 71749, 0, 2305,
+    71764, 0, 2817, 71773, 0, 4, 34, 11098, 11101, 11107, 14849, 71784,
+    0, 1281, 71842, 2, 13825, 71847, 0, 0, 4609, 71901, 0, 1537,
+    27139, 0, 4, 34, 11119, 11122, 11126, 1537, 71919, 0, 2, 1537,
+    71279, 0, 0, 2561, 16966, 0, 1281, 16976, 0, 2, 1025, 189,
+    258, 2305, 35925, 0, 3329, 71925, 0, 3329, 71938, 0, 3329, 71951,
+    0, 4609, 71964, 2, 7681, 71982, 0, 3073, 72012, 0, 4865, 72024,
+    0, 257, 8149, 2, 1025, 72043, 258, 1025, 189, 514, 0, 4,
+    34, 11176, 11179, 11183, 1793, 21436, 0, 2, 2049, 21443, 0, 0,
+    2561, 72047, 2, 0, 2561, 72057, 0, 4097, 46479, 2, 257, 46495,
+    0, 4, 34, 11202, 11205, 11209, 12545, 72067, 0, 2, 13569, 72116,
+    0, 0, 18689, 72169, 0, 17409, 72242, 0, 3585, 72310, 0, 1537,
+    72324, 0, 2049, 30328, 2, 513, 72330, 258, 0, 2561, 35788, 2,
+    1025, 189, 258, 257, 7363, 0, 5377, 72332, 0, 2305, 72353, 0,
+    769, 72362, 0, 2305, 72365, 0, 8705, 72374, 0, 2049, 72408, 0,
+    1281, 72416, 0, 2561, 72421, 0, 1281, 72431, 0, 1537, 35798, 0,
+    5121, 72436, 0, 1025, 503, 0, 2049, 72456, 0, 1281, 32071, 0,
+    1025, 72464, 0, 1025, 57040, 0, 1025, 72468, 0, 3329, 70091, 0,
+    2305, 72472, 0, 6913, 72481, 0, 5377, 72508, 0, 7425, 72529, 0,
+    3585, 72558, 0, 5889, 72572, 0, 5377, 72595, 0, 2817, 72616, 0,
+    3585, 72627, 0, 1537, 72641, 0, 6657, 72647, 2, 0, 3585, 72673,
+    0, 5121, 72687, 0, 10497, 72707, 2, 17153, 72748, 0, 33793, 72815,
+    0, 4097, 72947, 0, 2305, 72963, 0, 3073, 72972, 0, 4609, 72984,
+    2, 13313, 73002, 0, 3073, 73054, 0, 4353, 73066, 0, 1025, 73083,
+    0, 3841, 73087, 0, 4865, 73102, 2, 257, 73121, 0, 6401, 73122,
+    0, 3841, 39188, 0, 4865, 73147, 0, 1281, 73166, 0, 7425, 73171,
+    0, 5121, 73200, 0, 21761, 73220, 0, 5377, 73305, 0, 4097, 73326,
+    0, 19457, 73342, 0, 4865, 73418, 0, 4353, 73437, 0, 8193, 73454,
+    0, 8449, 73486, 0, 10241, 73519, 0, 29185, 73559, 0, 5889, 73673,
+    0, 3329, 73696, 0, 6913, 73709, 0, 3073, 73736, 0, 1537, 73748,
+    0, 1025, 21261, 0, 3329, 73754, 0, 4097, 73767, 0, 18945, 73783,
+    0, 7937, 73857, 0, 3329, 73888, 0, 5377, 73901, 0, 2049, 73922,
+    0, 4353, 73930, 0, 1793, 73947, 0, 6913, 73954, 0, 5377, 73981,
+    0, 2817, 74002, 0, 6401, 74013, 2, 7425, 74038, 0, 3585, 74067,
+    0, 1537, 74081, 0, 3073, 74087, 0, 6657, 74099, 0, 8193, 30778,
+    0, 1537, 74125, 0, 2305, 74131, 0, 3841, 74140, 0, 5377, 74155,
+    0, 4609, 74176, 0, 19201, 74194, 0, 1793, 27242, 0, 4609, 74269,
+    0, 2049, 74287, 0, 7425, 74295, 0, 16129, 74324, 0, 2305, 74387,
+    0, 6657, 74396, 0, 3329, 74422, 0, 3585, 74435, 0, 3329, 74449,
+    0, 2817, 74462, 0, 6145, 74473, 0, 3841, 74497, 0, 1281, 58571,
+    0, 8193, 74512, 0, 1793, 74544, 0, 6657, 74551, 0, 1281, 74577,
+    2, 2817, 74582, 0, 3841, 74593, 0, 1537, 29382, 2, 14593, 74608,
+    0, 3841, 74665, 0, 3329, 74680, 0, 3073, 74693, 0, 10241, 74705,
+    0, 2561, 74745, 0, 13057, 74755, 0, 3073, 74806, 0, 2305, 74818,
+    0, 13057, 74827, 0, 3585, 74878, 0, 29697, 74892, 0, 5121, 75008,
+    0, 20737, 75028, 0, 6657, 75109, 0, 4, 34, 11628, 11631, 11635,
+    4097, 75135, 0, 2, 4097, 75151, 0, 0, 4353, 14529, 0, 10241,
+    75167, 0, 2305, 30964, 0, 10753, 75207, 0, 4353, 75249, 0, 2305,
+    75266, 0, 16641, 75275, 0, 8705, 75340, 0, 1025, 44476, 0, 1793,
+    75374, 0, 22785, 75381, 0, 3585, 75470, 0, 9473, 75484, 0, 4865,
+    75521, 0, 92161, 75540, 0, 5377, 75900, 0, 76545, 75921, 0, 5377,
+    76220, 0, 64513, 76241, 0, 11009, 76493, 0, 135681, 76536, 0, 11521,
+    77066, 0, 66561, 77111, 0, 6913, 77371, 0, 86273, 77398, 0, 12545,
+    77735, 0, 90625, 77784, 0, 9729, 78138, 0, 67585, 78176, 0, 6913,
+    78440, 0, 91649, 78467, 0, 6145, 78825, 0, 80385, 78849, 0, 7681,
+    79163, 0, 49153, 79193, 0, 8961, 79385, 0, 43521, 79420, 0, 11009,
+    79590, 0, 94209, 79633, 0, 12801, 80001, 0, 50689, 80051, 0, 8449,
+    80249, 0, 57089, 80282, 0, 11777, 80505, 0, 147713, 80551, 0, 14593,
+    81128, 0, 57089, 81185, 0, 14081, 81408, 0, 49409, 81463, 0, 9473,
+    81656, 0, 6913, 81693, 0, 150017, 81720, 0, 11009, 82306, 0, 88833,
+    82349, 0, 13313, 82696, 0, 769, 82748, 0, 101889, 82751, 0, 9473,
+    83149, 0, 11265, 83186, 0, 2049, 83230, 0, 1281, 83238, 0, 23041,
+    83243, 0, 1025, 83333, 0, 5121, 83337, 2, 257, 46495, 0, 1025,
+    83357, 0, 257, 8149, 2, 13057, 83361, 0, 3073, 83412, 0, 2561,
+    83424, 0, 5377, 83434, 0, 4353, 83455, 0, 2305, 83472, 2, 769,
+    15344, 258, 16129, 83481, 0, 2817, 83544, 0, 3073, 83555, 0, 8705,
+    83567, 0, 5633, 83601, 0, 7681, 83623, 0, 3585, 83653, 0, 3329,
+    83667, 0, 2561, 83680, 0, 1025, 39985, 0, 2049, 62690, 0, 3585,
+    83690, 0, 2049, 83704, 0, 1793, 11960, 0, 14081, 83712, 0, 2049,
+    83767, 0, 15105, 83775, 0, 1281, 83834, 0, 8705, 83839, 0, 3329,
+    83873, 0, 8961, 83886, 0, 2817, 28130, 0, 11265, 83921, 0, 4353,
+    83965, 0, 8193, 83982, 0, 4353, 84014, 0, 8705, 84031, 0, 3073,
+    84065, 0, 8449, 84077, 0, 3329, 84110, 0, 4353, 84123, 0, 2049,
+    84140, 0, 12545, 84148, 0, 10241, 84197, 0, 3329, 84237, 0, 15361,
+    84250, 0, 6401, 84310, 0, 26881, 84335, 0, 4865, 84440, 0, 7681,
+    84459, 0, 4353, 84489, 0, 4353, 84506, 0, 2049, 83230, 0, 1793,
+    84523, 0, 1793, 84530, 0, 1025, 84537, 0, 1793, 84541, 0, 1793,
+    84548, 0, 1537, 84555, 0, 1025, 84561, 0, 1281, 62622, 0, 1537,
+    62627, 0, 1537, 84565, 0, 4609, 84571, 0, 21761, 84589, 0, 29697,
+    84674, 0, 1281, 84790, 0, 1025, 84795, 0, 2817, 84799, 0, 1537,
+    84810, 0, 1025, 84816, 0, 1025, 84820, 0, 1793, 84824, 0, 1281,
+    84831, 0, 1281, 84836, 0, 1537, 84841, 0, 1281, 84847, 0, 1025,
+    57040, 0, 1281, 84852, 0, 1025, 84857, 0, 1537, 84861, 0, 4097,
+    84867, 0, 3841, 84883, 0, 26625, 84898, 0, 5121, 85002, 0, 4353,
+    40996, 0, 5377, 85022, 0, 17409, 85043, 0, 5889, 85111, 0, 28417,
+    85134, 0, 6145, 85245, 0, 3329, 85269, 2, 257, 46495, 0, 6913,
+    85282, 0, 4865, 85309, 0, 257, 8149, 2, 10241, 85328, 0, 3073,
+    85368, 0, 4353, 85380, 0, 769, 85397, 0, 2561, 85400, 0, 1025,
+    85410, 0, 1793, 73947, 0, 1793, 85414, 0, 3073, 85421, 0, 3329,
+    40112, 0, 5633, 85433, 0, 6913, 85455, 0, 3329, 85482, 0, 3585,
+    85495, 0, 2, 5377, 85509, 258, 513, 8275, 0, 1793, 85530, 0,
+    4097, 85537, 0, 769, 85397, 0, 2305, 58467, 0, 1793, 243, 0,
+    14849, 85553, 2, 7169, 85611, 0, 2817, 85639, 0, 3841, 85650, 0,
+    1793, 33092, 2, 0, 1793, 6941, 0, 2, 6145, 85665, 0, 1281,
+    85689, 0, 4097, 85694, 0, 9985, 85710, 0, 4609, 85749, 0, 8449,
+    85767, 0, 4865, 85800, 0, 4609, 85819, 0, 7425, 85837, 0, 4,
+    34, 12232, 12235, 12239, 3073, 85866, 0, 2, 3073, 85878, 0, 0,
+    2, 1025, 189, 258, 1281, 2601, 0, 2049, 85890, 0, 769, 41722,
+    0, 2561, 85898, 0, 2049, 56139, 0, 2305, 85908, 2, 0, 4,
+    35, 12269, 12272, 12275, 12279, 5121, 85917, 0, 2305, 12694, 0, 2,
+    2305, 2508, 0, 769, 15344, 258, 0, 5121, 85937, 0, 2561, 85957,
+    0, 2817, 85967, 0, 2305, 85978, 0, 1025, 30336, 2, 769, 20733,
+    258, 0, 1025, 30336, 2, 0, 4, 34, 12311, 12314, 12318, 2305,
+    12694, 0, 2, 2305, 2508, 0, 0, 3585, 85987, 0, 1537, 35798,
+    0, 2, 2561, 86001, 0, 2305, 86011, 0, 4, 35, 12338, 12341,
+    12344, 12348, 3329, 86020, 0, 2561, 86033, 0, 2, 2305, 86043, 0,
+    0, 1537, 86052, 0, 3073, 86058, 0, 3329, 86070, 0, 2, 257,
+    7347, 258, 2561, 86083, 0, 2, 2561, 86093, 0, 1793, 86103, 0,
+    4609, 86110, 0, 19201, 86128, 0, 3841, 86203, 0, 2, 257, 7347,
+    258, 3585, 86218, 0, 4, 34, 12393, 12396, 12400, 4097, 86232, 0,
+    2, 4097, 86248, 0, 0, 4, 35, 12407, 12410, 12413, 12417, 5121,
+    86264, 0, 4609, 86284, 0, 2, 4609, 86302, 0, 4353, 86320, 258,
+    257, 485, 0, 2561, 62937, 0, 3585, 86337, 0, 11521, 86351, 0,
+    2, 10241, 86396, 0, 2, 11777, 86436, 0, 2, 12545, 86482, 0,
+    7937, 86531, 2, 513, 8275, 0, 257, 8149, 2, 7937, 86562, 0,
+    2305, 86593, 2, 8705, 86602, 0, 14593, 86636, 0, 13057, 86693, 0,
+    11521, 86744, 0, 12545, 86789, 0, 11777, 86838, 0, 4, 34, 12482,
+    12485, 12489, 8449, 86884, 0, 2, 8449, 86917, 0, 0, 4, 34,
+    12495, 12498, 12504, 10753, 86950, 0, 1281, 86992, 2, 9473, 86997, 0,
+    0, 2, 11265, 87034, 0, 2561, 87078, 2, 2049, 87088, 0, 2,
+    6145, 87096, 0, 1025, 87120, 2, 7937, 87124, 0, 11521, 87155, 2,
+    513, 8275, 0, 2, 11265, 87200, 0, 2, 10497, 87244, 0, 2,
+    13569, 87285, 0, 2561, 87338, 2, 8449, 87348, 0, 15361, 87381, 0,
+    12033, 87441, 0, 16129, 87488, 0, 2, 9985, 87551, 0, 2, 9217,
+    87590, 0, 1281, 42943, 2, 8705, 87626, 0, 2, 8705, 87660, 0,
+    2, 8449, 87694, 0, 2, 8705, 87727, 0, 2305, 87761, 2, 8705,
+    87770, 0, 3585, 87804, 0, 3073, 87818, 0, 2817, 87830, 0, 6145,
+    87841, 0, 7681, 87865, 0, 1793, 87895, 2, 3841, 87902, 260, 34,
+    12615, 12618, 12622, 769, 87917, 0, 258, 1281, 2601, 0, 2049, 87920,
+    0, 2, 5377, 87928, 0, 1793, 87895, 2, 3841, 87949, 260, 34,
+    12639, 12642, 12646, 769, 87917, 0, 258, 1281, 2601, 0, 2049, 87920,
+    0, 5633, 87964, 4, 34, 12656, 12659, 12663, 769, 87917, 0, 2,
+    1281, 2601, 0, 2049, 87920, 0, 2561, 87986, 2, 4353, 87996, 0,
+    1025, 88013, 0, 2049, 88017, 0, 2305, 88025, 2, 0, 3585, 88034,
+    0, 1793, 88048, 0, 1281, 59689, 0, 4, 34, 12696, 12699, 12703,
+    1281, 88055, 0, 2, 1025, 43517, 0, 0, 1281, 88060, 0, 1025,
+    88065, 0, 3073, 88069, 0, 2, 1025, 69591, 0, 2561, 88081, 0,
+    1025, 46631, 0, 1281, 88091, 2, 0, 4, 34, 12732, 12735, 12739,
+    4353, 88096, 0, 2, 4353, 88113, 0, 0, 2, 1537, 88130, 260,
     34, 12748, 12751, 12755, 1537, 2458, 0, 258, 1537, 2464, 0, 4865,
-    88140, 0, 1281, 71763, 2, 2817, 88159, 0, 16129, 88170, 0, 1793,
-    88233, 2, 1793, 88240, 258, 257, 485, 0, 1793, 88233, 2, 257,
-    485, 0, 3329, 88247, 0, 5377, 88260, 0, 1025, 54214, 0, 2049,
-    88281, 0, 3841, 88289, 0, 5377, 88304, 2, 5377, 88325, 258, 1025,
-    5167, 514, 257, 485, 0, 3329, 88346, 0, 3841, 88359, 0, 2305,
-    88374, 0, 2561, 88383, 0, 2049, 88393, 0, 6145, 88401, 0, 4865,
-    88425, 0, 2, 8961, 88444, 258, 257, 485, 0, 4353, 88479, 0,
-    4353, 88496, 0, 4865, 88513, 0, 3329, 88532, 0, 2817, 88545, 0,
-    5377, 88556, 2, 257, 485, 0, 2049, 88577, 0, 2049, 69082, 0,
-    1281, 88585, 0, 2561, 88590, 0, 2817, 88600, 0, 769, 88611, 0,
-    2305, 88614, 0, 3841, 88623, 0, 2561, 17125, 0, 3329, 88638, 0,
-    1281, 88651, 0, 2817, 57306, 0, 3585, 88656, 0, 2817, 88670, 0,
-    1281, 88681, 0, 3329, 88686, 2, 0, 4, 34, 12912, 12915, 12919,
-    1281, 2596, 0, 2, 1281, 2601, 0, 0, 1025, 59589, 0, 3329,
-    88699, 0, 1025, 88712, 0, 2561, 88716, 0, 2817, 88726, 0, 1025,
-    88737, 0, 4, 34, 12943, 12946, 12950, 9473, 88741, 0, 2, 9473,
-    88778, 0, 7681, 88815, 0, 1793, 63386, 2, 3585, 88845, 0, 769,
-    88859, 2, 0, 6145, 88862, 0, 3841, 88886, 0, 4, 34, 12974,
-    12977, 12981, 1537, 2458, 0, 2, 1537, 2464, 0, 0, 1281, 88901,
-    0, 3329, 88906, 0, 2, 1793, 88919, 0, 1281, 16954, 0, 2305,
-    88926, 0, 21505, 88935, 0, 36865, 89019, 0, 4097, 89163, 0, 2049,
-    89179, 2, 27905, 89187, 0, 2049, 89179, 2, 18689, 89296, 0, 4609,
-    89369, 0, 1793, 89387, 2, 513, 52508, 0, 4, 34, 13033, 13039,
-    13048, 7681, 89394, 258, 13313, 89424, 0, 2049, 89179, 2, 5633, 89476,
-    258, 13313, 89424, 0, 0, 2049, 89179, 2, 28161, 89498, 0, 5633,
-    89608, 0, 14081, 89630, 0, 4353, 89685, 0, 4, 34, 13069, 13072,
-    13076, 1537, 89702, 0, 2, 1537, 89708, 0, 0, 1537, 89714, 2,
-    0, 4, 34, 13086, 13089, 13093, 1793, 89720, 0, 2, 1793, 89727,
-    0, 0, 3585, 89734, 0, 4, 34, 13102, 13105, 13109, 1793, 44314,
-    0, 2, 1793, 44321, 0, 0, 2305, 89748, 0, 4609, 89757, 0,
-    5377, 89775, 0, 2049, 35492, 2, 513, 52508, 0, 23553, 89796, 2,
-    10241, 89888, 0, 4, 34, 13136, 13139, 13143, 2305, 12535, 0, 2,
-    2305, 12544, 0, 0, 1537, 89928, 0, 1025, 89934, 0, 1793, 89938,
-    0, 21761, 89945, 0, 4609, 90030, 0, 3841, 90048, 0, 2305, 90063,
-    0, 12033, 90072, 0, 13569, 90119, 0, 2561, 90172, 0, 1281, 90182,
-    0, 2305, 90187, 0, 1793, 90196, 0, 1025, 90203, 0, 1281, 43438,
-    0, 2817, 90207, 0, 3585, 90218, 2, 0, 10753, 90232, 0, 5377,
-    90274, 0, 18945, 90295, 0, 5121, 90369, 0, 9217, 90389, 0, 3585,
-    90425, 0, 7425, 90439, 0, 3329, 90468, 0, 2049, 90481, 0, 23297,
-    90489, 0, 73729, 90580, 0, 4097, 90868, 2, 513, 50989, 0, 2049,
-    90884, 2, 0, 2049, 90884, 2, 1025, 189, 258, 0, 2817, 90892,
-    0, 1537, 90903, 0, 17665, 90909, 0, 3841, 90978, 0, 50433, 90993,
-    0, 3329, 91190, 0, 3841, 91203, 0, 5121, 91218, 0, 4865, 91238,
-    0, 22529, 91257, 0, 5377, 91345, 0, 3841, 91366, 0, 19969, 91381,
-    0, 4865, 91459, 0, 2, 1025, 189, 258, 1793, 32927, 0, 1537,
-    91478, 0, 2049, 91484, 0, 3329, 91492, 0, 1281, 70258, 0, 7425,
-    91505, 0, 7425, 91534, 0, 16641, 91563, 0, 3329, 91628, 0, 3073,
-    91641, 0, 3585, 91653, 0, 8705, 91667, 0, 6401, 91701, 0, 2049,
-    24146, 2, 0, 10241, 91726, 0, 2049, 91766, 0, 2049, 91774, 0,
-    2049, 91782, 0, 769, 890, 0, 3329, 91790, 2, 0, 3585, 91803,
-    0, 2305, 91817, 2, 769, 15324, 258, 3073, 91826, 0, 2305, 70263,
-    0, 19201, 91838, 0, 8961, 91913, 0, 2561, 50138, 0, 8193, 91948,
-    0, 2561, 91980, 0, 8193, 91990, 0, 5633, 92022, 0, 20481, 92044,
-    0, 2049, 92124, 2, 0, 1793, 92132, 0, 2049, 30293, 2, 1025,
-    189, 258, 0, 4, 34, 13412, 13415, 13419, 2305, 12680, 0, 2,
-    2305, 2508, 0, 3585, 92139, 0, 4097, 19946, 0, 3585, 92153, 0,
-    3073, 92167, 2, 0, 2817, 92179, 0, 1281, 24330, 2, 0, 1281,
-    22231, 2, 1025, 189, 258, 0, 3329, 20053, 0, 2817, 92190, 0,
-    2049, 18478, 0, 8449, 92201, 0, 3841, 92234, 0, 3073, 92249, 0,
-    2817, 92261, 0, 3073, 92272, 0, 3585, 92284, 0, 3329, 45556, 0,
-    3073, 63799, 0, 2049, 50125, 0, 3329, 92298, 0, 2305, 92311, 0,
-    4097, 64311, 0, 4353, 92320, 0, 2561, 58475, 0, 2305, 92337, 0,
-    2817, 92346, 0, 7425, 92357, 0, 2817, 92386, 0, 5121, 92397, 0,
-    5377, 92417, 0, 5889, 92438, 0, 5377, 30331, 0, 1281, 92461, 0,
-    3841, 92466, 0, 9217, 92481, 0, 2049, 92517, 0, 3073, 92525, 0,
-    3073, 92537, 0, 3073, 92549, 0, 3073, 92561, 0, 2305, 92573, 0,
-    1025, 92582, 0, 2305, 92586, 0, 1025, 62577, 0, 2049, 84157, 0,
-    10497, 92595, 0, 3585, 92636, 0, 1537, 92650, 0, 3585, 92656, 0,
-    9217, 92670, 2, 9985, 92706, 0, 5121, 92745, 0, 14849, 92765, 0,
-    22529, 92823, 0, 3073, 92911, 0, 4353, 92923, 0, 18945, 92940, 0,
-    3329, 93014, 0, 4609, 93027, 0, 3073, 93045, 0, 8705, 93057, 0,
-    11265, 93091, 0, 4353, 93135, 2, 0, 6401, 93152, 2, 0, 5889,
-    93177, 0, 6145, 93200, 0, 5121, 93224, 0, 5633, 93244, 0, 4353,
-    93266, 0, 5377, 93283, 0, 9985, 93304, 0, 8193, 30743, 0, 8961,
-    93343, 0, 6401, 93378, 0, 4097, 93403, 0, 4353, 93419, 0, 4353,
-    93436, 0, 8705, 93453, 0, 8705, 93487, 0, 6401, 93521, 2, 0,
-    5633, 93546, 2, 0, 5377, 93568, 2, 0, 11265, 93589, 0, 10753,
-    93633, 0, 1025, 93675, 0, 2817, 53591, 0, 1025, 25058, 0, 2305,
-    93679, 0, 2049, 93688, 0, 1025, 93696, 0, 1025, 93700, 0, 9473,
-    93704, 0, 6145, 93741, 0, 12801, 93765, 0, 8193, 93815, 0, 3329,
-    93847, 0, 6913, 93860, 0, 1793, 93887, 0, 6913, 93894, 0, 8449,
-    93921, 0, 4097, 93954, 0, 4609, 93970, 0, 1793, 93988, 0, 3073,
-    93995, 0, 10753, 94007, 0, 13057, 94049, 0, 2817, 94100, 0, 2049,
-    94111, 0, 8961, 94119, 0, 4097, 94154, 0, 7937, 94170, 0, 6913,
-    94201, 0, 3329, 94228, 0, 8705, 94241, 0, 3841, 94275, 0, 769,
-    94290, 0, 1537, 94293, 0, 1025, 31100, 0, 1025, 31100, 0, 3841,
-    94299, 0, 1793, 94314, 0, 1281, 94321, 0, 3329, 94326, 0, 3841,
-    94339, 0, 3073, 94354, 0, 3585, 94366, 0, 6657, 94380, 0, 7425,
-    94406, 0, 1537, 94435, 0, 4353, 94441, 0, 3585, 94458, 0, 1281,
-    94472, 0, 1281, 16954, 0, 7681, 94477, 2, 9217, 94507, 0, 5889,
-    94543, 0, 8705, 94566, 0, 2305, 31445, 0, 1025, 94600, 0, 9985,
-    94604, 0, 2305, 94643, 2, 1281, 94652, 0, 1793, 94657, 2, 257,
-    11392, 0, 19201, 94664, 0, 5633, 94739, 2, 257, 29011, 258, 10241,
-    94761, 0, 4, 34, 13879, 13882, 13886, 2305, 12680, 0, 2, 2305,
-    2508, 0, 0, 6913, 94801, 2, 257, 29011, 258, 2305, 94828, 0,
-    1025, 41413, 2, 257, 29011, 258, 0, 769, 41657, 0, 5377, 94837,
-    2, 0, 4353, 94858, 2, 0, 25601, 94875, 0, 17665, 94975, 2,
-    257, 485, 0, 2817, 95044, 0, 2049, 95055, 0, 4865, 95063, 0,
-    2561, 95082, 0, 1281, 41682, 0, 1537, 95092, 0, 1537, 95098, 0,
-    1025, 41413, 2, 1793, 95104, 258, 0, 2305, 95111, 0, 1537, 72245,
-    0, 2561, 95120, 0, 3585, 95130, 2, 0, 6145, 95144, 0, 4609,
-    95168, 0, 17153, 95186, 0, 2561, 95253, 2, 0, 4865, 95263, 2,
-    0, 3841, 95282, 0, 4865, 95297, 2, 257, 7345, 258, 0, 4097,
-    95316, 0, 4865, 95332, 0, 2, 6145, 95351, 0, 1793, 46095, 0,
-    5889, 95375, 2, 257, 485, 0, 6145, 95398, 0, 1281, 95422, 2,
-    257, 485, 0, 9729, 95427, 0, 2817, 95465, 2, 257, 29011, 258,
-    0, 14593, 95476, 0, 1025, 95533, 0, 3073, 95537, 0, 3585, 95549,
-    2, 7425, 95563, 0, 1025, 5459, 0, 2561, 65521, 0, 3841, 95592,
-    0, 1281, 88651, 0, 9985, 95607, 0, 9473, 95646, 0, 8449, 95683,
-    0, 9217, 95716, 0, 10497, 95752, 0, 8449, 95793, 0, 8193, 95826,
-    0, 8705, 95858, 0, 2, 257, 95892, 0, 2, 257, 95893, 0,
-    2, 257, 95894, 0, 2, 513, 95895, 0, 769, 95897, 0, 2,
-    257, 95900, 0, 1537, 95901, 2, 0, 8449, 95907, 0, 4353, 95940,
-    0, 3329, 95957, 0, 15361, 95970, 0, 45825, 96030, 0, 7681, 96209,
-    0, 5889, 96239, 0, 4097, 96262, 0, 16385, 96278, 2, 20225, 96342,
-    0, 8961, 96421, 0, 21761, 96456, 0, 10241, 96541, 0, 10497, 96581,
-    0, 8961, 96622, 0, 5889, 96657, 0, 5889, 96680, 0, 3073, 96703,
-    0, 1537, 96715, 0, 1025, 96721, 0, 769, 96725, 0, 5121, 96728,
-    0, 9473, 96748, 0, 18433, 96785, 0, 4, 35, 14185, 14188, 14191,
-    14195, 3073, 96857, 0, 1537, 96869, 0, 2, 1537, 96875, 0, 0,
-    3841, 96881, 0, 18177, 96896, 0, 4097, 96967, 0, 4865, 96983, 0,
-    769, 97002, 0, 4353, 97005, 2, 13569, 97022, 0, 769, 97075, 0,
-    4, 34, 14225, 14228, 14232, 1793, 97078, 0, 2, 1793, 97085, 0,
-    0, 5121, 97092, 0, 1793, 69919, 0, 3585, 97112, 0, 9473, 97126,
-    0, 3585, 97163, 0, 2817, 97177, 2, 0, 1281, 97188, 0, 2817,
-    97193, 2, 7425, 97204, 0, 1537, 48232, 0, 3073, 97233, 0, 5121,
-    97245, 0, 35073, 97265, 0, 9473, 97402, 0, 1281, 70258, 0, 1025,
-    5459, 0, 6913, 97439, 0, 4097, 97466, 0, 23041, 97482, 0, 3841,
-    97572, 0, 3585, 97587, 0, 1281, 69908, 0, 4609, 97601, 0, 1537,
-    97619, 0, 3073, 97625, 0, 2049, 97637, 0, 2561, 97645, 2, 0,
-    3073, 97655, 0, 3585, 97667, 0, 12289, 97681, 0, 2305, 97729, 0,
-    3073, 18503, 2, 257, 11712, 0, 2817, 97738, 0, 2305, 97749, 2,
-    0, 1793, 97758, 0, 2305, 97765, 0, 1793, 5125, 0, 2561, 97774,
-    0, 43521, 97784, 0, 2, 1793, 97954, 258, 16897, 97961, 514, 12545,
-    98027, 0, 5121, 98076, 0, 2305, 24457, 2, 0, 1793, 46095, 0,
-    6401, 98096, 0, 2, 39681, 98121, 0, 5889, 98276, 2, 6145, 98299,
-    0, 1793, 98323, 0, 4097, 98330, 0, 6401, 98346, 0, 20993, 98371,
-    0, 17921, 98453, 0, 17153, 98523, 0, 22273, 98590, 0, 11009, 98677,
-    0, 13825, 98720, 0, 16385, 98774, 0, 16129, 98838, 0, 16641, 98901,
-    0, 7425, 98966, 0, 7169, 98995, 0, 5121, 99023, 0, 5377, 99043,
-    0, 8193, 99064, 0, 7681, 99096, 0, 9473, 99126, 0, 5889, 99163,
-    0, 6657, 99186, 0, 8193, 99212, 0, 7425, 99244, 0, 8449, 99273,
-    0, 9985, 99306, 0, 15105, 99345, 0, 12033, 99404, 0, 29185, 99451,
-    0, 14337, 99565, 0, 28673, 99621, 0, 5889, 99733, 0, 28673, 99756,
-    0, 19457, 99868, 0, 4097, 99944, 0, 2817, 99960, 0, 28673, 99971,
-    0, 3073, 100083, 0, 1793, 65989, 0, 3329, 100095, 0, 3329, 100108,
-    0, 257, 11072, 2, 1281, 7716, 0, 1281, 100121, 0, 5889, 100126,
-    0, 8193, 100149, 0, 3585, 100181, 2, 0, 3329, 100195, 0, 5121,
-    100208, 0, 15105, 100228, 0, 1793, 100287, 0, 1537, 100294, 0, 3073,
-    100300, 0, 8193, 100312, 0, 3073, 100344, 0, 10497, 100356, 0, 3073,
-    100397, 0, 1281, 100409, 0, 4609, 100414, 0, 3073, 100432, 0, 4,
-    34, 14572, 14575, 14579, 2305, 12680, 0, 2, 2305, 2508, 0, 0,
-    4, 34, 14585, 14588, 14592, 3585, 100444, 0, 2, 3585, 100458, 0,
-    0, 3585, 100472, 0, 2305, 100486, 2, 0, 2817, 100495, 0, 2049,
-    100506, 0, 1793, 100514, 0, 22017, 100521, 0, 5121, 100607, 0, 2049,
-    100627, 0, 1537, 100635, 0, 1537, 100641, 0, 27393, 100647, 0, 4609,
-    100754, 2, 257, 46426, 0, 6913, 100772, 0, 3073, 100799, 0, 3841,
-    100811, 0, 40705, 100826, 0, 8449, 100985, 0, 3329, 101018, 0, 4,
-    34, 14656, 14659, 14663, 13825, 101031, 0, 2, 14593, 101085, 0, 0,
-    1537, 66752, 0, 1281, 54209, 0, 5889, 101142, 0, 4865, 101165, 2,
-    3329, 101184, 0, 2817, 101197, 0, 2049, 101208, 0, 2561, 101216, 0,
-    1793, 101226, 0, 2049, 101233, 0, 2561, 101241, 0, 2049, 58350, 0,
-    10753, 101251, 0, 4353, 101293, 0, 8961, 101310, 0, 13057, 101345, 0,
-    769, 41657, 0, 3329, 24425, 0, 4097, 99944, 0, 4, 34, 14726,
-    14729, 14733, 1793, 97078, 0, 2, 1793, 97085, 0, 0, 4609, 101396,
-    0, 1537, 96715, 0, 1025, 96721, 0, 2, 8449, 101414, 258, 8193,
-    101447, 514, 17409, 101479, 0, 3841, 101547, 0, 6913, 101562, 0, 3073,
-    101589, 2, 4097, 101601, 258, 23809, 101617, 0, 26881, 101710, 0, 7681,
-    101815, 2, 16129, 101845, 0, 4, 34, 14782, 14786, 14790, 2, 2305,
-    101908, 0, 2, 2561, 101917, 0, 0, 6145, 101927, 2, 0, 2305,
-    101951, 0, 2305, 101960, 0, 769, 101969, 2, 2049, 101972, 0, 14081,
-    101980, 0, 7425, 102035, 2, 14081, 102064, 0, 8705, 102119, 0, 6145,
-    102153, 0, 23041, 102177, 0, 17665, 102267, 0, 11777, 102336, 0, 4,
-    34, 14836, 14839, 14843, 1793, 97078, 0, 2, 1793, 97085, 0, 1793,
-    102382, 258, 3073, 102389, 0, 3329, 102401, 0, 6657, 102414, 0, 3841,
-    102440, 0, 1793, 33057, 2, 7169, 102455, 0, 3329, 102483, 0, 3073,
-    102496, 0, 3585, 102508, 0, 3329, 102522, 0, 2305, 102535, 0, 3073,
-    102544, 0, 2561, 102556, 0, 9729, 102566, 0, 18689, 102604, 0, 6145,
-    102677, 2, 10753, 102701, 0, 6401, 102743, 2, 1281, 102768, 0, 2561,
-    102773, 0, 1281, 43438, 0, 3073, 102783, 0, 1793, 102795, 0, 1537,
-    102802, 0, 4353, 102808, 0, 7681, 102825, 0, 3073, 102855, 0, 3585,
-    102867, 0, 513, 5520, 0, 15617, 102881, 0, 8449, 102942, 0, 2817,
-    7941, 0, 20737, 102975, 0, 769, 72281, 0, 1025, 103056, 0, 1537,
-    103060, 2, 0, 14849, 103066, 0, 2, 1537, 103124, 0, 2305, 103130,
-    0, 1025, 103139, 0, 3841, 103143, 0, 1281, 103158, 0, 4, 34,
-    14979, 14982, 14988, 3841, 103163, 0, 2561, 103178, 2, 1281, 2601, 0,
-    0, 6913, 103188, 0, 2305, 28715, 2, 1281, 11100, 0, 1025, 30213,
-    0, 3841, 103215, 0, 8705, 103230, 0, 2049, 103264, 2, 0, 13569,
-    103272, 0, 2817, 103325, 0, 1025, 103336, 0, 1281, 103340, 0, 2,
-    6145, 103345, 0, 1281, 103369, 0, 8705, 103374, 0, 7425, 103408, 0,
-    1793, 27209, 0, 3073, 103437, 0, 2049, 103449, 2, 0, 2561, 103457,
-    2, 0, 2817, 103467, 0, 1793, 103478, 0, 1537, 103485, 0, 2049,
-    103491, 0, 2049, 103499, 0, 1025, 103507, 0, 8193, 103511, 0, 1793,
-    103543, 0, 1537, 103550, 0, 2049, 24146, 2, 0, 5121, 103556, 0,
-    3073, 103576, 0, 8193, 103588, 0, 6145, 103620, 0, 33793, 103644, 0,
-    5889, 103776, 0, 1793, 103799, 0, 3073, 103806, 0, 4097, 103818, 0,
-    6145, 103834, 0, 3585, 103858, 0, 2, 2817, 103872, 0, 2, 3585,
-    103883, 0, 2, 2049, 103897, 0, 3841, 103905, 0, 3073, 103920, 0,
-    14849, 103932, 0, 3073, 37663, 0, 2049, 103990, 0, 14337, 103998, 0,
-    2305, 104054, 0, 2817, 104063, 0, 3073, 104074, 0, 9985, 104086, 0,
-    3329, 104125, 0, 5377, 104138, 0, 3841, 20973, 0, 5121, 104159, 0,
-    3073, 104179, 2, 257, 11712, 0, 2305, 104054, 0, 4865, 104191, 0,
-    13569, 104210, 0, 16129, 104263, 0, 9985, 104326, 0, 14593, 104365, 0,
-    5633, 104422, 0, 3073, 104444, 0, 2049, 104456, 0, 3073, 104464, 0,
-    18689, 104476, 0, 1025, 58913, 0, 38401, 104549, 0, 1793, 27209, 0,
-    24321, 104699, 0, 5633, 104794, 0, 4609, 104816, 0,
+    88136, 0, 1281, 71842, 2, 2817, 88155, 0, 16129, 88166, 0, 1793,
+    88229, 2, 1793, 88236, 258, 257, 485, 0, 1793, 88229, 2, 257,
+    485, 0, 3329, 88243, 0, 5377, 88256, 0, 1025, 54295, 0, 2049,
+    88277, 0, 3841, 88285, 0, 5377, 88300, 2, 5377, 88321, 258, 1025,
+    5169, 514, 257, 485, 0, 3329, 88342, 0, 4353, 88355, 0, 2305,
+    88372, 0, 2561, 88381, 0, 2049, 88391, 0, 6145, 88399, 0, 4865,
+    88423, 0, 2, 8961, 88442, 258, 257, 485, 0, 4353, 88477, 0,
+    4353, 88494, 0, 4865, 88511, 0, 3329, 88530, 0, 2817, 88543, 0,
+    5377, 88554, 2, 257, 485, 0, 2049, 88575, 0, 2049, 69157, 0,
+    1281, 88583, 0, 2561, 88588, 0, 2817, 88598, 0, 769, 88609, 0,
+    2305, 88612, 0, 3841, 88621, 0, 2561, 17147, 0, 3329, 88636, 0,
+    1281, 88649, 0, 2817, 57387, 0, 3585, 88654, 0, 2817, 88668, 0,
+    1281, 88679, 0, 3329, 88684, 2, 0, 4, 34, 12912, 12915, 12919,
+    1281, 2596, 0, 2, 1281, 2601, 0, 0, 1025, 59685, 0, 3329,
+    88697, 0, 1025, 88710, 0, 2561, 88714, 0, 2817, 88724, 0, 1025,
+    88735, 0, 4, 34, 12943, 12946, 12950, 9473, 88739, 0, 2, 9473,
+    88776, 0, 7681, 88813, 0, 1793, 63486, 2, 3585, 88843, 0, 769,
+    88857, 2, 0, 6145, 88860, 0, 3841, 88884, 0, 4, 34, 12974,
+    12977, 12981, 1537, 2458, 0, 2, 1537, 2464, 0, 0, 1281, 88899,
+    0, 3329, 88904, 0, 2, 1793, 88917, 0, 1281, 16976, 0, 2305,
+    88924, 0, 21505, 88933, 0, 36865, 89017, 0, 4097, 89161, 0, 2049,
+    89177, 2, 27905, 89185, 0, 2049, 89177, 2, 18689, 89294, 0, 4609,
+    89367, 0, 1793, 89385, 2, 513, 52588, 0, 4, 34, 13033, 13039,
+    13048, 7681, 89392, 258, 13313, 89422, 0, 2049, 89177, 2, 5633, 89474,
+    258, 13313, 89422, 0, 0, 2049, 89177, 2, 28161, 89496, 0, 5633,
+    89606, 0, 14081, 89628, 0, 4353, 89683, 0, 4, 34, 13069, 13072,
+    13076, 1537, 89700, 0, 2, 1537, 89706, 0, 0, 1537, 89712, 2,
+    0, 4, 34, 13086, 13089, 13093, 1793, 89718, 0, 2, 1793, 89725,
+    0, 0, 3585, 89732, 0, 4, 34, 13102, 13105, 13109, 1793, 44381,
+    0, 2, 1793, 44388, 0, 0, 2305, 89746, 0, 4609, 89755, 0,
+    5377, 89773, 0, 2049, 35532, 2, 513, 52588, 0, 23553, 89794, 2,
+    10241, 89886, 0, 4, 34, 13136, 13139, 13143, 2305, 12549, 0, 2,
+    2305, 12558, 0, 0, 1537, 89926, 0, 1025, 89932, 0, 1793, 89936,
+    0, 21761, 89943, 0, 4609, 90028, 0, 3841, 90046, 0, 2305, 90061,
+    0, 12033, 90070, 0, 13569, 90117, 0, 2561, 90170, 0, 1281, 90180,
+    0, 2305, 90185, 0, 1793, 90194, 0, 1025, 90201, 0, 1281, 43503,
+    0, 2817, 90205, 0, 3585, 90216, 2, 0, 10753, 90230, 0, 5377,
+    90272, 0, 18945, 90293, 0, 5121, 90367, 0, 9217, 90387, 0, 3585,
+    90423, 0, 7425, 90437, 0, 3329, 90466, 0, 2049, 90479, 0, 23297,
+    90487, 0, 73729, 90578, 0, 4097, 90866, 2, 513, 51064, 0, 2049,
+    90882, 2, 0, 2049, 90882, 2, 1025, 189, 258, 0, 2817, 90890,
+    0, 1537, 90901, 0, 17665, 90907, 0, 3841, 90976, 0, 50433, 90991,
+    0, 3329, 91188, 0, 3841, 91201, 0, 5121, 91216, 0, 4865, 91236,
+    0, 22529, 91255, 0, 5377, 91343, 0, 3841, 91364, 0, 19969, 91379,
+    0, 4865, 91457, 0, 2, 1025, 189, 258, 1793, 32962, 0, 1537,
+    91476, 0, 2049, 91482, 0, 3329, 91490, 0, 1281, 70335, 0, 7937,
+    91503, 0, 7937, 91534, 0, 16641, 91565, 0, 3329, 91630, 0, 3073,
+    91643, 0, 3585, 91655, 0, 8705, 91669, 0, 6401, 91703, 0, 2049,
+    24176, 2, 0, 10241, 91728, 0, 2049, 91768, 0, 2049, 91776, 0,
+    2049, 91784, 0, 769, 890, 0, 3329, 91792, 2, 0, 3585, 91805,
+    0, 2305, 91819, 2, 769, 15344, 258, 3073, 91828, 0, 2305, 70340,
+    0, 19201, 91840, 0, 8961, 91915, 0, 2561, 50209, 0, 8193, 91950,
+    0, 2561, 91982, 0, 10497, 91992, 0, 5633, 92033, 0, 20481, 92055,
+    0, 2049, 92135, 2, 0, 1793, 92143, 0, 2049, 30328, 2, 1025,
+    189, 258, 0, 4, 34, 13412, 13415, 13419, 2305, 12694, 0, 2,
+    2305, 2508, 0, 3585, 92150, 0, 4097, 19970, 0, 3585, 92164, 0,
+    3073, 92178, 2, 0, 2817, 92190, 0, 1281, 24360, 2, 0, 1281,
+    22259, 2, 1025, 189, 258, 0, 3329, 20077, 0, 2817, 92201, 0,
+    2049, 18502, 0, 8449, 92212, 0, 3841, 92245, 0, 3073, 92260, 0,
+    2817, 92272, 0, 3073, 92283, 0, 3585, 92295, 0, 3329, 45625, 0,
+    3073, 63899, 0, 2049, 50196, 0, 3329, 92309, 0, 2305, 92322, 0,
+    4097, 64411, 0, 4353, 92331, 0, 2561, 58556, 0, 2305, 92348, 0,
+    2817, 92357, 0, 7425, 92368, 0, 2817, 92397, 0, 5121, 92408, 0,
+    5377, 92428, 0, 5889, 92449, 0, 5377, 30366, 0, 1281, 92472, 0,
+    3841, 92477, 0, 9217, 92492, 0, 2049, 92528, 0, 3073, 92536, 0,
+    3073, 92548, 0, 3073, 92560, 0, 3073, 92572, 0, 2305, 92584, 0,
+    1025, 92593, 0, 2305, 92597, 0, 1025, 62675, 0, 2049, 84140, 0,
+    10497, 92606, 0, 3585, 92647, 0, 1537, 92661, 0, 3585, 92667, 0,
+    9217, 92681, 2, 9985, 92717, 0, 5121, 92756, 0, 14849, 92776, 0,
+    22529, 92834, 0, 3073, 92922, 0, 4353, 92934, 0, 18945, 92951, 0,
+    3329, 93025, 0, 4609, 93038, 0, 3073, 93056, 0, 8705, 93068, 0,
+    11265, 93102, 0, 4353, 93146, 2, 0, 6401, 93163, 2, 0, 5889,
+    93188, 0, 6145, 93211, 0, 5121, 93235, 0, 5633, 93255, 0, 4353,
+    93277, 0, 5377, 93294, 0, 9985, 93315, 0, 8193, 30778, 0, 8961,
+    93354, 0, 6401, 93389, 0, 4097, 93414, 0, 4353, 93430, 0, 4353,
+    93447, 0, 8705, 93464, 0, 8705, 93498, 0, 6401, 93532, 2, 0,
+    5633, 93557, 2, 0, 5377, 93579, 2, 0, 11265, 93600, 0, 10753,
+    93644, 0, 1025, 93686, 0, 2817, 53672, 0, 1025, 25091, 0, 2305,
+    93690, 0, 2049, 93699, 0, 1025, 93707, 0, 1025, 93711, 0, 9473,
+    93715, 0, 6145, 93752, 0, 12801, 93776, 0, 8193, 93826, 0, 3329,
+    93858, 0, 6913, 93871, 0, 1793, 93898, 0, 6913, 93905, 0, 8449,
+    93932, 0, 4097, 93965, 0, 4609, 93981, 0, 1793, 93999, 0, 3073,
+    94006, 0, 10753, 94018, 0, 13057, 94060, 0, 2817, 94111, 0, 2049,
+    94122, 0, 8961, 94130, 0, 4097, 94165, 0, 8449, 94181, 0, 6913,
+    94214, 0, 3329, 94241, 0, 8705, 94254, 0, 3841, 94288, 0, 769,
+    94303, 0, 1537, 94306, 0, 1025, 31135, 0, 1025, 31135, 0, 3841,
+    94312, 0, 1793, 94327, 0, 1281, 94334, 0, 3329, 94339, 0, 3841,
+    94352, 0, 3073, 94367, 0, 3585, 94379, 0, 6657, 94393, 0, 7425,
+    94419, 0, 1537, 94448, 0, 4353, 94454, 0, 3585, 94471, 0, 1281,
+    94485, 0, 1281, 16976, 0, 7681, 94490, 2, 9217, 94520, 0, 5889,
+    94556, 0, 8705, 94579, 0, 2305, 31480, 0, 1025, 94613, 0, 9985,
+    94617, 0, 2305, 94656, 2, 1281, 94665, 0, 1793, 94670, 2, 257,
+    11394, 0, 19201, 94677, 0, 5633, 94752, 2, 257, 29044, 258, 10241,
+    94774, 0, 4, 34, 13879, 13882, 13886, 2305, 12694, 0, 2, 2305,
+    2508, 0, 0, 6913, 94814, 2, 257, 29044, 258, 2305, 94841, 0,
+    1025, 41478, 2, 257, 29044, 258, 0, 769, 41722, 0, 5377, 94850,
+    2, 0, 4353, 94871, 2, 0, 26113, 94888, 0, 18177, 94990, 2,
+    257, 485, 0, 2817, 95061, 0, 2049, 95072, 0, 4865, 95080, 0,
+    2561, 95099, 0, 1281, 41747, 0, 1537, 95109, 0, 1537, 95115, 0,
+    1025, 41478, 2, 1793, 95121, 258, 0, 2305, 95128, 0, 1537, 72324,
+    0, 2561, 95137, 0, 3585, 95147, 2, 0, 6145, 95161, 0, 4609,
+    95185, 0, 17153, 95203, 0, 2561, 95270, 2, 0, 4865, 95280, 2,
+    0, 3841, 95299, 0, 4865, 95314, 2, 257, 7347, 258, 0, 4097,
+    95333, 0, 4865, 95349, 0, 2, 6145, 95368, 0, 1793, 46164, 0,
+    5889, 95392, 2, 257, 485, 0, 6145, 95415, 0, 1281, 95439, 2,
+    257, 485, 0, 9729, 95444, 0, 2817, 95482, 2, 257, 29044, 258,
+    0, 14593, 95493, 0, 1025, 95550, 0, 3073, 95554, 0, 3585, 95566,
+    2, 7425, 95580, 0, 1025, 5461, 0, 2561, 65617, 0, 3841, 95609,
+    0, 1281, 88649, 0, 9985, 95624, 0, 9473, 95663, 0, 8449, 95700,
+    0, 9217, 95733, 0, 10497, 95769, 0, 8449, 95810, 0, 8193, 95843,
+    0, 8705, 95875, 0, 2, 257, 95909, 0, 2, 257, 95910, 0,
+    2, 257, 95911, 0, 2, 513, 95912, 0, 769, 95914, 0, 2,
+    257, 95917, 0, 1537, 95918, 2, 0, 8449, 95924, 0, 4353, 95957,
+    0, 3329, 95974, 0, 15361, 95987, 0, 46337, 96047, 0, 7681, 96228,
+    0, 5889, 96258, 0, 4097, 96281, 0, 16385, 96297, 2, 20225, 96361,
+    0, 8961, 96440, 0, 21761, 96475, 0, 10241, 96560, 0, 10497, 96600,
+    0, 8961, 96641, 0, 5889, 96676, 0, 5889, 96699, 0, 3073, 96722,
+    0, 1537, 96734, 0, 1025, 96740, 0, 769, 96744, 0, 5121, 96747,
+    0, 9473, 96767, 0, 18945, 96804, 0, 4, 35, 14185, 14188, 14191,
+    14195, 3073, 96878, 0, 1537, 96890, 0, 2, 1537, 96896, 0, 0,
+    3841, 96902, 0, 18177, 96917, 0, 4097, 96988, 0, 4865, 97004, 0,
+    769, 97023, 0, 4353, 97026, 2, 13569, 97043, 0, 769, 97096, 0,
+    4, 34, 14225, 14228, 14232, 1793, 97099, 0, 2, 1793, 97106, 0,
+    0, 5121, 97113, 0, 1793, 69994, 0, 3585, 97133, 0, 9473, 97147,
+    0, 3585, 97184, 0, 2817, 97198, 2, 0, 1281, 97209, 0, 2817,
+    97214, 2, 7425, 97225, 0, 1537, 48301, 0, 3073, 97254, 0, 5121,
+    97266, 0, 35073, 97286, 0, 9473, 97423, 0, 1281, 70335, 0, 1025,
+    5461, 0, 6913, 97460, 0, 4097, 97487, 0, 23041, 97503, 0, 3841,
+    97593, 0, 3585, 97608, 0, 1281, 69983, 0, 4609, 97622, 0, 1537,
+    97640, 0, 3073, 97646, 0, 2049, 97658, 0, 2561, 97666, 2, 0,
+    3073, 97676, 0, 3585, 97688, 0, 12289, 97702, 0, 2305, 97750, 0,
+    3073, 18527, 2, 257, 11714, 0, 2817, 97759, 0, 2305, 97770, 2,
+    0, 1793, 97779, 0, 2305, 97786, 0, 1793, 5127, 0, 2561, 97795,
+    0, 43521, 97805, 0, 2, 1793, 97975, 258, 16897, 97982, 514, 12545,
+    98048, 0, 5121, 98097, 0, 2305, 24490, 2, 0, 1793, 46164, 0,
+    6401, 98117, 0, 2, 37633, 98142, 0, 5889, 98289, 2, 6145, 98312,
+    0, 1793, 98336, 0, 4097, 98343, 0, 6401, 98359, 0, 20993, 98384,
+    0, 17921, 98466, 0, 19713, 98536, 0, 23041, 98613, 0, 11521, 98703,
+    0, 13825, 98748, 0, 16385, 98802, 0, 16129, 98866, 0, 16641, 98929,
+    0, 7425, 98994, 0, 7169, 99023, 0, 5121, 99051, 0, 5377, 99071,
+    0, 8193, 99092, 0, 7681, 99124, 0, 9473, 99154, 0, 5889, 99191,
+    0, 6657, 99214, 0, 8193, 99240, 0, 7425, 99272, 0, 8449, 99301,
+    0, 9985, 99334, 0, 15105, 99373, 0, 12033, 99432, 0, 29185, 99479,
+    0, 14337, 99593, 0, 28673, 99649, 0, 5889, 99761, 0, 29185, 99784,
+    0, 19457, 99898, 0, 4097, 99974, 0, 2817, 99990, 0, 28673, 100001,
+    0, 3073, 100113, 0, 1793, 66087, 0, 3329, 100125, 0, 3329, 100138,
+    0, 257, 11074, 2, 1281, 7718, 0, 1281, 100151, 0, 5889, 100156,
+    0, 8193, 100179, 0, 3585, 100211, 2, 0, 3329, 100225, 0, 5121,
+    100238, 0, 15105, 100258, 0, 1793, 100317, 0, 1537, 100324, 0, 3073,
+    100330, 0, 8193, 100342, 0, 3073, 100374, 0, 10497, 100386, 0, 3073,
+    100427, 0, 1281, 100439, 0, 4609, 100444, 0, 3073, 100462, 0, 4,
+    34, 14572, 14575, 14579, 2305, 12694, 0, 2, 2305, 2508, 0, 0,
+    4, 34, 14585, 14588, 14592, 3585, 100474, 0, 2, 3585, 100488, 0,
+    0, 3585, 100502, 0, 2305, 100516, 2, 0, 2817, 100525, 0, 2049,
+    100536, 0, 1793, 100544, 0, 27905, 100551, 0, 5121, 100660, 0, 2049,
+    100680, 0, 1537, 100688, 0, 1537, 100694, 0, 27393, 100700, 0, 4609,
+    100807, 2, 257, 46495, 0, 6913, 100825, 0, 3073, 100852, 0, 3841,
+    100864, 0, 40705, 100879, 0, 8449, 101038, 0, 3329, 101071, 0, 4,
+    34, 14656, 14659, 14663, 13825, 101084, 0, 2, 14593, 101138, 0, 0,
+    1537, 66823, 0, 1281, 54290, 0, 5889, 101195, 0, 4865, 101218, 2,
+    3329, 101237, 0, 2817, 101250, 0, 2049, 101261, 0, 2561, 101269, 0,
+    1793, 101279, 0, 2049, 101286, 0, 2561, 101294, 0, 2049, 58431, 0,
+    10753, 101304, 0, 4353, 101346, 0, 8961, 101363, 0, 13057, 101398, 0,
+    769, 41722, 0, 3329, 24458, 0, 4097, 99974, 0, 4, 34, 14726,
+    14729, 14733, 1793, 97099, 0, 2, 1793, 97106, 0, 0, 4609, 101449,
+    0, 1537, 96734, 0, 1025, 96740, 0, 2, 8449, 101467, 258, 8193,
+    101500, 514, 17409, 101532, 0, 3841, 101600, 0, 6913, 101615, 0, 3073,
+    101642, 2, 4097, 101654, 258, 20481, 101670, 0, 26881, 101750, 0, 7681,
+    101855, 2, 16897, 101885, 0, 4, 34, 14782, 14786, 14790, 2, 2305,
+    101951, 0, 2, 2561, 101960, 0, 0, 6145, 101970, 2, 0, 2305,
+    101994, 0, 2305, 102003, 0, 769, 102012, 2, 2049, 102015, 0, 14081,
+    102023, 0, 7425, 102078, 2, 14081, 102107, 0, 8705, 102162, 0, 6145,
+    102196, 0, 23041, 102220, 0, 17665, 102310, 0, 11777, 102379, 0, 4,
+    34, 14836, 14839, 14843, 1793, 97099, 0, 2, 1793, 97106, 0, 1793,
+    102425, 258, 3073, 102432, 0, 3329, 102444, 0, 6657, 102457, 0, 3841,
+    102483, 0, 1793, 33092, 2, 7169, 102498, 0, 3329, 102526, 0, 3073,
+    102539, 0, 3585, 102551, 0, 3329, 102565, 0, 2305, 102578, 0, 3073,
+    102587, 0, 2561, 102599, 0, 9729, 102609, 0, 18689, 102647, 0, 6145,
+    102720, 2, 10753, 102744, 0, 6401, 102786, 2, 1281, 102811, 0, 2561,
+    102816, 0, 1281, 43503, 0, 3073, 102826, 0, 1793, 102838, 0, 1537,
+    102845, 0, 4353, 102851, 0, 7681, 102868, 0, 3073, 102898, 0, 3585,
+    102910, 0, 513, 5522, 0, 15617, 102924, 0, 8449, 102985, 0, 2817,
+    7943, 0, 20737, 103018, 0, 769, 72362, 0, 1025, 103099, 0, 1537,
+    103103, 2, 0, 14849, 103109, 0, 2, 1537, 103167, 0, 2305, 103173,
+    0, 1025, 103182, 0, 3841, 103186, 0, 1281, 103201, 0, 4, 34,
+    14979, 14982, 14988, 3841, 103206, 0, 2561, 103221, 2, 1281, 2601, 0,
+    0, 6913, 103231, 0, 2305, 28748, 2, 1281, 11102, 0, 1025, 30248,
+    0, 3841, 103258, 0, 8705, 103273, 0, 2049, 103307, 2, 0, 13569,
+    103315, 0, 2817, 103368, 0, 1025, 103379, 0, 1281, 103383, 0, 2,
+    6145, 103388, 0, 1281, 103412, 0, 8705, 103417, 0, 7425, 103451, 0,
+    1793, 27242, 0, 3073, 103480, 0, 2049, 103492, 2, 0, 2561, 103500,
+    2, 0, 2817, 103510, 0, 1793, 103521, 0, 1537, 103528, 0, 2049,
+    103534, 0, 2049, 103542, 0, 1025, 103550, 0, 8193, 103554, 0, 1793,
+    103586, 0, 1537, 103593, 0, 2049, 24176, 2, 0, 5121, 103599, 0,
+    3073, 103619, 0, 8193, 103631, 0, 6145, 103663, 0, 37377, 103687, 0,
+    6657, 103833, 0, 1793, 103859, 0, 3073, 103866, 0, 4097, 103878, 0,
+    6913, 103894, 0, 3585, 103921, 0, 2, 2817, 103935, 0, 2, 3585,
+    103946, 0, 2, 2049, 103960, 0, 4865, 103968, 0, 3073, 103987, 0,
+    19969, 103999, 0, 4097, 104077, 0, 5377, 104093, 0, 14337, 104114, 0,
+    2305, 104170, 0, 2817, 104179, 0, 3073, 104190, 0, 9985, 104202, 0,
+    3329, 104241, 0, 5377, 104254, 0, 3841, 20999, 0, 5121, 104275, 0,
+    3073, 104295, 2, 257, 11714, 0, 2305, 104170, 0, 4865, 104307, 0,
+    15873, 104326, 0, 16129, 104388, 0, 9985, 104451, 0, 14593, 104490, 0,
+    6657, 104547, 0, 3073, 104573, 0, 2049, 104585, 0, 3073, 104593, 0,
+    18689, 104605, 0, 1025, 59007, 0, 38401, 104678, 0, 1793, 27242, 0,
+    24321, 104828, 0, 5633, 104923, 0, 4609, 104945, 0,
 };
 
 // Where each key's message starts in program, in key order.

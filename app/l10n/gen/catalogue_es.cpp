@@ -183,7 +183,7 @@ const char16_t pool[] =
     u"No se pudo añadir esta novela"
     u"Ir"
     u"No pudimos leer "
-    u" de esta página: puede que la fuente no sea compatible o que la página sea del tipo equivocado. Aun así puedes añadirla, o toca Reportar para ayudarnos a corregirlo."
+    u" de esta página: puede que la fuente no sea compatible o que la página sea del tipo equivocado. Aun así puedes añadirla, o haz clic en Reportar para ayudarnos a corregirlo."
     u"Falta información"
     u"Cargando capítulos…"
     u"Normalmente tarda solo unos segundos. Mantén esta hoja abierta."
@@ -339,7 +339,7 @@ const char16_t pool[] =
     u"Activa «"
     u"» y los siguientes capítulos estarán listos antes de que llegues a ellos."
     u"«"
-    u"», en Ajustes, guarda una copia de tu biblioteca, tus notas y tu progreso, para un teléfono nuevo o un mal día."
+    u"», en Ajustes, guarda una copia de tu biblioteca, tus notas y tu progreso, para un ordenador nuevo o un mal día."
     u"La disposición «"
     u"» muestra cada párrafo con su traducción debajo, sin coste adicional."
     u"», en el panel de IA, recorre una novela entera en segundo plano, lista para leer sin conexión."
@@ -348,14 +348,14 @@ const char16_t pool[] =
     u"» activado, cada personaje dice sus diálogos con su propia voz, y el narrador, la narración."
     u"» añade sonido de fondo que sigue la escena, con algún efecto de sonido, mientras escuchas."
     u"En el modo de páginas, el efecto «"
-    u"» pasa cada página como si fuera papel, justo bajo tu dedo."
-    u"Selecciona una palabra y toca «"
+    u"» pasa cada página como si fuera papel."
+    u"Selecciona una palabra y haz clic en «"
     u"» para buscarla. Guárdala y practícala después con tarjetas."
     u"¿Lees en un dispositivo de tinta electrónica? «"
     u"» pone toda la app en negro puro sobre blanco."
-    u"» vincula una carpeta una sola vez. Después, con un toque importas todo lo nuevo que haya en ella."
+    u"» vincula una carpeta una sola vez. Después, con un clic importas todo lo nuevo que haya en ella."
     u"¿Tienes una fuente favorita? Añade tu propio archivo TTF u OTF en «"
-    u"En los libros importados, toca una nota al pie para leerla sin perder tu sitio."
+    u"En los libros importados, haz clic en una nota al pie para leerla sin perder tu sitio."
     u"Los nombres que encuentra la IA van al "
     u", para que los capítulos siguientes los traduzcan igual. Cambia uno y todos los capítulos lo siguen."
     u"¿Buscas clásicos? «"
@@ -363,7 +363,7 @@ const char16_t pool[] =
     u"Subraya una frase que te encante y «"
     u"» la convierte en una imagen para enviar a un amigo."
     u"La pestaña «"
-    u"» abre archivos EPUB, PDF, TXT, MOBI y DOCX, y reproduce audiolibros, directamente en tu teléfono."
+    u"» abre archivos EPUB, PDF, TXT, MOBI y DOCX, y reproduce audiolibros, directamente en este ordenador."
     u"Consejo"
     u"En las pestañas de inicio, desliza bien hacia abajo para buscar en toda tu biblioteca, incluido el texto de los capítulos descargados."
     u"Cualquier capítulo se puede leer en voz alta, y el narrador puede resaltar cada palabra mientras la dice."
@@ -372,11 +372,11 @@ const char16_t pool[] =
     u"Pellizca la página con dos dedos para cambiar el tamaño del texto. La línea que leías no se mueve."
     u"¿Lees una traducción automática torpe? «"
     u"» la reescribe como texto fluido en el mismo idioma."
-    u"Tus estadísticas de lectura pueden convertirse en una tarjeta para compartir. Abre tus estadísticas y toca «"
+    u"Tus estadísticas de lectura pueden convertirse en una tarjeta para compartir. Abre tus estadísticas y haz clic en «"
     u"Los reemplazos corrigen un nombre en toda una novela, en la página y cuando se lee en voz alta."
     u"Usa «"
     u"» para encontrar cada mención de un nombre en tus capítulos descargados."
-    u"Selecciona un nombre y toca «"
+    u"Selecciona un nombre y haz clic en «"
     u"» para ver todos los lugares del libro donde aparece."
     u"¿Te duermes con una historia? El temporizador del reproductor completo detiene al narrador por ti."
     u"Toca «"
@@ -384,8 +384,9 @@ const char16_t pool[] =
     u"¿Perdiste el hilo tras una pausa? «"
     u"», en el panel de IA, te pone al día en pocas líneas."
     u"Desliza de lado en las pestañas de inicio para pasar de una a otra."
-    u"Mientras escuchas, toca cualquier párrafo para llevar al narrador hasta allí."
+    u"Mientras escuchas, haz clic en cualquier párrafo para llevar al narrador hasta allí."
     u"Un toque o deslizamiento con dos dedos puede cambiar el brillo o el capítulo sin salir de la página. Configúralo en «"
+    u"Haz clic en «"
     u"» en la barra de IA cuando quieras para volver al texto tal como se escribió."
     u"No funciona"
     u"~1 capítulo"
@@ -450,7 +451,7 @@ const char16_t pool[] =
     u"LibriVox, leído por voluntarios"
     u"No se pudo conectar con LibriVox. Revisa tu conexión."
     u"Este audiolibro ocupa "
-    u" y \"Descargar solo con Wi-Fi\" está activado. ¿Descargarlo con datos móviles?"
+    u" y \"Descargar solo con Wi-Fi\" está activado. ¿Descargarlo con esta conexión de uso medido?"
     u"Más sitios de audiolibros gratis"
     u"Esta grabación no tiene MP3 para descargar."
     u"No se encontraron audiolibros. Prueba otro título, autor o idioma."
@@ -471,7 +472,7 @@ const char16_t pool[] =
     u" secciones descargadas · el resto cuando vuelvas a tener conexión"
     u" secciones descargadas · el resto con Wi-Fi"
     u"% · capítulo "
-    u"Toca un enlace M4B o MP3 para añadirlo a Libros"
+    u"Haz clic en un enlace M4B o MP3 para añadirlo a Libros"
     u"Sitios de audiolibros gratis"
     u"Detener la descarga"
     u"Esta sección aún no está descargada y no se puede reproducir sin internet."
@@ -527,7 +528,7 @@ const char16_t pool[] =
     u"Hacer copias automáticamente"
     u"Subiendo… "
     u"Solo con Wi-Fi"
-    u"Nunca gasta datos móviles en una copia."
+    u"Nunca hace copias con una conexión de uso medido."
     u"1 capítulo por adelantado"
     u" capítulos por adelantado"
     u"Conservar el último capítulo"
@@ -578,7 +579,7 @@ const char16_t pool[] =
     u"¿Restaurar esta copia de seguridad?"
     u" — elige dónde guardarla"
     u"Copia de seguridad lista"
-    u"Ha pasado un tiempo desde tu última copia de seguridad. Con un toque mantienes tus descargas a salvo."
+    u"Ha pasado un tiempo desde tu última copia de seguridad. Con un clic mantienes tus descargas a salvo."
     u"Tu biblioteca no tiene copia de seguridad"
     u"Recordarme hacer copias"
     u"Un aviso cuando haya pasado más de un mes."
@@ -608,7 +609,7 @@ const char16_t pool[] =
     u" voces sin conexión deben descargarse otra vez"
     u" · descargando el idioma…"
     u"Ya has usado los capítulos gratis de Google Traductor de hoy. Más mañana, o cambia a IA para una traducción mejor."
-    u"Aún no hay en este dispositivo un idioma para la traducción local. Toca Traducir para descargarlo."
+    u"Aún no hay en este dispositivo un idioma para la traducción local. Haz clic en Traducir para descargarlo."
     u"Hay que descargar un idioma y las descargas están configuradas solo con Wi-Fi. Conéctate a una Wi-Fi e inténtalo de nuevo."
     u"Google Traductor está rechazando solicitudes por ahora. Inténtalo dentro de un rato o desde otra red."
     u"Parece que este capítulo ya está en ese idioma."
@@ -712,7 +713,7 @@ const char16_t pool[] =
     u"TERMINANDO…"
     u"Añadir carpeta"
     u"Aún no hay libros"
-    u"Vincula una carpeta y cada libro que contenga llegará a tu estantería. Toca Sincronizar cuando añadas más."
+    u"Vincula una carpeta y cada libro que contenga llegará a tu estantería. Haz clic en Sincronizar cuando añadas más."
     u"Sincronizar una carpeta"
     u"Importa todos los libros de una carpeta y sincroniza cuando añadas más"
     u"No se pudo importar 1 archivo"
@@ -729,7 +730,7 @@ const char16_t pool[] =
     u"Se añadió 1 libro"
     u"Se añadieron "
     u"Revisando la carpeta…"
-    u"Tu app de nube aún está cargando esta carpeta. Toca Sincronizar de nuevo en un momento."
+    u"Tu app de nube aún está cargando esta carpeta. Haz clic en Sincronizar de nuevo en un momento."
     u"Sincronizar"
     u"Sincronizar todo"
     u"Importando "
@@ -810,7 +811,7 @@ const char16_t pool[] =
     u"Verificación superada: esperando a que la página termine de cargar. No cierres esta pantalla."
     u"La verificación tardó demasiado ("
     u"s). Toca Reintentar para intentar de nuevo."
-    u"La verificación tardó demasiado. Toca Reintentar o Cancelar."
+    u"La verificación tardó demasiado. Haz clic en Reintentar o Cancelar."
     u"Verificando la fuente…"
     u"Completa la verificación de arriba para seguir leyendo: cargaremos el capítulo automáticamente en cuanto se resuelva."
     u"en caché"
@@ -853,7 +854,7 @@ const char16_t pool[] =
     u"Abre "
     u" otra vez y escribe aquí la dirección que muestra."
     u"Tu biblioteca de Calibre,"
-    u"en este teléfono"
+    u"en este ordenador"
     u"Añadir a la biblioteca"
     u"Todos los idiomas"
     u"Cancelar la descarga de "
@@ -1114,7 +1115,7 @@ const char16_t pool[] =
     u"Faltan las páginas de este cómic. Quítalo e importa el archivo de nuevo."
     u"% · página "
     u"Dirección de lectura"
-    u"Toca un enlace CBZ o CBR para añadirlo a Libros"
+    u"Haz clic en un enlace CBZ o CBR para añadirlo a Libros"
     u"Sitios de cómics gratis"
     u"Añadir"
     u"Cerrar"
@@ -1341,11 +1342,11 @@ const char16_t pool[] =
     u"PERSONALIZADA"
     u"SIN BÚSQUEDA"
     u"TOP"
-    u"¿Encontraste una? Toca «Añadir a la biblioteca» abajo."
-    u"Explora este sitio y toca la página de cualquier novela que te guste."
+    u"¿Encontraste una? Haz clic en «Añadir a la biblioteca» abajo."
+    u"Explora este sitio y haz clic en la página de cualquier novela que te guste."
     u"Para añadir una novela tienes que estar en su página principal (la que lista todos los capítulos), no en la página de un capítulo. ¿Añadir de todos modos?"
     u"Parece la página de un capítulo"
-    u"Estás en la página de un capítulo. Abre la página principal de la novela (la que lista todos los capítulos) antes de tocar Añadir."
+    u"Estás en la página de un capítulo. Abre la página principal de la novela (la que lista todos los capítulos) antes de hacer clic en Añadir."
     u"No se pudieron cargar las fuentes."
     u"p. ej., Mi sitio favorito"
     u"Nombre visible (opcional)"
@@ -1429,7 +1430,7 @@ const char16_t pool[] =
     u"Todos los capítulos ya están descargados"
     u" ya descargados: faltan "
     u" por obtener"
-    u"Descarga por adelantado, quita los capítulos leídos y obtiene los nuevos. Sin tocar nada."
+    u"Descarga por adelantado, quita los capítulos leídos y obtiene los nuevos. Sin un solo clic."
     u"Descargando en segundo plano: te avisaremos cuando esté listo."
     u"×"
     u"Cancelar todo"
@@ -1466,7 +1467,7 @@ const char16_t pool[] =
     u"Descargar capítulo"
     u"Error de descarga: "
     u"Descargar 1 capítulo"
-    u"Abre una novela y toca Descargar\npara guardar capítulos y leer sin conexión."
+    u"Abre una novela y haz clic en Descargar\npara guardar capítulos y leer sin conexión."
     u"Aún no hay nada guardado"
     u"Quedan unos "
     u" cap./min"
@@ -1479,8 +1480,8 @@ const char16_t pool[] =
     u"Obtener los que faltan"
     u"DESCARGAS"
     u"Máximo 100 capítulos por lote"
-    u"Estás usando datos móviles. Descargar capítulos puede consumir muchos datos. ¿Continuar?"
-    u"No estás conectado a Wi-Fi y «Descargar solo con Wi-Fi» está activado. ¿Descargar este capítulo con datos móviles?"
+    u"Estás en una conexión de uso medido. Descargar capítulos puede consumir muchos datos. ¿Continuar?"
+    u"Estás en una conexión de uso medido y «Descargar solo con Wi-Fi» está activado. ¿Descargar este capítulo de todos modos?"
     u"Sin conexión a internet"
     u"Sin Wi-Fi"
     u"Todos ("
@@ -1516,7 +1517,7 @@ const char16_t pool[] =
     u"«Hasta el capítulo» debe estar entre 1 y "
     u"«Hasta» debe ser ≥ «Desde»"
     u"Traduciendo"
-    u"¿Usar datos móviles?"
+    u"¿Usar una conexión de uso medido?"
     u"Guardar como EPUB"
     u"1 capítulo listo para guardar"
     u" capítulos listos para guardar"
@@ -1551,7 +1552,7 @@ const char16_t pool[] =
     u"Para poder responderte si hace falta."
     u"tu@ejemplo.com"
     u"CORREO (OPCIONAL)"
-    u"Aquí aparecerán los mensajes que envíes desde la app. Toca uno para ver las actualizaciones de estado y las respuestas del equipo."
+    u"Aquí aparecerán los mensajes que envíes desde la app. Haz clic en uno para ver las actualizaciones de estado y las respuestas del equipo."
     u"Aún no has enviado opiniones"
     u"Demasiados envíos. Espera un poco antes de enviar más."
     u"No se pudo enviar tu opinión. Inténtalo de nuevo."
@@ -1744,7 +1745,7 @@ const char16_t pool[] =
     u"Añadir a categoría"
     u"¿Qué vas a añadir?"
     u"Añade algunos más a tu estantería y ordénalos aquí."
-    u"Mantén pulsada una portada y arrástrala, o toca dos portadas para intercambiarlas. Lo nuevo va arriba."
+    u"Mantén pulsada una portada y arrástrala, o haz clic en dos portadas para intercambiarlas. Lo nuevo va arriba."
     u"Mover…"
     u"Ordenar estantería"
     u"Comienza tu\n"
@@ -1812,7 +1813,7 @@ const char16_t pool[] =
     u"¿Eliminar la categoría?"
     u"Descargar todo"
     u"Editar detalles"
-    u"Toca el botón de abajo para añadir una novela a tu biblioteca."
+    u"Haz clic en el botón de abajo para añadir una novela a tu biblioteca."
     u"Buscar una novela web"
     u"Importar un libro"
     u"Añade una novela web de cualquier sitio o trae tus propios libros: los EPUB, PDF, cómics y audiolibros también viven aquí."
@@ -1975,7 +1976,7 @@ const char16_t pool[] =
     u"Estado de actualización"
     u"Por estado"
     u"TU ESTANTERÍA"
-    u"Toca el botón de marcador mientras lees para guardar tu sitio."
+    u"Haz clic en el botón de marcador mientras lees para guardar tu sitio."
     u"Nota de capítulo"
     u"Exportar subrayados y notas"
     u"Resaltados y notas · exportado desde Velmora el "
@@ -2025,14 +2026,14 @@ const char16_t pool[] =
     u"Abre el monedero para reclamar la recompensa de hoy"
     u"Tienes unas monedas gratis esperando en tu monedero"
     u"Reclama tu bonificación diaria antes de que se reinicie"
-    u"Toca para sumar monedas a tu reserva"
+    u"Haz clic para sumar monedas a tu reserva"
     u"Tu recompensa diaria está lista en el monedero"
     u"Pasa por el monedero y recoge tus monedas"
     u"Tus monedas diarias están listas"
     u"Tu bonificación diaria te espera"
     u"Monedas gratis, solo para ti"
     u"Aquí tienes tu recompensa diaria"
-    u"Toca para recoger las monedas de hoy"
+    u"Haz clic para recoger las monedas de hoy"
     u"No olvides tus monedas diarias"
     u"Recompensa diaria desbloqueada"
     u"Nueva respuesta a tu comentario"
@@ -2067,7 +2068,7 @@ const char16_t pool[] =
     u"» — "
     u"1 capítulo te espera sin conexión"
     u" capítulos te esperan sin conexión"
-    u"Toca para sumergirte en "
+    u"Haz clic para sumergirte en "
     u"1 capítulo sin conexión"
     u" capítulos sin conexión"
     u" de «"
@@ -2094,7 +2095,7 @@ const char16_t pool[] =
     u" capítulos: empieza a ponerte al día"
     u"Unos minutos al día mantienen viva la racha"
     u"Elige una novela y sumérgete"
-    u"Ponte cómodo: tu próximo capítulo está a un toque"
+    u"Ponte cómodo: tu próximo capítulo está a un clic"
     u"Entra para un capítulo rápido"
     u"La aventura te espera en tu biblioteca"
     u"Date el gusto de leer unas páginas"
@@ -2134,7 +2135,7 @@ const char16_t pool[] =
     u"No se pudieron cargar las notificaciones"
     u"Escribe un autor personalizado"
     u"Autor"
-    u"Elegir de la galería"
+    u"Elegir un archivo de imagen"
     u"Usar un enlace de imagen"
     u"No se pudo abrir esa imagen."
     u"Pega un enlace directo a una imagen"
@@ -2360,7 +2361,7 @@ const char16_t pool[] =
     u"Añade una nota…"
     u"Derecha"
     u"Desplazamiento automático"
-    u"Toca dos veces para activarlo o desactivarlo; mantén pulsado para ajustar la velocidad"
+    u"Haz clic para activarlo o desactivarlo; mantén pulsado el botón para ajustar la velocidad"
     u"Velocidad de desplazamiento"
     u"px/s"
     u" px/s"
@@ -2378,7 +2379,7 @@ const char16_t pool[] =
     u"Extrayendo el contenido del capítulo…"
     u"Cambiar color"
     u"CAMBIAR COLOR"
-    u"Una tarjeta de comentarios tras cada capítulo en el modo de desplazamiento. Si la ocultas, los comentarios siguen a un toque en el botón de comentarios de la barra del lector."
+    u"Una tarjeta de comentarios tras cada capítulo en el modo de desplazamiento. Si la ocultas, los comentarios siguen a un clic en el botón de comentarios de la barra del lector."
     u"Una línea tras cada capítulo en el modo de desplazamiento para escribir o abrir tu nota. Si la ocultas, las notas siguen en la pestaña Notas de la hoja de marcadores."
     u"CAP."
     u"Este capítulo perdió sus saltos de párrafo. ¿Descargarlo de nuevo?"
@@ -2424,7 +2425,7 @@ const char16_t pool[] =
     u"Selecciona una sola palabra para buscarla."
     u"Fuente: "
     u"Sinónimos"
-    u"Toca cualquier palabra para buscarla."
+    u"Haz clic en cualquier palabra para buscarla."
     u"Prueba con otra palabra o cambia el idioma."
     u"El servidor guardó este resultado en caché durante ~60 s: reintentar ahora mismo no cambiará el resultado."
     u"No se pudo cargar el capítulo "
@@ -2535,7 +2536,7 @@ const char16_t pool[] =
     u"Añadir archivos de fuente"
     u"Fuente añadida"
     u" fuentes añadidas"
-    u"No se pudo abrir. Toca para intentarlo de nuevo."
+    u"No se pudo abrir. Haz clic para intentarlo de nuevo."
     u"Admite"
     u"La fuente se elimina de este dispositivo. Si estás leyendo con ella, el lector vuelve a la fuente predeterminada."
     u"¿Eliminar "
@@ -2592,7 +2593,7 @@ const char16_t pool[] =
     u"Para qué sirve esta regla"
     u"Nota (opcional)"
     u"Guardar nota"
-    u"Con TalkBack o VoiceOver activado, la barra se queda en pantalla para que siempre se pueda alcanzar. Elige Ocultar sola si la barra nunca se oculta en tu dispositivo aunque no haya un lector de pantalla en marcha."
+    u"Con un lector de pantalla activado, la barra se queda en pantalla para que siempre se pueda alcanzar. Elige Ocultar sola si la barra nunca se oculta en este ordenador aunque no haya un lector de pantalla en marcha."
     u"Ocultar sola"
     u"Mantener en pantalla"
     u"CAPÍTULO"
@@ -2639,7 +2640,7 @@ const char16_t pool[] =
     u"Leer en voz alta"
     u"Lectura rápida desde aquí"
     u"Traductor del sistema"
-    u"Mantén pulsada una acción y arrástrala donde quieras, o tócala para elegir. La barra conserva el orden que fijes."
+    u"Mantén pulsada una acción y arrástrala donde quieras, o haz clic en ella para elegir. La barra conserva el orden que fijes."
     u"Barra de selección"
     u"Aspecto"
     u"Texto"
@@ -2659,7 +2660,7 @@ const char16_t pool[] =
     u"Una"
     u"Dos"
     u"Abajo"
-    u"Mantiene la hora en pantalla mientras lees, para que nunca tengas que bajar la barra de estado."
+    u"Mantiene la hora en pantalla mientras lees, incluso a pantalla completa."
     u"Arriba"
     u"Detener el desplazamiento automático tras"
     u"Es el primero"
@@ -2693,7 +2694,7 @@ const char16_t pool[] =
     u"Ninguno aún"
     u"1 reemplazo"
     u" reemplazos"
-    u"Reemplaza palabras solo en esta novela: ideal para corregir nombres en traducciones automáticas. Se aplica de arriba abajo al leer y al escuchar con voz; el capítulo guardado nunca cambia. Arrastra ⠿ para reordenar y toca una regla para editarla."
+    u"Reemplaza palabras solo en esta novela: ideal para corregir nombres en traducciones automáticas. Se aplica de arriba abajo al leer y al escuchar con voz; el capítulo guardado nunca cambia. Arrastra ⠿ para reordenar y haz clic en una regla para editarla."
     u"Buscar reemplazos"
     u"Los diálogos entre comillas van en cursiva y la primera letra de cada capítulo se agranda. Desactiva cualquiera de los dos para un texto sencillo y recto. La letra capitular solo aparece en el modo de desplazamiento."
     u"Tema en modo oscuro: "
@@ -2740,7 +2741,7 @@ const char16_t pool[] =
     u"(espacio)"
     u"Regla de TTS añadida"
     u"Regla de TTS actualizada"
-    u"Se aplican de arriba abajo antes de que hable el TTS. Las reglas nuevas se añaden arriba: arrastra ⠿ para reordenar y toca una regla para editarla."
+    u"Se aplican de arriba abajo antes de que hable el TTS. Las reglas nuevas se añaden arriba: arrastra ⠿ para reordenar y haz clic en una regla para editarla."
     u"Buscar reglas"
     u"Toca un párrafo para seguir leyendo desde allí"
     u"Brillo"
@@ -2813,12 +2814,12 @@ const char16_t pool[] =
     u"Seguir con el siguiente capítulo"
     u"Palabras cada vez"
     u"Las pantallas de tinta electrónica pueden dejar rastros por encima de unas 250 ppm."
-    u"Más rápido no siempre es mejor: toca para pausar cuando quieras y tendrás el párrafo entero para repasarlo."
+    u"Más rápido no siempre es mejor: haz clic para pausar cuando quieras y tendrás el párrafo entero para repasarlo."
     u"Colorear la letra de enfoque"
     u"Mostrar la página detrás"
     u"Velocidad"
     u"Tamaño del texto"
-    u"A continuación · toca para esperar"
+    u"A continuación · haz clic para esperar"
     u"A continuación"
     u"La lectura rápida empieza cuando termine la traducción, o cambia al original."
     u"de "
@@ -2893,7 +2894,7 @@ const char16_t pool[] =
     u"Resultado anterior"
     u"Recientes"
     u"Buscando "
-    u"Toca para ver todos los resultados"
+    u"Haz clic para ver todos los resultados"
     u"Este libro"
     u"Web"
     u"Wikipedia"
@@ -2927,7 +2928,7 @@ const char16_t pool[] =
     u"Eliminando…"
     u"Nombre visible"
     u"Enviamos un código a "
-    u". Escríbelo aquí o toca el enlace del mismo correo."
+    u". Escríbelo aquí o haz clic en el enlace del mismo correo."
     u"Código de inicio de sesión"
     u"Revisa tu\nbandeja de entrada."
     u"Código"
@@ -2948,7 +2949,7 @@ const char16_t pool[] =
     u"Subrayados, notas y marcadores"
     u"No se puede restaurar una vez confirmado"
     u"Tu biblioteca sincronizada y tu progreso de lectura"
-    u"Escribe tu correo y te enviaremos un código de inicio de sesión, además de un enlace de un toque. ¿Eres nuevo? También crea tu cuenta."
+    u"Escribe tu correo y te enviaremos un código de inicio de sesión, además de un enlace de un clic. ¿Eres nuevo? También crea tu cuenta."
     u"Enviarme un código por correo"
     u"Inicio de sesión por correo"
     u"Inicia sesión sin\ncontraseña."
@@ -2989,7 +2990,7 @@ const char16_t pool[] =
     u"hasta pronto."
     u"Cerrando sesión"
     u"Activada · Biblioteca sincronizada"
-    u"Toca para cambiar"
+    u"Haz clic para cambiar"
     u"Al continuar, aceptas nuestros "
     u"Cuenta"
     u"Escribe tu correo para confirmar"
@@ -3017,17 +3018,17 @@ const char16_t pool[] =
     u"Wi-Fi, descargas automáticas, libros importados"
     u"Ajustes de descarga"
     u"Automático"
-    u"Se reducen en teléfonos más lentos, con el ahorro de batería, cuando el teléfono se calienta o cuando el desplazamiento empieza a ir a tirones."
+    u"Se reducen en ordenadores más lentos o cuando el desplazamiento empieza a ir a tirones."
     u"Automático · reducidos en este dispositivo"
     u"Completos"
     u"Reducidos"
-    u"Barras sólidas en lugar de vidrio esmerilado y transiciones más tranquilas. Más fluido en teléfonos antiguos."
+    u"Barras sólidas en lugar de vidrio esmerilado y transiciones más tranquilas. Más fluido en ordenadores antiguos."
     u"Efectos visuales"
     u"Negro puro sobre blanco para dispositivos de tinta electrónica"
     u"Alto contraste para tinta electrónica"
-    u"No. La app funciona como invitado desde el primer inicio: añadir novelas, descargar, leer y escuchar funcionan sin registrarte. Una cuenta te permite restaurar tu biblioteca en un teléfono nuevo, mantener sincronizados todos tus dispositivos y publicar en la comunidad. Ve a Ajustes > Cuenta para iniciar sesión con Apple, con correo y contraseña o con un enlace mágico enviado a tu bandeja de entrada."
+    u"No. La app funciona como invitado desde el primer inicio: añadir novelas, descargar, leer y escuchar funcionan sin registrarte. Una cuenta te permite restaurar tu biblioteca en un ordenador nuevo, mantener sincronizados todos tus dispositivos y publicar en la comunidad. Ve a Ajustes > Cuenta para iniciar sesión con Apple, con correo y contraseña o con un enlace mágico enviado a tu bandeja de entrada."
     u"¿Necesito una cuenta?"
-    u"Hay varias formas. Pega la URL de una novela o de un capítulo en Añadir novela, busca por título desde la pestaña Descubrir o navega por una fuente en el navegador de la app y toca Añadir cuando cargue la página de la novela. También puedes compartir un enlace directamente con la app desde el navegador de tu teléfono. Tus propios archivos EPUB, PDF, TXT, MOBI, DOCX y audiolibros van por la pestaña Libros de tu biblioteca."
+    u"Hay varias formas. Pega la URL de una novela o de un capítulo en Añadir novela, busca por título desde la pestaña Descubrir o navega por una fuente en el navegador de la app y haz clic en Añadir cuando cargue la página de la novela. Tus propios archivos EPUB, PDF, TXT, MOBI, DOCX y audiolibros van por la pestaña Libros de tu biblioteca."
     u"¿Cómo añado una novela?"
     u"Los anuncios mantienen la app gratis: un pequeño banner dentro del lector y, de vez en cuando, un anuncio a pantalla completa entre pantallas. Ver un anuncio con recompensa es opcional y da monedas. Según tu región, «Privacidad de anuncios» en Ajustes te permite cambiar tu consentimiento de anuncios cuando quieras."
     u"¿Por qué veo anuncios y cómo los quito?"
@@ -3035,13 +3036,13 @@ const char16_t pool[] =
     u"¿Puede la app traducir o resumir un capítulo?"
     u"Sonidos ambientales de fondo que puedes reproducir mientras lees o escuchas. Los encontrarás en Ajustes > Lectura > Experiencia de audio: descarga las pistas que te gusten, mézclalas, haz que empiecen solas con el lector y bájalas bajo la narración cuando habla el TTS."
     u"¿Qué es «Experiencia de audio»?"
-    u"Abre cualquier capítulo, toca el centro de la pantalla y elige «Visualización», o ve a Ajustes > Lectura > Preferencias del lector. Puedes cambiar la fuente (incluidas las de Google Fonts), el tamaño, el interlineado, los márgenes y el modo de página, y elegir un tema Claro, Oscuro, Sepia, Salvia, AMOLED o de tinta electrónica. El aspecto de la propia app va aparte: Ajustes > Apariencia > Tema de la app."
+    u"Abre cualquier capítulo, haz clic en el centro de la página y elige «Visualización», o ve a Ajustes > Lectura > Preferencias del lector. Puedes cambiar la fuente (incluidas las de Google Fonts), el tamaño, el interlineado, los márgenes y el modo de página, y elegir un tema Claro, Oscuro, Sepia, Salvia, AMOLED o de tinta electrónica. El aspecto de la propia app va aparte: Ajustes > Apariencia > Tema de la app."
     u"¿Cómo cambio la fuente, el tema o el interlineado?"
     u"Las monedas son la moneda gratuita para las descargas por lotes. Gánalas al registrar tu visita diaria (5 monedas, hasta 40 con una racha de 7 días), al alcanzar metas de tiempo de lectura, al ver un anuncio con recompensa (30 monedas, hasta 5 anuncios al día) y con bonificaciones únicas, como crear una cuenta. Tu saldo, tu historial y el calendario de rachas están en Ajustes > Monedas y recompensas."
     u"¿Qué son las monedas y cómo las consigo?"
-    u"Ve a Ajustes > Cuenta, desplázate hasta abajo y toca «Eliminar cuenta». Esto borra para siempre de nuestros servidores tu biblioteca, tus subrayados, tus notas y tu saldo de monedas, y no se puede deshacer. Las descargas de tu dispositivo no se tocan; desinstala la app para quitarlas."
+    u"Ve a Ajustes > Cuenta, desplázate hasta abajo y haz clic en «Eliminar cuenta». Esto borra para siempre de nuestros servidores tu biblioteca, tus subrayados, tus notas y tu saldo de monedas, y no se puede deshacer. Las descargas de tu dispositivo no se tocan; desinstala la app para quitarlas."
     u"¿Cómo elimino mi cuenta?"
-    u"Selecciona una palabra en el lector y toca «Diccionario». Las definiciones vienen de un diccionario en línea gratuito, así que hace falta conexión. Las palabras que guardes se reúnen en Ajustes > Lectura > Vocabulario, donde puedes repasarlas con tarjetas. Dentro del diccionario, toca cualquier palabra para buscarla también, o usa el botón de búsqueda para una palabra que no esté en el texto."
+    u"Selecciona una palabra en el lector y haz clic en «Diccionario». Las definiciones vienen de un diccionario en línea gratuito, así que hace falta conexión. Las palabras que guardes se reúnen en Ajustes > Lectura > Vocabulario, donde puedes repasarlas con tarjetas. Dentro del diccionario, haz clic en cualquier palabra para buscarla también, o usa el botón de búsqueda para una palabra que no esté en el texto."
     u"¿Cómo busco una palabra?"
     u"Las descargas por lotes cuestan 1 moneda por capítulo, así que revisa tu saldo en Ajustes > Monedas y recompensas. Si «Descargar solo con Wi-Fi» está activado en Ajustes > Ajustes de descarga, las descargas esperan al Wi-Fi. Comprueba también que la fuente siga disponible; algunos sitios dejan de funcionar temporalmente. Abrir un capítulo siempre lo guarda gratis."
     u"¿Por qué no puedo descargar capítulos?"
@@ -3049,25 +3050,25 @@ const char16_t pool[] =
     u"¿Funciona la app en dispositivos de tinta electrónica?"
     u"Desde Ajustes > Soporte > Comentarios, usa «Enviar opinión» para errores o «Pedir una función» para sugerencias. Puedes consultar el estado de tus envíos anteriores en «Mis opiniones»."
     u"¿Cómo informo de un error o pido una función?"
-    u"Sí. Abre la pestaña Libros en la parte superior de tu biblioteca, toca «Añadir un libro» y elige un archivo. Se admiten EPUB, PDF, TXT, MOBI y DOCX, y también audiolibros (M4B, MP3), que se reproducen con sus capítulos. El archivo se procesa en tu dispositivo y nunca se sube, así que los libros importados siguen siendo privados y se pueden leer sin conexión. Los archivos protegidos con contraseña y los libros con DRM no se pueden abrir."
+    u"Sí. Abre la pestaña Libros en la parte superior de tu biblioteca, haz clic en «Añadir un libro» y elige un archivo. Se admiten EPUB, PDF, TXT, MOBI y DOCX, y también audiolibros (M4B, MP3), que se reproducen con sus capítulos. El archivo se procesa en tu dispositivo y nunca se sube, así que los libros importados siguen siendo privados y se pueden leer sin conexión. Los archivos protegidos con contraseña y los libros con DRM no se pueden abrir."
     u"¿Puedo importar mis propios EPUB, PDF u otros archivos de libros?"
-    u"Ve a Ajustes > Idioma. La app está disponible en 12 idiomas y, de forma predeterminada, sigue el idioma de tu teléfono. Esto solo cambia la interfaz; las novelas siguen en el idioma en que las publique la fuente."
+    u"Ve a Ajustes > Idioma. La app está disponible en 12 idiomas y, de forma predeterminada, sigue el idioma de tu sistema. Esto solo cambia la interfaz; las novelas siguen en el idioma en que las publique la fuente."
     u"¿Cómo cambio el idioma de la app?"
-    u"Las listas de capítulos vienen del sitio de origen. Si la fuente numera mal los capítulos o esconde capítulos tras un muro de pago, esos huecos también aparecen en la app. Toca «Buscar actualizaciones» en la página de la novela para actualizar la lista."
+    u"Las listas de capítulos vienen del sitio de origen. Si la fuente numera mal los capítulos o esconde capítulos tras un muro de pago, esos huecos también aparecen en la app. Haz clic en «Buscar actualizaciones» en la página de la novela para actualizar la lista."
     u"¿Por qué faltan capítulos o están desordenados?"
-    u"Cada capítulo que terminas, leyendo o escuchando, te da tinta según su extensión y el tiempo que de verdad le dedicaste. Un capítulo solo cuenta una vez, pasarlo por encima da menos y hay un límite diario. La tinta te hace subir por nueve rangos de nueve niveles: abre Estadísticas de lectura y toca tu tarjeta de rango para ver dónde estás. Las recompensas se desbloquean al alcanzar cierta cantidad de tinta y necesitan una cuenta. Solo cuentan la lectura hecha desde que existen los rangos. La lectura anterior sube tu rango, pero no tus recompensas, así que una recompensa puede seguir bloqueada aunque tengas un rango alto. La lista de Recompensas muestra cuánto te falta."
+    u"Cada capítulo que terminas, leyendo o escuchando, te da tinta según su extensión y el tiempo que de verdad le dedicaste. Un capítulo solo cuenta una vez, pasarlo por encima da menos y hay un límite diario. La tinta te hace subir por nueve rangos de nueve niveles: abre Estadísticas de lectura y haz clic en tu tarjeta de rango para ver dónde estás. Las recompensas se desbloquean al alcanzar cierta cantidad de tinta y necesitan una cuenta. Solo cuentan la lectura hecha desde que existen los rangos. La lectura anterior sube tu rango, pero no tus recompensas, así que una recompensa puede seguir bloqueada aunque tengas un rango alto. La lista de Recompensas muestra cuánto te falta."
     u"¿Qué son los rangos y la tinta, y por qué sigue bloqueada una recompensa?"
     u"Las fuentes son sitios de terceros y a veces dejan de funcionar, cambian su diseño o desaparecen. Los capítulos ya descargados se pueden seguir leyendo. Para capítulos nuevos, prueba otra fuente de la misma novela desde la pestaña Descubrir."
     u"Una fuente desapareció o dejó de funcionar. ¿Qué pasó?"
     u"Los capítulos se guardan en tu dispositivo y se leen desde una base de datos local, así que puedes leerlos sin internet. Puedes revisar el espacio usado y borrar descargas en Ajustes > Datos > Almacenamiento."
     u"¿Dónde se guardan los capítulos descargados?"
     u"Respuestas a preguntas comunes"
-    u"Sí. Al iniciar sesión se restauran tu biblioteca y tu última posición conocida en cualquier dispositivo, y tus dispositivos se mantienen sincronizados. En las novelas web eso incluye la posición de lectura, los subrayados, las notas y los ajustes del lector. Los libros importados también se sincronizan solos, con el archivo, tu sitio y tus subrayados, y se descargan en tus otros dispositivos por Wi-Fi, o con cualquier conexión si tus ajustes de descarga lo permiten. Los libros de los catálogos gratuitos siempre se pueden volver a descargar gratis. Los invitados nunca se sincronizan. El progreso se sube unos diez segundos después de que dejes de leer, así que espera un momento antes de cambiar de teléfono."
+    u"Sí. Al iniciar sesión se restauran tu biblioteca y tu última posición conocida en cualquier dispositivo, y tus dispositivos se mantienen sincronizados. En las novelas web eso incluye la posición de lectura, los subrayados, las notas y los ajustes del lector. Los libros importados también se sincronizan solos, con el archivo, tu sitio y tus subrayados, y se descargan en tus otros dispositivos por Wi-Fi, o con cualquier conexión si tus ajustes de descarga lo permiten. Los libros de los catálogos gratuitos siempre se pueden volver a descargar gratis. Los invitados nunca se sincronizan. El progreso se sube unos diez segundos después de que dejes de leer, así que espera un momento antes de cambiar de dispositivo."
     u"¿Puedo sincronizar el progreso de lectura entre dispositivos?"
-    u"Sí. Selecciona el nombre en un capítulo, toca «Reemplazar» y escribe lo que quieres que aparezca. Para cambiarlo o quitarlo más tarde, vuelve a seleccionar la palabra reemplazada y toca «Reemplazar», o abre «Reemplazo de términos» desde el menú ⋯ de la página de la novela. Las reglas se aplican a todos los capítulos de esa novela mientras lees, también a las traducciones con IA, y se pueden desactivar cuando quieras."
+    u"Sí. Selecciona el nombre en un capítulo, haz clic en «Reemplazar» y escribe lo que quieres que aparezca. Para cambiarlo o quitarlo más tarde, vuelve a seleccionar la palabra reemplazada y haz clic en «Reemplazar», o abre «Reemplazo de términos» desde el menú ⋯ de la página de la novela. Las reglas se aplican a todos los capítulos de esa novela mientras lees, también a las traducciones con IA, y se pueden desactivar cuando quieras."
     u"Un nombre o un término sale mal una y otra vez. ¿Puedo corregirlo?"
     u"Preguntas frecuentes"
-    u"Todas las voces funcionan en tu dispositivo, así que escuchar funciona sin internet una vez descargado el capítulo. La voz del sistema usa el motor de voz integrado de tu dispositivo; las voces neuronales se descargan una vez y se conservan. La reproducción sigue en segundo plano con controles en la pantalla de bloqueo, pasa sola al siguiente capítulo y tiene temporizador. La velocidad, la voz y los filtros están en Ajustes > Lectura > Preferencias de TTS."
+    u"Todas las voces funcionan en tu dispositivo, así que escuchar funciona sin internet una vez descargado el capítulo. La voz del sistema usa el motor de voz integrado de tu dispositivo; las voces neuronales se descargan una vez y se conservan. La reproducción sigue mientras usas otras ventanas, pasa sola al siguiente capítulo y tiene temporizador. La velocidad, la voz y los filtros están en Ajustes > Lectura > Preferencias de TTS."
     u"¿Cómo funciona la lectura en voz alta sin conexión?"
     u"Informa de un error, pide una función, mira las respuestas"
     u"Otra vez"
@@ -3147,9 +3148,9 @@ const char16_t pool[] =
     u"Volverás a las pantallas de bienvenida, y los consejos de la app volverán a aparecer la próxima vez que pases por ellos."
     u"¿Mostrar el tutorial de nuevo?"
     u"Sugiere algo nuevo"
-    u"Vuelve a abrir el último capítulo si el sistema cerró la app"
+    u"Vuelve a abrir el último capítulo al iniciar si la app se cerró mientras leías"
     u"Seguir donde lo dejé"
-    u"Mientras lees, selecciona una palabra y toca «Diccionario». En el diccionario, toca «Guardar» para añadirla aquí y repasarla."
+    u"Mientras lees, selecciona una palabra y haz clic en «Diccionario». En el diccionario, haz clic en «Guardar» para añadirla aquí y repasarla."
     u"Tu vocabulario está vacío"
     u"En contexto: «"
     u"No se pudieron cargar las palabras guardadas."
@@ -3301,7 +3302,7 @@ const char16_t pool[] =
     u" días seguidos, del "
     u" al "
     u"Día tras día"
-    u"Toca para continuar"
+    u"Haz clic para continuar"
     u"Tu año"
     u"de lectura"
     u"juntos"
@@ -3416,8 +3417,8 @@ const char16_t pool[] =
     u"Motor"
     u"Reproducción"
     u"Pronunciación"
-    u"Toca Gestionar voces para descargar"
-    u"Toca Gestionar voces para elegir una"
+    u"Haz clic en Gestionar voces para descargar"
+    u"Haz clic en Gestionar voces para elegir una"
     u"Mientras escuchas, haz clic en un párrafo para seguir leyendo desde allí"
     u"Clic para saltar"
     u"Filtros de texto"
@@ -3436,7 +3437,7 @@ const char16_t pool[] =
     u"De tu lectura: «La linterna parpadeó cuando ella entró en el archivo.»"
     u"Palabras que guardaste desde el diccionario"
     u"Mira qué ha cambiado en esta versión"
-    u"Evita descargas con datos móviles"
+    u"Evita descargas con conexiones de uso medido"
     u"Descargar solo con Wi-Fi"
     u"No había nada que importar en lo que compartiste. Prueba con un enlace a una novela o un archivo de libro."
     u"Elegido: "
@@ -3534,7 +3535,7 @@ const char16_t pool[] =
     u"Nueva publicación"
     u"Un administrador puede crear el primero."
     u"Aún no hay canales."
-    u"Toca «Nueva publicación» para ser el primero."
+    u"Haz clic en «Nueva publicación» para ser el primero."
     u"Solo los administradores pueden escribir aquí."
     u"Aún no hay publicaciones."
     u"Aún no hay respuestas: empieza el hilo."
@@ -3570,8 +3571,8 @@ const char16_t pool[] =
     u"Ondrel puede resumirte los capítulos "
     u"Lo que sabes hasta el cap. "
     u"Preguntar a Ondrel por "
-    u"Aún no hay nadie. Ondrel conoce a los personajes al resumir capítulos: toca Poner al día a Ondrel en la pestaña Resumen."
-    u"También puedes llevar tus propias notas: selecciona un nombre mientras lees y toca "
+    u"Aún no hay nadie. Ondrel conoce a los personajes al resumir capítulos: haz clic en Poner al día a Ondrel en la pestaña Resumen."
+    u"También puedes llevar tus propias notas: selecciona un nombre mientras lees y haz clic en "
     u"Todas las escenas"
     u"Facciones"
     u"Dónde lo conociste"
@@ -3621,7 +3622,7 @@ const char16_t pool[] =
     u"Ver todas las voces"
     u"Elegida por ti"
     u"Aún no se han encontrado personajes. Deja que la IA lea por delante para encontrarlos."
-    u"Los personajes aparecen aquí cuando el libro dice quién habla, como en «Corre», dijo Ruz. Para nombrar tú a quien habla, toca el hablante bajo el título del capítulo en el reproductor mientras habla."
+    u"Los personajes aparecen aquí cuando el libro dice quién habla, como en «Corre», dijo Ruz. Para nombrar tú a quien habla, haz clic en el hablante bajo el título del capítulo en el reproductor mientras habla."
     u"Buscar personajes con Ondrel AI"
     u"Aún no hay personajes con nombre"
     u"Usar para todos"
@@ -3640,7 +3641,7 @@ const char16_t pool[] =
     u"Cualquiera"
     u"Leído por el narrador"
     u"Sus frases usan la voz del narrador."
-    u"Toca un personaje para cambiar su voz. Los cambios se aplican desde la siguiente frase."
+    u"Haz clic en un personaje para cambiar su voz. Los cambios se aplican desde la siguiente frase."
     u"Aún sin frases"
     u"1 frase"
     u" frases"
@@ -3690,7 +3691,7 @@ const char16_t pool[] =
     u" MB y sigue funcionando sin datos."
     u"Elegir otra voz"
     u"¿Descargar una voz premium?"
-    u" es una voz pesada para este dispositivo. Consume mucha más batería que una voz estándar y, con la pantalla apagada, la lectura puede pausarse. Una voz estándar irá más fluida."
+    u" es una voz pesada para este ordenador. Exige mucho más al procesador que una voz estándar y la lectura puede ir a trompicones. Una voz estándar irá más fluida."
     u"Ninguna voz sin conexión lee "
     u"; se usará una voz del dispositivo."
     u"Conseguir una"
@@ -3698,9 +3699,9 @@ const char16_t pool[] =
     u"Cargando el modelo neuronal…"
     u"El Variety Pack trae 10 narradores en una sola descarga: cambia entre ellos sin volver a descargar."
     u"Los auriculares Bluetooth, los AirPods y los sistemas del vehículo funcionan con el TTS sin más."
-    u"Los controles de la pantalla de bloqueo siguen funcionando en segundo plano: no te perderás ni una palabra."
-    u"Las voces Piper funcionan en cualquier teléfono; las voces neuronales premium ocupan más a cambio de una entonación casi humana."
-    u"Truco: toca un párrafo para que el TTS salte allí."
+    u"La lectura sigue mientras trabajas en otras ventanas: no te perderás ni una palabra."
+    u"Las voces Piper funcionan en cualquier ordenador; las voces neuronales premium ocupan más a cambio de una entonación casi humana."
+    u"Truco: haz clic en un párrafo para que el TTS salte allí."
     u"Truco: el temporizador está en el reproductor de TTS completo."
     u"Truco: cambia de motor en mitad del capítulo desde la hoja de ajustes rápidos."
     u"Truco: tira para actualizar el catálogo de voces y obtener voces nuevas."
@@ -3724,7 +3725,7 @@ const char16_t pool[] =
     u"Ondrel AI averigua quién dice cada frase, con un capítulo de antelación."
     u"Usa tu propia clave de IA para averiguar quién dice cada frase, con un capítulo de antelación. Cada capítulo es una solicitud de tu cuota."
     u"Detectar hablantes con IA"
-    u"Esta voz tiene un solo hablante, así que los personajes solo se distinguen por el tono. Toca para ver packs con varias voces."
+    u"Esta voz tiene un solo hablante, así que los personajes solo se distinguen por el tono. Haz clic para ver packs con varias voces."
     u"Los diálogos se leen con la voz de cada personaje, y la narración con la del narrador."
     u"Voces de personajes"
     u"Conseguir una voz"
@@ -3755,7 +3756,7 @@ const char16_t pool[] =
     u"Temporizador de apagado"
     u"Narrador"
     u"Alguien"
-    u"Suena más lleno. Gasta más batería y puede calentar el teléfono, sobre todo a velocidades altas."
+    u"Suena más lleno. Exige más al procesador y gasta antes la batería de un portátil, sobre todo a velocidades altas."
     u"Mayor calidad de voz"
     u"Mejorada"
     u"En línea"
@@ -3792,10 +3793,10 @@ const char16_t pool[] =
     u"Puede que esta voz no funcione aquí"
     u"Voces como "
     u" han medido unas "
-    u"x el tiempo real en este dispositivo. Con la pantalla apagada la lectura se pausará, y el consumo de batería es alto."
+    u"x el tiempo real en este ordenador. La lectura puede ir a trompicones, y el procesador trabaja mucho."
     u"Descargas pequeñas que funcionan con fluidez en cualquier ordenador. Cada voz es una descarga aparte, salvo en un pack de voces."
     u"Las voces más realistas. Una sola descarga de "
-    u" MB las desbloquea todas; mejor en teléfonos recientes."
+    u" MB las desbloquea todas; mejor en ordenadores recientes."
     u" idioma"
     u" idiomas"
     u"No se pudo cargar el catálogo.\n"
@@ -3879,20 +3880,21 @@ const char16_t pool[] =
     u"Elegir archivos"
     u"Arrastra archivos a cualquier parte de esta página"
     u"Velmora · Transferencia por Wi-Fi"
-    u"Los archivos van directamente al teléfono por tu Wi-Fi. Nada pasa por internet. Si sales de la pantalla en el teléfono, esta página se cierra."
-    u"El teléfono dejó de responder"
+    u"Los archivos van directamente al ordenador por tu red local. Nada pasa por internet. Si sales de la pantalla en el ordenador, esta página se cierra."
+    u"El ordenador dejó de responder"
     u"Enviando"
     u"Esta sesión"
     u"Suelta aquí los libros."
-    u"Se abren en tu teléfono."
+    u"Se abren en tu ordenador."
     u"Dirección copiada"
     u" en camino"
     u" en tu estantería"
     u" omitidos"
-    u"DESDE UN ORDENADOR"
+    u"DESDE OTRO DISPOSITIVO"
     u"Ocultar código QR"
-    u"Conecta este teléfono a una red Wi-Fi para enviar libros desde un ordenador."
-    u"Con Wi-Fi"
+    u"Conecta este ordenador a una red local para enviarle libros desde otro dispositivo."
+    u"Sin red"
+    u"En tu red local"
     u"Solo esta red puede acceder. Se detiene cuando sales."
     u"Recibiendo"
     u"Empezar de nuevo"
@@ -3903,11 +3905,11 @@ const char16_t pool[] =
     u"Añadiendo a tu estantería"
     u"Recibiendo · "
     u"No es un libro, omitido"
-    u"El ordenador debe estar en la misma red Wi-Fi que este teléfono."
+    u"El otro dispositivo debe estar en la misma red que este ordenador."
     u"Arrastra libros a la página. Funciona cualquier formato que puedas importar aquí."
     u"Llegan a tu estantería a medida que se reciben."
     u"La transferencia se detuvo mientras la app estaba en segundo plano."
-    u"En tu ordenador, abre"
+    u"En tu otro dispositivo, abre"
     u"esta dirección"
     u"Maximizar"
     u"Este capítulo aún no tiene traducción con IA: se muestra la versión web."
@@ -3978,1219 +3980,1219 @@ const std::uint32_t program[] = {
     689, 693, 5633, 4034, 0, 2, 5633, 4056, 0, 0, 4, 34,
     699, 702, 708, 4097, 4078, 0, 257, 4094, 2, 4097, 4095, 0,
     0, 15361, 4111, 0, 7425, 4171, 0, 513, 4200, 0, 4097, 4202,
-    2, 42241, 4218, 0, 4353, 4383, 0, 4865, 4400, 0, 16129, 4419,
-    0, 2305, 4482, 0, 7937, 4491, 0, 6401, 4522, 0, 3073, 4547,
-    0, 3585, 4559, 0, 9729, 4573, 0, 5633, 4611, 0, 4353, 4633,
-    0, 22529, 4650, 0, 5121, 4738, 0, 9729, 4758, 2, 0, 5121,
-    4796, 0, 25857, 4816, 0, 6401, 4917, 0, 9985, 4942, 0, 4609,
-    4981, 0, 3329, 4999, 0, 6401, 5012, 0, 51457, 5037, 0, 7425,
-    5238, 0, 4097, 5267, 0, 9729, 5283, 0, 5121, 5321, 0, 6657,
-    5341, 0, 3329, 5367, 0, 5633, 5380, 0, 3073, 5402, 0, 3585,
-    5414, 0, 4353, 5428, 0, 3073, 5445, 0, 9217, 5457, 0, 6145,
-    5493, 0, 6657, 5517, 0, 4609, 5543, 0, 9473, 5561, 0, 10241,
-    5598, 0, 4, 34, 847, 850, 854, 5121, 5638, 0, 2, 5377,
-    5658, 0, 0, 16385, 5679, 0, 16641, 5743, 0, 3073, 5808, 2,
-    1025, 200, 258, 0, 2049, 5820, 0, 5377, 5828, 0, 5633, 5849,
-    2, 769, 5871, 258, 0, 4, 34, 886, 889, 895, 4865, 5874,
-    0, 2305, 5893, 2, 2561, 2744, 0, 0, 4865, 5902, 0, 2817,
-    5921, 2, 0, 10241, 5932, 0, 4, 34, 911, 914, 918, 14081,
-    5972, 0, 2, 14849, 6027, 0, 0, 5633, 6085, 0, 4, 34,
-    927, 930, 936, 5121, 6107, 0, 3329, 6127, 2, 2561, 2744, 0,
-    0, 1793, 6140, 0, 2305, 6147, 0, 2049, 6156, 0, 1793, 6164,
-    0, 5377, 6171, 0, 4865, 6192, 0, 513, 6211, 0, 4353, 6213,
-    0, 33793, 6230, 0, 4097, 6362, 0, 5377, 6378, 0, 34049, 6399,
-    0, 1537, 6532, 0, 8961, 6538, 0, 15105, 6573, 0, 12545, 6632,
-    0, 15873, 6681, 0, 9473, 6743, 0, 16897, 6780, 0, 20481, 6846,
-    0, 10241, 6926, 0, 25857, 6966, 0, 38145, 7067, 0, 7425, 7216,
-    2, 0, 15105, 7245, 0, 35073, 7304, 0, 29953, 7441, 0, 1793,
-    7558, 0, 38145, 7565, 0, 6145, 7714, 0, 2049, 7738, 0, 4865,
-    7746, 0, 2561, 7765, 0, 4353, 7775, 0, 1281, 7792, 0, 2049,
-    7797, 0, 4609, 7805, 0, 3841, 7823, 0, 4353, 7838, 0, 1537,
-    7855, 0, 7937, 7861, 0, 16641, 7892, 0, 4865, 7957, 0, 2817,
-    7976, 0, 30465, 7987, 0, 6401, 8106, 2, 11777, 8131, 0, 4353,
-    8177, 0, 1537, 8194, 0, 3585, 8200, 2, 257, 8214, 258, 0,
-    3841, 8215, 2, 1025, 200, 258, 257, 8230, 0, 54273, 8231, 0,
-    2305, 8443, 0, 2305, 8452, 0, 3585, 8461, 0, 4353, 8475, 0,
-    6657, 8492, 0, 3841, 8518, 0, 4865, 8533, 0, 4353, 8552, 0,
-    7169, 8569, 0, 5377, 8597, 0, 2561, 8618, 0, 4, 34, 1142,
-    1145, 1149, 1793, 8628, 0, 1793, 3161, 2, 0, 0, 4609, 8635,
-    0, 7681, 8653, 0, 13313, 8683, 0, 4097, 8735, 0, 9473, 8751,
-    0, 3329, 8788, 0, 9217, 8801, 0, 11777, 8837, 0, 3073, 8883,
-    0, 1537, 8194, 0, 2049, 8895, 0, 1537, 8194, 0, 2561, 8903,
-    0, 1793, 8913, 0, 3329, 8920, 0, 513, 6211, 0, 3073, 8933,
-    0, 5377, 8945, 0, 5121, 8966, 0, 3841, 8986, 0, 5633, 9001,
-    0, 9217, 9023, 0, 1281, 9059, 2, 0, 1281, 9059, 2, 2817,
-    9064, 0, 1281, 9059, 2, 3841, 9075, 258, 257, 8214, 514, 0,
-    4609, 9090, 2, 1025, 200, 258, 257, 8230, 0, 3073, 9108, 0,
-    1281, 9120, 2, 15105, 9125, 0, 13825, 9184, 2, 513, 9238, 0,
-    2049, 9240, 2, 18689, 9248, 0, 257, 9321, 2, 28417, 9322, 0,
-    4097, 9433, 2, 17665, 9449, 0, 257, 9321, 2, 24321, 9518, 0,
-    257, 9321, 2, 19457, 9613, 0, 1281, 9689, 2, 23553, 9694, 0,
-    257, 9321, 2, 23297, 9786, 0, 8705, 9877, 2, 15105, 9911, 0,
-    7937, 9970, 2, 15361, 10001, 0, 12033, 10061, 2, 11777, 10108, 0,
-    257, 9321, 2, 25089, 10154, 0, 17153, 10252, 2, 513, 9238, 0,
-    20225, 10319, 0, 9985, 10398, 2, 25601, 10437, 0, 4865, 10537, 2,
-    17665, 10556, 0, 9217, 10625, 2, 13313, 10661, 0, 3073, 10713, 2,
-    25089, 10725, 0, 1793, 10823, 0, 34305, 10830, 0, 26881, 10964, 0,
-    257, 9321, 2, 21761, 11069, 0, 27649, 11154, 0, 25089, 11262, 0,
-    10241, 11360, 2, 13313, 11400, 0, 27649, 11452, 2, 513, 9238, 0,
-    24321, 11560, 0, 1281, 11655, 2, 18433, 11660, 0, 7425, 11732, 2,
-    13569, 11761, 0, 25089, 11814, 0, 1537, 11912, 2, 19713, 11918, 0,
-    8961, 11995, 2, 13569, 12030, 0, 17153, 12083, 0, 19713, 12150, 0,
-    29953, 12227, 2, 513, 9238, 0, 1537, 11912, 2, 19713, 12344, 0,
-    2817, 12421, 0, 4, 34, 1448, 1451, 1457, 2817, 12432, 0, 257,
-    12443, 2, 2561, 2744, 0, 0, 8961, 12444, 0, 257, 4094, 2,
-    1025, 12479, 0, 5121, 12483, 0, 3329, 12503, 0, 17921, 12516, 0,
-    14849, 12586, 0, 3073, 12644, 2, 0, 3585, 12656, 0, 23553, 12670,
-    0, 21761, 12762, 0, 2305, 12847, 2, 257, 12856, 0, 7425, 12857,
-    0, 4865, 12886, 0, 5377, 12905, 0, 11777, 12926, 0, 4609, 12972,
-    0, 6657, 12990, 0, 9473, 13016, 0, 4609, 13053, 0, 11265, 13071,
-    0, 8193, 13115, 0, 3841, 13147, 0, 3329, 13162, 0, 4609, 13175,
-    0, 3841, 13193, 2, 257, 13208, 0, 4097, 13209, 0, 9217, 13225,
-    0, 7169, 13261, 0, 5121, 13289, 0, 2817, 13309, 0, 4353, 13320,
-    0, 2049, 13337, 0, 1537, 13345, 0, 3073, 13351, 0, 3841, 13363,
-    0, 16385, 13378, 0, 2049, 13442, 0, 12289, 13450, 0, 1793, 13498,
-    0, 1537, 501, 0, 2, 2049, 13505, 0, 1537, 13513, 0, 2561,
-    13519, 0, 2561, 13529, 0, 15873, 13539, 0, 6145, 13601, 0, 1537,
-    13625, 0, 1793, 13631, 0, 3073, 13638, 0, 3585, 13650, 0, 3841,
-    13664, 0, 4097, 13679, 2, 0, 5633, 13695, 0, 2817, 13717, 2,
-    12801, 13728, 0, 24065, 13778, 0, 7937, 13872, 0, 13569, 13903, 0,
-    5633, 13956, 2, 19457, 13978, 0, 8193, 14054, 0, 11009, 14086, 0,
-    16897, 14129, 0, 4, 34, 1664, 1667, 1671, 2305, 14195, 0, 2,
-    2561, 14204, 0, 0, 28161, 14214, 0, 4609, 14324, 0, 4, 34,
-    1683, 1686, 1690, 2561, 14342, 0, 2, 2561, 2744, 0, 0, 4609,
-    14352, 0, 4865, 14370, 0, 4353, 14389, 0, 4353, 14406, 0, 4609,
-    14423, 0, 14081, 14441, 0, 37377, 14496, 0, 9217, 14642, 0, 7937,
-    14678, 2, 1025, 200, 258, 2561, 14204, 0, 2, 1025, 200, 258,
-    16641, 14709, 0, 2, 1025, 200, 258, 11009, 14774, 0, 2, 3329,
-    14817, 258, 1025, 200, 514, 0, 12033, 14830, 0, 7169, 14877, 0,
-    4865, 14905, 0, 18945, 14924, 0, 11521, 14998, 0, 6657, 15043, 0,
-    18945, 15069, 0, 4609, 15143, 0, 5121, 15161, 0, 19457, 15181, 0,
-    15873, 15257, 0, 17665, 15319, 0, 15873, 15388, 0, 13313, 15450, 0,
-    22529, 15502, 0, 15873, 15590, 0, 17921, 15652, 0, 11777, 15722, 0,
-    15361, 15768, 0, 13569, 15828, 0, 26113, 15881, 0, 19201, 15983, 0,
-    20993, 16058, 0, 4097, 16140, 0, 11265, 16156, 0, 7169, 16200, 0,
-    4097, 16228, 0, 5633, 16244, 0, 14337, 16266, 0, 5889, 16322, 0,
-    3841, 16345, 0, 5377, 16360, 2, 0, 5633, 16381, 0, 8193, 16403,
-    0, 6913, 16435, 0, 5377, 16462, 0, 5377, 16483, 0, 14849, 16504,
-    0, 23553, 16562, 0, 3329, 16654, 2, 0, 2561, 16667, 0, 1537,
-    16677, 0, 1793, 16683, 0, 1793, 16690, 0, 6401, 16697, 0, 19969,
-    16722, 0, 6401, 16800, 2, 0, 6913, 16825, 0, 4353, 16852, 0,
-    11009, 16869, 0, 4, 34, 1904, 1907, 1911, 13313, 16912, 0, 2,
-    14849, 16964, 0, 0, 7425, 17022, 0, 7169, 17051, 0, 2561, 17079,
-    2, 0, 3585, 17089, 0, 9985, 17103, 0, 4, 34, 1933, 1936,
-    1940, 6401, 17142, 0, 2, 6401, 17167, 0, 0, 4, 34, 1946,
-    1949, 1955, 7169, 17192, 0, 5633, 17220, 2, 2561, 2744, 0, 0,
-    12545, 17242, 0, 2817, 17291, 0, 18689, 17302, 0, 5377, 17375, 0,
-    5889, 17396, 2, 257, 17419, 0, 5633, 17420, 0, 4, 34, 1982,
-    1986, 1990, 2, 2049, 17442, 0, 2, 2561, 14204, 0, 769, 17450,
-    258, 0, 4, 34, 1999, 2002, 2006, 7169, 17453, 0, 2, 7681,
-    17481, 0, 0, 27393, 17511, 0, 9473, 17618, 0, 2049, 17655, 0,
+    2, 44033, 4218, 0, 4353, 4390, 0, 4865, 4407, 0, 16129, 4426,
+    0, 2305, 4489, 0, 7937, 4498, 0, 6401, 4529, 0, 3073, 4554,
+    0, 3585, 4566, 0, 9729, 4580, 0, 5633, 4618, 0, 4353, 4640,
+    0, 22529, 4657, 0, 5121, 4745, 0, 9729, 4765, 2, 0, 5121,
+    4803, 0, 25857, 4823, 0, 6401, 4924, 0, 9985, 4949, 0, 4609,
+    4988, 0, 3329, 5006, 0, 6401, 5019, 0, 51457, 5044, 0, 7425,
+    5245, 0, 4097, 5274, 0, 9729, 5290, 0, 5121, 5328, 0, 6657,
+    5348, 0, 3329, 5374, 0, 5633, 5387, 0, 3073, 5409, 0, 3585,
+    5421, 0, 4353, 5435, 0, 3073, 5452, 0, 9217, 5464, 0, 6145,
+    5500, 0, 6657, 5524, 0, 4609, 5550, 0, 9473, 5568, 0, 10241,
+    5605, 0, 4, 34, 847, 850, 854, 5121, 5645, 0, 2, 5377,
+    5665, 0, 0, 16385, 5686, 0, 16641, 5750, 0, 3073, 5815, 2,
+    1025, 200, 258, 0, 2049, 5827, 0, 5377, 5835, 0, 5633, 5856,
+    2, 769, 5878, 258, 0, 4, 34, 886, 889, 895, 4865, 5881,
+    0, 2305, 5900, 2, 2561, 2744, 0, 0, 4865, 5909, 0, 2817,
+    5928, 2, 0, 10241, 5939, 0, 4, 34, 911, 914, 918, 14081,
+    5979, 0, 2, 14849, 6034, 0, 0, 5633, 6092, 0, 4, 34,
+    927, 930, 936, 5121, 6114, 0, 3329, 6134, 2, 2561, 2744, 0,
+    0, 1793, 6147, 0, 2305, 6154, 0, 2049, 6163, 0, 1793, 6171,
+    0, 5377, 6178, 0, 4865, 6199, 0, 513, 6218, 0, 4353, 6220,
+    0, 33793, 6237, 0, 4097, 6369, 0, 5377, 6385, 0, 34049, 6406,
+    0, 1537, 6539, 0, 8961, 6545, 0, 15105, 6580, 0, 12545, 6639,
+    0, 15873, 6688, 0, 9473, 6750, 0, 16897, 6787, 0, 20481, 6853,
+    0, 10241, 6933, 0, 25857, 6973, 0, 38145, 7074, 0, 7425, 7223,
+    2, 0, 15105, 7252, 0, 35073, 7311, 0, 29953, 7448, 0, 1793,
+    7565, 0, 38145, 7572, 0, 6145, 7721, 0, 2049, 7745, 0, 4865,
+    7753, 0, 2561, 7772, 0, 4353, 7782, 0, 1281, 7799, 0, 2049,
+    7804, 0, 4609, 7812, 0, 3841, 7830, 0, 4353, 7845, 0, 1537,
+    7862, 0, 7937, 7868, 0, 16641, 7899, 0, 4865, 7964, 0, 2817,
+    7983, 0, 30465, 7994, 0, 6401, 8113, 2, 11777, 8138, 0, 4353,
+    8184, 0, 1537, 8201, 0, 3585, 8207, 2, 257, 8221, 258, 0,
+    3841, 8222, 2, 1025, 200, 258, 257, 8237, 0, 54273, 8238, 0,
+    2305, 8450, 0, 2305, 8459, 0, 3585, 8468, 0, 4353, 8482, 0,
+    6657, 8499, 0, 3841, 8525, 0, 4865, 8540, 0, 4353, 8559, 0,
+    7169, 8576, 0, 5377, 8604, 0, 2561, 8625, 0, 4, 34, 1142,
+    1145, 1149, 1793, 8635, 0, 1793, 3161, 2, 0, 0, 4609, 8642,
+    0, 7681, 8660, 0, 13313, 8690, 0, 4097, 8742, 0, 9473, 8758,
+    0, 3329, 8795, 0, 9217, 8808, 0, 11777, 8844, 0, 3073, 8890,
+    0, 1537, 8201, 0, 2049, 8902, 0, 1537, 8201, 0, 2561, 8910,
+    0, 1793, 8920, 0, 3329, 8927, 0, 513, 6218, 0, 3073, 8940,
+    0, 5377, 8952, 0, 5121, 8973, 0, 3841, 8993, 0, 5633, 9008,
+    0, 9217, 9030, 0, 1281, 9066, 2, 0, 1281, 9066, 2, 2817,
+    9071, 0, 1281, 9066, 2, 3841, 9082, 258, 257, 8221, 514, 0,
+    4609, 9097, 2, 1025, 200, 258, 257, 8237, 0, 3073, 9115, 0,
+    1281, 9127, 2, 15105, 9132, 0, 13825, 9191, 2, 513, 9245, 0,
+    2049, 9247, 2, 18689, 9255, 0, 257, 9328, 2, 28673, 9329, 0,
+    4097, 9441, 2, 17665, 9457, 0, 257, 9328, 2, 24321, 9526, 0,
+    257, 9328, 2, 19457, 9621, 0, 1281, 9697, 2, 23553, 9702, 0,
+    257, 9328, 2, 23297, 9794, 0, 8705, 9885, 2, 9985, 9919, 0,
+    9729, 9958, 2, 15361, 9996, 0, 12033, 10056, 2, 11777, 10103, 0,
+    257, 9328, 2, 24833, 10149, 0, 17153, 10246, 2, 513, 9245, 0,
+    22017, 10313, 0, 9985, 10399, 2, 25601, 10438, 0, 4865, 10538, 2,
+    17665, 10557, 0, 9217, 10626, 2, 13313, 10662, 0, 3073, 10714, 2,
+    25857, 10726, 0, 1793, 10827, 0, 34305, 10834, 0, 26881, 10968, 0,
+    257, 9328, 2, 21761, 11073, 0, 27649, 11158, 0, 25089, 11266, 0,
+    10241, 11364, 2, 13313, 11404, 0, 29441, 11456, 2, 513, 9245, 0,
+    24321, 11571, 0, 1281, 11666, 2, 18433, 11671, 0, 9217, 11743, 2,
+    13569, 11779, 0, 25089, 11832, 0, 1537, 11930, 2, 19713, 11936, 0,
+    8961, 12013, 2, 13569, 12048, 0, 17153, 12101, 0, 21505, 12168, 0,
+    29953, 12252, 2, 513, 9245, 0, 3329, 12369, 2, 19713, 12382, 0,
+    2817, 12459, 0, 4, 34, 1448, 1451, 1457, 2817, 12470, 0, 257,
+    12481, 2, 2561, 2744, 0, 0, 8961, 12482, 0, 257, 4094, 2,
+    1025, 12517, 0, 5121, 12521, 0, 3329, 12541, 0, 17921, 12554, 0,
+    14849, 12624, 0, 3073, 12682, 2, 0, 3585, 12694, 0, 23553, 12708,
+    0, 21761, 12800, 0, 2305, 12885, 2, 257, 12894, 0, 7425, 12895,
+    0, 4865, 12924, 0, 5377, 12943, 0, 11777, 12964, 0, 4609, 13010,
+    0, 6657, 13028, 0, 9473, 13054, 0, 4609, 13091, 0, 11265, 13109,
+    0, 8193, 13153, 0, 3841, 13185, 0, 3329, 13200, 0, 4609, 13213,
+    0, 3841, 13231, 2, 257, 13246, 0, 4097, 13247, 0, 9217, 13263,
+    0, 7169, 13299, 0, 5121, 13327, 0, 2817, 13347, 0, 4353, 13358,
+    0, 2049, 13375, 0, 1537, 13383, 0, 3073, 13389, 0, 3841, 13401,
+    0, 16385, 13416, 0, 2049, 13480, 0, 12289, 13488, 0, 1793, 13536,
+    0, 1537, 501, 0, 2, 2049, 13543, 0, 1537, 13551, 0, 2561,
+    13557, 0, 2561, 13567, 0, 15873, 13577, 0, 6145, 13639, 0, 1537,
+    13663, 0, 1793, 13669, 0, 3073, 13676, 0, 3585, 13688, 0, 3841,
+    13702, 0, 4097, 13717, 2, 0, 5633, 13733, 0, 2817, 13755, 2,
+    12801, 13766, 0, 24065, 13816, 0, 7937, 13910, 0, 13569, 13941, 0,
+    5633, 13994, 2, 23041, 14016, 0, 8193, 14106, 0, 11009, 14138, 0,
+    16897, 14181, 0, 4, 34, 1664, 1667, 1671, 2305, 14247, 0, 2,
+    2561, 14256, 0, 0, 28161, 14266, 0, 4609, 14376, 0, 4, 34,
+    1683, 1686, 1690, 2561, 14394, 0, 2, 2561, 2744, 0, 0, 4609,
+    14404, 0, 4865, 14422, 0, 4353, 14441, 0, 4353, 14458, 0, 4609,
+    14475, 0, 14081, 14493, 0, 37377, 14548, 0, 9217, 14694, 0, 7937,
+    14730, 2, 1025, 200, 258, 2561, 14256, 0, 2, 1025, 200, 258,
+    16641, 14761, 0, 2, 1025, 200, 258, 11009, 14826, 0, 2, 3329,
+    14869, 258, 1025, 200, 514, 0, 13825, 14882, 0, 7169, 14936, 0,
+    4865, 14964, 0, 18945, 14983, 0, 11521, 15057, 0, 6657, 15102, 0,
+    18945, 15128, 0, 4609, 15202, 0, 5121, 15220, 0, 19457, 15240, 0,
+    15873, 15316, 0, 17665, 15378, 0, 15873, 15447, 0, 13313, 15509, 0,
+    22529, 15561, 0, 15873, 15649, 0, 17921, 15711, 0, 11777, 15781, 0,
+    15361, 15827, 0, 13569, 15887, 0, 26113, 15940, 0, 19201, 16042, 0,
+    20993, 16117, 0, 4097, 16199, 0, 11265, 16215, 0, 7169, 16259, 0,
+    4097, 16287, 0, 5633, 16303, 0, 14337, 16325, 0, 5889, 16381, 0,
+    3841, 16404, 0, 5377, 16419, 2, 0, 5633, 16440, 0, 8193, 16462,
+    0, 6913, 16494, 0, 5377, 16521, 0, 5377, 16542, 0, 14849, 16563,
+    0, 23553, 16621, 0, 3329, 16713, 2, 0, 2561, 16726, 0, 1537,
+    16736, 0, 1793, 16742, 0, 1793, 16749, 0, 6401, 16756, 0, 19969,
+    16781, 0, 6401, 16859, 2, 0, 6913, 16884, 0, 4353, 16911, 0,
+    11009, 16928, 0, 4, 34, 1904, 1907, 1911, 13313, 16971, 0, 2,
+    14849, 17023, 0, 0, 7425, 17081, 0, 7169, 17110, 0, 2561, 17138,
+    2, 0, 3585, 17148, 0, 12545, 17162, 0, 4, 34, 1933, 1936,
+    1940, 6401, 17211, 0, 2, 6401, 17236, 0, 0, 4, 34, 1946,
+    1949, 1955, 7169, 17261, 0, 5633, 17289, 2, 2561, 2744, 0, 0,
+    12545, 17311, 0, 2817, 17360, 0, 18689, 17371, 0, 5377, 17444, 0,
+    5889, 17465, 2, 257, 17488, 0, 5633, 17489, 0, 4, 34, 1982,
+    1986, 1990, 2, 2049, 17511, 0, 2, 2561, 14256, 0, 769, 17519,
+    258, 0, 4, 34, 1999, 2002, 2006, 7169, 17522, 0, 2, 7681,
+    17550, 0, 0, 27393, 17580, 0, 9473, 17687, 0, 2049, 17724, 0,
     4, 34, 2021, 2025, 2029, 2, 2305, 2735, 0, 2, 2561, 2744,
-    0, 769, 17450, 258, 0, 4609, 17663, 0, 5121, 17681, 0, 19969,
-    17701, 0, 2817, 17779, 0, 29953, 17790, 0, 7169, 17907, 0, 6401,
-    17935, 0, 6401, 17960, 0, 16897, 17985, 0, 13313, 18051, 0, 9217,
-    18103, 0, 13313, 18139, 0, 28417, 18191, 0, 7937, 18302, 0, 32257,
-    18333, 0, 3585, 18459, 2, 0, 2049, 18473, 0, 15105, 18481, 0,
-    2561, 7765, 0, 18177, 18540, 0, 11009, 18611, 0, 4097, 18654, 0,
-    3841, 18670, 0, 15873, 18685, 0, 2, 10497, 18747, 0, 2, 6401,
-    18788, 0, 2, 5633, 18813, 0, 2, 5121, 18835, 0, 2, 3841,
-    18855, 0, 769, 18870, 2, 769, 17450, 258, 0, 8961, 18873, 0,
-    2, 6145, 18908, 0, 6145, 18932, 0, 25857, 18956, 0, 10497, 19057,
-    0, 5889, 19098, 0, 10753, 19121, 0, 13825, 19163, 0, 2305, 19217,
-    0, 6657, 19226, 0, 16129, 19252, 0, 3841, 19315, 2, 2817, 19330,
-    258, 2561, 2744, 0, 5889, 19341, 0, 12289, 19364, 0, 10241, 19412,
-    0, 2305, 19217, 0, 4097, 19452, 0, 3329, 19468, 0, 2, 4353,
-    19481, 258, 0, 7169, 19498, 0, 4, 34, 2207, 2211, 2215, 2,
-    13313, 19526, 0, 2, 14849, 19578, 0, 0, 4865, 19636, 0, 2817,
-    19655, 0, 2817, 19666, 0, 3073, 19677, 0, 6145, 19689, 0, 1537,
-    19713, 0, 1793, 19719, 0, 8449, 19726, 0, 2, 11777, 19759, 0,
-    2, 6401, 19805, 0, 29185, 19830, 0, 25089, 19944, 0, 31233, 20042,
-    0, 25857, 20164, 0, 12033, 20265, 0, 18177, 20312, 0, 23553, 20383,
-    0, 4609, 20475, 0, 2, 3841, 20493, 0, 3073, 20508, 0, 32769,
-    20520, 0, 23809, 20648, 0, 4353, 20741, 0, 16641, 20758, 0, 4353,
-    20823, 0, 11265, 20840, 0, 2305, 20884, 0, 4353, 20893, 0, 257,
-    9321, 2, 33537, 20910, 0, 9729, 21041, 0, 4865, 21079, 0, 6913,
-    21098, 0, 2305, 21125, 2, 1025, 200, 258, 257, 8230, 0, 5121,
-    21134, 2, 1025, 200, 258, 0, 2305, 21154, 0, 1281, 21163, 0,
-    3841, 21168, 0, 3073, 21183, 2, 513, 21195, 0, 3073, 21197, 0,
-    4353, 21209, 0, 17921, 21226, 0, 3841, 21296, 0, 5121, 21311, 0,
-    2, 9985, 21331, 0, 2, 3329, 21370, 0, 4865, 21383, 0, 18689,
-    21402, 0, 4865, 21475, 0, 10497, 21494, 0, 1537, 21535, 0, 257,
-    9321, 2, 33537, 21541, 0, 4865, 21672, 0, 4, 35, 2402, 2405,
-    2408, 2414, 4353, 21691, 0, 4353, 21708, 0, 1793, 21725, 2, 2817,
-    21732, 0, 0, 4, 35, 2421, 2424, 2427, 2431, 7425, 21743, 0,
-    4609, 21772, 0, 2, 5121, 21790, 0, 0, 4353, 21810, 0, 3585,
-    21827, 0, 5377, 21841, 0, 4609, 21862, 2, 34817, 21880, 2, 257,
-    485, 0, 4609, 22016, 0, 23553, 22034, 0, 3841, 22126, 0, 4353,
-    22141, 0, 3841, 22158, 0, 4609, 22173, 0, 7681, 22191, 0, 4609,
-    22221, 0, 7681, 22239, 0, 2, 1793, 22269, 0, 13569, 22276, 0,
-    23553, 22329, 0, 25601, 22421, 0, 10497, 22521, 0, 12545, 22562, 0,
-    7169, 22611, 2, 513, 9238, 0, 4609, 22639, 0, 4609, 22657, 0,
-    7681, 22675, 0, 2817, 22705, 0, 9729, 22716, 0, 6913, 22754, 0,
-    4865, 22781, 2, 14337, 22800, 0, 9985, 22856, 0, 2305, 22895, 0,
-    3585, 22904, 0, 6401, 22918, 0, 9985, 22943, 0, 2, 3073, 22982,
-    258, 1025, 200, 514, 0, 4353, 22994, 0, 4, 34, 2557, 2561,
-    2565, 2, 2049, 17442, 0, 2, 2561, 14204, 0, 0, 3585, 23011,
-    0, 18689, 23025, 0, 17665, 23098, 0, 14081, 23167, 0, 3585, 23222,
-    2, 257, 13208, 0, 17153, 23236, 0, 39681, 23303, 0, 9729, 23458,
-    0, 11521, 23496, 0, 15873, 23541, 0, 20481, 23603, 0, 24321, 23683,
-    0, 1537, 23778, 2, 0, 1537, 23778, 2, 769, 23784, 258, 0,
-    4609, 23787, 0, 1793, 23805, 0, 2817, 23812, 0, 3585, 23823, 0,
-    4, 35, 2634, 2637, 2640, 2644, 4353, 23837, 0, 1793, 2687, 0,
-    2, 1793, 2694, 0, 0, 27137, 23854, 0, 5889, 23960, 0, 17921,
-    23983, 0, 4, 34, 2659, 2662, 2668, 7425, 24053, 0, 6145, 24082,
-    2, 2305, 24106, 0, 0, 4865, 24115, 0, 4865, 24134, 0, 5889,
-    24153, 2, 0, 8449, 24176, 0, 4865, 24209, 0, 10241, 24228, 0,
-    3841, 24268, 0, 4, 35, 2697, 2700, 2703, 2709, 8449, 24283, 0,
-    4353, 24316, 0, 3329, 24333, 2, 1793, 2694, 0, 0, 5377, 24346,
-    0, 22273, 24367, 0, 2817, 24454, 0, 4097, 24465, 0, 2817, 24481,
-    2, 1025, 200, 258, 0, 4865, 24492, 0, 4865, 24511, 0, 13313,
-    24530, 0, 4, 34, 2743, 2746, 2750, 5633, 24582, 0, 2, 5889,
-    24604, 0, 0, 4353, 24627, 0, 4609, 24644, 0, 4097, 24662, 4,
+    0, 769, 17519, 258, 0, 4609, 17732, 0, 5121, 17750, 0, 19969,
+    17770, 0, 2817, 17848, 0, 29953, 17859, 0, 7169, 17976, 0, 6401,
+    18004, 0, 6401, 18029, 0, 16897, 18054, 0, 13313, 18120, 0, 9217,
+    18172, 0, 13313, 18208, 0, 28417, 18260, 0, 7937, 18371, 0, 32257,
+    18402, 0, 3585, 18528, 2, 0, 2049, 18542, 0, 15105, 18550, 0,
+    2561, 7772, 0, 18177, 18609, 0, 11009, 18680, 0, 4097, 18723, 0,
+    3841, 18739, 0, 15873, 18754, 0, 2, 10497, 18816, 0, 2, 6401,
+    18857, 0, 2, 5633, 18882, 0, 2, 5121, 18904, 0, 2, 3841,
+    18924, 0, 769, 18939, 2, 769, 17519, 258, 0, 8961, 18942, 0,
+    2, 6145, 18977, 0, 6145, 19001, 0, 25601, 19025, 0, 10497, 19125,
+    0, 5889, 19166, 0, 10753, 19189, 0, 13825, 19231, 0, 2305, 19285,
+    0, 6657, 19294, 0, 16129, 19320, 0, 3841, 19383, 2, 2817, 19398,
+    258, 2561, 2744, 0, 5889, 19409, 0, 12289, 19432, 0, 10241, 19480,
+    0, 2305, 19285, 0, 4097, 19520, 0, 3329, 19536, 0, 2, 4353,
+    19549, 258, 0, 7169, 19566, 0, 4, 34, 2207, 2211, 2215, 2,
+    13313, 19594, 0, 2, 14849, 19646, 0, 0, 4865, 19704, 0, 2817,
+    19723, 0, 2817, 19734, 0, 3073, 19745, 0, 6145, 19757, 0, 1537,
+    19781, 0, 1793, 19787, 0, 8449, 19794, 0, 2, 11777, 19827, 0,
+    2, 6401, 19873, 0, 29185, 19898, 0, 26881, 20012, 0, 31233, 20117,
+    0, 25857, 20239, 0, 12033, 20340, 0, 18177, 20387, 0, 23553, 20458,
+    0, 4609, 20550, 0, 2, 3841, 20568, 0, 3073, 20583, 0, 32769,
+    20595, 0, 23809, 20723, 0, 4353, 20816, 0, 16641, 20833, 0, 4353,
+    20898, 0, 11265, 20915, 0, 2305, 20959, 0, 4353, 20968, 0, 257,
+    9328, 2, 33537, 20985, 0, 9729, 21116, 0, 4865, 21154, 0, 6913,
+    21173, 0, 2305, 21200, 2, 1025, 200, 258, 257, 8237, 0, 5121,
+    21209, 2, 1025, 200, 258, 0, 2305, 21229, 0, 1281, 21238, 0,
+    3841, 21243, 0, 3073, 21258, 2, 513, 21270, 0, 3073, 21272, 0,
+    4353, 21284, 0, 17921, 21301, 0, 3841, 21371, 0, 5121, 21386, 0,
+    2, 9985, 21406, 0, 2, 3329, 21445, 0, 4865, 21458, 0, 18689,
+    21477, 0, 4865, 21550, 0, 10497, 21569, 0, 1537, 21610, 0, 257,
+    9328, 2, 33537, 21616, 0, 4865, 21747, 0, 4, 35, 2402, 2405,
+    2408, 2414, 4353, 21766, 0, 4353, 21783, 0, 1793, 21800, 2, 2817,
+    21807, 0, 0, 4, 35, 2421, 2424, 2427, 2431, 7425, 21818, 0,
+    4609, 21847, 0, 2, 5121, 21865, 0, 0, 4353, 21885, 0, 3585,
+    21902, 0, 5377, 21916, 0, 4609, 21937, 2, 34817, 21955, 2, 257,
+    485, 0, 4609, 22091, 0, 23553, 22109, 0, 3841, 22201, 0, 4353,
+    22216, 0, 3841, 22233, 0, 4609, 22248, 0, 7681, 22266, 0, 4609,
+    22296, 0, 7681, 22314, 0, 2, 1793, 22344, 0, 13569, 22351, 0,
+    23553, 22404, 0, 25601, 22496, 0, 10497, 22596, 0, 12545, 22637, 0,
+    7169, 22686, 2, 513, 9245, 0, 4609, 22714, 0, 4609, 22732, 0,
+    7681, 22750, 0, 2817, 22780, 0, 9729, 22791, 0, 6913, 22829, 0,
+    4865, 22856, 2, 14337, 22875, 0, 9985, 22931, 0, 2305, 22970, 0,
+    3585, 22979, 0, 6401, 22993, 0, 9985, 23018, 0, 2, 3073, 23057,
+    258, 1025, 200, 514, 0, 4353, 23069, 0, 4, 34, 2557, 2561,
+    2565, 2, 2049, 17511, 0, 2, 2561, 14256, 0, 0, 3585, 23086,
+    0, 18689, 23100, 0, 17665, 23173, 0, 14081, 23242, 0, 3585, 23297,
+    2, 257, 13246, 0, 17153, 23311, 0, 39681, 23378, 0, 9729, 23533,
+    0, 11521, 23571, 0, 15873, 23616, 0, 20481, 23678, 0, 24321, 23758,
+    0, 1537, 23853, 2, 0, 1537, 23853, 2, 769, 23859, 258, 0,
+    4609, 23862, 0, 1793, 23880, 0, 2817, 23887, 0, 3585, 23898, 0,
+    4, 35, 2634, 2637, 2640, 2644, 4353, 23912, 0, 1793, 2687, 0,
+    2, 1793, 2694, 0, 0, 28929, 23929, 0, 5889, 24042, 0, 17921,
+    24065, 0, 4, 34, 2659, 2662, 2668, 7425, 24135, 0, 6145, 24164,
+    2, 2305, 24188, 0, 0, 4865, 24197, 0, 4865, 24216, 0, 5889,
+    24235, 2, 0, 8449, 24258, 0, 4865, 24291, 0, 10241, 24310, 0,
+    3841, 24350, 0, 4, 35, 2697, 2700, 2703, 2709, 8449, 24365, 0,
+    4353, 24398, 0, 3329, 24415, 2, 1793, 2694, 0, 0, 5377, 24428,
+    0, 24065, 24449, 0, 2817, 24543, 0, 4097, 24554, 0, 2817, 24570,
+    2, 1025, 200, 258, 0, 4865, 24581, 0, 4865, 24600, 0, 13313,
+    24619, 0, 4, 34, 2743, 2746, 2750, 5633, 24671, 0, 2, 5889,
+    24693, 0, 0, 4353, 24716, 0, 4609, 24733, 0, 4097, 24751, 4,
     34, 2764, 2767, 2771, 1793, 2687, 0, 2, 1793, 2694, 0, 0,
-    4097, 24662, 2, 1025, 200, 258, 1793, 2694, 0, 4097, 24662, 4,
-    34, 2788, 2791, 2795, 3585, 24678, 0, 2, 3585, 24692, 0, 0,
-    4, 34, 2801, 2804, 2810, 7681, 24706, 0, 8961, 24736, 2, 2305,
-    24106, 0, 0, 2305, 24771, 0, 2817, 24780, 0, 4353, 24791, 0,
-    3073, 24808, 0, 12033, 24820, 0, 3329, 24333, 2, 1793, 24867, 258,
-    6657, 24874, 514, 0, 3329, 24900, 2, 257, 13208, 0, 1793, 24913,
-    0, 4, 34, 2850, 2856, 2862, 2561, 24920, 2, 5633, 24930, 0,
-    3329, 24333, 2, 5889, 24952, 0, 0, 2817, 13717, 2, 4353, 24975,
-    0, 2, 1025, 24992, 258, 769, 17450, 514, 0, 6145, 24996, 0,
-    2049, 25020, 0, 34305, 25028, 0, 6401, 25162, 0, 12545, 25187, 0,
-    24833, 25236, 0, 6145, 25333, 2, 257, 25357, 0, 7169, 25358, 0,
-    3841, 25386, 0, 13057, 25401, 0, 15873, 25452, 0, 12545, 25514, 0,
-    21505, 25563, 0, 1537, 25647, 2, 0, 4353, 25653, 0, 18177, 25670,
-    0, 2817, 25741, 0, 7681, 25752, 0, 9985, 25782, 0, 7425, 25821,
-    0, 3841, 25850, 0, 6401, 25865, 0, 5889, 25890, 0, 4865, 25913,
-    0, 5121, 25932, 0, 4353, 25952, 0, 4353, 25969, 0, 19713, 25986,
-    0, 13057, 26063, 0, 2817, 26114, 2, 257, 13208, 0, 7425, 26125,
-    0, 6145, 26154, 2, 257, 13208, 0, 16897, 26178, 0, 9985, 26244,
-    0, 9729, 26283, 0, 9217, 26321, 0, 14337, 26357, 0, 8705, 26413,
-    2, 257, 17419, 0, 33537, 26447, 0, 6657, 26578, 0, 29441, 26604,
-    0, 8449, 26719, 2, 0, 7681, 26752, 2, 0, 7425, 26782, 2,
-    0, 23553, 26811, 0, 9985, 26903, 2, 0, 20737, 26942, 0, 23809,
-    27023, 0, 8449, 27116, 2, 11009, 27149, 0, 15361, 27192, 0, 5633,
-    27252, 0, 29953, 27274, 0, 2049, 27391, 0, 6913, 27399, 0, 4609,
-    27426, 2, 257, 17419, 0, 4609, 27444, 0, 3841, 27462, 0, 4097,
-    27477, 0, 15361, 27493, 0, 8193, 27553, 0, 9473, 27585, 0, 6401,
-    27622, 0, 2049, 27647, 2, 257, 17419, 0, 9473, 27655, 0, 1793,
-    27692, 2, 1793, 27699, 258, 769, 27706, 0, 4097, 27709, 0, 2561,
-    27725, 2, 3841, 27735, 258, 769, 27706, 0, 5121, 27750, 2, 0,
-    7425, 27770, 0, 3585, 27799, 2, 0, 3073, 21197, 0, 2561, 27813,
-    0, 4353, 27823, 0, 6913, 27840, 2, 0, 7937, 27867, 0, 6145,
-    27898, 0, 11265, 27922, 0, 10497, 27966, 0, 2049, 28007, 2, 3841,
-    28015, 258, 257, 17419, 0, 4865, 28030, 0, 2049, 28049, 2, 769,
-    17450, 258, 0, 5377, 28057, 0, 24065, 28078, 0, 11521, 28172, 0,
-    10497, 28217, 2, 0, 1537, 28258, 2, 0, 1281, 28264, 2, 12801,
-    28269, 0, 6401, 28319, 0, 4097, 28344, 0, 5633, 28360, 0, 4353,
-    28382, 0, 6145, 28399, 2, 0, 2561, 28423, 2, 0, 12801, 28433,
-    0, 3073, 21197, 0, 2, 4865, 28483, 0, 6913, 28502, 0, 4097,
-    28529, 0, 15873, 28545, 0, 12033, 28607, 0, 15617, 28654, 0, 3329,
-    28715, 0, 2561, 28728, 0, 3585, 28738, 0, 2, 769, 28752, 0,
-    34049, 28755, 0, 3841, 28888, 0, 3841, 28903, 0, 8705, 28918, 0,
-    3329, 28952, 0, 6145, 28965, 2, 257, 12856, 0, 2817, 28989, 0,
-    17921, 29000, 0, 1537, 29070, 0, 4865, 29076, 2, 0, 6401, 29095,
-    0, 1793, 29120, 0, 3073, 29127, 0, 11777, 29139, 0, 3073, 29185,
-    0, 11009, 29197, 0, 1793, 29240, 0, 3329, 29247, 0, 4097, 29260,
-    0, 8193, 29276, 0, 2817, 29308, 2, 4097, 29319, 0, 4609, 29335,
-    0, 1793, 29353, 0, 4, 34, 3333, 3336, 3340, 1537, 29360, 0,
-    2, 1793, 29366, 0, 0, 3329, 29373, 0, 36865, 29386, 0, 6401,
-    29530, 0, 2817, 29555, 0, 2561, 29566, 0, 14593, 29576, 0, 3585,
-    29633, 0, 4, 34, 3367, 3370, 3374, 2305, 29647, 0, 2, 2305,
-    29656, 0, 769, 17450, 258, 5633, 29665, 0, 8961, 29687, 0, 5121,
-    29722, 0, 12801, 29742, 0, 6145, 29792, 0, 9473, 29816, 0, 7425,
-    29853, 0, 3073, 29882, 2, 10497, 29894, 0, 2049, 29935, 2, 0,
-    3073, 29943, 2, 0, 3329, 29955, 2, 0, 2305, 29968, 2, 0,
-    5889, 29977, 0, 2305, 30000, 2, 1025, 200, 258, 2305, 29656, 0,
-    1793, 30009, 0, 7681, 30016, 2, 3585, 30046, 258, 0, 10241, 30060,
-    0, 4353, 30100, 0, 4, 34, 3453, 3456, 3460, 4865, 30117, 0,
-    2, 5121, 30136, 0, 0, 4353, 30156, 0, 22273, 30173, 0, 2817,
-    30260, 2, 513, 30271, 0, 5121, 30273, 0, 11265, 30293, 0, 1793,
-    30337, 0, 3841, 30344, 0, 7425, 30359, 0, 3073, 30388, 0, 3329,
-    30400, 0, 13313, 30413, 0, 7681, 30465, 0, 16897, 30495, 0, 2,
-    1025, 200, 258, 5633, 29665, 0, 4353, 30561, 0, 2305, 30578, 0,
-    4, 34, 3521, 3524, 3528, 2049, 30587, 0, 2, 2305, 30595, 0,
-    0, 6657, 30604, 0, 4865, 30630, 0, 4353, 30649, 0, 19713, 30666,
-    0, 1793, 30743, 0, 18945, 30750, 0, 5889, 30824, 0, 15105, 30847,
-    0, 2305, 30906, 0, 1537, 29070, 0, 4097, 30915, 0, 4097, 30931,
-    0, 4097, 30947, 0, 29441, 30963, 0, 4, 34, 3576, 3579, 3583,
-    7681, 31078, 0, 2, 6145, 31108, 0, 0, 6913, 31132, 0, 4609,
-    31159, 0, 4353, 31177, 0, 4, 35, 3599, 3602, 3605, 3611, 5633,
-    31194, 0, 4097, 31216, 0, 769, 31232, 2, 3329, 31235, 0, 0,
-    23553, 31248, 0, 5889, 31340, 0, 22529, 31363, 0, 4, 34, 3626,
-    3629, 3633, 5121, 31451, 0, 2, 5633, 31471, 0, 0, 5889, 31493,
-    0, 1793, 31516, 0, 2305, 31523, 0, 1793, 31532, 0, 3841, 31539,
-    0, 5377, 31554, 0, 23041, 31575, 0, 3585, 31665, 0, 2, 10497,
-    31679, 0, 3585, 31720, 2, 12801, 31734, 0, 2, 4865, 31784, 0,
-    3585, 31803, 0, 4, 35, 3681, 3684, 3687, 3693, 6145, 31817, 0,
-    6913, 31841, 0, 5121, 31868, 2, 2049, 31888, 0, 0, 5889, 31896,
-    0, 17409, 31919, 0, 2817, 31987, 2, 0, 1537, 31998, 0, 1281,
-    32004, 0, 2561, 32009, 0, 1281, 32019, 0, 2, 2305, 30595, 0,
-    2561, 32024, 0, 10241, 32034, 0, 4609, 32074, 0, 3329, 32092, 0,
-    2305, 32105, 0, 4097, 32114, 0, 2561, 32130, 0, 3073, 32140, 0,
-    2049, 32152, 0, 14081, 32160, 0, 19969, 32215, 0, 9473, 32293, 0,
-    12545, 32330, 0, 14593, 32379, 0, 2561, 32436, 0, 6657, 32446, 0,
-    2, 769, 17450, 258, 0, 3841, 32472, 2, 11777, 32487, 0, 4353,
-    32533, 0, 4609, 32550, 2, 0, 4609, 32568, 0, 1793, 32586, 0,
-    1537, 32593, 2, 4097, 32599, 0, 12289, 32615, 0, 1793, 32663, 0,
-    3585, 22904, 0, 7681, 32670, 2, 257, 485, 0, 4, 34, 3818,
-    3821, 3825, 5121, 32700, 0, 2, 3585, 32720, 0, 0, 3841, 32734,
-    0, 9729, 32749, 0, 4865, 32787, 2, 0, 2561, 32806, 2, 2049,
-    32816, 0, 9473, 32824, 2, 2305, 32861, 0, 3073, 32870, 0, 8705,
-    32882, 0, 257, 4094, 2, 3841, 32916, 0, 2561, 32931, 2, 1025,
-    32941, 258, 0, 3073, 32945, 0, 4353, 32957, 0, 1281, 32974, 0,
-    4353, 32979, 0, 11521, 32996, 0, 14593, 33041, 0, 3329, 33098, 0,
-    4, 34, 3893, 3899, 3905, 513, 33111, 2, 3841, 33113, 0, 513,
-    33111, 2, 4353, 33128, 0, 0, 4, 34, 3911, 3914, 3918, 7169,
-    33145, 0, 2, 7169, 33173, 0, 0, 3841, 33201, 0, 7425, 33216,
-    0, 41217, 33245, 0, 2305, 33406, 0, 5633, 33415, 0, 12545, 33437,
-    0, 4, 34, 3942, 3945, 3951, 12801, 33486, 0, 2561, 33536, 2,
-    10241, 33546, 0, 0, 7425, 33586, 0, 4353, 33615, 0, 13569, 33632,
-    0, 2, 769, 23784, 258, 2049, 33685, 514, 2049, 32816, 0, 3585,
-    33693, 0, 5121, 33707, 0, 1537, 33727, 0, 2305, 33733, 0, 2561,
-    33742, 0, 4, 34, 3991, 3994, 3998, 1281, 2842, 0, 2, 1281,
-    2847, 0, 0, 1025, 33752, 2, 513, 0, 258, 2049, 32816, 0,
-    3329, 33756, 0, 9985, 33769, 0, 5121, 33808, 0, 4865, 33828, 0,
-    5377, 33847, 0, 4, 34, 4028, 4037, 4047, 7169, 33868, 258, 257,
-    33896, 514, 257, 17419, 0, 2, 7425, 33897, 258, 257, 33896, 514,
-    257, 17419, 0, 0, 11009, 33926, 0, 7681, 33969, 0, 3841, 33999,
-    0, 4, 34, 4062, 4071, 4083, 7169, 34014, 258, 257, 33896, 514,
-    257, 17419, 0, 2817, 34042, 2, 4353, 34053, 258, 257, 33896, 514,
-    257, 17419, 0, 0, 5377, 34070, 0, 5377, 34091, 0, 5633, 34112,
-    0, 1281, 34134, 2, 3329, 34139, 0, 10241, 34152, 0, 3073, 34192,
-    0, 4865, 34204, 2, 2049, 32816, 0, 5889, 34223, 0, 4, 34,
-    4119, 4122, 4126, 5121, 34246, 0, 2, 5377, 34266, 0, 0, 3585,
-    34287, 0, 5889, 34301, 2, 9729, 34324, 258, 0, 3073, 34362, 2,
-    20737, 34374, 0, 9729, 34455, 0, 2049, 34493, 0, 6913, 34501, 0,
-    6913, 34528, 0, 44801, 34555, 0, 2305, 34730, 2, 0, 14849, 34739,
-    0, 3329, 34797, 0, 1281, 34810, 2, 769, 23784, 258, 0, 5633,
-    34815, 0, 7681, 34837, 0, 8449, 34867, 0, 2, 2049, 34900, 0,
-    1793, 34908, 2, 1025, 200, 258, 0, 18433, 34915, 0, 2, 2817,
-    34987, 258, 1025, 200, 514, 0, 5121, 34998, 0, 12033, 35018, 0,
-    5889, 35065, 0, 1537, 35088, 0, 2049, 17655, 0, 1537, 35094, 0,
-    5889, 35100, 0, 3585, 35123, 0, 2049, 32152, 0, 2305, 35137, 0,
-    1281, 35146, 0, 1537, 35151, 0, 3585, 35157, 0, 1793, 35171, 2,
-    0, 2817, 17291, 0, 1793, 35178, 0, 2561, 35185, 0, 1537, 21535,
-    0, 2561, 35195, 0, 1793, 35205, 0, 2817, 35212, 0, 2305, 35223,
-    0, 769, 35232, 0, 1025, 35235, 0, 5121, 35239, 0, 6657, 35259,
-    0, 2817, 29308, 2, 0, 32769, 35285, 0, 3073, 35413, 2, 257,
-    12856, 0, 4, 35, 4304, 4307, 4310, 4314, 1793, 35425, 0, 2049,
-    30587, 0, 2, 2305, 30595, 0, 0, 6401, 35432, 0, 4865, 35457,
-    0, 4097, 35476, 2, 257, 485, 0, 4609, 35492, 2, 0, 2305,
-    35510, 2, 0, 2305, 35519, 2, 0, 2305, 35519, 2, 1025, 200,
-    258, 0, 1281, 34134, 2, 0, 2049, 35528, 0, 4, 33, 4358,
-    4361, 4365, 2817, 35536, 0, 3585, 35547, 2, 0, 0, 5377, 35561,
-    0, 21249, 35582, 0, 6145, 35665, 0, 6145, 35689, 0, 1793, 35713,
-    0, 28417, 35720, 0, 7681, 35831, 0, 7169, 35861, 0, 4, 35,
-    4396, 4399, 4402, 4406, 4609, 35889, 0, 2305, 35907, 0, 2, 2305,
-    35916, 0, 0, 6913, 35925, 0, 14337, 35952, 0, 13825, 36008, 0,
-    8961, 6538, 0, 8961, 36062, 0, 9729, 36097, 0, 4609, 36135, 0,
-    14337, 36153, 0, 6913, 36209, 0, 9217, 36236, 0, 2305, 36272, 0,
-    4609, 36281, 0, 4609, 36299, 0, 4097, 28529, 0, 4097, 36317, 0,
-    5633, 36333, 0, 5633, 36355, 0, 7169, 36377, 0, 9985, 36405, 0,
-    2817, 36444, 0, 1281, 36455, 0, 3841, 36460, 0, 4353, 36475, 0,
-    2049, 36492, 0, 7937, 36500, 0, 13313, 36531, 0, 4, 34, 4490,
-    4493, 4497, 2817, 36583, 0, 2, 2817, 36594, 0, 0, 5633, 36605,
-    0, 3073, 36627, 2, 0, 3841, 36639, 2, 0, 2305, 36654, 0,
-    12801, 36663, 0, 6401, 36713, 0, 7425, 36738, 0, 3073, 36767, 0,
-    2305, 36779, 0, 4097, 36788, 0, 4353, 36804, 0, 4865, 36821, 0,
-    3841, 36840, 0, 8449, 36855, 0, 5633, 36888, 0, 2561, 35195, 0,
-    6145, 36910, 0, 4, 34, 4556, 4559, 4563, 2561, 36934, 0, 2,
-    2561, 36944, 0, 0, 2817, 22705, 0, 2049, 36954, 0, 4097, 36962,
-    0, 2561, 36978, 0, 3329, 36988, 0, 4609, 37001, 0, 2561, 37019,
-    0, 1793, 37029, 0, 2817, 37036, 0, 2817, 37047, 0, 3329, 37058,
-    0, 3841, 37071, 0, 4353, 37086, 0, 3585, 37103, 0, 4865, 37117,
-    0, 5377, 37136, 0, 4609, 37157, 0, 5121, 37175, 0, 3841, 37195,
-    0, 1537, 37210, 0, 1281, 37216, 0, 4097, 37221, 0, 5121, 37237,
-    0, 3585, 37257, 0, 4097, 37271, 0, 1537, 37287, 0, 1793, 37293,
-    0, 1537, 37300, 0, 1793, 37306, 0, 1281, 37313, 0, 2049, 37318,
-    0, 2561, 37326, 0, 2817, 37336, 0, 1281, 37347, 0, 4097, 37352,
-    0, 4609, 37368, 0, 2817, 37386, 0, 5121, 37397, 0, 7425, 37417,
-    0, 4353, 37446, 0, 3073, 37463, 0, 1281, 37475, 0, 4865, 37480,
-    0, 1025, 37499, 0, 1537, 37503, 0, 2305, 37509, 0, 2049, 37518,
-    0, 2305, 37526, 0, 2817, 37535, 0, 3329, 37546, 0, 1281, 37559,
-    0, 2049, 37564, 0, 2305, 37572, 0, 1537, 37581, 0, 3841, 37587,
-    0, 3073, 37602, 0, 1793, 37614, 0, 2817, 37621, 0, 4609, 37632,
-    0, 18177, 37650, 0, 10241, 37721, 0, 4, 32, 4751, 4757, 4865,
-    37761, 2, 3329, 37780, 0, 0, 2049, 18473, 0, 12033, 37793, 0,
-    4, 32, 4768, 4772, 2, 6145, 37840, 0, 769, 17450, 258, 0,
-    2561, 37864, 0, 4, 34, 4784, 4787, 4791, 2561, 14342, 0, 2,
-    2561, 2744, 0, 769, 17450, 258, 513, 37874, 0, 4, 34, 4802,
-    4805, 4809, 19201, 37876, 0, 2, 20225, 37951, 0, 0, 9473, 38030,
-    0, 17409, 38067, 0, 4, 34, 4821, 4824, 4830, 4097, 38135, 0,
-    769, 18870, 2, 3329, 37780, 0, 4097, 38151, 258, 0, 3329, 38167,
-    2, 0, 15105, 38180, 0, 5889, 38239, 0, 5377, 38262, 0, 4865,
-    38283, 0, 20993, 38302, 0, 5377, 38384, 0, 4097, 38405, 0, 5633,
-    38421, 0, 16641, 38443, 0, 4, 34, 4870, 4873, 4879, 4609, 38508,
-    0, 2817, 24481, 2, 1793, 2694, 0, 0, 4, 35, 4886, 4890,
-    4894, 4901, 6913, 38526, 258, 0, 7937, 38553, 258, 0, 2817, 24481,
-    2, 5121, 38584, 258, 0, 0, 8705, 38604, 0, 2, 2049, 38638,
-    0, 6401, 38646, 0, 1793, 38671, 0, 8193, 38678, 0, 2817, 38710,
-    0, 5377, 38721, 0, 5121, 38742, 0, 1537, 31998, 0, 6913, 38762,
-    0, 1281, 38789, 0, 1281, 38794, 0, 1793, 19719, 0, 1793, 38799,
-    2, 0, 8961, 38806, 0, 513, 38841, 0, 2817, 38843, 2, 4097,
-    38854, 0, 5633, 38870, 0, 8449, 38892, 0, 6401, 38925, 0, 39169,
-    38950, 0, 3329, 16654, 2, 257, 13208, 0, 23809, 39103, 0, 17921,
-    39196, 0, 18689, 39266, 0, 23809, 39339, 0, 5121, 39432, 0, 2817,
-    39452, 0, 6401, 39463, 0, 25089, 39488, 0, 4865, 39586, 0, 7169,
-    39605, 0, 6145, 39633, 0, 6145, 39657, 0, 2305, 39681, 0, 55553,
-    39690, 0, 4609, 39907, 0, 4865, 39925, 0, 5377, 39944, 0, 6145,
-    39965, 0, 6145, 39989, 0, 5377, 40013, 0, 6913, 40034, 0, 15105,
-    40061, 0, 14593, 40120, 0, 7937, 40177, 0, 6657, 40208, 0, 17921,
-    40234, 0, 6657, 40208, 0, 3329, 40304, 0, 3329, 40304, 0, 10753,
-    40317, 0, 5633, 28360, 0, 4609, 40359, 0, 8449, 40377, 0, 3329,
-    40410, 0, 3073, 40423, 0, 769, 40435, 0, 13825, 40438, 0, 17665,
-    40492, 0, 39425, 40561, 0, 7937, 40715, 0, 33281, 40746, 0, 8705,
-    40876, 0, 6401, 40910, 0, 6401, 40935, 0, 6657, 40960, 0, 7425,
-    40986, 2, 257, 17419, 0, 4097, 41015, 0, 9217, 41031, 0, 13057,
-    41067, 0, 3073, 41118, 2, 8705, 41130, 0, 4, 34, 5137, 5143,
-    5149, 2817, 24481, 2, 6145, 41164, 0, 2817, 24481, 2, 6401, 41188,
-    0, 0, 1537, 41213, 0, 2305, 41219, 0, 1793, 41228, 0, 3585,
-    41235, 0, 13057, 41249, 0, 2561, 41300, 2, 257, 17419, 0, 2,
-    11265, 41310, 0, 5377, 41354, 0, 15105, 41375, 0, 4, 34, 5186,
-    5192, 5198, 2561, 41434, 2, 1793, 41444, 0, 2561, 41434, 2, 2049,
-    41451, 0, 0, 6401, 41459, 0, 4097, 41484, 0, 7681, 41500, 0,
-    3585, 41530, 0, 5377, 41544, 2, 257, 25357, 0, 7425, 41565, 2,
-    257, 25357, 0, 11265, 41594, 0, 4865, 41638, 0, 5377, 41657, 0,
-    1281, 41678, 0, 2305, 41683, 2, 4353, 41692, 0, 3329, 41709, 0,
-    8961, 41722, 0, 11777, 41757, 0, 7937, 41803, 0, 5121, 41834, 0,
-    3585, 41854, 0, 3841, 41868, 0, 2561, 41883, 2, 257, 8230, 0,
-    3841, 41893, 0, 4, 34, 5276, 5279, 5285, 5121, 41908, 0, 3073,
-    41928, 2, 2049, 3085, 0, 0, 7937, 41940, 0, 3073, 41971, 2,
-    769, 23784, 258, 2049, 3085, 0, 3585, 41983, 0, 2305, 41997, 0,
-    1793, 42006, 0, 2561, 42013, 0, 8449, 42023, 0, 4609, 42056, 0,
-    10497, 42074, 0, 4, 35, 5325, 5328, 5331, 5335, 4865, 42115, 0,
-    3585, 42134, 0, 2, 3585, 42148, 0, 0, 5633, 42162, 0, 4,
-    34, 5344, 5347, 5351, 2049, 42184, 0, 2, 2049, 42192, 0, 0,
-    12545, 42200, 0, 4865, 42249, 0, 4609, 42268, 0, 4, 34, 5366,
-    5369, 5375, 5889, 42286, 0, 3841, 42309, 2, 2305, 42324, 0, 0,
-    6913, 42333, 0, 20737, 42360, 0, 6401, 42441, 0, 769, 17450, 2,
-    3841, 42466, 0, 1793, 42481, 0, 13569, 42488, 0, 5377, 42541, 0,
-    4, 34, 5405, 5408, 5414, 5633, 42562, 0, 3585, 42584, 2, 2049,
-    3085, 0, 0, 4, 34, 5420, 5424, 5431, 7937, 42598, 258, 0,
-    1793, 42629, 2, 6401, 42636, 258, 0, 0, 10241, 42661, 0, 2,
-    6145, 42701, 258, 3073, 42725, 0, 22785, 42737, 0, 15873, 42826, 0,
-    2, 257, 42888, 0, 3329, 42889, 0, 3585, 42902, 4, 34, 5462,
-    5465, 5469, 1537, 42916, 0, 2, 1537, 42922, 0, 0, 3585, 42902,
-    2, 0, 7937, 42928, 2, 0, 1025, 42959, 2, 0, 1025, 42963,
-    2, 257, 33896, 258, 1281, 42967, 514, 769, 23784, 770, 0, 4,
-    34, 5500, 5503, 5507, 5889, 42972, 0, 2, 6145, 42995, 0, 0,
-    4353, 43019, 0, 31233, 43036, 0, 11777, 43158, 2, 2305, 43204, 258,
-    6657, 43213, 0, 1793, 43239, 4, 34, 5530, 5533, 5537, 2049, 43246,
-    0, 2, 2049, 32816, 0, 3073, 43254, 258, 0, 8193, 43266, 4,
-    34, 5548, 5551, 5555, 2049, 43246, 0, 2, 2049, 32816, 0, 20225,
-    43298, 0, 5121, 43377, 0, 7425, 43397, 0, 2, 1281, 42967, 260,
-    34, 5572, 5575, 5579, 2561, 43426, 0, 258, 2561, 43436, 0, 0,
-    2, 1281, 42967, 258, 257, 8214, 514, 3073, 43446, 770, 0, 4609,
-    43458, 0, 18177, 43476, 0, 3073, 43547, 2, 22529, 43559, 0, 5633,
-    43647, 0, 4353, 43669, 0, 4609, 43686, 0, 4865, 43704, 2, 0,
-    4, 34, 5621, 5624, 5630, 5121, 43723, 0, 2561, 28423, 2, 2561,
-    2744, 0, 0, 19457, 43743, 0, 6145, 43819, 0, 3073, 43843, 2,
-    0, 3073, 43843, 2, 1281, 42967, 258, 2305, 43855, 0, 2817, 43864,
-    0, 9729, 43875, 0, 5889, 43913, 0, 4353, 43936, 2, 1025, 200,
-    260, 34, 5669, 5672, 5676, 2561, 14342, 0, 258, 2561, 2744, 0,
-    0, 4353, 43953, 0, 10497, 43970, 2, 0, 5633, 44011, 0, 2305,
-    44033, 0, 7425, 44042, 0, 22529, 44071, 0, 29185, 44159, 0, 5889,
-    44273, 0, 2305, 44296, 0, 1793, 44305, 2, 257, 17419, 0, 2305,
-    44312, 2, 0, 3585, 44321, 2, 0, 2049, 44335, 2, 0, 2817,
-    5921, 2, 0, 1025, 42963, 2, 257, 33896, 258, 0, 1025, 42963,
-    2, 257, 33896, 258, 513, 44343, 514, 2049, 44345, 0, 6145, 44353,
-    0, 4, 34, 5754, 5757, 5763, 12033, 44377, 0, 7937, 44424, 2,
-    5121, 44455, 0, 0, 15617, 44475, 0, 3841, 44536, 0, 4353, 44551,
-    0, 2817, 44568, 0, 2817, 44579, 0, 5377, 44590, 0, 4865, 44611,
-    0, 3073, 44630, 0, 4, 34, 5793, 5796, 5800, 1793, 44642, 0,
-    2, 1793, 44649, 0, 0, 2049, 44656, 4, 34, 5808, 5811, 5815,
-    2049, 43246, 0, 2, 2049, 32816, 0, 4097, 44664, 260, 34, 5822,
-    5825, 5829, 2561, 14342, 0, 258, 2561, 2744, 0, 257, 12856, 0,
-    2561, 44680, 0, 2305, 44690, 0, 1793, 19719, 0, 2817, 44699, 0,
-    2561, 44710, 0, 1793, 44720, 0, 3073, 44727, 0, 2817, 44739, 0,
-    4353, 44750, 0, 10497, 44767, 2, 0, 6657, 44808, 0, 2817, 44834,
-    0, 5121, 44845, 0, 4353, 44865, 0, 4, 34, 5880, 5883, 5887,
-    7425, 44882, 0, 2, 7681, 44911, 0, 0, 2305, 21154, 0, 4,
-    34, 5896, 5899, 5903, 4865, 44941, 0, 2, 5121, 44455, 0, 0,
-    6657, 44960, 0, 3329, 44986, 0, 3, 1025, 200, 259, 5633, 18813,
-    0, 16385, 44999, 0, 12289, 45063, 0, 15873, 45111, 0, 1281, 45173,
-    0, 3841, 45178, 0, 6401, 45193, 2, 769, 45218, 258, 257, 485,
-    0, 2305, 45221, 0, 30465, 45230, 0, 4097, 45349, 0, 4865, 45365,
-    2, 1025, 200, 258, 0, 4609, 45384, 0, 4609, 45402, 0, 4,
-    34, 5968, 5971, 5975, 12033, 45420, 0, 2, 12545, 45467, 0, 0,
-    12545, 45516, 0, 4, 34, 5984, 5987, 5991, 23041, 45565, 0, 2,
-    24577, 45655, 0, 0, 1281, 32019, 0, 3073, 45751, 2, 0, 5377,
-    45763, 0, 7937, 45784, 0, 4353, 45815, 0, 2305, 45832, 2, 0,
-    4865, 45841, 0, 4609, 45860, 0, 9473, 45878, 0, 3585, 45915, 0,
-    4353, 45929, 0, 33281, 45946, 0, 7169, 46076, 0, 13825, 46104, 0,
-    12545, 46158, 0, 13569, 46207, 0, 7681, 46260, 0, 7937, 46290, 0,
-    6657, 46321, 0, 10241, 46347, 0, 8961, 46387, 0, 6913, 46422, 0,
-    1793, 46449, 0, 18945, 46456, 0, 4865, 46530, 0, 3329, 46549, 0,
-    3841, 46562, 0, 14081, 46577, 0, 5377, 46632, 0, 4097, 46653, 0,
-    4609, 46669, 0, 22273, 46687, 0, 5377, 46774, 0, 2049, 46795, 0,
-    4865, 46803, 0, 14337, 46822, 0, 5121, 46878, 0, 4865, 46898, 0,
-    4865, 46917, 0, 3585, 46936, 0, 3585, 46950, 0, 2305, 46964, 0,
-    20737, 46973, 0, 5121, 47054, 0, 8705, 47074, 0, 28929, 47108, 0,
-    5377, 47221, 0, 1281, 995, 0, 30209, 47242, 0, 5377, 47360, 0,
-    2049, 47381, 0, 11521, 47389, 0, 1793, 47434, 0, 1793, 47434, 0,
-    27905, 47441, 0, 2817, 47550, 0, 2817, 47550, 0, 4609, 47561, 0,
-    2817, 47579, 2, 0, 4353, 47590, 0, 6145, 47607, 0, 17921, 47631,
-    0, 3073, 47701, 0, 4, 34, 6189, 6192, 6198, 2049, 47713, 0,
-    1281, 47721, 2, 513, 47726, 0, 0, 4, 34, 6204, 6207, 6213,
-    2049, 47728, 0, 1281, 47721, 2, 513, 37874, 0, 0, 2817, 47736,
-    0, 4, 34, 6222, 6225, 6231, 2561, 47747, 0, 1281, 47721, 2,
-    1025, 47757, 0, 0, 22785, 47761, 0, 8449, 47850, 0, 10241, 47883,
-    0, 4353, 47923, 0, 12033, 47940, 0, 3841, 47987, 0, 11009, 48002,
-    0, 8449, 48045, 0, 6657, 48078, 0, 8449, 48104, 0, 513, 38841,
-    0, 3585, 48137, 0, 3585, 48151, 0, 32001, 48165, 0, 7425, 48290,
-    0, 40193, 48319, 0, 1281, 48476, 2, 0, 8193, 48481, 0, 2049,
-    48513, 2, 13313, 48521, 0, 19713, 48573, 0, 1793, 48650, 0, 17921,
-    48657, 0, 3073, 48727, 2, 0, 1281, 48739, 0, 2305, 48744, 0,
-    1537, 48753, 0, 1025, 48759, 0, 1281, 48763, 0, 1025, 48768, 0,
-    1281, 48772, 0, 1281, 48777, 0, 2305, 48782, 0, 5377, 48791, 2,
-    0, 3329, 48812, 0, 1281, 995, 0, 2, 1793, 48825, 0, 3329,
-    48832, 0, 7425, 48845, 2, 513, 48874, 0, 6145, 48876, 0, 1025,
-    48900, 0, 4353, 48904, 0, 2305, 19217, 0, 3841, 48921, 0, 7937,
-    48936, 0, 2049, 48967, 0, 5121, 48975, 0, 3329, 48995, 0, 2049,
-    49008, 0, 8961, 49016, 0, 15873, 49051, 0, 2817, 49113, 0, 6401,
-    49124, 0, 4865, 49149, 0, 7425, 49168, 0, 7681, 49197, 0, 4,
-    35, 6413, 6416, 6419, 6423, 10497, 49227, 0, 5889, 49268, 0, 258,
-    6145, 49291, 0, 0, 4, 34, 6429, 6433, 6437, 258, 2049, 49315,
-    0, 258, 2305, 49323, 0, 0, 6913, 49332, 0, 3329, 49359, 2,
-    0, 3329, 49372, 0, 2, 2817, 49385, 258, 0, 18433, 49396, 0,
-    15873, 49468, 0, 6657, 49530, 0, 769, 49556, 0, 24065, 49559, 0,
-    10497, 49653, 0, 4, 34, 6476, 6479, 6485, 7937, 49694, 0, 7169,
-    49725, 2, 1793, 49753, 0, 0, 9985, 49760, 0, 3841, 49799, 0,
-    1281, 35146, 0, 25601, 49814, 0, 7937, 49914, 0, 4097, 49945, 2,
-    0, 4, 34, 6510, 6514, 6521, 7425, 49961, 514, 0, 1793, 49990,
-    258, 3329, 49997, 514, 0, 0, 6401, 50010, 0, 9473, 50035, 2,
-    3841, 50072, 0, 4, 34, 6536, 6539, 6543, 2049, 30587, 0, 2,
-    2305, 30595, 0, 0, 5889, 50087, 0, 4, 34, 6552, 6555, 6561,
-    11777, 50110, 0, 1025, 50156, 2, 10753, 50160, 0, 0, 24577, 50202,
-    0, 4, 34, 6570, 6573, 6579, 5889, 50298, 0, 3585, 50321, 2,
-    2305, 50335, 0, 0, 4, 34, 6585, 6589, 6593, 258, 1793, 50344,
-    0, 258, 2305, 30595, 0, 0, 6657, 50351, 2, 1025, 50377, 0,
-    4, 34, 6605, 6608, 6612, 3073, 50381, 0, 258, 3329, 50393, 0,
-    0, 6401, 50406, 0, 5377, 50431, 0, 2817, 50452, 0, 16385, 50463,
-    0, 35841, 50527, 0, 4353, 50667, 0, 5377, 50684, 0, 4865, 50705,
-    0, 2049, 50724, 0, 2561, 50732, 2, 1025, 47757, 0, 9985, 50742,
-    0, 6145, 50781, 0, 4865, 50805, 0, 1281, 50824, 0, 1025, 50829,
-    0, 4609, 50833, 0, 2561, 50851, 0, 5377, 50861, 0, 9729, 50882,
-    0, 4097, 50920, 0, 4, 34, 6681, 6684, 6690, 10753, 50936, 0,
-    5889, 50978, 258, 5377, 51001, 0, 0, 7681, 51022, 0, 4865, 51052,
-    0, 4, 34, 6702, 6705, 6709, 13825, 51071, 0, 2, 14081, 51125,
-    0, 0, 2817, 51180, 0, 2049, 51191, 0, 1537, 51199, 0, 3841,
-    51205, 0, 9217, 51220, 0, 2561, 51256, 0, 22785, 51266, 0, 12289,
-    51355, 0, 4097, 51403, 0, 4353, 51419, 0, 5377, 51436, 0, 4609,
-    51457, 0, 5633, 28360, 0, 4609, 51475, 0, 13057, 51493, 0, 26113,
-    51544, 0, 1537, 51646, 0, 4609, 51652, 0, 3073, 51670, 0, 2305,
-    51682, 0, 14849, 51691, 0, 2049, 51749, 0, 4, 34, 6781, 6784,
-    6788, 2049, 51757, 0, 2, 2049, 51765, 0, 0, 17409, 51773, 0,
-    1793, 51841, 0, 1025, 42963, 2, 257, 8214, 258, 0, 4, 34,
-    6807, 6810, 6814, 5377, 51848, 0, 2, 5633, 18813, 0, 0, 2049,
-    51869, 0, 2561, 51877, 0, 2, 513, 0, 260, 35, 6830, 6833,
-    6836, 6840, 2561, 51887, 0, 1793, 2687, 0, 258, 1793, 2694, 0,
-    0, 2, 513, 0, 260, 35, 6850, 6853, 6856, 6860, 2817, 51897,
-    0, 2049, 51757, 0, 258, 2049, 51765, 0, 0, 2, 513, 0,
-    260, 35, 6870, 6873, 6876, 6880, 1281, 51908, 0, 2049, 51913, 0,
-    258, 2049, 51921, 0, 0, 1281, 51929, 0, 4609, 51934, 0, 14081,
-    51952, 0, 21761, 52007, 0, 4865, 52092, 2, 0, 43521, 52111, 0,
-    5633, 52281, 0, 6145, 52303, 0, 5633, 52327, 0, 3841, 52349, 0,
-    6401, 52364, 0, 5889, 52389, 0, 19457, 52412, 0, 3841, 52488, 0,
-    3329, 52503, 0, 5633, 52516, 0, 9985, 52538, 0, 4353, 52577, 0,
-    11009, 52594, 0, 5121, 52637, 0, 1281, 52657, 0, 2305, 35519, 2,
-    0, 1025, 52662, 2, 769, 52666, 258, 0, 2, 1025, 47757, 0,
-    1281, 52669, 2, 3841, 52674, 0, 4609, 52689, 0, 5889, 52707, 0,
-    5377, 52730, 0, 5121, 52751, 0, 5633, 38870, 0, 1025, 52771, 0,
-    2, 4609, 52775, 0, 4353, 52793, 0, 3585, 52810, 2, 0, 2561,
-    52824, 0, 1793, 52834, 0, 3073, 52841, 0, 9985, 52853, 0, 8961,
-    52892, 0, 4865, 52927, 0, 4865, 52946, 0, 7169, 52965, 0, 3585,
-    52993, 0, 3585, 53007, 0, 4865, 53021, 0, 3585, 53040, 2, 21505,
-    53054, 0, 5889, 53138, 0, 1793, 35713, 0, 3585, 53161, 0, 3841,
-    53175, 0, 15873, 53190, 0, 5377, 53252, 0, 4353, 53273, 0, 31233,
-    53290, 0, 16385, 53412, 0, 7425, 53476, 0, 1025, 42963, 2, 769,
-    23784, 258, 0, 4353, 53505, 0, 1537, 53522, 0, 7937, 53528, 0,
-    24577, 53559, 0, 4097, 53655, 0, 4, 35, 7092, 7095, 7098, 7102,
-    13313, 53671, 0, 10753, 53723, 0, 2, 10753, 53765, 0, 0, 7425,
-    53807, 0, 5121, 53836, 0, 6913, 53856, 0, 1793, 42481, 0, 6401,
-    53883, 0, 6401, 53908, 0, 4, 35, 7127, 7130, 7133, 7139, 3329,
-    53933, 0, 4097, 53946, 0, 2049, 53962, 2, 2049, 51921, 0, 0,
-    1537, 53970, 0, 2049, 53976, 0, 7169, 53984, 0, 3585, 54012, 0,
-    3073, 54026, 0, 18945, 54038, 0, 5889, 54112, 0, 11521, 54135, 0,
-    7937, 54180, 0, 4, 32, 7171, 7177, 10753, 54211, 2, 2049, 3085,
-    0, 0, 3329, 54253, 4, 34, 7185, 7188, 7192, 3585, 24678, 0,
-    2, 3585, 24692, 0, 0, 3329, 54253, 4, 34, 7200, 7203, 7207,
-    2049, 51913, 0, 2, 2049, 51921, 0, 0, 3329, 54253, 2, 1025,
-    200, 258, 2049, 51921, 0, 6657, 54266, 0, 11009, 54292, 0, 5633,
-    54335, 0, 3073, 8883, 0, 7937, 54357, 0, 6145, 25333, 2, 257,
-    25357, 0, 5889, 54388, 0, 5121, 54411, 0, 5121, 54431, 0, 2561,
-    54451, 2, 257, 25357, 0, 4, 34, 7258, 7261, 7267, 4353, 54461,
-    0, 3073, 54478, 2, 2049, 51765, 0, 0, 7169, 54490, 0, 3841,
-    54518, 0, 6657, 54533, 0, 1025, 54559, 0, 18177, 54563, 0, 4353,
-    54634, 0, 5889, 54651, 0, 3073, 54674, 2, 17409, 54686, 0, 14081,
-    54754, 0, 4609, 54809, 0, 2049, 46795, 0, 4865, 54827, 0, 3585,
-    22904, 0, 5633, 54846, 0, 34817, 54868, 0, 1281, 50824, 0, 1537,
-    55004, 0, 1793, 55010, 2, 2817, 55017, 0, 4, 34, 7333, 7336,
-    7342, 8449, 55028, 0, 2561, 55061, 2, 6145, 55071, 0, 8193, 55095,
-    0, 16641, 55127, 0, 5121, 55192, 0, 4097, 55212, 0, 2817, 55228,
-    0, 5633, 55239, 0, 4, 34, 7365, 7368, 7372, 3585, 42134, 0,
-    2, 3585, 42148, 0, 0, 4, 34, 7378, 7381, 7387, 4865, 55261,
-    0, 3073, 55280, 2, 2049, 51765, 0, 16641, 55292, 0, 8705, 55357,
-    0, 4609, 55391, 0, 19457, 55409, 0, 6401, 55485, 0, 4353, 55510,
-    0, 3329, 55527, 0, 18945, 55540, 0, 5633, 55614, 0, 9217, 55636,
-    0, 6657, 55672, 0, 2049, 55698, 0, 2305, 55706, 0, 6145, 55715,
-    0, 4353, 55739, 0, 8449, 55756, 0, 26369, 55789, 0, 7169, 55892,
-    0, 26369, 55920, 0, 23553, 56023, 0, 2561, 56115, 0, 18945, 56125,
-    0, 20225, 56199, 0, 7681, 56278, 0, 9985, 56308, 0, 1537, 29070,
-    0, 16385, 56347, 0, 4097, 56411, 0, 3841, 56427, 0, 13825, 56442,
-    0, 2305, 56496, 0, 6401, 56505, 0, 5889, 56530, 0, 1793, 56553,
-    0, 30465, 56560, 0, 6145, 56679, 0, 4097, 56703, 0, 1025, 56719,
-    0, 1537, 19713, 0, 2817, 56723, 0, 2817, 56734, 0, 4097, 56745,
-    0, 3073, 44630, 0, 2561, 56761, 0, 3329, 56771, 0, 2817, 56784,
-    0, 4097, 56795, 0, 5633, 56811, 0, 6657, 56833, 0, 4609, 56859,
-    0, 4865, 56877, 0, 4097, 56896, 0, 3585, 56912, 0, 4609, 56926,
-    0, 2561, 56944, 0, 1281, 56954, 0, 1537, 56959, 0, 2049, 51869,
-    0, 13569, 56965, 0, 3073, 44630, 0, 6401, 57018, 0, 2049, 57043,
-    0, 2561, 57051, 2, 0, 2049, 57061, 0, 4, 34, 7585, 7588,
-    7592, 2049, 51757, 0, 2, 2049, 51765, 0, 0, 5377, 57069, 0,
-    2305, 57090, 2, 0, 19969, 57099, 0, 7425, 57177, 0, 3585, 57206,
-    0, 2561, 57220, 0, 7937, 57230, 0, 11777, 57261, 0, 5377, 57307,
-    2, 0, 7169, 57328, 0, 4, 34, 7630, 7633, 7639, 4609, 57356,
-    0, 2561, 57374, 2, 2049, 51765, 0, 0, 3073, 57384, 2, 0,
-    1537, 53522, 0, 7681, 57396, 0, 1281, 57426, 2, 1025, 47757, 0,
-    4097, 57431, 0, 5377, 57447, 0, 4097, 57468, 0, 16641, 57484, 0,
-    12289, 57549, 0, 8449, 57597, 0, 8193, 57630, 0, 7937, 57662, 0,
-    6913, 57693, 0, 2, 1025, 200, 258, 0, 7425, 57720, 0, 7425,
-    57749, 0, 4097, 19452, 0, 2, 2305, 57778, 0, 2, 6657, 57787,
-    0, 2, 3073, 57813, 0, 2, 5377, 57825, 0, 5889, 57846, 0,
-    2561, 57869, 0, 3329, 57879, 0, 15873, 57892, 0, 4097, 57954, 0,
-    6913, 57970, 0, 12289, 57997, 2, 0, 7425, 58045, 0, 4865, 58074,
-    2, 257, 25357, 0, 16897, 58093, 0, 15361, 58159, 0, 8193, 58219,
-    0, 5889, 58251, 0, 3585, 58274, 0, 2305, 58288, 0, 1793, 37306,
-    0, 1281, 37313, 0, 2049, 37318, 0, 2817, 37336, 0, 3329, 58297,
-    0, 1281, 37216, 0, 2817, 58310, 0, 1281, 58321, 0, 1537, 58326,
-    0, 2049, 58332, 0, 1281, 58340, 0, 2817, 58345, 0, 2561, 58356,
-    0, 1281, 58366, 0, 19713, 58371, 0, 2049, 58448, 0, 1793, 35425,
-    0, 2, 2817, 58456, 0, 8705, 58467, 0, 9473, 58501, 0, 10753,
-    58538, 0, 15873, 58580, 0, 17153, 58642, 0, 4097, 58709, 0, 2817,
-    58725, 0, 1537, 31998, 0, 1793, 58736, 0, 3073, 58743, 0, 2817,
-    58755, 0, 2817, 58766, 0, 4, 34, 7858, 7861, 7865, 4609, 58777,
-    0, 2, 4609, 58795, 0, 0, 5889, 58813, 0, 9217, 58836, 0,
-    2049, 58872, 0, 7937, 58880, 0, 4097, 58911, 0, 13825, 58927, 0,
-    14593, 58981, 0, 2305, 59038, 0, 17153, 59047, 0, 13569, 59114, 0,
-    13057, 59167, 0, 13057, 59218, 0, 14081, 59269, 0, 9217, 59324, 0,
-    11777, 59360, 0, 10497, 59406, 0, 8193, 59447, 0, 8193, 59479, 0,
-    7169, 59511, 0, 8193, 59539, 0, 9217, 59571, 0, 7681, 59607, 0,
-    7681, 59637, 0, 4, 34, 7940, 7943, 7946, 7937, 59667, 0, 8449,
-    59698, 0, 0, 4, 34, 7952, 7955, 7959, 6913, 59731, 0, 2,
-    4865, 59758, 0, 0, 4, 34, 7965, 7971, 7978, 7937, 59777, 258,
-    513, 9238, 0, 2, 5889, 59808, 258, 513, 9238, 0, 0, 12033,
-    59831, 0, 11265, 59878, 0, 6145, 59922, 0, 6145, 59946, 0, 9729,
-    59970, 0, 8193, 60008, 0, 5121, 60040, 0, 9217, 60060, 0, 8193,
-    60008, 0, 5377, 60096, 0, 2, 769, 60117, 260, 34, 8017, 8020,
-    8024, 4097, 60120, 0, 258, 4353, 60136, 0, 0, 260, 34, 8030,
-    8036, 8043, 3841, 60153, 2, 5889, 60168, 0, 258, 3841, 60191, 2,
-    6145, 60206, 0, 0, 257, 9321, 2, 769, 60230, 260, 34, 8054,
-    8057, 8061, 6657, 60233, 0, 258, 6913, 60259, 0, 0, 260, 34,
-    8067, 8073, 8080, 5377, 60286, 2, 6401, 60307, 0, 258, 5633, 60332,
-    2, 6913, 60354, 0, 0, 257, 9321, 2, 1025, 60381, 260, 34,
-    8091, 8094, 8098, 8449, 60385, 0, 258, 8705, 60418, 0, 0, 6145,
-    60452, 260, 34, 8106, 8109, 8113, 5889, 60476, 0, 258, 5889, 60499,
-    0, 1281, 60522, 2, 257, 25357, 0, 7425, 60527, 0, 7937, 60556,
-    0, 6657, 60587, 0, 8961, 60613, 0, 7169, 60648, 0, 10497, 60676,
-    2, 513, 9238, 0, 5121, 46878, 0, 4865, 60717, 2, 257, 485,
-    0, 6913, 60736, 2, 257, 25357, 0, 4, 34, 8160, 8163, 8167,
-    6913, 60763, 0, 2, 7681, 60790, 0, 0, 4, 34, 8173, 8176,
-    8182, 8193, 60820, 0, 4097, 60852, 2, 4353, 60868, 0, 0, 4,
-    34, 8188, 8191, 8197, 8961, 60885, 0, 4353, 60920, 2, 4353, 60868,
-    0, 0, 4, 34, 8203, 8206, 8210, 8961, 60937, 0, 2, 7425,
-    60972, 0, 0, 4, 34, 8216, 8219, 8223, 8961, 61001, 0, 2,
-    9473, 61036, 0, 0, 4, 34, 8229, 8232, 8238, 5377, 61073, 0,
-    3329, 24333, 2, 9217, 61094, 0, 0, 11009, 61130, 0, 7169, 61173,
-    0, 12545, 61201, 0, 7425, 61250, 0, 9729, 61279, 0, 8705, 61317,
-    0, 8961, 61351, 0, 11009, 61386, 0, 8705, 61429, 0, 6913, 61463,
-    0, 4609, 61490, 2, 257, 25357, 0, 5377, 61508, 2, 257, 25357,
-    0, 257, 9321, 2, 11009, 61529, 0, 3329, 61572, 2, 513, 61585,
-    0, 4097, 61587, 2, 2817, 61603, 0, 5121, 61614, 2, 257, 25357,
-    0, 6145, 61634, 2, 257, 25357, 0, 257, 9321, 2, 4865, 61658,
-    0, 2049, 61677, 2, 4609, 61685, 0, 4097, 61703, 2, 257, 25357,
-    0, 5633, 61719, 0, 6657, 61741, 0, 7425, 61767, 0, 6657, 61796,
-    0, 3073, 61822, 0, 7681, 61834, 0, 5121, 61864, 0, 3841, 61884,
-    0, 4353, 61899, 0, 6913, 61916, 0, 2561, 61943, 0, 769, 61953,
-    0, 1025, 61956, 0, 3329, 61960, 0, 20481, 61973, 0, 6401, 62053,
-    0, 10241, 62078, 0, 7681, 62118, 0, 1281, 62148, 0, 5121, 62153,
-    0, 6145, 62173, 0, 7169, 62197, 0, 8961, 62225, 0, 5889, 62260,
-    0, 3329, 62283, 0, 24065, 62296, 0, 7681, 62390, 0, 15617, 62420,
-    0, 6913, 62481, 0, 7425, 62508, 0, 7169, 62537, 0, 8449, 62565,
-    0, 8705, 62598, 0, 7169, 62632, 0, 8961, 62660, 0, 25601, 62695,
-    0, 7425, 62795, 0, 2817, 62824, 0, 4865, 62835, 0, 2305, 62854,
-    0, 7937, 62863, 0, 1537, 62894, 0, 15617, 62900, 0, 14337, 62961,
-    0, 15361, 63017, 0, 21761, 63077, 0, 9217, 63162, 0, 5633, 63198,
-    0, 15105, 63220, 0, 5121, 63279, 0, 15361, 63299, 0, 6145, 63359,
-    0, 19969, 63383, 0, 7425, 63461, 0, 6401, 63490, 0, 1793, 63515,
-    0, 2049, 63522, 0, 2305, 63530, 0, 27393, 63539, 0, 7425, 63646,
-    0, 11265, 63675, 0, 5889, 63719, 0, 46593, 63742, 0, 26625, 63924,
-    0, 17409, 64028, 0, 1537, 64096, 0, 3841, 64102, 0, 3585, 64117,
-    0, 13057, 64131, 0, 6401, 64182, 0, 3841, 64207, 0, 14337, 64222,
-    0, 7169, 64278, 0, 23297, 64306, 0, 5889, 64397, 0, 1793, 35178,
-    0, 44801, 64420, 0, 2049, 53976, 0, 4097, 64595, 0, 18433, 64611,
-    0, 7681, 64683, 0, 30721, 64713, 0, 15873, 64833, 0, 21249, 64895,
-    0, 20225, 64978, 0, 4097, 65057, 0, 47873, 65073, 0, 20481, 65260,
-    0, 3585, 65340, 0, 6913, 65354, 0, 8193, 65381, 0, 1281, 65413,
-    0, 1281, 65418, 0, 2305, 44690, 0, 2049, 65423, 0, 2305, 156,
-    0, 2561, 13519, 0, 5121, 65431, 0, 8961, 65451, 0, 4865, 65486,
-    0, 2049, 65505, 2, 10753, 65513, 0, 3841, 65555, 0, 4097, 65570,
-    0, 4097, 65586, 0, 2305, 65602, 0, 9473, 65611, 0, 16385, 65648,
-    0, 4, 34, 8658, 8664, 8670, 2817, 65712, 2, 1025, 65723, 0,
-    2817, 65712, 2, 1281, 2847, 0, 0, 4, 34, 8676, 8682, 8688,
-    2817, 65712, 2, 1281, 65727, 0, 2817, 65712, 2, 1537, 2969, 0,
-    0, 7169, 65732, 0, 8705, 65760, 0, 1793, 42629, 2, 8705, 65794,
-    0, 14081, 65828, 0, 7169, 65883, 0, 2305, 65911, 0, 3329, 65920,
-    0, 3329, 65933, 0, 13057, 65946, 0, 1793, 65997, 2, 0, 13825,
-    66004, 0, 4, 34, 8731, 8735, 8739, 2, 1793, 50344, 0, 2,
-    2305, 30595, 0, 0, 2305, 66058, 0, 257, 66067, 2, 3073, 66068,
-    0, 4609, 66080, 0, 3329, 66098, 0, 2817, 66111, 0, 9217, 66122,
-    0, 2049, 66158, 0, 14081, 66166, 0, 6913, 66221, 0, 2305, 66248,
-    0, 3329, 66257, 0, 2561, 66270, 0, 4865, 66280, 0, 257, 4094,
-    2, 1537, 66299, 0, 257, 4094, 2, 2305, 66305, 0, 8449, 66314,
-    0, 19969, 66347, 0, 3585, 22904, 0, 1537, 66425, 2, 0, 1537,
-    2650, 2, 0, 4353, 66431, 0, 2305, 66448, 0, 2, 1537, 66299,
-    0, 2, 2305, 66305, 0, 513, 66457, 0, 1281, 58340, 0, 2,
-    3841, 66459, 0, 2, 3073, 66474, 0, 4609, 66486, 0, 7169, 66504,
-    0, 3329, 66532, 0, 3329, 66545, 0, 4609, 66558, 0, 5633, 66576,
-    0, 5121, 66598, 0, 2049, 66618, 0, 2817, 66626, 0, 1537, 66637,
-    0, 2049, 66643, 0, 1537, 66651, 0, 1793, 66657, 0, 1281, 66664,
-    0, 1793, 66669, 0, 3073, 66676, 0, 2049, 66688, 0, 1793, 66696,
-    0, 1537, 66703, 0, 3841, 66709, 0, 4097, 65570, 0, 4097, 65586,
-    0, 3585, 66724, 2, 0, 16129, 66738, 0, 5633, 66801, 0, 2,
-    2049, 32816, 0, 7681, 66823, 0, 2817, 66853, 0, 16641, 66864, 2,
-    15361, 66929, 0, 4353, 66989, 0, 4865, 67006, 0, 4353, 67025, 0,
-    4097, 67042, 0, 5633, 67058, 0, 30721, 67080, 0, 2, 2305, 67200,
-    258, 0, 2, 2305, 67209, 258, 0, 2305, 67218, 0, 4, 35,
-    8968, 8971, 8974, 8978, 2305, 67227, 0, 1281, 2842, 0, 2, 1281,
-    2847, 0, 0, 1281, 67236, 0, 257, 42888, 2, 1025, 32941, 260,
-    34, 8992, 8995, 8999, 2305, 67241, 0, 258, 2305, 67250, 0, 0,
-    6145, 67259, 0, 7425, 67283, 0, 22273, 67312, 0, 26625, 67399, 0,
-    26369, 67503, 0, 1793, 67606, 0, 23041, 67613, 0, 4353, 67703, 0,
-    15617, 67720, 0, 4609, 67781, 0, 4353, 67799, 0, 4353, 67816, 0,
-    4353, 67833, 0, 4865, 67850, 0, 3073, 67869, 0, 4865, 67881, 0,
-    2305, 67900, 0, 2049, 67909, 0, 5377, 67917, 0, 2817, 934, 0,
-    4865, 37480, 0, 5377, 67938, 0, 3841, 67959, 0, 4609, 67974, 0,
-    3329, 67992, 0, 2305, 68005, 0, 4865, 68014, 0, 4865, 68033, 0,
-    1537, 62894, 0, 2, 3841, 68052, 258, 0, 2, 3841, 68067, 258,
-    0, 2, 1537, 68082, 258, 0, 3585, 68088, 0, 4097, 68102, 0,
-    3073, 68118, 0, 5633, 68130, 0, 11521, 68152, 0, 4609, 68197, 0,
-    513, 6211, 0, 2049, 68215, 0, 2049, 13442, 0, 2305, 44690, 0,
-    2817, 35536, 0, 3329, 68223, 0, 2305, 68236, 0, 8961, 68245, 0,
-    2049, 68280, 0, 2561, 68288, 0, 9985, 68298, 0, 2817, 68337, 0,
-    3329, 68348, 0, 5121, 68361, 0, 4609, 68381, 0, 1537, 21535, 0,
-    1537, 31998, 0, 3585, 68399, 0, 2049, 68413, 0, 2049, 68421, 0,
-    2305, 156, 0, 2817, 68429, 2, 257, 17419, 0, 1793, 42629, 2,
-    12545, 68440, 0, 1793, 42629, 2, 15617, 68489, 258, 0, 8193, 68550,
-    0, 10497, 68582, 2, 12289, 68623, 0, 1281, 68671, 2, 7937, 68676,
-    258, 0, 12545, 68707, 2, 6401, 68756, 0, 3073, 68781, 0, 6401,
-    68793, 0, 3841, 68818, 0, 513, 6211, 0, 1793, 68833, 0, 6401,
-    68840, 0, 22017, 68865, 0, 6913, 68951, 0, 1025, 68978, 0, 2,
-    1281, 68982, 0, 2, 2305, 68987, 258, 3329, 68996, 0, 1281, 69009,
-    0, 4609, 69014, 0, 1793, 35425, 0, 1025, 69032, 0, 2817, 69036,
-    0, 4097, 69047, 0, 4865, 69063, 0, 2561, 69082, 0, 9985, 69092,
-    0, 8705, 69131, 0, 9473, 69165, 0, 3329, 69202, 0, 3329, 69215,
-    0, 2305, 35510, 2, 0, 44801, 69228, 0, 42497, 69403, 0, 1025,
-    42963, 2, 1281, 42967, 258, 0, 1025, 69569, 2, 0, 16897, 69573,
-    0, 43521, 69639, 0, 1537, 69809, 0, 2049, 69815, 0, 5889, 69823,
-    0, 9729, 69846, 0, 4609, 69884, 0, 3585, 69902, 0, 2305, 35137,
-    0, 11265, 69916, 0, 5889, 69960, 0, 6145, 69983, 0, 3585, 70007,
-    0, 6657, 70021, 0, 3841, 70047, 0, 18689, 70062, 0, 1793, 29120,
-    0, 20737, 70135, 0, 16385, 70216, 0, 7169, 70280, 0, 1025, 42963,
-    2, 0, 3329, 70308, 0, 1537, 70321, 0, 1025, 70327, 0, 2049,
-    70331, 0, 3073, 70339, 0, 2561, 70351, 0, 9985, 70361, 0, 6401,
-    70400, 2, 0, 11521, 70425, 0, 4865, 70470, 0, 9217, 70489, 0,
-    5889, 70525, 0, 2305, 70548, 0, 6401, 70557, 0, 2049, 65505, 2,
-    257, 25357, 0, 7681, 70582, 0, 9729, 70612, 2, 513, 9238, 0,
-    4353, 70650, 0, 5633, 70667, 0, 6401, 70689, 0, 2049, 70714, 0,
-    4353, 70722, 0, 5889, 70739, 0, 10753, 70762, 0, 2049, 70804, 2,
-    0, 2305, 70812, 0, 9473, 70821, 0, 11009, 70858, 0, 4865, 44611,
-    0, 2817, 28989, 0, 27137, 70901, 0, 7681, 71007, 2, 0, 8193,
-    71037, 0, 11777, 71069, 0, 8193, 71115, 0, 6401, 71147, 0, 7169,
-    71172, 0, 6913, 71200, 0, 11521, 71227, 2, 0, 23297, 71272, 0,
-    13825, 71363, 0, 8449, 57597, 0, 4865, 8533, 0, 4353, 71417, 0,
-    3585, 71434, 0, 4353, 71448, 0, 1025, 52662, 2, 0, 1281, 71465,
-    0, 1281, 48739, 0, 2, 1025, 200, 258, 0, 2049, 71470, 0,
-    2817, 71478, 0, 7425, 41565, 2, 513, 9238, 0, 29441, 71489, 0,
-    9473, 71604, 0, 13825, 71641, 0, 6913, 71695, 0, 4097, 71722, 0,
-    4097, 71738, 0, 3073, 71754, 0, 6401, 71766, 0, 1025, 71791, 0,
-    14337, 71795, 0, 7169, 71851, 0, 6657, 71879, 0, 22017, 71905, 0,
-    8961, 71991, 0, 11009, 72026, 0, 3841, 72069, 0, 16385, 72084, 0,
-    4097, 72148, 0, 1793, 72164, 2, 0, 8193, 72171, 0, 16129, 72203,
-    0, 2305, 72266, 0, 13825, 72275, 0, 5889, 72329, 0, 17409, 72352,
-    0, 7681, 72420, 0, 3841, 72450, 0, 2049, 72465, 0, 18177, 72473,
-    0, 5633, 72544, 0, 12033, 72566, 0, 5377, 72613, 0, 15617, 72634,
-    0, 3585, 72695, 0, 9985, 72709, 0, 3841, 72748, 0, 15105, 72763,
-    0, 5633, 72822, 0, 15617, 72844, 0, 4865, 72905, 0, 3585, 72924,
-    0, 15361, 72938, 0, 46081, 72998, 0, 3073, 73178, 0, 19969, 73190,
-    0, 1793, 73268, 0, 3585, 73275, 0, 2817, 73289, 0, 1281, 73300,
-    0, 3329, 73305, 0, 3585, 73318, 0, 1281, 73332, 0, 2305, 73337,
-    0, 1537, 73346, 0, 1281, 69009, 0, 4353, 73352, 0, 1025, 73369,
-    0, 4609, 73373, 0, 2305, 63530, 0, 4609, 73391, 0, 20481, 73409,
-    0, 513, 73489, 2, 0, 1281, 73491, 0, 2305, 73496, 0, 1537,
-    73505, 0, 2817, 73511, 0, 3329, 73522, 0, 4609, 73535, 0, 3073,
-    73553, 0, 4, 34, 9775, 9778, 9782, 2817, 73565, 0, 2, 2817,
-    73576, 0, 0, 12033, 73587, 0, 12033, 73634, 0, 2561, 73681, 0,
-    35073, 73691, 0, 8449, 73828, 0, 1793, 73861, 0, 3585, 41530, 0,
-    1793, 73868, 0, 1537, 73875, 0, 2049, 73881, 0, 2305, 73889, 2,
-    0, 2049, 73898, 2, 257, 485, 0, 4865, 73906, 0, 2817, 73925,
-    0, 2305, 73936, 2, 0, 7169, 73945, 0, 7681, 73973, 0, 9473,
-    74003, 0, 5121, 74040, 0, 5377, 74060, 0, 7681, 74081, 0, 6401,
-    74111, 0, 4, 34, 9859, 9862, 9866, 3585, 74136, 0, 2, 4353,
-    74150, 0, 0, 12289, 74167, 0, 1537, 74215, 0, 28929, 74221, 0,
-    2561, 74334, 2, 257, 12856, 0, 24577, 74344, 0, 2, 8705, 74440,
-    0, 15361, 74474, 0, 2, 14849, 74534, 0, 2, 4609, 74592, 0,
-    2, 13825, 74610, 0, 4865, 74664, 0, 4, 34, 9912, 9915, 9919,
-    4353, 74683, 0, 2, 4609, 74700, 0, 0, 4, 34, 9925, 9928,
-    9932, 2049, 74718, 0, 2, 2049, 74726, 0, 0, 17921, 74734, 0,
-    2817, 74804, 0, 2, 3585, 74815, 0, 2305, 63530, 0, 4609, 74829,
-    0, 5377, 74847, 0, 11777, 74868, 2, 0, 7169, 74914, 0, 5377,
-    74942, 0, 1025, 71791, 0, 3585, 74963, 0, 1025, 48900, 0, 3329,
-    74977, 0, 1281, 21163, 0, 5633, 74990, 0, 6401, 75012, 0, 1281,
-    36455, 0, 3585, 75037, 0, 1537, 75051, 0, 1537, 75057, 0, 1793,
-    75063, 0, 2049, 72465, 0, 2, 769, 23784, 258, 0, 1793, 42481,
-    0, 46081, 75070, 0, 2, 257, 13208, 0, 16897, 75250, 0, 2049,
-    75316, 0, 4353, 75324, 2, 0, 23809, 75341, 0, 3329, 75434, 0,
-    4353, 21810, 0, 5889, 75447, 0, 9729, 75470, 0, 35073, 75508, 0,
-    3329, 75645, 0, 10241, 75658, 0, 4353, 75698, 0, 23297, 75715, 0,
-    2817, 75806, 2, 0, 9217, 75817, 0, 27393, 75853, 0, 4353, 75960,
-    0, 4609, 75977, 0, 5633, 75995, 0, 12289, 76017, 0, 5377, 76065,
-    2, 6657, 76086, 0, 7681, 71007, 2, 2305, 76112, 258, 0, 6401,
-    76121, 0, 3841, 76146, 0, 3073, 76161, 0, 54529, 76173, 0, 3073,
-    76386, 0, 5121, 76398, 0, 2049, 76418, 0, 8449, 76426, 0, 6657,
-    76459, 0, 2305, 76485, 0, 2305, 76494, 0, 3841, 76503, 0, 5889,
-    76518, 0, 4865, 76541, 0, 4609, 76560, 0, 3073, 76578, 0, 4097,
-    76590, 0, 4609, 76606, 0, 4865, 76624, 0, 4097, 76643, 0, 4609,
-    76659, 0, 2305, 76677, 0, 7169, 76686, 0, 5377, 76714, 0, 4609,
-    76735, 0, 1793, 76753, 0, 1281, 76760, 0, 2049, 76765, 0, 4609,
-    76773, 0, 3585, 76791, 0, 2049, 76805, 0, 4097, 76813, 0, 1793,
-    76829, 0, 1281, 76836, 0, 5633, 76841, 0, 4865, 76863, 0, 4609,
-    76882, 0, 2305, 48744, 0, 1537, 53522, 0, 1793, 6164, 0, 1537,
-    76900, 0, 3073, 76906, 0, 2817, 76918, 0, 3585, 76929, 0, 2049,
-    76943, 0, 5121, 76951, 0, 26625, 76971, 0, 2817, 17291, 0, 3073,
-    8883, 0, 2561, 77075, 0, 4353, 77085, 0, 4865, 77102, 0, 4097,
-    77121, 0, 6401, 77137, 0, 5377, 77162, 0, 28929, 77183, 0, 4609,
-    77296, 0, 1793, 77314, 0, 1793, 267, 0, 1281, 77321, 0, 4865,
-    77326, 0, 5377, 77345, 0, 3841, 77366, 0, 10753, 77381, 0, 14849,
-    77423, 0, 2049, 77481, 0, 3329, 77489, 0, 3329, 77502, 0, 2,
-    769, 77515, 0, 1537, 77518, 0, 22017, 77524, 0, 1281, 77610, 0,
-    2561, 77615, 0, 1025, 52771, 0, 769, 77625, 0, 769, 77628, 0,
-    1281, 77631, 0, 24321, 77636, 0, 1537, 77731, 0, 10497, 77737, 0,
-    3329, 77778, 0, 3073, 77791, 0, 53761, 77803, 0, 1537, 78013, 0,
-    3329, 78019, 0, 35073, 78032, 0, 3073, 78169, 0, 1281, 78181, 0,
-    2561, 78186, 0, 61441, 78196, 0, 3585, 78436, 0, 1537, 78450, 0,
-    4097, 78456, 0, 4097, 78472, 0, 4353, 78488, 0, 1537, 31998, 0,
-    3841, 78505, 0, 7937, 78520, 2, 513, 9238, 0, 5633, 78551, 0,
-    4097, 78573, 0, 257, 9321, 2, 5889, 78589, 0, 5377, 78612, 0,
-    3585, 78633, 0, 8449, 78647, 0, 2817, 78680, 0, 5377, 78691, 0,
-    24833, 78712, 0, 257, 9321, 2, 5121, 78809, 0, 5377, 78829, 0,
-    4, 35, 10434, 10437, 10440, 10444, 2817, 78850, 0, 2817, 78861, 0,
-    2, 2817, 78872, 0, 0, 62977, 78883, 0, 4353, 79129, 0, 2561,
-    7765, 0, 55297, 79146, 0, 2817, 17291, 0, 2049, 75316, 0, 5377,
-    79362, 2, 0, 2817, 79383, 0, 4865, 79394, 0, 5121, 79413, 2,
-    0, 3841, 79433, 0, 1281, 995, 0, 2561, 79448, 0, 6401, 79458,
-    0, 28161, 79483, 0, 1537, 79593, 0, 1281, 73491, 0, 3841, 79599,
-    0, 22785, 79614, 0, 18945, 79703, 0, 19201, 79777, 0, 19969, 79852,
-    0, 21249, 79930, 0, 8961, 80013, 0, 3841, 80048, 0, 8961, 38806,
-    0, 13313, 80063, 0, 4865, 80115, 0, 2049, 80134, 0, 16897, 80142,
-    0, 1793, 80208, 0, 3329, 80215, 0, 2817, 80228, 0, 1025, 80239,
-    0, 2049, 7797, 0, 2, 3329, 80243, 258, 0, 5377, 80256, 2,
-    0, 1537, 80277, 0, 5121, 80283, 0, 2561, 80303, 0, 3073, 80313,
-    0, 2817, 80325, 0, 8961, 80336, 0, 2561, 80371, 0, 1537, 80381,
-    0, 3073, 13638, 0, 5889, 80387, 0, 3073, 80410, 0, 257, 9321,
-    2, 5121, 80422, 0, 4353, 80442, 0, 3073, 80459, 0, 7169, 80471,
-    0, 2305, 80499, 0, 5121, 80508, 0, 6145, 80528, 0, 37633, 80552,
-    0, 3329, 80699, 0, 11777, 80712, 0, 1537, 80758, 0, 1793, 80764,
-    2, 513, 21195, 0, 2049, 77481, 0, 50177, 80771, 0, 2817, 80967,
-    0, 2817, 17291, 0, 1281, 80978, 0, 2, 2305, 3133, 0, 11265,
-    80983, 0, 3073, 81027, 2, 0, 4865, 81039, 2, 2305, 81058, 0,
-    4609, 81067, 2, 0, 4, 34, 10677, 10680, 10686, 6657, 81085, 0,
-    4609, 81067, 2, 2049, 51765, 0, 0, 2561, 81111, 0, 10241, 81121,
-    0, 2305, 81161, 0, 5121, 81170, 0, 5377, 81190, 0, 15361, 81211,
-    0, 2817, 81271, 2, 0, 2305, 81282, 0, 8449, 81291, 0, 2,
-    513, 81324, 258, 0, 4, 34, 10725, 10729, 10734, 2561, 81326, 258,
-    0, 2, 2561, 81336, 258, 0, 0, 2561, 81346, 0, 4609, 81356,
-    0, 2305, 81374, 0, 5889, 81383, 0, 1793, 81406, 0, 5633, 81413,
-    0, 3073, 81435, 0, 13825, 81447, 0, 4353, 81501, 0, 1025, 81518,
-    0, 1281, 81522, 0, 1793, 81527, 0, 1025, 81534, 0, 1025, 81538,
-    0, 3585, 81542, 0, 1793, 81556, 0, 5121, 81563, 0, 4097, 81583,
-    0, 4353, 81599, 0, 2305, 35519, 2, 2561, 81616, 0, 2, 3329,
-    81626, 258, 1793, 81639, 514, 1025, 81646, 0, 13313, 81650, 0, 5377,
-    81702, 0, 4353, 81723, 0, 26369, 81740, 0, 3585, 81843, 0, 9473,
-    81857, 0, 6657, 81894, 0, 2561, 81920, 2, 1025, 81646, 0, 4865,
-    81930, 0, 5121, 81949, 0, 5633, 81969, 0, 9729, 81991, 0, 1793,
-    3161, 2, 1025, 47757, 0, 2305, 35519, 2, 769, 17450, 258, 0,
-    7937, 82029, 0, 13825, 82060, 0, 1537, 82114, 0, 2049, 57043, 0,
-    1537, 82120, 0, 2561, 82126, 0, 3073, 82136, 0, 7169, 82148, 0,
-    11265, 82176, 0, 3841, 82220, 0, 1025, 52771, 0, 8193, 82235, 0,
-    4353, 82267, 0, 21249, 82284, 0, 27393, 82367, 0, 7169, 82474, 0,
-    6145, 82502, 0, 2305, 82526, 0, 4097, 82535, 0, 3585, 68399, 0,
-    8705, 82551, 0, 3585, 82585, 0, 19713, 82599, 0, 2, 1025, 81646,
-    0, 769, 82676, 2, 0, 3585, 82679, 0, 6913, 82693, 0, 6657,
-    82720, 0, 10753, 82746, 0, 4, 34, 10954, 10957, 10961, 3585, 82788,
-    0, 2, 3329, 82802, 0, 0, 18433, 82815, 0, 3841, 82887, 0,
-    3329, 82902, 0, 3073, 82915, 0, 4, 34, 10979, 10982, 10986, 4353,
-    82927, 0, 2, 4609, 82944, 0, 0, 4, 34, 10992, 10995, 10999,
-    3329, 82962, 0, 2, 3329, 82975, 0, 0, 10497, 82988, 0, 7169,
-    83029, 0, 7937, 83057, 0, 13569, 83088, 0, 22785, 83141, 0, 25345,
-    83230, 0, 21249, 83329, 0, 2049, 83412, 0, 7937, 83420, 0, 3841,
-    83451, 0, 2049, 83466, 0, 21761, 83474, 0, 3841, 83559, 0, 4,
-    34, 11044, 11047, 11051, 3841, 83574, 0, 2, 4097, 83589, 0, 0,
-    4, 34, 11057, 11060, 11066, 7425, 83605, 0, 5633, 83634, 2, 1793,
-    83656, 0, 0, 19713, 83663, 0, 3585, 83740, 0, 12289, 83754, 0,
-    32257, 83802, 0, 16897, 83928, 0, 2049, 18473, 0, 7425, 83994, 0,
-    4609, 84023, 0, 4, 34, 11096, 11099, 11103, 1793, 84041, 0, 2,
-    1793, 84048, 0, 0, 11265, 84055, 0, 11265, 84099, 0, 3329, 84143,
-    2, 15361, 84156, 0, 5121, 84216, 0, 4353, 84236, 0, 3841, 84253,
-    0, 4, 34, 11130, 11133, 11139, 15873, 84268, 0, 1025, 84330, 2,
-    16385, 84334, 0, 0, 7425, 84398, 0, 1793, 31516, 0, 4, 34,
-    11151, 11154, 11158, 1793, 84427, 0, 2, 1793, 83656, 0, 0, 4097,
-    19452, 0, 1537, 53522, 0, 2, 1025, 200, 258, 3585, 42148, 0,
-    5633, 84434, 0, 5121, 84456, 0, 4609, 84476, 0, 6401, 84494, 2,
-    11009, 84519, 0, 3841, 84562, 0, 5121, 84577, 0, 257, 9321, 2,
-    1025, 84597, 258, 1025, 200, 514, 0, 4, 34, 11208, 11211, 11215,
-    2817, 84601, 0, 2, 2817, 55017, 0, 0, 3585, 84612, 2, 0,
-    4865, 84626, 0, 6145, 25333, 2, 257, 25357, 0, 4, 34, 11234,
-    11237, 11241, 12801, 84645, 0, 2, 14081, 84695, 0, 0, 23809, 84750,
-    0, 18433, 84843, 0, 4609, 84915, 0, 2305, 84933, 0, 2305, 35519,
-    2, 513, 81324, 258, 0, 2305, 84942, 2, 1025, 200, 258, 257,
-    8230, 0, 8705, 84951, 0, 2561, 84985, 0, 769, 84995, 0, 2305,
-    84998, 0, 7937, 85007, 0, 6401, 85038, 0, 1537, 85063, 0, 4097,
-    85069, 0, 1281, 85085, 0, 3329, 77502, 0, 6145, 85090, 0, 769,
-    507, 0, 1793, 85114, 0, 1537, 85121, 0, 1025, 81534, 0, 1537,
-    85127, 0, 3329, 85133, 0, 3841, 82220, 0, 1793, 85146, 0, 7425,
-    85153, 0, 6657, 85182, 0, 11009, 85208, 0, 3073, 85251, 0, 6401,
-    85263, 0, 4353, 85288, 0, 3841, 85305, 0, 3841, 85320, 0, 2049,
-    85335, 0, 7937, 85343, 2, 0, 5377, 85374, 0, 5121, 85395, 0,
-    17921, 85415, 2, 17409, 85485, 0, 39169, 85553, 0, 4353, 85706, 0,
-    2817, 85723, 0, 3585, 85734, 0, 5377, 85748, 2, 13057, 85769, 0,
-    6657, 85820, 0, 7425, 85846, 0, 1537, 85875, 0, 5633, 85881, 0,
-    4097, 85903, 2, 513, 85919, 0, 7425, 85921, 0, 3585, 45915, 0,
-    6145, 85950, 0, 1537, 85974, 0, 6145, 85980, 0, 4609, 86004, 0,
-    25089, 86022, 0, 6401, 86120, 0, 6401, 86145, 0, 25857, 86170, 0,
-    4865, 86271, 0, 4865, 86290, 0, 7681, 86309, 0, 10241, 86339, 0,
-    13057, 86379, 0, 34305, 86430, 0, 7425, 86564, 0, 6913, 86593, 0,
-    7425, 86620, 0, 3329, 86649, 0, 4609, 86662, 0, 3585, 86680, 0,
-    6657, 86694, 0, 4353, 86720, 0, 20737, 86737, 0, 6401, 86818, 0,
-    3073, 86843, 0, 5377, 86855, 0, 2561, 86876, 0, 4353, 86886, 0,
-    2561, 86903, 0, 7169, 86913, 0, 4865, 86941, 0, 4353, 86960, 0,
-    6657, 86977, 2, 13825, 87003, 0, 5633, 87057, 0, 2049, 87079, 0,
-    3841, 87087, 0, 9985, 50742, 0, 8961, 6538, 0, 2305, 87102, 0,
-    3329, 87111, 0, 3329, 87124, 0, 9729, 87137, 0, 8961, 87175, 0,
-    24833, 87210, 0, 3585, 31665, 0, 6145, 87307, 0, 3329, 87331, 0,
-    5889, 87344, 0, 18945, 87367, 0, 3841, 87441, 0, 10497, 87456, 0,
-    5121, 87497, 0, 4097, 87517, 0, 3329, 87533, 0, 3841, 87546, 0,
-    8705, 87561, 0, 4353, 87595, 0, 2049, 68421, 0, 7937, 87612, 0,
-    1537, 87643, 0, 8193, 87649, 0, 2049, 87681, 2, 3841, 87689, 0,
-    4865, 87704, 0, 3073, 34362, 2, 16897, 87723, 0, 6145, 87789, 0,
-    2049, 87813, 0, 2305, 87821, 0, 14081, 87830, 0, 5633, 87885, 0,
-    15361, 87907, 0, 3073, 87967, 0, 3585, 87979, 0, 16385, 87993, 0,
-    6145, 88057, 0, 35073, 88081, 0, 5889, 88218, 0, 24321, 88241, 0,
-    10753, 88336, 0, 4, 34, 11660, 11663, 11667, 4865, 88378, 0, 2,
-    5121, 88397, 0, 0, 5377, 16462, 0, 12545, 88417, 0, 2305, 36272,
-    0, 12033, 88466, 0, 4865, 88513, 0, 2561, 88532, 0, 36609, 88542,
-    0, 10753, 88685, 0, 2305, 88727, 0, 2305, 88736, 0, 27905, 88745,
-    0, 4097, 88854, 0, 15873, 88870, 0, 9473, 88932, 0, 102913, 88969,
-    0, 5377, 89371, 0, 108801, 89392, 0, 5889, 89817, 0, 80897, 89840,
-    0, 9985, 90156, 0, 150529, 90195, 0, 11521, 90783, 0, 68865, 90828,
-    0, 7937, 91097, 0, 104193, 91128, 0, 12801, 91535, 0, 103169, 91585,
-    0, 10241, 91988, 0, 72961, 92028, 0, 6145, 92313, 0, 101121, 92337,
-    0, 6145, 92732, 0, 93697, 92756, 0, 9729, 93122, 0, 61441, 93160,
-    0, 13825, 93400, 0, 47105, 93454, 0, 11521, 93638, 0, 112641, 93683,
-    0, 16641, 94123, 0, 54273, 94188, 0, 8449, 94400, 0, 64769, 94433,
-    0, 12033, 94686, 0, 173313, 94733, 0, 18689, 95410, 0, 61697, 95483,
-    0, 13825, 95724, 0, 53249, 95778, 0, 11265, 95986, 0, 7681, 96030,
-    0, 182785, 96060, 0, 15617, 96774, 0, 107521, 96835, 0, 16897, 97255,
-    0, 5121, 97321, 0, 117761, 97341, 0, 13057, 97801, 0, 14849, 97852,
-    0, 2817, 35536, 0, 2049, 97910, 0, 21761, 97918, 0, 1281, 98003,
-    0, 4097, 98008, 2, 257, 25357, 0, 1025, 98024, 0, 257, 9321,
-    2, 11265, 98028, 0, 3073, 98072, 0, 3329, 98084, 0, 6913, 98097,
-    0, 4865, 98124, 0, 2561, 98143, 2, 769, 17450, 258, 19201, 98153,
-    0, 4353, 98228, 0, 4097, 98245, 0, 13313, 98261, 0, 8449, 98313,
-    0, 9473, 98346, 0, 6913, 98383, 0, 4865, 98410, 0, 2049, 98429,
-    0, 2049, 46795, 0, 1537, 73346, 0, 6657, 98437, 0, 1537, 98463,
-    0, 1793, 98469, 0, 21249, 98476, 0, 2049, 98559, 0, 15873, 98567,
-    0, 1537, 98629, 0, 12801, 98635, 0, 2817, 98685, 0, 10497, 98696,
-    0, 3841, 32734, 0, 16897, 98737, 0, 6657, 98803, 0, 10241, 98829,
-    0, 4865, 98869, 0, 12545, 98888, 0, 4097, 98937, 0, 10753, 98953,
-    0, 5377, 98995, 0, 6145, 99016, 0, 1793, 99040, 0, 16897, 99047,
-    0, 16385, 99113, 0, 3585, 99177, 0, 19969, 99191, 0, 7169, 99269,
-    0, 35841, 99297, 0, 7425, 99437, 0, 8961, 99466, 0, 6145, 99501,
-    0, 4609, 99525, 0, 2817, 35536, 0, 2561, 99543, 0, 2817, 99553,
-    0, 2305, 99564, 0, 2049, 73881, 0, 1793, 99573, 0, 2305, 99580,
-    0, 1537, 99589, 0, 1793, 73268, 0, 3585, 73275, 0, 1537, 99595,
-    0, 5889, 99601, 0, 25089, 99624, 0, 31745, 99722, 0, 2561, 99846,
-    0, 1537, 53970, 0, 3073, 99856, 0, 2049, 99868, 0, 1025, 99876,
-    0, 1537, 99880, 0, 2305, 99886, 0, 1025, 99895, 0, 1537, 73875,
-    0, 1537, 99899, 0, 4353, 99905, 0, 1537, 85127, 0, 1281, 99922,
-    0, 1281, 99927, 0, 1537, 99932, 0, 5377, 99938, 0, 4097, 99959,
-    0, 30721, 99975, 0, 7681, 100095, 0, 4353, 47923, 0, 4609, 100125,
-    0, 15361, 100143, 0, 5121, 100203, 0, 32001, 100223, 0, 6401, 100348,
-    0, 3585, 100373, 2, 257, 25357, 0, 11521, 100387, 0, 5633, 100432,
-    0, 257, 9321, 2, 9985, 100454, 0, 4865, 100493, 0, 6145, 100512,
-    0, 769, 100536, 0, 2561, 100539, 0, 1281, 100549, 0, 2561, 86903,
-    0, 1793, 100554, 0, 2561, 100561, 0, 3585, 46936, 0, 5889, 100571,
-    0, 6913, 100594, 0, 4097, 100621, 0, 3841, 100637, 0, 2, 4353,
-    100652, 258, 513, 9238, 0, 2049, 100669, 0, 3585, 100677, 0, 769,
-    100536, 0, 1793, 100691, 0, 1793, 267, 0, 17409, 100698, 2, 11009,
-    100766, 0, 2305, 100809, 0, 6145, 100818, 0, 1793, 38799, 2, 0,
-    2561, 7765, 0, 2, 8193, 100842, 0, 2817, 100874, 0, 6401, 100885,
-    0, 10497, 100910, 0, 4353, 100951, 0, 11009, 100968, 0, 7169, 101011,
-    0, 7169, 101039, 0, 8193, 101067, 0, 4, 34, 12264, 12267, 12271,
-    3073, 101099, 0, 2, 3329, 101111, 0, 0, 2, 1025, 200, 258,
-    1281, 2847, 0, 2305, 101124, 0, 1025, 56719, 0, 4353, 101133, 0,
-    4609, 101150, 0, 2817, 101168, 2, 0, 4, 35, 12301, 12304, 12307,
-    12311, 6401, 101179, 0, 2561, 14342, 0, 2, 2561, 2744, 0, 769,
-    17450, 258, 0, 5633, 101204, 0, 3329, 101226, 0, 3585, 101239, 0,
-    1537, 101253, 0, 1281, 34134, 2, 769, 23784, 258, 0, 1281, 34134,
-    2, 0, 4, 34, 12343, 12346, 12350, 2561, 14342, 0, 2, 2561,
-    2744, 0, 0, 3073, 101259, 0, 3329, 77502, 0, 2, 4353, 101271,
-    0, 2049, 101288, 0, 4, 35, 12370, 12373, 12376, 12380, 4353, 101296,
-    0, 2817, 101313, 0, 2, 2817, 101324, 0, 0, 1793, 101335, 0,
-    3841, 101342, 0, 3585, 101357, 0, 2, 257, 8214, 258, 2049, 101371,
-    0, 2, 2817, 101379, 0, 2049, 101390, 0, 6401, 101398, 0, 20481,
-    101423, 0, 5377, 101503, 0, 2, 257, 8214, 258, 4353, 101524, 0,
-    4, 34, 12425, 12428, 12432, 5633, 101541, 0, 2, 5633, 101563, 0,
-    0, 4, 35, 12439, 12442, 12445, 12449, 5633, 101585, 0, 4353, 101607,
-    0, 2, 4353, 101624, 0, 4609, 101641, 258, 257, 485, 0, 2561,
-    73681, 0, 3329, 101659, 0, 13825, 101672, 0, 2, 13057, 101726, 0,
-    2, 18177, 101777, 0, 2, 12545, 101848, 0, 6913, 101897, 2, 513,
-    9238, 0, 257, 9321, 2, 9985, 101924, 0, 11777, 101963, 2, 513,
-    9238, 0, 17665, 102009, 0, 14593, 102078, 0, 14081, 102135, 0, 14337,
-    102190, 0, 12289, 102246, 0, 4, 34, 12514, 12517, 12521, 10497, 102294,
-    0, 2, 10753, 102335, 0, 0, 4, 34, 12527, 12530, 12534, 13057,
-    102377, 0, 2, 13313, 102428, 0, 0, 2, 14593, 102480, 0, 7937,
-    102537, 2, 257, 485, 0, 2, 6145, 102568, 0, 2561, 102592, 2,
-    11009, 102602, 0, 12289, 102645, 2, 513, 9238, 0, 2, 17921, 102693,
-    0, 2, 11265, 102763, 0, 2, 18433, 102807, 0, 3841, 102879, 2,
-    8449, 102894, 0, 16897, 102927, 0, 12033, 102993, 0, 22273, 103040, 0,
-    2305, 103127, 2, 12801, 103136, 0, 2, 10753, 103186, 0, 2, 12289,
-    103228, 0, 2, 11265, 103276, 0, 513, 103320, 2, 10497, 103322, 0,
-    2, 12801, 103363, 0, 2817, 103413, 2, 10753, 103424, 0, 4097, 103466,
-    0, 3841, 103482, 0, 3585, 103497, 0, 5121, 103511, 0, 8961, 103531,
-    0, 1025, 103566, 2, 2817, 103570, 260, 34, 12647, 12650, 12656, 3841,
-    103581, 0, 1025, 103596, 258, 4097, 103600, 0, 257, 485, 0, 2049,
-    103616, 2, 4097, 103624, 0, 1025, 103566, 2, 2305, 103640, 260, 34,
-    12675, 12678, 12684, 3841, 103581, 0, 1025, 103596, 258, 4097, 103600, 0,
-    257, 485, 0, 6401, 103649, 4, 34, 12694, 12697, 12703, 3841, 103581,
-    0, 1025, 103596, 2, 4097, 103600, 0, 257, 485, 0, 2049, 103674,
-    2, 4097, 103682, 0, 1281, 103698, 0, 2305, 103703, 0, 2, 2817,
-    103712, 0, 3841, 103723, 0, 1793, 103738, 0, 2049, 69815, 0, 4,
-    34, 12736, 12739, 12743, 1281, 103745, 0, 2, 1025, 47757, 0, 0,
-    769, 103750, 0, 769, 103753, 0, 4097, 103756, 0, 2, 1025, 81646,
-    0, 2817, 103772, 0, 1281, 56954, 0, 2, 2049, 103783, 0, 4,
-    34, 12772, 12775, 12779, 4609, 103791, 0, 2, 4609, 103809, 0, 0,
-    2, 1281, 103827, 260, 34, 12788, 12791, 12795, 1793, 2687, 0, 258,
-    1793, 2694, 0, 5633, 103832, 0, 769, 103854, 2, 2817, 103857, 0,
-    16641, 103868, 0, 2817, 103933, 2, 3073, 103944, 258, 257, 485, 0,
-    2817, 103933, 2, 257, 485, 0, 3329, 103956, 0, 5377, 103969, 0,
-    2305, 63530, 0, 2049, 103990, 0, 5377, 103998, 0, 6657, 104019, 2,
-    5121, 104045, 258, 1025, 104065, 514, 257, 485, 0, 3073, 104069, 0,
-    4865, 104081, 0, 1537, 104100, 0, 2561, 104106, 0, 1537, 104116, 0,
-    6145, 104122, 0, 6145, 104146, 0, 769, 104170, 2, 6913, 104173, 258,
-    257, 485, 0, 6145, 104200, 0, 6401, 104224, 0, 5121, 104249, 0,
-    2817, 104269, 0, 2049, 104280, 0, 5633, 104288, 2, 257, 485, 0,
-    2305, 104310, 0, 2561, 104319, 0, 1281, 104329, 0, 3073, 104334, 0,
-    2049, 104346, 0, 769, 104354, 0, 3073, 104357, 0, 4609, 104369, 0,
-    2817, 19666, 0, 4609, 104387, 0, 1793, 104405, 0, 4097, 67042, 0,
-    3841, 104412, 0, 4353, 104427, 0, 2049, 104444, 0, 4609, 104452, 2,
+    4097, 24751, 2, 1025, 200, 258, 1793, 2694, 0, 4097, 24751, 4,
+    34, 2788, 2791, 2795, 3585, 24767, 0, 2, 3585, 24781, 0, 0,
+    4, 34, 2801, 2804, 2810, 7681, 24795, 0, 8961, 24825, 2, 2305,
+    24188, 0, 0, 2305, 24860, 0, 2817, 24869, 0, 4353, 24880, 0,
+    3073, 24897, 0, 12033, 24909, 0, 3329, 24415, 2, 1793, 24956, 258,
+    6657, 24963, 514, 0, 3329, 24989, 2, 257, 13246, 0, 1793, 25002,
+    0, 4, 34, 2850, 2856, 2862, 2561, 25009, 2, 5633, 25019, 0,
+    3329, 24415, 2, 5889, 25041, 0, 0, 2817, 13755, 2, 4353, 25064,
+    0, 2, 1025, 25081, 258, 769, 17519, 514, 0, 6145, 25085, 0,
+    2049, 25109, 0, 34305, 25117, 0, 6401, 25251, 0, 12545, 25276, 0,
+    24833, 25325, 0, 6145, 25422, 2, 257, 25446, 0, 7169, 25447, 0,
+    3841, 25475, 0, 13057, 25490, 0, 15873, 25541, 0, 12545, 25603, 0,
+    21505, 25652, 0, 1537, 25736, 2, 0, 4353, 25742, 0, 18177, 25759,
+    0, 2817, 25830, 0, 7681, 25841, 0, 9985, 25871, 0, 7425, 25910,
+    0, 3841, 25939, 0, 6401, 25954, 0, 5889, 25979, 0, 4865, 26002,
+    0, 5121, 26021, 0, 4353, 26041, 0, 4353, 26058, 0, 19713, 26075,
+    0, 13057, 26152, 0, 2817, 26203, 2, 257, 13246, 0, 7425, 26214,
+    0, 6145, 26243, 2, 257, 13246, 0, 16897, 26267, 0, 9985, 26333,
+    0, 9729, 26372, 0, 9217, 26410, 0, 14337, 26446, 0, 8705, 26502,
+    2, 257, 17488, 0, 33537, 26536, 0, 6657, 26667, 0, 29441, 26693,
+    0, 8449, 26808, 2, 0, 7681, 26841, 2, 0, 7425, 26871, 2,
+    0, 23553, 26900, 0, 9985, 26992, 2, 0, 20737, 27031, 0, 23809,
+    27112, 0, 8449, 27205, 2, 11009, 27238, 0, 17153, 27281, 0, 5633,
+    27348, 0, 29953, 27370, 0, 2049, 27487, 0, 6913, 27495, 0, 4609,
+    27522, 2, 257, 17488, 0, 4609, 27540, 0, 3841, 27558, 0, 4097,
+    27573, 0, 15361, 27589, 0, 8193, 27649, 0, 9473, 27681, 0, 6401,
+    27718, 0, 2049, 27743, 2, 257, 17488, 0, 9473, 27751, 0, 1793,
+    27788, 2, 1793, 27795, 258, 769, 27802, 0, 4097, 27805, 0, 2561,
+    27821, 2, 3841, 27831, 258, 769, 27802, 0, 5121, 27846, 2, 0,
+    7425, 27866, 0, 3585, 27895, 2, 0, 3073, 21272, 0, 2561, 27909,
+    0, 4353, 27919, 0, 6913, 27936, 2, 0, 7937, 27963, 0, 6145,
+    27994, 0, 11265, 28018, 0, 10497, 28062, 0, 2049, 28103, 2, 3841,
+    28111, 258, 257, 17488, 0, 4865, 28126, 0, 2049, 28145, 2, 769,
+    17519, 258, 0, 5377, 28153, 0, 24065, 28174, 0, 11521, 28268, 0,
+    10497, 28313, 2, 0, 1537, 28354, 2, 0, 1281, 28360, 2, 12801,
+    28365, 0, 6401, 28415, 0, 4353, 28440, 0, 5633, 28457, 0, 4353,
+    28479, 0, 6145, 28496, 2, 0, 2561, 28520, 2, 0, 12801, 28530,
+    0, 3073, 21272, 0, 2, 4865, 28580, 0, 6913, 28599, 0, 4097,
+    28626, 0, 15873, 28642, 0, 12033, 28704, 0, 15617, 28751, 0, 3329,
+    28812, 0, 2561, 28825, 0, 3585, 28835, 0, 2, 769, 28849, 0,
+    34049, 28852, 0, 3841, 28985, 0, 3841, 29000, 0, 8705, 29015, 0,
+    3329, 29049, 0, 6145, 29062, 2, 257, 12894, 0, 2817, 29086, 0,
+    17921, 29097, 0, 1537, 29167, 0, 4865, 29173, 2, 0, 6401, 29192,
+    0, 1793, 29217, 0, 3073, 29224, 0, 11777, 29236, 0, 3073, 29282,
+    0, 11009, 29294, 0, 1793, 29337, 0, 3329, 29344, 0, 4097, 29357,
+    0, 8193, 29373, 0, 2817, 29405, 2, 4097, 29416, 0, 4609, 29432,
+    0, 1793, 29450, 0, 4, 34, 3333, 3336, 3340, 1537, 29457, 0,
+    2, 1793, 29463, 0, 0, 3329, 29470, 0, 36865, 29483, 0, 6401,
+    29627, 0, 2817, 29652, 0, 2561, 29663, 0, 14593, 29673, 0, 3585,
+    29730, 0, 4, 34, 3367, 3370, 3374, 2305, 29744, 0, 2, 2305,
+    29753, 0, 769, 17519, 258, 5633, 29762, 0, 8961, 29784, 0, 5121,
+    29819, 0, 12801, 29839, 0, 6145, 29889, 0, 9473, 29913, 0, 7425,
+    29950, 0, 3073, 29979, 2, 10497, 29991, 0, 2049, 30032, 2, 0,
+    3073, 30040, 2, 0, 3329, 30052, 2, 0, 2305, 30065, 2, 0,
+    5889, 30074, 0, 2305, 30097, 2, 1025, 200, 258, 2305, 29753, 0,
+    1793, 30106, 0, 7681, 30113, 2, 3585, 30143, 258, 0, 10241, 30157,
+    0, 4353, 30197, 0, 4, 34, 3453, 3456, 3460, 4865, 30214, 0,
+    2, 5121, 30233, 0, 0, 4353, 30253, 0, 22273, 30270, 0, 2817,
+    30357, 2, 513, 30368, 0, 5121, 30370, 0, 11265, 30390, 0, 1793,
+    30434, 0, 3841, 30441, 0, 7425, 30456, 0, 3073, 30485, 0, 3329,
+    30497, 0, 13313, 30510, 0, 7681, 30562, 0, 16897, 30592, 0, 2,
+    1025, 200, 258, 5633, 29762, 0, 4353, 30658, 0, 2305, 30675, 0,
+    4, 34, 3521, 3524, 3528, 2049, 30684, 0, 2, 2305, 30692, 0,
+    0, 6657, 30701, 0, 4865, 30727, 0, 4353, 30746, 0, 19713, 30763,
+    0, 1793, 30840, 0, 18945, 30847, 0, 5889, 30921, 0, 15105, 30944,
+    0, 2305, 31003, 0, 1537, 29167, 0, 4097, 31012, 0, 4097, 31028,
+    0, 4097, 31044, 0, 29441, 31060, 0, 4, 34, 3576, 3579, 3583,
+    7681, 31175, 0, 2, 6145, 31205, 0, 0, 6913, 31229, 0, 4609,
+    31256, 0, 4353, 31274, 0, 4, 35, 3599, 3602, 3605, 3611, 5633,
+    31291, 0, 4097, 31313, 0, 769, 31329, 2, 3329, 31332, 0, 0,
+    23553, 31345, 0, 5889, 31437, 0, 22529, 31460, 0, 4, 34, 3626,
+    3629, 3633, 5121, 31548, 0, 2, 5633, 31568, 0, 0, 5889, 31590,
+    0, 1793, 31613, 0, 2305, 31620, 0, 1793, 31629, 0, 3841, 31636,
+    0, 5377, 31651, 0, 23041, 31672, 0, 3585, 31762, 0, 2, 10497,
+    31776, 0, 3585, 31817, 2, 12801, 31831, 0, 2, 4865, 31881, 0,
+    3585, 31900, 0, 4, 35, 3681, 3684, 3687, 3693, 6145, 31914, 0,
+    6913, 31938, 0, 5121, 31965, 2, 2049, 31985, 0, 0, 5889, 31993,
+    0, 17409, 32016, 0, 2817, 32084, 2, 0, 1537, 32095, 0, 1281,
+    32101, 0, 2561, 32106, 0, 1281, 32116, 0, 2, 2305, 30692, 0,
+    2561, 32121, 0, 10241, 32131, 0, 4609, 32171, 0, 3329, 32189, 0,
+    2305, 32202, 0, 4097, 32211, 0, 2561, 32227, 0, 3073, 32237, 0,
+    2049, 32249, 0, 14081, 32257, 0, 19969, 32312, 0, 9473, 32390, 0,
+    12545, 32427, 0, 14593, 32476, 0, 2561, 32533, 0, 6657, 32543, 0,
+    2, 769, 17519, 258, 0, 3841, 32569, 2, 11777, 32584, 0, 4353,
+    32630, 0, 4609, 32647, 2, 0, 4609, 32665, 0, 1793, 32683, 0,
+    1537, 32690, 2, 4097, 32696, 0, 12289, 32712, 0, 1793, 32760, 0,
+    3585, 22979, 0, 7681, 32767, 2, 257, 485, 0, 4, 34, 3818,
+    3821, 3825, 5121, 32797, 0, 2, 3585, 32817, 0, 0, 3841, 32831,
+    0, 9729, 32846, 0, 4865, 32884, 2, 0, 2561, 32903, 2, 2049,
+    32913, 0, 9473, 32921, 2, 2305, 32958, 0, 3073, 32967, 0, 8705,
+    32979, 0, 257, 4094, 2, 3841, 33013, 0, 2561, 33028, 2, 1025,
+    33038, 258, 0, 3073, 33042, 0, 4353, 33054, 0, 1281, 33071, 0,
+    4353, 33076, 0, 11521, 33093, 0, 14593, 33138, 0, 3329, 33195, 0,
+    4, 34, 3893, 3899, 3905, 513, 33208, 2, 3841, 33210, 0, 513,
+    33208, 2, 4353, 33225, 0, 0, 4, 34, 3911, 3914, 3918, 7169,
+    33242, 0, 2, 7169, 33270, 0, 0, 3841, 33298, 0, 7425, 33313,
+    0, 41217, 33342, 0, 2305, 33503, 0, 5633, 33512, 0, 12545, 33534,
+    0, 4, 34, 3942, 3945, 3951, 12801, 33583, 0, 2561, 33633, 2,
+    10241, 33643, 0, 0, 7425, 33683, 0, 4353, 33712, 0, 13569, 33729,
+    0, 2, 769, 23859, 258, 2049, 33782, 514, 2049, 32913, 0, 3585,
+    33790, 0, 5121, 33804, 0, 1537, 33824, 0, 2305, 33830, 0, 2561,
+    33839, 0, 4, 34, 3991, 3994, 3998, 1281, 2842, 0, 2, 1281,
+    2847, 0, 0, 1025, 33849, 2, 513, 0, 258, 2049, 32913, 0,
+    3329, 33853, 0, 9985, 33866, 0, 5121, 33905, 0, 4865, 33925, 0,
+    5377, 33944, 0, 4, 34, 4028, 4037, 4047, 7169, 33965, 258, 257,
+    33993, 514, 257, 17488, 0, 2, 7425, 33994, 258, 257, 33993, 514,
+    257, 17488, 0, 0, 11009, 34023, 0, 7681, 34066, 0, 3841, 34096,
+    0, 4, 34, 4062, 4071, 4083, 7169, 34111, 258, 257, 33993, 514,
+    257, 17488, 0, 2817, 34139, 2, 4353, 34150, 258, 257, 33993, 514,
+    257, 17488, 0, 0, 5377, 34167, 0, 5377, 34188, 0, 5633, 34209,
+    0, 1281, 34231, 2, 3329, 34236, 0, 10241, 34249, 0, 3073, 34289,
+    0, 4865, 34301, 2, 2049, 32913, 0, 5889, 34320, 0, 4, 34,
+    4119, 4122, 4126, 5121, 34343, 0, 2, 5377, 34363, 0, 0, 3585,
+    34384, 0, 5889, 34398, 2, 9729, 34421, 258, 0, 3073, 34459, 2,
+    20737, 34471, 0, 9729, 34552, 0, 2049, 34590, 0, 6913, 34598, 0,
+    6913, 34625, 0, 44801, 34652, 0, 2305, 34827, 2, 0, 14849, 34836,
+    0, 3329, 34894, 0, 1281, 34907, 2, 769, 23859, 258, 0, 5633,
+    34912, 0, 7681, 34934, 0, 8449, 34964, 0, 2, 2049, 34997, 0,
+    1793, 35005, 2, 1025, 200, 258, 0, 18433, 35012, 0, 2, 2817,
+    35084, 258, 1025, 200, 514, 0, 5121, 35095, 0, 13825, 35115, 0,
+    5889, 35169, 0, 1537, 35192, 0, 2049, 17724, 0, 1537, 35198, 0,
+    5889, 35204, 0, 3585, 35227, 0, 2049, 32249, 0, 2305, 35241, 0,
+    1281, 35250, 0, 1537, 35255, 0, 3585, 35261, 0, 1793, 35275, 2,
+    0, 2817, 17360, 0, 1793, 35282, 0, 2561, 35289, 0, 1537, 21610,
+    0, 2561, 35299, 0, 1793, 35309, 0, 2817, 35316, 0, 2305, 35327,
+    0, 769, 35336, 0, 1025, 35339, 0, 5121, 35343, 0, 6657, 35363,
+    0, 2817, 29405, 2, 0, 32769, 35389, 0, 3073, 35517, 2, 257,
+    12894, 0, 4, 35, 4304, 4307, 4310, 4314, 1793, 35529, 0, 2049,
+    30684, 0, 2, 2305, 30692, 0, 0, 6401, 35536, 0, 4865, 35561,
+    0, 4097, 35580, 2, 257, 485, 0, 4609, 35596, 2, 0, 2305,
+    35614, 2, 0, 2305, 35623, 2, 0, 2305, 35623, 2, 1025, 200,
+    258, 0, 1281, 34231, 2, 0, 2049, 35632, 0, 4, 33, 4358,
+    4361, 4365, 2817, 35640, 0, 3585, 35651, 2, 0, 0, 5377, 35665,
+    0, 21249, 35686, 0, 6145, 35769, 0, 6145, 35793, 0, 1793, 35817,
+    0, 28417, 35824, 0, 7681, 35935, 0, 7169, 35965, 0, 4, 35,
+    4396, 4399, 4402, 4406, 4609, 35993, 0, 2305, 36011, 0, 2, 2305,
+    36020, 0, 0, 6913, 36029, 0, 14337, 36056, 0, 13825, 36112, 0,
+    8961, 6545, 0, 8961, 36166, 0, 9729, 36201, 0, 4609, 36239, 0,
+    14337, 36257, 0, 6913, 36313, 0, 9217, 36340, 0, 2305, 36376, 0,
+    4609, 36385, 0, 4609, 36403, 0, 4097, 28626, 0, 4097, 36421, 0,
+    5633, 36437, 0, 5633, 36459, 0, 7169, 36481, 0, 9985, 36509, 0,
+    2817, 36548, 0, 1281, 36559, 0, 3841, 36564, 0, 4353, 36579, 0,
+    2049, 36596, 0, 7937, 36604, 0, 13313, 36635, 0, 4, 34, 4490,
+    4493, 4497, 2817, 36687, 0, 2, 2817, 36698, 0, 0, 5633, 36709,
+    0, 3073, 36731, 2, 0, 3841, 36743, 2, 0, 2305, 36758, 0,
+    12801, 36767, 0, 6401, 36817, 0, 7425, 36842, 0, 3073, 36871, 0,
+    2305, 36883, 0, 4097, 36892, 0, 4353, 36908, 0, 4865, 36925, 0,
+    3841, 36944, 0, 8449, 36959, 0, 5633, 36992, 0, 2561, 35299, 0,
+    6145, 37014, 0, 4, 34, 4556, 4559, 4563, 2561, 37038, 0, 2,
+    2561, 37048, 0, 0, 2817, 22780, 0, 2049, 37058, 0, 4097, 37066,
+    0, 2561, 37082, 0, 3329, 37092, 0, 4609, 37105, 0, 2561, 37123,
+    0, 1793, 37133, 0, 2817, 37140, 0, 2817, 37151, 0, 3329, 37162,
+    0, 3841, 37175, 0, 4353, 37190, 0, 3585, 37207, 0, 4865, 37221,
+    0, 5377, 37240, 0, 4609, 37261, 0, 5121, 37279, 0, 3841, 37299,
+    0, 1537, 37314, 0, 1281, 37320, 0, 4097, 37325, 0, 5121, 37341,
+    0, 3585, 37361, 0, 4097, 37375, 0, 1537, 37391, 0, 1793, 37397,
+    0, 1537, 37404, 0, 1793, 37410, 0, 1281, 37417, 0, 2049, 37422,
+    0, 2561, 37430, 0, 2817, 37440, 0, 1281, 37451, 0, 4097, 37456,
+    0, 4609, 37472, 0, 2817, 37490, 0, 5121, 37501, 0, 7425, 37521,
+    0, 4353, 37550, 0, 3073, 37567, 0, 1281, 37579, 0, 4865, 37584,
+    0, 1025, 37603, 0, 1537, 37607, 0, 2305, 37613, 0, 2049, 37622,
+    0, 2305, 37630, 0, 2817, 37639, 0, 3329, 37650, 0, 1281, 37663,
+    0, 2049, 37668, 0, 2305, 37676, 0, 1537, 37685, 0, 3841, 37691,
+    0, 3073, 37706, 0, 1793, 37718, 0, 2817, 37725, 0, 4609, 37736,
+    0, 18177, 37754, 0, 10241, 37825, 0, 4, 32, 4751, 4757, 4865,
+    37865, 2, 3329, 37884, 0, 0, 2049, 18542, 0, 12033, 37897, 0,
+    4, 32, 4768, 4772, 2, 6145, 37944, 0, 769, 17519, 258, 0,
+    2561, 37968, 0, 4, 34, 4784, 4787, 4791, 2561, 14394, 0, 2,
+    2561, 2744, 0, 769, 17519, 258, 513, 37978, 0, 4, 34, 4802,
+    4805, 4809, 19201, 37980, 0, 2, 20225, 38055, 0, 0, 9473, 38134,
+    0, 17409, 38171, 0, 4, 34, 4821, 4824, 4830, 4097, 38239, 0,
+    769, 18939, 2, 3329, 37884, 0, 4097, 38255, 258, 0, 3329, 38271,
+    2, 0, 15105, 38284, 0, 5889, 38343, 0, 5377, 38366, 0, 4865,
+    38387, 0, 20993, 38406, 0, 5377, 38488, 0, 4097, 38509, 0, 5633,
+    38525, 0, 16641, 38547, 0, 4, 34, 4870, 4873, 4879, 4609, 38612,
+    0, 2817, 24570, 2, 1793, 2694, 0, 0, 4, 35, 4886, 4890,
+    4894, 4901, 6913, 38630, 258, 0, 7937, 38657, 258, 0, 2817, 24570,
+    2, 5121, 38688, 258, 0, 0, 8705, 38708, 0, 2, 2049, 38742,
+    0, 6401, 38750, 0, 1793, 38775, 0, 8193, 38782, 0, 2817, 38814,
+    0, 5377, 38825, 0, 5121, 38846, 0, 1537, 32095, 0, 6913, 38866,
+    0, 1281, 38893, 0, 1281, 38898, 0, 1793, 19787, 0, 1793, 38903,
+    2, 0, 8961, 38910, 0, 513, 38945, 0, 2817, 38947, 2, 4097,
+    38958, 0, 5633, 38974, 0, 8449, 38996, 0, 6401, 39029, 0, 39169,
+    39054, 0, 3329, 16713, 2, 257, 13246, 0, 23809, 39207, 0, 17921,
+    39300, 0, 18689, 39370, 0, 23809, 39443, 0, 5121, 39536, 0, 2817,
+    39556, 0, 6401, 39567, 0, 25089, 39592, 0, 4865, 39690, 0, 7169,
+    39709, 0, 6145, 39737, 0, 6145, 39761, 0, 2305, 39785, 0, 55553,
+    39794, 0, 4609, 40011, 0, 4865, 40029, 0, 5377, 40048, 0, 6145,
+    40069, 0, 6145, 40093, 0, 5377, 40117, 0, 6913, 40138, 0, 15105,
+    40165, 0, 14593, 40224, 0, 7937, 40281, 0, 6657, 40312, 0, 17921,
+    40338, 0, 6657, 40312, 0, 3329, 40408, 0, 3329, 40408, 0, 10753,
+    40421, 0, 5633, 28457, 0, 4609, 40463, 0, 8449, 40481, 0, 3329,
+    40514, 0, 3073, 40527, 0, 769, 40539, 0, 15617, 40542, 0, 19457,
+    40603, 0, 39425, 40679, 0, 7937, 40833, 0, 35329, 40864, 0, 8705,
+    41002, 0, 6401, 41036, 0, 6401, 41061, 0, 6657, 41086, 0, 7425,
+    41112, 2, 257, 17488, 0, 4097, 41141, 0, 9217, 41157, 0, 13057,
+    41193, 0, 3073, 41244, 2, 8705, 41256, 0, 4, 34, 5137, 5143,
+    5149, 2817, 24570, 2, 6145, 41290, 0, 2817, 24570, 2, 6401, 41314,
+    0, 0, 1537, 41339, 0, 2305, 41345, 0, 1793, 41354, 0, 3585,
+    41361, 0, 13057, 41375, 0, 2561, 41426, 2, 257, 17488, 0, 2,
+    11265, 41436, 0, 5377, 41480, 0, 15105, 41501, 0, 4, 34, 5186,
+    5192, 5198, 2561, 41560, 2, 1793, 41570, 0, 2561, 41560, 2, 2049,
+    41577, 0, 0, 6401, 41585, 0, 4097, 41610, 0, 7681, 41626, 0,
+    3585, 41656, 0, 5377, 41670, 2, 257, 25446, 0, 7425, 41691, 2,
+    257, 25446, 0, 11265, 41720, 0, 4865, 41764, 0, 5377, 41783, 0,
+    1281, 41804, 0, 2305, 41809, 2, 4353, 41818, 0, 3329, 41835, 0,
+    8961, 41848, 0, 11777, 41883, 0, 7937, 41929, 0, 5121, 41960, 0,
+    3585, 41980, 0, 3841, 41994, 0, 2561, 42009, 2, 257, 8237, 0,
+    3841, 42019, 0, 4, 34, 5276, 5279, 5285, 5121, 42034, 0, 3073,
+    42054, 2, 2049, 3085, 0, 0, 7937, 42066, 0, 3073, 42097, 2,
+    769, 23859, 258, 2049, 3085, 0, 3585, 42109, 0, 2305, 42123, 0,
+    1793, 42132, 0, 2561, 42139, 0, 8449, 42149, 0, 4609, 42182, 0,
+    10497, 42200, 0, 4, 35, 5325, 5328, 5331, 5335, 4865, 42241, 0,
+    3585, 42260, 0, 2, 3585, 42274, 0, 0, 5633, 42288, 0, 4,
+    34, 5344, 5347, 5351, 2049, 42310, 0, 2, 2049, 42318, 0, 0,
+    12545, 42326, 0, 4865, 42375, 0, 4609, 42394, 0, 4, 34, 5366,
+    5369, 5375, 5889, 42412, 0, 3841, 42435, 2, 2305, 42450, 0, 0,
+    6913, 42459, 0, 20737, 42486, 0, 6401, 42567, 0, 769, 17519, 2,
+    3841, 42592, 0, 1793, 42607, 0, 13569, 42614, 0, 5377, 42667, 0,
+    4, 34, 5405, 5408, 5414, 5633, 42688, 0, 3585, 42710, 2, 2049,
+    3085, 0, 0, 4, 34, 5420, 5424, 5431, 7937, 42724, 258, 0,
+    1793, 42755, 2, 6401, 42762, 258, 0, 0, 10241, 42787, 0, 2,
+    6145, 42827, 258, 3073, 42851, 0, 23297, 42863, 0, 15873, 42954, 0,
+    2, 257, 43016, 0, 3329, 43017, 0, 3585, 43030, 4, 34, 5462,
+    5465, 5469, 1537, 43044, 0, 2, 1537, 43050, 0, 0, 3585, 43030,
+    2, 0, 7937, 43056, 2, 0, 1025, 43087, 2, 0, 1025, 43091,
+    2, 257, 33993, 258, 1281, 43095, 514, 769, 23859, 770, 0, 4,
+    34, 5500, 5503, 5507, 5889, 43100, 0, 2, 6145, 43123, 0, 0,
+    4353, 43147, 0, 31233, 43164, 0, 11777, 43286, 2, 2305, 43332, 258,
+    6657, 43341, 0, 1793, 43367, 4, 34, 5530, 5533, 5537, 2049, 43374,
+    0, 2, 2049, 32913, 0, 3073, 43382, 258, 0, 8193, 43394, 4,
+    34, 5548, 5551, 5555, 2049, 43374, 0, 2, 2049, 32913, 0, 20225,
+    43426, 0, 5121, 43505, 0, 7425, 43525, 0, 2, 1281, 43095, 260,
+    34, 5572, 5575, 5579, 2561, 43554, 0, 258, 2561, 43564, 0, 0,
+    2, 1281, 43095, 258, 257, 8221, 514, 3073, 43574, 770, 0, 4609,
+    43586, 0, 18177, 43604, 0, 3073, 43675, 2, 22529, 43687, 0, 5633,
+    43775, 0, 4353, 43797, 0, 4609, 43814, 0, 4865, 43832, 2, 0,
+    4, 34, 5621, 5624, 5630, 5121, 43851, 0, 2561, 28520, 2, 2561,
+    2744, 0, 0, 21249, 43871, 0, 6145, 43954, 0, 3073, 43978, 2,
+    0, 3073, 43978, 2, 1281, 43095, 258, 2305, 43990, 0, 2817, 43999,
+    0, 9729, 44010, 0, 5889, 44048, 0, 4353, 44071, 2, 1025, 200,
+    260, 34, 5669, 5672, 5676, 2561, 14394, 0, 258, 2561, 2744, 0,
+    0, 4353, 44088, 0, 10497, 44105, 2, 0, 5633, 44146, 0, 2305,
+    44168, 0, 7425, 44177, 0, 24833, 44206, 0, 30721, 44303, 0, 5889,
+    44423, 0, 2305, 44446, 0, 1793, 44455, 2, 257, 17488, 0, 2305,
+    44462, 2, 0, 3585, 44471, 2, 0, 2049, 44485, 2, 0, 2817,
+    5928, 2, 0, 1025, 43091, 2, 257, 33993, 258, 0, 1025, 43091,
+    2, 257, 33993, 258, 513, 44493, 514, 2049, 44495, 0, 6145, 44503,
+    0, 4, 34, 5754, 5757, 5763, 12033, 44527, 0, 7937, 44574, 2,
+    5121, 44605, 0, 0, 15617, 44625, 0, 3841, 44686, 0, 4353, 44701,
+    0, 2817, 44718, 0, 2817, 44729, 0, 5377, 44740, 0, 4865, 44761,
+    0, 3073, 44780, 0, 4, 34, 5793, 5796, 5800, 1793, 44792, 0,
+    2, 1793, 44799, 0, 0, 2049, 44806, 4, 34, 5808, 5811, 5815,
+    2049, 43374, 0, 2, 2049, 32913, 0, 4097, 44814, 260, 34, 5822,
+    5825, 5829, 2561, 14394, 0, 258, 2561, 2744, 0, 257, 12894, 0,
+    2561, 44830, 0, 2305, 44840, 0, 1793, 19787, 0, 2817, 44849, 0,
+    2561, 44860, 0, 1793, 44870, 0, 3073, 44877, 0, 2817, 44889, 0,
+    4353, 44900, 0, 10497, 44917, 2, 0, 6657, 44958, 0, 2817, 44984,
+    0, 8449, 44995, 0, 4353, 45028, 0, 4, 34, 5880, 5883, 5887,
+    7425, 45045, 0, 2, 7681, 45074, 0, 0, 2305, 21229, 0, 4,
+    34, 5896, 5899, 5903, 4865, 45104, 0, 2, 5121, 44605, 0, 0,
+    6657, 45123, 0, 3329, 45149, 0, 3, 1025, 200, 259, 5633, 18882,
+    0, 16385, 45162, 0, 12289, 45226, 0, 15873, 45274, 0, 1281, 45336,
+    0, 3841, 45341, 0, 6401, 45356, 2, 769, 45381, 258, 257, 485,
+    0, 2305, 45384, 0, 30465, 45393, 0, 4097, 45512, 0, 4865, 45528,
+    2, 1025, 200, 258, 0, 4609, 45547, 0, 4609, 45565, 0, 4,
+    34, 5968, 5971, 5975, 12033, 45583, 0, 2, 12545, 45630, 0, 0,
+    12545, 45679, 0, 4, 34, 5984, 5987, 5991, 23041, 45728, 0, 2,
+    24577, 45818, 0, 0, 1281, 32116, 0, 3073, 45914, 2, 0, 5377,
+    45926, 0, 7937, 45947, 0, 4353, 45978, 0, 2305, 45995, 2, 0,
+    4865, 46004, 0, 4609, 46023, 0, 9473, 46041, 0, 3585, 46078, 0,
+    4353, 46092, 0, 35073, 46109, 0, 7169, 46246, 0, 13825, 46274, 0,
+    12545, 46328, 0, 13569, 46377, 0, 7681, 46430, 0, 7937, 46460, 0,
+    6657, 46491, 0, 10241, 46517, 0, 8961, 46557, 0, 6913, 46592, 0,
+    1793, 46619, 0, 18945, 46626, 0, 4865, 46700, 0, 3329, 46719, 0,
+    3841, 46732, 0, 14081, 46747, 0, 5377, 46802, 0, 4097, 46823, 0,
+    4609, 46839, 0, 22273, 46857, 0, 5377, 46944, 0, 2049, 46965, 0,
+    4865, 46973, 0, 14337, 46992, 0, 5121, 47048, 0, 4865, 47068, 0,
+    4865, 47087, 0, 3585, 47106, 0, 3585, 47120, 0, 2305, 47134, 0,
+    20737, 47143, 0, 5121, 47224, 0, 8705, 47244, 0, 28929, 47278, 0,
+    5377, 47391, 0, 1281, 995, 0, 30209, 47412, 0, 5377, 47530, 0,
+    2049, 47551, 0, 11521, 47559, 0, 1793, 47604, 0, 1793, 47604, 0,
+    27905, 47611, 0, 2817, 47720, 0, 2817, 47720, 0, 4609, 47731, 0,
+    2817, 47749, 2, 0, 4353, 47760, 0, 6145, 47777, 0, 17921, 47801,
+    0, 3073, 47871, 0, 4, 34, 6189, 6192, 6198, 2049, 47883, 0,
+    1281, 47891, 2, 513, 47896, 0, 0, 4, 34, 6204, 6207, 6213,
+    2049, 47898, 0, 1281, 47891, 2, 513, 37978, 0, 0, 2817, 47906,
+    0, 4, 34, 6222, 6225, 6231, 2561, 47917, 0, 1281, 47891, 2,
+    1025, 47927, 0, 0, 22785, 47931, 0, 8449, 48020, 0, 10241, 48053,
+    0, 4353, 48093, 0, 12033, 48110, 0, 3841, 48157, 0, 11009, 48172,
+    0, 8449, 48215, 0, 6657, 48248, 0, 8449, 48274, 0, 513, 38945,
+    0, 3585, 48307, 0, 3585, 48321, 0, 32001, 48335, 0, 7425, 48460,
+    0, 40193, 48489, 0, 1281, 48646, 2, 0, 8193, 48651, 0, 2049,
+    48683, 2, 13313, 48691, 0, 19713, 48743, 0, 1793, 48820, 0, 17921,
+    48827, 0, 3073, 48897, 2, 0, 1281, 48909, 0, 2305, 48914, 0,
+    1537, 48923, 0, 1025, 48929, 0, 1281, 48933, 0, 1025, 48938, 0,
+    1281, 48942, 0, 1281, 48947, 0, 2305, 48952, 0, 5377, 48961, 2,
+    0, 3329, 48982, 0, 1281, 995, 0, 2, 1793, 48995, 0, 3329,
+    49002, 0, 7425, 49015, 2, 513, 49044, 0, 6145, 49046, 0, 1025,
+    49070, 0, 4353, 49074, 0, 2305, 19285, 0, 3841, 49091, 0, 7937,
+    49106, 0, 2049, 49137, 0, 5121, 49145, 0, 3329, 49165, 0, 2049,
+    49178, 0, 8961, 49186, 0, 15873, 49221, 0, 2817, 49283, 0, 6401,
+    49294, 0, 4865, 49319, 0, 7425, 49338, 0, 7681, 49367, 0, 4,
+    35, 6413, 6416, 6419, 6423, 10497, 49397, 0, 5889, 49438, 0, 258,
+    6145, 49461, 0, 0, 4, 34, 6429, 6433, 6437, 258, 2049, 49485,
+    0, 258, 2305, 49493, 0, 0, 6913, 49502, 0, 3329, 49529, 2,
+    0, 3329, 49542, 0, 2, 2817, 49555, 258, 0, 18433, 49566, 0,
+    15873, 49638, 0, 6657, 49700, 0, 769, 49726, 0, 24065, 49729, 0,
+    10497, 49823, 0, 4, 34, 6476, 6479, 6485, 7937, 49864, 0, 7169,
+    49895, 2, 1793, 49923, 0, 0, 9985, 49930, 0, 3841, 49969, 0,
+    1281, 35250, 0, 25601, 49984, 0, 7937, 50084, 0, 4097, 50115, 2,
+    0, 4, 34, 6510, 6514, 6521, 7425, 50131, 514, 0, 1793, 50160,
+    258, 3329, 50167, 514, 0, 0, 6401, 50180, 0, 9473, 50205, 2,
+    3841, 50242, 0, 4, 34, 6536, 6539, 6543, 2049, 30684, 0, 2,
+    2305, 30692, 0, 0, 5889, 50257, 0, 4, 34, 6552, 6555, 6561,
+    11777, 50280, 0, 1025, 50326, 2, 10753, 50330, 0, 0, 24577, 50372,
+    0, 4, 34, 6570, 6573, 6579, 5889, 50468, 0, 3585, 50491, 2,
+    2305, 50505, 0, 0, 4, 34, 6585, 6589, 6593, 258, 1793, 50514,
+    0, 258, 2305, 30692, 0, 0, 6657, 50521, 2, 1025, 50547, 0,
+    4, 34, 6605, 6608, 6612, 3073, 50551, 0, 258, 3329, 50563, 0,
+    0, 6401, 50576, 0, 5377, 50601, 0, 2817, 50622, 0, 16385, 50633,
+    0, 35841, 50697, 0, 4353, 50837, 0, 5377, 50854, 0, 4865, 50875,
+    0, 2049, 50894, 0, 2561, 50902, 2, 1025, 47927, 0, 9985, 50912,
+    0, 6145, 50951, 0, 4865, 50975, 0, 1281, 50994, 0, 1025, 50999,
+    0, 4609, 51003, 0, 2561, 51021, 0, 5377, 51031, 0, 9729, 51052,
+    0, 4097, 51090, 0, 4, 34, 6681, 6684, 6690, 10753, 51106, 0,
+    5889, 51148, 258, 5377, 51171, 0, 0, 7681, 51192, 0, 4865, 51222,
+    0, 4, 34, 6702, 6705, 6709, 13825, 51241, 0, 2, 14081, 51295,
+    0, 0, 2817, 51350, 0, 2049, 51361, 0, 1537, 51369, 0, 3841,
+    51375, 0, 9217, 51390, 0, 2561, 51426, 0, 22785, 51436, 0, 12289,
+    51525, 0, 4097, 51573, 0, 4353, 51589, 0, 5377, 51606, 0, 4609,
+    51627, 0, 5633, 28457, 0, 4609, 51645, 0, 13057, 51663, 0, 27905,
+    51714, 0, 1537, 51823, 0, 4609, 51829, 0, 3073, 51847, 0, 2305,
+    51859, 0, 14849, 51868, 0, 2049, 51926, 0, 4, 34, 6781, 6784,
+    6788, 2049, 51934, 0, 2, 2049, 51942, 0, 0, 17409, 51950, 0,
+    1793, 52018, 0, 1025, 43091, 2, 257, 8221, 258, 0, 4, 34,
+    6807, 6810, 6814, 5377, 52025, 0, 2, 5633, 18882, 0, 0, 2049,
+    52046, 0, 2561, 52054, 0, 2, 513, 0, 260, 35, 6830, 6833,
+    6836, 6840, 2561, 52064, 0, 1793, 2687, 0, 258, 1793, 2694, 0,
+    0, 2, 513, 0, 260, 35, 6850, 6853, 6856, 6860, 2817, 52074,
+    0, 2049, 51934, 0, 258, 2049, 51942, 0, 0, 2, 513, 0,
+    260, 35, 6870, 6873, 6876, 6880, 1281, 52085, 0, 2049, 52090, 0,
+    258, 2049, 52098, 0, 0, 1281, 52106, 0, 4609, 52111, 0, 14081,
+    52129, 0, 21761, 52184, 0, 4865, 52269, 2, 0, 43521, 52288, 0,
+    5633, 52458, 0, 6145, 52480, 0, 5633, 52504, 0, 3841, 52526, 0,
+    6401, 52541, 0, 5889, 52566, 0, 19457, 52589, 0, 3841, 52665, 0,
+    3329, 52680, 0, 5633, 52693, 0, 9985, 52715, 0, 4353, 52754, 0,
+    11009, 52771, 0, 5121, 52814, 0, 1281, 52834, 0, 2305, 35623, 2,
+    0, 1025, 52839, 2, 769, 52843, 258, 0, 2, 1025, 47927, 0,
+    1281, 52846, 2, 3841, 52851, 0, 4609, 52866, 0, 5889, 52884, 0,
+    5377, 52907, 0, 5121, 52928, 0, 5633, 38974, 0, 1025, 52948, 0,
+    2, 4609, 52952, 0, 4353, 52970, 0, 3585, 52987, 2, 0, 2561,
+    53001, 0, 1793, 53011, 0, 3073, 53018, 0, 9985, 53030, 0, 8961,
+    53069, 0, 4865, 53104, 0, 4865, 53123, 0, 7169, 53142, 0, 3585,
+    53170, 0, 3585, 53184, 0, 4865, 53198, 0, 3585, 53217, 2, 21505,
+    53231, 0, 5889, 53315, 0, 1793, 35817, 0, 3585, 53338, 0, 3841,
+    53352, 0, 17665, 53367, 0, 5377, 53436, 0, 4353, 53457, 0, 31233,
+    53474, 0, 16385, 53596, 0, 7425, 53660, 0, 1025, 43091, 2, 769,
+    23859, 258, 0, 4353, 53689, 0, 1537, 53706, 0, 7937, 53712, 0,
+    24577, 53743, 0, 4097, 53839, 0, 4, 35, 7092, 7095, 7098, 7102,
+    13313, 53855, 0, 10753, 53907, 0, 2, 10753, 53949, 0, 0, 7425,
+    53991, 0, 5121, 54020, 0, 6913, 54040, 0, 1793, 42607, 0, 6401,
+    54067, 0, 6401, 54092, 0, 4, 35, 7127, 7130, 7133, 7139, 3329,
+    54117, 0, 4097, 54130, 0, 2049, 54146, 2, 2049, 52098, 0, 0,
+    1537, 54154, 0, 2049, 54160, 0, 7169, 54168, 0, 3585, 54196, 0,
+    3073, 54210, 0, 18945, 54222, 0, 5889, 54296, 0, 11521, 54319, 0,
+    7937, 54364, 0, 4, 32, 7171, 7177, 10753, 54395, 2, 2049, 3085,
+    0, 0, 3329, 54437, 4, 34, 7185, 7188, 7192, 3585, 24767, 0,
+    2, 3585, 24781, 0, 0, 3329, 54437, 4, 34, 7200, 7203, 7207,
+    2049, 52090, 0, 2, 2049, 52098, 0, 0, 3329, 54437, 2, 1025,
+    200, 258, 2049, 52098, 0, 6657, 54450, 0, 11009, 54476, 0, 5633,
+    54519, 0, 3073, 8890, 0, 7937, 54541, 0, 6145, 25422, 2, 257,
+    25446, 0, 5889, 54572, 0, 5121, 54595, 0, 5121, 54615, 0, 2561,
+    54635, 2, 257, 25446, 0, 4, 34, 7258, 7261, 7267, 4353, 54645,
+    0, 3073, 54662, 2, 2049, 51942, 0, 0, 7169, 54674, 0, 3841,
+    54702, 0, 6657, 54717, 0, 1025, 54743, 0, 18177, 54747, 0, 4353,
+    54818, 0, 5889, 54835, 0, 3073, 54858, 2, 17409, 54870, 0, 14081,
+    54938, 0, 4609, 54993, 0, 2049, 46965, 0, 4865, 55011, 0, 3585,
+    22979, 0, 5633, 55030, 0, 34817, 55052, 0, 1281, 50994, 0, 1537,
+    55188, 0, 1793, 55194, 2, 2817, 55201, 0, 4, 34, 7333, 7336,
+    7342, 8449, 55212, 0, 2561, 55245, 2, 6145, 55255, 0, 8193, 55279,
+    0, 16641, 55311, 0, 5121, 55376, 0, 4097, 55396, 0, 2817, 55412,
+    0, 5633, 55423, 0, 4, 34, 7365, 7368, 7372, 3585, 42260, 0,
+    2, 3585, 42274, 0, 0, 4, 34, 7378, 7381, 7387, 4865, 55445,
+    0, 3073, 55464, 2, 2049, 51942, 0, 16641, 55476, 0, 8705, 55541,
+    0, 4609, 55575, 0, 19457, 55593, 0, 6401, 55669, 0, 4353, 55694,
+    0, 3329, 55711, 0, 18945, 55724, 0, 5633, 55798, 0, 9217, 55820,
+    0, 6657, 55856, 0, 2049, 55882, 0, 2305, 55890, 0, 6145, 55899,
+    0, 4353, 55923, 0, 8449, 55940, 0, 26369, 55973, 0, 7169, 56076,
+    0, 26369, 56104, 0, 23553, 56207, 0, 2561, 56299, 0, 18945, 56309,
+    0, 20225, 56383, 0, 7681, 56462, 0, 9985, 56492, 0, 1537, 29167,
+    0, 16385, 56531, 0, 4097, 56595, 0, 3841, 56611, 0, 13825, 56626,
+    0, 2305, 56680, 0, 6401, 56689, 0, 5889, 56714, 0, 1793, 56737,
+    0, 30465, 56744, 0, 6145, 56863, 0, 4097, 56887, 0, 1025, 56903,
+    0, 1537, 19781, 0, 2817, 56907, 0, 2817, 56918, 0, 4097, 56929,
+    0, 3073, 44780, 0, 2561, 56945, 0, 3329, 56955, 0, 2817, 56968,
+    0, 4097, 56979, 0, 5633, 56995, 0, 6657, 57017, 0, 4609, 57043,
+    0, 4865, 57061, 0, 4097, 57080, 0, 3585, 57096, 0, 4609, 57110,
+    0, 2561, 57128, 0, 1281, 57138, 0, 1537, 57143, 0, 2049, 52046,
+    0, 13569, 57149, 0, 3073, 44780, 0, 6401, 57202, 0, 2049, 57227,
+    0, 2561, 57235, 2, 0, 2049, 57245, 0, 4, 34, 7585, 7588,
+    7592, 2049, 51934, 0, 2, 2049, 51942, 0, 0, 5377, 57253, 0,
+    2305, 57274, 2, 0, 19969, 57283, 0, 7425, 57361, 0, 3585, 57390,
+    0, 2561, 57404, 0, 7937, 57414, 0, 11777, 57445, 0, 5377, 57491,
+    2, 0, 7169, 57512, 0, 4, 34, 7630, 7633, 7639, 4609, 57540,
+    0, 2561, 57558, 2, 2049, 51942, 0, 0, 3073, 57568, 2, 0,
+    1537, 53706, 0, 7681, 57580, 0, 1281, 57610, 2, 1025, 47927, 0,
+    4097, 57615, 0, 5377, 57631, 0, 4097, 57652, 0, 16641, 57668, 0,
+    12289, 57733, 0, 8449, 57781, 0, 8193, 57814, 0, 7937, 57846, 0,
+    6913, 57877, 0, 2, 1025, 200, 258, 0, 7425, 57904, 0, 7425,
+    57933, 0, 4097, 19520, 0, 2, 2305, 57962, 0, 2, 6657, 57971,
+    0, 2, 3073, 57997, 0, 2, 5377, 58009, 0, 5889, 58030, 0,
+    2561, 58053, 0, 3329, 58063, 0, 17665, 58076, 0, 4097, 58145, 0,
+    6913, 58161, 0, 12289, 58188, 2, 0, 7425, 58236, 0, 4865, 58265,
+    2, 257, 25446, 0, 16897, 58284, 0, 15361, 58350, 0, 8193, 58410,
+    0, 5889, 58442, 0, 3585, 58465, 0, 2305, 58479, 0, 1793, 37410,
+    0, 1281, 37417, 0, 2049, 37422, 0, 2817, 37440, 0, 3329, 58488,
+    0, 1281, 37320, 0, 2817, 58501, 0, 1281, 58512, 0, 1537, 58517,
+    0, 2049, 58523, 0, 1281, 58531, 0, 2817, 58536, 0, 2561, 58547,
+    0, 1281, 58557, 0, 19713, 58562, 0, 2049, 58639, 0, 1793, 35529,
+    0, 2, 2817, 58647, 0, 8705, 58658, 0, 9473, 58692, 0, 10753,
+    58729, 0, 15873, 58771, 0, 17153, 58833, 0, 4097, 58900, 0, 2817,
+    58916, 0, 1537, 32095, 0, 1793, 58927, 0, 3073, 58934, 0, 2817,
+    58946, 0, 2817, 58957, 0, 4, 34, 7858, 7861, 7865, 4609, 58968,
+    0, 2, 4609, 58986, 0, 0, 5889, 59004, 0, 9217, 59027, 0,
+    2049, 59063, 0, 7937, 59071, 0, 4097, 59102, 0, 13825, 59118, 0,
+    14593, 59172, 0, 2305, 59229, 0, 17153, 59238, 0, 13569, 59305, 0,
+    13057, 59358, 0, 13057, 59409, 0, 14081, 59460, 0, 10241, 59515, 0,
+    11777, 59555, 0, 10497, 59601, 0, 8193, 59642, 0, 8193, 59674, 0,
+    7169, 59706, 0, 8193, 59734, 0, 10241, 59766, 0, 7681, 59806, 0,
+    7681, 59836, 0, 4, 34, 7940, 7943, 7946, 7937, 59866, 0, 8449,
+    59897, 0, 0, 4, 34, 7952, 7955, 7959, 6913, 59930, 0, 2,
+    4865, 59957, 0, 0, 4, 34, 7965, 7971, 7978, 7937, 59976, 258,
+    513, 9245, 0, 2, 5889, 60007, 258, 513, 9245, 0, 0, 12033,
+    60030, 0, 11265, 60077, 0, 6145, 60121, 0, 6145, 60145, 0, 9729,
+    60169, 0, 8193, 60207, 0, 5121, 60239, 0, 9217, 60259, 0, 8193,
+    60207, 0, 5377, 60295, 0, 2, 769, 60316, 260, 34, 8017, 8020,
+    8024, 4097, 60319, 0, 258, 4353, 60335, 0, 0, 260, 34, 8030,
+    8036, 8043, 3841, 60352, 2, 5889, 60367, 0, 258, 3841, 60390, 2,
+    6145, 60405, 0, 0, 257, 9328, 2, 769, 60429, 260, 34, 8054,
+    8057, 8061, 6657, 60432, 0, 258, 6913, 60458, 0, 0, 260, 34,
+    8067, 8073, 8080, 5377, 60485, 2, 6401, 60506, 0, 258, 5633, 60531,
+    2, 6913, 60553, 0, 0, 257, 9328, 2, 1025, 60580, 260, 34,
+    8091, 8094, 8098, 8449, 60584, 0, 258, 8705, 60617, 0, 0, 7169,
+    60651, 260, 34, 8106, 8109, 8113, 5889, 60679, 0, 258, 5889, 60702,
+    0, 1281, 60725, 2, 257, 25446, 0, 7425, 60730, 0, 7937, 60759,
+    0, 6657, 60790, 0, 8961, 60816, 0, 7169, 60851, 0, 10497, 60879,
+    2, 513, 9245, 0, 5121, 47048, 0, 4865, 60920, 2, 257, 485,
+    0, 6913, 60939, 2, 257, 25446, 0, 4, 34, 8160, 8163, 8167,
+    6913, 60966, 0, 2, 7681, 60993, 0, 0, 4, 34, 8173, 8176,
+    8182, 8193, 61023, 0, 4097, 61055, 2, 4353, 61071, 0, 0, 4,
+    34, 8188, 8191, 8197, 8961, 61088, 0, 4353, 61123, 2, 4353, 61071,
+    0, 0, 4, 34, 8203, 8206, 8210, 8961, 61140, 0, 2, 7425,
+    61175, 0, 0, 4, 34, 8216, 8219, 8223, 8961, 61204, 0, 2,
+    9473, 61239, 0, 0, 4, 34, 8229, 8232, 8238, 5377, 61276, 0,
+    3329, 24415, 2, 9217, 61297, 0, 0, 11009, 61333, 0, 7169, 61376,
+    0, 12289, 61404, 0, 7425, 61452, 0, 9729, 61481, 0, 8705, 61519,
+    0, 8961, 61553, 0, 11009, 61588, 0, 8705, 61631, 0, 6913, 61665,
+    0, 4609, 61692, 2, 257, 25446, 0, 5377, 61710, 2, 257, 25446,
+    0, 257, 9328, 2, 11009, 61731, 0, 3329, 61774, 2, 513, 61787,
+    0, 4097, 61789, 2, 2817, 61805, 0, 5121, 61816, 2, 257, 25446,
+    0, 6145, 61836, 2, 257, 25446, 0, 257, 9328, 2, 4865, 61860,
+    0, 2049, 61879, 2, 4609, 61887, 0, 4097, 61905, 2, 257, 25446,
+    0, 5633, 61921, 0, 6657, 61943, 0, 7425, 61969, 0, 6657, 61998,
+    0, 3073, 62024, 0, 7681, 62036, 0, 5121, 62066, 0, 3841, 62086,
+    0, 4353, 62101, 0, 6913, 62118, 0, 2561, 62145, 0, 769, 62155,
+    0, 1025, 62158, 0, 3329, 62162, 0, 20481, 62175, 0, 6401, 62255,
+    0, 10241, 62280, 0, 7681, 62320, 0, 1281, 62350, 0, 6913, 62355,
+    0, 6145, 62382, 0, 7169, 62406, 0, 8961, 62434, 0, 5889, 62469,
+    0, 3329, 62492, 0, 24065, 62505, 0, 7681, 62599, 0, 15617, 62629,
+    0, 6913, 62690, 0, 7425, 62717, 0, 7169, 62746, 0, 8449, 62774,
+    0, 8705, 62807, 0, 7169, 62841, 0, 8961, 62869, 0, 25601, 62904,
+    0, 7425, 63004, 0, 2817, 63033, 0, 4865, 63044, 0, 2305, 63063,
+    0, 7937, 63072, 0, 1537, 63103, 0, 15617, 63109, 0, 14337, 63170,
+    0, 15361, 63226, 0, 21761, 63286, 0, 9217, 63371, 0, 5633, 63407,
+    0, 15105, 63429, 0, 5121, 63488, 0, 15361, 63508, 0, 6145, 63568,
+    0, 19969, 63592, 0, 7425, 63670, 0, 6401, 63699, 0, 1793, 63724,
+    0, 2049, 63731, 0, 2305, 63739, 0, 27393, 63748, 0, 7425, 63855,
+    0, 11265, 63884, 0, 5889, 63928, 0, 46593, 63951, 0, 26625, 64133,
+    0, 17409, 64237, 0, 1537, 64305, 0, 3841, 64311, 0, 3585, 64326,
+    0, 13057, 64340, 0, 6401, 64391, 0, 3841, 64416, 0, 14337, 64431,
+    0, 7169, 64487, 0, 23297, 64515, 0, 5889, 64606, 0, 1793, 35282,
+    0, 44801, 64629, 0, 2049, 54160, 0, 4097, 64804, 0, 18433, 64820,
+    0, 7681, 64892, 0, 30721, 64922, 0, 15873, 65042, 0, 21249, 65104,
+    0, 20225, 65187, 0, 4097, 65266, 0, 47873, 65282, 0, 20481, 65469,
+    0, 3585, 65549, 0, 6913, 65563, 0, 8193, 65590, 0, 1281, 65622,
+    0, 1281, 65627, 0, 2305, 44840, 0, 2049, 65632, 0, 2305, 156,
+    0, 2561, 13557, 0, 5121, 65640, 0, 8961, 65660, 0, 4865, 65695,
+    0, 2049, 65714, 2, 10753, 65722, 0, 3841, 65764, 0, 4097, 65779,
+    0, 4097, 65795, 0, 2305, 65811, 0, 9473, 65820, 0, 16385, 65857,
+    0, 4, 34, 8658, 8664, 8670, 2817, 65921, 2, 1025, 65932, 0,
+    2817, 65921, 2, 1281, 2847, 0, 0, 4, 34, 8676, 8682, 8688,
+    2817, 65921, 2, 1281, 65936, 0, 2817, 65921, 2, 1537, 2969, 0,
+    0, 7169, 65941, 0, 8705, 65969, 0, 1793, 42755, 2, 8705, 66003,
+    0, 14081, 66037, 0, 7169, 66092, 0, 2305, 66120, 0, 3329, 66129,
+    0, 3329, 66142, 0, 13057, 66155, 0, 1793, 66206, 2, 0, 13825,
+    66213, 0, 4, 34, 8731, 8735, 8739, 2, 1793, 50514, 0, 2,
+    2305, 30692, 0, 0, 2305, 66267, 0, 257, 66276, 2, 3073, 66277,
+    0, 4609, 66289, 0, 3329, 66307, 0, 2817, 66320, 0, 9217, 66331,
+    0, 2049, 66367, 0, 14081, 66375, 0, 6913, 66430, 0, 2305, 66457,
+    0, 3329, 66466, 0, 2561, 66479, 0, 4865, 66489, 0, 257, 4094,
+    2, 1537, 66508, 0, 257, 4094, 2, 2305, 66514, 0, 8449, 66523,
+    0, 19969, 66556, 0, 3585, 22979, 0, 1537, 66634, 2, 0, 1537,
+    2650, 2, 0, 4353, 66640, 0, 2305, 66657, 0, 2, 1537, 66508,
+    0, 2, 2305, 66514, 0, 513, 66666, 0, 1281, 58531, 0, 2,
+    3841, 66668, 0, 2, 3073, 66683, 0, 4609, 66695, 0, 7169, 66713,
+    0, 3329, 66741, 0, 3329, 66754, 0, 4609, 66767, 0, 5633, 66785,
+    0, 5121, 66807, 0, 2049, 66827, 0, 2817, 66835, 0, 1537, 66846,
+    0, 2049, 66852, 0, 1537, 66860, 0, 1793, 66866, 0, 1281, 66873,
+    0, 1793, 66878, 0, 3073, 66885, 0, 2049, 66897, 0, 1793, 66905,
+    0, 1537, 66912, 0, 3841, 66918, 0, 4097, 65779, 0, 4097, 65795,
+    0, 3585, 66933, 2, 0, 16129, 66947, 0, 5633, 67010, 0, 2,
+    2049, 32913, 0, 7681, 67032, 0, 2817, 67062, 0, 16641, 67073, 2,
+    15361, 67138, 0, 4353, 67198, 0, 4865, 67215, 0, 4353, 67234, 0,
+    4097, 67251, 0, 5633, 67267, 0, 30721, 67289, 0, 2, 2305, 67409,
+    258, 0, 2, 2305, 67418, 258, 0, 2305, 67427, 0, 4, 35,
+    8968, 8971, 8974, 8978, 2305, 67436, 0, 1281, 2842, 0, 2, 1281,
+    2847, 0, 0, 1281, 67445, 0, 257, 43016, 2, 1025, 33038, 260,
+    34, 8992, 8995, 8999, 2305, 67450, 0, 258, 2305, 67459, 0, 0,
+    6145, 67468, 0, 7425, 67492, 0, 22273, 67521, 0, 26625, 67608, 0,
+    26369, 67712, 0, 1793, 67815, 0, 23041, 67822, 0, 4353, 67912, 0,
+    15617, 67929, 0, 4609, 67990, 0, 4353, 68008, 0, 4353, 68025, 0,
+    4353, 68042, 0, 4865, 68059, 0, 3073, 68078, 0, 4865, 68090, 0,
+    2305, 68109, 0, 2049, 68118, 0, 5377, 68126, 0, 2817, 934, 0,
+    4865, 37584, 0, 5377, 68147, 0, 3841, 68168, 0, 4609, 68183, 0,
+    3329, 68201, 0, 2305, 68214, 0, 4865, 68223, 0, 4865, 68242, 0,
+    1537, 63103, 0, 2, 3841, 68261, 258, 0, 2, 3841, 68276, 258,
+    0, 2, 1537, 68291, 258, 0, 3585, 68297, 0, 4097, 68311, 0,
+    3073, 68327, 0, 5633, 68339, 0, 11521, 68361, 0, 4609, 68406, 0,
+    513, 6218, 0, 2049, 68424, 0, 2049, 13480, 0, 2305, 44840, 0,
+    2817, 35640, 0, 3329, 68432, 0, 2305, 68445, 0, 8961, 68454, 0,
+    2049, 68489, 0, 2561, 68497, 0, 9985, 68507, 0, 2817, 68546, 0,
+    3329, 68557, 0, 5121, 68570, 0, 4609, 68590, 0, 1537, 21610, 0,
+    1537, 32095, 0, 3585, 68608, 0, 2049, 68622, 0, 2049, 68630, 0,
+    2305, 156, 0, 2817, 68638, 2, 257, 17488, 0, 1793, 42755, 2,
+    12545, 68649, 0, 1793, 42755, 2, 15617, 68698, 258, 0, 8193, 68759,
+    0, 10497, 68791, 2, 12289, 68832, 0, 1281, 68880, 2, 7937, 68885,
+    258, 0, 12545, 68916, 2, 6401, 68965, 0, 3073, 68990, 0, 6401,
+    69002, 0, 3841, 69027, 0, 513, 6218, 0, 1793, 69042, 0, 6401,
+    69049, 0, 22785, 69074, 0, 6913, 69163, 0, 1025, 69190, 0, 2,
+    1281, 69194, 0, 2, 2305, 69199, 258, 3329, 69208, 0, 1281, 69221,
+    0, 4609, 69226, 0, 1793, 35529, 0, 1025, 69244, 0, 2817, 69248,
+    0, 4097, 69259, 0, 4865, 69275, 0, 2561, 69294, 0, 9985, 69304,
+    0, 8705, 69343, 0, 9473, 69377, 0, 3329, 69414, 0, 3329, 69427,
+    0, 2305, 35614, 2, 0, 44545, 69440, 0, 42497, 69614, 0, 1025,
+    43091, 2, 1281, 43095, 258, 0, 1025, 69780, 2, 0, 16897, 69784,
+    0, 43521, 69850, 0, 1537, 70020, 0, 2049, 70026, 0, 5889, 70034,
+    0, 9729, 70057, 0, 4609, 70095, 0, 3585, 70113, 0, 2305, 35241,
+    0, 11265, 70127, 0, 5889, 70171, 0, 6145, 70194, 0, 3585, 70218,
+    0, 6657, 70232, 0, 3841, 70258, 0, 18689, 70273, 0, 1793, 29217,
+    0, 20737, 70346, 0, 16385, 70427, 0, 7169, 70491, 0, 1025, 43091,
+    2, 0, 3329, 70519, 0, 1537, 70532, 0, 1025, 70538, 0, 2049,
+    70542, 0, 3073, 70550, 0, 2561, 70562, 0, 9985, 70572, 0, 6401,
+    70611, 2, 0, 11521, 70636, 0, 4865, 70681, 0, 9217, 70700, 0,
+    5889, 70736, 0, 2305, 70759, 0, 6401, 70768, 0, 2049, 65714, 2,
+    257, 25446, 0, 7681, 70793, 0, 9729, 70823, 2, 513, 9245, 0,
+    4353, 70861, 0, 5633, 70878, 0, 6401, 70900, 0, 2049, 70925, 0,
+    4353, 70933, 0, 5889, 70950, 0, 10753, 70973, 0, 2049, 71015, 2,
+    0, 2305, 71023, 0, 11265, 71032, 0, 11009, 71076, 0, 4865, 44761,
+    0, 2817, 29086, 0, 27137, 71119, 0, 7681, 71225, 2, 0, 8193,
+    71255, 0, 11777, 71287, 0, 8193, 71333, 0, 6401, 71365, 0, 7169,
+    71390, 0, 6913, 71418, 0, 11521, 71445, 2, 0, 23297, 71490, 0,
+    13825, 71581, 0, 8449, 57781, 0, 4865, 8540, 0, 4353, 71635, 0,
+    3585, 71652, 0, 4353, 71666, 0, 1025, 52839, 2, 0, 1281, 71683,
+    0, 1281, 48909, 0, 2, 1025, 200, 258, 0, 2049, 71688, 0,
+    2817, 71696, 0, 7425, 41691, 2, 513, 9245, 0, 29441, 71707, 0,
+    9473, 71822, 0, 13825, 71859, 0, 6913, 71913, 0, 4097, 71940, 0,
+    4097, 71956, 0, 3073, 71972, 0, 6401, 71984, 0, 1025, 72009, 0,
+    14337, 72013, 0, 7169, 72069, 0, 6657, 72097, 0, 22017, 72123, 0,
+    8961, 72209, 0, 11009, 72244, 0, 3841, 72287, 0, 16385, 72302, 0,
+    4097, 72366, 0, 1793, 72382, 2, 0, 8193, 72389, 0, 16129, 72421,
+    0, 2305, 72484, 0, 13825, 72493, 0, 5889, 72547, 0, 17409, 72570,
+    0, 7681, 72638, 0, 3841, 72668, 0, 2049, 72683, 0, 18177, 72691,
+    0, 5633, 72762, 0, 12033, 72784, 0, 5377, 72831, 0, 15617, 72852,
+    0, 3585, 72913, 0, 9985, 72927, 0, 3841, 72966, 0, 15105, 72981,
+    0, 5633, 73040, 0, 15617, 73062, 0, 4865, 73123, 0, 3585, 73142,
+    0, 15361, 73156, 0, 46081, 73216, 0, 3073, 73396, 0, 19969, 73408,
+    0, 1793, 73486, 0, 3585, 73493, 0, 2817, 73507, 0, 1281, 73518,
+    0, 3329, 73523, 0, 3585, 73536, 0, 1281, 73550, 0, 2305, 73555,
+    0, 1537, 73564, 0, 1281, 69221, 0, 4353, 73570, 0, 1025, 73587,
+    0, 4609, 73591, 0, 2305, 63739, 0, 4609, 73609, 0, 20481, 73627,
+    0, 513, 73707, 2, 0, 1281, 73709, 0, 2305, 73714, 0, 1537,
+    73723, 0, 2817, 73729, 0, 3329, 73740, 0, 4609, 73753, 0, 3073,
+    73771, 0, 4, 34, 9775, 9778, 9782, 2817, 73783, 0, 2, 2817,
+    73794, 0, 0, 12033, 73805, 0, 12033, 73852, 0, 2561, 73899, 0,
+    35073, 73909, 0, 8449, 74046, 0, 1793, 74079, 0, 3585, 41656, 0,
+    1793, 74086, 0, 1537, 74093, 0, 2049, 74099, 0, 2305, 74107, 2,
+    0, 2049, 74116, 2, 257, 485, 0, 4865, 74124, 0, 2817, 74143,
+    0, 2305, 74154, 2, 0, 7169, 74163, 0, 7681, 74191, 0, 9473,
+    74221, 0, 5121, 74258, 0, 5377, 74278, 0, 7681, 74299, 0, 6401,
+    74329, 0, 4, 34, 9859, 9862, 9866, 3585, 74354, 0, 2, 4353,
+    74368, 0, 0, 13313, 74385, 0, 1537, 74437, 0, 28929, 74443, 0,
+    2561, 74556, 2, 257, 12894, 0, 24577, 74566, 0, 2, 8705, 74662,
+    0, 15361, 74696, 0, 2, 14849, 74756, 0, 2, 4609, 74814, 0,
+    2, 13825, 74832, 0, 4865, 74886, 0, 4, 34, 9912, 9915, 9919,
+    4353, 74905, 0, 2, 4609, 74922, 0, 0, 4, 34, 9925, 9928,
+    9932, 2049, 74940, 0, 2, 2049, 74948, 0, 0, 17921, 74956, 0,
+    2817, 75026, 0, 2, 3585, 75037, 0, 2305, 63739, 0, 4609, 75051,
+    0, 5377, 75069, 0, 11777, 75090, 2, 0, 7169, 75136, 0, 5377,
+    75164, 0, 1025, 72009, 0, 3585, 75185, 0, 1025, 49070, 0, 3329,
+    75199, 0, 1281, 21238, 0, 5633, 75212, 0, 6401, 75234, 0, 1281,
+    36559, 0, 3585, 75259, 0, 1537, 75273, 0, 1537, 75279, 0, 1793,
+    75285, 0, 2049, 72683, 0, 2, 769, 23859, 258, 0, 1793, 42607,
+    0, 46081, 75292, 0, 2, 257, 13246, 0, 16897, 75472, 0, 2049,
+    75538, 0, 4353, 75546, 2, 0, 23809, 75563, 0, 3329, 75656, 0,
+    4353, 21885, 0, 5889, 75669, 0, 9729, 75692, 0, 35073, 75730, 0,
+    3329, 75867, 0, 10241, 75880, 0, 4353, 75920, 0, 23297, 75937, 0,
+    2817, 76028, 2, 0, 9217, 76039, 0, 27393, 76075, 0, 4353, 76182,
+    0, 4609, 76199, 0, 5633, 76217, 0, 12289, 76239, 0, 5377, 76287,
+    2, 6657, 76308, 0, 7681, 71225, 2, 2305, 76334, 258, 0, 6401,
+    76343, 0, 3841, 76368, 0, 3073, 76383, 0, 54785, 76395, 0, 3073,
+    76609, 0, 5121, 76621, 0, 2049, 76641, 0, 8449, 76649, 0, 6657,
+    76682, 0, 2305, 76708, 0, 2305, 76717, 0, 3841, 76726, 0, 5889,
+    76741, 0, 4865, 76764, 0, 4609, 76783, 0, 3073, 76801, 0, 4097,
+    76813, 0, 4609, 76829, 0, 4865, 76847, 0, 4097, 76866, 0, 4609,
+    76882, 0, 2305, 76900, 0, 7169, 76909, 0, 5377, 76937, 0, 4609,
+    76958, 0, 1793, 76976, 0, 1281, 76983, 0, 2049, 76988, 0, 4609,
+    76996, 0, 3585, 77014, 0, 2049, 77028, 0, 4097, 77036, 0, 1793,
+    77052, 0, 1281, 77059, 0, 5633, 77064, 0, 4865, 77086, 0, 4609,
+    77105, 0, 2305, 48914, 0, 1537, 53706, 0, 1793, 6171, 0, 1537,
+    77123, 0, 3073, 77129, 0, 2817, 77141, 0, 3585, 77152, 0, 2049,
+    77166, 0, 5121, 77174, 0, 26625, 77194, 0, 2817, 17360, 0, 3073,
+    8890, 0, 2561, 77298, 0, 4353, 77308, 0, 4865, 77325, 0, 4097,
+    77344, 0, 6401, 77360, 0, 5377, 77385, 0, 31489, 77406, 0, 4609,
+    77529, 0, 1793, 77547, 0, 1793, 267, 0, 1281, 77554, 0, 4865,
+    77559, 0, 5377, 77578, 0, 3841, 77599, 0, 10753, 77614, 0, 14849,
+    77656, 0, 2049, 77714, 0, 3329, 77722, 0, 3329, 77735, 0, 2,
+    769, 77748, 0, 1537, 77751, 0, 22017, 77757, 0, 1281, 77843, 0,
+    2561, 77848, 0, 1025, 52948, 0, 769, 77858, 0, 769, 77861, 0,
+    1281, 77864, 0, 18433, 77869, 0, 1537, 77941, 0, 10497, 77947, 0,
+    3329, 77988, 0, 3073, 78001, 0, 53761, 78013, 0, 1537, 78223, 0,
+    3329, 78229, 0, 35073, 78242, 0, 3073, 78379, 0, 1281, 78391, 0,
+    2561, 78396, 0, 61441, 78406, 0, 3585, 78646, 0, 1537, 78660, 0,
+    4097, 78666, 0, 4097, 78682, 0, 4353, 78698, 0, 1537, 32095, 0,
+    3841, 78715, 0, 7937, 78730, 2, 513, 9245, 0, 5633, 78761, 0,
+    4097, 78783, 0, 257, 9328, 2, 5889, 78799, 0, 5377, 78822, 0,
+    3585, 78843, 0, 8449, 78857, 0, 2817, 78890, 0, 5377, 78901, 0,
+    24833, 78922, 0, 257, 9328, 2, 5121, 79019, 0, 5377, 79039, 0,
+    4, 35, 10434, 10437, 10440, 10444, 2817, 79060, 0, 2817, 79071, 0,
+    2, 2817, 79082, 0, 0, 64769, 79093, 0, 4353, 79346, 0, 2561,
+    7772, 0, 55297, 79363, 0, 2817, 17360, 0, 2049, 75538, 0, 5377,
+    79579, 2, 0, 2817, 79600, 0, 4865, 79611, 0, 5121, 79630, 2,
+    0, 3841, 79650, 0, 1281, 995, 0, 2561, 79665, 0, 6401, 79675,
+    0, 28161, 79700, 0, 1537, 79810, 0, 1281, 73709, 0, 3841, 79816,
+    0, 22785, 79831, 0, 18945, 79920, 0, 19201, 79994, 0, 19969, 80069,
+    0, 21249, 80147, 0, 8961, 80230, 0, 3841, 80265, 0, 8961, 38910,
+    0, 13313, 80280, 0, 4865, 80332, 0, 2049, 80351, 0, 16897, 80359,
+    0, 1793, 80425, 0, 3329, 80432, 0, 2817, 80445, 0, 1025, 80456,
+    0, 2049, 7804, 0, 2, 3329, 80460, 258, 0, 5377, 80473, 2,
+    0, 1537, 80494, 0, 5121, 80500, 0, 2561, 80520, 0, 3073, 80530,
+    0, 2817, 80542, 0, 8961, 80553, 0, 2561, 80588, 0, 1537, 80598,
+    0, 3073, 13676, 0, 5889, 80604, 0, 3073, 80627, 0, 257, 9328,
+    2, 5121, 80639, 0, 4353, 80659, 0, 3073, 80676, 0, 7169, 80688,
+    0, 2305, 80716, 0, 5121, 80725, 0, 6145, 80745, 0, 39425, 80769,
+    0, 3329, 80923, 0, 11777, 80936, 0, 1537, 80982, 0, 1793, 80988,
+    2, 513, 21270, 0, 2049, 77714, 0, 50177, 80995, 0, 2817, 81191,
+    0, 2817, 17360, 0, 1281, 81202, 0, 2, 2305, 3133, 0, 11265,
+    81207, 0, 3073, 81251, 2, 0, 4865, 81263, 2, 2305, 81282, 0,
+    4609, 81291, 2, 0, 4, 34, 10677, 10680, 10686, 6657, 81309, 0,
+    4609, 81291, 2, 2049, 51942, 0, 0, 2561, 81335, 0, 10241, 81345,
+    0, 2305, 81385, 0, 5121, 81394, 0, 5377, 81414, 0, 15361, 81435,
+    0, 2817, 81495, 2, 0, 2305, 81506, 0, 8449, 81515, 0, 2,
+    513, 81548, 258, 0, 4, 34, 10725, 10729, 10734, 2561, 81550, 258,
+    0, 2, 2561, 81560, 258, 0, 0, 2561, 81570, 0, 4609, 81580,
+    0, 2305, 81598, 0, 5889, 81607, 0, 1793, 81630, 0, 5633, 81637,
+    0, 3073, 81659, 0, 13825, 81671, 0, 4353, 81725, 0, 1025, 81742,
+    0, 1281, 81746, 0, 1793, 81751, 0, 1025, 81758, 0, 1025, 81762,
+    0, 3585, 81766, 0, 1793, 81780, 0, 5121, 81787, 0, 4097, 81807,
+    0, 4353, 81823, 0, 2305, 35623, 2, 2561, 81840, 0, 2, 3329,
+    81850, 258, 1793, 81863, 514, 1025, 81870, 0, 13313, 81874, 0, 5377,
+    81926, 0, 4353, 81947, 0, 26369, 81964, 0, 3585, 82067, 0, 9473,
+    82081, 0, 6657, 82118, 0, 2561, 82144, 2, 1025, 81870, 0, 4865,
+    82154, 0, 5121, 82173, 0, 5633, 82193, 0, 9729, 82215, 0, 1793,
+    3161, 2, 1025, 47927, 0, 2305, 35623, 2, 769, 17519, 258, 0,
+    7937, 82253, 0, 13825, 82284, 0, 1537, 82338, 0, 2049, 57227, 0,
+    1537, 82344, 0, 2561, 82350, 0, 3073, 82360, 0, 7169, 82372, 0,
+    11265, 82400, 0, 3841, 82444, 0, 1025, 52948, 0, 8193, 82459, 0,
+    4353, 82491, 0, 21249, 82508, 0, 28417, 82591, 0, 7169, 82702, 0,
+    6145, 82730, 0, 2305, 82754, 0, 4097, 82763, 0, 3585, 68608, 0,
+    9729, 82779, 0, 3585, 82817, 0, 19713, 82831, 0, 2, 1025, 81870,
+    0, 769, 82908, 2, 0, 3585, 82911, 0, 6913, 82925, 0, 6657,
+    82952, 0, 10753, 82978, 0, 4, 34, 10954, 10957, 10961, 3585, 83020,
+    0, 2, 3329, 83034, 0, 0, 18433, 83047, 0, 3841, 83119, 0,
+    3329, 83134, 0, 3073, 83147, 0, 4, 34, 10979, 10982, 10986, 4353,
+    83159, 0, 2, 4609, 83176, 0, 0, 4, 34, 10992, 10995, 10999,
+    3329, 83194, 0, 2, 3329, 83207, 0, 0, 10497, 83220, 0, 7169,
+    83261, 0, 7937, 83289, 0, 13569, 83320, 0, 22785, 83373, 0, 25345,
+    83462, 0, 21249, 83561, 0, 2049, 83644, 0, 7937, 83652, 0, 3841,
+    83683, 0, 2049, 83698, 0, 21761, 83706, 0, 3841, 83791, 0, 4,
+    34, 11044, 11047, 11051, 3841, 83806, 0, 2, 4097, 83821, 0, 0,
+    4, 34, 11057, 11060, 11066, 7425, 83837, 0, 5633, 83866, 2, 1793,
+    83888, 0, 0, 19713, 83895, 0, 3585, 83972, 0, 12289, 83986, 0,
+    32257, 84034, 0, 16897, 84160, 0, 2049, 18542, 0, 7425, 84226, 0,
+    4609, 84255, 0, 4, 34, 11096, 11099, 11103, 1793, 84273, 0, 2,
+    1793, 84280, 0, 0, 11265, 84287, 0, 11265, 84331, 0, 3329, 84375,
+    2, 15361, 84388, 0, 5121, 84448, 0, 4353, 84468, 0, 3841, 84485,
+    0, 4, 34, 11130, 11133, 11139, 15873, 84500, 0, 1025, 84562, 2,
+    16385, 84566, 0, 0, 7425, 84630, 0, 1793, 31613, 0, 4, 34,
+    11151, 11154, 11158, 1793, 84659, 0, 2, 1793, 83888, 0, 0, 4097,
+    19520, 0, 1537, 53706, 0, 2, 1025, 200, 258, 3585, 42274, 0,
+    5633, 84666, 0, 5121, 84688, 0, 4609, 84708, 0, 6401, 84726, 2,
+    11009, 84751, 0, 3841, 84794, 0, 5121, 84809, 0, 257, 9328, 2,
+    1025, 84829, 258, 1025, 200, 514, 0, 4, 34, 11208, 11211, 11215,
+    2817, 84833, 0, 2, 2817, 55201, 0, 0, 3585, 84844, 2, 0,
+    4865, 84858, 0, 6145, 25422, 2, 257, 25446, 0, 4, 34, 11234,
+    11237, 11241, 12801, 84877, 0, 2, 14081, 84927, 0, 0, 23809, 84982,
+    0, 18433, 85075, 0, 4609, 85147, 0, 2305, 85165, 0, 2305, 35623,
+    2, 513, 81548, 258, 0, 2305, 85174, 2, 1025, 200, 258, 257,
+    8237, 0, 9729, 85183, 0, 2561, 85221, 0, 769, 85231, 0, 2305,
+    85234, 0, 7937, 85243, 0, 6401, 85274, 0, 1537, 85299, 0, 4097,
+    85305, 0, 1281, 85321, 0, 3329, 77735, 0, 6145, 85326, 0, 769,
+    507, 0, 1793, 85350, 0, 1537, 85357, 0, 1025, 81758, 0, 1537,
+    85363, 0, 3329, 85369, 0, 3841, 82444, 0, 1793, 85382, 0, 7425,
+    85389, 0, 6657, 85418, 0, 11009, 85444, 0, 3073, 85487, 0, 6401,
+    85499, 0, 4353, 85524, 0, 3841, 85541, 0, 3841, 85556, 0, 2049,
+    85571, 0, 7937, 85579, 2, 0, 5377, 85610, 0, 5121, 85631, 0,
+    17921, 85651, 2, 17409, 85721, 0, 39169, 85789, 0, 4353, 85942, 0,
+    2817, 85959, 0, 3585, 85970, 0, 5377, 85984, 2, 14849, 86005, 0,
+    6657, 86063, 0, 7425, 86089, 0, 1537, 86118, 0, 5633, 86124, 0,
+    4097, 86146, 2, 513, 86162, 0, 7425, 86164, 0, 3585, 46078, 0,
+    6145, 86193, 0, 1537, 86217, 0, 6145, 86223, 0, 4609, 86247, 0,
+    25089, 86265, 0, 6401, 86363, 0, 6401, 86388, 0, 25857, 86413, 0,
+    4865, 86514, 0, 4865, 86533, 0, 7681, 86552, 0, 10241, 86582, 0,
+    13057, 86622, 0, 34049, 86673, 0, 7425, 86806, 0, 6913, 86835, 0,
+    7425, 86862, 0, 3329, 86891, 0, 4609, 86904, 0, 3585, 86922, 0,
+    6657, 86936, 0, 4353, 86962, 0, 20737, 86979, 0, 6401, 87060, 0,
+    3073, 87085, 0, 5377, 87097, 0, 2561, 87118, 0, 4353, 87128, 0,
+    2561, 87145, 0, 7169, 87155, 0, 4865, 87183, 0, 4353, 87202, 0,
+    6657, 87219, 2, 13825, 87245, 0, 5633, 87299, 0, 2049, 87321, 0,
+    3841, 87329, 0, 9985, 50912, 0, 8961, 6545, 0, 2305, 87344, 0,
+    3329, 87353, 0, 3329, 87366, 0, 9729, 87379, 0, 8961, 87417, 0,
+    24833, 87452, 0, 3585, 31762, 0, 6145, 87549, 0, 3329, 87573, 0,
+    5889, 87586, 0, 18945, 87609, 0, 3841, 87683, 0, 10497, 87698, 0,
+    5121, 87739, 0, 4097, 87759, 0, 3329, 87775, 0, 3841, 87788, 0,
+    8705, 87803, 0, 5377, 87837, 0, 2049, 68630, 0, 7937, 87858, 0,
+    1537, 87889, 0, 8193, 87895, 0, 2049, 87927, 2, 3841, 87935, 0,
+    4865, 87950, 0, 3073, 34459, 2, 16897, 87969, 0, 6145, 88035, 0,
+    2049, 88059, 0, 2305, 88067, 0, 14081, 88076, 0, 5633, 88131, 0,
+    15361, 88153, 0, 3073, 88213, 0, 3585, 88225, 0, 16385, 88239, 0,
+    6145, 88303, 0, 35073, 88327, 0, 5889, 88464, 0, 24321, 88487, 0,
+    10753, 88582, 0, 4, 34, 11660, 11663, 11667, 4865, 88624, 0, 2,
+    5121, 88643, 0, 0, 5377, 16521, 0, 12545, 88663, 0, 2305, 36376,
+    0, 12033, 88712, 0, 4865, 88759, 0, 2561, 88778, 0, 22273, 88788,
+    0, 10753, 88875, 0, 2305, 88917, 0, 2305, 88926, 0, 28417, 88935,
+    0, 4097, 89046, 0, 15873, 89062, 0, 9473, 89124, 0, 103169, 89161,
+    0, 5377, 89564, 0, 86529, 89585, 0, 5889, 89923, 0, 80897, 89946,
+    0, 9985, 90262, 0, 150529, 90301, 0, 11521, 90889, 0, 68865, 90934,
+    0, 7937, 91203, 0, 105473, 91234, 0, 12801, 91646, 0, 103169, 91696,
+    0, 10241, 92099, 0, 74753, 92139, 0, 6145, 92431, 0, 104705, 92455,
+    0, 6145, 92864, 0, 93697, 92888, 0, 9729, 93254, 0, 61441, 93292,
+    0, 13825, 93532, 0, 47105, 93586, 0, 11521, 93770, 0, 114433, 93815,
+    0, 16641, 94262, 0, 54017, 94327, 0, 8449, 94538, 0, 66561, 94571,
+    0, 12033, 94831, 0, 175105, 94878, 0, 18689, 95562, 0, 61697, 95635,
+    0, 13825, 95876, 0, 53249, 95930, 0, 11265, 96138, 0, 7681, 96182,
+    0, 183553, 96212, 0, 15617, 96929, 0, 111105, 96990, 0, 16897, 97424,
+    0, 5121, 97490, 0, 110593, 97510, 0, 13057, 97942, 0, 14849, 97993,
+    0, 2817, 35640, 0, 2049, 98051, 0, 21761, 98059, 0, 1281, 98144,
+    0, 4097, 98149, 2, 257, 25446, 0, 1025, 98165, 0, 257, 9328,
+    2, 11265, 98169, 0, 3073, 98213, 0, 3329, 98225, 0, 6913, 98238,
+    0, 4865, 98265, 0, 2561, 98284, 2, 769, 17519, 258, 19201, 98294,
+    0, 4353, 98369, 0, 4097, 98386, 0, 13313, 98402, 0, 8449, 98454,
+    0, 9473, 98487, 0, 6913, 98524, 0, 4865, 98551, 0, 2049, 98570,
+    0, 2049, 46965, 0, 1537, 73564, 0, 6657, 98578, 0, 1537, 98604,
+    0, 1793, 98610, 0, 21249, 98617, 0, 2049, 98700, 0, 15873, 98708,
+    0, 1537, 98770, 0, 12801, 98776, 0, 2817, 98826, 0, 10497, 98837,
+    0, 3841, 32831, 0, 16897, 98878, 0, 6657, 98944, 0, 10241, 98970,
+    0, 4865, 99010, 0, 12545, 99029, 0, 4097, 99078, 0, 10753, 99094,
+    0, 5377, 99136, 0, 6145, 99157, 0, 1793, 99181, 0, 16897, 99188,
+    0, 16385, 99254, 0, 3585, 99318, 0, 19969, 99332, 0, 7169, 99410,
+    0, 35841, 99438, 0, 7425, 99578, 0, 8961, 99607, 0, 6145, 99642,
+    0, 4609, 99666, 0, 2817, 35640, 0, 2561, 99684, 0, 2817, 99694,
+    0, 2305, 99705, 0, 2049, 74099, 0, 1793, 99714, 0, 2305, 99721,
+    0, 1537, 99730, 0, 1793, 73486, 0, 3585, 73493, 0, 1537, 99736,
+    0, 5889, 99742, 0, 25089, 99765, 0, 31745, 99863, 0, 2561, 99987,
+    0, 1537, 54154, 0, 3073, 99997, 0, 2049, 100009, 0, 1025, 100017,
+    0, 1537, 100021, 0, 2305, 100027, 0, 1025, 100036, 0, 1537, 74093,
+    0, 1537, 100040, 0, 4353, 100046, 0, 1537, 85363, 0, 1281, 100063,
+    0, 1281, 100068, 0, 1537, 100073, 0, 5377, 100079, 0, 4097, 100100,
+    0, 30721, 100116, 0, 7681, 100236, 0, 4353, 48093, 0, 4609, 100266,
+    0, 19969, 100284, 0, 5121, 100362, 0, 35585, 100382, 0, 6401, 100521,
+    0, 3585, 100546, 2, 257, 25446, 0, 11521, 100560, 0, 5633, 100605,
+    0, 257, 9328, 2, 9985, 100627, 0, 4865, 100666, 0, 6145, 100685,
+    0, 769, 100709, 0, 2561, 100712, 0, 1281, 100722, 0, 2561, 87145,
+    0, 1793, 100727, 0, 2561, 100734, 0, 3585, 47106, 0, 5889, 100744,
+    0, 6913, 100767, 0, 4097, 100794, 0, 3841, 100810, 0, 2, 4353,
+    100825, 258, 513, 9245, 0, 2049, 100842, 0, 3585, 100850, 0, 769,
+    100709, 0, 1793, 100864, 0, 1793, 267, 0, 17409, 100871, 2, 11009,
+    100939, 0, 2305, 100982, 0, 6145, 100991, 0, 1793, 38903, 2, 0,
+    2561, 7772, 0, 2, 8193, 101015, 0, 2817, 101047, 0, 6401, 101058,
+    0, 10497, 101083, 0, 4353, 101124, 0, 11009, 101141, 0, 7169, 101184,
+    0, 7169, 101212, 0, 8193, 101240, 0, 4, 34, 12264, 12267, 12271,
+    3073, 101272, 0, 2, 3329, 101284, 0, 0, 2, 1025, 200, 258,
+    1281, 2847, 0, 2305, 101297, 0, 1025, 56903, 0, 4353, 101306, 0,
+    4609, 101323, 0, 2817, 101341, 2, 0, 4, 35, 12301, 12304, 12307,
+    12311, 6401, 101352, 0, 2561, 14394, 0, 2, 2561, 2744, 0, 769,
+    17519, 258, 0, 5633, 101377, 0, 3329, 101399, 0, 3585, 101412, 0,
+    1537, 101426, 0, 1281, 34231, 2, 769, 23859, 258, 0, 1281, 34231,
+    2, 0, 4, 34, 12343, 12346, 12350, 2561, 14394, 0, 2, 2561,
+    2744, 0, 0, 3073, 101432, 0, 3329, 77735, 0, 2, 4353, 101444,
+    0, 2049, 101461, 0, 4, 35, 12370, 12373, 12376, 12380, 4353, 101469,
+    0, 2817, 101486, 0, 2, 2817, 101497, 0, 0, 1793, 101508, 0,
+    3841, 101515, 0, 3585, 101530, 0, 2, 257, 8221, 258, 2049, 101544,
+    0, 2, 2817, 101552, 0, 2049, 101563, 0, 6401, 101571, 0, 20481,
+    101596, 0, 5377, 101676, 0, 2, 257, 8221, 258, 4353, 101697, 0,
+    4, 34, 12425, 12428, 12432, 5633, 101714, 0, 2, 5633, 101736, 0,
+    0, 4, 35, 12439, 12442, 12445, 12449, 5633, 101758, 0, 4353, 101780,
+    0, 2, 4353, 101797, 0, 4609, 101814, 258, 257, 485, 0, 2561,
+    73899, 0, 3329, 101832, 0, 13825, 101845, 0, 2, 13057, 101899, 0,
+    2, 18177, 101950, 0, 2, 12545, 102021, 0, 6913, 102070, 2, 513,
+    9245, 0, 257, 9328, 2, 9985, 102097, 0, 11777, 102136, 2, 513,
+    9245, 0, 17665, 102182, 0, 14593, 102251, 0, 14081, 102308, 0, 14337,
+    102363, 0, 12289, 102419, 0, 4, 34, 12514, 12517, 12521, 10497, 102467,
+    0, 2, 10753, 102508, 0, 0, 4, 34, 12527, 12530, 12534, 13057,
+    102550, 0, 2, 13313, 102601, 0, 0, 2, 14593, 102653, 0, 7937,
+    102710, 2, 257, 485, 0, 2, 6145, 102741, 0, 2561, 102765, 2,
+    11009, 102775, 0, 12289, 102818, 2, 513, 9245, 0, 2, 17921, 102866,
+    0, 2, 11265, 102936, 0, 2, 18433, 102980, 0, 3841, 103052, 2,
+    8449, 103067, 0, 16897, 103100, 0, 12033, 103166, 0, 22273, 103213, 0,
+    2305, 103300, 2, 12801, 103309, 0, 2, 10753, 103359, 0, 2, 12289,
+    103401, 0, 2, 11265, 103449, 0, 513, 103493, 2, 10497, 103495, 0,
+    2, 12801, 103536, 0, 2817, 103586, 2, 10753, 103597, 0, 4097, 103639,
+    0, 3841, 103655, 0, 3585, 103670, 0, 5121, 103684, 0, 8961, 103704,
+    0, 1025, 103739, 2, 2817, 103743, 260, 34, 12647, 12650, 12656, 3841,
+    103754, 0, 1025, 103769, 258, 4097, 103773, 0, 257, 485, 0, 2049,
+    103789, 2, 4097, 103797, 0, 1025, 103739, 2, 2305, 103813, 260, 34,
+    12675, 12678, 12684, 3841, 103754, 0, 1025, 103769, 258, 4097, 103773, 0,
+    257, 485, 0, 6401, 103822, 4, 34, 12694, 12697, 12703, 3841, 103754,
+    0, 1025, 103769, 2, 4097, 103773, 0, 257, 485, 0, 2049, 103847,
+    2, 4097, 103855, 0, 1281, 103871, 0, 2305, 103876, 0, 2, 2817,
+    103885, 0, 3841, 103896, 0, 1793, 103911, 0, 2049, 70026, 0, 4,
+    34, 12736, 12739, 12743, 1281, 103918, 0, 2, 1025, 47927, 0, 0,
+    769, 103923, 0, 769, 103926, 0, 4097, 103929, 0, 2, 1025, 81870,
+    0, 2817, 103945, 0, 1281, 57138, 0, 2, 2049, 103956, 0, 4,
+    34, 12772, 12775, 12779, 4609, 103964, 0, 2, 4609, 103982, 0, 0,
+    2, 1281, 104000, 260, 34, 12788, 12791, 12795, 1793, 2687, 0, 258,
+    1793, 2694, 0, 5633, 104005, 0, 769, 104027, 2, 2817, 104030, 0,
+    16641, 104041, 0, 2817, 104106, 2, 3073, 104117, 258, 257, 485, 0,
+    2817, 104106, 2, 257, 485, 0, 3329, 104129, 0, 5377, 104142, 0,
+    2305, 63739, 0, 2049, 104163, 0, 5377, 104171, 0, 6657, 104192, 2,
+    5121, 104218, 258, 1025, 104238, 514, 257, 485, 0, 3073, 104242, 0,
+    5889, 104254, 0, 1537, 104277, 0, 2561, 104283, 0, 1537, 104293, 0,
+    6145, 104299, 0, 6145, 104323, 0, 769, 104347, 2, 6913, 104350, 258,
+    257, 485, 0, 6145, 104377, 0, 6401, 104401, 0, 5121, 104426, 0,
+    2817, 104446, 0, 2049, 104457, 0, 5633, 104465, 2, 257, 485, 0,
+    2305, 104487, 0, 2561, 104496, 0, 1281, 104506, 0, 3073, 104511, 0,
+    2049, 104523, 0, 769, 104531, 0, 3073, 104534, 0, 4609, 104546, 0,
+    2817, 19734, 0, 4609, 104564, 0, 1793, 104582, 0, 4097, 67251, 0,
+    3841, 104589, 0, 4353, 104604, 0, 2049, 104621, 0, 4609, 104629, 2,
     0, 4, 34, 12954, 12957, 12961, 1281, 2842, 0, 2, 1281, 2847,
-    0, 0, 1537, 69809, 0, 5889, 104470, 0, 1537, 104493, 0, 3841,
-    104499, 0, 4609, 104514, 0, 769, 104532, 0, 4, 34, 12985, 12988,
-    12994, 8705, 104535, 0, 3585, 104569, 2, 5633, 104583, 0, 10241, 104605,
-    0, 7681, 104645, 2, 257, 12856, 0, 769, 104675, 2, 0, 7681,
-    104678, 0, 4865, 104708, 0, 4, 34, 13018, 13021, 13025, 1793, 2687,
-    0, 2, 1793, 2694, 0, 0, 1281, 104727, 0, 3329, 104732, 0,
-    2, 2305, 104745, 0, 1537, 53522, 0, 2817, 104754, 0, 26369, 104765,
-    0, 47617, 104868, 0, 5633, 105054, 0, 2049, 105076, 2, 36097, 105084,
-    0, 2049, 105076, 2, 25857, 105225, 0, 7425, 105326, 0, 2305, 105355,
-    2, 513, 61585, 0, 4, 34, 13077, 13083, 13092, 7937, 105364, 258,
-    15361, 105395, 0, 2049, 105076, 2, 6145, 105455, 258, 15361, 105395, 0,
-    0, 2049, 105076, 2, 35585, 105479, 0, 8193, 105618, 0, 16641, 105650,
-    0, 6401, 105715, 0, 4, 34, 13113, 13116, 13120, 2305, 105740, 0,
-    2, 2305, 24106, 0, 0, 3329, 105749, 2, 0, 4, 34, 13130,
-    13133, 13137, 2049, 105762, 0, 2, 2305, 105770, 0, 0, 3329, 105779,
-    0, 4, 34, 13146, 13149, 13153, 2049, 51757, 0, 2, 2049, 51765,
-    0, 0, 4353, 6213, 0, 8193, 105792, 0, 8449, 105824, 0, 2305,
-    41683, 2, 513, 61585, 0, 27393, 105857, 2, 10241, 105964, 0, 4,
-    34, 13180, 13183, 13187, 2305, 14195, 0, 2, 2561, 14204, 0, 0,
-    2049, 106004, 0, 2561, 106012, 0, 3585, 106022, 0, 26369, 106036, 0,
-    5889, 106139, 0, 5121, 106162, 0, 3073, 76906, 0, 12801, 106182, 0,
-    18177, 106232, 0, 3841, 106303, 0, 2817, 106318, 0, 3841, 106329, 0,
-    4353, 106344, 0, 1537, 106361, 0, 1281, 106367, 0, 3073, 106372, 0,
-    3073, 106384, 2, 0, 12289, 106396, 0, 8449, 106444, 0, 22529, 106477,
-    0, 6657, 106565, 0, 10497, 106591, 0, 3329, 106632, 0, 9473, 106645,
-    0, 4353, 106682, 0, 3073, 106699, 0, 30721, 106711, 0, 79873, 106831,
-    0, 7169, 107143, 2, 513, 9238, 0, 2305, 107171, 2, 0, 2305,
-    107171, 2, 1025, 200, 258, 0, 3585, 107180, 0, 1537, 107194, 0,
-    19969, 107200, 0, 5889, 107278, 0, 62209, 107301, 0, 3841, 107544, 0,
-    4609, 107559, 0, 5889, 107577, 0, 5889, 107600, 0, 26113, 107623, 0,
-    8193, 107725, 0, 4865, 107757, 0, 21505, 107776, 0, 6145, 107860, 0,
-    2, 1025, 200, 258, 2049, 38638, 0, 1281, 107884, 0, 3073, 107889,
-    0, 3329, 107901, 0, 2305, 82526, 0, 8961, 107914, 0, 9217, 107949,
-    0, 18433, 107985, 0, 4097, 108057, 0, 4097, 108073, 0, 2817, 108089,
-    0, 12545, 108100, 0, 6401, 108149, 0, 2049, 28049, 2, 0, 11009,
-    108174, 0, 2049, 108217, 0, 2817, 108225, 0, 2049, 108236, 0, 1281,
-    108244, 0, 4097, 108249, 2, 0, 5121, 108265, 0, 2305, 108285, 2,
-    769, 17450, 258, 3073, 108294, 0, 4097, 82535, 0, 17921, 108306, 0,
-    11009, 108376, 0, 2817, 58755, 0, 9217, 108419, 0, 2305, 39681, 0,
-    8449, 108455, 0, 6145, 108488, 0, 27137, 108512, 0, 2305, 108618, 2,
-    0, 1025, 48768, 0, 2305, 35519, 2, 1025, 200, 258, 0, 4,
-    34, 13456, 13459, 13463, 2561, 14342, 0, 2, 2561, 2744, 0, 3585,
-    108627, 0, 3585, 22904, 0, 3841, 108641, 0, 2817, 108656, 2, 0,
-    2817, 108667, 0, 1537, 108678, 2, 0, 1537, 25647, 2, 1025, 200,
-    258, 0, 3585, 23011, 0, 3073, 108684, 0, 1537, 108696, 0, 9473,
-    108702, 0, 6401, 108739, 0, 4609, 108764, 0, 4097, 108782, 0, 4353,
-    108798, 0, 3841, 108815, 0, 4353, 53273, 0, 4609, 74829, 0, 1793,
-    58736, 0, 3841, 108830, 0, 4097, 108845, 0, 4353, 21810, 0, 3585,
-    108861, 0, 3585, 68399, 0, 5633, 108875, 0, 5377, 108897, 0, 9473,
-    108918, 0, 4353, 108955, 0, 8705, 108972, 0, 7169, 109006, 0, 8193,
-    109034, 0, 5377, 35561, 0, 1281, 109066, 0, 3585, 109071, 0, 9985,
-    109085, 0, 2305, 109124, 0, 2561, 109133, 0, 4609, 109143, 0, 2561,
-    109161, 0, 4609, 109171, 0, 3073, 109189, 0, 1281, 109201, 0, 3073,
-    109206, 0, 1281, 73332, 0, 1793, 99040, 0, 15873, 109218, 0, 5121,
-    109280, 0, 1281, 32004, 0, 3585, 109300, 0, 17153, 109314, 2, 7169,
-    109381, 0, 5377, 109409, 0, 16129, 109430, 0, 26625, 109493, 0, 6401,
-    109597, 0, 6401, 109622, 0, 20993, 109647, 0, 5889, 109729, 0, 5889,
-    109752, 0, 3073, 109775, 0, 13057, 109787, 0, 12289, 109838, 0, 5377,
-    109886, 2, 0, 7681, 109907, 2, 0, 8705, 109937, 0, 8961, 109971,
-    0, 10241, 110006, 0, 9473, 110046, 0, 6401, 110083, 0, 5889, 110108,
-    0, 18177, 110131, 0, 8961, 6538, 0, 14081, 110202, 0, 9985, 50742,
-    0, 7169, 110257, 0, 7425, 110285, 0, 5889, 110314, 0, 9217, 110337,
-    0, 13057, 110373, 0, 8449, 110424, 2, 0, 7937, 110457, 2, 0,
-    8193, 110488, 2, 0, 16641, 110520, 0, 12033, 110585, 0, 1025, 110632,
-    0, 2817, 62824, 0, 1537, 29070, 0, 3841, 110636, 0, 2049, 110651,
-    0, 1025, 110659, 0, 1025, 110663, 0, 14593, 110667, 0, 8961, 110724,
-    0, 18177, 110759, 0, 11777, 110830, 0, 4609, 110876, 0, 6401, 110894,
-    0, 1793, 110919, 0, 6913, 110926, 0, 6913, 110953, 0, 4353, 110980,
-    0, 3841, 110997, 0, 1793, 111012, 0, 3585, 111019, 0, 16129, 111033,
-    0, 20481, 111096, 0, 2817, 111176, 0, 4353, 111187, 0, 10241, 111204,
-    0, 4865, 111244, 0, 11521, 111263, 0, 11777, 111308, 0, 6401, 111354,
-    0, 9985, 111379, 0, 4609, 111418, 0, 1281, 111436, 0, 1537, 111441,
-    0, 2049, 36492, 0, 2817, 111447, 0, 6401, 111458, 0, 2561, 111483,
-    0, 2305, 111493, 0, 4609, 111502, 0, 4097, 111520, 0, 4865, 111536,
-    0, 5633, 111555, 0, 10753, 111577, 0, 8193, 111619, 0, 2305, 111651,
-    0, 4353, 111660, 0, 4353, 111677, 0, 2049, 111694, 0, 1537, 53522,
-    0, 11265, 111702, 2, 9985, 111746, 0, 7937, 111785, 0, 8193, 111816,
-    0, 2561, 35195, 0, 1537, 111848, 0, 9217, 111854, 0, 3073, 111890,
-    2, 1793, 111902, 0, 2561, 111909, 2, 257, 12856, 0, 21505, 111919,
-    0, 7425, 112003, 2, 257, 33896, 258, 9473, 112032, 0, 4, 34,
-    13923, 13926, 13930, 2561, 14342, 0, 2, 2561, 2744, 0, 0, 9473,
-    112069, 2, 257, 33896, 258, 257, 485, 0, 1281, 48476, 2, 257,
-    33896, 258, 0, 1025, 56719, 0, 6913, 112106, 2, 0, 5889, 112133,
-    2, 0, 30721, 112156, 0, 21249, 112276, 2, 257, 485, 0, 4353,
-    112359, 0, 2305, 112376, 0, 4609, 112385, 0, 3073, 112403, 0, 1281,
-    112415, 0, 2561, 112420, 0, 1793, 112430, 0, 1281, 48476, 2, 2049,
-    112437, 258, 0, 2561, 112445, 0, 2305, 84933, 0, 2049, 112455, 0,
-    6401, 112463, 2, 0, 6145, 112488, 0, 6145, 112512, 0, 14337, 112536,
-    0, 2817, 112592, 2, 0, 4609, 112603, 2, 0, 5377, 112621, 0,
-    5377, 112642, 2, 257, 8214, 258, 0, 2817, 112663, 0, 4865, 112674,
-    0, 2, 4609, 112693, 0, 2049, 53976, 0, 6913, 112711, 2, 257,
-    485, 0, 7425, 112738, 0, 1025, 112767, 2, 257, 485, 0, 8961,
-    112771, 0, 3585, 112806, 2, 257, 33896, 258, 0, 18945, 112820, 0,
-    3585, 112894, 0, 5889, 112908, 0, 4609, 112931, 2, 7937, 112949, 0,
-    1793, 6140, 0, 4609, 76882, 0, 5121, 112980, 0, 1793, 104405, 0,
-    10497, 113000, 0, 10497, 113041, 0, 8961, 113082, 0, 11009, 113117, 0,
-    12033, 113160, 0, 8705, 113207, 0, 9473, 113241, 0, 10753, 113278, 0,
-    2, 257, 113320, 0, 2, 257, 113321, 0, 2, 769, 104354, 0,
-    2, 257, 113322, 0, 1281, 113323, 0, 2, 257, 113328, 0, 2305,
-    95, 2, 0, 12289, 113329, 0, 4865, 113377, 0, 3585, 113396, 0,
-    22017, 113410, 0, 50945, 113496, 0, 7937, 113695, 0, 8193, 113726, 0,
-    3841, 113758, 0, 17409, 113773, 2, 20737, 113841, 0, 10497, 113922, 0,
-    28161, 113963, 0, 13313, 114073, 0, 10241, 114125, 0, 8705, 114165, 0,
-    5889, 114199, 0, 7681, 114222, 0, 4097, 114252, 0, 2049, 114268, 0,
-    2305, 114276, 0, 2561, 114285, 0, 5377, 114295, 0, 9217, 114316, 0,
-    22273, 114352, 0, 4, 35, 14229, 14232, 14235, 14239, 3585, 114439, 0,
-    1793, 114453, 0, 2, 1793, 114460, 0, 0, 4609, 114467, 0, 16385,
-    114485, 0, 4097, 114549, 0, 4609, 114565, 0, 1793, 114583, 0, 2561,
-    114590, 2, 16385, 114600, 0, 1025, 114664, 0, 4, 34, 14269, 14272,
-    14276, 1281, 114668, 0, 2, 1537, 114673, 0, 0, 5377, 114679, 0,
-    1537, 82120, 0, 2817, 114700, 0, 11265, 114711, 0, 3329, 114755, 0,
-    2561, 114768, 2, 0, 1025, 114778, 0, 2561, 114782, 2, 7425, 114792,
-    0, 2305, 56496, 0, 4865, 114821, 0, 5633, 114840, 0, 36609, 114862,
-    0, 11265, 115005, 0, 2305, 82526, 0, 1793, 6140, 0, 7681, 115049,
-    0, 5121, 115079, 0, 27137, 115099, 0, 5633, 115205, 0, 4353, 115227,
-    0, 1537, 82114, 0, 4097, 115244, 0, 2049, 115260, 0, 3585, 115268,
-    0, 2817, 115282, 0, 1793, 3161, 2, 0, 4097, 115293, 0, 2817,
-    115309, 0, 16385, 115320, 0, 2305, 115384, 0, 3073, 21183, 2, 257,
-    13208, 0, 2817, 115393, 0, 2049, 115404, 2, 0, 2817, 115412, 0,
-    2305, 115423, 0, 2049, 5820, 0, 3073, 115432, 0, 51201, 115444, 0,
-    2, 1281, 115644, 258, 22273, 115649, 514, 8705, 115736, 0, 3841, 115770,
-    0, 2561, 28423, 2, 0, 2049, 53976, 0, 6913, 115785, 0, 2,
-    45057, 115812, 0, 7425, 115988, 2, 8961, 116017, 0, 3329, 116052, 0,
-    4609, 116065, 0, 7169, 116083, 0, 25345, 116111, 0, 24577, 116210, 0,
-    27393, 116306, 0, 32769, 116413, 0, 12801, 116541, 0, 15873, 116591, 0,
-    19969, 116653, 0, 18433, 116731, 0, 19201, 116803, 0, 9729, 116878, 0,
-    7425, 116916, 0, 6145, 116945, 0, 5377, 116969, 0, 8449, 116990, 0,
-    9473, 117023, 0, 8705, 117060, 0, 6657, 117094, 0, 5889, 117120, 0,
-    7937, 117143, 0, 9473, 117174, 0, 10241, 117211, 0, 9729, 117251, 0,
-    16897, 117289, 0, 14593, 117355, 0, 29697, 117412, 0, 18433, 117528, 0,
-    35329, 117600, 0, 6401, 117738, 0, 32001, 117763, 0, 22017, 117888, 0,
-    4865, 117974, 0, 4353, 117993, 0, 36353, 118010, 0, 3585, 118152, 0,
-    2049, 77481, 0, 4609, 118166, 0, 4097, 118184, 0, 2049, 118200, 2,
-    0, 3073, 118208, 0, 10753, 118220, 0, 7937, 118262, 0, 3841, 118293,
-    2, 0, 3585, 118308, 0, 4865, 118322, 0, 16385, 118341, 0, 1793,
-    118405, 0, 1793, 118412, 0, 4097, 118419, 0, 9217, 118435, 0, 4353,
-    118471, 0, 14337, 118488, 0, 3585, 115268, 0, 769, 118544, 0, 8961,
-    118547, 0, 5377, 118582, 0, 4, 34, 14614, 14617, 14621, 2561, 14342,
+    0, 0, 1537, 70020, 0, 5889, 104647, 0, 1537, 104670, 0, 3841,
+    104676, 0, 4609, 104691, 0, 769, 104709, 0, 4, 34, 12985, 12988,
+    12994, 8705, 104712, 0, 3585, 104746, 2, 5633, 104760, 0, 10241, 104782,
+    0, 7681, 104822, 2, 257, 12894, 0, 769, 104852, 2, 0, 7681,
+    104855, 0, 4865, 104885, 0, 4, 34, 13018, 13021, 13025, 1793, 2687,
+    0, 2, 1793, 2694, 0, 0, 1281, 104904, 0, 3329, 104909, 0,
+    2, 2305, 104922, 0, 1537, 53706, 0, 2817, 104931, 0, 26369, 104942,
+    0, 47617, 105045, 0, 5633, 105231, 0, 2049, 105253, 2, 36097, 105261,
+    0, 2049, 105253, 2, 25857, 105402, 0, 7425, 105503, 0, 2305, 105532,
+    2, 513, 61787, 0, 4, 34, 13077, 13083, 13092, 7937, 105541, 258,
+    15361, 105572, 0, 2049, 105253, 2, 6145, 105632, 258, 15361, 105572, 0,
+    0, 2049, 105253, 2, 35585, 105656, 0, 8193, 105795, 0, 16641, 105827,
+    0, 6401, 105892, 0, 4, 34, 13113, 13116, 13120, 2305, 105917, 0,
+    2, 2305, 24188, 0, 0, 3329, 105926, 2, 0, 4, 34, 13130,
+    13133, 13137, 2049, 105939, 0, 2, 2305, 105947, 0, 0, 3329, 105956,
+    0, 4, 34, 13146, 13149, 13153, 2049, 51934, 0, 2, 2049, 51942,
+    0, 0, 4353, 6220, 0, 8193, 105969, 0, 8449, 106001, 0, 2305,
+    41809, 2, 513, 61787, 0, 27393, 106034, 2, 10241, 106141, 0, 4,
+    34, 13180, 13183, 13187, 2305, 14247, 0, 2, 2561, 14256, 0, 0,
+    2049, 106181, 0, 2561, 106189, 0, 3585, 106199, 0, 26369, 106213, 0,
+    5889, 106316, 0, 5121, 106339, 0, 3073, 77129, 0, 12801, 106359, 0,
+    18177, 106409, 0, 3841, 106480, 0, 2817, 106495, 0, 3841, 106506, 0,
+    4353, 106521, 0, 1537, 106538, 0, 1281, 106544, 0, 3073, 106549, 0,
+    3073, 106561, 2, 0, 12289, 106573, 0, 8449, 106621, 0, 22529, 106654,
+    0, 6657, 106742, 0, 10497, 106768, 0, 3329, 106809, 0, 9473, 106822,
+    0, 4353, 106859, 0, 3073, 106876, 0, 30721, 106888, 0, 79873, 107008,
+    0, 7169, 107320, 2, 513, 9245, 0, 2305, 107348, 2, 0, 2305,
+    107348, 2, 1025, 200, 258, 0, 3585, 107357, 0, 1537, 107371, 0,
+    19969, 107377, 0, 5889, 107455, 0, 62209, 107478, 0, 3841, 107721, 0,
+    4609, 107736, 0, 5889, 107754, 0, 5889, 107777, 0, 26113, 107800, 0,
+    8193, 107902, 0, 4865, 107934, 0, 21505, 107953, 0, 6145, 108037, 0,
+    2, 1025, 200, 258, 2049, 38742, 0, 1281, 108061, 0, 3073, 108066,
+    0, 3329, 108078, 0, 2305, 82754, 0, 10753, 108091, 0, 11009, 108133,
+    0, 18433, 108176, 0, 4097, 108248, 0, 4097, 108264, 0, 2817, 108280,
+    0, 12545, 108291, 0, 6401, 108340, 0, 2049, 28145, 2, 0, 11009,
+    108365, 0, 2049, 108408, 0, 2817, 108416, 0, 2049, 108427, 0, 1281,
+    108435, 0, 4097, 108440, 2, 0, 5121, 108456, 0, 2305, 108476, 2,
+    769, 17519, 258, 3073, 108485, 0, 4097, 82763, 0, 17921, 108497, 0,
+    11009, 108567, 0, 2817, 58946, 0, 9217, 108610, 0, 2305, 39785, 0,
+    11265, 108646, 0, 6145, 108690, 0, 27137, 108714, 0, 2305, 108820, 2,
+    0, 1025, 48938, 0, 2305, 35623, 2, 1025, 200, 258, 0, 4,
+    34, 13456, 13459, 13463, 2561, 14394, 0, 2, 2561, 2744, 0, 3585,
+    108829, 0, 3585, 22979, 0, 3841, 108843, 0, 2817, 108858, 2, 0,
+    2817, 108869, 0, 1537, 108880, 2, 0, 1537, 25736, 2, 1025, 200,
+    258, 0, 3585, 23086, 0, 3073, 108886, 0, 1537, 108898, 0, 9473,
+    108904, 0, 6401, 108941, 0, 4609, 108966, 0, 4097, 108984, 0, 4353,
+    109000, 0, 3841, 109017, 0, 4353, 53457, 0, 4609, 75051, 0, 1793,
+    58927, 0, 3841, 109032, 0, 4097, 109047, 0, 4353, 21885, 0, 3585,
+    109063, 0, 3585, 68608, 0, 5633, 109077, 0, 5377, 109099, 0, 9473,
+    109120, 0, 4353, 109157, 0, 8705, 109174, 0, 7169, 109208, 0, 8193,
+    109236, 0, 5377, 35665, 0, 1281, 109268, 0, 3585, 109273, 0, 9985,
+    109287, 0, 2305, 109326, 0, 2561, 109335, 0, 4609, 109345, 0, 2561,
+    109363, 0, 4609, 109373, 0, 3073, 109391, 0, 1281, 109403, 0, 3073,
+    109408, 0, 1281, 73550, 0, 1793, 99181, 0, 15873, 109420, 0, 5121,
+    109482, 0, 1281, 32101, 0, 3585, 109502, 0, 17153, 109516, 2, 7169,
+    109583, 0, 5377, 109611, 0, 16129, 109632, 0, 26625, 109695, 0, 6401,
+    109799, 0, 6401, 109824, 0, 20993, 109849, 0, 5889, 109931, 0, 5889,
+    109954, 0, 3073, 109977, 0, 13057, 109989, 0, 12289, 110040, 0, 5377,
+    110088, 2, 0, 7681, 110109, 2, 0, 8705, 110139, 0, 8961, 110173,
+    0, 10241, 110208, 0, 9473, 110248, 0, 6401, 110285, 0, 5889, 110310,
+    0, 18177, 110333, 0, 8961, 6545, 0, 14081, 110404, 0, 9985, 50912,
+    0, 7169, 110459, 0, 7425, 110487, 0, 5889, 110516, 0, 9217, 110539,
+    0, 13057, 110575, 0, 8449, 110626, 2, 0, 7937, 110659, 2, 0,
+    8193, 110690, 2, 0, 16641, 110722, 0, 12033, 110787, 0, 1025, 110834,
+    0, 2817, 63033, 0, 1537, 29167, 0, 3841, 110838, 0, 2049, 110853,
+    0, 1025, 110861, 0, 1025, 110865, 0, 14593, 110869, 0, 8961, 110926,
+    0, 18177, 110961, 0, 11777, 111032, 0, 4609, 111078, 0, 6401, 111096,
+    0, 1793, 111121, 0, 6913, 111128, 0, 6913, 111155, 0, 4353, 111182,
+    0, 3841, 111199, 0, 1793, 111214, 0, 3585, 111221, 0, 16129, 111235,
+    0, 20481, 111298, 0, 2817, 111378, 0, 4353, 111389, 0, 10241, 111406,
+    0, 4865, 111446, 0, 13313, 111465, 0, 11777, 111517, 0, 6401, 111563,
+    0, 9985, 111588, 0, 4609, 111627, 0, 1281, 111645, 0, 1537, 111650,
+    0, 2049, 36596, 0, 2817, 111656, 0, 6401, 111667, 0, 2561, 111692,
+    0, 2305, 111702, 0, 4609, 111711, 0, 4097, 111729, 0, 4865, 111745,
+    0, 5633, 111764, 0, 10753, 111786, 0, 8193, 111828, 0, 2305, 111860,
+    0, 4353, 111869, 0, 4353, 111886, 0, 2049, 111903, 0, 1537, 53706,
+    0, 11265, 111911, 2, 9985, 111955, 0, 7937, 111994, 0, 8193, 112025,
+    0, 2561, 35299, 0, 1537, 112057, 0, 9217, 112063, 0, 3073, 112099,
+    2, 1793, 112111, 0, 2561, 112118, 2, 257, 12894, 0, 21505, 112128,
+    0, 7425, 112212, 2, 257, 33993, 258, 9473, 112241, 0, 4, 34,
+    13923, 13926, 13930, 2561, 14394, 0, 2, 2561, 2744, 0, 0, 9473,
+    112278, 2, 257, 33993, 258, 257, 485, 0, 1281, 48646, 2, 257,
+    33993, 258, 0, 1025, 56903, 0, 6913, 112315, 2, 0, 5889, 112342,
+    2, 0, 32513, 112365, 0, 23041, 112492, 2, 257, 485, 0, 4353,
+    112582, 0, 2305, 112599, 0, 4609, 112608, 0, 3073, 112626, 0, 1281,
+    112638, 0, 2561, 112643, 0, 1793, 112653, 0, 1281, 48646, 2, 2049,
+    112660, 258, 0, 2561, 112668, 0, 2305, 85165, 0, 2049, 112678, 0,
+    6401, 112686, 2, 0, 6145, 112711, 0, 6145, 112735, 0, 14337, 112759,
+    0, 2817, 112815, 2, 0, 4609, 112826, 2, 0, 5377, 112844, 0,
+    5377, 112865, 2, 257, 8221, 258, 0, 2817, 112886, 0, 4865, 112897,
+    0, 2, 4609, 112916, 0, 2049, 54160, 0, 6913, 112934, 2, 257,
+    485, 0, 7425, 112961, 0, 1025, 112990, 2, 257, 485, 0, 8961,
+    112994, 0, 3585, 113029, 2, 257, 33993, 258, 0, 18945, 113043, 0,
+    3585, 113117, 0, 5889, 113131, 0, 4609, 113154, 2, 7937, 113172, 0,
+    1793, 6147, 0, 4609, 77105, 0, 5121, 113203, 0, 1793, 104582, 0,
+    10497, 113223, 0, 10497, 113264, 0, 8961, 113305, 0, 11009, 113340, 0,
+    12033, 113383, 0, 8705, 113430, 0, 9473, 113464, 0, 10753, 113501, 0,
+    2, 257, 113543, 0, 2, 257, 113544, 0, 2, 769, 104531, 0,
+    2, 257, 113545, 0, 1281, 113546, 0, 2, 257, 113551, 0, 2305,
+    95, 2, 0, 12289, 113552, 0, 4865, 113600, 0, 3585, 113619, 0,
+    22017, 113633, 0, 52737, 113719, 0, 7937, 113925, 0, 8193, 113956, 0,
+    3841, 113988, 0, 17409, 114003, 2, 20737, 114071, 0, 10497, 114152, 0,
+    28161, 114193, 0, 13313, 114303, 0, 10241, 114355, 0, 8705, 114395, 0,
+    5889, 114429, 0, 7681, 114452, 0, 4097, 114482, 0, 2049, 114498, 0,
+    2305, 114506, 0, 2561, 114515, 0, 5377, 114525, 0, 9217, 114546, 0,
+    24065, 114582, 0, 4, 35, 14229, 14232, 14235, 14239, 3585, 114676, 0,
+    1793, 114690, 0, 2, 1793, 114697, 0, 0, 4609, 114704, 0, 16385,
+    114722, 0, 4097, 114786, 0, 4609, 114802, 0, 1793, 114820, 0, 2561,
+    114827, 2, 16385, 114837, 0, 1025, 114901, 0, 4, 34, 14269, 14272,
+    14276, 1281, 114905, 0, 2, 1537, 114910, 0, 0, 5377, 114916, 0,
+    1537, 82344, 0, 2817, 114937, 0, 11265, 114948, 0, 3329, 114992, 0,
+    2561, 115005, 2, 0, 1025, 115015, 0, 2561, 115019, 2, 7425, 115029,
+    0, 2305, 56680, 0, 4865, 115058, 0, 5633, 115077, 0, 36609, 115099,
+    0, 11265, 115242, 0, 2305, 82754, 0, 1793, 6147, 0, 7681, 115286,
+    0, 5121, 115316, 0, 27137, 115336, 0, 5633, 115442, 0, 4353, 115464,
+    0, 1537, 82338, 0, 4097, 115481, 0, 2049, 115497, 0, 3585, 115505,
+    0, 2817, 115519, 0, 1793, 3161, 2, 0, 4097, 115530, 0, 2817,
+    115546, 0, 16385, 115557, 0, 2305, 115621, 0, 3073, 21258, 2, 257,
+    13246, 0, 2817, 115630, 0, 2049, 115641, 2, 0, 2817, 115649, 0,
+    2305, 115660, 0, 2049, 5827, 0, 3073, 115669, 0, 51201, 115681, 0,
+    2, 1281, 115881, 258, 22273, 115886, 514, 8705, 115973, 0, 3841, 116007,
+    0, 2561, 28520, 2, 0, 2049, 54160, 0, 6913, 116022, 0, 2,
+    40961, 116049, 0, 7425, 116209, 2, 8961, 116238, 0, 3329, 116273, 0,
+    4609, 116286, 0, 7169, 116304, 0, 25345, 116332, 0, 24577, 116431, 0,
+    21505, 116527, 0, 33025, 116611, 0, 14593, 116740, 0, 15873, 116797, 0,
+    19969, 116859, 0, 18433, 116937, 0, 19201, 117009, 0, 9729, 117084, 0,
+    7425, 117122, 0, 6145, 117151, 0, 5377, 117175, 0, 8449, 117196, 0,
+    9473, 117229, 0, 8705, 117266, 0, 6657, 117300, 0, 5889, 117326, 0,
+    7937, 117349, 0, 9473, 117380, 0, 10241, 117417, 0, 9729, 117457, 0,
+    16897, 117495, 0, 14593, 117561, 0, 29697, 117618, 0, 18433, 117734, 0,
+    35329, 117806, 0, 6401, 117944, 0, 33025, 117969, 0, 22017, 118098, 0,
+    4865, 118184, 0, 4353, 118203, 0, 36353, 118220, 0, 3585, 118362, 0,
+    2049, 77714, 0, 4609, 118376, 0, 4097, 118394, 0, 2049, 118410, 2,
+    0, 3073, 118418, 0, 10753, 118430, 0, 7937, 118472, 0, 3841, 118503,
+    2, 0, 3585, 118518, 0, 4865, 118532, 0, 16385, 118551, 0, 1793,
+    118615, 0, 1793, 118622, 0, 4097, 118629, 0, 9217, 118645, 0, 4353,
+    118681, 0, 14337, 118698, 0, 3585, 115505, 0, 769, 118754, 0, 8961,
+    118757, 0, 5377, 118792, 0, 4, 34, 14614, 14617, 14621, 2561, 14394,
     0, 2, 2561, 2744, 0, 0, 4, 34, 14627, 14630, 14636, 4097,
-    118603, 0, 1793, 3161, 2, 2561, 2744, 0, 0, 4609, 118619, 0,
-    2561, 118637, 2, 0, 5889, 118647, 0, 2049, 118670, 0, 1793, 118678,
-    0, 24577, 118685, 0, 5121, 118781, 0, 2049, 118801, 0, 2049, 118809,
-    0, 1793, 118817, 0, 30465, 118824, 0, 6657, 118943, 2, 257, 25357,
-    0, 5889, 118969, 0, 3841, 118992, 0, 5121, 119007, 0, 46337, 119027,
-    0, 9985, 119208, 0, 3585, 119247, 0, 4, 34, 14700, 14703, 14707,
-    17921, 119261, 0, 2, 18689, 119331, 0, 0, 1537, 119404, 0, 2049,
-    63522, 0, 10753, 119410, 0, 5633, 119452, 2, 3329, 119474, 0, 3073,
-    119487, 0, 2305, 119499, 0, 2817, 119508, 0, 2305, 119519, 0, 3841,
-    119528, 0, 2817, 119543, 0, 2305, 68236, 0, 10497, 119554, 0, 7681,
-    119595, 0, 9985, 119625, 0, 13825, 119664, 0, 1281, 51929, 0, 4353,
-    28382, 0, 4865, 117974, 0, 4, 34, 14770, 14773, 14777, 1281, 114668,
-    0, 2, 1537, 114673, 0, 0, 4609, 119718, 0, 2049, 114268, 0,
-    2305, 114276, 0, 2, 10497, 119736, 258, 7169, 119777, 514, 19713, 119805,
-    0, 6145, 119882, 0, 8961, 119906, 0, 2817, 119941, 2, 4353, 119952,
-    258, 29953, 119969, 0, 32769, 120086, 0, 11777, 120214, 2, 14081, 120260,
-    0, 4, 34, 14826, 14830, 14834, 2, 1793, 120315, 0, 2, 2049,
-    120322, 0, 0, 7937, 120330, 2, 0, 2561, 120361, 0, 4353, 120371,
-    0, 769, 82676, 2, 2049, 120388, 0, 17153, 120396, 0, 10753, 120463,
-    2, 18689, 120505, 0, 11521, 120578, 0, 7169, 120623, 0, 35841, 120651,
-    0, 20481, 120791, 0, 14337, 120871, 0, 4, 34, 14880, 14883, 14887,
-    1281, 114668, 0, 2, 1537, 114673, 0, 4865, 120927, 258, 769, 28752,
-    0, 3841, 120946, 0, 8449, 120961, 0, 4865, 120994, 0, 2049, 121013,
-    2, 10241, 121021, 0, 3841, 121061, 0, 2561, 121076, 0, 3329, 121086,
-    0, 3329, 121099, 0, 2561, 121112, 0, 3329, 121122, 0, 1793, 121135,
-    0, 10241, 121142, 0, 17665, 121182, 0, 7681, 121251, 2, 13313, 121281,
-    0, 7169, 121333, 2, 257, 485, 0, 2817, 121361, 0, 1793, 121372,
-    0, 3073, 121379, 0, 2305, 121391, 0, 1281, 121400, 0, 7681, 121405,
-    0, 8961, 121435, 0, 3585, 121470, 0, 4353, 121484, 0, 513, 6211,
-    0, 18177, 121501, 0, 9985, 121572, 0, 2561, 8903, 0, 25089, 121611,
-    0, 769, 84995, 0, 1025, 121709, 0, 2561, 121713, 2, 0, 15105,
-    121723, 0, 2, 3073, 121782, 0, 4353, 121794, 0, 1537, 121811, 0,
-    3585, 121817, 0, 1281, 121831, 0, 4, 34, 15023, 15026, 15032, 3585,
-    121836, 0, 2305, 121850, 2, 1281, 2847, 0, 0, 7425, 121859, 0,
-    2561, 121888, 2, 0, 1025, 121898, 0, 5121, 121902, 0, 9217, 121922,
-    0, 1793, 121958, 2, 0, 18945, 121965, 0, 3585, 122039, 0, 1537,
-    122053, 0, 1281, 122059, 0, 2, 8449, 122064, 0, 2817, 122097, 0,
-    11265, 122108, 0, 8961, 122152, 0, 1793, 122187, 0, 2817, 122194, 0,
-    2561, 122205, 2, 0, 2305, 122215, 2, 0, 3841, 122224, 0, 2049,
-    122239, 0, 1537, 122247, 0, 1537, 21535, 0, 1793, 122253, 0, 1793,
-    122260, 0, 9985, 122267, 0, 1537, 122306, 0, 2305, 45221, 0, 2049,
-    28049, 2, 0, 6145, 122312, 0, 3841, 122336, 0, 12801, 122351, 0,
-    8449, 122401, 0, 36353, 122434, 0, 7425, 122576, 0, 2049, 122605, 0,
-    2817, 122613, 0, 5889, 122624, 0, 6145, 122647, 0, 4353, 122671, 0,
-    2, 2561, 122688, 0, 2, 4353, 122698, 0, 2, 2305, 122715, 0,
-    4609, 122724, 0, 4353, 122742, 0, 19457, 122759, 0, 2305, 44296, 0,
-    2305, 122835, 0, 13569, 122844, 0, 2561, 122897, 0, 4097, 122907, 0,
-    4353, 122923, 0, 14337, 122940, 0, 4097, 122996, 0, 6145, 123012, 0,
-    4865, 24115, 0, 6401, 123036, 0, 3329, 123061, 2, 513, 21195, 0,
-    2561, 122897, 0, 5889, 123074, 0, 16385, 123097, 0, 20737, 123161, 0,
-    12033, 123242, 0, 17153, 123289, 0, 5377, 123356, 0, 3585, 123377, 0,
-    2305, 123391, 0, 2305, 19217, 0, 18433, 123400, 0, 1281, 69009, 0,
-    41217, 123472, 0, 3585, 31665, 0, 30977, 123633, 0, 8449, 123754, 0,
-    6401, 123787, 0,
+    118813, 0, 1793, 3161, 2, 2561, 2744, 0, 0, 4609, 118829, 0,
+    2561, 118847, 2, 0, 5889, 118857, 0, 2049, 118880, 0, 1793, 118888,
+    0, 28929, 118895, 0, 5121, 119008, 0, 2049, 119028, 0, 2049, 119036,
+    0, 1793, 119044, 0, 30465, 119051, 0, 6657, 119170, 2, 257, 25446,
+    0, 5889, 119196, 0, 3841, 119219, 0, 5121, 119234, 0, 46337, 119254,
+    0, 9985, 119435, 0, 3585, 119474, 0, 4, 34, 14700, 14703, 14707,
+    17921, 119488, 0, 2, 18689, 119558, 0, 0, 1537, 119631, 0, 2049,
+    63731, 0, 10753, 119637, 0, 5633, 119679, 2, 3329, 119701, 0, 3073,
+    119714, 0, 2305, 119726, 0, 2817, 119735, 0, 2305, 119746, 0, 3841,
+    119755, 0, 2817, 119770, 0, 2305, 68445, 0, 10497, 119781, 0, 7681,
+    119822, 0, 9985, 119852, 0, 13825, 119891, 0, 1281, 52106, 0, 4353,
+    28479, 0, 4865, 118184, 0, 4, 34, 14770, 14773, 14777, 1281, 114905,
+    0, 2, 1537, 114910, 0, 0, 4609, 119945, 0, 2049, 114498, 0,
+    2305, 114506, 0, 2, 10497, 119963, 258, 7169, 120004, 514, 19713, 120032,
+    0, 6145, 120109, 0, 8961, 120133, 0, 2817, 120168, 2, 4353, 120179,
+    258, 25857, 120196, 0, 32769, 120297, 0, 11777, 120425, 2, 14593, 120471,
+    0, 4, 34, 14826, 14830, 14834, 2, 1793, 120528, 0, 2, 2049,
+    120535, 0, 0, 7937, 120543, 2, 0, 2561, 120574, 0, 4353, 120584,
+    0, 769, 82908, 2, 2049, 120601, 0, 17153, 120609, 0, 10753, 120676,
+    2, 18689, 120718, 0, 11521, 120791, 0, 7169, 120836, 0, 35841, 120864,
+    0, 20481, 121004, 0, 14337, 121084, 0, 4, 34, 14880, 14883, 14887,
+    1281, 114905, 0, 2, 1537, 114910, 0, 4865, 121140, 258, 769, 28849,
+    0, 3841, 121159, 0, 8449, 121174, 0, 4865, 121207, 0, 2049, 121226,
+    2, 10241, 121234, 0, 3841, 121274, 0, 2561, 121289, 0, 3329, 121299,
+    0, 3329, 121312, 0, 2561, 121325, 0, 3329, 121335, 0, 1793, 121348,
+    0, 10241, 121355, 0, 17665, 121395, 0, 7681, 121464, 2, 13313, 121494,
+    0, 7169, 121546, 2, 257, 485, 0, 2817, 121574, 0, 1793, 121585,
+    0, 3073, 121592, 0, 2305, 121604, 0, 1281, 121613, 0, 7681, 121618,
+    0, 8961, 121648, 0, 3585, 121683, 0, 4353, 121697, 0, 513, 6218,
+    0, 18177, 121714, 0, 9985, 121785, 0, 2561, 8910, 0, 25089, 121824,
+    0, 769, 85231, 0, 1025, 121922, 0, 2561, 121926, 2, 0, 15105,
+    121936, 0, 2, 3073, 121995, 0, 4353, 122007, 0, 1537, 122024, 0,
+    3585, 122030, 0, 1281, 122044, 0, 4, 34, 15023, 15026, 15032, 3585,
+    122049, 0, 2305, 122063, 2, 1281, 2847, 0, 0, 7425, 122072, 0,
+    2561, 122101, 2, 0, 1025, 122111, 0, 5121, 122115, 0, 9217, 122135,
+    0, 1793, 122171, 2, 0, 18945, 122178, 0, 3585, 122252, 0, 1537,
+    122266, 0, 1281, 122272, 0, 2, 8449, 122277, 0, 2817, 122310, 0,
+    11265, 122321, 0, 8961, 122365, 0, 1793, 122400, 0, 2817, 122407, 0,
+    2561, 122418, 2, 0, 2305, 122428, 2, 0, 3841, 122437, 0, 2049,
+    122452, 0, 1537, 122460, 0, 1537, 21610, 0, 1793, 122466, 0, 1793,
+    122473, 0, 9985, 122480, 0, 1537, 122519, 0, 2305, 45384, 0, 2049,
+    28145, 2, 0, 6145, 122525, 0, 3841, 122549, 0, 12801, 122564, 0,
+    8449, 122614, 0, 37889, 122647, 0, 7681, 122795, 0, 2049, 122825, 0,
+    2817, 122833, 0, 5889, 122844, 0, 6401, 122867, 0, 4353, 122892, 0,
+    2, 2561, 122909, 0, 2, 4353, 122919, 0, 2, 2305, 122936, 0,
+    5633, 122945, 0, 4353, 122967, 0, 21249, 122984, 0, 1793, 123067, 0,
+    3841, 123074, 0, 13569, 123089, 0, 2561, 123142, 0, 4097, 123152, 0,
+    4353, 123168, 0, 14337, 123185, 0, 4097, 123241, 0, 6145, 123257, 0,
+    4865, 24197, 0, 6401, 123281, 0, 3329, 123306, 2, 513, 21270, 0,
+    2561, 123142, 0, 5889, 123319, 0, 16897, 123342, 0, 20737, 123408, 0,
+    12033, 123489, 0, 17153, 123536, 0, 7169, 123603, 0, 3585, 123631, 0,
+    2305, 123645, 0, 2305, 19285, 0, 18433, 123654, 0, 1281, 69221, 0,
+    41217, 123726, 0, 3585, 31762, 0, 30977, 123887, 0, 8449, 124008, 0,
+    6401, 124041, 0,
 };
 
 // Where each key's message starts in program, in key order.

@@ -183,7 +183,7 @@ const char16_t pool[] =
     u"Impossible d'ajouter ce roman"
     u"Aller"
     u"Nous n'avons pas pu lire "
-    u" de cette page — la source n'est peut-être pas prise en charge ou la page est du mauvais type. Vous pouvez quand même l'ajouter, ou appuyer sur Signaler pour nous aider à corriger."
+    u" de cette page — la source n'est peut-être pas prise en charge ou la page est du mauvais type. Vous pouvez quand même l'ajouter, ou cliquer sur Signaler pour nous aider à corriger."
     u"Il manque des informations"
     u"Chargement des chapitres…"
     u"Cela ne prend généralement que quelques secondes. Gardez ce panneau ouvert."
@@ -339,7 +339,7 @@ const char16_t pool[] =
     u" »."
     u"Activez « "
     u" » et les chapitres suivants sont prêts avant que vous y arriviez."
-    u" », dans les Paramètres, garde une copie de votre bibliothèque, de vos notes et de votre progression, pour un nouveau téléphone ou un jour sans."
+    u" », dans les Paramètres, garde une copie de votre bibliothèque, de vos notes et de votre progression, pour un nouvel ordinateur ou un jour sans."
     u"La mise en page « "
     u" » montre chaque paragraphe avec sa traduction en dessous, sans surcoût."
     u" », dans le panneau IA, traite tout un roman en arrière-plan, prêt à lire hors ligne."
@@ -348,14 +348,14 @@ const char16_t pool[] =
     u" » activé, les dialogues sont lus avec la voix propre à chaque personnage, et la narration avec celle du narrateur."
     u" » ajoute un fond sonore qui suit la scène, avec quelques effets sonores, pendant l'écoute."
     u"En mode pages, l'effet « "
-    u" » tourne chaque page comme du papier, juste sous votre doigt."
-    u"Sélectionnez un mot et appuyez sur « "
+    u" » tourne chaque page comme du papier."
+    u"Sélectionnez un mot et cliquez sur « "
     u" » pour le rechercher. Enregistrez-le, puis révisez-le plus tard avec les cartes."
     u"Vous lisez sur une liseuse e-ink ? « "
     u" » passe toute l'appli en noir sur blanc pur."
-    u" » relie un dossier une seule fois. Ensuite, un toucher importe tout ce qu'il contient de nouveau."
+    u" » relie un dossier une seule fois. Ensuite, un clic importe tout ce qu'il contient de nouveau."
     u"Une police préférée ? Ajoutez votre propre fichier TTF ou OTF dans « "
-    u"Dans les livres importés, touchez une note de bas de page pour la lire sans perdre votre position."
+    u"Dans les livres importés, cliquez sur une note de bas de page pour la lire sans perdre votre position."
     u"Les noms que l'IA rencontre vont dans le "
     u", pour que les chapitres suivants les traduisent de la même façon. Modifiez-en un, et tous les chapitres suivent."
     u"Vous cherchez des classiques ? « "
@@ -363,7 +363,7 @@ const char16_t pool[] =
     u"Surlignez une ligne que vous aimez, puis « "
     u" » la transforme en image à envoyer à un ami."
     u"L'onglet « "
-    u" » ouvre les fichiers EPUB, PDF, TXT, MOBI et DOCX, et lit les livres audio, directement sur votre téléphone."
+    u" » ouvre les fichiers EPUB, PDF, TXT, MOBI et DOCX, et lit les livres audio, directement sur cet ordinateur."
     u"Astuce"
     u"Sur les onglets d'accueil, tirez longuement vers le bas pour chercher dans toute votre bibliothèque, texte des chapitres téléchargés compris."
     u"Tout chapitre peut être lu à voix haute, et le narrateur peut surligner chaque mot au moment où il est prononcé."
@@ -372,11 +372,11 @@ const char16_t pool[] =
     u"Pincez la page à deux doigts pour changer la taille du texte. La ligne que vous lisiez reste en place."
     u"Vous lisez une traduction automatique maladroite ? « "
     u" » la réécrit en texte fluide dans la même langue."
-    u"Vos statistiques de lecture peuvent devenir une carte à partager. Ouvrez vos statistiques et appuyez sur « "
+    u"Vos statistiques de lecture peuvent devenir une carte à partager. Ouvrez vos statistiques et cliquez sur « "
     u"Les remplacements corrigent un nom dans tout un roman, à l'écran comme à la lecture à voix haute."
     u"Utilisez « "
     u" » pour trouver chaque mention d'un nom dans vos chapitres téléchargés."
-    u"Sélectionnez un nom et appuyez sur « "
+    u"Sélectionnez un nom et cliquez sur « "
     u" » pour voir partout où il apparaît dans le livre."
     u"Vous vous endormez sur une histoire ? Le minuteur de veille du lecteur audio plein écran arrête le narrateur pour vous."
     u"Appuyez sur « "
@@ -384,9 +384,9 @@ const char16_t pool[] =
     u"Perdu le fil après une pause ? « "
     u" », dans le panneau IA, vous remet à jour en quelques lignes."
     u"Balayez latéralement les onglets d'accueil pour passer de l'un à l'autre."
-    u"Pendant l'écoute, touchez un paragraphe pour y amener le narrateur."
+    u"Pendant l'écoute, cliquez sur un paragraphe pour y amener le narrateur."
     u"Un toucher ou un balayage à deux doigts peut changer la luminosité ou le chapitre sans quitter la page. Réglez-le dans « "
-    u"Appuyez à tout moment sur « "
+    u"Cliquez à tout moment sur « "
     u" » dans la barre IA pour revenir au texte tel qu'il a été écrit."
     u"Hors service"
     u"~"
@@ -449,7 +449,7 @@ const char16_t pool[] =
     u"LibriVox, lus par des bénévoles"
     u"Impossible de joindre LibriVox. Vérifiez votre connexion."
     u"Ce livre audio fait "
-    u" et « Télécharger en Wi-Fi uniquement » est activé. Le télécharger avec les données mobiles ?"
+    u" et « Télécharger en Wi-Fi uniquement » est activé. Le télécharger sur cette connexion limitée ?"
     u"Plus de sites de livres audio gratuits"
     u"Cet enregistrement n'a pas de MP3 à télécharger."
     u"Aucun livre audio trouvé. Essayez un autre titre, auteur ou langue."
@@ -470,7 +470,7 @@ const char16_t pool[] =
     u" sections téléchargées · le reste dès que tu seras en ligne"
     u" sections téléchargées · le reste en Wi-Fi"
     u"% · chapitre "
-    u"Touchez un lien M4B ou MP3 pour l'ajouter à Livres"
+    u"Cliquez sur un lien M4B ou MP3 pour l'ajouter à Livres"
     u"Sites de livres audio gratuits"
     u"Arrêter le téléchargement"
     u"Cette section n’est pas encore téléchargée et ne peut pas être lue sans internet."
@@ -526,7 +526,7 @@ const char16_t pool[] =
     u"Sauvegarder automatiquement"
     u"Envoi… "
     u"Wi-Fi uniquement"
-    u"Ne consomme jamais de données mobiles."
+    u"Ne sauvegarde jamais sur une connexion limitée."
     u"1 chapitre à l’avance"
     u" chapitres à l’avance"
     u"Garder le dernier chapitre"
@@ -577,7 +577,7 @@ const char16_t pool[] =
     u"Restaurer cette sauvegarde ?"
     u" — choisissez où la conserver"
     u"Sauvegarde prête"
-    u"Votre dernière sauvegarde date un peu. Un appui suffit à protéger vos téléchargements."
+    u"Votre dernière sauvegarde date un peu. Un clic suffit à protéger vos téléchargements."
     u"Votre bibliothèque n’est pas sauvegardée"
     u"Me rappeler de sauvegarder"
     u"Un rappel après plus d’un mois."
@@ -608,7 +608,7 @@ const char16_t pool[] =
     u" voix hors ligne doivent être retéléchargées"
     u" · téléchargement de la langue…"
     u"Vous avez utilisé les chapitres gratuits Google Traduction du jour. D'autres demain, ou passez à l'IA pour une meilleure traduction."
-    u"Il manque une langue pour traduire sur l'appareil. Touchez Traduire pour la télécharger."
+    u"Il manque une langue pour traduire sur l'appareil. Cliquez sur Traduire pour la télécharger."
     u"Une langue doit être téléchargée, et les téléchargements sont limités au Wi-Fi. Connectez-vous en Wi-Fi puis réessayez."
     u"Google Traduction refuse les demandes pour le moment. Réessayez plus tard ou sur un autre réseau."
     u"Ce chapitre semble déjà être dans cette langue."
@@ -711,7 +711,7 @@ const char16_t pool[] =
     u"FINALISATION…"
     u"Ajouter un dossier"
     u"Aucun livre pour l’instant"
-    u"Liez un dossier et tous ses livres arrivent sur votre étagère. Touchez Synchroniser quand vous en ajoutez."
+    u"Liez un dossier et tous ses livres arrivent sur votre étagère. Cliquez sur Synchroniser quand vous en ajoutez."
     u"Synchroniser un dossier"
     u"Importer tous les livres d'un dossier, puis synchroniser quand vous en ajoutez"
     u"1 fichier n’a pas pu être importé"
@@ -727,7 +727,7 @@ const char16_t pool[] =
     u"1 livre ajouté"
     u" livres ajoutés"
     u"Vérification du dossier…"
-    u"Ton app cloud charge encore ce dossier. Touche Synchroniser à nouveau dans un instant."
+    u"Ton app cloud charge encore ce dossier. Clique sur Synchroniser à nouveau dans un instant."
     u"Synchroniser"
     u"Tout synchroniser"
     u"Import "
@@ -809,7 +809,7 @@ const char16_t pool[] =
     u"Vérification réussie — en attente du chargement de la page. Veuillez ne pas fermer cet écran."
     u"La vérification a pris trop longtemps ("
     u" s). Appuyez sur Réessayer pour réessayer."
-    u"La vérification a pris trop longtemps. Appuyez sur Réessayer ou Annuler."
+    u"La vérification a pris trop longtemps. Cliquez sur Réessayer ou Annuler."
     u"Vérification de la source…"
     u"Complétez la vérification ci-dessus pour continuer la lecture — nous chargerons le chapitre automatiquement une fois qu'il sera résolu."
     u"en cache"
@@ -853,7 +853,7 @@ const char16_t pool[] =
     u"Ouvrez de nouveau "
     u" et saisissez ici l'adresse affichée."
     u"Votre bibliothèque Calibre,"
-    u"sur ce téléphone"
+    u"sur cet ordinateur"
     u"Ajouter à la bibliothèque"
     u"Toutes les langues"
     u"Annuler le téléchargement de "
@@ -1112,7 +1112,7 @@ const char16_t pool[] =
     u"Les pages de cette BD sont introuvables. Supprimez-la et importez à nouveau le fichier."
     u" % · page "
     u"Sens de lecture"
-    u"Touchez un lien CBZ ou CBR pour l'ajouter à Livres"
+    u"Cliquez sur un lien CBZ ou CBR pour l'ajouter à Livres"
     u"Sites de BD gratuites"
     u"Ajouter"
     u"Fermer"
@@ -1343,11 +1343,11 @@ const char16_t pool[] =
     u"PERSO"
     u"PAS DE RECHERCHE"
     u"TOP"
-    u"Vous en avez trouvé un ? Appuyez sur « Ajouter à la bibliothèque » ci-dessous."
-    u"Parcourez ce site et touchez la page d'un roman qui vous plaît."
+    u"Vous en avez trouvé un ? Cliquez sur « Ajouter à la bibliothèque » ci-dessous."
+    u"Parcourez ce site et cliquez sur la page d'un roman qui vous plaît."
     u"Pour ajouter un roman, vous devez être sur sa page principale (celle qui liste tous les chapitres), pas sur la page d'un chapitre. Ajouter quand même ?"
     u"Ceci ressemble à une page de chapitre"
-    u"Vous êtes sur une page de chapitre. Ouvrez la page principale du roman (celle qui liste tous les chapitres) avant d'appuyer sur Ajouter."
+    u"Vous êtes sur une page de chapitre. Ouvrez la page principale du roman (celle qui liste tous les chapitres) avant de cliquer sur Ajouter."
     u"Impossible de charger les sources."
     u"ex. Mon site préféré"
     u"Nom affiché (facultatif)"
@@ -1430,7 +1430,7 @@ const char16_t pool[] =
     u"Tous les chapitres sont déjà téléchargés"
     u" déjà téléchargés — "
     u" à récupérer"
-    u"Télécharger à l'avance, supprimer les chapitres lus, récupérer les nouveaux. Sans rien toucher."
+    u"Télécharger à l'avance, supprimer les chapitres lus, récupérer les nouveaux. Sans aucun clic."
     u"Téléchargement en arrière-plan — nous vous préviendrons quand ce sera prêt."
     u"×"
     u"Tout annuler"
@@ -1467,7 +1467,7 @@ const char16_t pool[] =
     u"Télécharger le chapitre"
     u"Échec du téléchargement : "
     u"Télécharger 1 chapitre"
-    u"Ouvrez un roman et appuyez sur Télécharger\npour enregistrer des chapitres à lire hors ligne."
+    u"Ouvrez un roman et cliquez sur Télécharger\npour enregistrer des chapitres à lire hors ligne."
     u"Rien d'enregistré pour l'instant"
     u"Environ "
     u" restant  ·  "
@@ -1481,8 +1481,8 @@ const char16_t pool[] =
     u"Récupérer les manquants"
     u"TÉLÉCHARGEMENTS"
     u"100 chapitres max. par lot"
-    u"Vous utilisez les données mobiles. Télécharger des chapitres peut consommer beaucoup de données. Continuer ?"
-    u"Vous n'êtes pas en Wi-Fi et « Télécharger en Wi-Fi uniquement » est activé. Télécharger ce chapitre sur données mobiles ?"
+    u"Vous êtes sur une connexion limitée. Télécharger des chapitres peut consommer beaucoup de données. Continuer ?"
+    u"Vous êtes sur une connexion limitée et « Télécharger en Wi-Fi uniquement » est activé. Télécharger ce chapitre quand même ?"
     u"Pas de connexion Internet"
     u"Pas en Wi-Fi"
     u"Tous ("
@@ -1518,7 +1518,7 @@ const char16_t pool[] =
     u"Le chapitre de fin doit être compris entre 1 et "
     u"« Au » doit être ≥ « Du »"
     u"Traduction en cours"
-    u"Utiliser les données mobiles ?"
+    u"Utiliser une connexion limitée ?"
     u"Enregistrer en EPUB"
     u"1 chapitre prêt à enregistrer"
     u" chapitres prêts à enregistrer"
@@ -1557,7 +1557,7 @@ const char16_t pool[] =
     u"Pour pouvoir vous répondre si besoin."
     u"vous@exemple.fr"
     u"E-MAIL (FACULTATIF)"
-    u"Les retours envoyés depuis l'appli apparaîtront ici. Touchez-en un pour voir l'évolution de son statut et les réponses de l'équipe."
+    u"Les retours envoyés depuis l'appli apparaîtront ici. Cliquez sur l'un d'eux pour voir l'évolution de son statut et les réponses de l'équipe."
     u"Aucun retour pour l'instant"
     u"Trop d'envois. Veuillez patienter un peu avant d'en envoyer d'autres."
     u"Impossible d'envoyer le retour. Réessayez."
@@ -1747,7 +1747,7 @@ const char16_t pool[] =
     u"Ajouter à une catégorie"
     u"Qu'ajoutez-vous ?"
     u"Ajoutez-en encore quelques-uns à votre étagère, puis organisez-les ici."
-    u"Maintenez une couverture et faites-la glisser, ou touchez deux couvertures pour les échanger. Les nouveaux ajouts arrivent en haut."
+    u"Maintenez une couverture et faites-la glisser, ou cliquez sur deux couvertures pour les échanger. Les nouveaux ajouts arrivent en haut."
     u"Déplacer…"
     u"Organiser l'étagère"
     u"Commencez votre\n"
@@ -1815,7 +1815,7 @@ const char16_t pool[] =
     u"Supprimer la catégorie ?"
     u"Tout télécharger"
     u"Modifier les détails"
-    u"Appuyez sur le bouton ci-dessous pour ajouter un roman à votre bibliothèque."
+    u"Cliquez sur le bouton ci-dessous pour ajouter un roman à votre bibliothèque."
     u"Trouver un roman web"
     u"Importer un livre"
     u"Ajoutez un roman web depuis n’importe quel site, ou apportez vos propres livres : EPUB, PDF, BD et livres audio vivent ici aussi."
@@ -1974,7 +1974,7 @@ const char16_t pool[] =
     u"État des mises à jour"
     u"Par statut"
     u"VOTRE ÉTAGÈRE"
-    u"Touchez le bouton signet pendant la lecture pour enregistrer votre position."
+    u"Cliquez sur le bouton signet pendant la lecture pour enregistrer votre position."
     u"Note de chapitre"
     u"Exporter les surlignages et les notes"
     u"Surlignages et notes · exportés depuis Velmora le "
@@ -2025,14 +2025,14 @@ const char16_t pool[] =
     u"Ouvrez le portefeuille pour récupérer la récompense du jour"
     u"Quelques pièces gratuites vous attendent dans votre portefeuille"
     u"Récupérez votre bonus quotidien avant sa réinitialisation"
-    u"Appuyez pour ajouter des pièces à votre réserve"
+    u"Cliquez pour ajouter des pièces à votre réserve"
     u"Votre récompense du jour vous attend dans le portefeuille"
     u"Passez par le portefeuille et récupérez vos pièces"
     u"Vos pièces quotidiennes sont prêtes"
     u"Votre bonus quotidien vous attend"
     u"Des pièces gratuites, rien que pour vous"
     u"Votre récompense quotidienne est là"
-    u"Appuyez pour récupérer les pièces du jour"
+    u"Cliquez pour récupérer les pièces du jour"
     u"N'oubliez pas vos pièces quotidiennes"
     u"Récompense du jour débloquée"
     u"Nouvelle réponse à votre commentaire"
@@ -2068,7 +2068,7 @@ const char16_t pool[] =
     u" » — "
     u"1 chapitre vous attend hors ligne"
     u" chapitres vous attendent hors ligne"
-    u"Appuyez pour plonger dans "
+    u"Cliquez pour plonger dans "
     u"1 chapitre hors ligne"
     u" chapitres hors ligne"
     u" de « "
@@ -2095,7 +2095,7 @@ const char16_t pool[] =
     u" chapitres ajoutés — commencez à rattraper"
     u"Quelques minutes par jour suffisent à entretenir votre série"
     u"Choisissez un roman et plongez-y"
-    u"Installez-vous — votre prochain chapitre est à un toucher"
+    u"Installez-vous — votre prochain chapitre est à un clic"
     u"Un petit chapitre vite fait ?"
     u"L'aventure vous attend dans votre bibliothèque"
     u"Offrez-vous quelques pages"
@@ -2132,7 +2132,7 @@ const char16_t pool[] =
     u"Impossible de charger les notifications"
     u"Saisissez un auteur personnalisé"
     u"Auteur"
-    u"Choisir dans la galerie"
+    u"Choisir un fichier image"
     u"Utiliser le lien d'une image"
     u"Impossible d'ouvrir cette image."
     u"Collez le lien direct d'une image"
@@ -2359,7 +2359,7 @@ const char16_t pool[] =
     u"Ajouter une note…"
     u"Droite"
     u"Défilement auto"
-    u"Double toucher pour activer, appui long pour régler la vitesse"
+    u"Cliquer pour activer ou désactiver, maintenir le bouton enfoncé pour régler la vitesse"
     u"Vitesse du défilement auto"
     u"px/s"
     u" px/s"
@@ -2376,7 +2376,7 @@ const char16_t pool[] =
     u"Extraction du contenu du chapitre…"
     u"Changer de couleur"
     u"CHANGER DE COULEUR"
-    u"Une carte de commentaires après chaque chapitre en mode Défilement. Masquez-la et les commentaires restent à un toucher, via le bouton des commentaires de la barre du lecteur."
+    u"Une carte de commentaires après chaque chapitre en mode Défilement. Masquez-la et les commentaires restent à un clic, via le bouton des commentaires de la barre du lecteur."
     u"Une ligne après chaque chapitre en mode Défilement pour écrire ou ouvrir votre note. Masquez-la et les notes restent dans l'onglet Notes de la feuille des signets."
     u"CHAP."
     u"Ce chapitre a perdu ses sauts de paragraphe. Le télécharger à nouveau ?"
@@ -2422,7 +2422,7 @@ const char16_t pool[] =
     u"Sélectionnez un seul mot à rechercher."
     u"Source : "
     u"Synonymes"
-    u"Touchez un mot pour le rechercher."
+    u"Cliquez sur un mot pour le rechercher."
     u"Essayez un autre mot ou changez de langue."
     u"Le serveur a mis ce résultat en cache pendant ~60 s — réessayer immédiatement ne changera rien."
     u"Échec du chargement du chapitre "
@@ -2532,7 +2532,7 @@ const char16_t pool[] =
     u"Ajouter des fichiers de police"
     u"Police ajoutée"
     u" polices ajoutées"
-    u"Ouverture impossible. Touchez pour réessayer."
+    u"Ouverture impossible. Cliquez pour réessayer."
     u"Couvre"
     u"La police est supprimée de cet appareil. Si vous lisez avec, le lecteur revient à la police par défaut."
     u"Supprimer "
@@ -2588,7 +2588,7 @@ const char16_t pool[] =
     u"À quoi sert cette règle"
     u"Note (facultative)"
     u"Enregistrer la note"
-    u"Quand TalkBack ou VoiceOver est activé, la barre reste à l'écran pour être toujours accessible. Choisissez Masquer auto si la barre ne se masque jamais sur votre appareil, même sans lecteur d'écran."
+    u"Quand un lecteur d'écran est activé, la barre reste à l'écran pour être toujours accessible. Choisissez Masquer auto si la barre ne se masque jamais sur cet ordinateur, même sans lecteur d'écran."
     u"Masquer auto"
     u"Garder à l'écran"
     u"CHAPITRE"
@@ -2636,7 +2636,7 @@ const char16_t pool[] =
     u"Énoncer"
     u"Lire vite ici"
     u"Traduction système"
-    u"Maintenez une action et faites-la glisser où vous voulez, ou touchez-la pour la choisir. La barre garde l'ordre que vous fixez."
+    u"Maintenez une action et faites-la glisser où vous voulez, ou cliquez dessus pour la choisir. La barre garde l'ordre que vous fixez."
     u"Barre de sélection"
     u"Style"
     u"Texte"
@@ -2655,7 +2655,7 @@ const char16_t pool[] =
     u"Une"
     u"Deux"
     u"En bas"
-    u"Garde l'heure à l'écran pendant la lecture, sans avoir à dérouler la barre d'état."
+    u"Garde l'heure à l'écran pendant la lecture, même en plein écran."
     u"En haut"
     u"Arrêter le défilement auto après"
     u"Premier chapitre"
@@ -2689,7 +2689,7 @@ const char16_t pool[] =
     u"Aucun pour l'instant"
     u"1 remplacement"
     u" remplacements"
-    u"Remplace des mots dans ce roman uniquement — idéal pour corriger les noms issus des traductions automatiques. Appliqué de haut en bas pendant la lecture et la synthèse vocale ; le chapitre enregistré n'est jamais modifié. Faites glisser ⠿ pour réordonner, appuyez sur une règle pour la modifier."
+    u"Remplace des mots dans ce roman uniquement — idéal pour corriger les noms issus des traductions automatiques. Appliqué de haut en bas pendant la lecture et la synthèse vocale ; le chapitre enregistré n'est jamais modifié. Faites glisser ⠿ pour réordonner, cliquez sur une règle pour la modifier."
     u"Rechercher des remplacements"
     u"Les dialogues entre guillemets sont en italique et la première lettre d'un chapitre est agrandie. Désactivez l'un ou l'autre pour un texte droit et sobre. La lettrine n'apparaît qu'en mode Défilement."
     u"Activé"
@@ -2739,7 +2739,7 @@ const char16_t pool[] =
     u"(espace)"
     u"Règle de synthèse vocale ajoutée"
     u"Règle de synthèse vocale mise à jour"
-    u"Appliquées de haut en bas avant que la synthèse vocale ne lise. Les nouvelles règles s'ajoutent en haut — faites glisser ⠿ pour réordonner, appuyez sur une règle pour la modifier."
+    u"Appliquées de haut en bas avant que la synthèse vocale ne lise. Les nouvelles règles s'ajoutent en haut — faites glisser ⠿ pour réordonner, cliquez sur une règle pour la modifier."
     u"Rechercher des règles"
     u"Touchez un paragraphe pour reprendre la lecture à partir de là"
     u"Luminosité"
@@ -2807,12 +2807,12 @@ const char16_t pool[] =
     u"Continuer au chapitre suivant"
     u"Mots à la fois"
     u"Les écrans e-ink peuvent laisser des traces au-delà d’environ 250 mots/min."
-    u"Plus vite n’est pas toujours mieux : touchez pour mettre en pause à tout moment, et tout le paragraphe est là pour relire."
+    u"Plus vite n’est pas toujours mieux : cliquez pour mettre en pause à tout moment, et tout le paragraphe est là pour relire."
     u"Colorer la lettre focale"
     u"Afficher la page derrière"
     u"Vitesse"
     u"Taille du texte"
-    u"Ensuite · touchez pour attendre"
+    u"Ensuite · cliquez pour attendre"
     u"Ensuite"
     u"La lecture rapide commence une fois la traduction terminée, ou passez à l’original."
     u"par "
@@ -2885,7 +2885,7 @@ const char16_t pool[] =
     u"Récentes"
     u" : "
     u"Recherche "
-    u"Touchez pour tous les résultats"
+    u"Cliquez pour tous les résultats"
     u"Ce livre"
     u"Web"
     u"Wikipédia"
@@ -2921,7 +2921,7 @@ const char16_t pool[] =
     u"Suppression…"
     u"Nom affiché"
     u"Nous avons envoyé un code à "
-    u". Saisissez-le ici, ou appuyez sur le lien du même e-mail."
+    u". Saisissez-le ici, ou cliquez sur le lien du même e-mail."
     u"Code de connexion"
     u"Consultez votre\nboîte de réception."
     u"Code"
@@ -2942,7 +2942,7 @@ const char16_t pool[] =
     u"Surlignages, notes et signets"
     u"Impossible à restaurer une fois confirmé"
     u"Votre bibliothèque synchronisée et votre progression de lecture"
-    u"Saisissez votre e-mail et nous vous enverrons un code de connexion, ainsi qu'un lien à toucher une fois. Nouveau ici ? Votre compte sera créé du même coup."
+    u"Saisissez votre e-mail et nous vous enverrons un code de connexion, ainsi qu'un lien à cliquer. Nouveau ici ? Votre compte sera créé du même coup."
     u"Recevoir un code de connexion par e-mail"
     u"Connexion par e-mail"
     u"Connectez-vous sans\nmot de passe."
@@ -2984,7 +2984,7 @@ const char16_t pool[] =
     u"à bientôt."
     u"Déconnexion"
     u"Activé · Bibliothèque synchronisée"
-    u"Appuyez pour modifier"
+    u"Cliquez pour modifier"
     u"Conditions"
     u"En continuant, vous acceptez nos "
     u"Compte"
@@ -3013,17 +3013,17 @@ const char16_t pool[] =
     u"Wi-Fi, téléchargements automatiques, livres importés"
     u"Paramètres de téléchargement"
     u"Automatique"
-    u"Réduits sur les téléphones plus lents, en mode économie d'énergie, quand le téléphone chauffe ou quand le défilement commence à saccader."
+    u"Réduits sur les ordinateurs plus lents ou quand le défilement commence à saccader."
     u"Automatique · réduits sur cet appareil"
     u"Complets"
     u"Réduits"
-    u"Barres pleines au lieu du verre dépoli et transitions plus calmes. Plus fluide sur les téléphones anciens."
+    u"Barres pleines au lieu du verre dépoli et transitions plus calmes. Plus fluide sur les ordinateurs anciens."
     u"Effets visuels"
     u"Noir sur blanc pur pour les liseuses à encre électronique"
     u"Contraste élevé e-ink"
-    u"Non. L'appli fonctionne en mode invité dès le premier lancement : ajouter des romans, télécharger, lire et écouter, tout marche sans inscription. Un compte vous permet de restaurer votre bibliothèque sur un nouveau téléphone, de synchroniser tous vos appareils et de publier dans la communauté. Allez dans Paramètres > Compte pour vous connecter avec Apple, avec un e-mail et un mot de passe, ou avec un lien magique envoyé dans votre boîte de réception."
+    u"Non. L'appli fonctionne en mode invité dès le premier lancement : ajouter des romans, télécharger, lire et écouter, tout marche sans inscription. Un compte vous permet de restaurer votre bibliothèque sur un nouvel ordinateur, de synchroniser tous vos appareils et de publier dans la communauté. Allez dans Paramètres > Compte pour vous connecter avec Apple, avec un e-mail et un mot de passe, ou avec un lien magique envoyé dans votre boîte de réception."
     u"Ai-je besoin d'un compte ?"
-    u"Il y a plusieurs façons. Collez l'URL d'un roman ou d'un chapitre dans Ajouter un roman, cherchez par titre depuis l'onglet Découvrir, ou parcourez une source dans le navigateur intégré et appuyez sur Ajouter quand la page du roman est chargée. Vous pouvez aussi partager un lien directement vers l'appli depuis le navigateur de votre téléphone. Vos propres fichiers EPUB, PDF, TXT, MOBI, DOCX et livres audio passent plutôt par l'onglet Livres de votre bibliothèque."
+    u"Il y a plusieurs façons. Collez l'URL d'un roman ou d'un chapitre dans Ajouter un roman, cherchez par titre depuis l'onglet Découvrir, ou parcourez une source dans le navigateur intégré et cliquez sur Ajouter quand la page du roman est chargée. Vos propres fichiers EPUB, PDF, TXT, MOBI, DOCX et livres audio passent plutôt par l'onglet Livres de votre bibliothèque."
     u"Comment ajouter un roman ?"
     u"Les pubs gardent l'appli gratuite : une petite bannière dans le lecteur et, de temps en temps, une pub plein écran entre deux écrans. Regarder une pub récompensée est facultatif et rapporte des pièces. Selon votre région, « Confidentialité des annonces » dans les Paramètres vous permet de modifier votre consentement à tout moment."
     u"Pourquoi vois-je des pubs, et comment les retirer ?"
@@ -3031,13 +3031,13 @@ const char16_t pool[] =
     u"L'appli peut-elle traduire ou résumer un chapitre ?"
     u"Des sons d'ambiance à écouter pendant la lecture ou l'écoute. Vous les trouverez dans Paramètres > Votre lecture > Ambiance sonore : téléchargez les pistes qui vous plaisent, mélangez-les, lancez-les automatiquement avec le lecteur et baissez-les sous la narration quand la synthèse vocale parle."
     u"Qu'est-ce que l'« Ambiance sonore » ?"
-    u"Ouvrez un chapitre, touchez le milieu de l'écran et choisissez « Affichage », ou allez dans Paramètres > Votre lecture > Préférences du lecteur. Vous pouvez changer la police (Google Fonts comprises), la taille, l'interligne, les marges et le mode de page, et choisir un thème Clair, Sombre, Sépia, Sauge, AMOLED ou E-ink. L'apparence de l'appli elle-même se règle à part : Paramètres > Apparence > Thème de l'appli."
+    u"Ouvrez un chapitre, cliquez au milieu de la page et choisissez « Affichage », ou allez dans Paramètres > Votre lecture > Préférences du lecteur. Vous pouvez changer la police (Google Fonts comprises), la taille, l'interligne, les marges et le mode de page, et choisir un thème Clair, Sombre, Sépia, Sauge, AMOLED ou E-ink. L'apparence de l'appli elle-même se règle à part : Paramètres > Apparence > Thème de l'appli."
     u"Comment changer la police, le thème ou l'interligne ?"
     u"Les pièces sont la monnaie gratuite des téléchargements groupés. Gagnez-en en pointant chaque jour (5 pièces, jusqu'à 40 avec une série de 7 jours), en atteignant des paliers de temps de lecture, en regardant une pub récompensée (30 pièces, jusqu'à 5 pubs par jour) et grâce à des bonus ponctuels comme la création d'un compte. Votre solde, votre historique et votre calendrier de série se trouvent dans Paramètres > Pièces et récompenses."
     u"Que sont les pièces et comment en gagner ?"
-    u"Allez dans Paramètres > Compte, faites défiler jusqu'en bas et appuyez sur « Supprimer le compte ». Cela efface définitivement de nos serveurs votre bibliothèque, vos surlignages, vos notes et votre solde de pièces, sans retour possible. Les téléchargements sur votre appareil ne sont pas touchés ; désinstallez l'appli pour les supprimer."
+    u"Allez dans Paramètres > Compte, faites défiler jusqu'en bas et cliquez sur « Supprimer le compte ». Cela efface définitivement de nos serveurs votre bibliothèque, vos surlignages, vos notes et votre solde de pièces, sans retour possible. Les téléchargements sur votre appareil ne sont pas touchés ; désinstallez l'appli pour les supprimer."
     u"Comment supprimer mon compte ?"
-    u"Sélectionnez un mot dans le lecteur et appuyez sur « Dictionnaire ». Les définitions viennent d'un dictionnaire en ligne gratuit : une connexion est donc nécessaire. Les mots que vous enregistrez sont rassemblés dans Paramètres > Votre lecture > Vocabulaire, où vous pouvez les réviser sous forme de cartes. Dans le dictionnaire, touchez n'importe quel mot pour le chercher aussi, ou utilisez le bouton de recherche pour un mot absent du texte."
+    u"Sélectionnez un mot dans le lecteur et cliquez sur « Dictionnaire ». Les définitions viennent d'un dictionnaire en ligne gratuit : une connexion est donc nécessaire. Les mots que vous enregistrez sont rassemblés dans Paramètres > Votre lecture > Vocabulaire, où vous pouvez les réviser sous forme de cartes. Dans le dictionnaire, cliquez sur n'importe quel mot pour le chercher aussi, ou utilisez le bouton de recherche pour un mot absent du texte."
     u"Comment chercher un mot ?"
     u"Les téléchargements groupés coûtent 1 pièce par chapitre : vérifiez donc votre solde dans Paramètres > Pièces et récompenses. Si « Télécharger en Wi-Fi uniquement » est activé dans Paramètres > Téléchargements, les téléchargements attendent le Wi-Fi. Vérifiez aussi que la source est toujours accessible ; certains sites sont parfois hors ligne. Ouvrir simplement un chapitre le met toujours en cache gratuitement."
     u"Pourquoi ne puis-je pas télécharger de chapitres ?"
@@ -3045,25 +3045,25 @@ const char16_t pool[] =
     u"L'appli fonctionne-t-elle sur les liseuses e-ink ?"
     u"Dans Paramètres > Assistance > Retours, utilisez « Envoyer un retour » pour les bugs ou « Proposer une fonctionnalité » pour les suggestions. Vous pouvez suivre l'état de vos envois précédents dans « Mes retours »."
     u"Comment signaler un bug ou proposer une fonctionnalité ?"
-    u"Oui. Ouvrez l'onglet Livres en haut de votre bibliothèque, appuyez sur « Ajouter un livre » et choisissez un fichier. Les formats EPUB, PDF, TXT, MOBI et DOCX sont pris en charge, ainsi que les livres audio (M4B, MP3), lus avec leurs chapitres. Le fichier est analysé sur votre appareil et jamais envoyé en ligne : vos livres importés restent privés et lisibles hors ligne. Les fichiers protégés par mot de passe et les livres verrouillés par DRM ne peuvent pas être ouverts."
+    u"Oui. Ouvrez l'onglet Livres en haut de votre bibliothèque, cliquez sur « Ajouter un livre » et choisissez un fichier. Les formats EPUB, PDF, TXT, MOBI et DOCX sont pris en charge, ainsi que les livres audio (M4B, MP3), lus avec leurs chapitres. Le fichier est analysé sur votre appareil et jamais envoyé en ligne : vos livres importés restent privés et lisibles hors ligne. Les fichiers protégés par mot de passe et les livres verrouillés par DRM ne peuvent pas être ouverts."
     u"Puis-je importer mes propres fichiers EPUB, PDF ou autres ?"
-    u"Allez dans Paramètres > Langue. L'appli est disponible en 12 langues et suit par défaut la langue de votre téléphone. Cela ne change que l'interface ; les romans restent dans la langue publiée par la source."
+    u"Allez dans Paramètres > Langue. L'appli est disponible en 12 langues et suit par défaut la langue de votre système. Cela ne change que l'interface ; les romans restent dans la langue publiée par la source."
     u"Comment changer la langue de l'appli ?"
-    u"Les listes de chapitres viennent du site source. Si la source numérote mal les chapitres ou les cache derrière un paywall, ces trous apparaissent aussi dans l'appli. Appuyez sur « Vérifier les mises à jour » sur la page du roman pour actualiser la liste."
+    u"Les listes de chapitres viennent du site source. Si la source numérote mal les chapitres ou les cache derrière un paywall, ces trous apparaissent aussi dans l'appli. Cliquez sur « Vérifier les mises à jour » sur la page du roman pour actualiser la liste."
     u"Pourquoi certains chapitres manquent-ils ou sont-ils dans le désordre ?"
-    u"Chaque chapitre terminé, lu ou écouté, rapporte de l'encre selon sa longueur et le temps que vous y avez réellement passé. Un chapitre ne rapporte qu'une fois, le survoler rapporte moins, et il y a une limite quotidienne. L'encre vous fait monter à travers neuf rangs de neuf niveaux : ouvrez les Statistiques de lecture et touchez votre carte de rang pour voir où vous en êtes. Les récompenses se débloquent à des paliers d'encre et demandent un compte. Elles ne comptent que la lecture faite depuis l'arrivée des rangs. La lecture d'avant fait monter votre rang mais pas vos récompenses : une récompense peut donc rester verrouillée à un rang élevé. La liste des Récompenses montre où vous en êtes."
+    u"Chaque chapitre terminé, lu ou écouté, rapporte de l'encre selon sa longueur et le temps que vous y avez réellement passé. Un chapitre ne rapporte qu'une fois, le survoler rapporte moins, et il y a une limite quotidienne. L'encre vous fait monter à travers neuf rangs de neuf niveaux : ouvrez les Statistiques de lecture et cliquez sur votre carte de rang pour voir où vous en êtes. Les récompenses se débloquent à des paliers d'encre et demandent un compte. Elles ne comptent que la lecture faite depuis l'arrivée des rangs. La lecture d'avant fait monter votre rang mais pas vos récompenses : une récompense peut donc rester verrouillée à un rang élevé. La liste des Récompenses montre où vous en êtes."
     u"Que sont les rangs et l'encre, et pourquoi une récompense reste-t-elle verrouillée ?"
     u"Les sources sont des sites tiers : il leur arrive d'être hors ligne, de changer de mise en page ou de disparaître. Les chapitres déjà téléchargés restent lisibles. Pour les nouveaux chapitres, essayez une autre source pour le même roman depuis l'onglet Découvrir."
     u"Une source a disparu ou ne fonctionne plus. Que s'est-il passé ?"
     u"Les chapitres sont enregistrés sur votre appareil et lus depuis une base de données locale : vous pouvez donc les lire sans Internet. Vous pouvez consulter l'espace utilisé et effacer les téléchargements dans Paramètres > Données > Stockage."
     u"Où sont stockés les chapitres téléchargés ?"
     u"Réponses aux questions fréquentes"
-    u"Oui. La connexion restaure votre bibliothèque et votre dernière position sur n'importe quel appareil, et garde vos appareils synchronisés. Pour les web novels, cela couvre la position de lecture, les surlignages, les notes et les réglages du lecteur. Les livres importés se synchronisent aussi automatiquement, avec le fichier, votre position et vos surlignages, et se téléchargent sur vos autres appareils en Wi-Fi, ou sur toute connexion si vos paramètres de téléchargement le permettent. Les livres des catalogues gratuits peuvent toujours être retéléchargés gratuitement. Les invités ne sont jamais synchronisés. La progression est envoyée une dizaine de secondes après l'arrêt de la lecture : attendez un instant avant de changer de téléphone."
+    u"Oui. La connexion restaure votre bibliothèque et votre dernière position sur n'importe quel appareil, et garde vos appareils synchronisés. Pour les web novels, cela couvre la position de lecture, les surlignages, les notes et les réglages du lecteur. Les livres importés se synchronisent aussi automatiquement, avec le fichier, votre position et vos surlignages, et se téléchargent sur vos autres appareils en Wi-Fi, ou sur toute connexion si vos paramètres de téléchargement le permettent. Les livres des catalogues gratuits peuvent toujours être retéléchargés gratuitement. Les invités ne sont jamais synchronisés. La progression est envoyée une dizaine de secondes après l'arrêt de la lecture : attendez un instant avant de changer d'appareil."
     u"Puis-je synchroniser ma progression entre plusieurs appareils ?"
-    u"Oui. Sélectionnez le nom dans un chapitre, appuyez sur « Remplacer » et tapez ce qu'il faut afficher à la place. Pour le modifier ou le supprimer plus tard, sélectionnez de nouveau le mot remplacé et appuyez sur « Remplacer », ou ouvrez « Remplacement de termes » depuis le menu ⋯ de la page du roman. Les règles s'appliquent à chaque chapitre de ce roman pendant la lecture, traductions IA comprises, et peuvent être désactivées à tout moment."
+    u"Oui. Sélectionnez le nom dans un chapitre, cliquez sur « Remplacer » et tapez ce qu'il faut afficher à la place. Pour le modifier ou le supprimer plus tard, sélectionnez de nouveau le mot remplacé et cliquez sur « Remplacer », ou ouvrez « Remplacement de termes » depuis le menu ⋯ de la page du roman. Les règles s'appliquent à chaque chapitre de ce roman pendant la lecture, traductions IA comprises, et peuvent être désactivées à tout moment."
     u"Un nom ou un terme s'affiche toujours mal. Puis-je le corriger ?"
     u"Questions fréquentes"
-    u"Chaque voix fonctionne sur votre appareil : l'écoute marche donc sans Internet une fois le chapitre téléchargé. La voix Système utilise le moteur vocal intégré à votre appareil ; les voix neuronales sont téléchargées une fois et conservées. La lecture continue en arrière-plan avec les commandes sur l'écran de verrouillage, passe automatiquement au chapitre suivant et dispose d'un minuteur de veille. Vitesse, voix et filtres se trouvent dans Paramètres > Votre lecture > Préférences de synthèse vocale."
+    u"Chaque voix fonctionne sur votre appareil : l'écoute marche donc sans Internet une fois le chapitre téléchargé. La voix Système utilise le moteur vocal intégré à votre appareil ; les voix neuronales sont téléchargées une fois et conservées. La lecture continue pendant que vous utilisez d'autres fenêtres, passe automatiquement au chapitre suivant et dispose d'un minuteur de veille. Vitesse, voix et filtres se trouvent dans Paramètres > Votre lecture > Préférences de synthèse vocale."
     u"Comment la synthèse vocale fonctionne-t-elle hors ligne ?"
     u"Signaler un bug, proposer une fonctionnalité, lire les réponses"
     u"Retours"
@@ -3147,9 +3147,9 @@ const char16_t pool[] =
     u"Vous reviendrez aux écrans d'accueil, et les astuces de l'appli réapparaîtront lors de votre prochain passage."
     u"Revoir le tutoriel ?"
     u"Suggérer quelque chose de nouveau"
-    u"Rouvre le dernier chapitre si le système a fermé l'appli"
+    u"Rouvre le dernier chapitre au démarrage si l'appli a été fermée pendant la lecture"
     u"Reprendre où j'en étais"
-    u"Pendant la lecture, sélectionnez un mot et appuyez sur « Dictionnaire ». Dans le dictionnaire, appuyez sur « Enregistrer » pour l'ajouter ici en vue d'une révision."
+    u"Pendant la lecture, sélectionnez un mot et cliquez sur « Dictionnaire ». Dans le dictionnaire, cliquez sur « Enregistrer » pour l'ajouter ici en vue d'une révision."
     u"Votre vocabulaire est vide"
     u"En contexte : « "
     u"Impossible de charger les mots enregistrés."
@@ -3302,7 +3302,7 @@ const char16_t pool[] =
     u" jours d'affilée, du "
     u" au "
     u"Jour après jour"
-    u"Touchez pour continuer"
+    u"Cliquez pour continuer"
     u"Votre année"
     u"de lecture"
     u"ensemble"
@@ -3419,8 +3419,8 @@ const char16_t pool[] =
     u"Moteur"
     u"Lecture audio"
     u"Prononciation"
-    u"Appuyez sur Gérer les voix pour télécharger"
-    u"Appuyez sur Gérer les voix pour en choisir une"
+    u"Cliquez sur Gérer les voix pour télécharger"
+    u"Cliquez sur Gérer les voix pour en choisir une"
     u"Pendant l'écoute, cliquez sur un paragraphe pour reprendre la lecture à partir de là"
     u"Cliquer pour sauter"
     u"Filtres de texte"
@@ -3437,7 +3437,7 @@ const char16_t pool[] =
     u"Tiré de votre lecture : « La lanterne vacilla quand elle entra dans les archives. »"
     u"Les mots enregistrés depuis le dictionnaire"
     u"Découvrir ce qui a changé dans cette version"
-    u"Évite les téléchargements sur les données mobiles"
+    u"Évite les téléchargements sur une connexion limitée"
     u"Télécharger en Wi-Fi uniquement"
     u"Rien à importer dans ce partage. Partagez un lien vers un roman ou un fichier de livre."
     u"Choisi : "
@@ -3538,7 +3538,7 @@ const char16_t pool[] =
     u"Nouvelle publication"
     u"Un admin peut créer le premier."
     u"Aucun salon pour l'instant."
-    u"Appuyez sur « Nouvelle publication » pour être le premier."
+    u"Cliquez sur « Nouvelle publication » pour être le premier."
     u"Seuls les administrateurs peuvent écrire ici."
     u"Aucune publication pour l'instant."
     u"Aucune réponse pour l'instant — lancez la discussion."
@@ -3574,8 +3574,8 @@ const char16_t pool[] =
     u"Ondrel peut vous résumer les chapitres "
     u"Ce que vous savez au ch. "
     u"Demander à Ondrel à propos de "
-    u"Personne pour l'instant. Ondrel rencontre les personnages en résumant les chapitres : touchez Laisser Ondrel rattraper dans l'onglet Résumé."
-    u"Vous pouvez aussi garder vos propres notes : sélectionnez un nom pendant la lecture et appuyez sur "
+    u"Personne pour l'instant. Ondrel rencontre les personnages en résumant les chapitres : cliquez sur Laisser Ondrel rattraper dans l'onglet Résumé."
+    u"Vous pouvez aussi garder vos propres notes : sélectionnez un nom pendant la lecture et cliquez sur "
     u"Toutes les scènes"
     u"Factions"
     u"Première rencontre"
@@ -3626,7 +3626,7 @@ const char16_t pool[] =
     u"Parcourir toutes les voix"
     u"Choisie par vous"
     u"Aucun personnage trouvé pour l'instant. Laissez l'IA lire en avance pour les trouver."
-    u"Les personnages apparaissent ici dès que le livre nomme qui parle, comme dans « Cours », dit Ruz. Pour nommer vous-même un locuteur, touchez le locuteur sous le titre du chapitre dans le lecteur audio pendant qu'il parle."
+    u"Les personnages apparaissent ici dès que le livre nomme qui parle, comme dans « Cours », dit Ruz. Pour nommer vous-même un locuteur, cliquez sur le locuteur sous le titre du chapitre dans le lecteur audio pendant qu'il parle."
     u"Trouver les personnages avec Ondrel AI"
     u"Aucun personnage nommé pour l'instant"
     u"Utiliser pour tous"
@@ -3645,7 +3645,7 @@ const char16_t pool[] =
     u"Indifférent"
     u"Lu par le narrateur"
     u"Ses répliques utilisent la voix du narrateur."
-    u"Touchez un personnage pour changer sa voix. Les changements s'appliquent à partir de la prochaine réplique."
+    u"Cliquez sur un personnage pour changer sa voix. Les changements s'appliquent à partir de la prochaine réplique."
     u"Aucune réplique pour l'instant"
     u"1 réplique"
     u" répliques"
@@ -3694,7 +3694,7 @@ const char16_t pool[] =
     u" Mo, puis plus besoin de données."
     u"Choisir une autre voix"
     u"Télécharger une voix premium ?"
-    u" est une voix lourde pour cet appareil. Elle consomme bien plus de batterie qu une voix standard et la lecture peut se couper écran éteint. Une voix standard sera plus fluide."
+    u" est une voix lourde pour cet ordinateur. Elle sollicite bien plus le processeur qu'une voix standard et la lecture peut saccader. Une voix standard sera plus fluide."
     u"Aucune voix hors ligne ne lit "
     u" — une voix de l'appareil est utilisée."
     u"En obtenir une"
@@ -3702,9 +3702,9 @@ const char16_t pool[] =
     u"Chargement du modèle neuronal…"
     u"Le Variety Pack propose 10 narrateurs en un seul téléchargement — changez sans retélécharger."
     u"Les casques Bluetooth, les AirPods et les systèmes de voiture fonctionnent tous avec la synthèse vocale."
-    u"Les commandes sur l'écran verrouillé restent actives en arrière-plan — vous ne manquerez pas un mot."
-    u"Les voix Piper fonctionnent sur n'importe quel téléphone ; les voix neuronales premium échangent de la taille contre une prosodie presque humaine."
-    u"Astuce : appuyez sur un paragraphe pour y amener la synthèse vocale."
+    u"La lecture continue pendant que vous travaillez dans d'autres fenêtres — vous ne manquerez pas un mot."
+    u"Les voix Piper fonctionnent sur n'importe quel ordinateur ; les voix neuronales premium échangent de la taille contre une prosodie presque humaine."
+    u"Astuce : cliquez sur un paragraphe pour y amener la synthèse vocale."
     u"Astuce : le minuteur de veille se trouve dans le lecteur de synthèse vocale complet."
     u"Astuce : changez de moteur en plein chapitre depuis la fiche des réglages rapides."
     u"Astuce : tirez pour actualiser le catalogue de voix et récupérer de nouvelles voix."
@@ -3728,7 +3728,7 @@ const char16_t pool[] =
     u"Ondrel AI repère qui dit chaque réplique, un chapitre à l’avance."
     u"Utilise votre propre clé IA pour déterminer qui prononce chaque réplique, un chapitre à l'avance. Chaque chapitre compte pour une requête sur votre quota."
     u"Détecter les interlocuteurs avec l'IA"
-    u"Cette voix n'a qu'un locuteur, les personnages ne se distinguent que par la hauteur. Touchez pour voir les packs à plusieurs voix."
+    u"Cette voix n'a qu'un locuteur, les personnages ne se distinguent que par la hauteur. Cliquez pour voir les packs à plusieurs voix."
     u"Les dialogues sont lus avec la voix propre à chaque personnage, la narration avec celle du narrateur."
     u"Voix des personnages"
     u"Obtenir une voix"
@@ -3759,7 +3759,7 @@ const char16_t pool[] =
     u"Minuteur de veille"
     u"Narrateur"
     u"Quelqu'un"
-    u"Un son plus riche. Consomme plus de batterie et peut faire chauffer le téléphone, surtout à vitesse élevée."
+    u"Un son plus riche. Sollicite davantage le processeur et vide plus vite la batterie d'un portable, surtout à vitesse élevée."
     u"Meilleure qualité de voix"
     u"Améliorée"
     u"En ligne"
@@ -3800,10 +3800,10 @@ const char16_t pool[] =
     u"Cette voix risque de ne pas fonctionner ici"
     u"Les voix comme "
     u" ont mesuré environ "
-    u"x le temps réel sur cet appareil. La lecture se coupera écran éteint, et la batterie sera très sollicitée."
+    u"x le temps réel sur cet ordinateur. La lecture peut saccader, et le processeur sera très sollicité."
     u"Petits téléchargements, fluides sur tous les ordinateurs. Chaque voix se télécharge à part, sauf dans un pack de voix."
     u"Les voix les plus réalistes. Un seul téléchargement de "
-    u" Mo les débloque toutes — idéal sur un téléphone récent."
+    u" Mo les débloque toutes — idéal sur un ordinateur récent."
     u" langue"
     u" langues"
     u"Impossible de charger le catalogue.\n"
@@ -3886,19 +3886,20 @@ const char16_t pool[] =
     u"Choisir des fichiers"
     u"Glissez des fichiers n'importe où sur cette page"
     u"Velmora · Transfert Wi-Fi"
-    u"Les fichiers vont directement au téléphone par votre Wi-Fi. Rien ne passe par internet. Quitter l'écran sur le téléphone ferme cette page."
-    u"Le téléphone ne répond plus"
+    u"Les fichiers vont directement à l'ordinateur par votre réseau local. Rien ne passe par internet. Quitter l'écran sur l'ordinateur ferme cette page."
+    u"L'ordinateur ne répond plus"
     u"Envoi"
     u"Cette session"
     u"Déposez vos livres ici."
-    u"Ils s'ouvrent sur votre téléphone."
+    u"Ils s'ouvrent sur votre ordinateur."
     u"Adresse copiée"
     u" sur votre étagère"
     u" ignorés"
-    u"DEPUIS UN ORDINATEUR"
+    u"DEPUIS UN AUTRE APPAREIL"
     u"Masquer le QR code"
-    u"Connectez ce téléphone au Wi-Fi pour envoyer des livres depuis un ordinateur."
-    u"En Wi-Fi"
+    u"Connectez cet ordinateur à un réseau local pour lui envoyer des livres depuis un autre appareil."
+    u"Pas de réseau"
+    u"Sur votre réseau local"
     u"Seul ce réseau peut y accéder. Tout s'arrête quand vous quittez l'écran."
     u"Réception"
     u"Recommencer"
@@ -3909,11 +3910,11 @@ const char16_t pool[] =
     u"Ajout à votre étagère"
     u"Réception · "
     u"Pas un livre, ignoré"
-    u"L'ordinateur doit être sur le même Wi-Fi que ce téléphone."
+    u"L'autre appareil doit être sur le même réseau que cet ordinateur."
     u"Glissez des livres sur la page. Tous les formats importables ici fonctionnent."
     u"Ils arrivent sur votre étagère au fur et à mesure."
     u"Le transfert s'est arrêté pendant que l'app était en arrière-plan."
-    u"Sur votre ordinateur, ouvrez"
+    u"Sur votre autre appareil, ouvrez"
     u"cette adresse"
     u"Agrandir"
     u"Niveau inférieur"
@@ -4034,1175 +4035,1175 @@ const std::uint32_t program[] = {
     9652, 2, 16897, 9662, 0, 513, 9497, 2, 36865, 9728, 0, 4609,
     9872, 2, 18433, 9890, 0, 513, 9497, 2, 21761, 9962, 0, 513,
     9497, 2, 20737, 10047, 0, 1793, 10128, 2, 29441, 10135, 0, 513,
-    9497, 2, 23297, 10250, 0, 6401, 10341, 2, 15873, 10366, 0, 9473,
-    10428, 2, 20737, 10465, 0, 9473, 10546, 2, 11521, 10583, 0, 513,
-    9497, 2, 25089, 10628, 0, 17665, 10726, 2, 769, 9649, 0, 25089,
-    10795, 0, 10497, 10893, 2, 28929, 10934, 0, 8449, 11047, 2, 19457,
-    11080, 0, 11009, 11156, 2, 11521, 11199, 0, 2817, 11244, 2, 27905,
-    11255, 0, 1537, 11364, 0, 36097, 11370, 0, 28673, 11511, 0, 513,
-    9497, 2, 18433, 11623, 0, 25601, 11695, 0, 26113, 11795, 0, 13569,
-    11897, 2, 12801, 11950, 0, 27393, 12000, 2, 769, 9649, 0, 24833,
-    12107, 0, 2817, 12204, 2, 18177, 12215, 0, 9473, 12286, 2, 12801,
-    12323, 0, 30465, 12373, 0, 3585, 12492, 2, 18945, 12506, 0, 8449,
-    12580, 2, 15617, 12613, 0, 18689, 12674, 0, 17153, 12747, 0, 30977,
-    12814, 2, 769, 9649, 0, 7169, 12935, 2, 16385, 12963, 0, 3073,
-    13027, 0, 4, 34, 1459, 1465, 1471, 257, 13039, 2, 2305, 2750,
-    0, 257, 13039, 2, 2561, 2759, 0, 0, 10241, 13040, 0, 257,
-    4191, 2, 2049, 13080, 0, 6145, 13088, 0, 3585, 13112, 0, 18433,
-    13126, 0, 11777, 13198, 0, 2817, 13244, 2, 0, 4353, 13255, 0,
-    27393, 13272, 0, 23297, 13379, 0, 2305, 13470, 2, 513, 13479, 0,
-    8449, 13481, 0, 3841, 13514, 0, 6145, 13529, 0, 13313, 13553, 0,
-    7425, 13605, 0, 7169, 13634, 0, 10753, 13662, 0, 3329, 13704, 0,
-    12545, 13717, 0, 6401, 13766, 0, 3841, 13791, 0, 5889, 13806, 0,
-    5121, 13829, 0, 2561, 13849, 2, 513, 13859, 0, 4353, 13861, 0,
-    12033, 13878, 0, 7169, 13925, 0, 3841, 13953, 0, 3073, 13968, 0,
-    4609, 13980, 0, 2049, 13998, 0, 1281, 14006, 0, 2817, 14011, 0,
-    3073, 14022, 0, 16129, 14034, 0, 2817, 14097, 0, 10497, 14108, 0,
-    2305, 14149, 0, 1025, 555, 0, 2, 2561, 14158, 0, 1537, 14168,
-    0, 3073, 14174, 0, 1537, 14186, 0, 15617, 14192, 0, 6401, 14253,
-    0, 1537, 14278, 0, 3073, 14284, 0, 1537, 14296, 0, 3329, 14302,
-    0, 3585, 14315, 0, 4865, 14329, 2, 0, 5633, 14348, 0, 513,
-    9497, 2, 21249, 14370, 0, 30209, 14453, 0, 7937, 14571, 0, 14593,
-    14602, 0, 5121, 14659, 2, 23809, 14679, 0, 9729, 14772, 0, 12289,
-    14810, 0, 17153, 14858, 0, 4, 34, 1678, 1681, 1685, 2305, 14925,
-    0, 2, 2305, 14934, 0, 0, 30465, 14943, 0, 5377, 15062, 0,
-    4, 34, 1697, 1700, 1704, 2561, 15083, 0, 2, 2561, 2759, 0,
-    0, 5377, 15093, 0, 5633, 15114, 0, 4609, 15136, 0, 4609, 15154,
-    0, 4609, 15172, 0, 17409, 15190, 0, 36865, 15258, 0, 8705, 15402,
-    0, 8449, 15436, 2, 1281, 221, 258, 2305, 14934, 0, 2, 1281,
-    221, 258, 15105, 15469, 0, 2, 1281, 221, 258, 10753, 15528, 0,
-    2, 3329, 15570, 258, 1281, 221, 514, 0, 12801, 15583, 0, 7681,
-    15633, 0, 6401, 15663, 0, 20737, 15688, 0, 9217, 15769, 0, 8705,
-    15805, 0, 20993, 15839, 0, 5633, 15921, 0, 6401, 15943, 0, 21505,
-    15968, 0, 18433, 16052, 0, 20737, 16124, 0, 15617, 16205, 0, 13569,
-    16266, 0, 23297, 16319, 0, 16897, 16410, 0, 15105, 16476, 0, 10753,
-    16535, 0, 13825, 16577, 0, 14337, 16631, 0, 29441, 16687, 0, 20481,
-    16802, 0, 23297, 16882, 0, 5121, 16973, 0, 11521, 16993, 0, 9729,
-    17038, 0, 7937, 17076, 0, 5121, 17107, 0, 12545, 17127, 0, 8193,
-    17176, 0, 2049, 17208, 0, 5377, 17216, 2, 0, 4353, 17237, 0,
-    9729, 17254, 0, 7425, 17292, 0, 5377, 17321, 0, 7425, 17342, 0,
-    17409, 17371, 0, 25089, 17439, 0, 4097, 17537, 2, 0, 2305, 17553,
-    0, 2817, 17562, 0, 2305, 17573, 0, 3073, 17582, 0, 6913, 17594,
-    0, 24065, 17621, 0, 7169, 17715, 2, 0, 9729, 17743, 0, 5633,
-    17781, 0, 11777, 17803, 0, 4, 34, 1918, 1921, 1925, 15617, 17849,
-    0, 2, 17153, 17910, 0, 0, 5633, 17977, 0, 6913, 17999, 0,
-    1793, 18026, 2, 0, 4097, 18033, 0, 9729, 18049, 0, 4, 34,
-    1947, 1950, 1954, 5377, 18087, 0, 2, 5377, 18108, 0, 0, 4,
-    34, 1960, 1963, 1969, 6657, 18129, 0, 2817, 18155, 2, 4865, 18166,
-    0, 0, 13825, 18185, 0, 2305, 18239, 0, 22529, 18248, 0, 7169,
-    18336, 0, 7681, 18364, 2, 257, 18394, 0, 6145, 18395, 0, 4,
-    34, 1996, 2000, 2004, 2, 2049, 18419, 0, 2, 2305, 14934, 0,
-    769, 18427, 258, 0, 4, 34, 2013, 2016, 2020, 6145, 18430, 0,
-    2, 6657, 18454, 0, 0, 23041, 18480, 0, 8961, 18570, 0, 1793,
-    18605, 0, 4, 34, 2035, 2039, 2043, 2, 2305, 2750, 0, 2,
-    2561, 2759, 0, 769, 18427, 258, 0, 6401, 18612, 0, 4353, 18637,
-    0, 19969, 18654, 0, 5121, 18732, 0, 34561, 18752, 0, 5121, 18732,
-    0, 5121, 18887, 0, 7169, 18907, 0, 13313, 18935, 0, 9217, 18987,
-    0, 11777, 19023, 0, 11265, 19069, 0, 25345, 19113, 0, 9473, 19212,
-    0, 34561, 19249, 0, 5633, 19384, 2, 0, 2305, 19406, 0, 15105,
-    19415, 0, 2305, 8103, 0, 15361, 19474, 0, 10497, 19534, 0, 4609,
-    19575, 0, 4609, 19593, 0, 15873, 19611, 0, 2, 9729, 19673, 0,
-    2, 6145, 19711, 0, 2, 5633, 19735, 0, 2, 7425, 19757, 0,
-    2, 4097, 19786, 0, 1793, 19802, 2, 769, 18427, 258, 0, 7169,
-    19809, 0, 2, 7425, 19837, 0, 4097, 19866, 0, 22017, 19882, 0,
-    10241, 19968, 0, 6657, 20008, 0, 7937, 20034, 0, 14849, 20065, 0,
-    2305, 20123, 0, 8193, 20132, 0, 15105, 20164, 0, 2, 2817, 20223,
-    258, 5121, 20234, 0, 5377, 20254, 0, 12545, 20275, 0, 9985, 20324,
-    0, 3073, 20363, 0, 4353, 20375, 0, 1793, 20392, 0, 2, 4097,
-    20399, 258, 0, 8449, 20415, 0, 4, 34, 2219, 2223, 2227, 2,
-    13313, 20448, 0, 2, 15105, 20500, 0, 0, 5121, 20559, 0, 3329,
-    20579, 0, 3073, 20592, 0, 3329, 20604, 0, 9473, 20617, 0, 1537,
-    20654, 0, 1537, 20660, 0, 6657, 20666, 0, 2, 11265, 20692, 0,
-    2, 7937, 20736, 0, 33793, 20767, 0, 22529, 20899, 0, 30465, 20987,
-    0, 24833, 21106, 0, 12033, 21203, 0, 13825, 21250, 0, 23553, 21304,
-    0, 5889, 21396, 0, 2, 3585, 21419, 0, 3073, 21433, 0, 34561,
-    21445, 0, 25857, 21580, 0, 3841, 21681, 0, 17921, 21696, 0, 5121,
-    21766, 0, 12033, 21786, 0, 3841, 21833, 0, 4097, 21848, 0, 513,
-    9497, 2, 33793, 21864, 0, 9217, 21996, 0, 4609, 22032, 0, 7169,
-    22050, 0, 2305, 22078, 2, 1281, 221, 258, 257, 8590, 0, 5889,
-    22087, 2, 1281, 221, 258, 0, 2049, 22110, 0, 1281, 22118, 0,
-    5633, 22123, 0, 3841, 22145, 2, 513, 13859, 0, 3841, 22160, 0,
-    5633, 22175, 0, 18689, 22197, 0, 3841, 22270, 0, 4609, 22285, 0,
-    2, 10753, 22303, 0, 2, 6401, 22345, 0, 5377, 22370, 0, 19713,
-    22391, 0, 4865, 22468, 0, 11521, 22487, 0, 1793, 22532, 0, 513,
-    9497, 2, 33537, 22539, 0, 4609, 22670, 0, 4, 35, 2414, 2417,
-    2420, 2426, 4865, 22688, 0, 3841, 22707, 0, 1793, 22722, 2, 2049,
-    22729, 0, 0, 4, 35, 2433, 2436, 2440, 2444, 6401, 22737, 0,
-    2, 3329, 22762, 0, 2, 3841, 22775, 0, 0, 4609, 22790, 0,
-    5889, 22808, 0, 4609, 22831, 0, 3841, 22849, 2, 34817, 22864, 2,
-    257, 539, 0, 4097, 23000, 0, 25601, 23016, 0, 3073, 23116, 0,
-    4609, 23128, 0, 4097, 23146, 0, 3841, 23162, 0, 9473, 23177, 0,
-    4097, 23214, 0, 9985, 23230, 0, 2, 1281, 23269, 0, 18945, 23274,
-    0, 23297, 23348, 0, 23553, 23439, 0, 10753, 23531, 0, 11777, 23573,
-    0, 7937, 23619, 2, 769, 9649, 0, 5889, 23650, 0, 6145, 23673,
-    0, 7169, 23697, 0, 3329, 23725, 0, 9473, 23738, 0, 7937, 23775,
-    0, 5377, 23806, 2, 12545, 23827, 0, 8449, 23876, 0, 2049, 23909,
-    0, 5121, 23917, 0, 7425, 23937, 0, 11265, 23966, 0, 2, 3073,
-    24010, 258, 1281, 221, 514, 0, 6145, 24022, 0, 4, 34, 2570,
-    2574, 2578, 2, 2049, 18419, 0, 2, 2305, 14934, 0, 0, 5121,
-    24046, 0, 19713, 24066, 0, 21505, 24143, 0, 14849, 24227, 0, 4353,
-    24285, 2, 513, 13859, 0, 16897, 24302, 0, 43521, 24368, 0, 10753,
-    24538, 0, 11009, 24580, 0, 17153, 24623, 0, 25601, 24690, 0, 24577,
-    24790, 0, 1025, 24886, 2, 0, 1025, 24886, 2, 769, 24890, 258,
-    0, 4097, 24893, 0, 1537, 24909, 0, 3329, 24915, 0, 4609, 24928,
-    0, 4, 35, 2647, 2650, 2653, 2657, 6657, 24946, 0, 1793, 2700,
-    0, 2, 1793, 2707, 0, 0, 27137, 24972, 0, 5889, 25078, 0,
-    19969, 25101, 0, 4, 34, 2672, 2675, 2679, 8449, 25179, 0, 2,
-    9217, 25212, 0, 0, 4353, 25248, 0, 6401, 25265, 0, 4865, 25290,
-    2, 0, 10241, 25309, 0, 5633, 25349, 0, 8705, 25371, 0, 4353,
-    25405, 0, 4, 35, 2708, 2711, 2714, 2718, 7937, 25422, 0, 3585,
-    25453, 0, 2, 3841, 25467, 0, 0, 6145, 25482, 0, 22017, 25506,
-    0, 3073, 25592, 0, 4353, 25604, 0, 1793, 25621, 2, 1281, 221,
-    258, 0, 3329, 25628, 0, 4353, 25641, 0, 13057, 25658, 0, 4,
-    34, 2752, 2755, 2759, 6401, 25709, 0, 2, 7169, 25734, 0, 0,
-    5633, 25762, 0, 5121, 25784, 0, 2561, 25804, 4, 34, 2773, 2776,
-    2780, 1793, 2700, 0, 2, 1793, 2707, 0, 0, 2561, 25804, 2,
-    1281, 221, 258, 1793, 2707, 0, 2561, 25804, 4, 34, 2797, 2800,
-    2804, 2561, 25814, 0, 2, 2561, 25824, 0, 0, 4, 34, 2810,
-    2813, 2819, 8705, 25834, 0, 2561, 25868, 2, 7425, 25878, 0, 0,
-    1537, 25907, 0, 2817, 25913, 0, 4353, 25924, 0, 3329, 25941, 0,
-    10241, 25954, 0, 2, 3841, 25994, 258, 7681, 26009, 514, 0, 2305,
-    26039, 2, 257, 26048, 0, 4353, 26049, 0, 4, 34, 2857, 2861,
-    2865, 2, 7425, 26066, 0, 2, 7937, 26095, 0, 0, 513, 9497,
-    2, 7937, 26126, 0, 2, 1281, 26157, 258, 769, 18427, 514, 0,
-    4609, 26162, 0, 2049, 26180, 0, 34305, 26188, 0, 7425, 26322, 0,
-    11265, 26351, 0, 29697, 26395, 0, 7425, 26511, 2, 513, 26540, 0,
-    5633, 26542, 0, 3585, 26564, 0, 12801, 26578, 0, 17153, 26628, 0,
-    13825, 26695, 0, 18945, 26749, 0, 1793, 26823, 2, 0, 4609, 26830,
-    0, 17921, 26848, 0, 3073, 26918, 0, 7937, 26930, 0, 9473, 26961,
-    0, 7681, 26998, 0, 4609, 27028, 0, 7681, 27046, 0, 6145, 27076,
-    0, 2561, 27100, 0, 6401, 27110, 0, 4353, 27135, 0, 3585, 27152,
-    0, 23809, 27166, 0, 15617, 27259, 0, 2049, 27320, 2, 513, 13859,
-    0, 7425, 27328, 0, 6145, 27357, 2, 513, 13859, 0, 12801, 27381,
-    0, 6657, 27431, 0, 9473, 27457, 0, 5889, 27494, 0, 12289, 27517,
-    0, 8705, 27565, 2, 257, 18394, 0, 35329, 27599, 0, 7425, 27737,
-    0, 34049, 27766, 0, 9473, 27899, 2, 0, 8193, 27936, 2, 0,
-    8193, 27968, 2, 0, 26625, 28000, 0, 11265, 28104, 2, 0, 19969,
-    28148, 0, 23809, 28226, 0, 9985, 28319, 2, 10753, 28358, 0, 18433,
-    28400, 0, 6657, 28472, 0, 34561, 28498, 0, 2049, 28633, 0, 9729,
-    28641, 0, 4865, 28679, 2, 257, 18394, 0, 4097, 28698, 0, 3329,
-    28714, 0, 4609, 28727, 0, 15361, 28745, 0, 8961, 28805, 0, 8449,
-    28840, 0, 6401, 28873, 0, 1793, 28898, 2, 257, 18394, 0, 9729,
-    28905, 0, 1793, 28943, 2, 2049, 28950, 258, 769, 28958, 0, 4609,
-    28961, 0, 2305, 28979, 2, 3841, 28988, 258, 769, 28958, 0, 6913,
-    29003, 2, 0, 8449, 29030, 0, 3073, 29063, 2, 0, 3329, 29075,
-    0, 2305, 29088, 0, 4865, 29097, 0, 7425, 29116, 2, 0, 8193,
-    29145, 0, 7681, 29177, 0, 12033, 29207, 0, 11265, 29254, 0, 1793,
-    29298, 2, 4097, 29305, 258, 257, 18394, 0, 3841, 29321, 0, 2049,
-    29336, 2, 769, 18427, 258, 0, 3585, 29344, 0, 27649, 29358, 0,
-    10753, 29466, 0, 9217, 29508, 2, 0, 2817, 29544, 2, 0, 4609,
-    29555, 2, 9473, 29573, 0, 6913, 29610, 0, 4097, 29637, 0, 6401,
-    29653, 0, 4609, 29678, 0, 7425, 29696, 2, 0, 3073, 29725, 2,
-    0, 15617, 29737, 0, 3841, 22160, 0, 2, 6913, 29798, 0, 8449,
-    29825, 0, 5121, 29858, 0, 16897, 29878, 0, 9985, 29944, 0, 15617,
-    29983, 0, 4865, 30044, 0, 2305, 30063, 0, 3841, 30072, 0, 2,
-    769, 30087, 0, 36353, 30090, 0, 4865, 30232, 0, 4097, 30251, 0,
-    9985, 30267, 0, 4353, 30306, 0, 6401, 30323, 2, 513, 13479, 0,
-    4097, 30348, 0, 23041, 30364, 0, 769, 30454, 0, 3073, 30457, 2,
-    0, 7681, 30469, 0, 2561, 30499, 0, 4353, 30509, 0, 9985, 30526,
-    0, 5121, 30565, 0, 9217, 30585, 0, 1537, 30621, 0, 2817, 30627,
-    0, 4353, 30638, 0, 9985, 30655, 0, 2049, 30694, 2, 2049, 30702,
-    0, 4609, 30710, 0, 2049, 30728, 0, 4, 34, 3336, 3339, 3343,
-    1537, 30736, 0, 2, 1281, 30742, 0, 0, 3841, 30747, 0, 40193,
-    30762, 0, 6145, 30919, 0, 3585, 30943, 0, 2049, 30957, 0, 18433,
-    30965, 0, 4609, 31037, 0, 4, 34, 3370, 3374, 3378, 2, 1793,
-    31055, 0, 2, 2049, 31062, 0, 769, 18427, 258, 4353, 31070, 0,
-    9729, 31087, 0, 4353, 31125, 0, 13825, 31142, 0, 5633, 31196, 0,
-    9217, 31218, 0, 8193, 31254, 0, 5121, 31286, 2, 13057, 31306, 0,
-    1793, 31357, 2, 0, 3585, 31364, 2, 0, 2817, 31378, 2, 0,
-    3329, 31389, 2, 0, 6657, 31402, 0, 3841, 31428, 2, 3329, 31443,
-    258, 0, 1793, 31456, 0, 8961, 31463, 2, 4353, 31498, 258, 0,
-    12289, 31515, 0, 4865, 31563, 0, 4, 34, 3455, 3458, 3462, 3841,
-    31582, 0, 2, 4097, 31597, 0, 0, 4353, 31613, 0, 26113, 31630,
-    0, 2561, 31732, 2, 1025, 31742, 0, 7169, 31746, 0, 10241, 31774,
-    0, 3585, 31814, 0, 4353, 31828, 0, 6913, 31845, 0, 3841, 31872,
-    0, 2817, 31887, 0, 14593, 31898, 0, 7937, 31955, 0, 15361, 31986,
-    0, 2, 1281, 221, 258, 4353, 31070, 0, 7425, 32046, 0, 4353,
-    32075, 0, 4, 34, 3523, 3527, 3531, 2, 2049, 32092, 0, 2,
-    2305, 32100, 0, 0, 6401, 32109, 0, 6145, 32134, 0, 3841, 32158,
-    0, 15105, 32173, 0, 1281, 32232, 0, 17665, 32237, 0, 5121, 32306,
-    0, 16385, 32326, 0, 2305, 32390, 0, 769, 30454, 0, 4609, 32399,
-    0, 4097, 32417, 0, 5121, 32433, 0, 34561, 32453, 0, 4, 34,
-    3579, 3582, 3586, 8449, 32588, 0, 2, 5889, 32621, 0, 0, 6657,
-    32644, 0, 4353, 32670, 0, 4609, 32687, 0, 4, 35, 3602, 3605,
-    3611, 3617, 5889, 32705, 0, 1281, 32728, 2, 3329, 32733, 0, 1281,
-    32728, 2, 3841, 32746, 0, 0, 25601, 32761, 0, 8193, 32861, 0,
-    23553, 32893, 0, 4, 34, 3632, 3636, 3640, 2, 7169, 32985, 0,
-    2, 7937, 33013, 0, 0, 4865, 33044, 0, 2049, 33063, 0, 2561,
-    33071, 0, 2049, 33081, 0, 5633, 33089, 0, 5377, 33111, 0, 21249,
-    33132, 0, 3073, 33215, 0, 2, 11521, 33227, 0, 4353, 33272, 2,
-    13057, 33289, 0, 2, 6913, 33340, 0, 4353, 33367, 0, 4, 35,
-    3688, 3691, 3697, 3703, 6657, 33384, 0, 2561, 33410, 2, 4865, 33420,
-    0, 2561, 33410, 2, 5377, 33439, 0, 0, 5633, 33460, 0, 16897,
-    33482, 0, 2305, 33548, 2, 0, 1793, 33557, 0, 1281, 33564, 0,
-    1793, 33569, 0, 1793, 33576, 0, 2, 2305, 32100, 0, 2561, 33583,
-    0, 11521, 33593, 0, 4609, 33638, 0, 2561, 33656, 0, 2305, 33666,
-    0, 3073, 33675, 0, 2561, 33687, 0, 2817, 33697, 0, 2305, 33708,
-    0, 17665, 33717, 0, 18433, 33786, 0, 9985, 33858, 0, 12801, 33897,
-    0, 14337, 33947, 0, 1537, 34003, 0, 8449, 34009, 0, 2, 769,
-    18427, 258, 0, 1025, 34042, 2, 17409, 34046, 0, 4353, 34114, 0,
-    4097, 34131, 2, 0, 4353, 34147, 0, 2305, 34164, 0, 3073, 34173,
-    2, 3841, 34185, 0, 7937, 34200, 0, 1537, 34231, 0, 4097, 34237,
-    0, 5377, 34253, 2, 257, 539, 0, 4, 34, 3828, 3831, 3835,
-    5633, 34274, 0, 2, 4097, 34296, 0, 0, 3585, 34312, 0, 7681,
-    34326, 0, 6913, 29003, 2, 0, 2817, 34356, 2, 1793, 3425, 0,
-    6657, 34367, 2, 2305, 34393, 0, 3073, 34402, 0, 11009, 34414, 0,
-    257, 4191, 2, 5889, 34457, 0, 2561, 34480, 2, 1537, 34490, 258,
-    0, 4353, 34496, 0, 5633, 34513, 0, 1537, 34535, 0, 5377, 34541,
-    0, 11265, 34562, 0, 17665, 34606, 0, 4353, 34675, 0, 4, 34,
-    3903, 3909, 3915, 257, 4191, 2, 3841, 34692, 0, 257, 4191, 2,
-    4353, 34707, 0, 0, 4, 34, 3921, 3925, 3929, 2, 5889, 34724,
-    0, 2, 6145, 34747, 0, 0, 2305, 540, 0, 7169, 34771, 0,
-    44545, 34799, 0, 2561, 34973, 0, 8449, 34983, 0, 16385, 35016, 0,
-    4, 34, 3953, 3956, 3962, 15105, 35080, 0, 3329, 35139, 2, 11777,
-    35152, 0, 0, 4865, 35198, 0, 5377, 35217, 0, 14081, 35238, 0,
-    2, 769, 24890, 258, 2049, 35293, 514, 1793, 3425, 0, 4097, 35301,
-    0, 5121, 35317, 0, 2305, 35337, 0, 2305, 35346, 0, 1537, 35355,
+    9497, 2, 23297, 10250, 0, 6401, 10341, 2, 9729, 10366, 0, 9473,
+    10404, 2, 20737, 10441, 0, 9473, 10522, 2, 11521, 10559, 0, 513,
+    9497, 2, 24321, 10604, 0, 17665, 10699, 2, 769, 9649, 0, 26113,
+    10768, 0, 10497, 10870, 2, 28929, 10911, 0, 8449, 11024, 2, 19457,
+    11057, 0, 11009, 11133, 2, 11521, 11176, 0, 2817, 11221, 2, 27649,
+    11232, 0, 1537, 11340, 0, 36097, 11346, 0, 28673, 11487, 0, 513,
+    9497, 2, 18433, 11599, 0, 25601, 11671, 0, 26113, 11771, 0, 13569,
+    11873, 2, 12801, 11926, 0, 27393, 11976, 2, 769, 9649, 0, 24833,
+    12083, 0, 2817, 12180, 2, 18177, 12191, 0, 9473, 12262, 2, 12801,
+    12299, 0, 30465, 12349, 0, 3585, 12468, 2, 18945, 12482, 0, 8449,
+    12556, 2, 15617, 12589, 0, 18689, 12650, 0, 18177, 12723, 0, 30977,
+    12794, 2, 769, 9649, 0, 7169, 12915, 2, 16385, 12943, 0, 3073,
+    13007, 0, 4, 34, 1459, 1465, 1471, 257, 13019, 2, 2305, 2750,
+    0, 257, 13019, 2, 2561, 2759, 0, 0, 10241, 13020, 0, 257,
+    4191, 2, 2049, 13060, 0, 6145, 13068, 0, 3585, 13092, 0, 18433,
+    13106, 0, 11777, 13178, 0, 2817, 13224, 2, 0, 4353, 13235, 0,
+    27393, 13252, 0, 23297, 13359, 0, 2305, 13450, 2, 513, 13459, 0,
+    8449, 13461, 0, 3841, 13494, 0, 6145, 13509, 0, 13313, 13533, 0,
+    7425, 13585, 0, 7169, 13614, 0, 10753, 13642, 0, 3329, 13684, 0,
+    12545, 13697, 0, 6401, 13746, 0, 3841, 13771, 0, 5889, 13786, 0,
+    5121, 13809, 0, 2561, 13829, 2, 513, 13839, 0, 4353, 13841, 0,
+    12033, 13858, 0, 7169, 13905, 0, 3841, 13933, 0, 3073, 13948, 0,
+    4609, 13960, 0, 2049, 13978, 0, 1281, 13986, 0, 2817, 13991, 0,
+    3073, 14002, 0, 16129, 14014, 0, 2817, 14077, 0, 10497, 14088, 0,
+    2305, 14129, 0, 1025, 555, 0, 2, 2561, 14138, 0, 1537, 14148,
+    0, 3073, 14154, 0, 1537, 14166, 0, 15617, 14172, 0, 6401, 14233,
+    0, 1537, 14258, 0, 3073, 14264, 0, 1537, 14276, 0, 3329, 14282,
+    0, 3585, 14295, 0, 4865, 14309, 2, 0, 5633, 14328, 0, 513,
+    9497, 2, 21249, 14350, 0, 30209, 14433, 0, 7937, 14551, 0, 14593,
+    14582, 0, 5121, 14639, 2, 24577, 14659, 0, 9729, 14755, 0, 12289,
+    14793, 0, 17153, 14841, 0, 4, 34, 1678, 1681, 1685, 2305, 14908,
+    0, 2, 2305, 14917, 0, 0, 30465, 14926, 0, 5377, 15045, 0,
+    4, 34, 1697, 1700, 1704, 2561, 15066, 0, 2, 2561, 2759, 0,
+    0, 5377, 15076, 0, 5633, 15097, 0, 4609, 15119, 0, 4609, 15137,
+    0, 4609, 15155, 0, 17409, 15173, 0, 36865, 15241, 0, 8705, 15385,
+    0, 8449, 15419, 2, 1281, 221, 258, 2305, 14917, 0, 2, 1281,
+    221, 258, 15105, 15452, 0, 2, 1281, 221, 258, 10753, 15511, 0,
+    2, 3329, 15553, 258, 1281, 221, 514, 0, 13825, 15566, 0, 7681,
+    15620, 0, 6401, 15650, 0, 20737, 15675, 0, 9217, 15756, 0, 8705,
+    15792, 0, 20993, 15826, 0, 5633, 15908, 0, 6401, 15930, 0, 21505,
+    15955, 0, 18433, 16039, 0, 20737, 16111, 0, 15617, 16192, 0, 13569,
+    16253, 0, 23297, 16306, 0, 16897, 16397, 0, 15105, 16463, 0, 10753,
+    16522, 0, 13825, 16564, 0, 14337, 16618, 0, 29441, 16674, 0, 20481,
+    16789, 0, 23297, 16869, 0, 5121, 16960, 0, 11521, 16980, 0, 9729,
+    17025, 0, 7937, 17063, 0, 5121, 17094, 0, 12545, 17114, 0, 8193,
+    17163, 0, 2049, 17195, 0, 5377, 17203, 2, 0, 4353, 17224, 0,
+    9729, 17241, 0, 7425, 17279, 0, 5377, 17308, 0, 7425, 17329, 0,
+    17409, 17358, 0, 25089, 17426, 0, 4097, 17524, 2, 0, 2305, 17540,
+    0, 2817, 17549, 0, 2305, 17560, 0, 3073, 17569, 0, 6913, 17581,
+    0, 24065, 17608, 0, 7169, 17702, 2, 0, 9729, 17730, 0, 5633,
+    17768, 0, 11777, 17790, 0, 4, 34, 1918, 1921, 1925, 15617, 17836,
+    0, 2, 17153, 17897, 0, 0, 5633, 17964, 0, 6913, 17986, 0,
+    1793, 18013, 2, 0, 4097, 18020, 0, 12033, 18036, 0, 4, 34,
+    1947, 1950, 1954, 5377, 18083, 0, 2, 5377, 18104, 0, 0, 4,
+    34, 1960, 1963, 1969, 6657, 18125, 0, 2817, 18151, 2, 4865, 18162,
+    0, 0, 13825, 18181, 0, 2305, 18235, 0, 22529, 18244, 0, 7169,
+    18332, 0, 7681, 18360, 2, 257, 18390, 0, 6145, 18391, 0, 4,
+    34, 1996, 2000, 2004, 2, 2049, 18415, 0, 2, 2305, 14917, 0,
+    769, 18423, 258, 0, 4, 34, 2013, 2016, 2020, 6145, 18426, 0,
+    2, 6657, 18450, 0, 0, 23041, 18476, 0, 8961, 18566, 0, 1793,
+    18601, 0, 4, 34, 2035, 2039, 2043, 2, 2305, 2750, 0, 2,
+    2561, 2759, 0, 769, 18423, 258, 0, 6401, 18608, 0, 4353, 18633,
+    0, 19969, 18650, 0, 5121, 18728, 0, 34561, 18748, 0, 5121, 18728,
+    0, 5121, 18883, 0, 7169, 18903, 0, 13313, 18931, 0, 9217, 18983,
+    0, 11777, 19019, 0, 11265, 19065, 0, 25345, 19109, 0, 9473, 19208,
+    0, 34561, 19245, 0, 5633, 19380, 2, 0, 2305, 19402, 0, 15105,
+    19411, 0, 2305, 8103, 0, 15361, 19470, 0, 10497, 19530, 0, 4609,
+    19571, 0, 4609, 19589, 0, 15873, 19607, 0, 2, 9729, 19669, 0,
+    2, 6145, 19707, 0, 2, 5633, 19731, 0, 2, 7425, 19753, 0,
+    2, 4097, 19782, 0, 1793, 19798, 2, 769, 18423, 258, 0, 7169,
+    19805, 0, 2, 7425, 19833, 0, 4097, 19862, 0, 21761, 19878, 0,
+    10241, 19963, 0, 6657, 20003, 0, 7937, 20029, 0, 14849, 20060, 0,
+    2305, 20118, 0, 8193, 20127, 0, 15105, 20159, 0, 2, 2817, 20218,
+    258, 5121, 20229, 0, 5377, 20249, 0, 12545, 20270, 0, 9985, 20319,
+    0, 3073, 20358, 0, 4353, 20370, 0, 1793, 20387, 0, 2, 4097,
+    20394, 258, 0, 8449, 20410, 0, 4, 34, 2219, 2223, 2227, 2,
+    13313, 20443, 0, 2, 15105, 20495, 0, 0, 5121, 20554, 0, 3329,
+    20574, 0, 3073, 20587, 0, 3329, 20599, 0, 9473, 20612, 0, 1537,
+    20649, 0, 1537, 20655, 0, 6657, 20661, 0, 2, 11265, 20687, 0,
+    2, 7937, 20731, 0, 33793, 20762, 0, 23553, 20894, 0, 30465, 20986,
+    0, 24833, 21105, 0, 12033, 21202, 0, 13825, 21249, 0, 23553, 21303,
+    0, 5889, 21395, 0, 2, 3585, 21418, 0, 3073, 21432, 0, 34561,
+    21444, 0, 25857, 21579, 0, 3841, 21680, 0, 17921, 21695, 0, 5121,
+    21765, 0, 12033, 21785, 0, 3841, 21832, 0, 4097, 21847, 0, 513,
+    9497, 2, 33793, 21863, 0, 9217, 21995, 0, 4609, 22031, 0, 7169,
+    22049, 0, 2305, 22077, 2, 1281, 221, 258, 257, 8590, 0, 5889,
+    22086, 2, 1281, 221, 258, 0, 2049, 22109, 0, 1281, 22117, 0,
+    5633, 22122, 0, 3841, 22144, 2, 513, 13839, 0, 3841, 22159, 0,
+    5633, 22174, 0, 18689, 22196, 0, 3841, 22269, 0, 4609, 22284, 0,
+    2, 10753, 22302, 0, 2, 6401, 22344, 0, 5377, 22369, 0, 19713,
+    22390, 0, 4865, 22467, 0, 11521, 22486, 0, 1793, 22531, 0, 513,
+    9497, 2, 33537, 22538, 0, 4609, 22669, 0, 4, 35, 2414, 2417,
+    2420, 2426, 4865, 22687, 0, 3841, 22706, 0, 1793, 22721, 2, 2049,
+    22728, 0, 0, 4, 35, 2433, 2436, 2440, 2444, 6401, 22736, 0,
+    2, 3329, 22761, 0, 2, 3841, 22774, 0, 0, 4609, 22789, 0,
+    5889, 22807, 0, 4609, 22830, 0, 3841, 22848, 2, 34817, 22863, 2,
+    257, 539, 0, 4097, 22999, 0, 25601, 23015, 0, 3073, 23115, 0,
+    4609, 23127, 0, 4097, 23145, 0, 3841, 23161, 0, 9473, 23176, 0,
+    4097, 23213, 0, 9985, 23229, 0, 2, 1281, 23268, 0, 18945, 23273,
+    0, 23297, 23347, 0, 23553, 23438, 0, 10753, 23530, 0, 11777, 23572,
+    0, 7937, 23618, 2, 769, 9649, 0, 5889, 23649, 0, 6145, 23672,
+    0, 7169, 23696, 0, 3329, 23724, 0, 9473, 23737, 0, 7937, 23774,
+    0, 5377, 23805, 2, 12545, 23826, 0, 8449, 23875, 0, 2049, 23908,
+    0, 5121, 23916, 0, 7425, 23936, 0, 11265, 23965, 0, 2, 3073,
+    24009, 258, 1281, 221, 514, 0, 6145, 24021, 0, 4, 34, 2570,
+    2574, 2578, 2, 2049, 18415, 0, 2, 2305, 14917, 0, 0, 5121,
+    24045, 0, 19713, 24065, 0, 21505, 24142, 0, 14849, 24226, 0, 4353,
+    24284, 2, 513, 13839, 0, 16897, 24301, 0, 43521, 24367, 0, 10753,
+    24537, 0, 11009, 24579, 0, 17153, 24622, 0, 25601, 24689, 0, 24577,
+    24789, 0, 1025, 24885, 2, 0, 1025, 24885, 2, 769, 24889, 258,
+    0, 4097, 24892, 0, 1537, 24908, 0, 3329, 24914, 0, 4609, 24927,
+    0, 4, 35, 2647, 2650, 2653, 2657, 6657, 24945, 0, 1793, 2700,
+    0, 2, 1793, 2707, 0, 0, 28161, 24971, 0, 5889, 25081, 0,
+    19969, 25104, 0, 4, 34, 2672, 2675, 2679, 8449, 25182, 0, 2,
+    9217, 25215, 0, 0, 4353, 25251, 0, 6401, 25268, 0, 4865, 25293,
+    2, 0, 10241, 25312, 0, 5633, 25352, 0, 8705, 25374, 0, 4353,
+    25408, 0, 4, 35, 2708, 2711, 2714, 2718, 7937, 25425, 0, 3585,
+    25456, 0, 2, 3841, 25470, 0, 0, 6145, 25485, 0, 23041, 25509,
+    0, 3073, 25599, 0, 4353, 25611, 0, 1793, 25628, 2, 1281, 221,
+    258, 0, 3329, 25635, 0, 4353, 25648, 0, 13057, 25665, 0, 4,
+    34, 2752, 2755, 2759, 6401, 25716, 0, 2, 7169, 25741, 0, 0,
+    5633, 25769, 0, 5121, 25791, 0, 2561, 25811, 4, 34, 2773, 2776,
+    2780, 1793, 2700, 0, 2, 1793, 2707, 0, 0, 2561, 25811, 2,
+    1281, 221, 258, 1793, 2707, 0, 2561, 25811, 4, 34, 2797, 2800,
+    2804, 2561, 25821, 0, 2, 2561, 25831, 0, 0, 4, 34, 2810,
+    2813, 2819, 8705, 25841, 0, 2561, 25875, 2, 7425, 25885, 0, 0,
+    1537, 25914, 0, 2817, 25920, 0, 4353, 25931, 0, 3329, 25948, 0,
+    10241, 25961, 0, 2, 3841, 26001, 258, 7681, 26016, 514, 0, 2305,
+    26046, 2, 257, 26055, 0, 4353, 26056, 0, 4, 34, 2857, 2861,
+    2865, 2, 7425, 26073, 0, 2, 7937, 26102, 0, 0, 513, 9497,
+    2, 7937, 26133, 0, 2, 1281, 26164, 258, 769, 18423, 514, 0,
+    4609, 26169, 0, 2049, 26187, 0, 34305, 26195, 0, 7425, 26329, 0,
+    11265, 26358, 0, 29697, 26402, 0, 7425, 26518, 2, 513, 26547, 0,
+    5633, 26549, 0, 3585, 26571, 0, 12801, 26585, 0, 17153, 26635, 0,
+    13825, 26702, 0, 18945, 26756, 0, 1793, 26830, 2, 0, 4609, 26837,
+    0, 17921, 26855, 0, 3073, 26925, 0, 7937, 26937, 0, 9473, 26968,
+    0, 7681, 27005, 0, 4609, 27035, 0, 7681, 27053, 0, 6145, 27083,
+    0, 2561, 27107, 0, 6401, 27117, 0, 4353, 27142, 0, 3585, 27159,
+    0, 23809, 27173, 0, 15617, 27266, 0, 2049, 27327, 2, 513, 13839,
+    0, 7425, 27335, 0, 6145, 27364, 2, 513, 13839, 0, 12801, 27388,
+    0, 6657, 27438, 0, 9473, 27464, 0, 5889, 27501, 0, 12289, 27524,
+    0, 8705, 27572, 2, 257, 18390, 0, 35329, 27606, 0, 7425, 27744,
+    0, 34049, 27773, 0, 9473, 27906, 2, 0, 8193, 27943, 2, 0,
+    8193, 27975, 2, 0, 26625, 28007, 0, 11265, 28111, 2, 0, 19969,
+    28155, 0, 23809, 28233, 0, 9985, 28326, 2, 10753, 28365, 0, 18433,
+    28407, 0, 6657, 28479, 0, 34561, 28505, 0, 2049, 28640, 0, 9729,
+    28648, 0, 4865, 28686, 2, 257, 18390, 0, 4097, 28705, 0, 3329,
+    28721, 0, 4609, 28734, 0, 15361, 28752, 0, 8961, 28812, 0, 8449,
+    28847, 0, 6401, 28880, 0, 1793, 28905, 2, 257, 18390, 0, 9729,
+    28912, 0, 1793, 28950, 2, 2049, 28957, 258, 769, 28965, 0, 4609,
+    28968, 0, 2305, 28986, 2, 3841, 28995, 258, 769, 28965, 0, 6913,
+    29010, 2, 0, 8449, 29037, 0, 3073, 29070, 2, 0, 3329, 29082,
+    0, 2305, 29095, 0, 4865, 29104, 0, 7425, 29123, 2, 0, 8193,
+    29152, 0, 7681, 29184, 0, 12033, 29214, 0, 11265, 29261, 0, 1793,
+    29305, 2, 4097, 29312, 258, 257, 18390, 0, 3841, 29328, 0, 2049,
+    29343, 2, 769, 18423, 258, 0, 3585, 29351, 0, 27649, 29365, 0,
+    10753, 29473, 0, 9217, 29515, 2, 0, 2817, 29551, 2, 0, 4609,
+    29562, 2, 9473, 29580, 0, 6913, 29617, 0, 4609, 29644, 0, 6401,
+    29662, 0, 4609, 29687, 0, 7425, 29705, 2, 0, 3073, 29734, 2,
+    0, 15617, 29746, 0, 3841, 22159, 0, 2, 6913, 29807, 0, 8449,
+    29834, 0, 5121, 29867, 0, 16897, 29887, 0, 9985, 29953, 0, 15617,
+    29992, 0, 4865, 30053, 0, 2305, 30072, 0, 3841, 30081, 0, 2,
+    769, 30096, 0, 36353, 30099, 0, 4865, 30241, 0, 4097, 30260, 0,
+    9985, 30276, 0, 4353, 30315, 0, 6401, 30332, 2, 513, 13459, 0,
+    4097, 30357, 0, 23041, 30373, 0, 769, 30463, 0, 3073, 30466, 2,
+    0, 7681, 30478, 0, 2561, 30508, 0, 4353, 30518, 0, 9985, 30535,
+    0, 5121, 30574, 0, 9217, 30594, 0, 1537, 30630, 0, 2817, 30636,
+    0, 4353, 30647, 0, 9985, 30664, 0, 2049, 30703, 2, 2049, 30711,
+    0, 4609, 30719, 0, 2049, 30737, 0, 4, 34, 3336, 3339, 3343,
+    1537, 30745, 0, 2, 1281, 30751, 0, 0, 3841, 30756, 0, 40193,
+    30771, 0, 6145, 30928, 0, 3585, 30952, 0, 2049, 30966, 0, 18433,
+    30974, 0, 4609, 31046, 0, 4, 34, 3370, 3374, 3378, 2, 1793,
+    31064, 0, 2, 2049, 31071, 0, 769, 18423, 258, 4353, 31079, 0,
+    9729, 31096, 0, 4353, 31134, 0, 13825, 31151, 0, 5633, 31205, 0,
+    9217, 31227, 0, 8193, 31263, 0, 5121, 31295, 2, 13057, 31315, 0,
+    1793, 31366, 2, 0, 3585, 31373, 2, 0, 2817, 31387, 2, 0,
+    3329, 31398, 2, 0, 6657, 31411, 0, 3841, 31437, 2, 3329, 31452,
+    258, 0, 1793, 31465, 0, 8961, 31472, 2, 4353, 31507, 258, 0,
+    12289, 31524, 0, 4865, 31572, 0, 4, 34, 3455, 3458, 3462, 3841,
+    31591, 0, 2, 4097, 31606, 0, 0, 4353, 31622, 0, 26113, 31639,
+    0, 2561, 31741, 2, 1025, 31751, 0, 7169, 31755, 0, 10241, 31783,
+    0, 3585, 31823, 0, 4353, 31837, 0, 6913, 31854, 0, 3841, 31881,
+    0, 2817, 31896, 0, 14593, 31907, 0, 7937, 31964, 0, 15361, 31995,
+    0, 2, 1281, 221, 258, 4353, 31079, 0, 7425, 32055, 0, 4353,
+    32084, 0, 4, 34, 3523, 3527, 3531, 2, 2049, 32101, 0, 2,
+    2305, 32109, 0, 0, 6401, 32118, 0, 6145, 32143, 0, 3841, 32167,
+    0, 15105, 32182, 0, 1281, 32241, 0, 17665, 32246, 0, 5121, 32315,
+    0, 16385, 32335, 0, 2305, 32399, 0, 769, 30463, 0, 4609, 32408,
+    0, 4097, 32426, 0, 5121, 32442, 0, 34561, 32462, 0, 4, 34,
+    3579, 3582, 3586, 8449, 32597, 0, 2, 5889, 32630, 0, 0, 6657,
+    32653, 0, 4353, 32679, 0, 4609, 32696, 0, 4, 35, 3602, 3605,
+    3611, 3617, 5889, 32714, 0, 1281, 32737, 2, 3329, 32742, 0, 1281,
+    32737, 2, 3841, 32755, 0, 0, 25601, 32770, 0, 8193, 32870, 0,
+    23553, 32902, 0, 4, 34, 3632, 3636, 3640, 2, 7169, 32994, 0,
+    2, 7937, 33022, 0, 0, 4865, 33053, 0, 2049, 33072, 0, 2561,
+    33080, 0, 2049, 33090, 0, 5633, 33098, 0, 5377, 33120, 0, 21249,
+    33141, 0, 3073, 33224, 0, 2, 11521, 33236, 0, 4353, 33281, 2,
+    13057, 33298, 0, 2, 6913, 33349, 0, 4353, 33376, 0, 4, 35,
+    3688, 3691, 3697, 3703, 6657, 33393, 0, 2561, 33419, 2, 4865, 33429,
+    0, 2561, 33419, 2, 5377, 33448, 0, 0, 5633, 33469, 0, 16897,
+    33491, 0, 2305, 33557, 2, 0, 1793, 33566, 0, 1281, 33573, 0,
+    1793, 33578, 0, 1793, 33585, 0, 2, 2305, 32109, 0, 2561, 33592,
+    0, 11521, 33602, 0, 4609, 33647, 0, 2561, 33665, 0, 2305, 33675,
+    0, 3073, 33684, 0, 2561, 33696, 0, 2817, 33706, 0, 2305, 33717,
+    0, 17665, 33726, 0, 18433, 33795, 0, 9985, 33867, 0, 12801, 33906,
+    0, 14337, 33956, 0, 1537, 34012, 0, 8449, 34018, 0, 2, 769,
+    18423, 258, 0, 1025, 34051, 2, 17409, 34055, 0, 4353, 34123, 0,
+    4097, 34140, 2, 0, 4353, 34156, 0, 2305, 34173, 0, 3073, 34182,
+    2, 3841, 34194, 0, 7937, 34209, 0, 1537, 34240, 0, 4097, 34246,
+    0, 5377, 34262, 2, 257, 539, 0, 4, 34, 3828, 3831, 3835,
+    5633, 34283, 0, 2, 4097, 34305, 0, 0, 3585, 34321, 0, 7681,
+    34335, 0, 6913, 29010, 2, 0, 2817, 34365, 2, 1793, 3425, 0,
+    6657, 34376, 2, 2305, 34402, 0, 3073, 34411, 0, 11009, 34423, 0,
+    257, 4191, 2, 5889, 34466, 0, 2561, 34489, 2, 1537, 34499, 258,
+    0, 4353, 34505, 0, 5633, 34522, 0, 1537, 34544, 0, 5377, 34550,
+    0, 11265, 34571, 0, 17665, 34615, 0, 4353, 34684, 0, 4, 34,
+    3903, 3909, 3915, 257, 4191, 2, 3841, 34701, 0, 257, 4191, 2,
+    4353, 34716, 0, 0, 4, 34, 3921, 3925, 3929, 2, 5889, 34733,
+    0, 2, 6145, 34756, 0, 0, 2305, 540, 0, 7169, 34780, 0,
+    44545, 34808, 0, 2561, 34982, 0, 8449, 34992, 0, 16385, 35025, 0,
+    4, 34, 3953, 3956, 3962, 15105, 35089, 0, 3329, 35148, 2, 11777,
+    35161, 0, 0, 4865, 35207, 0, 5377, 35226, 0, 14081, 35247, 0,
+    2, 769, 24889, 258, 2049, 35302, 514, 1793, 3425, 0, 4097, 35310,
+    0, 5121, 35326, 0, 2305, 35346, 0, 2305, 35355, 0, 1537, 35364,
     0, 4, 34, 4002, 4006, 4010, 2, 1281, 2862, 0, 2, 1537,
-    2867, 0, 0, 1281, 35361, 2, 513, 0, 258, 1793, 3425, 0,
-    3841, 35366, 0, 10753, 35381, 0, 4097, 35423, 0, 3841, 35439, 0,
-    6657, 35454, 0, 4, 34, 4040, 4049, 4061, 6913, 35480, 258, 257,
-    35507, 514, 257, 18394, 0, 2817, 35508, 2, 4097, 35519, 258, 257,
-    35507, 514, 257, 18394, 0, 0, 6913, 35535, 0, 7425, 35562, 0,
-    4097, 35591, 0, 4, 34, 4076, 4085, 4097, 8193, 35607, 258, 257,
-    35507, 514, 257, 18394, 0, 4097, 35639, 2, 4097, 35519, 258, 257,
-    35507, 514, 257, 18394, 0, 0, 7937, 35655, 0, 3073, 35686, 0,
-    5377, 35698, 0, 1025, 35719, 2, 2305, 35723, 0, 10753, 35732, 0,
-    5121, 35774, 0, 6657, 35794, 2, 1793, 3425, 0, 6913, 35820, 0,
-    4, 34, 4133, 4139, 4145, 1793, 3181, 2, 5889, 35847, 0, 1793,
-    3181, 2, 6145, 35870, 0, 0, 4097, 35894, 0, 5377, 35910, 2,
-    8449, 35931, 258, 0, 3073, 35964, 2, 20737, 35976, 0, 8961, 36057,
-    0, 3073, 36092, 0, 8193, 36104, 0, 7425, 36136, 0, 43265, 36165,
-    0, 2049, 36334, 2, 0, 15873, 36342, 0, 3073, 36404, 0, 1281,
-    36416, 2, 769, 24890, 258, 0, 4609, 36421, 0, 6657, 36439, 0,
-    7425, 36465, 0, 2, 1537, 36494, 0, 1281, 36500, 2, 1281, 221,
-    258, 0, 22273, 36505, 0, 2, 2561, 36592, 258, 1281, 221, 514,
-    0, 3841, 36602, 0, 12801, 36617, 0, 5377, 36667, 0, 1793, 36688,
-    0, 1793, 18605, 0, 1537, 36695, 0, 7169, 36701, 0, 2817, 36729,
-    0, 2305, 33708, 0, 1793, 36740, 0, 1793, 36747, 0, 2049, 36754,
-    0, 6401, 36762, 0, 2305, 36787, 2, 0, 2305, 18239, 0, 513,
-    36796, 0, 2561, 36798, 0, 1793, 22532, 0, 2305, 36808, 0, 2817,
-    36817, 0, 3073, 36828, 0, 2049, 36840, 0, 1025, 36848, 0, 1025,
-    36852, 0, 5633, 36856, 0, 11265, 36878, 0, 2049, 30694, 2, 0,
-    35073, 36922, 0, 2049, 30694, 2, 513, 13479, 0, 4, 35, 4323,
-    4326, 4329, 4333, 1281, 37059, 0, 2305, 37064, 0, 2, 2305, 32100,
-    0, 0, 7169, 37073, 0, 4097, 37101, 0, 2, 3073, 37117, 0,
-    5377, 37129, 2, 0, 2305, 37150, 2, 0, 2305, 37159, 2, 0,
-    2305, 37159, 2, 1281, 221, 258, 0, 1025, 35719, 2, 0, 2305,
-    37168, 0, 4, 33, 4375, 4378, 4382, 3073, 37177, 0, 3841, 37189,
-    2, 0, 0, 7681, 37204, 0, 26625, 37234, 0, 6657, 37338, 0,
-    6145, 37364, 0, 2817, 37388, 0, 31745, 37399, 0, 7425, 37523, 0,
-    6145, 37552, 0, 4, 35, 4413, 4416, 4419, 4423, 5121, 37576, 0,
-    2049, 37596, 0, 2, 2049, 37604, 0, 0, 7681, 37612, 0, 13057,
-    37642, 0, 12801, 37693, 0, 9473, 37743, 0, 8705, 37780, 0, 9985,
-    37814, 0, 5377, 37853, 0, 12545, 37874, 0, 6145, 37923, 0, 11777,
-    37947, 0, 2561, 37993, 0, 5121, 38003, 0, 4609, 38023, 0, 5121,
-    29858, 0, 4353, 38041, 0, 5377, 38058, 0, 6401, 38079, 0, 6401,
-    38104, 0, 12033, 38129, 0, 3329, 38176, 0, 1537, 38189, 0, 4353,
-    38195, 0, 4865, 38212, 0, 1793, 38231, 0, 7425, 38238, 0, 13569,
-    38267, 0, 4, 34, 4507, 4510, 4514, 2305, 38320, 0, 2, 2305,
-    38329, 0, 0, 4865, 38338, 0, 2817, 38357, 2, 0, 2561, 38368,
-    2, 0, 2049, 38378, 0, 12033, 38386, 0, 8193, 38433, 0, 8705,
-    38465, 0, 5121, 38499, 0, 2817, 38519, 0, 3585, 38530, 0, 4353,
-    38544, 0, 5377, 38561, 0, 5633, 38582, 0, 8705, 38604, 0, 8961,
-    38638, 0, 2305, 36808, 0, 8193, 38673, 0, 4, 34, 4573, 4576,
-    4580, 2049, 38705, 0, 2, 2049, 38713, 0, 0, 2305, 38721, 0,
-    2305, 38730, 0, 3585, 38739, 0, 3073, 38753, 0, 2817, 38765, 0,
-    4353, 38776, 0, 4097, 38793, 0, 2049, 38809, 0, 2817, 38817, 0,
-    2817, 38828, 0, 2817, 38839, 0, 4353, 38850, 0, 3585, 38867, 0,
-    3585, 38881, 0, 6145, 38895, 0, 5633, 38919, 0, 4609, 38941, 0,
-    5633, 38959, 0, 3329, 38981, 0, 1537, 38994, 0, 2049, 39000, 0,
-    3841, 39008, 0, 5121, 39023, 0, 3585, 39043, 0, 3585, 39057, 0,
-    1537, 39071, 0, 2561, 39077, 0, 1537, 39087, 0, 1793, 39093, 0,
-    1537, 39100, 0, 1281, 39106, 0, 3073, 39111, 0, 3329, 39123, 0,
-    1281, 39136, 0, 2817, 39141, 0, 3841, 39152, 0, 2049, 39167, 0,
-    5633, 39175, 0, 8705, 39197, 0, 4865, 39231, 0, 2305, 39250, 0,
-    1793, 39259, 0, 4865, 39266, 0, 1025, 39285, 0, 1537, 39289, 0,
-    2049, 39295, 0, 1793, 39303, 0, 2305, 39310, 0, 2561, 39319, 0,
-    3073, 39329, 0, 1281, 39341, 0, 5121, 39346, 0, 2305, 39366, 0,
-    769, 39375, 0, 4353, 39378, 0, 3585, 39395, 0, 1025, 39409, 0,
-    2305, 39413, 0, 5121, 39422, 0, 19713, 39442, 0, 11009, 39519, 0,
-    4, 32, 4768, 4774, 7169, 39562, 2, 2561, 39590, 0, 0, 2049,
-    39600, 0, 15105, 39608, 0, 4, 32, 4785, 4789, 2, 4865, 39667,
-    0, 769, 18427, 258, 0, 1793, 39686, 0, 4, 34, 4801, 4804,
-    4808, 2561, 15083, 0, 2, 2561, 2759, 0, 769, 18427, 258, 513,
-    39693, 0, 4, 34, 4819, 4823, 4827, 2, 20481, 39695, 0, 2,
-    22273, 39775, 0, 0, 9985, 39862, 0, 16641, 39901, 0, 4, 34,
-    4839, 4845, 4851, 1793, 19802, 2, 2305, 39966, 0, 1793, 19802, 2,
-    2561, 39590, 0, 5121, 39975, 258, 0, 4353, 39995, 2, 0, 15873,
-    40012, 0, 4609, 40074, 0, 5889, 40092, 0, 5633, 40115, 0, 26881,
-    40137, 0, 5633, 40242, 0, 3073, 40264, 0, 4353, 40276, 0, 16641,
-    40293, 0, 4, 34, 4891, 4894, 4900, 4353, 40358, 0, 2561, 40375,
+    2867, 0, 0, 1281, 35370, 2, 513, 0, 258, 1793, 3425, 0,
+    3841, 35375, 0, 10753, 35390, 0, 4097, 35432, 0, 3841, 35448, 0,
+    6657, 35463, 0, 4, 34, 4040, 4049, 4061, 6913, 35489, 258, 257,
+    35516, 514, 257, 18390, 0, 2817, 35517, 2, 4097, 35528, 258, 257,
+    35516, 514, 257, 18390, 0, 0, 6913, 35544, 0, 7425, 35571, 0,
+    4097, 35600, 0, 4, 34, 4076, 4085, 4097, 8193, 35616, 258, 257,
+    35516, 514, 257, 18390, 0, 4097, 35648, 2, 4097, 35528, 258, 257,
+    35516, 514, 257, 18390, 0, 0, 7937, 35664, 0, 3073, 35695, 0,
+    5377, 35707, 0, 1025, 35728, 2, 2305, 35732, 0, 10753, 35741, 0,
+    5121, 35783, 0, 6657, 35803, 2, 1793, 3425, 0, 6913, 35829, 0,
+    4, 34, 4133, 4139, 4145, 1793, 3181, 2, 5889, 35856, 0, 1793,
+    3181, 2, 6145, 35879, 0, 0, 4097, 35903, 0, 5377, 35919, 2,
+    8449, 35940, 258, 0, 3073, 35973, 2, 20737, 35985, 0, 8961, 36066,
+    0, 3073, 36101, 0, 8193, 36113, 0, 7425, 36145, 0, 43265, 36174,
+    0, 2049, 36343, 2, 0, 15873, 36351, 0, 3073, 36413, 0, 1281,
+    36425, 2, 769, 24889, 258, 0, 4609, 36430, 0, 6657, 36448, 0,
+    7425, 36474, 0, 2, 1537, 36503, 0, 1281, 36509, 2, 1281, 221,
+    258, 0, 22273, 36514, 0, 2, 2561, 36601, 258, 1281, 221, 514,
+    0, 3841, 36611, 0, 13825, 36626, 0, 5377, 36680, 0, 1793, 36701,
+    0, 1793, 18601, 0, 1537, 36708, 0, 7169, 36714, 0, 2817, 36742,
+    0, 2305, 33717, 0, 1793, 36753, 0, 1793, 36760, 0, 2049, 36767,
+    0, 6401, 36775, 0, 2305, 36800, 2, 0, 2305, 18235, 0, 513,
+    36809, 0, 2561, 36811, 0, 1793, 22531, 0, 2305, 36821, 0, 2817,
+    36830, 0, 3073, 36841, 0, 2049, 36853, 0, 1025, 36861, 0, 1025,
+    36865, 0, 5633, 36869, 0, 11265, 36891, 0, 2049, 30703, 2, 0,
+    35073, 36935, 0, 2049, 30703, 2, 513, 13459, 0, 4, 35, 4323,
+    4326, 4329, 4333, 1281, 37072, 0, 2305, 37077, 0, 2, 2305, 32109,
+    0, 0, 7169, 37086, 0, 4097, 37114, 0, 2, 3073, 37130, 0,
+    5377, 37142, 2, 0, 2305, 37163, 2, 0, 2305, 37172, 2, 0,
+    2305, 37172, 2, 1281, 221, 258, 0, 1025, 35728, 2, 0, 2305,
+    37181, 0, 4, 33, 4375, 4378, 4382, 3073, 37190, 0, 3841, 37202,
+    2, 0, 0, 7681, 37217, 0, 26625, 37247, 0, 6657, 37351, 0,
+    6145, 37377, 0, 2817, 37401, 0, 31745, 37412, 0, 7425, 37536, 0,
+    6145, 37565, 0, 4, 35, 4413, 4416, 4419, 4423, 5121, 37589, 0,
+    2049, 37609, 0, 2, 2049, 37617, 0, 0, 7681, 37625, 0, 13057,
+    37655, 0, 12801, 37706, 0, 9473, 37756, 0, 8705, 37793, 0, 9985,
+    37827, 0, 5377, 37866, 0, 12545, 37887, 0, 6145, 37936, 0, 11777,
+    37960, 0, 2561, 38006, 0, 5121, 38016, 0, 4609, 38036, 0, 5121,
+    29867, 0, 4353, 38054, 0, 5377, 38071, 0, 6401, 38092, 0, 6401,
+    38117, 0, 12033, 38142, 0, 3329, 38189, 0, 1537, 38202, 0, 4353,
+    38208, 0, 4865, 38225, 0, 1793, 38244, 0, 7425, 38251, 0, 13569,
+    38280, 0, 4, 34, 4507, 4510, 4514, 2305, 38333, 0, 2, 2305,
+    38342, 0, 0, 4865, 38351, 0, 2817, 38370, 2, 0, 2561, 38381,
+    2, 0, 2049, 38391, 0, 12033, 38399, 0, 8193, 38446, 0, 8705,
+    38478, 0, 5121, 38512, 0, 2817, 38532, 0, 3585, 38543, 0, 4353,
+    38557, 0, 5377, 38574, 0, 5633, 38595, 0, 8705, 38617, 0, 8961,
+    38651, 0, 2305, 36821, 0, 8193, 38686, 0, 4, 34, 4573, 4576,
+    4580, 2049, 38718, 0, 2, 2049, 38726, 0, 0, 2305, 38734, 0,
+    2305, 38743, 0, 3585, 38752, 0, 3073, 38766, 0, 2817, 38778, 0,
+    4353, 38789, 0, 4097, 38806, 0, 2049, 38822, 0, 2817, 38830, 0,
+    2817, 38841, 0, 2817, 38852, 0, 4353, 38863, 0, 3585, 38880, 0,
+    3585, 38894, 0, 6145, 38908, 0, 5633, 38932, 0, 4609, 38954, 0,
+    5633, 38972, 0, 3329, 38994, 0, 1537, 39007, 0, 2049, 39013, 0,
+    3841, 39021, 0, 5121, 39036, 0, 3585, 39056, 0, 3585, 39070, 0,
+    1537, 39084, 0, 2561, 39090, 0, 1537, 39100, 0, 1793, 39106, 0,
+    1537, 39113, 0, 1281, 39119, 0, 3073, 39124, 0, 3329, 39136, 0,
+    1281, 39149, 0, 2817, 39154, 0, 3841, 39165, 0, 2049, 39180, 0,
+    5633, 39188, 0, 8705, 39210, 0, 4865, 39244, 0, 2305, 39263, 0,
+    1793, 39272, 0, 4865, 39279, 0, 1025, 39298, 0, 1537, 39302, 0,
+    2049, 39308, 0, 1793, 39316, 0, 2305, 39323, 0, 2561, 39332, 0,
+    3073, 39342, 0, 1281, 39354, 0, 5121, 39359, 0, 2305, 39379, 0,
+    769, 39388, 0, 4353, 39391, 0, 3585, 39408, 0, 1025, 39422, 0,
+    2305, 39426, 0, 5121, 39435, 0, 19713, 39455, 0, 11009, 39532, 0,
+    4, 32, 4768, 4774, 7169, 39575, 2, 2561, 39603, 0, 0, 2049,
+    39613, 0, 15105, 39621, 0, 4, 32, 4785, 4789, 2, 4865, 39680,
+    0, 769, 18423, 258, 0, 1793, 39699, 0, 4, 34, 4801, 4804,
+    4808, 2561, 15066, 0, 2, 2561, 2759, 0, 769, 18423, 258, 513,
+    39706, 0, 4, 34, 4819, 4823, 4827, 2, 20481, 39708, 0, 2,
+    22273, 39788, 0, 0, 9985, 39875, 0, 16641, 39914, 0, 4, 34,
+    4839, 4845, 4851, 1793, 19798, 2, 2305, 39979, 0, 1793, 19798, 2,
+    2561, 39603, 0, 5121, 39988, 258, 0, 4353, 40008, 2, 0, 15873,
+    40025, 0, 4609, 40087, 0, 5889, 40105, 0, 5633, 40128, 0, 26881,
+    40150, 0, 5633, 40255, 0, 3073, 40277, 0, 4353, 40289, 0, 16641,
+    40306, 0, 4, 34, 4891, 4894, 4900, 4353, 40371, 0, 2561, 40388,
     2, 1793, 2707, 0, 0, 4, 35, 4907, 4911, 4915, 4922, 6657,
-    40385, 258, 0, 6913, 40411, 258, 0, 2561, 40375, 2, 4609, 40438,
-    258, 0, 0, 9217, 40456, 0, 2, 2305, 40492, 0, 6913, 40501,
-    0, 2049, 40528, 0, 9217, 40536, 0, 2817, 40572, 0, 6913, 40583,
-    0, 6657, 40610, 0, 2561, 40636, 0, 7169, 40646, 0, 2305, 40674,
-    0, 1537, 40683, 0, 1537, 20660, 0, 2049, 40689, 2, 0, 4865,
-    40697, 0, 1025, 40716, 0, 2817, 40720, 2, 3841, 40731, 0, 6913,
-    40746, 0, 10497, 40773, 0, 6657, 40814, 0, 43777, 40840, 0, 4097,
-    17537, 2, 513, 13859, 0, 24833, 41011, 0, 23041, 41108, 0, 20225,
-    41198, 0, 27905, 41277, 0, 5889, 41386, 0, 3329, 41409, 0, 7681,
-    41422, 0, 24065, 41452, 0, 5377, 41546, 0, 6657, 41567, 0, 7425,
-    41593, 0, 7937, 41622, 0, 2561, 41653, 0, 58113, 41663, 0, 3073,
-    41890, 0, 5121, 41902, 0, 5377, 41922, 0, 6657, 41943, 0, 6913,
-    41969, 0, 4609, 41996, 0, 8193, 42014, 0, 16129, 42046, 0, 11265,
-    42109, 0, 8193, 42014, 0, 7425, 42153, 0, 20225, 42182, 0, 7425,
-    42153, 0, 4609, 42261, 0, 4609, 42261, 0, 12289, 42279, 0, 6401,
-    29653, 0, 4609, 42327, 0, 9217, 42345, 0, 1281, 42381, 0, 4097,
-    42386, 0, 769, 42402, 0, 19969, 42405, 0, 16129, 42483, 0, 38657,
-    42546, 0, 9473, 42697, 0, 34817, 42734, 0, 8705, 42870, 0, 5121,
-    42904, 0, 6145, 42924, 0, 8193, 42948, 0, 9217, 42980, 2, 257,
-    18394, 0, 4609, 43016, 0, 10753, 43034, 0, 10753, 43076, 0, 4353,
-    43118, 2, 11777, 43135, 0, 4, 34, 5158, 5164, 5170, 3841, 43181,
-    2, 5889, 43196, 0, 3841, 43181, 2, 6145, 43219, 0, 0, 1537,
-    43243, 0, 2305, 43249, 0, 1793, 43258, 0, 4353, 43265, 0, 15873,
-    43282, 0, 2561, 43344, 2, 257, 18394, 0, 2, 12289, 43354, 0,
-    4865, 43402, 0, 18945, 43421, 0, 4, 34, 5207, 5213, 5219, 2305,
-    43495, 2, 2049, 43504, 0, 2305, 43495, 2, 2305, 43512, 0, 0,
-    6145, 43521, 0, 3841, 43545, 0, 8193, 43560, 0, 3585, 43592, 0,
-    5633, 43606, 2, 513, 26540, 0, 8193, 43628, 2, 513, 26540, 0,
-    13313, 43660, 0, 6145, 43712, 0, 6401, 43736, 0, 1537, 43761, 0,
-    2561, 43767, 2, 4865, 43777, 0, 4353, 43796, 0, 8705, 43813, 0,
-    12545, 43847, 0, 7937, 43896, 0, 4865, 43927, 0, 5377, 43946, 0,
-    5633, 43967, 0, 3841, 43989, 2, 257, 8590, 0, 5889, 44004, 0,
-    4, 34, 5297, 5300, 5304, 4609, 44027, 0, 2, 4865, 44045, 0,
-    0, 7681, 44064, 0, 3329, 44094, 2, 769, 24890, 258, 2049, 3106,
-    0, 3585, 44107, 0, 1793, 44121, 0, 2049, 44128, 0, 2305, 44136,
-    0, 8193, 44145, 0, 4609, 44177, 0, 13569, 44195, 0, 4, 35,
-    5344, 5347, 5350, 5354, 6145, 44248, 0, 3585, 44272, 0, 2, 3585,
-    44286, 0, 0, 5889, 44300, 0, 4, 34, 5363, 5366, 5370, 2049,
-    44323, 0, 2, 2049, 44331, 0, 0, 11777, 44339, 0, 4609, 44385,
-    0, 4609, 44403, 0, 4, 34, 5385, 5388, 5392, 5889, 44421, 0,
-    2, 6657, 44444, 0, 0, 7937, 44470, 0, 19713, 44501, 0, 5121,
-    44578, 0, 769, 18427, 2, 3585, 44598, 0, 2049, 44612, 0, 12545,
-    44620, 0, 5377, 44669, 0, 4, 34, 5422, 5425, 5431, 5121, 44690,
-    0, 3073, 44710, 2, 2049, 3106, 0, 0, 4, 34, 5437, 5441,
-    5446, 8449, 44722, 258, 0, 2, 8705, 44755, 258, 0, 0, 10241,
-    44789, 0, 2, 5121, 44829, 258, 3073, 44849, 0, 24321, 44861, 0,
-    19201, 44956, 0, 2, 257, 45031, 0, 3073, 45032, 0, 2817, 45044,
-    4, 34, 5477, 5480, 5484, 1281, 45055, 0, 2, 1281, 45060, 0,
-    0, 2817, 45044, 2, 0, 9217, 45065, 2, 0, 1025, 45101, 2,
-    0, 1537, 45105, 2, 257, 35507, 258, 1281, 45111, 514, 769, 24890,
-    770, 0, 4, 34, 5515, 5518, 5522, 5633, 45116, 0, 2, 5889,
-    45138, 0, 0, 5121, 45161, 0, 30721, 45181, 0, 13313, 45301, 2,
-    3073, 45353, 258, 8961, 45365, 0, 1537, 45400, 4, 34, 5545, 5548,
-    5552, 1793, 45406, 0, 2, 1793, 3425, 0, 3841, 45413, 258, 0,
-    10241, 45428, 4, 34, 5563, 5566, 5570, 1793, 45406, 0, 2, 1793,
-    3425, 0, 24833, 45468, 0, 5121, 45565, 0, 9729, 45585, 0, 2,
-    1281, 45111, 260, 34, 5587, 5590, 5594, 2561, 45623, 0, 258, 2561,
-    45633, 0, 0, 2, 1281, 45111, 258, 257, 8565, 514, 1281, 45111,
-    770, 2561, 45643, 0, 6913, 45653, 0, 18945, 45680, 0, 3073, 45754,
-    2, 20481, 45766, 0, 7425, 45846, 0, 6913, 45875, 0, 5889, 45902,
-    0, 6657, 45925, 2, 0, 4, 34, 5638, 5641, 5647, 5633, 45951,
-    0, 3073, 29725, 2, 2561, 2759, 0, 0, 23553, 45973, 0, 8193,
-    46065, 0, 2049, 46097, 2, 2049, 9016, 0, 2049, 46097, 2, 3329,
-    46105, 258, 1793, 46118, 0, 2817, 46125, 0, 9473, 46136, 0, 7169,
-    46173, 0, 2561, 46201, 2, 1281, 221, 260, 34, 5688, 5691, 5695,
-    2561, 15083, 0, 258, 2561, 2759, 0, 2561, 45643, 0, 2817, 46211,
-    0, 13057, 46222, 2, 0, 5889, 46273, 0, 3841, 46296, 0, 6657,
-    46311, 0, 27649, 46337, 0, 30977, 46445, 0, 6401, 46566, 0, 3073,
-    46591, 0, 1537, 46603, 2, 257, 18394, 0, 2, 2305, 46609, 0,
-    3329, 46618, 2, 0, 2, 2305, 46631, 0, 2, 2305, 6160, 0,
-    1537, 45105, 2, 257, 35507, 258, 0, 1537, 45105, 2, 257, 35507,
-    258, 513, 46640, 514, 2049, 46642, 0, 6401, 46650, 0, 4, 34,
-    5775, 5778, 5784, 12033, 46675, 0, 6145, 46722, 2, 6913, 46746, 0,
-    0, 17921, 46773, 0, 3585, 46843, 0, 5633, 46857, 0, 2049, 46879,
-    0, 6657, 46887, 0, 4353, 46913, 0, 6401, 46930, 0, 3329, 46955,
-    0, 4, 34, 5814, 5817, 5821, 2305, 46968, 0, 2, 2305, 46977,
-    0, 0, 2305, 46986, 4, 34, 5829, 5832, 5836, 1793, 45406, 0,
-    2, 1793, 3425, 0, 4609, 46995, 260, 34, 5843, 5846, 5850, 2561,
-    15083, 0, 258, 2561, 2759, 0, 513, 13479, 0, 2561, 47013, 0,
-    2305, 47023, 0, 1537, 20660, 0, 3585, 47032, 0, 2561, 47046, 0,
-    1793, 47056, 0, 2561, 47063, 0, 3329, 47073, 0, 2817, 47086, 0,
-    12289, 47097, 2, 0, 6401, 47145, 0, 4865, 47170, 0, 7681, 47189,
-    0, 4865, 47219, 0, 4, 34, 5901, 5904, 5908, 7425, 47238, 0,
-    2, 7681, 47267, 0, 0, 1793, 47297, 0, 4, 34, 5917, 5920,
-    5924, 5377, 47304, 0, 2, 5633, 47325, 0, 0, 8449, 47347, 0,
-    4097, 47380, 0, 3, 3841, 47396, 259, 3073, 47411, 0, 19457, 47423,
-    0, 9217, 18987, 0, 15361, 47499, 0, 513, 47559, 0, 5377, 47561,
-    0, 6657, 47582, 2, 1025, 47608, 258, 257, 539, 0, 3073, 47612,
-    0, 33281, 47624, 0, 4865, 47754, 0, 6913, 47773, 2, 1281, 221,
-    258, 0, 6657, 47800, 0, 4609, 47826, 0, 4, 34, 5989, 5992,
-    5996, 13569, 47844, 0, 2, 14337, 47897, 0, 0, 12033, 47953, 0,
-    4, 34, 6005, 6008, 6012, 22529, 48000, 0, 2, 24577, 48088, 0,
-    0, 257, 48184, 0, 4097, 48185, 2, 0, 6145, 48201, 0, 4865,
-    48225, 0, 4609, 48244, 0, 2049, 48262, 2, 0, 5633, 48270, 0,
-    4353, 48292, 0, 9473, 48309, 0, 3841, 48346, 0, 4865, 48361, 0,
-    33537, 48380, 0, 6913, 48511, 0, 17665, 48538, 0, 10753, 48607, 0,
-    12033, 48649, 0, 9729, 48696, 0, 8193, 48734, 0, 7937, 48766, 0,
-    9729, 48797, 0, 8449, 48835, 0, 6913, 48868, 0, 1793, 48895, 0,
-    16129, 48902, 0, 4865, 48965, 0, 2817, 48984, 0, 4097, 48995, 0,
-    17153, 49011, 0, 4609, 49078, 0, 6145, 49096, 0, 4865, 49120, 0,
-    22529, 49139, 0, 4865, 49227, 0, 1793, 18605, 0, 5377, 49246, 0,
-    14593, 49267, 0, 4865, 49324, 0, 4609, 49343, 0, 2305, 49361, 0,
-    4353, 49370, 0, 4609, 49387, 0, 1537, 49405, 0, 19969, 49411, 0,
-    4353, 49489, 0, 8961, 49506, 0, 30977, 49541, 0, 4865, 49662, 0,
-    1793, 993, 0, 36353, 49681, 0, 4865, 49823, 0, 1537, 49842, 0,
-    10241, 49848, 0, 1793, 49888, 0, 1281, 49895, 0, 28673, 49900, 0,
-    4353, 50012, 0, 2305, 50029, 0, 4609, 50038, 0, 2561, 50056, 2,
-    0, 3585, 50066, 0, 6401, 50080, 0, 20993, 50105, 0, 3073, 50187,
-    0, 4, 34, 6210, 6213, 6219, 2561, 50199, 0, 1793, 50209, 2,
-    513, 50216, 0, 0, 4, 34, 6225, 6228, 6234, 2561, 50218, 0,
-    1793, 50209, 2, 513, 39693, 0, 0, 2817, 50228, 0, 4, 34,
-    6243, 6246, 6252, 3073, 50239, 0, 1793, 50209, 2, 1025, 50251, 0,
-    0, 28161, 50255, 0, 8193, 50365, 0, 12801, 50397, 0, 6913, 50447,
-    0, 15873, 50474, 0, 3585, 50536, 0, 13313, 50550, 0, 7425, 50602,
-    0, 9729, 50631, 0, 7681, 50669, 0, 1025, 40716, 0, 4097, 50699,
-    0, 4353, 50715, 0, 37121, 50732, 0, 7681, 50877, 0, 44545, 50907,
-    0, 1025, 51081, 2, 0, 9217, 51085, 0, 2049, 51121, 2, 13313,
-    51129, 0, 22785, 51181, 0, 1793, 36740, 0, 18689, 51270, 0, 2561,
-    51343, 2, 0, 1025, 51353, 0, 2561, 51357, 0, 1281, 51367, 0,
-    1025, 51372, 0, 1537, 51376, 0, 1281, 51382, 0, 1025, 51387, 0,
-    1025, 51391, 0, 2305, 51395, 0, 6145, 51404, 2, 0, 3841, 51428,
-    0, 1793, 993, 0, 2, 2305, 51443, 0, 3329, 51452, 0, 7681,
-    51465, 2, 769, 9649, 0, 7681, 51495, 0, 1025, 51525, 0, 5633,
-    51529, 0, 2049, 51551, 0, 5377, 51559, 0, 7169, 51580, 0, 2049,
-    51608, 0, 7169, 51616, 0, 3073, 51644, 0, 2305, 51656, 0, 10753,
-    51665, 0, 16129, 51707, 0, 4865, 51770, 0, 8705, 51789, 0, 4097,
-    51823, 0, 6913, 51839, 0, 7681, 51866, 0, 4, 35, 6434, 6437,
-    6441, 6445, 15361, 51896, 0, 258, 6657, 51956, 0, 258, 7169, 51982,
-    0, 0, 4, 34, 6451, 6455, 6459, 258, 1537, 52010, 0, 258,
-    1793, 52016, 0, 0, 7425, 52023, 0, 3585, 52052, 2, 0, 4865,
-    52066, 0, 2, 4609, 52085, 258, 0, 18433, 52103, 0, 16897, 52175,
-    0, 7937, 52241, 0, 2817, 52272, 0, 24833, 52283, 0, 12545, 52380,
-    0, 4, 34, 6498, 6501, 6507, 9729, 52429, 0, 6145, 52467, 2,
-    4865, 52491, 0, 0, 8705, 52510, 0, 5633, 52544, 0, 1793, 36747,
-    0, 28161, 52566, 0, 11009, 52676, 0, 2561, 52719, 2, 0, 4,
-    34, 6532, 6538, 6545, 5377, 52729, 514, 3073, 52750, 0, 2561, 52762,
-    258, 2817, 52772, 514, 0, 0, 5889, 52783, 0, 9729, 52806, 2,
-    5377, 52844, 0, 4, 34, 6560, 6564, 6568, 2, 2049, 32092, 0,
-    2, 2305, 32100, 0, 0, 6145, 52865, 0, 4, 34, 6577, 6583,
-    6589, 3329, 52889, 2, 11521, 52902, 0, 3329, 52889, 2, 11777, 52947,
-    0, 0, 26113, 52993, 0, 4, 34, 6598, 6604, 6610, 3329, 53095,
-    2, 5121, 53108, 0, 3329, 53095, 2, 5377, 53128, 0, 0, 4,
-    34, 6616, 6620, 6624, 258, 2049, 32092, 0, 258, 2305, 32100, 0,
-    0, 7425, 53149, 2, 3073, 52750, 0, 4, 34, 6636, 6640, 6644,
-    258, 5121, 53178, 0, 258, 5377, 53198, 0, 0, 9985, 53219, 0,
-    4353, 53258, 0, 2561, 53275, 0, 17665, 53285, 0, 38145, 53354, 0,
-    5633, 53503, 0, 7425, 53525, 0, 4865, 53554, 0, 1793, 53573, 0,
-    3329, 53095, 2, 1025, 50251, 0, 9473, 53580, 0, 5889, 53617, 0,
-    4865, 53640, 0, 1281, 53659, 0, 1025, 53664, 0, 3841, 53668, 0,
-    2817, 53683, 0, 5121, 53694, 0, 10241, 53714, 0, 3841, 53754, 0,
-    4, 34, 6713, 6716, 6722, 13569, 53769, 0, 5633, 53822, 258, 7937,
-    53844, 0, 0, 7425, 53875, 0, 4353, 53904, 0, 4, 34, 6734,
-    6738, 6742, 2, 12545, 53921, 0, 2, 13057, 53970, 0, 0, 3073,
-    54021, 0, 2561, 54033, 0, 513, 54043, 0, 4097, 54045, 0, 8449,
-    54061, 0, 2305, 54094, 0, 25089, 54103, 0, 15873, 54201, 0, 3585,
-    54263, 0, 4097, 5207, 0, 6657, 54277, 0, 5889, 54303, 0, 6401,
-    29653, 0, 4353, 54326, 0, 18177, 54343, 0, 33537, 54414, 0, 2305,
-    54545, 0, 4865, 54554, 0, 4097, 54573, 0, 2561, 54589, 0, 14081,
-    54599, 0, 2305, 54654, 0, 4, 34, 6814, 6818, 6822, 2, 1537,
-    54663, 0, 2, 1793, 54669, 0, 0, 17921, 54676, 0, 3329, 54746,
-    0, 1537, 45105, 2, 257, 8565, 258, 0, 4, 34, 6841, 6845,
-    6849, 2, 5121, 54759, 0, 2, 5633, 19735, 0, 0, 1793, 54779,
-    0, 2561, 54786, 0, 2, 513, 0, 260, 35, 6865, 6868, 6871,
-    6875, 2817, 54796, 0, 1793, 2700, 0, 258, 1793, 2707, 0, 0,
-    2, 513, 0, 260, 35, 6885, 6888, 6891, 6895, 2817, 54807, 0,
-    1793, 54818, 0, 258, 1793, 54669, 0, 0, 2, 513, 0, 260,
-    35, 6905, 6908, 6911, 6915, 4865, 54825, 0, 1793, 54844, 0, 258,
-    1793, 54851, 0, 0, 1025, 54858, 0, 5121, 54862, 0, 18945, 54882,
-    0, 27905, 54956, 0, 2561, 55065, 2, 3841, 55075, 0, 45057, 55090,
-    0, 5889, 55266, 0, 6657, 55289, 0, 4865, 55315, 0, 4609, 55334,
-    0, 9217, 55352, 0, 7681, 55388, 0, 21761, 55418, 0, 5377, 55503,
-    0, 3585, 55524, 0, 6145, 55538, 0, 9473, 55562, 0, 4097, 55599,
-    0, 11777, 55615, 0, 5121, 55661, 0, 2049, 26180, 0, 2305, 37159,
-    2, 0, 1537, 55681, 2, 769, 55687, 258, 0, 2, 1025, 50251,
-    0, 2049, 46097, 2, 3841, 55690, 0, 5121, 55705, 0, 6913, 55725,
-    0, 5889, 55752, 0, 5889, 55775, 0, 6401, 55798, 0, 1025, 55823,
-    0, 2, 5633, 55827, 0, 5377, 55849, 0, 3329, 55870, 2, 0,
-    3329, 55883, 0, 1793, 55896, 0, 2561, 55903, 0, 12033, 55913, 0,
-    8193, 55960, 0, 6145, 55992, 0, 5377, 56016, 0, 5633, 56037, 0,
-    4097, 56059, 0, 4609, 56075, 0, 4865, 56093, 0, 513, 9497, 2,
-    28161, 56112, 0, 6145, 56222, 0, 2817, 37388, 0, 4097, 56246, 0,
-    5121, 56262, 0, 19457, 56282, 0, 5121, 56358, 0, 4353, 56378, 0,
-    33025, 56395, 0, 19713, 56524, 0, 9985, 56601, 0, 1537, 45105, 2,
-    769, 24890, 258, 0, 4609, 56640, 0, 1793, 20392, 0, 6657, 56658,
-    0, 24833, 56684, 0, 5633, 56781, 0, 4, 35, 7129, 7132, 7136,
-    7140, 13313, 56803, 0, 2, 10753, 56855, 0, 2, 11009, 56897, 0,
-    0, 6913, 56940, 0, 3841, 56967, 0, 8193, 56982, 0, 2049, 44612,
-    0, 6913, 57014, 0, 6145, 57041, 0, 4, 35, 7165, 7168, 7171,
-    7177, 2817, 57065, 0, 4097, 57076, 0, 2305, 57092, 2, 1793, 54851,
-    0, 0, 1537, 57101, 0, 3585, 57107, 0, 7169, 57121, 0, 2561,
-    57149, 0, 5121, 57159, 0, 19201, 57179, 0, 7681, 57254, 0, 13057,
-    57284, 0, 8193, 57335, 0, 4, 32, 7209, 7215, 11265, 57367, 2,
-    2049, 3106, 0, 0, 3841, 57411, 4, 34, 7223, 7227, 7231, 2,
-    2305, 57426, 0, 2, 2561, 25824, 0, 0, 3841, 57411, 4, 34,
-    7239, 7243, 7247, 2, 1537, 57435, 0, 2, 1793, 54851, 0, 0,
-    3841, 57411, 2, 1281, 221, 258, 1793, 54851, 0, 7425, 57441, 0,
-    10497, 57470, 0, 5377, 57511, 0, 3585, 9254, 0, 6657, 57532, 0,
-    5633, 43606, 2, 513, 26540, 0, 5633, 57558, 0, 7681, 57580, 0,
-    4353, 57610, 0, 513, 9497, 2, 2305, 57627, 0, 4, 34, 7298,
-    7302, 7306, 2, 3329, 57636, 0, 2, 3841, 57649, 0, 0, 5377,
-    57664, 0, 3841, 57685, 0, 8961, 57700, 0, 1025, 57735, 0, 18689,
-    57739, 0, 4609, 57812, 0, 6657, 57830, 0, 513, 9497, 2, 22273,
-    57856, 0, 13825, 57943, 0, 4609, 57997, 0, 1793, 18605, 0, 5377,
-    58015, 0, 5121, 23917, 0, 8705, 58036, 0, 35073, 58070, 0, 1281,
-    53659, 0, 1281, 58207, 0, 2, 2817, 58212, 0, 4, 34, 7370,
-    7374, 7378, 2, 8961, 58223, 0, 2, 10241, 58258, 0, 9217, 58298,
-    0, 17153, 58334, 0, 4609, 58401, 0, 4097, 58419, 0, 3329, 58435,
-    0, 5889, 58448, 0, 4, 34, 7401, 7404, 7408, 3329, 58471, 0,
-    2, 3329, 58484, 0, 0, 4, 34, 7414, 7417, 7421, 4865, 58497,
-    0, 2, 5633, 58516, 0, 19713, 58538, 0, 8449, 58615, 0, 4609,
-    58648, 0, 18177, 58666, 0, 7425, 58737, 0, 5377, 58766, 0, 4609,
-    58787, 0, 18177, 58805, 0, 4609, 58876, 0, 10241, 58894, 0, 8449,
-    58934, 0, 3073, 33215, 0, 2049, 17208, 0, 7425, 58967, 0, 2305,
-    58996, 0, 11265, 59005, 0, 30465, 59049, 0, 9217, 59168, 0, 29697,
-    59204, 0, 23297, 59320, 0, 1793, 59411, 0, 19969, 59418, 0, 17409,
-    59496, 0, 8449, 59564, 0, 10241, 59597, 0, 769, 30454, 0, 16385,
-    59637, 0, 5633, 59701, 0, 4609, 59723, 0, 12545, 59741, 0, 2049,
-    59790, 0, 8705, 59798, 0, 3585, 59832, 0, 4353, 59846, 0, 33537,
-    59863, 0, 6145, 59994, 0, 4353, 60018, 0, 1025, 54858, 0, 1537,
-    20654, 0, 2561, 60035, 0, 4353, 60045, 0, 5377, 60062, 0, 3329,
-    46955, 0, 1793, 60083, 0, 3585, 60090, 0, 3329, 60104, 0, 4865,
-    60117, 0, 6657, 60136, 0, 7681, 60162, 0, 5633, 60192, 0, 4609,
-    60214, 0, 3073, 60232, 0, 4097, 60244, 0, 5377, 60260, 0, 2305,
-    60281, 0, 769, 60290, 0, 1537, 60293, 0, 1793, 36747, 0, 14593,
-    60299, 0, 3329, 46955, 0, 7425, 60356, 0, 2049, 60385, 0, 2,
-    1793, 60393, 0, 2049, 60400, 0, 4, 34, 7619, 7623, 7627, 2,
-    1537, 54663, 0, 2, 1793, 54669, 0, 0, 6145, 60408, 0, 2561,
-    60432, 2, 0, 22785, 60442, 0, 7169, 60531, 0, 3841, 60559, 0,
-    3073, 60574, 0, 10753, 60586, 0, 13825, 60628, 0, 6657, 60682, 2,
-    0, 5889, 60708, 0, 4, 34, 7665, 7671, 7677, 2305, 60731, 2,
-    1537, 54663, 0, 2305, 60731, 2, 1793, 54669, 0, 0, 4097, 60740,
-    2, 0, 1793, 20392, 0, 8193, 60756, 0, 2049, 60788, 2, 1025,
-    50251, 0, 5889, 60796, 0, 5377, 60819, 0, 3585, 60840, 0, 14849,
-    60854, 0, 13313, 60912, 0, 9985, 60964, 0, 7169, 61003, 0, 7169,
-    61031, 0, 9729, 61059, 0, 2, 1281, 221, 258, 0, 5889, 61097,
-    0, 7425, 61120, 0, 4353, 20375, 0, 2, 2305, 61149, 0, 2,
-    7425, 61158, 0, 2, 2561, 61187, 0, 2, 6913, 61197, 0, 5377,
-    61224, 0, 2561, 61245, 0, 3329, 61255, 0, 19457, 61268, 0, 4097,
-    61344, 0, 9473, 61360, 0, 12801, 61397, 2, 0, 6913, 61447, 0,
-    5889, 61474, 2, 513, 26540, 0, 19969, 61497, 0, 18433, 61575, 0,
-    12033, 61647, 0, 5633, 61694, 0, 3585, 61716, 0, 1793, 61730, 0,
-    1793, 61737, 0, 1537, 39100, 0, 1281, 39106, 0, 3329, 39123, 0,
-    4353, 61744, 0, 2049, 39000, 0, 2561, 61761, 0, 1537, 61771, 0,
-    1537, 61777, 0, 1281, 61783, 0, 1281, 61788, 0, 4097, 61793, 0,
-    1537, 61809, 0, 1025, 61815, 0, 16129, 61819, 0, 1025, 61882, 0,
-    1281, 37059, 0, 2, 2817, 61886, 0, 13313, 61897, 0, 6913, 61949,
-    0, 11521, 61976, 0, 13313, 62021, 0, 20481, 62073, 0, 3073, 62153,
-    0, 1793, 62165, 0, 2305, 62172, 0, 2561, 62181, 0, 1281, 62191,
-    0, 2817, 62196, 0, 4097, 30251, 0, 4, 34, 7896, 7900, 7904,
-    2, 4353, 62207, 0, 2, 4609, 62224, 0, 0, 5121, 62242, 0,
-    8961, 62262, 0, 1537, 62297, 0, 8961, 62303, 0, 4097, 62338, 0,
-    14593, 62354, 0, 18433, 62411, 0, 3841, 62483, 0, 22017, 62498, 0,
-    14081, 62584, 0, 15105, 62639, 0, 16385, 62698, 0, 14593, 62762, 0,
-    12033, 62819, 0, 14593, 62866, 0, 12801, 62923, 0, 8961, 62973, 0,
-    8449, 63008, 0, 10241, 63041, 0, 8961, 63081, 0, 10497, 63116, 0,
-    9473, 63157, 0, 7169, 63194, 0, 4, 34, 7979, 7982, 7985, 9217,
-    63222, 0, 9729, 63258, 0, 0, 4, 34, 7991, 7994, 7998, 7937,
-    63296, 0, 2, 5121, 63327, 0, 0, 4, 34, 8004, 8010, 8017,
-    9473, 63347, 258, 769, 9649, 0, 2, 6657, 63384, 258, 769, 9649,
-    0, 0, 13313, 63410, 0, 15361, 63462, 0, 8193, 63522, 0, 6145,
-    63554, 0, 14081, 63578, 0, 9217, 63633, 0, 6145, 63669, 0, 9217,
-    63693, 0, 9729, 63729, 0, 6145, 63767, 0, 2, 769, 63791, 260,
-    34, 8056, 8059, 8063, 3841, 63794, 0, 258, 4097, 63809, 0, 0,
-    260, 34, 8069, 8075, 8082, 4097, 63825, 2, 6145, 63841, 0, 258,
-    4097, 63865, 2, 6401, 63881, 0, 0, 513, 9497, 2, 1281, 63906,
-    260, 34, 8093, 8096, 8100, 5633, 63911, 0, 258, 5889, 63933, 0,
-    0, 260, 34, 8106, 8112, 8119, 6145, 63956, 2, 5633, 63980, 0,
-    258, 6401, 64002, 2, 6145, 64027, 0, 0, 513, 9497, 2, 1281,
-    64051, 260, 34, 8130, 8133, 8137, 8449, 64056, 0, 258, 9217, 64089,
-    0, 0, 6657, 64125, 260, 34, 8145, 8148, 8152, 5377, 64151, 0,
-    258, 5377, 64172, 0, 1537, 64193, 2, 513, 26540, 0, 6657, 64199,
-    0, 9473, 64225, 0, 6145, 64262, 0, 8961, 64286, 0, 5633, 64321,
-    0, 12289, 64343, 2, 769, 9649, 0, 4865, 49324, 0, 3841, 64391,
-    2, 257, 539, 0, 3073, 64406, 2, 3329, 64418, 0, 4, 34,
-    8199, 8202, 8206, 6913, 64431, 0, 2, 7681, 64458, 0, 0, 4,
-    34, 8212, 8215, 8219, 9473, 64488, 0, 2, 10241, 64525, 0, 0,
-    4, 34, 8225, 8228, 8232, 7937, 64565, 0, 2, 9729, 64596, 0,
-    0, 4, 34, 8238, 8241, 8245, 7937, 64634, 0, 2, 6401, 64665,
-    0, 0, 4, 34, 8251, 8254, 8258, 9985, 64690, 0, 2, 7937,
-    64729, 0, 0, 4, 34, 8264, 8267, 8271, 8705, 64760, 0, 2,
-    10753, 64794, 0, 0, 15361, 64836, 0, 8193, 64896, 0, 14593, 64928,
-    0, 7425, 64985, 0, 11777, 65014, 0, 6657, 65060, 0, 9217, 65086,
-    0, 11777, 65122, 0, 11009, 65168, 0, 6913, 65211, 0, 6657, 65238,
-    2, 513, 26540, 0, 5121, 65264, 2, 513, 26540, 0, 513, 9497,
-    2, 11265, 65284, 0, 4097, 65328, 2, 1025, 31742, 0, 5121, 65344,
-    2, 3585, 65364, 0, 6145, 65378, 2, 513, 26540, 0, 4353, 65402,
-    2, 513, 26540, 0, 513, 9497, 2, 3585, 65364, 0, 2817, 65419,
-    2, 7681, 65430, 0, 2817, 65419, 2, 513, 26540, 0, 9217, 65460,
-    0, 7169, 65496, 0, 8961, 65524, 0, 7425, 65559, 0, 5377, 65588,
-    0, 8193, 65609, 0, 6401, 65641, 0, 5377, 65666, 0, 5121, 65687,
-    0, 8449, 65707, 0, 2049, 65740, 0, 2817, 65748, 0, 1025, 65759,
-    0, 4097, 65763, 0, 20481, 65779, 0, 8705, 65859, 0, 9985, 65893,
-    0, 8193, 65932, 0, 1537, 65964, 0, 5889, 65970, 0, 7169, 65993,
-    0, 8193, 66021, 0, 8449, 66053, 0, 7937, 66086, 0, 3841, 66117,
-    0, 23553, 66132, 0, 8193, 66224, 0, 17153, 66256, 0, 6913, 66323,
-    0, 8193, 66350, 0, 7169, 66382, 0, 8449, 66410, 0, 8449, 66443,
-    0, 6913, 66476, 0, 11009, 66503, 0, 27649, 66546, 0, 8193, 66654,
-    0, 2817, 66686, 0, 5377, 66697, 0, 2561, 66718, 0, 7937, 66728,
-    0, 1281, 66759, 0, 18433, 66764, 0, 17409, 66836, 0, 18177, 66904,
-    0, 25345, 66975, 0, 8961, 67074, 0, 6401, 67109, 0, 15873, 67134,
-    0, 4609, 67196, 0, 23041, 67214, 0, 8449, 67304, 0, 20481, 67337,
-    0, 7937, 67417, 0, 7425, 67448, 0, 2817, 67477, 0, 2305, 67488,
-    0, 1793, 67497, 0, 29953, 67504, 0, 7169, 67621, 0, 13057, 67649,
-    0, 6913, 67700, 0, 52225, 67727, 0, 30209, 67931, 0, 21761, 68049,
-    0, 1537, 68134, 0, 4097, 68140, 0, 3585, 68156, 0, 15361, 68170,
-    0, 6401, 68230, 0, 4097, 68255, 0, 15105, 68271, 0, 7937, 68330,
-    0, 19969, 68361, 0, 8705, 68439, 0, 2049, 68473, 0, 44289, 68481,
-    0, 3585, 57107, 0, 5121, 68654, 0, 20737, 68674, 0, 9985, 68755,
-    0, 32001, 68794, 0, 18433, 68919, 0, 22529, 68991, 0, 18689, 69079,
-    0, 4353, 69152, 0, 48129, 69169, 0, 17409, 69357, 0, 4609, 69425,
-    0, 8449, 69443, 0, 8449, 69476, 0, 2049, 69509, 0, 1537, 69517,
-    0, 2305, 47023, 0, 2305, 69523, 0, 2305, 69532, 0, 3073, 14174,
-    0, 3841, 69541, 0, 13569, 69556, 0, 3585, 43592, 0, 3329, 69609,
-    2, 10753, 69622, 0, 4097, 69664, 0, 4353, 69680, 0, 3585, 69697,
-    0, 3841, 69711, 0, 9217, 69726, 0, 21249, 69762, 0, 4, 34,
-    8691, 8697, 8703, 4097, 69845, 2, 1281, 2862, 0, 4097, 69845, 2,
-    1537, 2867, 0, 0, 4, 34, 8709, 8715, 8721, 4097, 69845, 2,
-    1537, 3543, 0, 4097, 69845, 2, 1793, 2999, 0, 0, 8449, 69861,
-    0, 8961, 69894, 0, 2, 9473, 69929, 0, 13569, 69966, 0, 6913,
-    70019, 0, 2561, 70046, 0, 4097, 70056, 0, 4353, 70072, 0, 11777,
-    70089, 0, 2049, 70135, 2, 0, 15361, 70143, 0, 4, 34, 8762,
-    8766, 8770, 2, 2049, 32092, 0, 2, 2305, 32100, 0, 0, 2561,
-    70203, 0, 769, 70213, 2, 3585, 70216, 0, 5377, 70230, 0, 2561,
-    70251, 0, 3329, 70261, 0, 11521, 70274, 0, 2305, 70319, 0, 15105,
-    70328, 0, 7425, 70387, 0, 2305, 70416, 0, 2561, 70425, 0, 1793,
-    70435, 0, 3585, 70442, 0, 257, 4191, 2, 769, 70456, 0, 257,
-    4191, 2, 1537, 70459, 0, 9217, 70465, 0, 24065, 70501, 0, 4097,
-    34237, 0, 1537, 70595, 2, 0, 1793, 70601, 2, 0, 3585, 70608,
-    0, 1793, 70622, 0, 2, 769, 70456, 0, 2, 1537, 70459, 0,
-    513, 70629, 0, 1281, 61788, 0, 2, 3329, 70631, 0, 2, 2049,
-    70644, 0, 4609, 70652, 0, 7169, 70670, 0, 2561, 70698, 0, 3329,
-    70708, 0, 4609, 70721, 0, 4865, 70739, 0, 5121, 70758, 0, 2049,
-    70778, 0, 2817, 70786, 0, 1537, 70797, 0, 2049, 70803, 0, 1537,
-    70811, 0, 1537, 70817, 0, 1025, 70823, 0, 1537, 70827, 0, 3073,
-    70833, 0, 1793, 70845, 0, 1793, 70852, 0, 1537, 70859, 0, 3585,
-    70865, 0, 4353, 69680, 0, 3585, 69697, 0, 4609, 70879, 2, 0,
-    18433, 70897, 0, 5889, 70969, 0, 2, 1793, 3425, 0, 7169, 70992,
-    0, 2817, 71020, 0, 16641, 71031, 2, 17665, 71096, 0, 4865, 71165,
-    0, 5633, 71184, 0, 4353, 71206, 0, 4097, 71223, 0, 9729, 71239,
-    0, 28161, 71277, 0, 2, 2305, 71387, 258, 0, 2, 2561, 71396,
-    258, 0, 2305, 71406, 0, 4, 35, 8999, 9002, 9006, 9010, 3073,
-    71415, 0, 2, 1281, 2862, 0, 2, 1537, 2867, 0, 0, 1281,
-    71427, 0, 257, 45031, 2, 1537, 34490, 260, 34, 9024, 9028, 9032,
-    258, 1281, 2862, 0, 258, 1537, 2867, 0, 0, 9985, 71432, 0,
-    5377, 71471, 0, 24321, 71492, 0, 24577, 71587, 0, 30977, 71683, 0,
-    2817, 71804, 0, 26113, 71815, 0, 4865, 71917, 0, 15873, 71936, 0,
-    5121, 71998, 0, 4097, 72018, 0, 4097, 72034, 0, 4609, 72050, 0,
-    4609, 72068, 0, 3073, 72086, 0, 4609, 72098, 0, 2561, 72116, 0,
-    1793, 72126, 0, 3329, 72133, 0, 4353, 940, 0, 4865, 39266, 0,
-    5377, 72146, 0, 4097, 72167, 0, 4353, 72183, 0, 3585, 72200, 0,
-    2561, 72214, 0, 4609, 72224, 0, 5121, 72242, 0, 1281, 66759, 0,
-    2, 3841, 72262, 258, 0, 2, 4353, 72277, 258, 0, 2, 1793,
-    72294, 258, 0, 5889, 72301, 0, 6145, 72324, 0, 3329, 72348, 0,
-    6145, 72361, 0, 13569, 72385, 0, 5633, 72438, 0, 513, 6474, 0,
-    2049, 72460, 0, 1537, 72468, 0, 2305, 47023, 0, 3073, 37177, 0,
-    2305, 72474, 0, 2817, 72483, 0, 8705, 72494, 0, 1793, 72528, 0,
-    3841, 72535, 0, 10497, 72550, 0, 3329, 72591, 0, 4609, 72604, 0,
-    4353, 72622, 0, 4353, 72639, 0, 1793, 22532, 0, 2561, 40636, 0,
-    3585, 72656, 0, 2049, 72670, 0, 1537, 72678, 0, 2305, 184, 0,
-    2817, 72684, 2, 257, 18394, 0, 2561, 72695, 2, 11009, 72705, 0,
-    2561, 72695, 2, 14593, 72748, 258, 0, 5377, 72805, 0, 7937, 72826,
-    2, 13825, 72857, 0, 2305, 72911, 2, 2561, 72920, 258, 2305, 72930,
-    0, 12801, 72939, 2, 7169, 72989, 0, 4865, 73017, 0, 8449, 73036,
-    0, 4353, 73069, 0, 513, 6474, 0, 1537, 73086, 0, 3841, 73092,
-    0, 15873, 73107, 0, 6657, 73169, 0, 1025, 73195, 0, 2, 1281,
-    73199, 0, 2, 2305, 73204, 258, 2305, 73213, 0, 1537, 43243, 0,
-    3841, 73222, 0, 1281, 37059, 0, 1281, 73237, 0, 2817, 73242, 0,
-    3329, 73253, 0, 3329, 73266, 0, 1793, 73279, 0, 12033, 73286, 0,
-    9985, 73333, 0, 8705, 73372, 0, 4609, 73406, 0, 4609, 73424, 0,
-    2305, 37150, 2, 0, 44801, 73442, 0, 41729, 73617, 0, 1537, 45105,
-    2, 1281, 45111, 258, 0, 1281, 73780, 2, 0, 18177, 73785, 0,
-    50433, 73856, 0, 1281, 74053, 0, 1025, 74058, 0, 5121, 74062, 0,
-    10753, 74082, 0, 4865, 74124, 0, 3585, 74143, 0, 2561, 74157, 0,
-    15105, 74167, 0, 7681, 74226, 0, 7169, 74256, 0, 4353, 74284, 0,
-    7937, 74301, 0, 5121, 74332, 0, 17921, 74352, 0, 2561, 30499, 0,
-    21761, 74422, 0, 23809, 74507, 0, 7425, 74600, 0, 1537, 45105, 2,
-    0, 4353, 74629, 0, 2561, 74646, 0, 1537, 74656, 0, 1793, 74662,
-    0, 2817, 74669, 0, 2561, 74680, 0, 11265, 74690, 0, 7169, 74734,
-    2, 0, 14849, 74762, 0, 6657, 74820, 0, 10753, 74846, 0, 6401,
-    74888, 0, 2305, 74913, 0, 6145, 74922, 0, 3329, 69609, 2, 513,
-    26540, 0, 7937, 74946, 0, 8449, 74977, 2, 769, 9649, 0, 5377,
-    75010, 0, 5633, 75031, 0, 7937, 75053, 0, 2561, 6406, 0, 4353,
-    75084, 0, 5633, 75101, 0, 9729, 75123, 0, 2305, 75161, 2, 0,
-    2305, 75170, 0, 8705, 75179, 0, 10753, 75213, 0, 6401, 46930, 0,
-    4097, 30348, 0, 24321, 75255, 0, 8193, 75350, 2, 0, 8449, 75382,
-    0, 11009, 75415, 0, 7169, 75458, 0, 5121, 75486, 0, 7681, 75506,
-    0, 9217, 75536, 0, 12033, 75572, 2, 0, 22785, 75619, 0, 12545,
-    75708, 0, 9985, 60964, 0, 4609, 8915, 0, 4865, 75757, 0, 2561,
-    75776, 0, 4865, 75786, 0, 1537, 55681, 2, 0, 1793, 75805, 0,
-    1537, 75812, 0, 2, 1281, 221, 258, 0, 2305, 75818, 0, 3841,
-    75827, 0, 8193, 75842, 2, 769, 9649, 0, 30209, 75874, 0, 9473,
-    75992, 0, 11777, 76029, 0, 5633, 76075, 0, 5377, 76097, 0, 5377,
-    76118, 0, 3841, 76139, 0, 6913, 76154, 0, 1025, 76181, 0, 16641,
-    76185, 0, 7681, 76250, 0, 6401, 76280, 0, 28417, 76305, 0, 7937,
-    76416, 0, 8961, 76447, 0, 4353, 76482, 0, 16385, 76499, 0, 2561,
-    76563, 0, 3841, 76573, 2, 0, 10497, 76588, 0, 16897, 76629, 0,
-    1537, 76695, 0, 15361, 76701, 0, 5889, 76761, 0, 17153, 76784, 0,
-    7681, 76851, 0, 4865, 76881, 0, 1793, 76900, 0, 15873, 76907, 0,
-    3585, 76969, 0, 12545, 76983, 0, 5377, 77032, 0, 14849, 77053, 0,
-    4353, 77111, 0, 14337, 77128, 0, 5377, 77184, 0, 13825, 77205, 0,
-    5633, 77259, 0, 14081, 77281, 0, 5377, 77336, 0, 4097, 77357, 0,
-    17921, 77373, 0, 43009, 77443, 0, 3329, 77611, 0, 21249, 77624, 0,
-    1281, 77707, 0, 2561, 77712, 0, 4097, 77722, 0, 1281, 77738, 0,
-    4353, 77743, 0, 2561, 77760, 0, 1281, 77770, 0, 2817, 77775, 0,
-    1537, 77786, 0, 1537, 43243, 0, 4865, 77792, 0, 1025, 77811, 0,
-    5377, 77815, 0, 1793, 67497, 0, 3329, 77836, 0, 19457, 77849, 0,
-    513, 77925, 2, 0, 3073, 77927, 0, 2305, 69523, 0, 3073, 8320,
-    0, 2305, 77939, 0, 4353, 77948, 0, 4353, 77965, 0, 1537, 77982,
-    0, 4, 34, 9810, 9814, 9818, 2, 2817, 77988, 0, 2, 3073,
-    2980, 0, 0, 15105, 77999, 0, 12289, 78058, 0, 2817, 78106, 0,
-    35585, 78117, 0, 5377, 78256, 0, 2049, 78277, 0, 3585, 43592, 0,
-    2817, 78285, 0, 1025, 78296, 0, 1281, 78300, 0, 2305, 78305, 2,
-    0, 3841, 78314, 2, 257, 539, 0, 4097, 78329, 0, 4865, 78345,
-    0, 2561, 78364, 2, 0, 9473, 78374, 0, 7425, 78411, 0, 9217,
-    78440, 0, 5121, 78476, 0, 7425, 78496, 0, 7169, 78525, 0, 7681,
-    78553, 0, 4, 34, 9895, 9898, 9902, 3585, 78583, 0, 2, 4353,
-    78597, 0, 0, 11521, 78614, 0, 1537, 78659, 0, 26369, 78665, 0,
-    2561, 78768, 2, 513, 13479, 0, 27393, 78778, 0, 2, 11777, 78885,
-    0, 20993, 78931, 0, 2, 17409, 79013, 0, 2, 3841, 79081, 0,
-    2, 15617, 79096, 0, 4097, 79157, 0, 4, 34, 9948, 9951, 9955,
-    4097, 79173, 0, 2, 4353, 79189, 0, 0, 4, 34, 9961, 9964,
-    9968, 1793, 79206, 0, 2, 1793, 79213, 0, 0, 16897, 79220, 0,
-    2817, 79286, 0, 2, 3585, 79297, 0, 1793, 67497, 0, 4097, 23000,
-    0, 6913, 79311, 0, 10241, 79338, 2, 0, 9729, 79378, 0, 7937,
-    79416, 0, 1025, 76181, 0, 4353, 79447, 0, 1025, 51525, 0, 4097,
-    79464, 0, 1281, 22118, 0, 3329, 79480, 0, 3841, 79493, 0, 1537,
-    38189, 0, 4353, 79508, 0, 3329, 79525, 0, 2049, 79538, 0, 1281,
-    79546, 0, 2561, 79551, 0, 2, 769, 24890, 258, 0, 2049, 44612,
-    0, 46337, 79561, 0, 2, 513, 13859, 0, 16897, 79742, 0, 769,
-    79808, 0, 4097, 79811, 2, 0, 23809, 79827, 0, 3841, 79920, 0,
-    4609, 22790, 0, 6401, 79935, 0, 9729, 79960, 0, 38913, 79998, 0,
-    3329, 80150, 0, 10497, 80163, 0, 5377, 80204, 0, 27137, 80225, 0,
-    3073, 80331, 2, 0, 12545, 80343, 0, 35329, 80392, 0, 5121, 80530,
-    0, 4609, 80550, 0, 5121, 80568, 0, 14337, 80588, 0, 2305, 37159,
-    2, 10241, 80644, 0, 8193, 75350, 2, 2817, 80684, 258, 0, 5889,
-    80695, 0, 4609, 80718, 0, 4865, 80736, 0, 50689, 80755, 0, 3073,
-    80953, 0, 4097, 80965, 0, 2049, 80981, 0, 7937, 80989, 0, 5889,
-    81020, 0, 2049, 81043, 0, 1281, 81051, 0, 2049, 81056, 0, 4353,
-    81064, 0, 5377, 81081, 0, 3073, 81102, 0, 2561, 81114, 0, 2561,
-    81124, 0, 4353, 81134, 0, 4609, 81151, 0, 3585, 81169, 0, 5377,
-    81183, 0, 1537, 81204, 0, 6657, 81210, 0, 6913, 81236, 0, 4609,
-    81263, 0, 1281, 81281, 0, 1793, 81286, 0, 2049, 81293, 0, 5377,
-    81301, 0, 3585, 81322, 0, 1537, 81336, 0, 3585, 81342, 0, 1793,
-    81356, 0, 1281, 81363, 0, 5633, 81368, 0, 5377, 81390, 0, 4353,
-    81411, 0, 2561, 51357, 0, 1793, 20392, 0, 1281, 6416, 0, 1537,
-    81428, 0, 3329, 81434, 0, 3073, 81447, 0, 3841, 81459, 0, 2305,
-    81474, 0, 5633, 81483, 0, 26113, 81505, 0, 2305, 18239, 0, 3585,
-    81607, 0, 2305, 81621, 0, 4353, 81630, 0, 2817, 81647, 0, 1793,
-    81658, 0, 3329, 81665, 0, 4609, 81678, 0, 32513, 81696, 0, 4609,
-    81823, 0, 1281, 81841, 0, 1793, 282, 0, 1281, 81846, 0, 5633,
-    81851, 0, 5889, 81873, 0, 1537, 68134, 0, 6913, 81896, 0, 12545,
-    81923, 0, 2049, 81972, 0, 3073, 81980, 0, 1281, 81992, 0, 2,
-    769, 81997, 0, 1537, 82000, 0, 20481, 82006, 0, 1025, 82086, 0,
-    2817, 82090, 0, 1025, 55823, 0, 769, 82101, 0, 1025, 82104, 0,
-    1537, 82108, 0, 20993, 82114, 0, 1793, 82196, 0, 8193, 82203, 0,
-    4097, 82235, 0, 4097, 82251, 0, 57089, 82267, 0, 2049, 82490, 0,
-    3073, 82498, 0, 34305, 82510, 0, 2305, 82644, 0, 1281, 82653, 0,
-    3585, 82658, 0, 51713, 82672, 0, 2561, 82874, 0, 1281, 82884, 0,
-    5889, 82889, 0, 6145, 82912, 0, 3329, 82936, 0, 2561, 40636, 0,
-    5121, 82949, 0, 9473, 82969, 2, 769, 9649, 0, 8705, 83006, 0,
-    6401, 83040, 0, 513, 9497, 2, 6401, 83065, 0, 6913, 83090, 0,
-    2561, 83117, 0, 8705, 83127, 0, 2561, 83161, 0, 5633, 83171, 0,
-    29441, 83193, 0, 513, 9497, 2, 5633, 83308, 0, 5889, 83330, 0,
-    4, 35, 10470, 10473, 10476, 10480, 5121, 83353, 0, 3585, 83373, 0,
-    2, 3585, 83387, 0, 0, 75521, 83401, 0, 7169, 83696, 0, 2305,
-    8103, 0, 51201, 83724, 0, 2305, 18239, 0, 1537, 83924, 0, 5889,
-    83930, 2, 0, 4353, 83953, 0, 4097, 83970, 0, 5633, 83986, 2,
-    0, 3073, 84008, 0, 1793, 993, 0, 3329, 84020, 0, 4609, 84033,
-    0, 33025, 84051, 0, 1537, 84180, 0, 1025, 84186, 0, 3585, 84190,
-    0, 22017, 84204, 0, 24833, 84290, 0, 18689, 84387, 0, 21761, 84460,
-    0, 24321, 84545, 0, 8705, 84640, 0, 4097, 84674, 0, 7937, 84690,
-    0, 19713, 84721, 0, 4865, 84798, 0, 2049, 84817, 0, 19201, 84825,
-    0, 1793, 84900, 0, 2817, 84907, 0, 3329, 84918, 0, 1537, 84931,
-    0, 2049, 8141, 0, 2, 3073, 84937, 258, 0, 6401, 84949, 2,
-    0, 1537, 84974, 0, 5121, 84980, 0, 2561, 85000, 0, 4353, 85010,
-    0, 3585, 85027, 0, 11521, 85041, 0, 1793, 85086, 0, 1281, 85093,
-    0, 1537, 14296, 0, 5889, 85098, 0, 4609, 85121, 0, 513, 9497,
-    2, 5889, 85139, 0, 5121, 85162, 0, 3073, 85182, 0, 8449, 85194,
-    0, 2049, 85227, 0, 8193, 85235, 0, 9217, 85267, 0, 45825, 85303,
-    0, 5377, 85482, 0, 15873, 85503, 0, 2561, 85565, 0, 2817, 85575,
-    2, 513, 13859, 0, 2049, 81972, 0, 56577, 85586, 0, 2817, 85807,
-    0, 769, 85818, 0, 1281, 85821, 0, 2, 1281, 3156, 0, 10753,
-    85826, 0, 5377, 85868, 2, 0, 5121, 85889, 2, 2561, 85909, 0,
-    4353, 85919, 2, 0, 4, 34, 10713, 10719, 10725, 4353, 85919, 2,
-    1537, 54663, 0, 4353, 85919, 2, 1793, 54669, 0, 0, 2305, 85936,
-    0, 8961, 85945, 0, 1793, 36747, 0, 4097, 85980, 0, 5377, 85996,
-    0, 14593, 86017, 0, 4609, 86074, 2, 0, 2305, 86092, 0, 8961,
-    86101, 0, 2, 2049, 86136, 258, 0, 4, 34, 10764, 10769, 10774,
-    2, 3585, 86144, 258, 0, 2, 4097, 86158, 258, 0, 0, 3073,
-    86174, 0, 5633, 86186, 0, 1537, 86208, 0, 5121, 86214, 0, 2049,
-    60400, 0, 5633, 86234, 0, 4353, 86256, 0, 17921, 86273, 0, 4353,
-    86343, 0, 1025, 86360, 0, 1025, 86364, 0, 1537, 86368, 0, 1025,
-    86374, 0, 1281, 86378, 0, 4097, 86383, 0, 1537, 86399, 0, 5377,
-    86405, 0, 3841, 86426, 0, 4609, 86441, 0, 2305, 37159, 2, 2049,
-    70644, 0, 2, 2305, 86459, 258, 1793, 86468, 514, 2305, 73213, 0,
-    12289, 86475, 0, 6145, 86523, 0, 4865, 86547, 0, 27393, 86566, 0,
-    3585, 86673, 0, 8449, 86687, 0, 8449, 86720, 0, 3073, 86753, 2,
-    2305, 73213, 0, 5889, 86765, 0, 4097, 86788, 0, 6913, 86804, 0,
-    10497, 86831, 0, 1793, 3181, 2, 1025, 50251, 0, 2305, 37159, 2,
-    769, 18427, 258, 0, 7681, 86872, 0, 13825, 86902, 0, 1281, 86956,
-    0, 2049, 60385, 0, 1281, 86961, 0, 1025, 57735, 0, 5121, 86966,
-    0, 6913, 86986, 0, 15617, 87013, 0, 4097, 87074, 0, 1025, 55823,
-    0, 7425, 87090, 0, 3585, 87119, 0, 19201, 87133, 0, 31233, 87208,
-    0, 6145, 87330, 0, 6401, 87354, 0, 1793, 87379, 0, 3841, 87386,
-    0, 3585, 72656, 0, 7937, 87401, 0, 1793, 87432, 0, 21249, 87439,
-    0, 2, 2305, 73213, 0, 1025, 87522, 2, 0, 4609, 26830, 0,
-    6657, 87526, 0, 6913, 87552, 0, 12289, 87579, 0, 4, 34, 10994,
-    10998, 11002, 2, 2817, 87627, 0, 2, 2817, 87627, 0, 0, 15873,
-    87638, 0, 2561, 87700, 0, 3585, 87710, 0, 3841, 87724, 0, 4,
-    34, 11020, 11024, 11028, 2, 3841, 87739, 0, 2, 4353, 87754, 0,
-    0, 4, 34, 11034, 11038, 11042, 2, 4353, 87771, 0, 2, 4609,
-    87788, 0, 0, 11521, 87806, 0, 7681, 87851, 0, 7937, 87881, 0,
-    10753, 87912, 0, 24065, 87954, 0, 26369, 88048, 0, 21249, 88151, 0,
-    2049, 88234, 0, 10241, 88242, 0, 4865, 88282, 0, 2049, 88301, 0,
-    20737, 88309, 0, 4865, 88390, 0, 4, 34, 11087, 11091, 11095, 2,
-    3585, 88409, 0, 2, 4097, 88423, 0, 0, 4, 34, 11101, 11107,
-    11113, 5121, 88439, 2, 1537, 88459, 0, 5121, 88439, 2, 1793, 88465,
-    0, 0, 24065, 88472, 0, 2561, 88566, 0, 10753, 88576, 0, 32769,
-    88618, 0, 14337, 88746, 0, 2305, 19406, 0, 6401, 88802, 0, 2817,
-    88827, 0, 4, 34, 11143, 11147, 11151, 2, 2305, 88838, 0, 2,
-    2561, 88847, 0, 0, 10753, 88857, 0, 11009, 88899, 0, 3329, 88942,
-    2, 11777, 88955, 0, 4609, 89001, 0, 3585, 89019, 0, 3585, 89033,
-    0, 4, 34, 11178, 11181, 11187, 15617, 89047, 0, 1025, 89108, 2,
-    15617, 89112, 0, 0, 7425, 89173, 0, 2049, 33063, 0, 4, 34,
-    11199, 11202, 11206, 1793, 89202, 0, 2, 1793, 88465, 0, 0, 4353,
-    20375, 0, 1793, 20392, 0, 2, 1281, 221, 258, 3585, 44286, 0,
-    4865, 89209, 0, 3329, 89228, 0, 3841, 89241, 0, 3585, 89256, 2,
-    14081, 89270, 0, 4865, 89325, 0, 6145, 89344, 0, 513, 9497, 2,
-    1281, 89368, 258, 1281, 221, 514, 0, 4, 34, 11256, 11260, 11264,
-    2, 2305, 57426, 0, 2, 2561, 25824, 0, 0, 4353, 89373, 2,
-    0, 4097, 89390, 0, 5633, 43606, 2, 513, 26540, 0, 4, 34,
-    11283, 11287, 11291, 2, 14337, 89406, 0, 2, 16385, 89462, 0, 0,
-    25601, 89526, 0, 18177, 89626, 0, 4609, 89697, 0, 2049, 89715, 0,
-    2305, 37159, 2, 769, 89723, 258, 0, 2561, 89726, 2, 1281, 221,
-    258, 257, 8590, 0, 7937, 89736, 0, 2049, 89767, 0, 769, 89775,
-    0, 2305, 89778, 0, 10241, 89787, 0, 2561, 89827, 0, 1537, 89837,
-    0, 2561, 89843, 0, 1537, 89853, 0, 3329, 89859, 0, 7937, 89872,
-    0, 513, 559, 0, 1793, 89903, 0, 1281, 89910, 0, 1025, 86374,
-    0, 1281, 89915, 0, 2049, 89920, 0, 4097, 89928, 0, 1793, 89944,
-    0, 7937, 89951, 0, 5121, 89982, 0, 13057, 90002, 0, 3841, 90053,
-    0, 8705, 90068, 0, 6145, 90102, 0, 3329, 90126, 0, 4865, 90139,
-    0, 2305, 90158, 0, 9217, 90167, 2, 0, 6145, 90203, 0, 6145,
-    90227, 0, 16129, 90251, 2, 17921, 90314, 0, 41985, 90384, 0, 4097,
-    90548, 0, 3073, 90564, 0, 2817, 90576, 0, 7169, 90587, 2, 14849,
-    90615, 0, 4353, 90673, 0, 8961, 90690, 0, 1025, 90725, 0, 5889,
-    90729, 0, 4609, 90752, 2, 513, 90770, 0, 7425, 90772, 0, 3841,
-    48346, 0, 8961, 90801, 0, 1537, 90836, 0, 7681, 90842, 0, 6657,
-    90872, 0, 28161, 90898, 0, 5377, 91008, 0, 5377, 91029, 0, 28673,
-    91050, 0, 4865, 91162, 0, 5377, 91181, 0, 7425, 91202, 0, 10241,
-    91231, 0, 16129, 91271, 0, 39681, 91334, 0, 10241, 91489, 0, 5121,
-    91529, 0, 8449, 91549, 0, 3329, 91582, 0, 2561, 91595, 0, 1793,
-    91605, 0, 4609, 91612, 0, 4097, 91630, 0, 22529, 91646, 0, 6145,
-    91734, 0, 3329, 91758, 0, 5377, 91771, 0, 3073, 91792, 0, 4353,
-    91804, 0, 3841, 91821, 0, 8961, 91836, 0, 6913, 91871, 0, 4097,
-    91898, 0, 6401, 91914, 2, 11009, 91939, 0, 7425, 91982, 0, 6401,
-    92011, 0, 7425, 92036, 0, 9729, 92065, 0, 9473, 37743, 0, 3585,
-    92103, 0, 3841, 92117, 0, 8961, 92132, 0, 7681, 92167, 0, 8449,
-    92197, 0, 25857, 92230, 0, 3073, 33215, 0, 5889, 92331, 0, 3585,
-    92354, 0, 8961, 92368, 0, 20225, 92403, 0, 4097, 92482, 0, 9217,
-    92498, 0, 5889, 92534, 0, 4609, 92557, 0, 2561, 92575, 0, 2817,
-    92585, 0, 8705, 92596, 0, 5377, 92630, 0, 2561, 92651, 0, 8449,
-    92661, 0, 1537, 92694, 0, 9473, 92700, 0, 2561, 92737, 2, 3841,
-    92747, 0, 7681, 92762, 0, 3073, 35964, 2, 21505, 92792, 0, 4609,
-    92876, 0, 3073, 92894, 0, 3073, 92906, 0, 12289, 92918, 0, 7169,
-    92966, 0, 16129, 92994, 0, 2817, 93057, 0, 4097, 93068, 0, 17921,
-    93084, 0, 5633, 93154, 0, 30209, 93176, 0, 6913, 93294, 0, 26881,
-    93321, 0, 12801, 93426, 0, 4, 34, 11710, 11713, 11717, 4609, 93476,
-    0, 2, 4865, 93494, 0, 0, 5377, 17321, 0, 11777, 93513, 0,
-    2561, 37993, 0, 13313, 93559, 0, 7169, 93611, 0, 2817, 93639, 0,
-    35073, 93650, 0, 9729, 93787, 0, 2049, 93825, 0, 1793, 93833, 0,
-    27137, 93840, 0, 3585, 93946, 0, 14593, 93960, 0, 5377, 94017, 0,
-    116225, 94038, 0, 6657, 94492, 0, 119553, 94518, 0, 6657, 94985, 0,
-    84993, 95011, 0, 13057, 95343, 0, 161025, 95394, 0, 13057, 96023, 0,
-    75777, 96074, 0, 9473, 96370, 0, 106497, 96407, 0, 13569, 96823, 0,
-    112385, 96876, 0, 10753, 97315, 0, 86785, 97357, 0, 7681, 97696, 0,
-    113665, 97726, 0, 6401, 98170, 0, 105985, 98195, 0, 12801, 98609, 0,
-    59137, 98659, 0, 12801, 98890, 0, 54785, 98940, 0, 14337, 99154, 0,
-    121601, 99210, 0, 15105, 99685, 0, 52993, 99744, 0, 9729, 99951, 0,
-    65025, 99989, 0, 18177, 100243, 0, 179201, 100314, 0, 21505, 101014, 0,
-    67329, 101098, 0, 16385, 101361, 0, 61697, 101425, 0, 11009, 101666, 0,
-    8449, 101709, 0, 191489, 101742, 0, 16129, 102490, 0, 113665, 102553, 0,
-    16385, 102997, 0, 5121, 103061, 0, 129281, 103081, 0, 14593, 103586, 0,
-    16129, 103643, 0, 1793, 103706, 0, 2049, 103713, 0, 25601, 103721, 0,
-    1537, 103821, 0, 6657, 103827, 2, 513, 26540, 0, 1025, 103853, 0,
-    513, 9497, 2, 12801, 103857, 0, 3585, 103907, 0, 3329, 103921, 0,
-    7425, 103934, 0, 4609, 103963, 0, 2, 3073, 103981, 258, 19201, 103993,
-    0, 4865, 104068, 0, 5121, 104087, 0, 9985, 104107, 0, 7937, 104146,
-    0, 9473, 104177, 0, 7425, 104214, 0, 5121, 104243, 0, 4609, 104263,
-    0, 1793, 18605, 0, 1537, 77786, 0, 4353, 104281, 0, 1537, 104298,
-    0, 2305, 14149, 0, 16641, 104304, 0, 2305, 104369, 0, 18945, 104378,
-    0, 1281, 81841, 0, 12545, 104452, 0, 2049, 104501, 0, 12289, 104509,
-    0, 4865, 104557, 0, 15873, 104576, 0, 6401, 104638, 0, 11777, 104663,
-    0, 5633, 104709, 0, 13825, 104731, 0, 4609, 104785, 0, 11009, 104803,
-    0, 3841, 104846, 0, 4609, 104861, 0, 1537, 104879, 0, 18689, 104885,
-    0, 16641, 104958, 0, 3329, 105023, 0, 20993, 105036, 0, 7681, 105118,
-    0, 36865, 105148, 0, 4865, 105292, 0, 8449, 105311, 0, 6145, 105344,
-    0, 5121, 105368, 0, 1025, 105388, 0, 1793, 105392, 0, 2049, 105399,
-    0, 1537, 105407, 0, 1793, 105413, 0, 1793, 105420, 0, 2049, 105427,
-    0, 1537, 105435, 0, 1281, 77707, 0, 2561, 77712, 0, 1537, 105441,
-    0, 5633, 105447, 0, 23041, 105469, 0, 33793, 105559, 0, 2561, 105691,
-    0, 1537, 105701, 0, 2561, 105707, 0, 1537, 105717, 0, 1025, 105723,
-    0, 1537, 105727, 0, 2561, 105733, 0, 1281, 105743, 0, 1281, 105748,
-    0, 1537, 105753, 0, 1281, 105759, 0, 1281, 89915, 0, 1281, 105764,
-    0, 1025, 105769, 0, 1793, 105773, 0, 6401, 105780, 0, 4609, 105805,
-    0, 28161, 105823, 0, 5121, 105933, 0, 6913, 50447, 0, 8449, 105953,
-    0, 14337, 105986, 0, 5889, 106042, 0, 41985, 106065, 0, 6657, 106229,
-    0, 4097, 106255, 2, 513, 26540, 0, 11009, 106271, 0, 6913, 106314,
-    0, 513, 9497, 2, 9985, 106341, 0, 4097, 106380, 0, 7681, 106396,
-    0, 2817, 106426, 0, 2305, 106437, 0, 1793, 106446, 0, 3841, 91821,
-    0, 2561, 106453, 0, 3329, 106463, 0, 4353, 49370, 0, 8193, 106476,
-    0, 6401, 106508, 0, 4097, 106533, 0, 5121, 106549, 0, 2, 6145,
-    106569, 258, 769, 9649, 0, 1793, 106593, 0, 5633, 106600, 0, 1281,
-    106622, 0, 1537, 106627, 0, 1793, 282, 0, 21505, 106633, 2, 9473,
-    106717, 0, 3841, 106754, 0, 8705, 106769, 0, 2049, 40689, 2, 0,
-    2305, 8103, 0, 2, 6145, 106803, 0, 3329, 106827, 0, 7937, 84690,
-    0, 11521, 106840, 0, 4609, 106885, 0, 11009, 106903, 0, 7681, 106946,
-    0, 6401, 106976, 0, 6913, 107001, 0, 4, 34, 12312, 12316, 12320,
-    2, 2817, 107028, 0, 2, 3329, 107039, 0, 0, 2, 2817, 107052,
-    258, 0, 2049, 107063, 0, 1025, 54858, 0, 3841, 107071, 0, 3841,
-    107086, 0, 4097, 107101, 2, 0, 4, 35, 12348, 12351, 12355, 12359,
-    5633, 107117, 0, 2, 2305, 2750, 0, 2, 2561, 2759, 0, 769,
-    18427, 258, 0, 5121, 107139, 0, 2561, 107159, 0, 4609, 107169, 0,
-    1537, 107187, 0, 1537, 55681, 2, 769, 24890, 258, 0, 1537, 55681,
+    40398, 258, 0, 6913, 40424, 258, 0, 2561, 40388, 2, 4609, 40451,
+    258, 0, 0, 9217, 40469, 0, 2, 2305, 40505, 0, 6913, 40514,
+    0, 2049, 40541, 0, 9217, 40549, 0, 2817, 40585, 0, 6913, 40596,
+    0, 6657, 40623, 0, 2561, 40649, 0, 7169, 40659, 0, 2305, 40687,
+    0, 1537, 40696, 0, 1537, 20655, 0, 2049, 40702, 2, 0, 4865,
+    40710, 0, 1025, 40729, 0, 2817, 40733, 2, 3841, 40744, 0, 6913,
+    40759, 0, 10497, 40786, 0, 6657, 40827, 0, 43777, 40853, 0, 4097,
+    17524, 2, 513, 13839, 0, 24833, 41024, 0, 23041, 41121, 0, 20225,
+    41211, 0, 27905, 41290, 0, 5889, 41399, 0, 3329, 41422, 0, 7681,
+    41435, 0, 24065, 41465, 0, 5377, 41559, 0, 6657, 41580, 0, 7425,
+    41606, 0, 7937, 41635, 0, 2561, 41666, 0, 58113, 41676, 0, 3073,
+    41903, 0, 5121, 41915, 0, 5377, 41935, 0, 6657, 41956, 0, 6913,
+    41982, 0, 4609, 42009, 0, 8193, 42027, 0, 16129, 42059, 0, 11265,
+    42122, 0, 8193, 42027, 0, 7425, 42166, 0, 20225, 42195, 0, 7425,
+    42166, 0, 4609, 42274, 0, 4609, 42274, 0, 12289, 42292, 0, 6401,
+    29662, 0, 4609, 42340, 0, 9217, 42358, 0, 1281, 42394, 0, 4097,
+    42399, 0, 769, 42415, 0, 19969, 42418, 0, 17153, 42496, 0, 38657,
+    42563, 0, 9473, 42714, 0, 35073, 42751, 0, 8705, 42888, 0, 5121,
+    42922, 0, 6145, 42942, 0, 8193, 42966, 0, 9217, 42998, 2, 257,
+    18390, 0, 4609, 43034, 0, 10753, 43052, 0, 10753, 43094, 0, 4353,
+    43136, 2, 11777, 43153, 0, 4, 34, 5158, 5164, 5170, 3841, 43199,
+    2, 5889, 43214, 0, 3841, 43199, 2, 6145, 43237, 0, 0, 1537,
+    43261, 0, 2305, 43267, 0, 1793, 43276, 0, 4353, 43283, 0, 15873,
+    43300, 0, 2561, 43362, 2, 257, 18390, 0, 2, 12289, 43372, 0,
+    4865, 43420, 0, 18945, 43439, 0, 4, 34, 5207, 5213, 5219, 2305,
+    43513, 2, 2049, 43522, 0, 2305, 43513, 2, 2305, 43530, 0, 0,
+    6145, 43539, 0, 3841, 43563, 0, 8193, 43578, 0, 3585, 43610, 0,
+    5633, 43624, 2, 513, 26547, 0, 8193, 43646, 2, 513, 26547, 0,
+    13313, 43678, 0, 6145, 43730, 0, 6401, 43754, 0, 1537, 43779, 0,
+    2561, 43785, 2, 4865, 43795, 0, 4353, 43814, 0, 8705, 43831, 0,
+    12545, 43865, 0, 7937, 43914, 0, 4865, 43945, 0, 5377, 43964, 0,
+    5633, 43985, 0, 3841, 44007, 2, 257, 8590, 0, 5889, 44022, 0,
+    4, 34, 5297, 5300, 5304, 4609, 44045, 0, 2, 4865, 44063, 0,
+    0, 7681, 44082, 0, 3329, 44112, 2, 769, 24889, 258, 2049, 3106,
+    0, 3585, 44125, 0, 1793, 44139, 0, 2049, 44146, 0, 2305, 44154,
+    0, 8193, 44163, 0, 4609, 44195, 0, 13569, 44213, 0, 4, 35,
+    5344, 5347, 5350, 5354, 6145, 44266, 0, 3585, 44290, 0, 2, 3585,
+    44304, 0, 0, 5889, 44318, 0, 4, 34, 5363, 5366, 5370, 2049,
+    44341, 0, 2, 2049, 44349, 0, 0, 11777, 44357, 0, 4609, 44403,
+    0, 4609, 44421, 0, 4, 34, 5385, 5388, 5392, 5889, 44439, 0,
+    2, 6657, 44462, 0, 0, 7937, 44488, 0, 19713, 44519, 0, 5121,
+    44596, 0, 769, 18423, 2, 3585, 44616, 0, 2049, 44630, 0, 12545,
+    44638, 0, 5377, 44687, 0, 4, 34, 5422, 5425, 5431, 5121, 44708,
+    0, 3073, 44728, 2, 2049, 3106, 0, 0, 4, 34, 5437, 5441,
+    5446, 8449, 44740, 258, 0, 2, 8705, 44773, 258, 0, 0, 10241,
+    44807, 0, 2, 5121, 44847, 258, 3073, 44867, 0, 23809, 44879, 0,
+    19201, 44972, 0, 2, 257, 45047, 0, 3073, 45048, 0, 2817, 45060,
+    4, 34, 5477, 5480, 5484, 1281, 45071, 0, 2, 1281, 45076, 0,
+    0, 2817, 45060, 2, 0, 9217, 45081, 2, 0, 1025, 45117, 2,
+    0, 1537, 45121, 2, 257, 35516, 258, 1281, 45127, 514, 769, 24889,
+    770, 0, 4, 34, 5515, 5518, 5522, 5633, 45132, 0, 2, 5889,
+    45154, 0, 0, 5121, 45177, 0, 30721, 45197, 0, 13313, 45317, 2,
+    3073, 45369, 258, 8961, 45381, 0, 1537, 45416, 4, 34, 5545, 5548,
+    5552, 1793, 45422, 0, 2, 1793, 3425, 0, 3841, 45429, 258, 0,
+    10241, 45444, 4, 34, 5563, 5566, 5570, 1793, 45422, 0, 2, 1793,
+    3425, 0, 24833, 45484, 0, 5121, 45581, 0, 9729, 45601, 0, 2,
+    1281, 45127, 260, 34, 5587, 5590, 5594, 2561, 45639, 0, 258, 2561,
+    45649, 0, 0, 2, 1281, 45127, 258, 257, 8565, 514, 1281, 45127,
+    770, 2561, 45659, 0, 6913, 45669, 0, 18945, 45696, 0, 3073, 45770,
+    2, 20481, 45782, 0, 7425, 45862, 0, 6913, 45891, 0, 5889, 45918,
+    0, 6657, 45941, 2, 0, 4, 34, 5638, 5641, 5647, 5633, 45967,
+    0, 3073, 29734, 2, 2561, 2759, 0, 0, 23553, 45989, 0, 8193,
+    46081, 0, 2049, 46113, 2, 2049, 9016, 0, 2049, 46113, 2, 3329,
+    46121, 258, 1793, 46134, 0, 2817, 46141, 0, 9473, 46152, 0, 7169,
+    46189, 0, 2561, 46217, 2, 1281, 221, 260, 34, 5688, 5691, 5695,
+    2561, 15066, 0, 258, 2561, 2759, 0, 2561, 45659, 0, 2817, 46227,
+    0, 13057, 46238, 2, 0, 5889, 46289, 0, 3841, 46312, 0, 6657,
+    46327, 0, 28161, 46353, 0, 31489, 46463, 0, 6401, 46586, 0, 3073,
+    46611, 0, 1537, 46623, 2, 257, 18390, 0, 2, 2305, 46629, 0,
+    3329, 46638, 2, 0, 2, 2305, 46651, 0, 2, 2305, 6160, 0,
+    1537, 45121, 2, 257, 35516, 258, 0, 1537, 45121, 2, 257, 35516,
+    258, 513, 46660, 514, 2049, 46662, 0, 6401, 46670, 0, 4, 34,
+    5775, 5778, 5784, 12033, 46695, 0, 6145, 46742, 2, 6913, 46766, 0,
+    0, 17921, 46793, 0, 3585, 46863, 0, 5633, 46877, 0, 2049, 46899,
+    0, 6657, 46907, 0, 4353, 46933, 0, 6401, 46950, 0, 3329, 46975,
+    0, 4, 34, 5814, 5817, 5821, 2305, 46988, 0, 2, 2305, 46997,
+    0, 0, 2305, 47006, 4, 34, 5829, 5832, 5836, 1793, 45422, 0,
+    2, 1793, 3425, 0, 4609, 47015, 260, 34, 5843, 5846, 5850, 2561,
+    15066, 0, 258, 2561, 2759, 0, 513, 13459, 0, 2561, 47033, 0,
+    2305, 47043, 0, 1537, 20655, 0, 3585, 47052, 0, 2561, 47066, 0,
+    1793, 47076, 0, 2561, 47083, 0, 3329, 47093, 0, 2817, 47106, 0,
+    12289, 47117, 2, 0, 6401, 47165, 0, 4865, 47190, 0, 8193, 47209,
+    0, 4865, 47241, 0, 4, 34, 5901, 5904, 5908, 7425, 47260, 0,
+    2, 7681, 47289, 0, 0, 1793, 47319, 0, 4, 34, 5917, 5920,
+    5924, 5377, 47326, 0, 2, 5633, 47347, 0, 0, 8449, 47369, 0,
+    4097, 47402, 0, 3, 3841, 47418, 259, 3073, 47433, 0, 19457, 47445,
+    0, 9217, 18983, 0, 15361, 47521, 0, 513, 47581, 0, 5377, 47583,
+    0, 6657, 47604, 2, 1025, 47630, 258, 257, 539, 0, 3073, 47634,
+    0, 33281, 47646, 0, 4865, 47776, 0, 6913, 47795, 2, 1281, 221,
+    258, 0, 6657, 47822, 0, 4609, 47848, 0, 4, 34, 5989, 5992,
+    5996, 13569, 47866, 0, 2, 14337, 47919, 0, 0, 12033, 47975, 0,
+    4, 34, 6005, 6008, 6012, 22529, 48022, 0, 2, 24577, 48110, 0,
+    0, 257, 48206, 0, 4097, 48207, 2, 0, 6145, 48223, 0, 4865,
+    48247, 0, 4609, 48266, 0, 2049, 48284, 2, 0, 5633, 48292, 0,
+    4353, 48314, 0, 9473, 48331, 0, 3841, 48368, 0, 4865, 48383, 0,
+    35841, 48402, 0, 6913, 48542, 0, 17665, 48569, 0, 10753, 48638, 0,
+    12033, 48680, 0, 9729, 48727, 0, 8193, 48765, 0, 7937, 48797, 0,
+    9729, 48828, 0, 8449, 48866, 0, 6913, 48899, 0, 1793, 48926, 0,
+    16129, 48933, 0, 4865, 48996, 0, 2817, 49015, 0, 4097, 49026, 0,
+    17153, 49042, 0, 4609, 49109, 0, 6145, 49127, 0, 4865, 49151, 0,
+    22529, 49170, 0, 4865, 49258, 0, 1793, 18601, 0, 5377, 49277, 0,
+    14593, 49298, 0, 4865, 49355, 0, 4609, 49374, 0, 2305, 49392, 0,
+    4353, 49401, 0, 4609, 49418, 0, 1537, 49436, 0, 19969, 49442, 0,
+    4353, 49520, 0, 8961, 49537, 0, 30977, 49572, 0, 4865, 49693, 0,
+    1793, 993, 0, 36353, 49712, 0, 4865, 49854, 0, 1537, 49873, 0,
+    10241, 49879, 0, 1793, 49919, 0, 1281, 49926, 0, 28673, 49931, 0,
+    4353, 50043, 0, 2305, 50060, 0, 4609, 50069, 0, 2561, 50087, 2,
+    0, 3585, 50097, 0, 6401, 50111, 0, 20993, 50136, 0, 3073, 50218,
+    0, 4, 34, 6210, 6213, 6219, 2561, 50230, 0, 1793, 50240, 2,
+    513, 50247, 0, 0, 4, 34, 6225, 6228, 6234, 2561, 50249, 0,
+    1793, 50240, 2, 513, 39706, 0, 0, 2817, 50259, 0, 4, 34,
+    6243, 6246, 6252, 3073, 50270, 0, 1793, 50240, 2, 1025, 50282, 0,
+    0, 28161, 50286, 0, 8193, 50396, 0, 12801, 50428, 0, 6913, 50478,
+    0, 15873, 50505, 0, 3585, 50567, 0, 13313, 50581, 0, 7425, 50633,
+    0, 9729, 50662, 0, 7681, 50700, 0, 1025, 40729, 0, 4097, 50730,
+    0, 4353, 50746, 0, 37121, 50763, 0, 7681, 50908, 0, 44545, 50938,
+    0, 1025, 51112, 2, 0, 9217, 51116, 0, 2049, 51152, 2, 13313,
+    51160, 0, 22785, 51212, 0, 1793, 36753, 0, 18689, 51301, 0, 2561,
+    51374, 2, 0, 1025, 51384, 0, 2561, 51388, 0, 1281, 51398, 0,
+    1025, 51403, 0, 1537, 51407, 0, 1281, 51413, 0, 1025, 51418, 0,
+    1025, 51422, 0, 2305, 51426, 0, 6145, 51435, 2, 0, 3841, 51459,
+    0, 1793, 993, 0, 2, 2305, 51474, 0, 3329, 51483, 0, 7681,
+    51496, 2, 769, 9649, 0, 7681, 51526, 0, 1025, 51556, 0, 5633,
+    51560, 0, 2049, 51582, 0, 5377, 51590, 0, 7169, 51611, 0, 2049,
+    51639, 0, 7169, 51647, 0, 3073, 51675, 0, 2305, 51687, 0, 10753,
+    51696, 0, 16129, 51738, 0, 4865, 51801, 0, 8705, 51820, 0, 4097,
+    51854, 0, 6913, 51870, 0, 7681, 51897, 0, 4, 35, 6434, 6437,
+    6441, 6445, 15361, 51927, 0, 258, 6657, 51987, 0, 258, 7169, 52013,
+    0, 0, 4, 34, 6451, 6455, 6459, 258, 1537, 52041, 0, 258,
+    1793, 52047, 0, 0, 7425, 52054, 0, 3585, 52083, 2, 0, 4865,
+    52097, 0, 2, 4609, 52116, 258, 0, 18433, 52134, 0, 16897, 52206,
+    0, 7937, 52272, 0, 2817, 52303, 0, 24833, 52314, 0, 12545, 52411,
+    0, 4, 34, 6498, 6501, 6507, 9729, 52460, 0, 6145, 52498, 2,
+    4865, 52522, 0, 0, 8705, 52541, 0, 5633, 52575, 0, 1793, 36760,
+    0, 28161, 52597, 0, 11009, 52707, 0, 2561, 52750, 2, 0, 4,
+    34, 6532, 6538, 6545, 5377, 52760, 514, 3073, 52781, 0, 2561, 52793,
+    258, 2817, 52803, 514, 0, 0, 5889, 52814, 0, 9729, 52837, 2,
+    5377, 52875, 0, 4, 34, 6560, 6564, 6568, 2, 2049, 32101, 0,
+    2, 2305, 32109, 0, 0, 6145, 52896, 0, 4, 34, 6577, 6583,
+    6589, 3329, 52920, 2, 11521, 52933, 0, 3329, 52920, 2, 11777, 52978,
+    0, 0, 26113, 53024, 0, 4, 34, 6598, 6604, 6610, 3329, 53126,
+    2, 5121, 53139, 0, 3329, 53126, 2, 5377, 53159, 0, 0, 4,
+    34, 6616, 6620, 6624, 258, 2049, 32101, 0, 258, 2305, 32109, 0,
+    0, 7425, 53180, 2, 3073, 52781, 0, 4, 34, 6636, 6640, 6644,
+    258, 5121, 53209, 0, 258, 5377, 53229, 0, 0, 9985, 53250, 0,
+    4353, 53289, 0, 2561, 53306, 0, 17665, 53316, 0, 38145, 53385, 0,
+    5633, 53534, 0, 7425, 53556, 0, 4865, 53585, 0, 1793, 53604, 0,
+    3329, 53126, 2, 1025, 50282, 0, 9473, 53611, 0, 5889, 53648, 0,
+    4865, 53671, 0, 1281, 53690, 0, 1025, 53695, 0, 3841, 53699, 0,
+    2817, 53714, 0, 5121, 53725, 0, 10241, 53745, 0, 3841, 53785, 0,
+    4, 34, 6713, 6716, 6722, 13569, 53800, 0, 5633, 53853, 258, 7937,
+    53875, 0, 0, 7425, 53906, 0, 4353, 53935, 0, 4, 34, 6734,
+    6738, 6742, 2, 12545, 53952, 0, 2, 13057, 54001, 0, 0, 3073,
+    54052, 0, 2561, 54064, 0, 513, 54074, 0, 4097, 54076, 0, 8449,
+    54092, 0, 2305, 54125, 0, 25089, 54134, 0, 15873, 54232, 0, 3585,
+    54294, 0, 4097, 5207, 0, 6657, 54308, 0, 5889, 54334, 0, 6401,
+    29662, 0, 4353, 54357, 0, 18177, 54374, 0, 34561, 54445, 0, 2305,
+    54580, 0, 4865, 54589, 0, 4097, 54608, 0, 2561, 54624, 0, 14081,
+    54634, 0, 2305, 54689, 0, 4, 34, 6814, 6818, 6822, 2, 1537,
+    54698, 0, 2, 1793, 54704, 0, 0, 17921, 54711, 0, 3329, 54781,
+    0, 1537, 45121, 2, 257, 8565, 258, 0, 4, 34, 6841, 6845,
+    6849, 2, 5121, 54794, 0, 2, 5633, 19731, 0, 0, 1793, 54814,
+    0, 2561, 54821, 0, 2, 513, 0, 260, 35, 6865, 6868, 6871,
+    6875, 2817, 54831, 0, 1793, 2700, 0, 258, 1793, 2707, 0, 0,
+    2, 513, 0, 260, 35, 6885, 6888, 6891, 6895, 2817, 54842, 0,
+    1793, 54853, 0, 258, 1793, 54704, 0, 0, 2, 513, 0, 260,
+    35, 6905, 6908, 6911, 6915, 4865, 54860, 0, 1793, 54879, 0, 258,
+    1793, 54886, 0, 0, 1025, 54893, 0, 5121, 54897, 0, 18945, 54917,
+    0, 27905, 54991, 0, 2561, 55100, 2, 3841, 55110, 0, 45057, 55125,
+    0, 5889, 55301, 0, 6657, 55324, 0, 4865, 55350, 0, 4609, 55369,
+    0, 9217, 55387, 0, 7681, 55423, 0, 21761, 55453, 0, 5377, 55538,
+    0, 3585, 55559, 0, 6145, 55573, 0, 9473, 55597, 0, 4097, 55634,
+    0, 11777, 55650, 0, 5121, 55696, 0, 2049, 26187, 0, 2305, 37172,
+    2, 0, 1537, 55716, 2, 769, 55722, 258, 0, 2, 1025, 50282,
+    0, 2049, 46113, 2, 3841, 55725, 0, 5121, 55740, 0, 6913, 55760,
+    0, 5889, 55787, 0, 5889, 55810, 0, 6401, 55833, 0, 1025, 55858,
+    0, 2, 5633, 55862, 0, 5377, 55884, 0, 3329, 55905, 2, 0,
+    3329, 55918, 0, 1793, 55931, 0, 2561, 55938, 0, 12033, 55948, 0,
+    8193, 55995, 0, 6145, 56027, 0, 5377, 56051, 0, 5633, 56072, 0,
+    4097, 56094, 0, 4609, 56110, 0, 4865, 56128, 0, 513, 9497, 2,
+    28161, 56147, 0, 6145, 56257, 0, 2817, 37401, 0, 4097, 56281, 0,
+    5121, 56297, 0, 19457, 56317, 0, 5121, 56393, 0, 4353, 56413, 0,
+    33025, 56430, 0, 19713, 56559, 0, 9985, 56636, 0, 1537, 45121, 2,
+    769, 24889, 258, 0, 4609, 56675, 0, 1793, 20387, 0, 6657, 56693,
+    0, 24833, 56719, 0, 5633, 56816, 0, 4, 35, 7129, 7132, 7136,
+    7140, 13313, 56838, 0, 2, 10753, 56890, 0, 2, 11009, 56932, 0,
+    0, 6913, 56975, 0, 3841, 57002, 0, 8193, 57017, 0, 2049, 44630,
+    0, 6913, 57049, 0, 6145, 57076, 0, 4, 35, 7165, 7168, 7171,
+    7177, 2817, 57100, 0, 4097, 57111, 0, 2305, 57127, 2, 1793, 54886,
+    0, 0, 1537, 57136, 0, 3585, 57142, 0, 7169, 57156, 0, 2561,
+    57184, 0, 5121, 57194, 0, 19201, 57214, 0, 7681, 57289, 0, 13057,
+    57319, 0, 8193, 57370, 0, 4, 32, 7209, 7215, 11265, 57402, 2,
+    2049, 3106, 0, 0, 3841, 57446, 4, 34, 7223, 7227, 7231, 2,
+    2305, 57461, 0, 2, 2561, 25831, 0, 0, 3841, 57446, 4, 34,
+    7239, 7243, 7247, 2, 1537, 57470, 0, 2, 1793, 54886, 0, 0,
+    3841, 57446, 2, 1281, 221, 258, 1793, 54886, 0, 7425, 57476, 0,
+    10497, 57505, 0, 5377, 57546, 0, 3585, 9254, 0, 6657, 57567, 0,
+    5633, 43624, 2, 513, 26547, 0, 5633, 57593, 0, 7681, 57615, 0,
+    4353, 57645, 0, 513, 9497, 2, 2305, 57662, 0, 4, 34, 7298,
+    7302, 7306, 2, 3329, 57671, 0, 2, 3841, 57684, 0, 0, 5377,
+    57699, 0, 3841, 57720, 0, 8961, 57735, 0, 1025, 57770, 0, 18689,
+    57774, 0, 4609, 57847, 0, 6657, 57865, 0, 513, 9497, 2, 22273,
+    57891, 0, 13825, 57978, 0, 4609, 58032, 0, 1793, 18601, 0, 5377,
+    58050, 0, 5121, 23916, 0, 8705, 58071, 0, 35073, 58105, 0, 1281,
+    53690, 0, 1281, 58242, 0, 2, 2817, 58247, 0, 4, 34, 7370,
+    7374, 7378, 2, 8961, 58258, 0, 2, 10241, 58293, 0, 9217, 58333,
+    0, 17153, 58369, 0, 4609, 58436, 0, 4097, 58454, 0, 3329, 58470,
+    0, 5889, 58483, 0, 4, 34, 7401, 7404, 7408, 3329, 58506, 0,
+    2, 3329, 58519, 0, 0, 4, 34, 7414, 7417, 7421, 4865, 58532,
+    0, 2, 5633, 58551, 0, 19713, 58573, 0, 8449, 58650, 0, 4609,
+    58683, 0, 18177, 58701, 0, 7425, 58772, 0, 5377, 58801, 0, 4609,
+    58822, 0, 18177, 58840, 0, 4609, 58911, 0, 10241, 58929, 0, 8449,
+    58969, 0, 3073, 33224, 0, 2049, 17195, 0, 7425, 59002, 0, 2305,
+    59031, 0, 11265, 59040, 0, 30465, 59084, 0, 9217, 59203, 0, 29697,
+    59239, 0, 23297, 59355, 0, 1793, 59446, 0, 19969, 59453, 0, 17409,
+    59531, 0, 8449, 59599, 0, 10241, 59632, 0, 769, 30463, 0, 16385,
+    59672, 0, 5633, 59736, 0, 4609, 59758, 0, 12545, 59776, 0, 2049,
+    59825, 0, 8705, 59833, 0, 3585, 59867, 0, 4353, 59881, 0, 33537,
+    59898, 0, 6145, 60029, 0, 4353, 60053, 0, 1025, 54893, 0, 1537,
+    20649, 0, 2561, 60070, 0, 4353, 60080, 0, 5377, 60097, 0, 3329,
+    46975, 0, 1793, 60118, 0, 3585, 60125, 0, 3329, 60139, 0, 4865,
+    60152, 0, 6657, 60171, 0, 7681, 60197, 0, 5633, 60227, 0, 4609,
+    60249, 0, 3073, 60267, 0, 4097, 60279, 0, 5377, 60295, 0, 2305,
+    60316, 0, 769, 60325, 0, 1537, 60328, 0, 1793, 36760, 0, 14593,
+    60334, 0, 3329, 46975, 0, 7425, 60391, 0, 2049, 60420, 0, 2,
+    1793, 60428, 0, 2049, 60435, 0, 4, 34, 7619, 7623, 7627, 2,
+    1537, 54698, 0, 2, 1793, 54704, 0, 0, 6145, 60443, 0, 2561,
+    60467, 2, 0, 22785, 60477, 0, 7169, 60566, 0, 3841, 60594, 0,
+    3073, 60609, 0, 10753, 60621, 0, 13825, 60663, 0, 6657, 60717, 2,
+    0, 5889, 60743, 0, 4, 34, 7665, 7671, 7677, 2305, 60766, 2,
+    1537, 54698, 0, 2305, 60766, 2, 1793, 54704, 0, 0, 4097, 60775,
+    2, 0, 1793, 20387, 0, 8193, 60791, 0, 2049, 60823, 2, 1025,
+    50282, 0, 5889, 60831, 0, 5377, 60854, 0, 3585, 60875, 0, 14849,
+    60889, 0, 13313, 60947, 0, 9985, 60999, 0, 7169, 61038, 0, 7169,
+    61066, 0, 9729, 61094, 0, 2, 1281, 221, 258, 0, 5889, 61132,
+    0, 7425, 61155, 0, 4353, 20370, 0, 2, 2305, 61184, 0, 2,
+    7425, 61193, 0, 2, 2561, 61222, 0, 2, 6913, 61232, 0, 5377,
+    61259, 0, 2561, 61280, 0, 3329, 61290, 0, 20481, 61303, 0, 4097,
+    61383, 0, 9473, 61399, 0, 12801, 61436, 2, 0, 6913, 61486, 0,
+    5889, 61513, 2, 513, 26547, 0, 19969, 61536, 0, 18433, 61614, 0,
+    12033, 61686, 0, 5633, 61733, 0, 3585, 61755, 0, 1793, 61769, 0,
+    1793, 61776, 0, 1537, 39113, 0, 1281, 39119, 0, 3329, 39136, 0,
+    4353, 61783, 0, 2049, 39013, 0, 2561, 61800, 0, 1537, 61810, 0,
+    1537, 61816, 0, 1281, 61822, 0, 1281, 61827, 0, 4097, 61832, 0,
+    1537, 61848, 0, 1025, 61854, 0, 16129, 61858, 0, 1025, 61921, 0,
+    1281, 37072, 0, 2, 2817, 61925, 0, 13313, 61936, 0, 6913, 61988,
+    0, 11521, 62015, 0, 13313, 62060, 0, 20481, 62112, 0, 3073, 62192,
+    0, 1793, 62204, 0, 2305, 62211, 0, 2561, 62220, 0, 1281, 62230,
+    0, 2817, 62235, 0, 4097, 30260, 0, 4, 34, 7896, 7900, 7904,
+    2, 4353, 62246, 0, 2, 4609, 62263, 0, 0, 5121, 62281, 0,
+    8961, 62301, 0, 1537, 62336, 0, 8961, 62342, 0, 4097, 62377, 0,
+    14593, 62393, 0, 18433, 62450, 0, 3841, 62522, 0, 22017, 62537, 0,
+    14081, 62623, 0, 15105, 62678, 0, 16385, 62737, 0, 14593, 62801, 0,
+    12033, 62858, 0, 14593, 62905, 0, 12801, 62962, 0, 8961, 63012, 0,
+    8449, 63047, 0, 10241, 63080, 0, 8961, 63120, 0, 10497, 63155, 0,
+    9473, 63196, 0, 7169, 63233, 0, 4, 34, 7979, 7982, 7985, 9217,
+    63261, 0, 9729, 63297, 0, 0, 4, 34, 7991, 7994, 7998, 7937,
+    63335, 0, 2, 5121, 63366, 0, 0, 4, 34, 8004, 8010, 8017,
+    9473, 63386, 258, 769, 9649, 0, 2, 6657, 63423, 258, 769, 9649,
+    0, 0, 13313, 63449, 0, 15361, 63501, 0, 8193, 63561, 0, 6145,
+    63593, 0, 14081, 63617, 0, 9217, 63672, 0, 6145, 63708, 0, 9217,
+    63732, 0, 9729, 63768, 0, 6145, 63806, 0, 2, 769, 63830, 260,
+    34, 8056, 8059, 8063, 3841, 63833, 0, 258, 4097, 63848, 0, 0,
+    260, 34, 8069, 8075, 8082, 4097, 63864, 2, 6145, 63880, 0, 258,
+    4097, 63904, 2, 6401, 63920, 0, 0, 513, 9497, 2, 1281, 63945,
+    260, 34, 8093, 8096, 8100, 5633, 63950, 0, 258, 5889, 63972, 0,
+    0, 260, 34, 8106, 8112, 8119, 6145, 63995, 2, 5633, 64019, 0,
+    258, 6401, 64041, 2, 6145, 64066, 0, 0, 513, 9497, 2, 1281,
+    64090, 260, 34, 8130, 8133, 8137, 8449, 64095, 0, 258, 9217, 64128,
+    0, 0, 6657, 64164, 260, 34, 8145, 8148, 8152, 5377, 64190, 0,
+    258, 5377, 64211, 0, 1537, 64232, 2, 513, 26547, 0, 6657, 64238,
+    0, 9473, 64264, 0, 6145, 64301, 0, 8961, 64325, 0, 5633, 64360,
+    0, 12289, 64382, 2, 769, 9649, 0, 4865, 49355, 0, 3841, 64430,
+    2, 257, 539, 0, 3073, 64445, 2, 3329, 64457, 0, 4, 34,
+    8199, 8202, 8206, 6913, 64470, 0, 2, 7681, 64497, 0, 0, 4,
+    34, 8212, 8215, 8219, 9473, 64527, 0, 2, 10241, 64564, 0, 0,
+    4, 34, 8225, 8228, 8232, 7937, 64604, 0, 2, 9729, 64635, 0,
+    0, 4, 34, 8238, 8241, 8245, 7937, 64673, 0, 2, 6401, 64704,
+    0, 0, 4, 34, 8251, 8254, 8258, 9985, 64729, 0, 2, 7937,
+    64768, 0, 0, 4, 34, 8264, 8267, 8271, 8705, 64799, 0, 2,
+    10753, 64833, 0, 0, 15361, 64875, 0, 8193, 64935, 0, 13825, 64967,
+    0, 7425, 65021, 0, 11777, 65050, 0, 6657, 65096, 0, 9217, 65122,
+    0, 11777, 65158, 0, 11009, 65204, 0, 6913, 65247, 0, 6657, 65274,
+    2, 513, 26547, 0, 5121, 65300, 2, 513, 26547, 0, 513, 9497,
+    2, 11265, 65320, 0, 4097, 65364, 2, 1025, 31751, 0, 5121, 65380,
+    2, 3585, 65400, 0, 6145, 65414, 2, 513, 26547, 0, 4353, 65438,
+    2, 513, 26547, 0, 513, 9497, 2, 3585, 65400, 0, 2817, 65455,
+    2, 7681, 65466, 0, 2817, 65455, 2, 513, 26547, 0, 9217, 65496,
+    0, 7169, 65532, 0, 8961, 65560, 0, 7425, 65595, 0, 5377, 65624,
+    0, 8193, 65645, 0, 6401, 65677, 0, 5377, 65702, 0, 5121, 65723,
+    0, 8449, 65743, 0, 2049, 65776, 0, 2817, 65784, 0, 1025, 65795,
+    0, 4097, 65799, 0, 20481, 65815, 0, 8705, 65895, 0, 9985, 65929,
+    0, 8193, 65968, 0, 1537, 66000, 0, 6145, 66006, 0, 7169, 66030,
+    0, 8193, 66058, 0, 8449, 66090, 0, 7937, 66123, 0, 3841, 66154,
+    0, 23553, 66169, 0, 8193, 66261, 0, 17153, 66293, 0, 6913, 66360,
+    0, 8193, 66387, 0, 7169, 66419, 0, 8449, 66447, 0, 8449, 66480,
+    0, 6913, 66513, 0, 11009, 66540, 0, 27649, 66583, 0, 8193, 66691,
+    0, 2817, 66723, 0, 5377, 66734, 0, 2561, 66755, 0, 7937, 66765,
+    0, 1281, 66796, 0, 18433, 66801, 0, 17409, 66873, 0, 18177, 66941,
+    0, 25345, 67012, 0, 8961, 67111, 0, 6401, 67146, 0, 15873, 67171,
+    0, 4609, 67233, 0, 23041, 67251, 0, 8449, 67341, 0, 20481, 67374,
+    0, 7937, 67454, 0, 7425, 67485, 0, 2817, 67514, 0, 2305, 67525,
+    0, 1793, 67534, 0, 29953, 67541, 0, 7169, 67658, 0, 13057, 67686,
+    0, 6913, 67737, 0, 52225, 67764, 0, 30209, 67968, 0, 21761, 68086,
+    0, 1537, 68171, 0, 4097, 68177, 0, 3585, 68193, 0, 15361, 68207,
+    0, 6401, 68267, 0, 4097, 68292, 0, 15105, 68308, 0, 7937, 68367,
+    0, 19969, 68398, 0, 8705, 68476, 0, 2049, 68510, 0, 44289, 68518,
+    0, 3585, 57142, 0, 5121, 68691, 0, 20737, 68711, 0, 9985, 68792,
+    0, 32001, 68831, 0, 18433, 68956, 0, 22529, 69028, 0, 18689, 69116,
+    0, 4353, 69189, 0, 48129, 69206, 0, 17409, 69394, 0, 4609, 69462,
+    0, 8449, 69480, 0, 8449, 69513, 0, 2049, 69546, 0, 1537, 69554,
+    0, 2305, 47043, 0, 2305, 69560, 0, 2305, 69569, 0, 3073, 14154,
+    0, 3841, 69578, 0, 13569, 69593, 0, 3585, 43610, 0, 3329, 69646,
+    2, 10753, 69659, 0, 4097, 69701, 0, 4353, 69717, 0, 3585, 69734,
+    0, 3841, 69748, 0, 9217, 69763, 0, 21249, 69799, 0, 4, 34,
+    8691, 8697, 8703, 4097, 69882, 2, 1281, 2862, 0, 4097, 69882, 2,
+    1537, 2867, 0, 0, 4, 34, 8709, 8715, 8721, 4097, 69882, 2,
+    1537, 3543, 0, 4097, 69882, 2, 1793, 2999, 0, 0, 8449, 69898,
+    0, 8961, 69931, 0, 2, 9473, 69966, 0, 13569, 70003, 0, 6913,
+    70056, 0, 2561, 70083, 0, 4097, 70093, 0, 4353, 70109, 0, 11777,
+    70126, 0, 2049, 70172, 2, 0, 15361, 70180, 0, 4, 34, 8762,
+    8766, 8770, 2, 2049, 32101, 0, 2, 2305, 32109, 0, 0, 2561,
+    70240, 0, 769, 70250, 2, 3585, 70253, 0, 5377, 70267, 0, 2561,
+    70288, 0, 3329, 70298, 0, 11521, 70311, 0, 2305, 70356, 0, 15105,
+    70365, 0, 7425, 70424, 0, 2305, 70453, 0, 2561, 70462, 0, 1793,
+    70472, 0, 3585, 70479, 0, 257, 4191, 2, 769, 70493, 0, 257,
+    4191, 2, 1537, 70496, 0, 9217, 70502, 0, 24065, 70538, 0, 4097,
+    34246, 0, 1537, 70632, 2, 0, 1793, 70638, 2, 0, 3585, 70645,
+    0, 1793, 70659, 0, 2, 769, 70493, 0, 2, 1537, 70496, 0,
+    513, 70666, 0, 1281, 61827, 0, 2, 3329, 70668, 0, 2, 2049,
+    70681, 0, 4609, 70689, 0, 7169, 70707, 0, 2561, 70735, 0, 3329,
+    70745, 0, 4609, 70758, 0, 4865, 70776, 0, 5121, 70795, 0, 2049,
+    70815, 0, 2817, 70823, 0, 1537, 70834, 0, 2049, 70840, 0, 1537,
+    70848, 0, 1537, 70854, 0, 1025, 70860, 0, 1537, 70864, 0, 3073,
+    70870, 0, 1793, 70882, 0, 1793, 70889, 0, 1537, 70896, 0, 3585,
+    70902, 0, 4353, 69717, 0, 3585, 69734, 0, 4609, 70916, 2, 0,
+    18433, 70934, 0, 5889, 71006, 0, 2, 1793, 3425, 0, 7169, 71029,
+    0, 2817, 71057, 0, 16641, 71068, 2, 17665, 71133, 0, 4865, 71202,
+    0, 5633, 71221, 0, 4353, 71243, 0, 4097, 71260, 0, 9729, 71276,
+    0, 28161, 71314, 0, 2, 2305, 71424, 258, 0, 2, 2561, 71433,
+    258, 0, 2305, 71443, 0, 4, 35, 8999, 9002, 9006, 9010, 3073,
+    71452, 0, 2, 1281, 2862, 0, 2, 1537, 2867, 0, 0, 1281,
+    71464, 0, 257, 45047, 2, 1537, 34499, 260, 34, 9024, 9028, 9032,
+    258, 1281, 2862, 0, 258, 1537, 2867, 0, 0, 9985, 71469, 0,
+    5377, 71508, 0, 24321, 71529, 0, 24577, 71624, 0, 30977, 71720, 0,
+    2817, 71841, 0, 26113, 71852, 0, 4865, 71954, 0, 15873, 71973, 0,
+    5121, 72035, 0, 4097, 72055, 0, 4097, 72071, 0, 4609, 72087, 0,
+    4609, 72105, 0, 3073, 72123, 0, 4609, 72135, 0, 2561, 72153, 0,
+    1793, 72163, 0, 3329, 72170, 0, 4353, 940, 0, 4865, 39279, 0,
+    5377, 72183, 0, 4097, 72204, 0, 4353, 72220, 0, 3585, 72237, 0,
+    2561, 72251, 0, 4609, 72261, 0, 5121, 72279, 0, 1281, 66796, 0,
+    2, 3841, 72299, 258, 0, 2, 4353, 72314, 258, 0, 2, 1793,
+    72331, 258, 0, 5889, 72338, 0, 6145, 72361, 0, 3329, 72385, 0,
+    6145, 72398, 0, 13569, 72422, 0, 5633, 72475, 0, 513, 6474, 0,
+    2049, 72497, 0, 1537, 72505, 0, 2305, 47043, 0, 3073, 37190, 0,
+    2305, 72511, 0, 2817, 72520, 0, 8705, 72531, 0, 1793, 72565, 0,
+    3841, 72572, 0, 10497, 72587, 0, 3329, 72628, 0, 4609, 72641, 0,
+    4353, 72659, 0, 4353, 72676, 0, 1793, 22531, 0, 2561, 40649, 0,
+    3585, 72693, 0, 2049, 72707, 0, 1537, 72715, 0, 2305, 184, 0,
+    2817, 72721, 2, 257, 18390, 0, 2561, 72732, 2, 11009, 72742, 0,
+    2561, 72732, 2, 14593, 72785, 258, 0, 5377, 72842, 0, 7937, 72863,
+    2, 13825, 72894, 0, 2305, 72948, 2, 2561, 72957, 258, 2305, 72967,
+    0, 12801, 72976, 2, 7169, 73026, 0, 4865, 73054, 0, 8449, 73073,
+    0, 4353, 73106, 0, 513, 6474, 0, 1537, 73123, 0, 3841, 73129,
+    0, 22017, 73144, 0, 6657, 73230, 0, 1025, 73256, 0, 2, 1281,
+    73260, 0, 2, 2305, 73265, 258, 2305, 73274, 0, 1537, 43261, 0,
+    3841, 73283, 0, 1281, 37072, 0, 1281, 73298, 0, 2817, 73303, 0,
+    3329, 73314, 0, 3329, 73327, 0, 1793, 73340, 0, 12033, 73347, 0,
+    9985, 73394, 0, 8705, 73433, 0, 4609, 73467, 0, 4609, 73485, 0,
+    2305, 37163, 2, 0, 44033, 73503, 0, 41729, 73675, 0, 1537, 45121,
+    2, 1281, 45127, 258, 0, 1281, 73838, 2, 0, 18177, 73843, 0,
+    50433, 73914, 0, 1281, 74111, 0, 1025, 74116, 0, 5121, 74120, 0,
+    10753, 74140, 0, 4865, 74182, 0, 3585, 74201, 0, 2561, 74215, 0,
+    15105, 74225, 0, 7681, 74284, 0, 7169, 74314, 0, 4353, 74342, 0,
+    7937, 74359, 0, 5121, 74390, 0, 17921, 74410, 0, 2561, 30508, 0,
+    21761, 74480, 0, 23809, 74565, 0, 7425, 74658, 0, 1537, 45121, 2,
+    0, 4353, 74687, 0, 2561, 74704, 0, 1537, 74714, 0, 1793, 74720,
+    0, 2817, 74727, 0, 2561, 74738, 0, 11265, 74748, 0, 7169, 74792,
+    2, 0, 14849, 74820, 0, 6657, 74878, 0, 10753, 74904, 0, 6401,
+    74946, 0, 2305, 74971, 0, 6145, 74980, 0, 3329, 69646, 2, 513,
+    26547, 0, 7937, 75004, 0, 8449, 75035, 2, 769, 9649, 0, 5377,
+    75068, 0, 5633, 75089, 0, 7937, 75111, 0, 2561, 6406, 0, 4353,
+    75142, 0, 5633, 75159, 0, 9729, 75181, 0, 2305, 75219, 2, 0,
+    2305, 75228, 0, 9729, 75237, 0, 10753, 75275, 0, 6401, 46950, 0,
+    4097, 30357, 0, 24321, 75317, 0, 8193, 75412, 2, 0, 8449, 75444,
+    0, 11009, 75477, 0, 7169, 75520, 0, 5121, 75548, 0, 7681, 75568,
+    0, 9217, 75598, 0, 12033, 75634, 2, 0, 22785, 75681, 0, 12545,
+    75770, 0, 9985, 60999, 0, 4609, 8915, 0, 4865, 75819, 0, 2561,
+    75838, 0, 4865, 75848, 0, 1537, 55716, 2, 0, 1793, 75867, 0,
+    1537, 75874, 0, 2, 1281, 221, 258, 0, 2305, 75880, 0, 3841,
+    75889, 0, 8193, 75904, 2, 769, 9649, 0, 30209, 75936, 0, 9473,
+    76054, 0, 11777, 76091, 0, 5633, 76137, 0, 5377, 76159, 0, 5377,
+    76180, 0, 3841, 76201, 0, 6913, 76216, 0, 1025, 76243, 0, 16641,
+    76247, 0, 7681, 76312, 0, 6401, 76342, 0, 28417, 76367, 0, 7937,
+    76478, 0, 8961, 76509, 0, 4353, 76544, 0, 16385, 76561, 0, 2561,
+    76625, 0, 3841, 76635, 2, 0, 10497, 76650, 0, 16897, 76691, 0,
+    1537, 76757, 0, 15361, 76763, 0, 5889, 76823, 0, 17153, 76846, 0,
+    7681, 76913, 0, 4865, 76943, 0, 1793, 76962, 0, 15873, 76969, 0,
+    3585, 77031, 0, 12545, 77045, 0, 5377, 77094, 0, 14849, 77115, 0,
+    4353, 77173, 0, 14337, 77190, 0, 5377, 77246, 0, 13825, 77267, 0,
+    5633, 77321, 0, 14081, 77343, 0, 5377, 77398, 0, 4097, 77419, 0,
+    17921, 77435, 0, 43009, 77505, 0, 3329, 77673, 0, 21249, 77686, 0,
+    1281, 77769, 0, 2561, 77774, 0, 4097, 77784, 0, 1281, 77800, 0,
+    4353, 77805, 0, 2561, 77822, 0, 1281, 77832, 0, 2817, 77837, 0,
+    1537, 77848, 0, 1537, 43261, 0, 4865, 77854, 0, 1025, 77873, 0,
+    5377, 77877, 0, 1793, 67534, 0, 3329, 77898, 0, 19457, 77911, 0,
+    513, 77987, 2, 0, 3073, 77989, 0, 2305, 69560, 0, 3073, 8320,
+    0, 2305, 78001, 0, 4353, 78010, 0, 4353, 78027, 0, 1537, 78044,
+    0, 4, 34, 9810, 9814, 9818, 2, 2817, 78050, 0, 2, 3073,
+    2980, 0, 0, 15105, 78061, 0, 12289, 78120, 0, 2817, 78168, 0,
+    35585, 78179, 0, 5377, 78318, 0, 2049, 78339, 0, 3585, 43610, 0,
+    2817, 78347, 0, 1025, 78358, 0, 1281, 78362, 0, 2305, 78367, 2,
+    0, 3841, 78376, 2, 257, 539, 0, 4097, 78391, 0, 4865, 78407,
+    0, 2561, 78426, 2, 0, 9473, 78436, 0, 7425, 78473, 0, 9217,
+    78502, 0, 5121, 78538, 0, 7425, 78558, 0, 7169, 78587, 0, 7681,
+    78615, 0, 4, 34, 9895, 9898, 9902, 3585, 78645, 0, 2, 4353,
+    78659, 0, 0, 11521, 78676, 0, 1537, 78721, 0, 26369, 78727, 0,
+    2561, 78830, 2, 513, 13459, 0, 27393, 78840, 0, 2, 11777, 78947,
+    0, 20993, 78993, 0, 2, 17409, 79075, 0, 2, 3841, 79143, 0,
+    2, 15617, 79158, 0, 4097, 79219, 0, 4, 34, 9948, 9951, 9955,
+    4097, 79235, 0, 2, 4353, 79251, 0, 0, 4, 34, 9961, 9964,
+    9968, 1793, 79268, 0, 2, 1793, 79275, 0, 0, 16897, 79282, 0,
+    2817, 79348, 0, 2, 3585, 79359, 0, 1793, 67534, 0, 4097, 22999,
+    0, 6913, 79373, 0, 10241, 79400, 2, 0, 9729, 79440, 0, 7937,
+    79478, 0, 1025, 76243, 0, 4353, 79509, 0, 1025, 51556, 0, 4097,
+    79526, 0, 1281, 22117, 0, 3329, 79542, 0, 3841, 79555, 0, 1537,
+    38202, 0, 4353, 79570, 0, 3329, 79587, 0, 2049, 79600, 0, 1281,
+    79608, 0, 2561, 79613, 0, 2, 769, 24889, 258, 0, 2049, 44630,
+    0, 46337, 79623, 0, 2, 513, 13839, 0, 16897, 79804, 0, 769,
+    79870, 0, 4097, 79873, 2, 0, 23809, 79889, 0, 3841, 79982, 0,
+    4609, 22789, 0, 6401, 79997, 0, 9729, 80022, 0, 38913, 80060, 0,
+    3329, 80212, 0, 10497, 80225, 0, 5377, 80266, 0, 27137, 80287, 0,
+    3073, 80393, 2, 0, 12545, 80405, 0, 35329, 80454, 0, 5121, 80592,
+    0, 4609, 80612, 0, 5121, 80630, 0, 14337, 80650, 0, 2305, 37172,
+    2, 10241, 80706, 0, 8193, 75412, 2, 2817, 80746, 258, 0, 5889,
+    80757, 0, 4609, 80780, 0, 4865, 80798, 0, 49921, 80817, 0, 3073,
+    81012, 0, 4097, 81024, 0, 2049, 81040, 0, 7937, 81048, 0, 5889,
+    81079, 0, 2049, 81102, 0, 1281, 81110, 0, 2049, 81115, 0, 4353,
+    81123, 0, 5377, 81140, 0, 3073, 81161, 0, 2561, 81173, 0, 2561,
+    81183, 0, 4353, 81193, 0, 4609, 81210, 0, 3585, 81228, 0, 5377,
+    81242, 0, 1537, 81263, 0, 6657, 81269, 0, 6913, 81295, 0, 4609,
+    81322, 0, 1281, 81340, 0, 1793, 81345, 0, 2049, 81352, 0, 5377,
+    81360, 0, 3585, 81381, 0, 1537, 81395, 0, 3585, 81401, 0, 1793,
+    81415, 0, 1281, 81422, 0, 5633, 81427, 0, 5377, 81449, 0, 4353,
+    81470, 0, 2561, 51388, 0, 1793, 20387, 0, 1281, 6416, 0, 1537,
+    81487, 0, 3329, 81493, 0, 3073, 81506, 0, 3841, 81518, 0, 2305,
+    81533, 0, 5633, 81542, 0, 26113, 81564, 0, 2305, 18235, 0, 3585,
+    81666, 0, 2305, 81680, 0, 4353, 81689, 0, 2817, 81706, 0, 1793,
+    81717, 0, 3329, 81724, 0, 4609, 81737, 0, 33537, 81755, 0, 4609,
+    81886, 0, 1281, 81904, 0, 1793, 282, 0, 1281, 81909, 0, 5633,
+    81914, 0, 5889, 81936, 0, 1537, 68171, 0, 6913, 81959, 0, 12545,
+    81986, 0, 2049, 82035, 0, 3073, 82043, 0, 1281, 82055, 0, 2,
+    769, 82060, 0, 1537, 82063, 0, 20481, 82069, 0, 1025, 82149, 0,
+    2817, 82153, 0, 1025, 55858, 0, 769, 82164, 0, 1025, 82167, 0,
+    1537, 82171, 0, 16385, 82177, 0, 1793, 82241, 0, 8193, 82248, 0,
+    4097, 82280, 0, 4097, 82296, 0, 57089, 82312, 0, 2049, 82535, 0,
+    3073, 82543, 0, 34305, 82555, 0, 2305, 82689, 0, 1281, 82698, 0,
+    3585, 82703, 0, 51713, 82717, 0, 2561, 82919, 0, 1281, 82929, 0,
+    5889, 82934, 0, 6145, 82957, 0, 3329, 82981, 0, 2561, 40649, 0,
+    5121, 82994, 0, 9473, 83014, 2, 769, 9649, 0, 8705, 83051, 0,
+    6401, 83085, 0, 513, 9497, 2, 6401, 83110, 0, 6913, 83135, 0,
+    2561, 83162, 0, 8705, 83172, 0, 2561, 83206, 0, 5633, 83216, 0,
+    29441, 83238, 0, 513, 9497, 2, 5633, 83353, 0, 5889, 83375, 0,
+    4, 35, 10470, 10473, 10476, 10480, 5121, 83398, 0, 3585, 83418, 0,
+    2, 3585, 83432, 0, 0, 75521, 83446, 0, 7169, 83741, 0, 2305,
+    8103, 0, 51201, 83769, 0, 2305, 18235, 0, 1537, 83969, 0, 5889,
+    83975, 2, 0, 4353, 83998, 0, 4097, 84015, 0, 5633, 84031, 2,
+    0, 3073, 84053, 0, 1793, 993, 0, 3329, 84065, 0, 4609, 84078,
+    0, 33025, 84096, 0, 1537, 84225, 0, 1025, 84231, 0, 3585, 84235,
+    0, 22017, 84249, 0, 24833, 84335, 0, 18689, 84432, 0, 21761, 84505,
+    0, 24321, 84590, 0, 8705, 84685, 0, 4097, 84719, 0, 7937, 84735,
+    0, 19713, 84766, 0, 4865, 84843, 0, 2049, 84862, 0, 19201, 84870,
+    0, 1793, 84945, 0, 2817, 84952, 0, 3329, 84963, 0, 1537, 84976,
+    0, 2049, 8141, 0, 2, 3073, 84982, 258, 0, 6401, 84994, 2,
+    0, 1537, 85019, 0, 5121, 85025, 0, 2561, 85045, 0, 4353, 85055,
+    0, 3585, 85072, 0, 11521, 85086, 0, 1793, 85131, 0, 1281, 85138,
+    0, 1537, 14276, 0, 5889, 85143, 0, 4609, 85166, 0, 513, 9497,
+    2, 5889, 85184, 0, 5121, 85207, 0, 3073, 85227, 0, 8449, 85239,
+    0, 2049, 85272, 0, 8193, 85280, 0, 9217, 85312, 0, 45825, 85348,
+    0, 5377, 85527, 0, 15873, 85548, 0, 2561, 85610, 0, 2817, 85620,
+    2, 513, 13839, 0, 2049, 82035, 0, 56577, 85631, 0, 2817, 85852,
+    0, 769, 85863, 0, 1281, 85866, 0, 2, 1281, 3156, 0, 10753,
+    85871, 0, 5377, 85913, 2, 0, 5121, 85934, 2, 2561, 85954, 0,
+    4353, 85964, 2, 0, 4, 34, 10713, 10719, 10725, 4353, 85964, 2,
+    1537, 54698, 0, 4353, 85964, 2, 1793, 54704, 0, 0, 2305, 85981,
+    0, 8961, 85990, 0, 1793, 36760, 0, 4097, 86025, 0, 5377, 86041,
+    0, 14593, 86062, 0, 4609, 86119, 2, 0, 2305, 86137, 0, 8961,
+    86146, 0, 2, 2049, 86181, 258, 0, 4, 34, 10764, 10769, 10774,
+    2, 3585, 86189, 258, 0, 2, 4097, 86203, 258, 0, 0, 3073,
+    86219, 0, 5633, 86231, 0, 1537, 86253, 0, 5121, 86259, 0, 2049,
+    60435, 0, 5633, 86279, 0, 4353, 86301, 0, 17921, 86318, 0, 4353,
+    86388, 0, 1025, 86405, 0, 1025, 86409, 0, 1537, 86413, 0, 1025,
+    86419, 0, 1281, 86423, 0, 4097, 86428, 0, 1537, 86444, 0, 5377,
+    86450, 0, 3841, 86471, 0, 4609, 86486, 0, 2305, 37172, 2, 2049,
+    70681, 0, 2, 2305, 86504, 258, 1793, 86513, 514, 2305, 73274, 0,
+    12289, 86520, 0, 6145, 86568, 0, 4865, 86592, 0, 27393, 86611, 0,
+    3585, 86718, 0, 8449, 86732, 0, 8449, 86765, 0, 3073, 86798, 2,
+    2305, 73274, 0, 5889, 86810, 0, 4097, 86833, 0, 6913, 86849, 0,
+    10497, 86876, 0, 1793, 3181, 2, 1025, 50282, 0, 2305, 37172, 2,
+    769, 18423, 258, 0, 7681, 86917, 0, 13825, 86947, 0, 1281, 87001,
+    0, 2049, 60420, 0, 1281, 87006, 0, 1025, 57770, 0, 5121, 87011,
+    0, 6913, 87031, 0, 15617, 87058, 0, 4097, 87119, 0, 1025, 55858,
+    0, 7425, 87135, 0, 3585, 87164, 0, 19201, 87178, 0, 31233, 87253,
+    0, 6145, 87375, 0, 6401, 87399, 0, 1793, 87424, 0, 3841, 87431,
+    0, 3585, 72693, 0, 7937, 87446, 0, 1793, 87477, 0, 21249, 87484,
+    0, 2, 2305, 73274, 0, 1025, 87567, 2, 0, 4609, 26837, 0,
+    6657, 87571, 0, 6913, 87597, 0, 12289, 87624, 0, 4, 34, 10994,
+    10998, 11002, 2, 2817, 87672, 0, 2, 2817, 87672, 0, 0, 15873,
+    87683, 0, 2561, 87745, 0, 3585, 87755, 0, 3841, 87769, 0, 4,
+    34, 11020, 11024, 11028, 2, 3841, 87784, 0, 2, 4353, 87799, 0,
+    0, 4, 34, 11034, 11038, 11042, 2, 4353, 87816, 0, 2, 4609,
+    87833, 0, 0, 11521, 87851, 0, 7681, 87896, 0, 7937, 87926, 0,
+    10753, 87957, 0, 24065, 87999, 0, 26369, 88093, 0, 21249, 88196, 0,
+    2049, 88279, 0, 10241, 88287, 0, 4865, 88327, 0, 2049, 88346, 0,
+    20737, 88354, 0, 4865, 88435, 0, 4, 34, 11087, 11091, 11095, 2,
+    3585, 88454, 0, 2, 4097, 88468, 0, 0, 4, 34, 11101, 11107,
+    11113, 5121, 88484, 2, 1537, 88504, 0, 5121, 88484, 2, 1793, 88510,
+    0, 0, 24065, 88517, 0, 2561, 88611, 0, 10753, 88621, 0, 32769,
+    88663, 0, 14337, 88791, 0, 2305, 19402, 0, 6401, 88847, 0, 2817,
+    88872, 0, 4, 34, 11143, 11147, 11151, 2, 2305, 88883, 0, 2,
+    2561, 88892, 0, 0, 10753, 88902, 0, 11009, 88944, 0, 3329, 88987,
+    2, 11777, 89000, 0, 4609, 89046, 0, 3585, 89064, 0, 3585, 89078,
+    0, 4, 34, 11178, 11181, 11187, 15617, 89092, 0, 1025, 89153, 2,
+    15617, 89157, 0, 0, 7425, 89218, 0, 2049, 33072, 0, 4, 34,
+    11199, 11202, 11206, 1793, 89247, 0, 2, 1793, 88510, 0, 0, 4353,
+    20370, 0, 1793, 20387, 0, 2, 1281, 221, 258, 3585, 44304, 0,
+    4865, 89254, 0, 3329, 89273, 0, 3841, 89286, 0, 3585, 89301, 2,
+    14081, 89315, 0, 4865, 89370, 0, 6145, 89389, 0, 513, 9497, 2,
+    1281, 89413, 258, 1281, 221, 514, 0, 4, 34, 11256, 11260, 11264,
+    2, 2305, 57461, 0, 2, 2561, 25831, 0, 0, 4353, 89418, 2,
+    0, 4097, 89435, 0, 5633, 43624, 2, 513, 26547, 0, 4, 34,
+    11283, 11287, 11291, 2, 14337, 89451, 0, 2, 16385, 89507, 0, 0,
+    25601, 89571, 0, 18177, 89671, 0, 4609, 89742, 0, 2049, 89760, 0,
+    2305, 37172, 2, 769, 89768, 258, 0, 2561, 89771, 2, 1281, 221,
+    258, 257, 8590, 0, 7937, 89781, 0, 2049, 89812, 0, 769, 89820,
+    0, 2305, 89823, 0, 10241, 89832, 0, 2561, 89872, 0, 1537, 89882,
+    0, 2561, 89888, 0, 1537, 89898, 0, 3329, 89904, 0, 7937, 89917,
+    0, 513, 559, 0, 1793, 89948, 0, 1281, 89955, 0, 1025, 86419,
+    0, 1281, 89960, 0, 2049, 89965, 0, 4097, 89973, 0, 1793, 89989,
+    0, 7937, 89996, 0, 5121, 90027, 0, 13057, 90047, 0, 3841, 90098,
+    0, 8705, 90113, 0, 6145, 90147, 0, 3329, 90171, 0, 4865, 90184,
+    0, 2305, 90203, 0, 9217, 90212, 2, 0, 6145, 90248, 0, 6145,
+    90272, 0, 16129, 90296, 2, 17921, 90359, 0, 41985, 90429, 0, 4097,
+    90593, 0, 3073, 90609, 0, 2817, 90621, 0, 7169, 90632, 2, 14849,
+    90660, 0, 4353, 90718, 0, 8961, 90735, 0, 1025, 90770, 0, 5889,
+    90774, 0, 4609, 90797, 2, 513, 90815, 0, 7425, 90817, 0, 3841,
+    48368, 0, 8961, 90846, 0, 1537, 90881, 0, 7681, 90887, 0, 6657,
+    90917, 0, 28161, 90943, 0, 5377, 91053, 0, 5377, 91074, 0, 28673,
+    91095, 0, 4865, 91207, 0, 5377, 91226, 0, 7425, 91247, 0, 10241,
+    91276, 0, 16129, 91316, 0, 37377, 91379, 0, 10241, 91525, 0, 5121,
+    91565, 0, 8449, 91585, 0, 3329, 91618, 0, 2561, 91631, 0, 1793,
+    91641, 0, 4609, 91648, 0, 4097, 91666, 0, 22529, 91682, 0, 6145,
+    91770, 0, 3329, 91794, 0, 5377, 91807, 0, 3073, 91828, 0, 4353,
+    91840, 0, 3841, 91857, 0, 8961, 91872, 0, 6913, 91907, 0, 4097,
+    91934, 0, 6401, 91950, 2, 11009, 91975, 0, 7425, 92018, 0, 6401,
+    92047, 0, 7425, 92072, 0, 9729, 92101, 0, 9473, 37756, 0, 3585,
+    92139, 0, 3841, 92153, 0, 8961, 92168, 0, 7681, 92203, 0, 8449,
+    92233, 0, 25857, 92266, 0, 3073, 33224, 0, 5889, 92367, 0, 3585,
+    92390, 0, 8961, 92404, 0, 20225, 92439, 0, 4097, 92518, 0, 9217,
+    92534, 0, 5889, 92570, 0, 4609, 92593, 0, 2561, 92611, 0, 2817,
+    92621, 0, 8705, 92632, 0, 5377, 92666, 0, 2561, 92687, 0, 8449,
+    92697, 0, 1537, 92730, 0, 9473, 92736, 0, 2561, 92773, 2, 3841,
+    92783, 0, 7681, 92798, 0, 3073, 35973, 2, 21505, 92828, 0, 4609,
+    92912, 0, 3073, 92930, 0, 3073, 92942, 0, 12289, 92954, 0, 7169,
+    93002, 0, 16129, 93030, 0, 2817, 93093, 0, 4097, 93104, 0, 17921,
+    93120, 0, 5633, 93190, 0, 30209, 93212, 0, 6913, 93330, 0, 26881,
+    93357, 0, 12801, 93462, 0, 4, 34, 11710, 11713, 11717, 4609, 93512,
+    0, 2, 4865, 93530, 0, 0, 5377, 17308, 0, 11777, 93549, 0,
+    2561, 38006, 0, 13313, 93595, 0, 7169, 93647, 0, 2817, 93675, 0,
+    20993, 93686, 0, 9729, 93768, 0, 2049, 93806, 0, 1793, 93814, 0,
+    27393, 93821, 0, 3585, 93928, 0, 14593, 93942, 0, 5377, 93999, 0,
+    116225, 94020, 0, 6657, 94474, 0, 93697, 94500, 0, 6657, 94866, 0,
+    84993, 94892, 0, 13057, 95224, 0, 161025, 95275, 0, 13057, 95904, 0,
+    75777, 95955, 0, 9473, 96251, 0, 106497, 96288, 0, 13569, 96704, 0,
+    112385, 96757, 0, 10753, 97196, 0, 86785, 97238, 0, 7681, 97577, 0,
+    114689, 97607, 0, 6401, 98055, 0, 105985, 98080, 0, 12801, 98494, 0,
+    59137, 98544, 0, 12801, 98775, 0, 54785, 98825, 0, 14337, 99039, 0,
+    121601, 99095, 0, 15105, 99570, 0, 52481, 99629, 0, 9729, 99834, 0,
+    65025, 99872, 0, 18177, 100126, 0, 180225, 100197, 0, 21505, 100901, 0,
+    67329, 100985, 0, 16385, 101248, 0, 61697, 101312, 0, 11009, 101553, 0,
+    8449, 101596, 0, 190977, 101629, 0, 16129, 102375, 0, 113665, 102438, 0,
+    16385, 102882, 0, 5121, 102946, 0, 124417, 102966, 0, 14593, 103452, 0,
+    16129, 103509, 0, 1793, 103572, 0, 2049, 103579, 0, 25601, 103587, 0,
+    1537, 103687, 0, 6657, 103693, 2, 513, 26547, 0, 1025, 103719, 0,
+    513, 9497, 2, 12801, 103723, 0, 3585, 103773, 0, 3329, 103787, 0,
+    7425, 103800, 0, 4609, 103829, 0, 2, 3073, 103847, 258, 19201, 103859,
+    0, 4865, 103934, 0, 5121, 103953, 0, 9985, 103973, 0, 7937, 104012,
+    0, 9473, 104043, 0, 7425, 104080, 0, 5121, 104109, 0, 4609, 104129,
+    0, 1793, 18601, 0, 1537, 77848, 0, 4353, 104147, 0, 1537, 104164,
+    0, 2305, 14129, 0, 16641, 104170, 0, 2305, 104235, 0, 18945, 104244,
+    0, 1281, 81904, 0, 12545, 104318, 0, 2049, 104367, 0, 12289, 104375,
+    0, 4865, 104423, 0, 15873, 104442, 0, 6401, 104504, 0, 11777, 104529,
+    0, 5633, 104575, 0, 13825, 104597, 0, 4609, 104651, 0, 11009, 104669,
+    0, 3841, 104712, 0, 4609, 104727, 0, 1537, 104745, 0, 18689, 104751,
+    0, 16641, 104824, 0, 3329, 104889, 0, 20993, 104902, 0, 7681, 104984,
+    0, 36865, 105014, 0, 4865, 105158, 0, 8449, 105177, 0, 6145, 105210,
+    0, 5121, 105234, 0, 1025, 105254, 0, 1793, 105258, 0, 2049, 105265,
+    0, 1537, 105273, 0, 1793, 105279, 0, 1793, 105286, 0, 2049, 105293,
+    0, 1537, 105301, 0, 1281, 77769, 0, 2561, 77774, 0, 1537, 105307,
+    0, 5633, 105313, 0, 23041, 105335, 0, 33793, 105425, 0, 2561, 105557,
+    0, 1537, 105567, 0, 2561, 105573, 0, 1537, 105583, 0, 1025, 105589,
+    0, 1537, 105593, 0, 2561, 105599, 0, 1281, 105609, 0, 1281, 105614,
+    0, 1537, 105619, 0, 1281, 105625, 0, 1281, 89960, 0, 1281, 105630,
+    0, 1025, 105635, 0, 1793, 105639, 0, 6401, 105646, 0, 4609, 105671,
+    0, 28161, 105689, 0, 5121, 105799, 0, 6913, 50478, 0, 8449, 105819,
+    0, 20993, 105852, 0, 5889, 105934, 0, 41985, 105957, 0, 6657, 106121,
+    0, 4097, 106147, 2, 513, 26547, 0, 11009, 106163, 0, 6913, 106206,
+    0, 513, 9497, 2, 9985, 106233, 0, 4097, 106272, 0, 7681, 106288,
+    0, 2817, 106318, 0, 2305, 106329, 0, 1793, 106338, 0, 3841, 91857,
+    0, 2561, 106345, 0, 3329, 106355, 0, 4353, 49401, 0, 8193, 106368,
+    0, 6401, 106400, 0, 4097, 106425, 0, 5121, 106441, 0, 2, 6145,
+    106461, 258, 769, 9649, 0, 1793, 106485, 0, 5633, 106492, 0, 1281,
+    106514, 0, 1537, 106519, 0, 1793, 282, 0, 21505, 106525, 2, 9473,
+    106609, 0, 3841, 106646, 0, 8705, 106661, 0, 2049, 40702, 2, 0,
+    2305, 8103, 0, 2, 6145, 106695, 0, 3329, 106719, 0, 7937, 84735,
+    0, 11521, 106732, 0, 4609, 106777, 0, 11009, 106795, 0, 7681, 106838,
+    0, 6401, 106868, 0, 6913, 106893, 0, 4, 34, 12312, 12316, 12320,
+    2, 2817, 106920, 0, 2, 3329, 106931, 0, 0, 2, 2817, 106944,
+    258, 0, 2049, 106955, 0, 1025, 54893, 0, 3841, 106963, 0, 3841,
+    106978, 0, 4097, 106993, 2, 0, 4, 35, 12348, 12351, 12355, 12359,
+    5633, 107009, 0, 2, 2305, 2750, 0, 2, 2561, 2759, 0, 769,
+    18423, 258, 0, 5121, 107031, 0, 2561, 107051, 0, 4609, 107061, 0,
+    1537, 107079, 0, 1537, 55716, 2, 769, 24889, 258, 0, 1537, 55716,
     2, 0, 4, 34, 12391, 12395, 12399, 2, 2305, 2750, 0, 2,
-    2561, 2759, 0, 0, 3585, 107193, 0, 3073, 107207, 0, 2, 5121,
-    107219, 0, 3841, 107239, 0, 4, 35, 12419, 12422, 12426, 12430, 3329,
-    107254, 0, 2, 2049, 70644, 0, 2, 2305, 107267, 0, 0, 1537,
-    107276, 0, 4865, 107282, 0, 4097, 107301, 0, 2, 257, 8565, 258,
-    4097, 107317, 0, 2, 3329, 107333, 0, 3585, 107346, 0, 7169, 107360,
-    0, 23297, 107388, 0, 5377, 107479, 0, 2, 257, 8565, 258, 5121,
-    107500, 0, 4, 34, 12475, 12479, 12483, 2, 5377, 107520, 0, 2,
-    5633, 107541, 0, 0, 4, 35, 12490, 12493, 12497, 12501, 5377, 107563,
-    0, 2, 4097, 107584, 0, 2, 4353, 107600, 0, 5889, 107617, 258,
-    257, 539, 0, 2817, 78106, 0, 3841, 107640, 0, 16129, 107655, 0,
-    2, 14593, 107718, 0, 2, 15105, 107775, 0, 2, 15873, 107834, 0,
-    5889, 107896, 2, 769, 9649, 0, 513, 9497, 2, 10753, 107919, 0,
-    2049, 107961, 2, 11009, 107969, 0, 18177, 108012, 0, 15617, 108083, 0,
-    13825, 108144, 0, 15617, 108198, 0, 13057, 108259, 0, 4, 34, 12566,
-    12570, 12574, 2, 7937, 108310, 0, 2, 8449, 108341, 0, 0, 4,
-    34, 12580, 12584, 12588, 2, 13057, 108374, 0, 2, 13569, 108425, 0,
-    0, 2, 10497, 108478, 0, 1793, 108519, 2, 2817, 108526, 0, 2305,
-    108537, 2, 5633, 108546, 0, 2049, 108568, 2, 10241, 108576, 0, 14337,
-    108616, 2, 769, 9649, 0, 2, 18945, 108672, 0, 2, 10241, 108746,
-    0, 2, 14337, 108786, 0, 3329, 53095, 2, 9729, 108842, 0, 13825,
-    108880, 0, 14081, 108934, 0, 22017, 108989, 0, 2305, 109075, 2, 11777,
-    109084, 0, 2, 12289, 109130, 0, 2, 10497, 109178, 0, 2, 13569,
-    109219, 0, 2, 7937, 109272, 0, 2, 11777, 109303, 0, 2, 12801,
-    109349, 0, 4097, 109399, 0, 4353, 109415, 0, 4097, 109432, 0, 8961,
-    109448, 0, 10241, 109483, 0, 1537, 109523, 2, 3585, 109529, 260, 34,
-    12699, 12702, 12708, 2305, 109543, 0, 1025, 109552, 258, 4353, 109556, 0,
-    257, 539, 0, 1281, 109573, 2, 2561, 109578, 0, 1537, 109523, 2,
-    3329, 109588, 260, 34, 12727, 12730, 12736, 2305, 109543, 0, 1025, 109552,
-    258, 4353, 109556, 0, 257, 539, 0, 4353, 109601, 4, 34, 12746,
-    12749, 12755, 2305, 109543, 0, 1025, 109552, 2, 4353, 109556, 0, 257,
-    539, 0, 4097, 109618, 2, 4353, 109634, 0, 1281, 109651, 0, 1537,
-    109656, 0, 1793, 109662, 2, 0, 3841, 109669, 0, 1793, 109684, 0,
-    1025, 74058, 0, 4, 34, 12788, 12792, 12796, 2, 1025, 50251, 0,
-    2, 1025, 50251, 0, 0, 1025, 109691, 0, 1025, 109695, 0, 4609,
-    109699, 0, 2, 2305, 73213, 0, 4097, 109717, 0, 513, 109733, 0,
-    769, 109735, 2, 0, 4, 34, 12825, 12829, 12833, 2, 4865, 109738,
-    0, 2, 5121, 109757, 0, 0, 2, 1537, 109777, 260, 34, 12842,
-    12845, 12849, 1793, 2700, 0, 258, 1793, 2707, 0, 6401, 109783, 0,
-    3073, 109808, 2, 2817, 109820, 0, 19457, 109831, 0, 2049, 109907, 2,
-    1793, 109915, 258, 257, 539, 0, 2049, 109907, 2, 257, 539, 0,
-    4865, 109922, 0, 6913, 109941, 0, 1793, 67497, 0, 2305, 109968, 0,
-    4865, 109977, 0, 6657, 109996, 2, 5377, 110022, 258, 1025, 110043, 514,
-    257, 539, 0, 3841, 110047, 0, 5633, 110062, 0, 2817, 110084, 0,
-    2561, 110095, 0, 2049, 110105, 0, 6913, 110113, 0, 5377, 110140, 0,
-    2, 9217, 110161, 258, 257, 539, 0, 4609, 110197, 0, 4353, 110215,
-    0, 4097, 110232, 0, 4097, 110248, 0, 3073, 110264, 0, 5633, 110276,
-    2, 257, 539, 0, 2305, 110298, 0, 2049, 46879, 0, 1537, 110307,
-    0, 4353, 110313, 0, 2049, 110330, 0, 769, 110338, 0, 3073, 110341,
-    0, 3841, 110353, 0, 3073, 20592, 0, 4097, 110368, 0, 1281, 110384,
-    0, 4097, 110389, 0, 3841, 110405, 0, 4353, 110420, 0, 1025, 110437,
-    0, 2817, 110441, 2, 0, 4, 34, 13006, 13010, 13014, 2, 1281,
-    2862, 0, 2, 1537, 2867, 0, 0, 1281, 110452, 0, 5889, 110457,
-    0, 1793, 110480, 0, 2049, 110487, 0, 4097, 110495, 0, 1281, 110511,
-    0, 4, 34, 13038, 13041, 13045, 8449, 110516, 0, 2, 9473, 110549,
-    0, 10753, 110586, 0, 7425, 110628, 2, 513, 13479, 0, 769, 110657,
-    2, 0, 6657, 110660, 0, 3585, 110686, 0, 4, 34, 13069, 13073,
-    13077, 2, 1537, 110700, 0, 2, 1793, 2707, 0, 0, 1281, 110706,
-    0, 2561, 110711, 0, 2, 2305, 110721, 0, 1793, 20392, 0, 3073,
-    110730, 0, 27137, 110742, 0, 45825, 110848, 0, 5377, 111027, 0, 2305,
-    111048, 2, 32513, 111057, 0, 2305, 111048, 2, 26625, 111184, 0, 6913,
-    111288, 0, 2561, 111315, 2, 1025, 31742, 0, 4, 34, 13129, 13135,
-    13144, 8193, 111325, 258, 14849, 111357, 0, 2305, 111048, 2, 6145, 111415,
-    258, 14849, 111357, 0, 0, 2305, 111048, 2, 40193, 111439, 0, 8705,
-    111596, 0, 16641, 111630, 0, 5633, 111695, 0, 4, 34, 13165, 13168,
-    13172, 2305, 111717, 0, 2, 2305, 111726, 0, 0, 2, 2049, 111735,
-    0, 4, 34, 13182, 13185, 13189, 1793, 111743, 0, 2, 1793, 111750,
-    0, 0, 3329, 111757, 0, 4, 34, 13198, 13201, 13205, 1793, 54818,
-    0, 2, 1793, 54669, 0, 0, 3585, 6476, 0, 8193, 111770, 0,
-    7681, 111802, 0, 2561, 43767, 2, 1025, 31742, 0, 27905, 111832, 2,
-    11265, 111941, 0, 4, 34, 13232, 13235, 13239, 2305, 14925, 0, 2,
-    2305, 14934, 0, 0, 1537, 111985, 0, 2561, 111991, 0, 2049, 112001,
-    0, 28417, 112009, 0, 6401, 112120, 0, 4609, 112145, 0, 3329, 81434,
-    0, 15105, 112163, 0, 21249, 112222, 0, 3841, 112305, 0, 1793, 112320,
-    0, 4097, 112327, 0, 3841, 112343, 0, 1537, 112358, 0, 1281, 112364,
-    0, 2817, 112369, 0, 3585, 112380, 2, 0, 15361, 112394, 0, 5889,
-    112454, 0, 23553, 112477, 0, 7937, 112569, 0, 11265, 112600, 0, 3073,
-    112644, 0, 8705, 112656, 0, 3841, 112690, 0, 4353, 112705, 0, 36609,
-    112722, 0, 93441, 112865, 0, 7937, 113230, 2, 769, 9649, 0, 2305,
-    113261, 2, 0, 2305, 113261, 2, 1281, 221, 258, 0, 6657, 113270,
-    0, 1537, 113296, 0, 25857, 113302, 0, 4353, 113403, 0, 61953, 113420,
-    0, 3585, 113662, 0, 4609, 113676, 0, 7169, 113694, 0, 5377, 113722,
-    0, 23041, 113743, 0, 8705, 113833, 0, 7681, 113867, 0, 23041, 113897,
-    0, 7425, 113987, 0, 2, 1281, 221, 258, 2049, 114016, 0, 1537,
-    114024, 0, 3329, 114030, 0, 3329, 114043, 0, 1793, 87379, 0, 11009,
-    114056, 0, 11777, 114099, 0, 21505, 114145, 0, 4865, 114229, 0, 4097,
-    114248, 0, 3841, 114264, 0, 13825, 114279, 0, 6401, 114333, 0, 2049,
-    29336, 2, 0, 10753, 114358, 0, 2049, 114400, 0, 2049, 60400, 0,
-    2049, 114408, 0, 1793, 993, 0, 5377, 114416, 2, 0, 7169, 114437,
-    0, 3073, 114465, 2, 769, 18427, 258, 2561, 114477, 0, 3841, 87386,
-    0, 21249, 114487, 0, 11009, 114570, 0, 2817, 62196, 0, 11265, 114613,
-    0, 2561, 41653, 0, 12545, 114657, 0, 7937, 114706, 0, 22273, 114737,
-    0, 2305, 114824, 2, 0, 2049, 114833, 0, 2305, 37159, 2, 1281,
+    2561, 2759, 0, 0, 3585, 107085, 0, 3073, 107099, 0, 2, 5121,
+    107111, 0, 3841, 107131, 0, 4, 35, 12419, 12422, 12426, 12430, 3329,
+    107146, 0, 2, 2049, 70681, 0, 2, 2305, 107159, 0, 0, 1537,
+    107168, 0, 4865, 107174, 0, 4097, 107193, 0, 2, 257, 8565, 258,
+    4097, 107209, 0, 2, 3329, 107225, 0, 3585, 107238, 0, 7169, 107252,
+    0, 23297, 107280, 0, 5377, 107371, 0, 2, 257, 8565, 258, 5121,
+    107392, 0, 4, 34, 12475, 12479, 12483, 2, 5377, 107412, 0, 2,
+    5633, 107433, 0, 0, 4, 35, 12490, 12493, 12497, 12501, 5377, 107455,
+    0, 2, 4097, 107476, 0, 2, 4353, 107492, 0, 5889, 107509, 258,
+    257, 539, 0, 2817, 78168, 0, 3841, 107532, 0, 16129, 107547, 0,
+    2, 14593, 107610, 0, 2, 15105, 107667, 0, 2, 15873, 107726, 0,
+    5889, 107788, 2, 769, 9649, 0, 513, 9497, 2, 10753, 107811, 0,
+    2049, 107853, 2, 11009, 107861, 0, 18177, 107904, 0, 15617, 107975, 0,
+    13825, 108036, 0, 15617, 108090, 0, 13057, 108151, 0, 4, 34, 12566,
+    12570, 12574, 2, 7937, 108202, 0, 2, 8449, 108233, 0, 0, 4,
+    34, 12580, 12584, 12588, 2, 13057, 108266, 0, 2, 13569, 108317, 0,
+    0, 2, 10497, 108370, 0, 1793, 108411, 2, 2817, 108418, 0, 2305,
+    108429, 2, 5633, 108438, 0, 2049, 108460, 2, 10241, 108468, 0, 14337,
+    108508, 2, 769, 9649, 0, 2, 18945, 108564, 0, 2, 10241, 108638,
+    0, 2, 14337, 108678, 0, 3329, 53126, 2, 9729, 108734, 0, 13825,
+    108772, 0, 14081, 108826, 0, 22017, 108881, 0, 2305, 108967, 2, 11777,
+    108976, 0, 2, 12289, 109022, 0, 2, 10497, 109070, 0, 2, 13569,
+    109111, 0, 2, 7937, 109164, 0, 2, 11777, 109195, 0, 2, 12801,
+    109241, 0, 4097, 109291, 0, 4353, 109307, 0, 4097, 109324, 0, 8961,
+    109340, 0, 10241, 109375, 0, 1537, 109415, 2, 3585, 109421, 260, 34,
+    12699, 12702, 12708, 2305, 109435, 0, 1025, 109444, 258, 4353, 109448, 0,
+    257, 539, 0, 1281, 109465, 2, 2561, 109470, 0, 1537, 109415, 2,
+    3329, 109480, 260, 34, 12727, 12730, 12736, 2305, 109435, 0, 1025, 109444,
+    258, 4353, 109448, 0, 257, 539, 0, 4353, 109493, 4, 34, 12746,
+    12749, 12755, 2305, 109435, 0, 1025, 109444, 2, 4353, 109448, 0, 257,
+    539, 0, 4097, 109510, 2, 4353, 109526, 0, 1281, 109543, 0, 1537,
+    109548, 0, 1793, 109554, 2, 0, 3841, 109561, 0, 1793, 109576, 0,
+    1025, 74116, 0, 4, 34, 12788, 12792, 12796, 2, 1025, 50282, 0,
+    2, 1025, 50282, 0, 0, 1025, 109583, 0, 1025, 109587, 0, 4609,
+    109591, 0, 2, 2305, 73274, 0, 4097, 109609, 0, 513, 109625, 0,
+    769, 109627, 2, 0, 4, 34, 12825, 12829, 12833, 2, 4865, 109630,
+    0, 2, 5121, 109649, 0, 0, 2, 1537, 109669, 260, 34, 12842,
+    12845, 12849, 1793, 2700, 0, 258, 1793, 2707, 0, 6401, 109675, 0,
+    3073, 109700, 2, 2817, 109712, 0, 19457, 109723, 0, 2049, 109799, 2,
+    1793, 109807, 258, 257, 539, 0, 2049, 109799, 2, 257, 539, 0,
+    4865, 109814, 0, 6913, 109833, 0, 1793, 67534, 0, 2305, 109860, 0,
+    4865, 109869, 0, 6657, 109888, 2, 5377, 109914, 258, 1025, 109935, 514,
+    257, 539, 0, 3841, 109939, 0, 5633, 109954, 0, 2817, 109976, 0,
+    2561, 109987, 0, 2049, 109997, 0, 6913, 110005, 0, 5377, 110032, 0,
+    2, 9217, 110053, 258, 257, 539, 0, 4609, 110089, 0, 4353, 110107,
+    0, 4097, 110124, 0, 4097, 110140, 0, 3073, 110156, 0, 5633, 110168,
+    2, 257, 539, 0, 2305, 110190, 0, 2049, 46899, 0, 1537, 110199,
+    0, 4353, 110205, 0, 2049, 110222, 0, 769, 110230, 0, 3073, 110233,
+    0, 3841, 110245, 0, 3073, 20587, 0, 4097, 110260, 0, 1281, 110276,
+    0, 4097, 110281, 0, 3841, 110297, 0, 4353, 110312, 0, 1025, 110329,
+    0, 2817, 110333, 2, 0, 4, 34, 13006, 13010, 13014, 2, 1281,
+    2862, 0, 2, 1537, 2867, 0, 0, 1281, 110344, 0, 5889, 110349,
+    0, 1793, 110372, 0, 2049, 110379, 0, 4097, 110387, 0, 1281, 110403,
+    0, 4, 34, 13038, 13041, 13045, 8449, 110408, 0, 2, 9473, 110441,
+    0, 10753, 110478, 0, 7425, 110520, 2, 513, 13459, 0, 769, 110549,
+    2, 0, 6657, 110552, 0, 3585, 110578, 0, 4, 34, 13069, 13073,
+    13077, 2, 1537, 110592, 0, 2, 1793, 2707, 0, 0, 1281, 110598,
+    0, 2561, 110603, 0, 2, 2305, 110613, 0, 1793, 20387, 0, 3073,
+    110622, 0, 27137, 110634, 0, 45825, 110740, 0, 5377, 110919, 0, 2305,
+    110940, 2, 32513, 110949, 0, 2305, 110940, 2, 26625, 111076, 0, 6913,
+    111180, 0, 2561, 111207, 2, 1025, 31751, 0, 4, 34, 13129, 13135,
+    13144, 8193, 111217, 258, 14849, 111249, 0, 2305, 110940, 2, 6145, 111307,
+    258, 14849, 111249, 0, 0, 2305, 110940, 2, 40193, 111331, 0, 8705,
+    111488, 0, 16641, 111522, 0, 5633, 111587, 0, 4, 34, 13165, 13168,
+    13172, 2305, 111609, 0, 2, 2305, 111618, 0, 0, 2, 2049, 111627,
+    0, 4, 34, 13182, 13185, 13189, 1793, 111635, 0, 2, 1793, 111642,
+    0, 0, 3329, 111649, 0, 4, 34, 13198, 13201, 13205, 1793, 54853,
+    0, 2, 1793, 54704, 0, 0, 3585, 6476, 0, 8193, 111662, 0,
+    7681, 111694, 0, 2561, 43785, 2, 1025, 31751, 0, 27905, 111724, 2,
+    11265, 111833, 0, 4, 34, 13232, 13235, 13239, 2305, 14908, 0, 2,
+    2305, 14917, 0, 0, 1537, 111877, 0, 2561, 111883, 0, 2049, 111893,
+    0, 28417, 111901, 0, 6401, 112012, 0, 4609, 112037, 0, 3329, 81493,
+    0, 15105, 112055, 0, 21249, 112114, 0, 3841, 112197, 0, 1793, 112212,
+    0, 4097, 112219, 0, 3841, 112235, 0, 1537, 112250, 0, 1281, 112256,
+    0, 2817, 112261, 0, 3585, 112272, 2, 0, 15361, 112286, 0, 5889,
+    112346, 0, 23553, 112369, 0, 7937, 112461, 0, 11265, 112492, 0, 3073,
+    112536, 0, 8705, 112548, 0, 3841, 112582, 0, 4353, 112597, 0, 36609,
+    112614, 0, 93441, 112757, 0, 7937, 113122, 2, 769, 9649, 0, 2305,
+    113153, 2, 0, 2305, 113153, 2, 1281, 221, 258, 0, 6657, 113162,
+    0, 1537, 113188, 0, 25857, 113194, 0, 4353, 113295, 0, 61953, 113312,
+    0, 3585, 113554, 0, 4609, 113568, 0, 7169, 113586, 0, 5377, 113614,
+    0, 23041, 113635, 0, 8705, 113725, 0, 7681, 113759, 0, 23041, 113789,
+    0, 7425, 113879, 0, 2, 1281, 221, 258, 2049, 113908, 0, 1537,
+    113916, 0, 3329, 113922, 0, 3329, 113935, 0, 1793, 87424, 0, 11009,
+    113948, 0, 11777, 113991, 0, 21505, 114037, 0, 4865, 114121, 0, 4097,
+    114140, 0, 3841, 114156, 0, 13825, 114171, 0, 6401, 114225, 0, 2049,
+    29343, 2, 0, 10753, 114250, 0, 2049, 114292, 0, 2049, 60435, 0,
+    2049, 114300, 0, 1793, 993, 0, 5377, 114308, 2, 0, 7169, 114329,
+    0, 3073, 114357, 2, 769, 18423, 258, 2561, 114369, 0, 3841, 87431,
+    0, 21249, 114379, 0, 11009, 114462, 0, 2817, 62235, 0, 11265, 114505,
+    0, 2561, 41666, 0, 13057, 114549, 0, 7937, 114600, 0, 22273, 114631,
+    0, 2305, 114718, 2, 0, 2049, 114727, 0, 2305, 37172, 2, 1281,
     221, 258, 0, 4, 34, 13508, 13512, 13516, 2, 2305, 2750, 0,
-    2, 2561, 2759, 0, 3841, 114841, 0, 5121, 114856, 0, 4097, 114876,
-    0, 3073, 114892, 2, 0, 3073, 114904, 0, 1793, 114916, 2, 0,
-    1793, 26823, 2, 1281, 221, 258, 0, 5121, 24046, 0, 4865, 114923,
-    0, 4609, 114942, 0, 10241, 114960, 0, 4865, 115000, 0, 6145, 115019,
-    0, 4097, 115043, 0, 4097, 115059, 0, 4609, 115075, 0, 4353, 56378,
-    0, 4097, 23000, 0, 2049, 115093, 0, 3841, 115101, 0, 3329, 115116,
-    0, 4609, 22790, 0, 3841, 115129, 0, 3585, 72656, 0, 5121, 115144,
-    0, 4865, 115164, 0, 9473, 115183, 0, 2817, 115220, 0, 9473, 115231,
-    0, 7681, 115268, 0, 9217, 115298, 0, 7681, 37204, 0, 1281, 115334,
-    0, 4353, 115339, 0, 9985, 115356, 0, 1793, 115395, 0, 1793, 115402,
-    0, 3585, 115409, 0, 1793, 115423, 0, 3585, 115430, 0, 3329, 115444,
-    0, 1281, 115457, 0, 3329, 115462, 0, 1281, 77770, 0, 1537, 104879,
-    0, 13313, 115475, 0, 5121, 115527, 0, 1281, 33564, 0, 4609, 115547,
-    0, 13057, 115565, 2, 12801, 115616, 0, 5121, 115666, 0, 22017, 115686,
-    0, 33281, 115772, 0, 6657, 115902, 0, 6913, 115928, 0, 25601, 115955,
-    0, 5633, 116055, 0, 5889, 116077, 0, 4353, 116100, 0, 14337, 116117,
-    0, 13057, 116173, 0, 6657, 116224, 2, 0, 8961, 116250, 2, 0,
-    8449, 116285, 0, 10241, 116318, 0, 9985, 116358, 0, 8961, 116397, 0,
-    5889, 116432, 0, 6401, 116455, 0, 14593, 116480, 0, 9473, 37743, 0,
-    12545, 116537, 0, 9473, 53580, 0, 7169, 116586, 0, 7425, 116614, 0,
-    6145, 116643, 0, 12545, 116667, 0, 11265, 116716, 0, 9473, 116760, 2,
-    0, 10497, 116797, 2, 0, 9473, 116838, 2, 0, 14081, 116875, 0,
-    12545, 116930, 0, 769, 116979, 0, 2817, 66686, 0, 769, 30454, 0,
-    3073, 116982, 0, 2049, 116994, 0, 1025, 117002, 0, 1025, 117006, 0,
-    15105, 117010, 0, 7937, 117069, 0, 21505, 117100, 0, 12801, 117184, 0,
-    5121, 117234, 0, 6145, 117254, 0, 1793, 117278, 0, 6913, 117285, 0,
-    9473, 117312, 0, 4609, 117349, 0, 6913, 117367, 0, 1793, 117394, 0,
-    5121, 117401, 0, 14593, 117421, 0, 18433, 117478, 0, 3329, 117550, 0,
-    5121, 117563, 0, 7937, 117583, 0, 6913, 117614, 0, 14849, 117641, 0,
-    11521, 117699, 0, 8705, 117744, 0, 13569, 117778, 0, 5121, 117831, 0,
-    2049, 117851, 0, 1793, 117859, 0, 1793, 38231, 0, 2817, 117866, 0,
-    8449, 117877, 0, 2049, 117910, 0, 2049, 117918, 0, 5377, 117926, 0,
-    4353, 117947, 0, 5377, 117964, 0, 6145, 117985, 0, 8193, 118009, 0,
-    7425, 118041, 0, 2561, 118070, 0, 5121, 118080, 0, 5633, 118100, 0,
-    2817, 118122, 0, 1793, 20392, 0, 12801, 118133, 2, 7937, 118183, 0,
-    7937, 118214, 0, 11521, 118245, 0, 2305, 36808, 0, 1793, 118290, 0,
-    7681, 118297, 0, 1793, 118327, 2, 3329, 118334, 0, 2049, 118347, 2,
-    513, 13479, 0, 20481, 118355, 0, 4865, 118435, 2, 257, 35507, 258,
-    10497, 118454, 0, 4, 34, 13976, 13980, 13984, 2, 2305, 2750, 0,
-    2, 2561, 2759, 0, 0, 9985, 118495, 2, 257, 35507, 258, 257,
-    539, 0, 1025, 51081, 2, 257, 35507, 258, 0, 1025, 54858, 0,
-    6401, 118534, 2, 0, 7681, 118559, 2, 0, 35841, 118589, 0, 25345,
-    118729, 2, 257, 539, 0, 4353, 118828, 0, 2049, 118845, 0, 4609,
-    118853, 0, 3073, 118871, 0, 1537, 118883, 0, 2817, 118889, 0, 1281,
-    118900, 0, 1025, 51081, 2, 1793, 118905, 258, 0, 3073, 118912, 0,
-    1793, 118924, 0, 2561, 118931, 0, 6913, 118941, 2, 0, 7425, 118968,
-    0, 3329, 118997, 0, 15105, 119010, 0, 3329, 119069, 2, 0, 5121,
-    119082, 2, 0, 6145, 119102, 0, 3073, 119126, 2, 257, 8565, 258,
-    0, 5121, 119138, 0, 6145, 119158, 0, 2, 6401, 119182, 0, 3585,
-    57107, 0, 8705, 119207, 2, 257, 539, 0, 7681, 119241, 0, 1281,
-    119271, 2, 257, 539, 0, 10497, 119276, 0, 4865, 119317, 2, 257,
-    35507, 258, 0, 19201, 119336, 0, 2049, 119411, 0, 5121, 119419, 0,
-    4609, 119439, 2, 8449, 119457, 0, 1793, 6392, 0, 4353, 81411, 0,
-    5121, 119490, 0, 1537, 119510, 0, 10497, 119516, 0, 9217, 119557, 0,
-    11777, 119593, 0, 12545, 119639, 0, 12033, 119688, 0, 11009, 119735, 0,
-    8705, 119778, 0, 9985, 119812, 0, 2, 513, 50216, 0, 2, 513,
-    39693, 0, 2, 1025, 50251, 0, 2, 1025, 119851, 0, 2561, 119855,
-    0, 2, 513, 119865, 0, 2049, 119867, 2, 0, 16129, 119875, 0,
-    6401, 119938, 0, 4097, 119963, 0, 21761, 119979, 0, 56577, 120064, 0,
-    9729, 120285, 0, 9473, 120323, 0, 4609, 120360, 0, 20993, 120378, 2,
-    24321, 120460, 0, 12033, 120555, 0, 30721, 120602, 0, 16641, 120722, 0,
-    13569, 120787, 0, 10497, 120840, 0, 5633, 120881, 0, 8705, 120903, 0,
-    4097, 120937, 0, 2049, 120953, 0, 2305, 120961, 0, 2817, 120970, 0,
-    4865, 120981, 0, 11521, 121000, 0, 27393, 121045, 0, 4, 35, 14283,
-    14286, 14289, 14293, 7681, 121152, 0, 2561, 121182, 0, 2, 2561, 121192,
-    0, 0, 4609, 121202, 0, 20737, 121220, 0, 4353, 121301, 0, 4865,
-    121318, 0, 1793, 121337, 0, 3329, 121344, 2, 16385, 121357, 0, 2049,
-    121421, 0, 4, 34, 14323, 14327, 14331, 2, 1281, 121429, 0, 2,
-    1281, 121429, 0, 0, 6145, 121434, 0, 1281, 86961, 0, 3841, 121458,
-    0, 13057, 121473, 0, 3841, 121524, 0, 2305, 121539, 2, 0, 1793,
-    121548, 0, 4353, 121555, 2, 9729, 121572, 0, 2049, 59790, 0, 6657,
-    121610, 0, 5889, 121636, 0, 37889, 121659, 0, 11777, 121807, 0, 1793,
-    87379, 0, 1793, 6392, 0, 7425, 121853, 0, 5889, 121882, 0, 27905,
-    121905, 0, 3841, 122014, 0, 4609, 122029, 0, 1281, 86956, 0, 5121,
-    122047, 0, 2305, 69532, 0, 6913, 122067, 0, 6657, 122094, 0, 2049,
-    122120, 2, 0, 7169, 122128, 0, 3585, 122156, 0, 16641, 122170, 0,
-    1537, 122235, 0, 3841, 22145, 2, 513, 13859, 0, 2817, 122241, 0,
-    2049, 122252, 2, 0, 1793, 122260, 0, 2305, 122267, 0, 4609, 6044,
-    0, 3329, 122276, 0, 55553, 122289, 0, 2, 1281, 122506, 258, 23809,
-    122511, 514, 8449, 122604, 0, 5633, 122637, 0, 3073, 29725, 2, 0,
-    3585, 57107, 0, 7681, 122659, 0, 2, 44801, 122689, 0, 7681, 122864,
-    2, 9985, 122894, 0, 3585, 122933, 0, 5889, 122947, 0, 7681, 122970,
-    0, 23809, 123000, 0, 26625, 123093, 0, 25601, 123197, 0, 37377, 123297,
-    0, 17409, 123443, 0, 21505, 123511, 0, 20993, 123595, 0, 21249, 123677,
-    0, 18945, 123760, 0, 7681, 123834, 0, 8705, 123864, 0, 5889, 123898,
-    0, 5633, 123921, 0, 8449, 123943, 0, 9217, 123976, 0, 9473, 124012,
-    0, 6401, 124049, 0, 7425, 124074, 0, 7681, 124103, 0, 9217, 124133,
-    0, 10241, 124169, 0, 10241, 124209, 0, 17921, 124249, 0, 18177, 124319,
-    0, 28417, 124390, 0, 16641, 124501, 0, 39425, 124566, 0, 9473, 124720,
-    0, 33281, 124757, 0, 25857, 124887, 0, 5121, 124988, 0, 4097, 125008,
-    0, 32769, 125024, 0, 4609, 125152, 0, 2049, 81972, 0, 6401, 125170,
-    0, 3841, 125195, 0, 257, 13039, 2, 2561, 125210, 0, 2049, 125220,
-    0, 9985, 125228, 0, 7681, 125267, 0, 3585, 125297, 2, 0, 4609,
-    125311, 0, 6401, 125329, 0, 20225, 125354, 0, 1793, 125433, 0, 1793,
-    125440, 0, 4097, 125447, 0, 11521, 125463, 0, 6913, 125508, 0, 12033,
-    125535, 0, 6913, 122067, 0, 1025, 125582, 0, 7425, 125586, 0, 4865,
-    125615, 0, 4, 34, 14671, 14675, 14679, 2, 2305, 2750, 0, 2,
-    2561, 2759, 0, 0, 4, 34, 14685, 14688, 14694, 4353, 125634, 0,
-    1793, 3181, 2, 2561, 2759, 0, 0, 3841, 125651, 0, 3073, 125666,
-    2, 0, 4609, 125678, 0, 2305, 125696, 0, 2305, 125705, 0, 27393,
-    125714, 0, 6401, 125821, 0, 2305, 125846, 0, 2049, 125855, 0, 1793,
-    125863, 0, 31745, 125870, 0, 7681, 125994, 2, 513, 126024, 0, 8449,
-    126026, 0, 3841, 112690, 0, 6401, 126059, 0, 61441, 126084, 0, 11265,
-    126324, 0, 3585, 126368, 0, 4, 34, 14758, 14761, 14765, 18945, 126382,
-    0, 2, 19457, 126456, 0, 0, 1537, 126532, 0, 2305, 67488, 0,
-    10753, 126538, 0, 5889, 126580, 2, 3329, 126603, 0, 4609, 126616, 0,
-    3329, 126634, 0, 1537, 126647, 0, 1537, 126653, 0, 2561, 126659, 0,
-    4097, 126669, 0, 2817, 72483, 0, 12033, 126685, 0, 5121, 126732, 0,
-    9729, 126752, 0, 18945, 126790, 0, 1537, 75812, 0, 4609, 29678, 0,
-    4865, 126864, 0, 4, 34, 14828, 14831, 14835, 1537, 126883, 0, 2,
-    1281, 121429, 0, 0, 4609, 126889, 0, 1281, 126907, 0, 1281, 126912,
-    0, 2, 13057, 126917, 258, 9217, 126968, 514, 19201, 127004, 0, 5633,
-    127079, 0, 11009, 127101, 0, 3841, 127144, 2, 5121, 127159, 258, 27137,
-    127179, 0, 30209, 127285, 0, 14081, 127403, 2, 14337, 127458, 0, 4,
-    34, 14884, 14888, 14892, 2, 1793, 127514, 0, 2, 2049, 127521, 0,
-    0, 9217, 127529, 2, 0, 2561, 127565, 0, 3585, 127575, 0, 1025,
-    127589, 2, 2305, 127593, 0, 20993, 127602, 0, 11009, 127684, 2, 18433,
-    127727, 0, 11265, 127799, 0, 8961, 127843, 0, 34817, 127878, 0, 22785,
-    128014, 0, 14081, 128103, 0, 4, 34, 14938, 14941, 14945, 1537, 126883,
-    0, 2, 1281, 121429, 0, 6145, 128158, 258, 769, 30087, 0, 4609,
-    128182, 0, 7425, 128200, 0, 5889, 128229, 0, 2049, 40689, 2, 11009,
-    128252, 0, 4865, 128295, 0, 4353, 128314, 0, 4353, 128331, 0, 2817,
-    128348, 0, 2305, 128359, 0, 3073, 128368, 0, 1793, 128380, 0, 12033,
-    128387, 0, 23809, 128434, 0, 8705, 128527, 2, 15873, 128561, 0, 7937,
-    128623, 2, 257, 539, 0, 3073, 128654, 0, 1793, 128666, 0, 3073,
-    128673, 0, 2561, 128685, 0, 1025, 125582, 0, 7937, 128695, 0, 15105,
-    128726, 0, 5377, 128785, 0, 3585, 128806, 0, 513, 6474, 0, 18945,
-    128820, 0, 8705, 128894, 0, 2561, 9276, 0, 23809, 128928, 0, 769,
-    89775, 0, 1025, 129021, 0, 2561, 129025, 2, 0, 14849, 129035, 0,
-    2, 2817, 129093, 0, 4609, 129104, 0, 1537, 129122, 0, 3073, 129128,
-    0, 1281, 129140, 0, 4, 34, 15081, 15087, 15093, 2561, 129145, 2,
-    1281, 2862, 0, 2561, 129145, 2, 1537, 2867, 0, 0, 8961, 129155,
-    0, 3841, 129190, 2, 0, 1025, 129205, 0, 3841, 129209, 0, 8449,
-    129224, 0, 2049, 129257, 2, 0, 17921, 129265, 0, 3073, 129335, 0,
-    2049, 129347, 0, 2561, 129355, 0, 2, 8449, 129365, 0, 1793, 129398,
-    0, 13569, 129405, 0, 10753, 129458, 0, 1793, 129500, 0, 3329, 129507,
-    0, 2049, 129520, 2, 0, 2049, 129528, 2, 0, 3841, 129536, 0,
-    1793, 129551, 0, 1537, 129558, 0, 1793, 22532, 0, 2305, 129564, 0,
-    1537, 129573, 0, 9729, 129579, 0, 1281, 129617, 0, 1793, 129622, 0,
-    2049, 29336, 2, 0, 7425, 129629, 0, 5121, 129658, 0, 12289, 129678,
-    0, 6401, 129726, 0, 35329, 129751, 0, 6913, 129889, 0, 1281, 129916,
-    0, 3329, 129921, 0, 5889, 129934, 0, 8705, 129957, 0, 3585, 129991,
-    0, 2, 2305, 40492, 0, 2, 4609, 130005, 0, 2, 2049, 130023,
-    0, 5121, 130031, 0, 4609, 130051, 0, 19713, 130069, 0, 3073, 46591,
-    0, 2049, 130146, 0, 18433, 130154, 0, 2305, 130226, 0, 2817, 130235,
-    0, 4865, 130246, 0, 11521, 130265, 0, 4353, 130310, 0, 5633, 130327,
-    0, 4353, 25248, 0, 5377, 130349, 0, 3073, 130370, 2, 513, 13859,
-    0, 2305, 130226, 0, 5121, 130382, 0, 14849, 130402, 0, 19969, 130460,
-    0, 12801, 130538, 0, 16897, 130588, 0, 7169, 130654, 0, 3329, 130682,
-    0, 2049, 130695, 0, 4097, 130703, 0, 20993, 130719, 0, 1537, 43243,
-    0, 45569, 130801, 0, 3073, 33215, 0, 23041, 130979, 0, 5377, 131069,
-    0, 5633, 131090, 0,
+    2, 2561, 2759, 0, 3841, 114735, 0, 5121, 114750, 0, 4097, 114770,
+    0, 3073, 114786, 2, 0, 3073, 114798, 0, 1793, 114810, 2, 0,
+    1793, 26830, 2, 1281, 221, 258, 0, 5121, 24045, 0, 4865, 114817,
+    0, 4609, 114836, 0, 10241, 114854, 0, 4865, 114894, 0, 6145, 114913,
+    0, 4097, 114937, 0, 4097, 114953, 0, 4609, 114969, 0, 4353, 56413,
+    0, 4097, 22999, 0, 2049, 114987, 0, 3841, 114995, 0, 3329, 115010,
+    0, 4609, 22789, 0, 3841, 115023, 0, 3585, 72693, 0, 5121, 115038,
+    0, 4865, 115058, 0, 9473, 115077, 0, 2817, 115114, 0, 9473, 115125,
+    0, 7681, 115162, 0, 9217, 115192, 0, 7681, 37217, 0, 1281, 115228,
+    0, 4353, 115233, 0, 9985, 115250, 0, 1793, 115289, 0, 1793, 115296,
+    0, 3585, 115303, 0, 1793, 115317, 0, 3585, 115324, 0, 3329, 115338,
+    0, 1281, 115351, 0, 3329, 115356, 0, 1281, 77832, 0, 1537, 104745,
+    0, 13313, 115369, 0, 5121, 115421, 0, 1281, 33573, 0, 4609, 115441,
+    0, 13057, 115459, 2, 12801, 115510, 0, 5121, 115560, 0, 22017, 115580,
+    0, 33281, 115666, 0, 6657, 115796, 0, 6913, 115822, 0, 25601, 115849,
+    0, 5633, 115949, 0, 5889, 115971, 0, 4353, 115994, 0, 14337, 116011,
+    0, 13057, 116067, 0, 6657, 116118, 2, 0, 8961, 116144, 2, 0,
+    8449, 116179, 0, 10241, 116212, 0, 9985, 116252, 0, 8961, 116291, 0,
+    5889, 116326, 0, 6401, 116349, 0, 14593, 116374, 0, 9473, 37756, 0,
+    12545, 116431, 0, 9473, 53611, 0, 7169, 116480, 0, 7425, 116508, 0,
+    6145, 116537, 0, 12545, 116561, 0, 11265, 116610, 0, 9473, 116654, 2,
+    0, 10497, 116691, 2, 0, 9473, 116732, 2, 0, 14081, 116769, 0,
+    12545, 116824, 0, 769, 116873, 0, 2817, 66723, 0, 769, 30463, 0,
+    3073, 116876, 0, 2049, 116888, 0, 1025, 116896, 0, 1025, 116900, 0,
+    15105, 116904, 0, 7937, 116963, 0, 21505, 116994, 0, 12801, 117078, 0,
+    5121, 117128, 0, 6145, 117148, 0, 1793, 117172, 0, 6913, 117179, 0,
+    9473, 117206, 0, 4609, 117243, 0, 6913, 117261, 0, 1793, 117288, 0,
+    5121, 117295, 0, 14593, 117315, 0, 18433, 117372, 0, 3329, 117444, 0,
+    5121, 117457, 0, 7937, 117477, 0, 6913, 117508, 0, 14849, 117535, 0,
+    11521, 117593, 0, 8705, 117638, 0, 13569, 117672, 0, 5121, 117725, 0,
+    2049, 117745, 0, 1793, 117753, 0, 1793, 38244, 0, 2817, 117760, 0,
+    8449, 117771, 0, 2049, 117804, 0, 2049, 117812, 0, 5377, 117820, 0,
+    4353, 117841, 0, 5377, 117858, 0, 6145, 117879, 0, 8193, 117903, 0,
+    7425, 117935, 0, 2561, 117964, 0, 5121, 117974, 0, 5633, 117994, 0,
+    2817, 118016, 0, 1793, 20387, 0, 12801, 118027, 2, 7937, 118077, 0,
+    7937, 118108, 0, 11521, 118139, 0, 2305, 36821, 0, 1793, 118184, 0,
+    7681, 118191, 0, 1793, 118221, 2, 3329, 118228, 0, 2049, 118241, 2,
+    513, 13459, 0, 20481, 118249, 0, 4865, 118329, 2, 257, 35516, 258,
+    10497, 118348, 0, 4, 34, 13976, 13980, 13984, 2, 2305, 2750, 0,
+    2, 2561, 2759, 0, 0, 9985, 118389, 2, 257, 35516, 258, 257,
+    539, 0, 1025, 51112, 2, 257, 35516, 258, 0, 1025, 54893, 0,
+    6401, 118428, 2, 0, 7681, 118453, 2, 0, 36865, 118483, 0, 25345,
+    118627, 2, 257, 539, 0, 4353, 118726, 0, 2049, 118743, 0, 4609,
+    118751, 0, 3073, 118769, 0, 1537, 118781, 0, 2817, 118787, 0, 1281,
+    118798, 0, 1025, 51112, 2, 1793, 118803, 258, 0, 3073, 118810, 0,
+    1793, 118822, 0, 2561, 118829, 0, 6913, 118839, 2, 0, 7425, 118866,
+    0, 3329, 118895, 0, 15105, 118908, 0, 3329, 118967, 2, 0, 5121,
+    118980, 2, 0, 6145, 119000, 0, 3073, 119024, 2, 257, 8565, 258,
+    0, 5121, 119036, 0, 6145, 119056, 0, 2, 6401, 119080, 0, 3585,
+    57142, 0, 8705, 119105, 2, 257, 539, 0, 7681, 119139, 0, 1281,
+    119169, 2, 257, 539, 0, 10497, 119174, 0, 4865, 119215, 2, 257,
+    35516, 258, 0, 19201, 119234, 0, 2049, 119309, 0, 5121, 119317, 0,
+    4609, 119337, 2, 8449, 119355, 0, 1793, 6392, 0, 4353, 81470, 0,
+    5121, 119388, 0, 1537, 119408, 0, 10497, 119414, 0, 9217, 119455, 0,
+    11777, 119491, 0, 12545, 119537, 0, 12033, 119586, 0, 11009, 119633, 0,
+    8705, 119676, 0, 9985, 119710, 0, 2, 513, 50247, 0, 2, 513,
+    39706, 0, 2, 1025, 50282, 0, 2, 1025, 119749, 0, 2561, 119753,
+    0, 2, 513, 119763, 0, 2049, 119765, 2, 0, 16129, 119773, 0,
+    6401, 119836, 0, 4097, 119861, 0, 21761, 119877, 0, 57601, 119962, 0,
+    9729, 120187, 0, 9473, 120225, 0, 4609, 120262, 0, 20993, 120280, 2,
+    24321, 120362, 0, 12033, 120457, 0, 30721, 120504, 0, 16641, 120624, 0,
+    13569, 120689, 0, 10497, 120742, 0, 5633, 120783, 0, 8705, 120805, 0,
+    4097, 120839, 0, 2049, 120855, 0, 2305, 120863, 0, 2817, 120872, 0,
+    4865, 120883, 0, 11521, 120902, 0, 28417, 120947, 0, 4, 35, 14283,
+    14286, 14289, 14293, 7681, 121058, 0, 2561, 121088, 0, 2, 2561, 121098,
+    0, 0, 4609, 121108, 0, 20737, 121126, 0, 4353, 121207, 0, 4865,
+    121224, 0, 1793, 121243, 0, 3329, 121250, 2, 16385, 121263, 0, 2049,
+    121327, 0, 4, 34, 14323, 14327, 14331, 2, 1281, 121335, 0, 2,
+    1281, 121335, 0, 0, 6145, 121340, 0, 1281, 87006, 0, 3841, 121364,
+    0, 13057, 121379, 0, 3841, 121430, 0, 2305, 121445, 2, 0, 1793,
+    121454, 0, 4353, 121461, 2, 9729, 121478, 0, 2049, 59825, 0, 6657,
+    121516, 0, 5889, 121542, 0, 37889, 121565, 0, 11777, 121713, 0, 1793,
+    87424, 0, 1793, 6392, 0, 7425, 121759, 0, 5889, 121788, 0, 27905,
+    121811, 0, 3841, 121920, 0, 4609, 121935, 0, 1281, 87001, 0, 5121,
+    121953, 0, 2305, 69569, 0, 6913, 121973, 0, 6657, 122000, 0, 2049,
+    122026, 2, 0, 7169, 122034, 0, 3585, 122062, 0, 16641, 122076, 0,
+    1537, 122141, 0, 3841, 22144, 2, 513, 13839, 0, 2817, 122147, 0,
+    2049, 122158, 2, 0, 1793, 122166, 0, 2305, 122173, 0, 4609, 6044,
+    0, 3329, 122182, 0, 55553, 122195, 0, 2, 1281, 122412, 258, 23809,
+    122417, 514, 8449, 122510, 0, 5633, 122543, 0, 3073, 29734, 2, 0,
+    3585, 57142, 0, 7681, 122565, 0, 2, 42497, 122595, 0, 7681, 122761,
+    2, 9985, 122791, 0, 3585, 122830, 0, 5889, 122844, 0, 7681, 122867,
+    0, 23809, 122897, 0, 26625, 122990, 0, 26113, 123094, 0, 37633, 123196,
+    0, 17409, 123343, 0, 21505, 123411, 0, 20993, 123495, 0, 21249, 123577,
+    0, 18945, 123660, 0, 7681, 123734, 0, 8705, 123764, 0, 5889, 123798,
+    0, 5633, 123821, 0, 8449, 123843, 0, 9217, 123876, 0, 9473, 123912,
+    0, 6401, 123949, 0, 7425, 123974, 0, 7681, 124003, 0, 9217, 124033,
+    0, 10241, 124069, 0, 10241, 124109, 0, 17921, 124149, 0, 18177, 124219,
+    0, 28417, 124290, 0, 16641, 124401, 0, 39425, 124466, 0, 9473, 124620,
+    0, 33281, 124657, 0, 25857, 124787, 0, 5121, 124888, 0, 4097, 124908,
+    0, 32769, 124924, 0, 4609, 125052, 0, 2049, 82035, 0, 6401, 125070,
+    0, 3841, 125095, 0, 257, 13019, 2, 2561, 125110, 0, 2049, 125120,
+    0, 9985, 125128, 0, 7681, 125167, 0, 3585, 125197, 2, 0, 4609,
+    125211, 0, 6401, 125229, 0, 20225, 125254, 0, 1793, 125333, 0, 1793,
+    125340, 0, 4097, 125347, 0, 11521, 125363, 0, 6913, 125408, 0, 12033,
+    125435, 0, 6913, 121973, 0, 1025, 125482, 0, 7425, 125486, 0, 4865,
+    125515, 0, 4, 34, 14671, 14675, 14679, 2, 2305, 2750, 0, 2,
+    2561, 2759, 0, 0, 4, 34, 14685, 14688, 14694, 4353, 125534, 0,
+    1793, 3181, 2, 2561, 2759, 0, 0, 3841, 125551, 0, 3073, 125566,
+    2, 0, 4609, 125578, 0, 2305, 125596, 0, 2305, 125605, 0, 31489,
+    125614, 0, 6401, 125737, 0, 2305, 125762, 0, 2049, 125771, 0, 1793,
+    125779, 0, 31745, 125786, 0, 7681, 125910, 2, 513, 125940, 0, 8449,
+    125942, 0, 3841, 112582, 0, 6401, 125975, 0, 61441, 126000, 0, 11265,
+    126240, 0, 3585, 126284, 0, 4, 34, 14758, 14761, 14765, 18945, 126298,
+    0, 2, 19457, 126372, 0, 0, 1537, 126448, 0, 2305, 67525, 0,
+    10753, 126454, 0, 5889, 126496, 2, 3329, 126519, 0, 4609, 126532, 0,
+    3329, 126550, 0, 1537, 126563, 0, 1537, 126569, 0, 2561, 126575, 0,
+    4097, 126585, 0, 2817, 72520, 0, 12033, 126601, 0, 5121, 126648, 0,
+    9729, 126668, 0, 18945, 126706, 0, 1537, 75874, 0, 4609, 29687, 0,
+    4865, 126780, 0, 4, 34, 14828, 14831, 14835, 1537, 126799, 0, 2,
+    1281, 121335, 0, 0, 4609, 126805, 0, 1281, 126823, 0, 1281, 126828,
+    0, 2, 13057, 126833, 258, 9217, 126884, 514, 19201, 126920, 0, 5633,
+    126995, 0, 11009, 127017, 0, 3841, 127060, 2, 5121, 127075, 258, 25345,
+    127095, 0, 30209, 127194, 0, 14081, 127312, 2, 14593, 127367, 0, 4,
+    34, 14884, 14888, 14892, 2, 1793, 127424, 0, 2, 2049, 127431, 0,
+    0, 9217, 127439, 2, 0, 2561, 127475, 0, 3585, 127485, 0, 1025,
+    127499, 2, 2305, 127503, 0, 20993, 127512, 0, 11009, 127594, 2, 18433,
+    127637, 0, 11265, 127709, 0, 8961, 127753, 0, 34817, 127788, 0, 22785,
+    127924, 0, 14081, 128013, 0, 4, 34, 14938, 14941, 14945, 1537, 126799,
+    0, 2, 1281, 121335, 0, 6145, 128068, 258, 769, 30096, 0, 4609,
+    128092, 0, 7425, 128110, 0, 5889, 128139, 0, 2049, 40702, 2, 11009,
+    128162, 0, 4865, 128205, 0, 4353, 128224, 0, 4353, 128241, 0, 2817,
+    128258, 0, 2305, 128269, 0, 3073, 128278, 0, 1793, 128290, 0, 12033,
+    128297, 0, 23809, 128344, 0, 8705, 128437, 2, 15873, 128471, 0, 7937,
+    128533, 2, 257, 539, 0, 3073, 128564, 0, 1793, 128576, 0, 3073,
+    128583, 0, 2561, 128595, 0, 1025, 125482, 0, 7937, 128605, 0, 15105,
+    128636, 0, 5377, 128695, 0, 3585, 128716, 0, 513, 6474, 0, 18945,
+    128730, 0, 8705, 128804, 0, 2561, 9276, 0, 23809, 128838, 0, 769,
+    89820, 0, 1025, 128931, 0, 2561, 128935, 2, 0, 14849, 128945, 0,
+    2, 2817, 129003, 0, 4609, 129014, 0, 1537, 129032, 0, 3073, 129038,
+    0, 1281, 129050, 0, 4, 34, 15081, 15087, 15093, 2561, 129055, 2,
+    1281, 2862, 0, 2561, 129055, 2, 1537, 2867, 0, 0, 8961, 129065,
+    0, 3841, 129100, 2, 0, 1025, 129115, 0, 3841, 129119, 0, 8449,
+    129134, 0, 2049, 129167, 2, 0, 17921, 129175, 0, 3073, 129245, 0,
+    2049, 129257, 0, 2561, 129265, 0, 2, 8449, 129275, 0, 1793, 129308,
+    0, 13569, 129315, 0, 10753, 129368, 0, 1793, 129410, 0, 3329, 129417,
+    0, 2049, 129430, 2, 0, 2049, 129438, 2, 0, 3841, 129446, 0,
+    1793, 129461, 0, 1537, 129468, 0, 1793, 22531, 0, 2305, 129474, 0,
+    1537, 129483, 0, 9729, 129489, 0, 1281, 129527, 0, 1793, 129532, 0,
+    2049, 29343, 2, 0, 7425, 129539, 0, 5121, 129568, 0, 12289, 129588,
+    0, 6401, 129636, 0, 37633, 129661, 0, 6913, 129808, 0, 1281, 129835,
+    0, 3329, 129840, 0, 5889, 129853, 0, 8961, 129876, 0, 3585, 129911,
+    0, 2, 2305, 40505, 0, 2, 4609, 129925, 0, 2, 2049, 129943,
+    0, 6145, 129951, 0, 4609, 129975, 0, 24577, 129993, 0, 3329, 130089,
+    0, 5633, 130102, 0, 18433, 130124, 0, 2305, 130196, 0, 2817, 130205,
+    0, 4865, 130216, 0, 11521, 130235, 0, 4353, 130280, 0, 5633, 130297,
+    0, 4353, 25251, 0, 5377, 130319, 0, 3073, 130340, 2, 513, 13839,
+    0, 2305, 130196, 0, 5121, 130352, 0, 16641, 130372, 0, 19969, 130437,
+    0, 12801, 130515, 0, 16897, 130565, 0, 8193, 130631, 0, 3329, 130663,
+    0, 2049, 130676, 0, 4097, 130684, 0, 20993, 130700, 0, 1537, 43261,
+    0, 45569, 130782, 0, 3073, 33224, 0, 23041, 130960, 0, 5377, 131050,
+    0, 5633, 131071, 0,
 };
 
 // Where each key's message starts in program, in key order.

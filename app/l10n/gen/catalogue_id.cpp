@@ -166,7 +166,7 @@ const char16_t pool[] =
     u"Tidak dapat menambah novel ini"
     u"Buka"
     u"Kami tidak berhasil membaca "
-    u" dari halaman ini — sumbernya mungkin belum didukung, atau jenis halamannya salah. Kamu tetap bisa menambahkannya, atau ketuk Laporkan supaya kami bisa memperbaikinya."
+    u" dari halaman ini — sumbernya mungkin belum didukung, atau jenis halamannya salah. Kamu tetap bisa menambahkannya, atau klik Laporkan supaya kami bisa memperbaikinya."
     u"Ada info yang kurang"
     u"Memuat bab…"
     u"Biasanya hanya perlu beberapa detik. Biarkan lembar ini tetap terbuka."
@@ -321,7 +321,7 @@ const char16_t pool[] =
     u"”."
     u"Aktifkan “"
     u"” dan bab berikutnya sudah siap sebelum kamu sampai di sana."
-    u"” di Pengaturan menyimpan salinan pustaka, catatan, dan progresmu, untuk ponsel baru atau hari yang sial."
+    u"” di Pengaturan menyimpan salinan pustaka, catatan, dan progresmu, untuk komputer baru atau hari yang sial."
     u"Tata letak “"
     u"” menampilkan setiap paragraf dengan terjemahannya di bawah, tanpa biaya tambahan."
     u"” di lembar AI mengerjakan seluruh novel di latar belakang, siap dibaca offline."
@@ -330,14 +330,14 @@ const char16_t pool[] =
     u"” aktif, dialog dibacakan dengan suara masing-masing karakter, dan narasi dengan suara narator."
     u"” menambahkan suara latar yang mengikuti adegan, dengan sesekali efek suara, selagi kamu mendengarkan."
     u"Di mode halaman, efek “"
-    u"” membalik setiap halaman seperti kertas, tepat di bawah jarimu."
-    u"Pilih sebuah kata lalu ketuk “"
+    u"” membalik setiap halaman seperti kertas."
+    u"Pilih sebuah kata lalu klik “"
     u"” untuk mencarinya. Simpan, lalu latih nanti dengan kartu hafalan."
     u"Membaca di perangkat e-ink? “"
     u"” membuat seluruh aplikasi hitam-putih murni."
-    u"” menautkan folder sekali saja. Setelah itu, sekali ketuk mengimpor semua yang baru di dalamnya."
+    u"” menautkan folder sekali saja. Setelah itu, sekali klik mengimpor semua yang baru di dalamnya."
     u"Punya font favorit? Tambahkan file TTF atau OTF milikmu di “"
-    u"Di buku impor, ketuk catatan kaki untuk membacanya tanpa kehilangan posisi."
+    u"Di buku impor, klik catatan kaki untuk membacanya tanpa kehilangan posisi."
     u"Nama yang ditemui AI masuk ke "
     u", jadi bab-bab berikutnya menerjemahkannya dengan cara yang sama. Ubah satu, dan semua bab mengikuti."
     u"Mencari karya klasik? “"
@@ -345,7 +345,7 @@ const char16_t pool[] =
     u"Sorot kalimat yang kamu suka, lalu “"
     u"” mengubahnya menjadi gambar untuk dikirim ke teman."
     u"Tab “"
-    u"” membuka file EPUB, PDF, TXT, MOBI, dan DOCX, serta memutar buku audio, langsung di ponselmu."
+    u"” membuka file EPUB, PDF, TXT, MOBI, dan DOCX, serta memutar buku audio, langsung di komputer ini."
     u"Tips"
     u"Di tab beranda, tarik jauh ke bawah untuk mencari di seluruh pustakamu, termasuk teks bab yang diunduh."
     u"Setiap bab bisa dibacakan, dan narator bisa menyorot setiap kata saat diucapkan."
@@ -354,11 +354,11 @@ const char16_t pool[] =
     u"Cubit halaman dengan dua jari untuk mengubah ukuran teks. Baris yang sedang kamu baca tetap di tempatnya."
     u"Membaca terjemahan mesin yang kaku? “"
     u"” menulis ulang menjadi teks yang lancar dalam bahasa yang sama."
-    u"Statistik bacamu bisa jadi kartu untuk dibagikan. Buka statistikmu lalu ketuk “"
+    u"Statistik bacamu bisa jadi kartu untuk dibagikan. Buka statistikmu lalu klik “"
     u"Pengganti memperbaiki sebuah nama di seluruh satu novel, di halaman maupun saat dibacakan."
     u"Gunakan “"
     u"” untuk menemukan setiap penyebutan sebuah nama di bab-bab yang diunduh."
-    u"Pilih sebuah nama lalu ketuk “"
+    u"Pilih sebuah nama lalu klik “"
     u"” untuk melihat semua tempat kemunculannya di buku."
     u"Suka tertidur sambil mendengarkan cerita? Timer tidur di pemutar penuh menghentikan narator untukmu."
     u"Ketuk “"
@@ -366,8 +366,9 @@ const char16_t pool[] =
     u"Lupa alurnya setelah jeda? “"
     u"” di lembar AI merangkumnya dalam beberapa baris."
     u"Geser ke samping di tab beranda untuk berpindah dari satu tab ke tab berikutnya."
-    u"Saat mendengarkan, ketuk paragraf mana saja untuk memindahkan narator ke sana."
+    u"Saat mendengarkan, klik paragraf mana saja untuk memindahkan narator ke sana."
     u"Ketukan atau geseran dua jari bisa mengubah kecerahan atau bab tanpa meninggalkan halaman. Atur di “"
+    u"Klik “"
     u"” di bilah AI kapan saja untuk kembali ke teks seperti aslinya."
     u"Sedang bermasalah"
     u"~1 bab"
@@ -432,7 +433,7 @@ const char16_t pool[] =
     u"LibriVox, dibacakan relawan"
     u"Tidak bisa menjangkau LibriVox. Periksa koneksimu."
     u"Buku audio ini berukuran "
-    u" dan \"Unduh hanya lewat Wi-Fi\" aktif. Unduh dengan data seluler?"
+    u" dan \"Unduh hanya lewat Wi-Fi\" aktif. Unduh lewat koneksi terukur ini?"
     u"Situs buku audio gratis lainnya"
     u"Rekaman ini tidak punya MP3 untuk diunduh."
     u"Tidak ada buku audio. Coba judul, penulis, atau bahasa lain."
@@ -451,7 +452,7 @@ const char16_t pool[] =
     u" bagian terunduh · sisanya saat kamu online lagi"
     u" bagian terunduh · sisanya saat ada Wi-Fi"
     u"% · bab "
-    u"Ketuk link M4B atau MP3 untuk menambahkannya ke Buku"
+    u"Klik link M4B atau MP3 untuk menambahkannya ke Buku"
     u"Situs buku audio gratis"
     u"Hentikan unduhan"
     u"Bagian ini belum diunduh dan tidak bisa diputar tanpa internet."
@@ -506,7 +507,7 @@ const char16_t pool[] =
     u"Cadangkan otomatis"
     u"Mengunggah… "
     u"Hanya Wi-Fi"
-    u"Tidak pernah memakai kuota untuk mencadangkan."
+    u"Tidak pernah mencadangkan lewat koneksi terukur."
     u"1 bab di depan"
     u" bab di depan"
     u"Simpan 1 bab terakhir"
@@ -557,7 +558,7 @@ const char16_t pool[] =
     u"Pulihkan cadangan ini?"
     u" — pilih tempat menyimpannya"
     u"Cadangan siap"
-    u"Sudah lama sejak cadangan terakhir. Sekali ketuk, unduhanmu aman."
+    u"Sudah lama sejak cadangan terakhir. Sekali klik, unduhanmu aman."
     u"Pustakamu belum dicadangkan"
     u"Ingatkan aku untuk mencadangkan"
     u"Pengingat kalau sudah lebih dari sebulan."
@@ -587,7 +588,7 @@ const char16_t pool[] =
     u" suara offline perlu diunduh ulang"
     u" · mengunduh bahasa…"
     u"Bab Google Terjemahan gratis hari ini sudah habis. Besok ada lagi, atau beralih ke AI untuk terjemahan yang lebih baik."
-    u"Bahasa untuk terjemahan di perangkat belum ada. Ketuk Terjemahkan untuk mengunduhnya."
+    u"Bahasa untuk terjemahan di perangkat belum ada. Klik Terjemahkan untuk mengunduhnya."
     u"Ada bahasa yang perlu diunduh, tetapi unduhan diatur hanya lewat Wi-Fi. Sambungkan ke Wi-Fi lalu coba lagi."
     u"Google Terjemahan sedang menolak permintaan. Coba lagi nanti atau lewat jaringan lain."
     u"Bab ini sepertinya sudah dalam bahasa itu."
@@ -690,7 +691,7 @@ const char16_t pool[] =
     u"MENYELESAIKAN…"
     u"Tambah folder"
     u"Belum ada buku"
-    u"Tautkan folder dan semua buku di dalamnya masuk ke rakmu. Ketuk Sinkronkan setiap kali kamu menambah buku."
+    u"Tautkan folder dan semua buku di dalamnya masuk ke rakmu. Klik Sinkronkan setiap kali kamu menambah buku."
     u"Sinkronkan folder"
     u"Impor semua buku di sebuah folder, lalu sinkronkan saat kamu menambah lagi"
     u" file gagal diimpor"
@@ -704,7 +705,7 @@ const char16_t pool[] =
     u"Tidak ada yang baru di folder ini"
     u" buku ditambahkan"
     u"Memeriksa folder…"
-    u"Aplikasi cloud kamu masih memuat folder ini. Ketuk Sinkronkan lagi sebentar lagi."
+    u"Aplikasi cloud kamu masih memuat folder ini. Klik Sinkronkan lagi sebentar lagi."
     u"Sinkronkan"
     u"Sinkronkan semua"
     u"Mengimpor "
@@ -780,7 +781,7 @@ const char16_t pool[] =
     u"Verifikasi selesai — menunggu halaman selesai dimuat. Jangan tutup layar ini."
     u"Verifikasi memakan waktu terlalu lama ("
     u"d). Ketuk Coba Ulang untuk coba lagi."
-    u"Verifikasi memakan waktu terlalu lama. Ketuk Coba Ulang atau Batal."
+    u"Verifikasi memakan waktu terlalu lama. Klik Coba Ulang atau Batal."
     u"Memverifikasi sumber…"
     u"Selesaikan verifikasi di atas untuk terus membaca — kami akan memuat bab secara otomatis setelah diselesaikan."
     u"tersimpan"
@@ -824,7 +825,7 @@ const char16_t pool[] =
     u"Buka "
     u" lagi dan ketik di sini alamat yang ditampilkannya."
     u"Pustaka Calibre-mu,"
-    u"di ponsel ini"
+    u"di komputer ini"
     u"Tambah ke perpustakaan"
     u"Semua bahasa"
     u"Batalkan unduhan "
@@ -1077,7 +1078,7 @@ const char16_t pool[] =
     u"Halaman komik ini hilang. Hapus komiknya lalu impor ulang filenya."
     u"% · halaman "
     u"Arah baca"
-    u"Ketuk link CBZ atau CBR untuk menambahkannya ke Buku"
+    u"Klik link CBZ atau CBR untuk menambahkannya ke Buku"
     u"Situs komik gratis"
     u"Tambah"
     u"Tutup"
@@ -1302,11 +1303,11 @@ const char16_t pool[] =
     u"KHUSUS"
     u"TANPA PENCARIAN"
     u"TERATAS"
-    u"Menemukannya? Ketuk \"Tambah ke Pustaka\" di bawah."
-    u"Jelajahi situs ini lalu ketuk halaman novel yang kamu suka."
+    u"Menemukannya? Klik \"Tambah ke Pustaka\" di bawah."
+    u"Jelajahi situs ini lalu klik halaman novel yang kamu suka."
     u"Untuk menambah novel, kamu harus berada di halaman utamanya (yang berisi daftar semua bab), bukan di halaman satu bab. Tetap tambahkan?"
     u"Ini tampaknya halaman bab"
-    u"Kamu sedang di halaman bab. Buka halaman utama novel (yang berisi daftar semua bab) sebelum mengetuk Tambah."
+    u"Kamu sedang di halaman bab. Buka halaman utama novel (yang berisi daftar semua bab) sebelum mengeklik Tambah."
     u"Tidak dapat memuat sumber."
     u"mis. Situs Favorit Saya"
     u"Nama Tampilan (opsional)"
@@ -1384,7 +1385,7 @@ const char16_t pool[] =
     u"Semua bab sudah diunduh"
     u" sudah diunduh — "
     u" untuk diambil"
-    u"Unduh lebih dulu, hapus bab yang sudah dibaca, ambil yang baru. Tanpa perlu mengetuk."
+    u"Unduh lebih dulu, hapus bab yang sudah dibaca, ambil yang baru. Tanpa perlu mengeklik."
     u"Mengunduh di latar belakang — kami akan memberi tahu saat sudah siap."
     u"×"
     u"Batalkan semua"
@@ -1419,7 +1420,7 @@ const char16_t pool[] =
     u"Unduh bab"
     u"Unduhan gagal: "
     u"Unduh 1 bab"
-    u"Buka novel lalu ketuk Unduh\nuntuk menyimpan bab supaya bisa dibaca offline."
+    u"Buka novel lalu klik Unduh\nuntuk menyimpan bab supaya bisa dibaca offline."
     u"Belum ada yang disimpan"
     u"Sekitar "
     u" lagi  ·  "
@@ -1433,8 +1434,8 @@ const char16_t pool[] =
     u"Ambil yang kurang"
     u"UNDUHAN"
     u"Maks. 100 bab per kelompok"
-    u"Kamu sedang memakai data seluler. Mengunduh bab bisa menghabiskan banyak data. Lanjutkan?"
-    u"Kamu tidak terhubung ke Wi-Fi dan \"Unduh hanya lewat Wi-Fi\" sedang aktif. Unduh bab ini pakai data seluler?"
+    u"Kamu sedang memakai koneksi terukur. Mengunduh bab bisa menghabiskan banyak data. Lanjutkan?"
+    u"Kamu sedang memakai koneksi terukur dan \"Unduh hanya lewat Wi-Fi\" sedang aktif. Tetap unduh bab ini?"
     u"Tidak ada koneksi internet"
     u"Tidak terhubung ke Wi-Fi"
     u"Semua ("
@@ -1467,7 +1468,7 @@ const char16_t pool[] =
     u"Bab akhir harus antara 1 dan "
     u"\"Sampai\" harus ≥ \"Dari\""
     u"Menerjemahkan"
-    u"Pakai data seluler?"
+    u"Pakai koneksi terukur?"
     u"Simpan sebagai EPUB"
     u" bab siap disimpan"
     u"Isi"
@@ -1500,7 +1501,7 @@ const char16_t pool[] =
     u"Agar kami bisa menindaklanjuti jika perlu."
     u"kamu@contoh.com"
     u"EMAIL (OPSIONAL)"
-    u"Kiriman yang kamu kirim dari aplikasi akan muncul di sini. Ketuk salah satunya untuk melihat pembaruan status dan balasan tim."
+    u"Kiriman yang kamu kirim dari aplikasi akan muncul di sini. Klik salah satunya untuk melihat pembaruan status dan balasan tim."
     u"Belum ada masukan"
     u"Terlalu banyak kiriman. Harap tunggu sebentar sebelum mengirim lagi."
     u"Tidak dapat mengirim masukan. Coba lagi."
@@ -1690,7 +1691,7 @@ const char16_t pool[] =
     u"Tambah ke pustaka"
     u"Mau menambah apa?"
     u"Tambahkan beberapa lagi ke rakmu, lalu atur di sini."
-    u"Tekan lama sebuah sampul lalu seret, atau ketuk dua sampul untuk menukarnya. Tambahan baru ada di paling atas."
+    u"Tekan lama sebuah sampul lalu seret, atau klik dua sampul untuk menukarnya. Tambahan baru ada di paling atas."
     u"Pindahkan…"
     u"Atur rak"
     u"Mulai\n"
@@ -1754,7 +1755,7 @@ const char16_t pool[] =
     u"Hapus kategori?"
     u"Unduh semua"
     u"Edit detail"
-    u"Ketuk tombol di bawah untuk menambah novel ke pustakamu."
+    u"Klik tombol di bawah untuk menambah novel ke pustakamu."
     u"Cari web novel"
     u"Impor buku"
     u"Tambahkan novel web dari situs mana pun, atau bawa bukumu sendiri: EPUB, PDF, komik, dan buku audio juga ada di sini."
@@ -1908,7 +1909,7 @@ const char16_t pool[] =
     u"Status pembaruan"
     u"Menurut status"
     u"RAKMU"
-    u"Ketuk tombol penanda saat membaca untuk menyimpan posisimu."
+    u"Klik tombol penanda saat membaca untuk menyimpan posisimu."
     u"Catatan bab"
     u"Ekspor sorotan dan catatan"
     u"Sorotan dan catatan · diekspor dari Velmora pada "
@@ -1959,14 +1960,14 @@ const char16_t pool[] =
     u"Buka dompet untuk mengklaim hadiah hari ini"
     u"Beberapa koin gratis menunggu di dompetmu"
     u"Klaim bonus harianmu sebelum direset"
-    u"Ketuk untuk menambah koin ke simpananmu"
+    u"Klik untuk menambah koin ke simpananmu"
     u"Jatah harianmu sudah siap di dompet"
     u"Mampir ke dompet dan ambil koinmu"
     u"Koin harianmu sudah siap"
     u"Bonus harian menunggu"
     u"Koin gratis, khusus untukmu"
     u"Hadiah harianmu sudah datang"
-    u"Ketuk untuk ambil koin hari ini"
+    u"Klik untuk ambil koin hari ini"
     u"Jangan lupa koin harianmu"
     u"Jatah harian terbuka"
     u"Balasan baru di komentarmu"
@@ -2000,7 +2001,7 @@ const char16_t pool[] =
     u"\" — "
     u"1 bab menunggu, offline"
     u" bab menunggu, offline"
-    u"Ketuk untuk menyelami "
+    u"Klik untuk menyelami "
     u"1 bab offline"
     u" bab offline"
     u" dari \""
@@ -2028,8 +2029,8 @@ const char16_t pool[] =
     u" bab ditambahkan — mulai mengejar"
     u"Beberapa menit sehari menjaga streak tetap jalan"
     u"Pilih novel dan mulai menyelam"
-    u"Santai dulu — bab berikutnya tinggal sekali ketuk"
-    u"Ketuk untuk satu bab singkat"
+    u"Santai dulu — bab berikutnya tinggal sekali klik"
+    u"Klik untuk satu bab singkat"
     u"Petualangan menunggu di pustakamu"
     u"Manjakan dirimu dengan beberapa halaman"
     u"Sisihkan waktu sejenak untuk ceritamu"
@@ -2068,7 +2069,7 @@ const char16_t pool[] =
     u"Tidak dapat memuat notifikasi"
     u"Masukkan penulis kustom"
     u"Penulis"
-    u"Pilih dari galeri"
+    u"Pilih file gambar"
     u"Pakai tautan gambar"
     u"Tidak bisa membuka gambar itu."
     u"Tempel tautan gambar langsung"
@@ -2303,7 +2304,7 @@ const char16_t pool[] =
     u"Tambah catatan…"
     u"Kanan"
     u"Gulir otomatis"
-    u"Ketuk dua kali untuk menyalakan, tekan lama untuk mengatur kecepatan"
+    u"Klik untuk menyalakan atau mematikan, tahan tombolnya untuk mengatur kecepatan"
     u"Kecepatan gulir otomatis"
     u"px/dtk"
     u" px/dtk"
@@ -2320,7 +2321,7 @@ const char16_t pool[] =
     u"Mengekstrak konten bab…"
     u"Ganti warna"
     u"UBAH WARNA"
-    u"Kartu komentar setelah setiap bab dalam mode Gulir. Sembunyikan, dan komentar tetap bisa dibuka sekali ketuk lewat tombol komentar di bilah pembaca."
+    u"Kartu komentar setelah setiap bab dalam mode Gulir. Sembunyikan, dan komentar tetap bisa dibuka sekali klik lewat tombol komentar di bilah pembaca."
     u"Satu baris setelah setiap bab dalam mode Gulir untuk menulis atau membuka catatanmu. Sembunyikan, dan catatan tetap ada di tab Catatan pada lembar markah."
     u"Bab ini kehilangan jeda paragrafnya. Unduh lagi?"
     u"Menampilkan panjang bab di samping bilah progres. \"Kata\" menghitung seluruh bab; \"Waktu\" adalah sisa yang belum kamu baca, dihitung dari kecepatan bacamu sendiri."
@@ -2365,7 +2366,7 @@ const char16_t pool[] =
     u"Pilih satu kata untuk dicari."
     u"Sumber: "
     u"Sinonim"
-    u"Ketuk kata apa saja untuk mencarinya."
+    u"Klik kata apa saja untuk mencarinya."
     u"Coba kata lain atau ganti bahasanya."
     u"Server menyimpan hasil ini selama ~60 dtk — mencoba lagi sekarang tidak akan mengubah hasilnya."
     u" gagal dimuat"
@@ -2476,7 +2477,7 @@ const char16_t pool[] =
     u"Tambah file font"
     u"Font ditambahkan"
     u" font ditambahkan"
-    u"Tidak dapat dibuka. Ketuk untuk mencoba lagi."
+    u"Tidak dapat dibuka. Klik untuk mencoba lagi."
     u"Mencakup"
     u"Font dihapus dari perangkat ini. Jika sedang kamu pakai untuk membaca, pembaca kembali ke font bawaan."
     u"Belum ada font. Tambahkan file TTF atau OTF, misalnya font yang kamu beli atau unduh."
@@ -2526,7 +2527,7 @@ const char16_t pool[] =
     u"Untuk apa aturan ini"
     u"Catatan (opsional)"
     u"Simpan catatan"
-    u"Saat TalkBack atau VoiceOver aktif, bilah alat tetap di layar agar selalu bisa dijangkau. Pilih Sembunyi otomatis jika bilah alat tidak pernah tersembunyi di perangkatmu meski pembaca layar tidak berjalan."
+    u"Saat pembaca layar aktif, bilah alat tetap di layar agar selalu bisa dijangkau. Pilih Sembunyi otomatis jika bilah alat tidak pernah tersembunyi di komputer ini meski pembaca layar tidak berjalan."
     u"Sembunyi otomatis"
     u"Tetap tampil"
     u"BAB"
@@ -2575,7 +2576,7 @@ const char16_t pool[] =
     u"Ucapkan"
     u"Baca cepat di sini"
     u"Terjemahan sistem"
-    u"Tahan sebuah aksi lalu seret ke tempat yang kamu mau, atau ketuk untuk memilih. Bilah alat menyimpan urutan yang kamu atur."
+    u"Tahan sebuah aksi lalu seret ke tempat yang kamu mau, atau klik untuk memilih. Bilah alat menyimpan urutan yang kamu atur."
     u"Bilah pilihan"
     u"Teks"
     u"Bagikan sorotan"
@@ -2591,7 +2592,7 @@ const char16_t pool[] =
     u"Satu"
     u"Dua"
     u"Bawah"
-    u"Menampilkan jam di layar selagi kamu membaca, jadi tidak perlu menarik bilah status."
+    u"Menampilkan jam di layar selagi kamu membaca, bahkan dalam layar penuh."
     u"Atas"
     u"Hentikan gulir otomatis setelah"
     u"Bab pertama"
@@ -2623,7 +2624,7 @@ const char16_t pool[] =
     u"Pengganti diperbarui"
     u"Belum ada"
     u" penggantian"
-    u"Mengganti kata hanya di novel ini — cocok untuk memperbaiki nama pada terjemahan mesin. Diterapkan dari atas ke bawah saat membaca dan saat TTS berbicara; bab yang tersimpan tidak pernah diubah. Seret ⠿ untuk menyusun ulang, ketuk aturan untuk mengedit."
+    u"Mengganti kata hanya di novel ini — cocok untuk memperbaiki nama pada terjemahan mesin. Diterapkan dari atas ke bawah saat membaca dan saat TTS berbicara; bab yang tersimpan tidak pernah diubah. Seret ⠿ untuk menyusun ulang, klik aturan untuk mengedit."
     u"Cari pengganti"
     u"Dialog dalam tanda kutip dicetak miring dan huruf pertama bab diperbesar. Matikan salah satunya untuk teks tegak yang polos. Huruf kapital besar hanya muncul di mode Gulir."
     u"Nonaktif"
@@ -2672,7 +2673,7 @@ const char16_t pool[] =
     u"(spasi)"
     u"Aturan TTS ditambahkan"
     u"Aturan TTS diperbarui"
-    u"Diterapkan dari atas ke bawah sebelum TTS berbicara. Aturan baru ditambahkan di atas — seret ⠿ untuk menyusun ulang, ketuk aturan untuk mengedit."
+    u"Diterapkan dari atas ke bawah sebelum TTS berbicara. Aturan baru ditambahkan di atas — seret ⠿ untuk menyusun ulang, klik aturan untuk mengedit."
     u"Cari aturan"
     u"Ketuk sebuah paragraf untuk melanjutkan dari sana"
     u"Kecerahan"
@@ -2744,12 +2745,12 @@ const char16_t pool[] =
     u"Lanjut ke bab berikutnya"
     u"Kata sekaligus"
     u"Layar e-ink bisa berbayang di atas sekitar 250 kpm."
-    u"Lebih cepat tidak selalu lebih baik: ketuk untuk menjeda kapan saja, dan seluruh paragraf ada di sana untuk dilihat lagi."
+    u"Lebih cepat tidak selalu lebih baik: klik untuk menjeda kapan saja, dan seluruh paragraf ada di sana untuk dilihat lagi."
     u"Warnai huruf fokus"
     u"Tampilkan halaman di belakang"
     u"Kecepatan"
     u"Ukuran teks"
-    u"Berikutnya · ketuk untuk menunggu"
+    u"Berikutnya · klik untuk menunggu"
     u"Baca cepat dimulai setelah terjemahan selesai, atau beralih ke versi asli."
     u"oleh "
     u"Dibagikan ke komunitas"
@@ -2817,7 +2818,7 @@ const char16_t pool[] =
     u"Kamu sedang membaca terjemahan AI. Pencarian memakai teks aslinya."
     u"Hasil sebelumnya"
     u": "
-    u"Ketuk untuk semua hasil"
+    u"Klik untuk semua hasil"
     u"Buku ini"
     u"Web"
     u"Wikipedia"
@@ -2852,7 +2853,7 @@ const char16_t pool[] =
     u"Menghapus…"
     u"Nama tampilan"
     u"Kami mengirim kode ke "
-    u". Ketik di sini, atau ketuk link di email yang sama."
+    u". Ketik di sini, atau klik link di email yang sama."
     u"Kode masuk"
     u"Cek kotak\nmasukmu."
     u"Kode"
@@ -2873,7 +2874,7 @@ const char16_t pool[] =
     u"Sorotan, catatan, dan penanda"
     u"Tidak bisa dipulihkan setelah dikonfirmasi"
     u"Pustaka tersinkron dan progres bacamu"
-    u"Masukkan emailmu, lalu kami kirimkan kode masuk beserta tautan sekali ketuk. Baru di sini? Akunmu sekalian dibuat."
+    u"Masukkan emailmu, lalu kami kirimkan kode masuk beserta tautan sekali klik. Baru di sini? Akunmu sekalian dibuat."
     u"Kirim kode masuk ke email"
     u"Masuk lewat email"
     u"Masuk tanpa\nkata sandi."
@@ -2914,7 +2915,7 @@ const char16_t pool[] =
     u"sampai jumpa lagi."
     u"Sedang keluar"
     u"Aktif · Pustaka tersinkron"
-    u"Ketuk untuk mengubah"
+    u"Klik untuk mengubah"
     u"Ketentuan"
     u"Dengan melanjutkan, kamu menyetujui "
     u"Akun"
@@ -2942,17 +2943,17 @@ const char16_t pool[] =
     u"Saluran diskusi + umpan komunitas"
     u"Wi-Fi, unduhan otomatis, buku impor"
     u"Pengaturan unduhan"
-    u"Dikurangi di ponsel yang lebih lambat, saat mode hemat baterai, saat ponsel panas, atau saat gulir mulai tersendat."
+    u"Dikurangi di komputer yang lebih lambat, atau saat gulir mulai tersendat."
     u"Otomatis · dikurangi di perangkat ini"
     u"Penuh"
     u"Dikurangi"
-    u"Bilah solid sebagai ganti kaca buram, dan transisi yang lebih tenang. Lebih mulus di ponsel lama."
+    u"Bilah solid sebagai ganti kaca buram, dan transisi yang lebih tenang. Lebih mulus di komputer lama."
     u"Efek visual"
     u"Hitam-putih murni untuk perangkat e-ink"
     u"Kontras tinggi e-ink"
-    u"Tidak. Aplikasi langsung bisa dipakai sebagai tamu sejak pertama dibuka: menambah novel, mengunduh, membaca, dan mendengarkan semuanya bisa tanpa mendaftar. Dengan akun, kamu bisa memulihkan pustaka di ponsel baru, menyinkronkan semua perangkat, dan memposting di komunitas. Buka Pengaturan > Akun untuk masuk dengan Apple, dengan email dan kata sandi, atau dengan tautan ajaib yang dikirim ke kotak masukmu."
+    u"Tidak. Aplikasi langsung bisa dipakai sebagai tamu sejak pertama dibuka: menambah novel, mengunduh, membaca, dan mendengarkan semuanya bisa tanpa mendaftar. Dengan akun, kamu bisa memulihkan pustaka di komputer baru, menyinkronkan semua perangkat, dan memposting di komunitas. Buka Pengaturan > Akun untuk masuk dengan Apple, dengan email dan kata sandi, atau dengan tautan ajaib yang dikirim ke kotak masukmu."
     u"Apakah aku perlu akun?"
-    u"Ada beberapa cara. Tempel URL novel atau bab di Tambah Novel, cari judulnya dari tab Jelajah, atau jelajahi sumber di browser dalam aplikasi lalu ketuk Tambah saat halaman novel terbuka. Kamu juga bisa membagikan tautan langsung ke aplikasi dari browser ponselmu. File EPUB, PDF, TXT, MOBI, DOCX, dan buku audio milikmu sendiri masuk lewat tab Buku di Pustaka."
+    u"Ada beberapa cara. Tempel URL novel atau bab di Tambah Novel, cari judulnya dari tab Jelajah, atau jelajahi sumber di browser dalam aplikasi lalu klik Tambah saat halaman novel terbuka. File EPUB, PDF, TXT, MOBI, DOCX, dan buku audio milikmu sendiri masuk lewat tab Buku di Pustaka."
     u"Bagaimana cara menambah novel?"
     u"Iklan membuat aplikasi tetap gratis: banner kecil di dalam pembaca dan sesekali iklan layar penuh di antara layar. Menonton iklan berhadiah itu opsional dan memberi koin. Tergantung wilayahmu, “Privasi iklan” di Pengaturan memungkinkanmu mengubah persetujuan iklan kapan saja."
     u"Kenapa ada iklan, dan bagaimana cara menghilangkannya?"
@@ -2960,13 +2961,13 @@ const char16_t pool[] =
     u"Bisakah aplikasi menerjemahkan atau meringkas bab?"
     u"Suara latar yang bisa diputar sambil membaca atau mendengarkan. Temukan di Pengaturan > Bacaanmu > Pengalaman audio: unduh trek yang kamu suka, campur, putar otomatis bersama pembaca, dan kecilkan di bawah narasi saat TTS berbicara."
     u"Apa itu “Pengalaman audio”?"
-    u"Buka bab mana saja, ketuk bagian tengah layar dan pilih “Tampilan”, atau buka Pengaturan > Bacaanmu > Preferensi pembaca. Kamu bisa mengubah font (termasuk Google Fonts), ukuran, tinggi baris, margin, dan mode halaman, serta memilih tema Terang, Gelap, Sepia, Sage, AMOLED, atau E-ink. Tampilan aplikasinya sendiri diatur terpisah: Pengaturan > Tampilan > Tema aplikasi."
+    u"Buka bab mana saja, klik bagian tengah halaman dan pilih “Tampilan”, atau buka Pengaturan > Bacaanmu > Preferensi pembaca. Kamu bisa mengubah font (termasuk Google Fonts), ukuran, tinggi baris, margin, dan mode halaman, serta memilih tema Terang, Gelap, Sepia, Sage, AMOLED, atau E-ink. Tampilan aplikasinya sendiri diatur terpisah: Pengaturan > Tampilan > Tema aplikasi."
     u"Bagaimana cara mengubah font, tema, atau jarak baris?"
     u"Koin adalah mata uang gratis untuk unduhan massal. Kumpulkan dengan check-in harian (5 koin, naik hingga 40 pada streak 7 hari), dengan mencapai target waktu baca, dengan menonton iklan berhadiah (30 koin, hingga 5 iklan sehari), dan lewat bonus sekali saja seperti membuat akun. Saldo, riwayat, dan kalender streak-mu ada di Pengaturan > Koin & hadiah."
     u"Apa itu koin dan bagaimana cara mendapatkannya?"
-    u"Buka Pengaturan > Akun, gulir ke paling bawah, lalu ketuk “Hapus akun”. Ini menghapus permanen pustaka, sorotan, catatan, dan saldo koinmu dari server kami dan tidak bisa dibatalkan. Unduhan di perangkatmu tidak tersentuh; copot aplikasinya untuk menghapusnya."
+    u"Buka Pengaturan > Akun, gulir ke paling bawah, lalu klik “Hapus akun”. Ini menghapus permanen pustaka, sorotan, catatan, dan saldo koinmu dari server kami dan tidak bisa dibatalkan. Unduhan di perangkatmu tidak tersentuh; copot aplikasinya untuk menghapusnya."
     u"Bagaimana cara menghapus akunku?"
-    u"Pilih sebuah kata di pembaca lalu ketuk “Kamus”. Definisi berasal dari kamus online gratis, jadi perlu koneksi. Kata yang kamu simpan dikumpulkan di Pengaturan > Bacaanmu > Kosakata, tempat kamu bisa mengulangnya sebagai kartu hafalan. Di dalam kamus, ketuk kata apa saja untuk mencarinya juga, atau gunakan tombol cari untuk kata yang tidak ada di teks."
+    u"Pilih sebuah kata di pembaca lalu klik “Kamus”. Definisi berasal dari kamus online gratis, jadi perlu koneksi. Kata yang kamu simpan dikumpulkan di Pengaturan > Bacaanmu > Kosakata, tempat kamu bisa mengulangnya sebagai kartu hafalan. Di dalam kamus, klik kata apa saja untuk mencarinya juga, atau gunakan tombol cari untuk kata yang tidak ada di teks."
     u"Bagaimana cara mencari arti kata?"
     u"Unduhan massal memakai 1 koin per bab, jadi periksa saldomu di Pengaturan > Koin & hadiah. Jika “Unduh hanya lewat Wi-Fi” aktif di Pengaturan > Unduhan, unduhan akan menunggu Wi-Fi. Pastikan juga sumbernya masih bisa diakses; beberapa situs kadang offline sementara. Cukup membuka sebuah bab selalu menyimpannya secara gratis."
     u"Kenapa aku tidak bisa mengunduh bab?"
@@ -2974,25 +2975,25 @@ const char16_t pool[] =
     u"Apakah aplikasi ini bisa dipakai di perangkat e-ink?"
     u"Dari Pengaturan > Dukungan > Masukan, gunakan “Kirim masukan” untuk bug atau “Minta fitur” untuk saran. Kamu bisa melihat status kiriman sebelumnya di “Masukanku”."
     u"Bagaimana cara melaporkan bug atau meminta fitur?"
-    u"Bisa. Buka tab Buku di bagian atas Pustaka, ketuk “Tambah buku”, lalu pilih file. EPUB, PDF, TXT, MOBI, dan DOCX didukung, begitu pula buku audio (M4B, MP3) yang diputar lengkap dengan babnya. File diproses di perangkatmu dan tidak pernah diunggah, jadi buku impor tetap pribadi dan bisa dibaca offline. File yang dilindungi kata sandi dan buku ber-DRM tidak bisa dibuka."
+    u"Bisa. Buka tab Buku di bagian atas Pustaka, klik “Tambah buku”, lalu pilih file. EPUB, PDF, TXT, MOBI, dan DOCX didukung, begitu pula buku audio (M4B, MP3) yang diputar lengkap dengan babnya. File diproses di perangkatmu dan tidak pernah diunggah, jadi buku impor tetap pribadi dan bisa dibaca offline. File yang dilindungi kata sandi dan buku ber-DRM tidak bisa dibuka."
     u"Bisakah aku mengimpor file EPUB, PDF, atau buku lain milikku?"
-    u"Buka Pengaturan > Bahasa. Aplikasi ini tersedia dalam 12 bahasa dan secara default mengikuti bahasa ponselmu. Ini hanya mengubah antarmuka; novel tetap dalam bahasa asli yang diterbitkan sumbernya."
+    u"Buka Pengaturan > Bahasa. Aplikasi ini tersedia dalam 12 bahasa dan secara default mengikuti bahasa sistemmu. Ini hanya mengubah antarmuka; novel tetap dalam bahasa asli yang diterbitkan sumbernya."
     u"Bagaimana cara mengganti bahasa aplikasi?"
-    u"Daftar bab berasal dari situs sumber. Jika sumbernya salah memberi nomor bab atau menyembunyikan bab di balik paywall, celah itu juga muncul di aplikasi. Ketuk “Periksa pembaruan” di halaman detail novel untuk memperbarui daftarnya."
+    u"Daftar bab berasal dari situs sumber. Jika sumbernya salah memberi nomor bab atau menyembunyikan bab di balik paywall, celah itu juga muncul di aplikasi. Klik “Periksa pembaruan” di halaman detail novel untuk memperbarui daftarnya."
     u"Kenapa ada bab yang hilang atau urutannya kacau?"
-    u"Setiap bab yang kamu selesaikan, dengan membaca atau mendengarkan, memberi tinta sesuai panjangnya dan waktu yang benar-benar kamu habiskan. Satu bab hanya dihitung sekali, melompat-lompat memberi lebih sedikit, dan ada batas harian. Tinta menaikkanmu melewati sembilan peringkat dengan masing-masing sembilan level: buka Statistik baca dan ketuk kartu peringkatmu untuk melihat posisimu. Hadiah terbuka pada target tinta tertentu dan memerlukan akun. Hadiah hanya menghitung bacaan sejak peringkat diperkenalkan. Bacaan sebelumnya menaikkan peringkatmu tapi tidak hadiahmu, jadi hadiah bisa masih terkunci meski peringkatmu tinggi. Daftar Hadiah menunjukkan seberapa jauh progresmu."
+    u"Setiap bab yang kamu selesaikan, dengan membaca atau mendengarkan, memberi tinta sesuai panjangnya dan waktu yang benar-benar kamu habiskan. Satu bab hanya dihitung sekali, melompat-lompat memberi lebih sedikit, dan ada batas harian. Tinta menaikkanmu melewati sembilan peringkat dengan masing-masing sembilan level: buka Statistik baca dan klik kartu peringkatmu untuk melihat posisimu. Hadiah terbuka pada target tinta tertentu dan memerlukan akun. Hadiah hanya menghitung bacaan sejak peringkat diperkenalkan. Bacaan sebelumnya menaikkan peringkatmu tapi tidak hadiahmu, jadi hadiah bisa masih terkunci meski peringkatmu tinggi. Daftar Hadiah menunjukkan seberapa jauh progresmu."
     u"Apa itu peringkat dan tinta, dan kenapa hadiah masih terkunci?"
     u"Sumber adalah situs pihak ketiga yang sesekali offline, mengubah tata letak, atau dihapus. Bab yang sudah diunduh tetap bisa dibaca. Untuk bab baru, coba sumber lain untuk novel yang sama dari tab Jelajah."
     u"Sebuah sumber hilang atau berhenti bekerja. Apa yang terjadi?"
     u"Bab disimpan secara lokal di perangkatmu dan dibaca dari database lokal, jadi kamu bisa membacanya tanpa internet. Kamu bisa melihat penggunaan penyimpanan dan menghapus unduhan di Pengaturan > Data > Penyimpanan."
     u"Di mana bab yang diunduh disimpan?"
     u"Jawaban atas pertanyaan umum"
-    u"Bisa. Dengan masuk, pustaka dan posisi terakhirmu dipulihkan di perangkat mana pun dan semua perangkatmu tetap tersinkron. Untuk web novel, itu mencakup posisi baca, sorotan, catatan, dan pengaturan pembaca. Buku impor juga tersinkron otomatis, lengkap dengan file, posisi, dan sorotanmu, lalu diunduh di perangkat lainmu lewat Wi-Fi, atau lewat koneksi apa pun jika pengaturan unduhanmu mengizinkan. Buku dari katalog gratis selalu bisa diunduh ulang secara gratis. Tamu tidak pernah tersinkron. Progres diunggah sekitar sepuluh detik setelah kamu berhenti membaca, jadi tunggu sebentar sebelum berganti ponsel."
+    u"Bisa. Dengan masuk, pustaka dan posisi terakhirmu dipulihkan di perangkat mana pun dan semua perangkatmu tetap tersinkron. Untuk web novel, itu mencakup posisi baca, sorotan, catatan, dan pengaturan pembaca. Buku impor juga tersinkron otomatis, lengkap dengan file, posisi, dan sorotanmu, lalu diunduh di perangkat lainmu lewat Wi-Fi, atau lewat koneksi apa pun jika pengaturan unduhanmu mengizinkan. Buku dari katalog gratis selalu bisa diunduh ulang secara gratis. Tamu tidak pernah tersinkron. Progres diunggah sekitar sepuluh detik setelah kamu berhenti membaca, jadi tunggu sebentar sebelum berganti perangkat."
     u"Bisakah aku menyinkronkan progres baca antarperangkat?"
-    u"Bisa. Pilih nama itu di sebuah bab, ketuk “Ganti”, lalu ketik apa yang harus ditampilkan sebagai gantinya. Untuk mengubah atau menghapusnya nanti, pilih lagi kata yang sudah diganti lalu ketuk “Ganti”, atau buka “Penggantian istilah” dari menu ⋯ di halaman novel. Aturan berlaku untuk setiap bab novel itu selagi kamu membaca, termasuk terjemahan AI, dan bisa dimatikan kapan saja."
+    u"Bisa. Pilih nama itu di sebuah bab, klik “Ganti”, lalu ketik apa yang harus ditampilkan sebagai gantinya. Untuk mengubah atau menghapusnya nanti, pilih lagi kata yang sudah diganti lalu klik “Ganti”, atau buka “Penggantian istilah” dari menu ⋯ di halaman novel. Aturan berlaku untuk setiap bab novel itu selagi kamu membaca, termasuk terjemahan AI, dan bisa dimatikan kapan saja."
     u"Sebuah nama atau istilah terus salah. Bisakah aku memperbaikinya?"
     u"FAQ"
-    u"Setiap suara berjalan di perangkatmu, jadi mendengarkan bisa tanpa internet setelah bab diunduh. Suara Sistem memakai mesin suara bawaan perangkatmu; suara neural diunduh sekali lalu disimpan. Pemutaran berlanjut di latar belakang dengan kontrol di layar kunci, otomatis pindah ke bab berikutnya, dan punya timer tidur. Kecepatan, suara, dan filter ada di Pengaturan > Bacaanmu > Preferensi TTS."
+    u"Setiap suara berjalan di perangkatmu, jadi mendengarkan bisa tanpa internet setelah bab diunduh. Suara Sistem memakai mesin suara bawaan perangkatmu; suara neural diunduh sekali lalu disimpan. Pemutaran tetap berjalan saat kamu memakai jendela lain, otomatis pindah ke bab berikutnya, dan punya timer tidur. Kecepatan, suara, dan filter ada di Pengaturan > Bacaanmu > Preferensi TTS."
     u"Bagaimana text-to-speech bekerja secara offline?"
     u"Laporkan bug, minta fitur, lihat balasan"
     u"Masukan"
@@ -3074,9 +3075,9 @@ const char16_t pool[] =
     u"Kamu akan kembali ke layar sambutan, dan tips dalam aplikasi akan muncul lagi saat kamu membukanya nanti."
     u"Tampilkan tutorial lagi?"
     u"Usulkan sesuatu yang baru"
-    u"Buka lagi bab terakhir jika aplikasi ditutup oleh sistem"
+    u"Buka lagi bab terakhir saat mulai jika aplikasi ditutup ketika sedang membaca"
     u"Lanjutkan dari terakhir dibaca"
-    u"Saat membaca, pilih sebuah kata dan ketuk \"Kamus\". Di kamus, ketuk \"Simpan\" untuk menambahkannya di sini untuk ditinjau."
+    u"Saat membaca, pilih sebuah kata dan klik \"Kamus\". Di kamus, klik \"Simpan\" untuk menambahkannya di sini untuk ditinjau."
     u"Kosakatamu masih kosong"
     u"Dalam konteks: “"
     u"Tidak dapat memuat kata tersimpan."
@@ -3225,7 +3226,7 @@ const char16_t pool[] =
     u"Streak terpanjangmu "
     u" hari berturut-turut, dari "
     u"Hari demi hari"
-    u"Ketuk untuk lanjut"
+    u"Klik untuk lanjut"
     u"Setahun"
     u"penuh bacaan"
     u"bersama"
@@ -3335,8 +3336,8 @@ const char16_t pool[] =
     u"Mesin"
     u"Pemutaran"
     u"Pelafalan"
-    u"Ketuk Kelola suara untuk mengunduh"
-    u"Ketuk Kelola suara untuk memilih"
+    u"Klik Kelola suara untuk mengunduh"
+    u"Klik Kelola suara untuk memilih"
     u"Saat mendengarkan, klik sebuah paragraf untuk melanjutkan dari sana"
     u"Klik untuk melompat"
     u"Filter teks"
@@ -3355,7 +3356,7 @@ const char16_t pool[] =
     u"Kata yang kamu simpan dari kamus"
     u"Lihat apa yang berubah di versi ini"
     u"Yang Baru"
-    u"Mencegah unduhan lewat data seluler"
+    u"Mencegah unduhan lewat koneksi terukur"
     u"Unduh hanya lewat Wi-Fi"
     u"Tidak ada yang bisa diimpor dari yang dibagikan. Bagikan tautan novel atau file buku."
     u"Terpilih: "
@@ -3452,7 +3453,7 @@ const char16_t pool[] =
     u"Postingan baru"
     u"Admin bisa membuat yang pertama."
     u"Belum ada saluran."
-    u"Ketuk \"Postingan baru\" untuk jadi yang pertama."
+    u"Klik \"Postingan baru\" untuk jadi yang pertama."
     u"Hanya admin yang dapat menulis di sini."
     u"Belum ada postingan."
     u"Belum ada balasan — mulai utasnya."
@@ -3489,8 +3490,8 @@ const char16_t pool[] =
     u" untukmu."
     u"Yang kamu ketahui sampai bab "
     u"Tanya Ondrel tentang "
-    u"Belum ada siapa pun. Ondrel mengenal para tokoh saat merangkum bab: ketuk Minta Ondrel merangkum di tab Ringkasan."
-    u"Kamu juga bisa menyimpan catatanmu sendiri: pilih sebuah nama saat membaca lalu ketuk "
+    u"Belum ada siapa pun. Ondrel mengenal para tokoh saat merangkum bab: klik Minta Ondrel merangkum di tab Ringkasan."
+    u"Kamu juga bisa menyimpan catatanmu sendiri: pilih sebuah nama saat membaca lalu klik "
     u"Semua adegan"
     u"Faksi"
     u"Pertama bertemu"
@@ -3539,7 +3540,7 @@ const char16_t pool[] =
     u"Jelajahi semua suara"
     u"Pilihanmu"
     u"Belum ada karakter yang ditemukan. Biarkan AI membaca lebih dulu untuk menemukannya."
-    u"Karakter muncul di sini setelah buku menyebut siapa yang berbicara, seperti “Lari,” kata Ruz. Untuk menamai pembicara sendiri, ketuk nama pembicara di bawah judul bab di pemutar saat dia berbicara."
+    u"Karakter muncul di sini setelah buku menyebut siapa yang berbicara, seperti “Lari,” kata Ruz. Untuk menamai pembicara sendiri, klik nama pembicara di bawah judul bab di pemutar saat dia berbicara."
     u"Temukan tokoh dengan Ondrel AI"
     u"Belum ada karakter bernama"
     u"Pakai untuk semua"
@@ -3558,7 +3559,7 @@ const char16_t pool[] =
     u"Bebas"
     u"Dibacakan narator"
     u"Dialognya memakai suara narator."
-    u"Ketuk karakter untuk mengganti suaranya. Perubahan berlaku mulai dialog berikutnya."
+    u"Klik karakter untuk mengganti suaranya. Perubahan berlaku mulai dialog berikutnya."
     u"Belum ada dialog"
     u"1 dialog"
     u" dialog"
@@ -3607,7 +3608,7 @@ const char16_t pool[] =
     u" MB, setelah itu tetap jalan tanpa data."
     u"Pilih suara lain"
     u"Unduh suara premium?"
-    u" adalah suara yang berat untuk perangkat ini. Suara ini jauh lebih boros baterai daripada suara standar, dan saat layar mati pemutaran bisa terhenti. Suara standar akan lebih lancar."
+    u" adalah suara yang berat untuk komputer ini. Suara ini membebani prosesor jauh lebih berat daripada suara standar, dan pemutaran bisa tersendat. Suara standar akan lebih lancar."
     u"Tidak ada suara offline yang membaca "
     u" — memakai suara perangkat."
     u"Dapatkan suara"
@@ -3615,9 +3616,9 @@ const char16_t pool[] =
     u"Memuat model neural…"
     u"Variety Pack berisi 10 narator dalam satu unduhan — beralih tanpa mengunduh ulang."
     u"Headphone Bluetooth, AirPods, dan sistem mobil semuanya langsung bekerja dengan TTS."
-    u"Kontrol di layar kunci tetap jalan di latar belakang — tidak ada kata yang terlewat."
-    u"Suara Piper berjalan di ponsel apa pun; suara neural premium menukar ukuran demi prosodi yang mendekati manusia."
-    u"Tip pro: ketuk sebuah paragraf untuk melompatkan TTS ke sana."
+    u"Pemutaran tetap berjalan saat kamu bekerja di jendela lain — tidak ada kata yang terlewat."
+    u"Suara Piper berjalan di komputer apa pun; suara neural premium menukar ukuran demi prosodi yang mendekati manusia."
+    u"Tip pro: klik sebuah paragraf untuk melompatkan TTS ke sana."
     u"Tip pro: timer tidur ada di pemutar TTS penuh."
     u"Tip pro: ganti mesin di tengah bab dari lembar pengaturan cepat."
     u"Tip pro: tarik untuk menyegarkan katalog suara guna mengambil suara baru."
@@ -3641,7 +3642,7 @@ const char16_t pool[] =
     u"Ondrel AI menebak siapa yang mengucapkan tiap baris, satu bab di depan."
     u"Memakai kunci AI-mu sendiri untuk menentukan siapa yang mengucapkan tiap dialog, satu bab lebih awal. Tiap bab memakai satu permintaan dari kuotamu."
     u"Deteksi pembicara dengan AI"
-    u"Suara ini punya satu pembicara, jadi karakter hanya dibedakan lewat nada. Ketuk untuk paket suara dengan beberapa suara."
+    u"Suara ini punya satu pembicara, jadi karakter hanya dibedakan lewat nada. Klik untuk paket suara dengan beberapa suara."
     u"Dialog dibacakan dengan suara masing-masing karakter, narasi dengan suara narator."
     u"Suara karakter"
     u"Komputer ini tidak punya suara bawaan. Unduh salah satu suara Velmora untuk mendengarkan — setelah itu bisa diputar offline."
@@ -3668,7 +3669,7 @@ const char16_t pool[] =
     u"Timer tidur"
     u"Narator"
     u"Seseorang"
-    u"Terdengar lebih jernih. Lebih boros baterai dan bisa membuat ponsel hangat, terutama pada kecepatan tinggi."
+    u"Terdengar lebih jernih. Membebani prosesor lebih berat dan menguras baterai laptop lebih cepat, terutama pada kecepatan tinggi."
     u"Kualitas suara lebih tinggi"
     u"Ditingkatkan"
     u"Online"
@@ -3700,10 +3701,10 @@ const char16_t pool[] =
     u"Suara ini mungkin tidak berjalan di sini"
     u"Suara seperti "
     u" terukur sekitar "
-    u"x waktu nyata di perangkat ini. Mendengarkan saat layar mati akan terhenti, dan pemakaian baterai tinggi."
+    u"x waktu nyata di komputer ini. Pemutaran bisa tersendat, dan prosesor bekerja keras."
     u"Unduhan kecil yang lancar di komputer apa pun. Tiap suara diunduh sendiri, kecuali dalam paket suara."
     u"Suara paling alami. Satu unduhan "
-    u" MB membuka semuanya — paling lancar di ponsel baru."
+    u" MB membuka semuanya — paling lancar di komputer baru."
     u" bahasa"
     u"Tidak dapat memuat katalog.\n"
     u"terpasang"
@@ -3782,21 +3783,21 @@ const char16_t pool[] =
     u"Lihat versi sebelumnya"
     u"Seret file ke mana saja di halaman ini"
     u"Velmora · Transfer Wi-Fi"
-    u"File langsung masuk ke ponsel lewat Wi-Fi-mu, tanpa melewati internet. Keluar dari layar ini di ponsel akan menutup halaman ini."
-    u"Ponsel berhenti merespons"
+    u"File langsung masuk ke komputer lewat jaringan lokalmu, tanpa melewati internet. Keluar dari layar ini di komputer akan menutup halaman ini."
+    u"Komputer berhenti merespons"
     u"Mengirim"
     u"Sesi ini"
     u"Taruh buku di sini."
-    u"Buku terbuka di ponselmu."
+    u"Buku terbuka di komputermu."
     u"Alamat disalin"
     u" dalam perjalanan"
     u" di rakmu"
     u" dilewati"
-    u"DARI KOMPUTER"
+    u"DARI PERANGKAT LAIN"
     u"Sembunyikan kode QR"
-    u"Hubungkan ponsel ini ke Wi-Fi untuk mengirim buku dari komputer."
-    u"Tidak di Wi-Fi"
-    u"Di Wi-Fi"
+    u"Hubungkan komputer ini ke jaringan lokal untuk mengirim buku ke sini dari perangkat lain."
+    u"Tidak ada jaringan"
+    u"Di jaringan lokalmu"
     u"Hanya jaringan ini yang bisa mengaksesnya. Berhenti saat kamu keluar."
     u"Menerima"
     u"Mulai lagi"
@@ -3808,11 +3809,11 @@ const char16_t pool[] =
     u"Menambahkan ke rakmu"
     u"Menerima · "
     u"Bukan buku, dilewati"
-    u"Komputer harus terhubung ke Wi-Fi yang sama dengan ponsel ini."
+    u"Perangkat lain harus terhubung ke jaringan yang sama dengan komputer ini."
     u"Seret buku ke halaman. Semua format yang bisa diimpor di sini bisa dipakai."
     u"Buku masuk ke rakmu begitu tiba."
     u"Transfer berhenti saat aplikasi berjalan di latar belakang."
-    u"Di komputermu, buka"
+    u"Di perangkatmu yang lain, buka"
     u"alamat ini"
     u"Maksimalkan"
     u"Pulihkan ke Bawah"
@@ -3878,1193 +3879,1193 @@ const std::uint32_t program[] = {
     4, 34, 617, 620, 624, 3841, 3842, 0, 2, 3585, 3857, 0,
     0, 4, 34, 630, 633, 639, 4353, 3871, 0, 257, 3888, 2,
     3841, 3889, 0, 0, 16385, 3904, 0, 7681, 3968, 0, 1025, 3998,
-    0, 7169, 4002, 2, 42753, 4030, 0, 5121, 4197, 0, 2817, 4217,
-    0, 17921, 4228, 0, 1793, 4298, 0, 7937, 4305, 0, 6913, 4336,
-    0, 2561, 4363, 0, 4609, 4373, 0, 7681, 4391, 0, 5633, 4421,
-    0, 3073, 4443, 0, 20993, 4455, 0, 4097, 4537, 0, 10241, 4553,
-    2, 0, 4609, 4593, 0, 27393, 4611, 0, 6145, 4718, 0, 5377,
-    4742, 0, 4353, 4763, 0, 3073, 4780, 0, 4353, 4792, 0, 43265,
-    4809, 0, 7169, 4978, 0, 2561, 5006, 0, 10753, 5016, 0, 7169,
-    5058, 0, 5633, 5086, 0, 3585, 5108, 0, 4097, 5122, 0, 2817,
-    5138, 0, 3585, 5149, 0, 3841, 5163, 0, 2305, 5178, 0, 7681,
-    5187, 0, 3073, 5217, 0, 6401, 5229, 0, 3329, 5254, 0, 7681,
-    5267, 0, 8705, 5297, 0, 4, 34, 778, 781, 785, 4865, 5331,
-    0, 2, 4609, 5350, 0, 0, 19201, 5368, 0, 15361, 5443, 0,
-    3585, 5503, 2, 1537, 203, 258, 0, 3585, 5517, 0, 4609, 5531,
-    0, 3585, 5549, 2, 2049, 5563, 258, 0, 4, 34, 817, 820,
-    826, 4353, 5571, 0, 3073, 5588, 2, 1025, 2756, 0, 0, 4609,
-    5600, 0, 2, 2817, 5618, 0, 13825, 5629, 0, 4, 34, 842,
-    845, 849, 14849, 5683, 0, 2, 14593, 5741, 0, 0, 6913, 5798,
-    0, 4, 34, 858, 861, 865, 3585, 5825, 0, 2, 3329, 5839,
-    0, 0, 2049, 5852, 0, 2817, 5860, 0, 2305, 5871, 0, 1793,
-    5880, 0, 6401, 5887, 0, 4097, 5912, 0, 513, 5928, 0, 3073,
-    5930, 0, 33025, 5942, 0, 4353, 6071, 0, 6657, 6088, 0, 37889,
-    6114, 0, 1537, 6262, 0, 9473, 6268, 0, 11265, 6305, 0, 13057,
-    6349, 0, 12801, 6400, 0, 7425, 6450, 0, 11521, 6479, 0, 16641,
-    6524, 0, 8449, 6589, 0, 23041, 6622, 0, 38657, 6712, 0, 6145,
-    6863, 2, 0, 9217, 6887, 0, 35329, 6923, 0, 26881, 7061, 0,
-    1281, 7166, 0, 39169, 7171, 0, 4609, 7324, 0, 2305, 7342, 0,
-    6913, 7351, 0, 1281, 7378, 0, 4609, 7383, 0, 1793, 7401, 0,
-    2817, 7408, 0, 4353, 7419, 0, 3073, 7436, 0, 2561, 7448, 0,
-    1281, 7458, 0, 6657, 7463, 0, 15617, 7489, 0, 3841, 7550, 0,
-    2561, 7565, 0, 33793, 7575, 0, 5121, 7707, 2, 8961, 7727, 0,
-    3073, 7762, 0, 3329, 7774, 0, 3841, 7787, 2, 257, 7802, 258,
-    0, 4353, 7803, 2, 1537, 203, 258, 257, 7820, 0, 52225, 7821,
-    0, 2049, 8025, 0, 2561, 8033, 0, 3073, 8043, 0, 4353, 8055,
-    0, 6913, 8072, 0, 2049, 8099, 0, 2305, 8107, 0, 4097, 8116,
-    0, 8961, 8132, 0, 5121, 8167, 0, 3329, 8187, 0, 4, 34,
-    1071, 1074, 1078, 1537, 8200, 0, 1281, 2990, 2, 0, 0, 3073,
-    8206, 0, 5889, 8218, 0, 12545, 8241, 0, 3841, 8290, 0, 7937,
-    8305, 0, 2305, 8336, 0, 8961, 8345, 0, 11521, 8380, 0, 3073,
-    8425, 0, 3329, 7774, 0, 1025, 8437, 0, 3329, 7774, 0, 2561,
-    8441, 0, 1793, 8451, 0, 1793, 8458, 0, 513, 5928, 0, 4097,
-    8465, 0, 3841, 8481, 0, 3329, 8496, 0, 2305, 8509, 0, 4865,
-    8518, 0, 7681, 8537, 0, 1281, 8567, 2, 0, 1281, 8567, 2,
-    1793, 8572, 0, 1281, 8567, 2, 4353, 8579, 258, 257, 7802, 514,
-    0, 5377, 8596, 2, 1537, 203, 258, 257, 7820, 0, 2561, 8617,
-    0, 257, 8627, 2, 19713, 8628, 0, 11521, 8705, 2, 513, 8750,
-    0, 2561, 8752, 2, 15361, 8762, 0, 257, 8627, 2, 26881, 8822,
-    0, 3073, 8927, 2, 20993, 8939, 0, 257, 8627, 2, 20481, 9021,
-    0, 257, 8627, 2, 17665, 9101, 0, 2049, 9170, 2, 24321, 9178,
-    0, 257, 8627, 2, 26113, 9273, 0, 5889, 9375, 2, 16385, 9398,
-    0, 7681, 9462, 2, 16897, 9492, 0, 7425, 9558, 2, 11521, 9587,
-    0, 257, 8627, 2, 24577, 9632, 0, 15361, 9728, 2, 513, 8750,
-    0, 19201, 9788, 0, 7681, 9863, 2, 25857, 9893, 0, 5889, 9994,
-    2, 16129, 10017, 0, 9217, 10080, 2, 13313, 10116, 0, 1281, 10168,
-    2, 24065, 10173, 0, 1025, 10267, 0, 26369, 10271, 0, 20481, 10374,
-    0, 257, 8627, 2, 14593, 10454, 0, 24577, 10511, 0, 26881, 10607,
-    0, 9473, 10712, 2, 16385, 10749, 0, 20225, 10813, 2, 513, 8750,
-    0, 23041, 10892, 0, 2305, 10982, 2, 18433, 10991, 0, 7681, 11063,
-    2, 13057, 11093, 0, 25601, 11144, 0, 1793, 11244, 2, 17665, 11251,
-    0, 7169, 11320, 2, 12545, 11348, 0, 20481, 11397, 0, 19969, 11477,
-    0, 25601, 11555, 2, 513, 8750, 0, 1793, 11244, 2, 16129, 11655,
-    0, 4353, 11718, 0, 4, 34, 1377, 1380, 1386, 1537, 11735, 0,
-    257, 11741, 2, 1025, 2756, 0, 0, 7681, 11742, 0, 257, 3888,
-    2, 1281, 11772, 0, 4353, 11777, 0, 2817, 11794, 0, 17409, 11805,
-    0, 9473, 11873, 0, 2817, 11910, 2, 0, 3841, 11921, 0, 21505,
-    11936, 0, 15361, 12020, 0, 2049, 12080, 2, 257, 12088, 0, 7937,
-    12089, 0, 3329, 12120, 0, 5377, 12133, 0, 11265, 12154, 0, 3329,
-    12198, 0, 5889, 12211, 0, 11777, 12234, 0, 3329, 12280, 0, 12289,
-    12293, 0, 7425, 12341, 0, 2817, 12370, 0, 5633, 12381, 0, 4865,
-    12403, 0, 3841, 12422, 2, 257, 12437, 0, 2561, 12438, 0, 10753,
-    12448, 0, 7169, 12490, 0, 4097, 12518, 0, 2817, 12534, 0, 2817,
-    12545, 0, 2049, 12556, 0, 1281, 12564, 0, 3073, 12569, 0, 2561,
-    12581, 0, 12801, 12591, 0, 3329, 12641, 0, 9729, 12654, 0, 1537,
-    12692, 0, 3329, 12698, 0, 2, 4097, 12711, 0, 1537, 12727, 0,
-    3073, 12733, 0, 3073, 12745, 0, 15617, 12757, 0, 4865, 12818, 0,
-    1281, 12837, 0, 2305, 12842, 0, 2305, 12851, 0, 2817, 12860, 0,
-    3329, 12871, 0, 3841, 12884, 2, 0, 3841, 12899, 0, 257, 8627,
-    2, 19457, 12914, 0, 24577, 12990, 0, 6913, 13086, 0, 12801, 13113,
-    0, 6401, 13163, 2, 16385, 13188, 0, 7937, 13252, 0, 10753, 13283,
-    0, 15361, 13325, 0, 4, 32, 1592, 1596, 2, 1793, 13385, 0,
-    0, 25601, 13392, 0, 4353, 13492, 0, 2, 1025, 2756, 0, 2561,
-    13509, 0, 3329, 13519, 0, 2561, 13532, 0, 5633, 13542, 0, 4609,
-    13564, 0, 13057, 13582, 0, 33025, 13633, 0, 8961, 13762, 0, 7681,
-    13797, 2, 1537, 203, 258, 1793, 13385, 0, 2, 1537, 203, 258,
-    12289, 13827, 0, 2, 1537, 203, 258, 10497, 13875, 0, 2, 2049,
-    13916, 258, 1537, 203, 514, 0, 13313, 13924, 0, 5889, 13976, 0,
-    4097, 13999, 0, 16129, 14015, 0, 8705, 14078, 0, 5377, 14112, 0,
-    17921, 14133, 0, 4353, 14203, 0, 5377, 14220, 0, 15361, 14241, 0,
-    12545, 14301, 0, 14849, 14350, 0, 12289, 14408, 0, 12033, 14456, 0,
-    21249, 14503, 0, 16641, 14586, 0, 14593, 14651, 0, 5889, 14708, 0,
-    14593, 14731, 0, 13057, 14788, 0, 20993, 14839, 0, 14849, 14921, 0,
-    22017, 14979, 0, 3841, 15065, 0, 10497, 15080, 0, 5633, 15121, 0,
-    5121, 15143, 0, 6401, 15163, 0, 13057, 15188, 0, 7681, 15239, 0,
-    1281, 15269, 0, 3585, 15274, 2, 0, 5889, 15288, 0, 7425, 15311,
-    0, 7169, 15340, 0, 3841, 15368, 0, 4865, 15383, 0, 16129, 15402,
-    0, 21505, 15465, 0, 2817, 15549, 2, 0, 3841, 15560, 0, 1537,
-    15575, 0, 1793, 15581, 0, 2049, 15588, 0, 4865, 15596, 0, 20737,
-    15615, 0, 6401, 15696, 2, 0, 6913, 15721, 0, 4609, 15748, 0,
-    8705, 15766, 0, 4, 32, 1819, 1823, 2, 13057, 15800, 0, 0,
-    4353, 15851, 0, 4609, 15868, 0, 3073, 15886, 2, 0, 2817, 15898,
-    0, 11777, 15909, 0, 4, 34, 1845, 1848, 1852, 3585, 15955, 0,
-    2, 3329, 15969, 0, 0, 4, 34, 1858, 1861, 1867, 5377, 15982,
-    0, 1793, 16003, 2, 3329, 16010, 0, 0, 6401, 16023, 0, 1025,
-    16048, 0, 19457, 16052, 0, 4097, 16128, 0, 7425, 16144, 2, 257,
-    16173, 0, 5633, 16174, 0, 2, 2561, 16196, 258, 0, 4, 32,
-    1898, 1902, 2, 5633, 16206, 0, 0, 23297, 16228, 0, 12545, 16319,
-    0, 1281, 16368, 0, 2, 1793, 16373, 258, 0, 7169, 16380, 0,
-    5377, 16408, 0, 21505, 16429, 0, 3329, 16513, 0, 25857, 16526, 0,
-    3329, 16513, 0, 5377, 16627, 0, 4353, 16648, 0, 12289, 16665, 0,
-    10241, 16713, 0, 7425, 16753, 0, 8705, 16782, 0, 22785, 16816, 0,
-    6145, 16905, 0, 27649, 16929, 0, 4865, 17037, 2, 0, 2305, 17056,
-    0, 17409, 17065, 0, 1281, 7378, 0, 14081, 17133, 0, 8705, 17188,
-    0, 4353, 17222, 0, 5633, 17239, 0, 11009, 17261, 0, 2, 9729,
-    17304, 0, 2, 4097, 17342, 0, 2, 3329, 17358, 0, 2, 5889,
-    17371, 0, 2, 2817, 17394, 0, 1281, 17405, 2, 769, 17410, 258,
-    0, 5633, 17413, 0, 2, 7169, 17435, 0, 3329, 17463, 0, 16641,
-    17476, 0, 6913, 17541, 0, 7937, 17568, 0, 10497, 17599, 0, 10497,
-    17640, 0, 2049, 17681, 0, 4865, 17689, 0, 9729, 17708, 0, 2,
-    2817, 17746, 258, 3841, 17757, 0, 4353, 17772, 0, 14081, 17789, 0,
-    7425, 17844, 0, 2305, 17873, 0, 2817, 17882, 0, 3329, 17893, 0,
-    2, 2817, 17906, 258, 0, 6145, 17917, 0, 2, 10497, 17941, 0,
-    3329, 17982, 0, 3841, 17995, 0, 2817, 18010, 0, 2817, 18021, 0,
-    5121, 18032, 0, 1025, 18052, 0, 1281, 18056, 0, 5121, 18061, 0,
-    2, 8705, 18081, 0, 2, 5121, 18115, 0, 30465, 18135, 0, 21761,
-    18254, 0, 27393, 18339, 0, 22017, 18446, 0, 10753, 18532, 0, 14337,
-    18574, 0, 24321, 18630, 0, 5889, 18725, 0, 2, 4353, 18748, 0,
-    1793, 18765, 0, 28417, 18772, 0, 21761, 18883, 0, 2561, 18968, 0,
-    17409, 18978, 0, 3329, 19046, 0, 8961, 19059, 0, 2817, 19094, 0,
-    4097, 19105, 0, 257, 8627, 2, 34305, 19121, 0, 9217, 19255, 0,
-    4353, 19291, 0, 6145, 19308, 0, 2817, 19332, 2, 1537, 203, 258,
-    257, 7820, 0, 4097, 19343, 2, 1537, 203, 258, 0, 2561, 19359,
-    0, 1793, 19369, 0, 3585, 19376, 0, 2561, 19390, 2, 257, 12437,
-    0, 2561, 19400, 0, 3073, 19410, 0, 19457, 19422, 0, 4097, 19498,
-    0, 3073, 19514, 0, 2, 10497, 19526, 0, 2, 4097, 19567, 0,
-    4353, 19583, 0, 17409, 19600, 0, 2561, 19668, 0, 11009, 19678, 0,
-    1281, 19721, 0, 257, 8627, 2, 30721, 19726, 0, 3841, 19846, 0,
-    4, 35, 2274, 2277, 2280, 2286, 5633, 19861, 0, 3841, 19883, 0,
-    1537, 19898, 2, 2049, 19904, 0, 0, 4, 35, 2293, 2296, 2299,
-    2303, 7425, 19912, 0, 4353, 19941, 0, 2, 4097, 19958, 0, 0,
-    3585, 19974, 0, 4097, 19988, 0, 6145, 20004, 0, 3841, 20028, 2,
-    36353, 20043, 2, 257, 509, 0, 3585, 20185, 0, 15361, 20199, 0,
-    2817, 20259, 0, 3329, 20270, 0, 2817, 20283, 0, 2817, 20294, 0,
-    7169, 20305, 0, 3073, 20333, 0, 9217, 20345, 0, 2, 2305, 20381,
-    0, 14593, 20390, 0, 20993, 20447, 0, 26113, 20529, 0, 8193, 20631,
-    0, 12801, 20663, 0, 6913, 20713, 2, 513, 8750, 0, 5633, 20740,
-    0, 5121, 20762, 0, 4865, 20782, 0, 2561, 20801, 0, 6913, 20811,
-    0, 9473, 20838, 0, 4353, 20875, 2, 15105, 20892, 0, 6657, 20951,
-    0, 2561, 20977, 0, 4353, 20987, 0, 7169, 21004, 0, 11521, 21032,
-    0, 2, 2817, 21077, 258, 1537, 203, 514, 0, 3073, 21088, 0,
-    2, 1793, 13385, 0, 3329, 21100, 0, 17409, 21113, 0, 14593, 21181,
-    0, 8705, 21238, 0, 3073, 21272, 2, 257, 12437, 0, 14849, 21284,
-    0, 39169, 21342, 0, 8705, 21495, 0, 12289, 21529, 0, 13825, 21577,
-    0, 21761, 21631, 0, 21761, 21716, 0, 1025, 21801, 2, 0, 1025,
-    21801, 2, 769, 21805, 258, 0, 3073, 21808, 0, 1537, 21820, 0,
-    3585, 21826, 0, 3329, 21840, 0, 4, 33, 2495, 2498, 2502, 3585,
-    21853, 0, 2, 1281, 2733, 0, 0, 27137, 21867, 0, 4353, 21973,
-    0, 18945, 21990, 0, 4, 32, 2516, 2520, 2, 4865, 22064, 0,
-    0, 5377, 22083, 0, 4609, 22104, 0, 4609, 22122, 2, 0, 8449,
-    22140, 0, 4609, 22173, 0, 7169, 22191, 0, 2561, 22219, 0, 4,
-    33, 2548, 2551, 2555, 8449, 22229, 0, 2, 4353, 22262, 0, 0,
-    4353, 22279, 0, 20737, 22296, 0, 2561, 22377, 0, 4097, 22387, 0,
-    2561, 22403, 2, 1537, 203, 258, 0, 3585, 22413, 0, 4865, 22427,
-    0, 9985, 22446, 0, 4, 32, 2588, 2592, 2, 5121, 22485, 0,
-    0, 5121, 22505, 0, 3329, 22525, 0, 2049, 22538, 4, 32, 2605,
-    2609, 2, 1281, 2733, 0, 0, 2049, 22538, 2, 1537, 203, 258,
-    1281, 2733, 0, 2049, 22538, 4, 32, 2625, 2629, 2, 1537, 22546,
-    0, 0, 3841, 22552, 2, 6401, 22567, 0, 2561, 22592, 0, 3073,
-    22602, 0, 2817, 22614, 0, 2049, 22625, 0, 9985, 22633, 0, 2,
-    5377, 22672, 258, 4097, 22693, 514, 0, 3073, 22709, 2, 257, 12437,
-    0, 4097, 22721, 0, 2, 6145, 22737, 0, 257, 8627, 2, 6401,
-    22761, 0, 2, 1537, 22786, 258, 769, 17410, 514, 0, 3585, 22792,
-    0, 3073, 22806, 0, 25601, 22818, 0, 5377, 22918, 0, 12289, 22939,
-    0, 23041, 22987, 0, 6913, 23077, 2, 257, 23104, 0, 5377, 23105,
-    0, 3329, 23126, 0, 13825, 23139, 0, 13569, 23193, 0, 12289, 23246,
-    0, 19969, 23294, 0, 1793, 23372, 2, 0, 2561, 13532, 0, 17665,
-    23379, 0, 2817, 23448, 0, 6657, 23459, 0, 6657, 23485, 0, 7425,
-    23511, 0, 3073, 23540, 0, 7937, 23552, 0, 5633, 23583, 0, 4353,
-    23605, 0, 3585, 23622, 0, 2817, 23636, 0, 5889, 23647, 0, 21249,
-    23670, 0, 13313, 23753, 0, 3329, 23805, 2, 257, 12437, 0, 7169,
-    23818, 0, 4865, 23846, 2, 257, 12437, 0, 14081, 23865, 0, 6145,
-    23920, 0, 7425, 23944, 0, 5377, 23973, 0, 6913, 23994, 0, 7169,
-    24021, 2, 257, 16173, 0, 33281, 24049, 0, 10241, 24179, 0, 28929,
-    24219, 0, 6913, 24332, 2, 0, 8449, 24359, 2, 0, 7169, 24392,
-    2, 0, 19969, 24420, 0, 8193, 24498, 2, 0, 18433, 24530, 0,
-    19713, 24602, 0, 9985, 24679, 2, 9473, 24718, 0, 17153, 24755, 0,
-    5377, 24822, 0, 28161, 24843, 0, 2305, 24953, 0, 6401, 24962, 0,
-    4353, 24987, 2, 257, 16173, 0, 3585, 25004, 0, 2817, 25018, 0,
-    4097, 25029, 0, 7425, 25045, 0, 3073, 25074, 0, 9729, 25086, 0,
-    6657, 25124, 0, 1537, 25150, 2, 257, 16173, 0, 7937, 25156, 0,
-    1793, 25187, 2, 2561, 25194, 258, 769, 25204, 0, 4353, 25207, 0,
-    2561, 25224, 2, 4097, 25234, 258, 769, 25204, 0, 4353, 25250, 2,
-    0, 5633, 25267, 0, 3329, 25289, 2, 0, 2561, 25302, 0, 1793,
-    25312, 0, 3329, 25319, 0, 5633, 25332, 2, 0, 7937, 25354, 0,
-    5633, 25385, 0, 7937, 25407, 0, 7169, 25438, 0, 1537, 25466, 2,
-    5889, 25472, 258, 257, 16173, 0, 2817, 25495, 0, 1537, 25506, 2,
-    769, 17410, 258, 0, 6401, 25512, 0, 26625, 25537, 0, 9473, 25641,
-    0, 5121, 25678, 2, 0, 1537, 25698, 2, 0, 1281, 25704, 2,
-    13057, 25709, 0, 4865, 25760, 0, 3329, 25779, 0, 5633, 25792, 0,
-    3073, 25814, 0, 4353, 25826, 2, 0, 1537, 25843, 2, 0, 11777,
-    25849, 0, 2561, 19400, 0, 2, 4609, 25895, 0, 6401, 25913, 0,
-    3841, 25938, 0, 16385, 25953, 0, 10497, 26017, 0, 13825, 26058, 0,
-    3585, 26112, 0, 1281, 26126, 0, 4609, 26131, 0, 2, 769, 26149,
-    0, 33281, 26152, 0, 4865, 26282, 0, 3585, 26301, 0, 8193, 26315,
-    0, 3329, 26347, 0, 6145, 26360, 2, 257, 12088, 0, 3073, 26384,
-    0, 21249, 26396, 0, 1025, 26479, 0, 3841, 26483, 2, 0, 5889,
-    26498, 0, 2305, 26521, 0, 2817, 26530, 0, 7425, 26541, 0, 3841,
-    26570, 0, 7681, 26585, 0, 1793, 26615, 0, 4353, 26622, 0, 5121,
-    26639, 0, 12033, 26659, 0, 1793, 26706, 2, 3329, 26713, 0, 4865,
-    26726, 0, 1025, 26745, 0, 4, 34, 3142, 3145, 3149, 2049, 26749,
-    0, 2, 1793, 26757, 0, 0, 3585, 26764, 0, 35841, 26778, 0,
-    6145, 26918, 0, 3585, 26942, 0, 2049, 26956, 0, 14849, 26964, 0,
-    3585, 27022, 0, 4, 34, 3176, 3179, 3183, 2817, 27036, 0, 2,
-    2561, 27047, 0, 769, 17410, 258, 4609, 27057, 0, 10241, 27075, 0,
-    3841, 27115, 0, 11009, 27130, 0, 6657, 27173, 0, 9217, 27199, 0,
-    7425, 27235, 0, 4609, 27264, 2, 15873, 27282, 0, 2049, 27344, 2,
-    0, 3841, 27352, 2, 0, 2561, 27367, 2, 0, 2049, 27377, 2,
-    0, 6145, 27385, 0, 3073, 27409, 2, 1537, 203, 258, 2561, 27047,
-    0, 1537, 27421, 0, 7425, 27427, 2, 3585, 27456, 258, 0, 8193,
-    27470, 0, 4865, 27502, 0, 4, 34, 3262, 3265, 3269, 3841, 27521,
-    0, 2, 3585, 27536, 0, 0, 5377, 27550, 0, 21505, 27571, 0,
-    3329, 27655, 2, 513, 27668, 0, 7425, 27670, 0, 8449, 27699, 0,
-    2561, 27732, 0, 3585, 27742, 0, 7169, 27756, 0, 3073, 27784, 0,
-    3841, 27796, 0, 14081, 27811, 0, 7681, 27866, 0, 15361, 27896, 0,
-    2, 1537, 203, 258, 4609, 27057, 0, 5377, 27956, 0, 4353, 27977,
-    0, 4, 34, 3330, 3333, 3337, 2305, 27994, 0, 2, 2049, 28003,
-    0, 0, 5121, 28011, 0, 5633, 28031, 0, 4097, 28053, 0, 16641,
-    28069, 0, 1793, 28134, 0, 16641, 28141, 0, 6657, 28206, 0, 17153,
-    28232, 0, 2049, 28299, 0, 1025, 26479, 0, 3329, 28307, 0, 3585,
-    28320, 0, 4353, 28334, 0, 36097, 28351, 0, 4, 34, 3385, 3388,
-    3392, 6657, 28492, 0, 2, 5633, 28518, 0, 0, 6657, 28540, 0,
-    6145, 28566, 0, 4609, 28590, 0, 4, 35, 3408, 3411, 3414, 3420,
-    5889, 28608, 0, 4865, 28631, 0, 769, 28650, 2, 3841, 28653, 0,
-    0, 24577, 28668, 0, 8449, 28764, 0, 22529, 28797, 0, 4, 34,
-    3435, 3438, 3442, 6401, 28885, 0, 2, 6145, 28910, 0, 0, 5121,
-    28934, 0, 1537, 28954, 0, 2305, 28960, 0, 1793, 28969, 0, 3585,
-    28976, 0, 6145, 28990, 0, 17921, 29014, 0, 1281, 15269, 0, 2,
-    11009, 29084, 0, 2817, 29127, 2, 10753, 29138, 0, 2, 7169, 29180,
-    0, 4353, 29208, 0, 4, 35, 3490, 3493, 3496, 3502, 6657, 29225,
-    0, 6913, 29251, 0, 4353, 29278, 2, 2305, 29295, 0, 0, 5889,
-    29304, 0, 20737, 29327, 0, 3073, 29408, 2, 0, 1025, 29420, 0,
-    1025, 29424, 0, 2305, 29428, 0, 1537, 29437, 0, 2, 2049, 28003,
-    0, 3073, 29443, 0, 9217, 29455, 0, 6401, 29491, 0, 3329, 29516,
-    0, 3585, 29529, 0, 3841, 29543, 0, 1537, 29558, 0, 2817, 29564,
-    0, 1281, 19721, 0, 15105, 29575, 0, 16385, 29634, 0, 8705, 29698,
-    0, 12801, 29732, 0, 10753, 29782, 0, 1793, 29824, 0, 6657, 29831,
-    0, 2, 769, 17410, 258, 0, 2, 17409, 29857, 0, 4353, 29925,
-    0, 4353, 29942, 2, 0, 3073, 29959, 0, 2561, 29971, 0, 1537,
-    29981, 2, 3329, 29987, 0, 6913, 30000, 0, 1025, 30027, 0, 3585,
-    30031, 0, 5377, 30045, 2, 257, 509, 0, 4, 34, 3625, 3628,
-    3632, 5889, 30066, 0, 2, 5121, 30089, 0, 0, 2817, 30109, 0,
-    9217, 30120, 0, 4353, 30156, 2, 0, 1793, 30173, 2, 1281, 30180,
-    0, 5633, 30185, 2, 1537, 30207, 0, 3585, 30213, 0, 11521, 30227,
-    0, 257, 3888, 2, 4353, 30272, 0, 257, 3888, 2, 4609, 30289,
-    258, 0, 3329, 30307, 0, 3329, 30320, 0, 1793, 30333, 0, 6657,
-    30340, 0, 7681, 30366, 0, 14337, 30396, 0, 3329, 30452, 0, 257,
-    3888, 2, 4097, 30465, 0, 4, 34, 3706, 3709, 3713, 5889, 30481,
-    0, 2, 5633, 30504, 0, 0, 2561, 30526, 0, 5377, 30536, 0,
-    38145, 30557, 0, 1793, 30706, 0, 4865, 30713, 0, 11265, 30732, 0,
-    2817, 30776, 2, 9473, 30787, 0, 4097, 30824, 0, 3329, 30840, 0,
-    14849, 30853, 0, 2, 769, 21805, 258, 2049, 30911, 514, 1281, 30180,
-    0, 5633, 30919, 0, 3585, 30941, 0, 2561, 30955, 0, 1537, 30965,
-    0, 2561, 30971, 0, 4, 34, 3777, 3780, 3784, 1537, 2807, 0,
-    2, 1281, 2813, 0, 0, 1281, 30981, 2, 513, 0, 258, 1281,
-    30180, 0, 3073, 30986, 0, 9729, 30998, 0, 4865, 31036, 0, 3073,
-    31055, 0, 2817, 31067, 0, 4, 34, 3814, 3823, 3835, 4865, 31078,
-    258, 257, 31097, 514, 257, 16173, 0, 2049, 31098, 2, 2561, 31106,
-    258, 257, 31097, 514, 257, 16173, 0, 0, 6145, 31116, 0, 6145,
-    31140, 0, 4353, 31164, 0, 4, 34, 3850, 3859, 3871, 6657, 31181,
-    258, 257, 31097, 514, 257, 16173, 0, 3841, 31207, 2, 2561, 31106,
-    258, 257, 31097, 514, 257, 16173, 0, 0, 6401, 31222, 0, 3073,
-    31247, 0, 2049, 31259, 0, 3073, 31267, 2, 0, 8961, 31279, 0,
-    3073, 31314, 0, 5377, 31326, 2, 1281, 30180, 0, 5377, 31347, 0,
-    4, 34, 3905, 3908, 3914, 6145, 31368, 0, 1281, 2990, 2, 4609,
-    31392, 0, 0, 3073, 30986, 0, 3585, 31410, 2, 6401, 31424, 258,
-    0, 2049, 31449, 2, 19457, 31457, 0, 6913, 31533, 0, 1537, 31560,
-    0, 7425, 31566, 0, 6657, 31595, 0, 41985, 31621, 0, 2049, 31785,
-    2, 0, 15361, 31793, 0, 3073, 31853, 0, 1025, 31865, 2, 769,
-    21805, 258, 0, 3329, 31869, 0, 5377, 31882, 0, 6145, 31903, 0,
-    2, 2049, 31927, 0, 2049, 31935, 2, 1537, 203, 258, 0, 16897,
-    31943, 0, 2, 3073, 32009, 258, 1537, 203, 514, 0, 2305, 32021,
-    0, 13313, 32030, 0, 4609, 32082, 0, 1537, 32100, 0, 1281, 16368,
-    0, 1281, 32106, 0, 5377, 32111, 0, 3329, 32132, 0, 1281, 19721,
-    0, 1281, 32106, 0, 1793, 32145, 0, 1025, 32152, 0, 4353, 32156,
-    0, 2817, 32173, 2, 0, 1025, 16048, 0, 513, 32184, 0, 2561,
-    32186, 0, 1281, 19721, 0, 2305, 32196, 0, 1537, 32205, 0, 1281,
-    32211, 0, 1793, 32216, 0, 1281, 32223, 0, 2049, 32228, 0, 3841,
-    32236, 0, 8449, 32251, 0, 1793, 26706, 2, 0, 34305, 32284, 0,
-    1793, 26706, 2, 257, 12088, 0, 4, 35, 4092, 4095, 4098, 4102,
-    2305, 32418, 0, 2305, 27994, 0, 2, 2049, 28003, 0, 0, 7937,
-    32427, 0, 4097, 32458, 0, 2, 2561, 32474, 0, 3841, 32484, 2,
-    0, 1025, 32499, 2, 0, 1025, 32503, 2, 0, 1025, 32503, 2,
-    1537, 203, 258, 0, 1025, 32503, 2, 0, 2049, 32507, 0, 4,
-    33, 4144, 4147, 4151, 2049, 32507, 0, 2817, 32515, 2, 0, 0,
-    8961, 32526, 0, 19969, 32561, 0, 3841, 32639, 0, 4865, 32654, 0,
-    1793, 32673, 0, 25601, 32680, 0, 5889, 32780, 0, 5377, 32803, 0,
-    4, 35, 4182, 4185, 4188, 4192, 3585, 32824, 0, 1793, 32838, 0,
-    2, 1537, 32845, 0, 0, 6913, 32851, 0, 11777, 32878, 0, 10753,
-    32924, 0, 7425, 16753, 0, 6657, 32966, 0, 7169, 32992, 0, 4097,
-    33020, 0, 7937, 33036, 0, 4609, 33067, 0, 11521, 33085, 0, 2305,
-    33130, 0, 4865, 33139, 0, 4865, 33158, 0, 2561, 33177, 0, 3329,
-    33187, 0, 3841, 33200, 0, 5633, 33215, 0, 3329, 33237, 0, 10497,
-    33250, 0, 3073, 33291, 0, 1025, 3998, 0, 3073, 33303, 0, 2305,
-    33315, 0, 1793, 33324, 0, 6145, 33331, 0, 10497, 33355, 0, 4,
-    34, 4276, 4279, 4283, 2305, 33396, 0, 2, 2049, 33405, 0, 0,
-    3585, 33413, 0, 1537, 33427, 2, 0, 2305, 33433, 2, 0, 2049,
-    33442, 0, 10241, 33450, 0, 6913, 33490, 0, 7169, 33517, 0, 7937,
-    33545, 0, 2817, 33576, 0, 3585, 33587, 0, 3841, 33601, 0, 4865,
-    33616, 0, 3329, 33635, 0, 9473, 33648, 0, 6913, 33685, 0, 2305,
-    32196, 0, 4353, 33712, 0, 4, 34, 4342, 4345, 4349, 2305, 33729,
-    0, 2, 2049, 33738, 0, 0, 2817, 33746, 0, 2817, 33757, 0,
-    3585, 33768, 0, 4097, 33782, 0, 2817, 33798, 0, 4609, 33809, 0,
-    2817, 33827, 0, 1281, 33838, 0, 2817, 33843, 0, 2817, 33854, 0,
-    3073, 33865, 0, 4097, 33877, 0, 2817, 33893, 0, 3585, 33904, 0,
-    4353, 33918, 0, 5633, 33935, 0, 4609, 33957, 0, 4865, 33975, 0,
-    3329, 33994, 0, 3585, 34007, 0, 1793, 34021, 0, 7169, 34028, 0,
-    2817, 34056, 0, 3841, 34067, 0, 4865, 34082, 0, 1793, 34101, 0,
-    2049, 34108, 0, 1537, 34116, 0, 1793, 34122, 0, 1025, 34129, 0,
-    2561, 34133, 0, 2305, 34143, 0, 2561, 34152, 0, 2305, 34162, 0,
-    2817, 34171, 0, 4097, 34182, 0, 4097, 34198, 0, 5377, 34214, 0,
-    7425, 34235, 0, 3585, 34264, 0, 2561, 34278, 0, 2817, 34288, 0,
-    2305, 34299, 0, 1025, 34308, 0, 1537, 34312, 0, 1537, 34318, 0,
-    1793, 34324, 0, 2305, 34331, 0, 5889, 34340, 0, 3585, 34363, 0,
-    1281, 34377, 0, 4097, 34382, 0, 2561, 34398, 0, 2817, 34408, 0,
-    4097, 34419, 0, 2305, 34435, 0, 1281, 34444, 0, 4865, 34449, 0,
-    5121, 34468, 0, 18177, 34488, 0, 11521, 34559, 0, 4, 32, 4537,
-    4543, 4097, 34604, 2, 2561, 34620, 0, 0, 2305, 17056, 0, 13313,
-    34630, 0, 4, 32, 4554, 4558, 2, 5633, 34682, 0, 769, 17410,
-    258, 0, 4097, 34704, 0, 4, 34, 4570, 4573, 4577, 1281, 34720,
-    0, 2, 1025, 2756, 0, 769, 17410, 258, 1025, 2882, 0, 4,
-    34, 4588, 4591, 4595, 15873, 34725, 0, 2, 15617, 34787, 0, 0,
-    8449, 34848, 0, 14081, 34881, 0, 4, 34, 4607, 4610, 4616, 4097,
-    34936, 0, 1281, 17405, 2, 2561, 34620, 0, 5121, 34952, 258, 0,
-    4353, 34972, 2, 0, 12801, 34989, 0, 5889, 35039, 0, 4609, 35062,
-    0, 6657, 35080, 0, 18177, 35106, 0, 4865, 35177, 0, 3329, 35196,
-    0, 5121, 35209, 0, 16129, 35229, 0, 4, 32, 4655, 4661, 2561,
-    22403, 2, 1281, 2733, 0, 0, 4, 33, 4667, 4671, 4678, 4353,
-    35292, 258, 0, 2561, 22403, 2, 4353, 35309, 258, 0, 0, 8193,
-    35326, 0, 2, 1537, 35358, 0, 5889, 35364, 0, 1793, 35387, 0,
-    8961, 35394, 0, 1793, 35429, 0, 4865, 35436, 0, 4609, 35455, 0,
-    1025, 29420, 0, 7681, 35473, 0, 3841, 35503, 0, 3585, 35518, 0,
-    1281, 18056, 0, 1537, 35532, 2, 0, 5121, 35538, 0, 1025, 35558,
-    0, 1537, 25506, 2, 3841, 35562, 0, 4353, 35577, 0, 7681, 35594,
-    0, 5121, 35624, 0, 30465, 35644, 0, 2817, 15549, 2, 257, 12437,
-    0, 17409, 35763, 0, 16385, 35831, 0, 14849, 35895, 0, 20993, 35953,
-    0, 5633, 36035, 0, 2305, 36057, 0, 4097, 36066, 0, 24833, 36082,
-    0, 4097, 36179, 0, 4609, 36195, 0, 8193, 36213, 0, 4609, 36245,
-    0, 2305, 36263, 0, 55553, 36272, 0, 4353, 36489, 0, 4865, 36506,
-    0, 4353, 36525, 0, 4865, 36542, 0, 4865, 36561, 0, 3841, 36580,
-    0, 5121, 36595, 0, 15873, 36615, 0, 9985, 36677, 0, 5121, 36716,
-    0, 6145, 36736, 0, 16641, 36760, 0, 6145, 36825, 0, 3329, 36849,
-    0, 3329, 36862, 0, 11777, 36875, 0, 4353, 36921, 0, 4865, 36938,
-    0, 7937, 36957, 0, 1537, 36988, 0, 3841, 36994, 0, 1793, 37009,
-    0, 12545, 37016, 0, 15105, 37065, 0, 34561, 37124, 0, 6401, 37259,
-    0, 27649, 37284, 0, 6657, 37392, 0, 5889, 37418, 0, 6145, 37441,
-    0, 4609, 37465, 0, 5121, 37483, 2, 257, 16173, 0, 3329, 37503,
-    0, 8193, 37516, 0, 10753, 37548, 0, 2817, 37590, 2, 7169, 37601,
-    0, 2561, 22403, 2, 6145, 37629, 0, 1793, 37653, 0, 1793, 223,
-    0, 2817, 37660, 0, 4609, 37671, 0, 13569, 37689, 0, 1793, 37742,
-    2, 257, 16173, 0, 2, 11009, 37749, 0, 3841, 37792, 0, 17921,
-    37807, 0, 1537, 37877, 2, 1537, 37883, 0, 5889, 37889, 0, 3585,
-    37912, 0, 6657, 37926, 0, 3841, 37952, 0, 5889, 37967, 2, 257,
-    23104, 0, 9217, 37990, 2, 257, 23104, 0, 11777, 38026, 0, 4097,
-    38072, 0, 3841, 38088, 0, 1537, 38103, 0, 1793, 38109, 2, 4865,
-    38116, 0, 3073, 38135, 0, 7681, 38147, 0, 10497, 38177, 0, 8705,
-    38218, 0, 3073, 38252, 0, 2561, 38264, 0, 2817, 38274, 0, 1281,
-    38285, 2, 257, 7820, 0, 3073, 38290, 0, 4, 34, 5029, 5032,
-    5038, 4609, 38302, 0, 2561, 38320, 2, 1793, 2940, 0, 0, 7681,
-    38330, 0, 2049, 38360, 2, 769, 21805, 258, 1793, 2940, 0, 1537,
-    38368, 0, 1793, 38374, 0, 3329, 38381, 0, 3841, 38394, 0, 6145,
-    38409, 0, 3585, 38433, 0, 12033, 38447, 0, 4, 35, 5078, 5081,
-    5084, 5088, 3073, 38494, 0, 2305, 38506, 0, 2, 2049, 38515, 0,
-    0, 3585, 38523, 0, 4, 34, 5097, 5100, 5104, 2049, 38537, 0,
-    2, 1793, 38545, 0, 0, 10241, 38552, 0, 4609, 38592, 0, 3073,
-    38610, 0, 4, 34, 5119, 5122, 5126, 6913, 38622, 0, 2, 6657,
-    38649, 0, 0, 4865, 38675, 0, 18689, 38694, 0, 4865, 38767, 0,
-    769, 17410, 2, 3841, 38786, 0, 3585, 38801, 0, 12545, 38815, 0,
-    3841, 38864, 0, 4, 34, 5156, 5159, 5165, 6145, 38879, 0, 4097,
-    38903, 2, 1793, 2940, 0, 0, 4, 32, 5170, 5175, 2, 7169,
-    38919, 258, 0, 0, 5889, 38947, 0, 2, 4353, 38970, 258, 3585,
-    38987, 0, 21761, 39001, 0, 17665, 39086, 0, 2, 257, 39155, 0,
-    3585, 39156, 0, 3841, 39170, 4, 34, 5206, 5209, 5213, 1793, 39185,
-    0, 2, 1537, 39192, 0, 0, 3841, 39170, 2, 0, 3073, 39198,
-    2, 1537, 39210, 0, 1025, 39216, 2, 0, 1025, 32499, 2, 257,
-    31097, 258, 1281, 39220, 514, 769, 21805, 770, 0, 4, 34, 5246,
-    5249, 5253, 3329, 39225, 0, 2, 3073, 39238, 0, 0, 4609, 39250,
-    0, 27393, 39268, 0, 10497, 39375, 2, 2049, 39416, 258, 8193, 39424,
-    0, 1537, 39456, 4, 34, 5276, 5279, 5283, 1537, 39462, 0, 2,
-    1281, 30180, 0, 4097, 39468, 258, 0, 6657, 39484, 4, 34, 5294,
-    5297, 5301, 1537, 39462, 0, 2, 1281, 30180, 0, 19201, 39510, 0,
-    3841, 39585, 0, 5377, 39600, 0, 2, 1281, 39220, 260, 34, 5318,
-    5321, 5325, 1281, 39621, 0, 258, 1025, 39626, 0, 0, 2, 1281,
-    39220, 258, 257, 7802, 514, 1281, 39220, 770, 1793, 39630, 0, 4609,
-    39637, 0, 14337, 39655, 0, 1025, 32503, 2, 20225, 39711, 0, 3585,
-    39790, 0, 3329, 12198, 0, 2305, 39804, 0, 3841, 39813, 2, 0,
-    4, 34, 5369, 5372, 5378, 2817, 39828, 0, 1537, 25843, 2, 1025,
-    2756, 0, 0, 19201, 39839, 0, 5889, 39914, 0, 2049, 39937, 2,
-    1281, 11772, 0, 2049, 39937, 2, 2561, 39945, 258, 2049, 39955, 0,
-    3585, 39963, 0, 10497, 39977, 0, 7681, 40018, 0, 2561, 40048, 2,
-    1537, 203, 260, 34, 5419, 5422, 5426, 1281, 34720, 0, 258, 1025,
-    2756, 0, 1793, 39630, 0, 2049, 40058, 0, 7169, 40066, 2, 0,
-    4353, 40094, 0, 1793, 40111, 0, 6657, 40118, 0, 22785, 40144, 0,
-    27393, 40233, 0, 6657, 40340, 0, 6145, 40366, 0, 1793, 40390, 2,
-    257, 16173, 0, 2, 2049, 40397, 0, 2305, 40405, 2, 0, 2,
-    2305, 40414, 0, 2, 2817, 5618, 0, 1025, 32499, 2, 257, 31097,
-    258, 0, 1025, 32499, 2, 257, 31097, 258, 513, 40423, 514, 2305,
-    40425, 0, 5121, 40434, 0, 4, 32, 5505, 5511, 4353, 40454, 2,
-    6401, 40471, 0, 0, 13569, 40496, 0, 3841, 40549, 0, 3329, 40564,
-    0, 1793, 32145, 0, 2305, 40577, 0, 4609, 40586, 0, 2305, 39804,
-    0, 3841, 40604, 0, 4, 34, 5541, 5544, 5548, 2561, 40619, 0,
-    2, 2305, 40629, 0, 0, 2561, 40638, 4, 34, 5556, 5559, 5563,
-    1537, 39462, 0, 2, 1281, 30180, 0, 4353, 40648, 260, 34, 5570,
-    5573, 5577, 1281, 34720, 0, 258, 1025, 2756, 0, 257, 12088, 0,
-    2049, 40665, 0, 769, 40673, 0, 1281, 18056, 0, 2305, 40676, 0,
-    2817, 40685, 0, 3329, 40696, 0, 1793, 40709, 0, 2049, 40716, 0,
-    2561, 40724, 0, 7425, 40734, 2, 0, 5889, 40763, 0, 3329, 40786,
-    0, 4865, 40799, 0, 4865, 40818, 0, 4, 32, 5627, 5631, 2,
-    4609, 40837, 0, 0, 769, 40855, 0, 4, 32, 5639, 5643, 2,
-    3585, 40858, 0, 0, 3585, 40872, 0, 2561, 13509, 0, 3, 1537,
-    203, 259, 3329, 17358, 0, 14081, 40886, 0, 8961, 40941, 0, 12801,
-    40976, 0, 1025, 41026, 0, 3841, 41030, 0, 6145, 41045, 2, 1281,
-    41069, 258, 257, 509, 0, 3329, 41074, 0, 30721, 41087, 0, 4353,
-    41207, 0, 3585, 41224, 2, 1537, 203, 258, 0, 6145, 41238, 0,
-    2817, 41262, 0, 4, 32, 5707, 5711, 2, 9217, 41273, 0, 0,
-    11521, 41309, 0, 4, 32, 5719, 5723, 2, 21505, 41354, 0, 0,
-    1537, 41438, 0, 3073, 41444, 2, 0, 4865, 41456, 0, 7681, 41475,
-    0, 3585, 41505, 0, 2817, 41519, 2, 0, 3073, 41530, 0, 3073,
-    41542, 0, 10753, 41554, 0, 3841, 41596, 0, 4097, 41611, 0, 32257,
-    41627, 0, 4353, 41753, 0, 17409, 41770, 0, 10241, 41838, 0, 11009,
-    41878, 0, 7169, 41921, 0, 5633, 41949, 0, 5377, 41971, 0, 8449,
-    41992, 0, 6657, 42025, 0, 4353, 42051, 0, 1281, 42068, 0, 14849,
-    42073, 0, 5377, 42131, 0, 2305, 42152, 0, 3073, 42161, 0, 14593,
-    42173, 0, 5889, 42230, 0, 3073, 42253, 0, 4353, 42265, 0, 23297,
-    42282, 0, 4609, 42373, 0, 2049, 42391, 0, 5377, 42399, 0, 14081,
-    42420, 0, 4097, 42475, 0, 3073, 42491, 0, 4353, 42503, 0, 3329,
-    42520, 0, 2817, 42533, 0, 2305, 42544, 0, 17153, 42553, 0, 2817,
-    42620, 0, 8193, 42631, 0, 23553, 42663, 0, 4353, 42755, 0, 1025,
-    996, 0, 33537, 42772, 0, 4097, 42903, 0, 1793, 32145, 0, 10497,
-    42919, 0, 1793, 42960, 0, 1793, 42960, 0, 22785, 42967, 0, 3841,
-    43056, 0, 3585, 43071, 0, 3585, 43085, 0, 2049, 43099, 2, 0,
-    2817, 43107, 0, 7169, 43118, 0, 19201, 43146, 0, 2561, 43221, 0,
-    4, 34, 5921, 5924, 5928, 1793, 43231, 0, 2, 1537, 43238, 0,
-    0, 4, 34, 5934, 5937, 5941, 1793, 43244, 0, 2, 1537, 43251,
-    0, 0, 2305, 43257, 0, 4, 34, 5950, 5953, 5957, 2305, 43266,
-    0, 2, 2049, 43275, 0, 0, 18689, 43283, 0, 5121, 43356, 0,
-    9473, 43376, 0, 2817, 43413, 0, 15873, 43424, 0, 3073, 43486, 0,
-    11265, 43498, 0, 5633, 43542, 0, 8961, 43564, 0, 5889, 43599, 0,
-    1025, 35558, 0, 3585, 43622, 0, 3073, 43636, 0, 34049, 43648, 0,
-    6401, 43781, 0, 37121, 43806, 0, 1025, 43951, 2, 0, 9473, 43955,
-    0, 3073, 43992, 2, 13825, 44004, 0, 23553, 44058, 0, 1793, 44150,
-    0, 17665, 44157, 0, 3073, 44226, 2, 0, 1281, 44238, 0, 1281,
-    44243, 0, 1281, 44248, 0, 1281, 44253, 0, 2049, 44258, 0, 1793,
-    44266, 0, 1537, 44273, 0, 1793, 44279, 0, 1281, 44286, 0, 5121,
-    44291, 2, 0, 3329, 44311, 0, 1025, 996, 0, 2, 1281, 44324,
-    0, 3073, 44329, 0, 9473, 44341, 2, 513, 8750, 0, 7425, 44378,
-    0, 1793, 44407, 0, 6401, 44414, 0, 2049, 17681, 0, 3073, 44439,
-    0, 8193, 44451, 0, 1025, 44483, 0, 5377, 44487, 0, 4865, 44508,
-    0, 2305, 44527, 0, 9985, 44536, 0, 16897, 44575, 0, 3841, 44641,
-    0, 7681, 44656, 0, 4097, 44686, 0, 5889, 44702, 0, 5377, 44725,
-    0, 4, 35, 6139, 6142, 6145, 6149, 11777, 44746, 0, 6145, 44792,
-    0, 258, 5889, 44816, 0, 0, 4, 34, 6155, 6159, 6163, 258,
-    1537, 44839, 0, 258, 1537, 44839, 0, 0, 6401, 44845, 0, 2817,
-    44870, 2, 0, 2817, 44881, 0, 2, 3329, 44892, 258, 0, 16641,
-    44905, 0, 14593, 44970, 0, 6145, 45027, 0, 2049, 45051, 0, 25089,
-    45059, 0, 10241, 45157, 0, 4, 34, 6202, 6205, 6211, 8449, 45197,
-    0, 3841, 45230, 2, 3585, 45245, 0, 0, 7681, 45259, 0, 3073,
-    45289, 0, 1793, 32145, 0, 24065, 45301, 0, 9473, 45395, 0, 4353,
-    45432, 2, 0, 4, 34, 6236, 6242, 6249, 4353, 45449, 514, 2305,
-    45466, 0, 4097, 45475, 258, 2561, 45491, 514, 0, 0, 3841, 45501,
-    0, 5889, 45516, 2, 4353, 45539, 0, 4, 34, 6264, 6267, 6271,
-    2305, 27994, 0, 2, 2049, 28003, 0, 0, 5889, 45556, 0, 4,
-    34, 6280, 6283, 6289, 13313, 45579, 0, 1281, 45631, 2, 11777, 45636,
-    0, 0, 23809, 45682, 0, 4, 34, 6298, 6301, 6307, 9473, 45775,
-    0, 5121, 45812, 2, 4097, 45832, 0, 0, 4, 34, 6313, 6317,
-    6321, 258, 2049, 28003, 0, 258, 2049, 28003, 0, 0, 5121, 45848,
-    2, 2305, 45466, 0, 4, 34, 6333, 6336, 6340, 4609, 45868, 0,
-    258, 4353, 45886, 0, 0, 8449, 45903, 0, 4353, 45936, 0, 3073,
-    45953, 0, 17409, 45965, 0, 35073, 46033, 0, 3329, 46170, 0, 6657,
-    46183, 0, 4353, 46209, 0, 2049, 46226, 0, 3329, 46234, 2, 1025,
-    46247, 0, 8449, 46251, 0, 5121, 46284, 0, 4097, 46304, 0, 1025,
-    18052, 0, 1537, 46320, 0, 4609, 46326, 0, 1793, 46344, 0, 4097,
-    46351, 0, 10241, 46367, 0, 5121, 46407, 0, 4, 34, 6409, 6412,
-    6418, 11009, 46427, 0, 7937, 46470, 258, 5377, 46501, 0, 0, 5377,
-    46522, 0, 2561, 46543, 0, 4, 34, 6430, 6433, 6437, 14337, 46553,
-    0, 2, 14081, 46609, 0, 0, 2561, 46664, 0, 1537, 12692, 0,
-    1281, 46674, 0, 3585, 46679, 0, 8705, 46693, 0, 2305, 46727, 0,
-    22785, 46736, 0, 12033, 46825, 0, 3329, 46872, 0, 3073, 46885, 0,
-    5633, 46897, 0, 4609, 46919, 0, 4353, 46937, 0, 4353, 46954, 0,
-    13313, 46971, 0, 28161, 47023, 0, 2561, 47133, 0, 2049, 47143, 0,
-    1537, 47151, 0, 1793, 47157, 0, 16641, 47164, 0, 2305, 47229, 0,
-    4, 34, 6509, 6512, 6516, 1793, 47238, 0, 2, 1537, 47245, 0,
-    0, 16385, 47251, 0, 2305, 47315, 0, 1025, 32499, 2, 257, 7802,
-    258, 0, 4, 34, 6535, 6538, 6542, 3585, 47324, 0, 2, 3329,
-    17358, 0, 0, 1281, 47338, 0, 2049, 47343, 0, 2, 513, 0,
-    260, 33, 6557, 6560, 6564, 3585, 47351, 0, 258, 1281, 2733, 0,
-    0, 2, 513, 0, 260, 35, 6574, 6577, 6580, 6584, 3841, 47365,
-    0, 1793, 47238, 0, 258, 1537, 47245, 0, 0, 2, 513, 0,
-    260, 35, 6594, 6597, 6600, 6604, 4097, 47380, 0, 1793, 47396, 0,
-    258, 1537, 47403, 0, 0, 1281, 44238, 0, 7169, 47409, 0, 14849,
-    47437, 0, 19201, 47495, 0, 5377, 47570, 2, 0, 39169, 47591, 0,
-    6145, 47744, 0, 5121, 47768, 0, 3329, 47788, 0, 3329, 47801, 0,
-    6657, 47814, 0, 5889, 47840, 0, 18433, 47863, 0, 6657, 47935, 0,
-    3585, 47961, 0, 6913, 47975, 0, 9217, 48002, 0, 4865, 48038, 0,
-    9729, 48057, 0, 4865, 48095, 0, 1025, 48114, 0, 1025, 32503, 2,
-    0, 1025, 32503, 2, 769, 48118, 258, 0, 2, 1025, 46247, 0,
-    2049, 39937, 2, 4353, 48121, 0, 3585, 48138, 0, 4097, 48152, 0,
-    3073, 48168, 0, 3073, 48180, 0, 4353, 35577, 0, 2049, 48192, 0,
-    2, 4353, 48200, 0, 4097, 48217, 0, 2817, 48233, 2, 0, 2561,
-    48244, 0, 1793, 48254, 0, 3329, 48261, 0, 6401, 48274, 0, 7937,
-    48299, 0, 4609, 48330, 0, 4865, 48348, 0, 7169, 48367, 0, 4097,
-    48395, 0, 3841, 48411, 0, 3329, 48426, 0, 257, 23104, 2, 21249,
-    48439, 0, 3841, 48522, 0, 1793, 32673, 0, 2817, 48537, 0, 2817,
-    48548, 0, 14337, 48559, 0, 3585, 48615, 0, 2561, 48629, 0, 29953,
-    48639, 0, 14849, 48756, 0, 5121, 48814, 0, 1025, 32499, 2, 769,
-    21805, 258, 0, 3073, 48834, 0, 1281, 19721, 0, 8193, 48846, 0,
-    21505, 48878, 0, 4609, 48962, 0, 4, 35, 6816, 6819, 6822, 6826,
-    11009, 48980, 0, 8961, 49023, 0, 2, 8705, 49058, 0, 0, 7937,
-    49092, 0, 3329, 49123, 0, 5121, 49136, 0, 2305, 49156, 0, 5633,
-    49165, 0, 5377, 49187, 0, 4, 33, 6850, 6853, 6859, 3841, 49208,
-    0, 2561, 49223, 2, 1537, 47245, 0, 0, 1537, 49233, 0, 2561,
-    30526, 0, 5121, 49239, 0, 1537, 49259, 0, 5377, 49265, 0, 15617,
-    49286, 0, 5377, 49347, 0, 15617, 49368, 0, 5633, 49429, 0, 4,
-    32, 6891, 6897, 8193, 49451, 2, 1793, 2940, 0, 0, 2561, 49483,
-    4, 34, 6905, 6908, 6912, 1793, 49493, 0, 2, 1537, 22546, 0,
-    0, 2561, 49483, 4, 34, 6920, 6923, 6927, 1793, 47396, 0, 2,
-    1537, 47403, 0, 0, 2561, 49483, 2, 1537, 203, 258, 1537, 47403,
-    0, 6145, 49500, 0, 9985, 49524, 0, 6401, 49563, 0, 3073, 8425,
-    0, 4609, 49588, 0, 5889, 37967, 2, 257, 23104, 0, 4609, 49606,
-    0, 4097, 49624, 0, 5377, 49640, 0, 257, 23104, 2, 2305, 49661,
-    0, 4, 34, 6978, 6981, 6985, 3841, 49670, 0, 2, 3585, 49685,
-    0, 0, 4865, 49699, 0, 2561, 49718, 0, 8193, 49728, 0, 1025,
-    49760, 0, 17153, 49764, 0, 2817, 49831, 0, 4609, 49842, 0, 257,
-    23104, 2, 16897, 49860, 0, 10497, 49926, 0, 3073, 49967, 0, 2049,
-    42391, 0, 4865, 49979, 0, 4353, 20987, 0, 4353, 49998, 0, 30977,
-    50015, 0, 1025, 18052, 0, 1281, 18056, 0, 2, 1793, 50136, 0,
-    4, 34, 7049, 7052, 7056, 5633, 50143, 0, 2, 5377, 50165, 0,
-    9217, 50186, 0, 13569, 50222, 0, 2305, 50275, 0, 3073, 50284, 0,
-    3329, 50296, 0, 5889, 50309, 0, 4, 32, 7078, 7082, 2, 2049,
-    38515, 0, 0, 4, 32, 7087, 7091, 2, 1537, 47245, 0, 16897,
-    50332, 0, 6401, 50398, 0, 3329, 50423, 0, 15617, 50436, 0, 4097,
-    50497, 0, 3073, 50513, 0, 5377, 50525, 0, 17665, 50546, 0, 3329,
-    50615, 0, 8449, 50628, 0, 6657, 50661, 0, 2305, 50687, 0, 2305,
-    50696, 0, 4097, 50705, 0, 6657, 50721, 0, 9217, 50747, 0, 27137,
-    50783, 0, 8705, 50889, 0, 22529, 50923, 0, 24065, 51011, 0, 1537,
-    51105, 0, 16129, 51111, 0, 19201, 51174, 0, 7937, 51249, 0, 5889,
-    51280, 0, 1025, 26479, 0, 16385, 51303, 0, 4353, 51367, 0, 3073,
-    51384, 0, 10753, 51396, 0, 2561, 51438, 0, 6145, 51448, 0, 2561,
-    51472, 0, 3329, 51482, 0, 31745, 51495, 0, 4865, 51619, 0, 3329,
-    51638, 0, 2049, 51651, 0, 1025, 18052, 0, 2305, 46727, 0, 2561,
-    51659, 0, 3841, 51669, 0, 3841, 40604, 0, 769, 51684, 0, 5889,
-    51687, 0, 5633, 51710, 0, 5121, 51732, 0, 3585, 51752, 0, 5633,
-    51766, 0, 5121, 51788, 0, 3329, 51808, 0, 4865, 51821, 0, 3841,
-    51840, 0, 3841, 51855, 0, 2305, 51870, 0, 1537, 51879, 0, 1537,
-    51885, 0, 1281, 47338, 0, 13569, 51891, 0, 3841, 40604, 0, 5377,
-    51944, 0, 1537, 51965, 0, 3841, 51971, 2, 0, 2305, 51986, 0,
-    4, 34, 7289, 7292, 7296, 1793, 47238, 0, 2, 1537, 47245, 0,
-    0, 6657, 51995, 0, 1537, 52021, 2, 0, 13825, 52027, 0, 6401,
-    52081, 0, 3073, 52106, 0, 1793, 52118, 0, 7425, 52125, 0, 8961,
-    52154, 0, 4353, 52189, 2, 0, 4865, 52206, 0, 4, 34, 7334,
-    7337, 7343, 3841, 52225, 0, 2049, 52240, 2, 1537, 47245, 0, 0,
-    2561, 52248, 2, 0, 1281, 19721, 0, 7169, 52258, 0, 2049, 52286,
-    2, 1025, 46247, 0, 4097, 52294, 0, 3585, 52310, 0, 3841, 52324,
-    0, 10497, 52339, 0, 11009, 52380, 0, 5377, 52423, 0, 5889, 52444,
-    0, 5633, 52467, 0, 4865, 52489, 0, 2, 1537, 203, 258, 0,
-    4609, 52508, 0, 5633, 52526, 0, 2817, 17882, 0, 2, 1537, 39210,
-    0, 2, 4865, 52548, 0, 2, 3585, 52567, 0, 2, 3841, 52581,
-    0, 4097, 52596, 0, 3585, 52612, 0, 1281, 52626, 0, 15105, 52631,
-    0, 2817, 52690, 0, 6657, 52701, 0, 12545, 52727, 2, 0, 6913,
-    52776, 0, 7425, 52803, 2, 257, 52832, 0, 14081, 52833, 0, 14593,
-    52888, 0, 6401, 52945, 0, 4353, 52970, 0, 3073, 52987, 0, 1793,
-    52999, 0, 1793, 53006, 0, 1025, 34129, 0, 2561, 34133, 0, 2561,
-    53013, 0, 2817, 53023, 0, 1793, 34021, 0, 2305, 53034, 0, 2561,
-    53043, 0, 1537, 53053, 0, 1281, 53059, 0, 1281, 53064, 0, 4097,
-    53069, 0, 1025, 53085, 0, 1537, 53089, 0, 16641, 53095, 0, 1025,
-    53160, 0, 2305, 32418, 0, 2, 2305, 53164, 0, 9729, 53173, 0,
-    9729, 53211, 0, 8449, 53249, 0, 11265, 53282, 0, 15873, 53326, 0,
-    2305, 53388, 0, 1281, 53397, 0, 1025, 29420, 0, 2561, 53402, 0,
-    2305, 53412, 0, 2049, 53421, 0, 3585, 26301, 0, 4, 32, 7561,
-    7565, 2, 3073, 53429, 0, 0, 6145, 53441, 0, 8449, 53465, 0,
-    3073, 53498, 0, 5121, 53510, 0, 3841, 53530, 0, 11521, 53545, 0,
-    11009, 53590, 0, 1793, 53633, 0, 14337, 53640, 0, 12545, 53696, 0,
-    11009, 53745, 0, 10497, 53788, 0, 9217, 53829, 0, 9985, 53865, 0,
-    8961, 53904, 0, 8449, 53939, 0, 6145, 53972, 0, 5377, 53996, 0,
-    6913, 54017, 0, 7169, 54044, 0, 7937, 54072, 0, 6401, 54103, 0,
-    5121, 54128, 0, 4, 34, 7640, 7643, 7646, 6657, 54148, 0, 6657,
-    54148, 0, 0, 4, 34, 7652, 7655, 7659, 6913, 54174, 0, 2,
-    3585, 54201, 0, 0, 4, 34, 7665, 7671, 7678, 5377, 54215, 258,
-    513, 54236, 0, 2, 4609, 54238, 258, 513, 54236, 0, 0, 9217,
-    54256, 0, 9473, 54292, 0, 7169, 54329, 0, 5121, 54357, 0, 9473,
-    54377, 0, 7681, 54414, 0, 5121, 54444, 0, 7169, 54464, 0, 7169,
-    54492, 0, 4865, 54520, 0, 2, 769, 54539, 260, 34, 7717, 7720,
-    7724, 2561, 54542, 0, 258, 2305, 54552, 0, 0, 260, 34, 7730,
-    7736, 7743, 3073, 54561, 2, 4865, 54573, 0, 258, 2817, 54592, 2,
-    4865, 54573, 0, 0, 257, 23104, 2, 769, 54603, 260, 34, 7754,
-    7757, 7761, 4353, 54606, 0, 258, 4097, 54623, 0, 0, 260, 34,
-    7767, 7773, 7780, 4353, 54639, 2, 5377, 54656, 0, 258, 4097, 54677,
-    2, 5377, 54656, 0, 0, 257, 23104, 2, 1025, 54693, 260, 34,
-    7791, 7794, 7798, 5889, 54697, 0, 258, 5633, 54720, 0, 0, 5633,
-    54742, 260, 34, 7806, 7809, 7813, 3329, 54764, 0, 258, 3073, 54777,
-    0, 1793, 54789, 2, 257, 23104, 0, 4097, 54796, 0, 7681, 54812,
-    0, 5121, 54842, 0, 6657, 54862, 0, 4865, 54888, 0, 8193, 54907,
-    2, 1793, 54939, 0, 4097, 42475, 0, 5633, 54946, 2, 257, 509,
-    0, 2049, 54968, 2, 3073, 54976, 0, 4, 34, 7860, 7863, 7867,
-    5377, 54988, 0, 2, 5121, 55009, 0, 0, 4, 34, 7873, 7876,
-    7880, 6145, 55029, 0, 2, 6401, 55053, 0, 0, 4, 34, 7886,
-    7889, 7893, 5889, 55078, 0, 2, 6401, 55101, 0, 0, 4, 34,
-    7899, 7902, 7906, 5889, 55126, 0, 2, 4609, 55149, 0, 0, 4,
-    34, 7912, 7915, 7919, 7681, 55167, 0, 2, 5889, 55197, 0, 0,
-    4, 34, 7925, 7928, 7932, 5889, 55220, 0, 2, 8449, 55243, 0,
-    0, 12289, 55276, 0, 7681, 55324, 0, 12545, 55354, 0, 7169, 55403,
-    0, 8449, 55431, 0, 9985, 55464, 0, 9473, 55503, 0, 8705, 55540,
-    0, 10753, 55574, 0, 8961, 55616, 0, 4865, 55651, 2, 257, 23104,
-    0, 3841, 55670, 2, 257, 23104, 0, 257, 23104, 2, 9985, 55685,
-    0, 3073, 55724, 2, 513, 55736, 0, 3329, 55738, 2, 4097, 55751,
-    0, 5121, 55767, 2, 257, 23104, 0, 4097, 55787, 2, 257, 23104,
-    0, 257, 23104, 2, 5633, 55803, 0, 2817, 55825, 2, 6913, 55836,
-    0, 2817, 55825, 2, 1537, 55863, 0, 7681, 55869, 0, 5121, 55899,
-    0, 5633, 55919, 0, 6657, 55941, 0, 3841, 55967, 0, 7937, 55982,
-    0, 4609, 56013, 0, 5121, 56031, 0, 3585, 56051, 0, 5377, 56065,
-    0, 2561, 56086, 0, 2049, 56096, 0, 1793, 56104, 0, 5889, 56111,
-    0, 16129, 56134, 0, 5121, 56197, 0, 7425, 56217, 0, 5889, 56246,
-    0, 1793, 56269, 0, 4353, 56276, 0, 4865, 56293, 0, 7681, 56312,
-    0, 7425, 56342, 0, 6401, 56371, 0, 2817, 56396, 0, 18433, 56407,
-    0, 6145, 56479, 0, 12289, 56503, 0, 5889, 56551, 0, 5633, 56574,
-    0, 5633, 56596, 0, 6401, 56618, 0, 4865, 56643, 0, 5377, 56662,
-    0, 8705, 56683, 0, 27137, 56717, 0, 6401, 56823, 0, 2305, 56848,
-    0, 2561, 56857, 0, 769, 56867, 0, 5377, 56870, 0, 1281, 56891,
-    0, 14849, 56896, 0, 16897, 56954, 0, 14593, 57020, 0, 23297, 57077,
-    0, 8961, 57168, 0, 4865, 57203, 0, 14337, 57222, 0, 3841, 57278,
-    0, 17153, 57293, 0, 6657, 57360, 0, 22017, 57386, 0, 5121, 57472,
-    0, 6913, 57492, 0, 2305, 57519, 0, 2049, 57528, 0, 2561, 57536,
-    0, 24833, 57546, 0, 7425, 57643, 0, 9473, 57672, 0, 5121, 57709,
-    0, 43265, 57729, 0, 27137, 57898, 0, 21249, 58004, 0, 1537, 58087,
-    0, 2817, 58093, 0, 3329, 58104, 0, 14849, 58117, 0, 3073, 58175,
-    0, 3073, 58187, 0, 14337, 58199, 0, 4865, 58255, 0, 17409, 58274,
-    0, 4865, 58342, 0, 1537, 58361, 0, 41217, 58367, 0, 2561, 30526,
-    0, 4097, 58528, 0, 17665, 58544, 0, 7681, 58613, 0, 27905, 58643,
-    0, 14337, 58752, 0, 17921, 58808, 0, 14593, 58878, 0, 4353, 58935,
-    0, 44545, 58952, 0, 17921, 59126, 0, 3841, 59196, 0, 7937, 59211,
-    0, 6913, 59242, 0, 1537, 59269, 0, 1025, 59275, 0, 769, 40673,
-    0, 2049, 59279, 0, 2305, 59287, 0, 1793, 59296, 0, 3329, 59303,
-    0, 7425, 59316, 0, 6145, 59345, 0, 1537, 59369, 2, 6657, 59375,
-    0, 3073, 59401, 0, 4097, 59413, 0, 5121, 59429, 0, 3585, 59449,
-    0, 7425, 59463, 0, 15873, 59492, 0, 4, 34, 8352, 8358, 8364,
-    3841, 59554, 2, 1281, 2813, 0, 3841, 59554, 2, 1281, 2813, 0,
-    0, 4, 34, 8370, 8376, 8382, 3841, 59554, 2, 1025, 2882, 0,
-    3841, 59554, 2, 1025, 2882, 0, 0, 5889, 59569, 0, 8705, 59592,
-    0, 2, 9985, 59626, 0, 9985, 59665, 0, 9473, 59704, 0, 3841,
-    59741, 0, 2817, 59756, 0, 3329, 59767, 0, 9473, 59780, 0, 1793,
-    59817, 2, 0, 14337, 59824, 0, 4, 34, 8423, 8427, 8431, 2,
-    2049, 28003, 0, 2, 2049, 28003, 0, 0, 3329, 59880, 0, 257,
-    59893, 2, 2817, 59894, 0, 9729, 59905, 0, 3841, 59943, 0, 2561,
-    59958, 0, 10497, 59968, 0, 1281, 60009, 0, 11777, 60014, 0, 5377,
-    60060, 0, 3329, 60081, 0, 2049, 60094, 0, 1793, 60102, 0, 3329,
-    60109, 0, 257, 3888, 2, 769, 60122, 0, 257, 3888, 2, 1537,
-    60125, 0, 10497, 60131, 0, 24321, 60172, 0, 3329, 276, 0, 1537,
-    60267, 2, 0, 1537, 60273, 2, 0, 4609, 60279, 0, 1281, 60297,
-    0, 2, 769, 60122, 0, 2, 1537, 60125, 0, 513, 60302, 0,
-    1281, 53064, 0, 2, 2305, 60304, 0, 2, 2049, 60313, 0, 3329,
-    60321, 0, 4865, 60334, 0, 2305, 60353, 0, 3841, 60362, 0, 4097,
-    60377, 0, 4865, 60393, 0, 3841, 60412, 0, 2049, 60427, 0, 3073,
-    60435, 0, 1537, 60447, 0, 1281, 60453, 0, 1281, 60458, 0, 2049,
-    60463, 0, 1281, 60471, 0, 1025, 60476, 0, 2049, 60480, 0, 2049,
-    60488, 0, 1793, 60496, 0, 2305, 60503, 0, 3585, 60512, 0, 3585,
-    60526, 0, 4609, 60540, 0, 2, 2305, 60558, 0, 19457, 60567, 0,
-    4865, 60643, 0, 2, 1281, 30180, 0, 4865, 60662, 0, 1537, 60681,
-    0, 12801, 60687, 2, 16385, 60737, 0, 4609, 60801, 0, 3841, 60819,
-    0, 3329, 60834, 0, 3585, 60847, 0, 6913, 60861, 0, 28673, 60888,
-    0, 2, 2305, 61000, 258, 0, 2, 2305, 61009, 258, 0, 2817,
-    61018, 0, 4, 35, 8660, 8663, 8666, 8670, 3073, 61029, 0, 1537,
-    2807, 0, 2, 1281, 2813, 0, 0, 1537, 61041, 0, 257, 39155,
-    2, 1793, 61047, 260, 34, 8684, 8687, 8691, 2817, 61054, 0, 258,
-    2561, 61065, 0, 0, 7681, 61075, 0, 6145, 61105, 0, 22017, 61129,
-    0, 29697, 61215, 0, 28161, 61331, 0, 2305, 61441, 0, 25089, 61450,
-    0, 4609, 61548, 0, 14849, 61566, 0, 3073, 61624, 0, 2561, 61636,
-    0, 2817, 61646, 0, 2561, 61657, 0, 2817, 61667, 0, 2817, 61678,
-    0, 2817, 61689, 0, 2049, 61700, 0, 1793, 61708, 0, 5633, 61715,
-    0, 4097, 925, 0, 2305, 61737, 0, 3585, 61746, 0, 3329, 61760,
-    0, 3841, 61773, 0, 2561, 61788, 0, 2305, 61798, 0, 3329, 61807,
-    0, 5377, 61820, 0, 1281, 61841, 0, 2, 3841, 61846, 258, 0,
-    2, 3841, 61861, 258, 0, 2, 2305, 61876, 258, 0, 5377, 61885,
-    0, 6145, 61906, 0, 2561, 61930, 0, 6145, 61940, 0, 13057, 61964,
-    0, 4865, 62015, 0, 513, 5928, 0, 1281, 62034, 0, 1537, 62039,
-    0, 769, 40673, 0, 2049, 32507, 0, 2049, 62045, 0, 1281, 62053,
-    0, 8961, 62058, 0, 2305, 62093, 0, 3073, 62102, 0, 9473, 62114,
-    0, 2049, 62151, 0, 4097, 62159, 0, 3329, 62175, 0, 3585, 62188,
-    0, 1281, 19721, 0, 1025, 29420, 0, 2561, 62202, 0, 1537, 62212,
-    0, 1793, 62218, 0, 1537, 162, 0, 2817, 62225, 2, 257, 16173,
-    0, 1793, 62236, 2, 12545, 62243, 0, 1793, 62236, 2, 14081, 62292,
-    258, 0, 6401, 62347, 0, 7937, 62372, 2, 11265, 62403, 0, 1537,
-    62447, 2, 6913, 62453, 258, 0, 9985, 62480, 2, 5889, 62519, 0,
-    3073, 62542, 0, 5121, 62554, 0, 3841, 62574, 0, 513, 5928, 0,
-    1281, 62589, 0, 3585, 62594, 0, 17409, 62608, 0, 6145, 62676, 0,
-    1537, 62700, 0, 2, 1793, 62706, 0, 2, 2817, 62713, 258, 2305,
-    62724, 0, 1793, 37653, 0, 4097, 62733, 0, 1281, 62749, 0, 1025,
-    62754, 0, 3585, 62758, 0, 4609, 62772, 0, 2817, 62790, 0, 1537,
-    62039, 0, 9217, 62801, 0, 6145, 62837, 0, 5889, 62861, 0, 2817,
-    62884, 0, 2561, 62895, 0, 1025, 32499, 2, 0, 37889, 62905, 0,
-    39425, 63053, 0, 1025, 32499, 2, 1281, 39220, 258, 0, 1025, 32499,
-    2, 0, 12289, 63207, 0, 41473, 63255, 0, 1281, 63417, 0, 1025,
-    63422, 0, 5377, 63426, 0, 9473, 63447, 0, 3585, 63484, 0, 3841,
-    63498, 0, 1281, 63513, 0, 10753, 63518, 0, 4097, 63560, 0, 4097,
-    63576, 0, 2049, 31259, 0, 6913, 63592, 0, 3841, 63619, 0, 13569,
-    63634, 0, 3073, 63687, 0, 21249, 63699, 0, 19457, 63782, 0, 4353,
-    63858, 0, 1025, 32499, 2, 0, 3073, 63875, 0, 2305, 63887, 0,
-    1025, 63896, 0, 2049, 63900, 0, 4097, 63908, 0, 2049, 63924, 0,
-    7425, 63932, 0, 6401, 63961, 2, 0, 10753, 63986, 0, 3073, 64028,
-    0, 10241, 64040, 0, 3585, 64080, 0, 1793, 64094, 0, 4865, 64101,
-    0, 1537, 59369, 2, 257, 52832, 0, 7169, 64120, 0, 6657, 64148,
-    2, 513, 54236, 0, 3329, 64174, 0, 4865, 64187, 0, 4609, 64206,
-    0, 2305, 5871, 0, 2305, 64224, 0, 4865, 64233, 0, 7425, 64252,
-    0, 2049, 64281, 2, 0, 1793, 64289, 0, 9473, 64296, 0, 9217,
-    64333, 0, 2305, 39804, 0, 3073, 26384, 0, 24321, 64369, 0, 1025,
-    32503, 2, 3329, 64464, 0, 7937, 64477, 0, 9985, 64508, 0, 8449,
-    64547, 0, 3585, 64580, 0, 8449, 64594, 0, 6401, 64627, 0, 7169,
-    64652, 2, 0, 16385, 64680, 0, 8705, 64744, 0, 5377, 52423, 0,
-    2305, 8107, 0, 2817, 64778, 0, 3841, 64789, 0, 5121, 64804, 0,
-    1025, 32503, 2, 0, 1281, 64824, 0, 1281, 44238, 0, 2, 1537,
-    203, 258, 0, 3585, 64829, 0, 3073, 64843, 0, 8705, 64855, 2,
-    513, 54236, 0, 26369, 64889, 0, 6657, 64992, 0, 21249, 65018, 0,
-    2305, 65101, 0, 3329, 65110, 0, 3585, 65123, 0, 3073, 65137, 0,
-    7169, 65149, 0, 1793, 19369, 0, 13313, 65177, 0, 5633, 65229, 0,
-    6657, 65251, 0, 26881, 65277, 0, 6657, 65382, 0, 10241, 65408, 0,
-    3073, 65448, 0, 14593, 65460, 0, 2561, 65517, 0, 2561, 65527, 2,
-    0, 6145, 65537, 0, 17921, 65561, 0, 1281, 65631, 0, 10497, 65636,
-    0, 5121, 65677, 0, 16897, 65697, 0, 7937, 65763, 0, 4097, 65794,
-    0, 1281, 65810, 0, 18177, 65815, 0, 4609, 65886, 0, 11265, 65904,
-    0, 4097, 65948, 0, 19457, 65964, 0, 4865, 66040, 0, 11009, 66059,
-    0, 5377, 66102, 0, 13313, 66123, 0, 3585, 66175, 0, 15617, 66189,
-    0, 3585, 66250, 0, 3585, 66264, 0, 16385, 66278, 0, 37633, 66342,
-    0, 4353, 66489, 0, 19457, 66506, 0, 1793, 66582, 0, 1281, 66589,
-    0, 4353, 66594, 0, 1025, 66611, 0, 4097, 66615, 0, 2305, 66631,
-    0, 1025, 66640, 0, 2049, 66644, 0, 1537, 66652, 0, 1793, 37653,
-    0, 4353, 66658, 0, 1025, 66675, 0, 5377, 66679, 0, 2561, 57536,
-    0, 4097, 66700, 0, 14081, 66716, 0, 513, 66771, 2, 0, 3585,
-    66773, 0, 1793, 66787, 0, 2561, 7565, 0, 2049, 66794, 0, 4097,
-    66802, 0, 3329, 66818, 0, 1025, 66831, 0, 4, 34, 9469, 9472,
-    9476, 2305, 66835, 0, 2, 2049, 66844, 0, 0, 12033, 66852, 0,
-    12033, 66899, 0, 1793, 66946, 0, 32513, 66953, 0, 9985, 67080, 0,
-    1537, 67119, 0, 5121, 67125, 0, 1281, 67145, 0, 1025, 67150, 0,
-    1281, 67154, 0, 2817, 67159, 2, 0, 4609, 67170, 2, 257, 509,
-    0, 4097, 67188, 0, 3073, 67204, 0, 2561, 67216, 2, 0, 8193,
-    67226, 0, 3841, 67258, 0, 5377, 67273, 0, 3841, 67294, 0, 4865,
-    67309, 0, 8193, 67328, 0, 4097, 67360, 0, 4, 34, 9553, 9556,
-    9560, 4097, 67376, 0, 2, 4353, 67392, 0, 0, 11521, 67409, 0,
-    2049, 67454, 0, 26113, 67462, 0, 1537, 35532, 2, 257, 12088, 0,
-    21761, 67564, 0, 2, 10497, 67649, 0, 18433, 67690, 0, 2, 11265,
-    67762, 0, 2, 4609, 67806, 0, 2, 12801, 67824, 0, 2305, 67874,
-    0, 4, 32, 9605, 9609, 2, 3585, 67883, 0, 0, 4, 32,
-    9614, 9618, 2, 1281, 67897, 0, 0, 16897, 67902, 0, 3073, 67968,
-    0, 2, 2305, 67980, 0, 2561, 57536, 0, 3585, 20185, 0, 4097,
-    67989, 0, 8193, 68005, 2, 0, 5377, 68037, 0, 4353, 68058, 0,
-    1793, 19369, 0, 4353, 68075, 0, 1793, 44407, 0, 4097, 68092, 0,
-    1793, 19369, 0, 6913, 68108, 0, 7425, 68135, 0, 1025, 3998, 0,
-    3841, 68164, 0, 1537, 68179, 0, 1281, 68185, 0, 1281, 68190, 0,
-    1281, 65810, 0, 2, 769, 21805, 258, 0, 2305, 49156, 0, 40961,
-    68195, 0, 2, 257, 12437, 0, 17921, 68355, 0, 1281, 7166, 0,
-    3073, 68425, 2, 0, 19201, 68437, 0, 3585, 19974, 0, 3585, 19974,
-    0, 4097, 68512, 0, 8449, 68528, 0, 32769, 68561, 0, 2561, 68689,
-    0, 8449, 68699, 0, 3585, 68732, 0, 21761, 68746, 0, 3841, 68831,
-    2, 0, 8961, 68846, 0, 30721, 68881, 0, 3073, 69001, 0, 4353,
-    69013, 0, 4097, 69030, 0, 12033, 69046, 0, 1025, 32503, 2, 11009,
-    69093, 0, 1025, 32503, 2, 6657, 69136, 258, 0, 5121, 69162, 0,
-    4609, 69182, 0, 3585, 69200, 0, 52481, 69214, 0, 4353, 69419, 0,
-    3073, 69436, 0, 769, 69448, 0, 5377, 69451, 0, 4353, 69472, 0,
-    1793, 69489, 0, 1281, 69496, 0, 4097, 69501, 0, 4353, 69517, 0,
-    3329, 69534, 0, 2817, 69547, 0, 1537, 69558, 0, 3073, 69564, 0,
-    2305, 69576, 0, 3329, 69585, 0, 3329, 69598, 0, 4609, 69611, 0,
-    1281, 69629, 0, 7425, 69634, 0, 3329, 69663, 0, 3329, 69676, 0,
-    1793, 69689, 0, 769, 69696, 0, 1281, 69699, 0, 4097, 69704, 0,
-    2561, 69720, 0, 1793, 69730, 0, 2305, 69737, 0, 1537, 69746, 0,
-    1281, 69752, 0, 3585, 69757, 0, 3585, 69771, 0, 3073, 69785, 0,
-    2049, 69797, 0, 1281, 19721, 0, 1793, 5880, 0, 1281, 69805, 0,
-    2305, 69810, 0, 1281, 69819, 0, 3329, 69824, 0, 1281, 69837, 0,
-    3329, 69842, 0, 24833, 69855, 0, 1025, 16048, 0, 3329, 69952, 0,
-    2049, 69965, 0, 4097, 69973, 0, 3585, 69989, 0, 1793, 70003, 0,
-    4609, 70010, 0, 4353, 70028, 0, 31489, 70045, 0, 3329, 70168, 0,
-    2049, 62045, 0, 1793, 269, 0, 1025, 70181, 0, 3841, 70185, 0,
-    4609, 70200, 0, 1537, 58087, 0, 6657, 70218, 0, 12801, 70244, 0,
-    769, 40673, 0, 1793, 70294, 0, 1537, 38368, 0, 2, 769, 70301,
-    0, 1281, 70304, 0, 19969, 70309, 0, 1537, 70387, 0, 3073, 70393,
-    0, 2049, 48192, 0, 1025, 70405, 0, 769, 70409, 0, 1281, 70412,
-    0, 21505, 70417, 0, 1025, 70501, 0, 7937, 70505, 0, 2817, 70536,
-    0, 3073, 70547, 0, 42753, 70559, 0, 2049, 70726, 0, 3073, 70734,
-    0, 33537, 70746, 0, 4097, 70877, 0, 1537, 70893, 0, 2817, 70899,
-    0, 56833, 70910, 0, 3073, 71132, 0, 1281, 7166, 0, 4097, 71144,
-    0, 3585, 71160, 0, 3585, 71174, 0, 1025, 29420, 0, 3585, 71188,
-    0, 9985, 71202, 2, 513, 54236, 0, 5121, 71241, 0, 3841, 71261,
-    0, 257, 23104, 2, 6657, 71276, 0, 4097, 71302, 0, 2817, 71318,
-    0, 7425, 71329, 0, 2305, 71358, 0, 4865, 71367, 0, 23297, 71386,
-    0, 257, 23104, 2, 5121, 71477, 0, 5121, 71497, 0, 4, 33,
-    10119, 10122, 10126, 2305, 71517, 0, 2, 3073, 71526, 0, 0, 64769,
-    71538, 0, 3585, 71791, 0, 1281, 7378, 0, 44033, 71805, 0, 2049,
-    71977, 0, 1281, 7166, 0, 5121, 71985, 2, 0, 2305, 72005, 0,
-    3841, 72014, 0, 5377, 72029, 2, 0, 2305, 72050, 0, 1025, 996,
-    0, 2305, 72059, 0, 3329, 72068, 0, 28161, 72081, 0, 1281, 72191,
-    0, 1281, 72196, 0, 3841, 72201, 0, 17409, 72216, 0, 16385, 72284,
-    0, 16897, 72348, 0, 15361, 72414, 0, 17665, 72474, 0, 8961, 72543,
-    0, 3329, 72578, 0, 5121, 35538, 0, 13825, 72591, 0, 4353, 72645,
-    0, 1793, 72662, 0, 15873, 72669, 0, 1793, 72731, 0, 3329, 72738,
-    0, 2049, 72751, 0, 1025, 72759, 0, 2817, 7408, 0, 2, 3585,
-    72763, 258, 0, 4609, 72777, 2, 0, 1537, 72795, 0, 3073, 72801,
-    0, 2561, 72813, 0, 2817, 72823, 0, 2817, 72834, 0, 6913, 72845,
-    0, 2049, 72872, 0, 1025, 72880, 0, 2305, 12851, 0, 4097, 72884,
-    0, 3073, 72900, 0, 257, 23104, 2, 6913, 72912, 0, 3329, 72939,
-    0, 2305, 72952, 0, 6657, 72961, 0, 1793, 72987, 0, 5633, 72994,
-    0, 5377, 73016, 0, 37121, 73037, 0, 2817, 73182, 0, 12545, 73193,
-    0, 2305, 73242, 0, 2561, 73251, 2, 257, 12437, 0, 769, 40673,
-    0, 50433, 73261, 0, 3329, 73458, 0, 1025, 16048, 0, 2561, 73471,
-    0, 2, 1281, 2967, 0, 10241, 73481, 0, 4609, 73521, 2, 0,
-    3329, 73539, 2, 1537, 73552, 0, 5121, 73558, 2, 0, 4, 34,
-    10359, 10362, 10368, 6913, 73578, 0, 5121, 73558, 2, 1537, 47245, 0,
-    0, 2049, 73605, 0, 7937, 73613, 0, 1793, 32145, 0, 4865, 73644,
-    0, 3585, 73663, 0, 11265, 73677, 0, 4097, 73721, 2, 0, 2049,
-    73737, 0, 5377, 73745, 0, 2, 2561, 73766, 258, 0, 4, 34,
-    10407, 10411, 10416, 4353, 73776, 258, 0, 2, 4097, 73793, 258, 0,
-    0, 3073, 73809, 0, 6913, 73821, 0, 2561, 73848, 0, 5121, 73858,
-    0, 3329, 73878, 0, 3585, 73891, 0, 2817, 73905, 0, 17153, 73916,
-    0, 2817, 73983, 0, 1025, 73994, 0, 1281, 73998, 0, 1537, 74003,
-    0, 2561, 74009, 0, 1281, 74019, 0, 2561, 74024, 0, 1025, 74034,
-    0, 4865, 74038, 0, 4609, 74057, 0, 3585, 74075, 0, 1025, 32503,
-    2, 2049, 60313, 0, 2, 3073, 74089, 258, 1793, 74101, 514, 1025,
-    74108, 0, 10497, 74112, 0, 4097, 74153, 0, 4353, 74169, 0, 26625,
-    74186, 0, 3841, 74290, 0, 9473, 74305, 0, 7425, 74342, 0, 3329,
-    74371, 2, 1025, 74108, 0, 3841, 74384, 0, 4865, 74399, 0, 7425,
-    74418, 0, 8193, 74447, 0, 1281, 2990, 2, 1025, 46247, 0, 1025,
-    32503, 2, 769, 17410, 258, 0, 5889, 74479, 0, 10753, 74502, 0,
-    1025, 74544, 0, 1537, 74548, 0, 1537, 74554, 0, 1281, 74560, 0,
-    3841, 74565, 0, 6657, 74580, 0, 9729, 74606, 0, 2817, 74644, 0,
-    2049, 48192, 0, 6145, 74655, 0, 3585, 74679, 0, 13057, 74693, 0,
-    30977, 74744, 0, 4609, 74865, 0, 7425, 74883, 0, 2305, 74912, 0,
-    2817, 74921, 0, 2561, 62202, 0, 8449, 74932, 0, 2561, 57536, 0,
-    18945, 74965, 0, 2, 1025, 74108, 0, 1281, 75039, 2, 0, 2561,
-    13532, 0, 5633, 75044, 0, 5121, 75066, 0, 7681, 75086, 0, 4,
-    34, 10636, 10639, 10643, 2305, 75116, 0, 2, 2049, 75125, 0, 0,
-    14849, 75133, 0, 3329, 75191, 0, 3073, 75204, 0, 2561, 75216, 0,
-    4, 34, 10661, 10664, 10668, 4097, 75226, 0, 2, 3841, 75242, 0,
-    0, 4, 34, 10674, 10677, 10681, 4353, 75257, 0, 2, 4097, 75274,
-    0, 0, 12289, 75290, 0, 7425, 75338, 0, 5889, 75367, 0, 8961,
-    75390, 0, 23297, 75425, 0, 20993, 75516, 0, 13569, 75598, 0, 1537,
-    75651, 0, 8193, 75657, 0, 3329, 75689, 0, 1281, 75702, 0, 19713,
-    75707, 0, 3073, 75784, 0, 4, 34, 10726, 10729, 10733, 5121, 75796,
-    0, 2, 4865, 75816, 0, 0, 4, 34, 10739, 10742, 10748, 7681,
-    75835, 0, 5633, 75865, 2, 1793, 75887, 0, 0, 23809, 75894, 0,
-    3585, 75987, 0, 8193, 76001, 0, 31745, 76033, 0, 16641, 76157, 0,
-    2305, 17056, 0, 7169, 76222, 0, 2561, 76250, 0, 4, 34, 10778,
-    10781, 10785, 1537, 76260, 0, 2, 1281, 44324, 0, 0, 10753, 76266,
-    0, 11265, 76308, 0, 3585, 76352, 2, 17665, 76366, 0, 5121, 76435,
-    0, 3073, 76455, 0, 2817, 76467, 0, 4, 34, 10812, 10815, 10819,
-    14593, 76478, 0, 2, 14337, 76535, 0, 0, 4865, 76591, 0, 1537,
-    28954, 0, 4, 34, 10831, 10834, 10838, 2049, 76610, 0, 2, 1793,
-    75887, 0, 0, 2817, 17882, 0, 3329, 17893, 0, 2, 1537, 203,
-    258, 2049, 38515, 0, 5121, 76618, 0, 4097, 76638, 0, 4097, 76654,
-    0, 3073, 43992, 2, 12801, 76670, 0, 3841, 76720, 0, 4097, 76735,
-    0, 257, 8627, 2, 1025, 76751, 258, 1537, 203, 514, 0, 4,
-    34, 10888, 10891, 10895, 1793, 49493, 0, 2, 1537, 22546, 0, 0,
-    3073, 76755, 2, 0, 4097, 76767, 0, 5889, 76783, 2, 257, 52832,
-    0, 4, 32, 10913, 10917, 2, 10753, 76806, 0, 0, 18945, 76848,
-    0, 16897, 76922, 0, 4097, 76988, 0, 1793, 70294, 0, 1025, 32503,
-    2, 513, 77004, 258, 0, 2049, 38360, 2, 1537, 203, 258, 257,
-    7820, 0, 5889, 77006, 0, 2049, 77029, 0, 769, 77037, 0, 2305,
-    77040, 0, 7937, 77049, 0, 4865, 77080, 0, 1537, 77099, 0, 2305,
-    77105, 0, 1281, 77114, 0, 1537, 38368, 0, 4353, 77119, 0, 1025,
-    531, 0, 2049, 77136, 0, 1793, 77144, 0, 1281, 77151, 0, 2561,
-    77156, 0, 2817, 77166, 0, 2817, 74644, 0, 1537, 77177, 0, 6913,
-    77183, 0, 4609, 77210, 0, 8193, 77228, 0, 2305, 77260, 0, 5377,
-    77269, 0, 3585, 77290, 0, 2817, 77304, 0, 2561, 77315, 0, 1281,
-    77325, 0, 7169, 77330, 2, 0, 3841, 77358, 0, 3329, 77373, 0,
-    12289, 77386, 2, 19969, 77434, 0, 34817, 77512, 0, 3329, 77648, 0,
-    2561, 77661, 0, 3329, 77671, 0, 5633, 77684, 2, 13313, 77706, 0,
-    2561, 77758, 0, 4609, 77768, 0, 1025, 77786, 0, 3841, 77790, 0,
-    4097, 77805, 2, 1025, 77821, 0, 6401, 77825, 0, 3841, 41596, 0,
-    6401, 77850, 0, 1281, 77875, 0, 4865, 77880, 0, 4097, 77899, 0,
-    20225, 77915, 0, 4097, 77994, 0, 4097, 78010, 0, 18689, 78026, 0,
-    4353, 78099, 0, 3073, 78116, 0, 7425, 78128, 0, 10753, 78157, 0,
-    9473, 78199, 0, 29185, 78236, 0, 6401, 78350, 0, 4353, 78375, 0,
-    5889, 78392, 0, 3329, 78415, 0, 2049, 78428, 0, 1793, 78436, 0,
-    5121, 78443, 0, 4097, 78463, 0, 18689, 78479, 0, 8449, 78552, 0,
-    4353, 78585, 0, 4609, 78602, 0, 2561, 78620, 0, 3841, 78630, 0,
-    1793, 78645, 0, 7169, 78652, 0, 4097, 78680, 0, 3329, 78696, 0,
-    5377, 78709, 2, 9473, 78730, 0, 5633, 78767, 0, 4609, 78789, 0,
-    4097, 78807, 0, 7169, 78823, 0, 7425, 16753, 0, 2305, 78851, 0,
-    2561, 78860, 0, 4609, 78870, 0, 5121, 78888, 0, 4865, 78908, 0,
-    18689, 78927, 0, 1281, 15269, 0, 4609, 77210, 0, 1537, 79000, 0,
-    7681, 79006, 0, 17921, 79036, 0, 1793, 79106, 0, 6657, 79113, 0,
-    5889, 79139, 0, 5633, 79162, 0, 4609, 79184, 0, 3329, 79202, 0,
-    6657, 79215, 0, 5121, 79241, 0, 2305, 79261, 0, 9217, 79270, 0,
-    1025, 79306, 0, 7681, 79310, 0, 1537, 79340, 2, 4353, 79346, 0,
-    6145, 79363, 0, 2049, 31449, 2, 13057, 79387, 0, 4609, 79438, 0,
-    5121, 79456, 0, 1537, 79476, 0, 13569, 79482, 0, 3329, 79535, 0,
-    13057, 79548, 0, 3073, 79599, 0, 3329, 79611, 0, 15361, 79624, 0,
-    4097, 79684, 0, 32257, 79700, 0, 6913, 79826, 0, 20481, 79853, 0,
-    5889, 79933, 0, 4, 32, 11335, 11339, 2, 3585, 79956, 0, 0,
-    3329, 79970, 0, 8449, 79983, 0, 2305, 33130, 0, 8961, 80016, 0,
-    4609, 80051, 0, 2049, 48192, 0, 29441, 80069, 0, 9473, 80184, 0,
-    1281, 80221, 0, 2305, 80226, 0, 24833, 80235, 0, 2817, 80332, 0,
-    9985, 80343, 0, 5121, 80382, 0, 104449, 80402, 0, 5633, 80810, 0,
-    92161, 80832, 0, 7681, 81192, 0, 70657, 81222, 0, 13825, 81498, 0,
-    148993, 81552, 0, 12801, 82134, 0, 59393, 82184, 0, 6913, 82416, 0,
-    94721, 82443, 0, 13569, 82813, 0, 90369, 82866, 0, 12033, 83219, 0,
-    66561, 83266, 0, 8193, 83526, 0, 90625, 83558, 0, 8449, 83912, 0,
-    83457, 83945, 0, 9217, 84271, 0, 50177, 84307, 0, 13313, 84503, 0,
-    41729, 84555, 0, 12545, 84718, 0, 94977, 84767, 0, 15617, 85138, 0,
-    50433, 85199, 0, 10497, 85396, 0, 59393, 85437, 0, 12289, 85669, 0,
-    174849, 85717, 0, 15873, 86400, 0, 52481, 86462, 0, 15617, 86667, 0,
-    54529, 86728, 0, 8705, 86941, 0, 7169, 86975, 0, 156673, 87003, 0,
-    13825, 87615, 0, 97537, 87669, 0, 16641, 88050, 0, 769, 88115, 0,
-    101121, 88118, 0, 12289, 88513, 0, 10241, 88561, 0, 1793, 88601, 0,
-    1281, 88608, 0, 26625, 88613, 0, 1281, 88717, 0, 4097, 88722, 2,
-    257, 52832, 0, 1281, 88738, 0, 257, 8627, 2, 17153, 88743, 0,
-    2817, 88810, 0, 2561, 88821, 0, 7169, 88831, 0, 3329, 88859, 0,
-    2305, 88872, 2, 769, 17410, 258, 16641, 88881, 0, 4353, 88946, 0,
-    4353, 88963, 0, 10753, 88980, 0, 6145, 89022, 0, 8449, 89046, 0,
-    5121, 89079, 0, 5889, 89099, 0, 3329, 89122, 0, 2049, 42391, 0,
-    1537, 66652, 0, 3329, 89135, 0, 1537, 89148, 0, 1537, 12692, 0,
-    14849, 89154, 0, 2561, 89212, 0, 15873, 89222, 0, 1025, 89284, 0,
-    9217, 89288, 0, 2561, 89324, 0, 10241, 89334, 0, 2817, 30109, 0,
-    12801, 89374, 0, 4353, 89424, 0, 6145, 89441, 0, 3841, 89465, 0,
-    8705, 89480, 0, 2049, 89514, 0, 11009, 89522, 0, 3841, 89565, 0,
-    4353, 89580, 0, 1793, 89597, 0, 15361, 89604, 0, 10241, 89664, 0,
-    2561, 89704, 0, 13057, 89714, 0, 5889, 89765, 0, 29697, 89788, 0,
-    7169, 89904, 0, 9217, 89932, 0, 5377, 89968, 0, 4609, 89989, 0,
-    1793, 88601, 0, 2817, 90007, 0, 3841, 90018, 0, 1025, 90033, 0,
-    1281, 67154, 0, 1025, 67150, 0, 1537, 90037, 0, 1281, 90043, 0,
-    1793, 66582, 0, 1281, 66589, 0, 1537, 90048, 0, 4609, 90054, 0,
-    23041, 90072, 0, 35585, 90162, 0, 2049, 90301, 0, 1025, 90309, 0,
-    3073, 90313, 0, 1537, 90325, 0, 1025, 90331, 0, 1537, 90335, 0,
-    1281, 90341, 0, 1025, 90346, 0, 1793, 90350, 0, 1537, 90357, 0,
-    1281, 90363, 0, 1025, 90368, 0, 1281, 90372, 0, 1281, 90377, 0,
-    1793, 90382, 0, 5121, 90389, 0, 5121, 90409, 0, 26881, 90429, 0,
-    6145, 90534, 0, 2817, 43413, 0, 6401, 90558, 0, 14337, 90583, 0,
-    7681, 90639, 0, 30721, 90669, 0, 5889, 90789, 0, 4097, 90812, 2,
-    257, 52832, 0, 8705, 90828, 0, 5377, 90862, 0, 257, 8627, 2,
-    9473, 90883, 0, 2817, 90920, 0, 3329, 90931, 0, 2049, 90944, 0,
-    2049, 62045, 0, 1025, 90952, 0, 1793, 78645, 0, 2049, 90956, 0,
-    2049, 90964, 0, 3329, 42520, 0, 5121, 90972, 0, 6657, 90992, 0,
-    4097, 91018, 0, 3841, 91034, 0, 2, 5633, 91049, 258, 513, 8750,
-    0, 1537, 91071, 0, 3841, 91077, 0, 2049, 90944, 0, 3073, 62102,
-    0, 1793, 269, 0, 18433, 91092, 2, 10241, 91164, 0, 3585, 91204,
-    0, 4609, 91218, 0, 1537, 35532, 2, 0, 1281, 7378, 0, 2,
-    6657, 91236, 0, 1281, 91262, 0, 5121, 35538, 0, 9729, 91267, 0,
-    4353, 91305, 0, 9473, 91322, 0, 5889, 91359, 0, 3585, 91382, 0,
-    7937, 91396, 0, 4, 34, 11936, 11939, 11943, 3073, 91427, 0, 2,
-    2817, 91439, 0, 0, 2, 1537, 203, 258, 1281, 2813, 0, 2305,
-    91450, 0, 1281, 44238, 0, 2817, 91459, 0, 3841, 91470, 0, 3329,
-    91485, 2, 0, 4, 35, 11973, 11976, 11979, 11983, 5377, 91498, 0,
-    1281, 34720, 0, 2, 1025, 2756, 0, 769, 17410, 258, 0, 4865,
-    91519, 0, 2817, 91538, 0, 3329, 91549, 0, 3585, 91562, 0, 1025,
-    32503, 2, 769, 21805, 258, 0, 1025, 32503, 2, 0, 4, 34,
-    12015, 12018, 12022, 1281, 34720, 0, 2, 1025, 2756, 0, 0, 3841,
-    91576, 0, 1537, 91591, 0, 2, 5377, 91597, 0, 2817, 91618, 0,
-    4, 35, 12042, 12045, 12048, 12052, 5633, 91629, 0, 2305, 91651, 0,
-    2, 2049, 60313, 0, 0, 1281, 91660, 0, 2817, 91665, 0, 3585,
-    91676, 0, 2, 257, 7802, 258, 3329, 91690, 0, 2, 2817, 91703,
-    0, 3073, 91714, 0, 4609, 91726, 0, 23553, 91744, 0, 3585, 91836,
-    0, 2, 257, 7802, 258, 3841, 91850, 0, 4, 34, 12097, 12100,
-    12104, 3585, 91865, 0, 2, 3329, 91879, 0, 0, 4, 35, 12111,
-    12114, 12117, 12121, 7169, 91892, 0, 5121, 91920, 0, 2, 4865, 91940,
-    0, 4609, 91959, 258, 257, 509, 0, 1793, 66946, 0, 3329, 91977,
-    0, 12545, 91990, 0, 1537, 92039, 2, 8449, 92045, 0, 2, 12801,
-    92078, 0, 2, 13313, 92128, 0, 5633, 92180, 2, 513, 8750, 0,
-    257, 8627, 2, 7425, 92202, 0, 2561, 92231, 2, 7425, 92241, 0,
-    16129, 92270, 0, 16385, 92333, 0, 12545, 92397, 0, 14849, 92446, 0,
-    7169, 92504, 0, 4, 34, 12188, 12191, 12195, 8193, 92532, 0, 2,
-    7937, 92564, 0, 0, 4, 34, 12201, 12204, 12208, 13057, 92595, 0,
-    2, 12801, 92646, 0, 0, 2, 10753, 92696, 0, 2049, 92738, 2,
-    3841, 92746, 0, 2, 7169, 92761, 0, 1025, 92789, 2, 7681, 92793,
-    0, 10753, 92823, 2, 513, 8750, 0, 2, 12033, 92865, 0, 2,
-    10753, 92912, 0, 2, 16385, 92954, 0, 3841, 93018, 2, 9217, 93033,
-    0, 15617, 93069, 0, 11265, 93130, 0, 17665, 93174, 0, 1793, 93243,
-    2, 9473, 93250, 0, 2, 10753, 93287, 0, 2, 10753, 93329, 0,
-    2, 10241, 93371, 0, 2, 7937, 93411, 0, 2, 8193, 93442, 0,
-    2305, 93474, 2, 7937, 93483, 0, 4353, 93514, 0, 4097, 93531, 0,
-    3841, 93547, 0, 7169, 93562, 0, 8193, 93590, 0, 1025, 93622, 2,
-    5121, 93626, 260, 34, 12319, 12322, 12326, 1025, 93646, 0, 258, 1281,
-    2813, 0, 3073, 93650, 0, 2, 6913, 93662, 0, 1025, 93622, 2,
-    4865, 93689, 260, 34, 12343, 12346, 12350, 1025, 93646, 0, 258, 1281,
-    2813, 0, 3073, 93650, 0, 6401, 93708, 4, 34, 12360, 12363, 12367,
-    1025, 93646, 0, 2, 1281, 2813, 0, 3073, 93650, 0, 4609, 93733,
-    2, 5377, 93751, 0, 1793, 93772, 0, 2817, 93779, 0, 3073, 93790,
-    2, 0, 4353, 93802, 0, 1281, 93819, 0, 1025, 63422, 0, 4,
-    34, 12400, 12403, 12407, 1281, 93824, 0, 2, 1025, 46247, 0, 0,
-    1281, 93829, 0, 1537, 93834, 0, 3585, 93840, 0, 2, 1025, 74108,
-    0, 2561, 93854, 0, 1537, 51879, 0, 1793, 93864, 2, 0, 4,
-    34, 12436, 12439, 12443, 4865, 93871, 0, 2, 4609, 93890, 0, 0,
-    2, 2305, 93908, 260, 34, 12452, 12455, 12459, 1537, 93917, 0, 258,
-    1281, 2733, 0, 4609, 93923, 0, 1537, 93941, 2, 2305, 93947, 0,
-    16641, 93956, 0, 2817, 94021, 2, 1793, 94032, 258, 257, 509, 0,
-    2817, 94021, 2, 257, 509, 0, 3585, 94039, 0, 4353, 94053, 0,
-    2561, 57536, 0, 2561, 94070, 0, 4865, 94080, 0, 5121, 94099, 2,
-    6913, 94119, 258, 2049, 5563, 514, 257, 509, 0, 3585, 94146, 0,
-    4609, 94160, 0, 1793, 94178, 0, 3073, 94185, 0, 1793, 94197, 0,
-    6145, 94204, 0, 5377, 94228, 0, 2, 6657, 94249, 258, 257, 509,
-    0, 5633, 94275, 0, 5377, 94297, 0, 7681, 94318, 0, 4609, 94348,
-    0, 1793, 94366, 0, 7425, 94373, 2, 257, 509, 0, 769, 94402,
-    0, 1793, 32145, 0, 769, 94405, 0, 2561, 94408, 0, 3329, 94418,
-    0, 769, 94431, 0, 5121, 94434, 0, 3329, 94454, 0, 2817, 18010,
-    0, 3585, 94467, 0, 2305, 94481, 0, 3585, 60847, 0, 4353, 94490,
-    0, 4353, 94507, 0, 1025, 94524, 0, 3585, 94528, 2, 0, 4,
+    0, 7169, 4002, 2, 42497, 4030, 0, 5121, 4196, 0, 2817, 4216,
+    0, 17921, 4227, 0, 1793, 4297, 0, 7937, 4304, 0, 6913, 4335,
+    0, 2561, 4362, 0, 4609, 4372, 0, 7681, 4390, 0, 5633, 4420,
+    0, 3073, 4442, 0, 20993, 4454, 0, 4097, 4536, 0, 10241, 4552,
+    2, 0, 4609, 4592, 0, 27393, 4610, 0, 6145, 4717, 0, 5377,
+    4741, 0, 4353, 4762, 0, 3073, 4779, 0, 4353, 4791, 0, 43265,
+    4808, 0, 7169, 4977, 0, 2561, 5005, 0, 10753, 5015, 0, 7169,
+    5057, 0, 5633, 5085, 0, 3585, 5107, 0, 4097, 5121, 0, 2817,
+    5137, 0, 3585, 5148, 0, 3841, 5162, 0, 2305, 5177, 0, 7681,
+    5186, 0, 3073, 5216, 0, 6401, 5228, 0, 3329, 5253, 0, 7681,
+    5266, 0, 8705, 5296, 0, 4, 34, 778, 781, 785, 4865, 5330,
+    0, 2, 4609, 5349, 0, 0, 19201, 5367, 0, 15361, 5442, 0,
+    3585, 5502, 2, 1537, 203, 258, 0, 3585, 5516, 0, 4609, 5530,
+    0, 3585, 5548, 2, 2049, 5562, 258, 0, 4, 34, 817, 820,
+    826, 4353, 5570, 0, 3073, 5587, 2, 1025, 2756, 0, 0, 4609,
+    5599, 0, 2, 2817, 5617, 0, 13825, 5628, 0, 4, 34, 842,
+    845, 849, 14849, 5682, 0, 2, 14593, 5740, 0, 0, 6913, 5797,
+    0, 4, 34, 858, 861, 865, 3585, 5824, 0, 2, 3329, 5838,
+    0, 0, 2049, 5851, 0, 2817, 5859, 0, 2305, 5870, 0, 1793,
+    5879, 0, 6401, 5886, 0, 4097, 5911, 0, 513, 5927, 0, 3073,
+    5929, 0, 33025, 5941, 0, 4353, 6070, 0, 6657, 6087, 0, 37889,
+    6113, 0, 1537, 6261, 0, 9473, 6267, 0, 11265, 6304, 0, 13057,
+    6348, 0, 12801, 6399, 0, 7425, 6449, 0, 11521, 6478, 0, 16641,
+    6523, 0, 8449, 6588, 0, 23041, 6621, 0, 38657, 6711, 0, 6145,
+    6862, 2, 0, 9217, 6886, 0, 35329, 6922, 0, 26881, 7060, 0,
+    1281, 7165, 0, 39169, 7170, 0, 4609, 7323, 0, 2305, 7341, 0,
+    6913, 7350, 0, 1281, 7377, 0, 4609, 7382, 0, 1793, 7400, 0,
+    2817, 7407, 0, 4353, 7418, 0, 3073, 7435, 0, 2561, 7447, 0,
+    1281, 7457, 0, 6657, 7462, 0, 15617, 7488, 0, 3841, 7549, 0,
+    2561, 7564, 0, 33793, 7574, 0, 5121, 7706, 2, 8961, 7726, 0,
+    3073, 7761, 0, 3329, 7773, 0, 3841, 7786, 2, 257, 7801, 258,
+    0, 4353, 7802, 2, 1537, 203, 258, 257, 7819, 0, 52225, 7820,
+    0, 2049, 8024, 0, 2561, 8032, 0, 3073, 8042, 0, 4353, 8054,
+    0, 6913, 8071, 0, 2049, 8098, 0, 2305, 8106, 0, 4097, 8115,
+    0, 8961, 8131, 0, 5121, 8166, 0, 3329, 8186, 0, 4, 34,
+    1071, 1074, 1078, 1537, 8199, 0, 1281, 2990, 2, 0, 0, 3073,
+    8205, 0, 5889, 8217, 0, 12545, 8240, 0, 3841, 8289, 0, 7937,
+    8304, 0, 2305, 8335, 0, 8961, 8344, 0, 11521, 8379, 0, 3073,
+    8424, 0, 3329, 7773, 0, 1025, 8436, 0, 3329, 7773, 0, 2561,
+    8440, 0, 1793, 8450, 0, 1793, 8457, 0, 513, 5927, 0, 4097,
+    8464, 0, 3841, 8480, 0, 3329, 8495, 0, 2305, 8508, 0, 4865,
+    8517, 0, 7681, 8536, 0, 1281, 8566, 2, 0, 1281, 8566, 2,
+    1793, 8571, 0, 1281, 8566, 2, 4353, 8578, 258, 257, 7801, 514,
+    0, 5377, 8595, 2, 1537, 203, 258, 257, 7819, 0, 2561, 8616,
+    0, 257, 8626, 2, 19713, 8627, 0, 11521, 8704, 2, 513, 8749,
+    0, 2561, 8751, 2, 15361, 8761, 0, 257, 8626, 2, 27393, 8821,
+    0, 3073, 8928, 2, 20993, 8940, 0, 257, 8626, 2, 20481, 9022,
+    0, 257, 8626, 2, 17665, 9102, 0, 2049, 9171, 2, 24321, 9179,
+    0, 257, 8626, 2, 26113, 9274, 0, 5889, 9376, 2, 10497, 9399,
+    0, 7425, 9440, 2, 16897, 9469, 0, 7425, 9535, 2, 11521, 9564,
+    0, 257, 8626, 2, 24321, 9609, 0, 15361, 9704, 2, 513, 8749,
+    0, 18945, 9764, 0, 7681, 9838, 2, 25857, 9868, 0, 5889, 9969,
+    2, 16129, 9992, 0, 9217, 10055, 2, 13313, 10091, 0, 1281, 10143,
+    2, 25089, 10148, 0, 1025, 10246, 0, 26369, 10250, 0, 20481, 10353,
+    0, 257, 8626, 2, 14593, 10433, 0, 24577, 10490, 0, 26881, 10586,
+    0, 9473, 10691, 2, 16385, 10728, 0, 19969, 10792, 2, 513, 8749,
+    0, 23041, 10870, 0, 2305, 10960, 2, 18433, 10969, 0, 7425, 11041,
+    2, 13057, 11070, 0, 25601, 11121, 0, 1793, 11221, 2, 17665, 11228,
+    0, 7169, 11297, 2, 12545, 11325, 0, 20481, 11374, 0, 19713, 11454,
+    0, 25601, 11531, 2, 513, 8749, 0, 1537, 11631, 2, 16129, 11637,
+    0, 4353, 11700, 0, 4, 34, 1377, 1380, 1386, 1537, 11717, 0,
+    257, 11723, 2, 1025, 2756, 0, 0, 7681, 11724, 0, 257, 3888,
+    2, 1281, 11754, 0, 4353, 11759, 0, 2817, 11776, 0, 17409, 11787,
+    0, 9473, 11855, 0, 2817, 11892, 2, 0, 3841, 11903, 0, 21505,
+    11918, 0, 15361, 12002, 0, 2049, 12062, 2, 257, 12070, 0, 7937,
+    12071, 0, 3329, 12102, 0, 5377, 12115, 0, 11265, 12136, 0, 3329,
+    12180, 0, 5889, 12193, 0, 11777, 12216, 0, 3329, 12262, 0, 12289,
+    12275, 0, 7425, 12323, 0, 2817, 12352, 0, 5633, 12363, 0, 4865,
+    12385, 0, 3841, 12404, 2, 257, 12419, 0, 2561, 12420, 0, 10753,
+    12430, 0, 7169, 12472, 0, 4097, 12500, 0, 2817, 12516, 0, 2817,
+    12527, 0, 2049, 12538, 0, 1281, 12546, 0, 3073, 12551, 0, 2561,
+    12563, 0, 12801, 12573, 0, 3329, 12623, 0, 9729, 12636, 0, 1537,
+    12674, 0, 3329, 12680, 0, 2, 4097, 12693, 0, 1537, 12709, 0,
+    3073, 12715, 0, 3073, 12727, 0, 15617, 12739, 0, 4865, 12800, 0,
+    1281, 12819, 0, 2305, 12824, 0, 2305, 12833, 0, 2817, 12842, 0,
+    3329, 12853, 0, 3841, 12866, 2, 0, 3841, 12881, 0, 257, 8626,
+    2, 19457, 12896, 0, 24577, 12972, 0, 6913, 13068, 0, 12801, 13095,
+    0, 6401, 13145, 2, 17921, 13170, 0, 7937, 13240, 0, 10753, 13271,
+    0, 15361, 13313, 0, 4, 32, 1592, 1596, 2, 1793, 13373, 0,
+    0, 25601, 13380, 0, 4353, 13480, 0, 2, 1025, 2756, 0, 2561,
+    13497, 0, 3329, 13507, 0, 2561, 13520, 0, 5633, 13530, 0, 4609,
+    13552, 0, 13057, 13570, 0, 33025, 13621, 0, 8961, 13750, 0, 7681,
+    13785, 2, 1537, 203, 258, 1793, 13373, 0, 2, 1537, 203, 258,
+    12289, 13815, 0, 2, 1537, 203, 258, 10497, 13863, 0, 2, 2049,
+    13904, 258, 1537, 203, 514, 0, 13057, 13912, 0, 5889, 13963, 0,
+    4097, 13986, 0, 16129, 14002, 0, 8705, 14065, 0, 5377, 14099, 0,
+    17921, 14120, 0, 4353, 14190, 0, 5377, 14207, 0, 15361, 14228, 0,
+    12545, 14288, 0, 14849, 14337, 0, 12289, 14395, 0, 12033, 14443, 0,
+    21249, 14490, 0, 16641, 14573, 0, 14593, 14638, 0, 5889, 14695, 0,
+    14593, 14718, 0, 13057, 14775, 0, 20993, 14826, 0, 14849, 14908, 0,
+    22017, 14966, 0, 3841, 15052, 0, 10497, 15067, 0, 5633, 15108, 0,
+    5121, 15130, 0, 6401, 15150, 0, 13057, 15175, 0, 7681, 15226, 0,
+    1281, 15256, 0, 3585, 15261, 2, 0, 5889, 15275, 0, 7425, 15298,
+    0, 7169, 15327, 0, 3841, 15355, 0, 4865, 15370, 0, 16129, 15389,
+    0, 21505, 15452, 0, 2817, 15536, 2, 0, 3841, 15547, 0, 1537,
+    15562, 0, 1793, 15568, 0, 2049, 15575, 0, 4865, 15583, 0, 20737,
+    15602, 0, 6401, 15683, 2, 0, 6913, 15708, 0, 4609, 15735, 0,
+    8705, 15753, 0, 4, 32, 1819, 1823, 2, 13057, 15787, 0, 0,
+    4353, 15838, 0, 4609, 15855, 0, 3073, 15873, 2, 0, 2817, 15885,
+    0, 12289, 15896, 0, 4, 34, 1845, 1848, 1852, 3585, 15944, 0,
+    2, 3329, 15958, 0, 0, 4, 34, 1858, 1861, 1867, 5377, 15971,
+    0, 1793, 15992, 2, 3329, 15999, 0, 0, 6401, 16012, 0, 1025,
+    16037, 0, 19457, 16041, 0, 4097, 16117, 0, 7425, 16133, 2, 257,
+    16162, 0, 5633, 16163, 0, 2, 2561, 16185, 258, 0, 4, 32,
+    1898, 1902, 2, 5633, 16195, 0, 0, 23297, 16217, 0, 12545, 16308,
+    0, 1281, 16357, 0, 2, 1793, 16362, 258, 0, 7169, 16369, 0,
+    5377, 16397, 0, 21505, 16418, 0, 3329, 16502, 0, 25857, 16515, 0,
+    3329, 16502, 0, 5377, 16616, 0, 4353, 16637, 0, 12289, 16654, 0,
+    10241, 16702, 0, 7425, 16742, 0, 8705, 16771, 0, 22785, 16805, 0,
+    6145, 16894, 0, 27649, 16918, 0, 4865, 17026, 2, 0, 2305, 17045,
+    0, 17409, 17054, 0, 1281, 7377, 0, 14081, 17122, 0, 8705, 17177,
+    0, 4353, 17211, 0, 5633, 17228, 0, 11009, 17250, 0, 2, 9729,
+    17293, 0, 2, 4097, 17331, 0, 2, 3329, 17347, 0, 2, 5889,
+    17360, 0, 2, 2817, 17383, 0, 1281, 17394, 2, 769, 17399, 258,
+    0, 5633, 17402, 0, 2, 7169, 17424, 0, 3329, 17452, 0, 16385,
+    17465, 0, 6913, 17529, 0, 7937, 17556, 0, 10497, 17587, 0, 10497,
+    17628, 0, 2049, 17669, 0, 4865, 17677, 0, 9729, 17696, 0, 2,
+    2817, 17734, 258, 3841, 17745, 0, 4353, 17760, 0, 14081, 17777, 0,
+    7425, 17832, 0, 2305, 17861, 0, 2817, 17870, 0, 3329, 17881, 0,
+    2, 2817, 17894, 258, 0, 6145, 17905, 0, 2, 10497, 17929, 0,
+    3329, 17970, 0, 3841, 17983, 0, 2817, 17998, 0, 2817, 18009, 0,
+    5121, 18020, 0, 1025, 18040, 0, 1281, 18044, 0, 5121, 18049, 0,
+    2, 8705, 18069, 0, 2, 5121, 18103, 0, 30465, 18123, 0, 21505,
+    18242, 0, 27393, 18326, 0, 22017, 18433, 0, 10753, 18519, 0, 14337,
+    18561, 0, 24321, 18617, 0, 5889, 18712, 0, 2, 4353, 18735, 0,
+    1793, 18752, 0, 28417, 18759, 0, 21761, 18870, 0, 2561, 18955, 0,
+    17409, 18965, 0, 3329, 19033, 0, 8961, 19046, 0, 2817, 19081, 0,
+    4097, 19092, 0, 257, 8626, 2, 34305, 19108, 0, 9217, 19242, 0,
+    4353, 19278, 0, 6145, 19295, 0, 2817, 19319, 2, 1537, 203, 258,
+    257, 7819, 0, 4097, 19330, 2, 1537, 203, 258, 0, 2561, 19346,
+    0, 1793, 19356, 0, 3585, 19363, 0, 2561, 19377, 2, 257, 12419,
+    0, 2561, 19387, 0, 3073, 19397, 0, 19457, 19409, 0, 4097, 19485,
+    0, 3073, 19501, 0, 2, 10497, 19513, 0, 2, 4097, 19554, 0,
+    4353, 19570, 0, 17409, 19587, 0, 2561, 19655, 0, 11009, 19665, 0,
+    1281, 19708, 0, 257, 8626, 2, 30721, 19713, 0, 3841, 19833, 0,
+    4, 35, 2274, 2277, 2280, 2286, 5633, 19848, 0, 3841, 19870, 0,
+    1537, 19885, 2, 2049, 19891, 0, 0, 4, 35, 2293, 2296, 2299,
+    2303, 7425, 19899, 0, 4353, 19928, 0, 2, 4097, 19945, 0, 0,
+    3585, 19961, 0, 4097, 19975, 0, 6145, 19991, 0, 3841, 20015, 2,
+    36353, 20030, 2, 257, 509, 0, 3585, 20172, 0, 15361, 20186, 0,
+    2817, 20246, 0, 3329, 20257, 0, 2817, 20270, 0, 2817, 20281, 0,
+    7169, 20292, 0, 3073, 20320, 0, 9217, 20332, 0, 2, 2305, 20368,
+    0, 14593, 20377, 0, 20993, 20434, 0, 26113, 20516, 0, 8193, 20618,
+    0, 12801, 20650, 0, 6913, 20700, 2, 513, 8749, 0, 5633, 20727,
+    0, 5121, 20749, 0, 4865, 20769, 0, 2561, 20788, 0, 6913, 20798,
+    0, 9473, 20825, 0, 4353, 20862, 2, 15105, 20879, 0, 6657, 20938,
+    0, 2561, 20964, 0, 4353, 20974, 0, 7169, 20991, 0, 11521, 21019,
+    0, 2, 2817, 21064, 258, 1537, 203, 514, 0, 3073, 21075, 0,
+    2, 1793, 13373, 0, 3329, 21087, 0, 17409, 21100, 0, 14593, 21168,
+    0, 8705, 21225, 0, 3073, 21259, 2, 257, 12419, 0, 14849, 21271,
+    0, 39169, 21329, 0, 8705, 21482, 0, 12289, 21516, 0, 13825, 21564,
+    0, 21761, 21618, 0, 21761, 21703, 0, 1025, 21788, 2, 0, 1025,
+    21788, 2, 769, 21792, 258, 0, 3073, 21795, 0, 1537, 21807, 0,
+    3585, 21813, 0, 3329, 21827, 0, 4, 33, 2495, 2498, 2502, 3585,
+    21840, 0, 2, 1281, 2733, 0, 0, 26881, 21854, 0, 4353, 21959,
+    0, 18945, 21976, 0, 4, 32, 2516, 2520, 2, 4865, 22050, 0,
+    0, 5377, 22069, 0, 4609, 22090, 0, 4609, 22108, 2, 0, 8449,
+    22126, 0, 4609, 22159, 0, 7169, 22177, 0, 2561, 22205, 0, 4,
+    33, 2548, 2551, 2555, 8449, 22215, 0, 2, 4353, 22248, 0, 0,
+    4353, 22265, 0, 20481, 22282, 0, 2561, 22362, 0, 4097, 22372, 0,
+    2561, 22388, 2, 1537, 203, 258, 0, 3585, 22398, 0, 4865, 22412,
+    0, 9985, 22431, 0, 4, 32, 2588, 2592, 2, 5121, 22470, 0,
+    0, 5121, 22490, 0, 3329, 22510, 0, 2049, 22523, 4, 32, 2605,
+    2609, 2, 1281, 2733, 0, 0, 2049, 22523, 2, 1537, 203, 258,
+    1281, 2733, 0, 2049, 22523, 4, 32, 2625, 2629, 2, 1537, 22531,
+    0, 0, 3841, 22537, 2, 6401, 22552, 0, 2561, 22577, 0, 3073,
+    22587, 0, 2817, 22599, 0, 2049, 22610, 0, 9985, 22618, 0, 2,
+    5377, 22657, 258, 4097, 22678, 514, 0, 3073, 22694, 2, 257, 12419,
+    0, 4097, 22706, 0, 2, 6145, 22722, 0, 257, 8626, 2, 6401,
+    22746, 0, 2, 1537, 22771, 258, 769, 17399, 514, 0, 3585, 22777,
+    0, 3073, 22791, 0, 25601, 22803, 0, 5377, 22903, 0, 12289, 22924,
+    0, 23041, 22972, 0, 6913, 23062, 2, 257, 23089, 0, 5377, 23090,
+    0, 3329, 23111, 0, 13825, 23124, 0, 13569, 23178, 0, 12289, 23231,
+    0, 19969, 23279, 0, 1793, 23357, 2, 0, 2561, 13520, 0, 17665,
+    23364, 0, 2817, 23433, 0, 6657, 23444, 0, 6657, 23470, 0, 7425,
+    23496, 0, 3073, 23525, 0, 7937, 23537, 0, 5633, 23568, 0, 4353,
+    23590, 0, 3585, 23607, 0, 2817, 23621, 0, 5889, 23632, 0, 21249,
+    23655, 0, 13313, 23738, 0, 3329, 23790, 2, 257, 12419, 0, 7169,
+    23803, 0, 4865, 23831, 2, 257, 12419, 0, 14081, 23850, 0, 6145,
+    23905, 0, 7425, 23929, 0, 5377, 23958, 0, 6913, 23979, 0, 7169,
+    24006, 2, 257, 16162, 0, 33281, 24034, 0, 10241, 24164, 0, 28929,
+    24204, 0, 6913, 24317, 2, 0, 8449, 24344, 2, 0, 7169, 24377,
+    2, 0, 19969, 24405, 0, 8193, 24483, 2, 0, 18433, 24515, 0,
+    19713, 24587, 0, 9985, 24664, 2, 9473, 24703, 0, 16897, 24740, 0,
+    5377, 24806, 0, 28161, 24827, 0, 2305, 24937, 0, 6401, 24946, 0,
+    4353, 24971, 2, 257, 16162, 0, 3585, 24988, 0, 2817, 25002, 0,
+    4097, 25013, 0, 7425, 25029, 0, 3073, 25058, 0, 9729, 25070, 0,
+    6657, 25108, 0, 1537, 25134, 2, 257, 16162, 0, 7937, 25140, 0,
+    1793, 25171, 2, 2561, 25178, 258, 769, 25188, 0, 4353, 25191, 0,
+    2561, 25208, 2, 4097, 25218, 258, 769, 25188, 0, 4353, 25234, 2,
+    0, 5633, 25251, 0, 3329, 25273, 2, 0, 2561, 25286, 0, 1793,
+    25296, 0, 3329, 25303, 0, 5633, 25316, 2, 0, 7937, 25338, 0,
+    5633, 25369, 0, 7937, 25391, 0, 7169, 25422, 0, 1537, 25450, 2,
+    5889, 25456, 258, 257, 16162, 0, 2817, 25479, 0, 1537, 25490, 2,
+    769, 17399, 258, 0, 6401, 25496, 0, 26625, 25521, 0, 9473, 25625,
+    0, 5121, 25662, 2, 0, 1537, 25682, 2, 0, 1281, 25688, 2,
+    13057, 25693, 0, 4865, 25744, 0, 3841, 25763, 0, 5633, 25778, 0,
+    3073, 25800, 0, 4353, 25812, 2, 0, 1537, 25829, 2, 0, 11777,
+    25835, 0, 2561, 19387, 0, 2, 4609, 25881, 0, 6401, 25899, 0,
+    3841, 25924, 0, 16385, 25939, 0, 10497, 26003, 0, 13825, 26044, 0,
+    3585, 26098, 0, 1281, 26112, 0, 4609, 26117, 0, 2, 769, 26135,
+    0, 33281, 26138, 0, 4865, 26268, 0, 3585, 26287, 0, 8193, 26301,
+    0, 3329, 26333, 0, 6145, 26346, 2, 257, 12070, 0, 3073, 26370,
+    0, 21249, 26382, 0, 1025, 26465, 0, 3841, 26469, 2, 0, 5889,
+    26484, 0, 2305, 26507, 0, 2817, 26516, 0, 7425, 26527, 0, 3841,
+    26556, 0, 7681, 26571, 0, 1793, 26601, 0, 4353, 26608, 0, 5121,
+    26625, 0, 12033, 26645, 0, 1793, 26692, 2, 3329, 26699, 0, 4865,
+    26712, 0, 1025, 26731, 0, 4, 34, 3142, 3145, 3149, 2049, 26735,
+    0, 2, 1793, 26743, 0, 0, 3585, 26750, 0, 35841, 26764, 0,
+    6145, 26904, 0, 3585, 26928, 0, 2049, 26942, 0, 14849, 26950, 0,
+    3585, 27008, 0, 4, 34, 3176, 3179, 3183, 2817, 27022, 0, 2,
+    2561, 27033, 0, 769, 17399, 258, 4609, 27043, 0, 10241, 27061, 0,
+    3841, 27101, 0, 11009, 27116, 0, 6657, 27159, 0, 9217, 27185, 0,
+    7425, 27221, 0, 4609, 27250, 2, 15873, 27268, 0, 2049, 27330, 2,
+    0, 3841, 27338, 2, 0, 2561, 27353, 2, 0, 2049, 27363, 2,
+    0, 6145, 27371, 0, 3073, 27395, 2, 1537, 203, 258, 2561, 27033,
+    0, 1537, 27407, 0, 7425, 27413, 2, 3585, 27442, 258, 0, 8193,
+    27456, 0, 4865, 27488, 0, 4, 34, 3262, 3265, 3269, 3841, 27507,
+    0, 2, 3585, 27522, 0, 0, 5377, 27536, 0, 21505, 27557, 0,
+    3329, 27641, 2, 513, 27654, 0, 7425, 27656, 0, 8449, 27685, 0,
+    2561, 27718, 0, 3585, 27728, 0, 7169, 27742, 0, 3073, 27770, 0,
+    3841, 27782, 0, 14081, 27797, 0, 7681, 27852, 0, 15361, 27882, 0,
+    2, 1537, 203, 258, 4609, 27043, 0, 5377, 27942, 0, 4353, 27963,
+    0, 4, 34, 3330, 3333, 3337, 2305, 27980, 0, 2, 2049, 27989,
+    0, 0, 5121, 27997, 0, 5633, 28017, 0, 4097, 28039, 0, 16641,
+    28055, 0, 1793, 28120, 0, 16641, 28127, 0, 6657, 28192, 0, 17153,
+    28218, 0, 2049, 28285, 0, 1025, 26465, 0, 3329, 28293, 0, 3585,
+    28306, 0, 4353, 28320, 0, 36097, 28337, 0, 4, 34, 3385, 3388,
+    3392, 6657, 28478, 0, 2, 5633, 28504, 0, 0, 6657, 28526, 0,
+    6145, 28552, 0, 4609, 28576, 0, 4, 35, 3408, 3411, 3414, 3420,
+    5889, 28594, 0, 4865, 28617, 0, 769, 28636, 2, 3841, 28639, 0,
+    0, 24577, 28654, 0, 8449, 28750, 0, 22529, 28783, 0, 4, 34,
+    3435, 3438, 3442, 6401, 28871, 0, 2, 6145, 28896, 0, 0, 5121,
+    28920, 0, 1537, 28940, 0, 2305, 28946, 0, 1793, 28955, 0, 3585,
+    28962, 0, 6145, 28976, 0, 17921, 29000, 0, 1281, 15256, 0, 2,
+    11009, 29070, 0, 2817, 29113, 2, 10753, 29124, 0, 2, 7169, 29166,
+    0, 4353, 29194, 0, 4, 35, 3490, 3493, 3496, 3502, 6657, 29211,
+    0, 6913, 29237, 0, 4353, 29264, 2, 2305, 29281, 0, 0, 5889,
+    29290, 0, 20737, 29313, 0, 3073, 29394, 2, 0, 1025, 29406, 0,
+    1025, 29410, 0, 2305, 29414, 0, 1537, 29423, 0, 2, 2049, 27989,
+    0, 3073, 29429, 0, 9217, 29441, 0, 6401, 29477, 0, 3329, 29502,
+    0, 3585, 29515, 0, 3841, 29529, 0, 1537, 29544, 0, 2817, 29550,
+    0, 1281, 19708, 0, 15105, 29561, 0, 16385, 29620, 0, 8705, 29684,
+    0, 12801, 29718, 0, 10753, 29768, 0, 1793, 29810, 0, 6657, 29817,
+    0, 2, 769, 17399, 258, 0, 2, 17409, 29843, 0, 4353, 29911,
+    0, 4353, 29928, 2, 0, 3073, 29945, 0, 2561, 29957, 0, 1537,
+    29967, 2, 3329, 29973, 0, 6913, 29986, 0, 1025, 30013, 0, 3585,
+    30017, 0, 5377, 30031, 2, 257, 509, 0, 4, 34, 3625, 3628,
+    3632, 5889, 30052, 0, 2, 5121, 30075, 0, 0, 2817, 30095, 0,
+    9217, 30106, 0, 4353, 30142, 2, 0, 1793, 30159, 2, 1281, 30166,
+    0, 5633, 30171, 2, 1537, 30193, 0, 3585, 30199, 0, 11521, 30213,
+    0, 257, 3888, 2, 4353, 30258, 0, 257, 3888, 2, 4609, 30275,
+    258, 0, 3329, 30293, 0, 3329, 30306, 0, 1793, 30319, 0, 6657,
+    30326, 0, 7681, 30352, 0, 14337, 30382, 0, 3329, 30438, 0, 257,
+    3888, 2, 4097, 30451, 0, 4, 34, 3706, 3709, 3713, 5889, 30467,
+    0, 2, 5633, 30490, 0, 0, 2561, 30512, 0, 5377, 30522, 0,
+    38145, 30543, 0, 1793, 30692, 0, 4865, 30699, 0, 11265, 30718, 0,
+    2817, 30762, 2, 9473, 30773, 0, 4097, 30810, 0, 3329, 30826, 0,
+    14849, 30839, 0, 2, 769, 21792, 258, 2049, 30897, 514, 1281, 30166,
+    0, 5633, 30905, 0, 3585, 30927, 0, 2561, 30941, 0, 1537, 30951,
+    0, 2561, 30957, 0, 4, 34, 3777, 3780, 3784, 1537, 2807, 0,
+    2, 1281, 2813, 0, 0, 1281, 30967, 2, 513, 0, 258, 1281,
+    30166, 0, 3073, 30972, 0, 9729, 30984, 0, 4865, 31022, 0, 3073,
+    31041, 0, 2817, 31053, 0, 4, 34, 3814, 3823, 3835, 4865, 31064,
+    258, 257, 31083, 514, 257, 16162, 0, 2049, 31084, 2, 2561, 31092,
+    258, 257, 31083, 514, 257, 16162, 0, 0, 6145, 31102, 0, 6145,
+    31126, 0, 4353, 31150, 0, 4, 34, 3850, 3859, 3871, 6657, 31167,
+    258, 257, 31083, 514, 257, 16162, 0, 3841, 31193, 2, 2561, 31092,
+    258, 257, 31083, 514, 257, 16162, 0, 0, 6401, 31208, 0, 3073,
+    31233, 0, 2049, 31245, 0, 3073, 31253, 2, 0, 8961, 31265, 0,
+    3073, 31300, 0, 5377, 31312, 2, 1281, 30166, 0, 5377, 31333, 0,
+    4, 34, 3905, 3908, 3914, 6145, 31354, 0, 1281, 2990, 2, 4609,
+    31378, 0, 0, 3073, 30972, 0, 3585, 31396, 2, 6401, 31410, 258,
+    0, 2049, 31435, 2, 19457, 31443, 0, 6913, 31519, 0, 1537, 31546,
+    0, 7425, 31552, 0, 6657, 31581, 0, 41985, 31607, 0, 2049, 31771,
+    2, 0, 15361, 31779, 0, 3073, 31839, 0, 1025, 31851, 2, 769,
+    21792, 258, 0, 3329, 31855, 0, 5377, 31868, 0, 6145, 31889, 0,
+    2, 2049, 31913, 0, 2049, 31921, 2, 1537, 203, 258, 0, 16897,
+    31929, 0, 2, 3073, 31995, 258, 1537, 203, 514, 0, 2305, 32007,
+    0, 13057, 32016, 0, 4609, 32067, 0, 1537, 32085, 0, 1281, 16357,
+    0, 1281, 32091, 0, 5377, 32096, 0, 3329, 32117, 0, 1281, 19708,
+    0, 1281, 32091, 0, 1793, 32130, 0, 1025, 32137, 0, 4353, 32141,
+    0, 2817, 32158, 2, 0, 1025, 16037, 0, 513, 32169, 0, 2561,
+    32171, 0, 1281, 19708, 0, 2305, 32181, 0, 1537, 32190, 0, 1281,
+    32196, 0, 1793, 32201, 0, 1281, 32208, 0, 2049, 32213, 0, 3841,
+    32221, 0, 8449, 32236, 0, 1793, 26692, 2, 0, 34305, 32269, 0,
+    1793, 26692, 2, 257, 12070, 0, 4, 35, 4092, 4095, 4098, 4102,
+    2305, 32403, 0, 2305, 27980, 0, 2, 2049, 27989, 0, 0, 7937,
+    32412, 0, 4097, 32443, 0, 2, 2561, 32459, 0, 3841, 32469, 2,
+    0, 1025, 32484, 2, 0, 1025, 32488, 2, 0, 1025, 32488, 2,
+    1537, 203, 258, 0, 1025, 32488, 2, 0, 2049, 32492, 0, 4,
+    33, 4144, 4147, 4151, 2049, 32492, 0, 2817, 32500, 2, 0, 0,
+    8961, 32511, 0, 19969, 32546, 0, 3841, 32624, 0, 4865, 32639, 0,
+    1793, 32658, 0, 25601, 32665, 0, 5889, 32765, 0, 5377, 32788, 0,
+    4, 35, 4182, 4185, 4188, 4192, 3585, 32809, 0, 1793, 32823, 0,
+    2, 1537, 32830, 0, 0, 6913, 32836, 0, 11777, 32863, 0, 10753,
+    32909, 0, 7425, 16742, 0, 6657, 32951, 0, 7169, 32977, 0, 4097,
+    33005, 0, 7937, 33021, 0, 4609, 33052, 0, 11521, 33070, 0, 2305,
+    33115, 0, 4865, 33124, 0, 4865, 33143, 0, 2561, 33162, 0, 3329,
+    33172, 0, 3841, 33185, 0, 5633, 33200, 0, 3329, 33222, 0, 10497,
+    33235, 0, 3073, 33276, 0, 1025, 3998, 0, 3073, 33288, 0, 2305,
+    33300, 0, 1793, 33309, 0, 6145, 33316, 0, 10497, 33340, 0, 4,
+    34, 4276, 4279, 4283, 2305, 33381, 0, 2, 2049, 33390, 0, 0,
+    3585, 33398, 0, 1537, 33412, 2, 0, 2305, 33418, 2, 0, 2049,
+    33427, 0, 10241, 33435, 0, 6913, 33475, 0, 7169, 33502, 0, 7937,
+    33530, 0, 2817, 33561, 0, 3585, 33572, 0, 3841, 33586, 0, 4865,
+    33601, 0, 3329, 33620, 0, 9473, 33633, 0, 6913, 33670, 0, 2305,
+    32181, 0, 4353, 33697, 0, 4, 34, 4342, 4345, 4349, 2305, 33714,
+    0, 2, 2049, 33723, 0, 0, 2817, 33731, 0, 2817, 33742, 0,
+    3585, 33753, 0, 4097, 33767, 0, 2817, 33783, 0, 4609, 33794, 0,
+    2817, 33812, 0, 1281, 33823, 0, 2817, 33828, 0, 2817, 33839, 0,
+    3073, 33850, 0, 4097, 33862, 0, 2817, 33878, 0, 3585, 33889, 0,
+    4353, 33903, 0, 5633, 33920, 0, 4609, 33942, 0, 4865, 33960, 0,
+    3329, 33979, 0, 3585, 33992, 0, 1793, 34006, 0, 7169, 34013, 0,
+    2817, 34041, 0, 3841, 34052, 0, 4865, 34067, 0, 1793, 34086, 0,
+    2049, 34093, 0, 1537, 34101, 0, 1793, 34107, 0, 1025, 34114, 0,
+    2561, 34118, 0, 2305, 34128, 0, 2561, 34137, 0, 2305, 34147, 0,
+    2817, 34156, 0, 4097, 34167, 0, 4097, 34183, 0, 5377, 34199, 0,
+    7425, 34220, 0, 3585, 34249, 0, 2561, 34263, 0, 2817, 34273, 0,
+    2305, 34284, 0, 1025, 34293, 0, 1537, 34297, 0, 1537, 34303, 0,
+    1793, 34309, 0, 2305, 34316, 0, 5889, 34325, 0, 3585, 34348, 0,
+    1281, 34362, 0, 4097, 34367, 0, 2561, 34383, 0, 2817, 34393, 0,
+    4097, 34404, 0, 2305, 34420, 0, 1281, 34429, 0, 4865, 34434, 0,
+    5121, 34453, 0, 18177, 34473, 0, 11521, 34544, 0, 4, 32, 4537,
+    4543, 4097, 34589, 2, 2561, 34605, 0, 0, 2305, 17045, 0, 13313,
+    34615, 0, 4, 32, 4554, 4558, 2, 5633, 34667, 0, 769, 17399,
+    258, 0, 4097, 34689, 0, 4, 34, 4570, 4573, 4577, 1281, 34705,
+    0, 2, 1025, 2756, 0, 769, 17399, 258, 1025, 2882, 0, 4,
+    34, 4588, 4591, 4595, 15873, 34710, 0, 2, 15617, 34772, 0, 0,
+    8449, 34833, 0, 14081, 34866, 0, 4, 34, 4607, 4610, 4616, 4097,
+    34921, 0, 1281, 17394, 2, 2561, 34605, 0, 5121, 34937, 258, 0,
+    4353, 34957, 2, 0, 12801, 34974, 0, 5889, 35024, 0, 4609, 35047,
+    0, 6657, 35065, 0, 18177, 35091, 0, 4865, 35162, 0, 3329, 35181,
+    0, 5121, 35194, 0, 16129, 35214, 0, 4, 32, 4655, 4661, 2561,
+    22388, 2, 1281, 2733, 0, 0, 4, 33, 4667, 4671, 4678, 4353,
+    35277, 258, 0, 2561, 22388, 2, 4353, 35294, 258, 0, 0, 8193,
+    35311, 0, 2, 1537, 35343, 0, 5889, 35349, 0, 1793, 35372, 0,
+    8961, 35379, 0, 1793, 35414, 0, 4865, 35421, 0, 4609, 35440, 0,
+    1025, 29406, 0, 7681, 35458, 0, 3841, 35488, 0, 3585, 35503, 0,
+    1281, 18044, 0, 1537, 35517, 2, 0, 5121, 35523, 0, 1025, 35543,
+    0, 1537, 25490, 2, 3841, 35547, 0, 4353, 35562, 0, 7681, 35579,
+    0, 5121, 35609, 0, 30465, 35629, 0, 2817, 15536, 2, 257, 12419,
+    0, 17409, 35748, 0, 16385, 35816, 0, 14849, 35880, 0, 20993, 35938,
+    0, 5633, 36020, 0, 2305, 36042, 0, 4097, 36051, 0, 24833, 36067,
+    0, 4097, 36164, 0, 4609, 36180, 0, 8193, 36198, 0, 4609, 36230,
+    0, 2305, 36248, 0, 55553, 36257, 0, 4353, 36474, 0, 4865, 36491,
+    0, 4353, 36510, 0, 4865, 36527, 0, 4865, 36546, 0, 3841, 36565,
+    0, 5121, 36580, 0, 15873, 36600, 0, 9985, 36662, 0, 5121, 36701,
+    0, 6145, 36721, 0, 16641, 36745, 0, 6145, 36810, 0, 3329, 36834,
+    0, 3329, 36847, 0, 11777, 36860, 0, 4353, 36906, 0, 4865, 36923,
+    0, 7937, 36942, 0, 1537, 36973, 0, 3841, 36979, 0, 1793, 36994,
+    0, 12289, 37001, 0, 14849, 37049, 0, 34561, 37107, 0, 6401, 37242,
+    0, 27905, 37267, 0, 6657, 37376, 0, 5889, 37402, 0, 6145, 37425,
+    0, 4609, 37449, 0, 5121, 37467, 2, 257, 16162, 0, 3329, 37487,
+    0, 8193, 37500, 0, 10753, 37532, 0, 2817, 37574, 2, 7169, 37585,
+    0, 2561, 22388, 2, 6145, 37613, 0, 1793, 37637, 0, 1793, 223,
+    0, 2817, 37644, 0, 4609, 37655, 0, 13569, 37673, 0, 1793, 37726,
+    2, 257, 16162, 0, 2, 11009, 37733, 0, 3841, 37776, 0, 17921,
+    37791, 0, 1537, 37861, 2, 1537, 37867, 0, 5889, 37873, 0, 3585,
+    37896, 0, 6657, 37910, 0, 3841, 37936, 0, 5889, 37951, 2, 257,
+    23089, 0, 9217, 37974, 2, 257, 23089, 0, 11777, 38010, 0, 4097,
+    38056, 0, 3841, 38072, 0, 1537, 38087, 0, 1793, 38093, 2, 4865,
+    38100, 0, 3073, 38119, 0, 7681, 38131, 0, 10497, 38161, 0, 8705,
+    38202, 0, 3073, 38236, 0, 2561, 38248, 0, 2817, 38258, 0, 1281,
+    38269, 2, 257, 7819, 0, 3073, 38274, 0, 4, 34, 5029, 5032,
+    5038, 4609, 38286, 0, 2561, 38304, 2, 1793, 2940, 0, 0, 7681,
+    38314, 0, 2049, 38344, 2, 769, 21792, 258, 1793, 2940, 0, 1537,
+    38352, 0, 1793, 38358, 0, 3329, 38365, 0, 3841, 38378, 0, 6145,
+    38393, 0, 3585, 38417, 0, 12033, 38431, 0, 4, 35, 5078, 5081,
+    5084, 5088, 3073, 38478, 0, 2305, 38490, 0, 2, 2049, 38499, 0,
+    0, 3585, 38507, 0, 4, 34, 5097, 5100, 5104, 2049, 38521, 0,
+    2, 1793, 38529, 0, 0, 10241, 38536, 0, 4609, 38576, 0, 3073,
+    38594, 0, 4, 34, 5119, 5122, 5126, 6913, 38606, 0, 2, 6657,
+    38633, 0, 0, 4865, 38659, 0, 18689, 38678, 0, 4865, 38751, 0,
+    769, 17399, 2, 3841, 38770, 0, 3585, 38785, 0, 12545, 38799, 0,
+    3841, 38848, 0, 4, 34, 5156, 5159, 5165, 6145, 38863, 0, 4097,
+    38887, 2, 1793, 2940, 0, 0, 4, 32, 5170, 5175, 2, 7169,
+    38903, 258, 0, 0, 5889, 38931, 0, 2, 4353, 38954, 258, 3585,
+    38971, 0, 22017, 38985, 0, 17665, 39071, 0, 2, 257, 39140, 0,
+    3585, 39141, 0, 3841, 39155, 4, 34, 5206, 5209, 5213, 1793, 39170,
+    0, 2, 1537, 39177, 0, 0, 3841, 39155, 2, 0, 3073, 39183,
+    2, 1537, 39195, 0, 1025, 39201, 2, 0, 1025, 32484, 2, 257,
+    31083, 258, 1281, 39205, 514, 769, 21792, 770, 0, 4, 34, 5246,
+    5249, 5253, 3329, 39210, 0, 2, 3073, 39223, 0, 0, 4609, 39235,
+    0, 27393, 39253, 0, 10497, 39360, 2, 2049, 39401, 258, 8193, 39409,
+    0, 1537, 39441, 4, 34, 5276, 5279, 5283, 1537, 39447, 0, 2,
+    1281, 30166, 0, 4097, 39453, 258, 0, 6657, 39469, 4, 34, 5294,
+    5297, 5301, 1537, 39447, 0, 2, 1281, 30166, 0, 19201, 39495, 0,
+    3841, 39570, 0, 5377, 39585, 0, 2, 1281, 39205, 260, 34, 5318,
+    5321, 5325, 1281, 39606, 0, 258, 1025, 39611, 0, 0, 2, 1281,
+    39205, 258, 257, 7801, 514, 1281, 39205, 770, 1793, 39615, 0, 4609,
+    39622, 0, 14337, 39640, 0, 1025, 32488, 2, 20225, 39696, 0, 3585,
+    39775, 0, 3329, 12180, 0, 2305, 39789, 0, 3841, 39798, 2, 0,
+    4, 34, 5369, 5372, 5378, 2817, 39813, 0, 1537, 25829, 2, 1025,
+    2756, 0, 0, 18945, 39824, 0, 5889, 39898, 0, 2049, 39921, 2,
+    1281, 11754, 0, 2049, 39921, 2, 2561, 39929, 258, 2049, 39939, 0,
+    3585, 39947, 0, 10497, 39961, 0, 7681, 40002, 0, 2561, 40032, 2,
+    1537, 203, 260, 34, 5419, 5422, 5426, 1281, 34705, 0, 258, 1025,
+    2756, 0, 1793, 39615, 0, 2049, 40042, 0, 7169, 40050, 2, 0,
+    4353, 40078, 0, 1793, 40095, 0, 6657, 40102, 0, 23553, 40128, 0,
+    25601, 40220, 0, 6657, 40320, 0, 6145, 40346, 0, 1793, 40370, 2,
+    257, 16162, 0, 2, 2049, 40377, 0, 2305, 40385, 2, 0, 2,
+    2305, 40394, 0, 2, 2817, 5617, 0, 1025, 32484, 2, 257, 31083,
+    258, 0, 1025, 32484, 2, 257, 31083, 258, 513, 40403, 514, 2305,
+    40405, 0, 5121, 40414, 0, 4, 32, 5505, 5511, 4353, 40434, 2,
+    6401, 40451, 0, 0, 13569, 40476, 0, 3841, 40529, 0, 3329, 40544,
+    0, 1793, 32130, 0, 2305, 40557, 0, 4609, 40566, 0, 2305, 39789,
+    0, 3841, 40584, 0, 4, 34, 5541, 5544, 5548, 2561, 40599, 0,
+    2, 2305, 40609, 0, 0, 2561, 40618, 4, 34, 5556, 5559, 5563,
+    1537, 39447, 0, 2, 1281, 30166, 0, 4353, 40628, 260, 34, 5570,
+    5573, 5577, 1281, 34705, 0, 258, 1025, 2756, 0, 257, 12070, 0,
+    2049, 40645, 0, 769, 40653, 0, 1281, 18044, 0, 2305, 40656, 0,
+    2817, 40665, 0, 3329, 40676, 0, 1793, 40689, 0, 2049, 40696, 0,
+    2561, 40704, 0, 7425, 40714, 2, 0, 5889, 40743, 0, 3329, 40766,
+    0, 5633, 40779, 0, 4865, 40801, 0, 4, 32, 5627, 5631, 2,
+    4609, 40820, 0, 0, 769, 40838, 0, 4, 32, 5639, 5643, 2,
+    3585, 40841, 0, 0, 3585, 40855, 0, 2561, 13497, 0, 3, 1537,
+    203, 259, 3329, 17347, 0, 14081, 40869, 0, 8961, 40924, 0, 12801,
+    40959, 0, 1025, 41009, 0, 3841, 41013, 0, 6145, 41028, 2, 1281,
+    41052, 258, 257, 509, 0, 3329, 41057, 0, 30721, 41070, 0, 4353,
+    41190, 0, 3585, 41207, 2, 1537, 203, 258, 0, 6145, 41221, 0,
+    2817, 41245, 0, 4, 32, 5707, 5711, 2, 9217, 41256, 0, 0,
+    11521, 41292, 0, 4, 32, 5719, 5723, 2, 21505, 41337, 0, 0,
+    1537, 41421, 0, 3073, 41427, 2, 0, 4865, 41439, 0, 7681, 41458,
+    0, 3585, 41488, 0, 2817, 41502, 2, 0, 3073, 41513, 0, 3073,
+    41525, 0, 10753, 41537, 0, 3841, 41579, 0, 4097, 41594, 0, 32001,
+    41610, 0, 4353, 41735, 0, 17409, 41752, 0, 10241, 41820, 0, 11009,
+    41860, 0, 7169, 41903, 0, 5633, 41931, 0, 5377, 41953, 0, 8449,
+    41974, 0, 6657, 42007, 0, 4353, 42033, 0, 1281, 42050, 0, 14849,
+    42055, 0, 5377, 42113, 0, 2305, 42134, 0, 3073, 42143, 0, 14593,
+    42155, 0, 5889, 42212, 0, 3073, 42235, 0, 4353, 42247, 0, 23297,
+    42264, 0, 4609, 42355, 0, 2049, 42373, 0, 5377, 42381, 0, 14081,
+    42402, 0, 4097, 42457, 0, 3073, 42473, 0, 4353, 42485, 0, 3329,
+    42502, 0, 2817, 42515, 0, 2305, 42526, 0, 17153, 42535, 0, 2817,
+    42602, 0, 8193, 42613, 0, 23553, 42645, 0, 4353, 42737, 0, 1025,
+    996, 0, 33537, 42754, 0, 4097, 42885, 0, 1793, 32130, 0, 10497,
+    42901, 0, 1793, 42942, 0, 1793, 42942, 0, 22785, 42949, 0, 3841,
+    43038, 0, 3585, 43053, 0, 3585, 43067, 0, 2049, 43081, 2, 0,
+    2817, 43089, 0, 7169, 43100, 0, 19201, 43128, 0, 2561, 43203, 0,
+    4, 34, 5921, 5924, 5928, 1793, 43213, 0, 2, 1537, 43220, 0,
+    0, 4, 34, 5934, 5937, 5941, 1793, 43226, 0, 2, 1537, 43233,
+    0, 0, 2305, 43239, 0, 4, 34, 5950, 5953, 5957, 2305, 43248,
+    0, 2, 2049, 43257, 0, 0, 18689, 43265, 0, 5121, 43338, 0,
+    9473, 43358, 0, 2817, 43395, 0, 15873, 43406, 0, 3073, 43468, 0,
+    11265, 43480, 0, 5633, 43524, 0, 8961, 43546, 0, 5889, 43581, 0,
+    1025, 35543, 0, 3585, 43604, 0, 3073, 43618, 0, 34049, 43630, 0,
+    6401, 43763, 0, 37121, 43788, 0, 1025, 43933, 2, 0, 9473, 43937,
+    0, 3073, 43974, 2, 13825, 43986, 0, 23553, 44040, 0, 1793, 44132,
+    0, 17665, 44139, 0, 3073, 44208, 2, 0, 1281, 44220, 0, 1281,
+    44225, 0, 1281, 44230, 0, 1281, 44235, 0, 2049, 44240, 0, 1793,
+    44248, 0, 1537, 44255, 0, 1793, 44261, 0, 1281, 44268, 0, 5121,
+    44273, 2, 0, 3329, 44293, 0, 1025, 996, 0, 2, 1281, 44306,
+    0, 3073, 44311, 0, 9473, 44323, 2, 513, 8749, 0, 7425, 44360,
+    0, 1793, 44389, 0, 6401, 44396, 0, 2049, 17669, 0, 3073, 44421,
+    0, 8193, 44433, 0, 1025, 44465, 0, 5377, 44469, 0, 4865, 44490,
+    0, 2305, 44509, 0, 9985, 44518, 0, 16897, 44557, 0, 3841, 44623,
+    0, 7681, 44638, 0, 4097, 44668, 0, 5889, 44684, 0, 5377, 44707,
+    0, 4, 35, 6139, 6142, 6145, 6149, 11777, 44728, 0, 6145, 44774,
+    0, 258, 5889, 44798, 0, 0, 4, 34, 6155, 6159, 6163, 258,
+    1537, 44821, 0, 258, 1537, 44821, 0, 0, 6401, 44827, 0, 2817,
+    44852, 2, 0, 2817, 44863, 0, 2, 3329, 44874, 258, 0, 16641,
+    44887, 0, 14593, 44952, 0, 6145, 45009, 0, 2049, 45033, 0, 25089,
+    45041, 0, 10241, 45139, 0, 4, 34, 6202, 6205, 6211, 8449, 45179,
+    0, 3841, 45212, 2, 3585, 45227, 0, 0, 7681, 45241, 0, 3073,
+    45271, 0, 1793, 32130, 0, 24065, 45283, 0, 9473, 45377, 0, 4353,
+    45414, 2, 0, 4, 34, 6236, 6242, 6249, 4353, 45431, 514, 2305,
+    45448, 0, 4097, 45457, 258, 2561, 45473, 514, 0, 0, 3841, 45483,
+    0, 5889, 45498, 2, 4353, 45521, 0, 4, 34, 6264, 6267, 6271,
+    2305, 27980, 0, 2, 2049, 27989, 0, 0, 5889, 45538, 0, 4,
+    34, 6280, 6283, 6289, 13313, 45561, 0, 1281, 45613, 2, 11777, 45618,
+    0, 0, 23809, 45664, 0, 4, 34, 6298, 6301, 6307, 9473, 45757,
+    0, 5121, 45794, 2, 4097, 45814, 0, 0, 4, 34, 6313, 6317,
+    6321, 258, 2049, 27989, 0, 258, 2049, 27989, 0, 0, 5121, 45830,
+    2, 2305, 45448, 0, 4, 34, 6333, 6336, 6340, 4609, 45850, 0,
+    258, 4353, 45868, 0, 0, 8449, 45885, 0, 4353, 45918, 0, 3073,
+    45935, 0, 17409, 45947, 0, 35073, 46015, 0, 3329, 46152, 0, 6657,
+    46165, 0, 4353, 46191, 0, 2049, 46208, 0, 3329, 46216, 2, 1025,
+    46229, 0, 8449, 46233, 0, 5121, 46266, 0, 4097, 46286, 0, 1025,
+    18040, 0, 1537, 46302, 0, 4609, 46308, 0, 1793, 46326, 0, 4097,
+    46333, 0, 10241, 46349, 0, 5121, 46389, 0, 4, 34, 6409, 6412,
+    6418, 11009, 46409, 0, 7937, 46452, 258, 5377, 46483, 0, 0, 5377,
+    46504, 0, 2561, 46525, 0, 4, 34, 6430, 6433, 6437, 14337, 46535,
+    0, 2, 14081, 46591, 0, 0, 2561, 46646, 0, 1537, 12674, 0,
+    1281, 46656, 0, 3585, 46661, 0, 8705, 46675, 0, 2305, 46709, 0,
+    22785, 46718, 0, 12033, 46807, 0, 3329, 46854, 0, 3073, 46867, 0,
+    5633, 46879, 0, 4609, 46901, 0, 4353, 46919, 0, 4353, 46936, 0,
+    13313, 46953, 0, 27905, 47005, 0, 2561, 47114, 0, 2049, 47124, 0,
+    1537, 47132, 0, 1793, 47138, 0, 16641, 47145, 0, 2305, 47210, 0,
+    4, 34, 6509, 6512, 6516, 1793, 47219, 0, 2, 1537, 47226, 0,
+    0, 16385, 47232, 0, 2305, 47296, 0, 1025, 32484, 2, 257, 7801,
+    258, 0, 4, 34, 6535, 6538, 6542, 3585, 47305, 0, 2, 3329,
+    17347, 0, 0, 1281, 47319, 0, 2049, 47324, 0, 2, 513, 0,
+    260, 33, 6557, 6560, 6564, 3585, 47332, 0, 258, 1281, 2733, 0,
+    0, 2, 513, 0, 260, 35, 6574, 6577, 6580, 6584, 3841, 47346,
+    0, 1793, 47219, 0, 258, 1537, 47226, 0, 0, 2, 513, 0,
+    260, 35, 6594, 6597, 6600, 6604, 4097, 47361, 0, 1793, 47377, 0,
+    258, 1537, 47384, 0, 0, 1281, 44220, 0, 7169, 47390, 0, 14849,
+    47418, 0, 19201, 47476, 0, 5377, 47551, 2, 0, 39169, 47572, 0,
+    6145, 47725, 0, 5121, 47749, 0, 3329, 47769, 0, 3329, 47782, 0,
+    6657, 47795, 0, 5889, 47821, 0, 18433, 47844, 0, 6657, 47916, 0,
+    3585, 47942, 0, 6913, 47956, 0, 9217, 47983, 0, 4865, 48019, 0,
+    9729, 48038, 0, 4865, 48076, 0, 1025, 48095, 0, 1025, 32488, 2,
+    0, 1025, 32488, 2, 769, 48099, 258, 0, 2, 1025, 46229, 0,
+    2049, 39921, 2, 4353, 48102, 0, 3585, 48119, 0, 4097, 48133, 0,
+    3073, 48149, 0, 3073, 48161, 0, 4353, 35562, 0, 2049, 48173, 0,
+    2, 4353, 48181, 0, 4097, 48198, 0, 2817, 48214, 2, 0, 2561,
+    48225, 0, 1793, 48235, 0, 3329, 48242, 0, 6401, 48255, 0, 7937,
+    48280, 0, 4609, 48311, 0, 4865, 48329, 0, 7169, 48348, 0, 4097,
+    48376, 0, 3841, 48392, 0, 3329, 48407, 0, 257, 23089, 2, 21249,
+    48420, 0, 3841, 48503, 0, 1793, 32658, 0, 2817, 48518, 0, 2817,
+    48529, 0, 14081, 48540, 0, 3585, 48595, 0, 2561, 48609, 0, 29953,
+    48619, 0, 14849, 48736, 0, 5121, 48794, 0, 1025, 32484, 2, 769,
+    21792, 258, 0, 3073, 48814, 0, 1281, 19708, 0, 8193, 48826, 0,
+    21505, 48858, 0, 4609, 48942, 0, 4, 35, 6816, 6819, 6822, 6826,
+    11009, 48960, 0, 8961, 49003, 0, 2, 8705, 49038, 0, 0, 7937,
+    49072, 0, 3329, 49103, 0, 5121, 49116, 0, 2305, 49136, 0, 5633,
+    49145, 0, 5377, 49167, 0, 4, 33, 6850, 6853, 6859, 3841, 49188,
+    0, 2561, 49203, 2, 1537, 47226, 0, 0, 1537, 49213, 0, 2561,
+    30512, 0, 5121, 49219, 0, 1537, 49239, 0, 5377, 49245, 0, 15617,
+    49266, 0, 5377, 49327, 0, 15617, 49348, 0, 5633, 49409, 0, 4,
+    32, 6891, 6897, 8193, 49431, 2, 1793, 2940, 0, 0, 2561, 49463,
+    4, 34, 6905, 6908, 6912, 1793, 49473, 0, 2, 1537, 22531, 0,
+    0, 2561, 49463, 4, 34, 6920, 6923, 6927, 1793, 47377, 0, 2,
+    1537, 47384, 0, 0, 2561, 49463, 2, 1537, 203, 258, 1537, 47384,
+    0, 6145, 49480, 0, 9985, 49504, 0, 6401, 49543, 0, 3073, 8424,
+    0, 4609, 49568, 0, 5889, 37951, 2, 257, 23089, 0, 4609, 49586,
+    0, 4097, 49604, 0, 5377, 49620, 0, 257, 23089, 2, 2305, 49641,
+    0, 4, 34, 6978, 6981, 6985, 3841, 49650, 0, 2, 3585, 49665,
+    0, 0, 4865, 49679, 0, 2561, 49698, 0, 8193, 49708, 0, 1025,
+    49740, 0, 17153, 49744, 0, 2817, 49811, 0, 4609, 49822, 0, 257,
+    23089, 2, 16897, 49840, 0, 10497, 49906, 0, 3073, 49947, 0, 2049,
+    42373, 0, 4865, 49959, 0, 4353, 20974, 0, 4353, 49978, 0, 30977,
+    49995, 0, 1025, 18040, 0, 1281, 18044, 0, 2, 1793, 50116, 0,
+    4, 34, 7049, 7052, 7056, 5633, 50123, 0, 2, 5377, 50145, 0,
+    9217, 50166, 0, 13569, 50202, 0, 2305, 50255, 0, 3073, 50264, 0,
+    3329, 50276, 0, 5889, 50289, 0, 4, 32, 7078, 7082, 2, 2049,
+    38499, 0, 0, 4, 32, 7087, 7091, 2, 1537, 47226, 0, 16897,
+    50312, 0, 6401, 50378, 0, 3329, 50403, 0, 15617, 50416, 0, 4097,
+    50477, 0, 3073, 50493, 0, 5377, 50505, 0, 17665, 50526, 0, 3329,
+    50595, 0, 8449, 50608, 0, 6657, 50641, 0, 2305, 50667, 0, 2305,
+    50676, 0, 4097, 50685, 0, 6657, 50701, 0, 9217, 50727, 0, 27137,
+    50763, 0, 8705, 50869, 0, 22529, 50903, 0, 24065, 50991, 0, 1537,
+    51085, 0, 16129, 51091, 0, 19201, 51154, 0, 7937, 51229, 0, 5889,
+    51260, 0, 1025, 26465, 0, 16385, 51283, 0, 4353, 51347, 0, 3073,
+    51364, 0, 10753, 51376, 0, 2561, 51418, 0, 6145, 51428, 0, 2561,
+    51452, 0, 3329, 51462, 0, 31745, 51475, 0, 4865, 51599, 0, 3329,
+    51618, 0, 2049, 51631, 0, 1025, 18040, 0, 2305, 46709, 0, 2561,
+    51639, 0, 3841, 51649, 0, 3841, 40584, 0, 769, 51664, 0, 5889,
+    51667, 0, 5633, 51690, 0, 5121, 51712, 0, 3585, 51732, 0, 5633,
+    51746, 0, 5121, 51768, 0, 3329, 51788, 0, 4865, 51801, 0, 3841,
+    51820, 0, 3841, 51835, 0, 2305, 51850, 0, 1537, 51859, 0, 1537,
+    51865, 0, 1281, 47319, 0, 13569, 51871, 0, 3841, 40584, 0, 5377,
+    51924, 0, 1537, 51945, 0, 3841, 51951, 2, 0, 2305, 51966, 0,
+    4, 34, 7289, 7292, 7296, 1793, 47219, 0, 2, 1537, 47226, 0,
+    0, 6657, 51975, 0, 1537, 52001, 2, 0, 13825, 52007, 0, 6401,
+    52061, 0, 3073, 52086, 0, 1793, 52098, 0, 7425, 52105, 0, 8961,
+    52134, 0, 4353, 52169, 2, 0, 4865, 52186, 0, 4, 34, 7334,
+    7337, 7343, 3841, 52205, 0, 2049, 52220, 2, 1537, 47226, 0, 0,
+    2561, 52228, 2, 0, 1281, 19708, 0, 7169, 52238, 0, 2049, 52266,
+    2, 1025, 46229, 0, 4097, 52274, 0, 3585, 52290, 0, 3841, 52304,
+    0, 10497, 52319, 0, 11009, 52360, 0, 5377, 52403, 0, 5889, 52424,
+    0, 5633, 52447, 0, 4865, 52469, 0, 2, 1537, 203, 258, 0,
+    4609, 52488, 0, 5633, 52506, 0, 2817, 17870, 0, 2, 1537, 39195,
+    0, 2, 4865, 52528, 0, 2, 3585, 52547, 0, 2, 3841, 52561,
+    0, 4097, 52576, 0, 3585, 52592, 0, 1281, 52606, 0, 14849, 52611,
+    0, 2817, 52669, 0, 6657, 52680, 0, 12545, 52706, 2, 0, 6913,
+    52755, 0, 7425, 52782, 2, 257, 52811, 0, 14081, 52812, 0, 14593,
+    52867, 0, 6401, 52924, 0, 4353, 52949, 0, 3073, 52966, 0, 1793,
+    52978, 0, 1793, 52985, 0, 1025, 34114, 0, 2561, 34118, 0, 2561,
+    52992, 0, 2817, 53002, 0, 1793, 34006, 0, 2305, 53013, 0, 2561,
+    53022, 0, 1537, 53032, 0, 1281, 53038, 0, 1281, 53043, 0, 4097,
+    53048, 0, 1025, 53064, 0, 1537, 53068, 0, 16641, 53074, 0, 1025,
+    53139, 0, 2305, 32403, 0, 2, 2305, 53143, 0, 9729, 53152, 0,
+    9729, 53190, 0, 8449, 53228, 0, 11265, 53261, 0, 15873, 53305, 0,
+    2305, 53367, 0, 1281, 53376, 0, 1025, 29406, 0, 2561, 53381, 0,
+    2305, 53391, 0, 2049, 53400, 0, 3585, 26287, 0, 4, 32, 7561,
+    7565, 2, 3073, 53408, 0, 0, 6145, 53420, 0, 8449, 53444, 0,
+    3073, 53477, 0, 5121, 53489, 0, 3841, 53509, 0, 11521, 53524, 0,
+    11009, 53569, 0, 1793, 53612, 0, 14337, 53619, 0, 12545, 53675, 0,
+    11009, 53724, 0, 10497, 53767, 0, 9217, 53808, 0, 9729, 53844, 0,
+    8961, 53882, 0, 8449, 53917, 0, 6145, 53950, 0, 5377, 53974, 0,
+    6913, 53995, 0, 7169, 54022, 0, 7681, 54050, 0, 6401, 54080, 0,
+    5121, 54105, 0, 4, 34, 7640, 7643, 7646, 6657, 54125, 0, 6657,
+    54125, 0, 0, 4, 34, 7652, 7655, 7659, 6913, 54151, 0, 2,
+    3585, 54178, 0, 0, 4, 34, 7665, 7671, 7678, 5377, 54192, 258,
+    513, 54213, 0, 2, 4609, 54215, 258, 513, 54213, 0, 0, 9217,
+    54233, 0, 9473, 54269, 0, 7169, 54306, 0, 5121, 54334, 0, 9473,
+    54354, 0, 7681, 54391, 0, 5121, 54421, 0, 7169, 54441, 0, 7169,
+    54469, 0, 4865, 54497, 0, 2, 769, 54516, 260, 34, 7717, 7720,
+    7724, 2561, 54519, 0, 258, 2305, 54529, 0, 0, 260, 34, 7730,
+    7736, 7743, 3073, 54538, 2, 4865, 54550, 0, 258, 2817, 54569, 2,
+    4865, 54550, 0, 0, 257, 23089, 2, 769, 54580, 260, 34, 7754,
+    7757, 7761, 4353, 54583, 0, 258, 4097, 54600, 0, 0, 260, 34,
+    7767, 7773, 7780, 4353, 54616, 2, 5377, 54633, 0, 258, 4097, 54654,
+    2, 5377, 54633, 0, 0, 257, 23089, 2, 1025, 54670, 260, 34,
+    7791, 7794, 7798, 5889, 54674, 0, 258, 5633, 54697, 0, 0, 5377,
+    54719, 260, 34, 7806, 7809, 7813, 3329, 54740, 0, 258, 3073, 54753,
+    0, 1793, 54765, 2, 257, 23089, 0, 4097, 54772, 0, 7681, 54788,
+    0, 5121, 54818, 0, 6657, 54838, 0, 4865, 54864, 0, 8193, 54883,
+    2, 1793, 54915, 0, 4097, 42457, 0, 5633, 54922, 2, 257, 509,
+    0, 2049, 54944, 2, 3073, 54952, 0, 4, 34, 7860, 7863, 7867,
+    5377, 54964, 0, 2, 5121, 54985, 0, 0, 4, 34, 7873, 7876,
+    7880, 6145, 55005, 0, 2, 6401, 55029, 0, 0, 4, 34, 7886,
+    7889, 7893, 5889, 55054, 0, 2, 6401, 55077, 0, 0, 4, 34,
+    7899, 7902, 7906, 5889, 55102, 0, 2, 4609, 55125, 0, 0, 4,
+    34, 7912, 7915, 7919, 7681, 55143, 0, 2, 5889, 55173, 0, 0,
+    4, 34, 7925, 7928, 7932, 5889, 55196, 0, 2, 8449, 55219, 0,
+    0, 12289, 55252, 0, 7681, 55300, 0, 12289, 55330, 0, 6913, 55378,
+    0, 8449, 55405, 0, 9985, 55438, 0, 9473, 55477, 0, 8705, 55514,
+    0, 10753, 55548, 0, 8961, 55590, 0, 4865, 55625, 2, 257, 23089,
+    0, 3841, 55644, 2, 257, 23089, 0, 257, 23089, 2, 9985, 55659,
+    0, 3073, 55698, 2, 513, 55710, 0, 3329, 55712, 2, 4097, 55725,
+    0, 5121, 55741, 2, 257, 23089, 0, 4097, 55761, 2, 257, 23089,
+    0, 257, 23089, 2, 5633, 55777, 0, 2817, 55799, 2, 6913, 55810,
+    0, 2817, 55799, 2, 1537, 55837, 0, 7681, 55843, 0, 5121, 55873,
+    0, 5633, 55893, 0, 6657, 55915, 0, 3841, 55941, 0, 7937, 55956,
+    0, 4609, 55987, 0, 5121, 56005, 0, 3585, 56025, 0, 5377, 56039,
+    0, 2561, 56060, 0, 2049, 56070, 0, 1793, 56078, 0, 5889, 56085,
+    0, 16129, 56108, 0, 5121, 56171, 0, 7425, 56191, 0, 5889, 56220,
+    0, 1793, 56243, 0, 4353, 56250, 0, 4865, 56267, 0, 7681, 56286,
+    0, 7425, 56316, 0, 6401, 56345, 0, 2817, 56370, 0, 18433, 56381,
+    0, 6145, 56453, 0, 12289, 56477, 0, 5889, 56525, 0, 5633, 56548,
+    0, 5633, 56570, 0, 6401, 56592, 0, 4865, 56617, 0, 5377, 56636,
+    0, 8705, 56657, 0, 27137, 56691, 0, 6401, 56797, 0, 2305, 56822,
+    0, 2561, 56831, 0, 769, 56841, 0, 5377, 56844, 0, 1281, 56865,
+    0, 14849, 56870, 0, 16897, 56928, 0, 14593, 56994, 0, 23297, 57051,
+    0, 8961, 57142, 0, 4865, 57177, 0, 14337, 57196, 0, 3841, 57252,
+    0, 17153, 57267, 0, 6657, 57334, 0, 22017, 57360, 0, 5121, 57446,
+    0, 6913, 57466, 0, 2305, 57493, 0, 2049, 57502, 0, 2561, 57510,
+    0, 24833, 57520, 0, 7425, 57617, 0, 9473, 57646, 0, 5121, 57683,
+    0, 43265, 57703, 0, 27137, 57872, 0, 21249, 57978, 0, 1537, 58061,
+    0, 2817, 58067, 0, 3329, 58078, 0, 14849, 58091, 0, 3073, 58149,
+    0, 3073, 58161, 0, 14337, 58173, 0, 4865, 58229, 0, 17409, 58248,
+    0, 4865, 58316, 0, 1537, 58335, 0, 41217, 58341, 0, 2561, 30512,
+    0, 4097, 58502, 0, 17665, 58518, 0, 7681, 58587, 0, 27905, 58617,
+    0, 14337, 58726, 0, 17921, 58782, 0, 14593, 58852, 0, 4353, 58909,
+    0, 44545, 58926, 0, 17921, 59100, 0, 3841, 59170, 0, 7937, 59185,
+    0, 6913, 59216, 0, 1537, 59243, 0, 1025, 59249, 0, 769, 40653,
+    0, 2049, 59253, 0, 2305, 59261, 0, 1793, 59270, 0, 3329, 59277,
+    0, 7425, 59290, 0, 6145, 59319, 0, 1537, 59343, 2, 6657, 59349,
+    0, 3073, 59375, 0, 4097, 59387, 0, 5121, 59403, 0, 3585, 59423,
+    0, 7425, 59437, 0, 15873, 59466, 0, 4, 34, 8352, 8358, 8364,
+    3841, 59528, 2, 1281, 2813, 0, 3841, 59528, 2, 1281, 2813, 0,
+    0, 4, 34, 8370, 8376, 8382, 3841, 59528, 2, 1025, 2882, 0,
+    3841, 59528, 2, 1025, 2882, 0, 0, 5889, 59543, 0, 8705, 59566,
+    0, 2, 9985, 59600, 0, 9985, 59639, 0, 9473, 59678, 0, 3841,
+    59715, 0, 2817, 59730, 0, 3329, 59741, 0, 9473, 59754, 0, 1793,
+    59791, 2, 0, 14337, 59798, 0, 4, 34, 8423, 8427, 8431, 2,
+    2049, 27989, 0, 2, 2049, 27989, 0, 0, 3329, 59854, 0, 257,
+    59867, 2, 2817, 59868, 0, 9729, 59879, 0, 3841, 59917, 0, 2561,
+    59932, 0, 10497, 59942, 0, 1281, 59983, 0, 11777, 59988, 0, 5377,
+    60034, 0, 3329, 60055, 0, 2049, 60068, 0, 1793, 60076, 0, 3329,
+    60083, 0, 257, 3888, 2, 769, 60096, 0, 257, 3888, 2, 1537,
+    60099, 0, 10497, 60105, 0, 24321, 60146, 0, 3329, 276, 0, 1537,
+    60241, 2, 0, 1537, 60247, 2, 0, 4609, 60253, 0, 1281, 60271,
+    0, 2, 769, 60096, 0, 2, 1537, 60099, 0, 513, 60276, 0,
+    1281, 53043, 0, 2, 2305, 60278, 0, 2, 2049, 60287, 0, 3329,
+    60295, 0, 4865, 60308, 0, 2305, 60327, 0, 3841, 60336, 0, 4097,
+    60351, 0, 4865, 60367, 0, 3841, 60386, 0, 2049, 60401, 0, 3073,
+    60409, 0, 1537, 60421, 0, 1281, 60427, 0, 1281, 60432, 0, 2049,
+    60437, 0, 1281, 60445, 0, 1025, 60450, 0, 2049, 60454, 0, 2049,
+    60462, 0, 1793, 60470, 0, 2305, 60477, 0, 3585, 60486, 0, 3585,
+    60500, 0, 4609, 60514, 0, 2, 2305, 60532, 0, 19457, 60541, 0,
+    4865, 60617, 0, 2, 1281, 30166, 0, 4865, 60636, 0, 1537, 60655,
+    0, 12801, 60661, 2, 16385, 60711, 0, 4609, 60775, 0, 3841, 60793,
+    0, 3329, 60808, 0, 3585, 60821, 0, 6913, 60835, 0, 28673, 60862,
+    0, 2, 2305, 60974, 258, 0, 2, 2305, 60983, 258, 0, 2817,
+    60992, 0, 4, 35, 8660, 8663, 8666, 8670, 3073, 61003, 0, 1537,
+    2807, 0, 2, 1281, 2813, 0, 0, 1537, 61015, 0, 257, 39140,
+    2, 1793, 61021, 260, 34, 8684, 8687, 8691, 2817, 61028, 0, 258,
+    2561, 61039, 0, 0, 7681, 61049, 0, 6145, 61079, 0, 22017, 61103,
+    0, 29697, 61189, 0, 28161, 61305, 0, 2305, 61415, 0, 25089, 61424,
+    0, 4609, 61522, 0, 14849, 61540, 0, 3073, 61598, 0, 2561, 61610,
+    0, 2817, 61620, 0, 2561, 61631, 0, 2817, 61641, 0, 2817, 61652,
+    0, 2817, 61663, 0, 2049, 61674, 0, 1793, 61682, 0, 5633, 61689,
+    0, 4097, 925, 0, 2305, 61711, 0, 3585, 61720, 0, 3329, 61734,
+    0, 3841, 61747, 0, 2561, 61762, 0, 2305, 61772, 0, 3329, 61781,
+    0, 5377, 61794, 0, 1281, 61815, 0, 2, 3841, 61820, 258, 0,
+    2, 3841, 61835, 258, 0, 2, 2305, 61850, 258, 0, 5377, 61859,
+    0, 6145, 61880, 0, 2561, 61904, 0, 6145, 61914, 0, 13057, 61938,
+    0, 4865, 61989, 0, 513, 5927, 0, 1281, 62008, 0, 1537, 62013,
+    0, 769, 40653, 0, 2049, 32492, 0, 2049, 62019, 0, 1281, 62027,
+    0, 8961, 62032, 0, 2305, 62067, 0, 3073, 62076, 0, 9473, 62088,
+    0, 2049, 62125, 0, 4097, 62133, 0, 3329, 62149, 0, 3585, 62162,
+    0, 1281, 19708, 0, 1025, 29406, 0, 2561, 62176, 0, 1537, 62186,
+    0, 1793, 62192, 0, 1537, 162, 0, 2817, 62199, 2, 257, 16162,
+    0, 1793, 62210, 2, 12545, 62217, 0, 1793, 62210, 2, 14081, 62266,
+    258, 0, 6401, 62321, 0, 7937, 62346, 2, 11265, 62377, 0, 1537,
+    62421, 2, 6913, 62427, 258, 0, 9985, 62454, 2, 5889, 62493, 0,
+    3073, 62516, 0, 5121, 62528, 0, 3841, 62548, 0, 513, 5927, 0,
+    1281, 62563, 0, 3585, 62568, 0, 19969, 62582, 0, 6145, 62660, 0,
+    1537, 62684, 0, 2, 1793, 62690, 0, 2, 2817, 62697, 258, 2305,
+    62708, 0, 1793, 37637, 0, 4097, 62717, 0, 1281, 62733, 0, 1025,
+    62738, 0, 3585, 62742, 0, 4609, 62756, 0, 2817, 62774, 0, 1537,
+    62013, 0, 9217, 62785, 0, 6145, 62821, 0, 5889, 62845, 0, 2817,
+    62868, 0, 2561, 62879, 0, 1025, 32484, 2, 0, 37633, 62889, 0,
+    39425, 63036, 0, 1025, 32484, 2, 1281, 39205, 258, 0, 1025, 32484,
+    2, 0, 12289, 63190, 0, 41473, 63238, 0, 1281, 63400, 0, 1025,
+    63405, 0, 5377, 63409, 0, 9473, 63430, 0, 3585, 63467, 0, 3841,
+    63481, 0, 1281, 63496, 0, 10753, 63501, 0, 4097, 63543, 0, 4097,
+    63559, 0, 2049, 31245, 0, 6913, 63575, 0, 3841, 63602, 0, 13569,
+    63617, 0, 3073, 63670, 0, 21249, 63682, 0, 19457, 63765, 0, 4353,
+    63841, 0, 1025, 32484, 2, 0, 3073, 63858, 0, 2305, 63870, 0,
+    1025, 63879, 0, 2049, 63883, 0, 4097, 63891, 0, 2049, 63907, 0,
+    7425, 63915, 0, 6401, 63944, 2, 0, 10753, 63969, 0, 3073, 64011,
+    0, 10241, 64023, 0, 3585, 64063, 0, 1793, 64077, 0, 4865, 64084,
+    0, 1537, 59343, 2, 257, 52811, 0, 7169, 64103, 0, 6657, 64131,
+    2, 513, 54213, 0, 3329, 64157, 0, 4865, 64170, 0, 4609, 64189,
+    0, 2305, 5870, 0, 2305, 64207, 0, 4865, 64216, 0, 7425, 64235,
+    0, 2049, 64264, 2, 0, 1793, 64272, 0, 9217, 64279, 0, 9217,
+    64315, 0, 2305, 39789, 0, 3073, 26370, 0, 24321, 64351, 0, 1025,
+    32488, 2, 3329, 64446, 0, 7937, 64459, 0, 9985, 64490, 0, 8449,
+    64529, 0, 3585, 64562, 0, 8449, 64576, 0, 6401, 64609, 0, 7169,
+    64634, 2, 0, 16385, 64662, 0, 8705, 64726, 0, 5377, 52403, 0,
+    2305, 8106, 0, 2817, 64760, 0, 3841, 64771, 0, 5121, 64786, 0,
+    1025, 32488, 2, 0, 1281, 64806, 0, 1281, 44220, 0, 2, 1537,
+    203, 258, 0, 3585, 64811, 0, 3073, 64825, 0, 8705, 64837, 2,
+    513, 54213, 0, 26369, 64871, 0, 6657, 64974, 0, 21249, 65000, 0,
+    2305, 65083, 0, 3329, 65092, 0, 3585, 65105, 0, 3073, 65119, 0,
+    7169, 65131, 0, 1793, 19356, 0, 13313, 65159, 0, 5633, 65211, 0,
+    6657, 65233, 0, 26881, 65259, 0, 6657, 65364, 0, 10241, 65390, 0,
+    3073, 65430, 0, 14593, 65442, 0, 2561, 65499, 0, 2561, 65509, 2,
+    0, 6145, 65519, 0, 17921, 65543, 0, 1281, 65613, 0, 10497, 65618,
+    0, 5121, 65659, 0, 16897, 65679, 0, 7937, 65745, 0, 4097, 65776,
+    0, 1281, 65792, 0, 18177, 65797, 0, 4609, 65868, 0, 11265, 65886,
+    0, 4097, 65930, 0, 19457, 65946, 0, 4865, 66022, 0, 11009, 66041,
+    0, 5377, 66084, 0, 13313, 66105, 0, 3585, 66157, 0, 15617, 66171,
+    0, 3585, 66232, 0, 3585, 66246, 0, 16385, 66260, 0, 37633, 66324,
+    0, 4353, 66471, 0, 19457, 66488, 0, 1793, 66564, 0, 1281, 66571,
+    0, 4353, 66576, 0, 1025, 66593, 0, 4097, 66597, 0, 2305, 66613,
+    0, 1025, 66622, 0, 2049, 66626, 0, 1537, 66634, 0, 1793, 37637,
+    0, 4353, 66640, 0, 1025, 66657, 0, 5377, 66661, 0, 2561, 57510,
+    0, 4097, 66682, 0, 14081, 66698, 0, 513, 66753, 2, 0, 3585,
+    66755, 0, 1793, 66769, 0, 2561, 7564, 0, 2049, 66776, 0, 4097,
+    66784, 0, 3329, 66800, 0, 1025, 66813, 0, 4, 34, 9469, 9472,
+    9476, 2305, 66817, 0, 2, 2049, 66826, 0, 0, 12033, 66834, 0,
+    12033, 66881, 0, 1793, 66928, 0, 32513, 66935, 0, 9985, 67062, 0,
+    1537, 67101, 0, 5121, 67107, 0, 1281, 67127, 0, 1025, 67132, 0,
+    1281, 67136, 0, 2817, 67141, 2, 0, 4609, 67152, 2, 257, 509,
+    0, 4097, 67170, 0, 3073, 67186, 0, 2561, 67198, 2, 0, 8193,
+    67208, 0, 3841, 67240, 0, 5377, 67255, 0, 3841, 67276, 0, 4865,
+    67291, 0, 8193, 67310, 0, 4097, 67342, 0, 4, 34, 9553, 9556,
+    9560, 4097, 67358, 0, 2, 4353, 67374, 0, 0, 11265, 67391, 0,
+    2049, 67435, 0, 26113, 67443, 0, 1537, 35517, 2, 257, 12070, 0,
+    21761, 67545, 0, 2, 10497, 67630, 0, 18433, 67671, 0, 2, 11265,
+    67743, 0, 2, 4609, 67787, 0, 2, 12801, 67805, 0, 2305, 67855,
+    0, 4, 32, 9605, 9609, 2, 3585, 67864, 0, 0, 4, 32,
+    9614, 9618, 2, 1281, 67878, 0, 0, 16897, 67883, 0, 3073, 67949,
+    0, 2, 2305, 67961, 0, 2561, 57510, 0, 3585, 20172, 0, 4097,
+    67970, 0, 8193, 67986, 2, 0, 5377, 68018, 0, 4353, 68039, 0,
+    1793, 19356, 0, 4353, 68056, 0, 1793, 44389, 0, 4097, 68073, 0,
+    1793, 19356, 0, 6913, 68089, 0, 7425, 68116, 0, 1025, 3998, 0,
+    3841, 68145, 0, 1537, 68160, 0, 1281, 68166, 0, 1281, 68171, 0,
+    1281, 65792, 0, 2, 769, 21792, 258, 0, 2305, 49136, 0, 40961,
+    68176, 0, 2, 257, 12419, 0, 17921, 68336, 0, 1281, 7165, 0,
+    3073, 68406, 2, 0, 19201, 68418, 0, 3585, 19961, 0, 3585, 19961,
+    0, 4097, 68493, 0, 8449, 68509, 0, 32769, 68542, 0, 2561, 68670,
+    0, 8449, 68680, 0, 3585, 68713, 0, 21761, 68727, 0, 3841, 68812,
+    2, 0, 8961, 68827, 0, 30721, 68862, 0, 3073, 68982, 0, 4353,
+    68994, 0, 4097, 69011, 0, 12033, 69027, 0, 1025, 32488, 2, 11009,
+    69074, 0, 1025, 32488, 2, 6657, 69117, 258, 0, 5121, 69143, 0,
+    4609, 69163, 0, 3585, 69181, 0, 50177, 69195, 0, 4353, 69391, 0,
+    3073, 69408, 0, 769, 69420, 0, 5377, 69423, 0, 4353, 69444, 0,
+    1793, 69461, 0, 1281, 69468, 0, 4097, 69473, 0, 4353, 69489, 0,
+    3329, 69506, 0, 2817, 69519, 0, 1537, 69530, 0, 3073, 69536, 0,
+    2305, 69548, 0, 3329, 69557, 0, 3329, 69570, 0, 4609, 69583, 0,
+    1281, 69601, 0, 7425, 69606, 0, 3329, 69635, 0, 3329, 69648, 0,
+    1793, 69661, 0, 769, 69668, 0, 1281, 69671, 0, 4097, 69676, 0,
+    2561, 69692, 0, 1793, 69702, 0, 2305, 69709, 0, 1537, 69718, 0,
+    1281, 69724, 0, 3585, 69729, 0, 3585, 69743, 0, 3073, 69757, 0,
+    2049, 69769, 0, 1281, 19708, 0, 1793, 5879, 0, 1281, 69777, 0,
+    2305, 69782, 0, 1281, 69791, 0, 3329, 69796, 0, 1281, 69809, 0,
+    3329, 69814, 0, 24833, 69827, 0, 1025, 16037, 0, 3329, 69924, 0,
+    2049, 69937, 0, 4097, 69945, 0, 3585, 69961, 0, 1793, 69975, 0,
+    4609, 69982, 0, 4353, 70000, 0, 31233, 70017, 0, 3329, 70139, 0,
+    2049, 62019, 0, 1793, 269, 0, 1025, 70152, 0, 3841, 70156, 0,
+    4609, 70171, 0, 1537, 58061, 0, 6657, 70189, 0, 12801, 70215, 0,
+    769, 40653, 0, 1793, 70265, 0, 1537, 38352, 0, 2, 769, 70272,
+    0, 1281, 70275, 0, 19969, 70280, 0, 1537, 70358, 0, 3073, 70364,
+    0, 2049, 48173, 0, 1025, 70376, 0, 769, 70380, 0, 1281, 70383,
+    0, 18177, 70388, 0, 1025, 70459, 0, 7937, 70463, 0, 2817, 70494,
+    0, 3073, 70505, 0, 42753, 70517, 0, 2049, 70684, 0, 3073, 70692,
+    0, 33537, 70704, 0, 4097, 70835, 0, 1537, 70851, 0, 2817, 70857,
+    0, 56833, 70868, 0, 3073, 71090, 0, 1281, 7165, 0, 4097, 71102,
+    0, 3585, 71118, 0, 3585, 71132, 0, 1025, 29406, 0, 3585, 71146,
+    0, 9985, 71160, 2, 513, 54213, 0, 5121, 71199, 0, 3841, 71219,
+    0, 257, 23089, 2, 6657, 71234, 0, 4097, 71260, 0, 2817, 71276,
+    0, 7425, 71287, 0, 2305, 71316, 0, 4865, 71325, 0, 23297, 71344,
+    0, 257, 23089, 2, 5121, 71435, 0, 5121, 71455, 0, 4, 33,
+    10119, 10122, 10126, 2305, 71475, 0, 2, 3073, 71484, 0, 0, 64513,
+    71496, 0, 3585, 71748, 0, 1281, 7377, 0, 44033, 71762, 0, 2049,
+    71934, 0, 1281, 7165, 0, 5121, 71942, 2, 0, 2305, 71962, 0,
+    3841, 71971, 0, 5377, 71986, 2, 0, 2305, 72007, 0, 1025, 996,
+    0, 2305, 72016, 0, 3329, 72025, 0, 28161, 72038, 0, 1281, 72148,
+    0, 1281, 72153, 0, 3841, 72158, 0, 17409, 72173, 0, 16385, 72241,
+    0, 16897, 72305, 0, 15361, 72371, 0, 17665, 72431, 0, 8961, 72500,
+    0, 3329, 72535, 0, 5121, 35523, 0, 13825, 72548, 0, 4353, 72602,
+    0, 1793, 72619, 0, 15873, 72626, 0, 1793, 72688, 0, 3329, 72695,
+    0, 2049, 72708, 0, 1025, 72716, 0, 2817, 7407, 0, 2, 3585,
+    72720, 258, 0, 4609, 72734, 2, 0, 1537, 72752, 0, 3073, 72758,
+    0, 2561, 72770, 0, 2817, 72780, 0, 2817, 72791, 0, 6913, 72802,
+    0, 2049, 72829, 0, 1025, 72837, 0, 2305, 12833, 0, 4097, 72841,
+    0, 3073, 72857, 0, 257, 23089, 2, 6913, 72869, 0, 3329, 72896,
+    0, 2305, 72909, 0, 6657, 72918, 0, 1793, 72944, 0, 5633, 72951,
+    0, 5377, 72973, 0, 36865, 72994, 0, 2817, 73138, 0, 12545, 73149,
+    0, 2305, 73198, 0, 2561, 73207, 2, 257, 12419, 0, 769, 40653,
+    0, 50433, 73217, 0, 3329, 73414, 0, 1025, 16037, 0, 2561, 73427,
+    0, 2, 1281, 2967, 0, 10241, 73437, 0, 4609, 73477, 2, 0,
+    3329, 73495, 2, 1537, 73508, 0, 5121, 73514, 2, 0, 4, 34,
+    10359, 10362, 10368, 6913, 73534, 0, 5121, 73514, 2, 1537, 47226, 0,
+    0, 2049, 73561, 0, 7937, 73569, 0, 1793, 32130, 0, 4865, 73600,
+    0, 3585, 73619, 0, 11265, 73633, 0, 4097, 73677, 2, 0, 2049,
+    73693, 0, 5377, 73701, 0, 2, 2561, 73722, 258, 0, 4, 34,
+    10407, 10411, 10416, 4353, 73732, 258, 0, 2, 4097, 73749, 258, 0,
+    0, 3073, 73765, 0, 6913, 73777, 0, 2561, 73804, 0, 5121, 73814,
+    0, 3329, 73834, 0, 3585, 73847, 0, 2817, 73861, 0, 17153, 73872,
+    0, 2817, 73939, 0, 1025, 73950, 0, 1281, 73954, 0, 1537, 73959,
+    0, 2561, 73965, 0, 1281, 73975, 0, 2561, 73980, 0, 1025, 73990,
+    0, 4865, 73994, 0, 4609, 74013, 0, 3585, 74031, 0, 1025, 32488,
+    2, 2049, 60287, 0, 2, 3073, 74045, 258, 1793, 74057, 514, 1025,
+    74064, 0, 10497, 74068, 0, 4097, 74109, 0, 4353, 74125, 0, 26625,
+    74142, 0, 3841, 74246, 0, 9473, 74261, 0, 7425, 74298, 0, 3329,
+    74327, 2, 1025, 74064, 0, 3841, 74340, 0, 4865, 74355, 0, 7425,
+    74374, 0, 8193, 74403, 0, 1281, 2990, 2, 1025, 46229, 0, 1025,
+    32488, 2, 769, 17399, 258, 0, 5889, 74435, 0, 10753, 74458, 0,
+    1025, 74500, 0, 1537, 74504, 0, 1537, 74510, 0, 1281, 74516, 0,
+    3841, 74521, 0, 6657, 74536, 0, 9729, 74562, 0, 2817, 74600, 0,
+    2049, 48173, 0, 6145, 74611, 0, 3585, 74635, 0, 13057, 74649, 0,
+    30721, 74700, 0, 4609, 74820, 0, 7425, 74838, 0, 2305, 74867, 0,
+    2817, 74876, 0, 2561, 62176, 0, 8193, 74887, 0, 2561, 57510, 0,
+    18945, 74919, 0, 2, 1025, 74064, 0, 1281, 74993, 2, 0, 2561,
+    13520, 0, 5633, 74998, 0, 5121, 75020, 0, 7681, 75040, 0, 4,
+    34, 10636, 10639, 10643, 2305, 75070, 0, 2, 2049, 75079, 0, 0,
+    14849, 75087, 0, 3329, 75145, 0, 3073, 75158, 0, 2561, 75170, 0,
+    4, 34, 10661, 10664, 10668, 4097, 75180, 0, 2, 3841, 75196, 0,
+    0, 4, 34, 10674, 10677, 10681, 4353, 75211, 0, 2, 4097, 75228,
+    0, 0, 12289, 75244, 0, 7425, 75292, 0, 5889, 75321, 0, 8961,
+    75344, 0, 23297, 75379, 0, 20993, 75470, 0, 13569, 75552, 0, 1537,
+    75605, 0, 8193, 75611, 0, 3329, 75643, 0, 1281, 75656, 0, 19713,
+    75661, 0, 3073, 75738, 0, 4, 34, 10726, 10729, 10733, 5121, 75750,
+    0, 2, 4865, 75770, 0, 0, 4, 34, 10739, 10742, 10748, 7681,
+    75789, 0, 5633, 75819, 2, 1793, 75841, 0, 0, 23809, 75848, 0,
+    3585, 75941, 0, 8193, 75955, 0, 31745, 75987, 0, 16641, 76111, 0,
+    2305, 17045, 0, 7169, 76176, 0, 2561, 76204, 0, 4, 34, 10778,
+    10781, 10785, 1537, 76214, 0, 2, 1281, 44306, 0, 0, 10753, 76220,
+    0, 11265, 76262, 0, 3585, 76306, 2, 17665, 76320, 0, 5121, 76389,
+    0, 3073, 76409, 0, 2817, 76421, 0, 4, 34, 10812, 10815, 10819,
+    14593, 76432, 0, 2, 14337, 76489, 0, 0, 4865, 76545, 0, 1537,
+    28940, 0, 4, 34, 10831, 10834, 10838, 2049, 76564, 0, 2, 1793,
+    75841, 0, 0, 2817, 17870, 0, 3329, 17881, 0, 2, 1537, 203,
+    258, 2049, 38499, 0, 5121, 76572, 0, 4097, 76592, 0, 4097, 76608,
+    0, 3073, 43974, 2, 12801, 76624, 0, 3841, 76674, 0, 4097, 76689,
+    0, 257, 8626, 2, 1025, 76705, 258, 1537, 203, 514, 0, 4,
+    34, 10888, 10891, 10895, 1793, 49473, 0, 2, 1537, 22531, 0, 0,
+    3073, 76709, 2, 0, 4097, 76721, 0, 5889, 76737, 2, 257, 52811,
+    0, 4, 32, 10913, 10917, 2, 10753, 76760, 0, 0, 18945, 76802,
+    0, 16897, 76876, 0, 4097, 76942, 0, 1793, 70265, 0, 1025, 32488,
+    2, 513, 76958, 258, 0, 2049, 38344, 2, 1537, 203, 258, 257,
+    7819, 0, 5633, 76960, 0, 2049, 76982, 0, 769, 76990, 0, 2305,
+    76993, 0, 7937, 77002, 0, 4865, 77033, 0, 1537, 77052, 0, 2305,
+    77058, 0, 1281, 77067, 0, 1537, 38352, 0, 4353, 77072, 0, 1025,
+    531, 0, 2049, 77089, 0, 1793, 77097, 0, 1281, 77104, 0, 2561,
+    77109, 0, 2817, 77119, 0, 2817, 74600, 0, 1537, 77130, 0, 6913,
+    77136, 0, 4609, 77163, 0, 8193, 77181, 0, 2305, 77213, 0, 5377,
+    77222, 0, 3585, 77243, 0, 2817, 77257, 0, 2561, 77268, 0, 1281,
+    77278, 0, 7169, 77283, 2, 0, 3841, 77311, 0, 3329, 77326, 0,
+    12289, 77339, 2, 19969, 77387, 0, 34817, 77465, 0, 3329, 77601, 0,
+    2561, 77614, 0, 3329, 77624, 0, 5633, 77637, 2, 13057, 77659, 0,
+    2561, 77710, 0, 4609, 77720, 0, 1025, 77738, 0, 3841, 77742, 0,
+    4097, 77757, 2, 1025, 77773, 0, 6401, 77777, 0, 3841, 41579, 0,
+    6401, 77802, 0, 1281, 77827, 0, 4865, 77832, 0, 4097, 77851, 0,
+    20225, 77867, 0, 4097, 77946, 0, 4097, 77962, 0, 18689, 77978, 0,
+    4353, 78051, 0, 3073, 78068, 0, 7425, 78080, 0, 10753, 78109, 0,
+    9473, 78151, 0, 28929, 78188, 0, 6401, 78301, 0, 4353, 78326, 0,
+    5889, 78343, 0, 3329, 78366, 0, 2049, 78379, 0, 1793, 78387, 0,
+    5121, 78394, 0, 4097, 78414, 0, 18689, 78430, 0, 8449, 78503, 0,
+    4353, 78536, 0, 4609, 78553, 0, 2561, 78571, 0, 3841, 78581, 0,
+    1793, 78596, 0, 7169, 78603, 0, 4097, 78631, 0, 3329, 78647, 0,
+    5377, 78660, 2, 9473, 78681, 0, 5633, 78718, 0, 4609, 78740, 0,
+    4097, 78758, 0, 7169, 78774, 0, 7425, 16742, 0, 2305, 78802, 0,
+    2561, 78811, 0, 4609, 78821, 0, 5121, 78839, 0, 4865, 78859, 0,
+    18689, 78878, 0, 1281, 15256, 0, 4609, 77163, 0, 1537, 78951, 0,
+    7681, 78957, 0, 17921, 78987, 0, 1793, 79057, 0, 6657, 79064, 0,
+    5889, 79090, 0, 5633, 79113, 0, 4609, 79135, 0, 3329, 79153, 0,
+    6657, 79166, 0, 4865, 79192, 0, 2305, 79211, 0, 9217, 79220, 0,
+    1025, 79256, 0, 7681, 79260, 0, 1537, 79290, 2, 4353, 79296, 0,
+    6145, 79313, 0, 2049, 31435, 2, 13057, 79337, 0, 4609, 79388, 0,
+    5121, 79406, 0, 1537, 79426, 0, 13569, 79432, 0, 3329, 79485, 0,
+    13057, 79498, 0, 3073, 79549, 0, 3329, 79561, 0, 15361, 79574, 0,
+    4097, 79634, 0, 32257, 79650, 0, 6913, 79776, 0, 20481, 79803, 0,
+    5889, 79883, 0, 4, 32, 11335, 11339, 2, 3585, 79906, 0, 0,
+    3329, 79920, 0, 8449, 79933, 0, 2305, 33115, 0, 8961, 79966, 0,
+    4609, 80001, 0, 2049, 48173, 0, 18689, 80019, 0, 9473, 80092, 0,
+    1281, 80129, 0, 2305, 80134, 0, 25345, 80143, 0, 2817, 80242, 0,
+    9985, 80253, 0, 5121, 80292, 0, 104961, 80312, 0, 5633, 80722, 0,
+    72193, 80744, 0, 7681, 81026, 0, 70657, 81056, 0, 13825, 81332, 0,
+    148993, 81386, 0, 12801, 81968, 0, 59393, 82018, 0, 6913, 82250, 0,
+    94977, 82277, 0, 13569, 82648, 0, 90369, 82701, 0, 12033, 83054, 0,
+    66305, 83101, 0, 8193, 83360, 0, 90113, 83392, 0, 8449, 83744, 0,
+    83457, 83777, 0, 9217, 84103, 0, 50177, 84139, 0, 13313, 84335, 0,
+    41729, 84387, 0, 12545, 84550, 0, 94721, 84599, 0, 15617, 84969, 0,
+    50433, 85030, 0, 10497, 85227, 0, 59137, 85268, 0, 12289, 85499, 0,
+    174593, 85547, 0, 15873, 86229, 0, 52481, 86291, 0, 15617, 86496, 0,
+    54529, 86557, 0, 8705, 86770, 0, 7169, 86804, 0, 157441, 86832, 0,
+    13825, 87447, 0, 97025, 87501, 0, 16641, 87880, 0, 769, 87945, 0,
+    98049, 87948, 0, 12289, 88331, 0, 10241, 88379, 0, 1793, 88419, 0,
+    1281, 88426, 0, 26625, 88431, 0, 1281, 88535, 0, 4097, 88540, 2,
+    257, 52811, 0, 1281, 88556, 0, 257, 8626, 2, 17153, 88561, 0,
+    2817, 88628, 0, 2561, 88639, 0, 7169, 88649, 0, 3329, 88677, 0,
+    2305, 88690, 2, 769, 17399, 258, 16641, 88699, 0, 4353, 88764, 0,
+    4353, 88781, 0, 10753, 88798, 0, 6145, 88840, 0, 8449, 88864, 0,
+    5121, 88897, 0, 5889, 88917, 0, 3329, 88940, 0, 2049, 42373, 0,
+    1537, 66634, 0, 3329, 88953, 0, 1537, 88966, 0, 1537, 12674, 0,
+    14849, 88972, 0, 2561, 89030, 0, 15873, 89040, 0, 1025, 89102, 0,
+    9217, 89106, 0, 2561, 89142, 0, 10241, 89152, 0, 2817, 30095, 0,
+    12801, 89192, 0, 4353, 89242, 0, 6145, 89259, 0, 3841, 89283, 0,
+    8705, 89298, 0, 2049, 89332, 0, 11009, 89340, 0, 3841, 89383, 0,
+    4353, 89398, 0, 1793, 89415, 0, 15361, 89422, 0, 10241, 89482, 0,
+    2561, 89522, 0, 13057, 89532, 0, 5889, 89583, 0, 29697, 89606, 0,
+    7169, 89722, 0, 9217, 89750, 0, 5377, 89786, 0, 4609, 89807, 0,
+    1793, 88419, 0, 2817, 89825, 0, 3841, 89836, 0, 1025, 89851, 0,
+    1281, 67136, 0, 1025, 67132, 0, 1537, 89855, 0, 1281, 89861, 0,
+    1793, 66564, 0, 1281, 66571, 0, 1537, 89866, 0, 4609, 89872, 0,
+    23041, 89890, 0, 35585, 89980, 0, 2049, 90119, 0, 1025, 90127, 0,
+    3073, 90131, 0, 1537, 90143, 0, 1025, 90149, 0, 1537, 90153, 0,
+    1281, 90159, 0, 1025, 90164, 0, 1793, 90168, 0, 1537, 90175, 0,
+    1281, 90181, 0, 1025, 90186, 0, 1281, 90190, 0, 1281, 90195, 0,
+    1793, 90200, 0, 5121, 90207, 0, 5121, 90227, 0, 26881, 90247, 0,
+    6145, 90352, 0, 2817, 43395, 0, 6401, 90376, 0, 19713, 90401, 0,
+    7681, 90478, 0, 30209, 90508, 0, 5889, 90626, 0, 4097, 90649, 2,
+    257, 52811, 0, 8705, 90665, 0, 5377, 90699, 0, 257, 8626, 2,
+    9473, 90720, 0, 2817, 90757, 0, 3329, 90768, 0, 2049, 90781, 0,
+    2049, 62019, 0, 1025, 90789, 0, 1793, 78596, 0, 2049, 90793, 0,
+    2049, 90801, 0, 3329, 42502, 0, 5121, 90809, 0, 6657, 90829, 0,
+    4097, 90855, 0, 3841, 90871, 0, 2, 5633, 90886, 258, 513, 8749,
+    0, 1537, 90908, 0, 3841, 90914, 0, 2049, 90781, 0, 3073, 62076,
+    0, 1793, 269, 0, 18433, 90929, 2, 10241, 91001, 0, 3585, 91041,
+    0, 4609, 91055, 0, 1537, 35517, 2, 0, 1281, 7377, 0, 2,
+    6657, 91073, 0, 1281, 91099, 0, 5121, 35523, 0, 9729, 91104, 0,
+    4353, 91142, 0, 9473, 91159, 0, 5889, 91196, 0, 3585, 91219, 0,
+    7937, 91233, 0, 4, 34, 11936, 11939, 11943, 3073, 91264, 0, 2,
+    2817, 91276, 0, 0, 2, 1537, 203, 258, 1281, 2813, 0, 2305,
+    91287, 0, 1281, 44220, 0, 2817, 91296, 0, 3841, 91307, 0, 3329,
+    91322, 2, 0, 4, 35, 11973, 11976, 11979, 11983, 5377, 91335, 0,
+    1281, 34705, 0, 2, 1025, 2756, 0, 769, 17399, 258, 0, 4865,
+    91356, 0, 2817, 91375, 0, 3329, 91386, 0, 3585, 91399, 0, 1025,
+    32488, 2, 769, 21792, 258, 0, 1025, 32488, 2, 0, 4, 34,
+    12015, 12018, 12022, 1281, 34705, 0, 2, 1025, 2756, 0, 0, 3841,
+    91413, 0, 1537, 91428, 0, 2, 5377, 91434, 0, 2817, 91455, 0,
+    4, 35, 12042, 12045, 12048, 12052, 5633, 91466, 0, 2305, 91488, 0,
+    2, 2049, 60287, 0, 0, 1281, 91497, 0, 2817, 91502, 0, 3585,
+    91513, 0, 2, 257, 7801, 258, 3329, 91527, 0, 2, 2817, 91540,
+    0, 3073, 91551, 0, 4609, 91563, 0, 23553, 91581, 0, 3585, 91673,
+    0, 2, 257, 7801, 258, 3841, 91687, 0, 4, 34, 12097, 12100,
+    12104, 3585, 91702, 0, 2, 3329, 91716, 0, 0, 4, 35, 12111,
+    12114, 12117, 12121, 7169, 91729, 0, 5121, 91757, 0, 2, 4865, 91777,
+    0, 4609, 91796, 258, 257, 509, 0, 1793, 66928, 0, 3329, 91814,
+    0, 12545, 91827, 0, 1537, 91876, 2, 8449, 91882, 0, 2, 12801,
+    91915, 0, 2, 13313, 91965, 0, 5633, 92017, 2, 513, 8749, 0,
+    257, 8626, 2, 7425, 92039, 0, 2561, 92068, 2, 7425, 92078, 0,
+    16129, 92107, 0, 16385, 92170, 0, 12545, 92234, 0, 14849, 92283, 0,
+    7169, 92341, 0, 4, 34, 12188, 12191, 12195, 8193, 92369, 0, 2,
+    7937, 92401, 0, 0, 4, 34, 12201, 12204, 12208, 13057, 92432, 0,
+    2, 12801, 92483, 0, 0, 2, 10753, 92533, 0, 2049, 92575, 2,
+    3841, 92583, 0, 2, 7169, 92598, 0, 1025, 92626, 2, 7681, 92630,
+    0, 10753, 92660, 2, 513, 8749, 0, 2, 12033, 92702, 0, 2,
+    10753, 92749, 0, 2, 16385, 92791, 0, 3841, 92855, 2, 9217, 92870,
+    0, 15617, 92906, 0, 11265, 92967, 0, 17665, 93011, 0, 1793, 93080,
+    2, 9473, 93087, 0, 2, 10753, 93124, 0, 2, 10753, 93166, 0,
+    2, 10241, 93208, 0, 2, 7937, 93248, 0, 2, 8193, 93279, 0,
+    2305, 93311, 2, 7937, 93320, 0, 4353, 93351, 0, 4097, 93368, 0,
+    3841, 93384, 0, 7169, 93399, 0, 8193, 93427, 0, 1025, 93459, 2,
+    5121, 93463, 260, 34, 12319, 12322, 12326, 1025, 93483, 0, 258, 1281,
+    2813, 0, 3073, 93487, 0, 2, 6913, 93499, 0, 1025, 93459, 2,
+    4865, 93526, 260, 34, 12343, 12346, 12350, 1025, 93483, 0, 258, 1281,
+    2813, 0, 3073, 93487, 0, 6401, 93545, 4, 34, 12360, 12363, 12367,
+    1025, 93483, 0, 2, 1281, 2813, 0, 3073, 93487, 0, 4609, 93570,
+    2, 5377, 93588, 0, 1793, 93609, 0, 2817, 93616, 0, 3073, 93627,
+    2, 0, 4353, 93639, 0, 1281, 93656, 0, 1025, 63405, 0, 4,
+    34, 12400, 12403, 12407, 1281, 93661, 0, 2, 1025, 46229, 0, 0,
+    1281, 93666, 0, 1537, 93671, 0, 3585, 93677, 0, 2, 1025, 74064,
+    0, 2561, 93691, 0, 1537, 51859, 0, 1793, 93701, 2, 0, 4,
+    34, 12436, 12439, 12443, 4865, 93708, 0, 2, 4609, 93727, 0, 0,
+    2, 2305, 93745, 260, 34, 12452, 12455, 12459, 1537, 93754, 0, 258,
+    1281, 2733, 0, 4609, 93760, 0, 1537, 93778, 2, 2305, 93784, 0,
+    16641, 93793, 0, 2817, 93858, 2, 1793, 93869, 258, 257, 509, 0,
+    2817, 93858, 2, 257, 509, 0, 3585, 93876, 0, 4353, 93890, 0,
+    2561, 57510, 0, 2561, 93907, 0, 4865, 93917, 0, 5121, 93936, 2,
+    6913, 93956, 258, 2049, 5562, 514, 257, 509, 0, 3585, 93983, 0,
+    4353, 93997, 0, 1793, 94014, 0, 3073, 94021, 0, 1793, 94033, 0,
+    6145, 94040, 0, 5377, 94064, 0, 2, 6657, 94085, 258, 257, 509,
+    0, 5633, 94111, 0, 5377, 94133, 0, 7681, 94154, 0, 4609, 94184,
+    0, 1793, 94202, 0, 7425, 94209, 2, 257, 509, 0, 769, 94238,
+    0, 1793, 32130, 0, 769, 94241, 0, 2561, 94244, 0, 3329, 94254,
+    0, 769, 94267, 0, 5121, 94270, 0, 3329, 94290, 0, 2817, 17998,
+    0, 3585, 94303, 0, 2305, 94317, 0, 3585, 60821, 0, 4353, 94326,
+    0, 4353, 94343, 0, 1025, 94360, 0, 3585, 94364, 2, 0, 4,
     34, 12616, 12619, 12623, 1537, 2807, 0, 2, 1281, 2813, 0, 0,
-    1281, 63417, 0, 3585, 94542, 0, 1537, 94556, 0, 2817, 94562, 0,
-    3329, 94573, 0, 1281, 94586, 0, 4, 32, 12646, 12650, 2, 7425,
-    94591, 0, 10241, 94620, 0, 4353, 94660, 2, 257, 12088, 0, 769,
-    94677, 2, 0, 7425, 94680, 0, 3329, 94709, 0, 4, 34, 12674,
-    12677, 12681, 1537, 93917, 0, 2, 1281, 2733, 0, 0, 1281, 94722,
-    0, 4353, 94727, 0, 2, 2561, 94744, 0, 2305, 94754, 0, 3841,
-    94763, 0, 20737, 94778, 0, 39937, 94859, 0, 5633, 95015, 0, 2561,
-    95037, 2, 27905, 95047, 0, 2561, 95037, 2, 21249, 95156, 0, 5889,
-    95239, 0, 2817, 95262, 2, 513, 55736, 0, 4, 32, 12732, 12741,
-    2561, 95037, 2, 3841, 95273, 258, 12801, 95288, 0, 0, 2561, 95037,
-    2, 28161, 95338, 0, 6401, 95448, 0, 13057, 95473, 0, 6657, 95524,
-    0, 4, 32, 12761, 12765, 2, 1281, 95550, 0, 0, 3073, 95555,
-    2, 0, 4, 32, 12774, 12778, 2, 1793, 95567, 0, 0, 6145,
-    95574, 0, 4, 32, 12786, 12790, 2, 1537, 47245, 0, 0, 3073,
-    5930, 0, 8449, 95598, 0, 7937, 95631, 0, 1793, 38109, 2, 513,
-    55736, 0, 26369, 95662, 2, 9217, 95765, 0, 4, 34, 12817, 12820,
-    12824, 2049, 95801, 0, 2, 1793, 13385, 0, 0, 1537, 74554, 0,
-    2305, 95809, 0, 2817, 95818, 0, 24577, 95829, 0, 3585, 95925, 0,
-    3329, 95939, 0, 2305, 69810, 0, 12033, 95952, 0, 14849, 95999, 0,
-    2305, 96057, 0, 1281, 96066, 0, 2561, 96071, 0, 2305, 96081, 0,
-    1281, 96090, 0, 1537, 96095, 0, 2561, 96101, 0, 3329, 96111, 2,
-    0, 10497, 96124, 0, 4865, 96165, 0, 21249, 96184, 0, 5633, 96267,
-    0, 7425, 96289, 0, 3329, 96318, 0, 6913, 96331, 0, 3073, 96358,
-    0, 3329, 96370, 0, 29697, 96383, 0, 74753, 96499, 0, 9217, 96791,
-    2, 513, 54236, 0, 2305, 96827, 2, 0, 2305, 96827, 2, 1537,
-    203, 258, 0, 2561, 96836, 0, 1537, 96846, 0, 17665, 96852, 0,
-    2817, 96921, 0, 53761, 96932, 0, 3073, 97142, 0, 5377, 97154, 0,
-    6657, 97175, 0, 6401, 97201, 0, 22017, 97226, 0, 6913, 97312, 0,
-    3585, 97339, 0, 23553, 97353, 0, 4353, 97445, 0, 2, 1537, 203,
-    258, 1537, 35358, 0, 1281, 97462, 0, 2305, 97467, 0, 2305, 97476,
-    0, 2305, 74912, 0, 8705, 97485, 0, 8193, 97519, 0, 17153, 97551,
-    0, 4865, 97618, 0, 2817, 97637, 0, 3585, 97648, 0, 8705, 97662,
-    0, 6401, 97696, 0, 1537, 25506, 2, 0, 13057, 97721, 0, 1793,
-    97772, 0, 2561, 97779, 0, 2049, 97789, 0, 1025, 996, 0, 4865,
-    97797, 2, 0, 3329, 97816, 0, 2049, 97829, 2, 769, 17410, 258,
-    2305, 97837, 0, 2817, 74921, 0, 18177, 97846, 0, 8193, 97917, 0,
-    2049, 53421, 0, 8961, 97949, 0, 2305, 97984, 0, 8961, 97993, 0,
-    5889, 98028, 0, 21761, 98051, 0, 2561, 98136, 2, 0, 2305, 98146,
-    0, 1025, 32503, 2, 1537, 203, 258, 0, 4, 34, 13093, 13096,
-    13100, 1281, 34720, 0, 2, 1025, 2756, 0, 4097, 98155, 0, 4353,
-    20987, 0, 4609, 98171, 0, 3329, 98189, 2, 0, 3329, 98202, 0,
-    1281, 25704, 2, 0, 1793, 23372, 2, 1537, 203, 258, 0, 3329,
-    21100, 0, 4097, 98215, 0, 2561, 19359, 0, 11265, 98231, 0, 3329,
-    98275, 0, 3073, 98288, 0, 4097, 98300, 0, 4097, 98316, 0, 2305,
-    98332, 0, 2561, 48629, 0, 3585, 20185, 0, 2561, 53402, 0, 4609,
-    98341, 0, 4609, 98359, 0, 3585, 19974, 0, 3329, 98377, 0, 2561,
-    62202, 0, 3329, 98390, 0, 3585, 98403, 0, 9985, 98417, 0, 2817,
-    98456, 0, 10241, 98467, 0, 8705, 98507, 0, 5633, 98541, 0, 8961,
-    32526, 0, 1281, 98563, 0, 4097, 98568, 0, 10753, 98584, 0, 2561,
-    98626, 0, 2561, 98636, 0, 3073, 98646, 0, 2561, 98658, 0, 3073,
-    98668, 0, 2561, 98680, 0, 1025, 98690, 0, 2561, 98694, 0, 1025,
-    66640, 0, 1793, 89597, 0, 10241, 98704, 0, 4609, 98744, 0, 1025,
-    29424, 0, 3329, 98762, 0, 10753, 98775, 2, 13057, 98817, 0, 4609,
-    98868, 0, 19201, 98886, 0, 23809, 98961, 0, 4097, 99054, 0, 5121,
-    99070, 0, 19713, 99090, 0, 3585, 99167, 0, 4609, 99181, 0, 3073,
-    99199, 0, 10497, 99211, 0, 11777, 99252, 0, 5889, 99298, 2, 0,
-    7937, 99321, 2, 0, 6913, 99352, 0, 8449, 99379, 0, 7425, 99412,
-    0, 6913, 99441, 0, 4353, 99468, 0, 4353, 99485, 0, 11009, 99502,
-    0, 7425, 16753, 0, 11521, 99545, 0, 8449, 46251, 0, 5889, 99590,
-    0, 5377, 99613, 0, 4353, 99634, 0, 9217, 99651, 0, 10753, 99687,
-    0, 8961, 99729, 2, 0, 8961, 99764, 2, 0, 9473, 99799, 2,
-    0, 14337, 99836, 0, 11777, 99892, 0, 1281, 99938, 0, 2305, 56848,
-    0, 1025, 26479, 0, 2817, 99943, 0, 1537, 99954, 0, 1025, 99960,
-    0, 1281, 99964, 0, 11009, 99969, 0, 7425, 100012, 0, 16385, 100041,
-    0, 9729, 100105, 0, 6913, 100143, 0, 6145, 100170, 0, 1025, 100194,
-    0, 6913, 100198, 0, 7937, 100225, 0, 4097, 100256, 0, 4609, 100272,
-    0, 1025, 100290, 0, 3329, 100294, 0, 13057, 100307, 0, 15361, 100358,
-    0, 3073, 100418, 0, 3585, 100430, 0, 8193, 100444, 0, 4609, 100476,
-    0, 12033, 100494, 0, 9985, 100541, 0, 5121, 100580, 0, 8705, 100600,
-    0, 3073, 100634, 0, 2049, 100646, 0, 2561, 100654, 0, 1793, 33324,
-    0, 2305, 100664, 0, 4865, 100673, 0, 1793, 100692, 0, 1281, 100699,
-    0, 6401, 100704, 0, 4097, 100729, 0, 5377, 100745, 0, 6657, 100766,
-    0, 9729, 100792, 0, 7425, 100830, 0, 2049, 100859, 0, 5633, 100867,
-    0, 4609, 100889, 0, 3329, 100907, 0, 1281, 19721, 0, 7425, 100920,
-    2, 11009, 100949, 0, 6913, 100992, 0, 8449, 101019, 0, 2305, 32196,
-    0, 1281, 101052, 0, 8449, 101057, 0, 2049, 101090, 2, 2561, 101098,
-    0, 1537, 101108, 2, 257, 12088, 0, 21505, 101114, 0, 6657, 101198,
-    2, 257, 31097, 258, 12033, 101224, 0, 4, 34, 13560, 13563, 13567,
-    1281, 34720, 0, 2, 1025, 2756, 0, 0, 6657, 101271, 2, 257,
-    31097, 258, 2305, 101297, 0, 1025, 43951, 2, 257, 31097, 258, 0,
-    1281, 44238, 0, 7425, 101306, 2, 0, 5377, 101335, 2, 0, 29185,
-    101356, 0, 22017, 101470, 2, 257, 509, 0, 3073, 101556, 0, 1281,
-    101568, 0, 3841, 101573, 0, 3585, 101588, 0, 1793, 44266, 0, 1281,
-    44243, 0, 1537, 44273, 0, 1025, 43951, 2, 1793, 101602, 258, 0,
-    3329, 101609, 0, 1793, 70294, 0, 1537, 101622, 0, 5121, 101628, 2,
-    0, 6913, 101648, 0, 5633, 101675, 0, 17153, 101697, 0, 2305, 101764,
-    2, 0, 4865, 101773, 2, 0, 5633, 101792, 0, 5889, 101814, 2,
-    257, 7802, 258, 0, 3585, 101837, 0, 4865, 101851, 0, 2, 5633,
-    101870, 0, 2561, 30526, 0, 5377, 101892, 2, 257, 509, 0, 9729,
-    101913, 0, 2049, 101951, 2, 257, 509, 0, 11009, 101959, 0, 3841,
-    102002, 2, 257, 31097, 258, 0, 14337, 102017, 0, 3073, 102073, 0,
-    4353, 102085, 0, 2817, 102102, 2, 6657, 102113, 0, 2049, 5852, 0,
-    3073, 69785, 0, 3585, 102139, 0, 2305, 102153, 0, 10241, 102162, 0,
-    8193, 102202, 0, 8449, 102234, 0, 8449, 102267, 0, 11009, 102300, 0,
-    6657, 102343, 0, 7937, 102369, 0, 8193, 102400, 0, 2, 257, 102432,
-    0, 2, 257, 102433, 0, 2, 769, 94431, 0, 2, 769, 102434,
-    0, 2049, 102437, 0, 2, 513, 102445, 0, 1537, 102447, 2, 0,
-    10753, 102453, 0, 5121, 102495, 0, 2305, 102515, 0, 21505, 102524, 0,
-    50433, 102608, 0, 7681, 102805, 0, 6657, 102835, 0, 4353, 102861, 0,
-    16897, 102878, 2, 21761, 102944, 0, 9473, 103029, 0, 26881, 103066, 0,
-    11265, 103171, 0, 13569, 103215, 0, 9473, 103268, 0, 6913, 103305, 0,
-    6657, 103332, 0, 3073, 103358, 0, 2305, 103370, 0, 2305, 103379, 0,
-    1281, 103388, 0, 4353, 103393, 0, 8193, 103410, 0, 21249, 103442, 0,
-    4, 35, 13866, 13869, 13872, 13876, 4097, 103525, 0, 2049, 103541, 0,
-    2, 1793, 103549, 0, 0, 5889, 103556, 0, 18433, 103579, 0, 3329,
-    103651, 0, 4097, 103664, 0, 2049, 103680, 0, 6657, 103688, 2, 14849,
-    103714, 0, 1281, 103772, 0, 4, 34, 13906, 13909, 13913, 1793, 103777,
-    0, 2, 1537, 103784, 0, 0, 5889, 103790, 0, 1537, 74554, 0,
-    3073, 103813, 0, 10753, 103825, 0, 3073, 103867, 0, 1793, 103879, 2,
-    0, 1025, 103886, 0, 2561, 103890, 2, 8961, 103900, 0, 2561, 51438,
-    0, 4353, 103935, 0, 3585, 103952, 0, 38401, 103966, 0, 7681, 104116,
-    0, 2305, 74912, 0, 2049, 5852, 0, 7681, 104146, 0, 5121, 104176,
-    0, 23553, 104196, 0, 3841, 104288, 0, 4865, 104303, 0, 1025, 74544,
-    0, 4865, 104322, 0, 2305, 59287, 0, 3585, 104341, 0, 3073, 104355,
-    0, 1281, 2990, 2, 0, 2817, 104367, 0, 3329, 104378, 0, 12545,
-    104391, 0, 2561, 104440, 0, 2561, 19390, 2, 257, 12437, 0, 3073,
-    104450, 0, 2049, 104462, 2, 0, 3841, 104470, 0, 2305, 104485, 0,
-    3585, 5517, 0, 3585, 104494, 0, 47873, 104508, 0, 2, 2305, 104695,
-    258, 22273, 104704, 514, 10241, 104791, 0, 4097, 104831, 0, 1537, 25843,
-    2, 0, 2561, 30526, 0, 5121, 104847, 0, 2, 46593, 104867, 0,
-    9473, 105049, 2, 6913, 105086, 0, 3585, 105113, 0, 4353, 105127, 0,
-    5121, 105144, 0, 20993, 105164, 0, 21505, 105246, 0, 21505, 105330, 0,
-    28673, 105414, 0, 15617, 105526, 0, 11777, 105587, 0, 16385, 105633, 0,
-    18689, 105697, 0, 17153, 105770, 0, 8449, 105837, 0, 7169, 105870, 0,
-    4097, 105898, 0, 3585, 105914, 0, 6657, 105928, 0, 6913, 105954, 0,
-    8449, 105981, 0, 4865, 106014, 0, 4865, 106033, 0, 7425, 106052, 0,
-    6913, 106081, 0, 8961, 106108, 0, 11521, 106143, 0, 15873, 106188, 0,
-    16129, 106250, 0, 30977, 106313, 0, 18177, 106434, 0, 37889, 106505, 0,
-    6913, 106653, 0, 30721, 106680, 0, 20993, 106800, 0, 3585, 106882, 0,
-    3585, 105113, 0, 31745, 106896, 0, 3841, 107020, 0, 769, 40673, 0,
-    3329, 107035, 0, 4865, 107048, 0, 257, 11741, 2, 1281, 11772, 0,
-    1281, 107067, 0, 6657, 107072, 0, 5889, 107098, 0, 2305, 107121, 2,
-    0, 3585, 107130, 0, 4097, 107144, 0, 14849, 107160, 0, 1793, 107218,
-    0, 1537, 107225, 0, 3329, 107231, 0, 8705, 107244, 0, 4097, 107278,
-    0, 9985, 107294, 0, 3585, 104341, 0, 1281, 62034, 0, 5121, 107333,
-    0, 3585, 107353, 0, 4, 34, 14253, 14256, 14260, 1281, 34720, 0,
+    1281, 63400, 0, 3585, 94378, 0, 1537, 94392, 0, 2817, 94398, 0,
+    3329, 94409, 0, 1281, 94422, 0, 4, 32, 12646, 12650, 2, 7425,
+    94427, 0, 10241, 94456, 0, 4353, 94496, 2, 257, 12070, 0, 769,
+    94513, 2, 0, 7425, 94516, 0, 3329, 94545, 0, 4, 34, 12674,
+    12677, 12681, 1537, 93754, 0, 2, 1281, 2733, 0, 0, 1281, 94558,
+    0, 4353, 94563, 0, 2, 2561, 94580, 0, 2305, 94590, 0, 3841,
+    94599, 0, 20737, 94614, 0, 39937, 94695, 0, 5633, 94851, 0, 2561,
+    94873, 2, 27905, 94883, 0, 2561, 94873, 2, 21249, 94992, 0, 5889,
+    95075, 0, 2817, 95098, 2, 513, 55710, 0, 4, 32, 12732, 12741,
+    2561, 94873, 2, 3841, 95109, 258, 12801, 95124, 0, 0, 2561, 94873,
+    2, 28161, 95174, 0, 6401, 95284, 0, 13057, 95309, 0, 6657, 95360,
+    0, 4, 32, 12761, 12765, 2, 1281, 95386, 0, 0, 3073, 95391,
+    2, 0, 4, 32, 12774, 12778, 2, 1793, 95403, 0, 0, 6145,
+    95410, 0, 4, 32, 12786, 12790, 2, 1537, 47226, 0, 0, 3073,
+    5929, 0, 8449, 95434, 0, 7937, 95467, 0, 1793, 38093, 2, 513,
+    55710, 0, 26369, 95498, 2, 9217, 95601, 0, 4, 34, 12817, 12820,
+    12824, 2049, 95637, 0, 2, 1793, 13373, 0, 0, 1537, 74510, 0,
+    2305, 95645, 0, 2817, 95654, 0, 24577, 95665, 0, 3585, 95761, 0,
+    3329, 95775, 0, 2305, 69782, 0, 12033, 95788, 0, 14849, 95835, 0,
+    2305, 95893, 0, 1281, 95902, 0, 2561, 95907, 0, 2305, 95917, 0,
+    1281, 95926, 0, 1537, 95931, 0, 2561, 95937, 0, 3329, 95947, 2,
+    0, 10497, 95960, 0, 4865, 96001, 0, 21249, 96020, 0, 5633, 96103,
+    0, 7425, 96125, 0, 3329, 96154, 0, 6913, 96167, 0, 3073, 96194,
+    0, 3329, 96206, 0, 29697, 96219, 0, 74753, 96335, 0, 9217, 96627,
+    2, 513, 54213, 0, 2305, 96663, 2, 0, 2305, 96663, 2, 1537,
+    203, 258, 0, 2561, 96672, 0, 1537, 96682, 0, 17665, 96688, 0,
+    2817, 96757, 0, 53761, 96768, 0, 3073, 96978, 0, 5377, 96990, 0,
+    6657, 97011, 0, 6401, 97037, 0, 22017, 97062, 0, 6913, 97148, 0,
+    3585, 97175, 0, 23553, 97189, 0, 4353, 97281, 0, 2, 1537, 203,
+    258, 1537, 35343, 0, 1281, 97298, 0, 2305, 97303, 0, 2305, 97312,
+    0, 2305, 74867, 0, 8449, 97321, 0, 7937, 97354, 0, 17153, 97385,
+    0, 4865, 97452, 0, 2817, 97471, 0, 3585, 97482, 0, 8705, 97496,
+    0, 6401, 97530, 0, 1537, 25490, 2, 0, 13057, 97555, 0, 1793,
+    97606, 0, 2561, 97613, 0, 2049, 97623, 0, 1025, 996, 0, 4865,
+    97631, 2, 0, 3329, 97650, 0, 2049, 97663, 2, 769, 17399, 258,
+    2305, 97671, 0, 2817, 74876, 0, 18177, 97680, 0, 8193, 97751, 0,
+    2049, 53400, 0, 8961, 97783, 0, 2305, 97818, 0, 9729, 97827, 0,
+    5889, 97865, 0, 21761, 97888, 0, 2561, 97973, 2, 0, 2305, 97983,
+    0, 1025, 32488, 2, 1537, 203, 258, 0, 4, 34, 13093, 13096,
+    13100, 1281, 34705, 0, 2, 1025, 2756, 0, 4097, 97992, 0, 4353,
+    20974, 0, 4609, 98008, 0, 3329, 98026, 2, 0, 3329, 98039, 0,
+    1281, 25688, 2, 0, 1793, 23357, 2, 1537, 203, 258, 0, 3329,
+    21087, 0, 4097, 98052, 0, 2561, 19346, 0, 11265, 98068, 0, 3329,
+    98112, 0, 3073, 98125, 0, 4097, 98137, 0, 4097, 98153, 0, 2305,
+    98169, 0, 2561, 48609, 0, 3585, 20172, 0, 2561, 53381, 0, 4609,
+    98178, 0, 4609, 98196, 0, 3585, 19961, 0, 3329, 98214, 0, 2561,
+    62176, 0, 3329, 98227, 0, 3585, 98240, 0, 9985, 98254, 0, 2817,
+    98293, 0, 10241, 98304, 0, 8705, 98344, 0, 5633, 98378, 0, 8961,
+    32511, 0, 1281, 98400, 0, 4097, 98405, 0, 10753, 98421, 0, 2561,
+    98463, 0, 2561, 98473, 0, 3073, 98483, 0, 2561, 98495, 0, 3073,
+    98505, 0, 2561, 98517, 0, 1025, 98527, 0, 2561, 98531, 0, 1025,
+    66622, 0, 1793, 89415, 0, 10241, 98541, 0, 4609, 98581, 0, 1025,
+    29410, 0, 3329, 98599, 0, 10753, 98612, 2, 13057, 98654, 0, 4609,
+    98705, 0, 19201, 98723, 0, 23809, 98798, 0, 4097, 98891, 0, 5121,
+    98907, 0, 19713, 98927, 0, 3585, 99004, 0, 4609, 99018, 0, 3073,
+    99036, 0, 10497, 99048, 0, 11777, 99089, 0, 5889, 99135, 2, 0,
+    7937, 99158, 2, 0, 6913, 99189, 0, 8449, 99216, 0, 7425, 99249,
+    0, 6913, 99278, 0, 4353, 99305, 0, 4353, 99322, 0, 11009, 99339,
+    0, 7425, 16742, 0, 11521, 99382, 0, 8449, 46233, 0, 5889, 99427,
+    0, 5377, 99450, 0, 4353, 99471, 0, 9217, 99488, 0, 10753, 99524,
+    0, 8961, 99566, 2, 0, 8961, 99601, 2, 0, 9473, 99636, 2,
+    0, 14337, 99673, 0, 11777, 99729, 0, 1281, 99775, 0, 2305, 56822,
+    0, 1025, 26465, 0, 2817, 99780, 0, 1537, 99791, 0, 1025, 99797,
+    0, 1281, 99801, 0, 11009, 99806, 0, 7425, 99849, 0, 16385, 99878,
+    0, 9729, 99942, 0, 6913, 99980, 0, 6145, 100007, 0, 1025, 100031,
+    0, 6913, 100035, 0, 7937, 100062, 0, 4097, 100093, 0, 4609, 100109,
+    0, 1025, 100127, 0, 3329, 100131, 0, 13057, 100144, 0, 15361, 100195,
+    0, 3073, 100255, 0, 3585, 100267, 0, 8193, 100281, 0, 4609, 100313,
+    0, 11777, 100331, 0, 9985, 100377, 0, 5121, 100416, 0, 8705, 100436,
+    0, 3073, 100470, 0, 2049, 100482, 0, 2561, 100490, 0, 1793, 33309,
+    0, 2305, 100500, 0, 4865, 100509, 0, 1793, 100528, 0, 1281, 100535,
+    0, 6401, 100540, 0, 4097, 100565, 0, 5377, 100581, 0, 6657, 100602,
+    0, 9729, 100628, 0, 7425, 100666, 0, 2049, 100695, 0, 5633, 100703,
+    0, 4609, 100725, 0, 3329, 100743, 0, 1281, 19708, 0, 7425, 100756,
+    2, 11009, 100785, 0, 6913, 100828, 0, 8449, 100855, 0, 2305, 32181,
+    0, 1281, 100888, 0, 8449, 100893, 0, 2049, 100926, 2, 2561, 100934,
+    0, 1537, 100944, 2, 257, 12070, 0, 21505, 100950, 0, 6657, 101034,
+    2, 257, 31083, 258, 12033, 101060, 0, 4, 34, 13560, 13563, 13567,
+    1281, 34705, 0, 2, 1025, 2756, 0, 0, 6657, 101107, 2, 257,
+    31083, 258, 2305, 101133, 0, 1025, 43933, 2, 257, 31083, 258, 0,
+    1281, 44220, 0, 7425, 101142, 2, 0, 5377, 101171, 2, 0, 28929,
+    101192, 0, 21761, 101305, 2, 257, 509, 0, 3073, 101390, 0, 1281,
+    101402, 0, 3841, 101407, 0, 3585, 101422, 0, 1793, 44248, 0, 1281,
+    44225, 0, 1537, 44255, 0, 1025, 43933, 2, 1793, 101436, 258, 0,
+    3329, 101443, 0, 1793, 70265, 0, 1537, 101456, 0, 5121, 101462, 2,
+    0, 6913, 101482, 0, 5633, 101509, 0, 17153, 101531, 0, 2305, 101598,
+    2, 0, 4865, 101607, 2, 0, 5633, 101626, 0, 5889, 101648, 2,
+    257, 7801, 258, 0, 3585, 101671, 0, 4865, 101685, 0, 2, 5633,
+    101704, 0, 2561, 30512, 0, 5377, 101726, 2, 257, 509, 0, 9729,
+    101747, 0, 2049, 101785, 2, 257, 509, 0, 11009, 101793, 0, 3841,
+    101836, 2, 257, 31083, 258, 0, 14337, 101851, 0, 3073, 101907, 0,
+    4353, 101919, 0, 2817, 101936, 2, 6657, 101947, 0, 2049, 5851, 0,
+    3073, 69757, 0, 3585, 101973, 0, 2305, 101987, 0, 10241, 101996, 0,
+    8193, 102036, 0, 8449, 102068, 0, 8449, 102101, 0, 11009, 102134, 0,
+    6657, 102177, 0, 7937, 102203, 0, 8193, 102234, 0, 2, 257, 102266,
+    0, 2, 257, 102267, 0, 2, 769, 94267, 0, 2, 769, 102268,
+    0, 2049, 102271, 0, 2, 513, 102279, 0, 1537, 102281, 2, 0,
+    10753, 102287, 0, 5121, 102329, 0, 2305, 102349, 0, 21505, 102358, 0,
+    50177, 102442, 0, 7681, 102638, 0, 6657, 102668, 0, 4353, 102694, 0,
+    16897, 102711, 2, 21761, 102777, 0, 9473, 102862, 0, 26881, 102899, 0,
+    11265, 103004, 0, 13569, 103048, 0, 9473, 103101, 0, 6913, 103138, 0,
+    6657, 103165, 0, 3073, 103191, 0, 2305, 103203, 0, 2305, 103212, 0,
+    1281, 103221, 0, 4353, 103226, 0, 8193, 103243, 0, 20993, 103275, 0,
+    4, 35, 13866, 13869, 13872, 13876, 4097, 103357, 0, 2049, 103373, 0,
+    2, 1793, 103381, 0, 0, 5889, 103388, 0, 18433, 103411, 0, 3329,
+    103483, 0, 4097, 103496, 0, 2049, 103512, 0, 6657, 103520, 2, 14849,
+    103546, 0, 1281, 103604, 0, 4, 34, 13906, 13909, 13913, 1793, 103609,
+    0, 2, 1537, 103616, 0, 0, 5889, 103622, 0, 1537, 74510, 0,
+    3073, 103645, 0, 10753, 103657, 0, 3073, 103699, 0, 1793, 103711, 2,
+    0, 1025, 103718, 0, 2561, 103722, 2, 8961, 103732, 0, 2561, 51418,
+    0, 4353, 103767, 0, 3585, 103784, 0, 38401, 103798, 0, 7681, 103948,
+    0, 2305, 74867, 0, 2049, 5851, 0, 7681, 103978, 0, 5121, 104008,
+    0, 23553, 104028, 0, 3841, 104120, 0, 4865, 104135, 0, 1025, 74500,
+    0, 4865, 104154, 0, 2305, 59261, 0, 3585, 104173, 0, 3073, 104187,
+    0, 1281, 2990, 2, 0, 2817, 104199, 0, 3329, 104210, 0, 12545,
+    104223, 0, 2561, 104272, 0, 2561, 19377, 2, 257, 12419, 0, 3073,
+    104282, 0, 2049, 104294, 2, 0, 3841, 104302, 0, 2305, 104317, 0,
+    3585, 5516, 0, 3585, 104326, 0, 47873, 104340, 0, 2, 2305, 104527,
+    258, 22273, 104536, 514, 10241, 104623, 0, 4097, 104663, 0, 1537, 25829,
+    2, 0, 2561, 30512, 0, 5121, 104679, 0, 2, 45313, 104699, 0,
+    9473, 104876, 2, 6913, 104913, 0, 3585, 104940, 0, 4353, 104954, 0,
+    5121, 104971, 0, 20993, 104991, 0, 21505, 105073, 0, 23041, 105157, 0,
+    29185, 105247, 0, 15361, 105361, 0, 11777, 105421, 0, 16385, 105467, 0,
+    18689, 105531, 0, 17153, 105604, 0, 8449, 105671, 0, 7169, 105704, 0,
+    4097, 105732, 0, 3585, 105748, 0, 6657, 105762, 0, 6913, 105788, 0,
+    8449, 105815, 0, 4865, 105848, 0, 4865, 105867, 0, 7425, 105886, 0,
+    6913, 105915, 0, 8961, 105942, 0, 11521, 105977, 0, 15873, 106022, 0,
+    16129, 106084, 0, 30977, 106147, 0, 18177, 106268, 0, 37889, 106339, 0,
+    6913, 106487, 0, 30465, 106514, 0, 20993, 106633, 0, 3585, 106715, 0,
+    3585, 104940, 0, 31745, 106729, 0, 3841, 106853, 0, 769, 40653, 0,
+    3329, 106868, 0, 4865, 106881, 0, 257, 11723, 2, 1281, 11754, 0,
+    1281, 106900, 0, 6657, 106905, 0, 5889, 106931, 0, 2305, 106954, 2,
+    0, 3585, 106963, 0, 4097, 106977, 0, 14849, 106993, 0, 1793, 107051,
+    0, 1537, 107058, 0, 3329, 107064, 0, 8705, 107077, 0, 4097, 107111,
+    0, 9985, 107127, 0, 3585, 104173, 0, 1281, 62008, 0, 5121, 107166,
+    0, 3585, 107186, 0, 4, 34, 14253, 14256, 14260, 1281, 34705, 0,
     2, 1025, 2756, 0, 0, 1281, 2990, 2, 1025, 2756, 0, 2305,
-    107367, 0, 3073, 107376, 2, 0, 2817, 107388, 0, 1793, 107399, 0,
-    2305, 107406, 0, 27393, 107415, 0, 6913, 107522, 0, 3073, 107549, 0,
-    1537, 107561, 0, 1281, 7378, 0, 30977, 107567, 0, 8961, 107688, 2,
-    257, 23104, 0, 7681, 107723, 0, 3073, 96358, 0, 6657, 107753, 0,
-    46593, 107779, 0, 12801, 107961, 0, 3073, 103358, 0, 4, 32, 14329,
-    14333, 2, 16897, 108011, 0, 0, 1281, 7166, 0, 2049, 57528, 0,
-    5889, 108077, 0, 4353, 108100, 2, 3329, 108117, 0, 3073, 108130, 0,
-    2049, 108142, 0, 1281, 108150, 0, 1537, 108155, 0, 3585, 108161, 0,
-    2305, 108175, 0, 1281, 62053, 0, 12289, 108184, 0, 4353, 108232, 0,
-    12289, 108249, 0, 13313, 108297, 0, 1281, 44238, 0, 3073, 25814, 0,
-    3585, 106882, 0, 4, 32, 14395, 14399, 2, 1537, 103784, 0, 0,
-    5377, 108349, 0, 2305, 103370, 0, 2305, 103379, 0, 2, 11777, 108370,
-    258, 7681, 108416, 514, 17665, 108446, 0, 2817, 108515, 0, 10241, 108526,
-    0, 3585, 108566, 2, 4353, 108580, 258, 26881, 108597, 0, 25857, 108702,
-    0, 8449, 108803, 2, 13313, 108836, 0, 2, 1793, 108888, 0, 7169,
-    108895, 2, 0, 2305, 108923, 0, 3073, 108932, 0, 1281, 108944, 2,
-    2049, 108949, 0, 14081, 108957, 0, 10241, 109012, 2, 12033, 109052, 0,
-    13057, 109099, 0, 8449, 109150, 0, 29185, 109183, 0, 20481, 109297, 0,
-    12033, 109377, 0, 4, 34, 14492, 14495, 14499, 1793, 103777, 0, 2,
-    1537, 103784, 0, 4097, 109424, 258, 769, 26149, 0, 3841, 109440, 0,
-    7681, 109455, 0, 4609, 109485, 0, 1537, 35532, 2, 6657, 109503, 0,
-    3073, 109529, 0, 2817, 109541, 0, 5377, 109552, 0, 3329, 109573, 0,
-    1793, 109586, 0, 2817, 109593, 0, 3329, 109604, 0, 9473, 109617, 0,
-    19969, 109654, 0, 7425, 109732, 2, 11265, 109761, 0, 8193, 109805, 2,
-    257, 509, 0, 2049, 109837, 0, 1537, 109845, 0, 2817, 109851, 0,
-    1281, 109862, 0, 1281, 62034, 0, 5377, 109867, 0, 8193, 109888, 0,
-    2817, 109920, 0, 6657, 109931, 0, 513, 5928, 0, 12033, 109957, 0,
-    9217, 110004, 0, 2561, 8441, 0, 22529, 110040, 0, 769, 77037, 0,
-    1025, 110128, 0, 1793, 110132, 2, 0, 15105, 110139, 0, 1281, 2990,
-    2, 769, 110198, 0, 3329, 30452, 0, 2305, 110201, 0, 3585, 110210,
-    0, 1793, 110224, 0, 4, 34, 14637, 14640, 14646, 4609, 110231, 0,
-    3073, 110249, 2, 1281, 2813, 0, 0, 6657, 110261, 0, 2817, 30776,
-    2, 1281, 11772, 0, 1025, 110287, 0, 4353, 110291, 0, 8449, 110308,
-    0, 2049, 110341, 2, 0, 13569, 110349, 0, 2305, 110402, 0, 1025,
-    110411, 0, 1793, 110415, 0, 2, 6657, 110422, 0, 2049, 110448, 0,
-    11777, 110456, 0, 7169, 110502, 0, 1793, 110530, 0, 5377, 110537, 0,
-    2305, 110558, 2, 0, 2561, 110567, 2, 0, 4097, 110577, 0, 1537,
-    110593, 0, 1793, 110224, 0, 1281, 110599, 0, 1537, 110604, 0, 1281,
-    103772, 0, 8961, 110610, 0, 1793, 110645, 0, 2049, 110652, 0, 1537,
-    25506, 2, 0, 5633, 110660, 0, 2561, 13532, 0, 9729, 110682, 0,
-    6145, 110720, 0, 32769, 110744, 0, 6401, 110872, 0, 2049, 110897, 0,
-    2049, 110905, 0, 4865, 110913, 0, 6401, 110932, 0, 3585, 110957, 0,
-    2, 4353, 110971, 0, 2, 2305, 110988, 0, 2, 2305, 110997, 0,
-    3329, 111006, 0, 4865, 111019, 0, 16385, 111038, 0, 3585, 111102, 0,
-    2049, 111116, 0, 17665, 111124, 0, 2049, 111193, 0, 2561, 111201, 0,
-    4353, 111211, 0, 10241, 111228, 0, 3073, 111268, 0, 4609, 111280, 0,
-    3329, 111298, 0, 5121, 111311, 0, 2817, 111331, 2, 257, 12437, 0,
-    2049, 111193, 0, 5121, 111342, 0, 15873, 111362, 0, 19201, 111424, 0,
-    8193, 111499, 0, 15105, 111531, 0, 4865, 111590, 0, 2561, 111609, 0,
-    2817, 111619, 0, 4353, 111630, 0, 19201, 111647, 0, 1793, 37653, 0,
-    40449, 111722, 0, 1281, 15269, 0, 23041, 111880, 0, 4609, 111970, 0,
-    4097, 111988, 0,
+    107200, 0, 3073, 107209, 2, 0, 2817, 107221, 0, 1793, 107232, 0,
+    2305, 107239, 0, 32513, 107248, 0, 6913, 107375, 0, 3073, 107402, 0,
+    1537, 107414, 0, 1281, 7377, 0, 30977, 107420, 0, 8961, 107541, 2,
+    257, 23089, 0, 7681, 107576, 0, 3073, 96194, 0, 6657, 107606, 0,
+    46593, 107632, 0, 12801, 107814, 0, 3073, 103191, 0, 4, 32, 14329,
+    14333, 2, 16897, 107864, 0, 0, 1281, 7165, 0, 2049, 57502, 0,
+    5889, 107930, 0, 4353, 107953, 2, 3329, 107970, 0, 3073, 107983, 0,
+    2049, 107995, 0, 1281, 108003, 0, 1537, 108008, 0, 3585, 108014, 0,
+    2305, 108028, 0, 1281, 62027, 0, 12289, 108037, 0, 4353, 108085, 0,
+    12289, 108102, 0, 13313, 108150, 0, 1281, 44220, 0, 3073, 25800, 0,
+    3585, 106715, 0, 4, 32, 14395, 14399, 2, 1537, 103616, 0, 0,
+    5377, 108202, 0, 2305, 103203, 0, 2305, 103212, 0, 2, 11777, 108223,
+    258, 7681, 108269, 514, 17665, 108299, 0, 2817, 108368, 0, 10241, 108379,
+    0, 3585, 108419, 2, 4353, 108433, 258, 21505, 108450, 0, 25857, 108534,
+    0, 8449, 108635, 2, 13825, 108668, 0, 2, 1793, 108722, 0, 7169,
+    108729, 2, 0, 2305, 108757, 0, 3073, 108766, 0, 1281, 108778, 2,
+    2049, 108783, 0, 14081, 108791, 0, 10241, 108846, 2, 12033, 108886, 0,
+    13057, 108933, 0, 8449, 108984, 0, 29185, 109017, 0, 20481, 109131, 0,
+    12033, 109211, 0, 4, 34, 14492, 14495, 14499, 1793, 103609, 0, 2,
+    1537, 103616, 0, 4097, 109258, 258, 769, 26135, 0, 3841, 109274, 0,
+    7681, 109289, 0, 4609, 109319, 0, 1537, 35517, 2, 6657, 109337, 0,
+    3073, 109363, 0, 2817, 109375, 0, 5377, 109386, 0, 3329, 109407, 0,
+    1793, 109420, 0, 2817, 109427, 0, 3329, 109438, 0, 9473, 109451, 0,
+    19969, 109488, 0, 7425, 109566, 2, 11265, 109595, 0, 8193, 109639, 2,
+    257, 509, 0, 2049, 109671, 0, 1537, 109679, 0, 2817, 109685, 0,
+    1281, 109696, 0, 1281, 62008, 0, 5377, 109701, 0, 8193, 109722, 0,
+    2817, 109754, 0, 6657, 109765, 0, 513, 5927, 0, 12033, 109791, 0,
+    9217, 109838, 0, 2561, 8440, 0, 22529, 109874, 0, 769, 76990, 0,
+    1025, 109962, 0, 1793, 109966, 2, 0, 15105, 109973, 0, 1281, 2990,
+    2, 769, 110032, 0, 3329, 30438, 0, 2305, 110035, 0, 3585, 110044,
+    0, 1793, 110058, 0, 4, 34, 14637, 14640, 14646, 4609, 110065, 0,
+    3073, 110083, 2, 1281, 2813, 0, 0, 6657, 110095, 0, 2817, 30762,
+    2, 1281, 11754, 0, 1025, 110121, 0, 4353, 110125, 0, 8449, 110142,
+    0, 2049, 110175, 2, 0, 13569, 110183, 0, 2305, 110236, 0, 1025,
+    110245, 0, 1793, 110249, 0, 2, 6657, 110256, 0, 2049, 110282, 0,
+    11777, 110290, 0, 7169, 110336, 0, 1793, 110364, 0, 5377, 110371, 0,
+    2305, 110392, 2, 0, 2561, 110401, 2, 0, 4097, 110411, 0, 1537,
+    110427, 0, 1793, 110058, 0, 1281, 110433, 0, 1537, 110438, 0, 1281,
+    103604, 0, 8961, 110444, 0, 1793, 110479, 0, 2049, 110486, 0, 1537,
+    25490, 2, 0, 5633, 110494, 0, 2561, 13520, 0, 9729, 110516, 0,
+    6145, 110554, 0, 35841, 110578, 0, 6913, 110718, 0, 2049, 110745, 0,
+    2049, 110753, 0, 4865, 110761, 0, 6913, 110780, 0, 3585, 110807, 0,
+    2, 4353, 110821, 0, 2, 2305, 110838, 0, 2, 2305, 110847, 0,
+    4865, 110856, 0, 4865, 110875, 0, 22785, 110894, 0, 4609, 110983, 0,
+    4865, 111001, 0, 17665, 111020, 0, 2049, 111089, 0, 2561, 111097, 0,
+    4353, 111107, 0, 10241, 111124, 0, 3073, 111164, 0, 4609, 111176, 0,
+    3329, 111194, 0, 5121, 111207, 0, 2817, 111227, 2, 257, 12419, 0,
+    2049, 111089, 0, 5121, 111238, 0, 18689, 111258, 0, 19201, 111331, 0,
+    8193, 111406, 0, 15105, 111438, 0, 7681, 111497, 0, 2561, 111527, 0,
+    2817, 111537, 0, 4353, 111548, 0, 19201, 111565, 0, 1793, 37637, 0,
+    40449, 111640, 0, 1281, 15256, 0, 23041, 111798, 0, 4609, 111888, 0,
+    4097, 111906, 0,
 };
 
 // Where each key's message starts in program, in key order.

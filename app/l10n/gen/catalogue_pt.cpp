@@ -185,7 +185,7 @@ const char16_t pool[] =
     u"Não foi possível adicionar esta novel"
     u"Ir"
     u"Não conseguimos ler "
-    u" desta página — a fonte pode não ser suportada, ou a página é do tipo errado. Você ainda pode adicioná-la, ou tocar em Reportar para a gente corrigir."
+    u" desta página — a fonte pode não ser suportada, ou a página é do tipo errado. Você ainda pode adicioná-la, ou clicar em Reportar para a gente corrigir."
     u"Faltam algumas informações"
     u"Carregando capítulos…"
     u"Isso costuma levar só alguns segundos. Mantenha este painel aberto."
@@ -341,7 +341,7 @@ const char16_t pool[] =
     u"Ative “"
     u"” e os próximos capítulos ficam prontos antes de você chegar neles."
     u"“"
-    u"” nas Configurações guarda uma cópia da sua biblioteca, notas e progresso, para um celular novo ou um dia ruim."
+    u"” nas Configurações guarda uma cópia da sua biblioteca, notas e progresso, para um computador novo ou um dia ruim."
     u"O layout “"
     u"” mostra cada parágrafo com a tradução logo abaixo, sem custo extra."
     u"” no painel de IA traduz uma novel inteira em segundo plano, pronta para ler offline."
@@ -350,14 +350,14 @@ const char16_t pool[] =
     u"” ativado, os diálogos são lidos na voz de cada personagem, e a narração na voz do narrador."
     u"” adiciona um som de fundo que acompanha a cena, com um ou outro efeito sonoro, enquanto você ouve."
     u"No modo Páginas, o efeito “"
-    u"” vira cada página como papel, bem debaixo do seu dedo."
-    u"Selecione uma palavra e toque em “"
+    u"” vira cada página como papel."
+    u"Selecione uma palavra e clique em “"
     u"” para consultá-la. Salve-a e pratique depois com flashcards."
     u"Lendo em um aparelho e-ink? “"
     u"” deixa o app inteiro em preto puro sobre branco."
-    u"” vincula uma pasta uma vez. Depois disso, um toque importa o que houver de novo nela."
+    u"” vincula uma pasta uma vez. Depois disso, um clique importa o que houver de novo nela."
     u"Tem uma fonte favorita? Adicione seu próprio arquivo TTF ou OTF em “"
-    u"Nos livros importados, toque em uma nota para lê-la sem perder seu lugar."
+    u"Nos livros importados, clique em uma nota para lê-la sem perder seu lugar."
     u"Os nomes que a IA encontra vão para o "
     u", para que os capítulos seguintes os traduzam do mesmo jeito. Mude um, e todos os capítulos acompanham."
     u"Procurando clássicos? “"
@@ -365,7 +365,7 @@ const char16_t pool[] =
     u"Destaque uma frase que você ama, e “"
     u"” a transforma em uma imagem para mandar a um amigo."
     u"A aba “"
-    u"” abre arquivos EPUB, PDF, TXT, MOBI e DOCX, e toca audiolivros, direto no seu celular."
+    u"” abre arquivos EPUB, PDF, TXT, MOBI e DOCX, e toca audiolivros, direto neste computador."
     u"Dica"
     u"Nas abas iniciais, puxe bem para baixo para buscar em toda a biblioteca, incluindo o texto dos capítulos baixados."
     u"Qualquer capítulo pode ser lido em voz alta, e o narrador pode destacar cada palavra enquanto a fala."
@@ -374,11 +374,11 @@ const char16_t pool[] =
     u"Faça pinça na página com dois dedos para mudar o tamanho do texto. A linha que você estava lendo não sai do lugar."
     u"Lendo uma tradução automática truncada? “"
     u"” a reescreve como texto fluente no mesmo idioma."
-    u"Suas estatísticas de leitura podem virar um cartão para compartilhar. Abra suas estatísticas e toque em “"
+    u"Suas estatísticas de leitura podem virar um cartão para compartilhar. Abra suas estatísticas e clique em “"
     u"As substituições corrigem um nome em toda uma novel, na página e quando ela é lida em voz alta."
     u"Use “"
     u"” para encontrar cada menção a um nome nos seus capítulos baixados."
-    u"Selecione um nome e toque em “"
+    u"Selecione um nome e clique em “"
     u"” para ver todos os lugares onde ele aparece no livro."
     u"Pegando no sono com uma história? O temporizador do player completo para o narrador por você."
     u"Toque em “"
@@ -386,8 +386,9 @@ const char16_t pool[] =
     u"Perdeu o fio depois de uma pausa? “"
     u"” no painel de IA põe você em dia em poucas linhas."
     u"Deslize para o lado nas abas iniciais para passar de uma para a outra."
-    u"Enquanto ouve, toque em qualquer parágrafo para levar o narrador até lá."
+    u"Enquanto ouve, clique em qualquer parágrafo para levar o narrador até lá."
     u"Um toque ou deslize com dois dedos pode mudar o brilho ou o capítulo sem sair da página. Configure em “"
+    u"Clique em “"
     u"” na barra de IA a qualquer momento para voltar ao texto como foi escrito."
     u"Não funciona"
     u"~"
@@ -451,7 +452,7 @@ const char16_t pool[] =
     u"LibriVox, lidos por voluntários"
     u"Não foi possível acessar o LibriVox. Verifique sua conexão."
     u"Este audiolivro tem "
-    u", e “Baixar só no Wi-Fi” está ativado. Baixar pelos dados móveis?"
+    u", e “Baixar só no Wi-Fi” está ativado. Baixar por esta conexão limitada?"
     u"Mais sites de audiolivros grátis"
     u"Esta gravação não tem MP3 para baixar."
     u"Nenhum audiolivro encontrado. Tente outro título, autor ou idioma."
@@ -471,7 +472,7 @@ const char16_t pool[] =
     u" seções baixadas · o resto quando você voltar a ficar online"
     u" seções baixadas · o resto no Wi-Fi"
     u"% · capítulo "
-    u"Toque num link M4B ou MP3 para adicioná-lo a Livros"
+    u"Clique num link M4B ou MP3 para adicioná-lo a Livros"
     u"Sites de audiolivros grátis"
     u"Parar o download"
     u"Esta seção ainda não foi baixada e não pode tocar sem internet."
@@ -527,7 +528,7 @@ const char16_t pool[] =
     u"Fazer backup automaticamente"
     u"Enviando… "
     u"Só no Wi-Fi"
-    u"Nunca gasta dados móveis com um backup."
+    u"Nunca faz backup por uma conexão limitada."
     u" capítulo à frente"
     u" capítulos à frente"
     u"Manter o último capítulo"
@@ -576,7 +577,7 @@ const char16_t pool[] =
     u"Restaurar este backup?"
     u" — escolha onde guardar"
     u"Backup pronto"
-    u"Já faz um tempo desde seu último backup. Um toque mantém seus downloads seguros."
+    u"Já faz um tempo desde seu último backup. Um clique mantém seus downloads seguros."
     u"Sua biblioteca não tem backup"
     u"Lembrar de fazer backup"
     u"Um lembrete quando passar mais de um mês."
@@ -606,7 +607,7 @@ const char16_t pool[] =
     u" vozes offline precisam ser baixadas de novo"
     u" · baixando o idioma…"
     u"Você já usou os capítulos grátis de hoje no Google Tradutor. Tem mais amanhã, ou mude para IA para uma tradução melhor."
-    u"Um idioma para a tradução no dispositivo ainda não está neste dispositivo. Toque em Traduzir para baixá-lo."
+    u"Um idioma para a tradução no dispositivo ainda não está neste dispositivo. Clique em Traduzir para baixá-lo."
     u"É preciso baixar um idioma, e os downloads estão definidos só para Wi-Fi. Conecte-se ao Wi-Fi e tente novamente."
     u"O Google Tradutor está recusando solicitações por enquanto. Tente de novo daqui a pouco, ou em outra rede."
     u"Este capítulo parece já estar nesse idioma."
@@ -709,7 +710,7 @@ const char16_t pool[] =
     u"FINALIZANDO…"
     u"Adicionar pasta"
     u"Nenhum livro ainda"
-    u"Vincule uma pasta e todos os livros dela vão para a sua estante. Toque em Sincronizar sempre que adicionar mais."
+    u"Vincule uma pasta e todos os livros dela vão para a sua estante. Clique em Sincronizar sempre que adicionar mais."
     u"Sincronizar uma pasta"
     u"Importe todos os livros de uma pasta e sincronize quando adicionar mais"
     u" arquivo não pôde ser importado"
@@ -725,7 +726,7 @@ const char16_t pool[] =
     u" livro adicionado"
     u" livros adicionados"
     u"Verificando a pasta…"
-    u"Seu app de nuvem ainda está carregando esta pasta. Toque em Sincronizar de novo em um instante."
+    u"Seu app de nuvem ainda está carregando esta pasta. Clique em Sincronizar de novo em um instante."
     u"Sincronizar"
     u"Sincronizar tudo"
     u"Importando "
@@ -806,7 +807,7 @@ const char16_t pool[] =
     u"Verificação concluída — esperando a página terminar de carregar. Não feche esta tela."
     u"A verificação levou muito tempo ("
     u"s). Toque em Repetir para tentar novamente."
-    u"A verificação demorou demais. Toque em Repetir ou Cancelar."
+    u"A verificação demorou demais. Clique em Repetir ou Cancelar."
     u"Verificando a fonte…"
     u"Conclua a verificação acima para continuar lendo — a gente carrega o capítulo automaticamente quando ela for resolvida."
     u"em cache"
@@ -850,7 +851,7 @@ const char16_t pool[] =
     u"Abra "
     u" de novo e digite aqui o endereço que aparece."
     u"Sua biblioteca do Calibre,"
-    u"neste celular"
+    u"neste computador"
     u"Adicionar à biblioteca"
     u"Todos os idiomas"
     u"Cancelar o download de "
@@ -1106,7 +1107,7 @@ const char16_t pool[] =
     u"As páginas deste quadrinho estão faltando. Remova-o e importe o arquivo de novo."
     u"% · página "
     u"Direção de leitura"
-    u"Toque num link CBZ ou CBR para adicioná-lo a Livros"
+    u"Clique num link CBZ ou CBR para adicioná-lo a Livros"
     u"Sites de quadrinhos grátis"
     u"Adicionar"
     u"Fechar"
@@ -1335,11 +1336,11 @@ const char16_t pool[] =
     u"PERSONALIZADA"
     u"SEM BUSCA"
     u"TOP"
-    u"Achou uma? Toque em “Adicionar à biblioteca” abaixo."
-    u"Navegue por este site e toque na página de qualquer novel de que goste."
+    u"Achou uma? Clique em “Adicionar à biblioteca” abaixo."
+    u"Navegue por este site e clique na página de qualquer novel de que goste."
     u"Para adicionar uma novel, você precisa estar na página principal dela (a que lista todos os capítulos), não na página de um capítulo. Adicionar mesmo assim?"
     u"Isto parece a página de um capítulo"
-    u"Você está na página de um capítulo. Abra a página principal da novel (a que lista todos os capítulos) antes de tocar em Adicionar."
+    u"Você está na página de um capítulo. Abra a página principal da novel (a que lista todos os capítulos) antes de clicar em Adicionar."
     u"Não foi possível carregar as fontes."
     u"ex.: Meu site favorito"
     u"Nome de exibição (opcional)"
@@ -1419,7 +1420,7 @@ const char16_t pool[] =
     u"Todos os capítulos já foram baixados"
     u" já baixados — "
     u" a baixar"
-    u"Baixa à frente, remove capítulos lidos, busca os novos. Sem toques."
+    u"Baixa à frente, remove capítulos lidos, busca os novos. Sem cliques."
     u"Baixando em segundo plano — avisamos quando estiver pronto."
     u"×"
     u"Cancelar tudo"
@@ -1455,7 +1456,7 @@ const char16_t pool[] =
     u"Excluir download"
     u"Baixar capítulo"
     u"Falha no download: "
-    u"Abra uma novel e toque em Baixar\npara salvar capítulos para leitura offline."
+    u"Abra uma novel e clique em Baixar\npara salvar capítulos para leitura offline."
     u"Nada salvo ainda"
     u"Cerca de "
     u" restante"
@@ -1471,8 +1472,8 @@ const char16_t pool[] =
     u"DOWNLOADS"
     u"Máx. "
     u" capítulos por lote"
-    u"Você está usando dados móveis. Baixar capítulos pode consumir muitos dados. Continuar?"
-    u"Você não está no Wi-Fi e a opção “Baixar somente no Wi-Fi” está ativada. Baixar este capítulo usando dados móveis?"
+    u"Você está numa conexão limitada. Baixar capítulos pode consumir muitos dados. Continuar?"
+    u"Você está numa conexão limitada e a opção “Baixar somente no Wi-Fi” está ativada. Baixar este capítulo mesmo assim?"
     u"Sem conexão com a internet"
     u"Fora do Wi-Fi"
     u"Todos ("
@@ -1508,7 +1509,7 @@ const char16_t pool[] =
     u"O capítulo final deve estar entre 1 e "
     u"“Até” deve ser ≥ “De”"
     u"Traduzindo"
-    u"Usar dados móveis?"
+    u"Usar uma conexão limitada?"
     u"Salvar como EPUB"
     u" capítulo pronto para salvar"
     u" capítulos prontos para salvar"
@@ -1545,7 +1546,7 @@ const char16_t pool[] =
     u"Para podermos responder, se for preciso."
     u"voce@exemplo.com"
     u"E-MAIL (OPCIONAL)"
-    u"Os envios que você fizer pelo app aparecem aqui. Toque em um para ver atualizações de status e respostas da equipe."
+    u"Os envios que você fizer pelo app aparecem aqui. Clique em um para ver atualizações de status e respostas da equipe."
     u"Nenhum feedback ainda"
     u"Envios demais. Espere um pouco antes de mandar mais."
     u"Não foi possível enviar o feedback. Tente novamente."
@@ -1735,7 +1736,7 @@ const char16_t pool[] =
     u"Adicionar à categoria"
     u"O que você vai adicionar?"
     u"Adicione mais alguns à sua estante e organize-os aqui."
-    u"Segure uma capa e arraste, ou toque em duas capas para trocá-las. As novidades vão para o topo."
+    u"Segure uma capa e arraste, ou clique em duas capas para trocá-las. As novidades vão para o topo."
     u"Mover…"
     u"Organizar estante"
     u"Comece sua\n"
@@ -1803,7 +1804,7 @@ const char16_t pool[] =
     u"Excluir categoria?"
     u"Baixar tudo"
     u"Editar detalhes"
-    u"Toque no botão abaixo para adicionar uma novel à sua biblioteca."
+    u"Clique no botão abaixo para adicionar uma novel à sua biblioteca."
     u"Encontrar uma novel web"
     u"Importar um livro"
     u"Adicione uma novel web de qualquer site, ou traga seus próprios livros: EPUB, PDF, quadrinhos e audiolivros também moram aqui."
@@ -1963,7 +1964,7 @@ const char16_t pool[] =
     u"Status de atualização"
     u"Por status"
     u"SUA ESTANTE"
-    u"Toque no botão de marcador durante a leitura para salvar seu lugar."
+    u"Clique no botão de marcador durante a leitura para salvar seu lugar."
     u"Nota do capítulo"
     u"Exportar destaques e notas"
     u"Destaques e notas · exportado do Velmora em "
@@ -2017,14 +2018,14 @@ const char16_t pool[] =
     u"Abra a carteira para resgatar a recompensa de hoje"
     u"Algumas moedas grátis estão esperando na sua carteira"
     u"Resgate seu bônus diário antes que ele reinicie"
-    u"Toque para somar moedas ao seu cofrinho"
+    u"Clique para somar moedas ao seu cofrinho"
     u"Sua recompensa do dia está pronta na carteira"
     u"Passe na carteira e pegue suas moedas"
     u"Suas moedas diárias estão prontas"
     u"O bônus diário está esperando"
     u"Moedas grátis, só para você"
     u"Sua recompensa diária chegou"
-    u"Toque para pegar as moedas de hoje"
+    u"Clique para pegar as moedas de hoje"
     u"Não esqueça suas moedas diárias"
     u"Recompensa do dia liberada"
     u"Nova resposta ao seu comentário"
@@ -2060,7 +2061,7 @@ const char16_t pool[] =
     u"” — "
     u" capítulo esperando offline"
     u" capítulos esperando offline"
-    u"Toque para mergulhar em "
+    u"Clique para mergulhar em "
     u" capítulo offline"
     u" capítulos offline"
     u" de “"
@@ -2086,7 +2087,7 @@ const char16_t pool[] =
     u" capítulos adicionados — comece a acompanhar"
     u"Alguns minutos por dia mantêm a sequência viva"
     u"Escolha uma novel e mergulhe"
-    u"Fique à vontade — seu próximo capítulo está a um toque"
+    u"Fique à vontade — seu próximo capítulo está a um clique"
     u"Entre para um capítulo rapidinho"
     u"Uma aventura espera por você na sua biblioteca"
     u"Dê a si mesmo algumas páginas"
@@ -2125,7 +2126,7 @@ const char16_t pool[] =
     u"Não foi possível carregar as notificações"
     u"Introduz um autor personalizado"
     u"Autor"
-    u"Escolher da galeria"
+    u"Escolher um arquivo de imagem"
     u"Usar o link de uma imagem"
     u"Não foi possível abrir essa imagem."
     u"Cole o link direto de uma imagem"
@@ -2354,7 +2355,7 @@ const char16_t pool[] =
     u"Adicione uma nota…"
     u"Direita"
     u"Rolagem automática"
-    u"Toque duplo para ativar ou desativar, mantenha pressionado para definir a velocidade"
+    u"Clique para ativar ou desativar, mantenha o botão pressionado para definir a velocidade"
     u"Velocidade da rolagem automática"
     u"px/s"
     u" px/s"
@@ -2371,7 +2372,7 @@ const char16_t pool[] =
     u"Extraindo o conteúdo do capítulo…"
     u"Mudar cor"
     u"MUDAR COR"
-    u"Um cartão de comentários depois de cada capítulo no modo Rolagem. Oculte-o e os comentários continuam a um toque, no botão de comentários da barra do leitor."
+    u"Um cartão de comentários depois de cada capítulo no modo Rolagem. Oculte-o e os comentários continuam a um clique, no botão de comentários da barra do leitor."
     u"Uma linha depois de cada capítulo no modo Rolagem para escrever ou abrir sua nota. Oculte-a e as notas continuam na aba Notas do painel de marcadores."
     u"CAP."
     u"Este capítulo perdeu as quebras de parágrafo. Baixar de novo?"
@@ -2419,7 +2420,7 @@ const char16_t pool[] =
     u"Selecione uma única palavra para consultar."
     u"Fonte: "
     u"Sinônimos"
-    u"Toque em qualquer palavra para consultá-la."
+    u"Clique em qualquer palavra para consultá-la."
     u"Tente outra palavra ou mude o idioma."
     u"O servidor armazenou este resultado por cerca de 60 s — tentar de novo agora não mudará o resultado."
     u"Falha ao carregar o capítulo "
@@ -2527,7 +2528,7 @@ const char16_t pool[] =
     u"Adicionar arquivos de fonte"
     u"Fonte adicionada"
     u" fontes adicionadas"
-    u"Não foi possível abrir. Toque para tentar de novo."
+    u"Não foi possível abrir. Clique para tentar de novo."
     u"Abrange"
     u"A fonte é removida deste dispositivo. Se você estiver lendo com ela, o leitor volta para a tipografia padrão."
     u"Excluir "
@@ -2584,7 +2585,7 @@ const char16_t pool[] =
     u"Para que serve esta regra"
     u"Nota (opcional)"
     u"Salvar nota"
-    u"Com o TalkBack ou o VoiceOver ativado, a barra de ferramentas fica na tela para estar sempre ao alcance. Escolha Ocultar sozinha se a barra nunca some no seu aparelho mesmo sem nenhum leitor de tela ativo."
+    u"Com um leitor de tela ativado, a barra de ferramentas fica na tela para estar sempre ao alcance. Escolha Ocultar sozinha se a barra nunca some neste computador mesmo sem nenhum leitor de tela ativo."
     u"Ocultar sozinha"
     u"Manter na tela"
     u"CAPÍTULO"
@@ -2631,7 +2632,7 @@ const char16_t pool[] =
     u"Falar"
     u"Leitura rápida daqui"
     u"Tradutor do sistema"
-    u"Segure uma ação e arraste-a para onde quiser, ou toque nela para escolher. A barra mantém a ordem que você definir."
+    u"Segure uma ação e arraste-a para onde quiser, ou clique nela para escolher. A barra mantém a ordem que você definir."
     u"Barra de seleção"
     u"Aparência"
     u"Texto"
@@ -2651,7 +2652,7 @@ const char16_t pool[] =
     u"Uma"
     u"Duas"
     u"Embaixo"
-    u"Mantém a hora na tela enquanto você lê, para você nunca precisar puxar a barra de status."
+    u"Mantém a hora na tela enquanto você lê, mesmo em tela cheia."
     u"Em cima"
     u"Parar a rolagem automática depois de"
     u"No primeiro"
@@ -2684,7 +2685,7 @@ const char16_t pool[] =
     u"Nenhuma ainda"
     u" substituição"
     u" substituições"
-    u"Substitui palavras só nesta novel — ótimo para corrigir nomes em traduções automáticas. Aplicadas de cima para baixo durante a leitura e no TTS; o capítulo salvo nunca é alterado. Arraste ⠿ para reordenar, toque em uma regra para editar."
+    u"Substitui palavras só nesta novel — ótimo para corrigir nomes em traduções automáticas. Aplicadas de cima para baixo durante a leitura e no TTS; o capítulo salvo nunca é alterado. Arraste ⠿ para reordenar, clique em uma regra para editar."
     u"Buscar substituições"
     u"Os diálogos entre aspas ficam em itálico e a primeira letra de um capítulo é ampliada. Desative qualquer um para um texto simples e reto. A letra capitular só aparece no modo Rolagem."
     u"Desligado"
@@ -2734,7 +2735,7 @@ const char16_t pool[] =
     u"(espaço)"
     u"Regra de TTS adicionada"
     u"Regra de TTS atualizada"
-    u"Aplicadas de cima para baixo antes de o TTS falar. Novas regras são adicionadas no topo — arraste ⠿ para reordenar, toque em uma regra para editar."
+    u"Aplicadas de cima para baixo antes de o TTS falar. Novas regras são adicionadas no topo — arraste ⠿ para reordenar, clique em uma regra para editar."
     u"Buscar regras"
     u"Toque em um parágrafo para continuar lendo dali"
     u"Brilho"
@@ -2807,12 +2808,12 @@ const char16_t pool[] =
     u"Continuar no próximo capítulo"
     u"Palavras por vez"
     u"Telas e-ink podem deixar rastros acima de cerca de 250 ppm."
-    u"Mais rápido nem sempre é melhor: toque para pausar quando quiser e o parágrafo inteiro fica ali para você reler."
+    u"Mais rápido nem sempre é melhor: clique para pausar quando quiser e o parágrafo inteiro fica ali para você reler."
     u"Colorir a letra de foco"
     u"Mostrar a página por trás"
     u"Velocidade"
     u"Tamanho do texto"
-    u"A seguir · toque para esperar"
+    u"A seguir · clique para esperar"
     u"A seguir"
     u"A leitura rápida começa quando a tradução terminar, ou mude para o original."
     u"por "
@@ -2885,7 +2886,7 @@ const char16_t pool[] =
     u"Recentes"
     u": "
     u"Buscando "
-    u"Toque para ver todos os resultados"
+    u"Clique para ver todos os resultados"
     u"Este livro"
     u"Web"
     u"Wikipédia"
@@ -2920,7 +2921,7 @@ const char16_t pool[] =
     u"Excluindo…"
     u"Nome de exibição"
     u"Enviamos um código para "
-    u". Digite aqui ou toque no link do mesmo e-mail."
+    u". Digite aqui ou clique no link do mesmo e-mail."
     u"Código de login"
     u"Confira sua\ncaixa de entrada."
     u"Código"
@@ -2941,7 +2942,7 @@ const char16_t pool[] =
     u"Destaques, notas e marcadores"
     u"Não pode ser restaurado depois de confirmado"
     u"Sua biblioteca sincronizada e seu progresso de leitura"
-    u"Digite seu e-mail e enviaremos um código de login, além de um link de um toque. Primeira vez aqui? Isso também cria sua conta."
+    u"Digite seu e-mail e enviaremos um código de login, além de um link de um clique. Primeira vez aqui? Isso também cria sua conta."
     u"Enviar um código de login por e-mail"
     u"Login por e-mail"
     u"Entre sem\nsenha."
@@ -2983,7 +2984,7 @@ const char16_t pool[] =
     u"até breve."
     u"Saindo"
     u"Ativado · Biblioteca sincronizada"
-    u"Toque para mudar"
+    u"Clique para mudar"
     u"Ao continuar, você concorda com nossos "
     u"Conta"
     u"Digite seu e-mail para confirmar"
@@ -3010,17 +3011,17 @@ const char16_t pool[] =
     u"Canais de discussão + o feed da comunidade"
     u"Wi-Fi, downloads automáticos, livros importados"
     u"Configurações de download"
-    u"Reduzidos em celulares mais lentos, na economia de bateria, quando o celular esquenta ou quando a rolagem começa a travar."
+    u"Reduzidos em computadores mais lentos ou quando a rolagem começa a travar."
     u"Automático · reduzidos neste aparelho"
     u"Completos"
     u"Reduzidos"
-    u"Barras sólidas em vez de vidro fosco, e transições mais calmas. Mais fluido em celulares antigos."
+    u"Barras sólidas em vez de vidro fosco, e transições mais calmas. Mais fluido em computadores antigos."
     u"Efeitos visuais"
     u"Preto puro sobre branco para aparelhos e-ink"
     u"Alto contraste e-ink"
-    u"Não. O app funciona como convidado desde a primeira abertura: adicionar novels, baixar, ler e ouvir funcionam sem cadastro. Uma conta permite restaurar sua biblioteca em um celular novo, manter todos os dispositivos sincronizados e publicar na comunidade. Vá em Configurações > Conta para entrar com a Apple, com e-mail e senha, ou com um link mágico enviado para sua caixa de entrada."
+    u"Não. O app funciona como convidado desde a primeira abertura: adicionar novels, baixar, ler e ouvir funcionam sem cadastro. Uma conta permite restaurar sua biblioteca em um computador novo, manter todos os dispositivos sincronizados e publicar na comunidade. Vá em Configurações > Conta para entrar com a Apple, com e-mail e senha, ou com um link mágico enviado para sua caixa de entrada."
     u"Preciso de uma conta?"
-    u"Há várias formas. Cole a URL de uma novel ou de um capítulo em Adicionar novel, busque pelo título na aba Descobrir, ou navegue por uma fonte no navegador do app e toque em Adicionar quando a página da novel carregar. Você também pode compartilhar um link direto para o app a partir do navegador do celular. Seus próprios arquivos EPUB, PDF, TXT, MOBI, DOCX e de audiolivros entram pela aba Livros da sua biblioteca."
+    u"Há várias formas. Cole a URL de uma novel ou de um capítulo em Adicionar novel, busque pelo título na aba Descobrir, ou navegue por uma fonte no navegador do app e clique em Adicionar quando a página da novel carregar. Seus próprios arquivos EPUB, PDF, TXT, MOBI, DOCX e de audiolivros entram pela aba Livros da sua biblioteca."
     u"Como adiciono uma novel?"
     u"Os anúncios mantêm o app grátis: um pequeno banner dentro do leitor e, de vez em quando, um anúncio de tela cheia entre telas. Assistir a um anúncio com recompensa é opcional e rende moedas. Dependendo da sua região, “Privacidade de anúncios” nas Configurações permite mudar seu consentimento a qualquer momento."
     u"Por que vejo anúncios, e como removê-los?"
@@ -3028,13 +3029,13 @@ const char16_t pool[] =
     u"O app consegue traduzir ou resumir um capítulo?"
     u"Sons ambientes de fundo que você pode tocar enquanto lê ou ouve. Eles ficam em Configurações > Leitura > Experiência sonora: baixe as faixas de que gostar, misture-as, faça-as começar automaticamente com o leitor e abaixe-as sob a narração quando o TTS estiver falando."
     u"O que é a “Experiência sonora”?"
-    u"Abra qualquer capítulo, toque no meio da tela e escolha “Exibição”, ou vá em Configurações > Leitura > Preferências do leitor. Você pode mudar a tipografia (incluindo Google Fonts), o tamanho, a altura da linha, as margens e o modo de página, e escolher um tema Claro, Escuro, Sépia, Sálvia, AMOLED ou E-ink. A aparência do próprio app é separada: Configurações > Aparência > Tema do app."
+    u"Abra qualquer capítulo, clique no meio da página e escolha “Exibição”, ou vá em Configurações > Leitura > Preferências do leitor. Você pode mudar a tipografia (incluindo Google Fonts), o tamanho, a altura da linha, as margens e o modo de página, e escolher um tema Claro, Escuro, Sépia, Sálvia, AMOLED ou E-ink. A aparência do próprio app é separada: Configurações > Aparência > Tema do app."
     u"Como mudo a tipografia, o tema ou o espaçamento entre linhas?"
     u"As moedas são a moeda grátis para downloads em lote. Ganhe-as fazendo check-in diário (5 moedas, chegando a 40 numa sequência de 7 dias), atingindo marcos de tempo de leitura, assistindo a um anúncio com recompensa (30 moedas, até 5 anúncios por dia) e com bônus únicos, como criar uma conta. Seu saldo, histórico e calendário de sequência ficam em Configurações > Moedas e recompensas."
     u"O que são moedas e como ganhá-las?"
-    u"Vá em Configurações > Conta, role até o fim e toque em “Excluir conta”. Isso remove para sempre sua biblioteca, destaques, notas e saldo de moedas dos nossos servidores e não pode ser desfeito. Os downloads no seu dispositivo não são afetados; desinstale o app para removê-los."
+    u"Vá em Configurações > Conta, role até o fim e clique em “Excluir conta”. Isso remove para sempre sua biblioteca, destaques, notas e saldo de moedas dos nossos servidores e não pode ser desfeito. Os downloads no seu dispositivo não são afetados; desinstale o app para removê-los."
     u"Como excluo minha conta?"
-    u"Selecione uma palavra no leitor e toque em “Dicionário”. As definições vêm de um dicionário online grátis, então é preciso ter conexão. As palavras que você salva ficam reunidas em Configurações > Leitura > Vocabulário, onde você pode revisá-las como flashcards. Dentro do dicionário, toque em qualquer palavra para consultá-la também, ou use o botão de busca para uma palavra que não está no texto."
+    u"Selecione uma palavra no leitor e clique em “Dicionário”. As definições vêm de um dicionário online grátis, então é preciso ter conexão. As palavras que você salva ficam reunidas em Configurações > Leitura > Vocabulário, onde você pode revisá-las como flashcards. Dentro do dicionário, clique em qualquer palavra para consultá-la também, ou use o botão de busca para uma palavra que não está no texto."
     u"Como consulto uma palavra?"
     u"Downloads em lote custam 1 moeda por capítulo, então confira seu saldo em Configurações > Moedas e recompensas. Se “Baixar só no Wi-Fi” estiver ativado em Configurações > Downloads, os downloads esperam o Wi-Fi. Verifique também se a fonte ainda está acessível; alguns sites saem do ar temporariamente. Só abrir um capítulo já o salva de graça."
     u"Por que não consigo baixar capítulos?"
@@ -3042,25 +3043,25 @@ const char16_t pool[] =
     u"O app funciona em aparelhos e-ink?"
     u"Em Configurações > Suporte > Feedback, use “Enviar feedback” para bugs ou “Pedir um recurso” para sugestões. Você pode acompanhar o status dos envios anteriores em “Meu feedback”."
     u"Como reporto um bug ou peço um recurso?"
-    u"Sim. Abra a aba Livros no topo da sua biblioteca, toque em “Adicionar um livro” e escolha um arquivo. EPUB, PDF, TXT, MOBI e DOCX são suportados, assim como audiolivros (M4B, MP3), que tocam com seus capítulos. O arquivo é processado no seu dispositivo e nunca é enviado, então os livros importados continuam privados e legíveis offline. Arquivos protegidos por senha e livros com DRM não podem ser abertos."
+    u"Sim. Abra a aba Livros no topo da sua biblioteca, clique em “Adicionar um livro” e escolha um arquivo. EPUB, PDF, TXT, MOBI e DOCX são suportados, assim como audiolivros (M4B, MP3), que tocam com seus capítulos. O arquivo é processado no seu dispositivo e nunca é enviado, então os livros importados continuam privados e legíveis offline. Arquivos protegidos por senha e livros com DRM não podem ser abertos."
     u"Posso importar meus próprios arquivos EPUB, PDF ou outros livros?"
-    u"Vá em Configurações > Idioma. O app está disponível em 12 idiomas e segue o idioma do seu celular por padrão. Isso muda só a interface; as novels continuam no idioma em que a fonte as publica."
+    u"Vá em Configurações > Idioma. O app está disponível em 12 idiomas e segue o idioma do seu sistema por padrão. Isso muda só a interface; as novels continuam no idioma em que a fonte as publica."
     u"Como mudo o idioma do app?"
-    u"As listas de capítulos vêm do site da fonte. Se a fonte numera os capítulos errado ou esconde capítulos atrás de paywalls, essas lacunas aparecem no app também. Toque em “Buscar atualizações” na tela de detalhes da novel para atualizar a lista."
+    u"As listas de capítulos vêm do site da fonte. Se a fonte numera os capítulos errado ou esconde capítulos atrás de paywalls, essas lacunas aparecem no app também. Clique em “Buscar atualizações” na tela de detalhes da novel para atualizar a lista."
     u"Por que alguns capítulos estão faltando ou fora de ordem?"
-    u"Cada capítulo que você termina, lendo ou ouvindo, rende tinta, de acordo com o tamanho dele e o tempo que você realmente passou nele. Um capítulo rende uma vez só, pular rende menos, e há um limite diário. A tinta faz você subir por nove ranks de nove níveis: abra as Estatísticas de leitura e toque no cartão do seu rank para ver onde você está. As recompensas são liberadas em marcos de tinta e exigem uma conta. Elas contam só a leitura feita desde que os ranks foram lançados. A leitura de antes disso sobe seu rank, mas não suas recompensas, então uma recompensa pode continuar bloqueada num rank alto. A lista de recompensas mostra quanto falta."
+    u"Cada capítulo que você termina, lendo ou ouvindo, rende tinta, de acordo com o tamanho dele e o tempo que você realmente passou nele. Um capítulo rende uma vez só, pular rende menos, e há um limite diário. A tinta faz você subir por nove ranks de nove níveis: abra as Estatísticas de leitura e clique no cartão do seu rank para ver onde você está. As recompensas são liberadas em marcos de tinta e exigem uma conta. Elas contam só a leitura feita desde que os ranks foram lançados. A leitura de antes disso sobe seu rank, mas não suas recompensas, então uma recompensa pode continuar bloqueada num rank alto. A lista de recompensas mostra quanto falta."
     u"O que são ranks e tinta, e por que uma recompensa continua bloqueada?"
     u"As fontes são sites de terceiros e às vezes saem do ar, mudam o layout ou são removidas. Os capítulos já baixados continuam legíveis. Para capítulos novos, tente outra fonte para a mesma novel na aba Descobrir."
     u"Uma fonte sumiu ou parou de funcionar. O que aconteceu?"
     u"Os capítulos são salvos localmente no seu dispositivo e lidos de um banco de dados local, então você pode lê-los sem internet. Você pode ver o uso do armazenamento e limpar downloads em Configurações > Dados > Armazenamento."
     u"Onde ficam os capítulos baixados?"
     u"Respostas para perguntas comuns"
-    u"Sim. Entrar na conta restaura sua biblioteca e sua última posição conhecida em qualquer dispositivo e mantém seus dispositivos sincronizados. Nas novels web, isso inclui posição de leitura, destaques, notas e configurações do leitor. Os livros importados também sincronizam automaticamente, com o arquivo, seu lugar e seus destaques, e são baixados nos outros dispositivos pelo Wi-Fi, ou por qualquer conexão se suas configurações de download permitirem. Os livros dos catálogos grátis sempre podem ser baixados de novo de graça. Convidados nunca sincronizam. O progresso é enviado cerca de dez segundos depois que você para de ler, então espere um pouco antes de trocar de celular."
+    u"Sim. Entrar na conta restaura sua biblioteca e sua última posição conhecida em qualquer dispositivo e mantém seus dispositivos sincronizados. Nas novels web, isso inclui posição de leitura, destaques, notas e configurações do leitor. Os livros importados também sincronizam automaticamente, com o arquivo, seu lugar e seus destaques, e são baixados nos outros dispositivos pelo Wi-Fi, ou por qualquer conexão se suas configurações de download permitirem. Os livros dos catálogos grátis sempre podem ser baixados de novo de graça. Convidados nunca sincronizam. O progresso é enviado cerca de dez segundos depois que você para de ler, então espere um pouco antes de trocar de dispositivo."
     u"Posso sincronizar o progresso de leitura entre dispositivos?"
-    u"Sim. Selecione o nome em um capítulo, toque em “Substituir” e digite o que deve aparecer no lugar. Para mudar ou remover depois, selecione de novo a palavra substituída e toque em “Substituir”, ou abra “Substituição de termos” no menu ⋯ da página da novel. As regras valem para todos os capítulos dessa novel durante a leitura, incluindo as traduções por IA, e podem ser desativadas a qualquer momento."
+    u"Sim. Selecione o nome em um capítulo, clique em “Substituir” e digite o que deve aparecer no lugar. Para mudar ou remover depois, selecione de novo a palavra substituída e clique em “Substituir”, ou abra “Substituição de termos” no menu ⋯ da página da novel. As regras valem para todos os capítulos dessa novel durante a leitura, incluindo as traduções por IA, e podem ser desativadas a qualquer momento."
     u"Um nome ou termo sempre aparece errado. Posso corrigir?"
     u"Perguntas frequentes"
-    u"Todas as vozes rodam no seu dispositivo, então ouvir funciona sem internet depois que um capítulo é baixado. A Voz do sistema usa o mecanismo de fala do seu dispositivo; as vozes neurais são baixadas uma vez e mantidas. A reprodução continua em segundo plano com controles na tela de bloqueio, passa para o próximo capítulo automaticamente e tem temporizador. Velocidade, voz e filtros ficam em Configurações > Leitura > Preferências de TTS."
+    u"Todas as vozes rodam no seu dispositivo, então ouvir funciona sem internet depois que um capítulo é baixado. A Voz do sistema usa o mecanismo de fala do seu dispositivo; as vozes neurais são baixadas uma vez e mantidas. A reprodução continua enquanto você usa outras janelas, passa para o próximo capítulo automaticamente e tem temporizador. Velocidade, voz e filtros ficam em Configurações > Leitura > Preferências de TTS."
     u"Como o TTS funciona offline?"
     u"Reporte um bug, peça um recurso, veja respostas"
     u"Feedback"
@@ -3142,9 +3143,9 @@ const char16_t pool[] =
     u"Você vai voltar para as telas de boas-vindas, e as dicas do app vão aparecer de novo na próxima vez que você passar por elas."
     u"Mostrar o tutorial de novo?"
     u"Sugira algo novo"
-    u"Reabre o último capítulo se o app foi fechado pelo sistema"
+    u"Reabre o último capítulo ao iniciar se o app foi fechado durante a leitura"
     u"Retomar de onde parei"
-    u"Durante a leitura, selecione uma palavra e toque em “Dicionário”. No dicionário, toque em “Salvar” para adicioná-la aqui para revisão."
+    u"Durante a leitura, selecione uma palavra e clique em “Dicionário”. No dicionário, clique em “Salvar” para adicioná-la aqui para revisão."
     u"Seu vocabulário está vazio"
     u"No contexto: “"
     u"Não foi possível carregar as palavras salvas."
@@ -3291,7 +3292,7 @@ const char16_t pool[] =
     u"Sua maior sequência foi de "
     u" dias seguidos, de "
     u"Dia após dia"
-    u"Toque para continuar"
+    u"Clique para continuar"
     u"Seu ano"
     u"de leitura"
     u"juntos"
@@ -3405,8 +3406,8 @@ const char16_t pool[] =
     u"Mecanismo"
     u"Reprodução"
     u"Pronúncia"
-    u"Toque em Gerenciar vozes para baixar"
-    u"Toque em Gerenciar vozes para escolher uma"
+    u"Clique em Gerenciar vozes para baixar"
+    u"Clique em Gerenciar vozes para escolher uma"
     u"Enquanto ouve, clique em um parágrafo para continuar lendo dali"
     u"Clicar para pular"
     u"Filtros de texto"
@@ -3424,7 +3425,7 @@ const char16_t pool[] =
     u"Da sua leitura: “A lanterna tremeluziu quando ela entrou no arquivo.”"
     u"Palavras que você salvou do dicionário"
     u"Veja o que mudou nesta versão"
-    u"Evita downloads com dados móveis"
+    u"Evita downloads em conexões limitadas"
     u"Baixar somente no Wi-Fi"
     u"Não havia nada para importar nesse compartilhamento. Tente um link para um romance ou um arquivo de livro."
     u"Escolhido: "
@@ -3522,7 +3523,7 @@ const char16_t pool[] =
     u"Nova publicação"
     u"Um administrador pode criar o primeiro."
     u"Nenhum canal ainda."
-    u"Toque em “Nova publicação” para ser o primeiro."
+    u"Clique em “Nova publicação” para ser o primeiro."
     u"Só administradores podem escrever aqui."
     u"Nenhuma publicação ainda."
     u"Nenhuma resposta ainda — comece o tópico."
@@ -3559,8 +3560,8 @@ const char16_t pool[] =
     u" para você."
     u"O que você sabe até o cap. "
     u"Perguntar ao Ondrel sobre "
-    u"Ninguém aqui ainda. O Ondrel conhece os personagens ao resumir capítulos: toque em Deixar o Ondrel pôr em dia na aba Resumo."
-    u"Você também pode guardar suas próprias notas: selecione um nome enquanto lê e toque em "
+    u"Ninguém aqui ainda. O Ondrel conhece os personagens ao resumir capítulos: clique em Deixar o Ondrel pôr em dia na aba Resumo."
+    u"Você também pode guardar suas próprias notas: selecione um nome enquanto lê e clique em "
     u"Todas as cenas"
     u"Facções"
     u"Onde vocês se conheceram"
@@ -3611,7 +3612,7 @@ const char16_t pool[] =
     u"Explorar todas as vozes"
     u"Escolhida por você"
     u"Nenhum personagem encontrado ainda. Deixe a IA ler adiante para encontrá-los."
-    u"Os personagens aparecem aqui quando o livro diz quem está falando, como em “Corra”, disse Ruz. Para nomear um falante você mesmo, toque no falante abaixo do título do capítulo no player enquanto ele fala."
+    u"Os personagens aparecem aqui quando o livro diz quem está falando, como em “Corra”, disse Ruz. Para nomear um falante você mesmo, clique no falante abaixo do título do capítulo no player enquanto ele fala."
     u"Encontrar os personagens com Ondrel AI"
     u"Nenhum personagem com nome ainda"
     u"Usar para todos"
@@ -3630,7 +3631,7 @@ const char16_t pool[] =
     u"Qualquer"
     u"Lido pelo narrador"
     u"As falas usam a voz do narrador."
-    u"Toque em um personagem para mudar a voz dele. As mudanças valem a partir da próxima fala."
+    u"Clique em um personagem para mudar a voz dele. As mudanças valem a partir da próxima fala."
     u"Nenhuma fala ainda"
     u" fala"
     u" falas"
@@ -3681,7 +3682,7 @@ const char16_t pool[] =
     u" MB e continua funcionando sem dados."
     u"Escolher outra voz"
     u"Baixar uma voz premium?"
-    u" é uma voz pesada para este aparelho. Consome muito mais bateria que uma voz padrão e, com a tela desligada, a leitura pode pausar. Uma voz padrão será mais fluida."
+    u" é uma voz pesada para este computador. Exige muito mais do processador que uma voz padrão e a leitura pode engasgar. Uma voz padrão será mais fluida."
     u"Nenhuma voz offline lê "
     u" — usando uma voz do aparelho."
     u"Obter uma"
@@ -3689,9 +3690,9 @@ const char16_t pool[] =
     u"Carregando o modelo neural…"
     u"O Variety Pack traz 10 narradores em um único download — troque sem baixar de novo."
     u"Fones Bluetooth, AirPods e sistemas de carro funcionam com o TTS sem complicação."
-    u"Os controles da tela de bloqueio continuam em segundo plano — você não perde uma palavra."
-    u"As vozes Piper rodam em qualquer celular; as vozes neurais premium trocam tamanho por uma entonação quase humana."
-    u"Dica: toque em um parágrafo para levar o TTS até lá."
+    u"A leitura continua enquanto você trabalha em outras janelas — você não perde uma palavra."
+    u"As vozes Piper rodam em qualquer computador; as vozes neurais premium trocam tamanho por uma entonação quase humana."
+    u"Dica: clique em um parágrafo para levar o TTS até lá."
     u"Dica: o temporizador fica no player completo do TTS."
     u"Dica: troque de mecanismo no meio do capítulo pelo painel de ajustes rápidos."
     u"Dica: puxe para atualizar o catálogo de vozes e buscar vozes novas."
@@ -3715,7 +3716,7 @@ const char16_t pool[] =
     u"O Ondrel AI descobre quem diz cada fala, um capítulo à frente."
     u"Usa sua própria chave de IA para descobrir quem diz cada fala, um capítulo à frente. Cada capítulo é uma solicitação na sua cota."
     u"Detectar falantes com IA"
-    u"Esta voz tem um único falante, então os personagens se distinguem só pelo tom. Toque para ver pacotes com várias vozes."
+    u"Esta voz tem um único falante, então os personagens se distinguem só pelo tom. Clique para ver pacotes com várias vozes."
     u"Os diálogos são lidos na voz de cada personagem, a narração na voz do narrador."
     u"Vozes dos personagens"
     u"Obter uma voz"
@@ -3745,7 +3746,7 @@ const char16_t pool[] =
     u"Temporizador"
     u"Narrador"
     u"Alguém"
-    u"Soa mais encorpada. Gasta mais bateria e pode esquentar o celular, principalmente em velocidades maiores."
+    u"Soa mais encorpada. Exige mais do processador e gasta mais rápido a bateria de um notebook, principalmente em velocidades maiores."
     u"Maior qualidade de voz"
     u"Aprimorada"
     u"Online"
@@ -3783,10 +3784,10 @@ const char16_t pool[] =
     u"Esta voz pode não rodar aqui"
     u"Vozes como "
     u" mediram cerca de "
-    u"x o tempo real neste aparelho. Com a tela desligada a leitura vai pausar, e o consumo de bateria é alto."
+    u"x o tempo real neste computador. A leitura pode engasgar, e o processador trabalha muito."
     u"Downloads pequenos que rodam bem em qualquer computador. Cada voz é um download próprio, exceto os pacotes variados."
     u"As vozes mais realistas. Um único download de "
-    u" MB libera todas — melhor em celulares recentes."
+    u" MB libera todas — melhor em computadores recentes."
     u" idioma"
     u" idiomas"
     u"Não foi possível carregar o catálogo.\n"
@@ -3870,20 +3871,21 @@ const char16_t pool[] =
     u"Escolher arquivos"
     u"Arraste arquivos para qualquer lugar desta página"
     u"Velmora · Transferência por Wi-Fi"
-    u"Os arquivos vão direto para o celular pelo seu Wi-Fi. Nada passa pela internet. Sair da tela no celular encerra esta página."
-    u"O celular parou de responder"
+    u"Os arquivos vão direto para o computador pela sua rede local. Nada passa pela internet. Sair da tela no computador encerra esta página."
+    u"O computador parou de responder"
     u"Enviando"
     u"Esta sessão"
     u"Solte os livros aqui."
-    u"Eles abrem no seu celular."
+    u"Eles abrem no seu computador."
     u"Endereço copiado"
     u" a caminho"
     u" na sua estante"
     u" ignorados"
-    u"DE UM COMPUTADOR"
+    u"DE OUTRO APARELHO"
     u"Ocultar código QR"
-    u"Conecte este celular ao Wi-Fi para enviar livros de um computador."
-    u"No Wi-Fi"
+    u"Conecte este computador a uma rede local para enviar livros a ele de outro aparelho."
+    u"Sem rede"
+    u"Na sua rede local"
     u"Só esta rede consegue acessar. Para quando você sai."
     u"Recebendo"
     u"Começar de novo"
@@ -3894,11 +3896,11 @@ const char16_t pool[] =
     u"Adicionando à sua estante"
     u"Recebendo · "
     u"Não é um livro, ignorado"
-    u"O computador precisa estar no mesmo Wi-Fi que este celular."
+    u"O outro aparelho precisa estar na mesma rede que este computador."
     u"Arraste livros para a página. Qualquer formato que você possa importar aqui funciona."
     u"Eles chegam à sua estante conforme vão chegando."
     u"A transferência parou enquanto o app estava em segundo plano."
-    u"No seu computador, abra"
+    u"No seu outro aparelho, abra"
     u"este endereço"
     u"Maximizar"
     u"Este capítulo ainda não tem tradução por IA — exibindo a versão Web."
@@ -3971,1235 +3973,1235 @@ const std::uint32_t program[] = {
     0, 2, 6145, 4027, 0, 0, 4, 34, 719, 725, 731, 257,
     4051, 2, 3073, 4052, 0, 257, 4051, 2, 3585, 4064, 0, 0,
     15873, 4078, 0, 9473, 4140, 0, 513, 4177, 0, 5121, 4179, 2,
-    38401, 4199, 0, 6657, 4349, 0, 5377, 4375, 0, 17153, 4396, 0,
-    2817, 4463, 0, 7937, 4474, 0, 6401, 4505, 0, 2817, 4530, 0,
-    3585, 4541, 0, 9217, 4555, 0, 7681, 4591, 0, 4609, 4621, 0,
-    22017, 4639, 0, 5121, 4725, 0, 9473, 4745, 2, 0, 4865, 4782,
-    0, 24833, 4801, 0, 4865, 4898, 0, 7681, 4917, 0, 4097, 4947,
-    0, 3841, 4963, 0, 5121, 4978, 0, 52993, 4998, 0, 5377, 5205,
-    0, 2817, 5226, 0, 8961, 5237, 0, 5121, 5272, 0, 6657, 5292,
-    0, 3585, 5318, 0, 5633, 5332, 0, 3329, 5354, 0, 2817, 5367,
-    0, 4097, 5378, 0, 3073, 5394, 0, 8961, 5406, 0, 4609, 5441,
-    0, 6657, 5459, 0, 3841, 5485, 0, 8961, 5500, 0, 9217, 5535,
-    0, 4, 34, 870, 874, 878, 2, 4865, 5571, 0, 2, 5377,
-    5590, 0, 0, 14337, 5611, 0, 16897, 5667, 0, 2817, 5733, 2,
-    1025, 226, 258, 0, 2049, 5744, 0, 4353, 5752, 0, 4865, 5769,
-    2, 769, 5788, 258, 0, 4, 34, 910, 916, 922, 2305, 5791,
-    2, 2305, 2725, 0, 2305, 5791, 2, 2561, 2734, 0, 0, 6145,
-    5800, 0, 2305, 5824, 2, 0, 9985, 5833, 0, 4, 34, 938,
-    942, 946, 2, 14593, 5872, 0, 2, 15873, 5929, 0, 0, 5889,
-    5991, 0, 4, 34, 955, 959, 963, 2, 5121, 6014, 0, 2,
-    6145, 6034, 0, 0, 1281, 6058, 0, 1793, 6063, 0, 1281, 6070,
-    0, 1793, 6075, 0, 5633, 6082, 0, 4097, 6104, 0, 513, 6120,
-    0, 3585, 6122, 0, 32769, 6136, 0, 3841, 6264, 0, 6401, 6279,
-    0, 37889, 6304, 0, 1537, 6452, 0, 8449, 6458, 0, 17409, 6491,
-    0, 12801, 6559, 0, 16385, 6609, 0, 10753, 6673, 0, 14337, 6715,
-    0, 19201, 6771, 0, 11777, 6846, 0, 26113, 6892, 0, 39937, 6994,
-    0, 7169, 7150, 2, 0, 13313, 7178, 0, 30465, 7230, 0, 28929,
-    7349, 0, 1537, 7462, 0, 37377, 7468, 0, 5121, 7614, 0, 2049,
-    7634, 0, 5633, 7642, 0, 2561, 7664, 0, 4097, 7674, 0, 1793,
-    7690, 0, 2049, 7697, 0, 4353, 7705, 0, 4865, 7722, 0, 3585,
-    7741, 0, 1537, 7755, 0, 8961, 7761, 0, 15617, 7796, 0, 5377,
-    7857, 0, 1537, 7878, 0, 33537, 7884, 0, 6401, 8015, 2, 11521,
-    8040, 0, 5121, 8085, 0, 2049, 8105, 0, 3841, 8113, 2, 257,
-    8128, 258, 0, 4097, 8129, 2, 1025, 226, 258, 257, 8145, 0,
-    56065, 8146, 0, 2049, 8365, 0, 3329, 8373, 0, 3841, 8386, 0,
-    4097, 8401, 0, 6657, 8417, 0, 3585, 8443, 0, 4609, 8457, 0,
-    5889, 8475, 0, 9473, 8498, 0, 6145, 8535, 0, 2817, 8559, 0,
-    4, 34, 1169, 1173, 1177, 1537, 8570, 2, 0, 1793, 8576, 2,
-    0, 0, 5121, 8583, 0, 6913, 8603, 0, 14337, 8630, 0, 3841,
-    8686, 0, 7681, 8701, 0, 2561, 8731, 0, 7681, 8741, 0, 9217,
-    8771, 0, 2561, 8807, 0, 2049, 8105, 0, 2049, 8817, 0, 2049,
-    8105, 0, 2049, 8825, 0, 1793, 8833, 0, 3329, 8840, 0, 513,
-    6120, 0, 3585, 8853, 0, 5377, 8867, 0, 4609, 8888, 0, 3073,
-    8906, 0, 5633, 8918, 0, 9217, 8940, 0, 1281, 8976, 2, 0,
-    1281, 8976, 2, 2817, 8981, 0, 1281, 8976, 2, 3585, 8992, 258,
-    257, 8128, 514, 0, 4353, 9006, 2, 1025, 226, 258, 257, 8145,
-    0, 3073, 9023, 0, 1025, 9035, 2, 16385, 9039, 0, 12289, 9103,
-    2, 513, 9151, 0, 1793, 9153, 2, 17153, 9160, 0, 257, 9227,
-    2, 28417, 9228, 0, 2561, 9339, 2, 17409, 9349, 0, 257, 9227,
-    2, 21761, 9417, 0, 257, 9227, 2, 17921, 9502, 0, 1281, 9572,
-    2, 23553, 9577, 0, 257, 9227, 2, 25345, 9669, 0, 6913, 9768,
-    2, 14081, 9795, 0, 8705, 9850, 2, 15617, 9884, 0, 7425, 9945,
-    2, 12545, 9974, 0, 257, 9227, 2, 22017, 10023, 0, 17409, 10109,
-    2, 513, 9151, 0, 18689, 10177, 0, 9729, 10250, 2, 26369, 10288,
-    0, 5889, 10391, 2, 17921, 10414, 0, 9217, 10484, 2, 13313, 10520,
-    0, 1793, 10572, 2, 22273, 10579, 0, 1025, 10666, 0, 29185, 10670,
-    0, 25857, 10784, 0, 257, 9227, 2, 17921, 10885, 0, 26369, 10955,
-    0, 29185, 11058, 0, 10497, 11172, 2, 12545, 11213, 0, 26881, 11262,
-    2, 513, 9151, 0, 24321, 11367, 0, 1281, 11462, 2, 17153, 11467,
-    0, 7681, 11534, 2, 13825, 11564, 0, 23809, 11618, 0, 2561, 11711,
-    2, 19457, 11721, 0, 8961, 11797, 2, 13057, 11832, 0, 17921, 11883,
-    0, 18433, 11953, 0, 26369, 12025, 2, 513, 9151, 0, 2561, 11711,
-    2, 18945, 12128, 0, 3073, 12202, 0, 4, 34, 1476, 1482, 1488,
-    257, 12214, 2, 2305, 2725, 0, 257, 12214, 2, 2561, 2734, 0,
-    0, 9985, 12215, 0, 257, 4051, 2, 1793, 12254, 0, 4865, 12261,
-    0, 3329, 12280, 0, 15105, 12293, 0, 13313, 12352, 0, 2817, 12404,
-    2, 0, 4353, 12415, 0, 22785, 12432, 0, 20737, 12521, 0, 1793,
-    12602, 2, 257, 12609, 0, 9473, 12610, 0, 3585, 12647, 0, 5121,
-    12661, 0, 13313, 12681, 0, 4353, 12733, 0, 5633, 12750, 0, 10753,
-    12772, 0, 4097, 12814, 0, 10241, 12830, 0, 7937, 12870, 0, 3841,
-    12901, 0, 3073, 12916, 0, 4353, 12928, 0, 3841, 12945, 2, 257,
-    12960, 0, 4097, 12961, 0, 10497, 12977, 0, 5889, 13018, 0, 4609,
-    13041, 0, 2561, 13059, 0, 4865, 13069, 0, 1793, 13088, 0, 2049,
-    13095, 0, 2561, 13103, 0, 3329, 13113, 0, 14337, 13126, 0, 2049,
-    13182, 0, 12289, 13190, 0, 2049, 13238, 0, 1793, 13246, 0, 2,
-    2049, 13253, 0, 1537, 13261, 0, 2561, 13267, 0, 2561, 13277, 0,
-    14081, 13287, 0, 4865, 13342, 0, 1537, 13361, 0, 3329, 13367, 0,
-    2305, 13380, 0, 3073, 13389, 0, 3073, 13401, 0, 5377, 13413, 2,
-    0, 4609, 13434, 0, 257, 9227, 2, 16897, 13452, 0, 25089, 13518,
-    0, 7937, 13616, 0, 15105, 13647, 0, 5121, 13706, 2, 16641, 13726,
-    0, 8193, 13791, 0, 9729, 13823, 0, 16897, 13861, 0, 4, 34,
-    1695, 1699, 1703, 2, 1537, 13927, 0, 2, 1793, 13933, 0, 0,
-    26369, 13940, 0, 4609, 14043, 0, 4, 34, 1715, 1719, 1723, 2,
-    2305, 2725, 0, 2, 2561, 2734, 0, 0, 3585, 14061, 0, 4865,
-    14075, 0, 4609, 14094, 0, 4353, 14112, 0, 3841, 14129, 0, 12033,
-    14144, 0, 31745, 14191, 0, 8705, 14315, 0, 7169, 14349, 2, 1025,
-    226, 258, 1793, 13933, 0, 2, 1025, 226, 258, 15361, 14377, 0,
-    2, 1025, 226, 258, 8961, 14437, 0, 2, 3329, 14472, 258, 1025,
-    226, 514, 0, 13057, 14485, 0, 6913, 14536, 0, 4097, 14563, 0,
-    16129, 14579, 0, 12033, 14642, 0, 5633, 14689, 0, 20225, 14711, 0,
-    3585, 14790, 0, 3841, 14804, 0, 18433, 14819, 0, 12801, 14891, 0,
-    17921, 14941, 0, 11265, 15011, 0, 11265, 15055, 0, 23041, 15099, 0,
-    15617, 15189, 0, 16129, 15250, 0, 8449, 15313, 0, 14081, 15346, 0,
-    12033, 15401, 0, 24065, 15448, 0, 19969, 15542, 0, 23041, 15620, 0,
-    2561, 15710, 0, 9985, 15720, 0, 5889, 15759, 0, 4609, 15782, 0,
-    4353, 15800, 0, 13313, 15817, 0, 6145, 15869, 0, 3841, 15893, 0,
-    5377, 15908, 2, 0, 5377, 15929, 0, 8449, 15950, 0, 7169, 15983,
-    0, 5121, 16011, 0, 3841, 16031, 0, 15873, 16046, 0, 22273, 16108,
-    0, 2561, 16195, 2, 0, 2561, 16205, 0, 1537, 16215, 0, 1537,
-    16221, 0, 1793, 16227, 0, 6401, 16234, 0, 21505, 16259, 0, 6145,
-    16343, 2, 0, 7169, 16367, 0, 4609, 16395, 0, 8449, 16413, 0,
-    4, 34, 1937, 1941, 1945, 2, 12801, 16446, 0, 2, 14337, 16496,
-    0, 0, 4353, 16552, 0, 7169, 16569, 0, 2561, 16597, 2, 0,
-    2817, 16607, 0, 9985, 16618, 0, 4, 34, 1967, 1971, 1975, 2,
-    4609, 16657, 0, 2, 4865, 16675, 0, 0, 4, 34, 1981, 1984,
-    1990, 6145, 16694, 0, 4609, 16718, 2, 2561, 2734, 0, 0, 12033,
-    16736, 0, 2561, 16783, 0, 19201, 16793, 0, 5377, 16868, 0, 5121,
-    16889, 2, 257, 16909, 0, 7425, 16910, 0, 4, 34, 2017, 2021,
-    2025, 2, 1537, 13927, 0, 2, 1793, 13933, 0, 769, 16939, 258,
-    0, 4, 34, 2034, 2038, 2042, 2, 6913, 16942, 0, 2, 7681,
-    16969, 0, 0, 27649, 16999, 0, 10753, 17107, 0, 2049, 17149, 0,
+    38657, 4199, 0, 6657, 4350, 0, 5377, 4376, 0, 17153, 4397, 0,
+    2817, 4464, 0, 7937, 4475, 0, 6401, 4506, 0, 2817, 4531, 0,
+    3585, 4542, 0, 9217, 4556, 0, 7681, 4592, 0, 4609, 4622, 0,
+    22017, 4640, 0, 5121, 4726, 0, 9473, 4746, 2, 0, 4865, 4783,
+    0, 24833, 4802, 0, 4865, 4899, 0, 7681, 4918, 0, 4097, 4948,
+    0, 3841, 4964, 0, 5121, 4979, 0, 52993, 4999, 0, 5377, 5206,
+    0, 2817, 5227, 0, 8961, 5238, 0, 5121, 5273, 0, 6657, 5293,
+    0, 3585, 5319, 0, 5633, 5333, 0, 3329, 5355, 0, 2817, 5368,
+    0, 4097, 5379, 0, 3073, 5395, 0, 8961, 5407, 0, 4609, 5442,
+    0, 6657, 5460, 0, 3841, 5486, 0, 8961, 5501, 0, 9217, 5536,
+    0, 4, 34, 870, 874, 878, 2, 4865, 5572, 0, 2, 5377,
+    5591, 0, 0, 14337, 5612, 0, 16897, 5668, 0, 2817, 5734, 2,
+    1025, 226, 258, 0, 2049, 5745, 0, 4353, 5753, 0, 4865, 5770,
+    2, 769, 5789, 258, 0, 4, 34, 910, 916, 922, 2305, 5792,
+    2, 2305, 2725, 0, 2305, 5792, 2, 2561, 2734, 0, 0, 6145,
+    5801, 0, 2305, 5825, 2, 0, 9985, 5834, 0, 4, 34, 938,
+    942, 946, 2, 14593, 5873, 0, 2, 15873, 5930, 0, 0, 5889,
+    5992, 0, 4, 34, 955, 959, 963, 2, 5121, 6015, 0, 2,
+    6145, 6035, 0, 0, 1281, 6059, 0, 1793, 6064, 0, 1281, 6071,
+    0, 1793, 6076, 0, 5633, 6083, 0, 4097, 6105, 0, 513, 6121,
+    0, 3585, 6123, 0, 32769, 6137, 0, 3841, 6265, 0, 6401, 6280,
+    0, 37889, 6305, 0, 1537, 6453, 0, 8449, 6459, 0, 17409, 6492,
+    0, 12801, 6560, 0, 16385, 6610, 0, 10753, 6674, 0, 14337, 6716,
+    0, 19201, 6772, 0, 11777, 6847, 0, 26113, 6893, 0, 39937, 6995,
+    0, 7169, 7151, 2, 0, 13313, 7179, 0, 30465, 7231, 0, 28929,
+    7350, 0, 1537, 7463, 0, 37377, 7469, 0, 5121, 7615, 0, 2049,
+    7635, 0, 5633, 7643, 0, 2561, 7665, 0, 4097, 7675, 0, 1793,
+    7691, 0, 2049, 7698, 0, 4353, 7706, 0, 4865, 7723, 0, 3585,
+    7742, 0, 1537, 7756, 0, 8961, 7762, 0, 15617, 7797, 0, 5377,
+    7858, 0, 1537, 7879, 0, 33537, 7885, 0, 6401, 8016, 2, 11521,
+    8041, 0, 5121, 8086, 0, 2049, 8106, 0, 3841, 8114, 2, 257,
+    8129, 258, 0, 4097, 8130, 2, 1025, 226, 258, 257, 8146, 0,
+    56065, 8147, 0, 2049, 8366, 0, 3329, 8374, 0, 3841, 8387, 0,
+    4097, 8402, 0, 6657, 8418, 0, 3585, 8444, 0, 4609, 8458, 0,
+    5889, 8476, 0, 9473, 8499, 0, 6145, 8536, 0, 2817, 8560, 0,
+    4, 34, 1169, 1173, 1177, 1537, 8571, 2, 0, 1793, 8577, 2,
+    0, 0, 5121, 8584, 0, 6913, 8604, 0, 14337, 8631, 0, 3841,
+    8687, 0, 7681, 8702, 0, 2561, 8732, 0, 7681, 8742, 0, 9217,
+    8772, 0, 2561, 8808, 0, 2049, 8106, 0, 2049, 8818, 0, 2049,
+    8106, 0, 2049, 8826, 0, 1793, 8834, 0, 3329, 8841, 0, 513,
+    6121, 0, 3585, 8854, 0, 5377, 8868, 0, 4609, 8889, 0, 3073,
+    8907, 0, 5633, 8919, 0, 9217, 8941, 0, 1281, 8977, 2, 0,
+    1281, 8977, 2, 2817, 8982, 0, 1281, 8977, 2, 3585, 8993, 258,
+    257, 8129, 514, 0, 4353, 9007, 2, 1025, 226, 258, 257, 8146,
+    0, 3073, 9024, 0, 1025, 9036, 2, 16385, 9040, 0, 12289, 9104,
+    2, 513, 9152, 0, 1793, 9154, 2, 17153, 9161, 0, 257, 9228,
+    2, 29185, 9229, 0, 2561, 9343, 2, 17409, 9353, 0, 257, 9228,
+    2, 21761, 9421, 0, 257, 9228, 2, 17921, 9506, 0, 1281, 9576,
+    2, 23553, 9581, 0, 257, 9228, 2, 25345, 9673, 0, 6913, 9772,
+    2, 7681, 9799, 0, 8961, 9829, 2, 15617, 9864, 0, 7425, 9925,
+    2, 12545, 9954, 0, 257, 9228, 2, 22273, 10003, 0, 17409, 10090,
+    2, 513, 9152, 0, 18945, 10158, 0, 9729, 10232, 2, 26369, 10270,
+    0, 5889, 10373, 2, 17921, 10396, 0, 9217, 10466, 2, 13313, 10502,
+    0, 1793, 10554, 2, 22785, 10561, 0, 1025, 10650, 0, 29185, 10654,
+    0, 25857, 10768, 0, 257, 9228, 2, 17921, 10869, 0, 26369, 10939,
+    0, 29185, 11042, 0, 10497, 11156, 2, 12545, 11197, 0, 27137, 11246,
+    2, 513, 9152, 0, 24321, 11352, 0, 1281, 11447, 2, 17153, 11452,
+    0, 7937, 11519, 2, 13825, 11550, 0, 23809, 11604, 0, 2561, 11697,
+    2, 19457, 11707, 0, 8961, 11783, 2, 13057, 11818, 0, 17921, 11869,
+    0, 18689, 11939, 0, 26369, 12012, 2, 513, 9152, 0, 2817, 12115,
+    2, 18945, 12126, 0, 3073, 12200, 0, 4, 34, 1476, 1482, 1488,
+    257, 12212, 2, 2305, 2725, 0, 257, 12212, 2, 2561, 2734, 0,
+    0, 9985, 12213, 0, 257, 4051, 2, 1793, 12252, 0, 4865, 12259,
+    0, 3329, 12278, 0, 15105, 12291, 0, 13313, 12350, 0, 2817, 12402,
+    2, 0, 4353, 12413, 0, 22785, 12430, 0, 20737, 12519, 0, 1793,
+    12600, 2, 257, 12607, 0, 9473, 12608, 0, 3585, 12645, 0, 5121,
+    12659, 0, 13313, 12679, 0, 4353, 12731, 0, 5633, 12748, 0, 10753,
+    12770, 0, 4097, 12812, 0, 10241, 12828, 0, 7937, 12868, 0, 3841,
+    12899, 0, 3073, 12914, 0, 4353, 12926, 0, 3841, 12943, 2, 257,
+    12958, 0, 4097, 12959, 0, 10497, 12975, 0, 5889, 13016, 0, 4609,
+    13039, 0, 2561, 13057, 0, 4865, 13067, 0, 1793, 13086, 0, 2049,
+    13093, 0, 2561, 13101, 0, 3329, 13111, 0, 14337, 13124, 0, 2049,
+    13180, 0, 12289, 13188, 0, 2049, 13236, 0, 1793, 13244, 0, 2,
+    2049, 13251, 0, 1537, 13259, 0, 2561, 13265, 0, 2561, 13275, 0,
+    14081, 13285, 0, 4865, 13340, 0, 1537, 13359, 0, 3329, 13365, 0,
+    2305, 13378, 0, 3073, 13387, 0, 3073, 13399, 0, 5377, 13411, 2,
+    0, 4609, 13432, 0, 257, 9228, 2, 16897, 13450, 0, 25089, 13516,
+    0, 7937, 13614, 0, 15105, 13645, 0, 5121, 13704, 2, 18433, 13724,
+    0, 8193, 13796, 0, 9729, 13828, 0, 16897, 13866, 0, 4, 34,
+    1695, 1699, 1703, 2, 1537, 13932, 0, 2, 1793, 13938, 0, 0,
+    26369, 13945, 0, 4609, 14048, 0, 4, 34, 1715, 1719, 1723, 2,
+    2305, 2725, 0, 2, 2561, 2734, 0, 0, 3585, 14066, 0, 4865,
+    14080, 0, 4609, 14099, 0, 4353, 14117, 0, 3841, 14134, 0, 12033,
+    14149, 0, 31745, 14196, 0, 8705, 14320, 0, 7169, 14354, 2, 1025,
+    226, 258, 1793, 13938, 0, 2, 1025, 226, 258, 15361, 14382, 0,
+    2, 1025, 226, 258, 8961, 14442, 0, 2, 3329, 14477, 258, 1025,
+    226, 514, 0, 13313, 14490, 0, 6913, 14542, 0, 4097, 14569, 0,
+    16129, 14585, 0, 12033, 14648, 0, 5633, 14695, 0, 20225, 14717, 0,
+    3585, 14796, 0, 3841, 14810, 0, 18433, 14825, 0, 12801, 14897, 0,
+    17921, 14947, 0, 11265, 15017, 0, 11265, 15061, 0, 23041, 15105, 0,
+    15617, 15195, 0, 16129, 15256, 0, 8449, 15319, 0, 14081, 15352, 0,
+    12033, 15407, 0, 24065, 15454, 0, 19969, 15548, 0, 23041, 15626, 0,
+    2561, 15716, 0, 9985, 15726, 0, 5889, 15765, 0, 4609, 15788, 0,
+    4353, 15806, 0, 13313, 15823, 0, 6145, 15875, 0, 3841, 15899, 0,
+    5377, 15914, 2, 0, 5377, 15935, 0, 8449, 15956, 0, 7169, 15989,
+    0, 5121, 16017, 0, 3841, 16037, 0, 15873, 16052, 0, 22273, 16114,
+    0, 2561, 16201, 2, 0, 2561, 16211, 0, 1537, 16221, 0, 1537,
+    16227, 0, 1793, 16233, 0, 6401, 16240, 0, 21505, 16265, 0, 6145,
+    16349, 2, 0, 7169, 16373, 0, 4609, 16401, 0, 8449, 16419, 0,
+    4, 34, 1937, 1941, 1945, 2, 12801, 16452, 0, 2, 14337, 16502,
+    0, 0, 4353, 16558, 0, 7169, 16575, 0, 2561, 16603, 2, 0,
+    2817, 16613, 0, 10753, 16624, 0, 4, 34, 1967, 1971, 1975, 2,
+    4609, 16666, 0, 2, 4865, 16684, 0, 0, 4, 34, 1981, 1984,
+    1990, 6145, 16703, 0, 4609, 16727, 2, 2561, 2734, 0, 0, 12033,
+    16745, 0, 2561, 16792, 0, 19201, 16802, 0, 5377, 16877, 0, 5121,
+    16898, 2, 257, 16918, 0, 7425, 16919, 0, 4, 34, 2017, 2021,
+    2025, 2, 1537, 13932, 0, 2, 1793, 13938, 0, 769, 16948, 258,
+    0, 4, 34, 2034, 2038, 2042, 2, 6913, 16951, 0, 2, 7681,
+    16978, 0, 0, 27649, 17008, 0, 10753, 17116, 0, 2049, 17158, 0,
     4, 34, 2057, 2061, 2065, 2, 2305, 2725, 0, 2, 2561, 2734,
-    0, 769, 16939, 258, 0, 8449, 17157, 0, 6145, 17190, 0, 19969,
-    17214, 0, 3073, 17292, 0, 27393, 17304, 0, 3841, 17411, 0, 5889,
-    17426, 0, 6657, 17449, 0, 15105, 17475, 0, 12545, 17534, 0, 8449,
-    6458, 0, 10241, 17583, 0, 23809, 17623, 0, 7937, 17716, 0, 29185,
-    17747, 0, 3841, 17861, 2, 0, 1793, 17876, 0, 14337, 17883, 0,
-    2561, 7664, 0, 16385, 17939, 0, 7169, 18003, 0, 3329, 18031, 0,
-    3073, 18044, 0, 11777, 18056, 0, 2, 9217, 18102, 0, 2, 6145,
-    18138, 0, 2, 4865, 18162, 0, 2, 5377, 18181, 0, 2, 3329,
-    18202, 0, 769, 18215, 2, 769, 16939, 258, 0, 5633, 18218, 0,
-    2, 5889, 18240, 0, 3329, 18263, 0, 20481, 18276, 0, 7425, 18356,
-    0, 5889, 18385, 0, 10497, 18408, 0, 12033, 18449, 0, 2305, 18496,
-    0, 7425, 18505, 0, 16129, 18534, 0, 2, 2561, 18597, 258, 5633,
-    18607, 0, 5377, 18629, 0, 13313, 18650, 0, 11265, 18702, 0, 2305,
-    18496, 0, 3841, 18746, 0, 1537, 18761, 0, 2, 4097, 18767, 258,
-    0, 7681, 18783, 0, 4, 34, 2241, 2245, 2249, 2, 13569, 18813,
-    0, 2, 15361, 18866, 0, 0, 4865, 18926, 0, 3073, 18945, 0,
-    2817, 18957, 0, 3073, 18968, 0, 6145, 18980, 0, 1537, 19004, 0,
-    1537, 19010, 0, 5121, 19016, 0, 2, 11265, 19036, 0, 2, 5377,
-    19080, 0, 30465, 19101, 0, 27393, 19220, 0, 28673, 19327, 0, 27137,
-    19439, 0, 11009, 19545, 0, 16385, 19588, 0, 24833, 19652, 0, 5121,
-    19749, 0, 2, 3585, 19769, 0, 4353, 19783, 0, 34817, 19800, 0,
-    25857, 19936, 0, 4353, 20037, 0, 19201, 20054, 0, 3841, 20129, 0,
-    12033, 20144, 0, 2305, 20191, 0, 4097, 20200, 0, 257, 9227, 2,
-    33281, 20216, 0, 10753, 20346, 0, 4353, 20388, 0, 7169, 20405, 0,
-    2305, 20433, 2, 1025, 226, 258, 257, 8145, 0, 4609, 20442, 2,
-    1025, 226, 258, 0, 1793, 20460, 0, 1281, 20467, 0, 3073, 20472,
-    0, 2305, 20484, 2, 257, 12960, 0, 2305, 20493, 0, 3841, 20502,
-    0, 18433, 20517, 0, 4097, 20589, 0, 4609, 20605, 0, 2, 9985,
-    20623, 0, 2, 2561, 20662, 0, 5121, 20672, 0, 18689, 20692, 0,
-    4609, 20765, 0, 9985, 20783, 0, 1793, 20822, 0, 257, 9227, 2,
-    30977, 20829, 0, 4865, 20950, 0, 4, 35, 2436, 2439, 2445, 2451,
-    4097, 20969, 0, 1793, 20985, 2, 2305, 20992, 0, 1793, 20985, 2,
-    2817, 21001, 0, 0, 4, 35, 2458, 2461, 2465, 2469, 7681, 21012,
-    0, 2, 4353, 21042, 0, 2, 5121, 21059, 0, 0, 4353, 21079,
-    0, 3585, 21096, 0, 4353, 21110, 0, 4865, 21127, 2, 30721, 21146,
-    2, 257, 552, 0, 4353, 21266, 0, 21761, 21283, 0, 3585, 21368,
-    0, 4353, 21382, 0, 4609, 21399, 0, 5121, 21417, 0, 6913, 21437,
-    0, 3585, 21464, 0, 6401, 21478, 0, 2, 1537, 21503, 0, 14849,
-    21509, 0, 22529, 21567, 0, 24321, 21655, 0, 9473, 21750, 0, 14849,
-    21787, 0, 4865, 21845, 2, 513, 9151, 0, 3329, 21864, 0, 3329,
-    21877, 0, 7425, 21890, 0, 2817, 21919, 0, 8449, 21930, 0, 7937,
-    21963, 0, 4353, 21994, 2, 12801, 22011, 0, 10753, 22061, 0, 1793,
-    22103, 0, 3841, 22110, 0, 8449, 22125, 0, 11009, 22158, 0, 2,
-    2561, 22201, 258, 1025, 226, 514, 0, 3585, 22211, 0, 4, 34,
-    2595, 2599, 2603, 2, 1537, 13927, 0, 2, 1793, 13933, 0, 0,
-    3329, 22225, 0, 17153, 22238, 0, 16129, 22305, 0, 11777, 22368, 0,
-    2817, 22414, 2, 257, 12960, 0, 16897, 22425, 0, 38657, 22491, 0,
-    8705, 22642, 0, 11777, 22676, 0, 17153, 22722, 0, 20225, 22789, 0,
-    23553, 22868, 0, 1025, 22960, 2, 0, 1025, 22960, 2, 769, 22964,
-    258, 0, 4353, 22967, 0, 1793, 22984, 0, 3073, 22991, 0, 3841,
-    23003, 0, 4, 35, 2672, 2675, 2679, 2683, 4609, 23018, 0, 2,
-    1537, 2683, 0, 2, 1793, 2689, 0, 0, 28673, 23036, 0, 5377,
-    23148, 0, 18177, 23169, 0, 4, 34, 2698, 2702, 2706, 2, 7937,
-    23240, 0, 2, 9217, 23271, 0, 0, 6401, 23307, 0, 4353, 23332,
-    0, 5633, 23349, 2, 0, 9217, 23371, 0, 5633, 23407, 0, 8961,
-    23429, 0, 4097, 23464, 0, 4, 35, 2735, 2738, 2742, 2746, 6145,
-    23480, 0, 2, 4353, 23504, 0, 2, 4865, 23521, 0, 0, 5121,
-    23540, 0, 24321, 23560, 0, 2817, 23655, 0, 4097, 23666, 0, 2817,
-    23682, 2, 1025, 226, 258, 0, 4353, 23693, 0, 4353, 23710, 0,
-    12545, 23727, 0, 4, 34, 2780, 2784, 2788, 2, 5633, 23776, 0,
-    2, 6145, 23798, 0, 0, 4353, 23822, 0, 4097, 23839, 0, 3585,
-    23855, 4, 34, 2802, 2806, 2810, 2, 1537, 2683, 0, 2, 1793,
-    2689, 0, 0, 3585, 23855, 2, 1025, 226, 258, 1793, 2689, 0,
-    3585, 23855, 4, 34, 2827, 2831, 2835, 2, 2561, 23869, 0, 2,
-    2817, 23879, 0, 0, 4, 34, 2841, 2844, 2850, 8961, 23890, 0,
-    2817, 23925, 2, 7169, 23936, 0, 0, 2305, 23964, 0, 2817, 23973,
-    0, 4865, 23984, 0, 1537, 24003, 0, 10497, 24009, 0, 2, 4609,
-    24050, 258, 7425, 24068, 514, 0, 3329, 24097, 2, 257, 12960, 0,
-    1793, 24110, 0, 4, 34, 2888, 2892, 2896, 2, 7937, 24117, 0,
-    2, 8449, 24148, 0, 0, 257, 9227, 2, 7681, 24181, 0, 2,
-    1025, 24211, 258, 769, 16939, 514, 0, 5633, 24215, 0, 3073, 24237,
-    0, 29185, 24249, 0, 6657, 24363, 0, 12289, 24389, 0, 26369, 24437,
-    0, 7681, 24540, 2, 257, 24570, 0, 6401, 24571, 0, 3329, 24596,
-    0, 13313, 24609, 0, 14337, 24661, 0, 13825, 24717, 0, 22273, 24771,
-    0, 1537, 24858, 2, 0, 4865, 24864, 0, 17921, 24883, 0, 2817,
-    24953, 0, 7681, 24964, 0, 8705, 24994, 0, 8705, 25028, 0, 3329,
-    25062, 0, 6657, 25075, 0, 5889, 25101, 0, 6145, 25124, 0, 5377,
-    25148, 0, 4353, 25169, 0, 4609, 25186, 0, 21505, 25204, 0, 13569,
-    25288, 0, 2817, 25341, 2, 257, 12960, 0, 7425, 25352, 0, 5121,
-    25381, 2, 257, 12960, 0, 16897, 25401, 0, 9729, 25467, 0, 9729,
-    25505, 0, 8961, 25543, 0, 10753, 25578, 0, 10497, 25620, 2, 257,
-    16909, 0, 32513, 25661, 0, 6401, 25788, 0, 28417, 25813, 0, 9217,
-    25924, 2, 0, 8449, 25960, 2, 0, 8705, 25993, 2, 0, 19713,
-    26027, 0, 11009, 26104, 2, 0, 21505, 26147, 0, 21761, 26231, 0,
-    8449, 26316, 2, 11009, 26349, 0, 15105, 26392, 0, 5121, 26451, 0,
-    30465, 26471, 0, 2049, 26590, 0, 7681, 26598, 0, 4865, 26628, 2,
-    257, 16909, 0, 4353, 26647, 0, 3585, 26664, 0, 4609, 26678, 0,
-    14337, 26696, 0, 7937, 26752, 0, 11009, 26783, 0, 6657, 26826, 0,
-    1793, 26852, 2, 257, 16909, 0, 8961, 26859, 0, 2049, 26894, 2,
-    1793, 26902, 258, 769, 26909, 0, 3841, 26912, 0, 2305, 26927, 2,
-    3841, 26936, 258, 769, 26909, 0, 4097, 26951, 2, 0, 5889, 26967,
-    0, 2561, 26990, 2, 0, 2049, 27000, 0, 2305, 27008, 0, 4097,
-    27017, 0, 7425, 27033, 2, 0, 6913, 27062, 0, 8449, 27089, 0,
-    13057, 27122, 0, 12289, 27173, 0, 2049, 27221, 2, 3585, 27229, 258,
-    257, 16909, 0, 4865, 27243, 0, 1793, 27262, 2, 769, 16939, 258,
-    0, 4865, 27269, 0, 23297, 27288, 0, 11265, 27379, 0, 8961, 27423,
-    2, 0, 2049, 27458, 2, 0, 1281, 27466, 2, 11777, 27471, 0,
-    6657, 27517, 0, 3329, 27543, 0, 5633, 27556, 0, 4097, 27578, 0,
-    5889, 27594, 2, 0, 1793, 27617, 2, 0, 14081, 27624, 0, 2305,
-    20493, 0, 2, 5121, 27679, 0, 7425, 27699, 0, 3329, 27728, 0,
-    17409, 27741, 0, 8193, 27809, 0, 15617, 27841, 0, 3585, 27902, 0,
-    2561, 27916, 0, 3841, 27926, 0, 2, 769, 27941, 0, 34049, 27944,
-    0, 4097, 28077, 0, 4609, 28093, 0, 9985, 28111, 0, 3073, 28150,
-    0, 5889, 28162, 2, 257, 12609, 0, 2817, 28185, 0, 19201, 28196,
-    0, 1025, 28271, 0, 4097, 28275, 2, 0, 7169, 28291, 0, 2049,
-    28319, 0, 3329, 28327, 0, 11009, 28340, 0, 4353, 28383, 0, 9217,
-    28400, 0, 1537, 28436, 0, 2561, 28442, 0, 3841, 28452, 0, 8961,
-    28467, 0, 2305, 28502, 2, 3585, 28511, 0, 3841, 28525, 0, 1281,
-    28540, 0, 4, 34, 3367, 3371, 3375, 2, 1281, 28545, 0, 2,
-    1793, 28550, 0, 0, 3329, 28557, 0, 36609, 28570, 0, 5121, 28713,
-    0, 3329, 28733, 0, 2305, 28746, 0, 13057, 28755, 0, 3585, 28806,
-    0, 4, 34, 3402, 3406, 3410, 2, 2049, 28820, 0, 2, 2305,
-    28828, 0, 769, 16939, 258, 4609, 28837, 0, 6657, 28855, 0, 5633,
-    28881, 0, 12801, 28903, 0, 6145, 28953, 0, 11521, 28977, 0, 9217,
-    29022, 0, 4097, 29058, 2, 11009, 29074, 0, 2049, 29117, 2, 0,
-    3073, 29125, 2, 0, 2305, 29137, 2, 0, 3073, 29146, 2, 0,
-    6913, 29158, 0, 3329, 29185, 2, 1025, 226, 258, 2305, 28828, 0,
-    2049, 29198, 0, 7425, 29206, 2, 3585, 29235, 258, 0, 12289, 29249,
-    0, 4353, 29297, 0, 4, 34, 3489, 3493, 3497, 2, 4097, 29314,
-    0, 2, 4609, 29330, 0, 0, 3841, 29348, 0, 22785, 29363, 0,
-    2305, 29452, 2, 513, 29461, 0, 6913, 29463, 0, 11777, 29490, 0,
-    1537, 29536, 0, 3841, 29542, 0, 8193, 29557, 0, 2561, 29589, 0,
-    3585, 29599, 0, 14593, 29613, 0, 8193, 29670, 0, 14337, 29702, 0,
-    2, 1025, 226, 258, 4609, 28837, 0, 6145, 29758, 0, 4097, 29782,
-    0, 4, 34, 3558, 3562, 3566, 2, 1793, 29798, 0, 2, 2305,
-    29805, 0, 0, 5121, 29814, 0, 5377, 29834, 0, 4097, 29855, 0,
-    14593, 29871, 0, 1793, 29928, 0, 15105, 29935, 0, 5121, 29994, 0,
-    16897, 30014, 0, 2561, 30080, 0, 1025, 28271, 0, 4353, 30090, 0,
-    3841, 30107, 0, 4353, 30122, 0, 31489, 30139, 0, 4, 34, 3614,
-    3617, 3621, 8193, 30262, 0, 2, 6657, 30294, 0, 0, 6145, 30320,
-    0, 4609, 30344, 0, 4353, 30362, 0, 4, 35, 3637, 3640, 3646,
-    3652, 5889, 30379, 0, 2049, 30402, 2, 2049, 28820, 0, 2049, 30402,
-    2, 2305, 28828, 0, 0, 21761, 30410, 0, 8449, 30495, 0, 20993,
-    30528, 0, 4, 34, 3667, 3671, 3675, 2, 6913, 30610, 0, 2,
-    7425, 30637, 0, 0, 4865, 30666, 0, 1793, 30685, 0, 2305, 30692,
-    0, 1025, 30701, 0, 3841, 30705, 0, 5633, 30720, 0, 19201, 30742,
-    0, 1537, 30817, 0, 2, 11777, 30823, 0, 4353, 30869, 2, 12033,
-    30886, 0, 2, 7169, 30933, 0, 3585, 30961, 0, 4, 35, 3723,
-    3726, 3732, 3738, 6145, 30975, 0, 4865, 30999, 2, 1793, 31018, 0,
-    5121, 31025, 2, 2049, 31045, 0, 0, 5121, 31053, 0, 17409, 31073,
-    0, 2817, 31141, 2, 0, 2305, 31152, 0, 1281, 31161, 0, 2561,
-    31166, 0, 769, 31176, 0, 2, 2305, 29805, 0, 1793, 31179, 0,
-    10497, 31186, 0, 4097, 31227, 0, 2305, 31243, 0, 2049, 31252, 0,
-    3073, 31260, 0, 2305, 31272, 0, 3329, 31281, 0, 1793, 31294, 0,
-    15361, 31301, 0, 19713, 31361, 0, 7169, 31438, 0, 11265, 31466, 0,
-    10241, 31510, 0, 1281, 31550, 0, 5633, 31555, 0, 2, 769, 16939,
-    258, 0, 3329, 31577, 2, 10753, 31590, 0, 4097, 31632, 0, 4353,
-    31648, 2, 0, 4353, 31665, 0, 2049, 31682, 0, 3073, 31690, 2,
-    4097, 31702, 0, 12289, 31718, 0, 1537, 31766, 0, 3841, 22110, 0,
-    6657, 31772, 2, 257, 552, 0, 4, 34, 3863, 3866, 3870, 5377,
-    31798, 0, 2, 3585, 31819, 0, 0, 3585, 31833, 0, 7937, 31847,
-    0, 4865, 31878, 2, 0, 2561, 31897, 2, 1793, 3377, 0, 6145,
-    31907, 2, 2049, 31931, 0, 2817, 31939, 0, 10497, 31950, 0, 257,
-    4051, 2, 3841, 31991, 0, 2305, 32006, 2, 1025, 32015, 258, 0,
-    4097, 32019, 0, 4353, 32035, 0, 1537, 32052, 0, 4609, 32058, 0,
-    8449, 32076, 0, 12033, 32109, 0, 3329, 32156, 0, 4, 34, 3938,
-    3944, 3950, 257, 4051, 2, 3329, 32169, 0, 257, 4051, 2, 3841,
-    32182, 0, 0, 4, 34, 3956, 3960, 3964, 2, 6145, 32197, 0,
-    2, 6401, 32221, 0, 0, 3329, 32246, 0, 4609, 32259, 0, 38401,
-    32277, 0, 2305, 32427, 0, 5889, 32436, 0, 12545, 32459, 0, 4,
-    34, 3988, 3994, 4000, 1537, 8570, 2, 8705, 32508, 0, 1793, 8576,
-    2, 8961, 32542, 0, 0, 5121, 32577, 0, 4865, 32597, 0, 12801,
-    32616, 0, 2, 769, 22964, 258, 2049, 32666, 514, 1793, 3377, 0,
-    4097, 32674, 0, 5121, 32690, 0, 2049, 32710, 0, 1537, 32718, 0,
-    2817, 32724, 0, 4, 34, 4040, 4044, 4048, 2, 1025, 2826, 0,
-    2, 1281, 2830, 0, 0, 1025, 32735, 2, 513, 0, 258, 1793,
-    3377, 0, 5377, 32739, 0, 10753, 32760, 0, 5121, 32802, 0, 3073,
-    32822, 0, 5121, 32834, 0, 4, 34, 4078, 4090, 4102, 2049, 32854,
-    2, 4097, 32862, 258, 257, 32878, 514, 257, 16909, 0, 2305, 32879,
-    2, 4353, 32888, 258, 257, 32878, 514, 257, 16909, 0, 0, 5889,
-    32905, 0, 7681, 32928, 0, 4097, 32958, 0, 4, 34, 4117, 4129,
-    4141, 3073, 32974, 2, 4097, 32862, 258, 257, 32878, 514, 257, 16909,
-    0, 3073, 32974, 2, 4353, 32888, 258, 257, 32878, 514, 257, 16909,
-    0, 0, 5377, 32986, 0, 3585, 33007, 0, 5889, 33021, 0, 4609,
-    33044, 2, 0, 10497, 33062, 0, 3073, 33103, 0, 6401, 33115, 2,
-    1793, 3377, 0, 5633, 33140, 0, 4, 34, 4175, 4179, 4183, 2,
-    6913, 33162, 0, 2, 7425, 33189, 0, 0, 5377, 33218, 0, 4609,
-    33239, 2, 7425, 33257, 258, 0, 2561, 33286, 2, 17153, 33296, 0,
-    6913, 33363, 0, 2049, 33390, 0, 7169, 33398, 0, 7937, 33426, 0,
-    43009, 33457, 0, 2305, 33625, 2, 0, 15873, 33634, 0, 4353, 33696,
-    0, 1025, 33713, 2, 769, 22964, 258, 0, 6657, 33717, 0, 8705,
-    33743, 0, 6657, 33777, 0, 2, 2049, 33803, 0, 1793, 33811, 2,
-    1025, 226, 258, 0, 20481, 33818, 0, 2, 2817, 33898, 258, 1025,
-    226, 514, 0, 4609, 33909, 0, 13057, 33927, 0, 6657, 33978, 0,
-    2305, 34004, 0, 2049, 17149, 0, 1537, 34013, 0, 9217, 34019, 0,
-    3585, 34055, 0, 1793, 31294, 0, 2305, 34069, 0, 2305, 34078, 0,
-    1537, 34087, 0, 3841, 34093, 0, 1537, 34108, 2, 0, 2561, 16783,
-    0, 513, 34114, 0, 2305, 34116, 0, 1793, 20822, 0, 3585, 34125,
-    0, 1537, 34139, 0, 2561, 34145, 0, 3073, 34155, 0, 769, 34167,
-    0, 1025, 34170, 0, 5889, 34174, 0, 6913, 34197, 0, 2305, 28502,
-    2, 0, 34049, 34224, 0, 2305, 28502, 2, 257, 12609, 0, 4,
-    35, 4361, 4364, 4368, 4372, 1537, 34357, 0, 2, 1793, 29798, 0,
-    2, 2305, 29805, 0, 0, 6657, 34363, 0, 4865, 34389, 0, 2,
-    3841, 34408, 0, 4609, 34423, 2, 0, 2305, 34441, 2, 0, 2305,
-    34450, 2, 0, 2305, 34450, 2, 1025, 226, 258, 0, 1281, 34459,
-    2, 0, 2049, 34464, 0, 4, 33, 4414, 4417, 4421, 2817, 34472,
-    0, 3585, 34483, 2, 0, 0, 6913, 34497, 0, 24577, 34524, 0,
-    4865, 34620, 0, 6145, 34639, 0, 2561, 34663, 0, 26113, 34673, 0,
-    7681, 34775, 0, 6401, 34805, 0, 4, 35, 4452, 4455, 4459, 4463,
-    4865, 34830, 0, 2, 2049, 34849, 0, 2, 2305, 34857, 0, 0,
-    7425, 34866, 0, 12801, 34895, 0, 14081, 34945, 0, 8449, 6458, 0,
-    9729, 35000, 0, 10497, 35038, 0, 3585, 35079, 0, 12545, 35093, 0,
-    4609, 35142, 0, 8449, 35160, 0, 2561, 35193, 0, 4353, 35203, 0,
-    5633, 35220, 0, 3329, 27728, 0, 5633, 35242, 0, 4609, 35264, 0,
-    5633, 35282, 0, 6657, 35304, 0, 10497, 35330, 0, 2817, 35371, 0,
-    1281, 35382, 0, 4353, 35387, 0, 4353, 35404, 0, 2049, 35421, 0,
-    7425, 35429, 0, 11777, 35458, 0, 4, 34, 4547, 4551, 4555, 2,
-    2305, 35504, 0, 2, 2561, 35513, 0, 0, 5377, 35523, 0, 3073,
-    35544, 2, 0, 3585, 35556, 2, 0, 2305, 35570, 0, 13313, 35579,
-    0, 7169, 35631, 0, 6913, 35659, 0, 3841, 35686, 0, 2817, 35701,
-    0, 3841, 35712, 0, 4865, 35727, 0, 4609, 35746, 0, 3841, 35764,
-    0, 7937, 35779, 0, 8961, 35810, 0, 3585, 34125, 0, 5121, 35845,
-    0, 4, 34, 4614, 4618, 4622, 2, 2049, 35865, 0, 2, 2305,
-    35873, 0, 0, 2817, 21919, 0, 2049, 35882, 0, 4609, 35890, 0,
-    2817, 35908, 0, 2817, 35919, 0, 3841, 35930, 0, 2561, 35945, 0,
-    2049, 35955, 0, 2817, 35963, 0, 2817, 35974, 0, 3073, 35985, 0,
-    3841, 35997, 0, 3073, 36012, 0, 3585, 36024, 0, 4865, 36038, 0,
-    4865, 36057, 0, 4353, 36076, 0, 4865, 36093, 0, 2049, 36112, 0,
-    769, 36120, 0, 1793, 36123, 0, 3841, 36130, 0, 4865, 36145, 0,
-    3329, 36164, 0, 3073, 36177, 0, 1537, 36189, 0, 2305, 36195, 0,
-    1537, 36204, 0, 1793, 36210, 0, 1281, 36217, 0, 1281, 36222, 0,
-    2305, 36227, 0, 2817, 36236, 0, 1281, 36247, 0, 2817, 36252, 0,
-    2305, 36263, 0, 2817, 36272, 0, 4865, 36283, 0, 6913, 36302, 0,
-    4097, 36329, 0, 3585, 36345, 0, 1537, 36359, 0, 2049, 36365, 0,
-    1025, 36373, 0, 1537, 36377, 0, 2049, 36383, 0, 1793, 36391, 0,
-    2305, 36398, 0, 2561, 36407, 0, 3329, 36417, 0, 1281, 36430, 0,
-    1025, 36435, 0, 1537, 36439, 0, 1537, 36445, 0, 3585, 36451, 0,
-    2817, 36465, 0, 2305, 36476, 0, 2561, 36485, 0, 4609, 36495, 0,
-    18689, 36513, 0, 10241, 36586, 0, 4, 32, 4810, 4816, 5121, 36626,
-    2, 3329, 36646, 0, 0, 2049, 36659, 0, 15361, 36667, 0, 4,
-    32, 4827, 4831, 2, 6145, 36727, 0, 769, 16939, 258, 0, 2305,
-    36751, 0, 4, 34, 4843, 4847, 4851, 2, 2305, 2725, 0, 2,
-    2561, 2734, 0, 769, 16939, 258, 513, 36760, 0, 4, 34, 4862,
-    4866, 4870, 2, 15617, 36762, 0, 2, 16897, 36823, 0, 0, 8449,
-    36889, 0, 15361, 36922, 0, 4, 34, 4882, 4888, 4894, 769, 18215,
-    2, 3073, 36982, 0, 769, 18215, 2, 3329, 36646, 0, 4097, 36994,
-    258, 0, 3329, 37010, 2, 0, 17153, 37023, 0, 5889, 37090, 0,
-    4865, 37113, 0, 5889, 37132, 0, 23297, 37155, 0, 5377, 37246, 0,
-    4097, 37267, 0, 5121, 37283, 0, 16385, 37303, 0, 4, 34, 4934,
-    4940, 4946, 2817, 23682, 2, 1537, 2683, 0, 2817, 23682, 2, 1793,
-    2689, 0, 0, 4, 35, 4953, 4957, 4964, 4971, 4097, 37367, 258,
-    0, 2817, 23682, 2, 4609, 37383, 258, 0, 2817, 23682, 2, 5121,
-    37401, 258, 0, 0, 8705, 37421, 0, 2, 1793, 37455, 0, 6401,
-    37462, 0, 2561, 37487, 0, 7425, 37497, 0, 2049, 37526, 0, 5377,
-    37534, 0, 5121, 37555, 0, 1537, 37575, 0, 6145, 37581, 0, 4097,
-    37605, 0, 3841, 37621, 0, 2049, 37636, 0, 2049, 37644, 2, 0,
-    4609, 37652, 0, 1025, 37670, 0, 2305, 37674, 2, 4097, 37683, 0,
-    5633, 37699, 0, 9985, 37721, 0, 6401, 37760, 0, 37889, 37785, 0,
-    2561, 16195, 2, 257, 12960, 0, 22785, 37933, 0, 18177, 38022, 0,
-    18177, 38093, 0, 21249, 38164, 0, 5121, 38247, 0, 2817, 38267, 0,
-    4865, 38278, 0, 22785, 38297, 0, 4353, 38386, 0, 5633, 38403, 0,
-    8193, 38425, 0, 5889, 38457, 0, 2305, 38480, 0, 50433, 38489, 0,
-    4865, 38686, 0, 4097, 38705, 0, 4865, 38721, 0, 6401, 38740, 0,
-    5377, 38765, 0, 5377, 38786, 0, 7425, 38807, 0, 14593, 38836, 0,
-    12801, 38893, 0, 8449, 38943, 0, 7425, 38976, 0, 17665, 39005, 0,
-    7425, 38976, 0, 3841, 39074, 0, 3841, 39074, 0, 10753, 39089, 0,
-    5633, 27556, 0, 4865, 39131, 0, 8705, 39150, 0, 3329, 39184, 0,
-    2305, 39197, 0, 769, 39206, 0, 13313, 39209, 0, 18177, 39261, 0,
-    39937, 39332, 0, 8961, 39488, 0, 33281, 39523, 0, 9217, 39653, 0,
-    5633, 39689, 0, 6913, 39711, 0, 5889, 39738, 0, 6657, 39761, 2,
-    257, 16909, 0, 3329, 39787, 0, 9473, 39800, 0, 13825, 39837, 0,
-    3073, 39891, 2, 8961, 39903, 0, 4, 34, 5207, 5213, 5219, 2817,
-    23682, 2, 6145, 39938, 0, 2817, 23682, 2, 6401, 39962, 0, 0,
-    1537, 39987, 0, 2305, 39993, 0, 1793, 40002, 0, 3329, 40009, 0,
-    12545, 40022, 0, 2561, 40071, 2, 257, 16909, 0, 2, 11265, 40081,
-    0, 5121, 40125, 0, 17153, 40145, 0, 4, 34, 5256, 5262, 5268,
-    2305, 40212, 2, 1793, 40221, 0, 2305, 40212, 2, 2049, 40228, 0,
-    0, 6401, 40236, 0, 4097, 40261, 0, 7937, 40277, 0, 4097, 40308,
-    0, 5889, 40324, 2, 257, 24570, 0, 7425, 40347, 2, 257, 24570,
-    0, 10753, 40376, 0, 3841, 40418, 0, 4609, 40433, 0, 1281, 40451,
-    0, 2305, 40456, 2, 4609, 40465, 0, 3329, 40483, 0, 9473, 40496,
-    0, 11009, 40533, 0, 9473, 40576, 0, 3841, 40613, 0, 3329, 40628,
-    0, 3585, 40641, 0, 2561, 40655, 2, 257, 8145, 0, 3585, 40665,
-    0, 4, 34, 5346, 5350, 5354, 2, 4353, 40679, 0, 2, 4865,
-    40696, 0, 0, 6145, 40715, 0, 3073, 40739, 2, 769, 22964, 258,
-    1793, 3054, 0, 3585, 40751, 0, 2305, 40765, 0, 1793, 273, 0,
-    2305, 40774, 0, 8193, 40783, 0, 4353, 40815, 0, 11265, 40832, 0,
-    4, 35, 5394, 5397, 5401, 5405, 4353, 40876, 0, 2, 3073, 40893,
-    0, 2, 3329, 40905, 0, 0, 4609, 40918, 0, 4, 34, 5414,
-    5418, 5422, 2, 1537, 40936, 0, 2, 1793, 40942, 0, 0, 12545,
-    40949, 0, 4865, 40998, 0, 3585, 41017, 0, 4, 34, 5437, 5441,
-    5445, 2, 5633, 41031, 0, 2, 6657, 41053, 0, 0, 6913, 41079,
-    0, 17665, 41106, 0, 4609, 41175, 0, 769, 16939, 2, 3585, 41193,
-    0, 1793, 41207, 0, 12289, 41214, 0, 4865, 41262, 0, 4, 34,
-    5475, 5481, 5487, 2817, 41281, 2, 1537, 3048, 0, 2817, 41281, 2,
-    1793, 3054, 0, 0, 4, 34, 5493, 5500, 5507, 1537, 8570, 2,
-    6913, 41292, 258, 0, 1793, 8576, 2, 7169, 41319, 258, 0, 0,
-    9217, 41347, 0, 2, 3841, 41383, 258, 2305, 41398, 0, 17153, 41407,
-    0, 15105, 41474, 0, 2, 257, 41533, 0, 3329, 41534, 0, 3585,
-    41547, 4, 34, 5538, 5542, 5546, 2, 1281, 41561, 0, 2, 1537,
-    41566, 0, 0, 3585, 41547, 2, 0, 6913, 41572, 2, 0, 1025,
-    41599, 2, 0, 1025, 41603, 2, 257, 32878, 258, 1281, 41607, 514,
-    769, 22964, 770, 0, 4, 34, 5577, 5581, 5585, 2, 5377, 41612,
-    0, 2, 5889, 41633, 0, 0, 4353, 41656, 0, 30209, 41673, 0,
-    12801, 41791, 2, 2817, 41841, 258, 6401, 41852, 0, 1537, 41877, 4,
-    34, 5608, 5612, 5616, 2, 1537, 41883, 0, 2, 1793, 3377, 0,
-    3585, 41889, 258, 0, 8193, 41903, 4, 34, 5627, 5631, 5635, 2,
-    1537, 41883, 0, 2, 1793, 3377, 0, 19457, 41935, 0, 3841, 42011,
-    0, 5889, 42026, 0, 2, 1281, 41607, 260, 34, 5652, 5656, 5660,
-    258, 2305, 42049, 0, 258, 2561, 42058, 0, 0, 2, 1281, 41607,
-    258, 257, 8128, 514, 1281, 41607, 770, 2305, 42068, 0, 4609, 42077,
-    0, 15617, 42095, 0, 2817, 42156, 2, 21505, 42167, 0, 4353, 42251,
-    0, 4097, 42268, 0, 3841, 42284, 0, 4865, 42299, 2, 0, 4,
-    34, 5704, 5710, 5716, 1793, 27617, 2, 2305, 2725, 0, 1793, 27617,
-    2, 2561, 2734, 0, 0, 19457, 42318, 0, 4097, 42394, 0, 2305,
-    42410, 2, 2305, 42419, 0, 2305, 42410, 2, 3585, 42428, 258, 2049,
-    42442, 0, 2561, 42450, 0, 8193, 42460, 0, 6401, 42492, 0, 2817,
-    42517, 2, 1025, 226, 260, 34, 5757, 5761, 5765, 258, 2305, 2725,
-    0, 258, 2561, 2734, 0, 2305, 42068, 0, 2817, 42528, 0, 10241,
-    42539, 2, 0, 5121, 42579, 0, 2305, 42599, 0, 1281, 42608, 2,
-    4865, 42613, 0, 22017, 42632, 0, 29185, 42718, 0, 6657, 42832, 0,
-    3329, 42858, 0, 1793, 42871, 2, 257, 16909, 0, 2561, 42878, 2,
-    0, 2049, 42888, 2, 0, 2049, 42896, 2, 0, 2305, 5824, 2,
-    0, 1025, 41603, 2, 257, 32878, 258, 0, 1025, 41603, 2, 257,
-    32878, 258, 513, 42904, 514, 3073, 42906, 0, 5633, 42918, 0, 4,
-    34, 5848, 5851, 5857, 10497, 42940, 0, 6401, 42981, 2, 5121, 43006,
-    0, 0, 16385, 43026, 0, 3073, 43090, 0, 4609, 43102, 0, 2561,
-    43120, 0, 2049, 43130, 0, 5633, 43138, 0, 4097, 43160, 0, 3073,
-    43176, 0, 4, 34, 5887, 5891, 5895, 2, 1537, 43188, 0, 2,
-    1793, 43194, 0, 0, 1793, 43201, 4, 34, 5903, 5907, 5911, 2,
-    1537, 41883, 0, 2, 1793, 3377, 0, 3329, 43208, 260, 34, 5918,
-    5922, 5926, 258, 2305, 2725, 0, 258, 2561, 2734, 0, 257, 12609,
-    0, 2561, 43221, 0, 2305, 43231, 0, 1537, 19010, 0, 2049, 43240,
-    0, 2305, 43248, 0, 1793, 43257, 0, 1793, 43264, 0, 2817, 43271,
-    0, 3585, 43282, 0, 9729, 43296, 2, 0, 5377, 43334, 0, 2561,
-    43355, 0, 4609, 43365, 0, 4097, 43383, 0, 4, 34, 5977, 5981,
-    5985, 2, 7169, 43399, 0, 2, 7681, 43427, 0, 0, 2049, 43457,
-    0, 4, 34, 5994, 5998, 6002, 2, 3841, 43465, 0, 2, 4353,
-    43480, 0, 0, 6145, 43497, 0, 2817, 43521, 0, 3, 1025, 226,
-    259, 4865, 18162, 0, 16385, 43532, 0, 11009, 43596, 0, 16129, 43639,
-    0, 513, 43702, 0, 3073, 43704, 0, 6913, 43716, 2, 769, 43743,
-    258, 257, 552, 0, 1793, 43746, 0, 30721, 43753, 0, 3841, 43873,
-    0, 4609, 43888, 2, 1025, 226, 258, 0, 5633, 43906, 0, 5633,
-    43928, 0, 4, 34, 6067, 6071, 6075, 2, 12033, 43950, 0, 2,
-    13057, 43997, 0, 0, 10753, 44048, 0, 4, 34, 6084, 6088, 6092,
-    2, 21761, 44090, 0, 2, 23041, 44175, 0, 0, 769, 31176, 0,
-    2305, 44265, 2, 0, 4097, 44274, 0, 5889, 44290, 0, 3329, 44313,
-    0, 2305, 44326, 2, 0, 4865, 44335, 0, 4353, 44354, 0, 10241,
-    44371, 0, 4097, 44411, 0, 4353, 44427, 0, 29441, 44444, 0, 5377,
-    44559, 0, 13313, 44580, 0, 13313, 44632, 0, 12289, 44684, 0, 8193,
-    44732, 0, 7169, 44764, 0, 7425, 44792, 0, 10241, 44821, 0, 9217,
-    44861, 0, 7681, 44897, 0, 2049, 44927, 0, 18177, 44935, 0, 5377,
-    45006, 0, 3073, 45027, 0, 3329, 45039, 0, 15617, 45052, 0, 5889,
-    45113, 0, 4097, 45136, 0, 4097, 45152, 0, 22273, 45168, 0, 5633,
-    45255, 0, 2049, 45277, 0, 5377, 45285, 0, 15361, 45306, 0, 4609,
-    45366, 0, 5377, 45384, 0, 3073, 45405, 0, 3841, 45417, 0, 3841,
-    45432, 0, 2305, 20191, 0, 16385, 45447, 0, 4097, 45511, 0, 6657,
-    45527, 0, 26369, 45553, 0, 4609, 45656, 0, 1025, 45674, 0, 28673,
-    45678, 0, 5633, 45790, 0, 2305, 45812, 0, 8961, 45821, 0, 2305,
-    45856, 0, 2305, 45856, 0, 27649, 45865, 0, 2561, 45973, 0, 2561,
-    45973, 0, 4353, 45983, 0, 2817, 46000, 2, 0, 4353, 46011, 0,
-    5889, 46028, 0, 17665, 46051, 0, 2049, 46120, 0, 4, 34, 6290,
-    6296, 6302, 769, 46128, 2, 257, 46131, 0, 769, 46128, 2, 257,
-    46131, 0, 0, 4, 34, 6308, 6314, 6320, 769, 46128, 2, 257,
-    46132, 0, 769, 46128, 2, 257, 46132, 0, 0, 2817, 46133, 0,
-    4, 34, 6329, 6335, 6341, 769, 46128, 2, 769, 46144, 0, 769,
-    46128, 2, 769, 46144, 0, 0, 23553, 46147, 0, 7425, 46239, 0,
-    11265, 46268, 0, 4097, 46312, 0, 12545, 46328, 0, 3585, 46377, 0,
-    11265, 46391, 0, 6657, 46435, 0, 7937, 46461, 0, 6657, 46492, 0,
-    1025, 37670, 0, 3841, 46518, 0, 3073, 46533, 0, 32257, 46545, 0,
-    5889, 46671, 0, 38145, 46694, 0, 1281, 46843, 2, 0, 8193, 46848,
-    0, 1793, 46880, 2, 12033, 46887, 0, 19457, 46934, 0, 1793, 47010,
-    0, 18945, 47017, 0, 3073, 47091, 2, 0, 1281, 47103, 0, 2561,
-    47108, 0, 1025, 47118, 0, 1025, 47122, 0, 1281, 47126, 0, 1281,
-    47131, 0, 1281, 47136, 0, 1281, 47141, 0, 1793, 47146, 0, 4609,
-    47153, 2, 0, 4353, 47171, 0, 1025, 45674, 0, 2, 1537, 47188,
-    0, 2561, 47194, 0, 7169, 47204, 2, 513, 9151, 0, 6657, 47232,
-    0, 1025, 47258, 0, 5377, 47262, 0, 2305, 18496, 0, 3329, 47283,
-    0, 7425, 47296, 0, 2049, 47325, 0, 5889, 47333, 0, 3329, 47356,
-    0, 2305, 47369, 0, 7681, 47378, 0, 16641, 47408, 0, 3585, 47473,
-    0, 5121, 47487, 0, 5633, 47507, 0, 5633, 47529, 0, 7937, 47551,
-    0, 4, 35, 6523, 6526, 6530, 6534, 10497, 47582, 0, 258, 5377,
-    47623, 0, 258, 5889, 47644, 0, 0, 4, 34, 6540, 6544, 6548,
-    258, 2561, 47667, 0, 258, 2817, 47677, 0, 0, 7937, 47688, 0,
-    3329, 47719, 2, 0, 3329, 47732, 0, 2, 2817, 47745, 258, 0,
-    20481, 47756, 0, 14849, 47836, 0, 8449, 47894, 0, 1025, 47927, 0,
-    25089, 47931, 0, 9729, 48029, 0, 4, 34, 6587, 6590, 6596, 7425,
-    48067, 0, 6657, 48096, 2, 1793, 48122, 0, 0, 8449, 48129, 0,
-    4865, 48162, 0, 2305, 34078, 0, 21761, 48181, 0, 8705, 48266, 0,
-    2305, 48300, 2, 0, 4, 34, 6621, 6625, 6632, 7681, 48309, 514,
-    0, 2561, 48339, 258, 3329, 48349, 514, 0, 0, 6145, 48362, 0,
-    9729, 48386, 2, 3073, 48424, 0, 4, 34, 6647, 6651, 6655, 2,
-    1793, 29798, 0, 2, 2305, 29805, 0, 0, 4353, 48436, 0, 4,
-    34, 6664, 6670, 6676, 2561, 48453, 2, 10241, 48463, 0, 2561, 48453,
-    2, 10497, 48503, 0, 0, 25601, 48544, 0, 4, 34, 6685, 6691,
-    6697, 4609, 48644, 2, 2049, 48662, 0, 4609, 48644, 2, 2305, 48670,
-    0, 0, 4, 34, 6703, 6707, 6711, 258, 1793, 29798, 0, 258,
-    2305, 29805, 0, 0, 6145, 48679, 2, 1281, 48703, 0, 4, 34,
-    6723, 6727, 6731, 258, 3073, 48708, 0, 258, 3585, 48720, 0, 0,
-    5377, 48734, 0, 4353, 48755, 0, 3073, 48772, 0, 16385, 48784, 0,
-    35073, 48848, 0, 3585, 48985, 0, 5633, 48999, 0, 4609, 49021, 0,
-    1793, 49039, 0, 2305, 49046, 2, 1025, 49055, 0, 10497, 49059, 0,
-    5889, 49100, 0, 5377, 49123, 0, 1281, 49144, 0, 1025, 49149, 0,
-    4097, 49153, 0, 3329, 49169, 0, 6657, 49182, 0, 8193, 49208, 0,
-    4097, 49240, 0, 4, 34, 6800, 6803, 6809, 11265, 49256, 0, 5633,
-    49300, 258, 5889, 49322, 0, 0, 8193, 49345, 0, 5377, 49377, 0,
-    4, 34, 6821, 6825, 6829, 2, 13825, 49398, 0, 2, 14337, 49452,
-    0, 0, 2817, 49508, 0, 2305, 49519, 0, 2561, 49528, 0, 4097,
-    49538, 0, 10241, 49554, 0, 2305, 49594, 0, 23553, 49603, 0, 12801,
-    49695, 0, 3841, 49745, 0, 4865, 49760, 0, 4609, 49779, 0, 5377,
-    49797, 0, 5633, 27556, 0, 6401, 49818, 0, 13825, 49843, 0, 24321,
-    49897, 0, 1537, 49992, 0, 4353, 49998, 0, 2817, 50015, 0, 1793,
-    50026, 0, 12801, 50033, 0, 2817, 50083, 0, 4, 34, 6901, 6905,
-    6909, 2, 1537, 50094, 0, 2, 1793, 50100, 0, 0, 15873, 50107,
-    0, 2561, 50169, 0, 1025, 41603, 2, 257, 8128, 258, 0, 4,
-    34, 6928, 6932, 6936, 2, 4353, 50179, 0, 2, 4865, 18162, 0,
-    0, 2049, 50196, 0, 2561, 50204, 0, 2, 513, 0, 260, 35,
-    6952, 6955, 6959, 6963, 2561, 50214, 0, 258, 1537, 2683, 0, 258,
+    0, 769, 16948, 258, 0, 8449, 17166, 0, 6145, 17199, 0, 19969,
+    17223, 0, 3073, 17301, 0, 27393, 17313, 0, 3841, 17420, 0, 5889,
+    17435, 0, 6657, 17458, 0, 15105, 17484, 0, 12545, 17543, 0, 8449,
+    6459, 0, 10241, 17592, 0, 23809, 17632, 0, 7937, 17725, 0, 29185,
+    17756, 0, 3841, 17870, 2, 0, 1793, 17885, 0, 14337, 17892, 0,
+    2561, 7665, 0, 16385, 17948, 0, 7169, 18012, 0, 3329, 18040, 0,
+    3073, 18053, 0, 11777, 18065, 0, 2, 9217, 18111, 0, 2, 6145,
+    18147, 0, 2, 4865, 18171, 0, 2, 5377, 18190, 0, 2, 3329,
+    18211, 0, 769, 18224, 2, 769, 16948, 258, 0, 5633, 18227, 0,
+    2, 5889, 18249, 0, 3329, 18272, 0, 20737, 18285, 0, 7425, 18366,
+    0, 5889, 18395, 0, 10497, 18418, 0, 12033, 18459, 0, 2305, 18506,
+    0, 7425, 18515, 0, 16129, 18544, 0, 2, 2561, 18607, 258, 5633,
+    18617, 0, 5377, 18639, 0, 13313, 18660, 0, 11265, 18712, 0, 2305,
+    18506, 0, 3841, 18756, 0, 1537, 18771, 0, 2, 4097, 18777, 258,
+    0, 7681, 18793, 0, 4, 34, 2241, 2245, 2249, 2, 13569, 18823,
+    0, 2, 15361, 18876, 0, 0, 4865, 18936, 0, 3073, 18955, 0,
+    2817, 18967, 0, 3073, 18978, 0, 6145, 18990, 0, 1537, 19014, 0,
+    1537, 19020, 0, 5121, 19026, 0, 2, 11265, 19046, 0, 2, 5377,
+    19090, 0, 30465, 19111, 0, 27649, 19230, 0, 28673, 19338, 0, 27137,
+    19450, 0, 11009, 19556, 0, 16385, 19599, 0, 24833, 19663, 0, 5121,
+    19760, 0, 2, 3585, 19780, 0, 4353, 19794, 0, 34817, 19811, 0,
+    25857, 19947, 0, 4353, 20048, 0, 19201, 20065, 0, 3841, 20140, 0,
+    12033, 20155, 0, 2305, 20202, 0, 4097, 20211, 0, 257, 9228, 2,
+    33281, 20227, 0, 10753, 20357, 0, 4353, 20399, 0, 7169, 20416, 0,
+    2305, 20444, 2, 1025, 226, 258, 257, 8146, 0, 4609, 20453, 2,
+    1025, 226, 258, 0, 1793, 20471, 0, 1281, 20478, 0, 3073, 20483,
+    0, 2305, 20495, 2, 257, 12958, 0, 2305, 20504, 0, 3841, 20513,
+    0, 18433, 20528, 0, 4097, 20600, 0, 4609, 20616, 0, 2, 9985,
+    20634, 0, 2, 2561, 20673, 0, 5121, 20683, 0, 18689, 20703, 0,
+    4609, 20776, 0, 9985, 20794, 0, 1793, 20833, 0, 257, 9228, 2,
+    30977, 20840, 0, 4865, 20961, 0, 4, 35, 2436, 2439, 2445, 2451,
+    4097, 20980, 0, 1793, 20996, 2, 2305, 21003, 0, 1793, 20996, 2,
+    2817, 21012, 0, 0, 4, 35, 2458, 2461, 2465, 2469, 7681, 21023,
+    0, 2, 4353, 21053, 0, 2, 5121, 21070, 0, 0, 4353, 21090,
+    0, 3585, 21107, 0, 4353, 21121, 0, 4865, 21138, 2, 30721, 21157,
+    2, 257, 552, 0, 4353, 21277, 0, 21761, 21294, 0, 3585, 21379,
+    0, 4353, 21393, 0, 4609, 21410, 0, 5121, 21428, 0, 6913, 21448,
+    0, 3585, 21475, 0, 6401, 21489, 0, 2, 1537, 21514, 0, 14849,
+    21520, 0, 22529, 21578, 0, 24321, 21666, 0, 9473, 21761, 0, 14849,
+    21798, 0, 4865, 21856, 2, 513, 9152, 0, 3329, 21875, 0, 3329,
+    21888, 0, 7425, 21901, 0, 2817, 21930, 0, 8449, 21941, 0, 7937,
+    21974, 0, 4353, 22005, 2, 12801, 22022, 0, 10753, 22072, 0, 1793,
+    22114, 0, 3841, 22121, 0, 8449, 22136, 0, 11009, 22169, 0, 2,
+    2561, 22212, 258, 1025, 226, 514, 0, 3585, 22222, 0, 4, 34,
+    2595, 2599, 2603, 2, 1537, 13932, 0, 2, 1793, 13938, 0, 0,
+    3329, 22236, 0, 17153, 22249, 0, 16129, 22316, 0, 11777, 22379, 0,
+    2817, 22425, 2, 257, 12958, 0, 16897, 22436, 0, 38657, 22502, 0,
+    8705, 22653, 0, 11777, 22687, 0, 17153, 22733, 0, 20225, 22800, 0,
+    23553, 22879, 0, 1025, 22971, 2, 0, 1025, 22971, 2, 769, 22975,
+    258, 0, 4353, 22978, 0, 1793, 22995, 0, 3073, 23002, 0, 3841,
+    23014, 0, 4, 35, 2672, 2675, 2679, 2683, 4609, 23029, 0, 2,
+    1537, 2683, 0, 2, 1793, 2689, 0, 0, 28929, 23047, 0, 5377,
+    23160, 0, 18177, 23181, 0, 4, 34, 2698, 2702, 2706, 2, 7937,
+    23252, 0, 2, 9217, 23283, 0, 0, 6401, 23319, 0, 4353, 23344,
+    0, 5633, 23361, 2, 0, 9217, 23383, 0, 5633, 23419, 0, 8961,
+    23441, 0, 4097, 23476, 0, 4, 35, 2735, 2738, 2742, 2746, 6145,
+    23492, 0, 2, 4353, 23516, 0, 2, 4865, 23533, 0, 0, 5121,
+    23552, 0, 24577, 23572, 0, 2817, 23668, 0, 4097, 23679, 0, 2817,
+    23695, 2, 1025, 226, 258, 0, 4353, 23706, 0, 4353, 23723, 0,
+    12545, 23740, 0, 4, 34, 2780, 2784, 2788, 2, 5633, 23789, 0,
+    2, 6145, 23811, 0, 0, 4353, 23835, 0, 4097, 23852, 0, 3585,
+    23868, 4, 34, 2802, 2806, 2810, 2, 1537, 2683, 0, 2, 1793,
+    2689, 0, 0, 3585, 23868, 2, 1025, 226, 258, 1793, 2689, 0,
+    3585, 23868, 4, 34, 2827, 2831, 2835, 2, 2561, 23882, 0, 2,
+    2817, 23892, 0, 0, 4, 34, 2841, 2844, 2850, 8961, 23903, 0,
+    2817, 23938, 2, 7169, 23949, 0, 0, 2305, 23977, 0, 2817, 23986,
+    0, 4865, 23997, 0, 1537, 24016, 0, 10497, 24022, 0, 2, 4609,
+    24063, 258, 7425, 24081, 514, 0, 3329, 24110, 2, 257, 12958, 0,
+    1793, 24123, 0, 4, 34, 2888, 2892, 2896, 2, 7937, 24130, 0,
+    2, 8449, 24161, 0, 0, 257, 9228, 2, 7681, 24194, 0, 2,
+    1025, 24224, 258, 769, 16948, 514, 0, 5633, 24228, 0, 3073, 24250,
+    0, 29185, 24262, 0, 6657, 24376, 0, 12289, 24402, 0, 26369, 24450,
+    0, 7681, 24553, 2, 257, 24583, 0, 6401, 24584, 0, 3329, 24609,
+    0, 13313, 24622, 0, 14337, 24674, 0, 13825, 24730, 0, 22273, 24784,
+    0, 1537, 24871, 2, 0, 4865, 24877, 0, 17921, 24896, 0, 2817,
+    24966, 0, 7681, 24977, 0, 8705, 25007, 0, 8705, 25041, 0, 3329,
+    25075, 0, 6657, 25088, 0, 5889, 25114, 0, 6145, 25137, 0, 5377,
+    25161, 0, 4353, 25182, 0, 4609, 25199, 0, 21505, 25217, 0, 13569,
+    25301, 0, 2817, 25354, 2, 257, 12958, 0, 7425, 25365, 0, 5121,
+    25394, 2, 257, 12958, 0, 16897, 25414, 0, 9729, 25480, 0, 9729,
+    25518, 0, 8961, 25556, 0, 10753, 25591, 0, 10497, 25633, 2, 257,
+    16918, 0, 32513, 25674, 0, 6401, 25801, 0, 28417, 25826, 0, 9217,
+    25937, 2, 0, 8449, 25973, 2, 0, 8705, 26006, 2, 0, 19713,
+    26040, 0, 11009, 26117, 2, 0, 21505, 26160, 0, 21761, 26244, 0,
+    8449, 26329, 2, 11009, 26362, 0, 15361, 26405, 0, 5121, 26465, 0,
+    30465, 26485, 0, 2049, 26604, 0, 7681, 26612, 0, 4865, 26642, 2,
+    257, 16918, 0, 4353, 26661, 0, 3585, 26678, 0, 4609, 26692, 0,
+    14337, 26710, 0, 7937, 26766, 0, 11009, 26797, 0, 6657, 26840, 0,
+    1793, 26866, 2, 257, 16918, 0, 8961, 26873, 0, 2049, 26908, 2,
+    1793, 26916, 258, 769, 26923, 0, 3841, 26926, 0, 2305, 26941, 2,
+    3841, 26950, 258, 769, 26923, 0, 4097, 26965, 2, 0, 5889, 26981,
+    0, 2561, 27004, 2, 0, 2049, 27014, 0, 2305, 27022, 0, 4097,
+    27031, 0, 7425, 27047, 2, 0, 6913, 27076, 0, 8449, 27103, 0,
+    13057, 27136, 0, 12289, 27187, 0, 2049, 27235, 2, 3585, 27243, 258,
+    257, 16918, 0, 4865, 27257, 0, 1793, 27276, 2, 769, 16948, 258,
+    0, 4865, 27283, 0, 23297, 27302, 0, 11265, 27393, 0, 8961, 27437,
+    2, 0, 2049, 27472, 2, 0, 1281, 27480, 2, 11777, 27485, 0,
+    6657, 27531, 0, 4097, 27557, 0, 5633, 27573, 0, 4097, 27595, 0,
+    5889, 27611, 2, 0, 1793, 27634, 2, 0, 14081, 27641, 0, 2305,
+    20504, 0, 2, 5121, 27696, 0, 7425, 27716, 0, 3329, 27745, 0,
+    17409, 27758, 0, 8193, 27826, 0, 15617, 27858, 0, 3585, 27919, 0,
+    2561, 27933, 0, 3841, 27943, 0, 2, 769, 27958, 0, 34049, 27961,
+    0, 4097, 28094, 0, 4609, 28110, 0, 9985, 28128, 0, 3073, 28167,
+    0, 5889, 28179, 2, 257, 12607, 0, 2817, 28202, 0, 19201, 28213,
+    0, 1025, 28288, 0, 4097, 28292, 2, 0, 7169, 28308, 0, 2049,
+    28336, 0, 3329, 28344, 0, 11009, 28357, 0, 4353, 28400, 0, 9217,
+    28417, 0, 1537, 28453, 0, 2561, 28459, 0, 3841, 28469, 0, 8961,
+    28484, 0, 2305, 28519, 2, 3585, 28528, 0, 3841, 28542, 0, 1281,
+    28557, 0, 4, 34, 3367, 3371, 3375, 2, 1281, 28562, 0, 2,
+    1793, 28567, 0, 0, 3329, 28574, 0, 36609, 28587, 0, 5121, 28730,
+    0, 3329, 28750, 0, 2305, 28763, 0, 13057, 28772, 0, 3585, 28823,
+    0, 4, 34, 3402, 3406, 3410, 2, 2049, 28837, 0, 2, 2305,
+    28845, 0, 769, 16948, 258, 4609, 28854, 0, 6657, 28872, 0, 5633,
+    28898, 0, 12801, 28920, 0, 6145, 28970, 0, 11521, 28994, 0, 9217,
+    29039, 0, 4097, 29075, 2, 11009, 29091, 0, 2049, 29134, 2, 0,
+    3073, 29142, 2, 0, 2305, 29154, 2, 0, 3073, 29163, 2, 0,
+    6913, 29175, 0, 3329, 29202, 2, 1025, 226, 258, 2305, 28845, 0,
+    2049, 29215, 0, 7425, 29223, 2, 3585, 29252, 258, 0, 12289, 29266,
+    0, 4353, 29314, 0, 4, 34, 3489, 3493, 3497, 2, 4097, 29331,
+    0, 2, 4609, 29347, 0, 0, 3841, 29365, 0, 22785, 29380, 0,
+    2305, 29469, 2, 513, 29478, 0, 6913, 29480, 0, 11777, 29507, 0,
+    1537, 29553, 0, 3841, 29559, 0, 8193, 29574, 0, 2561, 29606, 0,
+    3585, 29616, 0, 14593, 29630, 0, 8193, 29687, 0, 14337, 29719, 0,
+    2, 1025, 226, 258, 4609, 28854, 0, 6145, 29775, 0, 4097, 29799,
+    0, 4, 34, 3558, 3562, 3566, 2, 1793, 29815, 0, 2, 2305,
+    29822, 0, 0, 5121, 29831, 0, 5377, 29851, 0, 4097, 29872, 0,
+    14593, 29888, 0, 1793, 29945, 0, 15105, 29952, 0, 5121, 30011, 0,
+    16897, 30031, 0, 2561, 30097, 0, 1025, 28288, 0, 4353, 30107, 0,
+    3841, 30124, 0, 4353, 30139, 0, 31489, 30156, 0, 4, 34, 3614,
+    3617, 3621, 8193, 30279, 0, 2, 6657, 30311, 0, 0, 6145, 30337,
+    0, 4609, 30361, 0, 4353, 30379, 0, 4, 35, 3637, 3640, 3646,
+    3652, 5889, 30396, 0, 2049, 30419, 2, 2049, 28837, 0, 2049, 30419,
+    2, 2305, 28845, 0, 0, 21761, 30427, 0, 8449, 30512, 0, 20993,
+    30545, 0, 4, 34, 3667, 3671, 3675, 2, 6913, 30627, 0, 2,
+    7425, 30654, 0, 0, 4865, 30683, 0, 1793, 30702, 0, 2305, 30709,
+    0, 1025, 30718, 0, 3841, 30722, 0, 5633, 30737, 0, 19201, 30759,
+    0, 1537, 30834, 0, 2, 11777, 30840, 0, 4353, 30886, 2, 12033,
+    30903, 0, 2, 7169, 30950, 0, 3585, 30978, 0, 4, 35, 3723,
+    3726, 3732, 3738, 6145, 30992, 0, 4865, 31016, 2, 1793, 31035, 0,
+    5121, 31042, 2, 2049, 31062, 0, 0, 5121, 31070, 0, 17409, 31090,
+    0, 2817, 31158, 2, 0, 2305, 31169, 0, 1281, 31178, 0, 2561,
+    31183, 0, 769, 31193, 0, 2, 2305, 29822, 0, 1793, 31196, 0,
+    10497, 31203, 0, 4097, 31244, 0, 2305, 31260, 0, 2049, 31269, 0,
+    3073, 31277, 0, 2305, 31289, 0, 3329, 31298, 0, 1793, 31311, 0,
+    15361, 31318, 0, 19713, 31378, 0, 7169, 31455, 0, 11265, 31483, 0,
+    10241, 31527, 0, 1281, 31567, 0, 5633, 31572, 0, 2, 769, 16948,
+    258, 0, 3329, 31594, 2, 10753, 31607, 0, 4097, 31649, 0, 4353,
+    31665, 2, 0, 4353, 31682, 0, 2049, 31699, 0, 3073, 31707, 2,
+    4097, 31719, 0, 12289, 31735, 0, 1537, 31783, 0, 3841, 22121, 0,
+    6657, 31789, 2, 257, 552, 0, 4, 34, 3863, 3866, 3870, 5377,
+    31815, 0, 2, 3585, 31836, 0, 0, 3585, 31850, 0, 7937, 31864,
+    0, 4865, 31895, 2, 0, 2561, 31914, 2, 1793, 3377, 0, 6145,
+    31924, 2, 2049, 31948, 0, 2817, 31956, 0, 10497, 31967, 0, 257,
+    4051, 2, 3841, 32008, 0, 2305, 32023, 2, 1025, 32032, 258, 0,
+    4097, 32036, 0, 4353, 32052, 0, 1537, 32069, 0, 4609, 32075, 0,
+    8449, 32093, 0, 12033, 32126, 0, 3329, 32173, 0, 4, 34, 3938,
+    3944, 3950, 257, 4051, 2, 3329, 32186, 0, 257, 4051, 2, 3841,
+    32199, 0, 0, 4, 34, 3956, 3960, 3964, 2, 6145, 32214, 0,
+    2, 6401, 32238, 0, 0, 3329, 32263, 0, 4609, 32276, 0, 38401,
+    32294, 0, 2305, 32444, 0, 5889, 32453, 0, 12545, 32476, 0, 4,
+    34, 3988, 3994, 4000, 1537, 8571, 2, 8705, 32525, 0, 1793, 8577,
+    2, 8961, 32559, 0, 0, 5121, 32594, 0, 4865, 32614, 0, 12801,
+    32633, 0, 2, 769, 22975, 258, 2049, 32683, 514, 1793, 3377, 0,
+    4097, 32691, 0, 5121, 32707, 0, 2049, 32727, 0, 1537, 32735, 0,
+    2817, 32741, 0, 4, 34, 4040, 4044, 4048, 2, 1025, 2826, 0,
+    2, 1281, 2830, 0, 0, 1025, 32752, 2, 513, 0, 258, 1793,
+    3377, 0, 5377, 32756, 0, 10753, 32777, 0, 5121, 32819, 0, 3073,
+    32839, 0, 5121, 32851, 0, 4, 34, 4078, 4090, 4102, 2049, 32871,
+    2, 4097, 32879, 258, 257, 32895, 514, 257, 16918, 0, 2305, 32896,
+    2, 4353, 32905, 258, 257, 32895, 514, 257, 16918, 0, 0, 5889,
+    32922, 0, 7681, 32945, 0, 4097, 32975, 0, 4, 34, 4117, 4129,
+    4141, 3073, 32991, 2, 4097, 32879, 258, 257, 32895, 514, 257, 16918,
+    0, 3073, 32991, 2, 4353, 32905, 258, 257, 32895, 514, 257, 16918,
+    0, 0, 5377, 33003, 0, 3585, 33024, 0, 5889, 33038, 0, 4609,
+    33061, 2, 0, 10497, 33079, 0, 3073, 33120, 0, 6401, 33132, 2,
+    1793, 3377, 0, 5633, 33157, 0, 4, 34, 4175, 4179, 4183, 2,
+    6913, 33179, 0, 2, 7425, 33206, 0, 0, 5377, 33235, 0, 4609,
+    33256, 2, 7425, 33274, 258, 0, 2561, 33303, 2, 17153, 33313, 0,
+    6913, 33380, 0, 2049, 33407, 0, 7169, 33415, 0, 7937, 33443, 0,
+    43009, 33474, 0, 2305, 33642, 2, 0, 15873, 33651, 0, 4353, 33713,
+    0, 1025, 33730, 2, 769, 22975, 258, 0, 6657, 33734, 0, 8705,
+    33760, 0, 6657, 33794, 0, 2, 2049, 33820, 0, 1793, 33828, 2,
+    1025, 226, 258, 0, 20481, 33835, 0, 2, 2817, 33915, 258, 1025,
+    226, 514, 0, 4609, 33926, 0, 13313, 33944, 0, 6657, 33996, 0,
+    2305, 34022, 0, 2049, 17158, 0, 1537, 34031, 0, 9217, 34037, 0,
+    3585, 34073, 0, 1793, 31311, 0, 2305, 34087, 0, 2305, 34096, 0,
+    1537, 34105, 0, 3841, 34111, 0, 1537, 34126, 2, 0, 2561, 16792,
+    0, 513, 34132, 0, 2305, 34134, 0, 1793, 20833, 0, 3585, 34143,
+    0, 1537, 34157, 0, 2561, 34163, 0, 3073, 34173, 0, 769, 34185,
+    0, 1025, 34188, 0, 5889, 34192, 0, 6913, 34215, 0, 2305, 28519,
+    2, 0, 34049, 34242, 0, 2305, 28519, 2, 257, 12607, 0, 4,
+    35, 4361, 4364, 4368, 4372, 1537, 34375, 0, 2, 1793, 29815, 0,
+    2, 2305, 29822, 0, 0, 6657, 34381, 0, 4865, 34407, 0, 2,
+    3841, 34426, 0, 4609, 34441, 2, 0, 2305, 34459, 2, 0, 2305,
+    34468, 2, 0, 2305, 34468, 2, 1025, 226, 258, 0, 1281, 34477,
+    2, 0, 2049, 34482, 0, 4, 33, 4414, 4417, 4421, 2817, 34490,
+    0, 3585, 34501, 2, 0, 0, 6913, 34515, 0, 24577, 34542, 0,
+    4865, 34638, 0, 6145, 34657, 0, 2561, 34681, 0, 26113, 34691, 0,
+    7681, 34793, 0, 6401, 34823, 0, 4, 35, 4452, 4455, 4459, 4463,
+    4865, 34848, 0, 2, 2049, 34867, 0, 2, 2305, 34875, 0, 0,
+    7425, 34884, 0, 12801, 34913, 0, 14081, 34963, 0, 8449, 6459, 0,
+    9729, 35018, 0, 10497, 35056, 0, 3585, 35097, 0, 12545, 35111, 0,
+    4609, 35160, 0, 8449, 35178, 0, 2561, 35211, 0, 4353, 35221, 0,
+    5633, 35238, 0, 3329, 27745, 0, 5633, 35260, 0, 4609, 35282, 0,
+    5633, 35300, 0, 6657, 35322, 0, 10497, 35348, 0, 2817, 35389, 0,
+    1281, 35400, 0, 4353, 35405, 0, 4353, 35422, 0, 2049, 35439, 0,
+    7425, 35447, 0, 11777, 35476, 0, 4, 34, 4547, 4551, 4555, 2,
+    2305, 35522, 0, 2, 2561, 35531, 0, 0, 5377, 35541, 0, 3073,
+    35562, 2, 0, 3585, 35574, 2, 0, 2305, 35588, 0, 13313, 35597,
+    0, 7169, 35649, 0, 6913, 35677, 0, 3841, 35704, 0, 2817, 35719,
+    0, 3841, 35730, 0, 4865, 35745, 0, 4609, 35764, 0, 3841, 35782,
+    0, 7937, 35797, 0, 8961, 35828, 0, 3585, 34143, 0, 5121, 35863,
+    0, 4, 34, 4614, 4618, 4622, 2, 2049, 35883, 0, 2, 2305,
+    35891, 0, 0, 2817, 21930, 0, 2049, 35900, 0, 4609, 35908, 0,
+    2817, 35926, 0, 2817, 35937, 0, 3841, 35948, 0, 2561, 35963, 0,
+    2049, 35973, 0, 2817, 35981, 0, 2817, 35992, 0, 3073, 36003, 0,
+    3841, 36015, 0, 3073, 36030, 0, 3585, 36042, 0, 4865, 36056, 0,
+    4865, 36075, 0, 4353, 36094, 0, 4865, 36111, 0, 2049, 36130, 0,
+    769, 36138, 0, 1793, 36141, 0, 3841, 36148, 0, 4865, 36163, 0,
+    3329, 36182, 0, 3073, 36195, 0, 1537, 36207, 0, 2305, 36213, 0,
+    1537, 36222, 0, 1793, 36228, 0, 1281, 36235, 0, 1281, 36240, 0,
+    2305, 36245, 0, 2817, 36254, 0, 1281, 36265, 0, 2817, 36270, 0,
+    2305, 36281, 0, 2817, 36290, 0, 4865, 36301, 0, 6913, 36320, 0,
+    4097, 36347, 0, 3585, 36363, 0, 1537, 36377, 0, 2049, 36383, 0,
+    1025, 36391, 0, 1537, 36395, 0, 2049, 36401, 0, 1793, 36409, 0,
+    2305, 36416, 0, 2561, 36425, 0, 3329, 36435, 0, 1281, 36448, 0,
+    1025, 36453, 0, 1537, 36457, 0, 1537, 36463, 0, 3585, 36469, 0,
+    2817, 36483, 0, 2305, 36494, 0, 2561, 36503, 0, 4609, 36513, 0,
+    18689, 36531, 0, 10241, 36604, 0, 4, 32, 4810, 4816, 5121, 36644,
+    2, 3329, 36664, 0, 0, 2049, 36677, 0, 15361, 36685, 0, 4,
+    32, 4827, 4831, 2, 6145, 36745, 0, 769, 16948, 258, 0, 2305,
+    36769, 0, 4, 34, 4843, 4847, 4851, 2, 2305, 2725, 0, 2,
+    2561, 2734, 0, 769, 16948, 258, 513, 36778, 0, 4, 34, 4862,
+    4866, 4870, 2, 15617, 36780, 0, 2, 16897, 36841, 0, 0, 8449,
+    36907, 0, 15361, 36940, 0, 4, 34, 4882, 4888, 4894, 769, 18224,
+    2, 3073, 37000, 0, 769, 18224, 2, 3329, 36664, 0, 4097, 37012,
+    258, 0, 3329, 37028, 2, 0, 17153, 37041, 0, 5889, 37108, 0,
+    4865, 37131, 0, 5889, 37150, 0, 23297, 37173, 0, 5377, 37264, 0,
+    4097, 37285, 0, 5121, 37301, 0, 16385, 37321, 0, 4, 34, 4934,
+    4940, 4946, 2817, 23695, 2, 1537, 2683, 0, 2817, 23695, 2, 1793,
+    2689, 0, 0, 4, 35, 4953, 4957, 4964, 4971, 4097, 37385, 258,
+    0, 2817, 23695, 2, 4609, 37401, 258, 0, 2817, 23695, 2, 5121,
+    37419, 258, 0, 0, 8705, 37439, 0, 2, 1793, 37473, 0, 6401,
+    37480, 0, 2561, 37505, 0, 7425, 37515, 0, 2049, 37544, 0, 5377,
+    37552, 0, 5121, 37573, 0, 1537, 37593, 0, 6145, 37599, 0, 4097,
+    37623, 0, 3841, 37639, 0, 2049, 37654, 0, 2049, 37662, 2, 0,
+    4609, 37670, 0, 1025, 37688, 0, 2305, 37692, 2, 4097, 37701, 0,
+    5633, 37717, 0, 9985, 37739, 0, 6401, 37778, 0, 37889, 37803, 0,
+    2561, 16201, 2, 257, 12958, 0, 22785, 37951, 0, 18177, 38040, 0,
+    18177, 38111, 0, 21249, 38182, 0, 5121, 38265, 0, 2817, 38285, 0,
+    4865, 38296, 0, 22785, 38315, 0, 4353, 38404, 0, 5633, 38421, 0,
+    8193, 38443, 0, 5889, 38475, 0, 2305, 38498, 0, 50433, 38507, 0,
+    4865, 38704, 0, 4097, 38723, 0, 4865, 38739, 0, 6401, 38758, 0,
+    5377, 38783, 0, 5377, 38804, 0, 7425, 38825, 0, 14593, 38854, 0,
+    12801, 38911, 0, 8449, 38961, 0, 7425, 38994, 0, 17665, 39023, 0,
+    7425, 38994, 0, 3841, 39092, 0, 3841, 39092, 0, 10753, 39107, 0,
+    5633, 27573, 0, 4865, 39149, 0, 8705, 39168, 0, 3329, 39202, 0,
+    2305, 39215, 0, 769, 39224, 0, 13569, 39227, 0, 18433, 39280, 0,
+    39937, 39352, 0, 8961, 39508, 0, 33537, 39543, 0, 9217, 39674, 0,
+    5633, 39710, 0, 6913, 39732, 0, 5889, 39759, 0, 6657, 39782, 2,
+    257, 16918, 0, 3329, 39808, 0, 9473, 39821, 0, 13825, 39858, 0,
+    3073, 39912, 2, 8961, 39924, 0, 4, 34, 5207, 5213, 5219, 2817,
+    23695, 2, 6145, 39959, 0, 2817, 23695, 2, 6401, 39983, 0, 0,
+    1537, 40008, 0, 2305, 40014, 0, 1793, 40023, 0, 3329, 40030, 0,
+    12545, 40043, 0, 2561, 40092, 2, 257, 16918, 0, 2, 11265, 40102,
+    0, 5121, 40146, 0, 17153, 40166, 0, 4, 34, 5256, 5262, 5268,
+    2305, 40233, 2, 1793, 40242, 0, 2305, 40233, 2, 2049, 40249, 0,
+    0, 6401, 40257, 0, 4097, 40282, 0, 7937, 40298, 0, 4097, 40329,
+    0, 5889, 40345, 2, 257, 24583, 0, 7425, 40368, 2, 257, 24583,
+    0, 10753, 40397, 0, 3841, 40439, 0, 4609, 40454, 0, 1281, 40472,
+    0, 2305, 40477, 2, 4609, 40486, 0, 3329, 40504, 0, 9473, 40517,
+    0, 11009, 40554, 0, 9473, 40597, 0, 3841, 40634, 0, 3329, 40649,
+    0, 3585, 40662, 0, 2561, 40676, 2, 257, 8146, 0, 3585, 40686,
+    0, 4, 34, 5346, 5350, 5354, 2, 4353, 40700, 0, 2, 4865,
+    40717, 0, 0, 6145, 40736, 0, 3073, 40760, 2, 769, 22975, 258,
+    1793, 3054, 0, 3585, 40772, 0, 2305, 40786, 0, 1793, 273, 0,
+    2305, 40795, 0, 8193, 40804, 0, 4353, 40836, 0, 11265, 40853, 0,
+    4, 35, 5394, 5397, 5401, 5405, 4353, 40897, 0, 2, 3073, 40914,
+    0, 2, 3329, 40926, 0, 0, 4609, 40939, 0, 4, 34, 5414,
+    5418, 5422, 2, 1537, 40957, 0, 2, 1793, 40963, 0, 0, 12545,
+    40970, 0, 4865, 41019, 0, 3585, 41038, 0, 4, 34, 5437, 5441,
+    5445, 2, 5633, 41052, 0, 2, 6657, 41074, 0, 0, 6913, 41100,
+    0, 17665, 41127, 0, 4609, 41196, 0, 769, 16948, 2, 3585, 41214,
+    0, 1793, 41228, 0, 12289, 41235, 0, 4865, 41283, 0, 4, 34,
+    5475, 5481, 5487, 2817, 41302, 2, 1537, 3048, 0, 2817, 41302, 2,
+    1793, 3054, 0, 0, 4, 34, 5493, 5500, 5507, 1537, 8571, 2,
+    6913, 41313, 258, 0, 1793, 8577, 2, 7169, 41340, 258, 0, 0,
+    9217, 41368, 0, 2, 3841, 41404, 258, 2305, 41419, 0, 17409, 41428,
+    0, 15105, 41496, 0, 2, 257, 41555, 0, 3329, 41556, 0, 3585,
+    41569, 4, 34, 5538, 5542, 5546, 2, 1281, 41583, 0, 2, 1537,
+    41588, 0, 0, 3585, 41569, 2, 0, 6913, 41594, 2, 0, 1025,
+    41621, 2, 0, 1025, 41625, 2, 257, 32895, 258, 1281, 41629, 514,
+    769, 22975, 770, 0, 4, 34, 5577, 5581, 5585, 2, 5377, 41634,
+    0, 2, 5889, 41655, 0, 0, 4353, 41678, 0, 30209, 41695, 0,
+    12801, 41813, 2, 2817, 41863, 258, 6401, 41874, 0, 1537, 41899, 4,
+    34, 5608, 5612, 5616, 2, 1537, 41905, 0, 2, 1793, 3377, 0,
+    3585, 41911, 258, 0, 8193, 41925, 4, 34, 5627, 5631, 5635, 2,
+    1537, 41905, 0, 2, 1793, 3377, 0, 19457, 41957, 0, 3841, 42033,
+    0, 5889, 42048, 0, 2, 1281, 41629, 260, 34, 5652, 5656, 5660,
+    258, 2305, 42071, 0, 258, 2561, 42080, 0, 0, 2, 1281, 41629,
+    258, 257, 8129, 514, 1281, 41629, 770, 2305, 42090, 0, 4609, 42099,
+    0, 15617, 42117, 0, 2817, 42178, 2, 21505, 42189, 0, 4353, 42273,
+    0, 4097, 42290, 0, 3841, 42306, 0, 4865, 42321, 2, 0, 4,
+    34, 5704, 5710, 5716, 1793, 27634, 2, 2305, 2725, 0, 1793, 27634,
+    2, 2561, 2734, 0, 0, 19713, 42340, 0, 4097, 42417, 0, 2305,
+    42433, 2, 2305, 42442, 0, 2305, 42433, 2, 3585, 42451, 258, 2049,
+    42465, 0, 2561, 42473, 0, 8193, 42483, 0, 6401, 42515, 0, 2817,
+    42540, 2, 1025, 226, 260, 34, 5757, 5761, 5765, 258, 2305, 2725,
+    0, 258, 2561, 2734, 0, 2305, 42090, 0, 2817, 42551, 0, 10241,
+    42562, 2, 0, 5121, 42602, 0, 2305, 42622, 0, 1281, 42631, 2,
+    4865, 42636, 0, 22529, 42655, 0, 29441, 42743, 0, 6657, 42858, 0,
+    3329, 42884, 0, 1793, 42897, 2, 257, 16918, 0, 2561, 42904, 2,
+    0, 2049, 42914, 2, 0, 2049, 42922, 2, 0, 2305, 5825, 2,
+    0, 1025, 41625, 2, 257, 32895, 258, 0, 1025, 41625, 2, 257,
+    32895, 258, 513, 42930, 514, 3073, 42932, 0, 5633, 42944, 0, 4,
+    34, 5848, 5851, 5857, 10497, 42966, 0, 6401, 43007, 2, 5121, 43032,
+    0, 0, 16385, 43052, 0, 3073, 43116, 0, 4609, 43128, 0, 2561,
+    43146, 0, 2049, 43156, 0, 5633, 43164, 0, 4097, 43186, 0, 3073,
+    43202, 0, 4, 34, 5887, 5891, 5895, 2, 1537, 43214, 0, 2,
+    1793, 43220, 0, 0, 1793, 43227, 4, 34, 5903, 5907, 5911, 2,
+    1537, 41905, 0, 2, 1793, 3377, 0, 3329, 43234, 260, 34, 5918,
+    5922, 5926, 258, 2305, 2725, 0, 258, 2561, 2734, 0, 257, 12607,
+    0, 2561, 43247, 0, 2305, 43257, 0, 1537, 19020, 0, 2049, 43266,
+    0, 2305, 43274, 0, 1793, 43283, 0, 1793, 43290, 0, 2817, 43297,
+    0, 3585, 43308, 0, 9729, 43322, 2, 0, 5377, 43360, 0, 2561,
+    43381, 0, 6657, 43391, 0, 4097, 43417, 0, 4, 34, 5977, 5981,
+    5985, 2, 7169, 43433, 0, 2, 7681, 43461, 0, 0, 2049, 43491,
+    0, 4, 34, 5994, 5998, 6002, 2, 3841, 43499, 0, 2, 4353,
+    43514, 0, 0, 6145, 43531, 0, 2817, 43555, 0, 3, 1025, 226,
+    259, 4865, 18171, 0, 16385, 43566, 0, 11009, 43630, 0, 16129, 43673,
+    0, 513, 43736, 0, 3073, 43738, 0, 6913, 43750, 2, 769, 43777,
+    258, 257, 552, 0, 1793, 43780, 0, 30721, 43787, 0, 3841, 43907,
+    0, 4609, 43922, 2, 1025, 226, 258, 0, 5633, 43940, 0, 5633,
+    43962, 0, 4, 34, 6067, 6071, 6075, 2, 12033, 43984, 0, 2,
+    13057, 44031, 0, 0, 10753, 44082, 0, 4, 34, 6084, 6088, 6092,
+    2, 21761, 44124, 0, 2, 23041, 44209, 0, 0, 769, 31193, 0,
+    2305, 44299, 2, 0, 4097, 44308, 0, 5889, 44324, 0, 3329, 44347,
+    0, 2305, 44360, 2, 0, 4865, 44369, 0, 4353, 44388, 0, 10241,
+    44405, 0, 4097, 44445, 0, 4353, 44461, 0, 29697, 44478, 0, 5377,
+    44594, 0, 13313, 44615, 0, 13313, 44667, 0, 12289, 44719, 0, 8193,
+    44767, 0, 7169, 44799, 0, 7425, 44827, 0, 10241, 44856, 0, 9217,
+    44896, 0, 7681, 44932, 0, 2049, 44962, 0, 18177, 44970, 0, 5377,
+    45041, 0, 3073, 45062, 0, 3329, 45074, 0, 15617, 45087, 0, 5889,
+    45148, 0, 4097, 45171, 0, 4097, 45187, 0, 22273, 45203, 0, 5633,
+    45290, 0, 2049, 45312, 0, 5377, 45320, 0, 15361, 45341, 0, 4609,
+    45401, 0, 5377, 45419, 0, 3073, 45440, 0, 3841, 45452, 0, 3841,
+    45467, 0, 2305, 20202, 0, 16385, 45482, 0, 4097, 45546, 0, 6657,
+    45562, 0, 26369, 45588, 0, 4609, 45691, 0, 1025, 45709, 0, 28673,
+    45713, 0, 5633, 45825, 0, 2305, 45847, 0, 8961, 45856, 0, 2305,
+    45891, 0, 2305, 45891, 0, 27649, 45900, 0, 2561, 46008, 0, 2561,
+    46008, 0, 4353, 46018, 0, 2817, 46035, 2, 0, 4353, 46046, 0,
+    5889, 46063, 0, 17665, 46086, 0, 2049, 46155, 0, 4, 34, 6290,
+    6296, 6302, 769, 46163, 2, 257, 46166, 0, 769, 46163, 2, 257,
+    46166, 0, 0, 4, 34, 6308, 6314, 6320, 769, 46163, 2, 257,
+    46167, 0, 769, 46163, 2, 257, 46167, 0, 0, 2817, 46168, 0,
+    4, 34, 6329, 6335, 6341, 769, 46163, 2, 769, 46179, 0, 769,
+    46163, 2, 769, 46179, 0, 0, 23553, 46182, 0, 7425, 46274, 0,
+    11265, 46303, 0, 4097, 46347, 0, 12545, 46363, 0, 3585, 46412, 0,
+    11265, 46426, 0, 6657, 46470, 0, 7937, 46496, 0, 6657, 46527, 0,
+    1025, 37688, 0, 3841, 46553, 0, 3073, 46568, 0, 32257, 46580, 0,
+    5889, 46706, 0, 38145, 46729, 0, 1281, 46878, 2, 0, 8193, 46883,
+    0, 1793, 46915, 2, 12033, 46922, 0, 19457, 46969, 0, 1793, 47045,
+    0, 18945, 47052, 0, 3073, 47126, 2, 0, 1281, 47138, 0, 2561,
+    47143, 0, 1025, 47153, 0, 1025, 47157, 0, 1281, 47161, 0, 1281,
+    47166, 0, 1281, 47171, 0, 1281, 47176, 0, 1793, 47181, 0, 4609,
+    47188, 2, 0, 4353, 47206, 0, 1025, 45709, 0, 2, 1537, 47223,
+    0, 2561, 47229, 0, 7169, 47239, 2, 513, 9152, 0, 6657, 47267,
+    0, 1025, 47293, 0, 5377, 47297, 0, 2305, 18506, 0, 3329, 47318,
+    0, 7425, 47331, 0, 2049, 47360, 0, 5889, 47368, 0, 3329, 47391,
+    0, 2305, 47404, 0, 7681, 47413, 0, 16641, 47443, 0, 3585, 47508,
+    0, 5121, 47522, 0, 5633, 47542, 0, 5633, 47564, 0, 7937, 47586,
+    0, 4, 35, 6523, 6526, 6530, 6534, 10497, 47617, 0, 258, 5377,
+    47658, 0, 258, 5889, 47679, 0, 0, 4, 34, 6540, 6544, 6548,
+    258, 2561, 47702, 0, 258, 2817, 47712, 0, 0, 7937, 47723, 0,
+    3329, 47754, 2, 0, 3329, 47767, 0, 2, 2817, 47780, 258, 0,
+    20481, 47791, 0, 14849, 47871, 0, 8449, 47929, 0, 1025, 47962, 0,
+    25089, 47966, 0, 9729, 48064, 0, 4, 34, 6587, 6590, 6596, 7425,
+    48102, 0, 6657, 48131, 2, 1793, 48157, 0, 0, 8449, 48164, 0,
+    4865, 48197, 0, 2305, 34096, 0, 21761, 48216, 0, 8705, 48301, 0,
+    2305, 48335, 2, 0, 4, 34, 6621, 6625, 6632, 7681, 48344, 514,
+    0, 2561, 48374, 258, 3329, 48384, 514, 0, 0, 6145, 48397, 0,
+    9729, 48421, 2, 3073, 48459, 0, 4, 34, 6647, 6651, 6655, 2,
+    1793, 29815, 0, 2, 2305, 29822, 0, 0, 4353, 48471, 0, 4,
+    34, 6664, 6670, 6676, 2561, 48488, 2, 10241, 48498, 0, 2561, 48488,
+    2, 10497, 48538, 0, 0, 25601, 48579, 0, 4, 34, 6685, 6691,
+    6697, 4609, 48679, 2, 2049, 48697, 0, 4609, 48679, 2, 2305, 48705,
+    0, 0, 4, 34, 6703, 6707, 6711, 258, 1793, 29815, 0, 258,
+    2305, 29822, 0, 0, 6145, 48714, 2, 1281, 48738, 0, 4, 34,
+    6723, 6727, 6731, 258, 3073, 48743, 0, 258, 3585, 48755, 0, 0,
+    5377, 48769, 0, 4353, 48790, 0, 3073, 48807, 0, 16385, 48819, 0,
+    35073, 48883, 0, 3585, 49020, 0, 5633, 49034, 0, 4609, 49056, 0,
+    1793, 49074, 0, 2305, 49081, 2, 1025, 49090, 0, 10497, 49094, 0,
+    5889, 49135, 0, 5377, 49158, 0, 1281, 49179, 0, 1025, 49184, 0,
+    4097, 49188, 0, 3329, 49204, 0, 6657, 49217, 0, 8193, 49243, 0,
+    4097, 49275, 0, 4, 34, 6800, 6803, 6809, 11265, 49291, 0, 5633,
+    49335, 258, 5889, 49357, 0, 0, 8193, 49380, 0, 5377, 49412, 0,
+    4, 34, 6821, 6825, 6829, 2, 13825, 49433, 0, 2, 14337, 49487,
+    0, 0, 2817, 49543, 0, 2305, 49554, 0, 2561, 49563, 0, 4097,
+    49573, 0, 10241, 49589, 0, 2305, 49629, 0, 23553, 49638, 0, 12801,
+    49730, 0, 3841, 49780, 0, 4865, 49795, 0, 4609, 49814, 0, 5377,
+    49832, 0, 5633, 27573, 0, 6401, 49853, 0, 13825, 49878, 0, 24577,
+    49932, 0, 1537, 50028, 0, 4353, 50034, 0, 2817, 50051, 0, 1793,
+    50062, 0, 12801, 50069, 0, 2817, 50119, 0, 4, 34, 6901, 6905,
+    6909, 2, 1537, 50130, 0, 2, 1793, 50136, 0, 0, 15873, 50143,
+    0, 2561, 50205, 0, 1025, 41625, 2, 257, 8129, 258, 0, 4,
+    34, 6928, 6932, 6936, 2, 4353, 50215, 0, 2, 4865, 18171, 0,
+    0, 2049, 50232, 0, 2561, 50240, 0, 2, 513, 0, 260, 35,
+    6952, 6955, 6959, 6963, 2561, 50250, 0, 258, 1537, 2683, 0, 258,
     1793, 2689, 0, 0, 2, 513, 0, 260, 35, 6973, 6976, 6980,
-    6984, 2561, 50224, 0, 258, 1537, 50094, 0, 258, 1793, 50100, 0,
-    0, 2, 513, 0, 260, 35, 6994, 6997, 7001, 7005, 1281, 50234,
-    0, 258, 1793, 50239, 0, 258, 2049, 50246, 0, 0, 1281, 50254,
-    0, 3841, 50259, 0, 15105, 50274, 0, 22529, 50333, 0, 2049, 50421,
-    2, 1537, 50429, 0, 35329, 50435, 0, 5633, 50573, 0, 5889, 50595,
-    0, 4353, 50618, 0, 3585, 50635, 0, 7681, 50649, 0, 5633, 50679,
-    0, 18177, 50701, 0, 3841, 50772, 0, 3329, 50787, 0, 5633, 50800,
-    0, 9473, 50822, 0, 4097, 50859, 0, 10497, 50875, 0, 5121, 50916,
-    0, 1281, 50936, 0, 2305, 34450, 2, 0, 1025, 50941, 2, 769,
-    50945, 258, 0, 2, 1025, 49055, 0, 2305, 42410, 2, 3841, 50948,
-    0, 4353, 50963, 0, 5633, 50980, 0, 5633, 51002, 0, 5377, 51024,
-    0, 4865, 51045, 0, 2561, 51064, 0, 2, 4097, 51074, 0, 3841,
-    51090, 0, 3585, 51105, 2, 0, 2561, 51119, 0, 2305, 51129, 0,
-    3073, 51138, 0, 9217, 51150, 0, 8193, 51186, 0, 4609, 51218, 0,
-    3841, 51236, 0, 6145, 51251, 0, 3585, 51275, 0, 3073, 51289, 0,
-    4865, 51301, 0, 257, 9227, 2, 24577, 51320, 0, 4609, 51416, 0,
-    2561, 34663, 0, 2817, 51434, 0, 3841, 51445, 0, 16385, 51460, 0,
-    5889, 51524, 0, 4353, 51547, 0, 32257, 51564, 0, 17153, 51690, 0,
-    7425, 51757, 0, 1025, 41603, 2, 769, 22964, 258, 0, 3841, 51786,
-    0, 1537, 18761, 0, 6657, 51801, 0, 21249, 51827, 0, 2817, 51910,
-    0, 4, 35, 7219, 7222, 7226, 7230, 13057, 51921, 0, 2, 9729,
-    51972, 0, 2, 9985, 52010, 0, 0, 6401, 52049, 0, 4865, 52074,
-    0, 6401, 52093, 0, 1793, 41207, 0, 5889, 52118, 0, 5889, 52141,
-    0, 4, 35, 7255, 7258, 7264, 7270, 3329, 52164, 0, 2049, 52177,
-    2, 1793, 50239, 0, 2049, 52177, 2, 2049, 50246, 0, 0, 1281,
-    52185, 0, 2305, 52190, 0, 4865, 52199, 0, 1537, 52218, 0, 2561,
-    52224, 0, 14849, 52234, 0, 6401, 52292, 0, 11265, 52317, 0, 5633,
-    52361, 0, 4, 32, 7302, 7308, 11777, 52383, 2, 1793, 3054, 0,
-    0, 3329, 52429, 4, 34, 7316, 7320, 7324, 2, 2561, 23869, 0,
-    2, 2817, 23879, 0, 0, 3329, 52429, 4, 34, 7332, 7336, 7340,
-    2, 1793, 50239, 0, 2, 2049, 50246, 0, 0, 3329, 52429, 2,
-    1025, 226, 258, 2049, 50246, 0, 6401, 52442, 0, 7937, 52467, 0,
-    5377, 52498, 0, 2561, 8807, 0, 6913, 52519, 0, 5889, 40324, 2,
-    257, 24570, 0, 5121, 52546, 0, 5633, 52566, 0, 5121, 52588, 0,
-    257, 9227, 2, 2561, 52608, 0, 4, 34, 7391, 7395, 7399, 2,
-    4353, 52618, 0, 2, 4865, 52635, 0, 0, 5377, 52654, 0, 3841,
-    52675, 0, 7681, 52690, 0, 769, 52720, 0, 17153, 52723, 0, 3585,
-    52790, 0, 5377, 52804, 0, 257, 9227, 2, 20481, 52825, 0, 13313,
-    52905, 0, 3585, 52957, 0, 2049, 45277, 0, 4609, 52971, 0, 3841,
-    52989, 0, 6145, 53004, 0, 35329, 53028, 0, 1281, 49144, 0, 1281,
-    53166, 0, 2, 3073, 53171, 0, 4, 34, 7463, 7469, 7475, 1281,
-    53183, 2, 7937, 53188, 0, 1281, 53183, 2, 8449, 53219, 0, 7425,
-    53252, 0, 15105, 53281, 0, 5121, 53340, 0, 3841, 53360, 0, 2049,
-    53375, 0, 5121, 53383, 0, 4, 34, 7498, 7502, 7506, 2, 3073,
-    40893, 0, 2, 3329, 40905, 0, 0, 4, 34, 7512, 7516, 7520,
-    2, 5121, 53403, 0, 2, 5889, 53423, 0, 16641, 53446, 0, 7937,
-    53511, 0, 5377, 53542, 0, 17409, 53563, 0, 6657, 53631, 0, 4353,
-    53657, 0, 3841, 53674, 0, 18433, 53689, 0, 5121, 53761, 0, 8449,
-    53781, 0, 7425, 53814, 0, 2049, 53843, 0, 2305, 53851, 0, 6657,
-    53860, 0, 2561, 53886, 0, 8449, 53896, 0, 26625, 53929, 0, 7169,
-    54033, 0, 24321, 54061, 0, 21249, 54156, 0, 2561, 54239, 0, 19201,
-    54249, 0, 17921, 54324, 0, 9729, 54394, 0, 6913, 54432, 0, 1025,
-    28271, 0, 16385, 54459, 0, 4097, 54523, 0, 4097, 54539, 0, 13057,
-    54555, 0, 2049, 54606, 0, 5889, 54614, 0, 3585, 54637, 0, 3841,
-    54651, 0, 32257, 54666, 0, 6145, 54792, 0, 4609, 54816, 0, 1025,
-    54834, 0, 1537, 19004, 0, 2561, 54838, 0, 2305, 54848, 0, 3329,
-    54857, 0, 3073, 43176, 0, 1793, 54870, 0, 3329, 54877, 0, 3073,
-    54890, 0, 4097, 54902, 0, 3841, 54918, 0, 6401, 54933, 0, 4097,
-    54958, 0, 4865, 54974, 0, 3585, 54993, 0, 3585, 55007, 0, 4609,
-    55021, 0, 2561, 55039, 0, 1281, 55049, 0, 1537, 55054, 0, 2049,
-    50196, 0, 14593, 55060, 0, 3329, 55117, 0, 6401, 55130, 0, 2049,
-    55155, 0, 2561, 55163, 2, 0, 3073, 55173, 0, 4, 34, 7718,
-    7722, 7726, 2, 1537, 50094, 0, 2, 1793, 50100, 0, 0, 4097,
-    55185, 0, 1537, 55201, 2, 0, 18433, 55207, 0, 7681, 55279, 0,
-    3585, 55309, 0, 2561, 55323, 0, 7169, 55333, 0, 8961, 55361, 0,
-    5633, 55396, 2, 0, 6145, 55418, 0, 4, 34, 7764, 7770, 7776,
-    2561, 55442, 2, 1537, 50094, 0, 2561, 55442, 2, 1793, 50100, 0,
-    0, 3073, 55452, 2, 0, 1537, 18761, 0, 7681, 55464, 0, 2305,
-    55494, 2, 1025, 49055, 0, 3841, 55503, 0, 5377, 55518, 0, 4097,
-    55539, 0, 16129, 55555, 0, 11777, 55618, 0, 7681, 55664, 0, 6657,
-    55694, 0, 6145, 55720, 0, 6401, 55744, 0, 2, 1025, 226, 258,
-    0, 6913, 55769, 0, 7681, 55796, 0, 3841, 18746, 0, 2, 2305,
-    55826, 0, 2, 7169, 55835, 0, 2, 3841, 55863, 0, 2, 5121,
-    55878, 0, 5377, 55898, 0, 2561, 55919, 0, 2817, 55929, 0, 17153,
-    55940, 0, 4097, 56007, 0, 6657, 56023, 0, 11265, 56049, 2, 0,
-    7169, 56093, 0, 5121, 56121, 2, 257, 24570, 0, 17409, 56141, 0,
-    16385, 56209, 0, 7169, 56273, 0, 5633, 56301, 0, 3329, 56323, 0,
-    1793, 56336, 0, 1793, 36210, 0, 1281, 56343, 0, 1281, 56348, 0,
-    2817, 56353, 0, 4609, 56364, 0, 2049, 56382, 0, 3073, 56390, 0,
-    1281, 56402, 0, 1537, 56407, 0, 2561, 56413, 0, 1281, 56423, 0,
-    2817, 56428, 0, 2049, 56439, 0, 769, 56447, 0, 16641, 56450, 0,
-    1537, 56515, 0, 1537, 34357, 0, 2, 2561, 56521, 0, 12289, 56531,
-    0, 5889, 56579, 0, 9985, 56602, 0, 15105, 56641, 0, 18177, 56700,
-    0, 3585, 56771, 0, 2305, 56785, 0, 1537, 37575, 0, 3329, 56794,
-    0, 3073, 56807, 0, 2817, 56819, 0, 3585, 56830, 0, 4, 34,
-    7995, 7999, 8003, 2, 4353, 56844, 0, 2, 4609, 56861, 0, 0,
-    6657, 56879, 0, 8193, 56905, 0, 1793, 56937, 0, 8449, 56944, 0,
-    3841, 56977, 0, 12801, 56992, 0, 14081, 57042, 0, 2305, 57097, 0,
-    16129, 57106, 0, 13313, 57169, 0, 12801, 57221, 0, 13569, 57271, 0,
-    12033, 57324, 0, 9985, 57371, 0, 11521, 57410, 0, 9473, 57455, 0,
-    8449, 57492, 0, 7425, 57525, 0, 6913, 57554, 0, 7169, 57581, 0,
-    8705, 57609, 0, 7937, 57643, 0, 6657, 57674, 0, 4, 34, 8078,
-    8081, 8084, 7937, 57700, 0, 8449, 57731, 0, 0, 4, 34, 8090,
-    8093, 8097, 6913, 57764, 0, 2, 4353, 57791, 0, 0, 4, 34,
-    8103, 8109, 8116, 7937, 57808, 258, 513, 9151, 0, 2, 5377, 57839,
-    258, 513, 9151, 0, 0, 12289, 57860, 0, 12033, 57908, 0, 7169,
-    57955, 0, 5121, 57983, 0, 11009, 58003, 0, 7681, 58046, 0, 5889,
-    58076, 0, 8961, 58099, 0, 7937, 58134, 0, 5889, 58165, 0, 2,
-    769, 58188, 260, 34, 8155, 8159, 8163, 258, 4097, 58191, 0, 258,
-    4609, 58207, 0, 0, 260, 34, 8169, 8176, 8183, 258, 3585, 58225,
-    2, 3841, 58239, 0, 258, 3841, 58254, 2, 4097, 58269, 0, 0,
-    257, 9227, 2, 769, 58285, 260, 34, 8194, 8198, 8202, 258, 6401,
-    58288, 0, 258, 6913, 58313, 0, 0, 260, 34, 8208, 8215, 8222,
-    258, 4865, 58340, 2, 5377, 58359, 0, 258, 5377, 58380, 2, 5889,
-    58401, 0, 0, 257, 9227, 2, 1025, 58424, 260, 34, 8233, 8237,
-    8241, 258, 6913, 58428, 0, 258, 7169, 58455, 0, 0, 6145, 58483,
-    260, 34, 8249, 8253, 8257, 258, 4353, 58507, 0, 258, 4609, 58524,
-    0, 1281, 58542, 2, 257, 24570, 0, 6401, 58547, 0, 5889, 58572,
-    0, 7169, 58595, 0, 7425, 58623, 0, 5889, 58652, 0, 11265, 58675,
-    2, 513, 9151, 0, 4609, 45366, 0, 5377, 58719, 2, 257, 552,
-    0, 2817, 58740, 2, 3073, 58751, 0, 4, 34, 8304, 8308, 8312,
-    2, 6657, 58763, 0, 2, 7681, 58789, 0, 0, 4, 34, 8318,
-    8321, 8325, 8449, 58819, 0, 2, 8961, 58852, 0, 0, 4, 34,
-    8331, 8334, 8338, 8961, 58887, 0, 2, 8961, 58852, 0, 0, 4,
-    34, 8344, 8348, 8352, 2, 5121, 58922, 0, 2, 7425, 58942, 0,
-    0, 4, 34, 8358, 8361, 8365, 9473, 58971, 0, 2, 9473, 59008,
-    0, 0, 4, 34, 8371, 8374, 8378, 8193, 59045, 0, 2, 11265,
-    59077, 0, 0, 11777, 59121, 0, 7169, 59167, 0, 13825, 59195, 0,
-    8193, 59249, 0, 11777, 59281, 0, 7425, 59327, 0, 9729, 59356, 0,
-    11777, 59394, 0, 7169, 59440, 0, 6657, 59468, 0, 4097, 59494, 2,
-    257, 24570, 0, 5377, 59510, 2, 257, 24570, 0, 257, 9227, 2,
-    9729, 59531, 0, 3073, 59569, 2, 513, 29461, 0, 4353, 59581, 2,
-    4097, 59598, 0, 5377, 59614, 2, 257, 24570, 0, 5633, 59635, 2,
-    257, 24570, 0, 257, 9227, 2, 5889, 59657, 0, 2049, 59680, 2,
-    5121, 59688, 0, 2049, 59680, 2, 2817, 59708, 0, 5633, 59719, 0,
-    6401, 59741, 0, 9217, 59766, 0, 7425, 59802, 0, 4097, 59831, 0,
-    8193, 59847, 0, 6657, 59879, 0, 4609, 59905, 0, 4353, 59923, 0,
-    7681, 59940, 0, 2561, 59970, 0, 1025, 59980, 0, 1281, 59984, 0,
-    3073, 59989, 0, 17665, 60001, 0, 6401, 60070, 0, 10497, 60095, 0,
-    7937, 60136, 0, 1281, 60167, 0, 4865, 60172, 0, 6401, 60191, 0,
-    8961, 60216, 0, 8193, 60251, 0, 5889, 60283, 0, 3841, 60306, 0,
-    23553, 60321, 0, 6913, 60413, 0, 17921, 60440, 0, 5633, 60510, 0,
-    5889, 60532, 0, 5889, 60555, 0, 6657, 60578, 0, 7169, 60604, 0,
-    6401, 60632, 0, 10241, 60657, 0, 24833, 60697, 0, 7937, 60794, 0,
-    2305, 60825, 0, 5633, 60834, 0, 2305, 60856, 0, 7681, 60865, 0,
-    1537, 60895, 0, 14337, 60901, 0, 15873, 60957, 0, 15873, 61019, 0,
-    20993, 61081, 0, 10753, 61163, 0, 4865, 61205, 0, 15105, 61224, 0,
-    3841, 61283, 0, 17153, 61298, 0, 5889, 61365, 0, 20737, 61388, 0,
-    5889, 61469, 0, 7425, 61492, 0, 3073, 61521, 0, 2817, 61533, 0,
-    1793, 61544, 0, 27393, 61551, 0, 6401, 61658, 0, 11521, 61683, 0,
-    6657, 61728, 0, 51201, 61754, 0, 29185, 61954, 0, 16385, 62068, 0,
-    1281, 62132, 0, 3841, 62137, 0, 2817, 62152, 0, 15361, 62163, 0,
-    6657, 62223, 0, 3585, 62249, 0, 14081, 62263, 0, 7425, 62318, 0,
-    18689, 62347, 0, 6145, 62420, 0, 2049, 62444, 0, 41985, 62452, 0,
-    2305, 52190, 0, 4353, 62616, 0, 19969, 62633, 0, 7937, 62711, 0,
-    29441, 62742, 0, 15361, 62857, 0, 21761, 62917, 0, 17153, 63002, 0,
-    4609, 63069, 0, 45569, 63087, 0, 18433, 63265, 0, 3585, 63337, 0,
-    7937, 63351, 0, 7425, 63382, 0, 1281, 63411, 0, 1281, 63416, 0,
-    2305, 43231, 0, 2049, 63421, 0, 2305, 182, 0, 2561, 13267, 0,
-    4353, 63429, 0, 9473, 63446, 0, 3841, 63483, 0, 2049, 63498, 2,
-    8449, 63506, 0, 3841, 63539, 0, 5121, 63554, 0, 4865, 63574, 0,
-    3073, 63593, 0, 7681, 63605, 0, 15105, 63635, 0, 4, 34, 8798,
-    8804, 8810, 2817, 63694, 2, 1025, 2826, 0, 2817, 63694, 2, 1281,
-    2830, 0, 0, 4, 34, 8816, 8822, 8828, 2817, 63694, 2, 1281,
-    2942, 0, 2817, 63694, 2, 1537, 2947, 0, 0, 7169, 63705, 0,
-    8961, 63733, 0, 1793, 8576, 2, 7681, 63768, 0, 9729, 63798, 0,
-    5633, 63836, 0, 2561, 63858, 0, 3585, 63868, 0, 5633, 63882, 0,
-    10753, 63904, 0, 2049, 63946, 2, 0, 11777, 63954, 0, 4, 34,
-    8871, 8875, 8879, 2, 1793, 29798, 0, 2, 2305, 29805, 0, 0,
-    2561, 64000, 0, 257, 64010, 2, 3073, 64011, 0, 6401, 64023, 0,
-    1793, 64048, 0, 2817, 64055, 0, 10241, 64066, 0, 2049, 64106, 0,
-    17153, 64114, 0, 4865, 64181, 0, 2305, 64200, 0, 3073, 64209, 0,
-    2305, 64221, 0, 4353, 64230, 0, 257, 4051, 2, 1537, 64247, 0,
-    257, 4051, 2, 2305, 64253, 0, 9217, 64262, 0, 20993, 64298, 0,
-    3841, 22110, 0, 2049, 64380, 2, 0, 1537, 2641, 2, 0, 4097,
-    64388, 0, 2305, 64404, 0, 2, 1537, 64247, 0, 2, 2305, 64253,
-    0, 513, 64413, 0, 1281, 56423, 0, 2, 3585, 64415, 0, 2,
-    2817, 64429, 0, 4353, 64440, 0, 6913, 64457, 0, 3585, 64484, 0,
-    3329, 64498, 0, 4097, 64511, 0, 5121, 64527, 0, 4865, 64547, 0,
-    2049, 64566, 0, 2561, 64574, 0, 1537, 64584, 0, 2049, 64590, 0,
-    1537, 64598, 0, 1793, 64604, 0, 1281, 64611, 0, 1537, 64616, 0,
-    2817, 64622, 0, 1793, 64633, 0, 1281, 64640, 0, 1537, 64645, 0,
-    3585, 64651, 0, 3585, 64665, 0, 3329, 64679, 0, 3585, 64692, 2,
-    0, 15873, 64706, 0, 5377, 64768, 0, 2, 1793, 3377, 0, 7937,
-    64789, 0, 2817, 64820, 0, 15361, 64831, 2, 15361, 64891, 0, 4609,
-    64951, 0, 5121, 64969, 0, 4865, 64989, 0, 4865, 65008, 0, 8193,
-    65027, 0, 26625, 65059, 0, 2, 2817, 65163, 258, 0, 2, 2305,
-    65174, 258, 0, 2049, 65183, 0, 4, 35, 9108, 9111, 9115, 9119,
-    3329, 65191, 0, 2, 1025, 2826, 0, 2, 1281, 2830, 0, 0,
-    2305, 65204, 0, 257, 41533, 2, 1025, 32015, 260, 34, 9133, 9139,
-    9145, 1281, 65213, 258, 1025, 2826, 0, 1281, 65213, 258, 1281, 2830,
-    0, 0, 6657, 65218, 0, 5377, 65244, 0, 25089, 65265, 0, 26369,
-    65363, 0, 24577, 65466, 0, 1793, 65562, 0, 21505, 65569, 0, 4353,
-    65653, 0, 14849, 65670, 0, 4865, 65728, 0, 4353, 65747, 0, 4353,
-    65764, 0, 4353, 65781, 0, 3841, 65798, 0, 3329, 65813, 0, 3841,
-    65826, 0, 2305, 65841, 0, 2305, 65850, 0, 3073, 65859, 0, 4609,
-    65871, 0, 4609, 65889, 0, 5121, 65907, 0, 3585, 65927, 0, 4353,
-    65941, 0, 3329, 65958, 0, 2561, 65971, 0, 4865, 65981, 0, 3841,
-    66000, 0, 1537, 60895, 0, 2, 4097, 66015, 258, 0, 2, 3585,
-    66031, 258, 0, 2, 1537, 66045, 258, 0, 4353, 66051, 0, 4097,
-    66068, 0, 2817, 66084, 0, 5121, 66095, 0, 11265, 66115, 0, 4353,
-    66159, 0, 513, 6120, 0, 2049, 66176, 0, 2049, 13182, 0, 2305,
-    43231, 0, 2817, 34472, 0, 2049, 66184, 0, 1537, 66192, 0, 6913,
-    66198, 0, 1281, 66225, 0, 1793, 66230, 0, 8705, 66237, 0, 2561,
-    66271, 0, 3329, 66281, 0, 5377, 66294, 0, 5121, 66315, 0, 1793,
-    20822, 0, 1537, 37575, 0, 3585, 66335, 0, 2049, 66349, 0, 1537,
-    66357, 0, 2305, 182, 0, 2817, 66363, 2, 257, 16909, 0, 1793,
-    8576, 2, 11777, 66374, 0, 1793, 8576, 2, 16897, 66420, 258, 0,
-    5889, 66486, 0, 7937, 66509, 2, 11265, 66540, 0, 1281, 66584, 2,
-    2305, 66589, 258, 3329, 66598, 0, 14081, 66611, 2, 6145, 66666, 0,
-    3329, 66690, 0, 6401, 66703, 0, 4609, 66728, 0, 513, 6120, 0,
-    1793, 66746, 0, 4609, 66753, 0, 21505, 66771, 0, 8193, 66855, 0,
-    1025, 66887, 0, 2, 1281, 66891, 0, 2, 2305, 66896, 258, 3329,
-    66905, 0, 1537, 39987, 0, 4865, 66918, 0, 1537, 34357, 0, 1025,
-    66937, 0, 3585, 66941, 0, 4865, 66955, 0, 4097, 66974, 0, 2561,
-    66990, 0, 9217, 67000, 0, 8193, 67036, 0, 8449, 67068, 0, 2305,
-    67101, 0, 2305, 67110, 0, 2305, 34441, 2, 0, 40193, 67119, 0,
-    38401, 67276, 0, 1025, 41603, 2, 1281, 41607, 258, 0, 1025, 67426,
-    2, 0, 15617, 67430, 0, 42241, 67491, 0, 1281, 67656, 0, 2049,
-    67661, 0, 5889, 67669, 0, 9217, 67692, 0, 3329, 67728, 0, 3329,
-    67741, 0, 2305, 67754, 0, 10497, 67763, 0, 5377, 67804, 0, 5889,
-    67825, 0, 4609, 67848, 0, 6913, 67866, 0, 4609, 67893, 0, 12545,
-    67911, 0, 2049, 28319, 0, 21249, 67960, 0, 20225, 68043, 0, 6145,
-    68122, 0, 1025, 41603, 2, 0, 3841, 68146, 0, 1537, 68161, 0,
-    1281, 68167, 0, 2305, 68172, 0, 3073, 68181, 0, 2305, 68193, 0,
-    11777, 68202, 0, 7681, 68248, 2, 0, 14849, 68278, 0, 5889, 68336,
-    0, 10753, 68359, 0, 4353, 68401, 0, 2305, 68418, 0, 4353, 68427,
-    0, 2561, 68444, 2, 257, 24570, 0, 9985, 68454, 0, 8961, 68493,
-    2, 513, 9151, 0, 4353, 68528, 0, 5633, 68545, 0, 5377, 68567,
-    0, 1281, 68588, 0, 5377, 68593, 0, 5121, 68614, 0, 11009, 68634,
-    0, 1793, 68677, 2, 0, 2305, 68684, 0, 11009, 68693, 0, 9473,
-    68736, 0, 4097, 43160, 0, 2817, 28185, 0, 25601, 68773, 0, 7425,
-    68873, 2, 0, 9729, 68902, 0, 11521, 68940, 0, 8705, 68985, 0,
-    4609, 69019, 0, 6913, 69037, 0, 7169, 69064, 0, 12801, 69092, 2,
-    0, 21505, 69142, 0, 12289, 69226, 0, 7681, 55664, 0, 4609, 8457,
-    0, 3585, 69274, 0, 3329, 69288, 0, 3841, 69301, 0, 1025, 50941,
-    2, 0, 769, 69316, 0, 1281, 50254, 0, 2, 1025, 226, 258,
-    0, 2049, 69319, 0, 4097, 69327, 0, 8705, 69343, 2, 513, 9151,
-    0, 26113, 69377, 0, 9729, 69479, 0, 12801, 69517, 0, 4609, 69567,
-    0, 5121, 69585, 0, 5121, 69605, 0, 3585, 69625, 0, 9473, 69639,
-    0, 1025, 69676, 0, 14593, 69680, 0, 6657, 69737, 0, 6657, 69763,
-    0, 21249, 69789, 0, 6145, 69872, 0, 8449, 69896, 0, 4865, 69929,
-    0, 16897, 69948, 0, 2817, 70014, 0, 1793, 70025, 2, 0, 7937,
-    70032, 0, 19201, 70063, 0, 1281, 70138, 0, 15361, 70143, 0, 4097,
-    70203, 0, 16129, 70219, 0, 7681, 70282, 0, 4865, 70312, 0, 1793,
-    70331, 0, 14337, 70338, 0, 3329, 70394, 0, 9985, 70407, 0, 5633,
-    70446, 0, 15617, 70468, 0, 3329, 70529, 0, 10497, 70542, 0, 5377,
-    70583, 0, 16641, 70604, 0, 5633, 70669, 0, 12289, 70691, 0, 5121,
-    70739, 0, 3585, 70759, 0, 13825, 70773, 0, 45569, 70827, 0, 4609,
-    71005, 0, 19201, 71023, 0, 1793, 71098, 0, 1793, 71105, 0, 3329,
-    71112, 0, 1281, 71125, 0, 3329, 71130, 0, 1793, 71143, 0, 1281,
-    71150, 0, 2561, 71155, 0, 1537, 71165, 0, 1537, 39987, 0, 3841,
-    71171, 0, 1025, 71186, 0, 4609, 71190, 0, 1793, 71208, 0, 3073,
-    71215, 0, 19457, 71227, 0, 513, 71303, 2, 0, 1281, 71305, 0,
-    2305, 71310, 0, 1537, 7878, 0, 1793, 71319, 0, 3329, 71326, 0,
-    4353, 71339, 0, 2817, 71356, 0, 4, 34, 9923, 9927, 9931, 2,
-    2305, 2923, 0, 2, 2561, 2932, 0, 0, 14849, 71367, 0, 11265,
-    71425, 0, 2305, 40774, 0, 33025, 71469, 0, 5633, 71598, 0, 1537,
-    71620, 0, 4097, 40308, 0, 1793, 71626, 0, 2049, 71633, 0, 2049,
-    71641, 0, 3073, 71649, 2, 0, 2817, 71661, 2, 257, 552, 0,
-    4097, 71672, 0, 1025, 69676, 0, 2561, 71688, 2, 0, 9985, 71698,
-    0, 7425, 71737, 0, 8193, 71766, 0, 5121, 71798, 0, 5633, 71818,
-    0, 6145, 71840, 0, 6913, 71864, 0, 4, 34, 10008, 10011, 10015,
-    4097, 71891, 0, 2, 4865, 71907, 0, 0, 12801, 71926, 0, 1793,
-    71976, 0, 27905, 71983, 0, 2049, 72092, 2, 257, 12609, 0, 24321,
-    72100, 0, 2, 11777, 72195, 0, 16385, 72241, 0, 2, 15361, 72305,
-    0, 2, 4865, 72365, 0, 2, 13569, 72384, 0, 3329, 72437, 0,
-    4, 34, 10061, 10065, 10069, 2, 4353, 72450, 0, 2, 4865, 72467,
-    0, 0, 4, 34, 10075, 10079, 10083, 2, 1793, 72486, 0, 2,
-    2049, 72493, 0, 0, 15873, 72501, 0, 2817, 72563, 0, 1793, 72574,
-    2, 1025, 49055, 0, 1793, 61544, 0, 4097, 72581, 0, 5377, 72597,
-    0, 9985, 72618, 2, 0, 7681, 72657, 0, 5377, 72687, 0, 1025,
-    69676, 0, 3585, 72708, 0, 1025, 47258, 0, 2561, 72722, 0, 1281,
-    20467, 0, 4097, 72732, 0, 5633, 72748, 0, 1281, 35382, 0, 3585,
-    72770, 0, 1537, 72784, 0, 1281, 72790, 0, 2049, 72795, 0, 2049,
-    72803, 0, 2, 769, 22964, 258, 0, 1793, 41207, 0, 46081, 72811,
-    0, 2, 257, 12960, 0, 20737, 72991, 0, 1793, 73072, 0, 4353,
-    73079, 2, 0, 22273, 73096, 0, 3329, 73183, 0, 4353, 21079, 0,
-    4865, 73196, 0, 9473, 73215, 0, 34049, 73252, 0, 2817, 73385, 0,
-    9729, 73396, 0, 4865, 73434, 0, 22785, 73453, 0, 2817, 73542, 2,
-    0, 9217, 73553, 0, 28673, 73589, 0, 3073, 73701, 0, 4353, 73713,
-    0, 5633, 73730, 0, 12289, 73752, 0, 2305, 34450, 2, 9729, 73800,
-    0, 7425, 68873, 2, 2049, 73838, 258, 0, 6401, 73846, 0, 3841,
-    73871, 0, 2817, 73886, 0, 52481, 73897, 0, 3841, 74102, 0, 3585,
-    74117, 0, 2049, 74131, 0, 7681, 74139, 0, 5889, 74169, 0, 1793,
-    74192, 0, 1537, 74199, 0, 3841, 74205, 0, 4097, 74220, 0, 4609,
-    74236, 0, 2817, 74254, 0, 1537, 74265, 0, 1537, 74271, 0, 4353,
-    74277, 0, 4353, 74294, 0, 4097, 74311, 0, 4609, 74327, 0, 1281,
-    74345, 0, 6145, 74350, 0, 3841, 74374, 0, 4097, 74389, 0, 1793,
-    74405, 0, 1793, 74412, 0, 2049, 74419, 0, 4097, 74427, 0, 3585,
-    74443, 0, 1537, 74457, 0, 3841, 74463, 0, 1537, 74478, 0, 1281,
-    74484, 0, 5889, 74489, 0, 5121, 74512, 0, 4865, 74532, 0, 2561,
-    47108, 0, 1537, 18761, 0, 1793, 6075, 0, 1537, 74551, 0, 3073,
-    74557, 0, 2561, 74569, 0, 2817, 74579, 0, 2049, 74590, 0, 4353,
-    74598, 0, 23809, 74615, 0, 2561, 16783, 0, 2561, 8807, 0, 2561,
-    74708, 0, 3841, 74718, 0, 2817, 74733, 0, 1281, 74744, 0, 5121,
-    74749, 0, 4865, 74769, 0, 29441, 74788, 0, 4097, 74903, 0, 2305,
-    74919, 0, 1793, 294, 0, 1281, 74928, 0, 5377, 74933, 0, 5633,
-    74954, 0, 3329, 74976, 0, 8705, 74989, 0, 13569, 75023, 0, 2049,
-    75076, 0, 3329, 75084, 0, 3329, 75097, 0, 2, 769, 75110, 0,
-    1537, 75113, 0, 18433, 75119, 0, 1281, 75191, 0, 3073, 75196, 0,
-    2561, 51064, 0, 769, 75208, 0, 1025, 75211, 0, 1793, 75215, 0,
-    22785, 75222, 0, 1793, 75311, 0, 9217, 75318, 0, 2817, 75354, 0,
-    2305, 75365, 0, 51713, 75374, 0, 1537, 75576, 0, 3585, 75582, 0,
-    31745, 75596, 0, 2817, 75720, 0, 1281, 75731, 0, 2561, 75736, 0,
-    48385, 75746, 0, 4353, 75935, 0, 1537, 7462, 0, 5633, 75952, 0,
-    4865, 75974, 0, 3585, 75993, 0, 1537, 37575, 0, 4353, 76007, 0,
-    9217, 76024, 2, 513, 9151, 0, 6913, 76060, 0, 5121, 76087, 0,
-    257, 9227, 2, 7169, 76107, 0, 5377, 76135, 0, 2817, 76156, 0,
-    8193, 76167, 0, 2561, 76199, 0, 5633, 76209, 0, 24833, 76231, 0,
-    257, 9227, 2, 6145, 76328, 0, 5889, 76352, 0, 4, 35, 10587,
-    10590, 10594, 10598, 3329, 76375, 0, 2, 3329, 76388, 0, 2, 3585,
-    76401, 0, 0, 60673, 76415, 0, 5121, 76652, 0, 2561, 7664, 0,
-    46849, 76672, 0, 2305, 76855, 0, 1537, 76864, 0, 5377, 76870, 2,
-    0, 2817, 76891, 0, 5121, 76902, 0, 5121, 76922, 2, 0, 3073,
-    76942, 0, 1025, 45674, 0, 2305, 76954, 0, 4609, 76963, 0, 26881,
-    76981, 0, 2049, 77086, 0, 1281, 71305, 0, 3841, 77094, 0, 19713,
-    77109, 0, 22017, 77186, 0, 15105, 77272, 0, 18689, 77331, 0, 22785,
-    77404, 0, 1025, 77493, 2, 5889, 77497, 0, 3585, 77520, 0, 4609,
-    37652, 0, 14081, 77534, 0, 3841, 77589, 0, 2049, 77604, 0, 15361,
-    77612, 0, 1793, 77672, 0, 3073, 77679, 0, 2049, 77691, 0, 1025,
-    77699, 0, 2049, 7697, 0, 2, 3329, 77703, 258, 0, 4865, 77716,
-    2, 0, 1537, 77735, 0, 4097, 77741, 0, 2049, 77757, 0, 3073,
-    77765, 0, 2561, 77777, 0, 8449, 77787, 0, 2049, 77820, 0, 1537,
-    52218, 0, 1537, 77828, 0, 4865, 77834, 0, 3329, 77853, 0, 257,
-    9227, 2, 6401, 77866, 0, 3585, 77891, 0, 2817, 77905, 0, 7681,
-    77916, 0, 2049, 77946, 0, 5889, 77954, 0, 5889, 77977, 0, 37633,
-    78000, 0, 3329, 78147, 0, 12033, 78160, 0, 1537, 78207, 0, 1793,
-    78213, 2, 257, 12960, 0, 2049, 75076, 0, 49921, 78220, 0, 2817,
-    78415, 0, 2561, 16783, 0, 1281, 78426, 0, 2, 2305, 3096, 0,
-    9985, 78431, 0, 3073, 78470, 2, 0, 4865, 78482, 2, 2305, 78501,
-    0, 4865, 78510, 2, 0, 4, 34, 10834, 10840, 10846, 4865, 78510,
-    2, 1537, 50094, 0, 4865, 78510, 2, 1793, 50100, 0, 0, 2561,
-    78529, 0, 10241, 78539, 0, 2305, 78579, 0, 3585, 78588, 0, 5377,
-    78602, 0, 14081, 78623, 0, 3585, 78678, 2, 0, 4353, 78692, 0,
-    8961, 78709, 0, 2, 3585, 78744, 258, 0, 4, 34, 10885, 10890,
-    10895, 2, 2049, 78758, 258, 0, 2, 2305, 78766, 258, 0, 0,
-    2561, 78775, 0, 3073, 78785, 0, 2305, 78797, 0, 5121, 78806, 0,
-    1281, 78826, 0, 4609, 78831, 0, 3585, 78849, 0, 13057, 78863, 0,
-    4353, 78914, 0, 1025, 78931, 0, 1281, 78935, 0, 1793, 78940, 0,
-    1025, 78947, 0, 2049, 78951, 0, 2817, 78959, 0, 1793, 78970, 0,
-    4097, 78977, 0, 5121, 78993, 0, 4097, 79013, 0, 2305, 34450, 2,
-    2561, 79029, 0, 2, 3329, 79039, 258, 1793, 79052, 514, 1025, 79059,
-    0, 11777, 79063, 0, 5889, 79109, 0, 4353, 79132, 0, 26113, 79149,
-    0, 4097, 79251, 0, 7425, 79267, 0, 6913, 79296, 0, 2561, 79323,
-    2, 1025, 79059, 0, 5121, 79333, 0, 4865, 79353, 0, 6913, 79372,
-    0, 9729, 79399, 0, 1793, 8576, 2, 1025, 49055, 0, 2305, 34450,
-    2, 769, 16939, 258, 0, 6913, 79437, 0, 13313, 79464, 0, 1537,
-    79516, 0, 1793, 79522, 0, 1537, 79529, 0, 2561, 79535, 0, 5377,
-    79545, 0, 7169, 79566, 0, 12033, 79594, 0, 3841, 79641, 0, 2561,
-    51064, 0, 7425, 79656, 0, 4097, 79685, 0, 15105, 79701, 0, 28673,
-    79760, 0, 5889, 79872, 0, 6401, 79895, 0, 2561, 79920, 0, 4097,
-    79930, 0, 3585, 66335, 0, 7425, 79946, 0, 2049, 79975, 0, 19457,
-    79983, 0, 2, 1025, 79059, 0, 1025, 80059, 2, 0, 4097, 80063,
-    0, 7681, 80079, 0, 7425, 80109, 0, 11265, 80138, 0, 4, 34,
-    11115, 11119, 11123, 2, 3073, 80182, 0, 2, 3073, 80182, 0, 0,
-    18177, 80194, 0, 3585, 80265, 0, 2817, 80279, 0, 3073, 80290, 0,
-    4, 34, 11141, 11145, 11149, 2, 4353, 80302, 0, 2, 4865, 80319,
-    0, 0, 4, 34, 11155, 11159, 11163, 2, 2305, 80338, 0, 2,
-    2561, 80347, 0, 0, 9985, 80357, 0, 8705, 80396, 0, 7937, 80430,
-    0, 12033, 80461, 0, 20481, 80508, 0, 25345, 80588, 0, 18945, 80687,
-    0, 2049, 80761, 0, 8705, 80769, 0, 3841, 80803, 0, 2049, 80818,
-    0, 20737, 80826, 0, 3841, 80907, 0, 4, 34, 11208, 11212, 11216,
-    2, 4353, 80922, 0, 2, 4865, 80939, 0, 0, 4, 34, 11222,
-    11228, 11234, 5633, 80958, 2, 1537, 80980, 0, 5633, 80958, 2, 1793,
-    80986, 0, 0, 19969, 80993, 0, 3073, 81071, 0, 10497, 81083, 0,
-    31233, 81124, 0, 12801, 81246, 0, 1793, 17876, 0, 6657, 81296, 0,
-    3585, 81322, 0, 4, 34, 11264, 11268, 11272, 2, 1281, 81336, 0,
-    2, 1537, 81341, 0, 0, 9985, 81347, 0, 11521, 81386, 0, 3073,
-    81431, 2, 13313, 81443, 0, 4609, 81495, 0, 4097, 81513, 0, 3841,
-    81529, 0, 4, 34, 11299, 11302, 11308, 15361, 81544, 0, 1281, 81604,
-    2, 16129, 81609, 0, 0, 6913, 81672, 0, 1793, 30685, 0, 4,
-    34, 11320, 11324, 11328, 2, 1537, 80980, 0, 2, 1793, 80986, 0,
-    0, 3841, 18746, 0, 1537, 18761, 0, 2, 1025, 226, 258, 3329,
-    40905, 0, 6401, 81699, 0, 4865, 81724, 0, 4353, 81743, 0, 5889,
-    81760, 2, 10241, 81783, 0, 3073, 81823, 0, 4609, 81835, 0, 257,
-    9227, 2, 1025, 81853, 258, 1025, 226, 514, 0, 4, 34, 11378,
-    11382, 11386, 2, 2561, 23869, 0, 2, 2817, 23879, 0, 0, 4353,
-    81857, 2, 0, 4353, 81874, 0, 5889, 40324, 2, 257, 24570, 0,
-    4, 34, 11405, 11409, 11413, 2, 12289, 81891, 0, 2, 14081, 81939,
-    0, 0, 22017, 81994, 0, 18177, 82080, 0, 4609, 82151, 0, 2049,
-    82169, 0, 2305, 34450, 2, 513, 82177, 258, 0, 2305, 82179, 2,
-    1025, 226, 258, 257, 8145, 0, 8705, 82188, 0, 2561, 82222, 0,
-    769, 82232, 0, 2305, 82235, 0, 8193, 82244, 0, 4609, 82276, 0,
-    1281, 82294, 0, 3841, 82299, 0, 1281, 82314, 0, 3329, 82319, 0,
-    6913, 82332, 0, 1793, 13246, 0, 1793, 82359, 0, 1537, 82366, 0,
-    1025, 78947, 0, 1537, 82372, 0, 3329, 82378, 0, 3841, 79641, 0,
-    1793, 82391, 0, 7169, 82398, 0, 5121, 82426, 0, 11265, 82446, 0,
-    2817, 82490, 0, 6657, 82501, 0, 4353, 82527, 0, 3585, 82544, 0,
-    3329, 82558, 0, 1793, 82571, 0, 8705, 82578, 2, 0, 4865, 82612,
-    0, 4609, 82631, 0, 12545, 82649, 2, 19201, 82698, 0, 35329, 82773,
-    0, 3841, 82911, 0, 2561, 82926, 0, 4097, 82936, 0, 6145, 82952,
-    2, 12033, 82976, 0, 3841, 83023, 0, 7425, 83038, 0, 1537, 83067,
-    0, 5377, 83073, 0, 3841, 83094, 2, 257, 83109, 0, 7681, 83110,
-    0, 4097, 44411, 0, 5889, 83140, 0, 1537, 83163, 0, 6913, 83169,
-    0, 4609, 83196, 0, 21249, 83214, 0, 4865, 83297, 0, 4353, 83316,
-    0, 20737, 83333, 0, 4353, 83414, 0, 4865, 83431, 0, 7425, 83450,
-    0, 11265, 83479, 0, 13825, 83523, 0, 32257, 83577, 0, 9217, 83703,
-    0, 4097, 83739, 0, 4097, 83755, 0, 3073, 83771, 0, 1537, 83783,
-    0, 3329, 83789, 0, 5121, 83802, 0, 4097, 83822, 0, 21505, 83838,
-    0, 7169, 83922, 0, 3329, 83950, 0, 5889, 83963, 0, 1281, 83986,
-    0, 4353, 83991, 0, 2817, 84008, 0, 9473, 84019, 0, 5633, 84056,
-    0, 4097, 84078, 0, 6657, 84094, 2, 10241, 84120, 0, 3841, 84160,
-    0, 2049, 84175, 0, 4353, 84183, 0, 10753, 84200, 0, 8449, 6458,
-    0, 2049, 84242, 0, 3329, 84250, 0, 6657, 84263, 0, 6657, 84289,
-    0, 7681, 84315, 0, 20993, 84345, 0, 1537, 30817, 0, 4609, 84427,
-    0, 1025, 84445, 0, 8705, 84449, 0, 20481, 84483, 0, 1281, 84563,
-    0, 8961, 84568, 0, 4865, 84603, 0, 4353, 84622, 0, 2561, 84639,
-    0, 1537, 84649, 0, 8449, 84655, 0, 4097, 84688, 0, 1537, 66357,
-    0, 9985, 84704, 0, 1281, 84743, 0, 8193, 84748, 0, 1793, 84780,
-    2, 3841, 84787, 0, 5377, 84802, 0, 2561, 33286, 2, 18433, 84823,
-    0, 5121, 84895, 0, 3841, 84915, 0, 2305, 84930, 0, 14081, 84939,
-    0, 5889, 84994, 0, 14849, 85017, 0, 3073, 85075, 0, 2817, 85087,
-    0, 16641, 85098, 0, 3841, 85163, 0, 32001, 85178, 0, 5889, 85303,
-    0, 19713, 85326, 0, 9729, 85403, 0, 4, 34, 11832, 11836, 11840,
-    2, 4353, 85441, 0, 2, 4865, 85458, 0, 0, 5121, 16011, 0,
-    10753, 85477, 0, 2561, 35193, 0, 12033, 85519, 0, 6401, 85566, 0,
-    2561, 51064, 0, 31233, 85591, 0, 9473, 85713, 0, 2305, 85750, 0,
-    2305, 85759, 0, 24833, 85768, 0, 3841, 85865, 0, 11265, 85880, 0,
-    5121, 85924, 0, 98561, 85944, 0, 5377, 86329, 0, 106497, 86350, 0,
-    6145, 86766, 0, 79873, 86790, 0, 10497, 87102, 0, 144641, 87143, 0,
-    12033, 87708, 0, 68865, 87755, 0, 7937, 88024, 0, 99329, 88055, 0,
-    15617, 88443, 0, 98817, 88504, 0, 8705, 88890, 0, 70913, 88924, 0,
-    6145, 89201, 0, 102145, 89225, 0, 6657, 89624, 0, 88065, 89650, 0,
-    9473, 89994, 0, 52993, 90031, 0, 8705, 90238, 0, 45825, 90272, 0,
-    9985, 90451, 0, 104193, 90490, 0, 16641, 90897, 0, 49153, 90962, 0,
-    6657, 91154, 0, 62465, 91180, 0, 14593, 91424, 0, 166657, 91481, 0,
-    17665, 92132, 0, 53761, 92201, 0, 14081, 92411, 0, 57345, 92466, 0,
-    8449, 92690, 0, 7937, 92723, 0, 174593, 92754, 0, 15361, 93436, 0,
-    102913, 93496, 0, 14081, 93898, 0, 5121, 93953, 0, 112897, 93973, 0,
-    7169, 94414, 0, 12033, 94442, 0, 2049, 94489, 0, 1793, 94497, 0,
-    25601, 94504, 0, 1281, 94604, 0, 4353, 94609, 2, 257, 24570, 0,
-    769, 94626, 0, 257, 9227, 2, 12545, 94629, 0, 3329, 94678, 0,
-    3329, 94691, 0, 4865, 94704, 0, 4353, 94723, 0, 2, 3329, 94740,
-    258, 18433, 94753, 0, 4097, 94825, 0, 4097, 94841, 0, 13057, 94857,
-    0, 8193, 94908, 0, 8961, 94940, 0, 6145, 94975, 0, 4609, 94999,
-    0, 2561, 95017, 0, 2049, 45277, 0, 1537, 71165, 0, 4353, 95027,
-    0, 1537, 95044, 0, 2049, 13238, 0, 19457, 95050, 0, 2305, 95126,
-    0, 16641, 95135, 0, 1537, 95200, 0, 11009, 95206, 0, 2817, 95249,
-    0, 11265, 95260, 0, 3585, 31833, 0, 15617, 95304, 0, 5889, 95365,
-    0, 9729, 95388, 0, 4609, 95426, 0, 12801, 95444, 0, 3841, 95494,
-    0, 10753, 95509, 0, 4865, 95551, 0, 5121, 95570, 0, 1537, 95590,
-    0, 16129, 95596, 0, 15873, 95659, 0, 3073, 95721, 0, 17921, 95733,
-    0, 8193, 95803, 0, 29185, 95835, 0, 4353, 95949, 0, 4865, 95966,
-    0, 3329, 95985, 0, 4865, 95998, 0, 2049, 94489, 0, 1537, 96017,
-    0, 2817, 96023, 0, 2049, 96034, 0, 2049, 71641, 0, 1793, 96042,
-    0, 2049, 96049, 0, 1281, 96057, 0, 1793, 71098, 0, 1793, 71105,
-    0, 1537, 96062, 0, 5633, 96068, 0, 22017, 96090, 0, 30209, 96176,
-    0, 2817, 96294, 0, 2561, 96305, 0, 3841, 96315, 0, 1537, 96330,
-    0, 1025, 96336, 0, 1793, 96340, 0, 2817, 96347, 0, 1025, 96358,
-    0, 1281, 96362, 0, 1537, 96367, 0, 1281, 96373, 0, 1537, 82372,
-    0, 1281, 96378, 0, 1281, 96383, 0, 1537, 96388, 0, 5121, 96394,
-    0, 3585, 96414, 0, 32001, 96428, 0, 6913, 96553, 0, 4097, 46312,
-    0, 4097, 96580, 0, 14849, 96596, 0, 5377, 96654, 0, 34305, 96675,
-    0, 6657, 96809, 0, 3585, 96835, 2, 257, 24570, 0, 11521, 96849,
-    0, 5121, 96894, 0, 257, 9227, 2, 10497, 96914, 0, 4097, 96955,
-    0, 5377, 96971, 0, 769, 96992, 0, 2305, 74919, 0, 1281, 96995,
-    0, 2817, 84008, 0, 1793, 97000, 0, 2817, 97007, 0, 3841, 45417,
-    0, 5377, 97018, 0, 8193, 97039, 0, 4609, 97071, 0, 4865, 97089,
-    0, 2, 4353, 97108, 258, 513, 9151, 0, 2049, 97125, 0, 3841,
-    97133, 0, 769, 96992, 0, 1281, 66225, 0, 1793, 294, 0, 18945,
-    97148, 2, 10753, 97222, 0, 2561, 97264, 0, 6657, 97274, 0, 2049,
-    37644, 2, 0, 2561, 7664, 0, 2, 7169, 97300, 0, 2305, 97328,
-    0, 4353, 97337, 0, 8705, 97354, 0, 4609, 97388, 0, 9729, 97406,
-    0, 6657, 97444, 0, 4609, 97470, 0, 7169, 97488, 0, 4, 34,
-    12435, 12439, 12443, 2, 2561, 97516, 0, 2, 3073, 97526, 0, 0,
-    2, 1025, 226, 258, 1281, 2830, 0, 2305, 97538, 0, 1025, 54834,
-    0, 3841, 97547, 0, 3073, 63593, 0, 3073, 97562, 2, 0, 4,
-    35, 12473, 12476, 12480, 12484, 6401, 97574, 0, 2, 2305, 2725, 0,
-    2, 2561, 2734, 0, 769, 16939, 258, 0, 5121, 97599, 0, 3073,
-    97619, 0, 3585, 97631, 0, 1537, 97645, 0, 1281, 34459, 2, 769,
-    22964, 258, 0, 1281, 34459, 2, 0, 4, 34, 12516, 12520, 12524,
-    2, 2305, 2725, 0, 2, 2561, 2734, 0, 0, 3841, 97651, 0,
-    3329, 75097, 0, 2, 2561, 97666, 0, 2049, 97676, 0, 4, 35,
-    12544, 12547, 12551, 12555, 4097, 97684, 0, 2, 2561, 79029, 0, 2,
-    2817, 97700, 0, 0, 1793, 97711, 0, 3841, 97718, 0, 3841, 97733,
-    0, 2, 257, 8128, 258, 2305, 97748, 0, 2, 3073, 97757, 0,
-    2049, 97769, 0, 6913, 97777, 0, 20993, 97804, 0, 5121, 97886, 0,
-    2, 257, 8128, 258, 4609, 97906, 0, 4, 34, 12600, 12604, 12608,
-    2, 5121, 97924, 0, 2, 5377, 97944, 0, 0, 4, 35, 12615,
-    12618, 12622, 12626, 5633, 97965, 0, 2, 4097, 97987, 0, 2, 4353,
-    98003, 0, 4609, 98020, 258, 257, 552, 0, 2305, 40774, 0, 3329,
-    98038, 0, 12801, 98051, 0, 2, 11777, 98101, 0, 2, 15617, 98147,
-    0, 2, 11521, 98208, 0, 4609, 98253, 2, 513, 9151, 0, 257,
-    9227, 2, 9729, 98271, 0, 2049, 98309, 2, 7681, 98317, 0, 18945,
-    98347, 0, 15361, 98421, 0, 14337, 98481, 0, 14337, 98537, 0, 13825,
-    98593, 0, 4, 34, 12691, 12695, 12699, 2, 8705, 98647, 0, 2,
-    9217, 98681, 0, 0, 4, 34, 12705, 12709, 12713, 2, 11777, 98717,
-    0, 2, 12033, 98763, 0, 0, 2, 14081, 98810, 0, 7681, 98865,
-    2, 257, 552, 0, 2, 5377, 98895, 0, 1025, 98916, 2, 7681,
-    98920, 0, 11265, 98950, 2, 513, 9151, 0, 2, 16385, 98994, 0,
-    2, 10497, 99058, 0, 2, 15361, 99099, 0, 1793, 99159, 2, 7937,
-    99166, 0, 18177, 99197, 0, 13569, 99268, 0, 17665, 99321, 0, 3329,
-    99390, 2, 9473, 99403, 0, 2, 9985, 99440, 0, 2, 12545, 99479,
-    0, 2, 11009, 99528, 0, 2, 7937, 99571, 0, 2, 9985, 99602,
-    0, 2817, 99641, 2, 10497, 99652, 0, 4097, 99693, 0, 3841, 99709,
-    0, 3585, 99724, 0, 4353, 99738, 0, 9217, 99755, 0, 1025, 99791,
-    2, 3329, 99795, 260, 34, 12824, 12827, 12833, 3841, 99808, 0, 1025,
-    99823, 258, 4097, 99827, 0, 257, 552, 0, 3329, 99843, 2, 3329,
-    99856, 0, 1025, 99791, 2, 3073, 99869, 260, 34, 12852, 12855, 12861,
-    3841, 99808, 0, 1025, 99823, 258, 4097, 99827, 0, 257, 552, 0,
-    6657, 99881, 4, 34, 12871, 12874, 12880, 3841, 99808, 0, 1025, 99823,
-    2, 4097, 99827, 0, 257, 552, 0, 3073, 99907, 2, 4353, 99919,
-    0, 1281, 99936, 0, 1537, 99941, 0, 2, 2049, 99947, 0, 3841,
-    99955, 0, 1793, 99970, 0, 2049, 67661, 0, 4, 34, 12913, 12917,
-    12921, 2, 1025, 49055, 0, 2, 1025, 49055, 0, 0, 769, 99977,
-    0, 1025, 99980, 0, 4097, 99984, 0, 2, 1025, 79059, 0, 4097,
-    100000, 0, 1025, 100016, 0, 2, 1537, 100020, 0, 4, 34, 12950,
-    12954, 12958, 2, 4353, 100026, 0, 2, 4609, 100043, 0, 0, 2,
-    1281, 100061, 260, 34, 12967, 12971, 12975, 258, 1537, 2683, 0, 258,
-    1793, 2689, 0, 4865, 100066, 0, 1025, 100085, 2, 2817, 100089, 0,
-    16129, 100100, 0, 3841, 100163, 2, 2305, 100178, 258, 257, 552, 0,
-    3841, 100163, 2, 257, 552, 0, 3585, 100187, 0, 5633, 100201, 0,
-    1793, 61544, 0, 2049, 100223, 0, 6145, 100231, 0, 6913, 100255, 2,
-    4865, 100282, 258, 769, 5788, 514, 257, 552, 0, 3073, 100301, 0,
-    5121, 100313, 0, 1793, 100333, 0, 2561, 100340, 0, 1537, 100350, 0,
-    6401, 100356, 0, 5889, 100381, 0, 2, 8449, 100404, 258, 257, 552,
-    0, 7425, 100437, 0, 6145, 100466, 0, 8961, 100490, 0, 3585, 100525,
-    0, 2305, 100539, 0, 4865, 100548, 2, 257, 552, 0, 2305, 100567,
-    0, 2561, 100576, 0, 1281, 100586, 0, 2817, 100591, 0, 3073, 100602,
-    0, 769, 46144, 0, 2561, 100614, 0, 4353, 100624, 0, 2817, 18957,
-    0, 4353, 100641, 0, 1537, 100658, 0, 4865, 65008, 0, 3841, 100664,
-    0, 4865, 100679, 0, 2049, 100698, 0, 4353, 100706, 2, 0, 4,
+    6984, 2561, 50260, 0, 258, 1537, 50130, 0, 258, 1793, 50136, 0,
+    0, 2, 513, 0, 260, 35, 6994, 6997, 7001, 7005, 1281, 50270,
+    0, 258, 1793, 50275, 0, 258, 2049, 50282, 0, 0, 1281, 50290,
+    0, 3841, 50295, 0, 15105, 50310, 0, 22529, 50369, 0, 2049, 50457,
+    2, 1537, 50465, 0, 35329, 50471, 0, 5633, 50609, 0, 5889, 50631,
+    0, 4353, 50654, 0, 3585, 50671, 0, 7681, 50685, 0, 5633, 50715,
+    0, 18177, 50737, 0, 3841, 50808, 0, 3329, 50823, 0, 5633, 50836,
+    0, 9473, 50858, 0, 4097, 50895, 0, 10497, 50911, 0, 5121, 50952,
+    0, 1281, 50972, 0, 2305, 34468, 2, 0, 1025, 50977, 2, 769,
+    50981, 258, 0, 2, 1025, 49090, 0, 2305, 42433, 2, 3841, 50984,
+    0, 4353, 50999, 0, 5633, 51016, 0, 5633, 51038, 0, 5377, 51060,
+    0, 4865, 51081, 0, 2561, 51100, 0, 2, 4097, 51110, 0, 3841,
+    51126, 0, 3585, 51141, 2, 0, 2561, 51155, 0, 2305, 51165, 0,
+    3073, 51174, 0, 9217, 51186, 0, 8193, 51222, 0, 4609, 51254, 0,
+    3841, 51272, 0, 6145, 51287, 0, 3585, 51311, 0, 3073, 51325, 0,
+    4865, 51337, 0, 257, 9228, 2, 24577, 51356, 0, 4609, 51452, 0,
+    2561, 34681, 0, 2817, 51470, 0, 3841, 51481, 0, 16641, 51496, 0,
+    5889, 51561, 0, 4353, 51584, 0, 32257, 51601, 0, 17153, 51727, 0,
+    7425, 51794, 0, 1025, 41625, 2, 769, 22975, 258, 0, 3841, 51823,
+    0, 1537, 18771, 0, 6657, 51838, 0, 21249, 51864, 0, 2817, 51947,
+    0, 4, 35, 7219, 7222, 7226, 7230, 13057, 51958, 0, 2, 9729,
+    52009, 0, 2, 9985, 52047, 0, 0, 6401, 52086, 0, 4865, 52111,
+    0, 6401, 52130, 0, 1793, 41228, 0, 5889, 52155, 0, 5889, 52178,
+    0, 4, 35, 7255, 7258, 7264, 7270, 3329, 52201, 0, 2049, 52214,
+    2, 1793, 50275, 0, 2049, 52214, 2, 2049, 50282, 0, 0, 1281,
+    52222, 0, 2305, 52227, 0, 4865, 52236, 0, 1537, 52255, 0, 2561,
+    52261, 0, 14849, 52271, 0, 6401, 52329, 0, 11265, 52354, 0, 5633,
+    52398, 0, 4, 32, 7302, 7308, 11777, 52420, 2, 1793, 3054, 0,
+    0, 3329, 52466, 4, 34, 7316, 7320, 7324, 2, 2561, 23882, 0,
+    2, 2817, 23892, 0, 0, 3329, 52466, 4, 34, 7332, 7336, 7340,
+    2, 1793, 50275, 0, 2, 2049, 50282, 0, 0, 3329, 52466, 2,
+    1025, 226, 258, 2049, 50282, 0, 6401, 52479, 0, 7937, 52504, 0,
+    5377, 52535, 0, 2561, 8808, 0, 6913, 52556, 0, 5889, 40345, 2,
+    257, 24583, 0, 5121, 52583, 0, 5633, 52603, 0, 5121, 52625, 0,
+    257, 9228, 2, 2561, 52645, 0, 4, 34, 7391, 7395, 7399, 2,
+    4353, 52655, 0, 2, 4865, 52672, 0, 0, 5377, 52691, 0, 3841,
+    52712, 0, 7681, 52727, 0, 769, 52757, 0, 17153, 52760, 0, 3585,
+    52827, 0, 5377, 52841, 0, 257, 9228, 2, 20481, 52862, 0, 13313,
+    52942, 0, 3585, 52994, 0, 2049, 45312, 0, 4609, 53008, 0, 3841,
+    53026, 0, 6145, 53041, 0, 35329, 53065, 0, 1281, 49179, 0, 1281,
+    53203, 0, 2, 3073, 53208, 0, 4, 34, 7463, 7469, 7475, 1281,
+    53220, 2, 7937, 53225, 0, 1281, 53220, 2, 8449, 53256, 0, 7425,
+    53289, 0, 15105, 53318, 0, 5121, 53377, 0, 3841, 53397, 0, 2049,
+    53412, 0, 5121, 53420, 0, 4, 34, 7498, 7502, 7506, 2, 3073,
+    40914, 0, 2, 3329, 40926, 0, 0, 4, 34, 7512, 7516, 7520,
+    2, 5121, 53440, 0, 2, 5889, 53460, 0, 16641, 53483, 0, 7937,
+    53548, 0, 5377, 53579, 0, 17409, 53600, 0, 6657, 53668, 0, 4353,
+    53694, 0, 3841, 53711, 0, 18433, 53726, 0, 5121, 53798, 0, 8449,
+    53818, 0, 7425, 53851, 0, 2049, 53880, 0, 2305, 53888, 0, 6657,
+    53897, 0, 2561, 53923, 0, 8449, 53933, 0, 26625, 53966, 0, 7169,
+    54070, 0, 24321, 54098, 0, 21249, 54193, 0, 2561, 54276, 0, 19201,
+    54286, 0, 17921, 54361, 0, 9729, 54431, 0, 6913, 54469, 0, 1025,
+    28288, 0, 16385, 54496, 0, 4097, 54560, 0, 4097, 54576, 0, 13057,
+    54592, 0, 2049, 54643, 0, 5889, 54651, 0, 3585, 54674, 0, 3841,
+    54688, 0, 32257, 54703, 0, 6145, 54829, 0, 4609, 54853, 0, 1025,
+    54871, 0, 1537, 19014, 0, 2561, 54875, 0, 2305, 54885, 0, 3329,
+    54894, 0, 3073, 43202, 0, 1793, 54907, 0, 3329, 54914, 0, 3073,
+    54927, 0, 4097, 54939, 0, 3841, 54955, 0, 6401, 54970, 0, 4097,
+    54995, 0, 4865, 55011, 0, 3585, 55030, 0, 3585, 55044, 0, 4609,
+    55058, 0, 2561, 55076, 0, 1281, 55086, 0, 1537, 55091, 0, 2049,
+    50232, 0, 14593, 55097, 0, 3329, 55154, 0, 6401, 55167, 0, 2049,
+    55192, 0, 2561, 55200, 2, 0, 3073, 55210, 0, 4, 34, 7718,
+    7722, 7726, 2, 1537, 50130, 0, 2, 1793, 50136, 0, 0, 4097,
+    55222, 0, 1537, 55238, 2, 0, 18433, 55244, 0, 7681, 55316, 0,
+    3585, 55346, 0, 2561, 55360, 0, 7169, 55370, 0, 8961, 55398, 0,
+    5633, 55433, 2, 0, 6145, 55455, 0, 4, 34, 7764, 7770, 7776,
+    2561, 55479, 2, 1537, 50130, 0, 2561, 55479, 2, 1793, 50136, 0,
+    0, 3073, 55489, 2, 0, 1537, 18771, 0, 7681, 55501, 0, 2305,
+    55531, 2, 1025, 49090, 0, 3841, 55540, 0, 5377, 55555, 0, 4097,
+    55576, 0, 16129, 55592, 0, 11777, 55655, 0, 7681, 55701, 0, 6657,
+    55731, 0, 6145, 55757, 0, 6401, 55781, 0, 2, 1025, 226, 258,
+    0, 6913, 55806, 0, 7681, 55833, 0, 3841, 18756, 0, 2, 2305,
+    55863, 0, 2, 7169, 55872, 0, 2, 3841, 55900, 0, 2, 5121,
+    55915, 0, 5377, 55935, 0, 2561, 55956, 0, 2817, 55966, 0, 17409,
+    55977, 0, 4097, 56045, 0, 6657, 56061, 0, 11265, 56087, 2, 0,
+    7169, 56131, 0, 5121, 56159, 2, 257, 24583, 0, 17409, 56179, 0,
+    16385, 56247, 0, 7169, 56311, 0, 5633, 56339, 0, 3329, 56361, 0,
+    1793, 56374, 0, 1793, 36228, 0, 1281, 56381, 0, 1281, 56386, 0,
+    2817, 56391, 0, 4609, 56402, 0, 2049, 56420, 0, 3073, 56428, 0,
+    1281, 56440, 0, 1537, 56445, 0, 2561, 56451, 0, 1281, 56461, 0,
+    2817, 56466, 0, 2049, 56477, 0, 769, 56485, 0, 16641, 56488, 0,
+    1537, 56553, 0, 1537, 34375, 0, 2, 2561, 56559, 0, 12289, 56569,
+    0, 5889, 56617, 0, 9985, 56640, 0, 15105, 56679, 0, 18177, 56738,
+    0, 3585, 56809, 0, 2305, 56823, 0, 1537, 37593, 0, 3329, 56832,
+    0, 3073, 56845, 0, 2817, 56857, 0, 3585, 56868, 0, 4, 34,
+    7995, 7999, 8003, 2, 4353, 56882, 0, 2, 4609, 56899, 0, 0,
+    6657, 56917, 0, 8193, 56943, 0, 1793, 56975, 0, 8449, 56982, 0,
+    3841, 57015, 0, 12801, 57030, 0, 14081, 57080, 0, 2305, 57135, 0,
+    16129, 57144, 0, 13313, 57207, 0, 12801, 57259, 0, 13569, 57309, 0,
+    12033, 57362, 0, 10241, 57409, 0, 11521, 57449, 0, 9473, 57494, 0,
+    8449, 57531, 0, 7425, 57564, 0, 6913, 57593, 0, 7169, 57620, 0,
+    8961, 57648, 0, 7937, 57683, 0, 6657, 57714, 0, 4, 34, 8078,
+    8081, 8084, 7937, 57740, 0, 8449, 57771, 0, 0, 4, 34, 8090,
+    8093, 8097, 6913, 57804, 0, 2, 4353, 57831, 0, 0, 4, 34,
+    8103, 8109, 8116, 7937, 57848, 258, 513, 9152, 0, 2, 5377, 57879,
+    258, 513, 9152, 0, 0, 12289, 57900, 0, 12033, 57948, 0, 7169,
+    57995, 0, 5121, 58023, 0, 11009, 58043, 0, 7681, 58086, 0, 5889,
+    58116, 0, 8961, 58139, 0, 7937, 58174, 0, 5889, 58205, 0, 2,
+    769, 58228, 260, 34, 8155, 8159, 8163, 258, 4097, 58231, 0, 258,
+    4609, 58247, 0, 0, 260, 34, 8169, 8176, 8183, 258, 3585, 58265,
+    2, 3841, 58279, 0, 258, 3841, 58294, 2, 4097, 58309, 0, 0,
+    257, 9228, 2, 769, 58325, 260, 34, 8194, 8198, 8202, 258, 6401,
+    58328, 0, 258, 6913, 58353, 0, 0, 260, 34, 8208, 8215, 8222,
+    258, 4865, 58380, 2, 5377, 58399, 0, 258, 5377, 58420, 2, 5889,
+    58441, 0, 0, 257, 9228, 2, 1025, 58464, 260, 34, 8233, 8237,
+    8241, 258, 6913, 58468, 0, 258, 7169, 58495, 0, 0, 6401, 58523,
+    260, 34, 8249, 8253, 8257, 258, 4353, 58548, 0, 258, 4609, 58565,
+    0, 1281, 58583, 2, 257, 24583, 0, 6401, 58588, 0, 5889, 58613,
+    0, 7169, 58636, 0, 7425, 58664, 0, 5889, 58693, 0, 11265, 58716,
+    2, 513, 9152, 0, 4609, 45401, 0, 5377, 58760, 2, 257, 552,
+    0, 2817, 58781, 2, 3073, 58792, 0, 4, 34, 8304, 8308, 8312,
+    2, 6657, 58804, 0, 2, 7681, 58830, 0, 0, 4, 34, 8318,
+    8321, 8325, 8449, 58860, 0, 2, 8961, 58893, 0, 0, 4, 34,
+    8331, 8334, 8338, 8961, 58928, 0, 2, 8961, 58893, 0, 0, 4,
+    34, 8344, 8348, 8352, 2, 5121, 58963, 0, 2, 7425, 58983, 0,
+    0, 4, 34, 8358, 8361, 8365, 9473, 59012, 0, 2, 9473, 59049,
+    0, 0, 4, 34, 8371, 8374, 8378, 8193, 59086, 0, 2, 11265,
+    59118, 0, 0, 11777, 59162, 0, 7169, 59208, 0, 14081, 59236, 0,
+    8193, 59291, 0, 11777, 59323, 0, 7425, 59369, 0, 9729, 59398, 0,
+    11777, 59436, 0, 7169, 59482, 0, 6657, 59510, 0, 4097, 59536, 2,
+    257, 24583, 0, 5377, 59552, 2, 257, 24583, 0, 257, 9228, 2,
+    9729, 59573, 0, 3073, 59611, 2, 513, 29478, 0, 4353, 59623, 2,
+    4097, 59640, 0, 5377, 59656, 2, 257, 24583, 0, 5633, 59677, 2,
+    257, 24583, 0, 257, 9228, 2, 5889, 59699, 0, 2049, 59722, 2,
+    5121, 59730, 0, 2049, 59722, 2, 2817, 59750, 0, 5633, 59761, 0,
+    6401, 59783, 0, 9217, 59808, 0, 7425, 59844, 0, 4097, 59873, 0,
+    8193, 59889, 0, 6657, 59921, 0, 4609, 59947, 0, 4353, 59965, 0,
+    7681, 59982, 0, 2561, 60012, 0, 1025, 60022, 0, 1281, 60026, 0,
+    3073, 60031, 0, 17665, 60043, 0, 6401, 60112, 0, 10497, 60137, 0,
+    7937, 60178, 0, 1281, 60209, 0, 7425, 60214, 0, 6401, 60243, 0,
+    8961, 60268, 0, 8193, 60303, 0, 5889, 60335, 0, 3841, 60358, 0,
+    23553, 60373, 0, 6913, 60465, 0, 17921, 60492, 0, 5633, 60562, 0,
+    5889, 60584, 0, 5889, 60607, 0, 6657, 60630, 0, 7169, 60656, 0,
+    6401, 60684, 0, 10241, 60709, 0, 24833, 60749, 0, 7937, 60846, 0,
+    2305, 60877, 0, 5633, 60886, 0, 2305, 60908, 0, 7681, 60917, 0,
+    1537, 60947, 0, 14337, 60953, 0, 15873, 61009, 0, 15873, 61071, 0,
+    20993, 61133, 0, 10753, 61215, 0, 4865, 61257, 0, 15105, 61276, 0,
+    3841, 61335, 0, 17153, 61350, 0, 5889, 61417, 0, 20737, 61440, 0,
+    5889, 61521, 0, 7425, 61544, 0, 3073, 61573, 0, 2817, 61585, 0,
+    1793, 61596, 0, 27393, 61603, 0, 6401, 61710, 0, 11521, 61735, 0,
+    6657, 61780, 0, 51201, 61806, 0, 29185, 62006, 0, 16385, 62120, 0,
+    1281, 62184, 0, 3841, 62189, 0, 2817, 62204, 0, 15361, 62215, 0,
+    6657, 62275, 0, 3585, 62301, 0, 14081, 62315, 0, 7425, 62370, 0,
+    18689, 62399, 0, 6145, 62472, 0, 2049, 62496, 0, 41985, 62504, 0,
+    2305, 52227, 0, 4353, 62668, 0, 19969, 62685, 0, 7937, 62763, 0,
+    29441, 62794, 0, 15361, 62909, 0, 21761, 62969, 0, 17153, 63054, 0,
+    4609, 63121, 0, 45569, 63139, 0, 18433, 63317, 0, 3585, 63389, 0,
+    7937, 63403, 0, 7425, 63434, 0, 1281, 63463, 0, 1281, 63468, 0,
+    2305, 43257, 0, 2049, 63473, 0, 2305, 182, 0, 2561, 13265, 0,
+    4353, 63481, 0, 9473, 63498, 0, 3841, 63535, 0, 2049, 63550, 2,
+    8449, 63558, 0, 3841, 63591, 0, 5121, 63606, 0, 4865, 63626, 0,
+    3073, 63645, 0, 7681, 63657, 0, 15105, 63687, 0, 4, 34, 8798,
+    8804, 8810, 2817, 63746, 2, 1025, 2826, 0, 2817, 63746, 2, 1281,
+    2830, 0, 0, 4, 34, 8816, 8822, 8828, 2817, 63746, 2, 1281,
+    2942, 0, 2817, 63746, 2, 1537, 2947, 0, 0, 7169, 63757, 0,
+    8961, 63785, 0, 1793, 8577, 2, 7681, 63820, 0, 9729, 63850, 0,
+    5633, 63888, 0, 2561, 63910, 0, 3585, 63920, 0, 5633, 63934, 0,
+    10753, 63956, 0, 2049, 63998, 2, 0, 11777, 64006, 0, 4, 34,
+    8871, 8875, 8879, 2, 1793, 29815, 0, 2, 2305, 29822, 0, 0,
+    2561, 64052, 0, 257, 64062, 2, 3073, 64063, 0, 6401, 64075, 0,
+    1793, 64100, 0, 2817, 64107, 0, 10241, 64118, 0, 2049, 64158, 0,
+    17153, 64166, 0, 4865, 64233, 0, 2305, 64252, 0, 3073, 64261, 0,
+    2305, 64273, 0, 4353, 64282, 0, 257, 4051, 2, 1537, 64299, 0,
+    257, 4051, 2, 2305, 64305, 0, 9217, 64314, 0, 20993, 64350, 0,
+    3841, 22121, 0, 2049, 64432, 2, 0, 1537, 2641, 2, 0, 4097,
+    64440, 0, 2305, 64456, 0, 2, 1537, 64299, 0, 2, 2305, 64305,
+    0, 513, 64465, 0, 1281, 56461, 0, 2, 3585, 64467, 0, 2,
+    2817, 64481, 0, 4353, 64492, 0, 6913, 64509, 0, 3585, 64536, 0,
+    3329, 64550, 0, 4097, 64563, 0, 5121, 64579, 0, 4865, 64599, 0,
+    2049, 64618, 0, 2561, 64626, 0, 1537, 64636, 0, 2049, 64642, 0,
+    1537, 64650, 0, 1793, 64656, 0, 1281, 64663, 0, 1537, 64668, 0,
+    2817, 64674, 0, 1793, 64685, 0, 1281, 64692, 0, 1537, 64697, 0,
+    3585, 64703, 0, 3585, 64717, 0, 3329, 64731, 0, 3585, 64744, 2,
+    0, 15873, 64758, 0, 5377, 64820, 0, 2, 1793, 3377, 0, 7937,
+    64841, 0, 2817, 64872, 0, 15361, 64883, 2, 15361, 64943, 0, 4609,
+    65003, 0, 5121, 65021, 0, 4865, 65041, 0, 4865, 65060, 0, 8193,
+    65079, 0, 26625, 65111, 0, 2, 2817, 65215, 258, 0, 2, 2305,
+    65226, 258, 0, 2049, 65235, 0, 4, 35, 9108, 9111, 9115, 9119,
+    3329, 65243, 0, 2, 1025, 2826, 0, 2, 1281, 2830, 0, 0,
+    2305, 65256, 0, 257, 41555, 2, 1025, 32032, 260, 34, 9133, 9139,
+    9145, 1281, 65265, 258, 1025, 2826, 0, 1281, 65265, 258, 1281, 2830,
+    0, 0, 6657, 65270, 0, 5377, 65296, 0, 25089, 65317, 0, 26369,
+    65415, 0, 24577, 65518, 0, 1793, 65614, 0, 21505, 65621, 0, 4353,
+    65705, 0, 14849, 65722, 0, 4865, 65780, 0, 4353, 65799, 0, 4353,
+    65816, 0, 4353, 65833, 0, 3841, 65850, 0, 3329, 65865, 0, 3841,
+    65878, 0, 2305, 65893, 0, 2305, 65902, 0, 3073, 65911, 0, 4609,
+    65923, 0, 4609, 65941, 0, 5121, 65959, 0, 3585, 65979, 0, 4353,
+    65993, 0, 3329, 66010, 0, 2561, 66023, 0, 4865, 66033, 0, 3841,
+    66052, 0, 1537, 60947, 0, 2, 4097, 66067, 258, 0, 2, 3585,
+    66083, 258, 0, 2, 1537, 66097, 258, 0, 4353, 66103, 0, 4097,
+    66120, 0, 2817, 66136, 0, 5121, 66147, 0, 11265, 66167, 0, 4353,
+    66211, 0, 513, 6121, 0, 2049, 66228, 0, 2049, 13180, 0, 2305,
+    43257, 0, 2817, 34490, 0, 2049, 66236, 0, 1537, 66244, 0, 6913,
+    66250, 0, 1281, 66277, 0, 1793, 66282, 0, 8705, 66289, 0, 2561,
+    66323, 0, 3329, 66333, 0, 5377, 66346, 0, 5121, 66367, 0, 1793,
+    20833, 0, 1537, 37593, 0, 3585, 66387, 0, 2049, 66401, 0, 1537,
+    66409, 0, 2305, 182, 0, 2817, 66415, 2, 257, 16918, 0, 1793,
+    8577, 2, 11777, 66426, 0, 1793, 8577, 2, 16897, 66472, 258, 0,
+    5889, 66538, 0, 7937, 66561, 2, 11265, 66592, 0, 1281, 66636, 2,
+    2305, 66641, 258, 3329, 66650, 0, 14081, 66663, 2, 6145, 66718, 0,
+    3329, 66742, 0, 6401, 66755, 0, 4609, 66780, 0, 513, 6121, 0,
+    1793, 66798, 0, 4609, 66805, 0, 22273, 66823, 0, 8193, 66910, 0,
+    1025, 66942, 0, 2, 1281, 66946, 0, 2, 2305, 66951, 258, 3329,
+    66960, 0, 1537, 40008, 0, 4865, 66973, 0, 1537, 34375, 0, 1025,
+    66992, 0, 3585, 66996, 0, 4865, 67010, 0, 4097, 67029, 0, 2561,
+    67045, 0, 9217, 67055, 0, 8193, 67091, 0, 8449, 67123, 0, 2305,
+    67156, 0, 2305, 67165, 0, 2305, 34459, 2, 0, 40449, 67174, 0,
+    38401, 67332, 0, 1025, 41625, 2, 1281, 41629, 258, 0, 1025, 67482,
+    2, 0, 15617, 67486, 0, 42241, 67547, 0, 1281, 67712, 0, 2049,
+    67717, 0, 5889, 67725, 0, 9217, 67748, 0, 3329, 67784, 0, 3329,
+    67797, 0, 2305, 67810, 0, 10497, 67819, 0, 5377, 67860, 0, 5889,
+    67881, 0, 4609, 67904, 0, 6913, 67922, 0, 4609, 67949, 0, 12545,
+    67967, 0, 2049, 28336, 0, 21249, 68016, 0, 20225, 68099, 0, 6145,
+    68178, 0, 1025, 41625, 2, 0, 3841, 68202, 0, 1537, 68217, 0,
+    1281, 68223, 0, 2305, 68228, 0, 3073, 68237, 0, 2305, 68249, 0,
+    11777, 68258, 0, 7681, 68304, 2, 0, 14849, 68334, 0, 5889, 68392,
+    0, 10753, 68415, 0, 4353, 68457, 0, 2305, 68474, 0, 4353, 68483,
+    0, 2561, 68500, 2, 257, 24583, 0, 9985, 68510, 0, 8961, 68549,
+    2, 513, 9152, 0, 4353, 68584, 0, 5633, 68601, 0, 5377, 68623,
+    0, 1281, 68644, 0, 5377, 68649, 0, 5121, 68670, 0, 11009, 68690,
+    0, 1793, 68733, 2, 0, 2305, 68740, 0, 11265, 68749, 0, 9473,
+    68793, 0, 4097, 43186, 0, 2817, 28202, 0, 25601, 68830, 0, 7425,
+    68930, 2, 0, 9729, 68959, 0, 11521, 68997, 0, 8705, 69042, 0,
+    4609, 69076, 0, 6913, 69094, 0, 7169, 69121, 0, 12801, 69149, 2,
+    0, 21505, 69199, 0, 12289, 69283, 0, 7681, 55701, 0, 4609, 8458,
+    0, 3585, 69331, 0, 3329, 69345, 0, 3841, 69358, 0, 1025, 50977,
+    2, 0, 769, 69373, 0, 1281, 50290, 0, 2, 1025, 226, 258,
+    0, 2049, 69376, 0, 4097, 69384, 0, 8705, 69400, 2, 513, 9152,
+    0, 26113, 69434, 0, 9729, 69536, 0, 12801, 69574, 0, 4609, 69624,
+    0, 5121, 69642, 0, 5121, 69662, 0, 3585, 69682, 0, 9473, 69696,
+    0, 1025, 69733, 0, 14593, 69737, 0, 6657, 69794, 0, 6657, 69820,
+    0, 21249, 69846, 0, 6145, 69929, 0, 8449, 69953, 0, 4865, 69986,
+    0, 16897, 70005, 0, 2817, 70071, 0, 1793, 70082, 2, 0, 7937,
+    70089, 0, 19201, 70120, 0, 1281, 70195, 0, 15361, 70200, 0, 4097,
+    70260, 0, 16129, 70276, 0, 7681, 70339, 0, 4865, 70369, 0, 1793,
+    70388, 0, 14337, 70395, 0, 3329, 70451, 0, 9985, 70464, 0, 5633,
+    70503, 0, 15617, 70525, 0, 3329, 70586, 0, 10497, 70599, 0, 5377,
+    70640, 0, 16641, 70661, 0, 5633, 70726, 0, 12289, 70748, 0, 5121,
+    70796, 0, 3585, 70816, 0, 13825, 70830, 0, 45569, 70884, 0, 4609,
+    71062, 0, 19201, 71080, 0, 1793, 71155, 0, 1793, 71162, 0, 3329,
+    71169, 0, 1281, 71182, 0, 3329, 71187, 0, 1793, 71200, 0, 1281,
+    71207, 0, 2561, 71212, 0, 1537, 71222, 0, 1537, 40008, 0, 3841,
+    71228, 0, 1025, 71243, 0, 4609, 71247, 0, 1793, 71265, 0, 3073,
+    71272, 0, 19457, 71284, 0, 513, 71360, 2, 0, 1281, 71362, 0,
+    2305, 71367, 0, 1537, 7879, 0, 1793, 71376, 0, 3329, 71383, 0,
+    4353, 71396, 0, 2817, 71413, 0, 4, 34, 9923, 9927, 9931, 2,
+    2305, 2923, 0, 2, 2561, 2932, 0, 0, 14849, 71424, 0, 11265,
+    71482, 0, 2305, 40795, 0, 33025, 71526, 0, 5633, 71655, 0, 1537,
+    71677, 0, 4097, 40329, 0, 1793, 71683, 0, 2049, 71690, 0, 2049,
+    71698, 0, 3073, 71706, 2, 0, 2817, 71718, 2, 257, 552, 0,
+    4097, 71729, 0, 1025, 69733, 0, 2561, 71745, 2, 0, 9985, 71755,
+    0, 7425, 71794, 0, 8193, 71823, 0, 5121, 71855, 0, 5633, 71875,
+    0, 6145, 71897, 0, 6913, 71921, 0, 4, 34, 10008, 10011, 10015,
+    4097, 71948, 0, 2, 4865, 71964, 0, 0, 13057, 71983, 0, 1793,
+    72034, 0, 27905, 72041, 0, 2049, 72150, 2, 257, 12607, 0, 24321,
+    72158, 0, 2, 11777, 72253, 0, 16385, 72299, 0, 2, 15361, 72363,
+    0, 2, 4865, 72423, 0, 2, 13569, 72442, 0, 3329, 72495, 0,
+    4, 34, 10061, 10065, 10069, 2, 4353, 72508, 0, 2, 4865, 72525,
+    0, 0, 4, 34, 10075, 10079, 10083, 2, 1793, 72544, 0, 2,
+    2049, 72551, 0, 0, 15873, 72559, 0, 2817, 72621, 0, 1793, 72632,
+    2, 1025, 49090, 0, 1793, 61596, 0, 4097, 72639, 0, 5377, 72655,
+    0, 9985, 72676, 2, 0, 7681, 72715, 0, 5377, 72745, 0, 1025,
+    69733, 0, 3585, 72766, 0, 1025, 47293, 0, 2561, 72780, 0, 1281,
+    20478, 0, 4097, 72790, 0, 5633, 72806, 0, 1281, 35400, 0, 3585,
+    72828, 0, 1537, 72842, 0, 1281, 72848, 0, 2049, 72853, 0, 2049,
+    72861, 0, 2, 769, 22975, 258, 0, 1793, 41228, 0, 46081, 72869,
+    0, 2, 257, 12958, 0, 20737, 73049, 0, 1793, 73130, 0, 4353,
+    73137, 2, 0, 22273, 73154, 0, 3329, 73241, 0, 4353, 21090, 0,
+    4865, 73254, 0, 9473, 73273, 0, 34049, 73310, 0, 2817, 73443, 0,
+    9729, 73454, 0, 4865, 73492, 0, 22785, 73511, 0, 2817, 73600, 2,
+    0, 9217, 73611, 0, 28673, 73647, 0, 3073, 73759, 0, 4353, 73771,
+    0, 5633, 73788, 0, 12289, 73810, 0, 2305, 34468, 2, 9729, 73858,
+    0, 7425, 68930, 2, 2049, 73896, 258, 0, 6401, 73904, 0, 3841,
+    73929, 0, 2817, 73944, 0, 50689, 73955, 0, 3841, 74153, 0, 3585,
+    74168, 0, 2049, 74182, 0, 7681, 74190, 0, 5889, 74220, 0, 1793,
+    74243, 0, 1537, 74250, 0, 3841, 74256, 0, 4097, 74271, 0, 4609,
+    74287, 0, 2817, 74305, 0, 1537, 74316, 0, 1537, 74322, 0, 4353,
+    74328, 0, 4353, 74345, 0, 4097, 74362, 0, 4609, 74378, 0, 1281,
+    74396, 0, 6145, 74401, 0, 3841, 74425, 0, 4097, 74440, 0, 1793,
+    74456, 0, 1793, 74463, 0, 2049, 74470, 0, 4097, 74478, 0, 3585,
+    74494, 0, 1537, 74508, 0, 3841, 74514, 0, 1537, 74529, 0, 1281,
+    74535, 0, 5889, 74540, 0, 5121, 74563, 0, 4865, 74583, 0, 2561,
+    47143, 0, 1537, 18771, 0, 1793, 6076, 0, 1537, 74602, 0, 3073,
+    74608, 0, 2561, 74620, 0, 2817, 74630, 0, 2049, 74641, 0, 4353,
+    74649, 0, 23809, 74666, 0, 2561, 16792, 0, 2561, 8808, 0, 2561,
+    74759, 0, 3841, 74769, 0, 2817, 74784, 0, 1281, 74795, 0, 5121,
+    74800, 0, 4865, 74820, 0, 29697, 74839, 0, 4097, 74955, 0, 2305,
+    74971, 0, 1793, 294, 0, 1281, 74980, 0, 5377, 74985, 0, 5633,
+    75006, 0, 3329, 75028, 0, 8705, 75041, 0, 13569, 75075, 0, 2049,
+    75128, 0, 3329, 75136, 0, 3329, 75149, 0, 2, 769, 75162, 0,
+    1537, 75165, 0, 18433, 75171, 0, 1281, 75243, 0, 3073, 75248, 0,
+    2561, 51100, 0, 769, 75260, 0, 1025, 75263, 0, 1793, 75267, 0,
+    15361, 75274, 0, 1793, 75334, 0, 9217, 75341, 0, 2817, 75377, 0,
+    2305, 75388, 0, 51713, 75397, 0, 1537, 75599, 0, 3585, 75605, 0,
+    31745, 75619, 0, 2817, 75743, 0, 1281, 75754, 0, 2561, 75759, 0,
+    48385, 75769, 0, 4353, 75958, 0, 1537, 7463, 0, 5633, 75975, 0,
+    4865, 75997, 0, 3585, 76016, 0, 1537, 37593, 0, 4353, 76030, 0,
+    9217, 76047, 2, 513, 9152, 0, 6913, 76083, 0, 5121, 76110, 0,
+    257, 9228, 2, 7169, 76130, 0, 5377, 76158, 0, 2817, 76179, 0,
+    8193, 76190, 0, 2561, 76222, 0, 5633, 76232, 0, 24833, 76254, 0,
+    257, 9228, 2, 6145, 76351, 0, 5889, 76375, 0, 4, 35, 10587,
+    10590, 10594, 10598, 3329, 76398, 0, 2, 3329, 76411, 0, 2, 3585,
+    76424, 0, 0, 60929, 76438, 0, 5121, 76676, 0, 2561, 7665, 0,
+    46849, 76696, 0, 2305, 76879, 0, 1537, 76888, 0, 5377, 76894, 2,
+    0, 2817, 76915, 0, 5121, 76926, 0, 5121, 76946, 2, 0, 3073,
+    76966, 0, 1025, 45709, 0, 2305, 76978, 0, 4609, 76987, 0, 26881,
+    77005, 0, 2049, 77110, 0, 1281, 71362, 0, 3841, 77118, 0, 19713,
+    77133, 0, 22017, 77210, 0, 15105, 77296, 0, 18689, 77355, 0, 22785,
+    77428, 0, 1025, 77517, 2, 5889, 77521, 0, 3585, 77544, 0, 4609,
+    37670, 0, 14081, 77558, 0, 3841, 77613, 0, 2049, 77628, 0, 15361,
+    77636, 0, 1793, 77696, 0, 3073, 77703, 0, 2049, 77715, 0, 1025,
+    77723, 0, 2049, 7698, 0, 2, 3329, 77727, 258, 0, 4865, 77740,
+    2, 0, 1537, 77759, 0, 4097, 77765, 0, 2049, 77781, 0, 3073,
+    77789, 0, 2561, 77801, 0, 8449, 77811, 0, 2049, 77844, 0, 1537,
+    52255, 0, 1537, 77852, 0, 4865, 77858, 0, 3329, 77877, 0, 257,
+    9228, 2, 6401, 77890, 0, 3585, 77915, 0, 2817, 77929, 0, 7681,
+    77940, 0, 2049, 77970, 0, 5889, 77978, 0, 5889, 78001, 0, 37889,
+    78024, 0, 3329, 78172, 0, 12033, 78185, 0, 1537, 78232, 0, 1793,
+    78238, 2, 257, 12958, 0, 2049, 75128, 0, 49921, 78245, 0, 2817,
+    78440, 0, 2561, 16792, 0, 1281, 78451, 0, 2, 2305, 3096, 0,
+    9985, 78456, 0, 3073, 78495, 2, 0, 4865, 78507, 2, 2305, 78526,
+    0, 4865, 78535, 2, 0, 4, 34, 10834, 10840, 10846, 4865, 78535,
+    2, 1537, 50130, 0, 4865, 78535, 2, 1793, 50136, 0, 0, 2561,
+    78554, 0, 10241, 78564, 0, 2305, 78604, 0, 3585, 78613, 0, 5377,
+    78627, 0, 14081, 78648, 0, 3585, 78703, 2, 0, 4353, 78717, 0,
+    8961, 78734, 0, 2, 3585, 78769, 258, 0, 4, 34, 10885, 10890,
+    10895, 2, 2049, 78783, 258, 0, 2, 2305, 78791, 258, 0, 0,
+    2561, 78800, 0, 3073, 78810, 0, 2305, 78822, 0, 5121, 78831, 0,
+    1281, 78851, 0, 4609, 78856, 0, 3585, 78874, 0, 13057, 78888, 0,
+    4353, 78939, 0, 1025, 78956, 0, 1281, 78960, 0, 1793, 78965, 0,
+    1025, 78972, 0, 2049, 78976, 0, 2817, 78984, 0, 1793, 78995, 0,
+    4097, 79002, 0, 5121, 79018, 0, 4097, 79038, 0, 2305, 34468, 2,
+    2561, 79054, 0, 2, 3329, 79064, 258, 1793, 79077, 514, 1025, 79084,
+    0, 11777, 79088, 0, 5889, 79134, 0, 4353, 79157, 0, 26113, 79174,
+    0, 4097, 79276, 0, 7425, 79292, 0, 6913, 79321, 0, 2561, 79348,
+    2, 1025, 79084, 0, 5121, 79358, 0, 4865, 79378, 0, 6913, 79397,
+    0, 9729, 79424, 0, 1793, 8577, 2, 1025, 49090, 0, 2305, 34468,
+    2, 769, 16948, 258, 0, 6913, 79462, 0, 13313, 79489, 0, 1537,
+    79541, 0, 1793, 79547, 0, 1537, 79554, 0, 2561, 79560, 0, 5377,
+    79570, 0, 7169, 79591, 0, 12033, 79619, 0, 3841, 79666, 0, 2561,
+    51100, 0, 7425, 79681, 0, 4097, 79710, 0, 15105, 79726, 0, 28929,
+    79785, 0, 5889, 79898, 0, 6401, 79921, 0, 2561, 79946, 0, 4097,
+    79956, 0, 3585, 66387, 0, 7681, 79972, 0, 2049, 80002, 0, 19457,
+    80010, 0, 2, 1025, 79084, 0, 1025, 80086, 2, 0, 4097, 80090,
+    0, 7681, 80106, 0, 7425, 80136, 0, 11265, 80165, 0, 4, 34,
+    11115, 11119, 11123, 2, 3073, 80209, 0, 2, 3073, 80209, 0, 0,
+    18177, 80221, 0, 3585, 80292, 0, 2817, 80306, 0, 3073, 80317, 0,
+    4, 34, 11141, 11145, 11149, 2, 4353, 80329, 0, 2, 4865, 80346,
+    0, 0, 4, 34, 11155, 11159, 11163, 2, 2305, 80365, 0, 2,
+    2561, 80374, 0, 0, 9985, 80384, 0, 8705, 80423, 0, 7937, 80457,
+    0, 12033, 80488, 0, 20481, 80535, 0, 25345, 80615, 0, 18945, 80714,
+    0, 2049, 80788, 0, 8705, 80796, 0, 3841, 80830, 0, 2049, 80845,
+    0, 20737, 80853, 0, 3841, 80934, 0, 4, 34, 11208, 11212, 11216,
+    2, 4353, 80949, 0, 2, 4865, 80966, 0, 0, 4, 34, 11222,
+    11228, 11234, 5633, 80985, 2, 1537, 81007, 0, 5633, 80985, 2, 1793,
+    81013, 0, 0, 19969, 81020, 0, 3073, 81098, 0, 10497, 81110, 0,
+    31233, 81151, 0, 12801, 81273, 0, 1793, 17885, 0, 6657, 81323, 0,
+    3585, 81349, 0, 4, 34, 11264, 11268, 11272, 2, 1281, 81363, 0,
+    2, 1537, 81368, 0, 0, 9985, 81374, 0, 11521, 81413, 0, 3073,
+    81458, 2, 13313, 81470, 0, 4609, 81522, 0, 4097, 81540, 0, 3841,
+    81556, 0, 4, 34, 11299, 11302, 11308, 15361, 81571, 0, 1281, 81631,
+    2, 16129, 81636, 0, 0, 6913, 81699, 0, 1793, 30702, 0, 4,
+    34, 11320, 11324, 11328, 2, 1537, 81007, 0, 2, 1793, 81013, 0,
+    0, 3841, 18756, 0, 1537, 18771, 0, 2, 1025, 226, 258, 3329,
+    40926, 0, 6401, 81726, 0, 4865, 81751, 0, 4353, 81770, 0, 5889,
+    81787, 2, 10241, 81810, 0, 3073, 81850, 0, 4609, 81862, 0, 257,
+    9228, 2, 1025, 81880, 258, 1025, 226, 514, 0, 4, 34, 11378,
+    11382, 11386, 2, 2561, 23882, 0, 2, 2817, 23892, 0, 0, 4353,
+    81884, 2, 0, 4353, 81901, 0, 5889, 40345, 2, 257, 24583, 0,
+    4, 34, 11405, 11409, 11413, 2, 12289, 81918, 0, 2, 14081, 81966,
+    0, 0, 22017, 82021, 0, 18177, 82107, 0, 4609, 82178, 0, 2049,
+    82196, 0, 2305, 34468, 2, 513, 82204, 258, 0, 2305, 82206, 2,
+    1025, 226, 258, 257, 8146, 0, 8961, 82215, 0, 2561, 82250, 0,
+    769, 82260, 0, 2305, 82263, 0, 8193, 82272, 0, 4609, 82304, 0,
+    1281, 82322, 0, 3841, 82327, 0, 1281, 82342, 0, 3329, 82347, 0,
+    6913, 82360, 0, 1793, 13244, 0, 1793, 82387, 0, 1537, 82394, 0,
+    1025, 78972, 0, 1537, 82400, 0, 3329, 82406, 0, 3841, 79666, 0,
+    1793, 82419, 0, 7169, 82426, 0, 5121, 82454, 0, 11265, 82474, 0,
+    2817, 82518, 0, 6657, 82529, 0, 4353, 82555, 0, 3585, 82572, 0,
+    3329, 82586, 0, 1793, 82599, 0, 8705, 82606, 2, 0, 4865, 82640,
+    0, 4609, 82659, 0, 12545, 82677, 2, 19201, 82726, 0, 35329, 82801,
+    0, 3841, 82939, 0, 2561, 82954, 0, 4097, 82964, 0, 6145, 82980,
+    2, 12289, 83004, 0, 3841, 83052, 0, 7425, 83067, 0, 1537, 83096,
+    0, 5377, 83102, 0, 3841, 83123, 2, 257, 83138, 0, 7681, 83139,
+    0, 4097, 44445, 0, 5889, 83169, 0, 1537, 83192, 0, 6913, 83198,
+    0, 4609, 83225, 0, 21249, 83243, 0, 4865, 83326, 0, 4353, 83345,
+    0, 20737, 83362, 0, 4353, 83443, 0, 4865, 83460, 0, 7425, 83479,
+    0, 11265, 83508, 0, 13825, 83552, 0, 32513, 83606, 0, 9217, 83733,
+    0, 4097, 83769, 0, 4097, 83785, 0, 3073, 83801, 0, 1537, 83813,
+    0, 3329, 83819, 0, 5121, 83832, 0, 4097, 83852, 0, 21505, 83868,
+    0, 7169, 83952, 0, 3329, 83980, 0, 5889, 83993, 0, 1281, 84016,
+    0, 4353, 84021, 0, 2817, 84038, 0, 9473, 84049, 0, 5633, 84086,
+    0, 4097, 84108, 0, 6657, 84124, 2, 10241, 84150, 0, 3841, 84190,
+    0, 2049, 84205, 0, 4353, 84213, 0, 10753, 84230, 0, 8449, 6459,
+    0, 2049, 84272, 0, 3329, 84280, 0, 6657, 84293, 0, 6657, 84319,
+    0, 7681, 84345, 0, 20993, 84375, 0, 1537, 30834, 0, 4609, 84457,
+    0, 1025, 84475, 0, 8705, 84479, 0, 20481, 84513, 0, 1281, 84593,
+    0, 8961, 84598, 0, 4865, 84633, 0, 4353, 84652, 0, 2561, 84669,
+    0, 1537, 84679, 0, 8449, 84685, 0, 4353, 84718, 0, 1537, 66409,
+    0, 9985, 84735, 0, 1281, 84774, 0, 8193, 84779, 0, 1793, 84811,
+    2, 3841, 84818, 0, 5377, 84833, 0, 2561, 33303, 2, 18433, 84854,
+    0, 5121, 84926, 0, 3841, 84946, 0, 2305, 84961, 0, 14081, 84970,
+    0, 5889, 85025, 0, 14849, 85048, 0, 3073, 85106, 0, 2817, 85118,
+    0, 16641, 85129, 0, 3841, 85194, 0, 32001, 85209, 0, 5889, 85334,
+    0, 19713, 85357, 0, 9729, 85434, 0, 4, 34, 11832, 11836, 11840,
+    2, 4353, 85472, 0, 2, 4865, 85489, 0, 0, 5121, 16017, 0,
+    10753, 85508, 0, 2561, 35211, 0, 12033, 85550, 0, 6401, 85597, 0,
+    2561, 51100, 0, 18945, 85622, 0, 9473, 85696, 0, 2305, 85733, 0,
+    2305, 85742, 0, 25601, 85751, 0, 3841, 85851, 0, 11265, 85866, 0,
+    5121, 85910, 0, 99329, 85930, 0, 5377, 86318, 0, 83713, 86339, 0,
+    6145, 86666, 0, 79873, 86690, 0, 10497, 87002, 0, 144641, 87043, 0,
+    12033, 87608, 0, 68865, 87655, 0, 7937, 87924, 0, 100097, 87955, 0,
+    15617, 88346, 0, 98817, 88407, 0, 8705, 88793, 0, 71169, 88827, 0,
+    6145, 89105, 0, 102657, 89129, 0, 6657, 89530, 0, 88065, 89556, 0,
+    9473, 89900, 0, 52993, 89937, 0, 8705, 90144, 0, 45825, 90178, 0,
+    9985, 90357, 0, 104449, 90396, 0, 16641, 90804, 0, 49153, 90869, 0,
+    6657, 91061, 0, 62721, 91087, 0, 14593, 91332, 0, 166913, 91389, 0,
+    17665, 92041, 0, 53761, 92110, 0, 14081, 92320, 0, 57345, 92375, 0,
+    8449, 92599, 0, 7937, 92632, 0, 175617, 92663, 0, 15361, 93349, 0,
+    103425, 93409, 0, 14081, 93813, 0, 5121, 93868, 0, 108289, 93888, 0,
+    7169, 94311, 0, 12033, 94339, 0, 2049, 94386, 0, 1793, 94394, 0,
+    25601, 94401, 0, 1281, 94501, 0, 4353, 94506, 2, 257, 24583, 0,
+    769, 94523, 0, 257, 9228, 2, 12545, 94526, 0, 3329, 94575, 0,
+    3329, 94588, 0, 4865, 94601, 0, 4353, 94620, 0, 2, 3329, 94637,
+    258, 18433, 94650, 0, 4097, 94722, 0, 4097, 94738, 0, 13057, 94754,
+    0, 8193, 94805, 0, 8961, 94837, 0, 6145, 94872, 0, 4609, 94896,
+    0, 2561, 94914, 0, 2049, 45312, 0, 1537, 71222, 0, 4353, 94924,
+    0, 1537, 94941, 0, 2049, 13236, 0, 19457, 94947, 0, 2305, 95023,
+    0, 16641, 95032, 0, 1537, 95097, 0, 11009, 95103, 0, 2817, 95146,
+    0, 11265, 95157, 0, 3585, 31850, 0, 15617, 95201, 0, 5889, 95262,
+    0, 9729, 95285, 0, 4609, 95323, 0, 12801, 95341, 0, 3841, 95391,
+    0, 10753, 95406, 0, 4865, 95448, 0, 5121, 95467, 0, 1537, 95487,
+    0, 16129, 95493, 0, 15873, 95556, 0, 3073, 95618, 0, 17921, 95630,
+    0, 8193, 95700, 0, 29185, 95732, 0, 4353, 95846, 0, 4865, 95863,
+    0, 3329, 95882, 0, 4865, 95895, 0, 2049, 94386, 0, 1537, 95914,
+    0, 2817, 95920, 0, 2049, 95931, 0, 2049, 71698, 0, 1793, 95939,
+    0, 2049, 95946, 0, 1281, 95954, 0, 1793, 71155, 0, 1793, 71162,
+    0, 1537, 95959, 0, 5633, 95965, 0, 22017, 95987, 0, 30209, 96073,
+    0, 2817, 96191, 0, 2561, 96202, 0, 3841, 96212, 0, 1537, 96227,
+    0, 1025, 96233, 0, 1793, 96237, 0, 2817, 96244, 0, 1025, 96255,
+    0, 1281, 96259, 0, 1537, 96264, 0, 1281, 96270, 0, 1537, 82400,
+    0, 1281, 96275, 0, 1281, 96280, 0, 1537, 96285, 0, 5121, 96291,
+    0, 3585, 96311, 0, 32001, 96325, 0, 6913, 96450, 0, 4097, 46347,
+    0, 4097, 96477, 0, 18945, 96493, 0, 5377, 96567, 0, 34817, 96588,
+    0, 6657, 96724, 0, 3585, 96750, 2, 257, 24583, 0, 11521, 96764,
+    0, 5121, 96809, 0, 257, 9228, 2, 10497, 96829, 0, 4097, 96870,
+    0, 5377, 96886, 0, 769, 96907, 0, 2305, 74971, 0, 1281, 96910,
+    0, 2817, 84038, 0, 1793, 96915, 0, 2817, 96922, 0, 3841, 45452,
+    0, 5377, 96933, 0, 8193, 96954, 0, 4609, 96986, 0, 4865, 97004,
+    0, 2, 4353, 97023, 258, 513, 9152, 0, 2049, 97040, 0, 3841,
+    97048, 0, 769, 96907, 0, 1281, 66277, 0, 1793, 294, 0, 18945,
+    97063, 2, 10753, 97137, 0, 2561, 97179, 0, 6657, 97189, 0, 2049,
+    37662, 2, 0, 2561, 7665, 0, 2, 7169, 97215, 0, 2305, 97243,
+    0, 4353, 97252, 0, 8705, 97269, 0, 4609, 97303, 0, 9729, 97321,
+    0, 6657, 97359, 0, 4609, 97385, 0, 7169, 97403, 0, 4, 34,
+    12435, 12439, 12443, 2, 2561, 97431, 0, 2, 3073, 97441, 0, 0,
+    2, 1025, 226, 258, 1281, 2830, 0, 2305, 97453, 0, 1025, 54871,
+    0, 3841, 97462, 0, 3073, 63645, 0, 3073, 97477, 2, 0, 4,
+    35, 12473, 12476, 12480, 12484, 6401, 97489, 0, 2, 2305, 2725, 0,
+    2, 2561, 2734, 0, 769, 16948, 258, 0, 5121, 97514, 0, 3073,
+    97534, 0, 3585, 97546, 0, 1537, 97560, 0, 1281, 34477, 2, 769,
+    22975, 258, 0, 1281, 34477, 2, 0, 4, 34, 12516, 12520, 12524,
+    2, 2305, 2725, 0, 2, 2561, 2734, 0, 0, 3841, 97566, 0,
+    3329, 75149, 0, 2, 2561, 97581, 0, 2049, 97591, 0, 4, 35,
+    12544, 12547, 12551, 12555, 4097, 97599, 0, 2, 2561, 79054, 0, 2,
+    2817, 97615, 0, 0, 1793, 97626, 0, 3841, 97633, 0, 3841, 97648,
+    0, 2, 257, 8129, 258, 2305, 97663, 0, 2, 3073, 97672, 0,
+    2049, 97684, 0, 6913, 97692, 0, 20993, 97719, 0, 5121, 97801, 0,
+    2, 257, 8129, 258, 4609, 97821, 0, 4, 34, 12600, 12604, 12608,
+    2, 5121, 97839, 0, 2, 5377, 97859, 0, 0, 4, 35, 12615,
+    12618, 12622, 12626, 5633, 97880, 0, 2, 4097, 97902, 0, 2, 4353,
+    97918, 0, 4609, 97935, 258, 257, 552, 0, 2305, 40795, 0, 3329,
+    97953, 0, 12801, 97966, 0, 2, 11777, 98016, 0, 2, 15617, 98062,
+    0, 2, 11521, 98123, 0, 4609, 98168, 2, 513, 9152, 0, 257,
+    9228, 2, 9729, 98186, 0, 2049, 98224, 2, 7681, 98232, 0, 18945,
+    98262, 0, 15361, 98336, 0, 14337, 98396, 0, 14337, 98452, 0, 13825,
+    98508, 0, 4, 34, 12691, 12695, 12699, 2, 8705, 98562, 0, 2,
+    9217, 98596, 0, 0, 4, 34, 12705, 12709, 12713, 2, 11777, 98632,
+    0, 2, 12033, 98678, 0, 0, 2, 14081, 98725, 0, 7681, 98780,
+    2, 257, 552, 0, 2, 5377, 98810, 0, 1025, 98831, 2, 7681,
+    98835, 0, 11265, 98865, 2, 513, 9152, 0, 2, 16385, 98909, 0,
+    2, 10497, 98973, 0, 2, 15361, 99014, 0, 1793, 99074, 2, 7937,
+    99081, 0, 18177, 99112, 0, 13569, 99183, 0, 17665, 99236, 0, 3329,
+    99305, 2, 9473, 99318, 0, 2, 9985, 99355, 0, 2, 12545, 99394,
+    0, 2, 11009, 99443, 0, 2, 7937, 99486, 0, 2, 9985, 99517,
+    0, 2817, 99556, 2, 10497, 99567, 0, 4097, 99608, 0, 3841, 99624,
+    0, 3585, 99639, 0, 4353, 99653, 0, 9217, 99670, 0, 1025, 99706,
+    2, 3329, 99710, 260, 34, 12824, 12827, 12833, 3841, 99723, 0, 1025,
+    99738, 258, 4097, 99742, 0, 257, 552, 0, 3329, 99758, 2, 3329,
+    99771, 0, 1025, 99706, 2, 3073, 99784, 260, 34, 12852, 12855, 12861,
+    3841, 99723, 0, 1025, 99738, 258, 4097, 99742, 0, 257, 552, 0,
+    6657, 99796, 4, 34, 12871, 12874, 12880, 3841, 99723, 0, 1025, 99738,
+    2, 4097, 99742, 0, 257, 552, 0, 3073, 99822, 2, 4353, 99834,
+    0, 1281, 99851, 0, 1537, 99856, 0, 2, 2049, 99862, 0, 3841,
+    99870, 0, 1793, 99885, 0, 2049, 67717, 0, 4, 34, 12913, 12917,
+    12921, 2, 1025, 49090, 0, 2, 1025, 49090, 0, 0, 769, 99892,
+    0, 1025, 99895, 0, 4097, 99899, 0, 2, 1025, 79084, 0, 4097,
+    99915, 0, 1025, 99931, 0, 2, 1537, 99935, 0, 4, 34, 12950,
+    12954, 12958, 2, 4353, 99941, 0, 2, 4609, 99958, 0, 0, 2,
+    1281, 99976, 260, 34, 12967, 12971, 12975, 258, 1537, 2683, 0, 258,
+    1793, 2689, 0, 4865, 99981, 0, 1025, 100000, 2, 2817, 100004, 0,
+    16129, 100015, 0, 3841, 100078, 2, 2305, 100093, 258, 257, 552, 0,
+    3841, 100078, 2, 257, 552, 0, 3585, 100102, 0, 5633, 100116, 0,
+    1793, 61596, 0, 2049, 100138, 0, 6145, 100146, 0, 6913, 100170, 2,
+    4865, 100197, 258, 769, 5789, 514, 257, 552, 0, 3073, 100216, 0,
+    5377, 100228, 0, 1793, 100249, 0, 2561, 100256, 0, 1537, 100266, 0,
+    6401, 100272, 0, 5889, 100297, 0, 2, 8449, 100320, 258, 257, 552,
+    0, 7425, 100353, 0, 6145, 100382, 0, 8961, 100406, 0, 3585, 100441,
+    0, 2305, 100455, 0, 4865, 100464, 2, 257, 552, 0, 2305, 100483,
+    0, 2561, 100492, 0, 1281, 100502, 0, 2817, 100507, 0, 3073, 100518,
+    0, 769, 46179, 0, 2561, 100530, 0, 4353, 100540, 0, 2817, 18967,
+    0, 4353, 100557, 0, 1537, 100574, 0, 4865, 65060, 0, 3841, 100580,
+    0, 4865, 100595, 0, 2049, 100614, 0, 4353, 100622, 2, 0, 4,
     34, 13132, 13136, 13140, 2, 1025, 2826, 0, 2, 1281, 2830, 0,
-    0, 1281, 67656, 0, 5889, 100723, 0, 1537, 100746, 0, 3585, 100752,
-    0, 3841, 100766, 0, 769, 100781, 0, 4, 34, 13164, 13168, 13172,
-    2, 8705, 100784, 0, 2, 9729, 100818, 0, 10241, 100856, 0, 6145,
-    100896, 2, 257, 12609, 0, 769, 100920, 2, 0, 8449, 100923, 0,
-    4097, 100956, 0, 4, 34, 13196, 13200, 13204, 2, 1537, 2683, 0,
-    2, 1793, 2689, 0, 0, 1281, 100972, 0, 2817, 100977, 0, 2,
-    2305, 100988, 0, 1537, 18761, 0, 2817, 100997, 0, 25601, 101008, 0,
-    43265, 101108, 0, 5121, 101277, 0, 1793, 101297, 2, 32001, 101304, 0,
-    1793, 101297, 2, 22529, 101429, 0, 6657, 101517, 0, 2049, 101543, 2,
-    513, 29461, 0, 4, 34, 13256, 13265, 13274, 1793, 101297, 2, 4865,
-    101551, 258, 14593, 101570, 0, 1793, 101297, 2, 5377, 101627, 258, 14593,
-    101570, 0, 0, 1793, 101297, 2, 36865, 101648, 0, 7169, 101792, 0,
-    14849, 101820, 0, 6145, 101878, 0, 4, 34, 13295, 13299, 13303, 2,
-    2049, 101902, 0, 2, 2305, 101910, 0, 0, 2, 2561, 101919, 0,
-    4, 34, 13313, 13317, 13321, 2, 1793, 101929, 0, 2, 2049, 101936,
-    0, 0, 3329, 101944, 0, 4, 34, 13330, 13334, 13338, 2, 1537,
-    50094, 0, 2, 1793, 50100, 0, 0, 3585, 6122, 0, 8961, 101957,
-    0, 9217, 101992, 0, 2305, 40456, 2, 513, 29461, 0, 25857, 102028,
-    2, 9217, 102129, 0, 4, 34, 13365, 13369, 13373, 2, 1537, 13927,
-    0, 2, 1793, 13933, 0, 0, 1793, 102165, 0, 1025, 102172, 0,
-    3329, 102176, 0, 23553, 102189, 0, 4865, 102281, 0, 3841, 102300, 0,
-    3073, 74557, 0, 13825, 102315, 0, 15873, 102369, 0, 2817, 102431, 0,
-    1537, 102442, 0, 3073, 102448, 0, 3329, 102460, 0, 1537, 102473, 0,
-    1281, 102479, 0, 3073, 102484, 0, 2817, 102496, 2, 0, 12545, 102507,
-    0, 8449, 102556, 0, 23041, 102589, 0, 7425, 102679, 0, 8961, 102708,
-    0, 3329, 102743, 0, 9729, 102756, 0, 4097, 102794, 0, 3841, 102810,
-    0, 31489, 102825, 0, 82433, 102948, 0, 7425, 103270, 2, 513, 9151,
-    0, 2305, 103299, 2, 0, 2305, 103299, 2, 1025, 226, 258, 0,
-    3585, 103308, 0, 1537, 103322, 0, 16641, 103328, 0, 6401, 103393, 0,
-    60673, 103418, 0, 3841, 103655, 0, 4353, 103670, 0, 7425, 103687, 0,
-    5377, 103716, 0, 22017, 103737, 0, 5889, 103823, 0, 4865, 103846, 0,
-    21249, 103865, 0, 6401, 103948, 0, 2, 1025, 226, 258, 1793, 103973,
-    0, 2305, 103980, 0, 2561, 103989, 0, 2305, 103999, 0, 2561, 79920,
-    0, 9217, 104008, 0, 10753, 104044, 0, 16129, 104086, 0, 4353, 104149,
-    0, 4097, 104166, 0, 769, 104182, 0, 13313, 104185, 0, 6401, 104237,
-    0, 1793, 27262, 2, 0, 10753, 104262, 0, 2305, 104304, 0, 2561,
-    104313, 0, 2049, 104323, 0, 1025, 1043, 0, 4353, 104331, 2, 0,
-    4865, 104348, 0, 2561, 104367, 2, 769, 16939, 258, 2817, 104377, 0,
-    4097, 79930, 0, 17665, 104388, 0, 9729, 104457, 0, 2817, 56819, 0,
-    7425, 104495, 0, 2305, 38480, 0, 8193, 104524, 0, 5889, 104556, 0,
-    27137, 104579, 0, 2817, 104685, 2, 0, 1281, 104696, 0, 2305, 34450,
+    0, 1281, 67712, 0, 5889, 100639, 0, 1537, 100662, 0, 3585, 100668,
+    0, 3841, 100682, 0, 769, 100697, 0, 4, 34, 13164, 13168, 13172,
+    2, 8705, 100700, 0, 2, 9729, 100734, 0, 10241, 100772, 0, 6145,
+    100812, 2, 257, 12607, 0, 769, 100836, 2, 0, 8449, 100839, 0,
+    4097, 100872, 0, 4, 34, 13196, 13200, 13204, 2, 1537, 2683, 0,
+    2, 1793, 2689, 0, 0, 1281, 100888, 0, 2817, 100893, 0, 2,
+    2305, 100904, 0, 1537, 18771, 0, 2817, 100913, 0, 25601, 100924, 0,
+    43265, 101024, 0, 5121, 101193, 0, 1793, 101213, 2, 32001, 101220, 0,
+    1793, 101213, 2, 22529, 101345, 0, 6657, 101433, 0, 2049, 101459, 2,
+    513, 29478, 0, 4, 34, 13256, 13265, 13274, 1793, 101213, 2, 4865,
+    101467, 258, 14593, 101486, 0, 1793, 101213, 2, 5377, 101543, 258, 14593,
+    101486, 0, 0, 1793, 101213, 2, 36865, 101564, 0, 7169, 101708, 0,
+    14849, 101736, 0, 6145, 101794, 0, 4, 34, 13295, 13299, 13303, 2,
+    2049, 101818, 0, 2, 2305, 101826, 0, 0, 2, 2561, 101835, 0,
+    4, 34, 13313, 13317, 13321, 2, 1793, 101845, 0, 2, 2049, 101852,
+    0, 0, 3329, 101860, 0, 4, 34, 13330, 13334, 13338, 2, 1537,
+    50130, 0, 2, 1793, 50136, 0, 0, 3585, 6123, 0, 8961, 101873,
+    0, 9217, 101908, 0, 2305, 40477, 2, 513, 29478, 0, 25857, 101944,
+    2, 9217, 102045, 0, 4, 34, 13365, 13369, 13373, 2, 1537, 13932,
+    0, 2, 1793, 13938, 0, 0, 1793, 102081, 0, 1025, 102088, 0,
+    3329, 102092, 0, 23553, 102105, 0, 4865, 102197, 0, 3841, 102216, 0,
+    3073, 74608, 0, 13825, 102231, 0, 15873, 102285, 0, 2817, 102347, 0,
+    1537, 102358, 0, 3073, 102364, 0, 3329, 102376, 0, 1537, 102389, 0,
+    1281, 102395, 0, 3073, 102400, 0, 2817, 102412, 2, 0, 12545, 102423,
+    0, 8449, 102472, 0, 23041, 102505, 0, 7425, 102595, 0, 8961, 102624,
+    0, 3329, 102659, 0, 9729, 102672, 0, 4097, 102710, 0, 3841, 102726,
+    0, 31489, 102741, 0, 82433, 102864, 0, 7425, 103186, 2, 513, 9152,
+    0, 2305, 103215, 2, 0, 2305, 103215, 2, 1025, 226, 258, 0,
+    3585, 103224, 0, 1537, 103238, 0, 16641, 103244, 0, 6401, 103309, 0,
+    60673, 103334, 0, 3841, 103571, 0, 4353, 103586, 0, 7425, 103603, 0,
+    5377, 103632, 0, 22017, 103653, 0, 5889, 103739, 0, 4865, 103762, 0,
+    21249, 103781, 0, 6401, 103864, 0, 2, 1025, 226, 258, 1793, 103889,
+    0, 2305, 103896, 0, 2561, 103905, 0, 2305, 103915, 0, 2561, 79946,
+    0, 9473, 103924, 0, 11009, 103961, 0, 16129, 104004, 0, 4353, 104067,
+    0, 4097, 104084, 0, 769, 104100, 0, 13313, 104103, 0, 6401, 104155,
+    0, 1793, 27276, 2, 0, 10753, 104180, 0, 2305, 104222, 0, 2561,
+    104231, 0, 2049, 104241, 0, 1025, 1043, 0, 4353, 104249, 2, 0,
+    4865, 104266, 0, 2561, 104285, 2, 769, 16948, 258, 2817, 104295, 0,
+    4097, 79956, 0, 17665, 104306, 0, 9729, 104375, 0, 2817, 56857, 0,
+    7425, 104413, 0, 2305, 38498, 0, 9473, 104442, 0, 5889, 104479, 0,
+    27137, 104502, 0, 2817, 104608, 2, 0, 1281, 104619, 0, 2305, 34468,
     2, 1025, 226, 258, 0, 4, 34, 13642, 13646, 13650, 2, 2305,
-    2725, 0, 2, 2561, 2734, 0, 3841, 104701, 0, 3841, 22110, 0,
-    4865, 104716, 0, 3329, 104735, 2, 0, 3073, 104748, 0, 1537, 104760,
-    2, 0, 1537, 24858, 2, 1025, 226, 258, 0, 3329, 22225, 0,
-    3841, 104766, 0, 1793, 20460, 0, 8193, 104781, 0, 4609, 104813, 0,
-    3841, 104831, 0, 2817, 104846, 0, 2817, 104857, 0, 4865, 104868, 0,
-    4353, 51547, 0, 4097, 72581, 0, 3329, 56794, 0, 3841, 104887, 0,
-    3585, 104902, 0, 4353, 21079, 0, 3585, 104916, 0, 3585, 66335, 0,
-    3841, 104930, 0, 4097, 104945, 0, 9473, 104961, 0, 2561, 104998, 0,
-    8705, 105008, 0, 7169, 105042, 0, 7937, 105070, 0, 6913, 34497, 0,
-    1281, 105101, 0, 3585, 105106, 0, 9473, 105120, 0, 2305, 105157, 0,
-    1281, 105166, 0, 4353, 105171, 0, 1281, 105188, 0, 4353, 105193, 0,
-    3841, 105210, 0, 1281, 105225, 0, 3841, 105230, 0, 1281, 71150, 0,
-    1537, 95590, 0, 14337, 105245, 0, 4609, 105301, 0, 1281, 31161, 0,
-    3329, 105319, 0, 11777, 105332, 2, 11521, 105378, 0, 4865, 105423, 0,
-    19201, 105442, 0, 29697, 105517, 0, 4865, 105633, 0, 6145, 105652, 0,
-    24065, 105676, 0, 4353, 105770, 0, 5633, 105787, 0, 3073, 105809, 0,
-    11521, 105821, 0, 13057, 105866, 0, 6657, 105917, 2, 0, 8705, 105943,
-    2, 0, 9217, 105977, 0, 10753, 106013, 0, 10497, 106055, 0, 9985,
-    106096, 0, 5377, 106135, 0, 4865, 106156, 0, 15873, 106175, 0, 8449,
-    6458, 0, 12289, 106237, 0, 10497, 49059, 0, 5121, 106285, 0, 5377,
-    106305, 0, 5377, 106326, 0, 9473, 106347, 0, 11521, 106384, 0, 10753,
-    106429, 2, 0, 9729, 106471, 2, 0, 9473, 106509, 2, 0, 14337,
-    106546, 0, 13313, 106602, 0, 1025, 106654, 0, 2305, 60825, 0, 1025,
-    28271, 0, 3585, 106658, 0, 1793, 106672, 0, 1025, 106679, 0, 1025,
-    106683, 0, 12545, 106687, 0, 8449, 106736, 0, 18177, 106769, 0, 9985,
-    106840, 0, 4609, 106879, 0, 6401, 106897, 0, 1281, 106922, 0, 6913,
-    106927, 0, 7425, 106954, 0, 4353, 106983, 0, 5889, 107000, 0, 1281,
-    107023, 0, 3585, 107028, 0, 16129, 107042, 0, 18945, 107105, 0, 2561,
-    107179, 0, 3841, 107189, 0, 9985, 107204, 0, 4865, 107243, 0, 12033,
-    107262, 0, 9985, 107309, 0, 6401, 107348, 0, 10497, 107373, 0, 4609,
-    107414, 0, 1281, 107432, 0, 1537, 107437, 0, 2049, 35421, 0, 2561,
-    107443, 0, 6657, 107453, 0, 2305, 107479, 0, 2305, 107488, 0, 4609,
-    107497, 0, 4097, 107515, 0, 4609, 107531, 0, 5633, 107549, 0, 10497,
-    107571, 0, 5377, 107612, 0, 2305, 107633, 0, 4353, 107642, 0, 4353,
-    107659, 0, 2305, 107676, 0, 1537, 18761, 0, 9473, 107685, 2, 8705,
-    107722, 0, 8193, 107756, 0, 8961, 107788, 0, 3585, 34125, 0, 1537,
-    107823, 0, 8961, 107829, 0, 2561, 107864, 2, 1793, 107874, 0, 1793,
-    107881, 2, 257, 12609, 0, 21761, 107888, 0, 7169, 107973, 2, 257,
-    32878, 258, 9985, 108001, 0, 4, 34, 14110, 14114, 14118, 2, 2305,
-    2725, 0, 2, 2561, 2734, 0, 0, 8961, 108040, 2, 257, 32878,
-    258, 2817, 108075, 0, 1281, 46843, 2, 257, 32878, 258, 0, 1281,
-    47103, 0, 6913, 108086, 2, 0, 6657, 108113, 2, 0, 31745, 108139,
-    0, 22273, 108263, 2, 257, 552, 0, 3585, 108350, 0, 1793, 108364,
-    0, 6145, 108371, 0, 4097, 108395, 0, 1537, 108411, 0, 2817, 108417,
-    0, 1793, 108428, 0, 1281, 46843, 2, 2049, 108435, 258, 0, 2817,
-    108443, 0, 2049, 82169, 0, 2049, 108454, 0, 5377, 108462, 2, 0,
-    6401, 108483, 0, 6401, 108508, 0, 16129, 108533, 0, 2817, 108596, 2,
-    0, 5633, 108607, 2, 0, 6657, 108629, 0, 5377, 108655, 2, 257,
-    8128, 258, 0, 3585, 108676, 0, 3585, 108690, 0, 2, 6401, 108704,
-    0, 2305, 52190, 0, 5889, 108729, 2, 257, 552, 0, 10497, 108752,
-    0, 1025, 108793, 2, 257, 552, 0, 9729, 108797, 0, 3329, 108835,
-    2, 257, 32878, 258, 0, 16641, 108848, 0, 4097, 108913, 0, 2049,
-    108929, 0, 3841, 108937, 2, 7681, 108952, 0, 1281, 6058, 0, 4609,
-    108982, 0, 5377, 109000, 0, 1537, 100658, 0, 11009, 109021, 0, 9985,
-    109064, 0, 8449, 109103, 0, 10753, 109136, 0, 12289, 109178, 0, 8193,
-    109226, 0, 9729, 109258, 0, 10241, 109296, 0, 2, 513, 109336, 0,
-    2, 257, 46132, 0, 2, 769, 46144, 0, 4, 34, 14329, 14333,
-    14337, 2, 1025, 109338, 0, 2, 1537, 109342, 0, 0, 1281, 109348,
-    0, 2, 257, 109353, 0, 2049, 107, 2, 0, 11009, 109354, 0,
-    5889, 109397, 0, 4609, 109420, 0, 19713, 109438, 0, 52225, 109515, 0,
-    9729, 109719, 0, 8193, 109757, 0, 3841, 109789, 0, 17665, 109804, 2,
-    27137, 109873, 0, 10241, 109979, 0, 25857, 110019, 0, 12801, 110120, 0,
-    8705, 110170, 0, 8961, 110204, 0, 5633, 110239, 0, 7681, 110261, 0,
-    3329, 110291, 0, 2049, 110304, 0, 2305, 110312, 0, 2049, 110321, 0,
-    4609, 110329, 0, 8193, 110347, 0, 22785, 110379, 0, 4, 35, 14427,
-    14430, 14434, 14438, 4609, 110468, 0, 2, 1281, 110486, 0, 2, 1537,
-    110491, 0, 0, 4353, 110497, 0, 17921, 110514, 0, 3841, 110584, 0,
-    4865, 110599, 0, 1281, 110618, 0, 4097, 110623, 2, 16385, 110639, 0,
-    1025, 110703, 0, 4, 34, 14468, 14472, 14476, 2, 1025, 110707, 0,
-    2, 1537, 110711, 0, 0, 5377, 110717, 0, 1537, 79529, 0, 3073,
-    110738, 0, 11521, 110750, 0, 3585, 110795, 0, 2561, 110809, 2, 0,
-    769, 110819, 0, 3073, 110822, 2, 6913, 110834, 0, 2049, 54606, 0,
-    4353, 110861, 0, 6145, 110878, 0, 34561, 110902, 0, 11521, 111037, 0,
-    2561, 79920, 0, 1281, 6058, 0, 7681, 111082, 0, 4353, 111112, 0,
-    26625, 111129, 0, 4865, 111233, 0, 4353, 111252, 0, 1537, 79516, 0,
-    4609, 111269, 0, 1793, 111287, 0, 5121, 111294, 0, 2305, 111314, 0,
-    2305, 111323, 2, 0, 4097, 111332, 0, 3841, 111348, 0, 14849, 111363,
-    0, 2305, 111421, 0, 2305, 20484, 2, 257, 12960, 0, 2561, 111430,
-    0, 2305, 111440, 2, 0, 3073, 111449, 0, 2305, 111461, 0, 2049,
-    5744, 0, 3073, 111470, 0, 46081, 111482, 0, 2, 1025, 111662, 258,
-    19713, 111666, 514, 9473, 111743, 0, 4609, 111780, 0, 1793, 27617, 2,
-    0, 2305, 52190, 0, 5889, 111798, 0, 2, 41985, 111821, 0, 5889,
-    111985, 2, 7681, 112008, 0, 2305, 112038, 0, 4353, 112047, 0, 6913,
-    112064, 0, 21249, 112091, 0, 20737, 112174, 0, 22785, 112255, 0, 28929,
-    112344, 0, 13313, 112457, 0, 13313, 112509, 0, 19713, 112561, 0, 17153,
-    112638, 0, 17409, 112705, 0, 9217, 112773, 0, 8193, 112809, 0, 5121,
-    112841, 0, 4609, 112861, 0, 9217, 112879, 0, 8193, 112915, 0, 8961,
-    112947, 0, 5377, 112982, 0, 5121, 113003, 0, 7425, 113023, 0, 9473,
-    113052, 0, 8961, 113089, 0, 9473, 113124, 0, 13825, 113161, 0, 16385,
-    113215, 0, 24577, 113279, 0, 15873, 113375, 0, 33025, 113437, 0, 6145,
-    113566, 0, 30465, 113590, 0, 20225, 113709, 0, 5377, 113788, 0, 3329,
-    113809, 0, 29441, 113822, 0, 4353, 113937, 0, 2049, 75076, 0, 4609,
-    113954, 0, 3329, 113972, 0, 2049, 113985, 2, 0, 1281, 113993, 0,
-    8449, 113998, 0, 7937, 114031, 0, 3841, 114062, 2, 0, 3585, 114077,
-    0, 4353, 114091, 0, 15105, 114108, 0, 1793, 114167, 0, 1793, 114174,
-    0, 4097, 114181, 0, 9217, 114197, 0, 4865, 114233, 0, 12289, 114252,
-    0, 5121, 111294, 0, 769, 114300, 0, 5889, 114303, 0, 5377, 114326,
+    2725, 0, 2, 2561, 2734, 0, 3841, 104624, 0, 3841, 22121, 0,
+    4865, 104639, 0, 3329, 104658, 2, 0, 3073, 104671, 0, 1537, 104683,
+    2, 0, 1537, 24871, 2, 1025, 226, 258, 0, 3329, 22236, 0,
+    3841, 104689, 0, 1793, 20471, 0, 8193, 104704, 0, 4609, 104736, 0,
+    3841, 104754, 0, 2817, 104769, 0, 2817, 104780, 0, 4865, 104791, 0,
+    4353, 51584, 0, 4097, 72639, 0, 3329, 56832, 0, 3841, 104810, 0,
+    3585, 104825, 0, 4353, 21090, 0, 3585, 104839, 0, 3585, 66387, 0,
+    3841, 104853, 0, 4097, 104868, 0, 9473, 104884, 0, 2561, 104921, 0,
+    8705, 104931, 0, 7169, 104965, 0, 7937, 104993, 0, 6913, 34515, 0,
+    1281, 105024, 0, 3585, 105029, 0, 9473, 105043, 0, 2305, 105080, 0,
+    1281, 105089, 0, 4353, 105094, 0, 1281, 105111, 0, 4353, 105116, 0,
+    3841, 105133, 0, 1281, 105148, 0, 3841, 105153, 0, 1281, 71207, 0,
+    1537, 95487, 0, 14337, 105168, 0, 4609, 105224, 0, 1281, 31178, 0,
+    3329, 105242, 0, 11777, 105255, 2, 11521, 105301, 0, 4865, 105346, 0,
+    19201, 105365, 0, 29697, 105440, 0, 4865, 105556, 0, 6145, 105575, 0,
+    24065, 105599, 0, 4353, 105693, 0, 5633, 105710, 0, 3073, 105732, 0,
+    11521, 105744, 0, 13057, 105789, 0, 6657, 105840, 2, 0, 8705, 105866,
+    2, 0, 9217, 105900, 0, 10753, 105936, 0, 10497, 105978, 0, 9985,
+    106019, 0, 5377, 106058, 0, 4865, 106079, 0, 15873, 106098, 0, 8449,
+    6459, 0, 12289, 106160, 0, 10497, 49094, 0, 5121, 106208, 0, 5377,
+    106228, 0, 5377, 106249, 0, 9473, 106270, 0, 11521, 106307, 0, 10753,
+    106352, 2, 0, 9729, 106394, 2, 0, 9473, 106432, 2, 0, 14337,
+    106469, 0, 13313, 106525, 0, 1025, 106577, 0, 2305, 60877, 0, 1025,
+    28288, 0, 3585, 106581, 0, 1793, 106595, 0, 1025, 106602, 0, 1025,
+    106606, 0, 12545, 106610, 0, 8449, 106659, 0, 18177, 106692, 0, 9985,
+    106763, 0, 4609, 106802, 0, 6401, 106820, 0, 1281, 106845, 0, 6913,
+    106850, 0, 7425, 106877, 0, 4353, 106906, 0, 5889, 106923, 0, 1281,
+    106946, 0, 3585, 106951, 0, 16129, 106965, 0, 18945, 107028, 0, 2561,
+    107102, 0, 3841, 107112, 0, 9985, 107127, 0, 4865, 107166, 0, 12289,
+    107185, 0, 9985, 107233, 0, 6401, 107272, 0, 10497, 107297, 0, 4609,
+    107338, 0, 1281, 107356, 0, 1537, 107361, 0, 2049, 35439, 0, 2561,
+    107367, 0, 6657, 107377, 0, 2305, 107403, 0, 2305, 107412, 0, 4609,
+    107421, 0, 4097, 107439, 0, 4609, 107455, 0, 5633, 107473, 0, 10497,
+    107495, 0, 5377, 107536, 0, 2305, 107557, 0, 4353, 107566, 0, 4353,
+    107583, 0, 2305, 107600, 0, 1537, 18771, 0, 9473, 107609, 2, 8705,
+    107646, 0, 8193, 107680, 0, 8961, 107712, 0, 3585, 34143, 0, 1537,
+    107747, 0, 8961, 107753, 0, 2561, 107788, 2, 1793, 107798, 0, 1793,
+    107805, 2, 257, 12607, 0, 21761, 107812, 0, 7169, 107897, 2, 257,
+    32895, 258, 9985, 107925, 0, 4, 34, 14110, 14114, 14118, 2, 2305,
+    2725, 0, 2, 2561, 2734, 0, 0, 8961, 107964, 2, 257, 32895,
+    258, 2817, 107999, 0, 1281, 46878, 2, 257, 32895, 258, 0, 1281,
+    47138, 0, 6913, 108010, 2, 0, 6657, 108037, 2, 0, 32001, 108063,
+    0, 22529, 108188, 2, 257, 552, 0, 3585, 108276, 0, 1793, 108290,
+    0, 6145, 108297, 0, 4097, 108321, 0, 1537, 108337, 0, 2817, 108343,
+    0, 1793, 108354, 0, 1281, 46878, 2, 2049, 108361, 258, 0, 2817,
+    108369, 0, 2049, 82196, 0, 2049, 108380, 0, 5377, 108388, 2, 0,
+    6401, 108409, 0, 6401, 108434, 0, 16129, 108459, 0, 2817, 108522, 2,
+    0, 5633, 108533, 2, 0, 6657, 108555, 0, 5377, 108581, 2, 257,
+    8129, 258, 0, 3585, 108602, 0, 3585, 108616, 0, 2, 6401, 108630,
+    0, 2305, 52227, 0, 5889, 108655, 2, 257, 552, 0, 10497, 108678,
+    0, 1025, 108719, 2, 257, 552, 0, 9729, 108723, 0, 3329, 108761,
+    2, 257, 32895, 258, 0, 16641, 108774, 0, 4097, 108839, 0, 2049,
+    108855, 0, 3841, 108863, 2, 7681, 108878, 0, 1281, 6059, 0, 4609,
+    108908, 0, 5377, 108926, 0, 1537, 100574, 0, 11009, 108947, 0, 9985,
+    108990, 0, 8449, 109029, 0, 10753, 109062, 0, 12289, 109104, 0, 8193,
+    109152, 0, 9729, 109184, 0, 10241, 109222, 0, 2, 513, 109262, 0,
+    2, 257, 46167, 0, 2, 769, 46179, 0, 4, 34, 14329, 14333,
+    14337, 2, 1025, 109264, 0, 2, 1537, 109268, 0, 0, 1281, 109274,
+    0, 2, 257, 109279, 0, 2049, 107, 2, 0, 11009, 109280, 0,
+    5889, 109323, 0, 4609, 109346, 0, 19713, 109364, 0, 52481, 109441, 0,
+    9729, 109646, 0, 8193, 109684, 0, 3841, 109716, 0, 17665, 109731, 2,
+    27137, 109800, 0, 10241, 109906, 0, 25857, 109946, 0, 12801, 110047, 0,
+    8705, 110097, 0, 8961, 110131, 0, 5633, 110166, 0, 7681, 110188, 0,
+    3329, 110218, 0, 2049, 110231, 0, 2305, 110239, 0, 2049, 110248, 0,
+    4609, 110256, 0, 8193, 110274, 0, 23041, 110306, 0, 4, 35, 14427,
+    14430, 14434, 14438, 4609, 110396, 0, 2, 1281, 110414, 0, 2, 1537,
+    110419, 0, 0, 4353, 110425, 0, 17921, 110442, 0, 3841, 110512, 0,
+    4865, 110527, 0, 1281, 110546, 0, 4097, 110551, 2, 16385, 110567, 0,
+    1025, 110631, 0, 4, 34, 14468, 14472, 14476, 2, 1025, 110635, 0,
+    2, 1537, 110639, 0, 0, 5377, 110645, 0, 1537, 79554, 0, 3073,
+    110666, 0, 11521, 110678, 0, 3585, 110723, 0, 2561, 110737, 2, 0,
+    769, 110747, 0, 3073, 110750, 2, 6913, 110762, 0, 2049, 54643, 0,
+    4353, 110789, 0, 6145, 110806, 0, 34561, 110830, 0, 11521, 110965, 0,
+    2561, 79946, 0, 1281, 6059, 0, 7681, 111010, 0, 4353, 111040, 0,
+    26625, 111057, 0, 4865, 111161, 0, 4353, 111180, 0, 1537, 79541, 0,
+    4609, 111197, 0, 1793, 111215, 0, 5121, 111222, 0, 2305, 111242, 0,
+    2305, 111251, 2, 0, 4097, 111260, 0, 3841, 111276, 0, 14849, 111291,
+    0, 2305, 111349, 0, 2305, 20495, 2, 257, 12958, 0, 2561, 111358,
+    0, 2305, 111368, 2, 0, 3073, 111377, 0, 2305, 111389, 0, 2049,
+    5745, 0, 3073, 111398, 0, 46081, 111410, 0, 2, 1025, 111590, 258,
+    19713, 111594, 514, 9473, 111671, 0, 4609, 111708, 0, 1793, 27634, 2,
+    0, 2305, 52227, 0, 5889, 111726, 0, 2, 38401, 111749, 0, 5889,
+    111899, 2, 7681, 111922, 0, 2305, 111952, 0, 4353, 111961, 0, 6913,
+    111978, 0, 21249, 112005, 0, 20737, 112088, 0, 22785, 112169, 0, 29697,
+    112258, 0, 13569, 112374, 0, 13313, 112427, 0, 19713, 112479, 0, 17153,
+    112556, 0, 17409, 112623, 0, 9217, 112691, 0, 8193, 112727, 0, 5121,
+    112759, 0, 4609, 112779, 0, 9217, 112797, 0, 8193, 112833, 0, 8961,
+    112865, 0, 5377, 112900, 0, 5121, 112921, 0, 7425, 112941, 0, 9473,
+    112970, 0, 8961, 113007, 0, 9473, 113042, 0, 13825, 113079, 0, 16385,
+    113133, 0, 24577, 113197, 0, 15873, 113293, 0, 33025, 113355, 0, 6145,
+    113484, 0, 30721, 113508, 0, 20225, 113628, 0, 5377, 113707, 0, 3329,
+    113728, 0, 29441, 113741, 0, 4353, 113856, 0, 2049, 75128, 0, 4609,
+    113873, 0, 3329, 113891, 0, 2049, 113904, 2, 0, 1281, 113912, 0,
+    8449, 113917, 0, 7937, 113950, 0, 3841, 113981, 2, 0, 3585, 113996,
+    0, 4353, 114010, 0, 15105, 114027, 0, 1793, 114086, 0, 1793, 114093,
+    0, 4097, 114100, 0, 9217, 114116, 0, 4865, 114152, 0, 12289, 114171,
+    0, 5121, 111222, 0, 769, 114219, 0, 5889, 114222, 0, 5377, 114245,
     0, 4, 34, 14814, 14818, 14822, 2, 2305, 2725, 0, 2, 2561,
-    2734, 0, 0, 4, 34, 14828, 14834, 14840, 1537, 8570, 2, 2305,
-    2725, 0, 1793, 8576, 2, 2561, 2734, 0, 0, 3841, 114347, 0,
-    2561, 114362, 2, 0, 3073, 114372, 0, 2049, 114384, 0, 1537, 114392,
-    0, 26881, 114398, 0, 5633, 114503, 0, 2561, 114525, 0, 1537, 114535,
-    0, 1281, 114541, 0, 33025, 114546, 0, 6913, 114675, 2, 257, 24570,
-    0, 6145, 114702, 0, 3585, 114726, 0, 5889, 114740, 0, 48385, 114763,
-    0, 10241, 114952, 0, 4353, 114992, 0, 4, 34, 14904, 14908, 14912,
-    2, 17153, 115009, 0, 2, 17921, 115076, 0, 0, 1281, 115146, 0,
-    2817, 61533, 0, 7937, 115151, 0, 5889, 115182, 2, 3329, 115205, 0,
-    2049, 115218, 0, 3329, 115226, 0, 2817, 115239, 0, 1793, 115250, 0,
-    3073, 115257, 0, 3585, 115269, 0, 1537, 66192, 0, 8705, 115283, 0,
-    5377, 115317, 0, 7681, 115338, 0, 13057, 115368, 0, 1281, 50254, 0,
-    4097, 27578, 0, 5121, 115419, 0, 4, 34, 14975, 14979, 14983, 2,
-    1025, 110707, 0, 2, 1537, 110711, 0, 0, 4609, 115439, 0, 2049,
-    110304, 0, 2305, 110312, 0, 2, 9985, 115457, 258, 7425, 115496, 514,
-    17409, 115525, 0, 4609, 115593, 0, 7169, 115611, 0, 2817, 115639, 2,
-    4609, 115650, 258, 26625, 115668, 0, 29697, 115772, 0, 11777, 115888, 2,
-    12289, 115934, 0, 4, 34, 15032, 15036, 15040, 2, 1793, 115982, 0,
-    2, 2049, 115989, 0, 0, 9729, 115997, 2, 0, 2561, 116035, 0,
-    2817, 116045, 0, 769, 116056, 2, 2049, 116059, 0, 14081, 116067, 0,
-    7425, 116122, 2, 18689, 116151, 0, 11777, 116224, 0, 7169, 116270, 0,
-    30977, 116298, 0, 21249, 116419, 0, 12289, 116502, 0, 4, 34, 15086,
-    15090, 15094, 2, 1025, 110707, 0, 2, 1537, 110711, 0, 4609, 116550,
-    258, 769, 27941, 0, 2817, 116568, 0, 8449, 116579, 0, 4609, 116612,
-    0, 2049, 37644, 2, 10241, 116630, 0, 3073, 116670, 0, 2817, 116682,
-    0, 3841, 116693, 0, 3329, 116708, 0, 2305, 116721, 0, 3841, 116730,
-    0, 1537, 116745, 0, 10241, 116751, 0, 19969, 116791, 0, 7681, 116869,
-    2, 13569, 116899, 0, 7169, 116952, 2, 257, 552, 0, 2049, 116980,
-    0, 1281, 116988, 0, 3073, 116993, 0, 2049, 117005, 0, 1281, 117013,
-    0, 5633, 117018, 0, 7681, 117040, 0, 3073, 117070, 0, 4097, 117082,
-    0, 513, 6120, 0, 16641, 117098, 0, 8961, 117163, 0, 2049, 8825,
-    0, 21249, 117198, 0, 769, 82232, 0, 1025, 117281, 0, 1537, 117285,
-    2, 0, 14849, 117291, 0, 4, 33, 15214, 15217, 15221, 2049, 117349,
-    0, 2, 1537, 117357, 0, 0, 2305, 117363, 0, 1025, 117372, 0,
-    3841, 117376, 0, 1281, 117391, 0, 4, 35, 15240, 15243, 15247, 15251,
-    2049, 117349, 0, 2, 2305, 117396, 0, 2, 2561, 117405, 0, 0,
-    6913, 117415, 0, 2, 4609, 117442, 0, 1537, 34357, 0, 7169, 117460,
-    0, 8705, 117488, 0, 2049, 117522, 2, 0, 13569, 117530, 0, 2817,
-    117583, 0, 1025, 117594, 0, 1281, 117598, 0, 2, 6145, 117603, 0,
-    5633, 117627, 0, 5889, 117649, 0, 5889, 117672, 0, 1537, 30817, 0,
-    3073, 117695, 0, 2049, 117707, 2, 0, 2561, 117715, 2, 0, 2817,
-    117725, 0, 1793, 117736, 0, 1537, 117743, 0, 2049, 117749, 0, 2049,
-    117757, 0, 1025, 117765, 0, 8193, 117769, 0, 1793, 117801, 0, 1793,
-    43746, 0, 1793, 27262, 2, 0, 5633, 117808, 0, 4353, 117830, 0,
-    12545, 117847, 0, 8449, 117896, 0, 31745, 117929, 0, 7169, 118053, 0,
-    2049, 118081, 0, 2817, 118089, 0, 5377, 118100, 0, 6657, 118121, 0,
-    4097, 118147, 0, 2, 2561, 118163, 0, 2, 3841, 118173, 0, 2,
-    2561, 118188, 0, 4097, 118198, 0, 4353, 118214, 0, 16897, 118231, 0,
-    3329, 42858, 0, 2049, 118297, 0, 13313, 118305, 0, 2305, 118357, 0,
-    3841, 118366, 0, 3841, 118381, 0, 14849, 118396, 0, 3585, 118454, 0,
-    5633, 118468, 0, 6401, 23307, 0, 6401, 118490, 0, 3073, 118515, 2,
-    257, 12960, 0, 2305, 118357, 0, 6145, 118527, 0, 15105, 118551, 0,
-    21761, 118610, 0, 12289, 118695, 0, 15617, 118743, 0, 5889, 118804, 0,
-    3329, 118827, 0, 2305, 118840, 0, 2305, 18496, 0, 17409, 118849, 0,
-    1537, 39987, 0, 38657, 118917, 0, 1537, 30817, 0, 25857, 119068, 0,
-    7681, 119169, 0, 4353, 119199, 0,
+    2734, 0, 0, 4, 34, 14828, 14834, 14840, 1537, 8571, 2, 2305,
+    2725, 0, 1793, 8577, 2, 2561, 2734, 0, 0, 3841, 114266, 0,
+    2561, 114281, 2, 0, 3073, 114291, 0, 2049, 114303, 0, 1537, 114311,
+    0, 33281, 114317, 0, 5633, 114447, 0, 2561, 114469, 0, 1537, 114479,
+    0, 1281, 114485, 0, 33025, 114490, 0, 6913, 114619, 2, 257, 24583,
+    0, 6145, 114646, 0, 3585, 114670, 0, 5889, 114684, 0, 48385, 114707,
+    0, 10241, 114896, 0, 4353, 114936, 0, 4, 34, 14904, 14908, 14912,
+    2, 17153, 114953, 0, 2, 17921, 115020, 0, 0, 1281, 115090, 0,
+    2817, 61585, 0, 7937, 115095, 0, 5889, 115126, 2, 3329, 115149, 0,
+    2049, 115162, 0, 3329, 115170, 0, 2817, 115183, 0, 1793, 115194, 0,
+    3073, 115201, 0, 3585, 115213, 0, 1537, 66244, 0, 8705, 115227, 0,
+    5377, 115261, 0, 7681, 115282, 0, 13057, 115312, 0, 1281, 50290, 0,
+    4097, 27595, 0, 5121, 115363, 0, 4, 34, 14975, 14979, 14983, 2,
+    1025, 110635, 0, 2, 1537, 110639, 0, 0, 4609, 115383, 0, 2049,
+    110231, 0, 2305, 110239, 0, 2, 9985, 115401, 258, 7425, 115440, 514,
+    17409, 115469, 0, 4609, 115537, 0, 7169, 115555, 0, 2817, 115583, 2,
+    4609, 115594, 258, 22785, 115612, 0, 29697, 115701, 0, 11777, 115817, 2,
+    13057, 115863, 0, 4, 34, 15032, 15036, 15040, 2, 1793, 115914, 0,
+    2, 2049, 115921, 0, 0, 9729, 115929, 2, 0, 2561, 115967, 0,
+    2817, 115977, 0, 769, 115988, 2, 2049, 115991, 0, 14081, 115999, 0,
+    7425, 116054, 2, 18689, 116083, 0, 11777, 116156, 0, 7169, 116202, 0,
+    30977, 116230, 0, 21249, 116351, 0, 12289, 116434, 0, 4, 34, 15086,
+    15090, 15094, 2, 1025, 110635, 0, 2, 1537, 110639, 0, 4609, 116482,
+    258, 769, 27958, 0, 2817, 116500, 0, 8449, 116511, 0, 4609, 116544,
+    0, 2049, 37662, 2, 10241, 116562, 0, 3073, 116602, 0, 2817, 116614,
+    0, 3841, 116625, 0, 3329, 116640, 0, 2305, 116653, 0, 3841, 116662,
+    0, 1537, 116677, 0, 10241, 116683, 0, 19969, 116723, 0, 7681, 116801,
+    2, 13569, 116831, 0, 7169, 116884, 2, 257, 552, 0, 2049, 116912,
+    0, 1281, 116920, 0, 3073, 116925, 0, 2049, 116937, 0, 1281, 116945,
+    0, 5633, 116950, 0, 7681, 116972, 0, 3073, 117002, 0, 4097, 117014,
+    0, 513, 6121, 0, 16641, 117030, 0, 8961, 117095, 0, 2049, 8826,
+    0, 21249, 117130, 0, 769, 82260, 0, 1025, 117213, 0, 1537, 117217,
+    2, 0, 14849, 117223, 0, 4, 33, 15214, 15217, 15221, 2049, 117281,
+    0, 2, 1537, 117289, 0, 0, 2305, 117295, 0, 1025, 117304, 0,
+    3841, 117308, 0, 1281, 117323, 0, 4, 35, 15240, 15243, 15247, 15251,
+    2049, 117281, 0, 2, 2305, 117328, 0, 2, 2561, 117337, 0, 0,
+    6913, 117347, 0, 2, 4609, 117374, 0, 1537, 34375, 0, 7169, 117392,
+    0, 8705, 117420, 0, 2049, 117454, 2, 0, 13569, 117462, 0, 2817,
+    117515, 0, 1025, 117526, 0, 1281, 117530, 0, 2, 6145, 117535, 0,
+    5633, 117559, 0, 5889, 117581, 0, 5889, 117604, 0, 1537, 30834, 0,
+    3073, 117627, 0, 2049, 117639, 2, 0, 2561, 117647, 2, 0, 2817,
+    117657, 0, 1793, 117668, 0, 1537, 117675, 0, 2049, 117681, 0, 2049,
+    117689, 0, 1025, 117697, 0, 8193, 117701, 0, 1793, 117733, 0, 1793,
+    43780, 0, 1793, 27276, 2, 0, 5633, 117740, 0, 4353, 117762, 0,
+    12545, 117779, 0, 8449, 117828, 0, 34561, 117861, 0, 7937, 117996, 0,
+    2049, 118027, 0, 2817, 118035, 0, 5377, 118046, 0, 7425, 118067, 0,
+    4097, 118096, 0, 2, 2561, 118112, 0, 2, 3841, 118122, 0, 2,
+    2561, 118137, 0, 4353, 118147, 0, 4353, 118164, 0, 21505, 118181, 0,
+    2049, 118265, 0, 4353, 118273, 0, 13313, 118290, 0, 2305, 118342, 0,
+    3841, 118351, 0, 3841, 118366, 0, 14849, 118381, 0, 3585, 118439, 0,
+    5633, 118453, 0, 6401, 23319, 0, 6401, 118475, 0, 3073, 118500, 2,
+    257, 12958, 0, 2305, 118342, 0, 6145, 118512, 0, 16641, 118536, 0,
+    21761, 118601, 0, 12289, 118686, 0, 15617, 118734, 0, 6913, 118795, 0,
+    3329, 118822, 0, 2305, 118835, 0, 2305, 18506, 0, 17409, 118844, 0,
+    1537, 40008, 0, 38657, 118912, 0, 1537, 30834, 0, 25857, 119063, 0,
+    7681, 119164, 0, 4353, 119194, 0,
 };
 
 // Where each key's message starts in program, in key order.

@@ -167,7 +167,7 @@ const char16_t pool[] =
     u"Không thể thêm truyện này"
     u"Đi"
     u"Chúng tôi không đọc được "
-    u" từ trang này — có thể nguồn chưa được hỗ trợ hoặc trang không đúng loại. Bạn vẫn có thể thêm, hoặc chạm Báo cáo để giúp chúng tôi sửa."
+    u" từ trang này — có thể nguồn chưa được hỗ trợ hoặc trang không đúng loại. Bạn vẫn có thể thêm, hoặc nhấp Báo cáo để giúp chúng tôi sửa."
     u"Thiếu một số thông tin"
     u"Đang tải các chương…"
     u"Thường chỉ mất vài giây. Vui lòng giữ bảng này mở."
@@ -322,7 +322,7 @@ const char16_t pool[] =
     u"”."
     u"Bật “"
     u"” để các chương tiếp theo sẵn sàng trước khi bạn đọc tới."
-    u"” trong Cài đặt giữ một bản sao thư viện, ghi chú và tiến độ của bạn, cho điện thoại mới hay ngày xui xẻo."
+    u"” trong Cài đặt giữ một bản sao thư viện, ghi chú và tiến độ của bạn, cho máy tính mới hay ngày xui xẻo."
     u"Bố cục “"
     u"” hiện mỗi đoạn văn kèm bản dịch bên dưới, không tốn thêm phí."
     u"” trong bảng AI xử lý cả bộ truyện ở nền, sẵn sàng để đọc offline."
@@ -331,14 +331,14 @@ const char16_t pool[] =
     u"”, lời thoại được đọc bằng giọng riêng của từng nhân vật, còn lời dẫn bằng giọng người kể."
     u"” thêm âm thanh nền theo cảnh truyện, thỉnh thoảng có hiệu ứng, khi bạn nghe."
     u"Ở chế độ trang, hiệu ứng “"
-    u"” lật từng trang như giấy, ngay dưới ngón tay bạn."
-    u"Chọn một từ rồi chạm “"
+    u"” lật từng trang như giấy."
+    u"Chọn một từ rồi nhấp “"
     u"” để tra. Lưu lại, rồi ôn tập sau bằng thẻ ghi nhớ."
     u"Đọc trên thiết bị e-ink? “"
     u"” chuyển cả ứng dụng sang chữ đen trên nền trắng."
-    u"” liên kết một thư mục một lần. Sau đó, một lần chạm là nhập mọi thứ mới trong đó."
+    u"” liên kết một thư mục một lần. Sau đó, một lần nhấp là nhập mọi thứ mới trong đó."
     u"Có font yêu thích? Thêm tệp TTF hoặc OTF của bạn trong “"
-    u"Trong sách đã nhập, chạm vào chú thích để đọc mà không mất chỗ đang đọc."
+    u"Trong sách đã nhập, nhấp vào chú thích để đọc mà không mất chỗ đang đọc."
     u"Tên riêng AI gặp được đưa vào "
     u", để các chương sau dịch giống nhau. Sửa một tên, mọi chương đều theo."
     u"Tìm tác phẩm kinh điển? “"
@@ -346,7 +346,7 @@ const char16_t pool[] =
     u"Tô sáng một câu bạn thích, rồi “"
     u"” biến nó thành ảnh để gửi bạn bè."
     u"Thẻ “"
-    u"” mở tệp EPUB, PDF, TXT, MOBI và DOCX, và phát sách nói, ngay trên điện thoại."
+    u"” mở tệp EPUB, PDF, TXT, MOBI và DOCX, và phát sách nói, ngay trên máy tính này."
     u"Mẹo"
     u"Ở các thẻ trang chủ, kéo xuống thật xa để tìm trong cả thư viện, kể cả nội dung các chương đã tải."
     u"Chương nào cũng có thể đọc to, và người đọc có thể tô sáng từng từ khi đọc."
@@ -355,11 +355,11 @@ const char16_t pool[] =
     u"Chụm hai ngón tay trên trang để đổi cỡ chữ. Dòng bạn đang đọc vẫn giữ nguyên."
     u"Đang đọc bản dịch máy vụng về? “"
     u"” viết lại thành văn bản trôi chảy trong cùng ngôn ngữ."
-    u"Thống kê đọc của bạn có thể thành thẻ để chia sẻ. Mở thống kê và chạm “"
+    u"Thống kê đọc của bạn có thể thành thẻ để chia sẻ. Mở thống kê và nhấp “"
     u"Thay thế giúp sửa một tên trong cả bộ truyện, trên trang và khi đọc to."
     u"Dùng “"
     u"” để tìm mọi chỗ nhắc tới một tên trong các chương đã tải."
-    u"Chọn một tên rồi chạm “"
+    u"Chọn một tên rồi nhấp “"
     u"” để xem mọi chỗ nó xuất hiện trong sách."
     u"Ngủ quên khi nghe truyện? Hẹn giờ ngủ trong trình phát đầy đủ sẽ tự dừng người đọc."
     u"Chạm “"
@@ -367,8 +367,9 @@ const char16_t pool[] =
     u"Quên mạch truyện sau khi nghỉ? “"
     u"” trong bảng AI tóm tắt lại cho bạn trong vài dòng."
     u"Vuốt ngang trên các thẻ trang chủ để chuyển từ thẻ này sang thẻ khác."
-    u"Khi đang nghe, chạm vào đoạn văn bất kỳ để người đọc chuyển tới đó."
+    u"Khi đang nghe, nhấp vào đoạn văn bất kỳ để người đọc chuyển tới đó."
     u"Chạm hoặc vuốt bằng hai ngón có thể đổi độ sáng hoặc chương mà không rời trang. Thiết lập trong “"
+    u"Nhấp “"
     u"” trên thanh AI bất cứ lúc nào để quay về văn bản gốc."
     u"Đang lỗi"
     u"~1 chương"
@@ -433,7 +434,7 @@ const char16_t pool[] =
     u"LibriVox, do tình nguyện viên đọc"
     u"Không kết nối được LibriVox. Hãy kiểm tra mạng."
     u"Sách nói này nặng "
-    u", và \"Chỉ tải qua Wi-Fi\" đang bật. Tải bằng dữ liệu di động?"
+    u", và \"Chỉ tải qua Wi-Fi\" đang bật. Tải qua kết nối có giới hạn dữ liệu này?"
     u"Thêm trang sách nói miễn phí"
     u"Bản thu này không có MP3 để tải."
     u"Không tìm thấy sách nói. Thử tên sách, tác giả hoặc ngôn ngữ khác."
@@ -455,7 +456,7 @@ const char16_t pool[] =
     u" phần · phần còn lại tải khi có mạng"
     u" phần · phần còn lại tải khi có Wi-Fi"
     u"% · chương "
-    u"Chạm vào liên kết M4B hoặc MP3 để thêm vào Sách"
+    u"Nhấp vào liên kết M4B hoặc MP3 để thêm vào Sách"
     u"Trang sách nói miễn phí"
     u"Dừng tải"
     u"Phần này chưa được tải về và không phát được khi không có mạng."
@@ -511,7 +512,7 @@ const char16_t pool[] =
     u"Tự động sao lưu"
     u"Đang tải lên… "
     u"Chỉ qua Wi-Fi"
-    u"Không bao giờ dùng dữ liệu di động để sao lưu."
+    u"Không bao giờ sao lưu qua kết nối có giới hạn dữ liệu."
     u"Trước 1 chương"
     u"Trước "
     u"Giữ lại 1 chương gần nhất"
@@ -563,7 +564,7 @@ const char16_t pool[] =
     u"Khôi phục bản sao lưu này?"
     u" — chọn nơi lưu"
     u"Bản sao lưu đã sẵn sàng"
-    u"Đã lâu rồi bạn chưa sao lưu. Một lần chạm giữ an toàn cho mọi bản tải về."
+    u"Đã lâu rồi bạn chưa sao lưu. Một lần nhấp giữ an toàn cho mọi bản tải về."
     u"Thư viện của bạn chưa được sao lưu"
     u"Nhắc tôi sao lưu"
     u"Một lời nhắc khi đã quá một tháng."
@@ -591,7 +592,7 @@ const char16_t pool[] =
     u" giọng đọc offline cần tải lại"
     u" · đang tải ngôn ngữ…"
     u"Bạn đã dùng hết số chương Google Dịch miễn phí hôm nay. Mai sẽ có thêm, hoặc chuyển sang AI để có bản dịch tốt hơn."
-    u"Máy chưa có ngôn ngữ cần cho dịch trên máy. Chạm Dịch để tải về."
+    u"Máy chưa có ngôn ngữ cần cho dịch trên máy. Nhấp Dịch để tải về."
     u"Cần tải một ngôn ngữ, nhưng bạn đang đặt chỉ tải qua Wi-Fi. Hãy kết nối Wi-Fi rồi thử lại."
     u"Google Dịch đang từ chối yêu cầu. Hãy thử lại sau ít phút hoặc đổi sang mạng khác."
     u"Chương này có vẻ đã ở sẵn ngôn ngữ đó."
@@ -693,7 +694,7 @@ const char16_t pool[] =
     u"Thêm thư mục"
     u"Chưa có sách"
     u" cuốn sách"
-    u"Liên kết một thư mục và mọi cuốn sách trong đó sẽ lên kệ. Chạm Đồng bộ mỗi khi bạn thêm sách."
+    u"Liên kết một thư mục và mọi cuốn sách trong đó sẽ lên kệ. Nhấp Đồng bộ mỗi khi bạn thêm sách."
     u"Đồng bộ thư mục"
     u"Nhập mọi sách trong một thư mục, rồi đồng bộ khi thêm sách mới"
     u"1 tệp không nhập được"
@@ -707,7 +708,7 @@ const char16_t pool[] =
     u"Thư mục không có gì mới"
     u"Đã thêm "
     u"Đang kiểm tra thư mục…"
-    u"Ứng dụng đám mây vẫn đang tải thư mục này. Lát nữa hãy chạm Đồng bộ lần nữa."
+    u"Ứng dụng đám mây vẫn đang tải thư mục này. Lát nữa hãy nhấp Đồng bộ lần nữa."
     u"Đồng bộ"
     u"Đồng bộ tất cả"
     u"Đang nhập "
@@ -787,7 +788,7 @@ const char16_t pool[] =
     u"Đã xác minh — đang chờ trang tải xong. Vui lòng không đóng màn hình này."
     u"Xác minh mất quá lâu ("
     u"s). Chạm Thử lại để thử lại."
-    u"Xác minh mất quá lâu. Chạm Thử lại hoặc Hủy."
+    u"Xác minh mất quá lâu. Nhấp Thử lại hoặc Hủy."
     u"Đang xác minh nguồn…"
     u"Hãy hoàn tất bước xác minh ở trên để đọc tiếp — chúng tôi sẽ tự tải chương khi xong."
     u"đã lưu đệm"
@@ -830,7 +831,7 @@ const char16_t pool[] =
     u"Mở lại "
     u" và nhập địa chỉ hiện ra vào đây."
     u"Thư viện Calibre của bạn,"
-    u"trên điện thoại này"
+    u"trên máy tính này"
     u"Thêm vào thư viện"
     u"Tất cả ngôn ngữ"
     u"Hủy tải "
@@ -1081,7 +1082,7 @@ const char16_t pool[] =
     u"Không tìm thấy các trang của truyện này. Hãy xoá truyện rồi nhập lại tệp."
     u"% · trang "
     u"Hướng đọc"
-    u"Chạm vào liên kết CBZ hoặc CBR để thêm vào Sách"
+    u"Nhấp vào liên kết CBZ hoặc CBR để thêm vào Sách"
     u"Trang truyện tranh miễn phí"
     u"Thêm"
     u"Đóng"
@@ -1306,11 +1307,11 @@ const char16_t pool[] =
     u"TÙY CHỈNH"
     u"KHÔNG TÌM KIẾM"
     u"HÀNG ĐẦU"
-    u"Tìm thấy rồi? Chạm \"Thêm vào thư viện\" bên dưới."
-    u"Duyệt trang này và chạm vào trang truyện bạn thích."
+    u"Tìm thấy rồi? Nhấp \"Thêm vào thư viện\" bên dưới."
+    u"Duyệt trang này và nhấp vào trang truyện bạn thích."
     u"Để thêm truyện, bạn cần ở trang chính của truyện (trang liệt kê mọi chương), không phải trang một chương. Vẫn thêm?"
     u"Đây có vẻ là trang một chương"
-    u"Bạn đang ở trang chương. Hãy mở trang chính của truyện (trang liệt kê mọi chương) trước khi chạm Thêm."
+    u"Bạn đang ở trang chương. Hãy mở trang chính của truyện (trang liệt kê mọi chương) trước khi nhấp Thêm."
     u"Không tải được nguồn."
     u"ví dụ: Trang yêu thích của tôi"
     u"Tên hiển thị (tùy chọn)"
@@ -1384,7 +1385,7 @@ const char16_t pool[] =
     u"Tất cả chương đã được tải về"
     u" đã tải — "
     u" cần lấy"
-    u"Tải trước, xóa chương đã đọc, lấy chương mới. Không cần chạm."
+    u"Tải trước, xóa chương đã đọc, lấy chương mới. Không cần nhấp."
     u"Đang tải ở nền — chúng tôi sẽ báo khi xong."
     u"×"
     u"Hủy tất cả"
@@ -1419,7 +1420,7 @@ const char16_t pool[] =
     u"Xóa bản tải về?"
     u"Tải về không thành công: "
     u"Tải 1 chương"
-    u"Mở một truyện và chạm Tải về\nđể lưu chương đọc offline."
+    u"Mở một truyện và nhấp Tải về\nđể lưu chương đọc offline."
     u"Chưa lưu gì"
     u"Còn khoảng "
     u" chương/phút"
@@ -1433,8 +1434,8 @@ const char16_t pool[] =
     u"TẢI XUỐNG"
     u"Tối đa "
     u" chương mỗi lượt"
-    u"Bạn đang dùng dữ liệu di động. Tải chương có thể tốn nhiều dữ liệu. Tiếp tục?"
-    u"Bạn không dùng Wi-Fi và \"Chỉ tải qua Wi-Fi\" đang bật. Tải chương này bằng dữ liệu di động?"
+    u"Bạn đang dùng kết nối có giới hạn dữ liệu. Tải chương có thể tốn nhiều dữ liệu. Tiếp tục?"
+    u"Bạn đang dùng kết nối có giới hạn dữ liệu và \"Chỉ tải qua Wi-Fi\" đang bật. Vẫn tải chương này?"
     u"Không có kết nối internet"
     u"Không có Wi-Fi"
     u"Tất cả ("
@@ -1467,7 +1468,7 @@ const char16_t pool[] =
     u"Chương kết thúc phải từ 1 đến "
     u"\"Đến\" phải ≥ \"Từ\""
     u"Đang dịch"
-    u"Dùng dữ liệu di động?"
+    u"Dùng kết nối có giới hạn dữ liệu?"
     u"Lưu thành EPUB"
     u"1 chương sẵn sàng để lưu"
     u" chương sẵn sàng để lưu"
@@ -1504,7 +1505,7 @@ const char16_t pool[] =
     u"Để chúng tôi có thể liên hệ lại nếu cần."
     u"ban@example.com"
     u"EMAIL (TÙY CHỌN)"
-    u"Các phản hồi bạn gửi từ ứng dụng sẽ hiện ở đây. Chạm vào một mục để xem trạng thái và phản hồi của đội ngũ."
+    u"Các phản hồi bạn gửi từ ứng dụng sẽ hiện ở đây. Nhấp vào một mục để xem trạng thái và phản hồi của đội ngũ."
     u"Chưa có phản hồi nào"
     u"Quá nhiều lượt gửi. Vui lòng chờ một chút trước khi gửi tiếp."
     u"Không thể gửi phản hồi. Vui lòng thử lại."
@@ -1693,7 +1694,7 @@ const char16_t pool[] =
     u"Thêm vào danh mục"
     u"Bạn muốn thêm gì?"
     u"Thêm vài truyện nữa lên kệ, rồi sắp xếp ở đây."
-    u"Giữ một bìa và kéo, hoặc chạm hai bìa để đổi chỗ. Mục mới thêm nằm trên cùng."
+    u"Giữ một bìa và kéo, hoặc nhấp hai bìa để đổi chỗ. Mục mới thêm nằm trên cùng."
     u"Di chuyển…"
     u"Tự sắp xếp kệ"
     u"Bắt đầu\n"
@@ -1759,7 +1760,7 @@ const char16_t pool[] =
     u"Xóa danh mục?"
     u"Tải tất cả"
     u"Sửa thông tin"
-    u"Chạm nút bên dưới để thêm truyện vào thư viện."
+    u"Nhấp nút bên dưới để thêm truyện vào thư viện."
     u"Tìm truyện web"
     u"Nhập sách"
     u"Thêm truyện mạng từ bất kỳ trang nào, hoặc mang sách của bạn tới: EPUB, PDF, truyện tranh và sách nói cũng ở đây."
@@ -1914,7 +1915,7 @@ const char16_t pool[] =
     u"Trạng thái cập nhật"
     u"Theo trạng thái"
     u"KỆ SÁCH CỦA BẠN"
-    u"Chạm nút dấu trang khi đọc để lưu chỗ đang đọc."
+    u"Nhấp nút dấu trang khi đọc để lưu chỗ đang đọc."
     u"Ghi chú chương"
     u"Xuất tô sáng và ghi chú"
     u"Tô sáng và ghi chú · xuất từ Velmora ngày "
@@ -1963,14 +1964,14 @@ const char16_t pool[] =
     u"Mở ví để nhận phần thưởng hôm nay"
     u"Vài xu miễn phí đang chờ trong ví của bạn"
     u"Nhận thưởng hàng ngày trước khi nó được làm mới"
-    u"Chạm để thêm xu vào kho của bạn"
+    u"Nhấp để thêm xu vào kho của bạn"
     u"Phần thưởng hàng ngày của bạn đã sẵn trong ví"
     u"Ghé qua ví và nhận xu của bạn"
     u"Xu hàng ngày của bạn đã sẵn sàng"
     u"Thưởng hàng ngày đang chờ"
     u"Xu miễn phí, dành cho bạn"
     u"Phần thưởng hàng ngày của bạn đã có"
-    u"Chạm để nhận xu hôm nay"
+    u"Nhấp để nhận xu hôm nay"
     u"Đừng quên xu hàng ngày của bạn"
     u"Đã mở phần thưởng hàng ngày"
     u"Bình luận của bạn có phản hồi mới"
@@ -2002,7 +2003,7 @@ const char16_t pool[] =
     u"\" — "
     u"1 chương đang chờ, offline"
     u" chương đang chờ, offline"
-    u"Chạm để lao vào "
+    u"Nhấp để lao vào "
     u"1 chương offline"
     u" chương offline"
     u" của \""
@@ -2023,8 +2024,8 @@ const char16_t pool[] =
     u" chương — bắt đầu theo kịp thôi"
     u"Vài phút mỗi ngày để giữ chuỗi đọc của bạn"
     u"Chọn một truyện và đắm mình vào"
-    u"Ngồi thoải mái nhé — chương tiếp theo chỉ cách một lần chạm"
-    u"Chạm vào để đọc nhanh một chương"
+    u"Ngồi thoải mái nhé — chương tiếp theo chỉ cách một lần nhấp"
+    u"Nhấp vào để đọc nhanh một chương"
     u"Cuộc phiêu lưu đang chờ trong thư viện"
     u"Tự thưởng cho mình vài trang sách"
     u"Dành một chút thời gian cho câu chuyện của bạn"
@@ -2063,7 +2064,7 @@ const char16_t pool[] =
     u"Không tải được thông báo"
     u"Nhập tên tác giả tùy chỉnh"
     u"Tác giả"
-    u"Chọn từ thư viện ảnh"
+    u"Chọn tệp ảnh"
     u"Dùng link ảnh"
     u"Không mở được ảnh đó."
     u"Dán link ảnh trực tiếp"
@@ -2292,7 +2293,7 @@ const char16_t pool[] =
     u"Thêm ghi chú…"
     u"Phải"
     u"Tự cuộn"
-    u"Chạm hai lần để bật/tắt, nhấn giữ để chỉnh tốc độ"
+    u"Nhấp để bật/tắt, nhấn giữ nút để chỉnh tốc độ"
     u"Tốc độ tự cuộn"
     u"px/s"
     u" px/s"
@@ -2309,7 +2310,7 @@ const char16_t pool[] =
     u"Đang trích xuất nội dung chương…"
     u"Đổi màu"
     u"ĐỔI MÀU"
-    u"Thẻ bình luận sau mỗi chương ở chế độ Cuộn. Ẩn đi thì bình luận vẫn cách một lần chạm qua nút bình luận trên thanh công cụ trình đọc."
+    u"Thẻ bình luận sau mỗi chương ở chế độ Cuộn. Ẩn đi thì bình luận vẫn cách một lần nhấp qua nút bình luận trên thanh công cụ trình đọc."
     u"Một dòng sau mỗi chương ở chế độ Cuộn để viết hoặc mở ghi chú. Ẩn đi thì ghi chú vẫn ở thẻ Ghi chú trong bảng dấu trang."
     u"CH."
     u"Chương này bị mất ngắt đoạn. Tải lại?"
@@ -2356,7 +2357,7 @@ const char16_t pool[] =
     u"Chọn một từ đơn để tra cứu."
     u"Nguồn: "
     u"Từ đồng nghĩa"
-    u"Chạm vào từ bất kỳ để tra."
+    u"Nhấp vào từ bất kỳ để tra."
     u"Thử một từ khác hoặc đổi ngôn ngữ."
     u"Máy chủ đã lưu kết quả này trong ~60 giây — thử lại ngay sẽ không thay đổi kết quả."
     u" tải không thành công"
@@ -2471,7 +2472,7 @@ const char16_t pool[] =
     u"Thêm file font"
     u"Đã thêm font"
     u" font"
-    u"Không mở được. Chạm để thử lại."
+    u"Không mở được. Nhấp để thử lại."
     u"Hỗ trợ"
     u"Font sẽ bị xóa khỏi thiết bị này. Nếu bạn đang đọc bằng font này, trình đọc sẽ về font mặc định."
     u"Xoá "
@@ -2528,7 +2529,7 @@ const char16_t pool[] =
     u"Quy tắc này để làm gì"
     u"Ghi chú (tùy chọn)"
     u"Lưu ghi chú"
-    u"Khi bật TalkBack hoặc VoiceOver, thanh công cụ luôn hiện trên màn hình để luôn chạm tới được. Chọn Tự ẩn nếu thanh công cụ không bao giờ ẩn trên thiết bị của bạn dù không chạy trình đọc màn hình."
+    u"Khi bật trình đọc màn hình, thanh công cụ luôn hiện trên màn hình để luôn dùng tới được. Chọn Tự ẩn nếu thanh công cụ không bao giờ ẩn trên máy tính này dù không chạy trình đọc màn hình."
     u"Tự ẩn"
     u"Luôn hiện"
     u"CHƯƠNG"
@@ -2574,7 +2575,7 @@ const char16_t pool[] =
     u"Đọc to"
     u"Đọc nhanh từ đây"
     u"Dịch bằng hệ thống"
-    u"Giữ một thao tác và kéo tới chỗ bạn muốn, hoặc chạm để chọn. Thanh công cụ giữ thứ tự bạn đặt."
+    u"Giữ một thao tác và kéo tới chỗ bạn muốn, hoặc nhấp để chọn. Thanh công cụ giữ thứ tự bạn đặt."
     u"Thanh công cụ khi chọn"
     u"Giao diện"
     u"Chữ"
@@ -2592,7 +2593,7 @@ const char16_t pool[] =
     u"Một"
     u"Hai"
     u"Dưới"
-    u"Giữ giờ trên màn hình khi bạn đọc, để không bao giờ phải vuốt thanh trạng thái xuống."
+    u"Giữ giờ trên màn hình khi bạn đọc, kể cả khi toàn màn hình."
     u"Trên"
     u"Dừng tự cuộn sau"
     u"Chương đầu"
@@ -2624,7 +2625,7 @@ const char16_t pool[] =
     u"Đã cập nhật thay thế"
     u"Chưa có"
     u" thay thế"
-    u"Thay từ chỉ trong truyện này — rất hợp để sửa tên trong bản dịch máy. Áp dụng từ trên xuống khi đọc và khi TTS đọc; chương đã lưu không bao giờ bị đổi. Kéo ⠿ để sắp xếp, chạm một quy tắc để sửa."
+    u"Thay từ chỉ trong truyện này — rất hợp để sửa tên trong bản dịch máy. Áp dụng từ trên xuống khi đọc và khi TTS đọc; chương đã lưu không bao giờ bị đổi. Kéo ⠿ để sắp xếp, nhấp một quy tắc để sửa."
     u"Tìm thay thế"
     u"Lời thoại trong ngoặc kép được in nghiêng và chữ đầu chương được phóng to. Tắt từng mục để có chữ đứng, đơn giản. Chữ hoa lớn đầu chương chỉ có ở chế độ Cuộn."
     u"Giao diện khi máy ở chế độ tối: "
@@ -2673,7 +2674,7 @@ const char16_t pool[] =
     u"(khoảng trắng)"
     u"Đã thêm quy tắc TTS"
     u"Đã cập nhật quy tắc TTS"
-    u"Áp dụng từ trên xuống trước khi TTS đọc. Quy tắc mới được thêm lên trên cùng — kéo ⠿ để sắp xếp, chạm một quy tắc để sửa."
+    u"Áp dụng từ trên xuống trước khi TTS đọc. Quy tắc mới được thêm lên trên cùng — kéo ⠿ để sắp xếp, nhấp một quy tắc để sửa."
     u"Tìm quy tắc"
     u"Chạm vào một đoạn văn để đọc tiếp từ đó"
     u"Độ sáng"
@@ -2743,12 +2744,12 @@ const char16_t pool[] =
     u"Tự sang chương sau"
     u"Số chữ mỗi lần"
     u"Màn hình e-ink có thể bị bóng mờ khi trên khoảng 250 từ/phút."
-    u"Nhanh hơn không phải lúc nào cũng tốt hơn: chạm để tạm dừng bất cứ lúc nào và cả đoạn văn sẽ hiện ra để bạn xem lại."
+    u"Nhanh hơn không phải lúc nào cũng tốt hơn: nhấp để tạm dừng bất cứ lúc nào và cả đoạn văn sẽ hiện ra để bạn xem lại."
     u"Tô màu chữ cái trọng tâm"
     u"Hiện trang phía sau"
     u"Tốc độ"
     u"Cỡ chữ"
-    u"Tiếp theo · chạm để chờ"
+    u"Tiếp theo · nhấp để chờ"
     u"Tiếp theo"
     u"Đọc nhanh sẽ bắt đầu khi bản dịch xong, hoặc chuyển về bản gốc."
     u"của "
@@ -2821,7 +2822,7 @@ const char16_t pool[] =
     u"Bạn đang đọc bản dịch AI. Tìm kiếm sẽ tìm trong văn bản gốc."
     u"Kết quả trước"
     u"Gần đây"
-    u"Chạm để xem tất cả"
+    u"Nhấp để xem tất cả"
     u"Truyện này"
     u"Web"
     u"Wikipedia"
@@ -2855,7 +2856,7 @@ const char16_t pool[] =
     u"Đang xóa…"
     u"Tên hiển thị"
     u"Chúng tôi đã gửi mã tới "
-    u". Hãy nhập mã ở đây, hoặc chạm vào liên kết trong cùng email."
+    u". Hãy nhập mã ở đây, hoặc nhấp vào liên kết trong cùng email."
     u"Mã đăng nhập"
     u"Kiểm tra\nhộp thư của bạn."
     u"Mã"
@@ -2876,7 +2877,7 @@ const char16_t pool[] =
     u"Đoạn tô sáng, ghi chú và dấu trang"
     u"Không thể khôi phục sau khi xác nhận"
     u"Thư viện đã đồng bộ và tiến độ đọc của bạn"
-    u"Nhập email và chúng tôi sẽ gửi mã đăng nhập, kèm liên kết một chạm. Mới đến? Tài khoản cũng sẽ được tạo luôn."
+    u"Nhập email và chúng tôi sẽ gửi mã đăng nhập, kèm liên kết một nhấp. Mới đến? Tài khoản cũng sẽ được tạo luôn."
     u"Gửi cho tôi mã đăng nhập qua email"
     u"Đăng nhập qua email"
     u"Đăng nhập không\ncần mật khẩu."
@@ -2918,7 +2919,7 @@ const char16_t pool[] =
     u"hẹn gặp lại."
     u"Đang đăng xuất"
     u"Đã bật · Thư viện đã đồng bộ"
-    u"Chạm để thay đổi"
+    u"Nhấp để thay đổi"
     u"Điều khoản"
     u"Bằng việc tiếp tục, bạn đồng ý với "
     u"Tài khoản"
@@ -2945,17 +2946,17 @@ const char16_t pool[] =
     u"Kênh thảo luận + bảng tin cộng đồng"
     u"Wi-Fi, tải về tự động, sách đã nhập"
     u"Cài đặt tải xuống"
-    u"Giảm bớt trên điện thoại chậm, khi tiết kiệm pin, khi máy nóng, hoặc khi cuộn bắt đầu giật."
+    u"Giảm bớt trên máy tính chậm, hoặc khi cuộn bắt đầu giật."
     u"Tự động · đang giảm trên máy này"
     u"Đầy đủ"
     u"Giảm"
-    u"Thanh màu đặc thay cho kính mờ, và chuyển cảnh nhẹ nhàng hơn. Mượt hơn trên điện thoại cũ."
+    u"Thanh màu đặc thay cho kính mờ, và chuyển cảnh nhẹ nhàng hơn. Mượt hơn trên máy tính cũ."
     u"Hiệu ứng hình ảnh"
     u"Chữ đen trên nền trắng cho thiết bị e-ink"
     u"Tương phản cao e-ink"
-    u"Không. Ứng dụng hoạt động ở chế độ khách ngay từ lần mở đầu tiên: thêm truyện, tải về, đọc và nghe đều không cần đăng ký. Tài khoản giúp bạn khôi phục thư viện trên điện thoại mới, đồng bộ mọi thiết bị và đăng bài trong cộng đồng. Vào Cài đặt > Tài khoản để đăng nhập bằng Apple, bằng email và mật khẩu, hoặc bằng liên kết đăng nhập gửi tới hộp thư."
+    u"Không. Ứng dụng hoạt động ở chế độ khách ngay từ lần mở đầu tiên: thêm truyện, tải về, đọc và nghe đều không cần đăng ký. Tài khoản giúp bạn khôi phục thư viện trên máy tính mới, đồng bộ mọi thiết bị và đăng bài trong cộng đồng. Vào Cài đặt > Tài khoản để đăng nhập bằng Apple, bằng email và mật khẩu, hoặc bằng liên kết đăng nhập gửi tới hộp thư."
     u"Tôi có cần tài khoản không?"
-    u"Có nhiều cách. Dán URL của truyện hoặc chương vào Thêm truyện, tìm theo tên ở thẻ Khám phá, hoặc duyệt một nguồn trong trình duyệt tích hợp và chạm Thêm khi trang truyện tải xong. Bạn cũng có thể chia sẻ liên kết thẳng vào ứng dụng từ trình duyệt trên điện thoại. Tệp EPUB, PDF, TXT, MOBI, DOCX và sách nói của riêng bạn thì thêm qua thẻ Sách trong Thư viện."
+    u"Có nhiều cách. Dán URL của truyện hoặc chương vào Thêm truyện, tìm theo tên ở thẻ Khám phá, hoặc duyệt một nguồn trong trình duyệt tích hợp và nhấp Thêm khi trang truyện tải xong. Tệp EPUB, PDF, TXT, MOBI, DOCX và sách nói của riêng bạn thì thêm qua thẻ Sách trong Thư viện."
     u"Làm sao để thêm một truyện?"
     u"Quảng cáo giúp ứng dụng miễn phí: một banner nhỏ trong trình đọc và thỉnh thoảng một quảng cáo toàn màn hình giữa các màn hình. Xem quảng cáo có thưởng là tùy chọn và được trả xu. Tùy khu vực, \"Quyền riêng tư quảng cáo\" trong Cài đặt cho phép bạn đổi sự đồng ý quảng cáo bất cứ lúc nào."
     u"Vì sao tôi thấy quảng cáo, và làm sao để tắt chúng?"
@@ -2963,13 +2964,13 @@ const char16_t pool[] =
     u"Ứng dụng có thể dịch hoặc tóm tắt một chương không?"
     u"Âm thanh nền bạn có thể phát khi đọc hoặc nghe. Tìm trong Cài đặt > Đọc > Trải nghiệm âm thanh: tải các bản bạn thích, phối chúng, tự bật cùng trình đọc, và giảm âm lượng khi TTS đang đọc."
     u"\"Âm thanh nền\" là gì?"
-    u"Mở một chương bất kỳ, chạm vào giữa màn hình và chọn \"Hiển thị\", hoặc vào Cài đặt > Đọc > Tùy chọn trình đọc. Bạn có thể đổi font (cả Google Fonts), cỡ chữ, giãn dòng, lề và chế độ trang, và chọn giao diện Sáng, Tối, Sepia, Sage, AMOLED hoặc E-ink. Diện mạo của chính ứng dụng thì riêng: Cài đặt > Diện mạo > Giao diện ứng dụng."
+    u"Mở một chương bất kỳ, nhấp vào giữa trang và chọn \"Hiển thị\", hoặc vào Cài đặt > Đọc > Tùy chọn trình đọc. Bạn có thể đổi font (cả Google Fonts), cỡ chữ, giãn dòng, lề và chế độ trang, và chọn giao diện Sáng, Tối, Sepia, Sage, AMOLED hoặc E-ink. Diện mạo của chính ứng dụng thì riêng: Cài đặt > Diện mạo > Giao diện ứng dụng."
     u"Làm sao để đổi phông chữ, giao diện hoặc giãn dòng?"
     u"Xu là đơn vị tiền miễn phí để tải hàng loạt. Kiếm xu bằng điểm danh hàng ngày (5 xu, tăng dần tới 40 khi có chuỗi 7 ngày), đạt các mốc thời gian đọc, xem quảng cáo có thưởng (30 xu, tối đa 5 quảng cáo mỗi ngày) và các phần thưởng một lần như tạo tài khoản. Số dư, lịch sử và lịch chuỗi nằm trong Cài đặt > Xu và phần thưởng."
     u"Xu là gì và làm sao để kiếm chúng?"
-    u"Vào Cài đặt > Tài khoản, cuộn xuống cuối và chạm \"Xóa tài khoản\". Thao tác này xóa vĩnh viễn thư viện, tô sáng, ghi chú và số dư xu của bạn khỏi máy chủ và không thể hoàn tác. Bản tải về trên thiết bị không bị ảnh hưởng; hãy gỡ ứng dụng để xóa chúng."
+    u"Vào Cài đặt > Tài khoản, cuộn xuống cuối và nhấp \"Xóa tài khoản\". Thao tác này xóa vĩnh viễn thư viện, tô sáng, ghi chú và số dư xu của bạn khỏi máy chủ và không thể hoàn tác. Bản tải về trên thiết bị không bị ảnh hưởng; hãy gỡ ứng dụng để xóa chúng."
     u"Làm sao để xóa tài khoản?"
-    u"Chọn một từ trong trình đọc và chạm \"Từ điển\". Định nghĩa lấy từ một từ điển online miễn phí, nên cần có mạng. Các từ bạn lưu được gom trong Cài đặt > Đọc > Từ vựng, nơi bạn ôn lại bằng thẻ ghi nhớ. Trong từ điển, chạm vào từ bất kỳ để tra tiếp, hoặc dùng nút tìm cho từ không có trong văn bản."
+    u"Chọn một từ trong trình đọc và nhấp \"Từ điển\". Định nghĩa lấy từ một từ điển online miễn phí, nên cần có mạng. Các từ bạn lưu được gom trong Cài đặt > Đọc > Từ vựng, nơi bạn ôn lại bằng thẻ ghi nhớ. Trong từ điển, nhấp vào từ bất kỳ để tra tiếp, hoặc dùng nút tìm cho từ không có trong văn bản."
     u"Làm sao để tra một từ?"
     u"Tải hàng loạt tốn 1 xu mỗi chương, nên hãy xem số dư trong Cài đặt > Xu và phần thưởng. Nếu \"Chỉ tải qua Wi-Fi\" đang bật trong Cài đặt > Tải về, việc tải sẽ chờ Wi-Fi. Cũng hãy kiểm tra nguồn còn truy cập được không; một số trang tạm thời ngừng hoạt động. Chỉ cần mở một chương là chương đó luôn được lưu miễn phí."
     u"Tại sao tôi không tải được chương?"
@@ -2977,25 +2978,25 @@ const char16_t pool[] =
     u"Ứng dụng có hoạt động tốt trên thiết bị e-ink không?"
     u"Từ Cài đặt > Hỗ trợ > Phản hồi, dùng \"Gửi phản hồi\" để báo lỗi hoặc \"Đề xuất tính năng\" để gợi ý. Bạn có thể xem trạng thái các phản hồi đã gửi trong \"Phản hồi của tôi\"."
     u"Làm sao để báo lỗi hoặc yêu cầu tính năng?"
-    u"Có. Mở thẻ Sách ở đầu Thư viện, chạm \"Thêm sách\" và chọn tệp. Hỗ trợ EPUB, PDF, TXT, MOBI và DOCX, cả sách nói (M4B, MP3) phát theo chương. Tệp được xử lý trên thiết bị và không bao giờ tải lên, nên sách đã nhập luôn riêng tư và đọc được offline. Không mở được tệp có mật khẩu và sách khóa DRM."
+    u"Có. Mở thẻ Sách ở đầu Thư viện, nhấp \"Thêm sách\" và chọn tệp. Hỗ trợ EPUB, PDF, TXT, MOBI và DOCX, cả sách nói (M4B, MP3) phát theo chương. Tệp được xử lý trên thiết bị và không bao giờ tải lên, nên sách đã nhập luôn riêng tư và đọc được offline. Không mở được tệp có mật khẩu và sách khóa DRM."
     u"Tôi có thể nhập file EPUB, PDF hoặc các định dạng sách khác của riêng mình không?"
-    u"Vào Cài đặt > Ngôn ngữ. Ứng dụng có 12 ngôn ngữ và mặc định theo ngôn ngữ điện thoại. Thao tác này chỉ đổi giao diện; truyện vẫn ở ngôn ngữ mà nguồn đăng."
+    u"Vào Cài đặt > Ngôn ngữ. Ứng dụng có 12 ngôn ngữ và mặc định theo ngôn ngữ hệ thống. Thao tác này chỉ đổi giao diện; truyện vẫn ở ngôn ngữ mà nguồn đăng."
     u"Làm sao để đổi ngôn ngữ ứng dụng?"
-    u"Danh sách chương lấy từ trang nguồn. Nếu nguồn đánh số chương sai hoặc giấu chương sau tường phí, các chỗ thiếu đó cũng xuất hiện trong ứng dụng. Chạm \"Kiểm tra cập nhật\" trên trang chi tiết truyện để làm mới danh sách."
+    u"Danh sách chương lấy từ trang nguồn. Nếu nguồn đánh số chương sai hoặc giấu chương sau tường phí, các chỗ thiếu đó cũng xuất hiện trong ứng dụng. Nhấp \"Kiểm tra cập nhật\" trên trang chi tiết truyện để làm mới danh sách."
     u"Tại sao một số chương bị thiếu hoặc sai thứ tự?"
-    u"Mỗi chương bạn hoàn thành, bằng cách đọc hoặc nghe, đều kiếm được mực, tùy độ dài và thời gian bạn thực sự dành cho nó. Mỗi chương chỉ tính một lần, lướt qua được ít hơn, và có giới hạn mỗi ngày. Mực đưa bạn lên chín bậc, mỗi bậc chín cấp: mở Thống kê đọc và chạm vào thẻ bậc để xem bạn đang ở đâu. Phần thưởng mở ở các mốc mực và cần có tài khoản. Chúng chỉ tính việc đọc từ khi có hệ thống bậc. Việc đọc trước đó nâng bậc nhưng không tính phần thưởng, nên phần thưởng vẫn có thể bị khóa dù bậc cao. Danh sách Phần thưởng cho biết bạn đã đi được bao xa."
+    u"Mỗi chương bạn hoàn thành, bằng cách đọc hoặc nghe, đều kiếm được mực, tùy độ dài và thời gian bạn thực sự dành cho nó. Mỗi chương chỉ tính một lần, lướt qua được ít hơn, và có giới hạn mỗi ngày. Mực đưa bạn lên chín bậc, mỗi bậc chín cấp: mở Thống kê đọc và nhấp vào thẻ bậc để xem bạn đang ở đâu. Phần thưởng mở ở các mốc mực và cần có tài khoản. Chúng chỉ tính việc đọc từ khi có hệ thống bậc. Việc đọc trước đó nâng bậc nhưng không tính phần thưởng, nên phần thưởng vẫn có thể bị khóa dù bậc cao. Danh sách Phần thưởng cho biết bạn đã đi được bao xa."
     u"Bậc và mực là gì, và vì sao phần thưởng vẫn bị khoá?"
     u"Nguồn là trang của bên thứ ba và đôi khi ngừng hoạt động, đổi bố cục hoặc bị gỡ bỏ. Các chương đã tải vẫn đọc được. Với chương mới, hãy thử nguồn khác cho cùng truyện từ thẻ Khám phá."
     u"Một nguồn biến mất hoặc ngừng hoạt động. Chuyện gì đã xảy ra?"
     u"Chương được lưu trên thiết bị và đọc từ cơ sở dữ liệu trên máy, nên bạn đọc được mà không cần internet. Bạn có thể xem dung lượng và xóa bản tải về trong Cài đặt > Dữ liệu > Lưu trữ."
     u"Các chương đã tải được lưu ở đâu?"
     u"Giải đáp các câu hỏi thường gặp"
-    u"Có. Đăng nhập sẽ khôi phục thư viện và vị trí đọc gần nhất trên mọi thiết bị, và giữ các thiết bị đồng bộ. Với truyện mạng, việc đồng bộ gồm vị trí đọc, tô sáng, ghi chú và cài đặt trình đọc. Sách đã nhập cũng tự đồng bộ, kèm tệp, chỗ đang đọc và tô sáng, và được tải về trên thiết bị khác qua Wi-Fi, hoặc qua mọi kết nối nếu cài đặt tải về cho phép. Sách từ danh mục miễn phí luôn có thể tải lại miễn phí. Khách không bao giờ được đồng bộ. Tiến độ được tải lên khoảng mười giây sau khi bạn ngừng đọc, nên hãy chờ một chút trước khi đổi điện thoại."
+    u"Có. Đăng nhập sẽ khôi phục thư viện và vị trí đọc gần nhất trên mọi thiết bị, và giữ các thiết bị đồng bộ. Với truyện mạng, việc đồng bộ gồm vị trí đọc, tô sáng, ghi chú và cài đặt trình đọc. Sách đã nhập cũng tự đồng bộ, kèm tệp, chỗ đang đọc và tô sáng, và được tải về trên thiết bị khác qua Wi-Fi, hoặc qua mọi kết nối nếu cài đặt tải về cho phép. Sách từ danh mục miễn phí luôn có thể tải lại miễn phí. Khách không bao giờ được đồng bộ. Tiến độ được tải lên khoảng mười giây sau khi bạn ngừng đọc, nên hãy chờ một chút trước khi đổi thiết bị."
     u"Tôi có thể đồng bộ tiến độ đọc giữa các thiết bị không?"
-    u"Có. Chọn tên trong chương, chạm \"Thay thế\" và nhập nội dung muốn hiện thay. Để sửa hoặc xóa sau này, hãy chọn lại từ đã thay và chạm \"Thay thế\", hoặc mở \"Thay thế thuật ngữ\" từ menu ⋯ trên trang truyện. Quy tắc áp dụng cho mọi chương của truyện đó khi bạn đọc, kể cả bản dịch AI, và có thể tắt bất cứ lúc nào."
+    u"Có. Chọn tên trong chương, nhấp \"Thay thế\" và nhập nội dung muốn hiện thay. Để sửa hoặc xóa sau này, hãy chọn lại từ đã thay và nhấp \"Thay thế\", hoặc mở \"Thay thế thuật ngữ\" từ menu ⋯ trên trang truyện. Quy tắc áp dụng cho mọi chương của truyện đó khi bạn đọc, kể cả bản dịch AI, và có thể tắt bất cứ lúc nào."
     u"Một tên hoặc thuật ngữ cứ hiện sai hoài. Tôi có sửa được không?"
     u"Câu hỏi thường gặp"
-    u"Mọi giọng đọc chạy trên thiết bị, nên nghe được mà không cần internet khi chương đã tải về. Giọng Hệ thống dùng bộ tổng hợp giọng nói có sẵn của thiết bị; các giọng neural được tải một lần và giữ lại. Phát tiếp ở nền với điều khiển trên màn hình khóa, tự chuyển sang chương sau và có hẹn giờ ngủ. Tốc độ, giọng đọc và bộ lọc nằm trong Cài đặt > Đọc > Tùy chọn TTS."
+    u"Mọi giọng đọc chạy trên thiết bị, nên nghe được mà không cần internet khi chương đã tải về. Giọng Hệ thống dùng bộ tổng hợp giọng nói có sẵn của thiết bị; các giọng neural được tải một lần và giữ lại. Phát vẫn tiếp tục khi bạn dùng cửa sổ khác, tự chuyển sang chương sau và có hẹn giờ ngủ. Tốc độ, giọng đọc và bộ lọc nằm trong Cài đặt > Đọc > Tùy chọn TTS."
     u"TTS hoạt động offline thế nào?"
     u"Báo lỗi, đề xuất tính năng, xem phản hồi"
     u"Phản hồi"
@@ -3079,9 +3080,9 @@ const char16_t pool[] =
     u"Hiện lại hướng dẫn?"
     u"Đề xuất tính năng"
     u"Gợi ý điều gì đó mới"
-    u"Mở lại chương cuối nếu hệ thống đã đóng ứng dụng"
+    u"Mở lại chương cuối khi khởi động nếu ứng dụng bị đóng lúc đang đọc"
     u"Tiếp tục từ chỗ tôi dừng"
-    u"Khi đọc, chọn một từ và chạm \"Từ điển\". Trong từ điển, chạm \"Lưu\" để thêm từ vào đây để ôn tập."
+    u"Khi đọc, chọn một từ và nhấp \"Từ điển\". Trong từ điển, nhấp \"Lưu\" để thêm từ vào đây để ôn tập."
     u"Từ vựng của bạn đang trống"
     u"Trong ngữ cảnh: \""
     u"Không tải được các từ đã lưu."
@@ -3232,7 +3233,7 @@ const char16_t pool[] =
     u"Chuỗi dài nhất của bạn là "
     u" ngày liền, từ "
     u"Ngày qua ngày"
-    u"Chạm để tiếp tục"
+    u"Nhấp để tiếp tục"
     u"Một năm"
     u"đọc sách của bạn"
     u"cùng nhau"
@@ -3339,8 +3340,8 @@ const char16_t pool[] =
     u"Đọc tên chương"
     u" đang bật"
     u"Engine"
-    u"Chạm Quản lý giọng đọc để tải"
-    u"Chạm Quản lý giọng đọc để chọn một giọng"
+    u"Nhấp Quản lý giọng đọc để tải"
+    u"Nhấp Quản lý giọng đọc để chọn một giọng"
     u"Khi đang nghe, nhấp vào một đoạn văn để đọc tiếp từ đó"
     u"Nhấp để nhảy tới"
     u"Bộ lọc văn bản"
@@ -3357,7 +3358,7 @@ const char16_t pool[] =
     u"Từ bài đọc của bạn: “Ngọn đèn lồng chập chờn khi cô bước vào kho lưu trữ.”"
     u"Các từ bạn đã lưu từ từ điển"
     u"Xem những thay đổi trong phiên bản này"
-    u"Không tải về bằng dữ liệu di động"
+    u"Không tải về qua kết nối có giới hạn dữ liệu"
     u"Chỉ tải qua Wi-Fi"
     u"Không có gì để nhập trong nội dung được chia sẻ. Hãy thử liên kết tới truyện hoặc tệp sách."
     u"Đã chọn: "
@@ -3457,7 +3458,7 @@ const char16_t pool[] =
     u"Bài đăng mới"
     u"Quản trị viên có thể tạo kênh đầu tiên."
     u"Chưa có kênh nào."
-    u"Chạm \"Bài đăng mới\" để là người đầu tiên."
+    u"Nhấp \"Bài đăng mới\" để là người đầu tiên."
     u"Chỉ quản trị viên được viết ở đây."
     u"Chưa có bài đăng nào."
     u"Chưa có trả lời nào — hãy mở đầu chủ đề."
@@ -3494,8 +3495,8 @@ const char16_t pool[] =
     u" cho bạn."
     u"Những gì bạn biết đến ch. "
     u"Hỏi Ondrel về "
-    u"Chưa có ai ở đây. Ondrel làm quen dàn nhân vật khi tóm tắt chương: chạm Cập nhật cho Ondrel ở thẻ Tóm tắt."
-    u"Bạn cũng có thể tự ghi chú: chọn một tên khi đọc và chạm "
+    u"Chưa có ai ở đây. Ondrel làm quen dàn nhân vật khi tóm tắt chương: nhấp Cập nhật cho Ondrel ở thẻ Tóm tắt."
+    u"Bạn cũng có thể tự ghi chú: chọn một tên khi đọc và nhấp "
     u"Mọi cảnh"
     u"Phe phái"
     u"Lần đầu gặp"
@@ -3542,7 +3543,7 @@ const char16_t pool[] =
     u"Duyệt mọi giọng đọc"
     u"Bạn đã chọn"
     u"Chưa tìm thấy nhân vật nào. Hãy để AI đọc trước để tìm."
-    u"Nhân vật hiện ở đây khi sách nêu tên người nói, như “Chạy đi,” Ruz nói. Để tự gán người nói, hãy chạm vào người nói dưới tên chương trong trình phát khi họ đang nói."
+    u"Nhân vật hiện ở đây khi sách nêu tên người nói, như “Chạy đi,” Ruz nói. Để tự gán người nói, hãy nhấp vào người nói dưới tên chương trong trình phát khi họ đang nói."
     u"Tìm nhân vật bằng Ondrel AI"
     u"Chưa có nhân vật nào được nêu tên"
     u"Dùng cho tất cả"
@@ -3561,7 +3562,7 @@ const char16_t pool[] =
     u"Bất kỳ"
     u"Do người kể đọc"
     u"Lời thoại của họ dùng giọng người kể."
-    u"Chạm vào một nhân vật để đổi giọng. Thay đổi áp dụng từ câu tiếp theo."
+    u"Nhấp vào một nhân vật để đổi giọng. Thay đổi áp dụng từ câu tiếp theo."
     u"Chưa có câu thoại"
     u" câu thoại"
     u"Cùng một người với…"
@@ -3609,7 +3610,7 @@ const char16_t pool[] =
     u" MB, sau đó dùng được mà không cần mạng."
     u"Chọn giọng khác"
     u"Tải một giọng cao cấp?"
-    u" khá nặng với thiết bị này. Giọng này tốn pin hơn nhiều so với giọng thường, và nghe khi tắt màn hình có thể bị ngắt. Giọng thường sẽ mượt hơn."
+    u" khá nặng với máy tính này. Giọng này dùng bộ xử lý nhiều hơn hẳn giọng thường, và phát có thể bị ngắt quãng. Giọng thường sẽ mượt hơn."
     u"Không có giọng offline nào đọc "
     u" — đang dùng giọng của thiết bị."
     u"Tải giọng"
@@ -3617,9 +3618,9 @@ const char16_t pool[] =
     u"Đang tải mô hình neural…"
     u"Gói Đa dạng gồm 10 giọng kể trong một lần tải — đổi giọng mà không cần tải lại."
     u"Tai nghe Bluetooth, AirPods và hệ thống trên ô tô đều dùng được với TTS."
-    u"Điều khiển trên màn hình khóa vẫn hoạt động khi chạy nền — bạn không bỏ lỡ chữ nào."
-    u"Giọng Piper chạy trên mọi điện thoại; giọng neural cao cấp đổi dung lượng lấy ngữ điệu gần như người thật."
-    u"Mẹo hay: chạm một đoạn văn để đưa TTS đến đó."
+    u"Phát vẫn tiếp tục khi bạn làm việc ở cửa sổ khác — bạn không bỏ lỡ chữ nào."
+    u"Giọng Piper chạy trên mọi máy tính; giọng neural cao cấp đổi dung lượng lấy ngữ điệu gần như người thật."
+    u"Mẹo hay: nhấp một đoạn văn để đưa TTS đến đó."
     u"Mẹo: hẹn giờ ngủ nằm trong trình phát TTS đầy đủ."
     u"Mẹo: đổi bộ đọc giữa chương từ bảng cài đặt nhanh."
     u"Mẹo: kéo để làm mới danh mục giọng và lấy giọng mới."
@@ -3643,7 +3644,7 @@ const char16_t pool[] =
     u"Ondrel AI xác định ai nói từng câu, trước một chương."
     u"Dùng AI key của riêng bạn để xác định ai nói từng câu, trước một chương. Mỗi chương là một yêu cầu trong hạn mức của bạn."
     u"Nhận diện người nói bằng AI"
-    u"Giọng này chỉ có một người đọc, nên nhân vật chỉ được phân biệt bằng cao độ. Chạm để xem các gói nhiều giọng."
+    u"Giọng này chỉ có một người đọc, nên nhân vật chỉ được phân biệt bằng cao độ. Nhấp để xem các gói nhiều giọng."
     u"Lời thoại được đọc bằng giọng riêng của từng nhân vật, lời dẫn bằng giọng người kể."
     u"Giọng nhân vật"
     u"Máy tính này không có giọng có sẵn. Hãy tải một giọng của Velmora để nghe — từ đó giọng sẽ phát offline."
@@ -3673,7 +3674,7 @@ const char16_t pool[] =
     u"Hẹn giờ tắt"
     u"Người kể"
     u"Ai đó"
-    u"Nghe đầy đặn hơn. Tốn pin hơn và có thể làm máy nóng, nhất là ở tốc độ nhanh."
+    u"Nghe đầy đặn hơn. Dùng bộ xử lý nhiều hơn và làm pin máy tính xách tay hao nhanh hơn, nhất là ở tốc độ nhanh."
     u"Chất lượng giọng cao hơn"
     u"Nâng cao"
     u"Online"
@@ -3710,10 +3711,10 @@ const char16_t pool[] =
     u"Giọng này có thể không chạy được ở đây"
     u"Các giọng như "
     u" đo được khoảng "
-    u"x thời gian thực trên máy này. Nghe khi tắt màn hình sẽ bị ngắt quãng, và rất tốn pin."
+    u"x thời gian thực trên máy tính này. Phát có thể bị ngắt quãng, và bộ xử lý làm việc nặng."
     u"Dung lượng nhỏ, chạy mượt trên mọi máy tính. Mỗi giọng tải riêng, trừ gói nhiều giọng."
     u"Những giọng chân thực nhất. Một lần tải "
-    u" MB mở khóa tất cả — tốt nhất trên điện thoại đời mới."
+    u" MB mở khóa tất cả — tốt nhất trên máy tính đời mới."
     u" ngôn ngữ"
     u"Không tải được danh mục.\n"
     u"đã cài"
@@ -3793,21 +3794,21 @@ const char16_t pool[] =
     u"Xem các phiên bản trước"
     u"Kéo tệp vào bất kỳ đâu trên trang này"
     u"Velmora · Truyền qua Wi-Fi"
-    u"Tệp đi thẳng tới điện thoại qua Wi-Fi của bạn. Không gì đi qua internet. Rời màn hình trên điện thoại sẽ đóng trang này."
-    u"Điện thoại đã ngừng phản hồi"
+    u"Tệp đi thẳng tới máy tính qua mạng nội bộ của bạn. Không gì đi qua internet. Rời màn hình trên máy tính sẽ đóng trang này."
+    u"Máy tính đã ngừng phản hồi"
     u"Đang gửi"
     u"Phiên này"
     u"Thả sách vào đây."
-    u"Sách sẽ mở trên điện thoại của bạn."
+    u"Sách sẽ mở trên máy tính của bạn."
     u"Đã sao chép địa chỉ"
     u" đang đến"
     u" trên kệ"
     u" bị bỏ qua"
-    u"TỪ MÁY TÍNH"
+    u"TỪ THIẾT BỊ KHÁC"
     u"Ẩn mã QR"
-    u"Hãy kết nối điện thoại này với Wi-Fi để gửi sách từ máy tính."
-    u"Không dùng Wi-Fi"
-    u"Đang dùng Wi-Fi"
+    u"Hãy kết nối máy tính này với mạng nội bộ để gửi sách tới nó từ thiết bị khác."
+    u"Không có mạng"
+    u"Trong mạng nội bộ"
     u"Chỉ mạng này truy cập được. Việc chia sẻ dừng khi bạn rời đi."
     u"Đang nhận"
     u"Bắt đầu lại"
@@ -3818,11 +3819,11 @@ const char16_t pool[] =
     u"Đang thêm vào kệ"
     u"Đang nhận · "
     u"Không phải sách, đã bỏ qua"
-    u"Máy tính phải dùng cùng mạng Wi-Fi với điện thoại này."
+    u"Thiết bị kia phải dùng cùng mạng với máy tính này."
     u"Kéo sách vào trang. Định dạng nào nhập được ở đây đều dùng được."
     u"Sách lên kệ ngay khi tới nơi."
     u"Việc chuyển đã dừng khi ứng dụng chạy ở nền."
-    u"Trên máy tính, hãy mở"
+    u"Trên thiết bị kia, hãy mở"
     u"địa chỉ này"
     u"Phóng to"
     u"Khôi phục xuống"
@@ -3941,1171 +3942,1171 @@ const std::uint32_t program[] = {
     2, 3329, 7694, 258, 257, 176, 514, 0, 3841, 7707, 2, 257,
     176, 258, 257, 6947, 0, 2817, 7722, 0, 257, 7733, 2, 19713,
     7734, 0, 12545, 7811, 2, 513, 7860, 0, 1281, 7862, 2, 14593,
-    7867, 0, 257, 7733, 2, 27137, 7924, 0, 2049, 8030, 2, 15873,
-    8038, 0, 257, 7733, 2, 16897, 8100, 0, 257, 7733, 2, 15873,
-    8166, 0, 2305, 8228, 2, 23041, 8237, 0, 257, 7733, 2, 19713,
-    8327, 0, 6657, 8404, 2, 12801, 8430, 0, 5633, 8480, 2, 13057,
-    8502, 0, 6657, 8553, 2, 12545, 8579, 0, 257, 7733, 2, 20993,
-    8628, 0, 14337, 8710, 2, 513, 7860, 0, 18433, 8766, 0, 7681,
-    8838, 2, 17921, 8868, 0, 6401, 8938, 2, 15617, 8963, 0, 8193,
-    9024, 2, 8705, 9056, 0, 1281, 9090, 2, 19969, 9095, 0, 769,
-    9173, 0, 25089, 9176, 0, 19201, 9274, 0, 257, 7733, 2, 11265,
-    9349, 0, 21249, 9393, 0, 19713, 9476, 0, 8193, 9553, 2, 14081,
-    9585, 0, 18177, 9640, 2, 513, 7860, 0, 18177, 9711, 0, 1537,
-    9782, 2, 14849, 9788, 0, 5889, 9846, 2, 10497, 9869, 0, 21249,
-    9910, 0, 1537, 9993, 2, 15617, 9999, 0, 8193, 10060, 2, 13057,
-    10092, 0, 17665, 10143, 0, 17153, 10212, 0, 24833, 10279, 2, 513,
-    7860, 0, 1537, 9993, 2, 13825, 10376, 0, 2049, 10430, 0, 4,
-    34, 1468, 1471, 1477, 2305, 10438, 0, 257, 10447, 2, 1793, 2394,
-    0, 0, 6401, 10448, 0, 257, 3477, 2, 1025, 10473, 0, 4353,
-    10477, 0, 2561, 10494, 0, 14593, 10504, 0, 6401, 10561, 0, 2305,
-    10586, 2, 0, 2561, 10595, 0, 22273, 10605, 0, 17665, 10692, 0,
-    2305, 10761, 2, 257, 10770, 0, 6401, 10771, 0, 4097, 10796, 0,
-    4609, 10812, 0, 9985, 10830, 0, 3585, 10869, 0, 4609, 10883, 0,
-    8705, 10901, 0, 4609, 10935, 0, 12033, 10953, 0, 7169, 11000, 0,
-    2049, 11028, 0, 2817, 11036, 0, 5121, 11047, 0, 2817, 11067, 2,
-    257, 11078, 0, 5121, 11079, 0, 10497, 11099, 0, 6657, 11140, 0,
-    3073, 11166, 0, 2561, 11178, 0, 2561, 11188, 0, 1793, 11198, 0,
-    1025, 11205, 0, 1793, 11209, 0, 1537, 11216, 0, 11521, 11222, 0,
-    3073, 11267, 0, 9985, 11279, 0, 1793, 11318, 0, 1793, 478, 0,
-    2, 2817, 11325, 0, 769, 11336, 0, 2049, 11339, 0, 1793, 11347,
-    0, 13825, 11354, 0, 4865, 11408, 0, 1793, 11427, 0, 2817, 11434,
-    0, 3585, 11445, 0, 1793, 11459, 0, 3329, 11466, 0, 5121, 11479,
-    2, 0, 2817, 11499, 0, 2305, 11510, 2, 9473, 11519, 0, 17409,
-    11556, 0, 8449, 11624, 0, 12033, 11657, 0, 4609, 11704, 2, 15361,
-    11722, 0, 7169, 11782, 0, 8193, 11810, 0, 16897, 11842, 0, 4,
-    34, 1684, 1687, 1691, 1537, 11908, 0, 2, 1281, 11914, 0, 0,
-    25857, 11919, 0, 4353, 12020, 0, 4, 34, 1703, 1706, 1710, 2049,
-    12037, 0, 2, 1793, 2394, 0, 0, 1793, 12045, 0, 2817, 12052,
-    0, 2305, 12063, 0, 2305, 12072, 0, 3073, 12081, 0, 12289, 12093,
-    0, 33281, 12141, 0, 7937, 12271, 0, 5121, 12302, 2, 257, 176,
-    258, 1281, 11914, 0, 1793, 12322, 2, 257, 176, 258, 9217, 12329,
-    0, 1793, 12322, 2, 257, 176, 258, 9473, 12365, 0, 2, 2817,
-    12402, 258, 257, 176, 514, 0, 12033, 12413, 0, 5889, 12460, 0,
-    2049, 12483, 0, 16129, 12491, 0, 7937, 12554, 0, 4353, 12585, 0,
-    14337, 12602, 0, 4097, 12658, 0, 4353, 12674, 0, 13825, 12691, 0,
-    11521, 12745, 0, 16129, 12790, 0, 15105, 12853, 0, 12545, 12912, 0,
-    16385, 12961, 0, 15361, 13025, 0, 14081, 13085, 0, 11521, 13140, 0,
-    13313, 13185, 0, 8961, 13237, 0, 24321, 13272, 0, 13569, 13367, 0,
-    15617, 13420, 0, 3073, 13481, 0, 10241, 13493, 0, 4865, 13533, 0,
-    4097, 13552, 0, 3841, 13568, 0, 10753, 13583, 0, 7681, 13625, 0,
-    3073, 13655, 0, 3585, 13667, 2, 0, 3841, 13681, 0, 5889, 13696,
-    0, 5377, 13719, 0, 4353, 13740, 0, 4353, 13757, 0, 14593, 13774,
-    0, 19969, 13831, 0, 3329, 13909, 2, 0, 2049, 13922, 0, 2305,
-    13930, 0, 2561, 13939, 0, 2305, 13949, 0, 4865, 13958, 0, 17409,
-    13977, 0, 6145, 14045, 2, 0, 7425, 14069, 0, 3073, 14098, 0,
-    7937, 14110, 0, 4, 34, 1928, 1931, 1935, 9217, 14141, 0, 2,
-    8961, 14177, 0, 0, 3841, 14212, 0, 3841, 14227, 0, 3585, 14242,
-    2, 0, 3329, 14256, 0, 11777, 14269, 0, 4, 34, 1957, 1960,
-    1966, 3585, 14315, 0, 1537, 14329, 2, 1793, 2394, 0, 0, 4,
-    34, 1972, 1975, 1981, 6401, 14335, 0, 2049, 14360, 2, 4097, 14368,
-    0, 0, 6401, 14384, 0, 769, 14409, 0, 17665, 14412, 0, 4353,
-    14481, 0, 5889, 14498, 2, 257, 14521, 0, 4865, 14522, 0, 2,
-    2049, 14541, 258, 0, 4, 34, 2013, 2016, 2022, 6913, 14549, 0,
-    3329, 14576, 2, 3329, 14589, 0, 0, 21505, 14602, 0, 9473, 14686,
-    0, 769, 14723, 0, 2, 2561, 14726, 258, 0, 5633, 14736, 0,
-    4353, 14758, 0, 16641, 14775, 0, 3841, 14840, 0, 24321, 14855, 0,
-    3841, 14840, 0, 5633, 14950, 0, 7169, 14972, 0, 9985, 15000, 0,
-    8705, 15039, 0, 8193, 5502, 0, 9985, 15073, 0, 23041, 15112, 0,
-    4865, 15202, 0, 28673, 15221, 0, 4609, 15333, 2, 0, 769, 15351,
-    0, 13057, 15354, 0, 2049, 6530, 0, 11521, 15405, 0, 7169, 15450,
-    0, 5121, 15478, 0, 4865, 15498, 0, 11009, 15517, 0, 2, 7425,
-    15560, 0, 2, 4609, 15589, 0, 2, 3585, 15607, 0, 2, 7169,
-    15621, 0, 2, 2817, 15649, 0, 769, 15660, 2, 769, 15663, 258,
-    0, 6657, 15666, 0, 2, 3841, 15692, 0, 5889, 15707, 0, 18689,
-    15730, 0, 8705, 15803, 0, 4097, 15837, 0, 8705, 15853, 0, 9729,
-    15887, 0, 2305, 15925, 0, 4097, 15934, 0, 8705, 15950, 0, 3329,
-    14576, 2, 2817, 15984, 258, 1793, 2394, 0, 4353, 15995, 0, 11521,
-    16012, 0, 6145, 16057, 0, 2305, 15925, 0, 2817, 16081, 0, 1793,
-    16092, 0, 2049, 16099, 2, 769, 15663, 258, 0, 5121, 16107, 0,
-    2, 11777, 16127, 0, 5377, 16173, 0, 2305, 16194, 0, 3585, 16203,
-    0, 3841, 16217, 0, 4609, 16232, 0, 1025, 16250, 0, 1537, 16254,
-    0, 5121, 16260, 0, 2, 7681, 16280, 0, 2, 5377, 16310, 0,
-    29441, 16331, 0, 16385, 16446, 0, 23041, 16510, 0, 20993, 16600, 0,
-    9729, 16682, 0, 8961, 16720, 0, 19201, 16755, 0, 3329, 16830, 0,
-    2, 3329, 16843, 0, 1537, 16856, 0, 29441, 16862, 0, 17409, 16977,
-    0, 3073, 17045, 0, 17153, 17057, 0, 4353, 17124, 0, 11009, 17141,
-    0, 3329, 17184, 0, 4097, 17197, 0, 257, 7733, 2, 31489, 17213,
-    0, 7169, 17336, 0, 4353, 17364, 0, 6401, 17381, 0, 3329, 17406,
-    2, 257, 176, 258, 257, 6947, 0, 5121, 17419, 2, 769, 17439,
-    258, 0, 1793, 17442, 0, 1793, 17449, 0, 2817, 17456, 0, 2305,
-    17467, 2, 257, 11078, 0, 2305, 3816, 0, 3073, 17476, 0, 17665,
-    17488, 0, 3073, 17557, 0, 3841, 17569, 0, 2, 10497, 17584, 0,
-    2, 3329, 17625, 0, 3841, 17638, 0, 16897, 17653, 0, 4097, 17719,
-    0, 10497, 17735, 0, 5121, 17776, 0, 257, 7733, 2, 25601, 17796,
-    0, 5377, 17896, 0, 4, 35, 2398, 2401, 2407, 2413, 3073, 17917,
-    0, 1281, 17929, 2, 2561, 17934, 0, 1281, 17929, 2, 2561, 17934,
-    0, 0, 4, 35, 2420, 2423, 2429, 2435, 7937, 17944, 0, 2049,
-    17975, 2, 2561, 17934, 0, 2049, 17975, 2, 2561, 17934, 0, 0,
-    3841, 17983, 0, 3329, 17998, 0, 4609, 18011, 0, 5377, 18029, 2,
-    32769, 18050, 2, 257, 18178, 0, 3329, 18179, 0, 16897, 18192, 0,
-    2561, 18258, 0, 3585, 18268, 0, 2305, 18282, 0, 3073, 18291, 0,
-    5889, 18303, 0, 2305, 18326, 0, 8705, 18335, 0, 2, 2049, 18369,
-    0, 13057, 18377, 0, 18433, 18428, 0, 22785, 18500, 0, 5889, 18589,
-    0, 13825, 18612, 0, 4865, 18666, 2, 513, 7860, 0, 2817, 18685,
-    0, 3329, 18696, 0, 4609, 18709, 0, 1793, 18727, 0, 7169, 18734,
-    0, 6913, 18762, 0, 3841, 18789, 2, 12801, 18804, 0, 8961, 18854,
-    0, 1793, 18889, 0, 2049, 18896, 0, 5889, 18904, 0, 10753, 18927,
-    0, 2, 2305, 18969, 258, 257, 176, 514, 0, 4609, 18978, 0,
-    2, 1281, 11914, 0, 2817, 18996, 0, 15617, 19007, 0, 14849, 19068,
-    0, 10241, 19126, 0, 2817, 19166, 2, 257, 11078, 0, 12545, 19177,
-    0, 36865, 19226, 0, 7169, 19370, 0, 11777, 19398, 0, 13825, 19444,
-    0, 15873, 19498, 0, 22785, 19560, 0, 1281, 19649, 2, 0, 1281,
-    19649, 2, 769, 17439, 258, 0, 4097, 19654, 0, 2305, 19670, 0,
-    4097, 19679, 0, 3073, 19695, 0, 4, 35, 2628, 2631, 2635, 2639,
-    3073, 19707, 0, 2, 2561, 19719, 0, 2, 2561, 19719, 0, 0,
-    23809, 19729, 0, 3841, 19822, 0, 15873, 19837, 0, 4, 34, 2654,
-    2657, 2661, 5377, 19899, 0, 2, 5121, 19920, 0, 0, 3841, 19940,
-    0, 4609, 19955, 0, 4609, 19973, 2, 0, 7425, 19991, 0, 3073,
-    17557, 0, 10497, 20020, 0, 2049, 20061, 0, 4, 35, 2690, 2693,
-    2699, 2705, 5889, 20069, 0, 2049, 20092, 2, 2561, 19719, 0, 2049,
-    20092, 2, 2561, 19719, 0, 0, 5633, 20100, 0, 19457, 20122, 0,
-    1793, 20198, 0, 3585, 20205, 0, 2561, 20219, 2, 257, 176, 258,
-    0, 4097, 20229, 0, 4865, 20245, 0, 6913, 20264, 0, 4, 34,
-    2739, 2742, 2746, 5121, 20291, 0, 2, 4865, 20311, 0, 0, 3073,
-    20330, 0, 2817, 20342, 0, 4, 34, 2758, 2761, 2767, 3329, 20353,
-    0, 1793, 20366, 2, 1281, 20373, 0, 0, 1793, 20366, 2, 1537,
-    2333, 258, 1281, 20373, 0, 4, 34, 2782, 2785, 2791, 4097, 20378,
-    0, 1793, 20366, 2, 2049, 20394, 0, 0, 7681, 20402, 2, 1025,
-    20432, 0, 1537, 20436, 0, 2305, 20442, 0, 5377, 20451, 0, 1537,
-    20472, 0, 9729, 20478, 0, 2049, 20092, 2, 2049, 20516, 258, 4609,
-    20524, 514, 0, 3073, 20542, 2, 257, 11078, 0, 5889, 20554, 0,
-    2049, 20092, 2, 3073, 20577, 0, 2305, 11510, 2, 2049, 20589, 0,
-    2, 257, 176, 258, 769, 15663, 514, 0, 3329, 20597, 0, 3585,
-    20610, 0, 25601, 20624, 0, 6145, 20724, 0, 13057, 20748, 0, 20225,
-    20799, 0, 5633, 20878, 2, 257, 20900, 0, 7169, 20901, 0, 3073,
-    20929, 0, 13825, 20941, 0, 10241, 20995, 0, 12545, 21035, 0, 17153,
-    21084, 0, 1281, 21151, 2, 0, 2049, 21156, 0, 17153, 21164, 0,
-    3585, 21231, 0, 4609, 21245, 0, 7169, 21263, 0, 5633, 21291, 0,
-    3073, 21313, 0, 6401, 21325, 0, 5121, 21350, 0, 2305, 21370, 0,
-    5633, 21379, 0, 5377, 21401, 0, 4097, 21422, 0, 17921, 21438, 0,
-    10753, 21508, 0, 3841, 21550, 2, 257, 11078, 0, 7425, 21565, 0,
-    5121, 21594, 2, 257, 11078, 0, 11777, 21614, 0, 5377, 21660, 0,
-    8193, 21681, 0, 4865, 21713, 0, 1537, 21732, 0, 9217, 21738, 2,
-    257, 14521, 0, 29697, 21774, 0, 7681, 21890, 0, 25857, 21920, 0,
-    5889, 22021, 2, 0, 7425, 22044, 2, 0, 5633, 22073, 2, 0,
-    21249, 22095, 0, 8449, 22178, 2, 0, 18433, 22211, 0, 18433, 22283,
-    0, 5633, 22355, 2, 7169, 22377, 0, 11265, 22405, 0, 5121, 22449,
-    0, 21505, 22469, 0, 2561, 22553, 0, 8705, 22563, 0, 5633, 22597,
-    2, 257, 14521, 0, 2049, 22619, 0, 2049, 22627, 0, 2049, 22635,
-    0, 13313, 22643, 0, 7681, 22695, 0, 9729, 22725, 0, 3329, 22763,
-    0, 2305, 22776, 2, 257, 14521, 0, 6657, 22785, 0, 2561, 22811,
-    2, 1537, 22821, 258, 769, 22827, 0, 4353, 22830, 0, 3073, 22847,
-    2, 3329, 22859, 258, 769, 22827, 0, 3585, 22872, 2, 0, 5121,
-    22886, 0, 2817, 22906, 2, 0, 2305, 3816, 0, 2817, 22917, 0,
-    2817, 22928, 0, 6657, 22939, 2, 0, 8193, 22965, 0, 6145, 22997,
-    0, 8449, 23021, 0, 8449, 23054, 0, 2049, 23087, 2, 4865, 23095,
-    258, 257, 14521, 0, 6145, 23114, 0, 2561, 23138, 2, 769, 15663,
-    258, 0, 4353, 23148, 0, 21505, 23165, 0, 7425, 23249, 0, 6401,
-    23278, 2, 0, 1281, 23303, 2, 0, 1793, 23308, 2, 8449, 23315,
-    0, 6401, 23348, 0, 4865, 23373, 0, 4353, 23392, 0, 3841, 23409,
-    0, 2049, 23424, 2, 0, 1025, 23432, 2, 0, 10753, 23436, 0,
-    2305, 3816, 0, 2, 4865, 23478, 0, 6657, 23497, 0, 5121, 23523,
-    0, 15105, 23543, 0, 8961, 23602, 0, 16897, 23637, 0, 3329, 23703,
-    0, 1793, 23716, 0, 5377, 23723, 0, 2, 769, 23744, 0, 32257,
-    23747, 0, 5889, 23873, 0, 3073, 23896, 0, 9729, 23908, 0, 2817,
-    23946, 0, 5889, 23957, 2, 257, 10770, 0, 2817, 23980, 0, 15361,
-    23991, 0, 769, 24051, 0, 2561, 24054, 2, 0, 7425, 24064, 0,
-    3841, 24093, 0, 3585, 24108, 0, 7425, 24122, 0, 3073, 24151, 0,
-    9473, 24163, 0, 513, 24200, 0, 2305, 24202, 0, 3585, 24211, 0,
-    8193, 24225, 0, 1281, 24257, 2, 2561, 24262, 0, 2817, 24272, 0,
-    769, 24283, 0, 4, 34, 3308, 3311, 3315, 2561, 24286, 0, 2,
-    2305, 24296, 0, 0, 2049, 24305, 0, 32513, 24313, 0, 4865, 24440,
-    0, 4097, 24459, 0, 2817, 24475, 0, 13313, 24486, 0, 2049, 24538,
-    0, 4, 34, 3342, 3345, 3349, 1537, 24546, 0, 2, 1281, 24552,
-    0, 769, 15663, 258, 4353, 24557, 0, 9473, 24574, 0, 2049, 24611,
-    0, 10753, 24619, 0, 4097, 24661, 0, 8705, 24677, 0, 5121, 24711,
-    0, 3841, 24731, 2, 11777, 24746, 0, 2305, 24792, 2, 0, 3585,
-    24801, 2, 0, 2561, 24815, 2, 0, 3073, 24825, 2, 0, 5377,
-    24837, 0, 2817, 24858, 2, 257, 176, 258, 1281, 24552, 0, 769,
-    24869, 0, 9985, 24872, 2, 4097, 24911, 258, 0, 7425, 24927, 0,
-    2049, 24956, 0, 4, 34, 3428, 3431, 3435, 5121, 24964, 0, 2,
-    4865, 24984, 0, 0, 2049, 25003, 0, 21249, 25011, 0, 1281, 25094,
-    2, 513, 25099, 0, 4865, 25101, 0, 8193, 25120, 0, 1537, 25152,
-    0, 4097, 25158, 0, 7169, 25174, 0, 2561, 25202, 0, 3073, 25212,
-    0, 15617, 25224, 0, 5633, 25285, 0, 14593, 25307, 0, 2, 257,
-    176, 258, 4353, 24557, 0, 3073, 25364, 0, 2817, 25376, 0, 4,
-    34, 3496, 3499, 3503, 2305, 25387, 0, 2, 2049, 25396, 0, 0,
-    4097, 25404, 0, 4097, 25420, 0, 3585, 25436, 0, 14337, 25450, 0,
-    2049, 25506, 0, 15873, 25514, 0, 5377, 25576, 0, 16385, 25597, 0,
-    4097, 25661, 0, 769, 24051, 0, 2305, 25677, 0, 1793, 25686, 0,
-    2049, 25693, 0, 32001, 25701, 0, 4, 34, 3551, 3554, 3558, 8449,
-    25826, 0, 2, 7425, 25859, 0, 0, 5377, 25888, 0, 4097, 25909,
-    0, 3073, 25925, 0, 4, 35, 3574, 3577, 3580, 3586, 5121, 25937,
-    0, 4609, 25957, 0, 1793, 25975, 2, 2561, 25982, 0, 0, 20737,
-    25992, 0, 6401, 26073, 0, 21249, 26098, 0, 4, 34, 3601, 3604,
-    3608, 5121, 26181, 0, 2, 4865, 26201, 0, 0, 3073, 26220, 0,
-    769, 26232, 0, 769, 26235, 0, 2049, 26238, 0, 2049, 26246, 0,
-    6401, 26254, 0, 15361, 26279, 0, 2305, 26339, 0, 2, 8705, 26348,
-    0, 4609, 26382, 2, 9985, 26400, 0, 2, 6401, 26439, 0, 2817,
-    26464, 0, 4, 35, 3656, 3659, 3662, 3668, 5377, 26475, 0, 5889,
-    26496, 0, 3585, 26519, 2, 2049, 26533, 0, 0, 4865, 26541, 0,
-    15617, 26560, 0, 769, 26621, 2, 1025, 26624, 0, 769, 26628, 0,
-    2049, 26631, 0, 1793, 26639, 0, 1537, 26646, 0, 2, 2561, 26652,
-    0, 1793, 26662, 0, 9985, 26669, 0, 2817, 26708, 0, 2049, 26719,
-    0, 3073, 26727, 0, 3073, 26739, 0, 1281, 26751, 0, 3073, 26756,
-    0, 769, 26768, 0, 13569, 26771, 0, 13825, 26824, 0, 7681, 26878,
-    0, 13313, 26908, 0, 8961, 26960, 0, 1793, 26995, 0, 7169, 27002,
-    0, 2, 769, 15663, 258, 0, 2049, 14360, 2, 12289, 27030, 0,
-    4353, 27078, 0, 3841, 27095, 2, 0, 2049, 27110, 0, 1793, 27118,
-    0, 769, 15660, 2, 2817, 27125, 0, 10497, 27136, 0, 513, 27177,
-    0, 2049, 18896, 0, 6913, 27179, 2, 257, 18178, 0, 4, 34,
-    3795, 3799, 3803, 2, 3841, 27206, 0, 2, 3841, 27206, 0, 0,
-    3073, 27221, 0, 7681, 27233, 0, 5889, 27263, 2, 0, 1537, 27286,
-    2, 769, 2891, 0, 4609, 27292, 2, 1025, 27310, 0, 3585, 27314,
-    0, 8705, 27328, 0, 4353, 27362, 2, 0, 2817, 27379, 2, 1281,
-    27390, 258, 0, 3841, 27395, 0, 5377, 27410, 0, 1025, 27431, 0,
-    3073, 27435, 0, 8961, 27447, 0, 8705, 27482, 0, 1793, 27516, 0,
-    3585, 27523, 2, 1025, 27310, 0, 4, 34, 3875, 3878, 3882, 5633,
-    27537, 0, 2, 5377, 27559, 0, 0, 1537, 468, 0, 4097, 27580,
-    0, 35073, 27596, 0, 1793, 27733, 0, 5377, 27740, 0, 11521, 27761,
-    0, 3329, 27806, 2, 5889, 27819, 0, 2817, 27842, 0, 4865, 27853,
-    0, 12033, 27872, 0, 2, 769, 17439, 258, 2305, 27919, 514, 769,
-    2891, 0, 2817, 27928, 0, 3585, 27939, 0, 1537, 27953, 0, 769,
-    27959, 0, 1793, 27962, 0, 4, 34, 3946, 3949, 3953, 1537, 2462,
-    0, 2, 1281, 2468, 0, 0, 1281, 27969, 2, 513, 0, 258,
-    769, 2891, 0, 4097, 27974, 0, 9217, 27990, 0, 4865, 2996, 0,
-    4097, 28026, 0, 2561, 28042, 0, 4, 34, 3983, 3995, 4007, 1793,
-    12322, 2, 4097, 28052, 258, 257, 28068, 514, 257, 14521, 0, 1793,
-    12322, 2, 4097, 28052, 258, 257, 28068, 514, 257, 14521, 0, 0,
-    6145, 28069, 0, 3585, 28093, 0, 1793, 28107, 0, 4, 34, 4022,
-    4034, 4046, 3073, 28114, 2, 4097, 28052, 258, 257, 28068, 514, 257,
-    14521, 0, 3073, 28114, 2, 4097, 28052, 258, 257, 28068, 514, 257,
-    14521, 0, 0, 4097, 28126, 0, 3073, 28142, 0, 3585, 28154, 0,
-    3841, 28168, 2, 0, 6913, 28183, 0, 1537, 28210, 0, 5377, 28216,
-    2, 769, 2891, 0, 5121, 28237, 0, 4, 34, 4080, 4083, 4089,
-    5633, 28257, 0, 3073, 28279, 2, 2305, 28291, 0, 0, 3329, 28300,
-    0, 4353, 28313, 2, 7425, 28330, 258, 0, 2305, 28359, 2, 9473,
-    28368, 0, 7425, 28405, 0, 513, 28434, 0, 9217, 28436, 0, 8193,
-    28472, 0, 39169, 28504, 0, 1025, 28657, 2, 0, 13313, 28661, 0,
-    5377, 28713, 0, 1537, 28734, 2, 769, 17439, 258, 0, 3585, 28740,
-    0, 5633, 28754, 0, 4609, 28776, 0, 2, 1537, 28794, 0, 1537,
-    28800, 2, 1537, 2333, 258, 0, 18689, 28806, 0, 2, 2561, 28879,
-    258, 257, 176, 514, 0, 2305, 28889, 0, 12033, 28898, 0, 6913,
-    28945, 0, 1025, 28972, 0, 769, 14723, 0, 1025, 28976, 0, 6657,
-    28980, 0, 5633, 29006, 0, 769, 26768, 0, 1537, 29028, 0, 1025,
-    29034, 0, 2305, 29038, 0, 3329, 29047, 0, 1281, 29060, 2, 0,
-    769, 14409, 0, 513, 29065, 0, 1793, 29067, 0, 1281, 29074, 0,
-    1793, 29079, 0, 769, 29086, 0, 1025, 29089, 0, 1793, 29093, 0,
-    769, 26232, 0, 2305, 29100, 0, 3585, 29109, 0, 8193, 29123, 0,
-    1281, 24257, 2, 0, 33025, 29155, 0, 1281, 24257, 2, 257, 10770,
-    0, 4, 35, 4267, 4270, 4273, 4277, 2049, 29284, 0, 2305, 25387,
-    0, 2, 2049, 25396, 0, 0, 4353, 29292, 0, 3841, 29309, 0,
-    2049, 29324, 2, 257, 18178, 0, 4097, 29332, 2, 0, 1793, 29348,
-    2, 0, 1793, 29355, 2, 0, 1793, 29355, 2, 1537, 2333, 258,
-    0, 1025, 29362, 2, 0, 2305, 29366, 0, 4, 33, 4321, 4324,
-    4328, 2305, 29366, 0, 3073, 29375, 2, 0, 0, 4865, 29387, 0,
-    20225, 29406, 0, 3585, 29485, 0, 4353, 29499, 0, 2305, 29516, 0,
-    25345, 29525, 0, 5889, 29624, 0, 4865, 29647, 0, 4, 35, 4359,
-    4362, 4365, 4369, 2817, 29666, 0, 1281, 29677, 0, 2, 1025, 29682,
-    0, 0, 6145, 29686, 0, 9729, 29710, 0, 8449, 29748, 0, 6913,
-    29781, 0, 6913, 29808, 0, 6145, 29835, 0, 4097, 29859, 0, 6913,
-    29875, 0, 4865, 29902, 0, 10753, 29921, 0, 2305, 29963, 0, 2817,
-    29972, 0, 5377, 29983, 0, 3585, 30004, 0, 3073, 30018, 0, 3841,
-    30030, 0, 4353, 30045, 0, 4865, 30062, 0, 11521, 30081, 0, 4865,
-    30126, 0, 513, 24200, 0, 4353, 30145, 0, 2817, 30162, 0, 1025,
-    30173, 0, 4865, 30177, 0, 6913, 30196, 0, 4, 34, 4453, 4456,
-    4460, 2561, 30223, 0, 2, 2305, 30233, 0, 0, 3585, 30242, 0,
-    2049, 30256, 2, 0, 3329, 30264, 2, 0, 1793, 30277, 0, 7937,
-    30284, 0, 7681, 30315, 0, 5121, 30345, 0, 5633, 30365, 0, 2561,
-    30387, 0, 4353, 30397, 0, 4865, 30414, 0, 7937, 30433, 0, 2817,
-    30464, 0, 8449, 30475, 0, 8193, 30508, 0, 1793, 29079, 0, 4097,
-    30540, 0, 4, 34, 4519, 4522, 4526, 1281, 30556, 0, 2, 1025,
-    30561, 0, 0, 1793, 30565, 0, 2561, 30572, 0, 3585, 30582, 0,
-    3073, 30596, 0, 2817, 30608, 0, 3073, 30619, 0, 2817, 30631, 0,
-    2305, 30642, 0, 2817, 30651, 0, 3585, 30662, 0, 2049, 30676, 0,
-    4609, 30684, 0, 1793, 30702, 0, 3585, 30709, 0, 4097, 30723, 0,
-    4609, 30739, 0, 4609, 30757, 0, 4353, 30775, 0, 2305, 30792, 0,
-    2817, 30801, 0, 2049, 30812, 0, 3585, 30820, 0, 3329, 30834, 0,
-    3073, 30847, 0, 3585, 30859, 0, 2561, 30873, 0, 2305, 30883, 0,
-    2305, 30892, 0, 2305, 30901, 0, 2305, 30910, 0, 2049, 30919, 0,
-    1793, 30927, 0, 3073, 30934, 0, 1793, 30946, 0, 2817, 30953, 0,
-    2049, 30964, 0, 2817, 30972, 0, 2049, 30983, 0, 4609, 30991, 0,
-    3585, 31009, 0, 3841, 31023, 0, 1793, 31038, 0, 2049, 31045, 0,
-    2305, 31053, 0, 1537, 31062, 0, 2305, 31068, 0, 1281, 31077, 0,
-    2305, 31082, 0, 2305, 31091, 0, 2305, 31100, 0, 2305, 31109, 0,
-    2049, 31118, 0, 2049, 31126, 0, 1537, 31134, 0, 769, 31140, 0,
-    2305, 31143, 0, 2561, 31152, 0, 3073, 31162, 0, 2561, 31174, 0,
-    13825, 31184, 0, 7425, 31238, 0, 4, 32, 4714, 4720, 6657, 31267,
-    2, 2305, 31293, 0, 0, 769, 15351, 0, 9985, 31302, 0, 4,
-    32, 4731, 4738, 1793, 31341, 2, 3073, 31348, 258, 0, 0, 2817,
-    31360, 0, 4, 34, 4747, 4754, 4761, 2, 2561, 14726, 258, 1025,
-    2550, 0, 2, 2561, 14726, 258, 1025, 2550, 0, 0, 4, 34,
-    4767, 4770, 4774, 15361, 31371, 0, 2, 15105, 31431, 0, 0, 7681,
-    31490, 0, 11009, 31520, 0, 4, 34, 4786, 4793, 4800, 769, 15660,
-    2, 5121, 31563, 258, 0, 769, 15660, 2, 5121, 31563, 258, 0,
-    0, 2049, 31583, 2, 0, 13313, 31591, 0, 3841, 31643, 0, 4097,
-    31658, 0, 4097, 31674, 0, 20481, 31690, 0, 3073, 31770, 0, 3073,
-    31782, 0, 4609, 31794, 0, 15361, 31812, 0, 4, 34, 4837, 4843,
-    4849, 2561, 20219, 2, 2561, 19719, 0, 2561, 20219, 2, 2561, 19719,
-    0, 0, 4, 35, 4856, 4860, 4867, 4874, 5633, 31872, 258, 0,
-    2561, 20219, 2, 3841, 31894, 258, 0, 2561, 20219, 2, 3841, 31894,
-    258, 0, 0, 5889, 31909, 0, 2, 2561, 31932, 0, 4609, 31942,
-    0, 1281, 31960, 0, 7169, 31965, 0, 2561, 31993, 0, 3585, 32003,
-    0, 3329, 32017, 0, 769, 26628, 0, 4353, 32030, 0, 2561, 32047,
-    0, 2049, 32057, 0, 1537, 16254, 0, 769, 32065, 2, 0, 4609,
-    32068, 0, 769, 32086, 0, 4097, 32089, 2, 0, 4353, 32105, 0,
-    7169, 32122, 0, 5889, 32150, 0, 30721, 32173, 0, 2561, 32293, 2,
-    257, 11078, 0, 18177, 32303, 0, 16129, 32374, 0, 15873, 32437, 0,
-    22273, 32499, 0, 6145, 32586, 0, 3329, 32610, 0, 5121, 32623, 0,
-    18945, 32643, 0, 5121, 32717, 0, 6145, 32737, 0, 8193, 32761, 0,
-    6401, 32793, 0, 2305, 32818, 0, 48129, 32827, 0, 3585, 33015, 0,
-    3841, 33029, 0, 3329, 33044, 0, 4353, 33057, 0, 4097, 33074, 0,
-    2049, 33090, 0, 5121, 33098, 0, 14337, 33118, 0, 10241, 33174, 0,
-    6145, 33214, 0, 6145, 33238, 0, 15361, 33262, 0, 6145, 33238, 0,
-    2561, 33322, 0, 2561, 33322, 0, 7937, 33332, 0, 4353, 23392, 0,
-    4097, 33363, 0, 5377, 33379, 0, 2305, 33400, 0, 3585, 33409, 0,
-    2049, 33423, 0, 12289, 33431, 0, 13057, 33479, 0, 29441, 33530, 0,
-    7425, 33645, 0, 26113, 33674, 0, 5377, 33776, 0, 7681, 33797, 0,
-    5889, 33827, 0, 4609, 33850, 0, 4609, 33868, 2, 257, 14521, 0,
-    2305, 33886, 0, 7681, 33895, 0, 11009, 33925, 0, 2817, 33968, 2,
-    8449, 33979, 0, 2561, 20219, 2, 3073, 34012, 0, 2049, 34024, 0,
-    2049, 186, 0, 513, 203, 0, 2049, 34032, 0, 12289, 34040, 0,
-    1537, 34088, 2, 257, 14521, 0, 2, 9473, 34094, 0, 3585, 34131,
-    0, 12033, 34145, 0, 1281, 34192, 2, 1537, 34197, 0, 2561, 34203,
-    0, 3585, 34213, 0, 6145, 34227, 0, 4097, 34251, 0, 5633, 20878,
-    2, 257, 20900, 0, 6401, 34267, 2, 257, 20900, 0, 11265, 34292,
-    0, 4609, 34336, 0, 5121, 34354, 0, 769, 34374, 0, 1025, 34377,
-    2, 5889, 34381, 0, 2049, 34404, 0, 6401, 34412, 0, 11521, 34437,
-    0, 8961, 34482, 0, 4353, 34517, 0, 2561, 34534, 0, 2817, 34544,
-    0, 2561, 34555, 2, 257, 6947, 0, 2561, 34565, 0, 4, 34,
-    5223, 5226, 5232, 3585, 34575, 0, 1793, 34589, 2, 1537, 2615, 0,
-    0, 7169, 34596, 0, 2305, 34624, 2, 769, 17439, 258, 1537, 2615,
-    0, 2305, 34633, 0, 2305, 34642, 0, 1281, 34651, 0, 4353, 34656,
-    0, 4353, 34673, 0, 2561, 34690, 0, 7937, 34700, 0, 4, 35,
-    5272, 5275, 5279, 5283, 2561, 34731, 0, 2049, 16099, 2, 0, 2049,
-    16099, 2, 0, 0, 4353, 34741, 0, 4, 34, 5292, 5295, 5299,
-    1793, 34758, 0, 2, 1537, 34765, 0, 0, 9985, 34771, 0, 4865,
-    34810, 0, 2817, 34829, 0, 4, 34, 5314, 5317, 5323, 4097, 34840,
-    0, 2049, 20092, 2, 1793, 34856, 0, 0, 5121, 34863, 0, 11777,
-    34883, 0, 4353, 34929, 0, 769, 15663, 2, 3841, 34946, 0, 1281,
-    34961, 0, 12289, 34966, 0, 3841, 35014, 0, 4, 34, 5353, 5356,
-    5362, 3585, 35029, 0, 1793, 35043, 2, 1537, 2615, 0, 0, 4,
-    34, 5368, 5375, 5382, 1025, 2664, 2, 6913, 35050, 258, 0, 1025,
-    2664, 2, 6913, 35050, 258, 0, 0, 7169, 35077, 0, 2, 2561,
-    35105, 258, 2049, 35115, 0, 15617, 35123, 0, 11009, 35184, 0, 2,
-    257, 35227, 0, 2561, 35228, 0, 4, 34, 5411, 5414, 5420, 4097,
-    35238, 0, 2817, 35254, 2, 1025, 35265, 0, 0, 2817, 35254, 2,
-    0, 2817, 35269, 2, 4353, 35280, 0, 1025, 35297, 2, 0, 1025,
-    35301, 2, 257, 28068, 258, 1281, 35305, 514, 769, 17439, 770, 0,
-    4, 34, 5453, 5456, 5462, 4097, 35310, 0, 2049, 16099, 2, 1793,
-    2394, 0, 0, 3841, 35326, 0, 23041, 35341, 0, 9473, 35431, 2,
-    2561, 35468, 258, 6145, 35478, 0, 1025, 35502, 4, 34, 5485, 5488,
-    5492, 1025, 35506, 0, 2, 769, 2891, 0, 3073, 35510, 258, 0,
-    4, 34, 5501, 5504, 5510, 22017, 35522, 0, 6913, 35608, 2, 14849,
-    35635, 0, 0, 3841, 35693, 0, 3329, 35708, 0, 2, 1281, 35305,
-    260, 34, 5525, 5528, 5532, 2049, 35721, 0, 258, 1793, 35729, 0,
-    0, 2, 1281, 35305, 258, 257, 176, 514, 2817, 35736, 770, 0,
-    3841, 35747, 0, 15873, 35762, 0, 1793, 29355, 2, 16897, 35824, 0,
-    3841, 35890, 0, 3585, 10869, 0, 2561, 28042, 0, 6401, 35905, 2,
-    0, 4, 34, 5574, 5577, 5583, 3073, 35930, 0, 1025, 23432, 2,
-    1793, 2394, 0, 0, 14081, 35942, 0, 2817, 35997, 0, 2817, 36008,
-    2, 0, 2817, 36008, 2, 1281, 35305, 258, 3073, 36019, 0, 3585,
-    36031, 0, 10497, 36045, 0, 6401, 36086, 0, 6913, 36111, 2, 1537,
-    2333, 260, 34, 5622, 5625, 5629, 2049, 12037, 0, 258, 1793, 2394,
-    0, 0, 2305, 36138, 0, 7425, 36147, 2, 0, 3585, 36176, 0,
-    2305, 36190, 0, 1793, 36199, 2, 4097, 36206, 0, 19713, 36222, 0,
-    23041, 36299, 0, 6401, 36389, 0, 3585, 36414, 0, 2049, 36428, 2,
-    257, 14521, 0, 2, 1025, 36436, 0, 2561, 36440, 2, 0, 2,
-    1281, 36450, 0, 2, 3073, 4940, 0, 1025, 35301, 2, 257, 28068,
-    258, 0, 1025, 35301, 2, 257, 28068, 258, 513, 36455, 514, 2049,
-    36457, 0, 5889, 36465, 0, 4, 34, 5710, 5713, 5719, 6657, 36488,
-    0, 2817, 36514, 2, 3585, 36525, 0, 0, 12801, 36539, 0, 3585,
-    36589, 0, 4865, 36603, 0, 2561, 36622, 0, 2049, 36632, 0, 6401,
-    36640, 0, 2561, 28042, 0, 2817, 36665, 0, 4, 34, 5749, 5752,
-    5756, 1537, 11908, 0, 2, 1281, 11914, 0, 0, 1281, 36676, 4,
-    34, 5764, 5767, 5771, 1025, 35506, 0, 2, 769, 2891, 0, 2049,
-    36681, 260, 34, 5778, 5781, 5785, 2049, 12037, 0, 258, 1793, 2394,
-    0, 257, 10770, 0, 3329, 36689, 0, 1537, 36702, 0, 1537, 16254,
-    0, 2049, 36708, 0, 3841, 36716, 0, 2817, 36731, 0, 1793, 36742,
-    0, 2305, 36749, 0, 2561, 36758, 0, 7681, 36768, 2, 0, 4353,
-    36798, 0, 2305, 36815, 0, 5377, 36824, 0, 3585, 36845, 0, 4,
-    34, 5836, 5839, 5843, 6145, 36859, 0, 2, 5889, 36883, 0, 0,
-    2049, 36906, 0, 4, 34, 5852, 5855, 5861, 3841, 36914, 0, 1793,
-    36929, 2, 1793, 2394, 0, 0, 4097, 36936, 0, 2049, 36952, 0,
-    1793, 12322, 3, 257, 176, 259, 1793, 2394, 0, 13313, 36960, 0,
-    8449, 37012, 0, 9473, 37045, 0, 513, 37082, 0, 2817, 37084, 0,
-    3841, 37095, 2, 1281, 4897, 258, 257, 18178, 0, 2049, 37110, 0,
-    25345, 37118, 0, 3329, 37217, 0, 4097, 37230, 2, 257, 176, 258,
-    0, 3585, 37246, 0, 3329, 37260, 0, 4, 34, 5928, 5931, 5935,
-    10753, 37273, 0, 2, 10497, 37315, 0, 0, 9473, 37356, 0, 4,
-    34, 5944, 5947, 5951, 19201, 37393, 0, 2, 18945, 37468, 0, 0,
-    769, 37542, 0, 2817, 37545, 2, 0, 4609, 37556, 0, 6401, 37574,
-    0, 4609, 37599, 0, 2561, 37617, 2, 0, 4097, 37627, 0, 3329,
-    37643, 0, 10241, 37656, 0, 3841, 37696, 0, 4097, 37711, 0, 27393,
-    37727, 0, 5121, 37834, 0, 15617, 37854, 0, 10497, 37915, 0, 9473,
-    37956, 0, 7681, 37993, 0, 7169, 38023, 0, 5889, 38051, 0, 9473,
-    38074, 0, 5633, 38111, 0, 8193, 38133, 0, 2049, 38165, 0, 13825,
-    38173, 0, 5889, 38227, 0, 4097, 38250, 0, 3073, 38266, 0, 16385,
-    38278, 0, 5889, 38342, 0, 3329, 38365, 0, 4609, 38378, 0, 21761,
-    38396, 0, 4353, 38481, 0, 2049, 38498, 0, 5377, 38506, 0, 15617,
-    38527, 0, 4609, 38588, 0, 3585, 38606, 0, 4353, 38620, 0, 3073,
-    38637, 0, 3073, 38649, 0, 2305, 38661, 0, 19201, 38670, 0, 3329,
-    38745, 0, 7681, 38758, 0, 26881, 38788, 0, 4097, 38893, 0, 769,
-    847, 0, 25601, 38909, 0, 7169, 39009, 0, 3329, 39037, 0, 8961,
-    39050, 0, 1793, 39085, 0, 1793, 39085, 0, 21761, 39092, 0, 3073,
-    39177, 0, 3073, 39177, 0, 4353, 39189, 0, 1793, 39206, 2, 0,
-    3841, 39213, 0, 6145, 39228, 0, 15873, 39252, 0, 2049, 39314, 0,
-    4, 34, 6149, 6152, 6156, 3073, 39322, 0, 2, 2817, 39334, 0,
-    0, 4, 34, 6162, 6165, 6169, 2817, 39345, 0, 2, 2561, 39356,
-    0, 0, 2049, 39366, 0, 4, 34, 6178, 6181, 6185, 3073, 39374,
-    0, 2, 2817, 39386, 0, 0, 17153, 39397, 0, 3585, 39464, 0,
-    7169, 39478, 0, 4353, 39506, 0, 18433, 39523, 0, 3585, 39595, 0,
-    8449, 39609, 0, 3585, 39642, 0, 8705, 39656, 0, 3329, 39690, 0,
-    769, 32086, 0, 3585, 39703, 0, 3329, 39717, 0, 27137, 39730, 0,
-    5377, 39836, 0, 35585, 39857, 0, 1025, 39996, 2, 0, 6401, 40000,
-    0, 1281, 40025, 2, 12545, 40030, 0, 17921, 40079, 0, 1537, 29028,
-    0, 15105, 40149, 0, 3073, 40208, 2, 0, 1537, 40220, 0, 2049,
-    40226, 0, 2049, 40234, 0, 1025, 40242, 0, 1793, 40246, 0, 1025,
-    40253, 0, 2049, 40257, 0, 1793, 40265, 0, 1793, 40272, 0, 4609,
-    40279, 2, 0, 2561, 40297, 0, 769, 847, 0, 2, 1025, 40307,
-    0, 3329, 40311, 0, 7425, 40324, 2, 513, 7860, 0, 9729, 40353,
-    0, 1793, 40391, 0, 4865, 40398, 0, 2305, 15925, 0, 3329, 40417,
-    0, 4353, 40430, 0, 769, 40447, 0, 4097, 40450, 0, 1793, 40466,
-    0, 3585, 40473, 0, 9217, 40487, 0, 18177, 40523, 0, 4097, 40594,
-    0, 7937, 40610, 0, 4097, 40641, 0, 4353, 40657, 0, 7681, 40674,
-    0, 4, 35, 6367, 6370, 6373, 6377, 9729, 40704, 0, 6657, 40742,
-    0, 258, 6401, 40768, 0, 0, 4, 34, 6383, 6387, 6391, 258,
-    2305, 40793, 0, 258, 2305, 40793, 0, 0, 6145, 40802, 0, 2561,
-    40826, 2, 0, 3073, 40836, 0, 2, 4097, 40848, 258, 0, 13569,
-    40864, 0, 16641, 40917, 0, 5633, 40982, 0, 1793, 41004, 0, 20993,
-    41011, 0, 7681, 41093, 0, 4, 34, 6430, 6433, 6439, 7169, 41123,
-    0, 4609, 41151, 2, 2305, 41169, 0, 0, 3841, 41178, 0, 4609,
-    41193, 0, 1025, 29034, 0, 26881, 41211, 0, 6657, 41316, 0, 2305,
-    41342, 2, 0, 4, 34, 6464, 6470, 6477, 5121, 41351, 514, 2049,
-    41371, 0, 2561, 41379, 258, 3073, 41389, 514, 0, 0, 4865, 41401,
-    0, 9985, 41420, 2, 4353, 41459, 0, 4, 34, 6492, 6495, 6499,
-    2817, 41476, 0, 2, 2561, 26652, 0, 0, 6401, 41487, 0, 4,
-    34, 6508, 6511, 6517, 9217, 41512, 0, 2305, 41548, 2, 6657, 41557,
-    0, 0, 22273, 41583, 0, 4, 34, 6526, 6529, 6535, 6657, 41670,
-    0, 4865, 41696, 2, 1537, 41715, 0, 0, 4, 34, 6541, 6545,
-    6549, 258, 2561, 26652, 0, 258, 2561, 26652, 0, 0, 7425, 41721,
-    2, 2049, 41371, 0, 4, 34, 6561, 6564, 6568, 4865, 41750, 0,
-    258, 4609, 41769, 0, 0, 7681, 41787, 0, 3841, 41817, 0, 2561,
-    41832, 0, 17409, 41842, 0, 34049, 41910, 0, 3841, 42043, 0, 5889,
-    42058, 0, 4097, 42081, 0, 1025, 42097, 0, 2817, 42101, 2, 1281,
-    42112, 0, 7169, 42117, 0, 5377, 42145, 0, 2049, 42166, 0, 1025,
-    16250, 0, 2049, 42174, 0, 2817, 42182, 0, 4097, 42193, 0, 2817,
-    42209, 0, 6145, 42220, 0, 3073, 42244, 0, 4, 34, 6637, 6640,
-    6646, 11265, 42256, 0, 6913, 42300, 258, 4865, 42327, 0, 0, 9217,
-    42346, 0, 3073, 42382, 0, 4, 34, 6658, 6661, 6665, 13569, 42394,
-    0, 2, 13313, 42447, 0, 0, 2049, 42499, 0, 3585, 42507, 0,
-    3073, 42521, 0, 3329, 42533, 0, 9985, 42546, 0, 2561, 42585, 0,
-    21505, 42595, 0, 13569, 42679, 0, 3073, 42732, 0, 2817, 4243, 0,
-    6401, 42744, 0, 4353, 42769, 0, 4353, 23392, 0, 4353, 42786, 0,
-    11777, 42803, 0, 19713, 42849, 0, 2561, 42926, 0, 3329, 42936, 0,
-    2049, 42949, 0, 2561, 42957, 0, 12289, 42967, 0, 2049, 43015, 0,
-    4, 34, 6737, 6740, 6744, 2049, 43023, 0, 2, 1793, 43031, 0,
-    0, 13569, 43038, 0, 2561, 43091, 0, 1025, 35301, 2, 257, 176,
-    258, 0, 4, 34, 6763, 6766, 6772, 3841, 43101, 0, 1793, 12322,
-    2, 1793, 2394, 0, 0, 1793, 43116, 0, 2049, 43123, 0, 2,
-    513, 0, 260, 35, 6788, 6791, 6794, 6798, 4097, 43131, 0, 1537,
-    43147, 0, 258, 1281, 20373, 0, 0, 2, 513, 0, 260, 35,
-    6808, 6811, 6814, 6818, 4609, 43153, 0, 2049, 43023, 0, 258, 1793,
-    43031, 0, 0, 2, 513, 0, 260, 35, 6828, 6831, 6834, 6838,
-    2561, 43171, 0, 2561, 43181, 0, 258, 2305, 43191, 0, 0, 1537,
-    40220, 0, 4097, 43200, 0, 12289, 43216, 0, 18433, 43264, 0, 4353,
-    43336, 2, 0, 40193, 43353, 0, 3841, 43510, 0, 4353, 43525, 0,
-    3073, 43542, 0, 3073, 43554, 0, 6401, 43566, 0, 4609, 43591, 0,
-    15617, 43609, 0, 3585, 43670, 0, 3585, 43684, 0, 4609, 43698, 0,
-    8961, 43716, 0, 3841, 43751, 0, 8705, 43766, 0, 4353, 43800, 0,
-    2049, 43817, 0, 1793, 29355, 2, 0, 1025, 29362, 2, 769, 43825,
-    258, 0, 2, 1281, 42112, 0, 1793, 43828, 2, 3073, 43835, 0,
-    3585, 43847, 0, 3073, 43861, 0, 3585, 43873, 0, 3329, 43887, 0,
-    4353, 32105, 0, 1793, 43900, 0, 2, 3329, 43907, 0, 3841, 43920,
-    0, 3073, 43935, 2, 0, 1025, 43947, 0, 1025, 43951, 0, 2305,
-    43955, 0, 4865, 43964, 0, 8705, 43983, 0, 6145, 44017, 0, 4609,
-    44041, 0, 6913, 44059, 0, 6145, 44086, 0, 4609, 44110, 0, 3073,
-    44128, 0, 257, 20900, 2, 19201, 44140, 0, 3329, 44215, 0, 2305,
-    29516, 0, 2561, 44228, 0, 3329, 44238, 0, 11777, 44251, 0, 3585,
-    44297, 0, 2305, 44311, 0, 28929, 44320, 0, 15361, 44433, 0, 5121,
-    44493, 0, 1025, 35301, 2, 769, 17439, 258, 0, 3073, 44513, 0,
-    1793, 44525, 0, 7169, 44532, 0, 19713, 44560, 0, 4353, 44637, 0,
-    4, 35, 7050, 7053, 7057, 7061, 10497, 44654, 0, 2, 7681, 44695,
-    0, 2, 7681, 44695, 0, 0, 8193, 44725, 0, 4097, 44757, 0,
-    5633, 44773, 0, 2049, 44795, 0, 4353, 44803, 0, 4609, 44820, 0,
-    4, 35, 7086, 7089, 7095, 7101, 4865, 44838, 0, 1281, 40025, 2,
-    1793, 43031, 0, 1281, 40025, 2, 1793, 43031, 0, 0, 1281, 44857,
-    0, 1537, 468, 0, 4353, 44862, 0, 2049, 44879, 0, 3585, 44887,
-    0, 13057, 44901, 0, 4097, 44952, 0, 11777, 44968, 0, 5633, 45014,
-    0, 4, 32, 7133, 7139, 8193, 45036, 2, 1537, 2615, 0, 0,
-    4, 34, 7145, 7148, 7154, 5121, 45068, 0, 2817, 45088, 2, 2049,
-    20394, 0, 0, 4, 34, 7160, 7163, 7169, 5889, 45099, 0, 2817,
-    45088, 2, 2817, 45122, 0, 0, 2817, 45088, 2, 1537, 2333, 258,
-    1793, 43031, 0, 3329, 45133, 0, 7681, 45146, 0, 5633, 45176, 0,
-    3329, 7516, 0, 5633, 45198, 0, 5633, 20878, 2, 257, 20900, 0,
-    4865, 45220, 0, 4609, 45239, 0, 5377, 45257, 0, 2049, 45278, 2,
-    257, 20900, 0, 4, 34, 7220, 7223, 7229, 3841, 45286, 0, 1793,
-    45301, 2, 1793, 43031, 0, 0, 3585, 45308, 0, 1793, 45322, 0,
-    7169, 45329, 0, 769, 219, 0, 13313, 45357, 0, 2049, 45409, 0,
-    4097, 45417, 0, 257, 20900, 2, 14593, 45433, 0, 10241, 45490, 0,
-    2561, 45530, 0, 2049, 38498, 0, 4097, 45540, 0, 2049, 18896, 0,
-    4609, 45556, 0, 31489, 45574, 0, 1025, 16250, 0, 1537, 16254, 0,
-    2, 2305, 45697, 0, 4, 34, 7293, 7296, 7302, 11009, 45706, 0,
-    1025, 2664, 2, 9729, 45749, 0, 0, 8705, 45787, 0, 2561, 45821,
-    0, 3329, 45831, 0, 3585, 45844, 0, 6401, 45858, 0, 4, 34,
-    7323, 7326, 7330, 2305, 45883, 0, 2049, 16099, 2, 0, 0, 4,
-    34, 7336, 7339, 7343, 16385, 45892, 0, 2, 16129, 45956, 0, 0,
-    5889, 46019, 0, 3073, 46042, 0, 17665, 46054, 0, 6145, 46123, 0,
-    3073, 46147, 0, 4097, 46159, 0, 18177, 46175, 0, 3841, 46246, 0,
-    7425, 46261, 0, 5377, 46290, 0, 1793, 46311, 0, 2561, 46318, 0,
-    4609, 46328, 0, 4609, 46346, 0, 8449, 46364, 0, 23809, 46397, 0,
-    7169, 46490, 0, 21249, 46518, 0, 18945, 46601, 0, 2817, 46675, 0,
-    17409, 46686, 0, 15105, 46754, 0, 6401, 46813, 0, 6657, 46838, 0,
-    5121, 46864, 0, 11777, 46884, 0, 2817, 46930, 0, 2561, 46941, 0,
-    8449, 46951, 0, 1793, 46984, 0, 5633, 46991, 0, 3329, 47013, 0,
-    3585, 47026, 0, 29441, 47040, 0, 4097, 47155, 0, 3585, 47171, 0,
-    1537, 40220, 0, 1025, 16250, 0, 2817, 47185, 0, 2049, 47196, 0,
-    3585, 47204, 0, 2817, 36665, 0, 513, 47218, 0, 1793, 47220, 0,
-    2049, 47227, 0, 2817, 7722, 0, 4353, 47235, 0, 3841, 47252, 0,
-    3073, 47267, 0, 4097, 47279, 0, 2305, 47295, 0, 2817, 47304, 0,
-    4097, 47315, 0, 1793, 47331, 0, 1537, 47338, 0, 2561, 47344, 0,
-    2561, 36622, 0, 11521, 47354, 0, 2817, 36665, 0, 4865, 47399, 0,
-    2305, 47418, 0, 2049, 47427, 2, 0, 1793, 47435, 0, 4, 34,
-    7539, 7542, 7546, 2049, 43023, 0, 2, 1793, 43031, 0, 0, 4353,
-    47442, 0, 769, 15660, 2, 0, 11777, 47459, 0, 6401, 47505, 0,
-    3073, 47530, 0, 2049, 47542, 0, 9473, 47550, 0, 10241, 47587, 0,
-    6913, 47627, 2, 0, 4097, 47654, 0, 4, 34, 7584, 7587, 7593,
-    4353, 47670, 0, 2305, 47687, 2, 1793, 43031, 0, 0, 3585, 47696,
-    2, 0, 1793, 16092, 0, 8961, 47710, 0, 1793, 47745, 2, 1281,
-    42112, 0, 3329, 47752, 0, 4353, 47765, 0, 3329, 47782, 0, 11521,
-    47795, 0, 11777, 47840, 0, 6657, 47886, 0, 5121, 47912, 0, 5633,
-    47932, 0, 5121, 47954, 0, 2, 257, 176, 258, 0, 5377, 47974,
-    0, 5377, 47995, 0, 2817, 16081, 0, 2, 2305, 48016, 0, 2,
-    4353, 48025, 0, 2, 2561, 48042, 0, 2, 3585, 48052, 0, 4865,
-    48066, 0, 3841, 48085, 0, 3841, 48100, 0, 12033, 48115, 0, 3585,
-    48162, 0, 5889, 48176, 0, 10753, 48199, 2, 0, 8961, 48241, 0,
-    5633, 48276, 2, 257, 48298, 0, 11777, 48299, 0, 13057, 48345, 0,
-    9729, 48396, 0, 4865, 48434, 0, 3329, 48453, 0, 2305, 48466, 0,
-    2305, 30901, 0, 2305, 30910, 0, 2049, 30919, 0, 2049, 48475, 0,
-    2305, 30792, 0, 2049, 30812, 0, 2305, 48483, 0, 2049, 48492, 0,
-    2817, 48500, 0, 2305, 48511, 0, 769, 48520, 0, 5121, 48523, 0,
-    2817, 48543, 0, 2049, 48554, 0, 13057, 48562, 0, 1025, 48613, 0,
-    2049, 29284, 0, 2, 2561, 48617, 0, 12545, 48627, 0, 7937, 48676,
-    0, 8961, 48707, 0, 10497, 48742, 0, 18689, 48783, 0, 3073, 48856,
-    0, 2049, 48868, 0, 769, 26628, 0, 1793, 48876, 0, 2049, 48883,
-    0, 1793, 48891, 0, 3073, 23896, 0, 4, 34, 7812, 7816, 7820,
-    2, 3841, 48898, 0, 2, 3841, 48898, 0, 0, 5377, 48913, 0,
-    8705, 48934, 0, 2817, 48968, 0, 7937, 48979, 0, 3329, 49010, 0,
-    8449, 49023, 0, 8705, 49056, 0, 2305, 49090, 0, 14081, 49099, 0,
-    11009, 49154, 0, 8449, 49197, 0, 10497, 49230, 0, 12033, 49271, 0,
-    7937, 49318, 0, 11521, 49349, 0, 7425, 49394, 0, 8193, 49423, 0,
-    6401, 49455, 0, 6401, 49480, 0, 8961, 49505, 0, 5889, 49540, 0,
-    7681, 49563, 0, 6913, 49593, 0, 4, 34, 7895, 7898, 7901, 8449,
-    49620, 0, 8449, 49620, 0, 0, 4, 34, 7907, 7910, 7914, 5889,
-    49653, 0, 2, 3329, 49676, 0, 0, 4, 34, 7920, 7929, 7938,
-    1793, 49689, 2, 5121, 49696, 258, 513, 49716, 0, 1793, 49689, 2,
-    5121, 49696, 258, 513, 49716, 0, 0, 10497, 49718, 0, 9985, 49759,
-    0, 8961, 49798, 0, 7425, 49833, 0, 9985, 49862, 0, 8449, 49901,
-    0, 6401, 49934, 0, 7169, 49959, 0, 8705, 49987, 0, 6913, 50021,
-    0, 2, 769, 50048, 260, 34, 7977, 7980, 7984, 5121, 50051, 0,
-    258, 4865, 50071, 0, 0, 260, 34, 7990, 7999, 8008, 1793, 36929,
-    258, 3329, 50090, 2, 4097, 50103, 0, 1793, 36929, 258, 3329, 50090,
-    2, 4097, 50103, 0, 0, 257, 20900, 2, 769, 50119, 260, 34,
-    8019, 8022, 8026, 6145, 50122, 0, 258, 5889, 50146, 0, 0, 260,
-    34, 8032, 8039, 8046, 258, 4353, 50169, 2, 5377, 50186, 0, 258,
-    4353, 50169, 2, 5377, 50186, 0, 0, 257, 20900, 2, 1025, 50207,
-    260, 34, 8057, 8060, 8064, 6657, 50211, 0, 258, 6401, 50237, 0,
-    0, 4097, 50262, 260, 34, 8072, 8075, 8079, 4097, 50278, 0, 258,
-    3841, 50294, 0, 1537, 50309, 2, 257, 20900, 0, 7681, 50315, 0,
-    5377, 50345, 0, 7681, 50366, 0, 7169, 50396, 0, 5121, 50424, 0,
-    8705, 50444, 2, 513, 49716, 0, 4865, 50478, 0, 6145, 50497, 2,
-    257, 18178, 0, 6145, 50521, 2, 257, 20900, 0, 4, 34, 8126,
-    8130, 8134, 2, 5889, 50545, 0, 2, 5889, 50545, 0, 0, 4,
-    34, 8140, 8144, 8148, 2, 4609, 50568, 0, 2, 4609, 50568, 0,
-    0, 4, 34, 8154, 8158, 8162, 2, 6401, 50586, 0, 2, 6401,
-    50586, 0, 0, 4, 34, 8168, 8172, 8176, 2, 6145, 50611, 0,
-    2, 6145, 50611, 0, 0, 4, 34, 8182, 8186, 8190, 2, 6913,
-    50635, 0, 2, 6913, 50635, 0, 0, 4, 34, 8196, 8202, 8208,
-    2049, 20092, 2, 7937, 50662, 0, 2049, 20092, 2, 7937, 50662, 0,
-    0, 10753, 50693, 0, 7937, 50735, 0, 15105, 50766, 0, 8193, 50825,
-    0, 9729, 50857, 0, 8449, 50895, 0, 11777, 50928, 0, 8705, 50974,
-    0, 9729, 51008, 0, 6145, 51046, 0, 2561, 51070, 2, 257, 20900,
-    0, 3585, 51080, 2, 257, 20900, 0, 257, 20900, 2, 7425, 51094,
-    0, 3585, 51123, 2, 513, 51137, 0, 6401, 51139, 2, 2561, 51164,
-    0, 4353, 51174, 2, 1281, 51191, 0, 3329, 51196, 2, 257, 20900,
-    0, 257, 20900, 2, 5377, 51209, 0, 2561, 51070, 2, 4353, 51230,
-    0, 2049, 51247, 2, 257, 20900, 0, 7169, 51255, 0, 6913, 51283,
-    0, 6401, 51310, 0, 7425, 51335, 0, 3585, 51364, 0, 7169, 51378,
-    0, 5633, 51406, 0, 5377, 51428, 0, 5121, 51449, 0, 5377, 51469,
-    0, 2049, 51490, 0, 1793, 51498, 0, 1793, 51505, 0, 5121, 51512,
-    0, 14337, 51532, 0, 4353, 51588, 0, 6145, 51605, 0, 6657, 51629,
-    0, 1793, 51655, 0, 5121, 51662, 0, 3329, 51682, 0, 5377, 51695,
-    0, 5633, 51716, 0, 7681, 51738, 0, 1793, 51768, 0, 20737, 51775,
-    0, 3841, 51856, 0, 13569, 51871, 0, 5377, 51924, 0, 5377, 51945,
-    0, 6145, 51966, 0, 4865, 51990, 0, 4353, 52009, 0, 4353, 52026,
-    0, 6145, 52043, 0, 22529, 52067, 0, 6145, 52155, 0, 1281, 52179,
-    0, 3073, 52184, 0, 769, 52196, 0, 4609, 52199, 0, 2561, 52217,
-    0, 14081, 52227, 0, 14081, 52282, 0, 13569, 52337, 0, 17409, 52390,
-    0, 8193, 52458, 0, 3329, 52490, 0, 14081, 52503, 0, 2817, 52558,
-    0, 16385, 52569, 0, 4353, 52633, 0, 16385, 52650, 0, 6913, 52714,
-    0, 5633, 52741, 0, 3073, 52763, 0, 1537, 52775, 0, 1025, 52781,
-    0, 22017, 52785, 0, 5633, 52871, 0, 11009, 52893, 0, 5121, 52936,
-    0, 38657, 52956, 0, 27649, 53107, 0, 18689, 53215, 0, 1537, 29028,
-    0, 2817, 53288, 0, 4609, 53299, 0, 14849, 53317, 0, 6913, 53375,
-    0, 4865, 53402, 0, 12289, 53421, 0, 6913, 53469, 0, 19969, 53496,
-    0, 7169, 53574, 0, 1537, 53602, 0, 39425, 53608, 0, 1537, 468,
-    0, 3841, 53762, 0, 16129, 53777, 0, 6657, 53840, 0, 29441, 53866,
-    0, 16129, 53981, 0, 16897, 54044, 0, 14337, 54110, 0, 2305, 54166,
-    0, 42497, 54175, 0, 16129, 54341, 0, 3585, 54404, 0, 5121, 54418,
-    0, 5121, 54438, 0, 2305, 54458, 0, 513, 54467, 0, 1537, 36702,
-    0, 1025, 54469, 0, 2049, 18896, 0, 2049, 11339, 0, 3585, 45844,
-    0, 6657, 54473, 0, 4353, 54499, 0, 1281, 54516, 2, 8705, 54521,
-    0, 2817, 54555, 0, 4353, 54566, 0, 2817, 54583, 0, 3329, 54594,
-    0, 7681, 54607, 0, 15873, 54637, 0, 4, 34, 8628, 8631, 8637,
-    4865, 54699, 0, 3329, 54718, 2, 1281, 2468, 0, 0, 4, 34,
-    8643, 8646, 8652, 4609, 54731, 0, 3329, 54718, 2, 1025, 2550, 0,
-    0, 6913, 54749, 0, 7169, 54776, 0, 1025, 2664, 2, 6657, 54804,
-    0, 9729, 54830, 0, 7169, 54868, 0, 1537, 54896, 0, 2561, 54902,
-    0, 4097, 54912, 0, 10241, 54928, 0, 1281, 54968, 2, 0, 13569,
-    54973, 0, 4, 34, 8695, 8698, 8702, 2305, 25387, 0, 2, 2049,
-    25396, 0, 0, 2049, 55026, 0, 1281, 54968, 2, 2305, 55034, 0,
-    6657, 55043, 0, 3329, 55069, 0, 2049, 55082, 0, 8705, 55090, 0,
-    1025, 55124, 0, 10241, 55128, 0, 4353, 55168, 0, 1793, 55185, 0,
-    2049, 55192, 0, 2561, 55200, 0, 2305, 55210, 0, 257, 3477, 2,
-    1537, 55219, 0, 257, 3477, 2, 1025, 55225, 0, 7937, 55229, 0,
-    20737, 55260, 0, 2049, 18896, 0, 1281, 55341, 2, 0, 1025, 55346,
-    2, 0, 5377, 55350, 0, 2817, 55371, 0, 2, 1537, 55219, 0,
-    2, 1025, 55225, 0, 1281, 55382, 0, 769, 48520, 0, 2, 2305,
-    55387, 0, 2817, 55396, 2, 0, 2305, 55407, 0, 1793, 55416, 0,
-    1793, 55423, 0, 2561, 55430, 0, 2049, 55440, 0, 2049, 55448, 0,
-    1793, 55456, 0, 2049, 55463, 0, 1793, 55471, 0, 1537, 55478, 0,
-    2049, 55484, 0, 2561, 55492, 0, 1793, 55502, 0, 2561, 55509, 0,
-    2049, 55519, 0, 1537, 55527, 0, 2049, 55533, 0, 2817, 55541, 0,
-    1793, 55552, 0, 2305, 55559, 0, 3585, 55568, 0, 2049, 55582, 0,
-    1793, 169, 2, 0, 16129, 55590, 0, 5633, 55653, 0, 2, 769,
-    2891, 0, 5633, 55675, 0, 2817, 55697, 0, 13313, 55708, 2, 9473,
-    55760, 0, 3585, 55797, 0, 3585, 55811, 0, 2817, 55825, 0, 2817,
-    55836, 0, 4353, 55847, 0, 28673, 55864, 0, 2, 2049, 55976, 258,
-    0, 2, 1793, 55984, 258, 0, 1793, 55991, 0, 4, 35, 8931,
-    8934, 8937, 8941, 3329, 55998, 0, 1537, 2462, 0, 2, 1281, 2468,
-    0, 0, 1281, 56011, 0, 257, 35227, 2, 1281, 27390, 260, 34,
-    8955, 8958, 8962, 2561, 56016, 0, 258, 2305, 56026, 0, 0, 7169,
-    56035, 0, 5633, 56063, 0, 20737, 56085, 0, 22017, 56166, 0, 22785,
-    56252, 0, 2049, 56341, 0, 21761, 56349, 0, 4609, 56434, 0, 11777,
-    56452, 0, 3841, 56498, 0, 3841, 56513, 0, 3329, 56528, 0, 3585,
-    56541, 0, 4865, 56555, 0, 5633, 56574, 0, 2049, 56596, 0, 1537,
-    56604, 0, 1793, 56610, 0, 4097, 56617, 0, 3841, 56633, 0, 2049,
-    56648, 0, 3329, 56656, 0, 1537, 56669, 0, 4865, 56675, 0, 1793,
-    56694, 0, 3329, 56701, 0, 4097, 56714, 0, 3329, 56730, 0, 2305,
-    56743, 0, 1025, 2664, 2, 2561, 56752, 258, 0, 1025, 2664, 2,
-    2305, 56762, 258, 0, 1025, 2664, 2, 1281, 4897, 258, 0, 5633,
-    56771, 0, 4097, 56793, 0, 3329, 56809, 0, 3585, 56822, 0, 8193,
-    56836, 0, 3841, 56868, 0, 513, 5202, 0, 1537, 56883, 0, 2305,
-    56889, 0, 1537, 36702, 0, 2305, 29366, 0, 2049, 44795, 0, 1537,
-    56898, 0, 6145, 56904, 0, 1025, 56928, 0, 2305, 56932, 0, 9473,
-    56941, 0, 2049, 56978, 0, 4609, 56986, 0, 3329, 57004, 0, 3329,
-    57017, 0, 513, 57030, 0, 769, 26628, 0, 2305, 57032, 0, 2561,
-    57041, 0, 2817, 57051, 0, 2049, 134, 0, 2561, 57062, 2, 257,
-    14521, 0, 1537, 57072, 2, 11009, 57078, 0, 1537, 57072, 2, 14593,
-    57121, 258, 0, 6401, 57178, 0, 7169, 57203, 2, 12545, 57231, 0,
-    1281, 36676, 2, 7169, 57280, 258, 0, 11265, 57308, 2, 5889, 57352,
-    0, 2049, 57375, 0, 4097, 57383, 0, 3329, 57399, 0, 513, 5202,
-    0, 1025, 57412, 0, 1793, 57416, 0, 12545, 57423, 0, 3585, 57472,
-    0, 1025, 57486, 0, 2, 1281, 57490, 0, 2, 2305, 57495, 258,
-    2049, 57504, 0, 2049, 34024, 0, 3841, 57512, 0, 1281, 57527, 0,
-    769, 57532, 0, 3073, 57535, 0, 4353, 57547, 0, 3329, 57564, 0,
-    2305, 56889, 0, 9217, 57577, 0, 6913, 57613, 0, 8193, 57640, 0,
-    1793, 57672, 0, 1793, 57679, 0, 1793, 29348, 2, 0, 34049, 57686,
-    0, 30721, 57819, 0, 1025, 35301, 2, 1281, 35305, 258, 0, 769,
-    57939, 2, 0, 9473, 57942, 0, 31745, 57979, 0, 2305, 58103, 0,
-    1281, 58112, 0, 5633, 58117, 0, 12289, 58139, 0, 3073, 58187, 0,
-    3585, 58199, 0, 513, 58213, 0, 10241, 58215, 0, 3073, 58255, 0,
-    4609, 58267, 0, 2561, 36758, 0, 5889, 58285, 0, 3073, 58308, 0,
-    12289, 58320, 0, 3841, 24093, 0, 19457, 58368, 0, 15617, 58444, 0,
-    4353, 58505, 0, 769, 58522, 2, 0, 3329, 58525, 0, 1793, 58538,
-    0, 2049, 58545, 0, 2049, 58553, 0, 2561, 58561, 0, 2561, 58571,
-    0, 7937, 58581, 0, 4609, 58612, 2, 0, 11009, 58630, 0, 3329,
-    58673, 0, 12289, 58686, 0, 3073, 58734, 0, 3329, 58746, 0, 3073,
-    58759, 0, 2049, 58771, 2, 257, 48298, 0, 5121, 58779, 0, 7937,
-    58799, 2, 513, 49716, 0, 2561, 58830, 0, 3841, 58840, 0, 3841,
-    58855, 0, 1537, 5157, 0, 2561, 58870, 0, 4609, 58880, 0, 6913,
-    58898, 0, 1793, 58925, 2, 0, 3329, 58932, 0, 6657, 58945, 0,
-    8705, 58971, 0, 2561, 28042, 0, 2817, 23980, 0, 21249, 59005, 0,
-    1793, 29355, 2, 5377, 59088, 0, 7937, 59109, 0, 7425, 59140, 0,
-    8193, 59169, 0, 2817, 59201, 0, 4609, 59212, 0, 5633, 59230, 0,
-    7937, 59252, 2, 0, 17409, 59283, 0, 9729, 59351, 0, 6657, 59389,
-    0, 3329, 59415, 0, 2561, 59428, 0, 3585, 59438, 0, 3073, 59452,
-    0, 769, 59464, 2, 0, 769, 59467, 0, 1537, 40220, 0, 2,
-    1537, 2333, 258, 0, 2561, 59470, 0, 2305, 59480, 0, 6145, 59489,
-    2, 513, 49716, 0, 21761, 59513, 0, 6657, 59598, 0, 10753, 59624,
-    0, 2049, 59666, 0, 3585, 59674, 0, 3329, 59688, 0, 4097, 59701,
-    0, 7425, 59717, 0, 2305, 59746, 0, 13313, 59755, 0, 3841, 59807,
-    0, 5889, 59822, 0, 19713, 59845, 0, 8961, 59922, 0, 7425, 59957,
-    0, 3073, 59986, 0, 11777, 59998, 0, 2049, 60044, 0, 2817, 60052,
-    2, 0, 6145, 60063, 0, 14593, 60087, 0, 1025, 60144, 0, 11777,
-    60148, 0, 4609, 60194, 0, 12033, 60212, 0, 7425, 60259, 0, 2561,
-    60288, 0, 1025, 60298, 0, 17153, 60302, 0, 3585, 60369, 0, 7169,
-    60383, 0, 3329, 60411, 0, 14849, 60424, 0, 2305, 60482, 0, 8705,
-    60491, 0, 4353, 60525, 0, 12545, 60542, 0, 3329, 60591, 0, 13569,
-    60604, 0, 3329, 60657, 0, 4097, 60670, 0, 13825, 60686, 0, 37889,
-    60740, 0, 5121, 60888, 0, 19201, 60908, 0, 2305, 60983, 0, 1025,
-    60992, 0, 3329, 60996, 0, 1025, 61009, 0, 2305, 61013, 0, 1025,
-    61022, 0, 769, 61026, 0, 2049, 61029, 0, 1537, 61037, 0, 769,
-    61043, 0, 2817, 61046, 0, 1025, 61057, 0, 4865, 61061, 0, 1025,
-    52781, 0, 2049, 61080, 0, 12033, 61088, 0, 513, 61135, 2, 0,
-    2049, 61137, 0, 2561, 61145, 0, 1537, 61155, 0, 3329, 61161, 0,
-    2305, 60983, 0, 3329, 61174, 0, 1793, 61187, 0, 4, 34, 9746,
-    9749, 9753, 2305, 61194, 0, 2, 2049, 61203, 0, 0, 8193, 61211,
-    0, 10753, 61243, 0, 1793, 61285, 0, 23297, 61292, 0, 4353, 61383,
-    0, 2305, 61400, 0, 4097, 34251, 0, 2305, 61409, 0, 1537, 61418,
-    0, 769, 61424, 0, 2305, 61427, 2, 0, 4353, 61436, 2, 257,
-    18178, 0, 4097, 61453, 0, 5121, 61469, 0, 3329, 61489, 2, 0,
-    6913, 61502, 0, 4353, 61529, 0, 6401, 61546, 0, 4865, 61571, 0,
-    6145, 61590, 0, 5889, 61614, 0, 3585, 61637, 0, 4, 34, 9830,
-    9833, 9839, 3073, 61651, 0, 2049, 20092, 2, 1281, 61663, 0, 0,
-    7937, 61668, 0, 1537, 61699, 0, 24577, 61705, 0, 1025, 61801, 2,
-    257, 10770, 0, 19713, 61805, 0, 2, 8193, 61882, 0, 16129, 61914,
-    0, 2, 13313, 61977, 0, 2, 3841, 62029, 0, 2, 12033, 62044,
-    0, 2049, 62091, 0, 4, 34, 9885, 9891, 9897, 1793, 62099, 2,
-    1281, 62106, 0, 1793, 62099, 2, 1281, 62106, 0, 0, 4, 34,
-    9903, 9907, 9911, 2, 1281, 62111, 0, 2, 1281, 62111, 0, 0,
-    16385, 62116, 0, 3073, 62180, 0, 1025, 62192, 2, 1281, 42112, 0,
-    1025, 52781, 0, 2561, 62196, 0, 5377, 62206, 0, 7937, 62227, 2,
-    0, 6657, 62258, 0, 6145, 62284, 0, 1793, 17449, 0, 4353, 62308,
-    0, 1793, 40391, 0, 3585, 62325, 0, 1793, 17449, 0, 5889, 62339,
-    0, 5633, 62362, 0, 513, 24200, 0, 2561, 62384, 0, 769, 62394,
-    0, 2561, 62397, 0, 1537, 62407, 0, 1281, 62413, 0, 2, 769,
-    17439, 258, 0, 1025, 62418, 0, 37377, 62422, 0, 2, 257, 11078,
-    0, 14849, 62568, 0, 769, 62626, 0, 1793, 62629, 2, 0, 18945,
-    62636, 0, 3073, 62710, 0, 3073, 62710, 0, 4865, 62722, 0, 5377,
-    62741, 0, 31233, 62762, 0, 4865, 62884, 0, 5377, 62903, 0, 3585,
-    62924, 0, 17665, 62938, 0, 3073, 63007, 2, 0, 7937, 63019, 0,
-    26625, 63050, 0, 1793, 63154, 0, 4353, 63161, 0, 4609, 63178, 0,
-    12033, 63196, 0, 1793, 29355, 2, 8961, 63243, 0, 1793, 29355, 2,
-    7169, 63278, 258, 0, 5377, 63306, 0, 4609, 63327, 0, 2817, 63345,
-    0, 49921, 63356, 0, 1281, 63551, 0, 2305, 63556, 0, 1537, 63565,
-    0, 5377, 63571, 0, 4865, 63592, 0, 1537, 63611, 0, 513, 63617,
-    0, 5121, 63619, 0, 3329, 63639, 0, 5121, 63652, 0, 4353, 63672,
-    0, 1025, 63689, 0, 2049, 63693, 0, 3841, 63701, 0, 2561, 63716,
-    0, 2049, 63726, 0, 3329, 63734, 0, 1025, 63747, 0, 7681, 63751,
-    0, 3329, 63781, 0, 5633, 63794, 0, 1281, 63816, 0, 1793, 63821,
-    0, 1025, 63828, 0, 3329, 63832, 0, 2305, 63845, 0, 2817, 63854,
-    0, 2049, 63865, 0, 769, 63873, 0, 3329, 63876, 0, 3329, 63889,
-    0, 3329, 63902, 0, 2561, 63915, 0, 2049, 40226, 0, 769, 26768,
-    0, 2817, 5163, 0, 2049, 63925, 0, 2305, 63933, 0, 1793, 63942,
-    0, 3073, 63949, 0, 1793, 61285, 0, 4609, 63961, 0, 22785, 63979,
-    0, 769, 14409, 0, 3329, 7516, 0, 1793, 64068, 0, 2561, 64075,
-    0, 2817, 64085, 0, 1537, 64096, 0, 4097, 64102, 0, 4609, 64118,
-    0, 24065, 64136, 0, 5633, 64230, 0, 2305, 64252, 0, 769, 219,
-    0, 769, 64261, 0, 5121, 64264, 0, 3329, 64284, 0, 1793, 64297,
-    0, 4865, 64304, 0, 9473, 64323, 0, 1537, 36702, 0, 2049, 64360,
-    0, 2305, 34633, 0, 2, 769, 64368, 0, 1281, 64371, 0, 14337,
-    64376, 0, 1025, 64432, 0, 2305, 64436, 0, 1793, 43900, 0, 769,
-    64445, 0, 769, 64448, 0, 1025, 64451, 0, 21761, 64455, 0, 1025,
-    64540, 0, 4097, 64544, 0, 2561, 64560, 0, 2817, 64570, 0, 35585,
-    64581, 0, 769, 64720, 0, 2561, 64723, 0, 27905, 64733, 0, 2305,
-    64842, 0, 1025, 64851, 0, 1793, 64855, 0, 45569, 64862, 0, 2817,
-    65040, 0, 769, 62626, 0, 3329, 65051, 0, 3073, 65064, 0, 3329,
-    65076, 0, 769, 26628, 0, 3073, 65089, 0, 8193, 65101, 2, 513,
-    49716, 0, 5377, 65133, 0, 2817, 65154, 0, 257, 20900, 2, 8449,
-    65165, 0, 3073, 65198, 0, 2561, 65210, 0, 7169, 65220, 0, 1793,
-    65248, 0, 4609, 65255, 0, 17921, 65273, 0, 257, 20900, 2, 5633,
-    65343, 0, 5121, 65365, 0, 4, 35, 10415, 10418, 10422, 10426, 1793,
-    65385, 0, 2, 2305, 65392, 0, 2, 2305, 65392, 0, 0, 49665,
-    65401, 0, 3073, 65595, 0, 2049, 6530, 0, 40449, 65607, 0, 769,
-    14409, 0, 769, 62626, 0, 8193, 65765, 2, 0, 3329, 65797, 0,
-    2049, 65810, 0, 8449, 65818, 2, 0, 3329, 65851, 0, 769, 847,
-    0, 3329, 65864, 0, 3585, 65877, 0, 24065, 65891, 0, 2049, 65985,
-    0, 769, 65993, 0, 5633, 65996, 0, 15617, 66018, 0, 13313, 66079,
-    0, 13825, 66131, 0, 17921, 66185, 0, 15617, 66255, 0, 1793, 36199,
-    2, 6401, 66316, 0, 2305, 63556, 0, 4097, 66341, 0, 9729, 66357,
-    0, 5633, 66395, 0, 1537, 66417, 0, 15105, 66423, 0, 1537, 66482,
-    0, 2817, 66488, 0, 2561, 66499, 0, 1793, 66509, 0, 1025, 6563,
-    0, 2, 4097, 66516, 258, 0, 5889, 66532, 2, 0, 1281, 66555,
-    0, 4353, 66560, 0, 2049, 66577, 0, 2817, 66585, 0, 2817, 66596,
-    0, 7169, 66607, 0, 1793, 66635, 0, 769, 66642, 0, 2049, 66645,
-    0, 3841, 66653, 0, 2561, 66668, 0, 257, 20900, 2, 7169, 66678,
-    0, 2817, 66706, 0, 1793, 66717, 0, 6913, 66724, 0, 3585, 66751,
-    0, 4865, 66765, 0, 5889, 66784, 0, 30977, 66807, 0, 2817, 66928,
-    0, 9985, 66939, 0, 1793, 66978, 0, 2049, 66985, 2, 257, 11078,
-    0, 1537, 36702, 0, 41985, 66993, 0, 2561, 67157, 0, 769, 14409,
-    0, 3329, 67167, 0, 2, 769, 2643, 0, 7937, 67180, 0, 4865,
-    67211, 2, 0, 4097, 67230, 2, 1281, 67246, 0, 5633, 67251, 2,
-    0, 4, 34, 10662, 10665, 10671, 7681, 67273, 0, 5633, 67251, 2,
-    1793, 43031, 0, 0, 1281, 67303, 0, 7937, 67308, 0, 2817, 67339,
-    0, 3841, 67350, 0, 5121, 67365, 0, 15617, 67385, 0, 4097, 67446,
-    2, 0, 2305, 67462, 0, 6657, 67471, 0, 2, 513, 67497, 258,
-    0, 4, 34, 10710, 10715, 10720, 2, 2305, 67499, 258, 0, 2,
-    2305, 67499, 258, 0, 0, 2049, 29284, 0, 5633, 67508, 0, 2049,
-    67530, 0, 3841, 67538, 0, 2049, 67553, 0, 3329, 67561, 0, 3585,
-    67574, 0, 13057, 67588, 0, 3585, 67639, 0, 2561, 67653, 0, 1793,
-    67663, 0, 769, 67670, 0, 1025, 67673, 0, 513, 67677, 0, 3329,
-    67679, 0, 769, 67692, 0, 2817, 67695, 0, 3073, 67706, 0, 2561,
-    67718, 0, 3073, 67728, 2, 0, 2, 2561, 67740, 258, 2049, 67750,
-    514, 2049, 57504, 0, 10241, 67758, 0, 3585, 67798, 0, 2817, 67812,
-    0, 21505, 67823, 0, 6145, 67907, 0, 7937, 67931, 0, 5121, 67962,
-    0, 3073, 67982, 2, 2049, 57504, 0, 3585, 67994, 0, 3073, 68008,
-    0, 5889, 68020, 0, 6913, 68043, 0, 1025, 2664, 2, 1281, 42112,
-    0, 1793, 29355, 2, 769, 15663, 258, 0, 4865, 68070, 0, 7169,
-    68089, 0, 2049, 68117, 0, 1793, 68125, 0, 2049, 68132, 0, 1025,
-    68140, 0, 3329, 68144, 0, 5377, 68157, 0, 8961, 68178, 0, 2049,
-    65985, 0, 1793, 43900, 0, 4609, 68213, 0, 3585, 68231, 0, 15617,
-    68245, 0, 29697, 68306, 0, 6145, 68422, 0, 4865, 68446, 0, 1537,
-    68465, 0, 1537, 68471, 0, 2305, 57032, 0, 5889, 68477, 0, 2305,
-    68500, 0, 16129, 68509, 0, 2, 2049, 57504, 0, 1025, 68572, 2,
-    0, 1537, 68576, 0, 6145, 68582, 0, 5377, 68606, 0, 6401, 68627,
-    0, 4, 34, 10938, 10941, 10945, 2561, 68652, 0, 2, 2305, 68662,
-    0, 0, 14337, 68671, 0, 3841, 68727, 0, 4353, 68742, 0, 4097,
-    68759, 0, 4, 34, 10963, 10966, 10972, 3841, 68775, 0, 2561, 5135,
-    2, 1025, 68790, 0, 0, 4, 34, 10978, 10981, 10985, 3073, 68794,
-    0, 2, 2817, 68806, 0, 0, 9985, 68817, 0, 5633, 68856, 0,
-    6657, 68878, 0, 11265, 68904, 0, 17921, 68948, 0, 17665, 69018, 0,
-    14593, 69087, 0, 1025, 69144, 0, 7169, 69148, 0, 3073, 69176, 0,
-    1025, 69188, 0, 16129, 69192, 0, 3073, 69255, 0, 4, 34, 11030,
-    11033, 11039, 4353, 69267, 0, 2049, 20092, 2, 2049, 69284, 0, 0,
-    4, 34, 11045, 11048, 11054, 8193, 69292, 0, 5889, 69324, 2, 2049,
-    69284, 0, 0, 21249, 69347, 0, 5121, 69430, 0, 9985, 69450, 0,
-    34561, 69489, 0, 15617, 69624, 0, 769, 15351, 0, 5633, 69685, 0,
-    1793, 69707, 0, 4, 34, 11084, 11087, 11091, 1281, 69714, 0, 2,
-    1025, 40307, 0, 0, 13313, 69719, 0, 9473, 69771, 0, 3585, 69808,
-    2, 12289, 69822, 0, 3841, 69870, 0, 2817, 69885, 0, 3073, 69896,
-    0, 4, 34, 11118, 11121, 11125, 14593, 69908, 0, 2, 14337, 69965,
-    0, 0, 5377, 70021, 0, 1793, 70042, 0, 4, 34, 11137, 11140,
-    11144, 2305, 70049, 0, 2, 2049, 69284, 0, 0, 2817, 16081, 0,
-    1793, 16092, 0, 2049, 16099, 2, 257, 176, 258, 0, 2817, 70058,
-    0, 5121, 70069, 0, 4097, 70089, 0, 2561, 70105, 2, 8961, 70115,
-    0, 3329, 70150, 0, 5121, 70163, 0, 257, 7733, 2, 1025, 70183,
-    258, 257, 176, 514, 0, 4, 34, 11194, 11197, 11201, 2305, 70187,
-    0, 2, 2049, 20394, 0, 0, 1537, 70196, 2, 0, 2817, 70202,
-    0, 4097, 70213, 2, 257, 48298, 0, 4, 34, 11220, 11223, 11227,
-    11265, 70229, 0, 2, 11009, 70273, 0, 0, 16385, 70316, 0, 15361,
-    70380, 0, 3329, 70440, 0, 1793, 70453, 0, 1793, 29355, 2, 513,
-    67497, 258, 0, 2305, 34624, 2, 257, 176, 258, 257, 6947, 0,
-    4609, 70460, 0, 2561, 70478, 0, 769, 70488, 0, 2305, 70491, 0,
-    7937, 70500, 0, 3841, 70531, 0, 2305, 70546, 0, 2305, 70555, 0,
-    1537, 70564, 0, 2305, 34633, 0, 4097, 70570, 0, 1025, 485, 0,
-    2305, 70586, 0, 2305, 31109, 0, 1025, 67673, 0, 3073, 70595, 0,
-    2305, 70607, 0, 2817, 70616, 0, 1793, 70627, 0, 8705, 70634, 0,
-    6401, 70668, 0, 10241, 70693, 0, 3329, 70733, 0, 7937, 70746, 0,
-    4609, 70777, 0, 3585, 70795, 0, 3329, 70809, 0, 769, 70822, 0,
-    6401, 70825, 2, 0, 3329, 70850, 0, 3585, 70863, 0, 11009, 70877,
-    2, 18689, 70920, 0, 28417, 70993, 0, 4353, 71104, 0, 2305, 71121,
-    0, 3073, 71130, 0, 6145, 71142, 2, 15617, 71166, 0, 3073, 71227,
-    0, 6401, 71239, 0, 513, 71264, 0, 2561, 71266, 0, 3841, 71276,
-    2, 257, 71291, 0, 6401, 71292, 0, 3841, 37696, 0, 4353, 71317,
-    0, 1281, 71334, 0, 6401, 71339, 0, 6657, 71364, 0, 19969, 71390,
-    0, 3585, 71468, 0, 3585, 71482, 0, 17153, 71496, 0, 7169, 71563,
-    0, 4097, 71591, 0, 8705, 71607, 0, 9217, 71641, 0, 10753, 71677,
-    0, 27905, 71719, 0, 8705, 71828, 0, 4865, 71862, 0, 7425, 71881,
-    0, 3329, 71910, 0, 1793, 71923, 0, 1793, 20198, 0, 4097, 71930,
-    0, 5377, 71946, 0, 18433, 71967, 0, 7681, 72039, 0, 3841, 72069,
-    0, 3841, 72084, 0, 2049, 72099, 0, 4353, 72107, 0, 3585, 72124,
-    0, 7169, 72138, 0, 3841, 72166, 0, 2817, 72181, 0, 5377, 72192,
-    2, 9473, 72213, 0, 4097, 72250, 0, 2817, 72266, 0, 3073, 72277,
-    0, 6145, 72289, 0, 5889, 72313, 0, 2049, 72336, 0, 1537, 72344,
-    0, 5121, 72350, 0, 6145, 72370, 0, 6401, 72394, 0, 18433, 72419,
-    0, 2305, 26339, 0, 5121, 72491, 0, 2305, 72511, 0, 8705, 72520,
-    0, 18689, 72554, 0, 2561, 72627, 0, 8705, 72637, 0, 4609, 72671,
-    0, 3585, 72689, 0, 3073, 72703, 0, 3585, 72715, 0, 7169, 72729,
-    0, 4097, 72757, 0, 2561, 72773, 0, 8961, 72783, 0, 2305, 72818,
-    0, 7681, 72827, 0, 1281, 34192, 2, 3073, 72857, 0, 4353, 72869,
-    0, 2305, 28359, 2, 9985, 72886, 0, 3585, 72925, 0, 2561, 72939,
-    0, 4353, 72949, 0, 11009, 72966, 0, 6145, 73009, 0, 14337, 73033,
-    0, 2561, 73089, 0, 4609, 73099, 0, 14081, 73117, 0, 2305, 73172,
-    0, 26369, 73181, 0, 4353, 73284, 0, 16641, 73301, 0, 5633, 73366,
-    0, 4, 34, 11646, 11649, 11653, 3329, 73388, 0, 2, 3073, 73401,
-    0, 0, 4353, 13740, 0, 8961, 73413, 0, 2305, 29963, 0, 8961,
-    73448, 0, 4353, 73483, 0, 1793, 43900, 0, 23297, 73500, 0, 8193,
-    73591, 0, 1537, 73623, 0, 1025, 73629, 0, 23041, 73633, 0, 4353,
-    73723, 0, 10497, 73740, 0, 5121, 73781, 0, 89345, 73801, 0, 6913,
-    74150, 0, 91649, 74177, 0, 6913, 74535, 0, 73217, 74562, 0, 13057,
-    74848, 0, 130817, 74899, 0, 13057, 75410, 0, 48129, 75461, 0, 5377,
-    75649, 0, 83969, 75670, 0, 13057, 75998, 0, 82945, 76049, 0, 8705,
-    76373, 0, 64001, 76407, 0, 6401, 76657, 0, 75265, 76682, 0, 5633,
-    76976, 0, 80385, 76998, 0, 8705, 77312, 0, 50433, 77346, 0, 13313,
-    77543, 0, 43265, 77595, 0, 10753, 77764, 0, 75265, 77806, 0, 20737,
-    78100, 0, 39425, 78181, 0, 8449, 78335, 0, 56065, 78368, 0, 12033,
-    78587, 0, 141825, 78634, 0, 13313, 79188, 0, 46849, 79240, 0, 15617,
-    79423, 0, 46593, 79484, 0, 8449, 79666, 0, 7937, 79699, 0, 140289,
-    79730, 0, 14081, 80278, 0, 79105, 80333, 0, 16129, 80642, 0, 4609,
-    80705, 0, 93185, 80723, 0, 7681, 81087, 0, 10241, 81117, 0, 2049,
-    81157, 0, 769, 81165, 0, 18945, 81168, 0, 513, 81242, 0, 5377,
-    81244, 2, 257, 20900, 0, 769, 81265, 0, 2561, 81268, 2, 13057,
-    81278, 0, 3329, 81329, 0, 2817, 81342, 0, 6145, 81353, 0, 4865,
-    81377, 0, 1537, 81396, 2, 3073, 81402, 258, 12801, 81414, 0, 2817,
-    81464, 0, 3329, 81475, 0, 8193, 81488, 0, 6657, 81520, 0, 6657,
-    81546, 0, 3073, 81572, 0, 2817, 81584, 0, 2817, 81595, 0, 2049,
-    38498, 0, 1537, 61037, 0, 4353, 81606, 0, 2049, 81623, 0, 1793,
-    11318, 0, 13057, 81631, 0, 769, 81682, 0, 12033, 81685, 0, 2561,
-    81732, 0, 8193, 81742, 0, 3841, 81774, 0, 8449, 81789, 0, 3073,
-    81822, 0, 10753, 81834, 0, 4353, 81876, 0, 5633, 81893, 0, 2049,
-    81915, 0, 9473, 81923, 0, 2561, 81960, 0, 7425, 81970, 0, 3073,
-    81999, 0, 4353, 82011, 0, 1025, 82028, 0, 14849, 82032, 0, 10497,
-    82090, 0, 2305, 82131, 0, 10753, 82140, 0, 5121, 82182, 0, 23041,
-    82202, 0, 4097, 82292, 0, 9729, 82308, 0, 4353, 82346, 0, 5633,
-    82363, 0, 2049, 81157, 0, 2305, 82385, 0, 2817, 82394, 0, 1025,
-    82405, 0, 769, 82409, 0, 1025, 82412, 0, 769, 61424, 0, 1025,
-    82412, 0, 1281, 82416, 0, 1025, 60992, 0, 769, 82421, 0, 4609,
-    82424, 0, 20481, 82442, 0, 30721, 82522, 0, 1537, 82642, 0, 2305,
-    82648, 0, 2305, 82657, 0, 513, 82666, 0, 1537, 82668, 0, 1537,
-    68471, 0, 2305, 82674, 0, 2305, 64252, 0, 1537, 61418, 0, 1537,
-    82683, 0, 1281, 82689, 0, 2049, 82694, 0, 1281, 82702, 0, 2049,
-    82707, 0, 2305, 82715, 0, 6657, 82724, 0, 4353, 82750, 0, 24833,
-    82767, 0, 4865, 82864, 0, 4353, 82883, 0, 5121, 82900, 0, 12289,
-    82920, 0, 6145, 82968, 0, 24321, 82992, 0, 6657, 83087, 0, 4353,
-    83113, 2, 257, 20900, 0, 7425, 83130, 0, 4353, 83159, 0, 257,
-    20900, 2, 7937, 83176, 0, 1793, 83207, 0, 2817, 83214, 0, 2049,
-    83225, 0, 2049, 83233, 0, 1793, 83241, 0, 3585, 72124, 0, 1537,
-    61699, 0, 3585, 55797, 0, 3073, 38637, 0, 7681, 83248, 0, 7425,
-    83278, 0, 4097, 83307, 0, 3329, 83323, 0, 2, 5377, 83336, 258,
-    513, 7860, 0, 1537, 83357, 0, 3073, 83363, 0, 2049, 83225, 0,
-    1025, 56928, 0, 769, 219, 0, 13057, 83375, 2, 7681, 83426, 0,
-    4097, 83456, 0, 5377, 83472, 0, 1025, 61801, 2, 0, 2049, 6530,
-    0, 2, 6145, 83493, 0, 1793, 83517, 0, 4609, 32068, 0, 9217,
-    83524, 0, 2049, 83560, 0, 9729, 83568, 0, 4609, 83606, 0, 4865,
-    83624, 0, 9985, 83643, 0, 4, 34, 12250, 12253, 12257, 2561, 83682,
-    0, 2, 2305, 83692, 0, 0, 2, 257, 176, 258, 1281, 2468,
-    0, 2305, 83701, 0, 1537, 40220, 0, 3329, 83710, 0, 3585, 83723,
-    0, 4097, 83737, 2, 0, 4, 35, 12287, 12290, 12293, 12297, 5121,
-    83753, 0, 2049, 12037, 0, 2, 1793, 2394, 0, 769, 15663, 258,
-    0, 5377, 83773, 0, 2817, 83794, 0, 4865, 83805, 0, 2561, 83824,
-    0, 1025, 29362, 2, 769, 17439, 258, 0, 1025, 29362, 2, 0,
-    4, 34, 12329, 12332, 12336, 2049, 12037, 0, 2, 1793, 2394, 0,
-    0, 3585, 83834, 0, 2305, 34633, 0, 2, 3329, 83848, 0, 2305,
-    83861, 0, 4, 35, 12356, 12359, 12363, 12367, 4609, 83870, 0, 2,
-    3329, 83888, 0, 2, 3329, 83888, 0, 0, 2049, 83901, 0, 3073,
-    83909, 0, 4097, 83921, 0, 2, 257, 176, 258, 3329, 83937, 0,
-    2, 3585, 83950, 0, 4353, 83964, 0, 4097, 83981, 0, 20737, 83997,
-    0, 4609, 84078, 0, 2, 257, 176, 258, 4097, 84096, 0, 4,
-    34, 12412, 12415, 12419, 4353, 84112, 0, 2, 4097, 84129, 0, 0,
-    4, 35, 12426, 12429, 12432, 12436, 5121, 84145, 0, 3329, 84165, 0,
-    2, 3073, 84178, 0, 6145, 84190, 258, 257, 18178, 0, 1793, 61285,
-    0, 4353, 84214, 0, 12033, 84231, 0, 769, 84278, 2, 11009, 84281,
-    0, 1281, 84324, 2, 9729, 84329, 0, 2, 12289, 84367, 0, 4609,
-    84415, 2, 513, 7860, 0, 257, 7733, 2, 11521, 84433, 0, 2049,
-    84478, 2, 8961, 84486, 0, 16641, 84521, 0, 13057, 84586, 0, 11777,
-    84637, 0, 11521, 84683, 0, 11009, 84728, 0, 4, 34, 12505, 12508,
-    12514, 8705, 84771, 0, 2305, 84805, 2, 6145, 84814, 0, 0, 4,
-    34, 12520, 12523, 12529, 12033, 84838, 0, 2049, 84885, 2, 9729, 84893,
-    0, 0, 2305, 84805, 2, 10753, 84931, 0, 2817, 84973, 2, 3841,
-    84984, 0, 2, 5633, 84999, 0, 3841, 85021, 2, 2817, 85036, 0,
-    11265, 85047, 2, 513, 7860, 0, 1793, 85091, 2, 10753, 85098, 0,
-    2, 9473, 85140, 0, 2, 17665, 85177, 0, 2305, 85246, 2, 8449,
-    85255, 0, 12545, 85288, 0, 10497, 85337, 0, 17153, 85378, 0, 1537,
-    85445, 2, 7169, 85451, 0, 2, 8961, 85479, 0, 1793, 85091, 2,
-    10753, 85514, 0, 1793, 85091, 2, 6913, 85556, 0, 2, 6913, 85583,
-    0, 2, 7425, 85610, 0, 2305, 85639, 2, 9217, 85648, 0, 3073,
-    85684, 0, 2817, 85696, 0, 2561, 85707, 0, 3841, 85717, 0, 8193,
-    85732, 0, 1793, 85764, 2, 2049, 85771, 260, 34, 12648, 12651, 12655,
-    1025, 85779, 0, 258, 1281, 2468, 0, 2561, 85783, 0, 2305, 85793,
-    2, 2305, 85802, 0, 2561, 85811, 2, 2049, 85771, 260, 34, 12674,
-    12677, 12681, 1025, 85779, 0, 258, 1281, 2468, 0, 2561, 85783, 0,
-    2305, 85821, 4, 34, 12691, 12694, 12698, 1025, 85779, 0, 2, 1281,
-    2468, 0, 2561, 85783, 0, 3073, 85830, 2, 2561, 85842, 0, 513,
-    85852, 0, 1025, 56928, 0, 1281, 85854, 2, 0, 3585, 85859, 0,
-    1025, 85873, 0, 513, 37082, 0, 4, 34, 12731, 12734, 12738, 1537,
-    85877, 0, 2, 1281, 42112, 0, 0, 1281, 85883, 0, 1281, 85888,
-    0, 2561, 85893, 0, 2, 2049, 57504, 0, 3073, 85903, 0, 769,
-    219, 0, 1025, 85915, 2, 0, 4, 34, 12767, 12770, 12774, 3841,
-    85919, 0, 2, 3585, 85934, 0, 0, 2, 1281, 85948, 260, 34,
-    12783, 12786, 12790, 2817, 85953, 0, 258, 2561, 19719, 0, 5121, 85964,
-    0, 1025, 85984, 2, 4353, 85988, 0, 13313, 86005, 0, 2817, 86057,
-    2, 3073, 86068, 258, 257, 18178, 0, 2817, 86057, 2, 257, 18178,
-    0, 3329, 86080, 0, 6401, 86093, 0, 1025, 52781, 0, 1281, 86118,
-    0, 4353, 86123, 0, 6657, 86140, 2, 3841, 86166, 258, 1281, 4897,
-    514, 257, 18178, 0, 3329, 86181, 0, 4097, 86194, 0, 1793, 86210,
-    0, 4097, 86217, 0, 2305, 86233, 0, 6401, 86242, 0, 6145, 86267,
-    0, 2, 8193, 86291, 258, 257, 18178, 0, 5633, 86323, 0, 5889,
-    86345, 0, 6657, 86368, 0, 3841, 86394, 0, 4097, 86409, 0, 7169,
-    86425, 2, 257, 18178, 0, 1537, 86453, 0, 2817, 67339, 0, 769,
-    86459, 0, 2561, 86462, 0, 2049, 67553, 0, 1025, 86472, 0, 3585,
-    86476, 0, 4609, 86490, 0, 3585, 16203, 0, 4353, 86508, 0, 2049,
-    86525, 0, 4097, 86533, 0, 3585, 86549, 0, 4097, 86563, 0, 513,
-    86579, 0, 3073, 86581, 2, 0, 4, 34, 12947, 12950, 12954, 1537,
-    2462, 0, 2, 1281, 2468, 0, 0, 2305, 58103, 0, 4353, 86593,
-    0, 1025, 86610, 0, 3073, 86614, 0, 3073, 86626, 0, 769, 86638,
-    0, 4, 34, 12978, 12981, 12985, 15105, 86641, 0, 2, 14849, 86700,
-    0, 0, 3329, 86758, 2, 257, 10770, 0, 769, 86771, 2, 0,
-    6657, 86774, 0, 2817, 86800, 0, 4, 34, 13007, 13011, 13015, 2,
-    1281, 20373, 0, 2, 1281, 20373, 0, 0, 2561, 86811, 0, 4353,
-    86821, 0, 2, 1793, 86838, 0, 769, 26768, 0, 2561, 86845, 0,
-    18945, 86855, 0, 34305, 86929, 0, 5889, 87063, 0, 1025, 87086, 2,
-    26113, 87090, 0, 769, 87192, 2, 15617, 87195, 0, 4865, 87256, 0,
-    1281, 87275, 2, 513, 51137, 0, 4, 34, 13067, 13076, 13085, 769,
-    87192, 2, 4097, 87280, 258, 15105, 87296, 0, 769, 87192, 2, 4097,
-    87280, 258, 15105, 87296, 0, 0, 1025, 87086, 2, 26369, 87355, 0,
-    3073, 87458, 0, 11009, 87470, 0, 6145, 87513, 0, 4, 34, 13106,
-    13110, 13114, 2, 1025, 20432, 0, 2, 1025, 20432, 0, 0, 3585,
-    87537, 2, 0, 4, 34, 13124, 13128, 13132, 2, 1025, 87551, 0,
-    2, 1025, 87551, 0, 0, 2817, 35997, 0, 4, 34, 13141, 13145,
-    13149, 2, 1793, 43031, 0, 2, 1793, 43031, 0, 0, 3329, 87555,
-    0, 5121, 87568, 0, 5377, 87588, 0, 1025, 34377, 2, 513, 51137,
-    0, 24065, 87609, 2, 6913, 87703, 0, 4, 34, 13176, 13180, 13184,
-    2, 1281, 11914, 0, 2, 1281, 11914, 0, 0, 769, 57532, 0,
-    769, 87730, 0, 1793, 87733, 0, 21249, 87740, 0, 4609, 87823, 0,
-    2817, 87841, 0, 2305, 34633, 0, 10753, 87852, 0, 11521, 87894, 0,
-    2817, 87939, 0, 1793, 87950, 0, 2561, 87957, 0, 2305, 87967, 0,
-    769, 87976, 0, 1025, 87979, 0, 2049, 87983, 0, 4353, 87991, 2,
-    0, 9985, 88008, 0, 4097, 88047, 0, 17153, 88063, 0, 5121, 88130,
-    0, 7681, 88150, 0, 3329, 88180, 0, 7937, 88193, 0, 3585, 88224,
-    0, 3073, 88238, 0, 23041, 88250, 0, 69633, 88340, 0, 6913, 88612,
-    2, 513, 49716, 0, 2561, 88639, 2, 0, 2561, 88639, 2, 1537,
-    2333, 258, 0, 2561, 88649, 0, 1025, 88659, 0, 13313, 88663, 0,
-    3841, 88715, 0, 47617, 88730, 0, 4353, 88916, 0, 3841, 88933, 0,
-    6401, 88948, 0, 4609, 88973, 0, 19201, 88991, 0, 6657, 89066, 0,
-    3073, 89092, 0, 18433, 89104, 0, 3585, 89176, 0, 2, 1537, 2333,
-    258, 2305, 89190, 0, 1537, 89199, 0, 1025, 68140, 0, 1793, 64068,
-    0, 1537, 68465, 0, 7425, 89205, 0, 10241, 89234, 0, 13825, 89274,
-    0, 4097, 89328, 0, 3585, 89344, 0, 7681, 89358, 0, 7937, 89388,
-    0, 4865, 89419, 0, 2561, 23138, 2, 0, 11009, 89438, 0, 1025,
-    89481, 0, 2049, 89485, 0, 2049, 89493, 0, 769, 847, 0, 3073,
-    89501, 2, 0, 3841, 89513, 0, 2305, 89528, 2, 3073, 81402, 258,
-    257, 11078, 0, 1537, 68471, 0, 18945, 89537, 0, 7169, 89611, 0,
-    1793, 48891, 0, 9729, 89639, 0, 2305, 32818, 0, 8449, 89677, 0,
-    4353, 89710, 0, 23297, 89727, 0, 2305, 89818, 2, 0, 2049, 20061,
-    0, 1793, 29355, 2, 257, 176, 258, 0, 4, 34, 13453, 13456,
-    13460, 5889, 89827, 0, 2, 5633, 89850, 0, 0, 2049, 18896, 0,
-    3073, 89872, 0, 2049, 89884, 2, 0, 2049, 89892, 0, 769, 89900,
-    2, 0, 1281, 21151, 2, 257, 176, 258, 0, 2817, 18996, 0,
-    3329, 89903, 0, 1793, 17442, 0, 8961, 89916, 0, 4353, 89951, 0,
-    3585, 89968, 0, 2561, 89982, 0, 2817, 89992, 0, 3585, 90003, 0,
-    2305, 44311, 0, 2561, 62196, 0, 1793, 48876, 0, 2817, 90017, 0,
-    2305, 90028, 0, 3073, 62710, 0, 2817, 90037, 0, 2305, 57032, 0,
-    2049, 90048, 0, 2561, 90056, 0, 7681, 90066, 0, 3329, 90096, 0,
-    5633, 90109, 0, 6657, 90131, 0, 5633, 90157, 0, 4865, 29387, 0,
-    2049, 90179, 0, 3073, 90187, 0, 9217, 90199, 0, 2561, 90235, 0,
-    2305, 90245, 0, 2561, 90254, 0, 2305, 90264, 0, 2561, 90273, 0,
-    1793, 90283, 0, 1793, 90290, 0, 1793, 90297, 0, 1793, 90304, 0,
-    1025, 82028, 0, 10753, 90311, 0, 4609, 90353, 0, 769, 90371, 0,
-    2049, 90374, 0, 10497, 90382, 2, 7937, 90423, 0, 3329, 90454, 0,
-    13569, 90467, 0, 23553, 90520, 0, 3329, 90612, 0, 4097, 90625, 0,
-    19713, 90641, 0, 3073, 90718, 0, 3841, 90730, 0, 3585, 90745, 0,
-    9473, 90759, 0, 9217, 90796, 0, 3841, 90832, 2, 0, 5121, 90847,
-    2, 0, 5121, 90867, 0, 7169, 90887, 0, 6145, 90915, 0, 7937,
-    90939, 0, 3329, 90970, 0, 4865, 90983, 0, 8449, 91002, 0, 6913,
-    29781, 0, 9217, 91035, 0, 7169, 42117, 0, 5633, 91071, 0, 5377,
-    91093, 0, 3585, 91114, 0, 9729, 91128, 0, 8961, 91166, 0, 8961,
-    91201, 2, 0, 8193, 91236, 2, 0, 8193, 91268, 2, 0, 12289,
-    91300, 0, 12545, 91348, 0, 2049, 91397, 0, 1281, 52179, 0, 769,
-    24051, 0, 2305, 91405, 0, 1537, 91414, 0, 1025, 91420, 0, 1025,
-    91424, 0, 10241, 91428, 0, 4865, 91468, 0, 17921, 91487, 0, 8961,
-    91557, 0, 4353, 91592, 0, 6145, 91609, 0, 1281, 91633, 0, 6913,
-    91638, 0, 7169, 91665, 0, 4609, 91693, 0, 4097, 91711, 0, 1793,
-    91727, 0, 2305, 91734, 0, 12801, 91743, 0, 15873, 91793, 0, 2049,
-    91855, 0, 3073, 91863, 0, 9985, 91875, 0, 4353, 91914, 0, 10497,
-    91931, 0, 8705, 91972, 0, 5377, 92006, 0, 10241, 92027, 0, 4353,
-    92067, 0, 1025, 92084, 0, 1793, 92088, 0, 1025, 30173, 0, 2049,
-    92095, 0, 7169, 92103, 0, 1793, 92131, 0, 1793, 92138, 0, 4865,
-    92145, 0, 3329, 92164, 0, 4353, 92177, 0, 5121, 92194, 0, 9985,
-    92214, 0, 8449, 92253, 0, 1793, 92286, 0, 3841, 92293, 0, 3073,
-    92308, 0, 1793, 92320, 0, 769, 92327, 0, 8705, 92330, 2, 9473,
-    92364, 0, 5889, 92401, 0, 8449, 92424, 0, 1793, 29079, 0, 769,
-    92457, 0, 7937, 92460, 0, 2, 4097, 92491, 0, 2, 1793, 92507,
-    0, 18177, 92514, 0, 5121, 92585, 2, 257, 28068, 258, 10241, 92605,
-    0, 4, 34, 13914, 13917, 13921, 2049, 12037, 0, 2, 1793, 2394,
-    0, 0, 7425, 92645, 2, 257, 28068, 258, 2305, 92674, 0, 1025,
-    39996, 2, 257, 28068, 258, 0, 1537, 40220, 0, 6657, 92683, 2,
-    0, 3585, 92709, 2, 0, 27137, 92723, 0, 14593, 92829, 2, 257,
-    18178, 0, 2049, 92886, 0, 2049, 92894, 0, 2817, 92902, 0, 2817,
-    92913, 0, 1025, 40253, 0, 2049, 40226, 0, 2049, 92924, 0, 1025,
-    39996, 2, 1793, 92932, 258, 0, 3841, 92939, 0, 1793, 70453, 0,
-    2305, 92954, 0, 4353, 92963, 2, 0, 5377, 92980, 0, 4353, 93001,
-    0, 14081, 93018, 0, 2049, 93073, 2, 0, 5377, 93081, 2, 0,
-    4609, 93102, 0, 4353, 93120, 2, 257, 176, 258, 0, 3841, 93137,
-    0, 3073, 93152, 0, 2, 5121, 93164, 0, 1537, 468, 0, 5377,
-    93184, 2, 257, 18178, 0, 7425, 93205, 0, 1281, 93234, 2, 257,
-    18178, 0, 10753, 93239, 0, 3329, 93281, 2, 257, 28068, 258, 0,
-    13569, 93294, 0, 2049, 93347, 0, 3585, 93355, 0, 2817, 93369, 2,
-    8961, 93380, 0, 1025, 5145, 0, 2561, 63915, 0, 4865, 93415, 0,
-    1793, 7557, 0, 8193, 93434, 0, 8449, 93466, 0, 7425, 93499, 0,
-    8193, 93528, 0, 12545, 93560, 0, 6401, 93609, 0, 9473, 93634, 0,
-    9985, 93671, 0, 2, 1281, 2468, 0, 2, 1025, 2550, 0, 2,
-    1281, 42112, 0, 2, 1537, 93710, 0, 1793, 93716, 0, 2, 1025,
-    93723, 0, 2817, 93727, 2, 0, 8705, 93738, 0, 4865, 93772, 0,
-    2817, 93791, 0, 14081, 93802, 0, 42241, 93857, 0, 6913, 94022, 0,
-    8449, 94049, 0, 3841, 94082, 0, 15105, 94097, 2, 21505, 94156, 0,
-    8193, 94240, 0, 21505, 94272, 0, 9217, 94356, 0, 11777, 94392, 0,
-    8193, 94438, 0, 5121, 94470, 0, 5377, 94490, 0, 3841, 94511, 0,
-    513, 94526, 0, 769, 94528, 0, 1537, 94531, 0, 3841, 94537, 0,
-    9473, 94552, 0, 17921, 94589, 0, 4, 35, 14220, 14223, 14227, 14231,
-    4353, 94659, 0, 2, 2561, 94676, 0, 2, 2561, 94676, 0, 0,
-    4865, 94686, 0, 19457, 94705, 0, 3585, 94781, 0, 5377, 94795, 0,
-    769, 94816, 0, 3329, 94819, 2, 11009, 94832, 0, 1025, 94875, 0,
-    4, 34, 14261, 14265, 14269, 2, 1537, 94879, 0, 2, 1537, 94879,
-    0, 0, 5889, 94885, 0, 769, 57532, 0, 1793, 94908, 0, 8449,
-    94915, 0, 1793, 94948, 0, 2049, 94955, 2, 0, 1537, 94963, 0,
-    4353, 94969, 2, 9729, 94986, 0, 1793, 46984, 0, 4609, 95024, 0,
-    3073, 95042, 0, 35585, 95054, 0, 8705, 95193, 0, 1537, 68465, 0,
-    1025, 5145, 0, 7169, 95227, 0, 5377, 95255, 0, 22785, 95276, 0,
-    4353, 95365, 0, 2049, 95382, 0, 2049, 68117, 0, 2561, 95390, 0,
-    2049, 134, 0, 2817, 95400, 0, 2049, 95411, 0, 2049, 95419, 2,
-    0, 3585, 95427, 0, 4865, 95441, 0, 13569, 95460, 0, 1537, 95513,
-    0, 2305, 17467, 2, 257, 11078, 0, 4097, 95519, 0, 4865, 95535,
-    2, 0, 2049, 95554, 0, 1537, 95562, 0, 2305, 4856, 0, 3585,
-    95568, 0, 40449, 95582, 0, 2, 1281, 95740, 258, 17153, 95745, 514,
-    10241, 95812, 0, 3841, 95852, 0, 1025, 23432, 2, 0, 1537, 468,
-    0, 5633, 95867, 0, 2, 36609, 95889, 0, 7937, 96032, 2, 8193,
-    96063, 0, 2305, 96095, 0, 5121, 96104, 0, 6145, 96124, 0, 20225,
-    96148, 0, 18433, 96227, 0, 21249, 96299, 0, 27137, 96382, 0, 11521,
-    96488, 0, 12545, 96533, 0, 12801, 96582, 0, 13313, 96632, 0, 15873,
-    96684, 0, 8961, 96746, 0, 8193, 96781, 0, 4097, 96813, 0, 6145,
-    96829, 0, 7425, 96853, 0, 8449, 96882, 0, 10753, 96915, 0, 6401,
-    96957, 0, 5889, 96982, 0, 8449, 97005, 0, 8193, 97038, 0, 6657,
-    97070, 0, 9729, 97096, 0, 14337, 97134, 0, 14593, 97190, 0, 27905,
-    97247, 0, 13569, 97356, 0, 30977, 97409, 0, 6913, 97530, 0, 27905,
-    97557, 0, 21249, 97666, 0, 3585, 97749, 0, 2305, 96095, 0, 26625,
-    97763, 0, 4353, 97867, 0, 1537, 36702, 0, 3841, 97884, 0, 2305,
-    97899, 0, 1281, 97908, 2, 0, 1793, 97913, 0, 7681, 97920, 0,
-    7169, 97950, 0, 3073, 97978, 2, 0, 3841, 97990, 0, 4609, 98005,
-    0, 14337, 98023, 0, 1793, 98079, 0, 2049, 98086, 0, 3841, 98094,
-    0, 6913, 98109, 0, 3841, 98136, 0, 9217, 98151, 0, 2817, 95400,
-    0, 2305, 98187, 0, 3841, 98196, 0, 2817, 98211, 0, 4, 34,
-    14607, 14610, 14614, 2049, 12037, 0, 2, 1793, 2394, 0, 0, 4,
-    34, 14620, 14623, 14629, 3073, 98222, 0, 1025, 2664, 2, 1793, 2394,
-    0, 0, 2561, 98234, 0, 2049, 98244, 2, 0, 2817, 98252, 0,
-    2049, 98263, 0, 1281, 98271, 0, 19713, 98276, 0, 6145, 98353, 0,
-    2049, 98377, 0, 1537, 98385, 0, 769, 98391, 0, 29953, 98394, 0,
-    6401, 98511, 2, 257, 48298, 0, 7169, 98536, 0, 3585, 88224, 0,
-    5889, 98564, 0, 33793, 98587, 0, 7169, 98719, 0, 4865, 98747, 0,
-    4, 34, 14693, 14696, 14700, 16385, 98766, 0, 2, 16129, 98830, 0,
-    0, 2305, 54166, 0, 1537, 52775, 0, 5889, 98893, 0, 4353, 98916,
-    2, 3585, 98933, 0, 1537, 98947, 0, 2049, 98953, 0, 3073, 98961,
-    0, 2561, 98973, 0, 2049, 98983, 0, 2561, 98991, 0, 1537, 56898,
-    0, 7937, 99001, 0, 3073, 99032, 0, 7937, 99044, 0, 13313, 99075,
-    0, 1537, 40220, 0, 3073, 99127, 0, 3585, 97749, 0, 4, 34,
-    14763, 14766, 14770, 1793, 99139, 0, 2, 1537, 94879, 0, 0, 4353,
-    99146, 0, 513, 94526, 0, 769, 94528, 0, 2, 8449, 99163, 258,
-    6145, 99196, 514, 19201, 99220, 0, 2561, 99295, 0, 9729, 99305, 0,
-    3585, 99343, 2, 4097, 99357, 258, 22017, 99373, 0, 22017, 99459, 0,
-    10241, 99545, 2, 13825, 99585, 0, 2, 2305, 99639, 0, 6401, 99648,
-    2, 0, 1537, 99673, 0, 3329, 99679, 0, 1281, 99692, 2, 769,
-    99697, 0, 14081, 99700, 0, 7425, 99755, 2, 12801, 99784, 0, 9473,
-    99834, 0, 8449, 99871, 0, 25601, 99904, 0, 19201, 100004, 0, 11009,
-    100079, 0, 4, 34, 14863, 14869, 14876, 5633, 100122, 258, 769, 23744,
-    0, 2, 5377, 100144, 258, 769, 23744, 0, 0, 3585, 100165, 0,
-    7425, 100179, 0, 4097, 100208, 0, 769, 87192, 2, 6401, 100224, 0,
-    3329, 100249, 0, 2049, 100262, 0, 3585, 100270, 0, 3585, 100284, 0,
-    1793, 100298, 0, 2305, 100305, 0, 4609, 100314, 0, 11009, 100332, 0,
-    17409, 100375, 0, 6913, 100443, 2, 11009, 100470, 0, 6401, 100513, 2,
-    257, 18178, 0, 1537, 100538, 0, 769, 100544, 0, 2817, 100547, 0,
-    2049, 100558, 0, 2305, 98187, 0, 5889, 100566, 0, 6657, 100589, 0,
-    3585, 100615, 0, 3841, 100629, 0, 513, 5202, 0, 11009, 100644, 0,
-    8193, 100687, 0, 2049, 7549, 0, 20737, 100719, 0, 769, 70488, 0,
-    1025, 100800, 0, 1537, 100804, 2, 0, 14081, 100810, 0, 1025, 2664,
-    2, 1281, 2468, 0, 1793, 100865, 0, 1025, 100872, 0, 2817, 100876,
-    0, 1281, 100887, 0, 4, 34, 15009, 15012, 15018, 5889, 100892, 0,
-    4353, 100915, 2, 1281, 2468, 0, 0, 5377, 100932, 0, 3329, 27806,
-    2, 0, 1281, 57527, 0, 5889, 100953, 0, 6913, 100976, 0, 2305,
-    101003, 2, 0, 11009, 101012, 0, 1793, 101055, 0, 2049, 101062, 0,
-    1793, 101070, 0, 2049, 101077, 2, 1793, 101085, 0, 2305, 101092, 0,
-    6913, 101101, 0, 5377, 101128, 0, 2305, 26339, 0, 2817, 101149, 0,
-    2561, 101160, 2, 0, 2817, 101170, 2, 0, 1537, 101181, 0, 1537,
-    101187, 0, 1281, 100887, 0, 1793, 101193, 0, 1281, 101200, 0, 769,
-    101205, 0, 6913, 101208, 0, 2049, 101235, 0, 1793, 101243, 0, 2561,
-    23138, 2, 0, 5889, 101250, 0, 2049, 21156, 0, 9473, 101273, 0,
-    6657, 101310, 0, 30721, 101336, 0, 7169, 101456, 0, 2049, 101484, 0,
-    2305, 101492, 0, 4353, 101501, 0, 8961, 101518, 0, 4865, 101553, 0,
-    2, 2305, 101572, 0, 2, 2049, 101581, 0, 2, 2561, 101589, 0,
-    2817, 101599, 0, 2049, 101610, 0, 15617, 101618, 0, 4097, 101679, 0,
-    3841, 101695, 0, 15617, 101710, 0, 2305, 101771, 0, 2817, 101780, 0,
-    2561, 101791, 0, 9985, 101801, 0, 2305, 101840, 0, 3329, 101849, 0,
-    3841, 19940, 0, 4097, 101862, 0, 3073, 101878, 2, 257, 11078, 0,
-    2305, 101771, 0, 6657, 101890, 0, 13825, 101916, 0, 16385, 101970, 0,
-    7425, 102034, 0, 11265, 102063, 0, 5377, 102107, 0, 2817, 102128, 0,
-    2049, 102139, 0, 3841, 102147, 0, 15361, 102162, 0, 2049, 34024, 0,
-    42497, 102222, 0, 2305, 26339, 0, 24065, 102388, 0, 5377, 102482, 0,
-    4353, 102503, 0,
+    7867, 0, 257, 7733, 2, 26625, 7924, 0, 2049, 8028, 2, 15873,
+    8036, 0, 257, 7733, 2, 16897, 8098, 0, 257, 7733, 2, 15873,
+    8164, 0, 2305, 8226, 2, 23041, 8235, 0, 257, 7733, 2, 19713,
+    8325, 0, 6657, 8402, 2, 6657, 8428, 0, 5633, 8454, 2, 13057,
+    8476, 0, 6657, 8527, 2, 12545, 8553, 0, 257, 7733, 2, 20993,
+    8602, 0, 14337, 8684, 2, 513, 7860, 0, 18433, 8740, 0, 7681,
+    8812, 2, 17921, 8842, 0, 6401, 8912, 2, 15617, 8937, 0, 8193,
+    8998, 2, 8705, 9030, 0, 1281, 9064, 2, 20481, 9069, 0, 769,
+    9149, 0, 25089, 9152, 0, 19201, 9250, 0, 257, 7733, 2, 11265,
+    9325, 0, 21249, 9369, 0, 19713, 9452, 0, 8193, 9529, 2, 14081,
+    9561, 0, 18177, 9616, 2, 513, 7860, 0, 18177, 9687, 0, 1537,
+    9758, 2, 14849, 9764, 0, 5889, 9822, 2, 10497, 9845, 0, 21249,
+    9886, 0, 1537, 9969, 2, 15617, 9975, 0, 8193, 10036, 2, 13057,
+    10068, 0, 17665, 10119, 0, 17153, 10188, 0, 24833, 10255, 2, 513,
+    7860, 0, 1537, 10352, 2, 13825, 10358, 0, 2049, 10412, 0, 4,
+    34, 1468, 1471, 1477, 2305, 10420, 0, 257, 10429, 2, 1793, 2394,
+    0, 0, 6401, 10430, 0, 257, 3477, 2, 1025, 10455, 0, 4353,
+    10459, 0, 2561, 10476, 0, 14593, 10486, 0, 6401, 10543, 0, 2305,
+    10568, 2, 0, 2561, 10577, 0, 22273, 10587, 0, 17665, 10674, 0,
+    2305, 10743, 2, 257, 10752, 0, 6401, 10753, 0, 4097, 10778, 0,
+    4609, 10794, 0, 9985, 10812, 0, 3585, 10851, 0, 4609, 10865, 0,
+    8705, 10883, 0, 4609, 10917, 0, 12033, 10935, 0, 7169, 10982, 0,
+    2049, 11010, 0, 2817, 11018, 0, 5121, 11029, 0, 2817, 11049, 2,
+    257, 11060, 0, 5121, 11061, 0, 10497, 11081, 0, 6657, 11122, 0,
+    3073, 11148, 0, 2561, 11160, 0, 2561, 11170, 0, 1793, 11180, 0,
+    1025, 11187, 0, 1793, 11191, 0, 1537, 11198, 0, 11521, 11204, 0,
+    3073, 11249, 0, 9985, 11261, 0, 1793, 11300, 0, 1793, 478, 0,
+    2, 2817, 11307, 0, 769, 11318, 0, 2049, 11321, 0, 1793, 11329,
+    0, 13825, 11336, 0, 4865, 11390, 0, 1793, 11409, 0, 2817, 11416,
+    0, 3585, 11427, 0, 1793, 11441, 0, 3329, 11448, 0, 5121, 11461,
+    2, 0, 2817, 11481, 0, 2305, 11492, 2, 9473, 11501, 0, 17409,
+    11538, 0, 8449, 11606, 0, 12033, 11639, 0, 4609, 11686, 2, 19201,
+    11704, 0, 7169, 11779, 0, 8193, 11807, 0, 16897, 11839, 0, 4,
+    34, 1684, 1687, 1691, 1537, 11905, 0, 2, 1281, 11911, 0, 0,
+    25857, 11916, 0, 4353, 12017, 0, 4, 34, 1703, 1706, 1710, 2049,
+    12034, 0, 2, 1793, 2394, 0, 0, 1793, 12042, 0, 2817, 12049,
+    0, 2305, 12060, 0, 2305, 12069, 0, 3073, 12078, 0, 12289, 12090,
+    0, 33281, 12138, 0, 7937, 12268, 0, 5121, 12299, 2, 257, 176,
+    258, 1281, 11911, 0, 1793, 12319, 2, 257, 176, 258, 9217, 12326,
+    0, 1793, 12319, 2, 257, 176, 258, 9473, 12362, 0, 2, 2817,
+    12399, 258, 257, 176, 514, 0, 12033, 12410, 0, 5889, 12457, 0,
+    2049, 12480, 0, 16129, 12488, 0, 7937, 12551, 0, 4353, 12582, 0,
+    14337, 12599, 0, 4097, 12655, 0, 4353, 12671, 0, 13825, 12688, 0,
+    11521, 12742, 0, 16129, 12787, 0, 15105, 12850, 0, 12545, 12909, 0,
+    16385, 12958, 0, 15361, 13022, 0, 14081, 13082, 0, 11521, 13137, 0,
+    13313, 13182, 0, 8961, 13234, 0, 24321, 13269, 0, 13569, 13364, 0,
+    15617, 13417, 0, 3073, 13478, 0, 10241, 13490, 0, 4865, 13530, 0,
+    4097, 13549, 0, 3841, 13565, 0, 10753, 13580, 0, 7681, 13622, 0,
+    3073, 13652, 0, 3585, 13664, 2, 0, 3841, 13678, 0, 5889, 13693,
+    0, 5377, 13716, 0, 4353, 13737, 0, 4353, 13754, 0, 14593, 13771,
+    0, 19969, 13828, 0, 3329, 13906, 2, 0, 2049, 13919, 0, 2305,
+    13927, 0, 2561, 13936, 0, 2305, 13946, 0, 4865, 13955, 0, 17409,
+    13974, 0, 6145, 14042, 2, 0, 7425, 14066, 0, 3073, 14095, 0,
+    7937, 14107, 0, 4, 34, 1928, 1931, 1935, 9217, 14138, 0, 2,
+    8961, 14174, 0, 0, 3841, 14209, 0, 3841, 14224, 0, 3585, 14239,
+    2, 0, 3329, 14253, 0, 13825, 14266, 0, 4, 34, 1957, 1960,
+    1966, 3585, 14320, 0, 1537, 14334, 2, 1793, 2394, 0, 0, 4,
+    34, 1972, 1975, 1981, 6401, 14340, 0, 2049, 14365, 2, 4097, 14373,
+    0, 0, 6401, 14389, 0, 769, 14414, 0, 17665, 14417, 0, 4353,
+    14486, 0, 5889, 14503, 2, 257, 14526, 0, 4865, 14527, 0, 2,
+    2049, 14546, 258, 0, 4, 34, 2013, 2016, 2022, 6913, 14554, 0,
+    3329, 14581, 2, 3329, 14594, 0, 0, 21505, 14607, 0, 9473, 14691,
+    0, 769, 14728, 0, 2, 2561, 14731, 258, 0, 5633, 14741, 0,
+    4353, 14763, 0, 16641, 14780, 0, 3841, 14845, 0, 24321, 14860, 0,
+    3841, 14845, 0, 5633, 14955, 0, 7169, 14977, 0, 9985, 15005, 0,
+    8705, 15044, 0, 8193, 5502, 0, 9985, 15078, 0, 23041, 15117, 0,
+    4865, 15207, 0, 28673, 15226, 0, 4609, 15338, 2, 0, 769, 15356,
+    0, 13057, 15359, 0, 2049, 6530, 0, 11521, 15410, 0, 7169, 15455,
+    0, 5121, 15483, 0, 4865, 15503, 0, 11009, 15522, 0, 2, 7425,
+    15565, 0, 2, 4609, 15594, 0, 2, 3585, 15612, 0, 2, 7169,
+    15626, 0, 2, 2817, 15654, 0, 769, 15665, 2, 769, 15668, 258,
+    0, 6657, 15671, 0, 2, 3841, 15697, 0, 5889, 15712, 0, 18689,
+    15735, 0, 8705, 15808, 0, 4097, 15842, 0, 8705, 15858, 0, 9729,
+    15892, 0, 2305, 15930, 0, 4097, 15939, 0, 8705, 15955, 0, 3329,
+    14581, 2, 2817, 15989, 258, 1793, 2394, 0, 4353, 16000, 0, 11521,
+    16017, 0, 6145, 16062, 0, 2305, 15930, 0, 2817, 16086, 0, 1793,
+    16097, 0, 2049, 16104, 2, 769, 15668, 258, 0, 5121, 16112, 0,
+    2, 11777, 16132, 0, 5377, 16178, 0, 2305, 16199, 0, 3585, 16208,
+    0, 3841, 16222, 0, 4609, 16237, 0, 1025, 16255, 0, 1537, 16259,
+    0, 5121, 16265, 0, 2, 7681, 16285, 0, 2, 5377, 16315, 0,
+    29441, 16336, 0, 16385, 16451, 0, 23041, 16515, 0, 20993, 16605, 0,
+    9729, 16687, 0, 8961, 16725, 0, 19201, 16760, 0, 3329, 16835, 0,
+    2, 3329, 16848, 0, 1537, 16861, 0, 29441, 16867, 0, 17409, 16982,
+    0, 3073, 17050, 0, 17153, 17062, 0, 4353, 17129, 0, 11009, 17146,
+    0, 3329, 17189, 0, 4097, 17202, 0, 257, 7733, 2, 31489, 17218,
+    0, 7169, 17341, 0, 4353, 17369, 0, 6401, 17386, 0, 3329, 17411,
+    2, 257, 176, 258, 257, 6947, 0, 5121, 17424, 2, 769, 17444,
+    258, 0, 1793, 17447, 0, 1793, 17454, 0, 2817, 17461, 0, 2305,
+    17472, 2, 257, 11060, 0, 2305, 3816, 0, 3073, 17481, 0, 17665,
+    17493, 0, 3073, 17562, 0, 3841, 17574, 0, 2, 10497, 17589, 0,
+    2, 3329, 17630, 0, 3841, 17643, 0, 16897, 17658, 0, 4097, 17724,
+    0, 10497, 17740, 0, 5121, 17781, 0, 257, 7733, 2, 25601, 17801,
+    0, 5377, 17901, 0, 4, 35, 2398, 2401, 2407, 2413, 3073, 17922,
+    0, 1281, 17934, 2, 2561, 17939, 0, 1281, 17934, 2, 2561, 17939,
+    0, 0, 4, 35, 2420, 2423, 2429, 2435, 7937, 17949, 0, 2049,
+    17980, 2, 2561, 17939, 0, 2049, 17980, 2, 2561, 17939, 0, 0,
+    3841, 17988, 0, 3329, 18003, 0, 4609, 18016, 0, 5377, 18034, 2,
+    32769, 18055, 2, 257, 18183, 0, 3329, 18184, 0, 16897, 18197, 0,
+    2561, 18263, 0, 3585, 18273, 0, 2305, 18287, 0, 3073, 18296, 0,
+    5889, 18308, 0, 2305, 18331, 0, 8705, 18340, 0, 2, 2049, 18374,
+    0, 13057, 18382, 0, 18433, 18433, 0, 22785, 18505, 0, 5889, 18594,
+    0, 13825, 18617, 0, 4865, 18671, 2, 513, 7860, 0, 2817, 18690,
+    0, 3329, 18701, 0, 4609, 18714, 0, 1793, 18732, 0, 7169, 18739,
+    0, 6913, 18767, 0, 3841, 18794, 2, 12801, 18809, 0, 8961, 18859,
+    0, 1793, 18894, 0, 2049, 18901, 0, 5889, 18909, 0, 10753, 18932,
+    0, 2, 2305, 18974, 258, 257, 176, 514, 0, 4609, 18983, 0,
+    2, 1281, 11911, 0, 2817, 19001, 0, 15617, 19012, 0, 14849, 19073,
+    0, 10241, 19131, 0, 2817, 19171, 2, 257, 11060, 0, 12545, 19182,
+    0, 36865, 19231, 0, 7169, 19375, 0, 11777, 19403, 0, 13825, 19449,
+    0, 15873, 19503, 0, 22785, 19565, 0, 1281, 19654, 2, 0, 1281,
+    19654, 2, 769, 17444, 258, 0, 4097, 19659, 0, 2305, 19675, 0,
+    4097, 19684, 0, 3073, 19700, 0, 4, 35, 2628, 2631, 2635, 2639,
+    3073, 19712, 0, 2, 2561, 19724, 0, 2, 2561, 19724, 0, 0,
+    23809, 19734, 0, 3841, 19827, 0, 15873, 19842, 0, 4, 34, 2654,
+    2657, 2661, 5377, 19904, 0, 2, 5121, 19925, 0, 0, 3841, 19945,
+    0, 4609, 19960, 0, 4609, 19978, 2, 0, 7425, 19996, 0, 3073,
+    17562, 0, 10497, 20025, 0, 2049, 20066, 0, 4, 35, 2690, 2693,
+    2699, 2705, 5889, 20074, 0, 2049, 20097, 2, 2561, 19724, 0, 2049,
+    20097, 2, 2561, 19724, 0, 0, 5633, 20105, 0, 19457, 20127, 0,
+    1793, 20203, 0, 3585, 20210, 0, 2561, 20224, 2, 257, 176, 258,
+    0, 4097, 20234, 0, 4865, 20250, 0, 6913, 20269, 0, 4, 34,
+    2739, 2742, 2746, 5121, 20296, 0, 2, 4865, 20316, 0, 0, 3073,
+    20335, 0, 2817, 20347, 0, 4, 34, 2758, 2761, 2767, 3329, 20358,
+    0, 1793, 20371, 2, 1281, 20378, 0, 0, 1793, 20371, 2, 1537,
+    2333, 258, 1281, 20378, 0, 4, 34, 2782, 2785, 2791, 4097, 20383,
+    0, 1793, 20371, 2, 2049, 20399, 0, 0, 7681, 20407, 2, 1025,
+    20437, 0, 1537, 20441, 0, 2305, 20447, 0, 5377, 20456, 0, 1537,
+    20477, 0, 9729, 20483, 0, 2049, 20097, 2, 2049, 20521, 258, 4609,
+    20529, 514, 0, 3073, 20547, 2, 257, 11060, 0, 5889, 20559, 0,
+    2049, 20097, 2, 3073, 20582, 0, 2305, 11492, 2, 2049, 20594, 0,
+    2, 257, 176, 258, 769, 15668, 514, 0, 3329, 20602, 0, 3585,
+    20615, 0, 25601, 20629, 0, 6145, 20729, 0, 13057, 20753, 0, 20225,
+    20804, 0, 5633, 20883, 2, 257, 20905, 0, 7169, 20906, 0, 3073,
+    20934, 0, 13825, 20946, 0, 10241, 21000, 0, 12545, 21040, 0, 17153,
+    21089, 0, 1281, 21156, 2, 0, 2049, 21161, 0, 17153, 21169, 0,
+    3585, 21236, 0, 4609, 21250, 0, 7169, 21268, 0, 5633, 21296, 0,
+    3073, 21318, 0, 6401, 21330, 0, 5121, 21355, 0, 2305, 21375, 0,
+    5633, 21384, 0, 5377, 21406, 0, 4097, 21427, 0, 17921, 21443, 0,
+    10753, 21513, 0, 3841, 21555, 2, 257, 11060, 0, 7425, 21570, 0,
+    5121, 21599, 2, 257, 11060, 0, 11777, 21619, 0, 5377, 21665, 0,
+    8193, 21686, 0, 4865, 21718, 0, 1537, 21737, 0, 9217, 21743, 2,
+    257, 14526, 0, 29697, 21779, 0, 7681, 21895, 0, 25857, 21925, 0,
+    5889, 22026, 2, 0, 7425, 22049, 2, 0, 5633, 22078, 2, 0,
+    21249, 22100, 0, 8449, 22183, 2, 0, 18433, 22216, 0, 18433, 22288,
+    0, 5633, 22360, 2, 7169, 22382, 0, 11265, 22410, 0, 5121, 22454,
+    0, 21505, 22474, 0, 2561, 22558, 0, 8705, 22568, 0, 5633, 22602,
+    2, 257, 14526, 0, 2049, 22624, 0, 2049, 22632, 0, 2049, 22640,
+    0, 13313, 22648, 0, 7681, 22700, 0, 9729, 22730, 0, 3329, 22768,
+    0, 2305, 22781, 2, 257, 14526, 0, 6657, 22790, 0, 2561, 22816,
+    2, 1537, 22826, 258, 769, 22832, 0, 4353, 22835, 0, 3073, 22852,
+    2, 3329, 22864, 258, 769, 22832, 0, 3585, 22877, 2, 0, 5121,
+    22891, 0, 2817, 22911, 2, 0, 2305, 3816, 0, 2817, 22922, 0,
+    2817, 22933, 0, 6657, 22944, 2, 0, 8193, 22970, 0, 6145, 23002,
+    0, 8449, 23026, 0, 8449, 23059, 0, 2049, 23092, 2, 4865, 23100,
+    258, 257, 14526, 0, 6145, 23119, 0, 2561, 23143, 2, 769, 15668,
+    258, 0, 4353, 23153, 0, 21505, 23170, 0, 7425, 23254, 0, 6401,
+    23283, 2, 0, 1281, 23308, 2, 0, 1793, 23313, 2, 8449, 23320,
+    0, 6401, 23353, 0, 4353, 23378, 0, 4353, 23395, 0, 3841, 23412,
+    0, 2049, 23427, 2, 0, 1025, 23435, 2, 0, 10753, 23439, 0,
+    2305, 3816, 0, 2, 4865, 23481, 0, 6657, 23500, 0, 5121, 23526,
+    0, 15105, 23546, 0, 8961, 23605, 0, 16897, 23640, 0, 3329, 23706,
+    0, 1793, 23719, 0, 5377, 23726, 0, 2, 769, 23747, 0, 32257,
+    23750, 0, 5889, 23876, 0, 3073, 23899, 0, 9729, 23911, 0, 2817,
+    23949, 0, 5889, 23960, 2, 257, 10752, 0, 2817, 23983, 0, 15361,
+    23994, 0, 769, 24054, 0, 2561, 24057, 2, 0, 7425, 24067, 0,
+    3841, 24096, 0, 3585, 24111, 0, 7425, 24125, 0, 3073, 24154, 0,
+    9473, 24166, 0, 513, 24203, 0, 2305, 24205, 0, 3585, 24214, 0,
+    8193, 24228, 0, 1281, 24260, 2, 2561, 24265, 0, 2817, 24275, 0,
+    769, 24286, 0, 4, 34, 3308, 3311, 3315, 2561, 24289, 0, 2,
+    2305, 24299, 0, 0, 2049, 24308, 0, 32513, 24316, 0, 4865, 24443,
+    0, 4097, 24462, 0, 2817, 24478, 0, 13313, 24489, 0, 2049, 24541,
+    0, 4, 34, 3342, 3345, 3349, 1537, 24549, 0, 2, 1281, 24555,
+    0, 769, 15668, 258, 4353, 24560, 0, 9473, 24577, 0, 2049, 24614,
+    0, 10753, 24622, 0, 4097, 24664, 0, 8705, 24680, 0, 5121, 24714,
+    0, 3841, 24734, 2, 11777, 24749, 0, 2305, 24795, 2, 0, 3585,
+    24804, 2, 0, 2561, 24818, 2, 0, 3073, 24828, 2, 0, 5377,
+    24840, 0, 2817, 24861, 2, 257, 176, 258, 1281, 24555, 0, 769,
+    24872, 0, 9985, 24875, 2, 4097, 24914, 258, 0, 7425, 24930, 0,
+    2049, 24959, 0, 4, 34, 3428, 3431, 3435, 5121, 24967, 0, 2,
+    4865, 24987, 0, 0, 2049, 25006, 0, 21249, 25014, 0, 1281, 25097,
+    2, 513, 25102, 0, 4865, 25104, 0, 8193, 25123, 0, 1537, 25155,
+    0, 4097, 25161, 0, 7169, 25177, 0, 2561, 25205, 0, 3073, 25215,
+    0, 15617, 25227, 0, 5633, 25288, 0, 14593, 25310, 0, 2, 257,
+    176, 258, 4353, 24560, 0, 3073, 25367, 0, 2817, 25379, 0, 4,
+    34, 3496, 3499, 3503, 2305, 25390, 0, 2, 2049, 25399, 0, 0,
+    4097, 25407, 0, 4097, 25423, 0, 3585, 25439, 0, 14337, 25453, 0,
+    2049, 25509, 0, 15873, 25517, 0, 5377, 25579, 0, 16385, 25600, 0,
+    4097, 25664, 0, 769, 24054, 0, 2305, 25680, 0, 1793, 25689, 0,
+    2049, 25696, 0, 32001, 25704, 0, 4, 34, 3551, 3554, 3558, 8449,
+    25829, 0, 2, 7425, 25862, 0, 0, 5377, 25891, 0, 4097, 25912,
+    0, 3073, 25928, 0, 4, 35, 3574, 3577, 3580, 3586, 5121, 25940,
+    0, 4609, 25960, 0, 1793, 25978, 2, 2561, 25985, 0, 0, 20737,
+    25995, 0, 6401, 26076, 0, 21249, 26101, 0, 4, 34, 3601, 3604,
+    3608, 5121, 26184, 0, 2, 4865, 26204, 0, 0, 3073, 26223, 0,
+    769, 26235, 0, 769, 26238, 0, 2049, 26241, 0, 2049, 26249, 0,
+    6401, 26257, 0, 15361, 26282, 0, 2305, 26342, 0, 2, 8705, 26351,
+    0, 4609, 26385, 2, 9985, 26403, 0, 2, 6401, 26442, 0, 2817,
+    26467, 0, 4, 35, 3656, 3659, 3662, 3668, 5377, 26478, 0, 5889,
+    26499, 0, 3585, 26522, 2, 2049, 26536, 0, 0, 4865, 26544, 0,
+    15617, 26563, 0, 769, 26624, 2, 1025, 26627, 0, 769, 26631, 0,
+    2049, 26634, 0, 1793, 26642, 0, 1537, 26649, 0, 2, 2561, 26655,
+    0, 1793, 26665, 0, 9985, 26672, 0, 2817, 26711, 0, 2049, 26722,
+    0, 3073, 26730, 0, 3073, 26742, 0, 1281, 26754, 0, 3073, 26759,
+    0, 769, 26771, 0, 13569, 26774, 0, 13825, 26827, 0, 7681, 26881,
+    0, 13313, 26911, 0, 8961, 26963, 0, 1793, 26998, 0, 7169, 27005,
+    0, 2, 769, 15668, 258, 0, 2049, 14365, 2, 12289, 27033, 0,
+    4353, 27081, 0, 3841, 27098, 2, 0, 2049, 27113, 0, 1793, 27121,
+    0, 769, 15665, 2, 2817, 27128, 0, 10497, 27139, 0, 513, 27180,
+    0, 2049, 18901, 0, 6913, 27182, 2, 257, 18183, 0, 4, 34,
+    3795, 3799, 3803, 2, 3841, 27209, 0, 2, 3841, 27209, 0, 0,
+    3073, 27224, 0, 7681, 27236, 0, 5889, 27266, 2, 0, 1537, 27289,
+    2, 769, 2891, 0, 4609, 27295, 2, 1025, 27313, 0, 3585, 27317,
+    0, 8705, 27331, 0, 4353, 27365, 2, 0, 2817, 27382, 2, 1281,
+    27393, 258, 0, 3841, 27398, 0, 5377, 27413, 0, 1025, 27434, 0,
+    3073, 27438, 0, 8961, 27450, 0, 8705, 27485, 0, 1793, 27519, 0,
+    3585, 27526, 2, 1025, 27313, 0, 4, 34, 3875, 3878, 3882, 5633,
+    27540, 0, 2, 5377, 27562, 0, 0, 1537, 468, 0, 4097, 27583,
+    0, 35073, 27599, 0, 1793, 27736, 0, 5377, 27743, 0, 11521, 27764,
+    0, 3329, 27809, 2, 5889, 27822, 0, 2817, 27845, 0, 4865, 27856,
+    0, 12033, 27875, 0, 2, 769, 17444, 258, 2305, 27922, 514, 769,
+    2891, 0, 2817, 27931, 0, 3585, 27942, 0, 1537, 27956, 0, 769,
+    27962, 0, 1793, 27965, 0, 4, 34, 3946, 3949, 3953, 1537, 2462,
+    0, 2, 1281, 2468, 0, 0, 1281, 27972, 2, 513, 0, 258,
+    769, 2891, 0, 4097, 27977, 0, 9217, 27993, 0, 4865, 2996, 0,
+    4097, 28029, 0, 2561, 28045, 0, 4, 34, 3983, 3995, 4007, 1793,
+    12319, 2, 4097, 28055, 258, 257, 28071, 514, 257, 14526, 0, 1793,
+    12319, 2, 4097, 28055, 258, 257, 28071, 514, 257, 14526, 0, 0,
+    6145, 28072, 0, 3585, 28096, 0, 1793, 28110, 0, 4, 34, 4022,
+    4034, 4046, 3073, 28117, 2, 4097, 28055, 258, 257, 28071, 514, 257,
+    14526, 0, 3073, 28117, 2, 4097, 28055, 258, 257, 28071, 514, 257,
+    14526, 0, 0, 4097, 28129, 0, 3073, 28145, 0, 3585, 28157, 0,
+    3841, 28171, 2, 0, 6913, 28186, 0, 1537, 28213, 0, 5377, 28219,
+    2, 769, 2891, 0, 5121, 28240, 0, 4, 34, 4080, 4083, 4089,
+    5633, 28260, 0, 3073, 28282, 2, 2305, 28294, 0, 0, 3329, 28303,
+    0, 4353, 28316, 2, 7425, 28333, 258, 0, 2305, 28362, 2, 9473,
+    28371, 0, 7425, 28408, 0, 513, 28437, 0, 9217, 28439, 0, 8193,
+    28475, 0, 39169, 28507, 0, 1025, 28660, 2, 0, 13313, 28664, 0,
+    5377, 28716, 0, 1537, 28737, 2, 769, 17444, 258, 0, 3585, 28743,
+    0, 5633, 28757, 0, 4609, 28779, 0, 2, 1537, 28797, 0, 1537,
+    28803, 2, 1537, 2333, 258, 0, 18689, 28809, 0, 2, 2561, 28882,
+    258, 257, 176, 514, 0, 2305, 28892, 0, 12033, 28901, 0, 6913,
+    28948, 0, 1025, 28975, 0, 769, 14728, 0, 1025, 28979, 0, 6657,
+    28983, 0, 5633, 29009, 0, 769, 26771, 0, 1537, 29031, 0, 1025,
+    29037, 0, 2305, 29041, 0, 3329, 29050, 0, 1281, 29063, 2, 0,
+    769, 14414, 0, 513, 29068, 0, 1793, 29070, 0, 1281, 29077, 0,
+    1793, 29082, 0, 769, 29089, 0, 1025, 29092, 0, 1793, 29096, 0,
+    769, 26235, 0, 2305, 29103, 0, 3585, 29112, 0, 8193, 29126, 0,
+    1281, 24260, 2, 0, 33025, 29158, 0, 1281, 24260, 2, 257, 10752,
+    0, 4, 35, 4267, 4270, 4273, 4277, 2049, 29287, 0, 2305, 25390,
+    0, 2, 2049, 25399, 0, 0, 4353, 29295, 0, 3841, 29312, 0,
+    2049, 29327, 2, 257, 18183, 0, 4097, 29335, 2, 0, 1793, 29351,
+    2, 0, 1793, 29358, 2, 0, 1793, 29358, 2, 1537, 2333, 258,
+    0, 1025, 29365, 2, 0, 2305, 29369, 0, 4, 33, 4321, 4324,
+    4328, 2305, 29369, 0, 3073, 29378, 2, 0, 0, 4865, 29390, 0,
+    20225, 29409, 0, 3585, 29488, 0, 4353, 29502, 0, 2305, 29519, 0,
+    25345, 29528, 0, 5889, 29627, 0, 4865, 29650, 0, 4, 35, 4359,
+    4362, 4365, 4369, 2817, 29669, 0, 1281, 29680, 0, 2, 1025, 29685,
+    0, 0, 6145, 29689, 0, 9729, 29713, 0, 8449, 29751, 0, 6913,
+    29784, 0, 6913, 29811, 0, 6145, 29838, 0, 4097, 29862, 0, 6913,
+    29878, 0, 4865, 29905, 0, 10753, 29924, 0, 2305, 29966, 0, 2817,
+    29975, 0, 5377, 29986, 0, 3585, 30007, 0, 3073, 30021, 0, 3841,
+    30033, 0, 4353, 30048, 0, 4865, 30065, 0, 11521, 30084, 0, 4865,
+    30129, 0, 513, 24203, 0, 4353, 30148, 0, 2817, 30165, 0, 1025,
+    30176, 0, 4865, 30180, 0, 6913, 30199, 0, 4, 34, 4453, 4456,
+    4460, 2561, 30226, 0, 2, 2305, 30236, 0, 0, 3585, 30245, 0,
+    2049, 30259, 2, 0, 3329, 30267, 2, 0, 1793, 30280, 0, 7937,
+    30287, 0, 7681, 30318, 0, 5121, 30348, 0, 5633, 30368, 0, 2561,
+    30390, 0, 4353, 30400, 0, 4865, 30417, 0, 7937, 30436, 0, 2817,
+    30467, 0, 8449, 30478, 0, 8193, 30511, 0, 1793, 29082, 0, 4097,
+    30543, 0, 4, 34, 4519, 4522, 4526, 1281, 30559, 0, 2, 1025,
+    30564, 0, 0, 1793, 30568, 0, 2561, 30575, 0, 3585, 30585, 0,
+    3073, 30599, 0, 2817, 30611, 0, 3073, 30622, 0, 2817, 30634, 0,
+    2305, 30645, 0, 2817, 30654, 0, 3585, 30665, 0, 2049, 30679, 0,
+    4609, 30687, 0, 1793, 30705, 0, 3585, 30712, 0, 4097, 30726, 0,
+    4609, 30742, 0, 4609, 30760, 0, 4353, 30778, 0, 2305, 30795, 0,
+    2817, 30804, 0, 2049, 30815, 0, 3585, 30823, 0, 3329, 30837, 0,
+    3073, 30850, 0, 3585, 30862, 0, 2561, 30876, 0, 2305, 30886, 0,
+    2305, 30895, 0, 2305, 30904, 0, 2305, 30913, 0, 2049, 30922, 0,
+    1793, 30930, 0, 3073, 30937, 0, 1793, 30949, 0, 2817, 30956, 0,
+    2049, 30967, 0, 2817, 30975, 0, 2049, 30986, 0, 4609, 30994, 0,
+    3585, 31012, 0, 3841, 31026, 0, 1793, 31041, 0, 2049, 31048, 0,
+    2305, 31056, 0, 1537, 31065, 0, 2305, 31071, 0, 1281, 31080, 0,
+    2305, 31085, 0, 2305, 31094, 0, 2305, 31103, 0, 2305, 31112, 0,
+    2049, 31121, 0, 2049, 31129, 0, 1537, 31137, 0, 769, 31143, 0,
+    2305, 31146, 0, 2561, 31155, 0, 3073, 31165, 0, 2561, 31177, 0,
+    13825, 31187, 0, 7425, 31241, 0, 4, 32, 4714, 4720, 6657, 31270,
+    2, 2305, 31296, 0, 0, 769, 15356, 0, 9985, 31305, 0, 4,
+    32, 4731, 4738, 1793, 31344, 2, 3073, 31351, 258, 0, 0, 2817,
+    31363, 0, 4, 34, 4747, 4754, 4761, 2, 2561, 14731, 258, 1025,
+    2550, 0, 2, 2561, 14731, 258, 1025, 2550, 0, 0, 4, 34,
+    4767, 4770, 4774, 15361, 31374, 0, 2, 15105, 31434, 0, 0, 7681,
+    31493, 0, 11009, 31523, 0, 4, 34, 4786, 4793, 4800, 769, 15665,
+    2, 5121, 31566, 258, 0, 769, 15665, 2, 5121, 31566, 258, 0,
+    0, 2049, 31586, 2, 0, 13313, 31594, 0, 3841, 31646, 0, 4097,
+    31661, 0, 4097, 31677, 0, 20481, 31693, 0, 3073, 31773, 0, 3073,
+    31785, 0, 4609, 31797, 0, 15361, 31815, 0, 4, 34, 4837, 4843,
+    4849, 2561, 20224, 2, 2561, 19724, 0, 2561, 20224, 2, 2561, 19724,
+    0, 0, 4, 35, 4856, 4860, 4867, 4874, 5633, 31875, 258, 0,
+    2561, 20224, 2, 3841, 31897, 258, 0, 2561, 20224, 2, 3841, 31897,
+    258, 0, 0, 5889, 31912, 0, 2, 2561, 31935, 0, 4609, 31945,
+    0, 1281, 31963, 0, 7169, 31968, 0, 2561, 31996, 0, 3585, 32006,
+    0, 3329, 32020, 0, 769, 26631, 0, 4353, 32033, 0, 2561, 32050,
+    0, 2049, 32060, 0, 1537, 16259, 0, 769, 32068, 2, 0, 4609,
+    32071, 0, 769, 32089, 0, 4097, 32092, 2, 0, 4353, 32108, 0,
+    7169, 32125, 0, 5889, 32153, 0, 30721, 32176, 0, 2561, 32296, 2,
+    257, 11060, 0, 18177, 32306, 0, 16129, 32377, 0, 15873, 32440, 0,
+    22273, 32502, 0, 6145, 32589, 0, 3329, 32613, 0, 5121, 32626, 0,
+    18945, 32646, 0, 5121, 32720, 0, 6145, 32740, 0, 8193, 32764, 0,
+    6401, 32796, 0, 2305, 32821, 0, 48129, 32830, 0, 3585, 33018, 0,
+    3841, 33032, 0, 3329, 33047, 0, 4353, 33060, 0, 4097, 33077, 0,
+    2049, 33093, 0, 5121, 33101, 0, 14337, 33121, 0, 10241, 33177, 0,
+    6145, 33217, 0, 6145, 33241, 0, 15361, 33265, 0, 6145, 33241, 0,
+    2561, 33325, 0, 2561, 33325, 0, 7937, 33335, 0, 4353, 23395, 0,
+    4097, 33366, 0, 5377, 33382, 0, 2305, 33403, 0, 3585, 33412, 0,
+    2049, 33426, 0, 12289, 33434, 0, 13057, 33482, 0, 29441, 33533, 0,
+    7425, 33648, 0, 26113, 33677, 0, 5377, 33779, 0, 7681, 33800, 0,
+    5889, 33830, 0, 4609, 33853, 0, 4609, 33871, 2, 257, 14526, 0,
+    2305, 33889, 0, 7681, 33898, 0, 11009, 33928, 0, 2817, 33971, 2,
+    8449, 33982, 0, 2561, 20224, 2, 3073, 34015, 0, 2049, 34027, 0,
+    2049, 186, 0, 513, 203, 0, 2049, 34035, 0, 12289, 34043, 0,
+    1537, 34091, 2, 257, 14526, 0, 2, 9473, 34097, 0, 3585, 34134,
+    0, 12033, 34148, 0, 1281, 34195, 2, 1537, 34200, 0, 2561, 34206,
+    0, 3585, 34216, 0, 6145, 34230, 0, 4097, 34254, 0, 5633, 20883,
+    2, 257, 20905, 0, 6401, 34270, 2, 257, 20905, 0, 11265, 34295,
+    0, 4609, 34339, 0, 5121, 34357, 0, 769, 34377, 0, 1025, 34380,
+    2, 5889, 34384, 0, 2049, 34407, 0, 6401, 34415, 0, 11521, 34440,
+    0, 8961, 34485, 0, 4353, 34520, 0, 2561, 34537, 0, 2817, 34547,
+    0, 2561, 34558, 2, 257, 6947, 0, 2561, 34568, 0, 4, 34,
+    5223, 5226, 5232, 3585, 34578, 0, 1793, 34592, 2, 1537, 2615, 0,
+    0, 7169, 34599, 0, 2305, 34627, 2, 769, 17444, 258, 1537, 2615,
+    0, 2305, 34636, 0, 2305, 34645, 0, 1281, 34654, 0, 4353, 34659,
+    0, 4353, 34676, 0, 2561, 34693, 0, 7937, 34703, 0, 4, 35,
+    5272, 5275, 5279, 5283, 2561, 34734, 0, 2049, 16104, 2, 0, 2049,
+    16104, 2, 0, 0, 4353, 34744, 0, 4, 34, 5292, 5295, 5299,
+    1793, 34761, 0, 2, 1537, 34768, 0, 0, 9985, 34774, 0, 4865,
+    34813, 0, 2817, 34832, 0, 4, 34, 5314, 5317, 5323, 4097, 34843,
+    0, 2049, 20097, 2, 1793, 34859, 0, 0, 5121, 34866, 0, 11777,
+    34886, 0, 4353, 34932, 0, 769, 15668, 2, 3841, 34949, 0, 1281,
+    34964, 0, 12289, 34969, 0, 3841, 35017, 0, 4, 34, 5353, 5356,
+    5362, 3585, 35032, 0, 1793, 35046, 2, 1537, 2615, 0, 0, 4,
+    34, 5368, 5375, 5382, 1025, 2664, 2, 6913, 35053, 258, 0, 1025,
+    2664, 2, 6913, 35053, 258, 0, 0, 7169, 35080, 0, 2, 2561,
+    35108, 258, 2049, 35118, 0, 15617, 35126, 0, 11009, 35187, 0, 2,
+    257, 35230, 0, 2561, 35231, 0, 4, 34, 5411, 5414, 5420, 4097,
+    35241, 0, 2817, 35257, 2, 1025, 35268, 0, 0, 2817, 35257, 2,
+    0, 2817, 35272, 2, 4353, 35283, 0, 1025, 35300, 2, 0, 1025,
+    35304, 2, 257, 28071, 258, 1281, 35308, 514, 769, 17444, 770, 0,
+    4, 34, 5453, 5456, 5462, 4097, 35313, 0, 2049, 16104, 2, 1793,
+    2394, 0, 0, 3841, 35329, 0, 23041, 35344, 0, 9473, 35434, 2,
+    2561, 35471, 258, 6145, 35481, 0, 1025, 35505, 4, 34, 5485, 5488,
+    5492, 1025, 35509, 0, 2, 769, 2891, 0, 3073, 35513, 258, 0,
+    4, 34, 5501, 5504, 5510, 22017, 35525, 0, 6913, 35611, 2, 14849,
+    35638, 0, 0, 3841, 35696, 0, 3329, 35711, 0, 2, 1281, 35308,
+    260, 34, 5525, 5528, 5532, 2049, 35724, 0, 258, 1793, 35732, 0,
+    0, 2, 1281, 35308, 258, 257, 176, 514, 2817, 35739, 770, 0,
+    3841, 35750, 0, 15873, 35765, 0, 1793, 29358, 2, 16897, 35827, 0,
+    3841, 35893, 0, 3585, 10851, 0, 2561, 28045, 0, 6401, 35908, 2,
+    0, 4, 34, 5574, 5577, 5583, 3073, 35933, 0, 1025, 23435, 2,
+    1793, 2394, 0, 0, 14081, 35945, 0, 2817, 36000, 0, 2817, 36011,
+    2, 0, 2817, 36011, 2, 1281, 35308, 258, 3073, 36022, 0, 3585,
+    36034, 0, 10497, 36048, 0, 6401, 36089, 0, 6913, 36114, 2, 1537,
+    2333, 260, 34, 5622, 5625, 5629, 2049, 12034, 0, 258, 1793, 2394,
+    0, 0, 2305, 36141, 0, 7425, 36150, 2, 0, 3585, 36179, 0,
+    2305, 36193, 0, 1793, 36202, 2, 4097, 36209, 0, 22785, 36225, 0,
+    24065, 36314, 0, 6401, 36408, 0, 3585, 36433, 0, 2049, 36447, 2,
+    257, 14526, 0, 2, 1025, 36455, 0, 2561, 36459, 2, 0, 2,
+    1281, 36469, 0, 2, 3073, 4940, 0, 1025, 35304, 2, 257, 28071,
+    258, 0, 1025, 35304, 2, 257, 28071, 258, 513, 36474, 514, 2049,
+    36476, 0, 5889, 36484, 0, 4, 34, 5710, 5713, 5719, 6657, 36507,
+    0, 2817, 36533, 2, 3585, 36544, 0, 0, 12801, 36558, 0, 3585,
+    36608, 0, 4865, 36622, 0, 2561, 36641, 0, 2049, 36651, 0, 6401,
+    36659, 0, 2561, 28045, 0, 2817, 36684, 0, 4, 34, 5749, 5752,
+    5756, 1537, 11905, 0, 2, 1281, 11911, 0, 0, 1281, 36695, 4,
+    34, 5764, 5767, 5771, 1025, 35509, 0, 2, 769, 2891, 0, 2049,
+    36700, 260, 34, 5778, 5781, 5785, 2049, 12034, 0, 258, 1793, 2394,
+    0, 257, 10752, 0, 3329, 36708, 0, 1537, 36721, 0, 1537, 16259,
+    0, 2049, 36727, 0, 3841, 36735, 0, 2817, 36750, 0, 1793, 36761,
+    0, 2305, 36768, 0, 2561, 36777, 0, 7681, 36787, 2, 0, 4353,
+    36817, 0, 2305, 36834, 0, 8449, 36843, 0, 3585, 36876, 0, 4,
+    34, 5836, 5839, 5843, 6145, 36890, 0, 2, 5889, 36914, 0, 0,
+    2049, 36937, 0, 4, 34, 5852, 5855, 5861, 3841, 36945, 0, 1793,
+    36960, 2, 1793, 2394, 0, 0, 4097, 36967, 0, 2049, 36983, 0,
+    1793, 12319, 3, 257, 176, 259, 1793, 2394, 0, 13313, 36991, 0,
+    8449, 37043, 0, 9473, 37076, 0, 513, 37113, 0, 2817, 37115, 0,
+    3841, 37126, 2, 1281, 4897, 258, 257, 18183, 0, 2049, 37141, 0,
+    25345, 37149, 0, 3329, 37248, 0, 4097, 37261, 2, 257, 176, 258,
+    0, 3585, 37277, 0, 3329, 37291, 0, 4, 34, 5928, 5931, 5935,
+    10753, 37304, 0, 2, 10497, 37346, 0, 0, 9473, 37387, 0, 4,
+    34, 5944, 5947, 5951, 19201, 37424, 0, 2, 18945, 37499, 0, 0,
+    769, 37573, 0, 2817, 37576, 2, 0, 4609, 37587, 0, 6401, 37605,
+    0, 4609, 37630, 0, 2561, 37648, 2, 0, 4097, 37658, 0, 3329,
+    37674, 0, 10241, 37687, 0, 3841, 37727, 0, 4097, 37742, 0, 27393,
+    37758, 0, 5121, 37865, 0, 15617, 37885, 0, 10497, 37946, 0, 9473,
+    37987, 0, 7681, 38024, 0, 7169, 38054, 0, 5889, 38082, 0, 9473,
+    38105, 0, 5633, 38142, 0, 8193, 38164, 0, 2049, 38196, 0, 13825,
+    38204, 0, 5889, 38258, 0, 4097, 38281, 0, 3073, 38297, 0, 16385,
+    38309, 0, 5889, 38373, 0, 3329, 38396, 0, 4609, 38409, 0, 21761,
+    38427, 0, 4353, 38512, 0, 2049, 38529, 0, 5377, 38537, 0, 15617,
+    38558, 0, 4609, 38619, 0, 3585, 38637, 0, 4353, 38651, 0, 3073,
+    38668, 0, 3073, 38680, 0, 2305, 38692, 0, 19201, 38701, 0, 3329,
+    38776, 0, 7681, 38789, 0, 26881, 38819, 0, 4097, 38924, 0, 769,
+    847, 0, 25601, 38940, 0, 7169, 39040, 0, 3329, 39068, 0, 8961,
+    39081, 0, 1793, 39116, 0, 1793, 39116, 0, 21761, 39123, 0, 3073,
+    39208, 0, 3073, 39208, 0, 4353, 39220, 0, 1793, 39237, 2, 0,
+    3841, 39244, 0, 6145, 39259, 0, 15873, 39283, 0, 2049, 39345, 0,
+    4, 34, 6149, 6152, 6156, 3073, 39353, 0, 2, 2817, 39365, 0,
+    0, 4, 34, 6162, 6165, 6169, 2817, 39376, 0, 2, 2561, 39387,
+    0, 0, 2049, 39397, 0, 4, 34, 6178, 6181, 6185, 3073, 39405,
+    0, 2, 2817, 39417, 0, 0, 17153, 39428, 0, 3585, 39495, 0,
+    7169, 39509, 0, 4353, 39537, 0, 18433, 39554, 0, 3585, 39626, 0,
+    8449, 39640, 0, 3585, 39673, 0, 8705, 39687, 0, 3329, 39721, 0,
+    769, 32089, 0, 3585, 39734, 0, 3329, 39748, 0, 27137, 39761, 0,
+    5377, 39867, 0, 35585, 39888, 0, 1025, 40027, 2, 0, 6401, 40031,
+    0, 1281, 40056, 2, 12545, 40061, 0, 17921, 40110, 0, 1537, 29031,
+    0, 15105, 40180, 0, 3073, 40239, 2, 0, 1537, 40251, 0, 2049,
+    40257, 0, 2049, 40265, 0, 1025, 40273, 0, 1793, 40277, 0, 1025,
+    40284, 0, 2049, 40288, 0, 1793, 40296, 0, 1793, 40303, 0, 4609,
+    40310, 2, 0, 2561, 40328, 0, 769, 847, 0, 2, 1025, 40338,
+    0, 3329, 40342, 0, 7425, 40355, 2, 513, 7860, 0, 9729, 40384,
+    0, 1793, 40422, 0, 4865, 40429, 0, 2305, 15930, 0, 3329, 40448,
+    0, 4353, 40461, 0, 769, 40478, 0, 4097, 40481, 0, 1793, 40497,
+    0, 3585, 40504, 0, 9217, 40518, 0, 18177, 40554, 0, 4097, 40625,
+    0, 7937, 40641, 0, 4097, 40672, 0, 4353, 40688, 0, 7681, 40705,
+    0, 4, 35, 6367, 6370, 6373, 6377, 9729, 40735, 0, 6657, 40773,
+    0, 258, 6401, 40799, 0, 0, 4, 34, 6383, 6387, 6391, 258,
+    2305, 40824, 0, 258, 2305, 40824, 0, 0, 6145, 40833, 0, 2561,
+    40857, 2, 0, 3073, 40867, 0, 2, 4097, 40879, 258, 0, 13569,
+    40895, 0, 16641, 40948, 0, 5633, 41013, 0, 1793, 41035, 0, 20993,
+    41042, 0, 7681, 41124, 0, 4, 34, 6430, 6433, 6439, 7169, 41154,
+    0, 4609, 41182, 2, 2305, 41200, 0, 0, 3841, 41209, 0, 4609,
+    41224, 0, 1025, 29037, 0, 26881, 41242, 0, 6657, 41347, 0, 2305,
+    41373, 2, 0, 4, 34, 6464, 6470, 6477, 5121, 41382, 514, 2049,
+    41402, 0, 2561, 41410, 258, 3073, 41420, 514, 0, 0, 4865, 41432,
+    0, 9985, 41451, 2, 4353, 41490, 0, 4, 34, 6492, 6495, 6499,
+    2817, 41507, 0, 2, 2561, 26655, 0, 0, 6401, 41518, 0, 4,
+    34, 6508, 6511, 6517, 9217, 41543, 0, 2305, 41579, 2, 6657, 41588,
+    0, 0, 22273, 41614, 0, 4, 34, 6526, 6529, 6535, 6657, 41701,
+    0, 4865, 41727, 2, 1537, 41746, 0, 0, 4, 34, 6541, 6545,
+    6549, 258, 2561, 26655, 0, 258, 2561, 26655, 0, 0, 7425, 41752,
+    2, 2049, 41402, 0, 4, 34, 6561, 6564, 6568, 4865, 41781, 0,
+    258, 4609, 41800, 0, 0, 7681, 41818, 0, 3841, 41848, 0, 2561,
+    41863, 0, 17409, 41873, 0, 34049, 41941, 0, 3841, 42074, 0, 5889,
+    42089, 0, 4097, 42112, 0, 1025, 42128, 0, 2817, 42132, 2, 1281,
+    42143, 0, 7169, 42148, 0, 5377, 42176, 0, 2049, 42197, 0, 1025,
+    16255, 0, 2049, 42205, 0, 2817, 42213, 0, 4097, 42224, 0, 2817,
+    42240, 0, 6145, 42251, 0, 3073, 42275, 0, 4, 34, 6637, 6640,
+    6646, 11265, 42287, 0, 6913, 42331, 258, 4865, 42358, 0, 0, 9217,
+    42377, 0, 3073, 42413, 0, 4, 34, 6658, 6661, 6665, 13569, 42425,
+    0, 2, 13313, 42478, 0, 0, 2049, 42530, 0, 3585, 42538, 0,
+    3073, 42552, 0, 3329, 42564, 0, 9985, 42577, 0, 2561, 42616, 0,
+    21505, 42626, 0, 13569, 42710, 0, 3073, 42763, 0, 2817, 4243, 0,
+    6401, 42775, 0, 4353, 42800, 0, 4353, 23395, 0, 4353, 42817, 0,
+    11777, 42834, 0, 19713, 42880, 0, 2561, 42957, 0, 3329, 42967, 0,
+    2049, 42980, 0, 2561, 42988, 0, 12289, 42998, 0, 2049, 43046, 0,
+    4, 34, 6737, 6740, 6744, 2049, 43054, 0, 2, 1793, 43062, 0,
+    0, 13569, 43069, 0, 2561, 43122, 0, 1025, 35304, 2, 257, 176,
+    258, 0, 4, 34, 6763, 6766, 6772, 3841, 43132, 0, 1793, 12319,
+    2, 1793, 2394, 0, 0, 1793, 43147, 0, 2049, 43154, 0, 2,
+    513, 0, 260, 35, 6788, 6791, 6794, 6798, 4097, 43162, 0, 1537,
+    43178, 0, 258, 1281, 20378, 0, 0, 2, 513, 0, 260, 35,
+    6808, 6811, 6814, 6818, 4609, 43184, 0, 2049, 43054, 0, 258, 1793,
+    43062, 0, 0, 2, 513, 0, 260, 35, 6828, 6831, 6834, 6838,
+    2561, 43202, 0, 2561, 43212, 0, 258, 2305, 43222, 0, 0, 1537,
+    40251, 0, 4097, 43231, 0, 12289, 43247, 0, 18433, 43295, 0, 4353,
+    43367, 2, 0, 40193, 43384, 0, 3841, 43541, 0, 4353, 43556, 0,
+    3073, 43573, 0, 3073, 43585, 0, 6401, 43597, 0, 4609, 43622, 0,
+    15617, 43640, 0, 3585, 43701, 0, 3585, 43715, 0, 4609, 43729, 0,
+    8961, 43747, 0, 3841, 43782, 0, 8705, 43797, 0, 4353, 43831, 0,
+    2049, 43848, 0, 1793, 29358, 2, 0, 1025, 29365, 2, 769, 43856,
+    258, 0, 2, 1281, 42143, 0, 1793, 43859, 2, 3073, 43866, 0,
+    3585, 43878, 0, 3073, 43892, 0, 3585, 43904, 0, 3329, 43918, 0,
+    4353, 32108, 0, 1793, 43931, 0, 2, 3329, 43938, 0, 3841, 43951,
+    0, 3073, 43966, 2, 0, 1025, 43978, 0, 1025, 43982, 0, 2305,
+    43986, 0, 4865, 43995, 0, 8705, 44014, 0, 6145, 44048, 0, 4609,
+    44072, 0, 6913, 44090, 0, 6145, 44117, 0, 4609, 44141, 0, 3073,
+    44159, 0, 257, 20905, 2, 19201, 44171, 0, 3329, 44246, 0, 2305,
+    29519, 0, 2561, 44259, 0, 3329, 44269, 0, 11777, 44282, 0, 3585,
+    44328, 0, 2305, 44342, 0, 28929, 44351, 0, 15361, 44464, 0, 5121,
+    44524, 0, 1025, 35304, 2, 769, 17444, 258, 0, 3073, 44544, 0,
+    1793, 44556, 0, 7169, 44563, 0, 19713, 44591, 0, 4353, 44668, 0,
+    4, 35, 7050, 7053, 7057, 7061, 10497, 44685, 0, 2, 7681, 44726,
+    0, 2, 7681, 44726, 0, 0, 8193, 44756, 0, 4097, 44788, 0,
+    5633, 44804, 0, 2049, 44826, 0, 4353, 44834, 0, 4609, 44851, 0,
+    4, 35, 7086, 7089, 7095, 7101, 4865, 44869, 0, 1281, 40056, 2,
+    1793, 43062, 0, 1281, 40056, 2, 1793, 43062, 0, 0, 1281, 44888,
+    0, 1537, 468, 0, 4353, 44893, 0, 2049, 44910, 0, 3585, 44918,
+    0, 13057, 44932, 0, 4097, 44983, 0, 11777, 44999, 0, 5633, 45045,
+    0, 4, 32, 7133, 7139, 8193, 45067, 2, 1537, 2615, 0, 0,
+    4, 34, 7145, 7148, 7154, 5121, 45099, 0, 2817, 45119, 2, 2049,
+    20399, 0, 0, 4, 34, 7160, 7163, 7169, 5889, 45130, 0, 2817,
+    45119, 2, 2817, 45153, 0, 0, 2817, 45119, 2, 1537, 2333, 258,
+    1793, 43062, 0, 3329, 45164, 0, 7681, 45177, 0, 5633, 45207, 0,
+    3329, 7516, 0, 5633, 45229, 0, 5633, 20883, 2, 257, 20905, 0,
+    4865, 45251, 0, 4609, 45270, 0, 5377, 45288, 0, 2049, 45309, 2,
+    257, 20905, 0, 4, 34, 7220, 7223, 7229, 3841, 45317, 0, 1793,
+    45332, 2, 1793, 43062, 0, 0, 3585, 45339, 0, 1793, 45353, 0,
+    7169, 45360, 0, 769, 219, 0, 13313, 45388, 0, 2049, 45440, 0,
+    4097, 45448, 0, 257, 20905, 2, 14593, 45464, 0, 10241, 45521, 0,
+    2561, 45561, 0, 2049, 38529, 0, 4097, 45571, 0, 2049, 18901, 0,
+    4609, 45587, 0, 31489, 45605, 0, 1025, 16255, 0, 1537, 16259, 0,
+    2, 2305, 45728, 0, 4, 34, 7293, 7296, 7302, 11009, 45737, 0,
+    1025, 2664, 2, 9729, 45780, 0, 0, 8705, 45818, 0, 2561, 45852,
+    0, 3329, 45862, 0, 3585, 45875, 0, 6401, 45889, 0, 4, 34,
+    7323, 7326, 7330, 2305, 45914, 0, 2049, 16104, 2, 0, 0, 4,
+    34, 7336, 7339, 7343, 16385, 45923, 0, 2, 16129, 45987, 0, 0,
+    5889, 46050, 0, 3073, 46073, 0, 17665, 46085, 0, 6145, 46154, 0,
+    3073, 46178, 0, 4097, 46190, 0, 18177, 46206, 0, 3841, 46277, 0,
+    7425, 46292, 0, 5377, 46321, 0, 1793, 46342, 0, 2561, 46349, 0,
+    4609, 46359, 0, 4609, 46377, 0, 8449, 46395, 0, 23809, 46428, 0,
+    7169, 46521, 0, 21249, 46549, 0, 18945, 46632, 0, 2817, 46706, 0,
+    17409, 46717, 0, 15105, 46785, 0, 6401, 46844, 0, 6657, 46869, 0,
+    5121, 46895, 0, 11777, 46915, 0, 2817, 46961, 0, 2561, 46972, 0,
+    8449, 46982, 0, 1793, 47015, 0, 5633, 47022, 0, 3329, 47044, 0,
+    3585, 47057, 0, 29441, 47071, 0, 4097, 47186, 0, 3585, 47202, 0,
+    1537, 40251, 0, 1025, 16255, 0, 2817, 47216, 0, 2049, 47227, 0,
+    3585, 47235, 0, 2817, 36684, 0, 513, 47249, 0, 1793, 47251, 0,
+    2049, 47258, 0, 2817, 7722, 0, 4353, 47266, 0, 3841, 47283, 0,
+    3073, 47298, 0, 4097, 47310, 0, 2305, 47326, 0, 2817, 47335, 0,
+    4097, 47346, 0, 1793, 47362, 0, 1537, 47369, 0, 2561, 47375, 0,
+    2561, 36641, 0, 11521, 47385, 0, 2817, 36684, 0, 4865, 47430, 0,
+    2305, 47449, 0, 2049, 47458, 2, 0, 1793, 47466, 0, 4, 34,
+    7539, 7542, 7546, 2049, 43054, 0, 2, 1793, 43062, 0, 0, 4353,
+    47473, 0, 769, 15665, 2, 0, 11777, 47490, 0, 6401, 47536, 0,
+    3073, 47561, 0, 2049, 47573, 0, 9473, 47581, 0, 10241, 47618, 0,
+    6913, 47658, 2, 0, 4097, 47685, 0, 4, 34, 7584, 7587, 7593,
+    4353, 47701, 0, 2305, 47718, 2, 1793, 43062, 0, 0, 3585, 47727,
+    2, 0, 1793, 16097, 0, 8961, 47741, 0, 1793, 47776, 2, 1281,
+    42143, 0, 3329, 47783, 0, 4353, 47796, 0, 3329, 47813, 0, 11521,
+    47826, 0, 11777, 47871, 0, 6657, 47917, 0, 5121, 47943, 0, 5633,
+    47963, 0, 5121, 47985, 0, 2, 257, 176, 258, 0, 5377, 48005,
+    0, 5377, 48026, 0, 2817, 16086, 0, 2, 2305, 48047, 0, 2,
+    4353, 48056, 0, 2, 2561, 48073, 0, 2, 3585, 48083, 0, 4865,
+    48097, 0, 3841, 48116, 0, 3841, 48131, 0, 12033, 48146, 0, 3585,
+    48193, 0, 5889, 48207, 0, 10753, 48230, 2, 0, 8961, 48272, 0,
+    5633, 48307, 2, 257, 48329, 0, 11777, 48330, 0, 13057, 48376, 0,
+    9729, 48427, 0, 4865, 48465, 0, 3329, 48484, 0, 2305, 48497, 0,
+    2305, 30904, 0, 2305, 30913, 0, 2049, 30922, 0, 2049, 48506, 0,
+    2305, 30795, 0, 2049, 30815, 0, 2305, 48514, 0, 2049, 48523, 0,
+    2817, 48531, 0, 2305, 48542, 0, 769, 48551, 0, 5121, 48554, 0,
+    2817, 48574, 0, 2049, 48585, 0, 13057, 48593, 0, 1025, 48644, 0,
+    2049, 29287, 0, 2, 2561, 48648, 0, 12545, 48658, 0, 7937, 48707,
+    0, 8961, 48738, 0, 10497, 48773, 0, 18689, 48814, 0, 3073, 48887,
+    0, 2049, 48899, 0, 769, 26631, 0, 1793, 48907, 0, 2049, 48914,
+    0, 1793, 48922, 0, 3073, 23899, 0, 4, 34, 7812, 7816, 7820,
+    2, 3841, 48929, 0, 2, 3841, 48929, 0, 0, 5377, 48944, 0,
+    8705, 48965, 0, 2817, 48999, 0, 7937, 49010, 0, 3329, 49041, 0,
+    8449, 49054, 0, 8705, 49087, 0, 2305, 49121, 0, 14081, 49130, 0,
+    11009, 49185, 0, 8449, 49228, 0, 10497, 49261, 0, 12033, 49302, 0,
+    7937, 49349, 0, 11521, 49380, 0, 7425, 49425, 0, 8193, 49454, 0,
+    6401, 49486, 0, 6401, 49511, 0, 8961, 49536, 0, 5889, 49571, 0,
+    7681, 49594, 0, 6913, 49624, 0, 4, 34, 7895, 7898, 7901, 8449,
+    49651, 0, 8449, 49651, 0, 0, 4, 34, 7907, 7910, 7914, 5889,
+    49684, 0, 2, 3329, 49707, 0, 0, 4, 34, 7920, 7929, 7938,
+    1793, 49720, 2, 5121, 49727, 258, 513, 49747, 0, 1793, 49720, 2,
+    5121, 49727, 258, 513, 49747, 0, 0, 10497, 49749, 0, 9985, 49790,
+    0, 8961, 49829, 0, 7425, 49864, 0, 9985, 49893, 0, 8449, 49932,
+    0, 6401, 49965, 0, 7169, 49990, 0, 8705, 50018, 0, 6913, 50052,
+    0, 2, 769, 50079, 260, 34, 7977, 7980, 7984, 5121, 50082, 0,
+    258, 4865, 50102, 0, 0, 260, 34, 7990, 7999, 8008, 1793, 36960,
+    258, 3329, 50121, 2, 4097, 50134, 0, 1793, 36960, 258, 3329, 50121,
+    2, 4097, 50134, 0, 0, 257, 20905, 2, 769, 50150, 260, 34,
+    8019, 8022, 8026, 6145, 50153, 0, 258, 5889, 50177, 0, 0, 260,
+    34, 8032, 8039, 8046, 258, 4353, 50200, 2, 5377, 50217, 0, 258,
+    4353, 50200, 2, 5377, 50217, 0, 0, 257, 20905, 2, 1025, 50238,
+    260, 34, 8057, 8060, 8064, 6657, 50242, 0, 258, 6401, 50268, 0,
+    0, 4097, 50293, 260, 34, 8072, 8075, 8079, 4097, 50309, 0, 258,
+    3841, 50325, 0, 1537, 50340, 2, 257, 20905, 0, 7681, 50346, 0,
+    5377, 50376, 0, 7681, 50397, 0, 7169, 50427, 0, 5121, 50455, 0,
+    8705, 50475, 2, 513, 49747, 0, 4865, 50509, 0, 6145, 50528, 2,
+    257, 18183, 0, 6145, 50552, 2, 257, 20905, 0, 4, 34, 8126,
+    8130, 8134, 2, 5889, 50576, 0, 2, 5889, 50576, 0, 0, 4,
+    34, 8140, 8144, 8148, 2, 4609, 50599, 0, 2, 4609, 50599, 0,
+    0, 4, 34, 8154, 8158, 8162, 2, 6401, 50617, 0, 2, 6401,
+    50617, 0, 0, 4, 34, 8168, 8172, 8176, 2, 6145, 50642, 0,
+    2, 6145, 50642, 0, 0, 4, 34, 8182, 8186, 8190, 2, 6913,
+    50666, 0, 2, 6913, 50666, 0, 0, 4, 34, 8196, 8202, 8208,
+    2049, 20097, 2, 7937, 50693, 0, 2049, 20097, 2, 7937, 50693, 0,
+    0, 10753, 50724, 0, 7937, 50766, 0, 15105, 50797, 0, 8193, 50856,
+    0, 9729, 50888, 0, 8449, 50926, 0, 11777, 50959, 0, 8705, 51005,
+    0, 9729, 51039, 0, 6145, 51077, 0, 2561, 51101, 2, 257, 20905,
+    0, 3585, 51111, 2, 257, 20905, 0, 257, 20905, 2, 7425, 51125,
+    0, 3585, 51154, 2, 513, 51168, 0, 6401, 51170, 2, 2561, 51195,
+    0, 4353, 51205, 2, 1281, 51222, 0, 3329, 51227, 2, 257, 20905,
+    0, 257, 20905, 2, 5377, 51240, 0, 2561, 51101, 2, 4353, 51261,
+    0, 2049, 51278, 2, 257, 20905, 0, 7169, 51286, 0, 6913, 51314,
+    0, 6401, 51341, 0, 7425, 51366, 0, 3585, 51395, 0, 7169, 51409,
+    0, 5633, 51437, 0, 5377, 51459, 0, 5121, 51480, 0, 5377, 51500,
+    0, 2049, 51521, 0, 1793, 51529, 0, 1793, 51536, 0, 5121, 51543,
+    0, 14337, 51563, 0, 4353, 51619, 0, 6145, 51636, 0, 6657, 51660,
+    0, 1793, 51686, 0, 3073, 51693, 0, 3329, 51705, 0, 5377, 51718,
+    0, 5633, 51739, 0, 7681, 51761, 0, 1793, 51791, 0, 20737, 51798,
+    0, 3841, 51879, 0, 13569, 51894, 0, 5377, 51947, 0, 5377, 51968,
+    0, 6145, 51989, 0, 4865, 52013, 0, 4353, 52032, 0, 4353, 52049,
+    0, 6145, 52066, 0, 22529, 52090, 0, 6145, 52178, 0, 1281, 52202,
+    0, 3073, 52207, 0, 769, 52219, 0, 4609, 52222, 0, 2561, 52240,
+    0, 14081, 52250, 0, 14081, 52305, 0, 13569, 52360, 0, 17409, 52413,
+    0, 8193, 52481, 0, 3329, 52513, 0, 14081, 52526, 0, 2817, 52581,
+    0, 16385, 52592, 0, 4353, 52656, 0, 16385, 52673, 0, 6913, 52737,
+    0, 5633, 52764, 0, 3073, 52786, 0, 1537, 52798, 0, 1025, 52804,
+    0, 22017, 52808, 0, 5633, 52894, 0, 11009, 52916, 0, 5121, 52959,
+    0, 38657, 52979, 0, 27649, 53130, 0, 18689, 53238, 0, 1537, 29031,
+    0, 2817, 53311, 0, 4609, 53322, 0, 14849, 53340, 0, 6913, 53398,
+    0, 4865, 53425, 0, 12289, 53444, 0, 6913, 53492, 0, 19969, 53519,
+    0, 7169, 53597, 0, 1537, 53625, 0, 39425, 53631, 0, 1537, 468,
+    0, 3841, 53785, 0, 16129, 53800, 0, 6657, 53863, 0, 29441, 53889,
+    0, 16129, 54004, 0, 16897, 54067, 0, 14337, 54133, 0, 2305, 54189,
+    0, 42497, 54198, 0, 16129, 54364, 0, 3585, 54427, 0, 5121, 54441,
+    0, 5121, 54461, 0, 2305, 54481, 0, 513, 54490, 0, 1537, 36721,
+    0, 1025, 54492, 0, 2049, 18901, 0, 2049, 11321, 0, 3585, 45875,
+    0, 6657, 54496, 0, 4353, 54522, 0, 1281, 54539, 2, 8705, 54544,
+    0, 2817, 54578, 0, 4353, 54589, 0, 2817, 54606, 0, 3329, 54617,
+    0, 7681, 54630, 0, 15873, 54660, 0, 4, 34, 8628, 8631, 8637,
+    4865, 54722, 0, 3329, 54741, 2, 1281, 2468, 0, 0, 4, 34,
+    8643, 8646, 8652, 4609, 54754, 0, 3329, 54741, 2, 1025, 2550, 0,
+    0, 6913, 54772, 0, 7169, 54799, 0, 1025, 2664, 2, 6657, 54827,
+    0, 9729, 54853, 0, 7169, 54891, 0, 1537, 54919, 0, 2561, 54925,
+    0, 4097, 54935, 0, 10241, 54951, 0, 1281, 54991, 2, 0, 13569,
+    54996, 0, 4, 34, 8695, 8698, 8702, 2305, 25390, 0, 2, 2049,
+    25399, 0, 0, 2049, 55049, 0, 1281, 54991, 2, 2305, 55057, 0,
+    6657, 55066, 0, 3329, 55092, 0, 2049, 55105, 0, 8705, 55113, 0,
+    1025, 55147, 0, 10241, 55151, 0, 4353, 55191, 0, 1793, 55208, 0,
+    2049, 55215, 0, 2561, 55223, 0, 2305, 55233, 0, 257, 3477, 2,
+    1537, 55242, 0, 257, 3477, 2, 1025, 55248, 0, 7937, 55252, 0,
+    20737, 55283, 0, 2049, 18901, 0, 1281, 55364, 2, 0, 1025, 55369,
+    2, 0, 5377, 55373, 0, 2817, 55394, 0, 2, 1537, 55242, 0,
+    2, 1025, 55248, 0, 1281, 55405, 0, 769, 48551, 0, 2, 2305,
+    55410, 0, 2817, 55419, 2, 0, 2305, 55430, 0, 1793, 55439, 0,
+    1793, 55446, 0, 2561, 55453, 0, 2049, 55463, 0, 2049, 55471, 0,
+    1793, 55479, 0, 2049, 55486, 0, 1793, 55494, 0, 1537, 55501, 0,
+    2049, 55507, 0, 2561, 55515, 0, 1793, 55525, 0, 2561, 55532, 0,
+    2049, 55542, 0, 1537, 55550, 0, 2049, 55556, 0, 2817, 55564, 0,
+    1793, 55575, 0, 2305, 55582, 0, 3585, 55591, 0, 2049, 55605, 0,
+    1793, 169, 2, 0, 16129, 55613, 0, 5633, 55676, 0, 2, 769,
+    2891, 0, 5633, 55698, 0, 2817, 55720, 0, 13313, 55731, 2, 9473,
+    55783, 0, 3585, 55820, 0, 3585, 55834, 0, 2817, 55848, 0, 2817,
+    55859, 0, 4353, 55870, 0, 28673, 55887, 0, 2, 2049, 55999, 258,
+    0, 2, 1793, 56007, 258, 0, 1793, 56014, 0, 4, 35, 8931,
+    8934, 8937, 8941, 3329, 56021, 0, 1537, 2462, 0, 2, 1281, 2468,
+    0, 0, 1281, 56034, 0, 257, 35230, 2, 1281, 27393, 260, 34,
+    8955, 8958, 8962, 2561, 56039, 0, 258, 2305, 56049, 0, 0, 7169,
+    56058, 0, 5633, 56086, 0, 20737, 56108, 0, 22017, 56189, 0, 22785,
+    56275, 0, 2049, 56364, 0, 21761, 56372, 0, 4609, 56457, 0, 11777,
+    56475, 0, 3841, 56521, 0, 3841, 56536, 0, 3329, 56551, 0, 3585,
+    56564, 0, 4865, 56578, 0, 5633, 56597, 0, 2049, 56619, 0, 1537,
+    56627, 0, 1793, 56633, 0, 4097, 56640, 0, 3841, 56656, 0, 2049,
+    56671, 0, 3329, 56679, 0, 1537, 56692, 0, 4865, 56698, 0, 1793,
+    56717, 0, 3329, 56724, 0, 4097, 56737, 0, 3329, 56753, 0, 2305,
+    56766, 0, 1025, 2664, 2, 2561, 56775, 258, 0, 1025, 2664, 2,
+    2305, 56785, 258, 0, 1025, 2664, 2, 1281, 4897, 258, 0, 5633,
+    56794, 0, 4097, 56816, 0, 3329, 56832, 0, 3585, 56845, 0, 8193,
+    56859, 0, 3841, 56891, 0, 513, 5202, 0, 1537, 56906, 0, 2305,
+    56912, 0, 1537, 36721, 0, 2305, 29369, 0, 2049, 44826, 0, 1537,
+    56921, 0, 6145, 56927, 0, 1025, 56951, 0, 2305, 56955, 0, 9473,
+    56964, 0, 2049, 57001, 0, 4609, 57009, 0, 3329, 57027, 0, 3329,
+    57040, 0, 513, 57053, 0, 769, 26631, 0, 2305, 57055, 0, 2561,
+    57064, 0, 2817, 57074, 0, 2049, 134, 0, 2561, 57085, 2, 257,
+    14526, 0, 1537, 57095, 2, 11009, 57101, 0, 1537, 57095, 2, 14593,
+    57144, 258, 0, 6401, 57201, 0, 7169, 57226, 2, 12545, 57254, 0,
+    1281, 36695, 2, 7169, 57303, 258, 0, 11265, 57331, 2, 5889, 57375,
+    0, 2049, 57398, 0, 4097, 57406, 0, 3329, 57422, 0, 513, 5202,
+    0, 1025, 57435, 0, 1793, 57439, 0, 11521, 57446, 0, 3585, 57491,
+    0, 1025, 57505, 0, 2, 1281, 57509, 0, 2, 2305, 57514, 258,
+    2049, 57523, 0, 2049, 34027, 0, 3841, 57531, 0, 1281, 57546, 0,
+    769, 57551, 0, 3073, 57554, 0, 4353, 57566, 0, 3329, 57583, 0,
+    2305, 56912, 0, 9217, 57596, 0, 6913, 57632, 0, 8193, 57659, 0,
+    1793, 57691, 0, 1793, 57698, 0, 1793, 29351, 2, 0, 34049, 57705,
+    0, 30721, 57838, 0, 1025, 35304, 2, 1281, 35308, 258, 0, 769,
+    57958, 2, 0, 9473, 57961, 0, 31745, 57998, 0, 2305, 58122, 0,
+    1281, 58131, 0, 5633, 58136, 0, 12289, 58158, 0, 3073, 58206, 0,
+    3585, 58218, 0, 513, 58232, 0, 10241, 58234, 0, 3073, 58274, 0,
+    4609, 58286, 0, 2561, 36777, 0, 5889, 58304, 0, 3073, 58327, 0,
+    12289, 58339, 0, 3841, 24096, 0, 19457, 58387, 0, 15617, 58463, 0,
+    4353, 58524, 0, 769, 58541, 2, 0, 3329, 58544, 0, 1793, 58557,
+    0, 2049, 58564, 0, 2049, 58572, 0, 2561, 58580, 0, 2561, 58590,
+    0, 7937, 58600, 0, 4609, 58631, 2, 0, 11009, 58649, 0, 3329,
+    58692, 0, 12289, 58705, 0, 3073, 58753, 0, 3329, 58765, 0, 3073,
+    58778, 0, 2049, 58790, 2, 257, 48329, 0, 5121, 58798, 0, 7937,
+    58818, 2, 513, 49747, 0, 2561, 58849, 0, 3841, 58859, 0, 3841,
+    58874, 0, 1537, 5157, 0, 2561, 58889, 0, 4609, 58899, 0, 6913,
+    58917, 0, 1793, 58944, 2, 0, 3329, 58951, 0, 6657, 58964, 0,
+    8705, 58990, 0, 2561, 28045, 0, 2817, 23983, 0, 21249, 59024, 0,
+    1793, 29358, 2, 5377, 59107, 0, 7937, 59128, 0, 7425, 59159, 0,
+    8193, 59188, 0, 2817, 59220, 0, 4609, 59231, 0, 5633, 59249, 0,
+    7937, 59271, 2, 0, 17409, 59302, 0, 9729, 59370, 0, 6657, 59408,
+    0, 3329, 59434, 0, 2561, 59447, 0, 3585, 59457, 0, 3073, 59471,
+    0, 769, 59483, 2, 0, 769, 59486, 0, 1537, 40251, 0, 2,
+    1537, 2333, 258, 0, 2561, 59489, 0, 2305, 59499, 0, 6145, 59508,
+    2, 513, 49747, 0, 21761, 59532, 0, 6657, 59617, 0, 10753, 59643,
+    0, 2049, 59685, 0, 3585, 59693, 0, 3329, 59707, 0, 4097, 59720,
+    0, 7425, 59736, 0, 2305, 59765, 0, 13313, 59774, 0, 3841, 59826,
+    0, 5889, 59841, 0, 19713, 59864, 0, 8961, 59941, 0, 7425, 59976,
+    0, 3073, 60005, 0, 11777, 60017, 0, 2049, 60063, 0, 2817, 60071,
+    2, 0, 6145, 60082, 0, 14593, 60106, 0, 1025, 60163, 0, 11777,
+    60167, 0, 4609, 60213, 0, 12033, 60231, 0, 7425, 60278, 0, 2561,
+    60307, 0, 1025, 60317, 0, 17153, 60321, 0, 3585, 60388, 0, 7169,
+    60402, 0, 3329, 60430, 0, 14849, 60443, 0, 2305, 60501, 0, 8705,
+    60510, 0, 4353, 60544, 0, 12545, 60561, 0, 3329, 60610, 0, 13569,
+    60623, 0, 3329, 60676, 0, 4097, 60689, 0, 13825, 60705, 0, 37889,
+    60759, 0, 5121, 60907, 0, 19201, 60927, 0, 2305, 61002, 0, 1025,
+    61011, 0, 3329, 61015, 0, 1025, 61028, 0, 2305, 61032, 0, 1025,
+    61041, 0, 769, 61045, 0, 2049, 61048, 0, 1537, 61056, 0, 769,
+    61062, 0, 2817, 61065, 0, 1025, 61076, 0, 4865, 61080, 0, 1025,
+    52804, 0, 2049, 61099, 0, 12033, 61107, 0, 513, 61154, 2, 0,
+    2049, 61156, 0, 2561, 61164, 0, 1537, 61174, 0, 3329, 61180, 0,
+    2305, 61002, 0, 3329, 61193, 0, 1793, 61206, 0, 4, 34, 9746,
+    9749, 9753, 2305, 61213, 0, 2, 2049, 61222, 0, 0, 8193, 61230,
+    0, 10753, 61262, 0, 1793, 61304, 0, 23297, 61311, 0, 4353, 61402,
+    0, 2305, 61419, 0, 4097, 34254, 0, 2305, 61428, 0, 1537, 61437,
+    0, 769, 61443, 0, 2305, 61446, 2, 0, 4353, 61455, 2, 257,
+    18183, 0, 4097, 61472, 0, 5121, 61488, 0, 3329, 61508, 2, 0,
+    6913, 61521, 0, 4353, 61548, 0, 6401, 61565, 0, 4865, 61590, 0,
+    6145, 61609, 0, 5889, 61633, 0, 3585, 61656, 0, 4, 34, 9830,
+    9833, 9839, 3073, 61670, 0, 2049, 20097, 2, 1281, 61682, 0, 0,
+    7937, 61687, 0, 1537, 61718, 0, 24577, 61724, 0, 1025, 61820, 2,
+    257, 10752, 0, 19713, 61824, 0, 2, 8193, 61901, 0, 16129, 61933,
+    0, 2, 13313, 61996, 0, 2, 3841, 62048, 0, 2, 12033, 62063,
+    0, 2049, 62110, 0, 4, 34, 9885, 9891, 9897, 1793, 62118, 2,
+    1281, 62125, 0, 1793, 62118, 2, 1281, 62125, 0, 0, 4, 34,
+    9903, 9907, 9911, 2, 1281, 62130, 0, 2, 1281, 62130, 0, 0,
+    16385, 62135, 0, 3073, 62199, 0, 1025, 62211, 2, 1281, 42143, 0,
+    1025, 52804, 0, 2561, 62215, 0, 5377, 62225, 0, 7937, 62246, 2,
+    0, 6657, 62277, 0, 6145, 62303, 0, 1793, 17454, 0, 4353, 62327,
+    0, 1793, 40422, 0, 3585, 62344, 0, 1793, 17454, 0, 5889, 62358,
+    0, 5633, 62381, 0, 513, 24203, 0, 2561, 62403, 0, 769, 62413,
+    0, 2561, 62416, 0, 1537, 62426, 0, 1281, 62432, 0, 2, 769,
+    17444, 258, 0, 1025, 62437, 0, 37377, 62441, 0, 2, 257, 11060,
+    0, 14849, 62587, 0, 769, 62645, 0, 1793, 62648, 2, 0, 18945,
+    62655, 0, 3073, 62729, 0, 3073, 62729, 0, 4865, 62741, 0, 5377,
+    62760, 0, 31233, 62781, 0, 4865, 62903, 0, 5377, 62922, 0, 3585,
+    62943, 0, 17665, 62957, 0, 3073, 63026, 2, 0, 7937, 63038, 0,
+    26625, 63069, 0, 1793, 63173, 0, 4353, 63180, 0, 4609, 63197, 0,
+    12033, 63215, 0, 1793, 29358, 2, 8961, 63262, 0, 1793, 29358, 2,
+    7169, 63297, 258, 0, 5377, 63325, 0, 4609, 63346, 0, 2817, 63364,
+    0, 47617, 63375, 0, 1281, 63561, 0, 2305, 63566, 0, 1537, 63575,
+    0, 5377, 63581, 0, 4865, 63602, 0, 1537, 63621, 0, 513, 63627,
+    0, 5121, 63629, 0, 3329, 63649, 0, 5121, 63662, 0, 4353, 63682,
+    0, 1025, 63699, 0, 2049, 63703, 0, 3841, 63711, 0, 2561, 63726,
+    0, 2049, 63736, 0, 3329, 63744, 0, 1025, 63757, 0, 7681, 63761,
+    0, 3329, 63791, 0, 5633, 63804, 0, 1281, 63826, 0, 1793, 63831,
+    0, 1025, 63838, 0, 3329, 63842, 0, 2305, 63855, 0, 2817, 63864,
+    0, 2049, 63875, 0, 769, 63883, 0, 3329, 63886, 0, 3329, 63899,
+    0, 3329, 63912, 0, 2561, 63925, 0, 2049, 40257, 0, 769, 26771,
+    0, 2817, 5163, 0, 2049, 63935, 0, 2305, 63943, 0, 1793, 63952,
+    0, 3073, 63959, 0, 1793, 61304, 0, 4609, 63971, 0, 22785, 63989,
+    0, 769, 14414, 0, 3329, 7516, 0, 1793, 64078, 0, 2561, 64085,
+    0, 2817, 64095, 0, 1537, 64106, 0, 4097, 64112, 0, 4609, 64128,
+    0, 24065, 64146, 0, 5633, 64240, 0, 2305, 64262, 0, 769, 219,
+    0, 769, 64271, 0, 5121, 64274, 0, 3329, 64294, 0, 1793, 64307,
+    0, 4865, 64314, 0, 9473, 64333, 0, 1537, 36721, 0, 2049, 64370,
+    0, 2305, 34636, 0, 2, 769, 64378, 0, 1281, 64381, 0, 14337,
+    64386, 0, 1025, 64442, 0, 2305, 64446, 0, 1793, 43931, 0, 769,
+    64455, 0, 769, 64458, 0, 1025, 64461, 0, 15105, 64465, 0, 1025,
+    64524, 0, 4097, 64528, 0, 2561, 64544, 0, 2817, 64554, 0, 35585,
+    64565, 0, 769, 64704, 0, 2561, 64707, 0, 27905, 64717, 0, 2305,
+    64826, 0, 1025, 64835, 0, 1793, 64839, 0, 45569, 64846, 0, 2817,
+    65024, 0, 769, 62645, 0, 3329, 65035, 0, 3073, 65048, 0, 3329,
+    65060, 0, 769, 26631, 0, 3073, 65073, 0, 8193, 65085, 2, 513,
+    49747, 0, 5377, 65117, 0, 2817, 65138, 0, 257, 20905, 2, 8449,
+    65149, 0, 3073, 65182, 0, 2561, 65194, 0, 7169, 65204, 0, 1793,
+    65232, 0, 4609, 65239, 0, 17921, 65257, 0, 257, 20905, 2, 5633,
+    65327, 0, 5121, 65349, 0, 4, 35, 10415, 10418, 10422, 10426, 1793,
+    65369, 0, 2, 2305, 65376, 0, 2, 2305, 65376, 0, 0, 49665,
+    65385, 0, 3073, 65579, 0, 2049, 6530, 0, 40449, 65591, 0, 769,
+    14414, 0, 769, 62645, 0, 8193, 65749, 2, 0, 3329, 65781, 0,
+    2049, 65794, 0, 8449, 65802, 2, 0, 3329, 65835, 0, 769, 847,
+    0, 3329, 65848, 0, 3585, 65861, 0, 24065, 65875, 0, 2049, 65969,
+    0, 769, 65977, 0, 5633, 65980, 0, 15617, 66002, 0, 13313, 66063,
+    0, 13825, 66115, 0, 17921, 66169, 0, 15617, 66239, 0, 1793, 36202,
+    2, 6401, 66300, 0, 2305, 63566, 0, 4097, 66325, 0, 9729, 66341,
+    0, 5633, 66379, 0, 1537, 66401, 0, 15105, 66407, 0, 1537, 66466,
+    0, 2817, 66472, 0, 2561, 66483, 0, 1793, 66493, 0, 1025, 6563,
+    0, 2, 4097, 66500, 258, 0, 5889, 66516, 2, 0, 1281, 66539,
+    0, 4353, 66544, 0, 2049, 66561, 0, 2817, 66569, 0, 2817, 66580,
+    0, 7169, 66591, 0, 1793, 66619, 0, 769, 66626, 0, 2049, 66629,
+    0, 3841, 66637, 0, 2561, 66652, 0, 257, 20905, 2, 7169, 66662,
+    0, 2817, 66690, 0, 1793, 66701, 0, 6913, 66708, 0, 3585, 66735,
+    0, 4865, 66749, 0, 5889, 66768, 0, 30977, 66791, 0, 2817, 66912,
+    0, 9985, 66923, 0, 1793, 66962, 0, 2049, 66969, 2, 257, 11060,
+    0, 1537, 36721, 0, 41985, 66977, 0, 2561, 67141, 0, 769, 14414,
+    0, 3329, 67151, 0, 2, 769, 2643, 0, 7937, 67164, 0, 4865,
+    67195, 2, 0, 4097, 67214, 2, 1281, 67230, 0, 5633, 67235, 2,
+    0, 4, 34, 10662, 10665, 10671, 7681, 67257, 0, 5633, 67235, 2,
+    1793, 43062, 0, 0, 1281, 67287, 0, 7937, 67292, 0, 2817, 67323,
+    0, 3841, 67334, 0, 5121, 67349, 0, 15617, 67369, 0, 4097, 67430,
+    2, 0, 2305, 67446, 0, 6657, 67455, 0, 2, 513, 67481, 258,
+    0, 4, 34, 10710, 10715, 10720, 2, 2305, 67483, 258, 0, 2,
+    2305, 67483, 258, 0, 0, 2049, 29287, 0, 5633, 67492, 0, 2049,
+    67514, 0, 3841, 67522, 0, 2049, 67537, 0, 3329, 67545, 0, 3585,
+    67558, 0, 13057, 67572, 0, 3585, 67623, 0, 2561, 67637, 0, 1793,
+    67647, 0, 769, 67654, 0, 1025, 67657, 0, 513, 67661, 0, 3329,
+    67663, 0, 769, 67676, 0, 2817, 67679, 0, 3073, 67690, 0, 2561,
+    67702, 0, 3073, 67712, 2, 0, 2, 2561, 67724, 258, 2049, 67734,
+    514, 2049, 57523, 0, 10241, 67742, 0, 3585, 67782, 0, 2817, 67796,
+    0, 21505, 67807, 0, 6145, 67891, 0, 7937, 67915, 0, 5121, 67946,
+    0, 3073, 67966, 2, 2049, 57523, 0, 3585, 67978, 0, 3073, 67992,
+    0, 5889, 68004, 0, 6913, 68027, 0, 1025, 2664, 2, 1281, 42143,
+    0, 1793, 29358, 2, 769, 15668, 258, 0, 4865, 68054, 0, 7169,
+    68073, 0, 2049, 68101, 0, 1793, 68109, 0, 2049, 68116, 0, 1025,
+    68124, 0, 3329, 68128, 0, 5377, 68141, 0, 8961, 68162, 0, 2049,
+    65969, 0, 1793, 43931, 0, 4609, 68197, 0, 3585, 68215, 0, 15617,
+    68229, 0, 29697, 68290, 0, 6145, 68406, 0, 4865, 68430, 0, 1537,
+    68449, 0, 1537, 68455, 0, 2305, 57055, 0, 5889, 68461, 0, 2305,
+    68484, 0, 16129, 68493, 0, 2, 2049, 57523, 0, 1025, 68556, 2,
+    0, 1537, 68560, 0, 6145, 68566, 0, 5377, 68590, 0, 6401, 68611,
+    0, 4, 34, 10938, 10941, 10945, 2561, 68636, 0, 2, 2305, 68646,
+    0, 0, 14337, 68655, 0, 3841, 68711, 0, 4353, 68726, 0, 4097,
+    68743, 0, 4, 34, 10963, 10966, 10972, 3841, 68759, 0, 2561, 5135,
+    2, 1025, 68774, 0, 0, 4, 34, 10978, 10981, 10985, 3073, 68778,
+    0, 2, 2817, 68790, 0, 0, 9985, 68801, 0, 5633, 68840, 0,
+    6657, 68862, 0, 11265, 68888, 0, 17921, 68932, 0, 17665, 69002, 0,
+    14593, 69071, 0, 1025, 69128, 0, 7169, 69132, 0, 3073, 69160, 0,
+    1025, 69172, 0, 16129, 69176, 0, 3073, 69239, 0, 4, 34, 11030,
+    11033, 11039, 4353, 69251, 0, 2049, 20097, 2, 2049, 69268, 0, 0,
+    4, 34, 11045, 11048, 11054, 8193, 69276, 0, 5889, 69308, 2, 2049,
+    69268, 0, 0, 21249, 69331, 0, 5121, 69414, 0, 9985, 69434, 0,
+    34561, 69473, 0, 15617, 69608, 0, 769, 15356, 0, 5633, 69669, 0,
+    1793, 69691, 0, 4, 34, 11084, 11087, 11091, 1281, 69698, 0, 2,
+    1025, 40338, 0, 0, 13313, 69703, 0, 9473, 69755, 0, 3585, 69792,
+    2, 12289, 69806, 0, 3841, 69854, 0, 2817, 69869, 0, 3073, 69880,
+    0, 4, 34, 11118, 11121, 11125, 14593, 69892, 0, 2, 14337, 69949,
+    0, 0, 5377, 70005, 0, 1793, 70026, 0, 4, 34, 11137, 11140,
+    11144, 2305, 70033, 0, 2, 2049, 69268, 0, 0, 2817, 16086, 0,
+    1793, 16097, 0, 2049, 16104, 2, 257, 176, 258, 0, 2817, 70042,
+    0, 5121, 70053, 0, 4097, 70073, 0, 2561, 70089, 2, 8961, 70099,
+    0, 3329, 70134, 0, 5121, 70147, 0, 257, 7733, 2, 1025, 70167,
+    258, 257, 176, 514, 0, 4, 34, 11194, 11197, 11201, 2305, 70171,
+    0, 2, 2049, 20399, 0, 0, 1537, 70180, 2, 0, 2817, 70186,
+    0, 4097, 70197, 2, 257, 48329, 0, 4, 34, 11220, 11223, 11227,
+    11265, 70213, 0, 2, 11009, 70257, 0, 0, 16385, 70300, 0, 15361,
+    70364, 0, 3329, 70424, 0, 1793, 70437, 0, 1793, 29358, 2, 513,
+    67481, 258, 0, 2305, 34627, 2, 257, 176, 258, 257, 6947, 0,
+    4609, 70444, 0, 2561, 70462, 0, 769, 70472, 0, 2305, 70475, 0,
+    7937, 70484, 0, 3841, 70515, 0, 2305, 70530, 0, 2305, 70539, 0,
+    1537, 70548, 0, 2305, 34636, 0, 4097, 70554, 0, 1025, 485, 0,
+    2305, 70570, 0, 2305, 31112, 0, 1025, 67657, 0, 3073, 70579, 0,
+    2305, 70591, 0, 2817, 70600, 0, 1793, 70611, 0, 8705, 70618, 0,
+    6401, 70652, 0, 10241, 70677, 0, 3329, 70717, 0, 7937, 70730, 0,
+    4609, 70761, 0, 3585, 70779, 0, 3329, 70793, 0, 769, 70806, 0,
+    6401, 70809, 2, 0, 3329, 70834, 0, 3585, 70847, 0, 11009, 70861,
+    2, 18689, 70904, 0, 28417, 70977, 0, 4353, 71088, 0, 2305, 71105,
+    0, 3073, 71114, 0, 6145, 71126, 2, 15617, 71150, 0, 3073, 71211,
+    0, 6401, 71223, 0, 513, 71248, 0, 2561, 71250, 0, 3841, 71260,
+    2, 257, 71275, 0, 6401, 71276, 0, 3841, 37727, 0, 4353, 71301,
+    0, 1281, 71318, 0, 6401, 71323, 0, 6657, 71348, 0, 19969, 71374,
+    0, 3585, 71452, 0, 3585, 71466, 0, 17153, 71480, 0, 7169, 71547,
+    0, 4097, 71575, 0, 8705, 71591, 0, 9217, 71625, 0, 10753, 71661,
+    0, 27905, 71703, 0, 8705, 71812, 0, 4865, 71846, 0, 7425, 71865,
+    0, 3329, 71894, 0, 1793, 71907, 0, 1793, 20203, 0, 4097, 71914,
+    0, 5377, 71930, 0, 18433, 71951, 0, 7681, 72023, 0, 3841, 72053,
+    0, 3841, 72068, 0, 2049, 72083, 0, 4353, 72091, 0, 3585, 72108,
+    0, 7169, 72122, 0, 3841, 72150, 0, 2817, 72165, 0, 5377, 72176,
+    2, 9473, 72197, 0, 4097, 72234, 0, 2817, 72250, 0, 3073, 72261,
+    0, 6145, 72273, 0, 5889, 72297, 0, 2049, 72320, 0, 1537, 72328,
+    0, 5121, 72334, 0, 6145, 72354, 0, 6401, 72378, 0, 18433, 72403,
+    0, 2305, 26342, 0, 5121, 72475, 0, 2305, 72495, 0, 8705, 72504,
+    0, 18689, 72538, 0, 2561, 72611, 0, 8705, 72621, 0, 4609, 72655,
+    0, 3585, 72673, 0, 3073, 72687, 0, 3585, 72699, 0, 7169, 72713,
+    0, 4097, 72741, 0, 2561, 72757, 0, 8961, 72767, 0, 2305, 72802,
+    0, 7681, 72811, 0, 1281, 34195, 2, 3073, 72841, 0, 4353, 72853,
+    0, 2305, 28362, 2, 9985, 72870, 0, 3585, 72909, 0, 2561, 72923,
+    0, 4353, 72933, 0, 11009, 72950, 0, 6145, 72993, 0, 14337, 73017,
+    0, 2561, 73073, 0, 4609, 73083, 0, 14081, 73101, 0, 2305, 73156,
+    0, 26369, 73165, 0, 4353, 73268, 0, 16641, 73285, 0, 5633, 73350,
+    0, 4, 34, 11646, 11649, 11653, 3329, 73372, 0, 2, 3073, 73385,
+    0, 0, 4353, 13737, 0, 8961, 73397, 0, 2305, 29966, 0, 8961,
+    73432, 0, 4353, 73467, 0, 1793, 43931, 0, 14337, 73484, 0, 8193,
+    73540, 0, 1537, 73572, 0, 1025, 73578, 0, 22529, 73582, 0, 4353,
+    73670, 0, 10497, 73687, 0, 5121, 73728, 0, 88833, 73748, 0, 6913,
+    74095, 0, 70145, 74122, 0, 6913, 74396, 0, 73217, 74423, 0, 13057,
+    74709, 0, 130817, 74760, 0, 13057, 75271, 0, 48129, 75322, 0, 5377,
+    75510, 0, 83201, 75531, 0, 13057, 75856, 0, 82945, 75907, 0, 8705,
+    76231, 0, 64001, 76265, 0, 6401, 76515, 0, 75265, 76540, 0, 5633,
+    76834, 0, 80385, 76856, 0, 8705, 77170, 0, 50433, 77204, 0, 13313,
+    77401, 0, 43265, 77453, 0, 10753, 77622, 0, 75265, 77664, 0, 20737,
+    77958, 0, 38913, 78039, 0, 8449, 78191, 0, 56065, 78224, 0, 12033,
+    78443, 0, 141825, 78490, 0, 13313, 79044, 0, 46849, 79096, 0, 15617,
+    79279, 0, 46593, 79340, 0, 8449, 79522, 0, 7937, 79555, 0, 139777,
+    79586, 0, 14081, 80132, 0, 79105, 80187, 0, 16129, 80496, 0, 4609,
+    80559, 0, 91393, 80577, 0, 7681, 80934, 0, 10241, 80964, 0, 2049,
+    81004, 0, 769, 81012, 0, 18945, 81015, 0, 513, 81089, 0, 5377,
+    81091, 2, 257, 20905, 0, 769, 81112, 0, 2561, 81115, 2, 13057,
+    81125, 0, 3329, 81176, 0, 2817, 81189, 0, 6145, 81200, 0, 4865,
+    81224, 0, 1537, 81243, 2, 3073, 81249, 258, 12801, 81261, 0, 2817,
+    81311, 0, 3329, 81322, 0, 8193, 81335, 0, 6657, 81367, 0, 6657,
+    81393, 0, 3073, 81419, 0, 2817, 81431, 0, 2817, 81442, 0, 2049,
+    38529, 0, 1537, 61056, 0, 4353, 81453, 0, 2049, 81470, 0, 1793,
+    11300, 0, 13057, 81478, 0, 769, 81529, 0, 12033, 81532, 0, 2561,
+    81579, 0, 8193, 81589, 0, 3841, 81621, 0, 8449, 81636, 0, 3073,
+    81669, 0, 10753, 81681, 0, 4353, 81723, 0, 5633, 81740, 0, 2049,
+    81762, 0, 9473, 81770, 0, 2561, 81807, 0, 7425, 81817, 0, 3073,
+    81846, 0, 4353, 81858, 0, 1025, 81875, 0, 14849, 81879, 0, 10497,
+    81937, 0, 2305, 81978, 0, 10753, 81987, 0, 5121, 82029, 0, 23041,
+    82049, 0, 4097, 82139, 0, 9729, 82155, 0, 4353, 82193, 0, 5633,
+    82210, 0, 2049, 81004, 0, 2305, 82232, 0, 2817, 82241, 0, 1025,
+    82252, 0, 769, 82256, 0, 1025, 82259, 0, 769, 61443, 0, 1025,
+    82259, 0, 1281, 82263, 0, 1025, 61011, 0, 769, 82268, 0, 4609,
+    82271, 0, 20481, 82289, 0, 30721, 82369, 0, 1537, 82489, 0, 2305,
+    82495, 0, 2305, 82504, 0, 513, 82513, 0, 1537, 82515, 0, 1537,
+    68455, 0, 2305, 82521, 0, 2305, 64262, 0, 1537, 61437, 0, 1537,
+    82530, 0, 1281, 82536, 0, 2049, 82541, 0, 1281, 82549, 0, 2049,
+    82554, 0, 2305, 82562, 0, 6657, 82571, 0, 4353, 82597, 0, 24833,
+    82614, 0, 4865, 82711, 0, 4353, 82730, 0, 5121, 82747, 0, 16897,
+    82767, 0, 6145, 82833, 0, 24321, 82857, 0, 6657, 82952, 0, 4353,
+    82978, 2, 257, 20905, 0, 7425, 82995, 0, 4353, 83024, 0, 257,
+    20905, 2, 7937, 83041, 0, 1793, 83072, 0, 2817, 83079, 0, 2049,
+    83090, 0, 2049, 83098, 0, 1793, 83106, 0, 3585, 72108, 0, 1537,
+    61718, 0, 3585, 55820, 0, 3073, 38668, 0, 7681, 83113, 0, 7425,
+    83143, 0, 4097, 83172, 0, 3329, 83188, 0, 2, 5377, 83201, 258,
+    513, 7860, 0, 1537, 83222, 0, 3073, 83228, 0, 2049, 83090, 0,
+    1025, 56951, 0, 769, 219, 0, 13057, 83240, 2, 7681, 83291, 0,
+    4097, 83321, 0, 5377, 83337, 0, 1025, 61820, 2, 0, 2049, 6530,
+    0, 2, 6145, 83358, 0, 1793, 83382, 0, 4609, 32071, 0, 9217,
+    83389, 0, 2049, 83425, 0, 9729, 83433, 0, 4609, 83471, 0, 4865,
+    83489, 0, 9985, 83508, 0, 4, 34, 12250, 12253, 12257, 2561, 83547,
+    0, 2, 2305, 83557, 0, 0, 2, 257, 176, 258, 1281, 2468,
+    0, 2305, 83566, 0, 1537, 40251, 0, 3329, 83575, 0, 3585, 83588,
+    0, 4097, 83602, 2, 0, 4, 35, 12287, 12290, 12293, 12297, 5121,
+    83618, 0, 2049, 12034, 0, 2, 1793, 2394, 0, 769, 15668, 258,
+    0, 5377, 83638, 0, 2817, 83659, 0, 4865, 83670, 0, 2561, 83689,
+    0, 1025, 29365, 2, 769, 17444, 258, 0, 1025, 29365, 2, 0,
+    4, 34, 12329, 12332, 12336, 2049, 12034, 0, 2, 1793, 2394, 0,
+    0, 3585, 83699, 0, 2305, 34636, 0, 2, 3329, 83713, 0, 2305,
+    83726, 0, 4, 35, 12356, 12359, 12363, 12367, 4609, 83735, 0, 2,
+    3329, 83753, 0, 2, 3329, 83753, 0, 0, 2049, 83766, 0, 3073,
+    83774, 0, 4097, 83786, 0, 2, 257, 176, 258, 3329, 83802, 0,
+    2, 3585, 83815, 0, 4353, 83829, 0, 4097, 83846, 0, 20737, 83862,
+    0, 4609, 83943, 0, 2, 257, 176, 258, 4097, 83961, 0, 4,
+    34, 12412, 12415, 12419, 4353, 83977, 0, 2, 4097, 83994, 0, 0,
+    4, 35, 12426, 12429, 12432, 12436, 5121, 84010, 0, 3329, 84030, 0,
+    2, 3073, 84043, 0, 6145, 84055, 258, 257, 18183, 0, 1793, 61304,
+    0, 4353, 84079, 0, 12033, 84096, 0, 769, 84143, 2, 11009, 84146,
+    0, 1281, 84189, 2, 9729, 84194, 0, 2, 12289, 84232, 0, 4609,
+    84280, 2, 513, 7860, 0, 257, 7733, 2, 11521, 84298, 0, 2049,
+    84343, 2, 8961, 84351, 0, 16641, 84386, 0, 13057, 84451, 0, 11777,
+    84502, 0, 11521, 84548, 0, 11009, 84593, 0, 4, 34, 12505, 12508,
+    12514, 8705, 84636, 0, 2305, 84670, 2, 6145, 84679, 0, 0, 4,
+    34, 12520, 12523, 12529, 12033, 84703, 0, 2049, 84750, 2, 9729, 84758,
+    0, 0, 2305, 84670, 2, 10753, 84796, 0, 2817, 84838, 2, 3841,
+    84849, 0, 2, 5633, 84864, 0, 3841, 84886, 2, 2817, 84901, 0,
+    11265, 84912, 2, 513, 7860, 0, 1793, 84956, 2, 10753, 84963, 0,
+    2, 9473, 85005, 0, 2, 17665, 85042, 0, 2305, 85111, 2, 8449,
+    85120, 0, 12545, 85153, 0, 10497, 85202, 0, 17153, 85243, 0, 1537,
+    85310, 2, 7169, 85316, 0, 2, 8961, 85344, 0, 1793, 84956, 2,
+    10753, 85379, 0, 1793, 84956, 2, 6913, 85421, 0, 2, 6913, 85448,
+    0, 2, 7425, 85475, 0, 2305, 85504, 2, 9217, 85513, 0, 3073,
+    85549, 0, 2817, 85561, 0, 2561, 85572, 0, 3841, 85582, 0, 8193,
+    85597, 0, 1793, 85629, 2, 2049, 85636, 260, 34, 12648, 12651, 12655,
+    1025, 85644, 0, 258, 1281, 2468, 0, 2561, 85648, 0, 2305, 85658,
+    2, 2305, 85667, 0, 2561, 85676, 2, 2049, 85636, 260, 34, 12674,
+    12677, 12681, 1025, 85644, 0, 258, 1281, 2468, 0, 2561, 85648, 0,
+    2305, 85686, 4, 34, 12691, 12694, 12698, 1025, 85644, 0, 2, 1281,
+    2468, 0, 2561, 85648, 0, 3073, 85695, 2, 2561, 85707, 0, 513,
+    85717, 0, 1025, 56951, 0, 1281, 85719, 2, 0, 3585, 85724, 0,
+    1025, 85738, 0, 513, 37113, 0, 4, 34, 12731, 12734, 12738, 1537,
+    85742, 0, 2, 1281, 42143, 0, 0, 1281, 85748, 0, 1281, 85753,
+    0, 2561, 85758, 0, 2, 2049, 57523, 0, 3073, 85768, 0, 769,
+    219, 0, 1025, 85780, 2, 0, 4, 34, 12767, 12770, 12774, 3841,
+    85784, 0, 2, 3585, 85799, 0, 0, 2, 1281, 85813, 260, 34,
+    12783, 12786, 12790, 2817, 85818, 0, 258, 2561, 19724, 0, 5121, 85829,
+    0, 1025, 85849, 2, 4353, 85853, 0, 13313, 85870, 0, 2817, 85922,
+    2, 3073, 85933, 258, 257, 18183, 0, 2817, 85922, 2, 257, 18183,
+    0, 3329, 85945, 0, 6401, 85958, 0, 1025, 52804, 0, 1281, 85983,
+    0, 4353, 85988, 0, 6657, 86005, 2, 3841, 86031, 258, 1281, 4897,
+    514, 257, 18183, 0, 3329, 86046, 0, 4097, 86059, 0, 1793, 86075,
+    0, 4097, 86082, 0, 2305, 86098, 0, 6401, 86107, 0, 6145, 86132,
+    0, 2, 8193, 86156, 258, 257, 18183, 0, 5633, 86188, 0, 5889,
+    86210, 0, 6657, 86233, 0, 3841, 86259, 0, 4097, 86274, 0, 7169,
+    86290, 2, 257, 18183, 0, 1537, 86318, 0, 2817, 67323, 0, 769,
+    86324, 0, 2561, 86327, 0, 2049, 67537, 0, 1025, 86337, 0, 3585,
+    86341, 0, 4609, 86355, 0, 3585, 16208, 0, 4353, 86373, 0, 2049,
+    86390, 0, 4097, 86398, 0, 3585, 86414, 0, 4097, 86428, 0, 513,
+    86444, 0, 3073, 86446, 2, 0, 4, 34, 12947, 12950, 12954, 1537,
+    2462, 0, 2, 1281, 2468, 0, 0, 2305, 58122, 0, 4353, 86458,
+    0, 1025, 86475, 0, 3073, 86479, 0, 3073, 86491, 0, 769, 86503,
+    0, 4, 34, 12978, 12981, 12985, 15105, 86506, 0, 2, 14849, 86565,
+    0, 0, 3329, 86623, 2, 257, 10752, 0, 769, 86636, 2, 0,
+    6657, 86639, 0, 2817, 86665, 0, 4, 34, 13007, 13011, 13015, 2,
+    1281, 20378, 0, 2, 1281, 20378, 0, 0, 2561, 86676, 0, 4353,
+    86686, 0, 2, 1793, 86703, 0, 769, 26771, 0, 2561, 86710, 0,
+    18945, 86720, 0, 34305, 86794, 0, 5889, 86928, 0, 1025, 86951, 2,
+    26113, 86955, 0, 769, 87057, 2, 15617, 87060, 0, 4865, 87121, 0,
+    1281, 87140, 2, 513, 51168, 0, 4, 34, 13067, 13076, 13085, 769,
+    87057, 2, 4097, 87145, 258, 15105, 87161, 0, 769, 87057, 2, 4097,
+    87145, 258, 15105, 87161, 0, 0, 1025, 86951, 2, 26369, 87220, 0,
+    3073, 87323, 0, 11009, 87335, 0, 6145, 87378, 0, 4, 34, 13106,
+    13110, 13114, 2, 1025, 20437, 0, 2, 1025, 20437, 0, 0, 3585,
+    87402, 2, 0, 4, 34, 13124, 13128, 13132, 2, 1025, 87416, 0,
+    2, 1025, 87416, 0, 0, 2817, 36000, 0, 4, 34, 13141, 13145,
+    13149, 2, 1793, 43062, 0, 2, 1793, 43062, 0, 0, 3329, 87420,
+    0, 5121, 87433, 0, 5377, 87453, 0, 1025, 34380, 2, 513, 51168,
+    0, 24065, 87474, 2, 6913, 87568, 0, 4, 34, 13176, 13180, 13184,
+    2, 1281, 11911, 0, 2, 1281, 11911, 0, 0, 769, 57551, 0,
+    769, 87595, 0, 1793, 87598, 0, 21249, 87605, 0, 4609, 87688, 0,
+    2817, 87706, 0, 2305, 34636, 0, 10753, 87717, 0, 11521, 87759, 0,
+    2817, 87804, 0, 1793, 87815, 0, 2561, 87822, 0, 2305, 87832, 0,
+    769, 87841, 0, 1025, 87844, 0, 2049, 87848, 0, 4353, 87856, 2,
+    0, 9985, 87873, 0, 4097, 87912, 0, 17153, 87928, 0, 5121, 87995,
+    0, 7681, 88015, 0, 3329, 88045, 0, 7937, 88058, 0, 3585, 88089,
+    0, 3073, 88103, 0, 23041, 88115, 0, 69633, 88205, 0, 6913, 88477,
+    2, 513, 49747, 0, 2561, 88504, 2, 0, 2561, 88504, 2, 1537,
+    2333, 258, 0, 2561, 88514, 0, 1025, 88524, 0, 13313, 88528, 0,
+    3841, 88580, 0, 47617, 88595, 0, 4353, 88781, 0, 3841, 88798, 0,
+    6401, 88813, 0, 4609, 88838, 0, 19201, 88856, 0, 6657, 88931, 0,
+    3073, 88957, 0, 18433, 88969, 0, 3585, 89041, 0, 2, 1537, 2333,
+    258, 2305, 89055, 0, 1537, 89064, 0, 1025, 68124, 0, 1793, 64078,
+    0, 1537, 68449, 0, 7425, 89070, 0, 10241, 89099, 0, 13825, 89139,
+    0, 4097, 89193, 0, 3585, 89209, 0, 7681, 89223, 0, 7937, 89253,
+    0, 4865, 89284, 0, 2561, 23143, 2, 0, 11009, 89303, 0, 1025,
+    89346, 0, 2049, 89350, 0, 2049, 89358, 0, 769, 847, 0, 3073,
+    89366, 2, 0, 3841, 89378, 0, 2305, 89393, 2, 3073, 81249, 258,
+    257, 11060, 0, 1537, 68455, 0, 18945, 89402, 0, 7169, 89476, 0,
+    1793, 48922, 0, 9729, 89504, 0, 2305, 32821, 0, 11265, 89542, 0,
+    4353, 89586, 0, 23297, 89603, 0, 2305, 89694, 2, 0, 2049, 20066,
+    0, 1793, 29358, 2, 257, 176, 258, 0, 4, 34, 13453, 13456,
+    13460, 5889, 89703, 0, 2, 5633, 89726, 0, 0, 2049, 18901, 0,
+    3073, 89748, 0, 2049, 89760, 2, 0, 2049, 89768, 0, 769, 89776,
+    2, 0, 1281, 21156, 2, 257, 176, 258, 0, 2817, 19001, 0,
+    3329, 89779, 0, 1793, 17447, 0, 8961, 89792, 0, 4353, 89827, 0,
+    3585, 89844, 0, 2561, 89858, 0, 2817, 89868, 0, 3585, 89879, 0,
+    2305, 44342, 0, 2561, 62215, 0, 1793, 48907, 0, 2817, 89893, 0,
+    2305, 89904, 0, 3073, 62729, 0, 2817, 89913, 0, 2305, 57055, 0,
+    2049, 89924, 0, 2561, 89932, 0, 7681, 89942, 0, 3329, 89972, 0,
+    5633, 89985, 0, 6657, 90007, 0, 5633, 90033, 0, 4865, 29390, 0,
+    2049, 90055, 0, 3073, 90063, 0, 9217, 90075, 0, 2561, 90111, 0,
+    2305, 90121, 0, 2561, 90130, 0, 2305, 90140, 0, 2561, 90149, 0,
+    1793, 90159, 0, 1793, 90166, 0, 1793, 90173, 0, 1793, 90180, 0,
+    1025, 81875, 0, 10753, 90187, 0, 4609, 90229, 0, 769, 90247, 0,
+    2049, 90250, 0, 10497, 90258, 2, 7937, 90299, 0, 3329, 90330, 0,
+    13569, 90343, 0, 23553, 90396, 0, 3329, 90488, 0, 4097, 90501, 0,
+    19713, 90517, 0, 3073, 90594, 0, 3841, 90606, 0, 3585, 90621, 0,
+    9473, 90635, 0, 9217, 90672, 0, 3841, 90708, 2, 0, 5121, 90723,
+    2, 0, 5121, 90743, 0, 7169, 90763, 0, 6145, 90791, 0, 7937,
+    90815, 0, 3329, 90846, 0, 4865, 90859, 0, 8449, 90878, 0, 6913,
+    29784, 0, 9217, 90911, 0, 7169, 42148, 0, 5633, 90947, 0, 5377,
+    90969, 0, 3585, 90990, 0, 9729, 91004, 0, 8961, 91042, 0, 8961,
+    91077, 2, 0, 8193, 91112, 2, 0, 8193, 91144, 2, 0, 12289,
+    91176, 0, 12545, 91224, 0, 2049, 91273, 0, 1281, 52202, 0, 769,
+    24054, 0, 2305, 91281, 0, 1537, 91290, 0, 1025, 91296, 0, 1025,
+    91300, 0, 10241, 91304, 0, 4865, 91344, 0, 17921, 91363, 0, 8961,
+    91433, 0, 4353, 91468, 0, 6145, 91485, 0, 1281, 91509, 0, 6913,
+    91514, 0, 7169, 91541, 0, 4609, 91569, 0, 4097, 91587, 0, 1793,
+    91603, 0, 2305, 91610, 0, 12801, 91619, 0, 15873, 91669, 0, 2049,
+    91731, 0, 3073, 91739, 0, 9985, 91751, 0, 4353, 91790, 0, 10497,
+    91807, 0, 8705, 91848, 0, 5377, 91882, 0, 10241, 91903, 0, 4353,
+    91943, 0, 1025, 91960, 0, 1793, 91964, 0, 1025, 30176, 0, 2049,
+    91971, 0, 7169, 91979, 0, 1793, 92007, 0, 1793, 92014, 0, 4865,
+    92021, 0, 3329, 92040, 0, 4353, 92053, 0, 5121, 92070, 0, 9985,
+    92090, 0, 8449, 92129, 0, 1793, 92162, 0, 3841, 92169, 0, 3073,
+    92184, 0, 1793, 92196, 0, 769, 92203, 0, 8705, 92206, 2, 9473,
+    92240, 0, 5889, 92277, 0, 8449, 92300, 0, 1793, 29082, 0, 769,
+    92333, 0, 7937, 92336, 0, 2, 4097, 92367, 0, 2, 1793, 92383,
+    0, 18177, 92390, 0, 5121, 92461, 2, 257, 28071, 258, 10241, 92481,
+    0, 4, 34, 13914, 13917, 13921, 2049, 12034, 0, 2, 1793, 2394,
+    0, 0, 7425, 92521, 2, 257, 28071, 258, 2305, 92550, 0, 1025,
+    40027, 2, 257, 28071, 258, 0, 1537, 40251, 0, 6657, 92559, 2,
+    0, 3585, 92585, 2, 0, 27137, 92599, 0, 14593, 92705, 2, 257,
+    18183, 0, 2049, 92762, 0, 2049, 92770, 0, 2817, 92778, 0, 2817,
+    92789, 0, 1025, 40284, 0, 2049, 40257, 0, 2049, 92800, 0, 1025,
+    40027, 2, 1793, 92808, 258, 0, 3841, 92815, 0, 1793, 70437, 0,
+    2305, 92830, 0, 4353, 92839, 2, 0, 5377, 92856, 0, 4353, 92877,
+    0, 14081, 92894, 0, 2049, 92949, 2, 0, 5377, 92957, 2, 0,
+    4609, 92978, 0, 4353, 92996, 2, 257, 176, 258, 0, 3841, 93013,
+    0, 3073, 93028, 0, 2, 5121, 93040, 0, 1537, 468, 0, 5377,
+    93060, 2, 257, 18183, 0, 7425, 93081, 0, 1281, 93110, 2, 257,
+    18183, 0, 10753, 93115, 0, 3329, 93157, 2, 257, 28071, 258, 0,
+    13569, 93170, 0, 2049, 93223, 0, 3585, 93231, 0, 2817, 93245, 2,
+    8961, 93256, 0, 1025, 5145, 0, 2561, 63925, 0, 4865, 93291, 0,
+    1793, 7557, 0, 8193, 93310, 0, 8449, 93342, 0, 7425, 93375, 0,
+    8193, 93404, 0, 12545, 93436, 0, 6401, 93485, 0, 9473, 93510, 0,
+    9985, 93547, 0, 2, 1281, 2468, 0, 2, 1025, 2550, 0, 2,
+    1281, 42143, 0, 2, 1537, 93586, 0, 1793, 93592, 0, 2, 1025,
+    93599, 0, 2817, 93603, 2, 0, 8705, 93614, 0, 4865, 93648, 0,
+    2817, 93667, 0, 14081, 93678, 0, 42241, 93733, 0, 6913, 93898, 0,
+    8449, 93925, 0, 3841, 93958, 0, 15105, 93973, 2, 21505, 94032, 0,
+    8193, 94116, 0, 21505, 94148, 0, 9217, 94232, 0, 11777, 94268, 0,
+    8193, 94314, 0, 5121, 94346, 0, 5377, 94366, 0, 3841, 94387, 0,
+    513, 94402, 0, 769, 94404, 0, 1537, 94407, 0, 3841, 94413, 0,
+    9473, 94428, 0, 17921, 94465, 0, 4, 35, 14220, 14223, 14227, 14231,
+    4353, 94535, 0, 2, 2561, 94552, 0, 2, 2561, 94552, 0, 0,
+    4865, 94562, 0, 19457, 94581, 0, 3585, 94657, 0, 5377, 94671, 0,
+    769, 94692, 0, 3329, 94695, 2, 11009, 94708, 0, 1025, 94751, 0,
+    4, 34, 14261, 14265, 14269, 2, 1537, 94755, 0, 2, 1537, 94755,
+    0, 0, 5889, 94761, 0, 769, 57551, 0, 1793, 94784, 0, 8449,
+    94791, 0, 1793, 94824, 0, 2049, 94831, 2, 0, 1537, 94839, 0,
+    4353, 94845, 2, 9729, 94862, 0, 1793, 47015, 0, 4609, 94900, 0,
+    3073, 94918, 0, 35585, 94930, 0, 8705, 95069, 0, 1537, 68449, 0,
+    1025, 5145, 0, 7169, 95103, 0, 5377, 95131, 0, 22785, 95152, 0,
+    4353, 95241, 0, 2049, 95258, 0, 2049, 68101, 0, 2561, 95266, 0,
+    2049, 134, 0, 2817, 95276, 0, 2049, 95287, 0, 2049, 95295, 2,
+    0, 3585, 95303, 0, 4865, 95317, 0, 13569, 95336, 0, 1537, 95389,
+    0, 2305, 17472, 2, 257, 11060, 0, 4097, 95395, 0, 4865, 95411,
+    2, 0, 2049, 95430, 0, 1537, 95438, 0, 2305, 4856, 0, 3585,
+    95444, 0, 40449, 95458, 0, 2, 1281, 95616, 258, 17153, 95621, 514,
+    10241, 95688, 0, 3841, 95728, 0, 1025, 23435, 2, 0, 1537, 468,
+    0, 5633, 95743, 0, 2, 34561, 95765, 0, 7937, 95900, 2, 8193,
+    95931, 0, 2305, 95963, 0, 5121, 95972, 0, 6145, 95992, 0, 20225,
+    96016, 0, 18433, 96095, 0, 19201, 96167, 0, 26625, 96242, 0, 11521,
+    96346, 0, 12545, 96391, 0, 12801, 96440, 0, 13313, 96490, 0, 15873,
+    96542, 0, 8961, 96604, 0, 8193, 96639, 0, 4097, 96671, 0, 6145,
+    96687, 0, 7425, 96711, 0, 8449, 96740, 0, 10753, 96773, 0, 6401,
+    96815, 0, 5889, 96840, 0, 8449, 96863, 0, 8193, 96896, 0, 6657,
+    96928, 0, 9729, 96954, 0, 14337, 96992, 0, 14593, 97048, 0, 27905,
+    97105, 0, 13569, 97214, 0, 30977, 97267, 0, 6913, 97388, 0, 27905,
+    97415, 0, 21249, 97524, 0, 3585, 97607, 0, 2305, 95963, 0, 26625,
+    97621, 0, 4353, 97725, 0, 1537, 36721, 0, 3841, 97742, 0, 2305,
+    97757, 0, 1281, 97766, 2, 0, 1793, 97771, 0, 7681, 97778, 0,
+    7169, 97808, 0, 3073, 97836, 2, 0, 3841, 97848, 0, 4609, 97863,
+    0, 14337, 97881, 0, 1793, 97937, 0, 2049, 97944, 0, 3841, 97952,
+    0, 6913, 97967, 0, 3841, 97994, 0, 9217, 98009, 0, 2817, 95276,
+    0, 2305, 98045, 0, 3841, 98054, 0, 2817, 98069, 0, 4, 34,
+    14607, 14610, 14614, 2049, 12034, 0, 2, 1793, 2394, 0, 0, 4,
+    34, 14620, 14623, 14629, 3073, 98080, 0, 1025, 2664, 2, 1793, 2394,
+    0, 0, 2561, 98092, 0, 2049, 98102, 2, 0, 2817, 98110, 0,
+    2049, 98121, 0, 1281, 98129, 0, 27905, 98134, 0, 6145, 98243, 0,
+    2049, 98267, 0, 1537, 98275, 0, 769, 98281, 0, 29953, 98284, 0,
+    6401, 98401, 2, 257, 48329, 0, 7169, 98426, 0, 3585, 88089, 0,
+    5889, 98454, 0, 33793, 98477, 0, 7169, 98609, 0, 4865, 98637, 0,
+    4, 34, 14693, 14696, 14700, 16385, 98656, 0, 2, 16129, 98720, 0,
+    0, 2305, 54189, 0, 1537, 52798, 0, 5889, 98783, 0, 4353, 98806,
+    2, 3585, 98823, 0, 1537, 98837, 0, 2049, 98843, 0, 3073, 98851,
+    0, 2561, 98863, 0, 2049, 98873, 0, 2561, 98881, 0, 1537, 56921,
+    0, 7937, 98891, 0, 3073, 98922, 0, 7937, 98934, 0, 13313, 98965,
+    0, 1537, 40251, 0, 3073, 99017, 0, 3585, 97607, 0, 4, 34,
+    14763, 14766, 14770, 1793, 99029, 0, 2, 1537, 94755, 0, 0, 4353,
+    99036, 0, 513, 94402, 0, 769, 94404, 0, 2, 8449, 99053, 258,
+    6145, 99086, 514, 19201, 99110, 0, 2561, 99185, 0, 9729, 99195, 0,
+    3585, 99233, 2, 4097, 99247, 258, 22785, 99263, 0, 22017, 99352, 0,
+    10241, 99438, 2, 13313, 99478, 0, 2, 2305, 99530, 0, 6401, 99539,
+    2, 0, 1537, 99564, 0, 3329, 99570, 0, 1281, 99583, 2, 769,
+    99588, 0, 14081, 99591, 0, 7425, 99646, 2, 12801, 99675, 0, 9473,
+    99725, 0, 8449, 99762, 0, 25601, 99795, 0, 19201, 99895, 0, 11009,
+    99970, 0, 4, 34, 14863, 14869, 14876, 5633, 100013, 258, 769, 23747,
+    0, 2, 5377, 100035, 258, 769, 23747, 0, 0, 3585, 100056, 0,
+    7425, 100070, 0, 4097, 100099, 0, 769, 87057, 2, 6401, 100115, 0,
+    3329, 100140, 0, 2049, 100153, 0, 3585, 100161, 0, 3585, 100175, 0,
+    1793, 100189, 0, 2305, 100196, 0, 4609, 100205, 0, 11009, 100223, 0,
+    17409, 100266, 0, 6913, 100334, 2, 11009, 100361, 0, 6401, 100404, 2,
+    257, 18183, 0, 1537, 100429, 0, 769, 100435, 0, 2817, 100438, 0,
+    2049, 100449, 0, 2305, 98045, 0, 5889, 100457, 0, 6657, 100480, 0,
+    3585, 100506, 0, 3841, 100520, 0, 513, 5202, 0, 11009, 100535, 0,
+    8193, 100578, 0, 2049, 7549, 0, 20737, 100610, 0, 769, 70472, 0,
+    1025, 100691, 0, 1537, 100695, 2, 0, 14081, 100701, 0, 1025, 2664,
+    2, 1281, 2468, 0, 1793, 100756, 0, 1025, 100763, 0, 2817, 100767,
+    0, 1281, 100778, 0, 4, 34, 15009, 15012, 15018, 5889, 100783, 0,
+    4353, 100806, 2, 1281, 2468, 0, 0, 5377, 100823, 0, 3329, 27809,
+    2, 0, 1281, 57546, 0, 5889, 100844, 0, 6913, 100867, 0, 2305,
+    100894, 2, 0, 11009, 100903, 0, 1793, 100946, 0, 2049, 100953, 0,
+    1793, 100961, 0, 2049, 100968, 2, 1793, 100976, 0, 2305, 100983, 0,
+    6913, 100992, 0, 5377, 101019, 0, 2305, 26342, 0, 2817, 101040, 0,
+    2561, 101051, 2, 0, 2817, 101061, 2, 0, 1537, 101072, 0, 1537,
+    101078, 0, 1281, 100778, 0, 1793, 101084, 0, 1281, 101091, 0, 769,
+    101096, 0, 6913, 101099, 0, 2049, 101126, 0, 1793, 101134, 0, 2561,
+    23143, 2, 0, 5889, 101141, 0, 2049, 21161, 0, 9473, 101164, 0,
+    6657, 101201, 0, 31233, 101227, 0, 6657, 101349, 0, 2049, 101375, 0,
+    2305, 101383, 0, 4353, 101392, 0, 8449, 101409, 0, 4865, 101442, 0,
+    2, 2305, 101461, 0, 2, 2049, 101470, 0, 2, 2561, 101478, 0,
+    4097, 101488, 0, 2049, 101504, 0, 19713, 101512, 0, 3329, 101589, 0,
+    4353, 101602, 0, 15617, 101619, 0, 2305, 101680, 0, 2817, 101689, 0,
+    2561, 101700, 0, 9985, 101710, 0, 2305, 101749, 0, 3329, 101758, 0,
+    3841, 19945, 0, 4097, 101771, 0, 3073, 101787, 2, 257, 11060, 0,
+    2305, 101680, 0, 6657, 101799, 0, 12801, 101825, 0, 16385, 101875, 0,
+    7425, 101939, 0, 11265, 101968, 0, 6401, 102012, 0, 2817, 102037, 0,
+    2049, 102048, 0, 3841, 102056, 0, 15361, 102071, 0, 2049, 34027, 0,
+    42497, 102131, 0, 2305, 26342, 0, 24065, 102297, 0, 5377, 102391, 0,
+    4353, 102412, 0,
 };
 
 // Where each key's message starts in program, in key order.
