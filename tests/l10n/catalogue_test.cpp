@@ -302,7 +302,7 @@ TEST(FrenchCatalogue, NumbersSpacesAndArgumentOrder)
     EXPECT_EQ(fr->text(L10n::timeMonthsShort, 5), QStringLiteral("5mois"));
     // the plural in the middle, the title after it
     EXPECT_EQ(fr->text(L10n::notifDownloadCompleteBody6, "Dune", 3),
-              QStringLiteral("Appuyez pour plonger dans 3 chapitres hors ligne de « Dune »"));
+              QStringLiteral("Cliquez pour plonger dans 3 chapitres hors ligne de « Dune »"));
     EXPECT_EQ(fr->text(L10n::libraryChapterNumber, QVariant(12)), QStringLiteral("Chapitre 12"));
     // a text argument goes in unchanged, marks and line breaks included
     EXPECT_EQ(fr->text(L10n::notifReadingReminderBodyTitled7, "« a »\nb"), QStringLiteral("« « a »\nb » vous attend"));

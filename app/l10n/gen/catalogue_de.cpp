@@ -180,7 +180,7 @@ const char16_t pool[] =
     u"Roman konnte nicht hinzugefügt werden"
     u"Los"
     u"Wir konnten "
-    u" von dieser Seite nicht lesen — die Quelle wird evtl. nicht unterstützt oder die Seite ist vom falschen Typ. Du kannst ihn trotzdem hinzufügen oder auf „Melden“ tippen, um uns bei der Behebung zu helfen."
+    u" von dieser Seite nicht lesen — die Quelle wird evtl. nicht unterstützt oder die Seite ist vom falschen Typ. Du kannst ihn trotzdem hinzufügen oder auf „Melden“ klicken, um uns bei der Behebung zu helfen."
     u"Einige Angaben fehlen"
     u"Kapitel werden geladen…"
     u"Das dauert meist nur ein paar Sekunden. Lass dieses Fenster bitte offen."
@@ -337,7 +337,7 @@ const char16_t pool[] =
     u"“ änderst du, wie die App auf deinem Startbildschirm aussieht."
     u"Schalte „"
     u"“ ein, und die nächsten Kapitel sind fertig, bevor du dort ankommst."
-    u"“ in den Einstellungen sichert Bibliothek, Notizen und Fortschritt — für ein neues Handy oder einen schlechten Tag."
+    u"“ in den Einstellungen sichert Bibliothek, Notizen und Fortschritt — für einen neuen Computer oder einen schlechten Tag."
     u"Die Anordnung „"
     u"“ zeigt jeden Absatz mit seiner Übersetzung darunter, ohne Mehrkosten."
     u"“ im KI-Bereich arbeitet einen ganzen Roman im Hintergrund ab, bereit zum Offline-Lesen."
@@ -346,15 +346,15 @@ const char16_t pool[] =
     u"“ an, wird jeder Dialog mit der eigenen Stimme der Figur gelesen und die Erzählung mit der des Erzählers."
     u"“ fügt beim Zuhören Hintergrundklänge hinzu, die der Szene folgen, dazu ab und zu einen Soundeffekt."
     u"Im Seitenmodus blättert der Effekt „"
-    u"“ jede Seite wie Papier um, direkt unter deinem Finger."
-    u"Markiere ein Wort und tippe auf „"
+    u"“ jede Seite wie Papier um."
+    u"Markiere ein Wort und klicke auf „"
     u"“, um es nachzuschlagen. Speichere es und übe es später mit Lernkarten."
     u"Liest du auf einem E-Ink-Gerät? „"
     u"“ stellt die ganze App auf reines Schwarz auf Weiß um."
-    u"“ verknüpft einmalig einen Ordner. Danach importiert ein Tippen alles, was darin neu ist."
+    u"“ verknüpft einmalig einen Ordner. Danach importiert ein Klick alles, was darin neu ist."
     u"Hast du eine Lieblingsschrift? Füge unter „"
     u"“ deine eigene TTF- oder OTF-Datei hinzu."
-    u"Tippe in importierten Büchern auf eine Fußnote, um sie zu lesen, ohne deine Stelle zu verlieren."
+    u"Klicke in importierten Büchern auf eine Fußnote, um sie zu lesen, ohne deine Stelle zu verlieren."
     u"Namen, auf die die KI stößt, kommen ins "
     u", damit spätere Kapitel sie genauso übersetzen. Änderst du einen, ziehen alle Kapitel mit."
     u"Auf der Suche nach Klassikern? „"
@@ -362,7 +362,7 @@ const char16_t pool[] =
     u"Markiere eine Zeile, die du liebst – „"
     u"“ macht daraus ein Bild, das du einer Freundin oder einem Freund schicken kannst."
     u"Der Tab „"
-    u"“ öffnet EPUB-, PDF-, TXT-, MOBI- und DOCX-Dateien und spielt Hörbücher ab, direkt auf deinem Handy."
+    u"“ öffnet EPUB-, PDF-, TXT-, MOBI- und DOCX-Dateien und spielt Hörbücher ab, direkt auf diesem Computer."
     u"Tipp"
     u"Zieh auf den Start-Tabs weit nach unten, um deine ganze Bibliothek zu durchsuchen, auch den Text heruntergeladener Kapitel."
     u"Jedes Kapitel kann vorgelesen werden, und die Vorlesestimme kann jedes gesprochene Wort hervorheben."
@@ -371,12 +371,12 @@ const char16_t pool[] =
     u"Zieh die Seite mit zwei Fingern auf oder zu, um die Textgröße zu ändern. Die Zeile, die du gerade liest, bleibt an ihrem Platz."
     u"Liest du eine holprige maschinelle Übersetzung? „"
     u"“ schreibt sie in derselben Sprache flüssig um."
-    u"Deine Lesestatistik kann eine Karte zum Teilen werden. Öffne deine Statistik und tippe auf „"
+    u"Deine Lesestatistik kann eine Karte zum Teilen werden. Öffne deine Statistik und klicke auf „"
     u"“."
     u"Ersetzungen korrigieren einen Namen im ganzen Roman, auf der Seite und beim Vorlesen."
     u"Mit „"
     u"“ findest du jede Erwähnung eines Namens in deinen heruntergeladenen Kapiteln."
-    u"Markiere einen Namen und tippe auf „"
+    u"Markiere einen Namen und klicke auf „"
     u"“, um zu sehen, wo er überall im Buch vorkommt."
     u"Schläfst du mit einer Geschichte ein? Der Schlaftimer im großen Player stoppt die Vorlesestimme für dich."
     u"Tippe unten in den Lesesteuerungen auf „"
@@ -384,10 +384,10 @@ const char16_t pool[] =
     u"Nach einer Pause den Faden verloren? „"
     u"“ im KI-Bereich bringt dich in ein paar Zeilen auf den neuesten Stand."
     u"Wische auf den Start-Tabs seitwärts, um von einem zum nächsten zu wechseln."
-    u"Tippe beim Zuhören auf einen beliebigen Absatz, damit die Vorlesestimme dorthin springt."
+    u"Klicke beim Zuhören auf einen beliebigen Absatz, damit die Vorlesestimme dorthin springt."
     u"Mit zwei Fingern tippen oder wischen kann die Helligkeit oder das Kapitel ändern, ohne die Seite zu verlassen. Richte es unter „"
     u"“ ein."
-    u"Tippe jederzeit in der KI-Leiste auf „"
+    u"Klicke jederzeit in der KI-Leiste auf „"
     u"“, um zum Text zurückzukehren, wie er geschrieben wurde."
     u"Funktioniert nicht"
     u"~1 Kapitel"
@@ -450,7 +450,7 @@ const char16_t pool[] =
     u"LibriVox, gelesen von Freiwilligen"
     u"LibriVox ist nicht erreichbar. Prüfe deine Verbindung."
     u"Dieses Hörbuch ist "
-    u" groß, und \"Nur über WLAN herunterladen\" ist an. Über mobile Daten herunterladen?"
+    u" groß, und \"Nur über WLAN herunterladen\" ist an. Über diese getaktete Verbindung herunterladen?"
     u"Weitere Seiten mit kostenlosen Hörbüchern"
     u"Diese Aufnahme hat keine MP3 zum Herunterladen."
     u"Keine Hörbücher gefunden. Versuch einen anderen Titel, Autor oder eine andere Sprache."
@@ -472,7 +472,7 @@ const char16_t pool[] =
     u" Abschnitten heruntergeladen · der Rest, sobald du wieder online bist"
     u" Abschnitten heruntergeladen · der Rest im WLAN"
     u"% · Kapitel "
-    u"Tippe auf einen M4B- oder MP3-Link, um ihn zu Bücher hinzuzufügen"
+    u"Klicke auf einen M4B- oder MP3-Link, um ihn zu Bücher hinzuzufügen"
     u"Kostenlose Hörbuchseiten"
     u"Herunterladen stoppen"
     u"Dieser Abschnitt ist noch nicht heruntergeladen und kann ohne Internet nicht abgespielt werden."
@@ -528,7 +528,7 @@ const char16_t pool[] =
     u"Automatisch sichern"
     u"Wird hochgeladen… "
     u"Nur WLAN"
-    u"Verbraucht für ein Backup nie mobile Daten."
+    u"Sichert nie über eine getaktete Verbindung."
     u"1 Kapitel im Voraus"
     u" Kapitel im Voraus"
     u"Das letzte Kapitel behalten"
@@ -580,7 +580,7 @@ const char16_t pool[] =
     u"Dieses Backup wiederherstellen?"
     u" — Speicherort wählen"
     u"Backup fertig"
-    u"Dein letztes Backup ist schon eine Weile her. Ein Tippen hält deine Downloads sicher."
+    u"Dein letztes Backup ist schon eine Weile her. Ein Klick hält deine Downloads sicher."
     u"Deine Bibliothek ist nicht gesichert"
     u"Ans Sichern erinnern"
     u"Ein Hinweis, wenn es mehr als einen Monat her ist."
@@ -610,7 +610,7 @@ const char16_t pool[] =
     u" Offline-Stimmen müssen erneut geladen werden"
     u" · Sprache wird heruntergeladen…"
     u"Du hast die heutigen kostenlosen Kapitel mit Google Übersetzer aufgebraucht. Morgen gibt es mehr – oder wechsle zur KI für eine bessere Übersetzung."
-    u"Eine Sprache für die Übersetzung auf dem Gerät fehlt noch. Tippe auf Übersetzen, um sie herunterzuladen."
+    u"Eine Sprache für die Übersetzung auf dem Gerät fehlt noch. Klicke auf Übersetzen, um sie herunterzuladen."
     u"Eine Sprache muss heruntergeladen werden, und Downloads sind auf „Nur WLAN“ gestellt. Verbinde dich mit einem WLAN und versuch es noch einmal."
     u"Google Übersetzer weist Anfragen gerade ab. Versuch es später noch einmal oder in einem anderen Netzwerk."
     u"Dieses Kapitel scheint schon in dieser Sprache zu sein."
@@ -715,7 +715,7 @@ const char16_t pool[] =
     u"WIRD ABGESCHLOSSEN…"
     u"Ordner hinzufügen"
     u"Noch keine Bücher"
-    u"Verknüpfe einen Ordner, und jedes Buch darin landet in deinem Regal. Tippe auf Synchronisieren, wenn du neue hinzufügst."
+    u"Verknüpfe einen Ordner, und jedes Buch darin landet in deinem Regal. Klicke auf Synchronisieren, wenn du neue hinzufügst."
     u"Ordner synchronisieren"
     u"Alle Bücher eines Ordners importieren und später neue synchronisieren"
     u"1 Datei konnte nicht importiert werden"
@@ -731,7 +731,7 @@ const char16_t pool[] =
     u"1 Buch hinzugefügt"
     u" Bücher hinzugefügt"
     u"Ordner wird geprüft…"
-    u"Deine Cloud-App lädt diesen Ordner noch. Tippe gleich noch einmal auf Synchronisieren."
+    u"Deine Cloud-App lädt diesen Ordner noch. Klicke gleich noch einmal auf Synchronisieren."
     u"Synchronisieren"
     u"Alle synchronisieren"
     u"Importiere "
@@ -813,7 +813,7 @@ const char16_t pool[] =
     u"Prüfung bestanden — wir warten, bis die Seite fertig geladen ist. Bitte schließ diesen Bildschirm nicht."
     u"Bestätigung dauerte zu lange ("
     u" s). Tippe Wiederholen."
-    u"Die Prüfung hat zu lange gedauert. Tippe auf Wiederholen oder Abbrechen."
+    u"Die Prüfung hat zu lange gedauert. Klicke auf Wiederholen oder Abbrechen."
     u"Quelle wird geprüft…"
     u"Schließ die Prüfung oben ab, um weiterzulesen — wir laden das Kapitel automatisch, sobald sie gelöst ist."
     u"zwischengespeichert"
@@ -857,7 +857,7 @@ const char16_t pool[] =
     u"Öffne "
     u" erneut und gib die angezeigte Adresse hier ein."
     u"Deine Calibre-Bibliothek,"
-    u"auf diesem Handy"
+    u"auf diesem Computer"
     u"Zur Bibliothek hinzufügen"
     u"Alle Sprachen"
     u"Download von "
@@ -1121,7 +1121,7 @@ const char16_t pool[] =
     u"Die Seiten dieses Comics fehlen. Entferne ihn und importiere die Datei erneut."
     u"% · Seite "
     u"Leserichtung"
-    u"Tippe auf einen CBZ- oder CBR-Link, um ihn zu Bücher hinzuzufügen"
+    u"Klicke auf einen CBZ- oder CBR-Link, um ihn zu Bücher hinzuzufügen"
     u"Kostenlose Comicseiten"
     u"Hinzufügen"
     u"Schließen"
@@ -1353,11 +1353,11 @@ const char16_t pool[] =
     u"EIGENE"
     u"KEINE SUCHE"
     u"TOP"
-    u"Etwas gefunden? Tippe unten auf „Zur Bibliothek hinzufügen“."
-    u"Stöbere auf dieser Seite und tippe auf eine Romanseite, die dir gefällt."
+    u"Etwas gefunden? Klicke unten auf „Zur Bibliothek hinzufügen“."
+    u"Stöbere auf dieser Seite und klicke auf eine Romanseite, die dir gefällt."
     u"Um einen Roman hinzuzufügen, musst du auf seiner Hauptseite sein (der mit allen Kapiteln), nicht auf der Seite eines einzelnen Kapitels. Trotzdem hinzufügen?"
     u"Das sieht nach einer Kapitelseite aus"
-    u"Du bist auf einer Kapitelseite. Öffne die Hauptseite des Romans (die mit allen Kapiteln), bevor du auf Hinzufügen tippst."
+    u"Du bist auf einer Kapitelseite. Öffne die Hauptseite des Romans (die mit allen Kapiteln), bevor du auf Hinzufügen klickst."
     u"Quellen konnten nicht geladen werden."
     u"z. B. Meine Lieblingsseite"
     u"Anzeigename (optional)"
@@ -1434,7 +1434,7 @@ const char16_t pool[] =
     u"Alle Kapitel sind schon heruntergeladen"
     u" schon heruntergeladen — "
     u" zu holen"
-    u"Vorausladen, gelesene Kapitel entfernen, neue holen. Ganz ohne Tippen."
+    u"Vorausladen, gelesene Kapitel entfernen, neue holen. Ganz ohne Klicken."
     u"Wird im Hintergrund heruntergeladen — wir benachrichtigen dich, wenn es fertig ist."
     u"×"
     u"Alle abbrechen"
@@ -1472,7 +1472,7 @@ const char16_t pool[] =
     u"Download fehlgeschlagen: "
     u"1 Kapitel herunterladen"
     u" Kapitel herunterladen"
-    u"Öffne einen Roman und tippe auf Herunterladen,\num Kapitel zum Offline-Lesen zu speichern."
+    u"Öffne einen Roman und klicke auf Herunterladen,\num Kapitel zum Offline-Lesen zu speichern."
     u"Noch nichts gespeichert"
     u"Noch etwa "
     u" Kap./Min."
@@ -1487,8 +1487,8 @@ const char16_t pool[] =
     u"Fehlende holen"
     u"DOWNLOADS"
     u"Max. 100 Kapitel pro Stapel"
-    u"Du nutzt mobile Daten. Das Herunterladen von Kapiteln kann viel Datenvolumen verbrauchen. Fortfahren?"
-    u"Du bist nicht im WLAN und „Nur über WLAN herunterladen“ ist aktiviert. Dieses Kapitel über mobile Daten herunterladen?"
+    u"Du nutzt eine getaktete Verbindung. Das Herunterladen von Kapiteln kann viel Datenvolumen verbrauchen. Fortfahren?"
+    u"Du nutzt eine getaktete Verbindung und „Nur über WLAN herunterladen“ ist aktiviert. Dieses Kapitel trotzdem herunterladen?"
     u"Keine Internetverbindung"
     u"Nicht im WLAN"
     u"Alle ("
@@ -1522,7 +1522,7 @@ const char16_t pool[] =
     u"„Bis Kapitel“ muss zwischen 1 und "
     u"„Bis“ muss ≥ „Ab“ sein"
     u"Wird übersetzt"
-    u"Mobile Daten nutzen?"
+    u"Getaktete Verbindung nutzen?"
     u"Als EPUB speichern"
     u"1 Kapitel bereit zum Sichern"
     u" Kapitel bereit zum Sichern"
@@ -1562,7 +1562,7 @@ const char16_t pool[] =
     u"Damit wir bei Bedarf nachfragen können."
     u"du@beispiel.de"
     u"E-MAIL (OPTIONAL)"
-    u"Feedback, das du aus der App sendest, erscheint hier. Tippe auf einen Eintrag, um Statusänderungen und Antworten des Teams zu sehen."
+    u"Feedback, das du aus der App sendest, erscheint hier. Klicke auf einen Eintrag, um Statusänderungen und Antworten des Teams zu sehen."
     u"Noch kein Feedback"
     u"Zu viele Einsendungen. Bitte warte etwas, bevor du weitere sendest."
     u"Feedback konnte nicht gesendet werden. Bitte versuch es noch einmal."
@@ -1752,7 +1752,7 @@ const char16_t pool[] =
     u"Zu Kategorie hinzufügen"
     u"Was möchtest du hinzufügen?"
     u"Füge deinem Regal noch ein paar hinzu und ordne sie dann hier an."
-    u"Halte ein Cover gedrückt und zieh es, oder tippe auf zwei Cover, um sie zu tauschen. Neues kommt nach oben."
+    u"Halte ein Cover gedrückt und zieh es, oder klicke auf zwei Cover, um sie zu tauschen. Neues kommt nach oben."
     u"Verschieben…"
     u"Regal anordnen"
     u"Beginne deine\n"
@@ -1820,7 +1820,7 @@ const char16_t pool[] =
     u"Kategorie löschen?"
     u"Alle herunterladen"
     u"Details bearbeiten"
-    u"Tippe unten auf die Schaltfläche, um einen Roman zu deiner Bibliothek hinzuzufügen."
+    u"Klicke unten auf die Schaltfläche, um einen Roman zu deiner Bibliothek hinzuzufügen."
     u"Webroman finden"
     u"Buch importieren"
     u"Füge einen Webroman von einer beliebigen Seite hinzu oder bring deine eigenen Bücher mit: EPUB, PDF, Comics und Hörbücher wohnen auch hier."
@@ -1983,7 +1983,7 @@ const char16_t pool[] =
     u"Aktualisierungsstatus"
     u"Nach Status"
     u"DEIN REGAL"
-    u"Tippe beim Lesen auf die Lesezeichen-Schaltfläche, um deine Stelle zu speichern."
+    u"Klicke beim Lesen auf die Lesezeichen-Schaltfläche, um deine Stelle zu speichern."
     u"Kapitelnotiz"
     u"Markierungen und Notizen exportieren"
     u"Markierungen und Notizen · aus Velmora exportiert am "
@@ -2034,14 +2034,14 @@ const char16_t pool[] =
     u"Öffne die Geldbörse und hol dir die heutige Belohnung"
     u"Ein paar Gratismünzen warten in deiner Geldbörse"
     u"Hol deinen Tagesbonus, bevor er zurückgesetzt wird"
-    u"Tippe, um Münzen in deinen Vorrat zu legen"
+    u"Klicke, um Münzen in deinen Vorrat zu legen"
     u"Deine tägliche Ration liegt in der Geldbörse bereit"
     u"Schau in der Geldbörse vorbei und schnapp dir deine Münzen"
     u"Deine täglichen Münzen sind bereit"
     u"Der Tagesbonus wartet"
     u"Gratismünzen, nur für dich"
     u"Deine tägliche Belohnung ist da"
-    u"Tippe und hol dir die Münzen von heute"
+    u"Klicke und hol dir die Münzen von heute"
     u"Vergiss deine täglichen Münzen nicht"
     u"Tägliche Ration freigeschaltet"
     u"Neue Antwort auf deinen Kommentar"
@@ -2076,7 +2076,7 @@ const char16_t pool[] =
     u"“ — "
     u"1 Kapitel wartet offline"
     u" Kapitel warten offline"
-    u"Tippe und tauch ein in "
+    u"Klicke und tauch ein in "
     u"1 Offline-Kapitel"
     u" Offline-Kapitel"
     u" von „"
@@ -2104,8 +2104,8 @@ const char16_t pool[] =
     u" Kapitel hinzugekommen — fang an aufzuholen"
     u"Ein paar Minuten am Tag halten die Serie am Leben"
     u"Such dir einen Roman aus und tauch ein"
-    u"Mach es dir gemütlich — dein nächstes Kapitel ist nur ein Tippen entfernt"
-    u"Tippe für ein schnelles Kapitel"
+    u"Mach es dir gemütlich — dein nächstes Kapitel ist nur ein Klick entfernt"
+    u"Klicke für ein schnelles Kapitel"
     u"In deiner Bibliothek wartet ein Abenteuer"
     u"Gönn dir ein paar Seiten"
     u"Nimm dir einen Moment für deine Geschichte"
@@ -2146,7 +2146,7 @@ const char16_t pool[] =
     u"Benachrichtigungen konnten nicht geladen werden"
     u"Eigenen Autor eingeben"
     u"Autor"
-    u"Aus der Galerie wählen"
+    u"Bilddatei wählen"
     u"Bildlink verwenden"
     u"Dieses Bild konnte nicht geöffnet werden."
     u"Direkten Bildlink einfügen"
@@ -2371,7 +2371,7 @@ const char16_t pool[] =
     u"Notiz hinzufügen…"
     u"Rechts"
     u"Automatisch scrollen"
-    u"Doppeltippen zum Umschalten, lange drücken für das Tempo"
+    u"Klicken zum Umschalten, gedrückt halten für das Tempo"
     u"Scrolltempo"
     u"px/s"
     u" px/s"
@@ -2387,7 +2387,7 @@ const char16_t pool[] =
     u"Kapitelinhalt wird ausgelesen…"
     u"Farbe ändern"
     u"FARBE ÄNDERN"
-    u"Eine Kommentarkarte nach jedem Kapitel im Scrollmodus. Blendest du sie aus, sind die Kommentare weiterhin einen Tipp entfernt über die Kommentar-Schaltfläche in der Leseleiste."
+    u"Eine Kommentarkarte nach jedem Kapitel im Scrollmodus. Blendest du sie aus, sind die Kommentare weiterhin einen Klick entfernt über die Kommentar-Schaltfläche in der Leseleiste."
     u"Eine Zeile nach jedem Kapitel im Scrollmodus, um deine Notiz zu schreiben oder zu öffnen. Blendest du sie aus, bleiben Notizen im Tab „Notizen“ des Lesezeichen-Fensters."
     u"KAP."
     u"Dieses Kapitel hat seine Absätze verloren. Erneut herunterladen?"
@@ -2435,7 +2435,7 @@ const char16_t pool[] =
     u"Wähle ein einzelnes Wort zum Nachschlagen aus."
     u"Quelle: "
     u"Synonyme"
-    u"Tippe auf ein Wort, um es nachzuschlagen."
+    u"Klicke auf ein Wort, um es nachzuschlagen."
     u"Versuch ein anderes Wort oder wechsle die Sprache."
     u"Der Server hat dieses Ergebnis für ~60 s zwischengespeichert — sofort erneut zu versuchen ändert nichts am Ergebnis."
     u" konnte nicht geladen werden"
@@ -2545,7 +2545,7 @@ const char16_t pool[] =
     u"Schriftdateien hinzufügen"
     u"Schrift hinzugefügt"
     u" Schriften hinzugefügt"
-    u"Konnte nicht geöffnet werden. Tippe, um es erneut zu versuchen."
+    u"Konnte nicht geöffnet werden. Klicke, um es erneut zu versuchen."
     u"Unterstützt"
     u"Die Schrift wird von diesem Gerät entfernt. Liest du gerade damit, wechselt der Leser zur Standardschrift."
     u"Noch keine Schriften. Füge eine TTF- oder OTF-Datei hinzu, etwa eine Schrift, die du gekauft oder heruntergeladen hast."
@@ -2603,7 +2603,7 @@ const char16_t pool[] =
     u"Wofür diese Regel ist"
     u"Notiz (optional)"
     u"Notiz speichern"
-    u"Mit eingeschaltetem TalkBack oder VoiceOver bleibt die Leiste auf dem Bildschirm, damit sie immer erreichbar ist. Wähle „Automatisch ausblenden“, wenn sich die Leiste auf deinem Gerät auch ohne Screenreader nie ausblendet."
+    u"Mit eingeschaltetem Screenreader bleibt die Leiste auf dem Bildschirm, damit sie immer erreichbar ist. Wähle „Automatisch ausblenden“, wenn sich die Leiste auf diesem Computer auch ohne Screenreader nie ausblendet."
     u"Automatisch ausblenden"
     u"Eingeblendet lassen"
     u"KAPITEL"
@@ -2651,7 +2651,7 @@ const char16_t pool[] =
     u"Vorlesen"
     u"Ab hier schnell lesen"
     u"Systemübersetzung"
-    u"Halte eine Aktion gedrückt und zieh sie dorthin, wo du sie haben willst, oder tippe darauf, um zu wählen. Die Leiste behält deine Reihenfolge."
+    u"Halte eine Aktion gedrückt und zieh sie dorthin, wo du sie haben willst, oder klicke darauf, um zu wählen. Die Leiste behält deine Reihenfolge."
     u"Auswahlleiste"
     u"Aussehen"
     u"Text"
@@ -2668,7 +2668,7 @@ const char16_t pool[] =
     u"Eine"
     u"Zwei"
     u"Unten"
-    u"Zeigt beim Lesen die Uhrzeit an, damit du nie die Statusleiste herunterziehen musst."
+    u"Zeigt beim Lesen die Uhrzeit an, auch im Vollbild."
     u"Oben"
     u"Automatisches Scrollen stoppen nach"
     u"Am Anfang"
@@ -2702,7 +2702,7 @@ const char16_t pool[] =
     u"Noch keine"
     u"1 Ersetzung"
     u" Ersetzungen"
-    u"Ersetzt Wörter nur in diesem Roman — ideal, um Namen in maschinellen Übersetzungen zu korrigieren. Wird beim Lesen und Vorlesen von oben nach unten angewendet; das gespeicherte Kapitel bleibt unverändert. Zieh ⠿ zum Umsortieren, tippe auf eine Regel zum Bearbeiten."
+    u"Ersetzt Wörter nur in diesem Roman — ideal, um Namen in maschinellen Übersetzungen zu korrigieren. Wird beim Lesen und Vorlesen von oben nach unten angewendet; das gespeicherte Kapitel bleibt unverändert. Zieh ⠿ zum Umsortieren, klicke auf eine Regel zum Bearbeiten."
     u"Ersetzungen suchen"
     u"Zitierte Dialoge werden kursiv gesetzt, und der erste Buchstabe eines Kapitels wird vergrößert. Schalte beides aus für schlichten, aufrechten Text. Die Initiale erscheint nur im Scrollmodus."
     u"Design im dunklen Modus: "
@@ -2748,7 +2748,7 @@ const char16_t pool[] =
     u"(Leerzeichen)"
     u"TTS-Regel hinzugefügt"
     u"TTS-Regel aktualisiert"
-    u"Wird von oben nach unten angewendet, bevor TTS spricht. Neue Regeln kommen nach oben — zieh ⠿ zum Umsortieren, tippe auf eine Regel zum Bearbeiten."
+    u"Wird von oben nach unten angewendet, bevor TTS spricht. Neue Regeln kommen nach oben — zieh ⠿ zum Umsortieren, klicke auf eine Regel zum Bearbeiten."
     u"Regeln suchen"
     u"Tippe auf einen Absatz, um ab dort weiterzulesen"
     u"Helligkeit"
@@ -2827,12 +2827,12 @@ const char16_t pool[] =
     u"Mit dem nächsten Kapitel weitermachen"
     u"Wörter auf einmal"
     u"E-Ink-Bildschirme können über etwa 250 Wörter/Min. Geisterbilder zeigen."
-    u"Schneller ist nicht immer besser: Tippe jederzeit zum Pausieren, dann steht der ganze Absatz zum Nachlesen da."
+    u"Schneller ist nicht immer besser: Klicke jederzeit zum Pausieren, dann steht der ganze Absatz zum Nachlesen da."
     u"Fokusbuchstaben einfärben"
     u"Seite im Hintergrund zeigen"
     u"Tempo"
     u"Textgröße"
-    u"Als Nächstes · tippen zum Warten"
+    u"Als Nächstes · klicken zum Warten"
     u"Als Nächstes"
     u"Schnelllesen startet, sobald die Übersetzung fertig ist, oder wechsle zum Original."
     u"von "
@@ -2906,7 +2906,7 @@ const char16_t pool[] =
     u"Zuletzt"
     u": "
     u"Suche "
-    u"Tippen für alle Treffer"
+    u"Klicken für alle Treffer"
     u"Dieses Buch"
     u"Web"
     u"Wikipedia"
@@ -2941,7 +2941,7 @@ const char16_t pool[] =
     u"Wird gelöscht…"
     u"Anzeigename"
     u"Wir haben einen Code an "
-    u" geschickt. Gib ihn hier ein oder tippe auf den Link in derselben E-Mail."
+    u" geschickt. Gib ihn hier ein oder klicke auf den Link in derselben E-Mail."
     u"Anmeldecode"
     u"Schau in dein\nPostfach."
     u"Code"
@@ -2962,7 +2962,7 @@ const char16_t pool[] =
     u"Markierungen, Notizen und Lesezeichen"
     u"Nach der Bestätigung nicht wiederherstellbar"
     u"Deine synchronisierte Bibliothek und dein Lesefortschritt"
-    u"Gib deine E-Mail-Adresse ein, und wir schicken dir einen Anmeldecode und einen Link zum Antippen. Neu hier? Damit wird auch dein Konto erstellt."
+    u"Gib deine E-Mail-Adresse ein, und wir schicken dir einen Anmeldecode und einen Link zum Anklicken. Neu hier? Damit wird auch dein Konto erstellt."
     u"Anmeldecode per E-Mail senden"
     u"Anmeldung per E-Mail"
     u"Anmelden ohne\nPasswort."
@@ -3002,7 +3002,7 @@ const char16_t pool[] =
     u"Du wirst angemeldet"
     u"bis bald."
     u"Aktiv · Bibliothek synchronisiert"
-    u"Zum Ändern tippen"
+    u"Zum Ändern klicken"
     u"Nutzungsbedingungen"
     u"Wenn du fortfährst, akzeptierst du unsere "
     u"Konto"
@@ -3032,17 +3032,17 @@ const char16_t pool[] =
     u"WLAN, automatische Downloads, importierte Bücher"
     u"Download-Einstellungen"
     u"Automatisch"
-    u"Reduziert auf langsameren Handys, im Energiesparmodus, wenn das Handy heiß läuft oder das Scrollen zu ruckeln beginnt."
+    u"Reduziert auf langsameren Computern oder wenn das Scrollen zu ruckeln beginnt."
     u"Automatisch · auf diesem Gerät reduziert"
     u"Voll"
     u"Reduziert"
-    u"Feste Leisten statt Milchglas und ruhigere Übergänge. Flüssiger auf älteren Handys."
+    u"Feste Leisten statt Milchglas und ruhigere Übergänge. Flüssiger auf älteren Computern."
     u"Visuelle Effekte"
     u"Reines Schwarz auf Weiß für E-Ink-Geräte"
     u"E-Ink-Hochkontrast"
-    u"Nein. Die App funktioniert ab dem ersten Start als Gast: Romane hinzufügen, herunterladen, lesen und anhören geht alles ohne Registrierung. Mit einem Konto kannst du deine Bibliothek auf einem neuen Handy wiederherstellen, alle Geräte synchron halten und in der Community posten. Unter Einstellungen > Konto meldest du dich mit Apple, mit E-Mail und Passwort oder mit einem magischen Link in deinem Postfach an."
+    u"Nein. Die App funktioniert ab dem ersten Start als Gast: Romane hinzufügen, herunterladen, lesen und anhören geht alles ohne Registrierung. Mit einem Konto kannst du deine Bibliothek auf einem neuen Computer wiederherstellen, alle Geräte synchron halten und in der Community posten. Unter Einstellungen > Konto meldest du dich mit Apple, mit E-Mail und Passwort oder mit einem magischen Link in deinem Postfach an."
     u"Brauche ich ein Konto?"
-    u"Es gibt mehrere Wege. Füge die URL eines Romans oder Kapitels unter „Roman hinzufügen“ ein, suche im Tab „Entdecken“ nach dem Titel oder stöbere im Browser der App auf einer Quelle und tippe auf „Hinzufügen“, sobald die Romanseite geladen ist. Du kannst einen Link auch direkt aus dem Browser deines Handys an die App teilen. Deine eigenen EPUB-, PDF-, TXT-, MOBI-, DOCX- und Hörbuchdateien laufen stattdessen über den Tab „Bücher“ deiner Bibliothek."
+    u"Es gibt mehrere Wege. Füge die URL eines Romans oder Kapitels unter „Roman hinzufügen“ ein, suche im Tab „Entdecken“ nach dem Titel oder stöbere im Browser der App auf einer Quelle und klicke auf „Hinzufügen“, sobald die Romanseite geladen ist. Deine eigenen EPUB-, PDF-, TXT-, MOBI-, DOCX- und Hörbuchdateien laufen stattdessen über den Tab „Bücher“ deiner Bibliothek."
     u"Wie füge ich einen Roman hinzu?"
     u"Werbung hält die App kostenlos: ein kleines Banner im Leser und gelegentlich eine Vollbildwerbung zwischen Bildschirmen. Werbung mit Belohnung anzusehen ist freiwillig und bringt Münzen. Je nach Region kannst du unter „Werbe-Datenschutz“ in den Einstellungen deine Einwilligung jederzeit ändern."
     u"Warum sehe ich Werbung, und wie entferne ich sie?"
@@ -3050,13 +3050,13 @@ const char16_t pool[] =
     u"Kann die App ein Kapitel übersetzen oder zusammenfassen?"
     u"Hintergrundklänge, die du beim Lesen oder Zuhören abspielen kannst. Du findest sie unter Einstellungen > Lesen > Klangerlebnis: Lade die Tracks herunter, die dir gefallen, mische sie, starte sie automatisch mit dem Leser und lass sie leiser werden, wenn TTS spricht."
     u"Was ist das „Klangerlebnis“?"
-    u"Öffne ein Kapitel, tippe in die Bildschirmmitte und wähle „Anzeige“, oder geh zu Einstellungen > Lesen > Leser-Einstellungen. Du kannst Schrift (auch Google Fonts), Größe, Zeilenhöhe, Ränder und Seitenmodus ändern und ein helles, dunkles, Sepia-, Salbei-, AMOLED- oder E-Ink-Design wählen. Das Aussehen der App selbst ist davon getrennt: Einstellungen > Darstellung > App-Design."
+    u"Öffne ein Kapitel, klicke in die Mitte der Seite und wähle „Anzeige“, oder geh zu Einstellungen > Lesen > Leser-Einstellungen. Du kannst Schrift (auch Google Fonts), Größe, Zeilenhöhe, Ränder und Seitenmodus ändern und ein helles, dunkles, Sepia-, Salbei-, AMOLED- oder E-Ink-Design wählen. Das Aussehen der App selbst ist davon getrennt: Einstellungen > Darstellung > App-Design."
     u"Wie ändere ich Schrift, Design oder Zeilenabstand?"
     u"Münzen sind die kostenlose Währung für Sammel-Downloads. Du verdienst sie durch tägliches Einchecken (5 Münzen, bei einer 7-Tage-Serie bis zu 40), durch Meilensteine bei der Lesezeit, durch Werbung mit Belohnung (30 Münzen, bis zu 5 Werbungen am Tag) und durch einmalige Boni wie das Erstellen eines Kontos. Guthaben, Verlauf und Serienkalender findest du unter Einstellungen > Münzen und Belohnungen."
     u"Was sind Münzen, und wie verdiene ich sie?"
-    u"Geh zu Einstellungen > Konto, scrolle ganz nach unten und tippe auf „Konto löschen“. Damit werden deine Bibliothek, Markierungen, Notizen und dein Münzguthaben dauerhaft von unseren Servern entfernt; das lässt sich nicht rückgängig machen. Downloads auf deinem Gerät bleiben unberührt; deinstalliere die App, um sie zu entfernen."
+    u"Geh zu Einstellungen > Konto, scrolle ganz nach unten und klicke auf „Konto löschen“. Damit werden deine Bibliothek, Markierungen, Notizen und dein Münzguthaben dauerhaft von unseren Servern entfernt; das lässt sich nicht rückgängig machen. Downloads auf deinem Gerät bleiben unberührt; deinstalliere die App, um sie zu entfernen."
     u"Wie lösche ich mein Konto?"
-    u"Wähle im Leser ein Wort aus und tippe auf „Wörterbuch“. Die Definitionen stammen aus einem kostenlosen Online-Wörterbuch, daher ist eine Verbindung nötig. Gespeicherte Wörter sammeln sich unter Einstellungen > Lesen > Vokabeln, wo du sie als Karteikarten wiederholen kannst. Im Wörterbuch kannst du auf jedes Wort tippen, um auch dieses nachzuschlagen, oder die Suchtaste für ein Wort nutzen, das nicht im Text steht."
+    u"Wähle im Leser ein Wort aus und klicke auf „Wörterbuch“. Die Definitionen stammen aus einem kostenlosen Online-Wörterbuch, daher ist eine Verbindung nötig. Gespeicherte Wörter sammeln sich unter Einstellungen > Lesen > Vokabeln, wo du sie als Karteikarten wiederholen kannst. Im Wörterbuch kannst du auf jedes Wort klicken, um auch dieses nachzuschlagen, oder die Suchtaste für ein Wort nutzen, das nicht im Text steht."
     u"Wie schlage ich ein Wort nach?"
     u"Sammel-Downloads kosten 1 Münze pro Kapitel, also prüfe dein Guthaben unter Einstellungen > Münzen und Belohnungen. Ist „Nur über WLAN herunterladen“ unter Einstellungen > Downloads aktiviert, warten Downloads auf ein WLAN. Prüfe auch, ob die Quelle noch erreichbar ist; manche Seiten sind vorübergehend offline. Ein Kapitel einfach zu öffnen speichert es immer kostenlos zwischen."
     u"Warum kann ich keine Kapitel herunterladen?"
@@ -3064,25 +3064,25 @@ const char16_t pool[] =
     u"Funktioniert die App auf E-Ink-Geräten?"
     u"Unter Einstellungen > Support > Feedback nutzt du „Feedback senden“ für Fehler oder „Funktion wünschen“ für Vorschläge. Den Status früherer Einsendungen siehst du unter „Mein Feedback“."
     u"Wie melde ich einen Fehler oder wünsche mir eine Funktion?"
-    u"Ja. Öffne den Tab „Bücher“ oben in deiner Bibliothek, tippe auf „Buch hinzufügen“ und wähle eine Datei. Unterstützt werden EPUB, PDF, TXT, MOBI und DOCX sowie Hörbücher (M4B, MP3), die mit ihren Kapiteln abgespielt werden. Die Datei wird auf deinem Gerät verarbeitet und nie hochgeladen, daher bleiben importierte Bücher privat und offline lesbar. Passwortgeschützte Dateien und Bücher mit DRM lassen sich nicht öffnen."
+    u"Ja. Öffne den Tab „Bücher“ oben in deiner Bibliothek, klicke auf „Buch hinzufügen“ und wähle eine Datei. Unterstützt werden EPUB, PDF, TXT, MOBI und DOCX sowie Hörbücher (M4B, MP3), die mit ihren Kapiteln abgespielt werden. Die Datei wird auf deinem Gerät verarbeitet und nie hochgeladen, daher bleiben importierte Bücher privat und offline lesbar. Passwortgeschützte Dateien und Bücher mit DRM lassen sich nicht öffnen."
     u"Kann ich meine eigenen EPUB-, PDF- oder anderen Buchdateien importieren?"
-    u"Geh zu Einstellungen > Sprache. Die App gibt es in 12 Sprachen, und standardmäßig folgt sie der Sprache deines Handys. Das ändert nur die Oberfläche; Romane bleiben in der Sprache, in der die Quelle sie veröffentlicht."
+    u"Geh zu Einstellungen > Sprache. Die App gibt es in 12 Sprachen, und standardmäßig folgt sie der Sprache deines Systems. Das ändert nur die Oberfläche; Romane bleiben in der Sprache, in der die Quelle sie veröffentlicht."
     u"Wie ändere ich die Sprache der App?"
-    u"Kapitellisten stammen von der Quellseite. Nummeriert die Quelle Kapitel falsch oder versteckt sie Kapitel hinter einer Bezahlschranke, tauchen diese Lücken auch in der App auf. Tippe auf der Detailseite des Romans auf „Nach neuen Kapiteln suchen“, um die Liste zu aktualisieren."
+    u"Kapitellisten stammen von der Quellseite. Nummeriert die Quelle Kapitel falsch oder versteckt sie Kapitel hinter einer Bezahlschranke, tauchen diese Lücken auch in der App auf. Klicke auf der Detailseite des Romans auf „Nach neuen Kapiteln suchen“, um die Liste zu aktualisieren."
     u"Warum fehlen Kapitel oder stehen in falscher Reihenfolge?"
-    u"Jedes Kapitel, das du beendest, ob gelesen oder gehört, bringt Tinte, je nach Länge und der Zeit, die du wirklich damit verbracht hast. Ein Kapitel zählt nur einmal, Überspringen bringt weniger, und es gibt ein Tageslimit. Mit Tinte steigst du durch neun Ränge mit je neun Levels auf: Öffne die Lesestatistik und tippe auf deine Rangkarte, um zu sehen, wo du stehst. Belohnungen werden an Tinten-Meilensteinen freigeschaltet und brauchen ein Konto. Sie zählen nur das Lesen seit Einführung der Ränge. Früheres Lesen hebt deinen Rang, aber nicht deine Belohnungen, daher kann eine Belohnung auch bei hohem Rang noch gesperrt sein. Die Liste „Belohnungen“ zeigt, wie weit du bist."
+    u"Jedes Kapitel, das du beendest, ob gelesen oder gehört, bringt Tinte, je nach Länge und der Zeit, die du wirklich damit verbracht hast. Ein Kapitel zählt nur einmal, Überspringen bringt weniger, und es gibt ein Tageslimit. Mit Tinte steigst du durch neun Ränge mit je neun Levels auf: Öffne die Lesestatistik und klicke auf deine Rangkarte, um zu sehen, wo du stehst. Belohnungen werden an Tinten-Meilensteinen freigeschaltet und brauchen ein Konto. Sie zählen nur das Lesen seit Einführung der Ränge. Früheres Lesen hebt deinen Rang, aber nicht deine Belohnungen, daher kann eine Belohnung auch bei hohem Rang noch gesperrt sein. Die Liste „Belohnungen“ zeigt, wie weit du bist."
     u"Was sind Ränge und Tinte, und warum ist eine Belohnung noch gesperrt?"
     u"Quellen sind Seiten von Dritten und gehen gelegentlich offline, ändern ihr Layout oder werden entfernt. Bereits heruntergeladene Kapitel bleiben lesbar. Für neue Kapitel probier im Tab „Entdecken“ eine andere Quelle für denselben Roman."
     u"Eine Quelle ist verschwunden oder funktioniert nicht mehr. Was ist passiert?"
     u"Kapitel werden lokal auf deinem Gerät gespeichert und aus einer lokalen Datenbank gelesen, sodass du sie ohne Internet lesen kannst. Unter Einstellungen > Daten > Speicher siehst du den Speicherverbrauch und kannst Downloads löschen."
     u"Wo werden heruntergeladene Kapitel gespeichert?"
     u"Antworten auf häufige Fragen"
-    u"Ja. Mit der Anmeldung werden deine Bibliothek und deine letzte bekannte Position auf jedem Gerät wiederhergestellt und deine Geräte synchron gehalten. Bei Webromanen umfasst das Leseposition, Markierungen, Notizen und Leser-Einstellungen. Importierte Bücher werden ebenfalls automatisch synchronisiert, mit Datei, Stelle und Markierungen, und auf deinen anderen Geräten über WLAN heruntergeladen, oder über jede Verbindung, wenn deine Download-Einstellungen das erlauben. Bücher aus den kostenlosen Katalogen lassen sich jederzeit kostenlos erneut herunterladen. Gäste synchronisieren nie. Der Fortschritt wird etwa zehn Sekunden nach dem Lesen hochgeladen, also warte kurz, bevor du das Handy wechselst."
+    u"Ja. Mit der Anmeldung werden deine Bibliothek und deine letzte bekannte Position auf jedem Gerät wiederhergestellt und deine Geräte synchron gehalten. Bei Webromanen umfasst das Leseposition, Markierungen, Notizen und Leser-Einstellungen. Importierte Bücher werden ebenfalls automatisch synchronisiert, mit Datei, Stelle und Markierungen, und auf deinen anderen Geräten über WLAN heruntergeladen, oder über jede Verbindung, wenn deine Download-Einstellungen das erlauben. Bücher aus den kostenlosen Katalogen lassen sich jederzeit kostenlos erneut herunterladen. Gäste synchronisieren nie. Der Fortschritt wird etwa zehn Sekunden nach dem Lesen hochgeladen, also warte kurz, bevor du das Gerät wechselst."
     u"Kann ich meinen Lesefortschritt zwischen Geräten synchronisieren?"
-    u"Ja. Wähle den Namen in einem Kapitel aus, tippe auf „Ersetzen“ und gib ein, was stattdessen angezeigt werden soll. Um es später zu ändern oder zu entfernen, wähle das ersetzte Wort erneut aus und tippe auf „Ersetzen“, oder öffne „Begriffe ersetzen“ im ⋯-Menü auf der Seite des Romans. Regeln gelten beim Lesen für jedes Kapitel dieses Romans, auch für KI-Übersetzungen, und lassen sich jederzeit ausschalten."
+    u"Ja. Wähle den Namen in einem Kapitel aus, klicke auf „Ersetzen“ und gib ein, was stattdessen angezeigt werden soll. Um es später zu ändern oder zu entfernen, wähle das ersetzte Wort erneut aus und klicke auf „Ersetzen“, oder öffne „Begriffe ersetzen“ im ⋯-Menü auf der Seite des Romans. Regeln gelten beim Lesen für jedes Kapitel dieses Romans, auch für KI-Übersetzungen, und lassen sich jederzeit ausschalten."
     u"Ein Name oder Begriff wird immer falsch angezeigt. Kann ich das korrigieren?"
     u"FAQ"
-    u"Jede Stimme läuft auf deinem Gerät, daher funktioniert das Zuhören ohne Internet, sobald ein Kapitel heruntergeladen ist. Die Systemstimme nutzt die Sprachausgabe deines Geräts; die neuronalen Stimmen werden einmal heruntergeladen und behalten. Die Wiedergabe läuft im Hintergrund weiter, mit Steuerung auf dem Sperrbildschirm, geht automatisch zum nächsten Kapitel über und hat einen Schlaftimer. Tempo, Stimme und Filter findest du unter Einstellungen > Lesen > TTS-Einstellungen."
+    u"Jede Stimme läuft auf deinem Gerät, daher funktioniert das Zuhören ohne Internet, sobald ein Kapitel heruntergeladen ist. Die Systemstimme nutzt die Sprachausgabe deines Geräts; die neuronalen Stimmen werden einmal heruntergeladen und behalten. Die Wiedergabe läuft weiter, während du andere Fenster nutzt, geht automatisch zum nächsten Kapitel über und hat einen Schlaftimer. Tempo, Stimme und Filter findest du unter Einstellungen > Lesen > TTS-Einstellungen."
     u"Wie funktioniert die Sprachausgabe offline?"
     u"Fehler melden, Funktion wünschen, Antworten sehen"
     u"Feedback"
@@ -3102,9 +3102,9 @@ const char16_t pool[] =
     u"Kontext zeigen"
     u"Nach links wischen: noch nicht, nochmal zeigen"
     u"Nach rechts wischen: wusste ich"
-    u"Tippe auf die Karte, um die Antwort zu sehen"
+    u"Klicke auf die Karte, um die Antwort zu sehen"
     u"Nach oben wischen: leicht"
-    u"Zum Aufdecken tippen"
+    u"Zum Aufdecken klicken"
     u"Karteikarten"
     u"Systemstandard"
     u"Sprache"
@@ -3165,9 +3165,9 @@ const char16_t pool[] =
     u"Du kehrst zu den Willkommensbildschirmen zurück, und die Tipps in der App erscheinen beim nächsten Besuch wieder."
     u"Einführung erneut zeigen?"
     u"Schlag etwas Neues vor"
-    u"Das letzte Kapitel wieder öffnen, wenn das System die App geschlossen hat"
+    u"Beim Start das letzte Kapitel wieder öffnen, wenn die App beim Lesen geschlossen wurde"
     u"Dort weitermachen, wo ich aufgehört habe"
-    u"Wähle beim Lesen ein Wort aus und tippe auf „Wörterbuch“. Tippe im Wörterbuch auf „Speichern“, um es hier zum Wiederholen abzulegen."
+    u"Wähle beim Lesen ein Wort aus und klicke auf „Wörterbuch“. Klicke im Wörterbuch auf „Speichern“, um es hier zum Wiederholen abzulegen."
     u"Deine Vokabeln sind leer"
     u"Im Kontext: „"
     u"Gespeicherte Wörter konnten nicht geladen werden."
@@ -3315,7 +3315,7 @@ const char16_t pool[] =
     u" am Stück, vom "
     u" bis zum "
     u"Tag für Tag"
-    u"Tippen zum Weitermachen"
+    u"Klicken zum Weitermachen"
     u"Dein Jahr"
     u"in Büchern"
     u"zusammen"
@@ -3376,7 +3376,7 @@ const char16_t pool[] =
     u"1 Bild"
     u" Bilder"
     u"Nichts zwischengespeichert"
-    u"Zum erneuten Versuch nach unten ziehen"
+    u"Zum erneuten Versuch klicken"
     u"Speicher konnte nicht gelesen werden"
     u"“ entfernen?"
     u"Dieses Buch wurde von deinem Gerät importiert — es gibt keine Cloud-Kopie zum Wiederherstellen. Das Entfernen gibt "
@@ -3426,8 +3426,8 @@ const char16_t pool[] =
     u"Engine"
     u"Wiedergabe"
     u"Aussprache"
-    u"Tippe auf „Stimmen verwalten“, um eine herunterzuladen"
-    u"Tippe auf „Stimmen verwalten“, um eine zu wählen"
+    u"Klicke auf „Stimmen verwalten“, um eine herunterzuladen"
+    u"Klicke auf „Stimmen verwalten“, um eine zu wählen"
     u"Klick beim Zuhören auf einen Absatz, um ab dort weiterzulesen"
     u"Klicken zum Springen"
     u"Textfilter"
@@ -3446,7 +3446,7 @@ const char16_t pool[] =
     u"Wörter, die du aus dem Wörterbuch gespeichert hast"
     u"Sieh, was sich in dieser Version geändert hat"
     u"Neuigkeiten"
-    u"Downloads über mobile Daten verhindern"
+    u"Downloads über getaktete Verbindungen verhindern"
     u"Nur über WLAN herunterladen"
     u"In dieser Freigabe war nichts zu importieren. Versuch es mit einem Link zu einem Roman oder einer Buchdatei."
     u"Ausgewählt: "
@@ -3546,7 +3546,7 @@ const char16_t pool[] =
     u"Neuer Beitrag"
     u"Ein Admin kann den ersten anlegen."
     u"Noch keine Kanäle."
-    u"Tippe auf „Neuer Beitrag“, um die oder der Erste zu sein."
+    u"Klicke auf „Neuer Beitrag“, um die oder der Erste zu sein."
     u"Nur Admins können hier schreiben."
     u"Noch keine Beiträge."
     u"Noch keine Antworten — starte den Thread."
@@ -3586,8 +3586,8 @@ const char16_t pool[] =
     u" weißt"
     u"Ondrel nach "
     u" fragen"
-    u"Noch niemand hier. Ondrel lernt die Figuren beim Zusammenfassen der Kapitel kennen: Tippe im Tab „Rückblick“ auf „Ondrel aufholen lassen“."
-    u"Du kannst auch eigene Notizen führen: Wähle beim Lesen einen Namen aus und tippe auf "
+    u"Noch niemand hier. Ondrel lernt die Figuren beim Zusammenfassen der Kapitel kennen: Klicke im Tab „Rückblick“ auf „Ondrel aufholen lassen“."
+    u"Du kannst auch eigene Notizen führen: Wähle beim Lesen einen Namen aus und klicke auf "
     u"Jede Szene"
     u"Fraktionen"
     u"Wo ihr euch kennengelernt habt"
@@ -3637,7 +3637,7 @@ const char16_t pool[] =
     u"Alle Stimmen durchsuchen"
     u"Von dir gewählt"
     u"Noch keine Figuren gefunden. Lass die KI vorauslesen, um sie zu finden."
-    u"Figuren erscheinen hier, sobald das Buch nennt, wer spricht, etwa „Lauf!“, sagte Ruz. Um selbst einen Sprecher zu benennen, tippe im Player auf den Sprecher unter dem Kapiteltitel, während er spricht."
+    u"Figuren erscheinen hier, sobald das Buch nennt, wer spricht, etwa „Lauf!“, sagte Ruz. Um selbst einen Sprecher zu benennen, klicke im Player auf den Sprecher unter dem Kapiteltitel, während er spricht."
     u"Figuren mit Ondrel AI finden"
     u"Noch keine benannten Figuren"
     u"Für alle verwenden"
@@ -3656,7 +3656,7 @@ const char16_t pool[] =
     u"Beliebig"
     u"Von der Erzählstimme gelesen"
     u"Ihre Zeilen nutzen die Stimme der Erzählung."
-    u"Tippe auf eine Figur, um ihre Stimme zu ändern. Änderungen gelten ab der nächsten Zeile."
+    u"Klicke auf eine Figur, um ihre Stimme zu ändern. Änderungen gelten ab der nächsten Zeile."
     u"Noch keine Zeilen"
     u"1 Zeile"
     u" Zeilen"
@@ -3706,7 +3706,7 @@ const char16_t pool[] =
     u" MB laden — danach läuft alles ohne Daten."
     u"Andere Stimme wählen"
     u"Premium-Stimme herunterladen?"
-    u" ist eine schwere Stimme für dieses Gerät. Sie verbraucht deutlich mehr Akku als eine Standardstimme, und bei ausgeschaltetem Bildschirm kann die Wiedergabe stocken. Eine Standardstimme läuft flüssiger."
+    u" ist eine schwere Stimme für diesen Computer. Sie fordert den Prozessor deutlich stärker als eine Standardstimme, und die Wiedergabe kann stocken. Eine Standardstimme läuft flüssiger."
     u"Keine Offline-Stimme liest "
     u" — es wird eine Gerätestimme benutzt."
     u"Eine holen"
@@ -3714,12 +3714,12 @@ const char16_t pool[] =
     u"Das neuronale Modell wird geladen…"
     u"Das Vielfaltspaket liefert 10 Sprecher in einem Download — wechsle, ohne neu herunterzuladen."
     u"Bluetooth-Kopfhörer, AirPods und Autoradios funktionieren einfach mit TTS."
-    u"Die Steuerung auf dem Sperrbildschirm bleibt auch im Hintergrund — dir entgeht kein Wort."
-    u"Piper-Stimmen laufen auf jedem Handy; neuronale Premium-Stimmen tauschen Größe gegen fast menschliche Betonung."
-    u"Profi-Tipp: Tippe auf einen Absatz, damit TTS dorthin springt."
+    u"Die Wiedergabe läuft weiter, während du in anderen Fenstern arbeitest — dir entgeht kein Wort."
+    u"Piper-Stimmen laufen auf jedem Computer; neuronale Premium-Stimmen tauschen Größe gegen fast menschliche Betonung."
+    u"Profi-Tipp: Klicke auf einen Absatz, damit TTS dorthin springt."
     u"Profi-Tipp: Der Schlaftimer sitzt im großen TTS-Player."
     u"Profi-Tipp: Wechsle die Engine mitten im Kapitel über die Schnelleinstellungen."
-    u"Profi-Tipp: Zieh den Stimmenkatalog nach unten, um neue Stimmen zu laden."
+    u"Profi-Tipp: Klicke auf der Stimmenseite auf die Aktualisieren-Schaltfläche, um neue Stimmen zu laden."
     u"Profi-Tipp: Automatisches Fortsetzen lässt die Wiedergabe im nächsten Kapitel weiterlaufen."
     u"Die Stimmbänder bekommen ihren Kaffee…"
     u"Der erste Absatz wird vorbereitet…"
@@ -3740,7 +3740,7 @@ const char16_t pool[] =
     u"Ondrel AI ermittelt ein Kapitel im Voraus, wer welche Zeile sagt."
     u"Nutzt deinen eigenen KI-Schlüssel, um ein Kapitel im Voraus zu ermitteln, wer welche Zeile sagt. Jedes Kapitel ist eine Anfrage auf dein Kontingent."
     u"Sprecher per KI erkennen"
-    u"Diese Stimme hat einen Sprecher, daher werden Figuren nur über die Tonhöhe unterschieden. Tippe für Stimmpakete mit mehreren Stimmen."
+    u"Diese Stimme hat einen Sprecher, daher werden Figuren nur über die Tonhöhe unterschieden. Klicke für Stimmpakete mit mehreren Stimmen."
     u"Dialoge werden in der eigenen Stimme jeder Figur gelesen, die Erzählung in der Erzählstimme."
     u"Figurenstimmen"
     u"Stimme holen"
@@ -3771,7 +3771,7 @@ const char16_t pool[] =
     u"Schlaftimer"
     u"Erzähler"
     u"Jemand"
-    u"Klingt voller. Braucht mehr Akku und kann das Handy erwärmen, vor allem bei höherem Tempo."
+    u"Klingt voller. Fordert den Prozessor stärker und leert den Akku eines Laptops schneller, vor allem bei höherem Tempo."
     u"Höhere Stimmqualität"
     u"Verbessert"
     u"Online"
@@ -3806,11 +3806,11 @@ const char16_t pool[] =
     u"Trotzdem herunterladen"
     u"Diese Stimme läuft hier womöglich nicht"
     u"Stimmen wie "
-    u" wurden auf diesem Gerät mit etwa "
-    u"x Echtzeit gemessen. Bei ausgeschaltetem Bildschirm stockt die Wiedergabe, und der Akkuverbrauch ist hoch."
+    u" wurden auf diesem Computer mit etwa "
+    u"x Echtzeit gemessen. Die Wiedergabe kann stocken, und der Prozessor ist stark gefordert."
     u"Kleine Downloads, die auf jedem Computer flüssig laufen. Jede Stimme ist ein eigener Download, außer einem Vielfaltspaket."
     u"Die natürlichsten Stimmen. Ein Download von "
-    u" MB schaltet alle frei — am besten auf neueren Handys."
+    u" MB schaltet alle frei — am besten auf neueren Computern."
     u" Sprache"
     u" Sprachen"
     u"Katalog konnte nicht geladen werden.\n"
@@ -3891,20 +3891,21 @@ const char16_t pool[] =
     u"Dateien wählen"
     u"Zieh Dateien irgendwo auf diese Seite"
     u"Velmora · WLAN-Übertragung"
-    u"Dateien gehen über dein WLAN direkt aufs Handy. Nichts läuft über das Internet. Wenn du den Bildschirm auf dem Handy verlässt, endet diese Seite."
-    u"Das Handy antwortet nicht mehr"
+    u"Dateien gehen über dein lokales Netzwerk direkt auf den Computer. Nichts läuft über das Internet. Wenn du den Bildschirm auf dem Computer verlässt, endet diese Seite."
+    u"Der Computer antwortet nicht mehr"
     u"Wird gesendet"
     u"Diese Sitzung"
     u"Bücher hier ablegen."
-    u"Sie öffnen sich auf deinem Handy."
+    u"Sie öffnen sich auf deinem Computer."
     u"Adresse kopiert"
     u" unterwegs"
     u" in deinem Regal"
     u" übersprungen"
-    u"VON EINEM COMPUTER"
+    u"VON EINEM ANDEREN GERÄT"
     u"QR-Code ausblenden"
-    u"Verbinde dieses Handy mit einem WLAN, um Bücher von einem Computer zu senden."
-    u"Im WLAN"
+    u"Verbinde diesen Computer mit einem lokalen Netzwerk, um ihm Bücher von einem anderen Gerät zu senden."
+    u"Kein Netzwerk"
+    u"Im lokalen Netzwerk"
     u"Nur aus diesem Netzwerk erreichbar. Endet, wenn du gehst."
     u"Empfange"
     u"Neu starten"
@@ -3915,11 +3916,11 @@ const char16_t pool[] =
     u"Wird ins Regal gestellt"
     u"Empfange · "
     u"Kein Buch, übersprungen"
-    u"Der Computer muss im selben WLAN sein wie dieses Handy."
+    u"Das andere Gerät muss im selben Netzwerk sein wie dieser Computer."
     u"Zieh Bücher auf die Seite. Jedes Format, das du hier importieren kannst, funktioniert."
     u"Sie landen in deinem Regal, sobald sie ankommen."
     u"Die Übertragung wurde gestoppt, während die App im Hintergrund war."
-    u"Öffne auf deinem Computer"
+    u"Öffne auf deinem anderen Gerät"
     u"diese Adresse"
     u"Maximieren"
     u"Verkleinern"
@@ -3991,84 +3992,84 @@ const std::uint32_t program[] = {
     689, 693, 6401, 4303, 0, 2, 6657, 4328, 0, 0, 4, 34,
     699, 702, 708, 4353, 4354, 0, 257, 4371, 2, 4097, 4372, 0,
     0, 19201, 4388, 0, 9473, 4463, 0, 769, 4500, 0, 3073, 4503,
-    2, 51969, 4515, 0, 5377, 4718, 0, 5889, 4739, 0, 18433, 4762,
-    0, 1281, 4834, 0, 7425, 4839, 0, 5377, 4868, 0, 3073, 4889,
-    0, 4353, 4901, 0, 11265, 4918, 0, 7937, 4962, 0, 3329, 4993,
-    0, 25345, 5006, 0, 3585, 5105, 0, 12033, 5119, 2, 0, 4865,
-    5166, 0, 27649, 5185, 0, 9985, 5293, 0, 7169, 5332, 0, 6401,
-    5360, 0, 4097, 5385, 0, 6145, 5401, 0, 51201, 5425, 0, 6145,
-    5625, 0, 3073, 5649, 0, 12801, 5661, 0, 5633, 5711, 0, 5889,
-    5733, 0, 4609, 5756, 0, 5121, 5774, 0, 4865, 5794, 0, 5377,
-    5813, 0, 5633, 5834, 0, 4097, 5856, 0, 8961, 5872, 0, 4353,
-    5907, 0, 6657, 5924, 0, 3329, 5950, 0, 9729, 5963, 0, 10497,
-    6001, 0, 4, 34, 847, 850, 854, 4865, 6042, 0, 2, 4609,
-    6061, 0, 0, 19713, 6079, 0, 18945, 6156, 0, 2561, 6230, 2,
-    1281, 202, 258, 0, 5377, 6240, 0, 5633, 6261, 0, 6401, 6283,
-    2, 1281, 6308, 258, 0, 4, 34, 886, 889, 893, 5121, 6313,
-    0, 2, 4865, 6333, 0, 0, 4353, 6352, 0, 2049, 6369, 2,
-    0, 13057, 6377, 0, 4, 34, 909, 912, 916, 17665, 6428, 0,
-    2, 18177, 6497, 0, 0, 5889, 6568, 0, 4, 34, 925, 928,
-    932, 7169, 6591, 0, 2, 7169, 6619, 0, 0, 1281, 6647, 0,
-    2817, 6652, 0, 2817, 6663, 0, 1793, 6674, 0, 6145, 6681, 0,
-    4865, 6705, 0, 513, 6724, 0, 3329, 6726, 0, 35329, 6739, 0,
-    4353, 6877, 0, 5377, 6894, 0, 36865, 6915, 0, 1537, 7059, 0,
-    14081, 7065, 0, 18433, 7120, 0, 16641, 7192, 0, 17153, 7257, 0,
-    10497, 7324, 0, 15617, 7365, 0, 20737, 7426, 0, 13825, 7507, 0,
-    29441, 7561, 0, 48385, 7676, 0, 4609, 7865, 2, 1537, 7883, 0,
-    10497, 7889, 0, 32001, 7930, 0, 31745, 8055, 0, 513, 8179, 0,
-    43777, 8181, 0, 5633, 8352, 0, 3073, 8374, 0, 5377, 8386, 0,
-    2049, 8407, 0, 4097, 8415, 0, 1793, 8431, 0, 2561, 8438, 0,
-    4097, 8448, 0, 4097, 8464, 0, 2561, 8480, 0, 1537, 8490, 0,
-    7937, 8496, 0, 19713, 8527, 0, 5633, 8604, 0, 2305, 8626, 0,
-    36609, 8635, 0, 7425, 8778, 2, 12801, 8807, 0, 4865, 8857, 0,
-    2305, 8876, 0, 3073, 8885, 2, 257, 8897, 258, 0, 3073, 8898,
-    2, 1281, 202, 258, 257, 8910, 0, 58625, 8911, 0, 2049, 9140,
-    0, 3073, 9148, 0, 3585, 9160, 0, 3585, 9174, 0, 9473, 9188,
-    0, 3329, 9225, 0, 3073, 9238, 0, 4865, 9250, 0, 9473, 9269,
-    0, 5633, 9306, 0, 3585, 9328, 0, 4, 34, 1140, 1143, 1147,
-    1793, 9342, 0, 2, 1537, 9349, 0, 0, 5377, 9355, 0, 6401,
-    9376, 0, 17409, 9401, 0, 4097, 9469, 0, 10241, 9485, 0, 2817,
-    9525, 0, 8449, 9536, 0, 11009, 9569, 0, 4097, 9612, 0, 2305,
-    8876, 0, 2049, 9628, 0, 2305, 8876, 0, 2817, 9636, 0, 3585,
-    9647, 0, 3585, 9661, 0, 513, 6724, 0, 3585, 9675, 0, 7425,
-    9689, 0, 5633, 9718, 0, 2561, 9740, 0, 6401, 9750, 0, 7937,
-    9775, 0, 1281, 9806, 2, 0, 1281, 9806, 2, 2817, 9811, 0,
-    1281, 9806, 2, 3329, 9822, 258, 257, 8897, 514, 0, 3841, 9835,
-    2, 1281, 202, 258, 257, 8910, 0, 4097, 9850, 0, 257, 9866,
-    2, 25601, 9867, 0, 1793, 9967, 2, 15873, 9974, 0, 2305, 10036,
-    2, 17409, 10045, 0, 257, 9866, 2, 29441, 10113, 0, 3841, 10228,
-    2, 17921, 10243, 0, 257, 9866, 2, 22529, 10313, 0, 257, 9866,
-    2, 19969, 10401, 0, 1281, 10479, 2, 26881, 10484, 0, 257, 9866,
-    2, 25601, 10589, 0, 9217, 10689, 2, 14081, 10725, 0, 8449, 10780,
-    2, 18177, 10813, 0, 8449, 10884, 2, 13825, 10917, 0, 257, 9866,
-    2, 22785, 10971, 0, 11009, 11060, 2, 10497, 11103, 0, 24577, 11144,
-    0, 10241, 11240, 2, 23041, 11280, 0, 8193, 11370, 2, 14337, 11402,
-    0, 9729, 11458, 2, 20737, 11496, 0, 2305, 11577, 2, 25601, 11586,
-    0, 1025, 11686, 0, 31489, 11690, 0, 25601, 11813, 0, 257, 9866,
-    2, 16385, 11913, 0, 24833, 11977, 0, 32513, 12074, 0, 12545, 12201,
-    2, 12033, 12250, 0, 23553, 12297, 2, 513, 12389, 0, 21761, 12391,
-    0, 1281, 12476, 2, 19969, 12481, 0, 9217, 12559, 2, 12033, 12595,
-    0, 26881, 12642, 0, 10241, 12747, 2, 10497, 12787, 0, 9729, 12828,
-    2, 17921, 12866, 0, 19201, 12936, 0, 22529, 13011, 0, 32769, 13099,
-    2, 1537, 13227, 0, 9729, 13233, 2, 14337, 13271, 0, 4609, 13327,
-    0, 4, 34, 1446, 1449, 1455, 2561, 13345, 0, 257, 13355, 2,
-    2049, 2940, 0, 0, 11009, 13356, 0, 257, 4371, 2, 1281, 13399,
-    0, 5121, 13404, 0, 3585, 13424, 0, 18177, 13438, 0, 11009, 13509,
-    0, 3329, 13552, 2, 0, 5377, 13565, 0, 29185, 13586, 0, 20737,
-    13700, 0, 1025, 13781, 2, 1793, 13785, 0, 11265, 13792, 0, 3841,
-    13836, 0, 5377, 13851, 0, 15617, 13872, 0, 4353, 13933, 0, 5121,
-    13950, 0, 12289, 13970, 0, 2817, 14018, 0, 14593, 14029, 0, 11009,
-    14086, 0, 4097, 14129, 0, 3841, 14145, 0, 3841, 14160, 0, 1025,
-    13781, 2, 3841, 14175, 0, 3585, 14190, 0, 12545, 14204, 0, 8449,
-    14253, 0, 3329, 14286, 0, 3073, 14299, 0, 4097, 14311, 0, 2561,
-    14327, 0, 1025, 14337, 0, 3073, 14341, 0, 3585, 14353, 0, 14337,
-    14367, 0, 2817, 14423, 0, 16385, 14434, 0, 2305, 14498, 0, 2305,
-    541, 0, 2, 3841, 14507, 0, 2305, 14522, 0, 2561, 14531, 0,
-    2817, 14541, 0, 17665, 14552, 0, 6657, 14621, 0, 1281, 14647, 0,
-    2561, 14652, 0, 2049, 14662, 0, 2817, 14670, 0, 2561, 14681, 0,
-    4353, 14691, 2, 0, 4609, 14708, 0, 257, 9866, 2, 18177, 14726,
-    0, 28161, 14797, 0, 8705, 14907, 0, 13825, 14941, 0, 4865, 14995,
-    2, 20737, 15014, 0, 10497, 15095, 0, 12033, 15136, 0, 22017, 15183,
+    2, 52225, 4515, 0, 5377, 4719, 0, 5889, 4740, 0, 18433, 4763,
+    0, 1281, 4835, 0, 7425, 4840, 0, 5377, 4869, 0, 3073, 4890,
+    0, 4353, 4902, 0, 11265, 4919, 0, 7937, 4963, 0, 3329, 4994,
+    0, 25345, 5007, 0, 3585, 5106, 0, 12033, 5120, 2, 0, 4865,
+    5167, 0, 27649, 5186, 0, 9985, 5294, 0, 7169, 5333, 0, 6401,
+    5361, 0, 4097, 5386, 0, 6145, 5402, 0, 51201, 5426, 0, 6145,
+    5626, 0, 3073, 5650, 0, 12801, 5662, 0, 5633, 5712, 0, 5889,
+    5734, 0, 4609, 5757, 0, 5121, 5775, 0, 4865, 5795, 0, 5377,
+    5814, 0, 5633, 5835, 0, 4097, 5857, 0, 8961, 5873, 0, 4353,
+    5908, 0, 6657, 5925, 0, 3329, 5951, 0, 9729, 5964, 0, 10497,
+    6002, 0, 4, 34, 847, 850, 854, 4865, 6043, 0, 2, 4609,
+    6062, 0, 0, 19713, 6080, 0, 18945, 6157, 0, 2561, 6231, 2,
+    1281, 202, 258, 0, 5377, 6241, 0, 5633, 6262, 0, 6401, 6284,
+    2, 1281, 6309, 258, 0, 4, 34, 886, 889, 893, 5121, 6314,
+    0, 2, 4865, 6334, 0, 0, 4353, 6353, 0, 2049, 6370, 2,
+    0, 13057, 6378, 0, 4, 34, 909, 912, 916, 17665, 6429, 0,
+    2, 18177, 6498, 0, 0, 5889, 6569, 0, 4, 34, 925, 928,
+    932, 7169, 6592, 0, 2, 7169, 6620, 0, 0, 1281, 6648, 0,
+    2817, 6653, 0, 2817, 6664, 0, 1793, 6675, 0, 6145, 6682, 0,
+    4865, 6706, 0, 513, 6725, 0, 3329, 6727, 0, 35329, 6740, 0,
+    4353, 6878, 0, 5377, 6895, 0, 36865, 6916, 0, 1537, 7060, 0,
+    14081, 7066, 0, 18433, 7121, 0, 16641, 7193, 0, 17153, 7258, 0,
+    10497, 7325, 0, 15617, 7366, 0, 20737, 7427, 0, 13825, 7508, 0,
+    29441, 7562, 0, 48385, 7677, 0, 4609, 7866, 2, 1537, 7884, 0,
+    10497, 7890, 0, 32001, 7931, 0, 31745, 8056, 0, 513, 8180, 0,
+    43777, 8182, 0, 5633, 8353, 0, 3073, 8375, 0, 5377, 8387, 0,
+    2049, 8408, 0, 4097, 8416, 0, 1793, 8432, 0, 2561, 8439, 0,
+    4097, 8449, 0, 4097, 8465, 0, 2561, 8481, 0, 1537, 8491, 0,
+    7937, 8497, 0, 19713, 8528, 0, 5633, 8605, 0, 2305, 8627, 0,
+    36609, 8636, 0, 7425, 8779, 2, 12801, 8808, 0, 4865, 8858, 0,
+    2305, 8877, 0, 3073, 8886, 2, 257, 8898, 258, 0, 3073, 8899,
+    2, 1281, 202, 258, 257, 8911, 0, 58625, 8912, 0, 2049, 9141,
+    0, 3073, 9149, 0, 3585, 9161, 0, 3585, 9175, 0, 9473, 9189,
+    0, 3329, 9226, 0, 3073, 9239, 0, 4865, 9251, 0, 9473, 9270,
+    0, 5633, 9307, 0, 3585, 9329, 0, 4, 34, 1140, 1143, 1147,
+    1793, 9343, 0, 2, 1537, 9350, 0, 0, 5377, 9356, 0, 6401,
+    9377, 0, 17409, 9402, 0, 4097, 9470, 0, 10241, 9486, 0, 2817,
+    9526, 0, 8449, 9537, 0, 11009, 9570, 0, 4097, 9613, 0, 2305,
+    8877, 0, 2049, 9629, 0, 2305, 8877, 0, 2817, 9637, 0, 3585,
+    9648, 0, 3585, 9662, 0, 513, 6725, 0, 3585, 9676, 0, 7425,
+    9690, 0, 5633, 9719, 0, 2561, 9741, 0, 6401, 9751, 0, 7937,
+    9776, 0, 1281, 9807, 2, 0, 1281, 9807, 2, 2817, 9812, 0,
+    1281, 9807, 2, 3329, 9823, 258, 257, 8898, 514, 0, 3841, 9836,
+    2, 1281, 202, 258, 257, 8911, 0, 4097, 9851, 0, 257, 9867,
+    2, 25601, 9868, 0, 1793, 9968, 2, 15873, 9975, 0, 2305, 10037,
+    2, 17409, 10046, 0, 257, 9867, 2, 30721, 10114, 0, 3841, 10234,
+    2, 17921, 10249, 0, 257, 9867, 2, 22529, 10319, 0, 257, 9867,
+    2, 19969, 10407, 0, 1281, 10485, 2, 26881, 10490, 0, 257, 9867,
+    2, 25601, 10595, 0, 9217, 10695, 2, 6913, 10731, 0, 8705, 10758,
+    2, 18177, 10792, 0, 8449, 10863, 2, 13825, 10896, 0, 257, 9867,
+    2, 22529, 10950, 0, 11009, 11038, 2, 10497, 11081, 0, 24833, 11122,
+    0, 10241, 11219, 2, 23041, 11259, 0, 8193, 11349, 2, 14337, 11381,
+    0, 9729, 11437, 2, 20737, 11475, 0, 2305, 11556, 2, 26369, 11565,
+    0, 1025, 11668, 0, 31489, 11672, 0, 25601, 11795, 0, 257, 9867,
+    2, 16385, 11895, 0, 24833, 11959, 0, 32513, 12056, 0, 12545, 12183,
+    2, 12033, 12232, 0, 23809, 12279, 2, 513, 12372, 0, 21761, 12374,
+    0, 1281, 12459, 2, 19969, 12464, 0, 9473, 12542, 2, 12033, 12579,
+    0, 26881, 12626, 0, 10241, 12731, 2, 10497, 12771, 0, 9729, 12812,
+    2, 17921, 12850, 0, 19201, 12920, 0, 22785, 12995, 0, 32769, 13084,
+    2, 1537, 13212, 0, 9985, 13218, 2, 14337, 13257, 0, 4609, 13313,
+    0, 4, 34, 1446, 1449, 1455, 2561, 13331, 0, 257, 13341, 2,
+    2049, 2940, 0, 0, 11009, 13342, 0, 257, 4371, 2, 1281, 13385,
+    0, 5121, 13390, 0, 3585, 13410, 0, 18177, 13424, 0, 11009, 13495,
+    0, 3329, 13538, 2, 0, 5377, 13551, 0, 29185, 13572, 0, 20737,
+    13686, 0, 1025, 13767, 2, 1793, 13771, 0, 11265, 13778, 0, 3841,
+    13822, 0, 5377, 13837, 0, 15617, 13858, 0, 4353, 13919, 0, 5121,
+    13936, 0, 12289, 13956, 0, 2817, 14004, 0, 14593, 14015, 0, 11009,
+    14072, 0, 4097, 14115, 0, 3841, 14131, 0, 3841, 14146, 0, 1025,
+    13767, 2, 3841, 14161, 0, 3585, 14176, 0, 12545, 14190, 0, 8449,
+    14239, 0, 3329, 14272, 0, 3073, 14285, 0, 4097, 14297, 0, 2561,
+    14313, 0, 1025, 14323, 0, 3073, 14327, 0, 3585, 14339, 0, 14337,
+    14353, 0, 2817, 14409, 0, 16385, 14420, 0, 2305, 14484, 0, 2305,
+    541, 0, 2, 3841, 14493, 0, 2305, 14508, 0, 2561, 14517, 0,
+    2817, 14527, 0, 17665, 14538, 0, 6657, 14607, 0, 1281, 14633, 0,
+    2561, 14638, 0, 2049, 14648, 0, 2817, 14656, 0, 2561, 14667, 0,
+    4353, 14677, 2, 0, 4609, 14694, 0, 257, 9867, 2, 18177, 14712,
+    0, 28161, 14783, 0, 8705, 14893, 0, 13825, 14927, 0, 4865, 14981,
+    2, 24321, 15000, 0, 10497, 15095, 0, 12033, 15136, 0, 22017, 15183,
     0, 4, 34, 1662, 1665, 1669, 2817, 15269, 0, 2, 2817, 15280,
     0, 0, 28161, 15291, 0, 5121, 15401, 0, 4, 34, 1681, 1684,
     1688, 2305, 15421, 0, 2, 2049, 2940, 0, 0, 5121, 15430, 0,
@@ -4076,39 +4077,39 @@ const std::uint32_t program[] = {
     17153, 15498, 0, 37121, 15565, 0, 10497, 15710, 0, 9729, 15751, 2,
     1281, 202, 258, 3073, 15789, 0, 2, 1281, 202, 258, 17665, 15801,
     0, 2, 1281, 202, 258, 12033, 15870, 0, 2, 3073, 15917, 258,
-    1281, 202, 514, 0, 16641, 15929, 0, 6145, 15994, 0, 5377, 16018,
-    0, 24321, 16039, 0, 11777, 16134, 0, 6145, 16180, 0, 21505, 16204,
-    0, 5121, 16288, 0, 4865, 16308, 0, 18689, 16327, 0, 22529, 16400,
-    0, 19969, 16488, 0, 18177, 16566, 0, 16897, 16637, 0, 28929, 16703,
-    0, 16385, 16816, 0, 17921, 16880, 0, 14081, 16950, 0, 19457, 17005,
-    0, 14593, 17081, 0, 28417, 17138, 0, 22785, 17249, 0, 20993, 17338,
-    0, 3585, 17420, 0, 11009, 17434, 0, 9217, 17477, 0, 6145, 17513,
-    0, 6145, 17537, 0, 14081, 17561, 0, 8449, 17616, 0, 2561, 17649,
-    0, 3841, 17659, 2, 0, 6145, 17674, 0, 7681, 17698, 0, 6913,
-    17728, 0, 5633, 17755, 0, 5633, 17777, 0, 17665, 17799, 0, 23041,
-    17868, 0, 3585, 17958, 2, 0, 1793, 17972, 0, 1793, 17979, 0,
-    2305, 17986, 0, 2817, 17995, 0, 7937, 18006, 0, 25345, 18037, 0,
-    5633, 18136, 2, 0, 5633, 18158, 0, 3329, 18180, 0, 10753, 18193,
-    0, 4, 34, 1902, 1905, 1909, 13057, 18235, 0, 2, 14081, 18286,
-    0, 0, 5121, 18341, 0, 4865, 18361, 0, 4609, 18380, 2, 0,
-    2049, 18398, 0, 11009, 18406, 0, 4, 34, 1931, 1934, 1938, 4865,
-    18449, 0, 2, 4609, 18468, 0, 0, 4, 34, 1944, 1947, 1953,
-    6913, 18486, 0, 3073, 18513, 2, 4353, 18525, 0, 0, 12033, 18542,
-    0, 769, 18589, 0, 20481, 18592, 0, 5633, 18672, 0, 6913, 18694,
-    2, 257, 18721, 0, 3841, 18722, 0, 4, 34, 1980, 1984, 1988,
-    2, 2561, 18737, 0, 2, 2817, 15280, 0, 769, 18747, 258, 0,
-    4, 34, 1997, 2000, 2004, 9473, 18750, 0, 2, 9473, 18787, 0,
-    0, 28673, 18824, 0, 11777, 18936, 0, 2305, 18982, 0, 2, 2817,
-    18991, 258, 0, 7681, 19002, 0, 6657, 19032, 0, 20993, 19058, 0,
-    4097, 19140, 0, 36097, 19156, 0, 5121, 19297, 0, 6657, 19317, 0,
-    6657, 19343, 0, 16385, 19369, 0, 11521, 19433, 0, 14081, 7065, 0,
-    9217, 19478, 0, 29697, 19514, 0, 6913, 19630, 0, 30465, 19657, 0,
-    4609, 19776, 2, 0, 3585, 19794, 0, 15361, 19808, 0, 2049, 8407,
-    0, 16385, 19868, 0, 8449, 19932, 0, 4609, 19965, 0, 5633, 19983,
-    0, 13825, 20005, 0, 2, 11265, 20059, 0, 2, 6145, 20103, 0,
-    2, 6401, 20127, 0, 2, 7425, 20152, 0, 2, 3073, 20181, 0,
-    1025, 20193, 2, 769, 18747, 258, 0, 7937, 20197, 0, 2, 5377,
-    20228, 0, 3329, 20249, 0, 21761, 20262, 0, 9217, 20347, 0, 5121,
+    1281, 202, 514, 0, 16897, 15929, 0, 6145, 15995, 0, 5377, 16019,
+    0, 24321, 16040, 0, 11777, 16135, 0, 6145, 16181, 0, 21505, 16205,
+    0, 5121, 16289, 0, 4865, 16309, 0, 18689, 16328, 0, 22529, 16401,
+    0, 19969, 16489, 0, 18177, 16567, 0, 16897, 16638, 0, 28929, 16704,
+    0, 16385, 16817, 0, 17921, 16881, 0, 14081, 16951, 0, 19457, 17006,
+    0, 14593, 17082, 0, 28417, 17139, 0, 22785, 17250, 0, 20993, 17339,
+    0, 3585, 17421, 0, 11009, 17435, 0, 9217, 17478, 0, 6145, 17514,
+    0, 6145, 17538, 0, 14081, 17562, 0, 8449, 17617, 0, 2561, 17650,
+    0, 3841, 17660, 2, 0, 6145, 17675, 0, 7681, 17699, 0, 6913,
+    17729, 0, 5633, 17756, 0, 5633, 17778, 0, 17665, 17800, 0, 23041,
+    17869, 0, 3585, 17959, 2, 0, 1793, 17973, 0, 1793, 17980, 0,
+    2305, 17987, 0, 2817, 17996, 0, 7937, 18007, 0, 25345, 18038, 0,
+    5633, 18137, 2, 0, 5633, 18159, 0, 3329, 18181, 0, 10753, 18194,
+    0, 4, 34, 1902, 1905, 1909, 13057, 18236, 0, 2, 14081, 18287,
+    0, 0, 5121, 18342, 0, 4865, 18362, 0, 4609, 18381, 2, 0,
+    2049, 18399, 0, 11009, 18407, 0, 4, 34, 1931, 1934, 1938, 4865,
+    18450, 0, 2, 4609, 18469, 0, 0, 4, 34, 1944, 1947, 1953,
+    6913, 18487, 0, 3073, 18514, 2, 4353, 18526, 0, 0, 12033, 18543,
+    0, 769, 18590, 0, 20481, 18593, 0, 5633, 18673, 0, 6913, 18695,
+    2, 257, 18722, 0, 3841, 18723, 0, 4, 34, 1980, 1984, 1988,
+    2, 2561, 18738, 0, 2, 2817, 15280, 0, 769, 18748, 258, 0,
+    4, 34, 1997, 2000, 2004, 9473, 18751, 0, 2, 9473, 18788, 0,
+    0, 28673, 18825, 0, 11777, 18937, 0, 2305, 18983, 0, 2, 2817,
+    18992, 258, 0, 7681, 19003, 0, 6657, 19033, 0, 20993, 19059, 0,
+    4097, 19141, 0, 36097, 19157, 0, 5121, 19298, 0, 6657, 19318, 0,
+    6657, 19344, 0, 16385, 19370, 0, 11521, 19434, 0, 14081, 7066, 0,
+    9217, 19479, 0, 29697, 19515, 0, 6913, 19631, 0, 30465, 19658, 0,
+    4609, 19777, 2, 0, 3585, 19795, 0, 15361, 19809, 0, 2049, 8408,
+    0, 16385, 19869, 0, 8449, 19933, 0, 4609, 19966, 0, 5633, 19984,
+    0, 13825, 20006, 0, 2, 11265, 20060, 0, 2, 6145, 20104, 0,
+    2, 6401, 20128, 0, 2, 7425, 20153, 0, 2, 3073, 20182, 0,
+    1025, 20194, 2, 769, 18748, 258, 0, 7937, 20198, 0, 2, 5377,
+    20229, 0, 3329, 20250, 0, 21505, 20263, 0, 9217, 20347, 0, 5121,
     20383, 0, 12801, 20403, 0, 12801, 20453, 0, 4097, 20503, 0, 4865,
     20519, 0, 13057, 20538, 0, 2, 3073, 20589, 258, 6657, 20601, 0,
     7937, 20627, 0, 12545, 20658, 0, 9985, 20707, 0, 4097, 20503, 0,
@@ -4117,705 +4118,705 @@ const std::uint32_t program[] = {
     15361, 20875, 0, 0, 5889, 20935, 0, 4865, 20958, 0, 4353, 20977,
     0, 5889, 20994, 0, 8705, 21017, 0, 1537, 21051, 0, 1537, 21057,
     0, 6657, 21063, 0, 2, 11521, 21089, 0, 2, 8193, 21134, 0,
-    37889, 21166, 0, 26625, 21314, 0, 36353, 21418, 0, 26881, 21560, 0,
-    14081, 21665, 0, 16129, 21720, 0, 26113, 21783, 0, 4353, 21885, 0,
-    2, 3329, 21902, 0, 3841, 21915, 0, 29953, 21930, 0, 24065, 22047,
-    0, 4609, 22141, 0, 19969, 22159, 0, 4865, 22237, 0, 14081, 22256,
-    0, 4353, 22311, 0, 5889, 22328, 0, 257, 9866, 2, 36609, 22351,
-    0, 13569, 22494, 0, 6145, 22547, 0, 6657, 22571, 0, 1281, 22597,
-    2, 1281, 202, 258, 1793, 22602, 0, 5633, 22609, 2, 1281, 202,
-    258, 0, 1537, 22631, 0, 2817, 22637, 0, 4865, 22648, 0, 1281,
-    22667, 2, 513, 22672, 0, 5377, 22674, 0, 5121, 22695, 0, 19969,
-    22715, 0, 5121, 22793, 0, 6145, 22813, 0, 2, 12545, 22837, 0,
-    2, 5633, 22886, 0, 5889, 22908, 0, 28161, 22931, 0, 4353, 23041,
-    0, 11009, 23058, 0, 2305, 23101, 0, 257, 9866, 2, 32769, 23110,
-    0, 5633, 23238, 0, 4, 35, 2386, 2389, 2392, 2396, 4353, 23260,
-    0, 5633, 23277, 0, 2, 5377, 23299, 0, 0, 4, 35, 2403,
-    2406, 2409, 2413, 7937, 23320, 0, 5377, 23351, 0, 2, 5121, 23372,
-    0, 0, 4097, 23392, 0, 6145, 23408, 0, 5889, 23432, 0, 5633,
-    23455, 2, 30209, 23477, 2, 5633, 23595, 0, 4097, 23617, 0, 20481,
-    23633, 0, 4097, 23713, 0, 5121, 23729, 0, 3841, 23749, 0, 3585,
-    23764, 0, 9217, 23778, 0, 3585, 23814, 0, 7169, 23828, 0, 2,
-    2561, 23856, 0, 15617, 23866, 0, 24065, 23927, 0, 28417, 24021, 0,
-    8961, 24132, 0, 16385, 24167, 0, 5633, 24231, 2, 1537, 13227, 0,
-    4609, 24253, 0, 4353, 24271, 0, 6401, 24288, 0, 2561, 24313, 0,
-    8961, 24323, 0, 11777, 24358, 0, 4609, 24404, 2, 14593, 24422, 0,
-    10753, 24479, 0, 1537, 24521, 0, 2817, 24527, 0, 6657, 24538, 0,
-    12289, 24564, 0, 2, 3585, 24612, 258, 1281, 202, 514, 0, 5889,
-    24626, 0, 4, 34, 2539, 2543, 2547, 2, 2561, 18737, 0, 2,
-    2817, 15280, 0, 0, 3585, 24649, 0, 16385, 24663, 0, 22273, 24727,
-    0, 16129, 24814, 0, 4097, 24877, 2, 513, 22672, 0, 17409, 24893,
-    0, 44545, 24961, 0, 10241, 25135, 0, 12801, 25175, 0, 17409, 25225,
-    0, 20481, 25293, 0, 24321, 25373, 0, 2049, 25468, 2, 0, 2049,
-    25468, 2, 769, 25476, 258, 0, 3073, 25479, 0, 1537, 25491, 0,
-    4865, 25497, 0, 4353, 25516, 0, 4, 35, 2616, 2619, 2622, 2626,
-    4353, 25533, 0, 1537, 2888, 0, 2, 1793, 2894, 0, 0, 30721,
-    25550, 0, 5633, 25670, 0, 17665, 25692, 0, 4, 34, 2641, 2644,
-    2648, 9729, 25761, 0, 2, 10241, 25799, 0, 0, 5121, 25839, 0,
-    5889, 25859, 0, 6145, 25882, 2, 0, 10753, 25906, 0, 6401, 25948,
-    0, 11521, 25973, 0, 3329, 26018, 0, 4, 35, 2677, 2680, 2683,
-    2687, 7425, 26031, 0, 4609, 26060, 0, 2, 4865, 26078, 0, 0,
-    5121, 26097, 0, 22017, 26117, 0, 3841, 26203, 0, 5121, 26218, 0,
-    2817, 26238, 2, 1281, 202, 258, 0, 4353, 26249, 0, 5889, 26266,
-    0, 13057, 26289, 0, 4, 34, 2721, 2724, 2728, 5889, 26340, 0,
-    2, 6145, 26363, 0, 0, 6913, 26387, 0, 4609, 26414, 0, 2561,
-    26432, 4, 34, 2742, 2745, 2749, 1537, 2888, 0, 2, 1793, 2894,
-    0, 0, 2561, 26432, 2, 1281, 202, 258, 2049, 26442, 0, 2561,
-    26432, 4, 34, 2766, 2769, 2773, 2305, 26450, 0, 2, 2049, 26459,
-    0, 0, 4, 34, 2779, 2782, 2788, 10241, 26467, 0, 2561, 26507,
-    2, 8449, 26517, 0, 0, 2817, 26550, 0, 4353, 26561, 0, 5377,
-    26578, 0, 2817, 26599, 0, 12545, 26610, 0, 2, 3585, 26659, 258,
-    8705, 26673, 514, 0, 2305, 26707, 2, 257, 26716, 0, 5121, 26717,
-    0, 4, 34, 2826, 2830, 2834, 2, 6913, 26737, 0, 2, 7425,
-    26764, 0, 0, 257, 9866, 2, 7425, 26793, 0, 2, 1281, 26822,
-    258, 769, 18747, 514, 0, 4609, 26827, 0, 2305, 26845, 0, 33281,
-    26854, 0, 5633, 26984, 0, 14081, 27006, 0, 29185, 27061, 0, 4865,
-    27175, 2, 257, 27194, 0, 6657, 27195, 0, 3329, 27221, 0, 14849,
-    27234, 0, 16897, 27292, 0, 15873, 27358, 0, 20737, 27420, 0, 1281,
-    27501, 2, 0, 3841, 15465, 0, 17665, 27506, 0, 4353, 27575, 0,
-    6145, 27592, 0, 10241, 27616, 0, 10241, 27656, 0, 4609, 27696, 0,
-    7169, 27714, 0, 6657, 27742, 0, 4865, 27768, 0, 5633, 27787, 0,
-    5377, 27809, 0, 4353, 27830, 0, 21505, 27847, 0, 13569, 27931, 0,
-    3073, 27984, 2, 513, 22672, 0, 7425, 27996, 0, 5633, 28025, 2,
-    513, 22672, 0, 11521, 28047, 0, 5121, 28092, 0, 9217, 28112, 0,
-    4865, 28148, 0, 8449, 28167, 0, 8961, 28200, 2, 257, 18721, 0,
-    38657, 28235, 0, 8705, 28386, 0, 28161, 28420, 0, 9473, 28530, 2,
-    0, 9729, 28567, 2, 0, 8961, 28605, 2, 0, 24065, 28640, 0,
-    10753, 28734, 2, 0, 21505, 28776, 0, 26625, 28860, 0, 7681, 28964,
-    2, 5889, 28994, 0, 18433, 29017, 0, 5121, 29089, 0, 26881, 29109,
-    0, 4865, 29214, 0, 9729, 29233, 0, 7681, 29271, 2, 257, 18721,
-    0, 2305, 29301, 0, 2049, 29310, 0, 3841, 29318, 0, 14337, 29333,
-    0, 8961, 29389, 0, 9473, 29424, 0, 6401, 29461, 0, 1793, 29486,
-    2, 257, 18721, 0, 6913, 29493, 0, 4097, 29520, 2, 1793, 29536,
-    258, 769, 29543, 0, 3073, 29546, 0, 3329, 29558, 2, 3073, 29571,
-    258, 769, 29543, 0, 5633, 29583, 2, 0, 5633, 29605, 0, 3329,
-    29627, 2, 0, 3841, 29640, 0, 2049, 29655, 0, 5121, 29663, 0,
-    6145, 29683, 2, 0, 7681, 29707, 0, 4865, 29737, 0, 5377, 29756,
-    0, 5121, 29777, 0, 1793, 29797, 2, 4609, 29804, 258, 257, 18721,
-    0, 3585, 29822, 0, 2049, 29836, 2, 769, 18747, 258, 0, 5121,
-    29844, 0, 27649, 29864, 0, 12801, 29972, 0, 7681, 30022, 2, 0,
-    1537, 30052, 2, 0, 1537, 30058, 2, 12289, 30064, 0, 6401, 30112,
-    0, 4097, 30137, 0, 6401, 30153, 0, 3329, 30178, 0, 3329, 30191,
-    2, 2561, 30204, 0, 2, 3585, 30214, 0, 17665, 30228, 0, 5377,
-    22674, 0, 2, 6657, 30297, 0, 7425, 30323, 0, 4353, 30352, 0,
-    16129, 30369, 0, 13825, 30432, 0, 21249, 30486, 0, 3841, 30569, 0,
-    2561, 30584, 0, 4097, 30594, 0, 2, 769, 30610, 0, 31745, 30613,
-    0, 5121, 30737, 0, 4097, 30757, 0, 8449, 30773, 0, 3329, 30806,
-    0, 3841, 30819, 2, 2305, 30834, 0, 4097, 30843, 0, 26625, 30859,
-    0, 1025, 30963, 0, 4097, 30967, 2, 0, 7169, 30983, 0, 2817,
-    31011, 0, 3329, 31022, 0, 7425, 31035, 0, 4353, 31064, 0, 9217,
-    31081, 0, 1281, 31117, 0, 2817, 31122, 0, 5377, 31133, 0, 9985,
-    31154, 0, 2, 4865, 31193, 0, 5121, 31212, 0, 1537, 31232, 0,
-    4, 34, 3305, 3308, 3312, 1537, 31238, 0, 2, 1793, 31244, 0,
-    0, 3329, 31251, 0, 36865, 31264, 0, 5633, 31408, 0, 3329, 31430,
-    0, 2561, 31443, 0, 13569, 31453, 0, 4097, 31506, 0, 4, 34,
-    3339, 3342, 3346, 1793, 31522, 0, 2, 1793, 31529, 0, 769, 18747,
-    258, 5633, 31536, 0, 8705, 31558, 0, 3073, 31592, 0, 12289, 31604,
-    0, 5633, 31652, 0, 12033, 31674, 0, 9729, 31721, 0, 4353, 31759,
-    2, 14081, 31776, 0, 1793, 31831, 2, 0, 3073, 31838, 2, 0,
-    3073, 31850, 2, 0, 3329, 31862, 2, 0, 6401, 31875, 0, 2817,
-    31900, 2, 1281, 202, 258, 2049, 31911, 0, 2049, 31919, 0, 7169,
-    31927, 2, 3841, 31955, 258, 0, 9985, 31970, 0, 4865, 32009, 0,
-    4, 34, 3425, 3428, 3432, 4353, 32028, 0, 2, 4353, 32045, 0,
-    0, 3841, 32062, 0, 28929, 32077, 0, 257, 9866, 2, 3073, 32190,
-    0, 7937, 32202, 0, 13057, 32233, 0, 3073, 32284, 0, 3073, 32296,
-    0, 6913, 32308, 0, 2305, 32335, 0, 2817, 32344, 0, 13569, 32355,
-    0, 6913, 32408, 0, 16385, 32435, 0, 2, 1281, 202, 258, 5633,
-    31536, 0, 4865, 32499, 0, 3585, 32518, 0, 4, 34, 3493, 3496,
-    3500, 2817, 32532, 0, 2, 2049, 32543, 0, 0, 5121, 32551, 0,
-    4609, 32571, 0, 4609, 32589, 0, 14337, 32607, 0, 1537, 32663, 0,
-    14593, 32669, 0, 6145, 32726, 0, 16385, 32750, 0, 3329, 32814, 0,
-    1025, 30963, 0, 5121, 32827, 0, 3073, 32847, 0, 4609, 32859, 0,
-    34817, 32877, 0, 4, 34, 3548, 3551, 3555, 9729, 33013, 0, 2,
-    6657, 33051, 0, 0, 7425, 33077, 0, 5889, 33106, 0, 3073, 33129,
-    0, 4, 35, 3571, 3574, 3577, 3583, 5889, 33141, 0, 4865, 33164,
-    0, 769, 33183, 2, 4353, 33186, 0, 0, 24833, 33203, 0, 8193,
-    33300, 0, 20481, 33332, 0, 4, 34, 3598, 3601, 3605, 7169, 33412,
-    0, 2, 6657, 33440, 0, 0, 4353, 33466, 0, 1537, 33483, 0,
-    769, 33489, 0, 1793, 33492, 0, 3329, 33499, 0, 5377, 33512, 0,
-    23297, 33533, 0, 2049, 33624, 0, 2, 7425, 33632, 0, 3841, 33661,
-    2, 13313, 33676, 0, 2, 7937, 33728, 0, 3585, 33759, 0, 4,
-    35, 3653, 3656, 3659, 3665, 7937, 33773, 0, 6657, 33804, 0, 4865,
-    33830, 2, 1793, 33849, 0, 0, 4609, 33856, 0, 18177, 33874, 0,
-    3585, 33945, 2, 0, 1537, 33959, 0, 1793, 33965, 0, 2817, 33972,
-    0, 1537, 33983, 0, 2, 2049, 32543, 0, 2561, 33989, 0, 11265,
-    33999, 0, 4609, 34043, 0, 2561, 34061, 0, 2305, 34071, 0, 3585,
-    34080, 0, 2049, 34094, 0, 3073, 34102, 0, 1793, 34114, 0, 15617,
-    34121, 0, 21249, 34182, 0, 8961, 34265, 0, 13825, 34300, 0, 10241,
-    34354, 0, 2049, 34394, 0, 8705, 34402, 0, 2, 769, 18747, 258,
-    0, 1025, 34436, 2, 14849, 34440, 0, 3329, 34498, 0, 3329, 34511,
-    2, 0, 3841, 34524, 0, 2561, 34539, 0, 769, 34549, 2, 4609,
-    34552, 0, 14081, 34570, 0, 1537, 34625, 0, 2817, 24527, 0, 6145,
-    34631, 2, 257, 34655, 0, 4, 34, 3790, 3793, 3797, 6145, 34656,
-    0, 2, 3585, 34680, 0, 0, 3841, 34694, 0, 8193, 34709, 0,
-    6145, 34741, 2, 0, 257, 4371, 2, 3841, 34765, 0, 5633, 34780,
-    2, 2049, 34802, 0, 4609, 34810, 0, 13057, 34828, 0, 257, 4371,
-    2, 3841, 34879, 0, 2305, 34894, 2, 1025, 34903, 258, 0, 3585,
-    34907, 0, 4609, 34921, 0, 2305, 34939, 0, 5377, 34948, 0, 10753,
-    34969, 0, 14081, 35011, 0, 4097, 35066, 0, 4, 34, 3865, 3871,
-    3877, 257, 4371, 2, 4097, 35082, 0, 257, 4371, 2, 4353, 35098,
-    0, 0, 4, 34, 3883, 3886, 3890, 6145, 35115, 0, 2, 6145,
-    35139, 0, 0, 4353, 35163, 0, 5121, 35180, 0, 44545, 35200, 0,
-    1793, 35374, 0, 5121, 35381, 0, 13569, 35401, 0, 4, 34, 3914,
-    3917, 3923, 11009, 35454, 0, 4097, 35497, 2, 7169, 35513, 0, 0,
-    4609, 35541, 0, 5377, 35559, 0, 14849, 35580, 0, 2, 769, 25476,
-    258, 2305, 35638, 514, 1793, 35647, 0, 4865, 35654, 0, 4609, 35673,
-    0, 1793, 35691, 0, 1537, 35698, 0, 2049, 35704, 0, 4, 34,
+    37889, 21166, 0, 26881, 21314, 0, 36353, 21419, 0, 26881, 21561, 0,
+    14081, 21666, 0, 16129, 21721, 0, 26113, 21784, 0, 4353, 21886, 0,
+    2, 3329, 21903, 0, 3841, 21916, 0, 29953, 21931, 0, 24065, 22048,
+    0, 4609, 22142, 0, 19969, 22160, 0, 4865, 22238, 0, 14081, 22257,
+    0, 4353, 22312, 0, 5889, 22329, 0, 257, 9867, 2, 36609, 22352,
+    0, 13569, 22495, 0, 6145, 22548, 0, 6657, 22572, 0, 1281, 22598,
+    2, 1281, 202, 258, 1793, 22603, 0, 5633, 22610, 2, 1281, 202,
+    258, 0, 1537, 22632, 0, 2817, 22638, 0, 4865, 22649, 0, 1281,
+    22668, 2, 513, 22673, 0, 5377, 22675, 0, 5121, 22696, 0, 19969,
+    22716, 0, 5121, 22794, 0, 6145, 22814, 0, 2, 12545, 22838, 0,
+    2, 5633, 22887, 0, 5889, 22909, 0, 28161, 22932, 0, 4353, 23042,
+    0, 11009, 23059, 0, 2305, 23102, 0, 257, 9867, 2, 32769, 23111,
+    0, 5633, 23239, 0, 4, 35, 2386, 2389, 2392, 2396, 4353, 23261,
+    0, 5633, 23278, 0, 2, 5377, 23300, 0, 0, 4, 35, 2403,
+    2406, 2409, 2413, 7937, 23321, 0, 5377, 23352, 0, 2, 5121, 23373,
+    0, 0, 4097, 23393, 0, 6145, 23409, 0, 5889, 23433, 0, 5633,
+    23456, 2, 30209, 23478, 2, 5633, 23596, 0, 4097, 23618, 0, 20481,
+    23634, 0, 4097, 23714, 0, 5121, 23730, 0, 3841, 23750, 0, 3585,
+    23765, 0, 9217, 23779, 0, 3585, 23815, 0, 7169, 23829, 0, 2,
+    2561, 23857, 0, 15617, 23867, 0, 24065, 23928, 0, 28417, 24022, 0,
+    8961, 24133, 0, 16385, 24168, 0, 5633, 24232, 2, 1537, 13212, 0,
+    4609, 24254, 0, 4353, 24272, 0, 6401, 24289, 0, 2561, 24314, 0,
+    8961, 24324, 0, 11777, 24359, 0, 4609, 24405, 2, 14593, 24423, 0,
+    10753, 24480, 0, 1537, 24522, 0, 2817, 24528, 0, 6657, 24539, 0,
+    12289, 24565, 0, 2, 3585, 24613, 258, 1281, 202, 514, 0, 5889,
+    24627, 0, 4, 34, 2539, 2543, 2547, 2, 2561, 18738, 0, 2,
+    2817, 15280, 0, 0, 3585, 24650, 0, 16385, 24664, 0, 22273, 24728,
+    0, 16129, 24815, 0, 4097, 24878, 2, 513, 22673, 0, 17409, 24894,
+    0, 44545, 24962, 0, 10241, 25136, 0, 12801, 25176, 0, 17409, 25226,
+    0, 20481, 25294, 0, 24321, 25374, 0, 2049, 25469, 2, 0, 2049,
+    25469, 2, 769, 25477, 258, 0, 3073, 25480, 0, 1537, 25492, 0,
+    4865, 25498, 0, 4353, 25517, 0, 4, 35, 2616, 2619, 2622, 2626,
+    4353, 25534, 0, 1537, 2888, 0, 2, 1793, 2894, 0, 0, 30977,
+    25551, 0, 5633, 25672, 0, 17665, 25694, 0, 4, 34, 2641, 2644,
+    2648, 9729, 25763, 0, 2, 10241, 25801, 0, 0, 5121, 25841, 0,
+    5889, 25861, 0, 6145, 25884, 2, 0, 10753, 25908, 0, 6401, 25950,
+    0, 11521, 25975, 0, 3329, 26020, 0, 4, 35, 2677, 2680, 2683,
+    2687, 7425, 26033, 0, 4609, 26062, 0, 2, 4865, 26080, 0, 0,
+    5121, 26099, 0, 22273, 26119, 0, 3841, 26206, 0, 5121, 26221, 0,
+    2817, 26241, 2, 1281, 202, 258, 0, 4353, 26252, 0, 5889, 26269,
+    0, 13057, 26292, 0, 4, 34, 2721, 2724, 2728, 5889, 26343, 0,
+    2, 6145, 26366, 0, 0, 6913, 26390, 0, 4609, 26417, 0, 2561,
+    26435, 4, 34, 2742, 2745, 2749, 1537, 2888, 0, 2, 1793, 2894,
+    0, 0, 2561, 26435, 2, 1281, 202, 258, 2049, 26445, 0, 2561,
+    26435, 4, 34, 2766, 2769, 2773, 2305, 26453, 0, 2, 2049, 26462,
+    0, 0, 4, 34, 2779, 2782, 2788, 10241, 26470, 0, 2561, 26510,
+    2, 8449, 26520, 0, 0, 2817, 26553, 0, 4353, 26564, 0, 5377,
+    26581, 0, 2817, 26602, 0, 12545, 26613, 0, 2, 3585, 26662, 258,
+    8705, 26676, 514, 0, 2305, 26710, 2, 257, 26719, 0, 5121, 26720,
+    0, 4, 34, 2826, 2830, 2834, 2, 6913, 26740, 0, 2, 7425,
+    26767, 0, 0, 257, 9867, 2, 7425, 26796, 0, 2, 1281, 26825,
+    258, 769, 18748, 514, 0, 4609, 26830, 0, 2305, 26848, 0, 33281,
+    26857, 0, 5633, 26987, 0, 14081, 27009, 0, 29185, 27064, 0, 4865,
+    27178, 2, 257, 27197, 0, 6657, 27198, 0, 3329, 27224, 0, 14849,
+    27237, 0, 16897, 27295, 0, 15873, 27361, 0, 20737, 27423, 0, 1281,
+    27504, 2, 0, 3841, 15465, 0, 17665, 27509, 0, 4353, 27578, 0,
+    6145, 27595, 0, 10241, 27619, 0, 10241, 27659, 0, 4609, 27699, 0,
+    7169, 27717, 0, 6657, 27745, 0, 4865, 27771, 0, 5633, 27790, 0,
+    5377, 27812, 0, 4353, 27833, 0, 21505, 27850, 0, 13569, 27934, 0,
+    3073, 27987, 2, 513, 22673, 0, 7425, 27999, 0, 5633, 28028, 2,
+    513, 22673, 0, 11521, 28050, 0, 5121, 28095, 0, 9217, 28115, 0,
+    4865, 28151, 0, 8449, 28170, 0, 8961, 28203, 2, 257, 18722, 0,
+    38657, 28238, 0, 8705, 28389, 0, 28161, 28423, 0, 9473, 28533, 2,
+    0, 9729, 28570, 2, 0, 8961, 28608, 2, 0, 24065, 28643, 0,
+    10753, 28737, 2, 0, 21505, 28779, 0, 26625, 28863, 0, 7681, 28967,
+    2, 5889, 28997, 0, 18689, 29020, 0, 5121, 29093, 0, 26881, 29113,
+    0, 4865, 29218, 0, 9729, 29237, 0, 7681, 29275, 2, 257, 18722,
+    0, 2305, 29305, 0, 2049, 29314, 0, 3841, 29322, 0, 14337, 29337,
+    0, 8961, 29393, 0, 9473, 29428, 0, 6401, 29465, 0, 1793, 29490,
+    2, 257, 18722, 0, 6913, 29497, 0, 4097, 29524, 2, 1793, 29540,
+    258, 769, 29547, 0, 3073, 29550, 0, 3329, 29562, 2, 3073, 29575,
+    258, 769, 29547, 0, 5633, 29587, 2, 0, 5633, 29609, 0, 3329,
+    29631, 2, 0, 3841, 29644, 0, 2049, 29659, 0, 5121, 29667, 0,
+    6145, 29687, 2, 0, 7681, 29711, 0, 4865, 29741, 0, 5377, 29760,
+    0, 5121, 29781, 0, 1793, 29801, 2, 4609, 29808, 258, 257, 18722,
+    0, 3585, 29826, 0, 2049, 29840, 2, 769, 18748, 258, 0, 5121,
+    29848, 0, 27649, 29868, 0, 12801, 29976, 0, 7681, 30026, 2, 0,
+    1537, 30056, 2, 0, 1537, 30062, 2, 12289, 30068, 0, 6401, 30116,
+    0, 4865, 30141, 0, 6401, 30160, 0, 3329, 30185, 0, 3329, 30198,
+    2, 2561, 30211, 0, 2, 3585, 30221, 0, 17665, 30235, 0, 5377,
+    22675, 0, 2, 6657, 30304, 0, 7425, 30330, 0, 4353, 30359, 0,
+    16129, 30376, 0, 13825, 30439, 0, 21249, 30493, 0, 3841, 30576, 0,
+    2561, 30591, 0, 4097, 30601, 0, 2, 769, 30617, 0, 31745, 30620,
+    0, 5121, 30744, 0, 4097, 30764, 0, 8449, 30780, 0, 3329, 30813,
+    0, 3841, 30826, 2, 2305, 30841, 0, 4097, 30850, 0, 26625, 30866,
+    0, 1025, 30970, 0, 4097, 30974, 2, 0, 7169, 30990, 0, 2817,
+    31018, 0, 3329, 31029, 0, 7425, 31042, 0, 4353, 31071, 0, 9217,
+    31088, 0, 1281, 31124, 0, 2817, 31129, 0, 5377, 31140, 0, 9985,
+    31161, 0, 2, 4865, 31200, 0, 5121, 31219, 0, 1537, 31239, 0,
+    4, 34, 3305, 3308, 3312, 1537, 31245, 0, 2, 1793, 31251, 0,
+    0, 3329, 31258, 0, 36865, 31271, 0, 5633, 31415, 0, 3329, 31437,
+    0, 2561, 31450, 0, 13569, 31460, 0, 4097, 31513, 0, 4, 34,
+    3339, 3342, 3346, 1793, 31529, 0, 2, 1793, 31536, 0, 769, 18748,
+    258, 5633, 31543, 0, 8705, 31565, 0, 3073, 31599, 0, 12289, 31611,
+    0, 5633, 31659, 0, 12033, 31681, 0, 9729, 31728, 0, 4353, 31766,
+    2, 14081, 31783, 0, 1793, 31838, 2, 0, 3073, 31845, 2, 0,
+    3073, 31857, 2, 0, 3329, 31869, 2, 0, 6401, 31882, 0, 2817,
+    31907, 2, 1281, 202, 258, 2049, 31918, 0, 2049, 31926, 0, 7169,
+    31934, 2, 3841, 31962, 258, 0, 9985, 31977, 0, 4865, 32016, 0,
+    4, 34, 3425, 3428, 3432, 4353, 32035, 0, 2, 4353, 32052, 0,
+    0, 3841, 32069, 0, 28929, 32084, 0, 257, 9867, 2, 3073, 32197,
+    0, 7937, 32209, 0, 13057, 32240, 0, 3073, 32291, 0, 3073, 32303,
+    0, 6913, 32315, 0, 2305, 32342, 0, 2817, 32351, 0, 13569, 32362,
+    0, 6913, 32415, 0, 16385, 32442, 0, 2, 1281, 202, 258, 5633,
+    31543, 0, 4865, 32506, 0, 3585, 32525, 0, 4, 34, 3493, 3496,
+    3500, 2817, 32539, 0, 2, 2049, 32550, 0, 0, 5121, 32558, 0,
+    4609, 32578, 0, 4609, 32596, 0, 14337, 32614, 0, 1537, 32670, 0,
+    14593, 32676, 0, 6145, 32733, 0, 16385, 32757, 0, 3329, 32821, 0,
+    1025, 30970, 0, 5121, 32834, 0, 3073, 32854, 0, 4609, 32866, 0,
+    34817, 32884, 0, 4, 34, 3548, 3551, 3555, 9729, 33020, 0, 2,
+    6657, 33058, 0, 0, 7425, 33084, 0, 5889, 33113, 0, 3073, 33136,
+    0, 4, 35, 3571, 3574, 3577, 3583, 5889, 33148, 0, 4865, 33171,
+    0, 769, 33190, 2, 4353, 33193, 0, 0, 24833, 33210, 0, 8193,
+    33307, 0, 20481, 33339, 0, 4, 34, 3598, 3601, 3605, 7169, 33419,
+    0, 2, 6657, 33447, 0, 0, 4353, 33473, 0, 1537, 33490, 0,
+    769, 33496, 0, 1793, 33499, 0, 3329, 33506, 0, 5377, 33519, 0,
+    23297, 33540, 0, 2049, 33631, 0, 2, 7425, 33639, 0, 3841, 33668,
+    2, 13313, 33683, 0, 2, 7937, 33735, 0, 3585, 33766, 0, 4,
+    35, 3653, 3656, 3659, 3665, 7937, 33780, 0, 6657, 33811, 0, 4865,
+    33837, 2, 1793, 33856, 0, 0, 4609, 33863, 0, 18177, 33881, 0,
+    3585, 33952, 2, 0, 1537, 33966, 0, 1793, 33972, 0, 2817, 33979,
+    0, 1537, 33990, 0, 2, 2049, 32550, 0, 2561, 33996, 0, 11265,
+    34006, 0, 4609, 34050, 0, 2561, 34068, 0, 2305, 34078, 0, 3585,
+    34087, 0, 2049, 34101, 0, 3073, 34109, 0, 1793, 34121, 0, 15617,
+    34128, 0, 21249, 34189, 0, 8961, 34272, 0, 13825, 34307, 0, 10241,
+    34361, 0, 2049, 34401, 0, 8705, 34409, 0, 2, 769, 18748, 258,
+    0, 1025, 34443, 2, 14849, 34447, 0, 3329, 34505, 0, 3329, 34518,
+    2, 0, 3841, 34531, 0, 2561, 34546, 0, 769, 34556, 2, 4609,
+    34559, 0, 14081, 34577, 0, 1537, 34632, 0, 2817, 24528, 0, 6145,
+    34638, 2, 257, 34662, 0, 4, 34, 3790, 3793, 3797, 6145, 34663,
+    0, 2, 3585, 34687, 0, 0, 3841, 34701, 0, 8193, 34716, 0,
+    6145, 34748, 2, 0, 257, 4371, 2, 3841, 34772, 0, 5633, 34787,
+    2, 2049, 34809, 0, 4609, 34817, 0, 13057, 34835, 0, 257, 4371,
+    2, 3841, 34886, 0, 2305, 34901, 2, 1025, 34910, 258, 0, 3585,
+    34914, 0, 4609, 34928, 0, 2305, 34946, 0, 5377, 34955, 0, 10753,
+    34976, 0, 14081, 35018, 0, 4097, 35073, 0, 4, 34, 3865, 3871,
+    3877, 257, 4371, 2, 4097, 35089, 0, 257, 4371, 2, 4353, 35105,
+    0, 0, 4, 34, 3883, 3886, 3890, 6145, 35122, 0, 2, 6145,
+    35146, 0, 0, 4353, 35170, 0, 5121, 35187, 0, 44545, 35207, 0,
+    1793, 35381, 0, 5121, 35388, 0, 13569, 35408, 0, 4, 34, 3914,
+    3917, 3923, 11009, 35461, 0, 4097, 35504, 2, 7169, 35520, 0, 0,
+    4609, 35548, 0, 5377, 35566, 0, 14849, 35587, 0, 2, 769, 25477,
+    258, 2305, 35645, 514, 1793, 35654, 0, 4865, 35661, 0, 4609, 35680,
+    0, 1793, 35698, 0, 1537, 35705, 0, 2049, 35711, 0, 4, 34,
     3963, 3966, 3970, 1281, 3038, 0, 2, 1281, 3043, 0, 0, 1025,
-    35712, 2, 513, 0, 258, 1793, 35647, 0, 4353, 35716, 0, 9985,
-    35733, 0, 4353, 35772, 0, 2561, 35789, 0, 4097, 35799, 0, 4,
-    34, 4000, 4009, 4019, 8193, 35815, 258, 257, 35847, 514, 257, 18721,
-    0, 2, 7937, 35848, 258, 257, 35847, 514, 257, 18721, 0, 0,
-    7425, 35879, 0, 6657, 35908, 0, 4097, 35934, 0, 4, 34, 4034,
-    4043, 4055, 7425, 35950, 258, 257, 35847, 514, 257, 18721, 0, 3329,
-    35979, 2, 3841, 35992, 258, 257, 35847, 514, 257, 18721, 0, 0,
-    4865, 36007, 0, 4353, 36026, 0, 4353, 36043, 0, 1281, 36060, 2,
-    2561, 36065, 0, 8961, 36075, 0, 4353, 36110, 0, 4609, 36127, 2,
-    4353, 3598, 0, 4865, 36145, 0, 4, 34, 4091, 4094, 4100, 4609,
-    36164, 0, 2817, 36182, 2, 1793, 36193, 0, 0, 3841, 36200, 0,
-    5633, 36215, 2, 7425, 36237, 258, 769, 36266, 0, 3329, 36269, 2,
-    20225, 36282, 0, 7937, 36361, 0, 2305, 36392, 0, 8193, 36401, 0,
-    9473, 36433, 0, 39169, 36470, 0, 2049, 36623, 2, 0, 15105, 36631,
-    0, 4353, 36690, 0, 1537, 36707, 2, 769, 25476, 258, 0, 4353,
-    36713, 0, 6401, 36730, 0, 6913, 36755, 0, 2, 1793, 36782, 0,
-    1537, 36789, 2, 1281, 202, 258, 0, 19969, 36795, 0, 2, 2561,
-    36873, 258, 1281, 202, 514, 0, 3073, 36883, 0, 16641, 36895, 0,
-    5633, 36960, 0, 2561, 36982, 0, 2305, 18982, 0, 2305, 36992, 0,
-    7425, 37001, 0, 3329, 37030, 0, 1793, 34114, 0, 2561, 37043, 0,
-    1537, 37053, 0, 2561, 37059, 0, 6145, 37069, 0, 2049, 37093, 2,
-    0, 769, 18589, 0, 513, 37101, 0, 3329, 37103, 0, 2305, 23101,
-    0, 2817, 37116, 0, 2305, 37127, 0, 2305, 37136, 0, 1537, 37145,
-    0, 1793, 37151, 0, 1537, 37158, 0, 4865, 37164, 0, 7425, 37183,
-    0, 2, 2817, 37212, 0, 40705, 37223, 0, 2, 3073, 37382, 0,
-    4, 35, 4278, 4281, 4284, 4288, 1281, 37394, 0, 1793, 37399, 0,
-    2, 1537, 37406, 0, 0, 7169, 37412, 0, 4097, 37440, 0, 2,
-    3841, 37456, 0, 4609, 37471, 2, 0, 2049, 37489, 2, 0, 2049,
-    37497, 2, 0, 2049, 37497, 2, 1281, 202, 258, 0, 1281, 36060,
-    2, 0, 3073, 37505, 0, 4, 33, 4330, 4333, 4337, 2561, 37517,
-    0, 3329, 37527, 2, 0, 0, 9985, 37540, 0, 25089, 37579, 0,
-    4609, 37677, 0, 6913, 37695, 0, 3073, 37722, 0, 29441, 37734, 0,
-    6657, 37849, 0, 6657, 37875, 0, 4, 35, 4368, 4371, 4374, 4378,
-    4865, 37901, 0, 2305, 37920, 0, 2, 2305, 37929, 0, 0, 8193,
-    37938, 0, 11777, 37970, 0, 16129, 38016, 0, 12545, 38079, 0, 9473,
-    38128, 0, 10241, 38165, 0, 3585, 38205, 0, 12801, 38219, 0, 6401,
-    38269, 0, 9729, 38294, 0, 2305, 38332, 0, 5121, 38341, 0, 5377,
-    38361, 0, 4353, 30352, 0, 4097, 38382, 0, 5633, 38398, 0, 6657,
-    38420, 0, 5889, 38446, 0, 10753, 38469, 0, 2817, 38511, 0, 1537,
-    38522, 0, 3329, 38528, 0, 3585, 38541, 0, 1537, 38555, 0, 6145,
-    38561, 0, 10497, 38585, 0, 4, 34, 4462, 4465, 4469, 2305, 38626,
-    0, 2, 2561, 38635, 0, 0, 4609, 38645, 0, 2, 2561, 38663,
-    0, 2817, 38673, 2, 0, 1537, 38684, 0, 16641, 38690, 0, 7425,
-    38755, 0, 7169, 38784, 0, 5377, 38812, 0, 3329, 38833, 0, 4097,
-    38846, 0, 4353, 38862, 0, 5889, 38879, 0, 3585, 38902, 0, 6913,
-    38916, 0, 5377, 38943, 0, 4097, 38964, 0, 6913, 38980, 0, 4,
-    34, 4528, 4531, 4535, 1793, 39007, 0, 2, 1793, 39014, 0, 0,
-    5121, 39021, 0, 3073, 39041, 0, 3841, 39053, 0, 2817, 39068, 0,
-    2561, 39079, 0, 3073, 39089, 0, 2817, 39101, 0, 2049, 39112, 0,
-    2817, 39120, 0, 2817, 39131, 0, 4353, 39142, 0, 5889, 39159, 0,
-    4353, 39182, 0, 3585, 39199, 0, 4097, 39213, 0, 4865, 39229, 0,
-    4353, 39248, 0, 4865, 39265, 0, 3073, 39284, 0, 1025, 39296, 0,
-    1793, 39300, 0, 3329, 39307, 0, 4097, 39320, 0, 3073, 39336, 0,
-    4097, 39348, 0, 1537, 39364, 0, 3585, 39370, 0, 2561, 39384, 0,
-    1793, 39394, 0, 1025, 39401, 0, 1281, 39405, 0, 2305, 39410, 0,
-    3073, 39419, 0, 2305, 39431, 0, 2817, 39440, 0, 2817, 39451, 0,
-    2817, 39462, 0, 4097, 39473, 0, 6145, 39489, 0, 4353, 39513, 0,
-    4097, 39530, 0, 1537, 39546, 0, 2561, 39552, 0, 1025, 39562, 0,
-    1537, 39566, 0, 2049, 39572, 0, 1793, 39580, 0, 2305, 39587, 0,
-    2049, 39596, 0, 2305, 39604, 0, 1281, 39613, 0, 2305, 39618, 0,
-    2049, 39627, 0, 1537, 39635, 0, 2817, 39641, 0, 3073, 39652, 0,
-    2817, 39664, 0, 2817, 39675, 0, 6401, 39686, 0, 21249, 39711, 0,
-    11009, 39794, 0, 4, 32, 4723, 4729, 3329, 39837, 2, 2049, 39850,
-    0, 0, 3585, 19794, 0, 16897, 39858, 0, 4, 32, 4740, 4744,
-    2, 5889, 39924, 0, 769, 18747, 258, 0, 3841, 39947, 0, 4,
+    35719, 2, 513, 0, 258, 1793, 35654, 0, 4353, 35723, 0, 9985,
+    35740, 0, 4353, 35779, 0, 2561, 35796, 0, 4097, 35806, 0, 4,
+    34, 4000, 4009, 4019, 8193, 35822, 258, 257, 35854, 514, 257, 18722,
+    0, 2, 7937, 35855, 258, 257, 35854, 514, 257, 18722, 0, 0,
+    7425, 35886, 0, 6657, 35915, 0, 4097, 35941, 0, 4, 34, 4034,
+    4043, 4055, 7425, 35957, 258, 257, 35854, 514, 257, 18722, 0, 3329,
+    35986, 2, 3841, 35999, 258, 257, 35854, 514, 257, 18722, 0, 0,
+    4865, 36014, 0, 4353, 36033, 0, 4353, 36050, 0, 1281, 36067, 2,
+    2561, 36072, 0, 8961, 36082, 0, 4353, 36117, 0, 4609, 36134, 2,
+    4353, 3598, 0, 4865, 36152, 0, 4, 34, 4091, 4094, 4100, 4609,
+    36171, 0, 2817, 36189, 2, 1793, 36200, 0, 0, 3841, 36207, 0,
+    5633, 36222, 2, 7425, 36244, 258, 769, 36273, 0, 3329, 36276, 2,
+    20225, 36289, 0, 7937, 36368, 0, 2305, 36399, 0, 8193, 36408, 0,
+    9473, 36440, 0, 39169, 36477, 0, 2049, 36630, 2, 0, 15105, 36638,
+    0, 4353, 36697, 0, 1537, 36714, 2, 769, 25477, 258, 0, 4353,
+    36720, 0, 6401, 36737, 0, 6913, 36762, 0, 2, 1793, 36789, 0,
+    1537, 36796, 2, 1281, 202, 258, 0, 19969, 36802, 0, 2, 2561,
+    36880, 258, 1281, 202, 514, 0, 3073, 36890, 0, 16897, 36902, 0,
+    5633, 36968, 0, 2561, 36990, 0, 2305, 18983, 0, 2305, 37000, 0,
+    7425, 37009, 0, 3329, 37038, 0, 1793, 34121, 0, 2561, 37051, 0,
+    1537, 37061, 0, 2561, 37067, 0, 6145, 37077, 0, 2049, 37101, 2,
+    0, 769, 18590, 0, 513, 37109, 0, 3329, 37111, 0, 2305, 23102,
+    0, 2817, 37124, 0, 2305, 37135, 0, 2305, 37144, 0, 1537, 37153,
+    0, 1793, 37159, 0, 1537, 37166, 0, 4865, 37172, 0, 7425, 37191,
+    0, 2, 2817, 37220, 0, 40705, 37231, 0, 2, 3073, 37390, 0,
+    4, 35, 4278, 4281, 4284, 4288, 1281, 37402, 0, 1793, 37407, 0,
+    2, 1537, 37414, 0, 0, 7169, 37420, 0, 4097, 37448, 0, 2,
+    3841, 37464, 0, 4609, 37479, 2, 0, 2049, 37497, 2, 0, 2049,
+    37505, 2, 0, 2049, 37505, 2, 1281, 202, 258, 0, 1281, 36067,
+    2, 0, 3073, 37513, 0, 4, 33, 4330, 4333, 4337, 2561, 37525,
+    0, 3329, 37535, 2, 0, 0, 9985, 37548, 0, 25089, 37587, 0,
+    4609, 37685, 0, 6913, 37703, 0, 3073, 37730, 0, 29441, 37742, 0,
+    6657, 37857, 0, 6657, 37883, 0, 4, 35, 4368, 4371, 4374, 4378,
+    4865, 37909, 0, 2305, 37928, 0, 2, 2305, 37937, 0, 0, 8193,
+    37946, 0, 11777, 37978, 0, 16129, 38024, 0, 12545, 38087, 0, 9473,
+    38136, 0, 10241, 38173, 0, 3585, 38213, 0, 12801, 38227, 0, 6401,
+    38277, 0, 9729, 38302, 0, 2305, 38340, 0, 5121, 38349, 0, 5377,
+    38369, 0, 4353, 30359, 0, 4097, 38390, 0, 5633, 38406, 0, 6657,
+    38428, 0, 5889, 38454, 0, 10753, 38477, 0, 2817, 38519, 0, 1537,
+    38530, 0, 3329, 38536, 0, 3585, 38549, 0, 1537, 38563, 0, 6145,
+    38569, 0, 10497, 38593, 0, 4, 34, 4462, 4465, 4469, 2305, 38634,
+    0, 2, 2561, 38643, 0, 0, 4609, 38653, 0, 2, 2561, 38671,
+    0, 2817, 38681, 2, 0, 1537, 38692, 0, 16641, 38698, 0, 7425,
+    38763, 0, 7169, 38792, 0, 5377, 38820, 0, 3329, 38841, 0, 4097,
+    38854, 0, 4353, 38870, 0, 5889, 38887, 0, 3585, 38910, 0, 6913,
+    38924, 0, 5377, 38951, 0, 4097, 38972, 0, 6913, 38988, 0, 4,
+    34, 4528, 4531, 4535, 1793, 39015, 0, 2, 1793, 39022, 0, 0,
+    5121, 39029, 0, 3073, 39049, 0, 3841, 39061, 0, 2817, 39076, 0,
+    2561, 39087, 0, 3073, 39097, 0, 2817, 39109, 0, 2049, 39120, 0,
+    2817, 39128, 0, 2817, 39139, 0, 4353, 39150, 0, 5889, 39167, 0,
+    4353, 39190, 0, 3585, 39207, 0, 4097, 39221, 0, 4865, 39237, 0,
+    4353, 39256, 0, 4865, 39273, 0, 3073, 39292, 0, 1025, 39304, 0,
+    1793, 39308, 0, 3329, 39315, 0, 4097, 39328, 0, 3073, 39344, 0,
+    4097, 39356, 0, 1537, 39372, 0, 3585, 39378, 0, 2561, 39392, 0,
+    1793, 39402, 0, 1025, 39409, 0, 1281, 39413, 0, 2305, 39418, 0,
+    3073, 39427, 0, 2305, 39439, 0, 2817, 39448, 0, 2817, 39459, 0,
+    2817, 39470, 0, 4097, 39481, 0, 6145, 39497, 0, 4353, 39521, 0,
+    4097, 39538, 0, 1537, 39554, 0, 2561, 39560, 0, 1025, 39570, 0,
+    1537, 39574, 0, 2049, 39580, 0, 1793, 39588, 0, 2305, 39595, 0,
+    2049, 39604, 0, 2305, 39612, 0, 1281, 39621, 0, 2305, 39626, 0,
+    2049, 39635, 0, 1537, 39643, 0, 2817, 39649, 0, 3073, 39660, 0,
+    2817, 39672, 0, 2817, 39683, 0, 6401, 39694, 0, 21249, 39719, 0,
+    11009, 39802, 0, 4, 32, 4723, 4729, 3329, 39845, 2, 2049, 39858,
+    0, 0, 3585, 19795, 0, 16897, 39866, 0, 4, 32, 4740, 4744,
+    2, 5889, 39932, 0, 769, 18748, 258, 0, 3841, 39955, 0, 4,
     34, 4756, 4759, 4763, 2305, 15421, 0, 2, 2049, 2940, 0, 769,
-    18747, 258, 1281, 39962, 0, 4, 34, 4774, 4777, 4781, 18945, 39967,
-    0, 2, 19457, 40041, 0, 0, 7681, 40117, 0, 17665, 40147, 0,
-    4, 34, 4793, 4796, 4802, 2817, 40216, 0, 1025, 20193, 2, 2049,
-    39850, 0, 4609, 40227, 258, 0, 3841, 40245, 2, 0, 16897, 40260,
-    0, 5889, 40326, 0, 4097, 40349, 0, 7169, 40365, 0, 23553, 40393,
-    0, 5377, 40485, 0, 3073, 40506, 0, 4353, 40518, 0, 17665, 40535,
-    0, 4, 34, 4842, 4845, 4849, 5633, 40604, 0, 2, 6401, 40626,
-    0, 0, 4, 35, 4856, 4860, 4864, 4869, 4353, 40651, 258, 0,
-    9985, 40668, 258, 0, 2, 10753, 40707, 258, 0, 0, 11521, 40749,
-    0, 2, 1537, 40794, 0, 6913, 40800, 0, 2817, 40827, 0, 8961,
-    40838, 0, 2561, 40873, 0, 6145, 40883, 0, 5889, 40907, 0, 1537,
-    33959, 0, 7937, 40930, 0, 2561, 40961, 0, 2305, 40971, 0, 1537,
-    21057, 0, 2, 2561, 40980, 0, 6401, 40990, 0, 513, 41015, 0,
-    2049, 29836, 2, 3585, 41017, 0, 4865, 41031, 0, 8449, 41050, 0,
-    4865, 41083, 0, 37121, 41102, 0, 3585, 17958, 2, 513, 22672, 0,
-    24577, 41247, 0, 24577, 41343, 0, 23041, 41439, 0, 25857, 41529, 0,
-    7169, 41630, 0, 4353, 41658, 0, 6145, 41675, 0, 27393, 41699, 0,
-    6657, 41806, 0, 7425, 41832, 0, 6913, 41861, 0, 5633, 41888, 0,
-    2817, 41910, 0, 54017, 41921, 0, 4353, 42132, 0, 4353, 42149, 0,
-    5121, 42166, 0, 5889, 42186, 0, 6401, 42209, 0, 4865, 42234, 0,
-    6145, 42253, 0, 18945, 42277, 0, 14337, 42351, 0, 6145, 42253, 0,
-    7681, 42407, 0, 18689, 42437, 0, 7681, 42407, 0, 4353, 42510, 0,
-    4353, 42510, 0, 11521, 42527, 0, 6401, 30153, 0, 6913, 42572, 0,
-    8193, 42599, 0, 1537, 42631, 0, 2817, 42637, 0, 769, 42648, 0,
-    15361, 42651, 0, 18433, 42711, 0, 40193, 42783, 0, 9473, 42940, 0,
-    30977, 42977, 0, 9473, 43098, 0, 6657, 43135, 0, 5633, 43161, 0,
-    8193, 43183, 0, 9217, 43215, 2, 257, 18721, 0, 3329, 43251, 0,
-    11009, 43264, 0, 18689, 43307, 0, 257, 9866, 2, 13825, 43380, 0,
-    4, 34, 5105, 5109, 5113, 2, 9473, 43434, 0, 2, 10497, 43471,
-    0, 0, 1537, 43512, 0, 2305, 228, 0, 2561, 37043, 0, 4353,
-    43518, 0, 15617, 43535, 0, 3329, 43596, 2, 257, 18721, 0, 2,
-    15105, 43609, 0, 6145, 43668, 0, 19713, 43692, 0, 4, 34, 5150,
-    5154, 5158, 2, 4609, 43769, 0, 2, 5121, 43787, 0, 0, 6657,
-    43807, 0, 5121, 43833, 0, 6913, 43853, 0, 4097, 43880, 0, 5633,
-    43896, 2, 257, 27194, 0, 6401, 43918, 2, 257, 27194, 0, 9985,
-    43943, 0, 4353, 43982, 0, 4353, 43999, 0, 2049, 44016, 0, 257,
-    9866, 2, 7937, 44024, 0, 4097, 44055, 0, 6913, 44071, 0, 11777,
-    44098, 0, 10241, 44144, 0, 4609, 44184, 0, 3329, 44202, 0, 3585,
-    44215, 0, 2, 3329, 44229, 0, 3841, 44242, 0, 4, 34, 5234,
-    5237, 5241, 4865, 44257, 0, 2, 4865, 44276, 0, 0, 7937, 44295,
-    0, 2817, 44326, 2, 769, 25476, 258, 2049, 3291, 0, 1537, 44337,
-    0, 2305, 44343, 0, 3073, 44352, 0, 4097, 44364, 0, 7937, 44380,
-    0, 4353, 44411, 0, 13057, 44428, 0, 4, 35, 5281, 5284, 5287,
-    5291, 4353, 44479, 0, 3073, 44496, 0, 2, 2817, 44508, 0, 0,
-    3841, 44519, 0, 4, 34, 5300, 5303, 5307, 2049, 44534, 0, 2,
-    2049, 44542, 0, 0, 17665, 44550, 0, 4865, 44619, 0, 4097, 44638,
-    0, 4, 34, 5322, 5325, 5329, 6913, 44654, 0, 2, 7169, 44681,
-    0, 0, 9217, 44709, 0, 19201, 44745, 0, 6145, 44820, 0, 769,
-    18747, 2, 4097, 44844, 0, 2561, 44860, 0, 13313, 44870, 0, 5121,
-    44922, 0, 4, 34, 5359, 5362, 5368, 4865, 44942, 0, 2817, 44961,
-    2, 2049, 3291, 0, 0, 4, 34, 5374, 5378, 5383, 6145, 44972,
-    258, 0, 2, 6145, 44996, 258, 0, 0, 9985, 45020, 0, 2,
-    6401, 45059, 258, 2305, 45084, 0, 17921, 45093, 0, 21249, 45163, 0,
-    2, 257, 45246, 0, 3585, 45247, 0, 4097, 45261, 4, 34, 5414,
-    5417, 5421, 2049, 45277, 0, 2, 1793, 45285, 0, 0, 4097, 45261,
-    2, 0, 5377, 45292, 2, 3841, 45313, 0, 1025, 45328, 2, 0,
-    1281, 45332, 2, 257, 35847, 258, 1281, 45337, 514, 769, 25476, 770,
-    0, 4, 34, 5454, 5457, 5461, 5121, 45342, 0, 2, 4865, 45362,
-    0, 0, 6145, 45381, 0, 34561, 45405, 0, 8449, 45540, 2, 10497,
-    45573, 258, 7169, 45614, 0, 1793, 45642, 4, 34, 5484, 5487, 5491,
-    1793, 45649, 0, 2, 1793, 35647, 0, 3329, 45656, 258, 0, 7681,
-    45669, 4, 34, 5502, 5505, 5509, 1793, 45649, 0, 2, 1793, 35647,
-    0, 19457, 45699, 0, 6401, 45775, 0, 5889, 45800, 0, 2, 1281,
-    45337, 260, 34, 5526, 5529, 5533, 2305, 45823, 0, 258, 2049, 45832,
-    0, 0, 2, 1281, 45337, 258, 257, 8897, 514, 3585, 45840, 770,
-    0, 4865, 45854, 0, 18433, 45873, 0, 2049, 37497, 2, 21761, 45945,
-    0, 4353, 46030, 0, 4097, 46047, 0, 5377, 46063, 0, 6401, 46084,
-    2, 0, 4, 34, 5575, 5578, 5582, 5889, 46109, 0, 2, 5633,
-    46132, 0, 0, 22785, 46154, 0, 5889, 46243, 0, 2561, 46266, 2,
-    0, 2561, 46266, 2, 1281, 45337, 258, 2561, 46276, 0, 3841, 46286,
-    0, 10241, 46301, 0, 10241, 46341, 0, 7169, 46381, 2, 1281, 202,
-    260, 34, 5621, 5624, 5628, 2305, 15421, 0, 258, 2305, 46409, 0,
-    0, 2561, 46418, 0, 8449, 46428, 2, 1793, 46461, 0, 3585, 46468,
-    0, 2305, 46482, 0, 6913, 46491, 0, 25857, 46518, 0, 30209, 46619,
-    0, 6145, 46737, 0, 3329, 46761, 0, 1537, 46774, 2, 257, 18721,
-    0, 1537, 46780, 2, 0, 2049, 46786, 2, 0, 1793, 46794, 2,
-    0, 2049, 6369, 2, 0, 1281, 45332, 2, 257, 35847, 258, 0,
-    1281, 45332, 2, 257, 35847, 258, 513, 46801, 514, 2561, 46803, 0,
-    6913, 46813, 0, 4, 34, 5708, 5711, 5717, 12545, 46840, 0, 2305,
-    46889, 2, 10241, 46898, 0, 0, 19713, 46938, 0, 4097, 47015, 0,
-    6657, 47031, 0, 3329, 47057, 0, 5121, 47070, 0, 7169, 47090, 0,
-    5377, 46063, 0, 3329, 47118, 0, 4, 34, 5747, 5750, 5754, 1537,
-    47131, 0, 2, 1537, 47137, 0, 0, 4, 34, 5760, 5763, 5767,
-    1793, 45649, 0, 2, 1793, 35647, 0, 3585, 47143, 260, 34, 5774,
-    5777, 5781, 2305, 15421, 0, 258, 2049, 2940, 0, 4353, 47157, 0,
-    2049, 47174, 0, 1793, 47182, 0, 1537, 21057, 0, 3073, 47189, 0,
-    3841, 47201, 0, 1537, 47216, 0, 2561, 14531, 0, 2049, 47222, 0,
-    2817, 47230, 0, 8705, 47241, 2, 1793, 46461, 0, 5633, 47275, 0,
-    3585, 47297, 0, 5121, 47311, 0, 4609, 47331, 0, 4, 34, 5834,
-    5837, 5841, 7169, 47349, 0, 2, 6913, 47377, 0, 0, 1537, 22631,
-    0, 4, 34, 5850, 5853, 5857, 4865, 47404, 0, 2, 4609, 47423,
-    0, 0, 6657, 47441, 0, 4609, 47467, 0, 3, 1281, 202, 259,
-    6401, 47485, 0, 18689, 47510, 0, 12033, 47583, 0, 20225, 47630, 0,
-    769, 47709, 0, 4609, 47712, 0, 6913, 47730, 2, 1281, 47757, 258,
-    1281, 47762, 0, 2561, 47767, 0, 32513, 47777, 0, 4865, 47904, 0,
-    2049, 37497, 2, 1281, 202, 258, 3841, 47923, 0, 5633, 47938, 0,
-    3585, 47960, 0, 4, 34, 5924, 5927, 5931, 14849, 47974, 0, 2,
-    14849, 48032, 0, 0, 12289, 48090, 0, 4, 34, 5940, 5943, 5947,
-    27649, 48138, 0, 2, 28417, 48246, 0, 0, 769, 48357, 0, 257,
-    9866, 2, 23041, 48360, 0, 4609, 48450, 2, 0, 4097, 48468, 0,
-    6401, 48484, 0, 2817, 48509, 0, 2817, 48520, 2, 0, 4865, 48531,
-    0, 3585, 48550, 0, 9985, 48564, 0, 3585, 48603, 0, 4353, 48617,
-    0, 33793, 48634, 0, 4609, 48766, 0, 17153, 48784, 0, 17409, 48851,
-    0, 11777, 48919, 0, 8961, 48965, 0, 7169, 49000, 0, 6145, 49028,
-    0, 14337, 49052, 0, 9217, 49108, 0, 9217, 49144, 0, 2305, 49180,
-    0, 20481, 49189, 0, 6401, 49269, 0, 3329, 49294, 0, 3073, 49307,
-    0, 20737, 49319, 0, 5889, 49400, 0, 2817, 49423, 0, 5889, 49434,
-    0, 24065, 49457, 0, 6657, 49551, 0, 2561, 49577, 0, 6401, 49587,
-    0, 19713, 49612, 0, 4097, 49689, 0, 5121, 49705, 0, 2817, 49725,
-    0, 3841, 49736, 0, 4097, 49751, 0, 3585, 49767, 0, 18945, 49781,
-    0, 5633, 49855, 0, 11265, 49877, 0, 28161, 49921, 0, 4609, 50031,
-    0, 769, 1008, 0, 34049, 50049, 0, 5377, 50182, 0, 2049, 50203,
-    0, 11777, 50211, 0, 2817, 50257, 0, 2817, 50257, 0, 27649, 50268,
-    0, 3073, 50376, 0, 2561, 50388, 0, 5633, 50398, 0, 3073, 50420,
-    2, 0, 3073, 50432, 0, 6145, 50444, 0, 21249, 50468, 0, 3073,
-    50551, 0, 4, 34, 6151, 6154, 6160, 2305, 50563, 0, 1025, 50572,
-    2, 1537, 50576, 0, 0, 4, 34, 6166, 6169, 6175, 2305, 50582,
-    0, 1025, 50572, 2, 1025, 50591, 0, 0, 2817, 50595, 0, 4,
-    34, 6184, 6187, 6193, 2305, 50606, 0, 1025, 50572, 2, 1025, 50615,
-    0, 0, 23297, 50619, 0, 5377, 50710, 0, 11265, 50731, 0, 4353,
-    50775, 0, 14593, 50792, 0, 5121, 50849, 0, 13313, 50869, 0, 4865,
-    50921, 0, 8961, 50940, 0, 5377, 50975, 0, 513, 41015, 0, 4609,
-    50996, 0, 4609, 51014, 0, 34561, 51032, 0, 7169, 51167, 0, 40449,
-    51195, 0, 1281, 36060, 2, 0, 9729, 51353, 0, 1537, 51391, 2,
-    13057, 51397, 0, 24065, 51448, 0, 2561, 51542, 0, 22529, 51552, 0,
-    3073, 51640, 2, 0, 1025, 51652, 0, 1281, 51656, 0, 2561, 51661,
-    0, 769, 51671, 0, 1537, 51674, 0, 2305, 51680, 0, 769, 51689,
-    0, 1025, 51692, 0, 2305, 51696, 0, 5377, 51705, 2, 0, 4609,
-    51726, 0, 769, 1008, 0, 2, 1025, 51744, 0, 3329, 51748, 0,
-    5889, 51761, 2, 513, 12389, 0, 7937, 51784, 0, 1281, 51815, 0,
-    5121, 51820, 0, 4097, 20503, 0, 3841, 51840, 0, 6913, 51855, 0,
-    2049, 51882, 0, 7169, 51890, 0, 3585, 51918, 0, 1793, 51932, 0,
-    8193, 51939, 0, 14849, 51971, 0, 3585, 52029, 0, 6401, 52043, 0,
-    5121, 52068, 0, 5889, 52088, 0, 6145, 52111, 0, 4, 35, 6375,
-    6378, 6381, 6385, 10497, 52135, 0, 5889, 52176, 0, 258, 5889, 52199,
-    0, 0, 4, 34, 6391, 6395, 6399, 258, 1537, 52222, 0, 258,
-    1793, 52228, 0, 0, 7937, 52235, 0, 3585, 52266, 2, 0, 3329,
-    52280, 0, 2, 3841, 52293, 258, 0, 23809, 52308, 0, 22273, 52401,
-    0, 9729, 52488, 0, 1281, 52526, 0, 24577, 52531, 0, 8705, 52627,
-    0, 4, 34, 6438, 6441, 6447, 8193, 52661, 0, 6657, 52693, 2,
-    2305, 52719, 0, 0, 11265, 52728, 0, 5889, 52772, 0, 1537, 37053,
-    0, 23297, 52795, 0, 8961, 52886, 0, 3329, 52921, 2, 0, 4,
-    34, 6472, 6476, 6483, 5889, 52934, 514, 0, 2305, 52957, 258, 2305,
-    52966, 514, 0, 0, 4609, 52975, 0, 8193, 52993, 2, 2561, 53025,
-    0, 4, 34, 6498, 6501, 6505, 2817, 32532, 0, 2, 2049, 32543,
-    0, 0, 5121, 53035, 0, 4, 34, 6514, 6517, 6523, 13825, 53055,
-    0, 4097, 53109, 2, 9729, 53125, 0, 0, 25857, 53163, 0, 4,
-    34, 6532, 6535, 6541, 7937, 53264, 0, 3585, 53295, 2, 4353, 53309,
-    0, 0, 4, 34, 6547, 6551, 6555, 258, 1537, 37406, 0, 258,
-    1537, 37406, 0, 0, 6913, 53326, 2, 0, 4, 34, 6565, 6568,
-    6572, 3329, 53353, 0, 258, 3073, 53366, 0, 0, 7937, 53378, 0,
-    5121, 53409, 0, 4097, 53429, 0, 18433, 53445, 0, 37377, 53517, 0,
-    4097, 53663, 0, 9473, 53679, 0, 5121, 53716, 0, 2305, 53736, 0,
-    2, 3329, 53745, 0, 15361, 53758, 0, 5633, 53818, 0, 5121, 53840,
-    0, 1025, 53860, 0, 1025, 53864, 0, 4609, 53868, 0, 2817, 53886,
-    0, 4865, 53897, 0, 8961, 53916, 0, 3073, 53951, 0, 4, 34,
-    6639, 6642, 6648, 11521, 53963, 0, 6145, 54008, 258, 5633, 54032, 0,
-    0, 5633, 54054, 0, 2561, 54076, 0, 4, 34, 6660, 6663, 6667,
-    14593, 54086, 0, 2, 14593, 54143, 0, 0, 2305, 54200, 0, 2305,
-    54209, 0, 1537, 54218, 0, 3841, 54224, 0, 8705, 54239, 0, 2049,
-    54273, 0, 24577, 54281, 0, 13825, 54377, 0, 3841, 54431, 0, 4097,
-    5385, 0, 6145, 54446, 0, 5889, 54470, 0, 6401, 30153, 0, 6913,
-    54493, 0, 16641, 54520, 0, 27393, 54585, 0, 3073, 54692, 0, 3585,
-    54704, 0, 3585, 54718, 0, 2049, 54732, 0, 15361, 54740, 0, 3329,
-    54800, 0, 4, 34, 6739, 6742, 6746, 1793, 54813, 0, 2, 1793,
-    54820, 0, 0, 15105, 54827, 0, 4097, 54886, 0, 1281, 36060, 2,
-    257, 8897, 258, 0, 4, 34, 6765, 6768, 6772, 6401, 54902, 0,
-    2, 6145, 54927, 0, 0, 2049, 54951, 0, 2561, 54959, 0, 2,
-    513, 0, 260, 35, 6788, 6791, 6794, 6798, 3073, 54969, 0, 1537,
+    18748, 258, 1281, 39970, 0, 4, 34, 4774, 4777, 4781, 18945, 39975,
+    0, 2, 19457, 40049, 0, 0, 7681, 40125, 0, 17665, 40155, 0,
+    4, 34, 4793, 4796, 4802, 2817, 40224, 0, 1025, 20194, 2, 2049,
+    39858, 0, 4609, 40235, 258, 0, 3841, 40253, 2, 0, 16897, 40268,
+    0, 5889, 40334, 0, 4097, 40357, 0, 7169, 40373, 0, 23553, 40401,
+    0, 5377, 40493, 0, 3073, 40514, 0, 4353, 40526, 0, 17665, 40543,
+    0, 4, 34, 4842, 4845, 4849, 5633, 40612, 0, 2, 6401, 40634,
+    0, 0, 4, 35, 4856, 4860, 4864, 4869, 4353, 40659, 258, 0,
+    9985, 40676, 258, 0, 2, 10753, 40715, 258, 0, 0, 11521, 40757,
+    0, 2, 1537, 40802, 0, 6913, 40808, 0, 2817, 40835, 0, 8961,
+    40846, 0, 2561, 40881, 0, 6145, 40891, 0, 5889, 40915, 0, 1537,
+    33966, 0, 7937, 40938, 0, 2561, 40969, 0, 2305, 40979, 0, 1537,
+    21057, 0, 2, 2561, 40988, 0, 6401, 40998, 0, 513, 41023, 0,
+    2049, 29840, 2, 3585, 41025, 0, 4865, 41039, 0, 8449, 41058, 0,
+    4865, 41091, 0, 37121, 41110, 0, 3585, 17959, 2, 513, 22673, 0,
+    24577, 41255, 0, 24577, 41351, 0, 23041, 41447, 0, 25857, 41537, 0,
+    7169, 41638, 0, 4353, 41666, 0, 6145, 41683, 0, 27393, 41707, 0,
+    6657, 41814, 0, 7425, 41840, 0, 6913, 41869, 0, 5633, 41896, 0,
+    2817, 41918, 0, 54017, 41929, 0, 4353, 42140, 0, 4353, 42157, 0,
+    5121, 42174, 0, 5889, 42194, 0, 6401, 42217, 0, 4865, 42242, 0,
+    6145, 42261, 0, 18945, 42285, 0, 14337, 42359, 0, 6145, 42261, 0,
+    7681, 42415, 0, 18689, 42445, 0, 7681, 42415, 0, 4353, 42518, 0,
+    4353, 42518, 0, 11521, 42535, 0, 6401, 30160, 0, 6913, 42580, 0,
+    8193, 42607, 0, 1537, 42639, 0, 2817, 42645, 0, 769, 42656, 0,
+    15617, 42659, 0, 18689, 42720, 0, 40193, 42793, 0, 9473, 42950, 0,
+    31233, 42987, 0, 9473, 43109, 0, 6657, 43146, 0, 5633, 43172, 0,
+    8193, 43194, 0, 9217, 43226, 2, 257, 18722, 0, 3329, 43262, 0,
+    11009, 43275, 0, 18689, 43318, 0, 257, 9867, 2, 13825, 43391, 0,
+    4, 34, 5105, 5109, 5113, 2, 9473, 43445, 0, 2, 10497, 43482,
+    0, 0, 1537, 43523, 0, 2305, 228, 0, 2561, 37051, 0, 4353,
+    43529, 0, 15617, 43546, 0, 3329, 43607, 2, 257, 18722, 0, 2,
+    15105, 43620, 0, 6145, 43679, 0, 19713, 43703, 0, 4, 34, 5150,
+    5154, 5158, 2, 4609, 43780, 0, 2, 5121, 43798, 0, 0, 6657,
+    43818, 0, 5121, 43844, 0, 6913, 43864, 0, 4097, 43891, 0, 5633,
+    43907, 2, 257, 27197, 0, 6401, 43929, 2, 257, 27197, 0, 9985,
+    43954, 0, 4353, 43993, 0, 4353, 44010, 0, 2049, 44027, 0, 257,
+    9867, 2, 7937, 44035, 0, 4097, 44066, 0, 6913, 44082, 0, 11777,
+    44109, 0, 10241, 44155, 0, 4609, 44195, 0, 3329, 44213, 0, 3585,
+    44226, 0, 2, 3329, 44240, 0, 3841, 44253, 0, 4, 34, 5234,
+    5237, 5241, 4865, 44268, 0, 2, 4865, 44287, 0, 0, 7937, 44306,
+    0, 2817, 44337, 2, 769, 25477, 258, 2049, 3291, 0, 1537, 44348,
+    0, 2305, 44354, 0, 3073, 44363, 0, 4097, 44375, 0, 7937, 44391,
+    0, 4353, 44422, 0, 13057, 44439, 0, 4, 35, 5281, 5284, 5287,
+    5291, 4353, 44490, 0, 3073, 44507, 0, 2, 2817, 44519, 0, 0,
+    3841, 44530, 0, 4, 34, 5300, 5303, 5307, 2049, 44545, 0, 2,
+    2049, 44553, 0, 0, 17665, 44561, 0, 4865, 44630, 0, 4097, 44649,
+    0, 4, 34, 5322, 5325, 5329, 6913, 44665, 0, 2, 7169, 44692,
+    0, 0, 9217, 44720, 0, 19201, 44756, 0, 6145, 44831, 0, 769,
+    18748, 2, 4097, 44855, 0, 2561, 44871, 0, 13313, 44881, 0, 5121,
+    44933, 0, 4, 34, 5359, 5362, 5368, 4865, 44953, 0, 2817, 44972,
+    2, 2049, 3291, 0, 0, 4, 34, 5374, 5378, 5383, 6145, 44983,
+    258, 0, 2, 6145, 45007, 258, 0, 0, 9985, 45031, 0, 2,
+    6401, 45070, 258, 2305, 45095, 0, 18177, 45104, 0, 21249, 45175, 0,
+    2, 257, 45258, 0, 3585, 45259, 0, 4097, 45273, 4, 34, 5414,
+    5417, 5421, 2049, 45289, 0, 2, 1793, 45297, 0, 0, 4097, 45273,
+    2, 0, 5377, 45304, 2, 3841, 45325, 0, 1025, 45340, 2, 0,
+    1281, 45344, 2, 257, 35854, 258, 1281, 45349, 514, 769, 25477, 770,
+    0, 4, 34, 5454, 5457, 5461, 5121, 45354, 0, 2, 4865, 45374,
+    0, 0, 6145, 45393, 0, 34561, 45417, 0, 8449, 45552, 2, 10497,
+    45585, 258, 7169, 45626, 0, 1793, 45654, 4, 34, 5484, 5487, 5491,
+    1793, 45661, 0, 2, 1793, 35654, 0, 3329, 45668, 258, 0, 7681,
+    45681, 4, 34, 5502, 5505, 5509, 1793, 45661, 0, 2, 1793, 35654,
+    0, 19457, 45711, 0, 6401, 45787, 0, 5889, 45812, 0, 2, 1281,
+    45349, 260, 34, 5526, 5529, 5533, 2305, 45835, 0, 258, 2049, 45844,
+    0, 0, 2, 1281, 45349, 258, 257, 8898, 514, 3585, 45852, 770,
+    0, 4865, 45866, 0, 18433, 45885, 0, 2049, 37505, 2, 21761, 45957,
+    0, 4353, 46042, 0, 4097, 46059, 0, 5377, 46075, 0, 6401, 46096,
+    2, 0, 4, 34, 5575, 5578, 5582, 5889, 46121, 0, 2, 5633,
+    46144, 0, 0, 23041, 46166, 0, 5889, 46256, 0, 2561, 46279, 2,
+    0, 2561, 46279, 2, 1281, 45349, 258, 2561, 46289, 0, 3841, 46299,
+    0, 10241, 46314, 0, 10241, 46354, 0, 7169, 46394, 2, 1281, 202,
+    260, 34, 5621, 5624, 5628, 2305, 15421, 0, 258, 2305, 46422, 0,
+    0, 2561, 46431, 0, 8449, 46441, 2, 1793, 46474, 0, 3585, 46481,
+    0, 2305, 46495, 0, 6913, 46504, 0, 29185, 46531, 0, 31233, 46645,
+    0, 6145, 46767, 0, 3329, 46791, 0, 1537, 46804, 2, 257, 18722,
+    0, 1537, 46810, 2, 0, 2049, 46816, 2, 0, 1793, 46824, 2,
+    0, 2049, 6370, 2, 0, 1281, 45344, 2, 257, 35854, 258, 0,
+    1281, 45344, 2, 257, 35854, 258, 513, 46831, 514, 2561, 46833, 0,
+    6913, 46843, 0, 4, 34, 5708, 5711, 5717, 12545, 46870, 0, 2305,
+    46919, 2, 10241, 46928, 0, 0, 19713, 46968, 0, 4097, 47045, 0,
+    6657, 47061, 0, 3329, 47087, 0, 5121, 47100, 0, 7169, 47120, 0,
+    5377, 46075, 0, 3329, 47148, 0, 4, 34, 5747, 5750, 5754, 1537,
+    47161, 0, 2, 1537, 47167, 0, 0, 4, 34, 5760, 5763, 5767,
+    1793, 45661, 0, 2, 1793, 35654, 0, 3585, 47173, 260, 34, 5774,
+    5777, 5781, 2305, 15421, 0, 258, 2049, 2940, 0, 4353, 47187, 0,
+    2049, 47204, 0, 1793, 47212, 0, 1537, 21057, 0, 3073, 47219, 0,
+    3841, 47231, 0, 1537, 47246, 0, 2561, 14517, 0, 2049, 47252, 0,
+    2817, 47260, 0, 8705, 47271, 2, 1793, 46474, 0, 5633, 47305, 0,
+    3585, 47327, 0, 7169, 47341, 0, 4609, 47369, 0, 4, 34, 5834,
+    5837, 5841, 7169, 47387, 0, 2, 6913, 47415, 0, 0, 1537, 22632,
+    0, 4, 34, 5850, 5853, 5857, 4865, 47442, 0, 2, 4609, 47461,
+    0, 0, 6657, 47479, 0, 4609, 47505, 0, 3, 1281, 202, 259,
+    6401, 47523, 0, 18689, 47548, 0, 12033, 47621, 0, 20225, 47668, 0,
+    769, 47747, 0, 4609, 47750, 0, 6913, 47768, 2, 1281, 47795, 258,
+    1281, 47800, 0, 2561, 47805, 0, 32513, 47815, 0, 4865, 47942, 0,
+    2049, 37505, 2, 1281, 202, 258, 3841, 47961, 0, 5633, 47976, 0,
+    3585, 47998, 0, 4, 34, 5924, 5927, 5931, 14849, 48012, 0, 2,
+    14849, 48070, 0, 0, 12289, 48128, 0, 4, 34, 5940, 5943, 5947,
+    27649, 48176, 0, 2, 28417, 48284, 0, 0, 769, 48395, 0, 257,
+    9867, 2, 23041, 48398, 0, 4609, 48488, 2, 0, 4097, 48506, 0,
+    6401, 48522, 0, 2817, 48547, 0, 2817, 48558, 2, 0, 4865, 48569,
+    0, 3585, 48588, 0, 9985, 48602, 0, 3585, 48641, 0, 4353, 48655,
+    0, 34049, 48672, 0, 4609, 48805, 0, 17153, 48823, 0, 17409, 48890,
+    0, 11777, 48958, 0, 8961, 49004, 0, 7169, 49039, 0, 6145, 49067,
+    0, 14337, 49091, 0, 9217, 49147, 0, 9217, 49183, 0, 2305, 49219,
+    0, 20481, 49228, 0, 6401, 49308, 0, 3329, 49333, 0, 3073, 49346,
+    0, 20737, 49358, 0, 5889, 49439, 0, 2817, 49462, 0, 5889, 49473,
+    0, 24065, 49496, 0, 6657, 49590, 0, 2561, 49616, 0, 6401, 49626,
+    0, 19713, 49651, 0, 4097, 49728, 0, 5121, 49744, 0, 2817, 49764,
+    0, 3841, 49775, 0, 4097, 49790, 0, 3585, 49806, 0, 18945, 49820,
+    0, 5633, 49894, 0, 11265, 49916, 0, 28161, 49960, 0, 4609, 50070,
+    0, 769, 1008, 0, 34049, 50088, 0, 5377, 50221, 0, 2049, 50242,
+    0, 11777, 50250, 0, 2817, 50296, 0, 2817, 50296, 0, 27649, 50307,
+    0, 3073, 50415, 0, 2561, 50427, 0, 5633, 50437, 0, 3073, 50459,
+    2, 0, 3073, 50471, 0, 6145, 50483, 0, 21249, 50507, 0, 3073,
+    50590, 0, 4, 34, 6151, 6154, 6160, 2305, 50602, 0, 1025, 50611,
+    2, 1537, 50615, 0, 0, 4, 34, 6166, 6169, 6175, 2305, 50621,
+    0, 1025, 50611, 2, 1025, 50630, 0, 0, 2817, 50634, 0, 4,
+    34, 6184, 6187, 6193, 2305, 50645, 0, 1025, 50611, 2, 1025, 50654,
+    0, 0, 23297, 50658, 0, 5377, 50749, 0, 11265, 50770, 0, 4353,
+    50814, 0, 14593, 50831, 0, 5121, 50888, 0, 13313, 50908, 0, 4865,
+    50960, 0, 8961, 50979, 0, 5377, 51014, 0, 513, 41023, 0, 4609,
+    51035, 0, 4609, 51053, 0, 34561, 51071, 0, 7169, 51206, 0, 40449,
+    51234, 0, 1281, 36067, 2, 0, 9729, 51392, 0, 1537, 51430, 2,
+    13057, 51436, 0, 24065, 51487, 0, 2561, 51581, 0, 22529, 51591, 0,
+    3073, 51679, 2, 0, 1025, 51691, 0, 1281, 51695, 0, 2561, 51700,
+    0, 769, 51710, 0, 1537, 51713, 0, 2305, 51719, 0, 769, 51728,
+    0, 1025, 51731, 0, 2305, 51735, 0, 5377, 51744, 2, 0, 4609,
+    51765, 0, 769, 1008, 0, 2, 1025, 51783, 0, 3329, 51787, 0,
+    5889, 51800, 2, 513, 12372, 0, 7937, 51823, 0, 1281, 51854, 0,
+    5121, 51859, 0, 4097, 20503, 0, 3841, 51879, 0, 6913, 51894, 0,
+    2049, 51921, 0, 7169, 51929, 0, 3585, 51957, 0, 1793, 51971, 0,
+    8193, 51978, 0, 14849, 52010, 0, 3585, 52068, 0, 6401, 52082, 0,
+    5121, 52107, 0, 5889, 52127, 0, 6145, 52150, 0, 4, 35, 6375,
+    6378, 6381, 6385, 10497, 52174, 0, 5889, 52215, 0, 258, 5889, 52238,
+    0, 0, 4, 34, 6391, 6395, 6399, 258, 1537, 52261, 0, 258,
+    1793, 52267, 0, 0, 7937, 52274, 0, 3585, 52305, 2, 0, 3329,
+    52319, 0, 2, 3841, 52332, 258, 0, 23809, 52347, 0, 22273, 52440,
+    0, 9729, 52527, 0, 1281, 52565, 0, 24577, 52570, 0, 8705, 52666,
+    0, 4, 34, 6438, 6441, 6447, 8193, 52700, 0, 6657, 52732, 2,
+    2305, 52758, 0, 0, 11265, 52767, 0, 5889, 52811, 0, 1537, 37061,
+    0, 23297, 52834, 0, 8961, 52925, 0, 3329, 52960, 2, 0, 4,
+    34, 6472, 6476, 6483, 5889, 52973, 514, 0, 2305, 52996, 258, 2305,
+    53005, 514, 0, 0, 4609, 53014, 0, 8193, 53032, 2, 2561, 53064,
+    0, 4, 34, 6498, 6501, 6505, 2817, 32539, 0, 2, 2049, 32550,
+    0, 0, 5121, 53074, 0, 4, 34, 6514, 6517, 6523, 13825, 53094,
+    0, 4097, 53148, 2, 9729, 53164, 0, 0, 25857, 53202, 0, 4,
+    34, 6532, 6535, 6541, 7937, 53303, 0, 3585, 53334, 2, 4353, 53348,
+    0, 0, 4, 34, 6547, 6551, 6555, 258, 1537, 37414, 0, 258,
+    1537, 37414, 0, 0, 6913, 53365, 2, 0, 4, 34, 6565, 6568,
+    6572, 3329, 53392, 0, 258, 3073, 53405, 0, 0, 7937, 53417, 0,
+    5121, 53448, 0, 4097, 53468, 0, 18433, 53484, 0, 37377, 53556, 0,
+    4097, 53702, 0, 9473, 53718, 0, 5121, 53755, 0, 2305, 53775, 0,
+    2, 3329, 53784, 0, 15361, 53797, 0, 5633, 53857, 0, 5121, 53879,
+    0, 1025, 53899, 0, 1025, 53903, 0, 4609, 53907, 0, 2817, 53925,
+    0, 4865, 53936, 0, 8961, 53955, 0, 3073, 53990, 0, 4, 34,
+    6639, 6642, 6648, 11521, 54002, 0, 6145, 54047, 258, 5633, 54071, 0,
+    0, 5633, 54093, 0, 2561, 54115, 0, 4, 34, 6660, 6663, 6667,
+    14593, 54125, 0, 2, 14593, 54182, 0, 0, 2305, 54239, 0, 2305,
+    54248, 0, 1537, 54257, 0, 3841, 54263, 0, 8705, 54278, 0, 2049,
+    54312, 0, 24577, 54320, 0, 13825, 54416, 0, 3841, 54470, 0, 4097,
+    5386, 0, 6145, 54485, 0, 5889, 54509, 0, 6401, 30160, 0, 6913,
+    54532, 0, 16641, 54559, 0, 27649, 54624, 0, 3073, 54732, 0, 3585,
+    54744, 0, 3585, 54758, 0, 2049, 54772, 0, 15361, 54780, 0, 3329,
+    54840, 0, 4, 34, 6739, 6742, 6746, 1793, 54853, 0, 2, 1793,
+    54860, 0, 0, 15105, 54867, 0, 4097, 54926, 0, 1281, 36067, 2,
+    257, 8898, 258, 0, 4, 34, 6765, 6768, 6772, 6401, 54942, 0,
+    2, 6145, 54967, 0, 0, 2049, 54991, 0, 2561, 54999, 0, 2,
+    513, 0, 260, 35, 6788, 6791, 6794, 6798, 3073, 55009, 0, 1537,
     2888, 0, 258, 1793, 2894, 0, 0, 2, 513, 0, 260, 35,
-    6808, 6811, 6814, 6818, 3073, 54981, 0, 1793, 54813, 0, 258, 1793,
-    54820, 0, 0, 2, 513, 0, 260, 35, 6828, 6831, 6834, 6838,
-    2305, 54993, 0, 1793, 55002, 0, 258, 1537, 55009, 0, 0, 1025,
-    51652, 0, 4353, 55015, 0, 16385, 55032, 0, 24065, 55096, 0, 3841,
-    55190, 2, 0, 45313, 55205, 0, 6657, 55382, 0, 5633, 55408, 0,
-    4609, 55430, 0, 3585, 55448, 0, 7681, 55462, 0, 5633, 55492, 0,
-    21249, 55514, 0, 5121, 55597, 0, 3585, 55617, 0, 6657, 55631, 0,
-    9473, 55657, 0, 5377, 55694, 0, 10753, 55715, 0, 5889, 55757, 0,
-    1281, 55780, 0, 2049, 37497, 2, 0, 1281, 36060, 2, 769, 55785,
-    258, 0, 2, 1281, 55788, 0, 1281, 55793, 2, 3585, 55798, 0,
-    4609, 55812, 0, 5889, 55830, 0, 3585, 55853, 0, 3585, 55867, 0,
-    6657, 55881, 0, 1025, 55907, 0, 2, 4097, 55911, 0, 3841, 55927,
-    0, 3073, 55942, 2, 0, 1793, 55954, 0, 1281, 55961, 0, 2817,
-    55966, 0, 7425, 55977, 0, 8961, 56006, 0, 7425, 56041, 0, 4609,
-    56070, 0, 6913, 56088, 0, 6145, 56115, 0, 4353, 56139, 0, 4865,
-    56156, 0, 257, 9866, 2, 26113, 56175, 0, 4609, 56277, 0, 3073,
-    37722, 0, 4609, 56295, 0, 4609, 56313, 0, 21249, 56331, 0, 3841,
-    56414, 0, 4097, 56429, 0, 35585, 56445, 0, 17921, 56584, 0, 8193,
-    56654, 0, 1281, 45332, 2, 769, 25476, 258, 0, 3073, 56686, 0,
-    3073, 56698, 0, 8961, 56710, 0, 25345, 56745, 0, 5121, 56844, 0,
-    4, 35, 7050, 7053, 7056, 7060, 11777, 56864, 0, 9473, 56910, 0,
-    2, 9473, 56947, 0, 0, 7681, 56984, 0, 4609, 57014, 0, 6145,
-    57032, 0, 2049, 57056, 0, 5377, 57064, 0, 5121, 57085, 0, 4,
-    35, 7085, 7088, 7091, 7095, 2817, 57105, 0, 4097, 57116, 0, 2,
-    3841, 57132, 0, 0, 1537, 57147, 0, 2817, 57153, 0, 6145, 57164,
-    0, 2049, 57188, 0, 3073, 57196, 0, 17409, 57208, 0, 7681, 57276,
-    0, 14081, 57306, 0, 7169, 57361, 0, 4, 32, 7127, 7133, 5889,
-    57389, 2, 7425, 57412, 0, 0, 3329, 57441, 4, 34, 7141, 7144,
-    7148, 2305, 26450, 0, 2, 2049, 26459, 0, 0, 3329, 57441, 4,
-    34, 7156, 7159, 7163, 1793, 55002, 0, 2, 1537, 55009, 0, 0,
-    3329, 57441, 2, 1281, 202, 258, 1793, 57454, 0, 5633, 57461, 0,
-    8961, 57483, 0, 6657, 57518, 0, 4097, 9612, 0, 5377, 57544, 0,
-    4865, 27175, 2, 257, 27194, 0, 4865, 57565, 0, 5633, 57584, 0,
-    5121, 57606, 0, 257, 9866, 2, 2561, 57626, 0, 4, 34, 7214,
-    7217, 7221, 4097, 57636, 0, 2, 4097, 57652, 0, 0, 4353, 57668,
-    0, 3329, 57685, 0, 8449, 57698, 0, 1281, 273, 0, 21505, 57731,
-    0, 3841, 57815, 0, 7169, 57830, 0, 257, 9866, 2, 23041, 57858,
-    0, 15361, 57948, 0, 4097, 58008, 0, 2561, 49577, 0, 5121, 58024,
-    0, 2817, 24527, 0, 7169, 58044, 0, 34305, 58072, 0, 1025, 53860,
-    0, 1281, 58206, 0, 2, 2305, 58211, 0, 4, 34, 7285, 7288,
-    7292, 7425, 58220, 0, 2, 7169, 58249, 0, 7425, 58277, 0, 17153,
-    58306, 0, 3073, 58373, 0, 3841, 58385, 0, 1793, 58400, 0, 6913,
-    58407, 0, 4, 34, 7315, 7318, 7322, 3073, 44496, 0, 2, 2817,
-    44508, 0, 0, 4, 34, 7328, 7331, 7335, 3073, 58434, 0, 2,
-    3585, 58446, 0, 21505, 58460, 0, 7425, 58544, 0, 4353, 58573, 0,
-    16897, 58590, 0, 5633, 58656, 0, 5121, 58678, 0, 4353, 58698, 0,
-    18689, 58715, 0, 3329, 58788, 0, 7937, 58801, 0, 8449, 58832, 0,
-    2305, 58865, 0, 2305, 58874, 0, 7169, 58883, 0, 4097, 58911, 0,
-    11521, 58927, 0, 28929, 58972, 0, 9985, 59085, 0, 27649, 59124, 0,
-    25345, 59232, 0, 2049, 59331, 0, 18433, 59339, 0, 20225, 59411, 0,
-    10241, 59490, 0, 9985, 59530, 0, 1025, 30963, 0, 16129, 59569, 0,
-    4353, 59632, 0, 4097, 59649, 0, 15617, 59665, 0, 2561, 59726, 0,
-    7169, 59736, 0, 3841, 59764, 0, 3073, 59779, 0, 38145, 59791, 0,
-    4353, 59940, 0, 3073, 59957, 0, 1281, 59969, 0, 1537, 21051, 0,
-    2305, 59974, 0, 2561, 59983, 0, 3329, 59993, 0, 3585, 60006, 0,
-    1281, 60020, 0, 4097, 60025, 0, 3329, 60041, 0, 4353, 60054, 0,
-    4353, 60071, 0, 5121, 60088, 0, 5121, 60108, 0, 4609, 60128, 0,
-    3585, 60146, 0, 3841, 60160, 0, 5121, 60175, 0, 2305, 60195, 0,
-    1793, 60204, 0, 1537, 60211, 0, 3329, 47057, 0, 14593, 60217, 0,
-    3329, 47118, 0, 4865, 60274, 0, 2049, 60293, 0, 2, 3329, 60301,
-    0, 1793, 60314, 0, 4, 34, 7533, 7536, 7540, 1793, 54813, 0,
-    2, 1793, 54820, 0, 0, 4353, 60321, 0, 1281, 60338, 2, 0,
-    16641, 60343, 0, 8705, 60408, 0, 4097, 60442, 0, 2561, 60458, 0,
-    9985, 60468, 0, 8705, 60507, 0, 7937, 60541, 2, 0, 7425, 60572,
-    0, 4, 34, 7578, 7581, 7585, 3585, 60601, 0, 2, 3585, 60615,
-    0, 0, 2, 3329, 60629, 0, 2049, 60642, 0, 8961, 60650, 0,
-    1281, 60685, 2, 1281, 55788, 0, 3073, 60690, 0, 3585, 60702, 0,
-    2817, 60716, 0, 13569, 60727, 0, 13825, 60780, 0, 7169, 60834, 0,
-    6401, 60862, 0, 6145, 60887, 0, 8193, 60911, 0, 2, 1281, 202,
-    258, 0, 4865, 60943, 0, 6913, 60962, 0, 3585, 20746, 0, 2,
-    3841, 45313, 0, 2, 6913, 60989, 0, 2, 3073, 61016, 0, 2,
-    4865, 61028, 0, 5377, 61047, 0, 2817, 61068, 0, 2561, 61079, 0,
-    20481, 61089, 0, 3073, 61169, 0, 9217, 61181, 0, 13569, 61217, 2,
-    0, 7937, 61270, 0, 4353, 61301, 2, 257, 27194, 0, 17665, 61318,
-    0, 19713, 61387, 0, 8193, 61464, 0, 6657, 61496, 0, 4609, 61522,
-    0, 2305, 61540, 0, 2561, 61549, 0, 1025, 39401, 0, 1281, 39405,
-    0, 3073, 39419, 0, 2817, 61559, 0, 1793, 39300, 0, 3585, 61570,
-    0, 3073, 61584, 0, 1537, 61596, 0, 1281, 61602, 0, 1281, 61607,
-    0, 4097, 61612, 0, 1281, 61628, 0, 1537, 61633, 0, 17153, 61639,
-    0, 2049, 61706, 0, 1537, 61714, 0, 2, 2817, 61720, 0, 9473,
-    61731, 0, 7425, 61768, 0, 12289, 61797, 0, 18177, 61845, 0, 17409,
-    61916, 0, 3073, 61984, 0, 3073, 61996, 0, 1281, 62008, 0, 3329,
-    62013, 0, 2305, 62026, 0, 2049, 62035, 0, 4097, 30757, 0, 4,
-    34, 7804, 7807, 7811, 3585, 62043, 0, 2, 3841, 62057, 0, 0,
-    4865, 62072, 0, 6657, 62091, 0, 2305, 805, 0, 11009, 62117, 0,
-    4097, 62160, 0, 14593, 62176, 0, 15617, 62233, 0, 2305, 62294, 0,
-    13313, 62303, 0, 13825, 62355, 0, 13569, 62409, 0, 12289, 62462, 0,
-    12801, 62510, 0, 10753, 62560, 0, 13057, 62602, 0, 14849, 62653, 0,
-    8705, 62711, 0, 5377, 62745, 0, 6657, 62766, 0, 7937, 62792, 0,
-    9729, 62823, 0, 9217, 62861, 0, 7681, 62897, 0, 4, 34, 7886,
-    7889, 7892, 8449, 62927, 0, 8961, 62960, 0, 0, 4, 34, 7898,
-    7901, 7905, 6657, 62995, 0, 2, 4097, 63021, 0, 0, 4, 34,
-    7911, 7917, 7924, 7681, 63037, 258, 513, 12389, 0, 2, 5121, 63067,
-    258, 513, 12389, 0, 0, 12545, 63087, 0, 12801, 63136, 0, 5633,
-    63186, 0, 7169, 63208, 0, 11777, 63236, 0, 7937, 63282, 0, 6657,
-    63313, 0, 9729, 63339, 0, 8705, 63377, 0, 7169, 63411, 0, 2,
-    769, 63439, 260, 34, 7963, 7966, 7970, 4097, 63442, 0, 258, 3841,
-    63458, 0, 0, 260, 34, 7976, 7982, 7989, 3841, 63473, 2, 5377,
-    63488, 0, 258, 3585, 63509, 2, 5377, 63488, 0, 0, 257, 9866,
-    2, 769, 63523, 260, 34, 8000, 8003, 8007, 6657, 63526, 0, 258,
-    6401, 63552, 0, 0, 260, 34, 8013, 8019, 8026, 5377, 63577, 2,
-    5121, 63598, 0, 258, 4865, 63618, 2, 5377, 63637, 0, 0, 257,
-    9866, 2, 1025, 63658, 260, 34, 8037, 8040, 8044, 6145, 63662, 0,
-    258, 5889, 63686, 0, 0, 5889, 63709, 260, 34, 8052, 8055, 8059,
-    4353, 63732, 0, 258, 4097, 63749, 0, 1537, 63765, 2, 257, 27194,
-    0, 5633, 63771, 0, 7425, 63793, 0, 6401, 63822, 0, 7937, 63847,
-    0, 6145, 63878, 0, 11521, 63902, 2, 513, 12389, 0, 4097, 49689,
-    0, 4865, 63947, 2, 257, 34655, 0, 3073, 63966, 2, 3585, 63978,
-    0, 4, 34, 8106, 8109, 8113, 6657, 63992, 0, 2, 6401, 64018,
-    0, 0, 4, 34, 8119, 8122, 8128, 9985, 64043, 0, 3073, 64082,
-    2, 6145, 64094, 0, 0, 4, 34, 8134, 8137, 8141, 8449, 64118,
-    0, 2, 9729, 64151, 0, 0, 4, 34, 8147, 8150, 8154, 6657,
-    64189, 0, 2, 6145, 64215, 0, 0, 4, 34, 8160, 8163, 8167,
-    11521, 64239, 0, 2, 6657, 64284, 0, 0, 4, 34, 8173, 8176,
-    8180, 6145, 64310, 0, 2, 11009, 64334, 0, 0, 12545, 64377, 0,
-    9729, 64426, 0, 18689, 64464, 0, 7937, 64537, 0, 10497, 64568, 0,
-    6145, 64609, 0, 10753, 64633, 0, 11265, 64675, 0, 10497, 64719, 0,
-    8705, 64760, 0, 1537, 64794, 2, 2049, 64800, 0, 2817, 64808, 2,
-    2305, 64819, 0, 257, 9866, 2, 11265, 64828, 0, 2817, 64872, 2,
-    513, 64883, 0, 5377, 64885, 2, 2049, 64906, 0, 5633, 64914, 2,
-    257, 27194, 0, 5377, 64936, 2, 257, 27194, 0, 257, 9866, 2,
-    5377, 64957, 0, 1537, 64794, 2, 8961, 64978, 0, 1537, 65013, 2,
-    4353, 65019, 0, 8449, 65036, 0, 6145, 65069, 0, 7169, 65093, 0,
-    7169, 65121, 0, 6145, 65149, 0, 8449, 65173, 0, 5377, 65206, 0,
-    5121, 65227, 0, 4353, 65247, 0, 5889, 65264, 0, 1537, 65287, 0,
-    1281, 65293, 0, 1793, 65298, 0, 4609, 65305, 0, 16129, 65323, 0,
-    7425, 65386, 0, 12033, 65415, 0, 5633, 65462, 0, 1281, 65484, 0,
-    5633, 65489, 0, 4609, 65511, 0, 10497, 65529, 0, 6657, 65570, 0,
-    8961, 65596, 0, 2561, 65631, 0, 26113, 65641, 0, 5889, 65743, 0,
-    18945, 65766, 0, 9473, 65840, 0, 9473, 65877, 0, 9729, 65914, 0,
-    11009, 65952, 0, 8961, 65995, 0, 9473, 66030, 0, 12801, 66067, 0,
-    31489, 66117, 0, 8449, 66240, 0, 3073, 66273, 0, 3585, 66285, 0,
-    1025, 66299, 0, 5633, 66303, 0, 1281, 66325, 0, 16897, 66330, 0,
-    16897, 66396, 0, 16129, 66462, 0, 23809, 66525, 0, 6145, 66618, 0,
-    7425, 66642, 0, 16641, 66671, 0, 3329, 66736, 0, 16897, 66749, 0,
-    5889, 66815, 0, 21505, 66838, 0, 6913, 66922, 0, 6145, 66949, 0,
-    2561, 66973, 0, 3073, 66983, 0, 1537, 164, 0, 28673, 66995, 0,
-    6913, 67107, 0, 12545, 67134, 0, 5889, 67183, 0, 52737, 67206, 0,
-    29697, 67412, 0, 19201, 67528, 0, 3073, 67603, 0, 2817, 67615, 0,
-    2561, 67626, 0, 16129, 67636, 0, 5121, 67699, 0, 2817, 67719, 0,
-    18177, 67730, 0, 6145, 67801, 0, 17409, 67825, 0, 6913, 67893, 0,
-    2305, 67920, 0, 46849, 67929, 0, 2817, 57153, 0, 4353, 68112, 0,
-    25089, 68129, 0, 12033, 68227, 0, 34817, 68274, 0, 19201, 68410, 0,
-    22529, 68485, 0, 17409, 68573, 0, 3841, 68641, 0, 50433, 68656, 0,
-    21505, 68853, 0, 4097, 68937, 0, 10241, 68953, 0, 5889, 68993, 0,
-    1793, 69016, 0, 1537, 69023, 0, 1793, 47182, 0, 1793, 69029, 0,
-    2817, 24527, 0, 2561, 14531, 0, 2561, 69036, 0, 8705, 69046, 0,
-    3841, 69080, 0, 257, 9866, 2, 10753, 69095, 0, 2049, 69137, 0,
-    4097, 69145, 0, 3841, 69161, 0, 1537, 69176, 0, 8449, 69182, 0,
-    18689, 69215, 0, 4, 34, 8600, 8606, 8612, 2305, 69288, 2, 1025,
-    69297, 0, 2305, 69288, 2, 1537, 50576, 0, 0, 4, 34, 8618,
-    8624, 8630, 2305, 69288, 2, 1793, 69301, 0, 2305, 69288, 2, 2049,
-    3171, 0, 0, 6657, 69308, 0, 9985, 69334, 0, 1281, 3376, 2,
-    5633, 69373, 0, 15873, 69395, 0, 6657, 69457, 0, 3841, 69483, 0,
-    3073, 69498, 0, 3585, 69510, 0, 13313, 69524, 0, 1537, 69576, 2,
-    0, 17665, 69582, 0, 4, 34, 8673, 8677, 8681, 2, 1537, 37406,
-    0, 2, 1537, 37406, 0, 0, 3329, 69651, 0, 257, 69664, 2,
-    3073, 69665, 0, 6657, 69677, 0, 2817, 69703, 0, 2817, 69714, 0,
-    10497, 69725, 0, 1793, 69766, 0, 18945, 69773, 0, 5121, 69847, 0,
-    2049, 69867, 0, 2305, 69875, 0, 3329, 69884, 0, 3073, 69897, 0,
-    257, 4371, 2, 769, 69909, 0, 257, 4371, 2, 1537, 69912, 0,
-    10241, 69918, 0, 24321, 69958, 0, 2817, 24527, 0, 1537, 2856, 2,
-    0, 1537, 70053, 2, 0, 3585, 70059, 0, 2049, 70073, 0, 2,
-    769, 69909, 0, 2, 1537, 69912, 0, 513, 70081, 0, 1281, 61607,
-    0, 2, 2561, 70083, 0, 2, 3585, 70093, 0, 3585, 70107, 0,
-    4097, 70121, 0, 3329, 70137, 0, 3585, 70150, 0, 3329, 70164, 0,
-    4609, 70177, 0, 4865, 70195, 0, 2049, 70214, 0, 2049, 70222, 0,
-    1537, 70230, 0, 2049, 70236, 0, 1281, 70244, 0, 2305, 70249, 0,
-    1537, 70258, 0, 1793, 70264, 0, 2817, 70271, 0, 1793, 70282, 0,
-    1793, 70289, 0, 2561, 70296, 0, 2049, 70306, 0, 3841, 70314, 0,
-    3585, 70329, 0, 2, 2305, 207, 0, 23041, 70343, 0, 5377, 70433,
-    0, 2, 1793, 35647, 0, 7169, 70454, 0, 2817, 70482, 0, 16129,
-    70493, 2, 11009, 70556, 0, 2305, 70599, 0, 3841, 70608, 0, 3073,
-    70623, 0, 2817, 70635, 0, 6657, 70646, 0, 30465, 70672, 0, 2,
-    2305, 70791, 258, 0, 2, 2305, 70800, 258, 0, 4097, 70809, 0,
-    4, 35, 8910, 8913, 8916, 8920, 2817, 70825, 0, 1281, 3038, 0,
-    2, 1281, 3043, 0, 0, 1281, 70836, 0, 257, 45246, 2, 1025,
-    34903, 260, 34, 8934, 8937, 8941, 1281, 3038, 0, 258, 1537, 50576,
-    0, 0, 7937, 70841, 0, 5889, 70872, 0, 26369, 70895, 0, 28929,
-    70998, 0, 31233, 71111, 0, 3073, 71233, 0, 25089, 71245, 0, 2305,
-    70599, 0, 15617, 71343, 0, 4097, 71404, 0, 3841, 71420, 0, 3841,
-    71435, 0, 2817, 71450, 0, 3585, 71461, 0, 3073, 71475, 0, 3329,
-    71487, 0, 2305, 71500, 0, 1793, 71509, 0, 6401, 71516, 0, 3073,
-    942, 0, 2561, 39552, 0, 4353, 71541, 0, 2561, 71558, 0, 2561,
-    71568, 0, 3073, 71578, 0, 2049, 71590, 0, 5377, 71598, 0, 4609,
-    71619, 0, 1281, 66325, 0, 1281, 3376, 2, 2817, 71637, 258, 0,
-    1281, 3376, 2, 2817, 71648, 258, 0, 1281, 3376, 2, 1281, 6308,
-    258, 0, 5121, 71659, 0, 5377, 71679, 0, 2817, 71700, 0, 6913,
-    71711, 0, 13825, 71738, 0, 5121, 71792, 0, 513, 6724, 0, 2049,
-    71812, 0, 2817, 14423, 0, 13057, 71820, 0, 1793, 47182, 0, 2561,
-    37517, 0, 1793, 71871, 0, 3329, 71878, 0, 11009, 71891, 0, 1793,
-    15491, 0, 3841, 71934, 0, 11265, 71949, 0, 2305, 71993, 0, 4609,
-    72002, 0, 2561, 72020, 0, 2817, 72030, 0, 2305, 23101, 0, 12033,
-    72041, 0, 1537, 72088, 0, 3073, 72094, 0, 2561, 72106, 0, 2049,
-    72116, 0, 5121, 72124, 0, 10497, 72144, 0, 1537, 164, 0, 2049,
-    72185, 2, 257, 18721, 0, 1281, 3376, 2, 13313, 72193, 0, 1281,
-    3376, 2, 14849, 72245, 258, 0, 7937, 72303, 0, 2, 16385, 72334,
-    0, 2, 5121, 72398, 258, 3329, 72418, 0, 4609, 72431, 2, 11265,
-    72449, 0, 4097, 72493, 0, 6913, 72509, 0, 4353, 72536, 0, 513,
-    6724, 0, 1537, 72553, 0, 5121, 72559, 0, 14337, 72579, 0, 2817,
-    72635, 0, 1025, 72646, 0, 2, 1281, 72650, 0, 2, 2305, 72655,
-    258, 3073, 72664, 0, 1537, 43512, 0, 4097, 72676, 0, 1537, 61714,
-    0, 1025, 72692, 0, 3841, 72696, 0, 5889, 72711, 0, 5377, 72734,
-    0, 2817, 14423, 0, 9217, 72755, 0, 9217, 72791, 0, 7681, 72827,
-    0, 3073, 72857, 0, 3073, 72869, 0, 2049, 37489, 2, 0, 45057,
-    72881, 0, 43265, 73057, 0, 1281, 45332, 2, 1281, 45337, 258, 0,
-    1025, 73226, 2, 0, 16385, 73230, 0, 44545, 73294, 0, 1025, 73468,
-    0, 1537, 73472, 0, 5889, 73478, 0, 12801, 73501, 0, 3585, 73551,
-    0, 3585, 73565, 0, 2305, 73579, 0, 14849, 73588, 0, 5377, 73646,
-    0, 5889, 73667, 0, 2817, 73690, 0, 6913, 73701, 0, 4353, 73728,
-    0, 14081, 73745, 0, 2817, 31011, 0, 18945, 73800, 0, 22273, 73874,
-    0, 7681, 73961, 0, 1281, 45332, 2, 0, 3585, 73991, 0, 2561,
-    74005, 0, 1793, 74015, 0, 2305, 74022, 0, 2049, 74031, 0, 2305,
-    74039, 0, 10241, 74048, 0, 8705, 74088, 2, 0, 14337, 74122, 0,
-    5121, 74178, 0, 13313, 74198, 0, 4865, 74250, 0, 2561, 74269, 0,
-    4609, 74279, 0, 257, 9866, 2, 3585, 74297, 0, 11777, 74311, 0,
-    5633, 74357, 2, 2817, 74379, 0, 3841, 74390, 0, 6657, 74405, 0,
-    5377, 74431, 0, 2817, 6663, 0, 4353, 74452, 0, 5633, 74469, 0,
-    11777, 74491, 0, 2049, 74537, 2, 0, 2049, 74545, 0, 10497, 74553,
-    0, 12801, 74594, 0, 5377, 46063, 0, 4097, 30843, 0, 29697, 74644,
-    0, 2049, 37497, 2, 7169, 74760, 0, 11521, 74788, 0, 8961, 74833,
-    0, 7425, 74868, 0, 6401, 74897, 0, 7425, 74922, 0, 9729, 74951,
-    0, 11009, 74989, 2, 0, 21761, 75032, 0, 9985, 75117, 0, 7169,
-    60834, 0, 3073, 9238, 0, 2817, 75156, 0, 3841, 75167, 0, 4609,
-    75182, 0, 1281, 36060, 2, 0, 1281, 75200, 0, 1025, 51652, 0,
-    2, 1281, 202, 258, 0, 2305, 75205, 0, 4353, 75214, 0, 6145,
-    75231, 2, 513, 12389, 0, 33537, 75255, 0, 8961, 75386, 0, 15361,
-    75421, 0, 4097, 75481, 0, 5377, 75497, 0, 5889, 75518, 0, 3329,
-    75541, 0, 9473, 75554, 0, 2305, 75591, 0, 19457, 75600, 0, 7169,
-    75676, 0, 6401, 75704, 0, 29441, 75729, 0, 8961, 75844, 0, 8449,
-    75879, 0, 4865, 75912, 0, 18945, 75931, 0, 3329, 76005, 0, 1793,
-    76018, 2, 0, 6145, 76025, 0, 16385, 76049, 0, 5889, 76113, 0,
-    16641, 76136, 0, 6657, 76201, 0, 17921, 76227, 0, 8449, 76297, 0,
-    4097, 76330, 0, 1793, 76346, 0, 22273, 76353, 0, 3073, 76440, 0,
-    11777, 76452, 0, 5377, 76498, 0, 18177, 76519, 0, 3585, 76590, 0,
-    13057, 76604, 0, 5889, 76655, 0, 16385, 76678, 0, 6145, 76742, 0,
-    13569, 76766, 0, 5889, 76819, 0, 4097, 76842, 0, 16641, 76858, 0,
-    43521, 76923, 0, 2817, 77093, 0, 15873, 77104, 0, 1537, 77166, 0,
-    2049, 77172, 0, 3073, 77180, 0, 1281, 77192, 0, 2561, 77197, 0,
-    2049, 77207, 0, 1025, 77215, 0, 2817, 77219, 0, 1537, 77230, 0,
-    1537, 43512, 0, 5889, 77236, 0, 1025, 77259, 0, 4865, 77263, 0,
-    1537, 164, 0, 4865, 77282, 0, 14593, 77301, 0, 513, 77358, 2,
-    0, 2817, 77360, 0, 2305, 77371, 0, 1537, 77380, 0, 4609, 77386,
-    0, 2561, 77404, 0, 4353, 77414, 0, 2305, 77431, 0, 4, 34,
+    6808, 6811, 6814, 6818, 3073, 55021, 0, 1793, 54853, 0, 258, 1793,
+    54860, 0, 0, 2, 513, 0, 260, 35, 6828, 6831, 6834, 6838,
+    2305, 55033, 0, 1793, 55042, 0, 258, 1537, 55049, 0, 0, 1025,
+    51691, 0, 4353, 55055, 0, 16385, 55072, 0, 24065, 55136, 0, 3841,
+    55230, 2, 0, 45313, 55245, 0, 6657, 55422, 0, 5633, 55448, 0,
+    4609, 55470, 0, 3585, 55488, 0, 7681, 55502, 0, 5633, 55532, 0,
+    21249, 55554, 0, 5121, 55637, 0, 3585, 55657, 0, 6657, 55671, 0,
+    9473, 55697, 0, 5377, 55734, 0, 10753, 55755, 0, 5889, 55797, 0,
+    1281, 55820, 0, 2049, 37505, 2, 0, 1281, 36067, 2, 769, 55825,
+    258, 0, 2, 1281, 55828, 0, 1281, 55833, 2, 3585, 55838, 0,
+    4609, 55852, 0, 5889, 55870, 0, 3585, 55893, 0, 3585, 55907, 0,
+    6657, 55921, 0, 1025, 55947, 0, 2, 4097, 55951, 0, 3841, 55967,
+    0, 3073, 55982, 2, 0, 1793, 55994, 0, 1281, 56001, 0, 2817,
+    56006, 0, 7425, 56017, 0, 8961, 56046, 0, 7425, 56081, 0, 4609,
+    56110, 0, 6913, 56128, 0, 6145, 56155, 0, 4353, 56179, 0, 4865,
+    56196, 0, 257, 9867, 2, 26113, 56215, 0, 4609, 56317, 0, 3073,
+    37730, 0, 4609, 56335, 0, 4609, 56353, 0, 21505, 56371, 0, 3841,
+    56455, 0, 4097, 56470, 0, 35585, 56486, 0, 17921, 56625, 0, 8193,
+    56695, 0, 1281, 45344, 2, 769, 25477, 258, 0, 3073, 56727, 0,
+    3073, 56739, 0, 8961, 56751, 0, 25345, 56786, 0, 5121, 56885, 0,
+    4, 35, 7050, 7053, 7056, 7060, 11777, 56905, 0, 9473, 56951, 0,
+    2, 9473, 56988, 0, 0, 7681, 57025, 0, 4609, 57055, 0, 6145,
+    57073, 0, 2049, 57097, 0, 5377, 57105, 0, 5121, 57126, 0, 4,
+    35, 7085, 7088, 7091, 7095, 2817, 57146, 0, 4097, 57157, 0, 2,
+    3841, 57173, 0, 0, 1537, 57188, 0, 2817, 57194, 0, 6145, 57205,
+    0, 2049, 57229, 0, 3073, 57237, 0, 17409, 57249, 0, 7681, 57317,
+    0, 14081, 57347, 0, 7169, 57402, 0, 4, 32, 7127, 7133, 5889,
+    57430, 2, 7425, 57453, 0, 0, 3329, 57482, 4, 34, 7141, 7144,
+    7148, 2305, 26453, 0, 2, 2049, 26462, 0, 0, 3329, 57482, 4,
+    34, 7156, 7159, 7163, 1793, 55042, 0, 2, 1537, 55049, 0, 0,
+    3329, 57482, 2, 1281, 202, 258, 1793, 57495, 0, 5633, 57502, 0,
+    8961, 57524, 0, 6657, 57559, 0, 4097, 9613, 0, 5377, 57585, 0,
+    4865, 27178, 2, 257, 27197, 0, 4865, 57606, 0, 5633, 57625, 0,
+    5121, 57647, 0, 257, 9867, 2, 2561, 57667, 0, 4, 34, 7214,
+    7217, 7221, 4097, 57677, 0, 2, 4097, 57693, 0, 0, 4353, 57709,
+    0, 3329, 57726, 0, 8449, 57739, 0, 1281, 273, 0, 21505, 57772,
+    0, 3841, 57856, 0, 7169, 57871, 0, 257, 9867, 2, 23041, 57899,
+    0, 15361, 57989, 0, 4097, 58049, 0, 2561, 49616, 0, 5121, 58065,
+    0, 2817, 24528, 0, 7169, 58085, 0, 34305, 58113, 0, 1025, 53899,
+    0, 1281, 58247, 0, 2, 2305, 58252, 0, 4, 34, 7285, 7288,
+    7292, 7425, 58261, 0, 2, 7169, 58290, 0, 7425, 58318, 0, 17153,
+    58347, 0, 3073, 58414, 0, 3841, 58426, 0, 1793, 58441, 0, 6913,
+    58448, 0, 4, 34, 7315, 7318, 7322, 3073, 44507, 0, 2, 2817,
+    44519, 0, 0, 4, 34, 7328, 7331, 7335, 3073, 58475, 0, 2,
+    3585, 58487, 0, 21505, 58501, 0, 7425, 58585, 0, 4353, 58614, 0,
+    16897, 58631, 0, 5633, 58697, 0, 5121, 58719, 0, 4353, 58739, 0,
+    18689, 58756, 0, 3329, 58829, 0, 7937, 58842, 0, 8449, 58873, 0,
+    2305, 58906, 0, 2305, 58915, 0, 7169, 58924, 0, 4097, 58952, 0,
+    11521, 58968, 0, 28929, 59013, 0, 9985, 59126, 0, 27649, 59165, 0,
+    25345, 59273, 0, 2049, 59372, 0, 18433, 59380, 0, 20225, 59452, 0,
+    10241, 59531, 0, 9985, 59571, 0, 1025, 30970, 0, 16129, 59610, 0,
+    4353, 59673, 0, 4097, 59690, 0, 15617, 59706, 0, 2561, 59767, 0,
+    7169, 59777, 0, 3841, 59805, 0, 3073, 59820, 0, 38145, 59832, 0,
+    4353, 59981, 0, 3073, 59998, 0, 1281, 60010, 0, 1537, 21051, 0,
+    2305, 60015, 0, 2561, 60024, 0, 3329, 60034, 0, 3585, 60047, 0,
+    1281, 60061, 0, 4097, 60066, 0, 3329, 60082, 0, 4353, 60095, 0,
+    4353, 60112, 0, 5121, 60129, 0, 5121, 60149, 0, 4609, 60169, 0,
+    3585, 60187, 0, 3841, 60201, 0, 5121, 60216, 0, 2305, 60236, 0,
+    1793, 60245, 0, 1537, 60252, 0, 3329, 47087, 0, 14593, 60258, 0,
+    3329, 47148, 0, 4865, 60315, 0, 2049, 60334, 0, 2, 3329, 60342,
+    0, 1793, 60355, 0, 4, 34, 7533, 7536, 7540, 1793, 54853, 0,
+    2, 1793, 54860, 0, 0, 4353, 60362, 0, 1281, 60379, 2, 0,
+    16641, 60384, 0, 8705, 60449, 0, 4097, 60483, 0, 2561, 60499, 0,
+    9985, 60509, 0, 8705, 60548, 0, 7937, 60582, 2, 0, 7425, 60613,
+    0, 4, 34, 7578, 7581, 7585, 3585, 60642, 0, 2, 3585, 60656,
+    0, 0, 2, 3329, 60670, 0, 2049, 60683, 0, 8961, 60691, 0,
+    1281, 60726, 2, 1281, 55828, 0, 3073, 60731, 0, 3585, 60743, 0,
+    2817, 60757, 0, 13569, 60768, 0, 13825, 60821, 0, 7169, 60875, 0,
+    6401, 60903, 0, 6145, 60928, 0, 8193, 60952, 0, 2, 1281, 202,
+    258, 0, 4865, 60984, 0, 6913, 61003, 0, 3585, 20746, 0, 2,
+    3841, 45325, 0, 2, 6913, 61030, 0, 2, 3073, 61057, 0, 2,
+    4865, 61069, 0, 5377, 61088, 0, 2817, 61109, 0, 2561, 61120, 0,
+    20737, 61130, 0, 3073, 61211, 0, 9217, 61223, 0, 13569, 61259, 2,
+    0, 7937, 61312, 0, 4353, 61343, 2, 257, 27197, 0, 17665, 61360,
+    0, 19713, 61429, 0, 8193, 61506, 0, 6657, 61538, 0, 4609, 61564,
+    0, 2305, 61582, 0, 2561, 61591, 0, 1025, 39409, 0, 1281, 39413,
+    0, 3073, 39427, 0, 2817, 61601, 0, 1793, 39308, 0, 3585, 61612,
+    0, 3073, 61626, 0, 1537, 61638, 0, 1281, 61644, 0, 1281, 61649,
+    0, 4097, 61654, 0, 1281, 61670, 0, 1537, 61675, 0, 17153, 61681,
+    0, 2049, 61748, 0, 1537, 61756, 0, 2, 2817, 61762, 0, 9473,
+    61773, 0, 7425, 61810, 0, 12289, 61839, 0, 18177, 61887, 0, 17409,
+    61958, 0, 3073, 62026, 0, 3073, 62038, 0, 1281, 62050, 0, 3329,
+    62055, 0, 2305, 62068, 0, 2049, 62077, 0, 4097, 30764, 0, 4,
+    34, 7804, 7807, 7811, 3585, 62085, 0, 2, 3841, 62099, 0, 0,
+    4865, 62114, 0, 6657, 62133, 0, 2305, 805, 0, 11009, 62159, 0,
+    4097, 62202, 0, 14593, 62218, 0, 15617, 62275, 0, 2305, 62336, 0,
+    13313, 62345, 0, 13825, 62397, 0, 13569, 62451, 0, 12289, 62504, 0,
+    12801, 62552, 0, 11009, 62602, 0, 13057, 62645, 0, 14849, 62696, 0,
+    8705, 62754, 0, 5377, 62788, 0, 6657, 62809, 0, 7937, 62835, 0,
+    9985, 62866, 0, 9217, 62905, 0, 7681, 62941, 0, 4, 34, 7886,
+    7889, 7892, 8449, 62971, 0, 8961, 63004, 0, 0, 4, 34, 7898,
+    7901, 7905, 6657, 63039, 0, 2, 4097, 63065, 0, 0, 4, 34,
+    7911, 7917, 7924, 7681, 63081, 258, 513, 12372, 0, 2, 5121, 63111,
+    258, 513, 12372, 0, 0, 12545, 63131, 0, 12801, 63180, 0, 5633,
+    63230, 0, 7169, 63252, 0, 11777, 63280, 0, 7937, 63326, 0, 6657,
+    63357, 0, 9729, 63383, 0, 8705, 63421, 0, 7169, 63455, 0, 2,
+    769, 63483, 260, 34, 7963, 7966, 7970, 4097, 63486, 0, 258, 3841,
+    63502, 0, 0, 260, 34, 7976, 7982, 7989, 3841, 63517, 2, 5377,
+    63532, 0, 258, 3585, 63553, 2, 5377, 63532, 0, 0, 257, 9867,
+    2, 769, 63567, 260, 34, 8000, 8003, 8007, 6657, 63570, 0, 258,
+    6401, 63596, 0, 0, 260, 34, 8013, 8019, 8026, 5377, 63621, 2,
+    5121, 63642, 0, 258, 4865, 63662, 2, 5377, 63681, 0, 0, 257,
+    9867, 2, 1025, 63702, 260, 34, 8037, 8040, 8044, 6145, 63706, 0,
+    258, 5889, 63730, 0, 0, 6145, 63753, 260, 34, 8052, 8055, 8059,
+    4353, 63777, 0, 258, 4097, 63794, 0, 1537, 63810, 2, 257, 27197,
+    0, 5633, 63816, 0, 7425, 63838, 0, 6401, 63867, 0, 7937, 63892,
+    0, 6145, 63923, 0, 11521, 63947, 2, 513, 12372, 0, 4097, 49728,
+    0, 4865, 63992, 2, 257, 34662, 0, 3073, 64011, 2, 3585, 64023,
+    0, 4, 34, 8106, 8109, 8113, 6657, 64037, 0, 2, 6401, 64063,
+    0, 0, 4, 34, 8119, 8122, 8128, 9985, 64088, 0, 3073, 64127,
+    2, 6145, 64139, 0, 0, 4, 34, 8134, 8137, 8141, 8449, 64163,
+    0, 2, 9729, 64196, 0, 0, 4, 34, 8147, 8150, 8154, 6657,
+    64234, 0, 2, 6145, 64260, 0, 0, 4, 34, 8160, 8163, 8167,
+    11521, 64284, 0, 2, 6657, 64329, 0, 0, 4, 34, 8173, 8176,
+    8180, 6145, 64355, 0, 2, 11009, 64379, 0, 0, 12545, 64422, 0,
+    9729, 64471, 0, 18433, 64509, 0, 8193, 64581, 0, 10497, 64613, 0,
+    6145, 64654, 0, 10753, 64678, 0, 11265, 64720, 0, 10497, 64764, 0,
+    8705, 64805, 0, 1537, 64839, 2, 2049, 64845, 0, 2817, 64853, 2,
+    2305, 64864, 0, 257, 9867, 2, 11265, 64873, 0, 2817, 64917, 2,
+    513, 64928, 0, 5377, 64930, 2, 2049, 64951, 0, 5633, 64959, 2,
+    257, 27197, 0, 5377, 64981, 2, 257, 27197, 0, 257, 9867, 2,
+    5377, 65002, 0, 1537, 64839, 2, 8961, 65023, 0, 1537, 65058, 2,
+    4353, 65064, 0, 8449, 65081, 0, 6145, 65114, 0, 7169, 65138, 0,
+    7169, 65166, 0, 6145, 65194, 0, 8449, 65218, 0, 5377, 65251, 0,
+    5121, 65272, 0, 4353, 65292, 0, 5889, 65309, 0, 1537, 65332, 0,
+    1281, 65338, 0, 1793, 65343, 0, 4609, 65350, 0, 16129, 65368, 0,
+    7425, 65431, 0, 12033, 65460, 0, 5633, 65507, 0, 1281, 65529, 0,
+    4097, 65534, 0, 4609, 65550, 0, 10497, 65568, 0, 6657, 65609, 0,
+    8961, 65635, 0, 2561, 65670, 0, 26113, 65680, 0, 5889, 65782, 0,
+    18945, 65805, 0, 9473, 65879, 0, 9473, 65916, 0, 9729, 65953, 0,
+    11009, 65991, 0, 8961, 66034, 0, 9473, 66069, 0, 12801, 66106, 0,
+    31489, 66156, 0, 8449, 66279, 0, 3073, 66312, 0, 3585, 66324, 0,
+    1025, 66338, 0, 5633, 66342, 0, 1281, 66364, 0, 16897, 66369, 0,
+    16897, 66435, 0, 16129, 66501, 0, 23809, 66564, 0, 6145, 66657, 0,
+    7425, 66681, 0, 16641, 66710, 0, 3329, 66775, 0, 16897, 66788, 0,
+    5889, 66854, 0, 21505, 66877, 0, 6913, 66961, 0, 6145, 66988, 0,
+    2561, 67012, 0, 3073, 67022, 0, 1537, 164, 0, 28673, 67034, 0,
+    6913, 67146, 0, 12545, 67173, 0, 5889, 67222, 0, 52737, 67245, 0,
+    29697, 67451, 0, 19201, 67567, 0, 3073, 67642, 0, 2817, 67654, 0,
+    2561, 67665, 0, 16129, 67675, 0, 5121, 67738, 0, 2817, 67758, 0,
+    18177, 67769, 0, 6145, 67840, 0, 17409, 67864, 0, 6913, 67932, 0,
+    2305, 67959, 0, 46849, 67968, 0, 2817, 57194, 0, 4353, 68151, 0,
+    25089, 68168, 0, 12033, 68266, 0, 34817, 68313, 0, 19201, 68449, 0,
+    22529, 68524, 0, 17409, 68612, 0, 3841, 68680, 0, 50433, 68695, 0,
+    21505, 68892, 0, 4097, 68976, 0, 10241, 68992, 0, 5889, 69032, 0,
+    1793, 69055, 0, 1537, 69062, 0, 1793, 47212, 0, 1793, 69068, 0,
+    2817, 24528, 0, 2561, 14517, 0, 2561, 69075, 0, 8705, 69085, 0,
+    3841, 69119, 0, 257, 9867, 2, 10753, 69134, 0, 2049, 69176, 0,
+    4097, 69184, 0, 3841, 69200, 0, 1537, 69215, 0, 8449, 69221, 0,
+    18689, 69254, 0, 4, 34, 8600, 8606, 8612, 2305, 69327, 2, 1025,
+    69336, 0, 2305, 69327, 2, 1537, 50615, 0, 0, 4, 34, 8618,
+    8624, 8630, 2305, 69327, 2, 1793, 69340, 0, 2305, 69327, 2, 2049,
+    3171, 0, 0, 6657, 69347, 0, 9985, 69373, 0, 1281, 3376, 2,
+    5633, 69412, 0, 15873, 69434, 0, 6657, 69496, 0, 3841, 69522, 0,
+    3073, 69537, 0, 3585, 69549, 0, 13313, 69563, 0, 1537, 69615, 2,
+    0, 17665, 69621, 0, 4, 34, 8673, 8677, 8681, 2, 1537, 37414,
+    0, 2, 1537, 37414, 0, 0, 3329, 69690, 0, 257, 69703, 2,
+    3073, 69704, 0, 6657, 69716, 0, 2817, 69742, 0, 2817, 69753, 0,
+    10497, 69764, 0, 1793, 69805, 0, 18945, 69812, 0, 5121, 69886, 0,
+    2049, 69906, 0, 2305, 69914, 0, 3329, 69923, 0, 3073, 69936, 0,
+    257, 4371, 2, 769, 69948, 0, 257, 4371, 2, 1537, 69951, 0,
+    10241, 69957, 0, 24321, 69997, 0, 2817, 24528, 0, 1537, 2856, 2,
+    0, 1537, 70092, 2, 0, 3585, 70098, 0, 2049, 70112, 0, 2,
+    769, 69948, 0, 2, 1537, 69951, 0, 513, 70120, 0, 1281, 61649,
+    0, 2, 2561, 70122, 0, 2, 3585, 70132, 0, 3585, 70146, 0,
+    4097, 70160, 0, 3329, 70176, 0, 3585, 70189, 0, 3329, 70203, 0,
+    4609, 70216, 0, 4865, 70234, 0, 2049, 70253, 0, 2049, 70261, 0,
+    1537, 70269, 0, 2049, 70275, 0, 1281, 70283, 0, 2305, 70288, 0,
+    1537, 70297, 0, 1793, 70303, 0, 2817, 70310, 0, 1793, 70321, 0,
+    1793, 70328, 0, 2561, 70335, 0, 2049, 70345, 0, 3841, 70353, 0,
+    3585, 70368, 0, 2, 2305, 207, 0, 23041, 70382, 0, 5377, 70472,
+    0, 2, 1793, 35654, 0, 7169, 70493, 0, 2817, 70521, 0, 16129,
+    70532, 2, 11009, 70595, 0, 2305, 70638, 0, 3841, 70647, 0, 3073,
+    70662, 0, 2817, 70674, 0, 6657, 70685, 0, 30465, 70711, 0, 2,
+    2305, 70830, 258, 0, 2, 2305, 70839, 258, 0, 4097, 70848, 0,
+    4, 35, 8910, 8913, 8916, 8920, 2817, 70864, 0, 1281, 3038, 0,
+    2, 1281, 3043, 0, 0, 1281, 70875, 0, 257, 45258, 2, 1025,
+    34910, 260, 34, 8934, 8937, 8941, 1281, 3038, 0, 258, 1537, 50615,
+    0, 0, 7937, 70880, 0, 5889, 70911, 0, 26369, 70934, 0, 28929,
+    71037, 0, 31233, 71150, 0, 3073, 71272, 0, 25089, 71284, 0, 2305,
+    70638, 0, 15617, 71382, 0, 4097, 71443, 0, 3841, 71459, 0, 3841,
+    71474, 0, 2817, 71489, 0, 3585, 71500, 0, 3073, 71514, 0, 3329,
+    71526, 0, 2305, 71539, 0, 1793, 71548, 0, 6401, 71555, 0, 3073,
+    942, 0, 2561, 39560, 0, 4353, 71580, 0, 2561, 71597, 0, 2561,
+    71607, 0, 3073, 71617, 0, 2049, 71629, 0, 5377, 71637, 0, 4609,
+    71658, 0, 1281, 66364, 0, 1281, 3376, 2, 2817, 71676, 258, 0,
+    1281, 3376, 2, 2817, 71687, 258, 0, 1281, 3376, 2, 1281, 6309,
+    258, 0, 5121, 71698, 0, 5377, 71718, 0, 2817, 71739, 0, 6913,
+    71750, 0, 13825, 71777, 0, 5121, 71831, 0, 513, 6725, 0, 2049,
+    71851, 0, 2817, 14409, 0, 13057, 71859, 0, 1793, 47212, 0, 2561,
+    37525, 0, 1793, 71910, 0, 3329, 71917, 0, 11009, 71930, 0, 1793,
+    15491, 0, 3841, 71973, 0, 11265, 71988, 0, 2305, 72032, 0, 4609,
+    72041, 0, 2561, 72059, 0, 2817, 72069, 0, 2305, 23102, 0, 12033,
+    72080, 0, 1537, 72127, 0, 3073, 72133, 0, 2561, 72145, 0, 2049,
+    72155, 0, 5121, 72163, 0, 10497, 72183, 0, 1537, 164, 0, 2049,
+    72224, 2, 257, 18722, 0, 1281, 3376, 2, 13313, 72232, 0, 1281,
+    3376, 2, 14849, 72284, 258, 0, 7937, 72342, 0, 2, 16385, 72373,
+    0, 2, 5121, 72437, 258, 3329, 72457, 0, 4609, 72470, 2, 11265,
+    72488, 0, 4097, 72532, 0, 6913, 72548, 0, 4353, 72575, 0, 513,
+    6725, 0, 1537, 72592, 0, 5121, 72598, 0, 13569, 72618, 0, 2817,
+    72671, 0, 1025, 72682, 0, 2, 1281, 72686, 0, 2, 2305, 72691,
+    258, 3073, 72700, 0, 1537, 43523, 0, 4097, 72712, 0, 1537, 61756,
+    0, 1025, 72728, 0, 3841, 72732, 0, 5889, 72747, 0, 5377, 72770,
+    0, 2817, 14409, 0, 9217, 72791, 0, 9217, 72827, 0, 7681, 72863,
+    0, 3073, 72893, 0, 3073, 72905, 0, 2049, 37497, 2, 0, 45313,
+    72917, 0, 43265, 73094, 0, 1281, 45344, 2, 1281, 45349, 258, 0,
+    1025, 73263, 2, 0, 16385, 73267, 0, 44545, 73331, 0, 1025, 73505,
+    0, 1537, 73509, 0, 5889, 73515, 0, 12801, 73538, 0, 3585, 73588,
+    0, 3585, 73602, 0, 2305, 73616, 0, 14849, 73625, 0, 5377, 73683,
+    0, 5889, 73704, 0, 2817, 73727, 0, 6913, 73738, 0, 4353, 73765,
+    0, 14081, 73782, 0, 2817, 31018, 0, 18945, 73837, 0, 22273, 73911,
+    0, 7681, 73998, 0, 1281, 45344, 2, 0, 3585, 74028, 0, 2561,
+    74042, 0, 1793, 74052, 0, 2305, 74059, 0, 2049, 74068, 0, 2305,
+    74076, 0, 10241, 74085, 0, 8705, 74125, 2, 0, 14337, 74159, 0,
+    5121, 74215, 0, 13313, 74235, 0, 4865, 74287, 0, 2561, 74306, 0,
+    4609, 74316, 0, 257, 9867, 2, 3585, 74334, 0, 11777, 74348, 0,
+    5633, 74394, 2, 2817, 74416, 0, 3841, 74427, 0, 6657, 74442, 0,
+    5377, 74468, 0, 2817, 6664, 0, 4353, 74489, 0, 5633, 74506, 0,
+    11777, 74528, 0, 2049, 74574, 2, 0, 2049, 74582, 0, 10753, 74590,
+    0, 12801, 74632, 0, 5377, 46075, 0, 4097, 30850, 0, 29697, 74682,
+    0, 2049, 37505, 2, 7169, 74798, 0, 11521, 74826, 0, 8961, 74871,
+    0, 7425, 74906, 0, 6401, 74935, 0, 7425, 74960, 0, 9729, 74989,
+    0, 11009, 75027, 2, 0, 21761, 75070, 0, 9985, 75155, 0, 7169,
+    60875, 0, 3073, 9239, 0, 2817, 75194, 0, 3841, 75205, 0, 4609,
+    75220, 0, 1281, 36067, 2, 0, 1281, 75238, 0, 1025, 51691, 0,
+    2, 1281, 202, 258, 0, 2305, 75243, 0, 4353, 75252, 0, 6145,
+    75269, 2, 513, 12372, 0, 33537, 75293, 0, 8961, 75424, 0, 15361,
+    75459, 0, 4097, 75519, 0, 5377, 75535, 0, 5889, 75556, 0, 3329,
+    75579, 0, 9473, 75592, 0, 2305, 75629, 0, 19457, 75638, 0, 7169,
+    75714, 0, 6401, 75742, 0, 29441, 75767, 0, 8961, 75882, 0, 8449,
+    75917, 0, 4865, 75950, 0, 18945, 75969, 0, 3329, 76043, 0, 1793,
+    76056, 2, 0, 6145, 76063, 0, 16385, 76087, 0, 5889, 76151, 0,
+    16641, 76174, 0, 6657, 76239, 0, 17921, 76265, 0, 8449, 76335, 0,
+    4097, 76368, 0, 1793, 76384, 0, 22273, 76391, 0, 3073, 76478, 0,
+    11777, 76490, 0, 5377, 76536, 0, 18177, 76557, 0, 3585, 76628, 0,
+    13057, 76642, 0, 5889, 76693, 0, 16385, 76716, 0, 6145, 76780, 0,
+    13569, 76804, 0, 5889, 76857, 0, 4097, 76880, 0, 16641, 76896, 0,
+    43521, 76961, 0, 2817, 77131, 0, 15873, 77142, 0, 1537, 77204, 0,
+    2049, 77210, 0, 3073, 77218, 0, 1281, 77230, 0, 2561, 77235, 0,
+    2049, 77245, 0, 1025, 77253, 0, 2817, 77257, 0, 1537, 77268, 0,
+    1537, 43523, 0, 5889, 77274, 0, 1025, 77297, 0, 4865, 77301, 0,
+    1537, 164, 0, 4865, 77320, 0, 14593, 77339, 0, 513, 77396, 2,
+    0, 2817, 77398, 0, 2305, 77409, 0, 1537, 77418, 0, 4609, 77424,
+    0, 2561, 77442, 0, 4353, 77452, 0, 2305, 77469, 0, 4, 34,
     9735, 9738, 9742, 3073, 3138, 0, 2, 3329, 3150, 0, 0, 14337,
-    77440, 0, 12033, 77496, 0, 3073, 61996, 0, 28929, 77543, 0, 7937,
-    77656, 0, 1281, 77687, 0, 3329, 77692, 0, 1793, 77705, 0, 1537,
-    77712, 0, 769, 77718, 0, 2561, 77721, 2, 0, 3073, 77731, 2,
-    257, 34655, 0, 4865, 77743, 0, 1793, 77762, 0, 2049, 77769, 2,
-    0, 8705, 77777, 0, 7681, 77811, 0, 7425, 77841, 0, 5633, 77870,
-    0, 7169, 77892, 0, 9217, 77920, 0, 6401, 77956, 0, 4, 34,
-    9819, 9822, 9826, 4865, 77981, 0, 2, 5633, 78000, 0, 0, 16129,
-    78022, 0, 2817, 78085, 0, 27137, 78096, 0, 2, 2305, 30834, 0,
-    30465, 78202, 0, 2, 15361, 78321, 0, 20737, 78381, 0, 2, 14849,
-    78462, 0, 2, 5633, 78520, 0, 2, 15617, 78542, 0, 4097, 78603,
-    0, 4, 34, 9870, 9873, 9877, 5121, 78619, 0, 2, 5377, 78639,
-    0, 0, 4, 34, 9883, 9886, 9890, 2305, 78660, 0, 2, 2305,
-    78669, 0, 0, 17665, 78678, 0, 3841, 78747, 0, 1281, 78762, 2,
-    1281, 55788, 0, 1537, 164, 0, 4097, 78767, 0, 5633, 78783, 0,
-    6913, 78805, 2, 2561, 78832, 0, 6401, 78842, 0, 5889, 78867, 0,
-    1281, 78890, 0, 4097, 78895, 0, 1281, 51815, 0, 4353, 78911, 0,
-    1793, 78928, 0, 4865, 78935, 0, 4353, 78954, 0, 1537, 38522, 0,
-    3841, 78971, 0, 2561, 78986, 0, 2561, 77404, 0, 2817, 78996, 0,
-    2049, 79007, 0, 2, 769, 25476, 258, 0, 2049, 57056, 0, 42753,
-    79015, 0, 2, 513, 22672, 0, 25857, 79182, 0, 513, 8179, 0,
-    3329, 79283, 2, 0, 21505, 79296, 0, 3329, 79380, 0, 4609, 79393,
-    0, 4865, 79411, 0, 9985, 79430, 0, 33793, 79469, 0, 3329, 79601,
-    0, 10753, 79614, 0, 4353, 79656, 0, 25345, 79673, 0, 3841, 79772,
-    2, 0, 11265, 79787, 0, 35585, 79831, 0, 4097, 79970, 0, 5633,
-    79986, 0, 5377, 80008, 0, 13825, 80029, 0, 2049, 37497, 2, 10497,
-    80083, 0, 2049, 37497, 2, 9729, 80124, 258, 0, 5377, 80162, 0,
-    4097, 80183, 0, 3841, 80199, 0, 56833, 80214, 0, 5633, 80436, 0,
-    4865, 80458, 0, 1793, 80477, 0, 6401, 80484, 0, 5121, 80509, 0,
-    1281, 80529, 0, 2305, 80534, 0, 2049, 80543, 0, 4353, 80551, 0,
-    3585, 80568, 0, 3329, 80582, 0, 2561, 80595, 0, 3329, 80605, 0,
-    3073, 80618, 0, 3329, 80630, 0, 2561, 80643, 0, 3073, 80653, 0,
-    2305, 80665, 0, 5889, 80674, 0, 5889, 80697, 0, 3329, 80720, 0,
-    1537, 80733, 0, 769, 80739, 0, 1793, 80742, 0, 3329, 80749, 0,
-    3073, 80762, 0, 2049, 80774, 0, 2049, 80782, 0, 3329, 80790, 0,
-    1537, 80803, 0, 4865, 80809, 0, 4609, 80828, 0, 3329, 80846, 0,
-    1281, 51656, 0, 1537, 80859, 0, 1793, 6674, 0, 2049, 80865, 0,
-    2049, 80873, 0, 2561, 80881, 0, 4097, 80891, 0, 2305, 80907, 0,
-    4353, 80916, 0, 27137, 80933, 0, 769, 18589, 0, 4097, 9612, 0,
-    2817, 81039, 0, 4609, 81050, 0, 3841, 81068, 0, 2049, 81083, 0,
-    5377, 81091, 0, 4353, 81112, 0, 36353, 81129, 0, 3329, 81271, 0,
-    2049, 81284, 0, 1281, 273, 0, 1025, 81292, 0, 4353, 81296, 0,
-    5121, 81313, 0, 3073, 67603, 0, 8193, 81333, 0, 15617, 81365, 0,
-    1793, 47182, 0, 1793, 81426, 0, 1537, 44337, 0, 2, 769, 81433,
-    0, 1793, 81436, 0, 19713, 81443, 0, 1793, 81520, 0, 3073, 81527,
-    0, 1025, 55907, 0, 1025, 81539, 0, 1025, 81543, 0, 1281, 81547,
-    0, 21505, 81552, 0, 1025, 81636, 0, 8961, 81640, 0, 2305, 81675,
-    0, 1793, 81684, 0, 54785, 81691, 0, 2305, 81905, 0, 2817, 81914,
-    0, 35841, 81925, 0, 2817, 82065, 0, 1025, 82076, 0, 2305, 82080,
-    0, 54529, 82089, 0, 3073, 82302, 0, 1281, 82314, 0, 5121, 82319,
-    0, 5121, 82339, 0, 3841, 82359, 0, 1537, 72088, 0, 3585, 82374,
-    0, 6657, 82388, 2, 513, 12389, 0, 5889, 82414, 0, 4865, 82437,
-    0, 257, 9866, 2, 6657, 82456, 0, 5121, 82482, 0, 3073, 82502,
-    0, 8449, 82514, 0, 2561, 82547, 0, 4353, 82557, 0, 28161, 82574,
-    0, 257, 9866, 2, 6401, 82684, 0, 5633, 82709, 0, 4, 35,
-    10396, 10399, 10402, 10406, 2561, 82731, 0, 2817, 82741, 0, 2, 3073,
-    82752, 0, 0, 67841, 82764, 0, 4609, 83029, 0, 2049, 8407, 0,
-    48641, 83047, 0, 769, 18589, 0, 513, 8179, 0, 6401, 83237, 2,
-    0, 4353, 83262, 0, 2305, 83279, 0, 6145, 83288, 2, 0, 4097,
-    83312, 0, 769, 1008, 0, 3073, 83328, 0, 3841, 83340, 0, 32513,
-    83355, 0, 1537, 83482, 0, 2817, 77360, 0, 1793, 83488, 0, 19969,
-    83495, 0, 18689, 83573, 0, 17409, 83646, 0, 17409, 83714, 0, 20481,
-    83782, 0, 9473, 83862, 0, 3841, 83899, 0, 6401, 40990, 0, 15873,
-    83914, 0, 6145, 83976, 0, 1793, 84000, 0, 18177, 84007, 0, 1537,
-    84078, 0, 3585, 84084, 0, 3329, 84098, 0, 1793, 84111, 0, 2561,
-    8438, 0, 2, 2817, 84118, 258, 0, 7169, 84129, 2, 0, 2049,
-    51882, 0, 4353, 84157, 0, 2817, 84174, 0, 4097, 84185, 0, 2561,
-    84201, 0, 7169, 84211, 0, 2305, 84239, 0, 1537, 84248, 0, 2049,
-    14662, 0, 4097, 84254, 0, 3841, 84270, 0, 257, 9866, 2, 7169,
-    84285, 0, 4097, 84313, 0, 2561, 84329, 0, 7169, 84339, 0, 3329,
-    84367, 0, 5377, 84380, 0, 5633, 84401, 0, 37633, 84423, 0, 3329,
+    77478, 0, 12033, 77534, 0, 3073, 62038, 0, 28929, 77581, 0, 7937,
+    77694, 0, 1281, 77725, 0, 3329, 77730, 0, 1793, 77743, 0, 1537,
+    77750, 0, 769, 77756, 0, 2561, 77759, 2, 0, 3073, 77769, 2,
+    257, 34662, 0, 4865, 77781, 0, 1793, 77800, 0, 2049, 77807, 2,
+    0, 8705, 77815, 0, 7681, 77849, 0, 7425, 77879, 0, 5633, 77908,
+    0, 7169, 77930, 0, 9217, 77958, 0, 6401, 77994, 0, 4, 34,
+    9819, 9822, 9826, 4865, 78019, 0, 2, 5633, 78038, 0, 0, 16385,
+    78060, 0, 2817, 78124, 0, 27137, 78135, 0, 2, 2305, 30841, 0,
+    30465, 78241, 0, 2, 15361, 78360, 0, 20737, 78420, 0, 2, 14849,
+    78501, 0, 2, 5633, 78559, 0, 2, 15617, 78581, 0, 4097, 78642,
+    0, 4, 34, 9870, 9873, 9877, 5121, 78658, 0, 2, 5377, 78678,
+    0, 0, 4, 34, 9883, 9886, 9890, 2305, 78699, 0, 2, 2305,
+    78708, 0, 0, 17665, 78717, 0, 3841, 78786, 0, 1281, 78801, 2,
+    1281, 55828, 0, 1537, 164, 0, 4097, 78806, 0, 5633, 78822, 0,
+    6913, 78844, 2, 2561, 78871, 0, 6401, 78881, 0, 5889, 78906, 0,
+    1281, 78929, 0, 4097, 78934, 0, 1281, 51854, 0, 4353, 78950, 0,
+    1793, 78967, 0, 4865, 78974, 0, 4353, 78993, 0, 1537, 38530, 0,
+    3841, 79010, 0, 2561, 79025, 0, 2561, 77442, 0, 2817, 79035, 0,
+    2049, 79046, 0, 2, 769, 25477, 258, 0, 2049, 57097, 0, 42753,
+    79054, 0, 2, 513, 22673, 0, 25857, 79221, 0, 513, 8180, 0,
+    3329, 79322, 2, 0, 21505, 79335, 0, 3329, 79419, 0, 4609, 79432,
+    0, 4865, 79450, 0, 9985, 79469, 0, 33793, 79508, 0, 3329, 79640,
+    0, 10753, 79653, 0, 4353, 79695, 0, 25345, 79712, 0, 3841, 79811,
+    2, 0, 11265, 79826, 0, 35585, 79870, 0, 4097, 80009, 0, 5633,
+    80025, 0, 5377, 80047, 0, 13825, 80068, 0, 2049, 37505, 2, 10497,
+    80122, 0, 2049, 37505, 2, 9729, 80163, 258, 0, 5377, 80201, 0,
+    4097, 80222, 0, 3841, 80238, 0, 54785, 80253, 0, 5633, 80467, 0,
+    4865, 80489, 0, 1793, 80508, 0, 6401, 80515, 0, 5121, 80540, 0,
+    1281, 80560, 0, 2305, 80565, 0, 2049, 80574, 0, 4353, 80582, 0,
+    3585, 80599, 0, 3329, 80613, 0, 2561, 80626, 0, 3329, 80636, 0,
+    3073, 80649, 0, 3329, 80661, 0, 2561, 80674, 0, 3073, 80684, 0,
+    2305, 80696, 0, 5889, 80705, 0, 5889, 80728, 0, 3329, 80751, 0,
+    1537, 80764, 0, 769, 80770, 0, 1793, 80773, 0, 3329, 80780, 0,
+    3073, 80793, 0, 2049, 80805, 0, 2049, 80813, 0, 3329, 80821, 0,
+    1537, 80834, 0, 4865, 80840, 0, 4609, 80859, 0, 3329, 80877, 0,
+    1281, 51695, 0, 1537, 80890, 0, 1793, 6675, 0, 2049, 80896, 0,
+    2049, 80904, 0, 2561, 80912, 0, 4097, 80922, 0, 2305, 80938, 0,
+    4353, 80947, 0, 27137, 80964, 0, 769, 18590, 0, 4097, 9613, 0,
+    2817, 81070, 0, 4609, 81081, 0, 3841, 81099, 0, 2049, 81114, 0,
+    5377, 81122, 0, 4353, 81143, 0, 36609, 81160, 0, 3329, 81303, 0,
+    2049, 81316, 0, 1281, 273, 0, 1025, 81324, 0, 4353, 81328, 0,
+    5121, 81345, 0, 3073, 67642, 0, 8193, 81365, 0, 15617, 81397, 0,
+    1793, 47212, 0, 1793, 81458, 0, 1537, 44348, 0, 2, 769, 81465,
+    0, 1793, 81468, 0, 19713, 81475, 0, 1793, 81552, 0, 3073, 81559,
+    0, 1025, 55947, 0, 1025, 81571, 0, 1025, 81575, 0, 1281, 81579,
+    0, 12801, 81584, 0, 1025, 81634, 0, 8961, 81638, 0, 2305, 81673,
+    0, 1793, 81682, 0, 54785, 81689, 0, 2305, 81903, 0, 2817, 81912,
+    0, 35841, 81923, 0, 2817, 82063, 0, 1025, 82074, 0, 2305, 82078,
+    0, 54529, 82087, 0, 3073, 82300, 0, 1281, 82312, 0, 5121, 82317,
+    0, 5121, 82337, 0, 3841, 82357, 0, 1537, 72127, 0, 3585, 82372,
+    0, 6657, 82386, 2, 513, 12372, 0, 5889, 82412, 0, 4865, 82435,
+    0, 257, 9867, 2, 6657, 82454, 0, 5121, 82480, 0, 3073, 82500,
+    0, 8449, 82512, 0, 2561, 82545, 0, 4353, 82555, 0, 28161, 82572,
+    0, 257, 9867, 2, 6401, 82682, 0, 5633, 82707, 0, 4, 35,
+    10396, 10399, 10402, 10406, 2561, 82729, 0, 2817, 82739, 0, 2, 3073,
+    82750, 0, 0, 68097, 82762, 0, 4609, 83028, 0, 2049, 8408, 0,
+    48641, 83046, 0, 769, 18590, 0, 513, 8180, 0, 6401, 83236, 2,
+    0, 4353, 83261, 0, 2305, 83278, 0, 6145, 83287, 2, 0, 4097,
+    83311, 0, 769, 1008, 0, 3073, 83327, 0, 3841, 83339, 0, 32513,
+    83354, 0, 1537, 83481, 0, 2817, 77398, 0, 1793, 83487, 0, 19969,
+    83494, 0, 18689, 83572, 0, 17409, 83645, 0, 17409, 83713, 0, 20481,
+    83781, 0, 9473, 83861, 0, 3841, 83898, 0, 6401, 40998, 0, 15873,
+    83913, 0, 6145, 83975, 0, 1793, 83999, 0, 18177, 84006, 0, 1537,
+    84077, 0, 3585, 84083, 0, 3329, 84097, 0, 1793, 84110, 0, 2561,
+    8439, 0, 2, 2817, 84117, 258, 0, 7169, 84128, 2, 0, 2049,
+    51921, 0, 4353, 84156, 0, 2817, 84173, 0, 4097, 84184, 0, 2561,
+    84200, 0, 7169, 84210, 0, 2305, 84238, 0, 1537, 84247, 0, 2049,
+    14648, 0, 4097, 84253, 0, 3841, 84269, 0, 257, 9867, 2, 7169,
+    84284, 0, 4097, 84312, 0, 2561, 84328, 0, 7169, 84338, 0, 3329,
+    84366, 0, 5377, 84379, 0, 5633, 84400, 0, 37889, 84422, 0, 3329,
     84570, 0, 12289, 84583, 0, 2561, 84631, 0, 2817, 84641, 2, 513,
-    22672, 0, 1793, 47182, 0, 50177, 84652, 0, 2817, 84848, 0, 769,
-    18589, 0, 1537, 84859, 0, 2, 1793, 3349, 0, 8705, 84865, 0,
+    22673, 0, 1793, 47212, 0, 50177, 84652, 0, 2817, 84848, 0, 769,
+    18590, 0, 1537, 84859, 0, 2, 1793, 3349, 0, 8705, 84865, 0,
     2817, 84899, 2, 2561, 84910, 0, 3073, 84920, 2, 2049, 84932, 0,
     2817, 84940, 2, 2305, 84951, 0, 4, 34, 10643, 10646, 10652, 6913,
     84960, 0, 2817, 84940, 2, 4353, 84987, 0, 0, 2817, 85004, 0,
@@ -4827,385 +4828,385 @@ const std::uint32_t program[] = {
     0, 2049, 85293, 0, 3073, 85301, 0, 4097, 85313, 0, 14849, 85329,
     0, 2561, 85387, 0, 1025, 85397, 0, 1025, 85401, 0, 1537, 85405,
     0, 1025, 85411, 0, 769, 85415, 0, 2817, 85418, 0, 1793, 85429,
-    0, 4353, 85436, 0, 4097, 85453, 0, 3073, 85469, 0, 2049, 37497,
+    0, 4353, 85436, 0, 4097, 85453, 0, 3073, 85469, 0, 2049, 37505,
     2, 1793, 85481, 0, 2, 2817, 85488, 258, 2049, 85499, 514, 1025,
     85507, 0, 11265, 85511, 0, 5633, 85555, 0, 3585, 85577, 0, 25601,
     85591, 0, 5121, 85691, 0, 7937, 85711, 0, 6657, 85742, 0, 1025,
     85768, 2, 3073, 85772, 0, 6145, 85784, 0, 6401, 85808, 0, 6145,
-    85833, 0, 8961, 85857, 0, 1281, 3376, 2, 1281, 55788, 0, 2049,
-    37497, 2, 769, 18747, 258, 0, 7937, 85892, 0, 13313, 85923, 0,
-    1281, 85975, 0, 2049, 60293, 0, 1025, 85980, 0, 2305, 85984, 0,
+    85833, 0, 8961, 85857, 0, 1281, 3376, 2, 1281, 55828, 0, 2049,
+    37505, 2, 769, 18748, 258, 0, 7937, 85892, 0, 13313, 85923, 0,
+    1281, 85975, 0, 2049, 60334, 0, 1025, 85980, 0, 2305, 85984, 0,
     4353, 85993, 0, 8705, 86010, 0, 12801, 86044, 0, 2817, 86094, 0,
-    1025, 55907, 0, 9473, 86105, 0, 4353, 86142, 0, 18433, 86159, 0,
-    28161, 86231, 0, 6401, 86341, 0, 6913, 86366, 0, 1281, 86393, 0,
-    2305, 86398, 0, 3073, 72094, 0, 8193, 86407, 0, 3073, 86439, 0,
-    21249, 86451, 0, 2, 1025, 85507, 0, 1025, 86534, 2, 0, 3073,
-    86538, 0, 6401, 86550, 0, 6145, 86575, 0, 10241, 86599, 0, 4,
-    34, 10924, 10927, 10931, 2561, 86639, 0, 2, 2561, 86649, 0, 0,
-    21249, 86659, 0, 3329, 86742, 0, 3329, 86755, 0, 3329, 86768, 0,
-    4, 34, 10949, 10952, 10956, 5633, 86781, 0, 2, 5633, 86803, 0,
-    0, 4, 34, 10962, 10965, 10969, 4865, 86825, 0, 2, 4609, 86844,
-    0, 0, 11777, 86862, 0, 10241, 27656, 0, 6145, 86908, 0, 11777,
-    86932, 0, 24065, 86978, 0, 27905, 87072, 0, 20225, 87181, 0, 2817,
-    87260, 0, 10753, 87271, 0, 4609, 87313, 0, 2817, 87331, 0, 21249,
-    87342, 0, 4609, 87425, 0, 4, 34, 11014, 11017, 11021, 4865, 87443,
-    0, 2, 4865, 87462, 0, 0, 4, 34, 11027, 11030, 11036, 6913,
-    87481, 0, 3073, 87508, 2, 3841, 87520, 0, 0, 23553, 87535, 0,
-    3073, 87627, 0, 9217, 87639, 0, 36609, 87675, 0, 15361, 87818, 0,
-    3585, 19794, 0, 5889, 87878, 0, 2305, 87901, 0, 4, 34, 11066,
-    11069, 11073, 1281, 87910, 0, 2, 1025, 51744, 0, 0, 12801, 87915,
-    0, 12289, 87965, 0, 3585, 88013, 2, 15361, 88027, 0, 4865, 88087,
-    0, 2561, 88106, 0, 3329, 88116, 0, 4, 34, 11100, 11103, 11109,
-    17409, 88129, 0, 1537, 88197, 2, 17153, 88203, 0, 0, 5377, 88270,
-    0, 1537, 33483, 0, 4, 34, 11121, 11124, 11128, 1793, 88291, 0,
-    2, 1793, 88298, 0, 0, 3585, 20746, 0, 2049, 60642, 0, 2,
-    1281, 202, 258, 2817, 44508, 0, 4097, 88305, 0, 6401, 88321, 0,
-    4353, 88346, 0, 2817, 88363, 2, 15873, 88374, 0, 3841, 88436, 0,
-    5377, 88451, 0, 257, 9866, 2, 1025, 88472, 258, 1281, 202, 514,
-    0, 4, 34, 11178, 11181, 11185, 2305, 26450, 0, 2, 2049, 26459,
-    0, 0, 2561, 88476, 2, 0, 4097, 88486, 0, 4865, 27175, 2,
-    257, 27194, 0, 4, 34, 11204, 11207, 11211, 15873, 88502, 0, 2,
-    16129, 88564, 0, 0, 21249, 88627, 0, 17409, 88710, 0, 4609, 88778,
-    0, 1793, 88796, 0, 2049, 37497, 2, 513, 88803, 258, 0, 1537,
-    88805, 2, 1281, 202, 258, 257, 8910, 0, 5889, 88811, 0, 2817,
-    88834, 0, 769, 88845, 0, 2305, 88848, 0, 8193, 88857, 0, 3841,
-    88889, 0, 1281, 88904, 0, 2817, 88909, 0, 1793, 88920, 0, 1537,
-    44337, 0, 4609, 88927, 0, 1025, 550, 0, 2049, 88945, 0, 1281,
-    88953, 0, 1025, 88958, 0, 1537, 88962, 0, 1537, 88968, 0, 2817,
-    86094, 0, 1537, 88974, 0, 8193, 88980, 0, 4865, 89012, 0, 7681,
-    89031, 0, 3841, 89061, 0, 8705, 89076, 0, 6145, 89110, 0, 3841,
-    89134, 0, 3329, 89149, 0, 1793, 89162, 0, 9217, 89169, 2, 0,
-    4353, 89205, 0, 3585, 89222, 0, 4353, 89236, 2, 33281, 89253, 0,
-    45057, 89383, 0, 3841, 89559, 0, 3585, 89574, 0, 2817, 89588, 0,
-    6145, 89599, 2, 18689, 89623, 0, 2817, 89696, 0, 5889, 89707, 0,
-    1025, 89730, 0, 4353, 89734, 0, 3585, 89751, 2, 513, 89765, 0,
-    7425, 89767, 0, 3585, 48603, 0, 8961, 89796, 0, 1537, 89831, 0,
-    7169, 89837, 0, 6145, 89865, 0, 29441, 89889, 0, 4865, 90004, 0,
-    4865, 90023, 0, 23809, 90042, 0, 4865, 90135, 0, 4353, 90154, 0,
-    9473, 90171, 0, 11265, 90208, 0, 14593, 90252, 0, 36865, 90309, 0,
-    7425, 90453, 0, 5121, 90482, 0, 5889, 90502, 0, 3329, 90525, 0,
-    1537, 90538, 0, 4097, 90544, 0, 4097, 90560, 0, 5633, 90576, 0,
-    23041, 90598, 0, 9217, 90688, 0, 3841, 90724, 0, 5121, 90739, 0,
-    2049, 90759, 0, 3841, 90767, 0, 2817, 90782, 0, 10241, 90793, 0,
-    6401, 90833, 0, 3073, 90858, 0, 5889, 90870, 2, 12033, 90893, 0,
-    5377, 90940, 0, 3073, 56698, 0, 5121, 90961, 0, 12801, 90981, 0,
-    12545, 38079, 0, 4097, 91031, 0, 2817, 91047, 0, 7169, 91058, 0,
-    7169, 91086, 0, 8961, 91114, 0, 23809, 91149, 0, 2049, 33624, 0,
-    4609, 91242, 0, 2049, 91260, 0, 6657, 91268, 0, 16897, 91294, 0,
-    2305, 91360, 0, 9729, 91369, 0, 4609, 91407, 0, 4865, 91425, 0,
-    2305, 91444, 0, 2049, 91260, 0, 8449, 91453, 0, 4353, 91486, 0,
-    4865, 91503, 0, 10753, 91522, 0, 1281, 91564, 0, 11265, 91569, 0,
-    5121, 91613, 2, 1025, 91633, 0, 6401, 91637, 0, 1793, 91662, 2,
-    17665, 91669, 0, 4865, 91738, 0, 3073, 91757, 0, 2561, 91769, 0,
-    14337, 91779, 0, 4353, 91835, 0, 14849, 91852, 0, 3585, 91910, 0,
-    2561, 91924, 0, 15617, 91934, 0, 5889, 91995, 0, 34817, 92018, 0,
-    6657, 92154, 0, 23553, 92180, 0, 9729, 92272, 0, 4, 34, 11630,
-    11633, 11637, 4353, 92310, 0, 2, 4353, 92327, 0, 0, 5633, 17755,
-    0, 9729, 92344, 0, 2305, 38332, 0, 12289, 92382, 0, 5633, 92430,
-    0, 2817, 92452, 0, 30209, 92463, 0, 10241, 92581, 0, 1025, 92621,
-    0, 2305, 92625, 0, 21249, 92634, 0, 4097, 92717, 0, 10241, 92733,
-    0, 4609, 92773, 0, 105217, 92791, 0, 5633, 93202, 0, 115201, 93224,
-    0, 7937, 93674, 0, 75521, 93705, 0, 12545, 94000, 0, 161793, 94049,
-    0, 14337, 94681, 0, 68097, 94737, 0, 7169, 95003, 0, 97025, 95031,
-    0, 12801, 95410, 0, 102657, 95460, 0, 10753, 95861, 0, 84225, 95903,
-    0, 6657, 96232, 0, 106753, 96258, 0, 7681, 96675, 0, 97537, 96705,
-    0, 11009, 97086, 0, 57345, 97129, 0, 9985, 97353, 0, 47361, 97392,
-    0, 14849, 97577, 0, 107265, 97635, 0, 18433, 98054, 0, 55809, 98126,
-    0, 8961, 98344, 0, 71169, 98379, 0, 14593, 98657, 0, 173569, 98714,
-    0, 17665, 99392, 0, 60417, 99461, 0, 19457, 99697, 0, 59649, 99773,
-    0, 12033, 100006, 0, 7169, 100053, 0, 180225, 100081, 0, 16641, 100785,
-    0, 104449, 100850, 0, 19457, 101258, 0, 769, 101334, 0, 123393, 101337,
-    0, 11009, 101819, 0, 12545, 101862, 0, 2049, 101911, 0, 1793, 101919,
-    0, 26113, 101926, 0, 1537, 102028, 0, 5377, 102034, 2, 257, 27194,
-    0, 769, 102055, 0, 257, 9866, 2, 15105, 102058, 0, 4353, 102117,
-    0, 2561, 102134, 0, 5121, 102144, 0, 4097, 102164, 0, 2, 3585,
-    102180, 258, 19969, 102194, 0, 3585, 102272, 0, 3585, 102286, 0, 11777,
-    102300, 0, 7937, 102346, 0, 11265, 102377, 0, 6401, 102421, 0, 5121,
-    102446, 0, 3073, 102466, 0, 2561, 49577, 0, 1537, 77230, 0, 3585,
-    102478, 0, 1793, 102492, 0, 2305, 14498, 0, 16897, 102499, 0, 2305,
-    102565, 0, 17409, 102574, 0, 1025, 102642, 0, 9217, 102646, 0, 3329,
-    102682, 0, 13313, 102695, 0, 3841, 34694, 0, 17153, 102747, 0, 4865,
-    102814, 0, 10241, 102833, 0, 5633, 102873, 0, 13825, 102895, 0, 3073,
-    102949, 0, 10497, 102961, 0, 3841, 103002, 0, 4097, 103017, 0, 1537,
-    103033, 0, 15105, 103039, 0, 13825, 103098, 0, 4609, 103152, 0, 16897,
-    103170, 0, 6913, 103236, 0, 33793, 103263, 0, 7169, 103395, 0, 7681,
-    103423, 0, 3073, 103453, 0, 5121, 103465, 0, 2049, 101911, 0, 2305,
-    103485, 0, 2305, 103494, 0, 1281, 103503, 0, 1793, 103508, 0, 2305,
-    103515, 0, 1537, 103524, 0, 1281, 103530, 0, 1537, 77166, 0, 2049,
-    77172, 0, 1537, 103535, 0, 4865, 103541, 0, 22273, 103560, 0, 34305,
-    103647, 0, 2817, 103781, 0, 1793, 103792, 0, 2561, 103799, 0, 1025,
-    103809, 0, 1281, 103813, 0, 1281, 103818, 0, 1793, 103823, 0, 1537,
-    103830, 0, 1025, 103836, 0, 1537, 103840, 0, 1281, 103846, 0, 1537,
-    88962, 0, 1281, 103851, 0, 1281, 103856, 0, 1281, 103861, 0, 4353,
-    103866, 0, 5633, 103883, 0, 28929, 103905, 0, 6401, 104018, 0, 4353,
-    50775, 0, 5633, 104043, 0, 18689, 104065, 0, 10241, 104138, 0, 33793,
-    104178, 0, 6145, 104310, 0, 3329, 104334, 2, 257, 27194, 0, 12545,
-    104347, 0, 4353, 104396, 0, 257, 9866, 2, 12545, 104413, 0, 3841,
-    104462, 0, 3841, 104477, 0, 769, 104492, 0, 2817, 104495, 0, 1281,
-    104506, 0, 2817, 90782, 0, 1793, 104511, 0, 2561, 104518, 0, 3841,
-    49736, 0, 5633, 104528, 0, 8193, 104550, 0, 2561, 104582, 0, 5889,
-    104592, 0, 2, 4353, 104615, 258, 3073, 104632, 0, 2049, 104644, 0,
-    5121, 104652, 0, 769, 104492, 0, 1793, 104672, 0, 1281, 273, 0,
-    25857, 104679, 2, 6913, 104780, 0, 4353, 104807, 0, 5121, 104824, 0,
-    2, 2561, 40980, 0, 2049, 8407, 0, 2, 7937, 104844, 0, 3073,
-    56698, 0, 6657, 104875, 0, 9985, 104901, 0, 3073, 104940, 0, 11521,
-    104952, 0, 6145, 104997, 0, 5889, 105021, 0, 7937, 105044, 0, 4,
-    34, 12232, 12235, 12239, 3329, 105075, 0, 2, 3073, 105088, 0, 0,
-    2, 1281, 202, 258, 1537, 50576, 0, 2305, 105100, 0, 1025, 51652,
-    0, 2817, 105109, 0, 1537, 69176, 0, 3073, 105120, 2, 0, 4,
-    35, 12269, 12272, 12275, 12279, 5121, 105132, 0, 2305, 15421, 0, 2,
-    2049, 2940, 0, 769, 18747, 258, 0, 6401, 105152, 0, 3841, 105177,
-    0, 3329, 105192, 0, 2305, 105205, 0, 1281, 36060, 2, 769, 25476,
-    258, 0, 1281, 36060, 2, 0, 4, 34, 12311, 12314, 12318, 2305,
-    15421, 0, 2, 2049, 2940, 0, 0, 3585, 105214, 0, 1793, 105228,
-    0, 2, 3073, 105235, 0, 2305, 105247, 0, 4, 35, 12338, 12341,
-    12344, 12348, 3329, 105256, 0, 2305, 105269, 0, 2, 2049, 85166, 0,
-    0, 1537, 105278, 0, 2049, 105284, 0, 3841, 105292, 0, 2, 257,
-    8897, 258, 2817, 105307, 0, 2, 3329, 105318, 0, 2305, 105331, 0,
-    4609, 105340, 0, 24833, 105358, 0, 4353, 105455, 0, 2, 257, 8897,
-    258, 4353, 105472, 0, 4, 34, 12393, 12396, 12400, 4865, 105489, 0,
-    2, 4609, 105508, 0, 0, 4, 35, 12407, 12410, 12413, 12417, 5121,
-    105526, 0, 3841, 105546, 0, 2, 3841, 105561, 0, 4865, 105576, 258,
-    257, 34655, 0, 3073, 61996, 0, 4353, 105595, 0, 12289, 105612, 0,
-    2, 14081, 105660, 0, 2, 12289, 105715, 0, 2, 15617, 105763, 0,
-    6401, 105824, 2, 513, 12389, 0, 257, 9866, 2, 8193, 105849, 0,
-    2049, 105881, 2, 11265, 105889, 0, 17665, 105933, 0, 17153, 106002, 0,
-    14849, 106069, 0, 13313, 106127, 0, 11265, 106179, 0, 4, 34, 12482,
-    12485, 12489, 9217, 106223, 0, 2, 9217, 106259, 0, 0, 4, 34,
-    12495, 12498, 12502, 13569, 106295, 0, 2, 13569, 106348, 0, 0, 2,
-    14337, 106401, 0, 3585, 106457, 2, 2049, 106471, 0, 2, 6145, 106479,
-    0, 4097, 106503, 2, 6657, 106519, 0, 13313, 106545, 2, 513, 12389,
+    1025, 55947, 0, 9473, 86105, 0, 4353, 86142, 0, 18433, 86159, 0,
+    28417, 86231, 0, 6401, 86342, 0, 6913, 86367, 0, 1281, 86394, 0,
+    2305, 86399, 0, 3073, 72133, 0, 8449, 86408, 0, 3073, 86441, 0,
+    21249, 86453, 0, 2, 1025, 85507, 0, 1025, 86536, 2, 0, 3073,
+    86540, 0, 6401, 86552, 0, 6145, 86577, 0, 10241, 86601, 0, 4,
+    34, 10924, 10927, 10931, 2561, 86641, 0, 2, 2561, 86651, 0, 0,
+    21249, 86661, 0, 3329, 86744, 0, 3329, 86757, 0, 3329, 86770, 0,
+    4, 34, 10949, 10952, 10956, 5633, 86783, 0, 2, 5633, 86805, 0,
+    0, 4, 34, 10962, 10965, 10969, 4865, 86827, 0, 2, 4609, 86846,
+    0, 0, 11777, 86864, 0, 10241, 27659, 0, 6145, 86910, 0, 11777,
+    86934, 0, 24065, 86980, 0, 27905, 87074, 0, 20225, 87183, 0, 2817,
+    87262, 0, 10753, 87273, 0, 4609, 87315, 0, 2817, 87333, 0, 21249,
+    87344, 0, 4609, 87427, 0, 4, 34, 11014, 11017, 11021, 4865, 87445,
+    0, 2, 4865, 87464, 0, 0, 4, 34, 11027, 11030, 11036, 6913,
+    87483, 0, 3073, 87510, 2, 3841, 87522, 0, 0, 23553, 87537, 0,
+    3073, 87629, 0, 9217, 87641, 0, 36609, 87677, 0, 15361, 87820, 0,
+    3585, 19795, 0, 5889, 87880, 0, 2305, 87903, 0, 4, 34, 11066,
+    11069, 11073, 1281, 87912, 0, 2, 1025, 51783, 0, 0, 12801, 87917,
+    0, 12289, 87967, 0, 3585, 88015, 2, 15361, 88029, 0, 4865, 88089,
+    0, 2561, 88108, 0, 3329, 88118, 0, 4, 34, 11100, 11103, 11109,
+    17409, 88131, 0, 1537, 88199, 2, 17153, 88205, 0, 0, 5377, 88272,
+    0, 1537, 33490, 0, 4, 34, 11121, 11124, 11128, 1793, 88293, 0,
+    2, 1793, 88300, 0, 0, 3585, 20746, 0, 2049, 60683, 0, 2,
+    1281, 202, 258, 2817, 44519, 0, 4097, 88307, 0, 6401, 88323, 0,
+    4353, 88348, 0, 2817, 88365, 2, 15873, 88376, 0, 3841, 88438, 0,
+    5377, 88453, 0, 257, 9867, 2, 1025, 88474, 258, 1281, 202, 514,
+    0, 4, 34, 11178, 11181, 11185, 2305, 26453, 0, 2, 2049, 26462,
+    0, 0, 2561, 88478, 2, 0, 4097, 88488, 0, 4865, 27178, 2,
+    257, 27197, 0, 4, 34, 11204, 11207, 11211, 15873, 88504, 0, 2,
+    16129, 88566, 0, 0, 21249, 88629, 0, 17409, 88712, 0, 4609, 88780,
+    0, 1793, 88798, 0, 2049, 37505, 2, 513, 88805, 258, 0, 1537,
+    88807, 2, 1281, 202, 258, 257, 8911, 0, 6145, 88813, 0, 2817,
+    88837, 0, 769, 88848, 0, 2305, 88851, 0, 8193, 88860, 0, 3841,
+    88892, 0, 1281, 88907, 0, 2817, 88912, 0, 1793, 88923, 0, 1537,
+    44348, 0, 4609, 88930, 0, 1025, 550, 0, 2049, 88948, 0, 1281,
+    88956, 0, 1025, 88961, 0, 1537, 88965, 0, 1537, 88971, 0, 2817,
+    86094, 0, 1537, 88977, 0, 8193, 88983, 0, 4865, 89015, 0, 7681,
+    89034, 0, 3841, 89064, 0, 8705, 89079, 0, 6145, 89113, 0, 3841,
+    89137, 0, 3329, 89152, 0, 1793, 89165, 0, 9217, 89172, 2, 0,
+    4353, 89208, 0, 3585, 89225, 0, 4353, 89239, 2, 33281, 89256, 0,
+    45057, 89386, 0, 3841, 89562, 0, 3585, 89577, 0, 2817, 89591, 0,
+    6145, 89602, 2, 18945, 89626, 0, 2817, 89700, 0, 5889, 89711, 0,
+    1025, 89734, 0, 4353, 89738, 0, 3585, 89755, 2, 513, 89769, 0,
+    7425, 89771, 0, 3585, 48641, 0, 8961, 89800, 0, 1537, 89835, 0,
+    7169, 89841, 0, 6145, 89869, 0, 29441, 89893, 0, 4865, 90008, 0,
+    4865, 90027, 0, 23809, 90046, 0, 4865, 90139, 0, 4353, 90158, 0,
+    9473, 90175, 0, 11265, 90212, 0, 14593, 90256, 0, 37121, 90313, 0,
+    7425, 90458, 0, 5121, 90487, 0, 5889, 90507, 0, 3329, 90530, 0,
+    1537, 90543, 0, 4097, 90549, 0, 4097, 90565, 0, 5633, 90581, 0,
+    23041, 90603, 0, 9217, 90693, 0, 3841, 90729, 0, 5121, 90744, 0,
+    2049, 90764, 0, 3841, 90772, 0, 2817, 90787, 0, 10241, 90798, 0,
+    6401, 90838, 0, 3073, 90863, 0, 5889, 90875, 2, 12033, 90898, 0,
+    5377, 90945, 0, 3073, 56739, 0, 5121, 90966, 0, 12801, 90986, 0,
+    12545, 38087, 0, 4097, 91036, 0, 2817, 91052, 0, 7169, 91063, 0,
+    7169, 91091, 0, 8961, 91119, 0, 23809, 91154, 0, 2049, 33631, 0,
+    4609, 91247, 0, 2049, 91265, 0, 6657, 91273, 0, 16897, 91299, 0,
+    2305, 91365, 0, 9729, 91374, 0, 4609, 91412, 0, 4865, 91430, 0,
+    2305, 91449, 0, 2049, 91265, 0, 8449, 91458, 0, 4609, 91491, 0,
+    4865, 91509, 0, 10753, 91528, 0, 1281, 91570, 0, 11265, 91575, 0,
+    5121, 91619, 2, 1025, 91639, 0, 6401, 91643, 0, 1793, 91668, 2,
+    17665, 91675, 0, 4865, 91744, 0, 3073, 91763, 0, 2561, 91775, 0,
+    14337, 91785, 0, 4353, 91841, 0, 14849, 91858, 0, 3585, 91916, 0,
+    2561, 91930, 0, 15617, 91940, 0, 5889, 92001, 0, 34817, 92024, 0,
+    6657, 92160, 0, 23553, 92186, 0, 9729, 92278, 0, 4, 34, 11630,
+    11633, 11637, 4353, 92316, 0, 2, 4353, 92333, 0, 0, 5633, 17756,
+    0, 9729, 92350, 0, 2305, 38340, 0, 12289, 92388, 0, 5633, 92436,
+    0, 2817, 92458, 0, 19969, 92469, 0, 10241, 92547, 0, 1025, 92587,
+    0, 2305, 92591, 0, 22017, 92600, 0, 4097, 92686, 0, 10241, 92702,
+    0, 4609, 92742, 0, 105985, 92760, 0, 5633, 93174, 0, 94465, 93196,
+    0, 7937, 93565, 0, 75521, 93596, 0, 12545, 93891, 0, 161793, 93940,
+    0, 14337, 94572, 0, 68097, 94628, 0, 7169, 94894, 0, 97281, 94922,
+    0, 12801, 95302, 0, 102657, 95352, 0, 10753, 95753, 0, 84481, 95795,
+    0, 6657, 96125, 0, 107265, 96151, 0, 7681, 96570, 0, 97537, 96600,
+    0, 11009, 96981, 0, 57345, 97024, 0, 9985, 97248, 0, 47361, 97287,
+    0, 14849, 97472, 0, 107521, 97530, 0, 18433, 97950, 0, 56065, 98022,
+    0, 8961, 98241, 0, 71425, 98276, 0, 14593, 98555, 0, 173825, 98612,
+    0, 17665, 99291, 0, 60417, 99360, 0, 19457, 99596, 0, 59649, 99672,
+    0, 12033, 99905, 0, 7169, 99952, 0, 180225, 99980, 0, 16641, 100684,
+    0, 104961, 100749, 0, 19457, 101159, 0, 769, 101235, 0, 118017, 101238,
+    0, 11009, 101699, 0, 12545, 101742, 0, 2049, 101791, 0, 1793, 101799,
+    0, 26113, 101806, 0, 1537, 101908, 0, 5377, 101914, 2, 257, 27197,
+    0, 769, 101935, 0, 257, 9867, 2, 15105, 101938, 0, 4353, 101997,
+    0, 2561, 102014, 0, 5121, 102024, 0, 4097, 102044, 0, 2, 3585,
+    102060, 258, 19969, 102074, 0, 3585, 102152, 0, 3585, 102166, 0, 11777,
+    102180, 0, 7937, 102226, 0, 11521, 102257, 0, 6401, 102302, 0, 5377,
+    102327, 0, 3073, 102348, 0, 2561, 49616, 0, 1537, 77268, 0, 3585,
+    102360, 0, 1793, 102374, 0, 2305, 14484, 0, 16897, 102381, 0, 2305,
+    102447, 0, 17409, 102456, 0, 1025, 102524, 0, 9217, 102528, 0, 3329,
+    102564, 0, 13313, 102577, 0, 3841, 34701, 0, 17153, 102629, 0, 4865,
+    102696, 0, 10241, 102715, 0, 5633, 102755, 0, 13825, 102777, 0, 3073,
+    102831, 0, 10497, 102843, 0, 3841, 102884, 0, 4097, 102899, 0, 1537,
+    102915, 0, 15105, 102921, 0, 13825, 102980, 0, 4609, 103034, 0, 16897,
+    103052, 0, 6913, 103118, 0, 33793, 103145, 0, 7169, 103277, 0, 7681,
+    103305, 0, 3073, 103335, 0, 5121, 103347, 0, 2049, 101791, 0, 2305,
+    103367, 0, 2305, 103376, 0, 1281, 103385, 0, 1793, 103390, 0, 2305,
+    103397, 0, 1537, 103406, 0, 1281, 103412, 0, 1537, 77204, 0, 2049,
+    77210, 0, 1537, 103417, 0, 4865, 103423, 0, 22273, 103442, 0, 34305,
+    103529, 0, 2817, 103663, 0, 1793, 103674, 0, 2561, 103681, 0, 1025,
+    103691, 0, 1281, 103695, 0, 1281, 103700, 0, 1793, 103705, 0, 1537,
+    103712, 0, 1025, 103718, 0, 1537, 103722, 0, 1281, 103728, 0, 1537,
+    88965, 0, 1281, 103733, 0, 1281, 103738, 0, 1281, 103743, 0, 4353,
+    103748, 0, 5633, 103765, 0, 28929, 103787, 0, 6401, 103900, 0, 4353,
+    50814, 0, 5633, 103925, 0, 22017, 103947, 0, 10241, 104033, 0, 34305,
+    104073, 0, 6145, 104207, 0, 3329, 104231, 2, 257, 27197, 0, 12545,
+    104244, 0, 4353, 104293, 0, 257, 9867, 2, 12545, 104310, 0, 3841,
+    104359, 0, 3841, 104374, 0, 769, 104389, 0, 2817, 104392, 0, 1281,
+    104403, 0, 2817, 90787, 0, 1793, 104408, 0, 2561, 104415, 0, 3841,
+    49775, 0, 5633, 104425, 0, 8193, 104447, 0, 2561, 104479, 0, 5889,
+    104489, 0, 2, 4353, 104512, 258, 3073, 104529, 0, 2049, 104541, 0,
+    5121, 104549, 0, 769, 104389, 0, 1793, 104569, 0, 1281, 273, 0,
+    25857, 104576, 2, 6913, 104677, 0, 4353, 104704, 0, 5121, 104721, 0,
+    2, 2561, 40988, 0, 2049, 8408, 0, 2, 7937, 104741, 0, 3073,
+    56739, 0, 6657, 104772, 0, 9985, 104798, 0, 3073, 104837, 0, 11521,
+    104849, 0, 6145, 104894, 0, 5889, 104918, 0, 7937, 104941, 0, 4,
+    34, 12232, 12235, 12239, 3329, 104972, 0, 2, 3073, 104985, 0, 0,
+    2, 1281, 202, 258, 1537, 50615, 0, 2305, 104997, 0, 1025, 51691,
+    0, 2817, 105006, 0, 1537, 69215, 0, 3073, 105017, 2, 0, 4,
+    35, 12269, 12272, 12275, 12279, 5121, 105029, 0, 2305, 15421, 0, 2,
+    2049, 2940, 0, 769, 18748, 258, 0, 6401, 105049, 0, 3841, 105074,
+    0, 3329, 105089, 0, 2305, 105102, 0, 1281, 36067, 2, 769, 25477,
+    258, 0, 1281, 36067, 2, 0, 4, 34, 12311, 12314, 12318, 2305,
+    15421, 0, 2, 2049, 2940, 0, 0, 3585, 105111, 0, 1793, 105125,
+    0, 2, 3073, 105132, 0, 2305, 105144, 0, 4, 35, 12338, 12341,
+    12344, 12348, 3329, 105153, 0, 2305, 105166, 0, 2, 2049, 85166, 0,
+    0, 1537, 105175, 0, 2049, 105181, 0, 3841, 105189, 0, 2, 257,
+    8898, 258, 2817, 105204, 0, 2, 3329, 105215, 0, 2305, 105228, 0,
+    4609, 105237, 0, 24833, 105255, 0, 4353, 105352, 0, 2, 257, 8898,
+    258, 4353, 105369, 0, 4, 34, 12393, 12396, 12400, 4865, 105386, 0,
+    2, 4609, 105405, 0, 0, 4, 35, 12407, 12410, 12413, 12417, 5121,
+    105423, 0, 3841, 105443, 0, 2, 3841, 105458, 0, 4865, 105473, 258,
+    257, 34662, 0, 3073, 62038, 0, 4353, 105492, 0, 12289, 105509, 0,
+    2, 14081, 105557, 0, 2, 12289, 105612, 0, 2, 15617, 105660, 0,
+    6401, 105721, 2, 513, 12372, 0, 257, 9867, 2, 8193, 105746, 0,
+    2049, 105778, 2, 11265, 105786, 0, 17665, 105830, 0, 17153, 105899, 0,
+    14849, 105966, 0, 13313, 106024, 0, 11265, 106076, 0, 4, 34, 12482,
+    12485, 12489, 9217, 106120, 0, 2, 9217, 106156, 0, 0, 4, 34,
+    12495, 12498, 12502, 13569, 106192, 0, 2, 13569, 106245, 0, 0, 2,
+    14337, 106298, 0, 3585, 106354, 2, 2049, 106368, 0, 2, 6145, 106376,
+    0, 4097, 106400, 2, 6657, 106416, 0, 13313, 106442, 2, 513, 12372,
     0, 4, 34, 12534, 12537, 12541, 2049, 3163, 0, 2, 2049, 3171,
-    0, 14337, 106597, 0, 4, 34, 12549, 12552, 12556, 2049, 3163, 0,
-    2, 2049, 3171, 0, 9217, 106653, 0, 2, 16385, 106689, 0, 1793,
-    106753, 4, 34, 12570, 12573, 12577, 1281, 3038, 0, 2, 1281, 3043,
-    0, 7169, 106760, 0, 17665, 106788, 0, 14081, 106857, 0, 18945, 106912,
+    0, 14337, 106494, 0, 4, 34, 12549, 12552, 12556, 2049, 3163, 0,
+    2, 2049, 3171, 0, 9217, 106550, 0, 2, 16385, 106586, 0, 1793,
+    106650, 4, 34, 12570, 12573, 12577, 1281, 3038, 0, 2, 1281, 3043,
+    0, 7169, 106657, 0, 17665, 106685, 0, 14081, 106754, 0, 18945, 106809,
     0, 4, 34, 12594, 12597, 12601, 1281, 3038, 0, 2, 1281, 3043,
-    0, 13569, 106986, 0, 4, 34, 12609, 12612, 12616, 1281, 3038, 0,
-    2, 1281, 3043, 0, 11777, 107039, 0, 2, 14593, 107085, 0, 2,
-    13825, 107142, 0, 2, 10241, 107196, 0, 2, 12801, 107236, 0, 4,
-    34, 12640, 12643, 12647, 5377, 107286, 0, 2, 5377, 107307, 0, 7681,
-    107328, 0, 4097, 107358, 0, 3585, 107374, 0, 3329, 107388, 0, 6145,
-    107401, 0, 9985, 107425, 0, 2305, 107464, 2, 3329, 107473, 260, 34,
-    12675, 12678, 12684, 3073, 107486, 0, 1793, 107498, 258, 3073, 107505, 0,
-    257, 34655, 0, 1537, 107517, 2, 2049, 107523, 0, 2305, 107464, 2,
-    2561, 107531, 260, 34, 12703, 12706, 12712, 3073, 107486, 0, 1793, 107498,
-    258, 3073, 107505, 0, 257, 34655, 0, 4353, 107541, 4, 34, 12722,
-    12725, 12731, 3073, 107486, 0, 1793, 107498, 2, 3073, 107505, 0, 257,
-    34655, 0, 2049, 85158, 2, 7681, 107558, 0, 1793, 107588, 0, 1537,
-    107595, 0, 2, 2305, 107601, 0, 3329, 107610, 0, 1793, 107623, 0,
-    1537, 73472, 0, 4, 32, 12763, 12767, 2, 1281, 55788, 0, 0,
-    1281, 107630, 0, 1025, 107635, 0, 2305, 107639, 0, 2, 3073, 72664,
-    0, 3329, 107648, 0, 1793, 60204, 0, 2, 2049, 107661, 0, 4,
-    34, 12796, 12799, 12803, 5121, 107669, 0, 2, 5121, 107689, 0, 0,
-    2, 1281, 107709, 260, 34, 12812, 12815, 12819, 1537, 2888, 0, 258,
-    2049, 26442, 0, 3841, 107714, 0, 3585, 107729, 2, 0, 18433, 107743,
-    0, 2561, 107815, 2, 1793, 107825, 258, 257, 34655, 0, 2561, 107815,
-    2, 257, 34655, 0, 4865, 107832, 0, 6401, 107851, 0, 1537, 164,
-    0, 1537, 43512, 0, 4609, 107876, 0, 5377, 107894, 4, 34, 12866,
-    12869, 12873, 1281, 3038, 0, 2, 1281, 3043, 0, 3841, 107915, 258,
-    2305, 107930, 514, 257, 34655, 0, 2817, 107939, 0, 5889, 107950, 0,
-    2305, 107973, 0, 2561, 107982, 0, 2049, 107992, 0, 7425, 108000, 0,
-    5377, 108029, 0, 2, 8705, 108050, 258, 257, 34655, 0, 4097, 108084,
-    0, 4353, 108100, 0, 9729, 108117, 0, 3329, 108155, 0, 3329, 108168,
-    0, 7169, 108181, 2, 257, 34655, 0, 1793, 47182, 0, 1793, 85056,
-    0, 1793, 108209, 0, 3841, 108216, 0, 2305, 108231, 0, 1025, 108240,
-    0, 4609, 108244, 0, 3585, 108262, 0, 4353, 20977, 0, 3585, 108276,
-    0, 2305, 108290, 0, 2817, 70635, 0, 3329, 108299, 0, 4097, 108312,
-    0, 1537, 73472, 0, 4353, 108328, 2, 0, 4, 34, 12985, 12988,
-    12992, 1281, 3038, 0, 2, 1281, 3043, 0, 0, 1025, 73468, 0,
-    3329, 108345, 0, 1281, 108358, 0, 3841, 108363, 0, 4865, 108378, 0,
-    1025, 108397, 0, 4, 34, 13016, 13019, 13023, 9217, 108401, 0, 2,
-    9217, 108437, 0, 12289, 108473, 0, 2, 5889, 108521, 0, 769, 108544,
-    2, 0, 7169, 108547, 0, 4097, 108575, 0, 4, 34, 13045, 13048,
-    13052, 1537, 2888, 0, 2, 1793, 2894, 0, 0, 1281, 108591, 0,
-    3329, 108596, 0, 2, 5121, 108609, 0, 1537, 80859, 0, 3073, 108629,
-    0, 27137, 108641, 0, 43009, 108747, 0, 5121, 108915, 0, 2305, 108935,
-    2, 37377, 108944, 0, 2305, 108935, 2, 29953, 109090, 0, 5121, 109207,
-    0, 257, 9866, 2, 2305, 109227, 0, 4, 34, 13104, 13110, 13119,
-    9729, 109236, 258, 14849, 109274, 0, 2305, 108935, 2, 6913, 109332, 258,
-    14849, 109274, 0, 0, 2305, 108935, 2, 36353, 109359, 0, 6657, 109501,
-    0, 16129, 109527, 0, 6913, 109590, 0, 4, 34, 13140, 13143, 13147,
-    1793, 109617, 0, 2, 2049, 109624, 0, 0, 2, 3073, 109632, 0,
-    4, 34, 13157, 13160, 13164, 1537, 109644, 0, 2, 1793, 109650, 0,
-    0, 6657, 109657, 0, 4, 34, 13173, 13176, 13180, 1793, 54813, 0,
-    2, 1793, 54820, 0, 0, 3329, 6726, 0, 9729, 109683, 0, 9217,
-    109721, 0, 257, 9866, 2, 3073, 109757, 0, 29441, 109769, 2, 12289,
-    109884, 0, 4, 34, 13207, 13210, 13214, 2817, 15269, 0, 2, 2817,
-    15280, 0, 0, 1537, 109932, 0, 1025, 109938, 0, 2049, 109942, 0,
-    27393, 109950, 0, 5377, 110057, 0, 4353, 110078, 0, 2049, 80873, 0,
-    14849, 110095, 0, 17665, 110153, 0, 2817, 110222, 0, 1537, 110233, 0,
-    2817, 110239, 0, 2561, 110250, 0, 1537, 110260, 0, 1025, 110266, 0,
-    3329, 62013, 0, 3841, 110270, 2, 0, 14849, 110285, 0, 7681, 110343,
-    0, 21249, 110373, 0, 6145, 110456, 0, 10241, 110480, 0, 3841, 110520,
-    0, 8961, 110535, 0, 3329, 110570, 0, 4097, 110583, 0, 36353, 110599,
-    0, 85761, 110741, 0, 6657, 111076, 2, 513, 12389, 0, 2305, 111102,
-    2, 0, 2305, 111102, 2, 1281, 202, 258, 0, 2561, 111111, 0,
-    1281, 111121, 0, 19713, 111126, 0, 5633, 111203, 0, 58625, 111225, 0,
-    4353, 111454, 0, 4865, 111471, 0, 5633, 111490, 0, 6401, 111512, 0,
-    21761, 111537, 0, 6657, 111622, 0, 4353, 111648, 0, 23809, 111665, 0,
-    5377, 111758, 0, 2, 1281, 202, 258, 1537, 40794, 0, 1537, 111779,
-    0, 2561, 111785, 0, 2561, 111795, 0, 1281, 86393, 0, 13825, 111805,
-    0, 12289, 111859, 0, 15617, 111907, 0, 5121, 111968, 0, 2561, 111988,
-    0, 3329, 111998, 0, 12545, 112011, 0, 7425, 112060, 0, 2049, 29836,
-    2, 0, 14337, 112089, 0, 2049, 112145, 0, 2305, 112153, 0, 2561,
-    112162, 0, 769, 1008, 0, 5633, 112172, 2, 0, 6145, 112194, 0,
-    4097, 112218, 2, 769, 18747, 258, 2561, 112234, 0, 2305, 86398, 0,
-    18177, 112244, 0, 12801, 112315, 0, 2049, 62035, 0, 11521, 112365, 0,
-    2817, 112410, 0, 9729, 112421, 0, 6913, 112459, 0, 27649, 112486, 0,
-    3073, 112594, 2, 0, 2817, 112606, 0, 2049, 37497, 2, 1281, 202,
+    0, 13569, 106883, 0, 4, 34, 12609, 12612, 12616, 1281, 3038, 0,
+    2, 1281, 3043, 0, 11777, 106936, 0, 2, 14593, 106982, 0, 2,
+    13825, 107039, 0, 2, 10241, 107093, 0, 2, 12801, 107133, 0, 4,
+    34, 12640, 12643, 12647, 5377, 107183, 0, 2, 5377, 107204, 0, 7681,
+    107225, 0, 4097, 107255, 0, 3585, 107271, 0, 3329, 107285, 0, 6145,
+    107298, 0, 9985, 107322, 0, 2305, 107361, 2, 3329, 107370, 260, 34,
+    12675, 12678, 12684, 3073, 107383, 0, 1793, 107395, 258, 3073, 107402, 0,
+    257, 34662, 0, 1537, 107414, 2, 2049, 107420, 0, 2305, 107361, 2,
+    2561, 107428, 260, 34, 12703, 12706, 12712, 3073, 107383, 0, 1793, 107395,
+    258, 3073, 107402, 0, 257, 34662, 0, 4353, 107438, 4, 34, 12722,
+    12725, 12731, 3073, 107383, 0, 1793, 107395, 2, 3073, 107402, 0, 257,
+    34662, 0, 2049, 85158, 2, 7681, 107455, 0, 1793, 107485, 0, 1537,
+    107492, 0, 2, 2305, 107498, 0, 3329, 107507, 0, 1793, 107520, 0,
+    1537, 73509, 0, 4, 32, 12763, 12767, 2, 1281, 55828, 0, 0,
+    1281, 107527, 0, 1025, 107532, 0, 2305, 107536, 0, 2, 3073, 72700,
+    0, 3329, 107545, 0, 1793, 60245, 0, 2, 2049, 107558, 0, 4,
+    34, 12796, 12799, 12803, 5121, 107566, 0, 2, 5121, 107586, 0, 0,
+    2, 1281, 107606, 260, 34, 12812, 12815, 12819, 1537, 2888, 0, 258,
+    2049, 26445, 0, 3841, 107611, 0, 3585, 107626, 2, 0, 18433, 107640,
+    0, 2561, 107712, 2, 1793, 107722, 258, 257, 34662, 0, 2561, 107712,
+    2, 257, 34662, 0, 4865, 107729, 0, 6401, 107748, 0, 1537, 164,
+    0, 1537, 43523, 0, 4609, 107773, 0, 5377, 107791, 4, 34, 12866,
+    12869, 12873, 1281, 3038, 0, 2, 1281, 3043, 0, 3841, 107812, 258,
+    2305, 107827, 514, 257, 34662, 0, 2817, 107836, 0, 6145, 107847, 0,
+    2305, 107871, 0, 2561, 107880, 0, 2049, 107890, 0, 7425, 107898, 0,
+    5377, 107927, 0, 2, 8705, 107948, 258, 257, 34662, 0, 4097, 107982,
+    0, 4353, 107998, 0, 9729, 108015, 0, 3329, 108053, 0, 3329, 108066,
+    0, 7169, 108079, 2, 257, 34662, 0, 1793, 47212, 0, 1793, 85056,
+    0, 1793, 108107, 0, 3841, 108114, 0, 2305, 108129, 0, 1025, 108138,
+    0, 4609, 108142, 0, 3585, 108160, 0, 4353, 20977, 0, 3585, 108174,
+    0, 2305, 108188, 0, 2817, 70674, 0, 3329, 108197, 0, 4097, 108210,
+    0, 1537, 73509, 0, 4353, 108226, 2, 0, 4, 34, 12985, 12988,
+    12992, 1281, 3038, 0, 2, 1281, 3043, 0, 0, 1025, 73505, 0,
+    3329, 108243, 0, 1281, 108256, 0, 3841, 108261, 0, 4865, 108276, 0,
+    1025, 108295, 0, 4, 34, 13016, 13019, 13023, 9217, 108299, 0, 2,
+    9217, 108335, 0, 12289, 108371, 0, 2, 5889, 108419, 0, 769, 108442,
+    2, 0, 7169, 108445, 0, 4097, 108473, 0, 4, 34, 13045, 13048,
+    13052, 1537, 2888, 0, 2, 1793, 2894, 0, 0, 1281, 108489, 0,
+    3329, 108494, 0, 2, 5121, 108507, 0, 1537, 80890, 0, 3073, 108527,
+    0, 27137, 108539, 0, 43009, 108645, 0, 5121, 108813, 0, 2305, 108833,
+    2, 37377, 108842, 0, 2305, 108833, 2, 29953, 108988, 0, 5121, 109105,
+    0, 257, 9867, 2, 2305, 109125, 0, 4, 34, 13104, 13110, 13119,
+    9729, 109134, 258, 14849, 109172, 0, 2305, 108833, 2, 6913, 109230, 258,
+    14849, 109172, 0, 0, 2305, 108833, 2, 36353, 109257, 0, 6657, 109399,
+    0, 16129, 109425, 0, 6913, 109488, 0, 4, 34, 13140, 13143, 13147,
+    1793, 109515, 0, 2, 2049, 109522, 0, 0, 2, 3073, 109530, 0,
+    4, 34, 13157, 13160, 13164, 1537, 109542, 0, 2, 1793, 109548, 0,
+    0, 6657, 109555, 0, 4, 34, 13173, 13176, 13180, 1793, 54853, 0,
+    2, 1793, 54860, 0, 0, 3329, 6727, 0, 7169, 109581, 0, 9217,
+    109609, 0, 257, 9867, 2, 3073, 109645, 0, 29441, 109657, 2, 12289,
+    109772, 0, 4, 34, 13207, 13210, 13214, 2817, 15269, 0, 2, 2817,
+    15280, 0, 0, 1537, 109820, 0, 1025, 109826, 0, 2049, 109830, 0,
+    27393, 109838, 0, 5377, 109945, 0, 4353, 109966, 0, 2049, 80904, 0,
+    14849, 109983, 0, 17665, 110041, 0, 2817, 110110, 0, 1537, 110121, 0,
+    2817, 110127, 0, 2561, 110138, 0, 1537, 110148, 0, 1025, 110154, 0,
+    3329, 62055, 0, 3841, 110158, 2, 0, 14849, 110173, 0, 7681, 110231,
+    0, 21249, 110261, 0, 6145, 110344, 0, 10241, 110368, 0, 3841, 110408,
+    0, 8961, 110423, 0, 3329, 110458, 0, 4097, 110471, 0, 36353, 110487,
+    0, 85761, 110629, 0, 6657, 110964, 2, 513, 12372, 0, 2305, 110990,
+    2, 0, 2305, 110990, 2, 1281, 202, 258, 0, 2561, 110999, 0,
+    1281, 111009, 0, 19713, 111014, 0, 5633, 111091, 0, 58625, 111113, 0,
+    4353, 111342, 0, 4865, 111359, 0, 5633, 111378, 0, 6401, 111400, 0,
+    21761, 111425, 0, 6657, 111510, 0, 4353, 111536, 0, 23809, 111553, 0,
+    5377, 111646, 0, 2, 1281, 202, 258, 1537, 40802, 0, 1537, 111667,
+    0, 2561, 111673, 0, 2561, 111683, 0, 1281, 86394, 0, 14081, 111693,
+    0, 12545, 111748, 0, 15617, 111797, 0, 5121, 111858, 0, 2561, 111878,
+    0, 3329, 111888, 0, 12545, 111901, 0, 7425, 111950, 0, 2049, 29840,
+    2, 0, 14337, 111979, 0, 2049, 112035, 0, 2305, 112043, 0, 2561,
+    112052, 0, 769, 1008, 0, 5633, 112062, 2, 0, 6145, 112084, 0,
+    4097, 112108, 2, 769, 18748, 258, 2561, 112124, 0, 2305, 86399, 0,
+    18177, 112134, 0, 12801, 112205, 0, 2049, 62077, 0, 11521, 112255, 0,
+    2817, 112300, 0, 12289, 112311, 0, 6913, 112359, 0, 27649, 112386, 0,
+    3073, 112494, 2, 0, 2817, 112506, 0, 2049, 37505, 2, 1281, 202,
     258, 0, 4, 34, 13483, 13486, 13490, 2305, 15421, 0, 2, 2049,
-    2940, 0, 4353, 112617, 0, 2817, 24527, 0, 4865, 112634, 0, 3841,
-    112653, 2, 0, 3585, 112668, 0, 2, 1793, 112682, 0, 1281, 27501,
-    2, 1281, 202, 258, 0, 4353, 112689, 0, 3329, 112706, 0, 1537,
-    22631, 0, 9985, 112719, 0, 3841, 112758, 0, 3585, 112773, 0, 3329,
-    112787, 0, 3585, 112800, 0, 2817, 112814, 0, 4097, 56429, 0, 4097,
-    78767, 0, 3329, 62013, 0, 3841, 112825, 0, 3329, 112840, 0, 4609,
-    79393, 0, 4353, 112853, 0, 3073, 72094, 0, 4609, 112870, 0, 4865,
-    112888, 0, 10241, 112907, 0, 2049, 112947, 0, 8449, 112955, 0, 7169,
-    112988, 0, 8449, 113016, 0, 9985, 37540, 0, 1281, 113049, 0, 4353,
-    113054, 0, 11009, 113071, 0, 2561, 113114, 0, 2817, 113124, 0, 3073,
-    113135, 0, 2817, 113147, 0, 3073, 113158, 0, 4097, 113170, 0, 1025,
-    81292, 0, 4097, 113186, 0, 1025, 77215, 0, 1537, 103033, 0, 10241,
-    113202, 0, 3585, 113242, 0, 2305, 113256, 0, 3329, 113265, 0, 11521,
-    113278, 2, 14849, 113323, 0, 5377, 113381, 0, 23041, 113402, 0, 27393,
-    113492, 0, 4097, 113599, 0, 6401, 113615, 0, 24577, 113640, 0, 4097,
-    113736, 0, 6145, 113752, 0, 4097, 113776, 0, 9473, 113792, 0, 13569,
-    113829, 0, 6145, 113882, 2, 0, 9217, 113906, 2, 0, 9217, 113942,
-    0, 11009, 113978, 0, 9729, 114021, 0, 9985, 114059, 0, 5633, 114098,
-    0, 6401, 114120, 0, 15617, 114145, 0, 12545, 38079, 0, 10241, 114206,
-    0, 12545, 114246, 0, 7169, 114295, 0, 7937, 114323, 0, 5633, 114354,
-    0, 12033, 114376, 0, 9473, 114423, 0, 11777, 114460, 2, 0, 10497,
-    114506, 2, 0, 11009, 114547, 2, 0, 14593, 114590, 0, 14337, 114647,
-    0, 1025, 114703, 0, 3073, 66273, 0, 1025, 30963, 0, 3585, 114707,
-    0, 2049, 114721, 0, 1025, 114729, 0, 769, 114733, 0, 15617, 114736,
-    0, 7937, 114797, 0, 20737, 114828, 0, 13057, 114909, 0, 5633, 114960,
-    0, 7681, 114982, 0, 2305, 115012, 0, 6913, 115021, 0, 6657, 115048,
-    0, 4097, 115074, 0, 5377, 115090, 0, 2305, 115111, 0, 3329, 115120,
-    0, 12801, 115133, 0, 15873, 115183, 0, 2817, 115245, 0, 3329, 115256,
-    0, 8705, 115269, 0, 4609, 115303, 0, 14593, 115321, 0, 8449, 115378,
-    0, 5121, 115411, 0, 10497, 115431, 0, 3841, 115472, 0, 2049, 115487,
-    0, 2561, 115495, 0, 1537, 38555, 0, 1793, 115505, 0, 4865, 115512,
-    0, 2305, 115531, 0, 2305, 115540, 0, 5121, 115549, 0, 3841, 115569,
-    0, 4865, 115584, 0, 3841, 115603, 0, 12289, 115618, 0, 6913, 115666,
-    0, 2049, 115693, 0, 5633, 115701, 0, 4097, 115723, 0, 1281, 115739,
-    0, 1537, 80859, 0, 7169, 115744, 2, 9729, 115772, 0, 6401, 115810,
-    0, 9217, 115835, 0, 4097, 38964, 0, 1537, 115871, 0, 7937, 115877,
-    0, 1793, 115908, 2, 1793, 115915, 0, 2049, 115922, 2, 257, 115930,
-    0, 20737, 115931, 0, 4609, 116012, 2, 257, 35847, 258, 11265, 116030,
+    2940, 0, 4353, 112517, 0, 2817, 24528, 0, 4865, 112534, 0, 3841,
+    112553, 2, 0, 3585, 112568, 0, 2, 1793, 112582, 0, 1281, 27504,
+    2, 1281, 202, 258, 0, 4353, 112589, 0, 3329, 112606, 0, 1537,
+    22632, 0, 9985, 112619, 0, 3841, 112658, 0, 3585, 112673, 0, 3329,
+    112687, 0, 3585, 112700, 0, 2817, 112714, 0, 4097, 56470, 0, 4097,
+    78806, 0, 3329, 62055, 0, 3841, 112725, 0, 3329, 112740, 0, 4609,
+    79432, 0, 4353, 112753, 0, 3073, 72133, 0, 4609, 112770, 0, 4865,
+    112788, 0, 10241, 112807, 0, 2049, 112847, 0, 8449, 112855, 0, 7169,
+    112888, 0, 8449, 112916, 0, 9985, 37548, 0, 1281, 112949, 0, 4353,
+    112954, 0, 11009, 112971, 0, 2561, 113014, 0, 2817, 113024, 0, 3073,
+    113035, 0, 2817, 113047, 0, 3073, 113058, 0, 4097, 113070, 0, 1025,
+    81324, 0, 4097, 113086, 0, 1025, 77253, 0, 1537, 102915, 0, 10241,
+    113102, 0, 3585, 113142, 0, 2305, 113156, 0, 3329, 113165, 0, 11521,
+    113178, 2, 14849, 113223, 0, 5377, 113281, 0, 23041, 113302, 0, 27393,
+    113392, 0, 4097, 113499, 0, 6401, 113515, 0, 24577, 113540, 0, 4097,
+    113636, 0, 6145, 113652, 0, 4097, 113676, 0, 9473, 113692, 0, 13569,
+    113729, 0, 6145, 113782, 2, 0, 9217, 113806, 2, 0, 9217, 113842,
+    0, 11009, 113878, 0, 9729, 113921, 0, 9985, 113959, 0, 5633, 113998,
+    0, 6401, 114020, 0, 15617, 114045, 0, 12545, 38087, 0, 10241, 114106,
+    0, 12545, 114146, 0, 7169, 114195, 0, 7937, 114223, 0, 5633, 114254,
+    0, 12033, 114276, 0, 9473, 114323, 0, 11777, 114360, 2, 0, 10497,
+    114406, 2, 0, 11009, 114447, 2, 0, 14593, 114490, 0, 14337, 114547,
+    0, 1025, 114603, 0, 3073, 66312, 0, 1025, 30970, 0, 3585, 114607,
+    0, 2049, 114621, 0, 1025, 114629, 0, 769, 114633, 0, 15617, 114636,
+    0, 7937, 114697, 0, 20737, 114728, 0, 13057, 114809, 0, 5633, 114860,
+    0, 7681, 114882, 0, 2305, 114912, 0, 6913, 114921, 0, 6657, 114948,
+    0, 4097, 114974, 0, 5377, 114990, 0, 2305, 115011, 0, 3329, 115020,
+    0, 12801, 115033, 0, 15873, 115083, 0, 2817, 115145, 0, 3329, 115156,
+    0, 8705, 115169, 0, 4609, 115203, 0, 14849, 115221, 0, 8449, 115279,
+    0, 5121, 115312, 0, 10497, 115332, 0, 3841, 115373, 0, 2049, 115388,
+    0, 2561, 115396, 0, 1537, 38563, 0, 1793, 115406, 0, 4865, 115413,
+    0, 2305, 115432, 0, 2305, 115441, 0, 5121, 115450, 0, 3841, 115470,
+    0, 4865, 115485, 0, 3841, 115504, 0, 12289, 115519, 0, 6913, 115567,
+    0, 2049, 115594, 0, 5633, 115602, 0, 4097, 115624, 0, 1281, 115640,
+    0, 1537, 80890, 0, 7169, 115645, 2, 9729, 115673, 0, 6401, 115711,
+    0, 9217, 115736, 0, 4097, 38972, 0, 1537, 115772, 0, 7937, 115778,
+    0, 1793, 115809, 2, 1793, 115816, 0, 2049, 115823, 2, 257, 115831,
+    0, 20737, 115832, 0, 4609, 115913, 2, 257, 35854, 258, 11265, 115931,
     0, 4, 34, 13950, 13953, 13957, 2305, 15421, 0, 2, 2049, 2940,
-    0, 0, 5121, 116074, 2, 257, 35847, 258, 6401, 116094, 0, 1281,
-    36060, 2, 257, 35847, 258, 0, 1025, 51652, 0, 4097, 116119, 2,
-    1537, 116135, 0, 3073, 116141, 2, 1793, 116153, 0, 35329, 116160, 0,
-    21761, 116298, 2, 257, 34655, 0, 2561, 116383, 0, 2561, 116393, 0,
-    7681, 116403, 0, 1793, 116433, 0, 2305, 51680, 0, 2049, 116440, 0,
-    1025, 116448, 0, 1281, 36060, 2, 2049, 116452, 258, 0, 3329, 116460,
-    0, 1793, 88796, 0, 2305, 116473, 0, 2305, 116482, 2, 3585, 116491,
-    0, 6913, 116505, 0, 4097, 116532, 0, 20481, 116548, 0, 2049, 116628,
-    2, 0, 5121, 116636, 2, 0, 5633, 116656, 0, 3585, 116678, 2,
-    257, 8897, 258, 0, 4353, 116692, 0, 4353, 116709, 0, 2, 6913,
-    116726, 0, 2817, 57153, 0, 4865, 116753, 2, 2817, 116772, 0, 7937,
-    116783, 0, 1025, 85768, 2, 257, 34655, 0, 11265, 116814, 0, 4097,
-    116858, 2, 257, 35847, 258, 0, 13825, 116874, 0, 2817, 116928, 0,
-    4097, 116939, 0, 3073, 116955, 2, 8705, 116967, 0, 1281, 6647, 0,
-    3329, 80846, 0, 3841, 117001, 0, 2305, 108290, 0, 12801, 117016, 0,
-    8449, 117066, 0, 10241, 117099, 0, 11521, 117139, 0, 12289, 117184, 0,
-    7681, 117232, 0, 7937, 117262, 0, 10753, 117293, 0, 2, 769, 117335,
-    0, 2, 1281, 39962, 0, 2, 1281, 55788, 0, 2, 1025, 117338,
-    0, 1281, 117342, 0, 2, 257, 117347, 0, 1537, 117348, 2, 0,
-    10241, 117354, 0, 6145, 117394, 0, 3841, 117418, 0, 18177, 117433, 0,
-    51201, 117504, 0, 7169, 117704, 0, 7169, 117732, 0, 4609, 117760, 0,
-    14337, 117778, 2, 19713, 117834, 0, 10241, 117911, 0, 23553, 117951, 0,
-    11521, 118043, 0, 7681, 118088, 0, 9217, 118118, 0, 5121, 118154, 0,
-    6657, 118174, 0, 5377, 118200, 0, 2049, 118221, 0, 2049, 118229, 0,
-    2049, 118237, 0, 7169, 118245, 0, 11265, 118273, 0, 22529, 118317, 0,
-    4, 35, 14262, 14265, 14268, 14272, 4353, 118405, 0, 1793, 118422, 0,
-    2, 1793, 118429, 0, 0, 5121, 118436, 0, 20481, 118456, 0, 3073,
-    118536, 0, 4353, 118548, 0, 1281, 118565, 0, 3073, 118570, 2, 14337,
-    118582, 0, 1537, 118638, 0, 4, 34, 14302, 14305, 14309, 2049, 118644,
-    0, 2, 2049, 118652, 0, 0, 5889, 118660, 0, 1025, 85980, 0,
-    2817, 118683, 0, 12801, 118694, 0, 3585, 118744, 0, 2305, 118758, 2,
-    0, 1793, 118767, 0, 3841, 118774, 2, 5633, 118789, 0, 2561, 59726,
-    0, 5633, 118811, 0, 4609, 118833, 0, 43777, 118851, 0, 9217, 119022,
-    0, 1281, 86393, 0, 1281, 6647, 0, 7681, 119058, 0, 4865, 119088,
-    0, 24321, 119107, 0, 2561, 119202, 0, 3841, 119212, 0, 1281, 85975,
-    0, 4353, 119227, 0, 2561, 119244, 0, 4353, 111648, 0, 2817, 119254,
-    0, 3073, 119265, 2, 0, 3329, 119277, 0, 3841, 119290, 0, 12545,
-    119305, 0, 2817, 85004, 0, 5377, 119354, 2, 513, 22672, 0, 3585,
-    119375, 0, 4353, 119389, 2, 0, 2305, 119406, 0, 2817, 119415, 0,
-    5377, 6240, 0, 3329, 119426, 0, 49921, 119439, 0, 2, 1793, 119634,
-    258, 19201, 119641, 514, 10753, 119716, 0, 5121, 119758, 0, 2, 3585,
-    30214, 0, 2817, 57153, 0, 7425, 119778, 0, 2, 51713, 119807, 0,
-    6913, 120009, 2, 9473, 120036, 0, 2561, 120073, 0, 6145, 120083, 0,
-    8705, 120107, 0, 23809, 120141, 0, 18945, 120234, 0, 22785, 120308, 0,
-    28417, 120397, 0, 15873, 120508, 0, 14081, 120570, 0, 20225, 120625, 0,
-    18689, 120704, 0, 23297, 120777, 0, 9729, 120868, 0, 8705, 120906, 0,
-    2305, 120940, 0, 6657, 120949, 0, 7937, 120975, 0, 9985, 121006, 0,
-    13313, 121045, 0, 6913, 121097, 0, 8705, 121124, 0, 8705, 121158, 0,
-    10497, 121192, 0, 6913, 121233, 0, 11777, 121260, 0, 15873, 121306, 0,
-    18689, 121368, 0, 29953, 121441, 0, 16641, 121558, 0, 37889, 121623, 0,
-    6145, 121771, 0, 34049, 121795, 0, 23553, 121928, 0, 3585, 122020, 0,
-    3073, 122034, 0, 33025, 122046, 0, 4353, 122175, 0, 1793, 47182, 0,
-    4353, 122192, 0, 3841, 122209, 0, 1537, 122224, 2, 0, 1281, 122230,
-    0, 11265, 122235, 0, 8193, 122279, 0, 4097, 122311, 2, 0, 4865,
-    122327, 0, 7425, 122346, 0, 19713, 122375, 0, 1793, 122452, 0, 1537,
-    122459, 0, 4097, 122465, 0, 9985, 122481, 0, 4353, 122520, 0, 11777,
-    122537, 0, 4353, 111648, 0, 1537, 122583, 0, 5377, 122589, 0, 3841,
-    122610, 0, 4, 34, 14647, 14650, 14654, 2305, 15421, 0, 2, 2049,
-    2940, 0, 0, 4, 34, 14660, 14663, 14669, 3585, 122625, 0, 1281,
-    3376, 2, 2049, 2940, 0, 0, 4353, 122639, 0, 2561, 122656, 2,
-    0, 2817, 122666, 0, 2049, 122677, 0, 1537, 122685, 0, 23041, 122691,
-    0, 5121, 122781, 0, 2561, 122801, 0, 1537, 122811, 0, 1537, 122817,
-    0, 35073, 122823, 0, 5889, 122960, 2, 257, 27194, 0, 7937, 122983,
-    0, 3073, 123014, 0, 5889, 123026, 0, 50177, 123049, 0, 11521, 123245,
-    0, 5633, 123290, 0, 4, 34, 14733, 14736, 14740, 15873, 123312, 0,
-    2, 16897, 123374, 0, 0, 1281, 82314, 0, 3073, 66983, 0, 7937,
-    123440, 0, 4353, 123471, 2, 4097, 123488, 0, 2305, 123504, 0, 3329,
-    123513, 0, 2817, 123526, 0, 1793, 123537, 0, 2561, 123544, 0, 3329,
-    123554, 0, 3329, 71878, 0, 13313, 123567, 0, 4865, 123619, 0, 11265,
-    123638, 0, 16897, 123682, 0, 1025, 51652, 0, 3329, 30178, 0, 3585,
-    122020, 0, 4, 34, 14803, 14806, 14810, 2049, 118644, 0, 2, 2049,
-    118652, 0, 0, 5121, 123748, 0, 2049, 118221, 0, 2049, 118229, 0,
-    2, 6401, 123768, 258, 9729, 123793, 514, 20737, 123831, 0, 5633, 123912,
-    0, 9985, 123934, 0, 3073, 123973, 2, 8705, 123985, 258, 27137, 124019,
-    0, 31233, 124125, 0, 11265, 124247, 2, 13825, 124291, 0, 4, 34,
-    14859, 14863, 14867, 2, 2049, 124345, 0, 2, 2305, 124353, 0, 0,
-    9473, 124362, 2, 0, 2817, 124399, 0, 3329, 124410, 0, 1025, 86534,
-    2, 2305, 124423, 0, 17409, 124432, 0, 1025, 124500, 2, 29697, 124504,
-    0, 11265, 124620, 0, 8705, 124664, 0, 30465, 124698, 0, 21505, 124817,
-    0, 13825, 124901, 0, 4, 34, 14913, 14916, 14920, 2049, 118644, 0,
-    2, 2049, 118652, 0, 4353, 124955, 258, 769, 30610, 0, 3585, 124972,
-    0, 11265, 124986, 0, 5377, 125030, 0, 2, 13825, 125051, 0, 4353,
-    125105, 0, 4097, 125122, 0, 3841, 125138, 0, 3329, 125153, 0, 2817,
-    125166, 0, 3585, 125177, 0, 2561, 125191, 0, 11009, 125201, 0, 22017,
-    125244, 0, 6145, 125330, 2, 14593, 125354, 0, 4865, 125411, 2, 3073,
-    125430, 0, 3841, 125442, 0, 1537, 102028, 0, 3073, 125457, 0, 2305,
-    125469, 0, 1793, 125478, 0, 5121, 125485, 0, 8449, 125505, 0, 3329,
-    125538, 0, 4865, 125551, 0, 513, 6724, 0, 15361, 125570, 0, 11777,
-    125630, 0, 2817, 9636, 0, 25857, 125676, 0, 769, 88845, 0, 1025,
-    125777, 0, 2305, 125781, 2, 0, 15617, 125790, 0, 1281, 78762, 2,
-    769, 117335, 0, 3073, 125851, 0, 2049, 125863, 0, 4353, 125871, 0,
-    1537, 125888, 0, 4, 34, 15056, 15059, 15065, 5377, 125894, 0, 4097,
-    125915, 2, 1537, 50576, 0, 0, 10753, 125931, 0, 4097, 35497, 2,
-    0, 1025, 125973, 0, 3329, 125977, 0, 8961, 125990, 0, 2561, 126025,
-    2, 0, 17409, 126035, 0, 3073, 126103, 0, 1025, 126115, 0, 1281,
-    126119, 0, 2, 6145, 126124, 0, 2305, 126148, 0, 10497, 126157, 0,
-    11009, 126198, 0, 1793, 126241, 0, 3841, 126248, 0, 2305, 126263, 2,
-    0, 3073, 126272, 2, 0, 3841, 126284, 0, 1793, 126299, 0, 1537,
-    125888, 0, 1793, 126306, 0, 2305, 126313, 0, 1793, 126322, 0, 13057,
-    126329, 0, 2049, 126380, 0, 2561, 47767, 0, 2049, 29836, 2, 0,
-    6401, 126388, 0, 3585, 126413, 0, 9473, 126427, 0, 6657, 126464, 0,
-    37121, 126490, 0, 7681, 126635, 0, 3329, 126665, 0, 3329, 126678, 0,
-    5121, 126691, 0, 8449, 126711, 0, 3841, 126744, 0, 2, 2561, 126759,
-    0, 2, 4097, 126769, 0, 2, 3329, 126785, 0, 4609, 126798, 0,
-    4609, 126816, 0, 19713, 126834, 0, 3329, 46761, 0, 1793, 126911, 0,
-    14593, 126918, 0, 2049, 126975, 0, 2817, 126983, 0, 4097, 126994, 0,
-    17921, 127010, 0, 3841, 127080, 0, 5377, 127095, 0, 5377, 26578, 0,
-    5889, 127116, 0, 2817, 127139, 2, 513, 22672, 0, 2049, 126975, 0,
-    5889, 127150, 0, 14081, 127173, 0, 22017, 127228, 0, 12289, 127314, 0,
-    17153, 127362, 0, 6401, 127429, 0, 3329, 127454, 0, 2561, 127467, 0,
-    2817, 127477, 0, 22529, 127488, 0, 1537, 43512, 0, 45825, 127576, 0,
-    2049, 33624, 0, 29185, 127755, 0, 4865, 127869, 0, 5121, 127888, 0,
+    0, 0, 5121, 115975, 2, 257, 35854, 258, 6401, 115995, 0, 1281,
+    36067, 2, 257, 35854, 258, 0, 1025, 51691, 0, 4097, 116020, 2,
+    1537, 116036, 0, 3073, 116042, 2, 1793, 116054, 0, 35585, 116061, 0,
+    22017, 116200, 2, 257, 34662, 0, 2561, 116286, 0, 2561, 116296, 0,
+    7681, 116306, 0, 1793, 116336, 0, 2305, 51719, 0, 2049, 116343, 0,
+    1025, 116351, 0, 1281, 36067, 2, 2049, 116355, 258, 0, 3329, 116363,
+    0, 1793, 88798, 0, 2305, 116376, 0, 2305, 116385, 2, 3585, 116394,
+    0, 6913, 116408, 0, 4097, 116435, 0, 20481, 116451, 0, 2049, 116531,
+    2, 0, 5121, 116539, 2, 0, 5633, 116559, 0, 3585, 116581, 2,
+    257, 8898, 258, 0, 4353, 116595, 0, 4353, 116612, 0, 2, 6913,
+    116629, 0, 2817, 57194, 0, 4865, 116656, 2, 2817, 116675, 0, 7937,
+    116686, 0, 1025, 85768, 2, 257, 34662, 0, 11265, 116717, 0, 4097,
+    116761, 2, 257, 35854, 258, 0, 13825, 116777, 0, 2817, 116831, 0,
+    4097, 116842, 0, 3073, 116858, 2, 8705, 116870, 0, 1281, 6648, 0,
+    3329, 80877, 0, 3841, 116904, 0, 2305, 108188, 0, 12801, 116919, 0,
+    8449, 116969, 0, 10241, 117002, 0, 11521, 117042, 0, 12289, 117087, 0,
+    7681, 117135, 0, 7937, 117165, 0, 10753, 117196, 0, 2, 769, 117238,
+    0, 2, 1281, 39970, 0, 2, 1281, 55828, 0, 2, 1025, 117241,
+    0, 1281, 117245, 0, 2, 257, 117250, 0, 1537, 117251, 2, 0,
+    10241, 117257, 0, 6145, 117297, 0, 3841, 117321, 0, 18177, 117336, 0,
+    51457, 117407, 0, 7169, 117608, 0, 7169, 117636, 0, 4609, 117664, 0,
+    14337, 117682, 2, 19713, 117738, 0, 10241, 117815, 0, 23553, 117855, 0,
+    11521, 117947, 0, 7681, 117992, 0, 9217, 118022, 0, 5121, 118058, 0,
+    6657, 118078, 0, 5377, 118104, 0, 2049, 118125, 0, 2049, 118133, 0,
+    2049, 118141, 0, 7169, 118149, 0, 11265, 118177, 0, 22785, 118221, 0,
+    4, 35, 14262, 14265, 14268, 14272, 4353, 118310, 0, 1793, 118327, 0,
+    2, 1793, 118334, 0, 0, 5121, 118341, 0, 20481, 118361, 0, 3073,
+    118441, 0, 4353, 118453, 0, 1281, 118470, 0, 3073, 118475, 2, 14337,
+    118487, 0, 1537, 118543, 0, 4, 34, 14302, 14305, 14309, 2049, 118549,
+    0, 2, 2049, 118557, 0, 0, 5889, 118565, 0, 1025, 85980, 0,
+    2817, 118588, 0, 12801, 118599, 0, 3585, 118649, 0, 2305, 118663, 2,
+    0, 1793, 118672, 0, 3841, 118679, 2, 5633, 118694, 0, 2561, 59767,
+    0, 5633, 118716, 0, 4609, 118738, 0, 43777, 118756, 0, 9217, 118927,
+    0, 1281, 86394, 0, 1281, 6648, 0, 7681, 118963, 0, 4865, 118993,
+    0, 24321, 119012, 0, 2561, 119107, 0, 3841, 119117, 0, 1281, 85975,
+    0, 4353, 119132, 0, 2561, 119149, 0, 4353, 111536, 0, 2817, 119159,
+    0, 3073, 119170, 2, 0, 3329, 119182, 0, 3841, 119195, 0, 12545,
+    119210, 0, 2817, 85004, 0, 5377, 119259, 2, 513, 22673, 0, 3585,
+    119280, 0, 4353, 119294, 2, 0, 2305, 119311, 0, 2817, 119320, 0,
+    5377, 6241, 0, 3329, 119331, 0, 49921, 119344, 0, 2, 1793, 119539,
+    258, 19201, 119546, 514, 10753, 119621, 0, 5121, 119663, 0, 2, 3585,
+    30221, 0, 2817, 57194, 0, 7425, 119683, 0, 2, 46849, 119712, 0,
+    6913, 119895, 2, 9473, 119922, 0, 2561, 119959, 0, 6145, 119969, 0,
+    8705, 119993, 0, 23809, 120027, 0, 18945, 120120, 0, 24065, 120194, 0,
+    29185, 120288, 0, 16129, 120402, 0, 14081, 120465, 0, 20225, 120520, 0,
+    25857, 120599, 0, 23297, 120700, 0, 9729, 120791, 0, 8705, 120829, 0,
+    2305, 120863, 0, 6657, 120872, 0, 7937, 120898, 0, 9985, 120929, 0,
+    13313, 120968, 0, 6913, 121020, 0, 8705, 121047, 0, 8705, 121081, 0,
+    10497, 121115, 0, 6913, 121156, 0, 11777, 121183, 0, 15873, 121229, 0,
+    18689, 121291, 0, 29953, 121364, 0, 16641, 121481, 0, 37889, 121546, 0,
+    6145, 121694, 0, 34305, 121718, 0, 23553, 121852, 0, 3585, 121944, 0,
+    3073, 121958, 0, 33025, 121970, 0, 4353, 122099, 0, 1793, 47212, 0,
+    4353, 122116, 0, 3841, 122133, 0, 1537, 122148, 2, 0, 1281, 122154,
+    0, 11265, 122159, 0, 8193, 122203, 0, 4097, 122235, 2, 0, 4865,
+    122251, 0, 7425, 122270, 0, 19713, 122299, 0, 1793, 122376, 0, 1537,
+    122383, 0, 4097, 122389, 0, 9985, 122405, 0, 4353, 122444, 0, 11777,
+    122461, 0, 4353, 111536, 0, 1537, 122507, 0, 5377, 122513, 0, 3841,
+    122534, 0, 4, 34, 14647, 14650, 14654, 2305, 15421, 0, 2, 2049,
+    2940, 0, 0, 4, 34, 14660, 14663, 14669, 3585, 122549, 0, 1281,
+    3376, 2, 2049, 2940, 0, 0, 4353, 122563, 0, 2561, 122580, 2,
+    0, 2817, 122590, 0, 2049, 122601, 0, 1537, 122609, 0, 29953, 122615,
+    0, 5121, 122732, 0, 2561, 122752, 0, 1537, 122762, 0, 1537, 122768,
+    0, 35073, 122774, 0, 5889, 122911, 2, 257, 27197, 0, 7937, 122934,
+    0, 3073, 122965, 0, 5889, 122977, 0, 50177, 123000, 0, 11521, 123196,
+    0, 5633, 123241, 0, 4, 34, 14733, 14736, 14740, 15873, 123263, 0,
+    2, 16897, 123325, 0, 0, 1281, 82312, 0, 3073, 67022, 0, 7937,
+    123391, 0, 4353, 123422, 2, 4097, 123439, 0, 2305, 123455, 0, 3329,
+    123464, 0, 2817, 123477, 0, 1793, 123488, 0, 2561, 123495, 0, 3329,
+    123505, 0, 3329, 71917, 0, 13313, 123518, 0, 4865, 123570, 0, 11265,
+    123589, 0, 16897, 123633, 0, 1025, 51691, 0, 3329, 30185, 0, 3585,
+    121944, 0, 4, 34, 14803, 14806, 14810, 2049, 118549, 0, 2, 2049,
+    118557, 0, 0, 5121, 123699, 0, 2049, 118125, 0, 2049, 118133, 0,
+    2, 6401, 123719, 258, 9729, 123744, 514, 20737, 123782, 0, 5633, 123863,
+    0, 9985, 123885, 0, 3073, 123924, 2, 9473, 123936, 258, 22529, 123973,
+    0, 31233, 124061, 0, 11265, 124183, 2, 14593, 124227, 0, 4, 34,
+    14859, 14863, 14867, 2, 2049, 124284, 0, 2, 2305, 124292, 0, 0,
+    9473, 124301, 2, 0, 2817, 124338, 0, 3329, 124349, 0, 1025, 86536,
+    2, 2305, 124362, 0, 17409, 124371, 0, 1025, 124439, 2, 29697, 124443,
+    0, 11265, 124559, 0, 8705, 124603, 0, 30465, 124637, 0, 21505, 124756,
+    0, 13825, 124840, 0, 4, 34, 14913, 14916, 14920, 2049, 118549, 0,
+    2, 2049, 118557, 0, 4353, 124894, 258, 769, 30617, 0, 3585, 124911,
+    0, 11265, 124925, 0, 5377, 124969, 0, 2, 13825, 124990, 0, 4353,
+    125044, 0, 4097, 125061, 0, 3841, 125077, 0, 3329, 125092, 0, 2817,
+    125105, 0, 3585, 125116, 0, 2561, 125130, 0, 11009, 125140, 0, 22017,
+    125183, 0, 6145, 125269, 2, 14593, 125293, 0, 4865, 125350, 2, 3073,
+    125369, 0, 3841, 125381, 0, 1537, 101908, 0, 3073, 125396, 0, 2305,
+    125408, 0, 1793, 125417, 0, 5121, 125424, 0, 8449, 125444, 0, 3329,
+    125477, 0, 4865, 125490, 0, 513, 6725, 0, 15361, 125509, 0, 11777,
+    125569, 0, 2817, 9637, 0, 25857, 125615, 0, 769, 88848, 0, 1025,
+    125716, 0, 2305, 125720, 2, 0, 15617, 125729, 0, 1281, 78801, 2,
+    769, 117238, 0, 3073, 125790, 0, 2049, 125802, 0, 4353, 125810, 0,
+    1537, 125827, 0, 4, 34, 15056, 15059, 15065, 5377, 125833, 0, 4097,
+    125854, 2, 1537, 50615, 0, 0, 10753, 125870, 0, 4097, 35504, 2,
+    0, 1025, 125912, 0, 3329, 125916, 0, 8961, 125929, 0, 2561, 125964,
+    2, 0, 17409, 125974, 0, 3073, 126042, 0, 1025, 126054, 0, 1281,
+    126058, 0, 2, 6145, 126063, 0, 2305, 126087, 0, 10497, 126096, 0,
+    11009, 126137, 0, 1793, 126180, 0, 3841, 126187, 0, 2305, 126202, 2,
+    0, 3073, 126211, 2, 0, 3841, 126223, 0, 1793, 126238, 0, 1537,
+    125827, 0, 1793, 126245, 0, 2305, 126252, 0, 1793, 126261, 0, 13057,
+    126268, 0, 2049, 126319, 0, 2561, 47805, 0, 2049, 29840, 2, 0,
+    6401, 126327, 0, 3585, 126352, 0, 9473, 126366, 0, 6657, 126403, 0,
+    42497, 126429, 0, 8449, 126595, 0, 3329, 126628, 0, 3329, 126641, 0,
+    5121, 126654, 0, 9217, 126674, 0, 3841, 126710, 0, 2, 2561, 126725,
+    0, 2, 4097, 126735, 0, 2, 3329, 126751, 0, 5889, 126764, 0,
+    4609, 126787, 0, 25857, 126805, 0, 3329, 126906, 0, 4865, 126919, 0,
+    14593, 126938, 0, 2049, 126995, 0, 2817, 127003, 0, 4097, 127014, 0,
+    17921, 127030, 0, 3841, 127100, 0, 5377, 127115, 0, 5377, 26581, 0,
+    5889, 127136, 0, 2817, 127159, 2, 513, 22673, 0, 2049, 126995, 0,
+    5889, 127170, 0, 16897, 127193, 0, 22017, 127259, 0, 12289, 127345, 0,
+    17153, 127393, 0, 7681, 127460, 0, 3329, 127490, 0, 2561, 127503, 0,
+    2817, 127513, 0, 22529, 127524, 0, 1537, 43523, 0, 45825, 127612, 0,
+    2049, 33631, 0, 29185, 127791, 0, 4865, 127905, 0, 5121, 127924, 0,
 };
 
 // Where each key's message starts in program, in key order.

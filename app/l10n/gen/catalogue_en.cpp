@@ -181,7 +181,7 @@ const char16_t pool[] =
     u"Could not add this novel"
     u"Go"
     u"We couldn't read the "
-    u" from this page — the source may be unsupported or the page is the wrong type. You can still add it, or tap Report to help us fix it."
+    u" from this page — the source may be unsupported or the page is the wrong type. You can still add it, or click Report to help us fix it."
     u"Some info is missing"
     u"Loading chapters…"
     u"This usually takes just a few seconds. Please keep this sheet open."
@@ -337,7 +337,7 @@ const char16_t pool[] =
     u"”."
     u"Turn on “"
     u"” and the next chapters are ready before you reach them."
-    u"” in Settings keeps a copy of your library, notes and progress, for a new phone or a bad day."
+    u"” in Settings keeps a copy of your library, notes and progress, for a new computer or a bad day."
     u"The “"
     u"” layout shows each paragraph with its translation underneath, at no extra cost."
     u"” in the AI sheet works through a whole novel in the background, ready to read offline."
@@ -346,21 +346,21 @@ const char16_t pool[] =
     u"” on, dialogue is read in each character’s own voice, and narration in the narrator’s."
     u"” adds background sound that follows the scene, with the odd sound effect, while you listen."
     u"In page mode, the “"
-    u"” effect turns each page like paper, right under your finger."
-    u"Select a word and tap “"
+    u"” effect turns each page like paper."
+    u"Select a word and click “"
     u"” to look it up. Save it, and practise it later with flashcards."
     u"Reading on an e-ink device? “"
     u"” turns the whole app pure black on white."
-    u"” links a folder once. After that, one tap imports whatever is new in it."
+    u"” links a folder once. After that, one click imports whatever is new in it."
     u"Have a favourite font? Add your own TTF or OTF file under “"
-    u"In imported books, tap a footnote to read it without losing your place."
+    u"In imported books, click a footnote to read it without losing your place."
     u"Names the AI meets go into the "
     u", so later chapters translate them the same way. Change one, and every chapter follows."
     u"Looking for classics? “"
     u"”, in the import menu, adds public-domain books for free."
     u"Highlight a line you love, then “"
     u"” turns it into an image to send to a friend."
-    u"” tab opens EPUB, PDF, TXT, MOBI and DOCX files, and plays audiobooks, right on your phone."
+    u"” tab opens EPUB, PDF, TXT, MOBI and DOCX files, and plays audiobooks, right on this computer."
     u"Tip"
     u"On the home tabs, pull down a long way to search your whole library, the text of downloaded chapters included."
     u"Any chapter can be read aloud, and the narrator can highlight each word as it is spoken."
@@ -369,11 +369,11 @@ const char16_t pool[] =
     u"Pinch the page with two fingers to resize the text. The line you were reading stays put."
     u"Reading a clumsy machine translation? “"
     u"” rewrites it as fluent text in the same language."
-    u"Your reading stats can become a card to share. Open your stats and tap “"
+    u"Your reading stats can become a card to share. Open your stats and click “"
     u"Replacements fix a name throughout one novel, on the page and when it is read aloud."
     u"Use “"
     u"” to find every mention of a name across your downloaded chapters."
-    u"Select a name and tap “"
+    u"Select a name and click “"
     u"” to see everywhere it appears in the book."
     u"Falling asleep to a story? The sleep timer in the full player stops the narrator for you."
     u"Tap “"
@@ -381,8 +381,9 @@ const char16_t pool[] =
     u"Lost the thread after a break? “"
     u"” in the AI sheet catches you up in a few lines."
     u"Swipe sideways on the home tabs to move from one to the next."
-    u"While listening, tap any paragraph to move the narrator there."
+    u"While listening, click any paragraph to move the narrator there."
     u"A two-finger tap or swipe can change the brightness or the chapter without leaving the page. Set it up in “"
+    u"Click “"
     u"” on the AI bar at any time to go back to the text as it was written."
     u"Not working"
     u"~1 chapter"
@@ -446,7 +447,7 @@ const char16_t pool[] =
     u"LibriVox, read by volunteers"
     u"Couldn't reach LibriVox. Check your connection."
     u"This audiobook is "
-    u", and \"Download on Wi-Fi only\" is on. Download it over mobile data?"
+    u", and \"Download on Wi-Fi only\" is on. Download it over this metered connection?"
     u"More free audiobook sites"
     u"This recording has no MP3 to download."
     u"No audiobooks found. Try another title, author or language."
@@ -467,7 +468,7 @@ const char16_t pool[] =
     u" sections downloaded · the rest when you’re back online"
     u" sections downloaded · the rest on Wi-Fi"
     u"% · chapter "
-    u"Tap an M4B or MP3 link to add it to Books"
+    u"Click an M4B or MP3 link to add it to Books"
     u"Free audiobook sites"
     u"Stop downloading"
     u"This section isn’t downloaded yet and can’t play without the internet."
@@ -523,7 +524,7 @@ const char16_t pool[] =
     u"Back up automatically"
     u"Uploading… "
     u"Wi-Fi only"
-    u"Never spends mobile data on a backup."
+    u"Never backs up over a metered connection."
     u"1 chapter ahead"
     u" chapters ahead"
     u"Keep the last 1"
@@ -573,7 +574,7 @@ const char16_t pool[] =
     u"Restore this backup?"
     u" — choose where to keep it"
     u"Backup ready"
-    u"It has been a while since your last backup. One tap keeps your downloads safe."
+    u"It has been a while since your last backup. One click keeps your downloads safe."
     u"Your library is not backed up"
     u"Remind me to back up"
     u"A nudge when it has been more than a month."
@@ -603,7 +604,7 @@ const char16_t pool[] =
     u" offline voices need to be downloaded again"
     u" · downloading the language…"
     u"You've used today's free Google Translate chapters. More tomorrow, or switch to AI for a better translation."
-    u"A language for on-device translation isn't on this device yet. Tap Translate to download it."
+    u"A language for on-device translation isn't on this device yet. Click Translate to download it."
     u"A language needs downloading, and downloads are set to Wi-Fi only. Connect to Wi-Fi and try again."
     u"Google Translate is turning requests away for now. Try again in a while, or on another network."
     u"This chapter already seems to be in that language."
@@ -706,7 +707,7 @@ const char16_t pool[] =
     u"FINISHING…"
     u"Add folder"
     u"No books yet"
-    u"Link a folder and every book in it lands on your shelf. Tap Sync whenever you add more."
+    u"Link a folder and every book in it lands on your shelf. Click Sync whenever you add more."
     u"Sync a folder"
     u"Import every book in a folder, then sync when you add more"
     u"1 file couldn't be imported"
@@ -722,7 +723,7 @@ const char16_t pool[] =
     u"Added 1 book"
     u"Added "
     u"Checking folder…"
-    u"Your cloud app is still loading this folder. Tap Sync again in a moment."
+    u"Your cloud app is still loading this folder. Click Sync again in a moment."
     u"Sync"
     u"Sync all"
     u"Importing "
@@ -803,7 +804,7 @@ const char16_t pool[] =
     u"Verification passed — waiting for the page to finish loading. Please don't close this screen."
     u"Verification took too long ("
     u"s). Tap Retry to try again."
-    u"Verification took too long. Tap Retry or Cancel."
+    u"Verification took too long. Click Retry or Cancel."
     u"Verifying source…"
     u"Complete the verification above to keep reading — we'll load the chapter automatically once it's solved."
     u"cached"
@@ -847,7 +848,7 @@ const char16_t pool[] =
     u"Open "
     u" again and type the address it shows here."
     u"Your Calibre library,"
-    u"on this phone"
+    u"on this computer"
     u"Add to library"
     u"All languages"
     u"Cancel download of "
@@ -1105,7 +1106,7 @@ const char16_t pool[] =
     u"This comic's pages are missing. Remove it and import the file again."
     u"% · page "
     u"Reading direction"
-    u"Tap a CBZ or CBR link to add it to Books"
+    u"Click a CBZ or CBR link to add it to Books"
     u"Free comic sites"
     u"Add"
     u"Close"
@@ -1337,11 +1338,11 @@ const char16_t pool[] =
     u"CUSTOM"
     u"NO SEARCH"
     u"TOP"
-    u"Found one? Tap \"Add to Library\" below."
-    u"Browse this site and tap any novel page you like."
+    u"Found one? Click \"Add to Library\" below."
+    u"Browse this site and click any novel page you like."
     u"To add a novel, you need to be on its main page (the one listing all chapters), not a single chapter page. Add anyway?"
     u"This looks like a chapter page"
-    u"You're on a chapter page. Open the novel's main page (the one listing all chapters) before tapping Add."
+    u"You're on a chapter page. Open the novel's main page (the one listing all chapters) before clicking Add."
     u"Could not load sources."
     u"e.g. My Favourite Site"
     u"Display Name (optional)"
@@ -1422,7 +1423,7 @@ const char16_t pool[] =
     u"All chapters already downloaded"
     u" already downloaded — "
     u" to fetch"
-    u"Download ahead, remove read chapters, fetch new ones. No taps."
+    u"Download ahead, remove read chapters, fetch new ones. No clicks."
     u"Downloading in background — we'll notify you when it's ready."
     u"×"
     u"Cancel all"
@@ -1458,7 +1459,7 @@ const char16_t pool[] =
     u"Download chapter"
     u"Download failed: "
     u"Download 1 chapter"
-    u"Open a novel and tap Download\nto save chapters for offline reading."
+    u"Open a novel and click Download\nto save chapters for offline reading."
     u"Nothing saved yet"
     u"About "
     u" left  ·  "
@@ -1472,8 +1473,8 @@ const char16_t pool[] =
     u"Get missing"
     u"DOWNLOADS"
     u"Max 100 chapters per batch"
-    u"You are on mobile data. Downloading chapters may use significant data. Continue?"
-    u"You're not on Wi-Fi and \"Wi-Fi only downloads\" is enabled. Download this chapter over mobile data?"
+    u"You are on a metered connection. Downloading chapters may use significant data. Continue?"
+    u"You're on a metered connection and \"Wi-Fi only downloads\" is enabled. Download this chapter anyway?"
     u"No internet connection"
     u"Not on Wi-Fi"
     u"All ("
@@ -1509,7 +1510,7 @@ const char16_t pool[] =
     u"To chapter must be between 1 and "
     u"\"To\" must be ≥ \"From\""
     u"Translating"
-    u"Use mobile data?"
+    u"Use a metered connection?"
     u"Save as EPUB"
     u"1 chapter ready to save"
     u" chapters ready to save"
@@ -1549,7 +1550,7 @@ const char16_t pool[] =
     u"So we can follow up if needed."
     u"you@example.com"
     u"EMAIL (OPTIONAL)"
-    u"Submissions you send from the app will show up here. Tap one to see status updates and replies from the team."
+    u"Submissions you send from the app will show up here. Click one to see status updates and replies from the team."
     u"No feedback yet"
     u"Too many submissions. Please wait a bit before sending more."
     u"Could not send feedback. Please try again."
@@ -1743,7 +1744,7 @@ const char16_t pool[] =
     u"Add to category"
     u"What are you adding?"
     u"Add a few more to your shelf, then arrange them here."
-    u"Hold a cover and drag it, or tap two covers to swap them. New additions go to the top."
+    u"Hold a cover and drag it, or click two covers to swap them. New additions go to the top."
     u"Move…"
     u"Arrange shelf"
     u"Begin your\n"
@@ -1809,7 +1810,7 @@ const char16_t pool[] =
     u"Delete category?"
     u"Download all"
     u"Edit details"
-    u"Tap the button below to add a novel to your library."
+    u"Click the button below to add a novel to your library."
     u"Find a web novel"
     u"Import a book"
     u"Add a web novel from any site, or bring your own books: EPUB, PDF, comics and audiobooks live here too."
@@ -1969,7 +1970,7 @@ const char16_t pool[] =
     u"Update status"
     u"By status"
     u"YOUR SHELF"
-    u"Tap the bookmark button while reading to save your place."
+    u"Click the bookmark button while reading to save your place."
     u"Chapter note"
     u"Export highlights and notes"
     u"Highlights and notes · exported from Velmora on "
@@ -2020,14 +2021,14 @@ const char16_t pool[] =
     u"Open the wallet to claim today's reward"
     u"A few free coins are waiting in your wallet"
     u"Claim your daily bonus before it resets"
-    u"Tap to add coins to your stash"
+    u"Click to add coins to your stash"
     u"Your daily drop is ready in the wallet"
     u"Stop by the wallet and grab your coins"
     u"Your daily coins are ready"
     u"Daily bonus is waiting"
     u"Free coins, just for you"
     u"Your daily reward is here"
-    u"Tap to grab today's coins"
+    u"Click to grab today's coins"
     u"Don't forget your daily coins"
     u"Daily drop unlocked"
     u"New reply to your comment"
@@ -2063,7 +2064,7 @@ const char16_t pool[] =
     u"\" — "
     u"1 chapter waiting offline"
     u" chapters waiting offline"
-    u"Tap to dive into "
+    u"Click to dive into "
     u"1 offline chapter"
     u" offline chapters"
     u" of \""
@@ -2091,8 +2092,8 @@ const char16_t pool[] =
     u" chapters added — start catching up"
     u"A few minutes a day keeps the streak alive"
     u"Pick a novel and dive in"
-    u"Cozy up — your next chapter is one tap away"
-    u"Tap in for a quick chapter"
+    u"Cozy up — your next chapter is one click away"
+    u"Drop in for a quick chapter"
     u"Adventure is waiting in your library"
     u"Treat yourself to a few pages"
     u"Carve out a moment for your story"
@@ -2132,7 +2133,7 @@ const char16_t pool[] =
     u"Could not load notifications"
     u"Enter a custom author"
     u"Author"
-    u"Choose from gallery"
+    u"Choose an image file"
     u"Use an image link"
     u"Couldn't open that image."
     u"Paste a direct image link"
@@ -2364,7 +2365,7 @@ const char16_t pool[] =
     u"Add a note…"
     u"Right"
     u"Auto-scroll"
-    u"Double tap to toggle, long press to set speed"
+    u"Click to turn on or off, hold the button down to set speed"
     u"Auto-scroll speed"
     u"px/s"
     u" px/s"
@@ -2382,7 +2383,7 @@ const char16_t pool[] =
     u"Extracting chapter content…"
     u"Change colour"
     u"CHANGE COLOUR"
-    u"A comments card after every chapter in Scroll mode. Hide it and comments stay one tap away from the comments button in the reader toolbar."
+    u"A comments card after every chapter in Scroll mode. Hide it and comments stay one click away from the comments button in the reader toolbar."
     u"A line after every chapter in Scroll mode for writing or opening your note. Hide it and notes stay in the Notes tab of the bookmark sheet."
     u"CH."
     u"This chapter lost its paragraph breaks. Download it again?"
@@ -2429,7 +2430,7 @@ const char16_t pool[] =
     u"Select a single word to look up."
     u"Source: "
     u"Synonyms"
-    u"Tap any word to look it up."
+    u"Click any word to look it up."
     u"Try a different word or change the language."
     u"The server cached this result for ~60 s — retrying right away won't change the outcome."
     u" failed to load"
@@ -2540,7 +2541,7 @@ const char16_t pool[] =
     u"Add font files"
     u"Font added"
     u" fonts added"
-    u"Couldn't be opened. Tap to try again."
+    u"Couldn't be opened. Click to try again."
     u"Covers"
     u"The font is removed from this device. If you are reading in it, the reader goes back to the default font."
     u"Delete "
@@ -2597,7 +2598,7 @@ const char16_t pool[] =
     u"What this rule is for"
     u"Note (optional)"
     u"Save note"
-    u"With TalkBack or VoiceOver on, the toolbar stays on-screen so it can always be reached. Choose Auto-hide if the toolbar never hides on your device even without a screen reader running."
+    u"With a screen reader on, the toolbar stays on-screen so it can always be reached. Choose Auto-hide if the toolbar never hides on this computer even without a screen reader running."
     u"Auto-hide"
     u"Keep on-screen"
     u"CHAPTER"
@@ -2644,7 +2645,7 @@ const char16_t pool[] =
     u"Speak"
     u"Speed read here"
     u"System translate"
-    u"Hold an action and drag it where you want it, or tap it to choose. The toolbar keeps the order you set."
+    u"Hold an action and drag it where you want it, or click it to choose. The toolbar keeps the order you set."
     u"Selection toolbar"
     u"Look"
     u"Text"
@@ -2663,7 +2664,7 @@ const char16_t pool[] =
     u"One"
     u"Two"
     u"Bottom"
-    u"Keeps the time on screen while you read, so you never have to swipe the status bar down."
+    u"Keeps the time on screen while you read, even in full screen."
     u"Top"
     u"Stop auto-scroll after"
     u"At first"
@@ -2697,7 +2698,7 @@ const char16_t pool[] =
     u"None yet"
     u"1 replacement"
     u" replacements"
-    u"Replaces words in this novel only — great for fixing names in machine translations. Applied top to bottom while reading and during text-to-speech; the saved chapter is never changed. Drag ⠿ to reorder, tap a rule to edit."
+    u"Replaces words in this novel only — great for fixing names in machine translations. Applied top to bottom while reading and during text-to-speech; the saved chapter is never changed. Drag ⠿ to reorder, click a rule to edit."
     u"Search replacements"
     u"Quoted dialogue is set in italics and the first letter of a chapter is enlarged. Turn either off for plain, upright text. The drop cap only appears in Scroll mode."
     u"Theme in dark mode: "
@@ -2745,7 +2746,7 @@ const char16_t pool[] =
     u"(space)"
     u"TTS rule added"
     u"TTS rule updated"
-    u"Applied top to bottom before TTS speaks. New rules are added on top — drag ⠿ to reorder, tap a rule to edit."
+    u"Applied top to bottom before TTS speaks. New rules are added on top — drag ⠿ to reorder, click a rule to edit."
     u"Search rules"
     u"Tap a paragraph to carry on reading from there"
     u"Brightness"
@@ -2818,13 +2819,13 @@ const char16_t pool[] =
     u"Continue to the next chapter"
     u"Words at a time"
     u"E-ink screens may ghost above about 250 wpm."
-    u"Faster isn’t always better: tap to pause any time and the whole paragraph is there to look back on."
+    u"Faster isn’t always better: click to pause any time and the whole paragraph is there to look back on."
     u"Colour the focus letter"
     u"Show the page behind"
     u"Speed"
     u"Text size"
     u"Speed reading"
-    u"Up next · tap to wait"
+    u"Up next · click to wait"
     u"Up next"
     u"Speed reading starts once the translation is done, or switch to the original."
     u"by "
@@ -2897,7 +2898,7 @@ const char16_t pool[] =
     u"Previous match"
     u"Recent"
     u": "
-    u"Tap for all matches"
+    u"Click for all matches"
     u"This book"
     u"Web"
     u"Wikipedia"
@@ -2930,7 +2931,7 @@ const char16_t pool[] =
     u"Deleting…"
     u"Display name"
     u"We sent a code to "
-    u". Type it here, or tap the link in the same email."
+    u". Type it here, or click the link in the same email."
     u"Sign-in code"
     u"Check your\ninbox."
     u"Code"
@@ -2951,7 +2952,7 @@ const char16_t pool[] =
     u"Highlights, notes, and bookmarks"
     u"Cannot be restored once confirmed"
     u"Your synced library and reading progress"
-    u"Enter your email and we'll send you a sign-in code, plus a one-tap link. New here? It creates your account, too."
+    u"Enter your email and we'll send you a sign-in code, plus a one-click link. New here? It creates your account, too."
     u"Email me a sign-in code"
     u"Email sign-in"
     u"Sign in without\na password."
@@ -2992,7 +2993,7 @@ const char16_t pool[] =
     u"see you soon."
     u"Signing out"
     u"Enabled · Library synced"
-    u"Tap to change"
+    u"Click to change"
     u"By continuing, you agree to our "
     u"Account"
     u"Type your email to confirm"
@@ -3020,16 +3021,16 @@ const char16_t pool[] =
     u"Wi-Fi, automatic downloads, imported books"
     u"Download settings"
     u"Automatic"
-    u"Reduced on slower phones, in battery saver, while the phone runs hot, or when scrolling starts to stutter."
+    u"Reduced on slower computers, or when scrolling starts to stutter."
     u"Automatic · reduced on this device"
     u"Reduced"
-    u"Solid bars instead of frosted glass, and calmer transitions. Smoother on older phones."
+    u"Solid bars instead of frosted glass, and calmer transitions. Smoother on older computers."
     u"Visual effects"
     u"Pure black-on-white for e-ink devices"
     u"E-ink high contrast"
-    u"No. The app works as a guest from the first launch: adding novels, downloading, reading and listening all work without signing up. An account lets you restore your library on a new phone, keep every device in sync and post in the community. Go to Settings > Account to sign in with Apple, with an email and password, or with a magic link sent to your inbox."
+    u"No. The app works as a guest from the first launch: adding novels, downloading, reading and listening all work without signing up. An account lets you restore your library on a new computer, keep every device in sync and post in the community. Go to Settings > Account to sign in with Apple, with an email and password, or with a magic link sent to your inbox."
     u"Do I need an account?"
-    u"There are several ways. Paste a novel or chapter URL into Add Novel, search by title from the Discover tab, or browse a source inside the in-app browser and tap Add when the novel page loads. You can also share a link straight to the app from your phone's browser. Your own EPUB, PDF, TXT, MOBI, DOCX and audiobook files go through the Books tab of your Library instead."
+    u"There are several ways. Paste a novel or chapter URL into Add Novel, search by title from the Discover tab, or browse a source inside the in-app browser and click Add when the novel page loads. Your own EPUB, PDF, TXT, MOBI, DOCX and audiobook files go through the Books tab of your Library instead."
     u"How do I add a novel?"
     u"Ads keep the app free: a small banner inside the reader and an occasional full-screen ad between screens. Watching a rewarded ad is optional and pays coins. Depending on your region, \"Ad privacy\" in Settings lets you change your ad consent at any time."
     u"Why do I see ads, and how do I remove them?"
@@ -3037,13 +3038,13 @@ const char16_t pool[] =
     u"Can the app translate or summarize a chapter?"
     u"Ambient background sounds you can play while reading or listening. Find them under Settings > Reading > Audio experience: download the tracks you like, mix them, start them automatically with the reader, and lower them under the narration when TTS is speaking."
     u"What is \"Audio experience\"?"
-    u"Open any chapter, tap the middle of the screen and choose \"Display\", or go to Settings > Reading > Reader preferences. You can change the font (including Google Fonts), size, line height, margins and page mode, and pick a Light, Dark, Sepia, Sage, AMOLED or E-ink theme. The app's own look is separate: Settings > Appearance > App theme."
+    u"Open any chapter, click the middle of the page and choose \"Display\", or go to Settings > Reading > Reader preferences. You can change the font (including Google Fonts), size, line height, margins and page mode, and pick a Light, Dark, Sepia, Sage, AMOLED or E-ink theme. The app's own look is separate: Settings > Appearance > App theme."
     u"How do I change the font, theme, or line spacing?"
     u"Coins are the free currency for batch downloads. Earn them by checking in daily (5 coins, growing to 40 on a 7-day streak), by reaching reading-time milestones, by watching a rewarded ad (30 coins, up to 5 ads a day) and through one-off bonuses such as creating an account. Your balance, history and streak calendar live under Settings > Coins & rewards."
     u"What are coins and how do I earn them?"
-    u"Go to Settings > Account, scroll to the bottom and tap \"Delete account\". This permanently removes your library, highlights, notes and coin balance from our servers and cannot be undone. Downloads on your device are not touched; uninstall the app to remove those."
+    u"Go to Settings > Account, scroll to the bottom and click \"Delete account\". This permanently removes your library, highlights, notes and coin balance from our servers and cannot be undone. Downloads on your device are not touched; uninstall the app to remove those."
     u"How do I delete my account?"
-    u"Select a word in the reader and tap \"Dictionary\". Definitions come from a free online dictionary, so a connection is needed. Words you save are collected under Settings > Reading > Vocabulary, where you can review them as flashcards. Inside the dictionary, tap any word to look that one up too, or use the search button for a word that isn't in the text."
+    u"Select a word in the reader and click \"Dictionary\". Definitions come from a free online dictionary, so a connection is needed. Words you save are collected under Settings > Reading > Vocabulary, where you can review them as flashcards. Inside the dictionary, click any word to look that one up too, or use the search button for a word that isn't in the text."
     u"How do I look up a word?"
     u"Batch downloads cost 1 coin per chapter, so check your balance under Settings > Coins & rewards. If \"Download on Wi-Fi only\" is on in Settings > Downloads, downloads wait for Wi-Fi. Also make sure the source is still reachable; some sites go offline temporarily. Simply opening a chapter always caches it for free."
     u"Why can't I download chapters?"
@@ -3051,25 +3052,25 @@ const char16_t pool[] =
     u"Does the app work on e-ink devices?"
     u"From Settings > Support > Feedback, use \"Send feedback\" for bugs or \"Request a feature\" for suggestions. You can check the status of past submissions under \"My feedback\"."
     u"How do I report a bug or request a feature?"
-    u"Yes. Open the Books tab at the top of your Library, tap \"Add a book\" and pick a file. EPUB, PDF, TXT, MOBI and DOCX are supported, and so are audiobooks (M4B, MP3), which play with their chapters. The file is parsed on your device and never uploaded, so imported books stay private and readable offline. Password-protected files and DRM-locked books can't be opened."
+    u"Yes. Open the Books tab at the top of your Library, click \"Add a book\" and pick a file. EPUB, PDF, TXT, MOBI and DOCX are supported, and so are audiobooks (M4B, MP3), which play with their chapters. The file is parsed on your device and never uploaded, so imported books stay private and readable offline. Password-protected files and DRM-locked books can't be opened."
     u"Can I import my own EPUB, PDF or other book files?"
-    u"Go to Settings > Language. The app is available in 12 languages and follows your phone's language by default. This only changes the interface; novels stay in whatever language the source publishes."
+    u"Go to Settings > Language. The app is available in 12 languages and follows your system's language by default. This only changes the interface; novels stay in whatever language the source publishes."
     u"How do I change the app language?"
-    u"Chapter lists come from the source site. If the source mislabels chapter numbers or hides chapters behind paywalls, those gaps appear in the app too. Tap \"Check for updates\" on the novel detail screen to refresh the list."
+    u"Chapter lists come from the source site. If the source mislabels chapter numbers or hides chapters behind paywalls, those gaps appear in the app too. Click \"Check for updates\" on the novel detail screen to refresh the list."
     u"Why are some chapters missing or out of order?"
-    u"Every chapter you finish, by reading or listening, earns ink, based on its length and the time you actually spent on it. A chapter pays once, skipping through earns less, and there is a daily limit. Ink moves you up nine ranks of nine levels: open Reading stats and tap your rank card to see where you are. Rewards unlock at ink milestones and need an account. They count only reading done since ranks were introduced. Reading from before then lifts your rank but not your rewards, so a reward can still be locked at a high rank. The Rewards list shows how far along you are."
+    u"Every chapter you finish, by reading or listening, earns ink, based on its length and the time you actually spent on it. A chapter pays once, skipping through earns less, and there is a daily limit. Ink moves you up nine ranks of nine levels: open Reading stats and click your rank card to see where you are. Rewards unlock at ink milestones and need an account. They count only reading done since ranks were introduced. Reading from before then lifts your rank but not your rewards, so a reward can still be locked at a high rank. The Rewards list shows how far along you are."
     u"What are ranks and ink, and why is a reward still locked?"
     u"Sources are third-party sites and occasionally go offline, change their layout, or get removed. Already-downloaded chapters remain readable. For new chapters, try a different source for the same novel from the Discover tab."
     u"A source disappeared or stopped working. What happened?"
     u"Chapters are saved locally on your device and read from a local database, so you can read them with no internet. You can review storage usage and clear downloads from Settings > Data > Storage."
     u"Where are downloaded chapters stored?"
     u"Answers to common questions"
-    u"Yes. Signing in restores your library and your last-known position on any device and keeps your devices in sync. For web novels that covers reading position, highlights, notes and reader settings. Imported books sync automatically too, with the file, your place and your highlights, and download on your other devices over Wi-Fi, or on any connection if your download settings allow it. Books from the free catalogues can always be downloaded again for free. Guests never sync. Progress is uploaded about ten seconds after you stop reading, so give it a moment before switching phones."
+    u"Yes. Signing in restores your library and your last-known position on any device and keeps your devices in sync. For web novels that covers reading position, highlights, notes and reader settings. Imported books sync automatically too, with the file, your place and your highlights, and download on your other devices over Wi-Fi, or on any connection if your download settings allow it. Books from the free catalogues can always be downloaded again for free. Guests never sync. Progress is uploaded about ten seconds after you stop reading, so give it a moment before switching devices."
     u"Can I sync reading progress across devices?"
-    u"Yes. Select the name in a chapter, tap \"Replace\" and type what to show instead. To change or remove it later, select the replaced word again and tap \"Replace\", or open \"Term replacement\" from the ⋯ menu on the novel’s page. Rules apply to every chapter of that novel as you read, including AI translations, and can be switched off at any time."
+    u"Yes. Select the name in a chapter, click \"Replace\" and type what to show instead. To change or remove it later, select the replaced word again and click \"Replace\", or open \"Term replacement\" from the ⋯ menu on the novel’s page. Rules apply to every chapter of that novel as you read, including AI translations, and can be switched off at any time."
     u"A name or term keeps showing up wrong. Can I fix it?"
     u"FAQ"
-    u"Every voice runs on your device, so listening works without internet once a chapter is downloaded. The System voice uses the speech engine built into your device; the neural voices are downloaded once and kept. Playback continues in the background with lock-screen controls, moves on to the next chapter automatically and has a sleep timer. Speed, voice and filters live under Settings > Reading > TTS preferences."
+    u"Every voice runs on your device, so listening works without internet once a chapter is downloaded. The System voice uses the speech engine built into your device; the neural voices are downloaded once and kept. Playback continues while you use other windows, moves on to the next chapter automatically and has a sleep timer. Speed, voice and filters live under Settings > Reading > TTS preferences."
     u"How does text-to-speech work offline?"
     u"Report a bug, request a feature, see replies"
     u"Feedback"
@@ -3089,9 +3090,9 @@ const char16_t pool[] =
     u"Show context"
     u"Swipe left: not yet, show it again"
     u"Swipe right: I knew it"
-    u"Tap the card to see the answer"
+    u"Click the card to see the answer"
     u"Swipe up: easy"
-    u"Tap to reveal"
+    u"Click to reveal"
     u"Flashcards"
     u"System default"
     u"Language"
@@ -3152,9 +3153,9 @@ const char16_t pool[] =
     u"You will be returned to the welcome screens, and the in-app tips will reappear next time you visit them."
     u"Show tutorial again?"
     u"Suggest something new"
-    u"Reopen the last chapter if the app was closed by the system"
+    u"Reopen the last chapter at start if the app was closed while reading"
     u"Resume where I left off"
-    u"While reading, select a word and tap \"Dictionary\". In the dictionary, tap \"Save\" to add it here for review."
+    u"While reading, select a word and click \"Dictionary\". In the dictionary, click \"Save\" to add it here for review."
     u"Your vocabulary is empty"
     u"In context: “"
     u"Could not load saved words."
@@ -3301,7 +3302,7 @@ const char16_t pool[] =
     u"Your longest run was "
     u" days in a row, from "
     u"Day after day"
-    u"Tap to continue"
+    u"Click to continue"
     u"Your year"
     u"in reading"
     u"together"
@@ -3365,7 +3366,7 @@ const char16_t pool[] =
     u" images"
     u"Nothing cached"
     u"On-device"
-    u"Pull down to retry"
+    u"Click to retry"
     u"Couldn't read storage"
     u"This book was imported from your device — there is no cloud copy to restore. Removing frees "
     u" and deletes the book from your library."
@@ -3415,8 +3416,8 @@ const char16_t pool[] =
     u"Engine"
     u"Playback"
     u"Pronunciation"
-    u"Tap Manage voices to download"
-    u"Tap Manage voices to pick one"
+    u"Click Manage voices to download"
+    u"Click Manage voices to pick one"
     u"While listening, click a paragraph to carry on reading from there"
     u"Click to jump"
     u"Text filters"
@@ -3435,7 +3436,7 @@ const char16_t pool[] =
     u"Words you saved from the dictionary"
     u"See what changed in this version"
     u"What's New"
-    u"Prevent downloads on mobile data"
+    u"Prevent downloads on a metered connection"
     u"Download on Wi-Fi only"
     u"There was nothing to import in that share. Try a link to a novel or a book file."
     u"Picked: "
@@ -3534,7 +3535,7 @@ const char16_t pool[] =
     u"New post"
     u"An admin can spin up the first one."
     u"No channels yet."
-    u"Tap \"New post\" to be the first."
+    u"Click \"New post\" to be the first."
     u"Only admins can write here."
     u"No posts yet."
     u"No replies yet — start the thread."
@@ -3570,8 +3571,8 @@ const char16_t pool[] =
     u" for you."
     u"What you know by ch. "
     u"Ask Ondrel about "
-    u"No one here yet. Ondrel meets the cast as it sums up chapters: tap Catch Ondrel up on the Recap tab."
-    u"You can keep your own notes too: select a name while reading and tap "
+    u"No one here yet. Ondrel meets the cast as it sums up chapters: click Catch Ondrel up on the Recap tab."
+    u"You can keep your own notes too: select a name while reading and click "
     u"Every scene"
     u"Factions"
     u"Where you first met"
@@ -3622,7 +3623,7 @@ const char16_t pool[] =
     u"Browse all voices"
     u"Chosen by you"
     u"No characters found yet. Let the AI read ahead to find them."
-    u"Characters appear here once the book names who's talking, as in “Run,” said Ruz. To name a speaker yourself, tap the speaker under the chapter title in the player while they talk."
+    u"Characters appear here once the book names who's talking, as in “Run,” said Ruz. To name a speaker yourself, click the speaker under the chapter title in the player while they talk."
     u"Find characters with Ondrel AI"
     u"No named characters yet"
     u"Use for everyone"
@@ -3641,7 +3642,7 @@ const char16_t pool[] =
     u"Any"
     u"Read by the narrator"
     u"Their lines use the narrator's voice."
-    u"Tap a character to change their voice. Changes apply from the next line."
+    u"Click a character to change their voice. Changes apply from the next line."
     u"No lines yet"
     u"1 line"
     u" lines"
@@ -3692,7 +3693,7 @@ const char16_t pool[] =
     u" MB download, then it keeps working without data."
     u"Choose another voice"
     u"Download a premium voice?"
-    u" is heavy for this device. It uses much more battery than a standard voice, and listening with the screen off may pause. A standard voice will be smoother."
+    u" is heavy for this computer. It works the processor much harder than a standard voice, and playback may stutter. A standard voice will be smoother."
     u"No offline voice reads "
     u" — using a device voice."
     u"Get one"
@@ -3700,12 +3701,12 @@ const char16_t pool[] =
     u"Loading the neural model…"
     u"The Variety Pack ships 10 narrators in one download — swap without re-downloading."
     u"Bluetooth headphones, AirPods, and car systems all just work with TTS."
-    u"Lock screen controls survive backgrounding — you won't miss a word."
-    u"Piper voices run on any phone; premium neural voices trade size for near-human prosody."
-    u"Pro tip: tap a paragraph to jump TTS there."
+    u"Listening carries on while you work in other windows — you won't miss a word."
+    u"Piper voices run on any computer; premium neural voices trade size for near-human prosody."
+    u"Pro tip: click a paragraph to jump TTS there."
     u"Pro tip: the sleep timer lives in the full TTS player."
     u"Pro tip: swap engines mid-chapter from the quick settings sheet."
-    u"Pro tip: pull to refresh the voice catalog to fetch new voices."
+    u"Pro tip: click the refresh button on the voices page to fetch new voices."
     u"Pro tip: auto-advance keeps playback going into the next chapter."
     u"Caffeinating the vocal cords…"
     u"Priming the first paragraph…"
@@ -3726,7 +3727,7 @@ const char16_t pool[] =
     u"Ondrel AI works out who says each line, a chapter ahead."
     u"Uses your own AI key to work out who says each line, a chapter ahead. Each chapter is one request on your quota."
     u"Detect speakers with AI"
-    u"This voice has one speaker, so characters are told apart by pitch only. Tap for voice packs with several voices."
+    u"This voice has one speaker, so characters are told apart by pitch only. Click for voice packs with several voices."
     u"Dialogue is read in each character's own voice, narration in the narrator's."
     u"Character voices"
     u"Get a voice"
@@ -3758,7 +3759,7 @@ const char16_t pool[] =
     u"Sleep timer"
     u"Narrator"
     u"Someone"
-    u"Sounds fuller. Uses more battery and can warm the phone, most of all at faster speeds."
+    u"Sounds fuller. Works the processor harder and drains a laptop's battery faster, most of all at faster speeds."
     u"Higher voice quality"
     u"Enhanced"
     u"Online"
@@ -3794,10 +3795,10 @@ const char16_t pool[] =
     u"This voice may not run here"
     u"Voices like "
     u" measured about "
-    u"x realtime on this device. Listening with the screen off will pause, and battery use is high."
+    u"x realtime on this computer. Playback may stutter, and the processor works hard."
     u"Small downloads that run smoothly on any computer. Each voice is its own download, except a variety pack."
     u"The most lifelike voices. One "
-    u" MB download unlocks every one of them — best on recent phones."
+    u" MB download unlocks every one of them — best on recent computers."
     u" language"
     u" languages"
     u"Could not load catalog.\n"
@@ -3881,20 +3882,21 @@ const char16_t pool[] =
     u"Choose files"
     u"Drag files anywhere on this page"
     u"Velmora · Wi-Fi transfer"
-    u"Files go straight to the phone over your Wi-Fi. Nothing passes through the internet. Leaving the screen on the phone ends this page."
-    u"Phone stopped answering"
+    u"Files go straight to the computer over your local network. Nothing passes through the internet. Leaving the screen on the computer ends this page."
+    u"Computer stopped answering"
     u"Sending"
     u"This session"
     u"Drop books here."
-    u"They open on your phone."
+    u"They open on your computer."
     u"Address copied"
     u" on the way"
     u" on your shelf"
     u" skipped"
-    u"FROM A COMPUTER"
+    u"FROM ANOTHER DEVICE"
     u"Hide QR code"
-    u"Connect this phone to Wi-Fi to send books from a computer."
-    u"On Wi-Fi"
+    u"Connect this computer to a local network to send it books from another device."
+    u"Not on a network"
+    u"On your local network"
     u"Only this network can reach it. It stops when you leave."
     u"Receiving"
     u"Start again"
@@ -3905,11 +3907,11 @@ const char16_t pool[] =
     u"Adding to your shelf"
     u"Receiving · "
     u"Not a book, skipped"
-    u"The computer must be on the same Wi-Fi as this phone."
+    u"The other device must be on the same network as this computer."
     u"Drag books onto the page. Any format you can import here works."
     u"They land on your shelf as they arrive."
     u"The transfer stopped while the app was in the background."
-    u"On your computer, open"
+    u"On your other device, open"
     u"this address"
     u"Maximize"
     u"Restore down"
@@ -3980,996 +3982,996 @@ const std::uint32_t program[] = {
     3432, 0, 24577, 3548, 0, 4, 34, 682, 685, 689, 5121, 3644,
     0, 2, 5121, 3664, 0, 0, 4, 34, 695, 698, 704, 3585,
     3684, 0, 257, 3698, 2, 3329, 3699, 0, 0, 13057, 3712, 0,
-    6145, 3763, 0, 513, 3787, 0, 5377, 3789, 2, 34049, 3810, 0,
-    5121, 3943, 0, 4353, 3963, 0, 17153, 3980, 0, 2049, 4047, 0,
-    6401, 4055, 0, 4865, 4080, 0, 2561, 4099, 0, 3329, 4109, 0,
-    8193, 4122, 0, 5121, 4154, 0, 3329, 4174, 0, 16641, 4187, 0,
-    4097, 4252, 0, 8449, 4268, 2, 0, 4353, 4301, 0, 20481, 4318,
-    0, 6401, 4398, 0, 5121, 4423, 0, 4353, 4443, 0, 2305, 4460,
-    0, 4097, 4469, 0, 40705, 4485, 0, 4609, 4644, 0, 2561, 4662,
-    0, 8193, 4672, 0, 4865, 4704, 0, 5121, 4723, 0, 3585, 4743,
-    0, 3585, 4757, 0, 2561, 4771, 0, 2305, 4781, 0, 2305, 4790,
-    0, 2049, 4799, 0, 6401, 4807, 0, 3585, 4832, 0, 6657, 4846,
-    0, 3073, 4872, 0, 7937, 4884, 0, 8705, 4915, 0, 4, 34,
-    843, 846, 850, 5121, 4949, 0, 2, 5121, 4969, 0, 0, 15105,
-    4989, 0, 16641, 5048, 0, 3073, 5113, 2, 1025, 189, 258, 0,
-    1793, 5125, 0, 3585, 5132, 0, 5377, 5146, 2, 1025, 5167, 258,
-    0, 4, 34, 882, 885, 891, 4865, 5171, 0, 2561, 5190, 2,
-    2305, 2508, 0, 0, 5121, 5200, 0, 1281, 5220, 2, 0, 9985,
-    5225, 0, 4, 34, 907, 910, 914, 16641, 5264, 0, 2, 16897,
-    5329, 0, 0, 5377, 5395, 0, 4, 34, 923, 926, 930, 5377,
-    5416, 0, 2, 5633, 5437, 0, 0, 1025, 5459, 0, 2049, 5463,
-    0, 1281, 5471, 0, 1537, 5476, 0, 5121, 5482, 0, 4609, 5502,
-    0, 513, 5520, 0, 2305, 5522, 0, 30209, 5531, 0, 4097, 5649,
-    0, 4865, 5665, 0, 36609, 5684, 0, 1537, 5827, 0, 9985, 5833,
-    0, 13057, 5872, 0, 12289, 5923, 0, 11009, 5971, 0, 7681, 6014,
-    0, 11265, 6044, 0, 16641, 6088, 0, 9985, 6153, 0, 24321, 6192,
-    0, 38657, 6287, 0, 5121, 6438, 2, 0, 13057, 6458, 0, 29953,
-    6509, 0, 29185, 6626, 0, 513, 6740, 0, 37121, 6742, 0, 5889,
-    6887, 0, 2305, 6910, 0, 5121, 6919, 0, 1793, 6939, 0, 4609,
-    6946, 0, 1537, 6964, 0, 2305, 6970, 0, 4097, 6979, 0, 3585,
-    6995, 0, 2561, 7009, 0, 1281, 7019, 0, 5889, 7024, 0, 13569,
-    7047, 0, 4865, 7100, 0, 1537, 7119, 0, 29441, 7125, 0, 6913,
-    7240, 2, 10497, 7267, 0, 3585, 7308, 0, 2049, 7322, 0, 3841,
-    7330, 2, 257, 7345, 258, 0, 3841, 7346, 2, 1025, 189, 258,
-    257, 7361, 0, 48897, 7362, 0, 2049, 7553, 0, 2561, 7561, 0,
-    3073, 7571, 0, 2817, 7583, 0, 8193, 7594, 0, 2817, 7626, 0,
-    3073, 7637, 0, 2817, 7649, 0, 7169, 7660, 0, 3585, 7688, 0,
-    2049, 7702, 0, 4, 34, 1136, 1139, 1143, 1537, 7710, 0, 2,
-    1281, 7716, 0, 0, 4865, 7721, 0, 5121, 7740, 0, 12033, 7760,
-    0, 3585, 7807, 0, 7169, 7821, 0, 3073, 7849, 0, 6657, 7861,
-    0, 8705, 7887, 0, 3073, 7921, 0, 2049, 7322, 0, 2049, 7933,
-    0, 2049, 7322, 0, 2817, 7941, 0, 2305, 7952, 0, 3073, 7961,
-    0, 513, 5520, 0, 3841, 7973, 0, 5633, 7988, 0, 3841, 8010,
-    0, 2817, 8025, 0, 5633, 8036, 0, 7681, 8058, 0, 1281, 8088,
-    2, 0, 1281, 8088, 2, 2305, 8093, 0, 1281, 8088, 2, 3841,
-    8102, 258, 257, 7345, 514, 0, 4353, 8117, 2, 1025, 189, 258,
-    257, 7361, 0, 3329, 8134, 0, 257, 8147, 2, 19457, 8148, 0,
-    12545, 8224, 2, 513, 8273, 0, 2305, 8275, 2, 14337, 8284, 0,
-    257, 8147, 2, 23809, 8340, 0, 1281, 8433, 2, 20481, 8438, 0,
-    257, 8147, 2, 22273, 8518, 0, 257, 8147, 2, 19201, 8605, 0,
-    1537, 8680, 2, 22017, 8686, 0, 257, 8147, 2, 23553, 8772, 0,
-    4865, 8864, 2, 15617, 8883, 0, 5889, 8944, 2, 16385, 8967, 0,
-    7425, 9031, 2, 10753, 9060, 0, 257, 8147, 2, 18689, 9102, 0,
-    15105, 9175, 2, 513, 8273, 0, 18177, 9234, 0, 7937, 9305, 2,
-    22273, 9336, 0, 5889, 9423, 2, 14593, 9446, 0, 8449, 9503, 2,
-    11521, 9536, 0, 1281, 8433, 2, 23297, 9581, 0, 769, 9672, 0,
-    28161, 9675, 0, 22529, 9785, 0, 257, 8147, 2, 16129, 9873, 0,
-    24065, 9936, 0, 22529, 10030, 0, 9985, 10118, 2, 12801, 10157, 0,
-    18433, 10207, 2, 513, 8273, 0, 21505, 10279, 0, 1281, 10363, 2,
-    16897, 10368, 0, 5889, 10434, 2, 11009, 10457, 0, 22785, 10500, 0,
-    1281, 10589, 2, 19969, 10594, 0, 8193, 10672, 2, 12289, 10704, 0,
-    15617, 10752, 0, 15873, 10813, 0, 27393, 10875, 2, 513, 8273, 0,
-    1281, 10589, 2, 17665, 10982, 0, 2817, 11051, 0, 4, 34, 1442,
-    1445, 1451, 2561, 11062, 0, 257, 11072, 2, 2305, 2508, 0, 0,
-    6913, 11073, 0, 257, 3698, 2, 1281, 11100, 0, 3585, 11105, 0,
-    3329, 11119, 0, 13057, 11132, 0, 8961, 11183, 0, 2049, 11218, 2,
-    0, 3073, 11226, 0, 20481, 11238, 0, 16897, 11318, 0, 2049, 11384,
-    2, 257, 11392, 0, 6145, 11393, 0, 3585, 11417, 0, 5377, 11431,
-    0, 11521, 11452, 0, 4097, 11497, 0, 5377, 11513, 0, 11265, 11534,
-    0, 3329, 11578, 0, 11009, 11591, 0, 6145, 11634, 0, 4097, 11658,
-    0, 3841, 11674, 0, 3585, 11689, 0, 2305, 11703, 2, 257, 11712,
-    0, 3329, 11713, 0, 8961, 11726, 0, 6913, 11761, 0, 4097, 11788,
-    0, 2817, 11804, 0, 3329, 11815, 0, 2305, 11828, 0, 1537, 11837,
-    0, 2817, 11843, 0, 2305, 11854, 0, 13057, 11863, 0, 2049, 11914,
-    0, 9217, 11922, 0, 1793, 11958, 0, 1537, 497, 0, 2, 2049,
-    11965, 0, 1281, 11973, 0, 1793, 11978, 0, 2049, 11985, 0, 13569,
-    11993, 0, 4865, 12046, 0, 1281, 12065, 0, 1793, 12070, 0, 2561,
-    12077, 0, 2049, 12087, 0, 2049, 12095, 0, 2049, 135, 2, 0,
-    3841, 12103, 0, 1793, 12118, 2, 12289, 12125, 0, 20481, 12173, 0,
-    7169, 12253, 0, 12033, 12281, 0, 4609, 12328, 2, 17153, 12346, 0,
-    6401, 12413, 0, 9729, 12438, 0, 15105, 12476, 0, 4, 34, 1658,
-    1661, 1665, 2305, 12535, 0, 2, 2305, 12544, 0, 0, 28673, 12553,
-    0, 3841, 12665, 0, 4, 34, 1677, 1680, 1684, 2305, 12680, 0,
-    2, 2305, 2508, 0, 0, 3585, 12689, 0, 4609, 12703, 0, 3841,
-    12721, 0, 4609, 12736, 0, 3841, 12754, 0, 13313, 12769, 0, 30721,
-    12821, 0, 7681, 12941, 0, 8193, 12971, 2, 1025, 189, 258, 2305,
-    12544, 0, 2, 1025, 189, 258, 14081, 13003, 0, 2, 1025, 189,
-    258, 10241, 13058, 0, 2, 3073, 13098, 258, 1025, 189, 514, 0,
-    10497, 13110, 0, 5121, 13151, 0, 4097, 13171, 0, 17921, 13187, 0,
-    8193, 13257, 0, 5377, 13289, 0, 17153, 13310, 0, 3329, 13377, 0,
-    4097, 13390, 0, 13569, 13406, 0, 16897, 13459, 0, 16385, 13525, 0,
-    12545, 13589, 0, 11777, 13638, 0, 19969, 13684, 0, 16385, 13762, 0,
-    14081, 13826, 0, 8449, 13881, 0, 13825, 13914, 0, 13569, 13968, 0,
-    22785, 14021, 0, 15873, 14110, 0, 20993, 14172, 0, 3073, 14254, 0,
-    9217, 14266, 0, 5377, 14302, 0, 4097, 14323, 0, 5377, 14339, 0,
-    11009, 14360, 0, 6913, 14403, 0, 2305, 14430, 0, 3329, 14439, 2,
-    0, 2305, 14452, 0, 7169, 14461, 0, 6145, 14489, 0, 4353, 14513,
-    0, 3841, 14530, 0, 12801, 14545, 0, 20225, 14595, 0, 3329, 14674,
-    2, 0, 2305, 14687, 0, 1281, 14696, 0, 1793, 14701, 0, 1537,
-    14708, 0, 5633, 14714, 0, 22017, 14736, 0, 4865, 14822, 2, 0,
-    4865, 14841, 0, 2817, 14860, 0, 8193, 14871, 0, 4, 34, 1898,
-    1901, 1905, 11777, 14903, 0, 2, 12289, 14949, 0, 0, 4097, 14997,
-    0, 5377, 15013, 0, 2817, 15034, 2, 0, 2561, 15045, 0, 9473,
-    15055, 0, 4, 34, 1927, 1930, 1934, 3841, 15092, 0, 2, 3841,
-    15107, 0, 0, 4, 34, 1940, 1943, 1947, 3841, 15122, 0, 3585,
-    15137, 2, 0, 0, 8961, 15151, 0, 769, 15186, 0, 18945, 15189,
-    0, 4865, 15263, 0, 4353, 15282, 2, 257, 15299, 0, 4097, 15300,
-    0, 4, 34, 1974, 1978, 1982, 2, 2049, 15316, 0, 2, 2305,
-    12544, 0, 769, 15324, 258, 0, 4, 34, 1991, 1994, 1998, 6145,
-    15327, 0, 2, 6145, 15351, 0, 0, 21761, 15375, 0, 11009, 15460,
-    0, 1537, 15503, 0, 4, 34, 2013, 2017, 2021, 2, 2049, 2500,
-    0, 2, 2305, 2508, 0, 769, 15324, 258, 0, 5889, 15509, 0,
-    4097, 15532, 0, 17665, 15548, 0, 3329, 15617, 0, 29441, 15630, 0,
-    3841, 15745, 0, 4609, 15760, 0, 5633, 15778, 0, 12033, 15800, 0,
-    9473, 15847, 0, 9985, 5833, 0, 8961, 15884, 0, 20737, 15919, 0,
-    5889, 16000, 0, 28161, 16023, 0, 3329, 16133, 2, 0, 1281, 16146,
-    0, 14081, 16151, 0, 1793, 6939, 0, 12289, 16206, 0, 7681, 16254,
-    0, 3841, 16284, 0, 4609, 16299, 0, 10497, 16317, 0, 2, 9729,
-    16358, 0, 2, 4865, 16396, 0, 2, 5121, 16415, 0, 2, 6145,
-    16435, 0, 2, 2817, 16459, 0, 1281, 16470, 2, 769, 15324, 258,
-    0, 5121, 16475, 0, 2, 6657, 16495, 0, 3073, 16521, 0, 19969,
-    16533, 0, 7425, 16611, 0, 5121, 16640, 0, 11009, 16660, 0, 12545,
-    16703, 0, 1793, 16752, 0, 5121, 16759, 0, 10241, 16779, 0, 2,
-    3073, 16819, 258, 4609, 16831, 0, 4097, 16849, 0, 12801, 16865, 0,
-    7425, 16915, 0, 1793, 16752, 0, 2561, 16944, 0, 1281, 16954, 0,
-    2, 3073, 16959, 258, 0, 4865, 16971, 0, 4, 34, 2197, 2201,
-    2205, 2, 13313, 16990, 0, 2, 13569, 17042, 0, 0, 4353, 17095,
-    0, 3329, 17112, 0, 2561, 17125, 0, 2561, 17135, 0, 5121, 17145,
-    0, 1281, 17165, 0, 1537, 17170, 0, 4097, 17176, 0, 2, 11009,
-    17192, 0, 2, 7169, 17235, 0, 27649, 17263, 0, 23553, 17371, 0,
-    25089, 17463, 0, 24321, 17561, 0, 12801, 17656, 0, 13569, 17706, 0,
-    21505, 17759, 0, 5121, 17843, 0, 2, 3841, 17863, 0, 1537, 17878,
-    0, 28929, 17884, 0, 20481, 17997, 0, 3585, 18077, 0, 17665, 18091,
-    0, 4609, 18160, 0, 9729, 18178, 0, 2561, 18216, 0, 5377, 18226,
-    0, 257, 8147, 2, 32001, 18247, 0, 7681, 18372, 0, 5633, 18402,
-    0, 5889, 18424, 0, 2561, 18447, 2, 1025, 189, 258, 257, 7361,
-    0, 5377, 18457, 2, 1025, 189, 258, 0, 2049, 18478, 0, 1281,
-    18486, 0, 3073, 18491, 0, 3073, 18503, 2, 257, 11712, 0, 3073,
-    18515, 0, 3329, 18527, 0, 17409, 18540, 0, 2561, 18608, 0, 4353,
-    18618, 0, 2, 9729, 18635, 0, 2, 3329, 18673, 0, 4353, 18686,
-    0, 17153, 18703, 0, 3841, 18770, 0, 8961, 18785, 0, 1537, 18820,
-    0, 257, 8147, 2, 26625, 18826, 0, 4353, 18930, 0, 4, 35,
-    2392, 2395, 2398, 2404, 4097, 18947, 0, 3841, 18963, 0, 1281, 18978,
-    2, 2561, 18983, 0, 0, 4, 35, 2411, 2414, 2417, 2423, 8193,
-    18993, 0, 4353, 19025, 0, 1793, 19042, 2, 2561, 18983, 0, 0,
-    3841, 19049, 0, 4865, 19064, 0, 5377, 19083, 0, 5121, 19104, 2,
-    31489, 19124, 2, 257, 485, 0, 3329, 19247, 0, 17153, 19260, 0,
-    2305, 19327, 0, 3585, 19336, 0, 2561, 19350, 0, 3073, 19360, 0,
-    5377, 19372, 0, 3585, 19393, 0, 5121, 19407, 0, 2, 1537, 19427,
-    0, 12033, 19433, 0, 18945, 19480, 0, 21505, 19554, 0, 8449, 19638,
-    0, 11265, 19671, 0, 6145, 19715, 2, 513, 8273, 0, 3329, 19739,
-    0, 3329, 19752, 0, 6145, 19765, 0, 1537, 19789, 0, 7681, 19795,
-    0, 7425, 19825, 0, 4353, 19854, 2, 10497, 19871, 0, 6657, 19912,
-    0, 2049, 19938, 0, 4097, 19946, 0, 6145, 19962, 0, 9985, 19986,
-    0, 2, 3073, 20025, 258, 1025, 189, 514, 0, 4097, 20037, 0,
-    4, 34, 2549, 2553, 2557, 2, 2049, 15316, 0, 2, 2305, 12544,
-    0, 0, 3329, 20053, 0, 11777, 20066, 0, 16385, 20112, 0, 12545,
-    20176, 0, 3585, 20225, 2, 257, 11712, 0, 12801, 20239, 0, 37377,
-    20289, 0, 8449, 20435, 0, 9217, 20468, 0, 13057, 20504, 0, 17153,
-    20555, 0, 21249, 20622, 0, 1025, 20705, 2, 0, 1025, 20705, 2,
-    769, 20709, 258, 0, 2817, 20712, 0, 1537, 20723, 0, 2561, 20729,
-    0, 2561, 20739, 0, 4, 35, 2626, 2629, 2632, 2636, 3073, 20749,
-    0, 1537, 2458, 0, 2, 1537, 2464, 0, 0, 22273, 20761, 0,
-    3329, 20848, 0, 14849, 20861, 0, 4, 34, 2651, 2654, 2658, 6913,
-    20919, 0, 2, 6913, 20946, 0, 0, 3841, 20973, 0, 4609, 20988,
-    0, 2817, 21006, 2, 0, 7937, 21017, 0, 3585, 21048, 0, 7425,
-    21062, 0, 2561, 21091, 0, 4, 35, 2687, 2690, 2693, 2699, 6657,
-    21101, 0, 3073, 21127, 0, 1537, 21139, 2, 1537, 2464, 0, 0,
-    4097, 21145, 0, 18433, 21161, 0, 1025, 21233, 0, 2049, 21237, 0,
-    2561, 21245, 2, 1025, 189, 258, 0, 3585, 21255, 0, 3329, 21269,
-    0, 10753, 21282, 0, 4, 34, 2733, 2736, 2740, 5633, 21324, 0,
-    2, 5377, 21346, 0, 0, 4097, 21367, 0, 3841, 21383, 0, 2561,
-    21398, 4, 34, 2754, 2757, 2761, 1537, 2458, 0, 2, 1537, 2464,
-    0, 0, 2561, 21398, 2, 1025, 189, 258, 1537, 2464, 0, 2561,
-    21398, 4, 34, 2778, 2781, 2785, 1793, 21408, 0, 2, 2049, 21415,
-    0, 0, 4, 34, 2791, 2794, 2800, 7681, 21423, 0, 3073, 21453,
-    2, 6145, 21465, 0, 0, 2305, 21489, 0, 2817, 21498, 0, 3329,
-    21509, 0, 3073, 21522, 0, 11009, 21534, 0, 1537, 21139, 2, 1537,
-    21577, 258, 6145, 21583, 514, 0, 3073, 21607, 2, 257, 11712, 0,
-    4097, 21619, 0, 4, 34, 2840, 2846, 2852, 1537, 21139, 2, 4865,
-    21635, 0, 1537, 21139, 2, 5121, 21654, 0, 0, 1793, 12118, 2,
-    3841, 21674, 0, 2, 1025, 21689, 258, 769, 15324, 514, 0, 4353,
-    21693, 0, 2817, 21710, 0, 24833, 21721, 0, 4865, 21818, 0, 10753,
-    21837, 0, 22017, 21879, 0, 4097, 21965, 2, 257, 21981, 0, 4353,
-    21982, 0, 3073, 21999, 0, 12545, 22011, 0, 13569, 22060, 0, 11521,
-    22113, 0, 18689, 22158, 0, 1281, 22231, 2, 0, 2817, 22236, 0,
-    16897, 22247, 0, 2561, 22313, 0, 5889, 22323, 0, 6401, 22346, 0,
-    6145, 22371, 0, 3073, 22395, 0, 6401, 22407, 0, 4097, 22432, 0,
-    3841, 22448, 0, 5377, 22463, 0, 3329, 22484, 0, 3585, 22497, 0,
-    20737, 22511, 0, 11521, 22592, 0, 3073, 22637, 2, 257, 11712, 0,
-    7425, 22649, 0, 4865, 22678, 2, 257, 11712, 0, 9729, 22697, 0,
-    4609, 22735, 0, 6145, 22753, 0, 4353, 22777, 0, 8193, 22794, 0,
-    6401, 22826, 2, 257, 15299, 0, 30465, 22851, 0, 5633, 22970, 0,
-    23553, 22992, 0, 6657, 23084, 2, 0, 5889, 23110, 2, 0, 5121,
-    23133, 2, 0, 18945, 23153, 0, 7169, 23227, 2, 0, 17409, 23255,
-    0, 23809, 23323, 0, 7169, 23416, 2, 6913, 23444, 0, 12289, 23471,
-    0, 4353, 23519, 0, 26625, 23536, 0, 1537, 23640, 0, 5377, 23646,
-    0, 4097, 23667, 2, 257, 15299, 0, 2305, 23683, 0, 2049, 23692,
-    0, 2817, 23700, 0, 11521, 23711, 0, 5889, 23756, 0, 7425, 23779,
-    0, 5889, 23808, 0, 1793, 23831, 2, 257, 15299, 0, 5377, 23838,
-    0, 2049, 23859, 2, 2049, 23867, 258, 769, 23875, 0, 2049, 23878,
-    0, 2817, 23886, 2, 3841, 23897, 258, 769, 23875, 0, 3585, 23912,
-    2, 0, 4609, 23926, 0, 2817, 23944, 2, 0, 2305, 23955, 0,
-    2049, 23964, 0, 3841, 23972, 0, 5377, 23987, 2, 0, 6913, 24008,
-    0, 5121, 24035, 0, 6913, 24055, 0, 6657, 24082, 0, 1793, 24108,
-    2, 4353, 24115, 258, 257, 15299, 0, 3585, 24132, 0, 2049, 24146,
-    2, 769, 15324, 258, 0, 4609, 24154, 0, 22017, 24172, 0, 11009,
-    24258, 0, 5633, 24301, 2, 0, 1793, 24323, 2, 0, 1281, 24330,
-    2, 10753, 24335, 0, 5377, 24377, 0, 3329, 24398, 0, 3585, 24411,
-    0, 3329, 24425, 0, 4865, 24438, 2, 0, 2305, 24457, 2, 0,
-    12801, 24466, 0, 3073, 18515, 0, 2, 5377, 24516, 0, 6145, 24537,
-    0, 2561, 24561, 0, 14337, 24571, 0, 8705, 24627, 0, 13825, 24661,
-    0, 3073, 24715, 0, 1793, 24727, 0, 3841, 24734, 0, 2, 769,
-    24749, 0, 31745, 24752, 0, 3329, 24876, 0, 2561, 24889, 0, 8705,
-    24899, 0, 2817, 24933, 0, 5121, 24944, 2, 257, 11392, 0, 2305,
-    24964, 0, 21761, 24973, 0, 1025, 25058, 0, 3329, 25062, 2, 0,
-    5633, 25075, 0, 2305, 25097, 0, 3841, 25106, 0, 6401, 25121, 0,
-    2817, 25146, 0, 7937, 25157, 0, 1025, 25188, 0, 2561, 25192, 0,
-    3585, 25202, 0, 6913, 25216, 0, 1537, 25243, 2, 2817, 25249, 0,
-    3585, 25260, 0, 1537, 25274, 0, 4, 34, 3323, 3326, 3330, 2305,
-    25280, 0, 2, 2561, 25289, 0, 0, 3329, 25299, 0, 32769, 25312,
-    0, 5889, 25440, 0, 3329, 25463, 0, 2305, 25476, 0, 10241, 25485,
-    0, 2817, 25525, 0, 4, 34, 3357, 3360, 3364, 2049, 25536, 0,
-    2, 2049, 25544, 0, 769, 15324, 258, 3073, 25552, 0, 6145, 25564,
-    0, 3073, 25588, 0, 9217, 25600, 0, 5121, 25636, 0, 7169, 25656,
-    0, 6401, 25684, 0, 4609, 25709, 2, 9217, 25727, 0, 1537, 25763,
-    2, 0, 3329, 25769, 2, 0, 1537, 25782, 2, 0, 2561, 25788,
-    2, 0, 5633, 25798, 0, 2561, 25820, 2, 1025, 189, 258, 2049,
-    25544, 0, 1537, 25830, 0, 6145, 25836, 2, 3585, 25860, 258, 0,
-    7937, 25874, 0, 3841, 25905, 0, 4, 34, 3443, 3446, 3450, 2561,
-    25920, 0, 2, 2561, 25930, 0, 0, 3073, 25940, 0, 20737, 25952,
-    0, 1793, 26033, 2, 513, 26040, 0, 5377, 26042, 0, 8961, 26063,
-    0, 2049, 26098, 0, 2817, 26106, 0, 5121, 26117, 0, 2561, 26137,
-    0, 2817, 26147, 0, 13313, 26158, 0, 5121, 26210, 0, 12801, 26230,
-    0, 2, 1025, 189, 258, 3073, 25552, 0, 3841, 26280, 0, 2049,
-    26295, 0, 4, 34, 3511, 3514, 3518, 2049, 26303, 0, 2, 2049,
-    26311, 0, 0, 3841, 26319, 0, 4353, 26334, 0, 3329, 26351, 0,
-    13313, 26364, 0, 1793, 26416, 0, 13825, 26423, 0, 4865, 26477, 0,
-    12801, 26496, 0, 2817, 26546, 0, 1025, 25058, 0, 2817, 26557, 0,
-    3841, 26568, 0, 3073, 26583, 0, 31489, 26595, 0, 4, 34, 3566,
-    3569, 3573, 6657, 26718, 0, 2, 5377, 26744, 0, 0, 6913, 26765,
-    0, 5633, 26792, 0, 3329, 26814, 0, 4, 35, 3589, 3592, 3595,
-    3601, 4609, 26827, 0, 4353, 26845, 0, 769, 26862, 2, 3585, 26865,
-    0, 0, 19201, 26879, 0, 6401, 26954, 0, 17153, 26979, 0, 4,
-    34, 3616, 3619, 3623, 5889, 27046, 0, 2, 5889, 27069, 0, 0,
-    3585, 27092, 0, 1537, 27106, 0, 769, 27112, 0, 1281, 27115, 0,
-    3585, 27120, 0, 4353, 27134, 0, 14849, 27151, 0, 1793, 27209, 0,
-    2, 7937, 27216, 0, 3329, 27247, 2, 9729, 27260, 0, 2, 4865,
-    27298, 0, 2561, 27317, 0, 4, 35, 3671, 3674, 3677, 3683, 6145,
-    27327, 0, 5633, 27351, 0, 2561, 27373, 2, 3073, 27383, 0, 0,
-    4865, 27395, 0, 17665, 27414, 0, 2817, 27483, 2, 0, 1025, 27494,
-    0, 1281, 27498, 0, 1793, 27503, 0, 1281, 27510, 0, 2, 2049,
-    26311, 0, 2561, 27515, 0, 10497, 27525, 0, 3073, 27566, 0, 2561,
-    27578, 0, 2561, 27588, 0, 2561, 27598, 0, 1025, 27608, 0, 3073,
-    27612, 0, 1537, 27624, 0, 13313, 27630, 0, 15617, 27682, 0, 7425,
-    27743, 0, 11009, 27772, 0, 8961, 27815, 0, 2305, 27850, 0, 6145,
-    27859, 0, 2, 769, 15324, 258, 0, 1025, 27883, 2, 14337, 27887,
-    0, 3329, 27943, 0, 2561, 27956, 2, 0, 2817, 27966, 0, 1537,
-    27977, 0, 1281, 16470, 2, 3585, 27983, 0, 8705, 27997, 0, 1281,
-    28031, 0, 3073, 250, 0, 6145, 28036, 2, 257, 485, 0, 4,
-    34, 3808, 3811, 3815, 5889, 28060, 0, 2, 3585, 28083, 0, 0,
-    2817, 28097, 0, 7425, 28108, 0, 4353, 28137, 2, 0, 1793, 28154,
-    2, 1537, 28161, 0, 5121, 28167, 2, 1793, 28187, 0, 3841, 28194,
-    0, 7937, 28209, 0, 257, 3698, 2, 3585, 28240, 0, 1537, 28254,
-    2, 1025, 28260, 258, 0, 3073, 28264, 0, 3073, 28276, 0, 1025,
-    28288, 0, 3841, 28292, 0, 7681, 28307, 0, 13057, 28337, 0, 2561,
-    28388, 0, 4, 34, 3883, 3889, 3895, 257, 3698, 2, 3329, 28398,
-    0, 257, 3698, 2, 3585, 28411, 0, 0, 4, 34, 3901, 3904,
-    3908, 5377, 28425, 0, 2, 5377, 28446, 0, 0, 2817, 28467, 0,
-    3841, 28478, 0, 38657, 28493, 0, 1793, 28644, 0, 4865, 28651, 0,
-    11521, 28670, 0, 2305, 28715, 2, 2561, 28724, 258, 6145, 28734, 0,
-    4097, 28758, 0, 2817, 28774, 0, 12801, 28785, 0, 2, 769, 20709,
-    258, 2049, 28835, 514, 1537, 28161, 0, 3073, 28843, 0, 3585, 28855,
-    0, 2049, 28869, 0, 1537, 28877, 0, 2049, 28883, 0, 4, 34,
+    6145, 3763, 0, 513, 3787, 0, 5377, 3789, 2, 34561, 3810, 0,
+    5121, 3945, 0, 4353, 3965, 0, 17153, 3982, 0, 2049, 4049, 0,
+    6401, 4057, 0, 4865, 4082, 0, 2561, 4101, 0, 3329, 4111, 0,
+    8193, 4124, 0, 5121, 4156, 0, 3329, 4176, 0, 16641, 4189, 0,
+    4097, 4254, 0, 8449, 4270, 2, 0, 4353, 4303, 0, 20481, 4320,
+    0, 6401, 4400, 0, 5121, 4425, 0, 4353, 4445, 0, 2305, 4462,
+    0, 4097, 4471, 0, 40705, 4487, 0, 4609, 4646, 0, 2561, 4664,
+    0, 8193, 4674, 0, 4865, 4706, 0, 5121, 4725, 0, 3585, 4745,
+    0, 3585, 4759, 0, 2561, 4773, 0, 2305, 4783, 0, 2305, 4792,
+    0, 2049, 4801, 0, 6401, 4809, 0, 3585, 4834, 0, 6657, 4848,
+    0, 3073, 4874, 0, 7937, 4886, 0, 8705, 4917, 0, 4, 34,
+    843, 846, 850, 5121, 4951, 0, 2, 5121, 4971, 0, 0, 15105,
+    4991, 0, 16641, 5050, 0, 3073, 5115, 2, 1025, 189, 258, 0,
+    1793, 5127, 0, 3585, 5134, 0, 5377, 5148, 2, 1025, 5169, 258,
+    0, 4, 34, 882, 885, 891, 4865, 5173, 0, 2561, 5192, 2,
+    2305, 2508, 0, 0, 5121, 5202, 0, 1281, 5222, 2, 0, 9985,
+    5227, 0, 4, 34, 907, 910, 914, 16641, 5266, 0, 2, 16897,
+    5331, 0, 0, 5377, 5397, 0, 4, 34, 923, 926, 930, 5377,
+    5418, 0, 2, 5633, 5439, 0, 0, 1025, 5461, 0, 2049, 5465,
+    0, 1281, 5473, 0, 1537, 5478, 0, 5121, 5484, 0, 4609, 5504,
+    0, 513, 5522, 0, 2305, 5524, 0, 30209, 5533, 0, 4097, 5651,
+    0, 4865, 5667, 0, 36609, 5686, 0, 1537, 5829, 0, 9985, 5835,
+    0, 13057, 5874, 0, 12289, 5925, 0, 11009, 5973, 0, 7681, 6016,
+    0, 11265, 6046, 0, 16641, 6090, 0, 9985, 6155, 0, 24321, 6194,
+    0, 38657, 6289, 0, 5121, 6440, 2, 0, 13057, 6460, 0, 29953,
+    6511, 0, 29185, 6628, 0, 513, 6742, 0, 37121, 6744, 0, 5889,
+    6889, 0, 2305, 6912, 0, 5121, 6921, 0, 1793, 6941, 0, 4609,
+    6948, 0, 1537, 6966, 0, 2305, 6972, 0, 4097, 6981, 0, 3585,
+    6997, 0, 2561, 7011, 0, 1281, 7021, 0, 5889, 7026, 0, 13569,
+    7049, 0, 4865, 7102, 0, 1537, 7121, 0, 29441, 7127, 0, 6913,
+    7242, 2, 10497, 7269, 0, 3585, 7310, 0, 2049, 7324, 0, 3841,
+    7332, 2, 257, 7347, 258, 0, 3841, 7348, 2, 1025, 189, 258,
+    257, 7363, 0, 48897, 7364, 0, 2049, 7555, 0, 2561, 7563, 0,
+    3073, 7573, 0, 2817, 7585, 0, 8193, 7596, 0, 2817, 7628, 0,
+    3073, 7639, 0, 2817, 7651, 0, 7169, 7662, 0, 3585, 7690, 0,
+    2049, 7704, 0, 4, 34, 1136, 1139, 1143, 1537, 7712, 0, 2,
+    1281, 7718, 0, 0, 4865, 7723, 0, 5121, 7742, 0, 12033, 7762,
+    0, 3585, 7809, 0, 7169, 7823, 0, 3073, 7851, 0, 6657, 7863,
+    0, 8705, 7889, 0, 3073, 7923, 0, 2049, 7324, 0, 2049, 7935,
+    0, 2049, 7324, 0, 2817, 7943, 0, 2305, 7954, 0, 3073, 7963,
+    0, 513, 5522, 0, 3841, 7975, 0, 5633, 7990, 0, 3841, 8012,
+    0, 2817, 8027, 0, 5633, 8038, 0, 7681, 8060, 0, 1281, 8090,
+    2, 0, 1281, 8090, 2, 2305, 8095, 0, 1281, 8090, 2, 3841,
+    8104, 258, 257, 7347, 514, 0, 4353, 8119, 2, 1025, 189, 258,
+    257, 7363, 0, 3329, 8136, 0, 257, 8149, 2, 19457, 8150, 0,
+    12545, 8226, 2, 513, 8275, 0, 2305, 8277, 2, 14337, 8286, 0,
+    257, 8149, 2, 24577, 8342, 0, 1281, 8438, 2, 20481, 8443, 0,
+    257, 8149, 2, 22273, 8523, 0, 257, 8149, 2, 19201, 8610, 0,
+    1537, 8685, 2, 22017, 8691, 0, 257, 8149, 2, 23553, 8777, 0,
+    4865, 8869, 2, 9217, 8888, 0, 6401, 8924, 2, 16385, 8949, 0,
+    7425, 9013, 2, 10753, 9042, 0, 257, 8149, 2, 19201, 9084, 0,
+    15105, 9159, 2, 513, 8275, 0, 18689, 9218, 0, 7937, 9291, 2,
+    22273, 9322, 0, 5889, 9409, 2, 14593, 9432, 0, 8449, 9489, 2,
+    11521, 9522, 0, 1281, 8438, 2, 24065, 9567, 0, 769, 9661, 0,
+    28161, 9664, 0, 22529, 9774, 0, 257, 8149, 2, 16129, 9862, 0,
+    24065, 9925, 0, 22529, 10019, 0, 9985, 10107, 2, 12801, 10146, 0,
+    18945, 10196, 2, 513, 8275, 0, 21505, 10270, 0, 1281, 10354, 2,
+    16897, 10359, 0, 6401, 10425, 2, 11009, 10450, 0, 22785, 10493, 0,
+    1281, 10582, 2, 19969, 10587, 0, 8193, 10665, 2, 12289, 10697, 0,
+    15617, 10745, 0, 16385, 10806, 0, 27393, 10870, 2, 513, 8275, 0,
+    1793, 10977, 2, 17665, 10984, 0, 2817, 11053, 0, 4, 34, 1442,
+    1445, 1451, 2561, 11064, 0, 257, 11074, 2, 2305, 2508, 0, 0,
+    6913, 11075, 0, 257, 3698, 2, 1281, 11102, 0, 3585, 11107, 0,
+    3329, 11121, 0, 13057, 11134, 0, 8961, 11185, 0, 2049, 11220, 2,
+    0, 3073, 11228, 0, 20481, 11240, 0, 16897, 11320, 0, 2049, 11386,
+    2, 257, 11394, 0, 6145, 11395, 0, 3585, 11419, 0, 5377, 11433,
+    0, 11521, 11454, 0, 4097, 11499, 0, 5377, 11515, 0, 11265, 11536,
+    0, 3329, 11580, 0, 11009, 11593, 0, 6145, 11636, 0, 4097, 11660,
+    0, 3841, 11676, 0, 3585, 11691, 0, 2305, 11705, 2, 257, 11714,
+    0, 3329, 11715, 0, 8961, 11728, 0, 6913, 11763, 0, 4097, 11790,
+    0, 2817, 11806, 0, 3329, 11817, 0, 2305, 11830, 0, 1537, 11839,
+    0, 2817, 11845, 0, 2305, 11856, 0, 13057, 11865, 0, 2049, 11916,
+    0, 9217, 11924, 0, 1793, 11960, 0, 1537, 497, 0, 2, 2049,
+    11967, 0, 1281, 11975, 0, 1793, 11980, 0, 2049, 11987, 0, 13569,
+    11995, 0, 4865, 12048, 0, 1281, 12067, 0, 1793, 12072, 0, 2561,
+    12079, 0, 2049, 12089, 0, 2049, 12097, 0, 2049, 135, 2, 0,
+    3841, 12105, 0, 1793, 12120, 2, 12289, 12127, 0, 20481, 12175, 0,
+    7169, 12255, 0, 12033, 12283, 0, 4609, 12330, 2, 20225, 12348, 0,
+    6401, 12427, 0, 9729, 12452, 0, 15105, 12490, 0, 4, 34, 1658,
+    1661, 1665, 2305, 12549, 0, 2, 2305, 12558, 0, 0, 28673, 12567,
+    0, 3841, 12679, 0, 4, 34, 1677, 1680, 1684, 2305, 12694, 0,
+    2, 2305, 2508, 0, 0, 3585, 12703, 0, 4609, 12717, 0, 3841,
+    12735, 0, 4609, 12750, 0, 3841, 12768, 0, 13313, 12783, 0, 30721,
+    12835, 0, 7681, 12955, 0, 8193, 12985, 2, 1025, 189, 258, 2305,
+    12558, 0, 2, 1025, 189, 258, 14081, 13017, 0, 2, 1025, 189,
+    258, 10241, 13072, 0, 2, 3073, 13112, 258, 1025, 189, 514, 0,
+    11009, 13124, 0, 5121, 13167, 0, 4097, 13187, 0, 17921, 13203, 0,
+    8193, 13273, 0, 5377, 13305, 0, 17153, 13326, 0, 3329, 13393, 0,
+    4097, 13406, 0, 13569, 13422, 0, 16897, 13475, 0, 16385, 13541, 0,
+    12545, 13605, 0, 11777, 13654, 0, 19969, 13700, 0, 16385, 13778, 0,
+    14081, 13842, 0, 8449, 13897, 0, 13825, 13930, 0, 13569, 13984, 0,
+    22785, 14037, 0, 15873, 14126, 0, 20993, 14188, 0, 3073, 14270, 0,
+    9217, 14282, 0, 5377, 14318, 0, 4097, 14339, 0, 5377, 14355, 0,
+    11009, 14376, 0, 6913, 14419, 0, 2305, 14446, 0, 3329, 14455, 2,
+    0, 2305, 14468, 0, 7169, 14477, 0, 6145, 14505, 0, 4353, 14529,
+    0, 3841, 14546, 0, 12801, 14561, 0, 20225, 14611, 0, 3329, 14690,
+    2, 0, 2305, 14703, 0, 1281, 14712, 0, 1793, 14717, 0, 1537,
+    14724, 0, 5633, 14730, 0, 22017, 14752, 0, 4865, 14838, 2, 0,
+    4865, 14857, 0, 2817, 14876, 0, 8193, 14887, 0, 4, 34, 1898,
+    1901, 1905, 11777, 14919, 0, 2, 12289, 14965, 0, 0, 4097, 15013,
+    0, 5377, 15029, 0, 2817, 15050, 2, 0, 2561, 15061, 0, 10497,
+    15071, 0, 4, 34, 1927, 1930, 1934, 3841, 15112, 0, 2, 3841,
+    15127, 0, 0, 4, 34, 1940, 1943, 1947, 3841, 15142, 0, 3585,
+    15157, 2, 0, 0, 8961, 15171, 0, 769, 15206, 0, 18945, 15209,
+    0, 4865, 15283, 0, 4353, 15302, 2, 257, 15319, 0, 4097, 15320,
+    0, 4, 34, 1974, 1978, 1982, 2, 2049, 15336, 0, 2, 2305,
+    12558, 0, 769, 15344, 258, 0, 4, 34, 1991, 1994, 1998, 6145,
+    15347, 0, 2, 6145, 15371, 0, 0, 21761, 15395, 0, 11009, 15480,
+    0, 1537, 15523, 0, 4, 34, 2013, 2017, 2021, 2, 2049, 2500,
+    0, 2, 2305, 2508, 0, 769, 15344, 258, 0, 5889, 15529, 0,
+    4097, 15552, 0, 17665, 15568, 0, 3329, 15637, 0, 29441, 15650, 0,
+    3841, 15765, 0, 4609, 15780, 0, 5633, 15798, 0, 12033, 15820, 0,
+    9473, 15867, 0, 9985, 5835, 0, 8961, 15904, 0, 20737, 15939, 0,
+    5889, 16020, 0, 28161, 16043, 0, 3329, 16153, 2, 0, 1281, 16166,
+    0, 14081, 16171, 0, 1793, 6941, 0, 12289, 16226, 0, 7681, 16274,
+    0, 3841, 16304, 0, 4609, 16319, 0, 10497, 16337, 0, 2, 9729,
+    16378, 0, 2, 4865, 16416, 0, 2, 5121, 16435, 0, 2, 6145,
+    16455, 0, 2, 2817, 16479, 0, 1281, 16490, 2, 769, 15344, 258,
+    0, 5121, 16495, 0, 2, 6657, 16515, 0, 3073, 16541, 0, 20481,
+    16553, 0, 7425, 16633, 0, 5121, 16662, 0, 11009, 16682, 0, 12545,
+    16725, 0, 1793, 16774, 0, 5121, 16781, 0, 10241, 16801, 0, 2,
+    3073, 16841, 258, 4609, 16853, 0, 4097, 16871, 0, 12801, 16887, 0,
+    7425, 16937, 0, 1793, 16774, 0, 2561, 16966, 0, 1281, 16976, 0,
+    2, 3073, 16981, 258, 0, 4865, 16993, 0, 4, 34, 2197, 2201,
+    2205, 2, 13313, 17012, 0, 2, 13569, 17064, 0, 0, 4353, 17117,
+    0, 3329, 17134, 0, 2561, 17147, 0, 2561, 17157, 0, 5121, 17167,
+    0, 1281, 17187, 0, 1537, 17192, 0, 4097, 17198, 0, 2, 11009,
+    17214, 0, 2, 7169, 17257, 0, 27649, 17285, 0, 24065, 17393, 0,
+    25089, 17487, 0, 24321, 17585, 0, 12801, 17680, 0, 13569, 17730, 0,
+    21505, 17783, 0, 5121, 17867, 0, 2, 3841, 17887, 0, 1537, 17902,
+    0, 28929, 17908, 0, 20481, 18021, 0, 3585, 18101, 0, 17665, 18115,
+    0, 4609, 18184, 0, 9729, 18202, 0, 2561, 18240, 0, 5377, 18250,
+    0, 257, 8149, 2, 32001, 18271, 0, 7681, 18396, 0, 5633, 18426,
+    0, 5889, 18448, 0, 2561, 18471, 2, 1025, 189, 258, 257, 7363,
+    0, 5377, 18481, 2, 1025, 189, 258, 0, 2049, 18502, 0, 1281,
+    18510, 0, 3073, 18515, 0, 3073, 18527, 2, 257, 11714, 0, 3073,
+    18539, 0, 3329, 18551, 0, 17409, 18564, 0, 2561, 18632, 0, 4353,
+    18642, 0, 2, 9729, 18659, 0, 2, 3329, 18697, 0, 4353, 18710,
+    0, 17153, 18727, 0, 3841, 18794, 0, 8961, 18809, 0, 1537, 18844,
+    0, 257, 8149, 2, 26625, 18850, 0, 4353, 18954, 0, 4, 35,
+    2392, 2395, 2398, 2404, 4097, 18971, 0, 3841, 18987, 0, 1281, 19002,
+    2, 2561, 19007, 0, 0, 4, 35, 2411, 2414, 2417, 2423, 8193,
+    19017, 0, 4353, 19049, 0, 1793, 19066, 2, 2561, 19007, 0, 0,
+    3841, 19073, 0, 4865, 19088, 0, 5377, 19107, 0, 5121, 19128, 2,
+    31489, 19148, 2, 257, 485, 0, 3329, 19271, 0, 17153, 19284, 0,
+    2305, 19351, 0, 3585, 19360, 0, 2561, 19374, 0, 3073, 19384, 0,
+    5377, 19396, 0, 3585, 19417, 0, 5121, 19431, 0, 2, 1537, 19451,
+    0, 12033, 19457, 0, 18945, 19504, 0, 21505, 19578, 0, 8449, 19662,
+    0, 11265, 19695, 0, 6145, 19739, 2, 513, 8275, 0, 3329, 19763,
+    0, 3329, 19776, 0, 6145, 19789, 0, 1537, 19813, 0, 7681, 19819,
+    0, 7425, 19849, 0, 4353, 19878, 2, 10497, 19895, 0, 6657, 19936,
+    0, 2049, 19962, 0, 4097, 19970, 0, 6145, 19986, 0, 9985, 20010,
+    0, 2, 3073, 20049, 258, 1025, 189, 514, 0, 4097, 20061, 0,
+    4, 34, 2549, 2553, 2557, 2, 2049, 15336, 0, 2, 2305, 12558,
+    0, 0, 3329, 20077, 0, 11777, 20090, 0, 16385, 20136, 0, 12545,
+    20200, 0, 3585, 20249, 2, 257, 11714, 0, 12801, 20263, 0, 37377,
+    20313, 0, 8449, 20459, 0, 9217, 20492, 0, 13057, 20528, 0, 17153,
+    20579, 0, 21249, 20646, 0, 1025, 20729, 2, 0, 1025, 20729, 2,
+    769, 20733, 258, 0, 2817, 20736, 0, 1537, 20747, 0, 2561, 20753,
+    0, 2561, 20763, 0, 4, 35, 2626, 2629, 2632, 2636, 3073, 20773,
+    0, 1537, 2458, 0, 2, 1537, 2464, 0, 0, 22785, 20785, 0,
+    3329, 20874, 0, 14849, 20887, 0, 4, 34, 2651, 2654, 2658, 6913,
+    20945, 0, 2, 6913, 20972, 0, 0, 3841, 20999, 0, 4609, 21014,
+    0, 2817, 21032, 2, 0, 7937, 21043, 0, 3585, 21074, 0, 7425,
+    21088, 0, 2561, 21117, 0, 4, 35, 2687, 2690, 2693, 2699, 6657,
+    21127, 0, 3073, 21153, 0, 1537, 21165, 2, 1537, 2464, 0, 0,
+    4097, 21171, 0, 18945, 21187, 0, 1025, 21261, 0, 2049, 21265, 0,
+    2561, 21273, 2, 1025, 189, 258, 0, 3585, 21283, 0, 3329, 21297,
+    0, 10753, 21310, 0, 4, 34, 2733, 2736, 2740, 5633, 21352, 0,
+    2, 5377, 21374, 0, 0, 4097, 21395, 0, 3841, 21411, 0, 2561,
+    21426, 4, 34, 2754, 2757, 2761, 1537, 2458, 0, 2, 1537, 2464,
+    0, 0, 2561, 21426, 2, 1025, 189, 258, 1537, 2464, 0, 2561,
+    21426, 4, 34, 2778, 2781, 2785, 1793, 21436, 0, 2, 2049, 21443,
+    0, 0, 4, 34, 2791, 2794, 2800, 7681, 21451, 0, 3073, 21481,
+    2, 6145, 21493, 0, 0, 2305, 21517, 0, 2817, 21526, 0, 3329,
+    21537, 0, 3073, 21550, 0, 11009, 21562, 0, 1537, 21165, 2, 1537,
+    21605, 258, 6145, 21611, 514, 0, 3073, 21635, 2, 257, 11714, 0,
+    4097, 21647, 0, 4, 34, 2840, 2846, 2852, 1537, 21165, 2, 4865,
+    21663, 0, 1537, 21165, 2, 5121, 21682, 0, 0, 1793, 12120, 2,
+    3841, 21702, 0, 2, 1025, 21717, 258, 769, 15344, 514, 0, 4353,
+    21721, 0, 2817, 21738, 0, 24833, 21749, 0, 4865, 21846, 0, 10753,
+    21865, 0, 22017, 21907, 0, 4097, 21993, 2, 257, 22009, 0, 4353,
+    22010, 0, 3073, 22027, 0, 12545, 22039, 0, 13569, 22088, 0, 11521,
+    22141, 0, 18689, 22186, 0, 1281, 22259, 2, 0, 2817, 22264, 0,
+    16897, 22275, 0, 2561, 22341, 0, 5889, 22351, 0, 6401, 22374, 0,
+    6145, 22399, 0, 3073, 22423, 0, 6401, 22435, 0, 4097, 22460, 0,
+    3841, 22476, 0, 5377, 22491, 0, 3329, 22512, 0, 3585, 22525, 0,
+    20737, 22539, 0, 11521, 22620, 0, 3073, 22665, 2, 257, 11714, 0,
+    7425, 22677, 0, 4865, 22706, 2, 257, 11714, 0, 9729, 22725, 0,
+    4609, 22763, 0, 6145, 22781, 0, 4353, 22805, 0, 8193, 22822, 0,
+    6401, 22854, 2, 257, 15319, 0, 30465, 22879, 0, 5633, 22998, 0,
+    23553, 23020, 0, 6657, 23112, 2, 0, 5889, 23138, 2, 0, 5121,
+    23161, 2, 0, 18945, 23181, 0, 7169, 23255, 2, 0, 17409, 23283,
+    0, 23809, 23351, 0, 7169, 23444, 2, 6913, 23472, 0, 12801, 23499,
+    0, 4353, 23549, 0, 26625, 23566, 0, 1537, 23670, 0, 5377, 23676,
+    0, 4097, 23697, 2, 257, 15319, 0, 2305, 23713, 0, 2049, 23722,
+    0, 2817, 23730, 0, 11521, 23741, 0, 5889, 23786, 0, 7425, 23809,
+    0, 5889, 23838, 0, 1793, 23861, 2, 257, 15319, 0, 5377, 23868,
+    0, 2049, 23889, 2, 2049, 23897, 258, 769, 23905, 0, 2049, 23908,
+    0, 2817, 23916, 2, 3841, 23927, 258, 769, 23905, 0, 3585, 23942,
+    2, 0, 4609, 23956, 0, 2817, 23974, 2, 0, 2305, 23985, 0,
+    2049, 23994, 0, 3841, 24002, 0, 5377, 24017, 2, 0, 6913, 24038,
+    0, 5121, 24065, 0, 6913, 24085, 0, 6657, 24112, 0, 1793, 24138,
+    2, 4353, 24145, 258, 257, 15319, 0, 3585, 24162, 0, 2049, 24176,
+    2, 769, 15344, 258, 0, 4609, 24184, 0, 22017, 24202, 0, 11009,
+    24288, 0, 5633, 24331, 2, 0, 1793, 24353, 2, 0, 1281, 24360,
+    2, 10753, 24365, 0, 5377, 24407, 0, 4097, 24428, 0, 3585, 24444,
+    0, 3329, 24458, 0, 4865, 24471, 2, 0, 2305, 24490, 2, 0,
+    12801, 24499, 0, 3073, 18539, 0, 2, 5377, 24549, 0, 6145, 24570,
+    0, 2561, 24594, 0, 14337, 24604, 0, 8705, 24660, 0, 13825, 24694,
+    0, 3073, 24748, 0, 1793, 24760, 0, 3841, 24767, 0, 2, 769,
+    24782, 0, 31745, 24785, 0, 3329, 24909, 0, 2561, 24922, 0, 8705,
+    24932, 0, 2817, 24966, 0, 5121, 24977, 2, 257, 11394, 0, 2305,
+    24997, 0, 21761, 25006, 0, 1025, 25091, 0, 3329, 25095, 2, 0,
+    5633, 25108, 0, 2305, 25130, 0, 3841, 25139, 0, 6401, 25154, 0,
+    2817, 25179, 0, 7937, 25190, 0, 1025, 25221, 0, 2561, 25225, 0,
+    3585, 25235, 0, 6913, 25249, 0, 1537, 25276, 2, 2817, 25282, 0,
+    3585, 25293, 0, 1537, 25307, 0, 4, 34, 3323, 3326, 3330, 2305,
+    25313, 0, 2, 2561, 25322, 0, 0, 3329, 25332, 0, 32769, 25345,
+    0, 5889, 25473, 0, 3329, 25496, 0, 2305, 25509, 0, 10241, 25518,
+    0, 2817, 25558, 0, 4, 34, 3357, 3360, 3364, 2049, 25569, 0,
+    2, 2049, 25577, 0, 769, 15344, 258, 3073, 25585, 0, 6145, 25597,
+    0, 3073, 25621, 0, 9217, 25633, 0, 5121, 25669, 0, 7169, 25689,
+    0, 6401, 25717, 0, 4609, 25742, 2, 9217, 25760, 0, 1537, 25796,
+    2, 0, 3329, 25802, 2, 0, 1537, 25815, 2, 0, 2561, 25821,
+    2, 0, 5633, 25831, 0, 2561, 25853, 2, 1025, 189, 258, 2049,
+    25577, 0, 1537, 25863, 0, 6145, 25869, 2, 3585, 25893, 258, 0,
+    7937, 25907, 0, 3841, 25938, 0, 4, 34, 3443, 3446, 3450, 2561,
+    25953, 0, 2, 2561, 25963, 0, 0, 3073, 25973, 0, 20737, 25985,
+    0, 1793, 26066, 2, 513, 26073, 0, 5377, 26075, 0, 8961, 26096,
+    0, 2049, 26131, 0, 2817, 26139, 0, 5121, 26150, 0, 2561, 26170,
+    0, 2817, 26180, 0, 13313, 26191, 0, 5121, 26243, 0, 12801, 26263,
+    0, 2, 1025, 189, 258, 3073, 25585, 0, 3841, 26313, 0, 2049,
+    26328, 0, 4, 34, 3511, 3514, 3518, 2049, 26336, 0, 2, 2049,
+    26344, 0, 0, 3841, 26352, 0, 4353, 26367, 0, 3329, 26384, 0,
+    13313, 26397, 0, 1793, 26449, 0, 13825, 26456, 0, 4865, 26510, 0,
+    12801, 26529, 0, 2817, 26579, 0, 1025, 25091, 0, 2817, 26590, 0,
+    3841, 26601, 0, 3073, 26616, 0, 31489, 26628, 0, 4, 34, 3566,
+    3569, 3573, 6657, 26751, 0, 2, 5377, 26777, 0, 0, 6913, 26798,
+    0, 5633, 26825, 0, 3329, 26847, 0, 4, 35, 3589, 3592, 3595,
+    3601, 4609, 26860, 0, 4353, 26878, 0, 769, 26895, 2, 3585, 26898,
+    0, 0, 19201, 26912, 0, 6401, 26987, 0, 17153, 27012, 0, 4,
+    34, 3616, 3619, 3623, 5889, 27079, 0, 2, 5889, 27102, 0, 0,
+    3585, 27125, 0, 1537, 27139, 0, 769, 27145, 0, 1281, 27148, 0,
+    3585, 27153, 0, 4353, 27167, 0, 14849, 27184, 0, 1793, 27242, 0,
+    2, 7937, 27249, 0, 3329, 27280, 2, 9729, 27293, 0, 2, 4865,
+    27331, 0, 2561, 27350, 0, 4, 35, 3671, 3674, 3677, 3683, 6145,
+    27360, 0, 5633, 27384, 0, 2561, 27406, 2, 3073, 27416, 0, 0,
+    4865, 27428, 0, 17665, 27447, 0, 2817, 27516, 2, 0, 1025, 27527,
+    0, 1281, 27531, 0, 1793, 27536, 0, 1281, 27543, 0, 2, 2049,
+    26344, 0, 2561, 27548, 0, 10497, 27558, 0, 3073, 27599, 0, 2561,
+    27611, 0, 2561, 27621, 0, 2561, 27631, 0, 1025, 27641, 0, 3073,
+    27645, 0, 1537, 27657, 0, 13313, 27663, 0, 15617, 27715, 0, 7425,
+    27776, 0, 11009, 27805, 0, 8961, 27848, 0, 2305, 27883, 0, 6145,
+    27892, 0, 2, 769, 15344, 258, 0, 1025, 27916, 2, 14337, 27920,
+    0, 3329, 27976, 0, 2561, 27989, 2, 0, 2817, 27999, 0, 1537,
+    28010, 0, 1281, 16490, 2, 3585, 28016, 0, 8705, 28030, 0, 1281,
+    28064, 0, 3073, 250, 0, 6145, 28069, 2, 257, 485, 0, 4,
+    34, 3808, 3811, 3815, 5889, 28093, 0, 2, 3585, 28116, 0, 0,
+    2817, 28130, 0, 7425, 28141, 0, 4353, 28170, 2, 0, 1793, 28187,
+    2, 1537, 28194, 0, 5121, 28200, 2, 1793, 28220, 0, 3841, 28227,
+    0, 7937, 28242, 0, 257, 3698, 2, 3585, 28273, 0, 1537, 28287,
+    2, 1025, 28293, 258, 0, 3073, 28297, 0, 3073, 28309, 0, 1025,
+    28321, 0, 3841, 28325, 0, 7681, 28340, 0, 13057, 28370, 0, 2561,
+    28421, 0, 4, 34, 3883, 3889, 3895, 257, 3698, 2, 3329, 28431,
+    0, 257, 3698, 2, 3585, 28444, 0, 0, 4, 34, 3901, 3904,
+    3908, 5377, 28458, 0, 2, 5377, 28479, 0, 0, 2817, 28500, 0,
+    3841, 28511, 0, 38657, 28526, 0, 1793, 28677, 0, 4865, 28684, 0,
+    11521, 28703, 0, 2305, 28748, 2, 2561, 28757, 258, 6145, 28767, 0,
+    4097, 28791, 0, 2817, 28807, 0, 12801, 28818, 0, 2, 769, 20733,
+    258, 2049, 28868, 514, 1537, 28194, 0, 3073, 28876, 0, 3585, 28888,
+    0, 2049, 28902, 0, 1537, 28910, 0, 2049, 28916, 0, 4, 34,
     3975, 3978, 3982, 1281, 2596, 0, 2, 1281, 2601, 0, 0, 1025,
-    28891, 2, 513, 0, 258, 1537, 28161, 0, 3329, 28895, 0, 8961,
-    28908, 0, 3841, 28943, 0, 2817, 28958, 0, 4097, 28969, 0, 4,
-    34, 4012, 4021, 4033, 6657, 28985, 258, 257, 29011, 514, 257, 15299,
-    0, 2817, 29012, 2, 3841, 29023, 258, 257, 29011, 514, 257, 15299,
-    0, 0, 4865, 29038, 0, 4865, 29057, 0, 4353, 29076, 0, 4,
-    34, 4048, 4057, 4069, 6145, 29093, 258, 257, 29011, 514, 257, 15299,
-    0, 2305, 29117, 2, 3841, 29023, 258, 257, 29011, 514, 257, 15299,
-    0, 0, 3841, 29126, 0, 3329, 29141, 0, 3585, 29154, 0, 3329,
-    29168, 2, 0, 6913, 29181, 0, 2817, 29208, 0, 4097, 29219, 2,
-    1537, 28161, 0, 4865, 29235, 0, 4, 34, 4103, 4106, 4110, 5889,
-    29254, 0, 2, 6145, 29277, 0, 0, 2817, 29301, 0, 3329, 29312,
-    2, 6145, 29325, 258, 0, 1537, 29349, 2, 16641, 29355, 0, 5889,
-    29420, 0, 1537, 29443, 0, 7937, 29449, 0, 5377, 29480, 0, 37121,
-    29501, 0, 2049, 29646, 2, 0, 13313, 29654, 0, 2817, 29706, 0,
-    1281, 29717, 2, 769, 20709, 258, 0, 3329, 29722, 0, 5377, 29735,
-    0, 6401, 29756, 0, 2, 1537, 29781, 0, 1281, 29787, 2, 1025,
-    189, 258, 0, 17409, 29792, 0, 2, 2305, 29860, 258, 1025, 189,
-    514, 0, 4353, 29869, 0, 10241, 29886, 0, 4097, 29926, 0, 769,
-    29942, 0, 1537, 15503, 0, 1281, 29945, 0, 4865, 29950, 0, 3073,
-    29969, 0, 1537, 27624, 0, 1793, 29981, 0, 1025, 29988, 0, 1025,
-    29992, 0, 5121, 29996, 0, 1793, 30016, 2, 0, 769, 15186, 0,
-    513, 30023, 0, 1793, 30025, 0, 1537, 18820, 0, 1281, 30032, 0,
-    1025, 30037, 0, 1537, 30041, 0, 1281, 30047, 0, 1025, 30052, 0,
-    1025, 30056, 0, 3329, 30060, 0, 6145, 30073, 0, 1537, 25243, 2,
-    0, 29697, 30097, 0, 1537, 25243, 2, 257, 11392, 0, 4, 35,
-    4288, 4291, 4294, 4298, 1025, 30213, 0, 2049, 26303, 0, 2, 2049,
-    26311, 0, 0, 6913, 30217, 0, 3841, 30244, 0, 2, 3073, 30259,
-    0, 3585, 30271, 2, 0, 2049, 30285, 2, 0, 2049, 30293, 2,
-    0, 2049, 30293, 2, 1025, 189, 258, 0, 1025, 30301, 2, 0,
-    1793, 30305, 0, 4, 33, 4340, 4343, 4347, 2049, 30312, 0, 2817,
-    30320, 2, 0, 0, 5377, 30331, 0, 19457, 30352, 0, 3841, 30428,
-    0, 5121, 30443, 0, 2817, 30463, 0, 22529, 30474, 0, 7169, 30562,
-    0, 6401, 30590, 0, 4, 35, 4378, 4381, 4384, 4388, 4097, 30615,
-    0, 1793, 30631, 0, 2, 2049, 30638, 0, 0, 6401, 30646, 0,
-    9473, 30671, 0, 8961, 30708, 0, 8193, 30743, 0, 5633, 30775, 0,
-    5889, 30797, 0, 3073, 30820, 0, 9985, 30832, 0, 5889, 30871, 0,
-    8961, 30894, 0, 2305, 30929, 0, 3073, 30938, 0, 4097, 30950, 0,
-    2561, 24561, 0, 3585, 30966, 0, 4353, 30980, 0, 4353, 30997, 0,
-    5377, 31014, 0, 7681, 31035, 0, 2305, 31065, 0, 1025, 25188, 0,
-    3585, 31074, 0, 3073, 31088, 0, 1025, 31100, 0, 4865, 31104, 0,
-    8961, 31123, 0, 4, 34, 4472, 4475, 4479, 1793, 31158, 0, 2,
-    2049, 31165, 0, 0, 3585, 31173, 0, 2305, 31187, 2, 0, 3073,
-    31196, 2, 0, 1537, 31208, 0, 9217, 31214, 0, 5633, 31250, 0,
-    6913, 31272, 0, 4609, 31299, 0, 3585, 31317, 0, 3585, 31331, 0,
-    4865, 31345, 0, 4353, 31364, 0, 2817, 31381, 0, 6657, 31392, 0,
-    6913, 31418, 0, 2305, 31445, 0, 3841, 31454, 0, 4, 34, 4538,
-    4541, 4545, 1537, 31469, 0, 2, 1537, 31475, 0, 0, 1793, 31481,
-    0, 2049, 31488, 0, 4609, 31496, 0, 2817, 31514, 0, 2817, 31525,
-    0, 3841, 31536, 0, 2561, 31551, 0, 2049, 31561, 0, 2817, 31569,
-    0, 2817, 31580, 0, 3073, 31591, 0, 3841, 31603, 0, 3073, 31618,
-    0, 3585, 31630, 0, 4865, 31644, 0, 4865, 31663, 0, 4353, 31682,
-    0, 4865, 31699, 0, 2049, 31718, 0, 769, 31726, 0, 1793, 31729,
-    0, 3841, 31736, 0, 4865, 31751, 0, 3329, 31770, 0, 3073, 31783,
-    0, 1537, 31795, 0, 2305, 31801, 0, 1537, 31810, 0, 1793, 31816,
-    0, 1281, 31823, 0, 1281, 31828, 0, 2305, 31833, 0, 2817, 31842,
-    0, 1281, 31853, 0, 2817, 31858, 0, 2305, 31869, 0, 2817, 31878,
-    0, 4865, 31889, 0, 6913, 31908, 0, 4097, 31935, 0, 3585, 31951,
-    0, 1537, 31965, 0, 2049, 31971, 0, 1025, 31979, 0, 1537, 31983,
-    0, 2049, 31989, 0, 1793, 31997, 0, 2305, 32004, 0, 2561, 32013,
-    0, 3329, 32023, 0, 1281, 32036, 0, 1025, 32041, 0, 1537, 32045,
-    0, 1537, 32051, 0, 3585, 32057, 0, 2817, 32071, 0, 2305, 32082,
-    0, 2561, 32091, 0, 4609, 32101, 0, 15873, 32119, 0, 8449, 32181,
-    0, 4, 32, 4733, 4739, 4865, 32214, 2, 2049, 32233, 0, 0,
-    1793, 32241, 0, 11265, 32248, 0, 4, 32, 4750, 4756, 2305, 32292,
-    2, 2049, 32233, 0, 769, 15324, 258, 0, 2049, 32301, 0, 4,
-    34, 4768, 4771, 4775, 2305, 12680, 0, 2, 2305, 2508, 0, 769,
-    15324, 258, 513, 32309, 0, 4, 34, 4786, 4789, 4793, 14337, 32311,
-    0, 2, 14849, 32367, 0, 0, 6913, 32425, 0, 13057, 32452, 0,
-    4, 34, 4805, 4808, 4814, 3329, 32503, 0, 1281, 16470, 2, 2049,
-    32233, 0, 3329, 32516, 258, 0, 2561, 32529, 2, 0, 12801, 32539,
-    0, 4097, 32589, 0, 4097, 32605, 0, 5121, 32621, 0, 20481, 32641,
-    0, 3841, 32721, 0, 2817, 32736, 0, 3585, 32747, 0, 16385, 32761,
-    0, 4, 34, 4854, 4857, 4863, 4097, 32825, 0, 2561, 21245, 2,
-    1537, 2464, 0, 0, 4, 35, 4870, 4874, 4878, 4885, 4353, 32841,
-    258, 0, 6913, 32858, 258, 0, 2561, 21245, 2, 4353, 32885, 258,
-    0, 0, 6401, 32902, 0, 2, 1793, 32927, 0, 3585, 32934, 0,
-    1025, 32948, 0, 9217, 32952, 0, 2817, 32988, 0, 3329, 32999, 0,
-    3073, 33012, 0, 1025, 27494, 0, 4353, 33024, 0, 2305, 33041, 0,
-    1793, 33050, 0, 1537, 17170, 0, 1793, 33057, 2, 0, 4097, 33064,
-    0, 769, 33080, 0, 2049, 24146, 2, 3329, 33083, 0, 4353, 33096,
-    0, 6657, 33113, 0, 5377, 33139, 0, 30465, 33160, 0, 3329, 14674,
-    2, 257, 11712, 0, 18689, 33279, 0, 19201, 33352, 0, 16385, 33427,
-    0, 21505, 33491, 0, 4865, 33575, 0, 2817, 33594, 0, 4865, 33605,
-    0, 20737, 33624, 0, 4353, 33705, 0, 6145, 33722, 0, 7169, 33746,
-    0, 5633, 33774, 0, 2561, 33796, 0, 49153, 33806, 0, 3585, 33998,
-    0, 5121, 34012, 0, 5377, 34032, 0, 3841, 34053, 0, 3585, 34068,
-    0, 2561, 34082, 0, 4353, 34092, 0, 11265, 34109, 0, 8705, 34153,
-    0, 4865, 34187, 0, 5633, 34206, 0, 16129, 34228, 0, 5889, 34291,
-    0, 2561, 34314, 0, 2561, 34324, 0, 8705, 34334, 0, 3585, 34368,
-    0, 3841, 34382, 0, 7169, 34397, 0, 1537, 34425, 0, 2305, 34431,
-    0, 769, 34440, 0, 9729, 34443, 0, 12545, 34481, 0, 30209, 34530,
-    0, 7681, 34648, 0, 26369, 34678, 0, 5889, 34781, 0, 5633, 34804,
-    0, 5889, 34826, 0, 5633, 34849, 0, 6401, 34871, 2, 257, 15299,
-    0, 2561, 34896, 0, 9473, 34906, 0, 11265, 34943, 0, 2817, 34987,
-    2, 9473, 34998, 0, 4, 34, 5121, 5127, 5133, 2561, 21245, 2,
-    6145, 35035, 0, 2561, 21245, 2, 6401, 35059, 0, 0, 1793, 35084,
-    0, 2049, 35091, 0, 1025, 35099, 0, 2817, 35103, 0, 13057, 35114,
-    0, 2049, 35165, 2, 257, 15299, 0, 2, 11777, 35173, 0, 4353,
-    35219, 0, 17409, 35236, 0, 4, 34, 5170, 5176, 5182, 1793, 35304,
-    2, 1537, 35311, 0, 1793, 35304, 2, 1793, 35317, 0, 0, 5121,
-    35324, 0, 3585, 35344, 0, 5633, 35358, 0, 2561, 35380, 0, 4097,
-    35390, 2, 257, 21981, 0, 4609, 35406, 2, 257, 21981, 0, 8193,
-    35424, 0, 4097, 35456, 0, 3841, 35472, 0, 1281, 35487, 0, 2049,
-    35492, 2, 5121, 35500, 0, 3329, 35520, 0, 7169, 35533, 0, 9985,
-    35561, 0, 7169, 35600, 0, 4097, 35628, 0, 3329, 35644, 0, 3585,
-    35657, 0, 1793, 35671, 2, 257, 7361, 0, 3841, 35678, 0, 4,
-    34, 5260, 5263, 5269, 4353, 35693, 0, 2305, 35710, 2, 2049, 2823,
-    0, 0, 7425, 35719, 0, 2561, 35748, 2, 769, 20709, 258, 2049,
-    2823, 0, 1537, 35758, 0, 2305, 35764, 0, 1537, 220, 0, 2305,
-    35773, 0, 5633, 35782, 0, 3841, 35804, 0, 10753, 35819, 0, 4,
-    35, 5309, 5312, 5315, 5319, 3585, 35861, 0, 2561, 35875, 0, 2,
-    2305, 35885, 0, 0, 3585, 35894, 0, 4, 34, 5328, 5331, 5335,
-    2049, 35908, 0, 2, 2049, 35916, 0, 0, 10241, 35924, 0, 4865,
-    35964, 0, 3073, 35983, 0, 4, 34, 5350, 5353, 5357, 6145, 35995,
-    0, 2, 6401, 36019, 0, 0, 5633, 36044, 0, 12033, 36066, 0,
-    4353, 36113, 0, 769, 15324, 2, 3073, 36130, 0, 1537, 36142, 0,
-    11265, 36148, 0, 3841, 36192, 0, 4, 34, 5387, 5390, 5396, 5121,
-    36207, 0, 3073, 36227, 2, 2049, 2823, 0, 0, 4, 34, 5402,
-    5406, 5411, 6913, 36239, 258, 0, 2, 6913, 36266, 258, 0, 0,
-    7937, 36293, 0, 2, 5633, 36324, 258, 2305, 36346, 0, 15873, 36355,
-    0, 15617, 36417, 0, 2, 257, 36478, 0, 2561, 36479, 0, 3585,
-    36489, 4, 34, 5442, 5445, 5449, 1793, 36503, 0, 2, 2049, 36510,
-    0, 0, 3585, 36489, 2, 0, 2049, 30293, 2, 4097, 36518, 0,
-    1025, 36534, 2, 0, 769, 36538, 2, 257, 29011, 258, 1281, 36541,
-    514, 769, 20709, 770, 0, 4, 34, 5482, 5485, 5489, 4609, 36546,
-    0, 2, 4609, 36564, 0, 0, 3585, 36582, 0, 26369, 36596, 0,
-    10241, 36699, 2, 1793, 36739, 258, 6657, 36746, 0, 1537, 36772, 4,
-    34, 5512, 5515, 5519, 1537, 36778, 0, 2, 1537, 28161, 0, 3585,
-    36784, 258, 0, 7169, 36798, 4, 34, 5530, 5533, 5537, 1537, 36778,
-    0, 2, 1537, 28161, 0, 18689, 36826, 0, 4097, 36899, 0, 5121,
-    36915, 0, 2, 1281, 36541, 260, 34, 5554, 5557, 5561, 2305, 36935,
-    0, 258, 2305, 36944, 0, 0, 2, 1281, 36541, 258, 257, 7345,
-    514, 1281, 36541, 770, 2049, 36953, 0, 4097, 36961, 0, 14593, 36977,
-    0, 2049, 30293, 2, 18689, 37034, 0, 4097, 37107, 0, 3841, 37123,
-    0, 4097, 37138, 0, 4353, 37154, 2, 0, 4, 34, 5605, 5608,
-    5614, 4609, 37171, 0, 2305, 24457, 2, 2305, 2508, 0, 0, 17153,
-    37189, 0, 4353, 37256, 0, 1537, 37273, 2, 1281, 7716, 0, 1537,
-    37273, 2, 2561, 37279, 258, 1793, 37289, 0, 2817, 37296, 0, 7681,
-    37307, 0, 5633, 37337, 0, 2817, 37359, 2, 1025, 189, 260, 34,
-    5655, 5658, 5662, 2305, 12680, 0, 258, 2305, 2508, 0, 2049, 36953,
-    0, 3073, 37370, 0, 8961, 37382, 2, 0, 2817, 37417, 0, 2305,
-    37428, 0, 6657, 37437, 0, 20481, 37463, 0, 25089, 37543, 0, 5633,
-    37641, 0, 3073, 37663, 0, 1281, 37675, 2, 257, 15299, 0, 1537,
-    37680, 2, 0, 2305, 37686, 2, 0, 1281, 37695, 2, 0, 1281,
-    5220, 2, 0, 769, 36538, 2, 257, 29011, 258, 0, 769, 36538,
-    2, 257, 29011, 258, 513, 37700, 514, 2049, 37702, 0, 5121, 37710,
-    0, 4, 34, 5742, 5745, 5751, 9985, 37730, 0, 4609, 37769, 2,
-    5377, 37787, 0, 0, 14593, 37808, 0, 2305, 37865, 0, 4609, 37874,
-    0, 2305, 37892, 0, 2817, 37901, 0, 4609, 37912, 0, 4353, 37930,
-    0, 2049, 37947, 0, 4, 34, 5781, 5784, 5788, 1793, 37955, 0,
-    2, 1793, 37962, 0, 0, 1537, 37969, 4, 34, 5796, 5799, 5803,
-    1537, 36778, 0, 2, 1537, 28161, 0, 3329, 37975, 260, 34, 5810,
-    5813, 5817, 2305, 12680, 0, 258, 2305, 2508, 0, 257, 11392, 0,
-    2305, 37988, 0, 2049, 37997, 0, 1537, 17170, 0, 2817, 38005, 0,
-    2561, 38016, 0, 1537, 38026, 0, 1793, 38032, 0, 2049, 38039, 0,
-    2561, 38047, 0, 8449, 38057, 2, 0, 5377, 38090, 0, 2817, 38111,
-    0, 4097, 38122, 0, 3073, 38138, 0, 4, 34, 5868, 5871, 5875,
-    5889, 38150, 0, 2, 5889, 38173, 0, 0, 1793, 38196, 0, 4,
-    34, 5884, 5887, 5891, 3841, 38203, 0, 2, 3841, 38218, 0, 0,
-    5889, 38233, 0, 3329, 38256, 0, 3, 1025, 189, 259, 5121, 38269,
-    0, 15361, 38289, 0, 9473, 38349, 0, 13057, 38386, 0, 1025, 38437,
-    0, 3329, 38441, 0, 5633, 38454, 2, 1281, 38476, 258, 257, 485,
-    0, 3073, 38481, 0, 30209, 38493, 0, 3841, 38611, 0, 3841, 38626,
-    2, 1025, 189, 258, 0, 5377, 38641, 0, 3329, 38662, 0, 4,
-    34, 5956, 5959, 5963, 11521, 38675, 0, 2, 11777, 38720, 0, 0,
-    10753, 38766, 0, 4, 34, 5972, 5975, 5979, 22529, 38808, 0, 2,
-    24065, 38896, 0, 0, 513, 38990, 0, 257, 8147, 2, 16385, 38992,
-    0, 2305, 39056, 2, 0, 3585, 39065, 0, 6657, 39079, 0, 2817,
-    39105, 0, 2561, 39116, 2, 0, 5121, 39126, 0, 3329, 39146, 0,
-    7681, 39159, 0, 3841, 39189, 0, 4097, 39204, 0, 27905, 39220, 0,
-    3841, 39329, 0, 15361, 39344, 0, 10753, 39404, 0, 9473, 39446, 0,
-    8961, 39483, 0, 4097, 39518, 0, 5377, 39534, 0, 11009, 39555, 0,
-    5889, 39598, 0, 7425, 39621, 0, 1793, 39650, 0, 17153, 39657, 0,
-    4353, 39724, 0, 2817, 39741, 0, 2305, 39752, 0, 18433, 39761, 0,
-    4609, 39833, 0, 3073, 39851, 0, 4097, 39863, 0, 21505, 39879, 0,
-    5377, 39963, 0, 1025, 39984, 0, 5633, 39988, 0, 15105, 40010, 0,
-    3841, 40069, 0, 4097, 40084, 0, 2817, 40100, 0, 3329, 40111, 0,
-    3073, 40124, 0, 2049, 40136, 0, 16641, 40144, 0, 4097, 40209, 0,
-    7937, 40225, 0, 24321, 40256, 0, 4609, 40351, 0, 769, 890, 0,
-    28929, 40369, 0, 4609, 40482, 0, 2049, 40500, 0, 11009, 40508, 0,
-    1537, 40551, 0, 1537, 40551, 0, 23809, 40557, 0, 3073, 40650, 0,
-    2305, 40662, 0, 4609, 40671, 0, 2561, 40689, 2, 0, 3073, 40699,
-    0, 6145, 40711, 0, 14337, 40735, 0, 3073, 40791, 0, 4, 34,
-    6183, 6186, 6190, 1537, 40803, 0, 2, 1281, 40809, 0, 0, 4,
-    34, 6196, 6199, 6203, 1537, 40814, 0, 2, 1281, 40820, 0, 0,
-    2049, 40825, 0, 4, 34, 6212, 6215, 6219, 1537, 40833, 0, 2,
-    1281, 40839, 0, 0, 22529, 40844, 0, 5121, 40932, 0, 11009, 40952,
-    0, 4353, 40995, 0, 12033, 41012, 0, 4097, 41059, 0, 11265, 41075,
-    0, 4609, 41119, 0, 7937, 41137, 0, 4865, 41168, 0, 769, 33080,
-    0, 2049, 41187, 0, 2305, 41195, 0, 28161, 41204, 0, 5889, 41314,
-    0, 35841, 41337, 0, 1025, 41477, 2, 0, 7937, 41481, 0, 1537,
-    41512, 2, 11265, 41518, 0, 19457, 41562, 0, 1537, 41638, 0, 17153,
-    41644, 0, 2561, 41711, 2, 0, 769, 41721, 0, 2305, 41724, 0,
-    1025, 41733, 0, 1025, 41737, 0, 1281, 41741, 0, 1281, 41746, 0,
-    1281, 41751, 0, 1025, 41756, 0, 1281, 41760, 0, 5633, 41765, 2,
-    0, 2561, 41787, 0, 769, 890, 0, 2, 1025, 41797, 0, 2049,
-    41801, 0, 4097, 41809, 2, 513, 8273, 0, 7681, 41825, 0, 1025,
-    41855, 0, 4353, 41859, 0, 1793, 16752, 0, 3073, 41876, 0, 6657,
-    41888, 0, 2049, 41914, 0, 6913, 41922, 0, 3073, 41949, 0, 2049,
-    41961, 0, 8449, 41969, 0, 14081, 42002, 0, 3585, 42057, 0, 5633,
-    42071, 0, 5377, 42093, 0, 4353, 42114, 0, 5889, 42131, 0, 4,
-    35, 6401, 6404, 6407, 6411, 7937, 42154, 0, 4097, 42185, 0, 258,
-    4097, 42201, 0, 0, 4, 34, 6417, 6421, 6425, 258, 1281, 42217,
-    0, 258, 1537, 42222, 0, 0, 7937, 42228, 0, 3073, 42259, 2,
-    0, 4097, 42271, 0, 2, 2561, 42287, 258, 0, 15873, 42297, 0,
-    14849, 42359, 0, 5633, 42417, 0, 1281, 42439, 0, 22273, 42444, 0,
-    7681, 42531, 0, 4, 34, 6464, 6467, 6473, 6913, 42561, 0, 5633,
-    42588, 2, 1793, 42610, 0, 0, 5889, 42617, 0, 3329, 42640, 0,
-    1025, 29988, 0, 24577, 42653, 0, 7425, 42749, 0, 1793, 42778, 2,
-    0, 4, 34, 6498, 6504, 6511, 4609, 42785, 514, 1537, 42803, 0,
-    1793, 42809, 258, 2561, 42816, 514, 0, 0, 4097, 42826, 0, 7169,
-    42842, 2, 2561, 42870, 0, 4, 34, 6526, 6529, 6533, 2049, 26303,
-    0, 2, 2049, 26311, 0, 0, 4609, 42880, 0, 4, 34, 6542,
-    6545, 6551, 11265, 42898, 0, 1281, 42942, 2, 9985, 42947, 0, 0,
-    22273, 42986, 0, 4, 34, 6560, 6563, 6569, 7169, 43073, 0, 3329,
-    43101, 2, 3841, 43114, 0, 0, 4, 34, 6575, 6579, 6583, 258,
-    1793, 43129, 0, 258, 2049, 26311, 0, 0, 5633, 43136, 2, 1537,
-    42803, 0, 4, 34, 6595, 6598, 6602, 3585, 43158, 0, 258, 3585,
-    43172, 0, 0, 7681, 43186, 0, 5121, 43216, 0, 1793, 43236, 0,
-    15105, 43243, 0, 36353, 43302, 0, 4097, 43444, 0, 6913, 43460, 0,
-    3841, 43487, 0, 1281, 43502, 0, 2305, 43507, 2, 1025, 43516, 0,
-    7681, 43520, 0, 4609, 43550, 0, 3841, 43568, 0, 1025, 43583, 0,
-    1793, 43587, 0, 4097, 43594, 0, 2305, 43610, 0, 3329, 43619, 0,
-    7681, 43632, 0, 3073, 43662, 0, 4, 34, 6671, 6674, 6680, 8961,
-    43674, 0, 3329, 43709, 258, 5377, 43722, 0, 0, 6145, 43743, 0,
-    3329, 43767, 0, 4, 34, 6692, 6695, 6699, 12801, 43780, 0, 2,
-    12801, 43830, 0, 0, 2561, 43880, 0, 2049, 43890, 0, 1537, 43898,
-    0, 3073, 43904, 0, 8961, 43916, 0, 2305, 43951, 0, 17153, 43960,
-    0, 11777, 44027, 0, 3073, 44073, 0, 2817, 44085, 0, 3585, 44096,
-    0, 3841, 44110, 0, 3585, 24411, 0, 5121, 44125, 0, 13569, 44145,
-    0, 22017, 44198, 0, 1281, 44284, 0, 3329, 44289, 0, 2817, 44302,
-    0, 2561, 44313, 0, 12545, 44323, 0, 1537, 44372, 0, 4, 34,
-    6771, 6774, 6778, 1793, 44378, 0, 2, 1793, 44385, 0, 0, 13825,
-    44392, 0, 1793, 44446, 0, 769, 36538, 2, 257, 7345, 258, 0,
-    4, 34, 6797, 6800, 6804, 5121, 44453, 0, 2, 5121, 38269, 0,
-    0, 1025, 44473, 0, 2561, 44477, 0, 2, 513, 0, 260, 35,
-    6820, 6823, 6826, 6830, 2049, 44487, 0, 1537, 2458, 0, 258, 1537,
+    28924, 2, 513, 0, 258, 1537, 28194, 0, 3329, 28928, 0, 8961,
+    28941, 0, 3841, 28976, 0, 2817, 28991, 0, 4097, 29002, 0, 4,
+    34, 4012, 4021, 4033, 6657, 29018, 258, 257, 29044, 514, 257, 15319,
+    0, 2817, 29045, 2, 3841, 29056, 258, 257, 29044, 514, 257, 15319,
+    0, 0, 4865, 29071, 0, 4865, 29090, 0, 4353, 29109, 0, 4,
+    34, 4048, 4057, 4069, 6145, 29126, 258, 257, 29044, 514, 257, 15319,
+    0, 2305, 29150, 2, 3841, 29056, 258, 257, 29044, 514, 257, 15319,
+    0, 0, 3841, 29159, 0, 3329, 29174, 0, 3585, 29187, 0, 3329,
+    29201, 2, 0, 6913, 29214, 0, 2817, 29241, 0, 4097, 29252, 2,
+    1537, 28194, 0, 4865, 29268, 0, 4, 34, 4103, 4106, 4110, 5889,
+    29287, 0, 2, 6145, 29310, 0, 0, 2817, 29334, 0, 3329, 29345,
+    2, 6145, 29358, 258, 0, 1537, 29382, 2, 16641, 29388, 0, 5889,
+    29453, 0, 1537, 29476, 0, 7937, 29482, 0, 5377, 29513, 0, 37121,
+    29534, 0, 2049, 29679, 2, 0, 13313, 29687, 0, 2817, 29739, 0,
+    1281, 29750, 2, 769, 20733, 258, 0, 3329, 29755, 0, 5377, 29768,
+    0, 6401, 29789, 0, 2, 1537, 29814, 0, 1281, 29820, 2, 1025,
+    189, 258, 0, 17409, 29825, 0, 2, 2305, 29893, 258, 1025, 189,
+    514, 0, 4353, 29902, 0, 10753, 29919, 0, 4097, 29961, 0, 769,
+    29977, 0, 1537, 15523, 0, 1281, 29980, 0, 4865, 29985, 0, 3073,
+    30004, 0, 1537, 27657, 0, 1793, 30016, 0, 1025, 30023, 0, 1025,
+    30027, 0, 5121, 30031, 0, 1793, 30051, 2, 0, 769, 15206, 0,
+    513, 30058, 0, 1793, 30060, 0, 1537, 18844, 0, 1281, 30067, 0,
+    1025, 30072, 0, 1537, 30076, 0, 1281, 30082, 0, 1025, 30087, 0,
+    1025, 30091, 0, 3329, 30095, 0, 6145, 30108, 0, 1537, 25276, 2,
+    0, 29697, 30132, 0, 1537, 25276, 2, 257, 11394, 0, 4, 35,
+    4288, 4291, 4294, 4298, 1025, 30248, 0, 2049, 26336, 0, 2, 2049,
+    26344, 0, 0, 6913, 30252, 0, 3841, 30279, 0, 2, 3073, 30294,
+    0, 3585, 30306, 2, 0, 2049, 30320, 2, 0, 2049, 30328, 2,
+    0, 2049, 30328, 2, 1025, 189, 258, 0, 1025, 30336, 2, 0,
+    1793, 30340, 0, 4, 33, 4340, 4343, 4347, 2049, 30347, 0, 2817,
+    30355, 2, 0, 0, 5377, 30366, 0, 19457, 30387, 0, 3841, 30463,
+    0, 5121, 30478, 0, 2817, 30498, 0, 22529, 30509, 0, 7169, 30597,
+    0, 6401, 30625, 0, 4, 35, 4378, 4381, 4384, 4388, 4097, 30650,
+    0, 1793, 30666, 0, 2, 2049, 30673, 0, 0, 6401, 30681, 0,
+    9473, 30706, 0, 8961, 30743, 0, 8193, 30778, 0, 5633, 30810, 0,
+    5889, 30832, 0, 3073, 30855, 0, 9985, 30867, 0, 5889, 30906, 0,
+    8961, 30929, 0, 2305, 30964, 0, 3073, 30973, 0, 4097, 30985, 0,
+    2561, 24594, 0, 3585, 31001, 0, 4353, 31015, 0, 4353, 31032, 0,
+    5377, 31049, 0, 7681, 31070, 0, 2305, 31100, 0, 1025, 25221, 0,
+    3585, 31109, 0, 3073, 31123, 0, 1025, 31135, 0, 4865, 31139, 0,
+    8961, 31158, 0, 4, 34, 4472, 4475, 4479, 1793, 31193, 0, 2,
+    2049, 31200, 0, 0, 3585, 31208, 0, 2305, 31222, 2, 0, 3073,
+    31231, 2, 0, 1537, 31243, 0, 9217, 31249, 0, 5633, 31285, 0,
+    6913, 31307, 0, 4609, 31334, 0, 3585, 31352, 0, 3585, 31366, 0,
+    4865, 31380, 0, 4353, 31399, 0, 2817, 31416, 0, 6657, 31427, 0,
+    6913, 31453, 0, 2305, 31480, 0, 3841, 31489, 0, 4, 34, 4538,
+    4541, 4545, 1537, 31504, 0, 2, 1537, 31510, 0, 0, 1793, 31516,
+    0, 2049, 31523, 0, 4609, 31531, 0, 2817, 31549, 0, 2817, 31560,
+    0, 3841, 31571, 0, 2561, 31586, 0, 2049, 31596, 0, 2817, 31604,
+    0, 2817, 31615, 0, 3073, 31626, 0, 3841, 31638, 0, 3073, 31653,
+    0, 3585, 31665, 0, 4865, 31679, 0, 4865, 31698, 0, 4353, 31717,
+    0, 4865, 31734, 0, 2049, 31753, 0, 769, 31761, 0, 1793, 31764,
+    0, 3841, 31771, 0, 4865, 31786, 0, 3329, 31805, 0, 3073, 31818,
+    0, 1537, 31830, 0, 2305, 31836, 0, 1537, 31845, 0, 1793, 31851,
+    0, 1281, 31858, 0, 1281, 31863, 0, 2305, 31868, 0, 2817, 31877,
+    0, 1281, 31888, 0, 2817, 31893, 0, 2305, 31904, 0, 2817, 31913,
+    0, 4865, 31924, 0, 6913, 31943, 0, 4097, 31970, 0, 3585, 31986,
+    0, 1537, 32000, 0, 2049, 32006, 0, 1025, 32014, 0, 1537, 32018,
+    0, 2049, 32024, 0, 1793, 32032, 0, 2305, 32039, 0, 2561, 32048,
+    0, 3329, 32058, 0, 1281, 32071, 0, 1025, 32076, 0, 1537, 32080,
+    0, 1537, 32086, 0, 3585, 32092, 0, 2817, 32106, 0, 2305, 32117,
+    0, 2561, 32126, 0, 4609, 32136, 0, 15873, 32154, 0, 8449, 32216,
+    0, 4, 32, 4733, 4739, 4865, 32249, 2, 2049, 32268, 0, 0,
+    1793, 32276, 0, 11265, 32283, 0, 4, 32, 4750, 4756, 2305, 32327,
+    2, 2049, 32268, 0, 769, 15344, 258, 0, 2049, 32336, 0, 4,
+    34, 4768, 4771, 4775, 2305, 12694, 0, 2, 2305, 2508, 0, 769,
+    15344, 258, 513, 32344, 0, 4, 34, 4786, 4789, 4793, 14337, 32346,
+    0, 2, 14849, 32402, 0, 0, 6913, 32460, 0, 13057, 32487, 0,
+    4, 34, 4805, 4808, 4814, 3329, 32538, 0, 1281, 16490, 2, 2049,
+    32268, 0, 3329, 32551, 258, 0, 2561, 32564, 2, 0, 12801, 32574,
+    0, 4097, 32624, 0, 4097, 32640, 0, 5121, 32656, 0, 20481, 32676,
+    0, 3841, 32756, 0, 2817, 32771, 0, 3585, 32782, 0, 16385, 32796,
+    0, 4, 34, 4854, 4857, 4863, 4097, 32860, 0, 2561, 21273, 2,
+    1537, 2464, 0, 0, 4, 35, 4870, 4874, 4878, 4885, 4353, 32876,
+    258, 0, 6913, 32893, 258, 0, 2561, 21273, 2, 4353, 32920, 258,
+    0, 0, 6401, 32937, 0, 2, 1793, 32962, 0, 3585, 32969, 0,
+    1025, 32983, 0, 9217, 32987, 0, 2817, 33023, 0, 3329, 33034, 0,
+    3073, 33047, 0, 1025, 27527, 0, 4353, 33059, 0, 2305, 33076, 0,
+    1793, 33085, 0, 1537, 17192, 0, 1793, 33092, 2, 0, 4097, 33099,
+    0, 769, 33115, 0, 2049, 24176, 2, 3329, 33118, 0, 4353, 33131,
+    0, 6657, 33148, 0, 5377, 33174, 0, 30465, 33195, 0, 3329, 14690,
+    2, 257, 11714, 0, 18689, 33314, 0, 19201, 33387, 0, 16385, 33462,
+    0, 21505, 33526, 0, 4865, 33610, 0, 2817, 33629, 0, 4865, 33640,
+    0, 20737, 33659, 0, 4353, 33740, 0, 6145, 33757, 0, 7169, 33781,
+    0, 5633, 33809, 0, 2561, 33831, 0, 49153, 33841, 0, 3585, 34033,
+    0, 5121, 34047, 0, 5377, 34067, 0, 3841, 34088, 0, 3585, 34103,
+    0, 2561, 34117, 0, 4353, 34127, 0, 11265, 34144, 0, 8705, 34188,
+    0, 4865, 34222, 0, 5633, 34241, 0, 16129, 34263, 0, 5889, 34326,
+    0, 2561, 34349, 0, 2561, 34359, 0, 8705, 34369, 0, 3585, 34403,
+    0, 3841, 34417, 0, 7169, 34432, 0, 1537, 34460, 0, 2305, 34466,
+    0, 769, 34475, 0, 10241, 34478, 0, 13057, 34518, 0, 30209, 34569,
+    0, 7681, 34687, 0, 26625, 34717, 0, 5889, 34821, 0, 5633, 34844,
+    0, 5889, 34866, 0, 5633, 34889, 0, 6401, 34911, 2, 257, 15319,
+    0, 2561, 34936, 0, 9473, 34946, 0, 11265, 34983, 0, 2817, 35027,
+    2, 9473, 35038, 0, 4, 34, 5121, 5127, 5133, 2561, 21273, 2,
+    6145, 35075, 0, 2561, 21273, 2, 6401, 35099, 0, 0, 1793, 35124,
+    0, 2049, 35131, 0, 1025, 35139, 0, 2817, 35143, 0, 13057, 35154,
+    0, 2049, 35205, 2, 257, 15319, 0, 2, 11777, 35213, 0, 4353,
+    35259, 0, 17409, 35276, 0, 4, 34, 5170, 5176, 5182, 1793, 35344,
+    2, 1537, 35351, 0, 1793, 35344, 2, 1793, 35357, 0, 0, 5121,
+    35364, 0, 3585, 35384, 0, 5633, 35398, 0, 2561, 35420, 0, 4097,
+    35430, 2, 257, 22009, 0, 4609, 35446, 2, 257, 22009, 0, 8193,
+    35464, 0, 4097, 35496, 0, 3841, 35512, 0, 1281, 35527, 0, 2049,
+    35532, 2, 5121, 35540, 0, 3329, 35560, 0, 7169, 35573, 0, 9985,
+    35601, 0, 7169, 35640, 0, 4097, 35668, 0, 3329, 35684, 0, 3585,
+    35697, 0, 1793, 35711, 2, 257, 7363, 0, 3841, 35718, 0, 4,
+    34, 5260, 5263, 5269, 4353, 35733, 0, 2305, 35750, 2, 2049, 2823,
+    0, 0, 7425, 35759, 0, 2561, 35788, 2, 769, 20733, 258, 2049,
+    2823, 0, 1537, 35798, 0, 2305, 35804, 0, 1537, 220, 0, 2305,
+    35813, 0, 5633, 35822, 0, 3841, 35844, 0, 10753, 35859, 0, 4,
+    35, 5309, 5312, 5315, 5319, 3585, 35901, 0, 2561, 35915, 0, 2,
+    2305, 35925, 0, 0, 3585, 35934, 0, 4, 34, 5328, 5331, 5335,
+    2049, 35948, 0, 2, 2049, 35956, 0, 0, 10241, 35964, 0, 4865,
+    36004, 0, 3073, 36023, 0, 4, 34, 5350, 5353, 5357, 6145, 36035,
+    0, 2, 6401, 36059, 0, 0, 5633, 36084, 0, 12033, 36106, 0,
+    4353, 36153, 0, 769, 15344, 2, 3073, 36170, 0, 1537, 36182, 0,
+    11265, 36188, 0, 3841, 36232, 0, 4, 34, 5387, 5390, 5396, 5121,
+    36247, 0, 3073, 36267, 2, 2049, 2823, 0, 0, 4, 34, 5402,
+    5406, 5411, 6913, 36279, 258, 0, 2, 6913, 36306, 258, 0, 0,
+    7937, 36333, 0, 2, 5633, 36364, 258, 2305, 36386, 0, 16385, 36395,
+    0, 15617, 36459, 0, 2, 257, 36520, 0, 2561, 36521, 0, 3585,
+    36531, 4, 34, 5442, 5445, 5449, 1793, 36545, 0, 2, 2049, 36552,
+    0, 0, 3585, 36531, 2, 0, 2049, 30328, 2, 4097, 36560, 0,
+    1025, 36576, 2, 0, 769, 36580, 2, 257, 29044, 258, 1281, 36583,
+    514, 769, 20733, 770, 0, 4, 34, 5482, 5485, 5489, 4609, 36588,
+    0, 2, 4609, 36606, 0, 0, 3585, 36624, 0, 26369, 36638, 0,
+    10241, 36741, 2, 1793, 36781, 258, 6657, 36788, 0, 1537, 36814, 4,
+    34, 5512, 5515, 5519, 1537, 36820, 0, 2, 1537, 28194, 0, 3585,
+    36826, 258, 0, 7169, 36840, 4, 34, 5530, 5533, 5537, 1537, 36820,
+    0, 2, 1537, 28194, 0, 18689, 36868, 0, 4097, 36941, 0, 5121,
+    36957, 0, 2, 1281, 36583, 260, 34, 5554, 5557, 5561, 2305, 36977,
+    0, 258, 2305, 36986, 0, 0, 2, 1281, 36583, 258, 257, 7347,
+    514, 1281, 36583, 770, 2049, 36995, 0, 4097, 37003, 0, 14593, 37019,
+    0, 2049, 30328, 2, 18689, 37076, 0, 4097, 37149, 0, 3841, 37165,
+    0, 4097, 37180, 0, 4353, 37196, 2, 0, 4, 34, 5605, 5608,
+    5614, 4609, 37213, 0, 2305, 24490, 2, 2305, 2508, 0, 0, 17665,
+    37231, 0, 4353, 37300, 0, 1537, 37317, 2, 1281, 7718, 0, 1537,
+    37317, 2, 2561, 37323, 258, 1793, 37333, 0, 2817, 37340, 0, 7681,
+    37351, 0, 5633, 37381, 0, 2817, 37403, 2, 1025, 189, 260, 34,
+    5655, 5658, 5662, 2305, 12694, 0, 258, 2305, 2508, 0, 2049, 36995,
+    0, 3073, 37414, 0, 8961, 37426, 2, 0, 2817, 37461, 0, 2305,
+    37472, 0, 6657, 37481, 0, 22785, 37507, 0, 25345, 37596, 0, 5633,
+    37695, 0, 3073, 37717, 0, 1281, 37729, 2, 257, 15319, 0, 1537,
+    37734, 2, 0, 2305, 37740, 2, 0, 1281, 37749, 2, 0, 1281,
+    5222, 2, 0, 769, 36580, 2, 257, 29044, 258, 0, 769, 36580,
+    2, 257, 29044, 258, 513, 37754, 514, 2049, 37756, 0, 5121, 37764,
+    0, 4, 34, 5742, 5745, 5751, 9985, 37784, 0, 4609, 37823, 2,
+    5377, 37841, 0, 0, 14593, 37862, 0, 2305, 37919, 0, 4609, 37928,
+    0, 2305, 37946, 0, 2817, 37955, 0, 4609, 37966, 0, 4353, 37984,
+    0, 2049, 38001, 0, 4, 34, 5781, 5784, 5788, 1793, 38009, 0,
+    2, 1793, 38016, 0, 0, 1537, 38023, 4, 34, 5796, 5799, 5803,
+    1537, 36820, 0, 2, 1537, 28194, 0, 3329, 38029, 260, 34, 5810,
+    5813, 5817, 2305, 12694, 0, 258, 2305, 2508, 0, 257, 11394, 0,
+    2305, 38042, 0, 2049, 38051, 0, 1537, 17192, 0, 2817, 38059, 0,
+    2561, 38070, 0, 1537, 38080, 0, 1793, 38086, 0, 2049, 38093, 0,
+    2561, 38101, 0, 8449, 38111, 2, 0, 5377, 38144, 0, 2817, 38165,
+    0, 6401, 38176, 0, 3073, 38201, 0, 4, 34, 5868, 5871, 5875,
+    5889, 38213, 0, 2, 5889, 38236, 0, 0, 1793, 38259, 0, 4,
+    34, 5884, 5887, 5891, 3841, 38266, 0, 2, 3841, 38281, 0, 0,
+    5889, 38296, 0, 3329, 38319, 0, 3, 1025, 189, 259, 5121, 38332,
+    0, 15361, 38352, 0, 9473, 38412, 0, 13057, 38449, 0, 1025, 38500,
+    0, 3329, 38504, 0, 5633, 38517, 2, 1281, 38539, 258, 257, 485,
+    0, 3073, 38544, 0, 30209, 38556, 0, 3841, 38674, 0, 3841, 38689,
+    2, 1025, 189, 258, 0, 5377, 38704, 0, 3329, 38725, 0, 4,
+    34, 5956, 5959, 5963, 11521, 38738, 0, 2, 11777, 38783, 0, 0,
+    10753, 38829, 0, 4, 34, 5972, 5975, 5979, 22529, 38871, 0, 2,
+    24065, 38959, 0, 0, 513, 39053, 0, 257, 8149, 2, 16385, 39055,
+    0, 2305, 39119, 2, 0, 3585, 39128, 0, 6657, 39142, 0, 2817,
+    39168, 0, 2561, 39179, 2, 0, 5121, 39189, 0, 3329, 39209, 0,
+    7681, 39222, 0, 3841, 39252, 0, 4097, 39267, 0, 28417, 39283, 0,
+    3841, 39394, 0, 15361, 39409, 0, 10753, 39469, 0, 9473, 39511, 0,
+    8961, 39548, 0, 4097, 39583, 0, 5377, 39599, 0, 11009, 39620, 0,
+    5889, 39663, 0, 7425, 39686, 0, 1793, 39715, 0, 17153, 39722, 0,
+    4353, 39789, 0, 2817, 39806, 0, 2305, 39817, 0, 18433, 39826, 0,
+    4609, 39898, 0, 3073, 39916, 0, 4097, 39928, 0, 21505, 39944, 0,
+    5377, 40028, 0, 1025, 40049, 0, 5633, 40053, 0, 15105, 40075, 0,
+    3841, 40134, 0, 4097, 40149, 0, 2817, 40165, 0, 3329, 40176, 0,
+    3073, 40189, 0, 2049, 40201, 0, 16641, 40209, 0, 4097, 40274, 0,
+    7937, 40290, 0, 24321, 40321, 0, 4609, 40416, 0, 769, 890, 0,
+    28929, 40434, 0, 4609, 40547, 0, 2049, 40565, 0, 11009, 40573, 0,
+    1537, 40616, 0, 1537, 40616, 0, 23809, 40622, 0, 3073, 40715, 0,
+    2305, 40727, 0, 4609, 40736, 0, 2561, 40754, 2, 0, 3073, 40764,
+    0, 6145, 40776, 0, 14337, 40800, 0, 3073, 40856, 0, 4, 34,
+    6183, 6186, 6190, 1537, 40868, 0, 2, 1281, 40874, 0, 0, 4,
+    34, 6196, 6199, 6203, 1537, 40879, 0, 2, 1281, 40885, 0, 0,
+    2049, 40890, 0, 4, 34, 6212, 6215, 6219, 1537, 40898, 0, 2,
+    1281, 40904, 0, 0, 22529, 40909, 0, 5121, 40997, 0, 11009, 41017,
+    0, 4353, 41060, 0, 12033, 41077, 0, 4097, 41124, 0, 11265, 41140,
+    0, 4609, 41184, 0, 7937, 41202, 0, 4865, 41233, 0, 769, 33115,
+    0, 2049, 41252, 0, 2305, 41260, 0, 28161, 41269, 0, 5889, 41379,
+    0, 35841, 41402, 0, 1025, 41542, 2, 0, 7937, 41546, 0, 1537,
+    41577, 2, 11265, 41583, 0, 19457, 41627, 0, 1537, 41703, 0, 17153,
+    41709, 0, 2561, 41776, 2, 0, 769, 41786, 0, 2305, 41789, 0,
+    1025, 41798, 0, 1025, 41802, 0, 1281, 41806, 0, 1281, 41811, 0,
+    1281, 41816, 0, 1025, 41821, 0, 1281, 41825, 0, 5633, 41830, 2,
+    0, 2561, 41852, 0, 769, 890, 0, 2, 1025, 41862, 0, 2049,
+    41866, 0, 4097, 41874, 2, 513, 8275, 0, 7681, 41890, 0, 1025,
+    41920, 0, 4353, 41924, 0, 1793, 16774, 0, 3073, 41941, 0, 6657,
+    41953, 0, 2049, 41979, 0, 6913, 41987, 0, 3073, 42014, 0, 2049,
+    42026, 0, 8449, 42034, 0, 14081, 42067, 0, 3585, 42122, 0, 5633,
+    42136, 0, 5377, 42158, 0, 4353, 42179, 0, 5889, 42196, 0, 4,
+    35, 6401, 6404, 6407, 6411, 7937, 42219, 0, 4097, 42250, 0, 258,
+    4097, 42266, 0, 0, 4, 34, 6417, 6421, 6425, 258, 1281, 42282,
+    0, 258, 1537, 42287, 0, 0, 7937, 42293, 0, 3073, 42324, 2,
+    0, 4097, 42336, 0, 2, 2561, 42352, 258, 0, 15873, 42362, 0,
+    14849, 42424, 0, 5633, 42482, 0, 1281, 42504, 0, 22273, 42509, 0,
+    7681, 42596, 0, 4, 34, 6464, 6467, 6473, 6913, 42626, 0, 5633,
+    42653, 2, 1793, 42675, 0, 0, 5889, 42682, 0, 3329, 42705, 0,
+    1025, 30023, 0, 24577, 42718, 0, 7425, 42814, 0, 1793, 42843, 2,
+    0, 4, 34, 6498, 6504, 6511, 4609, 42850, 514, 1537, 42868, 0,
+    1793, 42874, 258, 2561, 42881, 514, 0, 0, 4097, 42891, 0, 7169,
+    42907, 2, 2561, 42935, 0, 4, 34, 6526, 6529, 6533, 2049, 26336,
+    0, 2, 2049, 26344, 0, 0, 4609, 42945, 0, 4, 34, 6542,
+    6545, 6551, 11265, 42963, 0, 1281, 43007, 2, 9985, 43012, 0, 0,
+    22273, 43051, 0, 4, 34, 6560, 6563, 6569, 7169, 43138, 0, 3329,
+    43166, 2, 3841, 43179, 0, 0, 4, 34, 6575, 6579, 6583, 258,
+    1793, 43194, 0, 258, 2049, 26344, 0, 0, 5633, 43201, 2, 1537,
+    42868, 0, 4, 34, 6595, 6598, 6602, 3585, 43223, 0, 258, 3585,
+    43237, 0, 0, 7681, 43251, 0, 5121, 43281, 0, 1793, 43301, 0,
+    15105, 43308, 0, 36353, 43367, 0, 4097, 43509, 0, 6913, 43525, 0,
+    3841, 43552, 0, 1281, 43567, 0, 2305, 43572, 2, 1025, 43581, 0,
+    7681, 43585, 0, 4609, 43615, 0, 3841, 43633, 0, 1025, 43648, 0,
+    1793, 43652, 0, 4097, 43659, 0, 2305, 43675, 0, 3329, 43684, 0,
+    7681, 43697, 0, 3073, 43727, 0, 4, 34, 6671, 6674, 6680, 8961,
+    43739, 0, 3329, 43774, 258, 5377, 43787, 0, 0, 6145, 43808, 0,
+    3329, 43832, 0, 4, 34, 6692, 6695, 6699, 12801, 43845, 0, 2,
+    12801, 43895, 0, 0, 2561, 43945, 0, 2049, 43955, 0, 1537, 43963,
+    0, 3073, 43969, 0, 8961, 43981, 0, 2305, 44016, 0, 17153, 44025,
+    0, 11777, 44092, 0, 3073, 44138, 0, 2817, 44150, 0, 3585, 44161,
+    0, 3841, 44175, 0, 3585, 24444, 0, 5121, 44190, 0, 13569, 44210,
+    0, 22529, 44263, 0, 1281, 44351, 0, 3329, 44356, 0, 2817, 44369,
+    0, 2561, 44380, 0, 12545, 44390, 0, 1537, 44439, 0, 4, 34,
+    6771, 6774, 6778, 1793, 44445, 0, 2, 1793, 44452, 0, 0, 13825,
+    44459, 0, 1793, 44513, 0, 769, 36580, 2, 257, 7347, 258, 0,
+    4, 34, 6797, 6800, 6804, 5121, 44520, 0, 2, 5121, 38332, 0,
+    0, 1025, 44540, 0, 2561, 44544, 0, 2, 513, 0, 260, 35,
+    6820, 6823, 6826, 6830, 2049, 44554, 0, 1537, 2458, 0, 258, 1537,
     2464, 0, 0, 2, 513, 0, 260, 35, 6840, 6843, 6846, 6850,
-    2305, 44495, 0, 1793, 44378, 0, 258, 1793, 44385, 0, 0, 2,
-    513, 0, 260, 35, 6860, 6863, 6866, 6870, 2817, 44504, 0, 1793,
-    44515, 0, 258, 1793, 44522, 0, 0, 769, 41721, 0, 3841, 44529,
-    0, 12289, 44544, 0, 19457, 44592, 0, 2817, 44668, 2, 1025, 44679,
-    0, 35841, 44683, 0, 4609, 44823, 0, 5377, 44841, 0, 3329, 44862,
-    0, 3073, 44875, 0, 8705, 44887, 0, 3841, 44921, 0, 16129, 44936,
-    0, 2817, 44999, 0, 3329, 45010, 0, 5121, 45023, 0, 6401, 45043,
-    0, 3073, 45068, 0, 7425, 45080, 0, 3585, 45109, 0, 769, 45123,
-    0, 2049, 30293, 2, 0, 769, 45126, 2, 769, 45129, 258, 0,
-    2, 1025, 43516, 0, 1537, 37273, 2, 3073, 45132, 0, 3585, 45144,
-    0, 4609, 45158, 0, 3073, 45176, 0, 3073, 45188, 0, 4353, 33096,
-    0, 1025, 45200, 0, 2, 3841, 45204, 0, 3585, 45219, 0, 3073,
-    45233, 2, 0, 2305, 45245, 0, 1793, 45254, 0, 2817, 45261, 0,
-    6657, 45272, 0, 6401, 45298, 0, 3585, 45323, 0, 3841, 45337, 0,
-    5889, 45352, 0, 3329, 45375, 0, 3585, 45388, 0, 4353, 45402, 0,
-    257, 21981, 2, 23809, 45419, 0, 4097, 45512, 0, 2817, 30463, 0,
-    3073, 45528, 0, 3073, 45540, 0, 13313, 45552, 0, 4097, 45604, 0,
-    3329, 45620, 0, 26369, 45633, 0, 13057, 45736, 0, 5377, 45787, 0,
-    769, 36538, 2, 769, 20709, 258, 0, 2817, 45808, 0, 1281, 16954,
-    0, 6401, 45819, 0, 20993, 45844, 0, 3841, 45926, 0, 4, 35,
-    7084, 7087, 7090, 7094, 10241, 45941, 0, 9217, 45981, 0, 2, 9217,
-    46017, 0, 0, 6657, 46053, 0, 4097, 46079, 0, 4609, 46095, 0,
-    1025, 46113, 0, 4097, 46117, 0, 3841, 46133, 0, 1281, 46148, 4,
-    35, 7121, 7124, 7127, 7131, 2305, 44495, 0, 1793, 44378, 0, 2,
-    1793, 44385, 0, 0, 1537, 46153, 0, 1793, 46159, 0, 5121, 46166,
-    0, 1793, 46186, 0, 3073, 46193, 0, 14849, 46205, 0, 5633, 46263,
-    0, 12289, 46285, 0, 5377, 46333, 0, 4, 32, 7163, 7169, 8961,
-    46354, 2, 2049, 2823, 0, 0, 2561, 46389, 4, 34, 7177, 7180,
-    7184, 1793, 21408, 0, 2, 2049, 21415, 0, 0, 2561, 46389, 4,
-    34, 7192, 7195, 7199, 1793, 44515, 0, 2, 1793, 44522, 0, 0,
-    2561, 46389, 2, 1025, 189, 258, 1793, 44522, 0, 3841, 46399, 0,
-    7425, 46414, 0, 3329, 46443, 0, 3073, 7921, 0, 4609, 46456, 0,
-    4097, 46474, 2, 257, 46490, 0, 3841, 46491, 0, 3585, 46506, 0,
-    3841, 46520, 0, 2305, 46535, 2, 257, 46490, 0, 4, 34, 7250,
-    7253, 7259, 3841, 46544, 0, 2049, 46559, 2, 1793, 44385, 0, 0,
-    4097, 46567, 0, 3585, 46583, 0, 7425, 46597, 0, 1025, 46626, 0,
-    18177, 46630, 0, 3073, 46701, 0, 4865, 46713, 0, 257, 21981, 2,
-    19969, 46732, 0, 11521, 46810, 0, 3329, 46855, 0, 1025, 39984, 0,
-    3841, 46868, 0, 3585, 46883, 0, 4865, 46897, 0, 33793, 46916, 0,
-    1025, 43583, 0, 1281, 47048, 0, 2, 2305, 47053, 0, 4, 34,
-    7323, 7326, 7330, 7169, 47062, 0, 2, 6657, 47090, 0, 5633, 47116,
-    0, 14337, 47138, 0, 3585, 47194, 0, 3585, 47208, 0, 2817, 47222,
-    0, 5121, 47233, 0, 4, 34, 7353, 7356, 7360, 2561, 35875, 0,
-    2, 2305, 35885, 0, 0, 4, 34, 7366, 7369, 7373, 1793, 44378,
-    0, 2, 1793, 44385, 0, 19713, 47253, 0, 5889, 47330, 0, 3073,
-    47353, 0, 14337, 47365, 0, 4865, 47421, 0, 4097, 47440, 0, 4097,
-    47456, 0, 18433, 47472, 0, 3585, 47544, 0, 6657, 47558, 0, 7169,
-    47584, 0, 1793, 47612, 0, 2305, 47619, 0, 5633, 47628, 0, 3329,
-    47650, 0, 6913, 47663, 0, 24065, 47690, 0, 8705, 47784, 0, 22529,
-    47818, 0, 20737, 47906, 0, 2049, 47987, 0, 17153, 47995, 0, 17409,
-    48062, 0, 6145, 48130, 0, 6657, 48154, 0, 1025, 25058, 0, 13057,
-    48180, 0, 3073, 48231, 0, 3329, 48243, 0, 10241, 48256, 0, 1537,
-    48296, 0, 4865, 48302, 0, 3329, 48321, 0, 2049, 48334, 0, 31489,
-    48342, 0, 3841, 48465, 0, 2817, 48480, 0, 2561, 48491, 0, 1281,
-    17165, 0, 2561, 48501, 0, 2561, 48511, 0, 3841, 48521, 0, 3841,
-    48536, 0, 1281, 48551, 0, 2305, 48556, 0, 2305, 48565, 0, 3329,
-    48574, 0, 4353, 48587, 0, 3841, 48604, 0, 4097, 48619, 0, 3073,
-    48635, 0, 2561, 48647, 0, 2305, 48657, 0, 3073, 48666, 0, 2305,
-    48678, 0, 1025, 46626, 0, 1537, 48687, 0, 2049, 48693, 0, 12289,
-    48701, 0, 2049, 37947, 0, 4865, 48749, 0, 1537, 48768, 0, 1793,
-    48774, 2, 0, 1793, 48781, 0, 4, 34, 7571, 7574, 7578, 1793,
-    44378, 0, 2, 1793, 44385, 0, 0, 4353, 48788, 0, 1537, 48805,
-    2, 0, 14849, 48811, 0, 4865, 48869, 0, 3329, 48888, 0, 1793,
-    48901, 0, 8193, 48908, 0, 8449, 48940, 0, 3841, 48973, 2, 0,
-    5377, 48988, 0, 4, 34, 7616, 7619, 7625, 3329, 49009, 0, 1537,
-    49022, 2, 1793, 44385, 0, 0, 2305, 49028, 2, 0, 1281, 16954,
-    0, 6913, 49037, 0, 1537, 49064, 2, 1025, 43516, 0, 3841, 49070,
-    0, 3585, 49085, 0, 3329, 49099, 0, 13057, 49112, 0, 11521, 49163,
-    0, 6657, 49208, 0, 6145, 49234, 0, 5889, 49258, 0, 5121, 49281,
-    0, 2, 1025, 189, 258, 0, 5377, 49301, 0, 5377, 49322, 0,
-    2561, 16944, 0, 2, 1793, 49343, 0, 2, 5889, 49350, 0, 2,
-    2561, 49373, 0, 2, 4609, 49383, 0, 3329, 49401, 0, 2305, 49414,
-    0, 2561, 49423, 0, 14593, 49433, 0, 3073, 49490, 0, 6913, 49502,
-    0, 12289, 49529, 2, 0, 7681, 49577, 0, 4353, 49607, 2, 257,
-    46490, 0, 15617, 49624, 0, 14593, 49685, 0, 6657, 49742, 0, 5633,
-    49768, 0, 2817, 49790, 0, 2305, 49801, 0, 1793, 31816, 0, 1281,
-    31823, 0, 1281, 31828, 0, 2817, 31842, 0, 2305, 49810, 0, 1793,
-    31729, 0, 2817, 49819, 0, 2305, 49830, 0, 1537, 49839, 0, 1281,
-    49845, 0, 769, 49850, 0, 3841, 49853, 0, 1537, 49868, 0, 769,
-    49874, 0, 14849, 49877, 0, 1281, 49935, 0, 1025, 30213, 0, 2,
-    2305, 49940, 0, 10241, 49949, 0, 7681, 49989, 0, 9473, 50019, 0,
-    11265, 50056, 0, 17153, 50100, 0, 2817, 50167, 0, 1281, 50178, 0,
-    1537, 50183, 0, 2049, 50189, 0, 1281, 50197, 0, 2561, 50202, 0,
-    2049, 50212, 0, 4, 34, 7844, 7847, 7851, 3585, 50220, 0, 2,
-    3585, 50234, 0, 0, 4353, 50248, 0, 6401, 50265, 0, 2049, 50290,
-    0, 7681, 50298, 0, 4097, 50328, 0, 10753, 50344, 0, 12033, 50386,
-    0, 2305, 50433, 0, 14081, 50442, 0, 12289, 50497, 0, 9985, 50545,
-    0, 11009, 50584, 0, 9985, 50627, 0, 7681, 50666, 0, 9729, 50696,
-    0, 9729, 50734, 0, 6657, 50772, 0, 5633, 50798, 0, 6145, 50820,
-    0, 6401, 50844, 0, 6401, 50869, 0, 7425, 50894, 0, 4865, 50923,
-    0, 4, 34, 7926, 7929, 7932, 6401, 50942, 0, 6913, 50967, 0,
-    0, 4, 34, 7938, 7941, 7945, 5377, 50994, 0, 2, 3329, 51015,
-    0, 0, 4, 34, 7951, 7957, 7964, 6401, 51028, 258, 513, 51053,
-    0, 2, 4353, 51055, 258, 513, 51053, 0, 0, 8193, 51072, 0,
-    7681, 51104, 0, 7169, 51134, 0, 6657, 51162, 0, 8705, 51188, 0,
-    5633, 51222, 0, 5633, 51244, 0, 5377, 51266, 0, 6145, 51287, 0,
-    5633, 51311, 0, 2, 769, 51333, 260, 34, 8003, 8006, 8010, 3841,
-    51336, 0, 258, 3841, 51351, 0, 0, 260, 34, 8016, 8022, 8029,
-    3585, 51366, 2, 3841, 51380, 0, 258, 3585, 51395, 2, 3841, 51380,
-    0, 0, 257, 21981, 2, 769, 51409, 260, 34, 8040, 8043, 8047,
-    5889, 51412, 0, 258, 5889, 51435, 0, 0, 260, 34, 8053, 8059,
-    8066, 5121, 51458, 2, 4609, 51478, 0, 258, 5121, 51496, 2, 4865,
-    51516, 0, 0, 257, 21981, 2, 1025, 51535, 260, 34, 8077, 8080,
-    8084, 6401, 51539, 0, 258, 6401, 51564, 0, 0, 4353, 51589, 260,
-    34, 8092, 8095, 8099, 4353, 51606, 0, 258, 4353, 51623, 0, 1281,
-    51640, 2, 257, 21981, 0, 5633, 51645, 0, 6401, 51667, 0, 5889,
-    51692, 0, 5889, 51715, 0, 5377, 51738, 0, 7681, 51759, 2, 2817,
-    51789, 0, 4865, 51800, 0, 4609, 51819, 2, 257, 485, 0, 257,
-    21981, 2, 4097, 51837, 0, 4, 34, 8146, 8149, 8153, 5633, 51853,
-    0, 2, 5889, 51875, 0, 0, 4, 34, 8159, 8162, 8166, 6657,
-    51898, 0, 2, 7169, 51924, 0, 0, 4, 34, 8172, 8175, 8179,
-    7425, 51952, 0, 2, 6401, 51981, 0, 0, 4, 34, 8185, 8188,
-    8192, 5377, 52006, 0, 2, 6401, 52027, 0, 0, 4, 34, 8198,
-    8201, 8205, 7425, 52052, 0, 2, 7169, 52081, 0, 0, 4, 34,
-    8211, 8214, 8218, 4865, 52109, 0, 2, 8961, 52128, 0, 0, 10753,
-    52163, 0, 6145, 52205, 0, 11009, 52229, 0, 6657, 52272, 0, 9217,
-    52298, 0, 7425, 52334, 0, 8449, 52363, 0, 8705, 52396, 0, 8193,
-    52430, 0, 7169, 52462, 0, 4609, 52490, 2, 257, 21981, 0, 5633,
-    52508, 2, 257, 21981, 0, 257, 21981, 2, 8449, 52530, 0, 2305,
-    52563, 2, 513, 52572, 0, 4609, 52574, 2, 3073, 52592, 0, 5377,
-    52604, 2, 257, 21981, 0, 4097, 52625, 2, 257, 21981, 0, 257,
-    21981, 2, 4609, 52641, 0, 2049, 52659, 2, 4865, 52667, 0, 2305,
-    52686, 2, 1793, 52695, 0, 6657, 52702, 0, 5377, 52728, 0, 6145,
-    52749, 0, 6657, 52773, 0, 2561, 52799, 0, 5889, 52809, 0, 6145,
-    52832, 0, 6401, 52856, 0, 4353, 52881, 0, 6145, 52898, 0, 1793,
-    52922, 0, 1281, 52929, 0, 2305, 52934, 0, 2561, 52943, 0, 14849,
-    52953, 0, 5121, 53011, 0, 7169, 53031, 0, 5377, 53059, 0, 1537,
-    53080, 0, 4865, 53086, 0, 4353, 53105, 0, 6401, 53122, 0, 6401,
-    53147, 0, 7425, 53172, 0, 2561, 53201, 0, 19201, 53211, 0, 5889,
-    53286, 0, 15617, 53309, 0, 6145, 53370, 0, 5889, 53394, 0, 6145,
-    53417, 0, 7425, 53441, 0, 5633, 53470, 0, 5889, 53492, 0, 6913,
-    53515, 0, 22273, 53542, 0, 6657, 53629, 0, 2817, 53655, 0, 2305,
-    53666, 0, 1025, 53675, 0, 5121, 53679, 0, 1281, 53699, 0, 14593,
-    53704, 0, 13569, 53761, 0, 12801, 53814, 0, 21761, 53864, 0, 7169,
-    53949, 0, 5121, 53977, 0, 14593, 53997, 0, 3841, 54054, 0, 14593,
-    54069, 0, 5633, 54126, 0, 18433, 54148, 0, 5889, 54220, 0, 5633,
-    54243, 0, 2049, 54265, 0, 1281, 54273, 0, 1025, 54278, 0, 24065,
-    54282, 0, 6145, 54376, 0, 11265, 54400, 0, 3841, 54444, 0, 47873,
-    54459, 0, 27137, 54646, 0, 19457, 54752, 0, 1025, 54828, 0, 3073,
-    54832, 0, 2305, 54844, 0, 12801, 54853, 0, 4353, 54903, 0, 3073,
-    54920, 0, 13057, 54932, 0, 5377, 54983, 0, 16641, 55004, 0, 5121,
-    55069, 0, 1281, 55089, 0, 40449, 55094, 0, 1793, 46159, 0, 3585,
-    55252, 0, 16385, 55266, 0, 8705, 55330, 0, 25601, 55364, 0, 14849,
-    55464, 0, 16897, 55522, 0, 16641, 55588, 0, 3841, 55653, 0, 43265,
-    55668, 0, 16129, 55837, 0, 3329, 55900, 0, 6657, 55913, 0, 6145,
-    55939, 0, 1025, 55963, 0, 1025, 55967, 0, 2049, 37997, 0, 2049,
-    55971, 0, 2049, 143, 0, 1793, 11978, 0, 3073, 55979, 0, 9217,
-    55991, 0, 3329, 56027, 0, 11265, 56040, 2, 257, 46490, 0, 2305,
-    56084, 0, 3841, 56093, 0, 3585, 56108, 0, 2049, 56122, 0, 6913,
-    56130, 0, 13057, 56157, 0, 4, 34, 8638, 8644, 8650, 2049, 56208,
-    2, 1025, 56216, 0, 2049, 56208, 2, 1281, 2601, 0, 0, 4,
-    34, 8656, 8662, 8668, 2049, 56208, 2, 1281, 56220, 0, 2049, 56208,
-    2, 1537, 2721, 0, 0, 5121, 56225, 0, 7681, 56245, 0, 2,
-    6401, 56275, 0, 9985, 56300, 0, 6913, 56339, 0, 1793, 56366, 0,
-    2305, 56373, 0, 4865, 56382, 0, 9217, 56401, 0, 1537, 56437, 2,
-    0, 12033, 56443, 0, 4, 34, 8709, 8713, 8717, 2, 1793, 43129,
-    0, 2, 2049, 26311, 0, 0, 1793, 56490, 0, 257, 56497, 2,
-    2561, 56498, 0, 6913, 56508, 0, 2817, 56535, 0, 2305, 56546, 0,
-    8961, 56555, 0, 1281, 56590, 0, 11265, 56595, 0, 4097, 56639, 0,
-    1793, 56655, 0, 2305, 56662, 0, 2305, 56671, 0, 2561, 56680, 0,
-    257, 3698, 2, 769, 56690, 0, 257, 3698, 2, 1025, 56693, 0,
-    7937, 56697, 0, 22017, 56728, 0, 3073, 250, 0, 1537, 56814, 2,
-    0, 1537, 56820, 2, 0, 3329, 56826, 0, 2049, 56839, 0, 2,
-    769, 56690, 0, 2, 1025, 56693, 0, 513, 56847, 0, 769, 49850,
-    0, 2, 2561, 56849, 0, 2, 2561, 56859, 0, 3841, 56869, 0,
-    6145, 56884, 0, 2817, 56908, 0, 3073, 56919, 0, 3585, 56931, 0,
-    3841, 56945, 0, 4097, 56960, 0, 2049, 56976, 0, 2817, 56984, 0,
-    1537, 56995, 0, 2561, 57001, 0, 1281, 57011, 0, 1793, 57016, 0,
-    1025, 57023, 0, 1537, 57027, 0, 2817, 57033, 0, 2049, 57044, 0,
-    1537, 57052, 0, 3073, 57058, 0, 1793, 57070, 0, 3841, 57077, 0,
-    3585, 57092, 0, 2, 2049, 57106, 0, 18689, 57114, 0, 4865, 57187,
-    0, 2, 1537, 28161, 0, 5377, 57206, 0, 1793, 57227, 0, 10497,
-    57234, 2, 13825, 57275, 0, 3841, 57329, 0, 4097, 57344, 0, 2561,
-    57360, 0, 2817, 57370, 0, 6401, 57381, 0, 27905, 57406, 0, 2,
-    2305, 57515, 258, 0, 2, 2305, 57524, 258, 0, 2305, 57533, 0,
-    4, 35, 8946, 8949, 8952, 8956, 2305, 57542, 0, 1281, 2596, 0,
-    2, 1281, 2601, 0, 0, 1537, 57551, 0, 257, 36478, 2, 1025,
-    28260, 260, 34, 8970, 8973, 8977, 2561, 57557, 0, 258, 2561, 57567,
-    0, 0, 5889, 57577, 0, 4353, 57600, 0, 21505, 57617, 0, 25089,
-    57701, 0, 26369, 57799, 0, 2817, 57902, 0, 21249, 57913, 0, 4097,
-    57996, 0, 12033, 58012, 0, 3585, 58059, 0, 3585, 58073, 0, 3585,
-    58087, 0, 3329, 58101, 0, 2561, 58114, 0, 2817, 58124, 0, 2817,
-    58135, 0, 2305, 58146, 0, 2049, 58155, 0, 4609, 58163, 0, 2817,
-    837, 0, 2049, 31971, 0, 3073, 58181, 0, 3073, 58193, 0, 2561,
-    58205, 0, 2305, 58215, 0, 2305, 58224, 0, 3841, 58233, 0, 3585,
-    58248, 0, 1281, 53699, 0, 2, 2561, 58262, 258, 0, 2, 2561,
-    58272, 258, 0, 2, 1025, 5167, 258, 0, 4353, 58282, 0, 4097,
-    58299, 0, 2305, 58315, 0, 4609, 58324, 0, 10241, 58342, 0, 4353,
-    58382, 0, 513, 5520, 0, 2049, 58399, 0, 2049, 11914, 0, 9729,
-    58407, 0, 2049, 37997, 0, 2049, 30312, 0, 1793, 58445, 0, 2049,
-    58452, 0, 5633, 58460, 0, 1537, 58482, 0, 2305, 58488, 0, 9985,
-    58497, 0, 2305, 58536, 0, 3329, 58545, 0, 2305, 58558, 0, 2561,
-    58567, 0, 1537, 18820, 0, 9473, 58577, 0, 1537, 50183, 0, 2561,
-    58614, 0, 1281, 58624, 0, 1281, 58629, 0, 4609, 58634, 0, 9473,
-    58652, 0, 2049, 143, 0, 2561, 58689, 2, 257, 15299, 0, 2,
-    11009, 58699, 0, 2, 13057, 58742, 258, 0, 5889, 58793, 0, 5889,
-    58816, 2, 10497, 58839, 0, 1025, 58880, 2, 5121, 58884, 258, 0,
-    9473, 58904, 2, 4865, 58941, 0, 2561, 58960, 0, 5121, 58970, 0,
-    2817, 58990, 0, 513, 5520, 0, 1281, 59001, 0, 2817, 59006, 0,
-    11521, 59017, 0, 4353, 59062, 0, 1025, 59079, 0, 2, 1281, 59083,
-    0, 2, 2305, 59088, 258, 2561, 59097, 0, 1025, 59107, 0, 3329,
-    59111, 0, 1025, 30213, 0, 1281, 59124, 0, 2049, 59129, 0, 3585,
-    59137, 0, 3329, 59151, 0, 2305, 59164, 0, 7681, 59173, 0, 6913,
-    59203, 0, 6913, 59230, 0, 3329, 59257, 0, 3329, 59270, 0, 2049,
-    30285, 2, 0, 35329, 59283, 0, 35329, 59421, 0, 769, 36538, 2,
-    1281, 36541, 258, 0, 769, 59559, 2, 0, 14849, 59562, 0, 41729,
-    59620, 0, 1025, 59783, 0, 1281, 59787, 0, 5377, 59792, 0, 10241,
-    59813, 0, 3073, 59853, 0, 3073, 59865, 0, 1793, 59877, 0, 11265,
-    59884, 0, 4097, 59928, 0, 4353, 59944, 0, 3329, 59961, 0, 6401,
-    59974, 0, 3073, 59999, 0, 12033, 60011, 0, 2305, 25097, 0, 18433,
-    60058, 0, 17409, 60130, 0, 6145, 60198, 0, 769, 36538, 2, 0,
-    3841, 60222, 0, 2561, 60237, 0, 769, 60247, 0, 1793, 60250, 0,
-    1793, 60257, 0, 2561, 60264, 0, 6913, 60274, 0, 4865, 60301, 2,
-    0, 14337, 60320, 0, 4609, 60376, 0, 11265, 60394, 0, 4353, 60438,
-    0, 2049, 60455, 0, 5889, 60463, 0, 2305, 60486, 2, 257, 46490,
-    0, 6657, 60495, 0, 6401, 60521, 2, 513, 8273, 0, 3841, 60546,
-    0, 5633, 60561, 0, 4609, 60583, 0, 1281, 5471, 0, 3585, 60601,
-    0, 3585, 60615, 0, 8193, 60629, 0, 2049, 60661, 2, 0, 2049,
-    60669, 0, 6913, 60677, 0, 11265, 60704, 0, 4353, 37930, 0, 2305,
-    24964, 0, 22273, 60748, 0, 2049, 30293, 2, 3841, 60835, 0, 7425,
-    60850, 0, 8449, 60879, 0, 6401, 60912, 0, 3073, 60937, 0, 5633,
-    60949, 0, 7169, 60971, 0, 8193, 60999, 2, 0, 17153, 61031, 0,
-    9217, 61098, 0, 5633, 61134, 0, 3073, 7637, 0, 2561, 61156, 0,
-    2049, 61166, 0, 3841, 61174, 0, 769, 45126, 2, 0, 1281, 61189,
-    0, 769, 41721, 0, 2, 1025, 189, 258, 0, 2305, 61194, 0,
-    2561, 61203, 0, 4353, 61213, 2, 513, 51053, 0, 22529, 61230, 0,
-    5633, 61318, 0, 11265, 61340, 0, 3073, 61384, 0, 3073, 61396, 0,
-    3329, 61408, 0, 2561, 61421, 0, 7425, 61431, 0, 1025, 61460, 0,
-    16641, 61464, 0, 5889, 61529, 0, 4353, 61552, 0, 22529, 61569, 0,
-    5377, 61657, 0, 7425, 61678, 0, 3073, 61707, 0, 13313, 61719, 0,
-    2561, 61771, 0, 1281, 61781, 2, 0, 5633, 61786, 0, 13825, 61808,
-    0, 1281, 61862, 0, 13313, 61867, 0, 4353, 61919, 0, 15617, 61936,
-    0, 6401, 61997, 0, 3585, 62022, 0, 1281, 62036, 0, 16385, 62041,
-    0, 3585, 62105, 0, 9217, 62119, 0, 4609, 62155, 0, 14081, 62173,
-    0, 3585, 62228, 0, 9729, 62242, 0, 3841, 62280, 0, 13313, 62295,
-    0, 4097, 62347, 0, 13057, 62363, 0, 3585, 62414, 0, 3585, 62428,
-    0, 12289, 62442, 0, 38401, 62490, 0, 3841, 62640, 0, 16129, 62655,
-    0, 1281, 62718, 0, 1537, 62723, 0, 3841, 62729, 0, 1281, 62744,
-    0, 3329, 62749, 0, 2305, 62762, 0, 1025, 62771, 0, 2817, 62775,
-    0, 2049, 62786, 0, 1025, 59107, 0, 3329, 62794, 0, 1025, 62807,
-    0, 4353, 62811, 0, 1025, 54278, 0, 2817, 62828, 0, 12545, 62839,
-    0, 513, 62888, 2, 0, 2561, 62890, 0, 2049, 62900, 0, 1537,
-    7119, 0, 2305, 62908, 0, 3329, 62917, 0, 3329, 62930, 0, 1281,
-    62943, 0, 4, 34, 9763, 9766, 9770, 2817, 2693, 0, 2, 2817,
-    2704, 0, 0, 11777, 62948, 0, 9985, 62994, 0, 2561, 63033, 0,
-    28673, 63043, 0, 5889, 63155, 0, 1537, 63178, 0, 2561, 63184, 0,
-    1793, 63194, 0, 1025, 63201, 0, 1281, 63205, 0, 2049, 63210, 2,
-    0, 2817, 63218, 2, 257, 485, 0, 3841, 63229, 0, 2049, 63244,
-    0, 2049, 63252, 2, 0, 6401, 63260, 0, 5889, 63285, 0, 6401,
-    63308, 0, 4097, 63333, 0, 5633, 63349, 0, 6401, 63371, 0, 3585,
-    63396, 0, 4, 34, 9847, 9850, 9854, 2561, 63410, 0, 2, 3073,
-    63420, 0, 0, 9473, 63432, 0, 1537, 63469, 0, 26881, 63475, 0,
-    1793, 63580, 2, 257, 11392, 0, 19713, 63587, 0, 2, 8449, 63664,
-    0, 14081, 63697, 0, 2, 11521, 63752, 0, 2, 3841, 63797, 0,
-    2, 13057, 63812, 0, 2305, 63863, 0, 4, 34, 9900, 9903, 9907,
-    3585, 63872, 0, 2, 3585, 63886, 0, 0, 4, 34, 9913, 9916,
-    9920, 1793, 63900, 0, 2, 1793, 63907, 0, 0, 15361, 63914, 0,
-    2561, 63974, 0, 2, 2305, 63984, 0, 1025, 54278, 0, 3073, 63993,
-    0, 4097, 64005, 0, 7425, 64021, 2, 0, 5121, 64050, 0, 4353,
-    64070, 0, 1025, 61460, 0, 3585, 64087, 0, 1025, 41855, 0, 2561,
-    64101, 0, 1281, 18486, 0, 3841, 64111, 0, 4097, 64126, 0, 1025,
-    25188, 0, 3329, 64142, 0, 1281, 64155, 0, 1025, 64160, 0, 1025,
-    64164, 0, 1281, 64168, 0, 2, 769, 20709, 258, 0, 1025, 46113,
-    0, 42241, 64173, 0, 2, 257, 11712, 0, 17153, 64338, 0, 513,
-    6740, 0, 2561, 64405, 2, 0, 19969, 64415, 0, 3073, 64493, 0,
-    4097, 64505, 0, 4865, 64521, 0, 6401, 64540, 0, 28161, 64565, 0,
-    3073, 64675, 0, 7169, 64687, 0, 3585, 64715, 0, 22785, 64729, 0,
-    3585, 64818, 2, 0, 9217, 64832, 0, 32257, 64868, 0, 3585, 64994,
-    0, 3841, 65008, 0, 4865, 65023, 0, 13057, 65042, 0, 2049, 30293,
-    2, 8705, 65093, 0, 2049, 30293, 2, 6145, 65127, 258, 0, 5377,
-    65151, 0, 3841, 65172, 0, 2305, 65187, 0, 47105, 65196, 0, 2305,
-    65380, 0, 3585, 65389, 0, 1793, 65403, 0, 5121, 65410, 0, 4097,
-    65430, 0, 1537, 65446, 0, 769, 65452, 0, 2049, 65455, 0, 3841,
-    65463, 0, 3841, 65478, 0, 2305, 65493, 0, 1537, 65502, 0, 1793,
-    65508, 0, 3073, 65515, 0, 2817, 65527, 0, 2817, 65538, 0, 4097,
-    65549, 0, 1281, 65565, 0, 5377, 65570, 0, 3585, 65591, 0, 4353,
-    65605, 0, 1281, 65622, 0, 1281, 65627, 0, 1281, 65632, 0, 2561,
-    65637, 0, 2305, 65647, 0, 1281, 65656, 0, 2561, 65661, 0, 1793,
-    65671, 0, 1793, 65678, 0, 4097, 65685, 0, 3585, 65701, 0, 2561,
-    65715, 0, 2305, 41724, 0, 1281, 16954, 0, 1537, 5476, 0, 1025,
-    65725, 0, 2305, 65729, 0, 2561, 65738, 0, 3329, 65748, 0, 2305,
-    65761, 0, 4353, 65770, 0, 24833, 65787, 0, 769, 15186, 0, 3073,
-    7921, 0, 2305, 65884, 0, 3841, 65893, 0, 2817, 65908, 0, 1281,
-    65919, 0, 3841, 65924, 0, 4097, 65939, 0, 26369, 65955, 0, 4353,
-    66058, 0, 1025, 66075, 0, 1793, 243, 0, 1025, 66079, 0, 3841,
-    66083, 0, 4609, 66098, 0, 2561, 66116, 0, 5889, 66126, 0, 8705,
-    66149, 0, 1793, 66183, 0, 1537, 66190, 0, 1537, 35758, 0, 2,
-    769, 66196, 0, 1025, 66199, 0, 16897, 66203, 0, 1025, 66269, 0,
-    2305, 66273, 0, 1025, 45200, 0, 769, 66282, 0, 769, 66285, 0,
-    1537, 66288, 0, 22529, 66294, 0, 769, 66382, 0, 5633, 66385, 0,
-    2049, 66407, 0, 1793, 66415, 0, 43009, 66422, 0, 1793, 66590, 0,
-    2305, 66597, 0, 28929, 66606, 0, 2305, 66719, 0, 1281, 66728, 0,
-    2817, 66733, 0, 48641, 66744, 0, 3073, 66934, 0, 1537, 66946, 0,
-    3841, 66952, 0, 4097, 66967, 0, 3585, 66983, 0, 1025, 27494, 0,
-    3841, 66997, 0, 5889, 67012, 2, 513, 51053, 0, 5121, 67035, 0,
-    4609, 67055, 0, 257, 21981, 2, 7425, 67073, 0, 4865, 67102, 0,
-    2817, 67121, 0, 7425, 67132, 0, 2305, 67161, 0, 4097, 67170, 0,
-    20737, 67186, 0, 257, 21981, 2, 5889, 67267, 0, 4865, 67290, 0,
-    4, 35, 10422, 10425, 10428, 10432, 2049, 67309, 0, 3329, 67317, 0,
-    2, 3329, 67330, 0, 0, 56577, 67343, 0, 4865, 67564, 0, 1793,
-    6939, 0, 41729, 67583, 0, 769, 15186, 0, 513, 6740, 0, 5121,
-    67746, 2, 0, 2561, 67766, 0, 3073, 67776, 0, 5377, 67788, 2,
-    0, 2561, 67809, 0, 769, 890, 0, 2305, 67819, 0, 3841, 67828,
-    0, 24833, 67843, 0, 1537, 67940, 0, 2561, 62890, 0, 3585, 67946,
-    0, 17921, 67960, 0, 15617, 68030, 0, 13825, 68091, 0, 15361, 68145,
-    0, 15617, 68205, 0, 7681, 68266, 0, 3073, 68296, 0, 4097, 33064,
-    0, 10753, 68308, 0, 3841, 68350, 0, 1537, 68365, 0, 15617, 68371,
-    0, 1281, 68432, 0, 2305, 68437, 0, 3585, 68446, 0, 1793, 68460,
-    0, 2305, 6970, 0, 2, 3073, 68467, 258, 0, 5121, 68479, 2,
-    0, 1537, 68499, 0, 3585, 68505, 0, 2817, 68519, 0, 2305, 68530,
-    0, 2049, 68539, 0, 6913, 68547, 0, 2049, 68574, 0, 1793, 68582,
-    0, 1793, 68589, 0, 4865, 68596, 0, 2817, 68615, 0, 257, 21981,
-    2, 7425, 68626, 0, 3073, 68655, 0, 2817, 68667, 0, 7169, 68678,
-    0, 1793, 68706, 0, 3585, 68713, 0, 4097, 68727, 0, 27649, 68743,
-    0, 3073, 68851, 0, 11777, 68863, 0, 2561, 68909, 0, 2817, 68919,
-    2, 257, 11712, 0, 1793, 66183, 0, 43521, 68930, 0, 2817, 69100,
-    0, 769, 15186, 0, 1793, 69111, 0, 2, 1537, 2864, 0, 8193,
-    69118, 0, 3841, 69150, 2, 0, 4097, 69165, 2, 2049, 69181, 0,
-    5121, 69189, 2, 0, 4, 34, 10665, 10668, 10674, 6913, 69209, 0,
-    5121, 69189, 2, 1793, 44385, 0, 0, 1793, 69236, 0, 8449, 69243,
-    0, 2049, 69276, 0, 3841, 69284, 0, 4097, 69299, 0, 13057, 69315,
-    0, 3329, 69366, 2, 0, 2561, 69379, 0, 6145, 69389, 0, 2,
-    2049, 69413, 258, 0, 4, 34, 10713, 10717, 10722, 3841, 69421, 258,
-    0, 2, 3841, 69436, 258, 0, 0, 2305, 69451, 0, 5121, 69460,
-    0, 3073, 69480, 0, 3841, 69492, 0, 1793, 243, 0, 4865, 69507,
-    0, 2561, 69526, 0, 14081, 69536, 0, 3585, 69591, 0, 1025, 69605,
-    0, 1281, 69609, 0, 1537, 69614, 0, 1025, 69620, 0, 769, 69624,
-    0, 3073, 69627, 0, 1537, 69639, 0, 4353, 69645, 0, 3585, 69662,
-    0, 3073, 69676, 0, 2049, 30293, 2, 1281, 69688, 0, 2, 2561,
-    69693, 258, 1793, 69703, 514, 1025, 69710, 0, 9217, 69714, 0, 4865,
-    69750, 0, 5121, 69769, 0, 24065, 69789, 0, 3585, 69883, 0, 7425,
-    69897, 0, 5377, 69926, 0, 2305, 69947, 2, 1025, 69710, 0, 3329,
-    69956, 0, 4609, 69969, 0, 4097, 69987, 0, 8193, 70003, 0, 2,
-    2305, 63984, 0, 2049, 30293, 2, 769, 15324, 258, 0, 6401, 70035,
-    0, 10753, 70060, 0, 1281, 70102, 0, 1537, 70107, 0, 1793, 70113,
-    0, 1025, 70120, 0, 2817, 70124, 0, 6913, 70135, 0, 12289, 70162,
-    0, 3329, 70210, 0, 1025, 45200, 0, 7169, 70223, 0, 3841, 70251,
-    0, 11265, 70266, 0, 25345, 70310, 0, 5889, 70409, 0, 5121, 70432,
-    0, 1281, 70452, 0, 2305, 70457, 0, 3329, 70466, 0, 5377, 70479,
-    0, 1793, 70500, 0, 19713, 70507, 0, 2, 1025, 69710, 0, 769,
-    70584, 2, 0, 2817, 70587, 0, 5889, 70598, 0, 4609, 70621, 0,
-    9985, 70639, 0, 4, 34, 10940, 10943, 10947, 3329, 70678, 0, 2,
-    3073, 70691, 0, 0, 16897, 70703, 0, 2817, 70769, 0, 2305, 70780,
-    0, 2305, 70789, 0, 4, 34, 10965, 10968, 10972, 3841, 70798, 0,
-    2, 4097, 70813, 0, 0, 4, 34, 10978, 10981, 10985, 3841, 70829,
-    0, 2, 3585, 70844, 0, 0, 7681, 70858, 0, 7169, 70888, 0,
-    6145, 70916, 0, 8193, 70940, 0, 17921, 70972, 0, 21249, 71042, 0,
-    17665, 71125, 0, 1537, 71194, 0, 8449, 71200, 0, 3073, 71233, 0,
-    1537, 71245, 0, 16129, 71251, 0, 3073, 71314, 0, 4, 34, 11030,
-    11033, 11037, 3073, 71326, 0, 2, 3073, 71338, 0, 0, 4, 34,
-    11043, 11046, 11052, 6401, 71350, 0, 4865, 71375, 2, 1537, 71394, 0,
-    0, 19457, 71400, 0, 2817, 71476, 0, 9985, 71487, 0, 27649, 71526,
-    0, 12801, 71634, 0, 1281, 16146, 0, 4353, 71684, 0, 2305, 71701,
-    0, 4, 34, 11082, 11085, 11089, 1281, 71710, 0, 2, 1025, 41797,
-    0, 0, 12289, 71715, 0, 8961, 71763, 0, 2561, 71798, 2, 14337,
-    71808, 0, 3841, 71864, 0, 2305, 71879, 0, 2817, 71888, 0, 4,
-    34, 11116, 11119, 11125, 14849, 71899, 0, 1281, 71957, 2, 13825, 71962,
-    0, 0, 4609, 72016, 0, 1537, 27106, 0, 4, 34, 11137, 11140,
-    11144, 1537, 72034, 0, 2, 1537, 71394, 0, 0, 2561, 16944, 0,
-    1281, 16954, 0, 2, 1025, 189, 258, 2305, 35885, 0, 3329, 72040,
-    0, 3329, 72053, 0, 3329, 72066, 0, 4609, 72079, 2, 7681, 72097,
-    0, 3073, 72127, 0, 4865, 72139, 0, 257, 8147, 2, 1025, 72158,
-    258, 1025, 189, 514, 0, 4, 34, 11194, 11197, 11201, 1793, 21408,
-    0, 2, 2049, 21415, 0, 0, 2561, 72162, 2, 0, 2561, 72172,
-    0, 4097, 46474, 2, 257, 46490, 0, 4, 34, 11220, 11223, 11227,
-    12545, 72182, 0, 2, 13569, 72231, 0, 0, 18689, 72284, 0, 17409,
-    72357, 0, 3585, 72425, 0, 1537, 72439, 0, 2049, 30293, 2, 513,
-    72445, 258, 0, 2561, 35748, 2, 1025, 189, 258, 257, 7361, 0,
-    4865, 72447, 0, 2305, 72466, 0, 769, 72475, 0, 2305, 72478, 0,
-    8705, 72487, 0, 2049, 72521, 0, 1281, 72529, 0, 2561, 72534, 0,
-    1281, 72544, 0, 1537, 35758, 0, 5121, 72549, 0, 1025, 503, 0,
-    2049, 72569, 0, 1281, 32036, 0, 1025, 72577, 0, 1025, 57023, 0,
-    1025, 72581, 0, 3329, 70210, 0, 2305, 72585, 0, 6913, 72594, 0,
-    5377, 72621, 0, 7425, 72642, 0, 3585, 72671, 0, 5889, 72685, 0,
-    5377, 72708, 0, 2817, 72729, 0, 3585, 72740, 0, 1537, 72754, 0,
-    6657, 72760, 2, 0, 3585, 72786, 0, 5121, 72800, 0, 10497, 72820,
-    2, 17153, 72861, 0, 33793, 72928, 0, 4097, 73060, 0, 2305, 73076,
-    0, 3073, 73085, 0, 4609, 73097, 2, 12801, 73115, 0, 3073, 73165,
-    0, 4353, 73177, 0, 1025, 73194, 0, 3841, 73198, 0, 4865, 73213,
-    2, 257, 73232, 0, 6401, 73233, 0, 3841, 39189, 0, 4865, 73258,
-    0, 1281, 73277, 0, 7425, 73282, 0, 5121, 73311, 0, 21761, 73331,
-    0, 5377, 73416, 0, 4097, 73437, 0, 19457, 73453, 0, 4865, 73529,
-    0, 4353, 73548, 0, 8193, 73565, 0, 8449, 73597, 0, 10241, 73630,
-    0, 28673, 73670, 0, 5889, 73782, 0, 3329, 73805, 0, 6913, 73818,
-    0, 3073, 73845, 0, 1537, 73857, 0, 1025, 21233, 0, 3329, 73863,
-    0, 4097, 73876, 0, 18945, 73892, 0, 7937, 73966, 0, 3329, 73997,
-    0, 5377, 74010, 0, 2049, 74031, 0, 4353, 74039, 0, 1793, 74056,
-    0, 6913, 74063, 0, 5377, 74090, 0, 2817, 74111, 0, 6401, 74122,
-    2, 7425, 74147, 0, 3585, 74176, 0, 1537, 74190, 0, 3073, 74196,
-    0, 6657, 74208, 0, 8193, 30743, 0, 1537, 74234, 0, 2305, 74240,
-    0, 3841, 74249, 0, 5377, 74264, 0, 4609, 74285, 0, 19201, 74303,
-    0, 1793, 27209, 0, 4609, 74378, 0, 2049, 74396, 0, 7425, 74404,
-    0, 16129, 74433, 0, 2305, 74496, 0, 6657, 74505, 0, 3329, 74531,
-    0, 3585, 74544, 0, 3329, 74558, 0, 2817, 74571, 0, 6145, 74582,
-    0, 3329, 74606, 0, 1281, 58629, 0, 8193, 74619, 0, 1793, 74651,
-    0, 6657, 74658, 0, 1281, 74684, 2, 2817, 74689, 0, 3841, 74700,
-    0, 1537, 29349, 2, 14593, 74715, 0, 3841, 74772, 0, 3329, 74787,
-    0, 3073, 74800, 0, 10241, 74812, 0, 2561, 74852, 0, 13057, 74862,
-    0, 3073, 74913, 0, 2305, 74925, 0, 13057, 74934, 0, 3585, 74985,
-    0, 29697, 74999, 0, 5121, 75115, 0, 20737, 75135, 0, 6657, 75216,
-    0, 4, 34, 11646, 11649, 11653, 4097, 75242, 0, 2, 4097, 75258,
-    0, 0, 4353, 14513, 0, 10241, 75274, 0, 2305, 30929, 0, 10753,
-    75314, 0, 4353, 75356, 0, 2305, 75373, 0, 27137, 75382, 0, 8705,
-    75488, 0, 1025, 44473, 0, 1793, 75522, 0, 22017, 75529, 0, 3585,
-    75615, 0, 9473, 75629, 0, 4865, 75666, 0, 91393, 75685, 0, 5377,
-    76042, 0, 94721, 76063, 0, 5377, 76433, 0, 64513, 76454, 0, 11009,
-    76706, 0, 135681, 76749, 0, 11521, 77279, 0, 66561, 77324, 0, 6913,
-    77584, 0, 86273, 77611, 0, 12545, 77948, 0, 90625, 77997, 0, 9729,
-    78351, 0, 67073, 78389, 0, 6913, 78651, 0, 90625, 78678, 0, 6145,
-    79032, 0, 80385, 79056, 0, 7681, 79370, 0, 49153, 79400, 0, 8961,
-    79592, 0, 43521, 79627, 0, 11009, 79797, 0, 93697, 79840, 0, 12801,
-    80206, 0, 50433, 80256, 0, 8449, 80453, 0, 56577, 80486, 0, 11777,
-    80707, 0, 147201, 80753, 0, 14593, 81328, 0, 57089, 81385, 0, 14081,
-    81608, 0, 49409, 81663, 0, 9473, 81856, 0, 6913, 81893, 0, 149761,
-    81920, 0, 11009, 82505, 0, 87809, 82548, 0, 13313, 82891, 0, 769,
-    82943, 0, 105985, 82946, 0, 9473, 83360, 0, 11265, 83397, 0, 2049,
-    83441, 0, 1281, 83449, 0, 23041, 83454, 0, 1025, 83544, 0, 5121,
-    83548, 2, 257, 46490, 0, 1025, 83568, 0, 257, 8147, 2, 13057,
-    83572, 0, 3073, 83623, 0, 2561, 83635, 0, 5377, 83645, 0, 4353,
-    83666, 0, 2305, 83683, 2, 769, 15324, 258, 16129, 83692, 0, 2817,
-    83755, 0, 3073, 83766, 0, 8705, 83778, 0, 5633, 83812, 0, 7681,
-    83834, 0, 3585, 83864, 0, 3329, 83878, 0, 2561, 83891, 0, 1025,
-    39984, 0, 2049, 62786, 0, 3585, 83901, 0, 2049, 83915, 0, 1793,
-    11958, 0, 14081, 83923, 0, 2049, 83978, 0, 15105, 83986, 0, 1281,
-    84045, 0, 8705, 84050, 0, 3329, 84084, 0, 8961, 84097, 0, 2817,
-    28097, 0, 11265, 84132, 0, 4353, 84176, 0, 8193, 84193, 0, 4353,
-    84225, 0, 8705, 84242, 0, 3073, 84276, 0, 8449, 84288, 0, 3329,
-    84321, 0, 4353, 84334, 0, 2049, 84351, 0, 12545, 84359, 0, 10241,
-    84408, 0, 3329, 84448, 0, 15361, 84461, 0, 6401, 84521, 0, 26881,
-    84546, 0, 4865, 84651, 0, 7681, 84670, 0, 4353, 84700, 0, 4353,
-    84717, 0, 2049, 83441, 0, 1793, 84734, 0, 1793, 84741, 0, 1025,
-    84748, 0, 1793, 84752, 0, 1793, 84759, 0, 1537, 84766, 0, 1025,
-    84772, 0, 1281, 62718, 0, 1537, 62723, 0, 1537, 84776, 0, 4609,
-    84782, 0, 21761, 84800, 0, 29697, 84885, 0, 1281, 85001, 0, 1025,
-    85006, 0, 2817, 85010, 0, 1537, 85021, 0, 1025, 85027, 0, 1025,
-    85031, 0, 1793, 85035, 0, 1281, 85042, 0, 1281, 85047, 0, 1537,
-    85052, 0, 1281, 85058, 0, 1025, 57023, 0, 1281, 85063, 0, 1025,
-    85068, 0, 1537, 85072, 0, 4097, 85078, 0, 3841, 85094, 0, 26625,
-    85109, 0, 5121, 85213, 0, 4353, 40995, 0, 5377, 85233, 0, 15105,
-    85254, 0, 5889, 85313, 0, 27393, 85336, 0, 6145, 85443, 0, 3329,
-    85467, 2, 257, 46490, 0, 6913, 85480, 0, 4865, 85507, 0, 257,
-    8147, 2, 10241, 85526, 0, 3073, 85566, 0, 4353, 85578, 0, 769,
-    85595, 0, 2561, 85598, 0, 1025, 85608, 0, 1793, 74056, 0, 1793,
-    85612, 0, 3073, 85619, 0, 3329, 40111, 0, 5633, 85631, 0, 6913,
+    2305, 44562, 0, 1793, 44445, 0, 258, 1793, 44452, 0, 0, 2,
+    513, 0, 260, 35, 6860, 6863, 6866, 6870, 2817, 44571, 0, 1793,
+    44582, 0, 258, 1793, 44589, 0, 0, 769, 41786, 0, 3841, 44596,
+    0, 12289, 44611, 0, 19457, 44659, 0, 2817, 44735, 2, 1025, 44746,
+    0, 35841, 44750, 0, 4609, 44890, 0, 5377, 44908, 0, 3329, 44929,
+    0, 3073, 44942, 0, 8705, 44954, 0, 3841, 44988, 0, 16129, 45003,
+    0, 2817, 45066, 0, 3329, 45077, 0, 5121, 45090, 0, 6401, 45110,
+    0, 3073, 45135, 0, 7425, 45147, 0, 3585, 45176, 0, 769, 45190,
+    0, 2049, 30328, 2, 0, 769, 45193, 2, 769, 45196, 258, 0,
+    2, 1025, 43581, 0, 1537, 37317, 2, 3073, 45199, 0, 3585, 45211,
+    0, 4609, 45225, 0, 3073, 45243, 0, 3073, 45255, 0, 4353, 33131,
+    0, 1025, 45267, 0, 2, 3841, 45271, 0, 3585, 45286, 0, 3073,
+    45300, 2, 0, 2305, 45312, 0, 1793, 45321, 0, 2817, 45328, 0,
+    6657, 45339, 0, 6401, 45365, 0, 3585, 45390, 0, 3841, 45404, 0,
+    5889, 45419, 0, 3329, 45442, 0, 3585, 45455, 0, 4353, 45469, 0,
+    257, 22009, 2, 23809, 45486, 0, 4097, 45579, 0, 2817, 30498, 0,
+    3073, 45595, 0, 3073, 45607, 0, 13825, 45619, 0, 4097, 45673, 0,
+    3329, 45689, 0, 26369, 45702, 0, 13057, 45805, 0, 5377, 45856, 0,
+    769, 36580, 2, 769, 20733, 258, 0, 2817, 45877, 0, 1281, 16976,
+    0, 6401, 45888, 0, 20993, 45913, 0, 3841, 45995, 0, 4, 35,
+    7084, 7087, 7090, 7094, 10241, 46010, 0, 9217, 46050, 0, 2, 9217,
+    46086, 0, 0, 6657, 46122, 0, 4097, 46148, 0, 4609, 46164, 0,
+    1025, 46182, 0, 4097, 46186, 0, 3841, 46202, 0, 1281, 46217, 4,
+    35, 7121, 7124, 7127, 7131, 2305, 44562, 0, 1793, 44445, 0, 2,
+    1793, 44452, 0, 0, 1537, 46222, 0, 1793, 46228, 0, 5121, 46235,
+    0, 1793, 46255, 0, 3073, 46262, 0, 14849, 46274, 0, 5633, 46332,
+    0, 12289, 46354, 0, 5377, 46402, 0, 4, 32, 7163, 7169, 8961,
+    46423, 2, 2049, 2823, 0, 0, 2561, 46458, 4, 34, 7177, 7180,
+    7184, 1793, 21436, 0, 2, 2049, 21443, 0, 0, 2561, 46458, 4,
+    34, 7192, 7195, 7199, 1793, 44582, 0, 2, 1793, 44589, 0, 0,
+    2561, 46458, 2, 1025, 189, 258, 1793, 44589, 0, 3841, 46468, 0,
+    7425, 46483, 0, 3329, 46512, 0, 3073, 7923, 0, 4609, 46525, 0,
+    4097, 46543, 2, 257, 46559, 0, 3841, 46560, 0, 3585, 46575, 0,
+    3841, 46589, 0, 2305, 46604, 2, 257, 46559, 0, 4, 34, 7250,
+    7253, 7259, 3841, 46613, 0, 2049, 46628, 2, 1793, 44452, 0, 0,
+    4097, 46636, 0, 3585, 46652, 0, 7425, 46666, 0, 1025, 46695, 0,
+    18177, 46699, 0, 3073, 46770, 0, 4865, 46782, 0, 257, 22009, 2,
+    19969, 46801, 0, 11521, 46879, 0, 3329, 46924, 0, 1025, 40049, 0,
+    3841, 46937, 0, 3585, 46952, 0, 4865, 46966, 0, 33793, 46985, 0,
+    1025, 43648, 0, 1281, 47117, 0, 2, 2305, 47122, 0, 4, 34,
+    7323, 7326, 7330, 7169, 47131, 0, 2, 6657, 47159, 0, 5633, 47185,
+    0, 14337, 47207, 0, 3585, 47263, 0, 3585, 47277, 0, 2817, 47291,
+    0, 5121, 47302, 0, 4, 34, 7353, 7356, 7360, 2561, 35915, 0,
+    2, 2305, 35925, 0, 0, 4, 34, 7366, 7369, 7373, 1793, 44445,
+    0, 2, 1793, 44452, 0, 19713, 47322, 0, 5889, 47399, 0, 3073,
+    47422, 0, 14337, 47434, 0, 4865, 47490, 0, 4097, 47509, 0, 4097,
+    47525, 0, 18433, 47541, 0, 3585, 47613, 0, 6657, 47627, 0, 7169,
+    47653, 0, 1793, 47681, 0, 2305, 47688, 0, 5633, 47697, 0, 3329,
+    47719, 0, 6913, 47732, 0, 24065, 47759, 0, 8705, 47853, 0, 22529,
+    47887, 0, 20737, 47975, 0, 2049, 48056, 0, 17153, 48064, 0, 17409,
+    48131, 0, 6145, 48199, 0, 6657, 48223, 0, 1025, 25091, 0, 13057,
+    48249, 0, 3073, 48300, 0, 3329, 48312, 0, 10241, 48325, 0, 1537,
+    48365, 0, 4865, 48371, 0, 3329, 48390, 0, 2049, 48403, 0, 31489,
+    48411, 0, 3841, 48534, 0, 2817, 48549, 0, 2561, 48560, 0, 1281,
+    17187, 0, 2561, 48570, 0, 2561, 48580, 0, 3841, 48590, 0, 3841,
+    48605, 0, 1281, 48620, 0, 2305, 48625, 0, 2305, 48634, 0, 3329,
+    48643, 0, 4353, 48656, 0, 3841, 48673, 0, 4097, 48688, 0, 3073,
+    48704, 0, 2561, 48716, 0, 2305, 48726, 0, 3073, 48735, 0, 2305,
+    48747, 0, 1025, 46695, 0, 1537, 48756, 0, 2049, 48762, 0, 12289,
+    48770, 0, 2049, 38001, 0, 4865, 48818, 0, 1537, 48837, 0, 1793,
+    48843, 2, 0, 1793, 48850, 0, 4, 34, 7571, 7574, 7578, 1793,
+    44445, 0, 2, 1793, 44452, 0, 0, 4353, 48857, 0, 1537, 48874,
+    2, 0, 14849, 48880, 0, 4865, 48938, 0, 3329, 48957, 0, 1793,
+    48970, 0, 8193, 48977, 0, 8449, 49009, 0, 3841, 49042, 2, 0,
+    5377, 49057, 0, 4, 34, 7616, 7619, 7625, 3329, 49078, 0, 1537,
+    49091, 2, 1793, 44452, 0, 0, 2305, 49097, 2, 0, 1281, 16976,
+    0, 6913, 49106, 0, 1537, 49133, 2, 1025, 43581, 0, 3841, 49139,
+    0, 3585, 49154, 0, 3329, 49168, 0, 13057, 49181, 0, 11521, 49232,
+    0, 6657, 49277, 0, 6145, 49303, 0, 5889, 49327, 0, 5121, 49350,
+    0, 2, 1025, 189, 258, 0, 5377, 49370, 0, 5377, 49391, 0,
+    2561, 16966, 0, 2, 1793, 49412, 0, 2, 5889, 49419, 0, 2,
+    2561, 49442, 0, 2, 4609, 49452, 0, 3329, 49470, 0, 2305, 49483,
+    0, 2561, 49492, 0, 15105, 49502, 0, 3073, 49561, 0, 6913, 49573,
+    0, 12289, 49600, 2, 0, 7681, 49648, 0, 4353, 49678, 2, 257,
+    46559, 0, 15617, 49695, 0, 14593, 49756, 0, 6657, 49813, 0, 5633,
+    49839, 0, 2817, 49861, 0, 2305, 49872, 0, 1793, 31851, 0, 1281,
+    31858, 0, 1281, 31863, 0, 2817, 31877, 0, 2305, 49881, 0, 1793,
+    31764, 0, 2817, 49890, 0, 2305, 49901, 0, 1537, 49910, 0, 1281,
+    49916, 0, 769, 49921, 0, 3841, 49924, 0, 1537, 49939, 0, 769,
+    49945, 0, 14849, 49948, 0, 1281, 50006, 0, 1025, 30248, 0, 2,
+    2305, 50011, 0, 10241, 50020, 0, 7681, 50060, 0, 9473, 50090, 0,
+    11265, 50127, 0, 17153, 50171, 0, 2817, 50238, 0, 1281, 50249, 0,
+    1537, 50254, 0, 2049, 50260, 0, 1281, 50268, 0, 2561, 50273, 0,
+    2049, 50283, 0, 4, 34, 7844, 7847, 7851, 3585, 50291, 0, 2,
+    3585, 50305, 0, 0, 4353, 50319, 0, 6401, 50336, 0, 2049, 50361,
+    0, 7681, 50369, 0, 4097, 50399, 0, 10753, 50415, 0, 12033, 50457,
+    0, 2305, 50504, 0, 14081, 50513, 0, 12289, 50568, 0, 9985, 50616,
+    0, 11009, 50655, 0, 9985, 50698, 0, 8193, 50737, 0, 9729, 50769,
+    0, 9729, 50807, 0, 6657, 50845, 0, 5633, 50871, 0, 6145, 50893,
+    0, 6401, 50917, 0, 6913, 50942, 0, 7425, 50969, 0, 4865, 50998,
+    0, 4, 34, 7926, 7929, 7932, 6401, 51017, 0, 6913, 51042, 0,
+    0, 4, 34, 7938, 7941, 7945, 5377, 51069, 0, 2, 3329, 51090,
+    0, 0, 4, 34, 7951, 7957, 7964, 6401, 51103, 258, 513, 51128,
+    0, 2, 4353, 51130, 258, 513, 51128, 0, 0, 8193, 51147, 0,
+    7681, 51179, 0, 7169, 51209, 0, 6657, 51237, 0, 8705, 51263, 0,
+    5633, 51297, 0, 5633, 51319, 0, 5377, 51341, 0, 6145, 51362, 0,
+    5633, 51386, 0, 2, 769, 51408, 260, 34, 8003, 8006, 8010, 3841,
+    51411, 0, 258, 3841, 51426, 0, 0, 260, 34, 8016, 8022, 8029,
+    3585, 51441, 2, 3841, 51455, 0, 258, 3585, 51470, 2, 3841, 51455,
+    0, 0, 257, 22009, 2, 769, 51484, 260, 34, 8040, 8043, 8047,
+    5889, 51487, 0, 258, 5889, 51510, 0, 0, 260, 34, 8053, 8059,
+    8066, 5121, 51533, 2, 4609, 51553, 0, 258, 5121, 51571, 2, 4865,
+    51591, 0, 0, 257, 22009, 2, 1025, 51610, 260, 34, 8077, 8080,
+    8084, 6401, 51614, 0, 258, 6401, 51639, 0, 0, 4865, 51664, 260,
+    34, 8092, 8095, 8099, 4353, 51683, 0, 258, 4353, 51700, 0, 1281,
+    51717, 2, 257, 22009, 0, 5633, 51722, 0, 6401, 51744, 0, 5889,
+    51769, 0, 5889, 51792, 0, 5377, 51815, 0, 7681, 51836, 2, 2817,
+    51866, 0, 4865, 51877, 0, 4609, 51896, 2, 257, 485, 0, 257,
+    22009, 2, 4097, 51914, 0, 4, 34, 8146, 8149, 8153, 5633, 51930,
+    0, 2, 5889, 51952, 0, 0, 4, 34, 8159, 8162, 8166, 6657,
+    51975, 0, 2, 7169, 52001, 0, 0, 4, 34, 8172, 8175, 8179,
+    7425, 52029, 0, 2, 6401, 52058, 0, 0, 4, 34, 8185, 8188,
+    8192, 5377, 52083, 0, 2, 6401, 52104, 0, 0, 4, 34, 8198,
+    8201, 8205, 7425, 52129, 0, 2, 7169, 52158, 0, 0, 4, 34,
+    8211, 8214, 8218, 4865, 52186, 0, 2, 8961, 52205, 0, 0, 10753,
+    52240, 0, 6145, 52282, 0, 11521, 52306, 0, 6913, 52351, 0, 9217,
+    52378, 0, 7425, 52414, 0, 8449, 52443, 0, 8705, 52476, 0, 8193,
+    52510, 0, 7169, 52542, 0, 4609, 52570, 2, 257, 22009, 0, 5633,
+    52588, 2, 257, 22009, 0, 257, 22009, 2, 8449, 52610, 0, 2305,
+    52643, 2, 513, 52652, 0, 4609, 52654, 2, 3073, 52672, 0, 5377,
+    52684, 2, 257, 22009, 0, 4097, 52705, 2, 257, 22009, 0, 257,
+    22009, 2, 4609, 52721, 0, 2049, 52739, 2, 4865, 52747, 0, 2305,
+    52766, 2, 1793, 52775, 0, 6657, 52782, 0, 5377, 52808, 0, 6145,
+    52829, 0, 6657, 52853, 0, 2561, 52879, 0, 5889, 52889, 0, 6145,
+    52912, 0, 6401, 52936, 0, 4353, 52961, 0, 6145, 52978, 0, 1793,
+    53002, 0, 1281, 53009, 0, 2305, 53014, 0, 2561, 53023, 0, 14849,
+    53033, 0, 5121, 53091, 0, 7169, 53111, 0, 5377, 53139, 0, 1537,
+    53160, 0, 5121, 53166, 0, 4353, 53186, 0, 6401, 53203, 0, 6401,
+    53228, 0, 7425, 53253, 0, 2561, 53282, 0, 19201, 53292, 0, 5889,
+    53367, 0, 15617, 53390, 0, 6145, 53451, 0, 5889, 53475, 0, 6145,
+    53498, 0, 7425, 53522, 0, 5633, 53551, 0, 5889, 53573, 0, 6913,
+    53596, 0, 22273, 53623, 0, 6657, 53710, 0, 2817, 53736, 0, 2305,
+    53747, 0, 1025, 53756, 0, 5121, 53760, 0, 1281, 53780, 0, 14593,
+    53785, 0, 13569, 53842, 0, 12801, 53895, 0, 21761, 53945, 0, 7169,
+    54030, 0, 5121, 54058, 0, 14593, 54078, 0, 3841, 54135, 0, 14593,
+    54150, 0, 5633, 54207, 0, 18433, 54229, 0, 5889, 54301, 0, 5633,
+    54324, 0, 2049, 54346, 0, 1281, 54354, 0, 1025, 54359, 0, 24065,
+    54363, 0, 6145, 54457, 0, 11265, 54481, 0, 3841, 54525, 0, 47873,
+    54540, 0, 27137, 54727, 0, 19457, 54833, 0, 1025, 54909, 0, 3073,
+    54913, 0, 2305, 54925, 0, 12801, 54934, 0, 4353, 54984, 0, 3073,
+    55001, 0, 13057, 55013, 0, 5377, 55064, 0, 16641, 55085, 0, 5121,
+    55150, 0, 1281, 55170, 0, 40449, 55175, 0, 1793, 46228, 0, 3585,
+    55333, 0, 16385, 55347, 0, 8705, 55411, 0, 25601, 55445, 0, 14849,
+    55545, 0, 16897, 55603, 0, 16641, 55669, 0, 3841, 55734, 0, 43265,
+    55749, 0, 16129, 55918, 0, 3329, 55981, 0, 6657, 55994, 0, 6145,
+    56020, 0, 1025, 56044, 0, 1025, 56048, 0, 2049, 38051, 0, 2049,
+    56052, 0, 2049, 143, 0, 1793, 11980, 0, 3073, 56060, 0, 9217,
+    56072, 0, 3329, 56108, 0, 11265, 56121, 2, 257, 46559, 0, 2305,
+    56165, 0, 3841, 56174, 0, 3585, 56189, 0, 2049, 56203, 0, 6913,
+    56211, 0, 13057, 56238, 0, 4, 34, 8638, 8644, 8650, 2049, 56289,
+    2, 1025, 56297, 0, 2049, 56289, 2, 1281, 2601, 0, 0, 4,
+    34, 8656, 8662, 8668, 2049, 56289, 2, 1281, 56301, 0, 2049, 56289,
+    2, 1537, 2721, 0, 0, 5121, 56306, 0, 7681, 56326, 0, 2,
+    6401, 56356, 0, 9985, 56381, 0, 6913, 56420, 0, 1793, 56447, 0,
+    2305, 56454, 0, 4865, 56463, 0, 9217, 56482, 0, 1537, 56518, 2,
+    0, 12033, 56524, 0, 4, 34, 8709, 8713, 8717, 2, 1793, 43194,
+    0, 2, 2049, 26344, 0, 0, 1793, 56571, 0, 257, 56578, 2,
+    2561, 56579, 0, 6913, 56589, 0, 2817, 56616, 0, 2305, 56627, 0,
+    8961, 56636, 0, 1281, 56671, 0, 11265, 56676, 0, 4097, 56720, 0,
+    1793, 56736, 0, 2305, 56743, 0, 2305, 56752, 0, 2561, 56761, 0,
+    257, 3698, 2, 769, 56771, 0, 257, 3698, 2, 1025, 56774, 0,
+    7937, 56778, 0, 22017, 56809, 0, 3073, 250, 0, 1537, 56895, 2,
+    0, 1537, 56901, 2, 0, 3329, 56907, 0, 2049, 56920, 0, 2,
+    769, 56771, 0, 2, 1025, 56774, 0, 513, 56928, 0, 769, 49921,
+    0, 2, 2561, 56930, 0, 2, 2561, 56940, 0, 3841, 56950, 0,
+    6145, 56965, 0, 2817, 56989, 0, 3073, 57000, 0, 3585, 57012, 0,
+    3841, 57026, 0, 4097, 57041, 0, 2049, 57057, 0, 2817, 57065, 0,
+    1537, 57076, 0, 2561, 57082, 0, 1281, 57092, 0, 1793, 57097, 0,
+    1025, 57104, 0, 1537, 57108, 0, 2817, 57114, 0, 2049, 57125, 0,
+    1537, 57133, 0, 3073, 57139, 0, 1793, 57151, 0, 3841, 57158, 0,
+    3585, 57173, 0, 2, 2049, 57187, 0, 18689, 57195, 0, 4865, 57268,
+    0, 2, 1537, 28194, 0, 5377, 57287, 0, 1793, 57308, 0, 10497,
+    57315, 2, 13825, 57356, 0, 3841, 57410, 0, 4097, 57425, 0, 2561,
+    57441, 0, 2817, 57451, 0, 6401, 57462, 0, 27905, 57487, 0, 2,
+    2305, 57596, 258, 0, 2, 2305, 57605, 258, 0, 2305, 57614, 0,
+    4, 35, 8946, 8949, 8952, 8956, 2305, 57623, 0, 1281, 2596, 0,
+    2, 1281, 2601, 0, 0, 1537, 57632, 0, 257, 36520, 2, 1025,
+    28293, 260, 34, 8970, 8973, 8977, 2561, 57638, 0, 258, 2561, 57648,
+    0, 0, 5889, 57658, 0, 4353, 57681, 0, 21505, 57698, 0, 25089,
+    57782, 0, 26369, 57880, 0, 2817, 57983, 0, 21249, 57994, 0, 4097,
+    58077, 0, 12033, 58093, 0, 3585, 58140, 0, 3585, 58154, 0, 3585,
+    58168, 0, 3329, 58182, 0, 2561, 58195, 0, 2817, 58205, 0, 2817,
+    58216, 0, 2305, 58227, 0, 2049, 58236, 0, 4609, 58244, 0, 2817,
+    837, 0, 2049, 32006, 0, 3073, 58262, 0, 3073, 58274, 0, 2561,
+    58286, 0, 2305, 58296, 0, 2305, 58305, 0, 3841, 58314, 0, 3585,
+    58329, 0, 1281, 53780, 0, 2, 2561, 58343, 258, 0, 2, 2561,
+    58353, 258, 0, 2, 1025, 5169, 258, 0, 4353, 58363, 0, 4097,
+    58380, 0, 2305, 58396, 0, 4609, 58405, 0, 10241, 58423, 0, 4353,
+    58463, 0, 513, 5522, 0, 2049, 58480, 0, 2049, 11916, 0, 9729,
+    58488, 0, 2049, 38051, 0, 2049, 30347, 0, 1793, 58526, 0, 2049,
+    58533, 0, 5633, 58541, 0, 1537, 58563, 0, 2305, 58569, 0, 9985,
+    58578, 0, 2305, 58617, 0, 3329, 58626, 0, 2305, 58639, 0, 2561,
+    58648, 0, 1537, 18844, 0, 9473, 58658, 0, 1537, 50254, 0, 2561,
+    58695, 0, 1281, 58705, 0, 1281, 58710, 0, 4609, 58715, 0, 9473,
+    58733, 0, 2049, 143, 0, 2561, 58770, 2, 257, 15319, 0, 2,
+    11009, 58780, 0, 2, 13057, 58823, 258, 0, 5889, 58874, 0, 5889,
+    58897, 2, 10497, 58920, 0, 1025, 58961, 2, 5121, 58965, 258, 0,
+    9473, 58985, 2, 4865, 59022, 0, 2561, 59041, 0, 5121, 59051, 0,
+    2817, 59071, 0, 513, 5522, 0, 1281, 59082, 0, 2817, 59087, 0,
+    14849, 59098, 0, 4353, 59156, 0, 1025, 59173, 0, 2, 1281, 59177,
+    0, 2, 2305, 59182, 258, 2561, 59191, 0, 1025, 59201, 0, 3329,
+    59205, 0, 1025, 30248, 0, 1281, 59218, 0, 2049, 59223, 0, 3585,
+    59231, 0, 3329, 59245, 0, 2305, 59258, 0, 7681, 59267, 0, 6913,
+    59297, 0, 6913, 59324, 0, 3329, 59351, 0, 3329, 59364, 0, 2049,
+    30320, 2, 0, 35841, 59377, 0, 35329, 59517, 0, 769, 36580, 2,
+    1281, 36583, 258, 0, 769, 59655, 2, 0, 14849, 59658, 0, 41729,
+    59716, 0, 1025, 59879, 0, 1281, 59883, 0, 5377, 59888, 0, 10241,
+    59909, 0, 3073, 59949, 0, 3073, 59961, 0, 1793, 59973, 0, 11265,
+    59980, 0, 4097, 60024, 0, 4353, 60040, 0, 3329, 60057, 0, 6401,
+    60070, 0, 3073, 60095, 0, 12033, 60107, 0, 2305, 25130, 0, 18433,
+    60154, 0, 17409, 60226, 0, 6145, 60294, 0, 769, 36580, 2, 0,
+    3841, 60318, 0, 2561, 60333, 0, 769, 60343, 0, 1793, 60346, 0,
+    1793, 60353, 0, 2561, 60360, 0, 6913, 60370, 0, 4865, 60397, 2,
+    0, 14337, 60416, 0, 4609, 60472, 0, 11265, 60490, 0, 4353, 60534,
+    0, 2049, 60551, 0, 5889, 60559, 0, 2305, 60582, 2, 257, 46559,
+    0, 6657, 60591, 0, 6401, 60617, 2, 513, 8275, 0, 3841, 60642,
+    0, 5633, 60657, 0, 4609, 60679, 0, 1281, 5473, 0, 3585, 60697,
+    0, 3585, 60711, 0, 8193, 60725, 0, 2049, 60757, 2, 0, 2049,
+    60765, 0, 7425, 60773, 0, 11265, 60802, 0, 4353, 37984, 0, 2305,
+    24997, 0, 22273, 60846, 0, 2049, 30328, 2, 3841, 60933, 0, 7425,
+    60948, 0, 8449, 60977, 0, 6401, 61010, 0, 3073, 61035, 0, 5633,
+    61047, 0, 7169, 61069, 0, 8193, 61097, 2, 0, 17153, 61129, 0,
+    9217, 61196, 0, 5633, 61232, 0, 3073, 7639, 0, 2561, 61254, 0,
+    2049, 61264, 0, 3841, 61272, 0, 769, 45193, 2, 0, 1281, 61287,
+    0, 769, 41786, 0, 2, 1025, 189, 258, 0, 2305, 61292, 0,
+    2561, 61301, 0, 4353, 61311, 2, 513, 51128, 0, 22529, 61328, 0,
+    5633, 61416, 0, 11265, 61438, 0, 3073, 61482, 0, 3073, 61494, 0,
+    3329, 61506, 0, 2561, 61519, 0, 7425, 61529, 0, 1025, 61558, 0,
+    16641, 61562, 0, 5889, 61627, 0, 4353, 61650, 0, 22529, 61667, 0,
+    5377, 61755, 0, 7425, 61776, 0, 3073, 61805, 0, 13313, 61817, 0,
+    2561, 61869, 0, 1281, 61879, 2, 0, 5633, 61884, 0, 13825, 61906,
+    0, 1281, 61960, 0, 13313, 61965, 0, 4353, 62017, 0, 15617, 62034,
+    0, 6401, 62095, 0, 3585, 62120, 0, 1281, 62134, 0, 16385, 62139,
+    0, 3585, 62203, 0, 9217, 62217, 0, 4609, 62253, 0, 14081, 62271,
+    0, 3585, 62326, 0, 9729, 62340, 0, 3841, 62378, 0, 13313, 62393,
+    0, 4097, 62445, 0, 13057, 62461, 0, 3585, 62512, 0, 3585, 62526,
+    0, 12289, 62540, 0, 38401, 62588, 0, 3841, 62738, 0, 16129, 62753,
+    0, 1281, 62816, 0, 1537, 62821, 0, 3841, 62827, 0, 1281, 62842,
+    0, 3329, 62847, 0, 2305, 62860, 0, 1025, 62869, 0, 2817, 62873,
+    0, 2049, 62884, 0, 1025, 59201, 0, 3329, 62892, 0, 1025, 62905,
+    0, 4353, 62909, 0, 1025, 54359, 0, 2817, 62926, 0, 12545, 62937,
+    0, 513, 62986, 2, 0, 2561, 62988, 0, 2049, 62998, 0, 1537,
+    7121, 0, 2305, 63006, 0, 3329, 63015, 0, 3329, 63028, 0, 1281,
+    63041, 0, 4, 34, 9763, 9766, 9770, 2817, 2693, 0, 2, 2817,
+    2704, 0, 0, 11777, 63046, 0, 9985, 63092, 0, 2561, 63131, 0,
+    28673, 63141, 0, 5889, 63253, 0, 1537, 63276, 0, 2561, 63282, 0,
+    1793, 63292, 0, 1025, 63299, 0, 1281, 63303, 0, 2049, 63308, 2,
+    0, 2817, 63316, 2, 257, 485, 0, 3841, 63327, 0, 2049, 63342,
+    0, 2049, 63350, 2, 0, 6401, 63358, 0, 5889, 63383, 0, 6401,
+    63406, 0, 4097, 63431, 0, 5633, 63447, 0, 6401, 63469, 0, 3585,
+    63494, 0, 4, 34, 9847, 9850, 9854, 2561, 63508, 0, 2, 3073,
+    63518, 0, 0, 9985, 63530, 0, 1537, 63569, 0, 26881, 63575, 0,
+    1793, 63680, 2, 257, 11394, 0, 19713, 63687, 0, 2, 8449, 63764,
+    0, 14081, 63797, 0, 2, 11521, 63852, 0, 2, 3841, 63897, 0,
+    2, 13057, 63912, 0, 2305, 63963, 0, 4, 34, 9900, 9903, 9907,
+    3585, 63972, 0, 2, 3585, 63986, 0, 0, 4, 34, 9913, 9916,
+    9920, 1793, 64000, 0, 2, 1793, 64007, 0, 0, 15361, 64014, 0,
+    2561, 64074, 0, 2, 2305, 64084, 0, 1025, 54359, 0, 3073, 64093,
+    0, 4097, 64105, 0, 7425, 64121, 2, 0, 5121, 64150, 0, 4353,
+    64170, 0, 1025, 61558, 0, 3585, 64187, 0, 1025, 41920, 0, 2561,
+    64201, 0, 1281, 18510, 0, 3841, 64211, 0, 4097, 64226, 0, 1025,
+    25221, 0, 3329, 64242, 0, 1281, 64255, 0, 1025, 64260, 0, 1025,
+    64264, 0, 1281, 64268, 0, 2, 769, 20733, 258, 0, 1025, 46182,
+    0, 42241, 64273, 0, 2, 257, 11714, 0, 17153, 64438, 0, 513,
+    6742, 0, 2561, 64505, 2, 0, 19969, 64515, 0, 3073, 64593, 0,
+    4097, 64605, 0, 4865, 64621, 0, 6401, 64640, 0, 28161, 64665, 0,
+    3073, 64775, 0, 7169, 64787, 0, 3585, 64815, 0, 22785, 64829, 0,
+    3585, 64918, 2, 0, 9217, 64932, 0, 32257, 64968, 0, 3585, 65094,
+    0, 3841, 65108, 0, 4865, 65123, 0, 13057, 65142, 0, 2049, 30328,
+    2, 8705, 65193, 0, 2049, 30328, 2, 6145, 65227, 258, 0, 5377,
+    65251, 0, 3841, 65272, 0, 2305, 65287, 0, 46081, 65296, 0, 2305,
+    65476, 0, 3585, 65485, 0, 1793, 65499, 0, 5121, 65506, 0, 4097,
+    65526, 0, 1537, 65542, 0, 769, 65548, 0, 2049, 65551, 0, 3841,
+    65559, 0, 3841, 65574, 0, 2305, 65589, 0, 1537, 65598, 0, 1793,
+    65604, 0, 3073, 65611, 0, 2817, 65623, 0, 2817, 65634, 0, 4097,
+    65645, 0, 1281, 65661, 0, 5377, 65666, 0, 3585, 65687, 0, 4353,
+    65701, 0, 1281, 65718, 0, 1281, 65723, 0, 1281, 65728, 0, 2561,
+    65733, 0, 2305, 65743, 0, 1281, 65752, 0, 2561, 65757, 0, 1793,
+    65767, 0, 1793, 65774, 0, 4097, 65781, 0, 3585, 65797, 0, 2561,
+    65811, 0, 2305, 41789, 0, 1281, 16976, 0, 1537, 5478, 0, 1025,
+    65821, 0, 2305, 65825, 0, 2561, 65834, 0, 3329, 65844, 0, 2305,
+    65857, 0, 4353, 65866, 0, 24833, 65883, 0, 769, 15206, 0, 3073,
+    7923, 0, 2305, 65980, 0, 3841, 65989, 0, 2817, 66004, 0, 1281,
+    66015, 0, 3841, 66020, 0, 4097, 66035, 0, 26881, 66051, 0, 4353,
+    66156, 0, 1025, 66173, 0, 1793, 243, 0, 1025, 66177, 0, 3841,
+    66181, 0, 4609, 66196, 0, 2561, 66214, 0, 5889, 66224, 0, 8705,
+    66247, 0, 1793, 66281, 0, 1537, 66288, 0, 1537, 35798, 0, 2,
+    769, 66294, 0, 1025, 66297, 0, 16897, 66301, 0, 1025, 66367, 0,
+    2305, 66371, 0, 1025, 45267, 0, 769, 66380, 0, 769, 66383, 0,
+    1537, 66386, 0, 15617, 66392, 0, 769, 66453, 0, 5633, 66456, 0,
+    2049, 66478, 0, 1793, 66486, 0, 43009, 66493, 0, 1793, 66661, 0,
+    2305, 66668, 0, 28929, 66677, 0, 2305, 66790, 0, 1281, 66799, 0,
+    2817, 66804, 0, 48641, 66815, 0, 3073, 67005, 0, 1537, 67017, 0,
+    3841, 67023, 0, 4097, 67038, 0, 3585, 67054, 0, 1025, 27527, 0,
+    3841, 67068, 0, 5889, 67083, 2, 513, 51128, 0, 5121, 67106, 0,
+    4609, 67126, 0, 257, 22009, 2, 7425, 67144, 0, 4865, 67173, 0,
+    2817, 67192, 0, 7425, 67203, 0, 2305, 67232, 0, 4097, 67241, 0,
+    20737, 67257, 0, 257, 22009, 2, 5889, 67338, 0, 4865, 67361, 0,
+    4, 35, 10422, 10425, 10428, 10432, 2049, 67380, 0, 3329, 67388, 0,
+    2, 3329, 67401, 0, 0, 57089, 67414, 0, 4865, 67637, 0, 1793,
+    6941, 0, 41729, 67656, 0, 769, 15206, 0, 513, 6742, 0, 5121,
+    67819, 2, 0, 2561, 67839, 0, 3073, 67849, 0, 5377, 67861, 2,
+    0, 2561, 67882, 0, 769, 890, 0, 2305, 67892, 0, 3841, 67901,
+    0, 24833, 67916, 0, 1537, 68013, 0, 2561, 62988, 0, 3585, 68019,
+    0, 17921, 68033, 0, 15617, 68103, 0, 13825, 68164, 0, 15361, 68218,
+    0, 15617, 68278, 0, 7681, 68339, 0, 3073, 68369, 0, 4097, 33099,
+    0, 10753, 68381, 0, 3841, 68423, 0, 1537, 68438, 0, 15617, 68444,
+    0, 1281, 68505, 0, 2305, 68510, 0, 3585, 68519, 0, 1793, 68533,
+    0, 2305, 6972, 0, 2, 3073, 68540, 258, 0, 5121, 68552, 2,
+    0, 1537, 68572, 0, 3585, 68578, 0, 2817, 68592, 0, 2305, 68603,
+    0, 2049, 68612, 0, 6913, 68620, 0, 2049, 68647, 0, 1793, 68655,
+    0, 1793, 68662, 0, 4865, 68669, 0, 2817, 68688, 0, 257, 22009,
+    2, 7425, 68699, 0, 3073, 68728, 0, 2817, 68740, 0, 7169, 68751,
+    0, 1793, 68779, 0, 3585, 68786, 0, 4097, 68800, 0, 28161, 68816,
+    0, 3073, 68926, 0, 11777, 68938, 0, 2561, 68984, 0, 2817, 68994,
+    2, 257, 11714, 0, 1793, 66281, 0, 43521, 69005, 0, 2817, 69175,
+    0, 769, 15206, 0, 1793, 69186, 0, 2, 1537, 2864, 0, 8193,
+    69193, 0, 3841, 69225, 2, 0, 4097, 69240, 2, 2049, 69256, 0,
+    5121, 69264, 2, 0, 4, 34, 10665, 10668, 10674, 6913, 69284, 0,
+    5121, 69264, 2, 1793, 44452, 0, 0, 1793, 69311, 0, 8449, 69318,
+    0, 2049, 69351, 0, 3841, 69359, 0, 4097, 69374, 0, 13057, 69390,
+    0, 3329, 69441, 2, 0, 2561, 69454, 0, 6145, 69464, 0, 2,
+    2049, 69488, 258, 0, 4, 34, 10713, 10717, 10722, 3841, 69496, 258,
+    0, 2, 3841, 69511, 258, 0, 0, 2305, 69526, 0, 5121, 69535,
+    0, 3073, 69555, 0, 3841, 69567, 0, 1793, 243, 0, 4865, 69582,
+    0, 2561, 69601, 0, 14081, 69611, 0, 3585, 69666, 0, 1025, 69680,
+    0, 1281, 69684, 0, 1537, 69689, 0, 1025, 69695, 0, 769, 69699,
+    0, 3073, 69702, 0, 1537, 69714, 0, 4353, 69720, 0, 3585, 69737,
+    0, 3073, 69751, 0, 2049, 30328, 2, 1281, 69763, 0, 2, 2561,
+    69768, 258, 1793, 69778, 514, 1025, 69785, 0, 9217, 69789, 0, 4865,
+    69825, 0, 5121, 69844, 0, 24065, 69864, 0, 3585, 69958, 0, 7425,
+    69972, 0, 5377, 70001, 0, 2305, 70022, 2, 1025, 69785, 0, 3329,
+    70031, 0, 4609, 70044, 0, 4097, 70062, 0, 8193, 70078, 0, 2,
+    2305, 64084, 0, 2049, 30328, 2, 769, 15344, 258, 0, 6401, 70110,
+    0, 10753, 70135, 0, 1281, 70177, 0, 1537, 70182, 0, 1793, 70188,
+    0, 1025, 70195, 0, 2817, 70199, 0, 6913, 70210, 0, 12289, 70237,
+    0, 3329, 70285, 0, 1025, 45267, 0, 7169, 70298, 0, 3841, 70326,
+    0, 11265, 70341, 0, 25857, 70385, 0, 5889, 70486, 0, 5121, 70509,
+    0, 1281, 70529, 0, 2305, 70534, 0, 3329, 70543, 0, 5889, 70556,
+    0, 1793, 70579, 0, 19713, 70586, 0, 2, 1025, 69785, 0, 769,
+    70663, 2, 0, 2817, 70666, 0, 5889, 70677, 0, 4609, 70700, 0,
+    9985, 70718, 0, 4, 34, 10940, 10943, 10947, 3329, 70757, 0, 2,
+    3073, 70770, 0, 0, 16897, 70782, 0, 2817, 70848, 0, 2305, 70859,
+    0, 2305, 70868, 0, 4, 34, 10965, 10968, 10972, 3841, 70877, 0,
+    2, 4097, 70892, 0, 0, 4, 34, 10978, 10981, 10985, 3841, 70908,
+    0, 2, 3585, 70923, 0, 0, 7681, 70937, 0, 7169, 70967, 0,
+    6145, 70995, 0, 8193, 71019, 0, 17921, 71051, 0, 21249, 71121, 0,
+    17665, 71204, 0, 1537, 71273, 0, 8449, 71279, 0, 3073, 71312, 0,
+    1537, 71324, 0, 16129, 71330, 0, 3073, 71393, 0, 4, 34, 11030,
+    11033, 11037, 3073, 71405, 0, 2, 3073, 71417, 0, 0, 4, 34,
+    11043, 11046, 11052, 6401, 71429, 0, 4865, 71454, 2, 1537, 71473, 0,
+    0, 19457, 71479, 0, 2817, 71555, 0, 9985, 71566, 0, 27649, 71605,
+    0, 12801, 71713, 0, 1281, 16166, 0, 4353, 71763, 0, 2305, 71780,
+    0, 4, 34, 11082, 11085, 11089, 1281, 71789, 0, 2, 1025, 41862,
+    0, 0, 12289, 71794, 0, 8961, 71842, 0, 2561, 71877, 2, 14337,
+    71887, 0, 3841, 71943, 0, 2305, 71958, 0, 2817, 71967, 0, 4,
+    34, 11116, 11119, 11125, 14849, 71978, 0, 1281, 72036, 2, 13825, 72041,
+    0, 0, 4609, 72095, 0, 1537, 27139, 0, 4, 34, 11137, 11140,
+    11144, 1537, 72113, 0, 2, 1537, 71473, 0, 0, 2561, 16966, 0,
+    1281, 16976, 0, 2, 1025, 189, 258, 2305, 35925, 0, 3329, 72119,
+    0, 3329, 72132, 0, 3329, 72145, 0, 4609, 72158, 2, 7681, 72176,
+    0, 3073, 72206, 0, 4865, 72218, 0, 257, 8149, 2, 1025, 72237,
+    258, 1025, 189, 514, 0, 4, 34, 11194, 11197, 11201, 1793, 21436,
+    0, 2, 2049, 21443, 0, 0, 2561, 72241, 2, 0, 2561, 72251,
+    0, 4097, 46543, 2, 257, 46559, 0, 4, 34, 11220, 11223, 11227,
+    12545, 72261, 0, 2, 13569, 72310, 0, 0, 18689, 72363, 0, 17409,
+    72436, 0, 3585, 72504, 0, 1537, 72518, 0, 2049, 30328, 2, 513,
+    72524, 258, 0, 2561, 35788, 2, 1025, 189, 258, 257, 7363, 0,
+    5377, 72526, 0, 2305, 72547, 0, 769, 72556, 0, 2305, 72559, 0,
+    8705, 72568, 0, 2049, 72602, 0, 1281, 72610, 0, 2561, 72615, 0,
+    1281, 72625, 0, 1537, 35798, 0, 5121, 72630, 0, 1025, 503, 0,
+    2049, 72650, 0, 1281, 32071, 0, 1025, 72658, 0, 1025, 57104, 0,
+    1025, 72662, 0, 3329, 70285, 0, 2305, 72666, 0, 6913, 72675, 0,
+    5377, 72702, 0, 7425, 72723, 0, 3585, 72752, 0, 5889, 72766, 0,
+    5377, 72789, 0, 2817, 72810, 0, 3585, 72821, 0, 1537, 72835, 0,
+    6657, 72841, 2, 0, 3585, 72867, 0, 5121, 72881, 0, 10497, 72901,
+    2, 17153, 72942, 0, 33793, 73009, 0, 4097, 73141, 0, 2305, 73157,
+    0, 3073, 73166, 0, 4609, 73178, 2, 13313, 73196, 0, 3073, 73248,
+    0, 4353, 73260, 0, 1025, 73277, 0, 3841, 73281, 0, 4865, 73296,
+    2, 257, 73315, 0, 6401, 73316, 0, 3841, 39252, 0, 4865, 73341,
+    0, 1281, 73360, 0, 7425, 73365, 0, 5121, 73394, 0, 21761, 73414,
+    0, 5377, 73499, 0, 4097, 73520, 0, 19457, 73536, 0, 4865, 73612,
+    0, 4353, 73631, 0, 8193, 73648, 0, 8449, 73680, 0, 10241, 73713,
+    0, 29185, 73753, 0, 5889, 73867, 0, 3329, 73890, 0, 6913, 73903,
+    0, 3073, 73930, 0, 1537, 73942, 0, 1025, 21261, 0, 3329, 73948,
+    0, 4097, 73961, 0, 18945, 73977, 0, 7937, 74051, 0, 3329, 74082,
+    0, 5377, 74095, 0, 2049, 74116, 0, 4353, 74124, 0, 1793, 74141,
+    0, 6913, 74148, 0, 5377, 74175, 0, 2817, 74196, 0, 6401, 74207,
+    2, 7425, 74232, 0, 3585, 74261, 0, 1537, 74275, 0, 3073, 74281,
+    0, 6657, 74293, 0, 8193, 30778, 0, 1537, 74319, 0, 2305, 74325,
+    0, 3841, 74334, 0, 5377, 74349, 0, 4609, 74370, 0, 19201, 74388,
+    0, 1793, 27242, 0, 4609, 74463, 0, 2049, 74481, 0, 7425, 74489,
+    0, 16129, 74518, 0, 2305, 74581, 0, 6657, 74590, 0, 3329, 74616,
+    0, 3585, 74629, 0, 3329, 74643, 0, 2817, 74656, 0, 6145, 74667,
+    0, 3841, 74691, 0, 1281, 58710, 0, 8193, 74706, 0, 1793, 74738,
+    0, 6657, 74745, 0, 1281, 74771, 2, 2817, 74776, 0, 3841, 74787,
+    0, 1537, 29382, 2, 14593, 74802, 0, 3841, 74859, 0, 3329, 74874,
+    0, 3073, 74887, 0, 10241, 74899, 0, 2561, 74939, 0, 13057, 74949,
+    0, 3073, 75000, 0, 2305, 75012, 0, 13057, 75021, 0, 3585, 75072,
+    0, 29697, 75086, 0, 5121, 75202, 0, 20737, 75222, 0, 6657, 75303,
+    0, 4, 34, 11646, 11649, 11653, 4097, 75329, 0, 2, 4097, 75345,
+    0, 0, 4353, 14529, 0, 10241, 75361, 0, 2305, 30964, 0, 10753,
+    75401, 0, 4353, 75443, 0, 2305, 75460, 0, 16641, 75469, 0, 8705,
+    75534, 0, 1025, 44540, 0, 1793, 75568, 0, 22785, 75575, 0, 3585,
+    75664, 0, 9473, 75678, 0, 4865, 75715, 0, 92161, 75734, 0, 5377,
+    76094, 0, 76545, 76115, 0, 5377, 76414, 0, 64513, 76435, 0, 11009,
+    76687, 0, 135681, 76730, 0, 11521, 77260, 0, 66561, 77305, 0, 6913,
+    77565, 0, 86273, 77592, 0, 12545, 77929, 0, 90625, 77978, 0, 9729,
+    78332, 0, 67585, 78370, 0, 6913, 78634, 0, 91649, 78661, 0, 6145,
+    79019, 0, 80385, 79043, 0, 7681, 79357, 0, 49153, 79387, 0, 8961,
+    79579, 0, 43521, 79614, 0, 11009, 79784, 0, 94209, 79827, 0, 12801,
+    80195, 0, 50689, 80245, 0, 8449, 80443, 0, 57089, 80476, 0, 11777,
+    80699, 0, 147713, 80745, 0, 14593, 81322, 0, 57089, 81379, 0, 14081,
+    81602, 0, 49409, 81657, 0, 9473, 81850, 0, 6913, 81887, 0, 150017,
+    81914, 0, 11009, 82500, 0, 88833, 82543, 0, 13313, 82890, 0, 769,
+    82942, 0, 101889, 82945, 0, 9473, 83343, 0, 11265, 83380, 0, 2049,
+    83424, 0, 1281, 83432, 0, 23041, 83437, 0, 1025, 83527, 0, 5121,
+    83531, 2, 257, 46559, 0, 1025, 83551, 0, 257, 8149, 2, 13057,
+    83555, 0, 3073, 83606, 0, 2561, 83618, 0, 5377, 83628, 0, 4353,
+    83649, 0, 2305, 83666, 2, 769, 15344, 258, 16129, 83675, 0, 2817,
+    83738, 0, 3073, 83749, 0, 8705, 83761, 0, 5633, 83795, 0, 8193,
+    83817, 0, 3585, 83849, 0, 3841, 83863, 0, 2561, 83878, 0, 1025,
+    40049, 0, 2049, 62884, 0, 3585, 83888, 0, 2049, 83902, 0, 1793,
+    11960, 0, 14081, 83910, 0, 2049, 83965, 0, 15105, 83973, 0, 1281,
+    84032, 0, 8705, 84037, 0, 3329, 84071, 0, 8961, 84084, 0, 2817,
+    28130, 0, 11265, 84119, 0, 4353, 84163, 0, 8193, 84180, 0, 4353,
+    84212, 0, 8705, 84229, 0, 3073, 84263, 0, 8449, 84275, 0, 3329,
+    84308, 0, 4353, 84321, 0, 2049, 84338, 0, 12545, 84346, 0, 10241,
+    84395, 0, 3329, 84435, 0, 15361, 84448, 0, 6401, 84508, 0, 26881,
+    84533, 0, 4865, 84638, 0, 7681, 84657, 0, 4353, 84687, 0, 4353,
+    84704, 0, 2049, 83424, 0, 1793, 84721, 0, 1793, 84728, 0, 1025,
+    84735, 0, 1793, 84739, 0, 1793, 84746, 0, 1537, 84753, 0, 1025,
+    84759, 0, 1281, 62816, 0, 1537, 62821, 0, 1537, 84763, 0, 4609,
+    84769, 0, 21761, 84787, 0, 29697, 84872, 0, 1281, 84988, 0, 1025,
+    84993, 0, 2817, 84997, 0, 1537, 85008, 0, 1025, 85014, 0, 1025,
+    85018, 0, 1793, 85022, 0, 1281, 85029, 0, 1281, 85034, 0, 1537,
+    85039, 0, 1281, 85045, 0, 1025, 57104, 0, 1281, 85050, 0, 1025,
+    85055, 0, 1537, 85059, 0, 4097, 85065, 0, 3841, 85081, 0, 26625,
+    85096, 0, 5121, 85200, 0, 4353, 41060, 0, 5377, 85220, 0, 17409,
+    85241, 0, 5889, 85309, 0, 28417, 85332, 0, 6145, 85443, 0, 3329,
+    85467, 2, 257, 46559, 0, 6913, 85480, 0, 4865, 85507, 0, 257,
+    8149, 2, 10241, 85526, 0, 3073, 85566, 0, 4353, 85578, 0, 769,
+    85595, 0, 2561, 85598, 0, 1025, 85608, 0, 1793, 74141, 0, 1793,
+    85612, 0, 3073, 85619, 0, 3329, 40176, 0, 5633, 85631, 0, 6913,
     85653, 0, 3329, 85680, 0, 3585, 85693, 0, 2, 5377, 85707, 258,
-    513, 8273, 0, 1793, 85728, 0, 4097, 85735, 0, 769, 85595, 0,
-    2305, 58488, 0, 1793, 243, 0, 14849, 85751, 2, 7169, 85809, 0,
-    2817, 85837, 0, 3841, 85848, 0, 1793, 33057, 2, 0, 1793, 6939,
+    513, 8275, 0, 1793, 85728, 0, 4097, 85735, 0, 769, 85595, 0,
+    2305, 58569, 0, 1793, 243, 0, 14849, 85751, 2, 7169, 85809, 0,
+    2817, 85837, 0, 3841, 85848, 0, 1793, 33092, 2, 0, 1793, 6941,
     0, 2, 6145, 85863, 0, 1281, 85887, 0, 4097, 85892, 0, 9985,
     85908, 0, 4609, 85947, 0, 8449, 85965, 0, 4865, 85998, 0, 4609,
     86017, 0, 7425, 86035, 0, 4, 34, 12250, 12253, 12257, 3073, 86064,
     0, 2, 3073, 86076, 0, 0, 2, 1025, 189, 258, 1281, 2601,
-    0, 2049, 86088, 0, 769, 41721, 0, 2561, 86096, 0, 2049, 56122,
+    0, 2049, 86088, 0, 769, 41786, 0, 2561, 86096, 0, 2049, 56203,
     0, 2305, 86106, 2, 0, 4, 35, 12287, 12290, 12293, 12297, 5121,
-    86115, 0, 2305, 12680, 0, 2, 2305, 2508, 0, 769, 15324, 258,
+    86115, 0, 2305, 12694, 0, 2, 2305, 2508, 0, 769, 15344, 258,
     0, 5121, 86135, 0, 2561, 86155, 0, 2817, 86165, 0, 2305, 86176,
-    0, 1025, 30301, 2, 769, 20709, 258, 0, 1025, 30301, 2, 0,
-    4, 34, 12329, 12332, 12336, 2305, 12680, 0, 2, 2305, 2508, 0,
-    0, 3585, 86185, 0, 1537, 35758, 0, 2, 2561, 86199, 0, 2305,
+    0, 1025, 30336, 2, 769, 20733, 258, 0, 1025, 30336, 2, 0,
+    4, 34, 12329, 12332, 12336, 2305, 12694, 0, 2, 2305, 2508, 0,
+    0, 3585, 86185, 0, 1537, 35798, 0, 2, 2561, 86199, 0, 2305,
     86209, 0, 4, 35, 12356, 12359, 12362, 12366, 3329, 86218, 0, 2561,
     86231, 0, 2, 2305, 86241, 0, 0, 1537, 86250, 0, 3073, 86256,
-    0, 3329, 86268, 0, 2, 257, 7345, 258, 2561, 86281, 0, 2,
+    0, 3329, 86268, 0, 2, 257, 7347, 258, 2561, 86281, 0, 2,
     2561, 86291, 0, 1793, 86301, 0, 4609, 86308, 0, 19201, 86326, 0,
-    3841, 86401, 0, 2, 257, 7345, 258, 3585, 86416, 0, 4, 34,
+    3841, 86401, 0, 2, 257, 7347, 258, 3585, 86416, 0, 4, 34,
     12411, 12414, 12418, 4097, 86430, 0, 2, 4097, 86446, 0, 0, 4,
     35, 12425, 12428, 12431, 12435, 5121, 86462, 0, 4609, 86482, 0, 2,
-    4609, 86500, 0, 4353, 86518, 258, 257, 485, 0, 2561, 63033, 0,
+    4609, 86500, 0, 4353, 86518, 258, 257, 485, 0, 2561, 63131, 0,
     3585, 86535, 0, 11521, 86549, 0, 2, 10241, 86594, 0, 2, 11777,
-    86634, 0, 2, 12545, 86680, 0, 7937, 86729, 2, 513, 8273, 0,
-    257, 8147, 2, 7937, 86760, 0, 2305, 86791, 2, 8705, 86800, 0,
+    86634, 0, 2, 12545, 86680, 0, 7937, 86729, 2, 513, 8275, 0,
+    257, 8149, 2, 7937, 86760, 0, 2305, 86791, 2, 8705, 86800, 0,
     14593, 86834, 0, 13057, 86891, 0, 11521, 86942, 0, 12545, 86987, 0,
     11777, 87036, 0, 4, 34, 12500, 12503, 12507, 8449, 87082, 0, 2,
     8449, 87115, 0, 0, 4, 34, 12513, 12516, 12522, 10753, 87148, 0,
     1281, 87190, 2, 9473, 87195, 0, 0, 2, 11265, 87232, 0, 2561,
     87276, 2, 2049, 87286, 0, 2, 6145, 87294, 0, 1025, 87318, 2,
-    7937, 87322, 0, 11521, 87353, 2, 513, 8273, 0, 2, 11265, 87398,
+    7937, 87322, 0, 11521, 87353, 2, 513, 8275, 0, 2, 11265, 87398,
     0, 2, 10497, 87442, 0, 2, 13569, 87483, 0, 2561, 87536, 2,
     8449, 87546, 0, 15361, 87579, 0, 12033, 87639, 0, 16129, 87686, 0,
-    2, 9985, 87749, 0, 2, 9217, 87788, 0, 1281, 42942, 2, 8705,
+    2, 9985, 87749, 0, 2, 9217, 87788, 0, 1281, 43007, 2, 8705,
     87824, 0, 2, 8705, 87858, 0, 2, 8449, 87892, 0, 2, 8705,
     87925, 0, 2305, 87959, 2, 8705, 87968, 0, 3585, 88002, 0, 3073,
     88016, 0, 2817, 88028, 0, 6145, 88039, 0, 7681, 88063, 0, 1793,
@@ -4979,219 +4981,219 @@ const std::uint32_t program[] = {
     258, 1281, 2601, 0, 2049, 88118, 0, 5633, 88162, 4, 34, 12674,
     12677, 12681, 769, 88115, 0, 2, 1281, 2601, 0, 2049, 88118, 0,
     2561, 88184, 2, 4353, 88194, 0, 1025, 88211, 0, 2049, 88215, 0,
-    2305, 88223, 2, 0, 3585, 88232, 0, 1793, 88246, 0, 1281, 59787,
-    0, 4, 34, 12714, 12717, 12721, 1281, 88253, 0, 2, 1025, 43516,
+    2305, 88223, 2, 0, 3585, 88232, 0, 1793, 88246, 0, 1281, 59883,
+    0, 4, 34, 12714, 12717, 12721, 1281, 88253, 0, 2, 1025, 43581,
     0, 0, 1281, 88258, 0, 1025, 88263, 0, 3073, 88267, 0, 2,
-    1025, 69710, 0, 2561, 88279, 0, 1025, 46626, 0, 1281, 88289, 2,
+    1025, 69785, 0, 2561, 88279, 0, 1025, 46695, 0, 1281, 88289, 2,
     0, 4, 34, 12750, 12753, 12757, 4353, 88294, 0, 2, 4353, 88311,
     0, 0, 2, 1537, 88328, 260, 34, 12766, 12769, 12773, 1537, 2458,
-    0, 258, 1537, 2464, 0, 4865, 88334, 0, 1281, 71957, 2, 2817,
+    0, 258, 1537, 2464, 0, 4865, 88334, 0, 1281, 72036, 2, 2817,
     88353, 0, 16129, 88364, 0, 1793, 88427, 2, 1793, 88434, 258, 257,
     485, 0, 1793, 88427, 2, 257, 485, 0, 3329, 88441, 0, 5377,
-    88454, 0, 1025, 54278, 0, 2049, 88475, 0, 3841, 88483, 0, 5377,
-    88498, 2, 5377, 88519, 258, 1025, 5167, 514, 257, 485, 0, 3329,
-    88540, 0, 3841, 88553, 0, 2305, 88568, 0, 2561, 88577, 0, 2049,
-    88587, 0, 6145, 88595, 0, 4865, 88619, 0, 2, 8961, 88638, 258,
-    257, 485, 0, 4353, 88673, 0, 4353, 88690, 0, 4865, 88707, 0,
-    3329, 88726, 0, 2817, 88739, 0, 5377, 88750, 2, 257, 485, 0,
-    2049, 88771, 0, 2049, 69276, 0, 1281, 88779, 0, 2561, 88784, 0,
-    2817, 88794, 0, 769, 88805, 0, 2305, 88808, 0, 3841, 88817, 0,
-    2561, 17125, 0, 3329, 88832, 0, 1281, 88845, 0, 2817, 57370, 0,
-    3585, 88850, 0, 2817, 88864, 0, 1281, 88875, 0, 3329, 88880, 2,
+    88454, 0, 1025, 54359, 0, 2049, 88475, 0, 3841, 88483, 0, 5377,
+    88498, 2, 5377, 88519, 258, 1025, 5169, 514, 257, 485, 0, 3329,
+    88540, 0, 4353, 88553, 0, 2305, 88570, 0, 2561, 88579, 0, 2049,
+    88589, 0, 6145, 88597, 0, 4865, 88621, 0, 2, 8961, 88640, 258,
+    257, 485, 0, 4353, 88675, 0, 4353, 88692, 0, 4865, 88709, 0,
+    3329, 88728, 0, 2817, 88741, 0, 5377, 88752, 2, 257, 485, 0,
+    2049, 88773, 0, 2049, 69351, 0, 1281, 88781, 0, 2561, 88786, 0,
+    2817, 88796, 0, 769, 88807, 0, 2305, 88810, 0, 3841, 88819, 0,
+    2561, 17147, 0, 3329, 88834, 0, 1281, 88847, 0, 2817, 57451, 0,
+    3585, 88852, 0, 2817, 88866, 0, 1281, 88877, 0, 3329, 88882, 2,
     0, 4, 34, 12930, 12933, 12937, 1281, 2596, 0, 2, 1281, 2601,
-    0, 0, 1025, 59783, 0, 3329, 88893, 0, 1025, 88906, 0, 2561,
-    88910, 0, 2817, 88920, 0, 1025, 88931, 0, 4, 34, 12961, 12964,
-    12968, 9473, 88935, 0, 2, 9473, 88972, 0, 7681, 89009, 0, 1793,
-    63580, 2, 3585, 89039, 0, 769, 89053, 2, 0, 6145, 89056, 0,
-    3841, 89080, 0, 4, 34, 12992, 12995, 12999, 1537, 2458, 0, 2,
-    1537, 2464, 0, 0, 1281, 89095, 0, 3329, 89100, 0, 2, 1793,
-    89113, 0, 1281, 16954, 0, 2305, 89120, 0, 21505, 89129, 0, 36865,
-    89213, 0, 4097, 89357, 0, 2049, 89373, 2, 27905, 89381, 0, 2049,
-    89373, 2, 18689, 89490, 0, 4609, 89563, 0, 1793, 89581, 2, 513,
-    52572, 0, 4, 34, 13051, 13057, 13066, 7681, 89588, 258, 13313, 89618,
-    0, 2049, 89373, 2, 5633, 89670, 258, 13313, 89618, 0, 0, 2049,
-    89373, 2, 28161, 89692, 0, 5633, 89802, 0, 14081, 89824, 0, 4353,
-    89879, 0, 4, 34, 13087, 13090, 13094, 1537, 89896, 0, 2, 1537,
-    89902, 0, 0, 1537, 89908, 2, 0, 4, 34, 13104, 13107, 13111,
-    1793, 89914, 0, 2, 1793, 89921, 0, 0, 3585, 89928, 0, 4,
-    34, 13120, 13123, 13127, 1793, 44378, 0, 2, 1793, 44385, 0, 0,
-    2305, 89942, 0, 4609, 89951, 0, 5377, 89969, 0, 2049, 35492, 2,
-    513, 52572, 0, 23553, 89990, 2, 10241, 90082, 0, 4, 34, 13154,
-    13157, 13161, 2305, 12535, 0, 2, 2305, 12544, 0, 0, 1537, 90122,
-    0, 1025, 90128, 0, 1793, 90132, 0, 21761, 90139, 0, 4609, 90224,
-    0, 3841, 90242, 0, 2305, 90257, 0, 12033, 90266, 0, 13569, 90313,
-    0, 2561, 90366, 0, 1281, 90376, 0, 2305, 90381, 0, 1793, 90390,
-    0, 1025, 90397, 0, 1281, 43502, 0, 2817, 90401, 0, 3585, 90412,
-    2, 0, 10753, 90426, 0, 5377, 90468, 0, 18945, 90489, 0, 5121,
-    90563, 0, 9217, 90583, 0, 3585, 90619, 0, 7425, 90633, 0, 3329,
-    90662, 0, 2049, 90675, 0, 23297, 90683, 0, 73729, 90774, 0, 4097,
-    91062, 2, 513, 51053, 0, 2049, 91078, 2, 0, 2049, 91078, 2,
-    1025, 189, 258, 0, 2817, 91086, 0, 1537, 91097, 0, 17665, 91103,
-    0, 3841, 91172, 0, 50433, 91187, 0, 3329, 91384, 0, 3841, 91397,
-    0, 5121, 91412, 0, 4865, 91432, 0, 22529, 91451, 0, 5377, 91539,
-    0, 3841, 91560, 0, 19969, 91575, 0, 4865, 91653, 0, 2, 1025,
-    189, 258, 1793, 32927, 0, 1537, 91672, 0, 2049, 91678, 0, 3329,
-    91686, 0, 1281, 70452, 0, 7425, 91699, 0, 7425, 91728, 0, 16641,
-    91757, 0, 3329, 91822, 0, 3073, 91835, 0, 3585, 91847, 0, 8705,
-    91861, 0, 6401, 91895, 0, 2049, 24146, 2, 0, 10241, 91920, 0,
-    2049, 91960, 0, 2049, 91968, 0, 2049, 91976, 0, 769, 890, 0,
-    3329, 91984, 2, 0, 3585, 91997, 0, 2305, 92011, 2, 769, 15324,
-    258, 3073, 92020, 0, 2305, 70457, 0, 19201, 92032, 0, 8961, 92107,
-    0, 2561, 50202, 0, 8193, 92142, 0, 2561, 92174, 0, 8193, 92184,
-    0, 5633, 92216, 0, 20481, 92238, 0, 2049, 92318, 2, 0, 1793,
-    92326, 0, 2049, 30293, 2, 1025, 189, 258, 0, 4, 34, 13430,
-    13433, 13437, 2305, 12680, 0, 2, 2305, 2508, 0, 3585, 92333, 0,
-    4097, 19946, 0, 3585, 92347, 0, 3073, 92361, 2, 0, 2817, 92373,
-    0, 1281, 24330, 2, 0, 1281, 22231, 2, 1025, 189, 258, 0,
-    3329, 20053, 0, 2817, 92384, 0, 2049, 18478, 0, 8449, 92395, 0,
-    3841, 92428, 0, 3073, 92443, 0, 2817, 92455, 0, 3073, 92466, 0,
-    3585, 92478, 0, 3329, 45620, 0, 3073, 63993, 0, 2049, 50189, 0,
-    3329, 92492, 0, 2305, 92505, 0, 4097, 64505, 0, 4353, 92514, 0,
-    2561, 58614, 0, 2305, 92531, 0, 2817, 92540, 0, 7425, 92551, 0,
-    2817, 92580, 0, 5121, 92591, 0, 5377, 92611, 0, 5889, 92632, 0,
-    5377, 30331, 0, 1281, 92655, 0, 3841, 92660, 0, 9217, 92675, 0,
-    2049, 92711, 0, 3073, 92719, 0, 3073, 92731, 0, 3073, 92743, 0,
-    3073, 92755, 0, 2305, 92767, 0, 1025, 92776, 0, 2305, 92780, 0,
-    1025, 62771, 0, 2049, 84351, 0, 10497, 92789, 0, 3585, 92830, 0,
-    1537, 92844, 0, 3585, 92850, 0, 9217, 92864, 2, 9985, 92900, 0,
-    5121, 92939, 0, 14849, 92959, 0, 22529, 93017, 0, 3073, 93105, 0,
-    4353, 93117, 0, 18945, 93134, 0, 3329, 93208, 0, 4609, 93221, 0,
-    3073, 93239, 0, 8705, 93251, 0, 11265, 93285, 0, 4353, 93329, 2,
-    0, 6401, 93346, 2, 0, 5889, 93371, 0, 6145, 93394, 0, 5121,
-    93418, 0, 5633, 93438, 0, 4353, 93460, 0, 5377, 93477, 0, 9985,
-    93498, 0, 8193, 30743, 0, 8961, 93537, 0, 6401, 93572, 0, 4097,
-    93597, 0, 4353, 93613, 0, 4353, 93630, 0, 8705, 93647, 0, 8705,
-    93681, 0, 6401, 93715, 2, 0, 5633, 93740, 2, 0, 5377, 93762,
-    2, 0, 11265, 93783, 0, 10753, 93827, 0, 1025, 93869, 0, 2817,
-    53655, 0, 1025, 25058, 0, 2305, 93873, 0, 2049, 93882, 0, 1025,
-    93890, 0, 1025, 93894, 0, 9473, 93898, 0, 6145, 93935, 0, 12801,
-    93959, 0, 8193, 94009, 0, 3329, 94041, 0, 6913, 94054, 0, 1793,
-    94081, 0, 6913, 94088, 0, 8449, 94115, 0, 4097, 94148, 0, 4609,
-    94164, 0, 1793, 94182, 0, 3073, 94189, 0, 10753, 94201, 0, 13057,
-    94243, 0, 2817, 94294, 0, 2049, 94305, 0, 8961, 94313, 0, 4097,
-    94348, 0, 7937, 94364, 0, 6913, 94395, 0, 3329, 94422, 0, 8705,
-    94435, 0, 3841, 94469, 0, 769, 94484, 0, 1537, 94487, 0, 1025,
-    31100, 0, 1025, 31100, 0, 3841, 94493, 0, 1793, 94508, 0, 1281,
-    94515, 0, 3329, 94520, 0, 3841, 94533, 0, 3073, 94548, 0, 3585,
-    94560, 0, 6657, 94574, 0, 7425, 94600, 0, 1537, 94629, 0, 4353,
-    94635, 0, 3585, 94652, 0, 1281, 94666, 0, 1281, 16954, 0, 7681,
-    94671, 2, 9217, 94701, 0, 5889, 94737, 0, 8705, 94760, 0, 2305,
-    31445, 0, 1025, 94794, 0, 9985, 94798, 0, 2305, 94837, 2, 1281,
-    94846, 0, 1793, 94851, 2, 257, 11392, 0, 19201, 94858, 0, 5633,
-    94933, 2, 257, 29011, 258, 10241, 94955, 0, 4, 34, 13897, 13900,
-    13904, 2305, 12680, 0, 2, 2305, 2508, 0, 0, 6913, 94995, 2,
-    257, 29011, 258, 2305, 95022, 0, 1025, 41477, 2, 257, 29011, 258,
-    0, 769, 41721, 0, 5377, 95031, 2, 0, 4353, 95052, 2, 0,
-    25601, 95069, 0, 17665, 95169, 2, 257, 485, 0, 2817, 95238, 0,
-    2049, 95249, 0, 4865, 95257, 0, 2561, 95276, 0, 1281, 41746, 0,
-    1537, 95286, 0, 1537, 95292, 0, 1025, 41477, 2, 1793, 95298, 258,
-    0, 2305, 95305, 0, 1537, 72439, 0, 2561, 95314, 0, 3585, 95324,
-    2, 0, 6145, 95338, 0, 4609, 95362, 0, 17153, 95380, 0, 2561,
-    95447, 2, 0, 4865, 95457, 2, 0, 3841, 95476, 0, 4865, 95491,
-    2, 257, 7345, 258, 0, 4097, 95510, 0, 4865, 95526, 0, 2,
-    6145, 95545, 0, 1793, 46159, 0, 5889, 95569, 2, 257, 485, 0,
-    6145, 95592, 0, 1281, 95616, 2, 257, 485, 0, 9729, 95621, 0,
-    2817, 95659, 2, 257, 29011, 258, 0, 14593, 95670, 0, 1025, 95727,
-    0, 3073, 95731, 0, 3585, 95743, 2, 7425, 95757, 0, 1025, 5459,
-    0, 2561, 65715, 0, 3841, 95786, 0, 1281, 88845, 0, 9985, 95801,
-    0, 9473, 95840, 0, 8449, 95877, 0, 9217, 95910, 0, 10497, 95946,
-    0, 8449, 95987, 0, 8193, 96020, 0, 8705, 96052, 0, 2, 257,
-    96086, 0, 2, 257, 96087, 0, 2, 257, 96088, 0, 2, 513,
-    96089, 0, 769, 96091, 0, 2, 257, 96094, 0, 1537, 96095, 2,
-    0, 8449, 96101, 0, 4353, 96134, 0, 3329, 96151, 0, 15361, 96164,
-    0, 45825, 96224, 0, 7681, 96403, 0, 5889, 96433, 0, 4097, 96456,
-    0, 16385, 96472, 2, 20225, 96536, 0, 8961, 96615, 0, 21761, 96650,
-    0, 10241, 96735, 0, 10497, 96775, 0, 8961, 96816, 0, 5889, 96851,
-    0, 5889, 96874, 0, 3073, 96897, 0, 1537, 96909, 0, 1025, 96915,
-    0, 769, 96919, 0, 5121, 96922, 0, 9473, 96942, 0, 18433, 96979,
-    0, 4, 35, 14203, 14206, 14209, 14213, 3073, 97051, 0, 1537, 97063,
-    0, 2, 1537, 97069, 0, 0, 3841, 97075, 0, 18177, 97090, 0,
-    4097, 97161, 0, 4865, 97177, 0, 769, 97196, 0, 4353, 97199, 2,
-    13569, 97216, 0, 769, 97269, 0, 4, 34, 14243, 14246, 14250, 1793,
-    97272, 0, 2, 1793, 97279, 0, 0, 5121, 97286, 0, 1793, 70113,
-    0, 3585, 97306, 0, 9473, 97320, 0, 3585, 97357, 0, 2817, 97371,
-    2, 0, 1281, 97382, 0, 2817, 97387, 2, 7425, 97398, 0, 1537,
-    48296, 0, 3073, 97427, 0, 5121, 97439, 0, 35073, 97459, 0, 9473,
-    97596, 0, 1281, 70452, 0, 1025, 5459, 0, 6913, 97633, 0, 4097,
-    97660, 0, 23041, 97676, 0, 3841, 97766, 0, 3585, 97781, 0, 1281,
-    70102, 0, 4609, 97795, 0, 1537, 97813, 0, 3073, 97819, 0, 2049,
-    97831, 0, 2561, 97839, 2, 0, 3073, 97849, 0, 3585, 97861, 0,
-    12289, 97875, 0, 2305, 97923, 0, 3073, 18503, 2, 257, 11712, 0,
-    2817, 97932, 0, 2305, 97943, 2, 0, 1793, 97952, 0, 2305, 97959,
-    0, 1793, 5125, 0, 2561, 97968, 0, 43521, 97978, 0, 2, 1793,
-    98148, 258, 16897, 98155, 514, 12545, 98221, 0, 5121, 98270, 0, 2305,
-    24457, 2, 0, 1793, 46159, 0, 6401, 98290, 0, 2, 39681, 98315,
-    0, 5889, 98470, 2, 6145, 98493, 0, 1793, 98517, 0, 4097, 98524,
-    0, 6401, 98540, 0, 20993, 98565, 0, 17921, 98647, 0, 17153, 98717,
-    0, 22273, 98784, 0, 11009, 98871, 0, 13825, 98914, 0, 16385, 98968,
-    0, 16129, 99032, 0, 16641, 99095, 0, 7425, 99160, 0, 7169, 99189,
-    0, 5121, 99217, 0, 5377, 99237, 0, 8193, 99258, 0, 7681, 99290,
-    0, 9473, 99320, 0, 5889, 99357, 0, 6657, 99380, 0, 8193, 99406,
-    0, 7425, 99438, 0, 8449, 99467, 0, 9985, 99500, 0, 15105, 99539,
-    0, 12033, 99598, 0, 29185, 99645, 0, 14337, 99759, 0, 28673, 99815,
-    0, 5889, 99927, 0, 28673, 99950, 0, 19457, 100062, 0, 4097, 100138,
-    0, 2817, 100154, 0, 28673, 100165, 0, 3073, 100277, 0, 1793, 66183,
-    0, 3329, 100289, 0, 3329, 100302, 0, 257, 11072, 2, 1281, 7716,
-    0, 1281, 100315, 0, 5889, 100320, 0, 8193, 100343, 0, 3585, 100375,
-    2, 0, 3329, 100389, 0, 5121, 100402, 0, 15105, 100422, 0, 1793,
-    100481, 0, 1537, 100488, 0, 3073, 100494, 0, 8193, 100506, 0, 3073,
-    100538, 0, 10497, 100550, 0, 3073, 100591, 0, 1281, 100603, 0, 4609,
-    100608, 0, 3073, 100626, 0, 4, 34, 14590, 14593, 14597, 2305, 12680,
+    0, 0, 1025, 59879, 0, 3329, 88895, 0, 1025, 88908, 0, 2561,
+    88912, 0, 2817, 88922, 0, 1025, 88933, 0, 4, 34, 12961, 12964,
+    12968, 9473, 88937, 0, 2, 9473, 88974, 0, 7681, 89011, 0, 1793,
+    63680, 2, 3585, 89041, 0, 769, 89055, 2, 0, 6145, 89058, 0,
+    3841, 89082, 0, 4, 34, 12992, 12995, 12999, 1537, 2458, 0, 2,
+    1537, 2464, 0, 0, 1281, 89097, 0, 3329, 89102, 0, 2, 1793,
+    89115, 0, 1281, 16976, 0, 2305, 89122, 0, 21505, 89131, 0, 36865,
+    89215, 0, 4097, 89359, 0, 2049, 89375, 2, 27905, 89383, 0, 2049,
+    89375, 2, 18689, 89492, 0, 4609, 89565, 0, 1793, 89583, 2, 513,
+    52652, 0, 4, 34, 13051, 13057, 13066, 7681, 89590, 258, 13313, 89620,
+    0, 2049, 89375, 2, 5633, 89672, 258, 13313, 89620, 0, 0, 2049,
+    89375, 2, 28161, 89694, 0, 5633, 89804, 0, 14081, 89826, 0, 4353,
+    89881, 0, 4, 34, 13087, 13090, 13094, 1537, 89898, 0, 2, 1537,
+    89904, 0, 0, 1537, 89910, 2, 0, 4, 34, 13104, 13107, 13111,
+    1793, 89916, 0, 2, 1793, 89923, 0, 0, 3585, 89930, 0, 4,
+    34, 13120, 13123, 13127, 1793, 44445, 0, 2, 1793, 44452, 0, 0,
+    2305, 89944, 0, 3585, 89953, 0, 5377, 89967, 0, 2049, 35532, 2,
+    513, 52652, 0, 23553, 89988, 2, 10241, 90080, 0, 4, 34, 13154,
+    13157, 13161, 2305, 12549, 0, 2, 2305, 12558, 0, 0, 1537, 90120,
+    0, 1025, 90126, 0, 1793, 90130, 0, 21761, 90137, 0, 4609, 90222,
+    0, 3841, 90240, 0, 2305, 90255, 0, 12033, 90264, 0, 13569, 90311,
+    0, 2561, 90364, 0, 1281, 90374, 0, 2305, 90379, 0, 1793, 90388,
+    0, 1025, 90395, 0, 1281, 43567, 0, 2817, 90399, 0, 3585, 90410,
+    2, 0, 10753, 90424, 0, 5377, 90466, 0, 18945, 90487, 0, 5121,
+    90561, 0, 9217, 90581, 0, 3585, 90617, 0, 7425, 90631, 0, 3329,
+    90660, 0, 2049, 90673, 0, 23297, 90681, 0, 73729, 90772, 0, 4097,
+    91060, 2, 513, 51128, 0, 2049, 91076, 2, 0, 2049, 91076, 2,
+    1025, 189, 258, 0, 2817, 91084, 0, 1537, 91095, 0, 17665, 91101,
+    0, 3841, 91170, 0, 50433, 91185, 0, 3329, 91382, 0, 3841, 91395,
+    0, 5121, 91410, 0, 4865, 91430, 0, 22529, 91449, 0, 5377, 91537,
+    0, 3841, 91558, 0, 19969, 91573, 0, 4865, 91651, 0, 2, 1025,
+    189, 258, 1793, 32962, 0, 1537, 91670, 0, 2049, 91676, 0, 3329,
+    91684, 0, 1281, 70529, 0, 7937, 91697, 0, 7937, 91728, 0, 16641,
+    91759, 0, 3329, 91824, 0, 3073, 91837, 0, 3585, 91849, 0, 8705,
+    91863, 0, 6401, 91897, 0, 2049, 24176, 2, 0, 10241, 91922, 0,
+    2049, 91962, 0, 2049, 91970, 0, 2049, 91978, 0, 769, 890, 0,
+    3329, 91986, 2, 0, 3585, 91999, 0, 2305, 92013, 2, 769, 15344,
+    258, 3073, 92022, 0, 2305, 70534, 0, 19201, 92034, 0, 8961, 92109,
+    0, 2561, 50273, 0, 8193, 92144, 0, 2561, 92176, 0, 10497, 92186,
+    0, 5633, 92227, 0, 20481, 92249, 0, 2049, 92329, 2, 0, 1793,
+    92337, 0, 2049, 30328, 2, 1025, 189, 258, 0, 4, 34, 13430,
+    13433, 13437, 2305, 12694, 0, 2, 2305, 2508, 0, 3585, 92344, 0,
+    4097, 19970, 0, 3585, 92358, 0, 3073, 92372, 2, 0, 2817, 92384,
+    0, 1281, 24360, 2, 0, 1281, 22259, 2, 1025, 189, 258, 0,
+    3329, 20077, 0, 2817, 92395, 0, 2049, 18502, 0, 8449, 92406, 0,
+    3841, 92439, 0, 3073, 92454, 0, 2817, 92466, 0, 3073, 92477, 0,
+    3585, 92489, 0, 3329, 45689, 0, 3073, 64093, 0, 2049, 50260, 0,
+    3329, 92503, 0, 2305, 92516, 0, 4097, 64605, 0, 4353, 92525, 0,
+    2561, 58695, 0, 2305, 92542, 0, 2817, 92551, 0, 7425, 92562, 0,
+    2817, 92591, 0, 5121, 92602, 0, 5377, 92622, 0, 5889, 92643, 0,
+    5377, 30366, 0, 1281, 92666, 0, 3841, 92671, 0, 9217, 92686, 0,
+    2049, 92722, 0, 3073, 92730, 0, 3073, 92742, 0, 3073, 92754, 0,
+    3073, 92766, 0, 2305, 92778, 0, 1025, 92787, 0, 2305, 92791, 0,
+    1025, 62869, 0, 2049, 84338, 0, 10497, 92800, 0, 3585, 92841, 0,
+    1537, 92855, 0, 3585, 92861, 0, 9217, 92875, 2, 9985, 92911, 0,
+    5121, 92950, 0, 14849, 92970, 0, 22529, 93028, 0, 3073, 93116, 0,
+    4353, 93128, 0, 18945, 93145, 0, 3329, 93219, 0, 4609, 93232, 0,
+    3073, 93250, 0, 8705, 93262, 0, 11265, 93296, 0, 4353, 93340, 2,
+    0, 6401, 93357, 2, 0, 5889, 93382, 0, 6145, 93405, 0, 5121,
+    93429, 0, 5633, 93449, 0, 4353, 93471, 0, 5377, 93488, 0, 9985,
+    93509, 0, 8193, 30778, 0, 8961, 93548, 0, 6401, 93583, 0, 4097,
+    93608, 0, 4353, 93624, 0, 4353, 93641, 0, 8705, 93658, 0, 8705,
+    93692, 0, 6401, 93726, 2, 0, 5633, 93751, 2, 0, 5377, 93773,
+    2, 0, 11265, 93794, 0, 10753, 93838, 0, 1025, 93880, 0, 2817,
+    53736, 0, 1025, 25091, 0, 2305, 93884, 0, 2049, 93893, 0, 1025,
+    93901, 0, 1025, 93905, 0, 9473, 93909, 0, 6145, 93946, 0, 12801,
+    93970, 0, 8193, 94020, 0, 3329, 94052, 0, 6913, 94065, 0, 1793,
+    94092, 0, 6913, 94099, 0, 8449, 94126, 0, 4097, 94159, 0, 4609,
+    94175, 0, 1793, 94193, 0, 3073, 94200, 0, 10753, 94212, 0, 13057,
+    94254, 0, 2817, 94305, 0, 2049, 94316, 0, 8961, 94324, 0, 4097,
+    94359, 0, 8449, 94375, 0, 6913, 94408, 0, 3329, 94435, 0, 8705,
+    94448, 0, 3841, 94482, 0, 769, 94497, 0, 1537, 94500, 0, 1025,
+    31135, 0, 1025, 31135, 0, 3841, 94506, 0, 1793, 94521, 0, 1281,
+    94528, 0, 3329, 94533, 0, 3841, 94546, 0, 3073, 94561, 0, 3585,
+    94573, 0, 6657, 94587, 0, 7425, 94613, 0, 1537, 94642, 0, 4353,
+    94648, 0, 3585, 94665, 0, 1281, 94679, 0, 1281, 16976, 0, 7681,
+    94684, 2, 9217, 94714, 0, 5889, 94750, 0, 8705, 94773, 0, 2305,
+    31480, 0, 1025, 94807, 0, 9985, 94811, 0, 2305, 94850, 2, 1281,
+    94859, 0, 1793, 94864, 2, 257, 11394, 0, 19201, 94871, 0, 5633,
+    94946, 2, 257, 29044, 258, 10241, 94968, 0, 4, 34, 13897, 13900,
+    13904, 2305, 12694, 0, 2, 2305, 2508, 0, 0, 6913, 95008, 2,
+    257, 29044, 258, 2305, 95035, 0, 1025, 41542, 2, 257, 29044, 258,
+    0, 769, 41786, 0, 5377, 95044, 2, 0, 4353, 95065, 2, 0,
+    26113, 95082, 0, 18177, 95184, 2, 257, 485, 0, 2817, 95255, 0,
+    2049, 95266, 0, 4865, 95274, 0, 2561, 95293, 0, 1281, 41811, 0,
+    1537, 95303, 0, 1537, 95309, 0, 1025, 41542, 2, 1793, 95315, 258,
+    0, 2305, 95322, 0, 1537, 72518, 0, 2561, 95331, 0, 3585, 95341,
+    2, 0, 6145, 95355, 0, 4609, 95379, 0, 17153, 95397, 0, 2561,
+    95464, 2, 0, 4865, 95474, 2, 0, 3841, 95493, 0, 4865, 95508,
+    2, 257, 7347, 258, 0, 4097, 95527, 0, 4865, 95543, 0, 2,
+    6145, 95562, 0, 1793, 46228, 0, 5889, 95586, 2, 257, 485, 0,
+    6145, 95609, 0, 1281, 95633, 2, 257, 485, 0, 9729, 95638, 0,
+    2817, 95676, 2, 257, 29044, 258, 0, 14593, 95687, 0, 1025, 95744,
+    0, 3073, 95748, 0, 3585, 95760, 2, 7425, 95774, 0, 1025, 5461,
+    0, 2561, 65811, 0, 3841, 95803, 0, 1281, 88847, 0, 9985, 95818,
+    0, 9473, 95857, 0, 8449, 95894, 0, 9217, 95927, 0, 10497, 95963,
+    0, 8449, 96004, 0, 8193, 96037, 0, 8705, 96069, 0, 2, 257,
+    96103, 0, 2, 257, 96104, 0, 2, 257, 96105, 0, 2, 513,
+    96106, 0, 769, 96108, 0, 2, 257, 96111, 0, 1537, 96112, 2,
+    0, 8449, 96118, 0, 4353, 96151, 0, 3329, 96168, 0, 15361, 96181,
+    0, 46337, 96241, 0, 7681, 96422, 0, 5889, 96452, 0, 4097, 96475,
+    0, 16385, 96491, 2, 20225, 96555, 0, 8961, 96634, 0, 21761, 96669,
+    0, 10241, 96754, 0, 10497, 96794, 0, 8961, 96835, 0, 5889, 96870,
+    0, 5889, 96893, 0, 3073, 96916, 0, 1537, 96928, 0, 1025, 96934,
+    0, 769, 96938, 0, 5121, 96941, 0, 9473, 96961, 0, 18945, 96998,
+    0, 4, 35, 14203, 14206, 14209, 14213, 3073, 97072, 0, 1537, 97084,
+    0, 2, 1537, 97090, 0, 0, 3841, 97096, 0, 18177, 97111, 0,
+    4097, 97182, 0, 4865, 97198, 0, 769, 97217, 0, 4353, 97220, 2,
+    13569, 97237, 0, 769, 97290, 0, 4, 34, 14243, 14246, 14250, 1793,
+    97293, 0, 2, 1793, 97300, 0, 0, 5121, 97307, 0, 1793, 70188,
+    0, 3585, 97327, 0, 9473, 97341, 0, 3585, 97378, 0, 2817, 97392,
+    2, 0, 1281, 97403, 0, 2817, 97408, 2, 7425, 97419, 0, 1537,
+    48365, 0, 3073, 97448, 0, 5121, 97460, 0, 35073, 97480, 0, 9473,
+    97617, 0, 1281, 70529, 0, 1025, 5461, 0, 6913, 97654, 0, 4097,
+    97681, 0, 23041, 97697, 0, 3841, 97787, 0, 3585, 97802, 0, 1281,
+    70177, 0, 4609, 97816, 0, 1537, 97834, 0, 3073, 97840, 0, 2049,
+    97852, 0, 2561, 97860, 2, 0, 3073, 97870, 0, 3585, 97882, 0,
+    12289, 97896, 0, 2305, 97944, 0, 3073, 18527, 2, 257, 11714, 0,
+    2817, 97953, 0, 2305, 97964, 2, 0, 1793, 97973, 0, 2305, 97980,
+    0, 1793, 5127, 0, 2561, 97989, 0, 43521, 97999, 0, 2, 1793,
+    98169, 258, 16897, 98176, 514, 12545, 98242, 0, 5121, 98291, 0, 2305,
+    24490, 2, 0, 1793, 46228, 0, 6401, 98311, 0, 2, 37633, 98336,
+    0, 5889, 98483, 2, 6145, 98506, 0, 1793, 98530, 0, 4097, 98537,
+    0, 6401, 98553, 0, 20993, 98578, 0, 17921, 98660, 0, 19713, 98730,
+    0, 23041, 98807, 0, 11521, 98897, 0, 13825, 98942, 0, 16385, 98996,
+    0, 18689, 99060, 0, 16641, 99133, 0, 7425, 99198, 0, 7169, 99227,
+    0, 5121, 99255, 0, 5377, 99275, 0, 8193, 99296, 0, 7681, 99328,
+    0, 9473, 99358, 0, 5889, 99395, 0, 6657, 99418, 0, 8193, 99444,
+    0, 7425, 99476, 0, 8449, 99505, 0, 9985, 99538, 0, 15105, 99577,
+    0, 12033, 99636, 0, 29185, 99683, 0, 14337, 99797, 0, 28673, 99853,
+    0, 5889, 99965, 0, 29185, 99988, 0, 19457, 100102, 0, 4097, 100178,
+    0, 2817, 100194, 0, 28673, 100205, 0, 3073, 100317, 0, 1793, 66281,
+    0, 3329, 100329, 0, 3329, 100342, 0, 257, 11074, 2, 1281, 7718,
+    0, 1281, 100355, 0, 5889, 100360, 0, 8193, 100383, 0, 3585, 100415,
+    2, 0, 3329, 100429, 0, 5121, 100442, 0, 15105, 100462, 0, 1793,
+    100521, 0, 1537, 100528, 0, 3073, 100534, 0, 8193, 100546, 0, 3073,
+    100578, 0, 10497, 100590, 0, 3073, 100631, 0, 1281, 100643, 0, 4609,
+    100648, 0, 3073, 100666, 0, 4, 34, 14590, 14593, 14597, 2305, 12694,
     0, 2, 2305, 2508, 0, 0, 4, 34, 14603, 14606, 14610, 3585,
-    100638, 0, 2, 3585, 100652, 0, 0, 3585, 100666, 0, 2305, 100680,
-    2, 0, 2817, 100689, 0, 2049, 100700, 0, 1793, 100708, 0, 22017,
-    100715, 0, 5121, 100801, 0, 2049, 100821, 0, 1537, 100829, 0, 1537,
-    100835, 0, 27393, 100841, 0, 4609, 100948, 2, 257, 46490, 0, 6913,
-    100966, 0, 3073, 100993, 0, 3841, 101005, 0, 40705, 101020, 0, 8449,
-    101179, 0, 3329, 101212, 0, 4, 34, 14674, 14677, 14681, 13825, 101225,
-    0, 2, 14593, 101279, 0, 0, 1537, 66946, 0, 1281, 54273, 0,
-    5889, 101336, 0, 4865, 101359, 2, 3329, 101378, 0, 2817, 101391, 0,
-    2049, 101402, 0, 2561, 101410, 0, 1793, 101420, 0, 2049, 101427, 0,
-    2561, 101435, 0, 2049, 58452, 0, 10753, 101445, 0, 4353, 101487, 0,
-    8961, 101504, 0, 13057, 101539, 0, 769, 41721, 0, 3329, 24425, 0,
-    4097, 100138, 0, 4, 34, 14744, 14747, 14751, 1793, 97272, 0, 2,
-    1793, 97279, 0, 0, 4609, 101590, 0, 1537, 96909, 0, 1025, 96915,
-    0, 2, 8449, 101608, 258, 8193, 101641, 514, 17409, 101673, 0, 3841,
-    101741, 0, 6913, 101756, 0, 3073, 101783, 2, 4097, 101795, 258, 23809,
-    101811, 0, 26881, 101904, 0, 7681, 102009, 2, 16129, 102039, 0, 4,
-    34, 14800, 14804, 14808, 2, 2305, 102102, 0, 2, 2561, 102111, 0,
-    0, 6145, 102121, 2, 0, 2305, 102145, 0, 2305, 102154, 0, 769,
-    102163, 2, 2049, 102166, 0, 14081, 102174, 0, 7425, 102229, 2, 14081,
-    102258, 0, 8705, 102313, 0, 6145, 102347, 0, 23041, 102371, 0, 17665,
-    102461, 0, 11777, 102530, 0, 4, 34, 14854, 14857, 14861, 1793, 97272,
-    0, 2, 1793, 97279, 0, 1793, 102576, 258, 3073, 102583, 0, 3329,
-    102595, 0, 6657, 102608, 0, 3841, 102634, 0, 1793, 33057, 2, 7169,
-    102649, 0, 3329, 102677, 0, 3073, 102690, 0, 3585, 102702, 0, 3329,
-    102716, 0, 2305, 102729, 0, 3073, 102738, 0, 2561, 102750, 0, 9729,
-    102760, 0, 18689, 102798, 0, 6145, 102871, 2, 10753, 102895, 0, 6401,
-    102937, 2, 1281, 102962, 0, 2561, 102967, 0, 1281, 43502, 0, 3073,
-    102977, 0, 1793, 102989, 0, 1537, 102996, 0, 4353, 103002, 0, 7681,
-    103019, 0, 3073, 103049, 0, 3585, 103061, 0, 513, 5520, 0, 15617,
-    103075, 0, 8449, 103136, 0, 2817, 7941, 0, 20737, 103169, 0, 769,
-    72475, 0, 1025, 103250, 0, 1537, 103254, 2, 0, 14849, 103260, 0,
-    2, 1537, 103318, 0, 2305, 103324, 0, 1025, 103333, 0, 3841, 103337,
-    0, 1281, 103352, 0, 4, 34, 14997, 15000, 15006, 3841, 103357, 0,
-    2561, 103372, 2, 1281, 2601, 0, 0, 6913, 103382, 0, 2305, 28715,
-    2, 1281, 11100, 0, 1025, 30213, 0, 3841, 103409, 0, 8705, 103424,
-    0, 2049, 103458, 2, 0, 13569, 103466, 0, 2817, 103519, 0, 1025,
-    103530, 0, 1281, 103534, 0, 2, 6145, 103539, 0, 1281, 103563, 0,
-    8705, 103568, 0, 7425, 103602, 0, 1793, 27209, 0, 3073, 103631, 0,
-    2049, 103643, 2, 0, 2561, 103651, 2, 0, 2817, 103661, 0, 1793,
-    103672, 0, 1537, 103679, 0, 2049, 103685, 0, 2049, 103693, 0, 1025,
-    103701, 0, 8193, 103705, 0, 1793, 103737, 0, 1537, 103744, 0, 2049,
-    24146, 2, 0, 5121, 103750, 0, 3073, 103770, 0, 8193, 103782, 0,
-    6145, 103814, 0, 33793, 103838, 0, 5889, 103970, 0, 1793, 103993, 0,
-    3073, 104000, 0, 4097, 104012, 0, 6145, 104028, 0, 3585, 104052, 0,
-    2, 2817, 104066, 0, 2, 3585, 104077, 0, 2, 2049, 104091, 0,
-    3841, 104099, 0, 3073, 104114, 0, 14849, 104126, 0, 3073, 37663, 0,
-    2049, 104184, 0, 14337, 104192, 0, 2305, 104248, 0, 2817, 104257, 0,
-    3073, 104268, 0, 9985, 104280, 0, 3329, 104319, 0, 5377, 104332, 0,
-    3841, 20973, 0, 5121, 104353, 0, 3073, 104373, 2, 257, 11712, 0,
-    2305, 104248, 0, 4865, 104385, 0, 13569, 104404, 0, 16129, 104457, 0,
-    9985, 104520, 0, 14593, 104559, 0, 5633, 104616, 0, 3073, 104638, 0,
-    2049, 104650, 0, 3073, 104658, 0, 18689, 104670, 0, 1025, 59107, 0,
-    38401, 104743, 0, 1793, 27209, 0, 24321, 104893, 0, 5633, 104988, 0,
-    4609, 105010, 0,
+    100678, 0, 2, 3585, 100692, 0, 0, 3585, 100706, 0, 2305, 100720,
+    2, 0, 2817, 100729, 0, 2049, 100740, 0, 1793, 100748, 0, 27905,
+    100755, 0, 5121, 100864, 0, 2049, 100884, 0, 1537, 100892, 0, 1537,
+    100898, 0, 27393, 100904, 0, 4609, 101011, 2, 257, 46559, 0, 6913,
+    101029, 0, 3073, 101056, 0, 3841, 101068, 0, 40705, 101083, 0, 8449,
+    101242, 0, 3329, 101275, 0, 4, 34, 14674, 14677, 14681, 13825, 101288,
+    0, 2, 14593, 101342, 0, 0, 1537, 67017, 0, 1281, 54354, 0,
+    5889, 101399, 0, 4865, 101422, 2, 3329, 101441, 0, 2817, 101454, 0,
+    2049, 101465, 0, 2561, 101473, 0, 1793, 101483, 0, 2049, 101490, 0,
+    2561, 101498, 0, 2049, 58533, 0, 10753, 101508, 0, 4353, 101550, 0,
+    8961, 101567, 0, 13057, 101602, 0, 769, 41786, 0, 3329, 24458, 0,
+    4097, 100178, 0, 4, 34, 14744, 14747, 14751, 1793, 97293, 0, 2,
+    1793, 97300, 0, 0, 4609, 101653, 0, 1537, 96928, 0, 1025, 96934,
+    0, 2, 8449, 101671, 258, 8193, 101704, 514, 17409, 101736, 0, 3841,
+    101804, 0, 6913, 101819, 0, 3073, 101846, 2, 4097, 101858, 258, 20481,
+    101874, 0, 26881, 101954, 0, 7681, 102059, 2, 16897, 102089, 0, 4,
+    34, 14800, 14804, 14808, 2, 2305, 102155, 0, 2, 2561, 102164, 0,
+    0, 6145, 102174, 2, 0, 2305, 102198, 0, 2305, 102207, 0, 769,
+    102216, 2, 2049, 102219, 0, 14081, 102227, 0, 7425, 102282, 2, 14081,
+    102311, 0, 8705, 102366, 0, 6145, 102400, 0, 23041, 102424, 0, 17665,
+    102514, 0, 11777, 102583, 0, 4, 34, 14854, 14857, 14861, 1793, 97293,
+    0, 2, 1793, 97300, 0, 1793, 102629, 258, 3073, 102636, 0, 3329,
+    102648, 0, 6657, 102661, 0, 3841, 102687, 0, 1793, 33092, 2, 7169,
+    102702, 0, 3329, 102730, 0, 3073, 102743, 0, 3585, 102755, 0, 3329,
+    102769, 0, 2305, 102782, 0, 3073, 102791, 0, 2561, 102803, 0, 9729,
+    102813, 0, 18689, 102851, 0, 6145, 102924, 2, 10753, 102948, 0, 6401,
+    102990, 2, 1281, 103015, 0, 2561, 103020, 0, 1281, 43567, 0, 3073,
+    103030, 0, 1793, 103042, 0, 1537, 103049, 0, 4353, 103055, 0, 7681,
+    103072, 0, 3073, 103102, 0, 3585, 103114, 0, 513, 5522, 0, 15617,
+    103128, 0, 8449, 103189, 0, 2817, 7943, 0, 20737, 103222, 0, 769,
+    72556, 0, 1025, 103303, 0, 1537, 103307, 2, 0, 14849, 103313, 0,
+    2, 1537, 103371, 0, 2305, 103377, 0, 1025, 103386, 0, 3841, 103390,
+    0, 1281, 103405, 0, 4, 34, 14997, 15000, 15006, 3841, 103410, 0,
+    2561, 103425, 2, 1281, 2601, 0, 0, 6913, 103435, 0, 2305, 28748,
+    2, 1281, 11102, 0, 1025, 30248, 0, 3841, 103462, 0, 8705, 103477,
+    0, 2049, 103511, 2, 0, 13569, 103519, 0, 2817, 103572, 0, 1025,
+    103583, 0, 1281, 103587, 0, 2, 6145, 103592, 0, 1281, 103616, 0,
+    8705, 103621, 0, 7425, 103655, 0, 1793, 27242, 0, 3073, 103684, 0,
+    2049, 103696, 2, 0, 2561, 103704, 2, 0, 2817, 103714, 0, 1793,
+    103725, 0, 1537, 103732, 0, 2049, 103738, 0, 2049, 103746, 0, 1025,
+    103754, 0, 8193, 103758, 0, 1793, 103790, 0, 1537, 103797, 0, 2049,
+    24176, 2, 0, 5121, 103803, 0, 3073, 103823, 0, 8193, 103835, 0,
+    6145, 103867, 0, 37377, 103891, 0, 6657, 104037, 0, 1793, 104063, 0,
+    3073, 104070, 0, 4097, 104082, 0, 6913, 104098, 0, 3585, 104125, 0,
+    2, 2817, 104139, 0, 2, 3585, 104150, 0, 2, 2049, 104164, 0,
+    4865, 104172, 0, 3073, 104191, 0, 19969, 104203, 0, 4097, 104281, 0,
+    5377, 104297, 0, 14337, 104318, 0, 2305, 104374, 0, 2817, 104383, 0,
+    3073, 104394, 0, 9985, 104406, 0, 3329, 104445, 0, 5377, 104458, 0,
+    3841, 20999, 0, 5121, 104479, 0, 3073, 104499, 2, 257, 11714, 0,
+    2305, 104374, 0, 4865, 104511, 0, 15873, 104530, 0, 16129, 104592, 0,
+    9985, 104655, 0, 14593, 104694, 0, 6657, 104751, 0, 3073, 104777, 0,
+    2049, 104789, 0, 3073, 104797, 0, 18689, 104809, 0, 1025, 59201, 0,
+    38401, 104882, 0, 1793, 27242, 0, 24321, 105032, 0, 5633, 105127, 0,
+    4609, 105149, 0,
 };
 
 // Where each key's message starts in program, in key order.

@@ -183,7 +183,7 @@ const char16_t pool[] =
     u"No se pudo añadir esta novela"
     u"Ir"
     u"No pudimos leer "
-    u" de esta página: puede que la fuente no sea compatible o que la página sea del tipo equivocado. Aun así puedes añadirla, o toca Reportar para ayudarnos a corregirlo."
+    u" de esta página: puede que la fuente no sea compatible o que la página sea del tipo equivocado. Aun así puedes añadirla, o haz clic en Reportar para ayudarnos a corregirlo."
     u"Falta información"
     u"Cargando capítulos…"
     u"Normalmente tarda solo unos segundos. Mantén esta hoja abierta."
@@ -339,7 +339,7 @@ const char16_t pool[] =
     u"Activa «"
     u"» y los siguientes capítulos estarán listos antes de que llegues a ellos."
     u"«"
-    u"», en Ajustes, guarda una copia de tu biblioteca, tus notas y tu progreso, para un teléfono nuevo o un mal día."
+    u"», en Ajustes, guarda una copia de tu biblioteca, tus notas y tu progreso, para un ordenador nuevo o un mal día."
     u"La disposición «"
     u"» muestra cada párrafo con su traducción debajo, sin coste adicional."
     u"», en el panel de IA, recorre una novela entera en segundo plano, lista para leer sin conexión."
@@ -348,14 +348,14 @@ const char16_t pool[] =
     u"» activado, cada personaje dice sus diálogos con su propia voz, y el narrador, la narración."
     u"» añade sonido de fondo que sigue la escena, con algún efecto de sonido, mientras escuchas."
     u"En el modo de páginas, el efecto «"
-    u"» pasa cada página como si fuera papel, justo bajo tu dedo."
-    u"Selecciona una palabra y toca «"
+    u"» pasa cada página como si fuera papel."
+    u"Selecciona una palabra y haz clic en «"
     u"» para buscarla. Guárdala y practícala después con tarjetas."
     u"¿Lees en un dispositivo de tinta electrónica? «"
     u"» pone toda la app en negro puro sobre blanco."
-    u"» vincula una carpeta una sola vez. Después, con un toque importas todo lo nuevo que haya en ella."
+    u"» vincula una carpeta una sola vez. Después, con un clic importas todo lo nuevo que haya en ella."
     u"¿Tienes una fuente favorita? Añade tu propio archivo TTF u OTF en «"
-    u"En los libros importados, toca una nota al pie para leerla sin perder tu sitio."
+    u"En los libros importados, haz clic en una nota al pie para leerla sin perder tu sitio."
     u"Los nombres que encuentra la IA van al "
     u", para que los capítulos siguientes los traduzcan igual. Cambia uno y todos los capítulos lo siguen."
     u"¿Buscas clásicos? «"
@@ -363,7 +363,7 @@ const char16_t pool[] =
     u"Subraya una frase que te encante y «"
     u"» la convierte en una imagen para enviar a un amigo."
     u"La pestaña «"
-    u"» abre archivos EPUB, PDF, TXT, MOBI y DOCX, y reproduce audiolibros, directamente en tu teléfono."
+    u"» abre archivos EPUB, PDF, TXT, MOBI y DOCX, y reproduce audiolibros, directamente en este ordenador."
     u"Consejo"
     u"En las pestañas de inicio, desliza bien hacia abajo para buscar en toda tu biblioteca, incluido el texto de los capítulos descargados."
     u"Cualquier capítulo se puede leer en voz alta, y el narrador puede resaltar cada palabra mientras la dice."
@@ -372,11 +372,11 @@ const char16_t pool[] =
     u"Pellizca la página con dos dedos para cambiar el tamaño del texto. La línea que leías no se mueve."
     u"¿Lees una traducción automática torpe? «"
     u"» la reescribe como texto fluido en el mismo idioma."
-    u"Tus estadísticas de lectura pueden convertirse en una tarjeta para compartir. Abre tus estadísticas y toca «"
+    u"Tus estadísticas de lectura pueden convertirse en una tarjeta para compartir. Abre tus estadísticas y haz clic en «"
     u"Los reemplazos corrigen un nombre en toda una novela, en la página y cuando se lee en voz alta."
     u"Usa «"
     u"» para encontrar cada mención de un nombre en tus capítulos descargados."
-    u"Selecciona un nombre y toca «"
+    u"Selecciona un nombre y haz clic en «"
     u"» para ver todos los lugares del libro donde aparece."
     u"¿Te duermes con una historia? El temporizador del reproductor completo detiene al narrador por ti."
     u"Toca «"
@@ -384,8 +384,9 @@ const char16_t pool[] =
     u"¿Perdiste el hilo tras una pausa? «"
     u"», en el panel de IA, te pone al día en pocas líneas."
     u"Desliza de lado en las pestañas de inicio para pasar de una a otra."
-    u"Mientras escuchas, toca cualquier párrafo para llevar al narrador hasta allí."
+    u"Mientras escuchas, haz clic en cualquier párrafo para llevar al narrador hasta allí."
     u"Un toque o deslizamiento con dos dedos puede cambiar el brillo o el capítulo sin salir de la página. Configúralo en «"
+    u"Haz clic en «"
     u"» en la barra de IA cuando quieras para volver al texto tal como se escribió."
     u"No funciona"
     u"~1 capítulo"
@@ -450,7 +451,7 @@ const char16_t pool[] =
     u"LibriVox, leído por voluntarios"
     u"No se pudo conectar con LibriVox. Revisa tu conexión."
     u"Este audiolibro ocupa "
-    u" y \"Descargar solo con Wi-Fi\" está activado. ¿Descargarlo con datos móviles?"
+    u" y \"Descargar solo con Wi-Fi\" está activado. ¿Descargarlo con esta conexión de uso medido?"
     u"Más sitios de audiolibros gratis"
     u"Esta grabación no tiene MP3 para descargar."
     u"No se encontraron audiolibros. Prueba otro título, autor o idioma."
@@ -471,7 +472,7 @@ const char16_t pool[] =
     u" secciones descargadas · el resto cuando vuelvas a tener conexión"
     u" secciones descargadas · el resto con Wi-Fi"
     u"% · capítulo "
-    u"Toca un enlace M4B o MP3 para añadirlo a Libros"
+    u"Haz clic en un enlace M4B o MP3 para añadirlo a Libros"
     u"Sitios de audiolibros gratis"
     u"Detener la descarga"
     u"Esta sección aún no está descargada y no se puede reproducir sin internet."
@@ -527,7 +528,7 @@ const char16_t pool[] =
     u"Hacer copias automáticamente"
     u"Subiendo… "
     u"Solo con Wi-Fi"
-    u"Nunca gasta datos móviles en una copia."
+    u"Nunca hace copias con una conexión de uso medido."
     u"1 capítulo por adelantado"
     u" capítulos por adelantado"
     u"Conservar el último capítulo"
@@ -578,7 +579,7 @@ const char16_t pool[] =
     u"¿Restaurar esta copia de seguridad?"
     u" — elige dónde guardarla"
     u"Copia de seguridad lista"
-    u"Ha pasado un tiempo desde tu última copia de seguridad. Con un toque mantienes tus descargas a salvo."
+    u"Ha pasado un tiempo desde tu última copia de seguridad. Con un clic mantienes tus descargas a salvo."
     u"Tu biblioteca no tiene copia de seguridad"
     u"Recordarme hacer copias"
     u"Un aviso cuando haya pasado más de un mes."
@@ -608,7 +609,7 @@ const char16_t pool[] =
     u" voces sin conexión deben descargarse otra vez"
     u" · descargando el idioma…"
     u"Ya has usado los capítulos gratis de Google Traductor de hoy. Más mañana, o cambia a IA para una traducción mejor."
-    u"Aún no hay en este dispositivo un idioma para la traducción local. Toca Traducir para descargarlo."
+    u"Aún no hay en este dispositivo un idioma para la traducción local. Haz clic en Traducir para descargarlo."
     u"Hay que descargar un idioma y las descargas están configuradas solo con Wi-Fi. Conéctate a una Wi-Fi e inténtalo de nuevo."
     u"Google Traductor está rechazando solicitudes por ahora. Inténtalo dentro de un rato o desde otra red."
     u"Parece que este capítulo ya está en ese idioma."
@@ -712,7 +713,7 @@ const char16_t pool[] =
     u"TERMINANDO…"
     u"Añadir carpeta"
     u"Aún no hay libros"
-    u"Vincula una carpeta y cada libro que contenga llegará a tu estantería. Toca Sincronizar cuando añadas más."
+    u"Vincula una carpeta y cada libro que contenga llegará a tu estantería. Haz clic en Sincronizar cuando añadas más."
     u"Sincronizar una carpeta"
     u"Importa todos los libros de una carpeta y sincroniza cuando añadas más"
     u"No se pudo importar 1 archivo"
@@ -729,7 +730,7 @@ const char16_t pool[] =
     u"Se añadió 1 libro"
     u"Se añadieron "
     u"Revisando la carpeta…"
-    u"Tu app de nube aún está cargando esta carpeta. Toca Sincronizar de nuevo en un momento."
+    u"Tu app de nube aún está cargando esta carpeta. Haz clic en Sincronizar de nuevo en un momento."
     u"Sincronizar"
     u"Sincronizar todo"
     u"Importando "
@@ -810,7 +811,7 @@ const char16_t pool[] =
     u"Verificación superada: esperando a que la página termine de cargar. No cierres esta pantalla."
     u"La verificación tardó demasiado ("
     u"s). Toca Reintentar para intentar de nuevo."
-    u"La verificación tardó demasiado. Toca Reintentar o Cancelar."
+    u"La verificación tardó demasiado. Haz clic en Reintentar o Cancelar."
     u"Verificando la fuente…"
     u"Completa la verificación de arriba para seguir leyendo: cargaremos el capítulo automáticamente en cuanto se resuelva."
     u"en caché"
@@ -853,7 +854,7 @@ const char16_t pool[] =
     u"Abre "
     u" otra vez y escribe aquí la dirección que muestra."
     u"Tu biblioteca de Calibre,"
-    u"en este teléfono"
+    u"en este ordenador"
     u"Añadir a la biblioteca"
     u"Todos los idiomas"
     u"Cancelar la descarga de "
@@ -1114,7 +1115,7 @@ const char16_t pool[] =
     u"Faltan las páginas de este cómic. Quítalo e importa el archivo de nuevo."
     u"% · página "
     u"Dirección de lectura"
-    u"Toca un enlace CBZ o CBR para añadirlo a Libros"
+    u"Haz clic en un enlace CBZ o CBR para añadirlo a Libros"
     u"Sitios de cómics gratis"
     u"Añadir"
     u"Cerrar"
@@ -1341,11 +1342,11 @@ const char16_t pool[] =
     u"PERSONALIZADA"
     u"SIN BÚSQUEDA"
     u"TOP"
-    u"¿Encontraste una? Toca «Añadir a la biblioteca» abajo."
-    u"Explora este sitio y toca la página de cualquier novela que te guste."
+    u"¿Encontraste una? Haz clic en «Añadir a la biblioteca» abajo."
+    u"Explora este sitio y haz clic en la página de cualquier novela que te guste."
     u"Para añadir una novela tienes que estar en su página principal (la que lista todos los capítulos), no en la página de un capítulo. ¿Añadir de todos modos?"
     u"Parece la página de un capítulo"
-    u"Estás en la página de un capítulo. Abre la página principal de la novela (la que lista todos los capítulos) antes de tocar Añadir."
+    u"Estás en la página de un capítulo. Abre la página principal de la novela (la que lista todos los capítulos) antes de hacer clic en Añadir."
     u"No se pudieron cargar las fuentes."
     u"p. ej., Mi sitio favorito"
     u"Nombre visible (opcional)"
@@ -1429,7 +1430,7 @@ const char16_t pool[] =
     u"Todos los capítulos ya están descargados"
     u" ya descargados: faltan "
     u" por obtener"
-    u"Descarga por adelantado, quita los capítulos leídos y obtiene los nuevos. Sin tocar nada."
+    u"Descarga por adelantado, quita los capítulos leídos y obtiene los nuevos. Sin un solo clic."
     u"Descargando en segundo plano: te avisaremos cuando esté listo."
     u"×"
     u"Cancelar todo"
@@ -1466,7 +1467,7 @@ const char16_t pool[] =
     u"Descargar capítulo"
     u"Error de descarga: "
     u"Descargar 1 capítulo"
-    u"Abre una novela y toca Descargar\npara guardar capítulos y leer sin conexión."
+    u"Abre una novela y haz clic en Descargar\npara guardar capítulos y leer sin conexión."
     u"Aún no hay nada guardado"
     u"Quedan unos "
     u" cap./min"
@@ -1479,8 +1480,8 @@ const char16_t pool[] =
     u"Obtener los que faltan"
     u"DESCARGAS"
     u"Máximo 100 capítulos por lote"
-    u"Estás usando datos móviles. Descargar capítulos puede consumir muchos datos. ¿Continuar?"
-    u"No estás conectado a Wi-Fi y «Descargar solo con Wi-Fi» está activado. ¿Descargar este capítulo con datos móviles?"
+    u"Estás en una conexión de uso medido. Descargar capítulos puede consumir muchos datos. ¿Continuar?"
+    u"Estás en una conexión de uso medido y «Descargar solo con Wi-Fi» está activado. ¿Descargar este capítulo de todos modos?"
     u"Sin conexión a internet"
     u"Sin Wi-Fi"
     u"Todos ("
@@ -1516,7 +1517,7 @@ const char16_t pool[] =
     u"«Hasta el capítulo» debe estar entre 1 y "
     u"«Hasta» debe ser ≥ «Desde»"
     u"Traduciendo"
-    u"¿Usar datos móviles?"
+    u"¿Usar una conexión de uso medido?"
     u"Guardar como EPUB"
     u"1 capítulo listo para guardar"
     u" capítulos listos para guardar"
@@ -1553,7 +1554,7 @@ const char16_t pool[] =
     u"Para poder responderte si hace falta."
     u"tu@ejemplo.com"
     u"CORREO (OPCIONAL)"
-    u"Aquí aparecerán los mensajes que envíes desde la app. Toca uno para ver las actualizaciones de estado y las respuestas del equipo."
+    u"Aquí aparecerán los mensajes que envíes desde la app. Haz clic en uno para ver las actualizaciones de estado y las respuestas del equipo."
     u"Aún no has enviado opiniones"
     u"Demasiados envíos. Espera un poco antes de enviar más."
     u"No se pudo enviar tu opinión. Inténtalo de nuevo."
@@ -1746,7 +1747,7 @@ const char16_t pool[] =
     u"Añadir a categoría"
     u"¿Qué vas a añadir?"
     u"Añade algunos más a tu estantería y ordénalos aquí."
-    u"Mantén pulsada una portada y arrástrala, o toca dos portadas para intercambiarlas. Lo nuevo va arriba."
+    u"Mantén pulsada una portada y arrástrala, o haz clic en dos portadas para intercambiarlas. Lo nuevo va arriba."
     u"Mover…"
     u"Ordenar estantería"
     u"Comienza tu\n"
@@ -1814,7 +1815,7 @@ const char16_t pool[] =
     u"¿Eliminar la categoría?"
     u"Descargar todo"
     u"Editar detalles"
-    u"Toca el botón de abajo para añadir una novela a tu biblioteca."
+    u"Haz clic en el botón de abajo para añadir una novela a tu biblioteca."
     u"Buscar una novela web"
     u"Importar un libro"
     u"Añade una novela web de cualquier sitio o trae tus propios libros: los EPUB, PDF, cómics y audiolibros también viven aquí."
@@ -1977,7 +1978,7 @@ const char16_t pool[] =
     u"Estado de actualización"
     u"Por estado"
     u"TU ESTANTERÍA"
-    u"Toca el botón de marcador mientras lees para guardar tu sitio."
+    u"Haz clic en el botón de marcador mientras lees para guardar tu sitio."
     u"Nota de capítulo"
     u"Exportar subrayados y notas"
     u"Resaltados y notas · exportado desde Velmora el "
@@ -2027,14 +2028,14 @@ const char16_t pool[] =
     u"Abre el monedero para reclamar la recompensa de hoy"
     u"Tienes unas monedas gratis esperando en tu monedero"
     u"Reclama tu bonificación diaria antes de que se reinicie"
-    u"Toca para sumar monedas a tu reserva"
+    u"Haz clic para sumar monedas a tu reserva"
     u"Tu recompensa diaria está lista en el monedero"
     u"Pasa por el monedero y recoge tus monedas"
     u"Tus monedas diarias están listas"
     u"Tu bonificación diaria te espera"
     u"Monedas gratis, solo para ti"
     u"Aquí tienes tu recompensa diaria"
-    u"Toca para recoger las monedas de hoy"
+    u"Haz clic para recoger las monedas de hoy"
     u"No olvides tus monedas diarias"
     u"Recompensa diaria desbloqueada"
     u"Nueva respuesta a tu comentario"
@@ -2069,7 +2070,7 @@ const char16_t pool[] =
     u"» — "
     u"1 capítulo te espera sin conexión"
     u" capítulos te esperan sin conexión"
-    u"Toca para sumergirte en "
+    u"Haz clic para sumergirte en "
     u"1 capítulo sin conexión"
     u" capítulos sin conexión"
     u" de «"
@@ -2096,7 +2097,7 @@ const char16_t pool[] =
     u" capítulos: empieza a ponerte al día"
     u"Unos minutos al día mantienen viva la racha"
     u"Elige una novela y sumérgete"
-    u"Ponte cómodo: tu próximo capítulo está a un toque"
+    u"Ponte cómodo: tu próximo capítulo está a un clic"
     u"Entra para un capítulo rápido"
     u"La aventura te espera en tu biblioteca"
     u"Date el gusto de leer unas páginas"
@@ -2136,7 +2137,7 @@ const char16_t pool[] =
     u"No se pudieron cargar las notificaciones"
     u"Escribe un autor personalizado"
     u"Autor"
-    u"Elegir de la galería"
+    u"Elegir un archivo de imagen"
     u"Usar un enlace de imagen"
     u"No se pudo abrir esa imagen."
     u"Pega un enlace directo a una imagen"
@@ -2366,7 +2367,7 @@ const char16_t pool[] =
     u"Añade una nota…"
     u"Derecha"
     u"Desplazamiento automático"
-    u"Toca dos veces para activarlo o desactivarlo; mantén pulsado para ajustar la velocidad"
+    u"Haz clic para activarlo o desactivarlo; mantén pulsado el botón para ajustar la velocidad"
     u"Velocidad de desplazamiento"
     u"px/s"
     u" px/s"
@@ -2384,7 +2385,7 @@ const char16_t pool[] =
     u"Extrayendo el contenido del capítulo…"
     u"Cambiar color"
     u"CAMBIAR COLOR"
-    u"Una tarjeta de comentarios tras cada capítulo en el modo de desplazamiento. Si la ocultas, los comentarios siguen a un toque en el botón de comentarios de la barra del lector."
+    u"Una tarjeta de comentarios tras cada capítulo en el modo de desplazamiento. Si la ocultas, los comentarios siguen a un clic en el botón de comentarios de la barra del lector."
     u"Una línea tras cada capítulo en el modo de desplazamiento para escribir o abrir tu nota. Si la ocultas, las notas siguen en la pestaña Notas de la hoja de marcadores."
     u"CAP."
     u"Este capítulo perdió sus saltos de párrafo. ¿Descargarlo de nuevo?"
@@ -2430,7 +2431,7 @@ const char16_t pool[] =
     u"Selecciona una sola palabra para buscarla."
     u"Fuente: "
     u"Sinónimos"
-    u"Toca cualquier palabra para buscarla."
+    u"Haz clic en cualquier palabra para buscarla."
     u"Prueba con otra palabra o cambia el idioma."
     u"El servidor guardó este resultado en caché durante ~60 s: reintentar ahora mismo no cambiará el resultado."
     u"No se pudo cargar el capítulo "
@@ -2541,7 +2542,7 @@ const char16_t pool[] =
     u"Añadir archivos de fuente"
     u"Fuente añadida"
     u" fuentes añadidas"
-    u"No se pudo abrir. Toca para intentarlo de nuevo."
+    u"No se pudo abrir. Haz clic para intentarlo de nuevo."
     u"Admite"
     u"La fuente se elimina de este dispositivo. Si estás leyendo con ella, el lector vuelve a la fuente predeterminada."
     u"¿Eliminar "
@@ -2598,7 +2599,7 @@ const char16_t pool[] =
     u"Para qué sirve esta regla"
     u"Nota (opcional)"
     u"Guardar nota"
-    u"Con TalkBack o VoiceOver activado, la barra se queda en pantalla para que siempre se pueda alcanzar. Elige Ocultar sola si la barra nunca se oculta en tu dispositivo aunque no haya un lector de pantalla en marcha."
+    u"Con un lector de pantalla activado, la barra se queda en pantalla para que siempre se pueda alcanzar. Elige Ocultar sola si la barra nunca se oculta en este ordenador aunque no haya un lector de pantalla en marcha."
     u"Ocultar sola"
     u"Mantener en pantalla"
     u"CAPÍTULO"
@@ -2645,7 +2646,7 @@ const char16_t pool[] =
     u"Leer en voz alta"
     u"Lectura rápida desde aquí"
     u"Traductor del sistema"
-    u"Mantén pulsada una acción y arrástrala donde quieras, o tócala para elegir. La barra conserva el orden que fijes."
+    u"Mantén pulsada una acción y arrástrala donde quieras, o haz clic en ella para elegir. La barra conserva el orden que fijes."
     u"Barra de selección"
     u"Aspecto"
     u"Texto"
@@ -2665,7 +2666,7 @@ const char16_t pool[] =
     u"Una"
     u"Dos"
     u"Abajo"
-    u"Mantiene la hora en pantalla mientras lees, para que nunca tengas que bajar la barra de estado."
+    u"Mantiene la hora en pantalla mientras lees, incluso a pantalla completa."
     u"Arriba"
     u"Detener el desplazamiento automático tras"
     u"Es el primero"
@@ -2699,7 +2700,7 @@ const char16_t pool[] =
     u"Ninguno aún"
     u"1 reemplazo"
     u" reemplazos"
-    u"Reemplaza palabras solo en esta novela: ideal para corregir nombres en traducciones automáticas. Se aplica de arriba abajo al leer y al escuchar con voz; el capítulo guardado nunca cambia. Arrastra ⠿ para reordenar y toca una regla para editarla."
+    u"Reemplaza palabras solo en esta novela: ideal para corregir nombres en traducciones automáticas. Se aplica de arriba abajo al leer y al escuchar con voz; el capítulo guardado nunca cambia. Arrastra ⠿ para reordenar y haz clic en una regla para editarla."
     u"Buscar reemplazos"
     u"Los diálogos entre comillas van en cursiva y la primera letra de cada capítulo se agranda. Desactiva cualquiera de los dos para un texto sencillo y recto. La letra capitular solo aparece en el modo de desplazamiento."
     u"Tema en modo oscuro: "
@@ -2746,7 +2747,7 @@ const char16_t pool[] =
     u"(espacio)"
     u"Regla de TTS añadida"
     u"Regla de TTS actualizada"
-    u"Se aplican de arriba abajo antes de que hable el TTS. Las reglas nuevas se añaden arriba: arrastra ⠿ para reordenar y toca una regla para editarla."
+    u"Se aplican de arriba abajo antes de que hable el TTS. Las reglas nuevas se añaden arriba: arrastra ⠿ para reordenar y haz clic en una regla para editarla."
     u"Buscar reglas"
     u"Toca un párrafo para seguir leyendo desde allí"
     u"Brillo"
@@ -2819,12 +2820,12 @@ const char16_t pool[] =
     u"Seguir con el siguiente capítulo"
     u"Palabras cada vez"
     u"Las pantallas de tinta electrónica pueden dejar rastros por encima de unas 250 ppm."
-    u"Más rápido no siempre es mejor: toca para pausar cuando quieras y tendrás el párrafo entero para repasarlo."
+    u"Más rápido no siempre es mejor: haz clic para pausar cuando quieras y tendrás el párrafo entero para repasarlo."
     u"Colorear la letra de enfoque"
     u"Mostrar la página detrás"
     u"Velocidad"
     u"Tamaño del texto"
-    u"A continuación · toca para esperar"
+    u"A continuación · haz clic para esperar"
     u"A continuación"
     u"La lectura rápida empieza cuando termine la traducción, o cambia al original."
     u"de "
@@ -2899,7 +2900,7 @@ const char16_t pool[] =
     u"Resultado anterior"
     u"Recientes"
     u"Buscando "
-    u"Toca para ver todos los resultados"
+    u"Haz clic para ver todos los resultados"
     u"Este libro"
     u"Web"
     u"Wikipedia"
@@ -2933,7 +2934,7 @@ const char16_t pool[] =
     u"Eliminando…"
     u"Nombre visible"
     u"Enviamos un código a "
-    u". Escríbelo aquí o toca el enlace del mismo correo."
+    u". Escríbelo aquí o haz clic en el enlace del mismo correo."
     u"Código de inicio de sesión"
     u"Revisa tu\nbandeja de entrada."
     u"Código"
@@ -2954,7 +2955,7 @@ const char16_t pool[] =
     u"Subrayados, notas y marcadores"
     u"No se puede restaurar una vez confirmado"
     u"Tu biblioteca sincronizada y tu progreso de lectura"
-    u"Escribe tu correo y te enviaremos un código de inicio de sesión, además de un enlace de un toque. ¿Eres nuevo? También crea tu cuenta."
+    u"Escribe tu correo y te enviaremos un código de inicio de sesión, además de un enlace de un clic. ¿Eres nuevo? También crea tu cuenta."
     u"Enviarme un código por correo"
     u"Inicio de sesión por correo"
     u"Inicia sesión sin\ncontraseña."
@@ -2995,7 +2996,7 @@ const char16_t pool[] =
     u"hasta pronto."
     u"Cerrando sesión"
     u"Activada · Biblioteca sincronizada"
-    u"Toca para cambiar"
+    u"Haz clic para cambiar"
     u"Al continuar, aceptas nuestros "
     u"Cuenta"
     u"Escribe tu correo para confirmar"
@@ -3023,17 +3024,17 @@ const char16_t pool[] =
     u"Wi-Fi, descargas automáticas, libros importados"
     u"Ajustes de descarga"
     u"Automático"
-    u"Se reducen en teléfonos más lentos, con el ahorro de batería, cuando el teléfono se calienta o cuando el desplazamiento empieza a ir a tirones."
+    u"Se reducen en ordenadores más lentos o cuando el desplazamiento empieza a ir a tirones."
     u"Automático · reducidos en este dispositivo"
     u"Completos"
     u"Reducidos"
-    u"Barras sólidas en lugar de vidrio esmerilado y transiciones más tranquilas. Más fluido en teléfonos antiguos."
+    u"Barras sólidas en lugar de vidrio esmerilado y transiciones más tranquilas. Más fluido en ordenadores antiguos."
     u"Efectos visuales"
     u"Negro puro sobre blanco para dispositivos de tinta electrónica"
     u"Alto contraste para tinta electrónica"
-    u"No. La app funciona como invitado desde el primer inicio: añadir novelas, descargar, leer y escuchar funcionan sin registrarte. Una cuenta te permite restaurar tu biblioteca en un teléfono nuevo, mantener sincronizados todos tus dispositivos y publicar en la comunidad. Ve a Ajustes > Cuenta para iniciar sesión con Apple, con correo y contraseña o con un enlace mágico enviado a tu bandeja de entrada."
+    u"No. La app funciona como invitado desde el primer inicio: añadir novelas, descargar, leer y escuchar funcionan sin registrarte. Una cuenta te permite restaurar tu biblioteca en un ordenador nuevo, mantener sincronizados todos tus dispositivos y publicar en la comunidad. Ve a Ajustes > Cuenta para iniciar sesión con Apple, con correo y contraseña o con un enlace mágico enviado a tu bandeja de entrada."
     u"¿Necesito una cuenta?"
-    u"Hay varias formas. Pega la URL de una novela o de un capítulo en Añadir novela, busca por título desde la pestaña Descubrir o navega por una fuente en el navegador de la app y toca Añadir cuando cargue la página de la novela. También puedes compartir un enlace directamente con la app desde el navegador de tu teléfono. Tus propios archivos EPUB, PDF, TXT, MOBI, DOCX y audiolibros van por la pestaña Libros de tu biblioteca."
+    u"Hay varias formas. Pega la URL de una novela o de un capítulo en Añadir novela, busca por título desde la pestaña Descubrir o navega por una fuente en el navegador de la app y haz clic en Añadir cuando cargue la página de la novela. Tus propios archivos EPUB, PDF, TXT, MOBI, DOCX y audiolibros van por la pestaña Libros de tu biblioteca."
     u"¿Cómo añado una novela?"
     u"Los anuncios mantienen la app gratis: un pequeño banner dentro del lector y, de vez en cuando, un anuncio a pantalla completa entre pantallas. Ver un anuncio con recompensa es opcional y da monedas. Según tu región, «Privacidad de anuncios» en Ajustes te permite cambiar tu consentimiento de anuncios cuando quieras."
     u"¿Por qué veo anuncios y cómo los quito?"
@@ -3041,13 +3042,13 @@ const char16_t pool[] =
     u"¿Puede la app traducir o resumir un capítulo?"
     u"Sonidos ambientales de fondo que puedes reproducir mientras lees o escuchas. Los encontrarás en Ajustes > Lectura > Experiencia de audio: descarga las pistas que te gusten, mézclalas, haz que empiecen solas con el lector y bájalas bajo la narración cuando habla el TTS."
     u"¿Qué es «Experiencia de audio»?"
-    u"Abre cualquier capítulo, toca el centro de la pantalla y elige «Visualización», o ve a Ajustes > Lectura > Preferencias del lector. Puedes cambiar la fuente (incluidas las de Google Fonts), el tamaño, el interlineado, los márgenes y el modo de página, y elegir un tema Claro, Oscuro, Sepia, Salvia, AMOLED o de tinta electrónica. El aspecto de la propia app va aparte: Ajustes > Apariencia > Tema de la app."
+    u"Abre cualquier capítulo, haz clic en el centro de la página y elige «Visualización», o ve a Ajustes > Lectura > Preferencias del lector. Puedes cambiar la fuente (incluidas las de Google Fonts), el tamaño, el interlineado, los márgenes y el modo de página, y elegir un tema Claro, Oscuro, Sepia, Salvia, AMOLED o de tinta electrónica. El aspecto de la propia app va aparte: Ajustes > Apariencia > Tema de la app."
     u"¿Cómo cambio la fuente, el tema o el interlineado?"
     u"Las monedas son la moneda gratuita para las descargas por lotes. Gánalas al registrar tu visita diaria (5 monedas, hasta 40 con una racha de 7 días), al alcanzar metas de tiempo de lectura, al ver un anuncio con recompensa (30 monedas, hasta 5 anuncios al día) y con bonificaciones únicas, como crear una cuenta. Tu saldo, tu historial y el calendario de rachas están en Ajustes > Monedas y recompensas."
     u"¿Qué son las monedas y cómo las consigo?"
-    u"Ve a Ajustes > Cuenta, desplázate hasta abajo y toca «Eliminar cuenta». Esto borra para siempre de nuestros servidores tu biblioteca, tus subrayados, tus notas y tu saldo de monedas, y no se puede deshacer. Las descargas de tu dispositivo no se tocan; desinstala la app para quitarlas."
+    u"Ve a Ajustes > Cuenta, desplázate hasta abajo y haz clic en «Eliminar cuenta». Esto borra para siempre de nuestros servidores tu biblioteca, tus subrayados, tus notas y tu saldo de monedas, y no se puede deshacer. Las descargas de tu dispositivo no se tocan; desinstala la app para quitarlas."
     u"¿Cómo elimino mi cuenta?"
-    u"Selecciona una palabra en el lector y toca «Diccionario». Las definiciones vienen de un diccionario en línea gratuito, así que hace falta conexión. Las palabras que guardes se reúnen en Ajustes > Lectura > Vocabulario, donde puedes repasarlas con tarjetas. Dentro del diccionario, toca cualquier palabra para buscarla también, o usa el botón de búsqueda para una palabra que no esté en el texto."
+    u"Selecciona una palabra en el lector y haz clic en «Diccionario». Las definiciones vienen de un diccionario en línea gratuito, así que hace falta conexión. Las palabras que guardes se reúnen en Ajustes > Lectura > Vocabulario, donde puedes repasarlas con tarjetas. Dentro del diccionario, haz clic en cualquier palabra para buscarla también, o usa el botón de búsqueda para una palabra que no esté en el texto."
     u"¿Cómo busco una palabra?"
     u"Las descargas por lotes cuestan 1 moneda por capítulo, así que revisa tu saldo en Ajustes > Monedas y recompensas. Si «Descargar solo con Wi-Fi» está activado en Ajustes > Ajustes de descarga, las descargas esperan al Wi-Fi. Comprueba también que la fuente siga disponible; algunos sitios dejan de funcionar temporalmente. Abrir un capítulo siempre lo guarda gratis."
     u"¿Por qué no puedo descargar capítulos?"
@@ -3055,25 +3056,25 @@ const char16_t pool[] =
     u"¿Funciona la app en dispositivos de tinta electrónica?"
     u"Desde Ajustes > Soporte > Comentarios, usa «Enviar opinión» para errores o «Pedir una función» para sugerencias. Puedes consultar el estado de tus envíos anteriores en «Mis opiniones»."
     u"¿Cómo informo de un error o pido una función?"
-    u"Sí. Abre la pestaña Libros en la parte superior de tu biblioteca, toca «Añadir un libro» y elige un archivo. Se admiten EPUB, PDF, TXT, MOBI y DOCX, y también audiolibros (M4B, MP3), que se reproducen con sus capítulos. El archivo se procesa en tu dispositivo y nunca se sube, así que los libros importados siguen siendo privados y se pueden leer sin conexión. Los archivos protegidos con contraseña y los libros con DRM no se pueden abrir."
+    u"Sí. Abre la pestaña Libros en la parte superior de tu biblioteca, haz clic en «Añadir un libro» y elige un archivo. Se admiten EPUB, PDF, TXT, MOBI y DOCX, y también audiolibros (M4B, MP3), que se reproducen con sus capítulos. El archivo se procesa en tu dispositivo y nunca se sube, así que los libros importados siguen siendo privados y se pueden leer sin conexión. Los archivos protegidos con contraseña y los libros con DRM no se pueden abrir."
     u"¿Puedo importar mis propios EPUB, PDF u otros archivos de libros?"
-    u"Ve a Ajustes > Idioma. La app está disponible en 12 idiomas y, de forma predeterminada, sigue el idioma de tu teléfono. Esto solo cambia la interfaz; las novelas siguen en el idioma en que las publique la fuente."
+    u"Ve a Ajustes > Idioma. La app está disponible en 12 idiomas y, de forma predeterminada, sigue el idioma de tu sistema. Esto solo cambia la interfaz; las novelas siguen en el idioma en que las publique la fuente."
     u"¿Cómo cambio el idioma de la app?"
-    u"Las listas de capítulos vienen del sitio de origen. Si la fuente numera mal los capítulos o esconde capítulos tras un muro de pago, esos huecos también aparecen en la app. Toca «Buscar actualizaciones» en la página de la novela para actualizar la lista."
+    u"Las listas de capítulos vienen del sitio de origen. Si la fuente numera mal los capítulos o esconde capítulos tras un muro de pago, esos huecos también aparecen en la app. Haz clic en «Buscar actualizaciones» en la página de la novela para actualizar la lista."
     u"¿Por qué faltan capítulos o están desordenados?"
-    u"Cada capítulo que terminas, leyendo o escuchando, te da tinta según su extensión y el tiempo que de verdad le dedicaste. Un capítulo solo cuenta una vez, pasarlo por encima da menos y hay un límite diario. La tinta te hace subir por nueve rangos de nueve niveles: abre Estadísticas de lectura y toca tu tarjeta de rango para ver dónde estás. Las recompensas se desbloquean al alcanzar cierta cantidad de tinta y necesitan una cuenta. Solo cuentan la lectura hecha desde que existen los rangos. La lectura anterior sube tu rango, pero no tus recompensas, así que una recompensa puede seguir bloqueada aunque tengas un rango alto. La lista de Recompensas muestra cuánto te falta."
+    u"Cada capítulo que terminas, leyendo o escuchando, te da tinta según su extensión y el tiempo que de verdad le dedicaste. Un capítulo solo cuenta una vez, pasarlo por encima da menos y hay un límite diario. La tinta te hace subir por nueve rangos de nueve niveles: abre Estadísticas de lectura y haz clic en tu tarjeta de rango para ver dónde estás. Las recompensas se desbloquean al alcanzar cierta cantidad de tinta y necesitan una cuenta. Solo cuentan la lectura hecha desde que existen los rangos. La lectura anterior sube tu rango, pero no tus recompensas, así que una recompensa puede seguir bloqueada aunque tengas un rango alto. La lista de Recompensas muestra cuánto te falta."
     u"¿Qué son los rangos y la tinta, y por qué sigue bloqueada una recompensa?"
     u"Las fuentes son sitios de terceros y a veces dejan de funcionar, cambian su diseño o desaparecen. Los capítulos ya descargados se pueden seguir leyendo. Para capítulos nuevos, prueba otra fuente de la misma novela desde la pestaña Descubrir."
     u"Una fuente desapareció o dejó de funcionar. ¿Qué pasó?"
     u"Los capítulos se guardan en tu dispositivo y se leen desde una base de datos local, así que puedes leerlos sin internet. Puedes revisar el espacio usado y borrar descargas en Ajustes > Datos > Almacenamiento."
     u"¿Dónde se guardan los capítulos descargados?"
     u"Respuestas a preguntas comunes"
-    u"Sí. Al iniciar sesión se restauran tu biblioteca y tu última posición conocida en cualquier dispositivo, y tus dispositivos se mantienen sincronizados. En las novelas web eso incluye la posición de lectura, los subrayados, las notas y los ajustes del lector. Los libros importados también se sincronizan solos, con el archivo, tu sitio y tus subrayados, y se descargan en tus otros dispositivos por Wi-Fi, o con cualquier conexión si tus ajustes de descarga lo permiten. Los libros de los catálogos gratuitos siempre se pueden volver a descargar gratis. Los invitados nunca se sincronizan. El progreso se sube unos diez segundos después de que dejes de leer, así que espera un momento antes de cambiar de teléfono."
+    u"Sí. Al iniciar sesión se restauran tu biblioteca y tu última posición conocida en cualquier dispositivo, y tus dispositivos se mantienen sincronizados. En las novelas web eso incluye la posición de lectura, los subrayados, las notas y los ajustes del lector. Los libros importados también se sincronizan solos, con el archivo, tu sitio y tus subrayados, y se descargan en tus otros dispositivos por Wi-Fi, o con cualquier conexión si tus ajustes de descarga lo permiten. Los libros de los catálogos gratuitos siempre se pueden volver a descargar gratis. Los invitados nunca se sincronizan. El progreso se sube unos diez segundos después de que dejes de leer, así que espera un momento antes de cambiar de dispositivo."
     u"¿Puedo sincronizar el progreso de lectura entre dispositivos?"
-    u"Sí. Selecciona el nombre en un capítulo, toca «Reemplazar» y escribe lo que quieres que aparezca. Para cambiarlo o quitarlo más tarde, vuelve a seleccionar la palabra reemplazada y toca «Reemplazar», o abre «Reemplazo de términos» desde el menú ⋯ de la página de la novela. Las reglas se aplican a todos los capítulos de esa novela mientras lees, también a las traducciones con IA, y se pueden desactivar cuando quieras."
+    u"Sí. Selecciona el nombre en un capítulo, haz clic en «Reemplazar» y escribe lo que quieres que aparezca. Para cambiarlo o quitarlo más tarde, vuelve a seleccionar la palabra reemplazada y haz clic en «Reemplazar», o abre «Reemplazo de términos» desde el menú ⋯ de la página de la novela. Las reglas se aplican a todos los capítulos de esa novela mientras lees, también a las traducciones con IA, y se pueden desactivar cuando quieras."
     u"Un nombre o un término sale mal una y otra vez. ¿Puedo corregirlo?"
     u"Preguntas frecuentes"
-    u"Todas las voces funcionan en tu dispositivo, así que escuchar funciona sin internet una vez descargado el capítulo. La voz del sistema usa el motor de voz integrado de tu dispositivo; las voces neuronales se descargan una vez y se conservan. La reproducción sigue en segundo plano con controles en la pantalla de bloqueo, pasa sola al siguiente capítulo y tiene temporizador. La velocidad, la voz y los filtros están en Ajustes > Lectura > Preferencias de TTS."
+    u"Todas las voces funcionan en tu dispositivo, así que escuchar funciona sin internet una vez descargado el capítulo. La voz del sistema usa el motor de voz integrado de tu dispositivo; las voces neuronales se descargan una vez y se conservan. La reproducción sigue mientras usas otras ventanas, pasa sola al siguiente capítulo y tiene temporizador. La velocidad, la voz y los filtros están en Ajustes > Lectura > Preferencias de TTS."
     u"¿Cómo funciona la lectura en voz alta sin conexión?"
     u"Informa de un error, pide una función, mira las respuestas"
     u"Otra vez"
@@ -3092,9 +3093,9 @@ const char16_t pool[] =
     u"Mostrar contexto"
     u"Desliza a la izquierda: aún no, muéstramela otra vez"
     u"Desliza a la derecha: me la sabía"
-    u"Toca la tarjeta para ver la respuesta"
+    u"Haz clic en la tarjeta para ver la respuesta"
     u"Desliza hacia arriba: fácil"
-    u"Toca para descubrir"
+    u"Haz clic para descubrir"
     u"Tarjetas"
     u"Predeterminado del sistema"
     u"Idioma"
@@ -3153,9 +3154,9 @@ const char16_t pool[] =
     u"Volverás a las pantallas de bienvenida, y los consejos de la app volverán a aparecer la próxima vez que pases por ellos."
     u"¿Mostrar el tutorial de nuevo?"
     u"Sugiere algo nuevo"
-    u"Vuelve a abrir el último capítulo si el sistema cerró la app"
+    u"Vuelve a abrir el último capítulo al iniciar si la app se cerró mientras leías"
     u"Seguir donde lo dejé"
-    u"Mientras lees, selecciona una palabra y toca «Diccionario». En el diccionario, toca «Guardar» para añadirla aquí y repasarla."
+    u"Mientras lees, selecciona una palabra y haz clic en «Diccionario». En el diccionario, haz clic en «Guardar» para añadirla aquí y repasarla."
     u"Tu vocabulario está vacío"
     u"En contexto: «"
     u"No se pudieron cargar las palabras guardadas."
@@ -3307,7 +3308,7 @@ const char16_t pool[] =
     u" días seguidos, del "
     u" al "
     u"Día tras día"
-    u"Toca para continuar"
+    u"Haz clic para continuar"
     u"Tu año"
     u"de lectura"
     u"juntos"
@@ -3372,7 +3373,7 @@ const char16_t pool[] =
     u"1 imagen"
     u" imágenes"
     u"Nada en caché"
-    u"Tira hacia abajo para reintentar"
+    u"Haz clic para reintentar"
     u"No se pudo leer el almacenamiento"
     u"Este libro se importó desde tu dispositivo: no hay copia en la nube para restaurar. Al quitarlo se liberan "
     u" y se elimina el libro de tu biblioteca."
@@ -3422,8 +3423,8 @@ const char16_t pool[] =
     u"Motor"
     u"Reproducción"
     u"Pronunciación"
-    u"Toca Gestionar voces para descargar"
-    u"Toca Gestionar voces para elegir una"
+    u"Haz clic en Gestionar voces para descargar"
+    u"Haz clic en Gestionar voces para elegir una"
     u"Mientras escuchas, haz clic en un párrafo para seguir leyendo desde allí"
     u"Clic para saltar"
     u"Filtros de texto"
@@ -3442,7 +3443,7 @@ const char16_t pool[] =
     u"De tu lectura: «La linterna parpadeó cuando ella entró en el archivo.»"
     u"Palabras que guardaste desde el diccionario"
     u"Mira qué ha cambiado en esta versión"
-    u"Evita descargas con datos móviles"
+    u"Evita descargas con conexiones de uso medido"
     u"Descargar solo con Wi-Fi"
     u"No había nada que importar en lo que compartiste. Prueba con un enlace a una novela o un archivo de libro."
     u"Elegido: "
@@ -3540,7 +3541,7 @@ const char16_t pool[] =
     u"Nueva publicación"
     u"Un administrador puede crear el primero."
     u"Aún no hay canales."
-    u"Toca «Nueva publicación» para ser el primero."
+    u"Haz clic en «Nueva publicación» para ser el primero."
     u"Solo los administradores pueden escribir aquí."
     u"Aún no hay publicaciones."
     u"Aún no hay respuestas: empieza el hilo."
@@ -3576,8 +3577,8 @@ const char16_t pool[] =
     u"Ondrel puede resumirte los capítulos "
     u"Lo que sabes hasta el cap. "
     u"Preguntar a Ondrel por "
-    u"Aún no hay nadie. Ondrel conoce a los personajes al resumir capítulos: toca Poner al día a Ondrel en la pestaña Resumen."
-    u"También puedes llevar tus propias notas: selecciona un nombre mientras lees y toca "
+    u"Aún no hay nadie. Ondrel conoce a los personajes al resumir capítulos: haz clic en Poner al día a Ondrel en la pestaña Resumen."
+    u"También puedes llevar tus propias notas: selecciona un nombre mientras lees y haz clic en "
     u"Todas las escenas"
     u"Facciones"
     u"Dónde lo conociste"
@@ -3627,7 +3628,7 @@ const char16_t pool[] =
     u"Ver todas las voces"
     u"Elegida por ti"
     u"Aún no se han encontrado personajes. Deja que la IA lea por delante para encontrarlos."
-    u"Los personajes aparecen aquí cuando el libro dice quién habla, como en «Corre», dijo Ruz. Para nombrar tú a quien habla, toca el hablante bajo el título del capítulo en el reproductor mientras habla."
+    u"Los personajes aparecen aquí cuando el libro dice quién habla, como en «Corre», dijo Ruz. Para nombrar tú a quien habla, haz clic en el hablante bajo el título del capítulo en el reproductor mientras habla."
     u"Buscar personajes con Ondrel AI"
     u"Aún no hay personajes con nombre"
     u"Usar para todos"
@@ -3646,7 +3647,7 @@ const char16_t pool[] =
     u"Cualquiera"
     u"Leído por el narrador"
     u"Sus frases usan la voz del narrador."
-    u"Toca un personaje para cambiar su voz. Los cambios se aplican desde la siguiente frase."
+    u"Haz clic en un personaje para cambiar su voz. Los cambios se aplican desde la siguiente frase."
     u"Aún sin frases"
     u"1 frase"
     u" frases"
@@ -3696,7 +3697,7 @@ const char16_t pool[] =
     u" MB y sigue funcionando sin datos."
     u"Elegir otra voz"
     u"¿Descargar una voz premium?"
-    u" es una voz pesada para este dispositivo. Consume mucha más batería que una voz estándar y, con la pantalla apagada, la lectura puede pausarse. Una voz estándar irá más fluida."
+    u" es una voz pesada para este ordenador. Exige mucho más al procesador que una voz estándar y la lectura puede ir a trompicones. Una voz estándar irá más fluida."
     u"Ninguna voz sin conexión lee "
     u"; se usará una voz del dispositivo."
     u"Conseguir una"
@@ -3704,12 +3705,12 @@ const char16_t pool[] =
     u"Cargando el modelo neuronal…"
     u"El Variety Pack trae 10 narradores en una sola descarga: cambia entre ellos sin volver a descargar."
     u"Los auriculares Bluetooth, los AirPods y los sistemas del vehículo funcionan con el TTS sin más."
-    u"Los controles de la pantalla de bloqueo siguen funcionando en segundo plano: no te perderás ni una palabra."
-    u"Las voces Piper funcionan en cualquier teléfono; las voces neuronales premium ocupan más a cambio de una entonación casi humana."
-    u"Truco: toca un párrafo para que el TTS salte allí."
+    u"La lectura sigue mientras trabajas en otras ventanas: no te perderás ni una palabra."
+    u"Las voces Piper funcionan en cualquier ordenador; las voces neuronales premium ocupan más a cambio de una entonación casi humana."
+    u"Truco: haz clic en un párrafo para que el TTS salte allí."
     u"Truco: el temporizador está en el reproductor de TTS completo."
     u"Truco: cambia de motor en mitad del capítulo desde la hoja de ajustes rápidos."
-    u"Truco: tira para actualizar el catálogo de voces y obtener voces nuevas."
+    u"Truco: haz clic en el botón de actualizar de la página de voces para obtener voces nuevas."
     u"Truco: el avance automático sigue la reproducción en el siguiente capítulo."
     u"Dándole un café a las cuerdas vocales…"
     u"Preparando el primer párrafo…"
@@ -3730,7 +3731,7 @@ const char16_t pool[] =
     u"Ondrel AI averigua quién dice cada frase, con un capítulo de antelación."
     u"Usa tu propia clave de IA para averiguar quién dice cada frase, con un capítulo de antelación. Cada capítulo es una solicitud de tu cuota."
     u"Detectar hablantes con IA"
-    u"Esta voz tiene un solo hablante, así que los personajes solo se distinguen por el tono. Toca para ver packs con varias voces."
+    u"Esta voz tiene un solo hablante, así que los personajes solo se distinguen por el tono. Haz clic para ver packs con varias voces."
     u"Los diálogos se leen con la voz de cada personaje, y la narración con la del narrador."
     u"Voces de personajes"
     u"Conseguir una voz"
@@ -3761,7 +3762,7 @@ const char16_t pool[] =
     u"Temporizador de apagado"
     u"Narrador"
     u"Alguien"
-    u"Suena más lleno. Gasta más batería y puede calentar el teléfono, sobre todo a velocidades altas."
+    u"Suena más lleno. Exige más al procesador y gasta antes la batería de un portátil, sobre todo a velocidades altas."
     u"Mayor calidad de voz"
     u"Mejorada"
     u"En línea"
@@ -3798,10 +3799,10 @@ const char16_t pool[] =
     u"Puede que esta voz no funcione aquí"
     u"Voces como "
     u" han medido unas "
-    u"x el tiempo real en este dispositivo. Con la pantalla apagada la lectura se pausará, y el consumo de batería es alto."
+    u"x el tiempo real en este ordenador. La lectura puede ir a trompicones, y el procesador trabaja mucho."
     u"Descargas pequeñas que funcionan con fluidez en cualquier ordenador. Cada voz es una descarga aparte, salvo en un pack de voces."
     u"Las voces más realistas. Una sola descarga de "
-    u" MB las desbloquea todas; mejor en teléfonos recientes."
+    u" MB las desbloquea todas; mejor en ordenadores recientes."
     u" idioma"
     u" idiomas"
     u"No se pudo cargar el catálogo.\n"
@@ -3885,20 +3886,21 @@ const char16_t pool[] =
     u"Elegir archivos"
     u"Arrastra archivos a cualquier parte de esta página"
     u"Velmora · Transferencia por Wi-Fi"
-    u"Los archivos van directamente al teléfono por tu Wi-Fi. Nada pasa por internet. Si sales de la pantalla en el teléfono, esta página se cierra."
-    u"El teléfono dejó de responder"
+    u"Los archivos van directamente al ordenador por tu red local. Nada pasa por internet. Si sales de la pantalla en el ordenador, esta página se cierra."
+    u"El ordenador dejó de responder"
     u"Enviando"
     u"Esta sesión"
     u"Suelta aquí los libros."
-    u"Se abren en tu teléfono."
+    u"Se abren en tu ordenador."
     u"Dirección copiada"
     u" en camino"
     u" en tu estantería"
     u" omitidos"
-    u"DESDE UN ORDENADOR"
+    u"DESDE OTRO DISPOSITIVO"
     u"Ocultar código QR"
-    u"Conecta este teléfono a una red Wi-Fi para enviar libros desde un ordenador."
-    u"Con Wi-Fi"
+    u"Conecta este ordenador a una red local para enviarle libros desde otro dispositivo."
+    u"Sin red"
+    u"En tu red local"
     u"Solo esta red puede acceder. Se detiene cuando sales."
     u"Recibiendo"
     u"Empezar de nuevo"
@@ -3909,11 +3911,11 @@ const char16_t pool[] =
     u"Añadiendo a tu estantería"
     u"Recibiendo · "
     u"No es un libro, omitido"
-    u"El ordenador debe estar en la misma red Wi-Fi que este teléfono."
+    u"El otro dispositivo debe estar en la misma red que este ordenador."
     u"Arrastra libros a la página. Funciona cualquier formato que puedas importar aquí."
     u"Llegan a tu estantería a medida que se reciben."
     u"La transferencia se detuvo mientras la app estaba en segundo plano."
-    u"En tu ordenador, abre"
+    u"En tu otro dispositivo, abre"
     u"esta dirección"
     u"Maximizar"
     u"Este capítulo aún no tiene traducción con IA: se muestra la versión web."
@@ -3984,1220 +3986,1220 @@ const std::uint32_t program[] = {
     689, 693, 5633, 4034, 0, 2, 5633, 4056, 0, 0, 4, 34,
     699, 702, 708, 4097, 4078, 0, 257, 4094, 2, 4097, 4095, 0,
     0, 15361, 4111, 0, 7425, 4171, 0, 513, 4200, 0, 4097, 4202,
-    2, 42241, 4218, 0, 4353, 4383, 0, 4865, 4400, 0, 16129, 4419,
-    0, 2305, 4482, 0, 7937, 4491, 0, 6401, 4522, 0, 3073, 4547,
-    0, 3585, 4559, 0, 9729, 4573, 0, 5633, 4611, 0, 4353, 4633,
-    0, 22529, 4650, 0, 5121, 4738, 0, 9729, 4758, 2, 0, 5121,
-    4796, 0, 25857, 4816, 0, 6401, 4917, 0, 9985, 4942, 0, 4609,
-    4981, 0, 3329, 4999, 0, 6401, 5012, 0, 51457, 5037, 0, 7425,
-    5238, 0, 4097, 5267, 0, 9729, 5283, 0, 5121, 5321, 0, 6657,
-    5341, 0, 3329, 5367, 0, 5633, 5380, 0, 3073, 5402, 0, 3585,
-    5414, 0, 4353, 5428, 0, 3073, 5445, 0, 9217, 5457, 0, 6145,
-    5493, 0, 6657, 5517, 0, 4609, 5543, 0, 9473, 5561, 0, 10241,
-    5598, 0, 4, 34, 847, 850, 854, 5121, 5638, 0, 2, 5377,
-    5658, 0, 0, 16385, 5679, 0, 16641, 5743, 0, 3073, 5808, 2,
-    1025, 200, 258, 0, 2049, 5820, 0, 5377, 5828, 0, 5633, 5849,
-    2, 769, 5871, 258, 0, 4, 34, 886, 889, 895, 4865, 5874,
-    0, 2305, 5893, 2, 2561, 2744, 0, 0, 4865, 5902, 0, 2817,
-    5921, 2, 0, 10241, 5932, 0, 4, 34, 911, 914, 918, 14081,
-    5972, 0, 2, 14849, 6027, 0, 0, 5633, 6085, 0, 4, 34,
-    927, 930, 936, 5121, 6107, 0, 3329, 6127, 2, 2561, 2744, 0,
-    0, 1793, 6140, 0, 2305, 6147, 0, 2049, 6156, 0, 1793, 6164,
-    0, 5377, 6171, 0, 4865, 6192, 0, 513, 6211, 0, 4353, 6213,
-    0, 33793, 6230, 0, 4097, 6362, 0, 5377, 6378, 0, 34049, 6399,
-    0, 1537, 6532, 0, 8961, 6538, 0, 15105, 6573, 0, 12545, 6632,
-    0, 15873, 6681, 0, 9473, 6743, 0, 16897, 6780, 0, 20481, 6846,
-    0, 10241, 6926, 0, 25857, 6966, 0, 38145, 7067, 0, 7425, 7216,
-    2, 0, 15105, 7245, 0, 35073, 7304, 0, 29953, 7441, 0, 1793,
-    7558, 0, 38145, 7565, 0, 6145, 7714, 0, 2049, 7738, 0, 4865,
-    7746, 0, 2561, 7765, 0, 4353, 7775, 0, 1281, 7792, 0, 2049,
-    7797, 0, 4609, 7805, 0, 3841, 7823, 0, 4353, 7838, 0, 1537,
-    7855, 0, 7937, 7861, 0, 16641, 7892, 0, 4865, 7957, 0, 2817,
-    7976, 0, 30465, 7987, 0, 6401, 8106, 2, 11777, 8131, 0, 4353,
-    8177, 0, 1537, 8194, 0, 3585, 8200, 2, 257, 8214, 258, 0,
-    3841, 8215, 2, 1025, 200, 258, 257, 8230, 0, 54273, 8231, 0,
-    2305, 8443, 0, 2305, 8452, 0, 3585, 8461, 0, 4353, 8475, 0,
-    6657, 8492, 0, 3841, 8518, 0, 4865, 8533, 0, 4353, 8552, 0,
-    7169, 8569, 0, 5377, 8597, 0, 2561, 8618, 0, 4, 34, 1142,
-    1145, 1149, 1793, 8628, 0, 1793, 3161, 2, 0, 0, 4609, 8635,
-    0, 7681, 8653, 0, 13313, 8683, 0, 4097, 8735, 0, 9473, 8751,
-    0, 3329, 8788, 0, 9217, 8801, 0, 11777, 8837, 0, 3073, 8883,
-    0, 1537, 8194, 0, 2049, 8895, 0, 1537, 8194, 0, 2561, 8903,
-    0, 1793, 8913, 0, 3329, 8920, 0, 513, 6211, 0, 3073, 8933,
-    0, 5377, 8945, 0, 5121, 8966, 0, 3841, 8986, 0, 5633, 9001,
-    0, 9217, 9023, 0, 1281, 9059, 2, 0, 1281, 9059, 2, 2817,
-    9064, 0, 1281, 9059, 2, 3841, 9075, 258, 257, 8214, 514, 0,
-    4609, 9090, 2, 1025, 200, 258, 257, 8230, 0, 3073, 9108, 0,
-    1281, 9120, 2, 15105, 9125, 0, 13825, 9184, 2, 513, 9238, 0,
-    2049, 9240, 2, 18689, 9248, 0, 257, 9321, 2, 28417, 9322, 0,
-    4097, 9433, 2, 17665, 9449, 0, 257, 9321, 2, 24321, 9518, 0,
-    257, 9321, 2, 19457, 9613, 0, 1281, 9689, 2, 23553, 9694, 0,
-    257, 9321, 2, 23297, 9786, 0, 8705, 9877, 2, 15105, 9911, 0,
-    7937, 9970, 2, 15361, 10001, 0, 12033, 10061, 2, 11777, 10108, 0,
-    257, 9321, 2, 25089, 10154, 0, 17153, 10252, 2, 513, 9238, 0,
-    20225, 10319, 0, 9985, 10398, 2, 25601, 10437, 0, 4865, 10537, 2,
-    17665, 10556, 0, 9217, 10625, 2, 13313, 10661, 0, 3073, 10713, 2,
-    25089, 10725, 0, 1793, 10823, 0, 34305, 10830, 0, 26881, 10964, 0,
-    257, 9321, 2, 21761, 11069, 0, 27649, 11154, 0, 25089, 11262, 0,
-    10241, 11360, 2, 13313, 11400, 0, 27649, 11452, 2, 513, 9238, 0,
-    24321, 11560, 0, 1281, 11655, 2, 18433, 11660, 0, 7425, 11732, 2,
-    13569, 11761, 0, 25089, 11814, 0, 1537, 11912, 2, 19713, 11918, 0,
-    8961, 11995, 2, 13569, 12030, 0, 17153, 12083, 0, 19713, 12150, 0,
-    29953, 12227, 2, 513, 9238, 0, 1537, 11912, 2, 19713, 12344, 0,
-    2817, 12421, 0, 4, 34, 1448, 1451, 1457, 2817, 12432, 0, 257,
-    12443, 2, 2561, 2744, 0, 0, 8961, 12444, 0, 257, 4094, 2,
-    1025, 12479, 0, 5121, 12483, 0, 3329, 12503, 0, 17921, 12516, 0,
-    14849, 12586, 0, 3073, 12644, 2, 0, 3585, 12656, 0, 23553, 12670,
-    0, 21761, 12762, 0, 2305, 12847, 2, 257, 12856, 0, 7425, 12857,
-    0, 4865, 12886, 0, 5377, 12905, 0, 11777, 12926, 0, 4609, 12972,
-    0, 6657, 12990, 0, 9473, 13016, 0, 4609, 13053, 0, 11265, 13071,
-    0, 8193, 13115, 0, 3841, 13147, 0, 3329, 13162, 0, 4609, 13175,
-    0, 3841, 13193, 2, 257, 13208, 0, 4097, 13209, 0, 9217, 13225,
-    0, 7169, 13261, 0, 5121, 13289, 0, 2817, 13309, 0, 4353, 13320,
-    0, 2049, 13337, 0, 1537, 13345, 0, 3073, 13351, 0, 3841, 13363,
-    0, 16385, 13378, 0, 2049, 13442, 0, 12289, 13450, 0, 1793, 13498,
-    0, 1537, 501, 0, 2, 2049, 13505, 0, 1537, 13513, 0, 2561,
-    13519, 0, 2561, 13529, 0, 15873, 13539, 0, 6145, 13601, 0, 1537,
-    13625, 0, 1793, 13631, 0, 3073, 13638, 0, 3585, 13650, 0, 3841,
-    13664, 0, 4097, 13679, 2, 0, 5633, 13695, 0, 2817, 13717, 2,
-    12801, 13728, 0, 24065, 13778, 0, 7937, 13872, 0, 13569, 13903, 0,
-    5633, 13956, 2, 19457, 13978, 0, 8193, 14054, 0, 11009, 14086, 0,
-    16897, 14129, 0, 4, 34, 1664, 1667, 1671, 2305, 14195, 0, 2,
-    2561, 14204, 0, 0, 28161, 14214, 0, 4609, 14324, 0, 4, 34,
-    1683, 1686, 1690, 2561, 14342, 0, 2, 2561, 2744, 0, 0, 4609,
-    14352, 0, 4865, 14370, 0, 4353, 14389, 0, 4353, 14406, 0, 4609,
-    14423, 0, 14081, 14441, 0, 37377, 14496, 0, 9217, 14642, 0, 7937,
-    14678, 2, 1025, 200, 258, 2561, 14204, 0, 2, 1025, 200, 258,
-    16641, 14709, 0, 2, 1025, 200, 258, 11009, 14774, 0, 2, 3329,
-    14817, 258, 1025, 200, 514, 0, 12033, 14830, 0, 7169, 14877, 0,
-    4865, 14905, 0, 18945, 14924, 0, 11521, 14998, 0, 6657, 15043, 0,
-    18945, 15069, 0, 4609, 15143, 0, 5121, 15161, 0, 19457, 15181, 0,
-    15873, 15257, 0, 17665, 15319, 0, 15873, 15388, 0, 13313, 15450, 0,
-    22529, 15502, 0, 15873, 15590, 0, 17921, 15652, 0, 11777, 15722, 0,
-    15361, 15768, 0, 13569, 15828, 0, 26113, 15881, 0, 19201, 15983, 0,
-    20993, 16058, 0, 4097, 16140, 0, 11265, 16156, 0, 7169, 16200, 0,
-    4097, 16228, 0, 5633, 16244, 0, 14337, 16266, 0, 5889, 16322, 0,
-    3841, 16345, 0, 5377, 16360, 2, 0, 5633, 16381, 0, 8193, 16403,
-    0, 6913, 16435, 0, 5377, 16462, 0, 5377, 16483, 0, 14849, 16504,
-    0, 23553, 16562, 0, 3329, 16654, 2, 0, 2561, 16667, 0, 1537,
-    16677, 0, 1793, 16683, 0, 1793, 16690, 0, 6401, 16697, 0, 19969,
-    16722, 0, 6401, 16800, 2, 0, 6913, 16825, 0, 4353, 16852, 0,
-    11009, 16869, 0, 4, 34, 1904, 1907, 1911, 13313, 16912, 0, 2,
-    14849, 16964, 0, 0, 7425, 17022, 0, 7169, 17051, 0, 2561, 17079,
-    2, 0, 3585, 17089, 0, 9985, 17103, 0, 4, 34, 1933, 1936,
-    1940, 6401, 17142, 0, 2, 6401, 17167, 0, 0, 4, 34, 1946,
-    1949, 1955, 7169, 17192, 0, 5633, 17220, 2, 2561, 2744, 0, 0,
-    12545, 17242, 0, 2817, 17291, 0, 18689, 17302, 0, 5377, 17375, 0,
-    5889, 17396, 2, 257, 17419, 0, 5633, 17420, 0, 4, 34, 1982,
-    1986, 1990, 2, 2049, 17442, 0, 2, 2561, 14204, 0, 769, 17450,
-    258, 0, 4, 34, 1999, 2002, 2006, 7169, 17453, 0, 2, 7681,
-    17481, 0, 0, 27393, 17511, 0, 9473, 17618, 0, 2049, 17655, 0,
+    2, 44033, 4218, 0, 4353, 4390, 0, 4865, 4407, 0, 16129, 4426,
+    0, 2305, 4489, 0, 7937, 4498, 0, 6401, 4529, 0, 3073, 4554,
+    0, 3585, 4566, 0, 9729, 4580, 0, 5633, 4618, 0, 4353, 4640,
+    0, 22529, 4657, 0, 5121, 4745, 0, 9729, 4765, 2, 0, 5121,
+    4803, 0, 25857, 4823, 0, 6401, 4924, 0, 9985, 4949, 0, 4609,
+    4988, 0, 3329, 5006, 0, 6401, 5019, 0, 51457, 5044, 0, 7425,
+    5245, 0, 4097, 5274, 0, 9729, 5290, 0, 5121, 5328, 0, 6657,
+    5348, 0, 3329, 5374, 0, 5633, 5387, 0, 3073, 5409, 0, 3585,
+    5421, 0, 4353, 5435, 0, 3073, 5452, 0, 9217, 5464, 0, 6145,
+    5500, 0, 6657, 5524, 0, 4609, 5550, 0, 9473, 5568, 0, 10241,
+    5605, 0, 4, 34, 847, 850, 854, 5121, 5645, 0, 2, 5377,
+    5665, 0, 0, 16385, 5686, 0, 16641, 5750, 0, 3073, 5815, 2,
+    1025, 200, 258, 0, 2049, 5827, 0, 5377, 5835, 0, 5633, 5856,
+    2, 769, 5878, 258, 0, 4, 34, 886, 889, 895, 4865, 5881,
+    0, 2305, 5900, 2, 2561, 2744, 0, 0, 4865, 5909, 0, 2817,
+    5928, 2, 0, 10241, 5939, 0, 4, 34, 911, 914, 918, 14081,
+    5979, 0, 2, 14849, 6034, 0, 0, 5633, 6092, 0, 4, 34,
+    927, 930, 936, 5121, 6114, 0, 3329, 6134, 2, 2561, 2744, 0,
+    0, 1793, 6147, 0, 2305, 6154, 0, 2049, 6163, 0, 1793, 6171,
+    0, 5377, 6178, 0, 4865, 6199, 0, 513, 6218, 0, 4353, 6220,
+    0, 33793, 6237, 0, 4097, 6369, 0, 5377, 6385, 0, 34049, 6406,
+    0, 1537, 6539, 0, 8961, 6545, 0, 15105, 6580, 0, 12545, 6639,
+    0, 15873, 6688, 0, 9473, 6750, 0, 16897, 6787, 0, 20481, 6853,
+    0, 10241, 6933, 0, 25857, 6973, 0, 38145, 7074, 0, 7425, 7223,
+    2, 0, 15105, 7252, 0, 35073, 7311, 0, 29953, 7448, 0, 1793,
+    7565, 0, 38145, 7572, 0, 6145, 7721, 0, 2049, 7745, 0, 4865,
+    7753, 0, 2561, 7772, 0, 4353, 7782, 0, 1281, 7799, 0, 2049,
+    7804, 0, 4609, 7812, 0, 3841, 7830, 0, 4353, 7845, 0, 1537,
+    7862, 0, 7937, 7868, 0, 16641, 7899, 0, 4865, 7964, 0, 2817,
+    7983, 0, 30465, 7994, 0, 6401, 8113, 2, 11777, 8138, 0, 4353,
+    8184, 0, 1537, 8201, 0, 3585, 8207, 2, 257, 8221, 258, 0,
+    3841, 8222, 2, 1025, 200, 258, 257, 8237, 0, 54273, 8238, 0,
+    2305, 8450, 0, 2305, 8459, 0, 3585, 8468, 0, 4353, 8482, 0,
+    6657, 8499, 0, 3841, 8525, 0, 4865, 8540, 0, 4353, 8559, 0,
+    7169, 8576, 0, 5377, 8604, 0, 2561, 8625, 0, 4, 34, 1142,
+    1145, 1149, 1793, 8635, 0, 1793, 3161, 2, 0, 0, 4609, 8642,
+    0, 7681, 8660, 0, 13313, 8690, 0, 4097, 8742, 0, 9473, 8758,
+    0, 3329, 8795, 0, 9217, 8808, 0, 11777, 8844, 0, 3073, 8890,
+    0, 1537, 8201, 0, 2049, 8902, 0, 1537, 8201, 0, 2561, 8910,
+    0, 1793, 8920, 0, 3329, 8927, 0, 513, 6218, 0, 3073, 8940,
+    0, 5377, 8952, 0, 5121, 8973, 0, 3841, 8993, 0, 5633, 9008,
+    0, 9217, 9030, 0, 1281, 9066, 2, 0, 1281, 9066, 2, 2817,
+    9071, 0, 1281, 9066, 2, 3841, 9082, 258, 257, 8221, 514, 0,
+    4609, 9097, 2, 1025, 200, 258, 257, 8237, 0, 3073, 9115, 0,
+    1281, 9127, 2, 15105, 9132, 0, 13825, 9191, 2, 513, 9245, 0,
+    2049, 9247, 2, 18689, 9255, 0, 257, 9328, 2, 28673, 9329, 0,
+    4097, 9441, 2, 17665, 9457, 0, 257, 9328, 2, 24321, 9526, 0,
+    257, 9328, 2, 19457, 9621, 0, 1281, 9697, 2, 23553, 9702, 0,
+    257, 9328, 2, 23297, 9794, 0, 8705, 9885, 2, 9985, 9919, 0,
+    9729, 9958, 2, 15361, 9996, 0, 12033, 10056, 2, 11777, 10103, 0,
+    257, 9328, 2, 24833, 10149, 0, 17153, 10246, 2, 513, 9245, 0,
+    22017, 10313, 0, 9985, 10399, 2, 25601, 10438, 0, 4865, 10538, 2,
+    17665, 10557, 0, 9217, 10626, 2, 13313, 10662, 0, 3073, 10714, 2,
+    25857, 10726, 0, 1793, 10827, 0, 34305, 10834, 0, 26881, 10968, 0,
+    257, 9328, 2, 21761, 11073, 0, 27649, 11158, 0, 25089, 11266, 0,
+    10241, 11364, 2, 13313, 11404, 0, 29441, 11456, 2, 513, 9245, 0,
+    24321, 11571, 0, 1281, 11666, 2, 18433, 11671, 0, 9217, 11743, 2,
+    13569, 11779, 0, 25089, 11832, 0, 1537, 11930, 2, 19713, 11936, 0,
+    8961, 12013, 2, 13569, 12048, 0, 17153, 12101, 0, 21505, 12168, 0,
+    29953, 12252, 2, 513, 9245, 0, 3329, 12369, 2, 19713, 12382, 0,
+    2817, 12459, 0, 4, 34, 1448, 1451, 1457, 2817, 12470, 0, 257,
+    12481, 2, 2561, 2744, 0, 0, 8961, 12482, 0, 257, 4094, 2,
+    1025, 12517, 0, 5121, 12521, 0, 3329, 12541, 0, 17921, 12554, 0,
+    14849, 12624, 0, 3073, 12682, 2, 0, 3585, 12694, 0, 23553, 12708,
+    0, 21761, 12800, 0, 2305, 12885, 2, 257, 12894, 0, 7425, 12895,
+    0, 4865, 12924, 0, 5377, 12943, 0, 11777, 12964, 0, 4609, 13010,
+    0, 6657, 13028, 0, 9473, 13054, 0, 4609, 13091, 0, 11265, 13109,
+    0, 8193, 13153, 0, 3841, 13185, 0, 3329, 13200, 0, 4609, 13213,
+    0, 3841, 13231, 2, 257, 13246, 0, 4097, 13247, 0, 9217, 13263,
+    0, 7169, 13299, 0, 5121, 13327, 0, 2817, 13347, 0, 4353, 13358,
+    0, 2049, 13375, 0, 1537, 13383, 0, 3073, 13389, 0, 3841, 13401,
+    0, 16385, 13416, 0, 2049, 13480, 0, 12289, 13488, 0, 1793, 13536,
+    0, 1537, 501, 0, 2, 2049, 13543, 0, 1537, 13551, 0, 2561,
+    13557, 0, 2561, 13567, 0, 15873, 13577, 0, 6145, 13639, 0, 1537,
+    13663, 0, 1793, 13669, 0, 3073, 13676, 0, 3585, 13688, 0, 3841,
+    13702, 0, 4097, 13717, 2, 0, 5633, 13733, 0, 2817, 13755, 2,
+    12801, 13766, 0, 24065, 13816, 0, 7937, 13910, 0, 13569, 13941, 0,
+    5633, 13994, 2, 23041, 14016, 0, 8193, 14106, 0, 11009, 14138, 0,
+    16897, 14181, 0, 4, 34, 1664, 1667, 1671, 2305, 14247, 0, 2,
+    2561, 14256, 0, 0, 28161, 14266, 0, 4609, 14376, 0, 4, 34,
+    1683, 1686, 1690, 2561, 14394, 0, 2, 2561, 2744, 0, 0, 4609,
+    14404, 0, 4865, 14422, 0, 4353, 14441, 0, 4353, 14458, 0, 4609,
+    14475, 0, 14081, 14493, 0, 37377, 14548, 0, 9217, 14694, 0, 7937,
+    14730, 2, 1025, 200, 258, 2561, 14256, 0, 2, 1025, 200, 258,
+    16641, 14761, 0, 2, 1025, 200, 258, 11009, 14826, 0, 2, 3329,
+    14869, 258, 1025, 200, 514, 0, 13825, 14882, 0, 7169, 14936, 0,
+    4865, 14964, 0, 18945, 14983, 0, 11521, 15057, 0, 6657, 15102, 0,
+    18945, 15128, 0, 4609, 15202, 0, 5121, 15220, 0, 19457, 15240, 0,
+    15873, 15316, 0, 17665, 15378, 0, 15873, 15447, 0, 13313, 15509, 0,
+    22529, 15561, 0, 15873, 15649, 0, 17921, 15711, 0, 11777, 15781, 0,
+    15361, 15827, 0, 13569, 15887, 0, 26113, 15940, 0, 19201, 16042, 0,
+    20993, 16117, 0, 4097, 16199, 0, 11265, 16215, 0, 7169, 16259, 0,
+    4097, 16287, 0, 5633, 16303, 0, 14337, 16325, 0, 5889, 16381, 0,
+    3841, 16404, 0, 5377, 16419, 2, 0, 5633, 16440, 0, 8193, 16462,
+    0, 6913, 16494, 0, 5377, 16521, 0, 5377, 16542, 0, 14849, 16563,
+    0, 23553, 16621, 0, 3329, 16713, 2, 0, 2561, 16726, 0, 1537,
+    16736, 0, 1793, 16742, 0, 1793, 16749, 0, 6401, 16756, 0, 19969,
+    16781, 0, 6401, 16859, 2, 0, 6913, 16884, 0, 4353, 16911, 0,
+    11009, 16928, 0, 4, 34, 1904, 1907, 1911, 13313, 16971, 0, 2,
+    14849, 17023, 0, 0, 7425, 17081, 0, 7169, 17110, 0, 2561, 17138,
+    2, 0, 3585, 17148, 0, 12545, 17162, 0, 4, 34, 1933, 1936,
+    1940, 6401, 17211, 0, 2, 6401, 17236, 0, 0, 4, 34, 1946,
+    1949, 1955, 7169, 17261, 0, 5633, 17289, 2, 2561, 2744, 0, 0,
+    12545, 17311, 0, 2817, 17360, 0, 18689, 17371, 0, 5377, 17444, 0,
+    5889, 17465, 2, 257, 17488, 0, 5633, 17489, 0, 4, 34, 1982,
+    1986, 1990, 2, 2049, 17511, 0, 2, 2561, 14256, 0, 769, 17519,
+    258, 0, 4, 34, 1999, 2002, 2006, 7169, 17522, 0, 2, 7681,
+    17550, 0, 0, 27393, 17580, 0, 9473, 17687, 0, 2049, 17724, 0,
     4, 34, 2021, 2025, 2029, 2, 2305, 2735, 0, 2, 2561, 2744,
-    0, 769, 17450, 258, 0, 4609, 17663, 0, 5121, 17681, 0, 19969,
-    17701, 0, 2817, 17779, 0, 29953, 17790, 0, 7169, 17907, 0, 6401,
-    17935, 0, 6401, 17960, 0, 16897, 17985, 0, 13313, 18051, 0, 9217,
-    18103, 0, 13313, 18139, 0, 28417, 18191, 0, 7937, 18302, 0, 32257,
-    18333, 0, 3585, 18459, 2, 0, 2049, 18473, 0, 15105, 18481, 0,
-    2561, 7765, 0, 18177, 18540, 0, 11009, 18611, 0, 4097, 18654, 0,
-    3841, 18670, 0, 15873, 18685, 0, 2, 10497, 18747, 0, 2, 6401,
-    18788, 0, 2, 5633, 18813, 0, 2, 5121, 18835, 0, 2, 3841,
-    18855, 0, 769, 18870, 2, 769, 17450, 258, 0, 8961, 18873, 0,
-    2, 6145, 18908, 0, 6145, 18932, 0, 25857, 18956, 0, 10497, 19057,
-    0, 5889, 19098, 0, 10753, 19121, 0, 13825, 19163, 0, 2305, 19217,
-    0, 6657, 19226, 0, 16129, 19252, 0, 3841, 19315, 2, 2817, 19330,
-    258, 2561, 2744, 0, 5889, 19341, 0, 12289, 19364, 0, 10241, 19412,
-    0, 2305, 19217, 0, 4097, 19452, 0, 3329, 19468, 0, 2, 4353,
-    19481, 258, 0, 7169, 19498, 0, 4, 34, 2207, 2211, 2215, 2,
-    13313, 19526, 0, 2, 14849, 19578, 0, 0, 4865, 19636, 0, 2817,
-    19655, 0, 2817, 19666, 0, 3073, 19677, 0, 6145, 19689, 0, 1537,
-    19713, 0, 1793, 19719, 0, 8449, 19726, 0, 2, 11777, 19759, 0,
-    2, 6401, 19805, 0, 29185, 19830, 0, 25089, 19944, 0, 31233, 20042,
-    0, 25857, 20164, 0, 12033, 20265, 0, 18177, 20312, 0, 23553, 20383,
-    0, 4609, 20475, 0, 2, 3841, 20493, 0, 3073, 20508, 0, 32769,
-    20520, 0, 23809, 20648, 0, 4353, 20741, 0, 16641, 20758, 0, 4353,
-    20823, 0, 11265, 20840, 0, 2305, 20884, 0, 4353, 20893, 0, 257,
-    9321, 2, 33537, 20910, 0, 9729, 21041, 0, 4865, 21079, 0, 6913,
-    21098, 0, 2305, 21125, 2, 1025, 200, 258, 257, 8230, 0, 5121,
-    21134, 2, 1025, 200, 258, 0, 2305, 21154, 0, 1281, 21163, 0,
-    3841, 21168, 0, 3073, 21183, 2, 513, 21195, 0, 3073, 21197, 0,
-    4353, 21209, 0, 17921, 21226, 0, 3841, 21296, 0, 5121, 21311, 0,
-    2, 9985, 21331, 0, 2, 3329, 21370, 0, 4865, 21383, 0, 18689,
-    21402, 0, 4865, 21475, 0, 10497, 21494, 0, 1537, 21535, 0, 257,
-    9321, 2, 33537, 21541, 0, 4865, 21672, 0, 4, 35, 2402, 2405,
-    2408, 2414, 4353, 21691, 0, 4353, 21708, 0, 1793, 21725, 2, 2817,
-    21732, 0, 0, 4, 35, 2421, 2424, 2427, 2431, 7425, 21743, 0,
-    4609, 21772, 0, 2, 5121, 21790, 0, 0, 4353, 21810, 0, 3585,
-    21827, 0, 5377, 21841, 0, 4609, 21862, 2, 34817, 21880, 2, 257,
-    485, 0, 4609, 22016, 0, 23553, 22034, 0, 3841, 22126, 0, 4353,
-    22141, 0, 3841, 22158, 0, 4609, 22173, 0, 7681, 22191, 0, 4609,
-    22221, 0, 7681, 22239, 0, 2, 1793, 22269, 0, 13569, 22276, 0,
-    23553, 22329, 0, 25601, 22421, 0, 10497, 22521, 0, 12545, 22562, 0,
-    7169, 22611, 2, 513, 9238, 0, 4609, 22639, 0, 4609, 22657, 0,
-    7681, 22675, 0, 2817, 22705, 0, 9729, 22716, 0, 6913, 22754, 0,
-    4865, 22781, 2, 14337, 22800, 0, 9985, 22856, 0, 2305, 22895, 0,
-    3585, 22904, 0, 6401, 22918, 0, 9985, 22943, 0, 2, 3073, 22982,
-    258, 1025, 200, 514, 0, 4353, 22994, 0, 4, 34, 2557, 2561,
-    2565, 2, 2049, 17442, 0, 2, 2561, 14204, 0, 0, 3585, 23011,
-    0, 18689, 23025, 0, 17665, 23098, 0, 14081, 23167, 0, 3585, 23222,
-    2, 257, 13208, 0, 17153, 23236, 0, 39681, 23303, 0, 9729, 23458,
-    0, 11521, 23496, 0, 15873, 23541, 0, 20481, 23603, 0, 24321, 23683,
-    0, 1537, 23778, 2, 0, 1537, 23778, 2, 769, 23784, 258, 0,
-    4609, 23787, 0, 1793, 23805, 0, 2817, 23812, 0, 3585, 23823, 0,
-    4, 35, 2634, 2637, 2640, 2644, 4353, 23837, 0, 1793, 2687, 0,
-    2, 1793, 2694, 0, 0, 27137, 23854, 0, 5889, 23960, 0, 17921,
-    23983, 0, 4, 34, 2659, 2662, 2668, 7425, 24053, 0, 6145, 24082,
-    2, 2305, 24106, 0, 0, 4865, 24115, 0, 4865, 24134, 0, 5889,
-    24153, 2, 0, 8449, 24176, 0, 4865, 24209, 0, 10241, 24228, 0,
-    3841, 24268, 0, 4, 35, 2697, 2700, 2703, 2709, 8449, 24283, 0,
-    4353, 24316, 0, 3329, 24333, 2, 1793, 2694, 0, 0, 5377, 24346,
-    0, 22273, 24367, 0, 2817, 24454, 0, 4097, 24465, 0, 2817, 24481,
-    2, 1025, 200, 258, 0, 4865, 24492, 0, 4865, 24511, 0, 13313,
-    24530, 0, 4, 34, 2743, 2746, 2750, 5633, 24582, 0, 2, 5889,
-    24604, 0, 0, 4353, 24627, 0, 4609, 24644, 0, 4097, 24662, 4,
+    0, 769, 17519, 258, 0, 4609, 17732, 0, 5121, 17750, 0, 19969,
+    17770, 0, 2817, 17848, 0, 29953, 17859, 0, 7169, 17976, 0, 6401,
+    18004, 0, 6401, 18029, 0, 16897, 18054, 0, 13313, 18120, 0, 9217,
+    18172, 0, 13313, 18208, 0, 28417, 18260, 0, 7937, 18371, 0, 32257,
+    18402, 0, 3585, 18528, 2, 0, 2049, 18542, 0, 15105, 18550, 0,
+    2561, 7772, 0, 18177, 18609, 0, 11009, 18680, 0, 4097, 18723, 0,
+    3841, 18739, 0, 15873, 18754, 0, 2, 10497, 18816, 0, 2, 6401,
+    18857, 0, 2, 5633, 18882, 0, 2, 5121, 18904, 0, 2, 3841,
+    18924, 0, 769, 18939, 2, 769, 17519, 258, 0, 8961, 18942, 0,
+    2, 6145, 18977, 0, 6145, 19001, 0, 25601, 19025, 0, 10497, 19125,
+    0, 5889, 19166, 0, 10753, 19189, 0, 13825, 19231, 0, 2305, 19285,
+    0, 6657, 19294, 0, 16129, 19320, 0, 3841, 19383, 2, 2817, 19398,
+    258, 2561, 2744, 0, 5889, 19409, 0, 12289, 19432, 0, 10241, 19480,
+    0, 2305, 19285, 0, 4097, 19520, 0, 3329, 19536, 0, 2, 4353,
+    19549, 258, 0, 7169, 19566, 0, 4, 34, 2207, 2211, 2215, 2,
+    13313, 19594, 0, 2, 14849, 19646, 0, 0, 4865, 19704, 0, 2817,
+    19723, 0, 2817, 19734, 0, 3073, 19745, 0, 6145, 19757, 0, 1537,
+    19781, 0, 1793, 19787, 0, 8449, 19794, 0, 2, 11777, 19827, 0,
+    2, 6401, 19873, 0, 29185, 19898, 0, 26881, 20012, 0, 31233, 20117,
+    0, 25857, 20239, 0, 12033, 20340, 0, 18177, 20387, 0, 23553, 20458,
+    0, 4609, 20550, 0, 2, 3841, 20568, 0, 3073, 20583, 0, 32769,
+    20595, 0, 23809, 20723, 0, 4353, 20816, 0, 16641, 20833, 0, 4353,
+    20898, 0, 11265, 20915, 0, 2305, 20959, 0, 4353, 20968, 0, 257,
+    9328, 2, 33537, 20985, 0, 9729, 21116, 0, 4865, 21154, 0, 6913,
+    21173, 0, 2305, 21200, 2, 1025, 200, 258, 257, 8237, 0, 5121,
+    21209, 2, 1025, 200, 258, 0, 2305, 21229, 0, 1281, 21238, 0,
+    3841, 21243, 0, 3073, 21258, 2, 513, 21270, 0, 3073, 21272, 0,
+    4353, 21284, 0, 17921, 21301, 0, 3841, 21371, 0, 5121, 21386, 0,
+    2, 9985, 21406, 0, 2, 3329, 21445, 0, 4865, 21458, 0, 18689,
+    21477, 0, 4865, 21550, 0, 10497, 21569, 0, 1537, 21610, 0, 257,
+    9328, 2, 33537, 21616, 0, 4865, 21747, 0, 4, 35, 2402, 2405,
+    2408, 2414, 4353, 21766, 0, 4353, 21783, 0, 1793, 21800, 2, 2817,
+    21807, 0, 0, 4, 35, 2421, 2424, 2427, 2431, 7425, 21818, 0,
+    4609, 21847, 0, 2, 5121, 21865, 0, 0, 4353, 21885, 0, 3585,
+    21902, 0, 5377, 21916, 0, 4609, 21937, 2, 34817, 21955, 2, 257,
+    485, 0, 4609, 22091, 0, 23553, 22109, 0, 3841, 22201, 0, 4353,
+    22216, 0, 3841, 22233, 0, 4609, 22248, 0, 7681, 22266, 0, 4609,
+    22296, 0, 7681, 22314, 0, 2, 1793, 22344, 0, 13569, 22351, 0,
+    23553, 22404, 0, 25601, 22496, 0, 10497, 22596, 0, 12545, 22637, 0,
+    7169, 22686, 2, 513, 9245, 0, 4609, 22714, 0, 4609, 22732, 0,
+    7681, 22750, 0, 2817, 22780, 0, 9729, 22791, 0, 6913, 22829, 0,
+    4865, 22856, 2, 14337, 22875, 0, 9985, 22931, 0, 2305, 22970, 0,
+    3585, 22979, 0, 6401, 22993, 0, 9985, 23018, 0, 2, 3073, 23057,
+    258, 1025, 200, 514, 0, 4353, 23069, 0, 4, 34, 2557, 2561,
+    2565, 2, 2049, 17511, 0, 2, 2561, 14256, 0, 0, 3585, 23086,
+    0, 18689, 23100, 0, 17665, 23173, 0, 14081, 23242, 0, 3585, 23297,
+    2, 257, 13246, 0, 17153, 23311, 0, 39681, 23378, 0, 9729, 23533,
+    0, 11521, 23571, 0, 15873, 23616, 0, 20481, 23678, 0, 24321, 23758,
+    0, 1537, 23853, 2, 0, 1537, 23853, 2, 769, 23859, 258, 0,
+    4609, 23862, 0, 1793, 23880, 0, 2817, 23887, 0, 3585, 23898, 0,
+    4, 35, 2634, 2637, 2640, 2644, 4353, 23912, 0, 1793, 2687, 0,
+    2, 1793, 2694, 0, 0, 28929, 23929, 0, 5889, 24042, 0, 17921,
+    24065, 0, 4, 34, 2659, 2662, 2668, 7425, 24135, 0, 6145, 24164,
+    2, 2305, 24188, 0, 0, 4865, 24197, 0, 4865, 24216, 0, 5889,
+    24235, 2, 0, 8449, 24258, 0, 4865, 24291, 0, 10241, 24310, 0,
+    3841, 24350, 0, 4, 35, 2697, 2700, 2703, 2709, 8449, 24365, 0,
+    4353, 24398, 0, 3329, 24415, 2, 1793, 2694, 0, 0, 5377, 24428,
+    0, 24065, 24449, 0, 2817, 24543, 0, 4097, 24554, 0, 2817, 24570,
+    2, 1025, 200, 258, 0, 4865, 24581, 0, 4865, 24600, 0, 13313,
+    24619, 0, 4, 34, 2743, 2746, 2750, 5633, 24671, 0, 2, 5889,
+    24693, 0, 0, 4353, 24716, 0, 4609, 24733, 0, 4097, 24751, 4,
     34, 2764, 2767, 2771, 1793, 2687, 0, 2, 1793, 2694, 0, 0,
-    4097, 24662, 2, 1025, 200, 258, 1793, 2694, 0, 4097, 24662, 4,
-    34, 2788, 2791, 2795, 3585, 24678, 0, 2, 3585, 24692, 0, 0,
-    4, 34, 2801, 2804, 2810, 7681, 24706, 0, 8961, 24736, 2, 2305,
-    24106, 0, 0, 2305, 24771, 0, 2817, 24780, 0, 4353, 24791, 0,
-    3073, 24808, 0, 12033, 24820, 0, 3329, 24333, 2, 1793, 24867, 258,
-    6657, 24874, 514, 0, 3329, 24900, 2, 257, 13208, 0, 1793, 24913,
-    0, 4, 34, 2850, 2856, 2862, 2561, 24920, 2, 5633, 24930, 0,
-    3329, 24333, 2, 5889, 24952, 0, 0, 2817, 13717, 2, 4353, 24975,
-    0, 2, 1025, 24992, 258, 769, 17450, 514, 0, 6145, 24996, 0,
-    2049, 25020, 0, 34305, 25028, 0, 6401, 25162, 0, 12545, 25187, 0,
-    24833, 25236, 0, 6145, 25333, 2, 257, 25357, 0, 7169, 25358, 0,
-    3841, 25386, 0, 13057, 25401, 0, 15873, 25452, 0, 12545, 25514, 0,
-    21505, 25563, 0, 1537, 25647, 2, 0, 4353, 25653, 0, 18177, 25670,
-    0, 2817, 25741, 0, 7681, 25752, 0, 9985, 25782, 0, 7425, 25821,
-    0, 3841, 25850, 0, 6401, 25865, 0, 5889, 25890, 0, 4865, 25913,
-    0, 5121, 25932, 0, 4353, 25952, 0, 4353, 25969, 0, 19713, 25986,
-    0, 13057, 26063, 0, 2817, 26114, 2, 257, 13208, 0, 7425, 26125,
-    0, 6145, 26154, 2, 257, 13208, 0, 16897, 26178, 0, 9985, 26244,
-    0, 9729, 26283, 0, 9217, 26321, 0, 14337, 26357, 0, 8705, 26413,
-    2, 257, 17419, 0, 33537, 26447, 0, 6657, 26578, 0, 29441, 26604,
-    0, 8449, 26719, 2, 0, 7681, 26752, 2, 0, 7425, 26782, 2,
-    0, 23553, 26811, 0, 9985, 26903, 2, 0, 20737, 26942, 0, 23809,
-    27023, 0, 8449, 27116, 2, 11009, 27149, 0, 15361, 27192, 0, 5633,
-    27252, 0, 29953, 27274, 0, 2049, 27391, 0, 6913, 27399, 0, 4609,
-    27426, 2, 257, 17419, 0, 4609, 27444, 0, 3841, 27462, 0, 4097,
-    27477, 0, 15361, 27493, 0, 8193, 27553, 0, 9473, 27585, 0, 6401,
-    27622, 0, 2049, 27647, 2, 257, 17419, 0, 9473, 27655, 0, 1793,
-    27692, 2, 1793, 27699, 258, 769, 27706, 0, 4097, 27709, 0, 2561,
-    27725, 2, 3841, 27735, 258, 769, 27706, 0, 5121, 27750, 2, 0,
-    7425, 27770, 0, 3585, 27799, 2, 0, 3073, 21197, 0, 2561, 27813,
-    0, 4353, 27823, 0, 6913, 27840, 2, 0, 7937, 27867, 0, 6145,
-    27898, 0, 11265, 27922, 0, 10497, 27966, 0, 2049, 28007, 2, 3841,
-    28015, 258, 257, 17419, 0, 4865, 28030, 0, 2049, 28049, 2, 769,
-    17450, 258, 0, 5377, 28057, 0, 24065, 28078, 0, 11521, 28172, 0,
-    10497, 28217, 2, 0, 1537, 28258, 2, 0, 1281, 28264, 2, 12801,
-    28269, 0, 6401, 28319, 0, 4097, 28344, 0, 5633, 28360, 0, 4353,
-    28382, 0, 6145, 28399, 2, 0, 2561, 28423, 2, 0, 12801, 28433,
-    0, 3073, 21197, 0, 2, 4865, 28483, 0, 6913, 28502, 0, 4097,
-    28529, 0, 15873, 28545, 0, 12033, 28607, 0, 15617, 28654, 0, 3329,
-    28715, 0, 2561, 28728, 0, 3585, 28738, 0, 2, 769, 28752, 0,
-    34049, 28755, 0, 3841, 28888, 0, 3841, 28903, 0, 8705, 28918, 0,
-    3329, 28952, 0, 6145, 28965, 2, 257, 12856, 0, 2817, 28989, 0,
-    17921, 29000, 0, 1537, 29070, 0, 4865, 29076, 2, 0, 6401, 29095,
-    0, 1793, 29120, 0, 3073, 29127, 0, 11777, 29139, 0, 3073, 29185,
-    0, 11009, 29197, 0, 1793, 29240, 0, 3329, 29247, 0, 4097, 29260,
-    0, 8193, 29276, 0, 2817, 29308, 2, 4097, 29319, 0, 4609, 29335,
-    0, 1793, 29353, 0, 4, 34, 3333, 3336, 3340, 1537, 29360, 0,
-    2, 1793, 29366, 0, 0, 3329, 29373, 0, 36865, 29386, 0, 6401,
-    29530, 0, 2817, 29555, 0, 2561, 29566, 0, 14593, 29576, 0, 3585,
-    29633, 0, 4, 34, 3367, 3370, 3374, 2305, 29647, 0, 2, 2305,
-    29656, 0, 769, 17450, 258, 5633, 29665, 0, 8961, 29687, 0, 5121,
-    29722, 0, 12801, 29742, 0, 6145, 29792, 0, 9473, 29816, 0, 7425,
-    29853, 0, 3073, 29882, 2, 10497, 29894, 0, 2049, 29935, 2, 0,
-    3073, 29943, 2, 0, 3329, 29955, 2, 0, 2305, 29968, 2, 0,
-    5889, 29977, 0, 2305, 30000, 2, 1025, 200, 258, 2305, 29656, 0,
-    1793, 30009, 0, 7681, 30016, 2, 3585, 30046, 258, 0, 10241, 30060,
-    0, 4353, 30100, 0, 4, 34, 3453, 3456, 3460, 4865, 30117, 0,
-    2, 5121, 30136, 0, 0, 4353, 30156, 0, 22273, 30173, 0, 2817,
-    30260, 2, 513, 30271, 0, 5121, 30273, 0, 11265, 30293, 0, 1793,
-    30337, 0, 3841, 30344, 0, 7425, 30359, 0, 3073, 30388, 0, 3329,
-    30400, 0, 13313, 30413, 0, 7681, 30465, 0, 16897, 30495, 0, 2,
-    1025, 200, 258, 5633, 29665, 0, 4353, 30561, 0, 2305, 30578, 0,
-    4, 34, 3521, 3524, 3528, 2049, 30587, 0, 2, 2305, 30595, 0,
-    0, 6657, 30604, 0, 4865, 30630, 0, 4353, 30649, 0, 19713, 30666,
-    0, 1793, 30743, 0, 18945, 30750, 0, 5889, 30824, 0, 15105, 30847,
-    0, 2305, 30906, 0, 1537, 29070, 0, 4097, 30915, 0, 4097, 30931,
-    0, 4097, 30947, 0, 29441, 30963, 0, 4, 34, 3576, 3579, 3583,
-    7681, 31078, 0, 2, 6145, 31108, 0, 0, 6913, 31132, 0, 4609,
-    31159, 0, 4353, 31177, 0, 4, 35, 3599, 3602, 3605, 3611, 5633,
-    31194, 0, 4097, 31216, 0, 769, 31232, 2, 3329, 31235, 0, 0,
-    23553, 31248, 0, 5889, 31340, 0, 22529, 31363, 0, 4, 34, 3626,
-    3629, 3633, 5121, 31451, 0, 2, 5633, 31471, 0, 0, 5889, 31493,
-    0, 1793, 31516, 0, 2305, 31523, 0, 1793, 31532, 0, 3841, 31539,
-    0, 5377, 31554, 0, 23041, 31575, 0, 3585, 31665, 0, 2, 10497,
-    31679, 0, 3585, 31720, 2, 12801, 31734, 0, 2, 4865, 31784, 0,
-    3585, 31803, 0, 4, 35, 3681, 3684, 3687, 3693, 6145, 31817, 0,
-    6913, 31841, 0, 5121, 31868, 2, 2049, 31888, 0, 0, 5889, 31896,
-    0, 17409, 31919, 0, 2817, 31987, 2, 0, 1537, 31998, 0, 1281,
-    32004, 0, 2561, 32009, 0, 1281, 32019, 0, 2, 2305, 30595, 0,
-    2561, 32024, 0, 10241, 32034, 0, 4609, 32074, 0, 3329, 32092, 0,
-    2305, 32105, 0, 4097, 32114, 0, 2561, 32130, 0, 3073, 32140, 0,
-    2049, 32152, 0, 14081, 32160, 0, 19969, 32215, 0, 9473, 32293, 0,
-    12545, 32330, 0, 14593, 32379, 0, 2561, 32436, 0, 6657, 32446, 0,
-    2, 769, 17450, 258, 0, 3841, 32472, 2, 11777, 32487, 0, 4353,
-    32533, 0, 4609, 32550, 2, 0, 4609, 32568, 0, 1793, 32586, 0,
-    1537, 32593, 2, 4097, 32599, 0, 12289, 32615, 0, 1793, 32663, 0,
-    3585, 22904, 0, 7681, 32670, 2, 257, 485, 0, 4, 34, 3818,
-    3821, 3825, 5121, 32700, 0, 2, 3585, 32720, 0, 0, 3841, 32734,
-    0, 9729, 32749, 0, 4865, 32787, 2, 0, 2561, 32806, 2, 2049,
-    32816, 0, 9473, 32824, 2, 2305, 32861, 0, 3073, 32870, 0, 8705,
-    32882, 0, 257, 4094, 2, 3841, 32916, 0, 2561, 32931, 2, 1025,
-    32941, 258, 0, 3073, 32945, 0, 4353, 32957, 0, 1281, 32974, 0,
-    4353, 32979, 0, 11521, 32996, 0, 14593, 33041, 0, 3329, 33098, 0,
-    4, 34, 3893, 3899, 3905, 513, 33111, 2, 3841, 33113, 0, 513,
-    33111, 2, 4353, 33128, 0, 0, 4, 34, 3911, 3914, 3918, 7169,
-    33145, 0, 2, 7169, 33173, 0, 0, 3841, 33201, 0, 7425, 33216,
-    0, 41217, 33245, 0, 2305, 33406, 0, 5633, 33415, 0, 12545, 33437,
-    0, 4, 34, 3942, 3945, 3951, 12801, 33486, 0, 2561, 33536, 2,
-    10241, 33546, 0, 0, 7425, 33586, 0, 4353, 33615, 0, 13569, 33632,
-    0, 2, 769, 23784, 258, 2049, 33685, 514, 2049, 32816, 0, 3585,
-    33693, 0, 5121, 33707, 0, 1537, 33727, 0, 2305, 33733, 0, 2561,
-    33742, 0, 4, 34, 3991, 3994, 3998, 1281, 2842, 0, 2, 1281,
-    2847, 0, 0, 1025, 33752, 2, 513, 0, 258, 2049, 32816, 0,
-    3329, 33756, 0, 9985, 33769, 0, 5121, 33808, 0, 4865, 33828, 0,
-    5377, 33847, 0, 4, 34, 4028, 4037, 4047, 7169, 33868, 258, 257,
-    33896, 514, 257, 17419, 0, 2, 7425, 33897, 258, 257, 33896, 514,
-    257, 17419, 0, 0, 11009, 33926, 0, 7681, 33969, 0, 3841, 33999,
-    0, 4, 34, 4062, 4071, 4083, 7169, 34014, 258, 257, 33896, 514,
-    257, 17419, 0, 2817, 34042, 2, 4353, 34053, 258, 257, 33896, 514,
-    257, 17419, 0, 0, 5377, 34070, 0, 5377, 34091, 0, 5633, 34112,
-    0, 1281, 34134, 2, 3329, 34139, 0, 10241, 34152, 0, 3073, 34192,
-    0, 4865, 34204, 2, 2049, 32816, 0, 5889, 34223, 0, 4, 34,
-    4119, 4122, 4126, 5121, 34246, 0, 2, 5377, 34266, 0, 0, 3585,
-    34287, 0, 5889, 34301, 2, 9729, 34324, 258, 0, 3073, 34362, 2,
-    20737, 34374, 0, 9729, 34455, 0, 2049, 34493, 0, 6913, 34501, 0,
-    6913, 34528, 0, 44801, 34555, 0, 2305, 34730, 2, 0, 14849, 34739,
-    0, 3329, 34797, 0, 1281, 34810, 2, 769, 23784, 258, 0, 5633,
-    34815, 0, 7681, 34837, 0, 8449, 34867, 0, 2, 2049, 34900, 0,
-    1793, 34908, 2, 1025, 200, 258, 0, 18433, 34915, 0, 2, 2817,
-    34987, 258, 1025, 200, 514, 0, 5121, 34998, 0, 12033, 35018, 0,
-    5889, 35065, 0, 1537, 35088, 0, 2049, 17655, 0, 1537, 35094, 0,
-    5889, 35100, 0, 3585, 35123, 0, 2049, 32152, 0, 2305, 35137, 0,
-    1281, 35146, 0, 1537, 35151, 0, 3585, 35157, 0, 1793, 35171, 2,
-    0, 2817, 17291, 0, 1793, 35178, 0, 2561, 35185, 0, 1537, 21535,
-    0, 2561, 35195, 0, 1793, 35205, 0, 2817, 35212, 0, 2305, 35223,
-    0, 769, 35232, 0, 1025, 35235, 0, 5121, 35239, 0, 6657, 35259,
-    0, 2817, 29308, 2, 0, 32769, 35285, 0, 3073, 35413, 2, 257,
-    12856, 0, 4, 35, 4304, 4307, 4310, 4314, 1793, 35425, 0, 2049,
-    30587, 0, 2, 2305, 30595, 0, 0, 6401, 35432, 0, 4865, 35457,
-    0, 4097, 35476, 2, 257, 485, 0, 4609, 35492, 2, 0, 2305,
-    35510, 2, 0, 2305, 35519, 2, 0, 2305, 35519, 2, 1025, 200,
-    258, 0, 1281, 34134, 2, 0, 2049, 35528, 0, 4, 33, 4358,
-    4361, 4365, 2817, 35536, 0, 3585, 35547, 2, 0, 0, 5377, 35561,
-    0, 21249, 35582, 0, 6145, 35665, 0, 6145, 35689, 0, 1793, 35713,
-    0, 28417, 35720, 0, 7681, 35831, 0, 7169, 35861, 0, 4, 35,
-    4396, 4399, 4402, 4406, 4609, 35889, 0, 2305, 35907, 0, 2, 2305,
-    35916, 0, 0, 6913, 35925, 0, 14337, 35952, 0, 13825, 36008, 0,
-    8961, 6538, 0, 8961, 36062, 0, 9729, 36097, 0, 4609, 36135, 0,
-    14337, 36153, 0, 6913, 36209, 0, 9217, 36236, 0, 2305, 36272, 0,
-    4609, 36281, 0, 4609, 36299, 0, 4097, 28529, 0, 4097, 36317, 0,
-    5633, 36333, 0, 5633, 36355, 0, 7169, 36377, 0, 9985, 36405, 0,
-    2817, 36444, 0, 1281, 36455, 0, 3841, 36460, 0, 4353, 36475, 0,
-    2049, 36492, 0, 7937, 36500, 0, 13313, 36531, 0, 4, 34, 4490,
-    4493, 4497, 2817, 36583, 0, 2, 2817, 36594, 0, 0, 5633, 36605,
-    0, 3073, 36627, 2, 0, 3841, 36639, 2, 0, 2305, 36654, 0,
-    12801, 36663, 0, 6401, 36713, 0, 7425, 36738, 0, 3073, 36767, 0,
-    2305, 36779, 0, 4097, 36788, 0, 4353, 36804, 0, 4865, 36821, 0,
-    3841, 36840, 0, 8449, 36855, 0, 5633, 36888, 0, 2561, 35195, 0,
-    6145, 36910, 0, 4, 34, 4556, 4559, 4563, 2561, 36934, 0, 2,
-    2561, 36944, 0, 0, 2817, 22705, 0, 2049, 36954, 0, 4097, 36962,
-    0, 2561, 36978, 0, 3329, 36988, 0, 4609, 37001, 0, 2561, 37019,
-    0, 1793, 37029, 0, 2817, 37036, 0, 2817, 37047, 0, 3329, 37058,
-    0, 3841, 37071, 0, 4353, 37086, 0, 3585, 37103, 0, 4865, 37117,
-    0, 5377, 37136, 0, 4609, 37157, 0, 5121, 37175, 0, 3841, 37195,
-    0, 1537, 37210, 0, 1281, 37216, 0, 4097, 37221, 0, 5121, 37237,
-    0, 3585, 37257, 0, 4097, 37271, 0, 1537, 37287, 0, 1793, 37293,
-    0, 1537, 37300, 0, 1793, 37306, 0, 1281, 37313, 0, 2049, 37318,
-    0, 2561, 37326, 0, 2817, 37336, 0, 1281, 37347, 0, 4097, 37352,
-    0, 4609, 37368, 0, 2817, 37386, 0, 5121, 37397, 0, 7425, 37417,
-    0, 4353, 37446, 0, 3073, 37463, 0, 1281, 37475, 0, 4865, 37480,
-    0, 1025, 37499, 0, 1537, 37503, 0, 2305, 37509, 0, 2049, 37518,
-    0, 2305, 37526, 0, 2817, 37535, 0, 3329, 37546, 0, 1281, 37559,
-    0, 2049, 37564, 0, 2305, 37572, 0, 1537, 37581, 0, 3841, 37587,
-    0, 3073, 37602, 0, 1793, 37614, 0, 2817, 37621, 0, 4609, 37632,
-    0, 18177, 37650, 0, 10241, 37721, 0, 4, 32, 4751, 4757, 4865,
-    37761, 2, 3329, 37780, 0, 0, 2049, 18473, 0, 12033, 37793, 0,
-    4, 32, 4768, 4772, 2, 6145, 37840, 0, 769, 17450, 258, 0,
-    2561, 37864, 0, 4, 34, 4784, 4787, 4791, 2561, 14342, 0, 2,
-    2561, 2744, 0, 769, 17450, 258, 513, 37874, 0, 4, 34, 4802,
-    4805, 4809, 19201, 37876, 0, 2, 20225, 37951, 0, 0, 9473, 38030,
-    0, 17409, 38067, 0, 4, 34, 4821, 4824, 4830, 4097, 38135, 0,
-    769, 18870, 2, 3329, 37780, 0, 4097, 38151, 258, 0, 3329, 38167,
-    2, 0, 15105, 38180, 0, 5889, 38239, 0, 5377, 38262, 0, 4865,
-    38283, 0, 20993, 38302, 0, 5377, 38384, 0, 4097, 38405, 0, 5633,
-    38421, 0, 16641, 38443, 0, 4, 34, 4870, 4873, 4879, 4609, 38508,
-    0, 2817, 24481, 2, 1793, 2694, 0, 0, 4, 35, 4886, 4890,
-    4894, 4901, 6913, 38526, 258, 0, 7937, 38553, 258, 0, 2817, 24481,
-    2, 5121, 38584, 258, 0, 0, 8705, 38604, 0, 2, 2049, 38638,
-    0, 6401, 38646, 0, 1793, 38671, 0, 8193, 38678, 0, 2817, 38710,
-    0, 5377, 38721, 0, 5121, 38742, 0, 1537, 31998, 0, 6913, 38762,
-    0, 1281, 38789, 0, 1281, 38794, 0, 1793, 19719, 0, 1793, 38799,
-    2, 0, 8961, 38806, 0, 513, 38841, 0, 2817, 38843, 2, 4097,
-    38854, 0, 5633, 38870, 0, 8449, 38892, 0, 6401, 38925, 0, 39169,
-    38950, 0, 3329, 16654, 2, 257, 13208, 0, 23809, 39103, 0, 17921,
-    39196, 0, 18689, 39266, 0, 23809, 39339, 0, 5121, 39432, 0, 2817,
-    39452, 0, 6401, 39463, 0, 25089, 39488, 0, 4865, 39586, 0, 7169,
-    39605, 0, 6145, 39633, 0, 6145, 39657, 0, 2305, 39681, 0, 55553,
-    39690, 0, 4609, 39907, 0, 4865, 39925, 0, 5377, 39944, 0, 6145,
-    39965, 0, 6145, 39989, 0, 5377, 40013, 0, 6913, 40034, 0, 15105,
-    40061, 0, 14593, 40120, 0, 7937, 40177, 0, 6657, 40208, 0, 17921,
-    40234, 0, 6657, 40208, 0, 3329, 40304, 0, 3329, 40304, 0, 10753,
-    40317, 0, 5633, 28360, 0, 4609, 40359, 0, 8449, 40377, 0, 3329,
-    40410, 0, 3073, 40423, 0, 769, 40435, 0, 13825, 40438, 0, 17665,
-    40492, 0, 39425, 40561, 0, 7937, 40715, 0, 33281, 40746, 0, 8705,
-    40876, 0, 6401, 40910, 0, 6401, 40935, 0, 6657, 40960, 0, 7425,
-    40986, 2, 257, 17419, 0, 4097, 41015, 0, 9217, 41031, 0, 13057,
-    41067, 0, 3073, 41118, 2, 8705, 41130, 0, 4, 34, 5137, 5143,
-    5149, 2817, 24481, 2, 6145, 41164, 0, 2817, 24481, 2, 6401, 41188,
-    0, 0, 1537, 41213, 0, 2305, 41219, 0, 1793, 41228, 0, 3585,
-    41235, 0, 13057, 41249, 0, 2561, 41300, 2, 257, 17419, 0, 2,
-    11265, 41310, 0, 5377, 41354, 0, 15105, 41375, 0, 4, 34, 5186,
-    5192, 5198, 2561, 41434, 2, 1793, 41444, 0, 2561, 41434, 2, 2049,
-    41451, 0, 0, 6401, 41459, 0, 4097, 41484, 0, 7681, 41500, 0,
-    3585, 41530, 0, 5377, 41544, 2, 257, 25357, 0, 7425, 41565, 2,
-    257, 25357, 0, 11265, 41594, 0, 4865, 41638, 0, 5377, 41657, 0,
-    1281, 41678, 0, 2305, 41683, 2, 4353, 41692, 0, 3329, 41709, 0,
-    8961, 41722, 0, 11777, 41757, 0, 7937, 41803, 0, 5121, 41834, 0,
-    3585, 41854, 0, 3841, 41868, 0, 2561, 41883, 2, 257, 8230, 0,
-    3841, 41893, 0, 4, 34, 5276, 5279, 5285, 5121, 41908, 0, 3073,
-    41928, 2, 2049, 3085, 0, 0, 7937, 41940, 0, 3073, 41971, 2,
-    769, 23784, 258, 2049, 3085, 0, 3585, 41983, 0, 2305, 41997, 0,
-    1793, 42006, 0, 2561, 42013, 0, 8449, 42023, 0, 4609, 42056, 0,
-    10497, 42074, 0, 4, 35, 5325, 5328, 5331, 5335, 4865, 42115, 0,
-    3585, 42134, 0, 2, 3585, 42148, 0, 0, 5633, 42162, 0, 4,
-    34, 5344, 5347, 5351, 2049, 42184, 0, 2, 2049, 42192, 0, 0,
-    12545, 42200, 0, 4865, 42249, 0, 4609, 42268, 0, 4, 34, 5366,
-    5369, 5375, 5889, 42286, 0, 3841, 42309, 2, 2305, 42324, 0, 0,
-    6913, 42333, 0, 20737, 42360, 0, 6401, 42441, 0, 769, 17450, 2,
-    3841, 42466, 0, 1793, 42481, 0, 13569, 42488, 0, 5377, 42541, 0,
-    4, 34, 5405, 5408, 5414, 5633, 42562, 0, 3585, 42584, 2, 2049,
-    3085, 0, 0, 4, 34, 5420, 5424, 5431, 7937, 42598, 258, 0,
-    1793, 42629, 2, 6401, 42636, 258, 0, 0, 10241, 42661, 0, 2,
-    6145, 42701, 258, 3073, 42725, 0, 22785, 42737, 0, 15873, 42826, 0,
-    2, 257, 42888, 0, 3329, 42889, 0, 3585, 42902, 4, 34, 5462,
-    5465, 5469, 1537, 42916, 0, 2, 1537, 42922, 0, 0, 3585, 42902,
-    2, 0, 7937, 42928, 2, 0, 1025, 42959, 2, 0, 1025, 42963,
-    2, 257, 33896, 258, 1281, 42967, 514, 769, 23784, 770, 0, 4,
-    34, 5500, 5503, 5507, 5889, 42972, 0, 2, 6145, 42995, 0, 0,
-    4353, 43019, 0, 31233, 43036, 0, 11777, 43158, 2, 2305, 43204, 258,
-    6657, 43213, 0, 1793, 43239, 4, 34, 5530, 5533, 5537, 2049, 43246,
-    0, 2, 2049, 32816, 0, 3073, 43254, 258, 0, 8193, 43266, 4,
-    34, 5548, 5551, 5555, 2049, 43246, 0, 2, 2049, 32816, 0, 20225,
-    43298, 0, 5121, 43377, 0, 7425, 43397, 0, 2, 1281, 42967, 260,
-    34, 5572, 5575, 5579, 2561, 43426, 0, 258, 2561, 43436, 0, 0,
-    2, 1281, 42967, 258, 257, 8214, 514, 3073, 43446, 770, 0, 4609,
-    43458, 0, 18177, 43476, 0, 3073, 43547, 2, 22529, 43559, 0, 5633,
-    43647, 0, 4353, 43669, 0, 4609, 43686, 0, 4865, 43704, 2, 0,
-    4, 34, 5621, 5624, 5630, 5121, 43723, 0, 2561, 28423, 2, 2561,
-    2744, 0, 0, 19457, 43743, 0, 6145, 43819, 0, 3073, 43843, 2,
-    0, 3073, 43843, 2, 1281, 42967, 258, 2305, 43855, 0, 2817, 43864,
-    0, 9729, 43875, 0, 5889, 43913, 0, 4353, 43936, 2, 1025, 200,
-    260, 34, 5669, 5672, 5676, 2561, 14342, 0, 258, 2561, 2744, 0,
-    0, 4353, 43953, 0, 10497, 43970, 2, 0, 5633, 44011, 0, 2305,
-    44033, 0, 7425, 44042, 0, 22529, 44071, 0, 29185, 44159, 0, 5889,
-    44273, 0, 2305, 44296, 0, 1793, 44305, 2, 257, 17419, 0, 2305,
-    44312, 2, 0, 3585, 44321, 2, 0, 2049, 44335, 2, 0, 2817,
-    5921, 2, 0, 1025, 42963, 2, 257, 33896, 258, 0, 1025, 42963,
-    2, 257, 33896, 258, 513, 44343, 514, 2049, 44345, 0, 6145, 44353,
-    0, 4, 34, 5754, 5757, 5763, 12033, 44377, 0, 7937, 44424, 2,
-    5121, 44455, 0, 0, 15617, 44475, 0, 3841, 44536, 0, 4353, 44551,
-    0, 2817, 44568, 0, 2817, 44579, 0, 5377, 44590, 0, 4865, 44611,
-    0, 3073, 44630, 0, 4, 34, 5793, 5796, 5800, 1793, 44642, 0,
-    2, 1793, 44649, 0, 0, 2049, 44656, 4, 34, 5808, 5811, 5815,
-    2049, 43246, 0, 2, 2049, 32816, 0, 4097, 44664, 260, 34, 5822,
-    5825, 5829, 2561, 14342, 0, 258, 2561, 2744, 0, 257, 12856, 0,
-    2561, 44680, 0, 2305, 44690, 0, 1793, 19719, 0, 2817, 44699, 0,
-    2561, 44710, 0, 1793, 44720, 0, 3073, 44727, 0, 2817, 44739, 0,
-    4353, 44750, 0, 10497, 44767, 2, 0, 6657, 44808, 0, 2817, 44834,
-    0, 5121, 44845, 0, 4353, 44865, 0, 4, 34, 5880, 5883, 5887,
-    7425, 44882, 0, 2, 7681, 44911, 0, 0, 2305, 21154, 0, 4,
-    34, 5896, 5899, 5903, 4865, 44941, 0, 2, 5121, 44455, 0, 0,
-    6657, 44960, 0, 3329, 44986, 0, 3, 1025, 200, 259, 5633, 18813,
-    0, 16385, 44999, 0, 12289, 45063, 0, 15873, 45111, 0, 1281, 45173,
-    0, 3841, 45178, 0, 6401, 45193, 2, 769, 45218, 258, 257, 485,
-    0, 2305, 45221, 0, 30465, 45230, 0, 4097, 45349, 0, 4865, 45365,
-    2, 1025, 200, 258, 0, 4609, 45384, 0, 4609, 45402, 0, 4,
-    34, 5968, 5971, 5975, 12033, 45420, 0, 2, 12545, 45467, 0, 0,
-    12545, 45516, 0, 4, 34, 5984, 5987, 5991, 23041, 45565, 0, 2,
-    24577, 45655, 0, 0, 1281, 32019, 0, 5121, 45751, 2, 12033, 45771,
-    0, 3073, 45818, 2, 0, 5377, 45830, 0, 7937, 45851, 0, 4353,
-    45882, 0, 2305, 45899, 2, 0, 4865, 45908, 0, 4609, 45927, 0,
-    9473, 45945, 0, 3585, 45982, 0, 4353, 45996, 0, 33281, 46013, 0,
-    7169, 46143, 0, 13825, 46171, 0, 12545, 46225, 0, 13569, 46274, 0,
-    7681, 46327, 0, 7937, 46357, 0, 6657, 46388, 0, 10241, 46414, 0,
-    8961, 46454, 0, 6913, 46489, 0, 1793, 46516, 0, 18945, 46523, 0,
-    4865, 46597, 0, 3329, 46616, 0, 3841, 46629, 0, 14081, 46644, 0,
-    5377, 46699, 0, 4097, 46720, 0, 4609, 46736, 0, 22273, 46754, 0,
-    5377, 46841, 0, 2049, 46862, 0, 4865, 46870, 0, 14337, 46889, 0,
-    5121, 46945, 0, 4865, 46965, 0, 4865, 46984, 0, 3585, 47003, 0,
-    3585, 47017, 0, 2305, 47031, 0, 20737, 47040, 0, 5121, 47121, 0,
-    8705, 47141, 0, 28929, 47175, 0, 5377, 47288, 0, 1281, 995, 0,
-    30209, 47309, 0, 5377, 47427, 0, 2049, 47448, 0, 11521, 47456, 0,
-    1793, 47501, 0, 1793, 47501, 0, 27905, 47508, 0, 2817, 47617, 0,
-    2817, 47617, 0, 4609, 47628, 0, 2817, 47646, 2, 0, 4353, 47657,
-    0, 6145, 47674, 0, 17921, 47698, 0, 3073, 47768, 0, 4, 34,
-    6195, 6198, 6204, 2049, 47780, 0, 1281, 47788, 2, 513, 47793, 0,
-    0, 4, 34, 6210, 6213, 6219, 2049, 47795, 0, 1281, 47788, 2,
-    513, 37874, 0, 0, 2817, 47803, 0, 4, 34, 6228, 6231, 6237,
-    2561, 47814, 0, 1281, 47788, 2, 1025, 47824, 0, 0, 22785, 47828,
-    0, 8449, 47917, 0, 10241, 47950, 0, 4353, 47990, 0, 12033, 48007,
-    0, 3841, 48054, 0, 11009, 48069, 0, 8449, 48112, 0, 6657, 48145,
-    0, 8449, 48171, 0, 513, 38841, 0, 3585, 48204, 0, 3585, 48218,
-    0, 32001, 48232, 0, 7425, 48357, 0, 40193, 48386, 0, 1281, 48543,
-    2, 0, 8193, 48548, 0, 2049, 48580, 2, 13313, 48588, 0, 19713,
-    48640, 0, 1793, 48717, 0, 17921, 48724, 0, 3073, 48794, 2, 0,
-    1281, 48806, 0, 2305, 48811, 0, 1537, 48820, 0, 1025, 48826, 0,
-    1281, 48830, 0, 1025, 48835, 0, 1281, 48839, 0, 1281, 48844, 0,
-    2305, 48849, 0, 5377, 48858, 2, 0, 3329, 48879, 0, 1281, 995,
-    0, 2, 1793, 48892, 0, 3329, 48899, 0, 7425, 48912, 2, 513,
-    48941, 0, 6145, 48943, 0, 1025, 48967, 0, 4353, 48971, 0, 2305,
-    19217, 0, 3841, 48988, 0, 7937, 49003, 0, 2049, 49034, 0, 5121,
-    49042, 0, 3329, 49062, 0, 2049, 49075, 0, 8961, 49083, 0, 15873,
-    49118, 0, 2817, 49180, 0, 6401, 49191, 0, 4865, 49216, 0, 7425,
-    49235, 0, 7681, 49264, 0, 4, 35, 6419, 6422, 6425, 6429, 10497,
-    49294, 0, 5889, 49335, 0, 258, 6145, 49358, 0, 0, 4, 34,
-    6435, 6439, 6443, 258, 2049, 49382, 0, 258, 2305, 49390, 0, 0,
-    6913, 49399, 0, 3329, 49426, 2, 0, 3329, 49439, 0, 2, 2817,
-    49452, 258, 0, 18433, 49463, 0, 15873, 49535, 0, 6657, 49597, 0,
-    769, 49623, 0, 24065, 49626, 0, 10497, 49720, 0, 4, 34, 6482,
-    6485, 6491, 7937, 49761, 0, 7169, 49792, 2, 1793, 49820, 0, 0,
-    9985, 49827, 0, 3841, 49866, 0, 1281, 35146, 0, 25601, 49881, 0,
-    7937, 49981, 0, 4097, 50012, 2, 0, 4, 34, 6516, 6520, 6527,
-    7425, 50028, 514, 0, 1793, 50057, 258, 3329, 50064, 514, 0, 0,
-    6401, 50077, 0, 9473, 50102, 2, 3841, 50139, 0, 4, 34, 6542,
-    6545, 6549, 2049, 30587, 0, 2, 2305, 30595, 0, 0, 5889, 50154,
-    0, 4, 34, 6558, 6561, 6567, 11777, 50177, 0, 1025, 50223, 2,
-    10753, 50227, 0, 0, 24577, 50269, 0, 4, 34, 6576, 6579, 6585,
-    5889, 50365, 0, 3585, 50388, 2, 2305, 50402, 0, 0, 4, 34,
-    6591, 6595, 6599, 258, 1793, 50411, 0, 258, 2305, 30595, 0, 0,
-    6657, 50418, 2, 1025, 50444, 0, 4, 34, 6611, 6614, 6618, 3073,
-    50448, 0, 258, 3329, 50460, 0, 0, 6401, 50473, 0, 5377, 50498,
-    0, 2817, 50519, 0, 16385, 50530, 0, 35841, 50594, 0, 4353, 50734,
-    0, 5377, 50751, 0, 4865, 50772, 0, 2049, 50791, 0, 2561, 50799,
-    2, 1025, 47824, 0, 9985, 50809, 0, 6145, 50848, 0, 4865, 50872,
-    0, 1281, 50891, 0, 1025, 50896, 0, 4609, 50900, 0, 2561, 50918,
-    0, 5377, 50928, 0, 9729, 50949, 0, 4097, 50987, 0, 4, 34,
-    6687, 6690, 6696, 10753, 51003, 0, 5889, 51045, 258, 5377, 51068, 0,
-    0, 7681, 51089, 0, 4865, 51119, 0, 4, 34, 6708, 6711, 6715,
-    13825, 51138, 0, 2, 14081, 51192, 0, 0, 2817, 51247, 0, 2049,
-    51258, 0, 1537, 51266, 0, 3841, 51272, 0, 9217, 51287, 0, 2561,
-    51323, 0, 22785, 51333, 0, 12289, 51422, 0, 4097, 51470, 0, 4353,
-    51486, 0, 5377, 51503, 0, 4609, 51524, 0, 5633, 28360, 0, 4609,
-    51542, 0, 13057, 51560, 0, 26113, 51611, 0, 1537, 51713, 0, 4609,
-    51719, 0, 3073, 51737, 0, 2305, 51749, 0, 14849, 51758, 0, 2049,
-    51816, 0, 4, 34, 6787, 6790, 6794, 2049, 51824, 0, 2, 2049,
-    51832, 0, 0, 17409, 51840, 0, 1793, 51908, 0, 1025, 42963, 2,
-    257, 8214, 258, 0, 4, 34, 6813, 6816, 6820, 5377, 51915, 0,
-    2, 5633, 18813, 0, 0, 2049, 51936, 0, 2561, 51944, 0, 2,
-    513, 0, 260, 35, 6836, 6839, 6842, 6846, 2561, 51954, 0, 1793,
+    4097, 24751, 2, 1025, 200, 258, 1793, 2694, 0, 4097, 24751, 4,
+    34, 2788, 2791, 2795, 3585, 24767, 0, 2, 3585, 24781, 0, 0,
+    4, 34, 2801, 2804, 2810, 7681, 24795, 0, 8961, 24825, 2, 2305,
+    24188, 0, 0, 2305, 24860, 0, 2817, 24869, 0, 4353, 24880, 0,
+    3073, 24897, 0, 12033, 24909, 0, 3329, 24415, 2, 1793, 24956, 258,
+    6657, 24963, 514, 0, 3329, 24989, 2, 257, 13246, 0, 1793, 25002,
+    0, 4, 34, 2850, 2856, 2862, 2561, 25009, 2, 5633, 25019, 0,
+    3329, 24415, 2, 5889, 25041, 0, 0, 2817, 13755, 2, 4353, 25064,
+    0, 2, 1025, 25081, 258, 769, 17519, 514, 0, 6145, 25085, 0,
+    2049, 25109, 0, 34305, 25117, 0, 6401, 25251, 0, 12545, 25276, 0,
+    24833, 25325, 0, 6145, 25422, 2, 257, 25446, 0, 7169, 25447, 0,
+    3841, 25475, 0, 13057, 25490, 0, 15873, 25541, 0, 12545, 25603, 0,
+    21505, 25652, 0, 1537, 25736, 2, 0, 4353, 25742, 0, 18177, 25759,
+    0, 2817, 25830, 0, 7681, 25841, 0, 9985, 25871, 0, 7425, 25910,
+    0, 3841, 25939, 0, 6401, 25954, 0, 5889, 25979, 0, 4865, 26002,
+    0, 5121, 26021, 0, 4353, 26041, 0, 4353, 26058, 0, 19713, 26075,
+    0, 13057, 26152, 0, 2817, 26203, 2, 257, 13246, 0, 7425, 26214,
+    0, 6145, 26243, 2, 257, 13246, 0, 16897, 26267, 0, 9985, 26333,
+    0, 9729, 26372, 0, 9217, 26410, 0, 14337, 26446, 0, 8705, 26502,
+    2, 257, 17488, 0, 33537, 26536, 0, 6657, 26667, 0, 29441, 26693,
+    0, 8449, 26808, 2, 0, 7681, 26841, 2, 0, 7425, 26871, 2,
+    0, 23553, 26900, 0, 9985, 26992, 2, 0, 20737, 27031, 0, 23809,
+    27112, 0, 8449, 27205, 2, 11009, 27238, 0, 17153, 27281, 0, 5633,
+    27348, 0, 29953, 27370, 0, 2049, 27487, 0, 6913, 27495, 0, 4609,
+    27522, 2, 257, 17488, 0, 4609, 27540, 0, 3841, 27558, 0, 4097,
+    27573, 0, 15361, 27589, 0, 8193, 27649, 0, 9473, 27681, 0, 6401,
+    27718, 0, 2049, 27743, 2, 257, 17488, 0, 9473, 27751, 0, 1793,
+    27788, 2, 1793, 27795, 258, 769, 27802, 0, 4097, 27805, 0, 2561,
+    27821, 2, 3841, 27831, 258, 769, 27802, 0, 5121, 27846, 2, 0,
+    7425, 27866, 0, 3585, 27895, 2, 0, 3073, 21272, 0, 2561, 27909,
+    0, 4353, 27919, 0, 6913, 27936, 2, 0, 7937, 27963, 0, 6145,
+    27994, 0, 11265, 28018, 0, 10497, 28062, 0, 2049, 28103, 2, 3841,
+    28111, 258, 257, 17488, 0, 4865, 28126, 0, 2049, 28145, 2, 769,
+    17519, 258, 0, 5377, 28153, 0, 24065, 28174, 0, 11521, 28268, 0,
+    10497, 28313, 2, 0, 1537, 28354, 2, 0, 1281, 28360, 2, 12801,
+    28365, 0, 6401, 28415, 0, 4353, 28440, 0, 5633, 28457, 0, 4353,
+    28479, 0, 6145, 28496, 2, 0, 2561, 28520, 2, 0, 12801, 28530,
+    0, 3073, 21272, 0, 2, 4865, 28580, 0, 6913, 28599, 0, 4097,
+    28626, 0, 15873, 28642, 0, 12033, 28704, 0, 15617, 28751, 0, 3329,
+    28812, 0, 2561, 28825, 0, 3585, 28835, 0, 2, 769, 28849, 0,
+    34049, 28852, 0, 3841, 28985, 0, 3841, 29000, 0, 8705, 29015, 0,
+    3329, 29049, 0, 6145, 29062, 2, 257, 12894, 0, 2817, 29086, 0,
+    17921, 29097, 0, 1537, 29167, 0, 4865, 29173, 2, 0, 6401, 29192,
+    0, 1793, 29217, 0, 3073, 29224, 0, 11777, 29236, 0, 3073, 29282,
+    0, 11009, 29294, 0, 1793, 29337, 0, 3329, 29344, 0, 4097, 29357,
+    0, 8193, 29373, 0, 2817, 29405, 2, 4097, 29416, 0, 4609, 29432,
+    0, 1793, 29450, 0, 4, 34, 3333, 3336, 3340, 1537, 29457, 0,
+    2, 1793, 29463, 0, 0, 3329, 29470, 0, 36865, 29483, 0, 6401,
+    29627, 0, 2817, 29652, 0, 2561, 29663, 0, 14593, 29673, 0, 3585,
+    29730, 0, 4, 34, 3367, 3370, 3374, 2305, 29744, 0, 2, 2305,
+    29753, 0, 769, 17519, 258, 5633, 29762, 0, 8961, 29784, 0, 5121,
+    29819, 0, 12801, 29839, 0, 6145, 29889, 0, 9473, 29913, 0, 7425,
+    29950, 0, 3073, 29979, 2, 10497, 29991, 0, 2049, 30032, 2, 0,
+    3073, 30040, 2, 0, 3329, 30052, 2, 0, 2305, 30065, 2, 0,
+    5889, 30074, 0, 2305, 30097, 2, 1025, 200, 258, 2305, 29753, 0,
+    1793, 30106, 0, 7681, 30113, 2, 3585, 30143, 258, 0, 10241, 30157,
+    0, 4353, 30197, 0, 4, 34, 3453, 3456, 3460, 4865, 30214, 0,
+    2, 5121, 30233, 0, 0, 4353, 30253, 0, 22273, 30270, 0, 2817,
+    30357, 2, 513, 30368, 0, 5121, 30370, 0, 11265, 30390, 0, 1793,
+    30434, 0, 3841, 30441, 0, 7425, 30456, 0, 3073, 30485, 0, 3329,
+    30497, 0, 13313, 30510, 0, 7681, 30562, 0, 16897, 30592, 0, 2,
+    1025, 200, 258, 5633, 29762, 0, 4353, 30658, 0, 2305, 30675, 0,
+    4, 34, 3521, 3524, 3528, 2049, 30684, 0, 2, 2305, 30692, 0,
+    0, 6657, 30701, 0, 4865, 30727, 0, 4353, 30746, 0, 19713, 30763,
+    0, 1793, 30840, 0, 18945, 30847, 0, 5889, 30921, 0, 15105, 30944,
+    0, 2305, 31003, 0, 1537, 29167, 0, 4097, 31012, 0, 4097, 31028,
+    0, 4097, 31044, 0, 29441, 31060, 0, 4, 34, 3576, 3579, 3583,
+    7681, 31175, 0, 2, 6145, 31205, 0, 0, 6913, 31229, 0, 4609,
+    31256, 0, 4353, 31274, 0, 4, 35, 3599, 3602, 3605, 3611, 5633,
+    31291, 0, 4097, 31313, 0, 769, 31329, 2, 3329, 31332, 0, 0,
+    23553, 31345, 0, 5889, 31437, 0, 22529, 31460, 0, 4, 34, 3626,
+    3629, 3633, 5121, 31548, 0, 2, 5633, 31568, 0, 0, 5889, 31590,
+    0, 1793, 31613, 0, 2305, 31620, 0, 1793, 31629, 0, 3841, 31636,
+    0, 5377, 31651, 0, 23041, 31672, 0, 3585, 31762, 0, 2, 10497,
+    31776, 0, 3585, 31817, 2, 12801, 31831, 0, 2, 4865, 31881, 0,
+    3585, 31900, 0, 4, 35, 3681, 3684, 3687, 3693, 6145, 31914, 0,
+    6913, 31938, 0, 5121, 31965, 2, 2049, 31985, 0, 0, 5889, 31993,
+    0, 17409, 32016, 0, 2817, 32084, 2, 0, 1537, 32095, 0, 1281,
+    32101, 0, 2561, 32106, 0, 1281, 32116, 0, 2, 2305, 30692, 0,
+    2561, 32121, 0, 10241, 32131, 0, 4609, 32171, 0, 3329, 32189, 0,
+    2305, 32202, 0, 4097, 32211, 0, 2561, 32227, 0, 3073, 32237, 0,
+    2049, 32249, 0, 14081, 32257, 0, 19969, 32312, 0, 9473, 32390, 0,
+    12545, 32427, 0, 14593, 32476, 0, 2561, 32533, 0, 6657, 32543, 0,
+    2, 769, 17519, 258, 0, 3841, 32569, 2, 11777, 32584, 0, 4353,
+    32630, 0, 4609, 32647, 2, 0, 4609, 32665, 0, 1793, 32683, 0,
+    1537, 32690, 2, 4097, 32696, 0, 12289, 32712, 0, 1793, 32760, 0,
+    3585, 22979, 0, 7681, 32767, 2, 257, 485, 0, 4, 34, 3818,
+    3821, 3825, 5121, 32797, 0, 2, 3585, 32817, 0, 0, 3841, 32831,
+    0, 9729, 32846, 0, 4865, 32884, 2, 0, 2561, 32903, 2, 2049,
+    32913, 0, 9473, 32921, 2, 2305, 32958, 0, 3073, 32967, 0, 8705,
+    32979, 0, 257, 4094, 2, 3841, 33013, 0, 2561, 33028, 2, 1025,
+    33038, 258, 0, 3073, 33042, 0, 4353, 33054, 0, 1281, 33071, 0,
+    4353, 33076, 0, 11521, 33093, 0, 14593, 33138, 0, 3329, 33195, 0,
+    4, 34, 3893, 3899, 3905, 513, 33208, 2, 3841, 33210, 0, 513,
+    33208, 2, 4353, 33225, 0, 0, 4, 34, 3911, 3914, 3918, 7169,
+    33242, 0, 2, 7169, 33270, 0, 0, 3841, 33298, 0, 7425, 33313,
+    0, 41217, 33342, 0, 2305, 33503, 0, 5633, 33512, 0, 12545, 33534,
+    0, 4, 34, 3942, 3945, 3951, 12801, 33583, 0, 2561, 33633, 2,
+    10241, 33643, 0, 0, 7425, 33683, 0, 4353, 33712, 0, 13569, 33729,
+    0, 2, 769, 23859, 258, 2049, 33782, 514, 2049, 32913, 0, 3585,
+    33790, 0, 5121, 33804, 0, 1537, 33824, 0, 2305, 33830, 0, 2561,
+    33839, 0, 4, 34, 3991, 3994, 3998, 1281, 2842, 0, 2, 1281,
+    2847, 0, 0, 1025, 33849, 2, 513, 0, 258, 2049, 32913, 0,
+    3329, 33853, 0, 9985, 33866, 0, 5121, 33905, 0, 4865, 33925, 0,
+    5377, 33944, 0, 4, 34, 4028, 4037, 4047, 7169, 33965, 258, 257,
+    33993, 514, 257, 17488, 0, 2, 7425, 33994, 258, 257, 33993, 514,
+    257, 17488, 0, 0, 11009, 34023, 0, 7681, 34066, 0, 3841, 34096,
+    0, 4, 34, 4062, 4071, 4083, 7169, 34111, 258, 257, 33993, 514,
+    257, 17488, 0, 2817, 34139, 2, 4353, 34150, 258, 257, 33993, 514,
+    257, 17488, 0, 0, 5377, 34167, 0, 5377, 34188, 0, 5633, 34209,
+    0, 1281, 34231, 2, 3329, 34236, 0, 10241, 34249, 0, 3073, 34289,
+    0, 4865, 34301, 2, 2049, 32913, 0, 5889, 34320, 0, 4, 34,
+    4119, 4122, 4126, 5121, 34343, 0, 2, 5377, 34363, 0, 0, 3585,
+    34384, 0, 5889, 34398, 2, 9729, 34421, 258, 0, 3073, 34459, 2,
+    20737, 34471, 0, 9729, 34552, 0, 2049, 34590, 0, 6913, 34598, 0,
+    6913, 34625, 0, 44801, 34652, 0, 2305, 34827, 2, 0, 14849, 34836,
+    0, 3329, 34894, 0, 1281, 34907, 2, 769, 23859, 258, 0, 5633,
+    34912, 0, 7681, 34934, 0, 8449, 34964, 0, 2, 2049, 34997, 0,
+    1793, 35005, 2, 1025, 200, 258, 0, 18433, 35012, 0, 2, 2817,
+    35084, 258, 1025, 200, 514, 0, 5121, 35095, 0, 13825, 35115, 0,
+    5889, 35169, 0, 1537, 35192, 0, 2049, 17724, 0, 1537, 35198, 0,
+    5889, 35204, 0, 3585, 35227, 0, 2049, 32249, 0, 2305, 35241, 0,
+    1281, 35250, 0, 1537, 35255, 0, 3585, 35261, 0, 1793, 35275, 2,
+    0, 2817, 17360, 0, 1793, 35282, 0, 2561, 35289, 0, 1537, 21610,
+    0, 2561, 35299, 0, 1793, 35309, 0, 2817, 35316, 0, 2305, 35327,
+    0, 769, 35336, 0, 1025, 35339, 0, 5121, 35343, 0, 6657, 35363,
+    0, 2817, 29405, 2, 0, 32769, 35389, 0, 3073, 35517, 2, 257,
+    12894, 0, 4, 35, 4304, 4307, 4310, 4314, 1793, 35529, 0, 2049,
+    30684, 0, 2, 2305, 30692, 0, 0, 6401, 35536, 0, 4865, 35561,
+    0, 4097, 35580, 2, 257, 485, 0, 4609, 35596, 2, 0, 2305,
+    35614, 2, 0, 2305, 35623, 2, 0, 2305, 35623, 2, 1025, 200,
+    258, 0, 1281, 34231, 2, 0, 2049, 35632, 0, 4, 33, 4358,
+    4361, 4365, 2817, 35640, 0, 3585, 35651, 2, 0, 0, 5377, 35665,
+    0, 21249, 35686, 0, 6145, 35769, 0, 6145, 35793, 0, 1793, 35817,
+    0, 28417, 35824, 0, 7681, 35935, 0, 7169, 35965, 0, 4, 35,
+    4396, 4399, 4402, 4406, 4609, 35993, 0, 2305, 36011, 0, 2, 2305,
+    36020, 0, 0, 6913, 36029, 0, 14337, 36056, 0, 13825, 36112, 0,
+    8961, 6545, 0, 8961, 36166, 0, 9729, 36201, 0, 4609, 36239, 0,
+    14337, 36257, 0, 6913, 36313, 0, 9217, 36340, 0, 2305, 36376, 0,
+    4609, 36385, 0, 4609, 36403, 0, 4097, 28626, 0, 4097, 36421, 0,
+    5633, 36437, 0, 5633, 36459, 0, 7169, 36481, 0, 9985, 36509, 0,
+    2817, 36548, 0, 1281, 36559, 0, 3841, 36564, 0, 4353, 36579, 0,
+    2049, 36596, 0, 7937, 36604, 0, 13313, 36635, 0, 4, 34, 4490,
+    4493, 4497, 2817, 36687, 0, 2, 2817, 36698, 0, 0, 5633, 36709,
+    0, 3073, 36731, 2, 0, 3841, 36743, 2, 0, 2305, 36758, 0,
+    12801, 36767, 0, 6401, 36817, 0, 7425, 36842, 0, 3073, 36871, 0,
+    2305, 36883, 0, 4097, 36892, 0, 4353, 36908, 0, 4865, 36925, 0,
+    3841, 36944, 0, 8449, 36959, 0, 5633, 36992, 0, 2561, 35299, 0,
+    6145, 37014, 0, 4, 34, 4556, 4559, 4563, 2561, 37038, 0, 2,
+    2561, 37048, 0, 0, 2817, 22780, 0, 2049, 37058, 0, 4097, 37066,
+    0, 2561, 37082, 0, 3329, 37092, 0, 4609, 37105, 0, 2561, 37123,
+    0, 1793, 37133, 0, 2817, 37140, 0, 2817, 37151, 0, 3329, 37162,
+    0, 3841, 37175, 0, 4353, 37190, 0, 3585, 37207, 0, 4865, 37221,
+    0, 5377, 37240, 0, 4609, 37261, 0, 5121, 37279, 0, 3841, 37299,
+    0, 1537, 37314, 0, 1281, 37320, 0, 4097, 37325, 0, 5121, 37341,
+    0, 3585, 37361, 0, 4097, 37375, 0, 1537, 37391, 0, 1793, 37397,
+    0, 1537, 37404, 0, 1793, 37410, 0, 1281, 37417, 0, 2049, 37422,
+    0, 2561, 37430, 0, 2817, 37440, 0, 1281, 37451, 0, 4097, 37456,
+    0, 4609, 37472, 0, 2817, 37490, 0, 5121, 37501, 0, 7425, 37521,
+    0, 4353, 37550, 0, 3073, 37567, 0, 1281, 37579, 0, 4865, 37584,
+    0, 1025, 37603, 0, 1537, 37607, 0, 2305, 37613, 0, 2049, 37622,
+    0, 2305, 37630, 0, 2817, 37639, 0, 3329, 37650, 0, 1281, 37663,
+    0, 2049, 37668, 0, 2305, 37676, 0, 1537, 37685, 0, 3841, 37691,
+    0, 3073, 37706, 0, 1793, 37718, 0, 2817, 37725, 0, 4609, 37736,
+    0, 18177, 37754, 0, 10241, 37825, 0, 4, 32, 4751, 4757, 4865,
+    37865, 2, 3329, 37884, 0, 0, 2049, 18542, 0, 12033, 37897, 0,
+    4, 32, 4768, 4772, 2, 6145, 37944, 0, 769, 17519, 258, 0,
+    2561, 37968, 0, 4, 34, 4784, 4787, 4791, 2561, 14394, 0, 2,
+    2561, 2744, 0, 769, 17519, 258, 513, 37978, 0, 4, 34, 4802,
+    4805, 4809, 19201, 37980, 0, 2, 20225, 38055, 0, 0, 9473, 38134,
+    0, 17409, 38171, 0, 4, 34, 4821, 4824, 4830, 4097, 38239, 0,
+    769, 18939, 2, 3329, 37884, 0, 4097, 38255, 258, 0, 3329, 38271,
+    2, 0, 15105, 38284, 0, 5889, 38343, 0, 5377, 38366, 0, 4865,
+    38387, 0, 20993, 38406, 0, 5377, 38488, 0, 4097, 38509, 0, 5633,
+    38525, 0, 16641, 38547, 0, 4, 34, 4870, 4873, 4879, 4609, 38612,
+    0, 2817, 24570, 2, 1793, 2694, 0, 0, 4, 35, 4886, 4890,
+    4894, 4901, 6913, 38630, 258, 0, 7937, 38657, 258, 0, 2817, 24570,
+    2, 5121, 38688, 258, 0, 0, 8705, 38708, 0, 2, 2049, 38742,
+    0, 6401, 38750, 0, 1793, 38775, 0, 8193, 38782, 0, 2817, 38814,
+    0, 5377, 38825, 0, 5121, 38846, 0, 1537, 32095, 0, 6913, 38866,
+    0, 1281, 38893, 0, 1281, 38898, 0, 1793, 19787, 0, 1793, 38903,
+    2, 0, 8961, 38910, 0, 513, 38945, 0, 2817, 38947, 2, 4097,
+    38958, 0, 5633, 38974, 0, 8449, 38996, 0, 6401, 39029, 0, 39169,
+    39054, 0, 3329, 16713, 2, 257, 13246, 0, 23809, 39207, 0, 17921,
+    39300, 0, 18689, 39370, 0, 23809, 39443, 0, 5121, 39536, 0, 2817,
+    39556, 0, 6401, 39567, 0, 25089, 39592, 0, 4865, 39690, 0, 7169,
+    39709, 0, 6145, 39737, 0, 6145, 39761, 0, 2305, 39785, 0, 55553,
+    39794, 0, 4609, 40011, 0, 4865, 40029, 0, 5377, 40048, 0, 6145,
+    40069, 0, 6145, 40093, 0, 5377, 40117, 0, 6913, 40138, 0, 15105,
+    40165, 0, 14593, 40224, 0, 7937, 40281, 0, 6657, 40312, 0, 17921,
+    40338, 0, 6657, 40312, 0, 3329, 40408, 0, 3329, 40408, 0, 10753,
+    40421, 0, 5633, 28457, 0, 4609, 40463, 0, 8449, 40481, 0, 3329,
+    40514, 0, 3073, 40527, 0, 769, 40539, 0, 15617, 40542, 0, 19457,
+    40603, 0, 39425, 40679, 0, 7937, 40833, 0, 35329, 40864, 0, 8705,
+    41002, 0, 6401, 41036, 0, 6401, 41061, 0, 6657, 41086, 0, 7425,
+    41112, 2, 257, 17488, 0, 4097, 41141, 0, 9217, 41157, 0, 13057,
+    41193, 0, 3073, 41244, 2, 8705, 41256, 0, 4, 34, 5137, 5143,
+    5149, 2817, 24570, 2, 6145, 41290, 0, 2817, 24570, 2, 6401, 41314,
+    0, 0, 1537, 41339, 0, 2305, 41345, 0, 1793, 41354, 0, 3585,
+    41361, 0, 13057, 41375, 0, 2561, 41426, 2, 257, 17488, 0, 2,
+    11265, 41436, 0, 5377, 41480, 0, 15105, 41501, 0, 4, 34, 5186,
+    5192, 5198, 2561, 41560, 2, 1793, 41570, 0, 2561, 41560, 2, 2049,
+    41577, 0, 0, 6401, 41585, 0, 4097, 41610, 0, 7681, 41626, 0,
+    3585, 41656, 0, 5377, 41670, 2, 257, 25446, 0, 7425, 41691, 2,
+    257, 25446, 0, 11265, 41720, 0, 4865, 41764, 0, 5377, 41783, 0,
+    1281, 41804, 0, 2305, 41809, 2, 4353, 41818, 0, 3329, 41835, 0,
+    8961, 41848, 0, 11777, 41883, 0, 7937, 41929, 0, 5121, 41960, 0,
+    3585, 41980, 0, 3841, 41994, 0, 2561, 42009, 2, 257, 8237, 0,
+    3841, 42019, 0, 4, 34, 5276, 5279, 5285, 5121, 42034, 0, 3073,
+    42054, 2, 2049, 3085, 0, 0, 7937, 42066, 0, 3073, 42097, 2,
+    769, 23859, 258, 2049, 3085, 0, 3585, 42109, 0, 2305, 42123, 0,
+    1793, 42132, 0, 2561, 42139, 0, 8449, 42149, 0, 4609, 42182, 0,
+    10497, 42200, 0, 4, 35, 5325, 5328, 5331, 5335, 4865, 42241, 0,
+    3585, 42260, 0, 2, 3585, 42274, 0, 0, 5633, 42288, 0, 4,
+    34, 5344, 5347, 5351, 2049, 42310, 0, 2, 2049, 42318, 0, 0,
+    12545, 42326, 0, 4865, 42375, 0, 4609, 42394, 0, 4, 34, 5366,
+    5369, 5375, 5889, 42412, 0, 3841, 42435, 2, 2305, 42450, 0, 0,
+    6913, 42459, 0, 20737, 42486, 0, 6401, 42567, 0, 769, 17519, 2,
+    3841, 42592, 0, 1793, 42607, 0, 13569, 42614, 0, 5377, 42667, 0,
+    4, 34, 5405, 5408, 5414, 5633, 42688, 0, 3585, 42710, 2, 2049,
+    3085, 0, 0, 4, 34, 5420, 5424, 5431, 7937, 42724, 258, 0,
+    1793, 42755, 2, 6401, 42762, 258, 0, 0, 10241, 42787, 0, 2,
+    6145, 42827, 258, 3073, 42851, 0, 23297, 42863, 0, 15873, 42954, 0,
+    2, 257, 43016, 0, 3329, 43017, 0, 3585, 43030, 4, 34, 5462,
+    5465, 5469, 1537, 43044, 0, 2, 1537, 43050, 0, 0, 3585, 43030,
+    2, 0, 7937, 43056, 2, 0, 1025, 43087, 2, 0, 1025, 43091,
+    2, 257, 33993, 258, 1281, 43095, 514, 769, 23859, 770, 0, 4,
+    34, 5500, 5503, 5507, 5889, 43100, 0, 2, 6145, 43123, 0, 0,
+    4353, 43147, 0, 31233, 43164, 0, 11777, 43286, 2, 2305, 43332, 258,
+    6657, 43341, 0, 1793, 43367, 4, 34, 5530, 5533, 5537, 2049, 43374,
+    0, 2, 2049, 32913, 0, 3073, 43382, 258, 0, 8193, 43394, 4,
+    34, 5548, 5551, 5555, 2049, 43374, 0, 2, 2049, 32913, 0, 20225,
+    43426, 0, 5121, 43505, 0, 7425, 43525, 0, 2, 1281, 43095, 260,
+    34, 5572, 5575, 5579, 2561, 43554, 0, 258, 2561, 43564, 0, 0,
+    2, 1281, 43095, 258, 257, 8221, 514, 3073, 43574, 770, 0, 4609,
+    43586, 0, 18177, 43604, 0, 3073, 43675, 2, 22529, 43687, 0, 5633,
+    43775, 0, 4353, 43797, 0, 4609, 43814, 0, 4865, 43832, 2, 0,
+    4, 34, 5621, 5624, 5630, 5121, 43851, 0, 2561, 28520, 2, 2561,
+    2744, 0, 0, 21249, 43871, 0, 6145, 43954, 0, 3073, 43978, 2,
+    0, 3073, 43978, 2, 1281, 43095, 258, 2305, 43990, 0, 2817, 43999,
+    0, 9729, 44010, 0, 5889, 44048, 0, 4353, 44071, 2, 1025, 200,
+    260, 34, 5669, 5672, 5676, 2561, 14394, 0, 258, 2561, 2744, 0,
+    0, 4353, 44088, 0, 10497, 44105, 2, 0, 5633, 44146, 0, 2305,
+    44168, 0, 7425, 44177, 0, 24833, 44206, 0, 30721, 44303, 0, 5889,
+    44423, 0, 2305, 44446, 0, 1793, 44455, 2, 257, 17488, 0, 2305,
+    44462, 2, 0, 3585, 44471, 2, 0, 2049, 44485, 2, 0, 2817,
+    5928, 2, 0, 1025, 43091, 2, 257, 33993, 258, 0, 1025, 43091,
+    2, 257, 33993, 258, 513, 44493, 514, 2049, 44495, 0, 6145, 44503,
+    0, 4, 34, 5754, 5757, 5763, 12033, 44527, 0, 7937, 44574, 2,
+    5121, 44605, 0, 0, 15617, 44625, 0, 3841, 44686, 0, 4353, 44701,
+    0, 2817, 44718, 0, 2817, 44729, 0, 5377, 44740, 0, 4865, 44761,
+    0, 3073, 44780, 0, 4, 34, 5793, 5796, 5800, 1793, 44792, 0,
+    2, 1793, 44799, 0, 0, 2049, 44806, 4, 34, 5808, 5811, 5815,
+    2049, 43374, 0, 2, 2049, 32913, 0, 4097, 44814, 260, 34, 5822,
+    5825, 5829, 2561, 14394, 0, 258, 2561, 2744, 0, 257, 12894, 0,
+    2561, 44830, 0, 2305, 44840, 0, 1793, 19787, 0, 2817, 44849, 0,
+    2561, 44860, 0, 1793, 44870, 0, 3073, 44877, 0, 2817, 44889, 0,
+    4353, 44900, 0, 10497, 44917, 2, 0, 6657, 44958, 0, 2817, 44984,
+    0, 8449, 44995, 0, 4353, 45028, 0, 4, 34, 5880, 5883, 5887,
+    7425, 45045, 0, 2, 7681, 45074, 0, 0, 2305, 21229, 0, 4,
+    34, 5896, 5899, 5903, 4865, 45104, 0, 2, 5121, 44605, 0, 0,
+    6657, 45123, 0, 3329, 45149, 0, 3, 1025, 200, 259, 5633, 18882,
+    0, 16385, 45162, 0, 12289, 45226, 0, 15873, 45274, 0, 1281, 45336,
+    0, 3841, 45341, 0, 6401, 45356, 2, 769, 45381, 258, 257, 485,
+    0, 2305, 45384, 0, 30465, 45393, 0, 4097, 45512, 0, 4865, 45528,
+    2, 1025, 200, 258, 0, 4609, 45547, 0, 4609, 45565, 0, 4,
+    34, 5968, 5971, 5975, 12033, 45583, 0, 2, 12545, 45630, 0, 0,
+    12545, 45679, 0, 4, 34, 5984, 5987, 5991, 23041, 45728, 0, 2,
+    24577, 45818, 0, 0, 1281, 32116, 0, 5121, 45914, 2, 12033, 45934,
+    0, 3073, 45981, 2, 0, 5377, 45993, 0, 7937, 46014, 0, 4353,
+    46045, 0, 2305, 46062, 2, 0, 4865, 46071, 0, 4609, 46090, 0,
+    9473, 46108, 0, 3585, 46145, 0, 4353, 46159, 0, 35073, 46176, 0,
+    7169, 46313, 0, 13825, 46341, 0, 12545, 46395, 0, 13569, 46444, 0,
+    7681, 46497, 0, 7937, 46527, 0, 6657, 46558, 0, 10241, 46584, 0,
+    8961, 46624, 0, 6913, 46659, 0, 1793, 46686, 0, 18945, 46693, 0,
+    4865, 46767, 0, 3329, 46786, 0, 3841, 46799, 0, 14081, 46814, 0,
+    5377, 46869, 0, 4097, 46890, 0, 4609, 46906, 0, 22273, 46924, 0,
+    5377, 47011, 0, 2049, 47032, 0, 4865, 47040, 0, 14337, 47059, 0,
+    5121, 47115, 0, 4865, 47135, 0, 4865, 47154, 0, 3585, 47173, 0,
+    3585, 47187, 0, 2305, 47201, 0, 20737, 47210, 0, 5121, 47291, 0,
+    8705, 47311, 0, 28929, 47345, 0, 5377, 47458, 0, 1281, 995, 0,
+    30209, 47479, 0, 5377, 47597, 0, 2049, 47618, 0, 11521, 47626, 0,
+    1793, 47671, 0, 1793, 47671, 0, 27905, 47678, 0, 2817, 47787, 0,
+    2817, 47787, 0, 4609, 47798, 0, 2817, 47816, 2, 0, 4353, 47827,
+    0, 6145, 47844, 0, 17921, 47868, 0, 3073, 47938, 0, 4, 34,
+    6195, 6198, 6204, 2049, 47950, 0, 1281, 47958, 2, 513, 47963, 0,
+    0, 4, 34, 6210, 6213, 6219, 2049, 47965, 0, 1281, 47958, 2,
+    513, 37978, 0, 0, 2817, 47973, 0, 4, 34, 6228, 6231, 6237,
+    2561, 47984, 0, 1281, 47958, 2, 1025, 47994, 0, 0, 22785, 47998,
+    0, 8449, 48087, 0, 10241, 48120, 0, 4353, 48160, 0, 12033, 48177,
+    0, 3841, 48224, 0, 11009, 48239, 0, 8449, 48282, 0, 6657, 48315,
+    0, 8449, 48341, 0, 513, 38945, 0, 3585, 48374, 0, 3585, 48388,
+    0, 32001, 48402, 0, 7425, 48527, 0, 40193, 48556, 0, 1281, 48713,
+    2, 0, 8193, 48718, 0, 2049, 48750, 2, 13313, 48758, 0, 19713,
+    48810, 0, 1793, 48887, 0, 17921, 48894, 0, 3073, 48964, 2, 0,
+    1281, 48976, 0, 2305, 48981, 0, 1537, 48990, 0, 1025, 48996, 0,
+    1281, 49000, 0, 1025, 49005, 0, 1281, 49009, 0, 1281, 49014, 0,
+    2305, 49019, 0, 5377, 49028, 2, 0, 3329, 49049, 0, 1281, 995,
+    0, 2, 1793, 49062, 0, 3329, 49069, 0, 7425, 49082, 2, 513,
+    49111, 0, 6145, 49113, 0, 1025, 49137, 0, 4353, 49141, 0, 2305,
+    19285, 0, 3841, 49158, 0, 7937, 49173, 0, 2049, 49204, 0, 5121,
+    49212, 0, 3329, 49232, 0, 2049, 49245, 0, 8961, 49253, 0, 15873,
+    49288, 0, 2817, 49350, 0, 6401, 49361, 0, 4865, 49386, 0, 7425,
+    49405, 0, 7681, 49434, 0, 4, 35, 6419, 6422, 6425, 6429, 10497,
+    49464, 0, 5889, 49505, 0, 258, 6145, 49528, 0, 0, 4, 34,
+    6435, 6439, 6443, 258, 2049, 49552, 0, 258, 2305, 49560, 0, 0,
+    6913, 49569, 0, 3329, 49596, 2, 0, 3329, 49609, 0, 2, 2817,
+    49622, 258, 0, 18433, 49633, 0, 15873, 49705, 0, 6657, 49767, 0,
+    769, 49793, 0, 24065, 49796, 0, 10497, 49890, 0, 4, 34, 6482,
+    6485, 6491, 7937, 49931, 0, 7169, 49962, 2, 1793, 49990, 0, 0,
+    9985, 49997, 0, 3841, 50036, 0, 1281, 35250, 0, 25601, 50051, 0,
+    7937, 50151, 0, 4097, 50182, 2, 0, 4, 34, 6516, 6520, 6527,
+    7425, 50198, 514, 0, 1793, 50227, 258, 3329, 50234, 514, 0, 0,
+    6401, 50247, 0, 9473, 50272, 2, 3841, 50309, 0, 4, 34, 6542,
+    6545, 6549, 2049, 30684, 0, 2, 2305, 30692, 0, 0, 5889, 50324,
+    0, 4, 34, 6558, 6561, 6567, 11777, 50347, 0, 1025, 50393, 2,
+    10753, 50397, 0, 0, 24577, 50439, 0, 4, 34, 6576, 6579, 6585,
+    5889, 50535, 0, 3585, 50558, 2, 2305, 50572, 0, 0, 4, 34,
+    6591, 6595, 6599, 258, 1793, 50581, 0, 258, 2305, 30692, 0, 0,
+    6657, 50588, 2, 1025, 50614, 0, 4, 34, 6611, 6614, 6618, 3073,
+    50618, 0, 258, 3329, 50630, 0, 0, 6401, 50643, 0, 5377, 50668,
+    0, 2817, 50689, 0, 16385, 50700, 0, 35841, 50764, 0, 4353, 50904,
+    0, 5377, 50921, 0, 4865, 50942, 0, 2049, 50961, 0, 2561, 50969,
+    2, 1025, 47994, 0, 9985, 50979, 0, 6145, 51018, 0, 4865, 51042,
+    0, 1281, 51061, 0, 1025, 51066, 0, 4609, 51070, 0, 2561, 51088,
+    0, 5377, 51098, 0, 9729, 51119, 0, 4097, 51157, 0, 4, 34,
+    6687, 6690, 6696, 10753, 51173, 0, 5889, 51215, 258, 5377, 51238, 0,
+    0, 7681, 51259, 0, 4865, 51289, 0, 4, 34, 6708, 6711, 6715,
+    13825, 51308, 0, 2, 14081, 51362, 0, 0, 2817, 51417, 0, 2049,
+    51428, 0, 1537, 51436, 0, 3841, 51442, 0, 9217, 51457, 0, 2561,
+    51493, 0, 22785, 51503, 0, 12289, 51592, 0, 4097, 51640, 0, 4353,
+    51656, 0, 5377, 51673, 0, 4609, 51694, 0, 5633, 28457, 0, 4609,
+    51712, 0, 13057, 51730, 0, 27905, 51781, 0, 1537, 51890, 0, 4609,
+    51896, 0, 3073, 51914, 0, 2305, 51926, 0, 14849, 51935, 0, 2049,
+    51993, 0, 4, 34, 6787, 6790, 6794, 2049, 52001, 0, 2, 2049,
+    52009, 0, 0, 17409, 52017, 0, 1793, 52085, 0, 1025, 43091, 2,
+    257, 8221, 258, 0, 4, 34, 6813, 6816, 6820, 5377, 52092, 0,
+    2, 5633, 18882, 0, 0, 2049, 52113, 0, 2561, 52121, 0, 2,
+    513, 0, 260, 35, 6836, 6839, 6842, 6846, 2561, 52131, 0, 1793,
     2687, 0, 258, 1793, 2694, 0, 0, 2, 513, 0, 260, 35,
-    6856, 6859, 6862, 6866, 2817, 51964, 0, 2049, 51824, 0, 258, 2049,
-    51832, 0, 0, 2, 513, 0, 260, 35, 6876, 6879, 6882, 6886,
-    1281, 51975, 0, 2049, 51980, 0, 258, 2049, 51988, 0, 0, 1281,
-    51996, 0, 4609, 52001, 0, 14081, 52019, 0, 21761, 52074, 0, 4865,
-    52159, 2, 0, 43521, 52178, 0, 5633, 52348, 0, 6145, 52370, 0,
-    5633, 52394, 0, 3841, 52416, 0, 6401, 52431, 0, 5889, 52456, 0,
-    19457, 52479, 0, 3841, 52555, 0, 3329, 52570, 0, 5633, 52583, 0,
-    9985, 52605, 0, 4353, 52644, 0, 11009, 52661, 0, 5121, 52704, 0,
-    1281, 52724, 0, 2305, 35519, 2, 0, 1025, 52729, 2, 769, 52733,
-    258, 0, 2, 1025, 47824, 0, 1281, 52736, 2, 3841, 52741, 0,
-    4609, 52756, 0, 5889, 52774, 0, 5377, 52797, 0, 5121, 52818, 0,
-    5633, 38870, 0, 1025, 52838, 0, 2, 4609, 52842, 0, 4353, 52860,
-    0, 3585, 52877, 2, 0, 2561, 52891, 0, 1793, 52901, 0, 3073,
-    52908, 0, 9985, 52920, 0, 8961, 52959, 0, 4865, 52994, 0, 4865,
-    53013, 0, 7169, 53032, 0, 3585, 53060, 0, 3585, 53074, 0, 4865,
-    53088, 0, 3585, 53107, 2, 21505, 53121, 0, 5889, 53205, 0, 1793,
-    35713, 0, 3585, 53228, 0, 3841, 53242, 0, 15873, 53257, 0, 5377,
-    53319, 0, 4353, 53340, 0, 31233, 53357, 0, 16385, 53479, 0, 7425,
-    53543, 0, 1025, 42963, 2, 769, 23784, 258, 0, 4353, 53572, 0,
-    1537, 53589, 0, 7937, 53595, 0, 24577, 53626, 0, 4097, 53722, 0,
-    4, 35, 7098, 7101, 7104, 7108, 13313, 53738, 0, 10753, 53790, 0,
-    2, 10753, 53832, 0, 0, 7425, 53874, 0, 5121, 53903, 0, 6913,
-    53923, 0, 1793, 42481, 0, 6401, 53950, 0, 6401, 53975, 0, 4,
-    35, 7133, 7136, 7139, 7145, 3329, 54000, 0, 4097, 54013, 0, 2049,
-    54029, 2, 2049, 51988, 0, 0, 1537, 54037, 0, 2049, 54043, 0,
-    7169, 54051, 0, 3585, 54079, 0, 3073, 54093, 0, 18945, 54105, 0,
-    5889, 54179, 0, 11521, 54202, 0, 7937, 54247, 0, 4, 32, 7177,
-    7183, 10753, 54278, 2, 2049, 3085, 0, 0, 3329, 54320, 4, 34,
-    7191, 7194, 7198, 3585, 24678, 0, 2, 3585, 24692, 0, 0, 3329,
-    54320, 4, 34, 7206, 7209, 7213, 2049, 51980, 0, 2, 2049, 51988,
-    0, 0, 3329, 54320, 2, 1025, 200, 258, 2049, 51988, 0, 6657,
-    54333, 0, 11009, 54359, 0, 5633, 54402, 0, 3073, 8883, 0, 7937,
-    54424, 0, 6145, 25333, 2, 257, 25357, 0, 5889, 54455, 0, 5121,
-    54478, 0, 5121, 54498, 0, 2561, 54518, 2, 257, 25357, 0, 4,
-    34, 7264, 7267, 7273, 4353, 54528, 0, 3073, 54545, 2, 2049, 51832,
-    0, 0, 7169, 54557, 0, 3841, 54585, 0, 6657, 54600, 0, 1025,
-    54626, 0, 18177, 54630, 0, 4353, 54701, 0, 5889, 54718, 0, 3073,
-    54741, 2, 17409, 54753, 0, 14081, 54821, 0, 4609, 54876, 0, 2049,
-    46862, 0, 4865, 54894, 0, 3585, 22904, 0, 5633, 54913, 0, 34817,
-    54935, 0, 1281, 50891, 0, 1537, 55071, 0, 1793, 55077, 2, 2817,
-    55084, 0, 4, 34, 7339, 7342, 7348, 8449, 55095, 0, 2561, 55128,
-    2, 6145, 55138, 0, 8193, 55162, 0, 16641, 55194, 0, 5121, 55259,
-    0, 4097, 55279, 0, 2817, 55295, 0, 5633, 55306, 0, 4, 34,
-    7371, 7374, 7378, 3585, 42134, 0, 2, 3585, 42148, 0, 0, 4,
-    34, 7384, 7387, 7393, 4865, 55328, 0, 3073, 55347, 2, 2049, 51832,
-    0, 16641, 55359, 0, 8705, 55424, 0, 4609, 55458, 0, 19457, 55476,
-    0, 6401, 55552, 0, 4353, 55577, 0, 3329, 55594, 0, 18945, 55607,
-    0, 5633, 55681, 0, 9217, 55703, 0, 6657, 55739, 0, 2049, 55765,
-    0, 2305, 55773, 0, 6145, 55782, 0, 4353, 55806, 0, 8449, 55823,
-    0, 26369, 55856, 0, 7169, 55959, 0, 26369, 55987, 0, 23553, 56090,
-    0, 2561, 56182, 0, 18945, 56192, 0, 20225, 56266, 0, 7681, 56345,
-    0, 9985, 56375, 0, 1537, 29070, 0, 16385, 56414, 0, 4097, 56478,
-    0, 3841, 56494, 0, 13825, 56509, 0, 2305, 56563, 0, 6401, 56572,
-    0, 5889, 56597, 0, 1793, 56620, 0, 30465, 56627, 0, 6145, 56746,
-    0, 4097, 56770, 0, 1025, 56786, 0, 1537, 19713, 0, 2817, 56790,
-    0, 2817, 56801, 0, 4097, 56812, 0, 3073, 44630, 0, 2561, 56828,
-    0, 3329, 56838, 0, 2817, 56851, 0, 4097, 56862, 0, 5633, 56878,
-    0, 6657, 56900, 0, 4609, 56926, 0, 4865, 56944, 0, 4097, 56963,
-    0, 3585, 56979, 0, 4609, 56993, 0, 2561, 57011, 0, 1281, 57021,
-    0, 1537, 57026, 0, 2049, 51936, 0, 13569, 57032, 0, 3073, 44630,
-    0, 6401, 57085, 0, 2049, 57110, 0, 2561, 57118, 2, 0, 2049,
-    57128, 0, 4, 34, 7591, 7594, 7598, 2049, 51824, 0, 2, 2049,
-    51832, 0, 0, 5377, 57136, 0, 2305, 57157, 2, 0, 19969, 57166,
-    0, 7425, 57244, 0, 3585, 57273, 0, 2561, 57287, 0, 7937, 57297,
-    0, 11777, 57328, 0, 5377, 57374, 2, 0, 7169, 57395, 0, 4,
-    34, 7636, 7639, 7645, 4609, 57423, 0, 2561, 57441, 2, 2049, 51832,
-    0, 0, 3073, 57451, 2, 0, 1537, 53589, 0, 7681, 57463, 0,
-    1281, 57493, 2, 1025, 47824, 0, 4097, 57498, 0, 5377, 57514, 0,
-    4097, 57535, 0, 16641, 57551, 0, 12289, 57616, 0, 8449, 57664, 0,
-    8193, 57697, 0, 7937, 57729, 0, 6913, 57760, 0, 2, 1025, 200,
-    258, 0, 7425, 57787, 0, 7425, 57816, 0, 4097, 19452, 0, 2,
-    2305, 57845, 0, 2, 6657, 57854, 0, 2, 3073, 57880, 0, 2,
-    5377, 57892, 0, 5889, 57913, 0, 2561, 57936, 0, 3329, 57946, 0,
-    15873, 57959, 0, 4097, 58021, 0, 6913, 58037, 0, 12289, 58064, 2,
-    0, 7425, 58112, 0, 4865, 58141, 2, 257, 25357, 0, 16897, 58160,
-    0, 15361, 58226, 0, 8193, 58286, 0, 5889, 58318, 0, 3585, 58341,
-    0, 2305, 58355, 0, 1793, 37306, 0, 1281, 37313, 0, 2049, 37318,
-    0, 2817, 37336, 0, 3329, 58364, 0, 1281, 37216, 0, 2817, 58377,
-    0, 1281, 58388, 0, 1537, 58393, 0, 2049, 58399, 0, 1281, 58407,
-    0, 2817, 58412, 0, 2561, 58423, 0, 1281, 58433, 0, 19713, 58438,
-    0, 2049, 58515, 0, 1793, 35425, 0, 2, 2817, 58523, 0, 8705,
-    58534, 0, 9473, 58568, 0, 10753, 58605, 0, 15873, 58647, 0, 17153,
-    58709, 0, 4097, 58776, 0, 2817, 58792, 0, 1537, 31998, 0, 1793,
-    58803, 0, 3073, 58810, 0, 2817, 58822, 0, 2817, 58833, 0, 4,
-    34, 7864, 7867, 7871, 4609, 58844, 0, 2, 4609, 58862, 0, 0,
-    5889, 58880, 0, 9217, 58903, 0, 2049, 58939, 0, 7937, 58947, 0,
-    4097, 58978, 0, 13825, 58994, 0, 14593, 59048, 0, 2305, 59105, 0,
-    17153, 59114, 0, 13569, 59181, 0, 13057, 59234, 0, 13057, 59285, 0,
-    14081, 59336, 0, 9217, 59391, 0, 11777, 59427, 0, 10497, 59473, 0,
-    8193, 59514, 0, 8193, 59546, 0, 7169, 59578, 0, 8193, 59606, 0,
-    9217, 59638, 0, 7681, 59674, 0, 7681, 59704, 0, 4, 34, 7946,
-    7949, 7952, 7937, 59734, 0, 8449, 59765, 0, 0, 4, 34, 7958,
-    7961, 7965, 6913, 59798, 0, 2, 4865, 59825, 0, 0, 4, 34,
-    7971, 7977, 7984, 7937, 59844, 258, 513, 9238, 0, 2, 5889, 59875,
-    258, 513, 9238, 0, 0, 12033, 59898, 0, 11265, 59945, 0, 6145,
-    59989, 0, 6145, 60013, 0, 9729, 60037, 0, 8193, 60075, 0, 5121,
-    60107, 0, 9217, 60127, 0, 8193, 60075, 0, 5377, 60163, 0, 2,
-    769, 60184, 260, 34, 8023, 8026, 8030, 4097, 60187, 0, 258, 4353,
-    60203, 0, 0, 260, 34, 8036, 8042, 8049, 3841, 60220, 2, 5889,
-    60235, 0, 258, 3841, 60258, 2, 6145, 60273, 0, 0, 257, 9321,
-    2, 769, 60297, 260, 34, 8060, 8063, 8067, 6657, 60300, 0, 258,
-    6913, 60326, 0, 0, 260, 34, 8073, 8079, 8086, 5377, 60353, 2,
-    6401, 60374, 0, 258, 5633, 60399, 2, 6913, 60421, 0, 0, 257,
-    9321, 2, 1025, 60448, 260, 34, 8097, 8100, 8104, 8449, 60452, 0,
-    258, 8705, 60485, 0, 0, 6145, 60519, 260, 34, 8112, 8115, 8119,
-    5889, 60543, 0, 258, 5889, 60566, 0, 1281, 60589, 2, 257, 25357,
-    0, 7425, 60594, 0, 7937, 60623, 0, 6657, 60654, 0, 8961, 60680,
-    0, 7169, 60715, 0, 10497, 60743, 2, 513, 9238, 0, 5121, 46945,
-    0, 4865, 60784, 2, 257, 485, 0, 6913, 60803, 2, 257, 25357,
-    0, 4, 34, 8166, 8169, 8173, 6913, 60830, 0, 2, 7681, 60857,
-    0, 0, 4, 34, 8179, 8182, 8188, 8193, 60887, 0, 4097, 60919,
-    2, 4353, 60935, 0, 0, 4, 34, 8194, 8197, 8203, 8961, 60952,
-    0, 4353, 60987, 2, 4353, 60935, 0, 0, 4, 34, 8209, 8212,
-    8216, 8961, 61004, 0, 2, 7425, 61039, 0, 0, 4, 34, 8222,
-    8225, 8229, 8961, 61068, 0, 2, 9473, 61103, 0, 0, 4, 34,
-    8235, 8238, 8244, 5377, 61140, 0, 3329, 24333, 2, 9217, 61161, 0,
-    0, 11009, 61197, 0, 7169, 61240, 0, 12545, 61268, 0, 7425, 61317,
-    0, 9729, 61346, 0, 8705, 61384, 0, 8961, 61418, 0, 11009, 61453,
-    0, 8705, 61496, 0, 6913, 61530, 0, 4609, 61557, 2, 257, 25357,
-    0, 5377, 61575, 2, 257, 25357, 0, 257, 9321, 2, 11009, 61596,
-    0, 3329, 61639, 2, 513, 61652, 0, 4097, 61654, 2, 2817, 61670,
-    0, 5121, 61681, 2, 257, 25357, 0, 6145, 61701, 2, 257, 25357,
-    0, 257, 9321, 2, 4865, 61725, 0, 2049, 61744, 2, 4609, 61752,
-    0, 4097, 61770, 2, 257, 25357, 0, 5633, 61786, 0, 6657, 61808,
-    0, 7425, 61834, 0, 6657, 61863, 0, 3073, 61889, 0, 7681, 61901,
-    0, 5121, 61931, 0, 3841, 61951, 0, 4353, 61966, 0, 6913, 61983,
-    0, 2561, 62010, 0, 769, 62020, 0, 1025, 62023, 0, 3329, 62027,
-    0, 20481, 62040, 0, 6401, 62120, 0, 10241, 62145, 0, 7681, 62185,
-    0, 1281, 62215, 0, 5121, 62220, 0, 6145, 62240, 0, 7169, 62264,
-    0, 8961, 62292, 0, 5889, 62327, 0, 3329, 62350, 0, 24065, 62363,
-    0, 7681, 62457, 0, 15617, 62487, 0, 6913, 62548, 0, 7425, 62575,
-    0, 7169, 62604, 0, 8449, 62632, 0, 8705, 62665, 0, 7169, 62699,
-    0, 8961, 62727, 0, 25601, 62762, 0, 7425, 62862, 0, 2817, 62891,
-    0, 4865, 62902, 0, 2305, 62921, 0, 7937, 62930, 0, 1537, 62961,
-    0, 15617, 62967, 0, 14337, 63028, 0, 15361, 63084, 0, 21761, 63144,
-    0, 9217, 63229, 0, 5633, 63265, 0, 15105, 63287, 0, 5121, 63346,
-    0, 15361, 63366, 0, 6145, 63426, 0, 19969, 63450, 0, 7425, 63528,
-    0, 6401, 63557, 0, 1793, 63582, 0, 2049, 63589, 0, 2305, 63597,
-    0, 27393, 63606, 0, 7425, 63713, 0, 11265, 63742, 0, 5889, 63786,
-    0, 46593, 63809, 0, 26625, 63991, 0, 17409, 64095, 0, 1537, 64163,
-    0, 3841, 64169, 0, 3585, 64184, 0, 13057, 64198, 0, 6401, 64249,
-    0, 3841, 64274, 0, 14337, 64289, 0, 7169, 64345, 0, 23297, 64373,
-    0, 5889, 64464, 0, 1793, 35178, 0, 44801, 64487, 0, 2049, 54043,
-    0, 4097, 64662, 0, 18433, 64678, 0, 7681, 64750, 0, 30721, 64780,
-    0, 15873, 64900, 0, 21249, 64962, 0, 20225, 65045, 0, 4097, 65124,
-    0, 47873, 65140, 0, 20481, 65327, 0, 3585, 65407, 0, 6913, 65421,
-    0, 8193, 65448, 0, 1281, 65480, 0, 1281, 65485, 0, 2305, 44690,
-    0, 2049, 65490, 0, 2305, 156, 0, 2561, 13519, 0, 5121, 65498,
-    0, 8961, 65518, 0, 4865, 65553, 0, 2049, 65572, 2, 10753, 65580,
-    0, 3841, 65622, 0, 4097, 65637, 0, 4097, 65653, 0, 2305, 65669,
-    0, 9473, 65678, 0, 16385, 65715, 0, 4, 34, 8664, 8670, 8676,
-    2817, 65779, 2, 1025, 65790, 0, 2817, 65779, 2, 1281, 2847, 0,
-    0, 4, 34, 8682, 8688, 8694, 2817, 65779, 2, 1281, 65794, 0,
-    2817, 65779, 2, 1537, 2969, 0, 0, 7169, 65799, 0, 8705, 65827,
-    0, 1793, 42629, 2, 8705, 65861, 0, 14081, 65895, 0, 7169, 65950,
-    0, 2305, 65978, 0, 3329, 65987, 0, 3329, 66000, 0, 13057, 66013,
-    0, 1793, 66064, 2, 0, 13825, 66071, 0, 4, 34, 8737, 8741,
-    8745, 2, 1793, 50411, 0, 2, 2305, 30595, 0, 0, 2305, 66125,
-    0, 257, 66134, 2, 3073, 66135, 0, 4609, 66147, 0, 3329, 66165,
-    0, 2817, 66178, 0, 9217, 66189, 0, 2049, 66225, 0, 14081, 66233,
-    0, 6913, 66288, 0, 2305, 66315, 0, 3329, 66324, 0, 2561, 66337,
-    0, 4865, 66347, 0, 257, 4094, 2, 1537, 66366, 0, 257, 4094,
-    2, 2305, 66372, 0, 8449, 66381, 0, 19969, 66414, 0, 3585, 22904,
-    0, 1537, 66492, 2, 0, 1537, 2650, 2, 0, 4353, 66498, 0,
-    2305, 66515, 0, 2, 1537, 66366, 0, 2, 2305, 66372, 0, 513,
-    66524, 0, 1281, 58407, 0, 2, 3841, 66526, 0, 2, 3073, 66541,
-    0, 4609, 66553, 0, 7169, 66571, 0, 3329, 66599, 0, 3329, 66612,
-    0, 4609, 66625, 0, 5633, 66643, 0, 5121, 66665, 0, 2049, 66685,
-    0, 2817, 66693, 0, 1537, 66704, 0, 2049, 66710, 0, 1537, 66718,
-    0, 1793, 66724, 0, 1281, 66731, 0, 1793, 66736, 0, 3073, 66743,
-    0, 2049, 66755, 0, 1793, 66763, 0, 1537, 66770, 0, 3841, 66776,
-    0, 4097, 65637, 0, 4097, 65653, 0, 3585, 66791, 2, 0, 16129,
-    66805, 0, 5633, 66868, 0, 2, 2049, 32816, 0, 7681, 66890, 0,
-    2817, 66920, 0, 16641, 66931, 2, 15361, 66996, 0, 4353, 67056, 0,
-    4865, 67073, 0, 4353, 67092, 0, 4097, 67109, 0, 5633, 67125, 0,
-    30721, 67147, 0, 2, 2305, 67267, 258, 0, 2, 2305, 67276, 258,
-    0, 2305, 67285, 0, 4, 35, 8974, 8977, 8980, 8984, 2305, 67294,
-    0, 1281, 2842, 0, 2, 1281, 2847, 0, 0, 1281, 67303, 0,
-    257, 42888, 2, 1025, 32941, 260, 34, 8998, 9001, 9005, 2305, 67308,
-    0, 258, 2305, 67317, 0, 0, 6145, 67326, 0, 7425, 67350, 0,
-    22273, 67379, 0, 26625, 67466, 0, 26369, 67570, 0, 1793, 67673, 0,
-    23041, 67680, 0, 4353, 67770, 0, 15617, 67787, 0, 4609, 67848, 0,
-    4353, 67866, 0, 4353, 67883, 0, 4353, 67900, 0, 4865, 67917, 0,
-    3073, 67936, 0, 4865, 67948, 0, 2305, 67967, 0, 2049, 67976, 0,
-    5377, 67984, 0, 2817, 934, 0, 4865, 37480, 0, 5377, 68005, 0,
-    3841, 68026, 0, 4609, 68041, 0, 3329, 68059, 0, 2305, 68072, 0,
-    4865, 68081, 0, 4865, 68100, 0, 1537, 62961, 0, 2, 3841, 68119,
-    258, 0, 2, 3841, 68134, 258, 0, 2, 1537, 68149, 258, 0,
-    3585, 68155, 0, 4097, 68169, 0, 3073, 68185, 0, 5633, 68197, 0,
-    11521, 68219, 0, 4609, 68264, 0, 513, 6211, 0, 2049, 68282, 0,
-    2049, 13442, 0, 10241, 68290, 0, 2305, 44690, 0, 2817, 35536, 0,
-    3329, 68330, 0, 2305, 68343, 0, 8961, 68352, 0, 2049, 68387, 0,
-    2561, 68395, 0, 9985, 68405, 0, 2817, 68444, 0, 3329, 68455, 0,
-    5121, 68468, 0, 4609, 68488, 0, 1537, 21535, 0, 11009, 68506, 0,
-    1537, 31998, 0, 3585, 68549, 0, 2049, 68563, 0, 2049, 68571, 0,
-    4609, 68579, 0, 9985, 68597, 0, 2305, 156, 0, 2817, 68636, 2,
-    257, 17419, 0, 1793, 42629, 2, 12545, 68647, 0, 1793, 42629, 2,
-    15617, 68696, 258, 0, 8193, 68757, 0, 10497, 68789, 2, 12289, 68830,
-    0, 1281, 68878, 2, 7937, 68883, 258, 0, 12545, 68914, 2, 6401,
-    68963, 0, 3073, 68988, 0, 6401, 69000, 0, 3841, 69025, 0, 513,
-    6211, 0, 1793, 69040, 0, 6401, 69047, 0, 22017, 69072, 0, 6913,
-    69158, 0, 1025, 69185, 0, 2, 1281, 69189, 0, 2, 2305, 69194,
-    258, 3329, 69203, 0, 1281, 69216, 0, 4609, 69221, 0, 1793, 35425,
-    0, 1025, 69239, 0, 2817, 69243, 0, 4097, 69254, 0, 4865, 69270,
-    0, 2561, 69289, 0, 9985, 69299, 0, 8705, 69338, 0, 9473, 69372,
-    0, 3329, 69409, 0, 3329, 69422, 0, 2305, 35510, 2, 0, 44801,
-    69435, 0, 42497, 69610, 0, 1025, 42963, 2, 1281, 42967, 258, 0,
-    1025, 69776, 2, 0, 16897, 69780, 0, 43521, 69846, 0, 1537, 70016,
-    0, 2049, 70022, 0, 5889, 70030, 0, 9729, 70053, 0, 4609, 70091,
-    0, 3585, 70109, 0, 2305, 35137, 0, 11265, 70123, 0, 5889, 70167,
-    0, 6145, 70190, 0, 3585, 70214, 0, 6657, 70228, 0, 3841, 70254,
-    0, 18689, 70269, 0, 1793, 29120, 0, 20737, 70342, 0, 16385, 70423,
-    0, 7169, 70487, 0, 1025, 42963, 2, 0, 3329, 70515, 0, 1537,
-    70528, 0, 1025, 70534, 0, 2049, 70538, 0, 3073, 70546, 0, 2561,
-    70558, 0, 9985, 70568, 0, 6401, 70607, 2, 0, 11521, 70632, 0,
-    4865, 70677, 0, 9217, 70696, 0, 5889, 70732, 0, 2305, 70755, 0,
-    6401, 70764, 0, 2049, 65572, 2, 257, 25357, 0, 7681, 70789, 0,
-    9729, 70819, 2, 513, 9238, 0, 4353, 70857, 0, 5633, 70874, 0,
-    6401, 70896, 0, 2049, 70921, 0, 4353, 70929, 0, 5889, 70946, 0,
-    10753, 70969, 0, 2049, 71011, 2, 0, 2305, 71019, 0, 9473, 71028,
-    0, 11009, 71065, 0, 4865, 44611, 0, 2817, 28989, 0, 27137, 71108,
-    0, 7681, 71214, 2, 0, 8193, 71244, 0, 11777, 71276, 0, 8193,
-    71322, 0, 6401, 71354, 0, 7169, 71379, 0, 6913, 71407, 0, 11521,
-    71434, 2, 0, 23297, 71479, 0, 13825, 71570, 0, 8449, 57664, 0,
-    4865, 8533, 0, 4353, 71624, 0, 3585, 71641, 0, 4353, 71655, 0,
-    1025, 52729, 2, 0, 1281, 71672, 0, 1281, 48806, 0, 2, 1025,
-    200, 258, 0, 2049, 71677, 0, 2817, 71685, 0, 7425, 41565, 2,
-    513, 9238, 0, 29441, 71696, 0, 9473, 71811, 0, 13825, 71848, 0,
-    6913, 71902, 0, 4097, 71929, 0, 4097, 71945, 0, 3073, 71961, 0,
-    6401, 71973, 0, 1025, 71998, 0, 14337, 72002, 0, 7169, 72058, 0,
-    6657, 72086, 0, 22017, 72112, 0, 8961, 72198, 0, 11009, 72233, 0,
-    3841, 72276, 0, 16385, 72291, 0, 4097, 72355, 0, 1793, 72371, 2,
-    0, 8193, 72378, 0, 16129, 72410, 0, 2305, 72473, 0, 13825, 72482,
-    0, 5889, 72536, 0, 17409, 72559, 0, 7681, 72627, 0, 3841, 72657,
-    0, 2049, 72672, 0, 18177, 72680, 0, 5633, 72751, 0, 12033, 72773,
-    0, 5377, 72820, 0, 15617, 72841, 0, 3585, 72902, 0, 9985, 72916,
-    0, 3841, 72955, 0, 15105, 72970, 0, 5633, 73029, 0, 15617, 73051,
-    0, 4865, 73112, 0, 3585, 73131, 0, 15361, 73145, 0, 46081, 73205,
-    0, 3073, 73385, 0, 19969, 73397, 0, 1793, 73475, 0, 3585, 73482,
-    0, 2817, 73496, 0, 1281, 73507, 0, 3329, 73512, 0, 3585, 73525,
-    0, 1281, 73539, 0, 2305, 73544, 0, 1537, 73553, 0, 1281, 69216,
-    0, 4353, 73559, 0, 1025, 73576, 0, 4609, 73580, 0, 2305, 63597,
-    0, 4609, 73598, 0, 20481, 73616, 0, 513, 73696, 2, 0, 1281,
-    73698, 0, 2305, 73703, 0, 1537, 73712, 0, 2817, 73718, 0, 3329,
-    73729, 0, 4609, 73742, 0, 3073, 73760, 0, 4, 34, 9793, 9796,
-    9800, 2817, 73772, 0, 2, 2817, 73783, 0, 0, 12033, 73794, 0,
-    12033, 73841, 0, 2561, 73888, 0, 35073, 73898, 0, 8449, 74035, 0,
-    1793, 74068, 0, 3585, 41530, 0, 1793, 74075, 0, 1537, 74082, 0,
-    2049, 74088, 0, 2305, 74096, 2, 0, 2049, 74105, 2, 257, 485,
-    0, 4865, 74113, 0, 2817, 74132, 0, 2305, 74143, 2, 0, 7169,
-    74152, 0, 7681, 74180, 0, 9473, 74210, 0, 5121, 74247, 0, 5377,
-    74267, 0, 7681, 74288, 0, 6401, 74318, 0, 4, 34, 9877, 9880,
-    9884, 3585, 74343, 0, 2, 4353, 74357, 0, 0, 12289, 74374, 0,
-    1537, 74422, 0, 28929, 74428, 0, 2561, 74541, 2, 257, 12856, 0,
-    24577, 74551, 0, 2, 8705, 74647, 0, 15361, 74681, 0, 2, 14849,
-    74741, 0, 2, 4609, 74799, 0, 2, 13825, 74817, 0, 4865, 74871,
-    0, 4, 34, 9930, 9933, 9937, 4353, 74890, 0, 2, 4609, 74907,
-    0, 0, 4, 34, 9943, 9946, 9950, 2049, 74925, 0, 2, 2049,
-    74933, 0, 0, 17921, 74941, 0, 2817, 75011, 0, 2, 3585, 75022,
-    0, 2305, 63597, 0, 4609, 75036, 0, 5377, 75054, 0, 11777, 75075,
-    2, 0, 7169, 75121, 0, 5377, 75149, 0, 1025, 71998, 0, 3585,
-    75170, 0, 1025, 48967, 0, 3329, 75184, 0, 1281, 21163, 0, 5633,
-    75197, 0, 6401, 75219, 0, 1281, 36455, 0, 3585, 75244, 0, 1537,
-    75258, 0, 1537, 75264, 0, 1793, 75270, 0, 2049, 72672, 0, 2,
-    769, 23784, 258, 0, 1793, 42481, 0, 46081, 75277, 0, 2, 257,
-    13208, 0, 16897, 75457, 0, 2049, 75523, 0, 4353, 75531, 2, 0,
-    23809, 75548, 0, 3329, 75641, 0, 4353, 21810, 0, 5889, 75654, 0,
-    9729, 75677, 0, 35073, 75715, 0, 3329, 75852, 0, 10241, 75865, 0,
-    4353, 75905, 0, 23297, 75922, 0, 2817, 76013, 2, 0, 9217, 76024,
-    0, 27393, 76060, 0, 4353, 76167, 0, 4609, 76184, 0, 5633, 76202,
-    0, 12289, 76224, 0, 5377, 76272, 2, 6657, 76293, 0, 7681, 71214,
-    2, 2305, 76319, 258, 0, 6401, 76328, 0, 3841, 76353, 0, 3073,
-    76368, 0, 54529, 76380, 0, 3073, 76593, 0, 5121, 76605, 0, 2049,
-    76625, 0, 8449, 76633, 0, 6657, 76666, 0, 2305, 76692, 0, 2305,
-    76701, 0, 3841, 76710, 0, 5889, 76725, 0, 4865, 76748, 0, 4609,
-    76767, 0, 3073, 76785, 0, 4097, 76797, 0, 4609, 76813, 0, 4865,
-    76831, 0, 4097, 76850, 0, 4609, 76866, 0, 2305, 76884, 0, 7169,
-    76893, 0, 5377, 76921, 0, 4609, 76942, 0, 1793, 76960, 0, 1281,
-    76967, 0, 2049, 76972, 0, 4609, 76980, 0, 3585, 76998, 0, 2049,
-    77012, 0, 4097, 77020, 0, 1793, 77036, 0, 1281, 77043, 0, 5633,
-    77048, 0, 4865, 77070, 0, 4609, 77089, 0, 2305, 48811, 0, 1537,
-    53589, 0, 1793, 6164, 0, 1537, 77107, 0, 3073, 77113, 0, 2817,
-    77125, 0, 3585, 77136, 0, 2049, 77150, 0, 5121, 77158, 0, 26625,
-    77178, 0, 2817, 17291, 0, 3073, 8883, 0, 2561, 77282, 0, 4353,
-    77292, 0, 4865, 77309, 0, 4097, 77328, 0, 6401, 77344, 0, 5377,
-    77369, 0, 28929, 77390, 0, 4609, 77503, 0, 1793, 77521, 0, 1793,
-    267, 0, 1281, 77528, 0, 4865, 77533, 0, 5377, 77552, 0, 3841,
-    77573, 0, 10753, 77588, 0, 14849, 77630, 0, 2049, 77688, 0, 3329,
-    77696, 0, 3329, 77709, 0, 2, 769, 77722, 0, 1537, 77725, 0,
-    22017, 77731, 0, 1281, 77817, 0, 2561, 77822, 0, 1025, 52838, 0,
-    769, 77832, 0, 769, 77835, 0, 1281, 77838, 0, 24321, 77843, 0,
-    1537, 77938, 0, 10497, 77944, 0, 3329, 77985, 0, 3073, 77998, 0,
-    53761, 78010, 0, 1537, 78220, 0, 3329, 78226, 0, 35073, 78239, 0,
-    3073, 78376, 0, 1281, 78388, 0, 2561, 78393, 0, 61441, 78403, 0,
-    3585, 78643, 0, 1537, 78657, 0, 4097, 78663, 0, 4097, 78679, 0,
-    4353, 78695, 0, 1537, 31998, 0, 3841, 78712, 0, 7937, 78727, 2,
-    513, 9238, 0, 5633, 78758, 0, 4097, 78780, 0, 257, 9321, 2,
-    5889, 78796, 0, 5377, 78819, 0, 3585, 78840, 0, 8449, 78854, 0,
-    2817, 78887, 0, 5377, 78898, 0, 24833, 78919, 0, 257, 9321, 2,
-    5121, 79016, 0, 5377, 79036, 0, 4, 35, 10452, 10455, 10458, 10462,
-    2817, 79057, 0, 2817, 79068, 0, 2, 2817, 79079, 0, 0, 62977,
-    79090, 0, 4353, 79336, 0, 2561, 7765, 0, 55297, 79353, 0, 2817,
-    17291, 0, 2049, 75523, 0, 5377, 79569, 2, 0, 2817, 79590, 0,
-    4865, 79601, 0, 5121, 79620, 2, 0, 3841, 79640, 0, 1281, 995,
-    0, 2561, 79655, 0, 6401, 79665, 0, 28161, 79690, 0, 1537, 79800,
-    0, 1281, 73698, 0, 3841, 79806, 0, 22785, 79821, 0, 18945, 79910,
-    0, 19201, 79984, 0, 19969, 80059, 0, 21249, 80137, 0, 8961, 80220,
-    0, 3841, 80255, 0, 8961, 38806, 0, 13313, 80270, 0, 4865, 80322,
-    0, 2049, 80341, 0, 16897, 80349, 0, 1793, 80415, 0, 3329, 80422,
-    0, 2817, 80435, 0, 1025, 80446, 0, 2049, 7797, 0, 2, 3329,
-    80450, 258, 0, 5377, 80463, 2, 0, 1537, 80484, 0, 5121, 80490,
-    0, 2561, 80510, 0, 3073, 80520, 0, 2817, 80532, 0, 8961, 80543,
-    0, 2561, 80578, 0, 1537, 80588, 0, 3073, 13638, 0, 5889, 80594,
-    0, 3073, 80617, 0, 257, 9321, 2, 5121, 80629, 0, 4353, 80649,
-    0, 3073, 80666, 0, 7169, 80678, 0, 2305, 80706, 0, 5121, 80715,
-    0, 6145, 80735, 0, 37633, 80759, 0, 3329, 80906, 0, 11777, 80919,
-    0, 1537, 80965, 0, 1793, 80971, 2, 513, 21195, 0, 2049, 77688,
-    0, 50177, 80978, 0, 2817, 81174, 0, 2817, 17291, 0, 1281, 81185,
-    0, 2, 2305, 3133, 0, 11265, 81190, 0, 3073, 81234, 2, 0,
-    4865, 81246, 2, 2305, 81265, 0, 4609, 81274, 2, 0, 4, 34,
-    10695, 10698, 10704, 6657, 81292, 0, 4609, 81274, 2, 2049, 51832, 0,
-    0, 2561, 81318, 0, 10241, 81328, 0, 2305, 81368, 0, 5121, 81377,
-    0, 5377, 81397, 0, 15361, 81418, 0, 2817, 81478, 2, 0, 2305,
-    81489, 0, 8449, 81498, 0, 2, 513, 81531, 258, 0, 4, 34,
-    10743, 10747, 10752, 2561, 81533, 258, 0, 2, 2561, 81543, 258, 0,
-    0, 2561, 81553, 0, 4609, 81563, 0, 2305, 81581, 0, 5889, 81590,
-    0, 1793, 81613, 0, 5633, 81620, 0, 3073, 81642, 0, 13825, 81654,
-    0, 4353, 81708, 0, 1025, 81725, 0, 1281, 81729, 0, 1793, 81734,
-    0, 1025, 81741, 0, 1025, 81745, 0, 3585, 81749, 0, 1793, 81763,
-    0, 5121, 81770, 0, 4097, 81790, 0, 4353, 81806, 0, 2305, 35519,
-    2, 2561, 81823, 0, 2, 3329, 81833, 258, 1793, 81846, 514, 1025,
-    81853, 0, 13313, 81857, 0, 5377, 81909, 0, 4353, 81930, 0, 26369,
-    81947, 0, 3585, 82050, 0, 9473, 82064, 0, 6657, 82101, 0, 2561,
-    82127, 2, 1025, 81853, 0, 4865, 82137, 0, 5121, 82156, 0, 5633,
-    82176, 0, 9729, 82198, 0, 1793, 3161, 2, 1025, 47824, 0, 2305,
-    35519, 2, 769, 17450, 258, 0, 7937, 82236, 0, 13825, 82267, 0,
-    1537, 82321, 0, 2049, 57110, 0, 1537, 82327, 0, 2561, 82333, 0,
-    3073, 82343, 0, 7169, 82355, 0, 11265, 82383, 0, 3841, 82427, 0,
-    1025, 52838, 0, 8193, 82442, 0, 4353, 82474, 0, 21249, 82491, 0,
-    27393, 82574, 0, 7169, 82681, 0, 6145, 82709, 0, 2305, 82733, 0,
-    4097, 82742, 0, 3585, 68549, 0, 8705, 82758, 0, 3585, 82792, 0,
-    19713, 82806, 0, 2, 1025, 81853, 0, 769, 82883, 2, 0, 3585,
-    82886, 0, 6913, 82900, 0, 6657, 82927, 0, 10753, 82953, 0, 4,
-    34, 10972, 10975, 10979, 3585, 82995, 0, 2, 3329, 83009, 0, 0,
-    18433, 83022, 0, 3841, 83094, 0, 3329, 83109, 0, 3073, 83122, 0,
-    4, 34, 10997, 11000, 11004, 4353, 83134, 0, 2, 4609, 83151, 0,
-    0, 4, 34, 11010, 11013, 11017, 3329, 83169, 0, 2, 3329, 83182,
-    0, 0, 10497, 83195, 0, 7169, 83236, 0, 7937, 83264, 0, 13569,
-    83295, 0, 22785, 83348, 0, 25345, 83437, 0, 21249, 83536, 0, 2049,
-    83619, 0, 7937, 83627, 0, 3841, 83658, 0, 2049, 83673, 0, 21761,
-    83681, 0, 3841, 83766, 0, 4, 34, 11062, 11065, 11069, 3841, 83781,
-    0, 2, 4097, 83796, 0, 0, 4, 34, 11075, 11078, 11084, 7425,
-    83812, 0, 5633, 83841, 2, 1793, 83863, 0, 0, 19713, 83870, 0,
-    3585, 83947, 0, 12289, 83961, 0, 32257, 84009, 0, 16897, 84135, 0,
-    2049, 18473, 0, 7425, 84201, 0, 4609, 84230, 0, 4, 34, 11114,
-    11117, 11121, 1793, 84248, 0, 2, 1793, 84255, 0, 0, 11265, 84262,
-    0, 11265, 84306, 0, 3329, 84350, 2, 15361, 84363, 0, 5121, 84423,
-    0, 4353, 84443, 0, 3841, 84460, 0, 4, 34, 11148, 11151, 11157,
-    15873, 84475, 0, 1025, 84537, 2, 16385, 84541, 0, 0, 7425, 84605,
-    0, 1793, 31516, 0, 4, 34, 11169, 11172, 11176, 1793, 84634, 0,
-    2, 1793, 83863, 0, 0, 4097, 19452, 0, 1537, 53589, 0, 2,
-    1025, 200, 258, 3585, 42148, 0, 5633, 84641, 0, 5121, 84663, 0,
-    4609, 84683, 0, 6401, 84701, 2, 11009, 84726, 0, 3841, 84769, 0,
-    5121, 84784, 0, 257, 9321, 2, 1025, 84804, 258, 1025, 200, 514,
-    0, 4, 34, 11226, 11229, 11233, 2817, 84808, 0, 2, 2817, 55084,
-    0, 0, 3585, 84819, 2, 0, 4865, 84833, 0, 6145, 25333, 2,
-    257, 25357, 0, 4, 34, 11252, 11255, 11259, 12801, 84852, 0, 2,
-    14081, 84902, 0, 0, 23809, 84957, 0, 18433, 85050, 0, 4609, 85122,
-    0, 2305, 85140, 0, 2305, 35519, 2, 513, 81531, 258, 0, 2305,
-    85149, 2, 1025, 200, 258, 257, 8230, 0, 8705, 85158, 0, 2561,
-    85192, 0, 769, 85202, 0, 2305, 85205, 0, 7937, 85214, 0, 6401,
-    85245, 0, 1537, 85270, 0, 4097, 85276, 0, 1281, 85292, 0, 3329,
-    77709, 0, 6145, 85297, 0, 769, 507, 0, 1793, 85321, 0, 1537,
-    85328, 0, 1025, 81741, 0, 1537, 85334, 0, 3329, 85340, 0, 3841,
-    82427, 0, 1793, 85353, 0, 7425, 85360, 0, 6657, 85389, 0, 11009,
-    85415, 0, 3073, 85458, 0, 6401, 85470, 0, 4353, 85495, 0, 3841,
-    85512, 0, 3841, 85527, 0, 2049, 85542, 0, 7937, 85550, 2, 0,
-    5377, 85581, 0, 5121, 85602, 0, 17921, 85622, 2, 17409, 85692, 0,
-    39169, 85760, 0, 4353, 85913, 0, 2817, 85930, 0, 3585, 85941, 0,
-    5377, 85955, 2, 13057, 85976, 0, 6657, 86027, 0, 7425, 86053, 0,
-    1537, 86082, 0, 5633, 86088, 0, 4097, 86110, 2, 513, 86126, 0,
-    7425, 86128, 0, 3585, 45982, 0, 6145, 86157, 0, 1537, 86181, 0,
-    6145, 86187, 0, 4609, 86211, 0, 25089, 86229, 0, 6401, 86327, 0,
-    6401, 86352, 0, 25857, 86377, 0, 4865, 86478, 0, 4865, 86497, 0,
-    7681, 86516, 0, 10241, 86546, 0, 13057, 86586, 0, 34305, 86637, 0,
-    7425, 86771, 0, 6913, 86800, 0, 7425, 86827, 0, 3329, 86856, 0,
-    4609, 86869, 0, 3585, 86887, 0, 6657, 86901, 0, 4353, 86927, 0,
-    20737, 86944, 0, 6401, 87025, 0, 3073, 87050, 0, 5377, 87062, 0,
-    2561, 87083, 0, 4353, 87093, 0, 2561, 87110, 0, 7169, 87120, 0,
-    4865, 87148, 0, 4353, 87167, 0, 6657, 87184, 2, 13825, 87210, 0,
-    5633, 87264, 0, 2049, 87286, 0, 3841, 87294, 0, 9985, 50809, 0,
-    8961, 6538, 0, 2305, 87309, 0, 3329, 87318, 0, 3329, 87331, 0,
-    9729, 87344, 0, 8961, 87382, 0, 24833, 87417, 0, 3585, 31665, 0,
-    6145, 87514, 0, 3329, 87538, 0, 5889, 87551, 0, 18945, 87574, 0,
-    3841, 87648, 0, 10497, 87663, 0, 5121, 87704, 0, 4097, 87724, 0,
-    3329, 87740, 0, 3841, 87753, 0, 8705, 87768, 0, 4353, 87802, 0,
-    2049, 68571, 0, 7937, 87819, 0, 1537, 87850, 0, 8193, 87856, 0,
-    2049, 87888, 2, 3841, 87896, 0, 4865, 87911, 0, 3073, 34362, 2,
-    16897, 87930, 0, 6145, 87996, 0, 2049, 88020, 0, 2305, 88028, 0,
-    14081, 88037, 0, 5633, 88092, 0, 15361, 88114, 0, 3073, 88174, 0,
-    3585, 88186, 0, 16385, 88200, 0, 6145, 88264, 0, 35073, 88288, 0,
-    5889, 88425, 0, 24321, 88448, 0, 10753, 88543, 0, 4, 34, 11678,
-    11681, 11685, 4865, 88585, 0, 2, 5121, 88604, 0, 0, 5377, 16462,
-    0, 12545, 88624, 0, 2305, 36272, 0, 12033, 88673, 0, 4865, 88720,
-    0, 2561, 88739, 0, 36609, 88749, 0, 10753, 88892, 0, 2305, 88934,
-    0, 2305, 88943, 0, 27905, 88952, 0, 4097, 89061, 0, 15873, 89077,
-    0, 9473, 89139, 0, 102913, 89176, 0, 5377, 89578, 0, 108801, 89599,
-    0, 5889, 90024, 0, 80897, 90047, 0, 9985, 90363, 0, 150529, 90402,
-    0, 11521, 90990, 0, 68865, 91035, 0, 7937, 91304, 0, 104193, 91335,
-    0, 12801, 91742, 0, 103169, 91792, 0, 10241, 92195, 0, 72961, 92235,
-    0, 6145, 92520, 0, 101121, 92544, 0, 6145, 92939, 0, 93697, 92963,
-    0, 9729, 93329, 0, 61441, 93367, 0, 13825, 93607, 0, 47105, 93661,
-    0, 11521, 93845, 0, 112641, 93890, 0, 16641, 94330, 0, 54273, 94395,
-    0, 8449, 94607, 0, 64769, 94640, 0, 12033, 94893, 0, 173313, 94940,
-    0, 18689, 95617, 0, 61697, 95690, 0, 13825, 95931, 0, 53249, 95985,
-    0, 11265, 96193, 0, 7681, 96237, 0, 182785, 96267, 0, 15617, 96981,
-    0, 107521, 97042, 0, 16897, 97462, 0, 5121, 97528, 0, 117761, 97548,
-    0, 13057, 98008, 0, 14849, 98059, 0, 2817, 35536, 0, 2049, 98117,
-    0, 21761, 98125, 0, 1281, 98210, 0, 4097, 98215, 2, 257, 25357,
-    0, 1025, 98231, 0, 257, 9321, 2, 11265, 98235, 0, 3073, 98279,
-    0, 3329, 98291, 0, 6913, 98304, 0, 4865, 98331, 0, 2561, 98350,
-    2, 769, 17450, 258, 19201, 98360, 0, 4353, 98435, 0, 4097, 98452,
-    0, 13313, 98468, 0, 8449, 98520, 0, 9473, 98553, 0, 6913, 98590,
-    0, 4865, 98617, 0, 2049, 98636, 0, 2049, 46862, 0, 1537, 73553,
-    0, 6657, 98644, 0, 1537, 98670, 0, 1793, 98676, 0, 21249, 98683,
-    0, 2049, 98766, 0, 15873, 98774, 0, 1537, 98836, 0, 12801, 98842,
-    0, 2817, 98892, 0, 10497, 98903, 0, 3841, 32734, 0, 16897, 98944,
-    0, 6657, 99010, 0, 10241, 99036, 0, 4865, 99076, 0, 12545, 99095,
-    0, 4097, 99144, 0, 10753, 99160, 0, 5377, 99202, 0, 6145, 99223,
-    0, 1793, 99247, 0, 16897, 99254, 0, 16385, 99320, 0, 3585, 99384,
-    0, 19969, 99398, 0, 7169, 99476, 0, 35841, 99504, 0, 7425, 99644,
-    0, 8961, 99673, 0, 6145, 99708, 0, 4609, 99732, 0, 2817, 35536,
-    0, 2561, 99750, 0, 2817, 99760, 0, 2305, 99771, 0, 2049, 74088,
-    0, 1793, 99780, 0, 2305, 99787, 0, 1537, 99796, 0, 1793, 73475,
-    0, 3585, 73482, 0, 1537, 99802, 0, 5889, 99808, 0, 25089, 99831,
-    0, 31745, 99929, 0, 2561, 100053, 0, 1537, 54037, 0, 3073, 100063,
-    0, 2049, 100075, 0, 1025, 100083, 0, 1537, 100087, 0, 2305, 100093,
-    0, 1025, 100102, 0, 1537, 74082, 0, 1537, 100106, 0, 4353, 100112,
-    0, 1537, 85334, 0, 1281, 100129, 0, 1281, 100134, 0, 1537, 100139,
-    0, 5377, 100145, 0, 4097, 100166, 0, 30721, 100182, 0, 7681, 100302,
-    0, 4353, 47990, 0, 4609, 100332, 0, 15361, 100350, 0, 5121, 100410,
-    0, 32001, 100430, 0, 6401, 100555, 0, 3585, 100580, 2, 257, 25357,
-    0, 11521, 100594, 0, 5633, 100639, 0, 257, 9321, 2, 9985, 100661,
-    0, 4865, 100700, 0, 6145, 100719, 0, 769, 100743, 0, 2561, 100746,
-    0, 1281, 100756, 0, 2561, 87110, 0, 1793, 100761, 0, 2561, 100768,
-    0, 3585, 47003, 0, 5889, 100778, 0, 6913, 100801, 0, 4097, 100828,
-    0, 3841, 100844, 0, 2, 4353, 100859, 258, 513, 9238, 0, 2049,
-    100876, 0, 3585, 100884, 0, 769, 100743, 0, 1793, 100898, 0, 1793,
-    267, 0, 17409, 100905, 2, 11009, 100973, 0, 2305, 101016, 0, 6145,
-    101025, 0, 1793, 38799, 2, 0, 2561, 7765, 0, 2, 8193, 101049,
-    0, 2817, 101081, 0, 6401, 101092, 0, 10497, 101117, 0, 4353, 101158,
-    0, 11009, 101175, 0, 7169, 101218, 0, 7169, 101246, 0, 8193, 101274,
-    0, 4, 34, 12282, 12285, 12289, 3073, 101306, 0, 2, 3329, 101318,
-    0, 0, 2, 1025, 200, 258, 1281, 2847, 0, 2305, 101331, 0,
-    1025, 56786, 0, 4353, 101340, 0, 4609, 101357, 0, 2817, 101375, 2,
-    0, 4, 35, 12319, 12322, 12325, 12329, 6401, 101386, 0, 2561, 14342,
-    0, 2, 2561, 2744, 0, 769, 17450, 258, 0, 5633, 101411, 0,
-    3329, 101433, 0, 3585, 101446, 0, 1537, 101460, 0, 1281, 34134, 2,
-    769, 23784, 258, 0, 1281, 34134, 2, 0, 4, 34, 12361, 12364,
-    12368, 2561, 14342, 0, 2, 2561, 2744, 0, 0, 3073, 101466, 0,
-    3329, 77709, 0, 2, 4353, 101478, 0, 2049, 101495, 0, 4, 35,
-    12388, 12391, 12394, 12398, 4353, 101503, 0, 2817, 101520, 0, 2, 2817,
-    101531, 0, 0, 1793, 101542, 0, 3841, 101549, 0, 3585, 101564, 0,
-    2, 257, 8214, 258, 2049, 101578, 0, 2, 2817, 101586, 0, 2049,
-    101597, 0, 6401, 101605, 0, 20481, 101630, 0, 5377, 101710, 0, 2,
-    257, 8214, 258, 4353, 101731, 0, 4, 34, 12443, 12446, 12450, 5633,
-    101748, 0, 2, 5633, 101770, 0, 0, 4, 35, 12457, 12460, 12463,
-    12467, 5633, 101792, 0, 4353, 101814, 0, 2, 4353, 101831, 0, 4609,
-    101848, 258, 257, 485, 0, 2561, 73888, 0, 3329, 101866, 0, 13825,
-    101879, 0, 2, 13057, 101933, 0, 2, 18177, 101984, 0, 2, 12545,
-    102055, 0, 6913, 102104, 2, 513, 9238, 0, 257, 9321, 2, 9985,
-    102131, 0, 11777, 102170, 2, 513, 9238, 0, 17665, 102216, 0, 14593,
-    102285, 0, 14081, 102342, 0, 14337, 102397, 0, 12289, 102453, 0, 4,
-    34, 12532, 12535, 12539, 10497, 102501, 0, 2, 10753, 102542, 0, 0,
-    4, 34, 12545, 12548, 12552, 13057, 102584, 0, 2, 13313, 102635, 0,
-    0, 2, 14593, 102687, 0, 7937, 102744, 2, 257, 485, 0, 2,
-    6145, 102775, 0, 2561, 102799, 2, 11009, 102809, 0, 12289, 102852, 2,
-    513, 9238, 0, 2, 17921, 102900, 0, 2, 11265, 102970, 0, 2,
-    18433, 103014, 0, 3841, 103086, 2, 8449, 103101, 0, 16897, 103134, 0,
-    12033, 103200, 0, 22273, 103247, 0, 2305, 103334, 2, 12801, 103343, 0,
-    2, 10753, 103393, 0, 2, 12289, 103435, 0, 2, 11265, 103483, 0,
-    513, 103527, 2, 10497, 103529, 0, 2, 12801, 103570, 0, 2817, 103620,
-    2, 10753, 103631, 0, 4097, 103673, 0, 3841, 103689, 0, 3585, 103704,
-    0, 5121, 103718, 0, 8961, 103738, 0, 1025, 103773, 2, 2817, 103777,
-    260, 34, 12665, 12668, 12674, 3841, 103788, 0, 1025, 103803, 258, 4097,
-    103807, 0, 257, 485, 0, 2049, 103823, 2, 4097, 103831, 0, 1025,
-    103773, 2, 2305, 103847, 260, 34, 12693, 12696, 12702, 3841, 103788, 0,
-    1025, 103803, 258, 4097, 103807, 0, 257, 485, 0, 6401, 103856, 4,
-    34, 12712, 12715, 12721, 3841, 103788, 0, 1025, 103803, 2, 4097, 103807,
-    0, 257, 485, 0, 2049, 103881, 2, 4097, 103889, 0, 1281, 103905,
-    0, 2305, 103910, 0, 2, 2817, 103919, 0, 3841, 103930, 0, 1793,
-    103945, 0, 2049, 70022, 0, 4, 34, 12754, 12757, 12761, 1281, 103952,
-    0, 2, 1025, 47824, 0, 0, 769, 103957, 0, 769, 103960, 0,
-    4097, 103963, 0, 2, 1025, 81853, 0, 2817, 103979, 0, 1281, 57021,
-    0, 2, 2049, 103990, 0, 4, 34, 12790, 12793, 12797, 4609, 103998,
-    0, 2, 4609, 104016, 0, 0, 2, 1281, 104034, 260, 34, 12806,
-    12809, 12813, 1793, 2687, 0, 258, 1793, 2694, 0, 5633, 104039, 0,
-    769, 104061, 2, 2817, 104064, 0, 16641, 104075, 0, 2817, 104140, 2,
-    3073, 104151, 258, 257, 485, 0, 2817, 104140, 2, 257, 485, 0,
-    3329, 104163, 0, 5377, 104176, 0, 2305, 63597, 0, 2049, 104197, 0,
-    5377, 104205, 0, 6657, 104226, 2, 5121, 104252, 258, 1025, 104272, 514,
-    257, 485, 0, 3073, 104276, 0, 4865, 104288, 0, 1537, 104307, 0,
-    2561, 104313, 0, 1537, 104323, 0, 6145, 104329, 0, 6145, 104353, 0,
-    769, 104377, 2, 6913, 104380, 258, 257, 485, 0, 6145, 104407, 0,
-    6401, 104431, 0, 5121, 104456, 0, 2817, 104476, 0, 2049, 104487, 0,
-    5633, 104495, 2, 257, 485, 0, 2305, 104517, 0, 2561, 104526, 0,
-    1281, 104536, 0, 3073, 104541, 0, 2049, 104553, 0, 769, 104561, 0,
-    3073, 104564, 0, 4609, 104576, 0, 2817, 19666, 0, 4609, 104594, 0,
-    1793, 104612, 0, 4097, 67109, 0, 3841, 104619, 0, 4353, 104634, 0,
-    2049, 104651, 0, 4609, 104659, 2, 0, 4, 34, 12972, 12975, 12979,
-    1281, 2842, 0, 2, 1281, 2847, 0, 0, 1537, 70016, 0, 5889,
-    104677, 0, 1537, 104700, 0, 3841, 104706, 0, 4609, 104721, 0, 769,
-    104739, 0, 4, 34, 13003, 13006, 13012, 8705, 104742, 0, 3585, 104776,
-    2, 5633, 104790, 0, 10241, 104812, 0, 7681, 104852, 2, 257, 12856,
-    0, 769, 104882, 2, 0, 7681, 104885, 0, 4865, 104915, 0, 4,
+    6856, 6859, 6862, 6866, 2817, 52141, 0, 2049, 52001, 0, 258, 2049,
+    52009, 0, 0, 2, 513, 0, 260, 35, 6876, 6879, 6882, 6886,
+    1281, 52152, 0, 2049, 52157, 0, 258, 2049, 52165, 0, 0, 1281,
+    52173, 0, 4609, 52178, 0, 14081, 52196, 0, 21761, 52251, 0, 4865,
+    52336, 2, 0, 43521, 52355, 0, 5633, 52525, 0, 6145, 52547, 0,
+    5633, 52571, 0, 3841, 52593, 0, 6401, 52608, 0, 5889, 52633, 0,
+    19457, 52656, 0, 3841, 52732, 0, 3329, 52747, 0, 5633, 52760, 0,
+    9985, 52782, 0, 4353, 52821, 0, 11009, 52838, 0, 5121, 52881, 0,
+    1281, 52901, 0, 2305, 35623, 2, 0, 1025, 52906, 2, 769, 52910,
+    258, 0, 2, 1025, 47994, 0, 1281, 52913, 2, 3841, 52918, 0,
+    4609, 52933, 0, 5889, 52951, 0, 5377, 52974, 0, 5121, 52995, 0,
+    5633, 38974, 0, 1025, 53015, 0, 2, 4609, 53019, 0, 4353, 53037,
+    0, 3585, 53054, 2, 0, 2561, 53068, 0, 1793, 53078, 0, 3073,
+    53085, 0, 9985, 53097, 0, 8961, 53136, 0, 4865, 53171, 0, 4865,
+    53190, 0, 7169, 53209, 0, 3585, 53237, 0, 3585, 53251, 0, 4865,
+    53265, 0, 3585, 53284, 2, 21505, 53298, 0, 5889, 53382, 0, 1793,
+    35817, 0, 3585, 53405, 0, 3841, 53419, 0, 17665, 53434, 0, 5377,
+    53503, 0, 4353, 53524, 0, 31233, 53541, 0, 16385, 53663, 0, 7425,
+    53727, 0, 1025, 43091, 2, 769, 23859, 258, 0, 4353, 53756, 0,
+    1537, 53773, 0, 7937, 53779, 0, 24577, 53810, 0, 4097, 53906, 0,
+    4, 35, 7098, 7101, 7104, 7108, 13313, 53922, 0, 10753, 53974, 0,
+    2, 10753, 54016, 0, 0, 7425, 54058, 0, 5121, 54087, 0, 6913,
+    54107, 0, 1793, 42607, 0, 6401, 54134, 0, 6401, 54159, 0, 4,
+    35, 7133, 7136, 7139, 7145, 3329, 54184, 0, 4097, 54197, 0, 2049,
+    54213, 2, 2049, 52165, 0, 0, 1537, 54221, 0, 2049, 54227, 0,
+    7169, 54235, 0, 3585, 54263, 0, 3073, 54277, 0, 18945, 54289, 0,
+    5889, 54363, 0, 11521, 54386, 0, 7937, 54431, 0, 4, 32, 7177,
+    7183, 10753, 54462, 2, 2049, 3085, 0, 0, 3329, 54504, 4, 34,
+    7191, 7194, 7198, 3585, 24767, 0, 2, 3585, 24781, 0, 0, 3329,
+    54504, 4, 34, 7206, 7209, 7213, 2049, 52157, 0, 2, 2049, 52165,
+    0, 0, 3329, 54504, 2, 1025, 200, 258, 2049, 52165, 0, 6657,
+    54517, 0, 11009, 54543, 0, 5633, 54586, 0, 3073, 8890, 0, 7937,
+    54608, 0, 6145, 25422, 2, 257, 25446, 0, 5889, 54639, 0, 5121,
+    54662, 0, 5121, 54682, 0, 2561, 54702, 2, 257, 25446, 0, 4,
+    34, 7264, 7267, 7273, 4353, 54712, 0, 3073, 54729, 2, 2049, 52009,
+    0, 0, 7169, 54741, 0, 3841, 54769, 0, 6657, 54784, 0, 1025,
+    54810, 0, 18177, 54814, 0, 4353, 54885, 0, 5889, 54902, 0, 3073,
+    54925, 2, 17409, 54937, 0, 14081, 55005, 0, 4609, 55060, 0, 2049,
+    47032, 0, 4865, 55078, 0, 3585, 22979, 0, 5633, 55097, 0, 34817,
+    55119, 0, 1281, 51061, 0, 1537, 55255, 0, 1793, 55261, 2, 2817,
+    55268, 0, 4, 34, 7339, 7342, 7348, 8449, 55279, 0, 2561, 55312,
+    2, 6145, 55322, 0, 8193, 55346, 0, 16641, 55378, 0, 5121, 55443,
+    0, 4097, 55463, 0, 2817, 55479, 0, 5633, 55490, 0, 4, 34,
+    7371, 7374, 7378, 3585, 42260, 0, 2, 3585, 42274, 0, 0, 4,
+    34, 7384, 7387, 7393, 4865, 55512, 0, 3073, 55531, 2, 2049, 52009,
+    0, 16641, 55543, 0, 8705, 55608, 0, 4609, 55642, 0, 19457, 55660,
+    0, 6401, 55736, 0, 4353, 55761, 0, 3329, 55778, 0, 18945, 55791,
+    0, 5633, 55865, 0, 9217, 55887, 0, 6657, 55923, 0, 2049, 55949,
+    0, 2305, 55957, 0, 6145, 55966, 0, 4353, 55990, 0, 8449, 56007,
+    0, 26369, 56040, 0, 7169, 56143, 0, 26369, 56171, 0, 23553, 56274,
+    0, 2561, 56366, 0, 18945, 56376, 0, 20225, 56450, 0, 7681, 56529,
+    0, 9985, 56559, 0, 1537, 29167, 0, 16385, 56598, 0, 4097, 56662,
+    0, 3841, 56678, 0, 13825, 56693, 0, 2305, 56747, 0, 6401, 56756,
+    0, 5889, 56781, 0, 1793, 56804, 0, 30465, 56811, 0, 6145, 56930,
+    0, 4097, 56954, 0, 1025, 56970, 0, 1537, 19781, 0, 2817, 56974,
+    0, 2817, 56985, 0, 4097, 56996, 0, 3073, 44780, 0, 2561, 57012,
+    0, 3329, 57022, 0, 2817, 57035, 0, 4097, 57046, 0, 5633, 57062,
+    0, 6657, 57084, 0, 4609, 57110, 0, 4865, 57128, 0, 4097, 57147,
+    0, 3585, 57163, 0, 4609, 57177, 0, 2561, 57195, 0, 1281, 57205,
+    0, 1537, 57210, 0, 2049, 52113, 0, 13569, 57216, 0, 3073, 44780,
+    0, 6401, 57269, 0, 2049, 57294, 0, 2561, 57302, 2, 0, 2049,
+    57312, 0, 4, 34, 7591, 7594, 7598, 2049, 52001, 0, 2, 2049,
+    52009, 0, 0, 5377, 57320, 0, 2305, 57341, 2, 0, 19969, 57350,
+    0, 7425, 57428, 0, 3585, 57457, 0, 2561, 57471, 0, 7937, 57481,
+    0, 11777, 57512, 0, 5377, 57558, 2, 0, 7169, 57579, 0, 4,
+    34, 7636, 7639, 7645, 4609, 57607, 0, 2561, 57625, 2, 2049, 52009,
+    0, 0, 3073, 57635, 2, 0, 1537, 53773, 0, 7681, 57647, 0,
+    1281, 57677, 2, 1025, 47994, 0, 4097, 57682, 0, 5377, 57698, 0,
+    4097, 57719, 0, 16641, 57735, 0, 12289, 57800, 0, 8449, 57848, 0,
+    8193, 57881, 0, 7937, 57913, 0, 6913, 57944, 0, 2, 1025, 200,
+    258, 0, 7425, 57971, 0, 7425, 58000, 0, 4097, 19520, 0, 2,
+    2305, 58029, 0, 2, 6657, 58038, 0, 2, 3073, 58064, 0, 2,
+    5377, 58076, 0, 5889, 58097, 0, 2561, 58120, 0, 3329, 58130, 0,
+    17665, 58143, 0, 4097, 58212, 0, 6913, 58228, 0, 12289, 58255, 2,
+    0, 7425, 58303, 0, 4865, 58332, 2, 257, 25446, 0, 16897, 58351,
+    0, 15361, 58417, 0, 8193, 58477, 0, 5889, 58509, 0, 3585, 58532,
+    0, 2305, 58546, 0, 1793, 37410, 0, 1281, 37417, 0, 2049, 37422,
+    0, 2817, 37440, 0, 3329, 58555, 0, 1281, 37320, 0, 2817, 58568,
+    0, 1281, 58579, 0, 1537, 58584, 0, 2049, 58590, 0, 1281, 58598,
+    0, 2817, 58603, 0, 2561, 58614, 0, 1281, 58624, 0, 19713, 58629,
+    0, 2049, 58706, 0, 1793, 35529, 0, 2, 2817, 58714, 0, 8705,
+    58725, 0, 9473, 58759, 0, 10753, 58796, 0, 15873, 58838, 0, 17153,
+    58900, 0, 4097, 58967, 0, 2817, 58983, 0, 1537, 32095, 0, 1793,
+    58994, 0, 3073, 59001, 0, 2817, 59013, 0, 2817, 59024, 0, 4,
+    34, 7864, 7867, 7871, 4609, 59035, 0, 2, 4609, 59053, 0, 0,
+    5889, 59071, 0, 9217, 59094, 0, 2049, 59130, 0, 7937, 59138, 0,
+    4097, 59169, 0, 13825, 59185, 0, 14593, 59239, 0, 2305, 59296, 0,
+    17153, 59305, 0, 13569, 59372, 0, 13057, 59425, 0, 13057, 59476, 0,
+    14081, 59527, 0, 10241, 59582, 0, 11777, 59622, 0, 10497, 59668, 0,
+    8193, 59709, 0, 8193, 59741, 0, 7169, 59773, 0, 8193, 59801, 0,
+    10241, 59833, 0, 7681, 59873, 0, 7681, 59903, 0, 4, 34, 7946,
+    7949, 7952, 7937, 59933, 0, 8449, 59964, 0, 0, 4, 34, 7958,
+    7961, 7965, 6913, 59997, 0, 2, 4865, 60024, 0, 0, 4, 34,
+    7971, 7977, 7984, 7937, 60043, 258, 513, 9245, 0, 2, 5889, 60074,
+    258, 513, 9245, 0, 0, 12033, 60097, 0, 11265, 60144, 0, 6145,
+    60188, 0, 6145, 60212, 0, 9729, 60236, 0, 8193, 60274, 0, 5121,
+    60306, 0, 9217, 60326, 0, 8193, 60274, 0, 5377, 60362, 0, 2,
+    769, 60383, 260, 34, 8023, 8026, 8030, 4097, 60386, 0, 258, 4353,
+    60402, 0, 0, 260, 34, 8036, 8042, 8049, 3841, 60419, 2, 5889,
+    60434, 0, 258, 3841, 60457, 2, 6145, 60472, 0, 0, 257, 9328,
+    2, 769, 60496, 260, 34, 8060, 8063, 8067, 6657, 60499, 0, 258,
+    6913, 60525, 0, 0, 260, 34, 8073, 8079, 8086, 5377, 60552, 2,
+    6401, 60573, 0, 258, 5633, 60598, 2, 6913, 60620, 0, 0, 257,
+    9328, 2, 1025, 60647, 260, 34, 8097, 8100, 8104, 8449, 60651, 0,
+    258, 8705, 60684, 0, 0, 7169, 60718, 260, 34, 8112, 8115, 8119,
+    5889, 60746, 0, 258, 5889, 60769, 0, 1281, 60792, 2, 257, 25446,
+    0, 7425, 60797, 0, 7937, 60826, 0, 6657, 60857, 0, 8961, 60883,
+    0, 7169, 60918, 0, 10497, 60946, 2, 513, 9245, 0, 5121, 47115,
+    0, 4865, 60987, 2, 257, 485, 0, 6913, 61006, 2, 257, 25446,
+    0, 4, 34, 8166, 8169, 8173, 6913, 61033, 0, 2, 7681, 61060,
+    0, 0, 4, 34, 8179, 8182, 8188, 8193, 61090, 0, 4097, 61122,
+    2, 4353, 61138, 0, 0, 4, 34, 8194, 8197, 8203, 8961, 61155,
+    0, 4353, 61190, 2, 4353, 61138, 0, 0, 4, 34, 8209, 8212,
+    8216, 8961, 61207, 0, 2, 7425, 61242, 0, 0, 4, 34, 8222,
+    8225, 8229, 8961, 61271, 0, 2, 9473, 61306, 0, 0, 4, 34,
+    8235, 8238, 8244, 5377, 61343, 0, 3329, 24415, 2, 9217, 61364, 0,
+    0, 11009, 61400, 0, 7169, 61443, 0, 12289, 61471, 0, 7425, 61519,
+    0, 9729, 61548, 0, 8705, 61586, 0, 8961, 61620, 0, 11009, 61655,
+    0, 8705, 61698, 0, 6913, 61732, 0, 4609, 61759, 2, 257, 25446,
+    0, 5377, 61777, 2, 257, 25446, 0, 257, 9328, 2, 11009, 61798,
+    0, 3329, 61841, 2, 513, 61854, 0, 4097, 61856, 2, 2817, 61872,
+    0, 5121, 61883, 2, 257, 25446, 0, 6145, 61903, 2, 257, 25446,
+    0, 257, 9328, 2, 4865, 61927, 0, 2049, 61946, 2, 4609, 61954,
+    0, 4097, 61972, 2, 257, 25446, 0, 5633, 61988, 0, 6657, 62010,
+    0, 7425, 62036, 0, 6657, 62065, 0, 3073, 62091, 0, 7681, 62103,
+    0, 5121, 62133, 0, 3841, 62153, 0, 4353, 62168, 0, 6913, 62185,
+    0, 2561, 62212, 0, 769, 62222, 0, 1025, 62225, 0, 3329, 62229,
+    0, 20481, 62242, 0, 6401, 62322, 0, 10241, 62347, 0, 7681, 62387,
+    0, 1281, 62417, 0, 6913, 62422, 0, 6145, 62449, 0, 7169, 62473,
+    0, 8961, 62501, 0, 5889, 62536, 0, 3329, 62559, 0, 24065, 62572,
+    0, 7681, 62666, 0, 15617, 62696, 0, 6913, 62757, 0, 7425, 62784,
+    0, 7169, 62813, 0, 8449, 62841, 0, 8705, 62874, 0, 7169, 62908,
+    0, 8961, 62936, 0, 25601, 62971, 0, 7425, 63071, 0, 2817, 63100,
+    0, 4865, 63111, 0, 2305, 63130, 0, 7937, 63139, 0, 1537, 63170,
+    0, 15617, 63176, 0, 14337, 63237, 0, 15361, 63293, 0, 21761, 63353,
+    0, 9217, 63438, 0, 5633, 63474, 0, 15105, 63496, 0, 5121, 63555,
+    0, 15361, 63575, 0, 6145, 63635, 0, 19969, 63659, 0, 7425, 63737,
+    0, 6401, 63766, 0, 1793, 63791, 0, 2049, 63798, 0, 2305, 63806,
+    0, 27393, 63815, 0, 7425, 63922, 0, 11265, 63951, 0, 5889, 63995,
+    0, 46593, 64018, 0, 26625, 64200, 0, 17409, 64304, 0, 1537, 64372,
+    0, 3841, 64378, 0, 3585, 64393, 0, 13057, 64407, 0, 6401, 64458,
+    0, 3841, 64483, 0, 14337, 64498, 0, 7169, 64554, 0, 23297, 64582,
+    0, 5889, 64673, 0, 1793, 35282, 0, 44801, 64696, 0, 2049, 54227,
+    0, 4097, 64871, 0, 18433, 64887, 0, 7681, 64959, 0, 30721, 64989,
+    0, 15873, 65109, 0, 21249, 65171, 0, 20225, 65254, 0, 4097, 65333,
+    0, 47873, 65349, 0, 20481, 65536, 0, 3585, 65616, 0, 6913, 65630,
+    0, 8193, 65657, 0, 1281, 65689, 0, 1281, 65694, 0, 2305, 44840,
+    0, 2049, 65699, 0, 2305, 156, 0, 2561, 13557, 0, 5121, 65707,
+    0, 8961, 65727, 0, 4865, 65762, 0, 2049, 65781, 2, 10753, 65789,
+    0, 3841, 65831, 0, 4097, 65846, 0, 4097, 65862, 0, 2305, 65878,
+    0, 9473, 65887, 0, 16385, 65924, 0, 4, 34, 8664, 8670, 8676,
+    2817, 65988, 2, 1025, 65999, 0, 2817, 65988, 2, 1281, 2847, 0,
+    0, 4, 34, 8682, 8688, 8694, 2817, 65988, 2, 1281, 66003, 0,
+    2817, 65988, 2, 1537, 2969, 0, 0, 7169, 66008, 0, 8705, 66036,
+    0, 1793, 42755, 2, 8705, 66070, 0, 14081, 66104, 0, 7169, 66159,
+    0, 2305, 66187, 0, 3329, 66196, 0, 3329, 66209, 0, 13057, 66222,
+    0, 1793, 66273, 2, 0, 13825, 66280, 0, 4, 34, 8737, 8741,
+    8745, 2, 1793, 50581, 0, 2, 2305, 30692, 0, 0, 2305, 66334,
+    0, 257, 66343, 2, 3073, 66344, 0, 4609, 66356, 0, 3329, 66374,
+    0, 2817, 66387, 0, 9217, 66398, 0, 2049, 66434, 0, 14081, 66442,
+    0, 6913, 66497, 0, 2305, 66524, 0, 3329, 66533, 0, 2561, 66546,
+    0, 4865, 66556, 0, 257, 4094, 2, 1537, 66575, 0, 257, 4094,
+    2, 2305, 66581, 0, 8449, 66590, 0, 19969, 66623, 0, 3585, 22979,
+    0, 1537, 66701, 2, 0, 1537, 2650, 2, 0, 4353, 66707, 0,
+    2305, 66724, 0, 2, 1537, 66575, 0, 2, 2305, 66581, 0, 513,
+    66733, 0, 1281, 58598, 0, 2, 3841, 66735, 0, 2, 3073, 66750,
+    0, 4609, 66762, 0, 7169, 66780, 0, 3329, 66808, 0, 3329, 66821,
+    0, 4609, 66834, 0, 5633, 66852, 0, 5121, 66874, 0, 2049, 66894,
+    0, 2817, 66902, 0, 1537, 66913, 0, 2049, 66919, 0, 1537, 66927,
+    0, 1793, 66933, 0, 1281, 66940, 0, 1793, 66945, 0, 3073, 66952,
+    0, 2049, 66964, 0, 1793, 66972, 0, 1537, 66979, 0, 3841, 66985,
+    0, 4097, 65846, 0, 4097, 65862, 0, 3585, 67000, 2, 0, 16129,
+    67014, 0, 5633, 67077, 0, 2, 2049, 32913, 0, 7681, 67099, 0,
+    2817, 67129, 0, 16641, 67140, 2, 15361, 67205, 0, 4353, 67265, 0,
+    4865, 67282, 0, 4353, 67301, 0, 4097, 67318, 0, 5633, 67334, 0,
+    30721, 67356, 0, 2, 2305, 67476, 258, 0, 2, 2305, 67485, 258,
+    0, 2305, 67494, 0, 4, 35, 8974, 8977, 8980, 8984, 2305, 67503,
+    0, 1281, 2842, 0, 2, 1281, 2847, 0, 0, 1281, 67512, 0,
+    257, 43016, 2, 1025, 33038, 260, 34, 8998, 9001, 9005, 2305, 67517,
+    0, 258, 2305, 67526, 0, 0, 6145, 67535, 0, 7425, 67559, 0,
+    22273, 67588, 0, 26625, 67675, 0, 26369, 67779, 0, 1793, 67882, 0,
+    23041, 67889, 0, 4353, 67979, 0, 15617, 67996, 0, 4609, 68057, 0,
+    4353, 68075, 0, 4353, 68092, 0, 4353, 68109, 0, 4865, 68126, 0,
+    3073, 68145, 0, 4865, 68157, 0, 2305, 68176, 0, 2049, 68185, 0,
+    5377, 68193, 0, 2817, 934, 0, 4865, 37584, 0, 5377, 68214, 0,
+    3841, 68235, 0, 4609, 68250, 0, 3329, 68268, 0, 2305, 68281, 0,
+    4865, 68290, 0, 4865, 68309, 0, 1537, 63170, 0, 2, 3841, 68328,
+    258, 0, 2, 3841, 68343, 258, 0, 2, 1537, 68358, 258, 0,
+    3585, 68364, 0, 4097, 68378, 0, 3073, 68394, 0, 5633, 68406, 0,
+    11521, 68428, 0, 4609, 68473, 0, 513, 6218, 0, 2049, 68491, 0,
+    2049, 13480, 0, 10241, 68499, 0, 2305, 44840, 0, 2817, 35640, 0,
+    3329, 68539, 0, 2305, 68552, 0, 8961, 68561, 0, 2049, 68596, 0,
+    2561, 68604, 0, 9985, 68614, 0, 2817, 68653, 0, 3329, 68664, 0,
+    5121, 68677, 0, 4609, 68697, 0, 1537, 21610, 0, 11009, 68715, 0,
+    1537, 32095, 0, 3585, 68758, 0, 2049, 68772, 0, 2049, 68780, 0,
+    4609, 68788, 0, 9985, 68806, 0, 2305, 156, 0, 2817, 68845, 2,
+    257, 17488, 0, 1793, 42755, 2, 12545, 68856, 0, 1793, 42755, 2,
+    15617, 68905, 258, 0, 8193, 68966, 0, 10497, 68998, 2, 12289, 69039,
+    0, 1281, 69087, 2, 7937, 69092, 258, 0, 12545, 69123, 2, 6401,
+    69172, 0, 3073, 69197, 0, 6401, 69209, 0, 3841, 69234, 0, 513,
+    6218, 0, 1793, 69249, 0, 6401, 69256, 0, 22785, 69281, 0, 6913,
+    69370, 0, 1025, 69397, 0, 2, 1281, 69401, 0, 2, 2305, 69406,
+    258, 3329, 69415, 0, 1281, 69428, 0, 4609, 69433, 0, 1793, 35529,
+    0, 1025, 69451, 0, 2817, 69455, 0, 4097, 69466, 0, 4865, 69482,
+    0, 2561, 69501, 0, 9985, 69511, 0, 8705, 69550, 0, 9473, 69584,
+    0, 3329, 69621, 0, 3329, 69634, 0, 2305, 35614, 2, 0, 44545,
+    69647, 0, 42497, 69821, 0, 1025, 43091, 2, 1281, 43095, 258, 0,
+    1025, 69987, 2, 0, 16897, 69991, 0, 43521, 70057, 0, 1537, 70227,
+    0, 2049, 70233, 0, 5889, 70241, 0, 9729, 70264, 0, 4609, 70302,
+    0, 3585, 70320, 0, 2305, 35241, 0, 11265, 70334, 0, 5889, 70378,
+    0, 6145, 70401, 0, 3585, 70425, 0, 6657, 70439, 0, 3841, 70465,
+    0, 18689, 70480, 0, 1793, 29217, 0, 20737, 70553, 0, 16385, 70634,
+    0, 7169, 70698, 0, 1025, 43091, 2, 0, 3329, 70726, 0, 1537,
+    70739, 0, 1025, 70745, 0, 2049, 70749, 0, 3073, 70757, 0, 2561,
+    70769, 0, 9985, 70779, 0, 6401, 70818, 2, 0, 11521, 70843, 0,
+    4865, 70888, 0, 9217, 70907, 0, 5889, 70943, 0, 2305, 70966, 0,
+    6401, 70975, 0, 2049, 65781, 2, 257, 25446, 0, 7681, 71000, 0,
+    9729, 71030, 2, 513, 9245, 0, 4353, 71068, 0, 5633, 71085, 0,
+    6401, 71107, 0, 2049, 71132, 0, 4353, 71140, 0, 5889, 71157, 0,
+    10753, 71180, 0, 2049, 71222, 2, 0, 2305, 71230, 0, 11265, 71239,
+    0, 11009, 71283, 0, 4865, 44761, 0, 2817, 29086, 0, 27137, 71326,
+    0, 7681, 71432, 2, 0, 8193, 71462, 0, 11777, 71494, 0, 8193,
+    71540, 0, 6401, 71572, 0, 7169, 71597, 0, 6913, 71625, 0, 11521,
+    71652, 2, 0, 23297, 71697, 0, 13825, 71788, 0, 8449, 57848, 0,
+    4865, 8540, 0, 4353, 71842, 0, 3585, 71859, 0, 4353, 71873, 0,
+    1025, 52906, 2, 0, 1281, 71890, 0, 1281, 48976, 0, 2, 1025,
+    200, 258, 0, 2049, 71895, 0, 2817, 71903, 0, 7425, 41691, 2,
+    513, 9245, 0, 29441, 71914, 0, 9473, 72029, 0, 13825, 72066, 0,
+    6913, 72120, 0, 4097, 72147, 0, 4097, 72163, 0, 3073, 72179, 0,
+    6401, 72191, 0, 1025, 72216, 0, 14337, 72220, 0, 7169, 72276, 0,
+    6657, 72304, 0, 22017, 72330, 0, 8961, 72416, 0, 11009, 72451, 0,
+    3841, 72494, 0, 16385, 72509, 0, 4097, 72573, 0, 1793, 72589, 2,
+    0, 8193, 72596, 0, 16129, 72628, 0, 2305, 72691, 0, 13825, 72700,
+    0, 5889, 72754, 0, 17409, 72777, 0, 7681, 72845, 0, 3841, 72875,
+    0, 2049, 72890, 0, 18177, 72898, 0, 5633, 72969, 0, 12033, 72991,
+    0, 5377, 73038, 0, 15617, 73059, 0, 3585, 73120, 0, 9985, 73134,
+    0, 3841, 73173, 0, 15105, 73188, 0, 5633, 73247, 0, 15617, 73269,
+    0, 4865, 73330, 0, 3585, 73349, 0, 15361, 73363, 0, 46081, 73423,
+    0, 3073, 73603, 0, 19969, 73615, 0, 1793, 73693, 0, 3585, 73700,
+    0, 2817, 73714, 0, 1281, 73725, 0, 3329, 73730, 0, 3585, 73743,
+    0, 1281, 73757, 0, 2305, 73762, 0, 1537, 73771, 0, 1281, 69428,
+    0, 4353, 73777, 0, 1025, 73794, 0, 4609, 73798, 0, 2305, 63806,
+    0, 4609, 73816, 0, 20481, 73834, 0, 513, 73914, 2, 0, 1281,
+    73916, 0, 2305, 73921, 0, 1537, 73930, 0, 2817, 73936, 0, 3329,
+    73947, 0, 4609, 73960, 0, 3073, 73978, 0, 4, 34, 9793, 9796,
+    9800, 2817, 73990, 0, 2, 2817, 74001, 0, 0, 12033, 74012, 0,
+    12033, 74059, 0, 2561, 74106, 0, 35073, 74116, 0, 8449, 74253, 0,
+    1793, 74286, 0, 3585, 41656, 0, 1793, 74293, 0, 1537, 74300, 0,
+    2049, 74306, 0, 2305, 74314, 2, 0, 2049, 74323, 2, 257, 485,
+    0, 4865, 74331, 0, 2817, 74350, 0, 2305, 74361, 2, 0, 7169,
+    74370, 0, 7681, 74398, 0, 9473, 74428, 0, 5121, 74465, 0, 5377,
+    74485, 0, 7681, 74506, 0, 6401, 74536, 0, 4, 34, 9877, 9880,
+    9884, 3585, 74561, 0, 2, 4353, 74575, 0, 0, 13313, 74592, 0,
+    1537, 74644, 0, 28929, 74650, 0, 2561, 74763, 2, 257, 12894, 0,
+    24577, 74773, 0, 2, 8705, 74869, 0, 15361, 74903, 0, 2, 14849,
+    74963, 0, 2, 4609, 75021, 0, 2, 13825, 75039, 0, 4865, 75093,
+    0, 4, 34, 9930, 9933, 9937, 4353, 75112, 0, 2, 4609, 75129,
+    0, 0, 4, 34, 9943, 9946, 9950, 2049, 75147, 0, 2, 2049,
+    75155, 0, 0, 17921, 75163, 0, 2817, 75233, 0, 2, 3585, 75244,
+    0, 2305, 63806, 0, 4609, 75258, 0, 5377, 75276, 0, 11777, 75297,
+    2, 0, 7169, 75343, 0, 5377, 75371, 0, 1025, 72216, 0, 3585,
+    75392, 0, 1025, 49137, 0, 3329, 75406, 0, 1281, 21238, 0, 5633,
+    75419, 0, 6401, 75441, 0, 1281, 36559, 0, 3585, 75466, 0, 1537,
+    75480, 0, 1537, 75486, 0, 1793, 75492, 0, 2049, 72890, 0, 2,
+    769, 23859, 258, 0, 1793, 42607, 0, 46081, 75499, 0, 2, 257,
+    13246, 0, 16897, 75679, 0, 2049, 75745, 0, 4353, 75753, 2, 0,
+    23809, 75770, 0, 3329, 75863, 0, 4353, 21885, 0, 5889, 75876, 0,
+    9729, 75899, 0, 35073, 75937, 0, 3329, 76074, 0, 10241, 76087, 0,
+    4353, 76127, 0, 23297, 76144, 0, 2817, 76235, 2, 0, 9217, 76246,
+    0, 27393, 76282, 0, 4353, 76389, 0, 4609, 76406, 0, 5633, 76424,
+    0, 12289, 76446, 0, 5377, 76494, 2, 6657, 76515, 0, 7681, 71432,
+    2, 2305, 76541, 258, 0, 6401, 76550, 0, 3841, 76575, 0, 3073,
+    76590, 0, 54785, 76602, 0, 3073, 76816, 0, 5121, 76828, 0, 2049,
+    76848, 0, 8449, 76856, 0, 6657, 76889, 0, 2305, 76915, 0, 2305,
+    76924, 0, 3841, 76933, 0, 5889, 76948, 0, 4865, 76971, 0, 4609,
+    76990, 0, 3073, 77008, 0, 4097, 77020, 0, 4609, 77036, 0, 4865,
+    77054, 0, 4097, 77073, 0, 4609, 77089, 0, 2305, 77107, 0, 7169,
+    77116, 0, 5377, 77144, 0, 4609, 77165, 0, 1793, 77183, 0, 1281,
+    77190, 0, 2049, 77195, 0, 4609, 77203, 0, 3585, 77221, 0, 2049,
+    77235, 0, 4097, 77243, 0, 1793, 77259, 0, 1281, 77266, 0, 5633,
+    77271, 0, 4865, 77293, 0, 4609, 77312, 0, 2305, 48981, 0, 1537,
+    53773, 0, 1793, 6171, 0, 1537, 77330, 0, 3073, 77336, 0, 2817,
+    77348, 0, 3585, 77359, 0, 2049, 77373, 0, 5121, 77381, 0, 26625,
+    77401, 0, 2817, 17360, 0, 3073, 8890, 0, 2561, 77505, 0, 4353,
+    77515, 0, 4865, 77532, 0, 4097, 77551, 0, 6401, 77567, 0, 5377,
+    77592, 0, 31489, 77613, 0, 4609, 77736, 0, 1793, 77754, 0, 1793,
+    267, 0, 1281, 77761, 0, 4865, 77766, 0, 5377, 77785, 0, 3841,
+    77806, 0, 10753, 77821, 0, 14849, 77863, 0, 2049, 77921, 0, 3329,
+    77929, 0, 3329, 77942, 0, 2, 769, 77955, 0, 1537, 77958, 0,
+    22017, 77964, 0, 1281, 78050, 0, 2561, 78055, 0, 1025, 53015, 0,
+    769, 78065, 0, 769, 78068, 0, 1281, 78071, 0, 18433, 78076, 0,
+    1537, 78148, 0, 10497, 78154, 0, 3329, 78195, 0, 3073, 78208, 0,
+    53761, 78220, 0, 1537, 78430, 0, 3329, 78436, 0, 35073, 78449, 0,
+    3073, 78586, 0, 1281, 78598, 0, 2561, 78603, 0, 61441, 78613, 0,
+    3585, 78853, 0, 1537, 78867, 0, 4097, 78873, 0, 4097, 78889, 0,
+    4353, 78905, 0, 1537, 32095, 0, 3841, 78922, 0, 7937, 78937, 2,
+    513, 9245, 0, 5633, 78968, 0, 4097, 78990, 0, 257, 9328, 2,
+    5889, 79006, 0, 5377, 79029, 0, 3585, 79050, 0, 8449, 79064, 0,
+    2817, 79097, 0, 5377, 79108, 0, 24833, 79129, 0, 257, 9328, 2,
+    5121, 79226, 0, 5377, 79246, 0, 4, 35, 10452, 10455, 10458, 10462,
+    2817, 79267, 0, 2817, 79278, 0, 2, 2817, 79289, 0, 0, 64769,
+    79300, 0, 4353, 79553, 0, 2561, 7772, 0, 55297, 79570, 0, 2817,
+    17360, 0, 2049, 75745, 0, 5377, 79786, 2, 0, 2817, 79807, 0,
+    4865, 79818, 0, 5121, 79837, 2, 0, 3841, 79857, 0, 1281, 995,
+    0, 2561, 79872, 0, 6401, 79882, 0, 28161, 79907, 0, 1537, 80017,
+    0, 1281, 73916, 0, 3841, 80023, 0, 22785, 80038, 0, 18945, 80127,
+    0, 19201, 80201, 0, 19969, 80276, 0, 21249, 80354, 0, 8961, 80437,
+    0, 3841, 80472, 0, 8961, 38910, 0, 13313, 80487, 0, 4865, 80539,
+    0, 2049, 80558, 0, 16897, 80566, 0, 1793, 80632, 0, 3329, 80639,
+    0, 2817, 80652, 0, 1025, 80663, 0, 2049, 7804, 0, 2, 3329,
+    80667, 258, 0, 5377, 80680, 2, 0, 1537, 80701, 0, 5121, 80707,
+    0, 2561, 80727, 0, 3073, 80737, 0, 2817, 80749, 0, 8961, 80760,
+    0, 2561, 80795, 0, 1537, 80805, 0, 3073, 13676, 0, 5889, 80811,
+    0, 3073, 80834, 0, 257, 9328, 2, 5121, 80846, 0, 4353, 80866,
+    0, 3073, 80883, 0, 7169, 80895, 0, 2305, 80923, 0, 5121, 80932,
+    0, 6145, 80952, 0, 39425, 80976, 0, 3329, 81130, 0, 11777, 81143,
+    0, 1537, 81189, 0, 1793, 81195, 2, 513, 21270, 0, 2049, 77921,
+    0, 50177, 81202, 0, 2817, 81398, 0, 2817, 17360, 0, 1281, 81409,
+    0, 2, 2305, 3133, 0, 11265, 81414, 0, 3073, 81458, 2, 0,
+    4865, 81470, 2, 2305, 81489, 0, 4609, 81498, 2, 0, 4, 34,
+    10695, 10698, 10704, 6657, 81516, 0, 4609, 81498, 2, 2049, 52009, 0,
+    0, 2561, 81542, 0, 10241, 81552, 0, 2305, 81592, 0, 5121, 81601,
+    0, 5377, 81621, 0, 15361, 81642, 0, 2817, 81702, 2, 0, 2305,
+    81713, 0, 8449, 81722, 0, 2, 513, 81755, 258, 0, 4, 34,
+    10743, 10747, 10752, 2561, 81757, 258, 0, 2, 2561, 81767, 258, 0,
+    0, 2561, 81777, 0, 4609, 81787, 0, 2305, 81805, 0, 5889, 81814,
+    0, 1793, 81837, 0, 5633, 81844, 0, 3073, 81866, 0, 13825, 81878,
+    0, 4353, 81932, 0, 1025, 81949, 0, 1281, 81953, 0, 1793, 81958,
+    0, 1025, 81965, 0, 1025, 81969, 0, 3585, 81973, 0, 1793, 81987,
+    0, 5121, 81994, 0, 4097, 82014, 0, 4353, 82030, 0, 2305, 35623,
+    2, 2561, 82047, 0, 2, 3329, 82057, 258, 1793, 82070, 514, 1025,
+    82077, 0, 13313, 82081, 0, 5377, 82133, 0, 4353, 82154, 0, 26369,
+    82171, 0, 3585, 82274, 0, 9473, 82288, 0, 6657, 82325, 0, 2561,
+    82351, 2, 1025, 82077, 0, 4865, 82361, 0, 5121, 82380, 0, 5633,
+    82400, 0, 9729, 82422, 0, 1793, 3161, 2, 1025, 47994, 0, 2305,
+    35623, 2, 769, 17519, 258, 0, 7937, 82460, 0, 13825, 82491, 0,
+    1537, 82545, 0, 2049, 57294, 0, 1537, 82551, 0, 2561, 82557, 0,
+    3073, 82567, 0, 7169, 82579, 0, 11265, 82607, 0, 3841, 82651, 0,
+    1025, 53015, 0, 8193, 82666, 0, 4353, 82698, 0, 21249, 82715, 0,
+    28417, 82798, 0, 7169, 82909, 0, 6145, 82937, 0, 2305, 82961, 0,
+    4097, 82970, 0, 3585, 68758, 0, 9729, 82986, 0, 3585, 83024, 0,
+    19713, 83038, 0, 2, 1025, 82077, 0, 769, 83115, 2, 0, 3585,
+    83118, 0, 6913, 83132, 0, 6657, 83159, 0, 10753, 83185, 0, 4,
+    34, 10972, 10975, 10979, 3585, 83227, 0, 2, 3329, 83241, 0, 0,
+    18433, 83254, 0, 3841, 83326, 0, 3329, 83341, 0, 3073, 83354, 0,
+    4, 34, 10997, 11000, 11004, 4353, 83366, 0, 2, 4609, 83383, 0,
+    0, 4, 34, 11010, 11013, 11017, 3329, 83401, 0, 2, 3329, 83414,
+    0, 0, 10497, 83427, 0, 7169, 83468, 0, 7937, 83496, 0, 13569,
+    83527, 0, 22785, 83580, 0, 25345, 83669, 0, 21249, 83768, 0, 2049,
+    83851, 0, 7937, 83859, 0, 3841, 83890, 0, 2049, 83905, 0, 21761,
+    83913, 0, 3841, 83998, 0, 4, 34, 11062, 11065, 11069, 3841, 84013,
+    0, 2, 4097, 84028, 0, 0, 4, 34, 11075, 11078, 11084, 7425,
+    84044, 0, 5633, 84073, 2, 1793, 84095, 0, 0, 19713, 84102, 0,
+    3585, 84179, 0, 12289, 84193, 0, 32257, 84241, 0, 16897, 84367, 0,
+    2049, 18542, 0, 7425, 84433, 0, 4609, 84462, 0, 4, 34, 11114,
+    11117, 11121, 1793, 84480, 0, 2, 1793, 84487, 0, 0, 11265, 84494,
+    0, 11265, 84538, 0, 3329, 84582, 2, 15361, 84595, 0, 5121, 84655,
+    0, 4353, 84675, 0, 3841, 84692, 0, 4, 34, 11148, 11151, 11157,
+    15873, 84707, 0, 1025, 84769, 2, 16385, 84773, 0, 0, 7425, 84837,
+    0, 1793, 31613, 0, 4, 34, 11169, 11172, 11176, 1793, 84866, 0,
+    2, 1793, 84095, 0, 0, 4097, 19520, 0, 1537, 53773, 0, 2,
+    1025, 200, 258, 3585, 42274, 0, 5633, 84873, 0, 5121, 84895, 0,
+    4609, 84915, 0, 6401, 84933, 2, 11009, 84958, 0, 3841, 85001, 0,
+    5121, 85016, 0, 257, 9328, 2, 1025, 85036, 258, 1025, 200, 514,
+    0, 4, 34, 11226, 11229, 11233, 2817, 85040, 0, 2, 2817, 55268,
+    0, 0, 3585, 85051, 2, 0, 4865, 85065, 0, 6145, 25422, 2,
+    257, 25446, 0, 4, 34, 11252, 11255, 11259, 12801, 85084, 0, 2,
+    14081, 85134, 0, 0, 23809, 85189, 0, 18433, 85282, 0, 4609, 85354,
+    0, 2305, 85372, 0, 2305, 35623, 2, 513, 81755, 258, 0, 2305,
+    85381, 2, 1025, 200, 258, 257, 8237, 0, 9729, 85390, 0, 2561,
+    85428, 0, 769, 85438, 0, 2305, 85441, 0, 7937, 85450, 0, 6401,
+    85481, 0, 1537, 85506, 0, 4097, 85512, 0, 1281, 85528, 0, 3329,
+    77942, 0, 6145, 85533, 0, 769, 507, 0, 1793, 85557, 0, 1537,
+    85564, 0, 1025, 81965, 0, 1537, 85570, 0, 3329, 85576, 0, 3841,
+    82651, 0, 1793, 85589, 0, 7425, 85596, 0, 6657, 85625, 0, 11009,
+    85651, 0, 3073, 85694, 0, 6401, 85706, 0, 4353, 85731, 0, 3841,
+    85748, 0, 3841, 85763, 0, 2049, 85778, 0, 7937, 85786, 2, 0,
+    5377, 85817, 0, 5121, 85838, 0, 17921, 85858, 2, 17409, 85928, 0,
+    39169, 85996, 0, 4353, 86149, 0, 2817, 86166, 0, 3585, 86177, 0,
+    5377, 86191, 2, 14849, 86212, 0, 6657, 86270, 0, 7425, 86296, 0,
+    1537, 86325, 0, 5633, 86331, 0, 4097, 86353, 2, 513, 86369, 0,
+    7425, 86371, 0, 3585, 46145, 0, 6145, 86400, 0, 1537, 86424, 0,
+    6145, 86430, 0, 4609, 86454, 0, 25089, 86472, 0, 6401, 86570, 0,
+    6401, 86595, 0, 25857, 86620, 0, 4865, 86721, 0, 4865, 86740, 0,
+    7681, 86759, 0, 10241, 86789, 0, 13057, 86829, 0, 34049, 86880, 0,
+    7425, 87013, 0, 6913, 87042, 0, 7425, 87069, 0, 3329, 87098, 0,
+    4609, 87111, 0, 3585, 87129, 0, 6657, 87143, 0, 4353, 87169, 0,
+    20737, 87186, 0, 6401, 87267, 0, 3073, 87292, 0, 5377, 87304, 0,
+    2561, 87325, 0, 4353, 87335, 0, 2561, 87352, 0, 7169, 87362, 0,
+    4865, 87390, 0, 4353, 87409, 0, 6657, 87426, 2, 13825, 87452, 0,
+    5633, 87506, 0, 2049, 87528, 0, 3841, 87536, 0, 9985, 50979, 0,
+    8961, 6545, 0, 2305, 87551, 0, 3329, 87560, 0, 3329, 87573, 0,
+    9729, 87586, 0, 8961, 87624, 0, 24833, 87659, 0, 3585, 31762, 0,
+    6145, 87756, 0, 3329, 87780, 0, 5889, 87793, 0, 18945, 87816, 0,
+    3841, 87890, 0, 10497, 87905, 0, 5121, 87946, 0, 4097, 87966, 0,
+    3329, 87982, 0, 3841, 87995, 0, 8705, 88010, 0, 5377, 88044, 0,
+    2049, 68780, 0, 7937, 88065, 0, 1537, 88096, 0, 8193, 88102, 0,
+    2049, 88134, 2, 3841, 88142, 0, 4865, 88157, 0, 3073, 34459, 2,
+    16897, 88176, 0, 6145, 88242, 0, 2049, 88266, 0, 2305, 88274, 0,
+    14081, 88283, 0, 5633, 88338, 0, 15361, 88360, 0, 3073, 88420, 0,
+    3585, 88432, 0, 16385, 88446, 0, 6145, 88510, 0, 35073, 88534, 0,
+    5889, 88671, 0, 24321, 88694, 0, 10753, 88789, 0, 4, 34, 11678,
+    11681, 11685, 4865, 88831, 0, 2, 5121, 88850, 0, 0, 5377, 16521,
+    0, 12545, 88870, 0, 2305, 36376, 0, 12033, 88919, 0, 4865, 88966,
+    0, 2561, 88985, 0, 22273, 88995, 0, 10753, 89082, 0, 2305, 89124,
+    0, 2305, 89133, 0, 28417, 89142, 0, 4097, 89253, 0, 15873, 89269,
+    0, 9473, 89331, 0, 103169, 89368, 0, 5377, 89771, 0, 86529, 89792,
+    0, 5889, 90130, 0, 80897, 90153, 0, 9985, 90469, 0, 150529, 90508,
+    0, 11521, 91096, 0, 68865, 91141, 0, 7937, 91410, 0, 105473, 91441,
+    0, 12801, 91853, 0, 103169, 91903, 0, 10241, 92306, 0, 74753, 92346,
+    0, 6145, 92638, 0, 104705, 92662, 0, 6145, 93071, 0, 93697, 93095,
+    0, 9729, 93461, 0, 61441, 93499, 0, 13825, 93739, 0, 47105, 93793,
+    0, 11521, 93977, 0, 114433, 94022, 0, 16641, 94469, 0, 54017, 94534,
+    0, 8449, 94745, 0, 66561, 94778, 0, 12033, 95038, 0, 175105, 95085,
+    0, 18689, 95769, 0, 61697, 95842, 0, 13825, 96083, 0, 53249, 96137,
+    0, 11265, 96345, 0, 7681, 96389, 0, 183553, 96419, 0, 15617, 97136,
+    0, 111105, 97197, 0, 16897, 97631, 0, 5121, 97697, 0, 110593, 97717,
+    0, 13057, 98149, 0, 14849, 98200, 0, 2817, 35640, 0, 2049, 98258,
+    0, 21761, 98266, 0, 1281, 98351, 0, 4097, 98356, 2, 257, 25446,
+    0, 1025, 98372, 0, 257, 9328, 2, 11265, 98376, 0, 3073, 98420,
+    0, 3329, 98432, 0, 6913, 98445, 0, 4865, 98472, 0, 2561, 98491,
+    2, 769, 17519, 258, 19201, 98501, 0, 4353, 98576, 0, 4097, 98593,
+    0, 13313, 98609, 0, 8449, 98661, 0, 11265, 98694, 0, 6913, 98738,
+    0, 5889, 98765, 0, 2049, 98788, 0, 2049, 47032, 0, 1537, 73771,
+    0, 6657, 98796, 0, 1537, 98822, 0, 1793, 98828, 0, 21249, 98835,
+    0, 2049, 98918, 0, 15873, 98926, 0, 1537, 98988, 0, 12801, 98994,
+    0, 2817, 99044, 0, 10497, 99055, 0, 3841, 32831, 0, 16897, 99096,
+    0, 6657, 99162, 0, 10241, 99188, 0, 4865, 99228, 0, 12545, 99247,
+    0, 4097, 99296, 0, 10753, 99312, 0, 5377, 99354, 0, 6145, 99375,
+    0, 1793, 99399, 0, 16897, 99406, 0, 16385, 99472, 0, 3585, 99536,
+    0, 19969, 99550, 0, 7169, 99628, 0, 35841, 99656, 0, 7425, 99796,
+    0, 8961, 99825, 0, 6145, 99860, 0, 4609, 99884, 0, 2817, 35640,
+    0, 2561, 99902, 0, 2817, 99912, 0, 2305, 99923, 0, 2049, 74306,
+    0, 1793, 99932, 0, 2305, 99939, 0, 1537, 99948, 0, 1793, 73693,
+    0, 3585, 73700, 0, 1537, 99954, 0, 5889, 99960, 0, 25089, 99983,
+    0, 31745, 100081, 0, 2561, 100205, 0, 1537, 54221, 0, 3073, 100215,
+    0, 2049, 100227, 0, 1025, 100235, 0, 1537, 100239, 0, 2305, 100245,
+    0, 1025, 100254, 0, 1537, 74300, 0, 1537, 100258, 0, 4353, 100264,
+    0, 1537, 85570, 0, 1281, 100281, 0, 1281, 100286, 0, 1537, 100291,
+    0, 5377, 100297, 0, 4097, 100318, 0, 30721, 100334, 0, 7681, 100454,
+    0, 4353, 48160, 0, 4609, 100484, 0, 19969, 100502, 0, 5121, 100580,
+    0, 35585, 100600, 0, 6401, 100739, 0, 3585, 100764, 2, 257, 25446,
+    0, 11521, 100778, 0, 5633, 100823, 0, 257, 9328, 2, 9985, 100845,
+    0, 4865, 100884, 0, 6145, 100903, 0, 769, 100927, 0, 2561, 100930,
+    0, 1281, 100940, 0, 2561, 87352, 0, 1793, 100945, 0, 2561, 100952,
+    0, 3585, 47173, 0, 5889, 100962, 0, 6913, 100985, 0, 4097, 101012,
+    0, 3841, 101028, 0, 2, 4353, 101043, 258, 513, 9245, 0, 2049,
+    101060, 0, 3585, 101068, 0, 769, 100927, 0, 1793, 101082, 0, 1793,
+    267, 0, 17409, 101089, 2, 11009, 101157, 0, 2305, 101200, 0, 6145,
+    101209, 0, 1793, 38903, 2, 0, 2561, 7772, 0, 2, 8193, 101233,
+    0, 2817, 101265, 0, 6401, 101276, 0, 10497, 101301, 0, 4353, 101342,
+    0, 11009, 101359, 0, 7169, 101402, 0, 7169, 101430, 0, 8193, 101458,
+    0, 4, 34, 12282, 12285, 12289, 3073, 101490, 0, 2, 3329, 101502,
+    0, 0, 2, 1025, 200, 258, 1281, 2847, 0, 2305, 101515, 0,
+    1025, 56970, 0, 4353, 101524, 0, 4609, 101541, 0, 2817, 101559, 2,
+    0, 4, 35, 12319, 12322, 12325, 12329, 6401, 101570, 0, 2561, 14394,
+    0, 2, 2561, 2744, 0, 769, 17519, 258, 0, 5633, 101595, 0,
+    3329, 101617, 0, 3585, 101630, 0, 1537, 101644, 0, 1281, 34231, 2,
+    769, 23859, 258, 0, 1281, 34231, 2, 0, 4, 34, 12361, 12364,
+    12368, 2561, 14394, 0, 2, 2561, 2744, 0, 0, 3073, 101650, 0,
+    3329, 77942, 0, 2, 4353, 101662, 0, 2049, 101679, 0, 4, 35,
+    12388, 12391, 12394, 12398, 4353, 101687, 0, 2817, 101704, 0, 2, 2817,
+    101715, 0, 0, 1793, 101726, 0, 3841, 101733, 0, 3585, 101748, 0,
+    2, 257, 8221, 258, 2049, 101762, 0, 2, 2817, 101770, 0, 2049,
+    101781, 0, 6401, 101789, 0, 20481, 101814, 0, 5377, 101894, 0, 2,
+    257, 8221, 258, 4353, 101915, 0, 4, 34, 12443, 12446, 12450, 5633,
+    101932, 0, 2, 5633, 101954, 0, 0, 4, 35, 12457, 12460, 12463,
+    12467, 5633, 101976, 0, 4353, 101998, 0, 2, 4353, 102015, 0, 4609,
+    102032, 258, 257, 485, 0, 2561, 74106, 0, 3329, 102050, 0, 13825,
+    102063, 0, 2, 13057, 102117, 0, 2, 18177, 102168, 0, 2, 12545,
+    102239, 0, 6913, 102288, 2, 513, 9245, 0, 257, 9328, 2, 9985,
+    102315, 0, 11777, 102354, 2, 513, 9245, 0, 17665, 102400, 0, 14593,
+    102469, 0, 14081, 102526, 0, 14337, 102581, 0, 12289, 102637, 0, 4,
+    34, 12532, 12535, 12539, 10497, 102685, 0, 2, 10753, 102726, 0, 0,
+    4, 34, 12545, 12548, 12552, 13057, 102768, 0, 2, 13313, 102819, 0,
+    0, 2, 14593, 102871, 0, 7937, 102928, 2, 257, 485, 0, 2,
+    6145, 102959, 0, 2561, 102983, 2, 11009, 102993, 0, 12289, 103036, 2,
+    513, 9245, 0, 2, 17921, 103084, 0, 2, 11265, 103154, 0, 2,
+    18433, 103198, 0, 3841, 103270, 2, 8449, 103285, 0, 16897, 103318, 0,
+    12033, 103384, 0, 22273, 103431, 0, 2305, 103518, 2, 12801, 103527, 0,
+    2, 10753, 103577, 0, 2, 12289, 103619, 0, 2, 11265, 103667, 0,
+    513, 103711, 2, 10497, 103713, 0, 2, 12801, 103754, 0, 2817, 103804,
+    2, 10753, 103815, 0, 4097, 103857, 0, 3841, 103873, 0, 3585, 103888,
+    0, 5121, 103902, 0, 8961, 103922, 0, 1025, 103957, 2, 2817, 103961,
+    260, 34, 12665, 12668, 12674, 3841, 103972, 0, 1025, 103987, 258, 4097,
+    103991, 0, 257, 485, 0, 2049, 104007, 2, 4097, 104015, 0, 1025,
+    103957, 2, 2305, 104031, 260, 34, 12693, 12696, 12702, 3841, 103972, 0,
+    1025, 103987, 258, 4097, 103991, 0, 257, 485, 0, 6401, 104040, 4,
+    34, 12712, 12715, 12721, 3841, 103972, 0, 1025, 103987, 2, 4097, 103991,
+    0, 257, 485, 0, 2049, 104065, 2, 4097, 104073, 0, 1281, 104089,
+    0, 2305, 104094, 0, 2, 2817, 104103, 0, 3841, 104114, 0, 1793,
+    104129, 0, 2049, 70233, 0, 4, 34, 12754, 12757, 12761, 1281, 104136,
+    0, 2, 1025, 47994, 0, 0, 769, 104141, 0, 769, 104144, 0,
+    4097, 104147, 0, 2, 1025, 82077, 0, 2817, 104163, 0, 1281, 57205,
+    0, 2, 2049, 104174, 0, 4, 34, 12790, 12793, 12797, 4609, 104182,
+    0, 2, 4609, 104200, 0, 0, 2, 1281, 104218, 260, 34, 12806,
+    12809, 12813, 1793, 2687, 0, 258, 1793, 2694, 0, 5633, 104223, 0,
+    769, 104245, 2, 2817, 104248, 0, 16641, 104259, 0, 2817, 104324, 2,
+    3073, 104335, 258, 257, 485, 0, 2817, 104324, 2, 257, 485, 0,
+    3329, 104347, 0, 5377, 104360, 0, 2305, 63806, 0, 2049, 104381, 0,
+    5377, 104389, 0, 6657, 104410, 2, 5121, 104436, 258, 1025, 104456, 514,
+    257, 485, 0, 3073, 104460, 0, 5889, 104472, 0, 1537, 104495, 0,
+    2561, 104501, 0, 1537, 104511, 0, 6145, 104517, 0, 6145, 104541, 0,
+    769, 104565, 2, 6913, 104568, 258, 257, 485, 0, 6145, 104595, 0,
+    6401, 104619, 0, 5121, 104644, 0, 2817, 104664, 0, 2049, 104675, 0,
+    5633, 104683, 2, 257, 485, 0, 2305, 104705, 0, 2561, 104714, 0,
+    1281, 104724, 0, 3073, 104729, 0, 2049, 104741, 0, 769, 104749, 0,
+    3073, 104752, 0, 4609, 104764, 0, 2817, 19734, 0, 4609, 104782, 0,
+    1793, 104800, 0, 4097, 67318, 0, 3841, 104807, 0, 4353, 104822, 0,
+    2049, 104839, 0, 4609, 104847, 2, 0, 4, 34, 12972, 12975, 12979,
+    1281, 2842, 0, 2, 1281, 2847, 0, 0, 1537, 70227, 0, 5889,
+    104865, 0, 1537, 104888, 0, 3841, 104894, 0, 4609, 104909, 0, 769,
+    104927, 0, 4, 34, 13003, 13006, 13012, 8705, 104930, 0, 3585, 104964,
+    2, 5633, 104978, 0, 10241, 105000, 0, 7681, 105040, 2, 257, 12894,
+    0, 769, 105070, 2, 0, 7681, 105073, 0, 4865, 105103, 0, 4,
     34, 13036, 13039, 13043, 1793, 2687, 0, 2, 1793, 2694, 0, 0,
-    1281, 104934, 0, 3329, 104939, 0, 2, 2305, 104952, 0, 1537, 53589,
-    0, 2817, 104961, 0, 26369, 104972, 0, 47617, 105075, 0, 5633, 105261,
-    0, 2049, 105283, 2, 36097, 105291, 0, 2049, 105283, 2, 25857, 105432,
-    0, 7425, 105533, 0, 2305, 105562, 2, 513, 61652, 0, 4, 34,
-    13095, 13101, 13110, 7937, 105571, 258, 15361, 105602, 0, 2049, 105283, 2,
-    6145, 105662, 258, 15361, 105602, 0, 0, 2049, 105283, 2, 35585, 105686,
-    0, 8193, 105825, 0, 16641, 105857, 0, 6401, 105922, 0, 4, 34,
-    13131, 13134, 13138, 2305, 105947, 0, 2, 2305, 24106, 0, 0, 3329,
-    105956, 2, 0, 4, 34, 13148, 13151, 13155, 2049, 105969, 0, 2,
-    2305, 105977, 0, 0, 3329, 105986, 0, 4, 34, 13164, 13167, 13171,
-    2049, 51824, 0, 2, 2049, 51832, 0, 0, 4353, 6213, 0, 8193,
-    105999, 0, 8449, 106031, 0, 2305, 41683, 2, 513, 61652, 0, 27393,
-    106064, 2, 10241, 106171, 0, 4, 34, 13198, 13201, 13205, 2305, 14195,
-    0, 2, 2561, 14204, 0, 0, 2049, 106211, 0, 2561, 106219, 0,
-    3585, 106229, 0, 26369, 106243, 0, 5889, 106346, 0, 5121, 106369, 0,
-    3073, 77113, 0, 12801, 106389, 0, 18177, 106439, 0, 3841, 106510, 0,
-    2817, 106525, 0, 3841, 106536, 0, 4353, 106551, 0, 1537, 106568, 0,
-    1281, 106574, 0, 3073, 106579, 0, 3073, 106591, 2, 0, 12289, 106603,
-    0, 8449, 106651, 0, 22529, 106684, 0, 6657, 106772, 0, 10497, 106798,
-    0, 3329, 106839, 0, 9473, 106852, 0, 4353, 106889, 0, 3073, 106906,
-    0, 30721, 106918, 0, 79873, 107038, 0, 7169, 107350, 2, 513, 9238,
-    0, 2305, 107378, 2, 0, 2305, 107378, 2, 1025, 200, 258, 0,
-    3585, 107387, 0, 1537, 107401, 0, 19969, 107407, 0, 5889, 107485, 0,
-    62209, 107508, 0, 3841, 107751, 0, 4609, 107766, 0, 5889, 107784, 0,
-    5889, 107807, 0, 26113, 107830, 0, 8193, 107932, 0, 4865, 107964, 0,
-    21505, 107983, 0, 6145, 108067, 0, 2, 1025, 200, 258, 2049, 38638,
-    0, 1281, 108091, 0, 3073, 108096, 0, 3329, 108108, 0, 2305, 82733,
-    0, 8961, 108121, 0, 9217, 108156, 0, 18433, 108192, 0, 4097, 108264,
-    0, 4097, 108280, 0, 2817, 108296, 0, 12545, 108307, 0, 6401, 108356,
-    0, 2049, 28049, 2, 0, 11009, 108381, 0, 2049, 108424, 0, 2817,
-    108432, 0, 2049, 108443, 0, 1281, 108451, 0, 4097, 108456, 2, 0,
-    5121, 108472, 0, 2305, 108492, 2, 769, 17450, 258, 3073, 108501, 0,
-    4097, 82742, 0, 17921, 108513, 0, 11009, 108583, 0, 2817, 58822, 0,
-    9217, 108626, 0, 2305, 39681, 0, 8449, 108662, 0, 6145, 108695, 0,
-    27137, 108719, 0, 2305, 108825, 2, 0, 1025, 48835, 0, 2305, 35519,
-    2, 1025, 200, 258, 0, 4, 34, 13474, 13477, 13481, 2561, 14342,
-    0, 2, 2561, 2744, 0, 3585, 108834, 0, 3585, 22904, 0, 3841,
-    108848, 0, 2817, 108863, 2, 0, 2817, 108874, 0, 1537, 108885, 2,
-    0, 1537, 25647, 2, 1025, 200, 258, 0, 3585, 23011, 0, 3073,
-    108891, 0, 1537, 108903, 0, 9473, 108909, 0, 6401, 108946, 0, 4609,
-    108971, 0, 4097, 108989, 0, 4353, 109005, 0, 3841, 109022, 0, 4353,
-    53340, 0, 4609, 75036, 0, 1793, 58803, 0, 3841, 109037, 0, 4097,
-    109052, 0, 4353, 21810, 0, 3585, 109068, 0, 3585, 68549, 0, 5633,
-    109082, 0, 5377, 109104, 0, 9473, 109125, 0, 4353, 109162, 0, 8705,
-    109179, 0, 7169, 109213, 0, 8193, 109241, 0, 5377, 35561, 0, 1281,
-    109273, 0, 3585, 109278, 0, 9985, 109292, 0, 2305, 109331, 0, 2561,
-    109340, 0, 4609, 109350, 0, 2561, 109368, 0, 4609, 109378, 0, 3073,
-    109396, 0, 1281, 109408, 0, 3073, 109413, 0, 1281, 73539, 0, 1793,
-    99247, 0, 15873, 109425, 0, 5121, 109487, 0, 1281, 32004, 0, 3585,
-    109507, 0, 17153, 109521, 2, 7169, 109588, 0, 5377, 109616, 0, 16129,
-    109637, 0, 26625, 109700, 0, 6401, 109804, 0, 6401, 109829, 0, 20993,
-    109854, 0, 5889, 109936, 0, 5889, 109959, 0, 3073, 109982, 0, 13057,
-    109994, 0, 12289, 110045, 0, 5377, 110093, 2, 0, 7681, 110114, 2,
-    0, 8705, 110144, 0, 8961, 110178, 0, 10241, 110213, 0, 9473, 110253,
-    0, 6401, 110290, 0, 5889, 110315, 0, 18177, 110338, 0, 8961, 6538,
-    0, 14081, 110409, 0, 9985, 50809, 0, 7169, 110464, 0, 7425, 110492,
-    0, 5889, 110521, 0, 9217, 110544, 0, 13057, 110580, 0, 8449, 110631,
-    2, 0, 7937, 110664, 2, 0, 8193, 110695, 2, 0, 16641, 110727,
-    0, 12033, 110792, 0, 1025, 110839, 0, 2817, 62891, 0, 1537, 29070,
-    0, 3841, 110843, 0, 2049, 110858, 0, 1025, 110866, 0, 1025, 110870,
-    0, 14593, 110874, 0, 8961, 110931, 0, 18177, 110966, 0, 11777, 111037,
-    0, 4609, 111083, 0, 6401, 111101, 0, 1793, 111126, 0, 6913, 111133,
-    0, 6913, 111160, 0, 4353, 111187, 0, 3841, 111204, 0, 1793, 111219,
-    0, 3585, 111226, 0, 16129, 111240, 0, 20481, 111303, 0, 2817, 111383,
-    0, 4353, 111394, 0, 10241, 111411, 0, 4865, 111451, 0, 11521, 111470,
-    0, 11777, 111515, 0, 6401, 111561, 0, 9985, 111586, 0, 4609, 111625,
-    0, 1281, 111643, 0, 1537, 111648, 0, 2049, 36492, 0, 2817, 111654,
-    0, 6401, 111665, 0, 2561, 111690, 0, 2305, 111700, 0, 4609, 111709,
-    0, 4097, 111727, 0, 4865, 111743, 0, 5633, 111762, 0, 10753, 111784,
-    0, 8193, 111826, 0, 2305, 111858, 0, 4353, 111867, 0, 4353, 111884,
-    0, 2049, 111901, 0, 1537, 53589, 0, 11265, 111909, 2, 9985, 111953,
-    0, 7937, 111992, 0, 8193, 112023, 0, 2561, 35195, 0, 1537, 112055,
-    0, 9217, 112061, 0, 3073, 112097, 2, 1793, 112109, 0, 2561, 112116,
-    2, 257, 12856, 0, 21505, 112126, 0, 7425, 112210, 2, 257, 33896,
-    258, 9473, 112239, 0, 4, 34, 13941, 13944, 13948, 2561, 14342, 0,
-    2, 2561, 2744, 0, 0, 9473, 112276, 2, 257, 33896, 258, 257,
-    485, 0, 1281, 48543, 2, 257, 33896, 258, 0, 1025, 56786, 0,
-    6913, 112313, 2, 0, 5889, 112340, 2, 0, 30721, 112363, 0, 21249,
-    112483, 2, 257, 485, 0, 4353, 112566, 0, 2305, 112583, 0, 4609,
-    112592, 0, 3073, 112610, 0, 1281, 112622, 0, 2561, 112627, 0, 1793,
-    112637, 0, 1281, 48543, 2, 2049, 112644, 258, 0, 2561, 112652, 0,
-    2305, 85140, 0, 2049, 112662, 0, 6401, 112670, 2, 0, 6145, 112695,
-    0, 6145, 112719, 0, 14337, 112743, 0, 2817, 112799, 2, 0, 4609,
-    112810, 2, 0, 5377, 112828, 0, 5377, 112849, 2, 257, 8214, 258,
-    0, 2817, 112870, 0, 4865, 112881, 0, 2, 4609, 112900, 0, 2049,
-    54043, 0, 6913, 112918, 2, 257, 485, 0, 7425, 112945, 0, 1025,
-    112974, 2, 257, 485, 0, 8961, 112978, 0, 3585, 113013, 2, 257,
-    33896, 258, 0, 18945, 113027, 0, 3585, 113101, 0, 5889, 113115, 0,
-    4609, 113138, 2, 7937, 113156, 0, 1793, 6140, 0, 4609, 77089, 0,
-    5121, 113187, 0, 1793, 104612, 0, 10497, 113207, 0, 10497, 113248, 0,
-    8961, 113289, 0, 11009, 113324, 0, 12033, 113367, 0, 8705, 113414, 0,
-    9473, 113448, 0, 10753, 113485, 0, 2, 257, 113527, 0, 2, 257,
-    113528, 0, 2, 769, 104561, 0, 2, 257, 113529, 0, 1281, 113530,
-    0, 2, 257, 113535, 0, 2305, 95, 2, 0, 12289, 113536, 0,
-    4865, 113584, 0, 3585, 113603, 0, 22017, 113617, 0, 50945, 113703, 0,
-    7937, 113902, 0, 8193, 113933, 0, 3841, 113965, 0, 17409, 113980, 2,
-    20737, 114048, 0, 10497, 114129, 0, 28161, 114170, 0, 13313, 114280, 0,
-    10241, 114332, 0, 8705, 114372, 0, 5889, 114406, 0, 7681, 114429, 0,
-    4097, 114459, 0, 2049, 114475, 0, 2305, 114483, 0, 2561, 114492, 0,
-    5377, 114502, 0, 9217, 114523, 0, 22273, 114559, 0, 4, 35, 14247,
-    14250, 14253, 14257, 3585, 114646, 0, 1793, 114660, 0, 2, 1793, 114667,
-    0, 0, 4609, 114674, 0, 16385, 114692, 0, 4097, 114756, 0, 4609,
-    114772, 0, 1793, 114790, 0, 2561, 114797, 2, 16385, 114807, 0, 1025,
-    114871, 0, 4, 34, 14287, 14290, 14294, 1281, 114875, 0, 2, 1537,
-    114880, 0, 0, 5377, 114886, 0, 1537, 82327, 0, 2817, 114907, 0,
-    11265, 114918, 0, 3329, 114962, 0, 2561, 114975, 2, 0, 1025, 114985,
-    0, 2561, 114989, 2, 7425, 114999, 0, 2305, 56563, 0, 4865, 115028,
-    0, 5633, 115047, 0, 36609, 115069, 0, 11265, 115212, 0, 2305, 82733,
-    0, 1793, 6140, 0, 7681, 115256, 0, 5121, 115286, 0, 27137, 115306,
-    0, 5633, 115412, 0, 4353, 115434, 0, 1537, 82321, 0, 4097, 115451,
-    0, 2049, 115467, 0, 3585, 115475, 0, 2817, 115489, 0, 1793, 3161,
-    2, 0, 4097, 115500, 0, 2817, 115516, 0, 16385, 115527, 0, 2305,
-    115591, 0, 3073, 21183, 2, 257, 13208, 0, 2817, 115600, 0, 2049,
-    115611, 2, 0, 2817, 115619, 0, 2305, 115630, 0, 2049, 5820, 0,
-    3073, 115639, 0, 51201, 115651, 0, 2, 1281, 115851, 258, 22273, 115856,
-    514, 8705, 115943, 0, 3841, 115977, 0, 2561, 28423, 2, 0, 2049,
-    54043, 0, 6913, 115992, 0, 2, 45057, 116019, 0, 7425, 116195, 2,
-    8961, 116224, 0, 3329, 116259, 0, 4609, 116272, 0, 7169, 116290, 0,
-    25345, 116318, 0, 24577, 116417, 0, 27393, 116513, 0, 32769, 116620, 0,
-    12801, 116748, 0, 15873, 116798, 0, 19969, 116860, 0, 18433, 116938, 0,
-    19201, 117010, 0, 9729, 117085, 0, 7425, 117123, 0, 6145, 117152, 0,
-    5377, 117176, 0, 8449, 117197, 0, 9473, 117230, 0, 8705, 117267, 0,
-    6657, 117301, 0, 5889, 117327, 0, 7937, 117350, 0, 9473, 117381, 0,
-    10241, 117418, 0, 9729, 117458, 0, 16897, 117496, 0, 14593, 117562, 0,
-    29697, 117619, 0, 18433, 117735, 0, 35329, 117807, 0, 6401, 117945, 0,
-    32001, 117970, 0, 22017, 118095, 0, 4865, 118181, 0, 4353, 118200, 0,
-    36353, 118217, 0, 3585, 118359, 0, 2049, 77688, 0, 4609, 118373, 0,
-    4097, 118391, 0, 2049, 118407, 2, 0, 3073, 118415, 0, 10753, 118427,
-    0, 7937, 118469, 0, 3841, 118500, 2, 0, 3585, 118515, 0, 4865,
-    118529, 0, 16385, 118548, 0, 1793, 118612, 0, 1793, 118619, 0, 4097,
-    118626, 0, 9217, 118642, 0, 4353, 118678, 0, 14337, 118695, 0, 3585,
-    115475, 0, 769, 118751, 0, 8961, 118754, 0, 5377, 118789, 0, 4,
-    34, 14632, 14635, 14639, 2561, 14342, 0, 2, 2561, 2744, 0, 0,
-    4, 34, 14645, 14648, 14654, 4097, 118810, 0, 1793, 3161, 2, 2561,
-    2744, 0, 0, 4609, 118826, 0, 2561, 118844, 2, 0, 5889, 118854,
-    0, 2049, 118877, 0, 1793, 118885, 0, 24577, 118892, 0, 5121, 118988,
-    0, 2049, 119008, 0, 2049, 119016, 0, 1793, 119024, 0, 30465, 119031,
-    0, 6657, 119150, 2, 257, 25357, 0, 5889, 119176, 0, 3841, 119199,
-    0, 5121, 119214, 0, 46337, 119234, 0, 9985, 119415, 0, 3585, 119454,
-    0, 4, 34, 14718, 14721, 14725, 17921, 119468, 0, 2, 18689, 119538,
-    0, 0, 1537, 119611, 0, 2049, 63589, 0, 10753, 119617, 0, 5633,
-    119659, 2, 3329, 119681, 0, 3073, 119694, 0, 2305, 119706, 0, 2817,
-    119715, 0, 2305, 119726, 0, 3841, 119735, 0, 2817, 119750, 0, 2305,
-    68343, 0, 10497, 119761, 0, 7681, 119802, 0, 9985, 119832, 0, 13825,
-    119871, 0, 1281, 51996, 0, 4353, 28382, 0, 4865, 118181, 0, 4,
-    34, 14788, 14791, 14795, 1281, 114875, 0, 2, 1537, 114880, 0, 0,
-    4609, 119925, 0, 2049, 114475, 0, 2305, 114483, 0, 2, 10497, 119943,
-    258, 7169, 119984, 514, 19713, 120012, 0, 6145, 120089, 0, 8961, 120113,
-    0, 2817, 120148, 2, 4353, 120159, 258, 29953, 120176, 0, 32769, 120293,
-    0, 11777, 120421, 2, 14081, 120467, 0, 4, 34, 14844, 14848, 14852,
-    2, 1793, 120522, 0, 2, 2049, 120529, 0, 0, 7937, 120537, 2,
-    0, 2561, 120568, 0, 4353, 120578, 0, 769, 82883, 2, 2049, 120595,
-    0, 17153, 120603, 0, 10753, 120670, 2, 18689, 120712, 0, 11521, 120785,
-    0, 7169, 120830, 0, 35841, 120858, 0, 20481, 120998, 0, 14337, 121078,
-    0, 4, 34, 14898, 14901, 14905, 1281, 114875, 0, 2, 1537, 114880,
-    0, 4865, 121134, 258, 769, 28752, 0, 3841, 121153, 0, 8449, 121168,
-    0, 4865, 121201, 0, 2049, 121220, 2, 10241, 121228, 0, 3841, 121268,
-    0, 2561, 121283, 0, 3329, 121293, 0, 3329, 121306, 0, 2561, 121319,
-    0, 3329, 121329, 0, 1793, 121342, 0, 10241, 121349, 0, 17665, 121389,
-    0, 7681, 121458, 2, 13313, 121488, 0, 7169, 121540, 2, 257, 485,
-    0, 2817, 121568, 0, 1793, 121579, 0, 3073, 121586, 0, 2305, 121598,
-    0, 1281, 121607, 0, 7681, 121612, 0, 8961, 121642, 0, 3585, 121677,
-    0, 4353, 121691, 0, 513, 6211, 0, 18177, 121708, 0, 9985, 121779,
-    0, 2561, 8903, 0, 25089, 121818, 0, 769, 85202, 0, 1025, 121916,
-    0, 2561, 121920, 2, 0, 15105, 121930, 0, 2, 3073, 121989, 0,
-    4353, 122001, 0, 1537, 122018, 0, 3585, 122024, 0, 1281, 122038, 0,
-    4, 34, 15041, 15044, 15050, 3585, 122043, 0, 2305, 122057, 2, 1281,
-    2847, 0, 0, 7425, 122066, 0, 2561, 122095, 2, 0, 1025, 122105,
-    0, 5121, 122109, 0, 9217, 122129, 0, 1793, 122165, 2, 0, 18945,
-    122172, 0, 3585, 122246, 0, 1537, 122260, 0, 1281, 122266, 0, 2,
-    8449, 122271, 0, 2817, 122304, 0, 11265, 122315, 0, 8961, 122359, 0,
-    1793, 122394, 0, 2817, 122401, 0, 2561, 122412, 2, 0, 2305, 122422,
-    2, 0, 3841, 122431, 0, 2049, 122446, 0, 1537, 122454, 0, 1537,
-    21535, 0, 1793, 122460, 0, 1793, 122467, 0, 9985, 122474, 0, 1537,
-    122513, 0, 2305, 45221, 0, 2049, 28049, 2, 0, 6145, 122519, 0,
-    3841, 122543, 0, 12801, 122558, 0, 8449, 122608, 0, 36353, 122641, 0,
-    7425, 122783, 0, 2049, 122812, 0, 2817, 122820, 0, 5889, 122831, 0,
-    6145, 122854, 0, 4353, 122878, 0, 2, 2561, 122895, 0, 2, 4353,
-    122905, 0, 2, 2305, 122922, 0, 4609, 122931, 0, 4353, 122949, 0,
-    19457, 122966, 0, 2305, 44296, 0, 2305, 123042, 0, 13569, 123051, 0,
-    2561, 123104, 0, 4097, 123114, 0, 4353, 123130, 0, 14337, 123147, 0,
-    4097, 123203, 0, 6145, 123219, 0, 4865, 24115, 0, 6401, 123243, 0,
-    3329, 123268, 2, 513, 21195, 0, 2561, 123104, 0, 5889, 123281, 0,
-    16385, 123304, 0, 20737, 123368, 0, 12033, 123449, 0, 17153, 123496, 0,
-    5377, 123563, 0, 3585, 123584, 0, 2305, 123598, 0, 2305, 19217, 0,
-    18433, 123607, 0, 1281, 69216, 0, 41217, 123679, 0, 3585, 31665, 0,
-    30977, 123840, 0, 8449, 123961, 0, 6401, 123994, 0,
+    1281, 105122, 0, 3329, 105127, 0, 2, 2305, 105140, 0, 1537, 53773,
+    0, 2817, 105149, 0, 26369, 105160, 0, 47617, 105263, 0, 5633, 105449,
+    0, 2049, 105471, 2, 36097, 105479, 0, 2049, 105471, 2, 25857, 105620,
+    0, 7425, 105721, 0, 2305, 105750, 2, 513, 61854, 0, 4, 34,
+    13095, 13101, 13110, 7937, 105759, 258, 15361, 105790, 0, 2049, 105471, 2,
+    6145, 105850, 258, 15361, 105790, 0, 0, 2049, 105471, 2, 35585, 105874,
+    0, 8193, 106013, 0, 16641, 106045, 0, 6401, 106110, 0, 4, 34,
+    13131, 13134, 13138, 2305, 106135, 0, 2, 2305, 24188, 0, 0, 3329,
+    106144, 2, 0, 4, 34, 13148, 13151, 13155, 2049, 106157, 0, 2,
+    2305, 106165, 0, 0, 3329, 106174, 0, 4, 34, 13164, 13167, 13171,
+    2049, 52001, 0, 2, 2049, 52009, 0, 0, 4353, 6220, 0, 6145,
+    106187, 0, 8449, 106211, 0, 2305, 41809, 2, 513, 61854, 0, 27393,
+    106244, 2, 10241, 106351, 0, 4, 34, 13198, 13201, 13205, 2305, 14247,
+    0, 2, 2561, 14256, 0, 0, 2049, 106391, 0, 2561, 106399, 0,
+    3585, 106409, 0, 26369, 106423, 0, 5889, 106526, 0, 5121, 106549, 0,
+    3073, 77336, 0, 12801, 106569, 0, 18177, 106619, 0, 3841, 106690, 0,
+    2817, 106705, 0, 3841, 106716, 0, 4353, 106731, 0, 1537, 106748, 0,
+    1281, 106754, 0, 3073, 106759, 0, 3073, 106771, 2, 0, 12289, 106783,
+    0, 8449, 106831, 0, 22529, 106864, 0, 6657, 106952, 0, 10497, 106978,
+    0, 3329, 107019, 0, 9473, 107032, 0, 4353, 107069, 0, 3073, 107086,
+    0, 30721, 107098, 0, 79873, 107218, 0, 7169, 107530, 2, 513, 9245,
+    0, 2305, 107558, 2, 0, 2305, 107558, 2, 1025, 200, 258, 0,
+    3585, 107567, 0, 1537, 107581, 0, 19969, 107587, 0, 5889, 107665, 0,
+    62209, 107688, 0, 3841, 107931, 0, 4609, 107946, 0, 5889, 107964, 0,
+    5889, 107987, 0, 26113, 108010, 0, 8193, 108112, 0, 4865, 108144, 0,
+    21505, 108163, 0, 6145, 108247, 0, 2, 1025, 200, 258, 2049, 38742,
+    0, 1281, 108271, 0, 3073, 108276, 0, 3329, 108288, 0, 2305, 82961,
+    0, 10753, 108301, 0, 11009, 108343, 0, 18433, 108386, 0, 4097, 108458,
+    0, 4097, 108474, 0, 2817, 108490, 0, 12545, 108501, 0, 6401, 108550,
+    0, 2049, 28145, 2, 0, 11009, 108575, 0, 2049, 108618, 0, 2817,
+    108626, 0, 2049, 108637, 0, 1281, 108645, 0, 4097, 108650, 2, 0,
+    5121, 108666, 0, 2305, 108686, 2, 769, 17519, 258, 3073, 108695, 0,
+    4097, 82970, 0, 17921, 108707, 0, 11009, 108777, 0, 2817, 59013, 0,
+    9217, 108820, 0, 2305, 39785, 0, 11265, 108856, 0, 6145, 108900, 0,
+    27137, 108924, 0, 2305, 109030, 2, 0, 1025, 49005, 0, 2305, 35623,
+    2, 1025, 200, 258, 0, 4, 34, 13474, 13477, 13481, 2561, 14394,
+    0, 2, 2561, 2744, 0, 3585, 109039, 0, 3585, 22979, 0, 3841,
+    109053, 0, 2817, 109068, 2, 0, 2817, 109079, 0, 1537, 109090, 2,
+    0, 1537, 25736, 2, 1025, 200, 258, 0, 3585, 23086, 0, 3073,
+    109096, 0, 1537, 109108, 0, 9473, 109114, 0, 6401, 109151, 0, 4609,
+    109176, 0, 4097, 109194, 0, 4353, 109210, 0, 3841, 109227, 0, 4353,
+    53524, 0, 4609, 75258, 0, 1793, 58994, 0, 3841, 109242, 0, 4097,
+    109257, 0, 4353, 21885, 0, 3585, 109273, 0, 3585, 68758, 0, 5633,
+    109287, 0, 5377, 109309, 0, 9473, 109330, 0, 4353, 109367, 0, 8705,
+    109384, 0, 7169, 109418, 0, 8193, 109446, 0, 5377, 35665, 0, 1281,
+    109478, 0, 3585, 109483, 0, 9985, 109497, 0, 2305, 109536, 0, 2561,
+    109545, 0, 4609, 109555, 0, 2561, 109573, 0, 4609, 109583, 0, 3073,
+    109601, 0, 1281, 109613, 0, 3073, 109618, 0, 1281, 73757, 0, 1793,
+    99399, 0, 15873, 109630, 0, 5121, 109692, 0, 1281, 32101, 0, 3585,
+    109712, 0, 17153, 109726, 2, 7169, 109793, 0, 5377, 109821, 0, 16129,
+    109842, 0, 26625, 109905, 0, 6401, 110009, 0, 6401, 110034, 0, 20993,
+    110059, 0, 5889, 110141, 0, 5889, 110164, 0, 3073, 110187, 0, 13057,
+    110199, 0, 12289, 110250, 0, 5377, 110298, 2, 0, 7681, 110319, 2,
+    0, 8705, 110349, 0, 8961, 110383, 0, 10241, 110418, 0, 9473, 110458,
+    0, 6401, 110495, 0, 5889, 110520, 0, 18177, 110543, 0, 8961, 6545,
+    0, 14081, 110614, 0, 9985, 50979, 0, 7169, 110669, 0, 7425, 110697,
+    0, 5889, 110726, 0, 9217, 110749, 0, 13057, 110785, 0, 8449, 110836,
+    2, 0, 7937, 110869, 2, 0, 8193, 110900, 2, 0, 16641, 110932,
+    0, 12033, 110997, 0, 1025, 111044, 0, 2817, 63100, 0, 1537, 29167,
+    0, 3841, 111048, 0, 2049, 111063, 0, 1025, 111071, 0, 1025, 111075,
+    0, 14593, 111079, 0, 8961, 111136, 0, 18177, 111171, 0, 11777, 111242,
+    0, 4609, 111288, 0, 6401, 111306, 0, 1793, 111331, 0, 6913, 111338,
+    0, 6913, 111365, 0, 4353, 111392, 0, 3841, 111409, 0, 1793, 111424,
+    0, 3585, 111431, 0, 16129, 111445, 0, 20481, 111508, 0, 2817, 111588,
+    0, 4353, 111599, 0, 10241, 111616, 0, 4865, 111656, 0, 13313, 111675,
+    0, 11777, 111727, 0, 6401, 111773, 0, 9985, 111798, 0, 4609, 111837,
+    0, 1281, 111855, 0, 1537, 111860, 0, 2049, 36596, 0, 2817, 111866,
+    0, 6401, 111877, 0, 2561, 111902, 0, 2305, 111912, 0, 4609, 111921,
+    0, 4097, 111939, 0, 4865, 111955, 0, 5633, 111974, 0, 10753, 111996,
+    0, 8193, 112038, 0, 2305, 112070, 0, 4353, 112079, 0, 4353, 112096,
+    0, 2049, 112113, 0, 1537, 53773, 0, 11265, 112121, 2, 9985, 112165,
+    0, 7937, 112204, 0, 8193, 112235, 0, 2561, 35299, 0, 1537, 112267,
+    0, 9217, 112273, 0, 3073, 112309, 2, 1793, 112321, 0, 2561, 112328,
+    2, 257, 12894, 0, 21505, 112338, 0, 7425, 112422, 2, 257, 33993,
+    258, 9473, 112451, 0, 4, 34, 13941, 13944, 13948, 2561, 14394, 0,
+    2, 2561, 2744, 0, 0, 9473, 112488, 2, 257, 33993, 258, 257,
+    485, 0, 1281, 48713, 2, 257, 33993, 258, 0, 1025, 56970, 0,
+    6913, 112525, 2, 0, 5889, 112552, 2, 0, 32513, 112575, 0, 23041,
+    112702, 2, 257, 485, 0, 4353, 112792, 0, 2305, 112809, 0, 4609,
+    112818, 0, 3073, 112836, 0, 1281, 112848, 0, 2561, 112853, 0, 1793,
+    112863, 0, 1281, 48713, 2, 2049, 112870, 258, 0, 2561, 112878, 0,
+    2305, 85372, 0, 2049, 112888, 0, 6401, 112896, 2, 0, 6145, 112921,
+    0, 6145, 112945, 0, 14337, 112969, 0, 2817, 113025, 2, 0, 4609,
+    113036, 2, 0, 5377, 113054, 0, 5377, 113075, 2, 257, 8221, 258,
+    0, 2817, 113096, 0, 4865, 113107, 0, 2, 4609, 113126, 0, 2049,
+    54227, 0, 6913, 113144, 2, 257, 485, 0, 7425, 113171, 0, 1025,
+    113200, 2, 257, 485, 0, 8961, 113204, 0, 3585, 113239, 2, 257,
+    33993, 258, 0, 18945, 113253, 0, 3585, 113327, 0, 5889, 113341, 0,
+    4609, 113364, 2, 7937, 113382, 0, 1793, 6147, 0, 4609, 77312, 0,
+    5121, 113413, 0, 1793, 104800, 0, 10497, 113433, 0, 10497, 113474, 0,
+    8961, 113515, 0, 11009, 113550, 0, 12033, 113593, 0, 8705, 113640, 0,
+    9473, 113674, 0, 10753, 113711, 0, 2, 257, 113753, 0, 2, 257,
+    113754, 0, 2, 769, 104749, 0, 2, 257, 113755, 0, 1281, 113756,
+    0, 2, 257, 113761, 0, 2305, 95, 2, 0, 12289, 113762, 0,
+    4865, 113810, 0, 3585, 113829, 0, 22017, 113843, 0, 52737, 113929, 0,
+    7937, 114135, 0, 8193, 114166, 0, 3841, 114198, 0, 17409, 114213, 2,
+    20737, 114281, 0, 10497, 114362, 0, 28161, 114403, 0, 13313, 114513, 0,
+    10241, 114565, 0, 8705, 114605, 0, 5889, 114639, 0, 7681, 114662, 0,
+    4097, 114692, 0, 2049, 114708, 0, 2305, 114716, 0, 2561, 114725, 0,
+    5377, 114735, 0, 9217, 114756, 0, 24065, 114792, 0, 4, 35, 14247,
+    14250, 14253, 14257, 3585, 114886, 0, 1793, 114900, 0, 2, 1793, 114907,
+    0, 0, 4609, 114914, 0, 16385, 114932, 0, 4097, 114996, 0, 4609,
+    115012, 0, 1793, 115030, 0, 2561, 115037, 2, 16385, 115047, 0, 1025,
+    115111, 0, 4, 34, 14287, 14290, 14294, 1281, 115115, 0, 2, 1537,
+    115120, 0, 0, 5377, 115126, 0, 1537, 82551, 0, 2817, 115147, 0,
+    11265, 115158, 0, 3329, 115202, 0, 2561, 115215, 2, 0, 1025, 115225,
+    0, 2561, 115229, 2, 7425, 115239, 0, 2305, 56747, 0, 4865, 115268,
+    0, 5633, 115287, 0, 36609, 115309, 0, 11265, 115452, 0, 2305, 82961,
+    0, 1793, 6147, 0, 7681, 115496, 0, 5121, 115526, 0, 27137, 115546,
+    0, 5633, 115652, 0, 4353, 115674, 0, 1537, 82545, 0, 4097, 115691,
+    0, 2049, 115707, 0, 3585, 115715, 0, 2817, 115729, 0, 1793, 3161,
+    2, 0, 4097, 115740, 0, 2817, 115756, 0, 16385, 115767, 0, 2305,
+    115831, 0, 3073, 21258, 2, 257, 13246, 0, 2817, 115840, 0, 2049,
+    115851, 2, 0, 2817, 115859, 0, 2305, 115870, 0, 2049, 5827, 0,
+    3073, 115879, 0, 51201, 115891, 0, 2, 1281, 116091, 258, 22273, 116096,
+    514, 8705, 116183, 0, 3841, 116217, 0, 2561, 28520, 2, 0, 2049,
+    54227, 0, 6913, 116232, 0, 2, 40961, 116259, 0, 7425, 116419, 2,
+    8961, 116448, 0, 3329, 116483, 0, 4609, 116496, 0, 7169, 116514, 0,
+    25345, 116542, 0, 24577, 116641, 0, 21505, 116737, 0, 33025, 116821, 0,
+    14593, 116950, 0, 15873, 117007, 0, 19969, 117069, 0, 23041, 117147, 0,
+    19201, 117237, 0, 9729, 117312, 0, 7425, 117350, 0, 6145, 117379, 0,
+    5377, 117403, 0, 8449, 117424, 0, 9473, 117457, 0, 8705, 117494, 0,
+    6657, 117528, 0, 5889, 117554, 0, 7937, 117577, 0, 9473, 117608, 0,
+    10241, 117645, 0, 9729, 117685, 0, 16897, 117723, 0, 14593, 117789, 0,
+    29697, 117846, 0, 18433, 117962, 0, 35329, 118034, 0, 6401, 118172, 0,
+    33025, 118197, 0, 22017, 118326, 0, 4865, 118412, 0, 4353, 118431, 0,
+    36353, 118448, 0, 3585, 118590, 0, 2049, 77921, 0, 4609, 118604, 0,
+    4097, 118622, 0, 2049, 118638, 2, 0, 3073, 118646, 0, 10753, 118658,
+    0, 7937, 118700, 0, 3841, 118731, 2, 0, 3585, 118746, 0, 4865,
+    118760, 0, 16385, 118779, 0, 1793, 118843, 0, 1793, 118850, 0, 4097,
+    118857, 0, 9217, 118873, 0, 4353, 118909, 0, 14337, 118926, 0, 3585,
+    115715, 0, 769, 118982, 0, 8961, 118985, 0, 5377, 119020, 0, 4,
+    34, 14632, 14635, 14639, 2561, 14394, 0, 2, 2561, 2744, 0, 0,
+    4, 34, 14645, 14648, 14654, 4097, 119041, 0, 1793, 3161, 2, 2561,
+    2744, 0, 0, 4609, 119057, 0, 2561, 119075, 2, 0, 5889, 119085,
+    0, 2049, 119108, 0, 1793, 119116, 0, 28929, 119123, 0, 5121, 119236,
+    0, 2049, 119256, 0, 2049, 119264, 0, 1793, 119272, 0, 30465, 119279,
+    0, 6657, 119398, 2, 257, 25446, 0, 5889, 119424, 0, 3841, 119447,
+    0, 5121, 119462, 0, 46337, 119482, 0, 9985, 119663, 0, 3585, 119702,
+    0, 4, 34, 14718, 14721, 14725, 17921, 119716, 0, 2, 18689, 119786,
+    0, 0, 1537, 119859, 0, 2049, 63798, 0, 10753, 119865, 0, 5633,
+    119907, 2, 3329, 119929, 0, 3073, 119942, 0, 2305, 119954, 0, 2817,
+    119963, 0, 2305, 119974, 0, 3841, 119983, 0, 2817, 119998, 0, 2305,
+    68552, 0, 10497, 120009, 0, 7681, 120050, 0, 9985, 120080, 0, 13825,
+    120119, 0, 1281, 52173, 0, 4353, 28479, 0, 4865, 118412, 0, 4,
+    34, 14788, 14791, 14795, 1281, 115115, 0, 2, 1537, 115120, 0, 0,
+    4609, 120173, 0, 2049, 114708, 0, 2305, 114716, 0, 2, 10497, 120191,
+    258, 7169, 120232, 514, 19713, 120260, 0, 6145, 120337, 0, 8961, 120361,
+    0, 2817, 120396, 2, 4353, 120407, 258, 25857, 120424, 0, 32769, 120525,
+    0, 11777, 120653, 2, 14593, 120699, 0, 4, 34, 14844, 14848, 14852,
+    2, 1793, 120756, 0, 2, 2049, 120763, 0, 0, 7937, 120771, 2,
+    0, 2561, 120802, 0, 4353, 120812, 0, 769, 83115, 2, 2049, 120829,
+    0, 17153, 120837, 0, 10753, 120904, 2, 18689, 120946, 0, 11521, 121019,
+    0, 7169, 121064, 0, 35841, 121092, 0, 20481, 121232, 0, 14337, 121312,
+    0, 4, 34, 14898, 14901, 14905, 1281, 115115, 0, 2, 1537, 115120,
+    0, 4865, 121368, 258, 769, 28849, 0, 3841, 121387, 0, 8449, 121402,
+    0, 4865, 121435, 0, 2049, 121454, 2, 10241, 121462, 0, 3841, 121502,
+    0, 2561, 121517, 0, 3329, 121527, 0, 3329, 121540, 0, 2561, 121553,
+    0, 3329, 121563, 0, 1793, 121576, 0, 10241, 121583, 0, 17665, 121623,
+    0, 7681, 121692, 2, 13313, 121722, 0, 7169, 121774, 2, 257, 485,
+    0, 2817, 121802, 0, 1793, 121813, 0, 3073, 121820, 0, 2305, 121832,
+    0, 1281, 121841, 0, 7681, 121846, 0, 8961, 121876, 0, 3585, 121911,
+    0, 4353, 121925, 0, 513, 6218, 0, 18177, 121942, 0, 9985, 122013,
+    0, 2561, 8910, 0, 25089, 122052, 0, 769, 85438, 0, 1025, 122150,
+    0, 2561, 122154, 2, 0, 15105, 122164, 0, 2, 3073, 122223, 0,
+    4353, 122235, 0, 1537, 122252, 0, 3585, 122258, 0, 1281, 122272, 0,
+    4, 34, 15041, 15044, 15050, 3585, 122277, 0, 2305, 122291, 2, 1281,
+    2847, 0, 0, 7425, 122300, 0, 2561, 122329, 2, 0, 1025, 122339,
+    0, 5121, 122343, 0, 9217, 122363, 0, 1793, 122399, 2, 0, 18945,
+    122406, 0, 3585, 122480, 0, 1537, 122494, 0, 1281, 122500, 0, 2,
+    8449, 122505, 0, 2817, 122538, 0, 11265, 122549, 0, 8961, 122593, 0,
+    1793, 122628, 0, 2817, 122635, 0, 2561, 122646, 2, 0, 2305, 122656,
+    2, 0, 3841, 122665, 0, 2049, 122680, 0, 1537, 122688, 0, 1537,
+    21610, 0, 1793, 122694, 0, 1793, 122701, 0, 9985, 122708, 0, 1537,
+    122747, 0, 2305, 45384, 0, 2049, 28145, 2, 0, 6145, 122753, 0,
+    3841, 122777, 0, 12801, 122792, 0, 8449, 122842, 0, 37889, 122875, 0,
+    7681, 123023, 0, 2049, 123053, 0, 2817, 123061, 0, 5889, 123072, 0,
+    6401, 123095, 0, 4353, 123120, 0, 2, 2561, 123137, 0, 2, 4353,
+    123147, 0, 2, 2305, 123164, 0, 5633, 123173, 0, 4353, 123195, 0,
+    21249, 123212, 0, 1793, 123295, 0, 3841, 123302, 0, 13569, 123317, 0,
+    2561, 123370, 0, 4097, 123380, 0, 4353, 123396, 0, 14337, 123413, 0,
+    4097, 123469, 0, 6145, 123485, 0, 4865, 24197, 0, 6401, 123509, 0,
+    3329, 123534, 2, 513, 21270, 0, 2561, 123370, 0, 5889, 123547, 0,
+    16897, 123570, 0, 20737, 123636, 0, 12033, 123717, 0, 17153, 123764, 0,
+    7169, 123831, 0, 3585, 123859, 0, 2305, 123873, 0, 2305, 19285, 0,
+    18433, 123882, 0, 1281, 69428, 0, 41217, 123954, 0, 3585, 31762, 0,
+    30977, 124115, 0, 8449, 124236, 0, 6401, 124269, 0,
 };
 
 // Where each key's message starts in program, in key order.

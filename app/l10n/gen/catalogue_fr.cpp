@@ -183,7 +183,7 @@ const char16_t pool[] =
     u"Impossible d'ajouter ce roman"
     u"Aller"
     u"Nous n'avons pas pu lire "
-    u" de cette page — la source n'est peut-être pas prise en charge ou la page est du mauvais type. Vous pouvez quand même l'ajouter, ou appuyer sur Signaler pour nous aider à corriger."
+    u" de cette page — la source n'est peut-être pas prise en charge ou la page est du mauvais type. Vous pouvez quand même l'ajouter, ou cliquer sur Signaler pour nous aider à corriger."
     u"Il manque des informations"
     u"Chargement des chapitres…"
     u"Cela ne prend généralement que quelques secondes. Gardez ce panneau ouvert."
@@ -339,7 +339,7 @@ const char16_t pool[] =
     u" »."
     u"Activez « "
     u" » et les chapitres suivants sont prêts avant que vous y arriviez."
-    u" », dans les Paramètres, garde une copie de votre bibliothèque, de vos notes et de votre progression, pour un nouveau téléphone ou un jour sans."
+    u" », dans les Paramètres, garde une copie de votre bibliothèque, de vos notes et de votre progression, pour un nouvel ordinateur ou un jour sans."
     u"La mise en page « "
     u" » montre chaque paragraphe avec sa traduction en dessous, sans surcoût."
     u" », dans le panneau IA, traite tout un roman en arrière-plan, prêt à lire hors ligne."
@@ -348,14 +348,14 @@ const char16_t pool[] =
     u" » activé, les dialogues sont lus avec la voix propre à chaque personnage, et la narration avec celle du narrateur."
     u" » ajoute un fond sonore qui suit la scène, avec quelques effets sonores, pendant l'écoute."
     u"En mode pages, l'effet « "
-    u" » tourne chaque page comme du papier, juste sous votre doigt."
-    u"Sélectionnez un mot et appuyez sur « "
+    u" » tourne chaque page comme du papier."
+    u"Sélectionnez un mot et cliquez sur « "
     u" » pour le rechercher. Enregistrez-le, puis révisez-le plus tard avec les cartes."
     u"Vous lisez sur une liseuse e-ink ? « "
     u" » passe toute l'appli en noir sur blanc pur."
-    u" » relie un dossier une seule fois. Ensuite, un toucher importe tout ce qu'il contient de nouveau."
+    u" » relie un dossier une seule fois. Ensuite, un clic importe tout ce qu'il contient de nouveau."
     u"Une police préférée ? Ajoutez votre propre fichier TTF ou OTF dans « "
-    u"Dans les livres importés, touchez une note de bas de page pour la lire sans perdre votre position."
+    u"Dans les livres importés, cliquez sur une note de bas de page pour la lire sans perdre votre position."
     u"Les noms que l'IA rencontre vont dans le "
     u", pour que les chapitres suivants les traduisent de la même façon. Modifiez-en un, et tous les chapitres suivent."
     u"Vous cherchez des classiques ? « "
@@ -363,7 +363,7 @@ const char16_t pool[] =
     u"Surlignez une ligne que vous aimez, puis « "
     u" » la transforme en image à envoyer à un ami."
     u"L'onglet « "
-    u" » ouvre les fichiers EPUB, PDF, TXT, MOBI et DOCX, et lit les livres audio, directement sur votre téléphone."
+    u" » ouvre les fichiers EPUB, PDF, TXT, MOBI et DOCX, et lit les livres audio, directement sur cet ordinateur."
     u"Astuce"
     u"Sur les onglets d'accueil, tirez longuement vers le bas pour chercher dans toute votre bibliothèque, texte des chapitres téléchargés compris."
     u"Tout chapitre peut être lu à voix haute, et le narrateur peut surligner chaque mot au moment où il est prononcé."
@@ -372,11 +372,11 @@ const char16_t pool[] =
     u"Pincez la page à deux doigts pour changer la taille du texte. La ligne que vous lisiez reste en place."
     u"Vous lisez une traduction automatique maladroite ? « "
     u" » la réécrit en texte fluide dans la même langue."
-    u"Vos statistiques de lecture peuvent devenir une carte à partager. Ouvrez vos statistiques et appuyez sur « "
+    u"Vos statistiques de lecture peuvent devenir une carte à partager. Ouvrez vos statistiques et cliquez sur « "
     u"Les remplacements corrigent un nom dans tout un roman, à l'écran comme à la lecture à voix haute."
     u"Utilisez « "
     u" » pour trouver chaque mention d'un nom dans vos chapitres téléchargés."
-    u"Sélectionnez un nom et appuyez sur « "
+    u"Sélectionnez un nom et cliquez sur « "
     u" » pour voir partout où il apparaît dans le livre."
     u"Vous vous endormez sur une histoire ? Le minuteur de veille du lecteur audio plein écran arrête le narrateur pour vous."
     u"Appuyez sur « "
@@ -384,9 +384,9 @@ const char16_t pool[] =
     u"Perdu le fil après une pause ? « "
     u" », dans le panneau IA, vous remet à jour en quelques lignes."
     u"Balayez latéralement les onglets d'accueil pour passer de l'un à l'autre."
-    u"Pendant l'écoute, touchez un paragraphe pour y amener le narrateur."
+    u"Pendant l'écoute, cliquez sur un paragraphe pour y amener le narrateur."
     u"Un toucher ou un balayage à deux doigts peut changer la luminosité ou le chapitre sans quitter la page. Réglez-le dans « "
-    u"Appuyez à tout moment sur « "
+    u"Cliquez à tout moment sur « "
     u" » dans la barre IA pour revenir au texte tel qu'il a été écrit."
     u"Hors service"
     u"~"
@@ -449,7 +449,7 @@ const char16_t pool[] =
     u"LibriVox, lus par des bénévoles"
     u"Impossible de joindre LibriVox. Vérifiez votre connexion."
     u"Ce livre audio fait "
-    u" et « Télécharger en Wi-Fi uniquement » est activé. Le télécharger avec les données mobiles ?"
+    u" et « Télécharger en Wi-Fi uniquement » est activé. Le télécharger sur cette connexion limitée ?"
     u"Plus de sites de livres audio gratuits"
     u"Cet enregistrement n'a pas de MP3 à télécharger."
     u"Aucun livre audio trouvé. Essayez un autre titre, auteur ou langue."
@@ -470,7 +470,7 @@ const char16_t pool[] =
     u" sections téléchargées · le reste dès que tu seras en ligne"
     u" sections téléchargées · le reste en Wi-Fi"
     u"% · chapitre "
-    u"Touchez un lien M4B ou MP3 pour l'ajouter à Livres"
+    u"Cliquez sur un lien M4B ou MP3 pour l'ajouter à Livres"
     u"Sites de livres audio gratuits"
     u"Arrêter le téléchargement"
     u"Cette section n’est pas encore téléchargée et ne peut pas être lue sans internet."
@@ -526,7 +526,7 @@ const char16_t pool[] =
     u"Sauvegarder automatiquement"
     u"Envoi… "
     u"Wi-Fi uniquement"
-    u"Ne consomme jamais de données mobiles."
+    u"Ne sauvegarde jamais sur une connexion limitée."
     u"1 chapitre à l’avance"
     u" chapitres à l’avance"
     u"Garder le dernier chapitre"
@@ -577,7 +577,7 @@ const char16_t pool[] =
     u"Restaurer cette sauvegarde ?"
     u" — choisissez où la conserver"
     u"Sauvegarde prête"
-    u"Votre dernière sauvegarde date un peu. Un appui suffit à protéger vos téléchargements."
+    u"Votre dernière sauvegarde date un peu. Un clic suffit à protéger vos téléchargements."
     u"Votre bibliothèque n’est pas sauvegardée"
     u"Me rappeler de sauvegarder"
     u"Un rappel après plus d’un mois."
@@ -608,7 +608,7 @@ const char16_t pool[] =
     u" voix hors ligne doivent être retéléchargées"
     u" · téléchargement de la langue…"
     u"Vous avez utilisé les chapitres gratuits Google Traduction du jour. D'autres demain, ou passez à l'IA pour une meilleure traduction."
-    u"Il manque une langue pour traduire sur l'appareil. Touchez Traduire pour la télécharger."
+    u"Il manque une langue pour traduire sur l'appareil. Cliquez sur Traduire pour la télécharger."
     u"Une langue doit être téléchargée, et les téléchargements sont limités au Wi-Fi. Connectez-vous en Wi-Fi puis réessayez."
     u"Google Traduction refuse les demandes pour le moment. Réessayez plus tard ou sur un autre réseau."
     u"Ce chapitre semble déjà être dans cette langue."
@@ -711,7 +711,7 @@ const char16_t pool[] =
     u"FINALISATION…"
     u"Ajouter un dossier"
     u"Aucun livre pour l’instant"
-    u"Liez un dossier et tous ses livres arrivent sur votre étagère. Touchez Synchroniser quand vous en ajoutez."
+    u"Liez un dossier et tous ses livres arrivent sur votre étagère. Cliquez sur Synchroniser quand vous en ajoutez."
     u"Synchroniser un dossier"
     u"Importer tous les livres d'un dossier, puis synchroniser quand vous en ajoutez"
     u"1 fichier n’a pas pu être importé"
@@ -727,7 +727,7 @@ const char16_t pool[] =
     u"1 livre ajouté"
     u" livres ajoutés"
     u"Vérification du dossier…"
-    u"Ton app cloud charge encore ce dossier. Touche Synchroniser à nouveau dans un instant."
+    u"Ton app cloud charge encore ce dossier. Clique sur Synchroniser à nouveau dans un instant."
     u"Synchroniser"
     u"Tout synchroniser"
     u"Import "
@@ -809,7 +809,7 @@ const char16_t pool[] =
     u"Vérification réussie — en attente du chargement de la page. Veuillez ne pas fermer cet écran."
     u"La vérification a pris trop longtemps ("
     u" s). Appuyez sur Réessayer pour réessayer."
-    u"La vérification a pris trop longtemps. Appuyez sur Réessayer ou Annuler."
+    u"La vérification a pris trop longtemps. Cliquez sur Réessayer ou Annuler."
     u"Vérification de la source…"
     u"Complétez la vérification ci-dessus pour continuer la lecture — nous chargerons le chapitre automatiquement une fois qu'il sera résolu."
     u"en cache"
@@ -853,7 +853,7 @@ const char16_t pool[] =
     u"Ouvrez de nouveau "
     u" et saisissez ici l'adresse affichée."
     u"Votre bibliothèque Calibre,"
-    u"sur ce téléphone"
+    u"sur cet ordinateur"
     u"Ajouter à la bibliothèque"
     u"Toutes les langues"
     u"Annuler le téléchargement de "
@@ -1112,7 +1112,7 @@ const char16_t pool[] =
     u"Les pages de cette BD sont introuvables. Supprimez-la et importez à nouveau le fichier."
     u" % · page "
     u"Sens de lecture"
-    u"Touchez un lien CBZ ou CBR pour l'ajouter à Livres"
+    u"Cliquez sur un lien CBZ ou CBR pour l'ajouter à Livres"
     u"Sites de BD gratuites"
     u"Ajouter"
     u"Fermer"
@@ -1343,11 +1343,11 @@ const char16_t pool[] =
     u"PERSO"
     u"PAS DE RECHERCHE"
     u"TOP"
-    u"Vous en avez trouvé un ? Appuyez sur « Ajouter à la bibliothèque » ci-dessous."
-    u"Parcourez ce site et touchez la page d'un roman qui vous plaît."
+    u"Vous en avez trouvé un ? Cliquez sur « Ajouter à la bibliothèque » ci-dessous."
+    u"Parcourez ce site et cliquez sur la page d'un roman qui vous plaît."
     u"Pour ajouter un roman, vous devez être sur sa page principale (celle qui liste tous les chapitres), pas sur la page d'un chapitre. Ajouter quand même ?"
     u"Ceci ressemble à une page de chapitre"
-    u"Vous êtes sur une page de chapitre. Ouvrez la page principale du roman (celle qui liste tous les chapitres) avant d'appuyer sur Ajouter."
+    u"Vous êtes sur une page de chapitre. Ouvrez la page principale du roman (celle qui liste tous les chapitres) avant de cliquer sur Ajouter."
     u"Impossible de charger les sources."
     u"ex. Mon site préféré"
     u"Nom affiché (facultatif)"
@@ -1430,7 +1430,7 @@ const char16_t pool[] =
     u"Tous les chapitres sont déjà téléchargés"
     u" déjà téléchargés — "
     u" à récupérer"
-    u"Télécharger à l'avance, supprimer les chapitres lus, récupérer les nouveaux. Sans rien toucher."
+    u"Télécharger à l'avance, supprimer les chapitres lus, récupérer les nouveaux. Sans aucun clic."
     u"Téléchargement en arrière-plan — nous vous préviendrons quand ce sera prêt."
     u"×"
     u"Tout annuler"
@@ -1467,7 +1467,7 @@ const char16_t pool[] =
     u"Télécharger le chapitre"
     u"Échec du téléchargement : "
     u"Télécharger 1 chapitre"
-    u"Ouvrez un roman et appuyez sur Télécharger\npour enregistrer des chapitres à lire hors ligne."
+    u"Ouvrez un roman et cliquez sur Télécharger\npour enregistrer des chapitres à lire hors ligne."
     u"Rien d'enregistré pour l'instant"
     u"Environ "
     u" restant  ·  "
@@ -1481,8 +1481,8 @@ const char16_t pool[] =
     u"Récupérer les manquants"
     u"TÉLÉCHARGEMENTS"
     u"100 chapitres max. par lot"
-    u"Vous utilisez les données mobiles. Télécharger des chapitres peut consommer beaucoup de données. Continuer ?"
-    u"Vous n'êtes pas en Wi-Fi et « Télécharger en Wi-Fi uniquement » est activé. Télécharger ce chapitre sur données mobiles ?"
+    u"Vous êtes sur une connexion limitée. Télécharger des chapitres peut consommer beaucoup de données. Continuer ?"
+    u"Vous êtes sur une connexion limitée et « Télécharger en Wi-Fi uniquement » est activé. Télécharger ce chapitre quand même ?"
     u"Pas de connexion Internet"
     u"Pas en Wi-Fi"
     u"Tous ("
@@ -1518,7 +1518,7 @@ const char16_t pool[] =
     u"Le chapitre de fin doit être compris entre 1 et "
     u"« Au » doit être ≥ « Du »"
     u"Traduction en cours"
-    u"Utiliser les données mobiles ?"
+    u"Utiliser une connexion limitée ?"
     u"Enregistrer en EPUB"
     u"1 chapitre prêt à enregistrer"
     u" chapitres prêts à enregistrer"
@@ -1559,7 +1559,7 @@ const char16_t pool[] =
     u"Pour pouvoir vous répondre si besoin."
     u"vous@exemple.fr"
     u"E-MAIL (FACULTATIF)"
-    u"Les retours envoyés depuis l'appli apparaîtront ici. Touchez-en un pour voir l'évolution de son statut et les réponses de l'équipe."
+    u"Les retours envoyés depuis l'appli apparaîtront ici. Cliquez sur l'un d'eux pour voir l'évolution de son statut et les réponses de l'équipe."
     u"Aucun retour pour l'instant"
     u"Trop d'envois. Veuillez patienter un peu avant d'en envoyer d'autres."
     u"Impossible d'envoyer le retour. Réessayez."
@@ -1749,7 +1749,7 @@ const char16_t pool[] =
     u"Ajouter à une catégorie"
     u"Qu'ajoutez-vous ?"
     u"Ajoutez-en encore quelques-uns à votre étagère, puis organisez-les ici."
-    u"Maintenez une couverture et faites-la glisser, ou touchez deux couvertures pour les échanger. Les nouveaux ajouts arrivent en haut."
+    u"Maintenez une couverture et faites-la glisser, ou cliquez sur deux couvertures pour les échanger. Les nouveaux ajouts arrivent en haut."
     u"Déplacer…"
     u"Organiser l'étagère"
     u"Commencez votre\n"
@@ -1817,7 +1817,7 @@ const char16_t pool[] =
     u"Supprimer la catégorie ?"
     u"Tout télécharger"
     u"Modifier les détails"
-    u"Appuyez sur le bouton ci-dessous pour ajouter un roman à votre bibliothèque."
+    u"Cliquez sur le bouton ci-dessous pour ajouter un roman à votre bibliothèque."
     u"Trouver un roman web"
     u"Importer un livre"
     u"Ajoutez un roman web depuis n’importe quel site, ou apportez vos propres livres : EPUB, PDF, BD et livres audio vivent ici aussi."
@@ -1976,7 +1976,7 @@ const char16_t pool[] =
     u"État des mises à jour"
     u"Par statut"
     u"VOTRE ÉTAGÈRE"
-    u"Touchez le bouton signet pendant la lecture pour enregistrer votre position."
+    u"Cliquez sur le bouton signet pendant la lecture pour enregistrer votre position."
     u"Note de chapitre"
     u"Exporter les surlignages et les notes"
     u"Surlignages et notes · exportés depuis Velmora le "
@@ -2027,14 +2027,14 @@ const char16_t pool[] =
     u"Ouvrez le portefeuille pour récupérer la récompense du jour"
     u"Quelques pièces gratuites vous attendent dans votre portefeuille"
     u"Récupérez votre bonus quotidien avant sa réinitialisation"
-    u"Appuyez pour ajouter des pièces à votre réserve"
+    u"Cliquez pour ajouter des pièces à votre réserve"
     u"Votre récompense du jour vous attend dans le portefeuille"
     u"Passez par le portefeuille et récupérez vos pièces"
     u"Vos pièces quotidiennes sont prêtes"
     u"Votre bonus quotidien vous attend"
     u"Des pièces gratuites, rien que pour vous"
     u"Votre récompense quotidienne est là"
-    u"Appuyez pour récupérer les pièces du jour"
+    u"Cliquez pour récupérer les pièces du jour"
     u"N'oubliez pas vos pièces quotidiennes"
     u"Récompense du jour débloquée"
     u"Nouvelle réponse à votre commentaire"
@@ -2070,7 +2070,7 @@ const char16_t pool[] =
     u" » — "
     u"1 chapitre vous attend hors ligne"
     u" chapitres vous attendent hors ligne"
-    u"Appuyez pour plonger dans "
+    u"Cliquez pour plonger dans "
     u"1 chapitre hors ligne"
     u" chapitres hors ligne"
     u" de « "
@@ -2097,7 +2097,7 @@ const char16_t pool[] =
     u" chapitres ajoutés — commencez à rattraper"
     u"Quelques minutes par jour suffisent à entretenir votre série"
     u"Choisissez un roman et plongez-y"
-    u"Installez-vous — votre prochain chapitre est à un toucher"
+    u"Installez-vous — votre prochain chapitre est à un clic"
     u"Un petit chapitre vite fait ?"
     u"L'aventure vous attend dans votre bibliothèque"
     u"Offrez-vous quelques pages"
@@ -2134,7 +2134,7 @@ const char16_t pool[] =
     u"Impossible de charger les notifications"
     u"Saisissez un auteur personnalisé"
     u"Auteur"
-    u"Choisir dans la galerie"
+    u"Choisir un fichier image"
     u"Utiliser le lien d'une image"
     u"Impossible d'ouvrir cette image."
     u"Collez le lien direct d'une image"
@@ -2365,7 +2365,7 @@ const char16_t pool[] =
     u"Ajouter une note…"
     u"Droite"
     u"Défilement auto"
-    u"Double toucher pour activer, appui long pour régler la vitesse"
+    u"Cliquer pour activer ou désactiver, maintenir le bouton enfoncé pour régler la vitesse"
     u"Vitesse du défilement auto"
     u"px/s"
     u" px/s"
@@ -2382,7 +2382,7 @@ const char16_t pool[] =
     u"Extraction du contenu du chapitre…"
     u"Changer de couleur"
     u"CHANGER DE COULEUR"
-    u"Une carte de commentaires après chaque chapitre en mode Défilement. Masquez-la et les commentaires restent à un toucher, via le bouton des commentaires de la barre du lecteur."
+    u"Une carte de commentaires après chaque chapitre en mode Défilement. Masquez-la et les commentaires restent à un clic, via le bouton des commentaires de la barre du lecteur."
     u"Une ligne après chaque chapitre en mode Défilement pour écrire ou ouvrir votre note. Masquez-la et les notes restent dans l'onglet Notes de la feuille des signets."
     u"CHAP."
     u"Ce chapitre a perdu ses sauts de paragraphe. Le télécharger à nouveau ?"
@@ -2428,7 +2428,7 @@ const char16_t pool[] =
     u"Sélectionnez un seul mot à rechercher."
     u"Source : "
     u"Synonymes"
-    u"Touchez un mot pour le rechercher."
+    u"Cliquez sur un mot pour le rechercher."
     u"Essayez un autre mot ou changez de langue."
     u"Le serveur a mis ce résultat en cache pendant ~60 s — réessayer immédiatement ne changera rien."
     u"Échec du chargement du chapitre "
@@ -2538,7 +2538,7 @@ const char16_t pool[] =
     u"Ajouter des fichiers de police"
     u"Police ajoutée"
     u" polices ajoutées"
-    u"Ouverture impossible. Touchez pour réessayer."
+    u"Ouverture impossible. Cliquez pour réessayer."
     u"Couvre"
     u"La police est supprimée de cet appareil. Si vous lisez avec, le lecteur revient à la police par défaut."
     u"Supprimer "
@@ -2594,7 +2594,7 @@ const char16_t pool[] =
     u"À quoi sert cette règle"
     u"Note (facultative)"
     u"Enregistrer la note"
-    u"Quand TalkBack ou VoiceOver est activé, la barre reste à l'écran pour être toujours accessible. Choisissez Masquer auto si la barre ne se masque jamais sur votre appareil, même sans lecteur d'écran."
+    u"Quand un lecteur d'écran est activé, la barre reste à l'écran pour être toujours accessible. Choisissez Masquer auto si la barre ne se masque jamais sur cet ordinateur, même sans lecteur d'écran."
     u"Masquer auto"
     u"Garder à l'écran"
     u"CHAPITRE"
@@ -2642,7 +2642,7 @@ const char16_t pool[] =
     u"Énoncer"
     u"Lire vite ici"
     u"Traduction système"
-    u"Maintenez une action et faites-la glisser où vous voulez, ou touchez-la pour la choisir. La barre garde l'ordre que vous fixez."
+    u"Maintenez une action et faites-la glisser où vous voulez, ou cliquez dessus pour la choisir. La barre garde l'ordre que vous fixez."
     u"Barre de sélection"
     u"Style"
     u"Texte"
@@ -2661,7 +2661,7 @@ const char16_t pool[] =
     u"Une"
     u"Deux"
     u"En bas"
-    u"Garde l'heure à l'écran pendant la lecture, sans avoir à dérouler la barre d'état."
+    u"Garde l'heure à l'écran pendant la lecture, même en plein écran."
     u"En haut"
     u"Arrêter le défilement auto après"
     u"Premier chapitre"
@@ -2695,7 +2695,7 @@ const char16_t pool[] =
     u"Aucun pour l'instant"
     u"1 remplacement"
     u" remplacements"
-    u"Remplace des mots dans ce roman uniquement — idéal pour corriger les noms issus des traductions automatiques. Appliqué de haut en bas pendant la lecture et la synthèse vocale ; le chapitre enregistré n'est jamais modifié. Faites glisser ⠿ pour réordonner, appuyez sur une règle pour la modifier."
+    u"Remplace des mots dans ce roman uniquement — idéal pour corriger les noms issus des traductions automatiques. Appliqué de haut en bas pendant la lecture et la synthèse vocale ; le chapitre enregistré n'est jamais modifié. Faites glisser ⠿ pour réordonner, cliquez sur une règle pour la modifier."
     u"Rechercher des remplacements"
     u"Les dialogues entre guillemets sont en italique et la première lettre d'un chapitre est agrandie. Désactivez l'un ou l'autre pour un texte droit et sobre. La lettrine n'apparaît qu'en mode Défilement."
     u"Activé"
@@ -2745,7 +2745,7 @@ const char16_t pool[] =
     u"(espace)"
     u"Règle de synthèse vocale ajoutée"
     u"Règle de synthèse vocale mise à jour"
-    u"Appliquées de haut en bas avant que la synthèse vocale ne lise. Les nouvelles règles s'ajoutent en haut — faites glisser ⠿ pour réordonner, appuyez sur une règle pour la modifier."
+    u"Appliquées de haut en bas avant que la synthèse vocale ne lise. Les nouvelles règles s'ajoutent en haut — faites glisser ⠿ pour réordonner, cliquez sur une règle pour la modifier."
     u"Rechercher des règles"
     u"Touchez un paragraphe pour reprendre la lecture à partir de là"
     u"Luminosité"
@@ -2813,12 +2813,12 @@ const char16_t pool[] =
     u"Continuer au chapitre suivant"
     u"Mots à la fois"
     u"Les écrans e-ink peuvent laisser des traces au-delà d’environ 250 mots/min."
-    u"Plus vite n’est pas toujours mieux : touchez pour mettre en pause à tout moment, et tout le paragraphe est là pour relire."
+    u"Plus vite n’est pas toujours mieux : cliquez pour mettre en pause à tout moment, et tout le paragraphe est là pour relire."
     u"Colorer la lettre focale"
     u"Afficher la page derrière"
     u"Vitesse"
     u"Taille du texte"
-    u"Ensuite · touchez pour attendre"
+    u"Ensuite · cliquez pour attendre"
     u"Ensuite"
     u"La lecture rapide commence une fois la traduction terminée, ou passez à l’original."
     u"par "
@@ -2891,7 +2891,7 @@ const char16_t pool[] =
     u"Récentes"
     u" : "
     u"Recherche "
-    u"Touchez pour tous les résultats"
+    u"Cliquez pour tous les résultats"
     u"Ce livre"
     u"Web"
     u"Wikipédia"
@@ -2927,7 +2927,7 @@ const char16_t pool[] =
     u"Suppression…"
     u"Nom affiché"
     u"Nous avons envoyé un code à "
-    u". Saisissez-le ici, ou appuyez sur le lien du même e-mail."
+    u". Saisissez-le ici, ou cliquez sur le lien du même e-mail."
     u"Code de connexion"
     u"Consultez votre\nboîte de réception."
     u"Code"
@@ -2948,7 +2948,7 @@ const char16_t pool[] =
     u"Surlignages, notes et signets"
     u"Impossible à restaurer une fois confirmé"
     u"Votre bibliothèque synchronisée et votre progression de lecture"
-    u"Saisissez votre e-mail et nous vous enverrons un code de connexion, ainsi qu'un lien à toucher une fois. Nouveau ici ? Votre compte sera créé du même coup."
+    u"Saisissez votre e-mail et nous vous enverrons un code de connexion, ainsi qu'un lien à cliquer. Nouveau ici ? Votre compte sera créé du même coup."
     u"Recevoir un code de connexion par e-mail"
     u"Connexion par e-mail"
     u"Connectez-vous sans\nmot de passe."
@@ -2990,7 +2990,7 @@ const char16_t pool[] =
     u"à bientôt."
     u"Déconnexion"
     u"Activé · Bibliothèque synchronisée"
-    u"Appuyez pour modifier"
+    u"Cliquez pour modifier"
     u"Conditions"
     u"En continuant, vous acceptez nos "
     u"Compte"
@@ -3019,17 +3019,17 @@ const char16_t pool[] =
     u"Wi-Fi, téléchargements automatiques, livres importés"
     u"Paramètres de téléchargement"
     u"Automatique"
-    u"Réduits sur les téléphones plus lents, en mode économie d'énergie, quand le téléphone chauffe ou quand le défilement commence à saccader."
+    u"Réduits sur les ordinateurs plus lents ou quand le défilement commence à saccader."
     u"Automatique · réduits sur cet appareil"
     u"Complets"
     u"Réduits"
-    u"Barres pleines au lieu du verre dépoli et transitions plus calmes. Plus fluide sur les téléphones anciens."
+    u"Barres pleines au lieu du verre dépoli et transitions plus calmes. Plus fluide sur les ordinateurs anciens."
     u"Effets visuels"
     u"Noir sur blanc pur pour les liseuses à encre électronique"
     u"Contraste élevé e-ink"
-    u"Non. L'appli fonctionne en mode invité dès le premier lancement : ajouter des romans, télécharger, lire et écouter, tout marche sans inscription. Un compte vous permet de restaurer votre bibliothèque sur un nouveau téléphone, de synchroniser tous vos appareils et de publier dans la communauté. Allez dans Paramètres > Compte pour vous connecter avec Apple, avec un e-mail et un mot de passe, ou avec un lien magique envoyé dans votre boîte de réception."
+    u"Non. L'appli fonctionne en mode invité dès le premier lancement : ajouter des romans, télécharger, lire et écouter, tout marche sans inscription. Un compte vous permet de restaurer votre bibliothèque sur un nouvel ordinateur, de synchroniser tous vos appareils et de publier dans la communauté. Allez dans Paramètres > Compte pour vous connecter avec Apple, avec un e-mail et un mot de passe, ou avec un lien magique envoyé dans votre boîte de réception."
     u"Ai-je besoin d'un compte ?"
-    u"Il y a plusieurs façons. Collez l'URL d'un roman ou d'un chapitre dans Ajouter un roman, cherchez par titre depuis l'onglet Découvrir, ou parcourez une source dans le navigateur intégré et appuyez sur Ajouter quand la page du roman est chargée. Vous pouvez aussi partager un lien directement vers l'appli depuis le navigateur de votre téléphone. Vos propres fichiers EPUB, PDF, TXT, MOBI, DOCX et livres audio passent plutôt par l'onglet Livres de votre bibliothèque."
+    u"Il y a plusieurs façons. Collez l'URL d'un roman ou d'un chapitre dans Ajouter un roman, cherchez par titre depuis l'onglet Découvrir, ou parcourez une source dans le navigateur intégré et cliquez sur Ajouter quand la page du roman est chargée. Vos propres fichiers EPUB, PDF, TXT, MOBI, DOCX et livres audio passent plutôt par l'onglet Livres de votre bibliothèque."
     u"Comment ajouter un roman ?"
     u"Les pubs gardent l'appli gratuite : une petite bannière dans le lecteur et, de temps en temps, une pub plein écran entre deux écrans. Regarder une pub récompensée est facultatif et rapporte des pièces. Selon votre région, « Confidentialité des annonces » dans les Paramètres vous permet de modifier votre consentement à tout moment."
     u"Pourquoi vois-je des pubs, et comment les retirer ?"
@@ -3037,13 +3037,13 @@ const char16_t pool[] =
     u"L'appli peut-elle traduire ou résumer un chapitre ?"
     u"Des sons d'ambiance à écouter pendant la lecture ou l'écoute. Vous les trouverez dans Paramètres > Votre lecture > Ambiance sonore : téléchargez les pistes qui vous plaisent, mélangez-les, lancez-les automatiquement avec le lecteur et baissez-les sous la narration quand la synthèse vocale parle."
     u"Qu'est-ce que l'« Ambiance sonore » ?"
-    u"Ouvrez un chapitre, touchez le milieu de l'écran et choisissez « Affichage », ou allez dans Paramètres > Votre lecture > Préférences du lecteur. Vous pouvez changer la police (Google Fonts comprises), la taille, l'interligne, les marges et le mode de page, et choisir un thème Clair, Sombre, Sépia, Sauge, AMOLED ou E-ink. L'apparence de l'appli elle-même se règle à part : Paramètres > Apparence > Thème de l'appli."
+    u"Ouvrez un chapitre, cliquez au milieu de la page et choisissez « Affichage », ou allez dans Paramètres > Votre lecture > Préférences du lecteur. Vous pouvez changer la police (Google Fonts comprises), la taille, l'interligne, les marges et le mode de page, et choisir un thème Clair, Sombre, Sépia, Sauge, AMOLED ou E-ink. L'apparence de l'appli elle-même se règle à part : Paramètres > Apparence > Thème de l'appli."
     u"Comment changer la police, le thème ou l'interligne ?"
     u"Les pièces sont la monnaie gratuite des téléchargements groupés. Gagnez-en en pointant chaque jour (5 pièces, jusqu'à 40 avec une série de 7 jours), en atteignant des paliers de temps de lecture, en regardant une pub récompensée (30 pièces, jusqu'à 5 pubs par jour) et grâce à des bonus ponctuels comme la création d'un compte. Votre solde, votre historique et votre calendrier de série se trouvent dans Paramètres > Pièces et récompenses."
     u"Que sont les pièces et comment en gagner ?"
-    u"Allez dans Paramètres > Compte, faites défiler jusqu'en bas et appuyez sur « Supprimer le compte ». Cela efface définitivement de nos serveurs votre bibliothèque, vos surlignages, vos notes et votre solde de pièces, sans retour possible. Les téléchargements sur votre appareil ne sont pas touchés ; désinstallez l'appli pour les supprimer."
+    u"Allez dans Paramètres > Compte, faites défiler jusqu'en bas et cliquez sur « Supprimer le compte ». Cela efface définitivement de nos serveurs votre bibliothèque, vos surlignages, vos notes et votre solde de pièces, sans retour possible. Les téléchargements sur votre appareil ne sont pas touchés ; désinstallez l'appli pour les supprimer."
     u"Comment supprimer mon compte ?"
-    u"Sélectionnez un mot dans le lecteur et appuyez sur « Dictionnaire ». Les définitions viennent d'un dictionnaire en ligne gratuit : une connexion est donc nécessaire. Les mots que vous enregistrez sont rassemblés dans Paramètres > Votre lecture > Vocabulaire, où vous pouvez les réviser sous forme de cartes. Dans le dictionnaire, touchez n'importe quel mot pour le chercher aussi, ou utilisez le bouton de recherche pour un mot absent du texte."
+    u"Sélectionnez un mot dans le lecteur et cliquez sur « Dictionnaire ». Les définitions viennent d'un dictionnaire en ligne gratuit : une connexion est donc nécessaire. Les mots que vous enregistrez sont rassemblés dans Paramètres > Votre lecture > Vocabulaire, où vous pouvez les réviser sous forme de cartes. Dans le dictionnaire, cliquez sur n'importe quel mot pour le chercher aussi, ou utilisez le bouton de recherche pour un mot absent du texte."
     u"Comment chercher un mot ?"
     u"Les téléchargements groupés coûtent 1 pièce par chapitre : vérifiez donc votre solde dans Paramètres > Pièces et récompenses. Si « Télécharger en Wi-Fi uniquement » est activé dans Paramètres > Téléchargements, les téléchargements attendent le Wi-Fi. Vérifiez aussi que la source est toujours accessible ; certains sites sont parfois hors ligne. Ouvrir simplement un chapitre le met toujours en cache gratuitement."
     u"Pourquoi ne puis-je pas télécharger de chapitres ?"
@@ -3051,25 +3051,25 @@ const char16_t pool[] =
     u"L'appli fonctionne-t-elle sur les liseuses e-ink ?"
     u"Dans Paramètres > Assistance > Retours, utilisez « Envoyer un retour » pour les bugs ou « Proposer une fonctionnalité » pour les suggestions. Vous pouvez suivre l'état de vos envois précédents dans « Mes retours »."
     u"Comment signaler un bug ou proposer une fonctionnalité ?"
-    u"Oui. Ouvrez l'onglet Livres en haut de votre bibliothèque, appuyez sur « Ajouter un livre » et choisissez un fichier. Les formats EPUB, PDF, TXT, MOBI et DOCX sont pris en charge, ainsi que les livres audio (M4B, MP3), lus avec leurs chapitres. Le fichier est analysé sur votre appareil et jamais envoyé en ligne : vos livres importés restent privés et lisibles hors ligne. Les fichiers protégés par mot de passe et les livres verrouillés par DRM ne peuvent pas être ouverts."
+    u"Oui. Ouvrez l'onglet Livres en haut de votre bibliothèque, cliquez sur « Ajouter un livre » et choisissez un fichier. Les formats EPUB, PDF, TXT, MOBI et DOCX sont pris en charge, ainsi que les livres audio (M4B, MP3), lus avec leurs chapitres. Le fichier est analysé sur votre appareil et jamais envoyé en ligne : vos livres importés restent privés et lisibles hors ligne. Les fichiers protégés par mot de passe et les livres verrouillés par DRM ne peuvent pas être ouverts."
     u"Puis-je importer mes propres fichiers EPUB, PDF ou autres ?"
-    u"Allez dans Paramètres > Langue. L'appli est disponible en 12 langues et suit par défaut la langue de votre téléphone. Cela ne change que l'interface ; les romans restent dans la langue publiée par la source."
+    u"Allez dans Paramètres > Langue. L'appli est disponible en 12 langues et suit par défaut la langue de votre système. Cela ne change que l'interface ; les romans restent dans la langue publiée par la source."
     u"Comment changer la langue de l'appli ?"
-    u"Les listes de chapitres viennent du site source. Si la source numérote mal les chapitres ou les cache derrière un paywall, ces trous apparaissent aussi dans l'appli. Appuyez sur « Vérifier les mises à jour » sur la page du roman pour actualiser la liste."
+    u"Les listes de chapitres viennent du site source. Si la source numérote mal les chapitres ou les cache derrière un paywall, ces trous apparaissent aussi dans l'appli. Cliquez sur « Vérifier les mises à jour » sur la page du roman pour actualiser la liste."
     u"Pourquoi certains chapitres manquent-ils ou sont-ils dans le désordre ?"
-    u"Chaque chapitre terminé, lu ou écouté, rapporte de l'encre selon sa longueur et le temps que vous y avez réellement passé. Un chapitre ne rapporte qu'une fois, le survoler rapporte moins, et il y a une limite quotidienne. L'encre vous fait monter à travers neuf rangs de neuf niveaux : ouvrez les Statistiques de lecture et touchez votre carte de rang pour voir où vous en êtes. Les récompenses se débloquent à des paliers d'encre et demandent un compte. Elles ne comptent que la lecture faite depuis l'arrivée des rangs. La lecture d'avant fait monter votre rang mais pas vos récompenses : une récompense peut donc rester verrouillée à un rang élevé. La liste des Récompenses montre où vous en êtes."
+    u"Chaque chapitre terminé, lu ou écouté, rapporte de l'encre selon sa longueur et le temps que vous y avez réellement passé. Un chapitre ne rapporte qu'une fois, le survoler rapporte moins, et il y a une limite quotidienne. L'encre vous fait monter à travers neuf rangs de neuf niveaux : ouvrez les Statistiques de lecture et cliquez sur votre carte de rang pour voir où vous en êtes. Les récompenses se débloquent à des paliers d'encre et demandent un compte. Elles ne comptent que la lecture faite depuis l'arrivée des rangs. La lecture d'avant fait monter votre rang mais pas vos récompenses : une récompense peut donc rester verrouillée à un rang élevé. La liste des Récompenses montre où vous en êtes."
     u"Que sont les rangs et l'encre, et pourquoi une récompense reste-t-elle verrouillée ?"
     u"Les sources sont des sites tiers : il leur arrive d'être hors ligne, de changer de mise en page ou de disparaître. Les chapitres déjà téléchargés restent lisibles. Pour les nouveaux chapitres, essayez une autre source pour le même roman depuis l'onglet Découvrir."
     u"Une source a disparu ou ne fonctionne plus. Que s'est-il passé ?"
     u"Les chapitres sont enregistrés sur votre appareil et lus depuis une base de données locale : vous pouvez donc les lire sans Internet. Vous pouvez consulter l'espace utilisé et effacer les téléchargements dans Paramètres > Données > Stockage."
     u"Où sont stockés les chapitres téléchargés ?"
     u"Réponses aux questions fréquentes"
-    u"Oui. La connexion restaure votre bibliothèque et votre dernière position sur n'importe quel appareil, et garde vos appareils synchronisés. Pour les web novels, cela couvre la position de lecture, les surlignages, les notes et les réglages du lecteur. Les livres importés se synchronisent aussi automatiquement, avec le fichier, votre position et vos surlignages, et se téléchargent sur vos autres appareils en Wi-Fi, ou sur toute connexion si vos paramètres de téléchargement le permettent. Les livres des catalogues gratuits peuvent toujours être retéléchargés gratuitement. Les invités ne sont jamais synchronisés. La progression est envoyée une dizaine de secondes après l'arrêt de la lecture : attendez un instant avant de changer de téléphone."
+    u"Oui. La connexion restaure votre bibliothèque et votre dernière position sur n'importe quel appareil, et garde vos appareils synchronisés. Pour les web novels, cela couvre la position de lecture, les surlignages, les notes et les réglages du lecteur. Les livres importés se synchronisent aussi automatiquement, avec le fichier, votre position et vos surlignages, et se téléchargent sur vos autres appareils en Wi-Fi, ou sur toute connexion si vos paramètres de téléchargement le permettent. Les livres des catalogues gratuits peuvent toujours être retéléchargés gratuitement. Les invités ne sont jamais synchronisés. La progression est envoyée une dizaine de secondes après l'arrêt de la lecture : attendez un instant avant de changer d'appareil."
     u"Puis-je synchroniser ma progression entre plusieurs appareils ?"
-    u"Oui. Sélectionnez le nom dans un chapitre, appuyez sur « Remplacer » et tapez ce qu'il faut afficher à la place. Pour le modifier ou le supprimer plus tard, sélectionnez de nouveau le mot remplacé et appuyez sur « Remplacer », ou ouvrez « Remplacement de termes » depuis le menu ⋯ de la page du roman. Les règles s'appliquent à chaque chapitre de ce roman pendant la lecture, traductions IA comprises, et peuvent être désactivées à tout moment."
+    u"Oui. Sélectionnez le nom dans un chapitre, cliquez sur « Remplacer » et tapez ce qu'il faut afficher à la place. Pour le modifier ou le supprimer plus tard, sélectionnez de nouveau le mot remplacé et cliquez sur « Remplacer », ou ouvrez « Remplacement de termes » depuis le menu ⋯ de la page du roman. Les règles s'appliquent à chaque chapitre de ce roman pendant la lecture, traductions IA comprises, et peuvent être désactivées à tout moment."
     u"Un nom ou un terme s'affiche toujours mal. Puis-je le corriger ?"
     u"Questions fréquentes"
-    u"Chaque voix fonctionne sur votre appareil : l'écoute marche donc sans Internet une fois le chapitre téléchargé. La voix Système utilise le moteur vocal intégré à votre appareil ; les voix neuronales sont téléchargées une fois et conservées. La lecture continue en arrière-plan avec les commandes sur l'écran de verrouillage, passe automatiquement au chapitre suivant et dispose d'un minuteur de veille. Vitesse, voix et filtres se trouvent dans Paramètres > Votre lecture > Préférences de synthèse vocale."
+    u"Chaque voix fonctionne sur votre appareil : l'écoute marche donc sans Internet une fois le chapitre téléchargé. La voix Système utilise le moteur vocal intégré à votre appareil ; les voix neuronales sont téléchargées une fois et conservées. La lecture continue pendant que vous utilisez d'autres fenêtres, passe automatiquement au chapitre suivant et dispose d'un minuteur de veille. Vitesse, voix et filtres se trouvent dans Paramètres > Votre lecture > Préférences de synthèse vocale."
     u"Comment la synthèse vocale fonctionne-t-elle hors ligne ?"
     u"Signaler un bug, proposer une fonctionnalité, lire les réponses"
     u"Retours"
@@ -3089,9 +3089,9 @@ const char16_t pool[] =
     u"Afficher le contexte"
     u"Balayez à gauche : pas encore, à revoir"
     u"Balayez à droite : je le savais"
-    u"Touchez la carte pour voir la réponse"
+    u"Cliquez sur la carte pour voir la réponse"
     u"Balayez vers le haut : facile"
-    u"Touchez pour révéler"
+    u"Cliquez pour révéler"
     u"Cartes de révision"
     u"Langue du système"
     u"Langue"
@@ -3153,9 +3153,9 @@ const char16_t pool[] =
     u"Vous reviendrez aux écrans d'accueil, et les astuces de l'appli réapparaîtront lors de votre prochain passage."
     u"Revoir le tutoriel ?"
     u"Suggérer quelque chose de nouveau"
-    u"Rouvre le dernier chapitre si le système a fermé l'appli"
+    u"Rouvre le dernier chapitre au démarrage si l'appli a été fermée pendant la lecture"
     u"Reprendre où j'en étais"
-    u"Pendant la lecture, sélectionnez un mot et appuyez sur « Dictionnaire ». Dans le dictionnaire, appuyez sur « Enregistrer » pour l'ajouter ici en vue d'une révision."
+    u"Pendant la lecture, sélectionnez un mot et cliquez sur « Dictionnaire ». Dans le dictionnaire, cliquez sur « Enregistrer » pour l'ajouter ici en vue d'une révision."
     u"Votre vocabulaire est vide"
     u"En contexte : « "
     u"Impossible de charger les mots enregistrés."
@@ -3308,7 +3308,7 @@ const char16_t pool[] =
     u" jours d'affilée, du "
     u" au "
     u"Jour après jour"
-    u"Touchez pour continuer"
+    u"Cliquez pour continuer"
     u"Votre année"
     u"de lecture"
     u"ensemble"
@@ -3374,7 +3374,7 @@ const char16_t pool[] =
     u"1 image"
     u" images"
     u"Rien en cache"
-    u"Tirez vers le bas pour réessayer"
+    u"Cliquez pour réessayer"
     u"Impossible de lire le stockage"
     u"Ce livre a été importé depuis votre appareil — il n'existe aucune copie cloud à restaurer. Le retirer libère "
     u" et supprime le livre de votre bibliothèque."
@@ -3425,8 +3425,8 @@ const char16_t pool[] =
     u"Moteur"
     u"Lecture audio"
     u"Prononciation"
-    u"Appuyez sur Gérer les voix pour télécharger"
-    u"Appuyez sur Gérer les voix pour en choisir une"
+    u"Cliquez sur Gérer les voix pour télécharger"
+    u"Cliquez sur Gérer les voix pour en choisir une"
     u"Pendant l'écoute, cliquez sur un paragraphe pour reprendre la lecture à partir de là"
     u"Cliquer pour sauter"
     u"Filtres de texte"
@@ -3443,7 +3443,7 @@ const char16_t pool[] =
     u"Tiré de votre lecture : « La lanterne vacilla quand elle entra dans les archives. »"
     u"Les mots enregistrés depuis le dictionnaire"
     u"Découvrir ce qui a changé dans cette version"
-    u"Évite les téléchargements sur les données mobiles"
+    u"Évite les téléchargements sur une connexion limitée"
     u"Télécharger en Wi-Fi uniquement"
     u"Rien à importer dans ce partage. Partagez un lien vers un roman ou un fichier de livre."
     u"Choisi : "
@@ -3544,7 +3544,7 @@ const char16_t pool[] =
     u"Nouvelle publication"
     u"Un admin peut créer le premier."
     u"Aucun salon pour l'instant."
-    u"Appuyez sur « Nouvelle publication » pour être le premier."
+    u"Cliquez sur « Nouvelle publication » pour être le premier."
     u"Seuls les administrateurs peuvent écrire ici."
     u"Aucune publication pour l'instant."
     u"Aucune réponse pour l'instant — lancez la discussion."
@@ -3580,8 +3580,8 @@ const char16_t pool[] =
     u"Ondrel peut vous résumer les chapitres "
     u"Ce que vous savez au ch. "
     u"Demander à Ondrel à propos de "
-    u"Personne pour l'instant. Ondrel rencontre les personnages en résumant les chapitres : touchez Laisser Ondrel rattraper dans l'onglet Résumé."
-    u"Vous pouvez aussi garder vos propres notes : sélectionnez un nom pendant la lecture et appuyez sur "
+    u"Personne pour l'instant. Ondrel rencontre les personnages en résumant les chapitres : cliquez sur Laisser Ondrel rattraper dans l'onglet Résumé."
+    u"Vous pouvez aussi garder vos propres notes : sélectionnez un nom pendant la lecture et cliquez sur "
     u"Toutes les scènes"
     u"Factions"
     u"Première rencontre"
@@ -3632,7 +3632,7 @@ const char16_t pool[] =
     u"Parcourir toutes les voix"
     u"Choisie par vous"
     u"Aucun personnage trouvé pour l'instant. Laissez l'IA lire en avance pour les trouver."
-    u"Les personnages apparaissent ici dès que le livre nomme qui parle, comme dans « Cours », dit Ruz. Pour nommer vous-même un locuteur, touchez le locuteur sous le titre du chapitre dans le lecteur audio pendant qu'il parle."
+    u"Les personnages apparaissent ici dès que le livre nomme qui parle, comme dans « Cours », dit Ruz. Pour nommer vous-même un locuteur, cliquez sur le locuteur sous le titre du chapitre dans le lecteur audio pendant qu'il parle."
     u"Trouver les personnages avec Ondrel AI"
     u"Aucun personnage nommé pour l'instant"
     u"Utiliser pour tous"
@@ -3651,7 +3651,7 @@ const char16_t pool[] =
     u"Indifférent"
     u"Lu par le narrateur"
     u"Ses répliques utilisent la voix du narrateur."
-    u"Touchez un personnage pour changer sa voix. Les changements s'appliquent à partir de la prochaine réplique."
+    u"Cliquez sur un personnage pour changer sa voix. Les changements s'appliquent à partir de la prochaine réplique."
     u"Aucune réplique pour l'instant"
     u"1 réplique"
     u" répliques"
@@ -3700,7 +3700,7 @@ const char16_t pool[] =
     u" Mo, puis plus besoin de données."
     u"Choisir une autre voix"
     u"Télécharger une voix premium ?"
-    u" est une voix lourde pour cet appareil. Elle consomme bien plus de batterie qu une voix standard et la lecture peut se couper écran éteint. Une voix standard sera plus fluide."
+    u" est une voix lourde pour cet ordinateur. Elle sollicite bien plus le processeur qu'une voix standard et la lecture peut saccader. Une voix standard sera plus fluide."
     u"Aucune voix hors ligne ne lit "
     u" — une voix de l'appareil est utilisée."
     u"En obtenir une"
@@ -3708,12 +3708,12 @@ const char16_t pool[] =
     u"Chargement du modèle neuronal…"
     u"Le Variety Pack propose 10 narrateurs en un seul téléchargement — changez sans retélécharger."
     u"Les casques Bluetooth, les AirPods et les systèmes de voiture fonctionnent tous avec la synthèse vocale."
-    u"Les commandes sur l'écran verrouillé restent actives en arrière-plan — vous ne manquerez pas un mot."
-    u"Les voix Piper fonctionnent sur n'importe quel téléphone ; les voix neuronales premium échangent de la taille contre une prosodie presque humaine."
-    u"Astuce : appuyez sur un paragraphe pour y amener la synthèse vocale."
+    u"La lecture continue pendant que vous travaillez dans d'autres fenêtres — vous ne manquerez pas un mot."
+    u"Les voix Piper fonctionnent sur n'importe quel ordinateur ; les voix neuronales premium échangent de la taille contre une prosodie presque humaine."
+    u"Astuce : cliquez sur un paragraphe pour y amener la synthèse vocale."
     u"Astuce : le minuteur de veille se trouve dans le lecteur de synthèse vocale complet."
     u"Astuce : changez de moteur en plein chapitre depuis la fiche des réglages rapides."
-    u"Astuce : tirez pour actualiser le catalogue de voix et récupérer de nouvelles voix."
+    u"Astuce : cliquez sur le bouton d'actualisation de la page des voix pour récupérer de nouvelles voix."
     u"Astuce : l'avancement automatique poursuit la lecture au chapitre suivant."
     u"On caféine les cordes vocales…"
     u"Préparation du premier paragraphe…"
@@ -3734,7 +3734,7 @@ const char16_t pool[] =
     u"Ondrel AI repère qui dit chaque réplique, un chapitre à l’avance."
     u"Utilise votre propre clé IA pour déterminer qui prononce chaque réplique, un chapitre à l'avance. Chaque chapitre compte pour une requête sur votre quota."
     u"Détecter les interlocuteurs avec l'IA"
-    u"Cette voix n'a qu'un locuteur, les personnages ne se distinguent que par la hauteur. Touchez pour voir les packs à plusieurs voix."
+    u"Cette voix n'a qu'un locuteur, les personnages ne se distinguent que par la hauteur. Cliquez pour voir les packs à plusieurs voix."
     u"Les dialogues sont lus avec la voix propre à chaque personnage, la narration avec celle du narrateur."
     u"Voix des personnages"
     u"Obtenir une voix"
@@ -3765,7 +3765,7 @@ const char16_t pool[] =
     u"Minuteur de veille"
     u"Narrateur"
     u"Quelqu'un"
-    u"Un son plus riche. Consomme plus de batterie et peut faire chauffer le téléphone, surtout à vitesse élevée."
+    u"Un son plus riche. Sollicite davantage le processeur et vide plus vite la batterie d'un portable, surtout à vitesse élevée."
     u"Meilleure qualité de voix"
     u"Améliorée"
     u"En ligne"
@@ -3806,10 +3806,10 @@ const char16_t pool[] =
     u"Cette voix risque de ne pas fonctionner ici"
     u"Les voix comme "
     u" ont mesuré environ "
-    u"x le temps réel sur cet appareil. La lecture se coupera écran éteint, et la batterie sera très sollicitée."
+    u"x le temps réel sur cet ordinateur. La lecture peut saccader, et le processeur sera très sollicité."
     u"Petits téléchargements, fluides sur tous les ordinateurs. Chaque voix se télécharge à part, sauf dans un pack de voix."
     u"Les voix les plus réalistes. Un seul téléchargement de "
-    u" Mo les débloque toutes — idéal sur un téléphone récent."
+    u" Mo les débloque toutes — idéal sur un ordinateur récent."
     u" langue"
     u" langues"
     u"Impossible de charger le catalogue.\n"
@@ -3892,19 +3892,20 @@ const char16_t pool[] =
     u"Choisir des fichiers"
     u"Glissez des fichiers n'importe où sur cette page"
     u"Velmora · Transfert Wi-Fi"
-    u"Les fichiers vont directement au téléphone par votre Wi-Fi. Rien ne passe par internet. Quitter l'écran sur le téléphone ferme cette page."
-    u"Le téléphone ne répond plus"
+    u"Les fichiers vont directement à l'ordinateur par votre réseau local. Rien ne passe par internet. Quitter l'écran sur l'ordinateur ferme cette page."
+    u"L'ordinateur ne répond plus"
     u"Envoi"
     u"Cette session"
     u"Déposez vos livres ici."
-    u"Ils s'ouvrent sur votre téléphone."
+    u"Ils s'ouvrent sur votre ordinateur."
     u"Adresse copiée"
     u" sur votre étagère"
     u" ignorés"
-    u"DEPUIS UN ORDINATEUR"
+    u"DEPUIS UN AUTRE APPAREIL"
     u"Masquer le QR code"
-    u"Connectez ce téléphone au Wi-Fi pour envoyer des livres depuis un ordinateur."
-    u"En Wi-Fi"
+    u"Connectez cet ordinateur à un réseau local pour lui envoyer des livres depuis un autre appareil."
+    u"Pas de réseau"
+    u"Sur votre réseau local"
     u"Seul ce réseau peut y accéder. Tout s'arrête quand vous quittez l'écran."
     u"Réception"
     u"Recommencer"
@@ -3915,11 +3916,11 @@ const char16_t pool[] =
     u"Ajout à votre étagère"
     u"Réception · "
     u"Pas un livre, ignoré"
-    u"L'ordinateur doit être sur le même Wi-Fi que ce téléphone."
+    u"L'autre appareil doit être sur le même réseau que cet ordinateur."
     u"Glissez des livres sur la page. Tous les formats importables ici fonctionnent."
     u"Ils arrivent sur votre étagère au fur et à mesure."
     u"Le transfert s'est arrêté pendant que l'app était en arrière-plan."
-    u"Sur votre ordinateur, ouvrez"
+    u"Sur votre autre appareil, ouvrez"
     u"cette adresse"
     u"Agrandir"
     u"Niveau inférieur"
@@ -4040,1176 +4041,1176 @@ const std::uint32_t program[] = {
     9652, 2, 16897, 9662, 0, 513, 9497, 2, 36865, 9728, 0, 4609,
     9872, 2, 18433, 9890, 0, 513, 9497, 2, 21761, 9962, 0, 513,
     9497, 2, 20737, 10047, 0, 1793, 10128, 2, 29441, 10135, 0, 513,
-    9497, 2, 23297, 10250, 0, 6401, 10341, 2, 15873, 10366, 0, 9473,
-    10428, 2, 20737, 10465, 0, 9473, 10546, 2, 11521, 10583, 0, 513,
-    9497, 2, 25089, 10628, 0, 17665, 10726, 2, 769, 9649, 0, 25089,
-    10795, 0, 10497, 10893, 2, 28929, 10934, 0, 8449, 11047, 2, 19457,
-    11080, 0, 11009, 11156, 2, 11521, 11199, 0, 2817, 11244, 2, 27905,
-    11255, 0, 1537, 11364, 0, 36097, 11370, 0, 28673, 11511, 0, 513,
-    9497, 2, 18433, 11623, 0, 25601, 11695, 0, 26113, 11795, 0, 13569,
-    11897, 2, 12801, 11950, 0, 27393, 12000, 2, 769, 9649, 0, 24833,
-    12107, 0, 2817, 12204, 2, 18177, 12215, 0, 9473, 12286, 2, 12801,
-    12323, 0, 30465, 12373, 0, 3585, 12492, 2, 18945, 12506, 0, 8449,
-    12580, 2, 15617, 12613, 0, 18689, 12674, 0, 17153, 12747, 0, 30977,
-    12814, 2, 769, 9649, 0, 7169, 12935, 2, 16385, 12963, 0, 3073,
-    13027, 0, 4, 34, 1459, 1465, 1471, 257, 13039, 2, 2305, 2750,
-    0, 257, 13039, 2, 2561, 2759, 0, 0, 10241, 13040, 0, 257,
-    4191, 2, 2049, 13080, 0, 6145, 13088, 0, 3585, 13112, 0, 18433,
-    13126, 0, 11777, 13198, 0, 2817, 13244, 2, 0, 4353, 13255, 0,
-    27393, 13272, 0, 23297, 13379, 0, 2305, 13470, 2, 513, 13479, 0,
-    8449, 13481, 0, 3841, 13514, 0, 6145, 13529, 0, 13313, 13553, 0,
-    7425, 13605, 0, 7169, 13634, 0, 10753, 13662, 0, 3329, 13704, 0,
-    12545, 13717, 0, 6401, 13766, 0, 3841, 13791, 0, 5889, 13806, 0,
-    5121, 13829, 0, 2561, 13849, 2, 513, 13859, 0, 4353, 13861, 0,
-    12033, 13878, 0, 7169, 13925, 0, 3841, 13953, 0, 3073, 13968, 0,
-    4609, 13980, 0, 2049, 13998, 0, 1281, 14006, 0, 2817, 14011, 0,
-    3073, 14022, 0, 16129, 14034, 0, 2817, 14097, 0, 10497, 14108, 0,
-    2305, 14149, 0, 1025, 555, 0, 2, 2561, 14158, 0, 1537, 14168,
-    0, 3073, 14174, 0, 1537, 14186, 0, 15617, 14192, 0, 6401, 14253,
-    0, 1537, 14278, 0, 3073, 14284, 0, 1537, 14296, 0, 3329, 14302,
-    0, 3585, 14315, 0, 4865, 14329, 2, 0, 5633, 14348, 0, 513,
-    9497, 2, 21249, 14370, 0, 30209, 14453, 0, 7937, 14571, 0, 14593,
-    14602, 0, 5121, 14659, 2, 23809, 14679, 0, 9729, 14772, 0, 12289,
-    14810, 0, 17153, 14858, 0, 4, 34, 1678, 1681, 1685, 2305, 14925,
-    0, 2, 2305, 14934, 0, 0, 30465, 14943, 0, 5377, 15062, 0,
-    4, 34, 1697, 1700, 1704, 2561, 15083, 0, 2, 2561, 2759, 0,
-    0, 5377, 15093, 0, 5633, 15114, 0, 4609, 15136, 0, 4609, 15154,
-    0, 4609, 15172, 0, 17409, 15190, 0, 36865, 15258, 0, 8705, 15402,
-    0, 8449, 15436, 2, 1281, 221, 258, 2305, 14934, 0, 2, 1281,
-    221, 258, 15105, 15469, 0, 2, 1281, 221, 258, 10753, 15528, 0,
-    2, 3329, 15570, 258, 1281, 221, 514, 0, 12801, 15583, 0, 7681,
-    15633, 0, 6401, 15663, 0, 20737, 15688, 0, 9217, 15769, 0, 8705,
-    15805, 0, 20993, 15839, 0, 5633, 15921, 0, 6401, 15943, 0, 21505,
-    15968, 0, 18433, 16052, 0, 20737, 16124, 0, 15617, 16205, 0, 13569,
-    16266, 0, 23297, 16319, 0, 16897, 16410, 0, 15105, 16476, 0, 10753,
-    16535, 0, 13825, 16577, 0, 14337, 16631, 0, 29441, 16687, 0, 20481,
-    16802, 0, 23297, 16882, 0, 5121, 16973, 0, 11521, 16993, 0, 9729,
-    17038, 0, 7937, 17076, 0, 5121, 17107, 0, 12545, 17127, 0, 8193,
-    17176, 0, 2049, 17208, 0, 5377, 17216, 2, 0, 4353, 17237, 0,
-    9729, 17254, 0, 7425, 17292, 0, 5377, 17321, 0, 7425, 17342, 0,
-    17409, 17371, 0, 25089, 17439, 0, 4097, 17537, 2, 0, 2305, 17553,
-    0, 2817, 17562, 0, 2305, 17573, 0, 3073, 17582, 0, 6913, 17594,
-    0, 24065, 17621, 0, 7169, 17715, 2, 0, 9729, 17743, 0, 5633,
-    17781, 0, 11777, 17803, 0, 4, 34, 1918, 1921, 1925, 15617, 17849,
-    0, 2, 17153, 17910, 0, 0, 5633, 17977, 0, 6913, 17999, 0,
-    1793, 18026, 2, 0, 4097, 18033, 0, 9729, 18049, 0, 4, 34,
-    1947, 1950, 1954, 5377, 18087, 0, 2, 5377, 18108, 0, 0, 4,
-    34, 1960, 1963, 1969, 6657, 18129, 0, 2817, 18155, 2, 4865, 18166,
-    0, 0, 13825, 18185, 0, 2305, 18239, 0, 22529, 18248, 0, 7169,
-    18336, 0, 7681, 18364, 2, 257, 18394, 0, 6145, 18395, 0, 4,
-    34, 1996, 2000, 2004, 2, 2049, 18419, 0, 2, 2305, 14934, 0,
-    769, 18427, 258, 0, 4, 34, 2013, 2016, 2020, 6145, 18430, 0,
-    2, 6657, 18454, 0, 0, 23041, 18480, 0, 8961, 18570, 0, 1793,
-    18605, 0, 4, 34, 2035, 2039, 2043, 2, 2305, 2750, 0, 2,
-    2561, 2759, 0, 769, 18427, 258, 0, 6401, 18612, 0, 4353, 18637,
-    0, 19969, 18654, 0, 5121, 18732, 0, 34561, 18752, 0, 5121, 18732,
-    0, 5121, 18887, 0, 7169, 18907, 0, 13313, 18935, 0, 9217, 18987,
-    0, 11777, 19023, 0, 11265, 19069, 0, 25345, 19113, 0, 9473, 19212,
-    0, 34561, 19249, 0, 5633, 19384, 2, 0, 2305, 19406, 0, 15105,
-    19415, 0, 2305, 8103, 0, 15361, 19474, 0, 10497, 19534, 0, 4609,
-    19575, 0, 4609, 19593, 0, 15873, 19611, 0, 2, 9729, 19673, 0,
-    2, 6145, 19711, 0, 2, 5633, 19735, 0, 2, 7425, 19757, 0,
-    2, 4097, 19786, 0, 1793, 19802, 2, 769, 18427, 258, 0, 7169,
-    19809, 0, 2, 7425, 19837, 0, 4097, 19866, 0, 22017, 19882, 0,
-    10241, 19968, 0, 6657, 20008, 0, 7937, 20034, 0, 14849, 20065, 0,
-    2305, 20123, 0, 8193, 20132, 0, 15105, 20164, 0, 2, 2817, 20223,
-    258, 5121, 20234, 0, 5377, 20254, 0, 12545, 20275, 0, 9985, 20324,
-    0, 3073, 20363, 0, 4353, 20375, 0, 1793, 20392, 0, 2, 4097,
-    20399, 258, 0, 8449, 20415, 0, 4, 34, 2219, 2223, 2227, 2,
-    13313, 20448, 0, 2, 15105, 20500, 0, 0, 5121, 20559, 0, 3329,
-    20579, 0, 3073, 20592, 0, 3329, 20604, 0, 9473, 20617, 0, 1537,
-    20654, 0, 1537, 20660, 0, 6657, 20666, 0, 2, 11265, 20692, 0,
-    2, 7937, 20736, 0, 33793, 20767, 0, 22529, 20899, 0, 30465, 20987,
-    0, 24833, 21106, 0, 12033, 21203, 0, 13825, 21250, 0, 23553, 21304,
-    0, 5889, 21396, 0, 2, 3585, 21419, 0, 3073, 21433, 0, 34561,
-    21445, 0, 25857, 21580, 0, 3841, 21681, 0, 17921, 21696, 0, 5121,
-    21766, 0, 12033, 21786, 0, 3841, 21833, 0, 4097, 21848, 0, 513,
-    9497, 2, 33793, 21864, 0, 9217, 21996, 0, 4609, 22032, 0, 7169,
-    22050, 0, 2305, 22078, 2, 1281, 221, 258, 257, 8590, 0, 5889,
-    22087, 2, 1281, 221, 258, 0, 2049, 22110, 0, 1281, 22118, 0,
-    5633, 22123, 0, 3841, 22145, 2, 513, 13859, 0, 3841, 22160, 0,
-    5633, 22175, 0, 18689, 22197, 0, 3841, 22270, 0, 4609, 22285, 0,
-    2, 10753, 22303, 0, 2, 6401, 22345, 0, 5377, 22370, 0, 19713,
-    22391, 0, 4865, 22468, 0, 11521, 22487, 0, 1793, 22532, 0, 513,
-    9497, 2, 33537, 22539, 0, 4609, 22670, 0, 4, 35, 2414, 2417,
-    2420, 2426, 4865, 22688, 0, 3841, 22707, 0, 1793, 22722, 2, 2049,
-    22729, 0, 0, 4, 35, 2433, 2436, 2440, 2444, 6401, 22737, 0,
-    2, 3329, 22762, 0, 2, 3841, 22775, 0, 0, 4609, 22790, 0,
-    5889, 22808, 0, 4609, 22831, 0, 3841, 22849, 2, 34817, 22864, 2,
-    257, 539, 0, 4097, 23000, 0, 25601, 23016, 0, 3073, 23116, 0,
-    4609, 23128, 0, 4097, 23146, 0, 3841, 23162, 0, 9473, 23177, 0,
-    4097, 23214, 0, 9985, 23230, 0, 2, 1281, 23269, 0, 18945, 23274,
-    0, 23297, 23348, 0, 23553, 23439, 0, 10753, 23531, 0, 11777, 23573,
-    0, 7937, 23619, 2, 769, 9649, 0, 5889, 23650, 0, 6145, 23673,
-    0, 7169, 23697, 0, 3329, 23725, 0, 9473, 23738, 0, 7937, 23775,
-    0, 5377, 23806, 2, 12545, 23827, 0, 8449, 23876, 0, 2049, 23909,
-    0, 5121, 23917, 0, 7425, 23937, 0, 11265, 23966, 0, 2, 3073,
-    24010, 258, 1281, 221, 514, 0, 6145, 24022, 0, 4, 34, 2570,
-    2574, 2578, 2, 2049, 18419, 0, 2, 2305, 14934, 0, 0, 5121,
-    24046, 0, 19713, 24066, 0, 21505, 24143, 0, 14849, 24227, 0, 4353,
-    24285, 2, 513, 13859, 0, 16897, 24302, 0, 43521, 24368, 0, 10753,
-    24538, 0, 11009, 24580, 0, 17153, 24623, 0, 25601, 24690, 0, 24577,
-    24790, 0, 1025, 24886, 2, 0, 1025, 24886, 2, 769, 24890, 258,
-    0, 4097, 24893, 0, 1537, 24909, 0, 3329, 24915, 0, 4609, 24928,
-    0, 4, 35, 2647, 2650, 2653, 2657, 6657, 24946, 0, 1793, 2700,
-    0, 2, 1793, 2707, 0, 0, 27137, 24972, 0, 5889, 25078, 0,
-    19969, 25101, 0, 4, 34, 2672, 2675, 2679, 8449, 25179, 0, 2,
-    9217, 25212, 0, 0, 4353, 25248, 0, 6401, 25265, 0, 4865, 25290,
-    2, 0, 10241, 25309, 0, 5633, 25349, 0, 8705, 25371, 0, 4353,
-    25405, 0, 4, 35, 2708, 2711, 2714, 2718, 7937, 25422, 0, 3585,
-    25453, 0, 2, 3841, 25467, 0, 0, 6145, 25482, 0, 22017, 25506,
-    0, 3073, 25592, 0, 4353, 25604, 0, 1793, 25621, 2, 1281, 221,
-    258, 0, 3329, 25628, 0, 4353, 25641, 0, 13057, 25658, 0, 4,
-    34, 2752, 2755, 2759, 6401, 25709, 0, 2, 7169, 25734, 0, 0,
-    5633, 25762, 0, 5121, 25784, 0, 2561, 25804, 4, 34, 2773, 2776,
-    2780, 1793, 2700, 0, 2, 1793, 2707, 0, 0, 2561, 25804, 2,
-    1281, 221, 258, 1793, 2707, 0, 2561, 25804, 4, 34, 2797, 2800,
-    2804, 2561, 25814, 0, 2, 2561, 25824, 0, 0, 4, 34, 2810,
-    2813, 2819, 8705, 25834, 0, 2561, 25868, 2, 7425, 25878, 0, 0,
-    1537, 25907, 0, 2817, 25913, 0, 4353, 25924, 0, 3329, 25941, 0,
-    10241, 25954, 0, 2, 3841, 25994, 258, 7681, 26009, 514, 0, 2305,
-    26039, 2, 257, 26048, 0, 4353, 26049, 0, 4, 34, 2857, 2861,
-    2865, 2, 7425, 26066, 0, 2, 7937, 26095, 0, 0, 513, 9497,
-    2, 7937, 26126, 0, 2, 1281, 26157, 258, 769, 18427, 514, 0,
-    4609, 26162, 0, 2049, 26180, 0, 34305, 26188, 0, 7425, 26322, 0,
-    11265, 26351, 0, 29697, 26395, 0, 7425, 26511, 2, 513, 26540, 0,
-    5633, 26542, 0, 3585, 26564, 0, 12801, 26578, 0, 17153, 26628, 0,
-    13825, 26695, 0, 18945, 26749, 0, 1793, 26823, 2, 0, 4609, 26830,
-    0, 17921, 26848, 0, 3073, 26918, 0, 7937, 26930, 0, 9473, 26961,
-    0, 7681, 26998, 0, 4609, 27028, 0, 7681, 27046, 0, 6145, 27076,
-    0, 2561, 27100, 0, 6401, 27110, 0, 4353, 27135, 0, 3585, 27152,
-    0, 23809, 27166, 0, 15617, 27259, 0, 2049, 27320, 2, 513, 13859,
-    0, 7425, 27328, 0, 6145, 27357, 2, 513, 13859, 0, 12801, 27381,
-    0, 6657, 27431, 0, 9473, 27457, 0, 5889, 27494, 0, 12289, 27517,
-    0, 8705, 27565, 2, 257, 18394, 0, 35329, 27599, 0, 7425, 27737,
-    0, 34049, 27766, 0, 9473, 27899, 2, 0, 8193, 27936, 2, 0,
-    8193, 27968, 2, 0, 26625, 28000, 0, 11265, 28104, 2, 0, 19969,
-    28148, 0, 23809, 28226, 0, 9985, 28319, 2, 10753, 28358, 0, 18433,
-    28400, 0, 6657, 28472, 0, 34561, 28498, 0, 2049, 28633, 0, 9729,
-    28641, 0, 4865, 28679, 2, 257, 18394, 0, 4097, 28698, 0, 3329,
-    28714, 0, 4609, 28727, 0, 15361, 28745, 0, 8961, 28805, 0, 8449,
-    28840, 0, 6401, 28873, 0, 1793, 28898, 2, 257, 18394, 0, 9729,
-    28905, 0, 1793, 28943, 2, 2049, 28950, 258, 769, 28958, 0, 4609,
-    28961, 0, 2305, 28979, 2, 3841, 28988, 258, 769, 28958, 0, 6913,
-    29003, 2, 0, 8449, 29030, 0, 3073, 29063, 2, 0, 3329, 29075,
-    0, 2305, 29088, 0, 4865, 29097, 0, 7425, 29116, 2, 0, 8193,
-    29145, 0, 7681, 29177, 0, 12033, 29207, 0, 11265, 29254, 0, 1793,
-    29298, 2, 4097, 29305, 258, 257, 18394, 0, 3841, 29321, 0, 2049,
-    29336, 2, 769, 18427, 258, 0, 3585, 29344, 0, 27649, 29358, 0,
-    10753, 29466, 0, 9217, 29508, 2, 0, 2817, 29544, 2, 0, 4609,
-    29555, 2, 9473, 29573, 0, 6913, 29610, 0, 4097, 29637, 0, 6401,
-    29653, 0, 4609, 29678, 0, 7425, 29696, 2, 0, 3073, 29725, 2,
-    0, 15617, 29737, 0, 3841, 22160, 0, 2, 6913, 29798, 0, 8449,
-    29825, 0, 5121, 29858, 0, 16897, 29878, 0, 9985, 29944, 0, 15617,
-    29983, 0, 4865, 30044, 0, 2305, 30063, 0, 3841, 30072, 0, 2,
-    769, 30087, 0, 36353, 30090, 0, 4865, 30232, 0, 4097, 30251, 0,
-    9985, 30267, 0, 4353, 30306, 0, 6401, 30323, 2, 513, 13479, 0,
-    4097, 30348, 0, 23041, 30364, 0, 769, 30454, 0, 3073, 30457, 2,
-    0, 7681, 30469, 0, 2561, 30499, 0, 4353, 30509, 0, 9985, 30526,
-    0, 5121, 30565, 0, 9217, 30585, 0, 1537, 30621, 0, 2817, 30627,
-    0, 4353, 30638, 0, 9985, 30655, 0, 2049, 30694, 2, 2049, 30702,
-    0, 4609, 30710, 0, 2049, 30728, 0, 4, 34, 3336, 3339, 3343,
-    1537, 30736, 0, 2, 1281, 30742, 0, 0, 3841, 30747, 0, 40193,
-    30762, 0, 6145, 30919, 0, 3585, 30943, 0, 2049, 30957, 0, 18433,
-    30965, 0, 4609, 31037, 0, 4, 34, 3370, 3374, 3378, 2, 1793,
-    31055, 0, 2, 2049, 31062, 0, 769, 18427, 258, 4353, 31070, 0,
-    9729, 31087, 0, 4353, 31125, 0, 13825, 31142, 0, 5633, 31196, 0,
-    9217, 31218, 0, 8193, 31254, 0, 5121, 31286, 2, 13057, 31306, 0,
-    1793, 31357, 2, 0, 3585, 31364, 2, 0, 2817, 31378, 2, 0,
-    3329, 31389, 2, 0, 6657, 31402, 0, 3841, 31428, 2, 3329, 31443,
-    258, 0, 1793, 31456, 0, 8961, 31463, 2, 4353, 31498, 258, 0,
-    12289, 31515, 0, 4865, 31563, 0, 4, 34, 3455, 3458, 3462, 3841,
-    31582, 0, 2, 4097, 31597, 0, 0, 4353, 31613, 0, 26113, 31630,
-    0, 2561, 31732, 2, 1025, 31742, 0, 7169, 31746, 0, 10241, 31774,
-    0, 3585, 31814, 0, 4353, 31828, 0, 6913, 31845, 0, 3841, 31872,
-    0, 2817, 31887, 0, 14593, 31898, 0, 7937, 31955, 0, 15361, 31986,
-    0, 2, 1281, 221, 258, 4353, 31070, 0, 7425, 32046, 0, 4353,
-    32075, 0, 4, 34, 3523, 3527, 3531, 2, 2049, 32092, 0, 2,
-    2305, 32100, 0, 0, 6401, 32109, 0, 6145, 32134, 0, 3841, 32158,
-    0, 15105, 32173, 0, 1281, 32232, 0, 17665, 32237, 0, 5121, 32306,
-    0, 16385, 32326, 0, 2305, 32390, 0, 769, 30454, 0, 4609, 32399,
-    0, 4097, 32417, 0, 5121, 32433, 0, 34561, 32453, 0, 4, 34,
-    3579, 3582, 3586, 8449, 32588, 0, 2, 5889, 32621, 0, 0, 6657,
-    32644, 0, 4353, 32670, 0, 4609, 32687, 0, 4, 35, 3602, 3605,
-    3611, 3617, 5889, 32705, 0, 1281, 32728, 2, 3329, 32733, 0, 1281,
-    32728, 2, 3841, 32746, 0, 0, 25601, 32761, 0, 8193, 32861, 0,
-    23553, 32893, 0, 4, 34, 3632, 3636, 3640, 2, 7169, 32985, 0,
-    2, 7937, 33013, 0, 0, 4865, 33044, 0, 2049, 33063, 0, 2561,
-    33071, 0, 2049, 33081, 0, 5633, 33089, 0, 5377, 33111, 0, 21249,
-    33132, 0, 3073, 33215, 0, 2, 11521, 33227, 0, 4353, 33272, 2,
-    13057, 33289, 0, 2, 6913, 33340, 0, 4353, 33367, 0, 4, 35,
-    3688, 3691, 3697, 3703, 6657, 33384, 0, 2561, 33410, 2, 4865, 33420,
-    0, 2561, 33410, 2, 5377, 33439, 0, 0, 5633, 33460, 0, 16897,
-    33482, 0, 2305, 33548, 2, 0, 1793, 33557, 0, 1281, 33564, 0,
-    1793, 33569, 0, 1793, 33576, 0, 2, 2305, 32100, 0, 2561, 33583,
-    0, 11521, 33593, 0, 4609, 33638, 0, 2561, 33656, 0, 2305, 33666,
-    0, 3073, 33675, 0, 2561, 33687, 0, 2817, 33697, 0, 2305, 33708,
-    0, 17665, 33717, 0, 18433, 33786, 0, 9985, 33858, 0, 12801, 33897,
-    0, 14337, 33947, 0, 1537, 34003, 0, 8449, 34009, 0, 2, 769,
-    18427, 258, 0, 1025, 34042, 2, 17409, 34046, 0, 4353, 34114, 0,
-    4097, 34131, 2, 0, 4353, 34147, 0, 2305, 34164, 0, 3073, 34173,
-    2, 3841, 34185, 0, 7937, 34200, 0, 1537, 34231, 0, 4097, 34237,
-    0, 5377, 34253, 2, 257, 539, 0, 4, 34, 3828, 3831, 3835,
-    5633, 34274, 0, 2, 4097, 34296, 0, 0, 3585, 34312, 0, 7681,
-    34326, 0, 6913, 29003, 2, 0, 2817, 34356, 2, 1793, 3425, 0,
-    6657, 34367, 2, 2305, 34393, 0, 3073, 34402, 0, 11009, 34414, 0,
-    257, 4191, 2, 5889, 34457, 0, 2561, 34480, 2, 1537, 34490, 258,
-    0, 4353, 34496, 0, 5633, 34513, 0, 1537, 34535, 0, 5377, 34541,
-    0, 11265, 34562, 0, 17665, 34606, 0, 4353, 34675, 0, 4, 34,
-    3903, 3909, 3915, 257, 4191, 2, 3841, 34692, 0, 257, 4191, 2,
-    4353, 34707, 0, 0, 4, 34, 3921, 3925, 3929, 2, 5889, 34724,
-    0, 2, 6145, 34747, 0, 0, 2305, 540, 0, 7169, 34771, 0,
-    44545, 34799, 0, 2561, 34973, 0, 8449, 34983, 0, 16385, 35016, 0,
-    4, 34, 3953, 3956, 3962, 15105, 35080, 0, 3329, 35139, 2, 11777,
-    35152, 0, 0, 4865, 35198, 0, 5377, 35217, 0, 14081, 35238, 0,
-    2, 769, 24890, 258, 2049, 35293, 514, 1793, 3425, 0, 4097, 35301,
-    0, 5121, 35317, 0, 2305, 35337, 0, 2305, 35346, 0, 1537, 35355,
+    9497, 2, 23297, 10250, 0, 6401, 10341, 2, 9729, 10366, 0, 9473,
+    10404, 2, 20737, 10441, 0, 9473, 10522, 2, 11521, 10559, 0, 513,
+    9497, 2, 24321, 10604, 0, 17665, 10699, 2, 769, 9649, 0, 26113,
+    10768, 0, 10497, 10870, 2, 28929, 10911, 0, 8449, 11024, 2, 19457,
+    11057, 0, 11009, 11133, 2, 11521, 11176, 0, 2817, 11221, 2, 27649,
+    11232, 0, 1537, 11340, 0, 36097, 11346, 0, 28673, 11487, 0, 513,
+    9497, 2, 18433, 11599, 0, 25601, 11671, 0, 26113, 11771, 0, 13569,
+    11873, 2, 12801, 11926, 0, 27393, 11976, 2, 769, 9649, 0, 24833,
+    12083, 0, 2817, 12180, 2, 18177, 12191, 0, 9473, 12262, 2, 12801,
+    12299, 0, 30465, 12349, 0, 3585, 12468, 2, 18945, 12482, 0, 8449,
+    12556, 2, 15617, 12589, 0, 18689, 12650, 0, 18177, 12723, 0, 30977,
+    12794, 2, 769, 9649, 0, 7169, 12915, 2, 16385, 12943, 0, 3073,
+    13007, 0, 4, 34, 1459, 1465, 1471, 257, 13019, 2, 2305, 2750,
+    0, 257, 13019, 2, 2561, 2759, 0, 0, 10241, 13020, 0, 257,
+    4191, 2, 2049, 13060, 0, 6145, 13068, 0, 3585, 13092, 0, 18433,
+    13106, 0, 11777, 13178, 0, 2817, 13224, 2, 0, 4353, 13235, 0,
+    27393, 13252, 0, 23297, 13359, 0, 2305, 13450, 2, 513, 13459, 0,
+    8449, 13461, 0, 3841, 13494, 0, 6145, 13509, 0, 13313, 13533, 0,
+    7425, 13585, 0, 7169, 13614, 0, 10753, 13642, 0, 3329, 13684, 0,
+    12545, 13697, 0, 6401, 13746, 0, 3841, 13771, 0, 5889, 13786, 0,
+    5121, 13809, 0, 2561, 13829, 2, 513, 13839, 0, 4353, 13841, 0,
+    12033, 13858, 0, 7169, 13905, 0, 3841, 13933, 0, 3073, 13948, 0,
+    4609, 13960, 0, 2049, 13978, 0, 1281, 13986, 0, 2817, 13991, 0,
+    3073, 14002, 0, 16129, 14014, 0, 2817, 14077, 0, 10497, 14088, 0,
+    2305, 14129, 0, 1025, 555, 0, 2, 2561, 14138, 0, 1537, 14148,
+    0, 3073, 14154, 0, 1537, 14166, 0, 15617, 14172, 0, 6401, 14233,
+    0, 1537, 14258, 0, 3073, 14264, 0, 1537, 14276, 0, 3329, 14282,
+    0, 3585, 14295, 0, 4865, 14309, 2, 0, 5633, 14328, 0, 513,
+    9497, 2, 21249, 14350, 0, 30209, 14433, 0, 7937, 14551, 0, 14593,
+    14582, 0, 5121, 14639, 2, 24577, 14659, 0, 9729, 14755, 0, 12289,
+    14793, 0, 17153, 14841, 0, 4, 34, 1678, 1681, 1685, 2305, 14908,
+    0, 2, 2305, 14917, 0, 0, 30465, 14926, 0, 5377, 15045, 0,
+    4, 34, 1697, 1700, 1704, 2561, 15066, 0, 2, 2561, 2759, 0,
+    0, 5377, 15076, 0, 5633, 15097, 0, 4609, 15119, 0, 4609, 15137,
+    0, 4609, 15155, 0, 17409, 15173, 0, 36865, 15241, 0, 8705, 15385,
+    0, 8449, 15419, 2, 1281, 221, 258, 2305, 14917, 0, 2, 1281,
+    221, 258, 15105, 15452, 0, 2, 1281, 221, 258, 10753, 15511, 0,
+    2, 3329, 15553, 258, 1281, 221, 514, 0, 13825, 15566, 0, 7681,
+    15620, 0, 6401, 15650, 0, 20737, 15675, 0, 9217, 15756, 0, 8705,
+    15792, 0, 20993, 15826, 0, 5633, 15908, 0, 6401, 15930, 0, 21505,
+    15955, 0, 18433, 16039, 0, 20737, 16111, 0, 15617, 16192, 0, 13569,
+    16253, 0, 23297, 16306, 0, 16897, 16397, 0, 15105, 16463, 0, 10753,
+    16522, 0, 13825, 16564, 0, 14337, 16618, 0, 29441, 16674, 0, 20481,
+    16789, 0, 23297, 16869, 0, 5121, 16960, 0, 11521, 16980, 0, 9729,
+    17025, 0, 7937, 17063, 0, 5121, 17094, 0, 12545, 17114, 0, 8193,
+    17163, 0, 2049, 17195, 0, 5377, 17203, 2, 0, 4353, 17224, 0,
+    9729, 17241, 0, 7425, 17279, 0, 5377, 17308, 0, 7425, 17329, 0,
+    17409, 17358, 0, 25089, 17426, 0, 4097, 17524, 2, 0, 2305, 17540,
+    0, 2817, 17549, 0, 2305, 17560, 0, 3073, 17569, 0, 6913, 17581,
+    0, 24065, 17608, 0, 7169, 17702, 2, 0, 9729, 17730, 0, 5633,
+    17768, 0, 11777, 17790, 0, 4, 34, 1918, 1921, 1925, 15617, 17836,
+    0, 2, 17153, 17897, 0, 0, 5633, 17964, 0, 6913, 17986, 0,
+    1793, 18013, 2, 0, 4097, 18020, 0, 12033, 18036, 0, 4, 34,
+    1947, 1950, 1954, 5377, 18083, 0, 2, 5377, 18104, 0, 0, 4,
+    34, 1960, 1963, 1969, 6657, 18125, 0, 2817, 18151, 2, 4865, 18162,
+    0, 0, 13825, 18181, 0, 2305, 18235, 0, 22529, 18244, 0, 7169,
+    18332, 0, 7681, 18360, 2, 257, 18390, 0, 6145, 18391, 0, 4,
+    34, 1996, 2000, 2004, 2, 2049, 18415, 0, 2, 2305, 14917, 0,
+    769, 18423, 258, 0, 4, 34, 2013, 2016, 2020, 6145, 18426, 0,
+    2, 6657, 18450, 0, 0, 23041, 18476, 0, 8961, 18566, 0, 1793,
+    18601, 0, 4, 34, 2035, 2039, 2043, 2, 2305, 2750, 0, 2,
+    2561, 2759, 0, 769, 18423, 258, 0, 6401, 18608, 0, 4353, 18633,
+    0, 19969, 18650, 0, 5121, 18728, 0, 34561, 18748, 0, 5121, 18728,
+    0, 5121, 18883, 0, 7169, 18903, 0, 13313, 18931, 0, 9217, 18983,
+    0, 11777, 19019, 0, 11265, 19065, 0, 25345, 19109, 0, 9473, 19208,
+    0, 34561, 19245, 0, 5633, 19380, 2, 0, 2305, 19402, 0, 15105,
+    19411, 0, 2305, 8103, 0, 15361, 19470, 0, 10497, 19530, 0, 4609,
+    19571, 0, 4609, 19589, 0, 15873, 19607, 0, 2, 9729, 19669, 0,
+    2, 6145, 19707, 0, 2, 5633, 19731, 0, 2, 7425, 19753, 0,
+    2, 4097, 19782, 0, 1793, 19798, 2, 769, 18423, 258, 0, 7169,
+    19805, 0, 2, 7425, 19833, 0, 4097, 19862, 0, 21761, 19878, 0,
+    10241, 19963, 0, 6657, 20003, 0, 7937, 20029, 0, 14849, 20060, 0,
+    2305, 20118, 0, 8193, 20127, 0, 15105, 20159, 0, 2, 2817, 20218,
+    258, 5121, 20229, 0, 5377, 20249, 0, 12545, 20270, 0, 9985, 20319,
+    0, 3073, 20358, 0, 4353, 20370, 0, 1793, 20387, 0, 2, 4097,
+    20394, 258, 0, 8449, 20410, 0, 4, 34, 2219, 2223, 2227, 2,
+    13313, 20443, 0, 2, 15105, 20495, 0, 0, 5121, 20554, 0, 3329,
+    20574, 0, 3073, 20587, 0, 3329, 20599, 0, 9473, 20612, 0, 1537,
+    20649, 0, 1537, 20655, 0, 6657, 20661, 0, 2, 11265, 20687, 0,
+    2, 7937, 20731, 0, 33793, 20762, 0, 23553, 20894, 0, 30465, 20986,
+    0, 24833, 21105, 0, 12033, 21202, 0, 13825, 21249, 0, 23553, 21303,
+    0, 5889, 21395, 0, 2, 3585, 21418, 0, 3073, 21432, 0, 34561,
+    21444, 0, 25857, 21579, 0, 3841, 21680, 0, 17921, 21695, 0, 5121,
+    21765, 0, 12033, 21785, 0, 3841, 21832, 0, 4097, 21847, 0, 513,
+    9497, 2, 33793, 21863, 0, 9217, 21995, 0, 4609, 22031, 0, 7169,
+    22049, 0, 2305, 22077, 2, 1281, 221, 258, 257, 8590, 0, 5889,
+    22086, 2, 1281, 221, 258, 0, 2049, 22109, 0, 1281, 22117, 0,
+    5633, 22122, 0, 3841, 22144, 2, 513, 13839, 0, 3841, 22159, 0,
+    5633, 22174, 0, 18689, 22196, 0, 3841, 22269, 0, 4609, 22284, 0,
+    2, 10753, 22302, 0, 2, 6401, 22344, 0, 5377, 22369, 0, 19713,
+    22390, 0, 4865, 22467, 0, 11521, 22486, 0, 1793, 22531, 0, 513,
+    9497, 2, 33537, 22538, 0, 4609, 22669, 0, 4, 35, 2414, 2417,
+    2420, 2426, 4865, 22687, 0, 3841, 22706, 0, 1793, 22721, 2, 2049,
+    22728, 0, 0, 4, 35, 2433, 2436, 2440, 2444, 6401, 22736, 0,
+    2, 3329, 22761, 0, 2, 3841, 22774, 0, 0, 4609, 22789, 0,
+    5889, 22807, 0, 4609, 22830, 0, 3841, 22848, 2, 34817, 22863, 2,
+    257, 539, 0, 4097, 22999, 0, 25601, 23015, 0, 3073, 23115, 0,
+    4609, 23127, 0, 4097, 23145, 0, 3841, 23161, 0, 9473, 23176, 0,
+    4097, 23213, 0, 9985, 23229, 0, 2, 1281, 23268, 0, 18945, 23273,
+    0, 23297, 23347, 0, 23553, 23438, 0, 10753, 23530, 0, 11777, 23572,
+    0, 7937, 23618, 2, 769, 9649, 0, 5889, 23649, 0, 6145, 23672,
+    0, 7169, 23696, 0, 3329, 23724, 0, 9473, 23737, 0, 7937, 23774,
+    0, 5377, 23805, 2, 12545, 23826, 0, 8449, 23875, 0, 2049, 23908,
+    0, 5121, 23916, 0, 7425, 23936, 0, 11265, 23965, 0, 2, 3073,
+    24009, 258, 1281, 221, 514, 0, 6145, 24021, 0, 4, 34, 2570,
+    2574, 2578, 2, 2049, 18415, 0, 2, 2305, 14917, 0, 0, 5121,
+    24045, 0, 19713, 24065, 0, 21505, 24142, 0, 14849, 24226, 0, 4353,
+    24284, 2, 513, 13839, 0, 16897, 24301, 0, 43521, 24367, 0, 10753,
+    24537, 0, 11009, 24579, 0, 17153, 24622, 0, 25601, 24689, 0, 24577,
+    24789, 0, 1025, 24885, 2, 0, 1025, 24885, 2, 769, 24889, 258,
+    0, 4097, 24892, 0, 1537, 24908, 0, 3329, 24914, 0, 4609, 24927,
+    0, 4, 35, 2647, 2650, 2653, 2657, 6657, 24945, 0, 1793, 2700,
+    0, 2, 1793, 2707, 0, 0, 28161, 24971, 0, 5889, 25081, 0,
+    19969, 25104, 0, 4, 34, 2672, 2675, 2679, 8449, 25182, 0, 2,
+    9217, 25215, 0, 0, 4353, 25251, 0, 6401, 25268, 0, 4865, 25293,
+    2, 0, 10241, 25312, 0, 5633, 25352, 0, 8705, 25374, 0, 4353,
+    25408, 0, 4, 35, 2708, 2711, 2714, 2718, 7937, 25425, 0, 3585,
+    25456, 0, 2, 3841, 25470, 0, 0, 6145, 25485, 0, 23041, 25509,
+    0, 3073, 25599, 0, 4353, 25611, 0, 1793, 25628, 2, 1281, 221,
+    258, 0, 3329, 25635, 0, 4353, 25648, 0, 13057, 25665, 0, 4,
+    34, 2752, 2755, 2759, 6401, 25716, 0, 2, 7169, 25741, 0, 0,
+    5633, 25769, 0, 5121, 25791, 0, 2561, 25811, 4, 34, 2773, 2776,
+    2780, 1793, 2700, 0, 2, 1793, 2707, 0, 0, 2561, 25811, 2,
+    1281, 221, 258, 1793, 2707, 0, 2561, 25811, 4, 34, 2797, 2800,
+    2804, 2561, 25821, 0, 2, 2561, 25831, 0, 0, 4, 34, 2810,
+    2813, 2819, 8705, 25841, 0, 2561, 25875, 2, 7425, 25885, 0, 0,
+    1537, 25914, 0, 2817, 25920, 0, 4353, 25931, 0, 3329, 25948, 0,
+    10241, 25961, 0, 2, 3841, 26001, 258, 7681, 26016, 514, 0, 2305,
+    26046, 2, 257, 26055, 0, 4353, 26056, 0, 4, 34, 2857, 2861,
+    2865, 2, 7425, 26073, 0, 2, 7937, 26102, 0, 0, 513, 9497,
+    2, 7937, 26133, 0, 2, 1281, 26164, 258, 769, 18423, 514, 0,
+    4609, 26169, 0, 2049, 26187, 0, 34305, 26195, 0, 7425, 26329, 0,
+    11265, 26358, 0, 29697, 26402, 0, 7425, 26518, 2, 513, 26547, 0,
+    5633, 26549, 0, 3585, 26571, 0, 12801, 26585, 0, 17153, 26635, 0,
+    13825, 26702, 0, 18945, 26756, 0, 1793, 26830, 2, 0, 4609, 26837,
+    0, 17921, 26855, 0, 3073, 26925, 0, 7937, 26937, 0, 9473, 26968,
+    0, 7681, 27005, 0, 4609, 27035, 0, 7681, 27053, 0, 6145, 27083,
+    0, 2561, 27107, 0, 6401, 27117, 0, 4353, 27142, 0, 3585, 27159,
+    0, 23809, 27173, 0, 15617, 27266, 0, 2049, 27327, 2, 513, 13839,
+    0, 7425, 27335, 0, 6145, 27364, 2, 513, 13839, 0, 12801, 27388,
+    0, 6657, 27438, 0, 9473, 27464, 0, 5889, 27501, 0, 12289, 27524,
+    0, 8705, 27572, 2, 257, 18390, 0, 35329, 27606, 0, 7425, 27744,
+    0, 34049, 27773, 0, 9473, 27906, 2, 0, 8193, 27943, 2, 0,
+    8193, 27975, 2, 0, 26625, 28007, 0, 11265, 28111, 2, 0, 19969,
+    28155, 0, 23809, 28233, 0, 9985, 28326, 2, 10753, 28365, 0, 18433,
+    28407, 0, 6657, 28479, 0, 34561, 28505, 0, 2049, 28640, 0, 9729,
+    28648, 0, 4865, 28686, 2, 257, 18390, 0, 4097, 28705, 0, 3329,
+    28721, 0, 4609, 28734, 0, 15361, 28752, 0, 8961, 28812, 0, 8449,
+    28847, 0, 6401, 28880, 0, 1793, 28905, 2, 257, 18390, 0, 9729,
+    28912, 0, 1793, 28950, 2, 2049, 28957, 258, 769, 28965, 0, 4609,
+    28968, 0, 2305, 28986, 2, 3841, 28995, 258, 769, 28965, 0, 6913,
+    29010, 2, 0, 8449, 29037, 0, 3073, 29070, 2, 0, 3329, 29082,
+    0, 2305, 29095, 0, 4865, 29104, 0, 7425, 29123, 2, 0, 8193,
+    29152, 0, 7681, 29184, 0, 12033, 29214, 0, 11265, 29261, 0, 1793,
+    29305, 2, 4097, 29312, 258, 257, 18390, 0, 3841, 29328, 0, 2049,
+    29343, 2, 769, 18423, 258, 0, 3585, 29351, 0, 27649, 29365, 0,
+    10753, 29473, 0, 9217, 29515, 2, 0, 2817, 29551, 2, 0, 4609,
+    29562, 2, 9473, 29580, 0, 6913, 29617, 0, 4609, 29644, 0, 6401,
+    29662, 0, 4609, 29687, 0, 7425, 29705, 2, 0, 3073, 29734, 2,
+    0, 15617, 29746, 0, 3841, 22159, 0, 2, 6913, 29807, 0, 8449,
+    29834, 0, 5121, 29867, 0, 16897, 29887, 0, 9985, 29953, 0, 15617,
+    29992, 0, 4865, 30053, 0, 2305, 30072, 0, 3841, 30081, 0, 2,
+    769, 30096, 0, 36353, 30099, 0, 4865, 30241, 0, 4097, 30260, 0,
+    9985, 30276, 0, 4353, 30315, 0, 6401, 30332, 2, 513, 13459, 0,
+    4097, 30357, 0, 23041, 30373, 0, 769, 30463, 0, 3073, 30466, 2,
+    0, 7681, 30478, 0, 2561, 30508, 0, 4353, 30518, 0, 9985, 30535,
+    0, 5121, 30574, 0, 9217, 30594, 0, 1537, 30630, 0, 2817, 30636,
+    0, 4353, 30647, 0, 9985, 30664, 0, 2049, 30703, 2, 2049, 30711,
+    0, 4609, 30719, 0, 2049, 30737, 0, 4, 34, 3336, 3339, 3343,
+    1537, 30745, 0, 2, 1281, 30751, 0, 0, 3841, 30756, 0, 40193,
+    30771, 0, 6145, 30928, 0, 3585, 30952, 0, 2049, 30966, 0, 18433,
+    30974, 0, 4609, 31046, 0, 4, 34, 3370, 3374, 3378, 2, 1793,
+    31064, 0, 2, 2049, 31071, 0, 769, 18423, 258, 4353, 31079, 0,
+    9729, 31096, 0, 4353, 31134, 0, 13825, 31151, 0, 5633, 31205, 0,
+    9217, 31227, 0, 8193, 31263, 0, 5121, 31295, 2, 13057, 31315, 0,
+    1793, 31366, 2, 0, 3585, 31373, 2, 0, 2817, 31387, 2, 0,
+    3329, 31398, 2, 0, 6657, 31411, 0, 3841, 31437, 2, 3329, 31452,
+    258, 0, 1793, 31465, 0, 8961, 31472, 2, 4353, 31507, 258, 0,
+    12289, 31524, 0, 4865, 31572, 0, 4, 34, 3455, 3458, 3462, 3841,
+    31591, 0, 2, 4097, 31606, 0, 0, 4353, 31622, 0, 26113, 31639,
+    0, 2561, 31741, 2, 1025, 31751, 0, 7169, 31755, 0, 10241, 31783,
+    0, 3585, 31823, 0, 4353, 31837, 0, 6913, 31854, 0, 3841, 31881,
+    0, 2817, 31896, 0, 14593, 31907, 0, 7937, 31964, 0, 15361, 31995,
+    0, 2, 1281, 221, 258, 4353, 31079, 0, 7425, 32055, 0, 4353,
+    32084, 0, 4, 34, 3523, 3527, 3531, 2, 2049, 32101, 0, 2,
+    2305, 32109, 0, 0, 6401, 32118, 0, 6145, 32143, 0, 3841, 32167,
+    0, 15105, 32182, 0, 1281, 32241, 0, 17665, 32246, 0, 5121, 32315,
+    0, 16385, 32335, 0, 2305, 32399, 0, 769, 30463, 0, 4609, 32408,
+    0, 4097, 32426, 0, 5121, 32442, 0, 34561, 32462, 0, 4, 34,
+    3579, 3582, 3586, 8449, 32597, 0, 2, 5889, 32630, 0, 0, 6657,
+    32653, 0, 4353, 32679, 0, 4609, 32696, 0, 4, 35, 3602, 3605,
+    3611, 3617, 5889, 32714, 0, 1281, 32737, 2, 3329, 32742, 0, 1281,
+    32737, 2, 3841, 32755, 0, 0, 25601, 32770, 0, 8193, 32870, 0,
+    23553, 32902, 0, 4, 34, 3632, 3636, 3640, 2, 7169, 32994, 0,
+    2, 7937, 33022, 0, 0, 4865, 33053, 0, 2049, 33072, 0, 2561,
+    33080, 0, 2049, 33090, 0, 5633, 33098, 0, 5377, 33120, 0, 21249,
+    33141, 0, 3073, 33224, 0, 2, 11521, 33236, 0, 4353, 33281, 2,
+    13057, 33298, 0, 2, 6913, 33349, 0, 4353, 33376, 0, 4, 35,
+    3688, 3691, 3697, 3703, 6657, 33393, 0, 2561, 33419, 2, 4865, 33429,
+    0, 2561, 33419, 2, 5377, 33448, 0, 0, 5633, 33469, 0, 16897,
+    33491, 0, 2305, 33557, 2, 0, 1793, 33566, 0, 1281, 33573, 0,
+    1793, 33578, 0, 1793, 33585, 0, 2, 2305, 32109, 0, 2561, 33592,
+    0, 11521, 33602, 0, 4609, 33647, 0, 2561, 33665, 0, 2305, 33675,
+    0, 3073, 33684, 0, 2561, 33696, 0, 2817, 33706, 0, 2305, 33717,
+    0, 17665, 33726, 0, 18433, 33795, 0, 9985, 33867, 0, 12801, 33906,
+    0, 14337, 33956, 0, 1537, 34012, 0, 8449, 34018, 0, 2, 769,
+    18423, 258, 0, 1025, 34051, 2, 17409, 34055, 0, 4353, 34123, 0,
+    4097, 34140, 2, 0, 4353, 34156, 0, 2305, 34173, 0, 3073, 34182,
+    2, 3841, 34194, 0, 7937, 34209, 0, 1537, 34240, 0, 4097, 34246,
+    0, 5377, 34262, 2, 257, 539, 0, 4, 34, 3828, 3831, 3835,
+    5633, 34283, 0, 2, 4097, 34305, 0, 0, 3585, 34321, 0, 7681,
+    34335, 0, 6913, 29010, 2, 0, 2817, 34365, 2, 1793, 3425, 0,
+    6657, 34376, 2, 2305, 34402, 0, 3073, 34411, 0, 11009, 34423, 0,
+    257, 4191, 2, 5889, 34466, 0, 2561, 34489, 2, 1537, 34499, 258,
+    0, 4353, 34505, 0, 5633, 34522, 0, 1537, 34544, 0, 5377, 34550,
+    0, 11265, 34571, 0, 17665, 34615, 0, 4353, 34684, 0, 4, 34,
+    3903, 3909, 3915, 257, 4191, 2, 3841, 34701, 0, 257, 4191, 2,
+    4353, 34716, 0, 0, 4, 34, 3921, 3925, 3929, 2, 5889, 34733,
+    0, 2, 6145, 34756, 0, 0, 2305, 540, 0, 7169, 34780, 0,
+    44545, 34808, 0, 2561, 34982, 0, 8449, 34992, 0, 16385, 35025, 0,
+    4, 34, 3953, 3956, 3962, 15105, 35089, 0, 3329, 35148, 2, 11777,
+    35161, 0, 0, 4865, 35207, 0, 5377, 35226, 0, 14081, 35247, 0,
+    2, 769, 24889, 258, 2049, 35302, 514, 1793, 3425, 0, 4097, 35310,
+    0, 5121, 35326, 0, 2305, 35346, 0, 2305, 35355, 0, 1537, 35364,
     0, 4, 34, 4002, 4006, 4010, 2, 1281, 2862, 0, 2, 1537,
-    2867, 0, 0, 1281, 35361, 2, 513, 0, 258, 1793, 3425, 0,
-    3841, 35366, 0, 10753, 35381, 0, 4097, 35423, 0, 3841, 35439, 0,
-    6657, 35454, 0, 4, 34, 4040, 4049, 4061, 6913, 35480, 258, 257,
-    35507, 514, 257, 18394, 0, 2817, 35508, 2, 4097, 35519, 258, 257,
-    35507, 514, 257, 18394, 0, 0, 6913, 35535, 0, 7425, 35562, 0,
-    4097, 35591, 0, 4, 34, 4076, 4085, 4097, 8193, 35607, 258, 257,
-    35507, 514, 257, 18394, 0, 4097, 35639, 2, 4097, 35519, 258, 257,
-    35507, 514, 257, 18394, 0, 0, 7937, 35655, 0, 3073, 35686, 0,
-    5377, 35698, 0, 1025, 35719, 2, 2305, 35723, 0, 10753, 35732, 0,
-    5121, 35774, 0, 6657, 35794, 2, 1793, 3425, 0, 6913, 35820, 0,
-    4, 34, 4133, 4139, 4145, 1793, 3181, 2, 5889, 35847, 0, 1793,
-    3181, 2, 6145, 35870, 0, 0, 4097, 35894, 0, 5377, 35910, 2,
-    8449, 35931, 258, 0, 3073, 35964, 2, 20737, 35976, 0, 8961, 36057,
-    0, 3073, 36092, 0, 8193, 36104, 0, 7425, 36136, 0, 43265, 36165,
-    0, 2049, 36334, 2, 0, 15873, 36342, 0, 3073, 36404, 0, 1281,
-    36416, 2, 769, 24890, 258, 0, 4609, 36421, 0, 6657, 36439, 0,
-    7425, 36465, 0, 2, 1537, 36494, 0, 1281, 36500, 2, 1281, 221,
-    258, 0, 22273, 36505, 0, 2, 2561, 36592, 258, 1281, 221, 514,
-    0, 3841, 36602, 0, 12801, 36617, 0, 5377, 36667, 0, 1793, 36688,
-    0, 1793, 18605, 0, 1537, 36695, 0, 7169, 36701, 0, 2817, 36729,
-    0, 2305, 33708, 0, 1793, 36740, 0, 1793, 36747, 0, 2049, 36754,
-    0, 6401, 36762, 0, 2305, 36787, 2, 0, 2305, 18239, 0, 513,
-    36796, 0, 2561, 36798, 0, 1793, 22532, 0, 2305, 36808, 0, 2817,
-    36817, 0, 3073, 36828, 0, 2049, 36840, 0, 1025, 36848, 0, 1025,
-    36852, 0, 5633, 36856, 0, 11265, 36878, 0, 2049, 30694, 2, 0,
-    35073, 36922, 0, 2049, 30694, 2, 513, 13479, 0, 4, 35, 4323,
-    4326, 4329, 4333, 1281, 37059, 0, 2305, 37064, 0, 2, 2305, 32100,
-    0, 0, 7169, 37073, 0, 4097, 37101, 0, 2, 3073, 37117, 0,
-    5377, 37129, 2, 0, 2305, 37150, 2, 0, 2305, 37159, 2, 0,
-    2305, 37159, 2, 1281, 221, 258, 0, 1025, 35719, 2, 0, 2305,
-    37168, 0, 4, 33, 4375, 4378, 4382, 3073, 37177, 0, 3841, 37189,
-    2, 0, 0, 7681, 37204, 0, 26625, 37234, 0, 6657, 37338, 0,
-    6145, 37364, 0, 2817, 37388, 0, 31745, 37399, 0, 7425, 37523, 0,
-    6145, 37552, 0, 4, 35, 4413, 4416, 4419, 4423, 5121, 37576, 0,
-    2049, 37596, 0, 2, 2049, 37604, 0, 0, 7681, 37612, 0, 13057,
-    37642, 0, 12801, 37693, 0, 9473, 37743, 0, 8705, 37780, 0, 9985,
-    37814, 0, 5377, 37853, 0, 12545, 37874, 0, 6145, 37923, 0, 11777,
-    37947, 0, 2561, 37993, 0, 5121, 38003, 0, 4609, 38023, 0, 5121,
-    29858, 0, 4353, 38041, 0, 5377, 38058, 0, 6401, 38079, 0, 6401,
-    38104, 0, 12033, 38129, 0, 3329, 38176, 0, 1537, 38189, 0, 4353,
-    38195, 0, 4865, 38212, 0, 1793, 38231, 0, 7425, 38238, 0, 13569,
-    38267, 0, 4, 34, 4507, 4510, 4514, 2305, 38320, 0, 2, 2305,
-    38329, 0, 0, 4865, 38338, 0, 2817, 38357, 2, 0, 2561, 38368,
-    2, 0, 2049, 38378, 0, 12033, 38386, 0, 8193, 38433, 0, 8705,
-    38465, 0, 5121, 38499, 0, 2817, 38519, 0, 3585, 38530, 0, 4353,
-    38544, 0, 5377, 38561, 0, 5633, 38582, 0, 8705, 38604, 0, 8961,
-    38638, 0, 2305, 36808, 0, 8193, 38673, 0, 4, 34, 4573, 4576,
-    4580, 2049, 38705, 0, 2, 2049, 38713, 0, 0, 2305, 38721, 0,
-    2305, 38730, 0, 3585, 38739, 0, 3073, 38753, 0, 2817, 38765, 0,
-    4353, 38776, 0, 4097, 38793, 0, 2049, 38809, 0, 2817, 38817, 0,
-    2817, 38828, 0, 2817, 38839, 0, 4353, 38850, 0, 3585, 38867, 0,
-    3585, 38881, 0, 6145, 38895, 0, 5633, 38919, 0, 4609, 38941, 0,
-    5633, 38959, 0, 3329, 38981, 0, 1537, 38994, 0, 2049, 39000, 0,
-    3841, 39008, 0, 5121, 39023, 0, 3585, 39043, 0, 3585, 39057, 0,
-    1537, 39071, 0, 2561, 39077, 0, 1537, 39087, 0, 1793, 39093, 0,
-    1537, 39100, 0, 1281, 39106, 0, 3073, 39111, 0, 3329, 39123, 0,
-    1281, 39136, 0, 2817, 39141, 0, 3841, 39152, 0, 2049, 39167, 0,
-    5633, 39175, 0, 8705, 39197, 0, 4865, 39231, 0, 2305, 39250, 0,
-    1793, 39259, 0, 4865, 39266, 0, 1025, 39285, 0, 1537, 39289, 0,
-    2049, 39295, 0, 1793, 39303, 0, 2305, 39310, 0, 2561, 39319, 0,
-    3073, 39329, 0, 1281, 39341, 0, 5121, 39346, 0, 2305, 39366, 0,
-    769, 39375, 0, 4353, 39378, 0, 3585, 39395, 0, 1025, 39409, 0,
-    2305, 39413, 0, 5121, 39422, 0, 19713, 39442, 0, 11009, 39519, 0,
-    4, 32, 4768, 4774, 7169, 39562, 2, 2561, 39590, 0, 0, 2049,
-    39600, 0, 15105, 39608, 0, 4, 32, 4785, 4789, 2, 4865, 39667,
-    0, 769, 18427, 258, 0, 1793, 39686, 0, 4, 34, 4801, 4804,
-    4808, 2561, 15083, 0, 2, 2561, 2759, 0, 769, 18427, 258, 513,
-    39693, 0, 4, 34, 4819, 4823, 4827, 2, 20481, 39695, 0, 2,
-    22273, 39775, 0, 0, 9985, 39862, 0, 16641, 39901, 0, 4, 34,
-    4839, 4845, 4851, 1793, 19802, 2, 2305, 39966, 0, 1793, 19802, 2,
-    2561, 39590, 0, 5121, 39975, 258, 0, 4353, 39995, 2, 0, 15873,
-    40012, 0, 4609, 40074, 0, 5889, 40092, 0, 5633, 40115, 0, 26881,
-    40137, 0, 5633, 40242, 0, 3073, 40264, 0, 4353, 40276, 0, 16641,
-    40293, 0, 4, 34, 4891, 4894, 4900, 4353, 40358, 0, 2561, 40375,
+    2867, 0, 0, 1281, 35370, 2, 513, 0, 258, 1793, 3425, 0,
+    3841, 35375, 0, 10753, 35390, 0, 4097, 35432, 0, 3841, 35448, 0,
+    6657, 35463, 0, 4, 34, 4040, 4049, 4061, 6913, 35489, 258, 257,
+    35516, 514, 257, 18390, 0, 2817, 35517, 2, 4097, 35528, 258, 257,
+    35516, 514, 257, 18390, 0, 0, 6913, 35544, 0, 7425, 35571, 0,
+    4097, 35600, 0, 4, 34, 4076, 4085, 4097, 8193, 35616, 258, 257,
+    35516, 514, 257, 18390, 0, 4097, 35648, 2, 4097, 35528, 258, 257,
+    35516, 514, 257, 18390, 0, 0, 7937, 35664, 0, 3073, 35695, 0,
+    5377, 35707, 0, 1025, 35728, 2, 2305, 35732, 0, 10753, 35741, 0,
+    5121, 35783, 0, 6657, 35803, 2, 1793, 3425, 0, 6913, 35829, 0,
+    4, 34, 4133, 4139, 4145, 1793, 3181, 2, 5889, 35856, 0, 1793,
+    3181, 2, 6145, 35879, 0, 0, 4097, 35903, 0, 5377, 35919, 2,
+    8449, 35940, 258, 0, 3073, 35973, 2, 20737, 35985, 0, 8961, 36066,
+    0, 3073, 36101, 0, 8193, 36113, 0, 7425, 36145, 0, 43265, 36174,
+    0, 2049, 36343, 2, 0, 15873, 36351, 0, 3073, 36413, 0, 1281,
+    36425, 2, 769, 24889, 258, 0, 4609, 36430, 0, 6657, 36448, 0,
+    7425, 36474, 0, 2, 1537, 36503, 0, 1281, 36509, 2, 1281, 221,
+    258, 0, 22273, 36514, 0, 2, 2561, 36601, 258, 1281, 221, 514,
+    0, 3841, 36611, 0, 13825, 36626, 0, 5377, 36680, 0, 1793, 36701,
+    0, 1793, 18601, 0, 1537, 36708, 0, 7169, 36714, 0, 2817, 36742,
+    0, 2305, 33717, 0, 1793, 36753, 0, 1793, 36760, 0, 2049, 36767,
+    0, 6401, 36775, 0, 2305, 36800, 2, 0, 2305, 18235, 0, 513,
+    36809, 0, 2561, 36811, 0, 1793, 22531, 0, 2305, 36821, 0, 2817,
+    36830, 0, 3073, 36841, 0, 2049, 36853, 0, 1025, 36861, 0, 1025,
+    36865, 0, 5633, 36869, 0, 11265, 36891, 0, 2049, 30703, 2, 0,
+    35073, 36935, 0, 2049, 30703, 2, 513, 13459, 0, 4, 35, 4323,
+    4326, 4329, 4333, 1281, 37072, 0, 2305, 37077, 0, 2, 2305, 32109,
+    0, 0, 7169, 37086, 0, 4097, 37114, 0, 2, 3073, 37130, 0,
+    5377, 37142, 2, 0, 2305, 37163, 2, 0, 2305, 37172, 2, 0,
+    2305, 37172, 2, 1281, 221, 258, 0, 1025, 35728, 2, 0, 2305,
+    37181, 0, 4, 33, 4375, 4378, 4382, 3073, 37190, 0, 3841, 37202,
+    2, 0, 0, 7681, 37217, 0, 26625, 37247, 0, 6657, 37351, 0,
+    6145, 37377, 0, 2817, 37401, 0, 31745, 37412, 0, 7425, 37536, 0,
+    6145, 37565, 0, 4, 35, 4413, 4416, 4419, 4423, 5121, 37589, 0,
+    2049, 37609, 0, 2, 2049, 37617, 0, 0, 7681, 37625, 0, 13057,
+    37655, 0, 12801, 37706, 0, 9473, 37756, 0, 8705, 37793, 0, 9985,
+    37827, 0, 5377, 37866, 0, 12545, 37887, 0, 6145, 37936, 0, 11777,
+    37960, 0, 2561, 38006, 0, 5121, 38016, 0, 4609, 38036, 0, 5121,
+    29867, 0, 4353, 38054, 0, 5377, 38071, 0, 6401, 38092, 0, 6401,
+    38117, 0, 12033, 38142, 0, 3329, 38189, 0, 1537, 38202, 0, 4353,
+    38208, 0, 4865, 38225, 0, 1793, 38244, 0, 7425, 38251, 0, 13569,
+    38280, 0, 4, 34, 4507, 4510, 4514, 2305, 38333, 0, 2, 2305,
+    38342, 0, 0, 4865, 38351, 0, 2817, 38370, 2, 0, 2561, 38381,
+    2, 0, 2049, 38391, 0, 12033, 38399, 0, 8193, 38446, 0, 8705,
+    38478, 0, 5121, 38512, 0, 2817, 38532, 0, 3585, 38543, 0, 4353,
+    38557, 0, 5377, 38574, 0, 5633, 38595, 0, 8705, 38617, 0, 8961,
+    38651, 0, 2305, 36821, 0, 8193, 38686, 0, 4, 34, 4573, 4576,
+    4580, 2049, 38718, 0, 2, 2049, 38726, 0, 0, 2305, 38734, 0,
+    2305, 38743, 0, 3585, 38752, 0, 3073, 38766, 0, 2817, 38778, 0,
+    4353, 38789, 0, 4097, 38806, 0, 2049, 38822, 0, 2817, 38830, 0,
+    2817, 38841, 0, 2817, 38852, 0, 4353, 38863, 0, 3585, 38880, 0,
+    3585, 38894, 0, 6145, 38908, 0, 5633, 38932, 0, 4609, 38954, 0,
+    5633, 38972, 0, 3329, 38994, 0, 1537, 39007, 0, 2049, 39013, 0,
+    3841, 39021, 0, 5121, 39036, 0, 3585, 39056, 0, 3585, 39070, 0,
+    1537, 39084, 0, 2561, 39090, 0, 1537, 39100, 0, 1793, 39106, 0,
+    1537, 39113, 0, 1281, 39119, 0, 3073, 39124, 0, 3329, 39136, 0,
+    1281, 39149, 0, 2817, 39154, 0, 3841, 39165, 0, 2049, 39180, 0,
+    5633, 39188, 0, 8705, 39210, 0, 4865, 39244, 0, 2305, 39263, 0,
+    1793, 39272, 0, 4865, 39279, 0, 1025, 39298, 0, 1537, 39302, 0,
+    2049, 39308, 0, 1793, 39316, 0, 2305, 39323, 0, 2561, 39332, 0,
+    3073, 39342, 0, 1281, 39354, 0, 5121, 39359, 0, 2305, 39379, 0,
+    769, 39388, 0, 4353, 39391, 0, 3585, 39408, 0, 1025, 39422, 0,
+    2305, 39426, 0, 5121, 39435, 0, 19713, 39455, 0, 11009, 39532, 0,
+    4, 32, 4768, 4774, 7169, 39575, 2, 2561, 39603, 0, 0, 2049,
+    39613, 0, 15105, 39621, 0, 4, 32, 4785, 4789, 2, 4865, 39680,
+    0, 769, 18423, 258, 0, 1793, 39699, 0, 4, 34, 4801, 4804,
+    4808, 2561, 15066, 0, 2, 2561, 2759, 0, 769, 18423, 258, 513,
+    39706, 0, 4, 34, 4819, 4823, 4827, 2, 20481, 39708, 0, 2,
+    22273, 39788, 0, 0, 9985, 39875, 0, 16641, 39914, 0, 4, 34,
+    4839, 4845, 4851, 1793, 19798, 2, 2305, 39979, 0, 1793, 19798, 2,
+    2561, 39603, 0, 5121, 39988, 258, 0, 4353, 40008, 2, 0, 15873,
+    40025, 0, 4609, 40087, 0, 5889, 40105, 0, 5633, 40128, 0, 26881,
+    40150, 0, 5633, 40255, 0, 3073, 40277, 0, 4353, 40289, 0, 16641,
+    40306, 0, 4, 34, 4891, 4894, 4900, 4353, 40371, 0, 2561, 40388,
     2, 1793, 2707, 0, 0, 4, 35, 4907, 4911, 4915, 4922, 6657,
-    40385, 258, 0, 6913, 40411, 258, 0, 2561, 40375, 2, 4609, 40438,
-    258, 0, 0, 9217, 40456, 0, 2, 2305, 40492, 0, 6913, 40501,
-    0, 2049, 40528, 0, 9217, 40536, 0, 2817, 40572, 0, 6913, 40583,
-    0, 6657, 40610, 0, 2561, 40636, 0, 7169, 40646, 0, 2305, 40674,
-    0, 1537, 40683, 0, 1537, 20660, 0, 2049, 40689, 2, 0, 4865,
-    40697, 0, 1025, 40716, 0, 2817, 40720, 2, 3841, 40731, 0, 6913,
-    40746, 0, 10497, 40773, 0, 6657, 40814, 0, 43777, 40840, 0, 4097,
-    17537, 2, 513, 13859, 0, 24833, 41011, 0, 23041, 41108, 0, 20225,
-    41198, 0, 27905, 41277, 0, 5889, 41386, 0, 3329, 41409, 0, 7681,
-    41422, 0, 24065, 41452, 0, 5377, 41546, 0, 6657, 41567, 0, 7425,
-    41593, 0, 7937, 41622, 0, 2561, 41653, 0, 58113, 41663, 0, 3073,
-    41890, 0, 5121, 41902, 0, 5377, 41922, 0, 6657, 41943, 0, 6913,
-    41969, 0, 4609, 41996, 0, 8193, 42014, 0, 16129, 42046, 0, 11265,
-    42109, 0, 8193, 42014, 0, 7425, 42153, 0, 20225, 42182, 0, 7425,
-    42153, 0, 4609, 42261, 0, 4609, 42261, 0, 12289, 42279, 0, 6401,
-    29653, 0, 4609, 42327, 0, 9217, 42345, 0, 1281, 42381, 0, 4097,
-    42386, 0, 769, 42402, 0, 19969, 42405, 0, 16129, 42483, 0, 38657,
-    42546, 0, 9473, 42697, 0, 34817, 42734, 0, 8705, 42870, 0, 5121,
-    42904, 0, 6145, 42924, 0, 8193, 42948, 0, 9217, 42980, 2, 257,
-    18394, 0, 4609, 43016, 0, 10753, 43034, 0, 10753, 43076, 0, 4353,
-    43118, 2, 11777, 43135, 0, 4, 34, 5158, 5164, 5170, 3841, 43181,
-    2, 5889, 43196, 0, 3841, 43181, 2, 6145, 43219, 0, 0, 1537,
-    43243, 0, 2305, 43249, 0, 1793, 43258, 0, 4353, 43265, 0, 15873,
-    43282, 0, 2561, 43344, 2, 257, 18394, 0, 2, 12289, 43354, 0,
-    4865, 43402, 0, 18945, 43421, 0, 4, 34, 5207, 5213, 5219, 2305,
-    43495, 2, 2049, 43504, 0, 2305, 43495, 2, 2305, 43512, 0, 0,
-    6145, 43521, 0, 3841, 43545, 0, 8193, 43560, 0, 3585, 43592, 0,
-    5633, 43606, 2, 513, 26540, 0, 8193, 43628, 2, 513, 26540, 0,
-    13313, 43660, 0, 6145, 43712, 0, 6401, 43736, 0, 1537, 43761, 0,
-    2561, 43767, 2, 4865, 43777, 0, 4353, 43796, 0, 8705, 43813, 0,
-    12545, 43847, 0, 7937, 43896, 0, 4865, 43927, 0, 5377, 43946, 0,
-    5633, 43967, 0, 3841, 43989, 2, 257, 8590, 0, 5889, 44004, 0,
-    4, 34, 5297, 5300, 5304, 4609, 44027, 0, 2, 4865, 44045, 0,
-    0, 7681, 44064, 0, 3329, 44094, 2, 769, 24890, 258, 2049, 3106,
-    0, 3585, 44107, 0, 1793, 44121, 0, 2049, 44128, 0, 2305, 44136,
-    0, 8193, 44145, 0, 4609, 44177, 0, 13569, 44195, 0, 4, 35,
-    5344, 5347, 5350, 5354, 6145, 44248, 0, 3585, 44272, 0, 2, 3585,
-    44286, 0, 0, 5889, 44300, 0, 4, 34, 5363, 5366, 5370, 2049,
-    44323, 0, 2, 2049, 44331, 0, 0, 11777, 44339, 0, 4609, 44385,
-    0, 4609, 44403, 0, 4, 34, 5385, 5388, 5392, 5889, 44421, 0,
-    2, 6657, 44444, 0, 0, 7937, 44470, 0, 19713, 44501, 0, 5121,
-    44578, 0, 769, 18427, 2, 3585, 44598, 0, 2049, 44612, 0, 12545,
-    44620, 0, 5377, 44669, 0, 4, 34, 5422, 5425, 5431, 5121, 44690,
-    0, 3073, 44710, 2, 2049, 3106, 0, 0, 4, 34, 5437, 5441,
-    5446, 8449, 44722, 258, 0, 2, 8705, 44755, 258, 0, 0, 10241,
-    44789, 0, 2, 5121, 44829, 258, 3073, 44849, 0, 24321, 44861, 0,
-    19201, 44956, 0, 2, 257, 45031, 0, 3073, 45032, 0, 2817, 45044,
-    4, 34, 5477, 5480, 5484, 1281, 45055, 0, 2, 1281, 45060, 0,
-    0, 2817, 45044, 2, 0, 9217, 45065, 2, 0, 1025, 45101, 2,
-    0, 1537, 45105, 2, 257, 35507, 258, 1281, 45111, 514, 769, 24890,
-    770, 0, 4, 34, 5515, 5518, 5522, 5633, 45116, 0, 2, 5889,
-    45138, 0, 0, 5121, 45161, 0, 30721, 45181, 0, 13313, 45301, 2,
-    3073, 45353, 258, 8961, 45365, 0, 1537, 45400, 4, 34, 5545, 5548,
-    5552, 1793, 45406, 0, 2, 1793, 3425, 0, 3841, 45413, 258, 0,
-    10241, 45428, 4, 34, 5563, 5566, 5570, 1793, 45406, 0, 2, 1793,
-    3425, 0, 24833, 45468, 0, 5121, 45565, 0, 9729, 45585, 0, 2,
-    1281, 45111, 260, 34, 5587, 5590, 5594, 2561, 45623, 0, 258, 2561,
-    45633, 0, 0, 2, 1281, 45111, 258, 257, 8565, 514, 1281, 45111,
-    770, 2561, 45643, 0, 6913, 45653, 0, 18945, 45680, 0, 3073, 45754,
-    2, 20481, 45766, 0, 7425, 45846, 0, 6913, 45875, 0, 5889, 45902,
-    0, 6657, 45925, 2, 0, 4, 34, 5638, 5641, 5647, 5633, 45951,
-    0, 3073, 29725, 2, 2561, 2759, 0, 0, 23553, 45973, 0, 8193,
-    46065, 0, 2049, 46097, 2, 2049, 9016, 0, 2049, 46097, 2, 3329,
-    46105, 258, 1793, 46118, 0, 2817, 46125, 0, 9473, 46136, 0, 7169,
-    46173, 0, 2561, 46201, 2, 1281, 221, 260, 34, 5688, 5691, 5695,
-    2561, 15083, 0, 258, 2561, 2759, 0, 2561, 45643, 0, 2817, 46211,
-    0, 13057, 46222, 2, 0, 5889, 46273, 0, 3841, 46296, 0, 6657,
-    46311, 0, 27649, 46337, 0, 30977, 46445, 0, 6401, 46566, 0, 3073,
-    46591, 0, 1537, 46603, 2, 257, 18394, 0, 2, 2305, 46609, 0,
-    3329, 46618, 2, 0, 2, 2305, 46631, 0, 2, 2305, 6160, 0,
-    1537, 45105, 2, 257, 35507, 258, 0, 1537, 45105, 2, 257, 35507,
-    258, 513, 46640, 514, 2049, 46642, 0, 6401, 46650, 0, 4, 34,
-    5775, 5778, 5784, 12033, 46675, 0, 6145, 46722, 2, 6913, 46746, 0,
-    0, 17921, 46773, 0, 3585, 46843, 0, 5633, 46857, 0, 2049, 46879,
-    0, 6657, 46887, 0, 4353, 46913, 0, 6401, 46930, 0, 3329, 46955,
-    0, 4, 34, 5814, 5817, 5821, 2305, 46968, 0, 2, 2305, 46977,
-    0, 0, 2305, 46986, 4, 34, 5829, 5832, 5836, 1793, 45406, 0,
-    2, 1793, 3425, 0, 4609, 46995, 260, 34, 5843, 5846, 5850, 2561,
-    15083, 0, 258, 2561, 2759, 0, 513, 13479, 0, 2561, 47013, 0,
-    2305, 47023, 0, 1537, 20660, 0, 3585, 47032, 0, 2561, 47046, 0,
-    1793, 47056, 0, 2561, 47063, 0, 3329, 47073, 0, 2817, 47086, 0,
-    12289, 47097, 2, 0, 6401, 47145, 0, 4865, 47170, 0, 7681, 47189,
-    0, 4865, 47219, 0, 4, 34, 5901, 5904, 5908, 7425, 47238, 0,
-    2, 7681, 47267, 0, 0, 1793, 47297, 0, 4, 34, 5917, 5920,
-    5924, 5377, 47304, 0, 2, 5633, 47325, 0, 0, 8449, 47347, 0,
-    4097, 47380, 0, 3, 3841, 47396, 259, 3073, 47411, 0, 19457, 47423,
-    0, 9217, 18987, 0, 15361, 47499, 0, 513, 47559, 0, 5377, 47561,
-    0, 6657, 47582, 2, 1025, 47608, 258, 257, 539, 0, 3073, 47612,
-    0, 33281, 47624, 0, 4865, 47754, 0, 6913, 47773, 2, 1281, 221,
-    258, 0, 6657, 47800, 0, 4609, 47826, 0, 4, 34, 5989, 5992,
-    5996, 13569, 47844, 0, 2, 14337, 47897, 0, 0, 12033, 47953, 0,
-    4, 34, 6005, 6008, 6012, 22529, 48000, 0, 2, 24577, 48088, 0,
-    0, 257, 48184, 0, 6913, 48185, 2, 15105, 48212, 0, 4097, 48271,
-    2, 0, 6145, 48287, 0, 4865, 48311, 0, 4609, 48330, 0, 2049,
-    48348, 2, 0, 5633, 48356, 0, 4353, 48378, 0, 9473, 48395, 0,
-    3841, 48432, 0, 4865, 48447, 0, 33537, 48466, 0, 6913, 48597, 0,
-    17665, 48624, 0, 10753, 48693, 0, 12033, 48735, 0, 9729, 48782, 0,
-    8193, 48820, 0, 7937, 48852, 0, 9729, 48883, 0, 8449, 48921, 0,
-    6913, 48954, 0, 1793, 48981, 0, 16129, 48988, 0, 4865, 49051, 0,
-    2817, 49070, 0, 4097, 49081, 0, 17153, 49097, 0, 4609, 49164, 0,
-    6145, 49182, 0, 4865, 49206, 0, 22529, 49225, 0, 4865, 49313, 0,
-    1793, 18605, 0, 5377, 49332, 0, 14593, 49353, 0, 4865, 49410, 0,
-    4609, 49429, 0, 2305, 49447, 0, 4353, 49456, 0, 4609, 49473, 0,
-    1537, 49491, 0, 19969, 49497, 0, 4353, 49575, 0, 8961, 49592, 0,
-    30977, 49627, 0, 4865, 49748, 0, 1793, 993, 0, 36353, 49767, 0,
-    4865, 49909, 0, 1537, 49928, 0, 10241, 49934, 0, 1793, 49974, 0,
-    1281, 49981, 0, 28673, 49986, 0, 4353, 50098, 0, 2305, 50115, 0,
-    4609, 50124, 0, 2561, 50142, 2, 0, 3585, 50152, 0, 6401, 50166,
-    0, 20993, 50191, 0, 3073, 50273, 0, 4, 34, 6216, 6219, 6225,
-    2561, 50285, 0, 1793, 50295, 2, 513, 50302, 0, 0, 4, 34,
-    6231, 6234, 6240, 2561, 50304, 0, 1793, 50295, 2, 513, 39693, 0,
-    0, 2817, 50314, 0, 4, 34, 6249, 6252, 6258, 3073, 50325, 0,
-    1793, 50295, 2, 1025, 50337, 0, 0, 28161, 50341, 0, 8193, 50451,
-    0, 12801, 50483, 0, 6913, 50533, 0, 15873, 50560, 0, 3585, 50622,
-    0, 13313, 50636, 0, 7425, 50688, 0, 9729, 50717, 0, 7681, 50755,
-    0, 1025, 40716, 0, 4097, 50785, 0, 4353, 50801, 0, 37121, 50818,
-    0, 7681, 50963, 0, 44545, 50993, 0, 1025, 51167, 2, 0, 9217,
-    51171, 0, 2049, 51207, 2, 13313, 51215, 0, 22785, 51267, 0, 1793,
-    36740, 0, 18689, 51356, 0, 2561, 51429, 2, 0, 1025, 51439, 0,
-    2561, 51443, 0, 1281, 51453, 0, 1025, 51458, 0, 1537, 51462, 0,
-    1281, 51468, 0, 1025, 51473, 0, 1025, 51477, 0, 2305, 51481, 0,
-    6145, 51490, 2, 0, 3841, 51514, 0, 1793, 993, 0, 2, 2305,
-    51529, 0, 3329, 51538, 0, 7681, 51551, 2, 769, 9649, 0, 7681,
-    51581, 0, 1025, 51611, 0, 5633, 51615, 0, 2049, 51637, 0, 5377,
-    51645, 0, 7169, 51666, 0, 2049, 51694, 0, 7169, 51702, 0, 3073,
-    51730, 0, 2305, 51742, 0, 10753, 51751, 0, 16129, 51793, 0, 4865,
-    51856, 0, 8705, 51875, 0, 4097, 51909, 0, 6913, 51925, 0, 7681,
-    51952, 0, 4, 35, 6440, 6443, 6447, 6451, 15361, 51982, 0, 258,
-    6657, 52042, 0, 258, 7169, 52068, 0, 0, 4, 34, 6457, 6461,
-    6465, 258, 1537, 52096, 0, 258, 1793, 52102, 0, 0, 7425, 52109,
-    0, 3585, 52138, 2, 0, 4865, 52152, 0, 2, 4609, 52171, 258,
-    0, 18433, 52189, 0, 16897, 52261, 0, 7937, 52327, 0, 2817, 52358,
-    0, 24833, 52369, 0, 12545, 52466, 0, 4, 34, 6504, 6507, 6513,
-    9729, 52515, 0, 6145, 52553, 2, 4865, 52577, 0, 0, 8705, 52596,
-    0, 5633, 52630, 0, 1793, 36747, 0, 28161, 52652, 0, 11009, 52762,
-    0, 2561, 52805, 2, 0, 4, 34, 6538, 6544, 6551, 5377, 52815,
-    514, 3073, 52836, 0, 2561, 52848, 258, 2817, 52858, 514, 0, 0,
-    5889, 52869, 0, 9729, 52892, 2, 5377, 52930, 0, 4, 34, 6566,
-    6570, 6574, 2, 2049, 32092, 0, 2, 2305, 32100, 0, 0, 6145,
-    52951, 0, 4, 34, 6583, 6589, 6595, 3329, 52975, 2, 11521, 52988,
-    0, 3329, 52975, 2, 11777, 53033, 0, 0, 26113, 53079, 0, 4,
-    34, 6604, 6610, 6616, 3329, 53181, 2, 5121, 53194, 0, 3329, 53181,
-    2, 5377, 53214, 0, 0, 4, 34, 6622, 6626, 6630, 258, 2049,
-    32092, 0, 258, 2305, 32100, 0, 0, 7425, 53235, 2, 3073, 52836,
-    0, 4, 34, 6642, 6646, 6650, 258, 5121, 53264, 0, 258, 5377,
-    53284, 0, 0, 9985, 53305, 0, 4353, 53344, 0, 2561, 53361, 0,
-    17665, 53371, 0, 38145, 53440, 0, 5633, 53589, 0, 7425, 53611, 0,
-    4865, 53640, 0, 1793, 53659, 0, 3329, 53181, 2, 1025, 50337, 0,
-    9473, 53666, 0, 5889, 53703, 0, 4865, 53726, 0, 1281, 53745, 0,
-    1025, 53750, 0, 3841, 53754, 0, 2817, 53769, 0, 5121, 53780, 0,
-    10241, 53800, 0, 3841, 53840, 0, 4, 34, 6719, 6722, 6728, 13569,
-    53855, 0, 5633, 53908, 258, 7937, 53930, 0, 0, 7425, 53961, 0,
-    4353, 53990, 0, 4, 34, 6740, 6744, 6748, 2, 12545, 54007, 0,
-    2, 13057, 54056, 0, 0, 3073, 54107, 0, 2561, 54119, 0, 513,
-    54129, 0, 4097, 54131, 0, 8449, 54147, 0, 2305, 54180, 0, 25089,
-    54189, 0, 15873, 54287, 0, 3585, 54349, 0, 4097, 5207, 0, 6657,
-    54363, 0, 5889, 54389, 0, 6401, 29653, 0, 4353, 54412, 0, 18177,
-    54429, 0, 33537, 54500, 0, 2305, 54631, 0, 4865, 54640, 0, 4097,
-    54659, 0, 2561, 54675, 0, 14081, 54685, 0, 2305, 54740, 0, 4,
-    34, 6820, 6824, 6828, 2, 1537, 54749, 0, 2, 1793, 54755, 0,
-    0, 17921, 54762, 0, 3329, 54832, 0, 1537, 45105, 2, 257, 8565,
-    258, 0, 4, 34, 6847, 6851, 6855, 2, 5121, 54845, 0, 2,
-    5633, 19735, 0, 0, 1793, 54865, 0, 2561, 54872, 0, 2, 513,
-    0, 260, 35, 6871, 6874, 6877, 6881, 2817, 54882, 0, 1793, 2700,
+    40398, 258, 0, 6913, 40424, 258, 0, 2561, 40388, 2, 4609, 40451,
+    258, 0, 0, 9217, 40469, 0, 2, 2305, 40505, 0, 6913, 40514,
+    0, 2049, 40541, 0, 9217, 40549, 0, 2817, 40585, 0, 6913, 40596,
+    0, 6657, 40623, 0, 2561, 40649, 0, 7169, 40659, 0, 2305, 40687,
+    0, 1537, 40696, 0, 1537, 20655, 0, 2049, 40702, 2, 0, 4865,
+    40710, 0, 1025, 40729, 0, 2817, 40733, 2, 3841, 40744, 0, 6913,
+    40759, 0, 10497, 40786, 0, 6657, 40827, 0, 43777, 40853, 0, 4097,
+    17524, 2, 513, 13839, 0, 24833, 41024, 0, 23041, 41121, 0, 20225,
+    41211, 0, 27905, 41290, 0, 5889, 41399, 0, 3329, 41422, 0, 7681,
+    41435, 0, 24065, 41465, 0, 5377, 41559, 0, 6657, 41580, 0, 7425,
+    41606, 0, 7937, 41635, 0, 2561, 41666, 0, 58113, 41676, 0, 3073,
+    41903, 0, 5121, 41915, 0, 5377, 41935, 0, 6657, 41956, 0, 6913,
+    41982, 0, 4609, 42009, 0, 8193, 42027, 0, 16129, 42059, 0, 11265,
+    42122, 0, 8193, 42027, 0, 7425, 42166, 0, 20225, 42195, 0, 7425,
+    42166, 0, 4609, 42274, 0, 4609, 42274, 0, 12289, 42292, 0, 6401,
+    29662, 0, 4609, 42340, 0, 9217, 42358, 0, 1281, 42394, 0, 4097,
+    42399, 0, 769, 42415, 0, 19969, 42418, 0, 17153, 42496, 0, 38657,
+    42563, 0, 9473, 42714, 0, 35073, 42751, 0, 8705, 42888, 0, 5121,
+    42922, 0, 6145, 42942, 0, 8193, 42966, 0, 9217, 42998, 2, 257,
+    18390, 0, 4609, 43034, 0, 10753, 43052, 0, 10753, 43094, 0, 4353,
+    43136, 2, 11777, 43153, 0, 4, 34, 5158, 5164, 5170, 3841, 43199,
+    2, 5889, 43214, 0, 3841, 43199, 2, 6145, 43237, 0, 0, 1537,
+    43261, 0, 2305, 43267, 0, 1793, 43276, 0, 4353, 43283, 0, 15873,
+    43300, 0, 2561, 43362, 2, 257, 18390, 0, 2, 12289, 43372, 0,
+    4865, 43420, 0, 18945, 43439, 0, 4, 34, 5207, 5213, 5219, 2305,
+    43513, 2, 2049, 43522, 0, 2305, 43513, 2, 2305, 43530, 0, 0,
+    6145, 43539, 0, 3841, 43563, 0, 8193, 43578, 0, 3585, 43610, 0,
+    5633, 43624, 2, 513, 26547, 0, 8193, 43646, 2, 513, 26547, 0,
+    13313, 43678, 0, 6145, 43730, 0, 6401, 43754, 0, 1537, 43779, 0,
+    2561, 43785, 2, 4865, 43795, 0, 4353, 43814, 0, 8705, 43831, 0,
+    12545, 43865, 0, 7937, 43914, 0, 4865, 43945, 0, 5377, 43964, 0,
+    5633, 43985, 0, 3841, 44007, 2, 257, 8590, 0, 5889, 44022, 0,
+    4, 34, 5297, 5300, 5304, 4609, 44045, 0, 2, 4865, 44063, 0,
+    0, 7681, 44082, 0, 3329, 44112, 2, 769, 24889, 258, 2049, 3106,
+    0, 3585, 44125, 0, 1793, 44139, 0, 2049, 44146, 0, 2305, 44154,
+    0, 8193, 44163, 0, 4609, 44195, 0, 13569, 44213, 0, 4, 35,
+    5344, 5347, 5350, 5354, 6145, 44266, 0, 3585, 44290, 0, 2, 3585,
+    44304, 0, 0, 5889, 44318, 0, 4, 34, 5363, 5366, 5370, 2049,
+    44341, 0, 2, 2049, 44349, 0, 0, 11777, 44357, 0, 4609, 44403,
+    0, 4609, 44421, 0, 4, 34, 5385, 5388, 5392, 5889, 44439, 0,
+    2, 6657, 44462, 0, 0, 7937, 44488, 0, 19713, 44519, 0, 5121,
+    44596, 0, 769, 18423, 2, 3585, 44616, 0, 2049, 44630, 0, 12545,
+    44638, 0, 5377, 44687, 0, 4, 34, 5422, 5425, 5431, 5121, 44708,
+    0, 3073, 44728, 2, 2049, 3106, 0, 0, 4, 34, 5437, 5441,
+    5446, 8449, 44740, 258, 0, 2, 8705, 44773, 258, 0, 0, 10241,
+    44807, 0, 2, 5121, 44847, 258, 3073, 44867, 0, 23809, 44879, 0,
+    19201, 44972, 0, 2, 257, 45047, 0, 3073, 45048, 0, 2817, 45060,
+    4, 34, 5477, 5480, 5484, 1281, 45071, 0, 2, 1281, 45076, 0,
+    0, 2817, 45060, 2, 0, 9217, 45081, 2, 0, 1025, 45117, 2,
+    0, 1537, 45121, 2, 257, 35516, 258, 1281, 45127, 514, 769, 24889,
+    770, 0, 4, 34, 5515, 5518, 5522, 5633, 45132, 0, 2, 5889,
+    45154, 0, 0, 5121, 45177, 0, 30721, 45197, 0, 13313, 45317, 2,
+    3073, 45369, 258, 8961, 45381, 0, 1537, 45416, 4, 34, 5545, 5548,
+    5552, 1793, 45422, 0, 2, 1793, 3425, 0, 3841, 45429, 258, 0,
+    10241, 45444, 4, 34, 5563, 5566, 5570, 1793, 45422, 0, 2, 1793,
+    3425, 0, 24833, 45484, 0, 5121, 45581, 0, 9729, 45601, 0, 2,
+    1281, 45127, 260, 34, 5587, 5590, 5594, 2561, 45639, 0, 258, 2561,
+    45649, 0, 0, 2, 1281, 45127, 258, 257, 8565, 514, 1281, 45127,
+    770, 2561, 45659, 0, 6913, 45669, 0, 18945, 45696, 0, 3073, 45770,
+    2, 20481, 45782, 0, 7425, 45862, 0, 6913, 45891, 0, 5889, 45918,
+    0, 6657, 45941, 2, 0, 4, 34, 5638, 5641, 5647, 5633, 45967,
+    0, 3073, 29734, 2, 2561, 2759, 0, 0, 23553, 45989, 0, 8193,
+    46081, 0, 2049, 46113, 2, 2049, 9016, 0, 2049, 46113, 2, 3329,
+    46121, 258, 1793, 46134, 0, 2817, 46141, 0, 9473, 46152, 0, 7169,
+    46189, 0, 2561, 46217, 2, 1281, 221, 260, 34, 5688, 5691, 5695,
+    2561, 15066, 0, 258, 2561, 2759, 0, 2561, 45659, 0, 2817, 46227,
+    0, 13057, 46238, 2, 0, 5889, 46289, 0, 3841, 46312, 0, 6657,
+    46327, 0, 28161, 46353, 0, 31489, 46463, 0, 6401, 46586, 0, 3073,
+    46611, 0, 1537, 46623, 2, 257, 18390, 0, 2, 2305, 46629, 0,
+    3329, 46638, 2, 0, 2, 2305, 46651, 0, 2, 2305, 6160, 0,
+    1537, 45121, 2, 257, 35516, 258, 0, 1537, 45121, 2, 257, 35516,
+    258, 513, 46660, 514, 2049, 46662, 0, 6401, 46670, 0, 4, 34,
+    5775, 5778, 5784, 12033, 46695, 0, 6145, 46742, 2, 6913, 46766, 0,
+    0, 17921, 46793, 0, 3585, 46863, 0, 5633, 46877, 0, 2049, 46899,
+    0, 6657, 46907, 0, 4353, 46933, 0, 6401, 46950, 0, 3329, 46975,
+    0, 4, 34, 5814, 5817, 5821, 2305, 46988, 0, 2, 2305, 46997,
+    0, 0, 2305, 47006, 4, 34, 5829, 5832, 5836, 1793, 45422, 0,
+    2, 1793, 3425, 0, 4609, 47015, 260, 34, 5843, 5846, 5850, 2561,
+    15066, 0, 258, 2561, 2759, 0, 513, 13459, 0, 2561, 47033, 0,
+    2305, 47043, 0, 1537, 20655, 0, 3585, 47052, 0, 2561, 47066, 0,
+    1793, 47076, 0, 2561, 47083, 0, 3329, 47093, 0, 2817, 47106, 0,
+    12289, 47117, 2, 0, 6401, 47165, 0, 4865, 47190, 0, 8193, 47209,
+    0, 4865, 47241, 0, 4, 34, 5901, 5904, 5908, 7425, 47260, 0,
+    2, 7681, 47289, 0, 0, 1793, 47319, 0, 4, 34, 5917, 5920,
+    5924, 5377, 47326, 0, 2, 5633, 47347, 0, 0, 8449, 47369, 0,
+    4097, 47402, 0, 3, 3841, 47418, 259, 3073, 47433, 0, 19457, 47445,
+    0, 9217, 18983, 0, 15361, 47521, 0, 513, 47581, 0, 5377, 47583,
+    0, 6657, 47604, 2, 1025, 47630, 258, 257, 539, 0, 3073, 47634,
+    0, 33281, 47646, 0, 4865, 47776, 0, 6913, 47795, 2, 1281, 221,
+    258, 0, 6657, 47822, 0, 4609, 47848, 0, 4, 34, 5989, 5992,
+    5996, 13569, 47866, 0, 2, 14337, 47919, 0, 0, 12033, 47975, 0,
+    4, 34, 6005, 6008, 6012, 22529, 48022, 0, 2, 24577, 48110, 0,
+    0, 257, 48206, 0, 6913, 48207, 2, 15105, 48234, 0, 4097, 48293,
+    2, 0, 6145, 48309, 0, 4865, 48333, 0, 4609, 48352, 0, 2049,
+    48370, 2, 0, 5633, 48378, 0, 4353, 48400, 0, 9473, 48417, 0,
+    3841, 48454, 0, 4865, 48469, 0, 35841, 48488, 0, 6913, 48628, 0,
+    17665, 48655, 0, 10753, 48724, 0, 12033, 48766, 0, 9729, 48813, 0,
+    8193, 48851, 0, 7937, 48883, 0, 9729, 48914, 0, 8449, 48952, 0,
+    6913, 48985, 0, 1793, 49012, 0, 16129, 49019, 0, 4865, 49082, 0,
+    2817, 49101, 0, 4097, 49112, 0, 17153, 49128, 0, 4609, 49195, 0,
+    6145, 49213, 0, 4865, 49237, 0, 22529, 49256, 0, 4865, 49344, 0,
+    1793, 18601, 0, 5377, 49363, 0, 14593, 49384, 0, 4865, 49441, 0,
+    4609, 49460, 0, 2305, 49478, 0, 4353, 49487, 0, 4609, 49504, 0,
+    1537, 49522, 0, 19969, 49528, 0, 4353, 49606, 0, 8961, 49623, 0,
+    30977, 49658, 0, 4865, 49779, 0, 1793, 993, 0, 36353, 49798, 0,
+    4865, 49940, 0, 1537, 49959, 0, 10241, 49965, 0, 1793, 50005, 0,
+    1281, 50012, 0, 28673, 50017, 0, 4353, 50129, 0, 2305, 50146, 0,
+    4609, 50155, 0, 2561, 50173, 2, 0, 3585, 50183, 0, 6401, 50197,
+    0, 20993, 50222, 0, 3073, 50304, 0, 4, 34, 6216, 6219, 6225,
+    2561, 50316, 0, 1793, 50326, 2, 513, 50333, 0, 0, 4, 34,
+    6231, 6234, 6240, 2561, 50335, 0, 1793, 50326, 2, 513, 39706, 0,
+    0, 2817, 50345, 0, 4, 34, 6249, 6252, 6258, 3073, 50356, 0,
+    1793, 50326, 2, 1025, 50368, 0, 0, 28161, 50372, 0, 8193, 50482,
+    0, 12801, 50514, 0, 6913, 50564, 0, 15873, 50591, 0, 3585, 50653,
+    0, 13313, 50667, 0, 7425, 50719, 0, 9729, 50748, 0, 7681, 50786,
+    0, 1025, 40729, 0, 4097, 50816, 0, 4353, 50832, 0, 37121, 50849,
+    0, 7681, 50994, 0, 44545, 51024, 0, 1025, 51198, 2, 0, 9217,
+    51202, 0, 2049, 51238, 2, 13313, 51246, 0, 22785, 51298, 0, 1793,
+    36753, 0, 18689, 51387, 0, 2561, 51460, 2, 0, 1025, 51470, 0,
+    2561, 51474, 0, 1281, 51484, 0, 1025, 51489, 0, 1537, 51493, 0,
+    1281, 51499, 0, 1025, 51504, 0, 1025, 51508, 0, 2305, 51512, 0,
+    6145, 51521, 2, 0, 3841, 51545, 0, 1793, 993, 0, 2, 2305,
+    51560, 0, 3329, 51569, 0, 7681, 51582, 2, 769, 9649, 0, 7681,
+    51612, 0, 1025, 51642, 0, 5633, 51646, 0, 2049, 51668, 0, 5377,
+    51676, 0, 7169, 51697, 0, 2049, 51725, 0, 7169, 51733, 0, 3073,
+    51761, 0, 2305, 51773, 0, 10753, 51782, 0, 16129, 51824, 0, 4865,
+    51887, 0, 8705, 51906, 0, 4097, 51940, 0, 6913, 51956, 0, 7681,
+    51983, 0, 4, 35, 6440, 6443, 6447, 6451, 15361, 52013, 0, 258,
+    6657, 52073, 0, 258, 7169, 52099, 0, 0, 4, 34, 6457, 6461,
+    6465, 258, 1537, 52127, 0, 258, 1793, 52133, 0, 0, 7425, 52140,
+    0, 3585, 52169, 2, 0, 4865, 52183, 0, 2, 4609, 52202, 258,
+    0, 18433, 52220, 0, 16897, 52292, 0, 7937, 52358, 0, 2817, 52389,
+    0, 24833, 52400, 0, 12545, 52497, 0, 4, 34, 6504, 6507, 6513,
+    9729, 52546, 0, 6145, 52584, 2, 4865, 52608, 0, 0, 8705, 52627,
+    0, 5633, 52661, 0, 1793, 36760, 0, 28161, 52683, 0, 11009, 52793,
+    0, 2561, 52836, 2, 0, 4, 34, 6538, 6544, 6551, 5377, 52846,
+    514, 3073, 52867, 0, 2561, 52879, 258, 2817, 52889, 514, 0, 0,
+    5889, 52900, 0, 9729, 52923, 2, 5377, 52961, 0, 4, 34, 6566,
+    6570, 6574, 2, 2049, 32101, 0, 2, 2305, 32109, 0, 0, 6145,
+    52982, 0, 4, 34, 6583, 6589, 6595, 3329, 53006, 2, 11521, 53019,
+    0, 3329, 53006, 2, 11777, 53064, 0, 0, 26113, 53110, 0, 4,
+    34, 6604, 6610, 6616, 3329, 53212, 2, 5121, 53225, 0, 3329, 53212,
+    2, 5377, 53245, 0, 0, 4, 34, 6622, 6626, 6630, 258, 2049,
+    32101, 0, 258, 2305, 32109, 0, 0, 7425, 53266, 2, 3073, 52867,
+    0, 4, 34, 6642, 6646, 6650, 258, 5121, 53295, 0, 258, 5377,
+    53315, 0, 0, 9985, 53336, 0, 4353, 53375, 0, 2561, 53392, 0,
+    17665, 53402, 0, 38145, 53471, 0, 5633, 53620, 0, 7425, 53642, 0,
+    4865, 53671, 0, 1793, 53690, 0, 3329, 53212, 2, 1025, 50368, 0,
+    9473, 53697, 0, 5889, 53734, 0, 4865, 53757, 0, 1281, 53776, 0,
+    1025, 53781, 0, 3841, 53785, 0, 2817, 53800, 0, 5121, 53811, 0,
+    10241, 53831, 0, 3841, 53871, 0, 4, 34, 6719, 6722, 6728, 13569,
+    53886, 0, 5633, 53939, 258, 7937, 53961, 0, 0, 7425, 53992, 0,
+    4353, 54021, 0, 4, 34, 6740, 6744, 6748, 2, 12545, 54038, 0,
+    2, 13057, 54087, 0, 0, 3073, 54138, 0, 2561, 54150, 0, 513,
+    54160, 0, 4097, 54162, 0, 8449, 54178, 0, 2305, 54211, 0, 25089,
+    54220, 0, 15873, 54318, 0, 3585, 54380, 0, 4097, 5207, 0, 6657,
+    54394, 0, 5889, 54420, 0, 6401, 29662, 0, 4353, 54443, 0, 18177,
+    54460, 0, 34561, 54531, 0, 2305, 54666, 0, 4865, 54675, 0, 4097,
+    54694, 0, 2561, 54710, 0, 14081, 54720, 0, 2305, 54775, 0, 4,
+    34, 6820, 6824, 6828, 2, 1537, 54784, 0, 2, 1793, 54790, 0,
+    0, 17921, 54797, 0, 3329, 54867, 0, 1537, 45121, 2, 257, 8565,
+    258, 0, 4, 34, 6847, 6851, 6855, 2, 5121, 54880, 0, 2,
+    5633, 19731, 0, 0, 1793, 54900, 0, 2561, 54907, 0, 2, 513,
+    0, 260, 35, 6871, 6874, 6877, 6881, 2817, 54917, 0, 1793, 2700,
     0, 258, 1793, 2707, 0, 0, 2, 513, 0, 260, 35, 6891,
-    6894, 6897, 6901, 2817, 54893, 0, 1793, 54904, 0, 258, 1793, 54755,
+    6894, 6897, 6901, 2817, 54928, 0, 1793, 54939, 0, 258, 1793, 54790,
     0, 0, 2, 513, 0, 260, 35, 6911, 6914, 6917, 6921, 4865,
-    54911, 0, 1793, 54930, 0, 258, 1793, 54937, 0, 0, 1025, 54944,
-    0, 5121, 54948, 0, 18945, 54968, 0, 27905, 55042, 0, 2561, 55151,
-    2, 3841, 55161, 0, 45057, 55176, 0, 5889, 55352, 0, 6657, 55375,
-    0, 4865, 55401, 0, 4609, 55420, 0, 9217, 55438, 0, 7681, 55474,
-    0, 21761, 55504, 0, 5377, 55589, 0, 3585, 55610, 0, 6145, 55624,
-    0, 9473, 55648, 0, 4097, 55685, 0, 11777, 55701, 0, 5121, 55747,
-    0, 2049, 26180, 0, 2305, 37159, 2, 0, 1537, 55767, 2, 769,
-    55773, 258, 0, 2, 1025, 50337, 0, 2049, 46097, 2, 3841, 55776,
-    0, 5121, 55791, 0, 6913, 55811, 0, 5889, 55838, 0, 5889, 55861,
-    0, 6401, 55884, 0, 1025, 55909, 0, 2, 5633, 55913, 0, 5377,
-    55935, 0, 3329, 55956, 2, 0, 3329, 55969, 0, 1793, 55982, 0,
-    2561, 55989, 0, 12033, 55999, 0, 8193, 56046, 0, 6145, 56078, 0,
-    5377, 56102, 0, 5633, 56123, 0, 4097, 56145, 0, 4609, 56161, 0,
-    4865, 56179, 0, 513, 9497, 2, 28161, 56198, 0, 6145, 56308, 0,
-    2817, 37388, 0, 4097, 56332, 0, 5121, 56348, 0, 19457, 56368, 0,
-    5121, 56444, 0, 4353, 56464, 0, 33025, 56481, 0, 19713, 56610, 0,
-    9985, 56687, 0, 1537, 45105, 2, 769, 24890, 258, 0, 4609, 56726,
-    0, 1793, 20392, 0, 6657, 56744, 0, 24833, 56770, 0, 5633, 56867,
-    0, 4, 35, 7135, 7138, 7142, 7146, 13313, 56889, 0, 2, 10753,
-    56941, 0, 2, 11009, 56983, 0, 0, 6913, 57026, 0, 3841, 57053,
-    0, 8193, 57068, 0, 2049, 44612, 0, 6913, 57100, 0, 6145, 57127,
-    0, 4, 35, 7171, 7174, 7177, 7183, 2817, 57151, 0, 4097, 57162,
-    0, 2305, 57178, 2, 1793, 54937, 0, 0, 1537, 57187, 0, 3585,
-    57193, 0, 7169, 57207, 0, 2561, 57235, 0, 5121, 57245, 0, 19201,
-    57265, 0, 7681, 57340, 0, 13057, 57370, 0, 8193, 57421, 0, 4,
-    32, 7215, 7221, 11265, 57453, 2, 2049, 3106, 0, 0, 3841, 57497,
-    4, 34, 7229, 7233, 7237, 2, 2305, 57512, 0, 2, 2561, 25824,
-    0, 0, 3841, 57497, 4, 34, 7245, 7249, 7253, 2, 1537, 57521,
-    0, 2, 1793, 54937, 0, 0, 3841, 57497, 2, 1281, 221, 258,
-    1793, 54937, 0, 7425, 57527, 0, 10497, 57556, 0, 5377, 57597, 0,
-    3585, 9254, 0, 6657, 57618, 0, 5633, 43606, 2, 513, 26540, 0,
-    5633, 57644, 0, 7681, 57666, 0, 4353, 57696, 0, 513, 9497, 2,
-    2305, 57713, 0, 4, 34, 7304, 7308, 7312, 2, 3329, 57722, 0,
-    2, 3841, 57735, 0, 0, 5377, 57750, 0, 3841, 57771, 0, 8961,
-    57786, 0, 1025, 57821, 0, 18689, 57825, 0, 4609, 57898, 0, 6657,
-    57916, 0, 513, 9497, 2, 22273, 57942, 0, 13825, 58029, 0, 4609,
-    58083, 0, 1793, 18605, 0, 5377, 58101, 0, 5121, 23917, 0, 8705,
-    58122, 0, 35073, 58156, 0, 1281, 53745, 0, 1281, 58293, 0, 2,
-    2817, 58298, 0, 4, 34, 7376, 7380, 7384, 2, 8961, 58309, 0,
-    2, 10241, 58344, 0, 9217, 58384, 0, 17153, 58420, 0, 4609, 58487,
-    0, 4097, 58505, 0, 3329, 58521, 0, 5889, 58534, 0, 4, 34,
-    7407, 7410, 7414, 3329, 58557, 0, 2, 3329, 58570, 0, 0, 4,
-    34, 7420, 7423, 7427, 4865, 58583, 0, 2, 5633, 58602, 0, 19713,
-    58624, 0, 8449, 58701, 0, 4609, 58734, 0, 18177, 58752, 0, 7425,
-    58823, 0, 5377, 58852, 0, 4609, 58873, 0, 18177, 58891, 0, 4609,
-    58962, 0, 10241, 58980, 0, 8449, 59020, 0, 3073, 33215, 0, 2049,
-    17208, 0, 7425, 59053, 0, 2305, 59082, 0, 11265, 59091, 0, 30465,
-    59135, 0, 9217, 59254, 0, 29697, 59290, 0, 23297, 59406, 0, 1793,
-    59497, 0, 19969, 59504, 0, 17409, 59582, 0, 8449, 59650, 0, 10241,
-    59683, 0, 769, 30454, 0, 16385, 59723, 0, 5633, 59787, 0, 4609,
-    59809, 0, 12545, 59827, 0, 2049, 59876, 0, 8705, 59884, 0, 3585,
-    59918, 0, 4353, 59932, 0, 33537, 59949, 0, 6145, 60080, 0, 4353,
-    60104, 0, 1025, 54944, 0, 1537, 20654, 0, 2561, 60121, 0, 4353,
-    60131, 0, 5377, 60148, 0, 3329, 46955, 0, 1793, 60169, 0, 3585,
-    60176, 0, 3329, 60190, 0, 4865, 60203, 0, 6657, 60222, 0, 7681,
-    60248, 0, 5633, 60278, 0, 4609, 60300, 0, 3073, 60318, 0, 4097,
-    60330, 0, 5377, 60346, 0, 2305, 60367, 0, 769, 60376, 0, 1537,
-    60379, 0, 1793, 36747, 0, 14593, 60385, 0, 3329, 46955, 0, 7425,
-    60442, 0, 2049, 60471, 0, 2, 1793, 60479, 0, 2049, 60486, 0,
-    4, 34, 7625, 7629, 7633, 2, 1537, 54749, 0, 2, 1793, 54755,
-    0, 0, 6145, 60494, 0, 2561, 60518, 2, 0, 22785, 60528, 0,
-    7169, 60617, 0, 3841, 60645, 0, 3073, 60660, 0, 10753, 60672, 0,
-    13825, 60714, 0, 6657, 60768, 2, 0, 5889, 60794, 0, 4, 34,
-    7671, 7677, 7683, 2305, 60817, 2, 1537, 54749, 0, 2305, 60817, 2,
-    1793, 54755, 0, 0, 4097, 60826, 2, 0, 1793, 20392, 0, 8193,
-    60842, 0, 2049, 60874, 2, 1025, 50337, 0, 5889, 60882, 0, 5377,
-    60905, 0, 3585, 60926, 0, 14849, 60940, 0, 13313, 60998, 0, 9985,
-    61050, 0, 7169, 61089, 0, 7169, 61117, 0, 9729, 61145, 0, 2,
-    1281, 221, 258, 0, 5889, 61183, 0, 7425, 61206, 0, 4353, 20375,
-    0, 2, 2305, 61235, 0, 2, 7425, 61244, 0, 2, 2561, 61273,
-    0, 2, 6913, 61283, 0, 5377, 61310, 0, 2561, 61331, 0, 3329,
-    61341, 0, 19457, 61354, 0, 4097, 61430, 0, 9473, 61446, 0, 12801,
-    61483, 2, 0, 6913, 61533, 0, 5889, 61560, 2, 513, 26540, 0,
-    19969, 61583, 0, 18433, 61661, 0, 12033, 61733, 0, 5633, 61780, 0,
-    3585, 61802, 0, 1793, 61816, 0, 1793, 61823, 0, 1537, 39100, 0,
-    1281, 39106, 0, 3329, 39123, 0, 4353, 61830, 0, 2049, 39000, 0,
-    2561, 61847, 0, 1537, 61857, 0, 1537, 61863, 0, 1281, 61869, 0,
-    1281, 61874, 0, 4097, 61879, 0, 1537, 61895, 0, 1025, 61901, 0,
-    16129, 61905, 0, 1025, 61968, 0, 1281, 37059, 0, 2, 2817, 61972,
-    0, 13313, 61983, 0, 6913, 62035, 0, 11521, 62062, 0, 13313, 62107,
-    0, 20481, 62159, 0, 3073, 62239, 0, 1793, 62251, 0, 2305, 62258,
-    0, 2561, 62267, 0, 1281, 62277, 0, 2817, 62282, 0, 4097, 30251,
-    0, 4, 34, 7902, 7906, 7910, 2, 4353, 62293, 0, 2, 4609,
-    62310, 0, 0, 5121, 62328, 0, 8961, 62348, 0, 1537, 62383, 0,
-    8961, 62389, 0, 4097, 62424, 0, 14593, 62440, 0, 18433, 62497, 0,
-    3841, 62569, 0, 22017, 62584, 0, 14081, 62670, 0, 15105, 62725, 0,
-    16385, 62784, 0, 14593, 62848, 0, 12033, 62905, 0, 14593, 62952, 0,
-    12801, 63009, 0, 8961, 63059, 0, 8449, 63094, 0, 10241, 63127, 0,
-    8961, 63167, 0, 10497, 63202, 0, 9473, 63243, 0, 7169, 63280, 0,
-    4, 34, 7985, 7988, 7991, 9217, 63308, 0, 9729, 63344, 0, 0,
-    4, 34, 7997, 8000, 8004, 7937, 63382, 0, 2, 5121, 63413, 0,
-    0, 4, 34, 8010, 8016, 8023, 9473, 63433, 258, 769, 9649, 0,
-    2, 6657, 63470, 258, 769, 9649, 0, 0, 13313, 63496, 0, 15361,
-    63548, 0, 8193, 63608, 0, 6145, 63640, 0, 14081, 63664, 0, 9217,
-    63719, 0, 6145, 63755, 0, 9217, 63779, 0, 9729, 63815, 0, 6145,
-    63853, 0, 2, 769, 63877, 260, 34, 8062, 8065, 8069, 3841, 63880,
-    0, 258, 4097, 63895, 0, 0, 260, 34, 8075, 8081, 8088, 4097,
-    63911, 2, 6145, 63927, 0, 258, 4097, 63951, 2, 6401, 63967, 0,
-    0, 513, 9497, 2, 1281, 63992, 260, 34, 8099, 8102, 8106, 5633,
-    63997, 0, 258, 5889, 64019, 0, 0, 260, 34, 8112, 8118, 8125,
-    6145, 64042, 2, 5633, 64066, 0, 258, 6401, 64088, 2, 6145, 64113,
-    0, 0, 513, 9497, 2, 1281, 64137, 260, 34, 8136, 8139, 8143,
-    8449, 64142, 0, 258, 9217, 64175, 0, 0, 6657, 64211, 260, 34,
-    8151, 8154, 8158, 5377, 64237, 0, 258, 5377, 64258, 0, 1537, 64279,
-    2, 513, 26540, 0, 6657, 64285, 0, 9473, 64311, 0, 6145, 64348,
-    0, 8961, 64372, 0, 5633, 64407, 0, 12289, 64429, 2, 769, 9649,
-    0, 4865, 49410, 0, 3841, 64477, 2, 257, 539, 0, 3073, 64492,
-    2, 3329, 64504, 0, 4, 34, 8205, 8208, 8212, 6913, 64517, 0,
-    2, 7681, 64544, 0, 0, 4, 34, 8218, 8221, 8225, 9473, 64574,
-    0, 2, 10241, 64611, 0, 0, 4, 34, 8231, 8234, 8238, 7937,
-    64651, 0, 2, 9729, 64682, 0, 0, 4, 34, 8244, 8247, 8251,
-    7937, 64720, 0, 2, 6401, 64751, 0, 0, 4, 34, 8257, 8260,
-    8264, 9985, 64776, 0, 2, 7937, 64815, 0, 0, 4, 34, 8270,
-    8273, 8277, 8705, 64846, 0, 2, 10753, 64880, 0, 0, 15361, 64922,
-    0, 8193, 64982, 0, 14593, 65014, 0, 7425, 65071, 0, 11777, 65100,
-    0, 6657, 65146, 0, 9217, 65172, 0, 11777, 65208, 0, 11009, 65254,
-    0, 6913, 65297, 0, 6657, 65324, 2, 513, 26540, 0, 5121, 65350,
-    2, 513, 26540, 0, 513, 9497, 2, 11265, 65370, 0, 4097, 65414,
-    2, 1025, 31742, 0, 5121, 65430, 2, 3585, 65450, 0, 6145, 65464,
-    2, 513, 26540, 0, 4353, 65488, 2, 513, 26540, 0, 513, 9497,
-    2, 3585, 65450, 0, 2817, 65505, 2, 7681, 65516, 0, 2817, 65505,
-    2, 513, 26540, 0, 9217, 65546, 0, 7169, 65582, 0, 8961, 65610,
-    0, 7425, 65645, 0, 5377, 65674, 0, 8193, 65695, 0, 6401, 65727,
-    0, 5377, 65752, 0, 5121, 65773, 0, 8449, 65793, 0, 2049, 65826,
-    0, 2817, 65834, 0, 1025, 65845, 0, 4097, 65849, 0, 20481, 65865,
-    0, 8705, 65945, 0, 9985, 65979, 0, 8193, 66018, 0, 1537, 66050,
-    0, 5889, 66056, 0, 7169, 66079, 0, 8193, 66107, 0, 8449, 66139,
-    0, 7937, 66172, 0, 3841, 66203, 0, 23553, 66218, 0, 8193, 66310,
-    0, 17153, 66342, 0, 6913, 66409, 0, 8193, 66436, 0, 7169, 66468,
-    0, 8449, 66496, 0, 8449, 66529, 0, 6913, 66562, 0, 11009, 66589,
-    0, 27649, 66632, 0, 8193, 66740, 0, 2817, 66772, 0, 5377, 66783,
-    0, 2561, 66804, 0, 7937, 66814, 0, 1281, 66845, 0, 18433, 66850,
-    0, 17409, 66922, 0, 18177, 66990, 0, 25345, 67061, 0, 8961, 67160,
-    0, 6401, 67195, 0, 15873, 67220, 0, 4609, 67282, 0, 23041, 67300,
-    0, 8449, 67390, 0, 20481, 67423, 0, 7937, 67503, 0, 7425, 67534,
-    0, 2817, 67563, 0, 2305, 67574, 0, 1793, 67583, 0, 29953, 67590,
-    0, 7169, 67707, 0, 13057, 67735, 0, 6913, 67786, 0, 52225, 67813,
-    0, 30209, 68017, 0, 21761, 68135, 0, 1537, 68220, 0, 4097, 68226,
-    0, 3585, 68242, 0, 15361, 68256, 0, 6401, 68316, 0, 4097, 68341,
-    0, 15105, 68357, 0, 7937, 68416, 0, 19969, 68447, 0, 8705, 68525,
-    0, 2049, 68559, 0, 44289, 68567, 0, 3585, 57193, 0, 5121, 68740,
-    0, 20737, 68760, 0, 9985, 68841, 0, 32001, 68880, 0, 18433, 69005,
-    0, 22529, 69077, 0, 18689, 69165, 0, 4353, 69238, 0, 48129, 69255,
-    0, 17409, 69443, 0, 4609, 69511, 0, 8449, 69529, 0, 8449, 69562,
-    0, 2049, 69595, 0, 1537, 69603, 0, 2305, 47023, 0, 2305, 69609,
-    0, 2305, 69618, 0, 3073, 14174, 0, 3841, 69627, 0, 13569, 69642,
-    0, 3585, 43592, 0, 3329, 69695, 2, 10753, 69708, 0, 4097, 69750,
-    0, 4353, 69766, 0, 3585, 69783, 0, 3841, 69797, 0, 9217, 69812,
-    0, 21249, 69848, 0, 4, 34, 8697, 8703, 8709, 4097, 69931, 2,
-    1281, 2862, 0, 4097, 69931, 2, 1537, 2867, 0, 0, 4, 34,
-    8715, 8721, 8727, 4097, 69931, 2, 1537, 3543, 0, 4097, 69931, 2,
-    1793, 2999, 0, 0, 8449, 69947, 0, 8961, 69980, 0, 2, 9473,
-    70015, 0, 13569, 70052, 0, 6913, 70105, 0, 2561, 70132, 0, 4097,
-    70142, 0, 4353, 70158, 0, 11777, 70175, 0, 2049, 70221, 2, 0,
-    15361, 70229, 0, 4, 34, 8768, 8772, 8776, 2, 2049, 32092, 0,
-    2, 2305, 32100, 0, 0, 2561, 70289, 0, 769, 70299, 2, 3585,
-    70302, 0, 5377, 70316, 0, 2561, 70337, 0, 3329, 70347, 0, 11521,
-    70360, 0, 2305, 70405, 0, 15105, 70414, 0, 7425, 70473, 0, 2305,
-    70502, 0, 2561, 70511, 0, 1793, 70521, 0, 3585, 70528, 0, 257,
-    4191, 2, 769, 70542, 0, 257, 4191, 2, 1537, 70545, 0, 9217,
-    70551, 0, 24065, 70587, 0, 4097, 34237, 0, 1537, 70681, 2, 0,
-    1793, 70687, 2, 0, 3585, 70694, 0, 1793, 70708, 0, 2, 769,
-    70542, 0, 2, 1537, 70545, 0, 513, 70715, 0, 1281, 61874, 0,
-    2, 3329, 70717, 0, 2, 2049, 70730, 0, 4609, 70738, 0, 7169,
-    70756, 0, 2561, 70784, 0, 3329, 70794, 0, 4609, 70807, 0, 4865,
-    70825, 0, 5121, 70844, 0, 2049, 70864, 0, 2817, 70872, 0, 1537,
-    70883, 0, 2049, 70889, 0, 1537, 70897, 0, 1537, 70903, 0, 1025,
-    70909, 0, 1537, 70913, 0, 3073, 70919, 0, 1793, 70931, 0, 1793,
-    70938, 0, 1537, 70945, 0, 3585, 70951, 0, 4353, 69766, 0, 3585,
-    69783, 0, 4609, 70965, 2, 0, 18433, 70983, 0, 5889, 71055, 0,
-    2, 1793, 3425, 0, 7169, 71078, 0, 2817, 71106, 0, 16641, 71117,
-    2, 17665, 71182, 0, 4865, 71251, 0, 5633, 71270, 0, 4353, 71292,
-    0, 4097, 71309, 0, 9729, 71325, 0, 28161, 71363, 0, 2, 2305,
-    71473, 258, 0, 2, 2561, 71482, 258, 0, 2305, 71492, 0, 4,
-    35, 9005, 9008, 9012, 9016, 3073, 71501, 0, 2, 1281, 2862, 0,
-    2, 1537, 2867, 0, 0, 1281, 71513, 0, 257, 45031, 2, 1537,
-    34490, 260, 34, 9030, 9034, 9038, 258, 1281, 2862, 0, 258, 1537,
-    2867, 0, 0, 9985, 71518, 0, 5377, 71557, 0, 24321, 71578, 0,
-    24577, 71673, 0, 30977, 71769, 0, 2817, 71890, 0, 26113, 71901, 0,
-    4865, 72003, 0, 15873, 72022, 0, 5121, 72084, 0, 4097, 72104, 0,
-    4097, 72120, 0, 4609, 72136, 0, 4609, 72154, 0, 3073, 72172, 0,
-    4609, 72184, 0, 2561, 72202, 0, 1793, 72212, 0, 3329, 72219, 0,
-    4353, 940, 0, 4865, 39266, 0, 5377, 72232, 0, 4097, 72253, 0,
-    4353, 72269, 0, 3585, 72286, 0, 2561, 72300, 0, 4609, 72310, 0,
-    5121, 72328, 0, 1281, 66845, 0, 2, 3841, 72348, 258, 0, 2,
-    4353, 72363, 258, 0, 2, 1793, 72380, 258, 0, 5889, 72387, 0,
-    6145, 72410, 0, 3329, 72434, 0, 6145, 72447, 0, 13569, 72471, 0,
-    5633, 72524, 0, 513, 6474, 0, 2049, 72546, 0, 1537, 72554, 0,
-    12545, 72560, 0, 2305, 47023, 0, 3073, 37177, 0, 2305, 72609, 0,
-    2817, 72618, 0, 8705, 72629, 0, 1793, 72663, 0, 3841, 72670, 0,
-    10497, 72685, 0, 3329, 72726, 0, 4609, 72739, 0, 4353, 72757, 0,
-    4353, 72774, 0, 1793, 22532, 0, 11009, 72791, 0, 2561, 40636, 0,
-    3585, 72834, 0, 2049, 72848, 0, 1537, 72856, 0, 4097, 72862, 0,
-    9729, 72878, 0, 2305, 184, 0, 2817, 72916, 2, 257, 18394, 0,
-    2561, 72927, 2, 11009, 72937, 0, 2561, 72927, 2, 14593, 72980, 258,
-    0, 5377, 73037, 0, 7937, 73058, 2, 13825, 73089, 0, 2305, 73143,
-    2, 2561, 73152, 258, 2305, 73162, 0, 12801, 73171, 2, 7169, 73221,
-    0, 4865, 73249, 0, 8449, 73268, 0, 4353, 73301, 0, 513, 6474,
-    0, 1537, 73318, 0, 3841, 73324, 0, 15873, 73339, 0, 6657, 73401,
-    0, 1025, 73427, 0, 2, 1281, 73431, 0, 2, 2305, 73436, 258,
-    2305, 73445, 0, 1537, 43243, 0, 3841, 73454, 0, 1281, 37059, 0,
-    1281, 73469, 0, 2817, 73474, 0, 3329, 73485, 0, 3329, 73498, 0,
-    1793, 73511, 0, 12033, 73518, 0, 9985, 73565, 0, 8705, 73604, 0,
-    4609, 73638, 0, 4609, 73656, 0, 2305, 37150, 2, 0, 44801, 73674,
-    0, 41729, 73849, 0, 1537, 45105, 2, 1281, 45111, 258, 0, 1281,
-    74012, 2, 0, 18177, 74017, 0, 50433, 74088, 0, 1281, 74285, 0,
-    1025, 74290, 0, 5121, 74294, 0, 10753, 74314, 0, 4865, 74356, 0,
-    3585, 74375, 0, 2561, 74389, 0, 15105, 74399, 0, 7681, 74458, 0,
-    7169, 74488, 0, 4353, 74516, 0, 7937, 74533, 0, 5121, 74564, 0,
-    17921, 74584, 0, 2561, 30499, 0, 21761, 74654, 0, 23809, 74739, 0,
-    7425, 74832, 0, 1537, 45105, 2, 0, 4353, 74861, 0, 2561, 74878,
-    0, 1537, 74888, 0, 1793, 74894, 0, 2817, 74901, 0, 2561, 74912,
-    0, 11265, 74922, 0, 7169, 74966, 2, 0, 14849, 74994, 0, 6657,
-    75052, 0, 10753, 75078, 0, 6401, 75120, 0, 2305, 75145, 0, 6145,
-    75154, 0, 3329, 69695, 2, 513, 26540, 0, 7937, 75178, 0, 8449,
-    75209, 2, 769, 9649, 0, 5377, 75242, 0, 5633, 75263, 0, 7937,
-    75285, 0, 2561, 6406, 0, 4353, 75316, 0, 5633, 75333, 0, 9729,
-    75355, 0, 2305, 75393, 2, 0, 2305, 75402, 0, 8705, 75411, 0,
-    10753, 75445, 0, 6401, 46930, 0, 4097, 30348, 0, 24321, 75487, 0,
-    8193, 75582, 2, 0, 8449, 75614, 0, 11009, 75647, 0, 7169, 75690,
-    0, 5121, 75718, 0, 7681, 75738, 0, 9217, 75768, 0, 12033, 75804,
-    2, 0, 22785, 75851, 0, 12545, 75940, 0, 9985, 61050, 0, 4609,
-    8915, 0, 4865, 75989, 0, 2561, 76008, 0, 4865, 76018, 0, 1537,
-    55767, 2, 0, 1793, 76037, 0, 1537, 76044, 0, 2, 1281, 221,
-    258, 0, 2305, 76050, 0, 3841, 76059, 0, 8193, 76074, 2, 769,
-    9649, 0, 30209, 76106, 0, 9473, 76224, 0, 11777, 76261, 0, 5633,
-    76307, 0, 5377, 76329, 0, 5377, 76350, 0, 3841, 76371, 0, 6913,
-    76386, 0, 1025, 76413, 0, 16641, 76417, 0, 7681, 76482, 0, 6401,
-    76512, 0, 28417, 76537, 0, 7937, 76648, 0, 8961, 76679, 0, 4353,
-    76714, 0, 16385, 76731, 0, 2561, 76795, 0, 3841, 76805, 2, 0,
-    10497, 76820, 0, 16897, 76861, 0, 1537, 76927, 0, 15361, 76933, 0,
-    5889, 76993, 0, 17153, 77016, 0, 7681, 77083, 0, 4865, 77113, 0,
-    1793, 77132, 0, 15873, 77139, 0, 3585, 77201, 0, 12545, 77215, 0,
-    5377, 77264, 0, 14849, 77285, 0, 4353, 77343, 0, 14337, 77360, 0,
-    5377, 77416, 0, 13825, 77437, 0, 5633, 77491, 0, 14081, 77513, 0,
-    5377, 77568, 0, 4097, 77589, 0, 17921, 77605, 0, 43009, 77675, 0,
-    3329, 77843, 0, 21249, 77856, 0, 1281, 77939, 0, 2561, 77944, 0,
-    4097, 77954, 0, 1281, 77970, 0, 4353, 77975, 0, 2561, 77992, 0,
-    1281, 78002, 0, 2817, 78007, 0, 1537, 78018, 0, 1537, 43243, 0,
-    4865, 78024, 0, 1025, 78043, 0, 5377, 78047, 0, 1793, 67583, 0,
-    3329, 78068, 0, 19457, 78081, 0, 513, 78157, 2, 0, 3073, 78159,
-    0, 2305, 69609, 0, 3073, 8320, 0, 2305, 78171, 0, 4353, 78180,
-    0, 4353, 78197, 0, 1537, 78214, 0, 4, 34, 9828, 9832, 9836,
-    2, 2817, 78220, 0, 2, 3073, 2980, 0, 0, 15105, 78231, 0,
-    12289, 78290, 0, 2817, 78338, 0, 35585, 78349, 0, 5377, 78488, 0,
-    2049, 78509, 0, 3585, 43592, 0, 2817, 78517, 0, 1025, 78528, 0,
-    1281, 78532, 0, 2305, 78537, 2, 0, 3841, 78546, 2, 257, 539,
-    0, 4097, 78561, 0, 4865, 78577, 0, 2561, 78596, 2, 0, 9473,
-    78606, 0, 7425, 78643, 0, 9217, 78672, 0, 5121, 78708, 0, 7425,
-    78728, 0, 7169, 78757, 0, 7681, 78785, 0, 4, 34, 9913, 9916,
-    9920, 3585, 78815, 0, 2, 4353, 78829, 0, 0, 11521, 78846, 0,
-    1537, 78891, 0, 26369, 78897, 0, 2561, 79000, 2, 513, 13479, 0,
-    27393, 79010, 0, 2, 11777, 79117, 0, 20993, 79163, 0, 2, 17409,
-    79245, 0, 2, 3841, 79313, 0, 2, 15617, 79328, 0, 4097, 79389,
-    0, 4, 34, 9966, 9969, 9973, 4097, 79405, 0, 2, 4353, 79421,
-    0, 0, 4, 34, 9979, 9982, 9986, 1793, 79438, 0, 2, 1793,
-    79445, 0, 0, 16897, 79452, 0, 2817, 79518, 0, 2, 3585, 79529,
-    0, 1793, 67583, 0, 4097, 23000, 0, 6913, 79543, 0, 10241, 79570,
-    2, 0, 9729, 79610, 0, 7937, 79648, 0, 1025, 76413, 0, 4353,
-    79679, 0, 1025, 51611, 0, 4097, 79696, 0, 1281, 22118, 0, 3329,
-    79712, 0, 3841, 79725, 0, 1537, 38189, 0, 4353, 79740, 0, 3329,
-    79757, 0, 2049, 79770, 0, 1281, 79778, 0, 2561, 79783, 0, 2,
-    769, 24890, 258, 0, 2049, 44612, 0, 46337, 79793, 0, 2, 513,
-    13859, 0, 16897, 79974, 0, 769, 80040, 0, 4097, 80043, 2, 0,
-    23809, 80059, 0, 3841, 80152, 0, 4609, 22790, 0, 6401, 80167, 0,
-    9729, 80192, 0, 38913, 80230, 0, 3329, 80382, 0, 10497, 80395, 0,
-    5377, 80436, 0, 27137, 80457, 0, 3073, 80563, 2, 0, 12545, 80575,
-    0, 35329, 80624, 0, 5121, 80762, 0, 4609, 80782, 0, 5121, 80800,
-    0, 14337, 80820, 0, 2305, 37159, 2, 10241, 80876, 0, 8193, 75582,
-    2, 2817, 80916, 258, 0, 5889, 80927, 0, 4609, 80950, 0, 4865,
-    80968, 0, 50689, 80987, 0, 3073, 81185, 0, 4097, 81197, 0, 2049,
-    81213, 0, 7937, 81221, 0, 5889, 81252, 0, 2049, 81275, 0, 1281,
-    81283, 0, 2049, 81288, 0, 4353, 81296, 0, 5377, 81313, 0, 3073,
-    81334, 0, 2561, 81346, 0, 2561, 81356, 0, 4353, 81366, 0, 4609,
-    81383, 0, 3585, 81401, 0, 5377, 81415, 0, 1537, 81436, 0, 6657,
-    81442, 0, 6913, 81468, 0, 4609, 81495, 0, 1281, 81513, 0, 1793,
-    81518, 0, 2049, 81525, 0, 5377, 81533, 0, 3585, 81554, 0, 1537,
-    81568, 0, 3585, 81574, 0, 1793, 81588, 0, 1281, 81595, 0, 5633,
-    81600, 0, 5377, 81622, 0, 4353, 81643, 0, 2561, 51443, 0, 1793,
-    20392, 0, 1281, 6416, 0, 1537, 81660, 0, 3329, 81666, 0, 3073,
-    81679, 0, 3841, 81691, 0, 2305, 81706, 0, 5633, 81715, 0, 26113,
-    81737, 0, 2305, 18239, 0, 3585, 81839, 0, 2305, 81853, 0, 4353,
-    81862, 0, 2817, 81879, 0, 1793, 81890, 0, 3329, 81897, 0, 4609,
-    81910, 0, 32513, 81928, 0, 4609, 82055, 0, 1281, 82073, 0, 1793,
-    282, 0, 1281, 82078, 0, 5633, 82083, 0, 5889, 82105, 0, 1537,
-    68220, 0, 6913, 82128, 0, 12545, 82155, 0, 2049, 82204, 0, 3073,
-    82212, 0, 1281, 82224, 0, 2, 769, 82229, 0, 1537, 82232, 0,
-    20481, 82238, 0, 1025, 82318, 0, 2817, 82322, 0, 1025, 55909, 0,
-    769, 82333, 0, 1025, 82336, 0, 1537, 82340, 0, 20993, 82346, 0,
-    1793, 82428, 0, 8193, 82435, 0, 4097, 82467, 0, 4097, 82483, 0,
-    57089, 82499, 0, 2049, 82722, 0, 3073, 82730, 0, 34305, 82742, 0,
-    2305, 82876, 0, 1281, 82885, 0, 3585, 82890, 0, 51713, 82904, 0,
-    2561, 83106, 0, 1281, 83116, 0, 5889, 83121, 0, 6145, 83144, 0,
-    3329, 83168, 0, 2561, 40636, 0, 5121, 83181, 0, 9473, 83201, 2,
-    769, 9649, 0, 8705, 83238, 0, 6401, 83272, 0, 513, 9497, 2,
-    6401, 83297, 0, 6913, 83322, 0, 2561, 83349, 0, 8705, 83359, 0,
-    2561, 83393, 0, 5633, 83403, 0, 29441, 83425, 0, 513, 9497, 2,
-    5633, 83540, 0, 5889, 83562, 0, 4, 35, 10488, 10491, 10494, 10498,
-    5121, 83585, 0, 3585, 83605, 0, 2, 3585, 83619, 0, 0, 75521,
-    83633, 0, 7169, 83928, 0, 2305, 8103, 0, 51201, 83956, 0, 2305,
-    18239, 0, 1537, 84156, 0, 5889, 84162, 2, 0, 4353, 84185, 0,
-    4097, 84202, 0, 5633, 84218, 2, 0, 3073, 84240, 0, 1793, 993,
-    0, 3329, 84252, 0, 4609, 84265, 0, 33025, 84283, 0, 1537, 84412,
-    0, 1025, 84418, 0, 3585, 84422, 0, 22017, 84436, 0, 24833, 84522,
-    0, 18689, 84619, 0, 21761, 84692, 0, 24321, 84777, 0, 8705, 84872,
-    0, 4097, 84906, 0, 7937, 84922, 0, 19713, 84953, 0, 4865, 85030,
-    0, 2049, 85049, 0, 19201, 85057, 0, 1793, 85132, 0, 2817, 85139,
-    0, 3329, 85150, 0, 1537, 85163, 0, 2049, 8141, 0, 2, 3073,
-    85169, 258, 0, 6401, 85181, 2, 0, 1537, 85206, 0, 5121, 85212,
-    0, 2561, 85232, 0, 4353, 85242, 0, 3585, 85259, 0, 11521, 85273,
-    0, 1793, 85318, 0, 1281, 85325, 0, 1537, 14296, 0, 5889, 85330,
-    0, 4609, 85353, 0, 513, 9497, 2, 5889, 85371, 0, 5121, 85394,
-    0, 3073, 85414, 0, 8449, 85426, 0, 2049, 85459, 0, 8193, 85467,
-    0, 9217, 85499, 0, 45825, 85535, 0, 5377, 85714, 0, 15873, 85735,
-    0, 2561, 85797, 0, 2817, 85807, 2, 513, 13859, 0, 2049, 82204,
-    0, 56577, 85818, 0, 2817, 86039, 0, 769, 86050, 0, 1281, 86053,
-    0, 2, 1281, 3156, 0, 10753, 86058, 0, 5377, 86100, 2, 0,
-    5121, 86121, 2, 2561, 86141, 0, 4353, 86151, 2, 0, 4, 34,
-    10731, 10737, 10743, 4353, 86151, 2, 1537, 54749, 0, 4353, 86151, 2,
-    1793, 54755, 0, 0, 2305, 86168, 0, 8961, 86177, 0, 1793, 36747,
-    0, 4097, 86212, 0, 5377, 86228, 0, 14593, 86249, 0, 4609, 86306,
-    2, 0, 2305, 86324, 0, 8961, 86333, 0, 2, 2049, 86368, 258,
-    0, 4, 34, 10782, 10787, 10792, 2, 3585, 86376, 258, 0, 2,
-    4097, 86390, 258, 0, 0, 3073, 86406, 0, 5633, 86418, 0, 1537,
-    86440, 0, 5121, 86446, 0, 2049, 60486, 0, 5633, 86466, 0, 4353,
-    86488, 0, 17921, 86505, 0, 4353, 86575, 0, 1025, 86592, 0, 1025,
-    86596, 0, 1537, 86600, 0, 1025, 86606, 0, 1281, 86610, 0, 4097,
-    86615, 0, 1537, 86631, 0, 5377, 86637, 0, 3841, 86658, 0, 4609,
-    86673, 0, 2305, 37159, 2, 2049, 70730, 0, 2, 2305, 86691, 258,
-    1793, 86700, 514, 2305, 73445, 0, 12289, 86707, 0, 6145, 86755, 0,
-    4865, 86779, 0, 27393, 86798, 0, 3585, 86905, 0, 8449, 86919, 0,
-    8449, 86952, 0, 3073, 86985, 2, 2305, 73445, 0, 5889, 86997, 0,
-    4097, 87020, 0, 6913, 87036, 0, 10497, 87063, 0, 1793, 3181, 2,
-    1025, 50337, 0, 2305, 37159, 2, 769, 18427, 258, 0, 7681, 87104,
-    0, 13825, 87134, 0, 1281, 87188, 0, 2049, 60471, 0, 1281, 87193,
-    0, 1025, 57821, 0, 5121, 87198, 0, 6913, 87218, 0, 15617, 87245,
-    0, 4097, 87306, 0, 1025, 55909, 0, 7425, 87322, 0, 3585, 87351,
-    0, 19201, 87365, 0, 31233, 87440, 0, 6145, 87562, 0, 6401, 87586,
-    0, 1793, 87611, 0, 3841, 87618, 0, 3585, 72834, 0, 7937, 87633,
-    0, 1793, 87664, 0, 21249, 87671, 0, 2, 2305, 73445, 0, 1025,
-    87754, 2, 0, 4609, 26830, 0, 6657, 87758, 0, 6913, 87784, 0,
-    12289, 87811, 0, 4, 34, 11012, 11016, 11020, 2, 2817, 87859, 0,
-    2, 2817, 87859, 0, 0, 15873, 87870, 0, 2561, 87932, 0, 3585,
-    87942, 0, 3841, 87956, 0, 4, 34, 11038, 11042, 11046, 2, 3841,
-    87971, 0, 2, 4353, 87986, 0, 0, 4, 34, 11052, 11056, 11060,
-    2, 4353, 88003, 0, 2, 4609, 88020, 0, 0, 11521, 88038, 0,
-    7681, 88083, 0, 7937, 88113, 0, 10753, 88144, 0, 24065, 88186, 0,
-    26369, 88280, 0, 21249, 88383, 0, 2049, 88466, 0, 10241, 88474, 0,
-    4865, 88514, 0, 2049, 88533, 0, 20737, 88541, 0, 4865, 88622, 0,
-    4, 34, 11105, 11109, 11113, 2, 3585, 88641, 0, 2, 4097, 88655,
-    0, 0, 4, 34, 11119, 11125, 11131, 5121, 88671, 2, 1537, 88691,
-    0, 5121, 88671, 2, 1793, 88697, 0, 0, 24065, 88704, 0, 2561,
-    88798, 0, 10753, 88808, 0, 32769, 88850, 0, 14337, 88978, 0, 2305,
-    19406, 0, 6401, 89034, 0, 2817, 89059, 0, 4, 34, 11161, 11165,
-    11169, 2, 2305, 89070, 0, 2, 2561, 89079, 0, 0, 10753, 89089,
-    0, 11009, 89131, 0, 3329, 89174, 2, 11777, 89187, 0, 4609, 89233,
-    0, 3585, 89251, 0, 3585, 89265, 0, 4, 34, 11196, 11199, 11205,
-    15617, 89279, 0, 1025, 89340, 2, 15617, 89344, 0, 0, 7425, 89405,
-    0, 2049, 33063, 0, 4, 34, 11217, 11220, 11224, 1793, 89434, 0,
-    2, 1793, 88697, 0, 0, 4353, 20375, 0, 1793, 20392, 0, 2,
-    1281, 221, 258, 3585, 44286, 0, 4865, 89441, 0, 3329, 89460, 0,
-    3841, 89473, 0, 3585, 89488, 2, 14081, 89502, 0, 4865, 89557, 0,
-    6145, 89576, 0, 513, 9497, 2, 1281, 89600, 258, 1281, 221, 514,
-    0, 4, 34, 11274, 11278, 11282, 2, 2305, 57512, 0, 2, 2561,
-    25824, 0, 0, 4353, 89605, 2, 0, 4097, 89622, 0, 5633, 43606,
-    2, 513, 26540, 0, 4, 34, 11301, 11305, 11309, 2, 14337, 89638,
-    0, 2, 16385, 89694, 0, 0, 25601, 89758, 0, 18177, 89858, 0,
-    4609, 89929, 0, 2049, 89947, 0, 2305, 37159, 2, 769, 89955, 258,
-    0, 2561, 89958, 2, 1281, 221, 258, 257, 8590, 0, 7937, 89968,
-    0, 2049, 89999, 0, 769, 90007, 0, 2305, 90010, 0, 10241, 90019,
-    0, 2561, 90059, 0, 1537, 90069, 0, 2561, 90075, 0, 1537, 90085,
-    0, 3329, 90091, 0, 7937, 90104, 0, 513, 559, 0, 1793, 90135,
-    0, 1281, 90142, 0, 1025, 86606, 0, 1281, 90147, 0, 2049, 90152,
-    0, 4097, 90160, 0, 1793, 90176, 0, 7937, 90183, 0, 5121, 90214,
-    0, 13057, 90234, 0, 3841, 90285, 0, 8705, 90300, 0, 6145, 90334,
-    0, 3329, 90358, 0, 4865, 90371, 0, 2305, 90390, 0, 9217, 90399,
-    2, 0, 6145, 90435, 0, 6145, 90459, 0, 16129, 90483, 2, 17921,
-    90546, 0, 41985, 90616, 0, 4097, 90780, 0, 3073, 90796, 0, 2817,
-    90808, 0, 7169, 90819, 2, 14849, 90847, 0, 4353, 90905, 0, 8961,
-    90922, 0, 1025, 90957, 0, 5889, 90961, 0, 4609, 90984, 2, 513,
-    91002, 0, 7425, 91004, 0, 3841, 48432, 0, 8961, 91033, 0, 1537,
-    91068, 0, 7681, 91074, 0, 6657, 91104, 0, 28161, 91130, 0, 5377,
-    91240, 0, 5377, 91261, 0, 28673, 91282, 0, 4865, 91394, 0, 5377,
-    91413, 0, 7425, 91434, 0, 10241, 91463, 0, 16129, 91503, 0, 39681,
-    91566, 0, 10241, 91721, 0, 5121, 91761, 0, 8449, 91781, 0, 3329,
-    91814, 0, 2561, 91827, 0, 1793, 91837, 0, 4609, 91844, 0, 4097,
-    91862, 0, 22529, 91878, 0, 6145, 91966, 0, 3329, 91990, 0, 5377,
-    92003, 0, 3073, 92024, 0, 4353, 92036, 0, 3841, 92053, 0, 8961,
-    92068, 0, 6913, 92103, 0, 4097, 92130, 0, 6401, 92146, 2, 11009,
-    92171, 0, 7425, 92214, 0, 6401, 92243, 0, 7425, 92268, 0, 9729,
-    92297, 0, 9473, 37743, 0, 3585, 92335, 0, 3841, 92349, 0, 8961,
-    92364, 0, 7681, 92399, 0, 8449, 92429, 0, 25857, 92462, 0, 3073,
-    33215, 0, 5889, 92563, 0, 3585, 92586, 0, 8961, 92600, 0, 20225,
-    92635, 0, 4097, 92714, 0, 9217, 92730, 0, 5889, 92766, 0, 4609,
-    92789, 0, 2561, 92807, 0, 2817, 92817, 0, 8705, 92828, 0, 5377,
-    92862, 0, 2561, 92883, 0, 8449, 92893, 0, 1537, 92926, 0, 9473,
-    92932, 0, 2561, 92969, 2, 3841, 92979, 0, 7681, 92994, 0, 3073,
-    35964, 2, 21505, 93024, 0, 4609, 93108, 0, 3073, 93126, 0, 3073,
-    93138, 0, 12289, 93150, 0, 7169, 93198, 0, 16129, 93226, 0, 2817,
-    93289, 0, 4097, 93300, 0, 17921, 93316, 0, 5633, 93386, 0, 30209,
-    93408, 0, 6913, 93526, 0, 26881, 93553, 0, 12801, 93658, 0, 4,
-    34, 11728, 11731, 11735, 4609, 93708, 0, 2, 4865, 93726, 0, 0,
-    5377, 17321, 0, 11777, 93745, 0, 2561, 37993, 0, 13313, 93791, 0,
-    7169, 93843, 0, 2817, 93871, 0, 35073, 93882, 0, 9729, 94019, 0,
-    2049, 94057, 0, 1793, 94065, 0, 27137, 94072, 0, 3585, 94178, 0,
-    14593, 94192, 0, 5377, 94249, 0, 116225, 94270, 0, 6657, 94724, 0,
-    119553, 94750, 0, 6657, 95217, 0, 84993, 95243, 0, 13057, 95575, 0,
-    161025, 95626, 0, 13057, 96255, 0, 75777, 96306, 0, 9473, 96602, 0,
-    106497, 96639, 0, 13569, 97055, 0, 112385, 97108, 0, 10753, 97547, 0,
-    86785, 97589, 0, 7681, 97928, 0, 113665, 97958, 0, 6401, 98402, 0,
-    105985, 98427, 0, 12801, 98841, 0, 59137, 98891, 0, 12801, 99122, 0,
-    54785, 99172, 0, 14337, 99386, 0, 121601, 99442, 0, 15105, 99917, 0,
-    52993, 99976, 0, 9729, 100183, 0, 65025, 100221, 0, 18177, 100475, 0,
-    179201, 100546, 0, 21505, 101246, 0, 67329, 101330, 0, 16385, 101593, 0,
-    61697, 101657, 0, 11009, 101898, 0, 8449, 101941, 0, 191489, 101974, 0,
-    16129, 102722, 0, 113665, 102785, 0, 16385, 103229, 0, 5121, 103293, 0,
-    129281, 103313, 0, 14593, 103818, 0, 16129, 103875, 0, 1793, 103938, 0,
-    2049, 103945, 0, 25601, 103953, 0, 1537, 104053, 0, 6657, 104059, 2,
-    513, 26540, 0, 1025, 104085, 0, 513, 9497, 2, 12801, 104089, 0,
-    3585, 104139, 0, 3329, 104153, 0, 7425, 104166, 0, 4609, 104195, 0,
-    2, 3073, 104213, 258, 19201, 104225, 0, 4865, 104300, 0, 5121, 104319,
-    0, 9985, 104339, 0, 7937, 104378, 0, 9473, 104409, 0, 7425, 104446,
-    0, 5121, 104475, 0, 4609, 104495, 0, 1793, 18605, 0, 1537, 78018,
-    0, 4353, 104513, 0, 1537, 104530, 0, 2305, 14149, 0, 16641, 104536,
-    0, 2305, 104601, 0, 18945, 104610, 0, 1281, 82073, 0, 12545, 104684,
-    0, 2049, 104733, 0, 12289, 104741, 0, 4865, 104789, 0, 15873, 104808,
-    0, 6401, 104870, 0, 11777, 104895, 0, 5633, 104941, 0, 13825, 104963,
-    0, 4609, 105017, 0, 11009, 105035, 0, 3841, 105078, 0, 4609, 105093,
-    0, 1537, 105111, 0, 18689, 105117, 0, 16641, 105190, 0, 3329, 105255,
-    0, 20993, 105268, 0, 7681, 105350, 0, 36865, 105380, 0, 4865, 105524,
-    0, 8449, 105543, 0, 6145, 105576, 0, 5121, 105600, 0, 1025, 105620,
-    0, 1793, 105624, 0, 2049, 105631, 0, 1537, 105639, 0, 1793, 105645,
-    0, 1793, 105652, 0, 2049, 105659, 0, 1537, 105667, 0, 1281, 77939,
-    0, 2561, 77944, 0, 1537, 105673, 0, 5633, 105679, 0, 23041, 105701,
-    0, 33793, 105791, 0, 2561, 105923, 0, 1537, 105933, 0, 2561, 105939,
-    0, 1537, 105949, 0, 1025, 105955, 0, 1537, 105959, 0, 2561, 105965,
-    0, 1281, 105975, 0, 1281, 105980, 0, 1537, 105985, 0, 1281, 105991,
-    0, 1281, 90147, 0, 1281, 105996, 0, 1025, 106001, 0, 1793, 106005,
-    0, 6401, 106012, 0, 4609, 106037, 0, 28161, 106055, 0, 5121, 106165,
-    0, 6913, 50533, 0, 8449, 106185, 0, 14337, 106218, 0, 5889, 106274,
-    0, 41985, 106297, 0, 6657, 106461, 0, 4097, 106487, 2, 513, 26540,
-    0, 11009, 106503, 0, 6913, 106546, 0, 513, 9497, 2, 9985, 106573,
-    0, 4097, 106612, 0, 7681, 106628, 0, 2817, 106658, 0, 2305, 106669,
-    0, 1793, 106678, 0, 3841, 92053, 0, 2561, 106685, 0, 3329, 106695,
-    0, 4353, 49456, 0, 8193, 106708, 0, 6401, 106740, 0, 4097, 106765,
-    0, 5121, 106781, 0, 2, 6145, 106801, 258, 769, 9649, 0, 1793,
-    106825, 0, 5633, 106832, 0, 1281, 106854, 0, 1537, 106859, 0, 1793,
-    282, 0, 21505, 106865, 2, 9473, 106949, 0, 3841, 106986, 0, 8705,
-    107001, 0, 2049, 40689, 2, 0, 2305, 8103, 0, 2, 6145, 107035,
-    0, 3329, 107059, 0, 7937, 84922, 0, 11521, 107072, 0, 4609, 107117,
-    0, 11009, 107135, 0, 7681, 107178, 0, 6401, 107208, 0, 6913, 107233,
-    0, 4, 34, 12330, 12334, 12338, 2, 2817, 107260, 0, 2, 3329,
-    107271, 0, 0, 2, 2817, 107284, 258, 0, 2049, 107295, 0, 1025,
-    54944, 0, 3841, 107303, 0, 3841, 107318, 0, 4097, 107333, 2, 0,
-    4, 35, 12366, 12369, 12373, 12377, 5633, 107349, 0, 2, 2305, 2750,
-    0, 2, 2561, 2759, 0, 769, 18427, 258, 0, 5121, 107371, 0,
-    2561, 107391, 0, 4609, 107401, 0, 1537, 107419, 0, 1537, 55767, 2,
-    769, 24890, 258, 0, 1537, 55767, 2, 0, 4, 34, 12409, 12413,
-    12417, 2, 2305, 2750, 0, 2, 2561, 2759, 0, 0, 3585, 107425,
-    0, 3073, 107439, 0, 2, 5121, 107451, 0, 3841, 107471, 0, 4,
-    35, 12437, 12440, 12444, 12448, 3329, 107486, 0, 2, 2049, 70730, 0,
-    2, 2305, 107499, 0, 0, 1537, 107508, 0, 4865, 107514, 0, 4097,
-    107533, 0, 2, 257, 8565, 258, 4097, 107549, 0, 2, 3329, 107565,
-    0, 3585, 107578, 0, 7169, 107592, 0, 23297, 107620, 0, 5377, 107711,
-    0, 2, 257, 8565, 258, 5121, 107732, 0, 4, 34, 12493, 12497,
-    12501, 2, 5377, 107752, 0, 2, 5633, 107773, 0, 0, 4, 35,
-    12508, 12511, 12515, 12519, 5377, 107795, 0, 2, 4097, 107816, 0, 2,
-    4353, 107832, 0, 5889, 107849, 258, 257, 539, 0, 2817, 78338, 0,
-    3841, 107872, 0, 16129, 107887, 0, 2, 14593, 107950, 0, 2, 15105,
-    108007, 0, 2, 15873, 108066, 0, 5889, 108128, 2, 769, 9649, 0,
-    513, 9497, 2, 10753, 108151, 0, 2049, 108193, 2, 11009, 108201, 0,
-    18177, 108244, 0, 15617, 108315, 0, 13825, 108376, 0, 15617, 108430, 0,
-    13057, 108491, 0, 4, 34, 12584, 12588, 12592, 2, 7937, 108542, 0,
-    2, 8449, 108573, 0, 0, 4, 34, 12598, 12602, 12606, 2, 13057,
-    108606, 0, 2, 13569, 108657, 0, 0, 2, 10497, 108710, 0, 1793,
-    108751, 2, 2817, 108758, 0, 2305, 108769, 2, 5633, 108778, 0, 2049,
-    108800, 2, 10241, 108808, 0, 14337, 108848, 2, 769, 9649, 0, 2,
-    18945, 108904, 0, 2, 10241, 108978, 0, 2, 14337, 109018, 0, 3329,
-    53181, 2, 9729, 109074, 0, 13825, 109112, 0, 14081, 109166, 0, 22017,
-    109221, 0, 2305, 109307, 2, 11777, 109316, 0, 2, 12289, 109362, 0,
-    2, 10497, 109410, 0, 2, 13569, 109451, 0, 2, 7937, 109504, 0,
-    2, 11777, 109535, 0, 2, 12801, 109581, 0, 4097, 109631, 0, 4353,
-    109647, 0, 4097, 109664, 0, 8961, 109680, 0, 10241, 109715, 0, 1537,
-    109755, 2, 3585, 109761, 260, 34, 12717, 12720, 12726, 2305, 109775, 0,
-    1025, 109784, 258, 4353, 109788, 0, 257, 539, 0, 1281, 109805, 2,
-    2561, 109810, 0, 1537, 109755, 2, 3329, 109820, 260, 34, 12745, 12748,
-    12754, 2305, 109775, 0, 1025, 109784, 258, 4353, 109788, 0, 257, 539,
-    0, 4353, 109833, 4, 34, 12764, 12767, 12773, 2305, 109775, 0, 1025,
-    109784, 2, 4353, 109788, 0, 257, 539, 0, 4097, 109850, 2, 4353,
-    109866, 0, 1281, 109883, 0, 1537, 109888, 0, 1793, 109894, 2, 0,
-    3841, 109901, 0, 1793, 109916, 0, 1025, 74290, 0, 4, 34, 12806,
-    12810, 12814, 2, 1025, 50337, 0, 2, 1025, 50337, 0, 0, 1025,
-    109923, 0, 1025, 109927, 0, 4609, 109931, 0, 2, 2305, 73445, 0,
-    4097, 109949, 0, 513, 109965, 0, 769, 109967, 2, 0, 4, 34,
-    12843, 12847, 12851, 2, 4865, 109970, 0, 2, 5121, 109989, 0, 0,
-    2, 1537, 110009, 260, 34, 12860, 12863, 12867, 1793, 2700, 0, 258,
-    1793, 2707, 0, 6401, 110015, 0, 3073, 110040, 2, 2817, 110052, 0,
-    19457, 110063, 0, 2049, 110139, 2, 1793, 110147, 258, 257, 539, 0,
-    2049, 110139, 2, 257, 539, 0, 4865, 110154, 0, 6913, 110173, 0,
-    1793, 67583, 0, 2305, 110200, 0, 4865, 110209, 0, 6657, 110228, 2,
-    5377, 110254, 258, 1025, 110275, 514, 257, 539, 0, 3841, 110279, 0,
-    5633, 110294, 0, 2817, 110316, 0, 2561, 110327, 0, 2049, 110337, 0,
-    6913, 110345, 0, 5377, 110372, 0, 2, 9217, 110393, 258, 257, 539,
-    0, 4609, 110429, 0, 4353, 110447, 0, 4097, 110464, 0, 4097, 110480,
-    0, 3073, 110496, 0, 5633, 110508, 2, 257, 539, 0, 2305, 110530,
-    0, 2049, 46879, 0, 1537, 110539, 0, 4353, 110545, 0, 2049, 110562,
-    0, 769, 110570, 0, 3073, 110573, 0, 3841, 110585, 0, 3073, 20592,
-    0, 4097, 110600, 0, 1281, 110616, 0, 4097, 110621, 0, 3841, 110637,
-    0, 4353, 110652, 0, 1025, 110669, 0, 2817, 110673, 2, 0, 4,
+    54946, 0, 1793, 54965, 0, 258, 1793, 54972, 0, 0, 1025, 54979,
+    0, 5121, 54983, 0, 18945, 55003, 0, 27905, 55077, 0, 2561, 55186,
+    2, 3841, 55196, 0, 45057, 55211, 0, 5889, 55387, 0, 6657, 55410,
+    0, 4865, 55436, 0, 4609, 55455, 0, 9217, 55473, 0, 7681, 55509,
+    0, 21761, 55539, 0, 5377, 55624, 0, 3585, 55645, 0, 6145, 55659,
+    0, 9473, 55683, 0, 4097, 55720, 0, 11777, 55736, 0, 5121, 55782,
+    0, 2049, 26187, 0, 2305, 37172, 2, 0, 1537, 55802, 2, 769,
+    55808, 258, 0, 2, 1025, 50368, 0, 2049, 46113, 2, 3841, 55811,
+    0, 5121, 55826, 0, 6913, 55846, 0, 5889, 55873, 0, 5889, 55896,
+    0, 6401, 55919, 0, 1025, 55944, 0, 2, 5633, 55948, 0, 5377,
+    55970, 0, 3329, 55991, 2, 0, 3329, 56004, 0, 1793, 56017, 0,
+    2561, 56024, 0, 12033, 56034, 0, 8193, 56081, 0, 6145, 56113, 0,
+    5377, 56137, 0, 5633, 56158, 0, 4097, 56180, 0, 4609, 56196, 0,
+    4865, 56214, 0, 513, 9497, 2, 28161, 56233, 0, 6145, 56343, 0,
+    2817, 37401, 0, 4097, 56367, 0, 5121, 56383, 0, 19457, 56403, 0,
+    5121, 56479, 0, 4353, 56499, 0, 33025, 56516, 0, 19713, 56645, 0,
+    9985, 56722, 0, 1537, 45121, 2, 769, 24889, 258, 0, 4609, 56761,
+    0, 1793, 20387, 0, 6657, 56779, 0, 24833, 56805, 0, 5633, 56902,
+    0, 4, 35, 7135, 7138, 7142, 7146, 13313, 56924, 0, 2, 10753,
+    56976, 0, 2, 11009, 57018, 0, 0, 6913, 57061, 0, 3841, 57088,
+    0, 8193, 57103, 0, 2049, 44630, 0, 6913, 57135, 0, 6145, 57162,
+    0, 4, 35, 7171, 7174, 7177, 7183, 2817, 57186, 0, 4097, 57197,
+    0, 2305, 57213, 2, 1793, 54972, 0, 0, 1537, 57222, 0, 3585,
+    57228, 0, 7169, 57242, 0, 2561, 57270, 0, 5121, 57280, 0, 19201,
+    57300, 0, 7681, 57375, 0, 13057, 57405, 0, 8193, 57456, 0, 4,
+    32, 7215, 7221, 11265, 57488, 2, 2049, 3106, 0, 0, 3841, 57532,
+    4, 34, 7229, 7233, 7237, 2, 2305, 57547, 0, 2, 2561, 25831,
+    0, 0, 3841, 57532, 4, 34, 7245, 7249, 7253, 2, 1537, 57556,
+    0, 2, 1793, 54972, 0, 0, 3841, 57532, 2, 1281, 221, 258,
+    1793, 54972, 0, 7425, 57562, 0, 10497, 57591, 0, 5377, 57632, 0,
+    3585, 9254, 0, 6657, 57653, 0, 5633, 43624, 2, 513, 26547, 0,
+    5633, 57679, 0, 7681, 57701, 0, 4353, 57731, 0, 513, 9497, 2,
+    2305, 57748, 0, 4, 34, 7304, 7308, 7312, 2, 3329, 57757, 0,
+    2, 3841, 57770, 0, 0, 5377, 57785, 0, 3841, 57806, 0, 8961,
+    57821, 0, 1025, 57856, 0, 18689, 57860, 0, 4609, 57933, 0, 6657,
+    57951, 0, 513, 9497, 2, 22273, 57977, 0, 13825, 58064, 0, 4609,
+    58118, 0, 1793, 18601, 0, 5377, 58136, 0, 5121, 23916, 0, 8705,
+    58157, 0, 35073, 58191, 0, 1281, 53776, 0, 1281, 58328, 0, 2,
+    2817, 58333, 0, 4, 34, 7376, 7380, 7384, 2, 8961, 58344, 0,
+    2, 10241, 58379, 0, 9217, 58419, 0, 17153, 58455, 0, 4609, 58522,
+    0, 4097, 58540, 0, 3329, 58556, 0, 5889, 58569, 0, 4, 34,
+    7407, 7410, 7414, 3329, 58592, 0, 2, 3329, 58605, 0, 0, 4,
+    34, 7420, 7423, 7427, 4865, 58618, 0, 2, 5633, 58637, 0, 19713,
+    58659, 0, 8449, 58736, 0, 4609, 58769, 0, 18177, 58787, 0, 7425,
+    58858, 0, 5377, 58887, 0, 4609, 58908, 0, 18177, 58926, 0, 4609,
+    58997, 0, 10241, 59015, 0, 8449, 59055, 0, 3073, 33224, 0, 2049,
+    17195, 0, 7425, 59088, 0, 2305, 59117, 0, 11265, 59126, 0, 30465,
+    59170, 0, 9217, 59289, 0, 29697, 59325, 0, 23297, 59441, 0, 1793,
+    59532, 0, 19969, 59539, 0, 17409, 59617, 0, 8449, 59685, 0, 10241,
+    59718, 0, 769, 30463, 0, 16385, 59758, 0, 5633, 59822, 0, 4609,
+    59844, 0, 12545, 59862, 0, 2049, 59911, 0, 8705, 59919, 0, 3585,
+    59953, 0, 4353, 59967, 0, 33537, 59984, 0, 6145, 60115, 0, 4353,
+    60139, 0, 1025, 54979, 0, 1537, 20649, 0, 2561, 60156, 0, 4353,
+    60166, 0, 5377, 60183, 0, 3329, 46975, 0, 1793, 60204, 0, 3585,
+    60211, 0, 3329, 60225, 0, 4865, 60238, 0, 6657, 60257, 0, 7681,
+    60283, 0, 5633, 60313, 0, 4609, 60335, 0, 3073, 60353, 0, 4097,
+    60365, 0, 5377, 60381, 0, 2305, 60402, 0, 769, 60411, 0, 1537,
+    60414, 0, 1793, 36760, 0, 14593, 60420, 0, 3329, 46975, 0, 7425,
+    60477, 0, 2049, 60506, 0, 2, 1793, 60514, 0, 2049, 60521, 0,
+    4, 34, 7625, 7629, 7633, 2, 1537, 54784, 0, 2, 1793, 54790,
+    0, 0, 6145, 60529, 0, 2561, 60553, 2, 0, 22785, 60563, 0,
+    7169, 60652, 0, 3841, 60680, 0, 3073, 60695, 0, 10753, 60707, 0,
+    13825, 60749, 0, 6657, 60803, 2, 0, 5889, 60829, 0, 4, 34,
+    7671, 7677, 7683, 2305, 60852, 2, 1537, 54784, 0, 2305, 60852, 2,
+    1793, 54790, 0, 0, 4097, 60861, 2, 0, 1793, 20387, 0, 8193,
+    60877, 0, 2049, 60909, 2, 1025, 50368, 0, 5889, 60917, 0, 5377,
+    60940, 0, 3585, 60961, 0, 14849, 60975, 0, 13313, 61033, 0, 9985,
+    61085, 0, 7169, 61124, 0, 7169, 61152, 0, 9729, 61180, 0, 2,
+    1281, 221, 258, 0, 5889, 61218, 0, 7425, 61241, 0, 4353, 20370,
+    0, 2, 2305, 61270, 0, 2, 7425, 61279, 0, 2, 2561, 61308,
+    0, 2, 6913, 61318, 0, 5377, 61345, 0, 2561, 61366, 0, 3329,
+    61376, 0, 20481, 61389, 0, 4097, 61469, 0, 9473, 61485, 0, 12801,
+    61522, 2, 0, 6913, 61572, 0, 5889, 61599, 2, 513, 26547, 0,
+    19969, 61622, 0, 18433, 61700, 0, 12033, 61772, 0, 5633, 61819, 0,
+    3585, 61841, 0, 1793, 61855, 0, 1793, 61862, 0, 1537, 39113, 0,
+    1281, 39119, 0, 3329, 39136, 0, 4353, 61869, 0, 2049, 39013, 0,
+    2561, 61886, 0, 1537, 61896, 0, 1537, 61902, 0, 1281, 61908, 0,
+    1281, 61913, 0, 4097, 61918, 0, 1537, 61934, 0, 1025, 61940, 0,
+    16129, 61944, 0, 1025, 62007, 0, 1281, 37072, 0, 2, 2817, 62011,
+    0, 13313, 62022, 0, 6913, 62074, 0, 11521, 62101, 0, 13313, 62146,
+    0, 20481, 62198, 0, 3073, 62278, 0, 1793, 62290, 0, 2305, 62297,
+    0, 2561, 62306, 0, 1281, 62316, 0, 2817, 62321, 0, 4097, 30260,
+    0, 4, 34, 7902, 7906, 7910, 2, 4353, 62332, 0, 2, 4609,
+    62349, 0, 0, 5121, 62367, 0, 8961, 62387, 0, 1537, 62422, 0,
+    8961, 62428, 0, 4097, 62463, 0, 14593, 62479, 0, 18433, 62536, 0,
+    3841, 62608, 0, 22017, 62623, 0, 14081, 62709, 0, 15105, 62764, 0,
+    16385, 62823, 0, 14593, 62887, 0, 12033, 62944, 0, 14593, 62991, 0,
+    12801, 63048, 0, 8961, 63098, 0, 8449, 63133, 0, 10241, 63166, 0,
+    8961, 63206, 0, 10497, 63241, 0, 9473, 63282, 0, 7169, 63319, 0,
+    4, 34, 7985, 7988, 7991, 9217, 63347, 0, 9729, 63383, 0, 0,
+    4, 34, 7997, 8000, 8004, 7937, 63421, 0, 2, 5121, 63452, 0,
+    0, 4, 34, 8010, 8016, 8023, 9473, 63472, 258, 769, 9649, 0,
+    2, 6657, 63509, 258, 769, 9649, 0, 0, 13313, 63535, 0, 15361,
+    63587, 0, 8193, 63647, 0, 6145, 63679, 0, 14081, 63703, 0, 9217,
+    63758, 0, 6145, 63794, 0, 9217, 63818, 0, 9729, 63854, 0, 6145,
+    63892, 0, 2, 769, 63916, 260, 34, 8062, 8065, 8069, 3841, 63919,
+    0, 258, 4097, 63934, 0, 0, 260, 34, 8075, 8081, 8088, 4097,
+    63950, 2, 6145, 63966, 0, 258, 4097, 63990, 2, 6401, 64006, 0,
+    0, 513, 9497, 2, 1281, 64031, 260, 34, 8099, 8102, 8106, 5633,
+    64036, 0, 258, 5889, 64058, 0, 0, 260, 34, 8112, 8118, 8125,
+    6145, 64081, 2, 5633, 64105, 0, 258, 6401, 64127, 2, 6145, 64152,
+    0, 0, 513, 9497, 2, 1281, 64176, 260, 34, 8136, 8139, 8143,
+    8449, 64181, 0, 258, 9217, 64214, 0, 0, 6657, 64250, 260, 34,
+    8151, 8154, 8158, 5377, 64276, 0, 258, 5377, 64297, 0, 1537, 64318,
+    2, 513, 26547, 0, 6657, 64324, 0, 9473, 64350, 0, 6145, 64387,
+    0, 8961, 64411, 0, 5633, 64446, 0, 12289, 64468, 2, 769, 9649,
+    0, 4865, 49441, 0, 3841, 64516, 2, 257, 539, 0, 3073, 64531,
+    2, 3329, 64543, 0, 4, 34, 8205, 8208, 8212, 6913, 64556, 0,
+    2, 7681, 64583, 0, 0, 4, 34, 8218, 8221, 8225, 9473, 64613,
+    0, 2, 10241, 64650, 0, 0, 4, 34, 8231, 8234, 8238, 7937,
+    64690, 0, 2, 9729, 64721, 0, 0, 4, 34, 8244, 8247, 8251,
+    7937, 64759, 0, 2, 6401, 64790, 0, 0, 4, 34, 8257, 8260,
+    8264, 9985, 64815, 0, 2, 7937, 64854, 0, 0, 4, 34, 8270,
+    8273, 8277, 8705, 64885, 0, 2, 10753, 64919, 0, 0, 15361, 64961,
+    0, 8193, 65021, 0, 13825, 65053, 0, 7425, 65107, 0, 11777, 65136,
+    0, 6657, 65182, 0, 9217, 65208, 0, 11777, 65244, 0, 11009, 65290,
+    0, 6913, 65333, 0, 6657, 65360, 2, 513, 26547, 0, 5121, 65386,
+    2, 513, 26547, 0, 513, 9497, 2, 11265, 65406, 0, 4097, 65450,
+    2, 1025, 31751, 0, 5121, 65466, 2, 3585, 65486, 0, 6145, 65500,
+    2, 513, 26547, 0, 4353, 65524, 2, 513, 26547, 0, 513, 9497,
+    2, 3585, 65486, 0, 2817, 65541, 2, 7681, 65552, 0, 2817, 65541,
+    2, 513, 26547, 0, 9217, 65582, 0, 7169, 65618, 0, 8961, 65646,
+    0, 7425, 65681, 0, 5377, 65710, 0, 8193, 65731, 0, 6401, 65763,
+    0, 5377, 65788, 0, 5121, 65809, 0, 8449, 65829, 0, 2049, 65862,
+    0, 2817, 65870, 0, 1025, 65881, 0, 4097, 65885, 0, 20481, 65901,
+    0, 8705, 65981, 0, 9985, 66015, 0, 8193, 66054, 0, 1537, 66086,
+    0, 6145, 66092, 0, 7169, 66116, 0, 8193, 66144, 0, 8449, 66176,
+    0, 7937, 66209, 0, 3841, 66240, 0, 23553, 66255, 0, 8193, 66347,
+    0, 17153, 66379, 0, 6913, 66446, 0, 8193, 66473, 0, 7169, 66505,
+    0, 8449, 66533, 0, 8449, 66566, 0, 6913, 66599, 0, 11009, 66626,
+    0, 27649, 66669, 0, 8193, 66777, 0, 2817, 66809, 0, 5377, 66820,
+    0, 2561, 66841, 0, 7937, 66851, 0, 1281, 66882, 0, 18433, 66887,
+    0, 17409, 66959, 0, 18177, 67027, 0, 25345, 67098, 0, 8961, 67197,
+    0, 6401, 67232, 0, 15873, 67257, 0, 4609, 67319, 0, 23041, 67337,
+    0, 8449, 67427, 0, 20481, 67460, 0, 7937, 67540, 0, 7425, 67571,
+    0, 2817, 67600, 0, 2305, 67611, 0, 1793, 67620, 0, 29953, 67627,
+    0, 7169, 67744, 0, 13057, 67772, 0, 6913, 67823, 0, 52225, 67850,
+    0, 30209, 68054, 0, 21761, 68172, 0, 1537, 68257, 0, 4097, 68263,
+    0, 3585, 68279, 0, 15361, 68293, 0, 6401, 68353, 0, 4097, 68378,
+    0, 15105, 68394, 0, 7937, 68453, 0, 19969, 68484, 0, 8705, 68562,
+    0, 2049, 68596, 0, 44289, 68604, 0, 3585, 57228, 0, 5121, 68777,
+    0, 20737, 68797, 0, 9985, 68878, 0, 32001, 68917, 0, 18433, 69042,
+    0, 22529, 69114, 0, 18689, 69202, 0, 4353, 69275, 0, 48129, 69292,
+    0, 17409, 69480, 0, 4609, 69548, 0, 8449, 69566, 0, 8449, 69599,
+    0, 2049, 69632, 0, 1537, 69640, 0, 2305, 47043, 0, 2305, 69646,
+    0, 2305, 69655, 0, 3073, 14154, 0, 3841, 69664, 0, 13569, 69679,
+    0, 3585, 43610, 0, 3329, 69732, 2, 10753, 69745, 0, 4097, 69787,
+    0, 4353, 69803, 0, 3585, 69820, 0, 3841, 69834, 0, 9217, 69849,
+    0, 21249, 69885, 0, 4, 34, 8697, 8703, 8709, 4097, 69968, 2,
+    1281, 2862, 0, 4097, 69968, 2, 1537, 2867, 0, 0, 4, 34,
+    8715, 8721, 8727, 4097, 69968, 2, 1537, 3543, 0, 4097, 69968, 2,
+    1793, 2999, 0, 0, 8449, 69984, 0, 8961, 70017, 0, 2, 9473,
+    70052, 0, 13569, 70089, 0, 6913, 70142, 0, 2561, 70169, 0, 4097,
+    70179, 0, 4353, 70195, 0, 11777, 70212, 0, 2049, 70258, 2, 0,
+    15361, 70266, 0, 4, 34, 8768, 8772, 8776, 2, 2049, 32101, 0,
+    2, 2305, 32109, 0, 0, 2561, 70326, 0, 769, 70336, 2, 3585,
+    70339, 0, 5377, 70353, 0, 2561, 70374, 0, 3329, 70384, 0, 11521,
+    70397, 0, 2305, 70442, 0, 15105, 70451, 0, 7425, 70510, 0, 2305,
+    70539, 0, 2561, 70548, 0, 1793, 70558, 0, 3585, 70565, 0, 257,
+    4191, 2, 769, 70579, 0, 257, 4191, 2, 1537, 70582, 0, 9217,
+    70588, 0, 24065, 70624, 0, 4097, 34246, 0, 1537, 70718, 2, 0,
+    1793, 70724, 2, 0, 3585, 70731, 0, 1793, 70745, 0, 2, 769,
+    70579, 0, 2, 1537, 70582, 0, 513, 70752, 0, 1281, 61913, 0,
+    2, 3329, 70754, 0, 2, 2049, 70767, 0, 4609, 70775, 0, 7169,
+    70793, 0, 2561, 70821, 0, 3329, 70831, 0, 4609, 70844, 0, 4865,
+    70862, 0, 5121, 70881, 0, 2049, 70901, 0, 2817, 70909, 0, 1537,
+    70920, 0, 2049, 70926, 0, 1537, 70934, 0, 1537, 70940, 0, 1025,
+    70946, 0, 1537, 70950, 0, 3073, 70956, 0, 1793, 70968, 0, 1793,
+    70975, 0, 1537, 70982, 0, 3585, 70988, 0, 4353, 69803, 0, 3585,
+    69820, 0, 4609, 71002, 2, 0, 18433, 71020, 0, 5889, 71092, 0,
+    2, 1793, 3425, 0, 7169, 71115, 0, 2817, 71143, 0, 16641, 71154,
+    2, 17665, 71219, 0, 4865, 71288, 0, 5633, 71307, 0, 4353, 71329,
+    0, 4097, 71346, 0, 9729, 71362, 0, 28161, 71400, 0, 2, 2305,
+    71510, 258, 0, 2, 2561, 71519, 258, 0, 2305, 71529, 0, 4,
+    35, 9005, 9008, 9012, 9016, 3073, 71538, 0, 2, 1281, 2862, 0,
+    2, 1537, 2867, 0, 0, 1281, 71550, 0, 257, 45047, 2, 1537,
+    34499, 260, 34, 9030, 9034, 9038, 258, 1281, 2862, 0, 258, 1537,
+    2867, 0, 0, 9985, 71555, 0, 5377, 71594, 0, 24321, 71615, 0,
+    24577, 71710, 0, 30977, 71806, 0, 2817, 71927, 0, 26113, 71938, 0,
+    4865, 72040, 0, 15873, 72059, 0, 5121, 72121, 0, 4097, 72141, 0,
+    4097, 72157, 0, 4609, 72173, 0, 4609, 72191, 0, 3073, 72209, 0,
+    4609, 72221, 0, 2561, 72239, 0, 1793, 72249, 0, 3329, 72256, 0,
+    4353, 940, 0, 4865, 39279, 0, 5377, 72269, 0, 4097, 72290, 0,
+    4353, 72306, 0, 3585, 72323, 0, 2561, 72337, 0, 4609, 72347, 0,
+    5121, 72365, 0, 1281, 66882, 0, 2, 3841, 72385, 258, 0, 2,
+    4353, 72400, 258, 0, 2, 1793, 72417, 258, 0, 5889, 72424, 0,
+    6145, 72447, 0, 3329, 72471, 0, 6145, 72484, 0, 13569, 72508, 0,
+    5633, 72561, 0, 513, 6474, 0, 2049, 72583, 0, 1537, 72591, 0,
+    12545, 72597, 0, 2305, 47043, 0, 3073, 37190, 0, 2305, 72646, 0,
+    2817, 72655, 0, 8705, 72666, 0, 1793, 72700, 0, 3841, 72707, 0,
+    10497, 72722, 0, 3329, 72763, 0, 4609, 72776, 0, 4353, 72794, 0,
+    4353, 72811, 0, 1793, 22531, 0, 11009, 72828, 0, 2561, 40649, 0,
+    3585, 72871, 0, 2049, 72885, 0, 1537, 72893, 0, 4097, 72899, 0,
+    9729, 72915, 0, 2305, 184, 0, 2817, 72953, 2, 257, 18390, 0,
+    2561, 72964, 2, 11009, 72974, 0, 2561, 72964, 2, 14593, 73017, 258,
+    0, 5377, 73074, 0, 7937, 73095, 2, 13825, 73126, 0, 2305, 73180,
+    2, 2561, 73189, 258, 2305, 73199, 0, 12801, 73208, 2, 7169, 73258,
+    0, 4865, 73286, 0, 8449, 73305, 0, 4353, 73338, 0, 513, 6474,
+    0, 1537, 73355, 0, 3841, 73361, 0, 22017, 73376, 0, 6657, 73462,
+    0, 1025, 73488, 0, 2, 1281, 73492, 0, 2, 2305, 73497, 258,
+    2305, 73506, 0, 1537, 43261, 0, 3841, 73515, 0, 1281, 37072, 0,
+    1281, 73530, 0, 2817, 73535, 0, 3329, 73546, 0, 3329, 73559, 0,
+    1793, 73572, 0, 12033, 73579, 0, 9985, 73626, 0, 8705, 73665, 0,
+    4609, 73699, 0, 4609, 73717, 0, 2305, 37163, 2, 0, 44033, 73735,
+    0, 41729, 73907, 0, 1537, 45121, 2, 1281, 45127, 258, 0, 1281,
+    74070, 2, 0, 18177, 74075, 0, 50433, 74146, 0, 1281, 74343, 0,
+    1025, 74348, 0, 5121, 74352, 0, 10753, 74372, 0, 4865, 74414, 0,
+    3585, 74433, 0, 2561, 74447, 0, 15105, 74457, 0, 7681, 74516, 0,
+    7169, 74546, 0, 4353, 74574, 0, 7937, 74591, 0, 5121, 74622, 0,
+    17921, 74642, 0, 2561, 30508, 0, 21761, 74712, 0, 23809, 74797, 0,
+    7425, 74890, 0, 1537, 45121, 2, 0, 4353, 74919, 0, 2561, 74936,
+    0, 1537, 74946, 0, 1793, 74952, 0, 2817, 74959, 0, 2561, 74970,
+    0, 11265, 74980, 0, 7169, 75024, 2, 0, 14849, 75052, 0, 6657,
+    75110, 0, 10753, 75136, 0, 6401, 75178, 0, 2305, 75203, 0, 6145,
+    75212, 0, 3329, 69732, 2, 513, 26547, 0, 7937, 75236, 0, 8449,
+    75267, 2, 769, 9649, 0, 5377, 75300, 0, 5633, 75321, 0, 7937,
+    75343, 0, 2561, 6406, 0, 4353, 75374, 0, 5633, 75391, 0, 9729,
+    75413, 0, 2305, 75451, 2, 0, 2305, 75460, 0, 9729, 75469, 0,
+    10753, 75507, 0, 6401, 46950, 0, 4097, 30357, 0, 24321, 75549, 0,
+    8193, 75644, 2, 0, 8449, 75676, 0, 11009, 75709, 0, 7169, 75752,
+    0, 5121, 75780, 0, 7681, 75800, 0, 9217, 75830, 0, 12033, 75866,
+    2, 0, 22785, 75913, 0, 12545, 76002, 0, 9985, 61085, 0, 4609,
+    8915, 0, 4865, 76051, 0, 2561, 76070, 0, 4865, 76080, 0, 1537,
+    55802, 2, 0, 1793, 76099, 0, 1537, 76106, 0, 2, 1281, 221,
+    258, 0, 2305, 76112, 0, 3841, 76121, 0, 8193, 76136, 2, 769,
+    9649, 0, 30209, 76168, 0, 9473, 76286, 0, 11777, 76323, 0, 5633,
+    76369, 0, 5377, 76391, 0, 5377, 76412, 0, 3841, 76433, 0, 6913,
+    76448, 0, 1025, 76475, 0, 16641, 76479, 0, 7681, 76544, 0, 6401,
+    76574, 0, 28417, 76599, 0, 7937, 76710, 0, 8961, 76741, 0, 4353,
+    76776, 0, 16385, 76793, 0, 2561, 76857, 0, 3841, 76867, 2, 0,
+    10497, 76882, 0, 16897, 76923, 0, 1537, 76989, 0, 15361, 76995, 0,
+    5889, 77055, 0, 17153, 77078, 0, 7681, 77145, 0, 4865, 77175, 0,
+    1793, 77194, 0, 15873, 77201, 0, 3585, 77263, 0, 12545, 77277, 0,
+    5377, 77326, 0, 14849, 77347, 0, 4353, 77405, 0, 14337, 77422, 0,
+    5377, 77478, 0, 13825, 77499, 0, 5633, 77553, 0, 14081, 77575, 0,
+    5377, 77630, 0, 4097, 77651, 0, 17921, 77667, 0, 43009, 77737, 0,
+    3329, 77905, 0, 21249, 77918, 0, 1281, 78001, 0, 2561, 78006, 0,
+    4097, 78016, 0, 1281, 78032, 0, 4353, 78037, 0, 2561, 78054, 0,
+    1281, 78064, 0, 2817, 78069, 0, 1537, 78080, 0, 1537, 43261, 0,
+    4865, 78086, 0, 1025, 78105, 0, 5377, 78109, 0, 1793, 67620, 0,
+    3329, 78130, 0, 19457, 78143, 0, 513, 78219, 2, 0, 3073, 78221,
+    0, 2305, 69646, 0, 3073, 8320, 0, 2305, 78233, 0, 4353, 78242,
+    0, 4353, 78259, 0, 1537, 78276, 0, 4, 34, 9828, 9832, 9836,
+    2, 2817, 78282, 0, 2, 3073, 2980, 0, 0, 15105, 78293, 0,
+    12289, 78352, 0, 2817, 78400, 0, 35585, 78411, 0, 5377, 78550, 0,
+    2049, 78571, 0, 3585, 43610, 0, 2817, 78579, 0, 1025, 78590, 0,
+    1281, 78594, 0, 2305, 78599, 2, 0, 3841, 78608, 2, 257, 539,
+    0, 4097, 78623, 0, 4865, 78639, 0, 2561, 78658, 2, 0, 9473,
+    78668, 0, 7425, 78705, 0, 9217, 78734, 0, 5121, 78770, 0, 7425,
+    78790, 0, 7169, 78819, 0, 7681, 78847, 0, 4, 34, 9913, 9916,
+    9920, 3585, 78877, 0, 2, 4353, 78891, 0, 0, 11521, 78908, 0,
+    1537, 78953, 0, 26369, 78959, 0, 2561, 79062, 2, 513, 13459, 0,
+    27393, 79072, 0, 2, 11777, 79179, 0, 20993, 79225, 0, 2, 17409,
+    79307, 0, 2, 3841, 79375, 0, 2, 15617, 79390, 0, 4097, 79451,
+    0, 4, 34, 9966, 9969, 9973, 4097, 79467, 0, 2, 4353, 79483,
+    0, 0, 4, 34, 9979, 9982, 9986, 1793, 79500, 0, 2, 1793,
+    79507, 0, 0, 16897, 79514, 0, 2817, 79580, 0, 2, 3585, 79591,
+    0, 1793, 67620, 0, 4097, 22999, 0, 6913, 79605, 0, 10241, 79632,
+    2, 0, 9729, 79672, 0, 7937, 79710, 0, 1025, 76475, 0, 4353,
+    79741, 0, 1025, 51642, 0, 4097, 79758, 0, 1281, 22117, 0, 3329,
+    79774, 0, 3841, 79787, 0, 1537, 38202, 0, 4353, 79802, 0, 3329,
+    79819, 0, 2049, 79832, 0, 1281, 79840, 0, 2561, 79845, 0, 2,
+    769, 24889, 258, 0, 2049, 44630, 0, 46337, 79855, 0, 2, 513,
+    13839, 0, 16897, 80036, 0, 769, 80102, 0, 4097, 80105, 2, 0,
+    23809, 80121, 0, 3841, 80214, 0, 4609, 22789, 0, 6401, 80229, 0,
+    9729, 80254, 0, 38913, 80292, 0, 3329, 80444, 0, 10497, 80457, 0,
+    5377, 80498, 0, 27137, 80519, 0, 3073, 80625, 2, 0, 12545, 80637,
+    0, 35329, 80686, 0, 5121, 80824, 0, 4609, 80844, 0, 5121, 80862,
+    0, 14337, 80882, 0, 2305, 37172, 2, 10241, 80938, 0, 8193, 75644,
+    2, 2817, 80978, 258, 0, 5889, 80989, 0, 4609, 81012, 0, 4865,
+    81030, 0, 49921, 81049, 0, 3073, 81244, 0, 4097, 81256, 0, 2049,
+    81272, 0, 7937, 81280, 0, 5889, 81311, 0, 2049, 81334, 0, 1281,
+    81342, 0, 2049, 81347, 0, 4353, 81355, 0, 5377, 81372, 0, 3073,
+    81393, 0, 2561, 81405, 0, 2561, 81415, 0, 4353, 81425, 0, 4609,
+    81442, 0, 3585, 81460, 0, 5377, 81474, 0, 1537, 81495, 0, 6657,
+    81501, 0, 6913, 81527, 0, 4609, 81554, 0, 1281, 81572, 0, 1793,
+    81577, 0, 2049, 81584, 0, 5377, 81592, 0, 3585, 81613, 0, 1537,
+    81627, 0, 3585, 81633, 0, 1793, 81647, 0, 1281, 81654, 0, 5633,
+    81659, 0, 5377, 81681, 0, 4353, 81702, 0, 2561, 51474, 0, 1793,
+    20387, 0, 1281, 6416, 0, 1537, 81719, 0, 3329, 81725, 0, 3073,
+    81738, 0, 3841, 81750, 0, 2305, 81765, 0, 5633, 81774, 0, 26113,
+    81796, 0, 2305, 18235, 0, 3585, 81898, 0, 2305, 81912, 0, 4353,
+    81921, 0, 2817, 81938, 0, 1793, 81949, 0, 3329, 81956, 0, 4609,
+    81969, 0, 33537, 81987, 0, 4609, 82118, 0, 1281, 82136, 0, 1793,
+    282, 0, 1281, 82141, 0, 5633, 82146, 0, 5889, 82168, 0, 1537,
+    68257, 0, 6913, 82191, 0, 12545, 82218, 0, 2049, 82267, 0, 3073,
+    82275, 0, 1281, 82287, 0, 2, 769, 82292, 0, 1537, 82295, 0,
+    20481, 82301, 0, 1025, 82381, 0, 2817, 82385, 0, 1025, 55944, 0,
+    769, 82396, 0, 1025, 82399, 0, 1537, 82403, 0, 16385, 82409, 0,
+    1793, 82473, 0, 8193, 82480, 0, 4097, 82512, 0, 4097, 82528, 0,
+    57089, 82544, 0, 2049, 82767, 0, 3073, 82775, 0, 34305, 82787, 0,
+    2305, 82921, 0, 1281, 82930, 0, 3585, 82935, 0, 51713, 82949, 0,
+    2561, 83151, 0, 1281, 83161, 0, 5889, 83166, 0, 6145, 83189, 0,
+    3329, 83213, 0, 2561, 40649, 0, 5121, 83226, 0, 9473, 83246, 2,
+    769, 9649, 0, 8705, 83283, 0, 6401, 83317, 0, 513, 9497, 2,
+    6401, 83342, 0, 6913, 83367, 0, 2561, 83394, 0, 8705, 83404, 0,
+    2561, 83438, 0, 5633, 83448, 0, 29441, 83470, 0, 513, 9497, 2,
+    5633, 83585, 0, 5889, 83607, 0, 4, 35, 10488, 10491, 10494, 10498,
+    5121, 83630, 0, 3585, 83650, 0, 2, 3585, 83664, 0, 0, 75521,
+    83678, 0, 7169, 83973, 0, 2305, 8103, 0, 51201, 84001, 0, 2305,
+    18235, 0, 1537, 84201, 0, 5889, 84207, 2, 0, 4353, 84230, 0,
+    4097, 84247, 0, 5633, 84263, 2, 0, 3073, 84285, 0, 1793, 993,
+    0, 3329, 84297, 0, 4609, 84310, 0, 33025, 84328, 0, 1537, 84457,
+    0, 1025, 84463, 0, 3585, 84467, 0, 22017, 84481, 0, 24833, 84567,
+    0, 18689, 84664, 0, 21761, 84737, 0, 24321, 84822, 0, 8705, 84917,
+    0, 4097, 84951, 0, 7937, 84967, 0, 19713, 84998, 0, 4865, 85075,
+    0, 2049, 85094, 0, 19201, 85102, 0, 1793, 85177, 0, 2817, 85184,
+    0, 3329, 85195, 0, 1537, 85208, 0, 2049, 8141, 0, 2, 3073,
+    85214, 258, 0, 6401, 85226, 2, 0, 1537, 85251, 0, 5121, 85257,
+    0, 2561, 85277, 0, 4353, 85287, 0, 3585, 85304, 0, 11521, 85318,
+    0, 1793, 85363, 0, 1281, 85370, 0, 1537, 14276, 0, 5889, 85375,
+    0, 4609, 85398, 0, 513, 9497, 2, 5889, 85416, 0, 5121, 85439,
+    0, 3073, 85459, 0, 8449, 85471, 0, 2049, 85504, 0, 8193, 85512,
+    0, 9217, 85544, 0, 45825, 85580, 0, 5377, 85759, 0, 15873, 85780,
+    0, 2561, 85842, 0, 2817, 85852, 2, 513, 13839, 0, 2049, 82267,
+    0, 56577, 85863, 0, 2817, 86084, 0, 769, 86095, 0, 1281, 86098,
+    0, 2, 1281, 3156, 0, 10753, 86103, 0, 5377, 86145, 2, 0,
+    5121, 86166, 2, 2561, 86186, 0, 4353, 86196, 2, 0, 4, 34,
+    10731, 10737, 10743, 4353, 86196, 2, 1537, 54784, 0, 4353, 86196, 2,
+    1793, 54790, 0, 0, 2305, 86213, 0, 8961, 86222, 0, 1793, 36760,
+    0, 4097, 86257, 0, 5377, 86273, 0, 14593, 86294, 0, 4609, 86351,
+    2, 0, 2305, 86369, 0, 8961, 86378, 0, 2, 2049, 86413, 258,
+    0, 4, 34, 10782, 10787, 10792, 2, 3585, 86421, 258, 0, 2,
+    4097, 86435, 258, 0, 0, 3073, 86451, 0, 5633, 86463, 0, 1537,
+    86485, 0, 5121, 86491, 0, 2049, 60521, 0, 5633, 86511, 0, 4353,
+    86533, 0, 17921, 86550, 0, 4353, 86620, 0, 1025, 86637, 0, 1025,
+    86641, 0, 1537, 86645, 0, 1025, 86651, 0, 1281, 86655, 0, 4097,
+    86660, 0, 1537, 86676, 0, 5377, 86682, 0, 3841, 86703, 0, 4609,
+    86718, 0, 2305, 37172, 2, 2049, 70767, 0, 2, 2305, 86736, 258,
+    1793, 86745, 514, 2305, 73506, 0, 12289, 86752, 0, 6145, 86800, 0,
+    4865, 86824, 0, 27393, 86843, 0, 3585, 86950, 0, 8449, 86964, 0,
+    8449, 86997, 0, 3073, 87030, 2, 2305, 73506, 0, 5889, 87042, 0,
+    4097, 87065, 0, 6913, 87081, 0, 10497, 87108, 0, 1793, 3181, 2,
+    1025, 50368, 0, 2305, 37172, 2, 769, 18423, 258, 0, 7681, 87149,
+    0, 13825, 87179, 0, 1281, 87233, 0, 2049, 60506, 0, 1281, 87238,
+    0, 1025, 57856, 0, 5121, 87243, 0, 6913, 87263, 0, 15617, 87290,
+    0, 4097, 87351, 0, 1025, 55944, 0, 7425, 87367, 0, 3585, 87396,
+    0, 19201, 87410, 0, 31233, 87485, 0, 6145, 87607, 0, 6401, 87631,
+    0, 1793, 87656, 0, 3841, 87663, 0, 3585, 72871, 0, 7937, 87678,
+    0, 1793, 87709, 0, 21249, 87716, 0, 2, 2305, 73506, 0, 1025,
+    87799, 2, 0, 4609, 26837, 0, 6657, 87803, 0, 6913, 87829, 0,
+    12289, 87856, 0, 4, 34, 11012, 11016, 11020, 2, 2817, 87904, 0,
+    2, 2817, 87904, 0, 0, 15873, 87915, 0, 2561, 87977, 0, 3585,
+    87987, 0, 3841, 88001, 0, 4, 34, 11038, 11042, 11046, 2, 3841,
+    88016, 0, 2, 4353, 88031, 0, 0, 4, 34, 11052, 11056, 11060,
+    2, 4353, 88048, 0, 2, 4609, 88065, 0, 0, 11521, 88083, 0,
+    7681, 88128, 0, 7937, 88158, 0, 10753, 88189, 0, 24065, 88231, 0,
+    26369, 88325, 0, 21249, 88428, 0, 2049, 88511, 0, 10241, 88519, 0,
+    4865, 88559, 0, 2049, 88578, 0, 20737, 88586, 0, 4865, 88667, 0,
+    4, 34, 11105, 11109, 11113, 2, 3585, 88686, 0, 2, 4097, 88700,
+    0, 0, 4, 34, 11119, 11125, 11131, 5121, 88716, 2, 1537, 88736,
+    0, 5121, 88716, 2, 1793, 88742, 0, 0, 24065, 88749, 0, 2561,
+    88843, 0, 10753, 88853, 0, 32769, 88895, 0, 14337, 89023, 0, 2305,
+    19402, 0, 6401, 89079, 0, 2817, 89104, 0, 4, 34, 11161, 11165,
+    11169, 2, 2305, 89115, 0, 2, 2561, 89124, 0, 0, 10753, 89134,
+    0, 11009, 89176, 0, 3329, 89219, 2, 11777, 89232, 0, 4609, 89278,
+    0, 3585, 89296, 0, 3585, 89310, 0, 4, 34, 11196, 11199, 11205,
+    15617, 89324, 0, 1025, 89385, 2, 15617, 89389, 0, 0, 7425, 89450,
+    0, 2049, 33072, 0, 4, 34, 11217, 11220, 11224, 1793, 89479, 0,
+    2, 1793, 88742, 0, 0, 4353, 20370, 0, 1793, 20387, 0, 2,
+    1281, 221, 258, 3585, 44304, 0, 4865, 89486, 0, 3329, 89505, 0,
+    3841, 89518, 0, 3585, 89533, 2, 14081, 89547, 0, 4865, 89602, 0,
+    6145, 89621, 0, 513, 9497, 2, 1281, 89645, 258, 1281, 221, 514,
+    0, 4, 34, 11274, 11278, 11282, 2, 2305, 57547, 0, 2, 2561,
+    25831, 0, 0, 4353, 89650, 2, 0, 4097, 89667, 0, 5633, 43624,
+    2, 513, 26547, 0, 4, 34, 11301, 11305, 11309, 2, 14337, 89683,
+    0, 2, 16385, 89739, 0, 0, 25601, 89803, 0, 18177, 89903, 0,
+    4609, 89974, 0, 2049, 89992, 0, 2305, 37172, 2, 769, 90000, 258,
+    0, 2561, 90003, 2, 1281, 221, 258, 257, 8590, 0, 7937, 90013,
+    0, 2049, 90044, 0, 769, 90052, 0, 2305, 90055, 0, 10241, 90064,
+    0, 2561, 90104, 0, 1537, 90114, 0, 2561, 90120, 0, 1537, 90130,
+    0, 3329, 90136, 0, 7937, 90149, 0, 513, 559, 0, 1793, 90180,
+    0, 1281, 90187, 0, 1025, 86651, 0, 1281, 90192, 0, 2049, 90197,
+    0, 4097, 90205, 0, 1793, 90221, 0, 7937, 90228, 0, 5121, 90259,
+    0, 13057, 90279, 0, 3841, 90330, 0, 8705, 90345, 0, 6145, 90379,
+    0, 3329, 90403, 0, 4865, 90416, 0, 2305, 90435, 0, 9217, 90444,
+    2, 0, 6145, 90480, 0, 6145, 90504, 0, 16129, 90528, 2, 17921,
+    90591, 0, 41985, 90661, 0, 4097, 90825, 0, 3073, 90841, 0, 2817,
+    90853, 0, 7169, 90864, 2, 14849, 90892, 0, 4353, 90950, 0, 8961,
+    90967, 0, 1025, 91002, 0, 5889, 91006, 0, 4609, 91029, 2, 513,
+    91047, 0, 7425, 91049, 0, 3841, 48454, 0, 8961, 91078, 0, 1537,
+    91113, 0, 7681, 91119, 0, 6657, 91149, 0, 28161, 91175, 0, 5377,
+    91285, 0, 5377, 91306, 0, 28673, 91327, 0, 4865, 91439, 0, 5377,
+    91458, 0, 7425, 91479, 0, 10241, 91508, 0, 16129, 91548, 0, 37377,
+    91611, 0, 10241, 91757, 0, 5121, 91797, 0, 8449, 91817, 0, 3329,
+    91850, 0, 2561, 91863, 0, 1793, 91873, 0, 4609, 91880, 0, 4097,
+    91898, 0, 22529, 91914, 0, 6145, 92002, 0, 3329, 92026, 0, 5377,
+    92039, 0, 3073, 92060, 0, 4353, 92072, 0, 3841, 92089, 0, 8961,
+    92104, 0, 6913, 92139, 0, 4097, 92166, 0, 6401, 92182, 2, 11009,
+    92207, 0, 7425, 92250, 0, 6401, 92279, 0, 7425, 92304, 0, 9729,
+    92333, 0, 9473, 37756, 0, 3585, 92371, 0, 3841, 92385, 0, 8961,
+    92400, 0, 7681, 92435, 0, 8449, 92465, 0, 25857, 92498, 0, 3073,
+    33224, 0, 5889, 92599, 0, 3585, 92622, 0, 8961, 92636, 0, 20225,
+    92671, 0, 4097, 92750, 0, 9217, 92766, 0, 5889, 92802, 0, 4609,
+    92825, 0, 2561, 92843, 0, 2817, 92853, 0, 8705, 92864, 0, 5377,
+    92898, 0, 2561, 92919, 0, 8449, 92929, 0, 1537, 92962, 0, 9473,
+    92968, 0, 2561, 93005, 2, 3841, 93015, 0, 7681, 93030, 0, 3073,
+    35973, 2, 21505, 93060, 0, 4609, 93144, 0, 3073, 93162, 0, 3073,
+    93174, 0, 12289, 93186, 0, 7169, 93234, 0, 16129, 93262, 0, 2817,
+    93325, 0, 4097, 93336, 0, 17921, 93352, 0, 5633, 93422, 0, 30209,
+    93444, 0, 6913, 93562, 0, 26881, 93589, 0, 12801, 93694, 0, 4,
+    34, 11728, 11731, 11735, 4609, 93744, 0, 2, 4865, 93762, 0, 0,
+    5377, 17308, 0, 11777, 93781, 0, 2561, 38006, 0, 13313, 93827, 0,
+    7169, 93879, 0, 2817, 93907, 0, 20993, 93918, 0, 9729, 94000, 0,
+    2049, 94038, 0, 1793, 94046, 0, 27393, 94053, 0, 3585, 94160, 0,
+    14593, 94174, 0, 5377, 94231, 0, 116225, 94252, 0, 6657, 94706, 0,
+    93697, 94732, 0, 6657, 95098, 0, 84993, 95124, 0, 13057, 95456, 0,
+    161025, 95507, 0, 13057, 96136, 0, 75777, 96187, 0, 9473, 96483, 0,
+    106497, 96520, 0, 13569, 96936, 0, 112385, 96989, 0, 10753, 97428, 0,
+    86785, 97470, 0, 7681, 97809, 0, 114689, 97839, 0, 6401, 98287, 0,
+    105985, 98312, 0, 12801, 98726, 0, 59137, 98776, 0, 12801, 99007, 0,
+    54785, 99057, 0, 14337, 99271, 0, 121601, 99327, 0, 15105, 99802, 0,
+    52481, 99861, 0, 9729, 100066, 0, 65025, 100104, 0, 18177, 100358, 0,
+    180225, 100429, 0, 21505, 101133, 0, 67329, 101217, 0, 16385, 101480, 0,
+    61697, 101544, 0, 11009, 101785, 0, 8449, 101828, 0, 190977, 101861, 0,
+    16129, 102607, 0, 113665, 102670, 0, 16385, 103114, 0, 5121, 103178, 0,
+    124417, 103198, 0, 14593, 103684, 0, 16129, 103741, 0, 1793, 103804, 0,
+    2049, 103811, 0, 25601, 103819, 0, 1537, 103919, 0, 6657, 103925, 2,
+    513, 26547, 0, 1025, 103951, 0, 513, 9497, 2, 12801, 103955, 0,
+    3585, 104005, 0, 3329, 104019, 0, 7425, 104032, 0, 4609, 104061, 0,
+    2, 3073, 104079, 258, 19201, 104091, 0, 4865, 104166, 0, 5121, 104185,
+    0, 9985, 104205, 0, 7937, 104244, 0, 10497, 104275, 0, 7425, 104316,
+    0, 5121, 104345, 0, 4609, 104365, 0, 1793, 18601, 0, 1537, 78080,
+    0, 4353, 104383, 0, 1537, 104400, 0, 2305, 14129, 0, 16641, 104406,
+    0, 2305, 104471, 0, 18945, 104480, 0, 1281, 82136, 0, 12545, 104554,
+    0, 2049, 104603, 0, 12289, 104611, 0, 4865, 104659, 0, 15873, 104678,
+    0, 6401, 104740, 0, 11777, 104765, 0, 5633, 104811, 0, 13825, 104833,
+    0, 4609, 104887, 0, 11009, 104905, 0, 3841, 104948, 0, 4609, 104963,
+    0, 1537, 104981, 0, 18689, 104987, 0, 16641, 105060, 0, 3329, 105125,
+    0, 20993, 105138, 0, 7681, 105220, 0, 36865, 105250, 0, 4865, 105394,
+    0, 8449, 105413, 0, 6145, 105446, 0, 5121, 105470, 0, 1025, 105490,
+    0, 1793, 105494, 0, 2049, 105501, 0, 1537, 105509, 0, 1793, 105515,
+    0, 1793, 105522, 0, 2049, 105529, 0, 1537, 105537, 0, 1281, 78001,
+    0, 2561, 78006, 0, 1537, 105543, 0, 5633, 105549, 0, 23041, 105571,
+    0, 33793, 105661, 0, 2561, 105793, 0, 1537, 105803, 0, 2561, 105809,
+    0, 1537, 105819, 0, 1025, 105825, 0, 1537, 105829, 0, 2561, 105835,
+    0, 1281, 105845, 0, 1281, 105850, 0, 1537, 105855, 0, 1281, 105861,
+    0, 1281, 90192, 0, 1281, 105866, 0, 1025, 105871, 0, 1793, 105875,
+    0, 6401, 105882, 0, 4609, 105907, 0, 28161, 105925, 0, 5121, 106035,
+    0, 6913, 50564, 0, 8449, 106055, 0, 20993, 106088, 0, 5889, 106170,
+    0, 41985, 106193, 0, 6657, 106357, 0, 4097, 106383, 2, 513, 26547,
+    0, 11009, 106399, 0, 6913, 106442, 0, 513, 9497, 2, 9985, 106469,
+    0, 4097, 106508, 0, 7681, 106524, 0, 2817, 106554, 0, 2305, 106565,
+    0, 1793, 106574, 0, 3841, 92089, 0, 2561, 106581, 0, 3329, 106591,
+    0, 4353, 49487, 0, 8193, 106604, 0, 6401, 106636, 0, 4097, 106661,
+    0, 5121, 106677, 0, 2, 6145, 106697, 258, 769, 9649, 0, 1793,
+    106721, 0, 5633, 106728, 0, 1281, 106750, 0, 1537, 106755, 0, 1793,
+    282, 0, 21505, 106761, 2, 9473, 106845, 0, 3841, 106882, 0, 8705,
+    106897, 0, 2049, 40702, 2, 0, 2305, 8103, 0, 2, 6145, 106931,
+    0, 3329, 106955, 0, 7937, 84967, 0, 11521, 106968, 0, 4609, 107013,
+    0, 11009, 107031, 0, 7681, 107074, 0, 6401, 107104, 0, 6913, 107129,
+    0, 4, 34, 12330, 12334, 12338, 2, 2817, 107156, 0, 2, 3329,
+    107167, 0, 0, 2, 2817, 107180, 258, 0, 2049, 107191, 0, 1025,
+    54979, 0, 3841, 107199, 0, 3841, 107214, 0, 4097, 107229, 2, 0,
+    4, 35, 12366, 12369, 12373, 12377, 5633, 107245, 0, 2, 2305, 2750,
+    0, 2, 2561, 2759, 0, 769, 18423, 258, 0, 5121, 107267, 0,
+    2561, 107287, 0, 4609, 107297, 0, 1537, 107315, 0, 1537, 55802, 2,
+    769, 24889, 258, 0, 1537, 55802, 2, 0, 4, 34, 12409, 12413,
+    12417, 2, 2305, 2750, 0, 2, 2561, 2759, 0, 0, 3585, 107321,
+    0, 3073, 107335, 0, 2, 5121, 107347, 0, 3841, 107367, 0, 4,
+    35, 12437, 12440, 12444, 12448, 3329, 107382, 0, 2, 2049, 70767, 0,
+    2, 2305, 107395, 0, 0, 1537, 107404, 0, 4865, 107410, 0, 4097,
+    107429, 0, 2, 257, 8565, 258, 4097, 107445, 0, 2, 3329, 107461,
+    0, 3585, 107474, 0, 7169, 107488, 0, 23297, 107516, 0, 5377, 107607,
+    0, 2, 257, 8565, 258, 5121, 107628, 0, 4, 34, 12493, 12497,
+    12501, 2, 5377, 107648, 0, 2, 5633, 107669, 0, 0, 4, 35,
+    12508, 12511, 12515, 12519, 5377, 107691, 0, 2, 4097, 107712, 0, 2,
+    4353, 107728, 0, 5889, 107745, 258, 257, 539, 0, 2817, 78400, 0,
+    3841, 107768, 0, 16129, 107783, 0, 2, 14593, 107846, 0, 2, 15105,
+    107903, 0, 2, 15873, 107962, 0, 5889, 108024, 2, 769, 9649, 0,
+    513, 9497, 2, 10753, 108047, 0, 2049, 108089, 2, 11009, 108097, 0,
+    18177, 108140, 0, 15617, 108211, 0, 13825, 108272, 0, 15617, 108326, 0,
+    13057, 108387, 0, 4, 34, 12584, 12588, 12592, 2, 7937, 108438, 0,
+    2, 8449, 108469, 0, 0, 4, 34, 12598, 12602, 12606, 2, 13057,
+    108502, 0, 2, 13569, 108553, 0, 0, 2, 10497, 108606, 0, 1793,
+    108647, 2, 2817, 108654, 0, 2305, 108665, 2, 5633, 108674, 0, 2049,
+    108696, 2, 10241, 108704, 0, 14337, 108744, 2, 769, 9649, 0, 2,
+    18945, 108800, 0, 2, 10241, 108874, 0, 2, 14337, 108914, 0, 3329,
+    53212, 2, 9729, 108970, 0, 13825, 109008, 0, 14081, 109062, 0, 22017,
+    109117, 0, 2305, 109203, 2, 11777, 109212, 0, 2, 12289, 109258, 0,
+    2, 10497, 109306, 0, 2, 13569, 109347, 0, 2, 7937, 109400, 0,
+    2, 11777, 109431, 0, 2, 12801, 109477, 0, 4097, 109527, 0, 4353,
+    109543, 0, 4097, 109560, 0, 8961, 109576, 0, 10241, 109611, 0, 1537,
+    109651, 2, 3585, 109657, 260, 34, 12717, 12720, 12726, 2305, 109671, 0,
+    1025, 109680, 258, 4353, 109684, 0, 257, 539, 0, 1281, 109701, 2,
+    2561, 109706, 0, 1537, 109651, 2, 3329, 109716, 260, 34, 12745, 12748,
+    12754, 2305, 109671, 0, 1025, 109680, 258, 4353, 109684, 0, 257, 539,
+    0, 4353, 109729, 4, 34, 12764, 12767, 12773, 2305, 109671, 0, 1025,
+    109680, 2, 4353, 109684, 0, 257, 539, 0, 4097, 109746, 2, 4353,
+    109762, 0, 1281, 109779, 0, 1537, 109784, 0, 1793, 109790, 2, 0,
+    3841, 109797, 0, 1793, 109812, 0, 1025, 74348, 0, 4, 34, 12806,
+    12810, 12814, 2, 1025, 50368, 0, 2, 1025, 50368, 0, 0, 1025,
+    109819, 0, 1025, 109823, 0, 4609, 109827, 0, 2, 2305, 73506, 0,
+    4097, 109845, 0, 513, 109861, 0, 769, 109863, 2, 0, 4, 34,
+    12843, 12847, 12851, 2, 4865, 109866, 0, 2, 5121, 109885, 0, 0,
+    2, 1537, 109905, 260, 34, 12860, 12863, 12867, 1793, 2700, 0, 258,
+    1793, 2707, 0, 6401, 109911, 0, 3073, 109936, 2, 2817, 109948, 0,
+    19457, 109959, 0, 2049, 110035, 2, 1793, 110043, 258, 257, 539, 0,
+    2049, 110035, 2, 257, 539, 0, 4865, 110050, 0, 6913, 110069, 0,
+    1793, 67620, 0, 2305, 110096, 0, 4865, 110105, 0, 6657, 110124, 2,
+    5377, 110150, 258, 1025, 110171, 514, 257, 539, 0, 3841, 110175, 0,
+    5633, 110190, 0, 2817, 110212, 0, 2561, 110223, 0, 2049, 110233, 0,
+    6913, 110241, 0, 5377, 110268, 0, 2, 9217, 110289, 258, 257, 539,
+    0, 4609, 110325, 0, 4353, 110343, 0, 4097, 110360, 0, 4097, 110376,
+    0, 3073, 110392, 0, 5633, 110404, 2, 257, 539, 0, 2305, 110426,
+    0, 2049, 46899, 0, 1537, 110435, 0, 4353, 110441, 0, 2049, 110458,
+    0, 769, 110466, 0, 3073, 110469, 0, 3841, 110481, 0, 3073, 20587,
+    0, 4097, 110496, 0, 1281, 110512, 0, 4097, 110517, 0, 3841, 110533,
+    0, 4353, 110548, 0, 1025, 110565, 0, 2817, 110569, 2, 0, 4,
     34, 13024, 13028, 13032, 2, 1281, 2862, 0, 2, 1537, 2867, 0,
-    0, 1281, 110684, 0, 5889, 110689, 0, 1793, 110712, 0, 2049, 110719,
-    0, 4097, 110727, 0, 1281, 110743, 0, 4, 34, 13056, 13059, 13063,
-    8449, 110748, 0, 2, 9473, 110781, 0, 10753, 110818, 0, 7425, 110860,
-    2, 513, 13479, 0, 769, 110889, 2, 0, 6657, 110892, 0, 3585,
-    110918, 0, 4, 34, 13087, 13091, 13095, 2, 1537, 110932, 0, 2,
-    1793, 2707, 0, 0, 1281, 110938, 0, 2561, 110943, 0, 2, 2305,
-    110953, 0, 1793, 20392, 0, 3073, 110962, 0, 27137, 110974, 0, 45825,
-    111080, 0, 5377, 111259, 0, 2305, 111280, 2, 32513, 111289, 0, 2305,
-    111280, 2, 26625, 111416, 0, 6913, 111520, 0, 2561, 111547, 2, 1025,
-    31742, 0, 4, 34, 13147, 13153, 13162, 8193, 111557, 258, 14849, 111589,
-    0, 2305, 111280, 2, 6145, 111647, 258, 14849, 111589, 0, 0, 2305,
-    111280, 2, 40193, 111671, 0, 8705, 111828, 0, 16641, 111862, 0, 5633,
-    111927, 0, 4, 34, 13183, 13186, 13190, 2305, 111949, 0, 2, 2305,
-    111958, 0, 0, 2, 2049, 111967, 0, 4, 34, 13200, 13203, 13207,
-    1793, 111975, 0, 2, 1793, 111982, 0, 0, 3329, 111989, 0, 4,
-    34, 13216, 13219, 13223, 1793, 54904, 0, 2, 1793, 54755, 0, 0,
-    3585, 6476, 0, 8193, 112002, 0, 7681, 112034, 0, 2561, 43767, 2,
-    1025, 31742, 0, 27905, 112064, 2, 11265, 112173, 0, 4, 34, 13250,
-    13253, 13257, 2305, 14925, 0, 2, 2305, 14934, 0, 0, 1537, 112217,
-    0, 2561, 112223, 0, 2049, 112233, 0, 28417, 112241, 0, 6401, 112352,
-    0, 4609, 112377, 0, 3329, 81666, 0, 15105, 112395, 0, 21249, 112454,
-    0, 3841, 112537, 0, 1793, 112552, 0, 4097, 112559, 0, 3841, 112575,
-    0, 1537, 112590, 0, 1281, 112596, 0, 2817, 112601, 0, 3585, 112612,
-    2, 0, 15361, 112626, 0, 5889, 112686, 0, 23553, 112709, 0, 7937,
-    112801, 0, 11265, 112832, 0, 3073, 112876, 0, 8705, 112888, 0, 3841,
-    112922, 0, 4353, 112937, 0, 36609, 112954, 0, 93441, 113097, 0, 7937,
-    113462, 2, 769, 9649, 0, 2305, 113493, 2, 0, 2305, 113493, 2,
-    1281, 221, 258, 0, 6657, 113502, 0, 1537, 113528, 0, 25857, 113534,
-    0, 4353, 113635, 0, 61953, 113652, 0, 3585, 113894, 0, 4609, 113908,
-    0, 7169, 113926, 0, 5377, 113954, 0, 23041, 113975, 0, 8705, 114065,
-    0, 7681, 114099, 0, 23041, 114129, 0, 7425, 114219, 0, 2, 1281,
-    221, 258, 2049, 114248, 0, 1537, 114256, 0, 3329, 114262, 0, 3329,
-    114275, 0, 1793, 87611, 0, 11009, 114288, 0, 11777, 114331, 0, 21505,
-    114377, 0, 4865, 114461, 0, 4097, 114480, 0, 3841, 114496, 0, 13825,
-    114511, 0, 6401, 114565, 0, 2049, 29336, 2, 0, 10753, 114590, 0,
-    2049, 114632, 0, 2049, 60486, 0, 2049, 114640, 0, 1793, 993, 0,
-    5377, 114648, 2, 0, 7169, 114669, 0, 3073, 114697, 2, 769, 18427,
-    258, 2561, 114709, 0, 3841, 87618, 0, 21249, 114719, 0, 11009, 114802,
-    0, 2817, 62282, 0, 11265, 114845, 0, 2561, 41653, 0, 12545, 114889,
-    0, 7937, 114938, 0, 22273, 114969, 0, 2305, 115056, 2, 0, 2049,
-    115065, 0, 2305, 37159, 2, 1281, 221, 258, 0, 4, 34, 13526,
-    13530, 13534, 2, 2305, 2750, 0, 2, 2561, 2759, 0, 3841, 115073,
-    0, 5121, 115088, 0, 4097, 115108, 0, 3073, 115124, 2, 0, 3073,
-    115136, 0, 1793, 115148, 2, 0, 1793, 26823, 2, 1281, 221, 258,
-    0, 5121, 24046, 0, 4865, 115155, 0, 4609, 115174, 0, 10241, 115192,
-    0, 4865, 115232, 0, 6145, 115251, 0, 4097, 115275, 0, 4097, 115291,
-    0, 4609, 115307, 0, 4353, 56464, 0, 4097, 23000, 0, 2049, 115325,
-    0, 3841, 115333, 0, 3329, 115348, 0, 4609, 22790, 0, 3841, 115361,
-    0, 3585, 72834, 0, 5121, 115376, 0, 4865, 115396, 0, 9473, 115415,
-    0, 2817, 115452, 0, 9473, 115463, 0, 7681, 115500, 0, 9217, 115530,
-    0, 7681, 37204, 0, 1281, 115566, 0, 4353, 115571, 0, 9985, 115588,
-    0, 1793, 115627, 0, 1793, 115634, 0, 3585, 115641, 0, 1793, 115655,
-    0, 3585, 115662, 0, 3329, 115676, 0, 1281, 115689, 0, 3329, 115694,
-    0, 1281, 78002, 0, 1537, 105111, 0, 13313, 115707, 0, 5121, 115759,
-    0, 1281, 33564, 0, 4609, 115779, 0, 13057, 115797, 2, 12801, 115848,
-    0, 5121, 115898, 0, 22017, 115918, 0, 33281, 116004, 0, 6657, 116134,
-    0, 6913, 116160, 0, 25601, 116187, 0, 5633, 116287, 0, 5889, 116309,
-    0, 4353, 116332, 0, 14337, 116349, 0, 13057, 116405, 0, 6657, 116456,
-    2, 0, 8961, 116482, 2, 0, 8449, 116517, 0, 10241, 116550, 0,
-    9985, 116590, 0, 8961, 116629, 0, 5889, 116664, 0, 6401, 116687, 0,
-    14593, 116712, 0, 9473, 37743, 0, 12545, 116769, 0, 9473, 53666, 0,
-    7169, 116818, 0, 7425, 116846, 0, 6145, 116875, 0, 12545, 116899, 0,
-    11265, 116948, 0, 9473, 116992, 2, 0, 10497, 117029, 2, 0, 9473,
-    117070, 2, 0, 14081, 117107, 0, 12545, 117162, 0, 769, 117211, 0,
-    2817, 66772, 0, 769, 30454, 0, 3073, 117214, 0, 2049, 117226, 0,
-    1025, 117234, 0, 1025, 117238, 0, 15105, 117242, 0, 7937, 117301, 0,
-    21505, 117332, 0, 12801, 117416, 0, 5121, 117466, 0, 6145, 117486, 0,
-    1793, 117510, 0, 6913, 117517, 0, 9473, 117544, 0, 4609, 117581, 0,
-    6913, 117599, 0, 1793, 117626, 0, 5121, 117633, 0, 14593, 117653, 0,
-    18433, 117710, 0, 3329, 117782, 0, 5121, 117795, 0, 7937, 117815, 0,
-    6913, 117846, 0, 14849, 117873, 0, 11521, 117931, 0, 8705, 117976, 0,
-    13569, 118010, 0, 5121, 118063, 0, 2049, 118083, 0, 1793, 118091, 0,
-    1793, 38231, 0, 2817, 118098, 0, 8449, 118109, 0, 2049, 118142, 0,
-    2049, 118150, 0, 5377, 118158, 0, 4353, 118179, 0, 5377, 118196, 0,
-    6145, 118217, 0, 8193, 118241, 0, 7425, 118273, 0, 2561, 118302, 0,
-    5121, 118312, 0, 5633, 118332, 0, 2817, 118354, 0, 1793, 20392, 0,
-    12801, 118365, 2, 7937, 118415, 0, 7937, 118446, 0, 11521, 118477, 0,
-    2305, 36808, 0, 1793, 118522, 0, 7681, 118529, 0, 1793, 118559, 2,
-    3329, 118566, 0, 2049, 118579, 2, 513, 13479, 0, 20481, 118587, 0,
-    4865, 118667, 2, 257, 35507, 258, 10497, 118686, 0, 4, 34, 13994,
+    0, 1281, 110580, 0, 5889, 110585, 0, 1793, 110608, 0, 2049, 110615,
+    0, 4097, 110623, 0, 1281, 110639, 0, 4, 34, 13056, 13059, 13063,
+    8449, 110644, 0, 2, 9473, 110677, 0, 10753, 110714, 0, 7425, 110756,
+    2, 513, 13459, 0, 769, 110785, 2, 0, 6657, 110788, 0, 3585,
+    110814, 0, 4, 34, 13087, 13091, 13095, 2, 1537, 110828, 0, 2,
+    1793, 2707, 0, 0, 1281, 110834, 0, 2561, 110839, 0, 2, 2305,
+    110849, 0, 1793, 20387, 0, 3073, 110858, 0, 27137, 110870, 0, 45825,
+    110976, 0, 5377, 111155, 0, 2305, 111176, 2, 32513, 111185, 0, 2305,
+    111176, 2, 26625, 111312, 0, 6913, 111416, 0, 2561, 111443, 2, 1025,
+    31751, 0, 4, 34, 13147, 13153, 13162, 8193, 111453, 258, 14849, 111485,
+    0, 2305, 111176, 2, 6145, 111543, 258, 14849, 111485, 0, 0, 2305,
+    111176, 2, 40193, 111567, 0, 8705, 111724, 0, 16641, 111758, 0, 5633,
+    111823, 0, 4, 34, 13183, 13186, 13190, 2305, 111845, 0, 2, 2305,
+    111854, 0, 0, 2, 2049, 111863, 0, 4, 34, 13200, 13203, 13207,
+    1793, 111871, 0, 2, 1793, 111878, 0, 0, 3329, 111885, 0, 4,
+    34, 13216, 13219, 13223, 1793, 54939, 0, 2, 1793, 54790, 0, 0,
+    3585, 6476, 0, 5633, 111898, 0, 7681, 111920, 0, 2561, 43785, 2,
+    1025, 31751, 0, 27905, 111950, 2, 11265, 112059, 0, 4, 34, 13250,
+    13253, 13257, 2305, 14908, 0, 2, 2305, 14917, 0, 0, 1537, 112103,
+    0, 2561, 112109, 0, 2049, 112119, 0, 28417, 112127, 0, 6401, 112238,
+    0, 4609, 112263, 0, 3329, 81725, 0, 15105, 112281, 0, 21249, 112340,
+    0, 3841, 112423, 0, 1793, 112438, 0, 4097, 112445, 0, 3841, 112461,
+    0, 1537, 112476, 0, 1281, 112482, 0, 2817, 112487, 0, 3585, 112498,
+    2, 0, 15361, 112512, 0, 5889, 112572, 0, 23553, 112595, 0, 7937,
+    112687, 0, 11265, 112718, 0, 3073, 112762, 0, 8705, 112774, 0, 3841,
+    112808, 0, 4353, 112823, 0, 36609, 112840, 0, 93441, 112983, 0, 7937,
+    113348, 2, 769, 9649, 0, 2305, 113379, 2, 0, 2305, 113379, 2,
+    1281, 221, 258, 0, 6657, 113388, 0, 1537, 113414, 0, 25857, 113420,
+    0, 4353, 113521, 0, 61953, 113538, 0, 3585, 113780, 0, 4609, 113794,
+    0, 7169, 113812, 0, 5377, 113840, 0, 23041, 113861, 0, 8705, 113951,
+    0, 7681, 113985, 0, 23041, 114015, 0, 7425, 114105, 0, 2, 1281,
+    221, 258, 2049, 114134, 0, 1537, 114142, 0, 3329, 114148, 0, 3329,
+    114161, 0, 1793, 87656, 0, 11009, 114174, 0, 11777, 114217, 0, 21505,
+    114263, 0, 4865, 114347, 0, 4097, 114366, 0, 3841, 114382, 0, 13825,
+    114397, 0, 6401, 114451, 0, 2049, 29343, 2, 0, 10753, 114476, 0,
+    2049, 114518, 0, 2049, 60521, 0, 2049, 114526, 0, 1793, 993, 0,
+    5377, 114534, 2, 0, 7169, 114555, 0, 3073, 114583, 2, 769, 18423,
+    258, 2561, 114595, 0, 3841, 87663, 0, 21249, 114605, 0, 11009, 114688,
+    0, 2817, 62321, 0, 11265, 114731, 0, 2561, 41666, 0, 13057, 114775,
+    0, 7937, 114826, 0, 22273, 114857, 0, 2305, 114944, 2, 0, 2049,
+    114953, 0, 2305, 37172, 2, 1281, 221, 258, 0, 4, 34, 13526,
+    13530, 13534, 2, 2305, 2750, 0, 2, 2561, 2759, 0, 3841, 114961,
+    0, 5121, 114976, 0, 4097, 114996, 0, 3073, 115012, 2, 0, 3073,
+    115024, 0, 1793, 115036, 2, 0, 1793, 26830, 2, 1281, 221, 258,
+    0, 5121, 24045, 0, 4865, 115043, 0, 4609, 115062, 0, 10241, 115080,
+    0, 4865, 115120, 0, 6145, 115139, 0, 4097, 115163, 0, 4097, 115179,
+    0, 4609, 115195, 0, 4353, 56499, 0, 4097, 22999, 0, 2049, 115213,
+    0, 3841, 115221, 0, 3329, 115236, 0, 4609, 22789, 0, 3841, 115249,
+    0, 3585, 72871, 0, 5121, 115264, 0, 4865, 115284, 0, 9473, 115303,
+    0, 2817, 115340, 0, 9473, 115351, 0, 7681, 115388, 0, 9217, 115418,
+    0, 7681, 37217, 0, 1281, 115454, 0, 4353, 115459, 0, 9985, 115476,
+    0, 1793, 115515, 0, 1793, 115522, 0, 3585, 115529, 0, 1793, 115543,
+    0, 3585, 115550, 0, 3329, 115564, 0, 1281, 115577, 0, 3329, 115582,
+    0, 1281, 78064, 0, 1537, 104981, 0, 13313, 115595, 0, 5121, 115647,
+    0, 1281, 33573, 0, 4609, 115667, 0, 13057, 115685, 2, 12801, 115736,
+    0, 5121, 115786, 0, 22017, 115806, 0, 33281, 115892, 0, 6657, 116022,
+    0, 6913, 116048, 0, 25601, 116075, 0, 5633, 116175, 0, 5889, 116197,
+    0, 4353, 116220, 0, 14337, 116237, 0, 13057, 116293, 0, 6657, 116344,
+    2, 0, 8961, 116370, 2, 0, 8449, 116405, 0, 10241, 116438, 0,
+    9985, 116478, 0, 8961, 116517, 0, 5889, 116552, 0, 6401, 116575, 0,
+    14593, 116600, 0, 9473, 37756, 0, 12545, 116657, 0, 9473, 53697, 0,
+    7169, 116706, 0, 7425, 116734, 0, 6145, 116763, 0, 12545, 116787, 0,
+    11265, 116836, 0, 9473, 116880, 2, 0, 10497, 116917, 2, 0, 9473,
+    116958, 2, 0, 14081, 116995, 0, 12545, 117050, 0, 769, 117099, 0,
+    2817, 66809, 0, 769, 30463, 0, 3073, 117102, 0, 2049, 117114, 0,
+    1025, 117122, 0, 1025, 117126, 0, 15105, 117130, 0, 7937, 117189, 0,
+    21505, 117220, 0, 12801, 117304, 0, 5121, 117354, 0, 6145, 117374, 0,
+    1793, 117398, 0, 6913, 117405, 0, 9473, 117432, 0, 4609, 117469, 0,
+    6913, 117487, 0, 1793, 117514, 0, 5121, 117521, 0, 14593, 117541, 0,
+    18433, 117598, 0, 3329, 117670, 0, 5121, 117683, 0, 7937, 117703, 0,
+    6913, 117734, 0, 14849, 117761, 0, 11521, 117819, 0, 8705, 117864, 0,
+    13569, 117898, 0, 5121, 117951, 0, 2049, 117971, 0, 1793, 117979, 0,
+    1793, 38244, 0, 2817, 117986, 0, 8449, 117997, 0, 2049, 118030, 0,
+    2049, 118038, 0, 5377, 118046, 0, 4353, 118067, 0, 5377, 118084, 0,
+    6145, 118105, 0, 8193, 118129, 0, 7425, 118161, 0, 2561, 118190, 0,
+    5121, 118200, 0, 5633, 118220, 0, 2817, 118242, 0, 1793, 20387, 0,
+    12801, 118253, 2, 7937, 118303, 0, 7937, 118334, 0, 11521, 118365, 0,
+    2305, 36821, 0, 1793, 118410, 0, 7681, 118417, 0, 1793, 118447, 2,
+    3329, 118454, 0, 2049, 118467, 2, 513, 13459, 0, 20481, 118475, 0,
+    4865, 118555, 2, 257, 35516, 258, 10497, 118574, 0, 4, 34, 13994,
     13998, 14002, 2, 2305, 2750, 0, 2, 2561, 2759, 0, 0, 9985,
-    118727, 2, 257, 35507, 258, 257, 539, 0, 1025, 51167, 2, 257,
-    35507, 258, 0, 1025, 54944, 0, 6401, 118766, 2, 0, 7681, 118791,
-    2, 0, 35841, 118821, 0, 25345, 118961, 2, 257, 539, 0, 4353,
-    119060, 0, 2049, 119077, 0, 4609, 119085, 0, 3073, 119103, 0, 1537,
-    119115, 0, 2817, 119121, 0, 1281, 119132, 0, 1025, 51167, 2, 1793,
-    119137, 258, 0, 3073, 119144, 0, 1793, 119156, 0, 2561, 119163, 0,
-    6913, 119173, 2, 0, 7425, 119200, 0, 3329, 119229, 0, 15105, 119242,
-    0, 3329, 119301, 2, 0, 5121, 119314, 2, 0, 6145, 119334, 0,
-    3073, 119358, 2, 257, 8565, 258, 0, 5121, 119370, 0, 6145, 119390,
-    0, 2, 6401, 119414, 0, 3585, 57193, 0, 8705, 119439, 2, 257,
-    539, 0, 7681, 119473, 0, 1281, 119503, 2, 257, 539, 0, 10497,
-    119508, 0, 4865, 119549, 2, 257, 35507, 258, 0, 19201, 119568, 0,
-    2049, 119643, 0, 5121, 119651, 0, 4609, 119671, 2, 8449, 119689, 0,
-    1793, 6392, 0, 4353, 81643, 0, 5121, 119722, 0, 1537, 119742, 0,
-    10497, 119748, 0, 9217, 119789, 0, 11777, 119825, 0, 12545, 119871, 0,
-    12033, 119920, 0, 11009, 119967, 0, 8705, 120010, 0, 9985, 120044, 0,
-    2, 513, 50302, 0, 2, 513, 39693, 0, 2, 1025, 50337, 0,
-    2, 1025, 120083, 0, 2561, 120087, 0, 2, 513, 120097, 0, 2049,
-    120099, 2, 0, 16129, 120107, 0, 6401, 120170, 0, 4097, 120195, 0,
-    21761, 120211, 0, 56577, 120296, 0, 9729, 120517, 0, 9473, 120555, 0,
-    4609, 120592, 0, 20993, 120610, 2, 24321, 120692, 0, 12033, 120787, 0,
-    30721, 120834, 0, 16641, 120954, 0, 13569, 121019, 0, 10497, 121072, 0,
-    5633, 121113, 0, 8705, 121135, 0, 4097, 121169, 0, 2049, 121185, 0,
-    2305, 121193, 0, 2817, 121202, 0, 4865, 121213, 0, 11521, 121232, 0,
-    27393, 121277, 0, 4, 35, 14301, 14304, 14307, 14311, 7681, 121384, 0,
-    2561, 121414, 0, 2, 2561, 121424, 0, 0, 4609, 121434, 0, 20737,
-    121452, 0, 4353, 121533, 0, 4865, 121550, 0, 1793, 121569, 0, 3329,
-    121576, 2, 16385, 121589, 0, 2049, 121653, 0, 4, 34, 14341, 14345,
-    14349, 2, 1281, 121661, 0, 2, 1281, 121661, 0, 0, 6145, 121666,
-    0, 1281, 87193, 0, 3841, 121690, 0, 13057, 121705, 0, 3841, 121756,
-    0, 2305, 121771, 2, 0, 1793, 121780, 0, 4353, 121787, 2, 9729,
-    121804, 0, 2049, 59876, 0, 6657, 121842, 0, 5889, 121868, 0, 37889,
-    121891, 0, 11777, 122039, 0, 1793, 87611, 0, 1793, 6392, 0, 7425,
-    122085, 0, 5889, 122114, 0, 27905, 122137, 0, 3841, 122246, 0, 4609,
-    122261, 0, 1281, 87188, 0, 5121, 122279, 0, 2305, 69618, 0, 6913,
-    122299, 0, 6657, 122326, 0, 2049, 122352, 2, 0, 7169, 122360, 0,
-    3585, 122388, 0, 16641, 122402, 0, 1537, 122467, 0, 3841, 22145, 2,
-    513, 13859, 0, 2817, 122473, 0, 2049, 122484, 2, 0, 1793, 122492,
-    0, 2305, 122499, 0, 4609, 6044, 0, 3329, 122508, 0, 55553, 122521,
-    0, 2, 1281, 122738, 258, 23809, 122743, 514, 8449, 122836, 0, 5633,
-    122869, 0, 3073, 29725, 2, 0, 3585, 57193, 0, 7681, 122891, 0,
-    2, 44801, 122921, 0, 7681, 123096, 2, 9985, 123126, 0, 3585, 123165,
-    0, 5889, 123179, 0, 7681, 123202, 0, 23809, 123232, 0, 26625, 123325,
-    0, 25601, 123429, 0, 37377, 123529, 0, 17409, 123675, 0, 21505, 123743,
-    0, 20993, 123827, 0, 21249, 123909, 0, 18945, 123992, 0, 7681, 124066,
-    0, 8705, 124096, 0, 5889, 124130, 0, 5633, 124153, 0, 8449, 124175,
-    0, 9217, 124208, 0, 9473, 124244, 0, 6401, 124281, 0, 7425, 124306,
-    0, 7681, 124335, 0, 9217, 124365, 0, 10241, 124401, 0, 10241, 124441,
-    0, 17921, 124481, 0, 18177, 124551, 0, 28417, 124622, 0, 16641, 124733,
-    0, 39425, 124798, 0, 9473, 124952, 0, 33281, 124989, 0, 25857, 125119,
-    0, 5121, 125220, 0, 4097, 125240, 0, 32769, 125256, 0, 4609, 125384,
-    0, 2049, 82204, 0, 6401, 125402, 0, 3841, 125427, 0, 257, 13039,
-    2, 2561, 125442, 0, 2049, 125452, 0, 9985, 125460, 0, 7681, 125499,
-    0, 3585, 125529, 2, 0, 4609, 125543, 0, 6401, 125561, 0, 20225,
-    125586, 0, 1793, 125665, 0, 1793, 125672, 0, 4097, 125679, 0, 11521,
-    125695, 0, 6913, 125740, 0, 12033, 125767, 0, 6913, 122299, 0, 1025,
-    125814, 0, 7425, 125818, 0, 4865, 125847, 0, 4, 34, 14689, 14693,
+    118615, 2, 257, 35516, 258, 257, 539, 0, 1025, 51198, 2, 257,
+    35516, 258, 0, 1025, 54979, 0, 6401, 118654, 2, 0, 7681, 118679,
+    2, 0, 36865, 118709, 0, 25345, 118853, 2, 257, 539, 0, 4353,
+    118952, 0, 2049, 118969, 0, 4609, 118977, 0, 3073, 118995, 0, 1537,
+    119007, 0, 2817, 119013, 0, 1281, 119024, 0, 1025, 51198, 2, 1793,
+    119029, 258, 0, 3073, 119036, 0, 1793, 119048, 0, 2561, 119055, 0,
+    6913, 119065, 2, 0, 7425, 119092, 0, 3329, 119121, 0, 15105, 119134,
+    0, 3329, 119193, 2, 0, 5121, 119206, 2, 0, 6145, 119226, 0,
+    3073, 119250, 2, 257, 8565, 258, 0, 5121, 119262, 0, 6145, 119282,
+    0, 2, 6401, 119306, 0, 3585, 57228, 0, 8705, 119331, 2, 257,
+    539, 0, 7681, 119365, 0, 1281, 119395, 2, 257, 539, 0, 10497,
+    119400, 0, 4865, 119441, 2, 257, 35516, 258, 0, 19201, 119460, 0,
+    2049, 119535, 0, 5121, 119543, 0, 4609, 119563, 2, 8449, 119581, 0,
+    1793, 6392, 0, 4353, 81702, 0, 5121, 119614, 0, 1537, 119634, 0,
+    10497, 119640, 0, 9217, 119681, 0, 11777, 119717, 0, 12545, 119763, 0,
+    12033, 119812, 0, 11009, 119859, 0, 8705, 119902, 0, 9985, 119936, 0,
+    2, 513, 50333, 0, 2, 513, 39706, 0, 2, 1025, 50368, 0,
+    2, 1025, 119975, 0, 2561, 119979, 0, 2, 513, 119989, 0, 2049,
+    119991, 2, 0, 16129, 119999, 0, 6401, 120062, 0, 4097, 120087, 0,
+    21761, 120103, 0, 57601, 120188, 0, 9729, 120413, 0, 9473, 120451, 0,
+    4609, 120488, 0, 20993, 120506, 2, 24321, 120588, 0, 12033, 120683, 0,
+    30721, 120730, 0, 16641, 120850, 0, 13569, 120915, 0, 10497, 120968, 0,
+    5633, 121009, 0, 8705, 121031, 0, 4097, 121065, 0, 2049, 121081, 0,
+    2305, 121089, 0, 2817, 121098, 0, 4865, 121109, 0, 11521, 121128, 0,
+    28417, 121173, 0, 4, 35, 14301, 14304, 14307, 14311, 7681, 121284, 0,
+    2561, 121314, 0, 2, 2561, 121324, 0, 0, 4609, 121334, 0, 20737,
+    121352, 0, 4353, 121433, 0, 4865, 121450, 0, 1793, 121469, 0, 3329,
+    121476, 2, 16385, 121489, 0, 2049, 121553, 0, 4, 34, 14341, 14345,
+    14349, 2, 1281, 121561, 0, 2, 1281, 121561, 0, 0, 6145, 121566,
+    0, 1281, 87238, 0, 3841, 121590, 0, 13057, 121605, 0, 3841, 121656,
+    0, 2305, 121671, 2, 0, 1793, 121680, 0, 4353, 121687, 2, 9729,
+    121704, 0, 2049, 59911, 0, 6657, 121742, 0, 5889, 121768, 0, 37889,
+    121791, 0, 11777, 121939, 0, 1793, 87656, 0, 1793, 6392, 0, 7425,
+    121985, 0, 5889, 122014, 0, 27905, 122037, 0, 3841, 122146, 0, 4609,
+    122161, 0, 1281, 87233, 0, 5121, 122179, 0, 2305, 69655, 0, 6913,
+    122199, 0, 6657, 122226, 0, 2049, 122252, 2, 0, 7169, 122260, 0,
+    3585, 122288, 0, 16641, 122302, 0, 1537, 122367, 0, 3841, 22144, 2,
+    513, 13839, 0, 2817, 122373, 0, 2049, 122384, 2, 0, 1793, 122392,
+    0, 2305, 122399, 0, 4609, 6044, 0, 3329, 122408, 0, 55553, 122421,
+    0, 2, 1281, 122638, 258, 23809, 122643, 514, 8449, 122736, 0, 5633,
+    122769, 0, 3073, 29734, 2, 0, 3585, 57228, 0, 7681, 122791, 0,
+    2, 42497, 122821, 0, 7681, 122987, 2, 9985, 123017, 0, 3585, 123056,
+    0, 5889, 123070, 0, 7681, 123093, 0, 23809, 123123, 0, 26625, 123216,
+    0, 26113, 123320, 0, 37633, 123422, 0, 17409, 123569, 0, 21505, 123637,
+    0, 20993, 123721, 0, 25601, 123803, 0, 18945, 123903, 0, 7681, 123977,
+    0, 8705, 124007, 0, 5889, 124041, 0, 5633, 124064, 0, 8449, 124086,
+    0, 9217, 124119, 0, 9473, 124155, 0, 6401, 124192, 0, 7425, 124217,
+    0, 7681, 124246, 0, 9217, 124276, 0, 10241, 124312, 0, 10241, 124352,
+    0, 17921, 124392, 0, 18177, 124462, 0, 28417, 124533, 0, 16641, 124644,
+    0, 39425, 124709, 0, 9473, 124863, 0, 33281, 124900, 0, 25857, 125030,
+    0, 5121, 125131, 0, 4097, 125151, 0, 32769, 125167, 0, 4609, 125295,
+    0, 2049, 82267, 0, 6401, 125313, 0, 3841, 125338, 0, 257, 13019,
+    2, 2561, 125353, 0, 2049, 125363, 0, 9985, 125371, 0, 7681, 125410,
+    0, 3585, 125440, 2, 0, 4609, 125454, 0, 6401, 125472, 0, 20225,
+    125497, 0, 1793, 125576, 0, 1793, 125583, 0, 4097, 125590, 0, 11521,
+    125606, 0, 6913, 125651, 0, 12033, 125678, 0, 6913, 122199, 0, 1025,
+    125725, 0, 7425, 125729, 0, 4865, 125758, 0, 4, 34, 14689, 14693,
     14697, 2, 2305, 2750, 0, 2, 2561, 2759, 0, 0, 4, 34,
-    14703, 14706, 14712, 4353, 125866, 0, 1793, 3181, 2, 2561, 2759, 0,
-    0, 3841, 125883, 0, 3073, 125898, 2, 0, 4609, 125910, 0, 2305,
-    125928, 0, 2305, 125937, 0, 27393, 125946, 0, 6401, 126053, 0, 2305,
-    126078, 0, 2049, 126087, 0, 1793, 126095, 0, 31745, 126102, 0, 7681,
-    126226, 2, 513, 126256, 0, 8449, 126258, 0, 3841, 112922, 0, 6401,
-    126291, 0, 61441, 126316, 0, 11265, 126556, 0, 3585, 126600, 0, 4,
-    34, 14776, 14779, 14783, 18945, 126614, 0, 2, 19457, 126688, 0, 0,
-    1537, 126764, 0, 2305, 67574, 0, 10753, 126770, 0, 5889, 126812, 2,
-    3329, 126835, 0, 4609, 126848, 0, 3329, 126866, 0, 1537, 126879, 0,
-    1537, 126885, 0, 2561, 126891, 0, 4097, 126901, 0, 2817, 72618, 0,
-    12033, 126917, 0, 5121, 126964, 0, 9729, 126984, 0, 18945, 127022, 0,
-    1537, 76044, 0, 4609, 29678, 0, 4865, 127096, 0, 4, 34, 14846,
-    14849, 14853, 1537, 127115, 0, 2, 1281, 121661, 0, 0, 4609, 127121,
-    0, 1281, 127139, 0, 1281, 127144, 0, 2, 13057, 127149, 258, 9217,
-    127200, 514, 19201, 127236, 0, 5633, 127311, 0, 11009, 127333, 0, 3841,
-    127376, 2, 5121, 127391, 258, 27137, 127411, 0, 30209, 127517, 0, 14081,
-    127635, 2, 14337, 127690, 0, 4, 34, 14902, 14906, 14910, 2, 1793,
-    127746, 0, 2, 2049, 127753, 0, 0, 9217, 127761, 2, 0, 2561,
-    127797, 0, 3585, 127807, 0, 1025, 127821, 2, 2305, 127825, 0, 20993,
-    127834, 0, 11009, 127916, 2, 18433, 127959, 0, 11265, 128031, 0, 8961,
-    128075, 0, 34817, 128110, 0, 22785, 128246, 0, 14081, 128335, 0, 4,
-    34, 14956, 14959, 14963, 1537, 127115, 0, 2, 1281, 121661, 0, 6145,
-    128390, 258, 769, 30087, 0, 4609, 128414, 0, 7425, 128432, 0, 5889,
-    128461, 0, 2049, 40689, 2, 11009, 128484, 0, 4865, 128527, 0, 4353,
-    128546, 0, 4353, 128563, 0, 2817, 128580, 0, 2305, 128591, 0, 3073,
-    128600, 0, 1793, 128612, 0, 12033, 128619, 0, 23809, 128666, 0, 8705,
-    128759, 2, 15873, 128793, 0, 7937, 128855, 2, 257, 539, 0, 3073,
-    128886, 0, 1793, 128898, 0, 3073, 128905, 0, 2561, 128917, 0, 1025,
-    125814, 0, 7937, 128927, 0, 15105, 128958, 0, 5377, 129017, 0, 3585,
-    129038, 0, 513, 6474, 0, 18945, 129052, 0, 8705, 129126, 0, 2561,
-    9276, 0, 23809, 129160, 0, 769, 90007, 0, 1025, 129253, 0, 2561,
-    129257, 2, 0, 14849, 129267, 0, 2, 2817, 129325, 0, 4609, 129336,
-    0, 1537, 129354, 0, 3073, 129360, 0, 1281, 129372, 0, 4, 34,
-    15099, 15105, 15111, 2561, 129377, 2, 1281, 2862, 0, 2561, 129377, 2,
-    1537, 2867, 0, 0, 8961, 129387, 0, 3841, 129422, 2, 0, 1025,
-    129437, 0, 3841, 129441, 0, 8449, 129456, 0, 2049, 129489, 2, 0,
-    17921, 129497, 0, 3073, 129567, 0, 2049, 129579, 0, 2561, 129587, 0,
-    2, 8449, 129597, 0, 1793, 129630, 0, 13569, 129637, 0, 10753, 129690,
-    0, 1793, 129732, 0, 3329, 129739, 0, 2049, 129752, 2, 0, 2049,
-    129760, 2, 0, 3841, 129768, 0, 1793, 129783, 0, 1537, 129790, 0,
-    1793, 22532, 0, 2305, 129796, 0, 1537, 129805, 0, 9729, 129811, 0,
-    1281, 129849, 0, 1793, 129854, 0, 2049, 29336, 2, 0, 7425, 129861,
-    0, 5121, 129890, 0, 12289, 129910, 0, 6401, 129958, 0, 35329, 129983,
-    0, 6913, 130121, 0, 1281, 130148, 0, 3329, 130153, 0, 5889, 130166,
-    0, 8705, 130189, 0, 3585, 130223, 0, 2, 2305, 40492, 0, 2,
-    4609, 130237, 0, 2, 2049, 130255, 0, 5121, 130263, 0, 4609, 130283,
-    0, 19713, 130301, 0, 3073, 46591, 0, 2049, 130378, 0, 18433, 130386,
-    0, 2305, 130458, 0, 2817, 130467, 0, 4865, 130478, 0, 11521, 130497,
-    0, 4353, 130542, 0, 5633, 130559, 0, 4353, 25248, 0, 5377, 130581,
-    0, 3073, 130602, 2, 513, 13859, 0, 2305, 130458, 0, 5121, 130614,
-    0, 14849, 130634, 0, 19969, 130692, 0, 12801, 130770, 0, 16897, 130820,
-    0, 7169, 130886, 0, 3329, 130914, 0, 2049, 130927, 0, 4097, 130935,
-    0, 20993, 130951, 0, 1537, 43243, 0, 45569, 131033, 0, 3073, 33215,
-    0, 23041, 131211, 0, 5377, 131301, 0, 5633, 131322, 0,
+    14703, 14706, 14712, 4353, 125777, 0, 1793, 3181, 2, 2561, 2759, 0,
+    0, 3841, 125794, 0, 3073, 125809, 2, 0, 4609, 125821, 0, 2305,
+    125839, 0, 2305, 125848, 0, 31489, 125857, 0, 6401, 125980, 0, 2305,
+    126005, 0, 2049, 126014, 0, 1793, 126022, 0, 31745, 126029, 0, 7681,
+    126153, 2, 513, 126183, 0, 8449, 126185, 0, 3841, 112808, 0, 6401,
+    126218, 0, 61441, 126243, 0, 11265, 126483, 0, 3585, 126527, 0, 4,
+    34, 14776, 14779, 14783, 18945, 126541, 0, 2, 19457, 126615, 0, 0,
+    1537, 126691, 0, 2305, 67611, 0, 10753, 126697, 0, 5889, 126739, 2,
+    3329, 126762, 0, 4609, 126775, 0, 3329, 126793, 0, 1537, 126806, 0,
+    1537, 126812, 0, 2561, 126818, 0, 4097, 126828, 0, 2817, 72655, 0,
+    12033, 126844, 0, 5121, 126891, 0, 9729, 126911, 0, 18945, 126949, 0,
+    1537, 76106, 0, 4609, 29687, 0, 4865, 127023, 0, 4, 34, 14846,
+    14849, 14853, 1537, 127042, 0, 2, 1281, 121561, 0, 0, 4609, 127048,
+    0, 1281, 127066, 0, 1281, 127071, 0, 2, 13057, 127076, 258, 9217,
+    127127, 514, 19201, 127163, 0, 5633, 127238, 0, 11009, 127260, 0, 3841,
+    127303, 2, 5121, 127318, 258, 25345, 127338, 0, 30209, 127437, 0, 14081,
+    127555, 2, 14593, 127610, 0, 4, 34, 14902, 14906, 14910, 2, 1793,
+    127667, 0, 2, 2049, 127674, 0, 0, 9217, 127682, 2, 0, 2561,
+    127718, 0, 3585, 127728, 0, 1025, 127742, 2, 2305, 127746, 0, 20993,
+    127755, 0, 11009, 127837, 2, 18433, 127880, 0, 11265, 127952, 0, 8961,
+    127996, 0, 34817, 128031, 0, 22785, 128167, 0, 14081, 128256, 0, 4,
+    34, 14956, 14959, 14963, 1537, 127042, 0, 2, 1281, 121561, 0, 6145,
+    128311, 258, 769, 30096, 0, 4609, 128335, 0, 7425, 128353, 0, 5889,
+    128382, 0, 2049, 40702, 2, 11009, 128405, 0, 4865, 128448, 0, 4353,
+    128467, 0, 4353, 128484, 0, 2817, 128501, 0, 2305, 128512, 0, 3073,
+    128521, 0, 1793, 128533, 0, 12033, 128540, 0, 23809, 128587, 0, 8705,
+    128680, 2, 15873, 128714, 0, 7937, 128776, 2, 257, 539, 0, 3073,
+    128807, 0, 1793, 128819, 0, 3073, 128826, 0, 2561, 128838, 0, 1025,
+    125725, 0, 7937, 128848, 0, 15105, 128879, 0, 5377, 128938, 0, 3585,
+    128959, 0, 513, 6474, 0, 18945, 128973, 0, 8705, 129047, 0, 2561,
+    9276, 0, 23809, 129081, 0, 769, 90052, 0, 1025, 129174, 0, 2561,
+    129178, 2, 0, 14849, 129188, 0, 2, 2817, 129246, 0, 4609, 129257,
+    0, 1537, 129275, 0, 3073, 129281, 0, 1281, 129293, 0, 4, 34,
+    15099, 15105, 15111, 2561, 129298, 2, 1281, 2862, 0, 2561, 129298, 2,
+    1537, 2867, 0, 0, 8961, 129308, 0, 3841, 129343, 2, 0, 1025,
+    129358, 0, 3841, 129362, 0, 8449, 129377, 0, 2049, 129410, 2, 0,
+    17921, 129418, 0, 3073, 129488, 0, 2049, 129500, 0, 2561, 129508, 0,
+    2, 8449, 129518, 0, 1793, 129551, 0, 13569, 129558, 0, 10753, 129611,
+    0, 1793, 129653, 0, 3329, 129660, 0, 2049, 129673, 2, 0, 2049,
+    129681, 2, 0, 3841, 129689, 0, 1793, 129704, 0, 1537, 129711, 0,
+    1793, 22531, 0, 2305, 129717, 0, 1537, 129726, 0, 9729, 129732, 0,
+    1281, 129770, 0, 1793, 129775, 0, 2049, 29343, 2, 0, 7425, 129782,
+    0, 5121, 129811, 0, 12289, 129831, 0, 6401, 129879, 0, 37633, 129904,
+    0, 6913, 130051, 0, 1281, 130078, 0, 3329, 130083, 0, 5889, 130096,
+    0, 8961, 130119, 0, 3585, 130154, 0, 2, 2305, 40505, 0, 2,
+    4609, 130168, 0, 2, 2049, 130186, 0, 6145, 130194, 0, 4609, 130218,
+    0, 24577, 130236, 0, 3329, 130332, 0, 5633, 130345, 0, 18433, 130367,
+    0, 2305, 130439, 0, 2817, 130448, 0, 4865, 130459, 0, 11521, 130478,
+    0, 4353, 130523, 0, 5633, 130540, 0, 4353, 25251, 0, 5377, 130562,
+    0, 3073, 130583, 2, 513, 13839, 0, 2305, 130439, 0, 5121, 130595,
+    0, 16641, 130615, 0, 19969, 130680, 0, 12801, 130758, 0, 16897, 130808,
+    0, 8193, 130874, 0, 3329, 130906, 0, 2049, 130919, 0, 4097, 130927,
+    0, 20993, 130943, 0, 1537, 43261, 0, 45569, 131025, 0, 3073, 33224,
+    0, 23041, 131203, 0, 5377, 131293, 0, 5633, 131314, 0,
 };
 
 // Where each key's message starts in program, in key order.

@@ -166,7 +166,7 @@ const char16_t pool[] =
     u"Tidak dapat menambah novel ini"
     u"Buka"
     u"Kami tidak berhasil membaca "
-    u" dari halaman ini — sumbernya mungkin belum didukung, atau jenis halamannya salah. Kamu tetap bisa menambahkannya, atau ketuk Laporkan supaya kami bisa memperbaikinya."
+    u" dari halaman ini — sumbernya mungkin belum didukung, atau jenis halamannya salah. Kamu tetap bisa menambahkannya, atau klik Laporkan supaya kami bisa memperbaikinya."
     u"Ada info yang kurang"
     u"Memuat bab…"
     u"Biasanya hanya perlu beberapa detik. Biarkan lembar ini tetap terbuka."
@@ -321,7 +321,7 @@ const char16_t pool[] =
     u"”."
     u"Aktifkan “"
     u"” dan bab berikutnya sudah siap sebelum kamu sampai di sana."
-    u"” di Pengaturan menyimpan salinan pustaka, catatan, dan progresmu, untuk ponsel baru atau hari yang sial."
+    u"” di Pengaturan menyimpan salinan pustaka, catatan, dan progresmu, untuk komputer baru atau hari yang sial."
     u"Tata letak “"
     u"” menampilkan setiap paragraf dengan terjemahannya di bawah, tanpa biaya tambahan."
     u"” di lembar AI mengerjakan seluruh novel di latar belakang, siap dibaca offline."
@@ -330,14 +330,14 @@ const char16_t pool[] =
     u"” aktif, dialog dibacakan dengan suara masing-masing karakter, dan narasi dengan suara narator."
     u"” menambahkan suara latar yang mengikuti adegan, dengan sesekali efek suara, selagi kamu mendengarkan."
     u"Di mode halaman, efek “"
-    u"” membalik setiap halaman seperti kertas, tepat di bawah jarimu."
-    u"Pilih sebuah kata lalu ketuk “"
+    u"” membalik setiap halaman seperti kertas."
+    u"Pilih sebuah kata lalu klik “"
     u"” untuk mencarinya. Simpan, lalu latih nanti dengan kartu hafalan."
     u"Membaca di perangkat e-ink? “"
     u"” membuat seluruh aplikasi hitam-putih murni."
-    u"” menautkan folder sekali saja. Setelah itu, sekali ketuk mengimpor semua yang baru di dalamnya."
+    u"” menautkan folder sekali saja. Setelah itu, sekali klik mengimpor semua yang baru di dalamnya."
     u"Punya font favorit? Tambahkan file TTF atau OTF milikmu di “"
-    u"Di buku impor, ketuk catatan kaki untuk membacanya tanpa kehilangan posisi."
+    u"Di buku impor, klik catatan kaki untuk membacanya tanpa kehilangan posisi."
     u"Nama yang ditemui AI masuk ke "
     u", jadi bab-bab berikutnya menerjemahkannya dengan cara yang sama. Ubah satu, dan semua bab mengikuti."
     u"Mencari karya klasik? “"
@@ -345,7 +345,7 @@ const char16_t pool[] =
     u"Sorot kalimat yang kamu suka, lalu “"
     u"” mengubahnya menjadi gambar untuk dikirim ke teman."
     u"Tab “"
-    u"” membuka file EPUB, PDF, TXT, MOBI, dan DOCX, serta memutar buku audio, langsung di ponselmu."
+    u"” membuka file EPUB, PDF, TXT, MOBI, dan DOCX, serta memutar buku audio, langsung di komputer ini."
     u"Tips"
     u"Di tab beranda, tarik jauh ke bawah untuk mencari di seluruh pustakamu, termasuk teks bab yang diunduh."
     u"Setiap bab bisa dibacakan, dan narator bisa menyorot setiap kata saat diucapkan."
@@ -354,11 +354,11 @@ const char16_t pool[] =
     u"Cubit halaman dengan dua jari untuk mengubah ukuran teks. Baris yang sedang kamu baca tetap di tempatnya."
     u"Membaca terjemahan mesin yang kaku? “"
     u"” menulis ulang menjadi teks yang lancar dalam bahasa yang sama."
-    u"Statistik bacamu bisa jadi kartu untuk dibagikan. Buka statistikmu lalu ketuk “"
+    u"Statistik bacamu bisa jadi kartu untuk dibagikan. Buka statistikmu lalu klik “"
     u"Pengganti memperbaiki sebuah nama di seluruh satu novel, di halaman maupun saat dibacakan."
     u"Gunakan “"
     u"” untuk menemukan setiap penyebutan sebuah nama di bab-bab yang diunduh."
-    u"Pilih sebuah nama lalu ketuk “"
+    u"Pilih sebuah nama lalu klik “"
     u"” untuk melihat semua tempat kemunculannya di buku."
     u"Suka tertidur sambil mendengarkan cerita? Timer tidur di pemutar penuh menghentikan narator untukmu."
     u"Ketuk “"
@@ -366,8 +366,9 @@ const char16_t pool[] =
     u"Lupa alurnya setelah jeda? “"
     u"” di lembar AI merangkumnya dalam beberapa baris."
     u"Geser ke samping di tab beranda untuk berpindah dari satu tab ke tab berikutnya."
-    u"Saat mendengarkan, ketuk paragraf mana saja untuk memindahkan narator ke sana."
+    u"Saat mendengarkan, klik paragraf mana saja untuk memindahkan narator ke sana."
     u"Ketukan atau geseran dua jari bisa mengubah kecerahan atau bab tanpa meninggalkan halaman. Atur di “"
+    u"Klik “"
     u"” di bilah AI kapan saja untuk kembali ke teks seperti aslinya."
     u"Sedang bermasalah"
     u"~1 bab"
@@ -432,7 +433,7 @@ const char16_t pool[] =
     u"LibriVox, dibacakan relawan"
     u"Tidak bisa menjangkau LibriVox. Periksa koneksimu."
     u"Buku audio ini berukuran "
-    u" dan \"Unduh hanya lewat Wi-Fi\" aktif. Unduh dengan data seluler?"
+    u" dan \"Unduh hanya lewat Wi-Fi\" aktif. Unduh lewat koneksi terukur ini?"
     u"Situs buku audio gratis lainnya"
     u"Rekaman ini tidak punya MP3 untuk diunduh."
     u"Tidak ada buku audio. Coba judul, penulis, atau bahasa lain."
@@ -451,7 +452,7 @@ const char16_t pool[] =
     u" bagian terunduh · sisanya saat kamu online lagi"
     u" bagian terunduh · sisanya saat ada Wi-Fi"
     u"% · bab "
-    u"Ketuk link M4B atau MP3 untuk menambahkannya ke Buku"
+    u"Klik link M4B atau MP3 untuk menambahkannya ke Buku"
     u"Situs buku audio gratis"
     u"Hentikan unduhan"
     u"Bagian ini belum diunduh dan tidak bisa diputar tanpa internet."
@@ -506,7 +507,7 @@ const char16_t pool[] =
     u"Cadangkan otomatis"
     u"Mengunggah… "
     u"Hanya Wi-Fi"
-    u"Tidak pernah memakai kuota untuk mencadangkan."
+    u"Tidak pernah mencadangkan lewat koneksi terukur."
     u"1 bab di depan"
     u" bab di depan"
     u"Simpan 1 bab terakhir"
@@ -557,7 +558,7 @@ const char16_t pool[] =
     u"Pulihkan cadangan ini?"
     u" — pilih tempat menyimpannya"
     u"Cadangan siap"
-    u"Sudah lama sejak cadangan terakhir. Sekali ketuk, unduhanmu aman."
+    u"Sudah lama sejak cadangan terakhir. Sekali klik, unduhanmu aman."
     u"Pustakamu belum dicadangkan"
     u"Ingatkan aku untuk mencadangkan"
     u"Pengingat kalau sudah lebih dari sebulan."
@@ -587,7 +588,7 @@ const char16_t pool[] =
     u" suara offline perlu diunduh ulang"
     u" · mengunduh bahasa…"
     u"Bab Google Terjemahan gratis hari ini sudah habis. Besok ada lagi, atau beralih ke AI untuk terjemahan yang lebih baik."
-    u"Bahasa untuk terjemahan di perangkat belum ada. Ketuk Terjemahkan untuk mengunduhnya."
+    u"Bahasa untuk terjemahan di perangkat belum ada. Klik Terjemahkan untuk mengunduhnya."
     u"Ada bahasa yang perlu diunduh, tetapi unduhan diatur hanya lewat Wi-Fi. Sambungkan ke Wi-Fi lalu coba lagi."
     u"Google Terjemahan sedang menolak permintaan. Coba lagi nanti atau lewat jaringan lain."
     u"Bab ini sepertinya sudah dalam bahasa itu."
@@ -690,7 +691,7 @@ const char16_t pool[] =
     u"MENYELESAIKAN…"
     u"Tambah folder"
     u"Belum ada buku"
-    u"Tautkan folder dan semua buku di dalamnya masuk ke rakmu. Ketuk Sinkronkan setiap kali kamu menambah buku."
+    u"Tautkan folder dan semua buku di dalamnya masuk ke rakmu. Klik Sinkronkan setiap kali kamu menambah buku."
     u"Sinkronkan folder"
     u"Impor semua buku di sebuah folder, lalu sinkronkan saat kamu menambah lagi"
     u" file gagal diimpor"
@@ -704,7 +705,7 @@ const char16_t pool[] =
     u"Tidak ada yang baru di folder ini"
     u" buku ditambahkan"
     u"Memeriksa folder…"
-    u"Aplikasi cloud kamu masih memuat folder ini. Ketuk Sinkronkan lagi sebentar lagi."
+    u"Aplikasi cloud kamu masih memuat folder ini. Klik Sinkronkan lagi sebentar lagi."
     u"Sinkronkan"
     u"Sinkronkan semua"
     u"Mengimpor "
@@ -780,7 +781,7 @@ const char16_t pool[] =
     u"Verifikasi selesai — menunggu halaman selesai dimuat. Jangan tutup layar ini."
     u"Verifikasi memakan waktu terlalu lama ("
     u"d). Ketuk Coba Ulang untuk coba lagi."
-    u"Verifikasi memakan waktu terlalu lama. Ketuk Coba Ulang atau Batal."
+    u"Verifikasi memakan waktu terlalu lama. Klik Coba Ulang atau Batal."
     u"Memverifikasi sumber…"
     u"Selesaikan verifikasi di atas untuk terus membaca — kami akan memuat bab secara otomatis setelah diselesaikan."
     u"tersimpan"
@@ -824,7 +825,7 @@ const char16_t pool[] =
     u"Buka "
     u" lagi dan ketik di sini alamat yang ditampilkannya."
     u"Pustaka Calibre-mu,"
-    u"di ponsel ini"
+    u"di komputer ini"
     u"Tambah ke perpustakaan"
     u"Semua bahasa"
     u"Batalkan unduhan "
@@ -1077,7 +1078,7 @@ const char16_t pool[] =
     u"Halaman komik ini hilang. Hapus komiknya lalu impor ulang filenya."
     u"% · halaman "
     u"Arah baca"
-    u"Ketuk link CBZ atau CBR untuk menambahkannya ke Buku"
+    u"Klik link CBZ atau CBR untuk menambahkannya ke Buku"
     u"Situs komik gratis"
     u"Tambah"
     u"Tutup"
@@ -1302,11 +1303,11 @@ const char16_t pool[] =
     u"KHUSUS"
     u"TANPA PENCARIAN"
     u"TERATAS"
-    u"Menemukannya? Ketuk \"Tambah ke Pustaka\" di bawah."
-    u"Jelajahi situs ini lalu ketuk halaman novel yang kamu suka."
+    u"Menemukannya? Klik \"Tambah ke Pustaka\" di bawah."
+    u"Jelajahi situs ini lalu klik halaman novel yang kamu suka."
     u"Untuk menambah novel, kamu harus berada di halaman utamanya (yang berisi daftar semua bab), bukan di halaman satu bab. Tetap tambahkan?"
     u"Ini tampaknya halaman bab"
-    u"Kamu sedang di halaman bab. Buka halaman utama novel (yang berisi daftar semua bab) sebelum mengetuk Tambah."
+    u"Kamu sedang di halaman bab. Buka halaman utama novel (yang berisi daftar semua bab) sebelum mengeklik Tambah."
     u"Tidak dapat memuat sumber."
     u"mis. Situs Favorit Saya"
     u"Nama Tampilan (opsional)"
@@ -1384,7 +1385,7 @@ const char16_t pool[] =
     u"Semua bab sudah diunduh"
     u" sudah diunduh — "
     u" untuk diambil"
-    u"Unduh lebih dulu, hapus bab yang sudah dibaca, ambil yang baru. Tanpa perlu mengetuk."
+    u"Unduh lebih dulu, hapus bab yang sudah dibaca, ambil yang baru. Tanpa perlu mengeklik."
     u"Mengunduh di latar belakang — kami akan memberi tahu saat sudah siap."
     u"×"
     u"Batalkan semua"
@@ -1419,7 +1420,7 @@ const char16_t pool[] =
     u"Unduh bab"
     u"Unduhan gagal: "
     u"Unduh 1 bab"
-    u"Buka novel lalu ketuk Unduh\nuntuk menyimpan bab supaya bisa dibaca offline."
+    u"Buka novel lalu klik Unduh\nuntuk menyimpan bab supaya bisa dibaca offline."
     u"Belum ada yang disimpan"
     u"Sekitar "
     u" lagi  ·  "
@@ -1433,8 +1434,8 @@ const char16_t pool[] =
     u"Ambil yang kurang"
     u"UNDUHAN"
     u"Maks. 100 bab per kelompok"
-    u"Kamu sedang memakai data seluler. Mengunduh bab bisa menghabiskan banyak data. Lanjutkan?"
-    u"Kamu tidak terhubung ke Wi-Fi dan \"Unduh hanya lewat Wi-Fi\" sedang aktif. Unduh bab ini pakai data seluler?"
+    u"Kamu sedang memakai koneksi terukur. Mengunduh bab bisa menghabiskan banyak data. Lanjutkan?"
+    u"Kamu sedang memakai koneksi terukur dan \"Unduh hanya lewat Wi-Fi\" sedang aktif. Tetap unduh bab ini?"
     u"Tidak ada koneksi internet"
     u"Tidak terhubung ke Wi-Fi"
     u"Semua ("
@@ -1467,7 +1468,7 @@ const char16_t pool[] =
     u"Bab akhir harus antara 1 dan "
     u"\"Sampai\" harus ≥ \"Dari\""
     u"Menerjemahkan"
-    u"Pakai data seluler?"
+    u"Pakai koneksi terukur?"
     u"Simpan sebagai EPUB"
     u" bab siap disimpan"
     u"Isi"
@@ -1501,7 +1502,7 @@ const char16_t pool[] =
     u"Agar kami bisa menindaklanjuti jika perlu."
     u"kamu@contoh.com"
     u"EMAIL (OPSIONAL)"
-    u"Kiriman yang kamu kirim dari aplikasi akan muncul di sini. Ketuk salah satunya untuk melihat pembaruan status dan balasan tim."
+    u"Kiriman yang kamu kirim dari aplikasi akan muncul di sini. Klik salah satunya untuk melihat pembaruan status dan balasan tim."
     u"Belum ada masukan"
     u"Terlalu banyak kiriman. Harap tunggu sebentar sebelum mengirim lagi."
     u"Tidak dapat mengirim masukan. Coba lagi."
@@ -1691,7 +1692,7 @@ const char16_t pool[] =
     u"Tambah ke pustaka"
     u"Mau menambah apa?"
     u"Tambahkan beberapa lagi ke rakmu, lalu atur di sini."
-    u"Tekan lama sebuah sampul lalu seret, atau ketuk dua sampul untuk menukarnya. Tambahan baru ada di paling atas."
+    u"Tekan lama sebuah sampul lalu seret, atau klik dua sampul untuk menukarnya. Tambahan baru ada di paling atas."
     u"Pindahkan…"
     u"Atur rak"
     u"Mulai\n"
@@ -1755,7 +1756,7 @@ const char16_t pool[] =
     u"Hapus kategori?"
     u"Unduh semua"
     u"Edit detail"
-    u"Ketuk tombol di bawah untuk menambah novel ke pustakamu."
+    u"Klik tombol di bawah untuk menambah novel ke pustakamu."
     u"Cari web novel"
     u"Impor buku"
     u"Tambahkan novel web dari situs mana pun, atau bawa bukumu sendiri: EPUB, PDF, komik, dan buku audio juga ada di sini."
@@ -1909,7 +1910,7 @@ const char16_t pool[] =
     u"Status pembaruan"
     u"Menurut status"
     u"RAKMU"
-    u"Ketuk tombol penanda saat membaca untuk menyimpan posisimu."
+    u"Klik tombol penanda saat membaca untuk menyimpan posisimu."
     u"Catatan bab"
     u"Ekspor sorotan dan catatan"
     u"Sorotan dan catatan · diekspor dari Velmora pada "
@@ -1960,14 +1961,14 @@ const char16_t pool[] =
     u"Buka dompet untuk mengklaim hadiah hari ini"
     u"Beberapa koin gratis menunggu di dompetmu"
     u"Klaim bonus harianmu sebelum direset"
-    u"Ketuk untuk menambah koin ke simpananmu"
+    u"Klik untuk menambah koin ke simpananmu"
     u"Jatah harianmu sudah siap di dompet"
     u"Mampir ke dompet dan ambil koinmu"
     u"Koin harianmu sudah siap"
     u"Bonus harian menunggu"
     u"Koin gratis, khusus untukmu"
     u"Hadiah harianmu sudah datang"
-    u"Ketuk untuk ambil koin hari ini"
+    u"Klik untuk ambil koin hari ini"
     u"Jangan lupa koin harianmu"
     u"Jatah harian terbuka"
     u"Balasan baru di komentarmu"
@@ -2001,7 +2002,7 @@ const char16_t pool[] =
     u"\" — "
     u"1 bab menunggu, offline"
     u" bab menunggu, offline"
-    u"Ketuk untuk menyelami "
+    u"Klik untuk menyelami "
     u"1 bab offline"
     u" bab offline"
     u" dari \""
@@ -2029,8 +2030,8 @@ const char16_t pool[] =
     u" bab ditambahkan — mulai mengejar"
     u"Beberapa menit sehari menjaga streak tetap jalan"
     u"Pilih novel dan mulai menyelam"
-    u"Santai dulu — bab berikutnya tinggal sekali ketuk"
-    u"Ketuk untuk satu bab singkat"
+    u"Santai dulu — bab berikutnya tinggal sekali klik"
+    u"Klik untuk satu bab singkat"
     u"Petualangan menunggu di pustakamu"
     u"Manjakan dirimu dengan beberapa halaman"
     u"Sisihkan waktu sejenak untuk ceritamu"
@@ -2069,7 +2070,7 @@ const char16_t pool[] =
     u"Tidak dapat memuat notifikasi"
     u"Masukkan penulis kustom"
     u"Penulis"
-    u"Pilih dari galeri"
+    u"Pilih file gambar"
     u"Pakai tautan gambar"
     u"Tidak bisa membuka gambar itu."
     u"Tempel tautan gambar langsung"
@@ -2308,7 +2309,7 @@ const char16_t pool[] =
     u"Tambah catatan…"
     u"Kanan"
     u"Gulir otomatis"
-    u"Ketuk dua kali untuk menyalakan, tekan lama untuk mengatur kecepatan"
+    u"Klik untuk menyalakan atau mematikan, tahan tombolnya untuk mengatur kecepatan"
     u"Kecepatan gulir otomatis"
     u"px/dtk"
     u" px/dtk"
@@ -2325,7 +2326,7 @@ const char16_t pool[] =
     u"Mengekstrak konten bab…"
     u"Ganti warna"
     u"UBAH WARNA"
-    u"Kartu komentar setelah setiap bab dalam mode Gulir. Sembunyikan, dan komentar tetap bisa dibuka sekali ketuk lewat tombol komentar di bilah pembaca."
+    u"Kartu komentar setelah setiap bab dalam mode Gulir. Sembunyikan, dan komentar tetap bisa dibuka sekali klik lewat tombol komentar di bilah pembaca."
     u"Satu baris setelah setiap bab dalam mode Gulir untuk menulis atau membuka catatanmu. Sembunyikan, dan catatan tetap ada di tab Catatan pada lembar markah."
     u"Bab ini kehilangan jeda paragrafnya. Unduh lagi?"
     u"Menampilkan panjang bab di samping bilah progres. \"Kata\" menghitung seluruh bab; \"Waktu\" adalah sisa yang belum kamu baca, dihitung dari kecepatan bacamu sendiri."
@@ -2370,7 +2371,7 @@ const char16_t pool[] =
     u"Pilih satu kata untuk dicari."
     u"Sumber: "
     u"Sinonim"
-    u"Ketuk kata apa saja untuk mencarinya."
+    u"Klik kata apa saja untuk mencarinya."
     u"Coba kata lain atau ganti bahasanya."
     u"Server menyimpan hasil ini selama ~60 dtk — mencoba lagi sekarang tidak akan mengubah hasilnya."
     u" gagal dimuat"
@@ -2481,7 +2482,7 @@ const char16_t pool[] =
     u"Tambah file font"
     u"Font ditambahkan"
     u" font ditambahkan"
-    u"Tidak dapat dibuka. Ketuk untuk mencoba lagi."
+    u"Tidak dapat dibuka. Klik untuk mencoba lagi."
     u"Mencakup"
     u"Font dihapus dari perangkat ini. Jika sedang kamu pakai untuk membaca, pembaca kembali ke font bawaan."
     u"Belum ada font. Tambahkan file TTF atau OTF, misalnya font yang kamu beli atau unduh."
@@ -2531,7 +2532,7 @@ const char16_t pool[] =
     u"Untuk apa aturan ini"
     u"Catatan (opsional)"
     u"Simpan catatan"
-    u"Saat TalkBack atau VoiceOver aktif, bilah alat tetap di layar agar selalu bisa dijangkau. Pilih Sembunyi otomatis jika bilah alat tidak pernah tersembunyi di perangkatmu meski pembaca layar tidak berjalan."
+    u"Saat pembaca layar aktif, bilah alat tetap di layar agar selalu bisa dijangkau. Pilih Sembunyi otomatis jika bilah alat tidak pernah tersembunyi di komputer ini meski pembaca layar tidak berjalan."
     u"Sembunyi otomatis"
     u"Tetap tampil"
     u"BAB"
@@ -2580,7 +2581,7 @@ const char16_t pool[] =
     u"Ucapkan"
     u"Baca cepat di sini"
     u"Terjemahan sistem"
-    u"Tahan sebuah aksi lalu seret ke tempat yang kamu mau, atau ketuk untuk memilih. Bilah alat menyimpan urutan yang kamu atur."
+    u"Tahan sebuah aksi lalu seret ke tempat yang kamu mau, atau klik untuk memilih. Bilah alat menyimpan urutan yang kamu atur."
     u"Bilah pilihan"
     u"Teks"
     u"Bagikan sorotan"
@@ -2596,7 +2597,7 @@ const char16_t pool[] =
     u"Satu"
     u"Dua"
     u"Bawah"
-    u"Menampilkan jam di layar selagi kamu membaca, jadi tidak perlu menarik bilah status."
+    u"Menampilkan jam di layar selagi kamu membaca, bahkan dalam layar penuh."
     u"Atas"
     u"Hentikan gulir otomatis setelah"
     u"Bab pertama"
@@ -2628,7 +2629,7 @@ const char16_t pool[] =
     u"Pengganti diperbarui"
     u"Belum ada"
     u" penggantian"
-    u"Mengganti kata hanya di novel ini — cocok untuk memperbaiki nama pada terjemahan mesin. Diterapkan dari atas ke bawah saat membaca dan saat TTS berbicara; bab yang tersimpan tidak pernah diubah. Seret ⠿ untuk menyusun ulang, ketuk aturan untuk mengedit."
+    u"Mengganti kata hanya di novel ini — cocok untuk memperbaiki nama pada terjemahan mesin. Diterapkan dari atas ke bawah saat membaca dan saat TTS berbicara; bab yang tersimpan tidak pernah diubah. Seret ⠿ untuk menyusun ulang, klik aturan untuk mengedit."
     u"Cari pengganti"
     u"Dialog dalam tanda kutip dicetak miring dan huruf pertama bab diperbesar. Matikan salah satunya untuk teks tegak yang polos. Huruf kapital besar hanya muncul di mode Gulir."
     u"Nonaktif"
@@ -2677,7 +2678,7 @@ const char16_t pool[] =
     u"(spasi)"
     u"Aturan TTS ditambahkan"
     u"Aturan TTS diperbarui"
-    u"Diterapkan dari atas ke bawah sebelum TTS berbicara. Aturan baru ditambahkan di atas — seret ⠿ untuk menyusun ulang, ketuk aturan untuk mengedit."
+    u"Diterapkan dari atas ke bawah sebelum TTS berbicara. Aturan baru ditambahkan di atas — seret ⠿ untuk menyusun ulang, klik aturan untuk mengedit."
     u"Cari aturan"
     u"Ketuk sebuah paragraf untuk melanjutkan dari sana"
     u"Kecerahan"
@@ -2749,12 +2750,12 @@ const char16_t pool[] =
     u"Lanjut ke bab berikutnya"
     u"Kata sekaligus"
     u"Layar e-ink bisa berbayang di atas sekitar 250 kpm."
-    u"Lebih cepat tidak selalu lebih baik: ketuk untuk menjeda kapan saja, dan seluruh paragraf ada di sana untuk dilihat lagi."
+    u"Lebih cepat tidak selalu lebih baik: klik untuk menjeda kapan saja, dan seluruh paragraf ada di sana untuk dilihat lagi."
     u"Warnai huruf fokus"
     u"Tampilkan halaman di belakang"
     u"Kecepatan"
     u"Ukuran teks"
-    u"Berikutnya · ketuk untuk menunggu"
+    u"Berikutnya · klik untuk menunggu"
     u"Baca cepat dimulai setelah terjemahan selesai, atau beralih ke versi asli."
     u"oleh "
     u"Dibagikan ke komunitas"
@@ -2822,7 +2823,7 @@ const char16_t pool[] =
     u"Kamu sedang membaca terjemahan AI. Pencarian memakai teks aslinya."
     u"Hasil sebelumnya"
     u": "
-    u"Ketuk untuk semua hasil"
+    u"Klik untuk semua hasil"
     u"Buku ini"
     u"Web"
     u"Wikipedia"
@@ -2857,7 +2858,7 @@ const char16_t pool[] =
     u"Menghapus…"
     u"Nama tampilan"
     u"Kami mengirim kode ke "
-    u". Ketik di sini, atau ketuk link di email yang sama."
+    u". Ketik di sini, atau klik link di email yang sama."
     u"Kode masuk"
     u"Cek kotak\nmasukmu."
     u"Kode"
@@ -2878,7 +2879,7 @@ const char16_t pool[] =
     u"Sorotan, catatan, dan penanda"
     u"Tidak bisa dipulihkan setelah dikonfirmasi"
     u"Pustaka tersinkron dan progres bacamu"
-    u"Masukkan emailmu, lalu kami kirimkan kode masuk beserta tautan sekali ketuk. Baru di sini? Akunmu sekalian dibuat."
+    u"Masukkan emailmu, lalu kami kirimkan kode masuk beserta tautan sekali klik. Baru di sini? Akunmu sekalian dibuat."
     u"Kirim kode masuk ke email"
     u"Masuk lewat email"
     u"Masuk tanpa\nkata sandi."
@@ -2919,7 +2920,7 @@ const char16_t pool[] =
     u"sampai jumpa lagi."
     u"Sedang keluar"
     u"Aktif · Pustaka tersinkron"
-    u"Ketuk untuk mengubah"
+    u"Klik untuk mengubah"
     u"Ketentuan"
     u"Dengan melanjutkan, kamu menyetujui "
     u"Akun"
@@ -2947,17 +2948,17 @@ const char16_t pool[] =
     u"Saluran diskusi + umpan komunitas"
     u"Wi-Fi, unduhan otomatis, buku impor"
     u"Pengaturan unduhan"
-    u"Dikurangi di ponsel yang lebih lambat, saat mode hemat baterai, saat ponsel panas, atau saat gulir mulai tersendat."
+    u"Dikurangi di komputer yang lebih lambat, atau saat gulir mulai tersendat."
     u"Otomatis · dikurangi di perangkat ini"
     u"Penuh"
     u"Dikurangi"
-    u"Bilah solid sebagai ganti kaca buram, dan transisi yang lebih tenang. Lebih mulus di ponsel lama."
+    u"Bilah solid sebagai ganti kaca buram, dan transisi yang lebih tenang. Lebih mulus di komputer lama."
     u"Efek visual"
     u"Hitam-putih murni untuk perangkat e-ink"
     u"Kontras tinggi e-ink"
-    u"Tidak. Aplikasi langsung bisa dipakai sebagai tamu sejak pertama dibuka: menambah novel, mengunduh, membaca, dan mendengarkan semuanya bisa tanpa mendaftar. Dengan akun, kamu bisa memulihkan pustaka di ponsel baru, menyinkronkan semua perangkat, dan memposting di komunitas. Buka Pengaturan > Akun untuk masuk dengan Apple, dengan email dan kata sandi, atau dengan tautan ajaib yang dikirim ke kotak masukmu."
+    u"Tidak. Aplikasi langsung bisa dipakai sebagai tamu sejak pertama dibuka: menambah novel, mengunduh, membaca, dan mendengarkan semuanya bisa tanpa mendaftar. Dengan akun, kamu bisa memulihkan pustaka di komputer baru, menyinkronkan semua perangkat, dan memposting di komunitas. Buka Pengaturan > Akun untuk masuk dengan Apple, dengan email dan kata sandi, atau dengan tautan ajaib yang dikirim ke kotak masukmu."
     u"Apakah aku perlu akun?"
-    u"Ada beberapa cara. Tempel URL novel atau bab di Tambah Novel, cari judulnya dari tab Jelajah, atau jelajahi sumber di browser dalam aplikasi lalu ketuk Tambah saat halaman novel terbuka. Kamu juga bisa membagikan tautan langsung ke aplikasi dari browser ponselmu. File EPUB, PDF, TXT, MOBI, DOCX, dan buku audio milikmu sendiri masuk lewat tab Buku di Pustaka."
+    u"Ada beberapa cara. Tempel URL novel atau bab di Tambah Novel, cari judulnya dari tab Jelajah, atau jelajahi sumber di browser dalam aplikasi lalu klik Tambah saat halaman novel terbuka. File EPUB, PDF, TXT, MOBI, DOCX, dan buku audio milikmu sendiri masuk lewat tab Buku di Pustaka."
     u"Bagaimana cara menambah novel?"
     u"Iklan membuat aplikasi tetap gratis: banner kecil di dalam pembaca dan sesekali iklan layar penuh di antara layar. Menonton iklan berhadiah itu opsional dan memberi koin. Tergantung wilayahmu, “Privasi iklan” di Pengaturan memungkinkanmu mengubah persetujuan iklan kapan saja."
     u"Kenapa ada iklan, dan bagaimana cara menghilangkannya?"
@@ -2965,13 +2966,13 @@ const char16_t pool[] =
     u"Bisakah aplikasi menerjemahkan atau meringkas bab?"
     u"Suara latar yang bisa diputar sambil membaca atau mendengarkan. Temukan di Pengaturan > Bacaanmu > Pengalaman audio: unduh trek yang kamu suka, campur, putar otomatis bersama pembaca, dan kecilkan di bawah narasi saat TTS berbicara."
     u"Apa itu “Pengalaman audio”?"
-    u"Buka bab mana saja, ketuk bagian tengah layar dan pilih “Tampilan”, atau buka Pengaturan > Bacaanmu > Preferensi pembaca. Kamu bisa mengubah font (termasuk Google Fonts), ukuran, tinggi baris, margin, dan mode halaman, serta memilih tema Terang, Gelap, Sepia, Sage, AMOLED, atau E-ink. Tampilan aplikasinya sendiri diatur terpisah: Pengaturan > Tampilan > Tema aplikasi."
+    u"Buka bab mana saja, klik bagian tengah halaman dan pilih “Tampilan”, atau buka Pengaturan > Bacaanmu > Preferensi pembaca. Kamu bisa mengubah font (termasuk Google Fonts), ukuran, tinggi baris, margin, dan mode halaman, serta memilih tema Terang, Gelap, Sepia, Sage, AMOLED, atau E-ink. Tampilan aplikasinya sendiri diatur terpisah: Pengaturan > Tampilan > Tema aplikasi."
     u"Bagaimana cara mengubah font, tema, atau jarak baris?"
     u"Koin adalah mata uang gratis untuk unduhan massal. Kumpulkan dengan check-in harian (5 koin, naik hingga 40 pada streak 7 hari), dengan mencapai target waktu baca, dengan menonton iklan berhadiah (30 koin, hingga 5 iklan sehari), dan lewat bonus sekali saja seperti membuat akun. Saldo, riwayat, dan kalender streak-mu ada di Pengaturan > Koin & hadiah."
     u"Apa itu koin dan bagaimana cara mendapatkannya?"
-    u"Buka Pengaturan > Akun, gulir ke paling bawah, lalu ketuk “Hapus akun”. Ini menghapus permanen pustaka, sorotan, catatan, dan saldo koinmu dari server kami dan tidak bisa dibatalkan. Unduhan di perangkatmu tidak tersentuh; copot aplikasinya untuk menghapusnya."
+    u"Buka Pengaturan > Akun, gulir ke paling bawah, lalu klik “Hapus akun”. Ini menghapus permanen pustaka, sorotan, catatan, dan saldo koinmu dari server kami dan tidak bisa dibatalkan. Unduhan di perangkatmu tidak tersentuh; copot aplikasinya untuk menghapusnya."
     u"Bagaimana cara menghapus akunku?"
-    u"Pilih sebuah kata di pembaca lalu ketuk “Kamus”. Definisi berasal dari kamus online gratis, jadi perlu koneksi. Kata yang kamu simpan dikumpulkan di Pengaturan > Bacaanmu > Kosakata, tempat kamu bisa mengulangnya sebagai kartu hafalan. Di dalam kamus, ketuk kata apa saja untuk mencarinya juga, atau gunakan tombol cari untuk kata yang tidak ada di teks."
+    u"Pilih sebuah kata di pembaca lalu klik “Kamus”. Definisi berasal dari kamus online gratis, jadi perlu koneksi. Kata yang kamu simpan dikumpulkan di Pengaturan > Bacaanmu > Kosakata, tempat kamu bisa mengulangnya sebagai kartu hafalan. Di dalam kamus, klik kata apa saja untuk mencarinya juga, atau gunakan tombol cari untuk kata yang tidak ada di teks."
     u"Bagaimana cara mencari arti kata?"
     u"Unduhan massal memakai 1 koin per bab, jadi periksa saldomu di Pengaturan > Koin & hadiah. Jika “Unduh hanya lewat Wi-Fi” aktif di Pengaturan > Unduhan, unduhan akan menunggu Wi-Fi. Pastikan juga sumbernya masih bisa diakses; beberapa situs kadang offline sementara. Cukup membuka sebuah bab selalu menyimpannya secara gratis."
     u"Kenapa aku tidak bisa mengunduh bab?"
@@ -2979,25 +2980,25 @@ const char16_t pool[] =
     u"Apakah aplikasi ini bisa dipakai di perangkat e-ink?"
     u"Dari Pengaturan > Dukungan > Masukan, gunakan “Kirim masukan” untuk bug atau “Minta fitur” untuk saran. Kamu bisa melihat status kiriman sebelumnya di “Masukanku”."
     u"Bagaimana cara melaporkan bug atau meminta fitur?"
-    u"Bisa. Buka tab Buku di bagian atas Pustaka, ketuk “Tambah buku”, lalu pilih file. EPUB, PDF, TXT, MOBI, dan DOCX didukung, begitu pula buku audio (M4B, MP3) yang diputar lengkap dengan babnya. File diproses di perangkatmu dan tidak pernah diunggah, jadi buku impor tetap pribadi dan bisa dibaca offline. File yang dilindungi kata sandi dan buku ber-DRM tidak bisa dibuka."
+    u"Bisa. Buka tab Buku di bagian atas Pustaka, klik “Tambah buku”, lalu pilih file. EPUB, PDF, TXT, MOBI, dan DOCX didukung, begitu pula buku audio (M4B, MP3) yang diputar lengkap dengan babnya. File diproses di perangkatmu dan tidak pernah diunggah, jadi buku impor tetap pribadi dan bisa dibaca offline. File yang dilindungi kata sandi dan buku ber-DRM tidak bisa dibuka."
     u"Bisakah aku mengimpor file EPUB, PDF, atau buku lain milikku?"
-    u"Buka Pengaturan > Bahasa. Aplikasi ini tersedia dalam 12 bahasa dan secara default mengikuti bahasa ponselmu. Ini hanya mengubah antarmuka; novel tetap dalam bahasa asli yang diterbitkan sumbernya."
+    u"Buka Pengaturan > Bahasa. Aplikasi ini tersedia dalam 12 bahasa dan secara default mengikuti bahasa sistemmu. Ini hanya mengubah antarmuka; novel tetap dalam bahasa asli yang diterbitkan sumbernya."
     u"Bagaimana cara mengganti bahasa aplikasi?"
-    u"Daftar bab berasal dari situs sumber. Jika sumbernya salah memberi nomor bab atau menyembunyikan bab di balik paywall, celah itu juga muncul di aplikasi. Ketuk “Periksa pembaruan” di halaman detail novel untuk memperbarui daftarnya."
+    u"Daftar bab berasal dari situs sumber. Jika sumbernya salah memberi nomor bab atau menyembunyikan bab di balik paywall, celah itu juga muncul di aplikasi. Klik “Periksa pembaruan” di halaman detail novel untuk memperbarui daftarnya."
     u"Kenapa ada bab yang hilang atau urutannya kacau?"
-    u"Setiap bab yang kamu selesaikan, dengan membaca atau mendengarkan, memberi tinta sesuai panjangnya dan waktu yang benar-benar kamu habiskan. Satu bab hanya dihitung sekali, melompat-lompat memberi lebih sedikit, dan ada batas harian. Tinta menaikkanmu melewati sembilan peringkat dengan masing-masing sembilan level: buka Statistik baca dan ketuk kartu peringkatmu untuk melihat posisimu. Hadiah terbuka pada target tinta tertentu dan memerlukan akun. Hadiah hanya menghitung bacaan sejak peringkat diperkenalkan. Bacaan sebelumnya menaikkan peringkatmu tapi tidak hadiahmu, jadi hadiah bisa masih terkunci meski peringkatmu tinggi. Daftar Hadiah menunjukkan seberapa jauh progresmu."
+    u"Setiap bab yang kamu selesaikan, dengan membaca atau mendengarkan, memberi tinta sesuai panjangnya dan waktu yang benar-benar kamu habiskan. Satu bab hanya dihitung sekali, melompat-lompat memberi lebih sedikit, dan ada batas harian. Tinta menaikkanmu melewati sembilan peringkat dengan masing-masing sembilan level: buka Statistik baca dan klik kartu peringkatmu untuk melihat posisimu. Hadiah terbuka pada target tinta tertentu dan memerlukan akun. Hadiah hanya menghitung bacaan sejak peringkat diperkenalkan. Bacaan sebelumnya menaikkan peringkatmu tapi tidak hadiahmu, jadi hadiah bisa masih terkunci meski peringkatmu tinggi. Daftar Hadiah menunjukkan seberapa jauh progresmu."
     u"Apa itu peringkat dan tinta, dan kenapa hadiah masih terkunci?"
     u"Sumber adalah situs pihak ketiga yang sesekali offline, mengubah tata letak, atau dihapus. Bab yang sudah diunduh tetap bisa dibaca. Untuk bab baru, coba sumber lain untuk novel yang sama dari tab Jelajah."
     u"Sebuah sumber hilang atau berhenti bekerja. Apa yang terjadi?"
     u"Bab disimpan secara lokal di perangkatmu dan dibaca dari database lokal, jadi kamu bisa membacanya tanpa internet. Kamu bisa melihat penggunaan penyimpanan dan menghapus unduhan di Pengaturan > Data > Penyimpanan."
     u"Di mana bab yang diunduh disimpan?"
     u"Jawaban atas pertanyaan umum"
-    u"Bisa. Dengan masuk, pustaka dan posisi terakhirmu dipulihkan di perangkat mana pun dan semua perangkatmu tetap tersinkron. Untuk web novel, itu mencakup posisi baca, sorotan, catatan, dan pengaturan pembaca. Buku impor juga tersinkron otomatis, lengkap dengan file, posisi, dan sorotanmu, lalu diunduh di perangkat lainmu lewat Wi-Fi, atau lewat koneksi apa pun jika pengaturan unduhanmu mengizinkan. Buku dari katalog gratis selalu bisa diunduh ulang secara gratis. Tamu tidak pernah tersinkron. Progres diunggah sekitar sepuluh detik setelah kamu berhenti membaca, jadi tunggu sebentar sebelum berganti ponsel."
+    u"Bisa. Dengan masuk, pustaka dan posisi terakhirmu dipulihkan di perangkat mana pun dan semua perangkatmu tetap tersinkron. Untuk web novel, itu mencakup posisi baca, sorotan, catatan, dan pengaturan pembaca. Buku impor juga tersinkron otomatis, lengkap dengan file, posisi, dan sorotanmu, lalu diunduh di perangkat lainmu lewat Wi-Fi, atau lewat koneksi apa pun jika pengaturan unduhanmu mengizinkan. Buku dari katalog gratis selalu bisa diunduh ulang secara gratis. Tamu tidak pernah tersinkron. Progres diunggah sekitar sepuluh detik setelah kamu berhenti membaca, jadi tunggu sebentar sebelum berganti perangkat."
     u"Bisakah aku menyinkronkan progres baca antarperangkat?"
-    u"Bisa. Pilih nama itu di sebuah bab, ketuk “Ganti”, lalu ketik apa yang harus ditampilkan sebagai gantinya. Untuk mengubah atau menghapusnya nanti, pilih lagi kata yang sudah diganti lalu ketuk “Ganti”, atau buka “Penggantian istilah” dari menu ⋯ di halaman novel. Aturan berlaku untuk setiap bab novel itu selagi kamu membaca, termasuk terjemahan AI, dan bisa dimatikan kapan saja."
+    u"Bisa. Pilih nama itu di sebuah bab, klik “Ganti”, lalu ketik apa yang harus ditampilkan sebagai gantinya. Untuk mengubah atau menghapusnya nanti, pilih lagi kata yang sudah diganti lalu klik “Ganti”, atau buka “Penggantian istilah” dari menu ⋯ di halaman novel. Aturan berlaku untuk setiap bab novel itu selagi kamu membaca, termasuk terjemahan AI, dan bisa dimatikan kapan saja."
     u"Sebuah nama atau istilah terus salah. Bisakah aku memperbaikinya?"
     u"FAQ"
-    u"Setiap suara berjalan di perangkatmu, jadi mendengarkan bisa tanpa internet setelah bab diunduh. Suara Sistem memakai mesin suara bawaan perangkatmu; suara neural diunduh sekali lalu disimpan. Pemutaran berlanjut di latar belakang dengan kontrol di layar kunci, otomatis pindah ke bab berikutnya, dan punya timer tidur. Kecepatan, suara, dan filter ada di Pengaturan > Bacaanmu > Preferensi TTS."
+    u"Setiap suara berjalan di perangkatmu, jadi mendengarkan bisa tanpa internet setelah bab diunduh. Suara Sistem memakai mesin suara bawaan perangkatmu; suara neural diunduh sekali lalu disimpan. Pemutaran tetap berjalan saat kamu memakai jendela lain, otomatis pindah ke bab berikutnya, dan punya timer tidur. Kecepatan, suara, dan filter ada di Pengaturan > Bacaanmu > Preferensi TTS."
     u"Bagaimana text-to-speech bekerja secara offline?"
     u"Laporkan bug, minta fitur, lihat balasan"
     u"Masukan"
@@ -3017,9 +3018,9 @@ const char16_t pool[] =
     u"Tampilkan konteks"
     u"Geser ke kiri: belum ingat, tampilkan lagi"
     u"Geser ke kanan: aku tahu"
-    u"Ketuk kartu untuk melihat jawaban"
+    u"Klik kartu untuk melihat jawaban"
     u"Geser ke atas: mudah"
-    u"Ketuk untuk menampilkan"
+    u"Klik untuk menampilkan"
     u"Kartu hafalan"
     u"Bawaan sistem"
     u"Bahasa"
@@ -3079,9 +3080,9 @@ const char16_t pool[] =
     u"Kamu akan kembali ke layar sambutan, dan tips dalam aplikasi akan muncul lagi saat kamu membukanya nanti."
     u"Tampilkan tutorial lagi?"
     u"Usulkan sesuatu yang baru"
-    u"Buka lagi bab terakhir jika aplikasi ditutup oleh sistem"
+    u"Buka lagi bab terakhir saat mulai jika aplikasi ditutup ketika sedang membaca"
     u"Lanjutkan dari terakhir dibaca"
-    u"Saat membaca, pilih sebuah kata dan ketuk \"Kamus\". Di kamus, ketuk \"Simpan\" untuk menambahkannya di sini untuk ditinjau."
+    u"Saat membaca, pilih sebuah kata dan klik \"Kamus\". Di kamus, klik \"Simpan\" untuk menambahkannya di sini untuk ditinjau."
     u"Kosakatamu masih kosong"
     u"Dalam konteks: “"
     u"Tidak dapat memuat kata tersimpan."
@@ -3230,7 +3231,7 @@ const char16_t pool[] =
     u"Streak terpanjangmu "
     u" hari berturut-turut, dari "
     u"Hari demi hari"
-    u"Ketuk untuk lanjut"
+    u"Klik untuk lanjut"
     u"Setahun"
     u"penuh bacaan"
     u"bersama"
@@ -3290,7 +3291,7 @@ const char16_t pool[] =
     u"Membebaskan "
     u" gambar"
     u"Tidak ada yang tersimpan"
-    u"Tarik ke bawah untuk mencoba lagi"
+    u"Klik untuk mencoba lagi"
     u"Tidak dapat membaca penyimpanan"
     u"Buku ini diimpor dari perangkatmu — tidak ada salinan cloud untuk dipulihkan. Menghapusnya membebaskan "
     u" dan buku itu hilang dari pustakamu."
@@ -3340,8 +3341,8 @@ const char16_t pool[] =
     u"Mesin"
     u"Pemutaran"
     u"Pelafalan"
-    u"Ketuk Kelola suara untuk mengunduh"
-    u"Ketuk Kelola suara untuk memilih"
+    u"Klik Kelola suara untuk mengunduh"
+    u"Klik Kelola suara untuk memilih"
     u"Saat mendengarkan, klik sebuah paragraf untuk melanjutkan dari sana"
     u"Klik untuk melompat"
     u"Filter teks"
@@ -3360,7 +3361,7 @@ const char16_t pool[] =
     u"Kata yang kamu simpan dari kamus"
     u"Lihat apa yang berubah di versi ini"
     u"Yang Baru"
-    u"Mencegah unduhan lewat data seluler"
+    u"Mencegah unduhan lewat koneksi terukur"
     u"Unduh hanya lewat Wi-Fi"
     u"Tidak ada yang bisa diimpor dari yang dibagikan. Bagikan tautan novel atau file buku."
     u"Terpilih: "
@@ -3457,7 +3458,7 @@ const char16_t pool[] =
     u"Postingan baru"
     u"Admin bisa membuat yang pertama."
     u"Belum ada saluran."
-    u"Ketuk \"Postingan baru\" untuk jadi yang pertama."
+    u"Klik \"Postingan baru\" untuk jadi yang pertama."
     u"Hanya admin yang dapat menulis di sini."
     u"Belum ada postingan."
     u"Belum ada balasan — mulai utasnya."
@@ -3494,8 +3495,8 @@ const char16_t pool[] =
     u" untukmu."
     u"Yang kamu ketahui sampai bab "
     u"Tanya Ondrel tentang "
-    u"Belum ada siapa pun. Ondrel mengenal para tokoh saat merangkum bab: ketuk Minta Ondrel merangkum di tab Ringkasan."
-    u"Kamu juga bisa menyimpan catatanmu sendiri: pilih sebuah nama saat membaca lalu ketuk "
+    u"Belum ada siapa pun. Ondrel mengenal para tokoh saat merangkum bab: klik Minta Ondrel merangkum di tab Ringkasan."
+    u"Kamu juga bisa menyimpan catatanmu sendiri: pilih sebuah nama saat membaca lalu klik "
     u"Semua adegan"
     u"Faksi"
     u"Pertama bertemu"
@@ -3544,7 +3545,7 @@ const char16_t pool[] =
     u"Jelajahi semua suara"
     u"Pilihanmu"
     u"Belum ada karakter yang ditemukan. Biarkan AI membaca lebih dulu untuk menemukannya."
-    u"Karakter muncul di sini setelah buku menyebut siapa yang berbicara, seperti “Lari,” kata Ruz. Untuk menamai pembicara sendiri, ketuk nama pembicara di bawah judul bab di pemutar saat dia berbicara."
+    u"Karakter muncul di sini setelah buku menyebut siapa yang berbicara, seperti “Lari,” kata Ruz. Untuk menamai pembicara sendiri, klik nama pembicara di bawah judul bab di pemutar saat dia berbicara."
     u"Temukan tokoh dengan Ondrel AI"
     u"Belum ada karakter bernama"
     u"Pakai untuk semua"
@@ -3563,7 +3564,7 @@ const char16_t pool[] =
     u"Bebas"
     u"Dibacakan narator"
     u"Dialognya memakai suara narator."
-    u"Ketuk karakter untuk mengganti suaranya. Perubahan berlaku mulai dialog berikutnya."
+    u"Klik karakter untuk mengganti suaranya. Perubahan berlaku mulai dialog berikutnya."
     u"Belum ada dialog"
     u"1 dialog"
     u" dialog"
@@ -3612,7 +3613,7 @@ const char16_t pool[] =
     u" MB, setelah itu tetap jalan tanpa data."
     u"Pilih suara lain"
     u"Unduh suara premium?"
-    u" adalah suara yang berat untuk perangkat ini. Suara ini jauh lebih boros baterai daripada suara standar, dan saat layar mati pemutaran bisa terhenti. Suara standar akan lebih lancar."
+    u" adalah suara yang berat untuk komputer ini. Suara ini membebani prosesor jauh lebih berat daripada suara standar, dan pemutaran bisa tersendat. Suara standar akan lebih lancar."
     u"Tidak ada suara offline yang membaca "
     u" — memakai suara perangkat."
     u"Dapatkan suara"
@@ -3620,12 +3621,12 @@ const char16_t pool[] =
     u"Memuat model neural…"
     u"Variety Pack berisi 10 narator dalam satu unduhan — beralih tanpa mengunduh ulang."
     u"Headphone Bluetooth, AirPods, dan sistem mobil semuanya langsung bekerja dengan TTS."
-    u"Kontrol di layar kunci tetap jalan di latar belakang — tidak ada kata yang terlewat."
-    u"Suara Piper berjalan di ponsel apa pun; suara neural premium menukar ukuran demi prosodi yang mendekati manusia."
-    u"Tip pro: ketuk sebuah paragraf untuk melompatkan TTS ke sana."
+    u"Pemutaran tetap berjalan saat kamu bekerja di jendela lain — tidak ada kata yang terlewat."
+    u"Suara Piper berjalan di komputer apa pun; suara neural premium menukar ukuran demi prosodi yang mendekati manusia."
+    u"Tip pro: klik sebuah paragraf untuk melompatkan TTS ke sana."
     u"Tip pro: timer tidur ada di pemutar TTS penuh."
     u"Tip pro: ganti mesin di tengah bab dari lembar pengaturan cepat."
-    u"Tip pro: tarik untuk menyegarkan katalog suara guna mengambil suara baru."
+    u"Tip pro: klik tombol muat ulang di halaman suara untuk mengambil suara baru."
     u"Tip pro: lanjut-otomatis menjaga pemutaran terus ke bab berikutnya."
     u"Menyeduh kafein untuk pita suara…"
     u"Menyiapkan paragraf pertama…"
@@ -3646,7 +3647,7 @@ const char16_t pool[] =
     u"Ondrel AI menebak siapa yang mengucapkan tiap baris, satu bab di depan."
     u"Memakai kunci AI-mu sendiri untuk menentukan siapa yang mengucapkan tiap dialog, satu bab lebih awal. Tiap bab memakai satu permintaan dari kuotamu."
     u"Deteksi pembicara dengan AI"
-    u"Suara ini punya satu pembicara, jadi karakter hanya dibedakan lewat nada. Ketuk untuk paket suara dengan beberapa suara."
+    u"Suara ini punya satu pembicara, jadi karakter hanya dibedakan lewat nada. Klik untuk paket suara dengan beberapa suara."
     u"Dialog dibacakan dengan suara masing-masing karakter, narasi dengan suara narator."
     u"Suara karakter"
     u"Komputer ini tidak punya suara bawaan. Unduh salah satu suara Velmora untuk mendengarkan — setelah itu bisa diputar offline."
@@ -3673,7 +3674,7 @@ const char16_t pool[] =
     u"Timer tidur"
     u"Narator"
     u"Seseorang"
-    u"Terdengar lebih jernih. Lebih boros baterai dan bisa membuat ponsel hangat, terutama pada kecepatan tinggi."
+    u"Terdengar lebih jernih. Membebani prosesor lebih berat dan menguras baterai laptop lebih cepat, terutama pada kecepatan tinggi."
     u"Kualitas suara lebih tinggi"
     u"Ditingkatkan"
     u"Online"
@@ -3705,10 +3706,10 @@ const char16_t pool[] =
     u"Suara ini mungkin tidak berjalan di sini"
     u"Suara seperti "
     u" terukur sekitar "
-    u"x waktu nyata di perangkat ini. Mendengarkan saat layar mati akan terhenti, dan pemakaian baterai tinggi."
+    u"x waktu nyata di komputer ini. Pemutaran bisa tersendat, dan prosesor bekerja keras."
     u"Unduhan kecil yang lancar di komputer apa pun. Tiap suara diunduh sendiri, kecuali dalam paket suara."
     u"Suara paling alami. Satu unduhan "
-    u" MB membuka semuanya — paling lancar di ponsel baru."
+    u" MB membuka semuanya — paling lancar di komputer baru."
     u" bahasa"
     u"Tidak dapat memuat katalog.\n"
     u"terpasang"
@@ -3787,21 +3788,21 @@ const char16_t pool[] =
     u"Lihat versi sebelumnya"
     u"Seret file ke mana saja di halaman ini"
     u"Velmora · Transfer Wi-Fi"
-    u"File langsung masuk ke ponsel lewat Wi-Fi-mu, tanpa melewati internet. Keluar dari layar ini di ponsel akan menutup halaman ini."
-    u"Ponsel berhenti merespons"
+    u"File langsung masuk ke komputer lewat jaringan lokalmu, tanpa melewati internet. Keluar dari layar ini di komputer akan menutup halaman ini."
+    u"Komputer berhenti merespons"
     u"Mengirim"
     u"Sesi ini"
     u"Taruh buku di sini."
-    u"Buku terbuka di ponselmu."
+    u"Buku terbuka di komputermu."
     u"Alamat disalin"
     u" dalam perjalanan"
     u" di rakmu"
     u" dilewati"
-    u"DARI KOMPUTER"
+    u"DARI PERANGKAT LAIN"
     u"Sembunyikan kode QR"
-    u"Hubungkan ponsel ini ke Wi-Fi untuk mengirim buku dari komputer."
-    u"Tidak di Wi-Fi"
-    u"Di Wi-Fi"
+    u"Hubungkan komputer ini ke jaringan lokal untuk mengirim buku ke sini dari perangkat lain."
+    u"Tidak ada jaringan"
+    u"Di jaringan lokalmu"
     u"Hanya jaringan ini yang bisa mengaksesnya. Berhenti saat kamu keluar."
     u"Menerima"
     u"Mulai lagi"
@@ -3813,11 +3814,11 @@ const char16_t pool[] =
     u"Menambahkan ke rakmu"
     u"Menerima · "
     u"Bukan buku, dilewati"
-    u"Komputer harus terhubung ke Wi-Fi yang sama dengan ponsel ini."
+    u"Perangkat lain harus terhubung ke jaringan yang sama dengan komputer ini."
     u"Seret buku ke halaman. Semua format yang bisa diimpor di sini bisa dipakai."
     u"Buku masuk ke rakmu begitu tiba."
     u"Transfer berhenti saat aplikasi berjalan di latar belakang."
-    u"Di komputermu, buka"
+    u"Di perangkatmu yang lain, buka"
     u"alamat ini"
     u"Maksimalkan"
     u"Pulihkan ke Bawah"
@@ -3883,1194 +3884,1194 @@ const std::uint32_t program[] = {
     4, 34, 617, 620, 624, 3841, 3842, 0, 2, 3585, 3857, 0,
     0, 4, 34, 630, 633, 639, 4353, 3871, 0, 257, 3888, 2,
     3841, 3889, 0, 0, 16385, 3904, 0, 7681, 3968, 0, 1025, 3998,
-    0, 7169, 4002, 2, 42753, 4030, 0, 5121, 4197, 0, 2817, 4217,
-    0, 17921, 4228, 0, 1793, 4298, 0, 7937, 4305, 0, 6913, 4336,
-    0, 2561, 4363, 0, 4609, 4373, 0, 7681, 4391, 0, 5633, 4421,
-    0, 3073, 4443, 0, 20993, 4455, 0, 4097, 4537, 0, 10241, 4553,
-    2, 0, 4609, 4593, 0, 27393, 4611, 0, 6145, 4718, 0, 5377,
-    4742, 0, 4353, 4763, 0, 3073, 4780, 0, 4353, 4792, 0, 43265,
-    4809, 0, 7169, 4978, 0, 2561, 5006, 0, 10753, 5016, 0, 7169,
-    5058, 0, 5633, 5086, 0, 3585, 5108, 0, 4097, 5122, 0, 2817,
-    5138, 0, 3585, 5149, 0, 3841, 5163, 0, 2305, 5178, 0, 7681,
-    5187, 0, 3073, 5217, 0, 6401, 5229, 0, 3329, 5254, 0, 7681,
-    5267, 0, 8705, 5297, 0, 4, 34, 778, 781, 785, 4865, 5331,
-    0, 2, 4609, 5350, 0, 0, 19201, 5368, 0, 15361, 5443, 0,
-    3585, 5503, 2, 1537, 203, 258, 0, 3585, 5517, 0, 4609, 5531,
-    0, 3585, 5549, 2, 2049, 5563, 258, 0, 4, 34, 817, 820,
-    826, 4353, 5571, 0, 3073, 5588, 2, 1025, 2756, 0, 0, 4609,
-    5600, 0, 2, 2817, 5618, 0, 13825, 5629, 0, 4, 34, 842,
-    845, 849, 14849, 5683, 0, 2, 14593, 5741, 0, 0, 6913, 5798,
-    0, 4, 34, 858, 861, 865, 3585, 5825, 0, 2, 3329, 5839,
-    0, 0, 2049, 5852, 0, 2817, 5860, 0, 2305, 5871, 0, 1793,
-    5880, 0, 6401, 5887, 0, 4097, 5912, 0, 513, 5928, 0, 3073,
-    5930, 0, 33025, 5942, 0, 4353, 6071, 0, 6657, 6088, 0, 37889,
-    6114, 0, 1537, 6262, 0, 9473, 6268, 0, 11265, 6305, 0, 13057,
-    6349, 0, 12801, 6400, 0, 7425, 6450, 0, 11521, 6479, 0, 16641,
-    6524, 0, 8449, 6589, 0, 23041, 6622, 0, 38657, 6712, 0, 6145,
-    6863, 2, 0, 9217, 6887, 0, 35329, 6923, 0, 26881, 7061, 0,
-    1281, 7166, 0, 39169, 7171, 0, 4609, 7324, 0, 2305, 7342, 0,
-    6913, 7351, 0, 1281, 7378, 0, 4609, 7383, 0, 1793, 7401, 0,
-    2817, 7408, 0, 4353, 7419, 0, 3073, 7436, 0, 2561, 7448, 0,
-    1281, 7458, 0, 6657, 7463, 0, 15617, 7489, 0, 3841, 7550, 0,
-    2561, 7565, 0, 33793, 7575, 0, 5121, 7707, 2, 8961, 7727, 0,
-    3073, 7762, 0, 3329, 7774, 0, 3841, 7787, 2, 257, 7802, 258,
-    0, 4353, 7803, 2, 1537, 203, 258, 257, 7820, 0, 52225, 7821,
-    0, 2049, 8025, 0, 2561, 8033, 0, 3073, 8043, 0, 4353, 8055,
-    0, 6913, 8072, 0, 2049, 8099, 0, 2305, 8107, 0, 4097, 8116,
-    0, 8961, 8132, 0, 5121, 8167, 0, 3329, 8187, 0, 4, 34,
-    1071, 1074, 1078, 1537, 8200, 0, 1281, 2990, 2, 0, 0, 3073,
-    8206, 0, 5889, 8218, 0, 12545, 8241, 0, 3841, 8290, 0, 7937,
-    8305, 0, 2305, 8336, 0, 8961, 8345, 0, 11521, 8380, 0, 3073,
-    8425, 0, 3329, 7774, 0, 1025, 8437, 0, 3329, 7774, 0, 2561,
-    8441, 0, 1793, 8451, 0, 1793, 8458, 0, 513, 5928, 0, 4097,
-    8465, 0, 3841, 8481, 0, 3329, 8496, 0, 2305, 8509, 0, 4865,
-    8518, 0, 7681, 8537, 0, 1281, 8567, 2, 0, 1281, 8567, 2,
-    1793, 8572, 0, 1281, 8567, 2, 4353, 8579, 258, 257, 7802, 514,
-    0, 5377, 8596, 2, 1537, 203, 258, 257, 7820, 0, 2561, 8617,
-    0, 257, 8627, 2, 19713, 8628, 0, 11521, 8705, 2, 513, 8750,
-    0, 2561, 8752, 2, 15361, 8762, 0, 257, 8627, 2, 26881, 8822,
-    0, 3073, 8927, 2, 20993, 8939, 0, 257, 8627, 2, 20481, 9021,
-    0, 257, 8627, 2, 17665, 9101, 0, 2049, 9170, 2, 24321, 9178,
-    0, 257, 8627, 2, 26113, 9273, 0, 5889, 9375, 2, 16385, 9398,
-    0, 7681, 9462, 2, 16897, 9492, 0, 7425, 9558, 2, 11521, 9587,
-    0, 257, 8627, 2, 24577, 9632, 0, 15361, 9728, 2, 513, 8750,
-    0, 19201, 9788, 0, 7681, 9863, 2, 25857, 9893, 0, 5889, 9994,
-    2, 16129, 10017, 0, 9217, 10080, 2, 13313, 10116, 0, 1281, 10168,
-    2, 24065, 10173, 0, 1025, 10267, 0, 26369, 10271, 0, 20481, 10374,
-    0, 257, 8627, 2, 14593, 10454, 0, 24577, 10511, 0, 26881, 10607,
-    0, 9473, 10712, 2, 16385, 10749, 0, 20225, 10813, 2, 513, 8750,
-    0, 23041, 10892, 0, 2305, 10982, 2, 18433, 10991, 0, 7681, 11063,
-    2, 13057, 11093, 0, 25601, 11144, 0, 1793, 11244, 2, 17665, 11251,
-    0, 7169, 11320, 2, 12545, 11348, 0, 20481, 11397, 0, 19969, 11477,
-    0, 25601, 11555, 2, 513, 8750, 0, 1793, 11244, 2, 16129, 11655,
-    0, 4353, 11718, 0, 4, 34, 1377, 1380, 1386, 1537, 11735, 0,
-    257, 11741, 2, 1025, 2756, 0, 0, 7681, 11742, 0, 257, 3888,
-    2, 1281, 11772, 0, 4353, 11777, 0, 2817, 11794, 0, 17409, 11805,
-    0, 9473, 11873, 0, 2817, 11910, 2, 0, 3841, 11921, 0, 21505,
-    11936, 0, 15361, 12020, 0, 2049, 12080, 2, 257, 12088, 0, 7937,
-    12089, 0, 3329, 12120, 0, 5377, 12133, 0, 11265, 12154, 0, 3329,
-    12198, 0, 5889, 12211, 0, 11777, 12234, 0, 3329, 12280, 0, 12289,
-    12293, 0, 7425, 12341, 0, 2817, 12370, 0, 5633, 12381, 0, 4865,
-    12403, 0, 3841, 12422, 2, 257, 12437, 0, 2561, 12438, 0, 10753,
-    12448, 0, 7169, 12490, 0, 4097, 12518, 0, 2817, 12534, 0, 2817,
-    12545, 0, 2049, 12556, 0, 1281, 12564, 0, 3073, 12569, 0, 2561,
-    12581, 0, 12801, 12591, 0, 3329, 12641, 0, 9729, 12654, 0, 1537,
-    12692, 0, 3329, 12698, 0, 2, 4097, 12711, 0, 1537, 12727, 0,
-    3073, 12733, 0, 3073, 12745, 0, 15617, 12757, 0, 4865, 12818, 0,
-    1281, 12837, 0, 2305, 12842, 0, 2305, 12851, 0, 2817, 12860, 0,
-    3329, 12871, 0, 3841, 12884, 2, 0, 3841, 12899, 0, 257, 8627,
-    2, 19457, 12914, 0, 24577, 12990, 0, 6913, 13086, 0, 12801, 13113,
-    0, 6401, 13163, 2, 16385, 13188, 0, 7937, 13252, 0, 10753, 13283,
-    0, 15361, 13325, 0, 4, 32, 1592, 1596, 2, 1793, 13385, 0,
-    0, 25601, 13392, 0, 4353, 13492, 0, 2, 1025, 2756, 0, 2561,
-    13509, 0, 3329, 13519, 0, 2561, 13532, 0, 5633, 13542, 0, 4609,
-    13564, 0, 13057, 13582, 0, 33025, 13633, 0, 8961, 13762, 0, 7681,
-    13797, 2, 1537, 203, 258, 1793, 13385, 0, 2, 1537, 203, 258,
-    12289, 13827, 0, 2, 1537, 203, 258, 10497, 13875, 0, 2, 2049,
-    13916, 258, 1537, 203, 514, 0, 13313, 13924, 0, 5889, 13976, 0,
-    4097, 13999, 0, 16129, 14015, 0, 8705, 14078, 0, 5377, 14112, 0,
-    17921, 14133, 0, 4353, 14203, 0, 5377, 14220, 0, 15361, 14241, 0,
-    12545, 14301, 0, 14849, 14350, 0, 12289, 14408, 0, 12033, 14456, 0,
-    21249, 14503, 0, 16641, 14586, 0, 14593, 14651, 0, 5889, 14708, 0,
-    14593, 14731, 0, 13057, 14788, 0, 20993, 14839, 0, 14849, 14921, 0,
-    22017, 14979, 0, 3841, 15065, 0, 10497, 15080, 0, 5633, 15121, 0,
-    5121, 15143, 0, 6401, 15163, 0, 13057, 15188, 0, 7681, 15239, 0,
-    1281, 15269, 0, 3585, 15274, 2, 0, 5889, 15288, 0, 7425, 15311,
-    0, 7169, 15340, 0, 3841, 15368, 0, 4865, 15383, 0, 16129, 15402,
-    0, 21505, 15465, 0, 2817, 15549, 2, 0, 3841, 15560, 0, 1537,
-    15575, 0, 1793, 15581, 0, 2049, 15588, 0, 4865, 15596, 0, 20737,
-    15615, 0, 6401, 15696, 2, 0, 6913, 15721, 0, 4609, 15748, 0,
-    8705, 15766, 0, 4, 32, 1819, 1823, 2, 13057, 15800, 0, 0,
-    4353, 15851, 0, 4609, 15868, 0, 3073, 15886, 2, 0, 2817, 15898,
-    0, 11777, 15909, 0, 4, 34, 1845, 1848, 1852, 3585, 15955, 0,
-    2, 3329, 15969, 0, 0, 4, 34, 1858, 1861, 1867, 5377, 15982,
-    0, 1793, 16003, 2, 3329, 16010, 0, 0, 6401, 16023, 0, 1025,
-    16048, 0, 19457, 16052, 0, 4097, 16128, 0, 7425, 16144, 2, 257,
-    16173, 0, 5633, 16174, 0, 2, 2561, 16196, 258, 0, 4, 32,
-    1898, 1902, 2, 5633, 16206, 0, 0, 23297, 16228, 0, 12545, 16319,
-    0, 1281, 16368, 0, 2, 1793, 16373, 258, 0, 7169, 16380, 0,
-    5377, 16408, 0, 21505, 16429, 0, 3329, 16513, 0, 25857, 16526, 0,
-    3329, 16513, 0, 5377, 16627, 0, 4353, 16648, 0, 12289, 16665, 0,
-    10241, 16713, 0, 7425, 16753, 0, 8705, 16782, 0, 22785, 16816, 0,
-    6145, 16905, 0, 27649, 16929, 0, 4865, 17037, 2, 0, 2305, 17056,
-    0, 17409, 17065, 0, 1281, 7378, 0, 14081, 17133, 0, 8705, 17188,
-    0, 4353, 17222, 0, 5633, 17239, 0, 11009, 17261, 0, 2, 9729,
-    17304, 0, 2, 4097, 17342, 0, 2, 3329, 17358, 0, 2, 5889,
-    17371, 0, 2, 2817, 17394, 0, 1281, 17405, 2, 769, 17410, 258,
-    0, 5633, 17413, 0, 2, 7169, 17435, 0, 3329, 17463, 0, 16641,
-    17476, 0, 6913, 17541, 0, 7937, 17568, 0, 10497, 17599, 0, 10497,
-    17640, 0, 2049, 17681, 0, 4865, 17689, 0, 9729, 17708, 0, 2,
-    2817, 17746, 258, 3841, 17757, 0, 4353, 17772, 0, 14081, 17789, 0,
-    7425, 17844, 0, 2305, 17873, 0, 2817, 17882, 0, 3329, 17893, 0,
-    2, 2817, 17906, 258, 0, 6145, 17917, 0, 2, 10497, 17941, 0,
-    3329, 17982, 0, 3841, 17995, 0, 2817, 18010, 0, 2817, 18021, 0,
-    5121, 18032, 0, 1025, 18052, 0, 1281, 18056, 0, 5121, 18061, 0,
-    2, 8705, 18081, 0, 2, 5121, 18115, 0, 30465, 18135, 0, 21761,
-    18254, 0, 27393, 18339, 0, 22017, 18446, 0, 10753, 18532, 0, 14337,
-    18574, 0, 24321, 18630, 0, 5889, 18725, 0, 2, 4353, 18748, 0,
-    1793, 18765, 0, 28417, 18772, 0, 21761, 18883, 0, 2561, 18968, 0,
-    17409, 18978, 0, 3329, 19046, 0, 8961, 19059, 0, 2817, 19094, 0,
-    4097, 19105, 0, 257, 8627, 2, 34305, 19121, 0, 9217, 19255, 0,
-    4353, 19291, 0, 6145, 19308, 0, 2817, 19332, 2, 1537, 203, 258,
-    257, 7820, 0, 4097, 19343, 2, 1537, 203, 258, 0, 2561, 19359,
-    0, 1793, 19369, 0, 3585, 19376, 0, 2561, 19390, 2, 257, 12437,
-    0, 2561, 19400, 0, 3073, 19410, 0, 19457, 19422, 0, 4097, 19498,
-    0, 3073, 19514, 0, 2, 10497, 19526, 0, 2, 4097, 19567, 0,
-    4353, 19583, 0, 17409, 19600, 0, 2561, 19668, 0, 11009, 19678, 0,
-    1281, 19721, 0, 257, 8627, 2, 30721, 19726, 0, 3841, 19846, 0,
-    4, 35, 2274, 2277, 2280, 2286, 5633, 19861, 0, 3841, 19883, 0,
-    1537, 19898, 2, 2049, 19904, 0, 0, 4, 35, 2293, 2296, 2299,
-    2303, 7425, 19912, 0, 4353, 19941, 0, 2, 4097, 19958, 0, 0,
-    3585, 19974, 0, 4097, 19988, 0, 6145, 20004, 0, 3841, 20028, 2,
-    36353, 20043, 2, 257, 509, 0, 3585, 20185, 0, 15361, 20199, 0,
-    2817, 20259, 0, 3329, 20270, 0, 2817, 20283, 0, 2817, 20294, 0,
-    7169, 20305, 0, 3073, 20333, 0, 9217, 20345, 0, 2, 2305, 20381,
-    0, 14593, 20390, 0, 20993, 20447, 0, 26113, 20529, 0, 8193, 20631,
-    0, 12801, 20663, 0, 6913, 20713, 2, 513, 8750, 0, 5633, 20740,
-    0, 5121, 20762, 0, 4865, 20782, 0, 2561, 20801, 0, 6913, 20811,
-    0, 9473, 20838, 0, 4353, 20875, 2, 15105, 20892, 0, 6657, 20951,
-    0, 2561, 20977, 0, 4353, 20987, 0, 7169, 21004, 0, 11521, 21032,
-    0, 2, 2817, 21077, 258, 1537, 203, 514, 0, 3073, 21088, 0,
-    2, 1793, 13385, 0, 3329, 21100, 0, 17409, 21113, 0, 14593, 21181,
-    0, 8705, 21238, 0, 3073, 21272, 2, 257, 12437, 0, 14849, 21284,
-    0, 39169, 21342, 0, 8705, 21495, 0, 12289, 21529, 0, 13825, 21577,
-    0, 21761, 21631, 0, 21761, 21716, 0, 1025, 21801, 2, 0, 1025,
-    21801, 2, 769, 21805, 258, 0, 3073, 21808, 0, 1537, 21820, 0,
-    3585, 21826, 0, 3329, 21840, 0, 4, 33, 2495, 2498, 2502, 3585,
-    21853, 0, 2, 1281, 2733, 0, 0, 27137, 21867, 0, 4353, 21973,
-    0, 18945, 21990, 0, 4, 32, 2516, 2520, 2, 4865, 22064, 0,
-    0, 5377, 22083, 0, 4609, 22104, 0, 4609, 22122, 2, 0, 8449,
-    22140, 0, 4609, 22173, 0, 7169, 22191, 0, 2561, 22219, 0, 4,
-    33, 2548, 2551, 2555, 8449, 22229, 0, 2, 4353, 22262, 0, 0,
-    4353, 22279, 0, 20737, 22296, 0, 2561, 22377, 0, 4097, 22387, 0,
-    2561, 22403, 2, 1537, 203, 258, 0, 3585, 22413, 0, 4865, 22427,
-    0, 9985, 22446, 0, 4, 32, 2588, 2592, 2, 5121, 22485, 0,
-    0, 5121, 22505, 0, 3329, 22525, 0, 2049, 22538, 4, 32, 2605,
-    2609, 2, 1281, 2733, 0, 0, 2049, 22538, 2, 1537, 203, 258,
-    1281, 2733, 0, 2049, 22538, 4, 32, 2625, 2629, 2, 1537, 22546,
-    0, 0, 3841, 22552, 2, 6401, 22567, 0, 2561, 22592, 0, 3073,
-    22602, 0, 2817, 22614, 0, 2049, 22625, 0, 9985, 22633, 0, 2,
-    5377, 22672, 258, 4097, 22693, 514, 0, 3073, 22709, 2, 257, 12437,
-    0, 4097, 22721, 0, 2, 6145, 22737, 0, 257, 8627, 2, 6401,
-    22761, 0, 2, 1537, 22786, 258, 769, 17410, 514, 0, 3585, 22792,
-    0, 3073, 22806, 0, 25601, 22818, 0, 5377, 22918, 0, 12289, 22939,
-    0, 23041, 22987, 0, 6913, 23077, 2, 257, 23104, 0, 5377, 23105,
-    0, 3329, 23126, 0, 13825, 23139, 0, 13569, 23193, 0, 12289, 23246,
-    0, 19969, 23294, 0, 1793, 23372, 2, 0, 2561, 13532, 0, 17665,
-    23379, 0, 2817, 23448, 0, 6657, 23459, 0, 6657, 23485, 0, 7425,
-    23511, 0, 3073, 23540, 0, 7937, 23552, 0, 5633, 23583, 0, 4353,
-    23605, 0, 3585, 23622, 0, 2817, 23636, 0, 5889, 23647, 0, 21249,
-    23670, 0, 13313, 23753, 0, 3329, 23805, 2, 257, 12437, 0, 7169,
-    23818, 0, 4865, 23846, 2, 257, 12437, 0, 14081, 23865, 0, 6145,
-    23920, 0, 7425, 23944, 0, 5377, 23973, 0, 6913, 23994, 0, 7169,
-    24021, 2, 257, 16173, 0, 33281, 24049, 0, 10241, 24179, 0, 28929,
-    24219, 0, 6913, 24332, 2, 0, 8449, 24359, 2, 0, 7169, 24392,
-    2, 0, 19969, 24420, 0, 8193, 24498, 2, 0, 18433, 24530, 0,
-    19713, 24602, 0, 9985, 24679, 2, 9473, 24718, 0, 17153, 24755, 0,
-    5377, 24822, 0, 28161, 24843, 0, 2305, 24953, 0, 6401, 24962, 0,
-    4353, 24987, 2, 257, 16173, 0, 3585, 25004, 0, 2817, 25018, 0,
-    4097, 25029, 0, 7425, 25045, 0, 3073, 25074, 0, 9729, 25086, 0,
-    6657, 25124, 0, 1537, 25150, 2, 257, 16173, 0, 7937, 25156, 0,
-    1793, 25187, 2, 2561, 25194, 258, 769, 25204, 0, 4353, 25207, 0,
-    2561, 25224, 2, 4097, 25234, 258, 769, 25204, 0, 4353, 25250, 2,
-    0, 5633, 25267, 0, 3329, 25289, 2, 0, 2561, 25302, 0, 1793,
-    25312, 0, 3329, 25319, 0, 5633, 25332, 2, 0, 7937, 25354, 0,
-    5633, 25385, 0, 7937, 25407, 0, 7169, 25438, 0, 1537, 25466, 2,
-    5889, 25472, 258, 257, 16173, 0, 2817, 25495, 0, 1537, 25506, 2,
-    769, 17410, 258, 0, 6401, 25512, 0, 26625, 25537, 0, 9473, 25641,
-    0, 5121, 25678, 2, 0, 1537, 25698, 2, 0, 1281, 25704, 2,
-    13057, 25709, 0, 4865, 25760, 0, 3329, 25779, 0, 5633, 25792, 0,
-    3073, 25814, 0, 4353, 25826, 2, 0, 1537, 25843, 2, 0, 11777,
-    25849, 0, 2561, 19400, 0, 2, 4609, 25895, 0, 6401, 25913, 0,
-    3841, 25938, 0, 16385, 25953, 0, 10497, 26017, 0, 13825, 26058, 0,
-    3585, 26112, 0, 1281, 26126, 0, 4609, 26131, 0, 2, 769, 26149,
-    0, 33281, 26152, 0, 4865, 26282, 0, 3585, 26301, 0, 8193, 26315,
-    0, 3329, 26347, 0, 6145, 26360, 2, 257, 12088, 0, 3073, 26384,
-    0, 21249, 26396, 0, 1025, 26479, 0, 3841, 26483, 2, 0, 5889,
-    26498, 0, 2305, 26521, 0, 2817, 26530, 0, 7425, 26541, 0, 3841,
-    26570, 0, 7681, 26585, 0, 1793, 26615, 0, 4353, 26622, 0, 5121,
-    26639, 0, 12033, 26659, 0, 1793, 26706, 2, 3329, 26713, 0, 4865,
-    26726, 0, 1025, 26745, 0, 4, 34, 3142, 3145, 3149, 2049, 26749,
-    0, 2, 1793, 26757, 0, 0, 3585, 26764, 0, 35841, 26778, 0,
-    6145, 26918, 0, 3585, 26942, 0, 2049, 26956, 0, 14849, 26964, 0,
-    3585, 27022, 0, 4, 34, 3176, 3179, 3183, 2817, 27036, 0, 2,
-    2561, 27047, 0, 769, 17410, 258, 4609, 27057, 0, 10241, 27075, 0,
-    3841, 27115, 0, 11009, 27130, 0, 6657, 27173, 0, 9217, 27199, 0,
-    7425, 27235, 0, 4609, 27264, 2, 15873, 27282, 0, 2049, 27344, 2,
-    0, 3841, 27352, 2, 0, 2561, 27367, 2, 0, 2049, 27377, 2,
-    0, 6145, 27385, 0, 3073, 27409, 2, 1537, 203, 258, 2561, 27047,
-    0, 1537, 27421, 0, 7425, 27427, 2, 3585, 27456, 258, 0, 8193,
-    27470, 0, 4865, 27502, 0, 4, 34, 3262, 3265, 3269, 3841, 27521,
-    0, 2, 3585, 27536, 0, 0, 5377, 27550, 0, 21505, 27571, 0,
-    3329, 27655, 2, 513, 27668, 0, 7425, 27670, 0, 8449, 27699, 0,
-    2561, 27732, 0, 3585, 27742, 0, 7169, 27756, 0, 3073, 27784, 0,
-    3841, 27796, 0, 14081, 27811, 0, 7681, 27866, 0, 15361, 27896, 0,
-    2, 1537, 203, 258, 4609, 27057, 0, 5377, 27956, 0, 4353, 27977,
-    0, 4, 34, 3330, 3333, 3337, 2305, 27994, 0, 2, 2049, 28003,
-    0, 0, 5121, 28011, 0, 5633, 28031, 0, 4097, 28053, 0, 16641,
-    28069, 0, 1793, 28134, 0, 16641, 28141, 0, 6657, 28206, 0, 17153,
-    28232, 0, 2049, 28299, 0, 1025, 26479, 0, 3329, 28307, 0, 3585,
-    28320, 0, 4353, 28334, 0, 36097, 28351, 0, 4, 34, 3385, 3388,
-    3392, 6657, 28492, 0, 2, 5633, 28518, 0, 0, 6657, 28540, 0,
-    6145, 28566, 0, 4609, 28590, 0, 4, 35, 3408, 3411, 3414, 3420,
-    5889, 28608, 0, 4865, 28631, 0, 769, 28650, 2, 3841, 28653, 0,
-    0, 24577, 28668, 0, 8449, 28764, 0, 22529, 28797, 0, 4, 34,
-    3435, 3438, 3442, 6401, 28885, 0, 2, 6145, 28910, 0, 0, 5121,
-    28934, 0, 1537, 28954, 0, 2305, 28960, 0, 1793, 28969, 0, 3585,
-    28976, 0, 6145, 28990, 0, 17921, 29014, 0, 1281, 15269, 0, 2,
-    11009, 29084, 0, 2817, 29127, 2, 10753, 29138, 0, 2, 7169, 29180,
-    0, 4353, 29208, 0, 4, 35, 3490, 3493, 3496, 3502, 6657, 29225,
-    0, 6913, 29251, 0, 4353, 29278, 2, 2305, 29295, 0, 0, 5889,
-    29304, 0, 20737, 29327, 0, 3073, 29408, 2, 0, 1025, 29420, 0,
-    1025, 29424, 0, 2305, 29428, 0, 1537, 29437, 0, 2, 2049, 28003,
-    0, 3073, 29443, 0, 9217, 29455, 0, 6401, 29491, 0, 3329, 29516,
-    0, 3585, 29529, 0, 3841, 29543, 0, 1537, 29558, 0, 2817, 29564,
-    0, 1281, 19721, 0, 15105, 29575, 0, 16385, 29634, 0, 8705, 29698,
-    0, 12801, 29732, 0, 10753, 29782, 0, 1793, 29824, 0, 6657, 29831,
-    0, 2, 769, 17410, 258, 0, 2, 17409, 29857, 0, 4353, 29925,
-    0, 4353, 29942, 2, 0, 3073, 29959, 0, 2561, 29971, 0, 1537,
-    29981, 2, 3329, 29987, 0, 6913, 30000, 0, 1025, 30027, 0, 3585,
-    30031, 0, 5377, 30045, 2, 257, 509, 0, 4, 34, 3625, 3628,
-    3632, 5889, 30066, 0, 2, 5121, 30089, 0, 0, 2817, 30109, 0,
-    9217, 30120, 0, 4353, 30156, 2, 0, 1793, 30173, 2, 1281, 30180,
-    0, 5633, 30185, 2, 1537, 30207, 0, 3585, 30213, 0, 11521, 30227,
-    0, 257, 3888, 2, 4353, 30272, 0, 257, 3888, 2, 4609, 30289,
-    258, 0, 3329, 30307, 0, 3329, 30320, 0, 1793, 30333, 0, 6657,
-    30340, 0, 7681, 30366, 0, 14337, 30396, 0, 3329, 30452, 0, 257,
-    3888, 2, 4097, 30465, 0, 4, 34, 3706, 3709, 3713, 5889, 30481,
-    0, 2, 5633, 30504, 0, 0, 2561, 30526, 0, 5377, 30536, 0,
-    38145, 30557, 0, 1793, 30706, 0, 4865, 30713, 0, 11265, 30732, 0,
-    2817, 30776, 2, 9473, 30787, 0, 4097, 30824, 0, 3329, 30840, 0,
-    14849, 30853, 0, 2, 769, 21805, 258, 2049, 30911, 514, 1281, 30180,
-    0, 5633, 30919, 0, 3585, 30941, 0, 2561, 30955, 0, 1537, 30965,
-    0, 2561, 30971, 0, 4, 34, 3777, 3780, 3784, 1537, 2807, 0,
-    2, 1281, 2813, 0, 0, 1281, 30981, 2, 513, 0, 258, 1281,
-    30180, 0, 3073, 30986, 0, 9729, 30998, 0, 4865, 31036, 0, 3073,
-    31055, 0, 2817, 31067, 0, 4, 34, 3814, 3823, 3835, 4865, 31078,
-    258, 257, 31097, 514, 257, 16173, 0, 2049, 31098, 2, 2561, 31106,
-    258, 257, 31097, 514, 257, 16173, 0, 0, 6145, 31116, 0, 6145,
-    31140, 0, 4353, 31164, 0, 4, 34, 3850, 3859, 3871, 6657, 31181,
-    258, 257, 31097, 514, 257, 16173, 0, 3841, 31207, 2, 2561, 31106,
-    258, 257, 31097, 514, 257, 16173, 0, 0, 6401, 31222, 0, 3073,
-    31247, 0, 2049, 31259, 0, 3073, 31267, 2, 0, 8961, 31279, 0,
-    3073, 31314, 0, 5377, 31326, 2, 1281, 30180, 0, 5377, 31347, 0,
-    4, 34, 3905, 3908, 3914, 6145, 31368, 0, 1281, 2990, 2, 4609,
-    31392, 0, 0, 3073, 30986, 0, 3585, 31410, 2, 6401, 31424, 258,
-    0, 2049, 31449, 2, 19457, 31457, 0, 6913, 31533, 0, 1537, 31560,
-    0, 7425, 31566, 0, 6657, 31595, 0, 41985, 31621, 0, 2049, 31785,
-    2, 0, 15361, 31793, 0, 3073, 31853, 0, 1025, 31865, 2, 769,
-    21805, 258, 0, 3329, 31869, 0, 5377, 31882, 0, 6145, 31903, 0,
-    2, 2049, 31927, 0, 2049, 31935, 2, 1537, 203, 258, 0, 16897,
-    31943, 0, 2, 3073, 32009, 258, 1537, 203, 514, 0, 2305, 32021,
-    0, 13313, 32030, 0, 4609, 32082, 0, 1537, 32100, 0, 1281, 16368,
-    0, 1281, 32106, 0, 5377, 32111, 0, 3329, 32132, 0, 1281, 19721,
-    0, 1281, 32106, 0, 1793, 32145, 0, 1025, 32152, 0, 4353, 32156,
-    0, 2817, 32173, 2, 0, 1025, 16048, 0, 513, 32184, 0, 2561,
-    32186, 0, 1281, 19721, 0, 2305, 32196, 0, 1537, 32205, 0, 1281,
-    32211, 0, 1793, 32216, 0, 1281, 32223, 0, 2049, 32228, 0, 3841,
-    32236, 0, 8449, 32251, 0, 1793, 26706, 2, 0, 34305, 32284, 0,
-    1793, 26706, 2, 257, 12088, 0, 4, 35, 4092, 4095, 4098, 4102,
-    2305, 32418, 0, 2305, 27994, 0, 2, 2049, 28003, 0, 0, 7937,
-    32427, 0, 4097, 32458, 0, 2, 2561, 32474, 0, 3841, 32484, 2,
-    0, 1025, 32499, 2, 0, 1025, 32503, 2, 0, 1025, 32503, 2,
-    1537, 203, 258, 0, 1025, 32503, 2, 0, 2049, 32507, 0, 4,
-    33, 4144, 4147, 4151, 2049, 32507, 0, 2817, 32515, 2, 0, 0,
-    8961, 32526, 0, 19969, 32561, 0, 3841, 32639, 0, 4865, 32654, 0,
-    1793, 32673, 0, 25601, 32680, 0, 5889, 32780, 0, 5377, 32803, 0,
-    4, 35, 4182, 4185, 4188, 4192, 3585, 32824, 0, 1793, 32838, 0,
-    2, 1537, 32845, 0, 0, 6913, 32851, 0, 11777, 32878, 0, 10753,
-    32924, 0, 7425, 16753, 0, 6657, 32966, 0, 7169, 32992, 0, 4097,
-    33020, 0, 7937, 33036, 0, 4609, 33067, 0, 11521, 33085, 0, 2305,
-    33130, 0, 4865, 33139, 0, 4865, 33158, 0, 2561, 33177, 0, 3329,
-    33187, 0, 3841, 33200, 0, 5633, 33215, 0, 3329, 33237, 0, 10497,
-    33250, 0, 3073, 33291, 0, 1025, 3998, 0, 3073, 33303, 0, 2305,
-    33315, 0, 1793, 33324, 0, 6145, 33331, 0, 10497, 33355, 0, 4,
-    34, 4276, 4279, 4283, 2305, 33396, 0, 2, 2049, 33405, 0, 0,
-    3585, 33413, 0, 1537, 33427, 2, 0, 2305, 33433, 2, 0, 2049,
-    33442, 0, 10241, 33450, 0, 6913, 33490, 0, 7169, 33517, 0, 7937,
-    33545, 0, 2817, 33576, 0, 3585, 33587, 0, 3841, 33601, 0, 4865,
-    33616, 0, 3329, 33635, 0, 9473, 33648, 0, 6913, 33685, 0, 2305,
-    32196, 0, 4353, 33712, 0, 4, 34, 4342, 4345, 4349, 2305, 33729,
-    0, 2, 2049, 33738, 0, 0, 2817, 33746, 0, 2817, 33757, 0,
-    3585, 33768, 0, 4097, 33782, 0, 2817, 33798, 0, 4609, 33809, 0,
-    2817, 33827, 0, 1281, 33838, 0, 2817, 33843, 0, 2817, 33854, 0,
-    3073, 33865, 0, 4097, 33877, 0, 2817, 33893, 0, 3585, 33904, 0,
-    4353, 33918, 0, 5633, 33935, 0, 4609, 33957, 0, 4865, 33975, 0,
-    3329, 33994, 0, 3585, 34007, 0, 1793, 34021, 0, 7169, 34028, 0,
-    2817, 34056, 0, 3841, 34067, 0, 4865, 34082, 0, 1793, 34101, 0,
-    2049, 34108, 0, 1537, 34116, 0, 1793, 34122, 0, 1025, 34129, 0,
-    2561, 34133, 0, 2305, 34143, 0, 2561, 34152, 0, 2305, 34162, 0,
-    2817, 34171, 0, 4097, 34182, 0, 4097, 34198, 0, 5377, 34214, 0,
-    7425, 34235, 0, 3585, 34264, 0, 2561, 34278, 0, 2817, 34288, 0,
-    2305, 34299, 0, 1025, 34308, 0, 1537, 34312, 0, 1537, 34318, 0,
-    1793, 34324, 0, 2305, 34331, 0, 5889, 34340, 0, 3585, 34363, 0,
-    1281, 34377, 0, 4097, 34382, 0, 2561, 34398, 0, 2817, 34408, 0,
-    4097, 34419, 0, 2305, 34435, 0, 1281, 34444, 0, 4865, 34449, 0,
-    5121, 34468, 0, 18177, 34488, 0, 11521, 34559, 0, 4, 32, 4537,
-    4543, 4097, 34604, 2, 2561, 34620, 0, 0, 2305, 17056, 0, 13313,
-    34630, 0, 4, 32, 4554, 4558, 2, 5633, 34682, 0, 769, 17410,
-    258, 0, 4097, 34704, 0, 4, 34, 4570, 4573, 4577, 1281, 34720,
-    0, 2, 1025, 2756, 0, 769, 17410, 258, 1025, 2882, 0, 4,
-    34, 4588, 4591, 4595, 15873, 34725, 0, 2, 15617, 34787, 0, 0,
-    8449, 34848, 0, 14081, 34881, 0, 4, 34, 4607, 4610, 4616, 4097,
-    34936, 0, 1281, 17405, 2, 2561, 34620, 0, 5121, 34952, 258, 0,
-    4353, 34972, 2, 0, 12801, 34989, 0, 5889, 35039, 0, 4609, 35062,
-    0, 6657, 35080, 0, 18177, 35106, 0, 4865, 35177, 0, 3329, 35196,
-    0, 5121, 35209, 0, 16129, 35229, 0, 4, 32, 4655, 4661, 2561,
-    22403, 2, 1281, 2733, 0, 0, 4, 33, 4667, 4671, 4678, 4353,
-    35292, 258, 0, 2561, 22403, 2, 4353, 35309, 258, 0, 0, 8193,
-    35326, 0, 2, 1537, 35358, 0, 5889, 35364, 0, 1793, 35387, 0,
-    8961, 35394, 0, 1793, 35429, 0, 4865, 35436, 0, 4609, 35455, 0,
-    1025, 29420, 0, 7681, 35473, 0, 3841, 35503, 0, 3585, 35518, 0,
-    1281, 18056, 0, 1537, 35532, 2, 0, 5121, 35538, 0, 1025, 35558,
-    0, 1537, 25506, 2, 3841, 35562, 0, 4353, 35577, 0, 7681, 35594,
-    0, 5121, 35624, 0, 30465, 35644, 0, 2817, 15549, 2, 257, 12437,
-    0, 17409, 35763, 0, 16385, 35831, 0, 14849, 35895, 0, 20993, 35953,
-    0, 5633, 36035, 0, 2305, 36057, 0, 4097, 36066, 0, 24833, 36082,
-    0, 4097, 36179, 0, 4609, 36195, 0, 8193, 36213, 0, 4609, 36245,
-    0, 2305, 36263, 0, 55553, 36272, 0, 4353, 36489, 0, 4865, 36506,
-    0, 4353, 36525, 0, 4865, 36542, 0, 4865, 36561, 0, 3841, 36580,
-    0, 5121, 36595, 0, 15873, 36615, 0, 9985, 36677, 0, 5121, 36716,
-    0, 6145, 36736, 0, 16641, 36760, 0, 6145, 36825, 0, 3329, 36849,
-    0, 3329, 36862, 0, 11777, 36875, 0, 4353, 36921, 0, 4865, 36938,
-    0, 7937, 36957, 0, 1537, 36988, 0, 3841, 36994, 0, 1793, 37009,
-    0, 12545, 37016, 0, 15105, 37065, 0, 34561, 37124, 0, 6401, 37259,
-    0, 27649, 37284, 0, 6657, 37392, 0, 5889, 37418, 0, 6145, 37441,
-    0, 4609, 37465, 0, 5121, 37483, 2, 257, 16173, 0, 3329, 37503,
-    0, 8193, 37516, 0, 10753, 37548, 0, 2817, 37590, 2, 7169, 37601,
-    0, 2561, 22403, 2, 6145, 37629, 0, 1793, 37653, 0, 1793, 223,
-    0, 2817, 37660, 0, 4609, 37671, 0, 13569, 37689, 0, 1793, 37742,
-    2, 257, 16173, 0, 2, 11009, 37749, 0, 3841, 37792, 0, 17921,
-    37807, 0, 1537, 37877, 2, 1537, 37883, 0, 5889, 37889, 0, 3585,
-    37912, 0, 6657, 37926, 0, 3841, 37952, 0, 5889, 37967, 2, 257,
-    23104, 0, 9217, 37990, 2, 257, 23104, 0, 11777, 38026, 0, 4097,
-    38072, 0, 3841, 38088, 0, 1537, 38103, 0, 1793, 38109, 2, 4865,
-    38116, 0, 3073, 38135, 0, 7681, 38147, 0, 10497, 38177, 0, 8705,
-    38218, 0, 3073, 38252, 0, 2561, 38264, 0, 2817, 38274, 0, 1281,
-    38285, 2, 257, 7820, 0, 3073, 38290, 0, 4, 34, 5029, 5032,
-    5038, 4609, 38302, 0, 2561, 38320, 2, 1793, 2940, 0, 0, 7681,
-    38330, 0, 2049, 38360, 2, 769, 21805, 258, 1793, 2940, 0, 1537,
-    38368, 0, 1793, 38374, 0, 3329, 38381, 0, 3841, 38394, 0, 6145,
-    38409, 0, 3585, 38433, 0, 12033, 38447, 0, 4, 35, 5078, 5081,
-    5084, 5088, 3073, 38494, 0, 2305, 38506, 0, 2, 2049, 38515, 0,
-    0, 3585, 38523, 0, 4, 34, 5097, 5100, 5104, 2049, 38537, 0,
-    2, 1793, 38545, 0, 0, 10241, 38552, 0, 4609, 38592, 0, 3073,
-    38610, 0, 4, 34, 5119, 5122, 5126, 6913, 38622, 0, 2, 6657,
-    38649, 0, 0, 4865, 38675, 0, 18689, 38694, 0, 4865, 38767, 0,
-    769, 17410, 2, 3841, 38786, 0, 3585, 38801, 0, 12545, 38815, 0,
-    3841, 38864, 0, 4, 34, 5156, 5159, 5165, 6145, 38879, 0, 4097,
-    38903, 2, 1793, 2940, 0, 0, 4, 32, 5170, 5175, 2, 7169,
-    38919, 258, 0, 0, 5889, 38947, 0, 2, 4353, 38970, 258, 3585,
-    38987, 0, 21761, 39001, 0, 17665, 39086, 0, 2, 257, 39155, 0,
-    3585, 39156, 0, 3841, 39170, 4, 34, 5206, 5209, 5213, 1793, 39185,
-    0, 2, 1537, 39192, 0, 0, 3841, 39170, 2, 0, 3073, 39198,
-    2, 1537, 39210, 0, 1025, 39216, 2, 0, 1025, 32499, 2, 257,
-    31097, 258, 1281, 39220, 514, 769, 21805, 770, 0, 4, 34, 5246,
-    5249, 5253, 3329, 39225, 0, 2, 3073, 39238, 0, 0, 4609, 39250,
-    0, 27393, 39268, 0, 10497, 39375, 2, 2049, 39416, 258, 8193, 39424,
-    0, 1537, 39456, 4, 34, 5276, 5279, 5283, 1537, 39462, 0, 2,
-    1281, 30180, 0, 4097, 39468, 258, 0, 6657, 39484, 4, 34, 5294,
-    5297, 5301, 1537, 39462, 0, 2, 1281, 30180, 0, 19201, 39510, 0,
-    3841, 39585, 0, 5377, 39600, 0, 2, 1281, 39220, 260, 34, 5318,
-    5321, 5325, 1281, 39621, 0, 258, 1025, 39626, 0, 0, 2, 1281,
-    39220, 258, 257, 7802, 514, 1281, 39220, 770, 1793, 39630, 0, 4609,
-    39637, 0, 14337, 39655, 0, 1025, 32503, 2, 20225, 39711, 0, 3585,
-    39790, 0, 3329, 12198, 0, 2305, 39804, 0, 3841, 39813, 2, 0,
-    4, 34, 5369, 5372, 5378, 2817, 39828, 0, 1537, 25843, 2, 1025,
-    2756, 0, 0, 19201, 39839, 0, 5889, 39914, 0, 2049, 39937, 2,
-    1281, 11772, 0, 2049, 39937, 2, 2561, 39945, 258, 2049, 39955, 0,
-    3585, 39963, 0, 10497, 39977, 0, 7681, 40018, 0, 2561, 40048, 2,
-    1537, 203, 260, 34, 5419, 5422, 5426, 1281, 34720, 0, 258, 1025,
-    2756, 0, 1793, 39630, 0, 2049, 40058, 0, 7169, 40066, 2, 0,
-    4353, 40094, 0, 1793, 40111, 0, 6657, 40118, 0, 22785, 40144, 0,
-    27393, 40233, 0, 6657, 40340, 0, 6145, 40366, 0, 1793, 40390, 2,
-    257, 16173, 0, 2, 2049, 40397, 0, 2305, 40405, 2, 0, 2,
-    2305, 40414, 0, 2, 2817, 5618, 0, 1025, 32499, 2, 257, 31097,
-    258, 0, 1025, 32499, 2, 257, 31097, 258, 513, 40423, 514, 2305,
-    40425, 0, 5121, 40434, 0, 4, 32, 5505, 5511, 4353, 40454, 2,
-    6401, 40471, 0, 0, 13569, 40496, 0, 3841, 40549, 0, 3329, 40564,
-    0, 1793, 32145, 0, 2305, 40577, 0, 4609, 40586, 0, 2305, 39804,
-    0, 3841, 40604, 0, 4, 34, 5541, 5544, 5548, 2561, 40619, 0,
-    2, 2305, 40629, 0, 0, 2561, 40638, 4, 34, 5556, 5559, 5563,
-    1537, 39462, 0, 2, 1281, 30180, 0, 4353, 40648, 260, 34, 5570,
-    5573, 5577, 1281, 34720, 0, 258, 1025, 2756, 0, 257, 12088, 0,
-    2049, 40665, 0, 769, 40673, 0, 1281, 18056, 0, 2305, 40676, 0,
-    2817, 40685, 0, 3329, 40696, 0, 1793, 40709, 0, 2049, 40716, 0,
-    2561, 40724, 0, 7425, 40734, 2, 0, 5889, 40763, 0, 3329, 40786,
-    0, 4865, 40799, 0, 4865, 40818, 0, 4, 32, 5627, 5631, 2,
-    4609, 40837, 0, 0, 769, 40855, 0, 4, 32, 5639, 5643, 2,
-    3585, 40858, 0, 0, 3585, 40872, 0, 2561, 13509, 0, 3, 1537,
-    203, 259, 3329, 17358, 0, 14081, 40886, 0, 8961, 40941, 0, 12801,
-    40976, 0, 1025, 41026, 0, 3841, 41030, 0, 6145, 41045, 2, 1281,
-    41069, 258, 257, 509, 0, 3329, 41074, 0, 30721, 41087, 0, 4353,
-    41207, 0, 3585, 41224, 2, 1537, 203, 258, 0, 6145, 41238, 0,
-    2817, 41262, 0, 4, 32, 5707, 5711, 2, 9217, 41273, 0, 0,
-    11521, 41309, 0, 4, 32, 5719, 5723, 2, 21505, 41354, 0, 0,
-    1537, 41438, 0, 257, 8627, 2, 16385, 41444, 0, 3073, 41508, 2,
-    0, 4865, 41520, 0, 7681, 41539, 0, 3585, 41569, 0, 2817, 41583,
-    2, 0, 3073, 41594, 0, 3073, 41606, 0, 10753, 41618, 0, 3841,
-    41660, 0, 4097, 41675, 0, 32257, 41691, 0, 4353, 41817, 0, 17409,
-    41834, 0, 10241, 41902, 0, 11009, 41942, 0, 7169, 41985, 0, 5633,
-    42013, 0, 5377, 42035, 0, 8449, 42056, 0, 6657, 42089, 0, 4353,
-    42115, 0, 1281, 42132, 0, 14849, 42137, 0, 5377, 42195, 0, 2305,
-    42216, 0, 3073, 42225, 0, 14593, 42237, 0, 5889, 42294, 0, 3073,
-    42317, 0, 4353, 42329, 0, 23297, 42346, 0, 4609, 42437, 0, 2049,
-    42455, 0, 5377, 42463, 0, 14081, 42484, 0, 4097, 42539, 0, 3073,
-    42555, 0, 4353, 42567, 0, 3329, 42584, 0, 2817, 42597, 0, 2305,
-    42608, 0, 17153, 42617, 0, 2817, 42684, 0, 8193, 42695, 0, 23553,
-    42727, 0, 4353, 42819, 0, 1025, 996, 0, 33537, 42836, 0, 4097,
-    42967, 0, 1793, 32145, 0, 10497, 42983, 0, 1793, 43024, 0, 1793,
-    43024, 0, 22785, 43031, 0, 3841, 43120, 0, 3585, 43135, 0, 3585,
-    43149, 0, 2049, 43163, 2, 0, 2817, 43171, 0, 7169, 43182, 0,
-    19201, 43210, 0, 2561, 43285, 0, 4, 34, 5927, 5930, 5934, 1793,
-    43295, 0, 2, 1537, 43302, 0, 0, 4, 34, 5940, 5943, 5947,
-    1793, 43308, 0, 2, 1537, 43315, 0, 0, 2305, 43321, 0, 4,
-    34, 5956, 5959, 5963, 2305, 43330, 0, 2, 2049, 43339, 0, 0,
-    18689, 43347, 0, 5121, 43420, 0, 9473, 43440, 0, 2817, 43477, 0,
-    15873, 43488, 0, 3073, 43550, 0, 11265, 43562, 0, 5633, 43606, 0,
-    8961, 43628, 0, 5889, 43663, 0, 1025, 35558, 0, 3585, 43686, 0,
-    3073, 43700, 0, 34049, 43712, 0, 6401, 43845, 0, 37121, 43870, 0,
-    1025, 44015, 2, 0, 9473, 44019, 0, 3073, 44056, 2, 13825, 44068,
-    0, 23553, 44122, 0, 1793, 44214, 0, 17665, 44221, 0, 3073, 44290,
-    2, 0, 1281, 44302, 0, 1281, 44307, 0, 1281, 44312, 0, 1281,
-    44317, 0, 2049, 44322, 0, 1793, 44330, 0, 1537, 44337, 0, 1793,
-    44343, 0, 1281, 44350, 0, 5121, 44355, 2, 0, 3329, 44375, 0,
-    1025, 996, 0, 2, 1281, 44388, 0, 3073, 44393, 0, 9473, 44405,
-    2, 513, 8750, 0, 7425, 44442, 0, 1793, 44471, 0, 6401, 44478,
-    0, 2049, 17681, 0, 3073, 44503, 0, 8193, 44515, 0, 1025, 44547,
-    0, 5377, 44551, 0, 4865, 44572, 0, 2305, 44591, 0, 9985, 44600,
-    0, 16897, 44639, 0, 3841, 44705, 0, 7681, 44720, 0, 4097, 44750,
-    0, 5889, 44766, 0, 5377, 44789, 0, 4, 35, 6145, 6148, 6151,
-    6155, 11777, 44810, 0, 6145, 44856, 0, 258, 5889, 44880, 0, 0,
-    4, 34, 6161, 6165, 6169, 258, 1537, 44903, 0, 258, 1537, 44903,
-    0, 0, 6401, 44909, 0, 2817, 44934, 2, 0, 2817, 44945, 0,
-    2, 3329, 44956, 258, 0, 16641, 44969, 0, 14593, 45034, 0, 6145,
-    45091, 0, 2049, 45115, 0, 25089, 45123, 0, 10241, 45221, 0, 4,
-    34, 6208, 6211, 6217, 8449, 45261, 0, 3841, 45294, 2, 3585, 45309,
-    0, 0, 7681, 45323, 0, 3073, 45353, 0, 1793, 32145, 0, 24065,
-    45365, 0, 9473, 45459, 0, 4353, 45496, 2, 0, 4, 34, 6242,
-    6248, 6255, 4353, 45513, 514, 2305, 45530, 0, 4097, 45539, 258, 2561,
-    45555, 514, 0, 0, 3841, 45565, 0, 5889, 45580, 2, 4353, 45603,
-    0, 4, 34, 6270, 6273, 6277, 2305, 27994, 0, 2, 2049, 28003,
-    0, 0, 5889, 45620, 0, 4, 34, 6286, 6289, 6295, 13313, 45643,
-    0, 1281, 45695, 2, 11777, 45700, 0, 0, 23809, 45746, 0, 4,
-    34, 6304, 6307, 6313, 9473, 45839, 0, 5121, 45876, 2, 4097, 45896,
-    0, 0, 4, 34, 6319, 6323, 6327, 258, 2049, 28003, 0, 258,
-    2049, 28003, 0, 0, 5121, 45912, 2, 2305, 45530, 0, 4, 34,
-    6339, 6342, 6346, 4609, 45932, 0, 258, 4353, 45950, 0, 0, 8449,
-    45967, 0, 4353, 46000, 0, 3073, 46017, 0, 17409, 46029, 0, 35073,
-    46097, 0, 3329, 46234, 0, 6657, 46247, 0, 4353, 46273, 0, 2049,
-    46290, 0, 3329, 46298, 2, 1025, 46311, 0, 8449, 46315, 0, 5121,
-    46348, 0, 4097, 46368, 0, 1025, 18052, 0, 1537, 46384, 0, 4609,
-    46390, 0, 1793, 46408, 0, 4097, 46415, 0, 10241, 46431, 0, 5121,
-    46471, 0, 4, 34, 6415, 6418, 6424, 11009, 46491, 0, 7937, 46534,
-    258, 5377, 46565, 0, 0, 5377, 46586, 0, 2561, 46607, 0, 4,
-    34, 6436, 6439, 6443, 14337, 46617, 0, 2, 14081, 46673, 0, 0,
-    2561, 46728, 0, 1537, 12692, 0, 1281, 46738, 0, 3585, 46743, 0,
-    8705, 46757, 0, 2305, 46791, 0, 22785, 46800, 0, 12033, 46889, 0,
-    3329, 46936, 0, 3073, 46949, 0, 5633, 46961, 0, 4609, 46983, 0,
-    4353, 47001, 0, 4353, 47018, 0, 13313, 47035, 0, 28161, 47087, 0,
-    2561, 47197, 0, 2049, 47207, 0, 1537, 47215, 0, 1793, 47221, 0,
-    16641, 47228, 0, 2305, 47293, 0, 4, 34, 6515, 6518, 6522, 1793,
-    47302, 0, 2, 1537, 47309, 0, 0, 16385, 47315, 0, 2305, 47379,
-    0, 1025, 32499, 2, 257, 7802, 258, 0, 4, 34, 6541, 6544,
-    6548, 3585, 47388, 0, 2, 3329, 17358, 0, 0, 1281, 47402, 0,
-    2049, 47407, 0, 2, 513, 0, 260, 33, 6563, 6566, 6570, 3585,
-    47415, 0, 258, 1281, 2733, 0, 0, 2, 513, 0, 260, 35,
-    6580, 6583, 6586, 6590, 3841, 47429, 0, 1793, 47302, 0, 258, 1537,
-    47309, 0, 0, 2, 513, 0, 260, 35, 6600, 6603, 6606, 6610,
-    4097, 47444, 0, 1793, 47460, 0, 258, 1537, 47467, 0, 0, 1281,
-    44302, 0, 7169, 47473, 0, 14849, 47501, 0, 19201, 47559, 0, 5377,
-    47634, 2, 0, 39169, 47655, 0, 6145, 47808, 0, 5121, 47832, 0,
-    3329, 47852, 0, 3329, 47865, 0, 6657, 47878, 0, 5889, 47904, 0,
-    18433, 47927, 0, 6657, 47999, 0, 3585, 48025, 0, 6913, 48039, 0,
-    9217, 48066, 0, 4865, 48102, 0, 9729, 48121, 0, 4865, 48159, 0,
-    1025, 48178, 0, 1025, 32503, 2, 0, 1025, 32503, 2, 769, 48182,
-    258, 0, 2, 1025, 46311, 0, 2049, 39937, 2, 4353, 48185, 0,
-    3585, 48202, 0, 4097, 48216, 0, 3073, 48232, 0, 3073, 48244, 0,
-    4353, 35577, 0, 2049, 48256, 0, 2, 4353, 48264, 0, 4097, 48281,
-    0, 2817, 48297, 2, 0, 2561, 48308, 0, 1793, 48318, 0, 3329,
-    48325, 0, 6401, 48338, 0, 7937, 48363, 0, 4609, 48394, 0, 4865,
-    48412, 0, 7169, 48431, 0, 4097, 48459, 0, 3841, 48475, 0, 3329,
-    48490, 0, 257, 23104, 2, 21249, 48503, 0, 3841, 48586, 0, 1793,
-    32673, 0, 2817, 48601, 0, 2817, 48612, 0, 14337, 48623, 0, 3585,
-    48679, 0, 2561, 48693, 0, 29953, 48703, 0, 14849, 48820, 0, 5121,
-    48878, 0, 1025, 32499, 2, 769, 21805, 258, 0, 3073, 48898, 0,
-    1281, 19721, 0, 8193, 48910, 0, 21505, 48942, 0, 4609, 49026, 0,
-    4, 35, 6822, 6825, 6828, 6832, 11009, 49044, 0, 8961, 49087, 0,
-    2, 8705, 49122, 0, 0, 7937, 49156, 0, 3329, 49187, 0, 5121,
-    49200, 0, 2305, 49220, 0, 5633, 49229, 0, 5377, 49251, 0, 4,
-    33, 6856, 6859, 6865, 3841, 49272, 0, 2561, 49287, 2, 1537, 47309,
-    0, 0, 1537, 49297, 0, 2561, 30526, 0, 5121, 49303, 0, 1537,
-    49323, 0, 5377, 49329, 0, 15617, 49350, 0, 5377, 49411, 0, 15617,
-    49432, 0, 5633, 49493, 0, 4, 32, 6897, 6903, 8193, 49515, 2,
-    1793, 2940, 0, 0, 2561, 49547, 4, 34, 6911, 6914, 6918, 1793,
-    49557, 0, 2, 1537, 22546, 0, 0, 2561, 49547, 4, 34, 6926,
-    6929, 6933, 1793, 47460, 0, 2, 1537, 47467, 0, 0, 2561, 49547,
-    2, 1537, 203, 258, 1537, 47467, 0, 6145, 49564, 0, 9985, 49588,
-    0, 6401, 49627, 0, 3073, 8425, 0, 4609, 49652, 0, 5889, 37967,
-    2, 257, 23104, 0, 4609, 49670, 0, 4097, 49688, 0, 5377, 49704,
-    0, 257, 23104, 2, 2305, 49725, 0, 4, 34, 6984, 6987, 6991,
-    3841, 49734, 0, 2, 3585, 49749, 0, 0, 4865, 49763, 0, 2561,
-    49782, 0, 8193, 49792, 0, 1025, 49824, 0, 17153, 49828, 0, 2817,
-    49895, 0, 4609, 49906, 0, 257, 23104, 2, 16897, 49924, 0, 10497,
-    49990, 0, 3073, 50031, 0, 2049, 42455, 0, 4865, 50043, 0, 4353,
-    20987, 0, 4353, 50062, 0, 30977, 50079, 0, 1025, 18052, 0, 1281,
-    18056, 0, 2, 1793, 50200, 0, 4, 34, 7055, 7058, 7062, 5633,
-    50207, 0, 2, 5377, 50229, 0, 9217, 50250, 0, 13569, 50286, 0,
-    2305, 50339, 0, 3073, 50348, 0, 3329, 50360, 0, 5889, 50373, 0,
-    4, 32, 7084, 7088, 2, 2049, 38515, 0, 0, 4, 32, 7093,
-    7097, 2, 1537, 47309, 0, 16897, 50396, 0, 6401, 50462, 0, 3329,
-    50487, 0, 15617, 50500, 0, 4097, 50561, 0, 3073, 50577, 0, 5377,
-    50589, 0, 17665, 50610, 0, 3329, 50679, 0, 8449, 50692, 0, 6657,
-    50725, 0, 2305, 50751, 0, 2305, 50760, 0, 4097, 50769, 0, 6657,
-    50785, 0, 9217, 50811, 0, 27137, 50847, 0, 8705, 50953, 0, 22529,
-    50987, 0, 24065, 51075, 0, 1537, 51169, 0, 16129, 51175, 0, 19201,
-    51238, 0, 7937, 51313, 0, 5889, 51344, 0, 1025, 26479, 0, 16385,
-    51367, 0, 4353, 51431, 0, 3073, 51448, 0, 10753, 51460, 0, 2561,
-    51502, 0, 6145, 51512, 0, 2561, 51536, 0, 3329, 51546, 0, 31745,
-    51559, 0, 4865, 51683, 0, 3329, 51702, 0, 2049, 51715, 0, 1025,
-    18052, 0, 2305, 46791, 0, 2561, 51723, 0, 3841, 51733, 0, 3841,
-    40604, 0, 769, 51748, 0, 5889, 51751, 0, 5633, 51774, 0, 5121,
-    51796, 0, 3585, 51816, 0, 5633, 51830, 0, 5121, 51852, 0, 3329,
-    51872, 0, 4865, 51885, 0, 3841, 51904, 0, 3841, 51919, 0, 2305,
-    51934, 0, 1537, 51943, 0, 1537, 51949, 0, 1281, 47402, 0, 13569,
-    51955, 0, 3841, 40604, 0, 5377, 52008, 0, 1537, 52029, 0, 3841,
-    52035, 2, 0, 2305, 52050, 0, 4, 34, 7295, 7298, 7302, 1793,
-    47302, 0, 2, 1537, 47309, 0, 0, 6657, 52059, 0, 1537, 52085,
-    2, 0, 13825, 52091, 0, 6401, 52145, 0, 3073, 52170, 0, 1793,
-    52182, 0, 7425, 52189, 0, 8961, 52218, 0, 4353, 52253, 2, 0,
-    4865, 52270, 0, 4, 34, 7340, 7343, 7349, 3841, 52289, 0, 2049,
-    52304, 2, 1537, 47309, 0, 0, 2561, 52312, 2, 0, 1281, 19721,
-    0, 7169, 52322, 0, 2049, 52350, 2, 1025, 46311, 0, 4097, 52358,
-    0, 3585, 52374, 0, 3841, 52388, 0, 10497, 52403, 0, 11009, 52444,
-    0, 5377, 52487, 0, 5889, 52508, 0, 5633, 52531, 0, 4865, 52553,
-    0, 2, 1537, 203, 258, 0, 4609, 52572, 0, 5633, 52590, 0,
-    2817, 17882, 0, 2, 1537, 39210, 0, 2, 4865, 52612, 0, 2,
-    3585, 52631, 0, 2, 3841, 52645, 0, 4097, 52660, 0, 3585, 52676,
-    0, 1281, 52690, 0, 15105, 52695, 0, 2817, 52754, 0, 6657, 52765,
-    0, 12545, 52791, 2, 0, 6913, 52840, 0, 7425, 52867, 2, 257,
-    52896, 0, 14081, 52897, 0, 14593, 52952, 0, 6401, 53009, 0, 4353,
-    53034, 0, 3073, 53051, 0, 1793, 53063, 0, 1793, 53070, 0, 1025,
-    34129, 0, 2561, 34133, 0, 2561, 53077, 0, 2817, 53087, 0, 1793,
-    34021, 0, 2305, 53098, 0, 2561, 53107, 0, 1537, 53117, 0, 1281,
-    53123, 0, 1281, 53128, 0, 4097, 53133, 0, 1025, 53149, 0, 1537,
-    53153, 0, 16641, 53159, 0, 1025, 53224, 0, 2305, 32418, 0, 2,
-    2305, 53228, 0, 9729, 53237, 0, 9729, 53275, 0, 8449, 53313, 0,
-    11265, 53346, 0, 15873, 53390, 0, 2305, 53452, 0, 1281, 53461, 0,
-    1025, 29420, 0, 2561, 53466, 0, 2305, 53476, 0, 2049, 53485, 0,
-    3585, 26301, 0, 4, 32, 7567, 7571, 2, 3073, 53493, 0, 0,
-    6145, 53505, 0, 8449, 53529, 0, 3073, 53562, 0, 5121, 53574, 0,
-    3841, 53594, 0, 11521, 53609, 0, 11009, 53654, 0, 1793, 53697, 0,
-    14337, 53704, 0, 12545, 53760, 0, 11009, 53809, 0, 10497, 53852, 0,
-    9217, 53893, 0, 9985, 53929, 0, 8961, 53968, 0, 8449, 54003, 0,
-    6145, 54036, 0, 5377, 54060, 0, 6913, 54081, 0, 7169, 54108, 0,
-    7937, 54136, 0, 6401, 54167, 0, 5121, 54192, 0, 4, 34, 7646,
-    7649, 7652, 6657, 54212, 0, 6657, 54212, 0, 0, 4, 34, 7658,
-    7661, 7665, 6913, 54238, 0, 2, 3585, 54265, 0, 0, 4, 34,
-    7671, 7677, 7684, 5377, 54279, 258, 513, 54300, 0, 2, 4609, 54302,
-    258, 513, 54300, 0, 0, 9217, 54320, 0, 9473, 54356, 0, 7169,
-    54393, 0, 5121, 54421, 0, 9473, 54441, 0, 7681, 54478, 0, 5121,
-    54508, 0, 7169, 54528, 0, 7169, 54556, 0, 4865, 54584, 0, 2,
-    769, 54603, 260, 34, 7723, 7726, 7730, 2561, 54606, 0, 258, 2305,
-    54616, 0, 0, 260, 34, 7736, 7742, 7749, 3073, 54625, 2, 4865,
-    54637, 0, 258, 2817, 54656, 2, 4865, 54637, 0, 0, 257, 23104,
-    2, 769, 54667, 260, 34, 7760, 7763, 7767, 4353, 54670, 0, 258,
-    4097, 54687, 0, 0, 260, 34, 7773, 7779, 7786, 4353, 54703, 2,
-    5377, 54720, 0, 258, 4097, 54741, 2, 5377, 54720, 0, 0, 257,
-    23104, 2, 1025, 54757, 260, 34, 7797, 7800, 7804, 5889, 54761, 0,
-    258, 5633, 54784, 0, 0, 5633, 54806, 260, 34, 7812, 7815, 7819,
-    3329, 54828, 0, 258, 3073, 54841, 0, 1793, 54853, 2, 257, 23104,
-    0, 4097, 54860, 0, 7681, 54876, 0, 5121, 54906, 0, 6657, 54926,
-    0, 4865, 54952, 0, 8193, 54971, 2, 1793, 55003, 0, 4097, 42539,
-    0, 5633, 55010, 2, 257, 509, 0, 2049, 55032, 2, 3073, 55040,
-    0, 4, 34, 7866, 7869, 7873, 5377, 55052, 0, 2, 5121, 55073,
-    0, 0, 4, 34, 7879, 7882, 7886, 6145, 55093, 0, 2, 6401,
-    55117, 0, 0, 4, 34, 7892, 7895, 7899, 5889, 55142, 0, 2,
-    6401, 55165, 0, 0, 4, 34, 7905, 7908, 7912, 5889, 55190, 0,
-    2, 4609, 55213, 0, 0, 4, 34, 7918, 7921, 7925, 7681, 55231,
-    0, 2, 5889, 55261, 0, 0, 4, 34, 7931, 7934, 7938, 5889,
-    55284, 0, 2, 8449, 55307, 0, 0, 12289, 55340, 0, 7681, 55388,
-    0, 12545, 55418, 0, 7169, 55467, 0, 8449, 55495, 0, 9985, 55528,
-    0, 9473, 55567, 0, 8705, 55604, 0, 10753, 55638, 0, 8961, 55680,
-    0, 4865, 55715, 2, 257, 23104, 0, 3841, 55734, 2, 257, 23104,
-    0, 257, 23104, 2, 9985, 55749, 0, 3073, 55788, 2, 513, 55800,
-    0, 3329, 55802, 2, 4097, 55815, 0, 5121, 55831, 2, 257, 23104,
-    0, 4097, 55851, 2, 257, 23104, 0, 257, 23104, 2, 5633, 55867,
-    0, 2817, 55889, 2, 6913, 55900, 0, 2817, 55889, 2, 1537, 55927,
-    0, 7681, 55933, 0, 5121, 55963, 0, 5633, 55983, 0, 6657, 56005,
-    0, 3841, 56031, 0, 7937, 56046, 0, 4609, 56077, 0, 5121, 56095,
-    0, 3585, 56115, 0, 5377, 56129, 0, 2561, 56150, 0, 2049, 56160,
-    0, 1793, 56168, 0, 5889, 56175, 0, 16129, 56198, 0, 5121, 56261,
-    0, 7425, 56281, 0, 5889, 56310, 0, 1793, 56333, 0, 4353, 56340,
-    0, 4865, 56357, 0, 7681, 56376, 0, 7425, 56406, 0, 6401, 56435,
-    0, 2817, 56460, 0, 18433, 56471, 0, 6145, 56543, 0, 12289, 56567,
-    0, 5889, 56615, 0, 5633, 56638, 0, 5633, 56660, 0, 6401, 56682,
-    0, 4865, 56707, 0, 5377, 56726, 0, 8705, 56747, 0, 27137, 56781,
-    0, 6401, 56887, 0, 2305, 56912, 0, 2561, 56921, 0, 769, 56931,
-    0, 5377, 56934, 0, 1281, 56955, 0, 14849, 56960, 0, 16897, 57018,
-    0, 14593, 57084, 0, 23297, 57141, 0, 8961, 57232, 0, 4865, 57267,
-    0, 14337, 57286, 0, 3841, 57342, 0, 17153, 57357, 0, 6657, 57424,
-    0, 22017, 57450, 0, 5121, 57536, 0, 6913, 57556, 0, 2305, 57583,
-    0, 2049, 57592, 0, 2561, 57600, 0, 24833, 57610, 0, 7425, 57707,
-    0, 9473, 57736, 0, 5121, 57773, 0, 43265, 57793, 0, 27137, 57962,
-    0, 21249, 58068, 0, 1537, 58151, 0, 2817, 58157, 0, 3329, 58168,
-    0, 14849, 58181, 0, 3073, 58239, 0, 3073, 58251, 0, 14337, 58263,
-    0, 4865, 58319, 0, 17409, 58338, 0, 4865, 58406, 0, 1537, 58425,
-    0, 41217, 58431, 0, 2561, 30526, 0, 4097, 58592, 0, 17665, 58608,
-    0, 7681, 58677, 0, 27905, 58707, 0, 14337, 58816, 0, 17921, 58872,
-    0, 14593, 58942, 0, 4353, 58999, 0, 44545, 59016, 0, 17921, 59190,
-    0, 3841, 59260, 0, 7937, 59275, 0, 6913, 59306, 0, 1537, 59333,
-    0, 1025, 59339, 0, 769, 40673, 0, 2049, 59343, 0, 2305, 59351,
-    0, 1793, 59360, 0, 3329, 59367, 0, 7425, 59380, 0, 6145, 59409,
-    0, 1537, 59433, 2, 6657, 59439, 0, 3073, 59465, 0, 4097, 59477,
-    0, 5121, 59493, 0, 3585, 59513, 0, 7425, 59527, 0, 15873, 59556,
-    0, 4, 34, 8358, 8364, 8370, 3841, 59618, 2, 1281, 2813, 0,
-    3841, 59618, 2, 1281, 2813, 0, 0, 4, 34, 8376, 8382, 8388,
-    3841, 59618, 2, 1025, 2882, 0, 3841, 59618, 2, 1025, 2882, 0,
-    0, 5889, 59633, 0, 8705, 59656, 0, 2, 9985, 59690, 0, 9985,
-    59729, 0, 9473, 59768, 0, 3841, 59805, 0, 2817, 59820, 0, 3329,
-    59831, 0, 9473, 59844, 0, 1793, 59881, 2, 0, 14337, 59888, 0,
-    4, 34, 8429, 8433, 8437, 2, 2049, 28003, 0, 2, 2049, 28003,
-    0, 0, 3329, 59944, 0, 257, 59957, 2, 2817, 59958, 0, 9729,
-    59969, 0, 3841, 60007, 0, 2561, 60022, 0, 10497, 60032, 0, 1281,
-    60073, 0, 11777, 60078, 0, 5377, 60124, 0, 3329, 60145, 0, 2049,
-    60158, 0, 1793, 60166, 0, 3329, 60173, 0, 257, 3888, 2, 769,
-    60186, 0, 257, 3888, 2, 1537, 60189, 0, 10497, 60195, 0, 24321,
-    60236, 0, 3329, 276, 0, 1537, 60331, 2, 0, 1537, 60337, 2,
-    0, 4609, 60343, 0, 1281, 60361, 0, 2, 769, 60186, 0, 2,
-    1537, 60189, 0, 513, 60366, 0, 1281, 53128, 0, 2, 2305, 60368,
-    0, 2, 2049, 60377, 0, 3329, 60385, 0, 4865, 60398, 0, 2305,
-    60417, 0, 3841, 60426, 0, 4097, 60441, 0, 4865, 60457, 0, 3841,
-    60476, 0, 2049, 60491, 0, 3073, 60499, 0, 1537, 60511, 0, 1281,
-    60517, 0, 1281, 60522, 0, 2049, 60527, 0, 1281, 60535, 0, 1025,
-    60540, 0, 2049, 60544, 0, 2049, 60552, 0, 1793, 60560, 0, 2305,
-    60567, 0, 3585, 60576, 0, 3585, 60590, 0, 4609, 60604, 0, 2,
-    2305, 60622, 0, 19457, 60631, 0, 4865, 60707, 0, 2, 1281, 30180,
-    0, 4865, 60726, 0, 1537, 60745, 0, 12801, 60751, 2, 16385, 60801,
-    0, 4609, 60865, 0, 3841, 60883, 0, 3329, 60898, 0, 3585, 60911,
-    0, 6913, 60925, 0, 28673, 60952, 0, 2, 2305, 61064, 258, 0,
-    2, 2305, 61073, 258, 0, 2817, 61082, 0, 4, 35, 8666, 8669,
-    8672, 8676, 3073, 61093, 0, 1537, 2807, 0, 2, 1281, 2813, 0,
-    0, 1537, 61105, 0, 257, 39155, 2, 1793, 61111, 260, 34, 8690,
-    8693, 8697, 2817, 61118, 0, 258, 2561, 61129, 0, 0, 7681, 61139,
-    0, 6145, 61169, 0, 22017, 61193, 0, 29697, 61279, 0, 28161, 61395,
-    0, 2305, 61505, 0, 25089, 61514, 0, 4609, 61612, 0, 14849, 61630,
-    0, 3073, 61688, 0, 2561, 61700, 0, 2817, 61710, 0, 2561, 61721,
-    0, 2817, 61731, 0, 2817, 61742, 0, 2817, 61753, 0, 2049, 61764,
-    0, 1793, 61772, 0, 5633, 61779, 0, 4097, 925, 0, 2305, 61801,
-    0, 3585, 61810, 0, 3329, 61824, 0, 3841, 61837, 0, 2561, 61852,
-    0, 2305, 61862, 0, 3329, 61871, 0, 5377, 61884, 0, 1281, 61905,
-    0, 2, 3841, 61910, 258, 0, 2, 3841, 61925, 258, 0, 2,
-    2305, 61940, 258, 0, 5377, 61949, 0, 6145, 61970, 0, 2561, 61994,
-    0, 6145, 62004, 0, 13057, 62028, 0, 4865, 62079, 0, 513, 5928,
-    0, 1281, 62098, 0, 1537, 62103, 0, 9217, 62109, 0, 769, 40673,
-    0, 2049, 32507, 0, 2049, 62145, 0, 1281, 62153, 0, 8961, 62158,
-    0, 2305, 62193, 0, 3073, 62202, 0, 9473, 62214, 0, 2049, 62251,
-    0, 4097, 62259, 0, 3329, 62275, 0, 3585, 62288, 0, 1281, 19721,
-    0, 10497, 62302, 0, 1025, 29420, 0, 2561, 62343, 0, 1537, 62353,
-    0, 1793, 62359, 0, 5633, 62366, 0, 8961, 62388, 0, 1537, 162,
-    0, 2817, 62423, 2, 257, 16173, 0, 1793, 62434, 2, 12545, 62441,
-    0, 1793, 62434, 2, 14081, 62490, 258, 0, 6401, 62545, 0, 7937,
-    62570, 2, 11265, 62601, 0, 1537, 62645, 2, 6913, 62651, 258, 0,
-    9985, 62678, 2, 5889, 62717, 0, 3073, 62740, 0, 5121, 62752, 0,
-    3841, 62772, 0, 513, 5928, 0, 1281, 62787, 0, 3585, 62792, 0,
-    17409, 62806, 0, 6145, 62874, 0, 1537, 62898, 0, 2, 1793, 62904,
-    0, 2, 2817, 62911, 258, 2305, 62922, 0, 1793, 37653, 0, 4097,
-    62931, 0, 1281, 62947, 0, 1025, 62952, 0, 3585, 62956, 0, 4609,
-    62970, 0, 2817, 62988, 0, 1537, 62103, 0, 9217, 62999, 0, 6145,
-    63035, 0, 5889, 63059, 0, 2817, 63082, 0, 2561, 63093, 0, 1025,
-    32499, 2, 0, 37889, 63103, 0, 39425, 63251, 0, 1025, 32499, 2,
-    1281, 39220, 258, 0, 1025, 32499, 2, 0, 12289, 63405, 0, 41473,
-    63453, 0, 1281, 63615, 0, 1025, 63620, 0, 5377, 63624, 0, 9473,
-    63645, 0, 3585, 63682, 0, 3841, 63696, 0, 1281, 63711, 0, 10753,
-    63716, 0, 4097, 63758, 0, 4097, 63774, 0, 2049, 31259, 0, 6913,
-    63790, 0, 3841, 63817, 0, 13569, 63832, 0, 3073, 63885, 0, 21249,
-    63897, 0, 19457, 63980, 0, 4353, 64056, 0, 1025, 32499, 2, 0,
-    3073, 64073, 0, 2305, 64085, 0, 1025, 64094, 0, 2049, 64098, 0,
-    4097, 64106, 0, 2049, 64122, 0, 7425, 64130, 0, 6401, 64159, 2,
-    0, 10753, 64184, 0, 3073, 64226, 0, 10241, 64238, 0, 3585, 64278,
-    0, 1793, 64292, 0, 4865, 64299, 0, 1537, 59433, 2, 257, 52896,
-    0, 7169, 64318, 0, 6657, 64346, 2, 513, 54300, 0, 3329, 64372,
-    0, 4865, 64385, 0, 4609, 64404, 0, 2305, 5871, 0, 2305, 64422,
-    0, 4865, 64431, 0, 7425, 64450, 0, 2049, 64479, 2, 0, 1793,
-    64487, 0, 9473, 64494, 0, 9217, 64531, 0, 2305, 39804, 0, 3073,
-    26384, 0, 24321, 64567, 0, 1025, 32503, 2, 3329, 64662, 0, 7937,
-    64675, 0, 9985, 64706, 0, 8449, 64745, 0, 3585, 64778, 0, 8449,
-    64792, 0, 6401, 64825, 0, 7169, 64850, 2, 0, 16385, 64878, 0,
-    8705, 64942, 0, 5377, 52487, 0, 2305, 8107, 0, 2817, 64976, 0,
-    3841, 64987, 0, 5121, 65002, 0, 1025, 32503, 2, 0, 1281, 65022,
-    0, 1281, 44302, 0, 2, 1537, 203, 258, 0, 3585, 65027, 0,
-    3073, 65041, 0, 8705, 65053, 2, 513, 54300, 0, 26369, 65087, 0,
-    6657, 65190, 0, 21249, 65216, 0, 2305, 65299, 0, 3329, 65308, 0,
-    3585, 65321, 0, 3073, 65335, 0, 7169, 65347, 0, 1793, 19369, 0,
-    13313, 65375, 0, 5633, 65427, 0, 6657, 65449, 0, 26881, 65475, 0,
-    6657, 65580, 0, 10241, 65606, 0, 3073, 65646, 0, 14593, 65658, 0,
-    2561, 65715, 0, 2561, 65725, 2, 0, 6145, 65735, 0, 17921, 65759,
-    0, 1281, 65829, 0, 10497, 65834, 0, 5121, 65875, 0, 16897, 65895,
-    0, 7937, 65961, 0, 4097, 65992, 0, 1281, 66008, 0, 18177, 66013,
-    0, 4609, 66084, 0, 11265, 66102, 0, 4097, 66146, 0, 19457, 66162,
-    0, 4865, 66238, 0, 11009, 66257, 0, 5377, 66300, 0, 13313, 66321,
-    0, 3585, 66373, 0, 15617, 66387, 0, 3585, 66448, 0, 3585, 66462,
-    0, 16385, 66476, 0, 37633, 66540, 0, 4353, 66687, 0, 19457, 66704,
-    0, 1793, 66780, 0, 1281, 66787, 0, 4353, 66792, 0, 1025, 66809,
-    0, 4097, 66813, 0, 2305, 66829, 0, 1025, 66838, 0, 2049, 66842,
-    0, 1537, 66850, 0, 1793, 37653, 0, 4353, 66856, 0, 1025, 66873,
-    0, 5377, 66877, 0, 2561, 57600, 0, 4097, 66898, 0, 14081, 66914,
-    0, 513, 66969, 2, 0, 3585, 66971, 0, 1793, 66985, 0, 2561,
-    7565, 0, 2049, 66992, 0, 4097, 67000, 0, 3329, 67016, 0, 1025,
-    67029, 0, 4, 34, 9487, 9490, 9494, 2305, 67033, 0, 2, 2049,
-    67042, 0, 0, 12033, 67050, 0, 12033, 67097, 0, 1793, 67144, 0,
-    32513, 67151, 0, 9985, 67278, 0, 1537, 67317, 0, 5121, 67323, 0,
-    1281, 67343, 0, 1025, 67348, 0, 1281, 67352, 0, 2817, 67357, 2,
-    0, 4609, 67368, 2, 257, 509, 0, 4097, 67386, 0, 3073, 67402,
-    0, 2561, 67414, 2, 0, 8193, 67424, 0, 3841, 67456, 0, 5377,
-    67471, 0, 3841, 67492, 0, 4865, 67507, 0, 8193, 67526, 0, 4097,
-    67558, 0, 4, 34, 9571, 9574, 9578, 4097, 67574, 0, 2, 4353,
-    67590, 0, 0, 11521, 67607, 0, 2049, 67652, 0, 26113, 67660, 0,
-    1537, 35532, 2, 257, 12088, 0, 21761, 67762, 0, 2, 10497, 67847,
-    0, 18433, 67888, 0, 2, 11265, 67960, 0, 2, 4609, 68004, 0,
-    2, 12801, 68022, 0, 2305, 68072, 0, 4, 32, 9623, 9627, 2,
-    3585, 68081, 0, 0, 4, 32, 9632, 9636, 2, 1281, 68095, 0,
-    0, 16897, 68100, 0, 3073, 68166, 0, 2, 2305, 68178, 0, 2561,
-    57600, 0, 3585, 20185, 0, 4097, 68187, 0, 8193, 68203, 2, 0,
-    5377, 68235, 0, 4353, 68256, 0, 1793, 19369, 0, 4353, 68273, 0,
-    1793, 44471, 0, 4097, 68290, 0, 1793, 19369, 0, 6913, 68306, 0,
-    7425, 68333, 0, 1025, 3998, 0, 3841, 68362, 0, 1537, 68377, 0,
-    1281, 68383, 0, 1281, 68388, 0, 1281, 66008, 0, 2, 769, 21805,
-    258, 0, 2305, 49220, 0, 40961, 68393, 0, 2, 257, 12437, 0,
-    17921, 68553, 0, 1281, 7166, 0, 3073, 68623, 2, 0, 19201, 68635,
-    0, 3585, 19974, 0, 3585, 19974, 0, 4097, 68710, 0, 8449, 68726,
-    0, 32769, 68759, 0, 2561, 68887, 0, 8449, 68897, 0, 3585, 68930,
-    0, 21761, 68944, 0, 3841, 69029, 2, 0, 8961, 69044, 0, 30721,
-    69079, 0, 3073, 69199, 0, 4353, 69211, 0, 4097, 69228, 0, 12033,
-    69244, 0, 1025, 32503, 2, 11009, 69291, 0, 1025, 32503, 2, 6657,
-    69334, 258, 0, 5121, 69360, 0, 4609, 69380, 0, 3585, 69398, 0,
-    52481, 69412, 0, 4353, 69617, 0, 3073, 69634, 0, 769, 69646, 0,
-    5377, 69649, 0, 4353, 69670, 0, 1793, 69687, 0, 1281, 69694, 0,
-    4097, 69699, 0, 4353, 69715, 0, 3329, 69732, 0, 2817, 69745, 0,
-    1537, 69756, 0, 3073, 69762, 0, 2305, 69774, 0, 3329, 69783, 0,
-    3329, 69796, 0, 4609, 69809, 0, 1281, 69827, 0, 7425, 69832, 0,
-    3329, 69861, 0, 3329, 69874, 0, 1793, 69887, 0, 769, 69894, 0,
-    1281, 69897, 0, 4097, 69902, 0, 2561, 69918, 0, 1793, 69928, 0,
-    2305, 69935, 0, 1537, 69944, 0, 1281, 69950, 0, 3585, 69955, 0,
-    3585, 69969, 0, 3073, 69983, 0, 2049, 69995, 0, 1281, 19721, 0,
-    1793, 5880, 0, 1281, 70003, 0, 2305, 70008, 0, 1281, 70017, 0,
-    3329, 70022, 0, 1281, 70035, 0, 3329, 70040, 0, 24833, 70053, 0,
-    1025, 16048, 0, 3329, 70150, 0, 2049, 70163, 0, 4097, 70171, 0,
-    3585, 70187, 0, 1793, 70201, 0, 4609, 70208, 0, 4353, 70226, 0,
-    31489, 70243, 0, 3329, 70366, 0, 2049, 62145, 0, 1793, 269, 0,
-    1025, 70379, 0, 3841, 70383, 0, 4609, 70398, 0, 1537, 58151, 0,
-    6657, 70416, 0, 12801, 70442, 0, 769, 40673, 0, 1793, 70492, 0,
-    1537, 38368, 0, 2, 769, 70499, 0, 1281, 70502, 0, 19969, 70507,
-    0, 1537, 70585, 0, 3073, 70591, 0, 2049, 48256, 0, 1025, 70603,
-    0, 769, 70607, 0, 1281, 70610, 0, 21505, 70615, 0, 1025, 70699,
-    0, 7937, 70703, 0, 2817, 70734, 0, 3073, 70745, 0, 42753, 70757,
-    0, 2049, 70924, 0, 3073, 70932, 0, 33537, 70944, 0, 4097, 71075,
-    0, 1537, 71091, 0, 2817, 71097, 0, 56833, 71108, 0, 3073, 71330,
-    0, 1281, 7166, 0, 4097, 71342, 0, 3585, 71358, 0, 3585, 71372,
-    0, 1025, 29420, 0, 3585, 71386, 0, 9985, 71400, 2, 513, 54300,
-    0, 5121, 71439, 0, 3841, 71459, 0, 257, 23104, 2, 6657, 71474,
-    0, 4097, 71500, 0, 2817, 71516, 0, 7425, 71527, 0, 2305, 71556,
-    0, 4865, 71565, 0, 23297, 71584, 0, 257, 23104, 2, 5121, 71675,
-    0, 5121, 71695, 0, 4, 33, 10137, 10140, 10144, 2305, 71715, 0,
-    2, 3073, 71724, 0, 0, 64769, 71736, 0, 3585, 71989, 0, 1281,
-    7378, 0, 44033, 72003, 0, 2049, 72175, 0, 1281, 7166, 0, 5121,
-    72183, 2, 0, 2305, 72203, 0, 3841, 72212, 0, 5377, 72227, 2,
-    0, 2305, 72248, 0, 1025, 996, 0, 2305, 72257, 0, 3329, 72266,
-    0, 28161, 72279, 0, 1281, 72389, 0, 1281, 72394, 0, 3841, 72399,
-    0, 17409, 72414, 0, 16385, 72482, 0, 16897, 72546, 0, 15361, 72612,
-    0, 17665, 72672, 0, 8961, 72741, 0, 3329, 72776, 0, 5121, 35538,
-    0, 13825, 72789, 0, 4353, 72843, 0, 1793, 72860, 0, 15873, 72867,
-    0, 1793, 72929, 0, 3329, 72936, 0, 2049, 72949, 0, 1025, 72957,
-    0, 2817, 7408, 0, 2, 3585, 72961, 258, 0, 4609, 72975, 2,
-    0, 1537, 72993, 0, 3073, 72999, 0, 2561, 73011, 0, 2817, 73021,
-    0, 2817, 73032, 0, 6913, 73043, 0, 2049, 73070, 0, 1025, 73078,
-    0, 2305, 12851, 0, 4097, 73082, 0, 3073, 73098, 0, 257, 23104,
-    2, 6913, 73110, 0, 3329, 73137, 0, 2305, 73150, 0, 6657, 73159,
-    0, 1793, 73185, 0, 5633, 73192, 0, 5377, 73214, 0, 37121, 73235,
-    0, 2817, 73380, 0, 12545, 73391, 0, 2305, 73440, 0, 2561, 73449,
-    2, 257, 12437, 0, 769, 40673, 0, 50433, 73459, 0, 3329, 73656,
-    0, 1025, 16048, 0, 2561, 73669, 0, 2, 1281, 2967, 0, 10241,
-    73679, 0, 4609, 73719, 2, 0, 3329, 73737, 2, 1537, 73750, 0,
-    5121, 73756, 2, 0, 4, 34, 10377, 10380, 10386, 6913, 73776, 0,
-    5121, 73756, 2, 1537, 47309, 0, 0, 2049, 73803, 0, 7937, 73811,
-    0, 1793, 32145, 0, 4865, 73842, 0, 3585, 73861, 0, 11265, 73875,
-    0, 4097, 73919, 2, 0, 2049, 73935, 0, 5377, 73943, 0, 2,
-    2561, 73964, 258, 0, 4, 34, 10425, 10429, 10434, 4353, 73974, 258,
-    0, 2, 4097, 73991, 258, 0, 0, 3073, 74007, 0, 6913, 74019,
-    0, 2561, 74046, 0, 5121, 74056, 0, 3329, 74076, 0, 3585, 74089,
-    0, 2817, 74103, 0, 17153, 74114, 0, 2817, 74181, 0, 1025, 74192,
-    0, 1281, 74196, 0, 1537, 74201, 0, 2561, 74207, 0, 1281, 74217,
-    0, 2561, 74222, 0, 1025, 74232, 0, 4865, 74236, 0, 4609, 74255,
-    0, 3585, 74273, 0, 1025, 32503, 2, 2049, 60377, 0, 2, 3073,
-    74287, 258, 1793, 74299, 514, 1025, 74306, 0, 10497, 74310, 0, 4097,
-    74351, 0, 4353, 74367, 0, 26625, 74384, 0, 3841, 74488, 0, 9473,
-    74503, 0, 7425, 74540, 0, 3329, 74569, 2, 1025, 74306, 0, 3841,
-    74582, 0, 4865, 74597, 0, 7425, 74616, 0, 8193, 74645, 0, 1281,
-    2990, 2, 1025, 46311, 0, 1025, 32503, 2, 769, 17410, 258, 0,
-    5889, 74677, 0, 10753, 74700, 0, 1025, 74742, 0, 1537, 74746, 0,
-    1537, 74752, 0, 1281, 74758, 0, 3841, 74763, 0, 6657, 74778, 0,
-    9729, 74804, 0, 2817, 74842, 0, 2049, 48256, 0, 6145, 74853, 0,
-    3585, 74877, 0, 13057, 74891, 0, 30977, 74942, 0, 4609, 75063, 0,
-    7425, 75081, 0, 2305, 75110, 0, 2817, 75119, 0, 2561, 62343, 0,
-    8449, 75130, 0, 2561, 57600, 0, 18945, 75163, 0, 2, 1025, 74306,
-    0, 1281, 75237, 2, 0, 2561, 13532, 0, 5633, 75242, 0, 5121,
-    75264, 0, 7681, 75284, 0, 4, 34, 10654, 10657, 10661, 2305, 75314,
-    0, 2, 2049, 75323, 0, 0, 14849, 75331, 0, 3329, 75389, 0,
-    3073, 75402, 0, 2561, 75414, 0, 4, 34, 10679, 10682, 10686, 4097,
-    75424, 0, 2, 3841, 75440, 0, 0, 4, 34, 10692, 10695, 10699,
-    4353, 75455, 0, 2, 4097, 75472, 0, 0, 12289, 75488, 0, 7425,
-    75536, 0, 5889, 75565, 0, 8961, 75588, 0, 23297, 75623, 0, 20993,
-    75714, 0, 13569, 75796, 0, 1537, 75849, 0, 8193, 75855, 0, 3329,
-    75887, 0, 1281, 75900, 0, 19713, 75905, 0, 3073, 75982, 0, 4,
-    34, 10744, 10747, 10751, 5121, 75994, 0, 2, 4865, 76014, 0, 0,
-    4, 34, 10757, 10760, 10766, 7681, 76033, 0, 5633, 76063, 2, 1793,
-    76085, 0, 0, 23809, 76092, 0, 3585, 76185, 0, 8193, 76199, 0,
-    31745, 76231, 0, 16641, 76355, 0, 2305, 17056, 0, 7169, 76420, 0,
-    2561, 76448, 0, 4, 34, 10796, 10799, 10803, 1537, 76458, 0, 2,
-    1281, 44388, 0, 0, 10753, 76464, 0, 11265, 76506, 0, 3585, 76550,
-    2, 17665, 76564, 0, 5121, 76633, 0, 3073, 76653, 0, 2817, 76665,
-    0, 4, 34, 10830, 10833, 10837, 14593, 76676, 0, 2, 14337, 76733,
-    0, 0, 4865, 76789, 0, 1537, 28954, 0, 4, 34, 10849, 10852,
-    10856, 2049, 76808, 0, 2, 1793, 76085, 0, 0, 2817, 17882, 0,
-    3329, 17893, 0, 2, 1537, 203, 258, 2049, 38515, 0, 5121, 76816,
-    0, 4097, 76836, 0, 4097, 76852, 0, 3073, 44056, 2, 12801, 76868,
-    0, 3841, 76918, 0, 4097, 76933, 0, 257, 8627, 2, 1025, 76949,
-    258, 1537, 203, 514, 0, 4, 34, 10906, 10909, 10913, 1793, 49557,
-    0, 2, 1537, 22546, 0, 0, 3073, 76953, 2, 0, 4097, 76965,
-    0, 5889, 76981, 2, 257, 52896, 0, 4, 32, 10931, 10935, 2,
-    10753, 77004, 0, 0, 18945, 77046, 0, 16897, 77120, 0, 4097, 77186,
-    0, 1793, 70492, 0, 1025, 32503, 2, 513, 77202, 258, 0, 2049,
-    38360, 2, 1537, 203, 258, 257, 7820, 0, 5889, 77204, 0, 2049,
-    77227, 0, 769, 77235, 0, 2305, 77238, 0, 7937, 77247, 0, 4865,
-    77278, 0, 1537, 77297, 0, 2305, 77303, 0, 1281, 77312, 0, 1537,
-    38368, 0, 4353, 77317, 0, 1025, 531, 0, 2049, 77334, 0, 1793,
-    77342, 0, 1281, 77349, 0, 2561, 77354, 0, 2817, 77364, 0, 2817,
-    74842, 0, 1537, 77375, 0, 6913, 77381, 0, 4609, 77408, 0, 8193,
-    77426, 0, 2305, 77458, 0, 5377, 77467, 0, 3585, 77488, 0, 2817,
-    77502, 0, 2561, 77513, 0, 1281, 77523, 0, 7169, 77528, 2, 0,
-    3841, 77556, 0, 3329, 77571, 0, 12289, 77584, 2, 19969, 77632, 0,
-    34817, 77710, 0, 3329, 77846, 0, 2561, 77859, 0, 3329, 77869, 0,
-    5633, 77882, 2, 13313, 77904, 0, 2561, 77956, 0, 4609, 77966, 0,
-    1025, 77984, 0, 3841, 77988, 0, 4097, 78003, 2, 1025, 78019, 0,
-    6401, 78023, 0, 3841, 41660, 0, 6401, 78048, 0, 1281, 78073, 0,
-    4865, 78078, 0, 4097, 78097, 0, 20225, 78113, 0, 4097, 78192, 0,
-    4097, 78208, 0, 18689, 78224, 0, 4353, 78297, 0, 3073, 78314, 0,
-    7425, 78326, 0, 10753, 78355, 0, 9473, 78397, 0, 29185, 78434, 0,
-    6401, 78548, 0, 4353, 78573, 0, 5889, 78590, 0, 3329, 78613, 0,
-    2049, 78626, 0, 1793, 78634, 0, 5121, 78641, 0, 4097, 78661, 0,
-    18689, 78677, 0, 8449, 78750, 0, 4353, 78783, 0, 4609, 78800, 0,
-    2561, 78818, 0, 3841, 78828, 0, 1793, 78843, 0, 7169, 78850, 0,
-    4097, 78878, 0, 3329, 78894, 0, 5377, 78907, 2, 9473, 78928, 0,
-    5633, 78965, 0, 4609, 78987, 0, 4097, 79005, 0, 7169, 79021, 0,
-    7425, 16753, 0, 2305, 79049, 0, 2561, 79058, 0, 4609, 79068, 0,
-    5121, 79086, 0, 4865, 79106, 0, 18689, 79125, 0, 1281, 15269, 0,
-    4609, 77408, 0, 1537, 79198, 0, 7681, 79204, 0, 17921, 79234, 0,
-    1793, 79304, 0, 6657, 79311, 0, 5889, 79337, 0, 5633, 79360, 0,
-    4609, 79382, 0, 3329, 79400, 0, 6657, 79413, 0, 5121, 79439, 0,
-    2305, 79459, 0, 9217, 79468, 0, 1025, 79504, 0, 7681, 79508, 0,
-    1537, 79538, 2, 4353, 79544, 0, 6145, 79561, 0, 2049, 31449, 2,
-    13057, 79585, 0, 4609, 79636, 0, 5121, 79654, 0, 1537, 79674, 0,
-    13569, 79680, 0, 3329, 79733, 0, 13057, 79746, 0, 3073, 79797, 0,
-    3329, 79809, 0, 15361, 79822, 0, 4097, 79882, 0, 32257, 79898, 0,
-    6913, 80024, 0, 20481, 80051, 0, 5889, 80131, 0, 4, 32, 11353,
-    11357, 2, 3585, 80154, 0, 0, 3329, 80168, 0, 8449, 80181, 0,
-    2305, 33130, 0, 8961, 80214, 0, 4609, 80249, 0, 2049, 48256, 0,
-    29441, 80267, 0, 9473, 80382, 0, 1281, 80419, 0, 2305, 80424, 0,
-    24833, 80433, 0, 2817, 80530, 0, 9985, 80541, 0, 5121, 80580, 0,
-    104449, 80600, 0, 5633, 81008, 0, 92161, 81030, 0, 7681, 81390, 0,
-    70657, 81420, 0, 13825, 81696, 0, 148993, 81750, 0, 12801, 82332, 0,
-    59393, 82382, 0, 6913, 82614, 0, 94721, 82641, 0, 13569, 83011, 0,
-    90369, 83064, 0, 12033, 83417, 0, 66561, 83464, 0, 8193, 83724, 0,
-    90625, 83756, 0, 8449, 84110, 0, 83457, 84143, 0, 9217, 84469, 0,
-    50177, 84505, 0, 13313, 84701, 0, 41729, 84753, 0, 12545, 84916, 0,
-    94977, 84965, 0, 15617, 85336, 0, 50433, 85397, 0, 10497, 85594, 0,
-    59393, 85635, 0, 12289, 85867, 0, 174849, 85915, 0, 15873, 86598, 0,
-    52481, 86660, 0, 15617, 86865, 0, 54529, 86926, 0, 8705, 87139, 0,
-    7169, 87173, 0, 156673, 87201, 0, 13825, 87813, 0, 97537, 87867, 0,
-    16641, 88248, 0, 769, 88313, 0, 101121, 88316, 0, 12289, 88711, 0,
-    10241, 88759, 0, 1793, 88799, 0, 1281, 88806, 0, 26625, 88811, 0,
-    1281, 88915, 0, 4097, 88920, 2, 257, 52896, 0, 1281, 88936, 0,
-    257, 8627, 2, 17153, 88941, 0, 2817, 89008, 0, 2561, 89019, 0,
-    7169, 89029, 0, 3329, 89057, 0, 2305, 89070, 2, 769, 17410, 258,
-    16641, 89079, 0, 4353, 89144, 0, 4353, 89161, 0, 10753, 89178, 0,
-    6145, 89220, 0, 8449, 89244, 0, 5121, 89277, 0, 5889, 89297, 0,
-    3329, 89320, 0, 2049, 42455, 0, 1537, 66850, 0, 3329, 89333, 0,
-    1537, 89346, 0, 1537, 12692, 0, 14849, 89352, 0, 2561, 89410, 0,
-    15873, 89420, 0, 1025, 89482, 0, 9217, 89486, 0, 2561, 89522, 0,
-    10241, 89532, 0, 2817, 30109, 0, 12801, 89572, 0, 4353, 89622, 0,
-    6145, 89639, 0, 3841, 89663, 0, 8705, 89678, 0, 2049, 89712, 0,
-    11009, 89720, 0, 3841, 89763, 0, 4353, 89778, 0, 1793, 89795, 0,
-    15361, 89802, 0, 10241, 89862, 0, 2561, 89902, 0, 13057, 89912, 0,
-    5889, 89963, 0, 29697, 89986, 0, 7169, 90102, 0, 9217, 90130, 0,
-    5377, 90166, 0, 4609, 90187, 0, 1793, 88799, 0, 2817, 90205, 0,
-    3841, 90216, 0, 1025, 90231, 0, 1281, 67352, 0, 1025, 67348, 0,
-    1537, 90235, 0, 1281, 90241, 0, 1793, 66780, 0, 1281, 66787, 0,
-    1537, 90246, 0, 4609, 90252, 0, 23041, 90270, 0, 35585, 90360, 0,
-    2049, 90499, 0, 1025, 90507, 0, 3073, 90511, 0, 1537, 90523, 0,
-    1025, 90529, 0, 1537, 90533, 0, 1281, 90539, 0, 1025, 90544, 0,
-    1793, 90548, 0, 1537, 90555, 0, 1281, 90561, 0, 1025, 90566, 0,
-    1281, 90570, 0, 1281, 90575, 0, 1793, 90580, 0, 5121, 90587, 0,
-    5121, 90607, 0, 26881, 90627, 0, 6145, 90732, 0, 2817, 43477, 0,
-    6401, 90756, 0, 14337, 90781, 0, 7681, 90837, 0, 30721, 90867, 0,
-    5889, 90987, 0, 4097, 91010, 2, 257, 52896, 0, 8705, 91026, 0,
-    5377, 91060, 0, 257, 8627, 2, 9473, 91081, 0, 2817, 91118, 0,
-    3329, 91129, 0, 2049, 91142, 0, 2049, 62145, 0, 1025, 91150, 0,
-    1793, 78843, 0, 2049, 91154, 0, 2049, 91162, 0, 3329, 42584, 0,
-    5121, 91170, 0, 6657, 91190, 0, 4097, 91216, 0, 3841, 91232, 0,
-    2, 5633, 91247, 258, 513, 8750, 0, 1537, 91269, 0, 3841, 91275,
-    0, 2049, 91142, 0, 3073, 62202, 0, 1793, 269, 0, 18433, 91290,
-    2, 10241, 91362, 0, 3585, 91402, 0, 4609, 91416, 0, 1537, 35532,
-    2, 0, 1281, 7378, 0, 2, 6657, 91434, 0, 1281, 91460, 0,
-    5121, 35538, 0, 9729, 91465, 0, 4353, 91503, 0, 9473, 91520, 0,
-    5889, 91557, 0, 3585, 91580, 0, 7937, 91594, 0, 4, 34, 11954,
-    11957, 11961, 3073, 91625, 0, 2, 2817, 91637, 0, 0, 2, 1537,
-    203, 258, 1281, 2813, 0, 2305, 91648, 0, 1281, 44302, 0, 2817,
-    91657, 0, 3841, 91668, 0, 3329, 91683, 2, 0, 4, 35, 11991,
-    11994, 11997, 12001, 5377, 91696, 0, 1281, 34720, 0, 2, 1025, 2756,
-    0, 769, 17410, 258, 0, 4865, 91717, 0, 2817, 91736, 0, 3329,
-    91747, 0, 3585, 91760, 0, 1025, 32503, 2, 769, 21805, 258, 0,
-    1025, 32503, 2, 0, 4, 34, 12033, 12036, 12040, 1281, 34720, 0,
-    2, 1025, 2756, 0, 0, 3841, 91774, 0, 1537, 91789, 0, 2,
-    5377, 91795, 0, 2817, 91816, 0, 4, 35, 12060, 12063, 12066, 12070,
-    5633, 91827, 0, 2305, 91849, 0, 2, 2049, 60377, 0, 0, 1281,
-    91858, 0, 2817, 91863, 0, 3585, 91874, 0, 2, 257, 7802, 258,
-    3329, 91888, 0, 2, 2817, 91901, 0, 3073, 91912, 0, 4609, 91924,
-    0, 23553, 91942, 0, 3585, 92034, 0, 2, 257, 7802, 258, 3841,
-    92048, 0, 4, 34, 12115, 12118, 12122, 3585, 92063, 0, 2, 3329,
-    92077, 0, 0, 4, 35, 12129, 12132, 12135, 12139, 7169, 92090, 0,
-    5121, 92118, 0, 2, 4865, 92138, 0, 4609, 92157, 258, 257, 509,
-    0, 1793, 67144, 0, 3329, 92175, 0, 12545, 92188, 0, 1537, 92237,
-    2, 8449, 92243, 0, 2, 12801, 92276, 0, 2, 13313, 92326, 0,
-    5633, 92378, 2, 513, 8750, 0, 257, 8627, 2, 7425, 92400, 0,
-    2561, 92429, 2, 7425, 92439, 0, 16129, 92468, 0, 16385, 92531, 0,
-    12545, 92595, 0, 14849, 92644, 0, 7169, 92702, 0, 4, 34, 12206,
-    12209, 12213, 8193, 92730, 0, 2, 7937, 92762, 0, 0, 4, 34,
-    12219, 12222, 12226, 13057, 92793, 0, 2, 12801, 92844, 0, 0, 2,
-    10753, 92894, 0, 2049, 92936, 2, 3841, 92944, 0, 2, 7169, 92959,
-    0, 1025, 92987, 2, 7681, 92991, 0, 10753, 93021, 2, 513, 8750,
-    0, 2, 12033, 93063, 0, 2, 10753, 93110, 0, 2, 16385, 93152,
-    0, 3841, 93216, 2, 9217, 93231, 0, 15617, 93267, 0, 11265, 93328,
-    0, 17665, 93372, 0, 1793, 93441, 2, 9473, 93448, 0, 2, 10753,
-    93485, 0, 2, 10753, 93527, 0, 2, 10241, 93569, 0, 2, 7937,
-    93609, 0, 2, 8193, 93640, 0, 2305, 93672, 2, 7937, 93681, 0,
-    4353, 93712, 0, 4097, 93729, 0, 3841, 93745, 0, 7169, 93760, 0,
-    8193, 93788, 0, 1025, 93820, 2, 5121, 93824, 260, 34, 12337, 12340,
-    12344, 1025, 93844, 0, 258, 1281, 2813, 0, 3073, 93848, 0, 2,
-    6913, 93860, 0, 1025, 93820, 2, 4865, 93887, 260, 34, 12361, 12364,
-    12368, 1025, 93844, 0, 258, 1281, 2813, 0, 3073, 93848, 0, 6401,
-    93906, 4, 34, 12378, 12381, 12385, 1025, 93844, 0, 2, 1281, 2813,
-    0, 3073, 93848, 0, 4609, 93931, 2, 5377, 93949, 0, 1793, 93970,
-    0, 2817, 93977, 0, 3073, 93988, 2, 0, 4353, 94000, 0, 1281,
-    94017, 0, 1025, 63620, 0, 4, 34, 12418, 12421, 12425, 1281, 94022,
-    0, 2, 1025, 46311, 0, 0, 1281, 94027, 0, 1537, 94032, 0,
-    3585, 94038, 0, 2, 1025, 74306, 0, 2561, 94052, 0, 1537, 51943,
-    0, 1793, 94062, 2, 0, 4, 34, 12454, 12457, 12461, 4865, 94069,
-    0, 2, 4609, 94088, 0, 0, 2, 2305, 94106, 260, 34, 12470,
-    12473, 12477, 1537, 94115, 0, 258, 1281, 2733, 0, 4609, 94121, 0,
-    1537, 94139, 2, 2305, 94145, 0, 16641, 94154, 0, 2817, 94219, 2,
-    1793, 94230, 258, 257, 509, 0, 2817, 94219, 2, 257, 509, 0,
-    3585, 94237, 0, 4353, 94251, 0, 2561, 57600, 0, 2561, 94268, 0,
-    4865, 94278, 0, 5121, 94297, 2, 6913, 94317, 258, 2049, 5563, 514,
-    257, 509, 0, 3585, 94344, 0, 4609, 94358, 0, 1793, 94376, 0,
-    3073, 94383, 0, 1793, 94395, 0, 6145, 94402, 0, 5377, 94426, 0,
-    2, 6657, 94447, 258, 257, 509, 0, 5633, 94473, 0, 5377, 94495,
-    0, 7681, 94516, 0, 4609, 94546, 0, 1793, 94564, 0, 7425, 94571,
-    2, 257, 509, 0, 769, 94600, 0, 1793, 32145, 0, 769, 94603,
-    0, 2561, 94606, 0, 3329, 94616, 0, 769, 94629, 0, 5121, 94632,
-    0, 3329, 94652, 0, 2817, 18010, 0, 3585, 94665, 0, 2305, 94679,
-    0, 3585, 60911, 0, 4353, 94688, 0, 4353, 94705, 0, 1025, 94722,
-    0, 3585, 94726, 2, 0, 4, 34, 12634, 12637, 12641, 1537, 2807,
-    0, 2, 1281, 2813, 0, 0, 1281, 63615, 0, 3585, 94740, 0,
-    1537, 94754, 0, 2817, 94760, 0, 3329, 94771, 0, 1281, 94784, 0,
-    4, 32, 12664, 12668, 2, 7425, 94789, 0, 10241, 94818, 0, 4353,
-    94858, 2, 257, 12088, 0, 769, 94875, 2, 0, 7425, 94878, 0,
-    3329, 94907, 0, 4, 34, 12692, 12695, 12699, 1537, 94115, 0, 2,
-    1281, 2733, 0, 0, 1281, 94920, 0, 4353, 94925, 0, 2, 2561,
-    94942, 0, 2305, 94952, 0, 3841, 94961, 0, 20737, 94976, 0, 39937,
-    95057, 0, 5633, 95213, 0, 2561, 95235, 2, 27905, 95245, 0, 2561,
-    95235, 2, 21249, 95354, 0, 5889, 95437, 0, 2817, 95460, 2, 513,
-    55800, 0, 4, 32, 12750, 12759, 2561, 95235, 2, 3841, 95471, 258,
-    12801, 95486, 0, 0, 2561, 95235, 2, 28161, 95536, 0, 6401, 95646,
-    0, 13057, 95671, 0, 6657, 95722, 0, 4, 32, 12779, 12783, 2,
-    1281, 95748, 0, 0, 3073, 95753, 2, 0, 4, 32, 12792, 12796,
-    2, 1793, 95765, 0, 0, 6145, 95772, 0, 4, 32, 12804, 12808,
-    2, 1537, 47309, 0, 0, 3073, 5930, 0, 8449, 95796, 0, 7937,
-    95829, 0, 1793, 38109, 2, 513, 55800, 0, 26369, 95860, 2, 9217,
-    95963, 0, 4, 34, 12835, 12838, 12842, 2049, 95999, 0, 2, 1793,
-    13385, 0, 0, 1537, 74752, 0, 2305, 96007, 0, 2817, 96016, 0,
-    24577, 96027, 0, 3585, 96123, 0, 3329, 96137, 0, 2305, 70008, 0,
-    12033, 96150, 0, 14849, 96197, 0, 2305, 96255, 0, 1281, 96264, 0,
-    2561, 96269, 0, 2305, 96279, 0, 1281, 96288, 0, 1537, 96293, 0,
-    2561, 96299, 0, 3329, 96309, 2, 0, 10497, 96322, 0, 4865, 96363,
-    0, 21249, 96382, 0, 5633, 96465, 0, 7425, 96487, 0, 3329, 96516,
-    0, 6913, 96529, 0, 3073, 96556, 0, 3329, 96568, 0, 29697, 96581,
-    0, 74753, 96697, 0, 9217, 96989, 2, 513, 54300, 0, 2305, 97025,
-    2, 0, 2305, 97025, 2, 1537, 203, 258, 0, 2561, 97034, 0,
-    1537, 97044, 0, 17665, 97050, 0, 2817, 97119, 0, 53761, 97130, 0,
-    3073, 97340, 0, 5377, 97352, 0, 6657, 97373, 0, 6401, 97399, 0,
-    22017, 97424, 0, 6913, 97510, 0, 3585, 97537, 0, 23553, 97551, 0,
-    4353, 97643, 0, 2, 1537, 203, 258, 1537, 35358, 0, 1281, 97660,
-    0, 2305, 97665, 0, 2305, 97674, 0, 2305, 75110, 0, 8705, 97683,
-    0, 8193, 97717, 0, 17153, 97749, 0, 4865, 97816, 0, 2817, 97835,
-    0, 3585, 97846, 0, 8705, 97860, 0, 6401, 97894, 0, 1537, 25506,
-    2, 0, 13057, 97919, 0, 1793, 97970, 0, 2561, 97977, 0, 2049,
-    97987, 0, 1025, 996, 0, 4865, 97995, 2, 0, 3329, 98014, 0,
-    2049, 98027, 2, 769, 17410, 258, 2305, 98035, 0, 2817, 75119, 0,
-    18177, 98044, 0, 8193, 98115, 0, 2049, 53485, 0, 8961, 98147, 0,
-    2305, 98182, 0, 8961, 98191, 0, 5889, 98226, 0, 21761, 98249, 0,
-    2561, 98334, 2, 0, 2305, 98344, 0, 1025, 32503, 2, 1537, 203,
-    258, 0, 4, 34, 13111, 13114, 13118, 1281, 34720, 0, 2, 1025,
-    2756, 0, 4097, 98353, 0, 4353, 20987, 0, 4609, 98369, 0, 3329,
-    98387, 2, 0, 3329, 98400, 0, 1281, 25704, 2, 0, 1793, 23372,
-    2, 1537, 203, 258, 0, 3329, 21100, 0, 4097, 98413, 0, 2561,
-    19359, 0, 11265, 98429, 0, 3329, 98473, 0, 3073, 98486, 0, 4097,
-    98498, 0, 4097, 98514, 0, 2305, 98530, 0, 2561, 48693, 0, 3585,
-    20185, 0, 2561, 53466, 0, 4609, 98539, 0, 4609, 98557, 0, 3585,
-    19974, 0, 3329, 98575, 0, 2561, 62343, 0, 3329, 98588, 0, 3585,
-    98601, 0, 9985, 98615, 0, 2817, 98654, 0, 10241, 98665, 0, 8705,
-    98705, 0, 5633, 98739, 0, 8961, 32526, 0, 1281, 98761, 0, 4097,
-    98766, 0, 10753, 98782, 0, 2561, 98824, 0, 2561, 98834, 0, 3073,
-    98844, 0, 2561, 98856, 0, 3073, 98866, 0, 2561, 98878, 0, 1025,
-    98888, 0, 2561, 98892, 0, 1025, 66838, 0, 1793, 89795, 0, 10241,
-    98902, 0, 4609, 98942, 0, 1025, 29424, 0, 3329, 98960, 0, 10753,
-    98973, 2, 13057, 99015, 0, 4609, 99066, 0, 19201, 99084, 0, 23809,
-    99159, 0, 4097, 99252, 0, 5121, 99268, 0, 19713, 99288, 0, 3585,
-    99365, 0, 4609, 99379, 0, 3073, 99397, 0, 10497, 99409, 0, 11777,
-    99450, 0, 5889, 99496, 2, 0, 7937, 99519, 2, 0, 6913, 99550,
-    0, 8449, 99577, 0, 7425, 99610, 0, 6913, 99639, 0, 4353, 99666,
-    0, 4353, 99683, 0, 11009, 99700, 0, 7425, 16753, 0, 11521, 99743,
-    0, 8449, 46315, 0, 5889, 99788, 0, 5377, 99811, 0, 4353, 99832,
-    0, 9217, 99849, 0, 10753, 99885, 0, 8961, 99927, 2, 0, 8961,
-    99962, 2, 0, 9473, 99997, 2, 0, 14337, 100034, 0, 11777, 100090,
-    0, 1281, 100136, 0, 2305, 56912, 0, 1025, 26479, 0, 2817, 100141,
-    0, 1537, 100152, 0, 1025, 100158, 0, 1281, 100162, 0, 11009, 100167,
-    0, 7425, 100210, 0, 16385, 100239, 0, 9729, 100303, 0, 6913, 100341,
-    0, 6145, 100368, 0, 1025, 100392, 0, 6913, 100396, 0, 7937, 100423,
-    0, 4097, 100454, 0, 4609, 100470, 0, 1025, 100488, 0, 3329, 100492,
-    0, 13057, 100505, 0, 15361, 100556, 0, 3073, 100616, 0, 3585, 100628,
-    0, 8193, 100642, 0, 4609, 100674, 0, 12033, 100692, 0, 9985, 100739,
-    0, 5121, 100778, 0, 8705, 100798, 0, 3073, 100832, 0, 2049, 100844,
-    0, 2561, 100852, 0, 1793, 33324, 0, 2305, 100862, 0, 4865, 100871,
-    0, 1793, 100890, 0, 1281, 100897, 0, 6401, 100902, 0, 4097, 100927,
-    0, 5377, 100943, 0, 6657, 100964, 0, 9729, 100990, 0, 7425, 101028,
-    0, 2049, 101057, 0, 5633, 101065, 0, 4609, 101087, 0, 3329, 101105,
-    0, 1281, 19721, 0, 7425, 101118, 2, 11009, 101147, 0, 6913, 101190,
-    0, 8449, 101217, 0, 2305, 32196, 0, 1281, 101250, 0, 8449, 101255,
-    0, 2049, 101288, 2, 2561, 101296, 0, 1537, 101306, 2, 257, 12088,
-    0, 21505, 101312, 0, 6657, 101396, 2, 257, 31097, 258, 12033, 101422,
-    0, 4, 34, 13578, 13581, 13585, 1281, 34720, 0, 2, 1025, 2756,
-    0, 0, 6657, 101469, 2, 257, 31097, 258, 2305, 101495, 0, 1025,
-    44015, 2, 257, 31097, 258, 0, 1281, 44302, 0, 7425, 101504, 2,
-    0, 5377, 101533, 2, 0, 29185, 101554, 0, 22017, 101668, 2, 257,
-    509, 0, 3073, 101754, 0, 1281, 101766, 0, 3841, 101771, 0, 3585,
-    101786, 0, 1793, 44330, 0, 1281, 44307, 0, 1537, 44337, 0, 1025,
-    44015, 2, 1793, 101800, 258, 0, 3329, 101807, 0, 1793, 70492, 0,
-    1537, 101820, 0, 5121, 101826, 2, 0, 6913, 101846, 0, 5633, 101873,
-    0, 17153, 101895, 0, 2305, 101962, 2, 0, 4865, 101971, 2, 0,
-    5633, 101990, 0, 5889, 102012, 2, 257, 7802, 258, 0, 3585, 102035,
-    0, 4865, 102049, 0, 2, 5633, 102068, 0, 2561, 30526, 0, 5377,
-    102090, 2, 257, 509, 0, 9729, 102111, 0, 2049, 102149, 2, 257,
-    509, 0, 11009, 102157, 0, 3841, 102200, 2, 257, 31097, 258, 0,
-    14337, 102215, 0, 3073, 102271, 0, 4353, 102283, 0, 2817, 102300, 2,
-    6657, 102311, 0, 2049, 5852, 0, 3073, 69983, 0, 3585, 102337, 0,
-    2305, 102351, 0, 10241, 102360, 0, 8193, 102400, 0, 8449, 102432, 0,
-    8449, 102465, 0, 11009, 102498, 0, 6657, 102541, 0, 7937, 102567, 0,
-    8193, 102598, 0, 2, 257, 102630, 0, 2, 257, 102631, 0, 2,
-    769, 94629, 0, 2, 769, 102632, 0, 2049, 102635, 0, 2, 513,
-    102643, 0, 1537, 102645, 2, 0, 10753, 102651, 0, 5121, 102693, 0,
-    2305, 102713, 0, 21505, 102722, 0, 50433, 102806, 0, 7681, 103003, 0,
-    6657, 103033, 0, 4353, 103059, 0, 16897, 103076, 2, 21761, 103142, 0,
-    9473, 103227, 0, 26881, 103264, 0, 11265, 103369, 0, 13569, 103413, 0,
-    9473, 103466, 0, 6913, 103503, 0, 6657, 103530, 0, 3073, 103556, 0,
-    2305, 103568, 0, 2305, 103577, 0, 1281, 103586, 0, 4353, 103591, 0,
-    8193, 103608, 0, 21249, 103640, 0, 4, 35, 13884, 13887, 13890, 13894,
-    4097, 103723, 0, 2049, 103739, 0, 2, 1793, 103747, 0, 0, 5889,
-    103754, 0, 18433, 103777, 0, 3329, 103849, 0, 4097, 103862, 0, 2049,
-    103878, 0, 6657, 103886, 2, 14849, 103912, 0, 1281, 103970, 0, 4,
-    34, 13924, 13927, 13931, 1793, 103975, 0, 2, 1537, 103982, 0, 0,
-    5889, 103988, 0, 1537, 74752, 0, 3073, 104011, 0, 10753, 104023, 0,
-    3073, 104065, 0, 1793, 104077, 2, 0, 1025, 104084, 0, 2561, 104088,
-    2, 8961, 104098, 0, 2561, 51502, 0, 4353, 104133, 0, 3585, 104150,
-    0, 38401, 104164, 0, 7681, 104314, 0, 2305, 75110, 0, 2049, 5852,
-    0, 7681, 104344, 0, 5121, 104374, 0, 23553, 104394, 0, 3841, 104486,
-    0, 4865, 104501, 0, 1025, 74742, 0, 4865, 104520, 0, 2305, 59351,
-    0, 3585, 104539, 0, 3073, 104553, 0, 1281, 2990, 2, 0, 2817,
-    104565, 0, 3329, 104576, 0, 12545, 104589, 0, 2561, 104638, 0, 2561,
-    19390, 2, 257, 12437, 0, 3073, 104648, 0, 2049, 104660, 2, 0,
-    3841, 104668, 0, 2305, 104683, 0, 3585, 5517, 0, 3585, 104692, 0,
-    47873, 104706, 0, 2, 2305, 104893, 258, 22273, 104902, 514, 10241, 104989,
-    0, 4097, 105029, 0, 1537, 25843, 2, 0, 2561, 30526, 0, 5121,
-    105045, 0, 2, 46593, 105065, 0, 9473, 105247, 2, 6913, 105284, 0,
-    3585, 105311, 0, 4353, 105325, 0, 5121, 105342, 0, 20993, 105362, 0,
-    21505, 105444, 0, 21505, 105528, 0, 28673, 105612, 0, 15617, 105724, 0,
-    11777, 105785, 0, 16385, 105831, 0, 18689, 105895, 0, 17153, 105968, 0,
-    8449, 106035, 0, 7169, 106068, 0, 4097, 106096, 0, 3585, 106112, 0,
-    6657, 106126, 0, 6913, 106152, 0, 8449, 106179, 0, 4865, 106212, 0,
-    4865, 106231, 0, 7425, 106250, 0, 6913, 106279, 0, 8961, 106306, 0,
-    11521, 106341, 0, 15873, 106386, 0, 16129, 106448, 0, 30977, 106511, 0,
-    18177, 106632, 0, 37889, 106703, 0, 6913, 106851, 0, 30721, 106878, 0,
-    20993, 106998, 0, 3585, 107080, 0, 3585, 105311, 0, 31745, 107094, 0,
-    3841, 107218, 0, 769, 40673, 0, 3329, 107233, 0, 4865, 107246, 0,
-    257, 11741, 2, 1281, 11772, 0, 1281, 107265, 0, 6657, 107270, 0,
-    5889, 107296, 0, 2305, 107319, 2, 0, 3585, 107328, 0, 4097, 107342,
-    0, 14849, 107358, 0, 1793, 107416, 0, 1537, 107423, 0, 3329, 107429,
-    0, 8705, 107442, 0, 4097, 107476, 0, 9985, 107492, 0, 3585, 104539,
-    0, 1281, 62098, 0, 5121, 107531, 0, 3585, 107551, 0, 4, 34,
-    14271, 14274, 14278, 1281, 34720, 0, 2, 1025, 2756, 0, 0, 1281,
-    2990, 2, 1025, 2756, 0, 2305, 107565, 0, 3073, 107574, 2, 0,
-    2817, 107586, 0, 1793, 107597, 0, 2305, 107604, 0, 27393, 107613, 0,
-    6913, 107720, 0, 3073, 107747, 0, 1537, 107759, 0, 1281, 7378, 0,
-    30977, 107765, 0, 8961, 107886, 2, 257, 23104, 0, 7681, 107921, 0,
-    3073, 96556, 0, 6657, 107951, 0, 46593, 107977, 0, 12801, 108159, 0,
-    3073, 103556, 0, 4, 32, 14347, 14351, 2, 16897, 108209, 0, 0,
-    1281, 7166, 0, 2049, 57592, 0, 5889, 108275, 0, 4353, 108298, 2,
-    3329, 108315, 0, 3073, 108328, 0, 2049, 108340, 0, 1281, 108348, 0,
-    1537, 108353, 0, 3585, 108359, 0, 2305, 108373, 0, 1281, 62153, 0,
-    12289, 108382, 0, 4353, 108430, 0, 12289, 108447, 0, 13313, 108495, 0,
-    1281, 44302, 0, 3073, 25814, 0, 3585, 107080, 0, 4, 32, 14413,
-    14417, 2, 1537, 103982, 0, 0, 5377, 108547, 0, 2305, 103568, 0,
-    2305, 103577, 0, 2, 11777, 108568, 258, 7681, 108614, 514, 17665, 108644,
-    0, 2817, 108713, 0, 10241, 108724, 0, 3585, 108764, 2, 4353, 108778,
-    258, 26881, 108795, 0, 25857, 108900, 0, 8449, 109001, 2, 13313, 109034,
-    0, 2, 1793, 109086, 0, 7169, 109093, 2, 0, 2305, 109121, 0,
-    3073, 109130, 0, 1281, 109142, 2, 2049, 109147, 0, 14081, 109155, 0,
-    10241, 109210, 2, 12033, 109250, 0, 13057, 109297, 0, 8449, 109348, 0,
-    29185, 109381, 0, 20481, 109495, 0, 12033, 109575, 0, 4, 34, 14510,
-    14513, 14517, 1793, 103975, 0, 2, 1537, 103982, 0, 4097, 109622, 258,
-    769, 26149, 0, 3841, 109638, 0, 7681, 109653, 0, 4609, 109683, 0,
-    1537, 35532, 2, 6657, 109701, 0, 3073, 109727, 0, 2817, 109739, 0,
-    5377, 109750, 0, 3329, 109771, 0, 1793, 109784, 0, 2817, 109791, 0,
-    3329, 109802, 0, 9473, 109815, 0, 19969, 109852, 0, 7425, 109930, 2,
-    11265, 109959, 0, 8193, 110003, 2, 257, 509, 0, 2049, 110035, 0,
-    1537, 110043, 0, 2817, 110049, 0, 1281, 110060, 0, 1281, 62098, 0,
-    5377, 110065, 0, 8193, 110086, 0, 2817, 110118, 0, 6657, 110129, 0,
-    513, 5928, 0, 12033, 110155, 0, 9217, 110202, 0, 2561, 8441, 0,
-    22529, 110238, 0, 769, 77235, 0, 1025, 110326, 0, 1793, 110330, 2,
-    0, 15105, 110337, 0, 1281, 2990, 2, 769, 110396, 0, 3329, 30452,
-    0, 2305, 110399, 0, 3585, 110408, 0, 1793, 110422, 0, 4, 34,
-    14655, 14658, 14664, 4609, 110429, 0, 3073, 110447, 2, 1281, 2813, 0,
-    0, 6657, 110459, 0, 2817, 30776, 2, 1281, 11772, 0, 1025, 110485,
-    0, 4353, 110489, 0, 8449, 110506, 0, 2049, 110539, 2, 0, 13569,
-    110547, 0, 2305, 110600, 0, 1025, 110609, 0, 1793, 110613, 0, 2,
-    6657, 110620, 0, 2049, 110646, 0, 11777, 110654, 0, 7169, 110700, 0,
-    1793, 110728, 0, 5377, 110735, 0, 2305, 110756, 2, 0, 2561, 110765,
-    2, 0, 4097, 110775, 0, 1537, 110791, 0, 1793, 110422, 0, 1281,
-    110797, 0, 1537, 110802, 0, 1281, 103970, 0, 8961, 110808, 0, 1793,
-    110843, 0, 2049, 110850, 0, 1537, 25506, 2, 0, 5633, 110858, 0,
-    2561, 13532, 0, 9729, 110880, 0, 6145, 110918, 0, 32769, 110942, 0,
-    6401, 111070, 0, 2049, 111095, 0, 2049, 111103, 0, 4865, 111111, 0,
-    6401, 111130, 0, 3585, 111155, 0, 2, 4353, 111169, 0, 2, 2305,
-    111186, 0, 2, 2305, 111195, 0, 3329, 111204, 0, 4865, 111217, 0,
-    16385, 111236, 0, 3585, 111300, 0, 2049, 111314, 0, 17665, 111322, 0,
-    2049, 111391, 0, 2561, 111399, 0, 4353, 111409, 0, 10241, 111426, 0,
-    3073, 111466, 0, 4609, 111478, 0, 3329, 111496, 0, 5121, 111509, 0,
-    2817, 111529, 2, 257, 12437, 0, 2049, 111391, 0, 5121, 111540, 0,
-    15873, 111560, 0, 19201, 111622, 0, 8193, 111697, 0, 15105, 111729, 0,
-    4865, 111788, 0, 2561, 111807, 0, 2817, 111817, 0, 4353, 111828, 0,
-    19201, 111845, 0, 1793, 37653, 0, 40449, 111920, 0, 1281, 15269, 0,
-    23041, 112078, 0, 4609, 112168, 0, 4097, 112186, 0,
+    0, 7169, 4002, 2, 42497, 4030, 0, 5121, 4196, 0, 2817, 4216,
+    0, 17921, 4227, 0, 1793, 4297, 0, 7937, 4304, 0, 6913, 4335,
+    0, 2561, 4362, 0, 4609, 4372, 0, 7681, 4390, 0, 5633, 4420,
+    0, 3073, 4442, 0, 20993, 4454, 0, 4097, 4536, 0, 10241, 4552,
+    2, 0, 4609, 4592, 0, 27393, 4610, 0, 6145, 4717, 0, 5377,
+    4741, 0, 4353, 4762, 0, 3073, 4779, 0, 4353, 4791, 0, 43265,
+    4808, 0, 7169, 4977, 0, 2561, 5005, 0, 10753, 5015, 0, 7169,
+    5057, 0, 5633, 5085, 0, 3585, 5107, 0, 4097, 5121, 0, 2817,
+    5137, 0, 3585, 5148, 0, 3841, 5162, 0, 2305, 5177, 0, 7681,
+    5186, 0, 3073, 5216, 0, 6401, 5228, 0, 3329, 5253, 0, 7681,
+    5266, 0, 8705, 5296, 0, 4, 34, 778, 781, 785, 4865, 5330,
+    0, 2, 4609, 5349, 0, 0, 19201, 5367, 0, 15361, 5442, 0,
+    3585, 5502, 2, 1537, 203, 258, 0, 3585, 5516, 0, 4609, 5530,
+    0, 3585, 5548, 2, 2049, 5562, 258, 0, 4, 34, 817, 820,
+    826, 4353, 5570, 0, 3073, 5587, 2, 1025, 2756, 0, 0, 4609,
+    5599, 0, 2, 2817, 5617, 0, 13825, 5628, 0, 4, 34, 842,
+    845, 849, 14849, 5682, 0, 2, 14593, 5740, 0, 0, 6913, 5797,
+    0, 4, 34, 858, 861, 865, 3585, 5824, 0, 2, 3329, 5838,
+    0, 0, 2049, 5851, 0, 2817, 5859, 0, 2305, 5870, 0, 1793,
+    5879, 0, 6401, 5886, 0, 4097, 5911, 0, 513, 5927, 0, 3073,
+    5929, 0, 33025, 5941, 0, 4353, 6070, 0, 6657, 6087, 0, 37889,
+    6113, 0, 1537, 6261, 0, 9473, 6267, 0, 11265, 6304, 0, 13057,
+    6348, 0, 12801, 6399, 0, 7425, 6449, 0, 11521, 6478, 0, 16641,
+    6523, 0, 8449, 6588, 0, 23041, 6621, 0, 38657, 6711, 0, 6145,
+    6862, 2, 0, 9217, 6886, 0, 35329, 6922, 0, 26881, 7060, 0,
+    1281, 7165, 0, 39169, 7170, 0, 4609, 7323, 0, 2305, 7341, 0,
+    6913, 7350, 0, 1281, 7377, 0, 4609, 7382, 0, 1793, 7400, 0,
+    2817, 7407, 0, 4353, 7418, 0, 3073, 7435, 0, 2561, 7447, 0,
+    1281, 7457, 0, 6657, 7462, 0, 15617, 7488, 0, 3841, 7549, 0,
+    2561, 7564, 0, 33793, 7574, 0, 5121, 7706, 2, 8961, 7726, 0,
+    3073, 7761, 0, 3329, 7773, 0, 3841, 7786, 2, 257, 7801, 258,
+    0, 4353, 7802, 2, 1537, 203, 258, 257, 7819, 0, 52225, 7820,
+    0, 2049, 8024, 0, 2561, 8032, 0, 3073, 8042, 0, 4353, 8054,
+    0, 6913, 8071, 0, 2049, 8098, 0, 2305, 8106, 0, 4097, 8115,
+    0, 8961, 8131, 0, 5121, 8166, 0, 3329, 8186, 0, 4, 34,
+    1071, 1074, 1078, 1537, 8199, 0, 1281, 2990, 2, 0, 0, 3073,
+    8205, 0, 5889, 8217, 0, 12545, 8240, 0, 3841, 8289, 0, 7937,
+    8304, 0, 2305, 8335, 0, 8961, 8344, 0, 11521, 8379, 0, 3073,
+    8424, 0, 3329, 7773, 0, 1025, 8436, 0, 3329, 7773, 0, 2561,
+    8440, 0, 1793, 8450, 0, 1793, 8457, 0, 513, 5927, 0, 4097,
+    8464, 0, 3841, 8480, 0, 3329, 8495, 0, 2305, 8508, 0, 4865,
+    8517, 0, 7681, 8536, 0, 1281, 8566, 2, 0, 1281, 8566, 2,
+    1793, 8571, 0, 1281, 8566, 2, 4353, 8578, 258, 257, 7801, 514,
+    0, 5377, 8595, 2, 1537, 203, 258, 257, 7819, 0, 2561, 8616,
+    0, 257, 8626, 2, 19713, 8627, 0, 11521, 8704, 2, 513, 8749,
+    0, 2561, 8751, 2, 15361, 8761, 0, 257, 8626, 2, 27393, 8821,
+    0, 3073, 8928, 2, 20993, 8940, 0, 257, 8626, 2, 20481, 9022,
+    0, 257, 8626, 2, 17665, 9102, 0, 2049, 9171, 2, 24321, 9179,
+    0, 257, 8626, 2, 26113, 9274, 0, 5889, 9376, 2, 10497, 9399,
+    0, 7425, 9440, 2, 16897, 9469, 0, 7425, 9535, 2, 11521, 9564,
+    0, 257, 8626, 2, 24321, 9609, 0, 15361, 9704, 2, 513, 8749,
+    0, 18945, 9764, 0, 7681, 9838, 2, 25857, 9868, 0, 5889, 9969,
+    2, 16129, 9992, 0, 9217, 10055, 2, 13313, 10091, 0, 1281, 10143,
+    2, 25089, 10148, 0, 1025, 10246, 0, 26369, 10250, 0, 20481, 10353,
+    0, 257, 8626, 2, 14593, 10433, 0, 24577, 10490, 0, 26881, 10586,
+    0, 9473, 10691, 2, 16385, 10728, 0, 19969, 10792, 2, 513, 8749,
+    0, 23041, 10870, 0, 2305, 10960, 2, 18433, 10969, 0, 7425, 11041,
+    2, 13057, 11070, 0, 25601, 11121, 0, 1793, 11221, 2, 17665, 11228,
+    0, 7169, 11297, 2, 12545, 11325, 0, 20481, 11374, 0, 19713, 11454,
+    0, 25601, 11531, 2, 513, 8749, 0, 1537, 11631, 2, 16129, 11637,
+    0, 4353, 11700, 0, 4, 34, 1377, 1380, 1386, 1537, 11717, 0,
+    257, 11723, 2, 1025, 2756, 0, 0, 7681, 11724, 0, 257, 3888,
+    2, 1281, 11754, 0, 4353, 11759, 0, 2817, 11776, 0, 17409, 11787,
+    0, 9473, 11855, 0, 2817, 11892, 2, 0, 3841, 11903, 0, 21505,
+    11918, 0, 15361, 12002, 0, 2049, 12062, 2, 257, 12070, 0, 7937,
+    12071, 0, 3329, 12102, 0, 5377, 12115, 0, 11265, 12136, 0, 3329,
+    12180, 0, 5889, 12193, 0, 11777, 12216, 0, 3329, 12262, 0, 12289,
+    12275, 0, 7425, 12323, 0, 2817, 12352, 0, 5633, 12363, 0, 4865,
+    12385, 0, 3841, 12404, 2, 257, 12419, 0, 2561, 12420, 0, 10753,
+    12430, 0, 7169, 12472, 0, 4097, 12500, 0, 2817, 12516, 0, 2817,
+    12527, 0, 2049, 12538, 0, 1281, 12546, 0, 3073, 12551, 0, 2561,
+    12563, 0, 12801, 12573, 0, 3329, 12623, 0, 9729, 12636, 0, 1537,
+    12674, 0, 3329, 12680, 0, 2, 4097, 12693, 0, 1537, 12709, 0,
+    3073, 12715, 0, 3073, 12727, 0, 15617, 12739, 0, 4865, 12800, 0,
+    1281, 12819, 0, 2305, 12824, 0, 2305, 12833, 0, 2817, 12842, 0,
+    3329, 12853, 0, 3841, 12866, 2, 0, 3841, 12881, 0, 257, 8626,
+    2, 19457, 12896, 0, 24577, 12972, 0, 6913, 13068, 0, 12801, 13095,
+    0, 6401, 13145, 2, 17921, 13170, 0, 7937, 13240, 0, 10753, 13271,
+    0, 15361, 13313, 0, 4, 32, 1592, 1596, 2, 1793, 13373, 0,
+    0, 25601, 13380, 0, 4353, 13480, 0, 2, 1025, 2756, 0, 2561,
+    13497, 0, 3329, 13507, 0, 2561, 13520, 0, 5633, 13530, 0, 4609,
+    13552, 0, 13057, 13570, 0, 33025, 13621, 0, 8961, 13750, 0, 7681,
+    13785, 2, 1537, 203, 258, 1793, 13373, 0, 2, 1537, 203, 258,
+    12289, 13815, 0, 2, 1537, 203, 258, 10497, 13863, 0, 2, 2049,
+    13904, 258, 1537, 203, 514, 0, 13057, 13912, 0, 5889, 13963, 0,
+    4097, 13986, 0, 16129, 14002, 0, 8705, 14065, 0, 5377, 14099, 0,
+    17921, 14120, 0, 4353, 14190, 0, 5377, 14207, 0, 15361, 14228, 0,
+    12545, 14288, 0, 14849, 14337, 0, 12289, 14395, 0, 12033, 14443, 0,
+    21249, 14490, 0, 16641, 14573, 0, 14593, 14638, 0, 5889, 14695, 0,
+    14593, 14718, 0, 13057, 14775, 0, 20993, 14826, 0, 14849, 14908, 0,
+    22017, 14966, 0, 3841, 15052, 0, 10497, 15067, 0, 5633, 15108, 0,
+    5121, 15130, 0, 6401, 15150, 0, 13057, 15175, 0, 7681, 15226, 0,
+    1281, 15256, 0, 3585, 15261, 2, 0, 5889, 15275, 0, 7425, 15298,
+    0, 7169, 15327, 0, 3841, 15355, 0, 4865, 15370, 0, 16129, 15389,
+    0, 21505, 15452, 0, 2817, 15536, 2, 0, 3841, 15547, 0, 1537,
+    15562, 0, 1793, 15568, 0, 2049, 15575, 0, 4865, 15583, 0, 20737,
+    15602, 0, 6401, 15683, 2, 0, 6913, 15708, 0, 4609, 15735, 0,
+    8705, 15753, 0, 4, 32, 1819, 1823, 2, 13057, 15787, 0, 0,
+    4353, 15838, 0, 4609, 15855, 0, 3073, 15873, 2, 0, 2817, 15885,
+    0, 12289, 15896, 0, 4, 34, 1845, 1848, 1852, 3585, 15944, 0,
+    2, 3329, 15958, 0, 0, 4, 34, 1858, 1861, 1867, 5377, 15971,
+    0, 1793, 15992, 2, 3329, 15999, 0, 0, 6401, 16012, 0, 1025,
+    16037, 0, 19457, 16041, 0, 4097, 16117, 0, 7425, 16133, 2, 257,
+    16162, 0, 5633, 16163, 0, 2, 2561, 16185, 258, 0, 4, 32,
+    1898, 1902, 2, 5633, 16195, 0, 0, 23297, 16217, 0, 12545, 16308,
+    0, 1281, 16357, 0, 2, 1793, 16362, 258, 0, 7169, 16369, 0,
+    5377, 16397, 0, 21505, 16418, 0, 3329, 16502, 0, 25857, 16515, 0,
+    3329, 16502, 0, 5377, 16616, 0, 4353, 16637, 0, 12289, 16654, 0,
+    10241, 16702, 0, 7425, 16742, 0, 8705, 16771, 0, 22785, 16805, 0,
+    6145, 16894, 0, 27649, 16918, 0, 4865, 17026, 2, 0, 2305, 17045,
+    0, 17409, 17054, 0, 1281, 7377, 0, 14081, 17122, 0, 8705, 17177,
+    0, 4353, 17211, 0, 5633, 17228, 0, 11009, 17250, 0, 2, 9729,
+    17293, 0, 2, 4097, 17331, 0, 2, 3329, 17347, 0, 2, 5889,
+    17360, 0, 2, 2817, 17383, 0, 1281, 17394, 2, 769, 17399, 258,
+    0, 5633, 17402, 0, 2, 7169, 17424, 0, 3329, 17452, 0, 16385,
+    17465, 0, 6913, 17529, 0, 7937, 17556, 0, 10497, 17587, 0, 10497,
+    17628, 0, 2049, 17669, 0, 4865, 17677, 0, 9729, 17696, 0, 2,
+    2817, 17734, 258, 3841, 17745, 0, 4353, 17760, 0, 14081, 17777, 0,
+    7425, 17832, 0, 2305, 17861, 0, 2817, 17870, 0, 3329, 17881, 0,
+    2, 2817, 17894, 258, 0, 6145, 17905, 0, 2, 10497, 17929, 0,
+    3329, 17970, 0, 3841, 17983, 0, 2817, 17998, 0, 2817, 18009, 0,
+    5121, 18020, 0, 1025, 18040, 0, 1281, 18044, 0, 5121, 18049, 0,
+    2, 8705, 18069, 0, 2, 5121, 18103, 0, 30465, 18123, 0, 21505,
+    18242, 0, 27393, 18326, 0, 22017, 18433, 0, 10753, 18519, 0, 14337,
+    18561, 0, 24321, 18617, 0, 5889, 18712, 0, 2, 4353, 18735, 0,
+    1793, 18752, 0, 28417, 18759, 0, 21761, 18870, 0, 2561, 18955, 0,
+    17409, 18965, 0, 3329, 19033, 0, 8961, 19046, 0, 2817, 19081, 0,
+    4097, 19092, 0, 257, 8626, 2, 34305, 19108, 0, 9217, 19242, 0,
+    4353, 19278, 0, 6145, 19295, 0, 2817, 19319, 2, 1537, 203, 258,
+    257, 7819, 0, 4097, 19330, 2, 1537, 203, 258, 0, 2561, 19346,
+    0, 1793, 19356, 0, 3585, 19363, 0, 2561, 19377, 2, 257, 12419,
+    0, 2561, 19387, 0, 3073, 19397, 0, 19457, 19409, 0, 4097, 19485,
+    0, 3073, 19501, 0, 2, 10497, 19513, 0, 2, 4097, 19554, 0,
+    4353, 19570, 0, 17409, 19587, 0, 2561, 19655, 0, 11009, 19665, 0,
+    1281, 19708, 0, 257, 8626, 2, 30721, 19713, 0, 3841, 19833, 0,
+    4, 35, 2274, 2277, 2280, 2286, 5633, 19848, 0, 3841, 19870, 0,
+    1537, 19885, 2, 2049, 19891, 0, 0, 4, 35, 2293, 2296, 2299,
+    2303, 7425, 19899, 0, 4353, 19928, 0, 2, 4097, 19945, 0, 0,
+    3585, 19961, 0, 4097, 19975, 0, 6145, 19991, 0, 3841, 20015, 2,
+    36353, 20030, 2, 257, 509, 0, 3585, 20172, 0, 15361, 20186, 0,
+    2817, 20246, 0, 3329, 20257, 0, 2817, 20270, 0, 2817, 20281, 0,
+    7169, 20292, 0, 3073, 20320, 0, 9217, 20332, 0, 2, 2305, 20368,
+    0, 14593, 20377, 0, 20993, 20434, 0, 26113, 20516, 0, 8193, 20618,
+    0, 12801, 20650, 0, 6913, 20700, 2, 513, 8749, 0, 5633, 20727,
+    0, 5121, 20749, 0, 4865, 20769, 0, 2561, 20788, 0, 6913, 20798,
+    0, 9473, 20825, 0, 4353, 20862, 2, 15105, 20879, 0, 6657, 20938,
+    0, 2561, 20964, 0, 4353, 20974, 0, 7169, 20991, 0, 11521, 21019,
+    0, 2, 2817, 21064, 258, 1537, 203, 514, 0, 3073, 21075, 0,
+    2, 1793, 13373, 0, 3329, 21087, 0, 17409, 21100, 0, 14593, 21168,
+    0, 8705, 21225, 0, 3073, 21259, 2, 257, 12419, 0, 14849, 21271,
+    0, 39169, 21329, 0, 8705, 21482, 0, 12289, 21516, 0, 13825, 21564,
+    0, 21761, 21618, 0, 21761, 21703, 0, 1025, 21788, 2, 0, 1025,
+    21788, 2, 769, 21792, 258, 0, 3073, 21795, 0, 1537, 21807, 0,
+    3585, 21813, 0, 3329, 21827, 0, 4, 33, 2495, 2498, 2502, 3585,
+    21840, 0, 2, 1281, 2733, 0, 0, 26881, 21854, 0, 4353, 21959,
+    0, 18945, 21976, 0, 4, 32, 2516, 2520, 2, 4865, 22050, 0,
+    0, 5377, 22069, 0, 4609, 22090, 0, 4609, 22108, 2, 0, 8449,
+    22126, 0, 4609, 22159, 0, 7169, 22177, 0, 2561, 22205, 0, 4,
+    33, 2548, 2551, 2555, 8449, 22215, 0, 2, 4353, 22248, 0, 0,
+    4353, 22265, 0, 20481, 22282, 0, 2561, 22362, 0, 4097, 22372, 0,
+    2561, 22388, 2, 1537, 203, 258, 0, 3585, 22398, 0, 4865, 22412,
+    0, 9985, 22431, 0, 4, 32, 2588, 2592, 2, 5121, 22470, 0,
+    0, 5121, 22490, 0, 3329, 22510, 0, 2049, 22523, 4, 32, 2605,
+    2609, 2, 1281, 2733, 0, 0, 2049, 22523, 2, 1537, 203, 258,
+    1281, 2733, 0, 2049, 22523, 4, 32, 2625, 2629, 2, 1537, 22531,
+    0, 0, 3841, 22537, 2, 6401, 22552, 0, 2561, 22577, 0, 3073,
+    22587, 0, 2817, 22599, 0, 2049, 22610, 0, 9985, 22618, 0, 2,
+    5377, 22657, 258, 4097, 22678, 514, 0, 3073, 22694, 2, 257, 12419,
+    0, 4097, 22706, 0, 2, 6145, 22722, 0, 257, 8626, 2, 6401,
+    22746, 0, 2, 1537, 22771, 258, 769, 17399, 514, 0, 3585, 22777,
+    0, 3073, 22791, 0, 25601, 22803, 0, 5377, 22903, 0, 12289, 22924,
+    0, 23041, 22972, 0, 6913, 23062, 2, 257, 23089, 0, 5377, 23090,
+    0, 3329, 23111, 0, 13825, 23124, 0, 13569, 23178, 0, 12289, 23231,
+    0, 19969, 23279, 0, 1793, 23357, 2, 0, 2561, 13520, 0, 17665,
+    23364, 0, 2817, 23433, 0, 6657, 23444, 0, 6657, 23470, 0, 7425,
+    23496, 0, 3073, 23525, 0, 7937, 23537, 0, 5633, 23568, 0, 4353,
+    23590, 0, 3585, 23607, 0, 2817, 23621, 0, 5889, 23632, 0, 21249,
+    23655, 0, 13313, 23738, 0, 3329, 23790, 2, 257, 12419, 0, 7169,
+    23803, 0, 4865, 23831, 2, 257, 12419, 0, 14081, 23850, 0, 6145,
+    23905, 0, 7425, 23929, 0, 5377, 23958, 0, 6913, 23979, 0, 7169,
+    24006, 2, 257, 16162, 0, 33281, 24034, 0, 10241, 24164, 0, 28929,
+    24204, 0, 6913, 24317, 2, 0, 8449, 24344, 2, 0, 7169, 24377,
+    2, 0, 19969, 24405, 0, 8193, 24483, 2, 0, 18433, 24515, 0,
+    19713, 24587, 0, 9985, 24664, 2, 9473, 24703, 0, 16897, 24740, 0,
+    5377, 24806, 0, 28161, 24827, 0, 2305, 24937, 0, 6401, 24946, 0,
+    4353, 24971, 2, 257, 16162, 0, 3585, 24988, 0, 2817, 25002, 0,
+    4097, 25013, 0, 7425, 25029, 0, 3073, 25058, 0, 9729, 25070, 0,
+    6657, 25108, 0, 1537, 25134, 2, 257, 16162, 0, 7937, 25140, 0,
+    1793, 25171, 2, 2561, 25178, 258, 769, 25188, 0, 4353, 25191, 0,
+    2561, 25208, 2, 4097, 25218, 258, 769, 25188, 0, 4353, 25234, 2,
+    0, 5633, 25251, 0, 3329, 25273, 2, 0, 2561, 25286, 0, 1793,
+    25296, 0, 3329, 25303, 0, 5633, 25316, 2, 0, 7937, 25338, 0,
+    5633, 25369, 0, 7937, 25391, 0, 7169, 25422, 0, 1537, 25450, 2,
+    5889, 25456, 258, 257, 16162, 0, 2817, 25479, 0, 1537, 25490, 2,
+    769, 17399, 258, 0, 6401, 25496, 0, 26625, 25521, 0, 9473, 25625,
+    0, 5121, 25662, 2, 0, 1537, 25682, 2, 0, 1281, 25688, 2,
+    13057, 25693, 0, 4865, 25744, 0, 3841, 25763, 0, 5633, 25778, 0,
+    3073, 25800, 0, 4353, 25812, 2, 0, 1537, 25829, 2, 0, 11777,
+    25835, 0, 2561, 19387, 0, 2, 4609, 25881, 0, 6401, 25899, 0,
+    3841, 25924, 0, 16385, 25939, 0, 10497, 26003, 0, 13825, 26044, 0,
+    3585, 26098, 0, 1281, 26112, 0, 4609, 26117, 0, 2, 769, 26135,
+    0, 33281, 26138, 0, 4865, 26268, 0, 3585, 26287, 0, 8193, 26301,
+    0, 3329, 26333, 0, 6145, 26346, 2, 257, 12070, 0, 3073, 26370,
+    0, 21249, 26382, 0, 1025, 26465, 0, 3841, 26469, 2, 0, 5889,
+    26484, 0, 2305, 26507, 0, 2817, 26516, 0, 7425, 26527, 0, 3841,
+    26556, 0, 7681, 26571, 0, 1793, 26601, 0, 4353, 26608, 0, 5121,
+    26625, 0, 12033, 26645, 0, 1793, 26692, 2, 3329, 26699, 0, 4865,
+    26712, 0, 1025, 26731, 0, 4, 34, 3142, 3145, 3149, 2049, 26735,
+    0, 2, 1793, 26743, 0, 0, 3585, 26750, 0, 35841, 26764, 0,
+    6145, 26904, 0, 3585, 26928, 0, 2049, 26942, 0, 14849, 26950, 0,
+    3585, 27008, 0, 4, 34, 3176, 3179, 3183, 2817, 27022, 0, 2,
+    2561, 27033, 0, 769, 17399, 258, 4609, 27043, 0, 10241, 27061, 0,
+    3841, 27101, 0, 11009, 27116, 0, 6657, 27159, 0, 9217, 27185, 0,
+    7425, 27221, 0, 4609, 27250, 2, 15873, 27268, 0, 2049, 27330, 2,
+    0, 3841, 27338, 2, 0, 2561, 27353, 2, 0, 2049, 27363, 2,
+    0, 6145, 27371, 0, 3073, 27395, 2, 1537, 203, 258, 2561, 27033,
+    0, 1537, 27407, 0, 7425, 27413, 2, 3585, 27442, 258, 0, 8193,
+    27456, 0, 4865, 27488, 0, 4, 34, 3262, 3265, 3269, 3841, 27507,
+    0, 2, 3585, 27522, 0, 0, 5377, 27536, 0, 21505, 27557, 0,
+    3329, 27641, 2, 513, 27654, 0, 7425, 27656, 0, 8449, 27685, 0,
+    2561, 27718, 0, 3585, 27728, 0, 7169, 27742, 0, 3073, 27770, 0,
+    3841, 27782, 0, 14081, 27797, 0, 7681, 27852, 0, 15361, 27882, 0,
+    2, 1537, 203, 258, 4609, 27043, 0, 5377, 27942, 0, 4353, 27963,
+    0, 4, 34, 3330, 3333, 3337, 2305, 27980, 0, 2, 2049, 27989,
+    0, 0, 5121, 27997, 0, 5633, 28017, 0, 4097, 28039, 0, 16641,
+    28055, 0, 1793, 28120, 0, 16641, 28127, 0, 6657, 28192, 0, 17153,
+    28218, 0, 2049, 28285, 0, 1025, 26465, 0, 3329, 28293, 0, 3585,
+    28306, 0, 4353, 28320, 0, 36097, 28337, 0, 4, 34, 3385, 3388,
+    3392, 6657, 28478, 0, 2, 5633, 28504, 0, 0, 6657, 28526, 0,
+    6145, 28552, 0, 4609, 28576, 0, 4, 35, 3408, 3411, 3414, 3420,
+    5889, 28594, 0, 4865, 28617, 0, 769, 28636, 2, 3841, 28639, 0,
+    0, 24577, 28654, 0, 8449, 28750, 0, 22529, 28783, 0, 4, 34,
+    3435, 3438, 3442, 6401, 28871, 0, 2, 6145, 28896, 0, 0, 5121,
+    28920, 0, 1537, 28940, 0, 2305, 28946, 0, 1793, 28955, 0, 3585,
+    28962, 0, 6145, 28976, 0, 17921, 29000, 0, 1281, 15256, 0, 2,
+    11009, 29070, 0, 2817, 29113, 2, 10753, 29124, 0, 2, 7169, 29166,
+    0, 4353, 29194, 0, 4, 35, 3490, 3493, 3496, 3502, 6657, 29211,
+    0, 6913, 29237, 0, 4353, 29264, 2, 2305, 29281, 0, 0, 5889,
+    29290, 0, 20737, 29313, 0, 3073, 29394, 2, 0, 1025, 29406, 0,
+    1025, 29410, 0, 2305, 29414, 0, 1537, 29423, 0, 2, 2049, 27989,
+    0, 3073, 29429, 0, 9217, 29441, 0, 6401, 29477, 0, 3329, 29502,
+    0, 3585, 29515, 0, 3841, 29529, 0, 1537, 29544, 0, 2817, 29550,
+    0, 1281, 19708, 0, 15105, 29561, 0, 16385, 29620, 0, 8705, 29684,
+    0, 12801, 29718, 0, 10753, 29768, 0, 1793, 29810, 0, 6657, 29817,
+    0, 2, 769, 17399, 258, 0, 2, 17409, 29843, 0, 4353, 29911,
+    0, 4353, 29928, 2, 0, 3073, 29945, 0, 2561, 29957, 0, 1537,
+    29967, 2, 3329, 29973, 0, 6913, 29986, 0, 1025, 30013, 0, 3585,
+    30017, 0, 5377, 30031, 2, 257, 509, 0, 4, 34, 3625, 3628,
+    3632, 5889, 30052, 0, 2, 5121, 30075, 0, 0, 2817, 30095, 0,
+    9217, 30106, 0, 4353, 30142, 2, 0, 1793, 30159, 2, 1281, 30166,
+    0, 5633, 30171, 2, 1537, 30193, 0, 3585, 30199, 0, 11521, 30213,
+    0, 257, 3888, 2, 4353, 30258, 0, 257, 3888, 2, 4609, 30275,
+    258, 0, 3329, 30293, 0, 3329, 30306, 0, 1793, 30319, 0, 6657,
+    30326, 0, 7681, 30352, 0, 14337, 30382, 0, 3329, 30438, 0, 257,
+    3888, 2, 4097, 30451, 0, 4, 34, 3706, 3709, 3713, 5889, 30467,
+    0, 2, 5633, 30490, 0, 0, 2561, 30512, 0, 5377, 30522, 0,
+    38145, 30543, 0, 1793, 30692, 0, 4865, 30699, 0, 11265, 30718, 0,
+    2817, 30762, 2, 9473, 30773, 0, 4097, 30810, 0, 3329, 30826, 0,
+    14849, 30839, 0, 2, 769, 21792, 258, 2049, 30897, 514, 1281, 30166,
+    0, 5633, 30905, 0, 3585, 30927, 0, 2561, 30941, 0, 1537, 30951,
+    0, 2561, 30957, 0, 4, 34, 3777, 3780, 3784, 1537, 2807, 0,
+    2, 1281, 2813, 0, 0, 1281, 30967, 2, 513, 0, 258, 1281,
+    30166, 0, 3073, 30972, 0, 9729, 30984, 0, 4865, 31022, 0, 3073,
+    31041, 0, 2817, 31053, 0, 4, 34, 3814, 3823, 3835, 4865, 31064,
+    258, 257, 31083, 514, 257, 16162, 0, 2049, 31084, 2, 2561, 31092,
+    258, 257, 31083, 514, 257, 16162, 0, 0, 6145, 31102, 0, 6145,
+    31126, 0, 4353, 31150, 0, 4, 34, 3850, 3859, 3871, 6657, 31167,
+    258, 257, 31083, 514, 257, 16162, 0, 3841, 31193, 2, 2561, 31092,
+    258, 257, 31083, 514, 257, 16162, 0, 0, 6401, 31208, 0, 3073,
+    31233, 0, 2049, 31245, 0, 3073, 31253, 2, 0, 8961, 31265, 0,
+    3073, 31300, 0, 5377, 31312, 2, 1281, 30166, 0, 5377, 31333, 0,
+    4, 34, 3905, 3908, 3914, 6145, 31354, 0, 1281, 2990, 2, 4609,
+    31378, 0, 0, 3073, 30972, 0, 3585, 31396, 2, 6401, 31410, 258,
+    0, 2049, 31435, 2, 19457, 31443, 0, 6913, 31519, 0, 1537, 31546,
+    0, 7425, 31552, 0, 6657, 31581, 0, 41985, 31607, 0, 2049, 31771,
+    2, 0, 15361, 31779, 0, 3073, 31839, 0, 1025, 31851, 2, 769,
+    21792, 258, 0, 3329, 31855, 0, 5377, 31868, 0, 6145, 31889, 0,
+    2, 2049, 31913, 0, 2049, 31921, 2, 1537, 203, 258, 0, 16897,
+    31929, 0, 2, 3073, 31995, 258, 1537, 203, 514, 0, 2305, 32007,
+    0, 13057, 32016, 0, 4609, 32067, 0, 1537, 32085, 0, 1281, 16357,
+    0, 1281, 32091, 0, 5377, 32096, 0, 3329, 32117, 0, 1281, 19708,
+    0, 1281, 32091, 0, 1793, 32130, 0, 1025, 32137, 0, 4353, 32141,
+    0, 2817, 32158, 2, 0, 1025, 16037, 0, 513, 32169, 0, 2561,
+    32171, 0, 1281, 19708, 0, 2305, 32181, 0, 1537, 32190, 0, 1281,
+    32196, 0, 1793, 32201, 0, 1281, 32208, 0, 2049, 32213, 0, 3841,
+    32221, 0, 8449, 32236, 0, 1793, 26692, 2, 0, 34305, 32269, 0,
+    1793, 26692, 2, 257, 12070, 0, 4, 35, 4092, 4095, 4098, 4102,
+    2305, 32403, 0, 2305, 27980, 0, 2, 2049, 27989, 0, 0, 7937,
+    32412, 0, 4097, 32443, 0, 2, 2561, 32459, 0, 3841, 32469, 2,
+    0, 1025, 32484, 2, 0, 1025, 32488, 2, 0, 1025, 32488, 2,
+    1537, 203, 258, 0, 1025, 32488, 2, 0, 2049, 32492, 0, 4,
+    33, 4144, 4147, 4151, 2049, 32492, 0, 2817, 32500, 2, 0, 0,
+    8961, 32511, 0, 19969, 32546, 0, 3841, 32624, 0, 4865, 32639, 0,
+    1793, 32658, 0, 25601, 32665, 0, 5889, 32765, 0, 5377, 32788, 0,
+    4, 35, 4182, 4185, 4188, 4192, 3585, 32809, 0, 1793, 32823, 0,
+    2, 1537, 32830, 0, 0, 6913, 32836, 0, 11777, 32863, 0, 10753,
+    32909, 0, 7425, 16742, 0, 6657, 32951, 0, 7169, 32977, 0, 4097,
+    33005, 0, 7937, 33021, 0, 4609, 33052, 0, 11521, 33070, 0, 2305,
+    33115, 0, 4865, 33124, 0, 4865, 33143, 0, 2561, 33162, 0, 3329,
+    33172, 0, 3841, 33185, 0, 5633, 33200, 0, 3329, 33222, 0, 10497,
+    33235, 0, 3073, 33276, 0, 1025, 3998, 0, 3073, 33288, 0, 2305,
+    33300, 0, 1793, 33309, 0, 6145, 33316, 0, 10497, 33340, 0, 4,
+    34, 4276, 4279, 4283, 2305, 33381, 0, 2, 2049, 33390, 0, 0,
+    3585, 33398, 0, 1537, 33412, 2, 0, 2305, 33418, 2, 0, 2049,
+    33427, 0, 10241, 33435, 0, 6913, 33475, 0, 7169, 33502, 0, 7937,
+    33530, 0, 2817, 33561, 0, 3585, 33572, 0, 3841, 33586, 0, 4865,
+    33601, 0, 3329, 33620, 0, 9473, 33633, 0, 6913, 33670, 0, 2305,
+    32181, 0, 4353, 33697, 0, 4, 34, 4342, 4345, 4349, 2305, 33714,
+    0, 2, 2049, 33723, 0, 0, 2817, 33731, 0, 2817, 33742, 0,
+    3585, 33753, 0, 4097, 33767, 0, 2817, 33783, 0, 4609, 33794, 0,
+    2817, 33812, 0, 1281, 33823, 0, 2817, 33828, 0, 2817, 33839, 0,
+    3073, 33850, 0, 4097, 33862, 0, 2817, 33878, 0, 3585, 33889, 0,
+    4353, 33903, 0, 5633, 33920, 0, 4609, 33942, 0, 4865, 33960, 0,
+    3329, 33979, 0, 3585, 33992, 0, 1793, 34006, 0, 7169, 34013, 0,
+    2817, 34041, 0, 3841, 34052, 0, 4865, 34067, 0, 1793, 34086, 0,
+    2049, 34093, 0, 1537, 34101, 0, 1793, 34107, 0, 1025, 34114, 0,
+    2561, 34118, 0, 2305, 34128, 0, 2561, 34137, 0, 2305, 34147, 0,
+    2817, 34156, 0, 4097, 34167, 0, 4097, 34183, 0, 5377, 34199, 0,
+    7425, 34220, 0, 3585, 34249, 0, 2561, 34263, 0, 2817, 34273, 0,
+    2305, 34284, 0, 1025, 34293, 0, 1537, 34297, 0, 1537, 34303, 0,
+    1793, 34309, 0, 2305, 34316, 0, 5889, 34325, 0, 3585, 34348, 0,
+    1281, 34362, 0, 4097, 34367, 0, 2561, 34383, 0, 2817, 34393, 0,
+    4097, 34404, 0, 2305, 34420, 0, 1281, 34429, 0, 4865, 34434, 0,
+    5121, 34453, 0, 18177, 34473, 0, 11521, 34544, 0, 4, 32, 4537,
+    4543, 4097, 34589, 2, 2561, 34605, 0, 0, 2305, 17045, 0, 13313,
+    34615, 0, 4, 32, 4554, 4558, 2, 5633, 34667, 0, 769, 17399,
+    258, 0, 4097, 34689, 0, 4, 34, 4570, 4573, 4577, 1281, 34705,
+    0, 2, 1025, 2756, 0, 769, 17399, 258, 1025, 2882, 0, 4,
+    34, 4588, 4591, 4595, 15873, 34710, 0, 2, 15617, 34772, 0, 0,
+    8449, 34833, 0, 14081, 34866, 0, 4, 34, 4607, 4610, 4616, 4097,
+    34921, 0, 1281, 17394, 2, 2561, 34605, 0, 5121, 34937, 258, 0,
+    4353, 34957, 2, 0, 12801, 34974, 0, 5889, 35024, 0, 4609, 35047,
+    0, 6657, 35065, 0, 18177, 35091, 0, 4865, 35162, 0, 3329, 35181,
+    0, 5121, 35194, 0, 16129, 35214, 0, 4, 32, 4655, 4661, 2561,
+    22388, 2, 1281, 2733, 0, 0, 4, 33, 4667, 4671, 4678, 4353,
+    35277, 258, 0, 2561, 22388, 2, 4353, 35294, 258, 0, 0, 8193,
+    35311, 0, 2, 1537, 35343, 0, 5889, 35349, 0, 1793, 35372, 0,
+    8961, 35379, 0, 1793, 35414, 0, 4865, 35421, 0, 4609, 35440, 0,
+    1025, 29406, 0, 7681, 35458, 0, 3841, 35488, 0, 3585, 35503, 0,
+    1281, 18044, 0, 1537, 35517, 2, 0, 5121, 35523, 0, 1025, 35543,
+    0, 1537, 25490, 2, 3841, 35547, 0, 4353, 35562, 0, 7681, 35579,
+    0, 5121, 35609, 0, 30465, 35629, 0, 2817, 15536, 2, 257, 12419,
+    0, 17409, 35748, 0, 16385, 35816, 0, 14849, 35880, 0, 20993, 35938,
+    0, 5633, 36020, 0, 2305, 36042, 0, 4097, 36051, 0, 24833, 36067,
+    0, 4097, 36164, 0, 4609, 36180, 0, 8193, 36198, 0, 4609, 36230,
+    0, 2305, 36248, 0, 55553, 36257, 0, 4353, 36474, 0, 4865, 36491,
+    0, 4353, 36510, 0, 4865, 36527, 0, 4865, 36546, 0, 3841, 36565,
+    0, 5121, 36580, 0, 15873, 36600, 0, 9985, 36662, 0, 5121, 36701,
+    0, 6145, 36721, 0, 16641, 36745, 0, 6145, 36810, 0, 3329, 36834,
+    0, 3329, 36847, 0, 11777, 36860, 0, 4353, 36906, 0, 4865, 36923,
+    0, 7937, 36942, 0, 1537, 36973, 0, 3841, 36979, 0, 1793, 36994,
+    0, 12289, 37001, 0, 14849, 37049, 0, 34561, 37107, 0, 6401, 37242,
+    0, 27905, 37267, 0, 6657, 37376, 0, 5889, 37402, 0, 6145, 37425,
+    0, 4609, 37449, 0, 5121, 37467, 2, 257, 16162, 0, 3329, 37487,
+    0, 8193, 37500, 0, 10753, 37532, 0, 2817, 37574, 2, 7169, 37585,
+    0, 2561, 22388, 2, 6145, 37613, 0, 1793, 37637, 0, 1793, 223,
+    0, 2817, 37644, 0, 4609, 37655, 0, 13569, 37673, 0, 1793, 37726,
+    2, 257, 16162, 0, 2, 11009, 37733, 0, 3841, 37776, 0, 17921,
+    37791, 0, 1537, 37861, 2, 1537, 37867, 0, 5889, 37873, 0, 3585,
+    37896, 0, 6657, 37910, 0, 3841, 37936, 0, 5889, 37951, 2, 257,
+    23089, 0, 9217, 37974, 2, 257, 23089, 0, 11777, 38010, 0, 4097,
+    38056, 0, 3841, 38072, 0, 1537, 38087, 0, 1793, 38093, 2, 4865,
+    38100, 0, 3073, 38119, 0, 7681, 38131, 0, 10497, 38161, 0, 8705,
+    38202, 0, 3073, 38236, 0, 2561, 38248, 0, 2817, 38258, 0, 1281,
+    38269, 2, 257, 7819, 0, 3073, 38274, 0, 4, 34, 5029, 5032,
+    5038, 4609, 38286, 0, 2561, 38304, 2, 1793, 2940, 0, 0, 7681,
+    38314, 0, 2049, 38344, 2, 769, 21792, 258, 1793, 2940, 0, 1537,
+    38352, 0, 1793, 38358, 0, 3329, 38365, 0, 3841, 38378, 0, 6145,
+    38393, 0, 3585, 38417, 0, 12033, 38431, 0, 4, 35, 5078, 5081,
+    5084, 5088, 3073, 38478, 0, 2305, 38490, 0, 2, 2049, 38499, 0,
+    0, 3585, 38507, 0, 4, 34, 5097, 5100, 5104, 2049, 38521, 0,
+    2, 1793, 38529, 0, 0, 10241, 38536, 0, 4609, 38576, 0, 3073,
+    38594, 0, 4, 34, 5119, 5122, 5126, 6913, 38606, 0, 2, 6657,
+    38633, 0, 0, 4865, 38659, 0, 18689, 38678, 0, 4865, 38751, 0,
+    769, 17399, 2, 3841, 38770, 0, 3585, 38785, 0, 12545, 38799, 0,
+    3841, 38848, 0, 4, 34, 5156, 5159, 5165, 6145, 38863, 0, 4097,
+    38887, 2, 1793, 2940, 0, 0, 4, 32, 5170, 5175, 2, 7169,
+    38903, 258, 0, 0, 5889, 38931, 0, 2, 4353, 38954, 258, 3585,
+    38971, 0, 22017, 38985, 0, 17665, 39071, 0, 2, 257, 39140, 0,
+    3585, 39141, 0, 3841, 39155, 4, 34, 5206, 5209, 5213, 1793, 39170,
+    0, 2, 1537, 39177, 0, 0, 3841, 39155, 2, 0, 3073, 39183,
+    2, 1537, 39195, 0, 1025, 39201, 2, 0, 1025, 32484, 2, 257,
+    31083, 258, 1281, 39205, 514, 769, 21792, 770, 0, 4, 34, 5246,
+    5249, 5253, 3329, 39210, 0, 2, 3073, 39223, 0, 0, 4609, 39235,
+    0, 27393, 39253, 0, 10497, 39360, 2, 2049, 39401, 258, 8193, 39409,
+    0, 1537, 39441, 4, 34, 5276, 5279, 5283, 1537, 39447, 0, 2,
+    1281, 30166, 0, 4097, 39453, 258, 0, 6657, 39469, 4, 34, 5294,
+    5297, 5301, 1537, 39447, 0, 2, 1281, 30166, 0, 19201, 39495, 0,
+    3841, 39570, 0, 5377, 39585, 0, 2, 1281, 39205, 260, 34, 5318,
+    5321, 5325, 1281, 39606, 0, 258, 1025, 39611, 0, 0, 2, 1281,
+    39205, 258, 257, 7801, 514, 1281, 39205, 770, 1793, 39615, 0, 4609,
+    39622, 0, 14337, 39640, 0, 1025, 32488, 2, 20225, 39696, 0, 3585,
+    39775, 0, 3329, 12180, 0, 2305, 39789, 0, 3841, 39798, 2, 0,
+    4, 34, 5369, 5372, 5378, 2817, 39813, 0, 1537, 25829, 2, 1025,
+    2756, 0, 0, 18945, 39824, 0, 5889, 39898, 0, 2049, 39921, 2,
+    1281, 11754, 0, 2049, 39921, 2, 2561, 39929, 258, 2049, 39939, 0,
+    3585, 39947, 0, 10497, 39961, 0, 7681, 40002, 0, 2561, 40032, 2,
+    1537, 203, 260, 34, 5419, 5422, 5426, 1281, 34705, 0, 258, 1025,
+    2756, 0, 1793, 39615, 0, 2049, 40042, 0, 7169, 40050, 2, 0,
+    4353, 40078, 0, 1793, 40095, 0, 6657, 40102, 0, 23553, 40128, 0,
+    25601, 40220, 0, 6657, 40320, 0, 6145, 40346, 0, 1793, 40370, 2,
+    257, 16162, 0, 2, 2049, 40377, 0, 2305, 40385, 2, 0, 2,
+    2305, 40394, 0, 2, 2817, 5617, 0, 1025, 32484, 2, 257, 31083,
+    258, 0, 1025, 32484, 2, 257, 31083, 258, 513, 40403, 514, 2305,
+    40405, 0, 5121, 40414, 0, 4, 32, 5505, 5511, 4353, 40434, 2,
+    6401, 40451, 0, 0, 13569, 40476, 0, 3841, 40529, 0, 3329, 40544,
+    0, 1793, 32130, 0, 2305, 40557, 0, 4609, 40566, 0, 2305, 39789,
+    0, 3841, 40584, 0, 4, 34, 5541, 5544, 5548, 2561, 40599, 0,
+    2, 2305, 40609, 0, 0, 2561, 40618, 4, 34, 5556, 5559, 5563,
+    1537, 39447, 0, 2, 1281, 30166, 0, 4353, 40628, 260, 34, 5570,
+    5573, 5577, 1281, 34705, 0, 258, 1025, 2756, 0, 257, 12070, 0,
+    2049, 40645, 0, 769, 40653, 0, 1281, 18044, 0, 2305, 40656, 0,
+    2817, 40665, 0, 3329, 40676, 0, 1793, 40689, 0, 2049, 40696, 0,
+    2561, 40704, 0, 7425, 40714, 2, 0, 5889, 40743, 0, 3329, 40766,
+    0, 5633, 40779, 0, 4865, 40801, 0, 4, 32, 5627, 5631, 2,
+    4609, 40820, 0, 0, 769, 40838, 0, 4, 32, 5639, 5643, 2,
+    3585, 40841, 0, 0, 3585, 40855, 0, 2561, 13497, 0, 3, 1537,
+    203, 259, 3329, 17347, 0, 14081, 40869, 0, 8961, 40924, 0, 12801,
+    40959, 0, 1025, 41009, 0, 3841, 41013, 0, 6145, 41028, 2, 1281,
+    41052, 258, 257, 509, 0, 3329, 41057, 0, 30721, 41070, 0, 4353,
+    41190, 0, 3585, 41207, 2, 1537, 203, 258, 0, 6145, 41221, 0,
+    2817, 41245, 0, 4, 32, 5707, 5711, 2, 9217, 41256, 0, 0,
+    11521, 41292, 0, 4, 32, 5719, 5723, 2, 21505, 41337, 0, 0,
+    1537, 41421, 0, 257, 8626, 2, 16385, 41427, 0, 3073, 41491, 2,
+    0, 4865, 41503, 0, 7681, 41522, 0, 3585, 41552, 0, 2817, 41566,
+    2, 0, 3073, 41577, 0, 3073, 41589, 0, 10753, 41601, 0, 3841,
+    41643, 0, 4097, 41658, 0, 32001, 41674, 0, 4353, 41799, 0, 17409,
+    41816, 0, 10241, 41884, 0, 11009, 41924, 0, 7169, 41967, 0, 5633,
+    41995, 0, 5377, 42017, 0, 8449, 42038, 0, 6657, 42071, 0, 4353,
+    42097, 0, 1281, 42114, 0, 14849, 42119, 0, 5377, 42177, 0, 2305,
+    42198, 0, 3073, 42207, 0, 14593, 42219, 0, 5889, 42276, 0, 3073,
+    42299, 0, 4353, 42311, 0, 23297, 42328, 0, 4609, 42419, 0, 2049,
+    42437, 0, 5377, 42445, 0, 14081, 42466, 0, 4097, 42521, 0, 3073,
+    42537, 0, 4353, 42549, 0, 3329, 42566, 0, 2817, 42579, 0, 2305,
+    42590, 0, 17153, 42599, 0, 2817, 42666, 0, 8193, 42677, 0, 23553,
+    42709, 0, 4353, 42801, 0, 1025, 996, 0, 33537, 42818, 0, 4097,
+    42949, 0, 1793, 32130, 0, 10497, 42965, 0, 1793, 43006, 0, 1793,
+    43006, 0, 22785, 43013, 0, 3841, 43102, 0, 3585, 43117, 0, 3585,
+    43131, 0, 2049, 43145, 2, 0, 2817, 43153, 0, 7169, 43164, 0,
+    19201, 43192, 0, 2561, 43267, 0, 4, 34, 5927, 5930, 5934, 1793,
+    43277, 0, 2, 1537, 43284, 0, 0, 4, 34, 5940, 5943, 5947,
+    1793, 43290, 0, 2, 1537, 43297, 0, 0, 2305, 43303, 0, 4,
+    34, 5956, 5959, 5963, 2305, 43312, 0, 2, 2049, 43321, 0, 0,
+    18689, 43329, 0, 5121, 43402, 0, 9473, 43422, 0, 2817, 43459, 0,
+    15873, 43470, 0, 3073, 43532, 0, 11265, 43544, 0, 5633, 43588, 0,
+    8961, 43610, 0, 5889, 43645, 0, 1025, 35543, 0, 3585, 43668, 0,
+    3073, 43682, 0, 34049, 43694, 0, 6401, 43827, 0, 37121, 43852, 0,
+    1025, 43997, 2, 0, 9473, 44001, 0, 3073, 44038, 2, 13825, 44050,
+    0, 23553, 44104, 0, 1793, 44196, 0, 17665, 44203, 0, 3073, 44272,
+    2, 0, 1281, 44284, 0, 1281, 44289, 0, 1281, 44294, 0, 1281,
+    44299, 0, 2049, 44304, 0, 1793, 44312, 0, 1537, 44319, 0, 1793,
+    44325, 0, 1281, 44332, 0, 5121, 44337, 2, 0, 3329, 44357, 0,
+    1025, 996, 0, 2, 1281, 44370, 0, 3073, 44375, 0, 9473, 44387,
+    2, 513, 8749, 0, 7425, 44424, 0, 1793, 44453, 0, 6401, 44460,
+    0, 2049, 17669, 0, 3073, 44485, 0, 8193, 44497, 0, 1025, 44529,
+    0, 5377, 44533, 0, 4865, 44554, 0, 2305, 44573, 0, 9985, 44582,
+    0, 16897, 44621, 0, 3841, 44687, 0, 7681, 44702, 0, 4097, 44732,
+    0, 5889, 44748, 0, 5377, 44771, 0, 4, 35, 6145, 6148, 6151,
+    6155, 11777, 44792, 0, 6145, 44838, 0, 258, 5889, 44862, 0, 0,
+    4, 34, 6161, 6165, 6169, 258, 1537, 44885, 0, 258, 1537, 44885,
+    0, 0, 6401, 44891, 0, 2817, 44916, 2, 0, 2817, 44927, 0,
+    2, 3329, 44938, 258, 0, 16641, 44951, 0, 14593, 45016, 0, 6145,
+    45073, 0, 2049, 45097, 0, 25089, 45105, 0, 10241, 45203, 0, 4,
+    34, 6208, 6211, 6217, 8449, 45243, 0, 3841, 45276, 2, 3585, 45291,
+    0, 0, 7681, 45305, 0, 3073, 45335, 0, 1793, 32130, 0, 24065,
+    45347, 0, 9473, 45441, 0, 4353, 45478, 2, 0, 4, 34, 6242,
+    6248, 6255, 4353, 45495, 514, 2305, 45512, 0, 4097, 45521, 258, 2561,
+    45537, 514, 0, 0, 3841, 45547, 0, 5889, 45562, 2, 4353, 45585,
+    0, 4, 34, 6270, 6273, 6277, 2305, 27980, 0, 2, 2049, 27989,
+    0, 0, 5889, 45602, 0, 4, 34, 6286, 6289, 6295, 13313, 45625,
+    0, 1281, 45677, 2, 11777, 45682, 0, 0, 23809, 45728, 0, 4,
+    34, 6304, 6307, 6313, 9473, 45821, 0, 5121, 45858, 2, 4097, 45878,
+    0, 0, 4, 34, 6319, 6323, 6327, 258, 2049, 27989, 0, 258,
+    2049, 27989, 0, 0, 5121, 45894, 2, 2305, 45512, 0, 4, 34,
+    6339, 6342, 6346, 4609, 45914, 0, 258, 4353, 45932, 0, 0, 8449,
+    45949, 0, 4353, 45982, 0, 3073, 45999, 0, 17409, 46011, 0, 35073,
+    46079, 0, 3329, 46216, 0, 6657, 46229, 0, 4353, 46255, 0, 2049,
+    46272, 0, 3329, 46280, 2, 1025, 46293, 0, 8449, 46297, 0, 5121,
+    46330, 0, 4097, 46350, 0, 1025, 18040, 0, 1537, 46366, 0, 4609,
+    46372, 0, 1793, 46390, 0, 4097, 46397, 0, 10241, 46413, 0, 5121,
+    46453, 0, 4, 34, 6415, 6418, 6424, 11009, 46473, 0, 7937, 46516,
+    258, 5377, 46547, 0, 0, 5377, 46568, 0, 2561, 46589, 0, 4,
+    34, 6436, 6439, 6443, 14337, 46599, 0, 2, 14081, 46655, 0, 0,
+    2561, 46710, 0, 1537, 12674, 0, 1281, 46720, 0, 3585, 46725, 0,
+    8705, 46739, 0, 2305, 46773, 0, 22785, 46782, 0, 12033, 46871, 0,
+    3329, 46918, 0, 3073, 46931, 0, 5633, 46943, 0, 4609, 46965, 0,
+    4353, 46983, 0, 4353, 47000, 0, 13313, 47017, 0, 27905, 47069, 0,
+    2561, 47178, 0, 2049, 47188, 0, 1537, 47196, 0, 1793, 47202, 0,
+    16641, 47209, 0, 2305, 47274, 0, 4, 34, 6515, 6518, 6522, 1793,
+    47283, 0, 2, 1537, 47290, 0, 0, 16385, 47296, 0, 2305, 47360,
+    0, 1025, 32484, 2, 257, 7801, 258, 0, 4, 34, 6541, 6544,
+    6548, 3585, 47369, 0, 2, 3329, 17347, 0, 0, 1281, 47383, 0,
+    2049, 47388, 0, 2, 513, 0, 260, 33, 6563, 6566, 6570, 3585,
+    47396, 0, 258, 1281, 2733, 0, 0, 2, 513, 0, 260, 35,
+    6580, 6583, 6586, 6590, 3841, 47410, 0, 1793, 47283, 0, 258, 1537,
+    47290, 0, 0, 2, 513, 0, 260, 35, 6600, 6603, 6606, 6610,
+    4097, 47425, 0, 1793, 47441, 0, 258, 1537, 47448, 0, 0, 1281,
+    44284, 0, 7169, 47454, 0, 14849, 47482, 0, 19201, 47540, 0, 5377,
+    47615, 2, 0, 39169, 47636, 0, 6145, 47789, 0, 5121, 47813, 0,
+    3329, 47833, 0, 3329, 47846, 0, 6657, 47859, 0, 5889, 47885, 0,
+    18433, 47908, 0, 6657, 47980, 0, 3585, 48006, 0, 6913, 48020, 0,
+    9217, 48047, 0, 4865, 48083, 0, 9729, 48102, 0, 4865, 48140, 0,
+    1025, 48159, 0, 1025, 32488, 2, 0, 1025, 32488, 2, 769, 48163,
+    258, 0, 2, 1025, 46293, 0, 2049, 39921, 2, 4353, 48166, 0,
+    3585, 48183, 0, 4097, 48197, 0, 3073, 48213, 0, 3073, 48225, 0,
+    4353, 35562, 0, 2049, 48237, 0, 2, 4353, 48245, 0, 4097, 48262,
+    0, 2817, 48278, 2, 0, 2561, 48289, 0, 1793, 48299, 0, 3329,
+    48306, 0, 6401, 48319, 0, 7937, 48344, 0, 4609, 48375, 0, 4865,
+    48393, 0, 7169, 48412, 0, 4097, 48440, 0, 3841, 48456, 0, 3329,
+    48471, 0, 257, 23089, 2, 21249, 48484, 0, 3841, 48567, 0, 1793,
+    32658, 0, 2817, 48582, 0, 2817, 48593, 0, 14081, 48604, 0, 3585,
+    48659, 0, 2561, 48673, 0, 29953, 48683, 0, 14849, 48800, 0, 5121,
+    48858, 0, 1025, 32484, 2, 769, 21792, 258, 0, 3073, 48878, 0,
+    1281, 19708, 0, 8193, 48890, 0, 21505, 48922, 0, 4609, 49006, 0,
+    4, 35, 6822, 6825, 6828, 6832, 11009, 49024, 0, 8961, 49067, 0,
+    2, 8705, 49102, 0, 0, 7937, 49136, 0, 3329, 49167, 0, 5121,
+    49180, 0, 2305, 49200, 0, 5633, 49209, 0, 5377, 49231, 0, 4,
+    33, 6856, 6859, 6865, 3841, 49252, 0, 2561, 49267, 2, 1537, 47290,
+    0, 0, 1537, 49277, 0, 2561, 30512, 0, 5121, 49283, 0, 1537,
+    49303, 0, 5377, 49309, 0, 15617, 49330, 0, 5377, 49391, 0, 15617,
+    49412, 0, 5633, 49473, 0, 4, 32, 6897, 6903, 8193, 49495, 2,
+    1793, 2940, 0, 0, 2561, 49527, 4, 34, 6911, 6914, 6918, 1793,
+    49537, 0, 2, 1537, 22531, 0, 0, 2561, 49527, 4, 34, 6926,
+    6929, 6933, 1793, 47441, 0, 2, 1537, 47448, 0, 0, 2561, 49527,
+    2, 1537, 203, 258, 1537, 47448, 0, 6145, 49544, 0, 9985, 49568,
+    0, 6401, 49607, 0, 3073, 8424, 0, 4609, 49632, 0, 5889, 37951,
+    2, 257, 23089, 0, 4609, 49650, 0, 4097, 49668, 0, 5377, 49684,
+    0, 257, 23089, 2, 2305, 49705, 0, 4, 34, 6984, 6987, 6991,
+    3841, 49714, 0, 2, 3585, 49729, 0, 0, 4865, 49743, 0, 2561,
+    49762, 0, 8193, 49772, 0, 1025, 49804, 0, 17153, 49808, 0, 2817,
+    49875, 0, 4609, 49886, 0, 257, 23089, 2, 16897, 49904, 0, 10497,
+    49970, 0, 3073, 50011, 0, 2049, 42437, 0, 4865, 50023, 0, 4353,
+    20974, 0, 4353, 50042, 0, 30977, 50059, 0, 1025, 18040, 0, 1281,
+    18044, 0, 2, 1793, 50180, 0, 4, 34, 7055, 7058, 7062, 5633,
+    50187, 0, 2, 5377, 50209, 0, 9217, 50230, 0, 13569, 50266, 0,
+    2305, 50319, 0, 3073, 50328, 0, 3329, 50340, 0, 5889, 50353, 0,
+    4, 32, 7084, 7088, 2, 2049, 38499, 0, 0, 4, 32, 7093,
+    7097, 2, 1537, 47290, 0, 16897, 50376, 0, 6401, 50442, 0, 3329,
+    50467, 0, 15617, 50480, 0, 4097, 50541, 0, 3073, 50557, 0, 5377,
+    50569, 0, 17665, 50590, 0, 3329, 50659, 0, 8449, 50672, 0, 6657,
+    50705, 0, 2305, 50731, 0, 2305, 50740, 0, 4097, 50749, 0, 6657,
+    50765, 0, 9217, 50791, 0, 27137, 50827, 0, 8705, 50933, 0, 22529,
+    50967, 0, 24065, 51055, 0, 1537, 51149, 0, 16129, 51155, 0, 19201,
+    51218, 0, 7937, 51293, 0, 5889, 51324, 0, 1025, 26465, 0, 16385,
+    51347, 0, 4353, 51411, 0, 3073, 51428, 0, 10753, 51440, 0, 2561,
+    51482, 0, 6145, 51492, 0, 2561, 51516, 0, 3329, 51526, 0, 31745,
+    51539, 0, 4865, 51663, 0, 3329, 51682, 0, 2049, 51695, 0, 1025,
+    18040, 0, 2305, 46773, 0, 2561, 51703, 0, 3841, 51713, 0, 3841,
+    40584, 0, 769, 51728, 0, 5889, 51731, 0, 5633, 51754, 0, 5121,
+    51776, 0, 3585, 51796, 0, 5633, 51810, 0, 5121, 51832, 0, 3329,
+    51852, 0, 4865, 51865, 0, 3841, 51884, 0, 3841, 51899, 0, 2305,
+    51914, 0, 1537, 51923, 0, 1537, 51929, 0, 1281, 47383, 0, 13569,
+    51935, 0, 3841, 40584, 0, 5377, 51988, 0, 1537, 52009, 0, 3841,
+    52015, 2, 0, 2305, 52030, 0, 4, 34, 7295, 7298, 7302, 1793,
+    47283, 0, 2, 1537, 47290, 0, 0, 6657, 52039, 0, 1537, 52065,
+    2, 0, 13825, 52071, 0, 6401, 52125, 0, 3073, 52150, 0, 1793,
+    52162, 0, 7425, 52169, 0, 8961, 52198, 0, 4353, 52233, 2, 0,
+    4865, 52250, 0, 4, 34, 7340, 7343, 7349, 3841, 52269, 0, 2049,
+    52284, 2, 1537, 47290, 0, 0, 2561, 52292, 2, 0, 1281, 19708,
+    0, 7169, 52302, 0, 2049, 52330, 2, 1025, 46293, 0, 4097, 52338,
+    0, 3585, 52354, 0, 3841, 52368, 0, 10497, 52383, 0, 11009, 52424,
+    0, 5377, 52467, 0, 5889, 52488, 0, 5633, 52511, 0, 4865, 52533,
+    0, 2, 1537, 203, 258, 0, 4609, 52552, 0, 5633, 52570, 0,
+    2817, 17870, 0, 2, 1537, 39195, 0, 2, 4865, 52592, 0, 2,
+    3585, 52611, 0, 2, 3841, 52625, 0, 4097, 52640, 0, 3585, 52656,
+    0, 1281, 52670, 0, 14849, 52675, 0, 2817, 52733, 0, 6657, 52744,
+    0, 12545, 52770, 2, 0, 6913, 52819, 0, 7425, 52846, 2, 257,
+    52875, 0, 14081, 52876, 0, 14593, 52931, 0, 6401, 52988, 0, 4353,
+    53013, 0, 3073, 53030, 0, 1793, 53042, 0, 1793, 53049, 0, 1025,
+    34114, 0, 2561, 34118, 0, 2561, 53056, 0, 2817, 53066, 0, 1793,
+    34006, 0, 2305, 53077, 0, 2561, 53086, 0, 1537, 53096, 0, 1281,
+    53102, 0, 1281, 53107, 0, 4097, 53112, 0, 1025, 53128, 0, 1537,
+    53132, 0, 16641, 53138, 0, 1025, 53203, 0, 2305, 32403, 0, 2,
+    2305, 53207, 0, 9729, 53216, 0, 9729, 53254, 0, 8449, 53292, 0,
+    11265, 53325, 0, 15873, 53369, 0, 2305, 53431, 0, 1281, 53440, 0,
+    1025, 29406, 0, 2561, 53445, 0, 2305, 53455, 0, 2049, 53464, 0,
+    3585, 26287, 0, 4, 32, 7567, 7571, 2, 3073, 53472, 0, 0,
+    6145, 53484, 0, 8449, 53508, 0, 3073, 53541, 0, 5121, 53553, 0,
+    3841, 53573, 0, 11521, 53588, 0, 11009, 53633, 0, 1793, 53676, 0,
+    14337, 53683, 0, 12545, 53739, 0, 11009, 53788, 0, 10497, 53831, 0,
+    9217, 53872, 0, 9729, 53908, 0, 8961, 53946, 0, 8449, 53981, 0,
+    6145, 54014, 0, 5377, 54038, 0, 6913, 54059, 0, 7169, 54086, 0,
+    7681, 54114, 0, 6401, 54144, 0, 5121, 54169, 0, 4, 34, 7646,
+    7649, 7652, 6657, 54189, 0, 6657, 54189, 0, 0, 4, 34, 7658,
+    7661, 7665, 6913, 54215, 0, 2, 3585, 54242, 0, 0, 4, 34,
+    7671, 7677, 7684, 5377, 54256, 258, 513, 54277, 0, 2, 4609, 54279,
+    258, 513, 54277, 0, 0, 9217, 54297, 0, 9473, 54333, 0, 7169,
+    54370, 0, 5121, 54398, 0, 9473, 54418, 0, 7681, 54455, 0, 5121,
+    54485, 0, 7169, 54505, 0, 7169, 54533, 0, 4865, 54561, 0, 2,
+    769, 54580, 260, 34, 7723, 7726, 7730, 2561, 54583, 0, 258, 2305,
+    54593, 0, 0, 260, 34, 7736, 7742, 7749, 3073, 54602, 2, 4865,
+    54614, 0, 258, 2817, 54633, 2, 4865, 54614, 0, 0, 257, 23089,
+    2, 769, 54644, 260, 34, 7760, 7763, 7767, 4353, 54647, 0, 258,
+    4097, 54664, 0, 0, 260, 34, 7773, 7779, 7786, 4353, 54680, 2,
+    5377, 54697, 0, 258, 4097, 54718, 2, 5377, 54697, 0, 0, 257,
+    23089, 2, 1025, 54734, 260, 34, 7797, 7800, 7804, 5889, 54738, 0,
+    258, 5633, 54761, 0, 0, 5377, 54783, 260, 34, 7812, 7815, 7819,
+    3329, 54804, 0, 258, 3073, 54817, 0, 1793, 54829, 2, 257, 23089,
+    0, 4097, 54836, 0, 7681, 54852, 0, 5121, 54882, 0, 6657, 54902,
+    0, 4865, 54928, 0, 8193, 54947, 2, 1793, 54979, 0, 4097, 42521,
+    0, 5633, 54986, 2, 257, 509, 0, 2049, 55008, 2, 3073, 55016,
+    0, 4, 34, 7866, 7869, 7873, 5377, 55028, 0, 2, 5121, 55049,
+    0, 0, 4, 34, 7879, 7882, 7886, 6145, 55069, 0, 2, 6401,
+    55093, 0, 0, 4, 34, 7892, 7895, 7899, 5889, 55118, 0, 2,
+    6401, 55141, 0, 0, 4, 34, 7905, 7908, 7912, 5889, 55166, 0,
+    2, 4609, 55189, 0, 0, 4, 34, 7918, 7921, 7925, 7681, 55207,
+    0, 2, 5889, 55237, 0, 0, 4, 34, 7931, 7934, 7938, 5889,
+    55260, 0, 2, 8449, 55283, 0, 0, 12289, 55316, 0, 7681, 55364,
+    0, 12289, 55394, 0, 6913, 55442, 0, 8449, 55469, 0, 9985, 55502,
+    0, 9473, 55541, 0, 8705, 55578, 0, 10753, 55612, 0, 8961, 55654,
+    0, 4865, 55689, 2, 257, 23089, 0, 3841, 55708, 2, 257, 23089,
+    0, 257, 23089, 2, 9985, 55723, 0, 3073, 55762, 2, 513, 55774,
+    0, 3329, 55776, 2, 4097, 55789, 0, 5121, 55805, 2, 257, 23089,
+    0, 4097, 55825, 2, 257, 23089, 0, 257, 23089, 2, 5633, 55841,
+    0, 2817, 55863, 2, 6913, 55874, 0, 2817, 55863, 2, 1537, 55901,
+    0, 7681, 55907, 0, 5121, 55937, 0, 5633, 55957, 0, 6657, 55979,
+    0, 3841, 56005, 0, 7937, 56020, 0, 4609, 56051, 0, 5121, 56069,
+    0, 3585, 56089, 0, 5377, 56103, 0, 2561, 56124, 0, 2049, 56134,
+    0, 1793, 56142, 0, 5889, 56149, 0, 16129, 56172, 0, 5121, 56235,
+    0, 7425, 56255, 0, 5889, 56284, 0, 1793, 56307, 0, 4353, 56314,
+    0, 4865, 56331, 0, 7681, 56350, 0, 7425, 56380, 0, 6401, 56409,
+    0, 2817, 56434, 0, 18433, 56445, 0, 6145, 56517, 0, 12289, 56541,
+    0, 5889, 56589, 0, 5633, 56612, 0, 5633, 56634, 0, 6401, 56656,
+    0, 4865, 56681, 0, 5377, 56700, 0, 8705, 56721, 0, 27137, 56755,
+    0, 6401, 56861, 0, 2305, 56886, 0, 2561, 56895, 0, 769, 56905,
+    0, 5377, 56908, 0, 1281, 56929, 0, 14849, 56934, 0, 16897, 56992,
+    0, 14593, 57058, 0, 23297, 57115, 0, 8961, 57206, 0, 4865, 57241,
+    0, 14337, 57260, 0, 3841, 57316, 0, 17153, 57331, 0, 6657, 57398,
+    0, 22017, 57424, 0, 5121, 57510, 0, 6913, 57530, 0, 2305, 57557,
+    0, 2049, 57566, 0, 2561, 57574, 0, 24833, 57584, 0, 7425, 57681,
+    0, 9473, 57710, 0, 5121, 57747, 0, 43265, 57767, 0, 27137, 57936,
+    0, 21249, 58042, 0, 1537, 58125, 0, 2817, 58131, 0, 3329, 58142,
+    0, 14849, 58155, 0, 3073, 58213, 0, 3073, 58225, 0, 14337, 58237,
+    0, 4865, 58293, 0, 17409, 58312, 0, 4865, 58380, 0, 1537, 58399,
+    0, 41217, 58405, 0, 2561, 30512, 0, 4097, 58566, 0, 17665, 58582,
+    0, 7681, 58651, 0, 27905, 58681, 0, 14337, 58790, 0, 17921, 58846,
+    0, 14593, 58916, 0, 4353, 58973, 0, 44545, 58990, 0, 17921, 59164,
+    0, 3841, 59234, 0, 7937, 59249, 0, 6913, 59280, 0, 1537, 59307,
+    0, 1025, 59313, 0, 769, 40653, 0, 2049, 59317, 0, 2305, 59325,
+    0, 1793, 59334, 0, 3329, 59341, 0, 7425, 59354, 0, 6145, 59383,
+    0, 1537, 59407, 2, 6657, 59413, 0, 3073, 59439, 0, 4097, 59451,
+    0, 5121, 59467, 0, 3585, 59487, 0, 7425, 59501, 0, 15873, 59530,
+    0, 4, 34, 8358, 8364, 8370, 3841, 59592, 2, 1281, 2813, 0,
+    3841, 59592, 2, 1281, 2813, 0, 0, 4, 34, 8376, 8382, 8388,
+    3841, 59592, 2, 1025, 2882, 0, 3841, 59592, 2, 1025, 2882, 0,
+    0, 5889, 59607, 0, 8705, 59630, 0, 2, 9985, 59664, 0, 9985,
+    59703, 0, 9473, 59742, 0, 3841, 59779, 0, 2817, 59794, 0, 3329,
+    59805, 0, 9473, 59818, 0, 1793, 59855, 2, 0, 14337, 59862, 0,
+    4, 34, 8429, 8433, 8437, 2, 2049, 27989, 0, 2, 2049, 27989,
+    0, 0, 3329, 59918, 0, 257, 59931, 2, 2817, 59932, 0, 9729,
+    59943, 0, 3841, 59981, 0, 2561, 59996, 0, 10497, 60006, 0, 1281,
+    60047, 0, 11777, 60052, 0, 5377, 60098, 0, 3329, 60119, 0, 2049,
+    60132, 0, 1793, 60140, 0, 3329, 60147, 0, 257, 3888, 2, 769,
+    60160, 0, 257, 3888, 2, 1537, 60163, 0, 10497, 60169, 0, 24321,
+    60210, 0, 3329, 276, 0, 1537, 60305, 2, 0, 1537, 60311, 2,
+    0, 4609, 60317, 0, 1281, 60335, 0, 2, 769, 60160, 0, 2,
+    1537, 60163, 0, 513, 60340, 0, 1281, 53107, 0, 2, 2305, 60342,
+    0, 2, 2049, 60351, 0, 3329, 60359, 0, 4865, 60372, 0, 2305,
+    60391, 0, 3841, 60400, 0, 4097, 60415, 0, 4865, 60431, 0, 3841,
+    60450, 0, 2049, 60465, 0, 3073, 60473, 0, 1537, 60485, 0, 1281,
+    60491, 0, 1281, 60496, 0, 2049, 60501, 0, 1281, 60509, 0, 1025,
+    60514, 0, 2049, 60518, 0, 2049, 60526, 0, 1793, 60534, 0, 2305,
+    60541, 0, 3585, 60550, 0, 3585, 60564, 0, 4609, 60578, 0, 2,
+    2305, 60596, 0, 19457, 60605, 0, 4865, 60681, 0, 2, 1281, 30166,
+    0, 4865, 60700, 0, 1537, 60719, 0, 12801, 60725, 2, 16385, 60775,
+    0, 4609, 60839, 0, 3841, 60857, 0, 3329, 60872, 0, 3585, 60885,
+    0, 6913, 60899, 0, 28673, 60926, 0, 2, 2305, 61038, 258, 0,
+    2, 2305, 61047, 258, 0, 2817, 61056, 0, 4, 35, 8666, 8669,
+    8672, 8676, 3073, 61067, 0, 1537, 2807, 0, 2, 1281, 2813, 0,
+    0, 1537, 61079, 0, 257, 39140, 2, 1793, 61085, 260, 34, 8690,
+    8693, 8697, 2817, 61092, 0, 258, 2561, 61103, 0, 0, 7681, 61113,
+    0, 6145, 61143, 0, 22017, 61167, 0, 29697, 61253, 0, 28161, 61369,
+    0, 2305, 61479, 0, 25089, 61488, 0, 4609, 61586, 0, 14849, 61604,
+    0, 3073, 61662, 0, 2561, 61674, 0, 2817, 61684, 0, 2561, 61695,
+    0, 2817, 61705, 0, 2817, 61716, 0, 2817, 61727, 0, 2049, 61738,
+    0, 1793, 61746, 0, 5633, 61753, 0, 4097, 925, 0, 2305, 61775,
+    0, 3585, 61784, 0, 3329, 61798, 0, 3841, 61811, 0, 2561, 61826,
+    0, 2305, 61836, 0, 3329, 61845, 0, 5377, 61858, 0, 1281, 61879,
+    0, 2, 3841, 61884, 258, 0, 2, 3841, 61899, 258, 0, 2,
+    2305, 61914, 258, 0, 5377, 61923, 0, 6145, 61944, 0, 2561, 61968,
+    0, 6145, 61978, 0, 13057, 62002, 0, 4865, 62053, 0, 513, 5927,
+    0, 1281, 62072, 0, 1537, 62077, 0, 9217, 62083, 0, 769, 40653,
+    0, 2049, 32492, 0, 2049, 62119, 0, 1281, 62127, 0, 8961, 62132,
+    0, 2305, 62167, 0, 3073, 62176, 0, 9473, 62188, 0, 2049, 62225,
+    0, 4097, 62233, 0, 3329, 62249, 0, 3585, 62262, 0, 1281, 19708,
+    0, 10497, 62276, 0, 1025, 29406, 0, 2561, 62317, 0, 1537, 62327,
+    0, 1793, 62333, 0, 5633, 62340, 0, 8961, 62362, 0, 1537, 162,
+    0, 2817, 62397, 2, 257, 16162, 0, 1793, 62408, 2, 12545, 62415,
+    0, 1793, 62408, 2, 14081, 62464, 258, 0, 6401, 62519, 0, 7937,
+    62544, 2, 11265, 62575, 0, 1537, 62619, 2, 6913, 62625, 258, 0,
+    9985, 62652, 2, 5889, 62691, 0, 3073, 62714, 0, 5121, 62726, 0,
+    3841, 62746, 0, 513, 5927, 0, 1281, 62761, 0, 3585, 62766, 0,
+    19969, 62780, 0, 6145, 62858, 0, 1537, 62882, 0, 2, 1793, 62888,
+    0, 2, 2817, 62895, 258, 2305, 62906, 0, 1793, 37637, 0, 4097,
+    62915, 0, 1281, 62931, 0, 1025, 62936, 0, 3585, 62940, 0, 4609,
+    62954, 0, 2817, 62972, 0, 1537, 62077, 0, 9217, 62983, 0, 6145,
+    63019, 0, 5889, 63043, 0, 2817, 63066, 0, 2561, 63077, 0, 1025,
+    32484, 2, 0, 37633, 63087, 0, 39425, 63234, 0, 1025, 32484, 2,
+    1281, 39205, 258, 0, 1025, 32484, 2, 0, 12289, 63388, 0, 41473,
+    63436, 0, 1281, 63598, 0, 1025, 63603, 0, 5377, 63607, 0, 9473,
+    63628, 0, 3585, 63665, 0, 3841, 63679, 0, 1281, 63694, 0, 10753,
+    63699, 0, 4097, 63741, 0, 4097, 63757, 0, 2049, 31245, 0, 6913,
+    63773, 0, 3841, 63800, 0, 13569, 63815, 0, 3073, 63868, 0, 21249,
+    63880, 0, 19457, 63963, 0, 4353, 64039, 0, 1025, 32484, 2, 0,
+    3073, 64056, 0, 2305, 64068, 0, 1025, 64077, 0, 2049, 64081, 0,
+    4097, 64089, 0, 2049, 64105, 0, 7425, 64113, 0, 6401, 64142, 2,
+    0, 10753, 64167, 0, 3073, 64209, 0, 10241, 64221, 0, 3585, 64261,
+    0, 1793, 64275, 0, 4865, 64282, 0, 1537, 59407, 2, 257, 52875,
+    0, 7169, 64301, 0, 6657, 64329, 2, 513, 54277, 0, 3329, 64355,
+    0, 4865, 64368, 0, 4609, 64387, 0, 2305, 5870, 0, 2305, 64405,
+    0, 4865, 64414, 0, 7425, 64433, 0, 2049, 64462, 2, 0, 1793,
+    64470, 0, 9217, 64477, 0, 9217, 64513, 0, 2305, 39789, 0, 3073,
+    26370, 0, 24321, 64549, 0, 1025, 32488, 2, 3329, 64644, 0, 7937,
+    64657, 0, 9985, 64688, 0, 8449, 64727, 0, 3585, 64760, 0, 8449,
+    64774, 0, 6401, 64807, 0, 7169, 64832, 2, 0, 16385, 64860, 0,
+    8705, 64924, 0, 5377, 52467, 0, 2305, 8106, 0, 2817, 64958, 0,
+    3841, 64969, 0, 5121, 64984, 0, 1025, 32488, 2, 0, 1281, 65004,
+    0, 1281, 44284, 0, 2, 1537, 203, 258, 0, 3585, 65009, 0,
+    3073, 65023, 0, 8705, 65035, 2, 513, 54277, 0, 26369, 65069, 0,
+    6657, 65172, 0, 21249, 65198, 0, 2305, 65281, 0, 3329, 65290, 0,
+    3585, 65303, 0, 3073, 65317, 0, 7169, 65329, 0, 1793, 19356, 0,
+    13313, 65357, 0, 5633, 65409, 0, 6657, 65431, 0, 26881, 65457, 0,
+    6657, 65562, 0, 10241, 65588, 0, 3073, 65628, 0, 14593, 65640, 0,
+    2561, 65697, 0, 2561, 65707, 2, 0, 6145, 65717, 0, 17921, 65741,
+    0, 1281, 65811, 0, 10497, 65816, 0, 5121, 65857, 0, 16897, 65877,
+    0, 7937, 65943, 0, 4097, 65974, 0, 1281, 65990, 0, 18177, 65995,
+    0, 4609, 66066, 0, 11265, 66084, 0, 4097, 66128, 0, 19457, 66144,
+    0, 4865, 66220, 0, 11009, 66239, 0, 5377, 66282, 0, 13313, 66303,
+    0, 3585, 66355, 0, 15617, 66369, 0, 3585, 66430, 0, 3585, 66444,
+    0, 16385, 66458, 0, 37633, 66522, 0, 4353, 66669, 0, 19457, 66686,
+    0, 1793, 66762, 0, 1281, 66769, 0, 4353, 66774, 0, 1025, 66791,
+    0, 4097, 66795, 0, 2305, 66811, 0, 1025, 66820, 0, 2049, 66824,
+    0, 1537, 66832, 0, 1793, 37637, 0, 4353, 66838, 0, 1025, 66855,
+    0, 5377, 66859, 0, 2561, 57574, 0, 4097, 66880, 0, 14081, 66896,
+    0, 513, 66951, 2, 0, 3585, 66953, 0, 1793, 66967, 0, 2561,
+    7564, 0, 2049, 66974, 0, 4097, 66982, 0, 3329, 66998, 0, 1025,
+    67011, 0, 4, 34, 9487, 9490, 9494, 2305, 67015, 0, 2, 2049,
+    67024, 0, 0, 12033, 67032, 0, 12033, 67079, 0, 1793, 67126, 0,
+    32513, 67133, 0, 9985, 67260, 0, 1537, 67299, 0, 5121, 67305, 0,
+    1281, 67325, 0, 1025, 67330, 0, 1281, 67334, 0, 2817, 67339, 2,
+    0, 4609, 67350, 2, 257, 509, 0, 4097, 67368, 0, 3073, 67384,
+    0, 2561, 67396, 2, 0, 8193, 67406, 0, 3841, 67438, 0, 5377,
+    67453, 0, 3841, 67474, 0, 4865, 67489, 0, 8193, 67508, 0, 4097,
+    67540, 0, 4, 34, 9571, 9574, 9578, 4097, 67556, 0, 2, 4353,
+    67572, 0, 0, 11265, 67589, 0, 2049, 67633, 0, 26113, 67641, 0,
+    1537, 35517, 2, 257, 12070, 0, 21761, 67743, 0, 2, 10497, 67828,
+    0, 18433, 67869, 0, 2, 11265, 67941, 0, 2, 4609, 67985, 0,
+    2, 12801, 68003, 0, 2305, 68053, 0, 4, 32, 9623, 9627, 2,
+    3585, 68062, 0, 0, 4, 32, 9632, 9636, 2, 1281, 68076, 0,
+    0, 16897, 68081, 0, 3073, 68147, 0, 2, 2305, 68159, 0, 2561,
+    57574, 0, 3585, 20172, 0, 4097, 68168, 0, 8193, 68184, 2, 0,
+    5377, 68216, 0, 4353, 68237, 0, 1793, 19356, 0, 4353, 68254, 0,
+    1793, 44453, 0, 4097, 68271, 0, 1793, 19356, 0, 6913, 68287, 0,
+    7425, 68314, 0, 1025, 3998, 0, 3841, 68343, 0, 1537, 68358, 0,
+    1281, 68364, 0, 1281, 68369, 0, 1281, 65990, 0, 2, 769, 21792,
+    258, 0, 2305, 49200, 0, 40961, 68374, 0, 2, 257, 12419, 0,
+    17921, 68534, 0, 1281, 7165, 0, 3073, 68604, 2, 0, 19201, 68616,
+    0, 3585, 19961, 0, 3585, 19961, 0, 4097, 68691, 0, 8449, 68707,
+    0, 32769, 68740, 0, 2561, 68868, 0, 8449, 68878, 0, 3585, 68911,
+    0, 21761, 68925, 0, 3841, 69010, 2, 0, 8961, 69025, 0, 30721,
+    69060, 0, 3073, 69180, 0, 4353, 69192, 0, 4097, 69209, 0, 12033,
+    69225, 0, 1025, 32488, 2, 11009, 69272, 0, 1025, 32488, 2, 6657,
+    69315, 258, 0, 5121, 69341, 0, 4609, 69361, 0, 3585, 69379, 0,
+    50177, 69393, 0, 4353, 69589, 0, 3073, 69606, 0, 769, 69618, 0,
+    5377, 69621, 0, 4353, 69642, 0, 1793, 69659, 0, 1281, 69666, 0,
+    4097, 69671, 0, 4353, 69687, 0, 3329, 69704, 0, 2817, 69717, 0,
+    1537, 69728, 0, 3073, 69734, 0, 2305, 69746, 0, 3329, 69755, 0,
+    3329, 69768, 0, 4609, 69781, 0, 1281, 69799, 0, 7425, 69804, 0,
+    3329, 69833, 0, 3329, 69846, 0, 1793, 69859, 0, 769, 69866, 0,
+    1281, 69869, 0, 4097, 69874, 0, 2561, 69890, 0, 1793, 69900, 0,
+    2305, 69907, 0, 1537, 69916, 0, 1281, 69922, 0, 3585, 69927, 0,
+    3585, 69941, 0, 3073, 69955, 0, 2049, 69967, 0, 1281, 19708, 0,
+    1793, 5879, 0, 1281, 69975, 0, 2305, 69980, 0, 1281, 69989, 0,
+    3329, 69994, 0, 1281, 70007, 0, 3329, 70012, 0, 24833, 70025, 0,
+    1025, 16037, 0, 3329, 70122, 0, 2049, 70135, 0, 4097, 70143, 0,
+    3585, 70159, 0, 1793, 70173, 0, 4609, 70180, 0, 4353, 70198, 0,
+    31233, 70215, 0, 3329, 70337, 0, 2049, 62119, 0, 1793, 269, 0,
+    1025, 70350, 0, 3841, 70354, 0, 4609, 70369, 0, 1537, 58125, 0,
+    6657, 70387, 0, 12801, 70413, 0, 769, 40653, 0, 1793, 70463, 0,
+    1537, 38352, 0, 2, 769, 70470, 0, 1281, 70473, 0, 19969, 70478,
+    0, 1537, 70556, 0, 3073, 70562, 0, 2049, 48237, 0, 1025, 70574,
+    0, 769, 70578, 0, 1281, 70581, 0, 18177, 70586, 0, 1025, 70657,
+    0, 7937, 70661, 0, 2817, 70692, 0, 3073, 70703, 0, 42753, 70715,
+    0, 2049, 70882, 0, 3073, 70890, 0, 33537, 70902, 0, 4097, 71033,
+    0, 1537, 71049, 0, 2817, 71055, 0, 56833, 71066, 0, 3073, 71288,
+    0, 1281, 7165, 0, 4097, 71300, 0, 3585, 71316, 0, 3585, 71330,
+    0, 1025, 29406, 0, 3585, 71344, 0, 9985, 71358, 2, 513, 54277,
+    0, 5121, 71397, 0, 3841, 71417, 0, 257, 23089, 2, 6657, 71432,
+    0, 4097, 71458, 0, 2817, 71474, 0, 7425, 71485, 0, 2305, 71514,
+    0, 4865, 71523, 0, 23297, 71542, 0, 257, 23089, 2, 5121, 71633,
+    0, 5121, 71653, 0, 4, 33, 10137, 10140, 10144, 2305, 71673, 0,
+    2, 3073, 71682, 0, 0, 64513, 71694, 0, 3585, 71946, 0, 1281,
+    7377, 0, 44033, 71960, 0, 2049, 72132, 0, 1281, 7165, 0, 5121,
+    72140, 2, 0, 2305, 72160, 0, 3841, 72169, 0, 5377, 72184, 2,
+    0, 2305, 72205, 0, 1025, 996, 0, 2305, 72214, 0, 3329, 72223,
+    0, 28161, 72236, 0, 1281, 72346, 0, 1281, 72351, 0, 3841, 72356,
+    0, 17409, 72371, 0, 16385, 72439, 0, 16897, 72503, 0, 15361, 72569,
+    0, 17665, 72629, 0, 8961, 72698, 0, 3329, 72733, 0, 5121, 35523,
+    0, 13825, 72746, 0, 4353, 72800, 0, 1793, 72817, 0, 15873, 72824,
+    0, 1793, 72886, 0, 3329, 72893, 0, 2049, 72906, 0, 1025, 72914,
+    0, 2817, 7407, 0, 2, 3585, 72918, 258, 0, 4609, 72932, 2,
+    0, 1537, 72950, 0, 3073, 72956, 0, 2561, 72968, 0, 2817, 72978,
+    0, 2817, 72989, 0, 6913, 73000, 0, 2049, 73027, 0, 1025, 73035,
+    0, 2305, 12833, 0, 4097, 73039, 0, 3073, 73055, 0, 257, 23089,
+    2, 6913, 73067, 0, 3329, 73094, 0, 2305, 73107, 0, 6657, 73116,
+    0, 1793, 73142, 0, 5633, 73149, 0, 5377, 73171, 0, 36865, 73192,
+    0, 2817, 73336, 0, 12545, 73347, 0, 2305, 73396, 0, 2561, 73405,
+    2, 257, 12419, 0, 769, 40653, 0, 50433, 73415, 0, 3329, 73612,
+    0, 1025, 16037, 0, 2561, 73625, 0, 2, 1281, 2967, 0, 10241,
+    73635, 0, 4609, 73675, 2, 0, 3329, 73693, 2, 1537, 73706, 0,
+    5121, 73712, 2, 0, 4, 34, 10377, 10380, 10386, 6913, 73732, 0,
+    5121, 73712, 2, 1537, 47290, 0, 0, 2049, 73759, 0, 7937, 73767,
+    0, 1793, 32130, 0, 4865, 73798, 0, 3585, 73817, 0, 11265, 73831,
+    0, 4097, 73875, 2, 0, 2049, 73891, 0, 5377, 73899, 0, 2,
+    2561, 73920, 258, 0, 4, 34, 10425, 10429, 10434, 4353, 73930, 258,
+    0, 2, 4097, 73947, 258, 0, 0, 3073, 73963, 0, 6913, 73975,
+    0, 2561, 74002, 0, 5121, 74012, 0, 3329, 74032, 0, 3585, 74045,
+    0, 2817, 74059, 0, 17153, 74070, 0, 2817, 74137, 0, 1025, 74148,
+    0, 1281, 74152, 0, 1537, 74157, 0, 2561, 74163, 0, 1281, 74173,
+    0, 2561, 74178, 0, 1025, 74188, 0, 4865, 74192, 0, 4609, 74211,
+    0, 3585, 74229, 0, 1025, 32488, 2, 2049, 60351, 0, 2, 3073,
+    74243, 258, 1793, 74255, 514, 1025, 74262, 0, 10497, 74266, 0, 4097,
+    74307, 0, 4353, 74323, 0, 26625, 74340, 0, 3841, 74444, 0, 9473,
+    74459, 0, 7425, 74496, 0, 3329, 74525, 2, 1025, 74262, 0, 3841,
+    74538, 0, 4865, 74553, 0, 7425, 74572, 0, 8193, 74601, 0, 1281,
+    2990, 2, 1025, 46293, 0, 1025, 32488, 2, 769, 17399, 258, 0,
+    5889, 74633, 0, 10753, 74656, 0, 1025, 74698, 0, 1537, 74702, 0,
+    1537, 74708, 0, 1281, 74714, 0, 3841, 74719, 0, 6657, 74734, 0,
+    9729, 74760, 0, 2817, 74798, 0, 2049, 48237, 0, 6145, 74809, 0,
+    3585, 74833, 0, 13057, 74847, 0, 30721, 74898, 0, 4609, 75018, 0,
+    7425, 75036, 0, 2305, 75065, 0, 2817, 75074, 0, 2561, 62317, 0,
+    8193, 75085, 0, 2561, 57574, 0, 18945, 75117, 0, 2, 1025, 74262,
+    0, 1281, 75191, 2, 0, 2561, 13520, 0, 5633, 75196, 0, 5121,
+    75218, 0, 7681, 75238, 0, 4, 34, 10654, 10657, 10661, 2305, 75268,
+    0, 2, 2049, 75277, 0, 0, 14849, 75285, 0, 3329, 75343, 0,
+    3073, 75356, 0, 2561, 75368, 0, 4, 34, 10679, 10682, 10686, 4097,
+    75378, 0, 2, 3841, 75394, 0, 0, 4, 34, 10692, 10695, 10699,
+    4353, 75409, 0, 2, 4097, 75426, 0, 0, 12289, 75442, 0, 7425,
+    75490, 0, 5889, 75519, 0, 8961, 75542, 0, 23297, 75577, 0, 20993,
+    75668, 0, 13569, 75750, 0, 1537, 75803, 0, 8193, 75809, 0, 3329,
+    75841, 0, 1281, 75854, 0, 19713, 75859, 0, 3073, 75936, 0, 4,
+    34, 10744, 10747, 10751, 5121, 75948, 0, 2, 4865, 75968, 0, 0,
+    4, 34, 10757, 10760, 10766, 7681, 75987, 0, 5633, 76017, 2, 1793,
+    76039, 0, 0, 23809, 76046, 0, 3585, 76139, 0, 8193, 76153, 0,
+    31745, 76185, 0, 16641, 76309, 0, 2305, 17045, 0, 7169, 76374, 0,
+    2561, 76402, 0, 4, 34, 10796, 10799, 10803, 1537, 76412, 0, 2,
+    1281, 44370, 0, 0, 10753, 76418, 0, 11265, 76460, 0, 3585, 76504,
+    2, 17665, 76518, 0, 5121, 76587, 0, 3073, 76607, 0, 2817, 76619,
+    0, 4, 34, 10830, 10833, 10837, 14593, 76630, 0, 2, 14337, 76687,
+    0, 0, 4865, 76743, 0, 1537, 28940, 0, 4, 34, 10849, 10852,
+    10856, 2049, 76762, 0, 2, 1793, 76039, 0, 0, 2817, 17870, 0,
+    3329, 17881, 0, 2, 1537, 203, 258, 2049, 38499, 0, 5121, 76770,
+    0, 4097, 76790, 0, 4097, 76806, 0, 3073, 44038, 2, 12801, 76822,
+    0, 3841, 76872, 0, 4097, 76887, 0, 257, 8626, 2, 1025, 76903,
+    258, 1537, 203, 514, 0, 4, 34, 10906, 10909, 10913, 1793, 49537,
+    0, 2, 1537, 22531, 0, 0, 3073, 76907, 2, 0, 4097, 76919,
+    0, 5889, 76935, 2, 257, 52875, 0, 4, 32, 10931, 10935, 2,
+    10753, 76958, 0, 0, 18945, 77000, 0, 16897, 77074, 0, 4097, 77140,
+    0, 1793, 70463, 0, 1025, 32488, 2, 513, 77156, 258, 0, 2049,
+    38344, 2, 1537, 203, 258, 257, 7819, 0, 5633, 77158, 0, 2049,
+    77180, 0, 769, 77188, 0, 2305, 77191, 0, 7937, 77200, 0, 4865,
+    77231, 0, 1537, 77250, 0, 2305, 77256, 0, 1281, 77265, 0, 1537,
+    38352, 0, 4353, 77270, 0, 1025, 531, 0, 2049, 77287, 0, 1793,
+    77295, 0, 1281, 77302, 0, 2561, 77307, 0, 2817, 77317, 0, 2817,
+    74798, 0, 1537, 77328, 0, 6913, 77334, 0, 4609, 77361, 0, 8193,
+    77379, 0, 2305, 77411, 0, 5377, 77420, 0, 3585, 77441, 0, 2817,
+    77455, 0, 2561, 77466, 0, 1281, 77476, 0, 7169, 77481, 2, 0,
+    3841, 77509, 0, 3329, 77524, 0, 12289, 77537, 2, 19969, 77585, 0,
+    34817, 77663, 0, 3329, 77799, 0, 2561, 77812, 0, 3329, 77822, 0,
+    5633, 77835, 2, 13057, 77857, 0, 2561, 77908, 0, 4609, 77918, 0,
+    1025, 77936, 0, 3841, 77940, 0, 4097, 77955, 2, 1025, 77971, 0,
+    6401, 77975, 0, 3841, 41643, 0, 6401, 78000, 0, 1281, 78025, 0,
+    4865, 78030, 0, 4097, 78049, 0, 20225, 78065, 0, 4097, 78144, 0,
+    4097, 78160, 0, 18689, 78176, 0, 4353, 78249, 0, 3073, 78266, 0,
+    7425, 78278, 0, 10753, 78307, 0, 9473, 78349, 0, 28929, 78386, 0,
+    6401, 78499, 0, 4353, 78524, 0, 5889, 78541, 0, 3329, 78564, 0,
+    2049, 78577, 0, 1793, 78585, 0, 5121, 78592, 0, 4097, 78612, 0,
+    18689, 78628, 0, 8449, 78701, 0, 4353, 78734, 0, 4609, 78751, 0,
+    2561, 78769, 0, 3841, 78779, 0, 1793, 78794, 0, 7169, 78801, 0,
+    4097, 78829, 0, 3329, 78845, 0, 5377, 78858, 2, 9473, 78879, 0,
+    5633, 78916, 0, 4609, 78938, 0, 4097, 78956, 0, 7169, 78972, 0,
+    7425, 16742, 0, 2305, 79000, 0, 2561, 79009, 0, 4609, 79019, 0,
+    5121, 79037, 0, 4865, 79057, 0, 18689, 79076, 0, 1281, 15256, 0,
+    4609, 77361, 0, 1537, 79149, 0, 7681, 79155, 0, 17921, 79185, 0,
+    1793, 79255, 0, 6657, 79262, 0, 5889, 79288, 0, 5633, 79311, 0,
+    4609, 79333, 0, 3329, 79351, 0, 6657, 79364, 0, 4865, 79390, 0,
+    2305, 79409, 0, 9217, 79418, 0, 1025, 79454, 0, 7681, 79458, 0,
+    1537, 79488, 2, 4353, 79494, 0, 6145, 79511, 0, 2049, 31435, 2,
+    13057, 79535, 0, 4609, 79586, 0, 5121, 79604, 0, 1537, 79624, 0,
+    13569, 79630, 0, 3329, 79683, 0, 13057, 79696, 0, 3073, 79747, 0,
+    3329, 79759, 0, 15361, 79772, 0, 4097, 79832, 0, 32257, 79848, 0,
+    6913, 79974, 0, 20481, 80001, 0, 5889, 80081, 0, 4, 32, 11353,
+    11357, 2, 3585, 80104, 0, 0, 3329, 80118, 0, 8449, 80131, 0,
+    2305, 33115, 0, 8961, 80164, 0, 4609, 80199, 0, 2049, 48237, 0,
+    18689, 80217, 0, 9473, 80290, 0, 1281, 80327, 0, 2305, 80332, 0,
+    25345, 80341, 0, 2817, 80440, 0, 9985, 80451, 0, 5121, 80490, 0,
+    104961, 80510, 0, 5633, 80920, 0, 72193, 80942, 0, 7681, 81224, 0,
+    70657, 81254, 0, 13825, 81530, 0, 148993, 81584, 0, 12801, 82166, 0,
+    59393, 82216, 0, 6913, 82448, 0, 94977, 82475, 0, 13569, 82846, 0,
+    90369, 82899, 0, 12033, 83252, 0, 66305, 83299, 0, 8193, 83558, 0,
+    90113, 83590, 0, 8449, 83942, 0, 83457, 83975, 0, 9217, 84301, 0,
+    50177, 84337, 0, 13313, 84533, 0, 41729, 84585, 0, 12545, 84748, 0,
+    94721, 84797, 0, 15617, 85167, 0, 50433, 85228, 0, 10497, 85425, 0,
+    59137, 85466, 0, 12289, 85697, 0, 174593, 85745, 0, 15873, 86427, 0,
+    52481, 86489, 0, 15617, 86694, 0, 54529, 86755, 0, 8705, 86968, 0,
+    7169, 87002, 0, 157441, 87030, 0, 13825, 87645, 0, 97025, 87699, 0,
+    16641, 88078, 0, 769, 88143, 0, 98049, 88146, 0, 12289, 88529, 0,
+    10241, 88577, 0, 1793, 88617, 0, 1281, 88624, 0, 26625, 88629, 0,
+    1281, 88733, 0, 4097, 88738, 2, 257, 52875, 0, 1281, 88754, 0,
+    257, 8626, 2, 17153, 88759, 0, 2817, 88826, 0, 2561, 88837, 0,
+    7169, 88847, 0, 3329, 88875, 0, 2305, 88888, 2, 769, 17399, 258,
+    16641, 88897, 0, 4353, 88962, 0, 4353, 88979, 0, 10753, 88996, 0,
+    6145, 89038, 0, 8193, 89062, 0, 5121, 89094, 0, 5633, 89114, 0,
+    3329, 89136, 0, 2049, 42437, 0, 1537, 66832, 0, 3329, 89149, 0,
+    1537, 89162, 0, 1537, 12674, 0, 14849, 89168, 0, 2561, 89226, 0,
+    15873, 89236, 0, 1025, 89298, 0, 9217, 89302, 0, 2561, 89338, 0,
+    10241, 89348, 0, 2817, 30095, 0, 12801, 89388, 0, 4353, 89438, 0,
+    6145, 89455, 0, 3841, 89479, 0, 8705, 89494, 0, 2049, 89528, 0,
+    11009, 89536, 0, 3841, 89579, 0, 4353, 89594, 0, 1793, 89611, 0,
+    15361, 89618, 0, 10241, 89678, 0, 2561, 89718, 0, 13057, 89728, 0,
+    5889, 89779, 0, 29697, 89802, 0, 7169, 89918, 0, 9217, 89946, 0,
+    5377, 89982, 0, 4609, 90003, 0, 1793, 88617, 0, 2817, 90021, 0,
+    3841, 90032, 0, 1025, 90047, 0, 1281, 67334, 0, 1025, 67330, 0,
+    1537, 90051, 0, 1281, 90057, 0, 1793, 66762, 0, 1281, 66769, 0,
+    1537, 90062, 0, 4609, 90068, 0, 23041, 90086, 0, 35585, 90176, 0,
+    2049, 90315, 0, 1025, 90323, 0, 3073, 90327, 0, 1537, 90339, 0,
+    1025, 90345, 0, 1537, 90349, 0, 1281, 90355, 0, 1025, 90360, 0,
+    1793, 90364, 0, 1537, 90371, 0, 1281, 90377, 0, 1025, 90382, 0,
+    1281, 90386, 0, 1281, 90391, 0, 1793, 90396, 0, 5121, 90403, 0,
+    5121, 90423, 0, 26881, 90443, 0, 6145, 90548, 0, 2817, 43459, 0,
+    6401, 90572, 0, 19713, 90597, 0, 7681, 90674, 0, 30209, 90704, 0,
+    5889, 90822, 0, 4097, 90845, 2, 257, 52875, 0, 8705, 90861, 0,
+    5377, 90895, 0, 257, 8626, 2, 9473, 90916, 0, 2817, 90953, 0,
+    3329, 90964, 0, 2049, 90977, 0, 2049, 62119, 0, 1025, 90985, 0,
+    1793, 78794, 0, 2049, 90989, 0, 2049, 90997, 0, 3329, 42566, 0,
+    5121, 91005, 0, 6657, 91025, 0, 4097, 91051, 0, 3841, 91067, 0,
+    2, 5633, 91082, 258, 513, 8749, 0, 1537, 91104, 0, 3841, 91110,
+    0, 2049, 90977, 0, 3073, 62176, 0, 1793, 269, 0, 18433, 91125,
+    2, 10241, 91197, 0, 3585, 91237, 0, 4609, 91251, 0, 1537, 35517,
+    2, 0, 1281, 7377, 0, 2, 6657, 91269, 0, 1281, 91295, 0,
+    5121, 35523, 0, 9729, 91300, 0, 4353, 91338, 0, 9473, 91355, 0,
+    5889, 91392, 0, 3585, 91415, 0, 7937, 91429, 0, 4, 34, 11954,
+    11957, 11961, 3073, 91460, 0, 2, 2817, 91472, 0, 0, 2, 1537,
+    203, 258, 1281, 2813, 0, 2305, 91483, 0, 1281, 44284, 0, 2817,
+    91492, 0, 3841, 91503, 0, 3329, 91518, 2, 0, 4, 35, 11991,
+    11994, 11997, 12001, 5377, 91531, 0, 1281, 34705, 0, 2, 1025, 2756,
+    0, 769, 17399, 258, 0, 4865, 91552, 0, 2817, 91571, 0, 3329,
+    91582, 0, 3585, 91595, 0, 1025, 32488, 2, 769, 21792, 258, 0,
+    1025, 32488, 2, 0, 4, 34, 12033, 12036, 12040, 1281, 34705, 0,
+    2, 1025, 2756, 0, 0, 3841, 91609, 0, 1537, 91624, 0, 2,
+    5377, 91630, 0, 2817, 91651, 0, 4, 35, 12060, 12063, 12066, 12070,
+    5633, 91662, 0, 2305, 91684, 0, 2, 2049, 60351, 0, 0, 1281,
+    91693, 0, 2817, 91698, 0, 3585, 91709, 0, 2, 257, 7801, 258,
+    3329, 91723, 0, 2, 2817, 91736, 0, 3073, 91747, 0, 4609, 91759,
+    0, 23553, 91777, 0, 3585, 91869, 0, 2, 257, 7801, 258, 3841,
+    91883, 0, 4, 34, 12115, 12118, 12122, 3585, 91898, 0, 2, 3329,
+    91912, 0, 0, 4, 35, 12129, 12132, 12135, 12139, 7169, 91925, 0,
+    5121, 91953, 0, 2, 4865, 91973, 0, 4609, 91992, 258, 257, 509,
+    0, 1793, 67126, 0, 3329, 92010, 0, 12545, 92023, 0, 1537, 92072,
+    2, 8449, 92078, 0, 2, 12801, 92111, 0, 2, 13313, 92161, 0,
+    5633, 92213, 2, 513, 8749, 0, 257, 8626, 2, 7425, 92235, 0,
+    2561, 92264, 2, 7425, 92274, 0, 16129, 92303, 0, 16385, 92366, 0,
+    12545, 92430, 0, 14849, 92479, 0, 7169, 92537, 0, 4, 34, 12206,
+    12209, 12213, 8193, 92565, 0, 2, 7937, 92597, 0, 0, 4, 34,
+    12219, 12222, 12226, 13057, 92628, 0, 2, 12801, 92679, 0, 0, 2,
+    10753, 92729, 0, 2049, 92771, 2, 3841, 92779, 0, 2, 7169, 92794,
+    0, 1025, 92822, 2, 7681, 92826, 0, 10753, 92856, 2, 513, 8749,
+    0, 2, 12033, 92898, 0, 2, 10753, 92945, 0, 2, 16385, 92987,
+    0, 3841, 93051, 2, 9217, 93066, 0, 15617, 93102, 0, 11265, 93163,
+    0, 17665, 93207, 0, 1793, 93276, 2, 9473, 93283, 0, 2, 10753,
+    93320, 0, 2, 10753, 93362, 0, 2, 10241, 93404, 0, 2, 7937,
+    93444, 0, 2, 8193, 93475, 0, 2305, 93507, 2, 7937, 93516, 0,
+    4353, 93547, 0, 4097, 93564, 0, 3841, 93580, 0, 7169, 93595, 0,
+    8193, 93623, 0, 1025, 93655, 2, 5121, 93659, 260, 34, 12337, 12340,
+    12344, 1025, 93679, 0, 258, 1281, 2813, 0, 3073, 93683, 0, 2,
+    6913, 93695, 0, 1025, 93655, 2, 4865, 93722, 260, 34, 12361, 12364,
+    12368, 1025, 93679, 0, 258, 1281, 2813, 0, 3073, 93683, 0, 6401,
+    93741, 4, 34, 12378, 12381, 12385, 1025, 93679, 0, 2, 1281, 2813,
+    0, 3073, 93683, 0, 4609, 93766, 2, 5377, 93784, 0, 1793, 93805,
+    0, 2817, 93812, 0, 3073, 93823, 2, 0, 4353, 93835, 0, 1281,
+    93852, 0, 1025, 63603, 0, 4, 34, 12418, 12421, 12425, 1281, 93857,
+    0, 2, 1025, 46293, 0, 0, 1281, 93862, 0, 1537, 93867, 0,
+    3585, 93873, 0, 2, 1025, 74262, 0, 2561, 93887, 0, 1537, 51923,
+    0, 1793, 93897, 2, 0, 4, 34, 12454, 12457, 12461, 4865, 93904,
+    0, 2, 4609, 93923, 0, 0, 2, 2305, 93941, 260, 34, 12470,
+    12473, 12477, 1537, 93950, 0, 258, 1281, 2733, 0, 4609, 93956, 0,
+    1537, 93974, 2, 2305, 93980, 0, 16641, 93989, 0, 2817, 94054, 2,
+    1793, 94065, 258, 257, 509, 0, 2817, 94054, 2, 257, 509, 0,
+    3585, 94072, 0, 4353, 94086, 0, 2561, 57574, 0, 2561, 94103, 0,
+    4865, 94113, 0, 5121, 94132, 2, 6913, 94152, 258, 2049, 5562, 514,
+    257, 509, 0, 3585, 94179, 0, 4353, 94193, 0, 1793, 94210, 0,
+    3073, 94217, 0, 1793, 94229, 0, 6145, 94236, 0, 5377, 94260, 0,
+    2, 6657, 94281, 258, 257, 509, 0, 5633, 94307, 0, 5377, 94329,
+    0, 7681, 94350, 0, 4609, 94380, 0, 1793, 94398, 0, 7425, 94405,
+    2, 257, 509, 0, 769, 94434, 0, 1793, 32130, 0, 769, 94437,
+    0, 2561, 94440, 0, 3329, 94450, 0, 769, 94463, 0, 5121, 94466,
+    0, 3329, 94486, 0, 2817, 17998, 0, 3585, 94499, 0, 2305, 94513,
+    0, 3585, 60885, 0, 4353, 94522, 0, 4353, 94539, 0, 1025, 94556,
+    0, 3585, 94560, 2, 0, 4, 34, 12634, 12637, 12641, 1537, 2807,
+    0, 2, 1281, 2813, 0, 0, 1281, 63598, 0, 3585, 94574, 0,
+    1537, 94588, 0, 2817, 94594, 0, 3329, 94605, 0, 1281, 94618, 0,
+    4, 32, 12664, 12668, 2, 7425, 94623, 0, 10241, 94652, 0, 4353,
+    94692, 2, 257, 12070, 0, 769, 94709, 2, 0, 7425, 94712, 0,
+    3329, 94741, 0, 4, 34, 12692, 12695, 12699, 1537, 93950, 0, 2,
+    1281, 2733, 0, 0, 1281, 94754, 0, 4353, 94759, 0, 2, 2561,
+    94776, 0, 2305, 94786, 0, 3841, 94795, 0, 20737, 94810, 0, 39937,
+    94891, 0, 5633, 95047, 0, 2561, 95069, 2, 27905, 95079, 0, 2561,
+    95069, 2, 21249, 95188, 0, 5889, 95271, 0, 2817, 95294, 2, 513,
+    55774, 0, 4, 32, 12750, 12759, 2561, 95069, 2, 3841, 95305, 258,
+    12801, 95320, 0, 0, 2561, 95069, 2, 28161, 95370, 0, 6401, 95480,
+    0, 13057, 95505, 0, 6657, 95556, 0, 4, 32, 12779, 12783, 2,
+    1281, 95582, 0, 0, 3073, 95587, 2, 0, 4, 32, 12792, 12796,
+    2, 1793, 95599, 0, 0, 6145, 95606, 0, 4, 32, 12804, 12808,
+    2, 1537, 47290, 0, 0, 3073, 5929, 0, 5889, 95630, 0, 7937,
+    95653, 0, 1793, 38093, 2, 513, 55774, 0, 26369, 95684, 2, 9217,
+    95787, 0, 4, 34, 12835, 12838, 12842, 2049, 95823, 0, 2, 1793,
+    13373, 0, 0, 1537, 74708, 0, 2305, 95831, 0, 2817, 95840, 0,
+    24577, 95851, 0, 3585, 95947, 0, 3329, 95961, 0, 2305, 69980, 0,
+    12033, 95974, 0, 14849, 96021, 0, 2305, 96079, 0, 1281, 96088, 0,
+    2561, 96093, 0, 2305, 96103, 0, 1281, 96112, 0, 1537, 96117, 0,
+    2561, 96123, 0, 3329, 96133, 2, 0, 10497, 96146, 0, 4865, 96187,
+    0, 21249, 96206, 0, 5633, 96289, 0, 7425, 96311, 0, 3329, 96340,
+    0, 6913, 96353, 0, 3073, 96380, 0, 3329, 96392, 0, 29697, 96405,
+    0, 74753, 96521, 0, 9217, 96813, 2, 513, 54277, 0, 2305, 96849,
+    2, 0, 2305, 96849, 2, 1537, 203, 258, 0, 2561, 96858, 0,
+    1537, 96868, 0, 17665, 96874, 0, 2817, 96943, 0, 53761, 96954, 0,
+    3073, 97164, 0, 5377, 97176, 0, 6657, 97197, 0, 6401, 97223, 0,
+    22017, 97248, 0, 6913, 97334, 0, 3585, 97361, 0, 23553, 97375, 0,
+    4353, 97467, 0, 2, 1537, 203, 258, 1537, 35343, 0, 1281, 97484,
+    0, 2305, 97489, 0, 2305, 97498, 0, 2305, 75065, 0, 8449, 97507,
+    0, 7937, 97540, 0, 17153, 97571, 0, 4865, 97638, 0, 2817, 97657,
+    0, 3585, 97668, 0, 8705, 97682, 0, 6401, 97716, 0, 1537, 25490,
+    2, 0, 13057, 97741, 0, 1793, 97792, 0, 2561, 97799, 0, 2049,
+    97809, 0, 1025, 996, 0, 4865, 97817, 2, 0, 3329, 97836, 0,
+    2049, 97849, 2, 769, 17399, 258, 2305, 97857, 0, 2817, 75074, 0,
+    18177, 97866, 0, 8193, 97937, 0, 2049, 53464, 0, 8961, 97969, 0,
+    2305, 98004, 0, 9729, 98013, 0, 5889, 98051, 0, 21761, 98074, 0,
+    2561, 98159, 2, 0, 2305, 98169, 0, 1025, 32488, 2, 1537, 203,
+    258, 0, 4, 34, 13111, 13114, 13118, 1281, 34705, 0, 2, 1025,
+    2756, 0, 4097, 98178, 0, 4353, 20974, 0, 4609, 98194, 0, 3329,
+    98212, 2, 0, 3329, 98225, 0, 1281, 25688, 2, 0, 1793, 23357,
+    2, 1537, 203, 258, 0, 3329, 21087, 0, 4097, 98238, 0, 2561,
+    19346, 0, 11265, 98254, 0, 3329, 98298, 0, 3073, 98311, 0, 4097,
+    98323, 0, 4097, 98339, 0, 2305, 98355, 0, 2561, 48673, 0, 3585,
+    20172, 0, 2561, 53445, 0, 4609, 98364, 0, 4609, 98382, 0, 3585,
+    19961, 0, 3329, 98400, 0, 2561, 62317, 0, 3329, 98413, 0, 3585,
+    98426, 0, 9985, 98440, 0, 2817, 98479, 0, 10241, 98490, 0, 8705,
+    98530, 0, 5633, 98564, 0, 8961, 32511, 0, 1281, 98586, 0, 4097,
+    98591, 0, 10753, 98607, 0, 2561, 98649, 0, 2561, 98659, 0, 3073,
+    98669, 0, 2561, 98681, 0, 3073, 98691, 0, 2561, 98703, 0, 1025,
+    98713, 0, 2561, 98717, 0, 1025, 66820, 0, 1793, 89611, 0, 10241,
+    98727, 0, 4609, 98767, 0, 1025, 29410, 0, 3329, 98785, 0, 10753,
+    98798, 2, 13057, 98840, 0, 4609, 98891, 0, 19201, 98909, 0, 23809,
+    98984, 0, 4097, 99077, 0, 5121, 99093, 0, 19713, 99113, 0, 3585,
+    99190, 0, 4609, 99204, 0, 3073, 99222, 0, 10497, 99234, 0, 11777,
+    99275, 0, 5889, 99321, 2, 0, 7937, 99344, 2, 0, 6913, 99375,
+    0, 8449, 99402, 0, 7425, 99435, 0, 6913, 99464, 0, 4353, 99491,
+    0, 4353, 99508, 0, 11009, 99525, 0, 7425, 16742, 0, 11521, 99568,
+    0, 8449, 46297, 0, 5889, 99613, 0, 5377, 99636, 0, 4353, 99657,
+    0, 9217, 99674, 0, 10753, 99710, 0, 8961, 99752, 2, 0, 8961,
+    99787, 2, 0, 9473, 99822, 2, 0, 14337, 99859, 0, 11777, 99915,
+    0, 1281, 99961, 0, 2305, 56886, 0, 1025, 26465, 0, 2817, 99966,
+    0, 1537, 99977, 0, 1025, 99983, 0, 1281, 99987, 0, 11009, 99992,
+    0, 7425, 100035, 0, 16385, 100064, 0, 9729, 100128, 0, 6913, 100166,
+    0, 6145, 100193, 0, 1025, 100217, 0, 6913, 100221, 0, 7937, 100248,
+    0, 4097, 100279, 0, 4609, 100295, 0, 1025, 100313, 0, 3329, 100317,
+    0, 13057, 100330, 0, 15361, 100381, 0, 3073, 100441, 0, 3585, 100453,
+    0, 8193, 100467, 0, 4609, 100499, 0, 11777, 100517, 0, 9985, 100563,
+    0, 5121, 100602, 0, 8705, 100622, 0, 3073, 100656, 0, 2049, 100668,
+    0, 2561, 100676, 0, 1793, 33309, 0, 2305, 100686, 0, 4865, 100695,
+    0, 1793, 100714, 0, 1281, 100721, 0, 6401, 100726, 0, 4097, 100751,
+    0, 5377, 100767, 0, 6657, 100788, 0, 9729, 100814, 0, 7425, 100852,
+    0, 2049, 100881, 0, 5633, 100889, 0, 4609, 100911, 0, 3329, 100929,
+    0, 1281, 19708, 0, 7425, 100942, 2, 11009, 100971, 0, 6913, 101014,
+    0, 8449, 101041, 0, 2305, 32181, 0, 1281, 101074, 0, 8449, 101079,
+    0, 2049, 101112, 2, 2561, 101120, 0, 1537, 101130, 2, 257, 12070,
+    0, 21505, 101136, 0, 6657, 101220, 2, 257, 31083, 258, 12033, 101246,
+    0, 4, 34, 13578, 13581, 13585, 1281, 34705, 0, 2, 1025, 2756,
+    0, 0, 6657, 101293, 2, 257, 31083, 258, 2305, 101319, 0, 1025,
+    43997, 2, 257, 31083, 258, 0, 1281, 44284, 0, 7425, 101328, 2,
+    0, 5377, 101357, 2, 0, 28929, 101378, 0, 21761, 101491, 2, 257,
+    509, 0, 3073, 101576, 0, 1281, 101588, 0, 3841, 101593, 0, 3585,
+    101608, 0, 1793, 44312, 0, 1281, 44289, 0, 1537, 44319, 0, 1025,
+    43997, 2, 1793, 101622, 258, 0, 3329, 101629, 0, 1793, 70463, 0,
+    1537, 101642, 0, 5121, 101648, 2, 0, 6913, 101668, 0, 5633, 101695,
+    0, 17153, 101717, 0, 2305, 101784, 2, 0, 4865, 101793, 2, 0,
+    5633, 101812, 0, 5889, 101834, 2, 257, 7801, 258, 0, 3585, 101857,
+    0, 4865, 101871, 0, 2, 5633, 101890, 0, 2561, 30512, 0, 5377,
+    101912, 2, 257, 509, 0, 9729, 101933, 0, 2049, 101971, 2, 257,
+    509, 0, 11009, 101979, 0, 3841, 102022, 2, 257, 31083, 258, 0,
+    14337, 102037, 0, 3073, 102093, 0, 4353, 102105, 0, 2817, 102122, 2,
+    6657, 102133, 0, 2049, 5851, 0, 3073, 69955, 0, 3585, 102159, 0,
+    2305, 102173, 0, 10241, 102182, 0, 8193, 102222, 0, 8449, 102254, 0,
+    8449, 102287, 0, 11009, 102320, 0, 6657, 102363, 0, 7937, 102389, 0,
+    8193, 102420, 0, 2, 257, 102452, 0, 2, 257, 102453, 0, 2,
+    769, 94463, 0, 2, 769, 102454, 0, 2049, 102457, 0, 2, 513,
+    102465, 0, 1537, 102467, 2, 0, 10753, 102473, 0, 5121, 102515, 0,
+    2305, 102535, 0, 21505, 102544, 0, 50177, 102628, 0, 7681, 102824, 0,
+    6657, 102854, 0, 4353, 102880, 0, 16897, 102897, 2, 21761, 102963, 0,
+    9473, 103048, 0, 26881, 103085, 0, 11265, 103190, 0, 13569, 103234, 0,
+    9473, 103287, 0, 6913, 103324, 0, 6657, 103351, 0, 3073, 103377, 0,
+    2305, 103389, 0, 2305, 103398, 0, 1281, 103407, 0, 4353, 103412, 0,
+    8193, 103429, 0, 20993, 103461, 0, 4, 35, 13884, 13887, 13890, 13894,
+    4097, 103543, 0, 2049, 103559, 0, 2, 1793, 103567, 0, 0, 5889,
+    103574, 0, 18433, 103597, 0, 3329, 103669, 0, 4097, 103682, 0, 2049,
+    103698, 0, 6657, 103706, 2, 14849, 103732, 0, 1281, 103790, 0, 4,
+    34, 13924, 13927, 13931, 1793, 103795, 0, 2, 1537, 103802, 0, 0,
+    5889, 103808, 0, 1537, 74708, 0, 3073, 103831, 0, 10753, 103843, 0,
+    3073, 103885, 0, 1793, 103897, 2, 0, 1025, 103904, 0, 2561, 103908,
+    2, 8961, 103918, 0, 2561, 51482, 0, 4353, 103953, 0, 3585, 103970,
+    0, 38401, 103984, 0, 7681, 104134, 0, 2305, 75065, 0, 2049, 5851,
+    0, 7681, 104164, 0, 5121, 104194, 0, 23553, 104214, 0, 3841, 104306,
+    0, 4865, 104321, 0, 1025, 74698, 0, 4865, 104340, 0, 2305, 59325,
+    0, 3585, 104359, 0, 3073, 104373, 0, 1281, 2990, 2, 0, 2817,
+    104385, 0, 3329, 104396, 0, 12545, 104409, 0, 2561, 104458, 0, 2561,
+    19377, 2, 257, 12419, 0, 3073, 104468, 0, 2049, 104480, 2, 0,
+    3841, 104488, 0, 2305, 104503, 0, 3585, 5516, 0, 3585, 104512, 0,
+    47873, 104526, 0, 2, 2305, 104713, 258, 22273, 104722, 514, 10241, 104809,
+    0, 4097, 104849, 0, 1537, 25829, 2, 0, 2561, 30512, 0, 5121,
+    104865, 0, 2, 45313, 104885, 0, 9473, 105062, 2, 6913, 105099, 0,
+    3585, 105126, 0, 4353, 105140, 0, 5121, 105157, 0, 20993, 105177, 0,
+    21505, 105259, 0, 23041, 105343, 0, 29185, 105433, 0, 15361, 105547, 0,
+    11777, 105607, 0, 16385, 105653, 0, 19457, 105717, 0, 17153, 105793, 0,
+    8449, 105860, 0, 7169, 105893, 0, 4097, 105921, 0, 3585, 105937, 0,
+    6657, 105951, 0, 6913, 105977, 0, 8449, 106004, 0, 4865, 106037, 0,
+    4865, 106056, 0, 7425, 106075, 0, 6913, 106104, 0, 8961, 106131, 0,
+    11521, 106166, 0, 15873, 106211, 0, 16129, 106273, 0, 30977, 106336, 0,
+    18177, 106457, 0, 37889, 106528, 0, 6913, 106676, 0, 30465, 106703, 0,
+    20993, 106822, 0, 3585, 106904, 0, 3585, 105126, 0, 31745, 106918, 0,
+    3841, 107042, 0, 769, 40653, 0, 3329, 107057, 0, 4865, 107070, 0,
+    257, 11723, 2, 1281, 11754, 0, 1281, 107089, 0, 6657, 107094, 0,
+    5889, 107120, 0, 2305, 107143, 2, 0, 3585, 107152, 0, 4097, 107166,
+    0, 14849, 107182, 0, 1793, 107240, 0, 1537, 107247, 0, 3329, 107253,
+    0, 8705, 107266, 0, 4097, 107300, 0, 9985, 107316, 0, 3585, 104359,
+    0, 1281, 62072, 0, 5121, 107355, 0, 3585, 107375, 0, 4, 34,
+    14271, 14274, 14278, 1281, 34705, 0, 2, 1025, 2756, 0, 0, 1281,
+    2990, 2, 1025, 2756, 0, 2305, 107389, 0, 3073, 107398, 2, 0,
+    2817, 107410, 0, 1793, 107421, 0, 2305, 107428, 0, 32513, 107437, 0,
+    6913, 107564, 0, 3073, 107591, 0, 1537, 107603, 0, 1281, 7377, 0,
+    30977, 107609, 0, 8961, 107730, 2, 257, 23089, 0, 7681, 107765, 0,
+    3073, 96380, 0, 6657, 107795, 0, 46593, 107821, 0, 12801, 108003, 0,
+    3073, 103377, 0, 4, 32, 14347, 14351, 2, 16897, 108053, 0, 0,
+    1281, 7165, 0, 2049, 57566, 0, 5889, 108119, 0, 4353, 108142, 2,
+    3329, 108159, 0, 3073, 108172, 0, 2049, 108184, 0, 1281, 108192, 0,
+    1537, 108197, 0, 3585, 108203, 0, 2305, 108217, 0, 1281, 62127, 0,
+    12289, 108226, 0, 4353, 108274, 0, 12289, 108291, 0, 13313, 108339, 0,
+    1281, 44284, 0, 3073, 25800, 0, 3585, 106904, 0, 4, 32, 14413,
+    14417, 2, 1537, 103802, 0, 0, 5377, 108391, 0, 2305, 103389, 0,
+    2305, 103398, 0, 2, 11777, 108412, 258, 7681, 108458, 514, 17665, 108488,
+    0, 2817, 108557, 0, 10241, 108568, 0, 3585, 108608, 2, 4353, 108622,
+    258, 21505, 108639, 0, 25857, 108723, 0, 8449, 108824, 2, 13825, 108857,
+    0, 2, 1793, 108911, 0, 7169, 108918, 2, 0, 2305, 108946, 0,
+    3073, 108955, 0, 1281, 108967, 2, 2049, 108972, 0, 14081, 108980, 0,
+    10241, 109035, 2, 12033, 109075, 0, 13057, 109122, 0, 8449, 109173, 0,
+    29185, 109206, 0, 20481, 109320, 0, 12033, 109400, 0, 4, 34, 14510,
+    14513, 14517, 1793, 103795, 0, 2, 1537, 103802, 0, 4097, 109447, 258,
+    769, 26135, 0, 3841, 109463, 0, 7681, 109478, 0, 4609, 109508, 0,
+    1537, 35517, 2, 6657, 109526, 0, 3073, 109552, 0, 2817, 109564, 0,
+    5377, 109575, 0, 3329, 109596, 0, 1793, 109609, 0, 2817, 109616, 0,
+    3329, 109627, 0, 9473, 109640, 0, 19969, 109677, 0, 7425, 109755, 2,
+    11265, 109784, 0, 8193, 109828, 2, 257, 509, 0, 2049, 109860, 0,
+    1537, 109868, 0, 2817, 109874, 0, 1281, 109885, 0, 1281, 62072, 0,
+    5377, 109890, 0, 8193, 109911, 0, 2817, 109943, 0, 6657, 109954, 0,
+    513, 5927, 0, 12033, 109980, 0, 9217, 110027, 0, 2561, 8440, 0,
+    22529, 110063, 0, 769, 77188, 0, 1025, 110151, 0, 1793, 110155, 2,
+    0, 15105, 110162, 0, 1281, 2990, 2, 769, 110221, 0, 3329, 30438,
+    0, 2305, 110224, 0, 3585, 110233, 0, 1793, 110247, 0, 4, 34,
+    14655, 14658, 14664, 4609, 110254, 0, 3073, 110272, 2, 1281, 2813, 0,
+    0, 6657, 110284, 0, 2817, 30762, 2, 1281, 11754, 0, 1025, 110310,
+    0, 4353, 110314, 0, 8449, 110331, 0, 2049, 110364, 2, 0, 13569,
+    110372, 0, 2305, 110425, 0, 1025, 110434, 0, 1793, 110438, 0, 2,
+    6657, 110445, 0, 2049, 110471, 0, 11777, 110479, 0, 7169, 110525, 0,
+    1793, 110553, 0, 5377, 110560, 0, 2305, 110581, 2, 0, 2561, 110590,
+    2, 0, 4097, 110600, 0, 1537, 110616, 0, 1793, 110247, 0, 1281,
+    110622, 0, 1537, 110627, 0, 1281, 103790, 0, 8961, 110633, 0, 1793,
+    110668, 0, 2049, 110675, 0, 1537, 25490, 2, 0, 5633, 110683, 0,
+    2561, 13520, 0, 9729, 110705, 0, 6145, 110743, 0, 35841, 110767, 0,
+    6913, 110907, 0, 2049, 110934, 0, 2049, 110942, 0, 4865, 110950, 0,
+    6913, 110969, 0, 3585, 110996, 0, 2, 4353, 111010, 0, 2, 2305,
+    111027, 0, 2, 2305, 111036, 0, 4865, 111045, 0, 4865, 111064, 0,
+    22785, 111083, 0, 4609, 111172, 0, 4865, 111190, 0, 17665, 111209, 0,
+    2049, 111278, 0, 2561, 111286, 0, 4353, 111296, 0, 10241, 111313, 0,
+    3073, 111353, 0, 4609, 111365, 0, 3329, 111383, 0, 5121, 111396, 0,
+    2817, 111416, 2, 257, 12419, 0, 2049, 111278, 0, 5121, 111427, 0,
+    18689, 111447, 0, 19201, 111520, 0, 8193, 111595, 0, 15105, 111627, 0,
+    7681, 111686, 0, 2561, 111716, 0, 2817, 111726, 0, 4353, 111737, 0,
+    19201, 111754, 0, 1793, 37637, 0, 40449, 111829, 0, 1281, 15256, 0,
+    23041, 111987, 0, 4609, 112077, 0, 4097, 112095, 0,
 };
 
 // Where each key's message starts in program, in key order.

@@ -185,7 +185,7 @@ const char16_t pool[] =
     u"Não foi possível adicionar esta novel"
     u"Ir"
     u"Não conseguimos ler "
-    u" desta página — a fonte pode não ser suportada, ou a página é do tipo errado. Você ainda pode adicioná-la, ou tocar em Reportar para a gente corrigir."
+    u" desta página — a fonte pode não ser suportada, ou a página é do tipo errado. Você ainda pode adicioná-la, ou clicar em Reportar para a gente corrigir."
     u"Faltam algumas informações"
     u"Carregando capítulos…"
     u"Isso costuma levar só alguns segundos. Mantenha este painel aberto."
@@ -341,7 +341,7 @@ const char16_t pool[] =
     u"Ative “"
     u"” e os próximos capítulos ficam prontos antes de você chegar neles."
     u"“"
-    u"” nas Configurações guarda uma cópia da sua biblioteca, notas e progresso, para um celular novo ou um dia ruim."
+    u"” nas Configurações guarda uma cópia da sua biblioteca, notas e progresso, para um computador novo ou um dia ruim."
     u"O layout “"
     u"” mostra cada parágrafo com a tradução logo abaixo, sem custo extra."
     u"” no painel de IA traduz uma novel inteira em segundo plano, pronta para ler offline."
@@ -350,14 +350,14 @@ const char16_t pool[] =
     u"” ativado, os diálogos são lidos na voz de cada personagem, e a narração na voz do narrador."
     u"” adiciona um som de fundo que acompanha a cena, com um ou outro efeito sonoro, enquanto você ouve."
     u"No modo Páginas, o efeito “"
-    u"” vira cada página como papel, bem debaixo do seu dedo."
-    u"Selecione uma palavra e toque em “"
+    u"” vira cada página como papel."
+    u"Selecione uma palavra e clique em “"
     u"” para consultá-la. Salve-a e pratique depois com flashcards."
     u"Lendo em um aparelho e-ink? “"
     u"” deixa o app inteiro em preto puro sobre branco."
-    u"” vincula uma pasta uma vez. Depois disso, um toque importa o que houver de novo nela."
+    u"” vincula uma pasta uma vez. Depois disso, um clique importa o que houver de novo nela."
     u"Tem uma fonte favorita? Adicione seu próprio arquivo TTF ou OTF em “"
-    u"Nos livros importados, toque em uma nota para lê-la sem perder seu lugar."
+    u"Nos livros importados, clique em uma nota para lê-la sem perder seu lugar."
     u"Os nomes que a IA encontra vão para o "
     u", para que os capítulos seguintes os traduzam do mesmo jeito. Mude um, e todos os capítulos acompanham."
     u"Procurando clássicos? “"
@@ -365,7 +365,7 @@ const char16_t pool[] =
     u"Destaque uma frase que você ama, e “"
     u"” a transforma em uma imagem para mandar a um amigo."
     u"A aba “"
-    u"” abre arquivos EPUB, PDF, TXT, MOBI e DOCX, e toca audiolivros, direto no seu celular."
+    u"” abre arquivos EPUB, PDF, TXT, MOBI e DOCX, e toca audiolivros, direto neste computador."
     u"Dica"
     u"Nas abas iniciais, puxe bem para baixo para buscar em toda a biblioteca, incluindo o texto dos capítulos baixados."
     u"Qualquer capítulo pode ser lido em voz alta, e o narrador pode destacar cada palavra enquanto a fala."
@@ -374,11 +374,11 @@ const char16_t pool[] =
     u"Faça pinça na página com dois dedos para mudar o tamanho do texto. A linha que você estava lendo não sai do lugar."
     u"Lendo uma tradução automática truncada? “"
     u"” a reescreve como texto fluente no mesmo idioma."
-    u"Suas estatísticas de leitura podem virar um cartão para compartilhar. Abra suas estatísticas e toque em “"
+    u"Suas estatísticas de leitura podem virar um cartão para compartilhar. Abra suas estatísticas e clique em “"
     u"As substituições corrigem um nome em toda uma novel, na página e quando ela é lida em voz alta."
     u"Use “"
     u"” para encontrar cada menção a um nome nos seus capítulos baixados."
-    u"Selecione um nome e toque em “"
+    u"Selecione um nome e clique em “"
     u"” para ver todos os lugares onde ele aparece no livro."
     u"Pegando no sono com uma história? O temporizador do player completo para o narrador por você."
     u"Toque em “"
@@ -386,8 +386,9 @@ const char16_t pool[] =
     u"Perdeu o fio depois de uma pausa? “"
     u"” no painel de IA põe você em dia em poucas linhas."
     u"Deslize para o lado nas abas iniciais para passar de uma para a outra."
-    u"Enquanto ouve, toque em qualquer parágrafo para levar o narrador até lá."
+    u"Enquanto ouve, clique em qualquer parágrafo para levar o narrador até lá."
     u"Um toque ou deslize com dois dedos pode mudar o brilho ou o capítulo sem sair da página. Configure em “"
+    u"Clique em “"
     u"” na barra de IA a qualquer momento para voltar ao texto como foi escrito."
     u"Não funciona"
     u"~"
@@ -451,7 +452,7 @@ const char16_t pool[] =
     u"LibriVox, lidos por voluntários"
     u"Não foi possível acessar o LibriVox. Verifique sua conexão."
     u"Este audiolivro tem "
-    u", e “Baixar só no Wi-Fi” está ativado. Baixar pelos dados móveis?"
+    u", e “Baixar só no Wi-Fi” está ativado. Baixar por esta conexão limitada?"
     u"Mais sites de audiolivros grátis"
     u"Esta gravação não tem MP3 para baixar."
     u"Nenhum audiolivro encontrado. Tente outro título, autor ou idioma."
@@ -471,7 +472,7 @@ const char16_t pool[] =
     u" seções baixadas · o resto quando você voltar a ficar online"
     u" seções baixadas · o resto no Wi-Fi"
     u"% · capítulo "
-    u"Toque num link M4B ou MP3 para adicioná-lo a Livros"
+    u"Clique num link M4B ou MP3 para adicioná-lo a Livros"
     u"Sites de audiolivros grátis"
     u"Parar o download"
     u"Esta seção ainda não foi baixada e não pode tocar sem internet."
@@ -527,7 +528,7 @@ const char16_t pool[] =
     u"Fazer backup automaticamente"
     u"Enviando… "
     u"Só no Wi-Fi"
-    u"Nunca gasta dados móveis com um backup."
+    u"Nunca faz backup por uma conexão limitada."
     u" capítulo à frente"
     u" capítulos à frente"
     u"Manter o último capítulo"
@@ -576,7 +577,7 @@ const char16_t pool[] =
     u"Restaurar este backup?"
     u" — escolha onde guardar"
     u"Backup pronto"
-    u"Já faz um tempo desde seu último backup. Um toque mantém seus downloads seguros."
+    u"Já faz um tempo desde seu último backup. Um clique mantém seus downloads seguros."
     u"Sua biblioteca não tem backup"
     u"Lembrar de fazer backup"
     u"Um lembrete quando passar mais de um mês."
@@ -606,7 +607,7 @@ const char16_t pool[] =
     u" vozes offline precisam ser baixadas de novo"
     u" · baixando o idioma…"
     u"Você já usou os capítulos grátis de hoje no Google Tradutor. Tem mais amanhã, ou mude para IA para uma tradução melhor."
-    u"Um idioma para a tradução no dispositivo ainda não está neste dispositivo. Toque em Traduzir para baixá-lo."
+    u"Um idioma para a tradução no dispositivo ainda não está neste dispositivo. Clique em Traduzir para baixá-lo."
     u"É preciso baixar um idioma, e os downloads estão definidos só para Wi-Fi. Conecte-se ao Wi-Fi e tente novamente."
     u"O Google Tradutor está recusando solicitações por enquanto. Tente de novo daqui a pouco, ou em outra rede."
     u"Este capítulo parece já estar nesse idioma."
@@ -709,7 +710,7 @@ const char16_t pool[] =
     u"FINALIZANDO…"
     u"Adicionar pasta"
     u"Nenhum livro ainda"
-    u"Vincule uma pasta e todos os livros dela vão para a sua estante. Toque em Sincronizar sempre que adicionar mais."
+    u"Vincule uma pasta e todos os livros dela vão para a sua estante. Clique em Sincronizar sempre que adicionar mais."
     u"Sincronizar uma pasta"
     u"Importe todos os livros de uma pasta e sincronize quando adicionar mais"
     u" arquivo não pôde ser importado"
@@ -725,7 +726,7 @@ const char16_t pool[] =
     u" livro adicionado"
     u" livros adicionados"
     u"Verificando a pasta…"
-    u"Seu app de nuvem ainda está carregando esta pasta. Toque em Sincronizar de novo em um instante."
+    u"Seu app de nuvem ainda está carregando esta pasta. Clique em Sincronizar de novo em um instante."
     u"Sincronizar"
     u"Sincronizar tudo"
     u"Importando "
@@ -806,7 +807,7 @@ const char16_t pool[] =
     u"Verificação concluída — esperando a página terminar de carregar. Não feche esta tela."
     u"A verificação levou muito tempo ("
     u"s). Toque em Repetir para tentar novamente."
-    u"A verificação demorou demais. Toque em Repetir ou Cancelar."
+    u"A verificação demorou demais. Clique em Repetir ou Cancelar."
     u"Verificando a fonte…"
     u"Conclua a verificação acima para continuar lendo — a gente carrega o capítulo automaticamente quando ela for resolvida."
     u"em cache"
@@ -850,7 +851,7 @@ const char16_t pool[] =
     u"Abra "
     u" de novo e digite aqui o endereço que aparece."
     u"Sua biblioteca do Calibre,"
-    u"neste celular"
+    u"neste computador"
     u"Adicionar à biblioteca"
     u"Todos os idiomas"
     u"Cancelar o download de "
@@ -1106,7 +1107,7 @@ const char16_t pool[] =
     u"As páginas deste quadrinho estão faltando. Remova-o e importe o arquivo de novo."
     u"% · página "
     u"Direção de leitura"
-    u"Toque num link CBZ ou CBR para adicioná-lo a Livros"
+    u"Clique num link CBZ ou CBR para adicioná-lo a Livros"
     u"Sites de quadrinhos grátis"
     u"Adicionar"
     u"Fechar"
@@ -1335,11 +1336,11 @@ const char16_t pool[] =
     u"PERSONALIZADA"
     u"SEM BUSCA"
     u"TOP"
-    u"Achou uma? Toque em “Adicionar à biblioteca” abaixo."
-    u"Navegue por este site e toque na página de qualquer novel de que goste."
+    u"Achou uma? Clique em “Adicionar à biblioteca” abaixo."
+    u"Navegue por este site e clique na página de qualquer novel de que goste."
     u"Para adicionar uma novel, você precisa estar na página principal dela (a que lista todos os capítulos), não na página de um capítulo. Adicionar mesmo assim?"
     u"Isto parece a página de um capítulo"
-    u"Você está na página de um capítulo. Abra a página principal da novel (a que lista todos os capítulos) antes de tocar em Adicionar."
+    u"Você está na página de um capítulo. Abra a página principal da novel (a que lista todos os capítulos) antes de clicar em Adicionar."
     u"Não foi possível carregar as fontes."
     u"ex.: Meu site favorito"
     u"Nome de exibição (opcional)"
@@ -1419,7 +1420,7 @@ const char16_t pool[] =
     u"Todos os capítulos já foram baixados"
     u" já baixados — "
     u" a baixar"
-    u"Baixa à frente, remove capítulos lidos, busca os novos. Sem toques."
+    u"Baixa à frente, remove capítulos lidos, busca os novos. Sem cliques."
     u"Baixando em segundo plano — avisamos quando estiver pronto."
     u"×"
     u"Cancelar tudo"
@@ -1455,7 +1456,7 @@ const char16_t pool[] =
     u"Excluir download"
     u"Baixar capítulo"
     u"Falha no download: "
-    u"Abra uma novel e toque em Baixar\npara salvar capítulos para leitura offline."
+    u"Abra uma novel e clique em Baixar\npara salvar capítulos para leitura offline."
     u"Nada salvo ainda"
     u"Cerca de "
     u" restante"
@@ -1471,8 +1472,8 @@ const char16_t pool[] =
     u"DOWNLOADS"
     u"Máx. "
     u" capítulos por lote"
-    u"Você está usando dados móveis. Baixar capítulos pode consumir muitos dados. Continuar?"
-    u"Você não está no Wi-Fi e a opção “Baixar somente no Wi-Fi” está ativada. Baixar este capítulo usando dados móveis?"
+    u"Você está numa conexão limitada. Baixar capítulos pode consumir muitos dados. Continuar?"
+    u"Você está numa conexão limitada e a opção “Baixar somente no Wi-Fi” está ativada. Baixar este capítulo mesmo assim?"
     u"Sem conexão com a internet"
     u"Fora do Wi-Fi"
     u"Todos ("
@@ -1508,7 +1509,7 @@ const char16_t pool[] =
     u"O capítulo final deve estar entre 1 e "
     u"“Até” deve ser ≥ “De”"
     u"Traduzindo"
-    u"Usar dados móveis?"
+    u"Usar uma conexão limitada?"
     u"Salvar como EPUB"
     u" capítulo pronto para salvar"
     u" capítulos prontos para salvar"
@@ -1547,7 +1548,7 @@ const char16_t pool[] =
     u"Para podermos responder, se for preciso."
     u"voce@exemplo.com"
     u"E-MAIL (OPCIONAL)"
-    u"Os envios que você fizer pelo app aparecem aqui. Toque em um para ver atualizações de status e respostas da equipe."
+    u"Os envios que você fizer pelo app aparecem aqui. Clique em um para ver atualizações de status e respostas da equipe."
     u"Nenhum feedback ainda"
     u"Envios demais. Espere um pouco antes de mandar mais."
     u"Não foi possível enviar o feedback. Tente novamente."
@@ -1737,7 +1738,7 @@ const char16_t pool[] =
     u"Adicionar à categoria"
     u"O que você vai adicionar?"
     u"Adicione mais alguns à sua estante e organize-os aqui."
-    u"Segure uma capa e arraste, ou toque em duas capas para trocá-las. As novidades vão para o topo."
+    u"Segure uma capa e arraste, ou clique em duas capas para trocá-las. As novidades vão para o topo."
     u"Mover…"
     u"Organizar estante"
     u"Comece sua\n"
@@ -1805,7 +1806,7 @@ const char16_t pool[] =
     u"Excluir categoria?"
     u"Baixar tudo"
     u"Editar detalhes"
-    u"Toque no botão abaixo para adicionar uma novel à sua biblioteca."
+    u"Clique no botão abaixo para adicionar uma novel à sua biblioteca."
     u"Encontrar uma novel web"
     u"Importar um livro"
     u"Adicione uma novel web de qualquer site, ou traga seus próprios livros: EPUB, PDF, quadrinhos e audiolivros também moram aqui."
@@ -1965,7 +1966,7 @@ const char16_t pool[] =
     u"Status de atualização"
     u"Por status"
     u"SUA ESTANTE"
-    u"Toque no botão de marcador durante a leitura para salvar seu lugar."
+    u"Clique no botão de marcador durante a leitura para salvar seu lugar."
     u"Nota do capítulo"
     u"Exportar destaques e notas"
     u"Destaques e notas · exportado do Velmora em "
@@ -2019,14 +2020,14 @@ const char16_t pool[] =
     u"Abra a carteira para resgatar a recompensa de hoje"
     u"Algumas moedas grátis estão esperando na sua carteira"
     u"Resgate seu bônus diário antes que ele reinicie"
-    u"Toque para somar moedas ao seu cofrinho"
+    u"Clique para somar moedas ao seu cofrinho"
     u"Sua recompensa do dia está pronta na carteira"
     u"Passe na carteira e pegue suas moedas"
     u"Suas moedas diárias estão prontas"
     u"O bônus diário está esperando"
     u"Moedas grátis, só para você"
     u"Sua recompensa diária chegou"
-    u"Toque para pegar as moedas de hoje"
+    u"Clique para pegar as moedas de hoje"
     u"Não esqueça suas moedas diárias"
     u"Recompensa do dia liberada"
     u"Nova resposta ao seu comentário"
@@ -2062,7 +2063,7 @@ const char16_t pool[] =
     u"” — "
     u" capítulo esperando offline"
     u" capítulos esperando offline"
-    u"Toque para mergulhar em "
+    u"Clique para mergulhar em "
     u" capítulo offline"
     u" capítulos offline"
     u" de “"
@@ -2088,7 +2089,7 @@ const char16_t pool[] =
     u" capítulos adicionados — comece a acompanhar"
     u"Alguns minutos por dia mantêm a sequência viva"
     u"Escolha uma novel e mergulhe"
-    u"Fique à vontade — seu próximo capítulo está a um toque"
+    u"Fique à vontade — seu próximo capítulo está a um clique"
     u"Entre para um capítulo rapidinho"
     u"Uma aventura espera por você na sua biblioteca"
     u"Dê a si mesmo algumas páginas"
@@ -2127,7 +2128,7 @@ const char16_t pool[] =
     u"Não foi possível carregar as notificações"
     u"Introduz um autor personalizado"
     u"Autor"
-    u"Escolher da galeria"
+    u"Escolher um arquivo de imagem"
     u"Usar o link de uma imagem"
     u"Não foi possível abrir essa imagem."
     u"Cole o link direto de uma imagem"
@@ -2360,7 +2361,7 @@ const char16_t pool[] =
     u"Adicione uma nota…"
     u"Direita"
     u"Rolagem automática"
-    u"Toque duplo para ativar ou desativar, mantenha pressionado para definir a velocidade"
+    u"Clique para ativar ou desativar, mantenha o botão pressionado para definir a velocidade"
     u"Velocidade da rolagem automática"
     u"px/s"
     u" px/s"
@@ -2377,7 +2378,7 @@ const char16_t pool[] =
     u"Extraindo o conteúdo do capítulo…"
     u"Mudar cor"
     u"MUDAR COR"
-    u"Um cartão de comentários depois de cada capítulo no modo Rolagem. Oculte-o e os comentários continuam a um toque, no botão de comentários da barra do leitor."
+    u"Um cartão de comentários depois de cada capítulo no modo Rolagem. Oculte-o e os comentários continuam a um clique, no botão de comentários da barra do leitor."
     u"Uma linha depois de cada capítulo no modo Rolagem para escrever ou abrir sua nota. Oculte-a e as notas continuam na aba Notas do painel de marcadores."
     u"CAP."
     u"Este capítulo perdeu as quebras de parágrafo. Baixar de novo?"
@@ -2425,7 +2426,7 @@ const char16_t pool[] =
     u"Selecione uma única palavra para consultar."
     u"Fonte: "
     u"Sinônimos"
-    u"Toque em qualquer palavra para consultá-la."
+    u"Clique em qualquer palavra para consultá-la."
     u"Tente outra palavra ou mude o idioma."
     u"O servidor armazenou este resultado por cerca de 60 s — tentar de novo agora não mudará o resultado."
     u"Falha ao carregar o capítulo "
@@ -2533,7 +2534,7 @@ const char16_t pool[] =
     u"Adicionar arquivos de fonte"
     u"Fonte adicionada"
     u" fontes adicionadas"
-    u"Não foi possível abrir. Toque para tentar de novo."
+    u"Não foi possível abrir. Clique para tentar de novo."
     u"Abrange"
     u"A fonte é removida deste dispositivo. Se você estiver lendo com ela, o leitor volta para a tipografia padrão."
     u"Excluir "
@@ -2590,7 +2591,7 @@ const char16_t pool[] =
     u"Para que serve esta regra"
     u"Nota (opcional)"
     u"Salvar nota"
-    u"Com o TalkBack ou o VoiceOver ativado, a barra de ferramentas fica na tela para estar sempre ao alcance. Escolha Ocultar sozinha se a barra nunca some no seu aparelho mesmo sem nenhum leitor de tela ativo."
+    u"Com um leitor de tela ativado, a barra de ferramentas fica na tela para estar sempre ao alcance. Escolha Ocultar sozinha se a barra nunca some neste computador mesmo sem nenhum leitor de tela ativo."
     u"Ocultar sozinha"
     u"Manter na tela"
     u"CAPÍTULO"
@@ -2637,7 +2638,7 @@ const char16_t pool[] =
     u"Falar"
     u"Leitura rápida daqui"
     u"Tradutor do sistema"
-    u"Segure uma ação e arraste-a para onde quiser, ou toque nela para escolher. A barra mantém a ordem que você definir."
+    u"Segure uma ação e arraste-a para onde quiser, ou clique nela para escolher. A barra mantém a ordem que você definir."
     u"Barra de seleção"
     u"Aparência"
     u"Texto"
@@ -2657,7 +2658,7 @@ const char16_t pool[] =
     u"Uma"
     u"Duas"
     u"Embaixo"
-    u"Mantém a hora na tela enquanto você lê, para você nunca precisar puxar a barra de status."
+    u"Mantém a hora na tela enquanto você lê, mesmo em tela cheia."
     u"Em cima"
     u"Parar a rolagem automática depois de"
     u"No primeiro"
@@ -2690,7 +2691,7 @@ const char16_t pool[] =
     u"Nenhuma ainda"
     u" substituição"
     u" substituições"
-    u"Substitui palavras só nesta novel — ótimo para corrigir nomes em traduções automáticas. Aplicadas de cima para baixo durante a leitura e no TTS; o capítulo salvo nunca é alterado. Arraste ⠿ para reordenar, toque em uma regra para editar."
+    u"Substitui palavras só nesta novel — ótimo para corrigir nomes em traduções automáticas. Aplicadas de cima para baixo durante a leitura e no TTS; o capítulo salvo nunca é alterado. Arraste ⠿ para reordenar, clique em uma regra para editar."
     u"Buscar substituições"
     u"Os diálogos entre aspas ficam em itálico e a primeira letra de um capítulo é ampliada. Desative qualquer um para um texto simples e reto. A letra capitular só aparece no modo Rolagem."
     u"Desligado"
@@ -2740,7 +2741,7 @@ const char16_t pool[] =
     u"(espaço)"
     u"Regra de TTS adicionada"
     u"Regra de TTS atualizada"
-    u"Aplicadas de cima para baixo antes de o TTS falar. Novas regras são adicionadas no topo — arraste ⠿ para reordenar, toque em uma regra para editar."
+    u"Aplicadas de cima para baixo antes de o TTS falar. Novas regras são adicionadas no topo — arraste ⠿ para reordenar, clique em uma regra para editar."
     u"Buscar regras"
     u"Toque em um parágrafo para continuar lendo dali"
     u"Brilho"
@@ -2813,12 +2814,12 @@ const char16_t pool[] =
     u"Continuar no próximo capítulo"
     u"Palavras por vez"
     u"Telas e-ink podem deixar rastros acima de cerca de 250 ppm."
-    u"Mais rápido nem sempre é melhor: toque para pausar quando quiser e o parágrafo inteiro fica ali para você reler."
+    u"Mais rápido nem sempre é melhor: clique para pausar quando quiser e o parágrafo inteiro fica ali para você reler."
     u"Colorir a letra de foco"
     u"Mostrar a página por trás"
     u"Velocidade"
     u"Tamanho do texto"
-    u"A seguir · toque para esperar"
+    u"A seguir · clique para esperar"
     u"A seguir"
     u"A leitura rápida começa quando a tradução terminar, ou mude para o original."
     u"por "
@@ -2891,7 +2892,7 @@ const char16_t pool[] =
     u"Recentes"
     u": "
     u"Buscando "
-    u"Toque para ver todos os resultados"
+    u"Clique para ver todos os resultados"
     u"Este livro"
     u"Web"
     u"Wikipédia"
@@ -2926,7 +2927,7 @@ const char16_t pool[] =
     u"Excluindo…"
     u"Nome de exibição"
     u"Enviamos um código para "
-    u". Digite aqui ou toque no link do mesmo e-mail."
+    u". Digite aqui ou clique no link do mesmo e-mail."
     u"Código de login"
     u"Confira sua\ncaixa de entrada."
     u"Código"
@@ -2947,7 +2948,7 @@ const char16_t pool[] =
     u"Destaques, notas e marcadores"
     u"Não pode ser restaurado depois de confirmado"
     u"Sua biblioteca sincronizada e seu progresso de leitura"
-    u"Digite seu e-mail e enviaremos um código de login, além de um link de um toque. Primeira vez aqui? Isso também cria sua conta."
+    u"Digite seu e-mail e enviaremos um código de login, além de um link de um clique. Primeira vez aqui? Isso também cria sua conta."
     u"Enviar um código de login por e-mail"
     u"Login por e-mail"
     u"Entre sem\nsenha."
@@ -2989,7 +2990,7 @@ const char16_t pool[] =
     u"até breve."
     u"Saindo"
     u"Ativado · Biblioteca sincronizada"
-    u"Toque para mudar"
+    u"Clique para mudar"
     u"Ao continuar, você concorda com nossos "
     u"Conta"
     u"Digite seu e-mail para confirmar"
@@ -3016,17 +3017,17 @@ const char16_t pool[] =
     u"Canais de discussão + o feed da comunidade"
     u"Wi-Fi, downloads automáticos, livros importados"
     u"Configurações de download"
-    u"Reduzidos em celulares mais lentos, na economia de bateria, quando o celular esquenta ou quando a rolagem começa a travar."
+    u"Reduzidos em computadores mais lentos ou quando a rolagem começa a travar."
     u"Automático · reduzidos neste aparelho"
     u"Completos"
     u"Reduzidos"
-    u"Barras sólidas em vez de vidro fosco, e transições mais calmas. Mais fluido em celulares antigos."
+    u"Barras sólidas em vez de vidro fosco, e transições mais calmas. Mais fluido em computadores antigos."
     u"Efeitos visuais"
     u"Preto puro sobre branco para aparelhos e-ink"
     u"Alto contraste e-ink"
-    u"Não. O app funciona como convidado desde a primeira abertura: adicionar novels, baixar, ler e ouvir funcionam sem cadastro. Uma conta permite restaurar sua biblioteca em um celular novo, manter todos os dispositivos sincronizados e publicar na comunidade. Vá em Configurações > Conta para entrar com a Apple, com e-mail e senha, ou com um link mágico enviado para sua caixa de entrada."
+    u"Não. O app funciona como convidado desde a primeira abertura: adicionar novels, baixar, ler e ouvir funcionam sem cadastro. Uma conta permite restaurar sua biblioteca em um computador novo, manter todos os dispositivos sincronizados e publicar na comunidade. Vá em Configurações > Conta para entrar com a Apple, com e-mail e senha, ou com um link mágico enviado para sua caixa de entrada."
     u"Preciso de uma conta?"
-    u"Há várias formas. Cole a URL de uma novel ou de um capítulo em Adicionar novel, busque pelo título na aba Descobrir, ou navegue por uma fonte no navegador do app e toque em Adicionar quando a página da novel carregar. Você também pode compartilhar um link direto para o app a partir do navegador do celular. Seus próprios arquivos EPUB, PDF, TXT, MOBI, DOCX e de audiolivros entram pela aba Livros da sua biblioteca."
+    u"Há várias formas. Cole a URL de uma novel ou de um capítulo em Adicionar novel, busque pelo título na aba Descobrir, ou navegue por uma fonte no navegador do app e clique em Adicionar quando a página da novel carregar. Seus próprios arquivos EPUB, PDF, TXT, MOBI, DOCX e de audiolivros entram pela aba Livros da sua biblioteca."
     u"Como adiciono uma novel?"
     u"Os anúncios mantêm o app grátis: um pequeno banner dentro do leitor e, de vez em quando, um anúncio de tela cheia entre telas. Assistir a um anúncio com recompensa é opcional e rende moedas. Dependendo da sua região, “Privacidade de anúncios” nas Configurações permite mudar seu consentimento a qualquer momento."
     u"Por que vejo anúncios, e como removê-los?"
@@ -3034,13 +3035,13 @@ const char16_t pool[] =
     u"O app consegue traduzir ou resumir um capítulo?"
     u"Sons ambientes de fundo que você pode tocar enquanto lê ou ouve. Eles ficam em Configurações > Leitura > Experiência sonora: baixe as faixas de que gostar, misture-as, faça-as começar automaticamente com o leitor e abaixe-as sob a narração quando o TTS estiver falando."
     u"O que é a “Experiência sonora”?"
-    u"Abra qualquer capítulo, toque no meio da tela e escolha “Exibição”, ou vá em Configurações > Leitura > Preferências do leitor. Você pode mudar a tipografia (incluindo Google Fonts), o tamanho, a altura da linha, as margens e o modo de página, e escolher um tema Claro, Escuro, Sépia, Sálvia, AMOLED ou E-ink. A aparência do próprio app é separada: Configurações > Aparência > Tema do app."
+    u"Abra qualquer capítulo, clique no meio da página e escolha “Exibição”, ou vá em Configurações > Leitura > Preferências do leitor. Você pode mudar a tipografia (incluindo Google Fonts), o tamanho, a altura da linha, as margens e o modo de página, e escolher um tema Claro, Escuro, Sépia, Sálvia, AMOLED ou E-ink. A aparência do próprio app é separada: Configurações > Aparência > Tema do app."
     u"Como mudo a tipografia, o tema ou o espaçamento entre linhas?"
     u"As moedas são a moeda grátis para downloads em lote. Ganhe-as fazendo check-in diário (5 moedas, chegando a 40 numa sequência de 7 dias), atingindo marcos de tempo de leitura, assistindo a um anúncio com recompensa (30 moedas, até 5 anúncios por dia) e com bônus únicos, como criar uma conta. Seu saldo, histórico e calendário de sequência ficam em Configurações > Moedas e recompensas."
     u"O que são moedas e como ganhá-las?"
-    u"Vá em Configurações > Conta, role até o fim e toque em “Excluir conta”. Isso remove para sempre sua biblioteca, destaques, notas e saldo de moedas dos nossos servidores e não pode ser desfeito. Os downloads no seu dispositivo não são afetados; desinstale o app para removê-los."
+    u"Vá em Configurações > Conta, role até o fim e clique em “Excluir conta”. Isso remove para sempre sua biblioteca, destaques, notas e saldo de moedas dos nossos servidores e não pode ser desfeito. Os downloads no seu dispositivo não são afetados; desinstale o app para removê-los."
     u"Como excluo minha conta?"
-    u"Selecione uma palavra no leitor e toque em “Dicionário”. As definições vêm de um dicionário online grátis, então é preciso ter conexão. As palavras que você salva ficam reunidas em Configurações > Leitura > Vocabulário, onde você pode revisá-las como flashcards. Dentro do dicionário, toque em qualquer palavra para consultá-la também, ou use o botão de busca para uma palavra que não está no texto."
+    u"Selecione uma palavra no leitor e clique em “Dicionário”. As definições vêm de um dicionário online grátis, então é preciso ter conexão. As palavras que você salva ficam reunidas em Configurações > Leitura > Vocabulário, onde você pode revisá-las como flashcards. Dentro do dicionário, clique em qualquer palavra para consultá-la também, ou use o botão de busca para uma palavra que não está no texto."
     u"Como consulto uma palavra?"
     u"Downloads em lote custam 1 moeda por capítulo, então confira seu saldo em Configurações > Moedas e recompensas. Se “Baixar só no Wi-Fi” estiver ativado em Configurações > Downloads, os downloads esperam o Wi-Fi. Verifique também se a fonte ainda está acessível; alguns sites saem do ar temporariamente. Só abrir um capítulo já o salva de graça."
     u"Por que não consigo baixar capítulos?"
@@ -3048,25 +3049,25 @@ const char16_t pool[] =
     u"O app funciona em aparelhos e-ink?"
     u"Em Configurações > Suporte > Feedback, use “Enviar feedback” para bugs ou “Pedir um recurso” para sugestões. Você pode acompanhar o status dos envios anteriores em “Meu feedback”."
     u"Como reporto um bug ou peço um recurso?"
-    u"Sim. Abra a aba Livros no topo da sua biblioteca, toque em “Adicionar um livro” e escolha um arquivo. EPUB, PDF, TXT, MOBI e DOCX são suportados, assim como audiolivros (M4B, MP3), que tocam com seus capítulos. O arquivo é processado no seu dispositivo e nunca é enviado, então os livros importados continuam privados e legíveis offline. Arquivos protegidos por senha e livros com DRM não podem ser abertos."
+    u"Sim. Abra a aba Livros no topo da sua biblioteca, clique em “Adicionar um livro” e escolha um arquivo. EPUB, PDF, TXT, MOBI e DOCX são suportados, assim como audiolivros (M4B, MP3), que tocam com seus capítulos. O arquivo é processado no seu dispositivo e nunca é enviado, então os livros importados continuam privados e legíveis offline. Arquivos protegidos por senha e livros com DRM não podem ser abertos."
     u"Posso importar meus próprios arquivos EPUB, PDF ou outros livros?"
-    u"Vá em Configurações > Idioma. O app está disponível em 12 idiomas e segue o idioma do seu celular por padrão. Isso muda só a interface; as novels continuam no idioma em que a fonte as publica."
+    u"Vá em Configurações > Idioma. O app está disponível em 12 idiomas e segue o idioma do seu sistema por padrão. Isso muda só a interface; as novels continuam no idioma em que a fonte as publica."
     u"Como mudo o idioma do app?"
-    u"As listas de capítulos vêm do site da fonte. Se a fonte numera os capítulos errado ou esconde capítulos atrás de paywalls, essas lacunas aparecem no app também. Toque em “Buscar atualizações” na tela de detalhes da novel para atualizar a lista."
+    u"As listas de capítulos vêm do site da fonte. Se a fonte numera os capítulos errado ou esconde capítulos atrás de paywalls, essas lacunas aparecem no app também. Clique em “Buscar atualizações” na tela de detalhes da novel para atualizar a lista."
     u"Por que alguns capítulos estão faltando ou fora de ordem?"
-    u"Cada capítulo que você termina, lendo ou ouvindo, rende tinta, de acordo com o tamanho dele e o tempo que você realmente passou nele. Um capítulo rende uma vez só, pular rende menos, e há um limite diário. A tinta faz você subir por nove ranks de nove níveis: abra as Estatísticas de leitura e toque no cartão do seu rank para ver onde você está. As recompensas são liberadas em marcos de tinta e exigem uma conta. Elas contam só a leitura feita desde que os ranks foram lançados. A leitura de antes disso sobe seu rank, mas não suas recompensas, então uma recompensa pode continuar bloqueada num rank alto. A lista de recompensas mostra quanto falta."
+    u"Cada capítulo que você termina, lendo ou ouvindo, rende tinta, de acordo com o tamanho dele e o tempo que você realmente passou nele. Um capítulo rende uma vez só, pular rende menos, e há um limite diário. A tinta faz você subir por nove ranks de nove níveis: abra as Estatísticas de leitura e clique no cartão do seu rank para ver onde você está. As recompensas são liberadas em marcos de tinta e exigem uma conta. Elas contam só a leitura feita desde que os ranks foram lançados. A leitura de antes disso sobe seu rank, mas não suas recompensas, então uma recompensa pode continuar bloqueada num rank alto. A lista de recompensas mostra quanto falta."
     u"O que são ranks e tinta, e por que uma recompensa continua bloqueada?"
     u"As fontes são sites de terceiros e às vezes saem do ar, mudam o layout ou são removidas. Os capítulos já baixados continuam legíveis. Para capítulos novos, tente outra fonte para a mesma novel na aba Descobrir."
     u"Uma fonte sumiu ou parou de funcionar. O que aconteceu?"
     u"Os capítulos são salvos localmente no seu dispositivo e lidos de um banco de dados local, então você pode lê-los sem internet. Você pode ver o uso do armazenamento e limpar downloads em Configurações > Dados > Armazenamento."
     u"Onde ficam os capítulos baixados?"
     u"Respostas para perguntas comuns"
-    u"Sim. Entrar na conta restaura sua biblioteca e sua última posição conhecida em qualquer dispositivo e mantém seus dispositivos sincronizados. Nas novels web, isso inclui posição de leitura, destaques, notas e configurações do leitor. Os livros importados também sincronizam automaticamente, com o arquivo, seu lugar e seus destaques, e são baixados nos outros dispositivos pelo Wi-Fi, ou por qualquer conexão se suas configurações de download permitirem. Os livros dos catálogos grátis sempre podem ser baixados de novo de graça. Convidados nunca sincronizam. O progresso é enviado cerca de dez segundos depois que você para de ler, então espere um pouco antes de trocar de celular."
+    u"Sim. Entrar na conta restaura sua biblioteca e sua última posição conhecida em qualquer dispositivo e mantém seus dispositivos sincronizados. Nas novels web, isso inclui posição de leitura, destaques, notas e configurações do leitor. Os livros importados também sincronizam automaticamente, com o arquivo, seu lugar e seus destaques, e são baixados nos outros dispositivos pelo Wi-Fi, ou por qualquer conexão se suas configurações de download permitirem. Os livros dos catálogos grátis sempre podem ser baixados de novo de graça. Convidados nunca sincronizam. O progresso é enviado cerca de dez segundos depois que você para de ler, então espere um pouco antes de trocar de dispositivo."
     u"Posso sincronizar o progresso de leitura entre dispositivos?"
-    u"Sim. Selecione o nome em um capítulo, toque em “Substituir” e digite o que deve aparecer no lugar. Para mudar ou remover depois, selecione de novo a palavra substituída e toque em “Substituir”, ou abra “Substituição de termos” no menu ⋯ da página da novel. As regras valem para todos os capítulos dessa novel durante a leitura, incluindo as traduções por IA, e podem ser desativadas a qualquer momento."
+    u"Sim. Selecione o nome em um capítulo, clique em “Substituir” e digite o que deve aparecer no lugar. Para mudar ou remover depois, selecione de novo a palavra substituída e clique em “Substituir”, ou abra “Substituição de termos” no menu ⋯ da página da novel. As regras valem para todos os capítulos dessa novel durante a leitura, incluindo as traduções por IA, e podem ser desativadas a qualquer momento."
     u"Um nome ou termo sempre aparece errado. Posso corrigir?"
     u"Perguntas frequentes"
-    u"Todas as vozes rodam no seu dispositivo, então ouvir funciona sem internet depois que um capítulo é baixado. A Voz do sistema usa o mecanismo de fala do seu dispositivo; as vozes neurais são baixadas uma vez e mantidas. A reprodução continua em segundo plano com controles na tela de bloqueio, passa para o próximo capítulo automaticamente e tem temporizador. Velocidade, voz e filtros ficam em Configurações > Leitura > Preferências de TTS."
+    u"Todas as vozes rodam no seu dispositivo, então ouvir funciona sem internet depois que um capítulo é baixado. A Voz do sistema usa o mecanismo de fala do seu dispositivo; as vozes neurais são baixadas uma vez e mantidas. A reprodução continua enquanto você usa outras janelas, passa para o próximo capítulo automaticamente e tem temporizador. Velocidade, voz e filtros ficam em Configurações > Leitura > Preferências de TTS."
     u"Como o TTS funciona offline?"
     u"Reporte um bug, peça um recurso, veja respostas"
     u"Feedback"
@@ -3086,9 +3087,9 @@ const char16_t pool[] =
     u"Mostrar contexto"
     u"Deslize para a esquerda: ainda não, mostrar de novo"
     u"Deslize para a direita: eu sabia"
-    u"Toque no cartão para ver a resposta"
+    u"Clique no cartão para ver a resposta"
     u"Deslize para cima: fácil"
-    u"Toque para revelar"
+    u"Clique para revelar"
     u"Flashcards"
     u"Padrão do sistema"
     u"Idioma"
@@ -3148,9 +3149,9 @@ const char16_t pool[] =
     u"Você vai voltar para as telas de boas-vindas, e as dicas do app vão aparecer de novo na próxima vez que você passar por elas."
     u"Mostrar o tutorial de novo?"
     u"Sugira algo novo"
-    u"Reabre o último capítulo se o app foi fechado pelo sistema"
+    u"Reabre o último capítulo ao iniciar se o app foi fechado durante a leitura"
     u"Retomar de onde parei"
-    u"Durante a leitura, selecione uma palavra e toque em “Dicionário”. No dicionário, toque em “Salvar” para adicioná-la aqui para revisão."
+    u"Durante a leitura, selecione uma palavra e clique em “Dicionário”. No dicionário, clique em “Salvar” para adicioná-la aqui para revisão."
     u"Seu vocabulário está vazio"
     u"No contexto: “"
     u"Não foi possível carregar as palavras salvas."
@@ -3297,7 +3298,7 @@ const char16_t pool[] =
     u"Sua maior sequência foi de "
     u" dias seguidos, de "
     u"Dia após dia"
-    u"Toque para continuar"
+    u"Clique para continuar"
     u"Seu ano"
     u"de leitura"
     u"juntos"
@@ -3360,7 +3361,7 @@ const char16_t pool[] =
     u" imagem"
     u" imagens"
     u"Nada em cache"
-    u"Puxe para baixo para tentar de novo"
+    u"Clique para tentar de novo"
     u"Não foi possível ler o armazenamento"
     u"Este livro foi importado do seu dispositivo — não há cópia na nuvem para restaurar. Removê-lo libera "
     u" e exclui o livro da sua biblioteca."
@@ -3411,8 +3412,8 @@ const char16_t pool[] =
     u"Mecanismo"
     u"Reprodução"
     u"Pronúncia"
-    u"Toque em Gerenciar vozes para baixar"
-    u"Toque em Gerenciar vozes para escolher uma"
+    u"Clique em Gerenciar vozes para baixar"
+    u"Clique em Gerenciar vozes para escolher uma"
     u"Enquanto ouve, clique em um parágrafo para continuar lendo dali"
     u"Clicar para pular"
     u"Filtros de texto"
@@ -3430,7 +3431,7 @@ const char16_t pool[] =
     u"Da sua leitura: “A lanterna tremeluziu quando ela entrou no arquivo.”"
     u"Palavras que você salvou do dicionário"
     u"Veja o que mudou nesta versão"
-    u"Evita downloads com dados móveis"
+    u"Evita downloads em conexões limitadas"
     u"Baixar somente no Wi-Fi"
     u"Não havia nada para importar nesse compartilhamento. Tente um link para um romance ou um arquivo de livro."
     u"Escolhido: "
@@ -3528,7 +3529,7 @@ const char16_t pool[] =
     u"Nova publicação"
     u"Um administrador pode criar o primeiro."
     u"Nenhum canal ainda."
-    u"Toque em “Nova publicação” para ser o primeiro."
+    u"Clique em “Nova publicação” para ser o primeiro."
     u"Só administradores podem escrever aqui."
     u"Nenhuma publicação ainda."
     u"Nenhuma resposta ainda — comece o tópico."
@@ -3565,8 +3566,8 @@ const char16_t pool[] =
     u" para você."
     u"O que você sabe até o cap. "
     u"Perguntar ao Ondrel sobre "
-    u"Ninguém aqui ainda. O Ondrel conhece os personagens ao resumir capítulos: toque em Deixar o Ondrel pôr em dia na aba Resumo."
-    u"Você também pode guardar suas próprias notas: selecione um nome enquanto lê e toque em "
+    u"Ninguém aqui ainda. O Ondrel conhece os personagens ao resumir capítulos: clique em Deixar o Ondrel pôr em dia na aba Resumo."
+    u"Você também pode guardar suas próprias notas: selecione um nome enquanto lê e clique em "
     u"Todas as cenas"
     u"Facções"
     u"Onde vocês se conheceram"
@@ -3617,7 +3618,7 @@ const char16_t pool[] =
     u"Explorar todas as vozes"
     u"Escolhida por você"
     u"Nenhum personagem encontrado ainda. Deixe a IA ler adiante para encontrá-los."
-    u"Os personagens aparecem aqui quando o livro diz quem está falando, como em “Corra”, disse Ruz. Para nomear um falante você mesmo, toque no falante abaixo do título do capítulo no player enquanto ele fala."
+    u"Os personagens aparecem aqui quando o livro diz quem está falando, como em “Corra”, disse Ruz. Para nomear um falante você mesmo, clique no falante abaixo do título do capítulo no player enquanto ele fala."
     u"Encontrar os personagens com Ondrel AI"
     u"Nenhum personagem com nome ainda"
     u"Usar para todos"
@@ -3636,7 +3637,7 @@ const char16_t pool[] =
     u"Qualquer"
     u"Lido pelo narrador"
     u"As falas usam a voz do narrador."
-    u"Toque em um personagem para mudar a voz dele. As mudanças valem a partir da próxima fala."
+    u"Clique em um personagem para mudar a voz dele. As mudanças valem a partir da próxima fala."
     u"Nenhuma fala ainda"
     u" fala"
     u" falas"
@@ -3687,7 +3688,7 @@ const char16_t pool[] =
     u" MB e continua funcionando sem dados."
     u"Escolher outra voz"
     u"Baixar uma voz premium?"
-    u" é uma voz pesada para este aparelho. Consome muito mais bateria que uma voz padrão e, com a tela desligada, a leitura pode pausar. Uma voz padrão será mais fluida."
+    u" é uma voz pesada para este computador. Exige muito mais do processador que uma voz padrão e a leitura pode engasgar. Uma voz padrão será mais fluida."
     u"Nenhuma voz offline lê "
     u" — usando uma voz do aparelho."
     u"Obter uma"
@@ -3695,12 +3696,12 @@ const char16_t pool[] =
     u"Carregando o modelo neural…"
     u"O Variety Pack traz 10 narradores em um único download — troque sem baixar de novo."
     u"Fones Bluetooth, AirPods e sistemas de carro funcionam com o TTS sem complicação."
-    u"Os controles da tela de bloqueio continuam em segundo plano — você não perde uma palavra."
-    u"As vozes Piper rodam em qualquer celular; as vozes neurais premium trocam tamanho por uma entonação quase humana."
-    u"Dica: toque em um parágrafo para levar o TTS até lá."
+    u"A leitura continua enquanto você trabalha em outras janelas — você não perde uma palavra."
+    u"As vozes Piper rodam em qualquer computador; as vozes neurais premium trocam tamanho por uma entonação quase humana."
+    u"Dica: clique em um parágrafo para levar o TTS até lá."
     u"Dica: o temporizador fica no player completo do TTS."
     u"Dica: troque de mecanismo no meio do capítulo pelo painel de ajustes rápidos."
-    u"Dica: puxe para atualizar o catálogo de vozes e buscar vozes novas."
+    u"Dica: clique no botão de atualizar da página de vozes para buscar vozes novas."
     u"Dica: o avanço automático continua a reprodução no próximo capítulo."
     u"Dando um café para as cordas vocais…"
     u"Preparando o primeiro parágrafo…"
@@ -3721,7 +3722,7 @@ const char16_t pool[] =
     u"O Ondrel AI descobre quem diz cada fala, um capítulo à frente."
     u"Usa sua própria chave de IA para descobrir quem diz cada fala, um capítulo à frente. Cada capítulo é uma solicitação na sua cota."
     u"Detectar falantes com IA"
-    u"Esta voz tem um único falante, então os personagens se distinguem só pelo tom. Toque para ver pacotes com várias vozes."
+    u"Esta voz tem um único falante, então os personagens se distinguem só pelo tom. Clique para ver pacotes com várias vozes."
     u"Os diálogos são lidos na voz de cada personagem, a narração na voz do narrador."
     u"Vozes dos personagens"
     u"Obter uma voz"
@@ -3751,7 +3752,7 @@ const char16_t pool[] =
     u"Temporizador"
     u"Narrador"
     u"Alguém"
-    u"Soa mais encorpada. Gasta mais bateria e pode esquentar o celular, principalmente em velocidades maiores."
+    u"Soa mais encorpada. Exige mais do processador e gasta mais rápido a bateria de um notebook, principalmente em velocidades maiores."
     u"Maior qualidade de voz"
     u"Aprimorada"
     u"Online"
@@ -3789,10 +3790,10 @@ const char16_t pool[] =
     u"Esta voz pode não rodar aqui"
     u"Vozes como "
     u" mediram cerca de "
-    u"x o tempo real neste aparelho. Com a tela desligada a leitura vai pausar, e o consumo de bateria é alto."
+    u"x o tempo real neste computador. A leitura pode engasgar, e o processador trabalha muito."
     u"Downloads pequenos que rodam bem em qualquer computador. Cada voz é um download próprio, exceto os pacotes variados."
     u"As vozes mais realistas. Um único download de "
-    u" MB libera todas — melhor em celulares recentes."
+    u" MB libera todas — melhor em computadores recentes."
     u" idioma"
     u" idiomas"
     u"Não foi possível carregar o catálogo.\n"
@@ -3876,20 +3877,21 @@ const char16_t pool[] =
     u"Escolher arquivos"
     u"Arraste arquivos para qualquer lugar desta página"
     u"Velmora · Transferência por Wi-Fi"
-    u"Os arquivos vão direto para o celular pelo seu Wi-Fi. Nada passa pela internet. Sair da tela no celular encerra esta página."
-    u"O celular parou de responder"
+    u"Os arquivos vão direto para o computador pela sua rede local. Nada passa pela internet. Sair da tela no computador encerra esta página."
+    u"O computador parou de responder"
     u"Enviando"
     u"Esta sessão"
     u"Solte os livros aqui."
-    u"Eles abrem no seu celular."
+    u"Eles abrem no seu computador."
     u"Endereço copiado"
     u" a caminho"
     u" na sua estante"
     u" ignorados"
-    u"DE UM COMPUTADOR"
+    u"DE OUTRO APARELHO"
     u"Ocultar código QR"
-    u"Conecte este celular ao Wi-Fi para enviar livros de um computador."
-    u"No Wi-Fi"
+    u"Conecte este computador a uma rede local para enviar livros a ele de outro aparelho."
+    u"Sem rede"
+    u"Na sua rede local"
     u"Só esta rede consegue acessar. Para quando você sai."
     u"Recebendo"
     u"Começar de novo"
@@ -3900,11 +3902,11 @@ const char16_t pool[] =
     u"Adicionando à sua estante"
     u"Recebendo · "
     u"Não é um livro, ignorado"
-    u"O computador precisa estar no mesmo Wi-Fi que este celular."
+    u"O outro aparelho precisa estar na mesma rede que este computador."
     u"Arraste livros para a página. Qualquer formato que você possa importar aqui funciona."
     u"Eles chegam à sua estante conforme vão chegando."
     u"A transferência parou enquanto o app estava em segundo plano."
-    u"No seu computador, abra"
+    u"No seu outro aparelho, abra"
     u"este endereço"
     u"Maximizar"
     u"Este capítulo ainda não tem tradução por IA — exibindo a versão Web."
@@ -3977,1236 +3979,1236 @@ const std::uint32_t program[] = {
     0, 2, 6145, 4027, 0, 0, 4, 34, 719, 725, 731, 257,
     4051, 2, 3073, 4052, 0, 257, 4051, 2, 3585, 4064, 0, 0,
     15873, 4078, 0, 9473, 4140, 0, 513, 4177, 0, 5121, 4179, 2,
-    38401, 4199, 0, 6657, 4349, 0, 5377, 4375, 0, 17153, 4396, 0,
-    2817, 4463, 0, 7937, 4474, 0, 6401, 4505, 0, 2817, 4530, 0,
-    3585, 4541, 0, 9217, 4555, 0, 7681, 4591, 0, 4609, 4621, 0,
-    22017, 4639, 0, 5121, 4725, 0, 9473, 4745, 2, 0, 4865, 4782,
-    0, 24833, 4801, 0, 4865, 4898, 0, 7681, 4917, 0, 4097, 4947,
-    0, 3841, 4963, 0, 5121, 4978, 0, 52993, 4998, 0, 5377, 5205,
-    0, 2817, 5226, 0, 8961, 5237, 0, 5121, 5272, 0, 6657, 5292,
-    0, 3585, 5318, 0, 5633, 5332, 0, 3329, 5354, 0, 2817, 5367,
-    0, 4097, 5378, 0, 3073, 5394, 0, 8961, 5406, 0, 4609, 5441,
-    0, 6657, 5459, 0, 3841, 5485, 0, 8961, 5500, 0, 9217, 5535,
-    0, 4, 34, 870, 874, 878, 2, 4865, 5571, 0, 2, 5377,
-    5590, 0, 0, 14337, 5611, 0, 16897, 5667, 0, 2817, 5733, 2,
-    1025, 226, 258, 0, 2049, 5744, 0, 4353, 5752, 0, 4865, 5769,
-    2, 769, 5788, 258, 0, 4, 34, 910, 916, 922, 2305, 5791,
-    2, 2305, 2725, 0, 2305, 5791, 2, 2561, 2734, 0, 0, 6145,
-    5800, 0, 2305, 5824, 2, 0, 9985, 5833, 0, 4, 34, 938,
-    942, 946, 2, 14593, 5872, 0, 2, 15873, 5929, 0, 0, 5889,
-    5991, 0, 4, 34, 955, 959, 963, 2, 5121, 6014, 0, 2,
-    6145, 6034, 0, 0, 1281, 6058, 0, 1793, 6063, 0, 1281, 6070,
-    0, 1793, 6075, 0, 5633, 6082, 0, 4097, 6104, 0, 513, 6120,
-    0, 3585, 6122, 0, 32769, 6136, 0, 3841, 6264, 0, 6401, 6279,
-    0, 37889, 6304, 0, 1537, 6452, 0, 8449, 6458, 0, 17409, 6491,
-    0, 12801, 6559, 0, 16385, 6609, 0, 10753, 6673, 0, 14337, 6715,
-    0, 19201, 6771, 0, 11777, 6846, 0, 26113, 6892, 0, 39937, 6994,
-    0, 7169, 7150, 2, 0, 13313, 7178, 0, 30465, 7230, 0, 28929,
-    7349, 0, 1537, 7462, 0, 37377, 7468, 0, 5121, 7614, 0, 2049,
-    7634, 0, 5633, 7642, 0, 2561, 7664, 0, 4097, 7674, 0, 1793,
-    7690, 0, 2049, 7697, 0, 4353, 7705, 0, 4865, 7722, 0, 3585,
-    7741, 0, 1537, 7755, 0, 8961, 7761, 0, 15617, 7796, 0, 5377,
-    7857, 0, 1537, 7878, 0, 33537, 7884, 0, 6401, 8015, 2, 11521,
-    8040, 0, 5121, 8085, 0, 2049, 8105, 0, 3841, 8113, 2, 257,
-    8128, 258, 0, 4097, 8129, 2, 1025, 226, 258, 257, 8145, 0,
-    56065, 8146, 0, 2049, 8365, 0, 3329, 8373, 0, 3841, 8386, 0,
-    4097, 8401, 0, 6657, 8417, 0, 3585, 8443, 0, 4609, 8457, 0,
-    5889, 8475, 0, 9473, 8498, 0, 6145, 8535, 0, 2817, 8559, 0,
-    4, 34, 1169, 1173, 1177, 1537, 8570, 2, 0, 1793, 8576, 2,
-    0, 0, 5121, 8583, 0, 6913, 8603, 0, 14337, 8630, 0, 3841,
-    8686, 0, 7681, 8701, 0, 2561, 8731, 0, 7681, 8741, 0, 9217,
-    8771, 0, 2561, 8807, 0, 2049, 8105, 0, 2049, 8817, 0, 2049,
-    8105, 0, 2049, 8825, 0, 1793, 8833, 0, 3329, 8840, 0, 513,
-    6120, 0, 3585, 8853, 0, 5377, 8867, 0, 4609, 8888, 0, 3073,
-    8906, 0, 5633, 8918, 0, 9217, 8940, 0, 1281, 8976, 2, 0,
-    1281, 8976, 2, 2817, 8981, 0, 1281, 8976, 2, 3585, 8992, 258,
-    257, 8128, 514, 0, 4353, 9006, 2, 1025, 226, 258, 257, 8145,
-    0, 3073, 9023, 0, 1025, 9035, 2, 16385, 9039, 0, 12289, 9103,
-    2, 513, 9151, 0, 1793, 9153, 2, 17153, 9160, 0, 257, 9227,
-    2, 28417, 9228, 0, 2561, 9339, 2, 17409, 9349, 0, 257, 9227,
-    2, 21761, 9417, 0, 257, 9227, 2, 17921, 9502, 0, 1281, 9572,
-    2, 23553, 9577, 0, 257, 9227, 2, 25345, 9669, 0, 6913, 9768,
-    2, 14081, 9795, 0, 8705, 9850, 2, 15617, 9884, 0, 7425, 9945,
-    2, 12545, 9974, 0, 257, 9227, 2, 22017, 10023, 0, 17409, 10109,
-    2, 513, 9151, 0, 18689, 10177, 0, 9729, 10250, 2, 26369, 10288,
-    0, 5889, 10391, 2, 17921, 10414, 0, 9217, 10484, 2, 13313, 10520,
-    0, 1793, 10572, 2, 22273, 10579, 0, 1025, 10666, 0, 29185, 10670,
-    0, 25857, 10784, 0, 257, 9227, 2, 17921, 10885, 0, 26369, 10955,
-    0, 29185, 11058, 0, 10497, 11172, 2, 12545, 11213, 0, 26881, 11262,
-    2, 513, 9151, 0, 24321, 11367, 0, 1281, 11462, 2, 17153, 11467,
-    0, 7681, 11534, 2, 13825, 11564, 0, 23809, 11618, 0, 2561, 11711,
-    2, 19457, 11721, 0, 8961, 11797, 2, 13057, 11832, 0, 17921, 11883,
-    0, 18433, 11953, 0, 26369, 12025, 2, 513, 9151, 0, 2561, 11711,
-    2, 18945, 12128, 0, 3073, 12202, 0, 4, 34, 1476, 1482, 1488,
-    257, 12214, 2, 2305, 2725, 0, 257, 12214, 2, 2561, 2734, 0,
-    0, 9985, 12215, 0, 257, 4051, 2, 1793, 12254, 0, 4865, 12261,
-    0, 3329, 12280, 0, 15105, 12293, 0, 13313, 12352, 0, 2817, 12404,
-    2, 0, 4353, 12415, 0, 22785, 12432, 0, 20737, 12521, 0, 1793,
-    12602, 2, 257, 12609, 0, 9473, 12610, 0, 3585, 12647, 0, 5121,
-    12661, 0, 13313, 12681, 0, 4353, 12733, 0, 5633, 12750, 0, 10753,
-    12772, 0, 4097, 12814, 0, 10241, 12830, 0, 7937, 12870, 0, 3841,
-    12901, 0, 3073, 12916, 0, 4353, 12928, 0, 3841, 12945, 2, 257,
-    12960, 0, 4097, 12961, 0, 10497, 12977, 0, 5889, 13018, 0, 4609,
-    13041, 0, 2561, 13059, 0, 4865, 13069, 0, 1793, 13088, 0, 2049,
-    13095, 0, 2561, 13103, 0, 3329, 13113, 0, 14337, 13126, 0, 2049,
-    13182, 0, 12289, 13190, 0, 2049, 13238, 0, 1793, 13246, 0, 2,
-    2049, 13253, 0, 1537, 13261, 0, 2561, 13267, 0, 2561, 13277, 0,
-    14081, 13287, 0, 4865, 13342, 0, 1537, 13361, 0, 3329, 13367, 0,
-    2305, 13380, 0, 3073, 13389, 0, 3073, 13401, 0, 5377, 13413, 2,
-    0, 4609, 13434, 0, 257, 9227, 2, 16897, 13452, 0, 25089, 13518,
-    0, 7937, 13616, 0, 15105, 13647, 0, 5121, 13706, 2, 16641, 13726,
-    0, 8193, 13791, 0, 9729, 13823, 0, 16897, 13861, 0, 4, 34,
-    1695, 1699, 1703, 2, 1537, 13927, 0, 2, 1793, 13933, 0, 0,
-    26369, 13940, 0, 4609, 14043, 0, 4, 34, 1715, 1719, 1723, 2,
-    2305, 2725, 0, 2, 2561, 2734, 0, 0, 3585, 14061, 0, 4865,
-    14075, 0, 4609, 14094, 0, 4353, 14112, 0, 3841, 14129, 0, 12033,
-    14144, 0, 31745, 14191, 0, 8705, 14315, 0, 7169, 14349, 2, 1025,
-    226, 258, 1793, 13933, 0, 2, 1025, 226, 258, 15361, 14377, 0,
-    2, 1025, 226, 258, 8961, 14437, 0, 2, 3329, 14472, 258, 1025,
-    226, 514, 0, 13057, 14485, 0, 6913, 14536, 0, 4097, 14563, 0,
-    16129, 14579, 0, 12033, 14642, 0, 5633, 14689, 0, 20225, 14711, 0,
-    3585, 14790, 0, 3841, 14804, 0, 18433, 14819, 0, 12801, 14891, 0,
-    17921, 14941, 0, 11265, 15011, 0, 11265, 15055, 0, 23041, 15099, 0,
-    15617, 15189, 0, 16129, 15250, 0, 8449, 15313, 0, 14081, 15346, 0,
-    12033, 15401, 0, 24065, 15448, 0, 19969, 15542, 0, 23041, 15620, 0,
-    2561, 15710, 0, 9985, 15720, 0, 5889, 15759, 0, 4609, 15782, 0,
-    4353, 15800, 0, 13313, 15817, 0, 6145, 15869, 0, 3841, 15893, 0,
-    5377, 15908, 2, 0, 5377, 15929, 0, 8449, 15950, 0, 7169, 15983,
-    0, 5121, 16011, 0, 3841, 16031, 0, 15873, 16046, 0, 22273, 16108,
-    0, 2561, 16195, 2, 0, 2561, 16205, 0, 1537, 16215, 0, 1537,
-    16221, 0, 1793, 16227, 0, 6401, 16234, 0, 21505, 16259, 0, 6145,
-    16343, 2, 0, 7169, 16367, 0, 4609, 16395, 0, 8449, 16413, 0,
-    4, 34, 1937, 1941, 1945, 2, 12801, 16446, 0, 2, 14337, 16496,
-    0, 0, 4353, 16552, 0, 7169, 16569, 0, 2561, 16597, 2, 0,
-    2817, 16607, 0, 9985, 16618, 0, 4, 34, 1967, 1971, 1975, 2,
-    4609, 16657, 0, 2, 4865, 16675, 0, 0, 4, 34, 1981, 1984,
-    1990, 6145, 16694, 0, 4609, 16718, 2, 2561, 2734, 0, 0, 12033,
-    16736, 0, 2561, 16783, 0, 19201, 16793, 0, 5377, 16868, 0, 5121,
-    16889, 2, 257, 16909, 0, 7425, 16910, 0, 4, 34, 2017, 2021,
-    2025, 2, 1537, 13927, 0, 2, 1793, 13933, 0, 769, 16939, 258,
-    0, 4, 34, 2034, 2038, 2042, 2, 6913, 16942, 0, 2, 7681,
-    16969, 0, 0, 27649, 16999, 0, 10753, 17107, 0, 2049, 17149, 0,
+    38657, 4199, 0, 6657, 4350, 0, 5377, 4376, 0, 17153, 4397, 0,
+    2817, 4464, 0, 7937, 4475, 0, 6401, 4506, 0, 2817, 4531, 0,
+    3585, 4542, 0, 9217, 4556, 0, 7681, 4592, 0, 4609, 4622, 0,
+    22017, 4640, 0, 5121, 4726, 0, 9473, 4746, 2, 0, 4865, 4783,
+    0, 24833, 4802, 0, 4865, 4899, 0, 7681, 4918, 0, 4097, 4948,
+    0, 3841, 4964, 0, 5121, 4979, 0, 52993, 4999, 0, 5377, 5206,
+    0, 2817, 5227, 0, 8961, 5238, 0, 5121, 5273, 0, 6657, 5293,
+    0, 3585, 5319, 0, 5633, 5333, 0, 3329, 5355, 0, 2817, 5368,
+    0, 4097, 5379, 0, 3073, 5395, 0, 8961, 5407, 0, 4609, 5442,
+    0, 6657, 5460, 0, 3841, 5486, 0, 8961, 5501, 0, 9217, 5536,
+    0, 4, 34, 870, 874, 878, 2, 4865, 5572, 0, 2, 5377,
+    5591, 0, 0, 14337, 5612, 0, 16897, 5668, 0, 2817, 5734, 2,
+    1025, 226, 258, 0, 2049, 5745, 0, 4353, 5753, 0, 4865, 5770,
+    2, 769, 5789, 258, 0, 4, 34, 910, 916, 922, 2305, 5792,
+    2, 2305, 2725, 0, 2305, 5792, 2, 2561, 2734, 0, 0, 6145,
+    5801, 0, 2305, 5825, 2, 0, 9985, 5834, 0, 4, 34, 938,
+    942, 946, 2, 14593, 5873, 0, 2, 15873, 5930, 0, 0, 5889,
+    5992, 0, 4, 34, 955, 959, 963, 2, 5121, 6015, 0, 2,
+    6145, 6035, 0, 0, 1281, 6059, 0, 1793, 6064, 0, 1281, 6071,
+    0, 1793, 6076, 0, 5633, 6083, 0, 4097, 6105, 0, 513, 6121,
+    0, 3585, 6123, 0, 32769, 6137, 0, 3841, 6265, 0, 6401, 6280,
+    0, 37889, 6305, 0, 1537, 6453, 0, 8449, 6459, 0, 17409, 6492,
+    0, 12801, 6560, 0, 16385, 6610, 0, 10753, 6674, 0, 14337, 6716,
+    0, 19201, 6772, 0, 11777, 6847, 0, 26113, 6893, 0, 39937, 6995,
+    0, 7169, 7151, 2, 0, 13313, 7179, 0, 30465, 7231, 0, 28929,
+    7350, 0, 1537, 7463, 0, 37377, 7469, 0, 5121, 7615, 0, 2049,
+    7635, 0, 5633, 7643, 0, 2561, 7665, 0, 4097, 7675, 0, 1793,
+    7691, 0, 2049, 7698, 0, 4353, 7706, 0, 4865, 7723, 0, 3585,
+    7742, 0, 1537, 7756, 0, 8961, 7762, 0, 15617, 7797, 0, 5377,
+    7858, 0, 1537, 7879, 0, 33537, 7885, 0, 6401, 8016, 2, 11521,
+    8041, 0, 5121, 8086, 0, 2049, 8106, 0, 3841, 8114, 2, 257,
+    8129, 258, 0, 4097, 8130, 2, 1025, 226, 258, 257, 8146, 0,
+    56065, 8147, 0, 2049, 8366, 0, 3329, 8374, 0, 3841, 8387, 0,
+    4097, 8402, 0, 6657, 8418, 0, 3585, 8444, 0, 4609, 8458, 0,
+    5889, 8476, 0, 9473, 8499, 0, 6145, 8536, 0, 2817, 8560, 0,
+    4, 34, 1169, 1173, 1177, 1537, 8571, 2, 0, 1793, 8577, 2,
+    0, 0, 5121, 8584, 0, 6913, 8604, 0, 14337, 8631, 0, 3841,
+    8687, 0, 7681, 8702, 0, 2561, 8732, 0, 7681, 8742, 0, 9217,
+    8772, 0, 2561, 8808, 0, 2049, 8106, 0, 2049, 8818, 0, 2049,
+    8106, 0, 2049, 8826, 0, 1793, 8834, 0, 3329, 8841, 0, 513,
+    6121, 0, 3585, 8854, 0, 5377, 8868, 0, 4609, 8889, 0, 3073,
+    8907, 0, 5633, 8919, 0, 9217, 8941, 0, 1281, 8977, 2, 0,
+    1281, 8977, 2, 2817, 8982, 0, 1281, 8977, 2, 3585, 8993, 258,
+    257, 8129, 514, 0, 4353, 9007, 2, 1025, 226, 258, 257, 8146,
+    0, 3073, 9024, 0, 1025, 9036, 2, 16385, 9040, 0, 12289, 9104,
+    2, 513, 9152, 0, 1793, 9154, 2, 17153, 9161, 0, 257, 9228,
+    2, 29185, 9229, 0, 2561, 9343, 2, 17409, 9353, 0, 257, 9228,
+    2, 21761, 9421, 0, 257, 9228, 2, 17921, 9506, 0, 1281, 9576,
+    2, 23553, 9581, 0, 257, 9228, 2, 25345, 9673, 0, 6913, 9772,
+    2, 7681, 9799, 0, 8961, 9829, 2, 15617, 9864, 0, 7425, 9925,
+    2, 12545, 9954, 0, 257, 9228, 2, 22273, 10003, 0, 17409, 10090,
+    2, 513, 9152, 0, 18945, 10158, 0, 9729, 10232, 2, 26369, 10270,
+    0, 5889, 10373, 2, 17921, 10396, 0, 9217, 10466, 2, 13313, 10502,
+    0, 1793, 10554, 2, 22785, 10561, 0, 1025, 10650, 0, 29185, 10654,
+    0, 25857, 10768, 0, 257, 9228, 2, 17921, 10869, 0, 26369, 10939,
+    0, 29185, 11042, 0, 10497, 11156, 2, 12545, 11197, 0, 27137, 11246,
+    2, 513, 9152, 0, 24321, 11352, 0, 1281, 11447, 2, 17153, 11452,
+    0, 7937, 11519, 2, 13825, 11550, 0, 23809, 11604, 0, 2561, 11697,
+    2, 19457, 11707, 0, 8961, 11783, 2, 13057, 11818, 0, 17921, 11869,
+    0, 18689, 11939, 0, 26369, 12012, 2, 513, 9152, 0, 2817, 12115,
+    2, 18945, 12126, 0, 3073, 12200, 0, 4, 34, 1476, 1482, 1488,
+    257, 12212, 2, 2305, 2725, 0, 257, 12212, 2, 2561, 2734, 0,
+    0, 9985, 12213, 0, 257, 4051, 2, 1793, 12252, 0, 4865, 12259,
+    0, 3329, 12278, 0, 15105, 12291, 0, 13313, 12350, 0, 2817, 12402,
+    2, 0, 4353, 12413, 0, 22785, 12430, 0, 20737, 12519, 0, 1793,
+    12600, 2, 257, 12607, 0, 9473, 12608, 0, 3585, 12645, 0, 5121,
+    12659, 0, 13313, 12679, 0, 4353, 12731, 0, 5633, 12748, 0, 10753,
+    12770, 0, 4097, 12812, 0, 10241, 12828, 0, 7937, 12868, 0, 3841,
+    12899, 0, 3073, 12914, 0, 4353, 12926, 0, 3841, 12943, 2, 257,
+    12958, 0, 4097, 12959, 0, 10497, 12975, 0, 5889, 13016, 0, 4609,
+    13039, 0, 2561, 13057, 0, 4865, 13067, 0, 1793, 13086, 0, 2049,
+    13093, 0, 2561, 13101, 0, 3329, 13111, 0, 14337, 13124, 0, 2049,
+    13180, 0, 12289, 13188, 0, 2049, 13236, 0, 1793, 13244, 0, 2,
+    2049, 13251, 0, 1537, 13259, 0, 2561, 13265, 0, 2561, 13275, 0,
+    14081, 13285, 0, 4865, 13340, 0, 1537, 13359, 0, 3329, 13365, 0,
+    2305, 13378, 0, 3073, 13387, 0, 3073, 13399, 0, 5377, 13411, 2,
+    0, 4609, 13432, 0, 257, 9228, 2, 16897, 13450, 0, 25089, 13516,
+    0, 7937, 13614, 0, 15105, 13645, 0, 5121, 13704, 2, 18433, 13724,
+    0, 8193, 13796, 0, 9729, 13828, 0, 16897, 13866, 0, 4, 34,
+    1695, 1699, 1703, 2, 1537, 13932, 0, 2, 1793, 13938, 0, 0,
+    26369, 13945, 0, 4609, 14048, 0, 4, 34, 1715, 1719, 1723, 2,
+    2305, 2725, 0, 2, 2561, 2734, 0, 0, 3585, 14066, 0, 4865,
+    14080, 0, 4609, 14099, 0, 4353, 14117, 0, 3841, 14134, 0, 12033,
+    14149, 0, 31745, 14196, 0, 8705, 14320, 0, 7169, 14354, 2, 1025,
+    226, 258, 1793, 13938, 0, 2, 1025, 226, 258, 15361, 14382, 0,
+    2, 1025, 226, 258, 8961, 14442, 0, 2, 3329, 14477, 258, 1025,
+    226, 514, 0, 13313, 14490, 0, 6913, 14542, 0, 4097, 14569, 0,
+    16129, 14585, 0, 12033, 14648, 0, 5633, 14695, 0, 20225, 14717, 0,
+    3585, 14796, 0, 3841, 14810, 0, 18433, 14825, 0, 12801, 14897, 0,
+    17921, 14947, 0, 11265, 15017, 0, 11265, 15061, 0, 23041, 15105, 0,
+    15617, 15195, 0, 16129, 15256, 0, 8449, 15319, 0, 14081, 15352, 0,
+    12033, 15407, 0, 24065, 15454, 0, 19969, 15548, 0, 23041, 15626, 0,
+    2561, 15716, 0, 9985, 15726, 0, 5889, 15765, 0, 4609, 15788, 0,
+    4353, 15806, 0, 13313, 15823, 0, 6145, 15875, 0, 3841, 15899, 0,
+    5377, 15914, 2, 0, 5377, 15935, 0, 8449, 15956, 0, 7169, 15989,
+    0, 5121, 16017, 0, 3841, 16037, 0, 15873, 16052, 0, 22273, 16114,
+    0, 2561, 16201, 2, 0, 2561, 16211, 0, 1537, 16221, 0, 1537,
+    16227, 0, 1793, 16233, 0, 6401, 16240, 0, 21505, 16265, 0, 6145,
+    16349, 2, 0, 7169, 16373, 0, 4609, 16401, 0, 8449, 16419, 0,
+    4, 34, 1937, 1941, 1945, 2, 12801, 16452, 0, 2, 14337, 16502,
+    0, 0, 4353, 16558, 0, 7169, 16575, 0, 2561, 16603, 2, 0,
+    2817, 16613, 0, 10753, 16624, 0, 4, 34, 1967, 1971, 1975, 2,
+    4609, 16666, 0, 2, 4865, 16684, 0, 0, 4, 34, 1981, 1984,
+    1990, 6145, 16703, 0, 4609, 16727, 2, 2561, 2734, 0, 0, 12033,
+    16745, 0, 2561, 16792, 0, 19201, 16802, 0, 5377, 16877, 0, 5121,
+    16898, 2, 257, 16918, 0, 7425, 16919, 0, 4, 34, 2017, 2021,
+    2025, 2, 1537, 13932, 0, 2, 1793, 13938, 0, 769, 16948, 258,
+    0, 4, 34, 2034, 2038, 2042, 2, 6913, 16951, 0, 2, 7681,
+    16978, 0, 0, 27649, 17008, 0, 10753, 17116, 0, 2049, 17158, 0,
     4, 34, 2057, 2061, 2065, 2, 2305, 2725, 0, 2, 2561, 2734,
-    0, 769, 16939, 258, 0, 8449, 17157, 0, 6145, 17190, 0, 19969,
-    17214, 0, 3073, 17292, 0, 27393, 17304, 0, 3841, 17411, 0, 5889,
-    17426, 0, 6657, 17449, 0, 15105, 17475, 0, 12545, 17534, 0, 8449,
-    6458, 0, 10241, 17583, 0, 23809, 17623, 0, 7937, 17716, 0, 29185,
-    17747, 0, 3841, 17861, 2, 0, 1793, 17876, 0, 14337, 17883, 0,
-    2561, 7664, 0, 16385, 17939, 0, 7169, 18003, 0, 3329, 18031, 0,
-    3073, 18044, 0, 11777, 18056, 0, 2, 9217, 18102, 0, 2, 6145,
-    18138, 0, 2, 4865, 18162, 0, 2, 5377, 18181, 0, 2, 3329,
-    18202, 0, 769, 18215, 2, 769, 16939, 258, 0, 5633, 18218, 0,
-    2, 5889, 18240, 0, 3329, 18263, 0, 20481, 18276, 0, 7425, 18356,
-    0, 5889, 18385, 0, 10497, 18408, 0, 12033, 18449, 0, 2305, 18496,
-    0, 7425, 18505, 0, 16129, 18534, 0, 2, 2561, 18597, 258, 5633,
-    18607, 0, 5377, 18629, 0, 13313, 18650, 0, 11265, 18702, 0, 2305,
-    18496, 0, 3841, 18746, 0, 1537, 18761, 0, 2, 4097, 18767, 258,
-    0, 7681, 18783, 0, 4, 34, 2241, 2245, 2249, 2, 13569, 18813,
-    0, 2, 15361, 18866, 0, 0, 4865, 18926, 0, 3073, 18945, 0,
-    2817, 18957, 0, 3073, 18968, 0, 6145, 18980, 0, 1537, 19004, 0,
-    1537, 19010, 0, 5121, 19016, 0, 2, 11265, 19036, 0, 2, 5377,
-    19080, 0, 30465, 19101, 0, 27393, 19220, 0, 28673, 19327, 0, 27137,
-    19439, 0, 11009, 19545, 0, 16385, 19588, 0, 24833, 19652, 0, 5121,
-    19749, 0, 2, 3585, 19769, 0, 4353, 19783, 0, 34817, 19800, 0,
-    25857, 19936, 0, 4353, 20037, 0, 19201, 20054, 0, 3841, 20129, 0,
-    12033, 20144, 0, 2305, 20191, 0, 4097, 20200, 0, 257, 9227, 2,
-    33281, 20216, 0, 10753, 20346, 0, 4353, 20388, 0, 7169, 20405, 0,
-    2305, 20433, 2, 1025, 226, 258, 257, 8145, 0, 4609, 20442, 2,
-    1025, 226, 258, 0, 1793, 20460, 0, 1281, 20467, 0, 3073, 20472,
-    0, 2305, 20484, 2, 257, 12960, 0, 2305, 20493, 0, 3841, 20502,
-    0, 18433, 20517, 0, 4097, 20589, 0, 4609, 20605, 0, 2, 9985,
-    20623, 0, 2, 2561, 20662, 0, 5121, 20672, 0, 18689, 20692, 0,
-    4609, 20765, 0, 9985, 20783, 0, 1793, 20822, 0, 257, 9227, 2,
-    30977, 20829, 0, 4865, 20950, 0, 4, 35, 2436, 2439, 2445, 2451,
-    4097, 20969, 0, 1793, 20985, 2, 2305, 20992, 0, 1793, 20985, 2,
-    2817, 21001, 0, 0, 4, 35, 2458, 2461, 2465, 2469, 7681, 21012,
-    0, 2, 4353, 21042, 0, 2, 5121, 21059, 0, 0, 4353, 21079,
-    0, 3585, 21096, 0, 4353, 21110, 0, 4865, 21127, 2, 30721, 21146,
-    2, 257, 552, 0, 4353, 21266, 0, 21761, 21283, 0, 3585, 21368,
-    0, 4353, 21382, 0, 4609, 21399, 0, 5121, 21417, 0, 6913, 21437,
-    0, 3585, 21464, 0, 6401, 21478, 0, 2, 1537, 21503, 0, 14849,
-    21509, 0, 22529, 21567, 0, 24321, 21655, 0, 9473, 21750, 0, 14849,
-    21787, 0, 4865, 21845, 2, 513, 9151, 0, 3329, 21864, 0, 3329,
-    21877, 0, 7425, 21890, 0, 2817, 21919, 0, 8449, 21930, 0, 7937,
-    21963, 0, 4353, 21994, 2, 12801, 22011, 0, 10753, 22061, 0, 1793,
-    22103, 0, 3841, 22110, 0, 8449, 22125, 0, 11009, 22158, 0, 2,
-    2561, 22201, 258, 1025, 226, 514, 0, 3585, 22211, 0, 4, 34,
-    2595, 2599, 2603, 2, 1537, 13927, 0, 2, 1793, 13933, 0, 0,
-    3329, 22225, 0, 17153, 22238, 0, 16129, 22305, 0, 11777, 22368, 0,
-    2817, 22414, 2, 257, 12960, 0, 16897, 22425, 0, 38657, 22491, 0,
-    8705, 22642, 0, 11777, 22676, 0, 17153, 22722, 0, 20225, 22789, 0,
-    23553, 22868, 0, 1025, 22960, 2, 0, 1025, 22960, 2, 769, 22964,
-    258, 0, 4353, 22967, 0, 1793, 22984, 0, 3073, 22991, 0, 3841,
-    23003, 0, 4, 35, 2672, 2675, 2679, 2683, 4609, 23018, 0, 2,
-    1537, 2683, 0, 2, 1793, 2689, 0, 0, 28673, 23036, 0, 5377,
-    23148, 0, 18177, 23169, 0, 4, 34, 2698, 2702, 2706, 2, 7937,
-    23240, 0, 2, 9217, 23271, 0, 0, 6401, 23307, 0, 4353, 23332,
-    0, 5633, 23349, 2, 0, 9217, 23371, 0, 5633, 23407, 0, 8961,
-    23429, 0, 4097, 23464, 0, 4, 35, 2735, 2738, 2742, 2746, 6145,
-    23480, 0, 2, 4353, 23504, 0, 2, 4865, 23521, 0, 0, 5121,
-    23540, 0, 24321, 23560, 0, 2817, 23655, 0, 4097, 23666, 0, 2817,
-    23682, 2, 1025, 226, 258, 0, 4353, 23693, 0, 4353, 23710, 0,
-    12545, 23727, 0, 4, 34, 2780, 2784, 2788, 2, 5633, 23776, 0,
-    2, 6145, 23798, 0, 0, 4353, 23822, 0, 4097, 23839, 0, 3585,
-    23855, 4, 34, 2802, 2806, 2810, 2, 1537, 2683, 0, 2, 1793,
-    2689, 0, 0, 3585, 23855, 2, 1025, 226, 258, 1793, 2689, 0,
-    3585, 23855, 4, 34, 2827, 2831, 2835, 2, 2561, 23869, 0, 2,
-    2817, 23879, 0, 0, 4, 34, 2841, 2844, 2850, 8961, 23890, 0,
-    2817, 23925, 2, 7169, 23936, 0, 0, 2305, 23964, 0, 2817, 23973,
-    0, 4865, 23984, 0, 1537, 24003, 0, 10497, 24009, 0, 2, 4609,
-    24050, 258, 7425, 24068, 514, 0, 3329, 24097, 2, 257, 12960, 0,
-    1793, 24110, 0, 4, 34, 2888, 2892, 2896, 2, 7937, 24117, 0,
-    2, 8449, 24148, 0, 0, 257, 9227, 2, 7681, 24181, 0, 2,
-    1025, 24211, 258, 769, 16939, 514, 0, 5633, 24215, 0, 3073, 24237,
-    0, 29185, 24249, 0, 6657, 24363, 0, 12289, 24389, 0, 26369, 24437,
-    0, 7681, 24540, 2, 257, 24570, 0, 6401, 24571, 0, 3329, 24596,
-    0, 13313, 24609, 0, 14337, 24661, 0, 13825, 24717, 0, 22273, 24771,
-    0, 1537, 24858, 2, 0, 4865, 24864, 0, 17921, 24883, 0, 2817,
-    24953, 0, 7681, 24964, 0, 8705, 24994, 0, 8705, 25028, 0, 3329,
-    25062, 0, 6657, 25075, 0, 5889, 25101, 0, 6145, 25124, 0, 5377,
-    25148, 0, 4353, 25169, 0, 4609, 25186, 0, 21505, 25204, 0, 13569,
-    25288, 0, 2817, 25341, 2, 257, 12960, 0, 7425, 25352, 0, 5121,
-    25381, 2, 257, 12960, 0, 16897, 25401, 0, 9729, 25467, 0, 9729,
-    25505, 0, 8961, 25543, 0, 10753, 25578, 0, 10497, 25620, 2, 257,
-    16909, 0, 32513, 25661, 0, 6401, 25788, 0, 28417, 25813, 0, 9217,
-    25924, 2, 0, 8449, 25960, 2, 0, 8705, 25993, 2, 0, 19713,
-    26027, 0, 11009, 26104, 2, 0, 21505, 26147, 0, 21761, 26231, 0,
-    8449, 26316, 2, 11009, 26349, 0, 15105, 26392, 0, 5121, 26451, 0,
-    30465, 26471, 0, 2049, 26590, 0, 7681, 26598, 0, 4865, 26628, 2,
-    257, 16909, 0, 4353, 26647, 0, 3585, 26664, 0, 4609, 26678, 0,
-    14337, 26696, 0, 7937, 26752, 0, 11009, 26783, 0, 6657, 26826, 0,
-    1793, 26852, 2, 257, 16909, 0, 8961, 26859, 0, 2049, 26894, 2,
-    1793, 26902, 258, 769, 26909, 0, 3841, 26912, 0, 2305, 26927, 2,
-    3841, 26936, 258, 769, 26909, 0, 4097, 26951, 2, 0, 5889, 26967,
-    0, 2561, 26990, 2, 0, 2049, 27000, 0, 2305, 27008, 0, 4097,
-    27017, 0, 7425, 27033, 2, 0, 6913, 27062, 0, 8449, 27089, 0,
-    13057, 27122, 0, 12289, 27173, 0, 2049, 27221, 2, 3585, 27229, 258,
-    257, 16909, 0, 4865, 27243, 0, 1793, 27262, 2, 769, 16939, 258,
-    0, 4865, 27269, 0, 23297, 27288, 0, 11265, 27379, 0, 8961, 27423,
-    2, 0, 2049, 27458, 2, 0, 1281, 27466, 2, 11777, 27471, 0,
-    6657, 27517, 0, 3329, 27543, 0, 5633, 27556, 0, 4097, 27578, 0,
-    5889, 27594, 2, 0, 1793, 27617, 2, 0, 14081, 27624, 0, 2305,
-    20493, 0, 2, 5121, 27679, 0, 7425, 27699, 0, 3329, 27728, 0,
-    17409, 27741, 0, 8193, 27809, 0, 15617, 27841, 0, 3585, 27902, 0,
-    2561, 27916, 0, 3841, 27926, 0, 2, 769, 27941, 0, 34049, 27944,
-    0, 4097, 28077, 0, 4609, 28093, 0, 9985, 28111, 0, 3073, 28150,
-    0, 5889, 28162, 2, 257, 12609, 0, 2817, 28185, 0, 19201, 28196,
-    0, 1025, 28271, 0, 4097, 28275, 2, 0, 7169, 28291, 0, 2049,
-    28319, 0, 3329, 28327, 0, 11009, 28340, 0, 4353, 28383, 0, 9217,
-    28400, 0, 1537, 28436, 0, 2561, 28442, 0, 3841, 28452, 0, 8961,
-    28467, 0, 2305, 28502, 2, 3585, 28511, 0, 3841, 28525, 0, 1281,
-    28540, 0, 4, 34, 3367, 3371, 3375, 2, 1281, 28545, 0, 2,
-    1793, 28550, 0, 0, 3329, 28557, 0, 36609, 28570, 0, 5121, 28713,
-    0, 3329, 28733, 0, 2305, 28746, 0, 13057, 28755, 0, 3585, 28806,
-    0, 4, 34, 3402, 3406, 3410, 2, 2049, 28820, 0, 2, 2305,
-    28828, 0, 769, 16939, 258, 4609, 28837, 0, 6657, 28855, 0, 5633,
-    28881, 0, 12801, 28903, 0, 6145, 28953, 0, 11521, 28977, 0, 9217,
-    29022, 0, 4097, 29058, 2, 11009, 29074, 0, 2049, 29117, 2, 0,
-    3073, 29125, 2, 0, 2305, 29137, 2, 0, 3073, 29146, 2, 0,
-    6913, 29158, 0, 3329, 29185, 2, 1025, 226, 258, 2305, 28828, 0,
-    2049, 29198, 0, 7425, 29206, 2, 3585, 29235, 258, 0, 12289, 29249,
-    0, 4353, 29297, 0, 4, 34, 3489, 3493, 3497, 2, 4097, 29314,
-    0, 2, 4609, 29330, 0, 0, 3841, 29348, 0, 22785, 29363, 0,
-    2305, 29452, 2, 513, 29461, 0, 6913, 29463, 0, 11777, 29490, 0,
-    1537, 29536, 0, 3841, 29542, 0, 8193, 29557, 0, 2561, 29589, 0,
-    3585, 29599, 0, 14593, 29613, 0, 8193, 29670, 0, 14337, 29702, 0,
-    2, 1025, 226, 258, 4609, 28837, 0, 6145, 29758, 0, 4097, 29782,
-    0, 4, 34, 3558, 3562, 3566, 2, 1793, 29798, 0, 2, 2305,
-    29805, 0, 0, 5121, 29814, 0, 5377, 29834, 0, 4097, 29855, 0,
-    14593, 29871, 0, 1793, 29928, 0, 15105, 29935, 0, 5121, 29994, 0,
-    16897, 30014, 0, 2561, 30080, 0, 1025, 28271, 0, 4353, 30090, 0,
-    3841, 30107, 0, 4353, 30122, 0, 31489, 30139, 0, 4, 34, 3614,
-    3617, 3621, 8193, 30262, 0, 2, 6657, 30294, 0, 0, 6145, 30320,
-    0, 4609, 30344, 0, 4353, 30362, 0, 4, 35, 3637, 3640, 3646,
-    3652, 5889, 30379, 0, 2049, 30402, 2, 2049, 28820, 0, 2049, 30402,
-    2, 2305, 28828, 0, 0, 21761, 30410, 0, 8449, 30495, 0, 20993,
-    30528, 0, 4, 34, 3667, 3671, 3675, 2, 6913, 30610, 0, 2,
-    7425, 30637, 0, 0, 4865, 30666, 0, 1793, 30685, 0, 2305, 30692,
-    0, 1025, 30701, 0, 3841, 30705, 0, 5633, 30720, 0, 19201, 30742,
-    0, 1537, 30817, 0, 2, 11777, 30823, 0, 4353, 30869, 2, 12033,
-    30886, 0, 2, 7169, 30933, 0, 3585, 30961, 0, 4, 35, 3723,
-    3726, 3732, 3738, 6145, 30975, 0, 4865, 30999, 2, 1793, 31018, 0,
-    5121, 31025, 2, 2049, 31045, 0, 0, 5121, 31053, 0, 17409, 31073,
-    0, 2817, 31141, 2, 0, 2305, 31152, 0, 1281, 31161, 0, 2561,
-    31166, 0, 769, 31176, 0, 2, 2305, 29805, 0, 1793, 31179, 0,
-    10497, 31186, 0, 4097, 31227, 0, 2305, 31243, 0, 2049, 31252, 0,
-    3073, 31260, 0, 2305, 31272, 0, 3329, 31281, 0, 1793, 31294, 0,
-    15361, 31301, 0, 19713, 31361, 0, 7169, 31438, 0, 11265, 31466, 0,
-    10241, 31510, 0, 1281, 31550, 0, 5633, 31555, 0, 2, 769, 16939,
-    258, 0, 3329, 31577, 2, 10753, 31590, 0, 4097, 31632, 0, 4353,
-    31648, 2, 0, 4353, 31665, 0, 2049, 31682, 0, 3073, 31690, 2,
-    4097, 31702, 0, 12289, 31718, 0, 1537, 31766, 0, 3841, 22110, 0,
-    6657, 31772, 2, 257, 552, 0, 4, 34, 3863, 3866, 3870, 5377,
-    31798, 0, 2, 3585, 31819, 0, 0, 3585, 31833, 0, 7937, 31847,
-    0, 4865, 31878, 2, 0, 2561, 31897, 2, 1793, 3377, 0, 6145,
-    31907, 2, 2049, 31931, 0, 2817, 31939, 0, 10497, 31950, 0, 257,
-    4051, 2, 3841, 31991, 0, 2305, 32006, 2, 1025, 32015, 258, 0,
-    4097, 32019, 0, 4353, 32035, 0, 1537, 32052, 0, 4609, 32058, 0,
-    8449, 32076, 0, 12033, 32109, 0, 3329, 32156, 0, 4, 34, 3938,
-    3944, 3950, 257, 4051, 2, 3329, 32169, 0, 257, 4051, 2, 3841,
-    32182, 0, 0, 4, 34, 3956, 3960, 3964, 2, 6145, 32197, 0,
-    2, 6401, 32221, 0, 0, 3329, 32246, 0, 4609, 32259, 0, 38401,
-    32277, 0, 2305, 32427, 0, 5889, 32436, 0, 12545, 32459, 0, 4,
-    34, 3988, 3994, 4000, 1537, 8570, 2, 8705, 32508, 0, 1793, 8576,
-    2, 8961, 32542, 0, 0, 5121, 32577, 0, 4865, 32597, 0, 12801,
-    32616, 0, 2, 769, 22964, 258, 2049, 32666, 514, 1793, 3377, 0,
-    4097, 32674, 0, 5121, 32690, 0, 2049, 32710, 0, 1537, 32718, 0,
-    2817, 32724, 0, 4, 34, 4040, 4044, 4048, 2, 1025, 2826, 0,
-    2, 1281, 2830, 0, 0, 1025, 32735, 2, 513, 0, 258, 1793,
-    3377, 0, 5377, 32739, 0, 10753, 32760, 0, 5121, 32802, 0, 3073,
-    32822, 0, 5121, 32834, 0, 4, 34, 4078, 4090, 4102, 2049, 32854,
-    2, 4097, 32862, 258, 257, 32878, 514, 257, 16909, 0, 2305, 32879,
-    2, 4353, 32888, 258, 257, 32878, 514, 257, 16909, 0, 0, 5889,
-    32905, 0, 7681, 32928, 0, 4097, 32958, 0, 4, 34, 4117, 4129,
-    4141, 3073, 32974, 2, 4097, 32862, 258, 257, 32878, 514, 257, 16909,
-    0, 3073, 32974, 2, 4353, 32888, 258, 257, 32878, 514, 257, 16909,
-    0, 0, 5377, 32986, 0, 3585, 33007, 0, 5889, 33021, 0, 4609,
-    33044, 2, 0, 10497, 33062, 0, 3073, 33103, 0, 6401, 33115, 2,
-    1793, 3377, 0, 5633, 33140, 0, 4, 34, 4175, 4179, 4183, 2,
-    6913, 33162, 0, 2, 7425, 33189, 0, 0, 5377, 33218, 0, 4609,
-    33239, 2, 7425, 33257, 258, 0, 2561, 33286, 2, 17153, 33296, 0,
-    6913, 33363, 0, 2049, 33390, 0, 7169, 33398, 0, 7937, 33426, 0,
-    43009, 33457, 0, 2305, 33625, 2, 0, 15873, 33634, 0, 4353, 33696,
-    0, 1025, 33713, 2, 769, 22964, 258, 0, 6657, 33717, 0, 8705,
-    33743, 0, 6657, 33777, 0, 2, 2049, 33803, 0, 1793, 33811, 2,
-    1025, 226, 258, 0, 20481, 33818, 0, 2, 2817, 33898, 258, 1025,
-    226, 514, 0, 4609, 33909, 0, 13057, 33927, 0, 6657, 33978, 0,
-    2305, 34004, 0, 2049, 17149, 0, 1537, 34013, 0, 9217, 34019, 0,
-    3585, 34055, 0, 1793, 31294, 0, 2305, 34069, 0, 2305, 34078, 0,
-    1537, 34087, 0, 3841, 34093, 0, 1537, 34108, 2, 0, 2561, 16783,
-    0, 513, 34114, 0, 2305, 34116, 0, 1793, 20822, 0, 3585, 34125,
-    0, 1537, 34139, 0, 2561, 34145, 0, 3073, 34155, 0, 769, 34167,
-    0, 1025, 34170, 0, 5889, 34174, 0, 6913, 34197, 0, 2305, 28502,
-    2, 0, 34049, 34224, 0, 2305, 28502, 2, 257, 12609, 0, 4,
-    35, 4361, 4364, 4368, 4372, 1537, 34357, 0, 2, 1793, 29798, 0,
-    2, 2305, 29805, 0, 0, 6657, 34363, 0, 4865, 34389, 0, 2,
-    3841, 34408, 0, 4609, 34423, 2, 0, 2305, 34441, 2, 0, 2305,
-    34450, 2, 0, 2305, 34450, 2, 1025, 226, 258, 0, 1281, 34459,
-    2, 0, 2049, 34464, 0, 4, 33, 4414, 4417, 4421, 2817, 34472,
-    0, 3585, 34483, 2, 0, 0, 6913, 34497, 0, 24577, 34524, 0,
-    4865, 34620, 0, 6145, 34639, 0, 2561, 34663, 0, 26113, 34673, 0,
-    7681, 34775, 0, 6401, 34805, 0, 4, 35, 4452, 4455, 4459, 4463,
-    4865, 34830, 0, 2, 2049, 34849, 0, 2, 2305, 34857, 0, 0,
-    7425, 34866, 0, 12801, 34895, 0, 14081, 34945, 0, 8449, 6458, 0,
-    9729, 35000, 0, 10497, 35038, 0, 3585, 35079, 0, 12545, 35093, 0,
-    4609, 35142, 0, 8449, 35160, 0, 2561, 35193, 0, 4353, 35203, 0,
-    5633, 35220, 0, 3329, 27728, 0, 5633, 35242, 0, 4609, 35264, 0,
-    5633, 35282, 0, 6657, 35304, 0, 10497, 35330, 0, 2817, 35371, 0,
-    1281, 35382, 0, 4353, 35387, 0, 4353, 35404, 0, 2049, 35421, 0,
-    7425, 35429, 0, 11777, 35458, 0, 4, 34, 4547, 4551, 4555, 2,
-    2305, 35504, 0, 2, 2561, 35513, 0, 0, 5377, 35523, 0, 3073,
-    35544, 2, 0, 3585, 35556, 2, 0, 2305, 35570, 0, 13313, 35579,
-    0, 7169, 35631, 0, 6913, 35659, 0, 3841, 35686, 0, 2817, 35701,
-    0, 3841, 35712, 0, 4865, 35727, 0, 4609, 35746, 0, 3841, 35764,
-    0, 7937, 35779, 0, 8961, 35810, 0, 3585, 34125, 0, 5121, 35845,
-    0, 4, 34, 4614, 4618, 4622, 2, 2049, 35865, 0, 2, 2305,
-    35873, 0, 0, 2817, 21919, 0, 2049, 35882, 0, 4609, 35890, 0,
-    2817, 35908, 0, 2817, 35919, 0, 3841, 35930, 0, 2561, 35945, 0,
-    2049, 35955, 0, 2817, 35963, 0, 2817, 35974, 0, 3073, 35985, 0,
-    3841, 35997, 0, 3073, 36012, 0, 3585, 36024, 0, 4865, 36038, 0,
-    4865, 36057, 0, 4353, 36076, 0, 4865, 36093, 0, 2049, 36112, 0,
-    769, 36120, 0, 1793, 36123, 0, 3841, 36130, 0, 4865, 36145, 0,
-    3329, 36164, 0, 3073, 36177, 0, 1537, 36189, 0, 2305, 36195, 0,
-    1537, 36204, 0, 1793, 36210, 0, 1281, 36217, 0, 1281, 36222, 0,
-    2305, 36227, 0, 2817, 36236, 0, 1281, 36247, 0, 2817, 36252, 0,
-    2305, 36263, 0, 2817, 36272, 0, 4865, 36283, 0, 6913, 36302, 0,
-    4097, 36329, 0, 3585, 36345, 0, 1537, 36359, 0, 2049, 36365, 0,
-    1025, 36373, 0, 1537, 36377, 0, 2049, 36383, 0, 1793, 36391, 0,
-    2305, 36398, 0, 2561, 36407, 0, 3329, 36417, 0, 1281, 36430, 0,
-    1025, 36435, 0, 1537, 36439, 0, 1537, 36445, 0, 3585, 36451, 0,
-    2817, 36465, 0, 2305, 36476, 0, 2561, 36485, 0, 4609, 36495, 0,
-    18689, 36513, 0, 10241, 36586, 0, 4, 32, 4810, 4816, 5121, 36626,
-    2, 3329, 36646, 0, 0, 2049, 36659, 0, 15361, 36667, 0, 4,
-    32, 4827, 4831, 2, 6145, 36727, 0, 769, 16939, 258, 0, 2305,
-    36751, 0, 4, 34, 4843, 4847, 4851, 2, 2305, 2725, 0, 2,
-    2561, 2734, 0, 769, 16939, 258, 513, 36760, 0, 4, 34, 4862,
-    4866, 4870, 2, 15617, 36762, 0, 2, 16897, 36823, 0, 0, 8449,
-    36889, 0, 15361, 36922, 0, 4, 34, 4882, 4888, 4894, 769, 18215,
-    2, 3073, 36982, 0, 769, 18215, 2, 3329, 36646, 0, 4097, 36994,
-    258, 0, 3329, 37010, 2, 0, 17153, 37023, 0, 5889, 37090, 0,
-    4865, 37113, 0, 5889, 37132, 0, 23297, 37155, 0, 5377, 37246, 0,
-    4097, 37267, 0, 5121, 37283, 0, 16385, 37303, 0, 4, 34, 4934,
-    4940, 4946, 2817, 23682, 2, 1537, 2683, 0, 2817, 23682, 2, 1793,
-    2689, 0, 0, 4, 35, 4953, 4957, 4964, 4971, 4097, 37367, 258,
-    0, 2817, 23682, 2, 4609, 37383, 258, 0, 2817, 23682, 2, 5121,
-    37401, 258, 0, 0, 8705, 37421, 0, 2, 1793, 37455, 0, 6401,
-    37462, 0, 2561, 37487, 0, 7425, 37497, 0, 2049, 37526, 0, 5377,
-    37534, 0, 5121, 37555, 0, 1537, 37575, 0, 6145, 37581, 0, 4097,
-    37605, 0, 3841, 37621, 0, 2049, 37636, 0, 2049, 37644, 2, 0,
-    4609, 37652, 0, 1025, 37670, 0, 2305, 37674, 2, 4097, 37683, 0,
-    5633, 37699, 0, 9985, 37721, 0, 6401, 37760, 0, 37889, 37785, 0,
-    2561, 16195, 2, 257, 12960, 0, 22785, 37933, 0, 18177, 38022, 0,
-    18177, 38093, 0, 21249, 38164, 0, 5121, 38247, 0, 2817, 38267, 0,
-    4865, 38278, 0, 22785, 38297, 0, 4353, 38386, 0, 5633, 38403, 0,
-    8193, 38425, 0, 5889, 38457, 0, 2305, 38480, 0, 50433, 38489, 0,
-    4865, 38686, 0, 4097, 38705, 0, 4865, 38721, 0, 6401, 38740, 0,
-    5377, 38765, 0, 5377, 38786, 0, 7425, 38807, 0, 14593, 38836, 0,
-    12801, 38893, 0, 8449, 38943, 0, 7425, 38976, 0, 17665, 39005, 0,
-    7425, 38976, 0, 3841, 39074, 0, 3841, 39074, 0, 10753, 39089, 0,
-    5633, 27556, 0, 4865, 39131, 0, 8705, 39150, 0, 3329, 39184, 0,
-    2305, 39197, 0, 769, 39206, 0, 13313, 39209, 0, 18177, 39261, 0,
-    39937, 39332, 0, 8961, 39488, 0, 33281, 39523, 0, 9217, 39653, 0,
-    5633, 39689, 0, 6913, 39711, 0, 5889, 39738, 0, 6657, 39761, 2,
-    257, 16909, 0, 3329, 39787, 0, 9473, 39800, 0, 13825, 39837, 0,
-    3073, 39891, 2, 8961, 39903, 0, 4, 34, 5207, 5213, 5219, 2817,
-    23682, 2, 6145, 39938, 0, 2817, 23682, 2, 6401, 39962, 0, 0,
-    1537, 39987, 0, 2305, 39993, 0, 1793, 40002, 0, 3329, 40009, 0,
-    12545, 40022, 0, 2561, 40071, 2, 257, 16909, 0, 2, 11265, 40081,
-    0, 5121, 40125, 0, 17153, 40145, 0, 4, 34, 5256, 5262, 5268,
-    2305, 40212, 2, 1793, 40221, 0, 2305, 40212, 2, 2049, 40228, 0,
-    0, 6401, 40236, 0, 4097, 40261, 0, 7937, 40277, 0, 4097, 40308,
-    0, 5889, 40324, 2, 257, 24570, 0, 7425, 40347, 2, 257, 24570,
-    0, 10753, 40376, 0, 3841, 40418, 0, 4609, 40433, 0, 1281, 40451,
-    0, 2305, 40456, 2, 4609, 40465, 0, 3329, 40483, 0, 9473, 40496,
-    0, 11009, 40533, 0, 9473, 40576, 0, 3841, 40613, 0, 3329, 40628,
-    0, 3585, 40641, 0, 2561, 40655, 2, 257, 8145, 0, 3585, 40665,
-    0, 4, 34, 5346, 5350, 5354, 2, 4353, 40679, 0, 2, 4865,
-    40696, 0, 0, 6145, 40715, 0, 3073, 40739, 2, 769, 22964, 258,
-    1793, 3054, 0, 3585, 40751, 0, 2305, 40765, 0, 1793, 273, 0,
-    2305, 40774, 0, 8193, 40783, 0, 4353, 40815, 0, 11265, 40832, 0,
-    4, 35, 5394, 5397, 5401, 5405, 4353, 40876, 0, 2, 3073, 40893,
-    0, 2, 3329, 40905, 0, 0, 4609, 40918, 0, 4, 34, 5414,
-    5418, 5422, 2, 1537, 40936, 0, 2, 1793, 40942, 0, 0, 12545,
-    40949, 0, 4865, 40998, 0, 3585, 41017, 0, 4, 34, 5437, 5441,
-    5445, 2, 5633, 41031, 0, 2, 6657, 41053, 0, 0, 6913, 41079,
-    0, 17665, 41106, 0, 4609, 41175, 0, 769, 16939, 2, 3585, 41193,
-    0, 1793, 41207, 0, 12289, 41214, 0, 4865, 41262, 0, 4, 34,
-    5475, 5481, 5487, 2817, 41281, 2, 1537, 3048, 0, 2817, 41281, 2,
-    1793, 3054, 0, 0, 4, 34, 5493, 5500, 5507, 1537, 8570, 2,
-    6913, 41292, 258, 0, 1793, 8576, 2, 7169, 41319, 258, 0, 0,
-    9217, 41347, 0, 2, 3841, 41383, 258, 2305, 41398, 0, 17153, 41407,
-    0, 15105, 41474, 0, 2, 257, 41533, 0, 3329, 41534, 0, 3585,
-    41547, 4, 34, 5538, 5542, 5546, 2, 1281, 41561, 0, 2, 1537,
-    41566, 0, 0, 3585, 41547, 2, 0, 6913, 41572, 2, 0, 1025,
-    41599, 2, 0, 1025, 41603, 2, 257, 32878, 258, 1281, 41607, 514,
-    769, 22964, 770, 0, 4, 34, 5577, 5581, 5585, 2, 5377, 41612,
-    0, 2, 5889, 41633, 0, 0, 4353, 41656, 0, 30209, 41673, 0,
-    12801, 41791, 2, 2817, 41841, 258, 6401, 41852, 0, 1537, 41877, 4,
-    34, 5608, 5612, 5616, 2, 1537, 41883, 0, 2, 1793, 3377, 0,
-    3585, 41889, 258, 0, 8193, 41903, 4, 34, 5627, 5631, 5635, 2,
-    1537, 41883, 0, 2, 1793, 3377, 0, 19457, 41935, 0, 3841, 42011,
-    0, 5889, 42026, 0, 2, 1281, 41607, 260, 34, 5652, 5656, 5660,
-    258, 2305, 42049, 0, 258, 2561, 42058, 0, 0, 2, 1281, 41607,
-    258, 257, 8128, 514, 1281, 41607, 770, 2305, 42068, 0, 4609, 42077,
-    0, 15617, 42095, 0, 2817, 42156, 2, 21505, 42167, 0, 4353, 42251,
-    0, 4097, 42268, 0, 3841, 42284, 0, 4865, 42299, 2, 0, 4,
-    34, 5704, 5710, 5716, 1793, 27617, 2, 2305, 2725, 0, 1793, 27617,
-    2, 2561, 2734, 0, 0, 19457, 42318, 0, 4097, 42394, 0, 2305,
-    42410, 2, 2305, 42419, 0, 2305, 42410, 2, 3585, 42428, 258, 2049,
-    42442, 0, 2561, 42450, 0, 8193, 42460, 0, 6401, 42492, 0, 2817,
-    42517, 2, 1025, 226, 260, 34, 5757, 5761, 5765, 258, 2305, 2725,
-    0, 258, 2561, 2734, 0, 2305, 42068, 0, 2817, 42528, 0, 10241,
-    42539, 2, 0, 5121, 42579, 0, 2305, 42599, 0, 1281, 42608, 2,
-    4865, 42613, 0, 22017, 42632, 0, 29185, 42718, 0, 6657, 42832, 0,
-    3329, 42858, 0, 1793, 42871, 2, 257, 16909, 0, 2561, 42878, 2,
-    0, 2049, 42888, 2, 0, 2049, 42896, 2, 0, 2305, 5824, 2,
-    0, 1025, 41603, 2, 257, 32878, 258, 0, 1025, 41603, 2, 257,
-    32878, 258, 513, 42904, 514, 3073, 42906, 0, 5633, 42918, 0, 4,
-    34, 5848, 5851, 5857, 10497, 42940, 0, 6401, 42981, 2, 5121, 43006,
-    0, 0, 16385, 43026, 0, 3073, 43090, 0, 4609, 43102, 0, 2561,
-    43120, 0, 2049, 43130, 0, 5633, 43138, 0, 4097, 43160, 0, 3073,
-    43176, 0, 4, 34, 5887, 5891, 5895, 2, 1537, 43188, 0, 2,
-    1793, 43194, 0, 0, 1793, 43201, 4, 34, 5903, 5907, 5911, 2,
-    1537, 41883, 0, 2, 1793, 3377, 0, 3329, 43208, 260, 34, 5918,
-    5922, 5926, 258, 2305, 2725, 0, 258, 2561, 2734, 0, 257, 12609,
-    0, 2561, 43221, 0, 2305, 43231, 0, 1537, 19010, 0, 2049, 43240,
-    0, 2305, 43248, 0, 1793, 43257, 0, 1793, 43264, 0, 2817, 43271,
-    0, 3585, 43282, 0, 9729, 43296, 2, 0, 5377, 43334, 0, 2561,
-    43355, 0, 4609, 43365, 0, 4097, 43383, 0, 4, 34, 5977, 5981,
-    5985, 2, 7169, 43399, 0, 2, 7681, 43427, 0, 0, 2049, 43457,
-    0, 4, 34, 5994, 5998, 6002, 2, 3841, 43465, 0, 2, 4353,
-    43480, 0, 0, 6145, 43497, 0, 2817, 43521, 0, 3, 1025, 226,
-    259, 4865, 18162, 0, 16385, 43532, 0, 11009, 43596, 0, 16129, 43639,
-    0, 513, 43702, 0, 3073, 43704, 0, 6913, 43716, 2, 769, 43743,
-    258, 257, 552, 0, 1793, 43746, 0, 30721, 43753, 0, 3841, 43873,
-    0, 4609, 43888, 2, 1025, 226, 258, 0, 5633, 43906, 0, 5633,
-    43928, 0, 4, 34, 6067, 6071, 6075, 2, 12033, 43950, 0, 2,
-    13057, 43997, 0, 0, 10753, 44048, 0, 4, 34, 6084, 6088, 6092,
-    2, 21761, 44090, 0, 2, 23041, 44175, 0, 0, 769, 31176, 0,
-    6401, 44265, 2, 13569, 44290, 0, 2305, 44343, 2, 0, 4097, 44352,
-    0, 5889, 44368, 0, 3329, 44391, 0, 2305, 44404, 2, 0, 4865,
-    44413, 0, 4353, 44432, 0, 10241, 44449, 0, 4097, 44489, 0, 4353,
-    44505, 0, 29441, 44522, 0, 5377, 44637, 0, 13313, 44658, 0, 13313,
-    44710, 0, 12289, 44762, 0, 8193, 44810, 0, 7169, 44842, 0, 7425,
-    44870, 0, 10241, 44899, 0, 9217, 44939, 0, 7681, 44975, 0, 2049,
-    45005, 0, 18177, 45013, 0, 5377, 45084, 0, 3073, 45105, 0, 3329,
-    45117, 0, 15617, 45130, 0, 5889, 45191, 0, 4097, 45214, 0, 4097,
-    45230, 0, 22273, 45246, 0, 5633, 45333, 0, 2049, 45355, 0, 5377,
-    45363, 0, 15361, 45384, 0, 4609, 45444, 0, 5377, 45462, 0, 3073,
-    45483, 0, 3841, 45495, 0, 3841, 45510, 0, 2305, 20191, 0, 16385,
-    45525, 0, 4097, 45589, 0, 6657, 45605, 0, 26369, 45631, 0, 4609,
-    45734, 0, 1025, 45752, 0, 28673, 45756, 0, 5633, 45868, 0, 2305,
-    45890, 0, 8961, 45899, 0, 2305, 45934, 0, 2305, 45934, 0, 27649,
-    45943, 0, 2561, 46051, 0, 2561, 46051, 0, 4353, 46061, 0, 2817,
-    46078, 2, 0, 4353, 46089, 0, 5889, 46106, 0, 17665, 46129, 0,
-    2049, 46198, 0, 4, 34, 6296, 6302, 6308, 769, 46206, 2, 257,
-    46209, 0, 769, 46206, 2, 257, 46209, 0, 0, 4, 34, 6314,
-    6320, 6326, 769, 46206, 2, 257, 46210, 0, 769, 46206, 2, 257,
-    46210, 0, 0, 2817, 46211, 0, 4, 34, 6335, 6341, 6347, 769,
-    46206, 2, 769, 46222, 0, 769, 46206, 2, 769, 46222, 0, 0,
-    23553, 46225, 0, 7425, 46317, 0, 11265, 46346, 0, 4097, 46390, 0,
-    12545, 46406, 0, 3585, 46455, 0, 11265, 46469, 0, 6657, 46513, 0,
-    7937, 46539, 0, 6657, 46570, 0, 1025, 37670, 0, 3841, 46596, 0,
-    3073, 46611, 0, 32257, 46623, 0, 5889, 46749, 0, 38145, 46772, 0,
-    1281, 46921, 2, 0, 8193, 46926, 0, 1793, 46958, 2, 12033, 46965,
-    0, 19457, 47012, 0, 1793, 47088, 0, 18945, 47095, 0, 3073, 47169,
-    2, 0, 1281, 47181, 0, 2561, 47186, 0, 1025, 47196, 0, 1025,
-    47200, 0, 1281, 47204, 0, 1281, 47209, 0, 1281, 47214, 0, 1281,
-    47219, 0, 1793, 47224, 0, 4609, 47231, 2, 0, 4353, 47249, 0,
-    1025, 45752, 0, 2, 1537, 47266, 0, 2561, 47272, 0, 7169, 47282,
-    2, 513, 9151, 0, 6657, 47310, 0, 1025, 47336, 0, 5377, 47340,
-    0, 2305, 18496, 0, 3329, 47361, 0, 7425, 47374, 0, 2049, 47403,
-    0, 5889, 47411, 0, 3329, 47434, 0, 2305, 47447, 0, 7681, 47456,
-    0, 16641, 47486, 0, 3585, 47551, 0, 5121, 47565, 0, 5633, 47585,
-    0, 5633, 47607, 0, 7937, 47629, 0, 4, 35, 6529, 6532, 6536,
-    6540, 10497, 47660, 0, 258, 5377, 47701, 0, 258, 5889, 47722, 0,
-    0, 4, 34, 6546, 6550, 6554, 258, 2561, 47745, 0, 258, 2817,
-    47755, 0, 0, 7937, 47766, 0, 3329, 47797, 2, 0, 3329, 47810,
-    0, 2, 2817, 47823, 258, 0, 20481, 47834, 0, 14849, 47914, 0,
-    8449, 47972, 0, 1025, 48005, 0, 25089, 48009, 0, 9729, 48107, 0,
-    4, 34, 6593, 6596, 6602, 7425, 48145, 0, 6657, 48174, 2, 1793,
-    48200, 0, 0, 8449, 48207, 0, 4865, 48240, 0, 2305, 34078, 0,
-    21761, 48259, 0, 8705, 48344, 0, 2305, 48378, 2, 0, 4, 34,
-    6627, 6631, 6638, 7681, 48387, 514, 0, 2561, 48417, 258, 3329, 48427,
-    514, 0, 0, 6145, 48440, 0, 9729, 48464, 2, 3073, 48502, 0,
-    4, 34, 6653, 6657, 6661, 2, 1793, 29798, 0, 2, 2305, 29805,
-    0, 0, 4353, 48514, 0, 4, 34, 6670, 6676, 6682, 2561, 48531,
-    2, 10241, 48541, 0, 2561, 48531, 2, 10497, 48581, 0, 0, 25601,
-    48622, 0, 4, 34, 6691, 6697, 6703, 4609, 48722, 2, 2049, 48740,
-    0, 4609, 48722, 2, 2305, 48748, 0, 0, 4, 34, 6709, 6713,
-    6717, 258, 1793, 29798, 0, 258, 2305, 29805, 0, 0, 6145, 48757,
-    2, 1281, 48781, 0, 4, 34, 6729, 6733, 6737, 258, 3073, 48786,
-    0, 258, 3585, 48798, 0, 0, 5377, 48812, 0, 4353, 48833, 0,
-    3073, 48850, 0, 16385, 48862, 0, 35073, 48926, 0, 3585, 49063, 0,
-    5633, 49077, 0, 4609, 49099, 0, 1793, 49117, 0, 2305, 49124, 2,
-    1025, 49133, 0, 10497, 49137, 0, 5889, 49178, 0, 5377, 49201, 0,
-    1281, 49222, 0, 1025, 49227, 0, 4097, 49231, 0, 3329, 49247, 0,
-    6657, 49260, 0, 8193, 49286, 0, 4097, 49318, 0, 4, 34, 6806,
-    6809, 6815, 11265, 49334, 0, 5633, 49378, 258, 5889, 49400, 0, 0,
-    8193, 49423, 0, 5377, 49455, 0, 4, 34, 6827, 6831, 6835, 2,
-    13825, 49476, 0, 2, 14337, 49530, 0, 0, 2817, 49586, 0, 2305,
-    49597, 0, 2561, 49606, 0, 4097, 49616, 0, 10241, 49632, 0, 2305,
-    49672, 0, 23553, 49681, 0, 12801, 49773, 0, 3841, 49823, 0, 4865,
-    49838, 0, 4609, 49857, 0, 5377, 49875, 0, 5633, 27556, 0, 6401,
-    49896, 0, 13825, 49921, 0, 24321, 49975, 0, 1537, 50070, 0, 4353,
-    50076, 0, 2817, 50093, 0, 1793, 50104, 0, 12801, 50111, 0, 2817,
-    50161, 0, 4, 34, 6907, 6911, 6915, 2, 1537, 50172, 0, 2,
-    1793, 50178, 0, 0, 15873, 50185, 0, 2561, 50247, 0, 1025, 41603,
-    2, 257, 8128, 258, 0, 4, 34, 6934, 6938, 6942, 2, 4353,
-    50257, 0, 2, 4865, 18162, 0, 0, 2049, 50274, 0, 2561, 50282,
-    0, 2, 513, 0, 260, 35, 6958, 6961, 6965, 6969, 2561, 50292,
+    0, 769, 16948, 258, 0, 8449, 17166, 0, 6145, 17199, 0, 19969,
+    17223, 0, 3073, 17301, 0, 27393, 17313, 0, 3841, 17420, 0, 5889,
+    17435, 0, 6657, 17458, 0, 15105, 17484, 0, 12545, 17543, 0, 8449,
+    6459, 0, 10241, 17592, 0, 23809, 17632, 0, 7937, 17725, 0, 29185,
+    17756, 0, 3841, 17870, 2, 0, 1793, 17885, 0, 14337, 17892, 0,
+    2561, 7665, 0, 16385, 17948, 0, 7169, 18012, 0, 3329, 18040, 0,
+    3073, 18053, 0, 11777, 18065, 0, 2, 9217, 18111, 0, 2, 6145,
+    18147, 0, 2, 4865, 18171, 0, 2, 5377, 18190, 0, 2, 3329,
+    18211, 0, 769, 18224, 2, 769, 16948, 258, 0, 5633, 18227, 0,
+    2, 5889, 18249, 0, 3329, 18272, 0, 20737, 18285, 0, 7425, 18366,
+    0, 5889, 18395, 0, 10497, 18418, 0, 12033, 18459, 0, 2305, 18506,
+    0, 7425, 18515, 0, 16129, 18544, 0, 2, 2561, 18607, 258, 5633,
+    18617, 0, 5377, 18639, 0, 13313, 18660, 0, 11265, 18712, 0, 2305,
+    18506, 0, 3841, 18756, 0, 1537, 18771, 0, 2, 4097, 18777, 258,
+    0, 7681, 18793, 0, 4, 34, 2241, 2245, 2249, 2, 13569, 18823,
+    0, 2, 15361, 18876, 0, 0, 4865, 18936, 0, 3073, 18955, 0,
+    2817, 18967, 0, 3073, 18978, 0, 6145, 18990, 0, 1537, 19014, 0,
+    1537, 19020, 0, 5121, 19026, 0, 2, 11265, 19046, 0, 2, 5377,
+    19090, 0, 30465, 19111, 0, 27649, 19230, 0, 28673, 19338, 0, 27137,
+    19450, 0, 11009, 19556, 0, 16385, 19599, 0, 24833, 19663, 0, 5121,
+    19760, 0, 2, 3585, 19780, 0, 4353, 19794, 0, 34817, 19811, 0,
+    25857, 19947, 0, 4353, 20048, 0, 19201, 20065, 0, 3841, 20140, 0,
+    12033, 20155, 0, 2305, 20202, 0, 4097, 20211, 0, 257, 9228, 2,
+    33281, 20227, 0, 10753, 20357, 0, 4353, 20399, 0, 7169, 20416, 0,
+    2305, 20444, 2, 1025, 226, 258, 257, 8146, 0, 4609, 20453, 2,
+    1025, 226, 258, 0, 1793, 20471, 0, 1281, 20478, 0, 3073, 20483,
+    0, 2305, 20495, 2, 257, 12958, 0, 2305, 20504, 0, 3841, 20513,
+    0, 18433, 20528, 0, 4097, 20600, 0, 4609, 20616, 0, 2, 9985,
+    20634, 0, 2, 2561, 20673, 0, 5121, 20683, 0, 18689, 20703, 0,
+    4609, 20776, 0, 9985, 20794, 0, 1793, 20833, 0, 257, 9228, 2,
+    30977, 20840, 0, 4865, 20961, 0, 4, 35, 2436, 2439, 2445, 2451,
+    4097, 20980, 0, 1793, 20996, 2, 2305, 21003, 0, 1793, 20996, 2,
+    2817, 21012, 0, 0, 4, 35, 2458, 2461, 2465, 2469, 7681, 21023,
+    0, 2, 4353, 21053, 0, 2, 5121, 21070, 0, 0, 4353, 21090,
+    0, 3585, 21107, 0, 4353, 21121, 0, 4865, 21138, 2, 30721, 21157,
+    2, 257, 552, 0, 4353, 21277, 0, 21761, 21294, 0, 3585, 21379,
+    0, 4353, 21393, 0, 4609, 21410, 0, 5121, 21428, 0, 6913, 21448,
+    0, 3585, 21475, 0, 6401, 21489, 0, 2, 1537, 21514, 0, 14849,
+    21520, 0, 22529, 21578, 0, 24321, 21666, 0, 9473, 21761, 0, 14849,
+    21798, 0, 4865, 21856, 2, 513, 9152, 0, 3329, 21875, 0, 3329,
+    21888, 0, 7425, 21901, 0, 2817, 21930, 0, 8449, 21941, 0, 7937,
+    21974, 0, 4353, 22005, 2, 12801, 22022, 0, 10753, 22072, 0, 1793,
+    22114, 0, 3841, 22121, 0, 8449, 22136, 0, 11009, 22169, 0, 2,
+    2561, 22212, 258, 1025, 226, 514, 0, 3585, 22222, 0, 4, 34,
+    2595, 2599, 2603, 2, 1537, 13932, 0, 2, 1793, 13938, 0, 0,
+    3329, 22236, 0, 17153, 22249, 0, 16129, 22316, 0, 11777, 22379, 0,
+    2817, 22425, 2, 257, 12958, 0, 16897, 22436, 0, 38657, 22502, 0,
+    8705, 22653, 0, 11777, 22687, 0, 17153, 22733, 0, 20225, 22800, 0,
+    23553, 22879, 0, 1025, 22971, 2, 0, 1025, 22971, 2, 769, 22975,
+    258, 0, 4353, 22978, 0, 1793, 22995, 0, 3073, 23002, 0, 3841,
+    23014, 0, 4, 35, 2672, 2675, 2679, 2683, 4609, 23029, 0, 2,
+    1537, 2683, 0, 2, 1793, 2689, 0, 0, 28929, 23047, 0, 5377,
+    23160, 0, 18177, 23181, 0, 4, 34, 2698, 2702, 2706, 2, 7937,
+    23252, 0, 2, 9217, 23283, 0, 0, 6401, 23319, 0, 4353, 23344,
+    0, 5633, 23361, 2, 0, 9217, 23383, 0, 5633, 23419, 0, 8961,
+    23441, 0, 4097, 23476, 0, 4, 35, 2735, 2738, 2742, 2746, 6145,
+    23492, 0, 2, 4353, 23516, 0, 2, 4865, 23533, 0, 0, 5121,
+    23552, 0, 24577, 23572, 0, 2817, 23668, 0, 4097, 23679, 0, 2817,
+    23695, 2, 1025, 226, 258, 0, 4353, 23706, 0, 4353, 23723, 0,
+    12545, 23740, 0, 4, 34, 2780, 2784, 2788, 2, 5633, 23789, 0,
+    2, 6145, 23811, 0, 0, 4353, 23835, 0, 4097, 23852, 0, 3585,
+    23868, 4, 34, 2802, 2806, 2810, 2, 1537, 2683, 0, 2, 1793,
+    2689, 0, 0, 3585, 23868, 2, 1025, 226, 258, 1793, 2689, 0,
+    3585, 23868, 4, 34, 2827, 2831, 2835, 2, 2561, 23882, 0, 2,
+    2817, 23892, 0, 0, 4, 34, 2841, 2844, 2850, 8961, 23903, 0,
+    2817, 23938, 2, 7169, 23949, 0, 0, 2305, 23977, 0, 2817, 23986,
+    0, 4865, 23997, 0, 1537, 24016, 0, 10497, 24022, 0, 2, 4609,
+    24063, 258, 7425, 24081, 514, 0, 3329, 24110, 2, 257, 12958, 0,
+    1793, 24123, 0, 4, 34, 2888, 2892, 2896, 2, 7937, 24130, 0,
+    2, 8449, 24161, 0, 0, 257, 9228, 2, 7681, 24194, 0, 2,
+    1025, 24224, 258, 769, 16948, 514, 0, 5633, 24228, 0, 3073, 24250,
+    0, 29185, 24262, 0, 6657, 24376, 0, 12289, 24402, 0, 26369, 24450,
+    0, 7681, 24553, 2, 257, 24583, 0, 6401, 24584, 0, 3329, 24609,
+    0, 13313, 24622, 0, 14337, 24674, 0, 13825, 24730, 0, 22273, 24784,
+    0, 1537, 24871, 2, 0, 4865, 24877, 0, 17921, 24896, 0, 2817,
+    24966, 0, 7681, 24977, 0, 8705, 25007, 0, 8705, 25041, 0, 3329,
+    25075, 0, 6657, 25088, 0, 5889, 25114, 0, 6145, 25137, 0, 5377,
+    25161, 0, 4353, 25182, 0, 4609, 25199, 0, 21505, 25217, 0, 13569,
+    25301, 0, 2817, 25354, 2, 257, 12958, 0, 7425, 25365, 0, 5121,
+    25394, 2, 257, 12958, 0, 16897, 25414, 0, 9729, 25480, 0, 9729,
+    25518, 0, 8961, 25556, 0, 10753, 25591, 0, 10497, 25633, 2, 257,
+    16918, 0, 32513, 25674, 0, 6401, 25801, 0, 28417, 25826, 0, 9217,
+    25937, 2, 0, 8449, 25973, 2, 0, 8705, 26006, 2, 0, 19713,
+    26040, 0, 11009, 26117, 2, 0, 21505, 26160, 0, 21761, 26244, 0,
+    8449, 26329, 2, 11009, 26362, 0, 15361, 26405, 0, 5121, 26465, 0,
+    30465, 26485, 0, 2049, 26604, 0, 7681, 26612, 0, 4865, 26642, 2,
+    257, 16918, 0, 4353, 26661, 0, 3585, 26678, 0, 4609, 26692, 0,
+    14337, 26710, 0, 7937, 26766, 0, 11009, 26797, 0, 6657, 26840, 0,
+    1793, 26866, 2, 257, 16918, 0, 8961, 26873, 0, 2049, 26908, 2,
+    1793, 26916, 258, 769, 26923, 0, 3841, 26926, 0, 2305, 26941, 2,
+    3841, 26950, 258, 769, 26923, 0, 4097, 26965, 2, 0, 5889, 26981,
+    0, 2561, 27004, 2, 0, 2049, 27014, 0, 2305, 27022, 0, 4097,
+    27031, 0, 7425, 27047, 2, 0, 6913, 27076, 0, 8449, 27103, 0,
+    13057, 27136, 0, 12289, 27187, 0, 2049, 27235, 2, 3585, 27243, 258,
+    257, 16918, 0, 4865, 27257, 0, 1793, 27276, 2, 769, 16948, 258,
+    0, 4865, 27283, 0, 23297, 27302, 0, 11265, 27393, 0, 8961, 27437,
+    2, 0, 2049, 27472, 2, 0, 1281, 27480, 2, 11777, 27485, 0,
+    6657, 27531, 0, 4097, 27557, 0, 5633, 27573, 0, 4097, 27595, 0,
+    5889, 27611, 2, 0, 1793, 27634, 2, 0, 14081, 27641, 0, 2305,
+    20504, 0, 2, 5121, 27696, 0, 7425, 27716, 0, 3329, 27745, 0,
+    17409, 27758, 0, 8193, 27826, 0, 15617, 27858, 0, 3585, 27919, 0,
+    2561, 27933, 0, 3841, 27943, 0, 2, 769, 27958, 0, 34049, 27961,
+    0, 4097, 28094, 0, 4609, 28110, 0, 9985, 28128, 0, 3073, 28167,
+    0, 5889, 28179, 2, 257, 12607, 0, 2817, 28202, 0, 19201, 28213,
+    0, 1025, 28288, 0, 4097, 28292, 2, 0, 7169, 28308, 0, 2049,
+    28336, 0, 3329, 28344, 0, 11009, 28357, 0, 4353, 28400, 0, 9217,
+    28417, 0, 1537, 28453, 0, 2561, 28459, 0, 3841, 28469, 0, 8961,
+    28484, 0, 2305, 28519, 2, 3585, 28528, 0, 3841, 28542, 0, 1281,
+    28557, 0, 4, 34, 3367, 3371, 3375, 2, 1281, 28562, 0, 2,
+    1793, 28567, 0, 0, 3329, 28574, 0, 36609, 28587, 0, 5121, 28730,
+    0, 3329, 28750, 0, 2305, 28763, 0, 13057, 28772, 0, 3585, 28823,
+    0, 4, 34, 3402, 3406, 3410, 2, 2049, 28837, 0, 2, 2305,
+    28845, 0, 769, 16948, 258, 4609, 28854, 0, 6657, 28872, 0, 5633,
+    28898, 0, 12801, 28920, 0, 6145, 28970, 0, 11521, 28994, 0, 9217,
+    29039, 0, 4097, 29075, 2, 11009, 29091, 0, 2049, 29134, 2, 0,
+    3073, 29142, 2, 0, 2305, 29154, 2, 0, 3073, 29163, 2, 0,
+    6913, 29175, 0, 3329, 29202, 2, 1025, 226, 258, 2305, 28845, 0,
+    2049, 29215, 0, 7425, 29223, 2, 3585, 29252, 258, 0, 12289, 29266,
+    0, 4353, 29314, 0, 4, 34, 3489, 3493, 3497, 2, 4097, 29331,
+    0, 2, 4609, 29347, 0, 0, 3841, 29365, 0, 22785, 29380, 0,
+    2305, 29469, 2, 513, 29478, 0, 6913, 29480, 0, 11777, 29507, 0,
+    1537, 29553, 0, 3841, 29559, 0, 8193, 29574, 0, 2561, 29606, 0,
+    3585, 29616, 0, 14593, 29630, 0, 8193, 29687, 0, 14337, 29719, 0,
+    2, 1025, 226, 258, 4609, 28854, 0, 6145, 29775, 0, 4097, 29799,
+    0, 4, 34, 3558, 3562, 3566, 2, 1793, 29815, 0, 2, 2305,
+    29822, 0, 0, 5121, 29831, 0, 5377, 29851, 0, 4097, 29872, 0,
+    14593, 29888, 0, 1793, 29945, 0, 15105, 29952, 0, 5121, 30011, 0,
+    16897, 30031, 0, 2561, 30097, 0, 1025, 28288, 0, 4353, 30107, 0,
+    3841, 30124, 0, 4353, 30139, 0, 31489, 30156, 0, 4, 34, 3614,
+    3617, 3621, 8193, 30279, 0, 2, 6657, 30311, 0, 0, 6145, 30337,
+    0, 4609, 30361, 0, 4353, 30379, 0, 4, 35, 3637, 3640, 3646,
+    3652, 5889, 30396, 0, 2049, 30419, 2, 2049, 28837, 0, 2049, 30419,
+    2, 2305, 28845, 0, 0, 21761, 30427, 0, 8449, 30512, 0, 20993,
+    30545, 0, 4, 34, 3667, 3671, 3675, 2, 6913, 30627, 0, 2,
+    7425, 30654, 0, 0, 4865, 30683, 0, 1793, 30702, 0, 2305, 30709,
+    0, 1025, 30718, 0, 3841, 30722, 0, 5633, 30737, 0, 19201, 30759,
+    0, 1537, 30834, 0, 2, 11777, 30840, 0, 4353, 30886, 2, 12033,
+    30903, 0, 2, 7169, 30950, 0, 3585, 30978, 0, 4, 35, 3723,
+    3726, 3732, 3738, 6145, 30992, 0, 4865, 31016, 2, 1793, 31035, 0,
+    5121, 31042, 2, 2049, 31062, 0, 0, 5121, 31070, 0, 17409, 31090,
+    0, 2817, 31158, 2, 0, 2305, 31169, 0, 1281, 31178, 0, 2561,
+    31183, 0, 769, 31193, 0, 2, 2305, 29822, 0, 1793, 31196, 0,
+    10497, 31203, 0, 4097, 31244, 0, 2305, 31260, 0, 2049, 31269, 0,
+    3073, 31277, 0, 2305, 31289, 0, 3329, 31298, 0, 1793, 31311, 0,
+    15361, 31318, 0, 19713, 31378, 0, 7169, 31455, 0, 11265, 31483, 0,
+    10241, 31527, 0, 1281, 31567, 0, 5633, 31572, 0, 2, 769, 16948,
+    258, 0, 3329, 31594, 2, 10753, 31607, 0, 4097, 31649, 0, 4353,
+    31665, 2, 0, 4353, 31682, 0, 2049, 31699, 0, 3073, 31707, 2,
+    4097, 31719, 0, 12289, 31735, 0, 1537, 31783, 0, 3841, 22121, 0,
+    6657, 31789, 2, 257, 552, 0, 4, 34, 3863, 3866, 3870, 5377,
+    31815, 0, 2, 3585, 31836, 0, 0, 3585, 31850, 0, 7937, 31864,
+    0, 4865, 31895, 2, 0, 2561, 31914, 2, 1793, 3377, 0, 6145,
+    31924, 2, 2049, 31948, 0, 2817, 31956, 0, 10497, 31967, 0, 257,
+    4051, 2, 3841, 32008, 0, 2305, 32023, 2, 1025, 32032, 258, 0,
+    4097, 32036, 0, 4353, 32052, 0, 1537, 32069, 0, 4609, 32075, 0,
+    8449, 32093, 0, 12033, 32126, 0, 3329, 32173, 0, 4, 34, 3938,
+    3944, 3950, 257, 4051, 2, 3329, 32186, 0, 257, 4051, 2, 3841,
+    32199, 0, 0, 4, 34, 3956, 3960, 3964, 2, 6145, 32214, 0,
+    2, 6401, 32238, 0, 0, 3329, 32263, 0, 4609, 32276, 0, 38401,
+    32294, 0, 2305, 32444, 0, 5889, 32453, 0, 12545, 32476, 0, 4,
+    34, 3988, 3994, 4000, 1537, 8571, 2, 8705, 32525, 0, 1793, 8577,
+    2, 8961, 32559, 0, 0, 5121, 32594, 0, 4865, 32614, 0, 12801,
+    32633, 0, 2, 769, 22975, 258, 2049, 32683, 514, 1793, 3377, 0,
+    4097, 32691, 0, 5121, 32707, 0, 2049, 32727, 0, 1537, 32735, 0,
+    2817, 32741, 0, 4, 34, 4040, 4044, 4048, 2, 1025, 2826, 0,
+    2, 1281, 2830, 0, 0, 1025, 32752, 2, 513, 0, 258, 1793,
+    3377, 0, 5377, 32756, 0, 10753, 32777, 0, 5121, 32819, 0, 3073,
+    32839, 0, 5121, 32851, 0, 4, 34, 4078, 4090, 4102, 2049, 32871,
+    2, 4097, 32879, 258, 257, 32895, 514, 257, 16918, 0, 2305, 32896,
+    2, 4353, 32905, 258, 257, 32895, 514, 257, 16918, 0, 0, 5889,
+    32922, 0, 7681, 32945, 0, 4097, 32975, 0, 4, 34, 4117, 4129,
+    4141, 3073, 32991, 2, 4097, 32879, 258, 257, 32895, 514, 257, 16918,
+    0, 3073, 32991, 2, 4353, 32905, 258, 257, 32895, 514, 257, 16918,
+    0, 0, 5377, 33003, 0, 3585, 33024, 0, 5889, 33038, 0, 4609,
+    33061, 2, 0, 10497, 33079, 0, 3073, 33120, 0, 6401, 33132, 2,
+    1793, 3377, 0, 5633, 33157, 0, 4, 34, 4175, 4179, 4183, 2,
+    6913, 33179, 0, 2, 7425, 33206, 0, 0, 5377, 33235, 0, 4609,
+    33256, 2, 7425, 33274, 258, 0, 2561, 33303, 2, 17153, 33313, 0,
+    6913, 33380, 0, 2049, 33407, 0, 7169, 33415, 0, 7937, 33443, 0,
+    43009, 33474, 0, 2305, 33642, 2, 0, 15873, 33651, 0, 4353, 33713,
+    0, 1025, 33730, 2, 769, 22975, 258, 0, 6657, 33734, 0, 8705,
+    33760, 0, 6657, 33794, 0, 2, 2049, 33820, 0, 1793, 33828, 2,
+    1025, 226, 258, 0, 20481, 33835, 0, 2, 2817, 33915, 258, 1025,
+    226, 514, 0, 4609, 33926, 0, 13313, 33944, 0, 6657, 33996, 0,
+    2305, 34022, 0, 2049, 17158, 0, 1537, 34031, 0, 9217, 34037, 0,
+    3585, 34073, 0, 1793, 31311, 0, 2305, 34087, 0, 2305, 34096, 0,
+    1537, 34105, 0, 3841, 34111, 0, 1537, 34126, 2, 0, 2561, 16792,
+    0, 513, 34132, 0, 2305, 34134, 0, 1793, 20833, 0, 3585, 34143,
+    0, 1537, 34157, 0, 2561, 34163, 0, 3073, 34173, 0, 769, 34185,
+    0, 1025, 34188, 0, 5889, 34192, 0, 6913, 34215, 0, 2305, 28519,
+    2, 0, 34049, 34242, 0, 2305, 28519, 2, 257, 12607, 0, 4,
+    35, 4361, 4364, 4368, 4372, 1537, 34375, 0, 2, 1793, 29815, 0,
+    2, 2305, 29822, 0, 0, 6657, 34381, 0, 4865, 34407, 0, 2,
+    3841, 34426, 0, 4609, 34441, 2, 0, 2305, 34459, 2, 0, 2305,
+    34468, 2, 0, 2305, 34468, 2, 1025, 226, 258, 0, 1281, 34477,
+    2, 0, 2049, 34482, 0, 4, 33, 4414, 4417, 4421, 2817, 34490,
+    0, 3585, 34501, 2, 0, 0, 6913, 34515, 0, 24577, 34542, 0,
+    4865, 34638, 0, 6145, 34657, 0, 2561, 34681, 0, 26113, 34691, 0,
+    7681, 34793, 0, 6401, 34823, 0, 4, 35, 4452, 4455, 4459, 4463,
+    4865, 34848, 0, 2, 2049, 34867, 0, 2, 2305, 34875, 0, 0,
+    7425, 34884, 0, 12801, 34913, 0, 14081, 34963, 0, 8449, 6459, 0,
+    9729, 35018, 0, 10497, 35056, 0, 3585, 35097, 0, 12545, 35111, 0,
+    4609, 35160, 0, 8449, 35178, 0, 2561, 35211, 0, 4353, 35221, 0,
+    5633, 35238, 0, 3329, 27745, 0, 5633, 35260, 0, 4609, 35282, 0,
+    5633, 35300, 0, 6657, 35322, 0, 10497, 35348, 0, 2817, 35389, 0,
+    1281, 35400, 0, 4353, 35405, 0, 4353, 35422, 0, 2049, 35439, 0,
+    7425, 35447, 0, 11777, 35476, 0, 4, 34, 4547, 4551, 4555, 2,
+    2305, 35522, 0, 2, 2561, 35531, 0, 0, 5377, 35541, 0, 3073,
+    35562, 2, 0, 3585, 35574, 2, 0, 2305, 35588, 0, 13313, 35597,
+    0, 7169, 35649, 0, 6913, 35677, 0, 3841, 35704, 0, 2817, 35719,
+    0, 3841, 35730, 0, 4865, 35745, 0, 4609, 35764, 0, 3841, 35782,
+    0, 7937, 35797, 0, 8961, 35828, 0, 3585, 34143, 0, 5121, 35863,
+    0, 4, 34, 4614, 4618, 4622, 2, 2049, 35883, 0, 2, 2305,
+    35891, 0, 0, 2817, 21930, 0, 2049, 35900, 0, 4609, 35908, 0,
+    2817, 35926, 0, 2817, 35937, 0, 3841, 35948, 0, 2561, 35963, 0,
+    2049, 35973, 0, 2817, 35981, 0, 2817, 35992, 0, 3073, 36003, 0,
+    3841, 36015, 0, 3073, 36030, 0, 3585, 36042, 0, 4865, 36056, 0,
+    4865, 36075, 0, 4353, 36094, 0, 4865, 36111, 0, 2049, 36130, 0,
+    769, 36138, 0, 1793, 36141, 0, 3841, 36148, 0, 4865, 36163, 0,
+    3329, 36182, 0, 3073, 36195, 0, 1537, 36207, 0, 2305, 36213, 0,
+    1537, 36222, 0, 1793, 36228, 0, 1281, 36235, 0, 1281, 36240, 0,
+    2305, 36245, 0, 2817, 36254, 0, 1281, 36265, 0, 2817, 36270, 0,
+    2305, 36281, 0, 2817, 36290, 0, 4865, 36301, 0, 6913, 36320, 0,
+    4097, 36347, 0, 3585, 36363, 0, 1537, 36377, 0, 2049, 36383, 0,
+    1025, 36391, 0, 1537, 36395, 0, 2049, 36401, 0, 1793, 36409, 0,
+    2305, 36416, 0, 2561, 36425, 0, 3329, 36435, 0, 1281, 36448, 0,
+    1025, 36453, 0, 1537, 36457, 0, 1537, 36463, 0, 3585, 36469, 0,
+    2817, 36483, 0, 2305, 36494, 0, 2561, 36503, 0, 4609, 36513, 0,
+    18689, 36531, 0, 10241, 36604, 0, 4, 32, 4810, 4816, 5121, 36644,
+    2, 3329, 36664, 0, 0, 2049, 36677, 0, 15361, 36685, 0, 4,
+    32, 4827, 4831, 2, 6145, 36745, 0, 769, 16948, 258, 0, 2305,
+    36769, 0, 4, 34, 4843, 4847, 4851, 2, 2305, 2725, 0, 2,
+    2561, 2734, 0, 769, 16948, 258, 513, 36778, 0, 4, 34, 4862,
+    4866, 4870, 2, 15617, 36780, 0, 2, 16897, 36841, 0, 0, 8449,
+    36907, 0, 15361, 36940, 0, 4, 34, 4882, 4888, 4894, 769, 18224,
+    2, 3073, 37000, 0, 769, 18224, 2, 3329, 36664, 0, 4097, 37012,
+    258, 0, 3329, 37028, 2, 0, 17153, 37041, 0, 5889, 37108, 0,
+    4865, 37131, 0, 5889, 37150, 0, 23297, 37173, 0, 5377, 37264, 0,
+    4097, 37285, 0, 5121, 37301, 0, 16385, 37321, 0, 4, 34, 4934,
+    4940, 4946, 2817, 23695, 2, 1537, 2683, 0, 2817, 23695, 2, 1793,
+    2689, 0, 0, 4, 35, 4953, 4957, 4964, 4971, 4097, 37385, 258,
+    0, 2817, 23695, 2, 4609, 37401, 258, 0, 2817, 23695, 2, 5121,
+    37419, 258, 0, 0, 8705, 37439, 0, 2, 1793, 37473, 0, 6401,
+    37480, 0, 2561, 37505, 0, 7425, 37515, 0, 2049, 37544, 0, 5377,
+    37552, 0, 5121, 37573, 0, 1537, 37593, 0, 6145, 37599, 0, 4097,
+    37623, 0, 3841, 37639, 0, 2049, 37654, 0, 2049, 37662, 2, 0,
+    4609, 37670, 0, 1025, 37688, 0, 2305, 37692, 2, 4097, 37701, 0,
+    5633, 37717, 0, 9985, 37739, 0, 6401, 37778, 0, 37889, 37803, 0,
+    2561, 16201, 2, 257, 12958, 0, 22785, 37951, 0, 18177, 38040, 0,
+    18177, 38111, 0, 21249, 38182, 0, 5121, 38265, 0, 2817, 38285, 0,
+    4865, 38296, 0, 22785, 38315, 0, 4353, 38404, 0, 5633, 38421, 0,
+    8193, 38443, 0, 5889, 38475, 0, 2305, 38498, 0, 50433, 38507, 0,
+    4865, 38704, 0, 4097, 38723, 0, 4865, 38739, 0, 6401, 38758, 0,
+    5377, 38783, 0, 5377, 38804, 0, 7425, 38825, 0, 14593, 38854, 0,
+    12801, 38911, 0, 8449, 38961, 0, 7425, 38994, 0, 17665, 39023, 0,
+    7425, 38994, 0, 3841, 39092, 0, 3841, 39092, 0, 10753, 39107, 0,
+    5633, 27573, 0, 4865, 39149, 0, 8705, 39168, 0, 3329, 39202, 0,
+    2305, 39215, 0, 769, 39224, 0, 13569, 39227, 0, 18433, 39280, 0,
+    39937, 39352, 0, 8961, 39508, 0, 33537, 39543, 0, 9217, 39674, 0,
+    5633, 39710, 0, 6913, 39732, 0, 5889, 39759, 0, 6657, 39782, 2,
+    257, 16918, 0, 3329, 39808, 0, 9473, 39821, 0, 13825, 39858, 0,
+    3073, 39912, 2, 8961, 39924, 0, 4, 34, 5207, 5213, 5219, 2817,
+    23695, 2, 6145, 39959, 0, 2817, 23695, 2, 6401, 39983, 0, 0,
+    1537, 40008, 0, 2305, 40014, 0, 1793, 40023, 0, 3329, 40030, 0,
+    12545, 40043, 0, 2561, 40092, 2, 257, 16918, 0, 2, 11265, 40102,
+    0, 5121, 40146, 0, 17153, 40166, 0, 4, 34, 5256, 5262, 5268,
+    2305, 40233, 2, 1793, 40242, 0, 2305, 40233, 2, 2049, 40249, 0,
+    0, 6401, 40257, 0, 4097, 40282, 0, 7937, 40298, 0, 4097, 40329,
+    0, 5889, 40345, 2, 257, 24583, 0, 7425, 40368, 2, 257, 24583,
+    0, 10753, 40397, 0, 3841, 40439, 0, 4609, 40454, 0, 1281, 40472,
+    0, 2305, 40477, 2, 4609, 40486, 0, 3329, 40504, 0, 9473, 40517,
+    0, 11009, 40554, 0, 9473, 40597, 0, 3841, 40634, 0, 3329, 40649,
+    0, 3585, 40662, 0, 2561, 40676, 2, 257, 8146, 0, 3585, 40686,
+    0, 4, 34, 5346, 5350, 5354, 2, 4353, 40700, 0, 2, 4865,
+    40717, 0, 0, 6145, 40736, 0, 3073, 40760, 2, 769, 22975, 258,
+    1793, 3054, 0, 3585, 40772, 0, 2305, 40786, 0, 1793, 273, 0,
+    2305, 40795, 0, 8193, 40804, 0, 4353, 40836, 0, 11265, 40853, 0,
+    4, 35, 5394, 5397, 5401, 5405, 4353, 40897, 0, 2, 3073, 40914,
+    0, 2, 3329, 40926, 0, 0, 4609, 40939, 0, 4, 34, 5414,
+    5418, 5422, 2, 1537, 40957, 0, 2, 1793, 40963, 0, 0, 12545,
+    40970, 0, 4865, 41019, 0, 3585, 41038, 0, 4, 34, 5437, 5441,
+    5445, 2, 5633, 41052, 0, 2, 6657, 41074, 0, 0, 6913, 41100,
+    0, 17665, 41127, 0, 4609, 41196, 0, 769, 16948, 2, 3585, 41214,
+    0, 1793, 41228, 0, 12289, 41235, 0, 4865, 41283, 0, 4, 34,
+    5475, 5481, 5487, 2817, 41302, 2, 1537, 3048, 0, 2817, 41302, 2,
+    1793, 3054, 0, 0, 4, 34, 5493, 5500, 5507, 1537, 8571, 2,
+    6913, 41313, 258, 0, 1793, 8577, 2, 7169, 41340, 258, 0, 0,
+    9217, 41368, 0, 2, 3841, 41404, 258, 2305, 41419, 0, 17409, 41428,
+    0, 15105, 41496, 0, 2, 257, 41555, 0, 3329, 41556, 0, 3585,
+    41569, 4, 34, 5538, 5542, 5546, 2, 1281, 41583, 0, 2, 1537,
+    41588, 0, 0, 3585, 41569, 2, 0, 6913, 41594, 2, 0, 1025,
+    41621, 2, 0, 1025, 41625, 2, 257, 32895, 258, 1281, 41629, 514,
+    769, 22975, 770, 0, 4, 34, 5577, 5581, 5585, 2, 5377, 41634,
+    0, 2, 5889, 41655, 0, 0, 4353, 41678, 0, 30209, 41695, 0,
+    12801, 41813, 2, 2817, 41863, 258, 6401, 41874, 0, 1537, 41899, 4,
+    34, 5608, 5612, 5616, 2, 1537, 41905, 0, 2, 1793, 3377, 0,
+    3585, 41911, 258, 0, 8193, 41925, 4, 34, 5627, 5631, 5635, 2,
+    1537, 41905, 0, 2, 1793, 3377, 0, 19457, 41957, 0, 3841, 42033,
+    0, 5889, 42048, 0, 2, 1281, 41629, 260, 34, 5652, 5656, 5660,
+    258, 2305, 42071, 0, 258, 2561, 42080, 0, 0, 2, 1281, 41629,
+    258, 257, 8129, 514, 1281, 41629, 770, 2305, 42090, 0, 4609, 42099,
+    0, 15617, 42117, 0, 2817, 42178, 2, 21505, 42189, 0, 4353, 42273,
+    0, 4097, 42290, 0, 3841, 42306, 0, 4865, 42321, 2, 0, 4,
+    34, 5704, 5710, 5716, 1793, 27634, 2, 2305, 2725, 0, 1793, 27634,
+    2, 2561, 2734, 0, 0, 19713, 42340, 0, 4097, 42417, 0, 2305,
+    42433, 2, 2305, 42442, 0, 2305, 42433, 2, 3585, 42451, 258, 2049,
+    42465, 0, 2561, 42473, 0, 8193, 42483, 0, 6401, 42515, 0, 2817,
+    42540, 2, 1025, 226, 260, 34, 5757, 5761, 5765, 258, 2305, 2725,
+    0, 258, 2561, 2734, 0, 2305, 42090, 0, 2817, 42551, 0, 10241,
+    42562, 2, 0, 5121, 42602, 0, 2305, 42622, 0, 1281, 42631, 2,
+    4865, 42636, 0, 22529, 42655, 0, 29441, 42743, 0, 6657, 42858, 0,
+    3329, 42884, 0, 1793, 42897, 2, 257, 16918, 0, 2561, 42904, 2,
+    0, 2049, 42914, 2, 0, 2049, 42922, 2, 0, 2305, 5825, 2,
+    0, 1025, 41625, 2, 257, 32895, 258, 0, 1025, 41625, 2, 257,
+    32895, 258, 513, 42930, 514, 3073, 42932, 0, 5633, 42944, 0, 4,
+    34, 5848, 5851, 5857, 10497, 42966, 0, 6401, 43007, 2, 5121, 43032,
+    0, 0, 16385, 43052, 0, 3073, 43116, 0, 4609, 43128, 0, 2561,
+    43146, 0, 2049, 43156, 0, 5633, 43164, 0, 4097, 43186, 0, 3073,
+    43202, 0, 4, 34, 5887, 5891, 5895, 2, 1537, 43214, 0, 2,
+    1793, 43220, 0, 0, 1793, 43227, 4, 34, 5903, 5907, 5911, 2,
+    1537, 41905, 0, 2, 1793, 3377, 0, 3329, 43234, 260, 34, 5918,
+    5922, 5926, 258, 2305, 2725, 0, 258, 2561, 2734, 0, 257, 12607,
+    0, 2561, 43247, 0, 2305, 43257, 0, 1537, 19020, 0, 2049, 43266,
+    0, 2305, 43274, 0, 1793, 43283, 0, 1793, 43290, 0, 2817, 43297,
+    0, 3585, 43308, 0, 9729, 43322, 2, 0, 5377, 43360, 0, 2561,
+    43381, 0, 6657, 43391, 0, 4097, 43417, 0, 4, 34, 5977, 5981,
+    5985, 2, 7169, 43433, 0, 2, 7681, 43461, 0, 0, 2049, 43491,
+    0, 4, 34, 5994, 5998, 6002, 2, 3841, 43499, 0, 2, 4353,
+    43514, 0, 0, 6145, 43531, 0, 2817, 43555, 0, 3, 1025, 226,
+    259, 4865, 18171, 0, 16385, 43566, 0, 11009, 43630, 0, 16129, 43673,
+    0, 513, 43736, 0, 3073, 43738, 0, 6913, 43750, 2, 769, 43777,
+    258, 257, 552, 0, 1793, 43780, 0, 30721, 43787, 0, 3841, 43907,
+    0, 4609, 43922, 2, 1025, 226, 258, 0, 5633, 43940, 0, 5633,
+    43962, 0, 4, 34, 6067, 6071, 6075, 2, 12033, 43984, 0, 2,
+    13057, 44031, 0, 0, 10753, 44082, 0, 4, 34, 6084, 6088, 6092,
+    2, 21761, 44124, 0, 2, 23041, 44209, 0, 0, 769, 31193, 0,
+    6401, 44299, 2, 13569, 44324, 0, 2305, 44377, 2, 0, 4097, 44386,
+    0, 5889, 44402, 0, 3329, 44425, 0, 2305, 44438, 2, 0, 4865,
+    44447, 0, 4353, 44466, 0, 10241, 44483, 0, 4097, 44523, 0, 4353,
+    44539, 0, 29697, 44556, 0, 5377, 44672, 0, 13313, 44693, 0, 13313,
+    44745, 0, 12289, 44797, 0, 8193, 44845, 0, 7169, 44877, 0, 7425,
+    44905, 0, 10241, 44934, 0, 9217, 44974, 0, 7681, 45010, 0, 2049,
+    45040, 0, 18177, 45048, 0, 5377, 45119, 0, 3073, 45140, 0, 3329,
+    45152, 0, 15617, 45165, 0, 5889, 45226, 0, 4097, 45249, 0, 4097,
+    45265, 0, 22273, 45281, 0, 5633, 45368, 0, 2049, 45390, 0, 5377,
+    45398, 0, 15361, 45419, 0, 4609, 45479, 0, 5377, 45497, 0, 3073,
+    45518, 0, 3841, 45530, 0, 3841, 45545, 0, 2305, 20202, 0, 16385,
+    45560, 0, 4097, 45624, 0, 6657, 45640, 0, 26369, 45666, 0, 4609,
+    45769, 0, 1025, 45787, 0, 28673, 45791, 0, 5633, 45903, 0, 2305,
+    45925, 0, 8961, 45934, 0, 2305, 45969, 0, 2305, 45969, 0, 27649,
+    45978, 0, 2561, 46086, 0, 2561, 46086, 0, 4353, 46096, 0, 2817,
+    46113, 2, 0, 4353, 46124, 0, 5889, 46141, 0, 17665, 46164, 0,
+    2049, 46233, 0, 4, 34, 6296, 6302, 6308, 769, 46241, 2, 257,
+    46244, 0, 769, 46241, 2, 257, 46244, 0, 0, 4, 34, 6314,
+    6320, 6326, 769, 46241, 2, 257, 46245, 0, 769, 46241, 2, 257,
+    46245, 0, 0, 2817, 46246, 0, 4, 34, 6335, 6341, 6347, 769,
+    46241, 2, 769, 46257, 0, 769, 46241, 2, 769, 46257, 0, 0,
+    23553, 46260, 0, 7425, 46352, 0, 11265, 46381, 0, 4097, 46425, 0,
+    12545, 46441, 0, 3585, 46490, 0, 11265, 46504, 0, 6657, 46548, 0,
+    7937, 46574, 0, 6657, 46605, 0, 1025, 37688, 0, 3841, 46631, 0,
+    3073, 46646, 0, 32257, 46658, 0, 5889, 46784, 0, 38145, 46807, 0,
+    1281, 46956, 2, 0, 8193, 46961, 0, 1793, 46993, 2, 12033, 47000,
+    0, 19457, 47047, 0, 1793, 47123, 0, 18945, 47130, 0, 3073, 47204,
+    2, 0, 1281, 47216, 0, 2561, 47221, 0, 1025, 47231, 0, 1025,
+    47235, 0, 1281, 47239, 0, 1281, 47244, 0, 1281, 47249, 0, 1281,
+    47254, 0, 1793, 47259, 0, 4609, 47266, 2, 0, 4353, 47284, 0,
+    1025, 45787, 0, 2, 1537, 47301, 0, 2561, 47307, 0, 7169, 47317,
+    2, 513, 9152, 0, 6657, 47345, 0, 1025, 47371, 0, 5377, 47375,
+    0, 2305, 18506, 0, 3329, 47396, 0, 7425, 47409, 0, 2049, 47438,
+    0, 5889, 47446, 0, 3329, 47469, 0, 2305, 47482, 0, 7681, 47491,
+    0, 16641, 47521, 0, 3585, 47586, 0, 5121, 47600, 0, 5633, 47620,
+    0, 5633, 47642, 0, 7937, 47664, 0, 4, 35, 6529, 6532, 6536,
+    6540, 10497, 47695, 0, 258, 5377, 47736, 0, 258, 5889, 47757, 0,
+    0, 4, 34, 6546, 6550, 6554, 258, 2561, 47780, 0, 258, 2817,
+    47790, 0, 0, 7937, 47801, 0, 3329, 47832, 2, 0, 3329, 47845,
+    0, 2, 2817, 47858, 258, 0, 20481, 47869, 0, 14849, 47949, 0,
+    8449, 48007, 0, 1025, 48040, 0, 25089, 48044, 0, 9729, 48142, 0,
+    4, 34, 6593, 6596, 6602, 7425, 48180, 0, 6657, 48209, 2, 1793,
+    48235, 0, 0, 8449, 48242, 0, 4865, 48275, 0, 2305, 34096, 0,
+    21761, 48294, 0, 8705, 48379, 0, 2305, 48413, 2, 0, 4, 34,
+    6627, 6631, 6638, 7681, 48422, 514, 0, 2561, 48452, 258, 3329, 48462,
+    514, 0, 0, 6145, 48475, 0, 9729, 48499, 2, 3073, 48537, 0,
+    4, 34, 6653, 6657, 6661, 2, 1793, 29815, 0, 2, 2305, 29822,
+    0, 0, 4353, 48549, 0, 4, 34, 6670, 6676, 6682, 2561, 48566,
+    2, 10241, 48576, 0, 2561, 48566, 2, 10497, 48616, 0, 0, 25601,
+    48657, 0, 4, 34, 6691, 6697, 6703, 4609, 48757, 2, 2049, 48775,
+    0, 4609, 48757, 2, 2305, 48783, 0, 0, 4, 34, 6709, 6713,
+    6717, 258, 1793, 29815, 0, 258, 2305, 29822, 0, 0, 6145, 48792,
+    2, 1281, 48816, 0, 4, 34, 6729, 6733, 6737, 258, 3073, 48821,
+    0, 258, 3585, 48833, 0, 0, 5377, 48847, 0, 4353, 48868, 0,
+    3073, 48885, 0, 16385, 48897, 0, 35073, 48961, 0, 3585, 49098, 0,
+    5633, 49112, 0, 4609, 49134, 0, 1793, 49152, 0, 2305, 49159, 2,
+    1025, 49168, 0, 10497, 49172, 0, 5889, 49213, 0, 5377, 49236, 0,
+    1281, 49257, 0, 1025, 49262, 0, 4097, 49266, 0, 3329, 49282, 0,
+    6657, 49295, 0, 8193, 49321, 0, 4097, 49353, 0, 4, 34, 6806,
+    6809, 6815, 11265, 49369, 0, 5633, 49413, 258, 5889, 49435, 0, 0,
+    8193, 49458, 0, 5377, 49490, 0, 4, 34, 6827, 6831, 6835, 2,
+    13825, 49511, 0, 2, 14337, 49565, 0, 0, 2817, 49621, 0, 2305,
+    49632, 0, 2561, 49641, 0, 4097, 49651, 0, 10241, 49667, 0, 2305,
+    49707, 0, 23553, 49716, 0, 12801, 49808, 0, 3841, 49858, 0, 4865,
+    49873, 0, 4609, 49892, 0, 5377, 49910, 0, 5633, 27573, 0, 6401,
+    49931, 0, 13825, 49956, 0, 24577, 50010, 0, 1537, 50106, 0, 4353,
+    50112, 0, 2817, 50129, 0, 1793, 50140, 0, 12801, 50147, 0, 2817,
+    50197, 0, 4, 34, 6907, 6911, 6915, 2, 1537, 50208, 0, 2,
+    1793, 50214, 0, 0, 15873, 50221, 0, 2561, 50283, 0, 1025, 41625,
+    2, 257, 8129, 258, 0, 4, 34, 6934, 6938, 6942, 2, 4353,
+    50293, 0, 2, 4865, 18171, 0, 0, 2049, 50310, 0, 2561, 50318,
+    0, 2, 513, 0, 260, 35, 6958, 6961, 6965, 6969, 2561, 50328,
     0, 258, 1537, 2683, 0, 258, 1793, 2689, 0, 0, 2, 513,
-    0, 260, 35, 6979, 6982, 6986, 6990, 2561, 50302, 0, 258, 1537,
-    50172, 0, 258, 1793, 50178, 0, 0, 2, 513, 0, 260, 35,
-    7000, 7003, 7007, 7011, 1281, 50312, 0, 258, 1793, 50317, 0, 258,
-    2049, 50324, 0, 0, 1281, 50332, 0, 3841, 50337, 0, 15105, 50352,
-    0, 22529, 50411, 0, 2049, 50499, 2, 1537, 50507, 0, 35329, 50513,
-    0, 5633, 50651, 0, 5889, 50673, 0, 4353, 50696, 0, 3585, 50713,
-    0, 7681, 50727, 0, 5633, 50757, 0, 18177, 50779, 0, 3841, 50850,
-    0, 3329, 50865, 0, 5633, 50878, 0, 9473, 50900, 0, 4097, 50937,
-    0, 10497, 50953, 0, 5121, 50994, 0, 1281, 51014, 0, 2305, 34450,
-    2, 0, 1025, 51019, 2, 769, 51023, 258, 0, 2, 1025, 49133,
-    0, 2305, 42410, 2, 3841, 51026, 0, 4353, 51041, 0, 5633, 51058,
-    0, 5633, 51080, 0, 5377, 51102, 0, 4865, 51123, 0, 2561, 51142,
-    0, 2, 4097, 51152, 0, 3841, 51168, 0, 3585, 51183, 2, 0,
-    2561, 51197, 0, 2305, 51207, 0, 3073, 51216, 0, 9217, 51228, 0,
-    8193, 51264, 0, 4609, 51296, 0, 3841, 51314, 0, 6145, 51329, 0,
-    3585, 51353, 0, 3073, 51367, 0, 4865, 51379, 0, 257, 9227, 2,
-    24577, 51398, 0, 4609, 51494, 0, 2561, 34663, 0, 2817, 51512, 0,
-    3841, 51523, 0, 16385, 51538, 0, 5889, 51602, 0, 4353, 51625, 0,
-    32257, 51642, 0, 17153, 51768, 0, 7425, 51835, 0, 1025, 41603, 2,
-    769, 22964, 258, 0, 3841, 51864, 0, 1537, 18761, 0, 6657, 51879,
-    0, 21249, 51905, 0, 2817, 51988, 0, 4, 35, 7225, 7228, 7232,
-    7236, 13057, 51999, 0, 2, 9729, 52050, 0, 2, 9985, 52088, 0,
-    0, 6401, 52127, 0, 4865, 52152, 0, 6401, 52171, 0, 1793, 41207,
-    0, 5889, 52196, 0, 5889, 52219, 0, 4, 35, 7261, 7264, 7270,
-    7276, 3329, 52242, 0, 2049, 52255, 2, 1793, 50317, 0, 2049, 52255,
-    2, 2049, 50324, 0, 0, 1281, 52263, 0, 2305, 52268, 0, 4865,
-    52277, 0, 1537, 52296, 0, 2561, 52302, 0, 14849, 52312, 0, 6401,
-    52370, 0, 11265, 52395, 0, 5633, 52439, 0, 4, 32, 7308, 7314,
-    11777, 52461, 2, 1793, 3054, 0, 0, 3329, 52507, 4, 34, 7322,
-    7326, 7330, 2, 2561, 23869, 0, 2, 2817, 23879, 0, 0, 3329,
-    52507, 4, 34, 7338, 7342, 7346, 2, 1793, 50317, 0, 2, 2049,
-    50324, 0, 0, 3329, 52507, 2, 1025, 226, 258, 2049, 50324, 0,
-    6401, 52520, 0, 7937, 52545, 0, 5377, 52576, 0, 2561, 8807, 0,
-    6913, 52597, 0, 5889, 40324, 2, 257, 24570, 0, 5121, 52624, 0,
-    5633, 52644, 0, 5121, 52666, 0, 257, 9227, 2, 2561, 52686, 0,
-    4, 34, 7397, 7401, 7405, 2, 4353, 52696, 0, 2, 4865, 52713,
-    0, 0, 5377, 52732, 0, 3841, 52753, 0, 7681, 52768, 0, 769,
-    52798, 0, 17153, 52801, 0, 3585, 52868, 0, 5377, 52882, 0, 257,
-    9227, 2, 20481, 52903, 0, 13313, 52983, 0, 3585, 53035, 0, 2049,
-    45355, 0, 4609, 53049, 0, 3841, 53067, 0, 6145, 53082, 0, 35329,
-    53106, 0, 1281, 49222, 0, 1281, 53244, 0, 2, 3073, 53249, 0,
-    4, 34, 7469, 7475, 7481, 1281, 53261, 2, 7937, 53266, 0, 1281,
-    53261, 2, 8449, 53297, 0, 7425, 53330, 0, 15105, 53359, 0, 5121,
-    53418, 0, 3841, 53438, 0, 2049, 53453, 0, 5121, 53461, 0, 4,
-    34, 7504, 7508, 7512, 2, 3073, 40893, 0, 2, 3329, 40905, 0,
-    0, 4, 34, 7518, 7522, 7526, 2, 5121, 53481, 0, 2, 5889,
-    53501, 0, 16641, 53524, 0, 7937, 53589, 0, 5377, 53620, 0, 17409,
-    53641, 0, 6657, 53709, 0, 4353, 53735, 0, 3841, 53752, 0, 18433,
-    53767, 0, 5121, 53839, 0, 8449, 53859, 0, 7425, 53892, 0, 2049,
-    53921, 0, 2305, 53929, 0, 6657, 53938, 0, 2561, 53964, 0, 8449,
-    53974, 0, 26625, 54007, 0, 7169, 54111, 0, 24321, 54139, 0, 21249,
-    54234, 0, 2561, 54317, 0, 19201, 54327, 0, 17921, 54402, 0, 9729,
-    54472, 0, 6913, 54510, 0, 1025, 28271, 0, 16385, 54537, 0, 4097,
-    54601, 0, 4097, 54617, 0, 13057, 54633, 0, 2049, 54684, 0, 5889,
-    54692, 0, 3585, 54715, 0, 3841, 54729, 0, 32257, 54744, 0, 6145,
-    54870, 0, 4609, 54894, 0, 1025, 54912, 0, 1537, 19004, 0, 2561,
-    54916, 0, 2305, 54926, 0, 3329, 54935, 0, 3073, 43176, 0, 1793,
-    54948, 0, 3329, 54955, 0, 3073, 54968, 0, 4097, 54980, 0, 3841,
-    54996, 0, 6401, 55011, 0, 4097, 55036, 0, 4865, 55052, 0, 3585,
-    55071, 0, 3585, 55085, 0, 4609, 55099, 0, 2561, 55117, 0, 1281,
-    55127, 0, 1537, 55132, 0, 2049, 50274, 0, 14593, 55138, 0, 3329,
-    55195, 0, 6401, 55208, 0, 2049, 55233, 0, 2561, 55241, 2, 0,
-    3073, 55251, 0, 4, 34, 7724, 7728, 7732, 2, 1537, 50172, 0,
-    2, 1793, 50178, 0, 0, 4097, 55263, 0, 1537, 55279, 2, 0,
-    18433, 55285, 0, 7681, 55357, 0, 3585, 55387, 0, 2561, 55401, 0,
-    7169, 55411, 0, 8961, 55439, 0, 5633, 55474, 2, 0, 6145, 55496,
-    0, 4, 34, 7770, 7776, 7782, 2561, 55520, 2, 1537, 50172, 0,
-    2561, 55520, 2, 1793, 50178, 0, 0, 3073, 55530, 2, 0, 1537,
-    18761, 0, 7681, 55542, 0, 2305, 55572, 2, 1025, 49133, 0, 3841,
-    55581, 0, 5377, 55596, 0, 4097, 55617, 0, 16129, 55633, 0, 11777,
-    55696, 0, 7681, 55742, 0, 6657, 55772, 0, 6145, 55798, 0, 6401,
-    55822, 0, 2, 1025, 226, 258, 0, 6913, 55847, 0, 7681, 55874,
-    0, 3841, 18746, 0, 2, 2305, 55904, 0, 2, 7169, 55913, 0,
-    2, 3841, 55941, 0, 2, 5121, 55956, 0, 5377, 55976, 0, 2561,
-    55997, 0, 2817, 56007, 0, 17153, 56018, 0, 4097, 56085, 0, 6657,
-    56101, 0, 11265, 56127, 2, 0, 7169, 56171, 0, 5121, 56199, 2,
-    257, 24570, 0, 17409, 56219, 0, 16385, 56287, 0, 7169, 56351, 0,
-    5633, 56379, 0, 3329, 56401, 0, 1793, 56414, 0, 1793, 36210, 0,
-    1281, 56421, 0, 1281, 56426, 0, 2817, 56431, 0, 4609, 56442, 0,
-    2049, 56460, 0, 3073, 56468, 0, 1281, 56480, 0, 1537, 56485, 0,
-    2561, 56491, 0, 1281, 56501, 0, 2817, 56506, 0, 2049, 56517, 0,
-    769, 56525, 0, 16641, 56528, 0, 1537, 56593, 0, 1537, 34357, 0,
-    2, 2561, 56599, 0, 12289, 56609, 0, 5889, 56657, 0, 9985, 56680,
-    0, 15105, 56719, 0, 18177, 56778, 0, 3585, 56849, 0, 2305, 56863,
-    0, 1537, 37575, 0, 3329, 56872, 0, 3073, 56885, 0, 2817, 56897,
-    0, 3585, 56908, 0, 4, 34, 8001, 8005, 8009, 2, 4353, 56922,
-    0, 2, 4609, 56939, 0, 0, 6657, 56957, 0, 8193, 56983, 0,
-    1793, 57015, 0, 8449, 57022, 0, 3841, 57055, 0, 12801, 57070, 0,
-    14081, 57120, 0, 2305, 57175, 0, 16129, 57184, 0, 13313, 57247, 0,
-    12801, 57299, 0, 13569, 57349, 0, 12033, 57402, 0, 9985, 57449, 0,
-    11521, 57488, 0, 9473, 57533, 0, 8449, 57570, 0, 7425, 57603, 0,
-    6913, 57632, 0, 7169, 57659, 0, 8705, 57687, 0, 7937, 57721, 0,
-    6657, 57752, 0, 4, 34, 8084, 8087, 8090, 7937, 57778, 0, 8449,
-    57809, 0, 0, 4, 34, 8096, 8099, 8103, 6913, 57842, 0, 2,
-    4353, 57869, 0, 0, 4, 34, 8109, 8115, 8122, 7937, 57886, 258,
-    513, 9151, 0, 2, 5377, 57917, 258, 513, 9151, 0, 0, 12289,
-    57938, 0, 12033, 57986, 0, 7169, 58033, 0, 5121, 58061, 0, 11009,
-    58081, 0, 7681, 58124, 0, 5889, 58154, 0, 8961, 58177, 0, 7937,
-    58212, 0, 5889, 58243, 0, 2, 769, 58266, 260, 34, 8161, 8165,
-    8169, 258, 4097, 58269, 0, 258, 4609, 58285, 0, 0, 260, 34,
-    8175, 8182, 8189, 258, 3585, 58303, 2, 3841, 58317, 0, 258, 3841,
-    58332, 2, 4097, 58347, 0, 0, 257, 9227, 2, 769, 58363, 260,
-    34, 8200, 8204, 8208, 258, 6401, 58366, 0, 258, 6913, 58391, 0,
-    0, 260, 34, 8214, 8221, 8228, 258, 4865, 58418, 2, 5377, 58437,
-    0, 258, 5377, 58458, 2, 5889, 58479, 0, 0, 257, 9227, 2,
-    1025, 58502, 260, 34, 8239, 8243, 8247, 258, 6913, 58506, 0, 258,
-    7169, 58533, 0, 0, 6145, 58561, 260, 34, 8255, 8259, 8263, 258,
-    4353, 58585, 0, 258, 4609, 58602, 0, 1281, 58620, 2, 257, 24570,
-    0, 6401, 58625, 0, 5889, 58650, 0, 7169, 58673, 0, 7425, 58701,
-    0, 5889, 58730, 0, 11265, 58753, 2, 513, 9151, 0, 4609, 45444,
-    0, 5377, 58797, 2, 257, 552, 0, 2817, 58818, 2, 3073, 58829,
-    0, 4, 34, 8310, 8314, 8318, 2, 6657, 58841, 0, 2, 7681,
-    58867, 0, 0, 4, 34, 8324, 8327, 8331, 8449, 58897, 0, 2,
-    8961, 58930, 0, 0, 4, 34, 8337, 8340, 8344, 8961, 58965, 0,
-    2, 8961, 58930, 0, 0, 4, 34, 8350, 8354, 8358, 2, 5121,
-    59000, 0, 2, 7425, 59020, 0, 0, 4, 34, 8364, 8367, 8371,
-    9473, 59049, 0, 2, 9473, 59086, 0, 0, 4, 34, 8377, 8380,
-    8384, 8193, 59123, 0, 2, 11265, 59155, 0, 0, 11777, 59199, 0,
-    7169, 59245, 0, 13825, 59273, 0, 8193, 59327, 0, 11777, 59359, 0,
-    7425, 59405, 0, 9729, 59434, 0, 11777, 59472, 0, 7169, 59518, 0,
-    6657, 59546, 0, 4097, 59572, 2, 257, 24570, 0, 5377, 59588, 2,
-    257, 24570, 0, 257, 9227, 2, 9729, 59609, 0, 3073, 59647, 2,
-    513, 29461, 0, 4353, 59659, 2, 4097, 59676, 0, 5377, 59692, 2,
-    257, 24570, 0, 5633, 59713, 2, 257, 24570, 0, 257, 9227, 2,
-    5889, 59735, 0, 2049, 59758, 2, 5121, 59766, 0, 2049, 59758, 2,
-    2817, 59786, 0, 5633, 59797, 0, 6401, 59819, 0, 9217, 59844, 0,
-    7425, 59880, 0, 4097, 59909, 0, 8193, 59925, 0, 6657, 59957, 0,
-    4609, 59983, 0, 4353, 60001, 0, 7681, 60018, 0, 2561, 60048, 0,
-    1025, 60058, 0, 1281, 60062, 0, 3073, 60067, 0, 17665, 60079, 0,
-    6401, 60148, 0, 10497, 60173, 0, 7937, 60214, 0, 1281, 60245, 0,
-    4865, 60250, 0, 6401, 60269, 0, 8961, 60294, 0, 8193, 60329, 0,
-    5889, 60361, 0, 3841, 60384, 0, 23553, 60399, 0, 6913, 60491, 0,
-    17921, 60518, 0, 5633, 60588, 0, 5889, 60610, 0, 5889, 60633, 0,
-    6657, 60656, 0, 7169, 60682, 0, 6401, 60710, 0, 10241, 60735, 0,
-    24833, 60775, 0, 7937, 60872, 0, 2305, 60903, 0, 5633, 60912, 0,
-    2305, 60934, 0, 7681, 60943, 0, 1537, 60973, 0, 14337, 60979, 0,
-    15873, 61035, 0, 15873, 61097, 0, 20993, 61159, 0, 10753, 61241, 0,
-    4865, 61283, 0, 15105, 61302, 0, 3841, 61361, 0, 17153, 61376, 0,
-    5889, 61443, 0, 20737, 61466, 0, 5889, 61547, 0, 7425, 61570, 0,
-    3073, 61599, 0, 2817, 61611, 0, 1793, 61622, 0, 27393, 61629, 0,
-    6401, 61736, 0, 11521, 61761, 0, 6657, 61806, 0, 51201, 61832, 0,
-    29185, 62032, 0, 16385, 62146, 0, 1281, 62210, 0, 3841, 62215, 0,
-    2817, 62230, 0, 15361, 62241, 0, 6657, 62301, 0, 3585, 62327, 0,
-    14081, 62341, 0, 7425, 62396, 0, 18689, 62425, 0, 6145, 62498, 0,
-    2049, 62522, 0, 41985, 62530, 0, 2305, 52268, 0, 4353, 62694, 0,
-    19969, 62711, 0, 7937, 62789, 0, 29441, 62820, 0, 15361, 62935, 0,
-    21761, 62995, 0, 17153, 63080, 0, 4609, 63147, 0, 45569, 63165, 0,
-    18433, 63343, 0, 3585, 63415, 0, 7937, 63429, 0, 7425, 63460, 0,
-    1281, 63489, 0, 1281, 63494, 0, 2305, 43231, 0, 2049, 63499, 0,
-    2305, 182, 0, 2561, 13267, 0, 4353, 63507, 0, 9473, 63524, 0,
-    3841, 63561, 0, 2049, 63576, 2, 8449, 63584, 0, 3841, 63617, 0,
-    5121, 63632, 0, 4865, 63652, 0, 3073, 63671, 0, 7681, 63683, 0,
-    15105, 63713, 0, 4, 34, 8804, 8810, 8816, 2817, 63772, 2, 1025,
-    2826, 0, 2817, 63772, 2, 1281, 2830, 0, 0, 4, 34, 8822,
-    8828, 8834, 2817, 63772, 2, 1281, 2942, 0, 2817, 63772, 2, 1537,
-    2947, 0, 0, 7169, 63783, 0, 8961, 63811, 0, 1793, 8576, 2,
-    7681, 63846, 0, 9729, 63876, 0, 5633, 63914, 0, 2561, 63936, 0,
-    3585, 63946, 0, 5633, 63960, 0, 10753, 63982, 0, 2049, 64024, 2,
-    0, 11777, 64032, 0, 4, 34, 8877, 8881, 8885, 2, 1793, 29798,
-    0, 2, 2305, 29805, 0, 0, 2561, 64078, 0, 257, 64088, 2,
-    3073, 64089, 0, 6401, 64101, 0, 1793, 64126, 0, 2817, 64133, 0,
-    10241, 64144, 0, 2049, 64184, 0, 17153, 64192, 0, 4865, 64259, 0,
-    2305, 64278, 0, 3073, 64287, 0, 2305, 64299, 0, 4353, 64308, 0,
-    257, 4051, 2, 1537, 64325, 0, 257, 4051, 2, 2305, 64331, 0,
-    9217, 64340, 0, 20993, 64376, 0, 3841, 22110, 0, 2049, 64458, 2,
-    0, 1537, 2641, 2, 0, 4097, 64466, 0, 2305, 64482, 0, 2,
-    1537, 64325, 0, 2, 2305, 64331, 0, 513, 64491, 0, 1281, 56501,
-    0, 2, 3585, 64493, 0, 2, 2817, 64507, 0, 4353, 64518, 0,
-    6913, 64535, 0, 3585, 64562, 0, 3329, 64576, 0, 4097, 64589, 0,
-    5121, 64605, 0, 4865, 64625, 0, 2049, 64644, 0, 2561, 64652, 0,
-    1537, 64662, 0, 2049, 64668, 0, 1537, 64676, 0, 1793, 64682, 0,
-    1281, 64689, 0, 1537, 64694, 0, 2817, 64700, 0, 1793, 64711, 0,
-    1281, 64718, 0, 1537, 64723, 0, 3585, 64729, 0, 3585, 64743, 0,
-    3329, 64757, 0, 3585, 64770, 2, 0, 15873, 64784, 0, 5377, 64846,
-    0, 2, 1793, 3377, 0, 7937, 64867, 0, 2817, 64898, 0, 15361,
-    64909, 2, 15361, 64969, 0, 4609, 65029, 0, 5121, 65047, 0, 4865,
-    65067, 0, 4865, 65086, 0, 8193, 65105, 0, 26625, 65137, 0, 2,
-    2817, 65241, 258, 0, 2, 2305, 65252, 258, 0, 2049, 65261, 0,
-    4, 35, 9114, 9117, 9121, 9125, 3329, 65269, 0, 2, 1025, 2826,
-    0, 2, 1281, 2830, 0, 0, 2305, 65282, 0, 257, 41533, 2,
-    1025, 32015, 260, 34, 9139, 9145, 9151, 1281, 65291, 258, 1025, 2826,
-    0, 1281, 65291, 258, 1281, 2830, 0, 0, 6657, 65296, 0, 5377,
-    65322, 0, 25089, 65343, 0, 26369, 65441, 0, 24577, 65544, 0, 1793,
-    65640, 0, 21505, 65647, 0, 4353, 65731, 0, 14849, 65748, 0, 4865,
-    65806, 0, 4353, 65825, 0, 4353, 65842, 0, 4353, 65859, 0, 3841,
-    65876, 0, 3329, 65891, 0, 3841, 65904, 0, 2305, 65919, 0, 2305,
-    65928, 0, 3073, 65937, 0, 4609, 65949, 0, 4609, 65967, 0, 5121,
-    65985, 0, 3585, 66005, 0, 4353, 66019, 0, 3329, 66036, 0, 2561,
-    66049, 0, 4865, 66059, 0, 3841, 66078, 0, 1537, 60973, 0, 2,
-    4097, 66093, 258, 0, 2, 3585, 66109, 258, 0, 2, 1537, 66123,
-    258, 0, 4353, 66129, 0, 4097, 66146, 0, 2817, 66162, 0, 5121,
-    66173, 0, 11265, 66193, 0, 4353, 66237, 0, 513, 6120, 0, 2049,
-    66254, 0, 2049, 13182, 0, 10241, 66262, 0, 2305, 43231, 0, 2817,
-    34472, 0, 2049, 66302, 0, 1537, 66310, 0, 6913, 66316, 0, 1281,
-    66343, 0, 1793, 66348, 0, 8705, 66355, 0, 2561, 66389, 0, 3329,
-    66399, 0, 5377, 66412, 0, 5121, 66433, 0, 1793, 20822, 0, 10497,
-    66453, 0, 1537, 37575, 0, 3585, 66494, 0, 2049, 66508, 0, 1537,
-    66516, 0, 4353, 66522, 0, 9473, 66539, 0, 2305, 182, 0, 2817,
-    66576, 2, 257, 16909, 0, 1793, 8576, 2, 11777, 66587, 0, 1793,
-    8576, 2, 16897, 66633, 258, 0, 5889, 66699, 0, 7937, 66722, 2,
-    11265, 66753, 0, 1281, 66797, 2, 2305, 66802, 258, 3329, 66811, 0,
-    14081, 66824, 2, 6145, 66879, 0, 3329, 66903, 0, 6401, 66916, 0,
-    4609, 66941, 0, 513, 6120, 0, 1793, 66959, 0, 4609, 66966, 0,
-    21505, 66984, 0, 8193, 67068, 0, 1025, 67100, 0, 2, 1281, 67104,
-    0, 2, 2305, 67109, 258, 3329, 67118, 0, 1537, 39987, 0, 4865,
-    67131, 0, 1537, 34357, 0, 1025, 67150, 0, 3585, 67154, 0, 4865,
-    67168, 0, 4097, 67187, 0, 2561, 67203, 0, 9217, 67213, 0, 8193,
-    67249, 0, 8449, 67281, 0, 2305, 67314, 0, 2305, 67323, 0, 2305,
-    34441, 2, 0, 40193, 67332, 0, 38401, 67489, 0, 1025, 41603, 2,
-    1281, 41607, 258, 0, 1025, 67639, 2, 0, 15617, 67643, 0, 42241,
-    67704, 0, 1281, 67869, 0, 2049, 67874, 0, 5889, 67882, 0, 9217,
-    67905, 0, 3329, 67941, 0, 3329, 67954, 0, 2305, 67967, 0, 10497,
-    67976, 0, 5377, 68017, 0, 5889, 68038, 0, 4609, 68061, 0, 6913,
-    68079, 0, 4609, 68106, 0, 12545, 68124, 0, 2049, 28319, 0, 21249,
-    68173, 0, 20225, 68256, 0, 6145, 68335, 0, 1025, 41603, 2, 0,
-    3841, 68359, 0, 1537, 68374, 0, 1281, 68380, 0, 2305, 68385, 0,
-    3073, 68394, 0, 2305, 68406, 0, 11777, 68415, 0, 7681, 68461, 2,
-    0, 14849, 68491, 0, 5889, 68549, 0, 10753, 68572, 0, 4353, 68614,
-    0, 2305, 68631, 0, 4353, 68640, 0, 2561, 68657, 2, 257, 24570,
-    0, 9985, 68667, 0, 8961, 68706, 2, 513, 9151, 0, 4353, 68741,
-    0, 5633, 68758, 0, 5377, 68780, 0, 1281, 68801, 0, 5377, 68806,
-    0, 5121, 68827, 0, 11009, 68847, 0, 1793, 68890, 2, 0, 2305,
-    68897, 0, 11009, 68906, 0, 9473, 68949, 0, 4097, 43160, 0, 2817,
-    28185, 0, 25601, 68986, 0, 7425, 69086, 2, 0, 9729, 69115, 0,
-    11521, 69153, 0, 8705, 69198, 0, 4609, 69232, 0, 6913, 69250, 0,
-    7169, 69277, 0, 12801, 69305, 2, 0, 21505, 69355, 0, 12289, 69439,
-    0, 7681, 55742, 0, 4609, 8457, 0, 3585, 69487, 0, 3329, 69501,
-    0, 3841, 69514, 0, 1025, 51019, 2, 0, 769, 69529, 0, 1281,
-    50332, 0, 2, 1025, 226, 258, 0, 2049, 69532, 0, 4097, 69540,
-    0, 8705, 69556, 2, 513, 9151, 0, 26113, 69590, 0, 9729, 69692,
-    0, 12801, 69730, 0, 4609, 69780, 0, 5121, 69798, 0, 5121, 69818,
-    0, 3585, 69838, 0, 9473, 69852, 0, 1025, 69889, 0, 14593, 69893,
-    0, 6657, 69950, 0, 6657, 69976, 0, 21249, 70002, 0, 6145, 70085,
-    0, 8449, 70109, 0, 4865, 70142, 0, 16897, 70161, 0, 2817, 70227,
-    0, 1793, 70238, 2, 0, 7937, 70245, 0, 19201, 70276, 0, 1281,
-    70351, 0, 15361, 70356, 0, 4097, 70416, 0, 16129, 70432, 0, 7681,
-    70495, 0, 4865, 70525, 0, 1793, 70544, 0, 14337, 70551, 0, 3329,
-    70607, 0, 9985, 70620, 0, 5633, 70659, 0, 15617, 70681, 0, 3329,
-    70742, 0, 10497, 70755, 0, 5377, 70796, 0, 16641, 70817, 0, 5633,
-    70882, 0, 12289, 70904, 0, 5121, 70952, 0, 3585, 70972, 0, 13825,
-    70986, 0, 45569, 71040, 0, 4609, 71218, 0, 19201, 71236, 0, 1793,
-    71311, 0, 1793, 71318, 0, 3329, 71325, 0, 1281, 71338, 0, 3329,
-    71343, 0, 1793, 71356, 0, 1281, 71363, 0, 2561, 71368, 0, 1537,
-    71378, 0, 1537, 39987, 0, 3841, 71384, 0, 1025, 71399, 0, 4609,
-    71403, 0, 1793, 71421, 0, 3073, 71428, 0, 19457, 71440, 0, 513,
-    71516, 2, 0, 1281, 71518, 0, 2305, 71523, 0, 1537, 7878, 0,
-    1793, 71532, 0, 3329, 71539, 0, 4353, 71552, 0, 2817, 71569, 0,
+    0, 260, 35, 6979, 6982, 6986, 6990, 2561, 50338, 0, 258, 1537,
+    50208, 0, 258, 1793, 50214, 0, 0, 2, 513, 0, 260, 35,
+    7000, 7003, 7007, 7011, 1281, 50348, 0, 258, 1793, 50353, 0, 258,
+    2049, 50360, 0, 0, 1281, 50368, 0, 3841, 50373, 0, 15105, 50388,
+    0, 22529, 50447, 0, 2049, 50535, 2, 1537, 50543, 0, 35329, 50549,
+    0, 5633, 50687, 0, 5889, 50709, 0, 4353, 50732, 0, 3585, 50749,
+    0, 7681, 50763, 0, 5633, 50793, 0, 18177, 50815, 0, 3841, 50886,
+    0, 3329, 50901, 0, 5633, 50914, 0, 9473, 50936, 0, 4097, 50973,
+    0, 10497, 50989, 0, 5121, 51030, 0, 1281, 51050, 0, 2305, 34468,
+    2, 0, 1025, 51055, 2, 769, 51059, 258, 0, 2, 1025, 49168,
+    0, 2305, 42433, 2, 3841, 51062, 0, 4353, 51077, 0, 5633, 51094,
+    0, 5633, 51116, 0, 5377, 51138, 0, 4865, 51159, 0, 2561, 51178,
+    0, 2, 4097, 51188, 0, 3841, 51204, 0, 3585, 51219, 2, 0,
+    2561, 51233, 0, 2305, 51243, 0, 3073, 51252, 0, 9217, 51264, 0,
+    8193, 51300, 0, 4609, 51332, 0, 3841, 51350, 0, 6145, 51365, 0,
+    3585, 51389, 0, 3073, 51403, 0, 4865, 51415, 0, 257, 9228, 2,
+    24577, 51434, 0, 4609, 51530, 0, 2561, 34681, 0, 2817, 51548, 0,
+    3841, 51559, 0, 16641, 51574, 0, 5889, 51639, 0, 4353, 51662, 0,
+    32257, 51679, 0, 17153, 51805, 0, 7425, 51872, 0, 1025, 41625, 2,
+    769, 22975, 258, 0, 3841, 51901, 0, 1537, 18771, 0, 6657, 51916,
+    0, 21249, 51942, 0, 2817, 52025, 0, 4, 35, 7225, 7228, 7232,
+    7236, 13057, 52036, 0, 2, 9729, 52087, 0, 2, 9985, 52125, 0,
+    0, 6401, 52164, 0, 4865, 52189, 0, 6401, 52208, 0, 1793, 41228,
+    0, 5889, 52233, 0, 5889, 52256, 0, 4, 35, 7261, 7264, 7270,
+    7276, 3329, 52279, 0, 2049, 52292, 2, 1793, 50353, 0, 2049, 52292,
+    2, 2049, 50360, 0, 0, 1281, 52300, 0, 2305, 52305, 0, 4865,
+    52314, 0, 1537, 52333, 0, 2561, 52339, 0, 14849, 52349, 0, 6401,
+    52407, 0, 11265, 52432, 0, 5633, 52476, 0, 4, 32, 7308, 7314,
+    11777, 52498, 2, 1793, 3054, 0, 0, 3329, 52544, 4, 34, 7322,
+    7326, 7330, 2, 2561, 23882, 0, 2, 2817, 23892, 0, 0, 3329,
+    52544, 4, 34, 7338, 7342, 7346, 2, 1793, 50353, 0, 2, 2049,
+    50360, 0, 0, 3329, 52544, 2, 1025, 226, 258, 2049, 50360, 0,
+    6401, 52557, 0, 7937, 52582, 0, 5377, 52613, 0, 2561, 8808, 0,
+    6913, 52634, 0, 5889, 40345, 2, 257, 24583, 0, 5121, 52661, 0,
+    5633, 52681, 0, 5121, 52703, 0, 257, 9228, 2, 2561, 52723, 0,
+    4, 34, 7397, 7401, 7405, 2, 4353, 52733, 0, 2, 4865, 52750,
+    0, 0, 5377, 52769, 0, 3841, 52790, 0, 7681, 52805, 0, 769,
+    52835, 0, 17153, 52838, 0, 3585, 52905, 0, 5377, 52919, 0, 257,
+    9228, 2, 20481, 52940, 0, 13313, 53020, 0, 3585, 53072, 0, 2049,
+    45390, 0, 4609, 53086, 0, 3841, 53104, 0, 6145, 53119, 0, 35329,
+    53143, 0, 1281, 49257, 0, 1281, 53281, 0, 2, 3073, 53286, 0,
+    4, 34, 7469, 7475, 7481, 1281, 53298, 2, 7937, 53303, 0, 1281,
+    53298, 2, 8449, 53334, 0, 7425, 53367, 0, 15105, 53396, 0, 5121,
+    53455, 0, 3841, 53475, 0, 2049, 53490, 0, 5121, 53498, 0, 4,
+    34, 7504, 7508, 7512, 2, 3073, 40914, 0, 2, 3329, 40926, 0,
+    0, 4, 34, 7518, 7522, 7526, 2, 5121, 53518, 0, 2, 5889,
+    53538, 0, 16641, 53561, 0, 7937, 53626, 0, 5377, 53657, 0, 17409,
+    53678, 0, 6657, 53746, 0, 4353, 53772, 0, 3841, 53789, 0, 18433,
+    53804, 0, 5121, 53876, 0, 8449, 53896, 0, 7425, 53929, 0, 2049,
+    53958, 0, 2305, 53966, 0, 6657, 53975, 0, 2561, 54001, 0, 8449,
+    54011, 0, 26625, 54044, 0, 7169, 54148, 0, 24321, 54176, 0, 21249,
+    54271, 0, 2561, 54354, 0, 19201, 54364, 0, 17921, 54439, 0, 9729,
+    54509, 0, 6913, 54547, 0, 1025, 28288, 0, 16385, 54574, 0, 4097,
+    54638, 0, 4097, 54654, 0, 13057, 54670, 0, 2049, 54721, 0, 5889,
+    54729, 0, 3585, 54752, 0, 3841, 54766, 0, 32257, 54781, 0, 6145,
+    54907, 0, 4609, 54931, 0, 1025, 54949, 0, 1537, 19014, 0, 2561,
+    54953, 0, 2305, 54963, 0, 3329, 54972, 0, 3073, 43202, 0, 1793,
+    54985, 0, 3329, 54992, 0, 3073, 55005, 0, 4097, 55017, 0, 3841,
+    55033, 0, 6401, 55048, 0, 4097, 55073, 0, 4865, 55089, 0, 3585,
+    55108, 0, 3585, 55122, 0, 4609, 55136, 0, 2561, 55154, 0, 1281,
+    55164, 0, 1537, 55169, 0, 2049, 50310, 0, 14593, 55175, 0, 3329,
+    55232, 0, 6401, 55245, 0, 2049, 55270, 0, 2561, 55278, 2, 0,
+    3073, 55288, 0, 4, 34, 7724, 7728, 7732, 2, 1537, 50208, 0,
+    2, 1793, 50214, 0, 0, 4097, 55300, 0, 1537, 55316, 2, 0,
+    18433, 55322, 0, 7681, 55394, 0, 3585, 55424, 0, 2561, 55438, 0,
+    7169, 55448, 0, 8961, 55476, 0, 5633, 55511, 2, 0, 6145, 55533,
+    0, 4, 34, 7770, 7776, 7782, 2561, 55557, 2, 1537, 50208, 0,
+    2561, 55557, 2, 1793, 50214, 0, 0, 3073, 55567, 2, 0, 1537,
+    18771, 0, 7681, 55579, 0, 2305, 55609, 2, 1025, 49168, 0, 3841,
+    55618, 0, 5377, 55633, 0, 4097, 55654, 0, 16129, 55670, 0, 11777,
+    55733, 0, 7681, 55779, 0, 6657, 55809, 0, 6145, 55835, 0, 6401,
+    55859, 0, 2, 1025, 226, 258, 0, 6913, 55884, 0, 7681, 55911,
+    0, 3841, 18756, 0, 2, 2305, 55941, 0, 2, 7169, 55950, 0,
+    2, 3841, 55978, 0, 2, 5121, 55993, 0, 5377, 56013, 0, 2561,
+    56034, 0, 2817, 56044, 0, 17409, 56055, 0, 4097, 56123, 0, 6657,
+    56139, 0, 11265, 56165, 2, 0, 7169, 56209, 0, 5121, 56237, 2,
+    257, 24583, 0, 17409, 56257, 0, 16385, 56325, 0, 7169, 56389, 0,
+    5633, 56417, 0, 3329, 56439, 0, 1793, 56452, 0, 1793, 36228, 0,
+    1281, 56459, 0, 1281, 56464, 0, 2817, 56469, 0, 4609, 56480, 0,
+    2049, 56498, 0, 3073, 56506, 0, 1281, 56518, 0, 1537, 56523, 0,
+    2561, 56529, 0, 1281, 56539, 0, 2817, 56544, 0, 2049, 56555, 0,
+    769, 56563, 0, 16641, 56566, 0, 1537, 56631, 0, 1537, 34375, 0,
+    2, 2561, 56637, 0, 12289, 56647, 0, 5889, 56695, 0, 9985, 56718,
+    0, 15105, 56757, 0, 18177, 56816, 0, 3585, 56887, 0, 2305, 56901,
+    0, 1537, 37593, 0, 3329, 56910, 0, 3073, 56923, 0, 2817, 56935,
+    0, 3585, 56946, 0, 4, 34, 8001, 8005, 8009, 2, 4353, 56960,
+    0, 2, 4609, 56977, 0, 0, 6657, 56995, 0, 8193, 57021, 0,
+    1793, 57053, 0, 8449, 57060, 0, 3841, 57093, 0, 12801, 57108, 0,
+    14081, 57158, 0, 2305, 57213, 0, 16129, 57222, 0, 13313, 57285, 0,
+    12801, 57337, 0, 13569, 57387, 0, 12033, 57440, 0, 10241, 57487, 0,
+    11521, 57527, 0, 9473, 57572, 0, 8449, 57609, 0, 7425, 57642, 0,
+    6913, 57671, 0, 7169, 57698, 0, 8961, 57726, 0, 7937, 57761, 0,
+    6657, 57792, 0, 4, 34, 8084, 8087, 8090, 7937, 57818, 0, 8449,
+    57849, 0, 0, 4, 34, 8096, 8099, 8103, 6913, 57882, 0, 2,
+    4353, 57909, 0, 0, 4, 34, 8109, 8115, 8122, 7937, 57926, 258,
+    513, 9152, 0, 2, 5377, 57957, 258, 513, 9152, 0, 0, 12289,
+    57978, 0, 12033, 58026, 0, 7169, 58073, 0, 5121, 58101, 0, 11009,
+    58121, 0, 7681, 58164, 0, 5889, 58194, 0, 8961, 58217, 0, 7937,
+    58252, 0, 5889, 58283, 0, 2, 769, 58306, 260, 34, 8161, 8165,
+    8169, 258, 4097, 58309, 0, 258, 4609, 58325, 0, 0, 260, 34,
+    8175, 8182, 8189, 258, 3585, 58343, 2, 3841, 58357, 0, 258, 3841,
+    58372, 2, 4097, 58387, 0, 0, 257, 9228, 2, 769, 58403, 260,
+    34, 8200, 8204, 8208, 258, 6401, 58406, 0, 258, 6913, 58431, 0,
+    0, 260, 34, 8214, 8221, 8228, 258, 4865, 58458, 2, 5377, 58477,
+    0, 258, 5377, 58498, 2, 5889, 58519, 0, 0, 257, 9228, 2,
+    1025, 58542, 260, 34, 8239, 8243, 8247, 258, 6913, 58546, 0, 258,
+    7169, 58573, 0, 0, 6401, 58601, 260, 34, 8255, 8259, 8263, 258,
+    4353, 58626, 0, 258, 4609, 58643, 0, 1281, 58661, 2, 257, 24583,
+    0, 6401, 58666, 0, 5889, 58691, 0, 7169, 58714, 0, 7425, 58742,
+    0, 5889, 58771, 0, 11265, 58794, 2, 513, 9152, 0, 4609, 45479,
+    0, 5377, 58838, 2, 257, 552, 0, 2817, 58859, 2, 3073, 58870,
+    0, 4, 34, 8310, 8314, 8318, 2, 6657, 58882, 0, 2, 7681,
+    58908, 0, 0, 4, 34, 8324, 8327, 8331, 8449, 58938, 0, 2,
+    8961, 58971, 0, 0, 4, 34, 8337, 8340, 8344, 8961, 59006, 0,
+    2, 8961, 58971, 0, 0, 4, 34, 8350, 8354, 8358, 2, 5121,
+    59041, 0, 2, 7425, 59061, 0, 0, 4, 34, 8364, 8367, 8371,
+    9473, 59090, 0, 2, 9473, 59127, 0, 0, 4, 34, 8377, 8380,
+    8384, 8193, 59164, 0, 2, 11265, 59196, 0, 0, 11777, 59240, 0,
+    7169, 59286, 0, 14081, 59314, 0, 8193, 59369, 0, 11777, 59401, 0,
+    7425, 59447, 0, 9729, 59476, 0, 11777, 59514, 0, 7169, 59560, 0,
+    6657, 59588, 0, 4097, 59614, 2, 257, 24583, 0, 5377, 59630, 2,
+    257, 24583, 0, 257, 9228, 2, 9729, 59651, 0, 3073, 59689, 2,
+    513, 29478, 0, 4353, 59701, 2, 4097, 59718, 0, 5377, 59734, 2,
+    257, 24583, 0, 5633, 59755, 2, 257, 24583, 0, 257, 9228, 2,
+    5889, 59777, 0, 2049, 59800, 2, 5121, 59808, 0, 2049, 59800, 2,
+    2817, 59828, 0, 5633, 59839, 0, 6401, 59861, 0, 9217, 59886, 0,
+    7425, 59922, 0, 4097, 59951, 0, 8193, 59967, 0, 6657, 59999, 0,
+    4609, 60025, 0, 4353, 60043, 0, 7681, 60060, 0, 2561, 60090, 0,
+    1025, 60100, 0, 1281, 60104, 0, 3073, 60109, 0, 17665, 60121, 0,
+    6401, 60190, 0, 10497, 60215, 0, 7937, 60256, 0, 1281, 60287, 0,
+    7425, 60292, 0, 6401, 60321, 0, 8961, 60346, 0, 8193, 60381, 0,
+    5889, 60413, 0, 3841, 60436, 0, 23553, 60451, 0, 6913, 60543, 0,
+    17921, 60570, 0, 5633, 60640, 0, 5889, 60662, 0, 5889, 60685, 0,
+    6657, 60708, 0, 7169, 60734, 0, 6401, 60762, 0, 10241, 60787, 0,
+    24833, 60827, 0, 7937, 60924, 0, 2305, 60955, 0, 5633, 60964, 0,
+    2305, 60986, 0, 7681, 60995, 0, 1537, 61025, 0, 14337, 61031, 0,
+    15873, 61087, 0, 15873, 61149, 0, 20993, 61211, 0, 10753, 61293, 0,
+    4865, 61335, 0, 15105, 61354, 0, 3841, 61413, 0, 17153, 61428, 0,
+    5889, 61495, 0, 20737, 61518, 0, 5889, 61599, 0, 7425, 61622, 0,
+    3073, 61651, 0, 2817, 61663, 0, 1793, 61674, 0, 27393, 61681, 0,
+    6401, 61788, 0, 11521, 61813, 0, 6657, 61858, 0, 51201, 61884, 0,
+    29185, 62084, 0, 16385, 62198, 0, 1281, 62262, 0, 3841, 62267, 0,
+    2817, 62282, 0, 15361, 62293, 0, 6657, 62353, 0, 3585, 62379, 0,
+    14081, 62393, 0, 7425, 62448, 0, 18689, 62477, 0, 6145, 62550, 0,
+    2049, 62574, 0, 41985, 62582, 0, 2305, 52305, 0, 4353, 62746, 0,
+    19969, 62763, 0, 7937, 62841, 0, 29441, 62872, 0, 15361, 62987, 0,
+    21761, 63047, 0, 17153, 63132, 0, 4609, 63199, 0, 45569, 63217, 0,
+    18433, 63395, 0, 3585, 63467, 0, 7937, 63481, 0, 7425, 63512, 0,
+    1281, 63541, 0, 1281, 63546, 0, 2305, 43257, 0, 2049, 63551, 0,
+    2305, 182, 0, 2561, 13265, 0, 4353, 63559, 0, 9473, 63576, 0,
+    3841, 63613, 0, 2049, 63628, 2, 8449, 63636, 0, 3841, 63669, 0,
+    5121, 63684, 0, 4865, 63704, 0, 3073, 63723, 0, 7681, 63735, 0,
+    15105, 63765, 0, 4, 34, 8804, 8810, 8816, 2817, 63824, 2, 1025,
+    2826, 0, 2817, 63824, 2, 1281, 2830, 0, 0, 4, 34, 8822,
+    8828, 8834, 2817, 63824, 2, 1281, 2942, 0, 2817, 63824, 2, 1537,
+    2947, 0, 0, 7169, 63835, 0, 8961, 63863, 0, 1793, 8577, 2,
+    7681, 63898, 0, 9729, 63928, 0, 5633, 63966, 0, 2561, 63988, 0,
+    3585, 63998, 0, 5633, 64012, 0, 10753, 64034, 0, 2049, 64076, 2,
+    0, 11777, 64084, 0, 4, 34, 8877, 8881, 8885, 2, 1793, 29815,
+    0, 2, 2305, 29822, 0, 0, 2561, 64130, 0, 257, 64140, 2,
+    3073, 64141, 0, 6401, 64153, 0, 1793, 64178, 0, 2817, 64185, 0,
+    10241, 64196, 0, 2049, 64236, 0, 17153, 64244, 0, 4865, 64311, 0,
+    2305, 64330, 0, 3073, 64339, 0, 2305, 64351, 0, 4353, 64360, 0,
+    257, 4051, 2, 1537, 64377, 0, 257, 4051, 2, 2305, 64383, 0,
+    9217, 64392, 0, 20993, 64428, 0, 3841, 22121, 0, 2049, 64510, 2,
+    0, 1537, 2641, 2, 0, 4097, 64518, 0, 2305, 64534, 0, 2,
+    1537, 64377, 0, 2, 2305, 64383, 0, 513, 64543, 0, 1281, 56539,
+    0, 2, 3585, 64545, 0, 2, 2817, 64559, 0, 4353, 64570, 0,
+    6913, 64587, 0, 3585, 64614, 0, 3329, 64628, 0, 4097, 64641, 0,
+    5121, 64657, 0, 4865, 64677, 0, 2049, 64696, 0, 2561, 64704, 0,
+    1537, 64714, 0, 2049, 64720, 0, 1537, 64728, 0, 1793, 64734, 0,
+    1281, 64741, 0, 1537, 64746, 0, 2817, 64752, 0, 1793, 64763, 0,
+    1281, 64770, 0, 1537, 64775, 0, 3585, 64781, 0, 3585, 64795, 0,
+    3329, 64809, 0, 3585, 64822, 2, 0, 15873, 64836, 0, 5377, 64898,
+    0, 2, 1793, 3377, 0, 7937, 64919, 0, 2817, 64950, 0, 15361,
+    64961, 2, 15361, 65021, 0, 4609, 65081, 0, 5121, 65099, 0, 4865,
+    65119, 0, 4865, 65138, 0, 8193, 65157, 0, 26625, 65189, 0, 2,
+    2817, 65293, 258, 0, 2, 2305, 65304, 258, 0, 2049, 65313, 0,
+    4, 35, 9114, 9117, 9121, 9125, 3329, 65321, 0, 2, 1025, 2826,
+    0, 2, 1281, 2830, 0, 0, 2305, 65334, 0, 257, 41555, 2,
+    1025, 32032, 260, 34, 9139, 9145, 9151, 1281, 65343, 258, 1025, 2826,
+    0, 1281, 65343, 258, 1281, 2830, 0, 0, 6657, 65348, 0, 5377,
+    65374, 0, 25089, 65395, 0, 26369, 65493, 0, 24577, 65596, 0, 1793,
+    65692, 0, 21505, 65699, 0, 4353, 65783, 0, 14849, 65800, 0, 4865,
+    65858, 0, 4353, 65877, 0, 4353, 65894, 0, 4353, 65911, 0, 3841,
+    65928, 0, 3329, 65943, 0, 3841, 65956, 0, 2305, 65971, 0, 2305,
+    65980, 0, 3073, 65989, 0, 4609, 66001, 0, 4609, 66019, 0, 5121,
+    66037, 0, 3585, 66057, 0, 4353, 66071, 0, 3329, 66088, 0, 2561,
+    66101, 0, 4865, 66111, 0, 3841, 66130, 0, 1537, 61025, 0, 2,
+    4097, 66145, 258, 0, 2, 3585, 66161, 258, 0, 2, 1537, 66175,
+    258, 0, 4353, 66181, 0, 4097, 66198, 0, 2817, 66214, 0, 5121,
+    66225, 0, 11265, 66245, 0, 4353, 66289, 0, 513, 6121, 0, 2049,
+    66306, 0, 2049, 13180, 0, 10241, 66314, 0, 2305, 43257, 0, 2817,
+    34490, 0, 2049, 66354, 0, 1537, 66362, 0, 6913, 66368, 0, 1281,
+    66395, 0, 1793, 66400, 0, 8705, 66407, 0, 2561, 66441, 0, 3329,
+    66451, 0, 5377, 66464, 0, 5121, 66485, 0, 1793, 20833, 0, 10497,
+    66505, 0, 1537, 37593, 0, 3585, 66546, 0, 2049, 66560, 0, 1537,
+    66568, 0, 4353, 66574, 0, 9473, 66591, 0, 2305, 182, 0, 2817,
+    66628, 2, 257, 16918, 0, 1793, 8577, 2, 11777, 66639, 0, 1793,
+    8577, 2, 16897, 66685, 258, 0, 5889, 66751, 0, 7937, 66774, 2,
+    11265, 66805, 0, 1281, 66849, 2, 2305, 66854, 258, 3329, 66863, 0,
+    14081, 66876, 2, 6145, 66931, 0, 3329, 66955, 0, 6401, 66968, 0,
+    4609, 66993, 0, 513, 6121, 0, 1793, 67011, 0, 4609, 67018, 0,
+    22273, 67036, 0, 8193, 67123, 0, 1025, 67155, 0, 2, 1281, 67159,
+    0, 2, 2305, 67164, 258, 3329, 67173, 0, 1537, 40008, 0, 4865,
+    67186, 0, 1537, 34375, 0, 1025, 67205, 0, 3585, 67209, 0, 4865,
+    67223, 0, 4097, 67242, 0, 2561, 67258, 0, 9217, 67268, 0, 8193,
+    67304, 0, 8449, 67336, 0, 2305, 67369, 0, 2305, 67378, 0, 2305,
+    34459, 2, 0, 40449, 67387, 0, 38401, 67545, 0, 1025, 41625, 2,
+    1281, 41629, 258, 0, 1025, 67695, 2, 0, 15617, 67699, 0, 42241,
+    67760, 0, 1281, 67925, 0, 2049, 67930, 0, 5889, 67938, 0, 9217,
+    67961, 0, 3329, 67997, 0, 3329, 68010, 0, 2305, 68023, 0, 10497,
+    68032, 0, 5377, 68073, 0, 5889, 68094, 0, 4609, 68117, 0, 6913,
+    68135, 0, 4609, 68162, 0, 12545, 68180, 0, 2049, 28336, 0, 21249,
+    68229, 0, 20225, 68312, 0, 6145, 68391, 0, 1025, 41625, 2, 0,
+    3841, 68415, 0, 1537, 68430, 0, 1281, 68436, 0, 2305, 68441, 0,
+    3073, 68450, 0, 2305, 68462, 0, 11777, 68471, 0, 7681, 68517, 2,
+    0, 14849, 68547, 0, 5889, 68605, 0, 10753, 68628, 0, 4353, 68670,
+    0, 2305, 68687, 0, 4353, 68696, 0, 2561, 68713, 2, 257, 24583,
+    0, 9985, 68723, 0, 8961, 68762, 2, 513, 9152, 0, 4353, 68797,
+    0, 5633, 68814, 0, 5377, 68836, 0, 1281, 68857, 0, 5377, 68862,
+    0, 5121, 68883, 0, 11009, 68903, 0, 1793, 68946, 2, 0, 2305,
+    68953, 0, 11265, 68962, 0, 9473, 69006, 0, 4097, 43186, 0, 2817,
+    28202, 0, 25601, 69043, 0, 7425, 69143, 2, 0, 9729, 69172, 0,
+    11521, 69210, 0, 8705, 69255, 0, 4609, 69289, 0, 6913, 69307, 0,
+    7169, 69334, 0, 12801, 69362, 2, 0, 21505, 69412, 0, 12289, 69496,
+    0, 7681, 55779, 0, 4609, 8458, 0, 3585, 69544, 0, 3329, 69558,
+    0, 3841, 69571, 0, 1025, 51055, 2, 0, 769, 69586, 0, 1281,
+    50368, 0, 2, 1025, 226, 258, 0, 2049, 69589, 0, 4097, 69597,
+    0, 8705, 69613, 2, 513, 9152, 0, 26113, 69647, 0, 9729, 69749,
+    0, 12801, 69787, 0, 4609, 69837, 0, 5121, 69855, 0, 5121, 69875,
+    0, 3585, 69895, 0, 9473, 69909, 0, 1025, 69946, 0, 14593, 69950,
+    0, 6657, 70007, 0, 6657, 70033, 0, 21249, 70059, 0, 6145, 70142,
+    0, 8449, 70166, 0, 4865, 70199, 0, 16897, 70218, 0, 2817, 70284,
+    0, 1793, 70295, 2, 0, 7937, 70302, 0, 19201, 70333, 0, 1281,
+    70408, 0, 15361, 70413, 0, 4097, 70473, 0, 16129, 70489, 0, 7681,
+    70552, 0, 4865, 70582, 0, 1793, 70601, 0, 14337, 70608, 0, 3329,
+    70664, 0, 9985, 70677, 0, 5633, 70716, 0, 15617, 70738, 0, 3329,
+    70799, 0, 10497, 70812, 0, 5377, 70853, 0, 16641, 70874, 0, 5633,
+    70939, 0, 12289, 70961, 0, 5121, 71009, 0, 3585, 71029, 0, 13825,
+    71043, 0, 45569, 71097, 0, 4609, 71275, 0, 19201, 71293, 0, 1793,
+    71368, 0, 1793, 71375, 0, 3329, 71382, 0, 1281, 71395, 0, 3329,
+    71400, 0, 1793, 71413, 0, 1281, 71420, 0, 2561, 71425, 0, 1537,
+    71435, 0, 1537, 40008, 0, 3841, 71441, 0, 1025, 71456, 0, 4609,
+    71460, 0, 1793, 71478, 0, 3073, 71485, 0, 19457, 71497, 0, 513,
+    71573, 2, 0, 1281, 71575, 0, 2305, 71580, 0, 1537, 7879, 0,
+    1793, 71589, 0, 3329, 71596, 0, 4353, 71609, 0, 2817, 71626, 0,
     4, 34, 9941, 9945, 9949, 2, 2305, 2923, 0, 2, 2561, 2932,
-    0, 0, 14849, 71580, 0, 11265, 71638, 0, 2305, 40774, 0, 33025,
-    71682, 0, 5633, 71811, 0, 1537, 71833, 0, 4097, 40308, 0, 1793,
-    71839, 0, 2049, 71846, 0, 2049, 71854, 0, 3073, 71862, 2, 0,
-    2817, 71874, 2, 257, 552, 0, 4097, 71885, 0, 1025, 69889, 0,
-    2561, 71901, 2, 0, 9985, 71911, 0, 7425, 71950, 0, 8193, 71979,
-    0, 5121, 72011, 0, 5633, 72031, 0, 6145, 72053, 0, 6913, 72077,
-    0, 4, 34, 10026, 10029, 10033, 4097, 72104, 0, 2, 4865, 72120,
-    0, 0, 12801, 72139, 0, 1793, 72189, 0, 27905, 72196, 0, 2049,
-    72305, 2, 257, 12609, 0, 24321, 72313, 0, 2, 11777, 72408, 0,
-    16385, 72454, 0, 2, 15361, 72518, 0, 2, 4865, 72578, 0, 2,
-    13569, 72597, 0, 3329, 72650, 0, 4, 34, 10079, 10083, 10087, 2,
-    4353, 72663, 0, 2, 4865, 72680, 0, 0, 4, 34, 10093, 10097,
-    10101, 2, 1793, 72699, 0, 2, 2049, 72706, 0, 0, 15873, 72714,
-    0, 2817, 72776, 0, 1793, 72787, 2, 1025, 49133, 0, 1793, 61622,
-    0, 4097, 72794, 0, 5377, 72810, 0, 9985, 72831, 2, 0, 7681,
-    72870, 0, 5377, 72900, 0, 1025, 69889, 0, 3585, 72921, 0, 1025,
-    47336, 0, 2561, 72935, 0, 1281, 20467, 0, 4097, 72945, 0, 5633,
-    72961, 0, 1281, 35382, 0, 3585, 72983, 0, 1537, 72997, 0, 1281,
-    73003, 0, 2049, 73008, 0, 2049, 73016, 0, 2, 769, 22964, 258,
-    0, 1793, 41207, 0, 46081, 73024, 0, 2, 257, 12960, 0, 20737,
-    73204, 0, 1793, 73285, 0, 4353, 73292, 2, 0, 22273, 73309, 0,
-    3329, 73396, 0, 4353, 21079, 0, 4865, 73409, 0, 9473, 73428, 0,
-    34049, 73465, 0, 2817, 73598, 0, 9729, 73609, 0, 4865, 73647, 0,
-    22785, 73666, 0, 2817, 73755, 2, 0, 9217, 73766, 0, 28673, 73802,
-    0, 3073, 73914, 0, 4353, 73926, 0, 5633, 73943, 0, 12289, 73965,
-    0, 2305, 34450, 2, 9729, 74013, 0, 7425, 69086, 2, 2049, 74051,
-    258, 0, 6401, 74059, 0, 3841, 74084, 0, 2817, 74099, 0, 52481,
-    74110, 0, 3841, 74315, 0, 3585, 74330, 0, 2049, 74344, 0, 7681,
-    74352, 0, 5889, 74382, 0, 1793, 74405, 0, 1537, 74412, 0, 3841,
-    74418, 0, 4097, 74433, 0, 4609, 74449, 0, 2817, 74467, 0, 1537,
-    74478, 0, 1537, 74484, 0, 4353, 74490, 0, 4353, 74507, 0, 4097,
-    74524, 0, 4609, 74540, 0, 1281, 74558, 0, 6145, 74563, 0, 3841,
-    74587, 0, 4097, 74602, 0, 1793, 74618, 0, 1793, 74625, 0, 2049,
-    74632, 0, 4097, 74640, 0, 3585, 74656, 0, 1537, 74670, 0, 3841,
-    74676, 0, 1537, 74691, 0, 1281, 74697, 0, 5889, 74702, 0, 5121,
-    74725, 0, 4865, 74745, 0, 2561, 47186, 0, 1537, 18761, 0, 1793,
-    6075, 0, 1537, 74764, 0, 3073, 74770, 0, 2561, 74782, 0, 2817,
-    74792, 0, 2049, 74803, 0, 4353, 74811, 0, 23809, 74828, 0, 2561,
-    16783, 0, 2561, 8807, 0, 2561, 74921, 0, 3841, 74931, 0, 2817,
-    74946, 0, 1281, 74957, 0, 5121, 74962, 0, 4865, 74982, 0, 29441,
-    75001, 0, 4097, 75116, 0, 2305, 75132, 0, 1793, 294, 0, 1281,
-    75141, 0, 5377, 75146, 0, 5633, 75167, 0, 3329, 75189, 0, 8705,
-    75202, 0, 13569, 75236, 0, 2049, 75289, 0, 3329, 75297, 0, 3329,
-    75310, 0, 2, 769, 75323, 0, 1537, 75326, 0, 18433, 75332, 0,
-    1281, 75404, 0, 3073, 75409, 0, 2561, 51142, 0, 769, 75421, 0,
-    1025, 75424, 0, 1793, 75428, 0, 22785, 75435, 0, 1793, 75524, 0,
-    9217, 75531, 0, 2817, 75567, 0, 2305, 75578, 0, 51713, 75587, 0,
-    1537, 75789, 0, 3585, 75795, 0, 31745, 75809, 0, 2817, 75933, 0,
-    1281, 75944, 0, 2561, 75949, 0, 48385, 75959, 0, 4353, 76148, 0,
-    1537, 7462, 0, 5633, 76165, 0, 4865, 76187, 0, 3585, 76206, 0,
-    1537, 37575, 0, 4353, 76220, 0, 9217, 76237, 2, 513, 9151, 0,
-    6913, 76273, 0, 5121, 76300, 0, 257, 9227, 2, 7169, 76320, 0,
-    5377, 76348, 0, 2817, 76369, 0, 8193, 76380, 0, 2561, 76412, 0,
-    5633, 76422, 0, 24833, 76444, 0, 257, 9227, 2, 6145, 76541, 0,
-    5889, 76565, 0, 4, 35, 10605, 10608, 10612, 10616, 3329, 76588, 0,
-    2, 3329, 76601, 0, 2, 3585, 76614, 0, 0, 60673, 76628, 0,
-    5121, 76865, 0, 2561, 7664, 0, 46849, 76885, 0, 2305, 77068, 0,
-    1537, 77077, 0, 5377, 77083, 2, 0, 2817, 77104, 0, 5121, 77115,
-    0, 5121, 77135, 2, 0, 3073, 77155, 0, 1025, 45752, 0, 2305,
-    77167, 0, 4609, 77176, 0, 26881, 77194, 0, 2049, 77299, 0, 1281,
-    71518, 0, 3841, 77307, 0, 19713, 77322, 0, 22017, 77399, 0, 15105,
-    77485, 0, 18689, 77544, 0, 22785, 77617, 0, 1025, 77706, 2, 5889,
-    77710, 0, 3585, 77733, 0, 4609, 37652, 0, 14081, 77747, 0, 3841,
-    77802, 0, 2049, 77817, 0, 15361, 77825, 0, 1793, 77885, 0, 3073,
-    77892, 0, 2049, 77904, 0, 1025, 77912, 0, 2049, 7697, 0, 2,
-    3329, 77916, 258, 0, 4865, 77929, 2, 0, 1537, 77948, 0, 4097,
-    77954, 0, 2049, 77970, 0, 3073, 77978, 0, 2561, 77990, 0, 8449,
-    78000, 0, 2049, 78033, 0, 1537, 52296, 0, 1537, 78041, 0, 4865,
-    78047, 0, 3329, 78066, 0, 257, 9227, 2, 6401, 78079, 0, 3585,
-    78104, 0, 2817, 78118, 0, 7681, 78129, 0, 2049, 78159, 0, 5889,
-    78167, 0, 5889, 78190, 0, 37633, 78213, 0, 3329, 78360, 0, 12033,
-    78373, 0, 1537, 78420, 0, 1793, 78426, 2, 257, 12960, 0, 2049,
-    75289, 0, 49921, 78433, 0, 2817, 78628, 0, 2561, 16783, 0, 1281,
-    78639, 0, 2, 2305, 3096, 0, 9985, 78644, 0, 3073, 78683, 2,
-    0, 4865, 78695, 2, 2305, 78714, 0, 4865, 78723, 2, 0, 4,
-    34, 10852, 10858, 10864, 4865, 78723, 2, 1537, 50172, 0, 4865, 78723,
-    2, 1793, 50178, 0, 0, 2561, 78742, 0, 10241, 78752, 0, 2305,
-    78792, 0, 3585, 78801, 0, 5377, 78815, 0, 14081, 78836, 0, 3585,
-    78891, 2, 0, 4353, 78905, 0, 8961, 78922, 0, 2, 3585, 78957,
-    258, 0, 4, 34, 10903, 10908, 10913, 2, 2049, 78971, 258, 0,
-    2, 2305, 78979, 258, 0, 0, 2561, 78988, 0, 3073, 78998, 0,
-    2305, 79010, 0, 5121, 79019, 0, 1281, 79039, 0, 4609, 79044, 0,
-    3585, 79062, 0, 13057, 79076, 0, 4353, 79127, 0, 1025, 79144, 0,
-    1281, 79148, 0, 1793, 79153, 0, 1025, 79160, 0, 2049, 79164, 0,
-    2817, 79172, 0, 1793, 79183, 0, 4097, 79190, 0, 5121, 79206, 0,
-    4097, 79226, 0, 2305, 34450, 2, 2561, 79242, 0, 2, 3329, 79252,
-    258, 1793, 79265, 514, 1025, 79272, 0, 11777, 79276, 0, 5889, 79322,
-    0, 4353, 79345, 0, 26113, 79362, 0, 4097, 79464, 0, 7425, 79480,
-    0, 6913, 79509, 0, 2561, 79536, 2, 1025, 79272, 0, 5121, 79546,
-    0, 4865, 79566, 0, 6913, 79585, 0, 9729, 79612, 0, 1793, 8576,
-    2, 1025, 49133, 0, 2305, 34450, 2, 769, 16939, 258, 0, 6913,
-    79650, 0, 13313, 79677, 0, 1537, 79729, 0, 1793, 79735, 0, 1537,
-    79742, 0, 2561, 79748, 0, 5377, 79758, 0, 7169, 79779, 0, 12033,
-    79807, 0, 3841, 79854, 0, 2561, 51142, 0, 7425, 79869, 0, 4097,
-    79898, 0, 15105, 79914, 0, 28673, 79973, 0, 5889, 80085, 0, 6401,
-    80108, 0, 2561, 80133, 0, 4097, 80143, 0, 3585, 66494, 0, 7425,
-    80159, 0, 2049, 80188, 0, 19457, 80196, 0, 2, 1025, 79272, 0,
-    1025, 80272, 2, 0, 4097, 80276, 0, 7681, 80292, 0, 7425, 80322,
-    0, 11265, 80351, 0, 4, 34, 11133, 11137, 11141, 2, 3073, 80395,
-    0, 2, 3073, 80395, 0, 0, 18177, 80407, 0, 3585, 80478, 0,
-    2817, 80492, 0, 3073, 80503, 0, 4, 34, 11159, 11163, 11167, 2,
-    4353, 80515, 0, 2, 4865, 80532, 0, 0, 4, 34, 11173, 11177,
-    11181, 2, 2305, 80551, 0, 2, 2561, 80560, 0, 0, 9985, 80570,
-    0, 8705, 80609, 0, 7937, 80643, 0, 12033, 80674, 0, 20481, 80721,
-    0, 25345, 80801, 0, 18945, 80900, 0, 2049, 80974, 0, 8705, 80982,
-    0, 3841, 81016, 0, 2049, 81031, 0, 20737, 81039, 0, 3841, 81120,
-    0, 4, 34, 11226, 11230, 11234, 2, 4353, 81135, 0, 2, 4865,
-    81152, 0, 0, 4, 34, 11240, 11246, 11252, 5633, 81171, 2, 1537,
-    81193, 0, 5633, 81171, 2, 1793, 81199, 0, 0, 19969, 81206, 0,
-    3073, 81284, 0, 10497, 81296, 0, 31233, 81337, 0, 12801, 81459, 0,
-    1793, 17876, 0, 6657, 81509, 0, 3585, 81535, 0, 4, 34, 11282,
-    11286, 11290, 2, 1281, 81549, 0, 2, 1537, 81554, 0, 0, 9985,
-    81560, 0, 11521, 81599, 0, 3073, 81644, 2, 13313, 81656, 0, 4609,
-    81708, 0, 4097, 81726, 0, 3841, 81742, 0, 4, 34, 11317, 11320,
-    11326, 15361, 81757, 0, 1281, 81817, 2, 16129, 81822, 0, 0, 6913,
-    81885, 0, 1793, 30685, 0, 4, 34, 11338, 11342, 11346, 2, 1537,
-    81193, 0, 2, 1793, 81199, 0, 0, 3841, 18746, 0, 1537, 18761,
-    0, 2, 1025, 226, 258, 3329, 40905, 0, 6401, 81912, 0, 4865,
-    81937, 0, 4353, 81956, 0, 5889, 81973, 2, 10241, 81996, 0, 3073,
-    82036, 0, 4609, 82048, 0, 257, 9227, 2, 1025, 82066, 258, 1025,
-    226, 514, 0, 4, 34, 11396, 11400, 11404, 2, 2561, 23869, 0,
-    2, 2817, 23879, 0, 0, 4353, 82070, 2, 0, 4353, 82087, 0,
-    5889, 40324, 2, 257, 24570, 0, 4, 34, 11423, 11427, 11431, 2,
-    12289, 82104, 0, 2, 14081, 82152, 0, 0, 22017, 82207, 0, 18177,
-    82293, 0, 4609, 82364, 0, 2049, 82382, 0, 2305, 34450, 2, 513,
-    82390, 258, 0, 2305, 82392, 2, 1025, 226, 258, 257, 8145, 0,
-    8705, 82401, 0, 2561, 82435, 0, 769, 82445, 0, 2305, 82448, 0,
-    8193, 82457, 0, 4609, 82489, 0, 1281, 82507, 0, 3841, 82512, 0,
-    1281, 82527, 0, 3329, 82532, 0, 6913, 82545, 0, 1793, 13246, 0,
-    1793, 82572, 0, 1537, 82579, 0, 1025, 79160, 0, 1537, 82585, 0,
-    3329, 82591, 0, 3841, 79854, 0, 1793, 82604, 0, 7169, 82611, 0,
-    5121, 82639, 0, 11265, 82659, 0, 2817, 82703, 0, 6657, 82714, 0,
-    4353, 82740, 0, 3585, 82757, 0, 3329, 82771, 0, 1793, 82784, 0,
-    8705, 82791, 2, 0, 4865, 82825, 0, 4609, 82844, 0, 12545, 82862,
-    2, 19201, 82911, 0, 35329, 82986, 0, 3841, 83124, 0, 2561, 83139,
-    0, 4097, 83149, 0, 6145, 83165, 2, 12033, 83189, 0, 3841, 83236,
-    0, 7425, 83251, 0, 1537, 83280, 0, 5377, 83286, 0, 3841, 83307,
-    2, 257, 83322, 0, 7681, 83323, 0, 4097, 44489, 0, 5889, 83353,
-    0, 1537, 83376, 0, 6913, 83382, 0, 4609, 83409, 0, 21249, 83427,
-    0, 4865, 83510, 0, 4353, 83529, 0, 20737, 83546, 0, 4353, 83627,
-    0, 4865, 83644, 0, 7425, 83663, 0, 11265, 83692, 0, 13825, 83736,
-    0, 32257, 83790, 0, 9217, 83916, 0, 4097, 83952, 0, 4097, 83968,
-    0, 3073, 83984, 0, 1537, 83996, 0, 3329, 84002, 0, 5121, 84015,
-    0, 4097, 84035, 0, 21505, 84051, 0, 7169, 84135, 0, 3329, 84163,
-    0, 5889, 84176, 0, 1281, 84199, 0, 4353, 84204, 0, 2817, 84221,
-    0, 9473, 84232, 0, 5633, 84269, 0, 4097, 84291, 0, 6657, 84307,
-    2, 10241, 84333, 0, 3841, 84373, 0, 2049, 84388, 0, 4353, 84396,
-    0, 10753, 84413, 0, 8449, 6458, 0, 2049, 84455, 0, 3329, 84463,
-    0, 6657, 84476, 0, 6657, 84502, 0, 7681, 84528, 0, 20993, 84558,
-    0, 1537, 30817, 0, 4609, 84640, 0, 1025, 84658, 0, 8705, 84662,
-    0, 20481, 84696, 0, 1281, 84776, 0, 8961, 84781, 0, 4865, 84816,
-    0, 4353, 84835, 0, 2561, 84852, 0, 1537, 84862, 0, 8449, 84868,
-    0, 4097, 84901, 0, 1537, 66516, 0, 9985, 84917, 0, 1281, 84956,
-    0, 8193, 84961, 0, 1793, 84993, 2, 3841, 85000, 0, 5377, 85015,
-    0, 2561, 33286, 2, 18433, 85036, 0, 5121, 85108, 0, 3841, 85128,
-    0, 2305, 85143, 0, 14081, 85152, 0, 5889, 85207, 0, 14849, 85230,
-    0, 3073, 85288, 0, 2817, 85300, 0, 16641, 85311, 0, 3841, 85376,
-    0, 32001, 85391, 0, 5889, 85516, 0, 19713, 85539, 0, 9729, 85616,
-    0, 4, 34, 11850, 11854, 11858, 2, 4353, 85654, 0, 2, 4865,
-    85671, 0, 0, 5121, 16011, 0, 10753, 85690, 0, 2561, 35193, 0,
-    12033, 85732, 0, 6401, 85779, 0, 2561, 51142, 0, 31233, 85804, 0,
-    9473, 85926, 0, 2305, 85963, 0, 2305, 85972, 0, 24833, 85981, 0,
-    3841, 86078, 0, 11265, 86093, 0, 5121, 86137, 0, 98561, 86157, 0,
-    5377, 86542, 0, 106497, 86563, 0, 6145, 86979, 0, 79873, 87003, 0,
-    10497, 87315, 0, 144641, 87356, 0, 12033, 87921, 0, 68865, 87968, 0,
-    7937, 88237, 0, 99329, 88268, 0, 15617, 88656, 0, 98817, 88717, 0,
-    8705, 89103, 0, 70913, 89137, 0, 6145, 89414, 0, 102145, 89438, 0,
-    6657, 89837, 0, 88065, 89863, 0, 9473, 90207, 0, 52993, 90244, 0,
-    8705, 90451, 0, 45825, 90485, 0, 9985, 90664, 0, 104193, 90703, 0,
-    16641, 91110, 0, 49153, 91175, 0, 6657, 91367, 0, 62465, 91393, 0,
-    14593, 91637, 0, 166657, 91694, 0, 17665, 92345, 0, 53761, 92414, 0,
-    14081, 92624, 0, 57345, 92679, 0, 8449, 92903, 0, 7937, 92936, 0,
-    174593, 92967, 0, 15361, 93649, 0, 102913, 93709, 0, 14081, 94111, 0,
-    5121, 94166, 0, 112897, 94186, 0, 7169, 94627, 0, 12033, 94655, 0,
-    2049, 94702, 0, 1793, 94710, 0, 25601, 94717, 0, 1281, 94817, 0,
-    4353, 94822, 2, 257, 24570, 0, 769, 94839, 0, 257, 9227, 2,
-    12545, 94842, 0, 3329, 94891, 0, 3329, 94904, 0, 4865, 94917, 0,
-    4353, 94936, 0, 2, 3329, 94953, 258, 18433, 94966, 0, 4097, 95038,
-    0, 4097, 95054, 0, 13057, 95070, 0, 8193, 95121, 0, 8961, 95153,
-    0, 6145, 95188, 0, 4609, 95212, 0, 2561, 95230, 0, 2049, 45355,
-    0, 1537, 71378, 0, 4353, 95240, 0, 1537, 95257, 0, 2049, 13238,
-    0, 19457, 95263, 0, 2305, 95339, 0, 16641, 95348, 0, 1537, 95413,
-    0, 11009, 95419, 0, 2817, 95462, 0, 11265, 95473, 0, 3585, 31833,
-    0, 15617, 95517, 0, 5889, 95578, 0, 9729, 95601, 0, 4609, 95639,
-    0, 12801, 95657, 0, 3841, 95707, 0, 10753, 95722, 0, 4865, 95764,
-    0, 5121, 95783, 0, 1537, 95803, 0, 16129, 95809, 0, 15873, 95872,
-    0, 3073, 95934, 0, 17921, 95946, 0, 8193, 96016, 0, 29185, 96048,
-    0, 4353, 96162, 0, 4865, 96179, 0, 3329, 96198, 0, 4865, 96211,
-    0, 2049, 94702, 0, 1537, 96230, 0, 2817, 96236, 0, 2049, 96247,
-    0, 2049, 71854, 0, 1793, 96255, 0, 2049, 96262, 0, 1281, 96270,
-    0, 1793, 71311, 0, 1793, 71318, 0, 1537, 96275, 0, 5633, 96281,
-    0, 22017, 96303, 0, 30209, 96389, 0, 2817, 96507, 0, 2561, 96518,
-    0, 3841, 96528, 0, 1537, 96543, 0, 1025, 96549, 0, 1793, 96553,
-    0, 2817, 96560, 0, 1025, 96571, 0, 1281, 96575, 0, 1537, 96580,
-    0, 1281, 96586, 0, 1537, 82585, 0, 1281, 96591, 0, 1281, 96596,
-    0, 1537, 96601, 0, 5121, 96607, 0, 3585, 96627, 0, 32001, 96641,
-    0, 6913, 96766, 0, 4097, 46390, 0, 4097, 96793, 0, 14849, 96809,
-    0, 5377, 96867, 0, 34305, 96888, 0, 6657, 97022, 0, 3585, 97048,
-    2, 257, 24570, 0, 11521, 97062, 0, 5121, 97107, 0, 257, 9227,
-    2, 10497, 97127, 0, 4097, 97168, 0, 5377, 97184, 0, 769, 97205,
-    0, 2305, 75132, 0, 1281, 97208, 0, 2817, 84221, 0, 1793, 97213,
-    0, 2817, 97220, 0, 3841, 45495, 0, 5377, 97231, 0, 8193, 97252,
-    0, 4609, 97284, 0, 4865, 97302, 0, 2, 4353, 97321, 258, 513,
-    9151, 0, 2049, 97338, 0, 3841, 97346, 0, 769, 97205, 0, 1281,
-    66343, 0, 1793, 294, 0, 18945, 97361, 2, 10753, 97435, 0, 2561,
-    97477, 0, 6657, 97487, 0, 2049, 37644, 2, 0, 2561, 7664, 0,
-    2, 7169, 97513, 0, 2305, 97541, 0, 4353, 97550, 0, 8705, 97567,
-    0, 4609, 97601, 0, 9729, 97619, 0, 6657, 97657, 0, 4609, 97683,
-    0, 7169, 97701, 0, 4, 34, 12453, 12457, 12461, 2, 2561, 97729,
-    0, 2, 3073, 97739, 0, 0, 2, 1025, 226, 258, 1281, 2830,
-    0, 2305, 97751, 0, 1025, 54912, 0, 3841, 97760, 0, 3073, 63671,
-    0, 3073, 97775, 2, 0, 4, 35, 12491, 12494, 12498, 12502, 6401,
-    97787, 0, 2, 2305, 2725, 0, 2, 2561, 2734, 0, 769, 16939,
-    258, 0, 5121, 97812, 0, 3073, 97832, 0, 3585, 97844, 0, 1537,
-    97858, 0, 1281, 34459, 2, 769, 22964, 258, 0, 1281, 34459, 2,
+    0, 0, 14849, 71637, 0, 11265, 71695, 0, 2305, 40795, 0, 33025,
+    71739, 0, 5633, 71868, 0, 1537, 71890, 0, 4097, 40329, 0, 1793,
+    71896, 0, 2049, 71903, 0, 2049, 71911, 0, 3073, 71919, 2, 0,
+    2817, 71931, 2, 257, 552, 0, 4097, 71942, 0, 1025, 69946, 0,
+    2561, 71958, 2, 0, 9985, 71968, 0, 7425, 72007, 0, 8193, 72036,
+    0, 5121, 72068, 0, 5633, 72088, 0, 6145, 72110, 0, 6913, 72134,
+    0, 4, 34, 10026, 10029, 10033, 4097, 72161, 0, 2, 4865, 72177,
+    0, 0, 13057, 72196, 0, 1793, 72247, 0, 27905, 72254, 0, 2049,
+    72363, 2, 257, 12607, 0, 24321, 72371, 0, 2, 11777, 72466, 0,
+    16385, 72512, 0, 2, 15361, 72576, 0, 2, 4865, 72636, 0, 2,
+    13569, 72655, 0, 3329, 72708, 0, 4, 34, 10079, 10083, 10087, 2,
+    4353, 72721, 0, 2, 4865, 72738, 0, 0, 4, 34, 10093, 10097,
+    10101, 2, 1793, 72757, 0, 2, 2049, 72764, 0, 0, 15873, 72772,
+    0, 2817, 72834, 0, 1793, 72845, 2, 1025, 49168, 0, 1793, 61674,
+    0, 4097, 72852, 0, 5377, 72868, 0, 9985, 72889, 2, 0, 7681,
+    72928, 0, 5377, 72958, 0, 1025, 69946, 0, 3585, 72979, 0, 1025,
+    47371, 0, 2561, 72993, 0, 1281, 20478, 0, 4097, 73003, 0, 5633,
+    73019, 0, 1281, 35400, 0, 3585, 73041, 0, 1537, 73055, 0, 1281,
+    73061, 0, 2049, 73066, 0, 2049, 73074, 0, 2, 769, 22975, 258,
+    0, 1793, 41228, 0, 46081, 73082, 0, 2, 257, 12958, 0, 20737,
+    73262, 0, 1793, 73343, 0, 4353, 73350, 2, 0, 22273, 73367, 0,
+    3329, 73454, 0, 4353, 21090, 0, 4865, 73467, 0, 9473, 73486, 0,
+    34049, 73523, 0, 2817, 73656, 0, 9729, 73667, 0, 4865, 73705, 0,
+    22785, 73724, 0, 2817, 73813, 2, 0, 9217, 73824, 0, 28673, 73860,
+    0, 3073, 73972, 0, 4353, 73984, 0, 5633, 74001, 0, 12289, 74023,
+    0, 2305, 34468, 2, 9729, 74071, 0, 7425, 69143, 2, 2049, 74109,
+    258, 0, 6401, 74117, 0, 3841, 74142, 0, 2817, 74157, 0, 50689,
+    74168, 0, 3841, 74366, 0, 3585, 74381, 0, 2049, 74395, 0, 7681,
+    74403, 0, 5889, 74433, 0, 1793, 74456, 0, 1537, 74463, 0, 3841,
+    74469, 0, 4097, 74484, 0, 4609, 74500, 0, 2817, 74518, 0, 1537,
+    74529, 0, 1537, 74535, 0, 4353, 74541, 0, 4353, 74558, 0, 4097,
+    74575, 0, 4609, 74591, 0, 1281, 74609, 0, 6145, 74614, 0, 3841,
+    74638, 0, 4097, 74653, 0, 1793, 74669, 0, 1793, 74676, 0, 2049,
+    74683, 0, 4097, 74691, 0, 3585, 74707, 0, 1537, 74721, 0, 3841,
+    74727, 0, 1537, 74742, 0, 1281, 74748, 0, 5889, 74753, 0, 5121,
+    74776, 0, 4865, 74796, 0, 2561, 47221, 0, 1537, 18771, 0, 1793,
+    6076, 0, 1537, 74815, 0, 3073, 74821, 0, 2561, 74833, 0, 2817,
+    74843, 0, 2049, 74854, 0, 4353, 74862, 0, 23809, 74879, 0, 2561,
+    16792, 0, 2561, 8808, 0, 2561, 74972, 0, 3841, 74982, 0, 2817,
+    74997, 0, 1281, 75008, 0, 5121, 75013, 0, 4865, 75033, 0, 29697,
+    75052, 0, 4097, 75168, 0, 2305, 75184, 0, 1793, 294, 0, 1281,
+    75193, 0, 5377, 75198, 0, 5633, 75219, 0, 3329, 75241, 0, 8705,
+    75254, 0, 13569, 75288, 0, 2049, 75341, 0, 3329, 75349, 0, 3329,
+    75362, 0, 2, 769, 75375, 0, 1537, 75378, 0, 18433, 75384, 0,
+    1281, 75456, 0, 3073, 75461, 0, 2561, 51178, 0, 769, 75473, 0,
+    1025, 75476, 0, 1793, 75480, 0, 15361, 75487, 0, 1793, 75547, 0,
+    9217, 75554, 0, 2817, 75590, 0, 2305, 75601, 0, 51713, 75610, 0,
+    1537, 75812, 0, 3585, 75818, 0, 31745, 75832, 0, 2817, 75956, 0,
+    1281, 75967, 0, 2561, 75972, 0, 48385, 75982, 0, 4353, 76171, 0,
+    1537, 7463, 0, 5633, 76188, 0, 4865, 76210, 0, 3585, 76229, 0,
+    1537, 37593, 0, 4353, 76243, 0, 9217, 76260, 2, 513, 9152, 0,
+    6913, 76296, 0, 5121, 76323, 0, 257, 9228, 2, 7169, 76343, 0,
+    5377, 76371, 0, 2817, 76392, 0, 8193, 76403, 0, 2561, 76435, 0,
+    5633, 76445, 0, 24833, 76467, 0, 257, 9228, 2, 6145, 76564, 0,
+    5889, 76588, 0, 4, 35, 10605, 10608, 10612, 10616, 3329, 76611, 0,
+    2, 3329, 76624, 0, 2, 3585, 76637, 0, 0, 60929, 76651, 0,
+    5121, 76889, 0, 2561, 7665, 0, 46849, 76909, 0, 2305, 77092, 0,
+    1537, 77101, 0, 5377, 77107, 2, 0, 2817, 77128, 0, 5121, 77139,
+    0, 5121, 77159, 2, 0, 3073, 77179, 0, 1025, 45787, 0, 2305,
+    77191, 0, 4609, 77200, 0, 26881, 77218, 0, 2049, 77323, 0, 1281,
+    71575, 0, 3841, 77331, 0, 19713, 77346, 0, 22017, 77423, 0, 15105,
+    77509, 0, 18689, 77568, 0, 22785, 77641, 0, 1025, 77730, 2, 5889,
+    77734, 0, 3585, 77757, 0, 4609, 37670, 0, 14081, 77771, 0, 3841,
+    77826, 0, 2049, 77841, 0, 15361, 77849, 0, 1793, 77909, 0, 3073,
+    77916, 0, 2049, 77928, 0, 1025, 77936, 0, 2049, 7698, 0, 2,
+    3329, 77940, 258, 0, 4865, 77953, 2, 0, 1537, 77972, 0, 4097,
+    77978, 0, 2049, 77994, 0, 3073, 78002, 0, 2561, 78014, 0, 8449,
+    78024, 0, 2049, 78057, 0, 1537, 52333, 0, 1537, 78065, 0, 4865,
+    78071, 0, 3329, 78090, 0, 257, 9228, 2, 6401, 78103, 0, 3585,
+    78128, 0, 2817, 78142, 0, 7681, 78153, 0, 2049, 78183, 0, 5889,
+    78191, 0, 5889, 78214, 0, 37889, 78237, 0, 3329, 78385, 0, 12033,
+    78398, 0, 1537, 78445, 0, 1793, 78451, 2, 257, 12958, 0, 2049,
+    75341, 0, 49921, 78458, 0, 2817, 78653, 0, 2561, 16792, 0, 1281,
+    78664, 0, 2, 2305, 3096, 0, 9985, 78669, 0, 3073, 78708, 2,
+    0, 4865, 78720, 2, 2305, 78739, 0, 4865, 78748, 2, 0, 4,
+    34, 10852, 10858, 10864, 4865, 78748, 2, 1537, 50208, 0, 4865, 78748,
+    2, 1793, 50214, 0, 0, 2561, 78767, 0, 10241, 78777, 0, 2305,
+    78817, 0, 3585, 78826, 0, 5377, 78840, 0, 14081, 78861, 0, 3585,
+    78916, 2, 0, 4353, 78930, 0, 8961, 78947, 0, 2, 3585, 78982,
+    258, 0, 4, 34, 10903, 10908, 10913, 2, 2049, 78996, 258, 0,
+    2, 2305, 79004, 258, 0, 0, 2561, 79013, 0, 3073, 79023, 0,
+    2305, 79035, 0, 5121, 79044, 0, 1281, 79064, 0, 4609, 79069, 0,
+    3585, 79087, 0, 13057, 79101, 0, 4353, 79152, 0, 1025, 79169, 0,
+    1281, 79173, 0, 1793, 79178, 0, 1025, 79185, 0, 2049, 79189, 0,
+    2817, 79197, 0, 1793, 79208, 0, 4097, 79215, 0, 5121, 79231, 0,
+    4097, 79251, 0, 2305, 34468, 2, 2561, 79267, 0, 2, 3329, 79277,
+    258, 1793, 79290, 514, 1025, 79297, 0, 11777, 79301, 0, 5889, 79347,
+    0, 4353, 79370, 0, 26113, 79387, 0, 4097, 79489, 0, 7425, 79505,
+    0, 6913, 79534, 0, 2561, 79561, 2, 1025, 79297, 0, 5121, 79571,
+    0, 4865, 79591, 0, 6913, 79610, 0, 9729, 79637, 0, 1793, 8577,
+    2, 1025, 49168, 0, 2305, 34468, 2, 769, 16948, 258, 0, 6913,
+    79675, 0, 13313, 79702, 0, 1537, 79754, 0, 1793, 79760, 0, 1537,
+    79767, 0, 2561, 79773, 0, 5377, 79783, 0, 7169, 79804, 0, 12033,
+    79832, 0, 3841, 79879, 0, 2561, 51178, 0, 7425, 79894, 0, 4097,
+    79923, 0, 15105, 79939, 0, 28929, 79998, 0, 5889, 80111, 0, 6401,
+    80134, 0, 2561, 80159, 0, 4097, 80169, 0, 3585, 66546, 0, 7681,
+    80185, 0, 2049, 80215, 0, 19457, 80223, 0, 2, 1025, 79297, 0,
+    1025, 80299, 2, 0, 4097, 80303, 0, 7681, 80319, 0, 7425, 80349,
+    0, 11265, 80378, 0, 4, 34, 11133, 11137, 11141, 2, 3073, 80422,
+    0, 2, 3073, 80422, 0, 0, 18177, 80434, 0, 3585, 80505, 0,
+    2817, 80519, 0, 3073, 80530, 0, 4, 34, 11159, 11163, 11167, 2,
+    4353, 80542, 0, 2, 4865, 80559, 0, 0, 4, 34, 11173, 11177,
+    11181, 2, 2305, 80578, 0, 2, 2561, 80587, 0, 0, 9985, 80597,
+    0, 8705, 80636, 0, 7937, 80670, 0, 12033, 80701, 0, 20481, 80748,
+    0, 25345, 80828, 0, 18945, 80927, 0, 2049, 81001, 0, 8705, 81009,
+    0, 3841, 81043, 0, 2049, 81058, 0, 20737, 81066, 0, 3841, 81147,
+    0, 4, 34, 11226, 11230, 11234, 2, 4353, 81162, 0, 2, 4865,
+    81179, 0, 0, 4, 34, 11240, 11246, 11252, 5633, 81198, 2, 1537,
+    81220, 0, 5633, 81198, 2, 1793, 81226, 0, 0, 19969, 81233, 0,
+    3073, 81311, 0, 10497, 81323, 0, 31233, 81364, 0, 12801, 81486, 0,
+    1793, 17885, 0, 6657, 81536, 0, 3585, 81562, 0, 4, 34, 11282,
+    11286, 11290, 2, 1281, 81576, 0, 2, 1537, 81581, 0, 0, 9985,
+    81587, 0, 11521, 81626, 0, 3073, 81671, 2, 13313, 81683, 0, 4609,
+    81735, 0, 4097, 81753, 0, 3841, 81769, 0, 4, 34, 11317, 11320,
+    11326, 15361, 81784, 0, 1281, 81844, 2, 16129, 81849, 0, 0, 6913,
+    81912, 0, 1793, 30702, 0, 4, 34, 11338, 11342, 11346, 2, 1537,
+    81220, 0, 2, 1793, 81226, 0, 0, 3841, 18756, 0, 1537, 18771,
+    0, 2, 1025, 226, 258, 3329, 40926, 0, 6401, 81939, 0, 4865,
+    81964, 0, 4353, 81983, 0, 5889, 82000, 2, 10241, 82023, 0, 3073,
+    82063, 0, 4609, 82075, 0, 257, 9228, 2, 1025, 82093, 258, 1025,
+    226, 514, 0, 4, 34, 11396, 11400, 11404, 2, 2561, 23882, 0,
+    2, 2817, 23892, 0, 0, 4353, 82097, 2, 0, 4353, 82114, 0,
+    5889, 40345, 2, 257, 24583, 0, 4, 34, 11423, 11427, 11431, 2,
+    12289, 82131, 0, 2, 14081, 82179, 0, 0, 22017, 82234, 0, 18177,
+    82320, 0, 4609, 82391, 0, 2049, 82409, 0, 2305, 34468, 2, 513,
+    82417, 258, 0, 2305, 82419, 2, 1025, 226, 258, 257, 8146, 0,
+    8961, 82428, 0, 2561, 82463, 0, 769, 82473, 0, 2305, 82476, 0,
+    8193, 82485, 0, 4609, 82517, 0, 1281, 82535, 0, 3841, 82540, 0,
+    1281, 82555, 0, 3329, 82560, 0, 6913, 82573, 0, 1793, 13244, 0,
+    1793, 82600, 0, 1537, 82607, 0, 1025, 79185, 0, 1537, 82613, 0,
+    3329, 82619, 0, 3841, 79879, 0, 1793, 82632, 0, 7169, 82639, 0,
+    5121, 82667, 0, 11265, 82687, 0, 2817, 82731, 0, 6657, 82742, 0,
+    4353, 82768, 0, 3585, 82785, 0, 3329, 82799, 0, 1793, 82812, 0,
+    8705, 82819, 2, 0, 4865, 82853, 0, 4609, 82872, 0, 12545, 82890,
+    2, 19201, 82939, 0, 35329, 83014, 0, 3841, 83152, 0, 2561, 83167,
+    0, 4097, 83177, 0, 6145, 83193, 2, 12289, 83217, 0, 3841, 83265,
+    0, 7425, 83280, 0, 1537, 83309, 0, 5377, 83315, 0, 3841, 83336,
+    2, 257, 83351, 0, 7681, 83352, 0, 4097, 44523, 0, 5889, 83382,
+    0, 1537, 83405, 0, 6913, 83411, 0, 4609, 83438, 0, 21249, 83456,
+    0, 4865, 83539, 0, 4353, 83558, 0, 20737, 83575, 0, 4353, 83656,
+    0, 4865, 83673, 0, 7425, 83692, 0, 11265, 83721, 0, 13825, 83765,
+    0, 32513, 83819, 0, 9217, 83946, 0, 4097, 83982, 0, 4097, 83998,
+    0, 3073, 84014, 0, 1537, 84026, 0, 3329, 84032, 0, 5121, 84045,
+    0, 4097, 84065, 0, 21505, 84081, 0, 7169, 84165, 0, 3329, 84193,
+    0, 5889, 84206, 0, 1281, 84229, 0, 4353, 84234, 0, 2817, 84251,
+    0, 9473, 84262, 0, 5633, 84299, 0, 4097, 84321, 0, 6657, 84337,
+    2, 10241, 84363, 0, 3841, 84403, 0, 2049, 84418, 0, 4353, 84426,
+    0, 10753, 84443, 0, 8449, 6459, 0, 2049, 84485, 0, 3329, 84493,
+    0, 6657, 84506, 0, 6657, 84532, 0, 7681, 84558, 0, 20993, 84588,
+    0, 1537, 30834, 0, 4609, 84670, 0, 1025, 84688, 0, 8705, 84692,
+    0, 20481, 84726, 0, 1281, 84806, 0, 8961, 84811, 0, 4865, 84846,
+    0, 4353, 84865, 0, 2561, 84882, 0, 1537, 84892, 0, 8449, 84898,
+    0, 4353, 84931, 0, 1537, 66568, 0, 9985, 84948, 0, 1281, 84987,
+    0, 8193, 84992, 0, 1793, 85024, 2, 3841, 85031, 0, 5377, 85046,
+    0, 2561, 33303, 2, 18433, 85067, 0, 5121, 85139, 0, 3841, 85159,
+    0, 2305, 85174, 0, 14081, 85183, 0, 5889, 85238, 0, 14849, 85261,
+    0, 3073, 85319, 0, 2817, 85331, 0, 16641, 85342, 0, 3841, 85407,
+    0, 32001, 85422, 0, 5889, 85547, 0, 19713, 85570, 0, 9729, 85647,
+    0, 4, 34, 11850, 11854, 11858, 2, 4353, 85685, 0, 2, 4865,
+    85702, 0, 0, 5121, 16017, 0, 10753, 85721, 0, 2561, 35211, 0,
+    12033, 85763, 0, 6401, 85810, 0, 2561, 51178, 0, 18945, 85835, 0,
+    9473, 85909, 0, 2305, 85946, 0, 2305, 85955, 0, 25601, 85964, 0,
+    3841, 86064, 0, 11265, 86079, 0, 5121, 86123, 0, 99329, 86143, 0,
+    5377, 86531, 0, 83713, 86552, 0, 6145, 86879, 0, 79873, 86903, 0,
+    10497, 87215, 0, 144641, 87256, 0, 12033, 87821, 0, 68865, 87868, 0,
+    7937, 88137, 0, 100097, 88168, 0, 15617, 88559, 0, 98817, 88620, 0,
+    8705, 89006, 0, 71169, 89040, 0, 6145, 89318, 0, 102657, 89342, 0,
+    6657, 89743, 0, 88065, 89769, 0, 9473, 90113, 0, 52993, 90150, 0,
+    8705, 90357, 0, 45825, 90391, 0, 9985, 90570, 0, 104449, 90609, 0,
+    16641, 91017, 0, 49153, 91082, 0, 6657, 91274, 0, 62721, 91300, 0,
+    14593, 91545, 0, 166913, 91602, 0, 17665, 92254, 0, 53761, 92323, 0,
+    14081, 92533, 0, 57345, 92588, 0, 8449, 92812, 0, 7937, 92845, 0,
+    175617, 92876, 0, 15361, 93562, 0, 103425, 93622, 0, 14081, 94026, 0,
+    5121, 94081, 0, 108289, 94101, 0, 7169, 94524, 0, 12033, 94552, 0,
+    2049, 94599, 0, 1793, 94607, 0, 25601, 94614, 0, 1281, 94714, 0,
+    4353, 94719, 2, 257, 24583, 0, 769, 94736, 0, 257, 9228, 2,
+    12545, 94739, 0, 3329, 94788, 0, 3329, 94801, 0, 4865, 94814, 0,
+    4353, 94833, 0, 2, 3329, 94850, 258, 18433, 94863, 0, 4097, 94935,
+    0, 4097, 94951, 0, 13057, 94967, 0, 8193, 95018, 0, 9217, 95050,
+    0, 6145, 95086, 0, 4865, 95110, 0, 2561, 95129, 0, 2049, 45390,
+    0, 1537, 71435, 0, 4353, 95139, 0, 1537, 95156, 0, 2049, 13236,
+    0, 19457, 95162, 0, 2305, 95238, 0, 16641, 95247, 0, 1537, 95312,
+    0, 11009, 95318, 0, 2817, 95361, 0, 11265, 95372, 0, 3585, 31850,
+    0, 15617, 95416, 0, 5889, 95477, 0, 9729, 95500, 0, 4609, 95538,
+    0, 12801, 95556, 0, 3841, 95606, 0, 10753, 95621, 0, 4865, 95663,
+    0, 5121, 95682, 0, 1537, 95702, 0, 16129, 95708, 0, 15873, 95771,
+    0, 3073, 95833, 0, 17921, 95845, 0, 8193, 95915, 0, 29185, 95947,
+    0, 4353, 96061, 0, 4865, 96078, 0, 3329, 96097, 0, 4865, 96110,
+    0, 2049, 94599, 0, 1537, 96129, 0, 2817, 96135, 0, 2049, 96146,
+    0, 2049, 71911, 0, 1793, 96154, 0, 2049, 96161, 0, 1281, 96169,
+    0, 1793, 71368, 0, 1793, 71375, 0, 1537, 96174, 0, 5633, 96180,
+    0, 22017, 96202, 0, 30209, 96288, 0, 2817, 96406, 0, 2561, 96417,
+    0, 3841, 96427, 0, 1537, 96442, 0, 1025, 96448, 0, 1793, 96452,
+    0, 2817, 96459, 0, 1025, 96470, 0, 1281, 96474, 0, 1537, 96479,
+    0, 1281, 96485, 0, 1537, 82613, 0, 1281, 96490, 0, 1281, 96495,
+    0, 1537, 96500, 0, 5121, 96506, 0, 3585, 96526, 0, 32001, 96540,
+    0, 6913, 96665, 0, 4097, 46425, 0, 4097, 96692, 0, 18945, 96708,
+    0, 5377, 96782, 0, 34817, 96803, 0, 6657, 96939, 0, 3585, 96965,
+    2, 257, 24583, 0, 11521, 96979, 0, 5121, 97024, 0, 257, 9228,
+    2, 10497, 97044, 0, 4097, 97085, 0, 5377, 97101, 0, 769, 97122,
+    0, 2305, 75184, 0, 1281, 97125, 0, 2817, 84251, 0, 1793, 97130,
+    0, 2817, 97137, 0, 3841, 45530, 0, 5377, 97148, 0, 8193, 97169,
+    0, 4609, 97201, 0, 4865, 97219, 0, 2, 4353, 97238, 258, 513,
+    9152, 0, 2049, 97255, 0, 3841, 97263, 0, 769, 97122, 0, 1281,
+    66395, 0, 1793, 294, 0, 18945, 97278, 2, 10753, 97352, 0, 2561,
+    97394, 0, 6657, 97404, 0, 2049, 37662, 2, 0, 2561, 7665, 0,
+    2, 7169, 97430, 0, 2305, 97458, 0, 4353, 97467, 0, 8705, 97484,
+    0, 4609, 97518, 0, 9729, 97536, 0, 6657, 97574, 0, 4609, 97600,
+    0, 7169, 97618, 0, 4, 34, 12453, 12457, 12461, 2, 2561, 97646,
+    0, 2, 3073, 97656, 0, 0, 2, 1025, 226, 258, 1281, 2830,
+    0, 2305, 97668, 0, 1025, 54949, 0, 3841, 97677, 0, 3073, 63723,
+    0, 3073, 97692, 2, 0, 4, 35, 12491, 12494, 12498, 12502, 6401,
+    97704, 0, 2, 2305, 2725, 0, 2, 2561, 2734, 0, 769, 16948,
+    258, 0, 5121, 97729, 0, 3073, 97749, 0, 3585, 97761, 0, 1537,
+    97775, 0, 1281, 34477, 2, 769, 22975, 258, 0, 1281, 34477, 2,
     0, 4, 34, 12534, 12538, 12542, 2, 2305, 2725, 0, 2, 2561,
-    2734, 0, 0, 3841, 97864, 0, 3329, 75310, 0, 2, 2561, 97879,
-    0, 2049, 97889, 0, 4, 35, 12562, 12565, 12569, 12573, 4097, 97897,
-    0, 2, 2561, 79242, 0, 2, 2817, 97913, 0, 0, 1793, 97924,
-    0, 3841, 97931, 0, 3841, 97946, 0, 2, 257, 8128, 258, 2305,
-    97961, 0, 2, 3073, 97970, 0, 2049, 97982, 0, 6913, 97990, 0,
-    20993, 98017, 0, 5121, 98099, 0, 2, 257, 8128, 258, 4609, 98119,
-    0, 4, 34, 12618, 12622, 12626, 2, 5121, 98137, 0, 2, 5377,
-    98157, 0, 0, 4, 35, 12633, 12636, 12640, 12644, 5633, 98178, 0,
-    2, 4097, 98200, 0, 2, 4353, 98216, 0, 4609, 98233, 258, 257,
-    552, 0, 2305, 40774, 0, 3329, 98251, 0, 12801, 98264, 0, 2,
-    11777, 98314, 0, 2, 15617, 98360, 0, 2, 11521, 98421, 0, 4609,
-    98466, 2, 513, 9151, 0, 257, 9227, 2, 9729, 98484, 0, 2049,
-    98522, 2, 7681, 98530, 0, 18945, 98560, 0, 15361, 98634, 0, 14337,
-    98694, 0, 14337, 98750, 0, 13825, 98806, 0, 4, 34, 12709, 12713,
-    12717, 2, 8705, 98860, 0, 2, 9217, 98894, 0, 0, 4, 34,
-    12723, 12727, 12731, 2, 11777, 98930, 0, 2, 12033, 98976, 0, 0,
-    2, 14081, 99023, 0, 7681, 99078, 2, 257, 552, 0, 2, 5377,
-    99108, 0, 1025, 99129, 2, 7681, 99133, 0, 11265, 99163, 2, 513,
-    9151, 0, 2, 16385, 99207, 0, 2, 10497, 99271, 0, 2, 15361,
-    99312, 0, 1793, 99372, 2, 7937, 99379, 0, 18177, 99410, 0, 13569,
-    99481, 0, 17665, 99534, 0, 3329, 99603, 2, 9473, 99616, 0, 2,
-    9985, 99653, 0, 2, 12545, 99692, 0, 2, 11009, 99741, 0, 2,
-    7937, 99784, 0, 2, 9985, 99815, 0, 2817, 99854, 2, 10497, 99865,
-    0, 4097, 99906, 0, 3841, 99922, 0, 3585, 99937, 0, 4353, 99951,
-    0, 9217, 99968, 0, 1025, 100004, 2, 3329, 100008, 260, 34, 12842,
-    12845, 12851, 3841, 100021, 0, 1025, 100036, 258, 4097, 100040, 0, 257,
-    552, 0, 3329, 100056, 2, 3329, 100069, 0, 1025, 100004, 2, 3073,
-    100082, 260, 34, 12870, 12873, 12879, 3841, 100021, 0, 1025, 100036, 258,
-    4097, 100040, 0, 257, 552, 0, 6657, 100094, 4, 34, 12889, 12892,
-    12898, 3841, 100021, 0, 1025, 100036, 2, 4097, 100040, 0, 257, 552,
-    0, 3073, 100120, 2, 4353, 100132, 0, 1281, 100149, 0, 1537, 100154,
-    0, 2, 2049, 100160, 0, 3841, 100168, 0, 1793, 100183, 0, 2049,
-    67874, 0, 4, 34, 12931, 12935, 12939, 2, 1025, 49133, 0, 2,
-    1025, 49133, 0, 0, 769, 100190, 0, 1025, 100193, 0, 4097, 100197,
-    0, 2, 1025, 79272, 0, 4097, 100213, 0, 1025, 100229, 0, 2,
-    1537, 100233, 0, 4, 34, 12968, 12972, 12976, 2, 4353, 100239, 0,
-    2, 4609, 100256, 0, 0, 2, 1281, 100274, 260, 34, 12985, 12989,
-    12993, 258, 1537, 2683, 0, 258, 1793, 2689, 0, 4865, 100279, 0,
-    1025, 100298, 2, 2817, 100302, 0, 16129, 100313, 0, 3841, 100376, 2,
-    2305, 100391, 258, 257, 552, 0, 3841, 100376, 2, 257, 552, 0,
-    3585, 100400, 0, 5633, 100414, 0, 1793, 61622, 0, 2049, 100436, 0,
-    6145, 100444, 0, 6913, 100468, 2, 4865, 100495, 258, 769, 5788, 514,
-    257, 552, 0, 3073, 100514, 0, 5121, 100526, 0, 1793, 100546, 0,
-    2561, 100553, 0, 1537, 100563, 0, 6401, 100569, 0, 5889, 100594, 0,
-    2, 8449, 100617, 258, 257, 552, 0, 7425, 100650, 0, 6145, 100679,
-    0, 8961, 100703, 0, 3585, 100738, 0, 2305, 100752, 0, 4865, 100761,
-    2, 257, 552, 0, 2305, 100780, 0, 2561, 100789, 0, 1281, 100799,
-    0, 2817, 100804, 0, 3073, 100815, 0, 769, 46222, 0, 2561, 100827,
-    0, 4353, 100837, 0, 2817, 18957, 0, 4353, 100854, 0, 1537, 100871,
-    0, 4865, 65086, 0, 3841, 100877, 0, 4865, 100892, 0, 2049, 100911,
-    0, 4353, 100919, 2, 0, 4, 34, 13150, 13154, 13158, 2, 1025,
-    2826, 0, 2, 1281, 2830, 0, 0, 1281, 67869, 0, 5889, 100936,
-    0, 1537, 100959, 0, 3585, 100965, 0, 3841, 100979, 0, 769, 100994,
-    0, 4, 34, 13182, 13186, 13190, 2, 8705, 100997, 0, 2, 9729,
-    101031, 0, 10241, 101069, 0, 6145, 101109, 2, 257, 12609, 0, 769,
-    101133, 2, 0, 8449, 101136, 0, 4097, 101169, 0, 4, 34, 13214,
+    2734, 0, 0, 3841, 97781, 0, 3329, 75362, 0, 2, 2561, 97796,
+    0, 2049, 97806, 0, 4, 35, 12562, 12565, 12569, 12573, 4097, 97814,
+    0, 2, 2561, 79267, 0, 2, 2817, 97830, 0, 0, 1793, 97841,
+    0, 3841, 97848, 0, 3841, 97863, 0, 2, 257, 8129, 258, 2305,
+    97878, 0, 2, 3073, 97887, 0, 2049, 97899, 0, 6913, 97907, 0,
+    20993, 97934, 0, 5121, 98016, 0, 2, 257, 8129, 258, 4609, 98036,
+    0, 4, 34, 12618, 12622, 12626, 2, 5121, 98054, 0, 2, 5377,
+    98074, 0, 0, 4, 35, 12633, 12636, 12640, 12644, 5633, 98095, 0,
+    2, 4097, 98117, 0, 2, 4353, 98133, 0, 4609, 98150, 258, 257,
+    552, 0, 2305, 40795, 0, 3329, 98168, 0, 12801, 98181, 0, 2,
+    11777, 98231, 0, 2, 15617, 98277, 0, 2, 11521, 98338, 0, 4609,
+    98383, 2, 513, 9152, 0, 257, 9228, 2, 9729, 98401, 0, 2049,
+    98439, 2, 7681, 98447, 0, 18945, 98477, 0, 15361, 98551, 0, 14337,
+    98611, 0, 14337, 98667, 0, 13825, 98723, 0, 4, 34, 12709, 12713,
+    12717, 2, 8705, 98777, 0, 2, 9217, 98811, 0, 0, 4, 34,
+    12723, 12727, 12731, 2, 11777, 98847, 0, 2, 12033, 98893, 0, 0,
+    2, 14081, 98940, 0, 7681, 98995, 2, 257, 552, 0, 2, 5377,
+    99025, 0, 1025, 99046, 2, 7681, 99050, 0, 11265, 99080, 2, 513,
+    9152, 0, 2, 16385, 99124, 0, 2, 10497, 99188, 0, 2, 15361,
+    99229, 0, 1793, 99289, 2, 7937, 99296, 0, 18177, 99327, 0, 13569,
+    99398, 0, 17665, 99451, 0, 3329, 99520, 2, 9473, 99533, 0, 2,
+    9985, 99570, 0, 2, 12545, 99609, 0, 2, 11009, 99658, 0, 2,
+    7937, 99701, 0, 2, 9985, 99732, 0, 2817, 99771, 2, 10497, 99782,
+    0, 4097, 99823, 0, 3841, 99839, 0, 3585, 99854, 0, 4353, 99868,
+    0, 9217, 99885, 0, 1025, 99921, 2, 3329, 99925, 260, 34, 12842,
+    12845, 12851, 3841, 99938, 0, 1025, 99953, 258, 4097, 99957, 0, 257,
+    552, 0, 3329, 99973, 2, 3329, 99986, 0, 1025, 99921, 2, 3073,
+    99999, 260, 34, 12870, 12873, 12879, 3841, 99938, 0, 1025, 99953, 258,
+    4097, 99957, 0, 257, 552, 0, 6657, 100011, 4, 34, 12889, 12892,
+    12898, 3841, 99938, 0, 1025, 99953, 2, 4097, 99957, 0, 257, 552,
+    0, 3073, 100037, 2, 4353, 100049, 0, 1281, 100066, 0, 1537, 100071,
+    0, 2, 2049, 100077, 0, 3841, 100085, 0, 1793, 100100, 0, 2049,
+    67930, 0, 4, 34, 12931, 12935, 12939, 2, 1025, 49168, 0, 2,
+    1025, 49168, 0, 0, 769, 100107, 0, 1025, 100110, 0, 4097, 100114,
+    0, 2, 1025, 79297, 0, 4097, 100130, 0, 1025, 100146, 0, 2,
+    1537, 100150, 0, 4, 34, 12968, 12972, 12976, 2, 4353, 100156, 0,
+    2, 4609, 100173, 0, 0, 2, 1281, 100191, 260, 34, 12985, 12989,
+    12993, 258, 1537, 2683, 0, 258, 1793, 2689, 0, 4865, 100196, 0,
+    1025, 100215, 2, 2817, 100219, 0, 16129, 100230, 0, 3841, 100293, 2,
+    2305, 100308, 258, 257, 552, 0, 3841, 100293, 2, 257, 552, 0,
+    3585, 100317, 0, 5633, 100331, 0, 1793, 61674, 0, 2049, 100353, 0,
+    6145, 100361, 0, 6913, 100385, 2, 4865, 100412, 258, 769, 5789, 514,
+    257, 552, 0, 3073, 100431, 0, 5377, 100443, 0, 1793, 100464, 0,
+    2561, 100471, 0, 1537, 100481, 0, 6401, 100487, 0, 5889, 100512, 0,
+    2, 8449, 100535, 258, 257, 552, 0, 7425, 100568, 0, 6145, 100597,
+    0, 8961, 100621, 0, 3585, 100656, 0, 2305, 100670, 0, 4865, 100679,
+    2, 257, 552, 0, 2305, 100698, 0, 2561, 100707, 0, 1281, 100717,
+    0, 2817, 100722, 0, 3073, 100733, 0, 769, 46257, 0, 2561, 100745,
+    0, 4353, 100755, 0, 2817, 18967, 0, 4353, 100772, 0, 1537, 100789,
+    0, 4865, 65138, 0, 3841, 100795, 0, 4865, 100810, 0, 2049, 100829,
+    0, 4353, 100837, 2, 0, 4, 34, 13150, 13154, 13158, 2, 1025,
+    2826, 0, 2, 1281, 2830, 0, 0, 1281, 67925, 0, 5889, 100854,
+    0, 1537, 100877, 0, 3585, 100883, 0, 3841, 100897, 0, 769, 100912,
+    0, 4, 34, 13182, 13186, 13190, 2, 8705, 100915, 0, 2, 9729,
+    100949, 0, 10241, 100987, 0, 6145, 101027, 2, 257, 12607, 0, 769,
+    101051, 2, 0, 8449, 101054, 0, 4097, 101087, 0, 4, 34, 13214,
     13218, 13222, 2, 1537, 2683, 0, 2, 1793, 2689, 0, 0, 1281,
-    101185, 0, 2817, 101190, 0, 2, 2305, 101201, 0, 1537, 18761, 0,
-    2817, 101210, 0, 25601, 101221, 0, 43265, 101321, 0, 5121, 101490, 0,
-    1793, 101510, 2, 32001, 101517, 0, 1793, 101510, 2, 22529, 101642, 0,
-    6657, 101730, 0, 2049, 101756, 2, 513, 29461, 0, 4, 34, 13274,
-    13283, 13292, 1793, 101510, 2, 4865, 101764, 258, 14593, 101783, 0, 1793,
-    101510, 2, 5377, 101840, 258, 14593, 101783, 0, 0, 1793, 101510, 2,
-    36865, 101861, 0, 7169, 102005, 0, 14849, 102033, 0, 6145, 102091, 0,
-    4, 34, 13313, 13317, 13321, 2, 2049, 102115, 0, 2, 2305, 102123,
-    0, 0, 2, 2561, 102132, 0, 4, 34, 13331, 13335, 13339, 2,
-    1793, 102142, 0, 2, 2049, 102149, 0, 0, 3329, 102157, 0, 4,
-    34, 13348, 13352, 13356, 2, 1537, 50172, 0, 2, 1793, 50178, 0,
-    0, 3585, 6122, 0, 8961, 102170, 0, 9217, 102205, 0, 2305, 40456,
-    2, 513, 29461, 0, 25857, 102241, 2, 9217, 102342, 0, 4, 34,
-    13383, 13387, 13391, 2, 1537, 13927, 0, 2, 1793, 13933, 0, 0,
-    1793, 102378, 0, 1025, 102385, 0, 3329, 102389, 0, 23553, 102402, 0,
-    4865, 102494, 0, 3841, 102513, 0, 3073, 74770, 0, 13825, 102528, 0,
-    15873, 102582, 0, 2817, 102644, 0, 1537, 102655, 0, 3073, 102661, 0,
-    3329, 102673, 0, 1537, 102686, 0, 1281, 102692, 0, 3073, 102697, 0,
-    2817, 102709, 2, 0, 12545, 102720, 0, 8449, 102769, 0, 23041, 102802,
-    0, 7425, 102892, 0, 8961, 102921, 0, 3329, 102956, 0, 9729, 102969,
-    0, 4097, 103007, 0, 3841, 103023, 0, 31489, 103038, 0, 82433, 103161,
-    0, 7425, 103483, 2, 513, 9151, 0, 2305, 103512, 2, 0, 2305,
-    103512, 2, 1025, 226, 258, 0, 3585, 103521, 0, 1537, 103535, 0,
-    16641, 103541, 0, 6401, 103606, 0, 60673, 103631, 0, 3841, 103868, 0,
-    4353, 103883, 0, 7425, 103900, 0, 5377, 103929, 0, 22017, 103950, 0,
-    5889, 104036, 0, 4865, 104059, 0, 21249, 104078, 0, 6401, 104161, 0,
-    2, 1025, 226, 258, 1793, 104186, 0, 2305, 104193, 0, 2561, 104202,
-    0, 2305, 104212, 0, 2561, 80133, 0, 9217, 104221, 0, 10753, 104257,
-    0, 16129, 104299, 0, 4353, 104362, 0, 4097, 104379, 0, 769, 104395,
-    0, 13313, 104398, 0, 6401, 104450, 0, 1793, 27262, 2, 0, 10753,
-    104475, 0, 2305, 104517, 0, 2561, 104526, 0, 2049, 104536, 0, 1025,
-    1043, 0, 4353, 104544, 2, 0, 4865, 104561, 0, 2561, 104580, 2,
-    769, 16939, 258, 2817, 104590, 0, 4097, 80143, 0, 17665, 104601, 0,
-    9729, 104670, 0, 2817, 56897, 0, 7425, 104708, 0, 2305, 38480, 0,
-    8193, 104737, 0, 5889, 104769, 0, 27137, 104792, 0, 2817, 104898, 2,
-    0, 1281, 104909, 0, 2305, 34450, 2, 1025, 226, 258, 0, 4,
+    101103, 0, 2817, 101108, 0, 2, 2305, 101119, 0, 1537, 18771, 0,
+    2817, 101128, 0, 25601, 101139, 0, 43265, 101239, 0, 5121, 101408, 0,
+    1793, 101428, 2, 32001, 101435, 0, 1793, 101428, 2, 22529, 101560, 0,
+    6657, 101648, 0, 2049, 101674, 2, 513, 29478, 0, 4, 34, 13274,
+    13283, 13292, 1793, 101428, 2, 4865, 101682, 258, 14593, 101701, 0, 1793,
+    101428, 2, 5377, 101758, 258, 14593, 101701, 0, 0, 1793, 101428, 2,
+    36865, 101779, 0, 7169, 101923, 0, 14849, 101951, 0, 6145, 102009, 0,
+    4, 34, 13313, 13317, 13321, 2, 2049, 102033, 0, 2, 2305, 102041,
+    0, 0, 2, 2561, 102050, 0, 4, 34, 13331, 13335, 13339, 2,
+    1793, 102060, 0, 2, 2049, 102067, 0, 0, 3329, 102075, 0, 4,
+    34, 13348, 13352, 13356, 2, 1537, 50208, 0, 2, 1793, 50214, 0,
+    0, 3585, 6123, 0, 6657, 102088, 0, 9217, 102114, 0, 2305, 40477,
+    2, 513, 29478, 0, 25857, 102150, 2, 9217, 102251, 0, 4, 34,
+    13383, 13387, 13391, 2, 1537, 13932, 0, 2, 1793, 13938, 0, 0,
+    1793, 102287, 0, 1025, 102294, 0, 3329, 102298, 0, 23553, 102311, 0,
+    4865, 102403, 0, 3841, 102422, 0, 3073, 74821, 0, 13825, 102437, 0,
+    15873, 102491, 0, 2817, 102553, 0, 1537, 102564, 0, 3073, 102570, 0,
+    3329, 102582, 0, 1537, 102595, 0, 1281, 102601, 0, 3073, 102606, 0,
+    2817, 102618, 2, 0, 12545, 102629, 0, 8449, 102678, 0, 23041, 102711,
+    0, 7425, 102801, 0, 8961, 102830, 0, 3329, 102865, 0, 9729, 102878,
+    0, 4097, 102916, 0, 3841, 102932, 0, 31489, 102947, 0, 82433, 103070,
+    0, 7425, 103392, 2, 513, 9152, 0, 2305, 103421, 2, 0, 2305,
+    103421, 2, 1025, 226, 258, 0, 3585, 103430, 0, 1537, 103444, 0,
+    16641, 103450, 0, 6401, 103515, 0, 60673, 103540, 0, 3841, 103777, 0,
+    4353, 103792, 0, 7425, 103809, 0, 5377, 103838, 0, 22017, 103859, 0,
+    5889, 103945, 0, 4865, 103968, 0, 21249, 103987, 0, 6401, 104070, 0,
+    2, 1025, 226, 258, 1793, 104095, 0, 2305, 104102, 0, 2561, 104111,
+    0, 2305, 104121, 0, 2561, 80159, 0, 9473, 104130, 0, 11009, 104167,
+    0, 16129, 104210, 0, 4353, 104273, 0, 4097, 104290, 0, 769, 104306,
+    0, 13313, 104309, 0, 6401, 104361, 0, 1793, 27276, 2, 0, 10753,
+    104386, 0, 2305, 104428, 0, 2561, 104437, 0, 2049, 104447, 0, 1025,
+    1043, 0, 4353, 104455, 2, 0, 4865, 104472, 0, 2561, 104491, 2,
+    769, 16948, 258, 2817, 104501, 0, 4097, 80169, 0, 17665, 104512, 0,
+    9729, 104581, 0, 2817, 56935, 0, 7425, 104619, 0, 2305, 38498, 0,
+    9473, 104648, 0, 5889, 104685, 0, 27137, 104708, 0, 2817, 104814, 2,
+    0, 1281, 104825, 0, 2305, 34468, 2, 1025, 226, 258, 0, 4,
     34, 13660, 13664, 13668, 2, 2305, 2725, 0, 2, 2561, 2734, 0,
-    3841, 104914, 0, 3841, 22110, 0, 4865, 104929, 0, 3329, 104948, 2,
-    0, 3073, 104961, 0, 1537, 104973, 2, 0, 1537, 24858, 2, 1025,
-    226, 258, 0, 3329, 22225, 0, 3841, 104979, 0, 1793, 20460, 0,
-    8193, 104994, 0, 4609, 105026, 0, 3841, 105044, 0, 2817, 105059, 0,
-    2817, 105070, 0, 4865, 105081, 0, 4353, 51625, 0, 4097, 72794, 0,
-    3329, 56872, 0, 3841, 105100, 0, 3585, 105115, 0, 4353, 21079, 0,
-    3585, 105129, 0, 3585, 66494, 0, 3841, 105143, 0, 4097, 105158, 0,
-    9473, 105174, 0, 2561, 105211, 0, 8705, 105221, 0, 7169, 105255, 0,
-    7937, 105283, 0, 6913, 34497, 0, 1281, 105314, 0, 3585, 105319, 0,
-    9473, 105333, 0, 2305, 105370, 0, 1281, 105379, 0, 4353, 105384, 0,
-    1281, 105401, 0, 4353, 105406, 0, 3841, 105423, 0, 1281, 105438, 0,
-    3841, 105443, 0, 1281, 71363, 0, 1537, 95803, 0, 14337, 105458, 0,
-    4609, 105514, 0, 1281, 31161, 0, 3329, 105532, 0, 11777, 105545, 2,
-    11521, 105591, 0, 4865, 105636, 0, 19201, 105655, 0, 29697, 105730, 0,
-    4865, 105846, 0, 6145, 105865, 0, 24065, 105889, 0, 4353, 105983, 0,
-    5633, 106000, 0, 3073, 106022, 0, 11521, 106034, 0, 13057, 106079, 0,
-    6657, 106130, 2, 0, 8705, 106156, 2, 0, 9217, 106190, 0, 10753,
-    106226, 0, 10497, 106268, 0, 9985, 106309, 0, 5377, 106348, 0, 4865,
-    106369, 0, 15873, 106388, 0, 8449, 6458, 0, 12289, 106450, 0, 10497,
-    49137, 0, 5121, 106498, 0, 5377, 106518, 0, 5377, 106539, 0, 9473,
-    106560, 0, 11521, 106597, 0, 10753, 106642, 2, 0, 9729, 106684, 2,
-    0, 9473, 106722, 2, 0, 14337, 106759, 0, 13313, 106815, 0, 1025,
-    106867, 0, 2305, 60903, 0, 1025, 28271, 0, 3585, 106871, 0, 1793,
-    106885, 0, 1025, 106892, 0, 1025, 106896, 0, 12545, 106900, 0, 8449,
-    106949, 0, 18177, 106982, 0, 9985, 107053, 0, 4609, 107092, 0, 6401,
-    107110, 0, 1281, 107135, 0, 6913, 107140, 0, 7425, 107167, 0, 4353,
-    107196, 0, 5889, 107213, 0, 1281, 107236, 0, 3585, 107241, 0, 16129,
-    107255, 0, 18945, 107318, 0, 2561, 107392, 0, 3841, 107402, 0, 9985,
-    107417, 0, 4865, 107456, 0, 12033, 107475, 0, 9985, 107522, 0, 6401,
-    107561, 0, 10497, 107586, 0, 4609, 107627, 0, 1281, 107645, 0, 1537,
-    107650, 0, 2049, 35421, 0, 2561, 107656, 0, 6657, 107666, 0, 2305,
-    107692, 0, 2305, 107701, 0, 4609, 107710, 0, 4097, 107728, 0, 4609,
-    107744, 0, 5633, 107762, 0, 10497, 107784, 0, 5377, 107825, 0, 2305,
-    107846, 0, 4353, 107855, 0, 4353, 107872, 0, 2305, 107889, 0, 1537,
-    18761, 0, 9473, 107898, 2, 8705, 107935, 0, 8193, 107969, 0, 8961,
-    108001, 0, 3585, 34125, 0, 1537, 108036, 0, 8961, 108042, 0, 2561,
-    108077, 2, 1793, 108087, 0, 1793, 108094, 2, 257, 12609, 0, 21761,
-    108101, 0, 7169, 108186, 2, 257, 32878, 258, 9985, 108214, 0, 4,
+    3841, 104830, 0, 3841, 22121, 0, 4865, 104845, 0, 3329, 104864, 2,
+    0, 3073, 104877, 0, 1537, 104889, 2, 0, 1537, 24871, 2, 1025,
+    226, 258, 0, 3329, 22236, 0, 3841, 104895, 0, 1793, 20471, 0,
+    8193, 104910, 0, 4609, 104942, 0, 3841, 104960, 0, 2817, 104975, 0,
+    2817, 104986, 0, 4865, 104997, 0, 4353, 51662, 0, 4097, 72852, 0,
+    3329, 56910, 0, 3841, 105016, 0, 3585, 105031, 0, 4353, 21090, 0,
+    3585, 105045, 0, 3585, 66546, 0, 3841, 105059, 0, 4097, 105074, 0,
+    9473, 105090, 0, 2561, 105127, 0, 8705, 105137, 0, 7169, 105171, 0,
+    7937, 105199, 0, 6913, 34515, 0, 1281, 105230, 0, 3585, 105235, 0,
+    9473, 105249, 0, 2305, 105286, 0, 1281, 105295, 0, 4353, 105300, 0,
+    1281, 105317, 0, 4353, 105322, 0, 3841, 105339, 0, 1281, 105354, 0,
+    3841, 105359, 0, 1281, 71420, 0, 1537, 95702, 0, 14337, 105374, 0,
+    4609, 105430, 0, 1281, 31178, 0, 3329, 105448, 0, 11777, 105461, 2,
+    11521, 105507, 0, 4865, 105552, 0, 19201, 105571, 0, 29697, 105646, 0,
+    4865, 105762, 0, 6145, 105781, 0, 24065, 105805, 0, 4353, 105899, 0,
+    5633, 105916, 0, 3073, 105938, 0, 11521, 105950, 0, 13057, 105995, 0,
+    6657, 106046, 2, 0, 8705, 106072, 2, 0, 9217, 106106, 0, 10753,
+    106142, 0, 10497, 106184, 0, 9985, 106225, 0, 5377, 106264, 0, 4865,
+    106285, 0, 15873, 106304, 0, 8449, 6459, 0, 12289, 106366, 0, 10497,
+    49172, 0, 5121, 106414, 0, 5377, 106434, 0, 5377, 106455, 0, 9473,
+    106476, 0, 11521, 106513, 0, 10753, 106558, 2, 0, 9729, 106600, 2,
+    0, 9473, 106638, 2, 0, 14337, 106675, 0, 13313, 106731, 0, 1025,
+    106783, 0, 2305, 60955, 0, 1025, 28288, 0, 3585, 106787, 0, 1793,
+    106801, 0, 1025, 106808, 0, 1025, 106812, 0, 12545, 106816, 0, 8449,
+    106865, 0, 18177, 106898, 0, 9985, 106969, 0, 4609, 107008, 0, 6401,
+    107026, 0, 1281, 107051, 0, 6913, 107056, 0, 7425, 107083, 0, 4353,
+    107112, 0, 5889, 107129, 0, 1281, 107152, 0, 3585, 107157, 0, 16129,
+    107171, 0, 18945, 107234, 0, 2561, 107308, 0, 3841, 107318, 0, 9985,
+    107333, 0, 4865, 107372, 0, 12289, 107391, 0, 9985, 107439, 0, 6401,
+    107478, 0, 10497, 107503, 0, 4609, 107544, 0, 1281, 107562, 0, 1537,
+    107567, 0, 2049, 35439, 0, 2561, 107573, 0, 6657, 107583, 0, 2305,
+    107609, 0, 2305, 107618, 0, 4609, 107627, 0, 4097, 107645, 0, 4609,
+    107661, 0, 5633, 107679, 0, 10497, 107701, 0, 5377, 107742, 0, 2305,
+    107763, 0, 4353, 107772, 0, 4353, 107789, 0, 2305, 107806, 0, 1537,
+    18771, 0, 9473, 107815, 2, 8705, 107852, 0, 8193, 107886, 0, 8961,
+    107918, 0, 3585, 34143, 0, 1537, 107953, 0, 8961, 107959, 0, 2561,
+    107994, 2, 1793, 108004, 0, 1793, 108011, 2, 257, 12607, 0, 21761,
+    108018, 0, 7169, 108103, 2, 257, 32895, 258, 9985, 108131, 0, 4,
     34, 14128, 14132, 14136, 2, 2305, 2725, 0, 2, 2561, 2734, 0,
-    0, 8961, 108253, 2, 257, 32878, 258, 2817, 108288, 0, 1281, 46921,
-    2, 257, 32878, 258, 0, 1281, 47181, 0, 6913, 108299, 2, 0,
-    6657, 108326, 2, 0, 31745, 108352, 0, 22273, 108476, 2, 257, 552,
-    0, 3585, 108563, 0, 1793, 108577, 0, 6145, 108584, 0, 4097, 108608,
-    0, 1537, 108624, 0, 2817, 108630, 0, 1793, 108641, 0, 1281, 46921,
-    2, 2049, 108648, 258, 0, 2817, 108656, 0, 2049, 82382, 0, 2049,
-    108667, 0, 5377, 108675, 2, 0, 6401, 108696, 0, 6401, 108721, 0,
-    16129, 108746, 0, 2817, 108809, 2, 0, 5633, 108820, 2, 0, 6657,
-    108842, 0, 5377, 108868, 2, 257, 8128, 258, 0, 3585, 108889, 0,
-    3585, 108903, 0, 2, 6401, 108917, 0, 2305, 52268, 0, 5889, 108942,
-    2, 257, 552, 0, 10497, 108965, 0, 1025, 109006, 2, 257, 552,
-    0, 9729, 109010, 0, 3329, 109048, 2, 257, 32878, 258, 0, 16641,
-    109061, 0, 4097, 109126, 0, 2049, 109142, 0, 3841, 109150, 2, 7681,
-    109165, 0, 1281, 6058, 0, 4609, 109195, 0, 5377, 109213, 0, 1537,
-    100871, 0, 11009, 109234, 0, 9985, 109277, 0, 8449, 109316, 0, 10753,
-    109349, 0, 12289, 109391, 0, 8193, 109439, 0, 9729, 109471, 0, 10241,
-    109509, 0, 2, 513, 109549, 0, 2, 257, 46210, 0, 2, 769,
-    46222, 0, 4, 34, 14347, 14351, 14355, 2, 1025, 109551, 0, 2,
-    1537, 109555, 0, 0, 1281, 109561, 0, 2, 257, 109566, 0, 2049,
-    107, 2, 0, 11009, 109567, 0, 5889, 109610, 0, 4609, 109633, 0,
-    19713, 109651, 0, 52225, 109728, 0, 9729, 109932, 0, 8193, 109970, 0,
-    3841, 110002, 0, 17665, 110017, 2, 27137, 110086, 0, 10241, 110192, 0,
-    25857, 110232, 0, 12801, 110333, 0, 8705, 110383, 0, 8961, 110417, 0,
-    5633, 110452, 0, 7681, 110474, 0, 3329, 110504, 0, 2049, 110517, 0,
-    2305, 110525, 0, 2049, 110534, 0, 4609, 110542, 0, 8193, 110560, 0,
-    22785, 110592, 0, 4, 35, 14445, 14448, 14452, 14456, 4609, 110681, 0,
-    2, 1281, 110699, 0, 2, 1537, 110704, 0, 0, 4353, 110710, 0,
-    17921, 110727, 0, 3841, 110797, 0, 4865, 110812, 0, 1281, 110831, 0,
-    4097, 110836, 2, 16385, 110852, 0, 1025, 110916, 0, 4, 34, 14486,
-    14490, 14494, 2, 1025, 110920, 0, 2, 1537, 110924, 0, 0, 5377,
-    110930, 0, 1537, 79742, 0, 3073, 110951, 0, 11521, 110963, 0, 3585,
-    111008, 0, 2561, 111022, 2, 0, 769, 111032, 0, 3073, 111035, 2,
-    6913, 111047, 0, 2049, 54684, 0, 4353, 111074, 0, 6145, 111091, 0,
-    34561, 111115, 0, 11521, 111250, 0, 2561, 80133, 0, 1281, 6058, 0,
-    7681, 111295, 0, 4353, 111325, 0, 26625, 111342, 0, 4865, 111446, 0,
-    4353, 111465, 0, 1537, 79729, 0, 4609, 111482, 0, 1793, 111500, 0,
-    5121, 111507, 0, 2305, 111527, 0, 2305, 111536, 2, 0, 4097, 111545,
-    0, 3841, 111561, 0, 14849, 111576, 0, 2305, 111634, 0, 2305, 20484,
-    2, 257, 12960, 0, 2561, 111643, 0, 2305, 111653, 2, 0, 3073,
-    111662, 0, 2305, 111674, 0, 2049, 5744, 0, 3073, 111683, 0, 46081,
-    111695, 0, 2, 1025, 111875, 258, 19713, 111879, 514, 9473, 111956, 0,
-    4609, 111993, 0, 1793, 27617, 2, 0, 2305, 52268, 0, 5889, 112011,
-    0, 2, 41985, 112034, 0, 5889, 112198, 2, 7681, 112221, 0, 2305,
-    112251, 0, 4353, 112260, 0, 6913, 112277, 0, 21249, 112304, 0, 20737,
-    112387, 0, 22785, 112468, 0, 28929, 112557, 0, 13313, 112670, 0, 13313,
-    112722, 0, 19713, 112774, 0, 17153, 112851, 0, 17409, 112918, 0, 9217,
-    112986, 0, 8193, 113022, 0, 5121, 113054, 0, 4609, 113074, 0, 9217,
-    113092, 0, 8193, 113128, 0, 8961, 113160, 0, 5377, 113195, 0, 5121,
-    113216, 0, 7425, 113236, 0, 9473, 113265, 0, 8961, 113302, 0, 9473,
-    113337, 0, 13825, 113374, 0, 16385, 113428, 0, 24577, 113492, 0, 15873,
-    113588, 0, 33025, 113650, 0, 6145, 113779, 0, 30465, 113803, 0, 20225,
-    113922, 0, 5377, 114001, 0, 3329, 114022, 0, 29441, 114035, 0, 4353,
-    114150, 0, 2049, 75289, 0, 4609, 114167, 0, 3329, 114185, 0, 2049,
-    114198, 2, 0, 1281, 114206, 0, 8449, 114211, 0, 7937, 114244, 0,
-    3841, 114275, 2, 0, 3585, 114290, 0, 4353, 114304, 0, 15105, 114321,
-    0, 1793, 114380, 0, 1793, 114387, 0, 4097, 114394, 0, 9217, 114410,
-    0, 4865, 114446, 0, 12289, 114465, 0, 5121, 111507, 0, 769, 114513,
-    0, 5889, 114516, 0, 5377, 114539, 0, 4, 34, 14832, 14836, 14840,
+    0, 8961, 108170, 2, 257, 32895, 258, 2817, 108205, 0, 1281, 46956,
+    2, 257, 32895, 258, 0, 1281, 47216, 0, 6913, 108216, 2, 0,
+    6657, 108243, 2, 0, 32001, 108269, 0, 22529, 108394, 2, 257, 552,
+    0, 3585, 108482, 0, 1793, 108496, 0, 6145, 108503, 0, 4097, 108527,
+    0, 1537, 108543, 0, 2817, 108549, 0, 1793, 108560, 0, 1281, 46956,
+    2, 2049, 108567, 258, 0, 2817, 108575, 0, 2049, 82409, 0, 2049,
+    108586, 0, 5377, 108594, 2, 0, 6401, 108615, 0, 6401, 108640, 0,
+    16129, 108665, 0, 2817, 108728, 2, 0, 5633, 108739, 2, 0, 6657,
+    108761, 0, 5377, 108787, 2, 257, 8129, 258, 0, 3585, 108808, 0,
+    3585, 108822, 0, 2, 6401, 108836, 0, 2305, 52305, 0, 5889, 108861,
+    2, 257, 552, 0, 10497, 108884, 0, 1025, 108925, 2, 257, 552,
+    0, 9729, 108929, 0, 3329, 108967, 2, 257, 32895, 258, 0, 16641,
+    108980, 0, 4097, 109045, 0, 2049, 109061, 0, 3841, 109069, 2, 7681,
+    109084, 0, 1281, 6059, 0, 4609, 109114, 0, 5377, 109132, 0, 1537,
+    100789, 0, 11009, 109153, 0, 9985, 109196, 0, 8449, 109235, 0, 10753,
+    109268, 0, 12289, 109310, 0, 8193, 109358, 0, 9729, 109390, 0, 10241,
+    109428, 0, 2, 513, 109468, 0, 2, 257, 46245, 0, 2, 769,
+    46257, 0, 4, 34, 14347, 14351, 14355, 2, 1025, 109470, 0, 2,
+    1537, 109474, 0, 0, 1281, 109480, 0, 2, 257, 109485, 0, 2049,
+    107, 2, 0, 11009, 109486, 0, 5889, 109529, 0, 4609, 109552, 0,
+    19713, 109570, 0, 52481, 109647, 0, 9729, 109852, 0, 8193, 109890, 0,
+    3841, 109922, 0, 17665, 109937, 2, 27137, 110006, 0, 10241, 110112, 0,
+    25857, 110152, 0, 12801, 110253, 0, 8705, 110303, 0, 8961, 110337, 0,
+    5633, 110372, 0, 7681, 110394, 0, 3329, 110424, 0, 2049, 110437, 0,
+    2305, 110445, 0, 2049, 110454, 0, 4609, 110462, 0, 8193, 110480, 0,
+    23041, 110512, 0, 4, 35, 14445, 14448, 14452, 14456, 4609, 110602, 0,
+    2, 1281, 110620, 0, 2, 1537, 110625, 0, 0, 4353, 110631, 0,
+    17921, 110648, 0, 3841, 110718, 0, 4865, 110733, 0, 1281, 110752, 0,
+    4097, 110757, 2, 16385, 110773, 0, 1025, 110837, 0, 4, 34, 14486,
+    14490, 14494, 2, 1025, 110841, 0, 2, 1537, 110845, 0, 0, 5377,
+    110851, 0, 1537, 79767, 0, 3073, 110872, 0, 11521, 110884, 0, 3585,
+    110929, 0, 2561, 110943, 2, 0, 769, 110953, 0, 3073, 110956, 2,
+    6913, 110968, 0, 2049, 54721, 0, 4353, 110995, 0, 6145, 111012, 0,
+    34561, 111036, 0, 11521, 111171, 0, 2561, 80159, 0, 1281, 6059, 0,
+    7681, 111216, 0, 4353, 111246, 0, 26625, 111263, 0, 4865, 111367, 0,
+    4353, 111386, 0, 1537, 79754, 0, 4609, 111403, 0, 1793, 111421, 0,
+    5121, 111428, 0, 2305, 111448, 0, 2305, 111457, 2, 0, 4097, 111466,
+    0, 3841, 111482, 0, 14849, 111497, 0, 2305, 111555, 0, 2305, 20495,
+    2, 257, 12958, 0, 2561, 111564, 0, 2305, 111574, 2, 0, 3073,
+    111583, 0, 2305, 111595, 0, 2049, 5745, 0, 3073, 111604, 0, 46081,
+    111616, 0, 2, 1025, 111796, 258, 19713, 111800, 514, 9473, 111877, 0,
+    4609, 111914, 0, 1793, 27634, 2, 0, 2305, 52305, 0, 5889, 111932,
+    0, 2, 38401, 111955, 0, 5889, 112105, 2, 7681, 112128, 0, 2305,
+    112158, 0, 4353, 112167, 0, 6913, 112184, 0, 21249, 112211, 0, 20737,
+    112294, 0, 22785, 112375, 0, 29697, 112464, 0, 13569, 112580, 0, 13313,
+    112633, 0, 19713, 112685, 0, 19969, 112762, 0, 17409, 112840, 0, 9217,
+    112908, 0, 8193, 112944, 0, 5121, 112976, 0, 4609, 112996, 0, 9217,
+    113014, 0, 8193, 113050, 0, 8961, 113082, 0, 5377, 113117, 0, 5121,
+    113138, 0, 7425, 113158, 0, 9473, 113187, 0, 8961, 113224, 0, 9473,
+    113259, 0, 13825, 113296, 0, 16385, 113350, 0, 24577, 113414, 0, 15873,
+    113510, 0, 33025, 113572, 0, 6145, 113701, 0, 30721, 113725, 0, 20225,
+    113845, 0, 5377, 113924, 0, 3329, 113945, 0, 29441, 113958, 0, 4353,
+    114073, 0, 2049, 75341, 0, 4609, 114090, 0, 3329, 114108, 0, 2049,
+    114121, 2, 0, 1281, 114129, 0, 8449, 114134, 0, 7937, 114167, 0,
+    3841, 114198, 2, 0, 3585, 114213, 0, 4353, 114227, 0, 15105, 114244,
+    0, 1793, 114303, 0, 1793, 114310, 0, 4097, 114317, 0, 9217, 114333,
+    0, 4865, 114369, 0, 12289, 114388, 0, 5121, 111428, 0, 769, 114436,
+    0, 5889, 114439, 0, 5377, 114462, 0, 4, 34, 14832, 14836, 14840,
     2, 2305, 2725, 0, 2, 2561, 2734, 0, 0, 4, 34, 14846,
-    14852, 14858, 1537, 8570, 2, 2305, 2725, 0, 1793, 8576, 2, 2561,
-    2734, 0, 0, 3841, 114560, 0, 2561, 114575, 2, 0, 3073, 114585,
-    0, 2049, 114597, 0, 1537, 114605, 0, 26881, 114611, 0, 5633, 114716,
-    0, 2561, 114738, 0, 1537, 114748, 0, 1281, 114754, 0, 33025, 114759,
-    0, 6913, 114888, 2, 257, 24570, 0, 6145, 114915, 0, 3585, 114939,
-    0, 5889, 114953, 0, 48385, 114976, 0, 10241, 115165, 0, 4353, 115205,
-    0, 4, 34, 14922, 14926, 14930, 2, 17153, 115222, 0, 2, 17921,
-    115289, 0, 0, 1281, 115359, 0, 2817, 61611, 0, 7937, 115364, 0,
-    5889, 115395, 2, 3329, 115418, 0, 2049, 115431, 0, 3329, 115439, 0,
-    2817, 115452, 0, 1793, 115463, 0, 3073, 115470, 0, 3585, 115482, 0,
-    1537, 66310, 0, 8705, 115496, 0, 5377, 115530, 0, 7681, 115551, 0,
-    13057, 115581, 0, 1281, 50332, 0, 4097, 27578, 0, 5121, 115632, 0,
-    4, 34, 14993, 14997, 15001, 2, 1025, 110920, 0, 2, 1537, 110924,
-    0, 0, 4609, 115652, 0, 2049, 110517, 0, 2305, 110525, 0, 2,
-    9985, 115670, 258, 7425, 115709, 514, 17409, 115738, 0, 4609, 115806, 0,
-    7169, 115824, 0, 2817, 115852, 2, 4609, 115863, 258, 26625, 115881, 0,
-    29697, 115985, 0, 11777, 116101, 2, 12289, 116147, 0, 4, 34, 15050,
-    15054, 15058, 2, 1793, 116195, 0, 2, 2049, 116202, 0, 0, 9729,
-    116210, 2, 0, 2561, 116248, 0, 2817, 116258, 0, 769, 116269, 2,
-    2049, 116272, 0, 14081, 116280, 0, 7425, 116335, 2, 18689, 116364, 0,
-    11777, 116437, 0, 7169, 116483, 0, 30977, 116511, 0, 21249, 116632, 0,
-    12289, 116715, 0, 4, 34, 15104, 15108, 15112, 2, 1025, 110920, 0,
-    2, 1537, 110924, 0, 4609, 116763, 258, 769, 27941, 0, 2817, 116781,
-    0, 8449, 116792, 0, 4609, 116825, 0, 2049, 37644, 2, 10241, 116843,
-    0, 3073, 116883, 0, 2817, 116895, 0, 3841, 116906, 0, 3329, 116921,
-    0, 2305, 116934, 0, 3841, 116943, 0, 1537, 116958, 0, 10241, 116964,
-    0, 19969, 117004, 0, 7681, 117082, 2, 13569, 117112, 0, 7169, 117165,
-    2, 257, 552, 0, 2049, 117193, 0, 1281, 117201, 0, 3073, 117206,
-    0, 2049, 117218, 0, 1281, 117226, 0, 5633, 117231, 0, 7681, 117253,
-    0, 3073, 117283, 0, 4097, 117295, 0, 513, 6120, 0, 16641, 117311,
-    0, 8961, 117376, 0, 2049, 8825, 0, 21249, 117411, 0, 769, 82445,
-    0, 1025, 117494, 0, 1537, 117498, 2, 0, 14849, 117504, 0, 4,
-    33, 15232, 15235, 15239, 2049, 117562, 0, 2, 1537, 117570, 0, 0,
-    2305, 117576, 0, 1025, 117585, 0, 3841, 117589, 0, 1281, 117604, 0,
-    4, 35, 15258, 15261, 15265, 15269, 2049, 117562, 0, 2, 2305, 117609,
-    0, 2, 2561, 117618, 0, 0, 6913, 117628, 0, 2, 4609, 117655,
-    0, 1537, 34357, 0, 7169, 117673, 0, 8705, 117701, 0, 2049, 117735,
-    2, 0, 13569, 117743, 0, 2817, 117796, 0, 1025, 117807, 0, 1281,
-    117811, 0, 2, 6145, 117816, 0, 5633, 117840, 0, 5889, 117862, 0,
-    5889, 117885, 0, 1537, 30817, 0, 3073, 117908, 0, 2049, 117920, 2,
-    0, 2561, 117928, 2, 0, 2817, 117938, 0, 1793, 117949, 0, 1537,
-    117956, 0, 2049, 117962, 0, 2049, 117970, 0, 1025, 117978, 0, 8193,
-    117982, 0, 1793, 118014, 0, 1793, 43746, 0, 1793, 27262, 2, 0,
-    5633, 118021, 0, 4353, 118043, 0, 12545, 118060, 0, 8449, 118109, 0,
-    31745, 118142, 0, 7169, 118266, 0, 2049, 118294, 0, 2817, 118302, 0,
-    5377, 118313, 0, 6657, 118334, 0, 4097, 118360, 0, 2, 2561, 118376,
-    0, 2, 3841, 118386, 0, 2, 2561, 118401, 0, 4097, 118411, 0,
-    4353, 118427, 0, 16897, 118444, 0, 3329, 42858, 0, 2049, 118510, 0,
-    13313, 118518, 0, 2305, 118570, 0, 3841, 118579, 0, 3841, 118594, 0,
-    14849, 118609, 0, 3585, 118667, 0, 5633, 118681, 0, 6401, 23307, 0,
-    6401, 118703, 0, 3073, 118728, 2, 257, 12960, 0, 2305, 118570, 0,
-    6145, 118740, 0, 15105, 118764, 0, 21761, 118823, 0, 12289, 118908, 0,
-    15617, 118956, 0, 5889, 119017, 0, 3329, 119040, 0, 2305, 119053, 0,
-    2305, 18496, 0, 17409, 119062, 0, 1537, 39987, 0, 38657, 119130, 0,
-    1537, 30817, 0, 25857, 119281, 0, 7681, 119382, 0, 4353, 119412, 0,
+    14852, 14858, 1537, 8571, 2, 2305, 2725, 0, 1793, 8577, 2, 2561,
+    2734, 0, 0, 3841, 114483, 0, 2561, 114498, 2, 0, 3073, 114508,
+    0, 2049, 114520, 0, 1537, 114528, 0, 33281, 114534, 0, 5633, 114664,
+    0, 2561, 114686, 0, 1537, 114696, 0, 1281, 114702, 0, 33025, 114707,
+    0, 6913, 114836, 2, 257, 24583, 0, 6145, 114863, 0, 3585, 114887,
+    0, 5889, 114901, 0, 48385, 114924, 0, 10241, 115113, 0, 4353, 115153,
+    0, 4, 34, 14922, 14926, 14930, 2, 17153, 115170, 0, 2, 17921,
+    115237, 0, 0, 1281, 115307, 0, 2817, 61663, 0, 7937, 115312, 0,
+    5889, 115343, 2, 3329, 115366, 0, 2049, 115379, 0, 3329, 115387, 0,
+    2817, 115400, 0, 1793, 115411, 0, 3073, 115418, 0, 3585, 115430, 0,
+    1537, 66362, 0, 8705, 115444, 0, 5377, 115478, 0, 7681, 115499, 0,
+    13057, 115529, 0, 1281, 50368, 0, 4097, 27595, 0, 5121, 115580, 0,
+    4, 34, 14993, 14997, 15001, 2, 1025, 110841, 0, 2, 1537, 110845,
+    0, 0, 4609, 115600, 0, 2049, 110437, 0, 2305, 110445, 0, 2,
+    9985, 115618, 258, 7425, 115657, 514, 17409, 115686, 0, 4609, 115754, 0,
+    7169, 115772, 0, 2817, 115800, 2, 4609, 115811, 258, 22785, 115829, 0,
+    29697, 115918, 0, 11777, 116034, 2, 13057, 116080, 0, 4, 34, 15050,
+    15054, 15058, 2, 1793, 116131, 0, 2, 2049, 116138, 0, 0, 9729,
+    116146, 2, 0, 2561, 116184, 0, 2817, 116194, 0, 769, 116205, 2,
+    2049, 116208, 0, 14081, 116216, 0, 7425, 116271, 2, 18689, 116300, 0,
+    11777, 116373, 0, 7169, 116419, 0, 30977, 116447, 0, 21249, 116568, 0,
+    12289, 116651, 0, 4, 34, 15104, 15108, 15112, 2, 1025, 110841, 0,
+    2, 1537, 110845, 0, 4609, 116699, 258, 769, 27958, 0, 2817, 116717,
+    0, 8449, 116728, 0, 4609, 116761, 0, 2049, 37662, 2, 10241, 116779,
+    0, 3073, 116819, 0, 2817, 116831, 0, 3841, 116842, 0, 3329, 116857,
+    0, 2305, 116870, 0, 3841, 116879, 0, 1537, 116894, 0, 10241, 116900,
+    0, 19969, 116940, 0, 7681, 117018, 2, 13569, 117048, 0, 7169, 117101,
+    2, 257, 552, 0, 2049, 117129, 0, 1281, 117137, 0, 3073, 117142,
+    0, 2049, 117154, 0, 1281, 117162, 0, 5633, 117167, 0, 7681, 117189,
+    0, 3073, 117219, 0, 4097, 117231, 0, 513, 6121, 0, 16641, 117247,
+    0, 8961, 117312, 0, 2049, 8826, 0, 21249, 117347, 0, 769, 82473,
+    0, 1025, 117430, 0, 1537, 117434, 2, 0, 14849, 117440, 0, 4,
+    33, 15232, 15235, 15239, 2049, 117498, 0, 2, 1537, 117506, 0, 0,
+    2305, 117512, 0, 1025, 117521, 0, 3841, 117525, 0, 1281, 117540, 0,
+    4, 35, 15258, 15261, 15265, 15269, 2049, 117498, 0, 2, 2305, 117545,
+    0, 2, 2561, 117554, 0, 0, 6913, 117564, 0, 2, 4609, 117591,
+    0, 1537, 34375, 0, 7169, 117609, 0, 8705, 117637, 0, 2049, 117671,
+    2, 0, 13569, 117679, 0, 2817, 117732, 0, 1025, 117743, 0, 1281,
+    117747, 0, 2, 6145, 117752, 0, 5633, 117776, 0, 5889, 117798, 0,
+    5889, 117821, 0, 1537, 30834, 0, 3073, 117844, 0, 2049, 117856, 2,
+    0, 2561, 117864, 2, 0, 2817, 117874, 0, 1793, 117885, 0, 1537,
+    117892, 0, 2049, 117898, 0, 2049, 117906, 0, 1025, 117914, 0, 8193,
+    117918, 0, 1793, 117950, 0, 1793, 43780, 0, 1793, 27276, 2, 0,
+    5633, 117957, 0, 4353, 117979, 0, 12545, 117996, 0, 8449, 118045, 0,
+    34561, 118078, 0, 7937, 118213, 0, 2049, 118244, 0, 2817, 118252, 0,
+    5377, 118263, 0, 7425, 118284, 0, 4097, 118313, 0, 2, 2561, 118329,
+    0, 2, 3841, 118339, 0, 2, 2561, 118354, 0, 4353, 118364, 0,
+    4353, 118381, 0, 21505, 118398, 0, 2049, 118482, 0, 4353, 118490, 0,
+    13313, 118507, 0, 2305, 118559, 0, 3841, 118568, 0, 3841, 118583, 0,
+    14849, 118598, 0, 3585, 118656, 0, 5633, 118670, 0, 6401, 23319, 0,
+    6401, 118692, 0, 3073, 118717, 2, 257, 12958, 0, 2305, 118559, 0,
+    6145, 118729, 0, 16641, 118753, 0, 21761, 118818, 0, 12289, 118903, 0,
+    15617, 118951, 0, 6913, 119012, 0, 3329, 119039, 0, 2305, 119052, 0,
+    2305, 18506, 0, 17409, 119061, 0, 1537, 40008, 0, 38657, 119129, 0,
+    1537, 30834, 0, 25857, 119280, 0, 7681, 119381, 0, 4353, 119411, 0,
 };
 
 // Where each key's message starts in program, in key order.

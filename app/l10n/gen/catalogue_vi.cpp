@@ -167,7 +167,7 @@ const char16_t pool[] =
     u"Không thể thêm truyện này"
     u"Đi"
     u"Chúng tôi không đọc được "
-    u" từ trang này — có thể nguồn chưa được hỗ trợ hoặc trang không đúng loại. Bạn vẫn có thể thêm, hoặc chạm Báo cáo để giúp chúng tôi sửa."
+    u" từ trang này — có thể nguồn chưa được hỗ trợ hoặc trang không đúng loại. Bạn vẫn có thể thêm, hoặc nhấp Báo cáo để giúp chúng tôi sửa."
     u"Thiếu một số thông tin"
     u"Đang tải các chương…"
     u"Thường chỉ mất vài giây. Vui lòng giữ bảng này mở."
@@ -322,7 +322,7 @@ const char16_t pool[] =
     u"”."
     u"Bật “"
     u"” để các chương tiếp theo sẵn sàng trước khi bạn đọc tới."
-    u"” trong Cài đặt giữ một bản sao thư viện, ghi chú và tiến độ của bạn, cho điện thoại mới hay ngày xui xẻo."
+    u"” trong Cài đặt giữ một bản sao thư viện, ghi chú và tiến độ của bạn, cho máy tính mới hay ngày xui xẻo."
     u"Bố cục “"
     u"” hiện mỗi đoạn văn kèm bản dịch bên dưới, không tốn thêm phí."
     u"” trong bảng AI xử lý cả bộ truyện ở nền, sẵn sàng để đọc offline."
@@ -331,14 +331,14 @@ const char16_t pool[] =
     u"”, lời thoại được đọc bằng giọng riêng của từng nhân vật, còn lời dẫn bằng giọng người kể."
     u"” thêm âm thanh nền theo cảnh truyện, thỉnh thoảng có hiệu ứng, khi bạn nghe."
     u"Ở chế độ trang, hiệu ứng “"
-    u"” lật từng trang như giấy, ngay dưới ngón tay bạn."
-    u"Chọn một từ rồi chạm “"
+    u"” lật từng trang như giấy."
+    u"Chọn một từ rồi nhấp “"
     u"” để tra. Lưu lại, rồi ôn tập sau bằng thẻ ghi nhớ."
     u"Đọc trên thiết bị e-ink? “"
     u"” chuyển cả ứng dụng sang chữ đen trên nền trắng."
-    u"” liên kết một thư mục một lần. Sau đó, một lần chạm là nhập mọi thứ mới trong đó."
+    u"” liên kết một thư mục một lần. Sau đó, một lần nhấp là nhập mọi thứ mới trong đó."
     u"Có font yêu thích? Thêm tệp TTF hoặc OTF của bạn trong “"
-    u"Trong sách đã nhập, chạm vào chú thích để đọc mà không mất chỗ đang đọc."
+    u"Trong sách đã nhập, nhấp vào chú thích để đọc mà không mất chỗ đang đọc."
     u"Tên riêng AI gặp được đưa vào "
     u", để các chương sau dịch giống nhau. Sửa một tên, mọi chương đều theo."
     u"Tìm tác phẩm kinh điển? “"
@@ -346,7 +346,7 @@ const char16_t pool[] =
     u"Tô sáng một câu bạn thích, rồi “"
     u"” biến nó thành ảnh để gửi bạn bè."
     u"Thẻ “"
-    u"” mở tệp EPUB, PDF, TXT, MOBI và DOCX, và phát sách nói, ngay trên điện thoại."
+    u"” mở tệp EPUB, PDF, TXT, MOBI và DOCX, và phát sách nói, ngay trên máy tính này."
     u"Mẹo"
     u"Ở các thẻ trang chủ, kéo xuống thật xa để tìm trong cả thư viện, kể cả nội dung các chương đã tải."
     u"Chương nào cũng có thể đọc to, và người đọc có thể tô sáng từng từ khi đọc."
@@ -355,11 +355,11 @@ const char16_t pool[] =
     u"Chụm hai ngón tay trên trang để đổi cỡ chữ. Dòng bạn đang đọc vẫn giữ nguyên."
     u"Đang đọc bản dịch máy vụng về? “"
     u"” viết lại thành văn bản trôi chảy trong cùng ngôn ngữ."
-    u"Thống kê đọc của bạn có thể thành thẻ để chia sẻ. Mở thống kê và chạm “"
+    u"Thống kê đọc của bạn có thể thành thẻ để chia sẻ. Mở thống kê và nhấp “"
     u"Thay thế giúp sửa một tên trong cả bộ truyện, trên trang và khi đọc to."
     u"Dùng “"
     u"” để tìm mọi chỗ nhắc tới một tên trong các chương đã tải."
-    u"Chọn một tên rồi chạm “"
+    u"Chọn một tên rồi nhấp “"
     u"” để xem mọi chỗ nó xuất hiện trong sách."
     u"Ngủ quên khi nghe truyện? Hẹn giờ ngủ trong trình phát đầy đủ sẽ tự dừng người đọc."
     u"Chạm “"
@@ -367,8 +367,9 @@ const char16_t pool[] =
     u"Quên mạch truyện sau khi nghỉ? “"
     u"” trong bảng AI tóm tắt lại cho bạn trong vài dòng."
     u"Vuốt ngang trên các thẻ trang chủ để chuyển từ thẻ này sang thẻ khác."
-    u"Khi đang nghe, chạm vào đoạn văn bất kỳ để người đọc chuyển tới đó."
+    u"Khi đang nghe, nhấp vào đoạn văn bất kỳ để người đọc chuyển tới đó."
     u"Chạm hoặc vuốt bằng hai ngón có thể đổi độ sáng hoặc chương mà không rời trang. Thiết lập trong “"
+    u"Nhấp “"
     u"” trên thanh AI bất cứ lúc nào để quay về văn bản gốc."
     u"Đang lỗi"
     u"~1 chương"
@@ -433,7 +434,7 @@ const char16_t pool[] =
     u"LibriVox, do tình nguyện viên đọc"
     u"Không kết nối được LibriVox. Hãy kiểm tra mạng."
     u"Sách nói này nặng "
-    u", và \"Chỉ tải qua Wi-Fi\" đang bật. Tải bằng dữ liệu di động?"
+    u", và \"Chỉ tải qua Wi-Fi\" đang bật. Tải qua kết nối có giới hạn dữ liệu này?"
     u"Thêm trang sách nói miễn phí"
     u"Bản thu này không có MP3 để tải."
     u"Không tìm thấy sách nói. Thử tên sách, tác giả hoặc ngôn ngữ khác."
@@ -455,7 +456,7 @@ const char16_t pool[] =
     u" phần · phần còn lại tải khi có mạng"
     u" phần · phần còn lại tải khi có Wi-Fi"
     u"% · chương "
-    u"Chạm vào liên kết M4B hoặc MP3 để thêm vào Sách"
+    u"Nhấp vào liên kết M4B hoặc MP3 để thêm vào Sách"
     u"Trang sách nói miễn phí"
     u"Dừng tải"
     u"Phần này chưa được tải về và không phát được khi không có mạng."
@@ -511,7 +512,7 @@ const char16_t pool[] =
     u"Tự động sao lưu"
     u"Đang tải lên… "
     u"Chỉ qua Wi-Fi"
-    u"Không bao giờ dùng dữ liệu di động để sao lưu."
+    u"Không bao giờ sao lưu qua kết nối có giới hạn dữ liệu."
     u"Trước 1 chương"
     u"Trước "
     u"Giữ lại 1 chương gần nhất"
@@ -563,7 +564,7 @@ const char16_t pool[] =
     u"Khôi phục bản sao lưu này?"
     u" — chọn nơi lưu"
     u"Bản sao lưu đã sẵn sàng"
-    u"Đã lâu rồi bạn chưa sao lưu. Một lần chạm giữ an toàn cho mọi bản tải về."
+    u"Đã lâu rồi bạn chưa sao lưu. Một lần nhấp giữ an toàn cho mọi bản tải về."
     u"Thư viện của bạn chưa được sao lưu"
     u"Nhắc tôi sao lưu"
     u"Một lời nhắc khi đã quá một tháng."
@@ -591,7 +592,7 @@ const char16_t pool[] =
     u" giọng đọc offline cần tải lại"
     u" · đang tải ngôn ngữ…"
     u"Bạn đã dùng hết số chương Google Dịch miễn phí hôm nay. Mai sẽ có thêm, hoặc chuyển sang AI để có bản dịch tốt hơn."
-    u"Máy chưa có ngôn ngữ cần cho dịch trên máy. Chạm Dịch để tải về."
+    u"Máy chưa có ngôn ngữ cần cho dịch trên máy. Nhấp Dịch để tải về."
     u"Cần tải một ngôn ngữ, nhưng bạn đang đặt chỉ tải qua Wi-Fi. Hãy kết nối Wi-Fi rồi thử lại."
     u"Google Dịch đang từ chối yêu cầu. Hãy thử lại sau ít phút hoặc đổi sang mạng khác."
     u"Chương này có vẻ đã ở sẵn ngôn ngữ đó."
@@ -693,7 +694,7 @@ const char16_t pool[] =
     u"Thêm thư mục"
     u"Chưa có sách"
     u" cuốn sách"
-    u"Liên kết một thư mục và mọi cuốn sách trong đó sẽ lên kệ. Chạm Đồng bộ mỗi khi bạn thêm sách."
+    u"Liên kết một thư mục và mọi cuốn sách trong đó sẽ lên kệ. Nhấp Đồng bộ mỗi khi bạn thêm sách."
     u"Đồng bộ thư mục"
     u"Nhập mọi sách trong một thư mục, rồi đồng bộ khi thêm sách mới"
     u"1 tệp không nhập được"
@@ -707,7 +708,7 @@ const char16_t pool[] =
     u"Thư mục không có gì mới"
     u"Đã thêm "
     u"Đang kiểm tra thư mục…"
-    u"Ứng dụng đám mây vẫn đang tải thư mục này. Lát nữa hãy chạm Đồng bộ lần nữa."
+    u"Ứng dụng đám mây vẫn đang tải thư mục này. Lát nữa hãy nhấp Đồng bộ lần nữa."
     u"Đồng bộ"
     u"Đồng bộ tất cả"
     u"Đang nhập "
@@ -787,7 +788,7 @@ const char16_t pool[] =
     u"Đã xác minh — đang chờ trang tải xong. Vui lòng không đóng màn hình này."
     u"Xác minh mất quá lâu ("
     u"s). Chạm Thử lại để thử lại."
-    u"Xác minh mất quá lâu. Chạm Thử lại hoặc Hủy."
+    u"Xác minh mất quá lâu. Nhấp Thử lại hoặc Hủy."
     u"Đang xác minh nguồn…"
     u"Hãy hoàn tất bước xác minh ở trên để đọc tiếp — chúng tôi sẽ tự tải chương khi xong."
     u"đã lưu đệm"
@@ -830,7 +831,7 @@ const char16_t pool[] =
     u"Mở lại "
     u" và nhập địa chỉ hiện ra vào đây."
     u"Thư viện Calibre của bạn,"
-    u"trên điện thoại này"
+    u"trên máy tính này"
     u"Thêm vào thư viện"
     u"Tất cả ngôn ngữ"
     u"Hủy tải "
@@ -1081,7 +1082,7 @@ const char16_t pool[] =
     u"Không tìm thấy các trang của truyện này. Hãy xoá truyện rồi nhập lại tệp."
     u"% · trang "
     u"Hướng đọc"
-    u"Chạm vào liên kết CBZ hoặc CBR để thêm vào Sách"
+    u"Nhấp vào liên kết CBZ hoặc CBR để thêm vào Sách"
     u"Trang truyện tranh miễn phí"
     u"Thêm"
     u"Đóng"
@@ -1306,11 +1307,11 @@ const char16_t pool[] =
     u"TÙY CHỈNH"
     u"KHÔNG TÌM KIẾM"
     u"HÀNG ĐẦU"
-    u"Tìm thấy rồi? Chạm \"Thêm vào thư viện\" bên dưới."
-    u"Duyệt trang này và chạm vào trang truyện bạn thích."
+    u"Tìm thấy rồi? Nhấp \"Thêm vào thư viện\" bên dưới."
+    u"Duyệt trang này và nhấp vào trang truyện bạn thích."
     u"Để thêm truyện, bạn cần ở trang chính của truyện (trang liệt kê mọi chương), không phải trang một chương. Vẫn thêm?"
     u"Đây có vẻ là trang một chương"
-    u"Bạn đang ở trang chương. Hãy mở trang chính của truyện (trang liệt kê mọi chương) trước khi chạm Thêm."
+    u"Bạn đang ở trang chương. Hãy mở trang chính của truyện (trang liệt kê mọi chương) trước khi nhấp Thêm."
     u"Không tải được nguồn."
     u"ví dụ: Trang yêu thích của tôi"
     u"Tên hiển thị (tùy chọn)"
@@ -1384,7 +1385,7 @@ const char16_t pool[] =
     u"Tất cả chương đã được tải về"
     u" đã tải — "
     u" cần lấy"
-    u"Tải trước, xóa chương đã đọc, lấy chương mới. Không cần chạm."
+    u"Tải trước, xóa chương đã đọc, lấy chương mới. Không cần nhấp."
     u"Đang tải ở nền — chúng tôi sẽ báo khi xong."
     u"×"
     u"Hủy tất cả"
@@ -1419,7 +1420,7 @@ const char16_t pool[] =
     u"Xóa bản tải về?"
     u"Tải về không thành công: "
     u"Tải 1 chương"
-    u"Mở một truyện và chạm Tải về\nđể lưu chương đọc offline."
+    u"Mở một truyện và nhấp Tải về\nđể lưu chương đọc offline."
     u"Chưa lưu gì"
     u"Còn khoảng "
     u" chương/phút"
@@ -1433,8 +1434,8 @@ const char16_t pool[] =
     u"TẢI XUỐNG"
     u"Tối đa "
     u" chương mỗi lượt"
-    u"Bạn đang dùng dữ liệu di động. Tải chương có thể tốn nhiều dữ liệu. Tiếp tục?"
-    u"Bạn không dùng Wi-Fi và \"Chỉ tải qua Wi-Fi\" đang bật. Tải chương này bằng dữ liệu di động?"
+    u"Bạn đang dùng kết nối có giới hạn dữ liệu. Tải chương có thể tốn nhiều dữ liệu. Tiếp tục?"
+    u"Bạn đang dùng kết nối có giới hạn dữ liệu và \"Chỉ tải qua Wi-Fi\" đang bật. Vẫn tải chương này?"
     u"Không có kết nối internet"
     u"Không có Wi-Fi"
     u"Tất cả ("
@@ -1467,7 +1468,7 @@ const char16_t pool[] =
     u"Chương kết thúc phải từ 1 đến "
     u"\"Đến\" phải ≥ \"Từ\""
     u"Đang dịch"
-    u"Dùng dữ liệu di động?"
+    u"Dùng kết nối có giới hạn dữ liệu?"
     u"Lưu thành EPUB"
     u"1 chương sẵn sàng để lưu"
     u" chương sẵn sàng để lưu"
@@ -1506,7 +1507,7 @@ const char16_t pool[] =
     u"Để chúng tôi có thể liên hệ lại nếu cần."
     u"ban@example.com"
     u"EMAIL (TÙY CHỌN)"
-    u"Các phản hồi bạn gửi từ ứng dụng sẽ hiện ở đây. Chạm vào một mục để xem trạng thái và phản hồi của đội ngũ."
+    u"Các phản hồi bạn gửi từ ứng dụng sẽ hiện ở đây. Nhấp vào một mục để xem trạng thái và phản hồi của đội ngũ."
     u"Chưa có phản hồi nào"
     u"Quá nhiều lượt gửi. Vui lòng chờ một chút trước khi gửi tiếp."
     u"Không thể gửi phản hồi. Vui lòng thử lại."
@@ -1695,7 +1696,7 @@ const char16_t pool[] =
     u"Thêm vào danh mục"
     u"Bạn muốn thêm gì?"
     u"Thêm vài truyện nữa lên kệ, rồi sắp xếp ở đây."
-    u"Giữ một bìa và kéo, hoặc chạm hai bìa để đổi chỗ. Mục mới thêm nằm trên cùng."
+    u"Giữ một bìa và kéo, hoặc nhấp hai bìa để đổi chỗ. Mục mới thêm nằm trên cùng."
     u"Di chuyển…"
     u"Tự sắp xếp kệ"
     u"Bắt đầu\n"
@@ -1761,7 +1762,7 @@ const char16_t pool[] =
     u"Xóa danh mục?"
     u"Tải tất cả"
     u"Sửa thông tin"
-    u"Chạm nút bên dưới để thêm truyện vào thư viện."
+    u"Nhấp nút bên dưới để thêm truyện vào thư viện."
     u"Tìm truyện web"
     u"Nhập sách"
     u"Thêm truyện mạng từ bất kỳ trang nào, hoặc mang sách của bạn tới: EPUB, PDF, truyện tranh và sách nói cũng ở đây."
@@ -1916,7 +1917,7 @@ const char16_t pool[] =
     u"Trạng thái cập nhật"
     u"Theo trạng thái"
     u"KỆ SÁCH CỦA BẠN"
-    u"Chạm nút dấu trang khi đọc để lưu chỗ đang đọc."
+    u"Nhấp nút dấu trang khi đọc để lưu chỗ đang đọc."
     u"Ghi chú chương"
     u"Xuất tô sáng và ghi chú"
     u"Tô sáng và ghi chú · xuất từ Velmora ngày "
@@ -1965,14 +1966,14 @@ const char16_t pool[] =
     u"Mở ví để nhận phần thưởng hôm nay"
     u"Vài xu miễn phí đang chờ trong ví của bạn"
     u"Nhận thưởng hàng ngày trước khi nó được làm mới"
-    u"Chạm để thêm xu vào kho của bạn"
+    u"Nhấp để thêm xu vào kho của bạn"
     u"Phần thưởng hàng ngày của bạn đã sẵn trong ví"
     u"Ghé qua ví và nhận xu của bạn"
     u"Xu hàng ngày của bạn đã sẵn sàng"
     u"Thưởng hàng ngày đang chờ"
     u"Xu miễn phí, dành cho bạn"
     u"Phần thưởng hàng ngày của bạn đã có"
-    u"Chạm để nhận xu hôm nay"
+    u"Nhấp để nhận xu hôm nay"
     u"Đừng quên xu hàng ngày của bạn"
     u"Đã mở phần thưởng hàng ngày"
     u"Bình luận của bạn có phản hồi mới"
@@ -2004,7 +2005,7 @@ const char16_t pool[] =
     u"\" — "
     u"1 chương đang chờ, offline"
     u" chương đang chờ, offline"
-    u"Chạm để lao vào "
+    u"Nhấp để lao vào "
     u"1 chương offline"
     u" chương offline"
     u" của \""
@@ -2025,8 +2026,8 @@ const char16_t pool[] =
     u" chương — bắt đầu theo kịp thôi"
     u"Vài phút mỗi ngày để giữ chuỗi đọc của bạn"
     u"Chọn một truyện và đắm mình vào"
-    u"Ngồi thoải mái nhé — chương tiếp theo chỉ cách một lần chạm"
-    u"Chạm vào để đọc nhanh một chương"
+    u"Ngồi thoải mái nhé — chương tiếp theo chỉ cách một lần nhấp"
+    u"Nhấp vào để đọc nhanh một chương"
     u"Cuộc phiêu lưu đang chờ trong thư viện"
     u"Tự thưởng cho mình vài trang sách"
     u"Dành một chút thời gian cho câu chuyện của bạn"
@@ -2065,7 +2066,7 @@ const char16_t pool[] =
     u"Không tải được thông báo"
     u"Nhập tên tác giả tùy chỉnh"
     u"Tác giả"
-    u"Chọn từ thư viện ảnh"
+    u"Chọn tệp ảnh"
     u"Dùng link ảnh"
     u"Không mở được ảnh đó."
     u"Dán link ảnh trực tiếp"
@@ -2298,7 +2299,7 @@ const char16_t pool[] =
     u"Thêm ghi chú…"
     u"Phải"
     u"Tự cuộn"
-    u"Chạm hai lần để bật/tắt, nhấn giữ để chỉnh tốc độ"
+    u"Nhấp để bật/tắt, nhấn giữ nút để chỉnh tốc độ"
     u"Tốc độ tự cuộn"
     u"px/s"
     u" px/s"
@@ -2315,7 +2316,7 @@ const char16_t pool[] =
     u"Đang trích xuất nội dung chương…"
     u"Đổi màu"
     u"ĐỔI MÀU"
-    u"Thẻ bình luận sau mỗi chương ở chế độ Cuộn. Ẩn đi thì bình luận vẫn cách một lần chạm qua nút bình luận trên thanh công cụ trình đọc."
+    u"Thẻ bình luận sau mỗi chương ở chế độ Cuộn. Ẩn đi thì bình luận vẫn cách một lần nhấp qua nút bình luận trên thanh công cụ trình đọc."
     u"Một dòng sau mỗi chương ở chế độ Cuộn để viết hoặc mở ghi chú. Ẩn đi thì ghi chú vẫn ở thẻ Ghi chú trong bảng dấu trang."
     u"CH."
     u"Chương này bị mất ngắt đoạn. Tải lại?"
@@ -2362,7 +2363,7 @@ const char16_t pool[] =
     u"Chọn một từ đơn để tra cứu."
     u"Nguồn: "
     u"Từ đồng nghĩa"
-    u"Chạm vào từ bất kỳ để tra."
+    u"Nhấp vào từ bất kỳ để tra."
     u"Thử một từ khác hoặc đổi ngôn ngữ."
     u"Máy chủ đã lưu kết quả này trong ~60 giây — thử lại ngay sẽ không thay đổi kết quả."
     u" tải không thành công"
@@ -2477,7 +2478,7 @@ const char16_t pool[] =
     u"Thêm file font"
     u"Đã thêm font"
     u" font"
-    u"Không mở được. Chạm để thử lại."
+    u"Không mở được. Nhấp để thử lại."
     u"Hỗ trợ"
     u"Font sẽ bị xóa khỏi thiết bị này. Nếu bạn đang đọc bằng font này, trình đọc sẽ về font mặc định."
     u"Xoá "
@@ -2534,7 +2535,7 @@ const char16_t pool[] =
     u"Quy tắc này để làm gì"
     u"Ghi chú (tùy chọn)"
     u"Lưu ghi chú"
-    u"Khi bật TalkBack hoặc VoiceOver, thanh công cụ luôn hiện trên màn hình để luôn chạm tới được. Chọn Tự ẩn nếu thanh công cụ không bao giờ ẩn trên thiết bị của bạn dù không chạy trình đọc màn hình."
+    u"Khi bật trình đọc màn hình, thanh công cụ luôn hiện trên màn hình để luôn dùng tới được. Chọn Tự ẩn nếu thanh công cụ không bao giờ ẩn trên máy tính này dù không chạy trình đọc màn hình."
     u"Tự ẩn"
     u"Luôn hiện"
     u"CHƯƠNG"
@@ -2580,7 +2581,7 @@ const char16_t pool[] =
     u"Đọc to"
     u"Đọc nhanh từ đây"
     u"Dịch bằng hệ thống"
-    u"Giữ một thao tác và kéo tới chỗ bạn muốn, hoặc chạm để chọn. Thanh công cụ giữ thứ tự bạn đặt."
+    u"Giữ một thao tác và kéo tới chỗ bạn muốn, hoặc nhấp để chọn. Thanh công cụ giữ thứ tự bạn đặt."
     u"Thanh công cụ khi chọn"
     u"Giao diện"
     u"Chữ"
@@ -2598,7 +2599,7 @@ const char16_t pool[] =
     u"Một"
     u"Hai"
     u"Dưới"
-    u"Giữ giờ trên màn hình khi bạn đọc, để không bao giờ phải vuốt thanh trạng thái xuống."
+    u"Giữ giờ trên màn hình khi bạn đọc, kể cả khi toàn màn hình."
     u"Trên"
     u"Dừng tự cuộn sau"
     u"Chương đầu"
@@ -2630,7 +2631,7 @@ const char16_t pool[] =
     u"Đã cập nhật thay thế"
     u"Chưa có"
     u" thay thế"
-    u"Thay từ chỉ trong truyện này — rất hợp để sửa tên trong bản dịch máy. Áp dụng từ trên xuống khi đọc và khi TTS đọc; chương đã lưu không bao giờ bị đổi. Kéo ⠿ để sắp xếp, chạm một quy tắc để sửa."
+    u"Thay từ chỉ trong truyện này — rất hợp để sửa tên trong bản dịch máy. Áp dụng từ trên xuống khi đọc và khi TTS đọc; chương đã lưu không bao giờ bị đổi. Kéo ⠿ để sắp xếp, nhấp một quy tắc để sửa."
     u"Tìm thay thế"
     u"Lời thoại trong ngoặc kép được in nghiêng và chữ đầu chương được phóng to. Tắt từng mục để có chữ đứng, đơn giản. Chữ hoa lớn đầu chương chỉ có ở chế độ Cuộn."
     u"Giao diện khi máy ở chế độ tối: "
@@ -2679,7 +2680,7 @@ const char16_t pool[] =
     u"(khoảng trắng)"
     u"Đã thêm quy tắc TTS"
     u"Đã cập nhật quy tắc TTS"
-    u"Áp dụng từ trên xuống trước khi TTS đọc. Quy tắc mới được thêm lên trên cùng — kéo ⠿ để sắp xếp, chạm một quy tắc để sửa."
+    u"Áp dụng từ trên xuống trước khi TTS đọc. Quy tắc mới được thêm lên trên cùng — kéo ⠿ để sắp xếp, nhấp một quy tắc để sửa."
     u"Tìm quy tắc"
     u"Chạm vào một đoạn văn để đọc tiếp từ đó"
     u"Độ sáng"
@@ -2749,12 +2750,12 @@ const char16_t pool[] =
     u"Tự sang chương sau"
     u"Số chữ mỗi lần"
     u"Màn hình e-ink có thể bị bóng mờ khi trên khoảng 250 từ/phút."
-    u"Nhanh hơn không phải lúc nào cũng tốt hơn: chạm để tạm dừng bất cứ lúc nào và cả đoạn văn sẽ hiện ra để bạn xem lại."
+    u"Nhanh hơn không phải lúc nào cũng tốt hơn: nhấp để tạm dừng bất cứ lúc nào và cả đoạn văn sẽ hiện ra để bạn xem lại."
     u"Tô màu chữ cái trọng tâm"
     u"Hiện trang phía sau"
     u"Tốc độ"
     u"Cỡ chữ"
-    u"Tiếp theo · chạm để chờ"
+    u"Tiếp theo · nhấp để chờ"
     u"Tiếp theo"
     u"Đọc nhanh sẽ bắt đầu khi bản dịch xong, hoặc chuyển về bản gốc."
     u"của "
@@ -2827,7 +2828,7 @@ const char16_t pool[] =
     u"Bạn đang đọc bản dịch AI. Tìm kiếm sẽ tìm trong văn bản gốc."
     u"Kết quả trước"
     u"Gần đây"
-    u"Chạm để xem tất cả"
+    u"Nhấp để xem tất cả"
     u"Truyện này"
     u"Web"
     u"Wikipedia"
@@ -2861,7 +2862,7 @@ const char16_t pool[] =
     u"Đang xóa…"
     u"Tên hiển thị"
     u"Chúng tôi đã gửi mã tới "
-    u". Hãy nhập mã ở đây, hoặc chạm vào liên kết trong cùng email."
+    u". Hãy nhập mã ở đây, hoặc nhấp vào liên kết trong cùng email."
     u"Mã đăng nhập"
     u"Kiểm tra\nhộp thư của bạn."
     u"Mã"
@@ -2882,7 +2883,7 @@ const char16_t pool[] =
     u"Đoạn tô sáng, ghi chú và dấu trang"
     u"Không thể khôi phục sau khi xác nhận"
     u"Thư viện đã đồng bộ và tiến độ đọc của bạn"
-    u"Nhập email và chúng tôi sẽ gửi mã đăng nhập, kèm liên kết một chạm. Mới đến? Tài khoản cũng sẽ được tạo luôn."
+    u"Nhập email và chúng tôi sẽ gửi mã đăng nhập, kèm một liên kết chỉ cần một cú nhấp. Mới đến? Tài khoản cũng sẽ được tạo luôn."
     u"Gửi cho tôi mã đăng nhập qua email"
     u"Đăng nhập qua email"
     u"Đăng nhập không\ncần mật khẩu."
@@ -2924,7 +2925,7 @@ const char16_t pool[] =
     u"hẹn gặp lại."
     u"Đang đăng xuất"
     u"Đã bật · Thư viện đã đồng bộ"
-    u"Chạm để thay đổi"
+    u"Nhấp để thay đổi"
     u"Điều khoản"
     u"Bằng việc tiếp tục, bạn đồng ý với "
     u"Tài khoản"
@@ -2951,17 +2952,17 @@ const char16_t pool[] =
     u"Kênh thảo luận + bảng tin cộng đồng"
     u"Wi-Fi, tải về tự động, sách đã nhập"
     u"Cài đặt tải xuống"
-    u"Giảm bớt trên điện thoại chậm, khi tiết kiệm pin, khi máy nóng, hoặc khi cuộn bắt đầu giật."
+    u"Giảm bớt trên máy tính chậm, hoặc khi cuộn bắt đầu giật."
     u"Tự động · đang giảm trên máy này"
     u"Đầy đủ"
     u"Giảm"
-    u"Thanh màu đặc thay cho kính mờ, và chuyển cảnh nhẹ nhàng hơn. Mượt hơn trên điện thoại cũ."
+    u"Thanh màu đặc thay cho kính mờ, và chuyển cảnh nhẹ nhàng hơn. Mượt hơn trên máy tính cũ."
     u"Hiệu ứng hình ảnh"
     u"Chữ đen trên nền trắng cho thiết bị e-ink"
     u"Tương phản cao e-ink"
-    u"Không. Ứng dụng hoạt động ở chế độ khách ngay từ lần mở đầu tiên: thêm truyện, tải về, đọc và nghe đều không cần đăng ký. Tài khoản giúp bạn khôi phục thư viện trên điện thoại mới, đồng bộ mọi thiết bị và đăng bài trong cộng đồng. Vào Cài đặt > Tài khoản để đăng nhập bằng Apple, bằng email và mật khẩu, hoặc bằng liên kết đăng nhập gửi tới hộp thư."
+    u"Không. Ứng dụng hoạt động ở chế độ khách ngay từ lần mở đầu tiên: thêm truyện, tải về, đọc và nghe đều không cần đăng ký. Tài khoản giúp bạn khôi phục thư viện trên máy tính mới, đồng bộ mọi thiết bị và đăng bài trong cộng đồng. Vào Cài đặt > Tài khoản để đăng nhập bằng Apple, bằng email và mật khẩu, hoặc bằng liên kết đăng nhập gửi tới hộp thư."
     u"Tôi có cần tài khoản không?"
-    u"Có nhiều cách. Dán URL của truyện hoặc chương vào Thêm truyện, tìm theo tên ở thẻ Khám phá, hoặc duyệt một nguồn trong trình duyệt tích hợp và chạm Thêm khi trang truyện tải xong. Bạn cũng có thể chia sẻ liên kết thẳng vào ứng dụng từ trình duyệt trên điện thoại. Tệp EPUB, PDF, TXT, MOBI, DOCX và sách nói của riêng bạn thì thêm qua thẻ Sách trong Thư viện."
+    u"Có nhiều cách. Dán URL của truyện hoặc chương vào Thêm truyện, tìm theo tên ở thẻ Khám phá, hoặc duyệt một nguồn trong trình duyệt tích hợp và nhấp Thêm khi trang truyện tải xong. Tệp EPUB, PDF, TXT, MOBI, DOCX và sách nói của riêng bạn thì thêm qua thẻ Sách trong Thư viện."
     u"Làm sao để thêm một truyện?"
     u"Quảng cáo giúp ứng dụng miễn phí: một banner nhỏ trong trình đọc và thỉnh thoảng một quảng cáo toàn màn hình giữa các màn hình. Xem quảng cáo có thưởng là tùy chọn và được trả xu. Tùy khu vực, \"Quyền riêng tư quảng cáo\" trong Cài đặt cho phép bạn đổi sự đồng ý quảng cáo bất cứ lúc nào."
     u"Vì sao tôi thấy quảng cáo, và làm sao để tắt chúng?"
@@ -2969,13 +2970,13 @@ const char16_t pool[] =
     u"Ứng dụng có thể dịch hoặc tóm tắt một chương không?"
     u"Âm thanh nền bạn có thể phát khi đọc hoặc nghe. Tìm trong Cài đặt > Đọc > Trải nghiệm âm thanh: tải các bản bạn thích, phối chúng, tự bật cùng trình đọc, và giảm âm lượng khi TTS đang đọc."
     u"\"Âm thanh nền\" là gì?"
-    u"Mở một chương bất kỳ, chạm vào giữa màn hình và chọn \"Hiển thị\", hoặc vào Cài đặt > Đọc > Tùy chọn trình đọc. Bạn có thể đổi font (cả Google Fonts), cỡ chữ, giãn dòng, lề và chế độ trang, và chọn giao diện Sáng, Tối, Sepia, Sage, AMOLED hoặc E-ink. Diện mạo của chính ứng dụng thì riêng: Cài đặt > Diện mạo > Giao diện ứng dụng."
+    u"Mở một chương bất kỳ, nhấp vào giữa trang và chọn \"Hiển thị\", hoặc vào Cài đặt > Đọc > Tùy chọn trình đọc. Bạn có thể đổi font (cả Google Fonts), cỡ chữ, giãn dòng, lề và chế độ trang, và chọn giao diện Sáng, Tối, Sepia, Sage, AMOLED hoặc E-ink. Diện mạo của chính ứng dụng thì riêng: Cài đặt > Diện mạo > Giao diện ứng dụng."
     u"Làm sao để đổi phông chữ, giao diện hoặc giãn dòng?"
     u"Xu là đơn vị tiền miễn phí để tải hàng loạt. Kiếm xu bằng điểm danh hàng ngày (5 xu, tăng dần tới 40 khi có chuỗi 7 ngày), đạt các mốc thời gian đọc, xem quảng cáo có thưởng (30 xu, tối đa 5 quảng cáo mỗi ngày) và các phần thưởng một lần như tạo tài khoản. Số dư, lịch sử và lịch chuỗi nằm trong Cài đặt > Xu và phần thưởng."
     u"Xu là gì và làm sao để kiếm chúng?"
-    u"Vào Cài đặt > Tài khoản, cuộn xuống cuối và chạm \"Xóa tài khoản\". Thao tác này xóa vĩnh viễn thư viện, tô sáng, ghi chú và số dư xu của bạn khỏi máy chủ và không thể hoàn tác. Bản tải về trên thiết bị không bị ảnh hưởng; hãy gỡ ứng dụng để xóa chúng."
+    u"Vào Cài đặt > Tài khoản, cuộn xuống cuối và nhấp \"Xóa tài khoản\". Thao tác này xóa vĩnh viễn thư viện, tô sáng, ghi chú và số dư xu của bạn khỏi máy chủ và không thể hoàn tác. Bản tải về trên thiết bị không bị ảnh hưởng; hãy gỡ ứng dụng để xóa chúng."
     u"Làm sao để xóa tài khoản?"
-    u"Chọn một từ trong trình đọc và chạm \"Từ điển\". Định nghĩa lấy từ một từ điển online miễn phí, nên cần có mạng. Các từ bạn lưu được gom trong Cài đặt > Đọc > Từ vựng, nơi bạn ôn lại bằng thẻ ghi nhớ. Trong từ điển, chạm vào từ bất kỳ để tra tiếp, hoặc dùng nút tìm cho từ không có trong văn bản."
+    u"Chọn một từ trong trình đọc và nhấp \"Từ điển\". Định nghĩa lấy từ một từ điển online miễn phí, nên cần có mạng. Các từ bạn lưu được gom trong Cài đặt > Đọc > Từ vựng, nơi bạn ôn lại bằng thẻ ghi nhớ. Trong từ điển, nhấp vào từ bất kỳ để tra tiếp, hoặc dùng nút tìm cho từ không có trong văn bản."
     u"Làm sao để tra một từ?"
     u"Tải hàng loạt tốn 1 xu mỗi chương, nên hãy xem số dư trong Cài đặt > Xu và phần thưởng. Nếu \"Chỉ tải qua Wi-Fi\" đang bật trong Cài đặt > Tải về, việc tải sẽ chờ Wi-Fi. Cũng hãy kiểm tra nguồn còn truy cập được không; một số trang tạm thời ngừng hoạt động. Chỉ cần mở một chương là chương đó luôn được lưu miễn phí."
     u"Tại sao tôi không tải được chương?"
@@ -2983,25 +2984,25 @@ const char16_t pool[] =
     u"Ứng dụng có hoạt động tốt trên thiết bị e-ink không?"
     u"Từ Cài đặt > Hỗ trợ > Phản hồi, dùng \"Gửi phản hồi\" để báo lỗi hoặc \"Đề xuất tính năng\" để gợi ý. Bạn có thể xem trạng thái các phản hồi đã gửi trong \"Phản hồi của tôi\"."
     u"Làm sao để báo lỗi hoặc yêu cầu tính năng?"
-    u"Có. Mở thẻ Sách ở đầu Thư viện, chạm \"Thêm sách\" và chọn tệp. Hỗ trợ EPUB, PDF, TXT, MOBI và DOCX, cả sách nói (M4B, MP3) phát theo chương. Tệp được xử lý trên thiết bị và không bao giờ tải lên, nên sách đã nhập luôn riêng tư và đọc được offline. Không mở được tệp có mật khẩu và sách khóa DRM."
+    u"Có. Mở thẻ Sách ở đầu Thư viện, nhấp \"Thêm sách\" và chọn tệp. Hỗ trợ EPUB, PDF, TXT, MOBI và DOCX, cả sách nói (M4B, MP3) phát theo chương. Tệp được xử lý trên thiết bị và không bao giờ tải lên, nên sách đã nhập luôn riêng tư và đọc được offline. Không mở được tệp có mật khẩu và sách khóa DRM."
     u"Tôi có thể nhập file EPUB, PDF hoặc các định dạng sách khác của riêng mình không?"
-    u"Vào Cài đặt > Ngôn ngữ. Ứng dụng có 12 ngôn ngữ và mặc định theo ngôn ngữ điện thoại. Thao tác này chỉ đổi giao diện; truyện vẫn ở ngôn ngữ mà nguồn đăng."
+    u"Vào Cài đặt > Ngôn ngữ. Ứng dụng có 12 ngôn ngữ và mặc định theo ngôn ngữ hệ thống. Thao tác này chỉ đổi giao diện; truyện vẫn ở ngôn ngữ mà nguồn đăng."
     u"Làm sao để đổi ngôn ngữ ứng dụng?"
-    u"Danh sách chương lấy từ trang nguồn. Nếu nguồn đánh số chương sai hoặc giấu chương sau tường phí, các chỗ thiếu đó cũng xuất hiện trong ứng dụng. Chạm \"Kiểm tra cập nhật\" trên trang chi tiết truyện để làm mới danh sách."
+    u"Danh sách chương lấy từ trang nguồn. Nếu nguồn đánh số chương sai hoặc giấu chương sau tường phí, các chỗ thiếu đó cũng xuất hiện trong ứng dụng. Nhấp \"Kiểm tra cập nhật\" trên trang chi tiết truyện để làm mới danh sách."
     u"Tại sao một số chương bị thiếu hoặc sai thứ tự?"
-    u"Mỗi chương bạn hoàn thành, bằng cách đọc hoặc nghe, đều kiếm được mực, tùy độ dài và thời gian bạn thực sự dành cho nó. Mỗi chương chỉ tính một lần, lướt qua được ít hơn, và có giới hạn mỗi ngày. Mực đưa bạn lên chín bậc, mỗi bậc chín cấp: mở Thống kê đọc và chạm vào thẻ bậc để xem bạn đang ở đâu. Phần thưởng mở ở các mốc mực và cần có tài khoản. Chúng chỉ tính việc đọc từ khi có hệ thống bậc. Việc đọc trước đó nâng bậc nhưng không tính phần thưởng, nên phần thưởng vẫn có thể bị khóa dù bậc cao. Danh sách Phần thưởng cho biết bạn đã đi được bao xa."
+    u"Mỗi chương bạn hoàn thành, bằng cách đọc hoặc nghe, đều kiếm được mực, tùy độ dài và thời gian bạn thực sự dành cho nó. Mỗi chương chỉ tính một lần, lướt qua được ít hơn, và có giới hạn mỗi ngày. Mực đưa bạn lên chín bậc, mỗi bậc chín cấp: mở Thống kê đọc và nhấp vào thẻ bậc để xem bạn đang ở đâu. Phần thưởng mở ở các mốc mực và cần có tài khoản. Chúng chỉ tính việc đọc từ khi có hệ thống bậc. Việc đọc trước đó nâng bậc nhưng không tính phần thưởng, nên phần thưởng vẫn có thể bị khóa dù bậc cao. Danh sách Phần thưởng cho biết bạn đã đi được bao xa."
     u"Bậc và mực là gì, và vì sao phần thưởng vẫn bị khoá?"
     u"Nguồn là trang của bên thứ ba và đôi khi ngừng hoạt động, đổi bố cục hoặc bị gỡ bỏ. Các chương đã tải vẫn đọc được. Với chương mới, hãy thử nguồn khác cho cùng truyện từ thẻ Khám phá."
     u"Một nguồn biến mất hoặc ngừng hoạt động. Chuyện gì đã xảy ra?"
     u"Chương được lưu trên thiết bị và đọc từ cơ sở dữ liệu trên máy, nên bạn đọc được mà không cần internet. Bạn có thể xem dung lượng và xóa bản tải về trong Cài đặt > Dữ liệu > Lưu trữ."
     u"Các chương đã tải được lưu ở đâu?"
     u"Giải đáp các câu hỏi thường gặp"
-    u"Có. Đăng nhập sẽ khôi phục thư viện và vị trí đọc gần nhất trên mọi thiết bị, và giữ các thiết bị đồng bộ. Với truyện mạng, việc đồng bộ gồm vị trí đọc, tô sáng, ghi chú và cài đặt trình đọc. Sách đã nhập cũng tự đồng bộ, kèm tệp, chỗ đang đọc và tô sáng, và được tải về trên thiết bị khác qua Wi-Fi, hoặc qua mọi kết nối nếu cài đặt tải về cho phép. Sách từ danh mục miễn phí luôn có thể tải lại miễn phí. Khách không bao giờ được đồng bộ. Tiến độ được tải lên khoảng mười giây sau khi bạn ngừng đọc, nên hãy chờ một chút trước khi đổi điện thoại."
+    u"Có. Đăng nhập sẽ khôi phục thư viện và vị trí đọc gần nhất trên mọi thiết bị, và giữ các thiết bị đồng bộ. Với truyện mạng, việc đồng bộ gồm vị trí đọc, tô sáng, ghi chú và cài đặt trình đọc. Sách đã nhập cũng tự đồng bộ, kèm tệp, chỗ đang đọc và tô sáng, và được tải về trên thiết bị khác qua Wi-Fi, hoặc qua mọi kết nối nếu cài đặt tải về cho phép. Sách từ danh mục miễn phí luôn có thể tải lại miễn phí. Khách không bao giờ được đồng bộ. Tiến độ được tải lên khoảng mười giây sau khi bạn ngừng đọc, nên hãy chờ một chút trước khi đổi thiết bị."
     u"Tôi có thể đồng bộ tiến độ đọc giữa các thiết bị không?"
-    u"Có. Chọn tên trong chương, chạm \"Thay thế\" và nhập nội dung muốn hiện thay. Để sửa hoặc xóa sau này, hãy chọn lại từ đã thay và chạm \"Thay thế\", hoặc mở \"Thay thế thuật ngữ\" từ menu ⋯ trên trang truyện. Quy tắc áp dụng cho mọi chương của truyện đó khi bạn đọc, kể cả bản dịch AI, và có thể tắt bất cứ lúc nào."
+    u"Có. Chọn tên trong chương, nhấp \"Thay thế\" và nhập nội dung muốn hiện thay. Để sửa hoặc xóa sau này, hãy chọn lại từ đã thay và nhấp \"Thay thế\", hoặc mở \"Thay thế thuật ngữ\" từ menu ⋯ trên trang truyện. Quy tắc áp dụng cho mọi chương của truyện đó khi bạn đọc, kể cả bản dịch AI, và có thể tắt bất cứ lúc nào."
     u"Một tên hoặc thuật ngữ cứ hiện sai hoài. Tôi có sửa được không?"
     u"Câu hỏi thường gặp"
-    u"Mọi giọng đọc chạy trên thiết bị, nên nghe được mà không cần internet khi chương đã tải về. Giọng Hệ thống dùng bộ tổng hợp giọng nói có sẵn của thiết bị; các giọng neural được tải một lần và giữ lại. Phát tiếp ở nền với điều khiển trên màn hình khóa, tự chuyển sang chương sau và có hẹn giờ ngủ. Tốc độ, giọng đọc và bộ lọc nằm trong Cài đặt > Đọc > Tùy chọn TTS."
+    u"Mọi giọng đọc chạy trên thiết bị, nên nghe được mà không cần internet khi chương đã tải về. Giọng Hệ thống dùng bộ tổng hợp giọng nói có sẵn của thiết bị; các giọng neural được tải một lần và giữ lại. Phát vẫn tiếp tục khi bạn dùng cửa sổ khác, tự chuyển sang chương sau và có hẹn giờ ngủ. Tốc độ, giọng đọc và bộ lọc nằm trong Cài đặt > Đọc > Tùy chọn TTS."
     u"TTS hoạt động offline thế nào?"
     u"Báo lỗi, đề xuất tính năng, xem phản hồi"
     u"Phản hồi"
@@ -3023,9 +3024,9 @@ const char16_t pool[] =
     u"Hiện ngữ cảnh"
     u"Quẹt trái: chưa nhớ, cho xem lại"
     u"Quẹt phải: mình nhớ từ này"
-    u"Chạm vào thẻ để xem đáp án"
+    u"Nhấp vào thẻ để xem đáp án"
     u"Quẹt lên: dễ"
-    u"Chạm để lật"
+    u"Nhấp để lật"
     u"Thẻ ghi nhớ"
     u"Mặc định hệ thống"
     u"Ngôn ngữ"
@@ -3085,9 +3086,9 @@ const char16_t pool[] =
     u"Hiện lại hướng dẫn?"
     u"Đề xuất tính năng"
     u"Gợi ý điều gì đó mới"
-    u"Mở lại chương cuối nếu hệ thống đã đóng ứng dụng"
+    u"Mở lại chương cuối khi khởi động nếu ứng dụng bị đóng lúc đang đọc"
     u"Tiếp tục từ chỗ tôi dừng"
-    u"Khi đọc, chọn một từ và chạm \"Từ điển\". Trong từ điển, chạm \"Lưu\" để thêm từ vào đây để ôn tập."
+    u"Khi đọc, chọn một từ và nhấp \"Từ điển\". Trong từ điển, nhấp \"Lưu\" để thêm từ vào đây để ôn tập."
     u"Từ vựng của bạn đang trống"
     u"Trong ngữ cảnh: \""
     u"Không tải được các từ đã lưu."
@@ -3238,7 +3239,7 @@ const char16_t pool[] =
     u"Chuỗi dài nhất của bạn là "
     u" ngày liền, từ "
     u"Ngày qua ngày"
-    u"Chạm để tiếp tục"
+    u"Nhấp để tiếp tục"
     u"Một năm"
     u"đọc sách của bạn"
     u"cùng nhau"
@@ -3297,7 +3298,7 @@ const char16_t pool[] =
     u"Đã giải phóng "
     u" ảnh"
     u"Trên thiết bị"
-    u"Kéo xuống để thử lại"
+    u"Nhấp để thử lại"
     u"Không đọc được bộ nhớ"
     u"Sách này được nhập từ thiết bị — không có bản sao trên đám mây để khôi phục. Gỡ sẽ giải phóng "
     u" và xóa sách khỏi thư viện."
@@ -3345,8 +3346,8 @@ const char16_t pool[] =
     u"Đọc tên chương"
     u" đang bật"
     u"Engine"
-    u"Chạm Quản lý giọng đọc để tải"
-    u"Chạm Quản lý giọng đọc để chọn một giọng"
+    u"Nhấp Quản lý giọng đọc để tải"
+    u"Nhấp Quản lý giọng đọc để chọn một giọng"
     u"Khi đang nghe, nhấp vào một đoạn văn để đọc tiếp từ đó"
     u"Nhấp để nhảy tới"
     u"Bộ lọc văn bản"
@@ -3363,7 +3364,7 @@ const char16_t pool[] =
     u"Từ bài đọc của bạn: “Ngọn đèn lồng chập chờn khi cô bước vào kho lưu trữ.”"
     u"Các từ bạn đã lưu từ từ điển"
     u"Xem những thay đổi trong phiên bản này"
-    u"Không tải về bằng dữ liệu di động"
+    u"Không tải về qua kết nối có giới hạn dữ liệu"
     u"Chỉ tải qua Wi-Fi"
     u"Không có gì để nhập trong nội dung được chia sẻ. Hãy thử liên kết tới truyện hoặc tệp sách."
     u"Đã chọn: "
@@ -3463,7 +3464,7 @@ const char16_t pool[] =
     u"Bài đăng mới"
     u"Quản trị viên có thể tạo kênh đầu tiên."
     u"Chưa có kênh nào."
-    u"Chạm \"Bài đăng mới\" để là người đầu tiên."
+    u"Nhấp \"Bài đăng mới\" để là người đầu tiên."
     u"Chỉ quản trị viên được viết ở đây."
     u"Chưa có bài đăng nào."
     u"Chưa có trả lời nào — hãy mở đầu chủ đề."
@@ -3500,8 +3501,8 @@ const char16_t pool[] =
     u" cho bạn."
     u"Những gì bạn biết đến ch. "
     u"Hỏi Ondrel về "
-    u"Chưa có ai ở đây. Ondrel làm quen dàn nhân vật khi tóm tắt chương: chạm Cập nhật cho Ondrel ở thẻ Tóm tắt."
-    u"Bạn cũng có thể tự ghi chú: chọn một tên khi đọc và chạm "
+    u"Chưa có ai ở đây. Ondrel làm quen dàn nhân vật khi tóm tắt chương: nhấp Cập nhật cho Ondrel ở thẻ Tóm tắt."
+    u"Bạn cũng có thể tự ghi chú: chọn một tên khi đọc và nhấp "
     u"Mọi cảnh"
     u"Phe phái"
     u"Lần đầu gặp"
@@ -3548,7 +3549,7 @@ const char16_t pool[] =
     u"Duyệt mọi giọng đọc"
     u"Bạn đã chọn"
     u"Chưa tìm thấy nhân vật nào. Hãy để AI đọc trước để tìm."
-    u"Nhân vật hiện ở đây khi sách nêu tên người nói, như “Chạy đi,” Ruz nói. Để tự gán người nói, hãy chạm vào người nói dưới tên chương trong trình phát khi họ đang nói."
+    u"Nhân vật hiện ở đây khi sách nêu tên người nói, như “Chạy đi,” Ruz nói. Để tự gán người nói, hãy nhấp vào người nói dưới tên chương trong trình phát khi họ đang nói."
     u"Tìm nhân vật bằng Ondrel AI"
     u"Chưa có nhân vật nào được nêu tên"
     u"Dùng cho tất cả"
@@ -3567,7 +3568,7 @@ const char16_t pool[] =
     u"Bất kỳ"
     u"Do người kể đọc"
     u"Lời thoại của họ dùng giọng người kể."
-    u"Chạm vào một nhân vật để đổi giọng. Thay đổi áp dụng từ câu tiếp theo."
+    u"Nhấp vào một nhân vật để đổi giọng. Thay đổi áp dụng từ câu tiếp theo."
     u"Chưa có câu thoại"
     u" câu thoại"
     u"Cùng một người với…"
@@ -3615,7 +3616,7 @@ const char16_t pool[] =
     u" MB, sau đó dùng được mà không cần mạng."
     u"Chọn giọng khác"
     u"Tải một giọng cao cấp?"
-    u" khá nặng với thiết bị này. Giọng này tốn pin hơn nhiều so với giọng thường, và nghe khi tắt màn hình có thể bị ngắt. Giọng thường sẽ mượt hơn."
+    u" khá nặng với máy tính này. Giọng này dùng bộ xử lý nhiều hơn hẳn giọng thường, và phát có thể bị ngắt quãng. Giọng thường sẽ mượt hơn."
     u"Không có giọng offline nào đọc "
     u" — đang dùng giọng của thiết bị."
     u"Tải giọng"
@@ -3623,12 +3624,12 @@ const char16_t pool[] =
     u"Đang tải mô hình neural…"
     u"Gói Đa dạng gồm 10 giọng kể trong một lần tải — đổi giọng mà không cần tải lại."
     u"Tai nghe Bluetooth, AirPods và hệ thống trên ô tô đều dùng được với TTS."
-    u"Điều khiển trên màn hình khóa vẫn hoạt động khi chạy nền — bạn không bỏ lỡ chữ nào."
-    u"Giọng Piper chạy trên mọi điện thoại; giọng neural cao cấp đổi dung lượng lấy ngữ điệu gần như người thật."
-    u"Mẹo hay: chạm một đoạn văn để đưa TTS đến đó."
+    u"Phát vẫn tiếp tục khi bạn làm việc ở cửa sổ khác — bạn không bỏ lỡ chữ nào."
+    u"Giọng Piper chạy trên mọi máy tính; giọng neural cao cấp đổi dung lượng lấy ngữ điệu gần như người thật."
+    u"Mẹo hay: nhấp một đoạn văn để đưa TTS đến đó."
     u"Mẹo: hẹn giờ ngủ nằm trong trình phát TTS đầy đủ."
     u"Mẹo: đổi bộ đọc giữa chương từ bảng cài đặt nhanh."
-    u"Mẹo: kéo để làm mới danh mục giọng và lấy giọng mới."
+    u"Mẹo: nhấp nút làm mới ở trang giọng đọc để lấy giọng mới."
     u"Mẹo: tự chuyển chương giúp việc phát tiếp tục sang chương sau."
     u"Đang nạp cà phê cho dây thanh quản…"
     u"Đang chuẩn bị đoạn văn đầu tiên…"
@@ -3649,7 +3650,7 @@ const char16_t pool[] =
     u"Ondrel AI xác định ai nói từng câu, trước một chương."
     u"Dùng AI key của riêng bạn để xác định ai nói từng câu, trước một chương. Mỗi chương là một yêu cầu trong hạn mức của bạn."
     u"Nhận diện người nói bằng AI"
-    u"Giọng này chỉ có một người đọc, nên nhân vật chỉ được phân biệt bằng cao độ. Chạm để xem các gói nhiều giọng."
+    u"Giọng này chỉ có một người đọc, nên nhân vật chỉ được phân biệt bằng cao độ. Nhấp để xem các gói nhiều giọng."
     u"Lời thoại được đọc bằng giọng riêng của từng nhân vật, lời dẫn bằng giọng người kể."
     u"Giọng nhân vật"
     u"Máy tính này không có giọng có sẵn. Hãy tải một giọng của Velmora để nghe — từ đó giọng sẽ phát offline."
@@ -3679,7 +3680,7 @@ const char16_t pool[] =
     u"Hẹn giờ tắt"
     u"Người kể"
     u"Ai đó"
-    u"Nghe đầy đặn hơn. Tốn pin hơn và có thể làm máy nóng, nhất là ở tốc độ nhanh."
+    u"Nghe đầy đặn hơn. Dùng bộ xử lý nhiều hơn và làm pin máy tính xách tay hao nhanh hơn, nhất là ở tốc độ nhanh."
     u"Chất lượng giọng cao hơn"
     u"Nâng cao"
     u"Online"
@@ -3716,10 +3717,10 @@ const char16_t pool[] =
     u"Giọng này có thể không chạy được ở đây"
     u"Các giọng như "
     u" đo được khoảng "
-    u"x thời gian thực trên máy này. Nghe khi tắt màn hình sẽ bị ngắt quãng, và rất tốn pin."
+    u"x thời gian thực trên máy tính này. Phát có thể bị ngắt quãng, và bộ xử lý làm việc nặng."
     u"Dung lượng nhỏ, chạy mượt trên mọi máy tính. Mỗi giọng tải riêng, trừ gói nhiều giọng."
     u"Những giọng chân thực nhất. Một lần tải "
-    u" MB mở khóa tất cả — tốt nhất trên điện thoại đời mới."
+    u" MB mở khóa tất cả — tốt nhất trên máy tính đời mới."
     u" ngôn ngữ"
     u"Không tải được danh mục.\n"
     u"đã cài"
@@ -3799,21 +3800,21 @@ const char16_t pool[] =
     u"Xem các phiên bản trước"
     u"Kéo tệp vào bất kỳ đâu trên trang này"
     u"Velmora · Truyền qua Wi-Fi"
-    u"Tệp đi thẳng tới điện thoại qua Wi-Fi của bạn. Không gì đi qua internet. Rời màn hình trên điện thoại sẽ đóng trang này."
-    u"Điện thoại đã ngừng phản hồi"
+    u"Tệp đi thẳng tới máy tính qua mạng nội bộ của bạn. Không gì đi qua internet. Rời màn hình trên máy tính sẽ đóng trang này."
+    u"Máy tính đã ngừng phản hồi"
     u"Đang gửi"
     u"Phiên này"
     u"Thả sách vào đây."
-    u"Sách sẽ mở trên điện thoại của bạn."
+    u"Sách sẽ mở trên máy tính của bạn."
     u"Đã sao chép địa chỉ"
     u" đang đến"
     u" trên kệ"
     u" bị bỏ qua"
-    u"TỪ MÁY TÍNH"
+    u"TỪ THIẾT BỊ KHÁC"
     u"Ẩn mã QR"
-    u"Hãy kết nối điện thoại này với Wi-Fi để gửi sách từ máy tính."
-    u"Không dùng Wi-Fi"
-    u"Đang dùng Wi-Fi"
+    u"Hãy kết nối máy tính này với mạng nội bộ để gửi sách tới nó từ thiết bị khác."
+    u"Không có mạng"
+    u"Trong mạng nội bộ"
     u"Chỉ mạng này truy cập được. Việc chia sẻ dừng khi bạn rời đi."
     u"Đang nhận"
     u"Bắt đầu lại"
@@ -3824,11 +3825,11 @@ const char16_t pool[] =
     u"Đang thêm vào kệ"
     u"Đang nhận · "
     u"Không phải sách, đã bỏ qua"
-    u"Máy tính phải dùng cùng mạng Wi-Fi với điện thoại này."
+    u"Thiết bị kia phải dùng cùng mạng với máy tính này."
     u"Kéo sách vào trang. Định dạng nào nhập được ở đây đều dùng được."
     u"Sách lên kệ ngay khi tới nơi."
     u"Việc chuyển đã dừng khi ứng dụng chạy ở nền."
-    u"Trên máy tính, hãy mở"
+    u"Trên thiết bị kia, hãy mở"
     u"địa chỉ này"
     u"Phóng to"
     u"Khôi phục xuống"
@@ -3947,1172 +3948,1172 @@ const std::uint32_t program[] = {
     2, 3329, 7694, 258, 257, 176, 514, 0, 3841, 7707, 2, 257,
     176, 258, 257, 6947, 0, 2817, 7722, 0, 257, 7733, 2, 19713,
     7734, 0, 12545, 7811, 2, 513, 7860, 0, 1281, 7862, 2, 14593,
-    7867, 0, 257, 7733, 2, 27137, 7924, 0, 2049, 8030, 2, 15873,
-    8038, 0, 257, 7733, 2, 16897, 8100, 0, 257, 7733, 2, 15873,
-    8166, 0, 2305, 8228, 2, 23041, 8237, 0, 257, 7733, 2, 19713,
-    8327, 0, 6657, 8404, 2, 12801, 8430, 0, 5633, 8480, 2, 13057,
-    8502, 0, 6657, 8553, 2, 12545, 8579, 0, 257, 7733, 2, 20993,
-    8628, 0, 14337, 8710, 2, 513, 7860, 0, 18433, 8766, 0, 7681,
-    8838, 2, 17921, 8868, 0, 6401, 8938, 2, 15617, 8963, 0, 8193,
-    9024, 2, 8705, 9056, 0, 1281, 9090, 2, 19969, 9095, 0, 769,
-    9173, 0, 25089, 9176, 0, 19201, 9274, 0, 257, 7733, 2, 11265,
-    9349, 0, 21249, 9393, 0, 19713, 9476, 0, 8193, 9553, 2, 14081,
-    9585, 0, 18177, 9640, 2, 513, 7860, 0, 18177, 9711, 0, 1537,
-    9782, 2, 14849, 9788, 0, 5889, 9846, 2, 10497, 9869, 0, 21249,
-    9910, 0, 1537, 9993, 2, 15617, 9999, 0, 8193, 10060, 2, 13057,
-    10092, 0, 17665, 10143, 0, 17153, 10212, 0, 24833, 10279, 2, 513,
-    7860, 0, 1537, 9993, 2, 13825, 10376, 0, 2049, 10430, 0, 4,
-    34, 1468, 1471, 1477, 2305, 10438, 0, 257, 10447, 2, 1793, 2394,
-    0, 0, 6401, 10448, 0, 257, 3477, 2, 1025, 10473, 0, 4353,
-    10477, 0, 2561, 10494, 0, 14593, 10504, 0, 6401, 10561, 0, 2305,
-    10586, 2, 0, 2561, 10595, 0, 22273, 10605, 0, 17665, 10692, 0,
-    2305, 10761, 2, 257, 10770, 0, 6401, 10771, 0, 4097, 10796, 0,
-    4609, 10812, 0, 9985, 10830, 0, 3585, 10869, 0, 4609, 10883, 0,
-    8705, 10901, 0, 4609, 10935, 0, 12033, 10953, 0, 7169, 11000, 0,
-    2049, 11028, 0, 2817, 11036, 0, 5121, 11047, 0, 2817, 11067, 2,
-    257, 11078, 0, 5121, 11079, 0, 10497, 11099, 0, 6657, 11140, 0,
-    3073, 11166, 0, 2561, 11178, 0, 2561, 11188, 0, 1793, 11198, 0,
-    1025, 11205, 0, 1793, 11209, 0, 1537, 11216, 0, 11521, 11222, 0,
-    3073, 11267, 0, 9985, 11279, 0, 1793, 11318, 0, 1793, 478, 0,
-    2, 2817, 11325, 0, 769, 11336, 0, 2049, 11339, 0, 1793, 11347,
-    0, 13825, 11354, 0, 4865, 11408, 0, 1793, 11427, 0, 2817, 11434,
-    0, 3585, 11445, 0, 1793, 11459, 0, 3329, 11466, 0, 5121, 11479,
-    2, 0, 2817, 11499, 0, 2305, 11510, 2, 9473, 11519, 0, 17409,
-    11556, 0, 8449, 11624, 0, 12033, 11657, 0, 4609, 11704, 2, 15361,
-    11722, 0, 7169, 11782, 0, 8193, 11810, 0, 16897, 11842, 0, 4,
-    34, 1684, 1687, 1691, 1537, 11908, 0, 2, 1281, 11914, 0, 0,
-    25857, 11919, 0, 4353, 12020, 0, 4, 34, 1703, 1706, 1710, 2049,
-    12037, 0, 2, 1793, 2394, 0, 0, 1793, 12045, 0, 2817, 12052,
-    0, 2305, 12063, 0, 2305, 12072, 0, 3073, 12081, 0, 12289, 12093,
-    0, 33281, 12141, 0, 7937, 12271, 0, 5121, 12302, 2, 257, 176,
-    258, 1281, 11914, 0, 1793, 12322, 2, 257, 176, 258, 9217, 12329,
-    0, 1793, 12322, 2, 257, 176, 258, 9473, 12365, 0, 2, 2817,
-    12402, 258, 257, 176, 514, 0, 12033, 12413, 0, 5889, 12460, 0,
-    2049, 12483, 0, 16129, 12491, 0, 7937, 12554, 0, 4353, 12585, 0,
-    14337, 12602, 0, 4097, 12658, 0, 4353, 12674, 0, 13825, 12691, 0,
-    11521, 12745, 0, 16129, 12790, 0, 15105, 12853, 0, 12545, 12912, 0,
-    16385, 12961, 0, 15361, 13025, 0, 14081, 13085, 0, 11521, 13140, 0,
-    13313, 13185, 0, 8961, 13237, 0, 24321, 13272, 0, 13569, 13367, 0,
-    15617, 13420, 0, 3073, 13481, 0, 10241, 13493, 0, 4865, 13533, 0,
-    4097, 13552, 0, 3841, 13568, 0, 10753, 13583, 0, 7681, 13625, 0,
-    3073, 13655, 0, 3585, 13667, 2, 0, 3841, 13681, 0, 5889, 13696,
-    0, 5377, 13719, 0, 4353, 13740, 0, 4353, 13757, 0, 14593, 13774,
-    0, 19969, 13831, 0, 3329, 13909, 2, 0, 2049, 13922, 0, 2305,
-    13930, 0, 2561, 13939, 0, 2305, 13949, 0, 4865, 13958, 0, 17409,
-    13977, 0, 6145, 14045, 2, 0, 7425, 14069, 0, 3073, 14098, 0,
-    7937, 14110, 0, 4, 34, 1928, 1931, 1935, 9217, 14141, 0, 2,
-    8961, 14177, 0, 0, 3841, 14212, 0, 3841, 14227, 0, 3585, 14242,
-    2, 0, 3329, 14256, 0, 11777, 14269, 0, 4, 34, 1957, 1960,
-    1966, 3585, 14315, 0, 1537, 14329, 2, 1793, 2394, 0, 0, 4,
-    34, 1972, 1975, 1981, 6401, 14335, 0, 2049, 14360, 2, 4097, 14368,
-    0, 0, 6401, 14384, 0, 769, 14409, 0, 17665, 14412, 0, 4353,
-    14481, 0, 5889, 14498, 2, 257, 14521, 0, 4865, 14522, 0, 2,
-    2049, 14541, 258, 0, 4, 34, 2013, 2016, 2022, 6913, 14549, 0,
-    3329, 14576, 2, 3329, 14589, 0, 0, 21505, 14602, 0, 9473, 14686,
-    0, 769, 14723, 0, 2, 2561, 14726, 258, 0, 5633, 14736, 0,
-    4353, 14758, 0, 16641, 14775, 0, 3841, 14840, 0, 24321, 14855, 0,
-    3841, 14840, 0, 5633, 14950, 0, 7169, 14972, 0, 9985, 15000, 0,
-    8705, 15039, 0, 8193, 5502, 0, 9985, 15073, 0, 23041, 15112, 0,
-    4865, 15202, 0, 28673, 15221, 0, 4609, 15333, 2, 0, 769, 15351,
-    0, 13057, 15354, 0, 2049, 6530, 0, 11521, 15405, 0, 7169, 15450,
-    0, 5121, 15478, 0, 4865, 15498, 0, 11009, 15517, 0, 2, 7425,
-    15560, 0, 2, 4609, 15589, 0, 2, 3585, 15607, 0, 2, 7169,
-    15621, 0, 2, 2817, 15649, 0, 769, 15660, 2, 769, 15663, 258,
-    0, 6657, 15666, 0, 2, 3841, 15692, 0, 5889, 15707, 0, 18689,
-    15730, 0, 8705, 15803, 0, 4097, 15837, 0, 8705, 15853, 0, 9729,
-    15887, 0, 2305, 15925, 0, 4097, 15934, 0, 8705, 15950, 0, 3329,
-    14576, 2, 2817, 15984, 258, 1793, 2394, 0, 4353, 15995, 0, 11521,
-    16012, 0, 6145, 16057, 0, 2305, 15925, 0, 2817, 16081, 0, 1793,
-    16092, 0, 2049, 16099, 2, 769, 15663, 258, 0, 5121, 16107, 0,
-    2, 11777, 16127, 0, 5377, 16173, 0, 2305, 16194, 0, 3585, 16203,
-    0, 3841, 16217, 0, 4609, 16232, 0, 1025, 16250, 0, 1537, 16254,
-    0, 5121, 16260, 0, 2, 7681, 16280, 0, 2, 5377, 16310, 0,
-    29441, 16331, 0, 16385, 16446, 0, 23041, 16510, 0, 20993, 16600, 0,
-    9729, 16682, 0, 8961, 16720, 0, 19201, 16755, 0, 3329, 16830, 0,
-    2, 3329, 16843, 0, 1537, 16856, 0, 29441, 16862, 0, 17409, 16977,
-    0, 3073, 17045, 0, 17153, 17057, 0, 4353, 17124, 0, 11009, 17141,
-    0, 3329, 17184, 0, 4097, 17197, 0, 257, 7733, 2, 31489, 17213,
-    0, 7169, 17336, 0, 4353, 17364, 0, 6401, 17381, 0, 3329, 17406,
-    2, 257, 176, 258, 257, 6947, 0, 5121, 17419, 2, 769, 17439,
-    258, 0, 1793, 17442, 0, 1793, 17449, 0, 2817, 17456, 0, 2305,
-    17467, 2, 257, 11078, 0, 2305, 3816, 0, 3073, 17476, 0, 17665,
-    17488, 0, 3073, 17557, 0, 3841, 17569, 0, 2, 10497, 17584, 0,
-    2, 3329, 17625, 0, 3841, 17638, 0, 16897, 17653, 0, 4097, 17719,
-    0, 10497, 17735, 0, 5121, 17776, 0, 257, 7733, 2, 25601, 17796,
-    0, 5377, 17896, 0, 4, 35, 2398, 2401, 2407, 2413, 3073, 17917,
-    0, 1281, 17929, 2, 2561, 17934, 0, 1281, 17929, 2, 2561, 17934,
-    0, 0, 4, 35, 2420, 2423, 2429, 2435, 7937, 17944, 0, 2049,
-    17975, 2, 2561, 17934, 0, 2049, 17975, 2, 2561, 17934, 0, 0,
-    3841, 17983, 0, 3329, 17998, 0, 4609, 18011, 0, 5377, 18029, 2,
-    32769, 18050, 2, 257, 18178, 0, 3329, 18179, 0, 16897, 18192, 0,
-    2561, 18258, 0, 3585, 18268, 0, 2305, 18282, 0, 3073, 18291, 0,
-    5889, 18303, 0, 2305, 18326, 0, 8705, 18335, 0, 2, 2049, 18369,
-    0, 13057, 18377, 0, 18433, 18428, 0, 22785, 18500, 0, 5889, 18589,
-    0, 13825, 18612, 0, 4865, 18666, 2, 513, 7860, 0, 2817, 18685,
-    0, 3329, 18696, 0, 4609, 18709, 0, 1793, 18727, 0, 7169, 18734,
-    0, 6913, 18762, 0, 3841, 18789, 2, 12801, 18804, 0, 8961, 18854,
-    0, 1793, 18889, 0, 2049, 18896, 0, 5889, 18904, 0, 10753, 18927,
-    0, 2, 2305, 18969, 258, 257, 176, 514, 0, 4609, 18978, 0,
-    2, 1281, 11914, 0, 2817, 18996, 0, 15617, 19007, 0, 14849, 19068,
-    0, 10241, 19126, 0, 2817, 19166, 2, 257, 11078, 0, 12545, 19177,
-    0, 36865, 19226, 0, 7169, 19370, 0, 11777, 19398, 0, 13825, 19444,
-    0, 15873, 19498, 0, 22785, 19560, 0, 1281, 19649, 2, 0, 1281,
-    19649, 2, 769, 17439, 258, 0, 4097, 19654, 0, 2305, 19670, 0,
-    4097, 19679, 0, 3073, 19695, 0, 4, 35, 2628, 2631, 2635, 2639,
-    3073, 19707, 0, 2, 2561, 19719, 0, 2, 2561, 19719, 0, 0,
-    23809, 19729, 0, 3841, 19822, 0, 15873, 19837, 0, 4, 34, 2654,
-    2657, 2661, 5377, 19899, 0, 2, 5121, 19920, 0, 0, 3841, 19940,
-    0, 4609, 19955, 0, 4609, 19973, 2, 0, 7425, 19991, 0, 3073,
-    17557, 0, 10497, 20020, 0, 2049, 20061, 0, 4, 35, 2690, 2693,
-    2699, 2705, 5889, 20069, 0, 2049, 20092, 2, 2561, 19719, 0, 2049,
-    20092, 2, 2561, 19719, 0, 0, 5633, 20100, 0, 19457, 20122, 0,
-    1793, 20198, 0, 3585, 20205, 0, 2561, 20219, 2, 257, 176, 258,
-    0, 4097, 20229, 0, 4865, 20245, 0, 6913, 20264, 0, 4, 34,
-    2739, 2742, 2746, 5121, 20291, 0, 2, 4865, 20311, 0, 0, 3073,
-    20330, 0, 2817, 20342, 0, 4, 34, 2758, 2761, 2767, 3329, 20353,
-    0, 1793, 20366, 2, 1281, 20373, 0, 0, 1793, 20366, 2, 1537,
-    2333, 258, 1281, 20373, 0, 4, 34, 2782, 2785, 2791, 4097, 20378,
-    0, 1793, 20366, 2, 2049, 20394, 0, 0, 7681, 20402, 2, 1025,
-    20432, 0, 1537, 20436, 0, 2305, 20442, 0, 5377, 20451, 0, 1537,
-    20472, 0, 9729, 20478, 0, 2049, 20092, 2, 2049, 20516, 258, 4609,
-    20524, 514, 0, 3073, 20542, 2, 257, 11078, 0, 5889, 20554, 0,
-    2049, 20092, 2, 3073, 20577, 0, 2305, 11510, 2, 2049, 20589, 0,
-    2, 257, 176, 258, 769, 15663, 514, 0, 3329, 20597, 0, 3585,
-    20610, 0, 25601, 20624, 0, 6145, 20724, 0, 13057, 20748, 0, 20225,
-    20799, 0, 5633, 20878, 2, 257, 20900, 0, 7169, 20901, 0, 3073,
-    20929, 0, 13825, 20941, 0, 10241, 20995, 0, 12545, 21035, 0, 17153,
-    21084, 0, 1281, 21151, 2, 0, 2049, 21156, 0, 17153, 21164, 0,
-    3585, 21231, 0, 4609, 21245, 0, 7169, 21263, 0, 5633, 21291, 0,
-    3073, 21313, 0, 6401, 21325, 0, 5121, 21350, 0, 2305, 21370, 0,
-    5633, 21379, 0, 5377, 21401, 0, 4097, 21422, 0, 17921, 21438, 0,
-    10753, 21508, 0, 3841, 21550, 2, 257, 11078, 0, 7425, 21565, 0,
-    5121, 21594, 2, 257, 11078, 0, 11777, 21614, 0, 5377, 21660, 0,
-    8193, 21681, 0, 4865, 21713, 0, 1537, 21732, 0, 9217, 21738, 2,
-    257, 14521, 0, 29697, 21774, 0, 7681, 21890, 0, 25857, 21920, 0,
-    5889, 22021, 2, 0, 7425, 22044, 2, 0, 5633, 22073, 2, 0,
-    21249, 22095, 0, 8449, 22178, 2, 0, 18433, 22211, 0, 18433, 22283,
-    0, 5633, 22355, 2, 7169, 22377, 0, 11265, 22405, 0, 5121, 22449,
-    0, 21505, 22469, 0, 2561, 22553, 0, 8705, 22563, 0, 5633, 22597,
-    2, 257, 14521, 0, 2049, 22619, 0, 2049, 22627, 0, 2049, 22635,
-    0, 13313, 22643, 0, 7681, 22695, 0, 9729, 22725, 0, 3329, 22763,
-    0, 2305, 22776, 2, 257, 14521, 0, 6657, 22785, 0, 2561, 22811,
-    2, 1537, 22821, 258, 769, 22827, 0, 4353, 22830, 0, 3073, 22847,
-    2, 3329, 22859, 258, 769, 22827, 0, 3585, 22872, 2, 0, 5121,
-    22886, 0, 2817, 22906, 2, 0, 2305, 3816, 0, 2817, 22917, 0,
-    2817, 22928, 0, 6657, 22939, 2, 0, 8193, 22965, 0, 6145, 22997,
-    0, 8449, 23021, 0, 8449, 23054, 0, 2049, 23087, 2, 4865, 23095,
-    258, 257, 14521, 0, 6145, 23114, 0, 2561, 23138, 2, 769, 15663,
-    258, 0, 4353, 23148, 0, 21505, 23165, 0, 7425, 23249, 0, 6401,
-    23278, 2, 0, 1281, 23303, 2, 0, 1793, 23308, 2, 8449, 23315,
-    0, 6401, 23348, 0, 4865, 23373, 0, 4353, 23392, 0, 3841, 23409,
-    0, 2049, 23424, 2, 0, 1025, 23432, 2, 0, 10753, 23436, 0,
-    2305, 3816, 0, 2, 4865, 23478, 0, 6657, 23497, 0, 5121, 23523,
-    0, 15105, 23543, 0, 8961, 23602, 0, 16897, 23637, 0, 3329, 23703,
-    0, 1793, 23716, 0, 5377, 23723, 0, 2, 769, 23744, 0, 32257,
-    23747, 0, 5889, 23873, 0, 3073, 23896, 0, 9729, 23908, 0, 2817,
-    23946, 0, 5889, 23957, 2, 257, 10770, 0, 2817, 23980, 0, 15361,
-    23991, 0, 769, 24051, 0, 2561, 24054, 2, 0, 7425, 24064, 0,
-    3841, 24093, 0, 3585, 24108, 0, 7425, 24122, 0, 3073, 24151, 0,
-    9473, 24163, 0, 513, 24200, 0, 2305, 24202, 0, 3585, 24211, 0,
-    8193, 24225, 0, 1281, 24257, 2, 2561, 24262, 0, 2817, 24272, 0,
-    769, 24283, 0, 4, 34, 3308, 3311, 3315, 2561, 24286, 0, 2,
-    2305, 24296, 0, 0, 2049, 24305, 0, 32513, 24313, 0, 4865, 24440,
-    0, 4097, 24459, 0, 2817, 24475, 0, 13313, 24486, 0, 2049, 24538,
-    0, 4, 34, 3342, 3345, 3349, 1537, 24546, 0, 2, 1281, 24552,
-    0, 769, 15663, 258, 4353, 24557, 0, 9473, 24574, 0, 2049, 24611,
-    0, 10753, 24619, 0, 4097, 24661, 0, 8705, 24677, 0, 5121, 24711,
-    0, 3841, 24731, 2, 11777, 24746, 0, 2305, 24792, 2, 0, 3585,
-    24801, 2, 0, 2561, 24815, 2, 0, 3073, 24825, 2, 0, 5377,
-    24837, 0, 2817, 24858, 2, 257, 176, 258, 1281, 24552, 0, 769,
-    24869, 0, 9985, 24872, 2, 4097, 24911, 258, 0, 7425, 24927, 0,
-    2049, 24956, 0, 4, 34, 3428, 3431, 3435, 5121, 24964, 0, 2,
-    4865, 24984, 0, 0, 2049, 25003, 0, 21249, 25011, 0, 1281, 25094,
-    2, 513, 25099, 0, 4865, 25101, 0, 8193, 25120, 0, 1537, 25152,
-    0, 4097, 25158, 0, 7169, 25174, 0, 2561, 25202, 0, 3073, 25212,
-    0, 15617, 25224, 0, 5633, 25285, 0, 14593, 25307, 0, 2, 257,
-    176, 258, 4353, 24557, 0, 3073, 25364, 0, 2817, 25376, 0, 4,
-    34, 3496, 3499, 3503, 2305, 25387, 0, 2, 2049, 25396, 0, 0,
-    4097, 25404, 0, 4097, 25420, 0, 3585, 25436, 0, 14337, 25450, 0,
-    2049, 25506, 0, 15873, 25514, 0, 5377, 25576, 0, 16385, 25597, 0,
-    4097, 25661, 0, 769, 24051, 0, 2305, 25677, 0, 1793, 25686, 0,
-    2049, 25693, 0, 32001, 25701, 0, 4, 34, 3551, 3554, 3558, 8449,
-    25826, 0, 2, 7425, 25859, 0, 0, 5377, 25888, 0, 4097, 25909,
-    0, 3073, 25925, 0, 4, 35, 3574, 3577, 3580, 3586, 5121, 25937,
-    0, 4609, 25957, 0, 1793, 25975, 2, 2561, 25982, 0, 0, 20737,
-    25992, 0, 6401, 26073, 0, 21249, 26098, 0, 4, 34, 3601, 3604,
-    3608, 5121, 26181, 0, 2, 4865, 26201, 0, 0, 3073, 26220, 0,
-    769, 26232, 0, 769, 26235, 0, 2049, 26238, 0, 2049, 26246, 0,
-    6401, 26254, 0, 15361, 26279, 0, 2305, 26339, 0, 2, 8705, 26348,
-    0, 4609, 26382, 2, 9985, 26400, 0, 2, 6401, 26439, 0, 2817,
-    26464, 0, 4, 35, 3656, 3659, 3662, 3668, 5377, 26475, 0, 5889,
-    26496, 0, 3585, 26519, 2, 2049, 26533, 0, 0, 4865, 26541, 0,
-    15617, 26560, 0, 769, 26621, 2, 1025, 26624, 0, 769, 26628, 0,
-    2049, 26631, 0, 1793, 26639, 0, 1537, 26646, 0, 2, 2561, 26652,
-    0, 1793, 26662, 0, 9985, 26669, 0, 2817, 26708, 0, 2049, 26719,
-    0, 3073, 26727, 0, 3073, 26739, 0, 1281, 26751, 0, 3073, 26756,
-    0, 769, 26768, 0, 13569, 26771, 0, 13825, 26824, 0, 7681, 26878,
-    0, 13313, 26908, 0, 8961, 26960, 0, 1793, 26995, 0, 7169, 27002,
-    0, 2, 769, 15663, 258, 0, 2049, 14360, 2, 12289, 27030, 0,
-    4353, 27078, 0, 3841, 27095, 2, 0, 2049, 27110, 0, 1793, 27118,
-    0, 769, 15660, 2, 2817, 27125, 0, 10497, 27136, 0, 513, 27177,
-    0, 2049, 18896, 0, 6913, 27179, 2, 257, 18178, 0, 4, 34,
-    3795, 3799, 3803, 2, 3841, 27206, 0, 2, 3841, 27206, 0, 0,
-    3073, 27221, 0, 7681, 27233, 0, 5889, 27263, 2, 0, 1537, 27286,
-    2, 769, 2891, 0, 4609, 27292, 2, 1025, 27310, 0, 3585, 27314,
-    0, 8705, 27328, 0, 4353, 27362, 2, 0, 2817, 27379, 2, 1281,
-    27390, 258, 0, 3841, 27395, 0, 5377, 27410, 0, 1025, 27431, 0,
-    3073, 27435, 0, 8961, 27447, 0, 8705, 27482, 0, 1793, 27516, 0,
-    3585, 27523, 2, 1025, 27310, 0, 4, 34, 3875, 3878, 3882, 5633,
-    27537, 0, 2, 5377, 27559, 0, 0, 1537, 468, 0, 4097, 27580,
-    0, 35073, 27596, 0, 1793, 27733, 0, 5377, 27740, 0, 11521, 27761,
-    0, 3329, 27806, 2, 5889, 27819, 0, 2817, 27842, 0, 4865, 27853,
-    0, 12033, 27872, 0, 2, 769, 17439, 258, 2305, 27919, 514, 769,
-    2891, 0, 2817, 27928, 0, 3585, 27939, 0, 1537, 27953, 0, 769,
-    27959, 0, 1793, 27962, 0, 4, 34, 3946, 3949, 3953, 1537, 2462,
-    0, 2, 1281, 2468, 0, 0, 1281, 27969, 2, 513, 0, 258,
-    769, 2891, 0, 4097, 27974, 0, 9217, 27990, 0, 4865, 2996, 0,
-    4097, 28026, 0, 2561, 28042, 0, 4, 34, 3983, 3995, 4007, 1793,
-    12322, 2, 4097, 28052, 258, 257, 28068, 514, 257, 14521, 0, 1793,
-    12322, 2, 4097, 28052, 258, 257, 28068, 514, 257, 14521, 0, 0,
-    6145, 28069, 0, 3585, 28093, 0, 1793, 28107, 0, 4, 34, 4022,
-    4034, 4046, 3073, 28114, 2, 4097, 28052, 258, 257, 28068, 514, 257,
-    14521, 0, 3073, 28114, 2, 4097, 28052, 258, 257, 28068, 514, 257,
-    14521, 0, 0, 4097, 28126, 0, 3073, 28142, 0, 3585, 28154, 0,
-    3841, 28168, 2, 0, 6913, 28183, 0, 1537, 28210, 0, 5377, 28216,
-    2, 769, 2891, 0, 5121, 28237, 0, 4, 34, 4080, 4083, 4089,
-    5633, 28257, 0, 3073, 28279, 2, 2305, 28291, 0, 0, 3329, 28300,
-    0, 4353, 28313, 2, 7425, 28330, 258, 0, 2305, 28359, 2, 9473,
-    28368, 0, 7425, 28405, 0, 513, 28434, 0, 9217, 28436, 0, 8193,
-    28472, 0, 39169, 28504, 0, 1025, 28657, 2, 0, 13313, 28661, 0,
-    5377, 28713, 0, 1537, 28734, 2, 769, 17439, 258, 0, 3585, 28740,
-    0, 5633, 28754, 0, 4609, 28776, 0, 2, 1537, 28794, 0, 1537,
-    28800, 2, 1537, 2333, 258, 0, 18689, 28806, 0, 2, 2561, 28879,
-    258, 257, 176, 514, 0, 2305, 28889, 0, 12033, 28898, 0, 6913,
-    28945, 0, 1025, 28972, 0, 769, 14723, 0, 1025, 28976, 0, 6657,
-    28980, 0, 5633, 29006, 0, 769, 26768, 0, 1537, 29028, 0, 1025,
-    29034, 0, 2305, 29038, 0, 3329, 29047, 0, 1281, 29060, 2, 0,
-    769, 14409, 0, 513, 29065, 0, 1793, 29067, 0, 1281, 29074, 0,
-    1793, 29079, 0, 769, 29086, 0, 1025, 29089, 0, 1793, 29093, 0,
-    769, 26232, 0, 2305, 29100, 0, 3585, 29109, 0, 8193, 29123, 0,
-    1281, 24257, 2, 0, 33025, 29155, 0, 1281, 24257, 2, 257, 10770,
-    0, 4, 35, 4267, 4270, 4273, 4277, 2049, 29284, 0, 2305, 25387,
-    0, 2, 2049, 25396, 0, 0, 4353, 29292, 0, 3841, 29309, 0,
-    2049, 29324, 2, 257, 18178, 0, 4097, 29332, 2, 0, 1793, 29348,
-    2, 0, 1793, 29355, 2, 0, 1793, 29355, 2, 1537, 2333, 258,
-    0, 1025, 29362, 2, 0, 2305, 29366, 0, 4, 33, 4321, 4324,
-    4328, 2305, 29366, 0, 3073, 29375, 2, 0, 0, 4865, 29387, 0,
-    20225, 29406, 0, 3585, 29485, 0, 4353, 29499, 0, 2305, 29516, 0,
-    25345, 29525, 0, 5889, 29624, 0, 4865, 29647, 0, 4, 35, 4359,
-    4362, 4365, 4369, 2817, 29666, 0, 1281, 29677, 0, 2, 1025, 29682,
-    0, 0, 6145, 29686, 0, 9729, 29710, 0, 8449, 29748, 0, 6913,
-    29781, 0, 6913, 29808, 0, 6145, 29835, 0, 4097, 29859, 0, 6913,
-    29875, 0, 4865, 29902, 0, 10753, 29921, 0, 2305, 29963, 0, 2817,
-    29972, 0, 5377, 29983, 0, 3585, 30004, 0, 3073, 30018, 0, 3841,
-    30030, 0, 4353, 30045, 0, 4865, 30062, 0, 11521, 30081, 0, 4865,
-    30126, 0, 513, 24200, 0, 4353, 30145, 0, 2817, 30162, 0, 1025,
-    30173, 0, 4865, 30177, 0, 6913, 30196, 0, 4, 34, 4453, 4456,
-    4460, 2561, 30223, 0, 2, 2305, 30233, 0, 0, 3585, 30242, 0,
-    2049, 30256, 2, 0, 3329, 30264, 2, 0, 1793, 30277, 0, 7937,
-    30284, 0, 7681, 30315, 0, 5121, 30345, 0, 5633, 30365, 0, 2561,
-    30387, 0, 4353, 30397, 0, 4865, 30414, 0, 7937, 30433, 0, 2817,
-    30464, 0, 8449, 30475, 0, 8193, 30508, 0, 1793, 29079, 0, 4097,
-    30540, 0, 4, 34, 4519, 4522, 4526, 1281, 30556, 0, 2, 1025,
-    30561, 0, 0, 1793, 30565, 0, 2561, 30572, 0, 3585, 30582, 0,
-    3073, 30596, 0, 2817, 30608, 0, 3073, 30619, 0, 2817, 30631, 0,
-    2305, 30642, 0, 2817, 30651, 0, 3585, 30662, 0, 2049, 30676, 0,
-    4609, 30684, 0, 1793, 30702, 0, 3585, 30709, 0, 4097, 30723, 0,
-    4609, 30739, 0, 4609, 30757, 0, 4353, 30775, 0, 2305, 30792, 0,
-    2817, 30801, 0, 2049, 30812, 0, 3585, 30820, 0, 3329, 30834, 0,
-    3073, 30847, 0, 3585, 30859, 0, 2561, 30873, 0, 2305, 30883, 0,
-    2305, 30892, 0, 2305, 30901, 0, 2305, 30910, 0, 2049, 30919, 0,
-    1793, 30927, 0, 3073, 30934, 0, 1793, 30946, 0, 2817, 30953, 0,
-    2049, 30964, 0, 2817, 30972, 0, 2049, 30983, 0, 4609, 30991, 0,
-    3585, 31009, 0, 3841, 31023, 0, 1793, 31038, 0, 2049, 31045, 0,
-    2305, 31053, 0, 1537, 31062, 0, 2305, 31068, 0, 1281, 31077, 0,
-    2305, 31082, 0, 2305, 31091, 0, 2305, 31100, 0, 2305, 31109, 0,
-    2049, 31118, 0, 2049, 31126, 0, 1537, 31134, 0, 769, 31140, 0,
-    2305, 31143, 0, 2561, 31152, 0, 3073, 31162, 0, 2561, 31174, 0,
-    13825, 31184, 0, 7425, 31238, 0, 4, 32, 4714, 4720, 6657, 31267,
-    2, 2305, 31293, 0, 0, 769, 15351, 0, 9985, 31302, 0, 4,
-    32, 4731, 4738, 1793, 31341, 2, 3073, 31348, 258, 0, 0, 2817,
-    31360, 0, 4, 34, 4747, 4754, 4761, 2, 2561, 14726, 258, 1025,
-    2550, 0, 2, 2561, 14726, 258, 1025, 2550, 0, 0, 4, 34,
-    4767, 4770, 4774, 15361, 31371, 0, 2, 15105, 31431, 0, 0, 7681,
-    31490, 0, 11009, 31520, 0, 4, 34, 4786, 4793, 4800, 769, 15660,
-    2, 5121, 31563, 258, 0, 769, 15660, 2, 5121, 31563, 258, 0,
-    0, 2049, 31583, 2, 0, 13313, 31591, 0, 3841, 31643, 0, 4097,
-    31658, 0, 4097, 31674, 0, 20481, 31690, 0, 3073, 31770, 0, 3073,
-    31782, 0, 4609, 31794, 0, 15361, 31812, 0, 4, 34, 4837, 4843,
-    4849, 2561, 20219, 2, 2561, 19719, 0, 2561, 20219, 2, 2561, 19719,
-    0, 0, 4, 35, 4856, 4860, 4867, 4874, 5633, 31872, 258, 0,
-    2561, 20219, 2, 3841, 31894, 258, 0, 2561, 20219, 2, 3841, 31894,
-    258, 0, 0, 5889, 31909, 0, 2, 2561, 31932, 0, 4609, 31942,
-    0, 1281, 31960, 0, 7169, 31965, 0, 2561, 31993, 0, 3585, 32003,
-    0, 3329, 32017, 0, 769, 26628, 0, 4353, 32030, 0, 2561, 32047,
-    0, 2049, 32057, 0, 1537, 16254, 0, 769, 32065, 2, 0, 4609,
-    32068, 0, 769, 32086, 0, 4097, 32089, 2, 0, 4353, 32105, 0,
-    7169, 32122, 0, 5889, 32150, 0, 30721, 32173, 0, 2561, 32293, 2,
-    257, 11078, 0, 18177, 32303, 0, 16129, 32374, 0, 15873, 32437, 0,
-    22273, 32499, 0, 6145, 32586, 0, 3329, 32610, 0, 5121, 32623, 0,
-    18945, 32643, 0, 5121, 32717, 0, 6145, 32737, 0, 8193, 32761, 0,
-    6401, 32793, 0, 2305, 32818, 0, 48129, 32827, 0, 3585, 33015, 0,
-    3841, 33029, 0, 3329, 33044, 0, 4353, 33057, 0, 4097, 33074, 0,
-    2049, 33090, 0, 5121, 33098, 0, 14337, 33118, 0, 10241, 33174, 0,
-    6145, 33214, 0, 6145, 33238, 0, 15361, 33262, 0, 6145, 33238, 0,
-    2561, 33322, 0, 2561, 33322, 0, 7937, 33332, 0, 4353, 23392, 0,
-    4097, 33363, 0, 5377, 33379, 0, 2305, 33400, 0, 3585, 33409, 0,
-    2049, 33423, 0, 12289, 33431, 0, 13057, 33479, 0, 29441, 33530, 0,
-    7425, 33645, 0, 26113, 33674, 0, 5377, 33776, 0, 7681, 33797, 0,
-    5889, 33827, 0, 4609, 33850, 0, 4609, 33868, 2, 257, 14521, 0,
-    2305, 33886, 0, 7681, 33895, 0, 11009, 33925, 0, 2817, 33968, 2,
-    8449, 33979, 0, 2561, 20219, 2, 3073, 34012, 0, 2049, 34024, 0,
-    2049, 186, 0, 513, 203, 0, 2049, 34032, 0, 12289, 34040, 0,
-    1537, 34088, 2, 257, 14521, 0, 2, 9473, 34094, 0, 3585, 34131,
-    0, 12033, 34145, 0, 1281, 34192, 2, 1537, 34197, 0, 2561, 34203,
-    0, 3585, 34213, 0, 6145, 34227, 0, 4097, 34251, 0, 5633, 20878,
-    2, 257, 20900, 0, 6401, 34267, 2, 257, 20900, 0, 11265, 34292,
-    0, 4609, 34336, 0, 5121, 34354, 0, 769, 34374, 0, 1025, 34377,
-    2, 5889, 34381, 0, 2049, 34404, 0, 6401, 34412, 0, 11521, 34437,
-    0, 8961, 34482, 0, 4353, 34517, 0, 2561, 34534, 0, 2817, 34544,
-    0, 2561, 34555, 2, 257, 6947, 0, 2561, 34565, 0, 4, 34,
-    5223, 5226, 5232, 3585, 34575, 0, 1793, 34589, 2, 1537, 2615, 0,
-    0, 7169, 34596, 0, 2305, 34624, 2, 769, 17439, 258, 1537, 2615,
-    0, 2305, 34633, 0, 2305, 34642, 0, 1281, 34651, 0, 4353, 34656,
-    0, 4353, 34673, 0, 2561, 34690, 0, 7937, 34700, 0, 4, 35,
-    5272, 5275, 5279, 5283, 2561, 34731, 0, 2049, 16099, 2, 0, 2049,
-    16099, 2, 0, 0, 4353, 34741, 0, 4, 34, 5292, 5295, 5299,
-    1793, 34758, 0, 2, 1537, 34765, 0, 0, 9985, 34771, 0, 4865,
-    34810, 0, 2817, 34829, 0, 4, 34, 5314, 5317, 5323, 4097, 34840,
-    0, 2049, 20092, 2, 1793, 34856, 0, 0, 5121, 34863, 0, 11777,
-    34883, 0, 4353, 34929, 0, 769, 15663, 2, 3841, 34946, 0, 1281,
-    34961, 0, 12289, 34966, 0, 3841, 35014, 0, 4, 34, 5353, 5356,
-    5362, 3585, 35029, 0, 1793, 35043, 2, 1537, 2615, 0, 0, 4,
-    34, 5368, 5375, 5382, 1025, 2664, 2, 6913, 35050, 258, 0, 1025,
-    2664, 2, 6913, 35050, 258, 0, 0, 7169, 35077, 0, 2, 2561,
-    35105, 258, 2049, 35115, 0, 15617, 35123, 0, 11009, 35184, 0, 2,
-    257, 35227, 0, 2561, 35228, 0, 4, 34, 5411, 5414, 5420, 4097,
-    35238, 0, 2817, 35254, 2, 1025, 35265, 0, 0, 2817, 35254, 2,
-    0, 2817, 35269, 2, 4353, 35280, 0, 1025, 35297, 2, 0, 1025,
-    35301, 2, 257, 28068, 258, 1281, 35305, 514, 769, 17439, 770, 0,
-    4, 34, 5453, 5456, 5462, 4097, 35310, 0, 2049, 16099, 2, 1793,
-    2394, 0, 0, 3841, 35326, 0, 23041, 35341, 0, 9473, 35431, 2,
-    2561, 35468, 258, 6145, 35478, 0, 1025, 35502, 4, 34, 5485, 5488,
-    5492, 1025, 35506, 0, 2, 769, 2891, 0, 3073, 35510, 258, 0,
-    4, 34, 5501, 5504, 5510, 22017, 35522, 0, 6913, 35608, 2, 14849,
-    35635, 0, 0, 3841, 35693, 0, 3329, 35708, 0, 2, 1281, 35305,
-    260, 34, 5525, 5528, 5532, 2049, 35721, 0, 258, 1793, 35729, 0,
-    0, 2, 1281, 35305, 258, 257, 176, 514, 2817, 35736, 770, 0,
-    3841, 35747, 0, 15873, 35762, 0, 1793, 29355, 2, 16897, 35824, 0,
-    3841, 35890, 0, 3585, 10869, 0, 2561, 28042, 0, 6401, 35905, 2,
-    0, 4, 34, 5574, 5577, 5583, 3073, 35930, 0, 1025, 23432, 2,
-    1793, 2394, 0, 0, 14081, 35942, 0, 2817, 35997, 0, 2817, 36008,
-    2, 0, 2817, 36008, 2, 1281, 35305, 258, 3073, 36019, 0, 3585,
-    36031, 0, 10497, 36045, 0, 6401, 36086, 0, 6913, 36111, 2, 1537,
-    2333, 260, 34, 5622, 5625, 5629, 2049, 12037, 0, 258, 1793, 2394,
-    0, 0, 2305, 36138, 0, 7425, 36147, 2, 0, 3585, 36176, 0,
-    2305, 36190, 0, 1793, 36199, 2, 4097, 36206, 0, 19713, 36222, 0,
-    23041, 36299, 0, 6401, 36389, 0, 3585, 36414, 0, 2049, 36428, 2,
-    257, 14521, 0, 2, 1025, 36436, 0, 2561, 36440, 2, 0, 2,
-    1281, 36450, 0, 2, 3073, 4940, 0, 1025, 35301, 2, 257, 28068,
-    258, 0, 1025, 35301, 2, 257, 28068, 258, 513, 36455, 514, 2049,
-    36457, 0, 5889, 36465, 0, 4, 34, 5710, 5713, 5719, 6657, 36488,
-    0, 2817, 36514, 2, 3585, 36525, 0, 0, 12801, 36539, 0, 3585,
-    36589, 0, 4865, 36603, 0, 2561, 36622, 0, 2049, 36632, 0, 6401,
-    36640, 0, 2561, 28042, 0, 2817, 36665, 0, 4, 34, 5749, 5752,
-    5756, 1537, 11908, 0, 2, 1281, 11914, 0, 0, 1281, 36676, 4,
-    34, 5764, 5767, 5771, 1025, 35506, 0, 2, 769, 2891, 0, 2049,
-    36681, 260, 34, 5778, 5781, 5785, 2049, 12037, 0, 258, 1793, 2394,
-    0, 257, 10770, 0, 3329, 36689, 0, 1537, 36702, 0, 1537, 16254,
-    0, 2049, 36708, 0, 3841, 36716, 0, 2817, 36731, 0, 1793, 36742,
-    0, 2305, 36749, 0, 2561, 36758, 0, 7681, 36768, 2, 0, 4353,
-    36798, 0, 2305, 36815, 0, 5377, 36824, 0, 3585, 36845, 0, 4,
-    34, 5836, 5839, 5843, 6145, 36859, 0, 2, 5889, 36883, 0, 0,
-    2049, 36906, 0, 4, 34, 5852, 5855, 5861, 3841, 36914, 0, 1793,
-    36929, 2, 1793, 2394, 0, 0, 4097, 36936, 0, 2049, 36952, 0,
-    1793, 12322, 3, 257, 176, 259, 1793, 2394, 0, 13313, 36960, 0,
-    8449, 37012, 0, 9473, 37045, 0, 513, 37082, 0, 2817, 37084, 0,
-    3841, 37095, 2, 1281, 4897, 258, 257, 18178, 0, 2049, 37110, 0,
-    25345, 37118, 0, 3329, 37217, 0, 4097, 37230, 2, 257, 176, 258,
-    0, 3585, 37246, 0, 3329, 37260, 0, 4, 34, 5928, 5931, 5935,
-    10753, 37273, 0, 2, 10497, 37315, 0, 0, 9473, 37356, 0, 4,
-    34, 5944, 5947, 5951, 19201, 37393, 0, 2, 18945, 37468, 0, 0,
-    769, 37542, 0, 3841, 37545, 2, 11265, 37560, 0, 2817, 37604, 2,
-    0, 4609, 37615, 0, 6401, 37633, 0, 4609, 37658, 0, 2561, 37676,
-    2, 0, 4097, 37686, 0, 3329, 37702, 0, 10241, 37715, 0, 3841,
-    37755, 0, 4097, 37770, 0, 27393, 37786, 0, 5121, 37893, 0, 15617,
-    37913, 0, 10497, 37974, 0, 9473, 38015, 0, 7681, 38052, 0, 7169,
-    38082, 0, 5889, 38110, 0, 9473, 38133, 0, 5633, 38170, 0, 8193,
-    38192, 0, 2049, 38224, 0, 13825, 38232, 0, 5889, 38286, 0, 4097,
-    38309, 0, 3073, 38325, 0, 16385, 38337, 0, 5889, 38401, 0, 3329,
-    38424, 0, 4609, 38437, 0, 21761, 38455, 0, 4353, 38540, 0, 2049,
-    38557, 0, 5377, 38565, 0, 15617, 38586, 0, 4609, 38647, 0, 3585,
-    38665, 0, 4353, 38679, 0, 3073, 38696, 0, 3073, 38708, 0, 2305,
-    38720, 0, 19201, 38729, 0, 3329, 38804, 0, 7681, 38817, 0, 26881,
-    38847, 0, 4097, 38952, 0, 769, 847, 0, 25601, 38968, 0, 7169,
-    39068, 0, 3329, 39096, 0, 8961, 39109, 0, 1793, 39144, 0, 1793,
-    39144, 0, 21761, 39151, 0, 3073, 39236, 0, 3073, 39236, 0, 4353,
-    39248, 0, 1793, 39265, 2, 0, 3841, 39272, 0, 6145, 39287, 0,
-    15873, 39311, 0, 2049, 39373, 0, 4, 34, 6155, 6158, 6162, 3073,
-    39381, 0, 2, 2817, 39393, 0, 0, 4, 34, 6168, 6171, 6175,
-    2817, 39404, 0, 2, 2561, 39415, 0, 0, 2049, 39425, 0, 4,
-    34, 6184, 6187, 6191, 3073, 39433, 0, 2, 2817, 39445, 0, 0,
-    17153, 39456, 0, 3585, 39523, 0, 7169, 39537, 0, 4353, 39565, 0,
-    18433, 39582, 0, 3585, 39654, 0, 8449, 39668, 0, 3585, 39701, 0,
-    8705, 39715, 0, 3329, 39749, 0, 769, 32086, 0, 3585, 39762, 0,
-    3329, 39776, 0, 27137, 39789, 0, 5377, 39895, 0, 35585, 39916, 0,
-    1025, 40055, 2, 0, 6401, 40059, 0, 1281, 40084, 2, 12545, 40089,
-    0, 17921, 40138, 0, 1537, 29028, 0, 15105, 40208, 0, 3073, 40267,
-    2, 0, 1537, 40279, 0, 2049, 40285, 0, 2049, 40293, 0, 1025,
-    40301, 0, 1793, 40305, 0, 1025, 40312, 0, 2049, 40316, 0, 1793,
-    40324, 0, 1793, 40331, 0, 4609, 40338, 2, 0, 2561, 40356, 0,
-    769, 847, 0, 2, 1025, 40366, 0, 3329, 40370, 0, 7425, 40383,
-    2, 513, 7860, 0, 9729, 40412, 0, 1793, 40450, 0, 4865, 40457,
-    0, 2305, 15925, 0, 3329, 40476, 0, 4353, 40489, 0, 769, 40506,
-    0, 4097, 40509, 0, 1793, 40525, 0, 3585, 40532, 0, 9217, 40546,
-    0, 18177, 40582, 0, 4097, 40653, 0, 7937, 40669, 0, 4097, 40700,
-    0, 4353, 40716, 0, 7681, 40733, 0, 4, 35, 6373, 6376, 6379,
-    6383, 9729, 40763, 0, 6657, 40801, 0, 258, 6401, 40827, 0, 0,
-    4, 34, 6389, 6393, 6397, 258, 2305, 40852, 0, 258, 2305, 40852,
-    0, 0, 6145, 40861, 0, 2561, 40885, 2, 0, 3073, 40895, 0,
-    2, 4097, 40907, 258, 0, 13569, 40923, 0, 16641, 40976, 0, 5633,
-    41041, 0, 1793, 41063, 0, 20993, 41070, 0, 7681, 41152, 0, 4,
-    34, 6436, 6439, 6445, 7169, 41182, 0, 4609, 41210, 2, 2305, 41228,
-    0, 0, 3841, 41237, 0, 4609, 41252, 0, 1025, 29034, 0, 26881,
-    41270, 0, 6657, 41375, 0, 2305, 41401, 2, 0, 4, 34, 6470,
-    6476, 6483, 5121, 41410, 514, 2049, 41430, 0, 2561, 41438, 258, 3073,
-    41448, 514, 0, 0, 4865, 41460, 0, 9985, 41479, 2, 4353, 41518,
-    0, 4, 34, 6498, 6501, 6505, 2817, 41535, 0, 2, 2561, 26652,
-    0, 0, 6401, 41546, 0, 4, 34, 6514, 6517, 6523, 9217, 41571,
-    0, 2305, 41607, 2, 6657, 41616, 0, 0, 22273, 41642, 0, 4,
-    34, 6532, 6535, 6541, 6657, 41729, 0, 4865, 41755, 2, 1537, 41774,
-    0, 0, 4, 34, 6547, 6551, 6555, 258, 2561, 26652, 0, 258,
-    2561, 26652, 0, 0, 7425, 41780, 2, 2049, 41430, 0, 4, 34,
-    6567, 6570, 6574, 4865, 41809, 0, 258, 4609, 41828, 0, 0, 7681,
-    41846, 0, 3841, 41876, 0, 2561, 41891, 0, 17409, 41901, 0, 34049,
-    41969, 0, 3841, 42102, 0, 5889, 42117, 0, 4097, 42140, 0, 1025,
-    42156, 0, 2817, 42160, 2, 1281, 42171, 0, 7169, 42176, 0, 5377,
-    42204, 0, 2049, 42225, 0, 1025, 16250, 0, 2049, 42233, 0, 2817,
-    42241, 0, 4097, 42252, 0, 2817, 42268, 0, 6145, 42279, 0, 3073,
-    42303, 0, 4, 34, 6643, 6646, 6652, 11265, 42315, 0, 6913, 42359,
-    258, 4865, 42386, 0, 0, 9217, 42405, 0, 3073, 42441, 0, 4,
-    34, 6664, 6667, 6671, 13569, 42453, 0, 2, 13313, 42506, 0, 0,
-    2049, 42558, 0, 3585, 42566, 0, 3073, 42580, 0, 3329, 42592, 0,
-    9985, 42605, 0, 2561, 42644, 0, 21505, 42654, 0, 13569, 42738, 0,
-    3073, 42791, 0, 2817, 4243, 0, 6401, 42803, 0, 4353, 42828, 0,
-    4353, 23392, 0, 4353, 42845, 0, 11777, 42862, 0, 19713, 42908, 0,
-    2561, 42985, 0, 3329, 42995, 0, 2049, 43008, 0, 2561, 43016, 0,
-    12289, 43026, 0, 2049, 43074, 0, 4, 34, 6743, 6746, 6750, 2049,
-    43082, 0, 2, 1793, 43090, 0, 0, 13569, 43097, 0, 2561, 43150,
-    0, 1025, 35301, 2, 257, 176, 258, 0, 4, 34, 6769, 6772,
-    6778, 3841, 43160, 0, 1793, 12322, 2, 1793, 2394, 0, 0, 1793,
-    43175, 0, 2049, 43182, 0, 2, 513, 0, 260, 35, 6794, 6797,
-    6800, 6804, 4097, 43190, 0, 1537, 43206, 0, 258, 1281, 20373, 0,
-    0, 2, 513, 0, 260, 35, 6814, 6817, 6820, 6824, 4609, 43212,
-    0, 2049, 43082, 0, 258, 1793, 43090, 0, 0, 2, 513, 0,
-    260, 35, 6834, 6837, 6840, 6844, 2561, 43230, 0, 2561, 43240, 0,
-    258, 2305, 43250, 0, 0, 1537, 40279, 0, 4097, 43259, 0, 12289,
-    43275, 0, 18433, 43323, 0, 4353, 43395, 2, 0, 40193, 43412, 0,
-    3841, 43569, 0, 4353, 43584, 0, 3073, 43601, 0, 3073, 43613, 0,
-    6401, 43625, 0, 4609, 43650, 0, 15617, 43668, 0, 3585, 43729, 0,
-    3585, 43743, 0, 4609, 43757, 0, 8961, 43775, 0, 3841, 43810, 0,
-    8705, 43825, 0, 4353, 43859, 0, 2049, 43876, 0, 1793, 29355, 2,
-    0, 1025, 29362, 2, 769, 43884, 258, 0, 2, 1281, 42171, 0,
-    1793, 43887, 2, 3073, 43894, 0, 3585, 43906, 0, 3073, 43920, 0,
-    3585, 43932, 0, 3329, 43946, 0, 4353, 32105, 0, 1793, 43959, 0,
-    2, 3329, 43966, 0, 3841, 43979, 0, 3073, 43994, 2, 0, 1025,
-    44006, 0, 1025, 44010, 0, 2305, 44014, 0, 4865, 44023, 0, 8705,
-    44042, 0, 6145, 44076, 0, 4609, 44100, 0, 6913, 44118, 0, 6145,
-    44145, 0, 4609, 44169, 0, 3073, 44187, 0, 257, 20900, 2, 19201,
-    44199, 0, 3329, 44274, 0, 2305, 29516, 0, 2561, 44287, 0, 3329,
-    44297, 0, 11777, 44310, 0, 3585, 44356, 0, 2305, 44370, 0, 28929,
-    44379, 0, 15361, 44492, 0, 5121, 44552, 0, 1025, 35301, 2, 769,
-    17439, 258, 0, 3073, 44572, 0, 1793, 44584, 0, 7169, 44591, 0,
-    19713, 44619, 0, 4353, 44696, 0, 4, 35, 7056, 7059, 7063, 7067,
-    10497, 44713, 0, 2, 7681, 44754, 0, 2, 7681, 44754, 0, 0,
-    8193, 44784, 0, 4097, 44816, 0, 5633, 44832, 0, 2049, 44854, 0,
-    4353, 44862, 0, 4609, 44879, 0, 4, 35, 7092, 7095, 7101, 7107,
-    4865, 44897, 0, 1281, 40084, 2, 1793, 43090, 0, 1281, 40084, 2,
-    1793, 43090, 0, 0, 1281, 44916, 0, 1537, 468, 0, 4353, 44921,
-    0, 2049, 44938, 0, 3585, 44946, 0, 13057, 44960, 0, 4097, 45011,
-    0, 11777, 45027, 0, 5633, 45073, 0, 4, 32, 7139, 7145, 8193,
-    45095, 2, 1537, 2615, 0, 0, 4, 34, 7151, 7154, 7160, 5121,
-    45127, 0, 2817, 45147, 2, 2049, 20394, 0, 0, 4, 34, 7166,
-    7169, 7175, 5889, 45158, 0, 2817, 45147, 2, 2817, 45181, 0, 0,
-    2817, 45147, 2, 1537, 2333, 258, 1793, 43090, 0, 3329, 45192, 0,
-    7681, 45205, 0, 5633, 45235, 0, 3329, 7516, 0, 5633, 45257, 0,
-    5633, 20878, 2, 257, 20900, 0, 4865, 45279, 0, 4609, 45298, 0,
-    5377, 45316, 0, 2049, 45337, 2, 257, 20900, 0, 4, 34, 7226,
-    7229, 7235, 3841, 45345, 0, 1793, 45360, 2, 1793, 43090, 0, 0,
-    3585, 45367, 0, 1793, 45381, 0, 7169, 45388, 0, 769, 219, 0,
-    13313, 45416, 0, 2049, 45468, 0, 4097, 45476, 0, 257, 20900, 2,
-    14593, 45492, 0, 10241, 45549, 0, 2561, 45589, 0, 2049, 38557, 0,
-    4097, 45599, 0, 2049, 18896, 0, 4609, 45615, 0, 31489, 45633, 0,
-    1025, 16250, 0, 1537, 16254, 0, 2, 2305, 45756, 0, 4, 34,
-    7299, 7302, 7308, 11009, 45765, 0, 1025, 2664, 2, 9729, 45808, 0,
-    0, 8705, 45846, 0, 2561, 45880, 0, 3329, 45890, 0, 3585, 45903,
-    0, 6401, 45917, 0, 4, 34, 7329, 7332, 7336, 2305, 45942, 0,
-    2049, 16099, 2, 0, 0, 4, 34, 7342, 7345, 7349, 16385, 45951,
-    0, 2, 16129, 46015, 0, 0, 5889, 46078, 0, 3073, 46101, 0,
-    17665, 46113, 0, 6145, 46182, 0, 3073, 46206, 0, 4097, 46218, 0,
-    18177, 46234, 0, 3841, 46305, 0, 7425, 46320, 0, 5377, 46349, 0,
-    1793, 46370, 0, 2561, 46377, 0, 4609, 46387, 0, 4609, 46405, 0,
-    8449, 46423, 0, 23809, 46456, 0, 7169, 46549, 0, 21249, 46577, 0,
-    18945, 46660, 0, 2817, 46734, 0, 17409, 46745, 0, 15105, 46813, 0,
-    6401, 46872, 0, 6657, 46897, 0, 5121, 46923, 0, 11777, 46943, 0,
-    2817, 46989, 0, 2561, 47000, 0, 8449, 47010, 0, 1793, 47043, 0,
-    5633, 47050, 0, 3329, 47072, 0, 3585, 47085, 0, 29441, 47099, 0,
-    4097, 47214, 0, 3585, 47230, 0, 1537, 40279, 0, 1025, 16250, 0,
-    2817, 47244, 0, 2049, 47255, 0, 3585, 47263, 0, 2817, 36665, 0,
-    513, 47277, 0, 1793, 47279, 0, 2049, 47286, 0, 2817, 7722, 0,
-    4353, 47294, 0, 3841, 47311, 0, 3073, 47326, 0, 4097, 47338, 0,
-    2305, 47354, 0, 2817, 47363, 0, 4097, 47374, 0, 1793, 47390, 0,
-    1537, 47397, 0, 2561, 47403, 0, 2561, 36622, 0, 11521, 47413, 0,
-    2817, 36665, 0, 4865, 47458, 0, 2305, 47477, 0, 2049, 47486, 2,
-    0, 1793, 47494, 0, 4, 34, 7545, 7548, 7552, 2049, 43082, 0,
-    2, 1793, 43090, 0, 0, 4353, 47501, 0, 769, 15660, 2, 0,
-    11777, 47518, 0, 6401, 47564, 0, 3073, 47589, 0, 2049, 47601, 0,
-    9473, 47609, 0, 10241, 47646, 0, 6913, 47686, 2, 0, 4097, 47713,
-    0, 4, 34, 7590, 7593, 7599, 4353, 47729, 0, 2305, 47746, 2,
-    1793, 43090, 0, 0, 3585, 47755, 2, 0, 1793, 16092, 0, 8961,
-    47769, 0, 1793, 47804, 2, 1281, 42171, 0, 3329, 47811, 0, 4353,
-    47824, 0, 3329, 47841, 0, 11521, 47854, 0, 11777, 47899, 0, 6657,
-    47945, 0, 5121, 47971, 0, 5633, 47991, 0, 5121, 48013, 0, 2,
-    257, 176, 258, 0, 5377, 48033, 0, 5377, 48054, 0, 2817, 16081,
-    0, 2, 2305, 48075, 0, 2, 4353, 48084, 0, 2, 2561, 48101,
-    0, 2, 3585, 48111, 0, 4865, 48125, 0, 3841, 48144, 0, 3841,
-    48159, 0, 12033, 48174, 0, 3585, 48221, 0, 5889, 48235, 0, 10753,
-    48258, 2, 0, 8961, 48300, 0, 5633, 48335, 2, 257, 48357, 0,
-    11777, 48358, 0, 13057, 48404, 0, 9729, 48455, 0, 4865, 48493, 0,
-    3329, 48512, 0, 2305, 48525, 0, 2305, 30901, 0, 2305, 30910, 0,
-    2049, 30919, 0, 2049, 48534, 0, 2305, 30792, 0, 2049, 30812, 0,
-    2305, 48542, 0, 2049, 48551, 0, 2817, 48559, 0, 2305, 48570, 0,
-    769, 48579, 0, 5121, 48582, 0, 2817, 48602, 0, 2049, 48613, 0,
-    13057, 48621, 0, 1025, 48672, 0, 2049, 29284, 0, 2, 2561, 48676,
-    0, 12545, 48686, 0, 7937, 48735, 0, 8961, 48766, 0, 10497, 48801,
-    0, 18689, 48842, 0, 3073, 48915, 0, 2049, 48927, 0, 769, 26628,
-    0, 1793, 48935, 0, 2049, 48942, 0, 1793, 48950, 0, 3073, 23896,
-    0, 4, 34, 7818, 7822, 7826, 2, 3841, 48957, 0, 2, 3841,
-    48957, 0, 0, 5377, 48972, 0, 8705, 48993, 0, 2817, 49027, 0,
-    7937, 49038, 0, 3329, 49069, 0, 8449, 49082, 0, 8705, 49115, 0,
-    2305, 49149, 0, 14081, 49158, 0, 11009, 49213, 0, 8449, 49256, 0,
-    10497, 49289, 0, 12033, 49330, 0, 7937, 49377, 0, 11521, 49408, 0,
-    7425, 49453, 0, 8193, 49482, 0, 6401, 49514, 0, 6401, 49539, 0,
-    8961, 49564, 0, 5889, 49599, 0, 7681, 49622, 0, 6913, 49652, 0,
-    4, 34, 7901, 7904, 7907, 8449, 49679, 0, 8449, 49679, 0, 0,
-    4, 34, 7913, 7916, 7920, 5889, 49712, 0, 2, 3329, 49735, 0,
-    0, 4, 34, 7926, 7935, 7944, 1793, 49748, 2, 5121, 49755, 258,
-    513, 49775, 0, 1793, 49748, 2, 5121, 49755, 258, 513, 49775, 0,
-    0, 10497, 49777, 0, 9985, 49818, 0, 8961, 49857, 0, 7425, 49892,
-    0, 9985, 49921, 0, 8449, 49960, 0, 6401, 49993, 0, 7169, 50018,
-    0, 8705, 50046, 0, 6913, 50080, 0, 2, 769, 50107, 260, 34,
-    7983, 7986, 7990, 5121, 50110, 0, 258, 4865, 50130, 0, 0, 260,
-    34, 7996, 8005, 8014, 1793, 36929, 258, 3329, 50149, 2, 4097, 50162,
-    0, 1793, 36929, 258, 3329, 50149, 2, 4097, 50162, 0, 0, 257,
-    20900, 2, 769, 50178, 260, 34, 8025, 8028, 8032, 6145, 50181, 0,
-    258, 5889, 50205, 0, 0, 260, 34, 8038, 8045, 8052, 258, 4353,
-    50228, 2, 5377, 50245, 0, 258, 4353, 50228, 2, 5377, 50245, 0,
-    0, 257, 20900, 2, 1025, 50266, 260, 34, 8063, 8066, 8070, 6657,
-    50270, 0, 258, 6401, 50296, 0, 0, 4097, 50321, 260, 34, 8078,
-    8081, 8085, 4097, 50337, 0, 258, 3841, 50353, 0, 1537, 50368, 2,
-    257, 20900, 0, 7681, 50374, 0, 5377, 50404, 0, 7681, 50425, 0,
-    7169, 50455, 0, 5121, 50483, 0, 8705, 50503, 2, 513, 49775, 0,
-    4865, 50537, 0, 6145, 50556, 2, 257, 18178, 0, 6145, 50580, 2,
-    257, 20900, 0, 4, 34, 8132, 8136, 8140, 2, 5889, 50604, 0,
-    2, 5889, 50604, 0, 0, 4, 34, 8146, 8150, 8154, 2, 4609,
-    50627, 0, 2, 4609, 50627, 0, 0, 4, 34, 8160, 8164, 8168,
-    2, 6401, 50645, 0, 2, 6401, 50645, 0, 0, 4, 34, 8174,
-    8178, 8182, 2, 6145, 50670, 0, 2, 6145, 50670, 0, 0, 4,
-    34, 8188, 8192, 8196, 2, 6913, 50694, 0, 2, 6913, 50694, 0,
-    0, 4, 34, 8202, 8208, 8214, 2049, 20092, 2, 7937, 50721, 0,
-    2049, 20092, 2, 7937, 50721, 0, 0, 10753, 50752, 0, 7937, 50794,
-    0, 15105, 50825, 0, 8193, 50884, 0, 9729, 50916, 0, 8449, 50954,
-    0, 11777, 50987, 0, 8705, 51033, 0, 9729, 51067, 0, 6145, 51105,
-    0, 2561, 51129, 2, 257, 20900, 0, 3585, 51139, 2, 257, 20900,
-    0, 257, 20900, 2, 7425, 51153, 0, 3585, 51182, 2, 513, 51196,
-    0, 6401, 51198, 2, 2561, 51223, 0, 4353, 51233, 2, 1281, 51250,
-    0, 3329, 51255, 2, 257, 20900, 0, 257, 20900, 2, 5377, 51268,
-    0, 2561, 51129, 2, 4353, 51289, 0, 2049, 51306, 2, 257, 20900,
-    0, 7169, 51314, 0, 6913, 51342, 0, 6401, 51369, 0, 7425, 51394,
-    0, 3585, 51423, 0, 7169, 51437, 0, 5633, 51465, 0, 5377, 51487,
-    0, 5121, 51508, 0, 5377, 51528, 0, 2049, 51549, 0, 1793, 51557,
-    0, 1793, 51564, 0, 5121, 51571, 0, 14337, 51591, 0, 4353, 51647,
-    0, 6145, 51664, 0, 6657, 51688, 0, 1793, 51714, 0, 5121, 51721,
-    0, 3329, 51741, 0, 5377, 51754, 0, 5633, 51775, 0, 7681, 51797,
-    0, 1793, 51827, 0, 20737, 51834, 0, 3841, 51915, 0, 13569, 51930,
-    0, 5377, 51983, 0, 5377, 52004, 0, 6145, 52025, 0, 4865, 52049,
-    0, 4353, 52068, 0, 4353, 52085, 0, 6145, 52102, 0, 22529, 52126,
-    0, 6145, 52214, 0, 1281, 52238, 0, 3073, 52243, 0, 769, 52255,
-    0, 4609, 52258, 0, 2561, 52276, 0, 14081, 52286, 0, 14081, 52341,
-    0, 13569, 52396, 0, 17409, 52449, 0, 8193, 52517, 0, 3329, 52549,
-    0, 14081, 52562, 0, 2817, 52617, 0, 16385, 52628, 0, 4353, 52692,
-    0, 16385, 52709, 0, 6913, 52773, 0, 5633, 52800, 0, 3073, 52822,
-    0, 1537, 52834, 0, 1025, 52840, 0, 22017, 52844, 0, 5633, 52930,
-    0, 11009, 52952, 0, 5121, 52995, 0, 38657, 53015, 0, 27649, 53166,
-    0, 18689, 53274, 0, 1537, 29028, 0, 2817, 53347, 0, 4609, 53358,
-    0, 14849, 53376, 0, 6913, 53434, 0, 4865, 53461, 0, 12289, 53480,
-    0, 6913, 53528, 0, 19969, 53555, 0, 7169, 53633, 0, 1537, 53661,
-    0, 39425, 53667, 0, 1537, 468, 0, 3841, 53821, 0, 16129, 53836,
-    0, 6657, 53899, 0, 29441, 53925, 0, 16129, 54040, 0, 16897, 54103,
-    0, 14337, 54169, 0, 2305, 54225, 0, 42497, 54234, 0, 16129, 54400,
-    0, 3585, 54463, 0, 5121, 54477, 0, 5121, 54497, 0, 2305, 54517,
-    0, 513, 54526, 0, 1537, 36702, 0, 1025, 54528, 0, 2049, 18896,
-    0, 2049, 11339, 0, 3585, 45903, 0, 6657, 54532, 0, 4353, 54558,
-    0, 1281, 54575, 2, 8705, 54580, 0, 2817, 54614, 0, 4353, 54625,
-    0, 2817, 54642, 0, 3329, 54653, 0, 7681, 54666, 0, 15873, 54696,
-    0, 4, 34, 8634, 8637, 8643, 4865, 54758, 0, 3329, 54777, 2,
-    1281, 2468, 0, 0, 4, 34, 8649, 8652, 8658, 4609, 54790, 0,
-    3329, 54777, 2, 1025, 2550, 0, 0, 6913, 54808, 0, 7169, 54835,
-    0, 1025, 2664, 2, 6657, 54863, 0, 9729, 54889, 0, 7169, 54927,
-    0, 1537, 54955, 0, 2561, 54961, 0, 4097, 54971, 0, 10241, 54987,
-    0, 1281, 55027, 2, 0, 13569, 55032, 0, 4, 34, 8701, 8704,
-    8708, 2305, 25387, 0, 2, 2049, 25396, 0, 0, 2049, 55085, 0,
-    1281, 55027, 2, 2305, 55093, 0, 6657, 55102, 0, 3329, 55128, 0,
-    2049, 55141, 0, 8705, 55149, 0, 1025, 55183, 0, 10241, 55187, 0,
-    4353, 55227, 0, 1793, 55244, 0, 2049, 55251, 0, 2561, 55259, 0,
-    2305, 55269, 0, 257, 3477, 2, 1537, 55278, 0, 257, 3477, 2,
-    1025, 55284, 0, 7937, 55288, 0, 20737, 55319, 0, 2049, 18896, 0,
-    1281, 55400, 2, 0, 1025, 55405, 2, 0, 5377, 55409, 0, 2817,
-    55430, 0, 2, 1537, 55278, 0, 2, 1025, 55284, 0, 1281, 55441,
-    0, 769, 48579, 0, 2, 2305, 55446, 0, 2817, 55455, 2, 0,
-    2305, 55466, 0, 1793, 55475, 0, 1793, 55482, 0, 2561, 55489, 0,
-    2049, 55499, 0, 2049, 55507, 0, 1793, 55515, 0, 2049, 55522, 0,
-    1793, 55530, 0, 1537, 55537, 0, 2049, 55543, 0, 2561, 55551, 0,
-    1793, 55561, 0, 2561, 55568, 0, 2049, 55578, 0, 1537, 55586, 0,
-    2049, 55592, 0, 2817, 55600, 0, 1793, 55611, 0, 2305, 55618, 0,
-    3585, 55627, 0, 2049, 55641, 0, 1793, 169, 2, 0, 16129, 55649,
-    0, 5633, 55712, 0, 2, 769, 2891, 0, 5633, 55734, 0, 2817,
-    55756, 0, 13313, 55767, 2, 9473, 55819, 0, 3585, 55856, 0, 3585,
-    55870, 0, 2817, 55884, 0, 2817, 55895, 0, 4353, 55906, 0, 28673,
-    55923, 0, 2, 2049, 56035, 258, 0, 2, 1793, 56043, 258, 0,
-    1793, 56050, 0, 4, 35, 8937, 8940, 8943, 8947, 3329, 56057, 0,
-    1537, 2462, 0, 2, 1281, 2468, 0, 0, 1281, 56070, 0, 257,
-    35227, 2, 1281, 27390, 260, 34, 8961, 8964, 8968, 2561, 56075, 0,
-    258, 2305, 56085, 0, 0, 7169, 56094, 0, 5633, 56122, 0, 20737,
-    56144, 0, 22017, 56225, 0, 22785, 56311, 0, 2049, 56400, 0, 21761,
-    56408, 0, 4609, 56493, 0, 11777, 56511, 0, 3841, 56557, 0, 3841,
-    56572, 0, 3329, 56587, 0, 3585, 56600, 0, 4865, 56614, 0, 5633,
-    56633, 0, 2049, 56655, 0, 1537, 56663, 0, 1793, 56669, 0, 4097,
-    56676, 0, 3841, 56692, 0, 2049, 56707, 0, 3329, 56715, 0, 1537,
-    56728, 0, 4865, 56734, 0, 1793, 56753, 0, 3329, 56760, 0, 4097,
-    56773, 0, 3329, 56789, 0, 2305, 56802, 0, 1025, 2664, 2, 2561,
-    56811, 258, 0, 1025, 2664, 2, 2305, 56821, 258, 0, 1025, 2664,
-    2, 1281, 4897, 258, 0, 5633, 56830, 0, 4097, 56852, 0, 3329,
-    56868, 0, 3585, 56881, 0, 8193, 56895, 0, 3841, 56927, 0, 513,
-    5202, 0, 1537, 56942, 0, 2305, 56948, 0, 10241, 56957, 0, 1537,
-    36702, 0, 2305, 29366, 0, 2049, 44854, 0, 1537, 56997, 0, 6145,
-    57003, 0, 1025, 57027, 0, 2305, 57031, 0, 9473, 57040, 0, 2049,
-    57077, 0, 4609, 57085, 0, 3329, 57103, 0, 3329, 57116, 0, 513,
-    57129, 0, 11265, 57131, 0, 769, 26628, 0, 2305, 57175, 0, 2561,
-    57184, 0, 2817, 57194, 0, 5121, 57205, 0, 7937, 57225, 0, 2049,
-    134, 0, 2561, 57256, 2, 257, 14521, 0, 1537, 57266, 2, 11009,
-    57272, 0, 1537, 57266, 2, 14593, 57315, 258, 0, 6401, 57372, 0,
-    7169, 57397, 2, 12545, 57425, 0, 1281, 36676, 2, 7169, 57474, 258,
-    0, 11265, 57502, 2, 5889, 57546, 0, 2049, 57569, 0, 4097, 57577,
-    0, 3329, 57593, 0, 513, 5202, 0, 1025, 57606, 0, 1793, 57610,
-    0, 12545, 57617, 0, 3585, 57666, 0, 1025, 57680, 0, 2, 1281,
-    57684, 0, 2, 2305, 57689, 258, 2049, 57698, 0, 2049, 34024, 0,
-    3841, 57706, 0, 1281, 57721, 0, 769, 57726, 0, 3073, 57729, 0,
-    4353, 57741, 0, 3329, 57758, 0, 2305, 56948, 0, 9217, 57771, 0,
-    6913, 57807, 0, 8193, 57834, 0, 1793, 57866, 0, 1793, 57873, 0,
-    1793, 29348, 2, 0, 34049, 57880, 0, 30721, 58013, 0, 1025, 35301,
-    2, 1281, 35305, 258, 0, 769, 58133, 2, 0, 9473, 58136, 0,
-    31745, 58173, 0, 2305, 58297, 0, 1281, 58306, 0, 5633, 58311, 0,
-    12289, 58333, 0, 3073, 58381, 0, 3585, 58393, 0, 513, 58407, 0,
-    10241, 58409, 0, 3073, 58449, 0, 4609, 58461, 0, 2561, 36758, 0,
-    5889, 58479, 0, 3073, 58502, 0, 12289, 58514, 0, 3841, 24093, 0,
-    19457, 58562, 0, 15617, 58638, 0, 4353, 58699, 0, 769, 58716, 2,
-    0, 3329, 58719, 0, 1793, 58732, 0, 2049, 58739, 0, 2049, 58747,
-    0, 2561, 58755, 0, 2561, 58765, 0, 7937, 58775, 0, 4609, 58806,
-    2, 0, 11009, 58824, 0, 3329, 58867, 0, 12289, 58880, 0, 3073,
-    58928, 0, 3329, 58940, 0, 3073, 58953, 0, 2049, 58965, 2, 257,
-    48357, 0, 5121, 58973, 0, 7937, 58993, 2, 513, 49775, 0, 2561,
-    59024, 0, 3841, 59034, 0, 3841, 59049, 0, 1537, 5157, 0, 2561,
-    59064, 0, 4609, 59074, 0, 6913, 59092, 0, 1793, 59119, 2, 0,
-    3329, 59126, 0, 6657, 59139, 0, 8705, 59165, 0, 2561, 28042, 0,
-    2817, 23980, 0, 21249, 59199, 0, 1793, 29355, 2, 5377, 59282, 0,
-    7937, 59303, 0, 7425, 59334, 0, 8193, 59363, 0, 2817, 59395, 0,
-    4609, 59406, 0, 5633, 59424, 0, 7937, 59446, 2, 0, 17409, 59477,
-    0, 9729, 59545, 0, 6657, 59583, 0, 3329, 59609, 0, 2561, 59622,
-    0, 3585, 59632, 0, 3073, 59646, 0, 769, 59658, 2, 0, 769,
-    59661, 0, 1537, 40279, 0, 2, 1537, 2333, 258, 0, 2561, 59664,
-    0, 2305, 59674, 0, 6145, 59683, 2, 513, 49775, 0, 21761, 59707,
-    0, 6657, 59792, 0, 10753, 59818, 0, 2049, 59860, 0, 3585, 59868,
-    0, 3329, 59882, 0, 4097, 59895, 0, 7425, 59911, 0, 2305, 59940,
-    0, 13313, 59949, 0, 3841, 60001, 0, 5889, 60016, 0, 19713, 60039,
-    0, 8961, 60116, 0, 7425, 60151, 0, 3073, 60180, 0, 11777, 60192,
-    0, 2049, 60238, 0, 2817, 60246, 2, 0, 6145, 60257, 0, 14593,
-    60281, 0, 1025, 60338, 0, 11777, 60342, 0, 4609, 60388, 0, 12033,
-    60406, 0, 7425, 60453, 0, 2561, 60482, 0, 1025, 60492, 0, 17153,
-    60496, 0, 3585, 60563, 0, 7169, 60577, 0, 3329, 60605, 0, 14849,
-    60618, 0, 2305, 60676, 0, 8705, 60685, 0, 4353, 60719, 0, 12545,
-    60736, 0, 3329, 60785, 0, 13569, 60798, 0, 3329, 60851, 0, 4097,
-    60864, 0, 13825, 60880, 0, 37889, 60934, 0, 5121, 61082, 0, 19201,
-    61102, 0, 2305, 61177, 0, 1025, 61186, 0, 3329, 61190, 0, 1025,
-    61203, 0, 2305, 61207, 0, 1025, 61216, 0, 769, 61220, 0, 2049,
-    61223, 0, 1537, 61231, 0, 769, 61237, 0, 2817, 61240, 0, 1025,
-    61251, 0, 4865, 61255, 0, 1025, 52840, 0, 2049, 61274, 0, 12033,
-    61282, 0, 513, 61329, 2, 0, 2049, 61331, 0, 2561, 61339, 0,
-    1537, 61349, 0, 3329, 61355, 0, 2305, 61177, 0, 3329, 61368, 0,
-    1793, 61381, 0, 4, 34, 9764, 9767, 9771, 2305, 61388, 0, 2,
-    2049, 61397, 0, 0, 8193, 61405, 0, 10753, 61437, 0, 1793, 61479,
-    0, 23297, 61486, 0, 4353, 61577, 0, 2305, 61594, 0, 4097, 34251,
-    0, 2305, 61603, 0, 1537, 61612, 0, 769, 61618, 0, 2305, 61621,
-    2, 0, 4353, 61630, 2, 257, 18178, 0, 4097, 61647, 0, 5121,
-    61663, 0, 3329, 61683, 2, 0, 6913, 61696, 0, 4353, 61723, 0,
-    6401, 61740, 0, 4865, 61765, 0, 6145, 61784, 0, 5889, 61808, 0,
-    3585, 61831, 0, 4, 34, 9848, 9851, 9857, 3073, 61845, 0, 2049,
-    20092, 2, 1281, 61857, 0, 0, 7937, 61862, 0, 1537, 61893, 0,
-    24577, 61899, 0, 1025, 61995, 2, 257, 10770, 0, 19713, 61999, 0,
-    2, 8193, 62076, 0, 16129, 62108, 0, 2, 13313, 62171, 0, 2,
-    3841, 62223, 0, 2, 12033, 62238, 0, 2049, 62285, 0, 4, 34,
-    9903, 9909, 9915, 1793, 62293, 2, 1281, 62300, 0, 1793, 62293, 2,
-    1281, 62300, 0, 0, 4, 34, 9921, 9925, 9929, 2, 1281, 62305,
-    0, 2, 1281, 62305, 0, 0, 16385, 62310, 0, 3073, 62374, 0,
-    1025, 62386, 2, 1281, 42171, 0, 1025, 52840, 0, 2561, 62390, 0,
-    5377, 62400, 0, 7937, 62421, 2, 0, 6657, 62452, 0, 6145, 62478,
-    0, 1793, 17449, 0, 4353, 62502, 0, 1793, 40450, 0, 3585, 62519,
-    0, 1793, 17449, 0, 5889, 62533, 0, 5633, 62556, 0, 513, 24200,
-    0, 2561, 62578, 0, 769, 62588, 0, 2561, 62591, 0, 1537, 62601,
-    0, 1281, 62607, 0, 2, 769, 17439, 258, 0, 1025, 62612, 0,
-    37377, 62616, 0, 2, 257, 11078, 0, 14849, 62762, 0, 769, 62820,
-    0, 1793, 62823, 2, 0, 18945, 62830, 0, 3073, 62904, 0, 3073,
-    62904, 0, 4865, 62916, 0, 5377, 62935, 0, 31233, 62956, 0, 4865,
-    63078, 0, 5377, 63097, 0, 3585, 63118, 0, 17665, 63132, 0, 3073,
-    63201, 2, 0, 7937, 63213, 0, 26625, 63244, 0, 1793, 63348, 0,
-    4353, 63355, 0, 4609, 63372, 0, 12033, 63390, 0, 1793, 29355, 2,
-    8961, 63437, 0, 1793, 29355, 2, 7169, 63472, 258, 0, 5377, 63500,
-    0, 4609, 63521, 0, 2817, 63539, 0, 49921, 63550, 0, 1281, 63745,
-    0, 2305, 63750, 0, 1537, 63759, 0, 5377, 63765, 0, 4865, 63786,
-    0, 1537, 63805, 0, 513, 63811, 0, 5121, 63813, 0, 3329, 63833,
-    0, 5121, 63846, 0, 4353, 63866, 0, 1025, 63883, 0, 2049, 63887,
-    0, 3841, 63895, 0, 2561, 63910, 0, 2049, 63920, 0, 3329, 63928,
-    0, 1025, 63941, 0, 7681, 63945, 0, 3329, 63975, 0, 5633, 63988,
-    0, 1281, 64010, 0, 1793, 64015, 0, 1025, 64022, 0, 3329, 64026,
-    0, 2305, 64039, 0, 2817, 64048, 0, 2049, 64059, 0, 769, 64067,
-    0, 3329, 64070, 0, 3329, 64083, 0, 3329, 64096, 0, 2561, 64109,
-    0, 2049, 40285, 0, 769, 26768, 0, 2817, 5163, 0, 2049, 64119,
-    0, 2305, 64127, 0, 1793, 64136, 0, 3073, 64143, 0, 1793, 61479,
-    0, 4609, 64155, 0, 22785, 64173, 0, 769, 14409, 0, 3329, 7516,
-    0, 1793, 64262, 0, 2561, 64269, 0, 2817, 64279, 0, 1537, 64290,
-    0, 4097, 64296, 0, 4609, 64312, 0, 24065, 64330, 0, 5633, 64424,
-    0, 2305, 64446, 0, 769, 219, 0, 769, 64455, 0, 5121, 64458,
-    0, 3329, 64478, 0, 1793, 64491, 0, 4865, 64498, 0, 9473, 64517,
-    0, 1537, 36702, 0, 2049, 64554, 0, 2305, 34633, 0, 2, 769,
-    64562, 0, 1281, 64565, 0, 14337, 64570, 0, 1025, 64626, 0, 2305,
-    64630, 0, 1793, 43959, 0, 769, 64639, 0, 769, 64642, 0, 1025,
-    64645, 0, 21761, 64649, 0, 1025, 64734, 0, 4097, 64738, 0, 2561,
-    64754, 0, 2817, 64764, 0, 35585, 64775, 0, 769, 64914, 0, 2561,
-    64917, 0, 27905, 64927, 0, 2305, 65036, 0, 1025, 65045, 0, 1793,
-    65049, 0, 45569, 65056, 0, 2817, 65234, 0, 769, 62820, 0, 3329,
-    65245, 0, 3073, 65258, 0, 3329, 65270, 0, 769, 26628, 0, 3073,
-    65283, 0, 8193, 65295, 2, 513, 49775, 0, 5377, 65327, 0, 2817,
-    65348, 0, 257, 20900, 2, 8449, 65359, 0, 3073, 65392, 0, 2561,
-    65404, 0, 7169, 65414, 0, 1793, 65442, 0, 4609, 65449, 0, 17921,
-    65467, 0, 257, 20900, 2, 5633, 65537, 0, 5121, 65559, 0, 4,
-    35, 10433, 10436, 10440, 10444, 1793, 65579, 0, 2, 2305, 65586, 0,
-    2, 2305, 65586, 0, 0, 49665, 65595, 0, 3073, 65789, 0, 2049,
-    6530, 0, 40449, 65801, 0, 769, 14409, 0, 769, 62820, 0, 8193,
-    65959, 2, 0, 3329, 65991, 0, 2049, 66004, 0, 8449, 66012, 2,
-    0, 3329, 66045, 0, 769, 847, 0, 3329, 66058, 0, 3585, 66071,
-    0, 24065, 66085, 0, 2049, 66179, 0, 769, 66187, 0, 5633, 66190,
-    0, 15617, 66212, 0, 13313, 66273, 0, 13825, 66325, 0, 17921, 66379,
-    0, 15617, 66449, 0, 1793, 36199, 2, 6401, 66510, 0, 2305, 63750,
-    0, 4097, 66535, 0, 9729, 66551, 0, 5633, 66589, 0, 1537, 66611,
-    0, 15105, 66617, 0, 1537, 66676, 0, 2817, 66682, 0, 2561, 66693,
-    0, 1793, 66703, 0, 1025, 6563, 0, 2, 4097, 66710, 258, 0,
-    5889, 66726, 2, 0, 1281, 66749, 0, 4353, 66754, 0, 2049, 66771,
-    0, 2817, 66779, 0, 2817, 66790, 0, 7169, 66801, 0, 1793, 66829,
-    0, 769, 66836, 0, 2049, 66839, 0, 3841, 66847, 0, 2561, 66862,
-    0, 257, 20900, 2, 7169, 66872, 0, 2817, 66900, 0, 1793, 66911,
-    0, 6913, 66918, 0, 3585, 66945, 0, 4865, 66959, 0, 5889, 66978,
-    0, 30977, 67001, 0, 2817, 67122, 0, 9985, 67133, 0, 1793, 67172,
-    0, 2049, 67179, 2, 257, 11078, 0, 1537, 36702, 0, 41985, 67187,
-    0, 2561, 67351, 0, 769, 14409, 0, 3329, 67361, 0, 2, 769,
-    2643, 0, 7937, 67374, 0, 4865, 67405, 2, 0, 4097, 67424, 2,
-    1281, 67440, 0, 5633, 67445, 2, 0, 4, 34, 10680, 10683, 10689,
-    7681, 67467, 0, 5633, 67445, 2, 1793, 43090, 0, 0, 1281, 67497,
-    0, 7937, 67502, 0, 2817, 67533, 0, 3841, 67544, 0, 5121, 67559,
-    0, 15617, 67579, 0, 4097, 67640, 2, 0, 2305, 67656, 0, 6657,
-    67665, 0, 2, 513, 67691, 258, 0, 4, 34, 10728, 10733, 10738,
-    2, 2305, 67693, 258, 0, 2, 2305, 67693, 258, 0, 0, 2049,
-    29284, 0, 5633, 67702, 0, 2049, 67724, 0, 3841, 67732, 0, 2049,
-    67747, 0, 3329, 67755, 0, 3585, 67768, 0, 13057, 67782, 0, 3585,
-    67833, 0, 2561, 67847, 0, 1793, 67857, 0, 769, 67864, 0, 1025,
-    67867, 0, 513, 67871, 0, 3329, 67873, 0, 769, 67886, 0, 2817,
-    67889, 0, 3073, 67900, 0, 2561, 67912, 0, 3073, 67922, 2, 0,
-    2, 2561, 67934, 258, 2049, 67944, 514, 2049, 57698, 0, 10241, 67952,
-    0, 3585, 67992, 0, 2817, 68006, 0, 21505, 68017, 0, 6145, 68101,
-    0, 7937, 68125, 0, 5121, 68156, 0, 3073, 68176, 2, 2049, 57698,
-    0, 3585, 68188, 0, 3073, 68202, 0, 5889, 68214, 0, 6913, 68237,
-    0, 1025, 2664, 2, 1281, 42171, 0, 1793, 29355, 2, 769, 15663,
-    258, 0, 4865, 68264, 0, 7169, 68283, 0, 2049, 68311, 0, 1793,
-    68319, 0, 2049, 68326, 0, 1025, 68334, 0, 3329, 68338, 0, 5377,
-    68351, 0, 8961, 68372, 0, 2049, 66179, 0, 1793, 43959, 0, 4609,
-    68407, 0, 3585, 68425, 0, 15617, 68439, 0, 29697, 68500, 0, 6145,
-    68616, 0, 4865, 68640, 0, 1537, 68659, 0, 1537, 68665, 0, 2305,
-    57175, 0, 5889, 68671, 0, 2305, 68694, 0, 16129, 68703, 0, 2,
-    2049, 57698, 0, 1025, 68766, 2, 0, 1537, 68770, 0, 6145, 68776,
-    0, 5377, 68800, 0, 6401, 68821, 0, 4, 34, 10956, 10959, 10963,
-    2561, 68846, 0, 2, 2305, 68856, 0, 0, 14337, 68865, 0, 3841,
-    68921, 0, 4353, 68936, 0, 4097, 68953, 0, 4, 34, 10981, 10984,
-    10990, 3841, 68969, 0, 2561, 5135, 2, 1025, 68984, 0, 0, 4,
-    34, 10996, 10999, 11003, 3073, 68988, 0, 2, 2817, 69000, 0, 0,
-    9985, 69011, 0, 5633, 69050, 0, 6657, 69072, 0, 11265, 69098, 0,
-    17921, 69142, 0, 17665, 69212, 0, 14593, 69281, 0, 1025, 69338, 0,
-    7169, 69342, 0, 3073, 69370, 0, 1025, 69382, 0, 16129, 69386, 0,
-    3073, 69449, 0, 4, 34, 11048, 11051, 11057, 4353, 69461, 0, 2049,
-    20092, 2, 2049, 69478, 0, 0, 4, 34, 11063, 11066, 11072, 8193,
-    69486, 0, 5889, 69518, 2, 2049, 69478, 0, 0, 21249, 69541, 0,
-    5121, 69624, 0, 9985, 69644, 0, 34561, 69683, 0, 15617, 69818, 0,
-    769, 15351, 0, 5633, 69879, 0, 1793, 69901, 0, 4, 34, 11102,
-    11105, 11109, 1281, 69908, 0, 2, 1025, 40366, 0, 0, 13313, 69913,
-    0, 9473, 69965, 0, 3585, 70002, 2, 12289, 70016, 0, 3841, 70064,
-    0, 2817, 70079, 0, 3073, 70090, 0, 4, 34, 11136, 11139, 11143,
-    14593, 70102, 0, 2, 14337, 70159, 0, 0, 5377, 70215, 0, 1793,
-    70236, 0, 4, 34, 11155, 11158, 11162, 2305, 70243, 0, 2, 2049,
-    69478, 0, 0, 2817, 16081, 0, 1793, 16092, 0, 2049, 16099, 2,
-    257, 176, 258, 0, 2817, 70252, 0, 5121, 70263, 0, 4097, 70283,
-    0, 2561, 70299, 2, 8961, 70309, 0, 3329, 70344, 0, 5121, 70357,
-    0, 257, 7733, 2, 1025, 70377, 258, 257, 176, 514, 0, 4,
-    34, 11212, 11215, 11219, 2305, 70381, 0, 2, 2049, 20394, 0, 0,
-    1537, 70390, 2, 0, 2817, 70396, 0, 4097, 70407, 2, 257, 48357,
-    0, 4, 34, 11238, 11241, 11245, 11265, 70423, 0, 2, 11009, 70467,
-    0, 0, 16385, 70510, 0, 15361, 70574, 0, 3329, 70634, 0, 1793,
-    70647, 0, 1793, 29355, 2, 513, 67691, 258, 0, 2305, 34624, 2,
-    257, 176, 258, 257, 6947, 0, 4609, 70654, 0, 2561, 70672, 0,
-    769, 70682, 0, 2305, 70685, 0, 7937, 70694, 0, 3841, 70725, 0,
-    2305, 70740, 0, 2305, 70749, 0, 1537, 70758, 0, 2305, 34633, 0,
-    4097, 70764, 0, 1025, 485, 0, 2305, 70780, 0, 2305, 31109, 0,
-    1025, 67867, 0, 3073, 70789, 0, 2305, 70801, 0, 2817, 70810, 0,
-    1793, 70821, 0, 8705, 70828, 0, 6401, 70862, 0, 10241, 70887, 0,
-    3329, 70927, 0, 7937, 70940, 0, 4609, 70971, 0, 3585, 70989, 0,
-    3329, 71003, 0, 769, 71016, 0, 6401, 71019, 2, 0, 3329, 71044,
-    0, 3585, 71057, 0, 11009, 71071, 2, 18689, 71114, 0, 28417, 71187,
-    0, 4353, 71298, 0, 2305, 71315, 0, 3073, 71324, 0, 6145, 71336,
-    2, 15617, 71360, 0, 3073, 71421, 0, 6401, 71433, 0, 513, 71458,
-    0, 2561, 71460, 0, 3841, 71470, 2, 257, 71485, 0, 6401, 71486,
-    0, 3841, 37755, 0, 4353, 71511, 0, 1281, 71528, 0, 6401, 71533,
-    0, 6657, 71558, 0, 19969, 71584, 0, 3585, 71662, 0, 3585, 71676,
-    0, 17153, 71690, 0, 7169, 71757, 0, 4097, 71785, 0, 8705, 71801,
-    0, 9217, 71835, 0, 10753, 71871, 0, 27905, 71913, 0, 8705, 72022,
-    0, 4865, 72056, 0, 7425, 72075, 0, 3329, 72104, 0, 1793, 72117,
-    0, 1793, 20198, 0, 4097, 72124, 0, 5377, 72140, 0, 18433, 72161,
-    0, 7681, 72233, 0, 3841, 72263, 0, 3841, 72278, 0, 2049, 72293,
-    0, 4353, 72301, 0, 3585, 72318, 0, 7169, 72332, 0, 3841, 72360,
-    0, 2817, 72375, 0, 5377, 72386, 2, 9473, 72407, 0, 4097, 72444,
-    0, 2817, 72460, 0, 3073, 72471, 0, 6145, 72483, 0, 5889, 72507,
-    0, 2049, 72530, 0, 1537, 72538, 0, 5121, 72544, 0, 6145, 72564,
-    0, 6401, 72588, 0, 18433, 72613, 0, 2305, 26339, 0, 5121, 72685,
-    0, 2305, 72705, 0, 8705, 72714, 0, 18689, 72748, 0, 2561, 72821,
-    0, 8705, 72831, 0, 4609, 72865, 0, 3585, 72883, 0, 3073, 72897,
-    0, 3585, 72909, 0, 7169, 72923, 0, 4097, 72951, 0, 2561, 72967,
-    0, 8961, 72977, 0, 2305, 73012, 0, 7681, 73021, 0, 1281, 34192,
-    2, 3073, 73051, 0, 4353, 73063, 0, 2305, 28359, 2, 9985, 73080,
-    0, 3585, 73119, 0, 2561, 73133, 0, 4353, 73143, 0, 11009, 73160,
-    0, 6145, 73203, 0, 14337, 73227, 0, 2561, 73283, 0, 4609, 73293,
-    0, 14081, 73311, 0, 2305, 73366, 0, 26369, 73375, 0, 4353, 73478,
-    0, 16641, 73495, 0, 5633, 73560, 0, 4, 34, 11664, 11667, 11671,
-    3329, 73582, 0, 2, 3073, 73595, 0, 0, 4353, 13740, 0, 8961,
-    73607, 0, 2305, 29963, 0, 8961, 73642, 0, 4353, 73677, 0, 1793,
-    43959, 0, 23297, 73694, 0, 8193, 73785, 0, 1537, 73817, 0, 1025,
-    73823, 0, 23041, 73827, 0, 4353, 73917, 0, 10497, 73934, 0, 5121,
-    73975, 0, 89345, 73995, 0, 6913, 74344, 0, 91649, 74371, 0, 6913,
-    74729, 0, 73217, 74756, 0, 13057, 75042, 0, 130817, 75093, 0, 13057,
-    75604, 0, 48129, 75655, 0, 5377, 75843, 0, 83969, 75864, 0, 13057,
-    76192, 0, 82945, 76243, 0, 8705, 76567, 0, 64001, 76601, 0, 6401,
-    76851, 0, 75265, 76876, 0, 5633, 77170, 0, 80385, 77192, 0, 8705,
-    77506, 0, 50433, 77540, 0, 13313, 77737, 0, 43265, 77789, 0, 10753,
-    77958, 0, 75265, 78000, 0, 20737, 78294, 0, 39425, 78375, 0, 8449,
-    78529, 0, 56065, 78562, 0, 12033, 78781, 0, 141825, 78828, 0, 13313,
-    79382, 0, 46849, 79434, 0, 15617, 79617, 0, 46593, 79678, 0, 8449,
-    79860, 0, 7937, 79893, 0, 140289, 79924, 0, 14081, 80472, 0, 79105,
-    80527, 0, 16129, 80836, 0, 4609, 80899, 0, 93185, 80917, 0, 7681,
-    81281, 0, 10241, 81311, 0, 2049, 81351, 0, 769, 81359, 0, 18945,
-    81362, 0, 513, 81436, 0, 5377, 81438, 2, 257, 20900, 0, 769,
-    81459, 0, 2561, 81462, 2, 13057, 81472, 0, 3329, 81523, 0, 2817,
-    81536, 0, 6145, 81547, 0, 4865, 81571, 0, 1537, 81590, 2, 3073,
-    81596, 258, 12801, 81608, 0, 2817, 81658, 0, 3329, 81669, 0, 8193,
-    81682, 0, 6657, 81714, 0, 6657, 81740, 0, 3073, 81766, 0, 2817,
-    81778, 0, 2817, 81789, 0, 2049, 38557, 0, 1537, 61231, 0, 4353,
-    81800, 0, 2049, 81817, 0, 1793, 11318, 0, 13057, 81825, 0, 769,
-    81876, 0, 12033, 81879, 0, 2561, 81926, 0, 8193, 81936, 0, 3841,
-    81968, 0, 8449, 81983, 0, 3073, 82016, 0, 10753, 82028, 0, 4353,
-    82070, 0, 5633, 82087, 0, 2049, 82109, 0, 9473, 82117, 0, 2561,
-    82154, 0, 7425, 82164, 0, 3073, 82193, 0, 4353, 82205, 0, 1025,
-    82222, 0, 14849, 82226, 0, 10497, 82284, 0, 2305, 82325, 0, 10753,
-    82334, 0, 5121, 82376, 0, 23041, 82396, 0, 4097, 82486, 0, 9729,
-    82502, 0, 4353, 82540, 0, 5633, 82557, 0, 2049, 81351, 0, 2305,
-    82579, 0, 2817, 82588, 0, 1025, 82599, 0, 769, 82603, 0, 1025,
-    82606, 0, 769, 61618, 0, 1025, 82606, 0, 1281, 82610, 0, 1025,
-    61186, 0, 769, 82615, 0, 4609, 82618, 0, 20481, 82636, 0, 30721,
-    82716, 0, 1537, 82836, 0, 2305, 82842, 0, 2305, 82851, 0, 513,
-    82860, 0, 1537, 82862, 0, 1537, 68665, 0, 2305, 82868, 0, 2305,
-    64446, 0, 1537, 61612, 0, 1537, 82877, 0, 1281, 82883, 0, 2049,
-    82888, 0, 1281, 82896, 0, 2049, 82901, 0, 2305, 82909, 0, 6657,
-    82918, 0, 4353, 82944, 0, 24833, 82961, 0, 4865, 83058, 0, 4353,
-    83077, 0, 5121, 83094, 0, 12289, 83114, 0, 6145, 83162, 0, 24321,
-    83186, 0, 6657, 83281, 0, 4353, 83307, 2, 257, 20900, 0, 7425,
-    83324, 0, 4353, 83353, 0, 257, 20900, 2, 7937, 83370, 0, 1793,
-    83401, 0, 2817, 83408, 0, 2049, 83419, 0, 2049, 83427, 0, 1793,
-    83435, 0, 3585, 72318, 0, 1537, 61893, 0, 3585, 55856, 0, 3073,
-    38696, 0, 7681, 83442, 0, 7425, 83472, 0, 4097, 83501, 0, 3329,
-    83517, 0, 2, 5377, 83530, 258, 513, 7860, 0, 1537, 83551, 0,
-    3073, 83557, 0, 2049, 83419, 0, 1025, 57027, 0, 769, 219, 0,
-    13057, 83569, 2, 7681, 83620, 0, 4097, 83650, 0, 5377, 83666, 0,
-    1025, 61995, 2, 0, 2049, 6530, 0, 2, 6145, 83687, 0, 1793,
-    83711, 0, 4609, 32068, 0, 9217, 83718, 0, 2049, 83754, 0, 9729,
-    83762, 0, 4609, 83800, 0, 4865, 83818, 0, 9985, 83837, 0, 4,
-    34, 12268, 12271, 12275, 2561, 83876, 0, 2, 2305, 83886, 0, 0,
-    2, 257, 176, 258, 1281, 2468, 0, 2305, 83895, 0, 1537, 40279,
-    0, 3329, 83904, 0, 3585, 83917, 0, 4097, 83931, 2, 0, 4,
-    35, 12305, 12308, 12311, 12315, 5121, 83947, 0, 2049, 12037, 0, 2,
-    1793, 2394, 0, 769, 15663, 258, 0, 5377, 83967, 0, 2817, 83988,
-    0, 4865, 83999, 0, 2561, 84018, 0, 1025, 29362, 2, 769, 17439,
-    258, 0, 1025, 29362, 2, 0, 4, 34, 12347, 12350, 12354, 2049,
-    12037, 0, 2, 1793, 2394, 0, 0, 3585, 84028, 0, 2305, 34633,
-    0, 2, 3329, 84042, 0, 2305, 84055, 0, 4, 35, 12374, 12377,
-    12381, 12385, 4609, 84064, 0, 2, 3329, 84082, 0, 2, 3329, 84082,
-    0, 0, 2049, 84095, 0, 3073, 84103, 0, 4097, 84115, 0, 2,
-    257, 176, 258, 3329, 84131, 0, 2, 3585, 84144, 0, 4353, 84158,
-    0, 4097, 84175, 0, 20737, 84191, 0, 4609, 84272, 0, 2, 257,
-    176, 258, 4097, 84290, 0, 4, 34, 12430, 12433, 12437, 4353, 84306,
-    0, 2, 4097, 84323, 0, 0, 4, 35, 12444, 12447, 12450, 12454,
-    5121, 84339, 0, 3329, 84359, 0, 2, 3073, 84372, 0, 6145, 84384,
-    258, 257, 18178, 0, 1793, 61479, 0, 4353, 84408, 0, 12033, 84425,
-    0, 769, 84472, 2, 11009, 84475, 0, 1281, 84518, 2, 9729, 84523,
-    0, 2, 12289, 84561, 0, 4609, 84609, 2, 513, 7860, 0, 257,
-    7733, 2, 11521, 84627, 0, 2049, 84672, 2, 8961, 84680, 0, 16641,
-    84715, 0, 13057, 84780, 0, 11777, 84831, 0, 11521, 84877, 0, 11009,
-    84922, 0, 4, 34, 12523, 12526, 12532, 8705, 84965, 0, 2305, 84999,
-    2, 6145, 85008, 0, 0, 4, 34, 12538, 12541, 12547, 12033, 85032,
-    0, 2049, 85079, 2, 9729, 85087, 0, 0, 2305, 84999, 2, 10753,
-    85125, 0, 2817, 85167, 2, 3841, 85178, 0, 2, 5633, 85193, 0,
-    3841, 85215, 2, 2817, 85230, 0, 11265, 85241, 2, 513, 7860, 0,
-    1793, 85285, 2, 10753, 85292, 0, 2, 9473, 85334, 0, 2, 17665,
-    85371, 0, 2305, 85440, 2, 8449, 85449, 0, 12545, 85482, 0, 10497,
-    85531, 0, 17153, 85572, 0, 1537, 85639, 2, 7169, 85645, 0, 2,
-    8961, 85673, 0, 1793, 85285, 2, 10753, 85708, 0, 1793, 85285, 2,
-    6913, 85750, 0, 2, 6913, 85777, 0, 2, 7425, 85804, 0, 2305,
-    85833, 2, 9217, 85842, 0, 3073, 85878, 0, 2817, 85890, 0, 2561,
-    85901, 0, 3841, 85911, 0, 8193, 85926, 0, 1793, 85958, 2, 2049,
-    85965, 260, 34, 12666, 12669, 12673, 1025, 85973, 0, 258, 1281, 2468,
-    0, 2561, 85977, 0, 2305, 85987, 2, 2305, 85996, 0, 2561, 86005,
-    2, 2049, 85965, 260, 34, 12692, 12695, 12699, 1025, 85973, 0, 258,
-    1281, 2468, 0, 2561, 85977, 0, 2305, 86015, 4, 34, 12709, 12712,
-    12716, 1025, 85973, 0, 2, 1281, 2468, 0, 2561, 85977, 0, 3073,
-    86024, 2, 2561, 86036, 0, 513, 86046, 0, 1025, 57027, 0, 1281,
-    86048, 2, 0, 3585, 86053, 0, 1025, 86067, 0, 513, 37082, 0,
-    4, 34, 12749, 12752, 12756, 1537, 86071, 0, 2, 1281, 42171, 0,
-    0, 1281, 86077, 0, 1281, 86082, 0, 2561, 86087, 0, 2, 2049,
-    57698, 0, 3073, 86097, 0, 769, 219, 0, 1025, 86109, 2, 0,
-    4, 34, 12785, 12788, 12792, 3841, 86113, 0, 2, 3585, 86128, 0,
-    0, 2, 1281, 86142, 260, 34, 12801, 12804, 12808, 2817, 86147, 0,
-    258, 2561, 19719, 0, 5121, 86158, 0, 1025, 86178, 2, 4353, 86182,
-    0, 13313, 86199, 0, 2817, 86251, 2, 3073, 86262, 258, 257, 18178,
-    0, 2817, 86251, 2, 257, 18178, 0, 3329, 86274, 0, 6401, 86287,
-    0, 1025, 52840, 0, 1281, 86312, 0, 4353, 86317, 0, 6657, 86334,
-    2, 3841, 86360, 258, 1281, 4897, 514, 257, 18178, 0, 3329, 86375,
-    0, 4097, 86388, 0, 1793, 86404, 0, 4097, 86411, 0, 2305, 86427,
-    0, 6401, 86436, 0, 6145, 86461, 0, 2, 8193, 86485, 258, 257,
-    18178, 0, 5633, 86517, 0, 5889, 86539, 0, 6657, 86562, 0, 3841,
-    86588, 0, 4097, 86603, 0, 7169, 86619, 2, 257, 18178, 0, 1537,
-    86647, 0, 2817, 67533, 0, 769, 86653, 0, 2561, 86656, 0, 2049,
-    67747, 0, 1025, 86666, 0, 3585, 86670, 0, 4609, 86684, 0, 3585,
-    16203, 0, 4353, 86702, 0, 2049, 86719, 0, 4097, 86727, 0, 3585,
-    86743, 0, 4097, 86757, 0, 513, 86773, 0, 3073, 86775, 2, 0,
+    7867, 0, 257, 7733, 2, 26625, 7924, 0, 2049, 8028, 2, 15873,
+    8036, 0, 257, 7733, 2, 16897, 8098, 0, 257, 7733, 2, 15873,
+    8164, 0, 2305, 8226, 2, 23041, 8235, 0, 257, 7733, 2, 19713,
+    8325, 0, 6657, 8402, 2, 6657, 8428, 0, 5633, 8454, 2, 13057,
+    8476, 0, 6657, 8527, 2, 12545, 8553, 0, 257, 7733, 2, 20993,
+    8602, 0, 14337, 8684, 2, 513, 7860, 0, 18433, 8740, 0, 7681,
+    8812, 2, 17921, 8842, 0, 6401, 8912, 2, 15617, 8937, 0, 8193,
+    8998, 2, 8705, 9030, 0, 1281, 9064, 2, 20481, 9069, 0, 769,
+    9149, 0, 25089, 9152, 0, 19201, 9250, 0, 257, 7733, 2, 11265,
+    9325, 0, 21249, 9369, 0, 19713, 9452, 0, 8193, 9529, 2, 14081,
+    9561, 0, 18177, 9616, 2, 513, 7860, 0, 18177, 9687, 0, 1537,
+    9758, 2, 14849, 9764, 0, 5889, 9822, 2, 10497, 9845, 0, 21249,
+    9886, 0, 1537, 9969, 2, 15617, 9975, 0, 8193, 10036, 2, 13057,
+    10068, 0, 17665, 10119, 0, 17153, 10188, 0, 24833, 10255, 2, 513,
+    7860, 0, 1537, 10352, 2, 13825, 10358, 0, 2049, 10412, 0, 4,
+    34, 1468, 1471, 1477, 2305, 10420, 0, 257, 10429, 2, 1793, 2394,
+    0, 0, 6401, 10430, 0, 257, 3477, 2, 1025, 10455, 0, 4353,
+    10459, 0, 2561, 10476, 0, 14593, 10486, 0, 6401, 10543, 0, 2305,
+    10568, 2, 0, 2561, 10577, 0, 22273, 10587, 0, 17665, 10674, 0,
+    2305, 10743, 2, 257, 10752, 0, 6401, 10753, 0, 4097, 10778, 0,
+    4609, 10794, 0, 9985, 10812, 0, 3585, 10851, 0, 4609, 10865, 0,
+    8705, 10883, 0, 4609, 10917, 0, 12033, 10935, 0, 7169, 10982, 0,
+    2049, 11010, 0, 2817, 11018, 0, 5121, 11029, 0, 2817, 11049, 2,
+    257, 11060, 0, 5121, 11061, 0, 10497, 11081, 0, 6657, 11122, 0,
+    3073, 11148, 0, 2561, 11160, 0, 2561, 11170, 0, 1793, 11180, 0,
+    1025, 11187, 0, 1793, 11191, 0, 1537, 11198, 0, 11521, 11204, 0,
+    3073, 11249, 0, 9985, 11261, 0, 1793, 11300, 0, 1793, 478, 0,
+    2, 2817, 11307, 0, 769, 11318, 0, 2049, 11321, 0, 1793, 11329,
+    0, 13825, 11336, 0, 4865, 11390, 0, 1793, 11409, 0, 2817, 11416,
+    0, 3585, 11427, 0, 1793, 11441, 0, 3329, 11448, 0, 5121, 11461,
+    2, 0, 2817, 11481, 0, 2305, 11492, 2, 9473, 11501, 0, 17409,
+    11538, 0, 8449, 11606, 0, 12033, 11639, 0, 4609, 11686, 2, 19201,
+    11704, 0, 7169, 11779, 0, 8193, 11807, 0, 16897, 11839, 0, 4,
+    34, 1684, 1687, 1691, 1537, 11905, 0, 2, 1281, 11911, 0, 0,
+    25857, 11916, 0, 4353, 12017, 0, 4, 34, 1703, 1706, 1710, 2049,
+    12034, 0, 2, 1793, 2394, 0, 0, 1793, 12042, 0, 2817, 12049,
+    0, 2305, 12060, 0, 2305, 12069, 0, 3073, 12078, 0, 12289, 12090,
+    0, 33281, 12138, 0, 7937, 12268, 0, 5121, 12299, 2, 257, 176,
+    258, 1281, 11911, 0, 1793, 12319, 2, 257, 176, 258, 9217, 12326,
+    0, 1793, 12319, 2, 257, 176, 258, 9473, 12362, 0, 2, 2817,
+    12399, 258, 257, 176, 514, 0, 12033, 12410, 0, 5889, 12457, 0,
+    2049, 12480, 0, 16129, 12488, 0, 7937, 12551, 0, 4353, 12582, 0,
+    14337, 12599, 0, 4097, 12655, 0, 4353, 12671, 0, 13825, 12688, 0,
+    11521, 12742, 0, 16129, 12787, 0, 15105, 12850, 0, 12545, 12909, 0,
+    16385, 12958, 0, 15361, 13022, 0, 14081, 13082, 0, 11521, 13137, 0,
+    13313, 13182, 0, 8961, 13234, 0, 24321, 13269, 0, 13569, 13364, 0,
+    15617, 13417, 0, 3073, 13478, 0, 10241, 13490, 0, 4865, 13530, 0,
+    4097, 13549, 0, 3841, 13565, 0, 10753, 13580, 0, 7681, 13622, 0,
+    3073, 13652, 0, 3585, 13664, 2, 0, 3841, 13678, 0, 5889, 13693,
+    0, 5377, 13716, 0, 4353, 13737, 0, 4353, 13754, 0, 14593, 13771,
+    0, 19969, 13828, 0, 3329, 13906, 2, 0, 2049, 13919, 0, 2305,
+    13927, 0, 2561, 13936, 0, 2305, 13946, 0, 4865, 13955, 0, 17409,
+    13974, 0, 6145, 14042, 2, 0, 7425, 14066, 0, 3073, 14095, 0,
+    7937, 14107, 0, 4, 34, 1928, 1931, 1935, 9217, 14138, 0, 2,
+    8961, 14174, 0, 0, 3841, 14209, 0, 3841, 14224, 0, 3585, 14239,
+    2, 0, 3329, 14253, 0, 13825, 14266, 0, 4, 34, 1957, 1960,
+    1966, 3585, 14320, 0, 1537, 14334, 2, 1793, 2394, 0, 0, 4,
+    34, 1972, 1975, 1981, 6401, 14340, 0, 2049, 14365, 2, 4097, 14373,
+    0, 0, 6401, 14389, 0, 769, 14414, 0, 17665, 14417, 0, 4353,
+    14486, 0, 5889, 14503, 2, 257, 14526, 0, 4865, 14527, 0, 2,
+    2049, 14546, 258, 0, 4, 34, 2013, 2016, 2022, 6913, 14554, 0,
+    3329, 14581, 2, 3329, 14594, 0, 0, 21505, 14607, 0, 9473, 14691,
+    0, 769, 14728, 0, 2, 2561, 14731, 258, 0, 5633, 14741, 0,
+    4353, 14763, 0, 16641, 14780, 0, 3841, 14845, 0, 24321, 14860, 0,
+    3841, 14845, 0, 5633, 14955, 0, 7169, 14977, 0, 9985, 15005, 0,
+    8705, 15044, 0, 8193, 5502, 0, 9985, 15078, 0, 23041, 15117, 0,
+    4865, 15207, 0, 28673, 15226, 0, 4609, 15338, 2, 0, 769, 15356,
+    0, 13057, 15359, 0, 2049, 6530, 0, 11521, 15410, 0, 7169, 15455,
+    0, 5121, 15483, 0, 4865, 15503, 0, 11009, 15522, 0, 2, 7425,
+    15565, 0, 2, 4609, 15594, 0, 2, 3585, 15612, 0, 2, 7169,
+    15626, 0, 2, 2817, 15654, 0, 769, 15665, 2, 769, 15668, 258,
+    0, 6657, 15671, 0, 2, 3841, 15697, 0, 5889, 15712, 0, 18689,
+    15735, 0, 8705, 15808, 0, 4097, 15842, 0, 8705, 15858, 0, 9729,
+    15892, 0, 2305, 15930, 0, 4097, 15939, 0, 8705, 15955, 0, 3329,
+    14581, 2, 2817, 15989, 258, 1793, 2394, 0, 4353, 16000, 0, 11521,
+    16017, 0, 6145, 16062, 0, 2305, 15930, 0, 2817, 16086, 0, 1793,
+    16097, 0, 2049, 16104, 2, 769, 15668, 258, 0, 5121, 16112, 0,
+    2, 11777, 16132, 0, 5377, 16178, 0, 2305, 16199, 0, 3585, 16208,
+    0, 3841, 16222, 0, 4609, 16237, 0, 1025, 16255, 0, 1537, 16259,
+    0, 5121, 16265, 0, 2, 7681, 16285, 0, 2, 5377, 16315, 0,
+    29441, 16336, 0, 16385, 16451, 0, 23041, 16515, 0, 20993, 16605, 0,
+    9729, 16687, 0, 8961, 16725, 0, 19201, 16760, 0, 3329, 16835, 0,
+    2, 3329, 16848, 0, 1537, 16861, 0, 29441, 16867, 0, 17409, 16982,
+    0, 3073, 17050, 0, 17153, 17062, 0, 4353, 17129, 0, 11009, 17146,
+    0, 3329, 17189, 0, 4097, 17202, 0, 257, 7733, 2, 31489, 17218,
+    0, 7169, 17341, 0, 4353, 17369, 0, 6401, 17386, 0, 3329, 17411,
+    2, 257, 176, 258, 257, 6947, 0, 5121, 17424, 2, 769, 17444,
+    258, 0, 1793, 17447, 0, 1793, 17454, 0, 2817, 17461, 0, 2305,
+    17472, 2, 257, 11060, 0, 2305, 3816, 0, 3073, 17481, 0, 17665,
+    17493, 0, 3073, 17562, 0, 3841, 17574, 0, 2, 10497, 17589, 0,
+    2, 3329, 17630, 0, 3841, 17643, 0, 16897, 17658, 0, 4097, 17724,
+    0, 10497, 17740, 0, 5121, 17781, 0, 257, 7733, 2, 25601, 17801,
+    0, 5377, 17901, 0, 4, 35, 2398, 2401, 2407, 2413, 3073, 17922,
+    0, 1281, 17934, 2, 2561, 17939, 0, 1281, 17934, 2, 2561, 17939,
+    0, 0, 4, 35, 2420, 2423, 2429, 2435, 7937, 17949, 0, 2049,
+    17980, 2, 2561, 17939, 0, 2049, 17980, 2, 2561, 17939, 0, 0,
+    3841, 17988, 0, 3329, 18003, 0, 4609, 18016, 0, 5377, 18034, 2,
+    32769, 18055, 2, 257, 18183, 0, 3329, 18184, 0, 16897, 18197, 0,
+    2561, 18263, 0, 3585, 18273, 0, 2305, 18287, 0, 3073, 18296, 0,
+    5889, 18308, 0, 2305, 18331, 0, 8705, 18340, 0, 2, 2049, 18374,
+    0, 13057, 18382, 0, 18433, 18433, 0, 22785, 18505, 0, 5889, 18594,
+    0, 13825, 18617, 0, 4865, 18671, 2, 513, 7860, 0, 2817, 18690,
+    0, 3329, 18701, 0, 4609, 18714, 0, 1793, 18732, 0, 7169, 18739,
+    0, 6913, 18767, 0, 3841, 18794, 2, 12801, 18809, 0, 8961, 18859,
+    0, 1793, 18894, 0, 2049, 18901, 0, 5889, 18909, 0, 10753, 18932,
+    0, 2, 2305, 18974, 258, 257, 176, 514, 0, 4609, 18983, 0,
+    2, 1281, 11911, 0, 2817, 19001, 0, 15617, 19012, 0, 14849, 19073,
+    0, 10241, 19131, 0, 2817, 19171, 2, 257, 11060, 0, 12545, 19182,
+    0, 36865, 19231, 0, 7169, 19375, 0, 11777, 19403, 0, 13825, 19449,
+    0, 15873, 19503, 0, 22785, 19565, 0, 1281, 19654, 2, 0, 1281,
+    19654, 2, 769, 17444, 258, 0, 4097, 19659, 0, 2305, 19675, 0,
+    4097, 19684, 0, 3073, 19700, 0, 4, 35, 2628, 2631, 2635, 2639,
+    3073, 19712, 0, 2, 2561, 19724, 0, 2, 2561, 19724, 0, 0,
+    23809, 19734, 0, 3841, 19827, 0, 15873, 19842, 0, 4, 34, 2654,
+    2657, 2661, 5377, 19904, 0, 2, 5121, 19925, 0, 0, 3841, 19945,
+    0, 4609, 19960, 0, 4609, 19978, 2, 0, 7425, 19996, 0, 3073,
+    17562, 0, 10497, 20025, 0, 2049, 20066, 0, 4, 35, 2690, 2693,
+    2699, 2705, 5889, 20074, 0, 2049, 20097, 2, 2561, 19724, 0, 2049,
+    20097, 2, 2561, 19724, 0, 0, 5633, 20105, 0, 19457, 20127, 0,
+    1793, 20203, 0, 3585, 20210, 0, 2561, 20224, 2, 257, 176, 258,
+    0, 4097, 20234, 0, 4865, 20250, 0, 6913, 20269, 0, 4, 34,
+    2739, 2742, 2746, 5121, 20296, 0, 2, 4865, 20316, 0, 0, 3073,
+    20335, 0, 2817, 20347, 0, 4, 34, 2758, 2761, 2767, 3329, 20358,
+    0, 1793, 20371, 2, 1281, 20378, 0, 0, 1793, 20371, 2, 1537,
+    2333, 258, 1281, 20378, 0, 4, 34, 2782, 2785, 2791, 4097, 20383,
+    0, 1793, 20371, 2, 2049, 20399, 0, 0, 7681, 20407, 2, 1025,
+    20437, 0, 1537, 20441, 0, 2305, 20447, 0, 5377, 20456, 0, 1537,
+    20477, 0, 9729, 20483, 0, 2049, 20097, 2, 2049, 20521, 258, 4609,
+    20529, 514, 0, 3073, 20547, 2, 257, 11060, 0, 5889, 20559, 0,
+    2049, 20097, 2, 3073, 20582, 0, 2305, 11492, 2, 2049, 20594, 0,
+    2, 257, 176, 258, 769, 15668, 514, 0, 3329, 20602, 0, 3585,
+    20615, 0, 25601, 20629, 0, 6145, 20729, 0, 13057, 20753, 0, 20225,
+    20804, 0, 5633, 20883, 2, 257, 20905, 0, 7169, 20906, 0, 3073,
+    20934, 0, 13825, 20946, 0, 10241, 21000, 0, 12545, 21040, 0, 17153,
+    21089, 0, 1281, 21156, 2, 0, 2049, 21161, 0, 17153, 21169, 0,
+    3585, 21236, 0, 4609, 21250, 0, 7169, 21268, 0, 5633, 21296, 0,
+    3073, 21318, 0, 6401, 21330, 0, 5121, 21355, 0, 2305, 21375, 0,
+    5633, 21384, 0, 5377, 21406, 0, 4097, 21427, 0, 17921, 21443, 0,
+    10753, 21513, 0, 3841, 21555, 2, 257, 11060, 0, 7425, 21570, 0,
+    5121, 21599, 2, 257, 11060, 0, 11777, 21619, 0, 5377, 21665, 0,
+    8193, 21686, 0, 4865, 21718, 0, 1537, 21737, 0, 9217, 21743, 2,
+    257, 14526, 0, 29697, 21779, 0, 7681, 21895, 0, 25857, 21925, 0,
+    5889, 22026, 2, 0, 7425, 22049, 2, 0, 5633, 22078, 2, 0,
+    21249, 22100, 0, 8449, 22183, 2, 0, 18433, 22216, 0, 18433, 22288,
+    0, 5633, 22360, 2, 7169, 22382, 0, 11265, 22410, 0, 5121, 22454,
+    0, 21505, 22474, 0, 2561, 22558, 0, 8705, 22568, 0, 5633, 22602,
+    2, 257, 14526, 0, 2049, 22624, 0, 2049, 22632, 0, 2049, 22640,
+    0, 13313, 22648, 0, 7681, 22700, 0, 9729, 22730, 0, 3329, 22768,
+    0, 2305, 22781, 2, 257, 14526, 0, 6657, 22790, 0, 2561, 22816,
+    2, 1537, 22826, 258, 769, 22832, 0, 4353, 22835, 0, 3073, 22852,
+    2, 3329, 22864, 258, 769, 22832, 0, 3585, 22877, 2, 0, 5121,
+    22891, 0, 2817, 22911, 2, 0, 2305, 3816, 0, 2817, 22922, 0,
+    2817, 22933, 0, 6657, 22944, 2, 0, 8193, 22970, 0, 6145, 23002,
+    0, 8449, 23026, 0, 8449, 23059, 0, 2049, 23092, 2, 4865, 23100,
+    258, 257, 14526, 0, 6145, 23119, 0, 2561, 23143, 2, 769, 15668,
+    258, 0, 4353, 23153, 0, 21505, 23170, 0, 7425, 23254, 0, 6401,
+    23283, 2, 0, 1281, 23308, 2, 0, 1793, 23313, 2, 8449, 23320,
+    0, 6401, 23353, 0, 4353, 23378, 0, 4353, 23395, 0, 3841, 23412,
+    0, 2049, 23427, 2, 0, 1025, 23435, 2, 0, 10753, 23439, 0,
+    2305, 3816, 0, 2, 4865, 23481, 0, 6657, 23500, 0, 5121, 23526,
+    0, 15105, 23546, 0, 8961, 23605, 0, 16897, 23640, 0, 3329, 23706,
+    0, 1793, 23719, 0, 5377, 23726, 0, 2, 769, 23747, 0, 32257,
+    23750, 0, 5889, 23876, 0, 3073, 23899, 0, 9729, 23911, 0, 2817,
+    23949, 0, 5889, 23960, 2, 257, 10752, 0, 2817, 23983, 0, 15361,
+    23994, 0, 769, 24054, 0, 2561, 24057, 2, 0, 7425, 24067, 0,
+    3841, 24096, 0, 3585, 24111, 0, 7425, 24125, 0, 3073, 24154, 0,
+    9473, 24166, 0, 513, 24203, 0, 2305, 24205, 0, 3585, 24214, 0,
+    8193, 24228, 0, 1281, 24260, 2, 2561, 24265, 0, 2817, 24275, 0,
+    769, 24286, 0, 4, 34, 3308, 3311, 3315, 2561, 24289, 0, 2,
+    2305, 24299, 0, 0, 2049, 24308, 0, 32513, 24316, 0, 4865, 24443,
+    0, 4097, 24462, 0, 2817, 24478, 0, 13313, 24489, 0, 2049, 24541,
+    0, 4, 34, 3342, 3345, 3349, 1537, 24549, 0, 2, 1281, 24555,
+    0, 769, 15668, 258, 4353, 24560, 0, 9473, 24577, 0, 2049, 24614,
+    0, 10753, 24622, 0, 4097, 24664, 0, 8705, 24680, 0, 5121, 24714,
+    0, 3841, 24734, 2, 11777, 24749, 0, 2305, 24795, 2, 0, 3585,
+    24804, 2, 0, 2561, 24818, 2, 0, 3073, 24828, 2, 0, 5377,
+    24840, 0, 2817, 24861, 2, 257, 176, 258, 1281, 24555, 0, 769,
+    24872, 0, 9985, 24875, 2, 4097, 24914, 258, 0, 7425, 24930, 0,
+    2049, 24959, 0, 4, 34, 3428, 3431, 3435, 5121, 24967, 0, 2,
+    4865, 24987, 0, 0, 2049, 25006, 0, 21249, 25014, 0, 1281, 25097,
+    2, 513, 25102, 0, 4865, 25104, 0, 8193, 25123, 0, 1537, 25155,
+    0, 4097, 25161, 0, 7169, 25177, 0, 2561, 25205, 0, 3073, 25215,
+    0, 15617, 25227, 0, 5633, 25288, 0, 14593, 25310, 0, 2, 257,
+    176, 258, 4353, 24560, 0, 3073, 25367, 0, 2817, 25379, 0, 4,
+    34, 3496, 3499, 3503, 2305, 25390, 0, 2, 2049, 25399, 0, 0,
+    4097, 25407, 0, 4097, 25423, 0, 3585, 25439, 0, 14337, 25453, 0,
+    2049, 25509, 0, 15873, 25517, 0, 5377, 25579, 0, 16385, 25600, 0,
+    4097, 25664, 0, 769, 24054, 0, 2305, 25680, 0, 1793, 25689, 0,
+    2049, 25696, 0, 32001, 25704, 0, 4, 34, 3551, 3554, 3558, 8449,
+    25829, 0, 2, 7425, 25862, 0, 0, 5377, 25891, 0, 4097, 25912,
+    0, 3073, 25928, 0, 4, 35, 3574, 3577, 3580, 3586, 5121, 25940,
+    0, 4609, 25960, 0, 1793, 25978, 2, 2561, 25985, 0, 0, 20737,
+    25995, 0, 6401, 26076, 0, 21249, 26101, 0, 4, 34, 3601, 3604,
+    3608, 5121, 26184, 0, 2, 4865, 26204, 0, 0, 3073, 26223, 0,
+    769, 26235, 0, 769, 26238, 0, 2049, 26241, 0, 2049, 26249, 0,
+    6401, 26257, 0, 15361, 26282, 0, 2305, 26342, 0, 2, 8705, 26351,
+    0, 4609, 26385, 2, 9985, 26403, 0, 2, 6401, 26442, 0, 2817,
+    26467, 0, 4, 35, 3656, 3659, 3662, 3668, 5377, 26478, 0, 5889,
+    26499, 0, 3585, 26522, 2, 2049, 26536, 0, 0, 4865, 26544, 0,
+    15617, 26563, 0, 769, 26624, 2, 1025, 26627, 0, 769, 26631, 0,
+    2049, 26634, 0, 1793, 26642, 0, 1537, 26649, 0, 2, 2561, 26655,
+    0, 1793, 26665, 0, 9985, 26672, 0, 2817, 26711, 0, 2049, 26722,
+    0, 3073, 26730, 0, 3073, 26742, 0, 1281, 26754, 0, 3073, 26759,
+    0, 769, 26771, 0, 13569, 26774, 0, 13825, 26827, 0, 7681, 26881,
+    0, 13313, 26911, 0, 8961, 26963, 0, 1793, 26998, 0, 7169, 27005,
+    0, 2, 769, 15668, 258, 0, 2049, 14365, 2, 12289, 27033, 0,
+    4353, 27081, 0, 3841, 27098, 2, 0, 2049, 27113, 0, 1793, 27121,
+    0, 769, 15665, 2, 2817, 27128, 0, 10497, 27139, 0, 513, 27180,
+    0, 2049, 18901, 0, 6913, 27182, 2, 257, 18183, 0, 4, 34,
+    3795, 3799, 3803, 2, 3841, 27209, 0, 2, 3841, 27209, 0, 0,
+    3073, 27224, 0, 7681, 27236, 0, 5889, 27266, 2, 0, 1537, 27289,
+    2, 769, 2891, 0, 4609, 27295, 2, 1025, 27313, 0, 3585, 27317,
+    0, 8705, 27331, 0, 4353, 27365, 2, 0, 2817, 27382, 2, 1281,
+    27393, 258, 0, 3841, 27398, 0, 5377, 27413, 0, 1025, 27434, 0,
+    3073, 27438, 0, 8961, 27450, 0, 8705, 27485, 0, 1793, 27519, 0,
+    3585, 27526, 2, 1025, 27313, 0, 4, 34, 3875, 3878, 3882, 5633,
+    27540, 0, 2, 5377, 27562, 0, 0, 1537, 468, 0, 4097, 27583,
+    0, 35073, 27599, 0, 1793, 27736, 0, 5377, 27743, 0, 11521, 27764,
+    0, 3329, 27809, 2, 5889, 27822, 0, 2817, 27845, 0, 4865, 27856,
+    0, 12033, 27875, 0, 2, 769, 17444, 258, 2305, 27922, 514, 769,
+    2891, 0, 2817, 27931, 0, 3585, 27942, 0, 1537, 27956, 0, 769,
+    27962, 0, 1793, 27965, 0, 4, 34, 3946, 3949, 3953, 1537, 2462,
+    0, 2, 1281, 2468, 0, 0, 1281, 27972, 2, 513, 0, 258,
+    769, 2891, 0, 4097, 27977, 0, 9217, 27993, 0, 4865, 2996, 0,
+    4097, 28029, 0, 2561, 28045, 0, 4, 34, 3983, 3995, 4007, 1793,
+    12319, 2, 4097, 28055, 258, 257, 28071, 514, 257, 14526, 0, 1793,
+    12319, 2, 4097, 28055, 258, 257, 28071, 514, 257, 14526, 0, 0,
+    6145, 28072, 0, 3585, 28096, 0, 1793, 28110, 0, 4, 34, 4022,
+    4034, 4046, 3073, 28117, 2, 4097, 28055, 258, 257, 28071, 514, 257,
+    14526, 0, 3073, 28117, 2, 4097, 28055, 258, 257, 28071, 514, 257,
+    14526, 0, 0, 4097, 28129, 0, 3073, 28145, 0, 3585, 28157, 0,
+    3841, 28171, 2, 0, 6913, 28186, 0, 1537, 28213, 0, 5377, 28219,
+    2, 769, 2891, 0, 5121, 28240, 0, 4, 34, 4080, 4083, 4089,
+    5633, 28260, 0, 3073, 28282, 2, 2305, 28294, 0, 0, 3329, 28303,
+    0, 4353, 28316, 2, 7425, 28333, 258, 0, 2305, 28362, 2, 9473,
+    28371, 0, 7425, 28408, 0, 513, 28437, 0, 9217, 28439, 0, 8193,
+    28475, 0, 39169, 28507, 0, 1025, 28660, 2, 0, 13313, 28664, 0,
+    5377, 28716, 0, 1537, 28737, 2, 769, 17444, 258, 0, 3585, 28743,
+    0, 5633, 28757, 0, 4609, 28779, 0, 2, 1537, 28797, 0, 1537,
+    28803, 2, 1537, 2333, 258, 0, 18689, 28809, 0, 2, 2561, 28882,
+    258, 257, 176, 514, 0, 2305, 28892, 0, 12033, 28901, 0, 6913,
+    28948, 0, 1025, 28975, 0, 769, 14728, 0, 1025, 28979, 0, 6657,
+    28983, 0, 5633, 29009, 0, 769, 26771, 0, 1537, 29031, 0, 1025,
+    29037, 0, 2305, 29041, 0, 3329, 29050, 0, 1281, 29063, 2, 0,
+    769, 14414, 0, 513, 29068, 0, 1793, 29070, 0, 1281, 29077, 0,
+    1793, 29082, 0, 769, 29089, 0, 1025, 29092, 0, 1793, 29096, 0,
+    769, 26235, 0, 2305, 29103, 0, 3585, 29112, 0, 8193, 29126, 0,
+    1281, 24260, 2, 0, 33025, 29158, 0, 1281, 24260, 2, 257, 10752,
+    0, 4, 35, 4267, 4270, 4273, 4277, 2049, 29287, 0, 2305, 25390,
+    0, 2, 2049, 25399, 0, 0, 4353, 29295, 0, 3841, 29312, 0,
+    2049, 29327, 2, 257, 18183, 0, 4097, 29335, 2, 0, 1793, 29351,
+    2, 0, 1793, 29358, 2, 0, 1793, 29358, 2, 1537, 2333, 258,
+    0, 1025, 29365, 2, 0, 2305, 29369, 0, 4, 33, 4321, 4324,
+    4328, 2305, 29369, 0, 3073, 29378, 2, 0, 0, 4865, 29390, 0,
+    20225, 29409, 0, 3585, 29488, 0, 4353, 29502, 0, 2305, 29519, 0,
+    25345, 29528, 0, 5889, 29627, 0, 4865, 29650, 0, 4, 35, 4359,
+    4362, 4365, 4369, 2817, 29669, 0, 1281, 29680, 0, 2, 1025, 29685,
+    0, 0, 6145, 29689, 0, 9729, 29713, 0, 8449, 29751, 0, 6913,
+    29784, 0, 6913, 29811, 0, 6145, 29838, 0, 4097, 29862, 0, 6913,
+    29878, 0, 4865, 29905, 0, 10753, 29924, 0, 2305, 29966, 0, 2817,
+    29975, 0, 5377, 29986, 0, 3585, 30007, 0, 3073, 30021, 0, 3841,
+    30033, 0, 4353, 30048, 0, 4865, 30065, 0, 11521, 30084, 0, 4865,
+    30129, 0, 513, 24203, 0, 4353, 30148, 0, 2817, 30165, 0, 1025,
+    30176, 0, 4865, 30180, 0, 6913, 30199, 0, 4, 34, 4453, 4456,
+    4460, 2561, 30226, 0, 2, 2305, 30236, 0, 0, 3585, 30245, 0,
+    2049, 30259, 2, 0, 3329, 30267, 2, 0, 1793, 30280, 0, 7937,
+    30287, 0, 7681, 30318, 0, 5121, 30348, 0, 5633, 30368, 0, 2561,
+    30390, 0, 4353, 30400, 0, 4865, 30417, 0, 7937, 30436, 0, 2817,
+    30467, 0, 8449, 30478, 0, 8193, 30511, 0, 1793, 29082, 0, 4097,
+    30543, 0, 4, 34, 4519, 4522, 4526, 1281, 30559, 0, 2, 1025,
+    30564, 0, 0, 1793, 30568, 0, 2561, 30575, 0, 3585, 30585, 0,
+    3073, 30599, 0, 2817, 30611, 0, 3073, 30622, 0, 2817, 30634, 0,
+    2305, 30645, 0, 2817, 30654, 0, 3585, 30665, 0, 2049, 30679, 0,
+    4609, 30687, 0, 1793, 30705, 0, 3585, 30712, 0, 4097, 30726, 0,
+    4609, 30742, 0, 4609, 30760, 0, 4353, 30778, 0, 2305, 30795, 0,
+    2817, 30804, 0, 2049, 30815, 0, 3585, 30823, 0, 3329, 30837, 0,
+    3073, 30850, 0, 3585, 30862, 0, 2561, 30876, 0, 2305, 30886, 0,
+    2305, 30895, 0, 2305, 30904, 0, 2305, 30913, 0, 2049, 30922, 0,
+    1793, 30930, 0, 3073, 30937, 0, 1793, 30949, 0, 2817, 30956, 0,
+    2049, 30967, 0, 2817, 30975, 0, 2049, 30986, 0, 4609, 30994, 0,
+    3585, 31012, 0, 3841, 31026, 0, 1793, 31041, 0, 2049, 31048, 0,
+    2305, 31056, 0, 1537, 31065, 0, 2305, 31071, 0, 1281, 31080, 0,
+    2305, 31085, 0, 2305, 31094, 0, 2305, 31103, 0, 2305, 31112, 0,
+    2049, 31121, 0, 2049, 31129, 0, 1537, 31137, 0, 769, 31143, 0,
+    2305, 31146, 0, 2561, 31155, 0, 3073, 31165, 0, 2561, 31177, 0,
+    13825, 31187, 0, 7425, 31241, 0, 4, 32, 4714, 4720, 6657, 31270,
+    2, 2305, 31296, 0, 0, 769, 15356, 0, 9985, 31305, 0, 4,
+    32, 4731, 4738, 1793, 31344, 2, 3073, 31351, 258, 0, 0, 2817,
+    31363, 0, 4, 34, 4747, 4754, 4761, 2, 2561, 14731, 258, 1025,
+    2550, 0, 2, 2561, 14731, 258, 1025, 2550, 0, 0, 4, 34,
+    4767, 4770, 4774, 15361, 31374, 0, 2, 15105, 31434, 0, 0, 7681,
+    31493, 0, 11009, 31523, 0, 4, 34, 4786, 4793, 4800, 769, 15665,
+    2, 5121, 31566, 258, 0, 769, 15665, 2, 5121, 31566, 258, 0,
+    0, 2049, 31586, 2, 0, 13313, 31594, 0, 3841, 31646, 0, 4097,
+    31661, 0, 4097, 31677, 0, 20481, 31693, 0, 3073, 31773, 0, 3073,
+    31785, 0, 4609, 31797, 0, 15361, 31815, 0, 4, 34, 4837, 4843,
+    4849, 2561, 20224, 2, 2561, 19724, 0, 2561, 20224, 2, 2561, 19724,
+    0, 0, 4, 35, 4856, 4860, 4867, 4874, 5633, 31875, 258, 0,
+    2561, 20224, 2, 3841, 31897, 258, 0, 2561, 20224, 2, 3841, 31897,
+    258, 0, 0, 5889, 31912, 0, 2, 2561, 31935, 0, 4609, 31945,
+    0, 1281, 31963, 0, 7169, 31968, 0, 2561, 31996, 0, 3585, 32006,
+    0, 3329, 32020, 0, 769, 26631, 0, 4353, 32033, 0, 2561, 32050,
+    0, 2049, 32060, 0, 1537, 16259, 0, 769, 32068, 2, 0, 4609,
+    32071, 0, 769, 32089, 0, 4097, 32092, 2, 0, 4353, 32108, 0,
+    7169, 32125, 0, 5889, 32153, 0, 30721, 32176, 0, 2561, 32296, 2,
+    257, 11060, 0, 18177, 32306, 0, 16129, 32377, 0, 15873, 32440, 0,
+    22273, 32502, 0, 6145, 32589, 0, 3329, 32613, 0, 5121, 32626, 0,
+    18945, 32646, 0, 5121, 32720, 0, 6145, 32740, 0, 8193, 32764, 0,
+    6401, 32796, 0, 2305, 32821, 0, 48129, 32830, 0, 3585, 33018, 0,
+    3841, 33032, 0, 3329, 33047, 0, 4353, 33060, 0, 4097, 33077, 0,
+    2049, 33093, 0, 5121, 33101, 0, 14337, 33121, 0, 10241, 33177, 0,
+    6145, 33217, 0, 6145, 33241, 0, 15361, 33265, 0, 6145, 33241, 0,
+    2561, 33325, 0, 2561, 33325, 0, 7937, 33335, 0, 4353, 23395, 0,
+    4097, 33366, 0, 5377, 33382, 0, 2305, 33403, 0, 3585, 33412, 0,
+    2049, 33426, 0, 12289, 33434, 0, 13057, 33482, 0, 29441, 33533, 0,
+    7425, 33648, 0, 26113, 33677, 0, 5377, 33779, 0, 7681, 33800, 0,
+    5889, 33830, 0, 4609, 33853, 0, 4609, 33871, 2, 257, 14526, 0,
+    2305, 33889, 0, 7681, 33898, 0, 11009, 33928, 0, 2817, 33971, 2,
+    8449, 33982, 0, 2561, 20224, 2, 3073, 34015, 0, 2049, 34027, 0,
+    2049, 186, 0, 513, 203, 0, 2049, 34035, 0, 12289, 34043, 0,
+    1537, 34091, 2, 257, 14526, 0, 2, 9473, 34097, 0, 3585, 34134,
+    0, 12033, 34148, 0, 1281, 34195, 2, 1537, 34200, 0, 2561, 34206,
+    0, 3585, 34216, 0, 6145, 34230, 0, 4097, 34254, 0, 5633, 20883,
+    2, 257, 20905, 0, 6401, 34270, 2, 257, 20905, 0, 11265, 34295,
+    0, 4609, 34339, 0, 5121, 34357, 0, 769, 34377, 0, 1025, 34380,
+    2, 5889, 34384, 0, 2049, 34407, 0, 6401, 34415, 0, 11521, 34440,
+    0, 8961, 34485, 0, 4353, 34520, 0, 2561, 34537, 0, 2817, 34547,
+    0, 2561, 34558, 2, 257, 6947, 0, 2561, 34568, 0, 4, 34,
+    5223, 5226, 5232, 3585, 34578, 0, 1793, 34592, 2, 1537, 2615, 0,
+    0, 7169, 34599, 0, 2305, 34627, 2, 769, 17444, 258, 1537, 2615,
+    0, 2305, 34636, 0, 2305, 34645, 0, 1281, 34654, 0, 4353, 34659,
+    0, 4353, 34676, 0, 2561, 34693, 0, 7937, 34703, 0, 4, 35,
+    5272, 5275, 5279, 5283, 2561, 34734, 0, 2049, 16104, 2, 0, 2049,
+    16104, 2, 0, 0, 4353, 34744, 0, 4, 34, 5292, 5295, 5299,
+    1793, 34761, 0, 2, 1537, 34768, 0, 0, 9985, 34774, 0, 4865,
+    34813, 0, 2817, 34832, 0, 4, 34, 5314, 5317, 5323, 4097, 34843,
+    0, 2049, 20097, 2, 1793, 34859, 0, 0, 5121, 34866, 0, 11777,
+    34886, 0, 4353, 34932, 0, 769, 15668, 2, 3841, 34949, 0, 1281,
+    34964, 0, 12289, 34969, 0, 3841, 35017, 0, 4, 34, 5353, 5356,
+    5362, 3585, 35032, 0, 1793, 35046, 2, 1537, 2615, 0, 0, 4,
+    34, 5368, 5375, 5382, 1025, 2664, 2, 6913, 35053, 258, 0, 1025,
+    2664, 2, 6913, 35053, 258, 0, 0, 7169, 35080, 0, 2, 2561,
+    35108, 258, 2049, 35118, 0, 15617, 35126, 0, 11009, 35187, 0, 2,
+    257, 35230, 0, 2561, 35231, 0, 4, 34, 5411, 5414, 5420, 4097,
+    35241, 0, 2817, 35257, 2, 1025, 35268, 0, 0, 2817, 35257, 2,
+    0, 2817, 35272, 2, 4353, 35283, 0, 1025, 35300, 2, 0, 1025,
+    35304, 2, 257, 28071, 258, 1281, 35308, 514, 769, 17444, 770, 0,
+    4, 34, 5453, 5456, 5462, 4097, 35313, 0, 2049, 16104, 2, 1793,
+    2394, 0, 0, 3841, 35329, 0, 23041, 35344, 0, 9473, 35434, 2,
+    2561, 35471, 258, 6145, 35481, 0, 1025, 35505, 4, 34, 5485, 5488,
+    5492, 1025, 35509, 0, 2, 769, 2891, 0, 3073, 35513, 258, 0,
+    4, 34, 5501, 5504, 5510, 22017, 35525, 0, 6913, 35611, 2, 14849,
+    35638, 0, 0, 3841, 35696, 0, 3329, 35711, 0, 2, 1281, 35308,
+    260, 34, 5525, 5528, 5532, 2049, 35724, 0, 258, 1793, 35732, 0,
+    0, 2, 1281, 35308, 258, 257, 176, 514, 2817, 35739, 770, 0,
+    3841, 35750, 0, 15873, 35765, 0, 1793, 29358, 2, 16897, 35827, 0,
+    3841, 35893, 0, 3585, 10851, 0, 2561, 28045, 0, 6401, 35908, 2,
+    0, 4, 34, 5574, 5577, 5583, 3073, 35933, 0, 1025, 23435, 2,
+    1793, 2394, 0, 0, 14081, 35945, 0, 2817, 36000, 0, 2817, 36011,
+    2, 0, 2817, 36011, 2, 1281, 35308, 258, 3073, 36022, 0, 3585,
+    36034, 0, 10497, 36048, 0, 6401, 36089, 0, 6913, 36114, 2, 1537,
+    2333, 260, 34, 5622, 5625, 5629, 2049, 12034, 0, 258, 1793, 2394,
+    0, 0, 2305, 36141, 0, 7425, 36150, 2, 0, 3585, 36179, 0,
+    2305, 36193, 0, 1793, 36202, 2, 4097, 36209, 0, 22785, 36225, 0,
+    24065, 36314, 0, 6401, 36408, 0, 3585, 36433, 0, 2049, 36447, 2,
+    257, 14526, 0, 2, 1025, 36455, 0, 2561, 36459, 2, 0, 2,
+    1281, 36469, 0, 2, 3073, 4940, 0, 1025, 35304, 2, 257, 28071,
+    258, 0, 1025, 35304, 2, 257, 28071, 258, 513, 36474, 514, 2049,
+    36476, 0, 5889, 36484, 0, 4, 34, 5710, 5713, 5719, 6657, 36507,
+    0, 2817, 36533, 2, 3585, 36544, 0, 0, 12801, 36558, 0, 3585,
+    36608, 0, 4865, 36622, 0, 2561, 36641, 0, 2049, 36651, 0, 6401,
+    36659, 0, 2561, 28045, 0, 2817, 36684, 0, 4, 34, 5749, 5752,
+    5756, 1537, 11905, 0, 2, 1281, 11911, 0, 0, 1281, 36695, 4,
+    34, 5764, 5767, 5771, 1025, 35509, 0, 2, 769, 2891, 0, 2049,
+    36700, 260, 34, 5778, 5781, 5785, 2049, 12034, 0, 258, 1793, 2394,
+    0, 257, 10752, 0, 3329, 36708, 0, 1537, 36721, 0, 1537, 16259,
+    0, 2049, 36727, 0, 3841, 36735, 0, 2817, 36750, 0, 1793, 36761,
+    0, 2305, 36768, 0, 2561, 36777, 0, 7681, 36787, 2, 0, 4353,
+    36817, 0, 2305, 36834, 0, 8449, 36843, 0, 3585, 36876, 0, 4,
+    34, 5836, 5839, 5843, 6145, 36890, 0, 2, 5889, 36914, 0, 0,
+    2049, 36937, 0, 4, 34, 5852, 5855, 5861, 3841, 36945, 0, 1793,
+    36960, 2, 1793, 2394, 0, 0, 4097, 36967, 0, 2049, 36983, 0,
+    1793, 12319, 3, 257, 176, 259, 1793, 2394, 0, 13313, 36991, 0,
+    8449, 37043, 0, 9473, 37076, 0, 513, 37113, 0, 2817, 37115, 0,
+    3841, 37126, 2, 1281, 4897, 258, 257, 18183, 0, 2049, 37141, 0,
+    25345, 37149, 0, 3329, 37248, 0, 4097, 37261, 2, 257, 176, 258,
+    0, 3585, 37277, 0, 3329, 37291, 0, 4, 34, 5928, 5931, 5935,
+    10753, 37304, 0, 2, 10497, 37346, 0, 0, 9473, 37387, 0, 4,
+    34, 5944, 5947, 5951, 19201, 37424, 0, 2, 18945, 37499, 0, 0,
+    769, 37573, 0, 3841, 37576, 2, 11265, 37591, 0, 2817, 37635, 2,
+    0, 4609, 37646, 0, 6401, 37664, 0, 4609, 37689, 0, 2561, 37707,
+    2, 0, 4097, 37717, 0, 3329, 37733, 0, 10241, 37746, 0, 3841,
+    37786, 0, 4097, 37801, 0, 27393, 37817, 0, 5121, 37924, 0, 15617,
+    37944, 0, 10497, 38005, 0, 9473, 38046, 0, 7681, 38083, 0, 7169,
+    38113, 0, 5889, 38141, 0, 9473, 38164, 0, 5633, 38201, 0, 8193,
+    38223, 0, 2049, 38255, 0, 13825, 38263, 0, 5889, 38317, 0, 4097,
+    38340, 0, 3073, 38356, 0, 16385, 38368, 0, 5889, 38432, 0, 3329,
+    38455, 0, 4609, 38468, 0, 21761, 38486, 0, 4353, 38571, 0, 2049,
+    38588, 0, 5377, 38596, 0, 15617, 38617, 0, 4609, 38678, 0, 3585,
+    38696, 0, 4353, 38710, 0, 3073, 38727, 0, 3073, 38739, 0, 2305,
+    38751, 0, 19201, 38760, 0, 3329, 38835, 0, 7681, 38848, 0, 26881,
+    38878, 0, 4097, 38983, 0, 769, 847, 0, 25601, 38999, 0, 7169,
+    39099, 0, 3329, 39127, 0, 8961, 39140, 0, 1793, 39175, 0, 1793,
+    39175, 0, 21761, 39182, 0, 3073, 39267, 0, 3073, 39267, 0, 4353,
+    39279, 0, 1793, 39296, 2, 0, 3841, 39303, 0, 6145, 39318, 0,
+    15873, 39342, 0, 2049, 39404, 0, 4, 34, 6155, 6158, 6162, 3073,
+    39412, 0, 2, 2817, 39424, 0, 0, 4, 34, 6168, 6171, 6175,
+    2817, 39435, 0, 2, 2561, 39446, 0, 0, 2049, 39456, 0, 4,
+    34, 6184, 6187, 6191, 3073, 39464, 0, 2, 2817, 39476, 0, 0,
+    17153, 39487, 0, 3585, 39554, 0, 7169, 39568, 0, 4353, 39596, 0,
+    18433, 39613, 0, 3585, 39685, 0, 8449, 39699, 0, 3585, 39732, 0,
+    8705, 39746, 0, 3329, 39780, 0, 769, 32089, 0, 3585, 39793, 0,
+    3329, 39807, 0, 27137, 39820, 0, 5377, 39926, 0, 35585, 39947, 0,
+    1025, 40086, 2, 0, 6401, 40090, 0, 1281, 40115, 2, 12545, 40120,
+    0, 17921, 40169, 0, 1537, 29031, 0, 15105, 40239, 0, 3073, 40298,
+    2, 0, 1537, 40310, 0, 2049, 40316, 0, 2049, 40324, 0, 1025,
+    40332, 0, 1793, 40336, 0, 1025, 40343, 0, 2049, 40347, 0, 1793,
+    40355, 0, 1793, 40362, 0, 4609, 40369, 2, 0, 2561, 40387, 0,
+    769, 847, 0, 2, 1025, 40397, 0, 3329, 40401, 0, 7425, 40414,
+    2, 513, 7860, 0, 9729, 40443, 0, 1793, 40481, 0, 4865, 40488,
+    0, 2305, 15930, 0, 3329, 40507, 0, 4353, 40520, 0, 769, 40537,
+    0, 4097, 40540, 0, 1793, 40556, 0, 3585, 40563, 0, 9217, 40577,
+    0, 18177, 40613, 0, 4097, 40684, 0, 7937, 40700, 0, 4097, 40731,
+    0, 4353, 40747, 0, 7681, 40764, 0, 4, 35, 6373, 6376, 6379,
+    6383, 9729, 40794, 0, 6657, 40832, 0, 258, 6401, 40858, 0, 0,
+    4, 34, 6389, 6393, 6397, 258, 2305, 40883, 0, 258, 2305, 40883,
+    0, 0, 6145, 40892, 0, 2561, 40916, 2, 0, 3073, 40926, 0,
+    2, 4097, 40938, 258, 0, 13569, 40954, 0, 16641, 41007, 0, 5633,
+    41072, 0, 1793, 41094, 0, 20993, 41101, 0, 7681, 41183, 0, 4,
+    34, 6436, 6439, 6445, 7169, 41213, 0, 4609, 41241, 2, 2305, 41259,
+    0, 0, 3841, 41268, 0, 4609, 41283, 0, 1025, 29037, 0, 26881,
+    41301, 0, 6657, 41406, 0, 2305, 41432, 2, 0, 4, 34, 6470,
+    6476, 6483, 5121, 41441, 514, 2049, 41461, 0, 2561, 41469, 258, 3073,
+    41479, 514, 0, 0, 4865, 41491, 0, 9985, 41510, 2, 4353, 41549,
+    0, 4, 34, 6498, 6501, 6505, 2817, 41566, 0, 2, 2561, 26655,
+    0, 0, 6401, 41577, 0, 4, 34, 6514, 6517, 6523, 9217, 41602,
+    0, 2305, 41638, 2, 6657, 41647, 0, 0, 22273, 41673, 0, 4,
+    34, 6532, 6535, 6541, 6657, 41760, 0, 4865, 41786, 2, 1537, 41805,
+    0, 0, 4, 34, 6547, 6551, 6555, 258, 2561, 26655, 0, 258,
+    2561, 26655, 0, 0, 7425, 41811, 2, 2049, 41461, 0, 4, 34,
+    6567, 6570, 6574, 4865, 41840, 0, 258, 4609, 41859, 0, 0, 7681,
+    41877, 0, 3841, 41907, 0, 2561, 41922, 0, 17409, 41932, 0, 34049,
+    42000, 0, 3841, 42133, 0, 5889, 42148, 0, 4097, 42171, 0, 1025,
+    42187, 0, 2817, 42191, 2, 1281, 42202, 0, 7169, 42207, 0, 5377,
+    42235, 0, 2049, 42256, 0, 1025, 16255, 0, 2049, 42264, 0, 2817,
+    42272, 0, 4097, 42283, 0, 2817, 42299, 0, 6145, 42310, 0, 3073,
+    42334, 0, 4, 34, 6643, 6646, 6652, 11265, 42346, 0, 6913, 42390,
+    258, 4865, 42417, 0, 0, 9217, 42436, 0, 3073, 42472, 0, 4,
+    34, 6664, 6667, 6671, 13569, 42484, 0, 2, 13313, 42537, 0, 0,
+    2049, 42589, 0, 3585, 42597, 0, 3073, 42611, 0, 3329, 42623, 0,
+    9985, 42636, 0, 2561, 42675, 0, 21505, 42685, 0, 13569, 42769, 0,
+    3073, 42822, 0, 2817, 4243, 0, 6401, 42834, 0, 4353, 42859, 0,
+    4353, 23395, 0, 4353, 42876, 0, 11777, 42893, 0, 19713, 42939, 0,
+    2561, 43016, 0, 3329, 43026, 0, 2049, 43039, 0, 2561, 43047, 0,
+    12289, 43057, 0, 2049, 43105, 0, 4, 34, 6743, 6746, 6750, 2049,
+    43113, 0, 2, 1793, 43121, 0, 0, 13569, 43128, 0, 2561, 43181,
+    0, 1025, 35304, 2, 257, 176, 258, 0, 4, 34, 6769, 6772,
+    6778, 3841, 43191, 0, 1793, 12319, 2, 1793, 2394, 0, 0, 1793,
+    43206, 0, 2049, 43213, 0, 2, 513, 0, 260, 35, 6794, 6797,
+    6800, 6804, 4097, 43221, 0, 1537, 43237, 0, 258, 1281, 20378, 0,
+    0, 2, 513, 0, 260, 35, 6814, 6817, 6820, 6824, 4609, 43243,
+    0, 2049, 43113, 0, 258, 1793, 43121, 0, 0, 2, 513, 0,
+    260, 35, 6834, 6837, 6840, 6844, 2561, 43261, 0, 2561, 43271, 0,
+    258, 2305, 43281, 0, 0, 1537, 40310, 0, 4097, 43290, 0, 12289,
+    43306, 0, 18433, 43354, 0, 4353, 43426, 2, 0, 40193, 43443, 0,
+    3841, 43600, 0, 4353, 43615, 0, 3073, 43632, 0, 3073, 43644, 0,
+    6401, 43656, 0, 4609, 43681, 0, 15617, 43699, 0, 3585, 43760, 0,
+    3585, 43774, 0, 4609, 43788, 0, 8961, 43806, 0, 3841, 43841, 0,
+    8705, 43856, 0, 4353, 43890, 0, 2049, 43907, 0, 1793, 29358, 2,
+    0, 1025, 29365, 2, 769, 43915, 258, 0, 2, 1281, 42202, 0,
+    1793, 43918, 2, 3073, 43925, 0, 3585, 43937, 0, 3073, 43951, 0,
+    3585, 43963, 0, 3329, 43977, 0, 4353, 32108, 0, 1793, 43990, 0,
+    2, 3329, 43997, 0, 3841, 44010, 0, 3073, 44025, 2, 0, 1025,
+    44037, 0, 1025, 44041, 0, 2305, 44045, 0, 4865, 44054, 0, 8705,
+    44073, 0, 6145, 44107, 0, 4609, 44131, 0, 6913, 44149, 0, 6145,
+    44176, 0, 4609, 44200, 0, 3073, 44218, 0, 257, 20905, 2, 19201,
+    44230, 0, 3329, 44305, 0, 2305, 29519, 0, 2561, 44318, 0, 3329,
+    44328, 0, 11777, 44341, 0, 3585, 44387, 0, 2305, 44401, 0, 28929,
+    44410, 0, 15361, 44523, 0, 5121, 44583, 0, 1025, 35304, 2, 769,
+    17444, 258, 0, 3073, 44603, 0, 1793, 44615, 0, 7169, 44622, 0,
+    19713, 44650, 0, 4353, 44727, 0, 4, 35, 7056, 7059, 7063, 7067,
+    10497, 44744, 0, 2, 7681, 44785, 0, 2, 7681, 44785, 0, 0,
+    8193, 44815, 0, 4097, 44847, 0, 5633, 44863, 0, 2049, 44885, 0,
+    4353, 44893, 0, 4609, 44910, 0, 4, 35, 7092, 7095, 7101, 7107,
+    4865, 44928, 0, 1281, 40115, 2, 1793, 43121, 0, 1281, 40115, 2,
+    1793, 43121, 0, 0, 1281, 44947, 0, 1537, 468, 0, 4353, 44952,
+    0, 2049, 44969, 0, 3585, 44977, 0, 13057, 44991, 0, 4097, 45042,
+    0, 11777, 45058, 0, 5633, 45104, 0, 4, 32, 7139, 7145, 8193,
+    45126, 2, 1537, 2615, 0, 0, 4, 34, 7151, 7154, 7160, 5121,
+    45158, 0, 2817, 45178, 2, 2049, 20399, 0, 0, 4, 34, 7166,
+    7169, 7175, 5889, 45189, 0, 2817, 45178, 2, 2817, 45212, 0, 0,
+    2817, 45178, 2, 1537, 2333, 258, 1793, 43121, 0, 3329, 45223, 0,
+    7681, 45236, 0, 5633, 45266, 0, 3329, 7516, 0, 5633, 45288, 0,
+    5633, 20883, 2, 257, 20905, 0, 4865, 45310, 0, 4609, 45329, 0,
+    5377, 45347, 0, 2049, 45368, 2, 257, 20905, 0, 4, 34, 7226,
+    7229, 7235, 3841, 45376, 0, 1793, 45391, 2, 1793, 43121, 0, 0,
+    3585, 45398, 0, 1793, 45412, 0, 7169, 45419, 0, 769, 219, 0,
+    13313, 45447, 0, 2049, 45499, 0, 4097, 45507, 0, 257, 20905, 2,
+    14593, 45523, 0, 10241, 45580, 0, 2561, 45620, 0, 2049, 38588, 0,
+    4097, 45630, 0, 2049, 18901, 0, 4609, 45646, 0, 31489, 45664, 0,
+    1025, 16255, 0, 1537, 16259, 0, 2, 2305, 45787, 0, 4, 34,
+    7299, 7302, 7308, 11009, 45796, 0, 1025, 2664, 2, 9729, 45839, 0,
+    0, 8705, 45877, 0, 2561, 45911, 0, 3329, 45921, 0, 3585, 45934,
+    0, 6401, 45948, 0, 4, 34, 7329, 7332, 7336, 2305, 45973, 0,
+    2049, 16104, 2, 0, 0, 4, 34, 7342, 7345, 7349, 16385, 45982,
+    0, 2, 16129, 46046, 0, 0, 5889, 46109, 0, 3073, 46132, 0,
+    17665, 46144, 0, 6145, 46213, 0, 3073, 46237, 0, 4097, 46249, 0,
+    18177, 46265, 0, 3841, 46336, 0, 7425, 46351, 0, 5377, 46380, 0,
+    1793, 46401, 0, 2561, 46408, 0, 4609, 46418, 0, 4609, 46436, 0,
+    8449, 46454, 0, 23809, 46487, 0, 7169, 46580, 0, 21249, 46608, 0,
+    18945, 46691, 0, 2817, 46765, 0, 17409, 46776, 0, 15105, 46844, 0,
+    6401, 46903, 0, 6657, 46928, 0, 5121, 46954, 0, 11777, 46974, 0,
+    2817, 47020, 0, 2561, 47031, 0, 8449, 47041, 0, 1793, 47074, 0,
+    5633, 47081, 0, 3329, 47103, 0, 3585, 47116, 0, 29441, 47130, 0,
+    4097, 47245, 0, 3585, 47261, 0, 1537, 40310, 0, 1025, 16255, 0,
+    2817, 47275, 0, 2049, 47286, 0, 3585, 47294, 0, 2817, 36684, 0,
+    513, 47308, 0, 1793, 47310, 0, 2049, 47317, 0, 2817, 7722, 0,
+    4353, 47325, 0, 3841, 47342, 0, 3073, 47357, 0, 4097, 47369, 0,
+    2305, 47385, 0, 2817, 47394, 0, 4097, 47405, 0, 1793, 47421, 0,
+    1537, 47428, 0, 2561, 47434, 0, 2561, 36641, 0, 11521, 47444, 0,
+    2817, 36684, 0, 4865, 47489, 0, 2305, 47508, 0, 2049, 47517, 2,
+    0, 1793, 47525, 0, 4, 34, 7545, 7548, 7552, 2049, 43113, 0,
+    2, 1793, 43121, 0, 0, 4353, 47532, 0, 769, 15665, 2, 0,
+    11777, 47549, 0, 6401, 47595, 0, 3073, 47620, 0, 2049, 47632, 0,
+    9473, 47640, 0, 10241, 47677, 0, 6913, 47717, 2, 0, 4097, 47744,
+    0, 4, 34, 7590, 7593, 7599, 4353, 47760, 0, 2305, 47777, 2,
+    1793, 43121, 0, 0, 3585, 47786, 2, 0, 1793, 16097, 0, 8961,
+    47800, 0, 1793, 47835, 2, 1281, 42202, 0, 3329, 47842, 0, 4353,
+    47855, 0, 3329, 47872, 0, 11521, 47885, 0, 11777, 47930, 0, 6657,
+    47976, 0, 5121, 48002, 0, 5633, 48022, 0, 5121, 48044, 0, 2,
+    257, 176, 258, 0, 5377, 48064, 0, 5377, 48085, 0, 2817, 16086,
+    0, 2, 2305, 48106, 0, 2, 4353, 48115, 0, 2, 2561, 48132,
+    0, 2, 3585, 48142, 0, 4865, 48156, 0, 3841, 48175, 0, 3841,
+    48190, 0, 12033, 48205, 0, 3585, 48252, 0, 5889, 48266, 0, 10753,
+    48289, 2, 0, 8961, 48331, 0, 5633, 48366, 2, 257, 48388, 0,
+    11777, 48389, 0, 13057, 48435, 0, 9729, 48486, 0, 4865, 48524, 0,
+    3329, 48543, 0, 2305, 48556, 0, 2305, 30904, 0, 2305, 30913, 0,
+    2049, 30922, 0, 2049, 48565, 0, 2305, 30795, 0, 2049, 30815, 0,
+    2305, 48573, 0, 2049, 48582, 0, 2817, 48590, 0, 2305, 48601, 0,
+    769, 48610, 0, 5121, 48613, 0, 2817, 48633, 0, 2049, 48644, 0,
+    13057, 48652, 0, 1025, 48703, 0, 2049, 29287, 0, 2, 2561, 48707,
+    0, 12545, 48717, 0, 7937, 48766, 0, 8961, 48797, 0, 10497, 48832,
+    0, 18689, 48873, 0, 3073, 48946, 0, 2049, 48958, 0, 769, 26631,
+    0, 1793, 48966, 0, 2049, 48973, 0, 1793, 48981, 0, 3073, 23899,
+    0, 4, 34, 7818, 7822, 7826, 2, 3841, 48988, 0, 2, 3841,
+    48988, 0, 0, 5377, 49003, 0, 8705, 49024, 0, 2817, 49058, 0,
+    7937, 49069, 0, 3329, 49100, 0, 8449, 49113, 0, 8705, 49146, 0,
+    2305, 49180, 0, 14081, 49189, 0, 11009, 49244, 0, 8449, 49287, 0,
+    10497, 49320, 0, 12033, 49361, 0, 7937, 49408, 0, 11521, 49439, 0,
+    7425, 49484, 0, 8193, 49513, 0, 6401, 49545, 0, 6401, 49570, 0,
+    8961, 49595, 0, 5889, 49630, 0, 7681, 49653, 0, 6913, 49683, 0,
+    4, 34, 7901, 7904, 7907, 8449, 49710, 0, 8449, 49710, 0, 0,
+    4, 34, 7913, 7916, 7920, 5889, 49743, 0, 2, 3329, 49766, 0,
+    0, 4, 34, 7926, 7935, 7944, 1793, 49779, 2, 5121, 49786, 258,
+    513, 49806, 0, 1793, 49779, 2, 5121, 49786, 258, 513, 49806, 0,
+    0, 10497, 49808, 0, 9985, 49849, 0, 8961, 49888, 0, 7425, 49923,
+    0, 9985, 49952, 0, 8449, 49991, 0, 6401, 50024, 0, 7169, 50049,
+    0, 8705, 50077, 0, 6913, 50111, 0, 2, 769, 50138, 260, 34,
+    7983, 7986, 7990, 5121, 50141, 0, 258, 4865, 50161, 0, 0, 260,
+    34, 7996, 8005, 8014, 1793, 36960, 258, 3329, 50180, 2, 4097, 50193,
+    0, 1793, 36960, 258, 3329, 50180, 2, 4097, 50193, 0, 0, 257,
+    20905, 2, 769, 50209, 260, 34, 8025, 8028, 8032, 6145, 50212, 0,
+    258, 5889, 50236, 0, 0, 260, 34, 8038, 8045, 8052, 258, 4353,
+    50259, 2, 5377, 50276, 0, 258, 4353, 50259, 2, 5377, 50276, 0,
+    0, 257, 20905, 2, 1025, 50297, 260, 34, 8063, 8066, 8070, 6657,
+    50301, 0, 258, 6401, 50327, 0, 0, 4097, 50352, 260, 34, 8078,
+    8081, 8085, 4097, 50368, 0, 258, 3841, 50384, 0, 1537, 50399, 2,
+    257, 20905, 0, 7681, 50405, 0, 5377, 50435, 0, 7681, 50456, 0,
+    7169, 50486, 0, 5121, 50514, 0, 8705, 50534, 2, 513, 49806, 0,
+    4865, 50568, 0, 6145, 50587, 2, 257, 18183, 0, 6145, 50611, 2,
+    257, 20905, 0, 4, 34, 8132, 8136, 8140, 2, 5889, 50635, 0,
+    2, 5889, 50635, 0, 0, 4, 34, 8146, 8150, 8154, 2, 4609,
+    50658, 0, 2, 4609, 50658, 0, 0, 4, 34, 8160, 8164, 8168,
+    2, 6401, 50676, 0, 2, 6401, 50676, 0, 0, 4, 34, 8174,
+    8178, 8182, 2, 6145, 50701, 0, 2, 6145, 50701, 0, 0, 4,
+    34, 8188, 8192, 8196, 2, 6913, 50725, 0, 2, 6913, 50725, 0,
+    0, 4, 34, 8202, 8208, 8214, 2049, 20097, 2, 7937, 50752, 0,
+    2049, 20097, 2, 7937, 50752, 0, 0, 10753, 50783, 0, 7937, 50825,
+    0, 15105, 50856, 0, 8193, 50915, 0, 9729, 50947, 0, 8449, 50985,
+    0, 11777, 51018, 0, 8705, 51064, 0, 9729, 51098, 0, 6145, 51136,
+    0, 2561, 51160, 2, 257, 20905, 0, 3585, 51170, 2, 257, 20905,
+    0, 257, 20905, 2, 7425, 51184, 0, 3585, 51213, 2, 513, 51227,
+    0, 6401, 51229, 2, 2561, 51254, 0, 4353, 51264, 2, 1281, 51281,
+    0, 3329, 51286, 2, 257, 20905, 0, 257, 20905, 2, 5377, 51299,
+    0, 2561, 51160, 2, 4353, 51320, 0, 2049, 51337, 2, 257, 20905,
+    0, 7169, 51345, 0, 6913, 51373, 0, 6401, 51400, 0, 7425, 51425,
+    0, 3585, 51454, 0, 7169, 51468, 0, 5633, 51496, 0, 5377, 51518,
+    0, 5121, 51539, 0, 5377, 51559, 0, 2049, 51580, 0, 1793, 51588,
+    0, 1793, 51595, 0, 5121, 51602, 0, 14337, 51622, 0, 4353, 51678,
+    0, 6145, 51695, 0, 6657, 51719, 0, 1793, 51745, 0, 3073, 51752,
+    0, 3329, 51764, 0, 5377, 51777, 0, 5633, 51798, 0, 7681, 51820,
+    0, 1793, 51850, 0, 20737, 51857, 0, 3841, 51938, 0, 13569, 51953,
+    0, 5377, 52006, 0, 5377, 52027, 0, 6145, 52048, 0, 4865, 52072,
+    0, 4353, 52091, 0, 4353, 52108, 0, 6145, 52125, 0, 22529, 52149,
+    0, 6145, 52237, 0, 1281, 52261, 0, 3073, 52266, 0, 769, 52278,
+    0, 4609, 52281, 0, 2561, 52299, 0, 14081, 52309, 0, 14081, 52364,
+    0, 13569, 52419, 0, 17409, 52472, 0, 8193, 52540, 0, 3329, 52572,
+    0, 14081, 52585, 0, 2817, 52640, 0, 16385, 52651, 0, 4353, 52715,
+    0, 16385, 52732, 0, 6913, 52796, 0, 5633, 52823, 0, 3073, 52845,
+    0, 1537, 52857, 0, 1025, 52863, 0, 22017, 52867, 0, 5633, 52953,
+    0, 11009, 52975, 0, 5121, 53018, 0, 38657, 53038, 0, 27649, 53189,
+    0, 18689, 53297, 0, 1537, 29031, 0, 2817, 53370, 0, 4609, 53381,
+    0, 14849, 53399, 0, 6913, 53457, 0, 4865, 53484, 0, 12289, 53503,
+    0, 6913, 53551, 0, 19969, 53578, 0, 7169, 53656, 0, 1537, 53684,
+    0, 39425, 53690, 0, 1537, 468, 0, 3841, 53844, 0, 16129, 53859,
+    0, 6657, 53922, 0, 29441, 53948, 0, 16129, 54063, 0, 16897, 54126,
+    0, 14337, 54192, 0, 2305, 54248, 0, 42497, 54257, 0, 16129, 54423,
+    0, 3585, 54486, 0, 5121, 54500, 0, 5121, 54520, 0, 2305, 54540,
+    0, 513, 54549, 0, 1537, 36721, 0, 1025, 54551, 0, 2049, 18901,
+    0, 2049, 11321, 0, 3585, 45934, 0, 6657, 54555, 0, 4353, 54581,
+    0, 1281, 54598, 2, 8705, 54603, 0, 2817, 54637, 0, 4353, 54648,
+    0, 2817, 54665, 0, 3329, 54676, 0, 7681, 54689, 0, 15873, 54719,
+    0, 4, 34, 8634, 8637, 8643, 4865, 54781, 0, 3329, 54800, 2,
+    1281, 2468, 0, 0, 4, 34, 8649, 8652, 8658, 4609, 54813, 0,
+    3329, 54800, 2, 1025, 2550, 0, 0, 6913, 54831, 0, 7169, 54858,
+    0, 1025, 2664, 2, 6657, 54886, 0, 9729, 54912, 0, 7169, 54950,
+    0, 1537, 54978, 0, 2561, 54984, 0, 4097, 54994, 0, 10241, 55010,
+    0, 1281, 55050, 2, 0, 13569, 55055, 0, 4, 34, 8701, 8704,
+    8708, 2305, 25390, 0, 2, 2049, 25399, 0, 0, 2049, 55108, 0,
+    1281, 55050, 2, 2305, 55116, 0, 6657, 55125, 0, 3329, 55151, 0,
+    2049, 55164, 0, 8705, 55172, 0, 1025, 55206, 0, 10241, 55210, 0,
+    4353, 55250, 0, 1793, 55267, 0, 2049, 55274, 0, 2561, 55282, 0,
+    2305, 55292, 0, 257, 3477, 2, 1537, 55301, 0, 257, 3477, 2,
+    1025, 55307, 0, 7937, 55311, 0, 20737, 55342, 0, 2049, 18901, 0,
+    1281, 55423, 2, 0, 1025, 55428, 2, 0, 5377, 55432, 0, 2817,
+    55453, 0, 2, 1537, 55301, 0, 2, 1025, 55307, 0, 1281, 55464,
+    0, 769, 48610, 0, 2, 2305, 55469, 0, 2817, 55478, 2, 0,
+    2305, 55489, 0, 1793, 55498, 0, 1793, 55505, 0, 2561, 55512, 0,
+    2049, 55522, 0, 2049, 55530, 0, 1793, 55538, 0, 2049, 55545, 0,
+    1793, 55553, 0, 1537, 55560, 0, 2049, 55566, 0, 2561, 55574, 0,
+    1793, 55584, 0, 2561, 55591, 0, 2049, 55601, 0, 1537, 55609, 0,
+    2049, 55615, 0, 2817, 55623, 0, 1793, 55634, 0, 2305, 55641, 0,
+    3585, 55650, 0, 2049, 55664, 0, 1793, 169, 2, 0, 16129, 55672,
+    0, 5633, 55735, 0, 2, 769, 2891, 0, 5633, 55757, 0, 2817,
+    55779, 0, 13313, 55790, 2, 9473, 55842, 0, 3585, 55879, 0, 3585,
+    55893, 0, 2817, 55907, 0, 2817, 55918, 0, 4353, 55929, 0, 28673,
+    55946, 0, 2, 2049, 56058, 258, 0, 2, 1793, 56066, 258, 0,
+    1793, 56073, 0, 4, 35, 8937, 8940, 8943, 8947, 3329, 56080, 0,
+    1537, 2462, 0, 2, 1281, 2468, 0, 0, 1281, 56093, 0, 257,
+    35230, 2, 1281, 27393, 260, 34, 8961, 8964, 8968, 2561, 56098, 0,
+    258, 2305, 56108, 0, 0, 7169, 56117, 0, 5633, 56145, 0, 20737,
+    56167, 0, 22017, 56248, 0, 22785, 56334, 0, 2049, 56423, 0, 21761,
+    56431, 0, 4609, 56516, 0, 11777, 56534, 0, 3841, 56580, 0, 3841,
+    56595, 0, 3329, 56610, 0, 3585, 56623, 0, 4865, 56637, 0, 5633,
+    56656, 0, 2049, 56678, 0, 1537, 56686, 0, 1793, 56692, 0, 4097,
+    56699, 0, 3841, 56715, 0, 2049, 56730, 0, 3329, 56738, 0, 1537,
+    56751, 0, 4865, 56757, 0, 1793, 56776, 0, 3329, 56783, 0, 4097,
+    56796, 0, 3329, 56812, 0, 2305, 56825, 0, 1025, 2664, 2, 2561,
+    56834, 258, 0, 1025, 2664, 2, 2305, 56844, 258, 0, 1025, 2664,
+    2, 1281, 4897, 258, 0, 5633, 56853, 0, 4097, 56875, 0, 3329,
+    56891, 0, 3585, 56904, 0, 8193, 56918, 0, 3841, 56950, 0, 513,
+    5202, 0, 1537, 56965, 0, 2305, 56971, 0, 10241, 56980, 0, 1537,
+    36721, 0, 2305, 29369, 0, 2049, 44885, 0, 1537, 57020, 0, 6145,
+    57026, 0, 1025, 57050, 0, 2305, 57054, 0, 9473, 57063, 0, 2049,
+    57100, 0, 4609, 57108, 0, 3329, 57126, 0, 3329, 57139, 0, 513,
+    57152, 0, 11265, 57154, 0, 769, 26631, 0, 2305, 57198, 0, 2561,
+    57207, 0, 2817, 57217, 0, 5121, 57228, 0, 7937, 57248, 0, 2049,
+    134, 0, 2561, 57279, 2, 257, 14526, 0, 1537, 57289, 2, 11009,
+    57295, 0, 1537, 57289, 2, 14593, 57338, 258, 0, 6401, 57395, 0,
+    7169, 57420, 2, 12545, 57448, 0, 1281, 36695, 2, 7169, 57497, 258,
+    0, 11265, 57525, 2, 5889, 57569, 0, 2049, 57592, 0, 4097, 57600,
+    0, 3329, 57616, 0, 513, 5202, 0, 1025, 57629, 0, 1793, 57633,
+    0, 11521, 57640, 0, 3585, 57685, 0, 1025, 57699, 0, 2, 1281,
+    57703, 0, 2, 2305, 57708, 258, 2049, 57717, 0, 2049, 34027, 0,
+    3841, 57725, 0, 1281, 57740, 0, 769, 57745, 0, 3073, 57748, 0,
+    4353, 57760, 0, 3329, 57777, 0, 2305, 56971, 0, 9217, 57790, 0,
+    6913, 57826, 0, 8193, 57853, 0, 1793, 57885, 0, 1793, 57892, 0,
+    1793, 29351, 2, 0, 34049, 57899, 0, 30721, 58032, 0, 1025, 35304,
+    2, 1281, 35308, 258, 0, 769, 58152, 2, 0, 9473, 58155, 0,
+    31745, 58192, 0, 2305, 58316, 0, 1281, 58325, 0, 5633, 58330, 0,
+    12289, 58352, 0, 3073, 58400, 0, 3585, 58412, 0, 513, 58426, 0,
+    10241, 58428, 0, 3073, 58468, 0, 4609, 58480, 0, 2561, 36777, 0,
+    5889, 58498, 0, 3073, 58521, 0, 12289, 58533, 0, 3841, 24096, 0,
+    19457, 58581, 0, 15617, 58657, 0, 4353, 58718, 0, 769, 58735, 2,
+    0, 3329, 58738, 0, 1793, 58751, 0, 2049, 58758, 0, 2049, 58766,
+    0, 2561, 58774, 0, 2561, 58784, 0, 7937, 58794, 0, 4609, 58825,
+    2, 0, 11009, 58843, 0, 3329, 58886, 0, 12289, 58899, 0, 3073,
+    58947, 0, 3329, 58959, 0, 3073, 58972, 0, 2049, 58984, 2, 257,
+    48388, 0, 5121, 58992, 0, 7937, 59012, 2, 513, 49806, 0, 2561,
+    59043, 0, 3841, 59053, 0, 3841, 59068, 0, 1537, 5157, 0, 2561,
+    59083, 0, 4609, 59093, 0, 6913, 59111, 0, 1793, 59138, 2, 0,
+    3329, 59145, 0, 6657, 59158, 0, 8705, 59184, 0, 2561, 28045, 0,
+    2817, 23983, 0, 21249, 59218, 0, 1793, 29358, 2, 5377, 59301, 0,
+    7937, 59322, 0, 7425, 59353, 0, 8193, 59382, 0, 2817, 59414, 0,
+    4609, 59425, 0, 5633, 59443, 0, 7937, 59465, 2, 0, 17409, 59496,
+    0, 9729, 59564, 0, 6657, 59602, 0, 3329, 59628, 0, 2561, 59641,
+    0, 3585, 59651, 0, 3073, 59665, 0, 769, 59677, 2, 0, 769,
+    59680, 0, 1537, 40310, 0, 2, 1537, 2333, 258, 0, 2561, 59683,
+    0, 2305, 59693, 0, 6145, 59702, 2, 513, 49806, 0, 21761, 59726,
+    0, 6657, 59811, 0, 10753, 59837, 0, 2049, 59879, 0, 3585, 59887,
+    0, 3329, 59901, 0, 4097, 59914, 0, 7425, 59930, 0, 2305, 59959,
+    0, 13313, 59968, 0, 3841, 60020, 0, 5889, 60035, 0, 19713, 60058,
+    0, 8961, 60135, 0, 7425, 60170, 0, 3073, 60199, 0, 11777, 60211,
+    0, 2049, 60257, 0, 2817, 60265, 2, 0, 6145, 60276, 0, 14593,
+    60300, 0, 1025, 60357, 0, 11777, 60361, 0, 4609, 60407, 0, 12033,
+    60425, 0, 7425, 60472, 0, 2561, 60501, 0, 1025, 60511, 0, 17153,
+    60515, 0, 3585, 60582, 0, 7169, 60596, 0, 3329, 60624, 0, 14849,
+    60637, 0, 2305, 60695, 0, 8705, 60704, 0, 4353, 60738, 0, 12545,
+    60755, 0, 3329, 60804, 0, 13569, 60817, 0, 3329, 60870, 0, 4097,
+    60883, 0, 13825, 60899, 0, 37889, 60953, 0, 5121, 61101, 0, 19201,
+    61121, 0, 2305, 61196, 0, 1025, 61205, 0, 3329, 61209, 0, 1025,
+    61222, 0, 2305, 61226, 0, 1025, 61235, 0, 769, 61239, 0, 2049,
+    61242, 0, 1537, 61250, 0, 769, 61256, 0, 2817, 61259, 0, 1025,
+    61270, 0, 4865, 61274, 0, 1025, 52863, 0, 2049, 61293, 0, 12033,
+    61301, 0, 513, 61348, 2, 0, 2049, 61350, 0, 2561, 61358, 0,
+    1537, 61368, 0, 3329, 61374, 0, 2305, 61196, 0, 3329, 61387, 0,
+    1793, 61400, 0, 4, 34, 9764, 9767, 9771, 2305, 61407, 0, 2,
+    2049, 61416, 0, 0, 8193, 61424, 0, 10753, 61456, 0, 1793, 61498,
+    0, 23297, 61505, 0, 4353, 61596, 0, 2305, 61613, 0, 4097, 34254,
+    0, 2305, 61622, 0, 1537, 61631, 0, 769, 61637, 0, 2305, 61640,
+    2, 0, 4353, 61649, 2, 257, 18183, 0, 4097, 61666, 0, 5121,
+    61682, 0, 3329, 61702, 2, 0, 6913, 61715, 0, 4353, 61742, 0,
+    6401, 61759, 0, 4865, 61784, 0, 6145, 61803, 0, 5889, 61827, 0,
+    3585, 61850, 0, 4, 34, 9848, 9851, 9857, 3073, 61864, 0, 2049,
+    20097, 2, 1281, 61876, 0, 0, 7937, 61881, 0, 1537, 61912, 0,
+    24577, 61918, 0, 1025, 62014, 2, 257, 10752, 0, 19713, 62018, 0,
+    2, 8193, 62095, 0, 16129, 62127, 0, 2, 13313, 62190, 0, 2,
+    3841, 62242, 0, 2, 12033, 62257, 0, 2049, 62304, 0, 4, 34,
+    9903, 9909, 9915, 1793, 62312, 2, 1281, 62319, 0, 1793, 62312, 2,
+    1281, 62319, 0, 0, 4, 34, 9921, 9925, 9929, 2, 1281, 62324,
+    0, 2, 1281, 62324, 0, 0, 16385, 62329, 0, 3073, 62393, 0,
+    1025, 62405, 2, 1281, 42202, 0, 1025, 52863, 0, 2561, 62409, 0,
+    5377, 62419, 0, 7937, 62440, 2, 0, 6657, 62471, 0, 6145, 62497,
+    0, 1793, 17454, 0, 4353, 62521, 0, 1793, 40481, 0, 3585, 62538,
+    0, 1793, 17454, 0, 5889, 62552, 0, 5633, 62575, 0, 513, 24203,
+    0, 2561, 62597, 0, 769, 62607, 0, 2561, 62610, 0, 1537, 62620,
+    0, 1281, 62626, 0, 2, 769, 17444, 258, 0, 1025, 62631, 0,
+    37377, 62635, 0, 2, 257, 11060, 0, 14849, 62781, 0, 769, 62839,
+    0, 1793, 62842, 2, 0, 18945, 62849, 0, 3073, 62923, 0, 3073,
+    62923, 0, 4865, 62935, 0, 5377, 62954, 0, 31233, 62975, 0, 4865,
+    63097, 0, 5377, 63116, 0, 3585, 63137, 0, 17665, 63151, 0, 3073,
+    63220, 2, 0, 7937, 63232, 0, 26625, 63263, 0, 1793, 63367, 0,
+    4353, 63374, 0, 4609, 63391, 0, 12033, 63409, 0, 1793, 29358, 2,
+    8961, 63456, 0, 1793, 29358, 2, 7169, 63491, 258, 0, 5377, 63519,
+    0, 4609, 63540, 0, 2817, 63558, 0, 47617, 63569, 0, 1281, 63755,
+    0, 2305, 63760, 0, 1537, 63769, 0, 5377, 63775, 0, 4865, 63796,
+    0, 1537, 63815, 0, 513, 63821, 0, 5121, 63823, 0, 3329, 63843,
+    0, 5121, 63856, 0, 4353, 63876, 0, 1025, 63893, 0, 2049, 63897,
+    0, 3841, 63905, 0, 2561, 63920, 0, 2049, 63930, 0, 3329, 63938,
+    0, 1025, 63951, 0, 7681, 63955, 0, 3329, 63985, 0, 5633, 63998,
+    0, 1281, 64020, 0, 1793, 64025, 0, 1025, 64032, 0, 3329, 64036,
+    0, 2305, 64049, 0, 2817, 64058, 0, 2049, 64069, 0, 769, 64077,
+    0, 3329, 64080, 0, 3329, 64093, 0, 3329, 64106, 0, 2561, 64119,
+    0, 2049, 40316, 0, 769, 26771, 0, 2817, 5163, 0, 2049, 64129,
+    0, 2305, 64137, 0, 1793, 64146, 0, 3073, 64153, 0, 1793, 61498,
+    0, 4609, 64165, 0, 22785, 64183, 0, 769, 14414, 0, 3329, 7516,
+    0, 1793, 64272, 0, 2561, 64279, 0, 2817, 64289, 0, 1537, 64300,
+    0, 4097, 64306, 0, 4609, 64322, 0, 24065, 64340, 0, 5633, 64434,
+    0, 2305, 64456, 0, 769, 219, 0, 769, 64465, 0, 5121, 64468,
+    0, 3329, 64488, 0, 1793, 64501, 0, 4865, 64508, 0, 9473, 64527,
+    0, 1537, 36721, 0, 2049, 64564, 0, 2305, 34636, 0, 2, 769,
+    64572, 0, 1281, 64575, 0, 14337, 64580, 0, 1025, 64636, 0, 2305,
+    64640, 0, 1793, 43990, 0, 769, 64649, 0, 769, 64652, 0, 1025,
+    64655, 0, 15105, 64659, 0, 1025, 64718, 0, 4097, 64722, 0, 2561,
+    64738, 0, 2817, 64748, 0, 35585, 64759, 0, 769, 64898, 0, 2561,
+    64901, 0, 27905, 64911, 0, 2305, 65020, 0, 1025, 65029, 0, 1793,
+    65033, 0, 45569, 65040, 0, 2817, 65218, 0, 769, 62839, 0, 3329,
+    65229, 0, 3073, 65242, 0, 3329, 65254, 0, 769, 26631, 0, 3073,
+    65267, 0, 8193, 65279, 2, 513, 49806, 0, 5377, 65311, 0, 2817,
+    65332, 0, 257, 20905, 2, 8449, 65343, 0, 3073, 65376, 0, 2561,
+    65388, 0, 7169, 65398, 0, 1793, 65426, 0, 4609, 65433, 0, 17921,
+    65451, 0, 257, 20905, 2, 5633, 65521, 0, 5121, 65543, 0, 4,
+    35, 10433, 10436, 10440, 10444, 1793, 65563, 0, 2, 2305, 65570, 0,
+    2, 2305, 65570, 0, 0, 49665, 65579, 0, 3073, 65773, 0, 2049,
+    6530, 0, 40449, 65785, 0, 769, 14414, 0, 769, 62839, 0, 8193,
+    65943, 2, 0, 3329, 65975, 0, 2049, 65988, 0, 8449, 65996, 2,
+    0, 3329, 66029, 0, 769, 847, 0, 3329, 66042, 0, 3585, 66055,
+    0, 24065, 66069, 0, 2049, 66163, 0, 769, 66171, 0, 5633, 66174,
+    0, 15617, 66196, 0, 13313, 66257, 0, 13825, 66309, 0, 17921, 66363,
+    0, 15617, 66433, 0, 1793, 36202, 2, 6401, 66494, 0, 2305, 63760,
+    0, 4097, 66519, 0, 9729, 66535, 0, 5633, 66573, 0, 1537, 66595,
+    0, 15105, 66601, 0, 1537, 66660, 0, 2817, 66666, 0, 2561, 66677,
+    0, 1793, 66687, 0, 1025, 6563, 0, 2, 4097, 66694, 258, 0,
+    5889, 66710, 2, 0, 1281, 66733, 0, 4353, 66738, 0, 2049, 66755,
+    0, 2817, 66763, 0, 2817, 66774, 0, 7169, 66785, 0, 1793, 66813,
+    0, 769, 66820, 0, 2049, 66823, 0, 3841, 66831, 0, 2561, 66846,
+    0, 257, 20905, 2, 7169, 66856, 0, 2817, 66884, 0, 1793, 66895,
+    0, 6913, 66902, 0, 3585, 66929, 0, 4865, 66943, 0, 5889, 66962,
+    0, 30977, 66985, 0, 2817, 67106, 0, 9985, 67117, 0, 1793, 67156,
+    0, 2049, 67163, 2, 257, 11060, 0, 1537, 36721, 0, 41985, 67171,
+    0, 2561, 67335, 0, 769, 14414, 0, 3329, 67345, 0, 2, 769,
+    2643, 0, 7937, 67358, 0, 4865, 67389, 2, 0, 4097, 67408, 2,
+    1281, 67424, 0, 5633, 67429, 2, 0, 4, 34, 10680, 10683, 10689,
+    7681, 67451, 0, 5633, 67429, 2, 1793, 43121, 0, 0, 1281, 67481,
+    0, 7937, 67486, 0, 2817, 67517, 0, 3841, 67528, 0, 5121, 67543,
+    0, 15617, 67563, 0, 4097, 67624, 2, 0, 2305, 67640, 0, 6657,
+    67649, 0, 2, 513, 67675, 258, 0, 4, 34, 10728, 10733, 10738,
+    2, 2305, 67677, 258, 0, 2, 2305, 67677, 258, 0, 0, 2049,
+    29287, 0, 5633, 67686, 0, 2049, 67708, 0, 3841, 67716, 0, 2049,
+    67731, 0, 3329, 67739, 0, 3585, 67752, 0, 13057, 67766, 0, 3585,
+    67817, 0, 2561, 67831, 0, 1793, 67841, 0, 769, 67848, 0, 1025,
+    67851, 0, 513, 67855, 0, 3329, 67857, 0, 769, 67870, 0, 2817,
+    67873, 0, 3073, 67884, 0, 2561, 67896, 0, 3073, 67906, 2, 0,
+    2, 2561, 67918, 258, 2049, 67928, 514, 2049, 57717, 0, 10241, 67936,
+    0, 3585, 67976, 0, 2817, 67990, 0, 21505, 68001, 0, 6145, 68085,
+    0, 7937, 68109, 0, 5121, 68140, 0, 3073, 68160, 2, 2049, 57717,
+    0, 3585, 68172, 0, 3073, 68186, 0, 5889, 68198, 0, 6913, 68221,
+    0, 1025, 2664, 2, 1281, 42202, 0, 1793, 29358, 2, 769, 15668,
+    258, 0, 4865, 68248, 0, 7169, 68267, 0, 2049, 68295, 0, 1793,
+    68303, 0, 2049, 68310, 0, 1025, 68318, 0, 3329, 68322, 0, 5377,
+    68335, 0, 8961, 68356, 0, 2049, 66163, 0, 1793, 43990, 0, 4609,
+    68391, 0, 3585, 68409, 0, 15617, 68423, 0, 29697, 68484, 0, 6145,
+    68600, 0, 4865, 68624, 0, 1537, 68643, 0, 1537, 68649, 0, 2305,
+    57198, 0, 5889, 68655, 0, 2305, 68678, 0, 16129, 68687, 0, 2,
+    2049, 57717, 0, 1025, 68750, 2, 0, 1537, 68754, 0, 6145, 68760,
+    0, 5377, 68784, 0, 6401, 68805, 0, 4, 34, 10956, 10959, 10963,
+    2561, 68830, 0, 2, 2305, 68840, 0, 0, 14337, 68849, 0, 3841,
+    68905, 0, 4353, 68920, 0, 4097, 68937, 0, 4, 34, 10981, 10984,
+    10990, 3841, 68953, 0, 2561, 5135, 2, 1025, 68968, 0, 0, 4,
+    34, 10996, 10999, 11003, 3073, 68972, 0, 2, 2817, 68984, 0, 0,
+    9985, 68995, 0, 5633, 69034, 0, 6657, 69056, 0, 11265, 69082, 0,
+    17921, 69126, 0, 17665, 69196, 0, 14593, 69265, 0, 1025, 69322, 0,
+    7169, 69326, 0, 3073, 69354, 0, 1025, 69366, 0, 16129, 69370, 0,
+    3073, 69433, 0, 4, 34, 11048, 11051, 11057, 4353, 69445, 0, 2049,
+    20097, 2, 2049, 69462, 0, 0, 4, 34, 11063, 11066, 11072, 8193,
+    69470, 0, 5889, 69502, 2, 2049, 69462, 0, 0, 21249, 69525, 0,
+    5121, 69608, 0, 9985, 69628, 0, 34561, 69667, 0, 15617, 69802, 0,
+    769, 15356, 0, 5633, 69863, 0, 1793, 69885, 0, 4, 34, 11102,
+    11105, 11109, 1281, 69892, 0, 2, 1025, 40397, 0, 0, 13313, 69897,
+    0, 9473, 69949, 0, 3585, 69986, 2, 12289, 70000, 0, 3841, 70048,
+    0, 2817, 70063, 0, 3073, 70074, 0, 4, 34, 11136, 11139, 11143,
+    14593, 70086, 0, 2, 14337, 70143, 0, 0, 5377, 70199, 0, 1793,
+    70220, 0, 4, 34, 11155, 11158, 11162, 2305, 70227, 0, 2, 2049,
+    69462, 0, 0, 2817, 16086, 0, 1793, 16097, 0, 2049, 16104, 2,
+    257, 176, 258, 0, 2817, 70236, 0, 5121, 70247, 0, 4097, 70267,
+    0, 2561, 70283, 2, 8961, 70293, 0, 3329, 70328, 0, 5121, 70341,
+    0, 257, 7733, 2, 1025, 70361, 258, 257, 176, 514, 0, 4,
+    34, 11212, 11215, 11219, 2305, 70365, 0, 2, 2049, 20399, 0, 0,
+    1537, 70374, 2, 0, 2817, 70380, 0, 4097, 70391, 2, 257, 48388,
+    0, 4, 34, 11238, 11241, 11245, 11265, 70407, 0, 2, 11009, 70451,
+    0, 0, 16385, 70494, 0, 15361, 70558, 0, 3329, 70618, 0, 1793,
+    70631, 0, 1793, 29358, 2, 513, 67675, 258, 0, 2305, 34627, 2,
+    257, 176, 258, 257, 6947, 0, 4609, 70638, 0, 2561, 70656, 0,
+    769, 70666, 0, 2305, 70669, 0, 7937, 70678, 0, 3841, 70709, 0,
+    2305, 70724, 0, 2305, 70733, 0, 1537, 70742, 0, 2305, 34636, 0,
+    4097, 70748, 0, 1025, 485, 0, 2305, 70764, 0, 2305, 31112, 0,
+    1025, 67851, 0, 3073, 70773, 0, 2305, 70785, 0, 2817, 70794, 0,
+    1793, 70805, 0, 8705, 70812, 0, 6401, 70846, 0, 10241, 70871, 0,
+    3329, 70911, 0, 7937, 70924, 0, 4609, 70955, 0, 3585, 70973, 0,
+    3329, 70987, 0, 769, 71000, 0, 6401, 71003, 2, 0, 3329, 71028,
+    0, 3585, 71041, 0, 11009, 71055, 2, 18689, 71098, 0, 28417, 71171,
+    0, 4353, 71282, 0, 2305, 71299, 0, 3073, 71308, 0, 6145, 71320,
+    2, 15617, 71344, 0, 3073, 71405, 0, 6401, 71417, 0, 513, 71442,
+    0, 2561, 71444, 0, 3841, 71454, 2, 257, 71469, 0, 6401, 71470,
+    0, 3841, 37786, 0, 4353, 71495, 0, 1281, 71512, 0, 6401, 71517,
+    0, 6657, 71542, 0, 19969, 71568, 0, 3585, 71646, 0, 3585, 71660,
+    0, 17153, 71674, 0, 7169, 71741, 0, 4097, 71769, 0, 8705, 71785,
+    0, 9217, 71819, 0, 10753, 71855, 0, 31745, 71897, 0, 8705, 72021,
+    0, 4865, 72055, 0, 7425, 72074, 0, 3329, 72103, 0, 1793, 72116,
+    0, 1793, 20203, 0, 4097, 72123, 0, 5377, 72139, 0, 18433, 72160,
+    0, 7681, 72232, 0, 3841, 72262, 0, 3841, 72277, 0, 2049, 72292,
+    0, 4353, 72300, 0, 3585, 72317, 0, 7169, 72331, 0, 3841, 72359,
+    0, 2817, 72374, 0, 5377, 72385, 2, 9473, 72406, 0, 4097, 72443,
+    0, 2817, 72459, 0, 3073, 72470, 0, 6145, 72482, 0, 5889, 72506,
+    0, 2049, 72529, 0, 1537, 72537, 0, 5121, 72543, 0, 6145, 72563,
+    0, 6401, 72587, 0, 18433, 72612, 0, 2305, 26342, 0, 5121, 72684,
+    0, 2305, 72704, 0, 8705, 72713, 0, 18689, 72747, 0, 2561, 72820,
+    0, 8705, 72830, 0, 4609, 72864, 0, 3585, 72882, 0, 3073, 72896,
+    0, 3585, 72908, 0, 7169, 72922, 0, 4097, 72950, 0, 2561, 72966,
+    0, 8961, 72976, 0, 2305, 73011, 0, 7681, 73020, 0, 1281, 34195,
+    2, 3073, 73050, 0, 4353, 73062, 0, 2305, 28362, 2, 9985, 73079,
+    0, 3585, 73118, 0, 2561, 73132, 0, 4353, 73142, 0, 11009, 73159,
+    0, 6145, 73202, 0, 14337, 73226, 0, 2561, 73282, 0, 4609, 73292,
+    0, 14081, 73310, 0, 2305, 73365, 0, 26369, 73374, 0, 4353, 73477,
+    0, 16641, 73494, 0, 5633, 73559, 0, 4, 34, 11664, 11667, 11671,
+    3329, 73581, 0, 2, 3073, 73594, 0, 0, 4353, 13737, 0, 8961,
+    73606, 0, 2305, 29966, 0, 8961, 73641, 0, 4353, 73676, 0, 1793,
+    43990, 0, 14337, 73693, 0, 8193, 73749, 0, 1537, 73781, 0, 1025,
+    73787, 0, 22529, 73791, 0, 4353, 73879, 0, 10497, 73896, 0, 5121,
+    73937, 0, 88833, 73957, 0, 6913, 74304, 0, 70145, 74331, 0, 6913,
+    74605, 0, 73217, 74632, 0, 13057, 74918, 0, 130817, 74969, 0, 13057,
+    75480, 0, 48129, 75531, 0, 5377, 75719, 0, 83201, 75740, 0, 13057,
+    76065, 0, 82945, 76116, 0, 8705, 76440, 0, 64001, 76474, 0, 6401,
+    76724, 0, 75265, 76749, 0, 5633, 77043, 0, 80385, 77065, 0, 8705,
+    77379, 0, 50433, 77413, 0, 13313, 77610, 0, 43265, 77662, 0, 10753,
+    77831, 0, 75265, 77873, 0, 20737, 78167, 0, 38913, 78248, 0, 8449,
+    78400, 0, 56065, 78433, 0, 12033, 78652, 0, 141825, 78699, 0, 13313,
+    79253, 0, 46849, 79305, 0, 15617, 79488, 0, 46593, 79549, 0, 8449,
+    79731, 0, 7937, 79764, 0, 139777, 79795, 0, 14081, 80341, 0, 79105,
+    80396, 0, 16129, 80705, 0, 4609, 80768, 0, 91393, 80786, 0, 7681,
+    81143, 0, 10241, 81173, 0, 2049, 81213, 0, 769, 81221, 0, 18945,
+    81224, 0, 513, 81298, 0, 5377, 81300, 2, 257, 20905, 0, 769,
+    81321, 0, 2561, 81324, 2, 13057, 81334, 0, 3329, 81385, 0, 2817,
+    81398, 0, 6145, 81409, 0, 4865, 81433, 0, 1537, 81452, 2, 3073,
+    81458, 258, 12801, 81470, 0, 2817, 81520, 0, 3329, 81531, 0, 8193,
+    81544, 0, 6657, 81576, 0, 6657, 81602, 0, 3073, 81628, 0, 2817,
+    81640, 0, 2817, 81651, 0, 2049, 38588, 0, 1537, 61250, 0, 4353,
+    81662, 0, 2049, 81679, 0, 1793, 11300, 0, 13057, 81687, 0, 769,
+    81738, 0, 12033, 81741, 0, 2561, 81788, 0, 8193, 81798, 0, 3841,
+    81830, 0, 8449, 81845, 0, 3073, 81878, 0, 10753, 81890, 0, 4353,
+    81932, 0, 5633, 81949, 0, 2049, 81971, 0, 9473, 81979, 0, 2561,
+    82016, 0, 7425, 82026, 0, 3073, 82055, 0, 4353, 82067, 0, 1025,
+    82084, 0, 14849, 82088, 0, 10497, 82146, 0, 2305, 82187, 0, 10753,
+    82196, 0, 5121, 82238, 0, 23041, 82258, 0, 4097, 82348, 0, 9729,
+    82364, 0, 4353, 82402, 0, 5633, 82419, 0, 2049, 81213, 0, 2305,
+    82441, 0, 2817, 82450, 0, 1025, 82461, 0, 769, 82465, 0, 1025,
+    82468, 0, 769, 61637, 0, 1025, 82468, 0, 1281, 82472, 0, 1025,
+    61205, 0, 769, 82477, 0, 4609, 82480, 0, 20481, 82498, 0, 30721,
+    82578, 0, 1537, 82698, 0, 2305, 82704, 0, 2305, 82713, 0, 513,
+    82722, 0, 1537, 82724, 0, 1537, 68649, 0, 2305, 82730, 0, 2305,
+    64456, 0, 1537, 61631, 0, 1537, 82739, 0, 1281, 82745, 0, 2049,
+    82750, 0, 1281, 82758, 0, 2049, 82763, 0, 2305, 82771, 0, 6657,
+    82780, 0, 4353, 82806, 0, 24833, 82823, 0, 4865, 82920, 0, 4353,
+    82939, 0, 5121, 82956, 0, 16897, 82976, 0, 6145, 83042, 0, 24321,
+    83066, 0, 6657, 83161, 0, 4353, 83187, 2, 257, 20905, 0, 7425,
+    83204, 0, 4353, 83233, 0, 257, 20905, 2, 7937, 83250, 0, 1793,
+    83281, 0, 2817, 83288, 0, 2049, 83299, 0, 2049, 83307, 0, 1793,
+    83315, 0, 3585, 72317, 0, 1537, 61912, 0, 3585, 55879, 0, 3073,
+    38727, 0, 7681, 83322, 0, 7425, 83352, 0, 4097, 83381, 0, 3329,
+    83397, 0, 2, 5377, 83410, 258, 513, 7860, 0, 1537, 83431, 0,
+    3073, 83437, 0, 2049, 83299, 0, 1025, 57050, 0, 769, 219, 0,
+    13057, 83449, 2, 7681, 83500, 0, 4097, 83530, 0, 5377, 83546, 0,
+    1025, 62014, 2, 0, 2049, 6530, 0, 2, 6145, 83567, 0, 1793,
+    83591, 0, 4609, 32071, 0, 9217, 83598, 0, 2049, 83634, 0, 9729,
+    83642, 0, 4609, 83680, 0, 4865, 83698, 0, 9985, 83717, 0, 4,
+    34, 12268, 12271, 12275, 2561, 83756, 0, 2, 2305, 83766, 0, 0,
+    2, 257, 176, 258, 1281, 2468, 0, 2305, 83775, 0, 1537, 40310,
+    0, 3329, 83784, 0, 3585, 83797, 0, 4097, 83811, 2, 0, 4,
+    35, 12305, 12308, 12311, 12315, 5121, 83827, 0, 2049, 12034, 0, 2,
+    1793, 2394, 0, 769, 15668, 258, 0, 5377, 83847, 0, 2817, 83868,
+    0, 4865, 83879, 0, 2561, 83898, 0, 1025, 29365, 2, 769, 17444,
+    258, 0, 1025, 29365, 2, 0, 4, 34, 12347, 12350, 12354, 2049,
+    12034, 0, 2, 1793, 2394, 0, 0, 3585, 83908, 0, 2305, 34636,
+    0, 2, 3329, 83922, 0, 2305, 83935, 0, 4, 35, 12374, 12377,
+    12381, 12385, 4609, 83944, 0, 2, 3329, 83962, 0, 2, 3329, 83962,
+    0, 0, 2049, 83975, 0, 3073, 83983, 0, 4097, 83995, 0, 2,
+    257, 176, 258, 3329, 84011, 0, 2, 3585, 84024, 0, 4353, 84038,
+    0, 4097, 84055, 0, 20737, 84071, 0, 4609, 84152, 0, 2, 257,
+    176, 258, 4097, 84170, 0, 4, 34, 12430, 12433, 12437, 4353, 84186,
+    0, 2, 4097, 84203, 0, 0, 4, 35, 12444, 12447, 12450, 12454,
+    5121, 84219, 0, 3329, 84239, 0, 2, 3073, 84252, 0, 6145, 84264,
+    258, 257, 18183, 0, 1793, 61498, 0, 4353, 84288, 0, 12033, 84305,
+    0, 769, 84352, 2, 11009, 84355, 0, 1281, 84398, 2, 9729, 84403,
+    0, 2, 12289, 84441, 0, 4609, 84489, 2, 513, 7860, 0, 257,
+    7733, 2, 11521, 84507, 0, 2049, 84552, 2, 8961, 84560, 0, 16641,
+    84595, 0, 13057, 84660, 0, 11777, 84711, 0, 11521, 84757, 0, 11009,
+    84802, 0, 4, 34, 12523, 12526, 12532, 8705, 84845, 0, 2305, 84879,
+    2, 6145, 84888, 0, 0, 4, 34, 12538, 12541, 12547, 12033, 84912,
+    0, 2049, 84959, 2, 9729, 84967, 0, 0, 2305, 84879, 2, 10753,
+    85005, 0, 2817, 85047, 2, 3841, 85058, 0, 2, 5633, 85073, 0,
+    3841, 85095, 2, 2817, 85110, 0, 11265, 85121, 2, 513, 7860, 0,
+    1793, 85165, 2, 10753, 85172, 0, 2, 9473, 85214, 0, 2, 17665,
+    85251, 0, 2305, 85320, 2, 8449, 85329, 0, 12545, 85362, 0, 10497,
+    85411, 0, 17153, 85452, 0, 1537, 85519, 2, 7169, 85525, 0, 2,
+    8961, 85553, 0, 1793, 85165, 2, 10753, 85588, 0, 1793, 85165, 2,
+    6913, 85630, 0, 2, 6913, 85657, 0, 2, 7425, 85684, 0, 2305,
+    85713, 2, 9217, 85722, 0, 3073, 85758, 0, 2817, 85770, 0, 2561,
+    85781, 0, 3841, 85791, 0, 8193, 85806, 0, 1793, 85838, 2, 2049,
+    85845, 260, 34, 12666, 12669, 12673, 1025, 85853, 0, 258, 1281, 2468,
+    0, 2561, 85857, 0, 2305, 85867, 2, 2305, 85876, 0, 2561, 85885,
+    2, 2049, 85845, 260, 34, 12692, 12695, 12699, 1025, 85853, 0, 258,
+    1281, 2468, 0, 2561, 85857, 0, 2305, 85895, 4, 34, 12709, 12712,
+    12716, 1025, 85853, 0, 2, 1281, 2468, 0, 2561, 85857, 0, 3073,
+    85904, 2, 2561, 85916, 0, 513, 85926, 0, 1025, 57050, 0, 1281,
+    85928, 2, 0, 3585, 85933, 0, 1025, 85947, 0, 513, 37113, 0,
+    4, 34, 12749, 12752, 12756, 1537, 85951, 0, 2, 1281, 42202, 0,
+    0, 1281, 85957, 0, 1281, 85962, 0, 2561, 85967, 0, 2, 2049,
+    57717, 0, 3073, 85977, 0, 769, 219, 0, 1025, 85989, 2, 0,
+    4, 34, 12785, 12788, 12792, 3841, 85993, 0, 2, 3585, 86008, 0,
+    0, 2, 1281, 86022, 260, 34, 12801, 12804, 12808, 2817, 86027, 0,
+    258, 2561, 19724, 0, 5121, 86038, 0, 1025, 86058, 2, 4353, 86062,
+    0, 13313, 86079, 0, 2817, 86131, 2, 3073, 86142, 258, 257, 18183,
+    0, 2817, 86131, 2, 257, 18183, 0, 3329, 86154, 0, 6401, 86167,
+    0, 1025, 52863, 0, 1281, 86192, 0, 4353, 86197, 0, 6657, 86214,
+    2, 3841, 86240, 258, 1281, 4897, 514, 257, 18183, 0, 3329, 86255,
+    0, 4097, 86268, 0, 1793, 86284, 0, 4097, 86291, 0, 2305, 86307,
+    0, 6401, 86316, 0, 6145, 86341, 0, 2, 8193, 86365, 258, 257,
+    18183, 0, 5633, 86397, 0, 5889, 86419, 0, 6657, 86442, 0, 3841,
+    86468, 0, 4097, 86483, 0, 7169, 86499, 2, 257, 18183, 0, 1537,
+    86527, 0, 2817, 67517, 0, 769, 86533, 0, 2561, 86536, 0, 2049,
+    67731, 0, 1025, 86546, 0, 3585, 86550, 0, 4609, 86564, 0, 3585,
+    16208, 0, 4353, 86582, 0, 2049, 86599, 0, 4097, 86607, 0, 3585,
+    86623, 0, 4097, 86637, 0, 513, 86653, 0, 3073, 86655, 2, 0,
     4, 34, 12965, 12968, 12972, 1537, 2462, 0, 2, 1281, 2468, 0,
-    0, 2305, 58297, 0, 4353, 86787, 0, 1025, 86804, 0, 3073, 86808,
-    0, 3073, 86820, 0, 769, 86832, 0, 4, 34, 12996, 12999, 13003,
-    15105, 86835, 0, 2, 14849, 86894, 0, 0, 3329, 86952, 2, 257,
-    10770, 0, 769, 86965, 2, 0, 6657, 86968, 0, 2817, 86994, 0,
-    4, 34, 13025, 13029, 13033, 2, 1281, 20373, 0, 2, 1281, 20373,
-    0, 0, 2561, 87005, 0, 4353, 87015, 0, 2, 1793, 87032, 0,
-    769, 26768, 0, 2561, 87039, 0, 18945, 87049, 0, 34305, 87123, 0,
-    5889, 87257, 0, 1025, 87280, 2, 26113, 87284, 0, 769, 87386, 2,
-    15617, 87389, 0, 4865, 87450, 0, 1281, 87469, 2, 513, 51196, 0,
-    4, 34, 13085, 13094, 13103, 769, 87386, 2, 4097, 87474, 258, 15105,
-    87490, 0, 769, 87386, 2, 4097, 87474, 258, 15105, 87490, 0, 0,
-    1025, 87280, 2, 26369, 87549, 0, 3073, 87652, 0, 11009, 87664, 0,
-    6145, 87707, 0, 4, 34, 13124, 13128, 13132, 2, 1025, 20432, 0,
-    2, 1025, 20432, 0, 0, 3585, 87731, 2, 0, 4, 34, 13142,
-    13146, 13150, 2, 1025, 87745, 0, 2, 1025, 87745, 0, 0, 2817,
-    35997, 0, 4, 34, 13159, 13163, 13167, 2, 1793, 43090, 0, 2,
-    1793, 43090, 0, 0, 3329, 87749, 0, 5121, 87762, 0, 5377, 87782,
-    0, 1025, 34377, 2, 513, 51196, 0, 24065, 87803, 2, 6913, 87897,
-    0, 4, 34, 13194, 13198, 13202, 2, 1281, 11914, 0, 2, 1281,
-    11914, 0, 0, 769, 57726, 0, 769, 87924, 0, 1793, 87927, 0,
-    21249, 87934, 0, 4609, 88017, 0, 2817, 88035, 0, 2305, 34633, 0,
-    10753, 88046, 0, 11521, 88088, 0, 2817, 88133, 0, 1793, 88144, 0,
-    2561, 88151, 0, 2305, 88161, 0, 769, 88170, 0, 1025, 88173, 0,
-    2049, 88177, 0, 4353, 88185, 2, 0, 9985, 88202, 0, 4097, 88241,
-    0, 17153, 88257, 0, 5121, 88324, 0, 7681, 88344, 0, 3329, 88374,
-    0, 7937, 88387, 0, 3585, 88418, 0, 3073, 88432, 0, 23041, 88444,
-    0, 69633, 88534, 0, 6913, 88806, 2, 513, 49775, 0, 2561, 88833,
-    2, 0, 2561, 88833, 2, 1537, 2333, 258, 0, 2561, 88843, 0,
-    1025, 88853, 0, 13313, 88857, 0, 3841, 88909, 0, 47617, 88924, 0,
-    4353, 89110, 0, 3841, 89127, 0, 6401, 89142, 0, 4609, 89167, 0,
-    19201, 89185, 0, 6657, 89260, 0, 3073, 89286, 0, 18433, 89298, 0,
-    3585, 89370, 0, 2, 1537, 2333, 258, 2305, 89384, 0, 1537, 89393,
-    0, 1025, 68334, 0, 1793, 64262, 0, 1537, 68659, 0, 7425, 89399,
-    0, 10241, 89428, 0, 13825, 89468, 0, 4097, 89522, 0, 3585, 89538,
-    0, 7681, 89552, 0, 7937, 89582, 0, 4865, 89613, 0, 2561, 23138,
-    2, 0, 11009, 89632, 0, 1025, 89675, 0, 2049, 89679, 0, 2049,
-    89687, 0, 769, 847, 0, 3073, 89695, 2, 0, 3841, 89707, 0,
-    2305, 89722, 2, 3073, 81596, 258, 257, 11078, 0, 1537, 68665, 0,
-    18945, 89731, 0, 7169, 89805, 0, 1793, 48950, 0, 9729, 89833, 0,
-    2305, 32818, 0, 8449, 89871, 0, 4353, 89904, 0, 23297, 89921, 0,
-    2305, 90012, 2, 0, 2049, 20061, 0, 1793, 29355, 2, 257, 176,
-    258, 0, 4, 34, 13471, 13474, 13478, 5889, 90021, 0, 2, 5633,
-    90044, 0, 0, 2049, 18896, 0, 3073, 90066, 0, 2049, 90078, 2,
-    0, 2049, 90086, 0, 769, 90094, 2, 0, 1281, 21151, 2, 257,
-    176, 258, 0, 2817, 18996, 0, 3329, 90097, 0, 1793, 17442, 0,
-    8961, 90110, 0, 4353, 90145, 0, 3585, 90162, 0, 2561, 90176, 0,
-    2817, 90186, 0, 3585, 90197, 0, 2305, 44370, 0, 2561, 62390, 0,
-    1793, 48935, 0, 2817, 90211, 0, 2305, 90222, 0, 3073, 62904, 0,
-    2817, 90231, 0, 2305, 57175, 0, 2049, 90242, 0, 2561, 90250, 0,
-    7681, 90260, 0, 3329, 90290, 0, 5633, 90303, 0, 6657, 90325, 0,
-    5633, 90351, 0, 4865, 29387, 0, 2049, 90373, 0, 3073, 90381, 0,
-    9217, 90393, 0, 2561, 90429, 0, 2305, 90439, 0, 2561, 90448, 0,
-    2305, 90458, 0, 2561, 90467, 0, 1793, 90477, 0, 1793, 90484, 0,
-    1793, 90491, 0, 1793, 90498, 0, 1025, 82222, 0, 10753, 90505, 0,
-    4609, 90547, 0, 769, 90565, 0, 2049, 90568, 0, 10497, 90576, 2,
-    7937, 90617, 0, 3329, 90648, 0, 13569, 90661, 0, 23553, 90714, 0,
-    3329, 90806, 0, 4097, 90819, 0, 19713, 90835, 0, 3073, 90912, 0,
-    3841, 90924, 0, 3585, 90939, 0, 9473, 90953, 0, 9217, 90990, 0,
-    3841, 91026, 2, 0, 5121, 91041, 2, 0, 5121, 91061, 0, 7169,
-    91081, 0, 6145, 91109, 0, 7937, 91133, 0, 3329, 91164, 0, 4865,
-    91177, 0, 8449, 91196, 0, 6913, 29781, 0, 9217, 91229, 0, 7169,
-    42176, 0, 5633, 91265, 0, 5377, 91287, 0, 3585, 91308, 0, 9729,
-    91322, 0, 8961, 91360, 0, 8961, 91395, 2, 0, 8193, 91430, 2,
-    0, 8193, 91462, 2, 0, 12289, 91494, 0, 12545, 91542, 0, 2049,
-    91591, 0, 1281, 52238, 0, 769, 24051, 0, 2305, 91599, 0, 1537,
-    91608, 0, 1025, 91614, 0, 1025, 91618, 0, 10241, 91622, 0, 4865,
-    91662, 0, 17921, 91681, 0, 8961, 91751, 0, 4353, 91786, 0, 6145,
-    91803, 0, 1281, 91827, 0, 6913, 91832, 0, 7169, 91859, 0, 4609,
-    91887, 0, 4097, 91905, 0, 1793, 91921, 0, 2305, 91928, 0, 12801,
-    91937, 0, 15873, 91987, 0, 2049, 92049, 0, 3073, 92057, 0, 9985,
-    92069, 0, 4353, 92108, 0, 10497, 92125, 0, 8705, 92166, 0, 5377,
-    92200, 0, 10241, 92221, 0, 4353, 92261, 0, 1025, 92278, 0, 1793,
-    92282, 0, 1025, 30173, 0, 2049, 92289, 0, 7169, 92297, 0, 1793,
-    92325, 0, 1793, 92332, 0, 4865, 92339, 0, 3329, 92358, 0, 4353,
-    92371, 0, 5121, 92388, 0, 9985, 92408, 0, 8449, 92447, 0, 1793,
-    92480, 0, 3841, 92487, 0, 3073, 92502, 0, 1793, 92514, 0, 769,
-    92521, 0, 8705, 92524, 2, 9473, 92558, 0, 5889, 92595, 0, 8449,
-    92618, 0, 1793, 29079, 0, 769, 92651, 0, 7937, 92654, 0, 2,
-    4097, 92685, 0, 2, 1793, 92701, 0, 18177, 92708, 0, 5121, 92779,
-    2, 257, 28068, 258, 10241, 92799, 0, 4, 34, 13932, 13935, 13939,
-    2049, 12037, 0, 2, 1793, 2394, 0, 0, 7425, 92839, 2, 257,
-    28068, 258, 2305, 92868, 0, 1025, 40055, 2, 257, 28068, 258, 0,
-    1537, 40279, 0, 6657, 92877, 2, 0, 3585, 92903, 2, 0, 27137,
-    92917, 0, 14593, 93023, 2, 257, 18178, 0, 2049, 93080, 0, 2049,
-    93088, 0, 2817, 93096, 0, 2817, 93107, 0, 1025, 40312, 0, 2049,
-    40285, 0, 2049, 93118, 0, 1025, 40055, 2, 1793, 93126, 258, 0,
-    3841, 93133, 0, 1793, 70647, 0, 2305, 93148, 0, 4353, 93157, 2,
-    0, 5377, 93174, 0, 4353, 93195, 0, 14081, 93212, 0, 2049, 93267,
-    2, 0, 5377, 93275, 2, 0, 4609, 93296, 0, 4353, 93314, 2,
-    257, 176, 258, 0, 3841, 93331, 0, 3073, 93346, 0, 2, 5121,
-    93358, 0, 1537, 468, 0, 5377, 93378, 2, 257, 18178, 0, 7425,
-    93399, 0, 1281, 93428, 2, 257, 18178, 0, 10753, 93433, 0, 3329,
-    93475, 2, 257, 28068, 258, 0, 13569, 93488, 0, 2049, 93541, 0,
-    3585, 93549, 0, 2817, 93563, 2, 8961, 93574, 0, 1025, 5145, 0,
-    2561, 64109, 0, 4865, 93609, 0, 1793, 7557, 0, 8193, 93628, 0,
-    8449, 93660, 0, 7425, 93693, 0, 8193, 93722, 0, 12545, 93754, 0,
-    6401, 93803, 0, 9473, 93828, 0, 9985, 93865, 0, 2, 1281, 2468,
-    0, 2, 1025, 2550, 0, 2, 1281, 42171, 0, 2, 1537, 93904,
-    0, 1793, 93910, 0, 2, 1025, 93917, 0, 2817, 93921, 2, 0,
-    8705, 93932, 0, 4865, 93966, 0, 2817, 93985, 0, 14081, 93996, 0,
-    42241, 94051, 0, 6913, 94216, 0, 8449, 94243, 0, 3841, 94276, 0,
-    15105, 94291, 2, 21505, 94350, 0, 8193, 94434, 0, 21505, 94466, 0,
-    9217, 94550, 0, 11777, 94586, 0, 8193, 94632, 0, 5121, 94664, 0,
-    5377, 94684, 0, 3841, 94705, 0, 513, 94720, 0, 769, 94722, 0,
-    1537, 94725, 0, 3841, 94731, 0, 9473, 94746, 0, 17921, 94783, 0,
-    4, 35, 14238, 14241, 14245, 14249, 4353, 94853, 0, 2, 2561, 94870,
-    0, 2, 2561, 94870, 0, 0, 4865, 94880, 0, 19457, 94899, 0,
-    3585, 94975, 0, 5377, 94989, 0, 769, 95010, 0, 3329, 95013, 2,
-    11009, 95026, 0, 1025, 95069, 0, 4, 34, 14279, 14283, 14287, 2,
-    1537, 95073, 0, 2, 1537, 95073, 0, 0, 5889, 95079, 0, 769,
-    57726, 0, 1793, 95102, 0, 8449, 95109, 0, 1793, 95142, 0, 2049,
-    95149, 2, 0, 1537, 95157, 0, 4353, 95163, 2, 9729, 95180, 0,
-    1793, 47043, 0, 4609, 95218, 0, 3073, 95236, 0, 35585, 95248, 0,
-    8705, 95387, 0, 1537, 68659, 0, 1025, 5145, 0, 7169, 95421, 0,
-    5377, 95449, 0, 22785, 95470, 0, 4353, 95559, 0, 2049, 95576, 0,
-    2049, 68311, 0, 2561, 95584, 0, 2049, 134, 0, 2817, 95594, 0,
-    2049, 95605, 0, 2049, 95613, 2, 0, 3585, 95621, 0, 4865, 95635,
-    0, 13569, 95654, 0, 1537, 95707, 0, 2305, 17467, 2, 257, 11078,
-    0, 4097, 95713, 0, 4865, 95729, 2, 0, 2049, 95748, 0, 1537,
-    95756, 0, 2305, 4856, 0, 3585, 95762, 0, 40449, 95776, 0, 2,
-    1281, 95934, 258, 17153, 95939, 514, 10241, 96006, 0, 3841, 96046, 0,
-    1025, 23432, 2, 0, 1537, 468, 0, 5633, 96061, 0, 2, 36609,
-    96083, 0, 7937, 96226, 2, 8193, 96257, 0, 2305, 96289, 0, 5121,
-    96298, 0, 6145, 96318, 0, 20225, 96342, 0, 18433, 96421, 0, 21249,
-    96493, 0, 27137, 96576, 0, 11521, 96682, 0, 12545, 96727, 0, 12801,
-    96776, 0, 13313, 96826, 0, 15873, 96878, 0, 8961, 96940, 0, 8193,
-    96975, 0, 4097, 97007, 0, 6145, 97023, 0, 7425, 97047, 0, 8449,
-    97076, 0, 10753, 97109, 0, 6401, 97151, 0, 5889, 97176, 0, 8449,
-    97199, 0, 8193, 97232, 0, 6657, 97264, 0, 9729, 97290, 0, 14337,
-    97328, 0, 14593, 97384, 0, 27905, 97441, 0, 13569, 97550, 0, 30977,
-    97603, 0, 6913, 97724, 0, 27905, 97751, 0, 21249, 97860, 0, 3585,
-    97943, 0, 2305, 96289, 0, 26625, 97957, 0, 4353, 98061, 0, 1537,
-    36702, 0, 3841, 98078, 0, 2305, 98093, 0, 1281, 98102, 2, 0,
-    1793, 98107, 0, 7681, 98114, 0, 7169, 98144, 0, 3073, 98172, 2,
-    0, 3841, 98184, 0, 4609, 98199, 0, 14337, 98217, 0, 1793, 98273,
-    0, 2049, 98280, 0, 3841, 98288, 0, 6913, 98303, 0, 3841, 98330,
-    0, 9217, 98345, 0, 2817, 95594, 0, 2305, 98381, 0, 3841, 98390,
-    0, 2817, 98405, 0, 4, 34, 14625, 14628, 14632, 2049, 12037, 0,
-    2, 1793, 2394, 0, 0, 4, 34, 14638, 14641, 14647, 3073, 98416,
-    0, 1025, 2664, 2, 1793, 2394, 0, 0, 2561, 98428, 0, 2049,
-    98438, 2, 0, 2817, 98446, 0, 2049, 98457, 0, 1281, 98465, 0,
-    19713, 98470, 0, 6145, 98547, 0, 2049, 98571, 0, 1537, 98579, 0,
-    769, 98585, 0, 29953, 98588, 0, 6401, 98705, 2, 257, 48357, 0,
-    7169, 98730, 0, 3585, 88418, 0, 5889, 98758, 0, 33793, 98781, 0,
-    7169, 98913, 0, 4865, 98941, 0, 4, 34, 14711, 14714, 14718, 16385,
-    98960, 0, 2, 16129, 99024, 0, 0, 2305, 54225, 0, 1537, 52834,
-    0, 5889, 99087, 0, 4353, 99110, 2, 3585, 99127, 0, 1537, 99141,
-    0, 2049, 99147, 0, 3073, 99155, 0, 2561, 99167, 0, 2049, 99177,
-    0, 2561, 99185, 0, 1537, 56997, 0, 7937, 99195, 0, 3073, 99226,
-    0, 7937, 99238, 0, 13313, 99269, 0, 1537, 40279, 0, 3073, 99321,
-    0, 3585, 97943, 0, 4, 34, 14781, 14784, 14788, 1793, 99333, 0,
-    2, 1537, 95073, 0, 0, 4353, 99340, 0, 513, 94720, 0, 769,
-    94722, 0, 2, 8449, 99357, 258, 6145, 99390, 514, 19201, 99414, 0,
-    2561, 99489, 0, 9729, 99499, 0, 3585, 99537, 2, 4097, 99551, 258,
-    22017, 99567, 0, 22017, 99653, 0, 10241, 99739, 2, 13825, 99779, 0,
-    2, 2305, 99833, 0, 6401, 99842, 2, 0, 1537, 99867, 0, 3329,
-    99873, 0, 1281, 99886, 2, 769, 99891, 0, 14081, 99894, 0, 7425,
-    99949, 2, 12801, 99978, 0, 9473, 100028, 0, 8449, 100065, 0, 25601,
-    100098, 0, 19201, 100198, 0, 11009, 100273, 0, 4, 34, 14881, 14887,
-    14894, 5633, 100316, 258, 769, 23744, 0, 2, 5377, 100338, 258, 769,
-    23744, 0, 0, 3585, 100359, 0, 7425, 100373, 0, 4097, 100402, 0,
-    769, 87386, 2, 6401, 100418, 0, 3329, 100443, 0, 2049, 100456, 0,
-    3585, 100464, 0, 3585, 100478, 0, 1793, 100492, 0, 2305, 100499, 0,
-    4609, 100508, 0, 11009, 100526, 0, 17409, 100569, 0, 6913, 100637, 2,
-    11009, 100664, 0, 6401, 100707, 2, 257, 18178, 0, 1537, 100732, 0,
-    769, 100738, 0, 2817, 100741, 0, 2049, 100752, 0, 2305, 98381, 0,
-    5889, 100760, 0, 6657, 100783, 0, 3585, 100809, 0, 3841, 100823, 0,
-    513, 5202, 0, 11009, 100838, 0, 8193, 100881, 0, 2049, 7549, 0,
-    20737, 100913, 0, 769, 70682, 0, 1025, 100994, 0, 1537, 100998, 2,
-    0, 14081, 101004, 0, 1025, 2664, 2, 1281, 2468, 0, 1793, 101059,
-    0, 1025, 101066, 0, 2817, 101070, 0, 1281, 101081, 0, 4, 34,
-    15027, 15030, 15036, 5889, 101086, 0, 4353, 101109, 2, 1281, 2468, 0,
-    0, 5377, 101126, 0, 3329, 27806, 2, 0, 1281, 57721, 0, 5889,
-    101147, 0, 6913, 101170, 0, 2305, 101197, 2, 0, 11009, 101206, 0,
-    1793, 101249, 0, 2049, 101256, 0, 1793, 101264, 0, 2049, 101271, 2,
-    1793, 101279, 0, 2305, 101286, 0, 6913, 101295, 0, 5377, 101322, 0,
-    2305, 26339, 0, 2817, 101343, 0, 2561, 101354, 2, 0, 2817, 101364,
-    2, 0, 1537, 101375, 0, 1537, 101381, 0, 1281, 101081, 0, 1793,
-    101387, 0, 1281, 101394, 0, 769, 101399, 0, 6913, 101402, 0, 2049,
-    101429, 0, 1793, 101437, 0, 2561, 23138, 2, 0, 5889, 101444, 0,
-    2049, 21156, 0, 9473, 101467, 0, 6657, 101504, 0, 30721, 101530, 0,
-    7169, 101650, 0, 2049, 101678, 0, 2305, 101686, 0, 4353, 101695, 0,
-    8961, 101712, 0, 4865, 101747, 0, 2, 2305, 101766, 0, 2, 2049,
-    101775, 0, 2, 2561, 101783, 0, 2817, 101793, 0, 2049, 101804, 0,
-    15617, 101812, 0, 4097, 101873, 0, 3841, 101889, 0, 15617, 101904, 0,
-    2305, 101965, 0, 2817, 101974, 0, 2561, 101985, 0, 9985, 101995, 0,
-    2305, 102034, 0, 3329, 102043, 0, 3841, 19940, 0, 4097, 102056, 0,
-    3073, 102072, 2, 257, 11078, 0, 2305, 101965, 0, 6657, 102084, 0,
-    13825, 102110, 0, 16385, 102164, 0, 7425, 102228, 0, 11265, 102257, 0,
-    5377, 102301, 0, 2817, 102322, 0, 2049, 102333, 0, 3841, 102341, 0,
-    15361, 102356, 0, 2049, 34024, 0, 42497, 102416, 0, 2305, 26339, 0,
-    24065, 102582, 0, 5377, 102676, 0, 4353, 102697, 0,
+    0, 2305, 58316, 0, 4353, 86667, 0, 1025, 86684, 0, 3073, 86688,
+    0, 3073, 86700, 0, 769, 86712, 0, 4, 34, 12996, 12999, 13003,
+    15105, 86715, 0, 2, 14849, 86774, 0, 0, 3329, 86832, 2, 257,
+    10752, 0, 769, 86845, 2, 0, 6657, 86848, 0, 2817, 86874, 0,
+    4, 34, 13025, 13029, 13033, 2, 1281, 20378, 0, 2, 1281, 20378,
+    0, 0, 2561, 86885, 0, 4353, 86895, 0, 2, 1793, 86912, 0,
+    769, 26771, 0, 2561, 86919, 0, 18945, 86929, 0, 34305, 87003, 0,
+    5889, 87137, 0, 1025, 87160, 2, 26113, 87164, 0, 769, 87266, 2,
+    15617, 87269, 0, 4865, 87330, 0, 1281, 87349, 2, 513, 51227, 0,
+    4, 34, 13085, 13094, 13103, 769, 87266, 2, 4097, 87354, 258, 15105,
+    87370, 0, 769, 87266, 2, 4097, 87354, 258, 15105, 87370, 0, 0,
+    1025, 87160, 2, 26369, 87429, 0, 3073, 87532, 0, 11009, 87544, 0,
+    6145, 87587, 0, 4, 34, 13124, 13128, 13132, 2, 1025, 20437, 0,
+    2, 1025, 20437, 0, 0, 3585, 87611, 2, 0, 4, 34, 13142,
+    13146, 13150, 2, 1025, 87625, 0, 2, 1025, 87625, 0, 0, 2817,
+    36000, 0, 4, 34, 13159, 13163, 13167, 2, 1793, 43121, 0, 2,
+    1793, 43121, 0, 0, 3329, 87629, 0, 3841, 87642, 0, 5377, 87657,
+    0, 1025, 34380, 2, 513, 51227, 0, 24065, 87678, 2, 6913, 87772,
+    0, 4, 34, 13194, 13198, 13202, 2, 1281, 11911, 0, 2, 1281,
+    11911, 0, 0, 769, 57745, 0, 769, 87799, 0, 1793, 87802, 0,
+    21249, 87809, 0, 4609, 87892, 0, 2817, 87910, 0, 2305, 34636, 0,
+    10753, 87921, 0, 11521, 87963, 0, 2817, 88008, 0, 1793, 88019, 0,
+    2561, 88026, 0, 2305, 88036, 0, 769, 88045, 0, 1025, 88048, 0,
+    2049, 88052, 0, 4353, 88060, 2, 0, 9985, 88077, 0, 4097, 88116,
+    0, 17153, 88132, 0, 5121, 88199, 0, 7681, 88219, 0, 3329, 88249,
+    0, 7937, 88262, 0, 3585, 88293, 0, 3073, 88307, 0, 23041, 88319,
+    0, 69633, 88409, 0, 6913, 88681, 2, 513, 49806, 0, 2561, 88708,
+    2, 0, 2561, 88708, 2, 1537, 2333, 258, 0, 2561, 88718, 0,
+    1025, 88728, 0, 13313, 88732, 0, 3841, 88784, 0, 47617, 88799, 0,
+    4353, 88985, 0, 3841, 89002, 0, 6401, 89017, 0, 4609, 89042, 0,
+    19201, 89060, 0, 6657, 89135, 0, 3073, 89161, 0, 18433, 89173, 0,
+    3585, 89245, 0, 2, 1537, 2333, 258, 2305, 89259, 0, 1537, 89268,
+    0, 1025, 68318, 0, 1793, 64272, 0, 1537, 68643, 0, 7425, 89274,
+    0, 10241, 89303, 0, 13825, 89343, 0, 4097, 89397, 0, 3585, 89413,
+    0, 7681, 89427, 0, 7937, 89457, 0, 4865, 89488, 0, 2561, 23143,
+    2, 0, 11009, 89507, 0, 1025, 89550, 0, 2049, 89554, 0, 2049,
+    89562, 0, 769, 847, 0, 3073, 89570, 2, 0, 3841, 89582, 0,
+    2305, 89597, 2, 3073, 81458, 258, 257, 11060, 0, 1537, 68649, 0,
+    18945, 89606, 0, 7169, 89680, 0, 1793, 48981, 0, 9729, 89708, 0,
+    2305, 32821, 0, 11265, 89746, 0, 4353, 89790, 0, 23297, 89807, 0,
+    2305, 89898, 2, 0, 2049, 20066, 0, 1793, 29358, 2, 257, 176,
+    258, 0, 4, 34, 13471, 13474, 13478, 5889, 89907, 0, 2, 5633,
+    89930, 0, 0, 2049, 18901, 0, 3073, 89952, 0, 2049, 89964, 2,
+    0, 2049, 89972, 0, 769, 89980, 2, 0, 1281, 21156, 2, 257,
+    176, 258, 0, 2817, 19001, 0, 3329, 89983, 0, 1793, 17447, 0,
+    8961, 89996, 0, 4353, 90031, 0, 3585, 90048, 0, 2561, 90062, 0,
+    2817, 90072, 0, 3585, 90083, 0, 2305, 44401, 0, 2561, 62409, 0,
+    1793, 48966, 0, 2817, 90097, 0, 2305, 90108, 0, 3073, 62923, 0,
+    2817, 90117, 0, 2305, 57198, 0, 2049, 90128, 0, 2561, 90136, 0,
+    7681, 90146, 0, 3329, 90176, 0, 5633, 90189, 0, 6657, 90211, 0,
+    5633, 90237, 0, 4865, 29390, 0, 2049, 90259, 0, 3073, 90267, 0,
+    9217, 90279, 0, 2561, 90315, 0, 2305, 90325, 0, 2561, 90334, 0,
+    2305, 90344, 0, 2561, 90353, 0, 1793, 90363, 0, 1793, 90370, 0,
+    1793, 90377, 0, 1793, 90384, 0, 1025, 82084, 0, 10753, 90391, 0,
+    4609, 90433, 0, 769, 90451, 0, 2049, 90454, 0, 10497, 90462, 2,
+    7937, 90503, 0, 3329, 90534, 0, 13569, 90547, 0, 23553, 90600, 0,
+    3329, 90692, 0, 4097, 90705, 0, 19713, 90721, 0, 3073, 90798, 0,
+    3841, 90810, 0, 3585, 90825, 0, 9473, 90839, 0, 9217, 90876, 0,
+    3841, 90912, 2, 0, 5121, 90927, 2, 0, 5121, 90947, 0, 7169,
+    90967, 0, 6145, 90995, 0, 7937, 91019, 0, 3329, 91050, 0, 4865,
+    91063, 0, 8449, 91082, 0, 6913, 29784, 0, 9217, 91115, 0, 7169,
+    42207, 0, 5633, 91151, 0, 5377, 91173, 0, 3585, 91194, 0, 9729,
+    91208, 0, 8961, 91246, 0, 8961, 91281, 2, 0, 8193, 91316, 2,
+    0, 8193, 91348, 2, 0, 12289, 91380, 0, 12545, 91428, 0, 2049,
+    91477, 0, 1281, 52261, 0, 769, 24054, 0, 2305, 91485, 0, 1537,
+    91494, 0, 1025, 91500, 0, 1025, 91504, 0, 10241, 91508, 0, 4865,
+    91548, 0, 17921, 91567, 0, 8961, 91637, 0, 4353, 91672, 0, 6145,
+    91689, 0, 1281, 91713, 0, 6913, 91718, 0, 7169, 91745, 0, 4609,
+    91773, 0, 4097, 91791, 0, 1793, 91807, 0, 2305, 91814, 0, 12801,
+    91823, 0, 15873, 91873, 0, 2049, 91935, 0, 3073, 91943, 0, 9985,
+    91955, 0, 4353, 91994, 0, 10497, 92011, 0, 8705, 92052, 0, 5377,
+    92086, 0, 10241, 92107, 0, 4353, 92147, 0, 1025, 92164, 0, 1793,
+    92168, 0, 1025, 30176, 0, 2049, 92175, 0, 7169, 92183, 0, 1793,
+    92211, 0, 1793, 92218, 0, 4865, 92225, 0, 3329, 92244, 0, 4353,
+    92257, 0, 5121, 92274, 0, 9985, 92294, 0, 8449, 92333, 0, 1793,
+    92366, 0, 3841, 92373, 0, 3073, 92388, 0, 1793, 92400, 0, 769,
+    92407, 0, 8705, 92410, 2, 9473, 92444, 0, 5889, 92481, 0, 8449,
+    92504, 0, 1793, 29082, 0, 769, 92537, 0, 7937, 92540, 0, 2,
+    4097, 92571, 0, 2, 1793, 92587, 0, 18177, 92594, 0, 5121, 92665,
+    2, 257, 28071, 258, 10241, 92685, 0, 4, 34, 13932, 13935, 13939,
+    2049, 12034, 0, 2, 1793, 2394, 0, 0, 7425, 92725, 2, 257,
+    28071, 258, 2305, 92754, 0, 1025, 40086, 2, 257, 28071, 258, 0,
+    1537, 40310, 0, 6657, 92763, 2, 0, 3585, 92789, 2, 0, 27137,
+    92803, 0, 14593, 92909, 2, 257, 18183, 0, 2049, 92966, 0, 2049,
+    92974, 0, 2817, 92982, 0, 2817, 92993, 0, 1025, 40343, 0, 2049,
+    40316, 0, 2049, 93004, 0, 1025, 40086, 2, 1793, 93012, 258, 0,
+    3841, 93019, 0, 1793, 70631, 0, 2305, 93034, 0, 4353, 93043, 2,
+    0, 5377, 93060, 0, 4353, 93081, 0, 14081, 93098, 0, 2049, 93153,
+    2, 0, 5377, 93161, 2, 0, 4609, 93182, 0, 4353, 93200, 2,
+    257, 176, 258, 0, 3841, 93217, 0, 3073, 93232, 0, 2, 5121,
+    93244, 0, 1537, 468, 0, 5377, 93264, 2, 257, 18183, 0, 7425,
+    93285, 0, 1281, 93314, 2, 257, 18183, 0, 10753, 93319, 0, 3329,
+    93361, 2, 257, 28071, 258, 0, 13569, 93374, 0, 2049, 93427, 0,
+    3585, 93435, 0, 2817, 93449, 2, 8961, 93460, 0, 1025, 5145, 0,
+    2561, 64119, 0, 4865, 93495, 0, 1793, 7557, 0, 8193, 93514, 0,
+    8449, 93546, 0, 7425, 93579, 0, 8193, 93608, 0, 12545, 93640, 0,
+    6401, 93689, 0, 9473, 93714, 0, 9985, 93751, 0, 2, 1281, 2468,
+    0, 2, 1025, 2550, 0, 2, 1281, 42202, 0, 2, 1537, 93790,
+    0, 1793, 93796, 0, 2, 1025, 93803, 0, 2817, 93807, 2, 0,
+    8705, 93818, 0, 4865, 93852, 0, 2817, 93871, 0, 14081, 93882, 0,
+    42241, 93937, 0, 6913, 94102, 0, 8449, 94129, 0, 3841, 94162, 0,
+    15105, 94177, 2, 21505, 94236, 0, 8193, 94320, 0, 21505, 94352, 0,
+    9217, 94436, 0, 11777, 94472, 0, 8193, 94518, 0, 5121, 94550, 0,
+    5377, 94570, 0, 3841, 94591, 0, 513, 94606, 0, 769, 94608, 0,
+    1537, 94611, 0, 3841, 94617, 0, 9473, 94632, 0, 17921, 94669, 0,
+    4, 35, 14238, 14241, 14245, 14249, 4353, 94739, 0, 2, 2561, 94756,
+    0, 2, 2561, 94756, 0, 0, 4865, 94766, 0, 19457, 94785, 0,
+    3585, 94861, 0, 5377, 94875, 0, 769, 94896, 0, 3329, 94899, 2,
+    11009, 94912, 0, 1025, 94955, 0, 4, 34, 14279, 14283, 14287, 2,
+    1537, 94959, 0, 2, 1537, 94959, 0, 0, 5889, 94965, 0, 769,
+    57745, 0, 1793, 94988, 0, 8449, 94995, 0, 1793, 95028, 0, 2049,
+    95035, 2, 0, 1537, 95043, 0, 4353, 95049, 2, 9729, 95066, 0,
+    1793, 47074, 0, 4609, 95104, 0, 3073, 95122, 0, 35585, 95134, 0,
+    8705, 95273, 0, 1537, 68643, 0, 1025, 5145, 0, 7169, 95307, 0,
+    5377, 95335, 0, 22785, 95356, 0, 4353, 95445, 0, 2049, 95462, 0,
+    2049, 68295, 0, 2561, 95470, 0, 2049, 134, 0, 2817, 95480, 0,
+    2049, 95491, 0, 2049, 95499, 2, 0, 3585, 95507, 0, 4865, 95521,
+    0, 13569, 95540, 0, 1537, 95593, 0, 2305, 17472, 2, 257, 11060,
+    0, 4097, 95599, 0, 4865, 95615, 2, 0, 2049, 95634, 0, 1537,
+    95642, 0, 2305, 4856, 0, 3585, 95648, 0, 40449, 95662, 0, 2,
+    1281, 95820, 258, 17153, 95825, 514, 10241, 95892, 0, 3841, 95932, 0,
+    1025, 23435, 2, 0, 1537, 468, 0, 5633, 95947, 0, 2, 34561,
+    95969, 0, 7937, 96104, 2, 8193, 96135, 0, 2305, 96167, 0, 5121,
+    96176, 0, 6145, 96196, 0, 20225, 96220, 0, 18433, 96299, 0, 19201,
+    96371, 0, 26625, 96446, 0, 11521, 96550, 0, 12545, 96595, 0, 12801,
+    96644, 0, 14593, 96694, 0, 15873, 96751, 0, 8961, 96813, 0, 8193,
+    96848, 0, 4097, 96880, 0, 6145, 96896, 0, 7425, 96920, 0, 8449,
+    96949, 0, 10753, 96982, 0, 6401, 97024, 0, 5889, 97049, 0, 8449,
+    97072, 0, 8193, 97105, 0, 6657, 97137, 0, 9729, 97163, 0, 14337,
+    97201, 0, 14593, 97257, 0, 27905, 97314, 0, 13569, 97423, 0, 30977,
+    97476, 0, 6913, 97597, 0, 27905, 97624, 0, 21249, 97733, 0, 3585,
+    97816, 0, 2305, 96167, 0, 26625, 97830, 0, 4353, 97934, 0, 1537,
+    36721, 0, 3841, 97951, 0, 2305, 97966, 0, 1281, 97975, 2, 0,
+    1793, 97980, 0, 7681, 97987, 0, 7169, 98017, 0, 3073, 98045, 2,
+    0, 3841, 98057, 0, 4609, 98072, 0, 14337, 98090, 0, 1793, 98146,
+    0, 2049, 98153, 0, 3841, 98161, 0, 6913, 98176, 0, 3841, 98203,
+    0, 9217, 98218, 0, 2817, 95480, 0, 2305, 98254, 0, 3841, 98263,
+    0, 2817, 98278, 0, 4, 34, 14625, 14628, 14632, 2049, 12034, 0,
+    2, 1793, 2394, 0, 0, 4, 34, 14638, 14641, 14647, 3073, 98289,
+    0, 1025, 2664, 2, 1793, 2394, 0, 0, 2561, 98301, 0, 2049,
+    98311, 2, 0, 2817, 98319, 0, 2049, 98330, 0, 1281, 98338, 0,
+    27905, 98343, 0, 6145, 98452, 0, 2049, 98476, 0, 1537, 98484, 0,
+    769, 98490, 0, 29953, 98493, 0, 6401, 98610, 2, 257, 48388, 0,
+    7169, 98635, 0, 3585, 88293, 0, 5889, 98663, 0, 33793, 98686, 0,
+    7169, 98818, 0, 4865, 98846, 0, 4, 34, 14711, 14714, 14718, 16385,
+    98865, 0, 2, 16129, 98929, 0, 0, 2305, 54248, 0, 1537, 52857,
+    0, 5889, 98992, 0, 4353, 99015, 2, 3585, 99032, 0, 1537, 99046,
+    0, 2049, 99052, 0, 3073, 99060, 0, 2561, 99072, 0, 2049, 99082,
+    0, 2561, 99090, 0, 1537, 57020, 0, 7937, 99100, 0, 3073, 99131,
+    0, 7937, 99143, 0, 13313, 99174, 0, 1537, 40310, 0, 3073, 99226,
+    0, 3585, 97816, 0, 4, 34, 14781, 14784, 14788, 1793, 99238, 0,
+    2, 1537, 94959, 0, 0, 4353, 99245, 0, 513, 94606, 0, 769,
+    94608, 0, 2, 8449, 99262, 258, 6145, 99295, 514, 19201, 99319, 0,
+    2561, 99394, 0, 9729, 99404, 0, 3585, 99442, 2, 4097, 99456, 258,
+    22785, 99472, 0, 22017, 99561, 0, 10241, 99647, 2, 13313, 99687, 0,
+    2, 2305, 99739, 0, 6401, 99748, 2, 0, 1537, 99773, 0, 3329,
+    99779, 0, 1281, 99792, 2, 769, 99797, 0, 14081, 99800, 0, 7425,
+    99855, 2, 12801, 99884, 0, 9473, 99934, 0, 8449, 99971, 0, 25601,
+    100004, 0, 19201, 100104, 0, 11009, 100179, 0, 4, 34, 14881, 14887,
+    14894, 5633, 100222, 258, 769, 23747, 0, 2, 5377, 100244, 258, 769,
+    23747, 0, 0, 3585, 100265, 0, 7425, 100279, 0, 4097, 100308, 0,
+    769, 87266, 2, 6401, 100324, 0, 3329, 100349, 0, 2049, 100362, 0,
+    3585, 100370, 0, 3585, 100384, 0, 1793, 100398, 0, 2305, 100405, 0,
+    4609, 100414, 0, 11009, 100432, 0, 17409, 100475, 0, 6913, 100543, 2,
+    11009, 100570, 0, 6401, 100613, 2, 257, 18183, 0, 1537, 100638, 0,
+    769, 100644, 0, 2817, 100647, 0, 2049, 100658, 0, 2305, 98254, 0,
+    5889, 100666, 0, 6657, 100689, 0, 3585, 100715, 0, 3841, 100729, 0,
+    513, 5202, 0, 11009, 100744, 0, 8193, 100787, 0, 2049, 7549, 0,
+    20737, 100819, 0, 769, 70666, 0, 1025, 100900, 0, 1537, 100904, 2,
+    0, 14081, 100910, 0, 1025, 2664, 2, 1281, 2468, 0, 1793, 100965,
+    0, 1025, 100972, 0, 2817, 100976, 0, 1281, 100987, 0, 4, 34,
+    15027, 15030, 15036, 5889, 100992, 0, 4353, 101015, 2, 1281, 2468, 0,
+    0, 5377, 101032, 0, 3329, 27809, 2, 0, 1281, 57740, 0, 5889,
+    101053, 0, 6913, 101076, 0, 2305, 101103, 2, 0, 11009, 101112, 0,
+    1793, 101155, 0, 2049, 101162, 0, 1793, 101170, 0, 2049, 101177, 2,
+    1793, 101185, 0, 2305, 101192, 0, 6913, 101201, 0, 5377, 101228, 0,
+    2305, 26342, 0, 2817, 101249, 0, 2561, 101260, 2, 0, 2817, 101270,
+    2, 0, 1537, 101281, 0, 1537, 101287, 0, 1281, 100987, 0, 1793,
+    101293, 0, 1281, 101300, 0, 769, 101305, 0, 6913, 101308, 0, 2049,
+    101335, 0, 1793, 101343, 0, 2561, 23143, 2, 0, 5889, 101350, 0,
+    2049, 21161, 0, 9473, 101373, 0, 6657, 101410, 0, 31233, 101436, 0,
+    6657, 101558, 0, 2049, 101584, 0, 2305, 101592, 0, 4353, 101601, 0,
+    8449, 101618, 0, 4865, 101651, 0, 2, 2305, 101670, 0, 2, 2049,
+    101679, 0, 2, 2561, 101687, 0, 4097, 101697, 0, 2049, 101713, 0,
+    19713, 101721, 0, 3329, 101798, 0, 4353, 101811, 0, 15617, 101828, 0,
+    2305, 101889, 0, 2817, 101898, 0, 2561, 101909, 0, 9985, 101919, 0,
+    2305, 101958, 0, 3329, 101967, 0, 3841, 19945, 0, 4097, 101980, 0,
+    3073, 101996, 2, 257, 11060, 0, 2305, 101889, 0, 6657, 102008, 0,
+    12801, 102034, 0, 16385, 102084, 0, 7425, 102148, 0, 11265, 102177, 0,
+    6401, 102221, 0, 2817, 102246, 0, 2049, 102257, 0, 3841, 102265, 0,
+    15361, 102280, 0, 2049, 34027, 0, 42497, 102340, 0, 2305, 26342, 0,
+    24065, 102506, 0, 5377, 102600, 0, 4353, 102621, 0,
 };
 
 // Where each key's message starts in program, in key order.

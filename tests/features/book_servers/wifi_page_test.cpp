@@ -38,19 +38,19 @@ TEST(WifiUploadPage, DroppedFilesGoOneAtATimeAndEndOnTheShelf)
     strings.lang = "en";
     strings.eyebrow = "Velmora · Wi-Fi transfer";
     strings.title = "Drop <b>books</b> & 'more'";
-    strings.titleItalic = "They open on your phone.";
+    strings.titleItalic = "They open on your computer.";
     strings.dropHint = "Drag files anywhere on this page";
     strings.choose = "Choose files";
     strings.formats = "EPUB · PDF · TXT";
     strings.session = "This session";
-    strings.footer = "Files go straight to the phone over your Wi-Fi.";
+    strings.footer = "Files go straight to the computer over your local network.";
     strings.sending = "Sending";
     strings.importing = "Adding to your shelf";
     strings.done = "On your shelf";
     strings.duplicate = "Already on your shelf";
     strings.failed = "Couldn't import";
     strings.skipped = "Not a book, skipped";
-    strings.lost = "Phone stopped answering";
+    strings.lost = "Computer stopped answering";
     QStringList names;
     WifiTransferServer server(
         [&names](QString path, QString name) -> QCoro::Task<WifiImportResult> {
@@ -96,7 +96,7 @@ TEST(WifiUploadPage, DroppedFilesGoOneAtATimeAndEndOnTheShelf)
               "three.epub,two.epub,one.epub");
     view.grab().save(shotDirectory("VELMORA_SERVER_SHOTS", "server_shots") + "/servers-wifi-page-1200.png");
 
-    // Once the phone stops, the next file reads as lost.
+    // Once the computer stops, the next file reads as lost.
     server.stop();
     runScript(page, R"JS(
         const lost = new DataTransfer();
@@ -105,7 +105,7 @@ TEST(WifiUploadPage, DroppedFilesGoOneAtATimeAndEndOnTheShelf)
         true;
     )JS");
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return runScript(page, "document.querySelector('.status').textContent").toString() == "Phone stopped answering";
+        return runScript(page, "document.querySelector('.status').textContent").toString() == "Computer stopped answering";
     }, 10000));
     view.grab().save(shotDirectory("VELMORA_SERVER_SHOTS", "server_shots") + "/servers-wifi-page-lost-1200.png");
 }

@@ -1,3 +1,4 @@
+#include "core/logging/log.h"
 #include "core/network/http_types.h"
 #include "core/platform/signal_wait.h"
 #include "core/theme/theme_mode.h"
@@ -159,7 +160,35 @@ TEST_F(SearchScreenTest, StripStatusesAndResultsAtThreeWidths)
         ASSERT_TRUE(QTest::qWaitFor([&] { return m_notifier->state().isComplete; }, 3000));
         EXPECT_FALSE(screen->findChild<QObject *>("sourcesStrip")->property("visible").toBool());
         EXPECT_EQ(screen->findChild<QObject *>("searchMessage")->property("text").toString(), "Error: service unreachable");
+        EXPECT_TRUE(screen->findChild<QQuickItem *>("searchRetry")->isVisible());
         shoot("failed", width);
+
+        // No answer at all: a sentence with Retry, the request and its host only in the log; Retry searches again.
+        int opened = 0;
+        auto offline = model([&opened](QString, QStringList, std::shared_ptr<CancelToken>, std::function<void(const QJsonObject &)> on) -> QCoro::Task<> {
+            if (opened++ == 0) {
+                RequestOptions request;
+                request.method = QStringLiteral("POST");
+                request.path = QStringLiteral("https://api.velmora.example/search");
+                throw HttpRequestError(HttpErrorKind::ConnectionError, request, std::nullopt, QStringLiteral("Host api.velmora.example not found"));
+            }
+            for (const QJsonObject &object : finishedObjects())
+                on(object);
+            co_return;
+        });
+        LogCapture log;
+        screen = show(offline.get(), width, {{"initialQuery", "wandering inn"}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_notifier->state().isComplete; }, 3000));
+        EXPECT_EQ(screen->findChild<QObject *>("searchMessage")->property("text").toString(),
+                  "Error: Please check your connection and try again.");
+        EXPECT_TRUE(log.contains("api.velmora.example not found")) << log.lines().join(QChar(0x0a)).toStdString();
+        auto *retry = screen->findChild<QQuickItem *>("searchRetry");
+        ASSERT_TRUE(retry->isVisible());
+        shoot("offline", width);
+        QTest::mouseClick(&m_window, Qt::LeftButton, {}, retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_notifier->state().isComplete && !m_notifier->state().hits.isEmpty(); }, 3000));
+        EXPECT_EQ(opened, 2);
+        EXPECT_FALSE(retry->isVisible());
         screen.reset(); // before the models it shows
     }
     EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
@@ -299,6 +328,42 @@ TEST_F(BrowseScreenTest, AFailedFirstPageShowsTheErrorInPlaceOfTheGrid)
     EXPECT_TRUE(error->property("visible").toBool());
     EXPECT_EQ(error->property("text").toString(), "Error: page 1 unavailable");
     EXPECT_FALSE(screen->findChild<QObject *>("browseGrid")->property("visible").toBool());
+}
+
+TEST_F(BrowseScreenTest, OfflineThePageAndTheSearchSayWhatToDoAndRetryAsksAgain)
+{
+    m_repo.pages = {{1, {false, browseNovels(0, 3)}}};
+    m_repo.hits = {NovelSearchResult{"The Wandering Inn", "https://royalroad.example/fiction/1"}};
+    m_repo.offlineOnce = true;
+    BrowseModel model(BrowseModel::Deps{&m_repo, [] { return std::optional<QStringList>(); }});
+    LogCapture log;
+    auto screen = showBrowse(&model, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.error() != ""; }, 3000));
+    auto *error = screen->findChild<QObject *>("browseError");
+    auto *retry = screen->findChild<QQuickItem *>("browseRetry");
+    EXPECT_TRUE(error->property("visible").toBool());
+    // A sentence, never the request or the host; those are in the log.
+    EXPECT_EQ(error->property("text").toString(), "Error: Please check your connection and try again.");
+    EXPECT_TRUE(log.contains("royalroad.example not found")) << log.lines().join(QChar(0x0a)).toStdString();
+    ASSERT_TRUE(retry && retry->isVisible());
+    QTest::mouseClick(&m_window, Qt::LeftButton, {}, retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.novels().size() == 3; }, 3000));
+    EXPECT_EQ(m_repo.browseCalls, (QList<int>{1, 1})) << "Retry asks for the page that failed";
+    EXPECT_FALSE(error->property("visible").toBool());
+
+    m_repo.offlineOnce = true;
+    typeInto(screen.get(), "wandering inn");
+    QMetaObject::invokeMethod(screen.get(), "submit");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.searchPhase() == "error"; }, 3000));
+    auto *message = screen->findChild<QObject *>("browseSearchMessage");
+    auto *searchRetry = screen->findChild<QQuickItem *>("browseSearchRetry");
+    EXPECT_EQ(message->property("text").toString(), "Error: Please check your connection and try again.");
+    ASSERT_TRUE(searchRetry && searchRetry->isVisible());
+    QTest::mouseClick(&m_window, Qt::LeftButton, {}, searchRetry->mapToScene(QPointF(searchRetry->width() / 2, searchRetry->height() / 2)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.hits().size() == 1; }, 3000));
+    EXPECT_EQ(m_repo.searchCalls, (QStringList{"wandering inn", "wandering inn"}));
+    EXPECT_FALSE(searchRetry->isVisible());
+    screen.reset();
 }
 
 TEST_F(BrowseScreenTest, TappingANovelOpensTheAddNovelSheet)

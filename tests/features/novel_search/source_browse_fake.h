@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/http_types.h"
 #include "features/discover/data/discover_repository.h"
 
 #include <QCoro/QCoroTimer>
@@ -19,6 +20,19 @@ public:
     bool failSearch = false;
     QStringList searchCalls;
     QList<SourceModel> sources;
+    // The next browse or search fails as the network does with no connection: no answer, the host unknown.
+    bool offlineOnce = false;
+
+    void failIfOffline(const QString &path)
+    {
+        if (!offlineOnce)
+            return;
+        offlineOnce = false;
+        RequestOptions request;
+        request.method = QStringLiteral("GET");
+        request.path = QStringLiteral("https://royalroad.example") + path;
+        throw HttpRequestError(HttpErrorKind::ConnectionError, request, std::nullopt, QStringLiteral("Host royalroad.example not found"));
+    }
 
     QCoro::Task<QList<SourceModel>> getSources(bool) override { co_return QList<SourceModel>(sources); }
 
@@ -27,6 +41,7 @@ public:
         browseCalls << page;
         auto pause = QCoro::sleepFor(std::chrono::milliseconds(10));
         co_await pause;
+        failIfOffline(QStringLiteral("/fictions?page=%1").arg(page));
         if (page == failPageOnce) {
             failPageOnce = 0;
             throw std::runtime_error(QStringLiteral("page %1 unavailable").arg(page).toStdString());
@@ -38,6 +53,7 @@ public:
         searchCalls << query;
         auto pause = QCoro::sleepFor(std::chrono::milliseconds(10));
         co_await pause;
+        failIfOffline(QStringLiteral("/search?q=") + query);
         if (failSearch)
             throw std::runtime_error("search unavailable");
         co_return QList<NovelSearchResult>(hits);

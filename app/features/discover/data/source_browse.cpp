@@ -1,5 +1,7 @@
 #include "features/discover/data/source_browse.h"
 
+#include "core/logging/log.h"
+#include "core/network/http_types.h"
 #include "features/discover/data/discover_repository.h"
 #include "features/novel_search/domain/search_ranking.h"
 
@@ -10,15 +12,27 @@
 
 namespace {
 
-QString failureText(std::exception_ptr failure)
+struct Failure {
+    QString text;
+    bool request = false;
+};
+
+// The failure's text, and whether it was the request's own (then the text names the request and its host, so
+// it goes to the log and the screen says what to do instead).
+Failure describeFailure(std::exception_ptr failure, const QString &what)
 {
+    Failure out;
     try {
         std::rethrow_exception(failure);
+    } catch (const HttpRequestError &error) {
+        out = {error.toString(), true};
     } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
+        out = {QString::fromUtf8(error.what()), false};
     } catch (...) {
-        return QStringLiteral("unknown error");
+        out = {QStringLiteral("unknown error"), false};
     }
+    logLine(QStringLiteral("Browse"), what + QStringLiteral(" failed: ") + out.text);
+    return out;
 }
 
 // One entry per source id while anyone holds it.
@@ -79,7 +93,9 @@ QCoro::Task<> BrowseNotifier::loadMore()
     next.loading = false;
     if (failure) {
         // What was received stays; the same page is asked for again next time.
-        next.error = failureText(failure);
+        const Failure described = describeFailure(failure, QStringLiteral("page %1 of %2").arg(m_state.nextPage).arg(m_sourceId));
+        next.error = described.text;
+        next.requestFailed = described.request;
     } else {
         next.novels += page.novels;
         next.hasMore = page.hasMore;
@@ -126,7 +142,9 @@ QCoro::Task<> SourceSearchNotifier::search(QString query)
         done.hits = rankSearchHits(trimmed, hits);
     } catch (...) {
         done.phase = SourceSearchState::Phase::Error;
-        done.error = failureText(std::current_exception());
+        const Failure described = describeFailure(std::current_exception(), QStringLiteral("search of ") + m_sourceId);
+        done.error = described.text;
+        done.requestFailed = described.request;
     }
     if (alive)
         set(done);

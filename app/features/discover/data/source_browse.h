@@ -20,6 +20,8 @@ struct BrowseState {
     bool hasMore = true;
     int nextPage = 1;
     std::optional<QString> error;
+    // The failure was the request's own (no answer, an error status): `error` is its request line, for the log.
+    bool requestFailed = false;
 };
 
 // Pages through one source's catalogue. Page 1 is asked for right after creation; `loadMore` is dropped while
@@ -53,6 +55,8 @@ struct SourceSearchState {
     Phase phase = Phase::Data;
     QList<NovelSearchResult> hits;
     QString error;
+    // As BrowseState's: `error` is a failed request's line, for the log only.
+    bool requestFailed = false;
 };
 
 class SourceSearchNotifier : public QObject

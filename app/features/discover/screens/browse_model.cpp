@@ -2,6 +2,8 @@
 
 #include "features/discover/data/discover_repository.h"
 #include "features/discover/data/discover_sources.h"
+#include "l10n/gen/keys/feedback.h"
+#include "l10n/localizations.h"
 
 #include <QUrl>
 #include <QVariantMap>
@@ -185,9 +187,18 @@ QVariantList BrowseModel::hits() const
     return out;
 }
 
+QString BrowseModel::error() const
+{
+    if (!m_browse || !m_browse->state().error)
+        return QString();
+    return m_browse->state().requestFailed ? L10n::feedbackLoadErrorBody() : *m_browse->state().error;
+}
+
 QString BrowseModel::searchError() const
 {
-    return m_search ? m_search->state().error : QString();
+    if (!m_search || m_search->state().phase != SourceSearchState::Phase::Error)
+        return QString();
+    return m_search->state().requestFailed ? L10n::feedbackLoadErrorBody() : m_search->state().error;
 }
 
 SourceSearchNotifier &BrowseModel::searchEntry()
@@ -242,6 +253,14 @@ void BrowseModel::scrolled(double position, double maxExtent)
     if (m_browse && position >= maxExtent - kLoadAheadPx) {
         QCoro::Task<> next = m_browse->loadMore();
         Q_UNUSED(next);
+    }
+}
+
+void BrowseModel::retry()
+{
+    if (m_browse) {
+        QCoro::Task<> again = m_browse->loadMore();
+        Q_UNUSED(again);
     }
 }
 

@@ -69,7 +69,8 @@ public:
     QAbstractItemModel *cells() { return &m_cells; }
     bool loading() const { return m_browse && m_browse->state().loading; }
     bool hasMore() const { return !m_browse || m_browse->state().hasMore; }
-    QString error() const { return m_browse ? m_browse->state().error.value_or(QString()) : QString(); }
+    // A failed request reads as what to do about it (its request line went to the log); other failures as they are.
+    QString error() const;
     bool searchMode() const { return m_searchMode; }
     QString searchPhase() const;
     QVariantList hits() const;
@@ -83,6 +84,8 @@ public:
     Q_INVOKABLE void closeSearch();
     // The grid's scroll: the next page once within 200 px of the end.
     Q_INVOKABLE void scrolled(double position, double maxExtent);
+    // The error's Retry: the page that failed is asked for again.
+    Q_INVOKABLE void retry();
     // "/discover/browser?sourceId=" and the id as one query component.
     Q_INVOKABLE QString browserLocation() const;
 

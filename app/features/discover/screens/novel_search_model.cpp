@@ -2,6 +2,8 @@
 
 #include "features/discover/data/discover_sources.h"
 #include "features/discover/data/search_engine.h"
+#include "l10n/gen/keys/feedback.h"
+#include "l10n/localizations.h"
 
 #include <QUrl>
 #include <QVariantMap>
@@ -36,6 +38,14 @@ QStringList NovelSearchModel::shownHosts() const
     if (state().started && !state().allSources.isEmpty())
         return state().allSources;
     return m_nextHosts ? m_nextHosts() : QStringList();
+}
+
+QString NovelSearchModel::fatalError() const
+{
+    const SearchState &s = state();
+    if (!s.fatalError)
+        return QString();
+    return s.fatalRequestFailed ? L10n::feedbackLoadErrorBody() : *s.fatalError;
 }
 
 QString NovelSearchModel::stripPhase() const

@@ -32,7 +32,8 @@ public:
 
     QString query() const { return state().query; }
     QVariantList hits() const;
-    QString fatalError() const { return state().fatalError.value_or(QString()); }
+    // A search that got no answer reads as what to do about it; its request line went to the log.
+    QString fatalError() const;
     bool showSkeleton() const { return state().showInitialSkeleton(); }
     bool hasErrors() const { return !state().errors.isEmpty(); }
     bool stripVisible() const { return !state().fatalError && !shownHosts().isEmpty(); }

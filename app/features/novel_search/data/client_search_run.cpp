@@ -133,7 +133,7 @@ private:
         } catch (const std::exception &error) {
             logLine("ClientSearch", QStringLiteral("run failed: ") + QString::fromUtf8(error.what()));
             if (!self->isCancelled())
-                self->emitEvent(SearchFailed{QString::fromUtf8(error.what())});
+                self->emitEvent(SearchFailed{QString::fromUtf8(error.what()), dynamic_cast<const HttpRequestError *>(&error) != nullptr});
             self->close();
         }
     }

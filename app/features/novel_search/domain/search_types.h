@@ -40,6 +40,8 @@ struct SourceFailed {
 struct SearchFinished {};
 struct SearchFailed {
     QString message;
+    // The request itself failed: the message is the request's own line, for the log; the screen says what to do.
+    bool requestFailed = false;
 };
 using ClientSearchEvent = std::variant<SearchDispatched, SourceHits, SourceFailed, SearchFinished, SearchFailed>;
 
@@ -79,6 +81,8 @@ struct SearchState {
     QHash<QString, QString> errors;
     bool isComplete = false;
     std::optional<QString> fatalError;
+    // The whole search failed for want of an answer (offline, a timeout): `fatalError` is for the log only.
+    bool fatalRequestFailed = false;
 
     static SearchState forQuery(const QString &query)
     {

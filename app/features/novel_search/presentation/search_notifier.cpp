@@ -1,5 +1,6 @@
 #include "features/novel_search/presentation/search_notifier.h"
 
+#include "core/logging/log.h"
 #include "core/network/http_types.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
@@ -139,7 +140,9 @@ void SearchNotifier::runServer(const QString &query, const std::shared_ptr<Cance
         } catch (const HttpRequestError &error) {
             if (!self || t->isCancelled() || error.isCancelled())
                 co_return;
-            self->failWith(SearchNotifier::humanError(error));
+            // With no answer at all the error's text is the request and its host: the log keeps it.
+            logLine(QStringLiteral("Search"), QStringLiteral("server search failed: ") + error.toString());
+            self->failWith(SearchNotifier::humanError(error), !error.response().has_value());
             co_return;
         } catch (const std::exception &error) {
             if (!self || t->isCancelled())
@@ -154,10 +157,11 @@ void SearchNotifier::runServer(const QString &query, const std::shared_ptr<Cance
     Q_UNUSED(task);
 }
 
-void SearchNotifier::failWith(const QString &message)
+void SearchNotifier::failWith(const QString &message, bool requestFailed)
 {
     SearchState next = m_state;
     next.fatalError = message;
+    next.fatalRequestFailed = requestFailed;
     next.isComplete = true;
     setState(std::move(next));
 }
@@ -224,6 +228,7 @@ void SearchNotifier::applyClientEvent(const ClientSearchEvent &event)
         next.isComplete = true;
     } else if (const auto *fatal = std::get_if<SearchFailed>(&event)) {
         next.fatalError = fatal->message;
+        next.fatalRequestFailed = fatal->requestFailed;
         next.isComplete = true;
     }
     setState(std::move(next));

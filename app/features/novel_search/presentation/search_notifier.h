@@ -50,7 +50,7 @@ private:
     void runServer(const QString &query, const std::shared_ptr<CancelToken> &token);
     void apply(const QJsonObject &object);
     void applyClientEvent(const ClientSearchEvent &event);
-    void failWith(const QString &message);
+    void failWith(const QString &message, bool requestFailed = false);
     void completed();
 
     SearchNotifierDeps m_deps;

@@ -56,7 +56,7 @@ FloatingSubpageScaffold {
             id: column
             width: flick.width
 
-            // Read error: pull down to retry.
+            // Read error: pull down, or click the line below, to retry.
             Column {
                 objectName: "storageError"
                 visible: storage.status === "error"
@@ -66,7 +66,19 @@ FloatingSubpageScaffold {
                 AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 32; color: "#C97B6B" }
                 Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: AppLocalizations.of.tr("settingsStorageReadError"); font.pixelSize: 15; color: AppColors.text }
                 Text { x: 24; width: parent.width - 48; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap; text: storage.errorText; font.pixelSize: 12; color: AppColors.textSecondary }
-                Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: AppLocalizations.of.tr("settingsStoragePullToRetry"); font.pixelSize: 12; color: AppColors.textMuted }
+                Text {
+                    objectName: "storageRetry"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: AppLocalizations.of.tr("settingsStoragePullToRetry")
+                    font.pixelSize: 12
+                    color: AppColors.textMuted
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                    Accessible.onPressAction: storage.refresh()
+                    TapHandler { onTapped: storage.refresh() }
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+                }
             }
 
             Rectangle {

@@ -130,16 +130,28 @@ Rectangle {
                 visible: !screen.model.searchMode && screen.model.novelCount === 0 && screen.model.loading
                 running: visible
             }
-            Label {
-                objectName: "browseError"
+            // The first page failed: what happened, and Retry (which asks for the same page again).
+            Column {
                 anchors.centerIn: parent
                 width: parent.width - 48
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                color: AppColors.textSecondary
+                spacing: 16
                 visible: !screen.model.searchMode && screen.model.novelCount === 0 && !screen.model.loading
                          && screen.model.error !== ""
-                text: screen.tr("commonErrorWithDetail", screen.model.error)
+                Label {
+                    objectName: "browseError"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    color: AppColors.textSecondary
+                    text: screen.tr("commonErrorWithDetail", screen.model.error)
+                }
+                Button {
+                    objectName: "browseRetry"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: screen.tr("commonRetry")
+                    highlighted: true
+                    onClicked: screen.model.retry()
+                }
             }
             GridView {
                 id: grid
@@ -218,17 +230,30 @@ Rectangle {
                 visible: screen.model.searchMode && screen.model.searchPhase === "loading"
                 running: visible
             }
-            Label {
-                objectName: "browseSearchMessage"
+            Column {
                 anchors.centerIn: parent
                 width: parent.width - 48
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                spacing: 16
                 visible: screen.model.searchMode && (screen.model.searchPhase === "error"
                                                      || (screen.model.searchPhase === "data" && screen.model.hits.length === 0))
-                color: screen.model.searchPhase === "error" ? AppColors.textSecondary : AppColors.textMuted
-                text: screen.model.searchPhase === "error" ? screen.tr("commonErrorWithDetail", screen.model.searchError)
-                                                           : screen.tr("discoverNoResults")
+                Label {
+                    objectName: "browseSearchMessage"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    color: screen.model.searchPhase === "error" ? AppColors.textSecondary : AppColors.textMuted
+                    text: screen.model.searchPhase === "error" ? screen.tr("commonErrorWithDetail", screen.model.searchError)
+                                                               : screen.tr("discoverNoResults")
+                }
+                // A failed search is sent again as the field reads.
+                Button {
+                    objectName: "browseSearchRetry"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: screen.model.searchPhase === "error"
+                    text: screen.tr("commonRetry")
+                    highlighted: true
+                    onClicked: screen.submit()
+                }
             }
             ListView {
                 objectName: "browseHits"

@@ -294,17 +294,30 @@ Rectangle {
             Layout.fillHeight: true
             Layout.topMargin: 8
 
-            Label {
-                objectName: "searchMessage"
+            Column {
                 anchors.centerIn: parent
                 width: parent.width - 48
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                color: AppColors.textSecondary
+                spacing: 16
                 visible: screen.model.fatalError !== "" || (!screen.model.showSkeleton && screen.model.hits.length === 0 && !screen.model.hasErrors)
-                text: screen.model.fatalError !== "" ? screen.tr("commonErrorWithDetail", screen.model.fatalError)
-                      : field.text.trim().length >= 2 && screen.model.query !== "" ? screen.tr("discoverNoResultsFor", screen.model.query)
-                      : screen.tr("discoverKeepTyping")
+                Label {
+                    objectName: "searchMessage"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    color: AppColors.textSecondary
+                    text: screen.model.fatalError !== "" ? screen.tr("commonErrorWithDetail", screen.model.fatalError)
+                          : field.text.trim().length >= 2 && screen.model.query !== "" ? screen.tr("discoverNoResultsFor", screen.model.query)
+                          : screen.tr("discoverKeepTyping")
+                }
+                // The whole search failed: it runs again as the field reads.
+                Button {
+                    objectName: "searchRetry"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: screen.model.fatalError !== ""
+                    text: screen.tr("commonRetry")
+                    highlighted: true
+                    onClicked: screen.submit()
+                }
             }
 
             // Placeholder while a search starts.
