@@ -201,7 +201,7 @@ FloatingSubpageScaffold {
                     inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 }
 
-                Label { label: AppLocalizations.of.tr("aiApiKeyLabel") }
+                Label { label: ai.keyLabel }
                 Field {
                     id: keyField
                     objectName: "keyField"
@@ -231,6 +231,8 @@ FloatingSubpageScaffold {
                         }
                     }
                 }
+
+                SecretsKeptLine { visible: ai.keyKeptUntilQuit; width: parent.width }
 
                 Item {
                     width: parent.width

@@ -8,7 +8,7 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> exportSavedTo{1399}; // (location)
-inline constexpr L10nKey<> exportShowInFolder{1400};
+inline constexpr L10nKey<const QString &> exportSavedTo{1401}; // (location)
+inline constexpr L10nKey<> exportShowInFolder{1402};
 
 } // namespace L10n

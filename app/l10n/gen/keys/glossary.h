@@ -8,42 +8,42 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> glossaryAddTerm{1476};
-inline constexpr L10nKey<> glossaryEditTitle{1477};
-inline constexpr L10nKey<> glossaryEmpty{1478};
-inline constexpr L10nKey<> glossaryEnabled{1479};
-inline constexpr L10nKey<> glossaryExplainer{1480};
-inline constexpr L10nKey<qint64> glossaryFirstSeen{1481}; // (chapter)
-inline constexpr L10nKey<> glossaryFixPrevious{1482};
-inline constexpr L10nKey<const QString &> glossaryFixPreviousNames{1483}; // (names)
-inline constexpr L10nKey<> glossaryFixPreviousSubtitle{1484};
-inline constexpr L10nKey<> glossaryIgnore{1485};
-inline constexpr L10nKey<> glossaryIgnoreHint{1486};
-inline constexpr L10nKey<qint64> glossaryIgnoredSection{1487}; // (count)
-inline constexpr L10nKey<> glossaryKindAll{1488};
-inline constexpr L10nKey<> glossaryKindCharacter{1489};
-inline constexpr L10nKey<> glossaryKindItem{1490};
-inline constexpr L10nKey<> glossaryKindLabel{1491};
-inline constexpr L10nKey<> glossaryKindOrg{1492};
-inline constexpr L10nKey<> glossaryKindOther{1493};
-inline constexpr L10nKey<> glossaryKindPlace{1494};
-inline constexpr L10nKey<> glossaryKindRank{1495};
-inline constexpr L10nKey<> glossaryKindSkill{1496};
-inline constexpr L10nKey<const QString &> glossaryLanguageLine{1497}; // (language)
-inline constexpr L10nKey<> glossaryLockedLabel{1498};
-inline constexpr L10nKey<> glossaryNewBadge{1499};
-inline constexpr L10nKey<qint64> glossaryNewCount{1500}; // (count)
-inline constexpr L10nKey<> glossaryNewTitle{1501};
-inline constexpr L10nKey<const QString &> glossaryNoMatch{1502}; // (query)
-inline constexpr L10nKey<> glossaryNoteHint{1503};
-inline constexpr L10nKey<> glossaryNoteLabel{1504};
-inline constexpr L10nKey<> glossaryPolishLine{1505};
-inline constexpr L10nKey<> glossaryRestore{1506};
-inline constexpr L10nKey<> glossarySearchHint{1507};
-inline constexpr L10nKey<> glossarySourceHint{1508};
-inline constexpr L10nKey<> glossarySourceLabel{1509};
-inline constexpr L10nKey<> glossaryTargetHint{1510};
-inline constexpr L10nKey<> glossaryTargetLabel{1511};
-inline constexpr L10nKey<> glossaryTitle{1512};
+inline constexpr L10nKey<> glossaryAddTerm{1478};
+inline constexpr L10nKey<> glossaryEditTitle{1479};
+inline constexpr L10nKey<> glossaryEmpty{1480};
+inline constexpr L10nKey<> glossaryEnabled{1481};
+inline constexpr L10nKey<> glossaryExplainer{1482};
+inline constexpr L10nKey<qint64> glossaryFirstSeen{1483}; // (chapter)
+inline constexpr L10nKey<> glossaryFixPrevious{1484};
+inline constexpr L10nKey<const QString &> glossaryFixPreviousNames{1485}; // (names)
+inline constexpr L10nKey<> glossaryFixPreviousSubtitle{1486};
+inline constexpr L10nKey<> glossaryIgnore{1487};
+inline constexpr L10nKey<> glossaryIgnoreHint{1488};
+inline constexpr L10nKey<qint64> glossaryIgnoredSection{1489}; // (count)
+inline constexpr L10nKey<> glossaryKindAll{1490};
+inline constexpr L10nKey<> glossaryKindCharacter{1491};
+inline constexpr L10nKey<> glossaryKindItem{1492};
+inline constexpr L10nKey<> glossaryKindLabel{1493};
+inline constexpr L10nKey<> glossaryKindOrg{1494};
+inline constexpr L10nKey<> glossaryKindOther{1495};
+inline constexpr L10nKey<> glossaryKindPlace{1496};
+inline constexpr L10nKey<> glossaryKindRank{1497};
+inline constexpr L10nKey<> glossaryKindSkill{1498};
+inline constexpr L10nKey<const QString &> glossaryLanguageLine{1499}; // (language)
+inline constexpr L10nKey<> glossaryLockedLabel{1500};
+inline constexpr L10nKey<> glossaryNewBadge{1501};
+inline constexpr L10nKey<qint64> glossaryNewCount{1502}; // (count)
+inline constexpr L10nKey<> glossaryNewTitle{1503};
+inline constexpr L10nKey<const QString &> glossaryNoMatch{1504}; // (query)
+inline constexpr L10nKey<> glossaryNoteHint{1505};
+inline constexpr L10nKey<> glossaryNoteLabel{1506};
+inline constexpr L10nKey<> glossaryPolishLine{1507};
+inline constexpr L10nKey<> glossaryRestore{1508};
+inline constexpr L10nKey<> glossarySearchHint{1509};
+inline constexpr L10nKey<> glossarySourceHint{1510};
+inline constexpr L10nKey<> glossarySourceLabel{1511};
+inline constexpr L10nKey<> glossaryTargetHint{1512};
+inline constexpr L10nKey<> glossaryTargetLabel{1513};
+inline constexpr L10nKey<> glossaryTitle{1514};
 
 } // namespace L10n

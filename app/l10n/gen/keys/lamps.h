@@ -10,66 +10,66 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> lampsAddBook{1513};
-inline constexpr L10nKey<> lampsAskBody{1514};
-inline constexpr L10nKey<> lampsAskChange{1515};
-inline constexpr L10nKey<> lampsBookNone{1516};
-inline constexpr L10nKey<> lampsBookPickerTitle{1517};
-inline constexpr L10nKey<> lampsBrightest{1518};
-inline constexpr L10nKey<> lampsCardReady{1519};
-inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1520}; // (count, countText)
-inline constexpr L10nKey<qint64, const QString &> lampsCount{1521}; // (count, countText)
-inline constexpr L10nKey<> lampsCountryAutoSub{1522};
-inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1523}; // (country)
-inline constexpr L10nKey<> lampsCountrySearch{1524};
-inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1525}; // (countText, rank)
-inline constexpr L10nKey<> lampsErrorLight{1526};
-inline constexpr L10nKey<> lampsErrorLimit{1527};
-inline constexpr L10nKey<> lampsErrorLoad{1528};
-inline constexpr L10nKey<> lampsEyebrow{1529};
-inline constexpr L10nKey<> lampsFoldNote{1530};
-inline constexpr L10nKey<> lampsGlobeHintDesktop{1531};
-inline constexpr L10nKey<qint64> lampsGlowsFor{1532}; // (hours)
-inline constexpr L10nKey<> lampsHoldToLight{1533};
-inline constexpr L10nKey<> lampsKeepHolding{1534};
-inline constexpr L10nKey<> lampsLeaveDone{1535};
-inline constexpr L10nKey<> lampsLeaveSub{1536};
-inline constexpr L10nKey<> lampsLeaveTitle{1537};
-inline constexpr L10nKey<const QString &> lampsLitAt{1538}; // (time)
-inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1539}; // (count, countText, country)
-inline constexpr L10nKey<> lampsLitTitle{1540};
-inline constexpr L10nKey<const QString &> lampsMapSemantics{1541}; // (countText)
-inline constexpr L10nKey<qint64> lampsNightstandReaders{1542}; // (count)
-inline constexpr L10nKey<> lampsNightstandTitle{1543};
-inline constexpr L10nKey<qint64> lampsNotYet{1544}; // (minutes)
-inline constexpr L10nKey<> lampsPrivacy{1545};
-inline constexpr L10nKey<qint64> lampsReadToday{1546}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1547}; // (count, countText)
-inline constexpr L10nKey<const QString &> lampsReadersSemantics{1548}; // (countText)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1549}; // (count, countText)
-inline constexpr L10nKey<> lampsReadersTail{1550};
-inline constexpr L10nKey<> lampsRegionList{1551};
-inline constexpr L10nKey<> lampsRegionNone{1552};
-inline constexpr L10nKey<> lampsRegionNoneSub{1553};
-inline constexpr L10nKey<> lampsRegionPrivacy{1554};
-inline constexpr L10nKey<> lampsRegionSearch{1555};
-inline constexpr L10nKey<> lampsRegionSuggested{1556};
-inline constexpr L10nKey<> lampsRowCta{1557};
-inline constexpr L10nKey<> lampsRowLight{1558};
-inline constexpr L10nKey<qint64> lampsRowRead{1559}; // (minutes)
-inline constexpr L10nKey<> lampsSaveError{1560};
-inline constexpr L10nKey<> lampsSeeProvinces{1561};
-inline constexpr L10nKey<> lampsSemanticsLight{1562};
-inline constexpr L10nKey<> lampsSettingsBook{1563};
-inline constexpr L10nKey<> lampsSettingsCountry{1564};
-inline constexpr L10nKey<> lampsSettingsRegion{1565};
-inline constexpr L10nKey<> lampsSettingsTitle{1566};
-inline constexpr L10nKey<> lampsSettingsTooltip{1567};
-inline constexpr L10nKey<> lampsShareBookSwitch{1568};
-inline constexpr L10nKey<> lampsShareFooter{1569};
-inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1570}; // (count, countText)
-inline constexpr L10nKey<> lampsShareText{1571};
-inline constexpr L10nKey<> lampsTitle{1572};
-inline constexpr L10nKey<qint64> lampsUnplaced{1573}; // (count)
+inline constexpr L10nKey<> lampsAddBook{1515};
+inline constexpr L10nKey<> lampsAskBody{1516};
+inline constexpr L10nKey<> lampsAskChange{1517};
+inline constexpr L10nKey<> lampsBookNone{1518};
+inline constexpr L10nKey<> lampsBookPickerTitle{1519};
+inline constexpr L10nKey<> lampsBrightest{1520};
+inline constexpr L10nKey<> lampsCardReady{1521};
+inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1522}; // (count, countText)
+inline constexpr L10nKey<qint64, const QString &> lampsCount{1523}; // (count, countText)
+inline constexpr L10nKey<> lampsCountryAutoSub{1524};
+inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1525}; // (country)
+inline constexpr L10nKey<> lampsCountrySearch{1526};
+inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1527}; // (countText, rank)
+inline constexpr L10nKey<> lampsErrorLight{1528};
+inline constexpr L10nKey<> lampsErrorLimit{1529};
+inline constexpr L10nKey<> lampsErrorLoad{1530};
+inline constexpr L10nKey<> lampsEyebrow{1531};
+inline constexpr L10nKey<> lampsFoldNote{1532};
+inline constexpr L10nKey<> lampsGlobeHintDesktop{1533};
+inline constexpr L10nKey<qint64> lampsGlowsFor{1534}; // (hours)
+inline constexpr L10nKey<> lampsHoldToLight{1535};
+inline constexpr L10nKey<> lampsKeepHolding{1536};
+inline constexpr L10nKey<> lampsLeaveDone{1537};
+inline constexpr L10nKey<> lampsLeaveSub{1538};
+inline constexpr L10nKey<> lampsLeaveTitle{1539};
+inline constexpr L10nKey<const QString &> lampsLitAt{1540}; // (time)
+inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1541}; // (count, countText, country)
+inline constexpr L10nKey<> lampsLitTitle{1542};
+inline constexpr L10nKey<const QString &> lampsMapSemantics{1543}; // (countText)
+inline constexpr L10nKey<qint64> lampsNightstandReaders{1544}; // (count)
+inline constexpr L10nKey<> lampsNightstandTitle{1545};
+inline constexpr L10nKey<qint64> lampsNotYet{1546}; // (minutes)
+inline constexpr L10nKey<> lampsPrivacy{1547};
+inline constexpr L10nKey<qint64> lampsReadToday{1548}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1549}; // (count, countText)
+inline constexpr L10nKey<const QString &> lampsReadersSemantics{1550}; // (countText)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1551}; // (count, countText)
+inline constexpr L10nKey<> lampsReadersTail{1552};
+inline constexpr L10nKey<> lampsRegionList{1553};
+inline constexpr L10nKey<> lampsRegionNone{1554};
+inline constexpr L10nKey<> lampsRegionNoneSub{1555};
+inline constexpr L10nKey<> lampsRegionPrivacy{1556};
+inline constexpr L10nKey<> lampsRegionSearch{1557};
+inline constexpr L10nKey<> lampsRegionSuggested{1558};
+inline constexpr L10nKey<> lampsRowCta{1559};
+inline constexpr L10nKey<> lampsRowLight{1560};
+inline constexpr L10nKey<qint64> lampsRowRead{1561}; // (minutes)
+inline constexpr L10nKey<> lampsSaveError{1562};
+inline constexpr L10nKey<> lampsSeeProvinces{1563};
+inline constexpr L10nKey<> lampsSemanticsLight{1564};
+inline constexpr L10nKey<> lampsSettingsBook{1565};
+inline constexpr L10nKey<> lampsSettingsCountry{1566};
+inline constexpr L10nKey<> lampsSettingsRegion{1567};
+inline constexpr L10nKey<> lampsSettingsTitle{1568};
+inline constexpr L10nKey<> lampsSettingsTooltip{1569};
+inline constexpr L10nKey<> lampsShareBookSwitch{1570};
+inline constexpr L10nKey<> lampsShareFooter{1571};
+inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1572}; // (count, countText)
+inline constexpr L10nKey<> lampsShareText{1573};
+inline constexpr L10nKey<> lampsTitle{1574};
+inline constexpr L10nKey<qint64> lampsUnplaced{1575}; // (count)
 
 } // namespace L10n

@@ -10,256 +10,256 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> libraryAddAudiobooks{1574};
-inline constexpr L10nKey<> libraryAddClassics{1575};
-inline constexpr L10nKey<> libraryAddComics{1576};
-inline constexpr L10nKey<> libraryAddDoorBook{1577};
-inline constexpr L10nKey<> libraryAddDoorBookHint{1578};
-inline constexpr L10nKey<> libraryAddDoorNovel{1579};
-inline constexpr L10nKey<> libraryAddDoorNovelCoachMark{1580};
-inline constexpr L10nKey<> libraryAddDoorNovelHint{1581};
-inline constexpr L10nKey<> libraryAddFreeToRead{1582};
-inline constexpr L10nKey<> libraryAddNovel{1583};
-inline constexpr L10nKey<> libraryAddPasteHint{1584};
-inline constexpr L10nKey<> libraryAddToCategory{1585};
-inline constexpr L10nKey<> libraryAddToLibrary{1586};
-inline constexpr L10nKey<> libraryAddWhatTitle{1587};
-inline constexpr L10nKey<> libraryArrangeEmpty{1588};
-inline constexpr L10nKey<> libraryArrangeHint{1589};
-inline constexpr L10nKey<> libraryArrangeMove{1590};
-inline constexpr L10nKey<> libraryArrangeTitle{1591};
-inline constexpr L10nKey<> libraryBeginCollectionLine1{1592};
-inline constexpr L10nKey<> libraryBeginCollectionLine2{1593};
-inline constexpr L10nKey<> libraryBulkAddHint{1594};
-inline constexpr L10nKey<> libraryBulkAddTo{1595};
-inline constexpr L10nKey<qint64> libraryBulkCategoryTitle{1596}; // (count)
-inline constexpr L10nKey<> libraryBulkMoveHint{1597};
-inline constexpr L10nKey<> libraryBulkMoveTo{1598};
-inline constexpr L10nKey<qint64, qint64> libraryCardChapterProgress{1599}; // (chapter, total)
-inline constexpr L10nKey<qint64> libraryCardDownloadedCount{1600}; // (count)
-inline constexpr L10nKey<> libraryCardFull{1601};
-inline constexpr L10nKey<> libraryCategoriesTitle{1602};
-inline constexpr L10nKey<const QVariant &, qint64> libraryCategoryA11yBooks{1603}; // (name, count)
-inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yNovels{1604}; // (name, count)
-inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yTitles{1605}; // (name, count)
-inline constexpr L10nKey<> libraryCategoryAll{1606};
-inline constexpr L10nKey<> libraryCategoryDefaultOn{1607};
-inline constexpr L10nKey<> libraryCategoryEmptyHint{1608};
-inline constexpr L10nKey<> libraryCategoryEmptyManage{1609};
-inline constexpr L10nKey<const QVariant &> libraryCategoryEmptyState{1610}; // (category)
-inline constexpr L10nKey<> libraryCategoryHiddenNote{1611};
-inline constexpr L10nKey<> libraryCategoryHide{1612};
-inline constexpr L10nKey<> libraryCategoryMakeDefault{1613};
-inline constexpr L10nKey<> libraryCategoryNameHint{1614};
-inline constexpr L10nKey<> libraryCategoryNewHint{1615};
-inline constexpr L10nKey<> libraryCategoryNoneYet{1616};
-inline constexpr L10nKey<> libraryCategoryReorderHandle{1617};
-inline constexpr L10nKey<> libraryCategoryReorderHint{1618};
-inline constexpr L10nKey<> libraryCategoryShowHidden{1619};
-inline constexpr L10nKey<> libraryCategoryUncategorized{1620};
-inline constexpr L10nKey<> libraryCategoryUnhide{1621};
-inline constexpr L10nKey<> libraryChapterMarkPreviousRead{1622};
-inline constexpr L10nKey<> libraryChapterMarkRead{1623};
-inline constexpr L10nKey<> libraryChapterMarkRestUnread{1624};
-inline constexpr L10nKey<> libraryChapterMarkUnread{1625};
-inline constexpr L10nKey<> libraryChapterNowBadge{1626};
-inline constexpr L10nKey<const QVariant &> libraryChapterNumber{1627}; // (chapter)
-inline constexpr L10nKey<qint64, qint64> libraryChapterRange{1628}; // (first, last)
-inline constexpr L10nKey<qint64> libraryChapterReadTime{1629}; // (minutes)
-inline constexpr L10nKey<qint64> libraryChapterReadTimeSemantics{1630}; // (minutes)
-inline constexpr L10nKey<> libraryChapterRename{1631};
-inline constexpr L10nKey<> libraryChapterRenameReset{1632};
-inline constexpr L10nKey<> libraryChapterSortNewestFirst{1633};
-inline constexpr L10nKey<> libraryChapterSortOldestFirst{1634};
-inline constexpr L10nKey<> libraryCheckForUpdates{1635};
-inline constexpr L10nKey<> libraryColumnsAuto{1636};
-inline constexpr L10nKey<qint64> libraryColumnsCount{1637}; // (count)
-inline constexpr L10nKey<> libraryColumnsTitle{1638};
-inline constexpr L10nKey<qint64> libraryContinueChapter{1639}; // (chapter)
-inline constexpr L10nKey<> libraryContinueReadingLine1{1640};
-inline constexpr L10nKey<> libraryContinueReadingLine2{1641};
-inline constexpr L10nKey<> libraryCoverEmptyImage{1642};
-inline constexpr L10nKey<> libraryCoverNoCdnYet{1643};
-inline constexpr L10nKey<> libraryCoverNovelNotFoundServer{1644};
-inline constexpr L10nKey<> libraryCoverRefreshFailed{1645};
-inline constexpr L10nKey<> libraryCoverRefreshed{1646};
-inline constexpr L10nKey<> libraryCoverSupabaseNotConfigured{1647};
-inline constexpr L10nKey<> libraryCoverUploadFailed{1648};
-inline constexpr L10nKey<> libraryCoverUploaded{1649};
-inline constexpr L10nKey<> libraryCreateCategory{1650};
-inline constexpr L10nKey<const QString &> libraryDeleteCategoryBody{1651}; // (name)
-inline constexpr L10nKey<> libraryDeleteCategoryTitle{1652};
-inline constexpr L10nKey<> libraryDiscussions{1653};
-inline constexpr L10nKey<> libraryDownloadAll{1654};
-inline constexpr L10nKey<> libraryEditNovel{1655};
-inline constexpr L10nKey<> libraryEmptyAddHint{1656};
-inline constexpr L10nKey<> libraryEmptyFindNovel{1657};
-inline constexpr L10nKey<> libraryEmptyImportBook{1658};
-inline constexpr L10nKey<> libraryEmptyMixedHint{1659};
-inline constexpr L10nKey<> libraryEmptyQuestHint{1660};
-inline constexpr L10nKey<> libraryErrorLoading{1661};
-inline constexpr L10nKey<qint64, qint64> libraryFeaturedChapterProgress{1662}; // (chapter, total)
-inline constexpr L10nKey<> libraryFilterAllSources{1663};
-inline constexpr L10nKey<> libraryFilterClear{1664};
-inline constexpr L10nKey<> libraryFilterDownloadedEmpty{1665};
-inline constexpr L10nKey<> libraryFilterDownloadedEmptyBody{1666};
-inline constexpr L10nKey<> libraryFilterDownloadedOnly{1667};
-inline constexpr L10nKey<qint64> libraryFilterDownloadedOnlySubtitle{1668}; // (count)
-inline constexpr L10nKey<> libraryFilterEmpty{1669};
-inline constexpr L10nKey<> libraryFilterImported{1670};
-inline constexpr L10nKey<> libraryFilterSearchAllSources{1671};
-inline constexpr L10nKey<> libraryFilterShow{1672};
-inline constexpr L10nKey<> libraryFilterShowAll{1673};
-inline constexpr L10nKey<> libraryFilterShowAllNovels{1674};
-inline constexpr L10nKey<qint64> libraryFilterShowCount{1675}; // (count)
-inline constexpr L10nKey<> libraryFilterSource{1676};
-inline constexpr L10nKey<> libraryFinishedPromptNotNow{1677};
-inline constexpr L10nKey<> libraryGroupClearDefault{1678};
-inline constexpr L10nKey<> libraryGroupDefaultBadge{1679};
-inline constexpr L10nKey<> libraryGroupReadingHere{1680};
-inline constexpr L10nKey<> libraryGroupSeriesSubtitle{1681};
-inline constexpr L10nKey<> libraryGroupSeriesTitle{1682};
-inline constexpr L10nKey<> libraryGroupSeriesUnavailable{1683};
-inline constexpr L10nKey<> libraryGroupSetDefault{1684};
-inline constexpr L10nKey<qint64> libraryGroupSourcesSubtitle{1685}; // (count)
-inline constexpr L10nKey<qint64> libraryHeaderMatches{1686}; // (count)
-inline constexpr L10nKey<qint64> libraryHeaderTitles{1687}; // (count)
-inline constexpr L10nKey<qint64, qint64> libraryHeaderTitlesFiltered{1688}; // (shown, total)
-inline constexpr L10nKey<> libraryHideSourceTag{1689};
-inline constexpr L10nKey<> libraryKeepCurrentOnShelf{1690};
-inline constexpr L10nKey<> libraryMarkAllRead{1691};
-inline constexpr L10nKey<> libraryMoreActions{1692};
-inline constexpr L10nKey<> libraryNewChaptersFound{1693};
-inline constexpr L10nKey<const QString &> libraryNoMatches{1694}; // (query)
-inline constexpr L10nKey<> libraryNoNewChapters{1695};
-inline constexpr L10nKey<> libraryNoStoriesTitle{1696};
-inline constexpr L10nKey<> libraryNovelNotFound{1697};
-inline constexpr L10nKey<const QVariant &> libraryNovelRemoved{1698}; // (title)
-inline constexpr L10nKey<qint64> libraryNovelsRemoved{1699}; // (count)
-inline constexpr L10nKey<> libraryOpenSourcePage{1700};
-inline constexpr L10nKey<> libraryOriginalTitle{1701};
-inline constexpr L10nKey<> libraryPickingUp{1702};
-inline constexpr L10nKey<> libraryReadButton{1703};
-inline constexpr L10nKey<> libraryRemoveBookBody{1704};
-inline constexpr L10nKey<> libraryRemoveBookTitle{1705};
-inline constexpr L10nKey<> libraryRemoveFromLibrary{1706};
-inline constexpr L10nKey<const QVariant &> libraryRemoveNovelBody{1707}; // (title)
-inline constexpr L10nKey<> libraryRemoveNovelDownloadsBody{1708};
-inline constexpr L10nKey<> libraryRemoveNovelTitle{1709};
-inline constexpr L10nKey<> libraryRemoveUndo{1710};
-inline constexpr L10nKey<> libraryRenameCategoryTitle{1711};
-inline constexpr L10nKey<> libraryResumeReading{1712};
-inline constexpr L10nKey<> librarySearchHint{1713};
-inline constexpr L10nKey<> librarySearchIntro{1714};
-inline constexpr L10nKey<> librarySearchKindBook{1715};
-inline constexpr L10nKey<> librarySearchKindNovel{1716};
-inline constexpr L10nKey<qint64> librarySearchMatchesCapped{1717}; // (count)
-inline constexpr L10nKey<qint64> librarySearchMoreChapterTitles{1718}; // (count)
-inline constexpr L10nKey<> librarySearchNothingDownloaded{1719};
-inline constexpr L10nKey<> librarySearchSectionChapters{1720};
-inline constexpr L10nKey<> librarySearchSectionShelf{1721};
-inline constexpr L10nKey<> librarySearchSectionText{1722};
-inline constexpr L10nKey<> librarySearchSeeAllInBook{1723};
-inline constexpr L10nKey<qint64> librarySelectionCount{1724}; // (count)
-inline constexpr L10nKey<qint64> librarySelectionRemoveBody{1725}; // (count)
-inline constexpr L10nKey<> librarySelectionRemoveTitle{1726};
-inline constexpr L10nKey<> libraryServerAdd{1727};
-inline constexpr L10nKey<> libraryServerAddBody{1728};
-inline constexpr L10nKey<> libraryServerAddEyebrow{1729};
-inline constexpr L10nKey<> libraryServerAddTitle{1730};
-inline constexpr L10nKey<> libraryServerAddTitleItalic{1731};
-inline constexpr L10nKey<> libraryServerAddressExamples{1732};
-inline constexpr L10nKey<> libraryServerAddressLabel{1733};
-inline constexpr L10nKey<> libraryServerCalibreCta{1734};
-inline constexpr L10nKey<> libraryServerCalibreCtaSubtitle{1735};
-inline constexpr L10nKey<> libraryServerConnect{1736};
-inline constexpr L10nKey<> libraryServerConnected{1737};
-inline constexpr L10nKey<> libraryServerConnecting{1738};
-inline constexpr L10nKey<> libraryServerEmptyFeed{1739};
-inline constexpr L10nKey<> libraryServerErrorAuth{1740};
-inline constexpr L10nKey<> libraryServerErrorInsecure{1741};
-inline constexpr L10nKey<> libraryServerErrorInvalid{1742};
-inline constexpr L10nKey<> libraryServerErrorNotLibrary{1743};
-inline constexpr L10nKey<> libraryServerErrorUnreachable{1744};
-inline constexpr L10nKey<> libraryServerFoundTitle{1745};
-inline constexpr L10nKey<> libraryServerHttpLocalNote{1746};
-inline constexpr L10nKey<> libraryServerKavitaHint{1747};
-inline constexpr L10nKey<> libraryServerLoadFailed{1748};
-inline constexpr L10nKey<> libraryServerLoginTitle{1749};
-inline constexpr L10nKey<> libraryServerNameLabel{1750};
-inline constexpr L10nKey<> libraryServerNotDownloadable{1751};
-inline constexpr L10nKey<> libraryServerOpen{1752};
-inline constexpr L10nKey<> libraryServerRemove{1753};
-inline constexpr L10nKey<> libraryServerRemoveBody{1754};
-inline constexpr L10nKey<> libraryServerRename{1755};
-inline constexpr L10nKey<> libraryServerSearchHint{1756};
-inline constexpr L10nKey<> libraryServerSignInAgain{1757};
-inline constexpr L10nKey<> libraryServerUsername{1758};
-inline constexpr L10nKey<> libraryServersEmpty{1759};
-inline constexpr L10nKey<> libraryServersTitle{1760};
-inline constexpr L10nKey<> libraryShareNovel{1761};
-inline constexpr L10nKey<> libraryShelfKindAll{1762};
-inline constexpr L10nKey<> libraryShelfKindBooks{1763};
-inline constexpr L10nKey<> libraryShelfKindNovels{1764};
-inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1765};
-inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1766};
-inline constexpr L10nKey<> libraryShelfKindShowAll{1767};
-inline constexpr L10nKey<> libraryShelfKindTitle{1768};
-inline constexpr L10nKey<> libraryShowLess{1769};
-inline constexpr L10nKey<> libraryShowMore{1770};
-inline constexpr L10nKey<> libraryShowOriginal{1771};
-inline constexpr L10nKey<> libraryShowRibbons{1772};
-inline constexpr L10nKey<> libraryShowSourceTag{1773};
-inline constexpr L10nKey<> libraryShowTranslation{1774};
-inline constexpr L10nKey<> librarySortCustom{1775};
-inline constexpr L10nKey<> librarySortDateAdded{1776};
-inline constexpr L10nKey<> librarySortLastRead{1777};
-inline constexpr L10nKey<> librarySortTitle{1778};
-inline constexpr L10nKey<> librarySortTitleAZ{1779};
-inline constexpr L10nKey<> libraryStatRead{1780};
-inline constexpr L10nKey<> libraryStatStatus{1781};
-inline constexpr L10nKey<> libraryStatusComplete{1782};
-inline constexpr L10nKey<> libraryStatusFilterEmpty{1783};
-inline constexpr L10nKey<> libraryStatusFilterShowAll{1784};
-inline constexpr L10nKey<> libraryStatusFilterTitle{1785};
-inline constexpr L10nKey<> libraryStatusHiatus{1786};
-inline constexpr L10nKey<const QString &> libraryStatusHiding{1787}; // (status)
-inline constexpr L10nKey<> libraryStatusOngoing{1788};
-inline constexpr L10nKey<qint64> libraryStatusShelfCount{1789}; // (count)
-inline constexpr L10nKey<> libraryStatusShelfEmpty{1790};
-inline constexpr L10nKey<const QString &> libraryStatusSince{1791}; // (date)
-inline constexpr L10nKey<> librarySyncSubtitle{1792};
-inline constexpr L10nKey<> librarySyncTitle{1793};
-inline constexpr L10nKey<> libraryThisCategoryFallback{1794};
-inline constexpr L10nKey<> libraryTitle{1795};
-inline constexpr L10nKey<> libraryTryDifferentSearch{1796};
-inline constexpr L10nKey<> libraryUncategorizedEmpty{1797};
-inline constexpr L10nKey<const QString &> libraryUpdateFailed{1798}; // (error)
-inline constexpr L10nKey<> libraryUpdateStatusAuto{1799};
-inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1800}; // (count)
-inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1801}; // (title)
-inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1802};
-inline constexpr L10nKey<> libraryUpdateStatusCompleted{1803};
-inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1804}; // (minutes)
-inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1805};
-inline constexpr L10nKey<> libraryUpdateStatusManual{1806};
-inline constexpr L10nKey<> libraryUpdateStatusNever{1807};
-inline constexpr L10nKey<> libraryUpdateStatusNoManual{1808};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1809};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1810};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1811};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1812};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1813};
-inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1814}; // (done, total)
-inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1815};
-inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1816};
-inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1817};
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1818}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1819}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1820}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1821}; // (count)
-inline constexpr L10nKey<> libraryUpdateStatusTitle{1822};
-inline constexpr L10nKey<> libraryViewByStatus{1823};
-inline constexpr L10nKey<> libraryYourShelf{1824};
+inline constexpr L10nKey<> libraryAddAudiobooks{1576};
+inline constexpr L10nKey<> libraryAddClassics{1577};
+inline constexpr L10nKey<> libraryAddComics{1578};
+inline constexpr L10nKey<> libraryAddDoorBook{1579};
+inline constexpr L10nKey<> libraryAddDoorBookHint{1580};
+inline constexpr L10nKey<> libraryAddDoorNovel{1581};
+inline constexpr L10nKey<> libraryAddDoorNovelCoachMark{1582};
+inline constexpr L10nKey<> libraryAddDoorNovelHint{1583};
+inline constexpr L10nKey<> libraryAddFreeToRead{1584};
+inline constexpr L10nKey<> libraryAddNovel{1585};
+inline constexpr L10nKey<> libraryAddPasteHint{1586};
+inline constexpr L10nKey<> libraryAddToCategory{1587};
+inline constexpr L10nKey<> libraryAddToLibrary{1588};
+inline constexpr L10nKey<> libraryAddWhatTitle{1589};
+inline constexpr L10nKey<> libraryArrangeEmpty{1590};
+inline constexpr L10nKey<> libraryArrangeHint{1591};
+inline constexpr L10nKey<> libraryArrangeMove{1592};
+inline constexpr L10nKey<> libraryArrangeTitle{1593};
+inline constexpr L10nKey<> libraryBeginCollectionLine1{1594};
+inline constexpr L10nKey<> libraryBeginCollectionLine2{1595};
+inline constexpr L10nKey<> libraryBulkAddHint{1596};
+inline constexpr L10nKey<> libraryBulkAddTo{1597};
+inline constexpr L10nKey<qint64> libraryBulkCategoryTitle{1598}; // (count)
+inline constexpr L10nKey<> libraryBulkMoveHint{1599};
+inline constexpr L10nKey<> libraryBulkMoveTo{1600};
+inline constexpr L10nKey<qint64, qint64> libraryCardChapterProgress{1601}; // (chapter, total)
+inline constexpr L10nKey<qint64> libraryCardDownloadedCount{1602}; // (count)
+inline constexpr L10nKey<> libraryCardFull{1603};
+inline constexpr L10nKey<> libraryCategoriesTitle{1604};
+inline constexpr L10nKey<const QVariant &, qint64> libraryCategoryA11yBooks{1605}; // (name, count)
+inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yNovels{1606}; // (name, count)
+inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yTitles{1607}; // (name, count)
+inline constexpr L10nKey<> libraryCategoryAll{1608};
+inline constexpr L10nKey<> libraryCategoryDefaultOn{1609};
+inline constexpr L10nKey<> libraryCategoryEmptyHint{1610};
+inline constexpr L10nKey<> libraryCategoryEmptyManage{1611};
+inline constexpr L10nKey<const QVariant &> libraryCategoryEmptyState{1612}; // (category)
+inline constexpr L10nKey<> libraryCategoryHiddenNote{1613};
+inline constexpr L10nKey<> libraryCategoryHide{1614};
+inline constexpr L10nKey<> libraryCategoryMakeDefault{1615};
+inline constexpr L10nKey<> libraryCategoryNameHint{1616};
+inline constexpr L10nKey<> libraryCategoryNewHint{1617};
+inline constexpr L10nKey<> libraryCategoryNoneYet{1618};
+inline constexpr L10nKey<> libraryCategoryReorderHandle{1619};
+inline constexpr L10nKey<> libraryCategoryReorderHint{1620};
+inline constexpr L10nKey<> libraryCategoryShowHidden{1621};
+inline constexpr L10nKey<> libraryCategoryUncategorized{1622};
+inline constexpr L10nKey<> libraryCategoryUnhide{1623};
+inline constexpr L10nKey<> libraryChapterMarkPreviousRead{1624};
+inline constexpr L10nKey<> libraryChapterMarkRead{1625};
+inline constexpr L10nKey<> libraryChapterMarkRestUnread{1626};
+inline constexpr L10nKey<> libraryChapterMarkUnread{1627};
+inline constexpr L10nKey<> libraryChapterNowBadge{1628};
+inline constexpr L10nKey<const QVariant &> libraryChapterNumber{1629}; // (chapter)
+inline constexpr L10nKey<qint64, qint64> libraryChapterRange{1630}; // (first, last)
+inline constexpr L10nKey<qint64> libraryChapterReadTime{1631}; // (minutes)
+inline constexpr L10nKey<qint64> libraryChapterReadTimeSemantics{1632}; // (minutes)
+inline constexpr L10nKey<> libraryChapterRename{1633};
+inline constexpr L10nKey<> libraryChapterRenameReset{1634};
+inline constexpr L10nKey<> libraryChapterSortNewestFirst{1635};
+inline constexpr L10nKey<> libraryChapterSortOldestFirst{1636};
+inline constexpr L10nKey<> libraryCheckForUpdates{1637};
+inline constexpr L10nKey<> libraryColumnsAuto{1638};
+inline constexpr L10nKey<qint64> libraryColumnsCount{1639}; // (count)
+inline constexpr L10nKey<> libraryColumnsTitle{1640};
+inline constexpr L10nKey<qint64> libraryContinueChapter{1641}; // (chapter)
+inline constexpr L10nKey<> libraryContinueReadingLine1{1642};
+inline constexpr L10nKey<> libraryContinueReadingLine2{1643};
+inline constexpr L10nKey<> libraryCoverEmptyImage{1644};
+inline constexpr L10nKey<> libraryCoverNoCdnYet{1645};
+inline constexpr L10nKey<> libraryCoverNovelNotFoundServer{1646};
+inline constexpr L10nKey<> libraryCoverRefreshFailed{1647};
+inline constexpr L10nKey<> libraryCoverRefreshed{1648};
+inline constexpr L10nKey<> libraryCoverSupabaseNotConfigured{1649};
+inline constexpr L10nKey<> libraryCoverUploadFailed{1650};
+inline constexpr L10nKey<> libraryCoverUploaded{1651};
+inline constexpr L10nKey<> libraryCreateCategory{1652};
+inline constexpr L10nKey<const QString &> libraryDeleteCategoryBody{1653}; // (name)
+inline constexpr L10nKey<> libraryDeleteCategoryTitle{1654};
+inline constexpr L10nKey<> libraryDiscussions{1655};
+inline constexpr L10nKey<> libraryDownloadAll{1656};
+inline constexpr L10nKey<> libraryEditNovel{1657};
+inline constexpr L10nKey<> libraryEmptyAddHint{1658};
+inline constexpr L10nKey<> libraryEmptyFindNovel{1659};
+inline constexpr L10nKey<> libraryEmptyImportBook{1660};
+inline constexpr L10nKey<> libraryEmptyMixedHint{1661};
+inline constexpr L10nKey<> libraryEmptyQuestHint{1662};
+inline constexpr L10nKey<> libraryErrorLoading{1663};
+inline constexpr L10nKey<qint64, qint64> libraryFeaturedChapterProgress{1664}; // (chapter, total)
+inline constexpr L10nKey<> libraryFilterAllSources{1665};
+inline constexpr L10nKey<> libraryFilterClear{1666};
+inline constexpr L10nKey<> libraryFilterDownloadedEmpty{1667};
+inline constexpr L10nKey<> libraryFilterDownloadedEmptyBody{1668};
+inline constexpr L10nKey<> libraryFilterDownloadedOnly{1669};
+inline constexpr L10nKey<qint64> libraryFilterDownloadedOnlySubtitle{1670}; // (count)
+inline constexpr L10nKey<> libraryFilterEmpty{1671};
+inline constexpr L10nKey<> libraryFilterImported{1672};
+inline constexpr L10nKey<> libraryFilterSearchAllSources{1673};
+inline constexpr L10nKey<> libraryFilterShow{1674};
+inline constexpr L10nKey<> libraryFilterShowAll{1675};
+inline constexpr L10nKey<> libraryFilterShowAllNovels{1676};
+inline constexpr L10nKey<qint64> libraryFilterShowCount{1677}; // (count)
+inline constexpr L10nKey<> libraryFilterSource{1678};
+inline constexpr L10nKey<> libraryFinishedPromptNotNow{1679};
+inline constexpr L10nKey<> libraryGroupClearDefault{1680};
+inline constexpr L10nKey<> libraryGroupDefaultBadge{1681};
+inline constexpr L10nKey<> libraryGroupReadingHere{1682};
+inline constexpr L10nKey<> libraryGroupSeriesSubtitle{1683};
+inline constexpr L10nKey<> libraryGroupSeriesTitle{1684};
+inline constexpr L10nKey<> libraryGroupSeriesUnavailable{1685};
+inline constexpr L10nKey<> libraryGroupSetDefault{1686};
+inline constexpr L10nKey<qint64> libraryGroupSourcesSubtitle{1687}; // (count)
+inline constexpr L10nKey<qint64> libraryHeaderMatches{1688}; // (count)
+inline constexpr L10nKey<qint64> libraryHeaderTitles{1689}; // (count)
+inline constexpr L10nKey<qint64, qint64> libraryHeaderTitlesFiltered{1690}; // (shown, total)
+inline constexpr L10nKey<> libraryHideSourceTag{1691};
+inline constexpr L10nKey<> libraryKeepCurrentOnShelf{1692};
+inline constexpr L10nKey<> libraryMarkAllRead{1693};
+inline constexpr L10nKey<> libraryMoreActions{1694};
+inline constexpr L10nKey<> libraryNewChaptersFound{1695};
+inline constexpr L10nKey<const QString &> libraryNoMatches{1696}; // (query)
+inline constexpr L10nKey<> libraryNoNewChapters{1697};
+inline constexpr L10nKey<> libraryNoStoriesTitle{1698};
+inline constexpr L10nKey<> libraryNovelNotFound{1699};
+inline constexpr L10nKey<const QVariant &> libraryNovelRemoved{1700}; // (title)
+inline constexpr L10nKey<qint64> libraryNovelsRemoved{1701}; // (count)
+inline constexpr L10nKey<> libraryOpenSourcePage{1702};
+inline constexpr L10nKey<> libraryOriginalTitle{1703};
+inline constexpr L10nKey<> libraryPickingUp{1704};
+inline constexpr L10nKey<> libraryReadButton{1705};
+inline constexpr L10nKey<> libraryRemoveBookBody{1706};
+inline constexpr L10nKey<> libraryRemoveBookTitle{1707};
+inline constexpr L10nKey<> libraryRemoveFromLibrary{1708};
+inline constexpr L10nKey<const QVariant &> libraryRemoveNovelBody{1709}; // (title)
+inline constexpr L10nKey<> libraryRemoveNovelDownloadsBody{1710};
+inline constexpr L10nKey<> libraryRemoveNovelTitle{1711};
+inline constexpr L10nKey<> libraryRemoveUndo{1712};
+inline constexpr L10nKey<> libraryRenameCategoryTitle{1713};
+inline constexpr L10nKey<> libraryResumeReading{1714};
+inline constexpr L10nKey<> librarySearchHint{1715};
+inline constexpr L10nKey<> librarySearchIntro{1716};
+inline constexpr L10nKey<> librarySearchKindBook{1717};
+inline constexpr L10nKey<> librarySearchKindNovel{1718};
+inline constexpr L10nKey<qint64> librarySearchMatchesCapped{1719}; // (count)
+inline constexpr L10nKey<qint64> librarySearchMoreChapterTitles{1720}; // (count)
+inline constexpr L10nKey<> librarySearchNothingDownloaded{1721};
+inline constexpr L10nKey<> librarySearchSectionChapters{1722};
+inline constexpr L10nKey<> librarySearchSectionShelf{1723};
+inline constexpr L10nKey<> librarySearchSectionText{1724};
+inline constexpr L10nKey<> librarySearchSeeAllInBook{1725};
+inline constexpr L10nKey<qint64> librarySelectionCount{1726}; // (count)
+inline constexpr L10nKey<qint64> librarySelectionRemoveBody{1727}; // (count)
+inline constexpr L10nKey<> librarySelectionRemoveTitle{1728};
+inline constexpr L10nKey<> libraryServerAdd{1729};
+inline constexpr L10nKey<> libraryServerAddBody{1730};
+inline constexpr L10nKey<> libraryServerAddEyebrow{1731};
+inline constexpr L10nKey<> libraryServerAddTitle{1732};
+inline constexpr L10nKey<> libraryServerAddTitleItalic{1733};
+inline constexpr L10nKey<> libraryServerAddressExamples{1734};
+inline constexpr L10nKey<> libraryServerAddressLabel{1735};
+inline constexpr L10nKey<> libraryServerCalibreCta{1736};
+inline constexpr L10nKey<> libraryServerCalibreCtaSubtitle{1737};
+inline constexpr L10nKey<> libraryServerConnect{1738};
+inline constexpr L10nKey<> libraryServerConnected{1739};
+inline constexpr L10nKey<> libraryServerConnecting{1740};
+inline constexpr L10nKey<> libraryServerEmptyFeed{1741};
+inline constexpr L10nKey<> libraryServerErrorAuth{1742};
+inline constexpr L10nKey<> libraryServerErrorInsecure{1743};
+inline constexpr L10nKey<> libraryServerErrorInvalid{1744};
+inline constexpr L10nKey<> libraryServerErrorNotLibrary{1745};
+inline constexpr L10nKey<> libraryServerErrorUnreachable{1746};
+inline constexpr L10nKey<> libraryServerFoundTitle{1747};
+inline constexpr L10nKey<> libraryServerHttpLocalNote{1748};
+inline constexpr L10nKey<> libraryServerKavitaHint{1749};
+inline constexpr L10nKey<> libraryServerLoadFailed{1750};
+inline constexpr L10nKey<> libraryServerLoginTitle{1751};
+inline constexpr L10nKey<> libraryServerNameLabel{1752};
+inline constexpr L10nKey<> libraryServerNotDownloadable{1753};
+inline constexpr L10nKey<> libraryServerOpen{1754};
+inline constexpr L10nKey<> libraryServerRemove{1755};
+inline constexpr L10nKey<> libraryServerRemoveBody{1756};
+inline constexpr L10nKey<> libraryServerRename{1757};
+inline constexpr L10nKey<> libraryServerSearchHint{1758};
+inline constexpr L10nKey<> libraryServerSignInAgain{1759};
+inline constexpr L10nKey<> libraryServerUsername{1760};
+inline constexpr L10nKey<> libraryServersEmpty{1761};
+inline constexpr L10nKey<> libraryServersTitle{1762};
+inline constexpr L10nKey<> libraryShareNovel{1763};
+inline constexpr L10nKey<> libraryShelfKindAll{1764};
+inline constexpr L10nKey<> libraryShelfKindBooks{1765};
+inline constexpr L10nKey<> libraryShelfKindNovels{1766};
+inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1767};
+inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1768};
+inline constexpr L10nKey<> libraryShelfKindShowAll{1769};
+inline constexpr L10nKey<> libraryShelfKindTitle{1770};
+inline constexpr L10nKey<> libraryShowLess{1771};
+inline constexpr L10nKey<> libraryShowMore{1772};
+inline constexpr L10nKey<> libraryShowOriginal{1773};
+inline constexpr L10nKey<> libraryShowRibbons{1774};
+inline constexpr L10nKey<> libraryShowSourceTag{1775};
+inline constexpr L10nKey<> libraryShowTranslation{1776};
+inline constexpr L10nKey<> librarySortCustom{1777};
+inline constexpr L10nKey<> librarySortDateAdded{1778};
+inline constexpr L10nKey<> librarySortLastRead{1779};
+inline constexpr L10nKey<> librarySortTitle{1780};
+inline constexpr L10nKey<> librarySortTitleAZ{1781};
+inline constexpr L10nKey<> libraryStatRead{1782};
+inline constexpr L10nKey<> libraryStatStatus{1783};
+inline constexpr L10nKey<> libraryStatusComplete{1784};
+inline constexpr L10nKey<> libraryStatusFilterEmpty{1785};
+inline constexpr L10nKey<> libraryStatusFilterShowAll{1786};
+inline constexpr L10nKey<> libraryStatusFilterTitle{1787};
+inline constexpr L10nKey<> libraryStatusHiatus{1788};
+inline constexpr L10nKey<const QString &> libraryStatusHiding{1789}; // (status)
+inline constexpr L10nKey<> libraryStatusOngoing{1790};
+inline constexpr L10nKey<qint64> libraryStatusShelfCount{1791}; // (count)
+inline constexpr L10nKey<> libraryStatusShelfEmpty{1792};
+inline constexpr L10nKey<const QString &> libraryStatusSince{1793}; // (date)
+inline constexpr L10nKey<> librarySyncSubtitle{1794};
+inline constexpr L10nKey<> librarySyncTitle{1795};
+inline constexpr L10nKey<> libraryThisCategoryFallback{1796};
+inline constexpr L10nKey<> libraryTitle{1797};
+inline constexpr L10nKey<> libraryTryDifferentSearch{1798};
+inline constexpr L10nKey<> libraryUncategorizedEmpty{1799};
+inline constexpr L10nKey<const QString &> libraryUpdateFailed{1800}; // (error)
+inline constexpr L10nKey<> libraryUpdateStatusAuto{1801};
+inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1802}; // (count)
+inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1803}; // (title)
+inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1804};
+inline constexpr L10nKey<> libraryUpdateStatusCompleted{1805};
+inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1806}; // (minutes)
+inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1807};
+inline constexpr L10nKey<> libraryUpdateStatusManual{1808};
+inline constexpr L10nKey<> libraryUpdateStatusNever{1809};
+inline constexpr L10nKey<> libraryUpdateStatusNoManual{1810};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1811};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1812};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1813};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1814};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1815};
+inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1816}; // (done, total)
+inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1817};
+inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1818};
+inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1819};
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1820}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1821}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1822}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1823}; // (count)
+inline constexpr L10nKey<> libraryUpdateStatusTitle{1824};
+inline constexpr L10nKey<> libraryViewByStatus{1825};
+inline constexpr L10nKey<> libraryYourShelf{1826};
 
 } // namespace L10n

@@ -8,15 +8,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> marksBookmarksEmptyHint{1825};
-inline constexpr L10nKey<> marksExportChapterNote{1826};
-inline constexpr L10nKey<> marksExportNotes{1827};
-inline constexpr L10nKey<const QString &> marksExportSubtitle{1828}; // (date)
-inline constexpr L10nKey<> marksExportTextUnavailable{1829};
-inline constexpr L10nKey<const QString &> marksNoMatches{1830}; // (query)
-inline constexpr L10nKey<> marksNotesEmptyHint{1831};
-inline constexpr L10nKey<> marksRemovedCannotOpen{1832};
-inline constexpr L10nKey<> marksSearchHint{1833};
-inline constexpr L10nKey<> marksTitle{1834};
+inline constexpr L10nKey<> marksBookmarksEmptyHint{1827};
+inline constexpr L10nKey<> marksExportChapterNote{1828};
+inline constexpr L10nKey<> marksExportNotes{1829};
+inline constexpr L10nKey<const QString &> marksExportSubtitle{1830}; // (date)
+inline constexpr L10nKey<> marksExportTextUnavailable{1831};
+inline constexpr L10nKey<const QString &> marksNoMatches{1832}; // (query)
+inline constexpr L10nKey<> marksNotesEmptyHint{1833};
+inline constexpr L10nKey<> marksRemovedCannotOpen{1834};
+inline constexpr L10nKey<> marksSearchHint{1835};
+inline constexpr L10nKey<> marksTitle{1836};
 
 } // namespace L10n

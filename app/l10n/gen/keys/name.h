@@ -8,31 +8,31 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> nameEffectAuroraVeil{1835};
-inline constexpr L10nKey<> nameEffectCelestial{1836};
-inline constexpr L10nKey<> nameEffectEclipse{1837};
-inline constexpr L10nKey<> nameEffectEmber{1838};
-inline constexpr L10nKey<> nameEffectFrost{1839};
-inline constexpr L10nKey<> nameEffectHolographic{1840};
-inline constexpr L10nKey<> nameEffectInkBloom{1841};
-inline constexpr L10nKey<> nameEffectLantern{1842};
-inline constexpr L10nKey<> nameEffectLiquidGold{1843};
-inline constexpr L10nKey<> nameEffectNameplate{1844};
-inline constexpr L10nKey<> nameEffectSakura{1845};
-inline constexpr L10nKey<> nameEffectStorm{1846};
-inline constexpr L10nKey<> nameEffectsGroupInk{1847};
-inline constexpr L10nKey<> nameEffectsGroupMetal{1848};
-inline constexpr L10nKey<> nameEffectsGroupNature{1849};
-inline constexpr L10nKey<> nameEffectsGroupSky{1850};
-inline constexpr L10nKey<> nameEffectsModeAutoHint{1851};
-inline constexpr L10nKey<> nameEffectsModeStill{1852};
-inline constexpr L10nKey<> nameEffectsNone{1853};
-inline constexpr L10nKey<const QString &> nameEffectsPaused{1854}; // (effect)
-inline constexpr L10nKey<> nameEffectsPreviewCaption{1855};
-inline constexpr L10nKey<> nameEffectsPreviewOnly{1856};
-inline constexpr L10nKey<> nameEffectsRowHint{1857};
-inline constexpr L10nKey<> nameEffectsSaveFailed{1858};
-inline constexpr L10nKey<> nameEffectsSubtitle{1859};
-inline constexpr L10nKey<> nameEffectsTitle{1860};
+inline constexpr L10nKey<> nameEffectAuroraVeil{1837};
+inline constexpr L10nKey<> nameEffectCelestial{1838};
+inline constexpr L10nKey<> nameEffectEclipse{1839};
+inline constexpr L10nKey<> nameEffectEmber{1840};
+inline constexpr L10nKey<> nameEffectFrost{1841};
+inline constexpr L10nKey<> nameEffectHolographic{1842};
+inline constexpr L10nKey<> nameEffectInkBloom{1843};
+inline constexpr L10nKey<> nameEffectLantern{1844};
+inline constexpr L10nKey<> nameEffectLiquidGold{1845};
+inline constexpr L10nKey<> nameEffectNameplate{1846};
+inline constexpr L10nKey<> nameEffectSakura{1847};
+inline constexpr L10nKey<> nameEffectStorm{1848};
+inline constexpr L10nKey<> nameEffectsGroupInk{1849};
+inline constexpr L10nKey<> nameEffectsGroupMetal{1850};
+inline constexpr L10nKey<> nameEffectsGroupNature{1851};
+inline constexpr L10nKey<> nameEffectsGroupSky{1852};
+inline constexpr L10nKey<> nameEffectsModeAutoHint{1853};
+inline constexpr L10nKey<> nameEffectsModeStill{1854};
+inline constexpr L10nKey<> nameEffectsNone{1855};
+inline constexpr L10nKey<const QString &> nameEffectsPaused{1856}; // (effect)
+inline constexpr L10nKey<> nameEffectsPreviewCaption{1857};
+inline constexpr L10nKey<> nameEffectsPreviewOnly{1858};
+inline constexpr L10nKey<> nameEffectsRowHint{1859};
+inline constexpr L10nKey<> nameEffectsSaveFailed{1860};
+inline constexpr L10nKey<> nameEffectsSubtitle{1861};
+inline constexpr L10nKey<> nameEffectsTitle{1862};
 
 } // namespace L10n

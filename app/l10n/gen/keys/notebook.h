@@ -8,10 +8,10 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notebookAddNote{1866};
-inline constexpr L10nKey<qint64> notebookNoteCount{1867}; // (count)
-inline constexpr L10nKey<> notebookShareAsMarkdown{1868};
-inline constexpr L10nKey<> notebookShareAsMarkdownHint{1869};
-inline constexpr L10nKey<> notebookTitle{1870};
+inline constexpr L10nKey<> notebookAddNote{1868};
+inline constexpr L10nKey<qint64> notebookNoteCount{1869}; // (count)
+inline constexpr L10nKey<> notebookShareAsMarkdown{1870};
+inline constexpr L10nKey<> notebookShareAsMarkdownHint{1871};
+inline constexpr L10nKey<> notebookTitle{1872};
 
 } // namespace L10n

@@ -8,89 +8,89 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notifAnnouncementBodyDefault{1871};
-inline constexpr L10nKey<> notifAnnouncementTitleDefault{1872};
-inline constexpr L10nKey<> notifChannelCoinAvailableDescription{1873};
-inline constexpr L10nKey<> notifChannelDownloadsDescription{1874};
-inline constexpr L10nKey<> notifChannelDownloadsName{1875};
-inline constexpr L10nKey<> notifChannelNewChapterDescription{1876};
-inline constexpr L10nKey<> notifChannelReadingReminderDescription{1877};
-inline constexpr L10nKey<> notifCoinReminderBody1{1878};
-inline constexpr L10nKey<> notifCoinReminderBody2{1879};
-inline constexpr L10nKey<> notifCoinReminderBody3{1880};
-inline constexpr L10nKey<> notifCoinReminderBody4{1881};
-inline constexpr L10nKey<> notifCoinReminderBody5{1882};
-inline constexpr L10nKey<> notifCoinReminderBody6{1883};
-inline constexpr L10nKey<> notifCoinReminderTitle1{1884};
-inline constexpr L10nKey<> notifCoinReminderTitle2{1885};
-inline constexpr L10nKey<> notifCoinReminderTitle3{1886};
-inline constexpr L10nKey<> notifCoinReminderTitle4{1887};
-inline constexpr L10nKey<> notifCoinReminderTitle5{1888};
-inline constexpr L10nKey<> notifCoinReminderTitle6{1889};
-inline constexpr L10nKey<> notifCoinReminderTitle7{1890};
-inline constexpr L10nKey<qint64> notifCommentReplyTitle{1891}; // (count)
-inline constexpr L10nKey<qint64> notifCommunityReplyBody{1892}; // (count)
-inline constexpr L10nKey<qint64, const QString &> notifCommunityReplyBodyTitled{1893}; // (count, title)
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle1{1894};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle2{1895};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle3{1896};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle4{1897};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle5{1898};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle1{1899};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle2{1900};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle3{1901};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle4{1902};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle5{1903};
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody1{1904}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody2{1905}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody3{1906}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody4{1907}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody5{1908}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody6{1909}; // (title, count)
-inline constexpr L10nKey<> notifDownloadCompleteTitle2{1910};
-inline constexpr L10nKey<> notifDownloadCompleteTitle3{1911};
-inline constexpr L10nKey<> notifDownloadCompleteTitle4{1912};
-inline constexpr L10nKey<> notifDownloadCompleteTitle5{1913};
-inline constexpr L10nKey<> notifDownloadCompleteTitle6{1914};
-inline constexpr L10nKey<const QString &> notifFeedbackReplyBodyDefault{1915}; // (subject)
-inline constexpr L10nKey<> notifFeedbackReplyTitle{1916};
-inline constexpr L10nKey<const QString &> notifFeedbackStatusChangedBody{1917}; // (status)
-inline constexpr L10nKey<const QString &> notifFeedbackStatusUpdatedTitle{1918}; // (title)
-inline constexpr L10nKey<qint64> notifNewChapterBody1{1919}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody2{1920}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody3{1921}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody4{1922}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody5{1923}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody6{1924}; // (count)
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric1{1925};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric10{1926};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric2{1927};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric3{1928};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric4{1929};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric5{1930};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric6{1931};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric7{1932};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric8{1933};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric9{1934};
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled1{1935}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled10{1936}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled2{1937}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled3{1938}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled4{1939}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled5{1940}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled6{1941}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled7{1942}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled8{1943}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled9{1944}; // (title)
-inline constexpr L10nKey<> notifReadingReminderTitle1{1945};
-inline constexpr L10nKey<> notifReadingReminderTitle10{1946};
-inline constexpr L10nKey<> notifReadingReminderTitle2{1947};
-inline constexpr L10nKey<> notifReadingReminderTitle3{1948};
-inline constexpr L10nKey<> notifReadingReminderTitle4{1949};
-inline constexpr L10nKey<> notifReadingReminderTitle5{1950};
-inline constexpr L10nKey<> notifReadingReminderTitle6{1951};
-inline constexpr L10nKey<> notifReadingReminderTitle7{1952};
-inline constexpr L10nKey<> notifReadingReminderTitle8{1953};
-inline constexpr L10nKey<> notifReadingReminderTitle9{1954};
+inline constexpr L10nKey<> notifAnnouncementBodyDefault{1873};
+inline constexpr L10nKey<> notifAnnouncementTitleDefault{1874};
+inline constexpr L10nKey<> notifChannelCoinAvailableDescription{1875};
+inline constexpr L10nKey<> notifChannelDownloadsDescription{1876};
+inline constexpr L10nKey<> notifChannelDownloadsName{1877};
+inline constexpr L10nKey<> notifChannelNewChapterDescription{1878};
+inline constexpr L10nKey<> notifChannelReadingReminderDescription{1879};
+inline constexpr L10nKey<> notifCoinReminderBody1{1880};
+inline constexpr L10nKey<> notifCoinReminderBody2{1881};
+inline constexpr L10nKey<> notifCoinReminderBody3{1882};
+inline constexpr L10nKey<> notifCoinReminderBody4{1883};
+inline constexpr L10nKey<> notifCoinReminderBody5{1884};
+inline constexpr L10nKey<> notifCoinReminderBody6{1885};
+inline constexpr L10nKey<> notifCoinReminderTitle1{1886};
+inline constexpr L10nKey<> notifCoinReminderTitle2{1887};
+inline constexpr L10nKey<> notifCoinReminderTitle3{1888};
+inline constexpr L10nKey<> notifCoinReminderTitle4{1889};
+inline constexpr L10nKey<> notifCoinReminderTitle5{1890};
+inline constexpr L10nKey<> notifCoinReminderTitle6{1891};
+inline constexpr L10nKey<> notifCoinReminderTitle7{1892};
+inline constexpr L10nKey<qint64> notifCommentReplyTitle{1893}; // (count)
+inline constexpr L10nKey<qint64> notifCommunityReplyBody{1894}; // (count)
+inline constexpr L10nKey<qint64, const QString &> notifCommunityReplyBodyTitled{1895}; // (count, title)
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle1{1896};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle2{1897};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle3{1898};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle4{1899};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle5{1900};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle1{1901};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle2{1902};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle3{1903};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle4{1904};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle5{1905};
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody1{1906}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody2{1907}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody3{1908}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody4{1909}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody5{1910}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody6{1911}; // (title, count)
+inline constexpr L10nKey<> notifDownloadCompleteTitle2{1912};
+inline constexpr L10nKey<> notifDownloadCompleteTitle3{1913};
+inline constexpr L10nKey<> notifDownloadCompleteTitle4{1914};
+inline constexpr L10nKey<> notifDownloadCompleteTitle5{1915};
+inline constexpr L10nKey<> notifDownloadCompleteTitle6{1916};
+inline constexpr L10nKey<const QString &> notifFeedbackReplyBodyDefault{1917}; // (subject)
+inline constexpr L10nKey<> notifFeedbackReplyTitle{1918};
+inline constexpr L10nKey<const QString &> notifFeedbackStatusChangedBody{1919}; // (status)
+inline constexpr L10nKey<const QString &> notifFeedbackStatusUpdatedTitle{1920}; // (title)
+inline constexpr L10nKey<qint64> notifNewChapterBody1{1921}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody2{1922}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody3{1923}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody4{1924}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody5{1925}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody6{1926}; // (count)
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric1{1927};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric10{1928};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric2{1929};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric3{1930};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric4{1931};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric5{1932};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric6{1933};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric7{1934};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric8{1935};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric9{1936};
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled1{1937}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled10{1938}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled2{1939}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled3{1940}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled4{1941}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled5{1942}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled6{1943}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled7{1944}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled8{1945}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled9{1946}; // (title)
+inline constexpr L10nKey<> notifReadingReminderTitle1{1947};
+inline constexpr L10nKey<> notifReadingReminderTitle10{1948};
+inline constexpr L10nKey<> notifReadingReminderTitle2{1949};
+inline constexpr L10nKey<> notifReadingReminderTitle3{1950};
+inline constexpr L10nKey<> notifReadingReminderTitle4{1951};
+inline constexpr L10nKey<> notifReadingReminderTitle5{1952};
+inline constexpr L10nKey<> notifReadingReminderTitle6{1953};
+inline constexpr L10nKey<> notifReadingReminderTitle7{1954};
+inline constexpr L10nKey<> notifReadingReminderTitle8{1955};
+inline constexpr L10nKey<> notifReadingReminderTitle9{1956};
 
 } // namespace L10n

@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notificationsBucketEarlier{1955};
-inline constexpr L10nKey<> notificationsBucketToday{1956};
-inline constexpr L10nKey<> notificationsBucketYesterday{1957};
-inline constexpr L10nKey<> notificationsClearRead{1958};
-inline constexpr L10nKey<> notificationsEmptyBody{1959};
-inline constexpr L10nKey<> notificationsEmptyTitle{1960};
-inline constexpr L10nKey<> notificationsLoadError{1961};
+inline constexpr L10nKey<> notificationsBucketEarlier{1957};
+inline constexpr L10nKey<> notificationsBucketToday{1958};
+inline constexpr L10nKey<> notificationsBucketYesterday{1959};
+inline constexpr L10nKey<> notificationsClearRead{1960};
+inline constexpr L10nKey<> notificationsEmptyBody{1961};
+inline constexpr L10nKey<> notificationsEmptyTitle{1962};
+inline constexpr L10nKey<> notificationsLoadError{1963};
 
 } // namespace L10n

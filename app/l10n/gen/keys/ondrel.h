@@ -8,20 +8,20 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> ondrelAiConsentAgree{2020};
-inline constexpr L10nKey<> ondrelAiConsentBody{2021};
-inline constexpr L10nKey<> ondrelAiConsentDecline{2022};
-inline constexpr L10nKey<> ondrelAiConsentTitle{2023};
-inline constexpr L10nKey<> ondrelAiErrorQuotaNoDate{2024};
-inline constexpr L10nKey<> ondrelAiErrorQuotaNoDateNoKey{2025};
-inline constexpr L10nKey<> ondrelAiErrorQuotaToday{2026};
-inline constexpr L10nKey<> ondrelAiErrorQuotaTodayNoKey{2027};
-inline constexpr L10nKey<> ondrelAiErrorUnavailable{2028};
-inline constexpr L10nKey<> ondrelAiErrorUnavailableNoKey{2029};
-inline constexpr L10nKey<> ondrelAiInUse{2030};
-inline constexpr L10nKey<> ondrelAiPrivacyNote{2031};
-inline constexpr L10nKey<> ondrelAiSubtitle{2032};
-inline constexpr L10nKey<> ondrelAiUse{2033};
-inline constexpr L10nKey<> ondrelAiUseOwnKey{2034};
+inline constexpr L10nKey<> ondrelAiConsentAgree{2022};
+inline constexpr L10nKey<> ondrelAiConsentBody{2023};
+inline constexpr L10nKey<> ondrelAiConsentDecline{2024};
+inline constexpr L10nKey<> ondrelAiConsentTitle{2025};
+inline constexpr L10nKey<> ondrelAiErrorQuotaNoDate{2026};
+inline constexpr L10nKey<> ondrelAiErrorQuotaNoDateNoKey{2027};
+inline constexpr L10nKey<> ondrelAiErrorQuotaToday{2028};
+inline constexpr L10nKey<> ondrelAiErrorQuotaTodayNoKey{2029};
+inline constexpr L10nKey<> ondrelAiErrorUnavailable{2030};
+inline constexpr L10nKey<> ondrelAiErrorUnavailableNoKey{2031};
+inline constexpr L10nKey<> ondrelAiInUse{2032};
+inline constexpr L10nKey<> ondrelAiPrivacyNote{2033};
+inline constexpr L10nKey<> ondrelAiSubtitle{2034};
+inline constexpr L10nKey<> ondrelAiUse{2035};
+inline constexpr L10nKey<> ondrelAiUseOwnKey{2036};
 
 } // namespace L10n

@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> paletteFooterCommands{2035};
-inline constexpr L10nKey<> paletteFooterMove{2036};
-inline constexpr L10nKey<> paletteFooterOpen{2037};
-inline constexpr L10nKey<> paletteGroupChapters{2038};
-inline constexpr L10nKey<> paletteGroupCommands{2039};
-inline constexpr L10nKey<> paletteGroupContinue{2040};
-inline constexpr L10nKey<> paletteGroupLibrary{2041};
-inline constexpr L10nKey<> paletteGroupText{2042};
-inline constexpr L10nKey<> paletteHint{2043};
-inline constexpr L10nKey<> paletteNoResults{2044};
-inline constexpr L10nKey<const QString &> paletteSearchText{2045}; // (query)
+inline constexpr L10nKey<> paletteFooterCommands{2037};
+inline constexpr L10nKey<> paletteFooterMove{2038};
+inline constexpr L10nKey<> paletteFooterOpen{2039};
+inline constexpr L10nKey<> paletteGroupChapters{2040};
+inline constexpr L10nKey<> paletteGroupCommands{2041};
+inline constexpr L10nKey<> paletteGroupContinue{2042};
+inline constexpr L10nKey<> paletteGroupLibrary{2043};
+inline constexpr L10nKey<> paletteGroupText{2044};
+inline constexpr L10nKey<> paletteHint{2045};
+inline constexpr L10nKey<> paletteNoResults{2046};
+inline constexpr L10nKey<const QString &> paletteSearchText{2047}; // (query)
 
 } // namespace L10n

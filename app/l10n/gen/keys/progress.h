@@ -8,129 +8,129 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> progressActiveDaysLabel{2046};
-inline constexpr L10nKey<> progressAllRanksCultivation{2047};
-inline constexpr L10nKey<> progressAllRanksJourney{2048};
-inline constexpr L10nKey<> progressBoardAllTime{2049};
-inline constexpr L10nKey<> progressBoardEmpty{2050};
-inline constexpr L10nKey<> progressBoardEmptyWeek{2051};
-inline constexpr L10nKey<qint64> progressBoardEndsDays{2052}; // (days)
-inline constexpr L10nKey<qint64> progressBoardEndsHours{2053}; // (hours)
-inline constexpr L10nKey<> progressBoardEndsSoon{2054};
-inline constexpr L10nKey<> progressBoardError{2055};
-inline constexpr L10nKey<const QString &> progressBoardGap{2056}; // (amount)
-inline constexpr L10nKey<> progressBoardGuest{2057};
-inline constexpr L10nKey<> progressBoardHiddenNote{2058};
-inline constexpr L10nKey<> progressBoardHideMe{2059};
-inline constexpr L10nKey<> progressBoardLastWeek{2060};
-inline constexpr L10nKey<> progressBoardLeading{2061};
-inline constexpr L10nKey<> progressBoardNoPoints{2062};
-inline constexpr L10nKey<qint64> progressBoardPlace{2063}; // (place)
-inline constexpr L10nKey<> progressBoardPrivacy{2064};
-inline constexpr L10nKey<qint64> progressBoardReaders{2065}; // (count)
-inline constexpr L10nKey<> progressBoardShowMe{2066};
-inline constexpr L10nKey<qint64> progressBoardTilePlace{2067}; // (place)
-inline constexpr L10nKey<> progressBoardTileSubtitle{2068};
-inline constexpr L10nKey<> progressBoardTitle{2069};
-inline constexpr L10nKey<> progressBoardWeek{2070};
-inline constexpr L10nKey<> progressCapReached{2071};
-inline constexpr L10nKey<> progressClaim{2072};
-inline constexpr L10nKey<> progressClaimFailed{2073};
-inline constexpr L10nKey<> progressClaimSignIn{2074};
-inline constexpr L10nKey<> progressClaimed{2075};
-inline constexpr L10nKey<> progressCompletedCultivation{2076};
-inline constexpr L10nKey<> progressCompletedJourney{2077};
-inline constexpr L10nKey<> progressFrameTile{2078};
-inline constexpr L10nKey<const QString &> progressGainCultivation{2079}; // (amount)
-inline constexpr L10nKey<const QString &> progressGainJourney{2080}; // (amount)
-inline constexpr L10nKey<> progressHideInCommunity{2081};
-inline constexpr L10nKey<> progressHideInCommunityBody{2082};
-inline constexpr L10nKey<> progressKeepReading{2083};
-inline constexpr L10nKey<qint64> progressLevelCultivation{2084}; // (level)
-inline constexpr L10nKey<qint64> progressLevelJourney{2085}; // (level)
-inline constexpr L10nKey<> progressMaxed{2086};
-inline constexpr L10nKey<> progressPath{2087};
-inline constexpr L10nKey<const QString &> progressPointsCultivation{2088}; // (amount)
-inline constexpr L10nKey<const QString &> progressPointsJourney{2089}; // (amount)
-inline constexpr L10nKey<> progressPointsLabelCultivation{2090};
-inline constexpr L10nKey<> progressPointsLabelJourney{2091};
-inline constexpr L10nKey<const QString &> progressRankCompletedCultivation{2092}; // (rank)
-inline constexpr L10nKey<const QString &> progressRankCompletedJourney{2093}; // (rank)
-inline constexpr L10nKey<> progressRankCultivation1{2094};
-inline constexpr L10nKey<> progressRankCultivation2{2095};
-inline constexpr L10nKey<> progressRankCultivation3{2096};
-inline constexpr L10nKey<> progressRankCultivation4{2097};
-inline constexpr L10nKey<> progressRankCultivation5{2098};
-inline constexpr L10nKey<> progressRankCultivation6{2099};
-inline constexpr L10nKey<> progressRankCultivation7{2100};
-inline constexpr L10nKey<> progressRankCultivation8{2101};
-inline constexpr L10nKey<> progressRankCultivation9{2102};
-inline constexpr L10nKey<> progressRankJourney1{2103};
-inline constexpr L10nKey<> progressRankJourney2{2104};
-inline constexpr L10nKey<> progressRankJourney3{2105};
-inline constexpr L10nKey<> progressRankJourney4{2106};
-inline constexpr L10nKey<> progressRankJourney5{2107};
-inline constexpr L10nKey<> progressRankJourney6{2108};
-inline constexpr L10nKey<> progressRankJourney7{2109};
-inline constexpr L10nKey<> progressRankJourney8{2110};
-inline constexpr L10nKey<> progressRankJourney9{2111};
-inline constexpr L10nKey<> progressRankUpCultivation{2112};
-inline constexpr L10nKey<> progressRankUpJourney{2113};
-inline constexpr L10nKey<> progressRanksTitleCultivation{2114};
-inline constexpr L10nKey<> progressRanksTitleJourney{2115};
-inline constexpr L10nKey<const QString &> progressReached{2116}; // (standing)
-inline constexpr L10nKey<> progressRevealBody{2117};
-inline constexpr L10nKey<> progressRevealTitle{2118};
-inline constexpr L10nKey<qint64> progressRewardCoins{2119}; // (coins)
-inline constexpr L10nKey<> progressRewardReady{2120};
-inline constexpr L10nKey<> progressRewards{2121};
-inline constexpr L10nKey<const QString &> progressRewardsSince{2122}; // (amount)
-inline constexpr L10nKey<> progressScreenTitleJourney{2123};
-inline constexpr L10nKey<> progressSettingsTile{2124};
-inline constexpr L10nKey<> progressShareCard{2125};
-inline constexpr L10nKey<> progressShareImage{2126};
-inline constexpr L10nKey<> progressShowGainInReader{2127};
-inline constexpr L10nKey<> progressShowGainInReaderBody{2128};
-inline constexpr L10nKey<const QString &, qint64> progressStandingCultivation{2129}; // (rank, level)
-inline constexpr L10nKey<const QString &, qint64> progressStandingJourney{2130}; // (rank, level)
-inline constexpr L10nKey<> progressStreakCultivation{2131};
-inline constexpr L10nKey<qint64> progressStreakDays{2132}; // (days)
-inline constexpr L10nKey<> progressStreakJourney{2133};
-inline constexpr L10nKey<const QString &, qint64> progressStreakNext{2134}; // (multiplier, days)
-inline constexpr L10nKey<> progressStreakStart{2135};
-inline constexpr L10nKey<> progressStreakTop{2136};
-inline constexpr L10nKey<> progressStyleBody{2137};
-inline constexpr L10nKey<> progressStyleCommunityNote{2138};
-inline constexpr L10nKey<> progressStyleCultivationBody{2139};
-inline constexpr L10nKey<> progressStyleCultivationName{2140};
-inline constexpr L10nKey<> progressStyleJourneyBody{2141};
-inline constexpr L10nKey<> progressStyleJourneyName{2142};
-inline constexpr L10nKey<> progressStyleOffBody{2143};
-inline constexpr L10nKey<> progressStyleTitle{2144};
-inline constexpr L10nKey<> progressTitleCultivation1{2145};
-inline constexpr L10nKey<> progressTitleCultivation2{2146};
-inline constexpr L10nKey<> progressTitleCultivation3{2147};
-inline constexpr L10nKey<> progressTitleCultivation4{2148};
-inline constexpr L10nKey<> progressTitleCultivation5{2149};
-inline constexpr L10nKey<> progressTitleCultivation6{2150};
-inline constexpr L10nKey<> progressTitleCultivation7{2151};
-inline constexpr L10nKey<> progressTitleCultivation8{2152};
-inline constexpr L10nKey<> progressTitleCultivation9{2153};
-inline constexpr L10nKey<> progressTitleJourney1{2154};
-inline constexpr L10nKey<> progressTitleJourney2{2155};
-inline constexpr L10nKey<> progressTitleJourney3{2156};
-inline constexpr L10nKey<> progressTitleJourney4{2157};
-inline constexpr L10nKey<> progressTitleJourney5{2158};
-inline constexpr L10nKey<> progressTitleJourney6{2159};
-inline constexpr L10nKey<> progressTitleJourney7{2160};
-inline constexpr L10nKey<> progressTitleJourney8{2161};
-inline constexpr L10nKey<> progressTitleJourney9{2162};
-inline constexpr L10nKey<> progressTitleTile{2163};
-inline constexpr L10nKey<const QString &, qint64> progressToNextCultivation{2164}; // (amount, level)
-inline constexpr L10nKey<const QString &, qint64> progressToNextJourney{2165}; // (amount, level)
-inline constexpr L10nKey<const QString &, const QString &> progressToNextRank{2166}; // (amount, rank)
-inline constexpr L10nKey<> progressTodayCaptionCultivation{2167};
-inline constexpr L10nKey<> progressTodayCaptionJourney{2168};
-inline constexpr L10nKey<> progressUnlockTitle{2169};
+inline constexpr L10nKey<> progressActiveDaysLabel{2048};
+inline constexpr L10nKey<> progressAllRanksCultivation{2049};
+inline constexpr L10nKey<> progressAllRanksJourney{2050};
+inline constexpr L10nKey<> progressBoardAllTime{2051};
+inline constexpr L10nKey<> progressBoardEmpty{2052};
+inline constexpr L10nKey<> progressBoardEmptyWeek{2053};
+inline constexpr L10nKey<qint64> progressBoardEndsDays{2054}; // (days)
+inline constexpr L10nKey<qint64> progressBoardEndsHours{2055}; // (hours)
+inline constexpr L10nKey<> progressBoardEndsSoon{2056};
+inline constexpr L10nKey<> progressBoardError{2057};
+inline constexpr L10nKey<const QString &> progressBoardGap{2058}; // (amount)
+inline constexpr L10nKey<> progressBoardGuest{2059};
+inline constexpr L10nKey<> progressBoardHiddenNote{2060};
+inline constexpr L10nKey<> progressBoardHideMe{2061};
+inline constexpr L10nKey<> progressBoardLastWeek{2062};
+inline constexpr L10nKey<> progressBoardLeading{2063};
+inline constexpr L10nKey<> progressBoardNoPoints{2064};
+inline constexpr L10nKey<qint64> progressBoardPlace{2065}; // (place)
+inline constexpr L10nKey<> progressBoardPrivacy{2066};
+inline constexpr L10nKey<qint64> progressBoardReaders{2067}; // (count)
+inline constexpr L10nKey<> progressBoardShowMe{2068};
+inline constexpr L10nKey<qint64> progressBoardTilePlace{2069}; // (place)
+inline constexpr L10nKey<> progressBoardTileSubtitle{2070};
+inline constexpr L10nKey<> progressBoardTitle{2071};
+inline constexpr L10nKey<> progressBoardWeek{2072};
+inline constexpr L10nKey<> progressCapReached{2073};
+inline constexpr L10nKey<> progressClaim{2074};
+inline constexpr L10nKey<> progressClaimFailed{2075};
+inline constexpr L10nKey<> progressClaimSignIn{2076};
+inline constexpr L10nKey<> progressClaimed{2077};
+inline constexpr L10nKey<> progressCompletedCultivation{2078};
+inline constexpr L10nKey<> progressCompletedJourney{2079};
+inline constexpr L10nKey<> progressFrameTile{2080};
+inline constexpr L10nKey<const QString &> progressGainCultivation{2081}; // (amount)
+inline constexpr L10nKey<const QString &> progressGainJourney{2082}; // (amount)
+inline constexpr L10nKey<> progressHideInCommunity{2083};
+inline constexpr L10nKey<> progressHideInCommunityBody{2084};
+inline constexpr L10nKey<> progressKeepReading{2085};
+inline constexpr L10nKey<qint64> progressLevelCultivation{2086}; // (level)
+inline constexpr L10nKey<qint64> progressLevelJourney{2087}; // (level)
+inline constexpr L10nKey<> progressMaxed{2088};
+inline constexpr L10nKey<> progressPath{2089};
+inline constexpr L10nKey<const QString &> progressPointsCultivation{2090}; // (amount)
+inline constexpr L10nKey<const QString &> progressPointsJourney{2091}; // (amount)
+inline constexpr L10nKey<> progressPointsLabelCultivation{2092};
+inline constexpr L10nKey<> progressPointsLabelJourney{2093};
+inline constexpr L10nKey<const QString &> progressRankCompletedCultivation{2094}; // (rank)
+inline constexpr L10nKey<const QString &> progressRankCompletedJourney{2095}; // (rank)
+inline constexpr L10nKey<> progressRankCultivation1{2096};
+inline constexpr L10nKey<> progressRankCultivation2{2097};
+inline constexpr L10nKey<> progressRankCultivation3{2098};
+inline constexpr L10nKey<> progressRankCultivation4{2099};
+inline constexpr L10nKey<> progressRankCultivation5{2100};
+inline constexpr L10nKey<> progressRankCultivation6{2101};
+inline constexpr L10nKey<> progressRankCultivation7{2102};
+inline constexpr L10nKey<> progressRankCultivation8{2103};
+inline constexpr L10nKey<> progressRankCultivation9{2104};
+inline constexpr L10nKey<> progressRankJourney1{2105};
+inline constexpr L10nKey<> progressRankJourney2{2106};
+inline constexpr L10nKey<> progressRankJourney3{2107};
+inline constexpr L10nKey<> progressRankJourney4{2108};
+inline constexpr L10nKey<> progressRankJourney5{2109};
+inline constexpr L10nKey<> progressRankJourney6{2110};
+inline constexpr L10nKey<> progressRankJourney7{2111};
+inline constexpr L10nKey<> progressRankJourney8{2112};
+inline constexpr L10nKey<> progressRankJourney9{2113};
+inline constexpr L10nKey<> progressRankUpCultivation{2114};
+inline constexpr L10nKey<> progressRankUpJourney{2115};
+inline constexpr L10nKey<> progressRanksTitleCultivation{2116};
+inline constexpr L10nKey<> progressRanksTitleJourney{2117};
+inline constexpr L10nKey<const QString &> progressReached{2118}; // (standing)
+inline constexpr L10nKey<> progressRevealBody{2119};
+inline constexpr L10nKey<> progressRevealTitle{2120};
+inline constexpr L10nKey<qint64> progressRewardCoins{2121}; // (coins)
+inline constexpr L10nKey<> progressRewardReady{2122};
+inline constexpr L10nKey<> progressRewards{2123};
+inline constexpr L10nKey<const QString &> progressRewardsSince{2124}; // (amount)
+inline constexpr L10nKey<> progressScreenTitleJourney{2125};
+inline constexpr L10nKey<> progressSettingsTile{2126};
+inline constexpr L10nKey<> progressShareCard{2127};
+inline constexpr L10nKey<> progressShareImage{2128};
+inline constexpr L10nKey<> progressShowGainInReader{2129};
+inline constexpr L10nKey<> progressShowGainInReaderBody{2130};
+inline constexpr L10nKey<const QString &, qint64> progressStandingCultivation{2131}; // (rank, level)
+inline constexpr L10nKey<const QString &, qint64> progressStandingJourney{2132}; // (rank, level)
+inline constexpr L10nKey<> progressStreakCultivation{2133};
+inline constexpr L10nKey<qint64> progressStreakDays{2134}; // (days)
+inline constexpr L10nKey<> progressStreakJourney{2135};
+inline constexpr L10nKey<const QString &, qint64> progressStreakNext{2136}; // (multiplier, days)
+inline constexpr L10nKey<> progressStreakStart{2137};
+inline constexpr L10nKey<> progressStreakTop{2138};
+inline constexpr L10nKey<> progressStyleBody{2139};
+inline constexpr L10nKey<> progressStyleCommunityNote{2140};
+inline constexpr L10nKey<> progressStyleCultivationBody{2141};
+inline constexpr L10nKey<> progressStyleCultivationName{2142};
+inline constexpr L10nKey<> progressStyleJourneyBody{2143};
+inline constexpr L10nKey<> progressStyleJourneyName{2144};
+inline constexpr L10nKey<> progressStyleOffBody{2145};
+inline constexpr L10nKey<> progressStyleTitle{2146};
+inline constexpr L10nKey<> progressTitleCultivation1{2147};
+inline constexpr L10nKey<> progressTitleCultivation2{2148};
+inline constexpr L10nKey<> progressTitleCultivation3{2149};
+inline constexpr L10nKey<> progressTitleCultivation4{2150};
+inline constexpr L10nKey<> progressTitleCultivation5{2151};
+inline constexpr L10nKey<> progressTitleCultivation6{2152};
+inline constexpr L10nKey<> progressTitleCultivation7{2153};
+inline constexpr L10nKey<> progressTitleCultivation8{2154};
+inline constexpr L10nKey<> progressTitleCultivation9{2155};
+inline constexpr L10nKey<> progressTitleJourney1{2156};
+inline constexpr L10nKey<> progressTitleJourney2{2157};
+inline constexpr L10nKey<> progressTitleJourney3{2158};
+inline constexpr L10nKey<> progressTitleJourney4{2159};
+inline constexpr L10nKey<> progressTitleJourney5{2160};
+inline constexpr L10nKey<> progressTitleJourney6{2161};
+inline constexpr L10nKey<> progressTitleJourney7{2162};
+inline constexpr L10nKey<> progressTitleJourney8{2163};
+inline constexpr L10nKey<> progressTitleJourney9{2164};
+inline constexpr L10nKey<> progressTitleTile{2165};
+inline constexpr L10nKey<const QString &, qint64> progressToNextCultivation{2166}; // (amount, level)
+inline constexpr L10nKey<const QString &, qint64> progressToNextJourney{2167}; // (amount, level)
+inline constexpr L10nKey<const QString &, const QString &> progressToNextRank{2168}; // (amount, rank)
+inline constexpr L10nKey<> progressTodayCaptionCultivation{2169};
+inline constexpr L10nKey<> progressTodayCaptionJourney{2170};
+inline constexpr L10nKey<> progressUnlockTitle{2171};
 
 } // namespace L10n

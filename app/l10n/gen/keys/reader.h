@@ -10,466 +10,466 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readerActionAi{2173};
-inline constexpr L10nKey<> readerActionAmbience{2174};
-inline constexpr L10nKey<> readerActionBookmark{2175};
-inline constexpr L10nKey<> readerActionChapters{2176};
-inline constexpr L10nKey<> readerActionComments{2177};
-inline constexpr L10nKey<> readerActionDisplay{2178};
-inline constexpr L10nKey<> readerActionDownload{2179};
-inline constexpr L10nKey<> readerActionHoldHint{2180};
-inline constexpr L10nKey<> readerActionListen{2181};
-inline constexpr L10nKey<> readerActionListening{2182};
-inline constexpr L10nKey<> readerActionMenuAllOn{2183};
-inline constexpr L10nKey<> readerActionMenuChangeTo{2184};
-inline constexpr L10nKey<> readerActionMenuEditAll{2185};
-inline constexpr L10nKey<> readerActionMenuMoveLeft{2186};
-inline constexpr L10nKey<> readerActionMenuMoveRight{2187};
-inline constexpr L10nKey<> readerActionMenuRemove{2188};
-inline constexpr L10nKey<> readerActionSearch{2189};
-inline constexpr L10nKey<> readerActionSpeedRead{2190};
-inline constexpr L10nKey<> readerActionStory{2191};
-inline constexpr L10nKey<> readerActionTerms{2192};
-inline constexpr L10nKey<> readerAdContinue{2193};
-inline constexpr L10nKey<qint64> readerAdContinueCountdown{2194}; // (seconds)
-inline constexpr L10nKey<qint64> readerAdEarnCoins{2195}; // (missing)
-inline constexpr L10nKey<qint64, qint64> readerAdEarnCoinsByAd{2196}; // (missing, reward)
-inline constexpr L10nKey<> readerAdHeadsUpTitle{2197};
-inline constexpr L10nKey<qint64> readerAdSkipGranted{2198}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> readerAdSpendCoins{2199}; // (price, duration)
-inline constexpr L10nKey<qint64> readerAdWatchToSkip{2200}; // (minutes)
-inline constexpr L10nKey<> readerAddColour{2201};
-inline constexpr L10nKey<> readerAddHighlightColourTitle{2202};
-inline constexpr L10nKey<> readerAddNoteHint{2203};
-inline constexpr L10nKey<> readerAiButton{2204};
-inline constexpr L10nKey<> readerAlignRight{2205};
-inline constexpr L10nKey<> readerAutoScroll{2206};
-inline constexpr L10nKey<> readerAutoScrollHint{2207};
-inline constexpr L10nKey<> readerAutoScrollSpeed{2208};
-inline constexpr L10nKey<> readerAutoScrollSpeedUnit{2209};
-inline constexpr L10nKey<qint64> readerAutoScrollSpeedValue{2210}; // (speed)
-inline constexpr L10nKey<qint64, qint64> readerAutoScrollSpeedWithWpm{2211}; // (speed, wpm)
-inline constexpr L10nKey<> readerBack{2212};
-inline constexpr L10nKey<> readerBackToNovel{2213};
-inline constexpr L10nKey<> readerBgNone{2214};
-inline constexpr L10nKey<> readerBgPhoto{2215};
-inline constexpr L10nKey<> readerBookmarkAddHere{2216};
-inline constexpr L10nKey<> readerBookmarkAdded{2217};
-inline constexpr L10nKey<> readerBookmarkNameHint{2218};
-inline constexpr L10nKey<> readerBookmarksTab{2219};
-inline constexpr L10nKey<> readerByoCfChallenge{2220};
-inline constexpr L10nKey<> readerByoDiscovering{2221};
-inline constexpr L10nKey<> readerByoExtracting{2222};
-inline constexpr L10nKey<> readerChangeColour{2223};
-inline constexpr L10nKey<> readerChangeColourHeader{2224};
-inline constexpr L10nKey<qint64> readerChapterCaption{2225}; // (chapter)
-inline constexpr L10nKey<> readerChapterEndCommentsHint{2226};
-inline constexpr L10nKey<> readerChapterEndNoteHint{2227};
-inline constexpr L10nKey<qint64, const QString &> readerChapterHeaderWithTitle{2228}; // (chapter, title)
-inline constexpr L10nKey<qint64> readerChapterLabelShort{2229}; // (chapter)
-inline constexpr L10nKey<> readerChapterLooksFlat{2230};
-inline constexpr L10nKey<> readerChapterMetricHint{2231};
-inline constexpr L10nKey<> readerChapterMetricTime{2232};
-inline constexpr L10nKey<> readerChapterMetricWords{2233};
-inline constexpr L10nKey<> readerChapterNoteAdd{2234};
-inline constexpr L10nKey<> readerChapterNoteDeleteBody{2235};
-inline constexpr L10nKey<> readerChapterNoteDeleteTitle{2236};
-inline constexpr L10nKey<> readerChapterNoteDeleted{2237};
-inline constexpr L10nKey<> readerChapterNoteDiscard{2238};
-inline constexpr L10nKey<> readerChapterNoteDiscardBody{2239};
-inline constexpr L10nKey<> readerChapterNoteDiscardTitle{2240};
-inline constexpr L10nKey<> readerChapterNoteEdit{2241};
-inline constexpr L10nKey<> readerChapterNoteGoToChapter{2242};
-inline constexpr L10nKey<> readerChapterNoteHint{2243};
-inline constexpr L10nKey<> readerChapterNoteKeepEditing{2244};
-inline constexpr L10nKey<> readerChapterNoteLocalOnly{2245};
-inline constexpr L10nKey<> readerChapterNoteYours{2246};
-inline constexpr L10nKey<> readerChapterNotesEmptyHint{2247};
-inline constexpr L10nKey<> readerChapterReloadLater{2248};
-inline constexpr L10nKey<> readerChapterReloaded{2249};
-inline constexpr L10nKey<qint64> readerChapterShort{2250}; // (chapter)
-inline constexpr L10nKey<> readerChooseLanguage{2251};
-inline constexpr L10nKey<> readerColourBrightness{2252};
-inline constexpr L10nKey<> readerColourHue{2253};
-inline constexpr L10nKey<> readerColourOpacity{2254};
-inline constexpr L10nKey<> readerColourPresets{2255};
-inline constexpr L10nKey<> readerColourSaturation{2256};
-inline constexpr L10nKey<> readerCouldNotLoadChapterList{2257};
-inline constexpr L10nKey<const QString &> readerCouldNotOpenUrl{2258}; // (address)
-inline constexpr L10nKey<> readerDeleteBackgroundBody{2259};
-inline constexpr L10nKey<> readerDeleteBackgroundTitle{2260};
-inline constexpr L10nKey<> readerDeleteHighlightBody{2261};
-inline constexpr L10nKey<> readerDeleteHighlightTitle{2262};
-inline constexpr L10nKey<> readerDictAntonyms{2263};
-inline constexpr L10nKey<> readerDictListenPronunciation{2264};
-inline constexpr L10nKey<const QVariant &> readerDictLookUpWord{2265}; // (word)
-inline constexpr L10nKey<> readerDictLookupFailed{2266};
-inline constexpr L10nKey<const QString &> readerDictNoDefinition{2267}; // (word)
-inline constexpr L10nKey<> readerDictOpenVocabulary{2268};
-inline constexpr L10nKey<> readerDictRemoveFromVocabulary{2269};
-inline constexpr L10nKey<> readerDictSaveToVocabulary{2270};
-inline constexpr L10nKey<> readerDictSaved{2271};
-inline constexpr L10nKey<> readerDictSearchHint{2272};
-inline constexpr L10nKey<> readerDictSeeFullEntry{2273};
-inline constexpr L10nKey<> readerDictSelectSingleWord{2274};
-inline constexpr L10nKey<const QString &> readerDictSource{2275}; // (source)
-inline constexpr L10nKey<> readerDictSynonyms{2276};
-inline constexpr L10nKey<> readerDictTapHint{2277};
-inline constexpr L10nKey<> readerDictTryDifferentWord{2278};
-inline constexpr L10nKey<> readerDownloadButton{2279};
-inline constexpr L10nKey<> readerEditNote{2280};
-inline constexpr L10nKey<> readerErrorCachedNote{2281};
-inline constexpr L10nKey<qint64> readerErrorChapterFailedToLoad{2282}; // (chapter)
-inline constexpr L10nKey<> readerErrorCouldNotExtract{2283};
-inline constexpr L10nKey<> readerErrorCouldNotReachService{2284};
-inline constexpr L10nKey<> readerErrorNoReadableContent{2285};
-inline constexpr L10nKey<> readerErrorRetryAnyway{2286};
-inline constexpr L10nKey<> readerErrorServiceCrashed{2287};
-inline constexpr L10nKey<> readerErrorTranslatorNotSupported{2288};
-inline constexpr L10nKey<const QString &> readerExcerptLoadFailed{2289}; // (error)
-inline constexpr L10nKey<> readerExcerptNotCached{2290};
-inline constexpr L10nKey<> readerExcerptNotCachedShort{2291};
-inline constexpr L10nKey<> readerFetchingChapterList{2292};
-inline constexpr L10nKey<> readerFilterAllChapters{2293};
-inline constexpr L10nKey<> readerFilterAllColors{2294};
-inline constexpr L10nKey<> readerFilterAnyNote{2295};
-inline constexpr L10nKey<> readerFilterByColor{2296};
-inline constexpr L10nKey<qint64> readerFilterChapter{2297}; // (chapter)
-inline constexpr L10nKey<> readerFilterColor{2298};
-inline constexpr L10nKey<> readerFilterColorAll{2299};
-inline constexpr L10nKey<qint64, qint64> readerFilterCountOf{2300}; // (shown, total)
-inline constexpr L10nKey<> readerFilterWithNote{2301};
-inline constexpr L10nKey<> readerFontBrowseMore{2302};
-inline constexpr L10nKey<const QString &> readerFontBrowseNoMatch{2303}; // (query)
-inline constexpr L10nKey<> readerFontBrowseOffline{2304};
-inline constexpr L10nKey<> readerFontBrowsePreviewEmpty{2305};
-inline constexpr L10nKey<> readerFontBrowsePreviewSample{2306};
-inline constexpr L10nKey<> readerFontBrowseSearchHint{2307};
-inline constexpr L10nKey<> readerFontBrowseTitle{2308};
-inline constexpr L10nKey<> readerFontBrowseUse{2309};
-inline constexpr L10nKey<> readerFootnoteGoTo{2310};
-inline constexpr L10nKey<> readerFootnoteMissing{2311};
-inline constexpr L10nKey<> readerFootnoteTitle{2312};
-inline constexpr L10nKey<> readerGenericError{2313};
-inline constexpr L10nKey<> readerGestureDoubleTapBody{2314};
-inline constexpr L10nKey<> readerGestureDoubleTapTitle{2315};
-inline constexpr L10nKey<> readerGestureHoldButtonBody{2316};
-inline constexpr L10nKey<> readerGestureHoldButtonTitle{2317};
-inline constexpr L10nKey<> readerGestureImageBody{2318};
-inline constexpr L10nKey<> readerGestureImageTitle{2319};
-inline constexpr L10nKey<> readerGestureLongPressBody{2320};
-inline constexpr L10nKey<> readerGestureLongPressTitle{2321};
-inline constexpr L10nKey<const QString &> readerGestureNowSet{2322}; // (setting)
-inline constexpr L10nKey<> readerGestureOffUntilPicked{2323};
-inline constexpr L10nKey<> readerGesturePinchBody{2324};
-inline constexpr L10nKey<> readerGesturePinchTitle{2325};
-inline constexpr L10nKey<> readerGesturePullBody{2326};
-inline constexpr L10nKey<> readerGesturePullTitle{2327};
-inline constexpr L10nKey<> readerGestureSwipeBody{2328};
-inline constexpr L10nKey<> readerGestureSwipeSidewaysBody{2329};
-inline constexpr L10nKey<> readerGestureSwipeSidewaysTitle{2330};
-inline constexpr L10nKey<> readerGestureSwipeTitle{2331};
-inline constexpr L10nKey<> readerGestureTapBottomBody{2332};
-inline constexpr L10nKey<> readerGestureTapBottomTitle{2333};
-inline constexpr L10nKey<> readerGestureTapEdgeBody{2334};
-inline constexpr L10nKey<> readerGestureTapEdgeTitle{2335};
-inline constexpr L10nKey<> readerGestureTapMiddleBody{2336};
-inline constexpr L10nKey<> readerGestureTapMiddleTitle{2337};
-inline constexpr L10nKey<> readerGestureTtsTapBody{2338};
-inline constexpr L10nKey<> readerGestureTtsTapTitle{2339};
-inline constexpr L10nKey<> readerGestureTwoSwipeBody{2340};
-inline constexpr L10nKey<> readerGestureTwoSwipeTitle{2341};
-inline constexpr L10nKey<> readerGestureTwoTapBody{2342};
-inline constexpr L10nKey<> readerGestureTwoTapTitle{2343};
-inline constexpr L10nKey<> readerGesturesEntry{2344};
-inline constexpr L10nKey<> readerGesturesEntryHint{2345};
-inline constexpr L10nKey<> readerGesturesFooterBody{2346};
-inline constexpr L10nKey<> readerGesturesFooterTitle{2347};
-inline constexpr L10nKey<> readerGesturesIntro{2348};
-inline constexpr L10nKey<> readerGesturesMapPages{2349};
-inline constexpr L10nKey<> readerGesturesMapScroll{2350};
-inline constexpr L10nKey<> readerGesturesSectionListening{2351};
-inline constexpr L10nKey<> readerGesturesSectionMenus{2352};
-inline constexpr L10nKey<> readerGesturesSectionPages{2353};
-inline constexpr L10nKey<> readerGesturesSectionScroll{2354};
-inline constexpr L10nKey<> readerGesturesSectionText{2355};
-inline constexpr L10nKey<> readerGesturesSectionTwoFingers{2356};
-inline constexpr L10nKey<> readerGesturesTitle{2357};
-inline constexpr L10nKey<> readerGesturesZoneBack{2358};
-inline constexpr L10nKey<> readerGesturesZoneBackScreen{2359};
-inline constexpr L10nKey<> readerGesturesZoneMenu{2360};
-inline constexpr L10nKey<> readerGesturesZoneMenuDouble{2361};
-inline constexpr L10nKey<> readerGesturesZoneNext{2362};
-inline constexpr L10nKey<> readerGesturesZoneNextScreen{2363};
-inline constexpr L10nKey<> readerGesturesZonesOff{2364};
-inline constexpr L10nKey<qint64> readerGoToChapterHint{2365}; // (last)
-inline constexpr L10nKey<> readerGroupBackground{2366};
-inline constexpr L10nKey<> readerGroupControls{2367};
-inline constexpr L10nKey<> readerGroupLayout{2368};
-inline constexpr L10nKey<> readerGroupOnScreen{2369};
-inline constexpr L10nKey<> readerGroupPageTurn{2370};
-inline constexpr L10nKey<> readerGroupSelection{2371};
-inline constexpr L10nKey<> readerGroupTools{2372};
-inline constexpr L10nKey<qint64> readerHighlightCount{2373}; // (count)
-inline constexpr L10nKey<> readerHighlightsEmptyHint{2374};
-inline constexpr L10nKey<> readerHighlightsNoFilterMatch{2375};
-inline constexpr L10nKey<> readerHighlightsTab{2376};
-inline constexpr L10nKey<> readerInfiniteScrollHint{2377};
-inline constexpr L10nKey<> readerJumpToSpoken{2378};
-inline constexpr L10nKey<> readerKeepScreenOnAlways{2379};
-inline constexpr L10nKey<> readerLanguageNoMatches{2380};
-inline constexpr L10nKey<> readerLanguageSearchHint{2381};
-inline constexpr L10nKey<> readerLineHeightAiry{2382};
-inline constexpr L10nKey<> readerLineHeightTight{2383};
-inline constexpr L10nKey<const QVariant &> readerLinkBack{2384}; // (place)
-inline constexpr L10nKey<const QString &> readerLinkExternalBody{2385}; // (host)
-inline constexpr L10nKey<> readerLinkExternalTitle{2386};
-inline constexpr L10nKey<> readerLinkFootnote{2387};
-inline constexpr L10nKey<const QString &> readerLinkToPlace{2388}; // (place)
-inline constexpr L10nKey<> readerListenHintActive{2389};
-inline constexpr L10nKey<> readerListenHintInactive{2390};
-inline constexpr L10nKey<> readerLoadingStatus1{2391};
-inline constexpr L10nKey<> readerLoadingStatus2{2392};
-inline constexpr L10nKey<> readerLoadingStatus3{2393};
-inline constexpr L10nKey<> readerLoadingStatus4{2394};
-inline constexpr L10nKey<> readerLocalFontAdd{2395};
-inline constexpr L10nKey<qint64> readerLocalFontAdded{2396}; // (count)
-inline constexpr L10nKey<> readerLocalFontBroken{2397};
-inline constexpr L10nKey<> readerLocalFontCovers{2398};
-inline constexpr L10nKey<> readerLocalFontDeleteBody{2399};
-inline constexpr L10nKey<const QVariant &> readerLocalFontDeleteTitle{2400}; // (name)
-inline constexpr L10nKey<> readerLocalFontEmpty{2401};
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorDamaged{2402}; // (file)
-inline constexpr L10nKey<> readerLocalFontErrorLimit{2403};
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorNotFont{2404}; // (file)
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorTooLarge{2405}; // (file)
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorWebFont{2406}; // (file)
-inline constexpr L10nKey<> readerLocalFontNameHint{2407};
-inline constexpr L10nKey<qint64> readerLocalFontSkipped{2408}; // (count)
-inline constexpr L10nKey<qint64> readerLocalFontStyles{2409}; // (count)
-inline constexpr L10nKey<> readerLocalFontSubtitle{2410};
-inline constexpr L10nKey<> readerLocalFontTitle{2411};
-inline constexpr L10nKey<qint64> readerMinutesLeft{2412}; // (minutes)
-inline constexpr L10nKey<> readerNext{2413};
-inline constexpr L10nKey<> readerNextChapter{2414};
-inline constexpr L10nKey<> readerNoBookmarksYet{2415};
-inline constexpr L10nKey<const QString &> readerNoBrowserAvailable{2416}; // (url)
-inline constexpr L10nKey<> readerNoChapterNotesYet{2417};
-inline constexpr L10nKey<> readerNoHighlightsYet{2418};
-inline constexpr L10nKey<> readerNoteAction{2419};
-inline constexpr L10nKey<> readerNoteHint{2420};
-inline constexpr L10nKey<> readerNoteLabel{2421};
-inline constexpr L10nKey<> readerNoteSaved{2422};
-inline constexpr L10nKey<> readerNotesTab{2423};
-inline constexpr L10nKey<> readerNothingToCopy{2424};
-inline constexpr L10nKey<> readerNothingToShare{2425};
-inline constexpr L10nKey<> readerOpen{2426};
-inline constexpr L10nKey<> readerOpenOriginal{2427};
-inline constexpr L10nKey<> readerPageFxCover{2428};
-inline constexpr L10nKey<> readerPageFxCurl{2429};
-inline constexpr L10nKey<> readerPageFxFade{2430};
-inline constexpr L10nKey<> readerPageFxSlide{2431};
-inline constexpr L10nKey<qint64, qint64> readerPageIndicator{2432}; // (page, pages)
-inline constexpr L10nKey<> readerPageLabelShow{2433};
-inline constexpr L10nKey<> readerPageLabelsHint{2434};
-inline constexpr L10nKey<qint64> readerPercent{2435}; // (percent)
-inline constexpr L10nKey<> readerPinchFontSizeHint{2436};
-inline constexpr L10nKey<> readerPinchFontSizeOn{2437};
-inline constexpr L10nKey<qint64> readerPinchFontSizeValue{2438}; // (size)
-inline constexpr L10nKey<> readerPreloadHint{2439};
-inline constexpr L10nKey<> readerPrevChapter{2440};
-inline constexpr L10nKey<> readerPreviousChapter{2441};
-inline constexpr L10nKey<> readerProgressScrubberLabel{2442};
-inline constexpr L10nKey<> readerPullToLoadNext{2443};
-inline constexpr L10nKey<> readerQuickActionPickerBody{2444};
-inline constexpr L10nKey<> readerQuickActionPickerTitle{2445};
-inline constexpr L10nKey<> readerReleaseToLoadNext{2446};
-inline constexpr L10nKey<> readerReloadChapter{2447};
-inline constexpr L10nKey<> readerReloadChapterHint{2448};
-inline constexpr L10nKey<const QString &> readerRemoteProgressContinue{2449}; // (place)
-inline constexpr L10nKey<> readerRemoteProgressHint{2450};
-inline constexpr L10nKey<> readerRemoveColorBody{2451};
-inline constexpr L10nKey<> readerRemoveColorTitle{2452};
-inline constexpr L10nKey<> readerRenameBookmark{2453};
-inline constexpr L10nKey<> readerReportChapter{2454};
-inline constexpr L10nKey<> readerReportChapterHint{2455};
-inline constexpr L10nKey<qint64> readerReportChapterLoadedPrefill{2456}; // (chapter)
-inline constexpr L10nKey<qint64, const QString &> readerReportChapterPrefill{2457}; // (chapter, error)
-inline constexpr L10nKey<> readerRuleNoteHint{2458};
-inline constexpr L10nKey<> readerRuleNoteLabel{2459};
-inline constexpr L10nKey<> readerSaveNote{2460};
-inline constexpr L10nKey<> readerScreenReaderToolbarHint{2461};
-inline constexpr L10nKey<> readerScreenReaderToolbarOff{2462};
-inline constexpr L10nKey<> readerScreenReaderToolbarOn{2463};
-inline constexpr L10nKey<> readerSectionChapter{2464};
-inline constexpr L10nKey<> readerSectionChapterEndComments{2465};
-inline constexpr L10nKey<> readerSectionChapterEndNote{2466};
-inline constexpr L10nKey<> readerSectionChapterMetric{2467};
-inline constexpr L10nKey<> readerSectionDim{2468};
-inline constexpr L10nKey<> readerSectionDropCap{2469};
-inline constexpr L10nKey<> readerSectionInfiniteScroll{2470};
-inline constexpr L10nKey<> readerSectionItalicQuotes{2471};
-inline constexpr L10nKey<> readerSectionKeepScreenOn{2472};
-inline constexpr L10nKey<> readerSectionLineHeight{2473};
-inline constexpr L10nKey<> readerSectionPageFx{2474};
-inline constexpr L10nKey<> readerSectionPageHeader{2475};
-inline constexpr L10nKey<> readerSectionPageLabels{2476};
-inline constexpr L10nKey<> readerSectionPageNumber{2477};
-inline constexpr L10nKey<> readerSectionParagraphIndent{2478};
-inline constexpr L10nKey<> readerSectionPinchFontSize{2479};
-inline constexpr L10nKey<> readerSectionScreenReaderToolbar{2480};
-inline constexpr L10nKey<> readerSectionSelectionLongPress{2481};
-inline constexpr L10nKey<> readerSectionSelectionToolbar{2482};
-inline constexpr L10nKey<> readerSectionSpread{2483};
-inline constexpr L10nKey<> readerSectionStatusOverlay{2484};
-inline constexpr L10nKey<> readerSectionSwipeChapter{2485};
-inline constexpr L10nKey<> readerSectionTapScroll{2486};
-inline constexpr L10nKey<> readerSectionTapZones{2487};
-inline constexpr L10nKey<> readerSectionTerms{2488};
-inline constexpr L10nKey<> readerSectionTextStyle{2489};
-inline constexpr L10nKey<> readerSectionToolbar{2490};
-inline constexpr L10nKey<> readerSectionToolbarTap{2491};
-inline constexpr L10nKey<> readerSectionTwoFingerSwipe{2492};
-inline constexpr L10nKey<> readerSectionTwoFingerTap{2493};
-inline constexpr L10nKey<> readerSelectionAskOndrel{2494};
-inline constexpr L10nKey<> readerSelectionCharacter{2495};
-inline constexpr L10nKey<> readerSelectionClear{2496};
-inline constexpr L10nKey<> readerSelectionCopied{2497};
-inline constexpr L10nKey<> readerSelectionCopy{2498};
-inline constexpr L10nKey<> readerSelectionCustomise{2499};
-inline constexpr L10nKey<> readerSelectionDictionary{2500};
-inline constexpr L10nKey<> readerSelectionFewer{2501};
-inline constexpr L10nKey<> readerSelectionHighlight{2502};
-inline constexpr L10nKey<> readerSelectionHighlightColours{2503};
-inline constexpr L10nKey<> readerSelectionLongPressHint{2504};
-inline constexpr L10nKey<> readerSelectionLongPressOff{2505};
-inline constexpr L10nKey<> readerSelectionMore{2506};
-inline constexpr L10nKey<> readerSelectionPronounce{2507};
-inline constexpr L10nKey<> readerSelectionQuickTranslate{2508};
-inline constexpr L10nKey<> readerSelectionReadFromHere{2509};
-inline constexpr L10nKey<> readerSelectionSpeak{2510};
-inline constexpr L10nKey<> readerSelectionSpeedRead{2511};
-inline constexpr L10nKey<> readerSelectionSystemTranslate{2512};
-inline constexpr L10nKey<> readerSelectionToolbarDragHint{2513};
-inline constexpr L10nKey<> readerSelectionToolbarTitle{2514};
-inline constexpr L10nKey<> readerSettingsTabLook{2515};
-inline constexpr L10nKey<> readerSettingsTabReading{2516};
-inline constexpr L10nKey<> readerSettingsTabText{2517};
-inline constexpr L10nKey<> readerShareHighlightTitle{2518};
-inline constexpr L10nKey<> readerShowBatteryPercent{2519};
-inline constexpr L10nKey<> readerSkipAhead{2520};
-inline constexpr L10nKey<> readerSleepTimer{2521};
-inline constexpr L10nKey<> readerSleepTimerHint{2522};
-inline constexpr L10nKey<> readerSortChapter{2523};
-inline constexpr L10nKey<> readerSortNewest{2524};
-inline constexpr L10nKey<> readerSpacingCustom{2525};
-inline constexpr L10nKey<qint64> readerSpacingPx{2526}; // (spacing)
-inline constexpr L10nKey<> readerSpeedFast{2527};
-inline constexpr L10nKey<> readerSpeedReadHint{2528};
-inline constexpr L10nKey<> readerSpeedSlow{2529};
-inline constexpr L10nKey<> readerSpeedVeryFast{2530};
-inline constexpr L10nKey<> readerSpreadAuto{2531};
-inline constexpr L10nKey<> readerSpreadOne{2532};
-inline constexpr L10nKey<> readerSpreadTwo{2533};
-inline constexpr L10nKey<> readerStatusOverlayBottom{2534};
-inline constexpr L10nKey<> readerStatusOverlayHint{2535};
-inline constexpr L10nKey<> readerStatusOverlayTop{2536};
-inline constexpr L10nKey<> readerStopAutoScrollAfter{2537};
-inline constexpr L10nKey<> readerSwipeAtFirst{2538};
-inline constexpr L10nKey<> readerSwipeAtLast{2539};
-inline constexpr L10nKey<> readerSwipeChapterHint{2540};
-inline constexpr L10nKey<> readerSwipeRelease{2541};
-inline constexpr L10nKey<> readerTapScrollFull{2542};
-inline constexpr L10nKey<> readerTapScrollHint{2543};
-inline constexpr L10nKey<> readerTapScrollMedium{2544};
-inline constexpr L10nKey<> readerTapScrollShort{2545};
-inline constexpr L10nKey<> readerTapZoneBottomOnly{2546};
-inline constexpr L10nKey<> readerTapZoneHint{2547};
-inline constexpr L10nKey<> readerTapZoneTopBottom{2548};
-inline constexpr L10nKey<> readerTermActive{2549};
-inline constexpr L10nKey<> readerTermAddRule{2550};
-inline constexpr L10nKey<> readerTermEditRule{2551};
-inline constexpr L10nKey<> readerTermFindHint{2552};
-inline constexpr L10nKey<> readerTermFindLabel{2553};
-inline constexpr L10nKey<> readerTermNewRule{2554};
-inline constexpr L10nKey<const QString &> readerTermNoMatch{2555}; // (query)
-inline constexpr L10nKey<> readerTermNoRules{2556};
-inline constexpr L10nKey<> readerTermRemoveRule{2557};
-inline constexpr L10nKey<const QVariant &> readerTermRemoveRuleBody{2558}; // (find)
-inline constexpr L10nKey<> readerTermRemoveRuleTitle{2559};
-inline constexpr L10nKey<> readerTermReplaceHint{2560};
-inline constexpr L10nKey<> readerTermReplaceLabel{2561};
-inline constexpr L10nKey<> readerTermReplacementRemoved{2562};
-inline constexpr L10nKey<> readerTermReplacer{2563};
-inline constexpr L10nKey<> readerTermRuleAdded{2564};
-inline constexpr L10nKey<const QVariant &> readerTermRuleRemoved{2565}; // (find)
-inline constexpr L10nKey<> readerTermRuleUpdated{2566};
-inline constexpr L10nKey<qint64> readerTermRulesCount{2567}; // (count)
-inline constexpr L10nKey<> readerTermRulesExplainer{2568};
-inline constexpr L10nKey<> readerTermSearchRules{2569};
-inline constexpr L10nKey<> readerTermSelection{2570};
-inline constexpr L10nKey<> readerTextStyleHint{2571};
-inline constexpr L10nKey<> readerTextStyleOff{2572};
-inline constexpr L10nKey<> readerTextStyleOn{2573};
-inline constexpr L10nKey<const QVariant &> readerThemeDarkModeA11y{2574}; // (theme)
-inline constexpr L10nKey<> readerThemeEditTitle{2575};
-inline constexpr L10nKey<> readerThemeFollowDevice{2576};
-inline constexpr L10nKey<const QVariant &> readerThemeLightModeA11y{2577}; // (theme)
-inline constexpr L10nKey<> readerThemeNameHint{2578};
-inline constexpr L10nKey<> readerThemeNew{2579};
-inline constexpr L10nKey<> readerThemeNewTitle{2580};
-inline constexpr L10nKey<> readerThemePreviewLabel{2581};
-inline constexpr L10nKey<> readerThemePreviewSample{2582};
-inline constexpr L10nKey<> readerThemeTargetAccent{2583};
-inline constexpr L10nKey<> readerThemeTargetBackground{2584};
-inline constexpr L10nKey<> readerThemeUntitled{2585};
-inline constexpr L10nKey<> readerTip3{2586};
-inline constexpr L10nKey<> readerTip4{2587};
-inline constexpr L10nKey<> readerTip5{2588};
-inline constexpr L10nKey<> readerTip6{2589};
-inline constexpr L10nKey<> readerTip8{2590};
-inline constexpr L10nKey<qint64> readerToolbarActionsLimit{2591}; // (limit)
-inline constexpr L10nKey<> readerToolbarActionsPinned{2592};
-inline constexpr L10nKey<> readerToolbarActionsReset{2593};
-inline constexpr L10nKey<> readerToolbarActionsSubtitle{2594};
-inline constexpr L10nKey<> readerToolbarActionsTitle{2595};
-inline constexpr L10nKey<> readerToolbarTapDouble{2596};
-inline constexpr L10nKey<> readerToolbarTapHint{2597};
-inline constexpr L10nKey<> readerToolbarTapSingle{2598};
-inline constexpr L10nKey<> readerToolbarTrayEmpty{2599};
-inline constexpr L10nKey<> readerToolbarTrayMain{2600};
-inline constexpr L10nKey<> readerToolbarTrayMore{2601};
-inline constexpr L10nKey<> readerTranslate{2602};
-inline constexpr L10nKey<const QString &, const QString &> readerTranslateDetected{2603}; // (flag, language)
-inline constexpr L10nKey<const QString &> readerTranslateFailed{2604}; // (error)
-inline constexpr L10nKey<> readerTranslateSourceLabel{2605};
-inline constexpr L10nKey<> readerTranslateSwap{2606};
-inline constexpr L10nKey<> readerTranslateTranslationLabel{2607};
-inline constexpr L10nKey<> readerTtsEditRule{2608};
-inline constexpr L10nKey<> readerTtsNewRule{2609};
-inline constexpr L10nKey<> readerTtsNoRules{2610};
-inline constexpr L10nKey<> readerTtsPatternHint{2611};
-inline constexpr L10nKey<> readerTtsPatternLabel{2612};
-inline constexpr L10nKey<> readerTtsPreview{2613};
-inline constexpr L10nKey<> readerTtsPronunciationRules{2614};
-inline constexpr L10nKey<> readerTtsRemoveRule{2615};
-inline constexpr L10nKey<const QVariant &> readerTtsRemoveRuleBody{2616}; // (pattern)
-inline constexpr L10nKey<> readerTtsRemoveRuleTitle{2617};
-inline constexpr L10nKey<> readerTtsReplacementHint{2618};
-inline constexpr L10nKey<> readerTtsReplacementLabel{2619};
-inline constexpr L10nKey<> readerTtsReplacementSpace{2620};
-inline constexpr L10nKey<> readerTtsRuleAdded{2621};
-inline constexpr L10nKey<> readerTtsRuleUpdated{2622};
-inline constexpr L10nKey<> readerTtsRulesExplainer{2623};
-inline constexpr L10nKey<> readerTtsSearchRules{2624};
-inline constexpr L10nKey<> readerTtsTapToJumpHint{2625};
-inline constexpr L10nKey<> readerTwoFingerBrightness{2626};
-inline constexpr L10nKey<qint64> readerTwoFingerBrightnessValue{2627}; // (percent)
-inline constexpr L10nKey<> readerTwoFingerChapter{2628};
-inline constexpr L10nKey<> readerTwoFingerHint{2629};
-inline constexpr L10nKey<> readerTwoFingerNightDay{2630};
-inline constexpr L10nKey<> readerTwoFingerOff{2631};
-inline constexpr L10nKey<> readerTwoFingerToolbar{2632};
-inline constexpr L10nKey<const QVariant &> readerWordCount{2633}; // (wordCount)
+inline constexpr L10nKey<> readerActionAi{2175};
+inline constexpr L10nKey<> readerActionAmbience{2176};
+inline constexpr L10nKey<> readerActionBookmark{2177};
+inline constexpr L10nKey<> readerActionChapters{2178};
+inline constexpr L10nKey<> readerActionComments{2179};
+inline constexpr L10nKey<> readerActionDisplay{2180};
+inline constexpr L10nKey<> readerActionDownload{2181};
+inline constexpr L10nKey<> readerActionHoldHint{2182};
+inline constexpr L10nKey<> readerActionListen{2183};
+inline constexpr L10nKey<> readerActionListening{2184};
+inline constexpr L10nKey<> readerActionMenuAllOn{2185};
+inline constexpr L10nKey<> readerActionMenuChangeTo{2186};
+inline constexpr L10nKey<> readerActionMenuEditAll{2187};
+inline constexpr L10nKey<> readerActionMenuMoveLeft{2188};
+inline constexpr L10nKey<> readerActionMenuMoveRight{2189};
+inline constexpr L10nKey<> readerActionMenuRemove{2190};
+inline constexpr L10nKey<> readerActionSearch{2191};
+inline constexpr L10nKey<> readerActionSpeedRead{2192};
+inline constexpr L10nKey<> readerActionStory{2193};
+inline constexpr L10nKey<> readerActionTerms{2194};
+inline constexpr L10nKey<> readerAdContinue{2195};
+inline constexpr L10nKey<qint64> readerAdContinueCountdown{2196}; // (seconds)
+inline constexpr L10nKey<qint64> readerAdEarnCoins{2197}; // (missing)
+inline constexpr L10nKey<qint64, qint64> readerAdEarnCoinsByAd{2198}; // (missing, reward)
+inline constexpr L10nKey<> readerAdHeadsUpTitle{2199};
+inline constexpr L10nKey<qint64> readerAdSkipGranted{2200}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> readerAdSpendCoins{2201}; // (price, duration)
+inline constexpr L10nKey<qint64> readerAdWatchToSkip{2202}; // (minutes)
+inline constexpr L10nKey<> readerAddColour{2203};
+inline constexpr L10nKey<> readerAddHighlightColourTitle{2204};
+inline constexpr L10nKey<> readerAddNoteHint{2205};
+inline constexpr L10nKey<> readerAiButton{2206};
+inline constexpr L10nKey<> readerAlignRight{2207};
+inline constexpr L10nKey<> readerAutoScroll{2208};
+inline constexpr L10nKey<> readerAutoScrollHint{2209};
+inline constexpr L10nKey<> readerAutoScrollSpeed{2210};
+inline constexpr L10nKey<> readerAutoScrollSpeedUnit{2211};
+inline constexpr L10nKey<qint64> readerAutoScrollSpeedValue{2212}; // (speed)
+inline constexpr L10nKey<qint64, qint64> readerAutoScrollSpeedWithWpm{2213}; // (speed, wpm)
+inline constexpr L10nKey<> readerBack{2214};
+inline constexpr L10nKey<> readerBackToNovel{2215};
+inline constexpr L10nKey<> readerBgNone{2216};
+inline constexpr L10nKey<> readerBgPhoto{2217};
+inline constexpr L10nKey<> readerBookmarkAddHere{2218};
+inline constexpr L10nKey<> readerBookmarkAdded{2219};
+inline constexpr L10nKey<> readerBookmarkNameHint{2220};
+inline constexpr L10nKey<> readerBookmarksTab{2221};
+inline constexpr L10nKey<> readerByoCfChallenge{2222};
+inline constexpr L10nKey<> readerByoDiscovering{2223};
+inline constexpr L10nKey<> readerByoExtracting{2224};
+inline constexpr L10nKey<> readerChangeColour{2225};
+inline constexpr L10nKey<> readerChangeColourHeader{2226};
+inline constexpr L10nKey<qint64> readerChapterCaption{2227}; // (chapter)
+inline constexpr L10nKey<> readerChapterEndCommentsHint{2228};
+inline constexpr L10nKey<> readerChapterEndNoteHint{2229};
+inline constexpr L10nKey<qint64, const QString &> readerChapterHeaderWithTitle{2230}; // (chapter, title)
+inline constexpr L10nKey<qint64> readerChapterLabelShort{2231}; // (chapter)
+inline constexpr L10nKey<> readerChapterLooksFlat{2232};
+inline constexpr L10nKey<> readerChapterMetricHint{2233};
+inline constexpr L10nKey<> readerChapterMetricTime{2234};
+inline constexpr L10nKey<> readerChapterMetricWords{2235};
+inline constexpr L10nKey<> readerChapterNoteAdd{2236};
+inline constexpr L10nKey<> readerChapterNoteDeleteBody{2237};
+inline constexpr L10nKey<> readerChapterNoteDeleteTitle{2238};
+inline constexpr L10nKey<> readerChapterNoteDeleted{2239};
+inline constexpr L10nKey<> readerChapterNoteDiscard{2240};
+inline constexpr L10nKey<> readerChapterNoteDiscardBody{2241};
+inline constexpr L10nKey<> readerChapterNoteDiscardTitle{2242};
+inline constexpr L10nKey<> readerChapterNoteEdit{2243};
+inline constexpr L10nKey<> readerChapterNoteGoToChapter{2244};
+inline constexpr L10nKey<> readerChapterNoteHint{2245};
+inline constexpr L10nKey<> readerChapterNoteKeepEditing{2246};
+inline constexpr L10nKey<> readerChapterNoteLocalOnly{2247};
+inline constexpr L10nKey<> readerChapterNoteYours{2248};
+inline constexpr L10nKey<> readerChapterNotesEmptyHint{2249};
+inline constexpr L10nKey<> readerChapterReloadLater{2250};
+inline constexpr L10nKey<> readerChapterReloaded{2251};
+inline constexpr L10nKey<qint64> readerChapterShort{2252}; // (chapter)
+inline constexpr L10nKey<> readerChooseLanguage{2253};
+inline constexpr L10nKey<> readerColourBrightness{2254};
+inline constexpr L10nKey<> readerColourHue{2255};
+inline constexpr L10nKey<> readerColourOpacity{2256};
+inline constexpr L10nKey<> readerColourPresets{2257};
+inline constexpr L10nKey<> readerColourSaturation{2258};
+inline constexpr L10nKey<> readerCouldNotLoadChapterList{2259};
+inline constexpr L10nKey<const QString &> readerCouldNotOpenUrl{2260}; // (address)
+inline constexpr L10nKey<> readerDeleteBackgroundBody{2261};
+inline constexpr L10nKey<> readerDeleteBackgroundTitle{2262};
+inline constexpr L10nKey<> readerDeleteHighlightBody{2263};
+inline constexpr L10nKey<> readerDeleteHighlightTitle{2264};
+inline constexpr L10nKey<> readerDictAntonyms{2265};
+inline constexpr L10nKey<> readerDictListenPronunciation{2266};
+inline constexpr L10nKey<const QVariant &> readerDictLookUpWord{2267}; // (word)
+inline constexpr L10nKey<> readerDictLookupFailed{2268};
+inline constexpr L10nKey<const QString &> readerDictNoDefinition{2269}; // (word)
+inline constexpr L10nKey<> readerDictOpenVocabulary{2270};
+inline constexpr L10nKey<> readerDictRemoveFromVocabulary{2271};
+inline constexpr L10nKey<> readerDictSaveToVocabulary{2272};
+inline constexpr L10nKey<> readerDictSaved{2273};
+inline constexpr L10nKey<> readerDictSearchHint{2274};
+inline constexpr L10nKey<> readerDictSeeFullEntry{2275};
+inline constexpr L10nKey<> readerDictSelectSingleWord{2276};
+inline constexpr L10nKey<const QString &> readerDictSource{2277}; // (source)
+inline constexpr L10nKey<> readerDictSynonyms{2278};
+inline constexpr L10nKey<> readerDictTapHint{2279};
+inline constexpr L10nKey<> readerDictTryDifferentWord{2280};
+inline constexpr L10nKey<> readerDownloadButton{2281};
+inline constexpr L10nKey<> readerEditNote{2282};
+inline constexpr L10nKey<> readerErrorCachedNote{2283};
+inline constexpr L10nKey<qint64> readerErrorChapterFailedToLoad{2284}; // (chapter)
+inline constexpr L10nKey<> readerErrorCouldNotExtract{2285};
+inline constexpr L10nKey<> readerErrorCouldNotReachService{2286};
+inline constexpr L10nKey<> readerErrorNoReadableContent{2287};
+inline constexpr L10nKey<> readerErrorRetryAnyway{2288};
+inline constexpr L10nKey<> readerErrorServiceCrashed{2289};
+inline constexpr L10nKey<> readerErrorTranslatorNotSupported{2290};
+inline constexpr L10nKey<const QString &> readerExcerptLoadFailed{2291}; // (error)
+inline constexpr L10nKey<> readerExcerptNotCached{2292};
+inline constexpr L10nKey<> readerExcerptNotCachedShort{2293};
+inline constexpr L10nKey<> readerFetchingChapterList{2294};
+inline constexpr L10nKey<> readerFilterAllChapters{2295};
+inline constexpr L10nKey<> readerFilterAllColors{2296};
+inline constexpr L10nKey<> readerFilterAnyNote{2297};
+inline constexpr L10nKey<> readerFilterByColor{2298};
+inline constexpr L10nKey<qint64> readerFilterChapter{2299}; // (chapter)
+inline constexpr L10nKey<> readerFilterColor{2300};
+inline constexpr L10nKey<> readerFilterColorAll{2301};
+inline constexpr L10nKey<qint64, qint64> readerFilterCountOf{2302}; // (shown, total)
+inline constexpr L10nKey<> readerFilterWithNote{2303};
+inline constexpr L10nKey<> readerFontBrowseMore{2304};
+inline constexpr L10nKey<const QString &> readerFontBrowseNoMatch{2305}; // (query)
+inline constexpr L10nKey<> readerFontBrowseOffline{2306};
+inline constexpr L10nKey<> readerFontBrowsePreviewEmpty{2307};
+inline constexpr L10nKey<> readerFontBrowsePreviewSample{2308};
+inline constexpr L10nKey<> readerFontBrowseSearchHint{2309};
+inline constexpr L10nKey<> readerFontBrowseTitle{2310};
+inline constexpr L10nKey<> readerFontBrowseUse{2311};
+inline constexpr L10nKey<> readerFootnoteGoTo{2312};
+inline constexpr L10nKey<> readerFootnoteMissing{2313};
+inline constexpr L10nKey<> readerFootnoteTitle{2314};
+inline constexpr L10nKey<> readerGenericError{2315};
+inline constexpr L10nKey<> readerGestureDoubleTapBody{2316};
+inline constexpr L10nKey<> readerGestureDoubleTapTitle{2317};
+inline constexpr L10nKey<> readerGestureHoldButtonBody{2318};
+inline constexpr L10nKey<> readerGestureHoldButtonTitle{2319};
+inline constexpr L10nKey<> readerGestureImageBody{2320};
+inline constexpr L10nKey<> readerGestureImageTitle{2321};
+inline constexpr L10nKey<> readerGestureLongPressBody{2322};
+inline constexpr L10nKey<> readerGestureLongPressTitle{2323};
+inline constexpr L10nKey<const QString &> readerGestureNowSet{2324}; // (setting)
+inline constexpr L10nKey<> readerGestureOffUntilPicked{2325};
+inline constexpr L10nKey<> readerGesturePinchBody{2326};
+inline constexpr L10nKey<> readerGesturePinchTitle{2327};
+inline constexpr L10nKey<> readerGesturePullBody{2328};
+inline constexpr L10nKey<> readerGesturePullTitle{2329};
+inline constexpr L10nKey<> readerGestureSwipeBody{2330};
+inline constexpr L10nKey<> readerGestureSwipeSidewaysBody{2331};
+inline constexpr L10nKey<> readerGestureSwipeSidewaysTitle{2332};
+inline constexpr L10nKey<> readerGestureSwipeTitle{2333};
+inline constexpr L10nKey<> readerGestureTapBottomBody{2334};
+inline constexpr L10nKey<> readerGestureTapBottomTitle{2335};
+inline constexpr L10nKey<> readerGestureTapEdgeBody{2336};
+inline constexpr L10nKey<> readerGestureTapEdgeTitle{2337};
+inline constexpr L10nKey<> readerGestureTapMiddleBody{2338};
+inline constexpr L10nKey<> readerGestureTapMiddleTitle{2339};
+inline constexpr L10nKey<> readerGestureTtsTapBody{2340};
+inline constexpr L10nKey<> readerGestureTtsTapTitle{2341};
+inline constexpr L10nKey<> readerGestureTwoSwipeBody{2342};
+inline constexpr L10nKey<> readerGestureTwoSwipeTitle{2343};
+inline constexpr L10nKey<> readerGestureTwoTapBody{2344};
+inline constexpr L10nKey<> readerGestureTwoTapTitle{2345};
+inline constexpr L10nKey<> readerGesturesEntry{2346};
+inline constexpr L10nKey<> readerGesturesEntryHint{2347};
+inline constexpr L10nKey<> readerGesturesFooterBody{2348};
+inline constexpr L10nKey<> readerGesturesFooterTitle{2349};
+inline constexpr L10nKey<> readerGesturesIntro{2350};
+inline constexpr L10nKey<> readerGesturesMapPages{2351};
+inline constexpr L10nKey<> readerGesturesMapScroll{2352};
+inline constexpr L10nKey<> readerGesturesSectionListening{2353};
+inline constexpr L10nKey<> readerGesturesSectionMenus{2354};
+inline constexpr L10nKey<> readerGesturesSectionPages{2355};
+inline constexpr L10nKey<> readerGesturesSectionScroll{2356};
+inline constexpr L10nKey<> readerGesturesSectionText{2357};
+inline constexpr L10nKey<> readerGesturesSectionTwoFingers{2358};
+inline constexpr L10nKey<> readerGesturesTitle{2359};
+inline constexpr L10nKey<> readerGesturesZoneBack{2360};
+inline constexpr L10nKey<> readerGesturesZoneBackScreen{2361};
+inline constexpr L10nKey<> readerGesturesZoneMenu{2362};
+inline constexpr L10nKey<> readerGesturesZoneMenuDouble{2363};
+inline constexpr L10nKey<> readerGesturesZoneNext{2364};
+inline constexpr L10nKey<> readerGesturesZoneNextScreen{2365};
+inline constexpr L10nKey<> readerGesturesZonesOff{2366};
+inline constexpr L10nKey<qint64> readerGoToChapterHint{2367}; // (last)
+inline constexpr L10nKey<> readerGroupBackground{2368};
+inline constexpr L10nKey<> readerGroupControls{2369};
+inline constexpr L10nKey<> readerGroupLayout{2370};
+inline constexpr L10nKey<> readerGroupOnScreen{2371};
+inline constexpr L10nKey<> readerGroupPageTurn{2372};
+inline constexpr L10nKey<> readerGroupSelection{2373};
+inline constexpr L10nKey<> readerGroupTools{2374};
+inline constexpr L10nKey<qint64> readerHighlightCount{2375}; // (count)
+inline constexpr L10nKey<> readerHighlightsEmptyHint{2376};
+inline constexpr L10nKey<> readerHighlightsNoFilterMatch{2377};
+inline constexpr L10nKey<> readerHighlightsTab{2378};
+inline constexpr L10nKey<> readerInfiniteScrollHint{2379};
+inline constexpr L10nKey<> readerJumpToSpoken{2380};
+inline constexpr L10nKey<> readerKeepScreenOnAlways{2381};
+inline constexpr L10nKey<> readerLanguageNoMatches{2382};
+inline constexpr L10nKey<> readerLanguageSearchHint{2383};
+inline constexpr L10nKey<> readerLineHeightAiry{2384};
+inline constexpr L10nKey<> readerLineHeightTight{2385};
+inline constexpr L10nKey<const QVariant &> readerLinkBack{2386}; // (place)
+inline constexpr L10nKey<const QString &> readerLinkExternalBody{2387}; // (host)
+inline constexpr L10nKey<> readerLinkExternalTitle{2388};
+inline constexpr L10nKey<> readerLinkFootnote{2389};
+inline constexpr L10nKey<const QString &> readerLinkToPlace{2390}; // (place)
+inline constexpr L10nKey<> readerListenHintActive{2391};
+inline constexpr L10nKey<> readerListenHintInactive{2392};
+inline constexpr L10nKey<> readerLoadingStatus1{2393};
+inline constexpr L10nKey<> readerLoadingStatus2{2394};
+inline constexpr L10nKey<> readerLoadingStatus3{2395};
+inline constexpr L10nKey<> readerLoadingStatus4{2396};
+inline constexpr L10nKey<> readerLocalFontAdd{2397};
+inline constexpr L10nKey<qint64> readerLocalFontAdded{2398}; // (count)
+inline constexpr L10nKey<> readerLocalFontBroken{2399};
+inline constexpr L10nKey<> readerLocalFontCovers{2400};
+inline constexpr L10nKey<> readerLocalFontDeleteBody{2401};
+inline constexpr L10nKey<const QVariant &> readerLocalFontDeleteTitle{2402}; // (name)
+inline constexpr L10nKey<> readerLocalFontEmpty{2403};
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorDamaged{2404}; // (file)
+inline constexpr L10nKey<> readerLocalFontErrorLimit{2405};
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorNotFont{2406}; // (file)
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorTooLarge{2407}; // (file)
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorWebFont{2408}; // (file)
+inline constexpr L10nKey<> readerLocalFontNameHint{2409};
+inline constexpr L10nKey<qint64> readerLocalFontSkipped{2410}; // (count)
+inline constexpr L10nKey<qint64> readerLocalFontStyles{2411}; // (count)
+inline constexpr L10nKey<> readerLocalFontSubtitle{2412};
+inline constexpr L10nKey<> readerLocalFontTitle{2413};
+inline constexpr L10nKey<qint64> readerMinutesLeft{2414}; // (minutes)
+inline constexpr L10nKey<> readerNext{2415};
+inline constexpr L10nKey<> readerNextChapter{2416};
+inline constexpr L10nKey<> readerNoBookmarksYet{2417};
+inline constexpr L10nKey<const QString &> readerNoBrowserAvailable{2418}; // (url)
+inline constexpr L10nKey<> readerNoChapterNotesYet{2419};
+inline constexpr L10nKey<> readerNoHighlightsYet{2420};
+inline constexpr L10nKey<> readerNoteAction{2421};
+inline constexpr L10nKey<> readerNoteHint{2422};
+inline constexpr L10nKey<> readerNoteLabel{2423};
+inline constexpr L10nKey<> readerNoteSaved{2424};
+inline constexpr L10nKey<> readerNotesTab{2425};
+inline constexpr L10nKey<> readerNothingToCopy{2426};
+inline constexpr L10nKey<> readerNothingToShare{2427};
+inline constexpr L10nKey<> readerOpen{2428};
+inline constexpr L10nKey<> readerOpenOriginal{2429};
+inline constexpr L10nKey<> readerPageFxCover{2430};
+inline constexpr L10nKey<> readerPageFxCurl{2431};
+inline constexpr L10nKey<> readerPageFxFade{2432};
+inline constexpr L10nKey<> readerPageFxSlide{2433};
+inline constexpr L10nKey<qint64, qint64> readerPageIndicator{2434}; // (page, pages)
+inline constexpr L10nKey<> readerPageLabelShow{2435};
+inline constexpr L10nKey<> readerPageLabelsHint{2436};
+inline constexpr L10nKey<qint64> readerPercent{2437}; // (percent)
+inline constexpr L10nKey<> readerPinchFontSizeHint{2438};
+inline constexpr L10nKey<> readerPinchFontSizeOn{2439};
+inline constexpr L10nKey<qint64> readerPinchFontSizeValue{2440}; // (size)
+inline constexpr L10nKey<> readerPreloadHint{2441};
+inline constexpr L10nKey<> readerPrevChapter{2442};
+inline constexpr L10nKey<> readerPreviousChapter{2443};
+inline constexpr L10nKey<> readerProgressScrubberLabel{2444};
+inline constexpr L10nKey<> readerPullToLoadNext{2445};
+inline constexpr L10nKey<> readerQuickActionPickerBody{2446};
+inline constexpr L10nKey<> readerQuickActionPickerTitle{2447};
+inline constexpr L10nKey<> readerReleaseToLoadNext{2448};
+inline constexpr L10nKey<> readerReloadChapter{2449};
+inline constexpr L10nKey<> readerReloadChapterHint{2450};
+inline constexpr L10nKey<const QString &> readerRemoteProgressContinue{2451}; // (place)
+inline constexpr L10nKey<> readerRemoteProgressHint{2452};
+inline constexpr L10nKey<> readerRemoveColorBody{2453};
+inline constexpr L10nKey<> readerRemoveColorTitle{2454};
+inline constexpr L10nKey<> readerRenameBookmark{2455};
+inline constexpr L10nKey<> readerReportChapter{2456};
+inline constexpr L10nKey<> readerReportChapterHint{2457};
+inline constexpr L10nKey<qint64> readerReportChapterLoadedPrefill{2458}; // (chapter)
+inline constexpr L10nKey<qint64, const QString &> readerReportChapterPrefill{2459}; // (chapter, error)
+inline constexpr L10nKey<> readerRuleNoteHint{2460};
+inline constexpr L10nKey<> readerRuleNoteLabel{2461};
+inline constexpr L10nKey<> readerSaveNote{2462};
+inline constexpr L10nKey<> readerScreenReaderToolbarHint{2463};
+inline constexpr L10nKey<> readerScreenReaderToolbarOff{2464};
+inline constexpr L10nKey<> readerScreenReaderToolbarOn{2465};
+inline constexpr L10nKey<> readerSectionChapter{2466};
+inline constexpr L10nKey<> readerSectionChapterEndComments{2467};
+inline constexpr L10nKey<> readerSectionChapterEndNote{2468};
+inline constexpr L10nKey<> readerSectionChapterMetric{2469};
+inline constexpr L10nKey<> readerSectionDim{2470};
+inline constexpr L10nKey<> readerSectionDropCap{2471};
+inline constexpr L10nKey<> readerSectionInfiniteScroll{2472};
+inline constexpr L10nKey<> readerSectionItalicQuotes{2473};
+inline constexpr L10nKey<> readerSectionKeepScreenOn{2474};
+inline constexpr L10nKey<> readerSectionLineHeight{2475};
+inline constexpr L10nKey<> readerSectionPageFx{2476};
+inline constexpr L10nKey<> readerSectionPageHeader{2477};
+inline constexpr L10nKey<> readerSectionPageLabels{2478};
+inline constexpr L10nKey<> readerSectionPageNumber{2479};
+inline constexpr L10nKey<> readerSectionParagraphIndent{2480};
+inline constexpr L10nKey<> readerSectionPinchFontSize{2481};
+inline constexpr L10nKey<> readerSectionScreenReaderToolbar{2482};
+inline constexpr L10nKey<> readerSectionSelectionLongPress{2483};
+inline constexpr L10nKey<> readerSectionSelectionToolbar{2484};
+inline constexpr L10nKey<> readerSectionSpread{2485};
+inline constexpr L10nKey<> readerSectionStatusOverlay{2486};
+inline constexpr L10nKey<> readerSectionSwipeChapter{2487};
+inline constexpr L10nKey<> readerSectionTapScroll{2488};
+inline constexpr L10nKey<> readerSectionTapZones{2489};
+inline constexpr L10nKey<> readerSectionTerms{2490};
+inline constexpr L10nKey<> readerSectionTextStyle{2491};
+inline constexpr L10nKey<> readerSectionToolbar{2492};
+inline constexpr L10nKey<> readerSectionToolbarTap{2493};
+inline constexpr L10nKey<> readerSectionTwoFingerSwipe{2494};
+inline constexpr L10nKey<> readerSectionTwoFingerTap{2495};
+inline constexpr L10nKey<> readerSelectionAskOndrel{2496};
+inline constexpr L10nKey<> readerSelectionCharacter{2497};
+inline constexpr L10nKey<> readerSelectionClear{2498};
+inline constexpr L10nKey<> readerSelectionCopied{2499};
+inline constexpr L10nKey<> readerSelectionCopy{2500};
+inline constexpr L10nKey<> readerSelectionCustomise{2501};
+inline constexpr L10nKey<> readerSelectionDictionary{2502};
+inline constexpr L10nKey<> readerSelectionFewer{2503};
+inline constexpr L10nKey<> readerSelectionHighlight{2504};
+inline constexpr L10nKey<> readerSelectionHighlightColours{2505};
+inline constexpr L10nKey<> readerSelectionLongPressHint{2506};
+inline constexpr L10nKey<> readerSelectionLongPressOff{2507};
+inline constexpr L10nKey<> readerSelectionMore{2508};
+inline constexpr L10nKey<> readerSelectionPronounce{2509};
+inline constexpr L10nKey<> readerSelectionQuickTranslate{2510};
+inline constexpr L10nKey<> readerSelectionReadFromHere{2511};
+inline constexpr L10nKey<> readerSelectionSpeak{2512};
+inline constexpr L10nKey<> readerSelectionSpeedRead{2513};
+inline constexpr L10nKey<> readerSelectionSystemTranslate{2514};
+inline constexpr L10nKey<> readerSelectionToolbarDragHint{2515};
+inline constexpr L10nKey<> readerSelectionToolbarTitle{2516};
+inline constexpr L10nKey<> readerSettingsTabLook{2517};
+inline constexpr L10nKey<> readerSettingsTabReading{2518};
+inline constexpr L10nKey<> readerSettingsTabText{2519};
+inline constexpr L10nKey<> readerShareHighlightTitle{2520};
+inline constexpr L10nKey<> readerShowBatteryPercent{2521};
+inline constexpr L10nKey<> readerSkipAhead{2522};
+inline constexpr L10nKey<> readerSleepTimer{2523};
+inline constexpr L10nKey<> readerSleepTimerHint{2524};
+inline constexpr L10nKey<> readerSortChapter{2525};
+inline constexpr L10nKey<> readerSortNewest{2526};
+inline constexpr L10nKey<> readerSpacingCustom{2527};
+inline constexpr L10nKey<qint64> readerSpacingPx{2528}; // (spacing)
+inline constexpr L10nKey<> readerSpeedFast{2529};
+inline constexpr L10nKey<> readerSpeedReadHint{2530};
+inline constexpr L10nKey<> readerSpeedSlow{2531};
+inline constexpr L10nKey<> readerSpeedVeryFast{2532};
+inline constexpr L10nKey<> readerSpreadAuto{2533};
+inline constexpr L10nKey<> readerSpreadOne{2534};
+inline constexpr L10nKey<> readerSpreadTwo{2535};
+inline constexpr L10nKey<> readerStatusOverlayBottom{2536};
+inline constexpr L10nKey<> readerStatusOverlayHint{2537};
+inline constexpr L10nKey<> readerStatusOverlayTop{2538};
+inline constexpr L10nKey<> readerStopAutoScrollAfter{2539};
+inline constexpr L10nKey<> readerSwipeAtFirst{2540};
+inline constexpr L10nKey<> readerSwipeAtLast{2541};
+inline constexpr L10nKey<> readerSwipeChapterHint{2542};
+inline constexpr L10nKey<> readerSwipeRelease{2543};
+inline constexpr L10nKey<> readerTapScrollFull{2544};
+inline constexpr L10nKey<> readerTapScrollHint{2545};
+inline constexpr L10nKey<> readerTapScrollMedium{2546};
+inline constexpr L10nKey<> readerTapScrollShort{2547};
+inline constexpr L10nKey<> readerTapZoneBottomOnly{2548};
+inline constexpr L10nKey<> readerTapZoneHint{2549};
+inline constexpr L10nKey<> readerTapZoneTopBottom{2550};
+inline constexpr L10nKey<> readerTermActive{2551};
+inline constexpr L10nKey<> readerTermAddRule{2552};
+inline constexpr L10nKey<> readerTermEditRule{2553};
+inline constexpr L10nKey<> readerTermFindHint{2554};
+inline constexpr L10nKey<> readerTermFindLabel{2555};
+inline constexpr L10nKey<> readerTermNewRule{2556};
+inline constexpr L10nKey<const QString &> readerTermNoMatch{2557}; // (query)
+inline constexpr L10nKey<> readerTermNoRules{2558};
+inline constexpr L10nKey<> readerTermRemoveRule{2559};
+inline constexpr L10nKey<const QVariant &> readerTermRemoveRuleBody{2560}; // (find)
+inline constexpr L10nKey<> readerTermRemoveRuleTitle{2561};
+inline constexpr L10nKey<> readerTermReplaceHint{2562};
+inline constexpr L10nKey<> readerTermReplaceLabel{2563};
+inline constexpr L10nKey<> readerTermReplacementRemoved{2564};
+inline constexpr L10nKey<> readerTermReplacer{2565};
+inline constexpr L10nKey<> readerTermRuleAdded{2566};
+inline constexpr L10nKey<const QVariant &> readerTermRuleRemoved{2567}; // (find)
+inline constexpr L10nKey<> readerTermRuleUpdated{2568};
+inline constexpr L10nKey<qint64> readerTermRulesCount{2569}; // (count)
+inline constexpr L10nKey<> readerTermRulesExplainer{2570};
+inline constexpr L10nKey<> readerTermSearchRules{2571};
+inline constexpr L10nKey<> readerTermSelection{2572};
+inline constexpr L10nKey<> readerTextStyleHint{2573};
+inline constexpr L10nKey<> readerTextStyleOff{2574};
+inline constexpr L10nKey<> readerTextStyleOn{2575};
+inline constexpr L10nKey<const QVariant &> readerThemeDarkModeA11y{2576}; // (theme)
+inline constexpr L10nKey<> readerThemeEditTitle{2577};
+inline constexpr L10nKey<> readerThemeFollowDevice{2578};
+inline constexpr L10nKey<const QVariant &> readerThemeLightModeA11y{2579}; // (theme)
+inline constexpr L10nKey<> readerThemeNameHint{2580};
+inline constexpr L10nKey<> readerThemeNew{2581};
+inline constexpr L10nKey<> readerThemeNewTitle{2582};
+inline constexpr L10nKey<> readerThemePreviewLabel{2583};
+inline constexpr L10nKey<> readerThemePreviewSample{2584};
+inline constexpr L10nKey<> readerThemeTargetAccent{2585};
+inline constexpr L10nKey<> readerThemeTargetBackground{2586};
+inline constexpr L10nKey<> readerThemeUntitled{2587};
+inline constexpr L10nKey<> readerTip3{2588};
+inline constexpr L10nKey<> readerTip4{2589};
+inline constexpr L10nKey<> readerTip5{2590};
+inline constexpr L10nKey<> readerTip6{2591};
+inline constexpr L10nKey<> readerTip8{2592};
+inline constexpr L10nKey<qint64> readerToolbarActionsLimit{2593}; // (limit)
+inline constexpr L10nKey<> readerToolbarActionsPinned{2594};
+inline constexpr L10nKey<> readerToolbarActionsReset{2595};
+inline constexpr L10nKey<> readerToolbarActionsSubtitle{2596};
+inline constexpr L10nKey<> readerToolbarActionsTitle{2597};
+inline constexpr L10nKey<> readerToolbarTapDouble{2598};
+inline constexpr L10nKey<> readerToolbarTapHint{2599};
+inline constexpr L10nKey<> readerToolbarTapSingle{2600};
+inline constexpr L10nKey<> readerToolbarTrayEmpty{2601};
+inline constexpr L10nKey<> readerToolbarTrayMain{2602};
+inline constexpr L10nKey<> readerToolbarTrayMore{2603};
+inline constexpr L10nKey<> readerTranslate{2604};
+inline constexpr L10nKey<const QString &, const QString &> readerTranslateDetected{2605}; // (flag, language)
+inline constexpr L10nKey<const QString &> readerTranslateFailed{2606}; // (error)
+inline constexpr L10nKey<> readerTranslateSourceLabel{2607};
+inline constexpr L10nKey<> readerTranslateSwap{2608};
+inline constexpr L10nKey<> readerTranslateTranslationLabel{2609};
+inline constexpr L10nKey<> readerTtsEditRule{2610};
+inline constexpr L10nKey<> readerTtsNewRule{2611};
+inline constexpr L10nKey<> readerTtsNoRules{2612};
+inline constexpr L10nKey<> readerTtsPatternHint{2613};
+inline constexpr L10nKey<> readerTtsPatternLabel{2614};
+inline constexpr L10nKey<> readerTtsPreview{2615};
+inline constexpr L10nKey<> readerTtsPronunciationRules{2616};
+inline constexpr L10nKey<> readerTtsRemoveRule{2617};
+inline constexpr L10nKey<const QVariant &> readerTtsRemoveRuleBody{2618}; // (pattern)
+inline constexpr L10nKey<> readerTtsRemoveRuleTitle{2619};
+inline constexpr L10nKey<> readerTtsReplacementHint{2620};
+inline constexpr L10nKey<> readerTtsReplacementLabel{2621};
+inline constexpr L10nKey<> readerTtsReplacementSpace{2622};
+inline constexpr L10nKey<> readerTtsRuleAdded{2623};
+inline constexpr L10nKey<> readerTtsRuleUpdated{2624};
+inline constexpr L10nKey<> readerTtsRulesExplainer{2625};
+inline constexpr L10nKey<> readerTtsSearchRules{2626};
+inline constexpr L10nKey<> readerTtsTapToJumpHint{2627};
+inline constexpr L10nKey<> readerTwoFingerBrightness{2628};
+inline constexpr L10nKey<qint64> readerTwoFingerBrightnessValue{2629}; // (percent)
+inline constexpr L10nKey<> readerTwoFingerChapter{2630};
+inline constexpr L10nKey<> readerTwoFingerHint{2631};
+inline constexpr L10nKey<> readerTwoFingerNightDay{2632};
+inline constexpr L10nKey<> readerTwoFingerOff{2633};
+inline constexpr L10nKey<> readerTwoFingerToolbar{2634};
+inline constexpr L10nKey<const QVariant &> readerWordCount{2635}; // (wordCount)
 
 } // namespace L10n

@@ -10,30 +10,30 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readingStatusBulkSubtitle{2634};
-inline constexpr L10nKey<qint64> readingStatusBulkTitle{2635}; // (count)
-inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2636}; // (status)
-inline constexpr L10nKey<const QVariant &> readingStatusCleared{2637}; // (title)
-inline constexpr L10nKey<qint64> readingStatusClearedMany{2638}; // (count)
-inline constexpr L10nKey<> readingStatusDropped{2639};
-inline constexpr L10nKey<> readingStatusDroppedHint{2640};
-inline constexpr L10nKey<> readingStatusFinished{2641};
-inline constexpr L10nKey<> readingStatusFinishedHint{2642};
-inline constexpr L10nKey<> readingStatusFinishedPromptAction{2643};
-inline constexpr L10nKey<> readingStatusFinishedPromptBody{2644};
-inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2645}; // (title)
-inline constexpr L10nKey<> readingStatusMarinating{2646};
-inline constexpr L10nKey<> readingStatusMarinatingHint{2647};
-inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2648}; // (title, status)
-inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2649}; // (count, status)
-inline constexpr L10nKey<> readingStatusNone{2650};
-inline constexpr L10nKey<> readingStatusNoneHint{2651};
-inline constexpr L10nKey<> readingStatusPlan{2652};
-inline constexpr L10nKey<> readingStatusPlanHint{2653};
-inline constexpr L10nKey<> readingStatusReading{2654};
-inline constexpr L10nKey<> readingStatusReadingHint{2655};
-inline constexpr L10nKey<> readingStatusSetButton{2656};
-inline constexpr L10nKey<> readingStatusSheetSubtitle{2657};
-inline constexpr L10nKey<> readingStatusTitle{2658};
+inline constexpr L10nKey<> readingStatusBulkSubtitle{2636};
+inline constexpr L10nKey<qint64> readingStatusBulkTitle{2637}; // (count)
+inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2638}; // (status)
+inline constexpr L10nKey<const QVariant &> readingStatusCleared{2639}; // (title)
+inline constexpr L10nKey<qint64> readingStatusClearedMany{2640}; // (count)
+inline constexpr L10nKey<> readingStatusDropped{2641};
+inline constexpr L10nKey<> readingStatusDroppedHint{2642};
+inline constexpr L10nKey<> readingStatusFinished{2643};
+inline constexpr L10nKey<> readingStatusFinishedHint{2644};
+inline constexpr L10nKey<> readingStatusFinishedPromptAction{2645};
+inline constexpr L10nKey<> readingStatusFinishedPromptBody{2646};
+inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2647}; // (title)
+inline constexpr L10nKey<> readingStatusMarinating{2648};
+inline constexpr L10nKey<> readingStatusMarinatingHint{2649};
+inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2650}; // (title, status)
+inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2651}; // (count, status)
+inline constexpr L10nKey<> readingStatusNone{2652};
+inline constexpr L10nKey<> readingStatusNoneHint{2653};
+inline constexpr L10nKey<> readingStatusPlan{2654};
+inline constexpr L10nKey<> readingStatusPlanHint{2655};
+inline constexpr L10nKey<> readingStatusReading{2656};
+inline constexpr L10nKey<> readingStatusReadingHint{2657};
+inline constexpr L10nKey<> readingStatusSetButton{2658};
+inline constexpr L10nKey<> readingStatusSheetSubtitle{2659};
+inline constexpr L10nKey<> readingStatusTitle{2660};
 
 } // namespace L10n

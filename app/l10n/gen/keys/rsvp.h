@@ -8,55 +8,55 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> rsvpAccentBlue{2659};
-inline constexpr L10nKey<> rsvpAccentGreen{2660};
-inline constexpr L10nKey<> rsvpAccentOrange{2661};
-inline constexpr L10nKey<> rsvpAccentPink{2662};
-inline constexpr L10nKey<> rsvpAccentRed{2663};
-inline constexpr L10nKey<> rsvpAccentTheme{2664};
-inline constexpr L10nKey<> rsvpAccentViolet{2665};
-inline constexpr L10nKey<> rsvpBackSentence{2666};
-inline constexpr L10nKey<> rsvpBackToReader{2667};
-inline constexpr L10nKey<> rsvpChangeSpeed{2668};
-inline constexpr L10nKey<qint64> rsvpChapterDone{2669}; // (chapter)
-inline constexpr L10nKey<qint64, qint64, qint64> rsvpChapterStats{2670}; // (words, minutes, wpm)
-inline constexpr L10nKey<> rsvpClickWordHintDesktop{2671};
-inline constexpr L10nKey<> rsvpClose{2672};
-inline constexpr L10nKey<> rsvpForwardSentence{2673};
-inline constexpr L10nKey<> rsvpIntroBody{2674};
-inline constexpr L10nKey<> rsvpIntroClickDesktop{2675};
-inline constexpr L10nKey<> rsvpIntroCloseBody{2676};
-inline constexpr L10nKey<> rsvpIntroSidewaysBody{2677};
-inline constexpr L10nKey<qint64> rsvpIntroStart{2678}; // (wpm)
-inline constexpr L10nKey<> rsvpIntroTapBody{2679};
-inline constexpr L10nKey<> rsvpIntroTitle{2680};
-inline constexpr L10nKey<> rsvpIntroUpDownBody{2681};
-inline constexpr L10nKey<> rsvpLastChapter{2682};
-inline constexpr L10nKey<qint64> rsvpMinutesLeft{2683}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> rsvpNextChapter{2684}; // (chapter, title)
-inline constexpr L10nKey<> rsvpNextLoading{2685};
-inline constexpr L10nKey<> rsvpNextUnavailable{2686};
-inline constexpr L10nKey<> rsvpPause{2687};
-inline constexpr L10nKey<> rsvpPaused{2688};
-inline constexpr L10nKey<> rsvpPicture{2689};
-inline constexpr L10nKey<> rsvpPlay{2690};
-inline constexpr L10nKey<> rsvpReadOnNow{2691};
-inline constexpr L10nKey<> rsvpRestEyes{2692};
-inline constexpr L10nKey<> rsvpScriptUnsupported{2693};
-inline constexpr L10nKey<> rsvpSettingsAccent{2694};
-inline constexpr L10nKey<> rsvpSettingsAuto{2695};
-inline constexpr L10nKey<> rsvpSettingsAutoNext{2696};
-inline constexpr L10nKey<> rsvpSettingsChunk{2697};
-inline constexpr L10nKey<> rsvpSettingsEinkNote{2698};
-inline constexpr L10nKey<> rsvpSettingsNote{2699};
-inline constexpr L10nKey<> rsvpSettingsPivotColour{2700};
-inline constexpr L10nKey<> rsvpSettingsShowPage{2701};
-inline constexpr L10nKey<> rsvpSettingsSpeed{2702};
-inline constexpr L10nKey<> rsvpSettingsTextSize{2703};
-inline constexpr L10nKey<> rsvpSettingsTitle{2704};
-inline constexpr L10nKey<> rsvpUpNext{2705};
-inline constexpr L10nKey<> rsvpUpNextHeld{2706};
-inline constexpr L10nKey<> rsvpWaitForTranslation{2707};
-inline constexpr L10nKey<qint64> rsvpWpm{2708}; // (speed)
+inline constexpr L10nKey<> rsvpAccentBlue{2661};
+inline constexpr L10nKey<> rsvpAccentGreen{2662};
+inline constexpr L10nKey<> rsvpAccentOrange{2663};
+inline constexpr L10nKey<> rsvpAccentPink{2664};
+inline constexpr L10nKey<> rsvpAccentRed{2665};
+inline constexpr L10nKey<> rsvpAccentTheme{2666};
+inline constexpr L10nKey<> rsvpAccentViolet{2667};
+inline constexpr L10nKey<> rsvpBackSentence{2668};
+inline constexpr L10nKey<> rsvpBackToReader{2669};
+inline constexpr L10nKey<> rsvpChangeSpeed{2670};
+inline constexpr L10nKey<qint64> rsvpChapterDone{2671}; // (chapter)
+inline constexpr L10nKey<qint64, qint64, qint64> rsvpChapterStats{2672}; // (words, minutes, wpm)
+inline constexpr L10nKey<> rsvpClickWordHintDesktop{2673};
+inline constexpr L10nKey<> rsvpClose{2674};
+inline constexpr L10nKey<> rsvpForwardSentence{2675};
+inline constexpr L10nKey<> rsvpIntroBody{2676};
+inline constexpr L10nKey<> rsvpIntroClickDesktop{2677};
+inline constexpr L10nKey<> rsvpIntroCloseBody{2678};
+inline constexpr L10nKey<> rsvpIntroSidewaysBody{2679};
+inline constexpr L10nKey<qint64> rsvpIntroStart{2680}; // (wpm)
+inline constexpr L10nKey<> rsvpIntroTapBody{2681};
+inline constexpr L10nKey<> rsvpIntroTitle{2682};
+inline constexpr L10nKey<> rsvpIntroUpDownBody{2683};
+inline constexpr L10nKey<> rsvpLastChapter{2684};
+inline constexpr L10nKey<qint64> rsvpMinutesLeft{2685}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> rsvpNextChapter{2686}; // (chapter, title)
+inline constexpr L10nKey<> rsvpNextLoading{2687};
+inline constexpr L10nKey<> rsvpNextUnavailable{2688};
+inline constexpr L10nKey<> rsvpPause{2689};
+inline constexpr L10nKey<> rsvpPaused{2690};
+inline constexpr L10nKey<> rsvpPicture{2691};
+inline constexpr L10nKey<> rsvpPlay{2692};
+inline constexpr L10nKey<> rsvpReadOnNow{2693};
+inline constexpr L10nKey<> rsvpRestEyes{2694};
+inline constexpr L10nKey<> rsvpScriptUnsupported{2695};
+inline constexpr L10nKey<> rsvpSettingsAccent{2696};
+inline constexpr L10nKey<> rsvpSettingsAuto{2697};
+inline constexpr L10nKey<> rsvpSettingsAutoNext{2698};
+inline constexpr L10nKey<> rsvpSettingsChunk{2699};
+inline constexpr L10nKey<> rsvpSettingsEinkNote{2700};
+inline constexpr L10nKey<> rsvpSettingsNote{2701};
+inline constexpr L10nKey<> rsvpSettingsPivotColour{2702};
+inline constexpr L10nKey<> rsvpSettingsShowPage{2703};
+inline constexpr L10nKey<> rsvpSettingsSpeed{2704};
+inline constexpr L10nKey<> rsvpSettingsTextSize{2705};
+inline constexpr L10nKey<> rsvpSettingsTitle{2706};
+inline constexpr L10nKey<> rsvpUpNext{2707};
+inline constexpr L10nKey<> rsvpUpNextHeld{2708};
+inline constexpr L10nKey<> rsvpWaitForTranslation{2709};
+inline constexpr L10nKey<qint64> rsvpWpm{2710}; // (speed)
 
 } // namespace L10n

@@ -10,57 +10,57 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> rulePackBy{2709}; // (author)
-inline constexpr L10nKey<> rulePackChooseFile{2710};
-inline constexpr L10nKey<> rulePackCommunityPosted{2711};
-inline constexpr L10nKey<> rulePackCommunityShare{2712};
-inline constexpr L10nKey<> rulePackCommunityUnavailable{2713};
-inline constexpr L10nKey<qint64> rulePackConflictCount{2714}; // (count)
-inline constexpr L10nKey<> rulePackConflictExplainer{2715};
-inline constexpr L10nKey<> rulePackCopied{2716};
-inline constexpr L10nKey<> rulePackCopyLink{2717};
-inline constexpr L10nKey<> rulePackCopyText{2718};
-inline constexpr L10nKey<qint64> rulePackDroppedCount{2719}; // (count)
-inline constexpr L10nKey<qint64> rulePackDuplicateCount{2720}; // (count)
-inline constexpr L10nKey<> rulePackErrorEmpty{2721};
-inline constexpr L10nKey<> rulePackErrorFileRead{2722};
-inline constexpr L10nKey<> rulePackErrorNotAPack{2723};
-inline constexpr L10nKey<> rulePackErrorNotJson{2724};
-inline constexpr L10nKey<> rulePackErrorVersion{2725};
-inline constexpr L10nKey<> rulePackErrorWrongKindPronunciation{2726};
-inline constexpr L10nKey<> rulePackErrorWrongKindTerm{2727};
-inline constexpr L10nKey<> rulePackExportAction{2728};
-inline constexpr L10nKey<> rulePackExportEmpty{2729};
-inline constexpr L10nKey<> rulePackExportTitle{2730};
-inline constexpr L10nKey<> rulePackImportAction{2731};
-inline constexpr L10nKey<> rulePackImportIntro{2732};
-inline constexpr L10nKey<> rulePackImportTitle{2733};
-inline constexpr L10nKey<qint64> rulePackImportedMerge{2734}; // (count)
-inline constexpr L10nKey<qint64> rulePackImportedReplace{2735}; // (count)
-inline constexpr L10nKey<> rulePackLandingSubtitle{2736};
-inline constexpr L10nKey<> rulePackLinkCopied{2737};
-inline constexpr L10nKey<> rulePackLinkInvalid{2738};
-inline constexpr L10nKey<> rulePackLinkNovelMissing{2739};
-inline constexpr L10nKey<> rulePackLinkTooLarge{2740};
-inline constexpr L10nKey<> rulePackMerge{2741};
-inline constexpr L10nKey<> rulePackNameHint{2742};
-inline constexpr L10nKey<> rulePackNameLabel{2743};
-inline constexpr L10nKey<qint64> rulePackNewCount{2744}; // (count)
-inline constexpr L10nKey<> rulePackNothingNew{2745};
-inline constexpr L10nKey<> rulePackNothingSelected{2746};
-inline constexpr L10nKey<const QVariant &> rulePackNovelMismatch{2747}; // (title)
-inline constexpr L10nKey<> rulePackPasteHint{2748};
-inline constexpr L10nKey<> rulePackPostBadge{2749};
-inline constexpr L10nKey<> rulePackReplaceAll{2750};
-inline constexpr L10nKey<qint64> rulePackReplaceConfirmBody{2751}; // (count)
-inline constexpr L10nKey<> rulePackReplaceConfirmTitle{2752};
-inline constexpr L10nKey<> rulePackReview{2753};
-inline constexpr L10nKey<qint64> rulePackRuleCount{2754}; // (count)
-inline constexpr L10nKey<> rulePackSelectAll{2755};
-inline constexpr L10nKey<> rulePackSelectNone{2756};
-inline constexpr L10nKey<qint64, qint64> rulePackSelectedCount{2757}; // (selected, total)
-inline constexpr L10nKey<> rulePackShareFile{2758};
-inline constexpr L10nKey<> rulePackUndone{2759};
-inline constexpr L10nKey<> rulePackUnnamed{2760};
+inline constexpr L10nKey<const QString &> rulePackBy{2711}; // (author)
+inline constexpr L10nKey<> rulePackChooseFile{2712};
+inline constexpr L10nKey<> rulePackCommunityPosted{2713};
+inline constexpr L10nKey<> rulePackCommunityShare{2714};
+inline constexpr L10nKey<> rulePackCommunityUnavailable{2715};
+inline constexpr L10nKey<qint64> rulePackConflictCount{2716}; // (count)
+inline constexpr L10nKey<> rulePackConflictExplainer{2717};
+inline constexpr L10nKey<> rulePackCopied{2718};
+inline constexpr L10nKey<> rulePackCopyLink{2719};
+inline constexpr L10nKey<> rulePackCopyText{2720};
+inline constexpr L10nKey<qint64> rulePackDroppedCount{2721}; // (count)
+inline constexpr L10nKey<qint64> rulePackDuplicateCount{2722}; // (count)
+inline constexpr L10nKey<> rulePackErrorEmpty{2723};
+inline constexpr L10nKey<> rulePackErrorFileRead{2724};
+inline constexpr L10nKey<> rulePackErrorNotAPack{2725};
+inline constexpr L10nKey<> rulePackErrorNotJson{2726};
+inline constexpr L10nKey<> rulePackErrorVersion{2727};
+inline constexpr L10nKey<> rulePackErrorWrongKindPronunciation{2728};
+inline constexpr L10nKey<> rulePackErrorWrongKindTerm{2729};
+inline constexpr L10nKey<> rulePackExportAction{2730};
+inline constexpr L10nKey<> rulePackExportEmpty{2731};
+inline constexpr L10nKey<> rulePackExportTitle{2732};
+inline constexpr L10nKey<> rulePackImportAction{2733};
+inline constexpr L10nKey<> rulePackImportIntro{2734};
+inline constexpr L10nKey<> rulePackImportTitle{2735};
+inline constexpr L10nKey<qint64> rulePackImportedMerge{2736}; // (count)
+inline constexpr L10nKey<qint64> rulePackImportedReplace{2737}; // (count)
+inline constexpr L10nKey<> rulePackLandingSubtitle{2738};
+inline constexpr L10nKey<> rulePackLinkCopied{2739};
+inline constexpr L10nKey<> rulePackLinkInvalid{2740};
+inline constexpr L10nKey<> rulePackLinkNovelMissing{2741};
+inline constexpr L10nKey<> rulePackLinkTooLarge{2742};
+inline constexpr L10nKey<> rulePackMerge{2743};
+inline constexpr L10nKey<> rulePackNameHint{2744};
+inline constexpr L10nKey<> rulePackNameLabel{2745};
+inline constexpr L10nKey<qint64> rulePackNewCount{2746}; // (count)
+inline constexpr L10nKey<> rulePackNothingNew{2747};
+inline constexpr L10nKey<> rulePackNothingSelected{2748};
+inline constexpr L10nKey<const QVariant &> rulePackNovelMismatch{2749}; // (title)
+inline constexpr L10nKey<> rulePackPasteHint{2750};
+inline constexpr L10nKey<> rulePackPostBadge{2751};
+inline constexpr L10nKey<> rulePackReplaceAll{2752};
+inline constexpr L10nKey<qint64> rulePackReplaceConfirmBody{2753}; // (count)
+inline constexpr L10nKey<> rulePackReplaceConfirmTitle{2754};
+inline constexpr L10nKey<> rulePackReview{2755};
+inline constexpr L10nKey<qint64> rulePackRuleCount{2756}; // (count)
+inline constexpr L10nKey<> rulePackSelectAll{2757};
+inline constexpr L10nKey<> rulePackSelectNone{2758};
+inline constexpr L10nKey<qint64, qint64> rulePackSelectedCount{2759}; // (selected, total)
+inline constexpr L10nKey<> rulePackShareFile{2760};
+inline constexpr L10nKey<> rulePackUndone{2761};
+inline constexpr L10nKey<> rulePackUnnamed{2762};
 
 } // namespace L10n

@@ -8,28 +8,28 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> searchInBookCapped{2761}; // (limit)
-inline constexpr L10nKey<> searchInBookClose{2762};
-inline constexpr L10nKey<> searchInBookHint{2763};
-inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2764}; // (query, position, total)
-inline constexpr L10nKey<qint64> searchInBookMatchCount{2765}; // (count)
-inline constexpr L10nKey<const QString &> searchInBookMatching{2766}; // (mode)
-inline constexpr L10nKey<> searchInBookNextMatch{2767};
-inline constexpr L10nKey<const QString &> searchInBookNoMatches{2768}; // (query)
-inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2769}; // (count)
-inline constexpr L10nKey<> searchInBookNothingDownloaded{2770};
-inline constexpr L10nKey<> searchInBookOriginalNote{2771};
-inline constexpr L10nKey<> searchInBookPrevMatch{2772};
-inline constexpr L10nKey<> searchInBookRecent{2773};
-inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2774}; // (chapter, title)
-inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2775}; // (done, total)
-inline constexpr L10nKey<> searchInBookShowAll{2776};
-inline constexpr L10nKey<> searchInBookTabBook{2777};
-inline constexpr L10nKey<> searchInBookTabWeb{2778};
-inline constexpr L10nKey<> searchInBookTabWikipedia{2779};
-inline constexpr L10nKey<> searchInBookTypeFirst{2780};
-inline constexpr L10nKey<> searchMatchAnyCase{2781};
-inline constexpr L10nKey<> searchMatchExact{2782};
-inline constexpr L10nKey<> searchMatchWholeWord{2783};
+inline constexpr L10nKey<qint64> searchInBookCapped{2763}; // (limit)
+inline constexpr L10nKey<> searchInBookClose{2764};
+inline constexpr L10nKey<> searchInBookHint{2765};
+inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2766}; // (query, position, total)
+inline constexpr L10nKey<qint64> searchInBookMatchCount{2767}; // (count)
+inline constexpr L10nKey<const QString &> searchInBookMatching{2768}; // (mode)
+inline constexpr L10nKey<> searchInBookNextMatch{2769};
+inline constexpr L10nKey<const QString &> searchInBookNoMatches{2770}; // (query)
+inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2771}; // (count)
+inline constexpr L10nKey<> searchInBookNothingDownloaded{2772};
+inline constexpr L10nKey<> searchInBookOriginalNote{2773};
+inline constexpr L10nKey<> searchInBookPrevMatch{2774};
+inline constexpr L10nKey<> searchInBookRecent{2775};
+inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2776}; // (chapter, title)
+inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2777}; // (done, total)
+inline constexpr L10nKey<> searchInBookShowAll{2778};
+inline constexpr L10nKey<> searchInBookTabBook{2779};
+inline constexpr L10nKey<> searchInBookTabWeb{2780};
+inline constexpr L10nKey<> searchInBookTabWikipedia{2781};
+inline constexpr L10nKey<> searchInBookTypeFirst{2782};
+inline constexpr L10nKey<> searchMatchAnyCase{2783};
+inline constexpr L10nKey<> searchMatchExact{2784};
+inline constexpr L10nKey<> searchMatchWholeWord{2785};
 
 } // namespace L10n

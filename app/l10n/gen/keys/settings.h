@@ -10,557 +10,558 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> settingsAccentCoral{2784};
-inline constexpr L10nKey<> settingsAccentCustom{2785};
-inline constexpr L10nKey<> settingsAccentCustomTitle{2786};
-inline constexpr L10nKey<> settingsAccentGold{2787};
-inline constexpr L10nKey<> settingsAccentLavender{2788};
-inline constexpr L10nKey<> settingsAccentOcean{2789};
-inline constexpr L10nKey<> settingsAccentRose{2790};
-inline constexpr L10nKey<> settingsAccentSage{2791};
-inline constexpr L10nKey<> settingsAccentTeal{2792};
-inline constexpr L10nKey<> settingsAccentTitle{2793};
-inline constexpr L10nKey<> settingsAccountAnonymous{2794};
-inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2795};
-inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2796};
-inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2797};
-inline constexpr L10nKey<> settingsAccountCreateAccount{2798};
-inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2799};
-inline constexpr L10nKey<> settingsAccountCreatingTitle{2800};
-inline constexpr L10nKey<> settingsAccountDangerZone{2801};
-inline constexpr L10nKey<> settingsAccountDeleteAccount{2802};
-inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2803};
-inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2804}; // (message)
-inline constexpr L10nKey<> settingsAccountDeleteForever{2805};
-inline constexpr L10nKey<> settingsAccountDeleteHeadline{2806};
-inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2807}; // (email)
-inline constexpr L10nKey<> settingsAccountDeleteWarning{2808};
-inline constexpr L10nKey<> settingsAccountDeleted{2809};
-inline constexpr L10nKey<> settingsAccountDeleting{2810};
-inline constexpr L10nKey<> settingsAccountDisplayName{2811};
-inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2812}; // (email)
-inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2813};
-inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2814};
-inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2815};
-inline constexpr L10nKey<> settingsAccountEmailCodeResend{2816};
-inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2817}; // (seconds)
-inline constexpr L10nKey<> settingsAccountEmailCodeResent{2818};
-inline constexpr L10nKey<> settingsAccountEmailHint{2819};
-inline constexpr L10nKey<> settingsAccountEmailInvalid{2820};
-inline constexpr L10nKey<> settingsAccountEmailLabel{2821};
-inline constexpr L10nKey<> settingsAccountErasingSubtitle{2822};
-inline constexpr L10nKey<> settingsAccountErasingTitle{2823};
-inline constexpr L10nKey<> settingsAccountForgotBody{2824};
-inline constexpr L10nKey<> settingsAccountForgotHeadline{2825};
-inline constexpr L10nKey<> settingsAccountForgotPassword{2826};
-inline constexpr L10nKey<> settingsAccountGuestPitch{2827};
-inline constexpr L10nKey<> settingsAccountIrreversibleAction{2828};
-inline constexpr L10nKey<> settingsAccountLossCoins{2829};
-inline constexpr L10nKey<> settingsAccountLossHighlights{2830};
-inline constexpr L10nKey<> settingsAccountLossIrreversible{2831};
-inline constexpr L10nKey<> settingsAccountLossLibrary{2832};
-inline constexpr L10nKey<> settingsAccountMagicLinkBody{2833};
-inline constexpr L10nKey<> settingsAccountMagicLinkButton{2834};
-inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2835};
-inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2836};
-inline constexpr L10nKey<> settingsAccountMemberSince{2837};
-inline constexpr L10nKey<> settingsAccountMetaBackup{2838};
-inline constexpr L10nKey<> settingsAccountMetaSync{2839};
-inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2840};
-inline constexpr L10nKey<> settingsAccountNicknameHint{2841};
-inline constexpr L10nKey<> settingsAccountNicknameRules{2842};
-inline constexpr L10nKey<> settingsAccountNicknameTaken{2843};
-inline constexpr L10nKey<> settingsAccountOrWithEmail{2844};
-inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2845};
-inline constexpr L10nKey<> settingsAccountPasswordLabel{2846};
-inline constexpr L10nKey<> settingsAccountPasswordTooShort{2847};
-inline constexpr L10nKey<> settingsAccountPrivacyLink{2848};
-inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2849};
-inline constexpr L10nKey<> settingsAccountProfileLoading{2850};
-inline constexpr L10nKey<> settingsAccountReaderCard{2851};
-inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2852}; // (email)
-inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2853};
-inline constexpr L10nKey<> settingsAccountRevert{2854};
-inline constexpr L10nKey<> settingsAccountSaveChanges{2855};
-inline constexpr L10nKey<> settingsAccountSaveFailed{2856};
-inline constexpr L10nKey<> settingsAccountSaveRetryError{2857};
-inline constexpr L10nKey<> settingsAccountSaving{2858};
-inline constexpr L10nKey<> settingsAccountSendMagicLink{2859};
-inline constexpr L10nKey<> settingsAccountSendResetLink{2860};
-inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2861};
-inline constexpr L10nKey<> settingsAccountSendingResetTitle{2862};
-inline constexpr L10nKey<> settingsAccountServerUnreachable{2863};
-inline constexpr L10nKey<> settingsAccountSignIn{2864};
-inline constexpr L10nKey<> settingsAccountSignInWithApple{2865};
-inline constexpr L10nKey<> settingsAccountSignOut{2866};
-inline constexpr L10nKey<> settingsAccountSignOutDescription{2867};
-inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2868};
-inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2869};
-inline constexpr L10nKey<> settingsAccountSignedInSynced{2870};
-inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2871};
-inline constexpr L10nKey<> settingsAccountSigningInTitle{2872};
-inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2873};
-inline constexpr L10nKey<> settingsAccountSigningOutTitle{2874};
-inline constexpr L10nKey<> settingsAccountSyncEnabled{2875};
-inline constexpr L10nKey<> settingsAccountTapToChange{2876};
-inline constexpr L10nKey<> settingsAccountTermsLink{2877};
-inline constexpr L10nKey<> settingsAccountTermsPrefix{2878};
-inline constexpr L10nKey<> settingsAccountTitle{2879};
-inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2880};
-inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2881}; // (word)
-inline constexpr L10nKey<> settingsAccountUnsavedChanges{2882};
-inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2883}; // (coins)
-inline constexpr L10nKey<> settingsAccountWelcomeTitle{2884};
-inline constexpr L10nKey<> settingsAccountYouWillLose{2885};
-inline constexpr L10nKey<> settingsAccountYourAccountFallback{2886};
-inline constexpr L10nKey<> settingsAdPrivacySubtitle{2887};
-inline constexpr L10nKey<> settingsAdPrivacyTitle{2888};
-inline constexpr L10nKey<> settingsAmoledSubtitle{2889};
-inline constexpr L10nKey<> settingsAmoledTitle{2890};
-inline constexpr L10nKey<> settingsAppThemeTitle{2891};
-inline constexpr L10nKey<> settingsAutoAheadSubtitle{2892};
-inline constexpr L10nKey<> settingsAutoAheadTitle{2893};
-inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2894};
-inline constexpr L10nKey<> settingsAutoDeleteTitle{2895};
-inline constexpr L10nKey<> settingsAutoNewSubtitle{2896};
-inline constexpr L10nKey<> settingsAutoNewTitle{2897};
-inline constexpr L10nKey<qint64> settingsCoinsAvailable{2898}; // (count)
-inline constexpr L10nKey<> settingsCoinsRewardsTitle{2899};
-inline constexpr L10nKey<> settingsCommunitySubtitle{2900};
-inline constexpr L10nKey<> settingsCommunityTitle{2901};
-inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2902};
-inline constexpr L10nKey<> settingsDownloadPrefsTitle{2903};
-inline constexpr L10nKey<> settingsEffectsAuto{2904};
-inline constexpr L10nKey<> settingsEffectsAutoHint{2905};
-inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2906};
-inline constexpr L10nKey<> settingsEffectsFull{2907};
-inline constexpr L10nKey<> settingsEffectsReduced{2908};
-inline constexpr L10nKey<> settingsEffectsReducedHint{2909};
-inline constexpr L10nKey<> settingsEffectsTitle{2910};
-inline constexpr L10nKey<> settingsEinkSubtitle{2911};
-inline constexpr L10nKey<> settingsEinkTitle{2912};
-inline constexpr L10nKey<> settingsFaqAccountAnswer{2913};
-inline constexpr L10nKey<> settingsFaqAccountQuestion{2914};
-inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2915};
-inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2916};
-inline constexpr L10nKey<> settingsFaqAdsAnswer{2917};
-inline constexpr L10nKey<> settingsFaqAdsQuestion{2918};
-inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2919};
-inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2920};
-inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2921};
-inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2922};
-inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2923};
-inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2924};
-inline constexpr L10nKey<> settingsFaqCoinsAnswer{2925};
-inline constexpr L10nKey<> settingsFaqCoinsQuestion{2926};
-inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2927};
-inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2928};
-inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2929};
-inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2930};
-inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2931};
-inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2932};
-inline constexpr L10nKey<> settingsFaqEinkAnswer{2933};
-inline constexpr L10nKey<> settingsFaqEinkQuestion{2934};
-inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2935};
-inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2936};
-inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2937};
-inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2938};
-inline constexpr L10nKey<> settingsFaqLanguageAnswer{2939};
-inline constexpr L10nKey<> settingsFaqLanguageQuestion{2940};
-inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2941};
-inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2942};
-inline constexpr L10nKey<> settingsFaqRanksAnswer{2943};
-inline constexpr L10nKey<> settingsFaqRanksQuestion{2944};
-inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{2945};
-inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{2946};
-inline constexpr L10nKey<> settingsFaqStorageAnswer{2947};
-inline constexpr L10nKey<> settingsFaqStorageQuestion{2948};
-inline constexpr L10nKey<> settingsFaqSubtitle{2949};
-inline constexpr L10nKey<> settingsFaqSyncAnswer{2950};
-inline constexpr L10nKey<> settingsFaqSyncQuestion{2951};
-inline constexpr L10nKey<> settingsFaqTermRulesAnswer{2952};
-inline constexpr L10nKey<> settingsFaqTermRulesQuestion{2953};
-inline constexpr L10nKey<> settingsFaqTitle{2954};
-inline constexpr L10nKey<> settingsFaqTtsAnswer{2955};
-inline constexpr L10nKey<> settingsFaqTtsQuestion{2956};
-inline constexpr L10nKey<> settingsFeedbackSubtitle{2957};
-inline constexpr L10nKey<> settingsFeedbackTitle{2958};
-inline constexpr L10nKey<> settingsFlashcardAgain{2959};
-inline constexpr L10nKey<> settingsFlashcardAllReviewed{2960};
-inline constexpr L10nKey<> settingsFlashcardEasy{2961};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{2962}; // (sentence)
-inline constexpr L10nKey<> settingsFlashcardGood{2963};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{2964}; // (word)
-inline constexpr L10nKey<> settingsFlashcardModeClassic{2965};
-inline constexpr L10nKey<> settingsFlashcardModeSwipe{2966};
-inline constexpr L10nKey<> settingsFlashcardNothingDue{2967};
-inline constexpr L10nKey<> settingsFlashcardSessionComplete{2968};
-inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{2969}; // (reviewed, percent)
-inline constexpr L10nKey<> settingsFlashcardShowAnswer{2970};
-inline constexpr L10nKey<> settingsFlashcardShowContext{2971};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{2972};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{2973};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{2974};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{2975};
-inline constexpr L10nKey<> settingsFlashcardTapToReveal{2976};
-inline constexpr L10nKey<> settingsFlashcardTitle{2977};
-inline constexpr L10nKey<> settingsFlashcardUndo{2978};
-inline constexpr L10nKey<> settingsGesturesSection{2979};
-inline constexpr L10nKey<> settingsLanguageSystemDefault{2980};
-inline constexpr L10nKey<> settingsLanguageTitle{2981};
-inline constexpr L10nKey<> settingsNavStyleClassic{2982};
-inline constexpr L10nKey<> settingsNavStyleClassicDesc{2983};
-inline constexpr L10nKey<> settingsNavStyleFloating{2984};
-inline constexpr L10nKey<> settingsNavStyleFloatingDesc{2985};
-inline constexpr L10nKey<> settingsNavStyleSection{2986};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{2987};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{2988};
-inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{2989};
-inline constexpr L10nKey<> settingsNotificationsCoinsTitle{2990};
-inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{2991};
-inline constexpr L10nKey<> settingsNotificationsCommunityTitle{2992};
-inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{2993};
-inline constexpr L10nKey<> settingsNotificationsDownloadTitle{2994};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{2995};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{2996};
-inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{2997};
-inline constexpr L10nKey<> settingsNotificationsReminderTime{2998};
-inline constexpr L10nKey<> settingsNotificationsReminderTitle{2999};
-inline constexpr L10nKey<> settingsNotificationsSectionChannels{3000};
-inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3001};
-inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3002};
-inline constexpr L10nKey<> settingsNotificationsTitle{3003};
-inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3004};
-inline constexpr L10nKey<> settingsOpenAfterImportTitle{3005};
-inline constexpr L10nKey<> settingsPullSearchDesc{3006};
-inline constexpr L10nKey<> settingsPullSearchTitle{3007};
-inline constexpr L10nKey<> settingsRateAppSubtitle{3008};
-inline constexpr L10nKey<> settingsRateAppTitle{3009};
-inline constexpr L10nKey<> settingsRateEnjoyingTitle{3010};
-inline constexpr L10nKey<> settingsRateFeedback{3011};
-inline constexpr L10nKey<> settingsRateLoveIt{3012};
-inline constexpr L10nKey<> settingsReaderAlignJustify{3013};
-inline constexpr L10nKey<> settingsReaderAlignLeft{3014};
-inline constexpr L10nKey<> settingsReaderLineCompact{3015};
-inline constexpr L10nKey<> settingsReaderLineRelaxed{3016};
-inline constexpr L10nKey<> settingsReaderMarginNarrow{3017};
-inline constexpr L10nKey<> settingsReaderMarginWide{3018};
-inline constexpr L10nKey<> settingsReaderModePages{3019};
-inline constexpr L10nKey<> settingsReaderModeScroll{3020};
-inline constexpr L10nKey<> settingsReaderNormal{3021};
-inline constexpr L10nKey<> settingsReaderPrefsTitle{3022};
-inline constexpr L10nKey<> settingsReaderPreviewLine1{3023};
-inline constexpr L10nKey<> settingsReaderPreviewLine2{3024};
-inline constexpr L10nKey<> settingsReaderSectionAlign{3025};
-inline constexpr L10nKey<> settingsReaderSectionFont{3026};
-inline constexpr L10nKey<> settingsReaderSectionLineHeight{3027};
-inline constexpr L10nKey<> settingsReaderSectionMargin{3028};
-inline constexpr L10nKey<> settingsReaderSectionMode{3029};
-inline constexpr L10nKey<> settingsReaderSectionSize{3030};
-inline constexpr L10nKey<> settingsReaderSectionSpacing{3031};
-inline constexpr L10nKey<> settingsReaderSectionTheme{3032};
-inline constexpr L10nKey<> settingsReaderSpacingLoose{3033};
-inline constexpr L10nKey<> settingsReaderThemeAmoled{3034};
-inline constexpr L10nKey<> settingsReaderThemeEink{3035};
-inline constexpr L10nKey<> settingsReaderThemeSage{3036};
-inline constexpr L10nKey<> settingsReaderThemeSepia{3037};
-inline constexpr L10nKey<> settingsReaderThemeVoid{3038};
-inline constexpr L10nKey<> settingsReaderTitle{3039};
-inline constexpr L10nKey<> settingsReadingAsGuest{3040};
-inline constexpr L10nKey<> settingsReplayTutorialConfirm{3041};
-inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3042};
-inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3043};
-inline constexpr L10nKey<> settingsRequestFeature{3044};
-inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3045};
-inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3046};
-inline constexpr L10nKey<> settingsResumeLastReadTitle{3047};
-inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3048};
-inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3049};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3050}; // (sentence)
-inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3051};
-inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3052};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3053}; // (word)
-inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3054};
-inline constexpr L10nKey<> settingsSavedWordsSearchHint{3055};
-inline constexpr L10nKey<> settingsSectionApp{3056};
-inline constexpr L10nKey<> settingsSectionAppearance{3057};
-inline constexpr L10nKey<> settingsSectionData{3058};
-inline constexpr L10nKey<> settingsSectionPrivacy{3059};
-inline constexpr L10nKey<> settingsSectionSupport{3060};
-inline constexpr L10nKey<> settingsSectionYourReading{3061};
-inline constexpr L10nKey<> settingsSendFeedback{3062};
-inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3063};
-inline constexpr L10nKey<> settingsShareAppSubtitle{3064};
-inline constexpr L10nKey<> settingsShareAppTitle{3065};
-inline constexpr L10nKey<> settingsShortcutsAdd{3066};
-inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3067}; // (keys, action)
-inline constexpr L10nKey<> settingsShortcutsCustomised{3068};
-inline constexpr L10nKey<> settingsShortcutsFilter{3069};
-inline constexpr L10nKey<> settingsShortcutsGroupApp{3070};
-inline constexpr L10nKey<> settingsShortcutsGroupListening{3071};
-inline constexpr L10nKey<> settingsShortcutsGroupReading{3072};
-inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3073}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsNone{3074};
-inline constexpr L10nKey<> settingsShortcutsRecording{3075};
-inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3076}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReplace{3077};
-inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3078}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReset{3079};
-inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3080};
-inline constexpr L10nKey<> settingsShortcutsSubtitle{3081};
-inline constexpr L10nKey<> settingsShortcutsTitle{3082};
-inline constexpr L10nKey<> settingsShowTutorialSubtitle{3083};
-inline constexpr L10nKey<> settingsShowTutorialTitle{3084};
-inline constexpr L10nKey<> settingsSignInRegister{3085};
-inline constexpr L10nKey<> settingsSignedInSubtitle{3086};
-inline constexpr L10nKey<qint64> settingsStatsActiveDays{3087}; // (count)
-inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3088}; // (active, total)
-inline constexpr L10nKey<> settingsStatsActivity{3089};
-inline constexpr L10nKey<> settingsStatsAll{3090};
-inline constexpr L10nKey<> settingsStatsAllNovels{3091};
-inline constexpr L10nKey<> settingsStatsAllTime{3092};
-inline constexpr L10nKey<const QString &> settingsStatsBestDay{3093}; // (day)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3094}; // (chapters, time)
-inline constexpr L10nKey<> settingsStatsBooksInPeriod{3095};
-inline constexpr L10nKey<> settingsStatsBooksReadLabel{3096};
-inline constexpr L10nKey<> settingsStatsBusiestDay{3097};
-inline constexpr L10nKey<> settingsStatsCaughtUp{3098};
-inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3099}; // (chapter, total)
-inline constexpr L10nKey<qint64> settingsStatsChapterReached{3100}; // (chapter)
-inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3101}; // (count)
-inline constexpr L10nKey<> settingsStatsCurrentStreak{3102};
-inline constexpr L10nKey<> settingsStatsCustom{3103};
-inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3104}; // (change)
-inline constexpr L10nKey<> settingsStatsEveryDay{3105};
-inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3106}; // (count)
-inline constexpr L10nKey<> settingsStatsGenres{3107};
-inline constexpr L10nKey<> settingsStatsGoal{3108};
-inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3109};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3110}; // (minutes, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3111}; // (minutes)
-inline constexpr L10nKey<> settingsStatsGoalNone{3112};
-inline constexpr L10nKey<> settingsStatsGoalSet{3113};
-inline constexpr L10nKey<> settingsStatsGoalSheetBody{3114};
-inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3115};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3116}; // (chapters, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3117}; // (count)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3118}; // (days, month)
-inline constexpr L10nKey<> settingsStatsHighlightsLabel{3119};
-inline constexpr L10nKey<> settingsStatsHoursByMonth{3120};
-inline constexpr L10nKey<> settingsStatsHoursThisDevice{3121};
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3122}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3123}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3124}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3125}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3126}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3127}; // (title)
-inline constexpr L10nKey<> settingsStatsInsightDip1{3128};
-inline constexpr L10nKey<> settingsStatsInsightDip2{3129};
-inline constexpr L10nKey<> settingsStatsInsightFallback1{3130};
-inline constexpr L10nKey<> settingsStatsInsightFallback2{3131};
-inline constexpr L10nKey<> settingsStatsInsightFallback3{3132};
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3133}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3134}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3135}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3136}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3137}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3138}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3139}; // (genre)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3140}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3141}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3142}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3143}; // (count)
-inline constexpr L10nKey<> settingsStatsInsightQuiet1{3144};
-inline constexpr L10nKey<> settingsStatsInsightQuiet2{3145};
-inline constexpr L10nKey<> settingsStatsInsightQuiet3{3146};
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3147}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3148}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3149}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3150}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3151}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3152}; // (words)
-inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3153}; // (count)
-inline constexpr L10nKey<> settingsStatsLast12Months{3154};
-inline constexpr L10nKey<> settingsStatsLast30Days{3155};
-inline constexpr L10nKey<> settingsStatsLast7Days{3156};
-inline constexpr L10nKey<> settingsStatsLedeAllListened{3157};
-inline constexpr L10nKey<> settingsStatsLedeEmpty{3158};
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3159}; // (amount, days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3160}; // (amount)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3161}; // (amount, days)
-inline constexpr L10nKey<qint64> settingsStatsLedeSame{3162}; // (days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3163}; // (amount)
-inline constexpr L10nKey<> settingsStatsLess{3164};
-inline constexpr L10nKey<> settingsStatsListenLabel{3165};
-inline constexpr L10nKey<const QString &> settingsStatsListenPart{3166}; // (duration)
-inline constexpr L10nKey<> settingsStatsLongestStreak{3167};
-inline constexpr L10nKey<> settingsStatsMetricMinutes{3168};
-inline constexpr L10nKey<> settingsStatsMetricWords{3169};
-inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3170}; // (minutes)
-inline constexpr L10nKey<> settingsStatsMonth{3171};
-inline constexpr L10nKey<> settingsStatsMore{3172};
-inline constexpr L10nKey<> settingsStatsPace{3173};
-inline constexpr L10nKey<qint64> settingsStatsPaceValue{3174}; // (wpm)
-inline constexpr L10nKey<> settingsStatsPeakHours{3175};
-inline constexpr L10nKey<> settingsStatsReadLabel{3176};
-inline constexpr L10nKey<const QString &> settingsStatsReadPart{3177}; // (duration)
-inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3178}; // (days)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3179}; // (time, books)
-inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3180}; // (year)
-inline constexpr L10nKey<> settingsStatsRecapEmpty{3181};
-inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3182}; // (top, others)
-inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3183}; // (genre)
-inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3184};
-inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3185};
-inline constexpr L10nKey<> settingsStatsRecapNext{3186};
-inline constexpr L10nKey<> settingsStatsRecapPrevious{3187};
-inline constexpr L10nKey<> settingsStatsRecapShare{3188};
-inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3189}; // (days, start, end)
-inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3190};
-inline constexpr L10nKey<> settingsStatsRecapTapHint{3191};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3192};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3193};
-inline constexpr L10nKey<> settingsStatsRecapTogether{3194};
-inline constexpr L10nKey<> settingsStatsRecapTopBook{3195};
-inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3196};
-inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3197}; // (percent, hours)
-inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3198};
-inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3199};
-inline constexpr L10nKey<> settingsStatsRecapWhenNight{3200};
-inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3201};
-inline constexpr L10nKey<> settingsStatsRhythm{3202};
-inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3203}; // (hours)
-inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3204};
-inline constexpr L10nKey<> settingsStatsShareFinished{3205};
-inline constexpr L10nKey<> settingsStatsShareHours{3206};
-inline constexpr L10nKey<> settingsStatsShareHoursRead{3207};
-inline constexpr L10nKey<> settingsStatsShareInProgress{3208};
-inline constexpr L10nKey<> settingsStatsShareMin{3209};
-inline constexpr L10nKey<> settingsStatsShareMostRead{3210};
-inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3211};
-inline constexpr L10nKey<> settingsStatsSharePreparing{3212};
-inline constexpr L10nKey<> settingsStatsShareReadingRecap{3213};
-inline constexpr L10nKey<> settingsStatsShareRecapChip{3214};
-inline constexpr L10nKey<> settingsStatsShareShareImage{3215};
-inline constexpr L10nKey<> settingsStatsShareStreakLabel{3216};
-inline constexpr L10nKey<> settingsStatsShareTitle{3217};
-inline constexpr L10nKey<> settingsStatsShareWords{3218};
-inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3219}; // (timeframe)
-inline constexpr L10nKey<qint64> settingsStatsStreakDays{3220}; // (count)
-inline constexpr L10nKey<> settingsStatsTimeLabel{3221};
-inline constexpr L10nKey<> settingsStatsTitle{3222};
-inline constexpr L10nKey<> settingsStatsWeek{3223};
-inline constexpr L10nKey<> settingsStatsWordsReadLabel{3224};
-inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3225};
-inline constexpr L10nKey<> settingsStatsYear{3226};
-inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3227}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3228}; // (language)
-inline constexpr L10nKey<const QString &> settingsStorageAiSize{3229}; // (size)
-inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3230};
-inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3231};
-inline constexpr L10nKey<qint64> settingsStorageBookCount{3232}; // (count)
-inline constexpr L10nKey<> settingsStorageCacheBadge{3233};
-inline constexpr L10nKey<> settingsStorageCacheCleared{3234};
-inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3235}; // (summary)
-inline constexpr L10nKey<> settingsStorageClear{3236};
-inline constexpr L10nKey<> settingsStorageClearAll{3237};
-inline constexpr L10nKey<> settingsStorageClearAllBody{3238};
-inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3239};
-inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3240};
-inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3241}; // (size)
-inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3242}; // (size)
-inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3243};
-inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3244}; // (name)
-inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3245}; // (count, size)
-inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3246}; // (size)
-inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3247};
-inline constexpr L10nKey<> settingsStorageEmptySubtitle{3248};
-inline constexpr L10nKey<> settingsStorageEmptyTitle{3249};
-inline constexpr L10nKey<qint64> settingsStorageFileCount{3250}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageFreed{3251}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageImageCount{3252}; // (count)
-inline constexpr L10nKey<> settingsStorageNothingCached{3253};
-inline constexpr L10nKey<qint64> settingsStorageNovelCount{3254}; // (count)
-inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3255};
-inline constexpr L10nKey<> settingsStoragePullToRetry{3256};
-inline constexpr L10nKey<> settingsStorageReadError{3257};
-inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3258}; // (name)
-inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3259}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageSectionCount{3260}; // (count)
-inline constexpr L10nKey<> settingsStorageSegmentImages{3261};
-inline constexpr L10nKey<> settingsStorageSegmentTemp{3262};
-inline constexpr L10nKey<> settingsStorageTitle{3263};
-inline constexpr L10nKey<> settingsSwipeTabsDesc{3264};
-inline constexpr L10nKey<> settingsSwipeTabsTitle{3265};
-inline constexpr L10nKey<> settingsTabBarChangeAction{3266};
-inline constexpr L10nKey<> settingsTabBarCustomize{3267};
-inline constexpr L10nKey<> settingsTabBarIntro{3268};
-inline constexpr L10nKey<> settingsTabBarLongPressTip{3269};
-inline constexpr L10nKey<> settingsTabBarSecondSlot{3270};
-inline constexpr L10nKey<> settingsTabBarSwaps{3271};
-inline constexpr L10nKey<> settingsTabBarThirdSlot{3272};
-inline constexpr L10nKey<> settingsTabBarTitle{3273};
-inline constexpr L10nKey<> settingsThemeDark{3274};
-inline constexpr L10nKey<> settingsThemeLight{3275};
-inline constexpr L10nKey<> settingsTitle{3276};
-inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3277}; // (voice)
-inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3278};
-inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3279};
-inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3280};
-inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3281};
-inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3282};
-inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3283};
-inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3284};
-inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3285};
-inline constexpr L10nKey<> settingsTtsFilterAddRule{3286};
-inline constexpr L10nKey<> settingsTtsFilterEmpty{3287};
-inline constexpr L10nKey<> settingsTtsFilterExplainer{3288};
-inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3289}; // (query)
-inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3290}; // (total)
-inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3291}; // (shown, total)
-inline constexpr L10nKey<> settingsTtsFilterTitle{3292};
-inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3293};
-inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3294};
-inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3295};
-inline constexpr L10nKey<> settingsTtsFooter{3296};
-inline constexpr L10nKey<> settingsTtsManageVoices{3297};
-inline constexpr L10nKey<> settingsTtsNoActiveVoice{3298};
-inline constexpr L10nKey<> settingsTtsNoReplacementRules{3299};
-inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3300};
-inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3301};
-inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3302};
-inline constexpr L10nKey<> settingsTtsPrefsTitle{3303};
-inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3304};
-inline constexpr L10nKey<> settingsTtsReadTitleTitle{3305};
-inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3306}; // (active, total)
-inline constexpr L10nKey<> settingsTtsSectionEngine{3307};
-inline constexpr L10nKey<> settingsTtsSectionPlayback{3308};
-inline constexpr L10nKey<> settingsTtsSectionPronunciation{3309};
-inline constexpr L10nKey<> settingsTtsSectionSpeed{3310};
-inline constexpr L10nKey<> settingsTtsTapManageToDownload{3311};
-inline constexpr L10nKey<> settingsTtsTapManageToPick{3312};
-inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3313};
-inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3314};
-inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3315};
-inline constexpr L10nKey<> settingsTtsTitle{3316};
-inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3317};
-inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3318};
-inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3319}; // (version)
-inline constexpr L10nKey<> settingsVocabMasteredNote{3320};
-inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3321};
-inline constexpr L10nKey<> settingsVocabMasteryLearning{3322};
-inline constexpr L10nKey<> settingsVocabMasteryMastered{3323};
-inline constexpr L10nKey<> settingsVocabMasteryNew{3324};
-inline constexpr L10nKey<const QString &> settingsVocabNextReview{3325}; // (date)
-inline constexpr L10nKey<> settingsVocabResetProgress{3326};
-inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3327}; // (reviews, percent)
-inline constexpr L10nKey<> settingsVocabTextSize{3328};
-inline constexpr L10nKey<> settingsVocabTextSizePreview{3329};
-inline constexpr L10nKey<> settingsVocabularySubtitle{3330};
-inline constexpr L10nKey<> settingsVocabularyTitle{3331};
-inline constexpr L10nKey<> settingsWhatsNewSubtitle{3332};
-inline constexpr L10nKey<> settingsWhatsNewTitle{3333};
-inline constexpr L10nKey<> settingsWifiOnlySubtitle{3334};
-inline constexpr L10nKey<> settingsWifiOnlyTitle{3335};
+inline constexpr L10nKey<> settingsAccentCoral{2786};
+inline constexpr L10nKey<> settingsAccentCustom{2787};
+inline constexpr L10nKey<> settingsAccentCustomTitle{2788};
+inline constexpr L10nKey<> settingsAccentGold{2789};
+inline constexpr L10nKey<> settingsAccentLavender{2790};
+inline constexpr L10nKey<> settingsAccentOcean{2791};
+inline constexpr L10nKey<> settingsAccentRose{2792};
+inline constexpr L10nKey<> settingsAccentSage{2793};
+inline constexpr L10nKey<> settingsAccentTeal{2794};
+inline constexpr L10nKey<> settingsAccentTitle{2795};
+inline constexpr L10nKey<> settingsAccountAnonymous{2796};
+inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2797};
+inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2798};
+inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2799};
+inline constexpr L10nKey<> settingsAccountCreateAccount{2800};
+inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2801};
+inline constexpr L10nKey<> settingsAccountCreatingTitle{2802};
+inline constexpr L10nKey<> settingsAccountDangerZone{2803};
+inline constexpr L10nKey<> settingsAccountDeleteAccount{2804};
+inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2805};
+inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2806}; // (message)
+inline constexpr L10nKey<> settingsAccountDeleteForever{2807};
+inline constexpr L10nKey<> settingsAccountDeleteHeadline{2808};
+inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2809}; // (email)
+inline constexpr L10nKey<> settingsAccountDeleteWarning{2810};
+inline constexpr L10nKey<> settingsAccountDeleted{2811};
+inline constexpr L10nKey<> settingsAccountDeleting{2812};
+inline constexpr L10nKey<> settingsAccountDisplayName{2813};
+inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2814}; // (email)
+inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2815};
+inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2816};
+inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2817};
+inline constexpr L10nKey<> settingsAccountEmailCodeResend{2818};
+inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2819}; // (seconds)
+inline constexpr L10nKey<> settingsAccountEmailCodeResent{2820};
+inline constexpr L10nKey<> settingsAccountEmailHint{2821};
+inline constexpr L10nKey<> settingsAccountEmailInvalid{2822};
+inline constexpr L10nKey<> settingsAccountEmailLabel{2823};
+inline constexpr L10nKey<> settingsAccountErasingSubtitle{2824};
+inline constexpr L10nKey<> settingsAccountErasingTitle{2825};
+inline constexpr L10nKey<> settingsAccountForgotBody{2826};
+inline constexpr L10nKey<> settingsAccountForgotHeadline{2827};
+inline constexpr L10nKey<> settingsAccountForgotPassword{2828};
+inline constexpr L10nKey<> settingsAccountGuestPitch{2829};
+inline constexpr L10nKey<> settingsAccountIrreversibleAction{2830};
+inline constexpr L10nKey<> settingsAccountLossCoins{2831};
+inline constexpr L10nKey<> settingsAccountLossHighlights{2832};
+inline constexpr L10nKey<> settingsAccountLossIrreversible{2833};
+inline constexpr L10nKey<> settingsAccountLossLibrary{2834};
+inline constexpr L10nKey<> settingsAccountMagicLinkBody{2835};
+inline constexpr L10nKey<> settingsAccountMagicLinkButton{2836};
+inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2837};
+inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2838};
+inline constexpr L10nKey<> settingsAccountMemberSince{2839};
+inline constexpr L10nKey<> settingsAccountMetaBackup{2840};
+inline constexpr L10nKey<> settingsAccountMetaSync{2841};
+inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2842};
+inline constexpr L10nKey<> settingsAccountNicknameHint{2843};
+inline constexpr L10nKey<> settingsAccountNicknameRules{2844};
+inline constexpr L10nKey<> settingsAccountNicknameTaken{2845};
+inline constexpr L10nKey<> settingsAccountOrWithEmail{2846};
+inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2847};
+inline constexpr L10nKey<> settingsAccountPasswordLabel{2848};
+inline constexpr L10nKey<> settingsAccountPasswordTooShort{2849};
+inline constexpr L10nKey<> settingsAccountPrivacyLink{2850};
+inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2851};
+inline constexpr L10nKey<> settingsAccountProfileLoading{2852};
+inline constexpr L10nKey<> settingsAccountReaderCard{2853};
+inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2854}; // (email)
+inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2855};
+inline constexpr L10nKey<> settingsAccountRevert{2856};
+inline constexpr L10nKey<> settingsAccountSaveChanges{2857};
+inline constexpr L10nKey<> settingsAccountSaveFailed{2858};
+inline constexpr L10nKey<> settingsAccountSaveRetryError{2859};
+inline constexpr L10nKey<> settingsAccountSaving{2860};
+inline constexpr L10nKey<> settingsAccountSendMagicLink{2861};
+inline constexpr L10nKey<> settingsAccountSendResetLink{2862};
+inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2863};
+inline constexpr L10nKey<> settingsAccountSendingResetTitle{2864};
+inline constexpr L10nKey<> settingsAccountServerUnreachable{2865};
+inline constexpr L10nKey<> settingsAccountSignIn{2866};
+inline constexpr L10nKey<> settingsAccountSignInWithApple{2867};
+inline constexpr L10nKey<> settingsAccountSignOut{2868};
+inline constexpr L10nKey<> settingsAccountSignOutDescription{2869};
+inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2870};
+inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2871};
+inline constexpr L10nKey<> settingsAccountSignedInSynced{2872};
+inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2873};
+inline constexpr L10nKey<> settingsAccountSigningInTitle{2874};
+inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2875};
+inline constexpr L10nKey<> settingsAccountSigningOutTitle{2876};
+inline constexpr L10nKey<> settingsAccountSyncEnabled{2877};
+inline constexpr L10nKey<> settingsAccountTapToChange{2878};
+inline constexpr L10nKey<> settingsAccountTermsLink{2879};
+inline constexpr L10nKey<> settingsAccountTermsPrefix{2880};
+inline constexpr L10nKey<> settingsAccountTitle{2881};
+inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2882};
+inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2883}; // (word)
+inline constexpr L10nKey<> settingsAccountUnsavedChanges{2884};
+inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2885}; // (coins)
+inline constexpr L10nKey<> settingsAccountWelcomeTitle{2886};
+inline constexpr L10nKey<> settingsAccountYouWillLose{2887};
+inline constexpr L10nKey<> settingsAccountYourAccountFallback{2888};
+inline constexpr L10nKey<> settingsAdPrivacySubtitle{2889};
+inline constexpr L10nKey<> settingsAdPrivacyTitle{2890};
+inline constexpr L10nKey<> settingsAmoledSubtitle{2891};
+inline constexpr L10nKey<> settingsAmoledTitle{2892};
+inline constexpr L10nKey<> settingsAppThemeTitle{2893};
+inline constexpr L10nKey<> settingsAutoAheadSubtitle{2894};
+inline constexpr L10nKey<> settingsAutoAheadTitle{2895};
+inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2896};
+inline constexpr L10nKey<> settingsAutoDeleteTitle{2897};
+inline constexpr L10nKey<> settingsAutoNewSubtitle{2898};
+inline constexpr L10nKey<> settingsAutoNewTitle{2899};
+inline constexpr L10nKey<qint64> settingsCoinsAvailable{2900}; // (count)
+inline constexpr L10nKey<> settingsCoinsRewardsTitle{2901};
+inline constexpr L10nKey<> settingsCommunitySubtitle{2902};
+inline constexpr L10nKey<> settingsCommunityTitle{2903};
+inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2904};
+inline constexpr L10nKey<> settingsDownloadPrefsTitle{2905};
+inline constexpr L10nKey<> settingsEffectsAuto{2906};
+inline constexpr L10nKey<> settingsEffectsAutoHint{2907};
+inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2908};
+inline constexpr L10nKey<> settingsEffectsFull{2909};
+inline constexpr L10nKey<> settingsEffectsReduced{2910};
+inline constexpr L10nKey<> settingsEffectsReducedHint{2911};
+inline constexpr L10nKey<> settingsEffectsTitle{2912};
+inline constexpr L10nKey<> settingsEinkSubtitle{2913};
+inline constexpr L10nKey<> settingsEinkTitle{2914};
+inline constexpr L10nKey<> settingsFaqAccountAnswer{2915};
+inline constexpr L10nKey<> settingsFaqAccountQuestion{2916};
+inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2917};
+inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2918};
+inline constexpr L10nKey<> settingsFaqAdsAnswer{2919};
+inline constexpr L10nKey<> settingsFaqAdsQuestion{2920};
+inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2921};
+inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2922};
+inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2923};
+inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2924};
+inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2925};
+inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2926};
+inline constexpr L10nKey<> settingsFaqCoinsAnswer{2927};
+inline constexpr L10nKey<> settingsFaqCoinsQuestion{2928};
+inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2929};
+inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2930};
+inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2931};
+inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2932};
+inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2933};
+inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2934};
+inline constexpr L10nKey<> settingsFaqEinkAnswer{2935};
+inline constexpr L10nKey<> settingsFaqEinkQuestion{2936};
+inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2937};
+inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2938};
+inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2939};
+inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2940};
+inline constexpr L10nKey<> settingsFaqLanguageAnswer{2941};
+inline constexpr L10nKey<> settingsFaqLanguageQuestion{2942};
+inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2943};
+inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2944};
+inline constexpr L10nKey<> settingsFaqRanksAnswer{2945};
+inline constexpr L10nKey<> settingsFaqRanksQuestion{2946};
+inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{2947};
+inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{2948};
+inline constexpr L10nKey<> settingsFaqStorageAnswer{2949};
+inline constexpr L10nKey<> settingsFaqStorageQuestion{2950};
+inline constexpr L10nKey<> settingsFaqSubtitle{2951};
+inline constexpr L10nKey<> settingsFaqSyncAnswer{2952};
+inline constexpr L10nKey<> settingsFaqSyncQuestion{2953};
+inline constexpr L10nKey<> settingsFaqTermRulesAnswer{2954};
+inline constexpr L10nKey<> settingsFaqTermRulesQuestion{2955};
+inline constexpr L10nKey<> settingsFaqTitle{2956};
+inline constexpr L10nKey<> settingsFaqTtsAnswer{2957};
+inline constexpr L10nKey<> settingsFaqTtsQuestion{2958};
+inline constexpr L10nKey<> settingsFeedbackSubtitle{2959};
+inline constexpr L10nKey<> settingsFeedbackTitle{2960};
+inline constexpr L10nKey<> settingsFlashcardAgain{2961};
+inline constexpr L10nKey<> settingsFlashcardAllReviewed{2962};
+inline constexpr L10nKey<> settingsFlashcardEasy{2963};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{2964}; // (sentence)
+inline constexpr L10nKey<> settingsFlashcardGood{2965};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{2966}; // (word)
+inline constexpr L10nKey<> settingsFlashcardModeClassic{2967};
+inline constexpr L10nKey<> settingsFlashcardModeSwipe{2968};
+inline constexpr L10nKey<> settingsFlashcardNothingDue{2969};
+inline constexpr L10nKey<> settingsFlashcardSessionComplete{2970};
+inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{2971}; // (reviewed, percent)
+inline constexpr L10nKey<> settingsFlashcardShowAnswer{2972};
+inline constexpr L10nKey<> settingsFlashcardShowContext{2973};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{2974};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{2975};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{2976};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{2977};
+inline constexpr L10nKey<> settingsFlashcardTapToReveal{2978};
+inline constexpr L10nKey<> settingsFlashcardTitle{2979};
+inline constexpr L10nKey<> settingsFlashcardUndo{2980};
+inline constexpr L10nKey<> settingsGesturesSection{2981};
+inline constexpr L10nKey<> settingsLanguageSystemDefault{2982};
+inline constexpr L10nKey<> settingsLanguageTitle{2983};
+inline constexpr L10nKey<> settingsNavStyleClassic{2984};
+inline constexpr L10nKey<> settingsNavStyleClassicDesc{2985};
+inline constexpr L10nKey<> settingsNavStyleFloating{2986};
+inline constexpr L10nKey<> settingsNavStyleFloatingDesc{2987};
+inline constexpr L10nKey<> settingsNavStyleSection{2988};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{2989};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{2990};
+inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{2991};
+inline constexpr L10nKey<> settingsNotificationsCoinsTitle{2992};
+inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{2993};
+inline constexpr L10nKey<> settingsNotificationsCommunityTitle{2994};
+inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{2995};
+inline constexpr L10nKey<> settingsNotificationsDownloadTitle{2996};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{2997};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{2998};
+inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{2999};
+inline constexpr L10nKey<> settingsNotificationsReminderTime{3000};
+inline constexpr L10nKey<> settingsNotificationsReminderTitle{3001};
+inline constexpr L10nKey<> settingsNotificationsSectionChannels{3002};
+inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3003};
+inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3004};
+inline constexpr L10nKey<> settingsNotificationsTitle{3005};
+inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3006};
+inline constexpr L10nKey<> settingsOpenAfterImportTitle{3007};
+inline constexpr L10nKey<> settingsPullSearchDesc{3008};
+inline constexpr L10nKey<> settingsPullSearchTitle{3009};
+inline constexpr L10nKey<> settingsRateAppSubtitle{3010};
+inline constexpr L10nKey<> settingsRateAppTitle{3011};
+inline constexpr L10nKey<> settingsRateEnjoyingTitle{3012};
+inline constexpr L10nKey<> settingsRateFeedback{3013};
+inline constexpr L10nKey<> settingsRateLoveIt{3014};
+inline constexpr L10nKey<> settingsReaderAlignJustify{3015};
+inline constexpr L10nKey<> settingsReaderAlignLeft{3016};
+inline constexpr L10nKey<> settingsReaderLineCompact{3017};
+inline constexpr L10nKey<> settingsReaderLineRelaxed{3018};
+inline constexpr L10nKey<> settingsReaderMarginNarrow{3019};
+inline constexpr L10nKey<> settingsReaderMarginWide{3020};
+inline constexpr L10nKey<> settingsReaderModePages{3021};
+inline constexpr L10nKey<> settingsReaderModeScroll{3022};
+inline constexpr L10nKey<> settingsReaderNormal{3023};
+inline constexpr L10nKey<> settingsReaderPrefsTitle{3024};
+inline constexpr L10nKey<> settingsReaderPreviewLine1{3025};
+inline constexpr L10nKey<> settingsReaderPreviewLine2{3026};
+inline constexpr L10nKey<> settingsReaderSectionAlign{3027};
+inline constexpr L10nKey<> settingsReaderSectionFont{3028};
+inline constexpr L10nKey<> settingsReaderSectionLineHeight{3029};
+inline constexpr L10nKey<> settingsReaderSectionMargin{3030};
+inline constexpr L10nKey<> settingsReaderSectionMode{3031};
+inline constexpr L10nKey<> settingsReaderSectionSize{3032};
+inline constexpr L10nKey<> settingsReaderSectionSpacing{3033};
+inline constexpr L10nKey<> settingsReaderSectionTheme{3034};
+inline constexpr L10nKey<> settingsReaderSpacingLoose{3035};
+inline constexpr L10nKey<> settingsReaderThemeAmoled{3036};
+inline constexpr L10nKey<> settingsReaderThemeEink{3037};
+inline constexpr L10nKey<> settingsReaderThemeSage{3038};
+inline constexpr L10nKey<> settingsReaderThemeSepia{3039};
+inline constexpr L10nKey<> settingsReaderThemeVoid{3040};
+inline constexpr L10nKey<> settingsReaderTitle{3041};
+inline constexpr L10nKey<> settingsReadingAsGuest{3042};
+inline constexpr L10nKey<> settingsReplayTutorialConfirm{3043};
+inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3044};
+inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3045};
+inline constexpr L10nKey<> settingsRequestFeature{3046};
+inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3047};
+inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3048};
+inline constexpr L10nKey<> settingsResumeLastReadTitle{3049};
+inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3050};
+inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3051};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3052}; // (sentence)
+inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3053};
+inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3054};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3055}; // (word)
+inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3056};
+inline constexpr L10nKey<> settingsSavedWordsSearchHint{3057};
+inline constexpr L10nKey<> settingsSecretsKeptUntilQuit{3058};
+inline constexpr L10nKey<> settingsSectionApp{3059};
+inline constexpr L10nKey<> settingsSectionAppearance{3060};
+inline constexpr L10nKey<> settingsSectionData{3061};
+inline constexpr L10nKey<> settingsSectionPrivacy{3062};
+inline constexpr L10nKey<> settingsSectionSupport{3063};
+inline constexpr L10nKey<> settingsSectionYourReading{3064};
+inline constexpr L10nKey<> settingsSendFeedback{3065};
+inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3066};
+inline constexpr L10nKey<> settingsShareAppSubtitle{3067};
+inline constexpr L10nKey<> settingsShareAppTitle{3068};
+inline constexpr L10nKey<> settingsShortcutsAdd{3069};
+inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3070}; // (keys, action)
+inline constexpr L10nKey<> settingsShortcutsCustomised{3071};
+inline constexpr L10nKey<> settingsShortcutsFilter{3072};
+inline constexpr L10nKey<> settingsShortcutsGroupApp{3073};
+inline constexpr L10nKey<> settingsShortcutsGroupListening{3074};
+inline constexpr L10nKey<> settingsShortcutsGroupReading{3075};
+inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3076}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsNone{3077};
+inline constexpr L10nKey<> settingsShortcutsRecording{3078};
+inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3079}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReplace{3080};
+inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3081}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReset{3082};
+inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3083};
+inline constexpr L10nKey<> settingsShortcutsSubtitle{3084};
+inline constexpr L10nKey<> settingsShortcutsTitle{3085};
+inline constexpr L10nKey<> settingsShowTutorialSubtitle{3086};
+inline constexpr L10nKey<> settingsShowTutorialTitle{3087};
+inline constexpr L10nKey<> settingsSignInRegister{3088};
+inline constexpr L10nKey<> settingsSignedInSubtitle{3089};
+inline constexpr L10nKey<qint64> settingsStatsActiveDays{3090}; // (count)
+inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3091}; // (active, total)
+inline constexpr L10nKey<> settingsStatsActivity{3092};
+inline constexpr L10nKey<> settingsStatsAll{3093};
+inline constexpr L10nKey<> settingsStatsAllNovels{3094};
+inline constexpr L10nKey<> settingsStatsAllTime{3095};
+inline constexpr L10nKey<const QString &> settingsStatsBestDay{3096}; // (day)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3097}; // (chapters, time)
+inline constexpr L10nKey<> settingsStatsBooksInPeriod{3098};
+inline constexpr L10nKey<> settingsStatsBooksReadLabel{3099};
+inline constexpr L10nKey<> settingsStatsBusiestDay{3100};
+inline constexpr L10nKey<> settingsStatsCaughtUp{3101};
+inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3102}; // (chapter, total)
+inline constexpr L10nKey<qint64> settingsStatsChapterReached{3103}; // (chapter)
+inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3104}; // (count)
+inline constexpr L10nKey<> settingsStatsCurrentStreak{3105};
+inline constexpr L10nKey<> settingsStatsCustom{3106};
+inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3107}; // (change)
+inline constexpr L10nKey<> settingsStatsEveryDay{3108};
+inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3109}; // (count)
+inline constexpr L10nKey<> settingsStatsGenres{3110};
+inline constexpr L10nKey<> settingsStatsGoal{3111};
+inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3112};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3113}; // (minutes, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3114}; // (minutes)
+inline constexpr L10nKey<> settingsStatsGoalNone{3115};
+inline constexpr L10nKey<> settingsStatsGoalSet{3116};
+inline constexpr L10nKey<> settingsStatsGoalSheetBody{3117};
+inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3118};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3119}; // (chapters, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3120}; // (count)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3121}; // (days, month)
+inline constexpr L10nKey<> settingsStatsHighlightsLabel{3122};
+inline constexpr L10nKey<> settingsStatsHoursByMonth{3123};
+inline constexpr L10nKey<> settingsStatsHoursThisDevice{3124};
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3125}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3126}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3127}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3128}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3129}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3130}; // (title)
+inline constexpr L10nKey<> settingsStatsInsightDip1{3131};
+inline constexpr L10nKey<> settingsStatsInsightDip2{3132};
+inline constexpr L10nKey<> settingsStatsInsightFallback1{3133};
+inline constexpr L10nKey<> settingsStatsInsightFallback2{3134};
+inline constexpr L10nKey<> settingsStatsInsightFallback3{3135};
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3136}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3137}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3138}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3139}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3140}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3141}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3142}; // (genre)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3143}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3144}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3145}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3146}; // (count)
+inline constexpr L10nKey<> settingsStatsInsightQuiet1{3147};
+inline constexpr L10nKey<> settingsStatsInsightQuiet2{3148};
+inline constexpr L10nKey<> settingsStatsInsightQuiet3{3149};
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3150}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3151}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3152}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3153}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3154}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3155}; // (words)
+inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3156}; // (count)
+inline constexpr L10nKey<> settingsStatsLast12Months{3157};
+inline constexpr L10nKey<> settingsStatsLast30Days{3158};
+inline constexpr L10nKey<> settingsStatsLast7Days{3159};
+inline constexpr L10nKey<> settingsStatsLedeAllListened{3160};
+inline constexpr L10nKey<> settingsStatsLedeEmpty{3161};
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3162}; // (amount, days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3163}; // (amount)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3164}; // (amount, days)
+inline constexpr L10nKey<qint64> settingsStatsLedeSame{3165}; // (days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3166}; // (amount)
+inline constexpr L10nKey<> settingsStatsLess{3167};
+inline constexpr L10nKey<> settingsStatsListenLabel{3168};
+inline constexpr L10nKey<const QString &> settingsStatsListenPart{3169}; // (duration)
+inline constexpr L10nKey<> settingsStatsLongestStreak{3170};
+inline constexpr L10nKey<> settingsStatsMetricMinutes{3171};
+inline constexpr L10nKey<> settingsStatsMetricWords{3172};
+inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3173}; // (minutes)
+inline constexpr L10nKey<> settingsStatsMonth{3174};
+inline constexpr L10nKey<> settingsStatsMore{3175};
+inline constexpr L10nKey<> settingsStatsPace{3176};
+inline constexpr L10nKey<qint64> settingsStatsPaceValue{3177}; // (wpm)
+inline constexpr L10nKey<> settingsStatsPeakHours{3178};
+inline constexpr L10nKey<> settingsStatsReadLabel{3179};
+inline constexpr L10nKey<const QString &> settingsStatsReadPart{3180}; // (duration)
+inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3181}; // (days)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3182}; // (time, books)
+inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3183}; // (year)
+inline constexpr L10nKey<> settingsStatsRecapEmpty{3184};
+inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3185}; // (top, others)
+inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3186}; // (genre)
+inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3187};
+inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3188};
+inline constexpr L10nKey<> settingsStatsRecapNext{3189};
+inline constexpr L10nKey<> settingsStatsRecapPrevious{3190};
+inline constexpr L10nKey<> settingsStatsRecapShare{3191};
+inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3192}; // (days, start, end)
+inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3193};
+inline constexpr L10nKey<> settingsStatsRecapTapHint{3194};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3195};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3196};
+inline constexpr L10nKey<> settingsStatsRecapTogether{3197};
+inline constexpr L10nKey<> settingsStatsRecapTopBook{3198};
+inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3199};
+inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3200}; // (percent, hours)
+inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3201};
+inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3202};
+inline constexpr L10nKey<> settingsStatsRecapWhenNight{3203};
+inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3204};
+inline constexpr L10nKey<> settingsStatsRhythm{3205};
+inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3206}; // (hours)
+inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3207};
+inline constexpr L10nKey<> settingsStatsShareFinished{3208};
+inline constexpr L10nKey<> settingsStatsShareHours{3209};
+inline constexpr L10nKey<> settingsStatsShareHoursRead{3210};
+inline constexpr L10nKey<> settingsStatsShareInProgress{3211};
+inline constexpr L10nKey<> settingsStatsShareMin{3212};
+inline constexpr L10nKey<> settingsStatsShareMostRead{3213};
+inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3214};
+inline constexpr L10nKey<> settingsStatsSharePreparing{3215};
+inline constexpr L10nKey<> settingsStatsShareReadingRecap{3216};
+inline constexpr L10nKey<> settingsStatsShareRecapChip{3217};
+inline constexpr L10nKey<> settingsStatsShareShareImage{3218};
+inline constexpr L10nKey<> settingsStatsShareStreakLabel{3219};
+inline constexpr L10nKey<> settingsStatsShareTitle{3220};
+inline constexpr L10nKey<> settingsStatsShareWords{3221};
+inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3222}; // (timeframe)
+inline constexpr L10nKey<qint64> settingsStatsStreakDays{3223}; // (count)
+inline constexpr L10nKey<> settingsStatsTimeLabel{3224};
+inline constexpr L10nKey<> settingsStatsTitle{3225};
+inline constexpr L10nKey<> settingsStatsWeek{3226};
+inline constexpr L10nKey<> settingsStatsWordsReadLabel{3227};
+inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3228};
+inline constexpr L10nKey<> settingsStatsYear{3229};
+inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3230}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3231}; // (language)
+inline constexpr L10nKey<const QString &> settingsStorageAiSize{3232}; // (size)
+inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3233};
+inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3234};
+inline constexpr L10nKey<qint64> settingsStorageBookCount{3235}; // (count)
+inline constexpr L10nKey<> settingsStorageCacheBadge{3236};
+inline constexpr L10nKey<> settingsStorageCacheCleared{3237};
+inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3238}; // (summary)
+inline constexpr L10nKey<> settingsStorageClear{3239};
+inline constexpr L10nKey<> settingsStorageClearAll{3240};
+inline constexpr L10nKey<> settingsStorageClearAllBody{3241};
+inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3242};
+inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3243};
+inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3244}; // (size)
+inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3245}; // (size)
+inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3246};
+inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3247}; // (name)
+inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3248}; // (count, size)
+inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3249}; // (size)
+inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3250};
+inline constexpr L10nKey<> settingsStorageEmptySubtitle{3251};
+inline constexpr L10nKey<> settingsStorageEmptyTitle{3252};
+inline constexpr L10nKey<qint64> settingsStorageFileCount{3253}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageFreed{3254}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageImageCount{3255}; // (count)
+inline constexpr L10nKey<> settingsStorageNothingCached{3256};
+inline constexpr L10nKey<qint64> settingsStorageNovelCount{3257}; // (count)
+inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3258};
+inline constexpr L10nKey<> settingsStoragePullToRetry{3259};
+inline constexpr L10nKey<> settingsStorageReadError{3260};
+inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3261}; // (name)
+inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3262}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageSectionCount{3263}; // (count)
+inline constexpr L10nKey<> settingsStorageSegmentImages{3264};
+inline constexpr L10nKey<> settingsStorageSegmentTemp{3265};
+inline constexpr L10nKey<> settingsStorageTitle{3266};
+inline constexpr L10nKey<> settingsSwipeTabsDesc{3267};
+inline constexpr L10nKey<> settingsSwipeTabsTitle{3268};
+inline constexpr L10nKey<> settingsTabBarChangeAction{3269};
+inline constexpr L10nKey<> settingsTabBarCustomize{3270};
+inline constexpr L10nKey<> settingsTabBarIntro{3271};
+inline constexpr L10nKey<> settingsTabBarLongPressTip{3272};
+inline constexpr L10nKey<> settingsTabBarSecondSlot{3273};
+inline constexpr L10nKey<> settingsTabBarSwaps{3274};
+inline constexpr L10nKey<> settingsTabBarThirdSlot{3275};
+inline constexpr L10nKey<> settingsTabBarTitle{3276};
+inline constexpr L10nKey<> settingsThemeDark{3277};
+inline constexpr L10nKey<> settingsThemeLight{3278};
+inline constexpr L10nKey<> settingsTitle{3279};
+inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3280}; // (voice)
+inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3281};
+inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3282};
+inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3283};
+inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3284};
+inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3285};
+inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3286};
+inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3287};
+inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3288};
+inline constexpr L10nKey<> settingsTtsFilterAddRule{3289};
+inline constexpr L10nKey<> settingsTtsFilterEmpty{3290};
+inline constexpr L10nKey<> settingsTtsFilterExplainer{3291};
+inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3292}; // (query)
+inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3293}; // (total)
+inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3294}; // (shown, total)
+inline constexpr L10nKey<> settingsTtsFilterTitle{3295};
+inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3296};
+inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3297};
+inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3298};
+inline constexpr L10nKey<> settingsTtsFooter{3299};
+inline constexpr L10nKey<> settingsTtsManageVoices{3300};
+inline constexpr L10nKey<> settingsTtsNoActiveVoice{3301};
+inline constexpr L10nKey<> settingsTtsNoReplacementRules{3302};
+inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3303};
+inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3304};
+inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3305};
+inline constexpr L10nKey<> settingsTtsPrefsTitle{3306};
+inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3307};
+inline constexpr L10nKey<> settingsTtsReadTitleTitle{3308};
+inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3309}; // (active, total)
+inline constexpr L10nKey<> settingsTtsSectionEngine{3310};
+inline constexpr L10nKey<> settingsTtsSectionPlayback{3311};
+inline constexpr L10nKey<> settingsTtsSectionPronunciation{3312};
+inline constexpr L10nKey<> settingsTtsSectionSpeed{3313};
+inline constexpr L10nKey<> settingsTtsTapManageToDownload{3314};
+inline constexpr L10nKey<> settingsTtsTapManageToPick{3315};
+inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3316};
+inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3317};
+inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3318};
+inline constexpr L10nKey<> settingsTtsTitle{3319};
+inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3320};
+inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3321};
+inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3322}; // (version)
+inline constexpr L10nKey<> settingsVocabMasteredNote{3323};
+inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3324};
+inline constexpr L10nKey<> settingsVocabMasteryLearning{3325};
+inline constexpr L10nKey<> settingsVocabMasteryMastered{3326};
+inline constexpr L10nKey<> settingsVocabMasteryNew{3327};
+inline constexpr L10nKey<const QString &> settingsVocabNextReview{3328}; // (date)
+inline constexpr L10nKey<> settingsVocabResetProgress{3329};
+inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3330}; // (reviews, percent)
+inline constexpr L10nKey<> settingsVocabTextSize{3331};
+inline constexpr L10nKey<> settingsVocabTextSizePreview{3332};
+inline constexpr L10nKey<> settingsVocabularySubtitle{3333};
+inline constexpr L10nKey<> settingsVocabularyTitle{3334};
+inline constexpr L10nKey<> settingsWhatsNewSubtitle{3335};
+inline constexpr L10nKey<> settingsWhatsNewTitle{3336};
+inline constexpr L10nKey<> settingsWifiOnlySubtitle{3337};
+inline constexpr L10nKey<> settingsWifiOnlyTitle{3338};
 
 } // namespace L10n

@@ -10,17 +10,17 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3337}; // (title)
-inline constexpr L10nKey<> shelfPickAnother{3338};
-inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3339}; // (chapter, total)
-inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3340}; // (count)
-inline constexpr L10nKey<> shelfPickContinueReading{3341};
-inline constexpr L10nKey<> shelfPickEyebrow{3342};
-inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3343}; // (shelf)
-inline constexpr L10nKey<> shelfPickNotStarted{3344};
-inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3345}; // (title)
-inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3346}; // (part, total)
-inline constexpr L10nKey<> shelfPickStartReading{3347};
-inline constexpr L10nKey<> shelfPickTitle{3348};
+inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3340}; // (title)
+inline constexpr L10nKey<> shelfPickAnother{3341};
+inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3342}; // (chapter, total)
+inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3343}; // (count)
+inline constexpr L10nKey<> shelfPickContinueReading{3344};
+inline constexpr L10nKey<> shelfPickEyebrow{3345};
+inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3346}; // (shelf)
+inline constexpr L10nKey<> shelfPickNotStarted{3347};
+inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3348}; // (title)
+inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3349}; // (part, total)
+inline constexpr L10nKey<> shelfPickStartReading{3350};
+inline constexpr L10nKey<> shelfPickTitle{3351};
 
 } // namespace L10n

@@ -10,60 +10,60 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> storyAskClear{3471};
-inline constexpr L10nKey<qint64> storyAskEmpty{3472}; // (chapter)
-inline constexpr L10nKey<> storyAskHint{3473};
-inline constexpr L10nKey<> storyAskLastChapter{3474};
-inline constexpr L10nKey<> storyAskRetry{3475};
-inline constexpr L10nKey<> storyAskSend{3476};
-inline constexpr L10nKey<> storyAskThinking{3477};
-inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3478}; // (name)
-inline constexpr L10nKey<const QString &> storyAskWhoIs{3479}; // (name)
-inline constexpr L10nKey<> storyBatchNote{3480};
-inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3481}; // (first, last)
-inline constexpr L10nKey<qint64> storyCatchUpChapters{3482}; // (count)
-inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3483}; // (first, last)
-inline constexpr L10nKey<qint64, qint64> storyChapterRange{3484}; // (first, last)
-inline constexpr L10nKey<> storyCodexAll{3485};
-inline constexpr L10nKey<qint64> storyCodexAsOf{3486}; // (chapter)
-inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3487}; // (name)
-inline constexpr L10nKey<> storyCodexEmpty{3488};
-inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3489}; // (label)
-inline constexpr L10nKey<> storyCodexEveryScene{3490};
-inline constexpr L10nKey<> storyCodexFactions{3491};
-inline constexpr L10nKey<> storyCodexFirstMet{3492};
-inline constexpr L10nKey<> storyCodexOftenWith{3493};
-inline constexpr L10nKey<> storyCodexOther{3494};
-inline constexpr L10nKey<> storyCodexPeople{3495};
-inline constexpr L10nKey<> storyCodexPlaces{3496};
-inline constexpr L10nKey<qint64, qint64> storyCodexRange{3497}; // (from, to)
-inline constexpr L10nKey<> storyCodexSortFrequent{3498};
-inline constexpr L10nKey<> storyCodexSortRecent{3499};
-inline constexpr L10nKey<> storyCodexTechniques{3500};
-inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3501}; // (chapter)
-inline constexpr L10nKey<> storyCodexWriteProfile{3502};
-inline constexpr L10nKey<> storyCodexWriting{3503};
-inline constexpr L10nKey<> storyEmpty{3504};
-inline constexpr L10nKey<qint64> storyGoToChapter{3505}; // (chapter)
-inline constexpr L10nKey<qint64> storyHereLabel{3506}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeCatchUp{3507};
-inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3508}; // (done, total)
-inline constexpr L10nKey<> storyLastTimeHighlighted{3509};
-inline constexpr L10nKey<> storyLastTimeListen{3510};
-inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3511}; // (length)
-inline constexpr L10nKey<> storyLastTimeNotNow{3512};
-inline constexpr L10nKey<qint64> storyLastTimeStopped{3513}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeWelcome{3514};
-inline constexpr L10nKey<const QString &> storyLastTimeWith{3515}; // (names)
-inline constexpr L10nKey<> storyNotReadYet{3516};
-inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3517}; // (from, to)
-inline constexpr L10nKey<> storySkimHint{3518};
-inline constexpr L10nKey<> storySkimLabel{3519};
-inline constexpr L10nKey<> storySoFarTitle{3520};
-inline constexpr L10nKey<qint64> storySoFarUpTo{3521}; // (chapter)
-inline constexpr L10nKey<> storyStop{3522};
-inline constexpr L10nKey<> storyTabAsk{3523};
-inline constexpr L10nKey<> storyTabPeople{3524};
-inline constexpr L10nKey<> storyTabRecap{3525};
+inline constexpr L10nKey<> storyAskClear{3474};
+inline constexpr L10nKey<qint64> storyAskEmpty{3475}; // (chapter)
+inline constexpr L10nKey<> storyAskHint{3476};
+inline constexpr L10nKey<> storyAskLastChapter{3477};
+inline constexpr L10nKey<> storyAskRetry{3478};
+inline constexpr L10nKey<> storyAskSend{3479};
+inline constexpr L10nKey<> storyAskThinking{3480};
+inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3481}; // (name)
+inline constexpr L10nKey<const QString &> storyAskWhoIs{3482}; // (name)
+inline constexpr L10nKey<> storyBatchNote{3483};
+inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3484}; // (first, last)
+inline constexpr L10nKey<qint64> storyCatchUpChapters{3485}; // (count)
+inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3486}; // (first, last)
+inline constexpr L10nKey<qint64, qint64> storyChapterRange{3487}; // (first, last)
+inline constexpr L10nKey<> storyCodexAll{3488};
+inline constexpr L10nKey<qint64> storyCodexAsOf{3489}; // (chapter)
+inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3490}; // (name)
+inline constexpr L10nKey<> storyCodexEmpty{3491};
+inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3492}; // (label)
+inline constexpr L10nKey<> storyCodexEveryScene{3493};
+inline constexpr L10nKey<> storyCodexFactions{3494};
+inline constexpr L10nKey<> storyCodexFirstMet{3495};
+inline constexpr L10nKey<> storyCodexOftenWith{3496};
+inline constexpr L10nKey<> storyCodexOther{3497};
+inline constexpr L10nKey<> storyCodexPeople{3498};
+inline constexpr L10nKey<> storyCodexPlaces{3499};
+inline constexpr L10nKey<qint64, qint64> storyCodexRange{3500}; // (from, to)
+inline constexpr L10nKey<> storyCodexSortFrequent{3501};
+inline constexpr L10nKey<> storyCodexSortRecent{3502};
+inline constexpr L10nKey<> storyCodexTechniques{3503};
+inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3504}; // (chapter)
+inline constexpr L10nKey<> storyCodexWriteProfile{3505};
+inline constexpr L10nKey<> storyCodexWriting{3506};
+inline constexpr L10nKey<> storyEmpty{3507};
+inline constexpr L10nKey<qint64> storyGoToChapter{3508}; // (chapter)
+inline constexpr L10nKey<qint64> storyHereLabel{3509}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeCatchUp{3510};
+inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3511}; // (done, total)
+inline constexpr L10nKey<> storyLastTimeHighlighted{3512};
+inline constexpr L10nKey<> storyLastTimeListen{3513};
+inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3514}; // (length)
+inline constexpr L10nKey<> storyLastTimeNotNow{3515};
+inline constexpr L10nKey<qint64> storyLastTimeStopped{3516}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeWelcome{3517};
+inline constexpr L10nKey<const QString &> storyLastTimeWith{3518}; // (names)
+inline constexpr L10nKey<> storyNotReadYet{3519};
+inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3520}; // (from, to)
+inline constexpr L10nKey<> storySkimHint{3521};
+inline constexpr L10nKey<> storySkimLabel{3522};
+inline constexpr L10nKey<> storySoFarTitle{3523};
+inline constexpr L10nKey<qint64> storySoFarUpTo{3524}; // (chapter)
+inline constexpr L10nKey<> storyStop{3525};
+inline constexpr L10nKey<> storyTabAsk{3526};
+inline constexpr L10nKey<> storyTabPeople{3527};
+inline constexpr L10nKey<> storyTabRecap{3528};
 
 } // namespace L10n

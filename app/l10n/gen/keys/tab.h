@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> tabDescBooks{3526};
-inline constexpr L10nKey<> tabDescCommunity{3527};
-inline constexpr L10nKey<> tabDescDiscover{3528};
-inline constexpr L10nKey<> tabDescDownloads{3529};
-inline constexpr L10nKey<> tabDescMarks{3530};
-inline constexpr L10nKey<> tabDescSearch{3531};
-inline constexpr L10nKey<> tabDescStats{3532};
-inline constexpr L10nKey<> tabDescVocabulary{3533};
+inline constexpr L10nKey<> tabDescBooks{3529};
+inline constexpr L10nKey<> tabDescCommunity{3530};
+inline constexpr L10nKey<> tabDescDiscover{3531};
+inline constexpr L10nKey<> tabDescDownloads{3532};
+inline constexpr L10nKey<> tabDescMarks{3533};
+inline constexpr L10nKey<> tabDescSearch{3534};
+inline constexpr L10nKey<> tabDescStats{3535};
+inline constexpr L10nKey<> tabDescVocabulary{3536};
 
 } // namespace L10n

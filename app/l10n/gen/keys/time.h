@@ -8,11 +8,11 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> timeDaysShort{3534}; // (days)
-inline constexpr L10nKey<qint64> timeHoursShort{3535}; // (hours)
-inline constexpr L10nKey<qint64> timeMinutesShort{3536}; // (minutes)
-inline constexpr L10nKey<qint64> timeMonthsShort{3537}; // (count)
-inline constexpr L10nKey<> timeNow{3538};
-inline constexpr L10nKey<qint64> timeYearsShort{3539}; // (count)
+inline constexpr L10nKey<qint64> timeDaysShort{3537}; // (days)
+inline constexpr L10nKey<qint64> timeHoursShort{3538}; // (hours)
+inline constexpr L10nKey<qint64> timeMinutesShort{3539}; // (minutes)
+inline constexpr L10nKey<qint64> timeMonthsShort{3540}; // (count)
+inline constexpr L10nKey<> timeNow{3541};
+inline constexpr L10nKey<qint64> timeYearsShort{3542}; // (count)
 
 } // namespace L10n

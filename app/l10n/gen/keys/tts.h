@@ -10,227 +10,227 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3540}; // (names)
-inline constexpr L10nKey<> ttsCastAppliesNext{3541};
-inline constexpr L10nKey<> ttsCastBrowseVoices{3542};
-inline constexpr L10nKey<> ttsCastChosenByYou{3543};
-inline constexpr L10nKey<> ttsCastEmptyAi{3544};
-inline constexpr L10nKey<> ttsCastEmptyBody{3545};
-inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3546};
-inline constexpr L10nKey<> ttsCastEmptyTitle{3547};
-inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3548};
-inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3549}; // (voice)
-inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3550};
-inline constexpr L10nKey<> ttsCastEveryoneNote{3551};
-inline constexpr L10nKey<> ttsCastEveryoneOff{3552};
-inline constexpr L10nKey<> ttsCastEveryonePreview{3553};
-inline constexpr L10nKey<> ttsCastEveryoneStop{3554};
-inline constexpr L10nKey<> ttsCastEveryoneTitle{3555};
-inline constexpr L10nKey<> ttsCastEveryoneUse{3556};
-inline constexpr L10nKey<> ttsCastGender{3557};
-inline constexpr L10nKey<> ttsCastGenderFemale{3558};
-inline constexpr L10nKey<> ttsCastGenderMale{3559};
-inline constexpr L10nKey<> ttsCastGenderUnknown{3560};
-inline constexpr L10nKey<> ttsCastHide{3561};
-inline constexpr L10nKey<> ttsCastHideSubtitle{3562};
-inline constexpr L10nKey<> ttsCastIntro{3563};
-inline constexpr L10nKey<qint64> ttsCastLines{3564}; // (count)
-inline constexpr L10nKey<> ttsCastMerge{3565};
-inline constexpr L10nKey<> ttsCastMergeSubtitle{3566};
-inline constexpr L10nKey<> ttsCastNarratorVoice{3567};
-inline constexpr L10nKey<> ttsCastOpen{3568};
-inline constexpr L10nKey<> ttsCastPackGet{3569};
-inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3570}; // (pack)
-inline constexpr L10nKey<> ttsCastPackUse{3571};
-inline constexpr L10nKey<qint64> ttsCastPackVoices{3572}; // (voices)
-inline constexpr L10nKey<> ttsCastPickVoice{3573};
-inline constexpr L10nKey<> ttsCastPicture{3574};
-inline constexpr L10nKey<> ttsCastPictureChange{3575};
-inline constexpr L10nKey<> ttsCastPictureHint{3576};
-inline constexpr L10nKey<> ttsCastPictureRemove{3577};
-inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3578}; // (name)
-inline constexpr L10nKey<> ttsCastPitch{3579};
-inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3580}; // (name)
-inline constexpr L10nKey<> ttsCastRename{3581};
-inline constexpr L10nKey<> ttsCastResetTuning{3582};
-inline constexpr L10nKey<> ttsCastResetVoice{3583};
-inline constexpr L10nKey<> ttsCastSingleVoiceBody{3584};
-inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3585};
-inline constexpr L10nKey<> ttsCastSpeed{3586};
-inline constexpr L10nKey<> ttsCastStopPreview{3587};
-inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3588};
-inline constexpr L10nKey<> ttsCastUnnamedTitle{3589};
-inline constexpr L10nKey<> ttsCinematicSubtitle{3590};
-inline constexpr L10nKey<> ttsCinematicTitle{3591};
-inline constexpr L10nKey<> ttsControlNextParagraph{3592};
-inline constexpr L10nKey<> ttsControlPause{3593};
-inline constexpr L10nKey<> ttsControlPreviousParagraph{3594};
-inline constexpr L10nKey<> ttsControlResume{3595};
-inline constexpr L10nKey<> ttsControlSettings{3596};
-inline constexpr L10nKey<> ttsControlStop{3597};
-inline constexpr L10nKey<const QString &> ttsControlsRemaining{3598}; // (time)
-inline constexpr L10nKey<> ttsControlsSheetTitle{3599};
-inline constexpr L10nKey<> ttsControlsVoiceEngine{3600};
-inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3601};
-inline constexpr L10nKey<> ttsDownloadCancelled{3602};
-inline constexpr L10nKey<qint64> ttsDownloadDownloading{3603}; // (percent)
-inline constexpr L10nKey<> ttsDownloadExtracting{3604};
-inline constexpr L10nKey<const QString &> ttsDownloadFailed{3605}; // (reason)
-inline constexpr L10nKey<> ttsDownloadFailureUnknown{3606};
-inline constexpr L10nKey<> ttsDownloadInstalled{3607};
-inline constexpr L10nKey<> ttsDownloadQueued{3608};
-inline constexpr L10nKey<> ttsDownloadVerifying{3609};
-inline constexpr L10nKey<> ttsFirstUseBody{3610};
-inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3611}; // (voice, language, size)
-inline constexpr L10nKey<> ttsFirstUseChooseAnother{3612};
-inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3613}; // (text)
-inline constexpr L10nKey<> ttsFirstUseNotNow{3614};
-inline constexpr L10nKey<> ttsFirstUseTitle{3615};
-inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3616}; // (voice)
-inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3617}; // (language)
-inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3618};
-inline constexpr L10nKey<> ttsLoadingPreparing{3619};
-inline constexpr L10nKey<> ttsLoadingTip1{3620};
-inline constexpr L10nKey<> ttsLoadingTip10{3621};
-inline constexpr L10nKey<> ttsLoadingTip11{3622};
-inline constexpr L10nKey<> ttsLoadingTip12{3623};
-inline constexpr L10nKey<> ttsLoadingTip13{3624};
-inline constexpr L10nKey<> ttsLoadingTip14{3625};
-inline constexpr L10nKey<> ttsLoadingTip15{3626};
-inline constexpr L10nKey<> ttsLoadingTip16{3627};
-inline constexpr L10nKey<> ttsLoadingTip17{3628};
-inline constexpr L10nKey<> ttsLoadingTip18{3629};
-inline constexpr L10nKey<> ttsLoadingTip19{3630};
-inline constexpr L10nKey<> ttsLoadingTip2{3631};
-inline constexpr L10nKey<> ttsLoadingTip20{3632};
-inline constexpr L10nKey<> ttsLoadingTip21{3633};
-inline constexpr L10nKey<> ttsLoadingTip22{3634};
-inline constexpr L10nKey<> ttsLoadingTip23{3635};
-inline constexpr L10nKey<> ttsLoadingTip24{3636};
-inline constexpr L10nKey<> ttsLoadingTip3{3637};
-inline constexpr L10nKey<> ttsLoadingTip4{3638};
-inline constexpr L10nKey<> ttsLoadingTip5{3639};
-inline constexpr L10nKey<> ttsLoadingTip6{3640};
-inline constexpr L10nKey<> ttsLoadingTip7{3641};
-inline constexpr L10nKey<> ttsLoadingTip8{3642};
-inline constexpr L10nKey<> ttsLoadingTip9{3643};
-inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3644};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3645};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3646};
-inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3647};
-inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3648};
-inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3649};
-inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3650};
-inline constexpr L10nKey<> ttsMultiVoiceTitle{3651};
-inline constexpr L10nKey<> ttsNoSystemVoiceAction{3652};
-inline constexpr L10nKey<> ttsNoSystemVoiceBody{3653};
-inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3654};
-inline constexpr L10nKey<> ttsPlayerChapterFallback{3655};
-inline constexpr L10nKey<> ttsPlayerLock{3656};
-inline constexpr L10nKey<> ttsPlayerNowListening{3657};
-inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3658}; // (time)
-inline constexpr L10nKey<> ttsPlayerTimer{3659};
-inline constexpr L10nKey<> ttsPlayerUnlockHint{3660};
-inline constexpr L10nKey<> ttsSettingsAutoLanguage{3661};
-inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3662}; // (language)
-inline constexpr L10nKey<> ttsSettingsBrowseVoices{3663};
-inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3664};
-inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3665};
-inline constexpr L10nKey<> ttsSettingsEnginePremium{3666};
-inline constexpr L10nKey<> ttsSettingsEngineSystem{3667};
-inline constexpr L10nKey<> ttsSettingsManageRules{3668};
-inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3669};
-inline constexpr L10nKey<> ttsSettingsNoRulesYet{3670};
-inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3671};
-inline constexpr L10nKey<> ttsSettingsSheetTitle{3672};
-inline constexpr L10nKey<> ttsSettingsVoice{3673};
-inline constexpr L10nKey<> ttsSleepCancel{3674};
-inline constexpr L10nKey<> ttsSleepCancelTimer{3675};
-inline constexpr L10nKey<qint64> ttsSleepChapters{3676}; // (count)
-inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3677}; // (count)
-inline constexpr L10nKey<> ttsSleepEndOfChapter{3678};
-inline constexpr L10nKey<const QString &> ttsSleepIn{3679}; // (time)
-inline constexpr L10nKey<> ttsSleepTimer{3680};
-inline constexpr L10nKey<> ttsSpeakerNarrator{3681};
-inline constexpr L10nKey<> ttsSpeakerUnknown{3682};
-inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3683};
-inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3684};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3685};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3686};
-inline constexpr L10nKey<> ttsSystemVoicesChange{3687};
-inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3688};
-inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3689}; // (query)
-inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3690};
-inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3691};
-inline constexpr L10nKey<> ttsVoiceFilterNoResults{3692};
-inline constexpr L10nKey<> ttsVoiceGendersIntro{3693};
-inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3694};
-inline constexpr L10nKey<> ttsVoiceGendersTitle{3695};
-inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3696}; // (count)
-inline constexpr L10nKey<> ttsVoicesActive{3697};
-inline constexpr L10nKey<> ttsVoicesAddShared{3698};
-inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3699};
-inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3700}; // (count)
-inline constexpr L10nKey<> ttsVoicesComingSoon{3701};
-inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3702};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3703};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3704};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3705};
-inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3706};
-inline constexpr L10nKey<> ttsVoicesDownload{3707};
-inline constexpr L10nKey<> ttsVoicesErrorGeneric{3708};
-inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3709};
-inline constexpr L10nKey<> ttsVoicesErrorOffline{3710};
-inline constexpr L10nKey<> ttsVoicesErrorSignIn{3711};
-inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3712};
-inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3713};
-inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3714};
-inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3715}; // (count)
-inline constexpr L10nKey<> ttsVoicesFilterTitle{3716};
-inline constexpr L10nKey<> ttsVoicesGenderFemale{3717};
-inline constexpr L10nKey<> ttsVoicesGenderMale{3718};
-inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3719}; // (voice, requiredMemory, reportedMemory)
-inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3720};
-inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3721};
-inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3722}; // (voice, speedFactor)
-inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3723};
-inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3724}; // (size)
-inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3725}; // (count)
-inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3726}; // (error)
-inline constexpr L10nKey<> ttsVoicesMetricInstalled{3727};
-inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3728};
-inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3729}; // (size)
-inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3730};
-inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3731}; // (language)
-inline constexpr L10nKey<> ttsVoicesNoneInTab{3732};
-inline constexpr L10nKey<> ttsVoicesNonePublished{3733};
-inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3734};
-inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3735};
-inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3736};
-inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3737}; // (count, size)
-inline constexpr L10nKey<> ttsVoicesPreview{3738};
-inline constexpr L10nKey<> ttsVoicesPreviewFailed{3739};
-inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3740};
-inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3741}; // (voice)
-inline constexpr L10nKey<> ttsVoicesRemoveTitle{3742};
-inline constexpr L10nKey<> ttsVoicesRemoveVoice{3743};
-inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3744};
-inline constexpr L10nKey<> ttsVoicesSectionSingles{3745};
-inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3746};
-inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3747};
-inline constexpr L10nKey<> ttsVoicesSetActive{3748};
-inline constexpr L10nKey<> ttsVoicesSubtitle{3749};
-inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3750};
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3751}; // (language)
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3752}; // (language)
-inline constexpr L10nKey<> ttsVoicesTabDownloaded{3753};
-inline constexpr L10nKey<> ttsVoicesTabLight{3754};
-inline constexpr L10nKey<> ttsVoicesTabMultilingual{3755};
-inline constexpr L10nKey<> ttsVoicesTabNatural{3756};
-inline constexpr L10nKey<> ttsVoicesTitle{3757};
-inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3758};
-inline constexpr L10nKey<> ttsWhoSaidApplies{3759};
-inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3760};
-inline constexpr L10nKey<> ttsWhoSaidThis{3761};
+inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3543}; // (names)
+inline constexpr L10nKey<> ttsCastAppliesNext{3544};
+inline constexpr L10nKey<> ttsCastBrowseVoices{3545};
+inline constexpr L10nKey<> ttsCastChosenByYou{3546};
+inline constexpr L10nKey<> ttsCastEmptyAi{3547};
+inline constexpr L10nKey<> ttsCastEmptyBody{3548};
+inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3549};
+inline constexpr L10nKey<> ttsCastEmptyTitle{3550};
+inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3551};
+inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3552}; // (voice)
+inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3553};
+inline constexpr L10nKey<> ttsCastEveryoneNote{3554};
+inline constexpr L10nKey<> ttsCastEveryoneOff{3555};
+inline constexpr L10nKey<> ttsCastEveryonePreview{3556};
+inline constexpr L10nKey<> ttsCastEveryoneStop{3557};
+inline constexpr L10nKey<> ttsCastEveryoneTitle{3558};
+inline constexpr L10nKey<> ttsCastEveryoneUse{3559};
+inline constexpr L10nKey<> ttsCastGender{3560};
+inline constexpr L10nKey<> ttsCastGenderFemale{3561};
+inline constexpr L10nKey<> ttsCastGenderMale{3562};
+inline constexpr L10nKey<> ttsCastGenderUnknown{3563};
+inline constexpr L10nKey<> ttsCastHide{3564};
+inline constexpr L10nKey<> ttsCastHideSubtitle{3565};
+inline constexpr L10nKey<> ttsCastIntro{3566};
+inline constexpr L10nKey<qint64> ttsCastLines{3567}; // (count)
+inline constexpr L10nKey<> ttsCastMerge{3568};
+inline constexpr L10nKey<> ttsCastMergeSubtitle{3569};
+inline constexpr L10nKey<> ttsCastNarratorVoice{3570};
+inline constexpr L10nKey<> ttsCastOpen{3571};
+inline constexpr L10nKey<> ttsCastPackGet{3572};
+inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3573}; // (pack)
+inline constexpr L10nKey<> ttsCastPackUse{3574};
+inline constexpr L10nKey<qint64> ttsCastPackVoices{3575}; // (voices)
+inline constexpr L10nKey<> ttsCastPickVoice{3576};
+inline constexpr L10nKey<> ttsCastPicture{3577};
+inline constexpr L10nKey<> ttsCastPictureChange{3578};
+inline constexpr L10nKey<> ttsCastPictureHint{3579};
+inline constexpr L10nKey<> ttsCastPictureRemove{3580};
+inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3581}; // (name)
+inline constexpr L10nKey<> ttsCastPitch{3582};
+inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3583}; // (name)
+inline constexpr L10nKey<> ttsCastRename{3584};
+inline constexpr L10nKey<> ttsCastResetTuning{3585};
+inline constexpr L10nKey<> ttsCastResetVoice{3586};
+inline constexpr L10nKey<> ttsCastSingleVoiceBody{3587};
+inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3588};
+inline constexpr L10nKey<> ttsCastSpeed{3589};
+inline constexpr L10nKey<> ttsCastStopPreview{3590};
+inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3591};
+inline constexpr L10nKey<> ttsCastUnnamedTitle{3592};
+inline constexpr L10nKey<> ttsCinematicSubtitle{3593};
+inline constexpr L10nKey<> ttsCinematicTitle{3594};
+inline constexpr L10nKey<> ttsControlNextParagraph{3595};
+inline constexpr L10nKey<> ttsControlPause{3596};
+inline constexpr L10nKey<> ttsControlPreviousParagraph{3597};
+inline constexpr L10nKey<> ttsControlResume{3598};
+inline constexpr L10nKey<> ttsControlSettings{3599};
+inline constexpr L10nKey<> ttsControlStop{3600};
+inline constexpr L10nKey<const QString &> ttsControlsRemaining{3601}; // (time)
+inline constexpr L10nKey<> ttsControlsSheetTitle{3602};
+inline constexpr L10nKey<> ttsControlsVoiceEngine{3603};
+inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3604};
+inline constexpr L10nKey<> ttsDownloadCancelled{3605};
+inline constexpr L10nKey<qint64> ttsDownloadDownloading{3606}; // (percent)
+inline constexpr L10nKey<> ttsDownloadExtracting{3607};
+inline constexpr L10nKey<const QString &> ttsDownloadFailed{3608}; // (reason)
+inline constexpr L10nKey<> ttsDownloadFailureUnknown{3609};
+inline constexpr L10nKey<> ttsDownloadInstalled{3610};
+inline constexpr L10nKey<> ttsDownloadQueued{3611};
+inline constexpr L10nKey<> ttsDownloadVerifying{3612};
+inline constexpr L10nKey<> ttsFirstUseBody{3613};
+inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3614}; // (voice, language, size)
+inline constexpr L10nKey<> ttsFirstUseChooseAnother{3615};
+inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3616}; // (text)
+inline constexpr L10nKey<> ttsFirstUseNotNow{3617};
+inline constexpr L10nKey<> ttsFirstUseTitle{3618};
+inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3619}; // (voice)
+inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3620}; // (language)
+inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3621};
+inline constexpr L10nKey<> ttsLoadingPreparing{3622};
+inline constexpr L10nKey<> ttsLoadingTip1{3623};
+inline constexpr L10nKey<> ttsLoadingTip10{3624};
+inline constexpr L10nKey<> ttsLoadingTip11{3625};
+inline constexpr L10nKey<> ttsLoadingTip12{3626};
+inline constexpr L10nKey<> ttsLoadingTip13{3627};
+inline constexpr L10nKey<> ttsLoadingTip14{3628};
+inline constexpr L10nKey<> ttsLoadingTip15{3629};
+inline constexpr L10nKey<> ttsLoadingTip16{3630};
+inline constexpr L10nKey<> ttsLoadingTip17{3631};
+inline constexpr L10nKey<> ttsLoadingTip18{3632};
+inline constexpr L10nKey<> ttsLoadingTip19{3633};
+inline constexpr L10nKey<> ttsLoadingTip2{3634};
+inline constexpr L10nKey<> ttsLoadingTip20{3635};
+inline constexpr L10nKey<> ttsLoadingTip21{3636};
+inline constexpr L10nKey<> ttsLoadingTip22{3637};
+inline constexpr L10nKey<> ttsLoadingTip23{3638};
+inline constexpr L10nKey<> ttsLoadingTip24{3639};
+inline constexpr L10nKey<> ttsLoadingTip3{3640};
+inline constexpr L10nKey<> ttsLoadingTip4{3641};
+inline constexpr L10nKey<> ttsLoadingTip5{3642};
+inline constexpr L10nKey<> ttsLoadingTip6{3643};
+inline constexpr L10nKey<> ttsLoadingTip7{3644};
+inline constexpr L10nKey<> ttsLoadingTip8{3645};
+inline constexpr L10nKey<> ttsLoadingTip9{3646};
+inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3647};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3648};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3649};
+inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3650};
+inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3651};
+inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3652};
+inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3653};
+inline constexpr L10nKey<> ttsMultiVoiceTitle{3654};
+inline constexpr L10nKey<> ttsNoSystemVoiceAction{3655};
+inline constexpr L10nKey<> ttsNoSystemVoiceBody{3656};
+inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3657};
+inline constexpr L10nKey<> ttsPlayerChapterFallback{3658};
+inline constexpr L10nKey<> ttsPlayerLock{3659};
+inline constexpr L10nKey<> ttsPlayerNowListening{3660};
+inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3661}; // (time)
+inline constexpr L10nKey<> ttsPlayerTimer{3662};
+inline constexpr L10nKey<> ttsPlayerUnlockHint{3663};
+inline constexpr L10nKey<> ttsSettingsAutoLanguage{3664};
+inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3665}; // (language)
+inline constexpr L10nKey<> ttsSettingsBrowseVoices{3666};
+inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3667};
+inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3668};
+inline constexpr L10nKey<> ttsSettingsEnginePremium{3669};
+inline constexpr L10nKey<> ttsSettingsEngineSystem{3670};
+inline constexpr L10nKey<> ttsSettingsManageRules{3671};
+inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3672};
+inline constexpr L10nKey<> ttsSettingsNoRulesYet{3673};
+inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3674};
+inline constexpr L10nKey<> ttsSettingsSheetTitle{3675};
+inline constexpr L10nKey<> ttsSettingsVoice{3676};
+inline constexpr L10nKey<> ttsSleepCancel{3677};
+inline constexpr L10nKey<> ttsSleepCancelTimer{3678};
+inline constexpr L10nKey<qint64> ttsSleepChapters{3679}; // (count)
+inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3680}; // (count)
+inline constexpr L10nKey<> ttsSleepEndOfChapter{3681};
+inline constexpr L10nKey<const QString &> ttsSleepIn{3682}; // (time)
+inline constexpr L10nKey<> ttsSleepTimer{3683};
+inline constexpr L10nKey<> ttsSpeakerNarrator{3684};
+inline constexpr L10nKey<> ttsSpeakerUnknown{3685};
+inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3686};
+inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3687};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3688};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3689};
+inline constexpr L10nKey<> ttsSystemVoicesChange{3690};
+inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3691};
+inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3692}; // (query)
+inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3693};
+inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3694};
+inline constexpr L10nKey<> ttsVoiceFilterNoResults{3695};
+inline constexpr L10nKey<> ttsVoiceGendersIntro{3696};
+inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3697};
+inline constexpr L10nKey<> ttsVoiceGendersTitle{3698};
+inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3699}; // (count)
+inline constexpr L10nKey<> ttsVoicesActive{3700};
+inline constexpr L10nKey<> ttsVoicesAddShared{3701};
+inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3702};
+inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3703}; // (count)
+inline constexpr L10nKey<> ttsVoicesComingSoon{3704};
+inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3705};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3706};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3707};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3708};
+inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3709};
+inline constexpr L10nKey<> ttsVoicesDownload{3710};
+inline constexpr L10nKey<> ttsVoicesErrorGeneric{3711};
+inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3712};
+inline constexpr L10nKey<> ttsVoicesErrorOffline{3713};
+inline constexpr L10nKey<> ttsVoicesErrorSignIn{3714};
+inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3715};
+inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3716};
+inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3717};
+inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3718}; // (count)
+inline constexpr L10nKey<> ttsVoicesFilterTitle{3719};
+inline constexpr L10nKey<> ttsVoicesGenderFemale{3720};
+inline constexpr L10nKey<> ttsVoicesGenderMale{3721};
+inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3722}; // (voice, requiredMemory, reportedMemory)
+inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3723};
+inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3724};
+inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3725}; // (voice, speedFactor)
+inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3726};
+inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3727}; // (size)
+inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3728}; // (count)
+inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3729}; // (error)
+inline constexpr L10nKey<> ttsVoicesMetricInstalled{3730};
+inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3731};
+inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3732}; // (size)
+inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3733};
+inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3734}; // (language)
+inline constexpr L10nKey<> ttsVoicesNoneInTab{3735};
+inline constexpr L10nKey<> ttsVoicesNonePublished{3736};
+inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3737};
+inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3738};
+inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3739};
+inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3740}; // (count, size)
+inline constexpr L10nKey<> ttsVoicesPreview{3741};
+inline constexpr L10nKey<> ttsVoicesPreviewFailed{3742};
+inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3743};
+inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3744}; // (voice)
+inline constexpr L10nKey<> ttsVoicesRemoveTitle{3745};
+inline constexpr L10nKey<> ttsVoicesRemoveVoice{3746};
+inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3747};
+inline constexpr L10nKey<> ttsVoicesSectionSingles{3748};
+inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3749};
+inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3750};
+inline constexpr L10nKey<> ttsVoicesSetActive{3751};
+inline constexpr L10nKey<> ttsVoicesSubtitle{3752};
+inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3753};
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3754}; // (language)
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3755}; // (language)
+inline constexpr L10nKey<> ttsVoicesTabDownloaded{3756};
+inline constexpr L10nKey<> ttsVoicesTabLight{3757};
+inline constexpr L10nKey<> ttsVoicesTabMultilingual{3758};
+inline constexpr L10nKey<> ttsVoicesTabNatural{3759};
+inline constexpr L10nKey<> ttsVoicesTitle{3760};
+inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3761};
+inline constexpr L10nKey<> ttsWhoSaidApplies{3762};
+inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3763};
+inline constexpr L10nKey<> ttsWhoSaidThis{3764};
 
 } // namespace L10n
