@@ -232,7 +232,7 @@ FloatingSubpageScaffold {
                     }
                 }
 
-                SecretsKeptLine { visible: ai.keyKeptUntilQuit; width: parent.width }
+                SecretsKeptLine { visible: ai.keyKeptUntilQuit; x: 20; width: parent.width - 40; topPadding: 6 }
 
                 Item {
                     width: parent.width
