@@ -1,10 +1,24 @@
 // Quitting with a sheet or panel of the root open: the view is torn down in the order the application's
 // shut-down uses (the root view, then the database, then the services), once with the popup still entering
-// and once fully open. A crash or a sanitizer report fails the run.
+// and once fully open. A crash or a sanitizer report fails the run. And removals confirmed just before the
+// window closes are carried out before the database closes.
 #include "shared/app_info/language_sheet.h"
 #include "app/root_view.h"
 #include "shared/app_info/whats_new_sheet.h"
+#include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
+#include "core/desktop/desktop_window.h"
+#include "core/logging/log.h"
+#include "core/platform/clock.h"
+#include "core/state/close_work.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/book_storage.h"
+#include "core/network/http_client.h"
+#include "features/books/data/book_repository.h"
+#include "features/books/presentation/books_shelf_state.h"
+#include "features/books/presentation/screens/books_tab_controller.h"
+#include "features/library/presentation/providers/pending_novel_removals.h"
+#include "support/fake_clock.h"
 #include "core/router/app_router.h"
 #include "core/router/onboarding_status.h"
 #include "core/state/app_scope.h"
@@ -15,6 +29,7 @@
 #include "support/shown_root.h"
 #include "support/temp_data_dir.h"
 
+#include <QCoro/QCoroTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -83,4 +98,98 @@ TEST(Quit, WithEachRootSheetOrPanelOpen)
             }
         }
     }
+}
+
+// A novel removed inside its undo window and a book removed a moment before the window's close button: the
+// close sequence carries both out before it closes the database, so the next start finds them gone.
+TEST(Quit, RemovalsConfirmedBeforeTheWindowClosesAreCarriedOut)
+{
+    TempDataDir dataDir;
+    const auto keys = [](const QString &sql) {
+        QStringList out;
+        for (const SqlRow &row : runTask(DatabaseService::instance().db().select(sql)))
+            out << sqlValueText(row.values().at(0));
+        out.sort();
+        return out;
+    };
+    {
+        ScopedAppScope scope;
+        scope.scope().set<Clock>(std::make_unique<FakeClock>()); // the undo window never ends by itself
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        runTask(DatabaseService::instance().db().run([](SqlConnection &c) {
+            for (const char *key : {"src:gone", "src:kept"})
+                c.execute(QStringLiteral("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES (?, ?, '', 0, 0)"),
+                          {sqlText(QLatin1String(key)), sqlText(QLatin1String(key))});
+            for (const char *key : {"book-gone", "book-kept"})
+                c.execute(QStringLiteral("INSERT INTO user_books (book_key, title, format, source, created_at) VALUES (?, ?, 'epub', 'local', 0)"),
+                          {sqlText(QLatin1String(key)), sqlText(QLatin1String(key))});
+        }));
+        HttpClient client; // local books: nothing is asked of the service
+        BookRepository repository(DatabaseService::instance().db(), client);
+        scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(DatabaseService::instance().db(), repository));
+        LogCapture log;
+        PendingNovelRemovals::instance().schedule({QStringLiteral("src:gone")});
+        BooksTabController books;
+        books.setState(&BooksShelfState::instance());
+        books.removeBook(QStringLiteral("book-gone"));
+
+        // The window closes at once, through the application's close sequence.
+        QWindow window;
+        DesktopWindow &desktop = DesktopWindow::instance();
+        desktop.setCloseDatabase([] { return DatabaseService::instance().closeForExit(); });
+        runTask(desktop.init(&window));
+        window.show();
+        window.close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 8000));
+        EXPECT_FALSE(log.contains(QStringLiteral("the database connection is closed")));
+        EXPECT_TRUE(CloseWork::instance().idle());
+    }
+    // The next start.
+    ScopedAppScope scope;
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    EXPECT_EQ(keys(QStringLiteral("SELECT novel_key FROM novels")), QStringList{"src:kept"});
+    EXPECT_EQ(keys(QStringLiteral("SELECT book_key FROM user_books")), QStringList{"book-kept"});
+    runTask(DatabaseService::instance().closeForExit());
+}
+
+// The close waits for confirmed work within its bound, logs what it could not finish, and then closes.
+TEST(Quit, CloseWorkIsWaitedForWithinItsBound)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    LogCapture log;
+    CloseWork &work = CloseWork::instance();
+    bool waitingStarted = false;
+    work.addWaiting(QStringLiteral("undo window"), [&]() -> QCoro::Task<> {
+        waitingStarted = true;
+        co_return;
+    });
+    const int dropped = work.addWaiting(QStringLiteral("undone"), []() -> QCoro::Task<> { co_return; });
+    work.removeWaiting(dropped);
+    bool slowEnded = false;
+    work.hold(QStringLiteral("slow write"), [](bool &ended) -> QCoro::Task<> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+        ended = true;
+    }(slowEnded));
+    bool stuckEnded = false;
+    work.hold(QStringLiteral("stuck write"), [](bool &ended) -> QCoro::Task<> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1500));
+        ended = true;
+    }(stuckEnded));
+    work.hold(QStringLiteral("failing write"), []() -> QCoro::Task<> {
+        throw std::runtime_error("disk full");
+        co_return;
+    }());
+    const QStringList unfinished = runTask(work.finish(std::chrono::milliseconds(600)));
+    EXPECT_TRUE(waitingStarted);
+    EXPECT_TRUE(slowEnded) << "waited for";
+    EXPECT_EQ(unfinished, QStringList{"stuck write"});
+    EXPECT_TRUE(log.contains(QStringLiteral("[CloseWork] not finished before close: stuck write")));
+    EXPECT_TRUE(log.contains(QStringLiteral("[CloseWork] failing write failed: disk full")));
+    EXPECT_FALSE(log.contains(QStringLiteral("undone")));
+    // What was given up runs on by itself.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stuckEnded; }, 3000));
+    EXPECT_TRUE(work.idle());
 }

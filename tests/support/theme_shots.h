@@ -6,6 +6,7 @@
 #include <QQuickWindow>
 #include <QString>
 #include <QTest>
+#include <gtest/gtest.h>
 
 // Saves the window in the light and then the dark theme as "<folder>/<prefix>-<name>-<width>-<light|dark>.png".
 // A change of theme fades the palette, so each picture waits for the fade to end before the settle time; a
@@ -16,7 +17,7 @@ inline void saveThemeShots(QQuickWindow &window, const QString &folder, const QS
     for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
         AppThemeModeNotifier::instance().setMode(mode);
         const ActiveTheme &theme = ActiveTheme::instance();
-        QTest::qWaitFor([&theme] { return theme.shownColors() == theme.theme().colors; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&theme] { return theme.shownColors() == theme.theme().colors; }, 5000));
         QTest::qWait(settleMs);
         window.grabWindow().save(QStringLiteral("%1/%2-%3-%4-%5.png")
                                      .arg(folder, prefix, name)

@@ -21,6 +21,9 @@ public:
     virtual ~SecureStore();
 
     Backend backend() const { return m_backend; }
+    // True when no keyring answers: what is stored now is gone when the process ends. Every place that stores a
+    // secret says so.
+    bool keepsOnlyUntilQuit() const { return m_backend == Backend::Memory; }
 
     virtual QCoro::Task<std::optional<QString>> read(QString key);
     virtual QCoro::Task<> write(QString key, QString value);

@@ -2,6 +2,7 @@
 
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
+#include "core/state/close_work.h"
 
 DatabaseService &DatabaseService::instance()
 {
@@ -36,6 +37,12 @@ QCoro::Task<> DatabaseService::closeForExit()
     if (!m_db) {
         logLine(QStringLiteral("DatabaseService"), QStringLiteral("closeForExit: the database is not initialised"));
         co_return;
+    }
+    // What the user already confirmed (a removal in its undo window, a clear, the reminder's new plan) is
+    // written first: closed under it, its later statements were refused and the work was lost.
+    if (CloseWork *work = AppScope::instance().find<CloseWork>()) {
+        auto finishing = work->finish();
+        co_await finishing;
     }
     m_open = false;
     auto task = m_db->close();

@@ -24,7 +24,8 @@ public:
     AppDatabase &db();
     // True once init() completed successfully (and until closeForExit()).
     bool isOpen() const { return m_open; }
-    // Closes the database once (later calls wait for the same close), within about 4 s; never fails.
+    // Closes the database once (later calls wait for the same close), within about 4 s, after the work that
+    // must finish before close (CloseWork, within its own bound); never fails.
     QCoro::Task<> closeForExit();
 
 private:

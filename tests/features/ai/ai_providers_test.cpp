@@ -401,7 +401,46 @@ public:
     }
 };
 
+// Counts the reads that reach the keyring.
+class CountingStore : public SecureStore
+{
+public:
+    CountingStore() : SecureStore(Backend::Memory) {}
+    int reads = 0;
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        ++reads;
+        auto reading = SecureStore::read(std::move(key));
+        co_return co_await reading;
+    }
+};
+
 } // namespace
+
+// A change of the reader settings that keeps the provider (a font, a theme) never asks the keyring again and
+// never drops the key meanwhile; another provider, or a key written elsewhere, is read once.
+TEST(AiServicesTest, TheKeyIsReadAgainOnlyForAnotherProviderOrANewKey)
+{
+    CountingStore store;
+    runTask(store.write(QStringLiteral("gemini_api_key"), QStringLiteral("g-key")));
+    QString provider = "gemini";
+    AiServices services(store, [&] { return provider; });
+    EXPECT_EQ(runTask(services.keys().ensureLoaded()), "g-key");
+    EXPECT_EQ(store.reads, 1);
+    for (int i = 0; i < 3; ++i) {
+        services.settingsChanged();
+        EXPECT_TRUE(services.ready()) << "the key stays while the settings change";
+    }
+    EXPECT_EQ(store.reads, 1);
+    provider = "openai";
+    services.settingsChanged();
+    EXPECT_EQ(runTask(services.keys().ensureLoaded()), std::nullopt);
+    EXPECT_EQ(store.reads, 2);
+    runTask(services.keyStorage().save("openai", "o-key"));
+    services.keysChanged();
+    EXPECT_EQ(runTask(services.keys().ensureLoaded()), "o-key");
+    EXPECT_EQ(store.reads, 3);
+}
 
 TEST(AiKeyTest, StoredTrimmedPerProviderAndFailedReadsAreAbsent)
 {
@@ -440,7 +479,7 @@ TEST(AiServicesTest, ReadinessAndOwnKeysAnswerDifferentQuestions)
     QString provider = "gemini";
     AiServices services(store, [&] { return provider; });
     runTask(services.keyStorage().save("groq", "q-key"));
-    services.settingsChanged();
+    services.keysChanged();
     runTask(services.keys().ensureLoaded());
     EXPECT_FALSE(services.ready());
     EXPECT_TRUE(runTask(services.ownKeyStored()));

@@ -92,7 +92,7 @@ protected:
             p.aiBaseUrl = base;
             p.aiModel = QStringLiteral("m");
         });
-        AiServices::instance().settingsChanged(); // the key is read again, as after the settings page stores one
+        AiServices::instance().keysChanged(); // the key is read again, as after the settings page stores one
         ASSERT_TRUE(QTest::qWaitFor([] { return AiServices::instance().ready(); }, 3000));
     }
     // Downloaded chapters of the novel at those indexes.
@@ -658,7 +658,7 @@ TEST_F(AiViews, Screenshots)
             runTask(AiCacheService::instance().deleteTranslation(kNovel, 0, "fr"));
             reader->forgetChapter(0);
             runTask(AiServices::instance().keyStorage().clear(QStringLiteral("custom")));
-            AiServices::instance().settingsChanged();
+            AiServices::instance().keysChanged();
             ASSERT_TRUE(QTest::qWaitFor([] { return !AiServices::instance().ready(); }, 3000));
             runTask(settings->setTextMode(AiTextMode::translate));
             QQuickWindow *window = show(width);

@@ -202,6 +202,26 @@ TEST(BasicTranslatorsTest, TheWebRequestSpeaksTheEndpointsFormat)
     EXPECT_EQ(unknown->error(), BasicTranslateError::unsupported);
 }
 
+// Letters beyond the basic plane arrive as surrogate pairs: each pair is read high then low, so a paragraph of
+// them is translated and one of emoji alone is not.
+TEST(BasicChapterRunTest, LettersOutsideTheBasicPlaneCount)
+{
+    struct Case {
+        const char *text;
+        bool translatable;
+    } cases[] = {
+        {"\xF0\xA0\x80\x80\xF0\xA0\x80\x81", true},  // two ideographs of the second plane
+        {"\xF0\x9D\x90\x80", true},                   // a mathematical bold capital A
+        {"\xF0\x9F\x98\x80 \xF0\x9F\x99\x82", false}, // two faces
+        {"... \xE2\x80\x94", false},
+        {"a", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(basicTranslatable(QString::fromUtf8(c.text)), c.translatable) << c.text;
+    EXPECT_FALSE(basicTranslatable(QString(QChar(0xD835)))) << "a lone high half";
+    EXPECT_FALSE(basicTranslatable(QString(QChar(0xDC00)) + QChar(0xD835))) << "halves in the wrong order";
+}
+
 TEST(BasicChapterRunTest, BatchesAroundTheAnchorsAndTheShownText)
 {
     const QString image = QChar(0xFFFC) + QStringLiteral("b/images/1.png");

@@ -185,7 +185,7 @@ TEST_F(AmbienceViews, Screenshots)
             return next;
         }));
         AppThemeModeNotifier::instance().setMode(dark ? AppThemeModeNotifier::Dark : AppThemeModeNotifier::Light);
-        QTest::qWaitFor([] { return ActiveTheme::instance().shownColors() == ActiveTheme::instance().theme().colors; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([] { return ActiveTheme::instance().shownColors() == ActiveTheme::instance().theme().colors; }, 5000));
         for (int width : {420, 800, 1400}) {
             for (const bool reader : {true, false}) {
                 QQuickWindow *window = show(width, "  AmbienceMiniIndicator { location: '/library'; anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.bottomMargin: 8 }\n"

@@ -364,7 +364,10 @@ TEST_F(ProgressFlowTest, OneClaimAtATimeAndAFailureSaysSo)
     });
     server.route("POST", "/progress/rewards/3/claim", [](const FakeHttpRequest &) { return FakeHttpReply::empty(500); });
     QList<std::pair<qint64, int>> recorded;
-    ProgressRemoteNotifier::instance().recordProgressReward = [&](qint64 coins, int rank) { recorded.append({coins, rank}); };
+    ProgressRemoteNotifier::instance().recordProgressReward = [&](qint64 coins, int rank) -> QCoro::Task<> {
+        recorded.append({coins, rank});
+        co_return;
+    };
     ProgressModel &model = ProgressModel::instance();
     QSignalSpy granted(&model, &ProgressModel::claimGranted);
     QSignalSpy failed(&model, &ProgressModel::claimFailed);

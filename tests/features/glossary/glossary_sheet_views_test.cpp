@@ -184,7 +184,7 @@ TEST_F(GlossarySheetViews, ANovelInPolishingKeepsAnotherEmptyGlossary)
 {
     auto settings = NovelAiSettingsFamily::instance().acquire(kNovel);
     runTask(settings->setTextMode(AiTextMode::polish));
-    QTest::qWaitFor([&] { return settings->value().textMode == AiTextMode::polish; }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings->value().textMode == AiTextMode::polish; }, 3000));
     QQuickWindow *window = show(420);
     ASSERT_TRUE(window);
     QMetaObject::invokeMethod(window, "openList");

@@ -45,7 +45,7 @@ protected:
             c.execute("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES ('src:veyl', 'Veyl', 'A', 0, 0)");
         }));
         rules = TermRulesFamily::instance().acquire("src:veyl");
-        QTest::qWaitFor([&] { return rules->loaded(); }, 3000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rules->loaded(); }, 3000));
         runTask(rules->replaceRules({{"Mara", "Mira"}, {"Veyl", "Vale"}}));
     }
     void TearDown() override
@@ -169,7 +169,7 @@ TEST_F(RulePackViews, Screenshots)
     for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
         AppThemeModeNotifier::instance().setMode(mode);
         const ActiveTheme &theme = ActiveTheme::instance();
-        QTest::qWaitFor([&theme] { return theme.shownColors() == theme.theme().colors; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&theme] { return theme.shownColors() == theme.theme().colors; }, 5000));
         const char *look = mode == AppThemeModeNotifier::Light ? "light" : "dark";
         for (int width : {420, 800, 1400}) {
             QQuickWindow *window = show(width);

@@ -360,7 +360,7 @@ TEST(LibraryShelfView, BooksOnAnotherDeviceTakeTheirPlacesAmongTheNovels)
     ASSERT_TRUE(controller());
     const auto items = [&] { return keysOf(controller()->property("items").toList()); };
     const auto waitForItems = [&](const QStringList &expected) {
-        QTest::qWaitFor([&] { return items() == expected; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return items() == expected; }, 5000));
         EXPECT_EQ(items(), expected);
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller()->property("state").toString() == QLatin1String("content"); }, 5000));

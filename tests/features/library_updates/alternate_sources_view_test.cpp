@@ -88,10 +88,10 @@ protected:
     AlternateSourcesModel *modelIn(QQuickWindow *window)
     {
         AlternateSourcesModel *found = nullptr;
-        QTest::qWaitFor([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] {
             found = qobject_cast<AlternateSourcesModel *>(findNamed(window->contentItem(), "alternatesModel"));
             return found && found->hasAnswer();
-        }, 3000);
+        }, 3000));
         return found;
     }
 

@@ -135,7 +135,7 @@ TEST_F(ChapterListViewTest, ListSheetsAndDialogAtEveryWidthInBothPalettes)
             // Scroll to the reading index's row; the downloaded rows get their reading times.
             QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, model->rowOfChapter(100)),
                                       Q_ARG(int, 1 /* Beginning */));
-            QTest::qWaitFor([&] { return model->index(model->rowOfChapter(102)).data(NovelChapterListModel::ReadMinutesRole).toInt() > 0; }, 2000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return model->index(model->rowOfChapter(102)).data(NovelChapterListModel::ReadMinutesRole).toInt() > 0; }, 2000));
             QTest::qWait(150);
             const QString base = m_dir + QStringLiteral("/%1-%2").arg(palette).arg(size.w);
             window->grabWindow().save(base + "-list.png");
@@ -170,7 +170,7 @@ QtObject {
             QTest::qWait(150);
             QMetaObject::invokeMethod(opener.get(), "rename", Q_RETURN_ARG(QVariant, popup),
                                       Q_ARG(QVariant, QVariant::fromValue<QObject *>(list)), Q_ARG(QVariant, context));
-            QTest::qWaitFor([&] { return qvariant_cast<QObject *>(popup)->property("visible").toBool(); }, 2000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return qvariant_cast<QObject *>(popup)->property("visible").toBool(); }, 2000));
             QTest::qWait(200);
             window->grabWindow().save(base + "-rename.png");
             QMetaObject::invokeMethod(qvariant_cast<QObject *>(popup), "answer", Q_ARG(QVariant, QVariant()));

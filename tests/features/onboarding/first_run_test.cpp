@@ -149,17 +149,18 @@ TEST_F(FirstRunTest, TheFirstNovelRewardPaysTenCoinsOnce)
     EXPECT_EQ(ledger().size(), 2);
 }
 
-TEST_F(FirstRunTest, AFailingWalletStillSetsTheFlagAndAnswersTrue)
+// The flag and the coins are one transaction: a credit that fails leaves the reward unclaimed (no "coins
+// earned" line, nothing marked), so a later add can still pay it.
+TEST_F(FirstRunTest, AFailingCreditLeavesTheRewardUnclaimed)
 {
     exec("UPDATE coin_wallet SET balance = 3 WHERE id = 1");
     // The ledger table is gone, so the credit's transaction fails and rolls back.
     exec("DROP TABLE coin_transactions");
     EXPECT_THROW(runTask(WalletNotifier::instance().earn("first_add_novel", 10, std::nullopt, QString("x"))), std::exception);
-    EXPECT_TRUE(runTask(ftue().maybeAwardFirstNovel("wtr:one")));
-    EXPECT_TRUE(state().firstNovelRewardClaimed);
-    EXPECT_EQ(state().coachMarksShown, sortedSix());
+    EXPECT_THROW(runTask(ftue().maybeAwardFirstNovel("wtr:one")), std::exception);
+    EXPECT_FALSE(state().firstNovelRewardClaimed);
+    EXPECT_EQ(state().coachMarksShown, "[]");
     EXPECT_EQ(balance(), 3);
-    EXPECT_FALSE(runTask(ftue().maybeAwardFirstNovel("wtr:two")));
 }
 
 TEST_F(FirstRunTest, TheWalletCreditsPlainReasons)

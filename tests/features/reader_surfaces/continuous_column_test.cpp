@@ -381,7 +381,7 @@ TEST(ContinuousReaderColumn, TapsScrollOrToggleTheBarsButALinkClickIsNoTap)
     QTest::qWait(350);
     const double before = view.contentY();
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(210, 700));
-    QTest::qWaitFor([&] { return view.contentY() >= before + 0.9 * 820 - 1; }, 1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.contentY() >= before + 0.9 * 820 - 1; }, 1000));
     EXPECT_NEAR(view.contentY() - before, 0.9 * 820, 1);
 }
 

@@ -26,7 +26,7 @@ void shoot(QQuickWindow &window, const char *name)
     const QString dir = qEnvironmentVariable("VELMORA_MOTION_SHOTS_DIR");
     if (dir.isEmpty())
         return;
-    QTest::qWaitForWindowExposed(&window);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.grabWindow().save(dir + QStringLiteral("/motion-%1.png").arg(QLatin1String(name)));
 }
 

@@ -458,15 +458,30 @@ TEST(StorageScan, TranslationLanguageLabelsAndFlags)
     }
 }
 
-TEST(StorageClear, RowsFirstAndLocalCopiesKept)
+// A data folder with the application's database and the chapter and book roots inside it.
+class StorageClear : public ::testing::Test
 {
+protected:
+    StorageClear()
+    {
+        ChapterStorage::setRootForTests(data.filePath(QStringLiteral("chapters")));
+        BookStorage::setRootForTests(data.filePath(QStringLiteral("books")));
+    }
+    ~StorageClear() override
+    {
+        runTask(DatabaseService::instance().closeForExit());
+        ChapterStorage::setRootForTests(QString());
+        BookStorage::setRootForTests(QString());
+    }
+
     TempDataDir data;
-    AppPaths::resetForTests();
+    int pathsReset = (AppPaths::resetForTests(), 0);
     ScopedAppScope scope;
-    runTask(DatabaseService::instance().init());
-    ChapterStorage::setRootForTests(data.filePath(QStringLiteral("chapters")));
-    BookStorage::setRootForTests(data.filePath(QStringLiteral("books")));
-    AppDatabase &db = DatabaseService::instance().db();
+    AppDatabase &db = (runTask(DatabaseService::instance().init()), DatabaseService::instance().db());
+};
+
+TEST_F(StorageClear, RowsFirstAndLocalCopiesKept)
+{
     runTask(db.run([](SqlConnection &c) {
         for (const char *key : {"src:a", "local:mine", "local:welcome", "src:none"}) {
             c.execute(QStringLiteral("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES (?, ?, '', 0, 0)"),
@@ -511,6 +526,72 @@ TEST(StorageClear, RowsFirstAndLocalCopiesKept)
         left << item.title;
     left.sort();
     EXPECT_EQ(left, (QStringList{"Mine", "local:mine"}));
+}
+
+// A book imported after the page's last scan (its 21 sections are its only copy) and a server book added
+// since: "Clear all" and a clear of one item act on the rows stored when they run, never on the scanned list.
+// The page scans again when shown and after the measured rows change.
+TEST_F(StorageClear, ActsOnTheRowsStoredNowAndTheShownPageScansAgain)
+{
+    const auto addBook = [this](const QString &key, const QString &source, int sections) {
+        runTask(db.run([key, source, sections](SqlConnection &c) {
+            c.execute(QStringLiteral("INSERT INTO user_books (book_key, title, format, source, created_at) VALUES (?, ?, 'epub', ?, 0)"),
+                      {sqlText(key), sqlText(key), sqlText(source)});
+            for (int i = 0; i < sections; ++i)
+                c.execute(QStringLiteral("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded, cached_at) VALUES (?, ?, 't', 'p', 1, 0)"),
+                          {sqlText(key), sqlInt(i)});
+        }));
+    };
+    const auto downloaded = [this](const QString &key) {
+        return std::get<qint64>(runTask(db.select(QStringLiteral("SELECT COUNT(*) FROM book_sections WHERE book_key = ? AND is_downloaded = 1 AND content_path = 'p'"),
+                                                  {sqlText(key)})).first().values().at(0));
+    };
+    addBook(QStringLiteral("srv"), QStringLiteral("server"), 1);
+    writeFile(data.filePath(QStringLiteral("books/srv/sections/0.txt")), 100);
+    StorageNotifier &storage = StorageNotifier::instance();
+    runTask(storage.refresh());
+    ASSERT_EQ(storage.items().size(), 1) << storage.errorText().toStdString();
+    const StorageItem scannedServerBook = storage.items().first();
+
+    // Since the scan: a local import and another server book.
+    addBook(QStringLiteral("later"), QStringLiteral("local"), 21);
+    writeFile(data.filePath(QStringLiteral("books/later/sections/0.txt")), 100);
+    addBook(QStringLiteral("srv2"), QStringLiteral("server"), 2);
+    writeFile(data.filePath(QStringLiteral("books/srv2/sections/0.txt")), 100);
+    runTask(storage.clearAll());
+    ASSERT_EQ(storage.status(), StorageNotifier::Status::data) << storage.errorText().toStdString();
+    EXPECT_EQ(downloaded(QStringLiteral("later")), 21) << "the imported book's sections are its only copy";
+    EXPECT_TRUE(QFile::exists(data.filePath(QStringLiteral("books/later/sections/0.txt"))));
+    EXPECT_EQ(downloaded(QStringLiteral("srv2")), 0) << "a book added since the scan is cleared too";
+    EXPECT_FALSE(QFile::exists(data.filePath(QStringLiteral("books/srv2"))));
+    EXPECT_EQ(downloaded(QStringLiteral("srv")), 0);
+
+    // A clear of one item whose book is now a local import under the same key: nothing is touched.
+    runTask(db.execute(QStringLiteral("UPDATE book_sections SET content_path = 'p', is_downloaded = 1 WHERE book_key = 'srv'")));
+    runTask(db.execute(QStringLiteral("UPDATE user_books SET source = 'local' WHERE book_key = 'srv'")));
+    writeFile(data.filePath(QStringLiteral("books/srv/sections/0.txt")), 100);
+    runTask(storage.clearItem(scannedServerBook));
+    EXPECT_EQ(downloaded(QStringLiteral("srv")), 1);
+    EXPECT_TRUE(QFile::exists(data.filePath(QStringLiteral("books/srv/sections/0.txt"))));
+
+    // Shown: the page scans again, and again after an import while it is shown.
+    const auto titles = [&storage] {
+        QStringList out;
+        for (const StorageItem &item : storage.items())
+            out << item.title;
+        out.sort();
+        return out;
+    };
+    addBook(QStringLiteral("shown"), QStringLiteral("local"), 1);
+    writeFile(data.filePath(QStringLiteral("books/shown/sections/0.txt")), 100);
+    {
+        StorageScreenModel page;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return titles().contains(QStringLiteral("shown")); }, 3000)) << titles().join(u',').toStdString();
+        addBook(QStringLiteral("imported"), QStringLiteral("local"), 1);
+        writeFile(data.filePath(QStringLiteral("books/imported/sections/0.txt")), 100);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return titles().contains(QStringLiteral("imported")); }, 3000)) << titles().join(u',').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return storage.status() == StorageNotifier::Status::data; }, 3000));
+    }
 }
 
 TEST(ReaderPrefsPageRules, StoredValuesSelectTheirPillOrNone)

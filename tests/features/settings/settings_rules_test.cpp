@@ -434,6 +434,7 @@ TEST(ReaderRecordPages, FilterReorderAndAiProviderKeyAndServer)
     ASSERT_TRUE(QTest::qWaitFor([&] { return prefs.state().aiProvider == QLatin1String("openai"); }, 3000));
     EXPECT_EQ(prefs.state().aiModel, QStringLiteral("gpt-4o-mini"));
     EXPECT_EQ(prefs.state().aiBaseUrl, QString());
+    EXPECT_EQ(ai.keyLabel(), QStringLiteral("OpenAI API key")) << "the key field names the chosen provider";
 
     // A custom server must be http(s) with a host; nothing is stored otherwise.
     ai.selectProvider(QStringLiteral("custom"));
@@ -443,6 +444,10 @@ TEST(ReaderRecordPages, FilterReorderAndAiProviderKeyAndServer)
     EXPECT_FALSE(runTask(AiKeyStore::instance().load(QStringLiteral("custom"))));
     ai.save(QStringLiteral("  sk-secret  "), QStringLiteral(" m "), QStringLiteral(" https://llm.example.com/v1 "));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ai.keyStored(); }, 3000));
+    // No keyring here: the page says the key lasts only until the program quits, never "API key saved".
+    EXPECT_EQ(ai.keyLabel(), QStringLiteral("Custom (OpenAI-compatible) API key"));
+    EXPECT_TRUE(ai.keyKeptUntilQuit());
+    EXPECT_EQ(ai.status(), QStringLiteral("No keyring found: this is kept only until Velmora quits."));
     EXPECT_EQ(runTask(AiKeyStore::instance().load(QStringLiteral("custom"))), QStringLiteral("sk-secret"));
     EXPECT_EQ(prefs.state().aiBaseUrl, QStringLiteral("https://llm.example.com/v1"));
     EXPECT_EQ(prefs.state().aiModel, QStringLiteral("m"));

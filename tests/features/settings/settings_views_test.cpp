@@ -162,7 +162,7 @@ TEST(SettingsViews, HubRowsFollowTheirSources)
     ASSERT_TRUE(showRootView(root.window, *root.view, 400));
     AppRouter::instance().go(QStringLiteral("/settings"));
     QQuickItem *content = root.window.contentItem();
-    QTest::qWaitFor([&] { return findShown(content, QStringLiteral("accountRow")); }, 15000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("accountRow")); }, 15000));
 
     QQuickItem *account = findShown(content, QStringLiteral("accountRow"));
     ASSERT_TRUE(account);
@@ -530,7 +530,7 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
         walk(window.contentItem()->parentItem() ? window.contentItem()->parentItem() : window.contentItem());
         return found;
     };
-    QTest::qWaitFor([&] { return !languageTitles().isEmpty(); }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !languageTitles().isEmpty(); }, 3000));
     QTest::qWait(400);
     window.grabWindow().save(QStringLiteral("%1/storage-ai-sheet-1400-dark.png").arg(out));
     QStringList languages;

@@ -176,7 +176,7 @@ TEST_F(AskViews, Screenshots)
             QQuickWindow *window = openAsk(width, "the harbour master");
             ASSERT_TRUE(window);
             AskOndrelModel *m = modelOf(window);
-            QTest::qWaitFor([&] { return m->prepared() && m->hasHistory(); }, 3000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return m->prepared() && m->hasHistory(); }, 3000));
             saveShot(window, "ask", look);
             window->close();
         }

@@ -134,7 +134,7 @@ TEST_F(NoteSheetViews, Screenshots)
         for (int width : {420, 800, 1400}) {
             QQuickWindow *window = openSheet(width, "Mara Venn");
             ASSERT_TRUE(window);
-            QTest::qWaitFor([&] { return !findItemByName(sceneRootOf(window), "characterNoteText")->property("text").toString().isEmpty(); }, 3000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !findItemByName(sceneRootOf(window), "characterNoteText")->property("text").toString().isEmpty(); }, 3000));
             saveShot(window, "note", look);
             window->close();
         }

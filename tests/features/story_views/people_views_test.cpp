@@ -223,12 +223,12 @@ TEST_F(PeopleViews, Screenshots)
             QQuickWindow *window = openPeople(width);
             ASSERT_TRUE(window);
             PeoplePlacesModel *m = people(window);
-            QTest::qWaitFor([&] { return m->loaded(); }, 5000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return m->loaded(); }, 5000));
             saveShot(window, "people", look);
             QMetaObject::invokeMethod(findItemByName(sceneRootOf(window), "peoplePlacesView"), "open",
                                       Q_ARG(QVariant, QString("mara venn")));
             CodexProfileModel *p = profile(window);
-            QTest::qWaitFor([&] { return p && !p->profileText().isEmpty() && !p->liveNoteMap().isEmpty(); }, 3000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return p && !p->profileText().isEmpty() && !p->liveNoteMap().isEmpty(); }, 3000));
             saveShot(window, "profile", look);
             window->close();
         }

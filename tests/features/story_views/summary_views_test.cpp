@@ -37,7 +37,7 @@ protected:
             next.aiModel = QStringLiteral("m");
             return next;
         }));
-        AiServices::instance().settingsChanged();
+        AiServices::instance().keysChanged();
         ASSERT_TRUE(QTest::qWaitFor([] { return AiServices::instance().ready(); }, 3000));
     }
     AiSummary *openSummary(QQuickWindow *&window, const QString &text, int width = 800)
@@ -132,7 +132,7 @@ TEST_F(SummaryViews, Screenshots)
             QQuickWindow *window = nullptr;
             AiSummary *s = openSummary(window, "Chapter text.", width);
             ASSERT_TRUE(s);
-            QTest::qWaitFor([&] { return s->hasSummary(); }, 3000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return s->hasSummary(); }, 3000));
             saveShot(window, "summary", look);
             window->close();
         }

@@ -603,7 +603,7 @@ QObject *openSettingsSheet(QQuickWindow *window)
     QVariant sheet;
     QMetaObject::invokeMethod(window, "openSettings", Q_RETURN_ARG(QVariant, sheet));
     QObject *content = nullptr;
-    QTest::qWaitFor([&] { return (content = findNamed(sheet.value<QObject *>(), "ttsSettingsSheet")) != nullptr; }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (content = findNamed(sheet.value<QObject *>(), "ttsSettingsSheet")) != nullptr; }, 2000));
     return content;
 }
 

@@ -103,11 +103,11 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
         ASSERT_TRUE(list);
         // Expand the first card (the newest, with entries and a context sentence).
         QQuickItem *first = nullptr;
-        QTest::qWaitFor([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] {
             const auto items = qobject_cast<QQuickItem *>(list)->childItems().first()->childItems();
             first = items.isEmpty() ? nullptr : items.first();
             return first != nullptr;
-        }, 2000);
+        }, 2000));
         ASSERT_TRUE(first);
         first->setProperty("expanded", true);
         QTest::qWait(100);

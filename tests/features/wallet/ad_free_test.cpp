@@ -78,16 +78,26 @@ TEST_F(WalletTest, AMembersPurchaseIsOneRequestAndItsKeyIsKeptOnlyForARetryOfThe
     AdFreeNotifier &notifier = AdFreeNotifier::instance();
     const AdFreeOptions options = AdFreeOptions::builtIn();
     service.buyDelayMs = 150;
+    // One flight per pass: a second tap on the same pass shares its purchase; another pass started meanwhile
+    // is a purchase of its own after it (they share the stored key), never the first one's answer.
     auto first = notifier.buy(*options.byId("24h"), options, "wallet");
-    auto second = notifier.buy(*options.byId("7d"), options, "wallet");
+    auto again = notifier.buy(*options.byId("24h"), options, "wallet");
+    auto other = notifier.buy(*options.byId("7d"), options, "wallet");
+    EXPECT_TRUE(notifier.purchaseRunning());
     const AdFreePurchaseResult a = runTask(first);
-    const AdFreePurchaseResult b = runTask(second);
-    EXPECT_EQ(service.purchaseRequests.size(), 1);
+    const AdFreePurchaseResult b = runTask(again);
+    const AdFreePurchaseResult c = runTask(other);
+    ASSERT_EQ(service.purchaseRequests.size(), 2);
+    EXPECT_EQ(service.purchaseRequests.at(0).value("option_id").toString(), "24h");
+    EXPECT_EQ(service.purchaseRequests.at(1).value("option_id").toString(), "7d");
+    EXPECT_NE(service.purchaseRequests.at(0).value("idempotency_key"), service.purchaseRequests.at(1).value("idempotency_key"));
     EXPECT_EQ(a.adFreeUntil, b.adFreeUntil);
+    EXPECT_GT(c.adFreeUntil, a.adFreeUntil);
+    EXPECT_FALSE(notifier.purchaseRunning());
     EXPECT_FALSE(scope.scope().prefs().containsKey("ad_free_purchase_key"));
     settle();
     EXPECT_TRUE(notifier.window().active);
-    EXPECT_EQ(stored().balance, 1700);
+    EXPECT_EQ(stored().balance, 2000 - options.byId("24h")->coins - options.byId("7d")->coins);
 
     // A lost answer keeps the key; the retry of the same pass sends it again.
     service.buyDelayMs = 0;

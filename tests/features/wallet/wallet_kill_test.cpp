@@ -1,10 +1,12 @@
-// A child process earns, spends, buys ad-free time, claims and records rank rewards without pause and is killed
-// at several points; after each kill the file is sound, a guest's balance is the sum of its ledger and no fixed
-// key occurs twice.
+// A child process earns, spends, buys ad-free time, claims and records rank rewards, the welcome bonus and the
+// first-novel reward without pause and is killed at several points; after each kill the file is sound, a
+// guest's balance is the sum of its ledger, no fixed key occurs twice, and each "once" credit is stored
+// exactly when its flag is (never one without the other, never twice).
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/network/http_client.h"
 #include "features/cultivation/data/cultivation_store.h"
+#include "features/onboarding/presentation/ftue_controller.h"
 #include "features/wallet/presentation/providers/ad_free_notifier.h"
 #include "features/wallet/presentation/providers/wallet_notifier.h"
 #include "support/await_task.h"
@@ -27,6 +29,10 @@ struct Audit {
     qint64 ledgerSum = 0;
     qint64 repeatedFixedKeys = 0;
     qint64 rows = 0;
+    qint64 welcomeCredits = 0;
+    qint64 welcomeFlag = 0;
+    qint64 firstNovelCredits = 0;
+    qint64 firstNovelFlag = 0;
 };
 
 Audit audit(const QString &path)
@@ -54,6 +60,10 @@ Audit audit(const QString &path)
                                  "OR idempotency_key LIKE 'bonus:%' GROUP BY idempotency_key HAVING COUNT(*) > 1)")
                               .toLongLong();
     a.rows = scalar("SELECT COUNT(*) FROM coin_transactions").toLongLong();
+    a.welcomeCredits = scalar("SELECT COUNT(*) FROM coin_transactions WHERE reason = 'wallet_open_bonus'").toLongLong();
+    a.welcomeFlag = scalar("SELECT COALESCE((SELECT wallet_opened_bonus_claimed FROM coin_wallet WHERE id = 1), 0)").toLongLong();
+    a.firstNovelCredits = scalar("SELECT COUNT(*) FROM coin_transactions WHERE ref_id = 'first-novel'").toLongLong();
+    a.firstNovelFlag = scalar("SELECT COALESCE((SELECT first_novel_reward_claimed FROM onboarding_state WHERE id = 1), 0)").toLongLong();
     sqlite3_close(db);
     return a;
 }
@@ -68,7 +78,29 @@ QCoro::Task<> childLoop(AppDatabase &db)
     AdFreeNotifier adFree(AdFreeRepository(noNetwork), {}, [] { return std::optional<bool>(true); }, {}, database);
     const AdFreeOptions options = AdFreeOptions::builtIn();
     for (int i = 0;; ++i) {
-        switch (i % 7) {
+        switch (i % 8) {
+        case 7: {
+            // The "once" credits, two claims at a time: the welcome bonus and the first-novel reward. Taken
+            // back first (rows, balance and flags in one transaction), so each round claims them anew and a
+            // kill can land between any credit and its flag.
+            auto forgetting = db.runInTransaction([](SqlConnection &conn) {
+                conn.execute(QStringLiteral("UPDATE coin_wallet SET wallet_opened_bonus_claimed = 0, balance = balance - "
+                                            "(SELECT COALESCE(SUM(delta), 0) FROM coin_transactions WHERE reason = 'wallet_open_bonus' "
+                                            "OR ref_id = 'first-novel') WHERE id = 1"));
+                conn.execute(QStringLiteral("DELETE FROM coin_transactions WHERE reason = 'wallet_open_bonus' OR ref_id = 'first-novel'"));
+                conn.execute(QStringLiteral("UPDATE onboarding_state SET first_novel_reward_claimed = 0 WHERE id = 1"));
+            });
+            co_await forgetting;
+            auto opening = wallet.grantWalletOpenBonusIfEligible(CoinConfig::defaults());
+            auto reopening = wallet.grantWalletOpenBonusIfEligible(CoinConfig::defaults());
+            auto adding = FtueController::awardFirstNovel(db, wallet, QStringLiteral("first-novel"));
+            auto addingAgain = FtueController::awardFirstNovel(db, wallet, QStringLiteral("first-novel"));
+            co_await opening;
+            co_await reopening;
+            co_await adding;
+            co_await addingAgain;
+            break;
+        }
         case 0: {
             auto earning = wallet.earn(QStringLiteral("first_add_novel"), 70, std::nullopt, QStringLiteral("wtr:%1").arg(i));
             co_await earning;
@@ -157,6 +189,10 @@ TEST(WalletKill, AKilledWriterLeavesASoundFileAndABalanceEqualToItsLedger)
         EXPECT_EQ(a.balance, a.ledgerSum) << opsBeforeKill;
         EXPECT_GE(a.balance, 0);
         EXPECT_EQ(a.repeatedFixedKeys, 0) << opsBeforeKill;
+        EXPECT_EQ(a.welcomeCredits, a.welcomeFlag) << "the welcome bonus and its flag, both or neither: " << opsBeforeKill;
+        EXPECT_LE(a.welcomeCredits, 1);
+        EXPECT_EQ(a.firstNovelCredits, a.firstNovelFlag) << "the first-novel reward and its flag: " << opsBeforeKill;
+        EXPECT_LE(a.firstNovelCredits, 1);
         EXPECT_GT(a.rows, lastRows) << "the child wrote nothing before kill " << opsBeforeKill;
         lastRows = a.rows;
     }

@@ -317,6 +317,62 @@ TEST_F(WalletTest, FixedKeysBonusesAndAFreshSync)
     EXPECT_EQ(api.totalRequests(), requests);
 }
 
+// Every "once" credit meeting a second claim in flight pays once: the flag is tested beside the credit, and a
+// second claim while one runs gets that claim's answer.
+TEST_F(WalletTest, OnceCreditsClaimedTogetherPayOnce)
+{
+    // A guest's welcome bonus, opened twice at once: one grant, both told its amount.
+    auto opening = wallet().grantWalletOpenBonusIfEligible(CoinConfig::defaults());
+    auto reopening = wallet().grantWalletOpenBonusIfEligible(CoinConfig::defaults());
+    EXPECT_EQ(runTask(opening), 20);
+    EXPECT_EQ(runTask(reopening), 20);
+    EXPECT_EQ(runTask(wallet().grantWalletOpenBonusIfEligible(CoinConfig::defaults())), 0) << "claimed";
+    // A bonus reason credited twice together: its flag is tested in the credit's transaction.
+    auto first = wallet().earn("signup_bonus", 30);
+    auto second = wallet().earn("signup_bonus", 30);
+    EXPECT_EQ(runTask(first) + runTask(second), 30);
+    // A caller's own "once": nothing when its claim finds the flag set, and a failing claim stores nothing.
+    EXPECT_EQ(runTask(wallet().earn("first_add_novel", 10, std::nullopt, std::nullopt, [](SqlConnection &) { return false; })), 0);
+    const TaskOutcome<int> failed = awaitTask(wallet().earn("first_add_novel", 10, std::nullopt, std::nullopt, [](SqlConnection &conn) -> bool {
+        conn.execute(QStringLiteral("UPDATE coin_wallet SET login_nudge_shown = 1 WHERE id = 1"));
+        throw std::runtime_error("the flag could not be written");
+    }));
+    EXPECT_FALSE(failed.ok());
+    EXPECT_FALSE(stored().loginNudgeShown) << "the claim's own write went with the failed credit";
+    int welcome = 0, signup = 0, firstNovel = 0;
+    for (const CoinTransactionLocal &row : ledger()) {
+        welcome += row.reason == "wallet_open_bonus";
+        signup += row.reason == "signup_bonus";
+        firstNovel += row.reason == "first_add_novel";
+    }
+    EXPECT_EQ(welcome, 1);
+    EXPECT_EQ(signup, 1);
+    EXPECT_EQ(firstNovel, 0);
+    EXPECT_EQ(stored().balance, 50);
+
+    // A member's service bonus claimed twice at once: one request, one row under the fixed key, both answers.
+    signIn();
+    settle();
+    const auto bonusRequests = [this] {
+        int n = 0;
+        for (const FakeHttpRequest &request : api.requests(0))
+            n += request.path.endsWith(QLatin1String("/wallet/bonus"));
+        return n;
+    };
+    auto claiming = wallet().claimBonus("first_login");
+    auto claimingAgain = wallet().claimBonus("first_login");
+    EXPECT_EQ(runTask(claiming), 30);
+    EXPECT_EQ(runTask(claimingAgain), 30);
+    EXPECT_EQ(bonusRequests(), 1);
+    // The service answering a grant again for a bonus already in the ledger: no second row, no new credit.
+    service.bonusesClaimed.clear();
+    EXPECT_EQ(runTask(wallet().claimBonus("first_login")), 0);
+    int fixed = 0;
+    for (const CoinTransactionLocal &row : ledger())
+        fixed += row.idempotencyKey == "bonus:first_login:v1";
+    EXPECT_EQ(fixed, 1);
+}
+
 TEST_F(WalletTest, RowsLeftPendingByAnEarlierRunAreRetriedWithTheirOwnKeys)
 {
     exec("INSERT INTO coin_transactions (delta, reason, idempotency_key, created_at, sync_state) VALUES (7, 'reading_time', 'old-key', 1, 'pending')");

@@ -92,7 +92,7 @@ protected:
         Shown s{InlineWindow::show(kWindow, width, height)};
         if (s.window)
             s.opener = s.root->findChild<QObject *>("opener");
-        QTest::qWaitFor([] { return WalletView::instance().loaded() && WalletView::instance().transactionsLoaded(); }, 3000);
+        EXPECT_TRUE(QTest::qWaitFor([] { return WalletView::instance().loaded() && WalletView::instance().transactionsLoaded(); }, 3000));
         QTest::qWait(150);
         return s;
     }

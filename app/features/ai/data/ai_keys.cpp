@@ -58,8 +58,15 @@ AiKeyNotifier::AiKeyNotifier(AiKeyStorage &storage, std::function<QString()> cur
 
 AiKeyNotifier::~AiKeyNotifier() = default;
 
+void AiKeyNotifier::follow()
+{
+    if (m_currentPreset() != m_heldPreset)
+        rebuild();
+}
+
 void AiKeyNotifier::rebuild()
 {
+    m_heldPreset = m_currentPreset();
     const bool had = m_key.has_value();
     m_key.reset();
     auto load = std::make_shared<Load>();
@@ -76,7 +83,7 @@ void AiKeyNotifier::rebuild()
             co_return; // a newer read (the settings changed again) decides
         self->m_key = key;
         emit self->keyChanged();
-    }(self, load, m_storage, m_currentPreset());
+    }(self, load, m_storage, m_heldPreset);
 }
 
 QCoro::Task<std::optional<QString>> AiKeyNotifier::ensureLoaded()
@@ -91,8 +98,10 @@ QCoro::Task<std::optional<QString>> AiKeyNotifier::ensureLoaded()
 QCoro::Task<> AiKeyNotifier::save(QString key)
 {
     const QString trimmed = key.trimmed();
-    auto saving = m_storage.save(m_currentPreset(), trimmed);
+    const QString preset = m_currentPreset();
+    auto saving = m_storage.save(preset, trimmed);
     co_await saving;
+    m_heldPreset = preset;
     m_key = trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
     if (m_load)
         m_load->done = true;
@@ -102,8 +111,10 @@ QCoro::Task<> AiKeyNotifier::save(QString key)
 
 QCoro::Task<> AiKeyNotifier::clear()
 {
-    auto clearing = m_storage.clear(m_currentPreset());
+    const QString preset = m_currentPreset();
+    auto clearing = m_storage.clear(preset);
     co_await clearing;
+    m_heldPreset = preset;
     m_key.reset();
     m_load.reset();
     emit keyChanged();
@@ -122,6 +133,12 @@ AiServices::AiServices(SecureStore &store, std::function<QString()> currentProvi
 }
 
 void AiServices::settingsChanged()
+{
+    m_keys->follow();
+    emit readyChanged();
+}
+
+void AiServices::keysChanged()
 {
     m_keys->rebuild();
     emit readyChanged();
@@ -161,7 +178,7 @@ std::unique_ptr<AiServices> AiServices::create(AppScope &scope)
     if (prefs)
         connect(prefs, &ReaderPrefsNotifier::prefsChanged, made.get(), &AiServices::settingsChanged);
     // The AI settings page writes keys through its own store (the same entries): read the key again after.
-    connect(&scope.get<AiKeyStore>(), &AiKeyStore::changed, made.get(), &AiServices::settingsChanged);
+    connect(&scope.get<AiKeyStore>(), &AiKeyStore::changed, made.get(), &AiServices::keysChanged);
     return made;
 }
 

@@ -33,8 +33,9 @@ private:
     SecureStore &m_store;
 };
 
-// The key of the provider chosen in the settings, read again whenever the settings change. Callers that need
-// the key now wait with ensureLoaded; `key()` is none until the first read completes.
+// The key of the provider chosen in the settings, read again when the chosen provider changes (follow) or a key
+// was written (rebuild). Callers that need the key now wait with ensureLoaded; `key()` is none until the first
+// read completes.
 class AiKeyNotifier : public QObject
 {
     Q_OBJECT
@@ -45,6 +46,8 @@ public:
     const std::optional<QString> &key() const { return m_key; }
     // Starts reading the current preset's key (the settings changed); the state drops to none meanwhile.
     void rebuild();
+    // rebuild() when the chosen provider is not the one whose key is held (or being read).
+    void follow();
     QCoro::Task<std::optional<QString>> ensureLoaded();
     // Trimmed; a blank key is stored empty and publishes none.
     QCoro::Task<> save(QString key);
@@ -57,6 +60,7 @@ private:
     struct Load;
     AiKeyStorage &m_storage;
     std::function<QString()> m_currentPreset;
+    QString m_heldPreset;
     std::optional<QString> m_key;
     std::shared_ptr<Load> m_load;
 };
@@ -67,7 +71,8 @@ class AiServices : public QObject
 {
     Q_OBJECT
 public:
-    // `currentProvider`: the settings' provider id; settingsChanged() when it (or any setting) changed.
+    // `currentProvider`: the settings' provider id; settingsChanged() when it (or any setting) changed,
+    // keysChanged() when a key was written or removed.
     AiServices(SecureStore &store, std::function<QString()> currentProvider,
                HostedAiService::DeviceIdSource deviceId = {});
     ~AiServices() override;
@@ -91,8 +96,11 @@ public:
     QList<std::chrono::milliseconds> chunkBusyBackoff() const { return m_busyBackoff; }
     void setChunkBusyBackoff(QList<std::chrono::milliseconds> pauses) { m_busyBackoff = std::move(pauses); }
 
-    // The settings record changed: the key is read again.
+    // The settings record changed: the key is read again only when the provider is another one (a change of
+    // font or theme never asks the keyring).
     void settingsChanged();
+    // A key was written or removed elsewhere: the current provider's key is read again.
+    void keysChanged();
 
 signals:
     void readyChanged();

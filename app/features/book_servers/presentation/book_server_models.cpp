@@ -1,6 +1,7 @@
 #include "features/book_servers/presentation/book_server_models.h"
 
 #include "core/logging/log.h"
+#include "core/config/secure_store.h"
 #include "core/network/http_types.h"
 #include "core/state/app_scope.h"
 #include "features/book_intake/domain/import_error_copy.h"
@@ -88,6 +89,11 @@ void LibraryServersModel::remove(const QString &id)
 // ---- Adding or signing in again ----
 
 AddServerModel::AddServerModel(QObject *parent) : QObject(parent) {}
+
+bool AddServerModel::secretsKeptUntilQuit()
+{
+    return AppScope::instance().secureStore().keepsOnlyUntilQuit();
+}
 
 AddServerModel::~AddServerModel() = default;
 

@@ -54,6 +54,8 @@ class AddServerModel : public QObject
     Q_PROPERTY(QString name MEMBER m_name NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool loginShown READ loginShown NOTIFY changed)
+    // No keyring answers: the password is kept only until the program quits.
+    Q_PROPERTY(bool secretsKeptUntilQuit READ secretsKeptUntilQuit NOTIFY changed)
     // The catalogue key of the message under the fields; empty for none.
     Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
     Q_PROPERTY(bool found READ found NOTIFY changed)
@@ -71,6 +73,7 @@ public:
     bool editMode() const { return !m_editId.isEmpty(); }
     bool busy() const { return m_busy; }
     bool loginShown() const { return m_loginShown; }
+    static bool secretsKeptUntilQuit();
     QString errorKey() const { return m_errorKey; }
     bool found() const { return m_found.has_value(); }
     QString foundLabel() const;

@@ -86,15 +86,25 @@ QCoro::Task<> ProgressRemoteNotifier::setExcludedDevices(QStringList excludedDev
 
 QCoro::Task<ProgressClaimResult> ProgressRemoteNotifier::claim(int rank)
 {
+    std::function<QCoro::Task<ProgressClaimResult>()> claiming = [this, rank] { return claimOnce(rank); };
+    auto flying = m_claims.run<ProgressClaimResult>(QString::number(rank), std::move(claiming));
+    co_return co_await flying;
+}
+
+QCoro::Task<ProgressClaimResult> ProgressRemoteNotifier::claimOnce(int rank)
+{
     QPointer<ProgressRemoteNotifier> self(this);
     ProgressRepository repository(m_http);
     auto claiming = repository.claim(rank);
     ProgressClaimResult result = co_await std::move(claiming);
-    if (self) {
-        m_value = result.progress;
-        if (result.coinsGranted > 0 && recordProgressReward)
-            recordProgressReward(result.coinsGranted, rank);
-        emit changed();
+    if (!self)
+        co_return result;
+    m_value = result.progress;
+    emit changed();
+    // The coins are in the ledger before the caller shows them.
+    if (result.coinsGranted > 0 && recordProgressReward) {
+        auto recording = recordProgressReward(result.coinsGranted, rank);
+        co_await recording;
     }
     co_return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/flight_group.h"
 #include "features/cultivation/data/progress_repository.h"
 
 #include <QObject>
@@ -27,12 +28,14 @@ public:
     QCoro::Task<> refresh();
     QCoro::Task<> combine(QStringList excludedDevices);
     QCoro::Task<> setExcludedDevices(QStringList excludedDevices);
-    // The reward of a rank: the answer becomes the value, granted coins go to the wallet. Failures (a guest
+    // The reward of a rank: the answer becomes the value, granted coins go to the wallet (stored before the
+    // answer). A second claim of the same rank while one runs gets that claim's answer. Failures (a guest
     // included) reach the caller.
     QCoro::Task<ProgressClaimResult> claim(int rank);
 
-    // The wallet records granted coins under the rank's fixed key; none until the wallet is there.
-    std::function<void(qint64 coins, int rank)> recordProgressReward;
+    // The wallet records granted coins under the rank's fixed key; none until the wallet is there. A claim
+    // answers once the record is stored.
+    std::function<QCoro::Task<>(qint64 coins, int rank)> recordProgressReward;
     // Tests: the sync run instead of the account's.
     std::function<QCoro::Task<std::optional<ProgressRemote>>(bool combine, std::optional<QStringList> excluded)> runSync;
 
@@ -42,7 +45,10 @@ signals:
 private:
     QCoro::Task<std::optional<ProgressRemote>> sync(bool combine, std::optional<QStringList> excluded);
 
+    QCoro::Task<ProgressClaimResult> claimOnce(int rank);
+
     std::function<HttpClient &()> m_http;
+    FlightGroup m_claims;
     std::optional<ProgressRemote> m_value;
     bool m_failed = false;
 };

@@ -119,8 +119,15 @@ QCoro::Task<> FtueController::markAllShown()
 
 QCoro::Task<bool> FtueController::maybeAwardFirstNovel(QString novelKey)
 {
-    AppDatabase &db = DatabaseService::instance().db();
-    auto claim = db.runInTransaction([table = db.onboardingState()](SqlConnection &conn) {
+    auto awarding = awardFirstNovel(DatabaseService::instance().db(), WalletNotifier::instance(), std::move(novelKey));
+    co_return co_await awarding;
+}
+
+QCoro::Task<bool> FtueController::awardFirstNovel(AppDatabase &db, WalletNotifier &wallet, QString novelKey)
+{
+    // The flag and the coins are one transaction: a second add (or a crash between the two) never pays twice
+    // or marks the reward claimed without it.
+    std::function<bool(SqlConnection &)> claim = [table = db.onboardingState()](SqlConnection &conn) {
         const OnboardingStateLocal row = readRow(conn, table);
         if (row.firstNovelRewardClaimed)
             return false;
@@ -129,16 +136,12 @@ QCoro::Task<bool> FtueController::maybeAwardFirstNovel(QString novelKey)
         conn.execute(table.update(change, SqlFilter::equals(table.id(), sqlInt(1))));
         addShown(conn, table, readShownSet(row.coachMarksShown), knownMarks());
         return true;
-    });
-    const bool claimed = co_await claim;
-    if (!claimed)
+    };
+    auto credit = wallet.earn(QStringLiteral("first_add_novel"), kFirstNovelCoins, std::nullopt, novelKey, std::move(claim));
+    const int credited = co_await credit;
+    // True (the "coins earned" line) only once the credit is stored.
+    if (credited <= 0)
         co_return false;
-    try {
-        auto credit = WalletNotifier::instance().earn(QStringLiteral("first_add_novel"), kFirstNovelCoins, std::nullopt, novelKey);
-        co_await credit;
-    } catch (...) {
-        logLine(kTag, QStringLiteral("first-novel reward not credited: ") + describeException(std::current_exception()));
-    }
     AnalyticsService::instance().logEvent(QStringLiteral("ftue_first_novel_quest_completed"),
                                           {{QStringLiteral("novel_key"), novelKey}});
     co_return true;

@@ -8,7 +8,9 @@
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
+class AppDatabase;
 class AppScope;
+class WalletNotifier;
 class QQmlEngine;
 class QJSEngine;
 
@@ -43,10 +45,12 @@ public:
     // Adds every known mark; written only when the set grew.
     QCoro::Task<> markAllShown();
     // Pays the first-novel reward at most once per database: the flag is tested and set (with every coach mark
-    // marked shown) in one job, and only then are the coins credited, so two quick adds pay once and a crash
-    // can lose the reward but never pay it twice. A failing credit is logged and the answer is still true.
-    // False when the reward was already claimed. A failing read or write of the row reaches the caller.
+    // marked shown) in the credit's own transaction, so two quick adds pay once and a crash leaves either both
+    // or neither. True only once the credit is stored; false when the reward was already claimed. A failing
+    // read or write reaches the caller (nothing is stored then).
     QCoro::Task<bool> maybeAwardFirstNovel(QString novelKey);
+    // The same over a given database and wallet.
+    static QCoro::Task<bool> awardFirstNovel(AppDatabase &db, WalletNotifier &wallet, QString novelKey);
 
     // The quest banner's analytics.
     Q_INVOKABLE void bannerShown();

@@ -76,6 +76,8 @@ Item {
                 }
             }
 
+            SecretsKeptLine { visible: view.account ? view.account.secretsKeptUntilQuit : false; width: parent.width }
+
             AccountEntrance {
                 index: 0
                 Item {

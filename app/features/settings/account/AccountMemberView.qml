@@ -67,6 +67,8 @@ Item {
             topPadding: 22
             spacing: 14
 
+            SecretsKeptLine { visible: view.account ? view.account.secretsKeptUntilQuit : false; width: parent.width }
+
             AccountEntrance {
                 index: 0
                 Rectangle {

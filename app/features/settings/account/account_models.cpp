@@ -1,5 +1,6 @@
 #include "features/settings/account/account_models.h"
 
+#include "core/config/secure_store.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
@@ -73,6 +74,11 @@ QString AccountScreenModel::errorText() const
 {
     const auto error = AuthActions::instance().loadError();
     return error ? authOrGenericErrorMessage(*error) : QString();
+}
+
+bool AccountScreenModel::secretsKeptUntilQuit()
+{
+    return AppScope::instance().secureStore().keepsOnlyUntilQuit();
 }
 
 QString AccountScreenModel::accountEmail() const

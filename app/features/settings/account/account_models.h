@@ -22,6 +22,8 @@ class AccountScreenModel : public QObject
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
     Q_PROPERTY(QString memberEmail READ memberEmail NOTIFY stateChanged)
     Q_PROPERTY(QString accountEmail READ accountEmail NOTIFY stateChanged)
+    // No keyring answers: the session is kept only until the program quits.
+    Q_PROPERTY(bool secretsKeptUntilQuit READ secretsKeptUntilQuit NOTIFY stateChanged)
     Q_PROPERTY(bool registerMode READ registerMode WRITE setRegisterMode NOTIFY formChanged)
     Q_PROPERTY(bool obscure READ obscure WRITE setObscure NOTIFY formChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY formChanged)
@@ -39,6 +41,7 @@ public:
     QString errorText() const;
     QString memberEmail() const;
     QString accountEmail() const;
+    static bool secretsKeptUntilQuit();
     bool registerMode() const { return m_register; }
     void setRegisterMode(bool on);
     bool obscure() const { return m_obscure; }

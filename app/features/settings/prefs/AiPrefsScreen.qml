@@ -201,7 +201,7 @@ FloatingSubpageScaffold {
                     inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 }
 
-                Label { label: AppLocalizations.of.tr("aiApiKeyLabel") }
+                Label { label: ai.keyLabel }
                 Field {
                     id: keyField
                     objectName: "keyField"
@@ -231,6 +231,8 @@ FloatingSubpageScaffold {
                         }
                     }
                 }
+
+                SecretsKeptLine { visible: ai.keyKeptUntilQuit; x: 20; width: parent.width - 40; topPadding: 6 }
 
                 Item {
                     width: parent.width

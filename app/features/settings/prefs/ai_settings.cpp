@@ -1,7 +1,9 @@
 #include "features/settings/prefs/ai_settings.h"
 
+#include "core/config/secure_store.h"
 #include "core/logging/log.h"
 #include "core/platform/signal_wait.h"
+#include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
 #include "features/ai/presentation/hosted_ai_entry.h"
 #include "features/reader/domain/reader_prefs.h"
@@ -9,6 +11,7 @@
 #include "features/settings/seams/settings_neighbours.h"
 #include "l10n/gen/keys/ai.h"
 #include "l10n/gen/keys/discover.h"
+#include "l10n/gen/keys/settings.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -77,6 +80,16 @@ QString AiSettings::keyPageLabel() const
 {
     const AiProviderPreset preset = aiProviderById(prefs().aiProvider);
     return preset.keyPageUrl.isEmpty() ? QString() : L10n::aiGetKeyFor(preset.label);
+}
+
+QString AiSettings::keyLabel() const
+{
+    return L10n::aiApiKeyLabelFor(aiProviderById(prefs().aiProvider).label);
+}
+
+bool AiSettings::keyKeptUntilQuit()
+{
+    return AppScope::instance().secureStore().keepsOnlyUntilQuit();
 }
 
 QString AiSettings::model() const
@@ -233,7 +246,8 @@ QCoro::Task<bool> AiSettings::saveNow(QString key, QString model, QString baseUr
         co_return false;
     m_keyStored = !key.trimmed().isEmpty();
     emit keyChanged();
-    setStatus(L10n::aiApiKeySaved(), false);
+    // Without a keyring "saved" would be untrue past this run: the page says where the key is kept.
+    setStatus(m_keyStored && keyKeptUntilQuit() ? L10n::settingsSecretsKeptUntilQuit() : L10n::aiApiKeySaved(), false);
     co_return true;
 }
 
@@ -262,7 +276,10 @@ void AiSettings::test(const QString &key, const QString &model, const QString &b
         try {
             auto saving = self->saveNow(key, model, baseUrl);
             const bool saved = co_await saving;
-            if (saved && owner) {
+            // Nothing to try without a key; the message names the provider of this page.
+            if (saved && owner && key.trimmed().isEmpty())
+                error = L10n::aiErrorNoKeyFor(aiProviderById(self->providerId()).label);
+            else if (saved && owner) {
                 auto testing = AiKeyStore::instance().test(self->providerId(), key.trimmed(), baseUrl.trimmed(), model.trimmed());
                 error = co_await testing;
             }

@@ -27,6 +27,10 @@ class AiSettings : public QObject
     Q_PROPERTY(bool customBaseUrl READ customBaseUrl NOTIFY prefsChanged)
     Q_PROPERTY(bool hasModelList READ hasModelList NOTIFY prefsChanged)
     Q_PROPERTY(QString keyPageLabel READ keyPageLabel NOTIFY prefsChanged)
+    // The key field's label, naming the selected provider.
+    Q_PROPERTY(QString keyLabel READ keyLabel NOTIFY prefsChanged)
+    // No keyring answers: a key saved here is kept only until the program quits.
+    Q_PROPERTY(bool keyKeptUntilQuit READ keyKeptUntilQuit NOTIFY keyChanged)
     Q_PROPERTY(QString model READ model NOTIFY prefsChanged)
     Q_PROPERTY(QString baseUrl READ baseUrl NOTIFY prefsChanged)
     Q_PROPERTY(QStringList modelOptions READ modelOptions NOTIFY prefsChanged)
@@ -45,6 +49,8 @@ public:
     bool customBaseUrl() const;
     bool hasModelList() const;
     QString keyPageLabel() const;
+    QString keyLabel() const;
+    static bool keyKeptUntilQuit();
     QString model() const;
     QString baseUrl() const;
     QStringList modelOptions() const;

@@ -12,6 +12,7 @@
 #include "core/notifications/notification_service.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
+#include "core/state/close_work.h"
 
 namespace {
 constexpr int kDefaultHour = 20;
@@ -36,14 +37,15 @@ AppDatabase &DailyReadingReminder::db() const
 
 void DailyReadingReminder::reschedule()
 {
-    [](DailyReadingReminder *self) -> QCoro::Task<> {
+    // The last reading moves the plan; started as the reader closes with the window, the close waits for it.
+    CloseWork::hold(QStringLiteral("reading reminder"), [](DailyReadingReminder *self) -> QCoro::Task<> {
         try {
             auto planning = self->rescheduleNow();
             co_await planning;
         } catch (const std::exception &e) {
             logLine(QStringLiteral("ReadingReminder"), QStringLiteral("reschedule failed: ") + QString::fromUtf8(e.what()));
         }
-    }(this);
+    }(this));
 }
 
 QCoro::Task<> DailyReadingReminder::rescheduleNow()

@@ -5,6 +5,7 @@
 #include "core/database/sql_connection.h"
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
+#include "core/state/close_work.h"
 #include "core/state/owner_guard.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/book_storage.h"
@@ -53,6 +54,15 @@ void removeDirInside(const QString &root, const QString &dir)
         throw StorageError(StorageErrorKind::OutsideRoot, QStringLiteral("%1 is outside %2").arg(dir, root));
     // removeTree removes a link itself, never what it points to.
     AppPaths::removeTree(dir);
+}
+
+// Whether the stored row of this book says it was imported on this device (its text exists nowhere else).
+bool isLocalBookRow(SqlConnection &conn, const QString &bookKey)
+{
+    const SqlValue source = conn.selectValue(QStringLiteral("SELECT source FROM user_books WHERE book_key = ?"),
+                                             {sqlText(bookKey)});
+    const QString *text = std::get_if<QString>(&source);
+    return text && *text == QLatin1String("local");
 }
 
 } // namespace
@@ -167,6 +177,8 @@ QCoro::Task<> StorageNotifier::scan()
         logLine(QStringLiteral("Storage"), QStringLiteral("scan failed: ") + describe(e));
         setStatus(Status::error, describe(e));
     }
+    if (std::exchange(m_rescanAfter, false))
+        rescan();
 }
 
 void StorageNotifier::ensureLoaded()
@@ -174,6 +186,21 @@ void StorageNotifier::ensureLoaded()
     if (m_status != Status::idle)
         return;
     setStatus(Status::loading);
+    scan();
+}
+
+void StorageNotifier::rescan()
+{
+    if (m_status == Status::idle) {
+        ensureLoaded();
+        return;
+    }
+    // One scan at a time; a request while one runs (or a clear, which scans when done) is one more scan after.
+    if (m_status == Status::loading || m_status == Status::refreshing) {
+        m_rescanAfter = true;
+        return;
+    }
+    setStatus(Status::refreshing);
     scan();
 }
 
@@ -218,12 +245,18 @@ QCoro::Task<> StorageNotifier::clearItemFiles(StorageItem item)
             co_await removing;
             break;
         }
+        // The book as stored now, not as the last scan saw it: a book imported since under this key holds
+        // its only copy here and is left alone.
         const QString key = item.key;
         auto rows = db.runInTransaction([key](SqlConnection &conn) {
+            if (isLocalBookRow(conn, key))
+                return false;
             conn.execute(QStringLiteral("UPDATE book_sections SET content_path = '', is_downloaded = 0 WHERE book_key = ?"),
                          {sqlText(key)});
+            return true;
         });
-        co_await rows;
+        if (!co_await rows)
+            break;
         auto files = BookStorage::deleteAll(key);
         co_await files;
         break;
@@ -265,9 +298,7 @@ QCoro::Task<> StorageNotifier::clearItem(StorageItem item)
 
 QCoro::Task<> StorageNotifier::clearAll()
 {
-    // The last list of a completed scan, also while a refresh runs.
-    const QList<StorageItem> items = m_items;
-    auto clearing = runClear([this, items] { return clearAllFiles(items); });
+    auto clearing = runClear([this] { return clearAllFiles(); });
     co_await clearing;
 }
 
@@ -291,60 +322,48 @@ QCoro::Task<> StorageNotifier::runClear(std::function<QCoro::Task<>()> work)
     co_await scanning;
 }
 
-QCoro::Task<> StorageNotifier::clearAllFiles(QList<StorageItem> items)
+QCoro::Task<> StorageNotifier::clearAllFiles()
 {
-    QStringList keepBooks;
-    QStringList novels;
-    for (const StorageItem &item : items) {
-        if (item.isLocalBook())
-            keepBooks << item.key;
-        else if (item.kind == StorageItem::Kind::novel && !isKeptLocalNovel(item.key))
-            novels << item.key;
-    }
-    // The rows first, in one transaction: every chapter that can be fetched again forgets its stored text,
-    // and every section of a book that is not a kept local book.
-    auto rows = DatabaseService::instance().db().runInTransaction([novels, keepBooks](SqlConnection &conn) {
+    struct Cleared {
+        QStringList novels;
+        QStringList books;
+    };
+    // The rows first, in one transaction that also reads what it clears: every novel and book as stored now
+    // (not a list from an earlier scan, which misses what came since). Every chapter that can be fetched again
+    // forgets its stored text, and every section of a book that is not a locally imported one.
+    auto rows = DatabaseService::instance().db().runInTransaction([](SqlConnection &conn) {
+        Cleared cleared;
+        for (const SqlRow &row : conn.select(QStringLiteral("SELECT novel_key FROM novels"))) {
+            const QString key = textOf(row, u"novel_key");
+            if (!isKeptLocalNovel(key))
+                cleared.novels << key;
+        }
+        for (const SqlRow &row : conn.select(QStringLiteral(
+                 "SELECT book_key FROM user_books WHERE source IS NULL OR source <> 'local'")))
+            cleared.books << textOf(row, u"book_key");
         conn.execute(QStringLiteral("UPDATE chapters SET content_path = '', is_downloaded = 0 "
                                     "WHERE substr(novel_key, 1, 6) <> 'local:' OR novel_key = 'local:welcome'"));
-        for (const QString &key : novels)
+        for (const QString &key : std::as_const(cleared.novels))
             conn.execute(QStringLiteral("DELETE FROM ai_chapter_artifacts WHERE novel_key = ?"), {sqlText(key)});
-        if (keepBooks.isEmpty()) {
-            conn.execute(QStringLiteral("UPDATE book_sections SET content_path = '', is_downloaded = 0"));
-        } else {
-            QStringList marks;
-            QList<SqlValue> args;
-            for (const QString &key : keepBooks) {
-                marks << QStringLiteral("?");
-                args << sqlText(key);
-            }
-            conn.execute(QStringLiteral("UPDATE book_sections SET content_path = '', is_downloaded = 0 "
-                                        "WHERE book_key NOT IN (%1)").arg(marks.join(QLatin1Char(','))),
-                         args);
-        }
+        conn.execute(QStringLiteral("UPDATE book_sections SET content_path = '', is_downloaded = 0 WHERE book_key NOT IN "
+                                    "(SELECT book_key FROM user_books WHERE source = 'local')"));
+        return cleared;
     });
-    co_await rows;
-    // Then the files; a failure here leaves files the next scan shows.
-    for (const StorageItem &item : items) {
-        switch (item.kind) {
-        case StorageItem::Kind::novel:
-            if (!isKeptLocalNovel(item.key)) {
-                auto files = ChapterStorage::deleteNovel(item.key);
-                co_await files;
-            }
-            break;
-        case StorageItem::Kind::book:
-            if (!item.isLocalBook()) {
-                auto files = BookStorage::deleteAll(item.key);
-                co_await files;
-            }
-            break;
-        case StorageItem::Kind::imageCache:
-        case StorageItem::Kind::tempFiles: {
-            auto clearing = clearItemFiles(item);
-            co_await clearing;
-            break;
-        }
-        }
+    const Cleared cleared = co_await rows;
+    // Then the files of exactly those; a failure here leaves files the next scan shows.
+    for (const QString &key : cleared.novels) {
+        auto files = ChapterStorage::deleteNovel(key);
+        co_await files;
+    }
+    for (const QString &key : cleared.books) {
+        auto files = BookStorage::deleteAll(key);
+        co_await files;
+    }
+    for (const StorageItem::Kind kind : {StorageItem::Kind::imageCache, StorageItem::Kind::tempFiles}) {
+        StorageItem item;
+        item.kind = kind;
+        auto clearing = clearItemFiles(item);
+        co_await clearing;
     }
 }
 
@@ -366,8 +385,24 @@ QCoro::Task<> StorageNotifier::deleteTranslations(StorageItem item, QString lang
 
 StorageScreenModel::StorageScreenModel(QObject *parent) : QObject(parent)
 {
-    connect(&StorageNotifier::instance(), &StorageNotifier::changed, this, &StorageScreenModel::changed);
-    StorageNotifier::instance().ensureLoaded();
+    StorageNotifier &storage = StorageNotifier::instance();
+    connect(&storage, &StorageNotifier::changed, this, &StorageScreenModel::changed);
+    // Shown: what is on disk now (the last list stays shown while the scan runs).
+    storage.rescan();
+    // While shown, an import, a download or a removal (the rows of what is measured) scans again, once the
+    // burst of writes has settled.
+    m_rescan.setSingleShot(true);
+    m_rescan.setInterval(kRescanDelay);
+    connect(&m_rescan, &QTimer::timeout, this, [] { StorageNotifier::instance().rescan(); });
+    if (DatabaseService::instance().isOpen()) {
+        connect(&DatabaseService::instance().db(), &AppDatabase::tablesChanged, this, [this](const QSet<QString> &tables) {
+            static const QSet<QString> measured{QStringLiteral("novels"), QStringLiteral("chapters"),
+                                                QStringLiteral("user_books"), QStringLiteral("book_sections"),
+                                                QStringLiteral("ai_chapter_artifacts")};
+            if (tables.intersects(measured))
+                m_rescan.start();
+        });
+    }
     measureAmbience();
 }
 
@@ -599,12 +634,14 @@ void StorageScreenModel::clearItem(int index)
     const QList<StorageItem> &items = StorageNotifier::instance().items();
     if (index < 0 || index >= items.size())
         return;
-    runClear(items.at(index), items.at(index).bytes);
+    // Confirmed by the user: the window's close waits for it.
+    CloseWork::hold(QStringLiteral("storage clear"), runClear(items.at(index), items.at(index).bytes));
 }
 
 void StorageScreenModel::clearAll()
 {
-    runClear(std::nullopt, storageClearAllAmount(StorageNotifier::instance().items()));
+    CloseWork::hold(QStringLiteral("storage clear"),
+                    runClear(std::nullopt, storageClearAllAmount(StorageNotifier::instance().items())));
 }
 
 QCoro::Task<> StorageScreenModel::runClear(std::optional<StorageItem> item, qint64 amount)
@@ -625,7 +662,7 @@ void StorageScreenModel::deleteTranslations(const QString &family, const QString
 {
     for (const StorageItem &item : StorageNotifier::instance().items()) {
         if (!family.isEmpty() && storageFamilyKey(item) == family) {
-            runDelete(item, language, item.aiByLang.value(language).bytes);
+            CloseWork::hold(QStringLiteral("storage clear"), runDelete(item, language, item.aiByLang.value(language).bytes));
             return;
         }
     }

@@ -4,8 +4,10 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -39,6 +41,8 @@ public:
     void ensureLoaded();
     // A pull-to-refresh scan: the list stays shown while it runs.
     QCoro::Task<> refresh();
+    // A scan now, or right after the one (or the clear) that runs; the first load when nothing was scanned.
+    void rescan();
     QCoro::Task<> clearItem(StorageItem item);
     QCoro::Task<> clearAll();
     // Deletes one language of a novel's or book's AI translations, then scans again. A failure of the
@@ -59,7 +63,7 @@ private:
     StorageNotifier() = default;
     QCoro::Task<> scan();
     QCoro::Task<> clearItemFiles(StorageItem item);
-    QCoro::Task<> clearAllFiles(QList<StorageItem> items);
+    QCoro::Task<> clearAllFiles();
     // Loading while `work` runs; then its failure as the state, or a new scan.
     QCoro::Task<> runClear(std::function<QCoro::Task<>()> work);
     void setStatus(Status status, const QString &error = {});
@@ -67,6 +71,7 @@ private:
     Status m_status = Status::idle;
     QList<StorageItem> m_items;
     bool m_scanned = false;
+    bool m_rescanAfter = false;
     QString m_error;
 };
 
@@ -119,7 +124,9 @@ private:
     QCoro::Task<> measureAmbience();
     QCoro::Task<> runDeleteAmbience(qint64 amount);
 
+    static constexpr std::chrono::milliseconds kRescanDelay{500};
     qint64 m_ambienceBytes = 0;
+    QTimer m_rescan;
 };
 
 // The freed message: "Cache cleared" below 1 byte, else "Freed <size>".

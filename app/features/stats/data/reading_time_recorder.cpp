@@ -5,6 +5,7 @@
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
+#include "core/state/close_work.h"
 
 #include <stdexcept>
 
@@ -79,8 +80,8 @@ void ReadingTimeRecorder::flush()
     m_startAt = m_clock.now().addMSecs(*m_startMs - nowMs);
     const QString key = m_listeningKey ? *m_listeningKey : m_readerKey.value_or(QString());
     const qint64 listenSeconds = m_listeningKey ? seconds : 0;
-    auto task = write(m_writer, key, seconds, listenSeconds, at);
-    Q_UNUSED(task);
+    // The last piece is written as the window closes: the database's close waits for it.
+    CloseWork::hold(QStringLiteral("reading time"), write(m_writer, key, seconds, listenSeconds, at));
 }
 
 QCoro::Task<> ReadingTimeRecorder::write(Writer writer, QString novelKey, qint64 seconds, qint64 listenSeconds,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/flight_group.h"
+
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -13,23 +15,11 @@
 
 class PreferenceStore;
 
-// One purchase running under a flight key: the callers that come while it runs wait for its end.
-class PurchaseFlight : public QObject
-{
-    Q_OBJECT
-public:
-    bool done = false;
-    std::any result;
-    std::exception_ptr error;
-
-signals:
-    void finished();
-};
-
 // A purchase with coins on the service that never charges twice: its idempotency key ("prefix:" + a random
 // UUID) is kept in the preference store until the purchase succeeded or failed for a reason a retry cannot
-// cure, so a repeat of the same purchase (same prefix) after a lost answer sends the same key; and a second call under the same flight key while
-// one runs shares that purchase and its outcome.
+// cure, so a repeat of the same purchase (same prefix) after a lost answer sends the same key; a second call under
+// the same flight key while one runs shares that purchase and its outcome; and flights under other keys that use
+// the same stored key run one after the other.
 class CoinPurchaseFlow
 {
 public:
@@ -39,40 +29,42 @@ public:
     QCoro::Task<T> run(std::function<QCoro::Task<T>(QString key)> action, std::function<bool(const std::exception_ptr &)> isRetryable,
                        QString keyPrefix, QString prefsKey, QString flightKey)
     {
-        if (const std::shared_ptr<PurchaseFlight> running = m_inFlight.value(flightKey)) {
-            if (!running->done) {
-                auto ending = qCoro(running.get(), &PurchaseFlight::finished);
+        std::function<QCoro::Task<T>()> purchase = [this, action, isRetryable, keyPrefix, prefsKey]() -> QCoro::Task<T> {
+            // Another flight under the same stored key (another option) goes first: the key it keeps must
+            // stay in place until its answer came.
+            while (const std::shared_ptr<Flight> holder = m_keyHolders.value(prefsKey)) {
+                auto ending = qCoro(holder.get(), &Flight::finished);
                 co_await ending;
             }
-            if (running->error)
-                std::rethrow_exception(running->error);
-            co_return std::any_cast<T>(running->result);
-        }
-        const auto flight = std::make_shared<PurchaseFlight>();
-        m_inFlight.insert(flightKey, flight);
-        try {
-            const QString key = storedKey(keyPrefix, prefsKey);
-            auto acting = action(key);
-            T result = co_await acting;
-            forgetKey(prefsKey);
-            flight->result = result;
-        } catch (...) {
-            flight->error = std::current_exception();
+            const auto holder = std::make_shared<Flight>();
+            m_keyHolders.insert(prefsKey, holder);
+            std::exception_ptr error;
+            T result{};
             try {
-                if (!isRetryable(flight->error))
-                    forgetKey(prefsKey);
+                const QString key = storedKey(keyPrefix, prefsKey);
+                auto acting = action(key);
+                result = co_await acting;
+                forgetKey(prefsKey);
             } catch (...) {
+                error = std::current_exception();
+                try {
+                    if (!isRetryable(error))
+                        forgetKey(prefsKey);
+                } catch (...) {
+                }
             }
-        }
-        flight->done = true;
-        m_inFlight.remove(flightKey);
-        emit flight->finished();
-        if (flight->error)
-            std::rethrow_exception(flight->error);
-        co_return std::any_cast<T>(flight->result);
+            m_keyHolders.remove(prefsKey);
+            emit holder->finished();
+            if (error)
+                std::rethrow_exception(error);
+            co_return result;
+        };
+        auto flying = m_flights.run<T>(std::move(flightKey), std::move(purchase));
+        co_return co_await flying;
     }
 
-    bool running(const QString &flightKey) const { return m_inFlight.contains(flightKey); }
+    bool running(const QString &flightKey) const { return m_flights.running(flightKey); }
+    bool anyRunning() const { return m_flights.any(); }
 
 private:
     // The key under `prefsKey`, made and stored first when there is none.
@@ -80,5 +72,7 @@ private:
     void forgetKey(const QString &prefsKey);
 
     std::function<PreferenceStore &()> m_prefs;
-    QHash<QString, std::shared_ptr<PurchaseFlight>> m_inFlight;
+    FlightGroup m_flights;
+    // The flight that holds each stored key while it runs.
+    QHash<QString, std::shared_ptr<Flight>> m_keyHolders;
 };

@@ -192,15 +192,8 @@ void installWallet()
     QTimer::singleShot(0, &wallet, [] { rescheduleQuietly(); });
 
     // A granted rank reward is recorded under its fixed key.
-    ProgressRemoteNotifier::instance().recordProgressReward = [](qint64 coins, int rank) {
-        [](qint64 amount, int forRank) -> QCoro::Task<> {
-            try {
-                auto recording = WalletNotifier::instance().recordProgressReward(amount, forRank);
-                co_await recording;
-            } catch (const std::exception &e) {
-                logLine(QStringLiteral("Wallet"), QStringLiteral("rank reward not recorded: ") + QString::fromUtf8(e.what()));
-            }
-        }(coins, rank);
+    ProgressRemoteNotifier::instance().recordProgressReward = [](qint64 coins, int rank) -> QCoro::Task<> {
+        return WalletNotifier::instance().recordProgressReward(coins, rank);
     };
 
     // Reading time pays the day's reading tiers (beside whoever took the seconds before).

@@ -10,156 +10,158 @@ namespace L10n {
 
 inline constexpr L10nKey<> aiApiKeyHint{175};
 inline constexpr L10nKey<> aiApiKeyLabel{176};
-inline constexpr L10nKey<> aiApiKeyRemove{177};
-inline constexpr L10nKey<> aiApiKeySaved{178};
-inline constexpr L10nKey<> aiApiKeyValid{179};
-inline constexpr L10nKey<> aiApiKeyValidate{180};
-inline constexpr L10nKey<> aiAutoTranslate{181};
-inline constexpr L10nKey<> aiAutoTranslateAhead{182};
-inline constexpr L10nKey<> aiBaseUrlHint{183};
-inline constexpr L10nKey<> aiBaseUrlLabel{184};
-inline constexpr L10nKey<> aiBulkPolish{185};
-inline constexpr L10nKey<> aiBulkTranslate{186};
-inline constexpr L10nKey<qint64> aiBulkTranslateDone{187}; // (count)
-inline constexpr L10nKey<> aiBulkTranslateFootnote{188};
-inline constexpr L10nKey<> aiBulkTranslateNothingDownloaded{189};
-inline constexpr L10nKey<qint64, qint64> aiBulkTranslateProgress{190}; // (done, total)
-inline constexpr L10nKey<> aiBulkTranslateQueued{191};
-inline constexpr L10nKey<> aiBulkTranslateRangeAll{192};
-inline constexpr L10nKey<qint64, qint64> aiBulkTranslateRangeAvailable{193}; // (first, last)
-inline constexpr L10nKey<qint64> aiBulkTranslateRangeCta{194}; // (count)
-inline constexpr L10nKey<> aiBulkTranslateRangeFromHere{195};
-inline constexpr L10nKey<qint64> aiBulkTranslateRangeNext{196}; // (count)
-inline constexpr L10nKey<> aiBulkTranslateRangeNone{197};
-inline constexpr L10nKey<qint64> aiBulkTranslateRangeSkipping{198}; // (count)
-inline constexpr L10nKey<> aiBulkTranslateRangeTitle{199};
-inline constexpr L10nKey<qint64> aiBulkTranslateSkipped{200}; // (count)
-inline constexpr L10nKey<> aiBulkTranslateStop{201};
-inline constexpr L10nKey<> aiBulkTranslateStopped{202};
-inline constexpr L10nKey<> aiCachedBadge{203};
-inline constexpr L10nKey<> aiCopied{204};
-inline constexpr L10nKey<> aiDeletePolished{205};
-inline constexpr L10nKey<> aiDeleteTranslation{206};
-inline constexpr L10nKey<> aiEngineAi{207};
-inline constexpr L10nKey<> aiEngineDevice{208};
-inline constexpr L10nKey<> aiEngineDeviceNote{209};
-inline constexpr L10nKey<> aiEngineGoogle{210};
-inline constexpr L10nKey<> aiEngineGoogleAction{211};
-inline constexpr L10nKey<> aiEngineGoogleNote{212};
-inline constexpr L10nKey<> aiEngineGoogleShort{213};
-inline constexpr L10nKey<> aiErrorGeneric{214};
-inline constexpr L10nKey<> aiErrorInvalidKey{215};
-inline constexpr L10nKey<> aiErrorNetwork{216};
-inline constexpr L10nKey<> aiErrorNoKey{217};
-inline constexpr L10nKey<> aiErrorNoModel{218};
-inline constexpr L10nKey<> aiErrorOverloaded{219};
-inline constexpr L10nKey<> aiErrorRateLimited{220};
-inline constexpr L10nKey<> aiErrorSafetyBlocked{221};
-inline constexpr L10nKey<> aiErrorTooLong{222};
-inline constexpr L10nKey<> aiErrorUntranslated{223};
-inline constexpr L10nKey<const QString &> aiGetKeyFor{224}; // (provider)
-inline constexpr L10nKey<> aiHighlightsUnavailable{225};
-inline constexpr L10nKey<> aiInstructionsAppliesNext{226};
-inline constexpr L10nKey<> aiInstructionsHint{227};
-inline constexpr L10nKey<> aiInstructionsOnBadge{228};
-inline constexpr L10nKey<> aiInstructionsSubtitle{229};
-inline constexpr L10nKey<> aiInstructionsTitle{230};
-inline constexpr L10nKey<> aiLayoutBilingual{231};
-inline constexpr L10nKey<> aiLayoutPolishedFirst{232};
-inline constexpr L10nKey<> aiLayoutReplace{233};
-inline constexpr L10nKey<> aiLayoutTranslationFirst{234};
-inline constexpr L10nKey<> aiModePolish{235};
-inline constexpr L10nKey<> aiModeTranslate{236};
-inline constexpr L10nKey<> aiModelChooseFromList{237};
-inline constexpr L10nKey<> aiModelEnterManually{238};
-inline constexpr L10nKey<> aiModelHint{239};
-inline constexpr L10nKey<> aiModelLabel{240};
-inline constexpr L10nKey<> aiNoKeyCta{241};
-inline constexpr L10nKey<> aiNoKeyCtaSubtitle{242};
-inline constexpr L10nKey<> aiPolishChapter{243};
-inline constexpr L10nKey<> aiPolishLayout{244};
-inline constexpr L10nKey<> aiPolishModeSubtitle{245};
-inline constexpr L10nKey<const QString &> aiPolishSuggestion{246}; // (language)
-inline constexpr L10nKey<> aiPolishSuggestionAction{247};
-inline constexpr L10nKey<> aiPolishedLabel{248};
-inline constexpr L10nKey<qint64, qint64> aiPolishingChip{249}; // (done, total)
-inline constexpr L10nKey<qint64, qint64> aiPolishingPart{250}; // (part, parts)
-inline constexpr L10nKey<> aiPrivacyNote{251};
-inline constexpr L10nKey<> aiProviderLabel{252};
-inline constexpr L10nKey<> aiRegenerate{253};
-inline constexpr L10nKey<> aiRepolishChapter{254};
-inline constexpr L10nKey<> aiRetranslateChapter{255};
-inline constexpr L10nKey<> aiSettingsSubtitle{256};
-inline constexpr L10nKey<> aiSettingsTitle{257};
-inline constexpr L10nKey<> aiSheetAllChapters{258};
-inline constexpr L10nKey<> aiSheetAutoPolish{259};
-inline constexpr L10nKey<> aiSheetAutoSubtitle{260};
-inline constexpr L10nKey<> aiSheetAutoTranslate{261};
-inline constexpr L10nKey<> aiSheetBulkDone{262};
-inline constexpr L10nKey<qint64> aiSheetBulkLeft{263}; // (count)
-inline constexpr L10nKey<> aiSheetChapterInto{264};
-inline constexpr L10nKey<> aiSheetFootOndrel{265};
-inline constexpr L10nKey<> aiSheetFootOwnKey{266};
-inline constexpr L10nKey<> aiSheetForThisNovel{267};
-inline constexpr L10nKey<> aiSheetGlossarySubtitle{268};
-inline constexpr L10nKey<> aiSheetInstructions{269};
-inline constexpr L10nKey<> aiSheetInstructionsSubtitle{270};
-inline constexpr L10nKey<> aiSheetMetadataSubtitle{271};
-inline constexpr L10nKey<> aiSheetMore{272};
-inline constexpr L10nKey<> aiSheetPolishedHeading{273};
-inline constexpr L10nKey<> aiSheetShowOriginal{274};
-inline constexpr L10nKey<> aiSheetShowPolished{275};
-inline constexpr L10nKey<> aiSheetShowTranslation{276};
-inline constexpr L10nKey<> aiSheetSummarize{277};
-inline constexpr L10nKey<> aiSheetThisChapter{278};
-inline constexpr L10nKey<> aiSheetTitle{279};
-inline constexpr L10nKey<> aiSheetTranslatedInto{280};
-inline constexpr L10nKey<> aiSummarizeChapter{281};
-inline constexpr L10nKey<> aiSummaryTitle{282};
-inline constexpr L10nKey<> aiTargetLanguage{283};
-inline constexpr L10nKey<> aiTranslateChapter{284};
-inline constexpr L10nKey<> aiTranslateMetadata{285};
-inline constexpr L10nKey<const QString &> aiTranslatedChip{286}; // (language)
-inline constexpr L10nKey<const QString &> aiTranslatedChipBilingual{287}; // (language)
-inline constexpr L10nKey<const QString &, qint64, qint64> aiTranslatingChip{288}; // (language, done, total)
-inline constexpr L10nKey<qint64, qint64> aiTranslatingPart{289}; // (part, parts)
-inline constexpr L10nKey<> aiViewOriginal{290};
-inline constexpr L10nKey<const QString &> aiWaitTipAmbience{291}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipAppIcon{292}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipAutoTranslate{293}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipBackup{294}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipBilingual{295}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipBulkTranslate{296}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipChapterNote{297}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipCharacterVoices{298}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipCinematic{299}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipCurl{300}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipDictionary{301}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipEink{302}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipFolder{303}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipFonts{304}; // (label)
-inline constexpr L10nKey<> aiWaitTipFootnotes{305};
-inline constexpr L10nKey<const QString &> aiWaitTipGlossary{306}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipGutenberg{307}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipHighlight{308}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipImport{309}; // (label)
-inline constexpr L10nKey<> aiWaitTipLabel{310};
-inline constexpr L10nKey<> aiWaitTipLibrarySearch{311};
-inline constexpr L10nKey<> aiWaitTipListen{312};
-inline constexpr L10nKey<const QString &> aiWaitTipMetadata{313}; // (label)
-inline constexpr L10nKey<> aiWaitTipOffline{314};
-inline constexpr L10nKey<> aiWaitTipPinch{315};
-inline constexpr L10nKey<const QString &> aiWaitTipPolish{316}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipRecap{317}; // (label)
-inline constexpr L10nKey<> aiWaitTipReplacements{318};
-inline constexpr L10nKey<const QString &> aiWaitTipSearch{319}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipSelectionSearch{320}; // (label)
-inline constexpr L10nKey<> aiWaitTipSleepTimer{321};
-inline constexpr L10nKey<const QString &> aiWaitTipSpeedRead{322}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipSummarize{323}; // (label)
-inline constexpr L10nKey<> aiWaitTipSwipeTabs{324};
-inline constexpr L10nKey<> aiWaitTipTapParagraph{325};
-inline constexpr L10nKey<const QString &> aiWaitTipTwoFingers{326}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipViewOriginal{327}; // (label)
+inline constexpr L10nKey<const QString &> aiApiKeyLabelFor{177}; // (provider)
+inline constexpr L10nKey<> aiApiKeyRemove{178};
+inline constexpr L10nKey<> aiApiKeySaved{179};
+inline constexpr L10nKey<> aiApiKeyValid{180};
+inline constexpr L10nKey<> aiApiKeyValidate{181};
+inline constexpr L10nKey<> aiAutoTranslate{182};
+inline constexpr L10nKey<> aiAutoTranslateAhead{183};
+inline constexpr L10nKey<> aiBaseUrlHint{184};
+inline constexpr L10nKey<> aiBaseUrlLabel{185};
+inline constexpr L10nKey<> aiBulkPolish{186};
+inline constexpr L10nKey<> aiBulkTranslate{187};
+inline constexpr L10nKey<qint64> aiBulkTranslateDone{188}; // (count)
+inline constexpr L10nKey<> aiBulkTranslateFootnote{189};
+inline constexpr L10nKey<> aiBulkTranslateNothingDownloaded{190};
+inline constexpr L10nKey<qint64, qint64> aiBulkTranslateProgress{191}; // (done, total)
+inline constexpr L10nKey<> aiBulkTranslateQueued{192};
+inline constexpr L10nKey<> aiBulkTranslateRangeAll{193};
+inline constexpr L10nKey<qint64, qint64> aiBulkTranslateRangeAvailable{194}; // (first, last)
+inline constexpr L10nKey<qint64> aiBulkTranslateRangeCta{195}; // (count)
+inline constexpr L10nKey<> aiBulkTranslateRangeFromHere{196};
+inline constexpr L10nKey<qint64> aiBulkTranslateRangeNext{197}; // (count)
+inline constexpr L10nKey<> aiBulkTranslateRangeNone{198};
+inline constexpr L10nKey<qint64> aiBulkTranslateRangeSkipping{199}; // (count)
+inline constexpr L10nKey<> aiBulkTranslateRangeTitle{200};
+inline constexpr L10nKey<qint64> aiBulkTranslateSkipped{201}; // (count)
+inline constexpr L10nKey<> aiBulkTranslateStop{202};
+inline constexpr L10nKey<> aiBulkTranslateStopped{203};
+inline constexpr L10nKey<> aiCachedBadge{204};
+inline constexpr L10nKey<> aiCopied{205};
+inline constexpr L10nKey<> aiDeletePolished{206};
+inline constexpr L10nKey<> aiDeleteTranslation{207};
+inline constexpr L10nKey<> aiEngineAi{208};
+inline constexpr L10nKey<> aiEngineDevice{209};
+inline constexpr L10nKey<> aiEngineDeviceNote{210};
+inline constexpr L10nKey<> aiEngineGoogle{211};
+inline constexpr L10nKey<> aiEngineGoogleAction{212};
+inline constexpr L10nKey<> aiEngineGoogleNote{213};
+inline constexpr L10nKey<> aiEngineGoogleShort{214};
+inline constexpr L10nKey<> aiErrorGeneric{215};
+inline constexpr L10nKey<> aiErrorInvalidKey{216};
+inline constexpr L10nKey<> aiErrorNetwork{217};
+inline constexpr L10nKey<> aiErrorNoKey{218};
+inline constexpr L10nKey<const QString &> aiErrorNoKeyFor{219}; // (provider)
+inline constexpr L10nKey<> aiErrorNoModel{220};
+inline constexpr L10nKey<> aiErrorOverloaded{221};
+inline constexpr L10nKey<> aiErrorRateLimited{222};
+inline constexpr L10nKey<> aiErrorSafetyBlocked{223};
+inline constexpr L10nKey<> aiErrorTooLong{224};
+inline constexpr L10nKey<> aiErrorUntranslated{225};
+inline constexpr L10nKey<const QString &> aiGetKeyFor{226}; // (provider)
+inline constexpr L10nKey<> aiHighlightsUnavailable{227};
+inline constexpr L10nKey<> aiInstructionsAppliesNext{228};
+inline constexpr L10nKey<> aiInstructionsHint{229};
+inline constexpr L10nKey<> aiInstructionsOnBadge{230};
+inline constexpr L10nKey<> aiInstructionsSubtitle{231};
+inline constexpr L10nKey<> aiInstructionsTitle{232};
+inline constexpr L10nKey<> aiLayoutBilingual{233};
+inline constexpr L10nKey<> aiLayoutPolishedFirst{234};
+inline constexpr L10nKey<> aiLayoutReplace{235};
+inline constexpr L10nKey<> aiLayoutTranslationFirst{236};
+inline constexpr L10nKey<> aiModePolish{237};
+inline constexpr L10nKey<> aiModeTranslate{238};
+inline constexpr L10nKey<> aiModelChooseFromList{239};
+inline constexpr L10nKey<> aiModelEnterManually{240};
+inline constexpr L10nKey<> aiModelHint{241};
+inline constexpr L10nKey<> aiModelLabel{242};
+inline constexpr L10nKey<> aiNoKeyCta{243};
+inline constexpr L10nKey<> aiNoKeyCtaSubtitle{244};
+inline constexpr L10nKey<> aiPolishChapter{245};
+inline constexpr L10nKey<> aiPolishLayout{246};
+inline constexpr L10nKey<> aiPolishModeSubtitle{247};
+inline constexpr L10nKey<const QString &> aiPolishSuggestion{248}; // (language)
+inline constexpr L10nKey<> aiPolishSuggestionAction{249};
+inline constexpr L10nKey<> aiPolishedLabel{250};
+inline constexpr L10nKey<qint64, qint64> aiPolishingChip{251}; // (done, total)
+inline constexpr L10nKey<qint64, qint64> aiPolishingPart{252}; // (part, parts)
+inline constexpr L10nKey<> aiPrivacyNote{253};
+inline constexpr L10nKey<> aiProviderLabel{254};
+inline constexpr L10nKey<> aiRegenerate{255};
+inline constexpr L10nKey<> aiRepolishChapter{256};
+inline constexpr L10nKey<> aiRetranslateChapter{257};
+inline constexpr L10nKey<> aiSettingsSubtitle{258};
+inline constexpr L10nKey<> aiSettingsTitle{259};
+inline constexpr L10nKey<> aiSheetAllChapters{260};
+inline constexpr L10nKey<> aiSheetAutoPolish{261};
+inline constexpr L10nKey<> aiSheetAutoSubtitle{262};
+inline constexpr L10nKey<> aiSheetAutoTranslate{263};
+inline constexpr L10nKey<> aiSheetBulkDone{264};
+inline constexpr L10nKey<qint64> aiSheetBulkLeft{265}; // (count)
+inline constexpr L10nKey<> aiSheetChapterInto{266};
+inline constexpr L10nKey<> aiSheetFootOndrel{267};
+inline constexpr L10nKey<> aiSheetFootOwnKey{268};
+inline constexpr L10nKey<> aiSheetForThisNovel{269};
+inline constexpr L10nKey<> aiSheetGlossarySubtitle{270};
+inline constexpr L10nKey<> aiSheetInstructions{271};
+inline constexpr L10nKey<> aiSheetInstructionsSubtitle{272};
+inline constexpr L10nKey<> aiSheetMetadataSubtitle{273};
+inline constexpr L10nKey<> aiSheetMore{274};
+inline constexpr L10nKey<> aiSheetPolishedHeading{275};
+inline constexpr L10nKey<> aiSheetShowOriginal{276};
+inline constexpr L10nKey<> aiSheetShowPolished{277};
+inline constexpr L10nKey<> aiSheetShowTranslation{278};
+inline constexpr L10nKey<> aiSheetSummarize{279};
+inline constexpr L10nKey<> aiSheetThisChapter{280};
+inline constexpr L10nKey<> aiSheetTitle{281};
+inline constexpr L10nKey<> aiSheetTranslatedInto{282};
+inline constexpr L10nKey<> aiSummarizeChapter{283};
+inline constexpr L10nKey<> aiSummaryTitle{284};
+inline constexpr L10nKey<> aiTargetLanguage{285};
+inline constexpr L10nKey<> aiTranslateChapter{286};
+inline constexpr L10nKey<> aiTranslateMetadata{287};
+inline constexpr L10nKey<const QString &> aiTranslatedChip{288}; // (language)
+inline constexpr L10nKey<const QString &> aiTranslatedChipBilingual{289}; // (language)
+inline constexpr L10nKey<const QString &, qint64, qint64> aiTranslatingChip{290}; // (language, done, total)
+inline constexpr L10nKey<qint64, qint64> aiTranslatingPart{291}; // (part, parts)
+inline constexpr L10nKey<> aiViewOriginal{292};
+inline constexpr L10nKey<const QString &> aiWaitTipAmbience{293}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipAppIcon{294}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipAutoTranslate{295}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipBackup{296}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipBilingual{297}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipBulkTranslate{298}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipChapterNote{299}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipCharacterVoices{300}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipCinematic{301}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipCurl{302}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipDictionary{303}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipEink{304}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipFolder{305}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipFonts{306}; // (label)
+inline constexpr L10nKey<> aiWaitTipFootnotes{307};
+inline constexpr L10nKey<const QString &> aiWaitTipGlossary{308}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipGutenberg{309}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipHighlight{310}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipImport{311}; // (label)
+inline constexpr L10nKey<> aiWaitTipLabel{312};
+inline constexpr L10nKey<> aiWaitTipLibrarySearch{313};
+inline constexpr L10nKey<> aiWaitTipListen{314};
+inline constexpr L10nKey<const QString &> aiWaitTipMetadata{315}; // (label)
+inline constexpr L10nKey<> aiWaitTipOffline{316};
+inline constexpr L10nKey<> aiWaitTipPinch{317};
+inline constexpr L10nKey<const QString &> aiWaitTipPolish{318}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipRecap{319}; // (label)
+inline constexpr L10nKey<> aiWaitTipReplacements{320};
+inline constexpr L10nKey<const QString &> aiWaitTipSearch{321}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipSelectionSearch{322}; // (label)
+inline constexpr L10nKey<> aiWaitTipSleepTimer{323};
+inline constexpr L10nKey<const QString &> aiWaitTipSpeedRead{324}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipSummarize{325}; // (label)
+inline constexpr L10nKey<> aiWaitTipSwipeTabs{326};
+inline constexpr L10nKey<> aiWaitTipTapParagraph{327};
+inline constexpr L10nKey<const QString &> aiWaitTipTwoFingers{328}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipViewOriginal{329}; // (label)
 
 } // namespace L10n

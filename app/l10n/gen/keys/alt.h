@@ -10,19 +10,19 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> altSourcesBrokenBadge{328};
-inline constexpr L10nKey<qint64> altSourcesChaptersApprox{329}; // (count)
-inline constexpr L10nKey<> altSourcesLoadError{330};
-inline constexpr L10nKey<qint64> altSourcesMoreChapters{331}; // (count)
-inline constexpr L10nKey<> altSourcesRefresh{332};
-inline constexpr L10nKey<> altSourcesSectionLabel{333};
-inline constexpr L10nKey<> altSourcesSheetSubtitle{334};
-inline constexpr L10nKey<> altSourcesStaleNote{335};
-inline constexpr L10nKey<const QString &> altSourcesUpdated{336}; // (when)
-inline constexpr L10nKey<> altSwitchConfirmAction{337};
-inline constexpr L10nKey<> altSwitchConfirmBody{338};
-inline constexpr L10nKey<> altSwitchConfirmOffset{339};
-inline constexpr L10nKey<const QVariant &> altSwitchConfirmTitle{340}; // (source)
-inline constexpr L10nKey<> altSwitchFailed{341};
+inline constexpr L10nKey<> altSourcesBrokenBadge{330};
+inline constexpr L10nKey<qint64> altSourcesChaptersApprox{331}; // (count)
+inline constexpr L10nKey<> altSourcesLoadError{332};
+inline constexpr L10nKey<qint64> altSourcesMoreChapters{333}; // (count)
+inline constexpr L10nKey<> altSourcesRefresh{334};
+inline constexpr L10nKey<> altSourcesSectionLabel{335};
+inline constexpr L10nKey<> altSourcesSheetSubtitle{336};
+inline constexpr L10nKey<> altSourcesStaleNote{337};
+inline constexpr L10nKey<const QString &> altSourcesUpdated{338}; // (when)
+inline constexpr L10nKey<> altSwitchConfirmAction{339};
+inline constexpr L10nKey<> altSwitchConfirmBody{340};
+inline constexpr L10nKey<> altSwitchConfirmOffset{341};
+inline constexpr L10nKey<const QVariant &> altSwitchConfirmTitle{342}; // (source)
+inline constexpr L10nKey<> altSwitchFailed{343};
 
 } // namespace L10n

@@ -8,29 +8,29 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> ambienceAmbientSection{342};
-inline constexpr L10nKey<> ambienceAutoStart{343};
-inline constexpr L10nKey<> ambienceAutoStartSubtitle{344};
-inline constexpr L10nKey<> ambienceDeleteDownloads{345};
-inline constexpr L10nKey<> ambienceDuckUnderTts{346};
-inline constexpr L10nKey<> ambienceDuckUnderTtsSubtitle{347};
-inline constexpr L10nKey<> ambienceLicenseSection{348};
-inline constexpr L10nKey<> ambienceLicenseSubtitle{349};
-inline constexpr L10nKey<> ambienceLoadFailed{350};
-inline constexpr L10nKey<> ambienceMusicSection{351};
-inline constexpr L10nKey<> ambienceNothingPlaying{352};
-inline constexpr L10nKey<> ambienceOffline{353};
-inline constexpr L10nKey<qint64> ambienceResetTo{354}; // (percent)
-inline constexpr L10nKey<> ambienceShuffle{355};
-inline constexpr L10nKey<> ambienceShuffleSubtitle{356};
-inline constexpr L10nKey<> ambienceStorageSubtitle{357};
-inline constexpr L10nKey<> ambienceTitle{358};
-inline constexpr L10nKey<> ambienceTrackBreeze{359};
-inline constexpr L10nKey<> ambienceTrackCave{360};
-inline constexpr L10nKey<> ambienceTrackFireplace{361};
-inline constexpr L10nKey<> ambienceTrackForest{362};
-inline constexpr L10nKey<> ambienceTrackRain{363};
-inline constexpr L10nKey<> ambienceTrackWind{364};
-inline constexpr L10nKey<> ambienceWifiOnly{365};
+inline constexpr L10nKey<> ambienceAmbientSection{344};
+inline constexpr L10nKey<> ambienceAutoStart{345};
+inline constexpr L10nKey<> ambienceAutoStartSubtitle{346};
+inline constexpr L10nKey<> ambienceDeleteDownloads{347};
+inline constexpr L10nKey<> ambienceDuckUnderTts{348};
+inline constexpr L10nKey<> ambienceDuckUnderTtsSubtitle{349};
+inline constexpr L10nKey<> ambienceLicenseSection{350};
+inline constexpr L10nKey<> ambienceLicenseSubtitle{351};
+inline constexpr L10nKey<> ambienceLoadFailed{352};
+inline constexpr L10nKey<> ambienceMusicSection{353};
+inline constexpr L10nKey<> ambienceNothingPlaying{354};
+inline constexpr L10nKey<> ambienceOffline{355};
+inline constexpr L10nKey<qint64> ambienceResetTo{356}; // (percent)
+inline constexpr L10nKey<> ambienceShuffle{357};
+inline constexpr L10nKey<> ambienceShuffleSubtitle{358};
+inline constexpr L10nKey<> ambienceStorageSubtitle{359};
+inline constexpr L10nKey<> ambienceTitle{360};
+inline constexpr L10nKey<> ambienceTrackBreeze{361};
+inline constexpr L10nKey<> ambienceTrackCave{362};
+inline constexpr L10nKey<> ambienceTrackFireplace{363};
+inline constexpr L10nKey<> ambienceTrackForest{364};
+inline constexpr L10nKey<> ambienceTrackRain{365};
+inline constexpr L10nKey<> ambienceTrackWind{366};
+inline constexpr L10nKey<> ambienceWifiOnly{367};
 
 } // namespace L10n

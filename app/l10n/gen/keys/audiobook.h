@@ -10,35 +10,35 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> audiobookBack30{382};
-inline constexpr L10nKey<const QVariant &> audiobookCatalogAddedStreaming{383}; // (title)
-inline constexpr L10nKey<> audiobookCatalogDownloadFailed{384};
-inline constexpr L10nKey<> audiobookCatalogEntrySubtitle{385};
-inline constexpr L10nKey<> audiobookCatalogLoadFailed{386};
-inline constexpr L10nKey<const QString &> audiobookCatalogMobileData{387}; // (size)
-inline constexpr L10nKey<> audiobookCatalogMoreSites{388};
-inline constexpr L10nKey<> audiobookCatalogNoAudio{389};
-inline constexpr L10nKey<> audiobookCatalogNoResults{390};
-inline constexpr L10nKey<qint64> audiobookCatalogSections{391}; // (count)
-inline constexpr L10nKey<> audiobookCatalogSourceNote{392};
-inline constexpr L10nKey<> audiobookCatalogTitle{393};
-inline constexpr L10nKey<qint64> audiobookChapters{394}; // (count)
-inline constexpr L10nKey<> audiobookDownloadAgain{395};
-inline constexpr L10nKey<> audiobookForward30{396};
-inline constexpr L10nKey<> audiobookImportAgain{397};
-inline constexpr L10nKey<> audiobookListenContinue{398};
-inline constexpr L10nKey<> audiobookListenStart{399};
-inline constexpr L10nKey<> audiobookMissingDownloadBody{400};
-inline constexpr L10nKey<> audiobookMissingFileBody{401};
-inline constexpr L10nKey<> audiobookMissingFileTitle{402};
-inline constexpr L10nKey<qint64, qint64> audiobookPartsDownloading{403}; // (done, total)
-inline constexpr L10nKey<qint64, qint64> audiobookPartsWaitingNetwork{404}; // (done, total)
-inline constexpr L10nKey<qint64, qint64> audiobookPartsWaitingWifi{405}; // (done, total)
-inline constexpr L10nKey<qint64, qint64, qint64> audiobookProgress{406}; // (percent, chapter, total)
-inline constexpr L10nKey<> audiobookSourcesInstruction{407};
-inline constexpr L10nKey<> audiobookSourcesTitle{408};
-inline constexpr L10nKey<> audiobookStopDownload{409};
-inline constexpr L10nKey<> audiobookStreamFailed{410};
-inline constexpr L10nKey<> audiobookUnreadable{411};
+inline constexpr L10nKey<> audiobookBack30{384};
+inline constexpr L10nKey<const QVariant &> audiobookCatalogAddedStreaming{385}; // (title)
+inline constexpr L10nKey<> audiobookCatalogDownloadFailed{386};
+inline constexpr L10nKey<> audiobookCatalogEntrySubtitle{387};
+inline constexpr L10nKey<> audiobookCatalogLoadFailed{388};
+inline constexpr L10nKey<const QString &> audiobookCatalogMobileData{389}; // (size)
+inline constexpr L10nKey<> audiobookCatalogMoreSites{390};
+inline constexpr L10nKey<> audiobookCatalogNoAudio{391};
+inline constexpr L10nKey<> audiobookCatalogNoResults{392};
+inline constexpr L10nKey<qint64> audiobookCatalogSections{393}; // (count)
+inline constexpr L10nKey<> audiobookCatalogSourceNote{394};
+inline constexpr L10nKey<> audiobookCatalogTitle{395};
+inline constexpr L10nKey<qint64> audiobookChapters{396}; // (count)
+inline constexpr L10nKey<> audiobookDownloadAgain{397};
+inline constexpr L10nKey<> audiobookForward30{398};
+inline constexpr L10nKey<> audiobookImportAgain{399};
+inline constexpr L10nKey<> audiobookListenContinue{400};
+inline constexpr L10nKey<> audiobookListenStart{401};
+inline constexpr L10nKey<> audiobookMissingDownloadBody{402};
+inline constexpr L10nKey<> audiobookMissingFileBody{403};
+inline constexpr L10nKey<> audiobookMissingFileTitle{404};
+inline constexpr L10nKey<qint64, qint64> audiobookPartsDownloading{405}; // (done, total)
+inline constexpr L10nKey<qint64, qint64> audiobookPartsWaitingNetwork{406}; // (done, total)
+inline constexpr L10nKey<qint64, qint64> audiobookPartsWaitingWifi{407}; // (done, total)
+inline constexpr L10nKey<qint64, qint64, qint64> audiobookProgress{408}; // (percent, chapter, total)
+inline constexpr L10nKey<> audiobookSourcesInstruction{409};
+inline constexpr L10nKey<> audiobookSourcesTitle{410};
+inline constexpr L10nKey<> audiobookStopDownload{411};
+inline constexpr L10nKey<> audiobookStreamFailed{412};
+inline constexpr L10nKey<> audiobookUnreadable{413};
 
 } // namespace L10n

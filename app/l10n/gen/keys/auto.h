@@ -8,31 +8,31 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> autoBackupBenefitNewPhoneDesktop{444};
-inline constexpr L10nKey<> autoBackupDescriptionDesktop{445};
-inline constexpr L10nKey<const QString &> autoBackupDownloading{446}; // (percent)
-inline constexpr L10nKey<> autoBackupFrequency{447};
-inline constexpr L10nKey<> autoBackupFrequencyDaily{448};
-inline constexpr L10nKey<> autoBackupFrequencyMonthly{449};
-inline constexpr L10nKey<> autoBackupFrequencyWeekly{450};
-inline constexpr L10nKey<> autoBackupIncludeBooks{451};
-inline constexpr L10nKey<> autoBackupIncludeBooksDescription{452};
-inline constexpr L10nKey<const QString &> autoBackupLastAt{453}; // (date)
-inline constexpr L10nKey<> autoBackupNever{454};
-inline constexpr L10nKey<> autoBackupNowCta{455};
-inline constexpr L10nKey<> autoBackupSignInRequired{456};
-inline constexpr L10nKey<qint64> autoBackupSkippedBooks{457}; // (count)
-inline constexpr L10nKey<> autoBackupTitle{458};
-inline constexpr L10nKey<> autoBackupToggle{459};
-inline constexpr L10nKey<const QString &> autoBackupUploading{460}; // (percent)
-inline constexpr L10nKey<> autoBackupWifiOnly{461};
-inline constexpr L10nKey<> autoBackupWifiOnlyDescription{462};
-inline constexpr L10nKey<qint64> autoDownloadAheadValue{463}; // (count)
-inline constexpr L10nKey<qint64> autoDownloadKeepValue{464}; // (count)
-inline constexpr L10nKey<> autoDownloadNewOn{465};
-inline constexpr L10nKey<> autoDownloadOff{466};
-inline constexpr L10nKey<> autoDownloadSheetSubtitle{467};
-inline constexpr L10nKey<> autoDownloadSheetTitle{468};
-inline constexpr L10nKey<const QString &> autoDownloadUseAppSetting{469}; // (value)
+inline constexpr L10nKey<> autoBackupBenefitNewPhoneDesktop{446};
+inline constexpr L10nKey<> autoBackupDescriptionDesktop{447};
+inline constexpr L10nKey<const QString &> autoBackupDownloading{448}; // (percent)
+inline constexpr L10nKey<> autoBackupFrequency{449};
+inline constexpr L10nKey<> autoBackupFrequencyDaily{450};
+inline constexpr L10nKey<> autoBackupFrequencyMonthly{451};
+inline constexpr L10nKey<> autoBackupFrequencyWeekly{452};
+inline constexpr L10nKey<> autoBackupIncludeBooks{453};
+inline constexpr L10nKey<> autoBackupIncludeBooksDescription{454};
+inline constexpr L10nKey<const QString &> autoBackupLastAt{455}; // (date)
+inline constexpr L10nKey<> autoBackupNever{456};
+inline constexpr L10nKey<> autoBackupNowCta{457};
+inline constexpr L10nKey<> autoBackupSignInRequired{458};
+inline constexpr L10nKey<qint64> autoBackupSkippedBooks{459}; // (count)
+inline constexpr L10nKey<> autoBackupTitle{460};
+inline constexpr L10nKey<> autoBackupToggle{461};
+inline constexpr L10nKey<const QString &> autoBackupUploading{462}; // (percent)
+inline constexpr L10nKey<> autoBackupWifiOnly{463};
+inline constexpr L10nKey<> autoBackupWifiOnlyDescription{464};
+inline constexpr L10nKey<qint64> autoDownloadAheadValue{465}; // (count)
+inline constexpr L10nKey<qint64> autoDownloadKeepValue{466}; // (count)
+inline constexpr L10nKey<> autoDownloadNewOn{467};
+inline constexpr L10nKey<> autoDownloadOff{468};
+inline constexpr L10nKey<> autoDownloadSheetSubtitle{469};
+inline constexpr L10nKey<> autoDownloadSheetTitle{470};
+inline constexpr L10nKey<const QString &> autoDownloadUseAppSetting{471}; // (value)
 
 } // namespace L10n

@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> basicDownloadingChip{537}; // (language)
-inline constexpr L10nKey<> basicErrorDailyLimit{538};
-inline constexpr L10nKey<> basicErrorNeedsDownload{539};
-inline constexpr L10nKey<> basicErrorNeedsWifi{540};
-inline constexpr L10nKey<> basicErrorRateLimited{541};
-inline constexpr L10nKey<> basicErrorSameLanguage{542};
-inline constexpr L10nKey<> basicErrorUnavailable{543};
-inline constexpr L10nKey<> basicErrorUnsupported{544};
-inline constexpr L10nKey<> basicTranslateResume{545};
-inline constexpr L10nKey<const QString &> basicTranslatingChip{546}; // (engine)
-inline constexpr L10nKey<> basicTryAi{547};
+inline constexpr L10nKey<const QString &> basicDownloadingChip{539}; // (language)
+inline constexpr L10nKey<> basicErrorDailyLimit{540};
+inline constexpr L10nKey<> basicErrorNeedsDownload{541};
+inline constexpr L10nKey<> basicErrorNeedsWifi{542};
+inline constexpr L10nKey<> basicErrorRateLimited{543};
+inline constexpr L10nKey<> basicErrorSameLanguage{544};
+inline constexpr L10nKey<> basicErrorUnavailable{545};
+inline constexpr L10nKey<> basicErrorUnsupported{546};
+inline constexpr L10nKey<> basicTranslateResume{547};
+inline constexpr L10nKey<const QString &> basicTranslatingChip{548}; // (engine)
+inline constexpr L10nKey<> basicTryAi{549};
 
 } // namespace L10n

@@ -8,46 +8,46 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> byoHtmlBotProtectionHint{714};
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{715}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{716}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{717}; // (error)
-inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{718};
-inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{719}; // (error)
-inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{720};
-inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{721};
-inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{722}; // (seconds)
-inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{723};
-inline constexpr L10nKey<> byoHtmlVerifyingSource{724};
-inline constexpr L10nKey<> byoHtmlWtrLabHint{725};
-inline constexpr L10nKey<> byoRecipeDebugCachedBadge{726};
-inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{727};
-inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{728}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugChoiceOff{729};
-inline constexpr L10nKey<> byoRecipeDebugChoiceOn{730};
-inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{731};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{732};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{733};
-inline constexpr L10nKey<> byoRecipeDebugFromOverride{734};
-inline constexpr L10nKey<> byoRecipeDebugFromRemote{735};
-inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{736}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{737};
-inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{738}; // (reason, ms)
-inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{739};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{740}; // (chars, ms)
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{741}; // (error)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{742};
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{743}; // (time)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetching{744};
-inline constexpr L10nKey<> byoRecipeDebugManifestHeader{745};
-inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{746};
-inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{747}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugNoHosts{748};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{749};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{750};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{751};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{752}; // (max, supported)
-inline constexpr L10nKey<> byoRecipeDebugTitle{753};
-inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{754}; // (version, detail)
+inline constexpr L10nKey<> byoHtmlBotProtectionHint{716};
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{717}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{718}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{719}; // (error)
+inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{720};
+inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{721}; // (error)
+inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{722};
+inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{723};
+inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{724}; // (seconds)
+inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{725};
+inline constexpr L10nKey<> byoHtmlVerifyingSource{726};
+inline constexpr L10nKey<> byoHtmlWtrLabHint{727};
+inline constexpr L10nKey<> byoRecipeDebugCachedBadge{728};
+inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{729};
+inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{730}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugChoiceOff{731};
+inline constexpr L10nKey<> byoRecipeDebugChoiceOn{732};
+inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{733};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{734};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{735};
+inline constexpr L10nKey<> byoRecipeDebugFromOverride{736};
+inline constexpr L10nKey<> byoRecipeDebugFromRemote{737};
+inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{738}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{739};
+inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{740}; // (reason, ms)
+inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{741};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{742}; // (chars, ms)
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{743}; // (error)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{744};
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{745}; // (time)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetching{746};
+inline constexpr L10nKey<> byoRecipeDebugManifestHeader{747};
+inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{748};
+inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{749}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugNoHosts{750};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{751};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{752};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{753};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{754}; // (max, supported)
+inline constexpr L10nKey<> byoRecipeDebugTitle{755};
+inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{756}; // (version, detail)
 
 } // namespace L10n

@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> cloudBackupDelete{898};
-inline constexpr L10nKey<> cloudBackupDeleteConfirm{899};
-inline constexpr L10nKey<> cloudBackupErrorNetwork{900};
-inline constexpr L10nKey<> cloudBackupErrorNotFound{901};
-inline constexpr L10nKey<> cloudBackupErrorRateLimited{902};
-inline constexpr L10nKey<> cloudBackupErrorTooLarge{903};
-inline constexpr L10nKey<> cloudBackupMilestone{904};
-inline constexpr L10nKey<> cloudBackupRestoreCta{905};
-inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{906}; // (device, size)
-inline constexpr L10nKey<qint64> cloudBackupsKept{907}; // (count)
-inline constexpr L10nKey<> cloudBackupsTitle{908};
+inline constexpr L10nKey<> cloudBackupDelete{900};
+inline constexpr L10nKey<> cloudBackupDeleteConfirm{901};
+inline constexpr L10nKey<> cloudBackupErrorNetwork{902};
+inline constexpr L10nKey<> cloudBackupErrorNotFound{903};
+inline constexpr L10nKey<> cloudBackupErrorRateLimited{904};
+inline constexpr L10nKey<> cloudBackupErrorTooLarge{905};
+inline constexpr L10nKey<> cloudBackupMilestone{906};
+inline constexpr L10nKey<> cloudBackupRestoreCta{907};
+inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{908}; // (device, size)
+inline constexpr L10nKey<qint64> cloudBackupsKept{909}; // (count)
+inline constexpr L10nKey<> cloudBackupsTitle{910};
 
 } // namespace L10n

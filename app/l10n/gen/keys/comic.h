@@ -8,22 +8,22 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> comicCatalogEntrySubtitle{978};
-inline constexpr L10nKey<> comicCatalogMoreSites{979};
-inline constexpr L10nKey<> comicCatalogPcCredit{980};
-inline constexpr L10nKey<qint64> comicCatalogPcEpisode{981}; // (number)
-inline constexpr L10nKey<> comicCatalogPcLoadFailed{982};
-inline constexpr L10nKey<> comicCatalogTitle{983};
-inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{984}; // (page, total)
-inline constexpr L10nKey<> comicModeLtr{985};
-inline constexpr L10nKey<> comicModeRtl{986};
-inline constexpr L10nKey<> comicModeVertical{987};
-inline constexpr L10nKey<qint64> comicPageCount{988}; // (count)
-inline constexpr L10nKey<qint64, qint64> comicPageSemantics{989}; // (page, total)
-inline constexpr L10nKey<> comicPagesMissing{990};
-inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{991}; // (percent, page, total)
-inline constexpr L10nKey<> comicReadingDirection{992};
-inline constexpr L10nKey<> comicSourcesInstruction{993};
-inline constexpr L10nKey<> comicSourcesTitle{994};
+inline constexpr L10nKey<> comicCatalogEntrySubtitle{980};
+inline constexpr L10nKey<> comicCatalogMoreSites{981};
+inline constexpr L10nKey<> comicCatalogPcCredit{982};
+inline constexpr L10nKey<qint64> comicCatalogPcEpisode{983}; // (number)
+inline constexpr L10nKey<> comicCatalogPcLoadFailed{984};
+inline constexpr L10nKey<> comicCatalogTitle{985};
+inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{986}; // (page, total)
+inline constexpr L10nKey<> comicModeLtr{987};
+inline constexpr L10nKey<> comicModeRtl{988};
+inline constexpr L10nKey<> comicModeVertical{989};
+inline constexpr L10nKey<qint64> comicPageCount{990}; // (count)
+inline constexpr L10nKey<qint64, qint64> comicPageSemantics{991}; // (page, total)
+inline constexpr L10nKey<> comicPagesMissing{992};
+inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{993}; // (percent, page, total)
+inline constexpr L10nKey<> comicReadingDirection{994};
+inline constexpr L10nKey<> comicSourcesInstruction{995};
+inline constexpr L10nKey<> comicSourcesTitle{996};
 
 } // namespace L10n

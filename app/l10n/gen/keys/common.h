@@ -8,26 +8,26 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> commonAdd{995};
-inline constexpr L10nKey<> commonCancel{996};
-inline constexpr L10nKey<> commonClose{997};
-inline constexpr L10nKey<> commonCopied{998};
-inline constexpr L10nKey<> commonCopiedTitle{999};
-inline constexpr L10nKey<> commonDelete{1000};
-inline constexpr L10nKey<> commonDismiss{1001};
-inline constexpr L10nKey<> commonDone{1002};
-inline constexpr L10nKey<> commonEdit{1003};
-inline constexpr L10nKey<> commonError{1004};
-inline constexpr L10nKey<const QString &> commonErrorWithDetail{1005}; // (detail)
-inline constexpr L10nKey<> commonOff{1006};
-inline constexpr L10nKey<> commonOk{1007};
-inline constexpr L10nKey<> commonRefresh{1008};
-inline constexpr L10nKey<> commonRemove{1009};
-inline constexpr L10nKey<> commonRetry{1010};
-inline constexpr L10nKey<> commonSave{1011};
-inline constexpr L10nKey<> commonSelect{1012};
-inline constexpr L10nKey<> commonShare{1013};
-inline constexpr L10nKey<> commonView{1014};
-inline constexpr L10nKey<> commonZoom{1015};
+inline constexpr L10nKey<> commonAdd{997};
+inline constexpr L10nKey<> commonCancel{998};
+inline constexpr L10nKey<> commonClose{999};
+inline constexpr L10nKey<> commonCopied{1000};
+inline constexpr L10nKey<> commonCopiedTitle{1001};
+inline constexpr L10nKey<> commonDelete{1002};
+inline constexpr L10nKey<> commonDismiss{1003};
+inline constexpr L10nKey<> commonDone{1004};
+inline constexpr L10nKey<> commonEdit{1005};
+inline constexpr L10nKey<> commonError{1006};
+inline constexpr L10nKey<const QString &> commonErrorWithDetail{1007}; // (detail)
+inline constexpr L10nKey<> commonOff{1008};
+inline constexpr L10nKey<> commonOk{1009};
+inline constexpr L10nKey<> commonRefresh{1010};
+inline constexpr L10nKey<> commonRemove{1011};
+inline constexpr L10nKey<> commonRetry{1012};
+inline constexpr L10nKey<> commonSave{1013};
+inline constexpr L10nKey<> commonSelect{1014};
+inline constexpr L10nKey<> commonShare{1015};
+inline constexpr L10nKey<> commonView{1016};
+inline constexpr L10nKey<> commonZoom{1017};
 
 } // namespace L10n

@@ -8,10 +8,10 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> navMarks{1862};
-inline constexpr L10nKey<> navSearch{1863};
-inline constexpr L10nKey<> navSettings{1864};
-inline constexpr L10nKey<> navStats{1865};
-inline constexpr L10nKey<> navVocabulary{1866};
+inline constexpr L10nKey<> navMarks{1864};
+inline constexpr L10nKey<> navSearch{1865};
+inline constexpr L10nKey<> navSettings{1866};
+inline constexpr L10nKey<> navStats{1867};
+inline constexpr L10nKey<> navVocabulary{1868};
 
 } // namespace L10n

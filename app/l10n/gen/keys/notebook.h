@@ -8,10 +8,10 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notebookAddNote{1867};
-inline constexpr L10nKey<qint64> notebookNoteCount{1868}; // (count)
-inline constexpr L10nKey<> notebookShareAsMarkdown{1869};
-inline constexpr L10nKey<> notebookShareAsMarkdownHint{1870};
-inline constexpr L10nKey<> notebookTitle{1871};
+inline constexpr L10nKey<> notebookAddNote{1869};
+inline constexpr L10nKey<qint64> notebookNoteCount{1870}; // (count)
+inline constexpr L10nKey<> notebookShareAsMarkdown{1871};
+inline constexpr L10nKey<> notebookShareAsMarkdownHint{1872};
+inline constexpr L10nKey<> notebookTitle{1873};
 
 } // namespace L10n

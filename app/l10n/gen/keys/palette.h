@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> paletteFooterCommands{2036};
-inline constexpr L10nKey<> paletteFooterMove{2037};
-inline constexpr L10nKey<> paletteFooterOpen{2038};
-inline constexpr L10nKey<> paletteGroupChapters{2039};
-inline constexpr L10nKey<> paletteGroupCommands{2040};
-inline constexpr L10nKey<> paletteGroupContinue{2041};
-inline constexpr L10nKey<> paletteGroupLibrary{2042};
-inline constexpr L10nKey<> paletteGroupText{2043};
-inline constexpr L10nKey<> paletteHint{2044};
-inline constexpr L10nKey<> paletteNoResults{2045};
-inline constexpr L10nKey<const QString &> paletteSearchText{2046}; // (query)
+inline constexpr L10nKey<> paletteFooterCommands{2038};
+inline constexpr L10nKey<> paletteFooterMove{2039};
+inline constexpr L10nKey<> paletteFooterOpen{2040};
+inline constexpr L10nKey<> paletteGroupChapters{2041};
+inline constexpr L10nKey<> paletteGroupCommands{2042};
+inline constexpr L10nKey<> paletteGroupContinue{2043};
+inline constexpr L10nKey<> paletteGroupLibrary{2044};
+inline constexpr L10nKey<> paletteGroupText{2045};
+inline constexpr L10nKey<> paletteHint{2046};
+inline constexpr L10nKey<> paletteNoResults{2047};
+inline constexpr L10nKey<const QString &> paletteSearchText{2048}; // (query)
 
 } // namespace L10n

@@ -10,30 +10,30 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readingStatusBulkSubtitle{2639};
-inline constexpr L10nKey<qint64> readingStatusBulkTitle{2640}; // (count)
-inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2641}; // (status)
-inline constexpr L10nKey<const QVariant &> readingStatusCleared{2642}; // (title)
-inline constexpr L10nKey<qint64> readingStatusClearedMany{2643}; // (count)
-inline constexpr L10nKey<> readingStatusDropped{2644};
-inline constexpr L10nKey<> readingStatusDroppedHint{2645};
-inline constexpr L10nKey<> readingStatusFinished{2646};
-inline constexpr L10nKey<> readingStatusFinishedHint{2647};
-inline constexpr L10nKey<> readingStatusFinishedPromptAction{2648};
-inline constexpr L10nKey<> readingStatusFinishedPromptBody{2649};
-inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2650}; // (title)
-inline constexpr L10nKey<> readingStatusMarinating{2651};
-inline constexpr L10nKey<> readingStatusMarinatingHint{2652};
-inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2653}; // (title, status)
-inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2654}; // (count, status)
-inline constexpr L10nKey<> readingStatusNone{2655};
-inline constexpr L10nKey<> readingStatusNoneHint{2656};
-inline constexpr L10nKey<> readingStatusPlan{2657};
-inline constexpr L10nKey<> readingStatusPlanHint{2658};
-inline constexpr L10nKey<> readingStatusReading{2659};
-inline constexpr L10nKey<> readingStatusReadingHint{2660};
-inline constexpr L10nKey<> readingStatusSetButton{2661};
-inline constexpr L10nKey<> readingStatusSheetSubtitle{2662};
-inline constexpr L10nKey<> readingStatusTitle{2663};
+inline constexpr L10nKey<> readingStatusBulkSubtitle{2641};
+inline constexpr L10nKey<qint64> readingStatusBulkTitle{2642}; // (count)
+inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2643}; // (status)
+inline constexpr L10nKey<const QVariant &> readingStatusCleared{2644}; // (title)
+inline constexpr L10nKey<qint64> readingStatusClearedMany{2645}; // (count)
+inline constexpr L10nKey<> readingStatusDropped{2646};
+inline constexpr L10nKey<> readingStatusDroppedHint{2647};
+inline constexpr L10nKey<> readingStatusFinished{2648};
+inline constexpr L10nKey<> readingStatusFinishedHint{2649};
+inline constexpr L10nKey<> readingStatusFinishedPromptAction{2650};
+inline constexpr L10nKey<> readingStatusFinishedPromptBody{2651};
+inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2652}; // (title)
+inline constexpr L10nKey<> readingStatusMarinating{2653};
+inline constexpr L10nKey<> readingStatusMarinatingHint{2654};
+inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2655}; // (title, status)
+inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2656}; // (count, status)
+inline constexpr L10nKey<> readingStatusNone{2657};
+inline constexpr L10nKey<> readingStatusNoneHint{2658};
+inline constexpr L10nKey<> readingStatusPlan{2659};
+inline constexpr L10nKey<> readingStatusPlanHint{2660};
+inline constexpr L10nKey<> readingStatusReading{2661};
+inline constexpr L10nKey<> readingStatusReadingHint{2662};
+inline constexpr L10nKey<> readingStatusSetButton{2663};
+inline constexpr L10nKey<> readingStatusSheetSubtitle{2664};
+inline constexpr L10nKey<> readingStatusTitle{2665};
 
 } // namespace L10n

@@ -8,11 +8,11 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> timeDaysShort{3539}; // (days)
-inline constexpr L10nKey<qint64> timeHoursShort{3540}; // (hours)
-inline constexpr L10nKey<qint64> timeMinutesShort{3541}; // (minutes)
-inline constexpr L10nKey<qint64> timeMonthsShort{3542}; // (count)
-inline constexpr L10nKey<> timeNow{3543};
-inline constexpr L10nKey<qint64> timeYearsShort{3544}; // (count)
+inline constexpr L10nKey<qint64> timeDaysShort{3542}; // (days)
+inline constexpr L10nKey<qint64> timeHoursShort{3543}; // (hours)
+inline constexpr L10nKey<qint64> timeMinutesShort{3544}; // (minutes)
+inline constexpr L10nKey<qint64> timeMonthsShort{3545}; // (count)
+inline constexpr L10nKey<> timeNow{3546};
+inline constexpr L10nKey<qint64> timeYearsShort{3547}; // (count)
 
 } // namespace L10n

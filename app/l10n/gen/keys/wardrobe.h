@@ -8,39 +8,39 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> wardrobeBuy{3774}; // (text)
-inline constexpr L10nKey<> wardrobeCredit{3775};
-inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3776}; // (count)
-inline constexpr L10nKey<> wardrobeGetCoins{3777};
-inline constexpr L10nKey<> wardrobeGift{3778};
-inline constexpr L10nKey<> wardrobeKindAvatar{3779};
-inline constexpr L10nKey<> wardrobeKindFrame{3780};
-inline constexpr L10nKey<qint64> wardrobeLeavesIn{3781}; // (count)
-inline constexpr L10nKey<> wardrobeLoadFailed{3782};
-inline constexpr L10nKey<const QString &> wardrobeNeedMore{3783}; // (text)
-inline constexpr L10nKey<> wardrobeNone{3784};
-inline constexpr L10nKey<> wardrobeNotListed{3785};
-inline constexpr L10nKey<> wardrobeRowHint{3786};
-inline constexpr L10nKey<const QString &> wardrobeRowWearing{3787}; // (item)
-inline constexpr L10nKey<> wardrobeSeasonHint{3788};
-inline constexpr L10nKey<> wardrobeSectionSeason{3789};
-inline constexpr L10nKey<> wardrobeSectionShop{3790};
-inline constexpr L10nKey<> wardrobeSectionYours{3791};
-inline constexpr L10nKey<qint64> wardrobeSetCaption{3792}; // (avatars)
-inline constexpr L10nKey<> wardrobeSetOwned{3793};
-inline constexpr L10nKey<> wardrobeShopHint{3794};
-inline constexpr L10nKey<> wardrobeSignIn{3795};
-inline constexpr L10nKey<> wardrobeSignInAction{3796};
-inline constexpr L10nKey<> wardrobeStatusPlain{3797};
-inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3798}; // (item)
-inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3799}; // (item)
-inline constexpr L10nKey<> wardrobeStopTrying{3800};
-inline constexpr L10nKey<> wardrobeTabAvatars{3801};
-inline constexpr L10nKey<> wardrobeTabFrames{3802};
-inline constexpr L10nKey<> wardrobeTakeOff{3803};
-inline constexpr L10nKey<> wardrobeTitle{3804};
-inline constexpr L10nKey<> wardrobeWear{3805};
-inline constexpr L10nKey<> wardrobeWearFailed{3806};
-inline constexpr L10nKey<> wardrobeWearing{3807};
+inline constexpr L10nKey<const QString &> wardrobeBuy{3777}; // (text)
+inline constexpr L10nKey<> wardrobeCredit{3778};
+inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3779}; // (count)
+inline constexpr L10nKey<> wardrobeGetCoins{3780};
+inline constexpr L10nKey<> wardrobeGift{3781};
+inline constexpr L10nKey<> wardrobeKindAvatar{3782};
+inline constexpr L10nKey<> wardrobeKindFrame{3783};
+inline constexpr L10nKey<qint64> wardrobeLeavesIn{3784}; // (count)
+inline constexpr L10nKey<> wardrobeLoadFailed{3785};
+inline constexpr L10nKey<const QString &> wardrobeNeedMore{3786}; // (text)
+inline constexpr L10nKey<> wardrobeNone{3787};
+inline constexpr L10nKey<> wardrobeNotListed{3788};
+inline constexpr L10nKey<> wardrobeRowHint{3789};
+inline constexpr L10nKey<const QString &> wardrobeRowWearing{3790}; // (item)
+inline constexpr L10nKey<> wardrobeSeasonHint{3791};
+inline constexpr L10nKey<> wardrobeSectionSeason{3792};
+inline constexpr L10nKey<> wardrobeSectionShop{3793};
+inline constexpr L10nKey<> wardrobeSectionYours{3794};
+inline constexpr L10nKey<qint64> wardrobeSetCaption{3795}; // (avatars)
+inline constexpr L10nKey<> wardrobeSetOwned{3796};
+inline constexpr L10nKey<> wardrobeShopHint{3797};
+inline constexpr L10nKey<> wardrobeSignIn{3798};
+inline constexpr L10nKey<> wardrobeSignInAction{3799};
+inline constexpr L10nKey<> wardrobeStatusPlain{3800};
+inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3801}; // (item)
+inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3802}; // (item)
+inline constexpr L10nKey<> wardrobeStopTrying{3803};
+inline constexpr L10nKey<> wardrobeTabAvatars{3804};
+inline constexpr L10nKey<> wardrobeTabFrames{3805};
+inline constexpr L10nKey<> wardrobeTakeOff{3806};
+inline constexpr L10nKey<> wardrobeTitle{3807};
+inline constexpr L10nKey<> wardrobeWear{3808};
+inline constexpr L10nKey<> wardrobeWearFailed{3809};
+inline constexpr L10nKey<> wardrobeWearing{3810};
 
 } // namespace L10n

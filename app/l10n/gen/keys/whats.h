@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> whatsNewGotIt{3808};
-inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3809}; // (version)
-inline constexpr L10nKey<> whatsNewSeeEarlier{3810};
+inline constexpr L10nKey<> whatsNewGotIt{3811};
+inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3812}; // (version)
+inline constexpr L10nKey<> whatsNewSeeEarlier{3813};
 
 } // namespace L10n

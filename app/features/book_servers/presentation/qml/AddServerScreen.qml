@@ -117,6 +117,7 @@ FloatingSubpageScaffold {
                 obscured: true
                 onSubmitted: page.connectNow()
             }
+            SecretsKeptLine { visible: form.loginShown && form.secretsKeptUntilQuit; Layout.fillWidth: true }
             Text {
                 objectName: "formError"
                 visible: form.errorKey !== ""

@@ -1,5 +1,6 @@
 #include "features/books/presentation/screens/books_tab_controller.h"
 
+#include "core/state/close_work.h"
 #include "core/router/app_router.h"
 #include "core/storage/app_paths.h"
 #include "features/books/domain/book_view_rules.h"
@@ -406,8 +407,8 @@ void BooksTabController::removeSelected()
     const QStringList keys(m_selected.cbegin(), m_selected.cend());
     m_selected.clear();
     rebuild();
-    QCoro::Task<> removing = m_state->deleteMany(keys);
-    Q_UNUSED(removing);
+    // Confirmed: the window's close waits for it.
+    CloseWork::hold(QStringLiteral("book removals"), m_state->deleteMany(keys));
 }
 
 void BooksTabController::openBook(const QString &bookKey)
@@ -502,15 +503,8 @@ void BooksTabController::removeBook(const QString &bookKey)
 {
     if (!m_state)
         return;
-    auto removing = m_state->deleteBook(bookKey);
-    [](QCoro::Task<> removing, QString key) -> QCoro::Task<> {
-        try {
-            co_await removing;
-        } catch (...) {
-            logLine(QStringLiteral("BooksTab"), QStringLiteral("remove ") + key + QStringLiteral(" failed: ")
-                                                    + describeException(std::current_exception()));
-        }
-    }(std::move(removing), bookKey);
+    // Confirmed: the window's close waits for it; a failure is logged by the close work.
+    CloseWork::hold(QStringLiteral("book removal ") + bookKey, m_state->deleteBook(bookKey));
 }
 
 CategorySheet *BooksTabController::openCategorySheet(const QString &bookKey, QObject *owner)

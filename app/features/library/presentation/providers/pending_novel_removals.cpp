@@ -6,6 +6,7 @@
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
+#include "core/state/close_work.h"
 #include "l10n/gen/keys/library.h"
 
 #include <QGuiApplication>
@@ -38,9 +39,37 @@ std::unique_ptr<PendingNovelRemovals> PendingNovelRemovals::create(AppScope &sco
 
 PendingNovelRemovals::~PendingNovelRemovals()
 {
-    // Open batches are forgotten: their windows find nothing to do when they end.
+    // Open batches are forgotten: their windows find nothing to do when they end. (The database's close
+    // carries them out before this: they wait in the close work.)
     *m_alive = false;
     QObject::disconnect(m_lifecycle);
+    releaseCloseWork();
+}
+
+void PendingNovelRemovals::joinCloseWork()
+{
+    if (m_closeWork >= 0)
+        return;
+    // Closing the window inside the undo window carries the removal out; the process would end before the
+    // window's own end.
+    m_closeWork = CloseWork::instance().addWaiting(QStringLiteral("novel removals"), [this] {
+        m_closeWork = -1;
+        return flush();
+    });
+}
+
+void PendingNovelRemovals::releaseCloseWork()
+{
+    if (m_closeWork < 0)
+        return;
+    if (CloseWork *work = AppScope::instance().find<CloseWork>())
+        work->removeWaiting(m_closeWork);
+    m_closeWork = -1;
+}
+
+void PendingNovelRemovals::startTracked(QCoro::Task<> work)
+{
+    CloseWork::hold(QStringLiteral("novel removals"), std::move(work));
 }
 
 QStringList PendingNovelRemovals::keyList() const
@@ -62,6 +91,7 @@ int PendingNovelRemovals::schedule(const QStringList &keys)
         });
     }
     m_batches.insert(batch, unique);
+    joinCloseWork();
     for (const QString &key : unique)
         m_state.insert(key);
     emit stateChanged();
@@ -78,8 +108,7 @@ QCoro::Task<> PendingNovelRemovals::runWindow(int batch)
     co_await wait;
     if (!*alive)
         co_return;
-    auto work = commit(batch);
-    co_await work;
+    startTracked(commit(batch));
 }
 
 bool PendingNovelRemovals::undo(int batch)
@@ -89,6 +118,8 @@ bool PendingNovelRemovals::undo(int batch)
         return false;
     const QStringList keys = *it;
     m_batches.erase(it);
+    if (m_batches.isEmpty())
+        releaseCloseWork();
     dropKeys(keys);
     logLine(kRemovalsTag, QStringLiteral("undone #%1").arg(batch));
     return true;
@@ -117,6 +148,8 @@ QCoro::Task<> PendingNovelRemovals::commit(int batch)
         co_return;
     const QStringList keys = *it;
     m_batches.erase(it);
+    if (m_batches.isEmpty())
+        releaseCloseWork();
     std::shared_ptr<bool> alive = m_alive;
     const std::optional<bool> guest = m_accountIsGuest ? m_accountIsGuest() : std::nullopt;
     const bool isAuthed = guest.has_value() && !*guest;
@@ -144,8 +177,8 @@ QCoro::Task<> PendingNovelRemovals::flush()
 
 void PendingNovelRemovals::onPaused()
 {
-    QCoro::Task<> work = flush();
-    Q_UNUSED(work);
+    if (!m_batches.isEmpty())
+        startTracked(flush());
 }
 
 void removeNovelsWithUndo(PendingNovelRemovals &removals, SnackBarHost *host, const QStringList &keys,

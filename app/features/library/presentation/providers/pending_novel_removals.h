@@ -18,9 +18,9 @@ class LibraryService;
 
 // Removals of novels that can still be undone. Each schedule() is one batch with its own 8-second window; the
 // shelf hides the batch's keys at once. A batch is carried out when its window ends or when the application is
-// paused; undo() within the window cancels it. There is one for the application (`instance()`), living as long
-// as the library service, so a batch outlives the screen that scheduled it. A batch that is still open when
-// this notifier goes away (the end of the process) is forgotten, so the novels stay in the library.
+// paused or the database closes (the batches wait in the close work); undo() within the window cancels it.
+// There is one for the application (`instance()`), living as long as the library service, so a batch outlives
+// the screen that scheduled it. A carried-out batch runs as close work, so the database's close waits for it.
 class PendingNovelRemovals : public QObject
 {
     Q_OBJECT
@@ -55,6 +55,10 @@ signals:
 private:
     QCoro::Task<> runWindow(int batch);
     void dropKeys(const QStringList &keys);
+    // While a batch is open the close work holds a flush of them.
+    void joinCloseWork();
+    void releaseCloseWork();
+    void startTracked(QCoro::Task<> work);
 
     LibraryService &m_service;
     std::function<std::optional<bool>()> m_accountIsGuest;
@@ -62,6 +66,7 @@ private:
     int m_nextBatch = 0;
     QSet<QString> m_state;
     QMetaObject::Connection m_lifecycle;
+    int m_closeWork = -1;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -134,7 +134,10 @@ QCoro::Task<AdFreePurchaseResult> AdFreeNotifier::buy(AdFreeOption option, AdFre
                 return false;
             }
         },
-        QStringLiteral("ad_free:") + option.id, QStringLiteral("ad_free_purchase_key"), QStringLiteral("ad_free"));
+        QStringLiteral("ad_free:") + option.id, QStringLiteral("ad_free_purchase_key"),
+        // One flight per option: a second tap on the same pass shares the first purchase; another pass is a
+        // purchase of its own (after the first, as they share the stored key), never the first one's result.
+        QStringLiteral("ad_free:") + option.id);
     const AdFreePurchaseResult result = co_await running;
     if (!asGuest) {
         auto refreshing = WalletNotifier::instance().refreshFromServer();

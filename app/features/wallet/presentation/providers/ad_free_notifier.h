@@ -36,7 +36,7 @@ public:
     const AdFreeOptions &options() const { return m_options; }
     bool optionsLoaded() const { return m_optionsLoaded; }
     QCoro::Task<> loadOptions();
-    bool purchaseRunning() const { return m_flow.running(QStringLiteral("ad_free")); }
+    bool purchaseRunning() const { return m_flow.anyRunning(); }
     bool expiryPending() const { return m_expiryPending; }
 
 signals:

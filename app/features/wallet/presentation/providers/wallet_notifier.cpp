@@ -203,7 +203,7 @@ QCoro::Task<> WalletNotifier::failPendingOfEarlierRuns()
 }
 
 QCoro::Task<int> WalletNotifier::earn(QString reason, int amount, std::optional<CoinConfig> coinConfig,
-                                      std::optional<QString> refId)
+                                      std::optional<QString> refId, std::function<bool(SqlConnection &)> claim)
 {
     const OwnerGuard owner(this);
     const CoinConfig config = coinConfig.value_or(CoinConfig::defaults());
@@ -219,7 +219,11 @@ QCoro::Task<int> WalletNotifier::earn(QString reason, int amount, std::optional<
         bool written = false;
     };
     auto credit = database.runInTransaction([wallet = database.coinWallet(), ledger = database.coinTransactions(), reason,
-                                             amount, config, key, at, refId, daily, ad](SqlConnection &conn) -> Credit {
+                                             amount, config, key, at, refId, daily, ad, claim](SqlConnection &conn) -> Credit {
+        // The caller's "once" (its flag tested and set) is in the credit's own transaction: both are stored
+        // or neither, and a second claim finds the flag set.
+        if (claim && !claim(conn))
+            return {};
         const WalletState stored = WalletState::fromRow(readWallet(conn, wallet));
         CoinWalletCompanion row = walletRow();
         int credited = amount;
@@ -238,10 +242,17 @@ QCoro::Task<int> WalletNotifier::earn(QString reason, int amount, std::optional<
             row.adClaimsToday = qint64(today + 1);
             row.adClaimsDayStart = WalletState::localDayKey(at);
         } else if (reason == QLatin1String("signup_bonus")) {
+            // A bonus is paid once: its flag is tested here, beside the credit, never only before it.
+            if (stored.signupBonusClaimed)
+                return {};
             row.signupBonusClaimed = true;
         } else if (reason == QLatin1String("first_login_bonus")) {
+            if (stored.firstLoginBonusClaimed)
+                return {};
             row.firstLoginBonusClaimed = true;
         } else if (reason == QLatin1String("wallet_open_bonus")) {
+            if (stored.walletOpenedBonusClaimed)
+                return {};
             row.walletOpenedBonusClaimed = true;
         }
         row.balance = stored.balance + credited;
@@ -374,6 +385,14 @@ QCoro::Task<> WalletNotifier::recordProgressReward(qint64 coins, int rank)
 
 QCoro::Task<int> WalletNotifier::grantWalletOpenBonusIfEligible(CoinConfig config)
 {
+    // Two opens close together (the page and a sheet) share one grant and its answer.
+    std::function<QCoro::Task<int>()> granting = [this, config] { return grantWalletOpenBonus(config); };
+    auto flying = m_claims.run<int>(QStringLiteral("wallet_open"), std::move(granting));
+    co_return co_await flying;
+}
+
+QCoro::Task<int> WalletNotifier::grantWalletOpenBonus(CoinConfig config)
+{
     if (config.walletOpenBonusAmount <= 0)
         co_return 0;
     AppDatabase &database = db();
@@ -385,9 +404,9 @@ QCoro::Task<int> WalletNotifier::grantWalletOpenBonusIfEligible(CoinConfig confi
         auto claiming = claimBonus(QStringLiteral("wallet_open"));
         co_return co_await claiming;
     }
+    // What was stored: 0 when another claim set the flag first.
     auto earning = earn(QStringLiteral("wallet_open_bonus"), config.walletOpenBonusAmount, config);
-    co_await earning;
-    co_return config.walletOpenBonusAmount;
+    co_return co_await earning;
 }
 
 QCoro::Task<> WalletNotifier::resetLocal()
@@ -450,15 +469,28 @@ QCoro::Task<int> WalletNotifier::claimBonus(QString kind)
 {
     if (guest())
         co_return 0;
+    // A second claim of the same bonus while one runs gets that claim's answer, never a request of its own.
+    std::function<QCoro::Task<int>()> claiming = [this, kind] { return claimBonusOnce(kind); };
+    auto flying = m_claims.run<int>(QStringLiteral("bonus:") + kind, std::move(claiming));
+    co_return co_await flying;
+}
+
+QCoro::Task<int> WalletNotifier::claimBonusOnce(QString kind)
+{
     auto asking = m_repository.claimBonus(kind);
     const WalletBonusAnswer answer = co_await asking;
     const QDateTime at = now();
     AppDatabase &database = db();
     auto applying = database.runInTransaction([wallet = database.coinWallet(), ledger = database.coinTransactions(), kind,
                                                answer, at](SqlConnection &conn) {
-        if (answer.granted > 0)
-            insertTx(conn, ledger, answer.granted, QStringLiteral("bonus:") + kind + QStringLiteral(":v1"), at,
-                     kind + QStringLiteral("_bonus"), std::nullopt, kSynced);
+        // The bonus's fixed key is written once: looked up in the same transaction as the insert.
+        const QString key = QStringLiteral("bonus:") + kind + QStringLiteral(":v1");
+        const SqlValue found = conn.selectValue(
+            QStringLiteral("SELECT COUNT(*) FROM \"coin_transactions\" WHERE \"idempotency_key\" = ?"), {key});
+        const bool written = std::get_if<qint64>(&found) && std::get<qint64>(found) > 0;
+        const bool credited = answer.granted > 0 && !written;
+        if (credited)
+            insertTx(conn, ledger, answer.granted, key, at, kind + QStringLiteral("_bonus"), std::nullopt, kSynced);
         CoinWalletCompanion row = walletRow();
         row.balance = reconcile(conn, answer.balance);
         row.lastSyncedAt = at;
@@ -471,10 +503,12 @@ QCoro::Task<int> WalletNotifier::claimBonus(QString kind)
                 row.walletOpenedBonusClaimed = true;
         }
         conn.execute(wallet.upsert(row));
+        return credited;
     });
-    co_await applying;
-    if (answer.granted > 0)
-        logEarn(int(answer.granted), kind + QStringLiteral("_bonus"));
+    // Only a credit stored now counts: a repeated answer for a bonus already in the ledger is no new credit.
+    if (!co_await applying)
+        co_return 0;
+    logEarn(int(answer.granted), kind + QStringLiteral("_bonus"));
     co_return int(answer.granted);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/flight_group.h"
 #include "features/wallet/data/wallet_repository.h"
 #include "features/wallet/domain/coin_config.h"
 #include "features/wallet/domain/wallet_state.h"
@@ -15,6 +16,7 @@
 class AppDatabase;
 class AppScope;
 class HttpClient;
+class SqlConnection;
 struct CoinWalletLocal;
 template <class T>
 class QueryWatcher;
@@ -52,8 +54,11 @@ public:
     // streak (the given amount is ignored) once per local date; "rewarded_ad" counts against the day's cap and
     // answers 0 when the upload came back capped within 4 s; the bonus reasons set their flags. Other reasons
     // are plain credits (an amount of 0 or less writes nothing).
+    // `claim`, when given, runs first inside the credit's transaction: it tests and sets the caller's own "once"
+    // flag and answers false when it was set already (nothing is credited then, 0).
     QCoro::Task<int> earn(QString reason, int amount = 0, std::optional<CoinConfig> coinConfig = std::nullopt,
-                          std::optional<QString> refId = std::nullopt);
+                          std::optional<QString> refId = std::nullopt,
+                          std::function<bool(SqlConnection &)> claim = {});
     QCoro::Task<SpendResult> spend(int amount, QString reason, std::optional<QString> refId = std::nullopt);
     // Adds today's reading seconds and pays every tier newly reached; the coins of each tier paid, in order.
     QCoro::Task<QList<int>> recordReadingSeconds(int seconds, CoinConfig config);
@@ -108,6 +113,8 @@ signals:
 private:
     bool guest() const;
     AppDatabase &db() const;
+    QCoro::Task<int> grantWalletOpenBonus(CoinConfig config);
+    QCoro::Task<int> claimBonusOnce(QString kind);
     void watch();
     void onAccountChanged();
     QCoro::Task<> syncIfStale();
@@ -123,6 +130,8 @@ private:
     std::function<AppDatabase &()> m_db;
     std::function<CoinConfig()> m_config;
     WalletRepository m_repository;
+    // The bonus claims in flight, one per bonus.
+    FlightGroup m_claims;
     std::unique_ptr<QueryWatcher<std::optional<CoinWalletLocal>>> m_watcher;
     WalletState m_state;
     bool m_loaded = false;
