@@ -26,6 +26,7 @@ TtsPlayback::TtsPlayback(TtsNotifier *notifier) : m_notifier(notifier)
         emit changed();
     });
     connect(notifier, &TtsNotifier::wordPositionChanged, this, &TtsPlayback::wordChanged);
+    connect(notifier, &TtsNotifier::speechFailureChanged, this, &TtsPlayback::failureChanged);
 }
 
 TtsPlayback::~TtsPlayback() = default;

@@ -153,84 +153,88 @@ inline constexpr L10nKey<const QString &> ttsSleepIn{3679}; // (time)
 inline constexpr L10nKey<> ttsSleepTimer{3680};
 inline constexpr L10nKey<> ttsSpeakerNarrator{3681};
 inline constexpr L10nKey<> ttsSpeakerUnknown{3682};
-inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3683};
-inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3684};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3685};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3686};
-inline constexpr L10nKey<> ttsSystemVoicesChange{3687};
-inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3688};
-inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3689}; // (query)
-inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3690};
-inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3691};
-inline constexpr L10nKey<> ttsVoiceFilterNoResults{3692};
-inline constexpr L10nKey<> ttsVoiceGendersIntro{3693};
-inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3694};
-inline constexpr L10nKey<> ttsVoiceGendersTitle{3695};
-inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3696}; // (count)
-inline constexpr L10nKey<> ttsVoicesActive{3697};
-inline constexpr L10nKey<> ttsVoicesAddShared{3698};
-inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3699};
-inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3700}; // (count)
-inline constexpr L10nKey<> ttsVoicesComingSoon{3701};
-inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3702};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3703};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3704};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3705};
-inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3706};
-inline constexpr L10nKey<> ttsVoicesDownload{3707};
-inline constexpr L10nKey<> ttsVoicesErrorGeneric{3708};
-inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3709};
-inline constexpr L10nKey<> ttsVoicesErrorOffline{3710};
-inline constexpr L10nKey<> ttsVoicesErrorSignIn{3711};
-inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3712};
-inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3713};
-inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3714};
-inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3715}; // (count)
-inline constexpr L10nKey<> ttsVoicesFilterTitle{3716};
-inline constexpr L10nKey<> ttsVoicesGenderFemale{3717};
-inline constexpr L10nKey<> ttsVoicesGenderMale{3718};
-inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3719}; // (voice, requiredMemory, reportedMemory)
-inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3720};
-inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3721};
-inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3722}; // (voice, speedFactor)
-inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3723};
-inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3724}; // (size)
-inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3725}; // (count)
-inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3726}; // (error)
-inline constexpr L10nKey<> ttsVoicesMetricInstalled{3727};
-inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3728};
-inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3729}; // (size)
-inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3730};
-inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3731}; // (language)
-inline constexpr L10nKey<> ttsVoicesNoneInTab{3732};
-inline constexpr L10nKey<> ttsVoicesNonePublished{3733};
-inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3734};
-inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3735};
-inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3736};
-inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3737}; // (count, size)
-inline constexpr L10nKey<> ttsVoicesPreview{3738};
-inline constexpr L10nKey<> ttsVoicesPreviewFailed{3739};
-inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3740};
-inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3741}; // (voice)
-inline constexpr L10nKey<> ttsVoicesRemoveTitle{3742};
-inline constexpr L10nKey<> ttsVoicesRemoveVoice{3743};
-inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3744};
-inline constexpr L10nKey<> ttsVoicesSectionSingles{3745};
-inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3746};
-inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3747};
-inline constexpr L10nKey<> ttsVoicesSetActive{3748};
-inline constexpr L10nKey<> ttsVoicesSubtitle{3749};
-inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3750};
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3751}; // (language)
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3752}; // (language)
-inline constexpr L10nKey<> ttsVoicesTabDownloaded{3753};
-inline constexpr L10nKey<> ttsVoicesTabLight{3754};
-inline constexpr L10nKey<> ttsVoicesTabMultilingual{3755};
-inline constexpr L10nKey<> ttsVoicesTabNatural{3756};
-inline constexpr L10nKey<> ttsVoicesTitle{3757};
-inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3758};
-inline constexpr L10nKey<> ttsWhoSaidApplies{3759};
-inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3760};
-inline constexpr L10nKey<> ttsWhoSaidThis{3761};
+inline constexpr L10nKey<const QString &> ttsSpeechFailed{3683}; // (engine)
+inline constexpr L10nKey<> ttsSpeechFailedOfflineVoices{3684};
+inline constexpr L10nKey<> ttsSpeechFailedSystemVoices{3685};
+inline constexpr L10nKey<> ttsSpeechFailedVoice{3686};
+inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3687};
+inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3688};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3689};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3690};
+inline constexpr L10nKey<> ttsSystemVoicesChange{3691};
+inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3692};
+inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3693}; // (query)
+inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3694};
+inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3695};
+inline constexpr L10nKey<> ttsVoiceFilterNoResults{3696};
+inline constexpr L10nKey<> ttsVoiceGendersIntro{3697};
+inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3698};
+inline constexpr L10nKey<> ttsVoiceGendersTitle{3699};
+inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3700}; // (count)
+inline constexpr L10nKey<> ttsVoicesActive{3701};
+inline constexpr L10nKey<> ttsVoicesAddShared{3702};
+inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3703};
+inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3704}; // (count)
+inline constexpr L10nKey<> ttsVoicesComingSoon{3705};
+inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3706};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3707};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3708};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3709};
+inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3710};
+inline constexpr L10nKey<> ttsVoicesDownload{3711};
+inline constexpr L10nKey<> ttsVoicesErrorGeneric{3712};
+inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3713};
+inline constexpr L10nKey<> ttsVoicesErrorOffline{3714};
+inline constexpr L10nKey<> ttsVoicesErrorSignIn{3715};
+inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3716};
+inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3717};
+inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3718};
+inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3719}; // (count)
+inline constexpr L10nKey<> ttsVoicesFilterTitle{3720};
+inline constexpr L10nKey<> ttsVoicesGenderFemale{3721};
+inline constexpr L10nKey<> ttsVoicesGenderMale{3722};
+inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3723}; // (voice, requiredMemory, reportedMemory)
+inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3724};
+inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3725};
+inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3726}; // (voice, speedFactor)
+inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3727};
+inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3728}; // (size)
+inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3729}; // (count)
+inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3730}; // (error)
+inline constexpr L10nKey<> ttsVoicesMetricInstalled{3731};
+inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3732};
+inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3733}; // (size)
+inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3734};
+inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3735}; // (language)
+inline constexpr L10nKey<> ttsVoicesNoneInTab{3736};
+inline constexpr L10nKey<> ttsVoicesNonePublished{3737};
+inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3738};
+inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3739};
+inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3740};
+inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3741}; // (count, size)
+inline constexpr L10nKey<> ttsVoicesPreview{3742};
+inline constexpr L10nKey<> ttsVoicesPreviewFailed{3743};
+inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3744};
+inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3745}; // (voice)
+inline constexpr L10nKey<> ttsVoicesRemoveTitle{3746};
+inline constexpr L10nKey<> ttsVoicesRemoveVoice{3747};
+inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3748};
+inline constexpr L10nKey<> ttsVoicesSectionSingles{3749};
+inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3750};
+inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3751};
+inline constexpr L10nKey<> ttsVoicesSetActive{3752};
+inline constexpr L10nKey<> ttsVoicesSubtitle{3753};
+inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3754};
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3755}; // (language)
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3756}; // (language)
+inline constexpr L10nKey<> ttsVoicesTabDownloaded{3757};
+inline constexpr L10nKey<> ttsVoicesTabLight{3758};
+inline constexpr L10nKey<> ttsVoicesTabMultilingual{3759};
+inline constexpr L10nKey<> ttsVoicesTabNatural{3760};
+inline constexpr L10nKey<> ttsVoicesTitle{3761};
+inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3762};
+inline constexpr L10nKey<> ttsWhoSaidApplies{3763};
+inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3764};
+inline constexpr L10nKey<> ttsWhoSaidThis{3765};
 
 } // namespace L10n

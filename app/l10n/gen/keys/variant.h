@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> variantAi{3762};
-inline constexpr L10nKey<> variantAiPartial{3763};
-inline constexpr L10nKey<> variantAiUnavailable{3764};
-inline constexpr L10nKey<> variantPickerLabel{3765};
-inline constexpr L10nKey<> variantSwitchNote{3766};
-inline constexpr L10nKey<> variantWeb{3767};
-inline constexpr L10nKey<> variantWebPlus{3768};
+inline constexpr L10nKey<> variantAi{3766};
+inline constexpr L10nKey<> variantAiPartial{3767};
+inline constexpr L10nKey<> variantAiUnavailable{3768};
+inline constexpr L10nKey<> variantPickerLabel{3769};
+inline constexpr L10nKey<> variantSwitchNote{3770};
+inline constexpr L10nKey<> variantWeb{3771};
+inline constexpr L10nKey<> variantWebPlus{3772};
 
 } // namespace L10n

@@ -8,39 +8,39 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> wardrobeBuy{3769}; // (text)
-inline constexpr L10nKey<> wardrobeCredit{3770};
-inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3771}; // (count)
-inline constexpr L10nKey<> wardrobeGetCoins{3772};
-inline constexpr L10nKey<> wardrobeGift{3773};
-inline constexpr L10nKey<> wardrobeKindAvatar{3774};
-inline constexpr L10nKey<> wardrobeKindFrame{3775};
-inline constexpr L10nKey<qint64> wardrobeLeavesIn{3776}; // (count)
-inline constexpr L10nKey<> wardrobeLoadFailed{3777};
-inline constexpr L10nKey<const QString &> wardrobeNeedMore{3778}; // (text)
-inline constexpr L10nKey<> wardrobeNone{3779};
-inline constexpr L10nKey<> wardrobeNotListed{3780};
-inline constexpr L10nKey<> wardrobeRowHint{3781};
-inline constexpr L10nKey<const QString &> wardrobeRowWearing{3782}; // (item)
-inline constexpr L10nKey<> wardrobeSeasonHint{3783};
-inline constexpr L10nKey<> wardrobeSectionSeason{3784};
-inline constexpr L10nKey<> wardrobeSectionShop{3785};
-inline constexpr L10nKey<> wardrobeSectionYours{3786};
-inline constexpr L10nKey<qint64> wardrobeSetCaption{3787}; // (avatars)
-inline constexpr L10nKey<> wardrobeSetOwned{3788};
-inline constexpr L10nKey<> wardrobeShopHint{3789};
-inline constexpr L10nKey<> wardrobeSignIn{3790};
-inline constexpr L10nKey<> wardrobeSignInAction{3791};
-inline constexpr L10nKey<> wardrobeStatusPlain{3792};
-inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3793}; // (item)
-inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3794}; // (item)
-inline constexpr L10nKey<> wardrobeStopTrying{3795};
-inline constexpr L10nKey<> wardrobeTabAvatars{3796};
-inline constexpr L10nKey<> wardrobeTabFrames{3797};
-inline constexpr L10nKey<> wardrobeTakeOff{3798};
-inline constexpr L10nKey<> wardrobeTitle{3799};
-inline constexpr L10nKey<> wardrobeWear{3800};
-inline constexpr L10nKey<> wardrobeWearFailed{3801};
-inline constexpr L10nKey<> wardrobeWearing{3802};
+inline constexpr L10nKey<const QString &> wardrobeBuy{3773}; // (text)
+inline constexpr L10nKey<> wardrobeCredit{3774};
+inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3775}; // (count)
+inline constexpr L10nKey<> wardrobeGetCoins{3776};
+inline constexpr L10nKey<> wardrobeGift{3777};
+inline constexpr L10nKey<> wardrobeKindAvatar{3778};
+inline constexpr L10nKey<> wardrobeKindFrame{3779};
+inline constexpr L10nKey<qint64> wardrobeLeavesIn{3780}; // (count)
+inline constexpr L10nKey<> wardrobeLoadFailed{3781};
+inline constexpr L10nKey<const QString &> wardrobeNeedMore{3782}; // (text)
+inline constexpr L10nKey<> wardrobeNone{3783};
+inline constexpr L10nKey<> wardrobeNotListed{3784};
+inline constexpr L10nKey<> wardrobeRowHint{3785};
+inline constexpr L10nKey<const QString &> wardrobeRowWearing{3786}; // (item)
+inline constexpr L10nKey<> wardrobeSeasonHint{3787};
+inline constexpr L10nKey<> wardrobeSectionSeason{3788};
+inline constexpr L10nKey<> wardrobeSectionShop{3789};
+inline constexpr L10nKey<> wardrobeSectionYours{3790};
+inline constexpr L10nKey<qint64> wardrobeSetCaption{3791}; // (avatars)
+inline constexpr L10nKey<> wardrobeSetOwned{3792};
+inline constexpr L10nKey<> wardrobeShopHint{3793};
+inline constexpr L10nKey<> wardrobeSignIn{3794};
+inline constexpr L10nKey<> wardrobeSignInAction{3795};
+inline constexpr L10nKey<> wardrobeStatusPlain{3796};
+inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3797}; // (item)
+inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3798}; // (item)
+inline constexpr L10nKey<> wardrobeStopTrying{3799};
+inline constexpr L10nKey<> wardrobeTabAvatars{3800};
+inline constexpr L10nKey<> wardrobeTabFrames{3801};
+inline constexpr L10nKey<> wardrobeTakeOff{3802};
+inline constexpr L10nKey<> wardrobeTitle{3803};
+inline constexpr L10nKey<> wardrobeWear{3804};
+inline constexpr L10nKey<> wardrobeWearFailed{3805};
+inline constexpr L10nKey<> wardrobeWearing{3806};
 
 } // namespace L10n

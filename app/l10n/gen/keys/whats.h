@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> whatsNewGotIt{3803};
-inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3804}; // (version)
-inline constexpr L10nKey<> whatsNewSeeEarlier{3805};
+inline constexpr L10nKey<> whatsNewGotIt{3807};
+inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3808}; // (version)
+inline constexpr L10nKey<> whatsNewSeeEarlier{3809};
 
 } // namespace L10n

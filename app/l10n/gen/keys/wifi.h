@@ -8,41 +8,41 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wifiPageChoose{3806};
-inline constexpr L10nKey<> wifiPageDropHint{3807};
-inline constexpr L10nKey<> wifiPageEyebrow{3808};
-inline constexpr L10nKey<> wifiPageFooter{3809};
-inline constexpr L10nKey<> wifiPageLost{3810};
-inline constexpr L10nKey<> wifiPageSending{3811};
-inline constexpr L10nKey<> wifiPageSession{3812};
-inline constexpr L10nKey<> wifiPageTitle{3813};
-inline constexpr L10nKey<> wifiPageTitleItalic{3814};
-inline constexpr L10nKey<> wifiTransferCopied{3815};
-inline constexpr L10nKey<qint64> wifiTransferCountActive{3816}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountShelf{3817}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3818}; // (count)
-inline constexpr L10nKey<> wifiTransferEyebrow{3819};
-inline constexpr L10nKey<> wifiTransferHideQr{3820};
-inline constexpr L10nKey<> wifiTransferNoWifi{3821};
-inline constexpr L10nKey<> wifiTransferNoWifiTitle{3822};
-inline constexpr L10nKey<> wifiTransferOnWifi{3823};
-inline constexpr L10nKey<> wifiTransferPrivacy{3824};
-inline constexpr L10nKey<> wifiTransferReceivingTitle{3825};
-inline constexpr L10nKey<> wifiTransferRestart{3826};
-inline constexpr L10nKey<> wifiTransferShowQr{3827};
-inline constexpr L10nKey<> wifiTransferStartFailed{3828};
-inline constexpr L10nKey<> wifiTransferStatusDone{3829};
-inline constexpr L10nKey<> wifiTransferStatusDuplicate{3830};
-inline constexpr L10nKey<> wifiTransferStatusFailed{3831};
-inline constexpr L10nKey<> wifiTransferStatusImporting{3832};
-inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3833}; // (percent)
-inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3834};
-inline constexpr L10nKey<> wifiTransferStatusSkipped{3835};
-inline constexpr L10nKey<> wifiTransferStep1{3836};
-inline constexpr L10nKey<> wifiTransferStep2{3837};
-inline constexpr L10nKey<> wifiTransferStep3{3838};
-inline constexpr L10nKey<> wifiTransferStopped{3839};
-inline constexpr L10nKey<> wifiTransferTitle{3840};
-inline constexpr L10nKey<> wifiTransferTitleItalic{3841};
+inline constexpr L10nKey<> wifiPageChoose{3810};
+inline constexpr L10nKey<> wifiPageDropHint{3811};
+inline constexpr L10nKey<> wifiPageEyebrow{3812};
+inline constexpr L10nKey<> wifiPageFooter{3813};
+inline constexpr L10nKey<> wifiPageLost{3814};
+inline constexpr L10nKey<> wifiPageSending{3815};
+inline constexpr L10nKey<> wifiPageSession{3816};
+inline constexpr L10nKey<> wifiPageTitle{3817};
+inline constexpr L10nKey<> wifiPageTitleItalic{3818};
+inline constexpr L10nKey<> wifiTransferCopied{3819};
+inline constexpr L10nKey<qint64> wifiTransferCountActive{3820}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountShelf{3821}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3822}; // (count)
+inline constexpr L10nKey<> wifiTransferEyebrow{3823};
+inline constexpr L10nKey<> wifiTransferHideQr{3824};
+inline constexpr L10nKey<> wifiTransferNoWifi{3825};
+inline constexpr L10nKey<> wifiTransferNoWifiTitle{3826};
+inline constexpr L10nKey<> wifiTransferOnWifi{3827};
+inline constexpr L10nKey<> wifiTransferPrivacy{3828};
+inline constexpr L10nKey<> wifiTransferReceivingTitle{3829};
+inline constexpr L10nKey<> wifiTransferRestart{3830};
+inline constexpr L10nKey<> wifiTransferShowQr{3831};
+inline constexpr L10nKey<> wifiTransferStartFailed{3832};
+inline constexpr L10nKey<> wifiTransferStatusDone{3833};
+inline constexpr L10nKey<> wifiTransferStatusDuplicate{3834};
+inline constexpr L10nKey<> wifiTransferStatusFailed{3835};
+inline constexpr L10nKey<> wifiTransferStatusImporting{3836};
+inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3837}; // (percent)
+inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3838};
+inline constexpr L10nKey<> wifiTransferStatusSkipped{3839};
+inline constexpr L10nKey<> wifiTransferStep1{3840};
+inline constexpr L10nKey<> wifiTransferStep2{3841};
+inline constexpr L10nKey<> wifiTransferStep3{3842};
+inline constexpr L10nKey<> wifiTransferStopped{3843};
+inline constexpr L10nKey<> wifiTransferTitle{3844};
+inline constexpr L10nKey<> wifiTransferTitleItalic{3845};
 
 } // namespace L10n

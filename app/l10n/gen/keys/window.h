@@ -8,7 +8,7 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> windowMaximize{3842};
-inline constexpr L10nKey<> windowRestore{3843};
+inline constexpr L10nKey<> windowMaximize{3846};
+inline constexpr L10nKey<> windowRestore{3847};
 
 } // namespace L10n

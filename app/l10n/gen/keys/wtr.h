@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wtrLabChapterLockedFellBack{3844};
-inline constexpr L10nKey<> wtrLabLoginBack{3845};
-inline constexpr L10nKey<> wtrLabLoginHint{3846};
-inline constexpr L10nKey<> wtrLabLoginRequiredAction{3847};
-inline constexpr L10nKey<> wtrLabLoginRequiredBody{3848};
-inline constexpr L10nKey<> wtrLabLoginRequiredTitle{3849};
-inline constexpr L10nKey<> wtrLabLoginTitle{3850};
+inline constexpr L10nKey<> wtrLabChapterLockedFellBack{3848};
+inline constexpr L10nKey<> wtrLabLoginBack{3849};
+inline constexpr L10nKey<> wtrLabLoginHint{3850};
+inline constexpr L10nKey<> wtrLabLoginRequiredAction{3851};
+inline constexpr L10nKey<> wtrLabLoginRequiredBody{3852};
+inline constexpr L10nKey<> wtrLabLoginRequiredTitle{3853};
+inline constexpr L10nKey<> wtrLabLoginTitle{3854};
 
 } // namespace L10n

@@ -152,6 +152,56 @@ Item {
             }
         }
 
+        // Speech paused because its engine failed twice: which engine, its own words (plain text), and the
+        // ways to another voice.
+        Column {
+            objectName: "ttsBarFailure"
+            visible: TtsPlayback.failed
+            width: parent.width
+            leftPadding: 12
+            rightPadding: 12
+            bottomPadding: visible ? 8 : 0
+            spacing: 2
+            Text {
+                objectName: "ttsBarFailureText"
+                width: parent.width - 24
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                text: TtsPlayback.failureEngine !== ""
+                      ? AppLocalizations.of.tr("ttsSpeechFailed", TtsPlayback.failureEngine)
+                      : AppLocalizations.of.tr("ttsSpeechFailedVoice")
+                color: bar.colors.text
+                font.pixelSize: 13
+            }
+            Text {
+                objectName: "ttsBarFailureDetail"
+                visible: text !== ""
+                width: parent.width - 24
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                text: TtsPlayback.failureDetail
+                color: bar.colors.textSecondary
+                font.pixelSize: 12
+            }
+            Row {
+                spacing: 8
+                Button {
+                    objectName: "ttsBarFailureSystemVoices"
+                    flat: true
+                    text: AppLocalizations.of.tr("ttsSpeechFailedSystemVoices")
+                    onClicked: Navigation.push("/tts-system-voices")
+                }
+                Button {
+                    objectName: "ttsBarFailureOfflineVoices"
+                    flat: true
+                    text: AppLocalizations.of.tr("ttsSpeechFailedOfflineVoices")
+                    onClicked: Navigation.push("/tts-voices")
+                }
+            }
+        }
+
         // The running sleep timer: its time or chapters left and a way to cancel it.
         Item {
             objectName: "ttsBarCountdown"
