@@ -302,6 +302,11 @@ QString TtsPlayback::coverSourceIn(const QString &address, const QString &dataRo
 
 QString TtsPlayback::coverSource(const QString &address) const
 {
+    return coverSourceHere(address);
+}
+
+QString TtsPlayback::coverSourceHere(const QString &address)
+{
     QString root;
     try {
         root = AppPaths::documentsPath();

@@ -163,6 +163,8 @@ public:
     // The 24 tips of the loading dialog, in order, in the language in force.
     Q_INVOKABLE QStringList loadingTips() const;
     static QString coverSourceIn(const QString &address, const QString &dataRoot);
+    // coverSourceIn against the application's data folder.
+    static QString coverSourceHere(const QString &address);
 
 signals:
     void changed();

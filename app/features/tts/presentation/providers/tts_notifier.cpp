@@ -40,6 +40,17 @@ QCoro::Task<bool> narratorWaitEnded(std::function<QCoro::Task<>()> wait)
     co_return true;
 }
 
+// An engine let go: disposed (which stops it), then deleted in a later turn.
+QCoro::Task<> retireEngine(std::unique_ptr<TtsService> old)
+{
+    if (!old)
+        co_return;
+    TtsService *gone = old.release();
+    auto disposing = gone->dispose();
+    co_await disposing;
+    gone->deleteLater();
+}
+
 // One turn of the event loop, whatever the clock says.
 QCoro::Task<> nextTurn()
 {
@@ -1280,12 +1291,8 @@ QCoro::Task<> TtsNotifier::ensureService(std::optional<QString> forLanguage)
     else
         next.languageNotice.reset();
     setState(std::move(next));
-    if (old) {
-        TtsService *gone = old.release();
-        auto disposing = gone->dispose();
-        co_await disposing;
-        gone->deleteLater();
-    }
+    auto retiring = retireEngine(std::move(old));
+    co_await retiring;
 }
 
 QCoro::Task<> TtsNotifier::dropEngine()
@@ -1294,12 +1301,8 @@ QCoro::Task<> TtsNotifier::dropEngine()
     watchWordEvents();
     watchVoiceCost();
     m_boundLanguage.clear();
-    if (old) {
-        TtsService *gone = old.release();
-        auto disposing = gone->dispose();
-        co_await disposing;
-        gone->deleteLater();
-    }
+    auto retiring = retireEngine(std::move(old));
+    co_await retiring;
 }
 
 QCoro::Task<> TtsNotifier::rebuildEngine()
