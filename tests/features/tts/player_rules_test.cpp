@@ -3,6 +3,7 @@
 #include "features/tts/views/tts_playback.h"
 #include "features/tts/views/tts_web_cover.h"
 #include "shared/utils/cover_url_fetcher.h"
+#include "support/encoded_image.h"
 #include "support/fake_http_server.h"
 #include "l10n/localizations.h"
 
@@ -203,17 +204,6 @@ TEST_F(PlayerRulesTest, SpeechLanguagesByNameAndTheSupertonicChoice)
 
 namespace {
 
-QByteArray pngOf(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // A GIF whose header names a 20000 × 20000 picture: far past the pixel limit, though only a few bytes long.
 QByteArray hugeGifHeader()
 {
@@ -244,7 +234,7 @@ TEST(PlayerRules, AWebCoverComesThroughTheCoverDownloadAndItsLimitsAsAKeptFile)
 {
     QStandardPaths::setTestModeEnabled(true);
     FakeHttpServer server;
-    const QByteArray png = pngOf(40, 57);
+    const QByteArray png = encodedPng(40, 57);
     server.route("GET", QStringLiteral("/ok.png"), [&](const FakeHttpRequest &) { return FakeHttpReply::text(png, 200, "image/png"); });
     server.route("GET", QStringLiteral("/huge.gif"), [](const FakeHttpRequest &) { return FakeHttpReply::text(hugeGifHeader(), 200, "image/gif"); });
     server.route("GET", QStringLiteral("/page"), [](const FakeHttpRequest &) { return FakeHttpReply::text("<html></html>", 200, "text/html"); });
