@@ -186,18 +186,27 @@ Item {
                 font.pixelSize: 12
             }
             Row {
-                spacing: 8
-                Button {
-                    objectName: "ttsBarFailureSystemVoices"
-                    flat: true
-                    text: AppLocalizations.of.tr("ttsSpeechFailedSystemVoices")
-                    onClicked: Navigation.push("/tts-system-voices")
-                }
-                Button {
-                    objectName: "ttsBarFailureOfflineVoices"
-                    flat: true
-                    text: AppLocalizations.of.tr("ttsSpeechFailedOfflineVoices")
-                    onClicked: Navigation.push("/tts-voices")
+                topPadding: 4
+                spacing: 20
+                Repeater {
+                    model: [{ name: "ttsBarFailureSystemVoices", key: "ttsSpeechFailedSystemVoices", route: "/tts-system-voices" },
+                            { name: "ttsBarFailureOfflineVoices", key: "ttsSpeechFailedOfflineVoices", route: "/tts-voices" }]
+                    delegate: Text {
+                        required property var modelData
+                        objectName: modelData.name
+                        text: AppLocalizations.of.tr(modelData.key)
+                        font.underline: true
+                        font.pixelSize: 13
+                        color: bar.colors.accent
+                        MouseArea {
+                            anchors.fill: parent
+                            anchors.margins: -8
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: Navigation.push(parent.modelData.route)
+                        }
+                        Accessible.role: Accessible.Button
+                        Accessible.name: text
+                    }
                 }
             }
         }
