@@ -10,6 +10,10 @@
 #include <QThread>
 #include <QtEndian>
 #include <cstdlib>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <utility>
 
 namespace {
 
@@ -35,17 +39,33 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+SoundSession *g_session = nullptr;
+
+// The servers end with the program's tests, while the application object still stands; a program that is
+// killed takes them with it (each is told to end when its parent goes).
+class SoundSessionEnd : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        delete std::exchange(g_session, nullptr);
+    }
+};
+[[maybe_unused]] const ::testing::Environment *const g_sessionEnd = ::testing::AddGlobalTestEnvironment(new SoundSessionEnd);
+
+void endWithParent(QProcess &process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
 } // namespace
 
 SoundSession &SoundSession::instance()
 {
-    // Lives to the end of the program: Qt's audio backends keep their connection to the server for the run.
-    static SoundSession *session = [] {
-        auto *made = new SoundSession;
-        std::atexit([] { delete session; });
-        return made;
-    }();
-    return *session;
+    // Lives to the end of the tests: Qt's audio backends keep their connection to the server for the run.
+    if (!g_session)
+        g_session = new SoundSession;
+    return *g_session;
 }
 
 SoundSession::SoundSession()
@@ -98,6 +118,7 @@ void SoundSession::start()
     const QString socket = runtimeDir() + QStringLiteral("/pulse/native");
 
     m_pulse = std::make_unique<QProcess>();
+    endWithParent(*m_pulse);
     m_pulse->setProcessEnvironment(childEnvironment());
     m_pulse->setProcessChannelMode(QProcess::MergedChannels);
     m_pulse->setStandardOutputFile(m_dir.filePath(QStringLiteral("pulseaudio.log")));
@@ -163,6 +184,7 @@ void SoundSession::startSpeechDispatcher()
         return;
     }
     m_speechd = std::make_unique<QProcess>();
+    endWithParent(*m_speechd);
     m_speechd->setProcessEnvironment(childEnvironment());
     m_speechd->setProcessChannelMode(QProcess::MergedChannels);
     m_speechd->setStandardOutputFile(logs + QStringLiteral("/stdout.log"));
@@ -191,6 +213,7 @@ bool SoundSession::startRecording()
 {
     stopRecording();
     m_recorder = std::make_unique<QProcess>();
+    endWithParent(*m_recorder);
     m_recorder->setProcessEnvironment(childEnvironment());
     QFile::remove(m_dir.filePath(QStringLiteral("monitor.raw")));
     m_recorder->setStandardOutputFile(m_dir.filePath(QStringLiteral("monitor.raw")));

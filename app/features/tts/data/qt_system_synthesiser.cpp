@@ -36,6 +36,10 @@ int g_retired = 0;
 // spoke last (`g_fliteVoice`).
 QTextToSpeech *g_flite = nullptr;
 const QObject *g_fliteVoice = nullptr;
+// Qt's flite plugin, once its audio stream broke, goes on synthesising into a sink it tears down, and a new
+// utterance handed to it then re-enters the synthesiser and crashes: a flite voice that failed is not asked
+// to speak again in this run; every later utterance fails at once with the error it gave.
+QString g_fliteFailed;
 
 QString describeErrno(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -292,12 +296,18 @@ void QtSystemSynthesiser::onState(int state)
     } else if (state == QTextToSpeech::Error) {
         m_stopAsked = false;
         // The plugin may report its words just after the state: they are read a turn later.
-        QTimer::singleShot(0, this, [this] { emit failed(errorText()); });
+        QTimer::singleShot(0, this, [this] {
+            if (shared() && g_fliteFailed.isEmpty())
+                g_fliteFailed = errorText();
+            emit failed(errorText());
+        });
     }
 }
 
 QString QtSystemSynthesiser::errorText() const
 {
+    if (shared() && !g_fliteFailed.isEmpty())
+        return g_fliteFailed;
     if (!m_tts->errorString().isEmpty())
         return m_tts->errorString();
     return m_lastError.isEmpty() ? QStringLiteral("speech backend error") : m_lastError;
@@ -323,9 +333,9 @@ void QtSystemSynthesiser::speak(const QString &text)
         m_deferred = text;
         return;
     }
-    // Flite's errors belong to one utterance (its audio stream broke): the next one is tried afresh.
-    if (m_tts->state() == QTextToSpeech::Error && m_backend != QLatin1String("flite")) {
-        // A backend that failed once (no audio device, a lost daemon) stays failed and would never answer.
+    if (m_tts->state() == QTextToSpeech::Error || (shared() && !g_fliteFailed.isEmpty())) {
+        // A backend that failed once (no audio device, a lost daemon, flite's broken stream) stays failed and
+        // would never answer.
         QTimer::singleShot(0, this, [this] { emit failed(errorText()); });
         return;
     }
