@@ -458,8 +458,13 @@ TEST_F(PlayerViewsTest, AnEngineThatFailsTwiceLeavesTheBarSayingWhichInPlainText
     EXPECT_EQ(detail->property("text").toString(), error);
     for (QObject *shown : {text, detail})
         EXPECT_EQ(shown->property("textFormat").toInt(), 0) << "plain text (Text.PlainText)";
-    EXPECT_TRUE(findNamed(bar, "ttsBarFailureSystemVoices"));
-    EXPECT_TRUE(findNamed(bar, "ttsBarFailureOfflineVoices"));
+    for (const char *link : {"ttsBarFailureSystemVoices", "ttsBarFailureOfflineVoices"}) {
+        auto *item = qobject_cast<QQuickItem *>(findNamed(bar, link));
+        ASSERT_TRUE(item) << link;
+        const QRectF inBar = item->mapRectToItem(qobject_cast<QQuickItem *>(bar), item->boundingRect());
+        EXPECT_LE(inBar.bottom(), qobject_cast<QQuickItem *>(bar)->height()) << link << " lies inside the bar";
+        EXPECT_GT(inBar.width(), 0) << link;
+    }
     QTest::qWait(60);
     saveBothLooks(*window, dir + "/%1-800-failed.png");
 

@@ -23,6 +23,21 @@ Item {
     height: implicitHeight
 
     function faded(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
+
+    // An underlined word that acts, as the countdown's cancel does.
+    component TtsFailureLink: Text {
+        signal tapped()
+        font.underline: true
+        font.pixelSize: 13
+        MouseArea {
+            anchors.fill: parent
+            anchors.margins: -8
+            cursorShape: Qt.PointingHandCursor
+            onClicked: parent.tapped()
+        }
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+    }
     function openPlayer() { TtsScreens.openPlayer(bar, bar.controller) }
     function openSettings() { TtsScreens.showSettings(bar, bar.controller) }
 
@@ -188,25 +203,17 @@ Item {
             Row {
                 topPadding: 4
                 spacing: 20
-                Repeater {
-                    model: [{ name: "ttsBarFailureSystemVoices", key: "ttsSpeechFailedSystemVoices", route: "/tts-system-voices" },
-                            { name: "ttsBarFailureOfflineVoices", key: "ttsSpeechFailedOfflineVoices", route: "/tts-voices" }]
-                    delegate: Text {
-                        required property var modelData
-                        objectName: modelData.name
-                        text: AppLocalizations.of.tr(modelData.key)
-                        font.underline: true
-                        font.pixelSize: 13
-                        color: bar.colors.accent
-                        MouseArea {
-                            anchors.fill: parent
-                            anchors.margins: -8
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: Navigation.push(parent.modelData.route)
-                        }
-                        Accessible.role: Accessible.Button
-                        Accessible.name: text
-                    }
+                TtsFailureLink {
+                    objectName: "ttsBarFailureSystemVoices"
+                    text: AppLocalizations.of.tr("ttsSpeechFailedSystemVoices")
+                    color: bar.colors.accent
+                    onTapped: Navigation.push("/tts-system-voices")
+                }
+                TtsFailureLink {
+                    objectName: "ttsBarFailureOfflineVoices"
+                    text: AppLocalizations.of.tr("ttsSpeechFailedOfflineVoices")
+                    color: bar.colors.accent
+                    onTapped: Navigation.push("/tts-voices")
                 }
             }
         }
