@@ -452,13 +452,13 @@ TEST_F(PlayerViewsTest, AnEngineThatFailsTwiceLeavesTheBarSayingWhichInPlainText
     QObject *failure = findNamed(bar, "ttsBarFailure");
     ASSERT_TRUE(failure);
     EXPECT_TRUE(failure->property("visible").toBool());
-    QObject *text = findNamed(bar, "ttsBarFailureText");
-    QObject *detail = findNamed(bar, "ttsBarFailureDetail");
+    QObject *text = findNamed(bar, "ttsFailureText");
+    QObject *detail = findNamed(bar, "ttsFailureDetail");
     EXPECT_EQ(text->property("text").toString(), QStringLiteral("flite could not read this passage aloud."));
     EXPECT_EQ(detail->property("text").toString(), error);
     for (QObject *shown : {text, detail})
         EXPECT_EQ(shown->property("textFormat").toInt(), 0) << "plain text (Text.PlainText)";
-    for (const char *link : {"ttsBarFailureSystemVoices", "ttsBarFailureOfflineVoices"}) {
+    for (const char *link : {"ttsFailureSystemVoices", "ttsFailureOfflineVoices"}) {
         auto *item = qobject_cast<QQuickItem *>(findNamed(bar, link));
         ASSERT_TRUE(item) << link;
         const QRectF inBar = item->mapRectToItem(qobject_cast<QQuickItem *>(bar), item->boundingRect());

@@ -23,21 +23,6 @@ Item {
     height: implicitHeight
 
     function faded(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
-
-    // An underlined word that acts, as the countdown's cancel does.
-    component TtsFailureLink: Text {
-        signal tapped()
-        font.underline: true
-        font.pixelSize: 13
-        MouseArea {
-            anchors.fill: parent
-            anchors.margins: -8
-            cursorShape: Qt.PointingHandCursor
-            onClicked: parent.tapped()
-        }
-        Accessible.role: Accessible.Button
-        Accessible.name: text
-    }
     function openPlayer() { TtsScreens.openPlayer(bar, bar.controller) }
     function openSettings() { TtsScreens.showSettings(bar, bar.controller) }
 
@@ -167,55 +152,14 @@ Item {
             }
         }
 
-        // Speech paused because its engine failed twice: which engine, its own words (plain text), and the
-        // ways to another voice.
-        Column {
+        // Speech paused because its engine failed twice: which engine, its words, the ways to another voice.
+        TtsFailureNotice {
             objectName: "ttsBarFailure"
-            visible: TtsPlayback.failed
             width: parent.width
             leftPadding: 12
             rightPadding: 12
             bottomPadding: visible ? 8 : 0
-            spacing: 2
-            Text {
-                objectName: "ttsBarFailureText"
-                width: parent.width - 24
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                text: TtsPlayback.failureEngine !== ""
-                      ? AppLocalizations.of.tr("ttsSpeechFailed", TtsPlayback.failureEngine)
-                      : AppLocalizations.of.tr("ttsSpeechFailedVoice")
-                color: bar.colors.text
-                font.pixelSize: 13
-            }
-            Text {
-                objectName: "ttsBarFailureDetail"
-                visible: text !== ""
-                width: parent.width - 24
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
-                text: TtsPlayback.failureDetail
-                color: bar.colors.textSecondary
-                font.pixelSize: 12
-            }
-            Row {
-                topPadding: 4
-                spacing: 20
-                TtsFailureLink {
-                    objectName: "ttsBarFailureSystemVoices"
-                    text: AppLocalizations.of.tr("ttsSpeechFailedSystemVoices")
-                    color: bar.colors.accent
-                    onTapped: Navigation.push("/tts-system-voices")
-                }
-                TtsFailureLink {
-                    objectName: "ttsBarFailureOfflineVoices"
-                    text: AppLocalizations.of.tr("ttsSpeechFailedOfflineVoices")
-                    color: bar.colors.accent
-                    onTapped: Navigation.push("/tts-voices")
-                }
-            }
+            colors: bar.colors
         }
 
         // The running sleep timer: its time or chapters left and a way to cancel it.
