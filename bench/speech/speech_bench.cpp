@@ -391,6 +391,9 @@ BENCHMARK(BM_TarXjf)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The system voice: from asking to speak until the synthesiser says it speaks, through the speech engine and
 // through a bare QTextToSpeech of the same backend. Skipped where no system voice can play (no audio device).
 constexpr const char *kSystemSentence = "The rain had stopped by the time she reached the station.";
+// Why the engine's measure found the system voice unable to play; the bare measure then does not try (Qt's
+// flite plugin crashes when a second synthesiser speaks while a failed one still unwinds).
+QString g_systemVoiceFailure;
 
 // Waits up to five seconds for the synthesiser to start speaking; false, with the reason, when it fails.
 bool waitForStart(SystemSynthesiser &native, QString *why)
@@ -431,6 +434,7 @@ void BM_SystemVoiceStart(benchmark::State &state)
         awaitTask(engine.stop());
         awaitTask(std::move(speaking));
         if (!started) {
+            g_systemVoiceFailure = why;
             state.SkipWithError(("the system voice does not play here: " + why).toStdString().c_str());
             break;
         }
@@ -442,6 +446,10 @@ BENCHMARK(BM_SystemVoiceStart)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 
 void BM_QtSayStart(benchmark::State &state)
 {
+    if (!g_systemVoiceFailure.isEmpty()) {
+        state.SkipWithError(("the system voice does not play here: " + g_systemVoiceFailure).toStdString().c_str());
+        return;
+    }
     QString why;
     std::unique_ptr<QtSystemSynthesiser> probe = QtSystemSynthesiser::create(&why);
     if (!probe) {

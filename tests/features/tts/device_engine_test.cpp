@@ -4,7 +4,16 @@
 #include "core/logging/log.h"
 #include "support/await_task.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -275,6 +284,100 @@ TEST(SystemSynthesiser, TheDesktopsFliteVoiceSpeaksAShortSentenceWhereInstalled)
     if (!*outcome.value && log.contains(QStringLiteral("[DeviceTtsEngine] error:")))
         GTEST_SKIP() << "flite is installed but cannot play here: " << log.lines().join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(*outcome.value);
+}
+
+} // namespace
+
+namespace {
+
+// A stand-in for the speech-dispatcher daemon's socket: each client gets `reply` once it has sent a line, or
+// nothing at all when the reply is empty (a daemon that does not answer).
+class FakeDaemonSocket
+{
+public:
+    explicit FakeDaemonSocket(QByteArray reply) : m_reply(std::move(reply))
+    {
+        path = dir.filePath(QStringLiteral("speechd.sock"));
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(path);
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        ::bind(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        ::listen(m_fd, 4);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~FakeDaemonSocket()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_fd);
+    }
+    QTemporaryDir dir;
+    QString path;
+
+private:
+    void serve()
+    {
+        std::vector<int> clients;
+        while (!m_stop) {
+            pollfd wait{m_fd, POLLIN, 0};
+            if (::poll(&wait, 1, 20) > 0) {
+                const int client = ::accept(m_fd, nullptr, nullptr);
+                char line[256];
+                if (::recv(client, line, sizeof line, 0) > 0 && !m_reply.isEmpty())
+                    ::send(client, m_reply.constData(), size_t(m_reply.size()), MSG_NOSIGNAL);
+                clients.push_back(client);
+            }
+        }
+        for (int client : clients)
+            ::close(client);
+    }
+    QByteArray m_reply;
+    int m_fd = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Speech-dispatcher is asked over its socket, within a time limit, without any Qt object.
+TEST(SystemSynthesiser, SpeechDispatcherIsAskedOverItsSocketWithinItsLimit)
+{
+    struct Case {
+        const char *name;
+        QByteArray reply;
+        const char *why; // empty: it answers
+    };
+    const Case cases[] = {
+        {"answers", "208 OK CLIENT NAME SET\r\n", ""},
+        {"refuses", "400 ERR INVALID COMMAND\r\n", "speech-dispatcher refused: 400 ERR INVALID COMMAND"},
+        {"stays silent", "", "speech-dispatcher does not answer within 0.3 s"},
+    };
+    for (const Case &c : cases) {
+        FakeDaemonSocket daemon(c.reply);
+        EXPECT_EQ(QtSystemSynthesiser::probeSpeechDispatcher(300, daemon.path, false), QString::fromLatin1(c.why)) << c.name;
+    }
+    QTemporaryDir empty;
+    const QString absent = empty.filePath(QStringLiteral("speechd.sock"));
+    EXPECT_TRUE(QtSystemSynthesiser::probeSpeechDispatcher(300, absent, false).startsWith(QStringLiteral("no daemon on ") + absent));
+}
+
+TEST(SystemSynthesiser, TheDaemonsSocketFollowsTheSessionsAddress)
+{
+    const QByteArray address = qgetenv("SPEECHD_ADDRESS");
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("SPEECHD_ADDRESS", "unix_socket:/tmp/elsewhere.sock");
+    EXPECT_EQ(QtSystemSynthesiser::speechDispatcherSocket(), QStringLiteral("/tmp/elsewhere.sock"));
+    qputenv("SPEECHD_ADDRESS", "inet_socket:127.0.0.1:6560");
+    EXPECT_EQ(QtSystemSynthesiser::speechDispatcherSocket(), QString()) << "a network address is Qt's plugin's to reach";
+    qunsetenv("SPEECHD_ADDRESS");
+    qputenv("XDG_RUNTIME_DIR", "/run/user/1000");
+    EXPECT_EQ(QtSystemSynthesiser::speechDispatcherSocket(), QStringLiteral("/run/user/1000/speech-dispatcher/speechd.sock"));
+    for (const auto &[name, value] : {std::pair{"SPEECHD_ADDRESS", address}, std::pair{"XDG_RUNTIME_DIR", runtime}}) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
 }
 
 } // namespace

@@ -1,10 +1,21 @@
 // The listening screens' rules: sentences, the paragraph window, time left, labels, layout and placements.
 #include "features/tts/views/tts_player_rules.h"
 #include "features/tts/views/tts_playback.h"
+#include "features/tts/views/tts_web_cover.h"
+#include "shared/utils/cover_url_fetcher.h"
+#include "support/encoded_image.h"
+#include "support/fake_http_server.h"
 #include "l10n/localizations.h"
 
 #include <cmath>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QImage>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUrl>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -189,4 +200,69 @@ TEST_F(PlayerRulesTest, SpeechLanguagesByNameAndTheSupertonicChoice)
     for (const auto &[tag, code] : QList<std::pair<const char *, const char *>>{
              {"pt-BR", "pt"}, {"KO", "ko"}, {"zh-CN", "en"}, {"", "en"}, {"vi_VN", "vi"}})
         EXPECT_EQ(playback.supertonicLanguageOf(QString::fromLatin1(tag)), QString::fromLatin1(code)) << tag;
+}
+
+namespace {
+
+// A GIF whose header names a 20000 × 20000 picture: far past the pixel limit, though only a few bytes long.
+QByteArray hugeGifHeader()
+{
+    QByteArray bytes("GIF89a");
+    const quint16 side = 20000;
+    bytes.append(char(side & 0xff)).append(char(side >> 8)).append(char(side & 0xff)).append(char(side >> 8));
+    bytes.append(char(0)).append(char(0)).append(char(0));
+    bytes.append(",\0\0\0\0", 5);
+    bytes.append(char(side & 0xff)).append(char(side >> 8)).append(char(side & 0xff)).append(char(side >> 8));
+    bytes.append("\0\x02\x02\x44\x01\0;", 7);
+    return bytes;
+}
+
+QString settledSource(TtsWebCover &cover, const QString &address)
+{
+    cover.setAddress(address);
+    QDeadlineTimer deadline(10000);
+    while (cover.loading() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return cover.loading() ? QStringLiteral("still loading") : cover.source();
+}
+
+} // namespace
+
+TEST(PlayerRules, AWebCoverComesThroughTheCoverDownloadAndItsLimitsAsAKeptFile)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    FakeHttpServer server;
+    const QByteArray png = encodedPng(40, 57);
+    server.route("GET", QStringLiteral("/ok.png"), [&](const FakeHttpRequest &) { return FakeHttpReply::text(png, 200, "image/png"); });
+    server.route("GET", QStringLiteral("/huge.gif"), [](const FakeHttpRequest &) { return FakeHttpReply::text(hugeGifHeader(), 200, "image/gif"); });
+    server.route("GET", QStringLiteral("/page"), [](const FakeHttpRequest &) { return FakeHttpReply::text("<html></html>", 200, "text/html"); });
+    server.route("GET", QStringLiteral("/big.png"), [](const FakeHttpRequest &) {
+        return FakeHttpReply::text(QByteArray(CoverUrlFetcher::maxBytes + 1, 'x'), 200, "image/png");
+    });
+
+    TtsWebCover cover;
+    const QString ok = server.origin() + QStringLiteral("ok.png");
+    QFile::remove(TtsWebCover::cacheFileFor(ok));
+    const QString shown = settledSource(cover, ok);
+    ASSERT_EQ(shown, QUrl::fromLocalFile(TtsWebCover::cacheFileFor(ok)).toString()) << "the image loads the kept file";
+    QFile kept(QUrl(shown).toLocalFile());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), png);
+    // Shown again from the kept file, without a second download.
+    const int asked = server.requestCount();
+    TtsWebCover again;
+    EXPECT_EQ(settledSource(again, ok), shown);
+    EXPECT_EQ(server.requestCount(), asked);
+
+    for (const char *refused : {"huge.gif", "page", "big.png"}) {
+        const QString url = server.origin() + QString::fromLatin1(refused);
+        QFile::remove(TtsWebCover::cacheFileFor(url));
+        EXPECT_EQ(settledSource(cover, url), QString()) << refused;
+        EXPECT_FALSE(QFile::exists(TtsWebCover::cacheFileFor(url))) << refused;
+    }
+    // Covers that need no download pass as the player's rules give them; others show the placeholder.
+    EXPECT_EQ(settledSource(cover, QStringLiteral("asset://assets/welcome_novel/cover.png")), QStringLiteral("qrc:/assets/welcome_novel/cover.png"));
+    EXPECT_EQ(settledSource(cover, QStringLiteral("ftp://example.org/c.png")), QString());
 }

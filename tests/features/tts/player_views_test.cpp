@@ -430,6 +430,49 @@ ShownPlayer showPlayer(QQmlEngine &engine)
     return shown;
 }
 
+// Speech that failed twice on a paragraph rests paused with the engine named and its own words, never as rich
+// text, and the ways to another voice.
+TEST_F(PlayerViewsTest, AnEngineThatFailsTwiceLeavesTheBarSayingWhichInPlainText)
+{
+    usePlayerQml();
+    const QString dir = shotDirectory("VELMORA_PLAYER_SHOTS", "player_shots");
+    QQmlEngine qml;
+    std::unique_ptr<QObject> root = showWindow(qml, kGateWindow, QSize(800, 600));
+    ASSERT_TRUE(root);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    start(kParagraphs);
+    FakeEngine *first = engine;
+    first->fail(QStringLiteral("lost"));
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return engine != first && !engine->spoken.isEmpty(); })) << "rebuilt and retried";
+    engine->name = QStringLiteral("flite");
+    const QString error = QStringLiteral("<b>Audio</b> streaming <a href=\"x\">error</a>.");
+    engine->fail(error);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return playback->failed(); }));
+    auto *bar = findNamed(window->contentItem(), "bar");
+    QObject *failure = findNamed(bar, "ttsBarFailure");
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->property("visible").toBool());
+    QObject *text = findNamed(bar, "ttsFailureText");
+    QObject *detail = findNamed(bar, "ttsFailureDetail");
+    EXPECT_EQ(text->property("text").toString(), QStringLiteral("flite could not read this passage aloud."));
+    EXPECT_EQ(detail->property("text").toString(), error);
+    for (QObject *shown : {text, detail})
+        EXPECT_EQ(shown->property("textFormat").toInt(), 0) << "plain text (Text.PlainText)";
+    for (const char *link : {"ttsFailureSystemVoices", "ttsFailureOfflineVoices"}) {
+        auto *item = qobject_cast<QQuickItem *>(findNamed(bar, link));
+        ASSERT_TRUE(item) << link;
+        const QRectF inBar = item->mapRectToItem(qobject_cast<QQuickItem *>(bar), item->boundingRect());
+        EXPECT_LE(inBar.bottom(), qobject_cast<QQuickItem *>(bar)->height()) << link << " lies inside the bar";
+        EXPECT_GT(inBar.width(), 0) << link;
+    }
+    QTest::qWait(60);
+    saveBothLooks(*window, dir + "/%1-800-failed.png");
+
+    notifier().resume();
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return !playback->failed(); }));
+    EXPECT_FALSE(failure->property("visible").toBool()) << "playing again clears it";
+}
+
 TEST_F(PlayerViewsTest, ALockedPlayerRefusesToCloseUntilTheLockIsHeld)
 {
     usePlayerQml();

@@ -358,6 +358,45 @@ TEST_F(NotifierFixture, ACutShortUtteranceIsRetriedOnceThenPlaybackPauses)
     settleEvents();
     EXPECT_EQ(notifier->state().status, TtsStatus::paused);
     EXPECT_TRUE(log.contains(QStringLiteral("[TTS] utterance aborted at 1 twice \u2014 pausing")));
+    EXPECT_EQ(engines.size(), 1) << "a cut short without an engine error keeps the engine";
+    ASSERT_TRUE(notifier->speechFailure()) << "the pause is never silent";
+    EXPECT_EQ(notifier->speechFailure()->message, QString());
+}
+
+TEST_F(NotifierFixture, AFailingEngineIsRebuiltOnceThenThePauseNamesItUntilSpeechPlaysAgain)
+{
+    autoFinish = false;
+    start(QStringLiteral("One.\nTwo.\nThree."));
+    engine().finish(true);
+    settleEvents();
+    FakeEngine *first = &engine();
+    first->fail(QStringLiteral("Audio streaming error."));
+    settleEvents();
+    ASSERT_EQ(engines.size(), 2) << "the failed engine is replaced";
+    EXPECT_TRUE(first->disposed);
+    EXPECT_EQ(engine().spoken, QStringList{"Two."}) << "the new engine retries the paragraph";
+    EXPECT_TRUE(engine().settings.contains(QStringLiteral("speed:1"))) << "with the chapter's settings";
+    EXPECT_EQ(notifier->state().status, TtsStatus::playing);
+    EXPECT_FALSE(notifier->speechFailure());
+
+    engine().name = QStringLiteral("flite");
+    engine().fail(QStringLiteral("Audio streaming error."));
+    settleEvents();
+    EXPECT_EQ(engines.size(), 2) << "rebuilt once, not again";
+    EXPECT_EQ(notifier->state().status, TtsStatus::paused);
+    ASSERT_TRUE(notifier->speechFailure());
+    EXPECT_EQ(*notifier->speechFailure(), (TtsNotifier::SpeechFailure{QStringLiteral("flite"), QStringLiteral("Audio streaming error.")}));
+
+    notifier->resume();
+    settleEvents();
+    EXPECT_EQ(notifier->state().status, TtsStatus::playing);
+    EXPECT_FALSE(notifier->speechFailure());
+    engine().finish(true);
+    settleEvents();
+    engine().finish(true);
+    settleEvents();
+    EXPECT_EQ(notifier->state().status, TtsStatus::idle) << "the rebuilt engine reads on to the chapter's end";
+    EXPECT_EQ(notifier->state().pendingAutoAdvanceFrom, 0);
 }
 
 TEST_F(NotifierFixture, PauseResumeAndStopKeepWhatTheyShould)

@@ -131,6 +131,14 @@ public:
         if (pending)
             pending->complete(spokenToEnd);
     }
+    // The utterance in progress fails with the engine's error.
+    void fail(const QString &message)
+    {
+        noteFailure(message);
+        finish(false);
+    }
+    QString name; // what engineName answers
+    QString engineName() const override { return name; }
     void word(const QString &text, int index) { emit wordEvent(TtsWordEvent{text, {"a", "b"}, index}); }
     const InstalledModel *offlineModel() const override { return model ? &*model : nullptr; }
     void setSupertonicQuality(SupertonicQuality q) override { quality = q; }

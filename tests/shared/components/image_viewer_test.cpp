@@ -1,5 +1,6 @@
 #include "shared/components/image_viewer_controller.h"
 #include "shared/components/image_viewer_logic.h"
+#include "support/encoded_image.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -7,16 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray png(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray png(int w, int h) { return encodedPng(w, h); }
 } // namespace
 
 TEST(ImageViewerLogic, HeaderSizeAndTallness)

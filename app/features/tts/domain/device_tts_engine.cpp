@@ -212,9 +212,15 @@ void DeviceTtsEngine::onCancel()
     failAllPending();
 }
 
+QString DeviceTtsEngine::engineName() const
+{
+    return m_synth->engineName();
+}
+
 void DeviceTtsEngine::onError(const QString &message)
 {
     logLine(kDeviceTag, QStringLiteral("error: ") + message);
+    noteFailure(message);
     m_expectedCancels = 0;
     failAllPending();
 }

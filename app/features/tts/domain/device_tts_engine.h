@@ -26,6 +26,7 @@ public:
     ~DeviceTtsEngine() override;
 
     Kind kind() const override { return Kind::device; }
+    QString engineName() const override;
     QCoro::Task<bool> speakAndWait(QString text, std::optional<TtsVoiceOverride> voice = std::nullopt) override;
     QCoro::Task<> stop() override;
     QCoro::Task<> setLanguage(QString tag) override;

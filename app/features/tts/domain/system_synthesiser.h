@@ -22,6 +22,8 @@ public:
     virtual void setProgressReporting(bool on) = 0;
     // Each voice as a map ("name", "locale", "gender", "quality" where known).
     virtual QList<QVariantMap> voices() = 0;
+    // The synthesiser's name as the user knows it ("speech-dispatcher", "flite"); empty when it has none.
+    virtual QString engineName() const { return {}; }
 
 signals:
     void started();

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 // A per-utterance choice of voice (multi-voice speaking, voice previews). Two overrides are the same when their
 // keys are: the factors count to two decimals.
@@ -81,6 +82,12 @@ public:
     bool wordEventsEnabled() const { return m_wordEventsEnabled; }
     virtual void setWordEventsEnabled(bool on) { m_wordEventsEnabled = on; }
 
+    // The engine's name as the reader shows it when speech fails ("speech-dispatcher", a voice's name); empty
+    // when it has none of its own.
+    virtual QString engineName() const { return {}; }
+    // The error that cut an utterance short since the last call (a failure, not a stop); the call clears it.
+    QString takeFailure() { return std::exchange(m_failure, QString()); }
+
     // An engine of one installed offline voice names it; it publishes its synthesis cost through
     // `measuredCostChanged` and takes the Supertonic quality. Others name none and ignore the quality.
     virtual const InstalledModel *offlineModel() const { return nullptr; }
@@ -93,7 +100,11 @@ signals:
     void measuredCostChanged(double cost);
 
 protected:
+    void noteFailure(const QString &message) { m_failure = message; }
     bool m_wordEventsEnabled = false;
+
+private:
+    QString m_failure;
 };
 
 // An engine that cannot speak: settings, stop and dispose change nothing and it offers no voices.

@@ -36,6 +36,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
+#include <utility>
 
 QCoro::Task<std::optional<ReaderPrefsLocal>> readSpeechPrefsRow(AppDatabase &db)
 {
@@ -255,6 +256,34 @@ SpeechService::~SpeechService()
         if (auto *hub = AppScope::instance().find<NowPlayingHub>(); hub && hub->speechControls() == m_controls.get())
             hub->setSpeechControls(nullptr);
     }
+    // A system voice still speaking at the end of the run is stopped and given a moment to settle before the
+    // process goes on to tear its plugin down.
+    m_controls.reset();
+    m_notifier.reset();
+    if (QtSystemSynthesiser::retiredCount() > 0 && QCoreApplication::instance())
+        QtSystemSynthesiser::settleRetired(1500);
+}
+
+std::unique_ptr<TtsService> makeSystemTtsEngine(Clock &clock)
+{
+    QString why;
+    std::unique_ptr<QtSystemSynthesiser> synth = QtSystemSynthesiser::create(&why);
+    // Which backend speaks and why the ones before it were passed over, said once (again only when it
+    // changes): every engine rebuild asks again.
+    static QString said;
+    const QString line = !synth         ? QStringLiteral("system speech unavailable: ") + why
+                         : why.isEmpty() ? QStringLiteral("system speech through ") + synth->backend()
+                                         : QStringLiteral("system speech through ") + synth->backend() + QStringLiteral(": ") + why;
+    if (std::exchange(said, line) != line)
+        logLine(QStringLiteral("tts"), line);
+    if (!synth)
+        return nullptr;
+    auto engine = std::make_unique<DeviceTtsEngine>(std::move(synth), clock, applicationInForeground);
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        DeviceTtsEngine *raw = engine.get();
+        QObject::connect(gui, &QGuiApplication::applicationStateChanged, raw, [raw] { raw->lifecycleChanged(); });
+    }
+    return engine;
 }
 
 TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
@@ -300,21 +329,7 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
         co_return TtsPrefsView{ttsPreferredEngineParse(row->ttsPreferredEngine), row->ttsOfflineActiveModelId};
     };
     Clock *clock = deps.clock;
-    auto makeDevice = [clock]() -> std::unique_ptr<TtsService> {
-        QString why;
-        std::unique_ptr<QtSystemSynthesiser> synth = QtSystemSynthesiser::create(&why);
-        if (!synth) {
-            logLine(QStringLiteral("TtsEngineFactory"), QStringLiteral("system speech unavailable: ") + why);
-            return nullptr;
-        }
-        logLine(QStringLiteral("TtsEngineFactory"), QStringLiteral("system speech through ") + synth->backend());
-        auto engine = std::make_unique<DeviceTtsEngine>(std::move(synth), *clock, applicationInForeground);
-        if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-            DeviceTtsEngine *raw = engine.get();
-            QObject::connect(gui, &QGuiApplication::applicationStateChanged, raw, [raw] { raw->lifecycleChanged(); });
-        }
-        return engine;
-    };
+    auto makeDevice = [clock]() { return makeSystemTtsEngine(*clock); };
     auto registry = std::make_shared<InstalledModelRegistry>(db);
     TtsInstalledVoices voices;
     voices.get = [registry](QString id) { return registry->get(id); };

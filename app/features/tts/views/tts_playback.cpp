@@ -26,6 +26,7 @@ TtsPlayback::TtsPlayback(TtsNotifier *notifier) : m_notifier(notifier)
         emit changed();
     });
     connect(notifier, &TtsNotifier::wordPositionChanged, this, &TtsPlayback::wordChanged);
+    connect(notifier, &TtsNotifier::speechFailureChanged, this, &TtsPlayback::failureChanged);
 }
 
 TtsPlayback::~TtsPlayback() = default;
@@ -300,6 +301,11 @@ QString TtsPlayback::coverSourceIn(const QString &address, const QString &dataRo
 }
 
 QString TtsPlayback::coverSource(const QString &address) const
+{
+    return coverSourceHere(address);
+}
+
+QString TtsPlayback::coverSourceHere(const QString &address)
 {
     QString root;
     try {

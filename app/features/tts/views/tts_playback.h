@@ -52,6 +52,11 @@ class TtsPlayback : public QObject
     Q_PROPERTY(int sleepChaptersLeft READ sleepChaptersLeft NOTIFY changed)
     // How many times speaking failed for want of any voice (each rise is a new prompt).
     Q_PROPERTY(int noVoicePrompts READ noVoicePrompts NOTIFY noVoicePromptRequested)
+    // Speech paused because its engine failed on a paragraph twice (once more after a rebuild): the engine's
+    // name (empty when it has none) and its own error text, shown as plain text.
+    Q_PROPERTY(bool failed READ failed NOTIFY failureChanged)
+    Q_PROPERTY(QString failureEngine READ failureEngine NOTIFY failureChanged)
+    Q_PROPERTY(QString failureDetail READ failureDetail NOTIFY failureChanged)
 public:
     explicit TtsPlayback(TtsNotifier *notifier);
     ~TtsPlayback() override;
@@ -84,6 +89,9 @@ public:
     double sleepRemainingMs() const;
     int sleepChaptersLeft() const { return m_state.sleepChaptersLeft; }
     int noVoicePrompts() const { return m_noVoicePrompts; }
+    bool failed() const { return m_notifier && m_notifier->speechFailure(); }
+    QString failureEngine() const { return failed() ? m_notifier->speechFailure()->engine : QString(); }
+    QString failureDetail() const { return failed() ? m_notifier->speechFailure()->message : QString(); }
     // Speaking failed for want of any voice: the no-voice prompt shows again.
     void raiseNoVoicePrompt();
     // The word being spoken: the controller's, or the one shown for a test.
@@ -155,12 +163,15 @@ public:
     // The 24 tips of the loading dialog, in order, in the language in force.
     Q_INVOKABLE QStringList loadingTips() const;
     static QString coverSourceIn(const QString &address, const QString &dataRoot);
+    // coverSourceIn against the application's data folder.
+    static QString coverSourceHere(const QString &address);
 
 signals:
     void changed();
     void wordChanged();
     // Speaking failed for want of any voice.
     void noVoicePromptRequested();
+    void failureChanged();
 
 private:
     QPointer<TtsNotifier> m_notifier;

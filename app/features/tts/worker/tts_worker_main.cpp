@@ -37,7 +37,8 @@ QString workerDir()
     return p.left(p.lastIndexOf(QLatin1Char('/')));
 }
 
-// The test switch: VELMORA_TTS_WORKER_SCRIPT names a JSON file that decides what the worker answers, so the
+#ifdef VELMORA_TTS_WORKER_SCRIPTABLE
+// The test switch (only in the tests' build of the worker): VELMORA_TTS_WORKER_SCRIPT names a JSON file that decides what the worker answers, so the
 // engine's tests run without the runtime. Keys: "initError" (text), "sampleRate" (default 24000),
 // "samplesPerChar" (default 240), "amplitude" (default 0.5), "delayMs", and texts that, when a request holds
 // them, make it fail ("failWhen"), give no samples ("emptyWhen") or end the process ("exitWhen"). "requestLog"
@@ -91,6 +92,7 @@ private:
     }
     QJsonObject m_script;
 };
+#endif
 
 int g_out = -1;
 
@@ -126,14 +128,16 @@ std::optional<QCborMap> receive(synthwire::FrameReader &reader)
 
 std::unique_ptr<SynthRuntime> makeRuntime()
 {
-    const QByteArray scriptPath = qgetenv("VELMORA_TTS_WORKER_SCRIPT");
-    if (scriptPath.isEmpty())
-        return std::make_unique<NativeRuntime>(workerDir() + QLatin1Char('/') + QLatin1String(kSpeechRuntimeLibrary));
-    QFile f(QString::fromLocal8Bit(scriptPath));
-    QJsonObject script;
-    if (f.open(QIODevice::ReadOnly))
-        script = QJsonDocument::fromJson(f.readAll()).object();
-    return std::make_unique<ScriptedRuntime>(script);
+#ifdef VELMORA_TTS_WORKER_SCRIPTABLE
+    if (const QByteArray scriptPath = qgetenv("VELMORA_TTS_WORKER_SCRIPT"); !scriptPath.isEmpty()) {
+        QFile f(QString::fromLocal8Bit(scriptPath));
+        QJsonObject script;
+        if (f.open(QIODevice::ReadOnly))
+            script = QJsonDocument::fromJson(f.readAll()).object();
+        return std::make_unique<ScriptedRuntime>(script);
+    }
+#endif
+    return std::make_unique<NativeRuntime>(workerDir() + QLatin1Char('/') + QLatin1String(kSpeechRuntimeLibrary));
 }
 
 } // namespace

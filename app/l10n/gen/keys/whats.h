@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> whatsNewGotIt{3811};
-inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3812}; // (version)
-inline constexpr L10nKey<> whatsNewSeeEarlier{3813};
+inline constexpr L10nKey<> whatsNewGotIt{3815};
+inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3816}; // (version)
+inline constexpr L10nKey<> whatsNewSeeEarlier{3817};
 
 } // namespace L10n

@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wtrLabChapterLockedFellBack{3852};
-inline constexpr L10nKey<> wtrLabLoginBack{3853};
-inline constexpr L10nKey<> wtrLabLoginHint{3854};
-inline constexpr L10nKey<> wtrLabLoginRequiredAction{3855};
-inline constexpr L10nKey<> wtrLabLoginRequiredBody{3856};
-inline constexpr L10nKey<> wtrLabLoginRequiredTitle{3857};
-inline constexpr L10nKey<> wtrLabLoginTitle{3858};
+inline constexpr L10nKey<> wtrLabChapterLockedFellBack{3856};
+inline constexpr L10nKey<> wtrLabLoginBack{3857};
+inline constexpr L10nKey<> wtrLabLoginHint{3858};
+inline constexpr L10nKey<> wtrLabLoginRequiredAction{3859};
+inline constexpr L10nKey<> wtrLabLoginRequiredBody{3860};
+inline constexpr L10nKey<> wtrLabLoginRequiredTitle{3861};
+inline constexpr L10nKey<> wtrLabLoginTitle{3862};
 
 } // namespace L10n

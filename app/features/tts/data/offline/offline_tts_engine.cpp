@@ -93,6 +93,11 @@ QCoro::Task<bool> OfflineTtsEngine::speakAndWait(QString text, std::optional<Tts
     co_return result;
 }
 
+QString OfflineTtsEngine::engineName() const
+{
+    return m_model.name.isEmpty() ? m_model.id : m_model.name;
+}
+
 QCoro::Task<> OfflineTtsEngine::runSpeakInto(QString text, std::optional<TtsVoiceOverride> voice, TtsCompleter<bool> done)
 {
     const OwnerGuard owner(this);
@@ -103,6 +108,7 @@ QCoro::Task<> OfflineTtsEngine::runSpeakInto(QString text, std::optional<TtsVoic
         result = co_await running;
     } catch (const std::exception &e) {
         logLine(kTag, QStringLiteral("speak error: ") + errorText(e));
+        noteFailure(errorText(e));
     }
     done.complete(result);
     spoken.complete(result);

@@ -48,6 +48,7 @@ public:
     ~OfflineTtsEngine() override;
 
     Kind kind() const override { return Kind::offline; }
+    QString engineName() const override;
     QCoro::Task<bool> speakAndWait(QString text, std::optional<TtsVoiceOverride> voice = std::nullopt) override;
     QCoro::Task<> prefetch(QString text, std::optional<TtsVoiceOverride> voice = std::nullopt) override;
     QCoro::Task<> stop() override;

@@ -40,6 +40,17 @@ QCoro::Task<bool> narratorWaitEnded(std::function<QCoro::Task<>()> wait)
     co_return true;
 }
 
+// An engine let go: disposed (which stops it), then deleted in a later turn.
+QCoro::Task<> retireEngine(std::unique_ptr<TtsService> old)
+{
+    if (!old)
+        co_return;
+    TtsService *gone = old.release();
+    auto disposing = gone->dispose();
+    co_await disposing;
+    gone->deleteLater();
+}
+
 // One turn of the event loop, whatever the clock says.
 QCoro::Task<> nextTurn()
 {
@@ -75,8 +86,12 @@ void TtsNotifier::setState(TtsState next)
     if (next == m_state)
         return;
     const TtsState previous = std::exchange(m_state, std::move(next));
-    if (previous.status != m_state.status)
+    if (previous.status != m_state.status) {
+        // A failure notice lasts while speech rests paused on it.
+        if (m_state.status != TtsStatus::paused)
+            setSpeechFailure(std::nullopt);
         publishStatus(previous.status);
+    }
     emit stateChanged(previous, m_state);
 }
 
@@ -828,14 +843,44 @@ QCoro::Task<> TtsNotifier::playLoop()
                 }
                 continue;
             }
+            const QString failure = m_service ? m_service->takeFailure() : QString();
             if (i == m_abortedParagraph) {
                 logLine(kTtsTag, QStringLiteral("utterance aborted at %1 twice \u2014 pausing").arg(i));
+                // The pause says why: the engine's name and its error, with ways to another voice.
+                const QString engine = m_service ? m_service->engineName() : QString();
                 TtsState next = m_state;
                 next.status = TtsStatus::paused;
                 setState(std::move(next));
+                setSpeechFailure(SpeechFailure{engine, failure.isEmpty() ? m_abortFailure : failure});
                 break;
             }
             m_abortedParagraph = i;
+            m_abortFailure = failure;
+            if (!failure.isEmpty()) {
+                // An engine that failed (a lost daemon, a broken audio stream) stays failed: a new one retries.
+                logLine(kTtsTag, QStringLiteral("engine failed at %1 (%2) \u2014 rebuilding it").arg(i).arg(failure));
+                try {
+                    auto rebuilding = rebuildEngine();
+                    co_await rebuilding;
+                } catch (const std::exception &e) {
+                    if (!self) {
+                        done.complete(true);
+                        co_return;
+                    }
+                    logLine(kTtsTag, QStringLiteral("engine rebuild failed: ") + describe(e));
+                }
+                if (!self) {
+                    done.complete(true);
+                    co_return;
+                }
+                if (!m_service && m_state.status == TtsStatus::playing) {
+                    TtsState next = m_state;
+                    next.status = TtsStatus::paused;
+                    setState(std::move(next));
+                    setSpeechFailure(SpeechFailure{QString(), failure});
+                    break;
+                }
+            }
             logLine(kTtsTag, QStringLiteral("utterance aborted at %1 \u2014 retrying once").arg(i));
         }
     } catch (const TtsNoVoiceException &e) {
@@ -1246,12 +1291,44 @@ QCoro::Task<> TtsNotifier::ensureService(std::optional<QString> forLanguage)
     else
         next.languageNotice.reset();
     setState(std::move(next));
-    if (old) {
-        TtsService *gone = old.release();
-        auto disposing = gone->dispose();
-        co_await disposing;
-        gone->deleteLater();
-    }
+    auto retiring = retireEngine(std::move(old));
+    co_await retiring;
+}
+
+QCoro::Task<> TtsNotifier::dropEngine()
+{
+    std::unique_ptr<TtsService> old = std::exchange(m_service, nullptr);
+    watchWordEvents();
+    watchVoiceCost();
+    m_boundLanguage.clear();
+    auto retiring = retireEngine(std::move(old));
+    co_await retiring;
+}
+
+QCoro::Task<> TtsNotifier::rebuildEngine()
+{
+    const OwnerGuard self(this);
+    auto dropping = dropEngine();
+    co_await dropping;
+    if (!self)
+        co_return;
+    auto bind = ensureService(m_state.language);
+    co_await bind;
+    if (!self)
+        co_return;
+    auto apply = applyEngineSettings();
+    co_await apply;
+}
+
+void TtsNotifier::setSpeechFailure(std::optional<SpeechFailure> failure)
+{
+    if (failure == m_failure)
+        return;
+    m_failure = std::move(failure);
+    if (m_failure)
+        logLine(kTtsTag, QStringLiteral("speech paused: ") + (m_failure->engine.isEmpty() ? QStringLiteral("the engine") : m_failure->engine)
+                             + QStringLiteral(" failed twice: ") + m_failure->message);
+    emit speechFailureChanged();
 }
 
 QCoro::Task<> TtsNotifier::applyEngineSettings()
@@ -1424,18 +1501,10 @@ QCoro::Task<> TtsNotifier::reloadEngine()
         next.status = TtsStatus::preparing;
         setState(std::move(next));
     }
-    std::unique_ptr<TtsService> old = std::exchange(m_service, nullptr);
-    watchWordEvents();
-    watchVoiceCost();
-    m_boundLanguage.clear();
-    if (old) {
-        TtsService *gone = old.release();
-        auto disposing = gone->dispose();
-        co_await disposing;
-        gone->deleteLater();
-        if (!self)
-            co_return;
-    }
+    auto dropping = dropEngine();
+    co_await dropping;
+    if (!self)
+        co_return;
     auto exit = waitForPlayLoopExit();
     co_await exit;
     if (!self || !wasPlaying || m_state.status != TtsStatus::preparing)

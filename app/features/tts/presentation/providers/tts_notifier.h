@@ -108,6 +108,14 @@ public:
     const std::optional<TtsWordPosition> &wordPosition() const { return m_word; }
     TtsService *service() const { return m_service.get(); }
     int noVoicePromptCount() const { return m_noVoicePrompts; }
+    // Why speech paused on its own: the engine failed on a paragraph, was rebuilt, and failed on it again.
+    // None while nothing failed; cleared when speech plays again or stops.
+    struct SpeechFailure {
+        QString engine;  // the engine's name, empty when it has none
+        QString message; // the engine's own error text, empty when it gave none
+        bool operator==(const SpeechFailure &) const = default;
+    };
+    const std::optional<SpeechFailure> &speechFailure() const { return m_failure; }
     // Settles once the stored settings were read into the state (the build schedules the read).
     QCoro::Task<> whenSettingsLoaded();
 
@@ -163,6 +171,7 @@ signals:
     void wordPositionChanged();
     // Speaking failed for want of any speech engine: the application offers help.
     void noVoicePrompt();
+    void speechFailureChanged();
 
 private:
     void watchVoiceCost();
@@ -189,6 +198,11 @@ private:
     QCoro::Task<bool> speakUtterances(int paragraphIdx, QList<Utterance> utterances);
     QCoro::Task<> stopInternal(bool keepSleepTimer);
     QCoro::Task<> ensureService(std::optional<QString> forLanguage);
+    // The bound engine unbound and disposed (deleted once that has ended).
+    QCoro::Task<> dropEngine();
+    // The bound engine dropped and a new one bound with the chapter's settings.
+    QCoro::Task<> rebuildEngine();
+    void setSpeechFailure(std::optional<SpeechFailure> failure);
     QCoro::Task<> applyEngineSettings();
     // Language, speed and pitch pushed into the bound engine for a one-off text, and the system voice when given.
     QCoro::Task<> applyOneOffSettings(QString language, double speed, QString voice);
@@ -257,6 +271,8 @@ private:
     int m_rollUnderFrom = -1;
     bool m_autoAdvancing = false;
     int m_abortedParagraph = -1;
+    QString m_abortFailure; // the engine's error on the first cut-short attempt of m_abortedParagraph
+    std::optional<SpeechFailure> m_failure;
     QString m_pendingTitle;
     int m_titleEchoLength = 0;
     bool m_wordFollower = false;

@@ -152,6 +152,16 @@ Item {
             }
         }
 
+        // Speech paused because its engine failed twice: which engine, its words, the ways to another voice.
+        TtsFailureNotice {
+            objectName: "ttsBarFailure"
+            width: parent.width
+            leftPadding: 12
+            rightPadding: 12
+            bottomPadding: visible ? 8 : 0
+            colors: bar.colors
+        }
+
         // The running sleep timer: its time or chapters left and a way to cancel it.
         Item {
             objectName: "ttsBarCountdown"

@@ -14,7 +14,8 @@ Item {
     property color accent: "#b5793e"
     property bool eink: false
     property bool reducedMotion: false
-    readonly property string coverSource: TtsPlayback.coverSource(address)
+    // A web cover arrives through the shared cover download as a kept file (see TtsWebCover).
+    readonly property string coverSource: webCover.source
     // What the box shows: "cover", or "portrait:" and the portrait's file name.
     readonly property string pictureKey: portraits.portraitName !== "" && failedPortrait !== portraits.portraitName
                                          ? "portrait:" + portraits.portraitName : "cover"
@@ -25,6 +26,7 @@ Item {
     width: height * 0.704225352112676
 
     CoverPortraitModel { id: portraits }
+    TtsWebCover { id: webCover; address: art.address }
 
     // The chapter's portraits, loaded ahead into the image cache.
     Repeater {

@@ -383,6 +383,7 @@ Popup {
                 onChaptersRequested: TtsScreens.showChapterSheet(player.contentItem, player.controller)
             }
             TtsTransportRow { width: parent.width; colors: player.colors }
+            TtsFailureNotice { width: parent.width; leftPadding: 16; rightPadding: 16; colors: player.colors; textScale: player.textScale }
         }
     }
 }

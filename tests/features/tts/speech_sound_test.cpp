@@ -1,0 +1,207 @@
+// The system voice with real parts: a PulseAudio null sink, speech-dispatcher with espeak-ng and Qt's own
+// speech plugins (see SoundSession). A machine without a sound server skips, saying why.
+#include "features/tts/data/qt_system_synthesiser.h"
+#include "features/tts/domain/device_tts_engine.h"
+#include "features/tts/domain/tts_engine_factory.h"
+#include "features/tts/presentation/providers/tts_notifier.h"
+#include "features/tts/presentation/speech_service.h"
+#include "features/tts/sound_session.h"
+#include "core/logging/log.h"
+#include "core/platform/clock.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QTextToSpeech>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool pumpFor(const std::function<bool()> &done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (done())
+            return true;
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+void pumpAbout(int ms)
+{
+    pumpFor([] { return false; }, ms);
+}
+
+// A speech controller over real system engines, each made by `make`.
+struct RealSpeech {
+    SystemClock clock;
+    std::unique_ptr<TtsNotifier> notifier;
+    QList<int> paragraphsSeen; // every paragraph index the state named, in order, once each
+
+    explicit RealSpeech(std::function<std::unique_ptr<TtsService>()> make)
+    {
+        TtsNotifierDeps deps;
+        deps.clock = &clock;
+        deps.readSettings = []() -> QCoro::Task<std::optional<TtsSettingsRow>> { co_return TtsSettingsRow{}; };
+        deps.writeSettings = [](TtsSettingsWrite) -> QCoro::Task<> { co_return; };
+        deps.readerPrefs = [] {
+            ReaderPrefs prefs;
+            prefs.ttsReadChapterTitle = false;
+            prefs.ttsAutoAdvance = false;
+            prefs.ttsFilterRules = {};
+            return prefs;
+        };
+        deps.factory = std::make_shared<TtsEngineFactory>(
+            []() -> QCoro::Task<std::optional<TtsPrefsView>> { co_return std::nullopt; }, std::move(make));
+        notifier = std::make_unique<TtsNotifier>(std::move(deps));
+        QObject::connect(notifier.get(), &TtsNotifier::stateChanged, [this](const TtsState &, const TtsState &next) {
+            if (paragraphsSeen.isEmpty() || paragraphsSeen.last() != next.paragraphIdx)
+                paragraphsSeen << next.paragraphIdx;
+        });
+        pumpAbout(50);
+    }
+    void start(const QString &text)
+    {
+        notifier->startChapter({0, text, QString(), QString(), QStringLiteral("novel-1"), QStringLiteral("Novel"), 0});
+    }
+    bool atChapterEnd() const
+    {
+        return notifier->state().status == TtsStatus::idle && notifier->state().pendingAutoAdvanceFrom == 0;
+    }
+    // Waits until the bound system synthesiser says it speaks.
+    bool waitUntilSpeaking(int ms = 15000)
+    {
+        return pumpFor([&] {
+            auto *engine = dynamic_cast<DeviceTtsEngine *>(notifier ? notifier->service() : nullptr);
+            auto *synth = engine ? dynamic_cast<QtSystemSynthesiser *>(&engine->synthesiser()) : nullptr;
+            return synth && synth->isSpeaking();
+        }, ms);
+    }
+};
+
+std::unique_ptr<TtsService> fliteEngine(Clock &clock, QString *why)
+{
+    std::unique_ptr<QtSystemSynthesiser> synth = QtSystemSynthesiser::create(why, {QStringLiteral("flite")});
+    if (!synth)
+        return nullptr;
+    return std::make_unique<DeviceTtsEngine>(std::move(synth), clock);
+}
+
+const QString kLongParagraph = QStringLiteral(
+    "The lamps along the harbour were lit one by one, and the keeper walked the length of the pier twice "
+    "before the first boat came home with its sails folded and its crew singing an old song about the sea.");
+
+struct SpeechSound : ::testing::Test {
+    void SetUp() override
+    {
+        SoundSession &session = SoundSession::instance();
+        if (!session.ready())
+            GTEST_SKIP() << session.skipReason().toStdString();
+    }
+    void TearDown() override
+    {
+        // Whatever a test left speaking settles before the next one starts.
+        QtSystemSynthesiser::settleRetired(5000);
+    }
+};
+
+TEST_F(SpeechSound, SpeechDispatcherIsTheFirstBackendAndReadsAChapterIntoTheSinkToItsEnd)
+{
+    SoundSession &session = SoundSession::instance();
+    if (!session.hasSpeechDispatcher())
+        GTEST_SKIP() << session.speechDispatcherSkipReason().toStdString();
+    LogCapture log;
+    int made = 0;
+    RealSpeech speech([&]() -> std::unique_ptr<TtsService> {
+        ++made;
+        return makeSystemTtsEngine(speech.clock);
+    });
+    ASSERT_TRUE(session.startRecording());
+    speech.start(QStringLiteral("The first lamp was lit.\nThe second lamp was lit.\nThe third lamp was lit."));
+    const bool ended = pumpFor([&] { return speech.atChapterEnd(); }, 60000);
+    pumpAbout(300); // the tail of the last word reaches the monitor
+    const QByteArray pcm = session.stopRecording();
+
+    ASSERT_TRUE(ended) << "status " << int(speech.notifier->state().status) << " at paragraph "
+                       << speech.notifier->state().paragraphIdx << "; log: "
+                       << log.lines().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(speech.paragraphsSeen, (QList<int>{0, 1, 2, 3})) << "every utterance, in order, to the chapter's end";
+    EXPECT_FALSE(speech.notifier->speechFailure());
+    const auto *engine = dynamic_cast<DeviceTtsEngine *>(speech.notifier->service());
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->engineName(), QStringLiteral("speech-dispatcher"));
+    // About a second of voice per sentence reached the sink (16 kHz): far more than stray noise.
+    EXPECT_GT(SoundSession::loudSamples(pcm), 8000) << pcm.size() / 2 << " samples recorded";
+
+    // A new engine (the next chapter's) says nothing new: the backend is named once.
+    speech.notifier->reloadEngine();
+    pumpAbout(50);
+    speech.start(QStringLiteral("Once more."));
+    EXPECT_TRUE(pumpFor([&] { return speech.atChapterEnd() && speech.paragraphsSeen.last() == 1; }, 30000));
+    int named = 0;
+    for (const QString &line : log.lines())
+        named += line.startsWith(QStringLiteral("[tts] system speech through speechd")) ? 1 : 0;
+    EXPECT_EQ(named, 1) << log.lines().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(made, 2);
+}
+
+// Qt's flite plugin speaks on a thread of its own and crashes when its synthesiser is destroyed mid-utterance;
+// each way speech can end while it speaks leaves it to settle first.
+enum class Ending { engineSwitched, bookClosed, programQuits };
+
+class FliteEnding : public SpeechSound, public ::testing::WithParamInterface<Ending>
+{
+};
+
+TEST_P(FliteEnding, AFliteVoiceEndedMidUtteranceSettlesWithoutACrash)
+{
+    if (!QTextToSpeech::availableEngines().contains(QStringLiteral("flite")))
+        GTEST_SKIP() << "Qt's flite plugin is not installed";
+    LogCapture log;
+    QString why;
+    SystemClock clock;
+    auto speech = std::make_unique<RealSpeech>([&]() -> std::unique_ptr<TtsService> { return fliteEngine(clock, &why); });
+    speech->start(kLongParagraph + QLatin1Char('\n') + kLongParagraph);
+    if (!speech->waitUntilSpeaking())
+        GTEST_SKIP() << "flite does not speak here: " << why.toStdString() << " "
+                     << log.lines().join(QStringLiteral(" | ")).toStdString();
+    switch (GetParam()) {
+    case Ending::engineSwitched:
+        // The speaking engine goes and a new one takes the paragraph over.
+        speech->notifier->reloadEngine();
+        pumpAbout(800);
+        speech->notifier->stop();
+        pumpAbout(100);
+        break;
+    case Ending::bookClosed:
+        // Speech stops with the book and its controller goes at once.
+        speech->notifier->stop();
+        speech.reset();
+        break;
+    case Ending::programQuits:
+        // The controller goes without a stop, as at the end of the run.
+        speech.reset();
+        break;
+    }
+    EXPECT_TRUE(QtSystemSynthesiser::settleRetired(8000)) << QtSystemSynthesiser::retiredCount() << " still speaking";
+    pumpAbout(500); // a plugin thread that outlived its synthesiser would crash here
+    speech.reset();
+    EXPECT_TRUE(QtSystemSynthesiser::settleRetired(8000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, FliteEnding,
+                         ::testing::Values(Ending::engineSwitched, Ending::bookClosed, Ending::programQuits),
+                         [](const ::testing::TestParamInfo<Ending> &info) {
+                             switch (info.param) {
+                             case Ending::engineSwitched: return std::string("engineSwitched");
+                             case Ending::bookClosed: return std::string("bookClosed");
+                             case Ending::programQuits: return std::string("programQuits");
+                             }
+                             return std::string("unknown");
+                         });
+
+} // namespace
