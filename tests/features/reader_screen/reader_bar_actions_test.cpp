@@ -200,12 +200,12 @@ struct Screen {
         for (QObject *o : root->findChildren<QObject *>())
             if (o->inherits("QQuickPopup") && o->property("visible").toBool())
                 QMetaObject::invokeMethod(o, "close");
-        QTest::qWaitFor([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] {
             for (QObject *o : root->findChildren<QObject *>())
                 if (o->inherits("QQuickPopup") && o->property("visible").toBool())
                     return false;
             return true;
-        }, 2000);
+        }, 2000));
         QTest::qWait(100);
     }
     // A click on an action's button with the bars up and every panel closed.
@@ -252,7 +252,7 @@ QQuickItem *downloadSheet(QQuickWindow &window)
                 return f;
         return nullptr;
     };
-    QTest::qWaitFor([&] { return (found = search(sceneRootOf(&window))) != nullptr; }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (found = search(sceneRootOf(&window))) != nullptr; }, 2000));
     return found;
 }
 
