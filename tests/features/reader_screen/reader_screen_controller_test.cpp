@@ -1064,7 +1064,7 @@ TEST_F(ReaderScreenControllerTest, SpeechNoticesShowOnceWhenTheyAppearOrChange)
     s.paragraphIdx = 4; // the same notice again: nothing new
     m_speech.setState(s);
     ASSERT_EQ(banner.size(), 1);
-    EXPECT_TRUE(banner[0][0].toString().startsWith("Aria is heavy for this device."));
+    EXPECT_TRUE(banner[0][0].toString().startsWith("Aria is heavy for this computer."));
 
     s.languageNotice = QStringLiteral("sv");
     m_speech.setState(s);

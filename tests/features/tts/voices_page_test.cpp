@@ -325,8 +325,8 @@ TEST_F(VoicesPageTest, RowsShowTheirStateAndAskBeforeHeavyDownloads)
     EXPECT_EQ(chip("kokoro-lewis"), "Too slow");
     EXPECT_EQ(chip("piper-en_US-amy-medium"), "") << "fine here: no warning";
     EXPECT_EQ(page->downloadQuestion("kokoro-emma").value("body").toString(),
-              "Voices like emma measured about 0.8x realtime on this device. Listening with the screen off will pause, "
-              "and battery use is high.");
+              "Voices like emma measured about 0.8x realtime on this computer. Playback may stutter, and the processor "
+              "works hard.");
     EXPECT_TRUE(page->downloadQuestion("piper-en_US-amy-medium").isEmpty()) << "only the heavy engines ask";
 }
 
