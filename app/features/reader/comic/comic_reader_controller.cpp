@@ -499,6 +499,7 @@ bool ComicReaderController::movePage(int page)
         emit chaptersChanged();
     m_zoomed = false;
     m_dirty = true;
+    ++m_pageSerial;
     scheduleSave();
     return true;
 }
@@ -511,12 +512,24 @@ void ComicReaderController::flushSave()
     if (!m_dirty || !m_session)
         return;
     m_dirty = false;
-    if (m_saver) {
-        m_saver(m_bookKey, m_page, count());
-        return;
-    }
-    ComicRepository *repo = m_repo ? m_repo : &ComicRepository::instance();
-    startLogged(repo->savePage(m_bookKey, m_page, count()), QStringLiteral("save failed: "));
+    m_saveRetry.cancel();
+    QCoro::Task<> write = m_saver ? m_saver(m_bookKey, m_page, count())
+                                  : (m_repo ? m_repo : &ComicRepository::instance())->savePage(m_bookKey, m_page, count());
+    [](ComicReaderController *self, std::shared_ptr<bool> alive, QCoro::Task<> writing, quint64 serial)
+        -> QCoro::Task<> {
+        try {
+            co_await writing;
+            co_return;
+        } catch (const std::exception &e) {
+            logLine(kTag, QStringLiteral("save failed: ") + QString::fromUtf8(e.what()));
+        }
+        // The page stays pending, as a novel's place does: written again later unless a newer page took over or
+        // the reader closed meanwhile.
+        if (!*alive || self->m_closed || serial != self->m_pageSerial || self->m_dirty)
+            co_return;
+        self->m_dirty = true;
+        self->m_saveRetry.schedule(self, [self] { self->flushSave(); });
+    }(this, m_alive, std::move(write), m_pageSerial);
 }
 
 void ComicReaderController::jumpTo(int page)
