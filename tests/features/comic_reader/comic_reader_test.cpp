@@ -1,5 +1,6 @@
 #include "core/shortcuts/shortcuts.h"
 #include "features/reader/comic/book_reader_route.h"
+#include "core/router/app_router.h"
 #include "core/state/app_scope.h"
 #include "features/reader/comic/comic_reader_controller.h"
 #include "support/fake_clock.h"
@@ -114,6 +115,34 @@ TEST(ComicReader, AFailedSaveIsWrittenAgainNotDropped)
     r.c.flushSave();
     clock->advance(PlaceWriteRetry::kDelay * 2);
     EXPECT_EQ(r.saves, (QList<int>{1, 1, 1, 2, 2, 3, 4}));
+}
+
+// Back and Escape leave from the first frame, also when the comic is the only page (opened by a link, or reopened
+// at launch before anything is below it): to the page below, else to the library.
+TEST(ComicReader, BackAndEscapeLeaveWithOrWithoutAPageBelow)
+{
+    for (const bool pageBelow : {true, false}) {
+        SCOPED_TRACE(pageBelow);
+        ScopedAppScope scope;
+        AppRouter &router = AppRouter::instance();
+        router.go(QStringLiteral("/"));
+        if (pageBelow)
+            router.push(QStringLiteral("/book/local-k"));
+        else
+            router.go(QStringLiteral("/book/local-k"));
+        ASSERT_EQ(router.location(), QStringLiteral("/book/local-k"));
+        ASSERT_EQ(router.canPop(), pageBelow);
+        Reader r(sessionOf(3));
+        QSignalSpy leaving(&r.c, &ComicReaderController::leaveRequested);
+        EXPECT_TRUE(r.key(Qt::Key_Escape));
+        EXPECT_EQ(leaving.size(), 1);
+        EXPECT_EQ(router.location(), QStringLiteral("/"));
+        // The reader's back button, before its session arrived.
+        router.push(QStringLiteral("/book/local-k"));
+        ComicReaderController waiting;
+        waiting.leave();
+        EXPECT_EQ(router.location(), QStringLiteral("/"));
+    }
 }
 
 TEST(ComicReader, KeysFollowTheReadingDirection)

@@ -1,6 +1,7 @@
 #include "comic_reader_controller.h"
 
 #include "core/logging/log.h"
+#include "core/router/app_router.h"
 #include "core/router/launch_resume.h"
 #include "core/shortcuts/shortcut_bindings_notifier.h"
 #include "core/shortcuts/shortcuts.h"
@@ -13,7 +14,6 @@
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/comic.h"
 #include "shared/layout/breakpoints.h"
-#include "shared/navigation/navigation_requests.h"
 
 #include <QCoro/QCoroTask>
 #include <QUrl>
@@ -702,8 +702,9 @@ void ComicReaderController::leave()
 {
     flushSave();
     emit leaveRequested();
-    if (auto *nav = AppScope::instance().find<NavigationRequests>())
-        nav->back();
+    // As the text reader leaves: the comic may be the only page (opened by a link, or reopened at launch), and a
+    // Back that waits for a page below does nothing there.
+    AppRouter::instance().popOrGoHome();
 }
 
 int ComicReaderController::turningSheet(bool forward) const
