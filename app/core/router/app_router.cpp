@@ -245,6 +245,14 @@ void AppRouter::popToFirst()
     notifyLocation();
 }
 
+void AppRouter::popOrGoHome()
+{
+    if (canPop())
+        pop();
+    else
+        go(QStringLiteral("/"));
+}
+
 bool AppRouter::canPop() const
 {
     return m_root.size() > 1 || (shellShown() && m_branches[m_currentBranch].size() > 1);

@@ -40,6 +40,9 @@ public:
     Q_INVOKABLE void push(const QString &location, const QVariant &extra = {});
     Q_INVOKABLE void pop();
     Q_INVOKABLE bool canPop() const;
+    // A reader's way out: the page below when there is one, else the library (a reader opened by a link or
+    // reopened at launch may be the only page).
+    Q_INVOKABLE void popOrGoHome();
     // Pops the root stack down to its first route (the shell, when it is shown), one page at a time.
     Q_INVOKABLE void popToFirst();
     // Shows a branch; the current branch goes back to its first page.

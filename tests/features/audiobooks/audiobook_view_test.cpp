@@ -16,6 +16,7 @@
 #include "shared/components/now_playing.h"
 #include "shared/components/ui_switches.h"
 #include "support/books/audio_fixtures.h"
+#include "support/books/comic_fixtures.h"
 #include "support/database_closer.h"
 #include "support/fake_http_server.h"
 #include "support/find_named.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -35,6 +37,7 @@
 #include <gtest/gtest.h>
 
 void qml_register_types_Velmora_Audiobooks();
+void qml_register_types_Velmora_Reader_Comic();
 
 namespace {
 
@@ -65,6 +68,7 @@ protected:
         registerComponentsQml();
         registerL10nQml();
         qml_register_types_Velmora_Audiobooks();
+        qml_register_types_Velmora_Reader_Comic();
     }
     void SetUp() override
     {
@@ -365,4 +369,61 @@ TEST_F(AudiobookView, FailureViewsStreamingLineAndMiniPlayer)
     QTest::mouseClick(&m_window, Qt::LeftButton, {}, close->mapToScene(QPointF(20, 20)).toPoint());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !mini->isVisible(); }, 3000));
     EXPECT_FALSE(NowPlayingHub::instance().audiobookActive());
+}
+
+// Leaving the comic reader and opening an audiobook at once (the reader's controller goes away while the player
+// opens an .m4b of two chapters made by ffmpeg), again and again: the player opens every time and nothing
+// faults.
+TEST_F(AudiobookView, OpensRightAfterTheComicReaderGoes)
+{
+    const QString m4b = m_data.filePath(QStringLiteral("Sine_Tales.m4b"));
+    {
+        QFile meta(m_data.filePath(QStringLiteral("chapters.txt")));
+        ASSERT_TRUE(meta.open(QIODevice::WriteOnly));
+        meta.write(";FFMETADATA1\ntitle=Sine Tales\nartist=Test Voice\n"
+                   "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=3000\ntitle=Opening\n"
+                   "[CHAPTER]\nTIMEBASE=1/1000\nSTART=3000\nEND=6000\ntitle=Closing\n");
+    }
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=6", "-i",
+                                            m_data.filePath(QStringLiteral("chapters.txt")), "-map_metadata", "1",
+                                            "-map_chapters", "1", "-c:a", "aac", "-b:a", "64k", m4b});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        GTEST_SKIP() << "ffmpeg could not make the audiobook: " << ffmpeg.readAllStandardError().toStdString();
+    const QString audio = runTask(LocalBookImporter::instance().import(ImportFile::fromPath(m4b), {}, {})).bookKey;
+
+    QList<ComicEntry> pages;
+    for (int i = 0; i < 8; ++i)
+        pages.append(pageEntry(QStringLiteral("p%1.png").arg(i), comicPage(900, 1350, "PNG", QColor(40 * i, 90, 150))));
+    const QString cbz = m_data.filePath(QStringLiteral("Harbour.cbz"));
+    {
+        QFile f(cbz);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(buildCbz(pages));
+    }
+    const QString comic = runTask(LocalBookImporter::instance().import(ImportFile::fromPath(cbz), {}, {})).bookKey;
+
+    m_window.resize(1000, 800);
+    m_window.contentItem()->setSize(QSizeF(1000, 800));
+    m_window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        m_items.clear();
+        QQuickItem *reader = load("import QtQuick\nimport Velmora.Reader.Comic\nComicReaderScreen { anchors.fill: parent }");
+        reader->setProperty("args", QVariantMap{{"bookKey", comic}, {"index", round % 8}});
+        auto *controller = reader->property("controller").value<QObject *>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->property("ready").toBool(); }, 5000));
+        QTest::qWait(50 + 20 * (round % 5));  // pages decoding at different stages
+        // The route goes back: the reader is destroyed later, as a page popped off the stack is, while the
+        // audiobook opens.
+        reader->setVisible(false);
+        m_items.back().release()->deleteLater();
+        QQuickItem *screen = load("import QtQuick\nimport Velmora.Audiobooks\nAudiobookPlayerScreen { anchors.fill: parent }");
+        screen->setProperty("args", QVariantMap{{"bookKey", audio}, {"autoplay", round % 2 == 1}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return modelOf(screen)->status() == AudiobookPlayerModel::Active; }, 10000));
+        EXPECT_EQ(AudiobookService::instance().notifier().active()->track.chapters.size(), 2);
+        QTest::qWait(30 * (round % 4));
+        runTask(AudiobookService::instance().notifier().close());
+    }
 }

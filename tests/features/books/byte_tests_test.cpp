@@ -38,10 +38,11 @@ QByteArray png(quint32 w, quint32 h, int size = 24)
 
 TEST(ComicByteTests, PageEntriesKindsAndSizes)
 {
-    for (const char *page : {"pages/001.JPG", "a/b/c.jpeg"})
+    // A "." segment is the current folder, not a hidden name.
+    for (const char *page : {"pages/001.JPG", "a/b/c.jpeg", "./p1.jpg", "./a/./b.png"})
         EXPECT_TRUE(isComicPageEntry(page)) << page;
     for (const char *other : {"cover", "001.", ".jpg", "__MACOSX/001.jpg", "scans/.hidden/001.jpg", "scans/._001.jpg",
-                              "001.tif"})
+                              "001.tif", "./.hidden/x.jpg", "./._x.jpg", "./__MACOSX/1.jpg", ".", "./", "../p.jpg"})
         EXPECT_FALSE(isComicPageEntry(other)) << other;
 
     EXPECT_EQ(comicImageSizeOf(png(640, 480)), (ComicImageSize{640, 480}));

@@ -2,11 +2,14 @@
 #include "features/books/data/comic/comic_pages.h"
 #include "features/books/data/comic/local_comic_parser.h"
 #include "features/books/data/comic/unrar_extractor.h"
+#include "features/books/data/zip_archive.h"
 #include "support/books/book_fixtures.h"
 #include "support/books/comic_fixtures.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -370,4 +373,69 @@ TEST_F(ComicParse, StreamedEntryLimitHoldsOnBytesRead)
     }
     EXPECT_EQ(UnrarException(21, UnrarException::messageOf(21)).toString(),
               QStringLiteral("UnrarException: Unknown error (code: 21)"));
+}
+
+// Archives made by the real tools from a folder, with and without the "./" that packing "." writes: the pages are
+// found under their own names, hidden files and folders stay out.
+TEST_F(ComicParse, ArchivesPackedFromAFolderByTarAndZip)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/.hidden")));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/ch2")));
+    writeFile(folder + QStringLiteral("/p1.jpg"), comicPage(40, 60, "JPEG"));
+    writeFile(folder + QStringLiteral("/p10.jpg"), comicPage(40, 60, "JPEG"));
+    writeFile(folder + QStringLiteral("/p2.png"), kPng);
+    writeFile(folder + QStringLiteral("/ch2/1.png"), kPng);
+    writeFile(folder + QStringLiteral("/.hidden/x.jpg"), comicPage(40, 60, "JPEG"));
+    writeFile(folder + QStringLiteral("/._x.jpg"), comicPage(40, 60, "JPEG"));
+    writeFile(folder + QStringLiteral("/ComicInfo.xml"), "<ComicInfo><Title>Packed</Title></ComicInfo>");
+    const QStringList named{"p1.jpg", "p10.jpg", "p2.png", "ch2", ".hidden", "._x.jpg", "ComicInfo.xml"};
+    struct Case
+    {
+        const char *label;
+        QString program;
+        QStringList args;
+        const char *archive;
+        const char *firstEntry;  // how the tool wrote a page's name
+    };
+    const QList<Case> cases{
+        {"tar of .", "tar", {"cf", "x.cbt", "-C", folder, "."}, "x.cbt", "./"},
+        {"tar of names", "tar", {"cf", "x.cbt", "-C", folder}, "x.cbt", ""},
+        {"zip -r of .", "zip", {"-qr", "x.cbz", "."}, "x.cbz", ""},
+        {"bsdtar zip of .", "bsdtar", {"--format", "zip", "-cf", "x.cbz", "-C", folder, "."}, "x.cbz", "./"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString out = m_dir.filePath(QString::fromLatin1(c.archive));
+        QFile::remove(out);
+        QDir(pagesDir()).removeRecursively();
+        QStringList args = c.args;
+        if (args.last() != QLatin1String("."))
+            args += named;
+        args.replaceInStrings(QRegularExpression(QStringLiteral("^x\\.")), m_dir.filePath(QStringLiteral("x.")));
+        QProcess tool;
+        tool.setWorkingDirectory(folder);
+        tool.start(c.program, args);
+        ASSERT_TRUE(tool.waitForFinished(20000)) << c.program.toStdString();
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        // The tool wrote the names this case is about.
+        QStringList listed;
+        if (out.endsWith(QLatin1String(".cbt"))) {
+            for (const ArchiveEntry &e : UnrarExtractor::listFiles(out, std::nullopt, UnrarExtractor::Kind::tar))
+                listed << e.name;
+        } else {
+            const ZipArchive zip = ZipArchive::fromFile(out, BookParseLimits::defaults());
+            for (const ZipArchive::Entry &e : zip.entries())
+                listed << e.name;
+        }
+        EXPECT_TRUE(listed.contains(QString::fromLatin1(c.firstEntry) + QStringLiteral("p1.jpg"))) << listed.join(u' ').toStdString();
+        EXPECT_TRUE(listed.contains(QString::fromLatin1(c.firstEntry) + QStringLiteral(".hidden/x.jpg")));
+        const LocalComicResult r = parseComicAtPath(out, QStringLiteral("Fallback"), std::nullopt, pagesDir(),
+                                                    BookParseLimits::defaults());
+        EXPECT_EQ(r.title, QStringLiteral("Packed"));
+        EXPECT_EQ(entryNames(r), QStringList({"ch2/1.png", "p1.jpg", "p2.png", "p10.jpg"}));
+        EXPECT_EQ(pageFiles(), QStringList({"0.png", "1.jpg", "2.png", "3.jpg"}));
+        // Top-level pages then one folder: no chapters from folders, "." counting as none.
+        EXPECT_TRUE(r.chapters.isEmpty());
+    }
 }

@@ -4,10 +4,14 @@
 #include "support/books/book_fixtures.h"
 #include "support/run_task.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 
 namespace {
 
@@ -127,13 +131,14 @@ TEST(PdfTextLayout, SectionsFromOutlineAndAutomaticSplit)
     PdfPages pages;
     for (int i = 0; i < 8; ++i)
         pages.append({"Page " + QString::number(i) + " text."});
-    // Starts on page 5: earlier pages are not imported. Two entries on one page: the later one opens it.
+    // Starts on page 5: earlier pages are not imported. Two entries on one page whose titles it does not hold: the
+    // first opens it, the second opens no section of its own.
     const QList<PdfOutlineEntry> outline{{"Late", 5, 0}, {"First on 6", 6, 0}, {"Second on 6", 6, 1},
                                          {"  ", 7, 0}, {QString(250, u't'), 7, 0}};
     const QList<SectionText> sections = sectionsFromPdfOutline(pages, outline);
     ASSERT_EQ(sections.size(), 3);
     EXPECT_EQ(sections[0], (SectionText{"Late", {"Page 5 text."}}));
-    EXPECT_EQ(sections[1].title, "Second on 6");
+    EXPECT_EQ(sections[1].title, "First on 6");
     EXPECT_EQ(sections[2].title, QString(200, u't'));
     EXPECT_TRUE(sectionsFromPdfOutline(pages, {{"Beyond", 8, 0}}).isEmpty());
 
@@ -275,4 +280,153 @@ TEST(PdfParser, WorkerProgressAndCancel)
     cancel.isCancelled = [&asked] { return ++asked > 3; };  // during the page loop
     EXPECT_THROW(runTask(parsePdfAtPath(path, "fb", cancel)), ImportCancelledError);
     EXPECT_THROW(runTask(parsePdfAtPath(path + ".missing", "fb")), BookFileError);
+}
+
+TEST(PdfParser, OutlineEntriesStartAtTheirHeadings)
+{
+    // Two entries on the first page and one mid-page on the second, one whose title is not on its page, a
+    // heading wrapped over two lines, a heading with a label the outline leaves out, and a word broken by a
+    // soft hyphen at a line end (the fixture writes Latin-1: 0xAD is the soft hyphen of its WinAnsi font).
+    PdfFixture f;
+    f.pages = {QStringList{"The Collected Notes", "", "1 First Part", "Opening words of the first part run on",
+                           "over a second line.", "1.1 Early Days", "The early days were quiet and the",
+                           "harbour slept."} + kFiller,
+               QStringList{"The tail of early days goes on here and", QString("ends on this page with a long word bro") + QChar(0xAD),
+                           "ken across two lines.", "2 Second Part with a Title Long Enough",
+                           "to Wrap", "Second part text begins here and", "continues."} + kFiller,
+               QStringList{"Appendix A Sources", "Sources are listed here."} + kFiller};
+    f.outline = {{"1 First Part", 0, 0},
+                 {"1.1 Early Days", 0, 1},
+                 {"2 Second Part with a Title Long Enough to Wrap", 1, 0},
+                 {"2.1 Not Printed", 1, 1},
+                 {"A Sources", 2, 0}};
+    const LocalImportResult r = parsePdfBytes(f.build(), "Fallback");
+
+    QStringList titles, tocTitles;
+    for (const LocalImportSection &s : r.sections)
+        titles << s.title;
+    for (const LocalTocEntry &t : r.toc)
+        tocTitles << QString::number(t.depth) + " " + t.title;
+    // A title not on the page of an earlier heading opens no section there (it would take that section's text).
+    EXPECT_EQ(titles, (QStringList{"1 First Part", "1.1 Early Days", "2 Second Part with a Title Long Enough to Wrap",
+                                   "A Sources"}));
+    EXPECT_EQ(tocTitles, (QStringList{"0 1 First Part", "1 1.1 Early Days", "0 2 Second Part with a Title Long Enough to Wrap",
+                                      "1 2.1 Not Printed", "0 A Sources"}));
+    ASSERT_EQ(r.sections.size(), 4);
+    const auto paragraphs = [&](int i) { return stripNavMarkers(*r.sections[i].blocks[0].text).split("\n\n"); };
+    // The text above the first heading stays with it; each heading is a paragraph of its own.
+    EXPECT_EQ(paragraphs(0).mid(0, 3), (QStringList{"The Collected Notes", "1 First Part",
+                                                     "Opening words of the first part run on over a second line."}));
+    EXPECT_EQ(paragraphs(1).mid(0, 2), (QStringList{"1.1 Early Days", "The early days were quiet and the harbour slept."}));
+    // The section goes on over the page up to the next heading, and the broken word is whole, without its hyphen.
+    const QString early = paragraphs(1).join(" ");
+    EXPECT_TRUE(early.contains("with a long word broken across two lines.")) << early.toStdString();
+    EXPECT_FALSE(early.contains("Second Part"));
+    EXPECT_FALSE(early.contains(QChar(0xAD)));
+    EXPECT_EQ(paragraphs(2).mid(0, 2), (QStringList{"2 Second Part with a Title Long Enough to Wrap",
+                                                     "Second part text begins here and continues."}));
+    EXPECT_EQ(paragraphs(3).first(), "Appendix A Sources");
+
+    // The contents open at the headings.
+    const auto anchorAt = [&](int section, const QString &id) {
+        for (const LocalImportAnchor &a : r.sections[section].blocks[0].anchors)
+            if (a.id == id)
+                return true;
+        return false;
+    };
+    EXPECT_EQ(r.toc[1].target, "pdf#o1");
+    EXPECT_TRUE(anchorAt(1, "pdf#o1"));
+    EXPECT_EQ(r.toc[2].target, "pdf#o2");
+    EXPECT_TRUE(anchorAt(2, "pdf#o2"));
+    EXPECT_EQ(r.toc[3].target, "pdf#p1");
+    EXPECT_EQ(r.toc[4].target, "pdf#o4");
+    EXPECT_TRUE(anchorAt(3, "pdf#o4"));
+}
+
+// Two manuals the distribution ships, against the text pdftotext reads from them: every outline entry with its
+// heading on the page opens a section that starts with that heading, holds no other entry's heading, and goes on
+// with the words pdftotext has after the heading. Skipped where the manuals or pdftotext are not installed.
+TEST(PdfParser, InstalledManualsAgainstPdftotext)
+{
+    const QStringList manuals{"/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
+                              "/usr/share/doc/libtasn1-doc/libtasn1.pdf"};
+    int checked = 0;
+    for (const QString &path : manuals) {
+        if (!QFile::exists(path))
+            continue;
+        QProcess tool;
+        tool.start("pdftotext", {"-enc", "UTF-8", path, "-"});
+        if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
+            continue;
+        SCOPED_TRACE(path.toStdString());
+        ++checked;
+        const auto words = [](const QString &text) {
+            QString t = text;
+            t.remove(QChar(0xAD));
+            return t.simplified().split(u' ', Qt::SkipEmptyParts);
+        };
+        const QStringList reference = words(QString::fromUtf8(tool.readAllStandardOutput()));
+        const LocalImportResult r = parsePdfFile(path, "F");
+        QStringList headings;
+        int starting = 0, sameWords = 0, foreignHeadings = 0;
+        QList<QStringList> bodies;
+        for (const LocalImportSection &s : r.sections) {
+            const QStringList paragraphs = stripNavMarkers(*s.blocks[0].text).split("\n\n");
+            // The heading: the first paragraph, or the second after the text above the first heading.
+            const qsizetype at = paragraphs.size() > 1 && &s == &r.sections.first() && !paragraphs[0].contains(s.title.section(' ', -1)) ? 1 : 0;
+            headings.append(paragraphs.value(at));
+            bodies.append(paragraphs.mid(at + 1));
+        }
+        qsizetype cursor = 0;
+        for (qsizetype i = 0; i < r.sections.size(); ++i) {
+            const QStringList heading = words(headings[i]);
+            const QStringList ours = words(bodies[i].join(" ")).mid(0, 5);
+            // Where pdftotext has the heading (after the previous one) followed by the same five words, allowing
+            // for what it keeps and the parser leaves out: the contents pages' own copy of the heading, a running
+            // header between the heading and its text, an index's column letters.
+            const auto within = [&](qsizetype from) {
+                for (qsizetype w = from; w < std::min<qsizetype>(from + 12, reference.size()); ++w)
+                    if (reference.mid(w, ours.size()) == ours)
+                        return true;
+                // Two index columns, which pdftotext reads across: the same words among the next dozen.
+                QStringList window = reference.mid(from, 12);
+                for (const QString &word : ours)
+                    if (!window.removeOne(word))
+                        return false;
+                return true;
+            };
+            qsizetype first = -1;
+            bool same = false;
+            for (qsizetype w = cursor; w + heading.size() <= reference.size() && !same; ++w) {
+                if (reference.mid(w, heading.size()) != heading)
+                    continue;
+                if (first < 0)
+                    first = w;
+                same = ours.isEmpty() || within(w + heading.size());
+                if (same)
+                    first = w;
+            }
+            if (first < 0)
+                continue;
+            ++starting;
+            cursor = first + heading.size();
+            if (same)
+                ++sameWords;
+            else
+                ADD_FAILURE() << r.sections[i].title.toStdString() << ": " << ours.join(' ').toStdString() << " | "
+                              << reference.mid(cursor, 12).join(' ').toStdString();
+            for (qsizetype j = 0; j < r.sections.size(); ++j)
+                if (j != i && words(bodies[i].join(" ")).join(' ').startsWith(words(headings[j]).join(' ') + ' '))
+                    ++foreignHeadings;
+        }
+        std::printf("%s: %lld outline entries, %lld sections, %d start with their heading as pdftotext has it, %d go on "
+                    "with pdftotext's five words after the heading, %d hold another entry's heading\n",
+                    qPrintable(QFileInfo(path).fileName()), qint64(r.toc.size()), qint64(r.sections.size()), starting,
+                    sameWords, foreignHeadings);
+        EXPECT_EQ(starting, r.sections.size());
+        EXPECT_EQ(sameWords, starting);
+        EXPECT_EQ(foreignHeadings, 0);
+    }
+    if (checked == 0)
+        GTEST_SKIP() << "neither manual nor pdftotext is installed";
 }

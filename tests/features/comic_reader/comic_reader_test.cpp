@@ -1,6 +1,9 @@
 #include "core/shortcuts/shortcuts.h"
 #include "features/reader/comic/book_reader_route.h"
+#include "core/router/app_router.h"
+#include "core/state/app_scope.h"
 #include "features/reader/comic/comic_reader_controller.h"
+#include "support/fake_clock.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -33,13 +36,22 @@ struct Reader
         c.setBindings(std::make_shared<ShortcutBindings>());
         c.setSpreadMode(QStringLiteral("auto"));
         c.setPageTurnStyle(turnStyle);
-        c.setSaver([this](const QString &, int page, int) { saves.append(page); });
+        c.setSaver([this](QString, int page, int) -> QCoro::Task<> {
+            saves.append(page);
+            if (failing > 0) {
+                --failing;
+                throw std::runtime_error("disk I/O error");
+            }
+            co_return;
+        });
         c.takeSession(QStringLiteral("local-k"), std::move(session));
         c.setSurfaceSize(width, height);
     }
     bool key(int k, Qt::KeyboardModifiers m = Qt::NoModifier, bool repeat = false) { return c.handleKey(k, int(m), repeat); }
-    // Declared first: the controller saves a pending page as it goes, into this list.
+    // Declared first: the controller saves a pending page as it goes, into this list; the next `failing` writes
+    // fail.
     QList<int> saves;
+    int failing = 0;
     ComicReaderController c;
 };
 
@@ -61,6 +73,76 @@ TEST(ComicReader, QuickTurnsAreSavedOnceAfterTheLast)
     r.c.flushSave();
     r.c.flushSave();
     EXPECT_EQ(r.saves, (QList<int>{10, 11}));
+}
+
+TEST(ComicReader, AFailedSaveIsWrittenAgainNotDropped)
+{
+    ScopedAppScope scope;
+    auto *clock = new FakeClock();
+    scope.scope().set<Clock>(std::unique_ptr<Clock>(clock));
+    Reader r(sessionOf(20));
+    // A failed write is tried again after the retry delay, and again, until it lands.
+    r.failing = 2;
+    r.c.step(1);
+    r.c.flushSave();
+    EXPECT_EQ(r.saves, QList<int>{1});
+    clock->advance(PlaceWriteRetry::kDelay - std::chrono::seconds(1));
+    EXPECT_EQ(r.saves, QList<int>{1});
+    clock->advance(std::chrono::seconds(1));
+    EXPECT_EQ(r.saves, (QList<int>{1, 1}));
+    clock->advance(PlaceWriteRetry::kDelay);
+    EXPECT_EQ(r.saves, (QList<int>{1, 1, 1}));
+    clock->advance(PlaceWriteRetry::kDelay * 3);
+    EXPECT_EQ(r.saves, (QList<int>{1, 1, 1}));  // written: nothing more
+    EXPECT_EQ(clock->pendingDelays(), 0);
+
+    // A save before the retry's time writes the pending page at once, and the retry it replaced writes nothing.
+    r.failing = 1;
+    r.c.step(1);
+    r.c.flushSave();
+    r.c.setAppState(QStringLiteral("paused"));
+    r.c.flushSave();
+    EXPECT_EQ(r.saves, (QList<int>{1, 1, 1, 2, 2}));
+    clock->advance(PlaceWriteRetry::kDelay * 2);
+    EXPECT_EQ(r.saves, (QList<int>{1, 1, 1, 2, 2}));
+
+    // A newer page takes the failed one's place: its own save writes it, once.
+    r.failing = 1;
+    r.c.setAppState(QStringLiteral("resumed"));
+    r.c.step(1);
+    r.c.flushSave();
+    r.c.step(1);
+    r.c.flushSave();
+    clock->advance(PlaceWriteRetry::kDelay * 2);
+    EXPECT_EQ(r.saves, (QList<int>{1, 1, 1, 2, 2, 3, 4}));
+}
+
+// Back and Escape leave from the first frame, also when the comic is the only page (opened by a link, or reopened
+// at launch before anything is below it): to the page below, else to the library.
+TEST(ComicReader, BackAndEscapeLeaveWithOrWithoutAPageBelow)
+{
+    for (const bool pageBelow : {true, false}) {
+        SCOPED_TRACE(pageBelow);
+        ScopedAppScope scope;
+        AppRouter &router = AppRouter::instance();
+        router.go(QStringLiteral("/"));
+        if (pageBelow)
+            router.push(QStringLiteral("/book/local-k"));
+        else
+            router.go(QStringLiteral("/book/local-k"));
+        ASSERT_EQ(router.location(), QStringLiteral("/book/local-k"));
+        ASSERT_EQ(router.canPop(), pageBelow);
+        Reader r(sessionOf(3));
+        QSignalSpy leaving(&r.c, &ComicReaderController::leaveRequested);
+        EXPECT_TRUE(r.key(Qt::Key_Escape));
+        EXPECT_EQ(leaving.size(), 1);
+        EXPECT_EQ(router.location(), QStringLiteral("/"));
+        // The reader's back button, before its session arrived.
+        router.push(QStringLiteral("/book/local-k"));
+        ComicReaderController waiting;
+        waiting.leave();
+        EXPECT_EQ(router.location(), QStringLiteral("/"));
+    }
 }
 
 TEST(ComicReader, KeysFollowTheReadingDirection)

@@ -78,7 +78,7 @@ protected:
         controller(object.get())->takeSession(QStringLiteral("local-k"), std::move(session));
         controller(object.get())->setReduceMotion(true);
         controller(object.get())->setBindings(std::make_shared<ShortcutBindings>());
-        controller(object.get())->setSaver([](const QString &, int, int) {});
+        controller(object.get())->setSaver([](QString, int, int) -> QCoro::Task<> { co_return; });
         m_window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window));
         QTest::qWait(300);

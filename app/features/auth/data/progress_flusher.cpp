@@ -169,7 +169,7 @@ QCoro::Task<> ProgressFlusher::shutdown()
     const bool write = m_activated && !m_shutDown && differs;
     m_shutDown = true;
     ++m_dwellGeneration;
-    ++m_throttleGeneration;
+    m_throttle.cancel();
     if (write) {
         auto task = persist(true);
         co_await task;
@@ -204,7 +204,7 @@ QCoro::Task<> ProgressFlusher::persist(bool force)
     } catch (const std::exception &e) {
         logLine(kProgressFlusherTag, QStringLiteral("local write failed: ") + QString::fromUtf8(e.what()) + QStringLiteral("\n"));
         if (self && !force && !m_shutDown)
-            runThrottle(++m_throttleGeneration);
+            runThrottle();
         co_return;
     }
     if (!self)
@@ -218,7 +218,7 @@ QCoro::Task<> ProgressFlusher::persist(bool force)
     }
     emit persisted(idx, pct);
     if (!force)
-        runThrottle(++m_throttleGeneration);
+        runThrottle();
     if (m_mayPush) {
         [](int i, QDateTime time, QString novel, double fraction) -> QCoro::Task<> {
             try {
@@ -231,15 +231,24 @@ QCoro::Task<> ProgressFlusher::persist(bool force)
     }
 }
 
-QCoro::Task<> ProgressFlusher::runThrottle(quint64 generation)
+void PlaceWriteRetry::schedule(QObject *owner, std::function<void()> again)
 {
-    const OwnerGuard self(this);
-    auto wait = appClock().delay(std::chrono::seconds(30), this);
-    co_await wait;
-    if (!self || generation != m_throttleGeneration || m_shutDown)
-        co_return;
-    if (movedEnough(0.05))
-        persist(false);
+    [](PlaceWriteRetry *self, QPointer<QObject> guard, quint64 generation, std::function<void()> run) -> QCoro::Task<> {
+        auto wait = appClock().delay(kDelay, guard.data());
+        co_await wait;
+        // The retry is a member of its owner: alive exactly while the owner is.
+        if (!guard || generation != self->m_generation)
+            co_return;
+        run();
+    }(this, owner, ++m_generation, std::move(again));
+}
+
+void ProgressFlusher::runThrottle()
+{
+    m_throttle.schedule(this, [this] {
+        if (!m_shutDown && movedEnough(0.05))
+            persist(false);
+    });
 }
 
 void ReaderPlaceHolds::hold(const QString &familyKey)

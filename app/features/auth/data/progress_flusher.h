@@ -9,6 +9,7 @@
 #include <QString>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,6 +46,21 @@ public:
     virtual QCoro::Task<std::optional<RemoteReadingPosition>> pullIfNewer(QString novelKey);
 };
 
+// A reading place whose write failed stays pending and is written again: `again` runs once, kDelay later on the
+// application clock, unless its owner went, cancel() was called or a later schedule() replaced it. Waits only
+// after a write, so a reader at rest schedules nothing. The novel reader's throttle between writes is the same
+// wait.
+class PlaceWriteRetry
+{
+public:
+    static constexpr std::chrono::seconds kDelay{30};
+    void schedule(QObject *owner, std::function<void()> again);
+    void cancel() { ++m_generation; }
+
+private:
+    quint64 m_generation = 0;
+};
+
 // When a novel reader's scroll position reaches the database: not before 5 s in the chapter or 5 % of
 // scrolling, then at most every 30 s and only after a move of 0.05; forced on flush and on shut-down. One per
 // open novel reader. Times come from the application clock.
@@ -71,7 +87,7 @@ signals:
 
 private:
     QCoro::Task<> runDwell(quint64 generation);
-    QCoro::Task<> runThrottle(quint64 generation);
+    void runThrottle();
     void trySend();
     bool movedEnough(double minimumMove) const;
     QCoro::Task<> persist(bool force);
@@ -91,7 +107,7 @@ private:
     double m_sentPct = 0;
     std::optional<qint64> m_lastPersistMs;
     quint64 m_dwellGeneration = 0;
-    quint64 m_throttleGeneration = 0;
+    PlaceWriteRetry m_throttle;
     quint64 m_chapterSerial = 0;
 };
 

@@ -7,10 +7,13 @@
 
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <QPromise>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -60,4 +63,32 @@ template <class Fn>
 QCoro::Task<std::invoke_result_t<Fn>> runBookWorker(Fn fn)
 {
     return awaitBookWorker(startBookWorker(std::move(fn)));
+}
+
+// As runBookWorker, on a thread of its own for this one job, named `name` (what a debugger or a profiler shows).
+// The name is given here, before the thread runs, by the thread that owns the thread object: a pooled thread
+// renamed from inside itself has its QObject written from a thread that does not own it, whose property
+// bookkeeping may belong to a thread that has ended since (the pool thread started from a render or worker thread
+// that is gone), and that corrupted the heap.
+template <class Fn>
+QCoro::Task<std::invoke_result_t<Fn>> runNamedBookWorker(QString name, Fn fn)
+{
+    using T = std::invoke_result_t<Fn>;
+    auto promise = std::make_shared<QPromise<BookWorkerOutcome<T>>>();
+    QFuture<BookWorkerOutcome<T>> future = promise->future();
+    promise->start();
+    QThread *thread = QThread::create([promise, fn = std::move(fn)]() mutable {
+        BookWorkerOutcome<T> o;
+        try {
+            o.value.emplace(fn());
+        } catch (...) {
+            o.error = std::current_exception();
+        }
+        promise->addResult(std::move(o));
+        promise->finish();
+    });
+    thread->setObjectName(name);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+    return awaitBookWorker(std::move(future));
 }

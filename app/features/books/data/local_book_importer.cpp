@@ -72,23 +72,6 @@ struct KeyInFlight
 };
 std::atomic<ImportShelfSync *> g_shelfSync{nullptr};
 
-// Names the worker thread after the one job it runs, and gives the pooled thread its name back afterwards.
-class WorkerNamed
-{
-public:
-    explicit WorkerNamed(const QString &name) : m_thread(QThread::currentThread()), m_previous(m_thread->objectName())
-    {
-        m_thread->setObjectName(name);
-    }
-    ~WorkerNamed() { m_thread->setObjectName(m_previous); }
-    WorkerNamed(const WorkerNamed &) = delete;
-    WorkerNamed &operator=(const WorkerNamed &) = delete;
-
-private:
-    QThread *m_thread;
-    QString m_previous;
-};
-
 // Files written without a sync of their own (with the directories that name them), made durable in one wait.
 QCoro::Task<> makeDurable(QStringList paths)
 {
@@ -937,8 +920,7 @@ QCoro::Task<Book> LocalBookImporter::importComic(QString tempPath, QString key, 
     LocalComicResult comic;
     try {
         const BookParseLimits limits = m_limits;
-        auto parsing = runBookWorker([tempPath, fallback, password, pagesDir, key, limits]() {
-            const WorkerNamed named(QStringLiteral("comic-parse-") + key);
+        auto parsing = runNamedBookWorker(QStringLiteral("comic-parse-") + key, [tempPath, fallback, password, pagesDir, limits]() {
             return parseComicAtPath(tempPath, fallback, password, pagesDir, limits);
         });
         comic = co_await parsing;
@@ -1006,8 +988,7 @@ QCoro::Task<Book> LocalBookImporter::importComic(QString tempPath, QString key, 
 QCoro::Task<AudiobookInfo> LocalBookImporter::probeAudioInWorker(QString path, QString key, AudioContainer container,
                                                                  bool cover)
 {
-    auto probing = runBookWorker([path, key, container, cover]() {
-        const WorkerNamed named(QStringLiteral("audio-probe-") + key);
+    auto probing = runNamedBookWorker(QStringLiteral("audio-probe-") + key, [path, container, cover]() {
         return probeAudiobook(path, container, cover);
     });
     co_return co_await probing;

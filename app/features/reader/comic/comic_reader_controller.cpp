@@ -1,6 +1,7 @@
 #include "comic_reader_controller.h"
 
 #include "core/logging/log.h"
+#include "core/router/app_router.h"
 #include "core/router/launch_resume.h"
 #include "core/shortcuts/shortcut_bindings_notifier.h"
 #include "core/shortcuts/shortcuts.h"
@@ -13,7 +14,6 @@
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/comic.h"
 #include "shared/layout/breakpoints.h"
-#include "shared/navigation/navigation_requests.h"
 
 #include <QCoro/QCoroTask>
 #include <QUrl>
@@ -499,6 +499,7 @@ bool ComicReaderController::movePage(int page)
         emit chaptersChanged();
     m_zoomed = false;
     m_dirty = true;
+    ++m_pageSerial;
     scheduleSave();
     return true;
 }
@@ -511,12 +512,24 @@ void ComicReaderController::flushSave()
     if (!m_dirty || !m_session)
         return;
     m_dirty = false;
-    if (m_saver) {
-        m_saver(m_bookKey, m_page, count());
-        return;
-    }
-    ComicRepository *repo = m_repo ? m_repo : &ComicRepository::instance();
-    startLogged(repo->savePage(m_bookKey, m_page, count()), QStringLiteral("save failed: "));
+    m_saveRetry.cancel();
+    QCoro::Task<> write = m_saver ? m_saver(m_bookKey, m_page, count())
+                                  : (m_repo ? m_repo : &ComicRepository::instance())->savePage(m_bookKey, m_page, count());
+    [](ComicReaderController *self, std::shared_ptr<bool> alive, QCoro::Task<> writing, quint64 serial)
+        -> QCoro::Task<> {
+        try {
+            co_await writing;
+            co_return;
+        } catch (const std::exception &e) {
+            logLine(kTag, QStringLiteral("save failed: ") + QString::fromUtf8(e.what()));
+        }
+        // The page stays pending, as a novel's place does: written again later unless a newer page took over or
+        // the reader closed meanwhile.
+        if (!*alive || self->m_closed || serial != self->m_pageSerial || self->m_dirty)
+            co_return;
+        self->m_dirty = true;
+        self->m_saveRetry.schedule(self, [self] { self->flushSave(); });
+    }(this, m_alive, std::move(write), m_pageSerial);
 }
 
 void ComicReaderController::jumpTo(int page)
@@ -689,8 +702,9 @@ void ComicReaderController::leave()
 {
     flushSave();
     emit leaveRequested();
-    if (auto *nav = AppScope::instance().find<NavigationRequests>())
-        nav->back();
+    // As the text reader leaves: the comic may be the only page (opened by a link, or reopened at launch), and a
+    // Back that waits for a page below does nothing there.
+    AppRouter::instance().popOrGoHome();
 }
 
 int ComicReaderController::turningSheet(bool forward) const

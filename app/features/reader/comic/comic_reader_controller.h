@@ -2,10 +2,12 @@
 
 #include "comic_spreads.h"
 #include "features/books/data/comic/comic_manifest.h"
+#include "features/auth/data/progress_flusher.h"
 #include "features/books/data/comic/comic_repository.h"
 #include "features/reader/surfaces/curl/page_curl.h"
 #include "features/reader/surfaces/input/page_input.h"
 
+#include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QMetaProperty>
 #include <QObject>
@@ -56,7 +58,9 @@ class ComicReaderController : public QObject
     // Raised whenever the sheets or their places change, so that views laid out by layoutFor/sheetRect follow.
     Q_PROPERTY(int layoutRevision READ layoutRevision NOTIFY layoutChanged)
 public:
-    using Saver = std::function<void(const QString &bookKey, int page, int count)>;
+    // Writes the page as the book's place; a write that fails leaves the page pending, written again after the
+    // place-write retry delay and by the next save.
+    using Saver = std::function<QCoro::Task<>(QString bookKey, int page, int count)>;
     static constexpr int kSaveDelayMs = 1500;
 
     explicit ComicReaderController(QObject *parent = nullptr);
@@ -246,6 +250,8 @@ private:
     bool m_active = false;
     bool m_closed = false;
     QTimer m_saveTimer;
+    PlaceWriteRetry m_saveRetry;
+    quint64 m_pageSerial = 0;  // moves with every page change, so a late failure leaves a newer page alone
     WheelPageTurner m_wheel;
     QElapsedTimer m_readingSince;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

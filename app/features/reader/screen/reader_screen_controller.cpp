@@ -182,11 +182,7 @@ QString ReaderScreenController::loadingSwitchKey(int step) const
 
 void ReaderScreenController::leave()
 {
-    AppRouter &router = AppRouter::instance();
-    if (router.canPop())
-        router.pop();
-    else
-        router.go(QStringLiteral("/"));
+    AppRouter::instance().popOrGoHome();
 }
 
 namespace {

@@ -1,4 +1,6 @@
 #include "features/books/data/audio/audio_info.h"
+#include "features/books/data/book_file_io.h"
+#include "features/books/data/comic/local_comic_parser.h"
 #include "features/books/domain/local_import_queue.h"
 #include "import_fixture.h"
 #include "support/books/audio_fixtures.h"
@@ -10,7 +12,10 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 
 namespace {
 
@@ -544,4 +549,33 @@ TEST_F(AudioPartsImport, QueuedAsAUrlTaskAndRetriedWhereItStopped)
     ASSERT_TRUE(done.book);
     EXPECT_EQ(done.book->sectionCount, 3);
     EXPECT_FALSE(m_requests.contains("/p1.mp3"));  // kept from the first run
+}
+
+// The probe and the comic parse run on a thread of their own, named after the job by the thread that made it (a
+// pooled thread renamed from inside itself had its QObject written from a thread that does not own it; the
+// sanitizer build caught that rename reading freed memory in the audio probe after windows had come and gone).
+TEST(NamedBookWorker, RunsOnItsOwnNamedThread)
+{
+    const auto [name, thread] = runTask(runNamedBookWorker(QStringLiteral("audio-probe-local-k"), [] {
+        return std::make_pair(QThread::currentThread()->objectName(), QThread::currentThread());
+    }));
+    EXPECT_EQ(name, QStringLiteral("audio-probe-local-k"));
+    EXPECT_NE(thread, QThread::currentThread());
+    // Errors come back with their type.
+    EXPECT_THROW(runTask(runNamedBookWorker(QStringLiteral("comic-parse-x"), []() -> int {
+                     throw ComicEmptyError();
+                 })),
+                 ComicEmptyError);
+
+    // The probe itself, twenty times.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.mp3"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(mpegFrames(40));
+    f.close();
+    for (int i = 0; i < 20; ++i)
+        EXPECT_GT(runTask(LocalBookImporter::probeAudioInWorker(path, QStringLiteral("local-k"), AudioContainer::mp3, false))
+                      .totalMs,
+                  0);
 }

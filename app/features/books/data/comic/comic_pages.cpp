@@ -32,9 +32,25 @@ std::optional<ComicImageSize> sizeIfPositive(qint64 w, qint64 h)
 
 }  // namespace
 
+namespace {
+QStringList segmentsOf(const QString &path)
+{
+    QStringList segments = path.split(u'/');
+    segments.removeAll(QStringLiteral("."));
+    return segments;
+}
+}  // namespace
+
+QString comicEntryPath(const QString &path)
+{
+    return path.split(u'/').contains(QStringLiteral(".")) ? segmentsOf(path).join(u'/') : path;
+}
+
 bool isComicPageEntry(const QString &path)
 {
-    const QStringList segments = path.split(u'/');
+    const QStringList segments = segmentsOf(path);
+    if (segments.isEmpty())
+        return false;
     for (const QString &s : segments)
         if (s == QLatin1String("__MACOSX") || s.startsWith(u'.'))
             return false;
@@ -166,7 +182,7 @@ int compareSegment(const QString &a, const QString &b)
 
 int compareNatural(const QString &a, const QString &b)
 {
-    const QStringList sa = a.split(u'/'), sb = b.split(u'/');
+    const QStringList sa = segmentsOf(a), sb = segmentsOf(b);
     for (qsizetype i = 0; i < sa.size() && i < sb.size(); ++i) {
         if (const int c = compareSegment(sa[i], sb[i]); c != 0)
             return c;

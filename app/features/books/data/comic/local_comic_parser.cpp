@@ -14,8 +14,9 @@
 #include <zlib.h>
 
 namespace {
-bool isIgnorable(const QString &name)
+bool isIgnorable(const QString &entryName)
 {
+    const QString name = comicEntryPath(entryName);
     if (name.startsWith(QLatin1String("__MACOSX/")))
         return true;
     const QString leaf = name.mid(name.lastIndexOf(u'/') + 1).toLower();
@@ -143,7 +144,7 @@ ComicPageFile pageFileOf(int n, const QString &ext, const QString &entryName, co
     ComicPageFile page;
     page.file = QString::number(n) + u'.' + ext;
     page.ext = ext;
-    page.entryName = entryName;
+    page.entryName = comicEntryPath(entryName);
     if (const std::optional<ComicImageSize> size = comicImageSizeOf(bytes)) {
         page.width = size->width;
         page.height = size->height;
@@ -353,7 +354,7 @@ LocalComicResult parseStreamed(UnrarExtractor::Kind kind, const QString &path, c
         ComicPageFile page;
         page.file = QString::number(n) + u'.' + it->ext;
         page.ext = it->ext;
-        page.entryName = it->entryName;
+        page.entryName = comicEntryPath(it->entryName);
         if (it->size) {
             page.width = it->size->width;
             page.height = it->size->height;
@@ -424,7 +425,7 @@ std::optional<QString> shallowestComicInfo(const QStringList &names)
     for (const QString &name : names) {
         if (name.mid(name.lastIndexOf(u'/') + 1).toLower() != QLatin1String("comicinfo.xml"))
             continue;
-        const qsizetype depth = name.count(u'/') + 1;
+        const qsizetype depth = comicEntryPath(name).count(u'/') + 1;
         if (!best || depth < bestDepth) {
             best = name;
             bestDepth = depth;
