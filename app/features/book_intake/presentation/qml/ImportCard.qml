@@ -92,6 +92,8 @@ Rectangle {
                         }
                         NumberAnimation on t {
                             running: shimmer.visible
+                            Motion.answering: true
+                            paused: running && !Motion.running
                             from: 0
                             to: 1
                             duration: 1600

@@ -347,6 +347,8 @@ Rectangle {
                 readonly property real shimmerWidth: Math.max(120, width * 0.35)
                 NumberAnimation on shimmerX {
                     running: skeleton.visible
+                    Motion.answering: true
+                    paused: running && !Motion.running
                     from: -skeleton.shimmerWidth
                     to: skeleton.width
                     duration: 1400

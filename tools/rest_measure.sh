@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# What the program costs at rest: starts build/bin/velmora under an Xvfb of its own with a fresh data folder,
+# pinned to one core, opens each main screen through the automation socket (VELMORA_AUTOMATION_SOCKET, which
+# sends no input, so the screen is as a user left it once the attention window passed), leaves it untouched
+# and reports the process's CPU (utime + stime from /proc over the hold, as a share of one core) and its
+# resident set, beside a minimal Qt Quick window (build/bench/rest_minimal_window) measured the same way.
+# With --memory it reads an EPUB (made with pandoc) instead and reports the resident set at start-up, with the
+# book open, and after 50 and 250 page turns.
+#
+#   tools/rest_measure.sh [--hold SECONDS] [--core N] [--screens a,b,...] [--shots DIR]
+#   tools/rest_measure.sh --memory [--core N]
+#
+# Needs a built tree (cmake --build build --target velmora rest_minimal_window), Xvfb and pandoc. Not a test:
+# the figures depend on the machine; docs/BENCHMARKS.md keeps them with the load they were taken under.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+HOLD=20
+CORE=${REST_CORE:-$(( $(nproc) - 1 ))}
+SCREENS=onboarding,novels,books,reader-pages,reader-scroll,settings,statistics,progress,achievements,lamps
+SHOTS=""
+MODE=rest
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --hold) HOLD=$2; shift 2 ;;
+    --core) CORE=$2; shift 2 ;;
+    --screens) SCREENS=$2; shift 2 ;;
+    --shots) SHOTS=$2; shift 2 ;;
+    --memory) MODE=memory; shift ;;
+    *) echo "unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+APP=$ROOT/build/bin/velmora
+BASE=$ROOT/build/bench/rest_minimal_window
+for f in "$APP" "$BASE"; do
+  [ -x "$f" ] || { echo "missing $f: build the velmora and rest_minimal_window targets" >&2; exit 1; }
+done
+
+WORK=$(mktemp -d /tmp/rest_measure.XXXXXX)
+DISPLAY_NUM=$(( 200 + RANDOM % 500 ))
+Xvfb ":$DISPLAY_NUM" -screen 0 1280x800x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+XVFB=$!
+PIDS=()
+cleanup() {
+  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  kill "$XVFB" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+sleep 1
+export DISPLAY=":$DISPLAY_NUM" QT_QPA_PLATFORM=xcb QT_QUICK_CONTROLS_STYLE=Material
+unset DBUS_SESSION_BUS_ADDRESS
+
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), core $CORE, hold ${HOLD}s"
+
+python3 - "$MODE" "$APP" "$BASE" "$WORK" "$CORE" "$HOLD" "$SCREENS" "$SHOTS" "$ROOT" <<'PY'
+import os, socket, subprocess, sys, time
+
+mode, app, base, work, core, hold, screens, shots, root = sys.argv[1:]
+hold = float(hold)
+tick = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime, stime
+
+
+def rss_mib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
+def measure(pid, seconds):
+    c0, t0 = cpu_ticks(pid), time.monotonic()
+    time.sleep(seconds)
+    c1, t1 = cpu_ticks(pid), time.monotonic()
+    return 100.0 * (c1 - c0) / tick / (t1 - t0), rss_mib(pid)
+
+
+def start(argv, env=None):
+    return subprocess.Popen(["taskset", "-c", core] + argv, env=env, stdout=subprocess.DEVNULL,
+                            stderr=open(os.path.join(work, "app.log"), "ab"))
+
+
+class Channel:
+    def __init__(self, path, proc):
+        deadline = time.monotonic() + 60
+        while True:
+            try:
+                self.s = socket.socket(socket.AF_UNIX)
+                self.s.connect(path)
+                break
+            except OSError:
+                if proc.poll() is not None or time.monotonic() > deadline:
+                    sys.exit("the program did not open its automation socket (see the log)")
+                time.sleep(0.25)
+        self.f = self.s.makefile("rw")
+
+    def __call__(self, line):
+        self.f.write(line + "\n")
+        self.f.flush()
+        answer = self.f.readline().strip()
+        if answer != "ok":
+            print(f"  {line}: {answer}")
+        return answer
+
+
+def launch():
+    data = os.path.join(work, "data")
+    os.makedirs(data, exist_ok=True)
+    sock = os.path.join(work, "drive.sock")
+    env = dict(os.environ, VELMORA_DATA_DIR=data, VELMORA_AUTOMATION_SOCKET=sock)
+    proc = start([app], env)
+    return proc, Channel(sock, proc)
+
+
+ATTENTION = 31  # the motion clock's attention window (30 s after the start or the last input) and a margin
+
+if mode == "rest":
+    rows = []
+    baseline = start([base])
+    time.sleep(5)
+    b_cpu, b_rss = measure(baseline.pid, hold)
+    baseline.terminate()
+    baseline.wait()
+    spinner = start([base, "--spin"])
+    time.sleep(5)
+    s_cpu, s_rss = measure(spinner.pid, hold)
+    spinner.terminate()
+    spinner.wait()
+
+    proc, go = launch()
+    welcome = "/novel/local%3Awelcome/reader/0"
+    steps = {
+        "onboarding": [],
+        "novels": ["skip-onboarding", "wait 3", "go /"],
+        "books": ["go /tab/books"],
+        "reader-pages": ["reading-mode paginated", "go " + welcome],
+        "reader-scroll": ["go /", "reading-mode continuous", "go " + welcome],
+        "settings": ["go /settings"],
+        "statistics": ["go /settings/stats"],
+        "progress": ["go /progress"],
+        "achievements": ["go /settings/stats", "wait 2", "achievements"],
+        "lamps": ["go /lamps"],
+    }
+    first = True
+    for name in screens.split(","):
+        for step in steps[name]:
+            if step.startswith("wait "):
+                time.sleep(float(step.split()[1]))
+            else:
+                go(step)
+        # The first screen waits out the attention window the start opened; later ones only settle (the
+        # socket's moves are no input) and leave time for entrances and loading.
+        time.sleep(ATTENTION if first else 6)
+        first = False
+        if shots:
+            os.makedirs(shots, exist_ok=True)
+            go(f"grab {os.path.join(shots, name + '-before.png')}")
+        cpu, rss = measure(proc.pid, hold)
+        if shots:
+            go(f"grab {os.path.join(shots, name + '-after.png')}")
+        rows.append((name, cpu, rss))
+        print(f"  {name:<14} {cpu:6.2f} % of a core  {rss:7.1f} MiB", flush=True)
+    proc.terminate()
+    proc.wait()
+    limit = min(2.0, 1.2 * b_cpu + 1.0)
+    print(f"minimal window   {b_cpu:6.2f} % of a core  {b_rss:7.1f} MiB")
+    print(f"one spinning square {s_cpu:6.2f} % of a core  {s_rss:7.1f} MiB")
+    print(f"target: every screen <= {limit:.2f} % (2 % of a core and 1.2x the minimal window + 1 point)")
+    misses = [r[0] for r in rows if r[1] > limit]
+    print("missed: " + (", ".join(misses) if misses else "none"))
+else:
+    # A 1.6 MB EPUB from generated text: forty chapters of numbered paragraphs.
+    src = os.path.join(work, "book.md")
+    with open(src, "w") as f:
+        f.write("---\ntitle: A Long Measure\nauthor: Rest Measure\n---\n\n")
+        n = 0
+        for chapter in range(1, 41):
+            f.write(f"# Chapter {chapter}\n\n")
+            for para in range(120):
+                n += 1
+                f.write(f"Paragraph {n}: " + " ".join(
+                    ["the reader turns a page and the page holds still while nobody looks at it"] * 4) + ".\n\n")
+    epub = os.path.join(work, "long.epub")
+    subprocess.run(["pandoc", src, "-o", epub], check=True)
+    print(f"  book: {os.path.getsize(epub) / 1e6:.2f} MB")
+    proc, go = launch()
+    time.sleep(15)
+    go("skip-onboarding")
+    time.sleep(3)
+    go("go /")
+    time.sleep(5)
+    print(f"  start-up        {rss_mib(proc.pid):7.1f} MiB", flush=True)
+    go("reading-mode paginated")
+    answer = go("open-file " + epub)
+    time.sleep(20)
+    print(f"  book open       {rss_mib(proc.pid):7.1f} MiB", flush=True)
+    for turns in (50, 200):
+        for _ in range(turns):
+            go("key Right")
+            time.sleep(0.15)
+        time.sleep(5)
+        print(f"  after {50 if turns == 50 else 250:>3} turns {rss_mib(proc.pid):7.1f} MiB", flush=True)
+    proc.terminate()
+    proc.wait()
+PY
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
