@@ -5,9 +5,10 @@
 # and reports the process's CPU (utime + stime from /proc over the hold, as a share of one core) and its
 # resident set, beside a minimal Qt Quick window (build/bench/rest_minimal_window) measured the same way.
 # With --memory it reads an EPUB (made with pandoc) instead and reports the resident set at start-up, with the
-# book open, and after 50 and 250 page turns.
+# book open, and after 50 and 250 page turns. With --touched each screen is also measured right after a key
+# press (F24, which nothing binds), while the attention window keeps its loops running.
 #
-#   tools/rest_measure.sh [--hold SECONDS] [--core N] [--screens a,b,...] [--shots DIR]
+#   tools/rest_measure.sh [--hold SECONDS] [--core N] [--screens a,b,...] [--shots DIR] [--touched]
 #   tools/rest_measure.sh --memory [--core N]
 #
 # Needs a built tree (cmake --build build --target velmora rest_minimal_window), Xvfb and pandoc. Not a test:
@@ -20,6 +21,7 @@ CORE=${REST_CORE:-$(( $(nproc) - 1 ))}
 SCREENS=onboarding,novels,books,reader-pages,reader-scroll,settings,statistics,progress,achievements,lamps
 SHOTS=""
 MODE=rest
+TOUCHED=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --hold) HOLD=$2; shift 2 ;;
@@ -27,6 +29,7 @@ while [ $# -gt 0 ]; do
     --screens) SCREENS=$2; shift 2 ;;
     --shots) SHOTS=$2; shift 2 ;;
     --memory) MODE=memory; shift ;;
+    --touched) TOUCHED=1; shift ;;
     *) echo "unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -54,10 +57,10 @@ unset DBUS_SESSION_BUS_ADDRESS
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), core $CORE, hold ${HOLD}s"
 
-python3 - "$MODE" "$APP" "$BASE" "$WORK" "$CORE" "$HOLD" "$SCREENS" "$SHOTS" "$ROOT" <<'PY'
-import os, socket, subprocess, sys, time
+python3 - "$MODE" "$APP" "$BASE" "$WORK" "$CORE" "$HOLD" "$SCREENS" "$SHOTS" "$ROOT" "$TOUCHED" <<'PY'
+import os, socket, subprocess, sys, time, urllib.parse
 
-mode, app, base, work, core, hold, screens, shots, root = sys.argv[1:]
+mode, app, base, work, core, hold, screens, shots, root, touched = sys.argv[1:]
 hold = float(hold)
 tick = os.sysconf("SC_CLK_TCK")
 
@@ -106,9 +109,9 @@ class Channel:
         self.f.write(line + "\n")
         self.f.flush()
         answer = self.f.readline().strip()
-        if answer != "ok":
+        if not answer.startswith("ok"):
             print(f"  {line}: {answer}")
-        return answer
+        return answer[3:] if answer.startswith("ok ") else answer
 
 
 def launch():
@@ -167,7 +170,13 @@ if mode == "rest":
         if shots:
             go(f"grab {os.path.join(shots, name + '-after.png')}")
         rows.append((name, cpu, rss))
-        print(f"  {name:<14} {cpu:6.2f} % of a core  {rss:7.1f} MiB", flush=True)
+        line = f"  {name:<14} {cpu:6.2f} % of a core  {rss:7.1f} MiB"
+        if touched == "1":
+            go("key F24")
+            t_cpu, _ = measure(proc.pid, min(hold, 25))
+            line += f"   touched: {t_cpu:6.2f} %"
+            time.sleep(ATTENTION - min(hold, 25) + 1)  # back at rest before the next screen
+        print(line, flush=True)
     proc.terminate()
     proc.wait()
     limit = min(2.0, 1.2 * b_cpu + 1.0)
@@ -199,8 +208,11 @@ else:
     time.sleep(5)
     print(f"  start-up        {rss_mib(proc.pid):7.1f} MiB", flush=True)
     go("reading-mode paginated")
-    answer = go("open-file " + epub)
+    go("open-file " + epub)
     time.sleep(20)
+    key = go("book-key " + epub)
+    go("go /book/" + urllib.parse.quote(key, safe=""))
+    time.sleep(15)
     print(f"  book open       {rss_mib(proc.pid):7.1f} MiB", flush=True)
     for turns in (50, 200):
         for _ in range(turns):

@@ -3,6 +3,7 @@
 #include "core/deep_links/deep_link_service.h"
 #include "core/router/app_router.h"
 #include "features/achievements/presentation/achievement_celebrations.h"
+#include "features/books/data/local_book_importer.h"
 #include "features/onboarding/presentation/onboarding_notifier.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 
@@ -75,6 +76,8 @@ QString AutomationChannel::run(const QString &line)
         AppRouter::instance().pop();
     } else if (command == QLatin1String("open-file") && !arg.isEmpty()) {
         runDetached(DeepLinkService::instance().handleUri(QUrl::fromLocalFile(arg).toString()));
+    } else if (command == QLatin1String("book-key") && !arg.isEmpty()) {
+        return QStringLiteral("ok ") + bookKeyOfFile(arg);
     } else if (command == QLatin1String("achievements")) {
         AchievementCelebrations::instance().openCollection();
     } else if (command == QLatin1String("skip-onboarding")) {

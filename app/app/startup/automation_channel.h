@@ -13,7 +13,8 @@ class QQuickWindow;
 // start creates nothing. Commands:
 //   go <location> | push <location> | pop   the router's moves
 //   achievements                          the achievements collection
-//   open-file <path>                      opens a book file as a file link would
+//   open-file <path>                      imports a book file as a file link would
+//   book-key <path>                       answers "ok <key>", the key that file is stored under
 //   skip-onboarding                       finishes onboarding as skipped (seeds the welcome novel)
 //   reading-mode paginated|continuous     the reader's scroll mode
 //   key <Left|Right|Space|PageDown|...>   a key press and release at the window
