@@ -41,7 +41,7 @@ done
 
 WORK=$(mktemp -d /tmp/rest_measure.XXXXXX)
 DISPLAY_NUM=$(( 200 + RANDOM % 500 ))
-Xvfb ":$DISPLAY_NUM" -screen 0 1280x800x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+taskset -c "$CORE" Xvfb ":$DISPLAY_NUM" -screen 0 1280x800x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
 XVFB=$!
 PIDS=()
 cleanup() {
@@ -58,7 +58,7 @@ unset DBUS_SESSION_BUS_ADDRESS
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), core $CORE, hold ${HOLD}s"
 
 python3 - "$MODE" "$APP" "$BASE" "$WORK" "$CORE" "$HOLD" "$SCREENS" "$SHOTS" "$ROOT" "$TOUCHED" <<'PY'
-import os, socket, subprocess, sys, time, urllib.parse
+import os, shutil, socket, subprocess, sys, time, urllib.parse
 
 mode, app, base, work, core, hold, screens, shots, root, touched = sys.argv[1:]
 hold = float(hold)
@@ -79,10 +79,24 @@ def rss_mib(pid):
     return 0.0
 
 
+def switches(pid):
+    # The UI thread's context switches: each time it sleeps and wakes again counts one or two.
+    total = 0
+    with open(f"/proc/{pid}/task/{pid}/status") as f:
+        for line in f:
+            if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                total += int(line.split()[1])
+    return total
+
+
+wakeups = {}
+
+
 def measure(pid, seconds):
-    c0, t0 = cpu_ticks(pid), time.monotonic()
+    c0, w0, t0 = cpu_ticks(pid), switches(pid), time.monotonic()
     time.sleep(seconds)
-    c1, t1 = cpu_ticks(pid), time.monotonic()
+    c1, w1, t1 = cpu_ticks(pid), switches(pid), time.monotonic()
+    wakeups[pid] = (w1 - w0) / (t1 - t0)
     return 100.0 * (c1 - c0) / tick / (t1 - t0), rss_mib(pid)
 
 
@@ -130,6 +144,7 @@ if mode == "rest":
     baseline = start([base])
     time.sleep(5)
     b_cpu, b_rss = measure(baseline.pid, hold)
+    b_wake = wakeups[baseline.pid]
     baseline.terminate()
     baseline.wait()
     spinner = start([base, "--spin"])
@@ -170,7 +185,7 @@ if mode == "rest":
         if shots:
             go(f"grab {os.path.join(shots, name + '-after.png')}")
         rows.append((name, cpu, rss))
-        line = f"  {name:<14} {cpu:6.2f} % of a core  {rss:7.1f} MiB"
+        line = f"  {name:<14} {cpu:6.2f} % of a core  {rss:7.1f} MiB  UI thread {wakeups[proc.pid]:5.1f} switches/s"
         if touched == "1":
             go("key F24")
             t_cpu, _ = measure(proc.pid, min(hold, 25))
@@ -180,23 +195,25 @@ if mode == "rest":
     proc.terminate()
     proc.wait()
     limit = min(2.0, 1.2 * b_cpu + 1.0)
-    print(f"minimal window   {b_cpu:6.2f} % of a core  {b_rss:7.1f} MiB")
+    print(f"minimal window   {b_cpu:6.2f} % of a core  {b_rss:7.1f} MiB  UI thread {b_wake:5.1f} switches/s")
     print(f"one spinning square {s_cpu:6.2f} % of a core  {s_rss:7.1f} MiB")
     print(f"target: every screen <= {limit:.2f} % (2 % of a core and 1.2x the minimal window + 1 point)")
     misses = [r[0] for r in rows if r[1] > limit]
     print("missed: " + (", ".join(misses) if misses else "none"))
 else:
-    # A 1.6 MB EPUB from generated text: forty chapters of numbered paragraphs.
+    # A 1.6 MB EPUB from generated text: sixty chapters of a hundred paragraphs of made-up words (text that
+    # compresses like prose, so the file is as large as a real book of that length).
+    import random
+    rng = random.Random(76)
+    letters = "abcdefghijklmnopqrstuvwxyz"
+    vocab = ["".join(rng.choice(letters) for _ in range(rng.randint(2, 10))) for _ in range(6000)]
     src = os.path.join(work, "book.md")
     with open(src, "w") as f:
         f.write("---\ntitle: A Long Measure\nauthor: Rest Measure\n---\n\n")
-        n = 0
-        for chapter in range(1, 41):
+        for chapter in range(1, 61):
             f.write(f"# Chapter {chapter}\n\n")
-            for para in range(120):
-                n += 1
-                f.write(f"Paragraph {n}: " + " ".join(
-                    ["the reader turns a page and the page holds still while nobody looks at it"] * 4) + ".\n\n")
+            for para in range(100):
+                f.write(" ".join(rng.choice(vocab) for _ in range(70)).capitalize() + ".\n\n")
     epub = os.path.join(work, "long.epub")
     subprocess.run(["pandoc", src, "-o", epub], check=True)
     print(f"  book: {os.path.getsize(epub) / 1e6:.2f} MB")
@@ -214,13 +231,41 @@ else:
     go("go /book/" + urllib.parse.quote(key, safe=""))
     time.sleep(15)
     print(f"  book open       {rss_mib(proc.pid):7.1f} MiB", flush=True)
+    if shots:
+        os.makedirs(shots, exist_ok=True)
+        go(f"grab {os.path.join(shots, 'book-open.png')}")
     for turns in (50, 200):
         for _ in range(turns):
             go("key Right")
             time.sleep(0.15)
         time.sleep(5)
-        print(f"  after {50 if turns == 50 else 250:>3} turns {rss_mib(proc.pid):7.1f} MiB", flush=True)
+        done = 50 if turns == 50 else 250
+        print(f"  after {done:>3} turns {rss_mib(proc.pid):7.1f} MiB", flush=True)
+        if shots:
+            os.makedirs(shots, exist_ok=True)
+            go(f"grab {os.path.join(shots, f'turns-{done}.png')}")
     proc.terminate()
     proc.wait()
+    # The same book in mupdf, its pages turned with PageDown through xdotool (it opens with the file, so its
+    # start-up and open figures are one).
+    if not (shutil.which("mupdf") and shutil.which("xdotool")):
+        print("  mupdf: not installed (tools/setup.sh installs mupdf and xdotool)")
+        sys.exit(0)
+    viewer = start(["mupdf", epub])
+    time.sleep(8)
+    pid = int(subprocess.run(["pgrep", "-n", "-P", str(viewer.pid)], capture_output=True, text=True).stdout
+              or viewer.pid)
+    wid = subprocess.run(["xdotool", "search", "--name", "long.epub"], capture_output=True,
+                         text=True).stdout.split()
+    print(f"  mupdf book open {rss_mib(pid):7.1f} MiB", flush=True)
+    for turns in (50, 200):
+        for _ in range(turns):
+            subprocess.run(["xdotool", "key", "--window", wid[0], "Next"], stderr=subprocess.DEVNULL)
+            time.sleep(0.15)
+        time.sleep(3)
+        title = subprocess.run(["xdotool", "getwindowname", wid[0]], capture_output=True, text=True).stdout.strip()
+        print(f"  mupdf after {50 if turns == 50 else 250:>3} turns {rss_mib(pid):7.1f} MiB ({title})", flush=True)
+    viewer.terminate()
+    viewer.wait()
 PY
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
