@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 HOLD=20
 CORE=${REST_CORE:-$(( $(nproc) - 1 ))}
-SCREENS=onboarding,novels,books,reader-pages,reader-scroll,settings,statistics,progress,achievements,lamps
+SCREENS=onboarding,novels,books,reader-pages,reader-scroll,settings,statistics,progress,achievements,lamps,audiobook,speech
 SHOTS=""
 MODE=rest
 TOUCHED=0
@@ -166,17 +166,33 @@ if mode == "rest":
         "progress": ["go /progress"],
         "achievements": ["go /settings/stats", "wait 2", "achievements"],
         "lamps": ["go /lamps"],
+        # A two-minute tone made with ffmpeg, imported as an audiobook; its player opens paused.
+        "audiobook": ["open-audiobook"],
+        # The welcome novel read aloud (P starts and stops speech), then left with the speech bar paused; the
+        # key presses are input, so this screen waits out the attention window again.
+        "speech": ["go /", "reading-mode paginated", "go " + welcome, "wait 4", "key P", "wait 6", "key P"],
     }
     first = True
     for name in screens.split(","):
+        touched_here = False
         for step in steps[name]:
             if step.startswith("wait "):
                 time.sleep(float(step.split()[1]))
+            elif step == "open-audiobook":
+                audio = os.path.join(work, "tone.mp3")
+                subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                "sine=frequency=440:duration=120", "-ac", "1", "-metadata", "title=A Tone",
+                                "-metadata", "artist=Rest Measure", audio], check=True)
+                go("open-file " + audio)
+                time.sleep(15)
+                go("go /audiobook/" + urllib.parse.quote(go("book-key " + audio), safe=""))
             else:
+                touched_here |= step.startswith("key ")
                 go(step)
-        # The first screen waits out the attention window the start opened; later ones only settle (the
-        # socket's moves are no input) and leave time for entrances and loading.
-        time.sleep(ATTENTION if first else 6)
+        # The first screen (and one reached with keys) waits out the attention window the start (or the
+        # keys) opened; the others only settle (the socket's moves are no input) and leave time for entrances
+        # and loading.
+        time.sleep(ATTENTION if first or touched_here else 6)
         first = False
         if shots:
             os.makedirs(shots, exist_ok=True)
