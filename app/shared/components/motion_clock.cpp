@@ -262,6 +262,28 @@ void MotionGate::setCover(bool v)
         emit coverChanged();
 }
 
+void MotionGate::setGoverned(bool v)
+{
+    if (m_governed == v)
+        return;
+    m_governed = v;
+    if (v && m_owner->metaObject()->indexOfSignal("runningChanged(bool)") >= 0)
+        connect(m_owner, SIGNAL(runningChanged(bool)), this, SLOT(applyHold()), Qt::QueuedConnection);
+    emit governedChanged();
+    QMetaObject::invokeMethod(this, "applyHold", Qt::QueuedConnection);
+}
+
+void MotionGate::applyHold()
+{
+    // An animation refuses `paused` while it is not running, so only a running one is paused or resumed; one
+    // that starts while the gate is shut is paused at once. Called on a later turn, once the animation's own
+    // start or stop (and the bindings around it) are done.
+    if (!m_governed || !m_owner->property("running").toBool())
+        return;
+    if (m_owner->property("paused").toBool() == m_running)
+        m_owner->setProperty("paused", !m_running);
+}
+
 void MotionGate::refresh()
 {
     bool run = false;
@@ -275,5 +297,7 @@ void MotionGate::refresh()
     if (run == m_running)
         return;
     m_running = run;
+    if (m_governed)
+        QMetaObject::invokeMethod(this, "applyHold", Qt::QueuedConnection);
     emit runningChanged();
 }

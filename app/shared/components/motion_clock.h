@@ -93,9 +93,11 @@ private:
 };
 
 // One animation's gate: `running` is true while the clock lets its item's loop run. In QML it is the attached
-// type `Motion` (`paused: !Motion.running`); an animation object attaches to the item that holds it, a popup
-// to its window-filling item. `answering` marks a loop that shows work going on (it outlasts the attention
-// window); `cover` marks the item (or popup) as a full-window layer.
+// type `Motion`; an animation object attaches to the item that holds it, a popup to its window-filling item.
+// `governed` on an animation pauses it while the gate is shut and resumes it (from the frame it held) when the
+// gate opens, touching `paused` only while the animation runs; a Timer binds `running: ... && Motion.running`.
+// `answering` marks a loop that shows work going on (it outlasts the attention window); `cover` marks the item
+// (or popup) as a full-window layer.
 class MotionGate : public QObject
 {
     Q_OBJECT
@@ -105,6 +107,7 @@ class MotionGate : public QObject
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
     Q_PROPERTY(bool answering READ answering WRITE setAnswering NOTIFY answeringChanged)
     Q_PROPERTY(bool cover READ cover WRITE setCover NOTIFY coverChanged)
+    Q_PROPERTY(bool governed READ governed WRITE setGoverned NOTIFY governedChanged)
 public:
     // Gates `owner` (an item, or an object inside one) on `clock` (the application's when null).
     explicit MotionGate(QObject *owner, MotionClock *clock = nullptr);
@@ -116,6 +119,8 @@ public:
     void setAnswering(bool v);
     bool cover() const { return m_cover; }
     void setCover(bool v);
+    bool governed() const { return m_governed; }
+    void setGoverned(bool v);
     QQuickItem *item() const { return m_item; }
     // The item an object shows in: itself, the window-filling item of a popup, or the nearest such ancestor.
     static QQuickItem *itemOf(QObject *object);
@@ -124,6 +129,10 @@ signals:
     void runningChanged();
     void answeringChanged();
     void coverChanged();
+    void governedChanged();
+
+private slots:
+    void applyHold();
 
 private:
     void resolve();
@@ -136,4 +145,5 @@ private:
     bool m_running = false;
     bool m_answering = false;
     bool m_cover = false;
+    bool m_governed = false;
 };

@@ -39,7 +39,7 @@ Item {
     NumberAnimation { id: depthAnim; target: wait; property: "depth"; onFinished: if (!wait.waiting) { loopAnim.stop(); wait.clearing = false } }
     // The ink answers a request going on, so it outlasts the attention window; hidden or covered, it holds.
     NumberAnimation { id: loopAnim; target: wait; property: "loop"; from: 0; to: 1; duration: 2400; loops: Animation.Infinite
-                      Motion.answering: true; paused: running && !Motion.running }
+                      Motion.answering: true; Motion.governed: true }
     onWaitingChanged: {
         depthAnim.stop()
         if (waiting) {

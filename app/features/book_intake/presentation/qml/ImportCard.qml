@@ -93,7 +93,7 @@ Rectangle {
                         NumberAnimation on t {
                             running: shimmer.visible
                             Motion.answering: true
-                            paused: running && !Motion.running
+                            Motion.governed: true
                             from: 0
                             to: 1
                             duration: 1600

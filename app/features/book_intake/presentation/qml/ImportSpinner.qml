@@ -35,7 +35,7 @@ Rectangle {
         RotationAnimation on rotation {
             running: badge.active && badge.visible
             Motion.answering: true
-            paused: running && !Motion.running
+            Motion.governed: true
             from: 0
             to: 360
             duration: 1400

@@ -49,7 +49,7 @@ Item {
             RotationAnimation on rotation {
                 running: parent.visible
                 Motion.answering: true
-                paused: running && !Motion.running
+                Motion.governed: true
                 loops: Animation.Infinite
                 from: 0
                 to: 360

@@ -348,7 +348,7 @@ Rectangle {
                 NumberAnimation on shimmerX {
                     running: skeleton.visible
                     Motion.answering: true
-                    paused: running && !Motion.running
+                    Motion.governed: true
                     from: -skeleton.shimmerWidth
                     to: skeleton.width
                     duration: 1400

@@ -17,7 +17,7 @@ Rectangle {
 
     // The skeleton answers a chapter being fetched, so it outlasts the attention window; hidden, it holds.
     Motion.answering: true
-    NumberAnimation on shimmer { from: 0; to: 1; duration: 1400; loops: Animation.Infinite; running: true; paused: !skeleton.Motion.running }
+    NumberAnimation on shimmer { from: 0; to: 1; duration: 1400; loops: Animation.Infinite; running: true; Motion.governed: true; Motion.answering: true }
     Timer { interval: 1800; repeat: true; running: skeleton.Motion.running; onTriggered: skeleton.step = (skeleton.step + 1) % 4 }
 
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
@@ -89,7 +89,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     Rectangle { anchors.fill: parent; radius: 7; color: "transparent"; border.width: 2; border.color: skeleton.colors.accent }
                     Rectangle { width: 7; height: 7; color: skeleton.colors.surface }
-                    RotationAnimation on rotation { from: 0; to: 360; duration: 900; loops: Animation.Infinite; paused: !skeleton.Motion.running }
+                    RotationAnimation on rotation { from: 0; to: 360; duration: 900; loops: Animation.Infinite; Motion.governed: true; Motion.answering: true }
                 }
                 Text {
                     id: status

@@ -36,7 +36,7 @@ Item {
             running: slider.visible && !UiSwitches.animationsDisabled
             // The bar shows work going on: it outlasts the attention window, not a hidden window.
             Motion.answering: true
-            paused: running && !Motion.running
+            Motion.governed: true
             loops: Animation.Infinite
             from: -bar.width * 0.3
             to: bar.width

@@ -50,7 +50,7 @@ Item {
             RotationAnimation on rotation {
                 running: control.running && control.progress <= 0
                 Motion.answering: true
-                paused: running && !Motion.running
+                Motion.governed: true
                 loops: Animation.Infinite
                 from: 0
                 to: 360

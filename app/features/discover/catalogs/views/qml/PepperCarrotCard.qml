@@ -63,7 +63,7 @@ Item {
                     RotationAnimation on rotation {
                         running: card.downloading && card.progress <= 0
                         Motion.answering: true
-                        paused: running && !Motion.running
+                        Motion.governed: true
                         loops: Animation.Infinite
                         from: 0
                         to: 360
