@@ -22,6 +22,7 @@ PACKAGES=(
   libgumbo-dev libxml2-dev
   pandoc
   poppler-utils mupdf-tools # baselines of the book benchmarks (pdftotext, mutool)
+  mupdf xdotool # the viewer beside which tools/rest_measure.sh --memory reads a book, and its page turns
   unzip libarchive-tools # baselines of the comic benchmark (unzip, bsdtar)
   # The desktop's own voices for listening: Qt's speech module and its two backends
   qt6-speech-dev qt6-speech-flite-plugin qt6-speech-speechd-plugin speech-dispatcher speech-dispatcher-espeak-ng

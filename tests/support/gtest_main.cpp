@@ -1,5 +1,7 @@
 #include "core/platform/graphics_driver_pin.h"
 
+#include <QKeyEvent>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 // Qt Test's keyboard and mouse helpers take the application object for a QApplication whenever the program
@@ -12,12 +14,30 @@ using TestApplication = QApplication;
 using TestApplication = QGuiApplication;
 #endif
 
+namespace {
+
+// Each test starts as a user who just touched the program: the program's motion clock holds every loop once
+// nobody touched it for 30 s, and the tests of one program together run longer than that. A key release at a
+// window that was never shown is what the clock hears as input and nothing else acts on.
+class FreshTouch : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo &) override
+    {
+        QWindow window;
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &release);
+    }
+};
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshTouch);
     const int result = RUN_ALL_TESTS();
     // What the last test's services ended on their way out (a cancelled request, an answer to a waiting
     // coroutine) goes on in a later turn of the event loop; between tests the next test's loop runs it, after

@@ -1,5 +1,7 @@
 #include "shared/components/ondrel_mascot_item.h"
 
+#include "shared/components/motion_clock.h"
+
 #include "shared/components/mascot_motion.h"
 
 #include <QFontMetricsF>
@@ -114,6 +116,8 @@ OndrelMascotItem::OndrelMascotItem(QQuickItem *parent)
 {
     setAntialiasing(true);
     m_clock.start();
+    m_gate = new MotionGate(this);
+    connect(m_gate, &MotionGate::runningChanged, this, &OndrelMascotItem::refreshLive);
 }
 
 void OndrelMascotItem::setMood(Mood mood)
@@ -182,9 +186,10 @@ void OndrelMascotItem::itemChange(ItemChange change, const ItemChangeData &data)
 void OndrelMascotItem::refreshLive()
 {
     emit liveInputsChanged();
-    if (live() && m_window) {
+    if (live() && m_window && m_gate->running()) {
         if (!m_ticking) {
             m_ticking = true;
+            m_heldTime = m_time;
             m_clock.restart();
             connect(m_window, &QQuickWindow::afterAnimating, this, &OndrelMascotItem::onFrame,
                     Qt::UniqueConnection);
@@ -194,8 +199,9 @@ void OndrelMascotItem::refreshLive()
         if (m_window)
             disconnect(m_window, &QQuickWindow::afterAnimating, this, &OndrelMascotItem::onFrame);
         m_ticking = false;
-        // A still figure always shows the first pose of its mood.
-        setTime(0);
+        // A still figure always shows the first pose of its mood; a held one keeps the pose it reached.
+        if (!live())
+            setTime(0);
         update();
     }
 }
@@ -204,7 +210,7 @@ void OndrelMascotItem::onFrame()
 {
     if (!m_ticking)
         return;
-    setTime(m_clock.nsecsElapsed() / 1e9);
+    setTime(m_heldTime + m_clock.nsecsElapsed() / 1e9);
 }
 
 void OndrelMascotItem::paint(QPainter *painter)
@@ -213,7 +219,7 @@ void OndrelMascotItem::paint(QPainter *painter)
     if (w <= 0 || h <= 0)
         return;
     painter->setRenderHint(QPainter::Antialiasing);
-    const bool isLive = m_ticking && live();
+    const bool isLive = live() && (m_ticking || m_time > 0);
     if (m_glow.isValid() && m_glow.alpha() > 0 && !m_eink) { // e-ink shows no glows
         const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
         const double grow = 0.1 * w;

@@ -7,10 +7,12 @@
 #include <QtQml/qqmlregistration.h>
 
 class QQuickWindow;
+class MotionGate;
 
 // The assistant's mascot: a golden serif letter with a face in one of nine moods, painted in a 100 x 100
 // design square scaled to the item. While live, the figure breathes, blinks and shows small extras; it holds
-// its first pose when animations are off, when not asked to animate, or in e-ink mode.
+// its first pose when animations are off, when not asked to animate, or in e-ink mode; while the motion clock
+// holds it (hidden, covered, window away, nobody there) it keeps the pose it reached and goes on from there.
 class OndrelMascotItem : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -71,4 +73,7 @@ private:
     bool m_ticking = false;
     QElapsedTimer m_clock;
     QPointer<QQuickWindow> m_window;
+    MotionGate *m_gate = nullptr;
+    // Seconds of motion shown before the last hold, so the figure resumes where it stopped.
+    double m_heldTime = 0;
 };

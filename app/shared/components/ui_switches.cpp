@@ -16,6 +16,7 @@
 #include "shared/components/detail_chrome_scroll.h"
 #include "shared/components/generated_book_cover.h"
 #include "shared/components/image_viewer_controller.h"
+#include "shared/components/motion_clock.h"
 #include "shared/components/notification_count.h"
 #include "shared/components/now_playing.h"
 #include "shared/components/ondrel_mascot_item.h"
@@ -109,6 +110,7 @@ void registerComponentsQml()
     registerImplType<OndrelMascotItem>("OndrelMascotItem");
     registerImplType<PullActionsController>("PullActionsController");
     registerImplType<NowPlayingModel>("NowPlayingModel");
+    qmlRegisterUncreatableType<MotionGate>(kImplUri, 1, 0, "Motion", QStringLiteral("Motion is an attached type"));
     qmlRegisterSingletonType<ComponentRules>(kImplUri, 1, 0, "ComponentRules",
                                              [](QQmlEngine *, QJSEngine *) -> QObject * { return new ComponentRules; });
     qmlRegisterSingletonType<NavigationQml>(kImplUri, 1, 0, "Navigation",

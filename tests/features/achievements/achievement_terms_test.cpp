@@ -7,7 +7,9 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QElapsedTimer>
 #include <QPainter>
+#include <QQuickWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,7 +63,16 @@ TEST(AchievementLayoutTest, Sizes)
 
 TEST(AchievementBadgeTest, StatesMetalsAndMotion)
 {
+    // A gold badge moves only where it can be seen: on screen in a shown window.
+    QQuickWindow window;
+    window.resize(200, 200);
     AchievementBadge badge;
+    badge.setParentItem(window.contentItem());
+    window.show();
+    for (int turn = 0; turn < 250 && !window.isExposed(); ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(window.isExposed());
+    QCoreApplication::processEvents();
     badge.setFamilyId("night_owl");
     EXPECT_EQ(badge.state(), BadgeState::locked);
     badge.setFamilyId("slow_burn");
@@ -86,8 +97,22 @@ TEST(AchievementBadgeTest, StatesMetalsAndMotion)
     badge.setEink(true);
     EXPECT_FALSE(badge.ticking());
     badge.setEink(false);
+    EXPECT_TRUE(badge.ticking());
+    // Hidden, it holds the moment it reached and goes on from there when shown again.
+    QElapsedTimer waited;
+    waited.start();
+    while (badge.clock() == 0 && waited.elapsed() < 2000)
+        QCoreApplication::processEvents();
+    badge.setVisible(false);
+    EXPECT_FALSE(badge.ticking());
+    const double held = badge.clock();
+    EXPECT_GT(held, 0);
+    badge.setVisible(true);
+    EXPECT_TRUE(badge.ticking());
+    EXPECT_GE(badge.clock(), held);
     badge.setAnimate(false);
     EXPECT_FALSE(badge.ticking());
+    badge.setParentItem(nullptr);
 
     // Every glyph parses and stays on its grid; every state draws something at list and card sizes.
     for (const AchievementFamily &f : achievementFamilies()) {

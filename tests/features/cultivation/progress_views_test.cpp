@@ -17,6 +17,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -122,6 +124,38 @@ TEST(RankOrbGeometry, CoreRingsSweepAndTheGlowBar)
     EXPECT_EQ(AuthorRing::ringColor(9, true, Qt::black), QColor(Qt::black));
     EXPECT_DOUBLE_EQ(AuthorRing::strokeFor(6), 1.0);
     EXPECT_DOUBLE_EQ(AuthorRing::strokeFor(7), 1.5);
+}
+
+// The orb's and the bar's clock runs only while its item can be seen; held, it keeps its phase and goes on from
+// it when shown again (no jump back to the loop's start).
+TEST(RankOrbClock, HoldsItsPhaseWhileHiddenAndGoesOnFromIt)
+{
+    QQuickWindow window;
+    window.resize(200, 200);
+    QQuickItem item(window.contentItem());
+    LoopClock clock(1000, 16, &item);
+    clock.setValue(0.25);
+    clock.run(true);
+    EXPECT_FALSE(clock.running()); // its window is not on screen yet
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    ASSERT_TRUE(clock.running());
+    QTest::qWait(200);
+
+    item.setVisible(false);
+    EXPECT_FALSE(clock.running());
+    const double held = clock.value();
+    EXPECT_GT(held, 0.3);
+    QTest::qWait(150);
+    EXPECT_DOUBLE_EQ(clock.value(), held);
+    item.setVisible(true);
+    EXPECT_TRUE(clock.running());
+    EXPECT_NEAR(clock.value(), held, 0.05);
+
+    clock.run(false); // the owner's own stop (still, e-ink) keeps the value too
+    EXPECT_FALSE(clock.running());
+    EXPECT_NEAR(clock.value(), held, 0.05);
 }
 
 TEST(ProgressPage, PathStreakBadgeAndTitle)

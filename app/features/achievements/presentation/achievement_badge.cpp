@@ -1,5 +1,7 @@
 #include "features/achievements/presentation/achievement_badge.h"
 
+#include "shared/components/motion_clock.h"
+
 #include "features/achievements/domain/svg_path.h"
 #include "features/achievements/presentation/achievement_terms.h"
 
@@ -169,8 +171,10 @@ AchievementBadge::AchievementBadge(QQuickItem *parent) : QQuickPaintedItem(paren
 {
     setAntialiasing(true);
     m_ticker.setInterval(16);
+    m_gate = new MotionGate(this);
+    connect(m_gate, &MotionGate::runningChanged, this, &AchievementBadge::syncTicker);
     connect(&m_ticker, &QTimer::timeout, this, [this] {
-        m_clock = offset() + double(m_started.nsecsElapsed()) / 1e9;
+        m_clock = m_clockBase + double(m_started.nsecsElapsed()) / 1e9;
         emit clockChanged();
         update();
     });
@@ -256,9 +260,12 @@ double AchievementBadge::offset() const
 void AchievementBadge::syncTicker()
 {
     if (wantsMotion()) {
-        if (!m_ticker.isActive()) {
+        if (m_gate->running() && !m_ticker.isActive()) {
+            m_clockBase = m_clock != 0 ? m_clock : offset();
             m_started.start();
             m_ticker.start();
+        } else if (!m_gate->running()) {
+            m_ticker.stop();
         }
         return;
     }

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+class MotionGate;
+
 // The metal of a tier (1 bronze, 2 silver, 3 gold, 4 gilded) and the enamel of a group.
 struct BadgeColors {
     QColor light, mid, dark;
@@ -93,4 +95,7 @@ private:
     QTimer m_ticker;
     QElapsedTimer m_started;
     double m_clock = 0;
+    // The clock when the ticker last started: a badge held by the motion clock goes on from where it was.
+    double m_clockBase = 0;
+    MotionGate *m_gate = nullptr;
 };

@@ -17,6 +17,8 @@ Popup {
     y: 0
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
+    // It fills the window: the views under it hold their motion.
+    Motion.cover: true
     modal: true
     closePolicy: Popup.NoAutoClose
     // Opened over the window itself, not inside the root view: the look is set here.

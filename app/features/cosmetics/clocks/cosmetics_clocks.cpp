@@ -3,6 +3,7 @@
 #include "features/cosmetics/caches/avatar_art_cache.h"
 #include "features/cosmetics/caches/recency_image_cache.h"
 #include "core/state/app_scope.h"
+#include "shared/components/motion_clock.h"
 
 CosmeticsClocks &CosmeticsClocks::instance()
 {
@@ -17,6 +18,14 @@ CosmeticsClocks::CosmeticsClocks()
     m_rate = std::make_unique<CosmeticsFrameRate>(*m_cosmeticsClock, *m_level);
     m_mode = std::make_unique<NameEffectsModeNotifier>();
     connect(m_mode.get(), &NameEffectsModeNotifier::modeChanged, this, [this] { m_level->setMode(m_mode->mode()); });
+    connect(&MotionClock::instance(), &MotionClock::changed, this, &CosmeticsClocks::syncPaused);
+}
+
+void CosmeticsClocks::syncPaused()
+{
+    const bool paused = !m_resumed || !MotionClock::instance().attended();
+    m_nameClock->setPaused(paused);
+    m_cosmeticsClock->setPaused(paused);
 }
 
 CosmeticsClocks::~CosmeticsClocks()
@@ -31,8 +40,8 @@ CosmeticsClocks::~CosmeticsClocks()
 void CosmeticsClocks::applyLifecycle(DecorationLifecycle state)
 {
     const bool resumed = state == DecorationLifecycle::resumed;
-    m_nameClock->setPaused(!resumed);
-    m_cosmeticsClock->setPaused(!resumed);
+    m_resumed = resumed;
+    syncPaused();
     if (state == DecorationLifecycle::hidden || state == DecorationLifecycle::paused) {
         NameEffectImageCache::instance().releaseAll();
         FrameSpriteCache::instance().releaseAll();

@@ -11,7 +11,8 @@ enum class DecorationLifecycle { resumed, inactive, hidden, paused, detached };
 
 // The two process-wide animation clocks with their governors: the name-effect clock (6.5 s cycles at 30 ticks,
 // eight full slots) and the cosmetics clock (3.2 s loop, rate set by the cosmetics frame rate). Both pause off
-// the foreground; hidden or paused also empties the image caches, which come back on resume.
+// the foreground and while the motion clock says nobody is there; hidden or paused also empties the image
+// caches, which come back on resume.
 class CosmeticsClocks : public QObject
 {
     Q_OBJECT
@@ -35,6 +36,9 @@ public:
     void memoryPressure();
 
 private:
+    void syncPaused();
+
+    bool m_resumed = true;
     std::unique_ptr<NameEffectClock> m_nameClock;
     std::unique_ptr<NameEffectClock> m_cosmeticsClock;
     std::unique_ptr<NameEffectGovernor> m_level;

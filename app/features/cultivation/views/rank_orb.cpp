@@ -1,6 +1,7 @@
 #include "features/cultivation/views/rank_orb.h"
 
 #include "features/cultivation/views/progress_terms.h"
+#include "shared/components/motion_clock.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -92,10 +93,12 @@ Shape of(double width, double value, double height, double t, bool animate, bool
 
 } // namespace GlowBarGeometry
 
-LoopClock::LoopClock(double periodMs, int frameMs, QObject *parent) : QObject(parent), m_periodMs(periodMs)
+LoopClock::LoopClock(double periodMs, int frameMs, QQuickItem *item)
+    : QObject(item), m_periodMs(periodMs), m_gate(new MotionGate(item, nullptr))
 {
     m_timer.setInterval(frameMs);
     connect(&m_timer, &QTimer::timeout, this, &LoopClock::tick);
+    connect(m_gate, &MotionGate::runningChanged, this, &LoopClock::apply);
 }
 
 double LoopClock::value() const
@@ -111,6 +114,13 @@ void LoopClock::setValue(double t)
 
 void LoopClock::run(bool on)
 {
+    m_wanted = on;
+    apply();
+}
+
+void LoopClock::apply()
+{
+    const bool on = m_wanted && m_gate->running();
     if (on == m_timer.isActive())
         return;
     if (on) {

@@ -10,6 +10,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
+class MotionGate;
+
 // The geometry of the rank orb and the glow bar, apart from their painting so the rules can be checked.
 namespace OrbGeometry {
 // The core's diameter: 72 % of the side for the compact orb, 42 % for the detailed one.
@@ -43,15 +45,16 @@ Shape of(double width, double value, double height, double t, bool animate, bool
 } // namespace GlowBarGeometry
 
 // A repeating clock over a period: its value runs 0..1 and wraps, ticking `tick` once a frame while it runs;
-// stopping keeps the value it reached.
+// stopping keeps the value it reached. It runs only while its item's owner asks for it and the motion clock
+// lets the item move (shown, uncovered, window exposed, someone there); held, it keeps its value too.
 class LoopClock : public QObject
 {
     Q_OBJECT
 public:
-    LoopClock(double periodMs, int frameMs, QObject *parent);
+    LoopClock(double periodMs, int frameMs, QQuickItem *item);
     double value() const;
     void setValue(double t);
-    // Starts or stops it; the value carries on from where it stopped.
+    // Asks for it to run or stop; the value carries on from where it stopped.
     void run(bool on);
     bool running() const { return m_timer.isActive(); }
 
@@ -59,8 +62,12 @@ signals:
     void tick();
 
 private:
+    void apply();
+
     double m_periodMs;
     double m_start = 0;
+    bool m_wanted = false;
+    MotionGate *m_gate;
     QElapsedTimer m_elapsed;
     QTimer m_timer;
 };

@@ -1,5 +1,7 @@
 #include "features/lamps/globe/lamp_globe.h"
 
+#include "shared/components/motion_clock.h"
+
 #include "features/lamps/presentation/providers/lamps_providers.h"
 
 #include <QCoro/QCoroSignal>
@@ -84,6 +86,8 @@ LampGlobe::LampGlobe(QQuickItem *parent) : QQuickItem(parent)
     setActiveFocusOnTab(false);
     m_ticker.setTimerType(Qt::PreciseTimer);
     m_ticker.setInterval(16);
+    m_gate = new MotionGate(this);
+    connect(m_gate, &MotionGate::runningChanged, this, &LampGlobe::syncTicker);
     connect(&m_ticker, &QTimer::timeout, this, [this] { tick(m_elapsed.elapsed() / 1000.0); });
 }
 
@@ -281,7 +285,8 @@ void LampGlobe::geometryChange(const QRectF &newGeometry, const QRectF &oldGeome
 
 void LampGlobe::syncTicker()
 {
-    const bool run = m_data && (moving() || flying() || springing());
+    // A flight or a spring answers a touch; the idle spin waits for the motion clock.
+    const bool run = m_data && (flying() || springing() || (moving() && m_gate && m_gate->running()));
     if (run && !m_ticker.isActive()) {
         m_firstTick = true;
         m_elapsed.start();

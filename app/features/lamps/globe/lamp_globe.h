@@ -11,6 +11,8 @@
 #include <QVariantList>
 #include <memory>
 #include <qqmlregistration.h>
+
+class MotionGate;
 #include <random>
 
 class LampGlobe;
@@ -223,6 +225,7 @@ private:
     bool m_started = false;
 
     QTimer m_ticker;
+    MotionGate *m_gate = nullptr;
     QElapsedTimer m_elapsed;
     bool m_firstTick = true;
     double m_lastTick = 0;

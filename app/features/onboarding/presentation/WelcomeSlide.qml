@@ -56,13 +56,14 @@ Item {
         from: 0
         duration: StageScenes.welcomeEntranceMs()
     }
-    // Held (not reset) while motion is off or the page is away; the glint hides and the glow is full when still.
-    NumberAnimation on drift { running: root.looping; paused: root.looping && (root.still || !root.live); from: 0; to: 1; duration: 300000; loops: Animation.Infinite }
-    NumberAnimation on sweep { running: root.looping; paused: root.looping && (root.still || !root.live); from: 0; to: 1; duration: 7000; loops: Animation.Infinite }
-    NumberAnimation on orbit { running: root.looping; paused: root.looping && (root.still || !root.live); from: 0; to: 1; duration: 28000; loops: Animation.Infinite }
+    // Held (not reset) while motion is off, the page is away or the motion clock holds it (nobody there, window
+    // away, covered); the glint hides and the glow is full when still.
+    NumberAnimation on drift { running: root.looping; paused: root.looping && (root.still || !root.live || !root.Motion.running); from: 0; to: 1; duration: 300000; loops: Animation.Infinite }
+    NumberAnimation on sweep { running: root.looping; paused: root.looping && (root.still || !root.live || !root.Motion.running); from: 0; to: 1; duration: 7000; loops: Animation.Infinite }
+    NumberAnimation on orbit { running: root.looping; paused: root.looping && (root.still || !root.live || !root.Motion.running); from: 0; to: 1; duration: 28000; loops: Animation.Infinite }
     SequentialAnimation on breathe {
         running: root.looping
-        paused: root.looping && (root.still || !root.live)
+        paused: root.looping && (root.still || !root.live || !root.Motion.running)
         loops: Animation.Infinite
         NumberAnimation { from: 0; to: 1; duration: 3000 }
         NumberAnimation { from: 1; to: 0; duration: 3000 }

@@ -146,7 +146,7 @@ Popup {
             height: 44
             anchors.horizontalCenter: parent.horizontalCenter
             property real t: 0
-            NumberAnimation on t { from: 0; to: 1; duration: 1400; loops: Animation.Infinite; running: dialog.visible }
+            NumberAnimation on t { from: 0; to: 1; duration: 1400; loops: Animation.Infinite; running: dialog.visible; Motion.answering: true; Motion.governed: true }
             onTChanged: requestPaint()
             onPaint: {
                 const ctx = getContext("2d")

@@ -15,6 +15,8 @@ Popup {
     y: 0
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
+    // It fills the window: the views under it hold their motion.
+    Motion.cover: true
     padding: 0
     modal: true
     closePolicy: Popup.CloseOnEscape

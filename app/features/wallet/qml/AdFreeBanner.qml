@@ -88,7 +88,8 @@ AbstractButtonCard {
     Timer {
         interval: 30000
         repeat: true
-        running: banner.active && banner.visible
+        running: banner.active && Motion.running
+        Motion.answering: true
         onTriggered: WalletView.tick()
     }
 }

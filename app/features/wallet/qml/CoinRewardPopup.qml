@@ -40,14 +40,15 @@ Popup {
     property real glow: 0
     property real pulse: 0
     property real sparkle: 0
-    NumberAnimation on glow { from: 0; to: 360; duration: 4000; loops: Animation.Infinite; running: popup.visible && !popup.still }
+    NumberAnimation on glow { from: 0; to: 360; duration: 4000; loops: Animation.Infinite; running: popup.visible && !popup.still; Motion.governed: true }
     SequentialAnimation on pulse {
         running: popup.visible && !popup.still
+        Motion.governed: true
         loops: Animation.Infinite
         NumberAnimation { from: 0; to: 1; duration: 900; easing.type: Easing.InOutSine }
         NumberAnimation { from: 1; to: 0; duration: 900; easing.type: Easing.InOutSine }
     }
-    NumberAnimation on sparkle { from: 0; to: 1; duration: 1600; loops: Animation.Infinite; running: popup.visible && !popup.still }
+    NumberAnimation on sparkle { from: 0; to: 1; duration: 1600; loops: Animation.Infinite; running: popup.visible && !popup.still; Motion.governed: true }
     property real shown: started ? amount : 0
     Behavior on shown { NumberAnimation { duration: popup.still ? 0 : 900; easing.type: Easing.OutCubic } }
 

@@ -21,7 +21,8 @@ FloatingSubpageScaffold {
     Timer {
         interval: 30000
         repeat: true
-        running: true
+        running: Motion.running
+        Motion.answering: true
         onTriggered: WalletView.tick()
     }
 

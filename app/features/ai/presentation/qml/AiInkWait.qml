@@ -37,7 +37,9 @@ Item {
     Component.onCompleted: { depth = waiting ? 1 : 0; if (waiting && full) loopAnim.start() }
 
     NumberAnimation { id: depthAnim; target: wait; property: "depth"; onFinished: if (!wait.waiting) { loopAnim.stop(); wait.clearing = false } }
-    NumberAnimation { id: loopAnim; target: wait; property: "loop"; from: 0; to: 1; duration: 2400; loops: Animation.Infinite }
+    // The ink answers a request going on, so it outlasts the attention window; hidden or covered, it holds.
+    NumberAnimation { id: loopAnim; target: wait; property: "loop"; from: 0; to: 1; duration: 2400; loops: Animation.Infinite
+                      Motion.answering: true; Motion.governed: true }
     onWaitingChanged: {
         depthAnim.stop()
         if (waiting) {
@@ -189,7 +191,8 @@ Item {
                                               OndrelMascotItem.Done]
         onActiveChanged: { step = 0; reaction = -1; reactionTimer.stop() }
         Timer {
-            running: mascotBox.visible && mascotBox.active && wait.full
+            running: mascotBox.visible && mascotBox.active && wait.full && Motion.running
+            Motion.answering: true
             interval: mascotBox.schedule[mascotBox.step % 5][1]
             repeat: true
             onTriggered: mascotBox.step += 1
@@ -234,7 +237,8 @@ Item {
         Component.onCompleted: if (shown) start()
         onShownChanged: if (shown) start()
         Timer {
-            running: tips.shown
+            running: tips.shown && Motion.running
+            Motion.answering: true
             interval: 7000
             repeat: true
             onTriggered: {

@@ -92,6 +92,8 @@ Rectangle {
                         }
                         NumberAnimation on t {
                             running: shimmer.visible
+                            Motion.answering: true
+                            Motion.governed: true
                             from: 0
                             to: 1
                             duration: 1600

@@ -34,6 +34,8 @@ Rectangle {
         }
         RotationAnimation on rotation {
             running: badge.active && badge.visible
+            Motion.answering: true
+            Motion.governed: true
             from: 0
             to: 360
             duration: 1400

@@ -48,6 +48,8 @@ Item {
             trackColor: Qt.rgba(AppColors.accentText.r, AppColors.accentText.g, AppColors.accentText.b, 0.25)
             RotationAnimation on rotation {
                 running: parent.visible
+                Motion.answering: true
+                Motion.governed: true
                 loops: Animation.Infinite
                 from: 0
                 to: 360

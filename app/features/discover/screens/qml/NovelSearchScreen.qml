@@ -360,6 +360,8 @@ Rectangle {
                 readonly property real shimmerWidth: Math.max(120, width * 0.35)
                 NumberAnimation on shimmerX {
                     running: skeleton.visible
+                    Motion.answering: true
+                    Motion.governed: true
                     from: -skeleton.shimmerWidth
                     to: skeleton.width
                     duration: 1400

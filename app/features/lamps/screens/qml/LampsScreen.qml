@@ -75,6 +75,7 @@ LampsNightScaffold {
     SequentialAnimation on flickerValue {
         id: flicker
         running: !page.still && page.phase !== "idle" && page.phase !== "holding"
+        Motion.governed: true
         loops: Animation.Infinite
         NumberAnimation { from: 0; to: 1; duration: 900; easing.type: Easing.InOutSine }
         NumberAnimation { from: 1; to: 0; duration: 900; easing.type: Easing.InOutSine }

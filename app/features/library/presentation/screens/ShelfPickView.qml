@@ -20,6 +20,8 @@ Popup {
     x: 0; y: 0
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
+    // It fills the window: the views under it hold their motion.
+    Motion.cover: true
     modal: true
     dim: false
     padding: 0

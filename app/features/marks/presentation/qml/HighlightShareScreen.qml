@@ -56,6 +56,8 @@ Popup {
     y: 0
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
+    // It fills the window: the views under it hold their motion.
+    Motion.cover: true
     modal: true
     focus: true
     padding: 0

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Velmora.Components
 import Velmora.L10n
 import Velmora.Reader.Screen
 
@@ -14,8 +15,10 @@ Rectangle {
     property real shimmer: 0
     color: colors.bg
 
-    NumberAnimation on shimmer { from: 0; to: 1; duration: 1400; loops: Animation.Infinite; running: true }
-    Timer { interval: 1800; repeat: true; running: true; onTriggered: skeleton.step = (skeleton.step + 1) % 4 }
+    // The skeleton answers a chapter being fetched, so it outlasts the attention window; hidden, it holds.
+    Motion.answering: true
+    NumberAnimation on shimmer { from: 0; to: 1; duration: 1400; loops: Animation.Infinite; running: true; Motion.governed: true; Motion.answering: true }
+    Timer { interval: 1800; repeat: true; running: skeleton.Motion.running; onTriggered: skeleton.step = (skeleton.step + 1) % 4 }
 
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
@@ -86,7 +89,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     Rectangle { anchors.fill: parent; radius: 7; color: "transparent"; border.width: 2; border.color: skeleton.colors.accent }
                     Rectangle { width: 7; height: 7; color: skeleton.colors.surface }
-                    RotationAnimation on rotation { from: 0; to: 360; duration: 900; loops: Animation.Infinite }
+                    RotationAnimation on rotation { from: 0; to: 360; duration: 900; loops: Animation.Infinite; Motion.governed: true; Motion.answering: true }
                 }
                 Text {
                     id: status

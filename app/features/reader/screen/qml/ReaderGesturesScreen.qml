@@ -158,6 +158,7 @@ FloatingSubpageScaffold {
             t: stillTime
             NumberAnimation on t {
                 running: page.animate && page.visible
+                Motion.governed: true
                 from: 0; to: 1; duration: 3000; loops: Animation.Infinite
                 onRunningChanged: if (!running) demo.t = demo.stillTime
             }

@@ -34,6 +34,9 @@ Item {
         color: bar.fill
         NumberAnimation on x {
             running: slider.visible && !UiSwitches.animationsDisabled
+            // The bar shows work going on: it outlasts the attention window, not a hidden window.
+            Motion.answering: true
+            Motion.governed: true
             loops: Animation.Infinite
             from: -bar.width * 0.3
             to: bar.width

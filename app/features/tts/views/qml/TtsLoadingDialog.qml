@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Velmora.Components
 import Velmora.L10n
 import Velmora.Tts
 
@@ -22,7 +23,8 @@ Popup {
     Timer {
         interval: 2500
         repeat: true
-        running: dialog.visible
+        running: dialog.visible && Motion.running
+        Motion.answering: true
         onTriggered: {
             let next = dialog.tip
             while (next === dialog.tip)

@@ -49,6 +49,8 @@ Item {
             progressColor: AppColors.accent
             RotationAnimation on rotation {
                 running: control.running && control.progress <= 0
+                Motion.answering: true
+                Motion.governed: true
                 loops: Animation.Infinite
                 from: 0
                 to: 360

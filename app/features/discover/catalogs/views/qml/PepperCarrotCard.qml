@@ -62,6 +62,8 @@ Item {
                     progressColor: AppColors.accent
                     RotationAnimation on rotation {
                         running: card.downloading && card.progress <= 0
+                        Motion.answering: true
+                        Motion.governed: true
                         loops: Animation.Infinite
                         from: 0
                         to: 360

@@ -1,0 +1,154 @@
+#include "shared/components/motion_clock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Waits (a few seconds at most) until the window is exposed.
+bool exposed(QWindow &window)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!window.isExposed() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    return window.isExposed();
+}
+
+struct FakeTime {
+    qint64 ms = 1000;
+    std::function<qint64()> fn() { return [this] { return ms; }; }
+};
+
+} // namespace
+
+TEST(MotionRules, AttentionCoverAndRun)
+{
+    EXPECT_TRUE(MotionRules::attended(0, 29'999));
+    EXPECT_FALSE(MotionRules::attended(0, 30'000));
+    EXPECT_EQ(MotionRules::msUntilLapse(0, 10'000), 20'000);
+    EXPECT_EQ(MotionRules::msUntilLapse(0, 40'000), 0);
+
+    struct Case {
+        bool shown, windowShown, covered, attended, answering, runs;
+    } cases[] = {
+        {true, true, false, true, false, true},   // looked at, someone there
+        {true, true, false, false, false, false}, // nobody touched it for a while
+        {true, true, false, false, true, true},   // it shows work going on
+        {false, true, false, true, true, false},  // hidden item
+        {true, false, false, true, true, false},  // minimised or unexposed window
+        {true, true, true, true, true, false},    // under a full-window layer
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MotionRules::runs(c.shown, c.windowShown, c.covered, c.attended, c.answering), c.runs)
+            << c.shown << c.windowShown << c.covered << c.attended << c.answering;
+
+    EXPECT_TRUE(MotionRules::hides(2, false, 0));  // a layer over the window's content
+    EXPECT_FALSE(MotionRules::hides(2, true, 0));  // the layer's own views
+    EXPECT_FALSE(MotionRules::hides(2, false, 3)); // a sheet opened over the layer
+    EXPECT_TRUE(MotionRules::hides(3, false, 2));  // a layer over an earlier one
+}
+
+TEST(MotionClock, AttentionLapsesAndInputWakes)
+{
+    FakeTime time;
+    MotionClock clock(time.fn());
+    QSignalSpy changed(&clock, &MotionClock::changed);
+    EXPECT_TRUE(clock.attended()); // the start counts as a touch
+
+    time.ms += 29'000;
+    clock.recheck();
+    EXPECT_TRUE(clock.attended());
+    clock.noteInput(); // the window restarts from here
+    time.ms += 29'000;
+    clock.recheck();
+    EXPECT_TRUE(clock.attended());
+    EXPECT_EQ(changed.count(), 0);
+    time.ms += 1'000;
+    clock.recheck();
+    EXPECT_FALSE(clock.attended());
+    EXPECT_EQ(changed.count(), 1);
+
+    // A key press at a window wakes it through the application's event filter.
+    QCoreApplication::instance()->installEventFilter(&clock);
+    QWindow window;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &press);
+    QCoreApplication::instance()->removeEventFilter(&clock);
+    EXPECT_TRUE(clock.attended());
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST(MotionGate, RunsOnlyWhileShownUncoveredAndAttended)
+{
+    FakeTime time;
+    MotionClock clock(time.fn());
+    // The clock hears the windows' exposure through the application's events.
+    QCoreApplication::instance()->installEventFilter(&clock);
+    QQuickWindow window;
+    window.resize(400, 300);
+    QQuickItem page(window.contentItem());
+    QQuickItem orb(&page);
+    MotionGate gate(&orb, &clock);
+    QObject loop(&orb); // an animation object inside the item gates on the item
+    MotionGate loopGate(&loop, &clock);
+    EXPECT_EQ(loopGate.item(), &orb);
+    EXPECT_FALSE(gate.running()); // the window is not shown yet
+
+    window.show();
+    ASSERT_TRUE(exposed(window));
+    EXPECT_TRUE(gate.running());
+    EXPECT_TRUE(loopGate.running());
+
+    page.setVisible(false); // a hidden route
+    EXPECT_FALSE(gate.running());
+    page.setVisible(true);
+    EXPECT_TRUE(gate.running());
+
+    // A full-window layer opened after the page holds the page's loops, not its own views.
+    QQuickItem layer(window.contentItem());
+    layer.setVisible(false);
+    QQuickItem inLayer(&layer);
+    MotionGate layerGate(&inLayer, &clock);
+    MotionGate coverGate(&layer, &clock);
+    coverGate.setCover(true);
+    EXPECT_TRUE(gate.running());
+    layer.setVisible(true);
+    EXPECT_FALSE(gate.running());
+    EXPECT_TRUE(layerGate.running());
+    // A sheet opened over the layer keeps moving.
+    QQuickItem sheet(window.contentItem());
+    sheet.setVisible(false);
+    QQuickItem inSheet(&sheet);
+    MotionGate sheetGate(&inSheet, &clock);
+    MotionGate sheetLayer(&sheet, &clock);
+    clock.watchLayer(&sheet);
+    sheet.setVisible(true);
+    EXPECT_TRUE(sheetGate.running());
+    layer.setVisible(false);
+    EXPECT_TRUE(gate.running());
+
+    // Nobody there for 30 s: everything holds but what answers work going on.
+    MotionGate spinner(&page, &clock);
+    spinner.setAnswering(true);
+    time.ms += MotionRules::kAttentionMs;
+    clock.recheck();
+    EXPECT_FALSE(gate.running());
+    EXPECT_TRUE(spinner.running());
+    clock.noteInput();
+    EXPECT_TRUE(gate.running());
+
+    // A hidden window holds even the answers.
+    window.hide();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCoreApplication::instance()->removeEventFilter(&clock);
+    EXPECT_FALSE(spinner.running());
+    EXPECT_FALSE(gate.running());
+}
