@@ -279,7 +279,7 @@ ReaderWindow readerWindow(QQmlEngine &engine, ComicReadingMode mode)
     w.window = qobject_cast<QQuickWindow *>(w.root.get());
     w.screen = w.root->property("reader").value<QQuickItem *>();
     w.controller = qobject_cast<ComicReaderController *>(w.screen->property("controller").value<QObject *>());
-    w.controller->setSaver([](const QString &, int, int) {});
+    w.controller->setSaver([](QString, int, int) -> QCoro::Task<> { co_return; });
     w.controller->setPageTurnStyle(QStringLiteral("slide"));
     w.controller->setReduceMotion(false);
     ComicSession session = storedComic();
