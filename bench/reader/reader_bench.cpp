@@ -204,7 +204,7 @@ int main(int argc, char **argv)
     ScopedAppScope scope;
     return runBenchmarks(argc, argv,
                          {{"BM_OpenStoredChapter_Service", "BM_OpenStoredChapter_RawSqliteAndQFile", 2.0},
-                          {"BM_UpdatePrefs_Notifier", "BM_UpdatePrefs_RawUpsert", 1.5},
+                          {"BM_UpdatePrefs_Notifier", "BM_UpdatePrefs_RawUpsert", 1.2},
                           {"BM_ParseFont_Parser/0", "BM_ParseFont_FreeType/0", 2.0},
                           {"BM_ParseFont_Parser/1", "BM_ParseFont_FreeType/1", 2.0},
                           {"BM_ParseFont_Parser/2", "BM_ParseFont_FreeType/2", 2.0}});

@@ -485,10 +485,13 @@ def gen_source(t):
                % (t.table_class, t.companion_class))
     out.append("SqlStatement %s::upsert(const %s &companion, const QStringList &target,\n"
                "                                const std::optional<%s> &onConflict) const\n{\n"
-               "    const %s &update = onConflict ? *onConflict : companion;\n"
-               "    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),\n"
-               "                       ObjectText::of(update));\n}\n\n"
-               % (t.table_class, t.companion_class, t.companion_class, t.companion_class))
+               "    // Without a separate update, the one set of columns serves both halves (made once).\n"
+               "    const ColumnValues columns = companion.toColumns();\n"
+               "    if (!onConflict)\n"
+               "        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));\n"
+               "    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),\n"
+               "                       ObjectText::of(*onConflict));\n}\n\n"
+               % (t.table_class, t.companion_class, t.companion_class))
     out.append("SqlStatement %s::update(const %s &companion, const SqlFilter &where) const\n{\n"
                "    return buildUpdate(companion.toColumns(), ObjectText::of(companion), where);\n}\n\n"
                % (t.table_class, t.companion_class))

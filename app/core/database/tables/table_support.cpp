@@ -610,7 +610,8 @@ SqlStatement GeneratedTable::buildUpsert(const ColumnValues &insert, ObjectText 
                              .arg(m_spec->tableName, key.join(QStringLiteral(", "))));
     }
     requireValid(insert, true, insertObject);
-    requireValid(update, false, updateObject);
+    if (&update != &insert) // the same columns passed for both halves were checked just above, more strictly
+        requireValid(update, false, updateObject);
     SqlStatement statement;
     statement.args.reserve(insert.size() + update.size());
     for (const ColumnValue &value : insert)

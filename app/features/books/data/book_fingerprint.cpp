@@ -5,11 +5,19 @@
 #include <QStringDecoder>
 #include "features/books/data/book_file_io.h"
 
+#include <openssl/evp.h>
+
 namespace {
 
+// Through libcrypto, which uses the processor's SHA instructions where it has them: a book's revision hashes every
+// section's bytes, several times faster so than with Qt's portable code. The digest is the same.
 QByteArray hexSha256(QByteArrayView bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1)
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    return QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex();
 }
 
 } // namespace

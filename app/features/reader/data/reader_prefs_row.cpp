@@ -1,6 +1,8 @@
 #include "features/reader/data/reader_prefs_row.h"
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -142,6 +144,23 @@ ReaderPrefs readerPrefsFromRow(const ReaderPrefsLocal &row)
     return p;
 }
 
+namespace {
+
+// Every settings change writes the whole row, but most changes leave these lists as they were, still shared
+// with the record before (so comparing them is a pointer check). Each call site keeps, per thread, the last list
+// it encoded and its text, and encodes again only when the list differs. Each call site passes its own lambda:
+// the lambda's type is what gives it a cache of its own.
+template <class T, class Encode>
+QString encodedOnce(const T &value, Encode encode)
+{
+    thread_local std::optional<std::pair<T, QString>> last;
+    if (!last || !(last->first == value))
+        last.emplace(value, encode(value));
+    return last->second;
+}
+
+} // namespace
+
 ReaderPrefsCompanion readerPrefsCompanion(const ReaderPrefs &p)
 {
     ReaderPrefsCompanion c;
@@ -157,8 +176,10 @@ ReaderPrefsCompanion readerPrefsCompanion(const ReaderPrefs &p)
     c.keepScreenOnMinutes = qint64(p.keepScreenOnMinutes);
     c.toolbarTapCount = qint64(p.toolbarTapCount);
     c.selectionLongPressAction = p.selectionLongPressAction;
-    c.hiddenSelectionActionsJson = encodeHiddenSelectionActions(p.hiddenSelectionActions);
-    c.selectionMainActionsJson = encodeMainSelectionActions(p.mainSelectionActions);
+    c.hiddenSelectionActionsJson = encodedOnce(p.hiddenSelectionActions,
+                   [](const auto &v) { return encodeHiddenSelectionActions(v); });
+    c.selectionMainActionsJson = encodedOnce(p.mainSelectionActions,
+                   [](const auto &v) { return encodeMainSelectionActions(v); });
     c.tapScrollPercent = qint64(p.tapScrollPercent);
     c.autoScrollSpeed = p.autoScrollSpeed;
     c.tapZoneMode = p.tapZoneMode;
@@ -211,12 +232,16 @@ ReaderPrefsCompanion readerPrefsCompanion(const ReaderPrefs &p)
     c.translateTargetLang = p.translateTargetLang;
     c.translateSourceLang = p.translateSourceLang;
     c.dictLookupLang = p.dictLookupLang;
-    c.customHighlightColorsJson = ReaderPrefs::encodeCustomHighlightColors(p.customHighlightColors);
-    c.hiddenBuiltInHighlightKeysJson = ReaderPrefs::encodeHiddenBuiltInHighlightKeys(p.hiddenBuiltInHighlightKeys);
-    c.ttsFilterRulesJson = ReaderPrefs::encodeTtsFilterRules(p.ttsFilterRules);
+    c.customHighlightColorsJson = encodedOnce(p.customHighlightColors,
+                   [](const auto &v) { return ReaderPrefs::encodeCustomHighlightColors(v); });
+    c.hiddenBuiltInHighlightKeysJson = encodedOnce(p.hiddenBuiltInHighlightKeys,
+                   [](const auto &v) { return ReaderPrefs::encodeHiddenBuiltInHighlightKeys(v); });
+    c.ttsFilterRulesJson = encodedOnce(p.ttsFilterRules,
+                   [](const auto &v) { return ReaderPrefs::encodeTtsFilterRules(v); });
     c.ttsFilterRulesUpdatedAt = p.ttsFilterRulesUpdatedAt;
     c.ttsFilterRulesSyncedAt = p.ttsFilterRulesSyncedAt;
-    c.customThemeJson = CustomThemeCollection{p.customThemes, p.selectedCustomThemeId}.encode();
+    c.customThemeJson = encodedOnce(CustomThemeCollection{p.customThemes, p.selectedCustomThemeId},
+                   [](const auto &v) { return v.encode(); });
     c.bgImage = p.bgImage;
     c.bgOpacity = p.bgOpacity;
     c.ambientTrack = p.ambientTrack;
@@ -240,6 +265,7 @@ ReaderPrefsCompanion readerPrefsCompanion(const ReaderPrefs &p)
     c.rsvpPivotColour = p.rsvpPivotColour;
     c.rsvpAutoNext = p.rsvpAutoNext;
     c.rsvpAccent = p.rsvpAccent;
-    c.visibleReaderActionsJson = encodeVisibleReaderActions(p.visibleReaderActions);
+    c.visibleReaderActionsJson = encodedOnce(p.visibleReaderActions,
+                   [](const auto &v) { return encodeVisibleReaderActions(v); });
     return c;
 }

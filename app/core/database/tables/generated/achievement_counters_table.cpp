@@ -179,9 +179,12 @@ SqlStatement AchievementCountersTable::insertOrIgnore(const AchievementCountersC
 SqlStatement AchievementCountersTable::upsert(const AchievementCountersCompanion &companion, const QStringList &target,
                                 const std::optional<AchievementCountersCompanion> &onConflict) const
 {
-    const AchievementCountersCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement AchievementCountersTable::update(const AchievementCountersCompanion &companion, const SqlFilter &where) const

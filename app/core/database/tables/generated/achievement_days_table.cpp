@@ -180,9 +180,12 @@ SqlStatement AchievementDaysTable::insertOrIgnore(const AchievementDaysCompanion
 SqlStatement AchievementDaysTable::upsert(const AchievementDaysCompanion &companion, const QStringList &target,
                                 const std::optional<AchievementDaysCompanion> &onConflict) const
 {
-    const AchievementDaysCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement AchievementDaysTable::update(const AchievementDaysCompanion &companion, const SqlFilter &where) const

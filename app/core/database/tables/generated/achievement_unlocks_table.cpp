@@ -237,9 +237,12 @@ SqlStatement AchievementUnlocksTable::insertOrIgnore(const AchievementUnlocksCom
 SqlStatement AchievementUnlocksTable::upsert(const AchievementUnlocksCompanion &companion, const QStringList &target,
                                 const std::optional<AchievementUnlocksCompanion> &onConflict) const
 {
-    const AchievementUnlocksCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement AchievementUnlocksTable::update(const AchievementUnlocksCompanion &companion, const SqlFilter &where) const

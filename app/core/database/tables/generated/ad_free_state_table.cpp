@@ -168,9 +168,12 @@ SqlStatement AdFreeStateTable::insertOrIgnore(const AdFreeStateCompanion &compan
 SqlStatement AdFreeStateTable::upsert(const AdFreeStateCompanion &companion, const QStringList &target,
                                 const std::optional<AdFreeStateCompanion> &onConflict) const
 {
-    const AdFreeStateCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement AdFreeStateTable::update(const AdFreeStateCompanion &companion, const SqlFilter &where) const

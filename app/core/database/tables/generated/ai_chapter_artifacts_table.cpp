@@ -317,9 +317,12 @@ SqlStatement AiChapterArtifactsTable::insertOrIgnore(const AiChapterArtifactsCom
 SqlStatement AiChapterArtifactsTable::upsert(const AiChapterArtifactsCompanion &companion, const QStringList &target,
                                 const std::optional<AiChapterArtifactsCompanion> &onConflict) const
 {
-    const AiChapterArtifactsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement AiChapterArtifactsTable::update(const AiChapterArtifactsCompanion &companion, const SqlFilter &where) const

@@ -209,9 +209,12 @@ SqlStatement AiMetaSyncTable::insertOrIgnore(const AiMetaSyncCompanion &companio
 SqlStatement AiMetaSyncTable::upsert(const AiMetaSyncCompanion &companion, const QStringList &target,
                                 const std::optional<AiMetaSyncCompanion> &onConflict) const
 {
-    const AiMetaSyncCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement AiMetaSyncTable::update(const AiMetaSyncCompanion &companion, const SqlFilter &where) const

@@ -244,9 +244,12 @@ SqlStatement AudioBookmarksTable::insertOrIgnore(const AudioBookmarksCompanion &
 SqlStatement AudioBookmarksTable::upsert(const AudioBookmarksCompanion &companion, const QStringList &target,
                                 const std::optional<AudioBookmarksCompanion> &onConflict) const
 {
-    const AudioBookmarksCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement AudioBookmarksTable::update(const AudioBookmarksCompanion &companion, const SqlFilter &where) const

@@ -279,9 +279,12 @@ SqlStatement BookCategoriesTable::insertOrIgnore(const BookCategoriesCompanion &
 SqlStatement BookCategoriesTable::upsert(const BookCategoriesCompanion &companion, const QStringList &target,
                                 const std::optional<BookCategoriesCompanion> &onConflict) const
 {
-    const BookCategoriesCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement BookCategoriesTable::update(const BookCategoriesCompanion &companion, const SqlFilter &where) const

@@ -277,9 +277,12 @@ SqlStatement BookProgressesTable::insertOrIgnore(const BookProgressesCompanion &
 SqlStatement BookProgressesTable::upsert(const BookProgressesCompanion &companion, const QStringList &target,
                                 const std::optional<BookProgressesCompanion> &onConflict) const
 {
-    const BookProgressesCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement BookProgressesTable::update(const BookProgressesCompanion &companion, const SqlFilter &where) const

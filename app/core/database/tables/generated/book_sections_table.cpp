@@ -258,9 +258,12 @@ SqlStatement BookSectionsTable::insertOrIgnore(const BookSectionsCompanion &comp
 SqlStatement BookSectionsTable::upsert(const BookSectionsCompanion &companion, const QStringList &target,
                                 const std::optional<BookSectionsCompanion> &onConflict) const
 {
-    const BookSectionsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement BookSectionsTable::update(const BookSectionsCompanion &companion, const SqlFilter &where) const

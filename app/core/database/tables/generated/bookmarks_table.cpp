@@ -337,9 +337,12 @@ SqlStatement BookmarksTable::insertOrIgnore(const BookmarksCompanion &companion)
 SqlStatement BookmarksTable::upsert(const BookmarksCompanion &companion, const QStringList &target,
                                 const std::optional<BookmarksCompanion> &onConflict) const
 {
-    const BookmarksCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement BookmarksTable::update(const BookmarksCompanion &companion, const SqlFilter &where) const

@@ -186,9 +186,12 @@ SqlStatement BrowserSessionTable::insertOrIgnore(const BrowserSessionCompanion &
 SqlStatement BrowserSessionTable::upsert(const BrowserSessionCompanion &companion, const QStringList &target,
                                 const std::optional<BrowserSessionCompanion> &onConflict) const
 {
-    const BrowserSessionCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement BrowserSessionTable::update(const BrowserSessionCompanion &companion, const SqlFilter &where) const

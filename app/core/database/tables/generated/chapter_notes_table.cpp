@@ -298,9 +298,12 @@ SqlStatement ChapterNotesTable::insertOrIgnore(const ChapterNotesCompanion &comp
 SqlStatement ChapterNotesTable::upsert(const ChapterNotesCompanion &companion, const QStringList &target,
                                 const std::optional<ChapterNotesCompanion> &onConflict) const
 {
-    const ChapterNotesCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement ChapterNotesTable::update(const ChapterNotesCompanion &companion, const SqlFilter &where) const

@@ -226,9 +226,12 @@ SqlStatement ChapterReadsTable::insertOrIgnore(const ChapterReadsCompanion &comp
 SqlStatement ChapterReadsTable::upsert(const ChapterReadsCompanion &companion, const QStringList &target,
                                 const std::optional<ChapterReadsCompanion> &onConflict) const
 {
-    const ChapterReadsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement ChapterReadsTable::update(const ChapterReadsCompanion &companion, const SqlFilter &where) const

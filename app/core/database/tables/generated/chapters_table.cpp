@@ -379,9 +379,12 @@ SqlStatement ChaptersTable::insertOrIgnore(const ChaptersCompanion &companion) c
 SqlStatement ChaptersTable::upsert(const ChaptersCompanion &companion, const QStringList &target,
                                 const std::optional<ChaptersCompanion> &onConflict) const
 {
-    const ChaptersCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement ChaptersTable::update(const ChaptersCompanion &companion, const SqlFilter &where) const

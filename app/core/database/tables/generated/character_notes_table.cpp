@@ -316,9 +316,12 @@ SqlStatement CharacterNotesTable::insertOrIgnore(const CharacterNotesCompanion &
 SqlStatement CharacterNotesTable::upsert(const CharacterNotesCompanion &companion, const QStringList &target,
                                 const std::optional<CharacterNotesCompanion> &onConflict) const
 {
-    const CharacterNotesCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement CharacterNotesTable::update(const CharacterNotesCompanion &companion, const SqlFilter &where) const

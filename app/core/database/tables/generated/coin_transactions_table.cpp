@@ -262,9 +262,12 @@ SqlStatement CoinTransactionsTable::insertOrIgnore(const CoinTransactionsCompani
 SqlStatement CoinTransactionsTable::upsert(const CoinTransactionsCompanion &companion, const QStringList &target,
                                 const std::optional<CoinTransactionsCompanion> &onConflict) const
 {
-    const CoinTransactionsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement CoinTransactionsTable::update(const CoinTransactionsCompanion &companion, const SqlFilter &where) const

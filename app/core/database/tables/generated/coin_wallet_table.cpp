@@ -408,9 +408,12 @@ SqlStatement CoinWalletTable::insertOrIgnore(const CoinWalletCompanion &companio
 SqlStatement CoinWalletTable::upsert(const CoinWalletCompanion &companion, const QStringList &target,
                                 const std::optional<CoinWalletCompanion> &onConflict) const
 {
-    const CoinWalletCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement CoinWalletTable::update(const CoinWalletCompanion &companion, const SqlFilter &where) const

@@ -238,9 +238,12 @@ SqlStatement CultivationCreditsTable::insertOrIgnore(const CultivationCreditsCom
 SqlStatement CultivationCreditsTable::upsert(const CultivationCreditsCompanion &companion, const QStringList &target,
                                 const std::optional<CultivationCreditsCompanion> &onConflict) const
 {
-    const CultivationCreditsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement CultivationCreditsTable::update(const CultivationCreditsCompanion &companion, const SqlFilter &where) const

@@ -274,9 +274,12 @@ SqlStatement CultivationDaysTable::insertOrIgnore(const CultivationDaysCompanion
 SqlStatement CultivationDaysTable::upsert(const CultivationDaysCompanion &companion, const QStringList &target,
                                 const std::optional<CultivationDaysCompanion> &onConflict) const
 {
-    const CultivationDaysCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement CultivationDaysTable::update(const CultivationDaysCompanion &companion, const SqlFilter &where) const

@@ -372,9 +372,12 @@ SqlStatement CultivationStateTable::insertOrIgnore(const CultivationStateCompani
 SqlStatement CultivationStateTable::upsert(const CultivationStateCompanion &companion, const QStringList &target,
                                 const std::optional<CultivationStateCompanion> &onConflict) const
 {
-    const CultivationStateCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement CultivationStateTable::update(const CultivationStateCompanion &companion, const SqlFilter &where) const

@@ -199,9 +199,12 @@ SqlStatement DailyHourStatsTable::insertOrIgnore(const DailyHourStatsCompanion &
 SqlStatement DailyHourStatsTable::upsert(const DailyHourStatsCompanion &companion, const QStringList &target,
                                 const std::optional<DailyHourStatsCompanion> &onConflict) const
 {
-    const DailyHourStatsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement DailyHourStatsTable::update(const DailyHourStatsCompanion &companion, const SqlFilter &where) const

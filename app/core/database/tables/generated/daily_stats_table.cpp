@@ -293,9 +293,12 @@ SqlStatement DailyStatsTable::insertOrIgnore(const DailyStatsCompanion &companio
 SqlStatement DailyStatsTable::upsert(const DailyStatsCompanion &companion, const QStringList &target,
                                 const std::optional<DailyStatsCompanion> &onConflict) const
 {
-    const DailyStatsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement DailyStatsTable::update(const DailyStatsCompanion &companion, const SqlFilter &where) const

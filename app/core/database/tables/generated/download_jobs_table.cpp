@@ -396,9 +396,12 @@ SqlStatement DownloadJobsTable::insertOrIgnore(const DownloadJobsCompanion &comp
 SqlStatement DownloadJobsTable::upsert(const DownloadJobsCompanion &companion, const QStringList &target,
                                 const std::optional<DownloadJobsCompanion> &onConflict) const
 {
-    const DownloadJobsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement DownloadJobsTable::update(const DownloadJobsCompanion &companion, const SqlFilter &where) const

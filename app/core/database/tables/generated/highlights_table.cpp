@@ -417,9 +417,12 @@ SqlStatement HighlightsTable::insertOrIgnore(const HighlightsCompanion &companio
 SqlStatement HighlightsTable::upsert(const HighlightsCompanion &companion, const QStringList &target,
                                 const std::optional<HighlightsCompanion> &onConflict) const
 {
-    const HighlightsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement HighlightsTable::update(const HighlightsCompanion &companion, const SqlFilter &where) const

@@ -267,9 +267,12 @@ SqlStatement ImportJobsTable::insertOrIgnore(const ImportJobsCompanion &companio
 SqlStatement ImportJobsTable::upsert(const ImportJobsCompanion &companion, const QStringList &target,
                                 const std::optional<ImportJobsCompanion> &onConflict) const
 {
-    const ImportJobsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement ImportJobsTable::update(const ImportJobsCompanion &companion, const SqlFilter &where) const

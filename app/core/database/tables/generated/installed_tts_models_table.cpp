@@ -381,9 +381,12 @@ SqlStatement InstalledTtsModelsTable::insertOrIgnore(const InstalledTtsModelsCom
 SqlStatement InstalledTtsModelsTable::upsert(const InstalledTtsModelsCompanion &companion, const QStringList &target,
                                 const std::optional<InstalledTtsModelsCompanion> &onConflict) const
 {
-    const InstalledTtsModelsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement InstalledTtsModelsTable::update(const InstalledTtsModelsCompanion &companion, const SqlFilter &where) const

@@ -338,9 +338,12 @@ SqlStatement LibraryCategoriesTable::insertOrIgnore(const LibraryCategoriesCompa
 SqlStatement LibraryCategoriesTable::upsert(const LibraryCategoriesCompanion &companion, const QStringList &target,
                                 const std::optional<LibraryCategoriesCompanion> &onConflict) const
 {
-    const LibraryCategoriesCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement LibraryCategoriesTable::update(const LibraryCategoriesCompanion &companion, const SqlFilter &where) const

@@ -168,9 +168,12 @@ SqlStatement LibrarySyncMetaTable::insertOrIgnore(const LibrarySyncMetaCompanion
 SqlStatement LibrarySyncMetaTable::upsert(const LibrarySyncMetaCompanion &companion, const QStringList &target,
                                 const std::optional<LibrarySyncMetaCompanion> &onConflict) const
 {
-    const LibrarySyncMetaCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement LibrarySyncMetaTable::update(const LibrarySyncMetaCompanion &companion, const SqlFilter &where) const

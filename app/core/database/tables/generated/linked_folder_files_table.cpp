@@ -341,9 +341,12 @@ SqlStatement LinkedFolderFilesTable::insertOrIgnore(const LinkedFolderFilesCompa
 SqlStatement LinkedFolderFilesTable::upsert(const LinkedFolderFilesCompanion &companion, const QStringList &target,
                                 const std::optional<LinkedFolderFilesCompanion> &onConflict) const
 {
-    const LinkedFolderFilesCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement LinkedFolderFilesTable::update(const LinkedFolderFilesCompanion &companion, const SqlFilter &where) const

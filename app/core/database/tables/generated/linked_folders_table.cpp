@@ -265,9 +265,12 @@ SqlStatement LinkedFoldersTable::insertOrIgnore(const LinkedFoldersCompanion &co
 SqlStatement LinkedFoldersTable::upsert(const LinkedFoldersCompanion &companion, const QStringList &target,
                                 const std::optional<LinkedFoldersCompanion> &onConflict) const
 {
-    const LinkedFoldersCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement LinkedFoldersTable::update(const LinkedFoldersCompanion &companion, const SqlFilter &where) const

@@ -294,9 +294,12 @@ SqlStatement NotificationPrefsTable::insertOrIgnore(const NotificationPrefsCompa
 SqlStatement NotificationPrefsTable::upsert(const NotificationPrefsCompanion &companion, const QStringList &target,
                                 const std::optional<NotificationPrefsCompanion> &onConflict) const
 {
-    const NotificationPrefsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement NotificationPrefsTable::update(const NotificationPrefsCompanion &companion, const SqlFilter &where) const

@@ -284,9 +284,12 @@ SqlStatement NotificationsTable::insertOrIgnore(const NotificationsCompanion &co
 SqlStatement NotificationsTable::upsert(const NotificationsCompanion &companion, const QStringList &target,
                                 const std::optional<NotificationsCompanion> &onConflict) const
 {
-    const NotificationsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement NotificationsTable::update(const NotificationsCompanion &companion, const SqlFilter &where) const

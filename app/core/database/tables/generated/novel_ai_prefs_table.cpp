@@ -315,9 +315,12 @@ SqlStatement NovelAiPrefsTable::insertOrIgnore(const NovelAiPrefsCompanion &comp
 SqlStatement NovelAiPrefsTable::upsert(const NovelAiPrefsCompanion &companion, const QStringList &target,
                                 const std::optional<NovelAiPrefsCompanion> &onConflict) const
 {
-    const NovelAiPrefsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement NovelAiPrefsTable::update(const NovelAiPrefsCompanion &companion, const SqlFilter &where) const

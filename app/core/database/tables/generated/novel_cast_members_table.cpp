@@ -454,9 +454,12 @@ SqlStatement NovelCastMembersTable::insertOrIgnore(const NovelCastMembersCompani
 SqlStatement NovelCastMembersTable::upsert(const NovelCastMembersCompanion &companion, const QStringList &target,
                                 const std::optional<NovelCastMembersCompanion> &onConflict) const
 {
-    const NovelCastMembersCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement NovelCastMembersTable::update(const NovelCastMembersCompanion &companion, const SqlFilter &where) const

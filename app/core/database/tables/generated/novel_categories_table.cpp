@@ -279,9 +279,12 @@ SqlStatement NovelCategoriesTable::insertOrIgnore(const NovelCategoriesCompanion
 SqlStatement NovelCategoriesTable::upsert(const NovelCategoriesCompanion &companion, const QStringList &target,
                                 const std::optional<NovelCategoriesCompanion> &onConflict) const
 {
-    const NovelCategoriesCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement NovelCategoriesTable::update(const NovelCategoriesCompanion &companion, const SqlFilter &where) const

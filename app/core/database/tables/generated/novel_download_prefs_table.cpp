@@ -229,9 +229,12 @@ SqlStatement NovelDownloadPrefsTable::insertOrIgnore(const NovelDownloadPrefsCom
 SqlStatement NovelDownloadPrefsTable::upsert(const NovelDownloadPrefsCompanion &companion, const QStringList &target,
                                 const std::optional<NovelDownloadPrefsCompanion> &onConflict) const
 {
-    const NovelDownloadPrefsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement NovelDownloadPrefsTable::update(const NovelDownloadPrefsCompanion &companion, const SqlFilter &where) const

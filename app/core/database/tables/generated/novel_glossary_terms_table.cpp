@@ -430,9 +430,12 @@ SqlStatement NovelGlossaryTermsTable::insertOrIgnore(const NovelGlossaryTermsCom
 SqlStatement NovelGlossaryTermsTable::upsert(const NovelGlossaryTermsCompanion &companion, const QStringList &target,
                                 const std::optional<NovelGlossaryTermsCompanion> &onConflict) const
 {
-    const NovelGlossaryTermsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement NovelGlossaryTermsTable::update(const NovelGlossaryTermsCompanion &companion, const SqlFilter &where) const

@@ -891,9 +891,12 @@ SqlStatement NovelsTable::insertOrIgnore(const NovelsCompanion &companion) const
 SqlStatement NovelsTable::upsert(const NovelsCompanion &companion, const QStringList &target,
                                 const std::optional<NovelsCompanion> &onConflict) const
 {
-    const NovelsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement NovelsTable::update(const NovelsCompanion &companion, const SqlFilter &where) const

@@ -280,9 +280,12 @@ SqlStatement OnboardingStateTable::insertOrIgnore(const OnboardingStateCompanion
 SqlStatement OnboardingStateTable::upsert(const OnboardingStateCompanion &companion, const QStringList &target,
                                 const std::optional<OnboardingStateCompanion> &onConflict) const
 {
-    const OnboardingStateCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement OnboardingStateTable::update(const OnboardingStateCompanion &companion, const SqlFilter &where) const

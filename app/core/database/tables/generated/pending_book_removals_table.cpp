@@ -171,9 +171,12 @@ SqlStatement PendingBookRemovalsTable::insertOrIgnore(const PendingBookRemovalsC
 SqlStatement PendingBookRemovalsTable::upsert(const PendingBookRemovalsCompanion &companion, const QStringList &target,
                                 const std::optional<PendingBookRemovalsCompanion> &onConflict) const
 {
-    const PendingBookRemovalsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement PendingBookRemovalsTable::update(const PendingBookRemovalsCompanion &companion, const SqlFilter &where) const

@@ -2079,9 +2079,12 @@ SqlStatement ReaderPrefsTable::insertOrIgnore(const ReaderPrefsCompanion &compan
 SqlStatement ReaderPrefsTable::upsert(const ReaderPrefsCompanion &companion, const QStringList &target,
                                 const std::optional<ReaderPrefsCompanion> &onConflict) const
 {
-    const ReaderPrefsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement ReaderPrefsTable::update(const ReaderPrefsCompanion &companion, const SqlFilter &where) const

@@ -276,9 +276,12 @@ SqlStatement ReadingProgressTable::insertOrIgnore(const ReadingProgressCompanion
 SqlStatement ReadingProgressTable::upsert(const ReadingProgressCompanion &companion, const QStringList &target,
                                 const std::optional<ReadingProgressCompanion> &onConflict) const
 {
-    const ReadingProgressCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement ReadingProgressTable::update(const ReadingProgressCompanion &companion, const SqlFilter &where) const

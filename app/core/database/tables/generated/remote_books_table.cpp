@@ -451,9 +451,12 @@ SqlStatement RemoteBooksTable::insertOrIgnore(const RemoteBooksCompanion &compan
 SqlStatement RemoteBooksTable::upsert(const RemoteBooksCompanion &companion, const QStringList &target,
                                 const std::optional<RemoteBooksCompanion> &onConflict) const
 {
-    const RemoteBooksCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement RemoteBooksTable::update(const RemoteBooksCompanion &companion, const SqlFilter &where) const

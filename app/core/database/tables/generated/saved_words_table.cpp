@@ -531,9 +531,12 @@ SqlStatement SavedWordsTable::insertOrIgnore(const SavedWordsCompanion &companio
 SqlStatement SavedWordsTable::upsert(const SavedWordsCompanion &companion, const QStringList &target,
                                 const std::optional<SavedWordsCompanion> &onConflict) const
 {
-    const SavedWordsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement SavedWordsTable::update(const SavedWordsCompanion &companion, const SqlFilter &where) const

@@ -200,9 +200,12 @@ SqlStatement SourceFavoritesTable::insertOrIgnore(const SourceFavoritesCompanion
 SqlStatement SourceFavoritesTable::upsert(const SourceFavoritesCompanion &companion, const QStringList &target,
                                 const std::optional<SourceFavoritesCompanion> &onConflict) const
 {
-    const SourceFavoritesCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement SourceFavoritesTable::update(const SourceFavoritesCompanion &companion, const SqlFilter &where) const

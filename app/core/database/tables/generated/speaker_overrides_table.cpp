@@ -260,9 +260,12 @@ SqlStatement SpeakerOverridesTable::insertOrIgnore(const SpeakerOverridesCompani
 SqlStatement SpeakerOverridesTable::upsert(const SpeakerOverridesCompanion &companion, const QStringList &target,
                                 const std::optional<SpeakerOverridesCompanion> &onConflict) const
 {
-    const SpeakerOverridesCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement SpeakerOverridesTable::update(const SpeakerOverridesCompanion &companion, const SqlFilter &where) const

@@ -264,9 +264,12 @@ SqlStatement StoryCodexProfilesTable::insertOrIgnore(const StoryCodexProfilesCom
 SqlStatement StoryCodexProfilesTable::upsert(const StoryCodexProfilesCompanion &companion, const QStringList &target,
                                 const std::optional<StoryCodexProfilesCompanion> &onConflict) const
 {
-    const StoryCodexProfilesCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement StoryCodexProfilesTable::update(const StoryCodexProfilesCompanion &companion, const SqlFilter &where) const

@@ -300,9 +300,12 @@ SqlStatement StoryQuestionsTable::insertOrIgnore(const StoryQuestionsCompanion &
 SqlStatement StoryQuestionsTable::upsert(const StoryQuestionsCompanion &companion, const QStringList &target,
                                 const std::optional<StoryQuestionsCompanion> &onConflict) const
 {
-    const StoryQuestionsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement StoryQuestionsTable::update(const StoryQuestionsCompanion &companion, const SqlFilter &where) const

@@ -207,9 +207,12 @@ SqlStatement TermRuleSetsTable::insertOrIgnore(const TermRuleSetsCompanion &comp
 SqlStatement TermRuleSetsTable::upsert(const TermRuleSetsCompanion &companion, const QStringList &target,
                                 const std::optional<TermRuleSetsCompanion> &onConflict) const
 {
-    const TermRuleSetsCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement TermRuleSetsTable::update(const TermRuleSetsCompanion &companion, const SqlFilter &where) const

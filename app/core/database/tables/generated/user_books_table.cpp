@@ -842,9 +842,12 @@ SqlStatement UserBooksTable::insertOrIgnore(const UserBooksCompanion &companion)
 SqlStatement UserBooksTable::upsert(const UserBooksCompanion &companion, const QStringList &target,
                                 const std::optional<UserBooksCompanion> &onConflict) const
 {
-    const UserBooksCompanion &update = onConflict ? *onConflict : companion;
-    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, update.toColumns(),
-                       ObjectText::of(update));
+    // Without a separate update, the one set of columns serves both halves (made once).
+    const ColumnValues columns = companion.toColumns();
+    if (!onConflict)
+        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
+    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+                       ObjectText::of(*onConflict));
 }
 
 SqlStatement UserBooksTable::update(const UserBooksCompanion &companion, const SqlFilter &where) const
