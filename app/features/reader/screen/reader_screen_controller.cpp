@@ -436,13 +436,20 @@ void ReaderScreenController::connectPrefs()
         return;
     ReaderPrefsNotifier &notifier = ReaderPrefsNotifier::instance();
     m_prefs = notifier.state();
-    m_prefsConnection = connect(&notifier, &ReaderPrefsNotifier::stateChanged, this, [this](const ReaderPrefs &p) {
-        m_prefs = p;
-        if (m_keepAwake)
-            m_keepAwake->configure(m_prefs.keepScreenOnMinutes);
-        emit prefsChanged();
-        emit barsChanged();
-    });
+    // The views hear of a change on the next turn of the event loop, not inside the notifier's own emission, which
+    // reaches the open settings panel too: a change of reading mode rebuilds the surface (see
+    // ReaderSurfaceChooser), and building it while the panel's bindings were still being updated crashed inside
+    // Qt's QML engine.
+    m_prefsConnection = connect(
+        &notifier, &ReaderPrefsNotifier::stateChanged, this,
+        [this](const ReaderPrefs &p) {
+            m_prefs = p;
+            if (m_keepAwake)
+                m_keepAwake->configure(m_prefs.keepScreenOnMinutes);
+            emit prefsChanged();
+            emit barsChanged();
+        },
+        Qt::QueuedConnection);
     emit prefsChanged();
 }
 

@@ -159,10 +159,20 @@ Item {
         }
     }
 
+    // A change of reading mode takes the old surface down first and builds the new one on the next turn of the
+    // event loop: built in the same turn as the change, with the settings panel open and bound to the old surface,
+    // the new surface's creation could crash inside Qt's QML engine.
+    readonly property Component wantedSurface: chooser.continuous ? continuousReader : paginated
+    onWantedSurfaceChanged: {
+        if (loader.sourceComponent === wantedSurface)
+            return
+        loader.sourceComponent = null
+        Qt.callLater(() => { loader.sourceComponent = chooser.wantedSurface })
+    }
     Loader {
         id: loader
         anchors.fill: parent
-        sourceComponent: chooser.continuous ? continuousReader : paginated
+        Component.onCompleted: sourceComponent = chooser.wantedSurface
         onLoaded: {
             if (chooser.continuous) {
                 // The note card after each chapter, where the reader offers a slot for it (it shows the card only
