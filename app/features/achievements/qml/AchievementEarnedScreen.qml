@@ -128,6 +128,7 @@ Popup {
                         spacing: 8
                         opacity: screen.restOpacity
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "earnedEyebrow"
                             Layout.alignment: Qt.AlignHCenter
                             text: screen.d.eyebrow || ""
@@ -135,6 +136,7 @@ Popup {
                             color: screen.eink ? "black" : screen.accent
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "earnedName"
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignHCenter
@@ -145,6 +147,7 @@ Popup {
                             Accessible.role: Accessible.Heading
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "earnedTierLine"
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignHCenter
@@ -156,6 +159,7 @@ Popup {
                             color: screen.secondary
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap
@@ -185,6 +189,7 @@ Popup {
                                     FamilyBadge { familyId: modelData.familyId; tiers: modelData.tiers; size: 26; animate: false }
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     Layout.maximumWidth: 360
                                     text: screen.d.also || ""
@@ -208,6 +213,7 @@ Popup {
                     Layout.preferredWidth: 1
                     Layout.preferredHeight: 50
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         text: AppLocalizations.of.tr("commonShare")
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
@@ -228,6 +234,7 @@ Popup {
                     Layout.preferredWidth: 1
                     Layout.preferredHeight: 50
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         text: AppLocalizations.of.tr("achContinue")
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
@@ -244,6 +251,7 @@ Popup {
                 flat: true
                 Layout.alignment: Qt.AlignHCenter
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("achSeeAll")
                     font: AppTheme.font(AppTheme.sansFamily, 14, 500)
                     color: screen.secondary

@@ -53,6 +53,7 @@ Popup {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: dialog.fetch && dialog.fetch.title ? dialog.fetch.title : AppLocalizations.of.tr("byoHtmlVerifyingSource")
                     font.pixelSize: 16
@@ -61,6 +62,7 @@ Popup {
                     elide: Text.ElideRight
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: dialog.hostOf(dialog.fetch ? dialog.fetch.address : "")
                     font.pixelSize: 12
@@ -99,6 +101,7 @@ Popup {
                 width: parent.width - 32
                 spacing: 10
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "verifyHint"
                     width: parent.width
                     wrapMode: Text.Wrap

@@ -39,6 +39,7 @@ Popup {
             Layout.rightMargin: 8
             HeaderIconButton { icon: "arrow_back"; onTapped: popup.close() }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("settingsFlashcardTitle")
                 font: AppTheme.font(AppTheme.serifFamily, 20, 500)
@@ -80,6 +81,7 @@ Popup {
                     color: popup.review && popup.review.hadCards ? AppColors.accent : AppColors.textMuted
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: popup.review ? popup.review.summaryTitle : ""
@@ -87,6 +89,7 @@ Popup {
                     color: AppColors.text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
@@ -126,6 +129,7 @@ Popup {
                         value: popup.review && popup.review.total > 0 ? Math.min(1, popup.review.reviewed / popup.review.total) : 0
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: popup.review ? popup.review.reviewed + " / " + popup.review.total : ""
                         font: AppTheme.font(AppTheme.monoFamily, 12, 400)
                         color: AppColors.textSecondary
@@ -230,6 +234,7 @@ Popup {
                             border.color: popup.review && popup.review.dragGrade >= 0 ? popup.gradeColors[popup.review.dragGrade] : "transparent"
                             opacity: popup.review ? popup.review.dragProgress : 0
                             Text {
+                                textFormat: Text.PlainText
                                 id: stamp
                                 anchors.centerIn: parent
                                 text: popup.review && popup.review.dragGrade >= 0 ? popup.labels[popup.review.dragGrade].toUpperCase() : ""
@@ -298,6 +303,7 @@ Popup {
                                 spacing: 12
                                 AppIcon { name: modelData.icon; size: 22; color: modelData.color }
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: AppLocalizations.of.tr(modelData.key)
                                     font: AppTheme.font(AppTheme.sansFamily, 14, 400)

@@ -91,6 +91,7 @@ Popup {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "rewardAmount"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "+" + Math.round(popup.shown)
@@ -98,6 +99,7 @@ Popup {
             color: AppColors.accent
         }
         Text {
+            textFormat: Text.PlainText
             width: popup.width - 40
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter
@@ -107,6 +109,7 @@ Popup {
             color: AppColors.text
         }
         Text {
+            textFormat: Text.PlainText
             width: popup.width - 40
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter

@@ -58,6 +58,7 @@ FloatingSubpageScaffold {
                 size: 30
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("libraryServerAddBody")
                 wrapMode: Text.WordWrap
@@ -76,6 +77,7 @@ FloatingSubpageScaffold {
                 Component.onCompleted: if (!form.editMode) input.forceActiveFocus()
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("libraryServerAddressExamples")
                 wrapMode: Text.WordWrap
@@ -83,6 +85,7 @@ FloatingSubpageScaffold {
                 color: AppColors.textSecondary
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("libraryServerKavitaHint")
                 wrapMode: Text.WordWrap
@@ -91,6 +94,7 @@ FloatingSubpageScaffold {
                 color: AppColors.textSecondary
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "loginTitle"
                 visible: form.loginShown
                 Layout.fillWidth: true
@@ -118,6 +122,7 @@ FloatingSubpageScaffold {
                 onSubmitted: page.connectNow()
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "formError"
                 visible: form.errorKey !== ""
                 Layout.fillWidth: true
@@ -146,6 +151,7 @@ FloatingSubpageScaffold {
                         radius: 10
                         color: Qt.alpha(AppColors.accent, 0.16)
                         Text {
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             text: "?"
                             font: AppTheme.font(AppTheme.serifFamily, 18)
@@ -156,6 +162,7 @@ FloatingSubpageScaffold {
                         Layout.fillWidth: true
                         spacing: 2
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: AppLocalizations.of.tr("libraryServerCalibreCta")
                             elide: Text.ElideRight
@@ -163,6 +170,7 @@ FloatingSubpageScaffold {
                             color: AppColors.text
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: AppLocalizations.of.tr("libraryServerCalibreCtaSubtitle")
                             elide: Text.ElideRight
@@ -182,6 +190,7 @@ FloatingSubpageScaffold {
                 onClicked: page.connectNow()
             }
             Text {
+                textFormat: Text.PlainText
                 visible: form.busy
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -201,12 +210,14 @@ FloatingSubpageScaffold {
             spacing: 14
 
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("libraryServerFoundTitle")
                 font: AppTheme.font(AppTheme.serifFamily, 30)
                 color: AppColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: form.foundLabel
                 elide: Text.ElideRight
@@ -232,6 +243,7 @@ FloatingSubpageScaffold {
                             Layout.fillWidth: true
                             spacing: 2
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: form.foundTitle
                                 elide: Text.ElideRight
@@ -239,6 +251,7 @@ FloatingSubpageScaffold {
                                 color: AppColors.text
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: form.foundKind + " · " + form.foundPath
                                 elide: Text.ElideRight
@@ -259,6 +272,7 @@ FloatingSubpageScaffold {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 visible: form.foundOverHttp
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("libraryServerHttpLocalNote")

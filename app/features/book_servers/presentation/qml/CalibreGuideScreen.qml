@@ -89,6 +89,7 @@ FloatingSubpageScaffold {
                 size: 30
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("calibreGuideIntro")
                 wrapMode: Text.WordWrap
@@ -120,6 +121,7 @@ FloatingSubpageScaffold {
                             border.width: lit ? 1.5 : 0
                             border.color: AppColors.accent
                             Text {
+                                textFormat: Text.PlainText
                                 visible: parent.lit
                                 anchors.centerIn: parent
                                 width: parent.width - 6
@@ -147,6 +149,7 @@ FloatingSubpageScaffold {
                         radius: 4
                         color: AppColors.accentDim
                         Text {
+                            textFormat: Text.PlainText
                             x: 8
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Start Content server"
@@ -176,6 +179,7 @@ FloatingSubpageScaffold {
             }
 
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("calibreGuideFootnote")
                 wrapMode: Text.WordWrap

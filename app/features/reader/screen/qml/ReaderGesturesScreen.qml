@@ -40,6 +40,7 @@ FloatingSubpageScaffold {
         clip: true
         model: ObjectModel {
             Text {
+                textFormat: Text.PlainText
                 width: list.width
                 topPadding: 16
                 bottomPadding: 16
@@ -98,6 +99,7 @@ FloatingSubpageScaffold {
                     width: parent.width - 32
                     spacing: 6
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: AppLocalizations.of.tr("readerGesturesFooterTitle")
                         color: AppColors.text
@@ -106,6 +108,7 @@ FloatingSubpageScaffold {
                         wrapMode: Text.Wrap
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: AppLocalizations.of.tr("readerGesturesFooterBody")
                         color: AppColors.textSecondary
@@ -118,6 +121,7 @@ FloatingSubpageScaffold {
     }
 
     component Section: Text {
+        textFormat: Text.PlainText
         width: list.width
         topPadding: 22
         bottomPadding: 6
@@ -169,6 +173,7 @@ FloatingSubpageScaffold {
             width: row.width - x
             spacing: 3
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: AppLocalizations.of.tr(row.title)
                 color: AppColors.text
@@ -177,6 +182,7 @@ FloatingSubpageScaffold {
                 wrapMode: Text.Wrap
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: AppLocalizations.of.tr(row.body)
                 color: AppColors.textSecondary
@@ -193,6 +199,7 @@ FloatingSubpageScaffold {
                 border.width: 1
                 border.color: AppColors.accent
                 Text {
+                    textFormat: Text.PlainText
                     id: chipText
                     anchors.centerIn: parent
                     text: row.chip
@@ -247,6 +254,7 @@ FloatingSubpageScaffold {
                     Accessible.name: AppLocalizations.of.tr(modelData.label)
                     Accessible.checked: selected
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: AppLocalizations.of.tr(parent.modelData.label)
                         color: parent.selected ? AppColors.text : AppColors.textSecondary
@@ -276,6 +284,7 @@ FloatingSubpageScaffold {
             clip: true
             Accessible.ignored: true
             Text {
+                textFormat: Text.PlainText
                 x: 14; y: 12
                 width: parent.width - 28
                 text: "It is a truth universally acknowledged, that a single man in possession of a good fortune, must be in want of a wife. However little known the feelings or views of such a man may be on his first entering a neighbourhood, this truth is so well fixed in the minds of the surrounding families, that he is considered the rightful property of some one or other of their daughters."
@@ -318,6 +327,7 @@ FloatingSubpageScaffold {
                                 color: AppColors.accent
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: Math.min(implicitWidth, board.width * (modelData.right - modelData.left) - 40)
                                 text: AppLocalizations.of.tr(modelData.labelKey)
@@ -361,6 +371,7 @@ FloatingSubpageScaffold {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "zonesOffNote"
             visible: (page.prefs.tapZoneMode || "") === "off"
             width: map.width

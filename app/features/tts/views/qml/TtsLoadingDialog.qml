@@ -43,6 +43,7 @@ Popup {
                 Material.accent: dialog.colors ? dialog.colors.accent : dialog.Material.accent
             }
             Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("ttsLoadingPreparing")
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
@@ -50,6 +51,7 @@ Popup {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "ttsLoadingTip"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter

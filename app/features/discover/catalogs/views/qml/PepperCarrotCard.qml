@@ -73,6 +73,7 @@ Item {
         }
     }
     Text {
+        textFormat: Text.PlainText
         id: number
         anchors.top: coverBox.bottom
         anchors.topMargin: 10
@@ -81,6 +82,7 @@ Item {
         color: AppColors.textMuted
     }
     Text {
+        textFormat: Text.PlainText
         anchors.top: number.bottom
         anchors.topMargin: 3
         width: parent.width
