@@ -197,7 +197,7 @@ Item {
             clip: true
             model: searchModel.rows
             onMovementStarted: field.focus = false
-            function esc(s) { return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
+            function esc(s) { return ComponentRules.escaped(s) }
             delegate: ItemDelegate {
                 id: hitRow
                 required property var modelData

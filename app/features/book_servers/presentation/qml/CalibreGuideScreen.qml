@@ -17,7 +17,7 @@ FloatingSubpageScaffold {
     // The text of a step with the first occurrence of Calibre's label in semi-bold; plain when a translation
     // lacks the label.
     function emphasised(text, term) {
-        const esc = t => t.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+        const esc = t => ComponentRules.escaped(t)
         const at = text.indexOf(term)
         if (at < 0)
             return esc(text)

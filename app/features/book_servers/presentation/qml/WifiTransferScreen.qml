@@ -149,8 +149,8 @@ FloatingSubpageScaffold {
                         selectByMouse: true
                         wrapMode: TextEdit.WrapAnywhere
                         textFormat: TextEdit.RichText
-                        text: "<span style=\"color:" + AppColors.accentText + "\">" + transfer.hostPort + "</span>"
-                            + "<span style=\"color:" + Qt.alpha(AppColors.accentText, 0.6) + "\">" + transfer.pinPath + "</span>"
+                        text: "<span style=\"color:" + AppColors.accentText + "\">" + ComponentRules.escaped(transfer.hostPort) + "</span>"
+                            + "<span style=\"color:" + Qt.alpha(AppColors.accentText, 0.6) + "\">" + ComponentRules.escaped(transfer.pinPath) + "</span>"
                         font: AppTheme.font(AppTheme.monoFamily, 22)
                         color: AppColors.accentText
                     }

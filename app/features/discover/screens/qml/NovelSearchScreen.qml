@@ -342,7 +342,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         textFormat: Text.StyledText
                         color: AppColors.textSecondary
-                        text: screen.tr("discoverSearchingAcross") + "\"<b>" + screen.model.query.replace(/&/g, "&amp;").replace(/</g, "&lt;") + "</b>\"\u2026"
+                        text: screen.tr("discoverSearchingAcross") + "\"<b>" + ComponentRules.escaped(screen.model.query) + "</b>\"\u2026"
                     }
                 }
                 Repeater {

@@ -41,7 +41,7 @@ Item {
         wrapMode: Text.Wrap
         elide: Text.ElideRight
         color: AppColors.text
-        function esc(s) { return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
+        function esc(s) { return ComponentRules.escaped(s) }
         text: esc(parts[0]) + (parts[1].length > 0
               ? "<font color=\"" + AppColors.accent + "\"><b>" + esc(parts[1]) + "</b></font>" : "") + esc(parts[2])
     }
